@@ -1,0 +1,22 @@
+#pragma once
+// Small helpers shared by the test executables.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vctest {
+
+// Runs the Qt event loop until pred() holds or timeoutMs passes; true when it held.
+bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000);
+
+// Runs a program (no shell) and returns its exit code; -1 when it could not start.
+int runProgram(const QString &program, const QStringList &args, QByteArray *out = nullptr,
+               int timeoutMs = 60000);
+
+// True when a program is on PATH.
+bool haveProgram(const QString &program);
+
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &data);
+
+} // namespace vctest
