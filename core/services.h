@@ -1,0 +1,108 @@
+#pragma once
+// Services of the player's higher layers that the audio engine, the playlists and the
+// engines call without depending on them: the player makes the concrete classes and
+// hands them down as these bases. Also the small types through which commands, clocks
+// and notifications travel.
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QObject;
+
+// The player's track lists: rule-based choice of the next track for a track-list entry.
+class TTrackListBase
+{
+public:
+    virtual ~TTrackListBase();
+    // The file chosen for the entry FN; Del takes it off the list, NoMsg keeps quiet.
+    virtual QString GetNextTrack(const QString &FN, bool Del, bool NoMsg) = 0;
+    // What GetNextTrack would give, without consuming it.
+    virtual QString PeekNextTrack(const QString &FN) = 0;
+    // Whether a choice is already waiting for FN.
+    virtual bool TrackSelected(const QString &FN) = 0;
+    // Drops the waiting choice for FN.
+    virtual void InvalidateTL(const QString &FN) = 0;
+    // Some track of the list, regardless of the rules.
+    virtual QString GetAnyTrack(const QString &FN) = 0;
+    // Chooses on a thread and tells the window AWndHandle (an opaque 64-bit id) by message.
+    virtual void GetNextTrackThrd(uint64_t AWndHandle, const QString &AFN, bool ARemoveFromList,
+                                  bool ANoErrMsg) = 0;
+    // Change counter of all track lists; 0 when the owner keeps none.
+    virtual int32_t GetSerialNumber() = 0;
+    // Change counter of FN's list.
+    virtual int32_t GetTLSerialNumber(const QString &FN) = 0;
+};
+
+// The audio inputs; the objects come back as plain references, nullptr when absent.
+class TInputManager
+{
+public:
+    virtual ~TInputManager();
+    virtual QObject *GetLineInput(int32_t AInputIdx) = 0;
+    virtual QObject *GetMicInput(int32_t AInputIdx) = 0;
+};
+
+// The player's microphone control.
+class TMicrophoneBase
+{
+public:
+    virtual ~TMicrophoneBase();
+    // Whether music is playing, so the microphone can start or stop its music bed.
+    virtual void UpdateBedState(bool AMusicPlaying) = 0;
+};
+
+// The silence detector of a playback.
+class TSilenceDetectorBase
+{
+public:
+    virtual ~TSilenceDetectorBase();
+    // Restarts the silence measurement.
+    virtual void Reset() = 0;
+};
+
+// Outcome of one text command.
+struct TScheduleCmdRes
+{
+    int32_t Code = 0; // the command kind
+    QString StrRes;   // result text
+    QString ErrMsg;   // error message
+};
+
+enum class TErrorNotificationEventType { ntError, ntInfo };
+
+// The command executor handed to each playback.
+using TExecCmdHandler = std::function<TScheduleCmdRes(const QString &Cmd, int32_t Idx)>;
+// The station clock handed to playbacks and schedulers.
+using TGetCurrentTime = std::function<QDateTime()>;
+// Translates a window made later: (component, language section, include frames, property name).
+using TTranslateFormCallback = std::function<void(QObject *AComponent, const QString &ASection,
+                                                  bool AIncludeFrames, const QString &APropName)>;
+// Error or information notice.
+using TErrorNotificationEvent =
+    std::function<void(QObject *Sender, const QString &AError, TErrorNotificationEventType AType)>;
+
+// The track source of the pre-listen window.
+class IPrelistenTrackEnum
+{
+public:
+    virtual ~IPrelistenTrackEnum();
+    // Steps AIndex to the next track and gives its file; false when there is none.
+    virtual bool PrelistenGetNextTrack(int32_t &AIndex, QString &AFileName) = 0;
+    // The index the pre-listen window starts from.
+    virtual int32_t PrelistenGetInitialIndex() = 0;
+};
+
+// The main window's interface; its operations are declared with the main window.
+class IPlayerForm
+{
+public:
+    virtual ~IPlayerForm();
+};
+
+enum class TEmailServiceType { esQMK, esSMTP };
+enum class TOverlayStreamType { stJingle, stSchedule };
+enum class TNPVisMode { visNone, visWave, visSpectrum };
+enum class TNPVisSource { vsAudioMix, vsInput1, vsInput2, vsInput3 };
+// Where the additional track information is stored.
+enum class TAddInfoStorageType { aiNotSet, aiAPE, aiSQLite, aiMySQL, aiFile, aiFileSubdir };
