@@ -1,0 +1,97 @@
+#pragma once
+// What the player played, newest first, and the settings that say what must not repeat
+// and for how long.
+#include "core/formatting.h"
+#include "core/playlistentry.h"
+
+#include <QObject>
+#include <QReadWriteLock>
+#include <QStringList>
+#include <atomic>
+#include <deque>
+#include <memory>
+
+class TPlaylistItem;
+
+class TPlayedTrack
+{
+public:
+    TPlaylistEntry T;
+    QString Title;
+    QString PlaylistTitle;
+    bool TitleSent = false;
+    TDateTime TS = 0;                      // when it played
+    TPlaylistItem *PlaylistItem = nullptr; // not owned
+    int32_t ArtworkID = 0;                 // serial number given by TPlayedTracks::Add
+
+    // A copy of T, Title, PlaylistTitle, TitleSent and TS; no playlist item, ArtworkID 0.
+    std::unique_ptr<TPlayedTrack> Clone() const;
+};
+
+// The history: at most 10000 tracks after an Add, newest at index 0. Readers take
+// FTracksCS for reading and walk FTracks; Add takes it for writing.
+class TPlayedTracks
+{
+public:
+    static constexpr int MaxTracks = 10000;
+    static constexpr int TrimBlock = 50;
+
+    TPlayedTracks() = default;
+    ~TPlayedTracks();
+    TPlayedTracks(const TPlayedTracks &) = delete;
+    TPlayedTracks &operator=(const TPlayedTracks &) = delete;
+
+    QReadWriteLock FTracksCS;
+    std::deque<std::unique_ptr<TPlayedTrack>> FTracks;
+
+    // Takes the track, gives it the next serial number (also its ArtworkID) and puts it
+    // first; beyond 10000 tracks the 50 oldest go.
+    int32_t Add(std::unique_ptr<TPlayedTrack> PT, int64_t TS);
+    int64_t GetLastAddTS() const;
+
+private:
+    std::atomic<int32_t> FAddCount{0};
+    std::atomic<int64_t> FLastAddTS{0};
+};
+
+// What must not repeat and for how long (minutes).
+class TRepeatProtection : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool DoNotRepeatArtist MEMBER DoNotRepeatArtist)
+    Q_PROPERTY(int DoNotRepeatArtistTime MEMBER DoNotRepeatArtistTime)
+    Q_PROPERTY(bool DoNotRepeatTrack MEMBER DoNotRepeatTrack)
+    Q_PROPERTY(int DoNotRepeatTrackTime MEMBER DoNotRepeatTrackTime)
+    Q_PROPERTY(bool DoNotRepeatAlbum MEMBER DoNotRepeatAlbum)
+    Q_PROPERTY(int DoNotRepeatAlbumTime MEMBER DoNotRepeatAlbumTime)
+    Q_PROPERTY(bool DoNotRepeatTrackTitle MEMBER DoNotRepeatTrackTitle)
+    Q_PROPERTY(int DoNotRepeatTrackTitleTime MEMBER DoNotRepeatTrackTitleTime)
+    Q_PROPERTY(bool SeparateArtists MEMBER SeparateArtists)
+    Q_PROPERTY(QStringList ArtistSeparator MEMBER ArtistSeparator)
+    Q_PROPERTY(bool CheckLastPlayed MEMBER CheckLastPlayed)
+
+public:
+    explicit TRepeatProtection(QObject *AOwner = nullptr);
+
+    bool DoNotRepeatArtist = false;
+    int DoNotRepeatArtistTime = 0;
+    bool DoNotRepeatTrack = false;
+    int DoNotRepeatTrackTime = 0;
+    bool DoNotRepeatAlbum = false;
+    int DoNotRepeatAlbumTime = 0;
+    bool DoNotRepeatTrackTitle = false;
+    int DoNotRepeatTrackTitleTime = 0;
+    bool SeparateArtists = false;
+    QStringList ArtistSeparator;
+    bool CheckLastPlayed = false;
+
+    // Sets every property; the separators are replaced only when AArtistSeparator is
+    // given.
+    void Init(bool ADoNotRepeatArtist, int ADoNotRepeatArtistTime, bool ADoNotRepeatTrack,
+              int ADoNotRepeatTrackTime, bool ADoNotRepeatAlbum, int ADoNotRepeatAlbumTime,
+              bool ADoNotRepeatTrackTitle, int ADoNotRepeatTrackTitleTime, bool ASeparateArtists,
+              const QStringList *AArtistSeparator, bool ACheckLastPlayed);
+};
+
+// Appends "ft", "ft.", "feat", "feat.", "vs", "vs.", "&", "and", "with", "," to AList.
+void AddDefaultArtistSeparator(QStringList &AList);

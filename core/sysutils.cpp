@@ -1,0 +1,486 @@
+#include "core/sysutils.h"
+
+#include "core/mzthreadutils.h"
+#include "core/uihelpers.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QThread>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QMutex gPresenterLock;
+vc::TMessageBoxPresenter gPresenter;
+
+int DefaultButton(int Flags)
+{
+    switch (Flags & 0xF) {
+    case MB_OKCANCEL: return IDOK;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+    }
+}
+
+int ShowQtMessageBox(const QString &Text, const QString &Caption, int Flags)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        // No windows in this program: the text still reaches the operator.
+        std::fprintf(stderr, "%s: %s\n", qPrintable(Caption), qPrintable(Text));
+        return DefaultButton(Flags);
+    }
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (Flags & 0xF0) {
+    case MB_ICONERROR: icon = QMessageBox::Critical; break;
+    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+    case MB_ICONWARNING: icon = QMessageBox::Warning; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    default: break;
+    }
+    struct Btn
+    {
+        QMessageBox::StandardButton b;
+        int id;
+    };
+    QList<Btn> buttons;
+    switch (Flags & 0xF) {
+    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE:
+        buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+        break;
+    case MB_YESNOCANCEL:
+        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    }
+    QMessageBox box(icon, Caption, Text, QMessageBox::NoButton, QApplication::activeWindow());
+    for (const Btn &b : buttons)
+        box.addButton(b.b);
+    const int def = (Flags >> 8) & 0xF;
+    if (def < buttons.size())
+        box.setDefaultButton(buttons[def].b);
+    for (const Btn &b : buttons)
+        if (b.id == IDCANCEL || buttons.size() == 1)
+            box.setEscapeButton(box.button(b.b));
+    if (Flags & (MB_TOPMOST | MB_SYSTEMMODAL))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    for (const Btn &b : buttons)
+        if (clicked && box.button(b.b) == clicked)
+            return b.id;
+    return (Flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
+}
+
+int Present(const QString &Text, const QString &Caption, int Flags)
+{
+    vc::TMessageBoxPresenter p;
+    {
+        QMutexLocker lock(&gPresenterLock);
+        p = gPresenter;
+    }
+    return p ? p(Text, Caption, Flags) : ShowQtMessageBox(Text, Caption, Flags);
+}
+
+} // namespace
+
+int MyMessageBox(const QString &Text, const QString &Caption, int Flags)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(Caption), qPrintable(Text));
+        return -1;
+    }
+    if (QThread::currentThread() == app->thread())
+        return Present(Text, Caption, Flags);
+    // A worker cannot wait for the operator: the box shows later on the main thread.
+    QMetaObject::invokeMethod(app, [Text, Caption, Flags] { Present(Text, Caption, Flags); },
+                              Qt::QueuedConnection);
+    return -1;
+}
+
+void ShowErrorMessage(const QString &Text)
+{
+    MyMessageBox(Text, QStringLiteral("Error"), MB_ICONERROR);
+}
+
+namespace vc {
+
+TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter APresenter)
+{
+    QMutexLocker lock(&gPresenterLock);
+    TMessageBoxPresenter old = std::move(gPresenter);
+    gPresenter = std::move(APresenter);
+    return old;
+}
+
+bool RequestLogindPowerAction(const QDBusConnection &ABus, bool AReboot, QString *AError)
+{
+    if (!ABus.isConnected()) {
+        if (AError)
+            *AError = QStringLiteral("The system message bus is not available");
+        return false;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"),
+        AReboot ? QStringLiteral("Reboot") : QStringLiteral("PowerOff"));
+    call << false; // not interactive: no password prompt
+    QDBusConnection bus(ABus);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 25000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (AError)
+            *AError = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+} // namespace vc
+
+// ---- fonts ---------------------------------------------------------------------------
+
+namespace {
+
+// A control's font size in the unit the font uses (points, or pixels when set so).
+qreal FontSize(const QFont &F)
+{
+    return F.pointSizeF() > 0 ? F.pointSizeF() : qreal(F.pixelSize());
+}
+
+void SetFontSize(QFont &F, qreal Size, bool Pixels)
+{
+    if (Pixels)
+        F.setPixelSize(qMax(1, qRound(Size)));
+    else
+        F.setPointSizeF(qMax<qreal>(1, Size));
+}
+
+bool IsFormOrFrame(const QWidget *W)
+{
+    return W->isWindow() || W->inherits("TFrame");
+}
+
+} // namespace
+
+void SetFormFont(QWidget *AControl, const QFont &AFont, bool AForce)
+{
+    if (!AControl || !IsFormOrFrame(AControl))
+        throw Exception(QStringLiteral("SetFormFont: component type is not valid"));
+
+    const QFont oldFont = AControl->font();
+    const bool oldPixels = oldFont.pointSizeF() <= 0;
+    struct Remembered
+    {
+        QWidget *W;
+        qreal SizeDiff;
+        bool Bold, Italic, Underline, StrikeOut;
+    };
+    QList<Remembered> keep;
+    const auto children = AControl->findChildren<QWidget *>();
+    for (QWidget *w : children) {
+        if (w->inherits("TMZLevelGraph2"))
+            continue;
+        if (!w->testAttribute(Qt::WA_SetFont))
+            continue; // follows its parent by itself
+        const QFont f = w->font();
+        if (!AForce && f.family() != oldFont.family())
+            continue;
+        const bool samePixels = (f.pointSizeF() <= 0) == oldPixels;
+        keep.append({w, samePixels ? FontSize(f) - FontSize(oldFont) : 0,
+                     f.bold() && !oldFont.bold(), f.italic() && !oldFont.italic(),
+                     f.underline() && !oldFont.underline(),
+                     f.strikeOut() && !oldFont.strikeOut()});
+    }
+
+    AControl->setFont(AFont);
+    const bool newPixels = AFont.pointSizeF() <= 0;
+    for (const Remembered &r : keep) {
+        QFont f = AFont;
+        SetFontSize(f, FontSize(AFont) + r.SizeDiff, newPixels);
+        if (r.Bold)
+            f.setBold(true);
+        if (r.Italic)
+            f.setItalic(true);
+        if (r.Underline)
+            f.setUnderline(true);
+        if (r.StrikeOut)
+            f.setStrikeOut(true);
+        // A colour lives in the palette here, so link labels keep theirs by themselves.
+        r.W->setFont(f);
+    }
+}
+
+void SetDefaultFormFont(QWidget *AForm)
+{
+    QFont f(QStringLiteral("Segoe UI"));
+    f.setPixelSize(qMax(1, -ScaleByDPI(-12)));
+    SetFormFont(AForm, f, false);
+}
+
+bool SelectFolder(QString &ADir)
+{
+    const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), ADir);
+    if (dir.isEmpty())
+        return false;
+    ADir = dir;
+    return true;
+}
+
+// ---- power ---------------------------------------------------------------------------
+
+void EnablePrivilege(const QString &AName)
+{
+    Q_UNUSED(AName);
+}
+
+bool PowerOffComputer()
+{
+    EnablePrivilege(QStringLiteral("SeShutdownPrivilege"));
+    QString err;
+    const bool ok = vc::RequestLogindPowerAction(QDBusConnection::systemBus(), false, &err);
+    if (!ok)
+        std::fprintf(stderr, "Power off refused: %s\n", qPrintable(err));
+    return ok;
+}
+
+bool RebootComputer()
+{
+    EnablePrivilege(QStringLiteral("SeShutdownPrivilege"));
+    QString err;
+    const bool ok = vc::RequestLogindPowerAction(QDBusConnection::systemBus(), true, &err);
+    if (!ok)
+        std::fprintf(stderr, "Reboot refused: %s\n", qPrintable(err));
+    return ok;
+}
+
+// ---- files and folders -----------------------------------------------------------------
+
+int DeleteFileToRecycleBin(const QString &FileName)
+{
+    std::unique_ptr<TDeleteFileToRecycleBinThrd> t(new TDeleteFileToRecycleBinThrd(FileName));
+    t->Start();
+    t->WaitFor();
+    return t->Result();
+}
+
+QDateTime GetFileModifiedTime(const QString &FileName)
+{
+    if (FileName.isEmpty())
+        return {};
+    const QFileInfo fi(FileName);
+    if (!fi.exists())
+        return {};
+    return fi.lastModified();
+}
+
+namespace {
+
+QString WithSlash(const QString &P)
+{
+    return P.endsWith(QLatin1Char('/')) ? P : P + QLatin1Char('/');
+}
+
+QFileInfoList SortedEntries(const QString &Dir)
+{
+    return QDir(Dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                   QDir::Name);
+}
+
+bool DeleteTree(const QString &Dir)
+{
+    bool ok = true;
+    for (const QFileInfo &fi : SortedEntries(Dir)) {
+        if (fi.isDir() && !fi.isSymLink()) {
+            if (!DeleteTree(fi.filePath()) || !QDir().rmdir(fi.filePath()))
+                ok = false;
+        } else if (!QFile::remove(fi.filePath())) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Copies one file over Dest through a temporary file beside it, so a failed copy never
+// leaves a half-written destination. Returns 0 or an error code.
+int CopyOneFile(const QString &Source, const QString &Dest)
+{
+    const QFileInfo src(Source);
+    const QString tmp = Dest + QStringLiteral(".vc-copy-") + QString::number(::getpid());
+    QFile::remove(tmp);
+    errno = 0;
+    if (!QFile::copy(Source, tmp)) {
+        const int e = errno != 0 ? errno : EIO;
+        QFile::remove(tmp);
+        return e;
+    }
+    {
+        QFile t(tmp);
+        if (t.open(QIODevice::ReadWrite))
+            t.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+    }
+    QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::WriteOwner);
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(Dest).constData()) != 0) {
+        const int e = errno;
+        QFile::remove(tmp);
+        return e;
+    }
+    return 0;
+}
+
+bool CopyTree(const QString &ASource, const QString &ADest, bool AOverwrite, bool ARaiseOnError,
+              QSet<QString> &Visited)
+{
+    const QString source = WithSlash(ASource);
+    const QString dest = WithSlash(ADest);
+    if (!QFileInfo(source).isDir())
+        return true; // nothing to copy
+    const QString canon = QFileInfo(source).canonicalFilePath();
+    if (Visited.contains(canon))
+        return true; // a link back into a folder being copied
+    Visited.insert(canon);
+
+    auto fail = [&](int Code, const QString &From, const QString &To) {
+        if (ARaiseOnError)
+            throw EDirCopyException(QStringLiteral("Code %1. Cannot copy \"%2\" to \"%3\"")
+                                        .arg(Code)
+                                        .arg(From, To));
+        return false;
+    };
+
+    if (!QFileInfo(dest).isDir()) {
+        errno = 0;
+        if (!QDir().mkpath(dest))
+            return fail(errno != 0 ? errno : EIO, source, dest);
+    }
+    bool result = true;
+    for (const QFileInfo &fi : SortedEntries(source)) {
+        const QString target = dest + fi.fileName();
+        if (fi.isDir()) {
+            if (!CopyTree(fi.filePath(), target, AOverwrite, ARaiseOnError, Visited))
+                result = false;
+            continue;
+        }
+        if (!fi.isFile())
+            continue; // pipes, sockets and devices are not copied (a pipe would block)
+        if (!AOverwrite && QFileInfo(target).exists())
+            continue; // kept as it is
+        const int code = CopyOneFile(fi.filePath(), target);
+        if (code != 0) {
+            result = false;
+            fail(code, fi.filePath(), target);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+bool DeleteFolderTree(const QString &ADir, bool KeepFolder)
+{
+    const QFileInfo fi(ADir);
+    if (!fi.exists() && !fi.isSymLink())
+        return true;
+    if (!fi.isDir() || fi.isSymLink())
+        return false;
+    const bool emptied = DeleteTree(ADir);
+    if (KeepFolder)
+        return emptied;
+    QDir().rmdir(ADir);
+    return !QFileInfo::exists(ADir);
+}
+
+bool CopyFolderTree(const QString &ASource, const QString &ADest, bool AOverwrite, bool ARaiseOnError)
+{
+    QSet<QString> visited;
+    return CopyTree(ASource, ADest, AOverwrite, ARaiseOnError, visited);
+}
+
+QString GetSpecialFolder(int ACSIDL)
+{
+    QString p;
+    switch (ACSIDL) {
+    case CSIDL_DESKTOP: p = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); break;
+    case CSIDL_PERSONAL: p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); break;
+    case CSIDL_MYMUSIC: p = QStandardPaths::writableLocation(QStandardPaths::MusicLocation); break;
+    case CSIDL_MYVIDEO: p = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation); break;
+    case CSIDL_MYPICTURES: p = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); break;
+    case CSIDL_FONTS: p = QStandardPaths::writableLocation(QStandardPaths::FontsLocation); break;
+    case CSIDL_PROFILE: p = QDir::homePath(); break;
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA: {
+        // $XDG_DATA_HOME, read on every call so a test or a service unit can set it.
+        const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+        p = QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + QStringLiteral("/.local/share");
+        break;
+    }
+    case CSIDL_COMMON_APPDATA: p = QStringLiteral("/var/lib"); break;
+    default: break; // no such folder here (program files, system folders)
+    }
+    if (p.isEmpty())
+        return {};
+    return WithSlash(QDir::cleanPath(p));
+}
+
+QString GetExeVersion(const QString &FileName)
+{
+    Q_UNUSED(FileName);
+    static QMutex lock;
+    static QString cached;
+    QMutexLocker locker(&lock);
+    if (!cached.isEmpty())
+        return cached;
+    // ELF files carry no version resource: the program states its version at start-up.
+    const QString v = QCoreApplication::applicationVersion();
+    static const QRegularExpression re(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?(?:\\.(\\d+))?"));
+    const auto m = re.match(v);
+    if (!m.hasMatch())
+        return {};
+    QStringList parts;
+    for (int i = 1; i <= 4; ++i)
+        parts << QString::number(m.captured(i).isEmpty() ? 0 : m.captured(i).toUInt());
+    cached = parts.join(QLatin1Char('.'));
+    return cached;
+}
+
+std::unique_ptr<QBuffer> CopyToMemoryStream(QIODevice *Source)
+{
+    if (!Source)
+        return nullptr;
+    auto out = std::make_unique<QBuffer>();
+    out->open(QIODevice::ReadWrite);
+    if (!Source->isSequential())
+        Source->seek(0);
+    constexpr qint64 Block = 1048576;
+    QByteArray buf;
+    for (;;) {
+        buf = Source->read(Block);
+        if (buf.isEmpty())
+            break;
+        out->write(buf);
+    }
+    return out;
+}
