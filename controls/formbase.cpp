@@ -1,0 +1,122 @@
+#include "controls/formbase.h"
+
+#include "controls/inifile.h"
+#include "core/datafolder.h"
+#include "core/exception.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+// ---- TMZPosSave ---------------------------------------------------------------------------------
+
+TMZPosSave::TMZPosSave(QWidget *AForm) : QObject(AForm), F(AForm)
+{
+    if (!AForm)
+        throw Exception(QStringLiteral("Invalid class typecast"));
+}
+
+QString TMZPosSave::DefaultIniFileName() { return UsrDir() + QStringLiteral("windowpos.ini"); }
+
+void TMZPosSave::RestorePos()
+{
+    if (!F)
+        return;
+    vc::TIniFile ini;
+    ini.Load(FIniFile);
+    const int x = ini.ReadInteger(FKey, QStringLiteral("X"), F->x());
+    const int y = ini.ReadInteger(FKey, QStringLiteral("Y"), F->y());
+    const int w = ini.ReadInteger(FKey, QStringLiteral("W"), F->width());
+    const int h = ini.ReadInteger(FKey, QStringLiteral("H"), F->height());
+    const int s = ini.ReadInteger(FKey, QStringLiteral("S"), 0);
+    F->move(x, y);
+    if (s == 1) {
+        F->setWindowState((F->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    } else {
+        F->setWindowState(F->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+        F->move(x, y);
+        F->resize(w, h);
+    }
+    CanWrite = true;
+}
+
+void TMZPosSave::SavePos()
+{
+    if (!F || !CanWrite || FIniFile.isEmpty())
+        return;
+    vc::TIniFile ini;
+    ini.Load(FIniFile);
+    const bool maximized = F->windowState() & Qt::WindowMaximized;
+    ini.WriteInteger(FKey, QStringLiteral("X"), F->x());
+    ini.WriteInteger(FKey, QStringLiteral("Y"), F->y());
+    ini.WriteInteger(FKey, QStringLiteral("W"), maximized ? 0 : F->width());
+    ini.WriteInteger(FKey, QStringLiteral("H"), maximized ? 0 : F->height());
+    ini.WriteInteger(FKey, QStringLiteral("S"), maximized ? 1 : 0);
+    ini.Save(FIniFile); // a window position that cannot be written is not worth an error
+}
+
+// ---- TMZPanel -------------------------------------------------------------------------------------
+
+TMZPanel::TMZPanel(QWidget *AParent) : QFrame(AParent)
+{
+    setAutoFillBackground(true);
+}
+
+void TMZPanel::SetFrameColor(TColor AValue)
+{
+    FFrameColor = AValue;
+    update();
+}
+
+void TMZPanel::SetFrameTop(bool AValue)
+{
+    FFrameTop = AValue;
+    update();
+}
+
+QPolygon TMZPanel::FrameLine() const
+{
+    const int l = 0, t = 0, r = width(), b = height();
+    if (FFrameTop)
+        return QPolygon({QPoint(l, t), QPoint(r - 1, t), QPoint(r - 1, b - 1), QPoint(l, b - 1)});
+    return QPolygon({QPoint(l, t + 1), QPoint(l, b - 1), QPoint(r - 1, b - 1), QPoint(r - 1, t + 1)});
+}
+
+void TMZPanel::paintEvent(QPaintEvent *AEvent)
+{
+    if (OnPaint) {
+        QPainter p(this);
+        OnPaint(this, p);
+        return;
+    }
+    QFrame::paintEvent(AEvent);
+    QPainter p(this);
+    p.setPen(vc::TColorToQColor(FFrameColor));
+    p.setBrush(Qt::NoBrush);
+    if (FFrameTop)
+        p.drawPolygon(FrameLine());
+    else
+        p.drawPolyline(FrameLine());
+}
+
+// ---- TMZSeparator -------------------------------------------------------------------------------
+
+TMZSeparator::TMZSeparator(QWidget *AParent) : QWidget(AParent) {}
+
+void TMZSeparator::SetColor(TColor AValue)
+{
+    FColor = AValue;
+    update();
+}
+
+void TMZSeparator::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(vc::TColorToQColor(FColor));
+    p.drawLine(0, 0, 0, height());
+}
+
+// ---- TFormEx --------------------------------------------------------------------------------------
+
+TFormEx::TFormEx(QWidget *AParent) : QDialog(AParent) {}
+
+int TFormEx::DPISize(int V) const { return ScaleByDPIFactor(V, FScaleFactor); }

@@ -1,0 +1,160 @@
+#include "controls/inifile.h"
+
+#include "core/formatting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace vc {
+
+bool TIniFile::Load(const QString &AFileName)
+{
+    FSections.clear();
+    QFile f(AFileName);
+    if (AFileName.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray data = f.readAll();
+    QString text;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(data.mid(3));
+    } else if (data.startsWith("\xFF\xFE")) {
+        QStringDecoder d(QStringConverter::Utf16LE);
+        text = d(data.mid(2));
+    } else if (data.startsWith("\xFE\xFF")) {
+        QStringDecoder d(QStringConverter::Utf16BE);
+        text = d(data.mid(2));
+    } else {
+        QStringDecoder d(QStringConverter::Utf8);
+        text = d(data);
+        if (d.hasError()) // an old file in the 8-bit code page
+            text = AnsiToString(data);
+    }
+    TSection *cur = nullptr;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            const qsizetype close = line.indexOf(QLatin1Char(']'));
+            cur = &FindOrAdd(line.mid(1, close < 0 ? -1 : close - 1).trimmed());
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!cur || eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"')) ||
+                                  (value.startsWith(u'\'') && value.endsWith(u'\''))))
+            value = value.mid(1, value.size() - 2);
+        bool found = false;
+        for (auto &kv : cur->Keys)
+            if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
+                found = true; // the first occurrence wins, as with the system's reader
+                break;
+            }
+        if (!found)
+            cur->Keys.append({key, value});
+    }
+    return true;
+}
+
+bool TIniFile::Save(const QString &AFileName) const
+{
+    if (AFileName.isEmpty())
+        return false;
+    QByteArray out;
+    for (const TSection &s : FSections) {
+        out += '[' + s.Name.toUtf8() + "]\r\n";
+        for (const auto &kv : s.Keys)
+            out += kv.first.toUtf8() + '=' + kv.second.toUtf8() + "\r\n";
+    }
+    const QString folder = QFileInfo(AFileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    QSaveFile f(AFileName);
+    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+}
+
+const TIniFile::TSection *TIniFile::Find(const QString &ASection) const
+{
+    for (const TSection &s : FSections)
+        if (s.Name.compare(ASection, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+TIniFile::TSection &TIniFile::FindOrAdd(const QString &ASection)
+{
+    for (TSection &s : FSections)
+        if (s.Name.compare(ASection, Qt::CaseInsensitive) == 0)
+            return s;
+    FSections.append({ASection, {}});
+    return FSections.last();
+}
+
+bool TIniFile::SectionExists(const QString &ASection) const { return Find(ASection) != nullptr; }
+
+bool TIniFile::ValueExists(const QString &ASection, const QString &AKey) const
+{
+    if (const TSection *s = Find(ASection))
+        for (const auto &kv : s->Keys)
+            if (kv.first.compare(AKey, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+QString TIniFile::ReadString(const QString &ASection, const QString &AKey, const QString &ADefault) const
+{
+    if (const TSection *s = Find(ASection))
+        for (const auto &kv : s->Keys)
+            if (kv.first.compare(AKey, Qt::CaseInsensitive) == 0)
+                return kv.second;
+    return ADefault;
+}
+
+int TIniFile::ReadInteger(const QString &ASection, const QString &AKey, int ADefault) const
+{
+    const QString s = ReadString(ASection, AKey, QString()).trimmed();
+    if (s.isEmpty())
+        return ADefault;
+    bool ok = false;
+    int v = 0;
+    if (s.startsWith(u'$'))
+        v = int(s.mid(1).toUInt(&ok, 16));
+    else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = int(s.mid(2).toUInt(&ok, 16));
+    else
+        v = s.toInt(&ok);
+    return ok ? v : ADefault;
+}
+
+void TIniFile::WriteString(const QString &ASection, const QString &AKey, const QString &AValue)
+{
+    TSection &s = FindOrAdd(ASection);
+    for (auto &kv : s.Keys)
+        if (kv.first.compare(AKey, Qt::CaseInsensitive) == 0) {
+            kv.second = AValue;
+            return;
+        }
+    s.Keys.append({AKey, AValue});
+}
+
+void TIniFile::WriteInteger(const QString &ASection, const QString &AKey, int AValue)
+{
+    WriteString(ASection, AKey, QString::number(AValue));
+}
+
+QStringList TIniFile::Sections() const
+{
+    QStringList r;
+    for (const TSection &s : FSections)
+        r << s.Name;
+    return r;
+}
+
+} // namespace vc

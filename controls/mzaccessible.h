@@ -1,0 +1,184 @@
+#pragma once
+// Accessible input controls. Each answers screen readers (through Qt's accessibility
+// layer, exposed over AT-SPI) with a meaningful name, role, value and its real state:
+//  - the edit family (TMZEdit, TMZComboBox, TMZNumberBox, TMZMemo, TMZTrackBar,
+//    TMZStdHotKey) is named after its associated label (even an empty one), else after
+//    its accessibleName; its description is its accessibleDescription; it has no
+//    children, and its name and value cannot be set from outside;
+//  - TMZStaticText is named "description caption", TMZButtonAcc after its caption ("..."
+//    is spoken as "Select") or its hint; both fall back to the object name;
+//  - the picture and colour buttons (mzbutton.h) are check or push buttons named after
+//    their caption or hint.
+#include "controls/mzstatictext.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QKeyCombination>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <functional>
+
+namespace vc {
+
+// Registers the accessible interfaces of the suite's controls with Qt (once; every
+// control's constructor calls it).
+void InstallAccessibleControls();
+// Tells assistive technology that the control's state (checked, pressed) changed.
+void NotifyAccessibleStateChanged(QWidget *AControl, bool AChecked);
+
+// What the edit family adds to its base control: the label that names it.
+class TAccessibleLabelLink
+{
+public:
+    // A label on the same window whose current text is the spoken name; not owned
+    // (a label freed first simply stops naming the control).
+    QLabel *AssociateLabel() const { return FAssociateLabel; }
+    void SetAssociateLabel(QLabel *ALabel) { FAssociateLabel = ALabel; }
+
+private:
+    QPointer<QLabel> FAssociateLabel;
+};
+
+// The spoken name of an edit-family control: its label's text when a label is
+// associated (even when that text is empty), else its accessibleName.
+QString EditFamilyName(const QWidget *AControl, const TAccessibleLabelLink &ALink);
+
+} // namespace vc
+
+class TMZEdit : public QLineEdit, public vc::TAccessibleLabelLink
+{
+    Q_OBJECT
+public:
+    explicit TMZEdit(QWidget *AParent = nullptr);
+};
+
+class TMZComboBox : public QComboBox, public vc::TAccessibleLabelLink
+{
+    Q_OBJECT
+public:
+    explicit TMZComboBox(QWidget *AParent = nullptr);
+};
+
+enum class TNumberBoxMode { nbmInteger, nbmFloat };
+
+// A number box in integer or floating-point mode. A value typed or set from code is
+// brought within MinValue .. MaxValue, unless both limits are 0 (no limits).
+class TMZNumberBox : public QDoubleSpinBox, public vc::TAccessibleLabelLink
+{
+    Q_OBJECT
+public:
+    explicit TMZNumberBox(QWidget *AParent = nullptr);
+
+    TNumberBoxMode Mode() const { return FMode; }
+    void SetMode(TNumberBoxMode AValue);
+    int Decimal() const { return FDecimal; }
+    void SetDecimal(int AValue);
+    double SmallStep() const { return singleStep(); }
+    void SetSmallStep(double AValue) { setSingleStep(AValue); }
+    double MinValue() const { return FMinValue; }
+    void SetMinValue(double AValue);
+    double MaxValue() const { return FMaxValue; }
+    void SetMaxValue(double AValue);
+    double Value() const { return value(); }
+    void SetValue(double AValue) { setValue(AValue); }
+    int ValueInt() const;
+    void SetValueInt(int AValue) { setValue(AValue); }
+    // The edit field inside the box (what a screen reader reads and moves through).
+    QLineEdit *Edit() const { return lineEdit(); }
+
+private:
+    void ApplyRange();
+    TNumberBoxMode FMode = TNumberBoxMode::nbmInteger;
+    int FDecimal = 2;
+    double FMinValue = 0;
+    double FMaxValue = 0;
+};
+
+class TMZMemo : public QPlainTextEdit, public vc::TAccessibleLabelLink
+{
+    Q_OBJECT
+public:
+    explicit TMZMemo(QWidget *AParent = nullptr);
+};
+
+// A track bar whose spoken value can be put in the window's own unit.
+class TMZTrackBar : public QSlider, public vc::TAccessibleLabelLink
+{
+    Q_OBJECT
+public:
+    explicit TMZTrackBar(QWidget *AParent = nullptr);
+
+    int Position() const { return value(); }
+    void SetPosition(int AValue) { setValue(AValue); }
+    int Min() const { return minimum(); }
+    void SetMin(int AValue) { setMinimum(AValue); }
+    int Max() const { return maximum(); }
+    void SetMax(int AValue) { setMaximum(AValue); }
+    // The spoken value: the position as a decimal number, passed through
+    // OnGetAccessibleValue when one is assigned.
+    QString AccessibleValue();
+
+    // ASender: the track bar; AValue: the text, in and out.
+    std::function<void(QObject *ASender, QString &AValue)> OnGetAccessibleValue;
+};
+
+// A box that records one shortcut (key plus Shift, Ctrl, Alt).
+class TMZStdHotKey : public QKeySequenceEdit, public vc::TAccessibleLabelLink
+{
+    Q_OBJECT
+public:
+    explicit TMZStdHotKey(QWidget *AParent = nullptr);
+
+    QKeyCombination HotKey() const;
+    void SetHotKey(QKeyCombination AValue);
+    // The text the field shows.
+    QString Text() const;
+
+    std::function<void(QObject *Sender)> OnChange;
+
+private:
+    QKeyCombination FLast;
+};
+
+class TMZStaticText : public TMZCustomStaticText
+{
+    Q_OBJECT
+public:
+    explicit TMZStaticText(QWidget *AParent = nullptr);
+
+    const QString &AccessibleDescription() const { return FAccessibleDescription; }
+    void SetAccessibleDescription(const QString &AValue);
+
+private:
+    QString FAccessibleDescription;
+};
+
+// The standard push button of the suite's dialogs.
+class TMZButtonAcc : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit TMZButtonAcc(QWidget *AParent = nullptr);
+    explicit TMZButtonAcc(const QString &ACaption, QWidget *AParent = nullptr);
+
+    // A dialog's button with a modal result closes its dialog with that result when
+    // clicked (0: none).
+    int ModalResult() const { return FModalResult; }
+    void SetModalResult(int AValue) { FModalResult = AValue; }
+
+private:
+    int FModalResult = 0;
+};
+
+namespace vc {
+// The automation name of a static text or dialog button (the text before the fallback to
+// the object name): see the rules at the top.
+QString ProviderNameText(const QWidget *AControl);
+// ProviderNameText, or the object name when that is empty.
+QString ProviderName(const QWidget *AControl);
+} // namespace vc

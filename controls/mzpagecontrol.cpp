@@ -1,0 +1,103 @@
+#include "controls/mzpagecontrol.h"
+
+#include "controls/controlerrors.h"
+
+#include <QTabBar>
+
+TMZPageControl::TMZPageControl(QWidget *AParent) : QTabWidget(AParent) {}
+
+void TMZPageControl::Loaded()
+{
+    tabBar()->hide();
+    SetPageIndex(0);
+}
+
+void TMZPageControl::SetPageIndex(int I)
+{
+    setCurrentIndex(I);
+    if (OnChange)
+        OnChange(this);
+}
+
+TMyTabSheet2::TMyTabSheet2(QWidget *AParent) : QWidget(AParent)
+{
+    setVisible(false);
+}
+
+TMZPageControl2::TMZPageControl2(QWidget *AParent) : QWidget(AParent)
+{
+    setAutoFillBackground(true);
+}
+
+TMyTabSheet2 *TMZPageControl2::AddTab()
+{
+    auto *page = new TMyTabSheet2(this);
+    page->setAutoFillBackground(true);
+    page->setPalette(palette());
+    page->setGeometry(rect());
+    page->hide();
+    FPages.push_back(page);
+    return page;
+}
+
+void TMZPageControl2::DeleteTab(int I)
+{
+    if (I < 0 || I >= PageCount())
+        throw EArgumentOutOfRangeException();
+    TMyTabSheet2 *page = FPages[size_t(I)];
+    FPages.erase(FPages.begin() + I);
+    const bool wasActive = page == FActivePage;
+    delete page;
+    if (wasActive) {
+        FActivePage = nullptr;
+        FActivePageIndex = -1;
+        SetPageIndex(std::min(I, PageCount() - 1));
+    } else if (FActivePageIndex > I) {
+        --FActivePageIndex;
+    }
+}
+
+TMyTabSheet2 *TMZPageControl2::GetPage(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < PageCount() ? FPages[size_t(AIndex)] : nullptr;
+}
+
+void TMZPageControl2::SetActivePage(TMyTabSheet2 *APage)
+{
+    if (APage == FActivePage)
+        return;
+    for (int i = 0; i < PageCount(); ++i)
+        if (FPages[size_t(i)] == APage) {
+            SetPageIndex(i);
+            return;
+        }
+}
+
+void TMZPageControl2::SetPageIndex(int AIdx)
+{
+    if (AIdx < 0 || AIdx >= PageCount()) {
+        // No page active, and none left showing: what is shown matches the state.
+        FActivePage = nullptr;
+        FActivePageIndex = -1;
+        for (TMyTabSheet2 *p : FPages)
+            p->hide();
+    } else {
+        TMyTabSheet2 *page = FPages[size_t(AIdx)];
+        page->setGeometry(rect());
+        page->show();
+        for (TMyTabSheet2 *p : FPages)
+            if (p != page)
+                p->hide();
+        FActivePage = page;
+        FActivePageIndex = AIdx;
+    }
+    if (OnChange)
+        OnChange(this);
+}
+
+void TMZPageControl2::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    for (TMyTabSheet2 *p : FPages)
+        p->setGeometry(rect());
+}

@@ -1,0 +1,221 @@
+#include "controls/mzvirtualtree.h"
+
+#include "core/uihelpers.h"
+
+#include <QCursor>
+#include <QDragMoveEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+TMZVirtualTree::TMZVirtualTree(QWidget *AParent) : QTreeView(AParent)
+{
+    // Qt's own drag scrolling also scrolls sideways; this tree scrolls up and down only.
+    setAutoScroll(false);
+    FAutoScrollTimer.setInterval(FAutoScrollInterval);
+    connect(&FAutoScrollTimer, &QTimer::timeout, this,
+            [this] { IntDragScrollStep(viewport()->mapFromGlobal(QCursor::pos())); });
+    FDragScrollTimer.setInterval(FAutoScrollInterval);
+    connect(&FDragScrollTimer, &QTimer::timeout, this, &TMZVirtualTree::DragScrollTick);
+}
+
+void TMZVirtualTree::SetIntDragAutoScrollInterval(int AValue)
+{
+    FAutoScrollInterval = AValue;
+    FAutoScrollTimer.setInterval(AValue);
+    FDragScrollTimer.setInterval(AValue);
+}
+
+QModelIndex TMZVirtualTree::IntDragItem() const
+{
+    if (!model() || FIntDragRow < 0)
+        return {};
+    return model()->index(FIntDragRow, 0, FIntDragParent);
+}
+
+int TMZVirtualTree::IntDragScrollZone() const
+{
+    return ScaleByDPI(std::min(viewport()->height() / 4, 50));
+}
+
+void TMZVirtualTree::IntDragScrollStep(const QPoint &APos)
+{
+    const int z = IntDragScrollZone();
+    if (APos.x() < 0 || APos.x() > viewport()->width())
+        return;
+    if (APos.y() < z)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (APos.y() > viewport()->height() - z)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+}
+
+void TMZVirtualTree::IntDragError(const QString &AMessage)
+{
+    // An event handler cannot carry an exception out of Qt: the drag ends and the fault
+    // is reported.
+    FNowIntDragging = false;
+    FAutoScrollTimer.stop();
+    if (OnIntDragError)
+        OnIntDragError(this, AMessage);
+    else
+        qCritical("%s", qPrintable(AMessage));
+}
+
+void TMZVirtualTree::mousePressEvent(QMouseEvent *AEvent)
+{
+    QTreeView::mousePressEvent(AEvent);
+    const QModelIndex hit = indexAt(AEvent->position().toPoint());
+    const bool left = AEvent->button() == Qt::LeftButton;
+    if (left && !(AEvent->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && !hit.isValid())
+        clearSelection();
+    if (left && FInternalDrag) {
+        bool allow = true;
+        if (OnIntDragAllow)
+            OnIntDragAllow(this, allow);
+        if (allow && state() != QAbstractItemView::DraggingState && hit.isValid()) {
+            FNowIntDragging = true;
+            FIntWasDragged = false;
+            FAutoScrollTimer.start();
+            FIntDragRow = hit.row();
+            FIntDragParent = hit.parent();
+        }
+    }
+}
+
+void TMZVirtualTree::mouseMoveEvent(QMouseEvent *AEvent)
+{
+    // While rows are dragged here, the view neither extends the selection nor starts a
+    // drag-and-drop of its own.
+    if (!(FInternalDrag && FNowIntDragging))
+        QTreeView::mouseMoveEvent(AEvent);
+    if (!(FInternalDrag && FNowIntDragging && FIntDragRow >= 0))
+        return;
+    const QModelIndex under = indexAt(AEvent->position().toPoint());
+    if (!under.isValid())
+        return;
+    const QModelIndex target = under.siblingAtColumn(0);
+    if (target.row() == FIntDragRow && target.parent() == QModelIndex(FIntDragParent))
+        return;
+    if (!OnIntDragging) {
+        IntDragError(QStringLiteral("Internal drag error 1"));
+        return;
+    }
+    const QModelIndex source = IntDragItem();
+    FIntDragRow = target.row();
+    FIntDragParent = target.parent();
+    FIntWasDragged = true;
+    OnIntDragging(this, source, target);
+    if (!OnIntDragDone) {
+        IntDragError(QStringLiteral("Internal drag error 2"));
+        return;
+    }
+    OnIntDragDone(this);
+}
+
+void TMZVirtualTree::mouseReleaseEvent(QMouseEvent *AEvent)
+{
+    QTreeView::mouseReleaseEvent(AEvent);
+    FNowIntDragging = false;
+    FAutoScrollTimer.stop();
+    if (FIntWasDragged) {
+        // Reported once per drag: a later click does not report it again.
+        FIntWasDragged = false;
+        if (OnIntDragEnd)
+            OnIntDragEnd(this);
+    }
+}
+
+void TMZVirtualTree::leaveEvent(QEvent *AEvent)
+{
+    QTreeView::leaveEvent(AEvent);
+    FNowIntDragging = false;
+}
+
+void TMZVirtualTree::dragMoveEvent(QDragMoveEvent *AEvent)
+{
+    QTreeView::dragMoveEvent(AEvent);
+    FDragPos = AEvent->position().toPoint();
+    const int margin = autoScrollMargin();
+    const bool nearEdge = FDragPos.y() < margin || FDragPos.y() > viewport()->height() - margin;
+    if (nearEdge && !FDragScrollTimer.isActive())
+        FDragScrollTimer.start();
+    else if (!nearEdge)
+        FDragScrollTimer.stop();
+}
+
+void TMZVirtualTree::dragLeaveEvent(QDragLeaveEvent *AEvent)
+{
+    FDragScrollTimer.stop();
+    QTreeView::dragLeaveEvent(AEvent);
+}
+
+void TMZVirtualTree::dropEvent(QDropEvent *AEvent)
+{
+    FDragScrollTimer.stop();
+    QTreeView::dropEvent(AEvent);
+}
+
+void TMZVirtualTree::DragScrollTick()
+{
+    const int margin = autoScrollMargin();
+    if (FDragPos.y() < margin)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (FDragPos.y() > viewport()->height() - margin)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    else
+        FDragScrollTimer.stop();
+}
+
+namespace vc {
+
+QList<TColumnLayout> SaveColumnLayout(const QTreeView *ATree)
+{
+    QList<TColumnLayout> r;
+    const QHeaderView *h = ATree->header();
+    for (int i = 0; i < h->count(); ++i)
+        r.append({h->sectionSize(i), h->visualIndex(i), !h->isSectionHidden(i)});
+    return r;
+}
+
+bool RestoreColumnLayout(QTreeView *ATree, QList<TColumnLayout> AColumns)
+{
+    QHeaderView *h = ATree->header();
+    const int count = h->count();
+    if (AColumns.size() > count)
+        return false;
+    for (int i = int(AColumns.size()); i < count; ++i)
+        AColumns.append({h->sectionSize(i), i, !h->isSectionHidden(i)});
+    QList<bool> seen(count, false);
+    for (const TColumnLayout &c : AColumns) {
+        if (c.Pos < 0 || c.Pos >= count || seen[c.Pos])
+            return false;
+        seen[c.Pos] = true;
+    }
+    for (int i = 0; i < count; ++i)
+        h->setSectionHidden(i, !AColumns[i].Visible);
+    for (int pos = 0; pos < count; ++pos)
+        for (int i = 0; i < count; ++i)
+            if (AColumns[i].Pos == pos) {
+                h->moveSection(h->visualIndex(i), pos);
+                break;
+            }
+    for (int i = 0; i < count; ++i)
+        if (AColumns[i].Visible)
+            h->resizeSection(i, AColumns[i].Width);
+    UpdateMainColumn(ATree);
+    return true;
+}
+
+void UpdateMainColumn(QTreeView *ATree)
+{
+    const QHeaderView *h = ATree->header();
+    for (int i = 0; i < h->count(); ++i)
+        if (!h->isSectionHidden(i)) {
+            ATree->setTreePosition(i);
+            return;
+        }
+    ATree->setTreePosition(0);
+}
+
+} // namespace vc

@@ -1,0 +1,117 @@
+#pragma once
+// The suite's trees (playlists, the scheduler's event list, search results, log views).
+// TMZVirtualTree lets the user reorder rows by dragging them with the left mouse button
+// without the drag-and-drop machinery: each step is reported to the owner, which moves
+// its items, and the tree scrolls by itself near its top and bottom edges. It never
+// scrolls sideways by itself. The four named classes let drop targets tell the trees apart.
+#include <QPersistentModelIndex>
+#include <QTimer>
+#include <QTreeView>
+#include <functional>
+
+class QHeaderView;
+
+class TMZVirtualTree : public QTreeView
+{
+    Q_OBJECT
+public:
+    explicit TMZVirtualTree(QWidget *AParent = nullptr);
+
+    bool InternalDrag() const { return FInternalDrag; }
+    void SetInternalDrag(bool AValue) { FInternalDrag = AValue; }
+    int IntDragAutoScrollInterval() const { return FAutoScrollInterval; }
+    void SetIntDragAutoScrollInterval(int AValue);
+    bool NowIntDragging() const { return FNowIntDragging; }
+    bool IntWasDragged() const { return FIntWasDragged; }
+    // The row the dragged item stands at now (column 0).
+    QModelIndex IntDragItem() const;
+    bool AutoScrollTimerActive() const { return FAutoScrollTimer.isActive(); }
+
+    // Height of the edge zones that scroll during an internal drag: a quarter of the
+    // client height, at most 50, scaled to the screen.
+    int IntDragScrollZone() const;
+    // One tick of the edge scrolling with the pointer at APos (viewport co-ordinates).
+    void IntDragScrollStep(const QPoint &APos);
+
+    // AllowDrag starts true; a handler may refuse.
+    std::function<void(TMZVirtualTree *Sender, bool &AllowDrag)> OnIntDragAllow;
+    // The owner moves its item from Source so that it stands at Target.
+    std::function<void(TMZVirtualTree *Sender, const QModelIndex &Source, const QModelIndex &Target)> OnIntDragging;
+    std::function<void(TMZVirtualTree *Sender)> OnIntDragDone;
+    std::function<void(QObject *Sender)> OnIntDragEnd;
+    // Reports a tree whose owner left out a drag handler ("Internal drag error 1"/"2").
+    std::function<void(TMZVirtualTree *Sender, const QString &AMessage)> OnIntDragError;
+
+protected:
+    void mousePressEvent(QMouseEvent *AEvent) override;
+    void mouseMoveEvent(QMouseEvent *AEvent) override;
+    void mouseReleaseEvent(QMouseEvent *AEvent) override;
+    void leaveEvent(QEvent *AEvent) override;
+    void dragMoveEvent(QDragMoveEvent *AEvent) override;
+    void dragLeaveEvent(QDragLeaveEvent *AEvent) override;
+    void dropEvent(QDropEvent *AEvent) override;
+
+private:
+    void IntDragError(const QString &AMessage);
+    void DragScrollTick();
+
+    bool FNowIntDragging = false;
+    int FIntDragRow = -1;
+    QPersistentModelIndex FIntDragParent;
+    bool FInternalDrag = false;
+    QTimer FAutoScrollTimer;
+    bool FIntWasDragged = false;
+    int FAutoScrollInterval = 100;
+    QTimer FDragScrollTimer; // drag and drop over the tree: up and down only
+    QPoint FDragPos;
+};
+
+class TVirtualTreePlaylist : public TMZVirtualTree
+{
+    Q_OBJECT
+public:
+    using TMZVirtualTree::TMZVirtualTree;
+};
+
+class TVirtualTreeScheduler : public TMZVirtualTree
+{
+    Q_OBJECT
+public:
+    using TMZVirtualTree::TMZVirtualTree;
+};
+
+class TVirtualTreeSearch : public QTreeView
+{
+    Q_OBJECT
+public:
+    using QTreeView::QTreeView;
+};
+
+class TVirtualTreeLog : public QTreeView
+{
+    Q_OBJECT
+public:
+    using QTreeView::QTreeView;
+};
+
+namespace vc {
+
+// One column of a stored column layout: width, display position and visibility.
+struct TColumnLayout
+{
+    int Width = 0;
+    int Pos = 0;
+    bool Visible = true;
+};
+
+// The columns of a tree in column order.
+QList<TColumnLayout> SaveColumnLayout(const QTreeView *ATree);
+// Applies a stored layout. Nothing changes (false) when the layout has more columns than
+// the tree, or when its positions, after the missing columns are filled in from the
+// tree's current ones, are not each of 0 .. count - 1 exactly once. Then visibility,
+// positions and widths are applied, and the first visible column becomes the tree column.
+bool RestoreColumnLayout(QTreeView *ATree, QList<TColumnLayout> AColumns);
+// The first visible column holds the tree's lines and buttons (column 0 when none shows).
+void UpdateMainColumn(QTreeView *ATree);
+
+} // namespace vc
