@@ -1,0 +1,56 @@
+#include "core/baseini.h"
+
+#include "core/datafolder.h"
+#include "core/sysutils.h"
+#include "core/uihelpers.h"
+
+TBaseIni::TBaseIni(QObject *AOwner, std::function<int()> AGetDPI)
+    : QObject(AOwner), ListViewFont(new TFont(this)), ListColumns(new TMyColumns(this)), FGetDPI(std::move(AGetDPI))
+{
+    ListViewFont->Name = QStringLiteral("Segoe UI");
+    ListViewFont->Height = -12;
+    RescaleFont();
+}
+
+TBaseIni::~TBaseIni() = default; // the font and the columns are children
+
+QString TBaseIni::FileName()
+{
+    return UsrDir() + QStringLiteral("base.ini");
+}
+
+void TBaseIni::RescaleFont()
+{
+    const int current = FGetDPI ? FGetDPI() : GetMonitorDPI();
+    if (current <= 0)
+        return;
+    // A file without a usable resolution is taken as written at this one.
+    if (SavedDPI > 0 && SavedDPI != current) {
+        const int h = vc::MulDiv(ListViewFont->Height, current, SavedDPI);
+        if (h != 0)
+            ListViewFont->Height = h;
+    }
+    SavedDPI = current;
+}
+
+void TBaseIni::Read(bool ARaise)
+{
+    vc::TSettingsLoadOptions o;
+    o.Raise = ARaise;
+    const vc::TSettingsLoadResult r = vc::LoadSettingsFile(this, FileName(), o);
+    if (r.Status == vc::TSettingsLoadStatus::Loaded || r.Status == vc::TSettingsLoadStatus::RestoredFromBackup)
+        RescaleFont();
+}
+
+bool TBaseIni::Save()
+{
+    try {
+        RescaleFont();
+        vc::SaveSettingsFile(this, FileName());
+        return true;
+    } catch (const Exception &e) {
+        MyMessageBox(QStringLiteral("Error saving file (base.ini): %1.").arg(e.Message()), QStringLiteral("Error"),
+                     MB_ICONERROR);
+        return false;
+    }
+}
