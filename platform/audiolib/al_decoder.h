@@ -1,0 +1,97 @@
+#pragma once
+// FFmpeg decoding of one audio stream into interleaved 32-bit float at the
+// file's own rate, with exact positions: sample 0 is the first sample a
+// straight decode from the start delivers, and seeks land on the asked sample
+// (seek before it, decode forward, drop the excess).
+// Not thread-safe: one thread uses a decoder at a time.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVIOContext;
+struct AVPacket;
+struct AVFrame;
+struct SwrContext;
+
+namespace vc::al {
+
+class Decoder
+{
+public:
+    Decoder();
+    ~Decoder();
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+
+    // Opens a local file (UTF-8 path). Returns a BASS error code (0 = opened).
+    int OpenFile(const std::string &path, bool mono);
+    // Opens data read through pb (not owned); seekable when pb can seek.
+    int OpenIO(AVIOContext *pb, bool mono);
+
+    int rate = 0;
+    int chans = 0;     // output channels (1 with mono)
+    int origBits = 0;  // bits per sample of the source, 0 when unknown
+    unsigned ctype = 0; // BASS_CTYPE_* of the format
+    int64_t lengthFrames = -1; // exact when lengthExact, else the container's estimate
+    bool lengthExact = false;
+    bool seekable = true;
+
+    // Decodes up to maxFrames frames into out. Returns frames; 0 at the end.
+    int Decode(float *out, int maxFrames);
+    // Next frame index Decode will deliver.
+    int64_t Position() const { return m_next; }
+    // Moves to frame exactly. false when the source cannot seek.
+    bool Seek(int64_t frame);
+    // Decodes the whole stream once for the exact length (and stays at its end).
+    bool Prescan();
+    void SetExactLength(int64_t frames)
+    {
+        lengthFrames = frames;
+        lengthExact = true;
+    }
+    bool AtEnd() const { return m_eof && m_pendFrames == 0; }
+    // Vorbis-comment style tags ("name=value" lines) of the stream, and whether
+    // they changed since the last call (a chained Ogg stream's next song).
+    std::vector<std::string> Comments() const;
+    bool TakeTagsChanged();
+    int64_t ScratchBytes() const { return int64_t(m_pend.capacity() * sizeof(float)); }
+
+private:
+    int Finish(bool mono);
+    bool FillPending(); // decodes the next frame into m_pend; false at the end
+    bool ConvertFrame(AVFrame *f);
+    void Close();
+
+    AVFormatContext *m_fmt = nullptr;
+    AVCodecContext *m_dec = nullptr;
+    SwrContext *m_swr = nullptr;
+    AVPacket *m_pkt = nullptr;
+    AVFrame *m_frame = nullptr;
+    int m_stream = -1;
+    bool m_mono = false;
+    bool m_customIO = false;
+    // swr set up for this input layout/format
+    int m_swrInFmt = -1;
+    int m_swrInChans = 0;
+    uint64_t m_swrInMask = 0;
+
+    std::vector<float> m_pend; // decoded frames not handed out yet
+    int m_pendFrames = 0;
+    int m_pendOff = 0;
+
+    int64_t m_next = 0;       // index of the next frame handed out
+    int64_t m_firstPts = 0;   // pts of the first frame of a straight decode
+    bool m_haveFirstPts = false;
+    bool m_resync = false;    // after a seek: place the next frame by its pts
+    int64_t m_seekTarget = 0;
+    bool m_landedLate = false;
+    bool m_tagsChanged = false;
+    bool m_eof = false;       // decoder drained
+    bool m_flushSent = false;
+    double m_tb = 0;          // stream time base in seconds
+    double m_preroll = 0;     // seconds decoded before a seek target
+};
+
+} // namespace vc::al

@@ -1,0 +1,173 @@
+#include "platform/audiolib/al_file.h"
+
+#include "platform/audiolib/al_split.h"
+
+#include <algorithm>
+
+namespace vc::al {
+
+namespace {
+constexpr int kChunkFrames = 8192;
+}
+
+DecodedStream::DecodedStream(Kind k, std::unique_ptr<Decoder> dec, DWORD fl, double readAhead)
+    : Channel(k, DWORD(dec->rate), DWORD(dec->chans), fl, dec->ctype), m_dec(std::move(dec)),
+      m_ring(size_t(std::max<double>(readAhead * m_dec->rate, 4.0 * kChunkFrames)) * size_t(m_dec->chans))
+{
+    origres = DWORD(m_dec->origBits);
+    m_chunk.resize(size_t(kChunkFrames) * chans);
+    m_length.store(m_dec->lengthFrames);
+    m_lengthExact.store(m_dec->lengthExact);
+    m_seekable = m_dec->seekable;
+}
+
+DecodedStream::~DecodedStream() { Shutdown(); }
+
+void DecodedStream::Start()
+{
+    m_thread = std::thread([this] { Worker(); });
+}
+
+void DecodedStream::Shutdown()
+{
+    m_quit.store(true);
+    m_consumed.fetch_add(1);
+    m_consumed.notify_all();
+    m_produced.fetch_add(1);
+    m_produced.notify_all();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+void DecodedStream::Worker()
+{
+    const size_t c = chans;
+    const size_t low = std::min<size_t>(kChunkFrames, m_ring.capacity() / c / 4);
+    while (!m_quit.load()) {
+        const uint32_t seq = m_consumed.load(std::memory_order_acquire);
+        const size_t freeFrames = m_ring.writeAvailable() / c;
+        if (m_decEnd.load() || freeFrames < low) {
+            m_consumed.wait(seq);
+            continue;
+        }
+        {
+            std::lock_guard g(m_decLock);
+            if (m_decEnd.load())
+                continue;
+            const int want = int(std::min<size_t>(freeFrames, kChunkFrames));
+            const int got = m_dec->Decode(m_chunk.data(), want);
+            if (got > 0) {
+                m_ring.write(m_chunk.data(), size_t(got) * c);
+                if (m_dec->TakeTagsChanged())
+                    m_tagsChanged.store(true); // told by the reader: the worker never takes the channel's lock
+            } else {
+                if (m_dec->lengthExact) {
+                    m_length.store(m_dec->lengthFrames);
+                    m_lengthExact.store(true);
+                }
+                m_decEnd.store(true);
+            }
+        }
+        m_produced.fetch_add(1, std::memory_order_release);
+        m_produced.notify_all();
+    }
+}
+
+int DecodedStream::ReadSource(float *out, int frames, bool &isEnded)
+{
+    const size_t c = chans;
+    if (m_ring.readAvailable() / c < size_t(frames) && !m_decEnd.load() && !RealtimeThread()) {
+        // an ordinary reader waits for the worker; a device thread never does
+        while (true) {
+            const uint32_t seq = m_produced.load(std::memory_order_acquire);
+            if (m_ring.readAvailable() / c >= size_t(frames) || m_decEnd.load() || m_quit.load() ||
+                m_seeking.load())
+                break;
+            m_consumed.fetch_add(1, std::memory_order_release);
+            m_consumed.notify_one();
+            m_produced.wait(seq);
+        }
+    }
+    if (m_tagsChanged.exchange(false))
+        FireSyncs(BASS_SYNC_OGG_CHANGE, 0); // a chained Ogg stream began its next part
+    const bool decEnd = m_decEnd.load(std::memory_order_acquire);
+    const size_t avail = m_ring.readAvailable() / c;
+    const int n = int(std::min<size_t>(avail, size_t(frames)));
+    if (n > 0)
+        m_ring.read(out, size_t(n) * c);
+    if (m_ring.readAvailable() < m_ring.capacity() / 2) {
+        m_consumed.fetch_add(1, std::memory_order_release);
+        m_consumed.notify_one();
+    }
+    isEnded = decEnd && m_ring.readAvailable() == 0;
+    return n;
+}
+
+int64_t DecodedStream::Available()
+{
+    if (m_decEnd.load())
+        return int64_t(m_ring.readAvailable() / chans);
+    return -1;
+}
+
+int64_t DecodedStream::LengthFrames() { return m_length.load(); }
+
+bool DecodedStream::SeekFrames(int64_t frame, DWORD)
+{
+    if (!m_seekable) {
+        SetError(BASS_ERROR_NOTAVAIL);
+        return false;
+    }
+    m_seeking.fetch_add(1);
+    m_produced.fetch_add(1);
+    m_produced.notify_all(); // a reader waiting for data lets go of the channel
+    bool ok;
+    {
+        std::lock_guard g(m_decLock);
+        ok = m_dec->Seek(frame);
+        if (ok) {
+            std::lock_guard cg(lock);
+            m_ring.discardAll();
+            pos = m_dec->Position();
+            ended = false;
+            endFired = false;
+            lastSyncPos = -1;
+            stalled = false;
+            m_decEnd.store(false);
+            if (splitGroup)
+                splitGroup->sourceEnded = false;
+        }
+    }
+    m_seeking.fetch_sub(1);
+    m_consumed.fetch_add(1);
+    m_consumed.notify_all();
+    if (!ok)
+        SetError(BASS_ERROR_POSITION);
+    return ok;
+}
+
+const char *DecodedStream::Tags(DWORD type)
+{
+    if (type != BASS_TAG_OGG || (ctype != BASS_CTYPE_STREAM_OGG && ctype != BASS_CTYPE_STREAM_OPUS &&
+                                 ctype != BASS_CTYPE_STREAM_FLAC_OGG && ctype != BASS_CTYPE_STREAM_FLAC))
+        return nullptr;
+    std::lock_guard g(m_decLock);
+    const std::vector<std::string> c = m_dec->Comments();
+    if (c.empty())
+        return nullptr;
+    m_oggTags.clear();
+    for (const std::string &s : c) {
+        m_oggTags += s;
+        m_oggTags.push_back('\0');
+    }
+    m_oggTags.push_back('\0');
+    return m_oggTags.c_str();
+}
+
+int64_t DecodedStream::BufferBytes()
+{
+    std::lock_guard g(m_decLock);
+    return int64_t(m_ring.capacity() * sizeof(float) + m_chunk.capacity() * sizeof(float)) + m_dec->ScratchBytes();
+}
+
+} // namespace vc::al

@@ -1,0 +1,54 @@
+#pragma once
+// Decoding streams whose samples come from a Decoder through a read-ahead
+// worker: the worker decodes into a bounded SPSC ring, the channel's
+// processing reads from it. The ring is the only decoded audio held, so a
+// three-hour file needs the same memory as a three-minute one.
+#include "platform/audiolib/al_channel.h"
+#include "platform/audiolib/al_decoder.h"
+#include "platform/audiolib/pa_ring.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace vc::al {
+
+class DecodedStream : public Channel
+{
+public:
+    // The decoder must be open. readAheadSeconds sizes the ring.
+    DecodedStream(Kind kind, std::unique_ptr<Decoder> dec, DWORD flags, double readAheadSeconds);
+    ~DecodedStream() override;
+
+    void Start(); // starts the worker (after the handle is known)
+    int ReadSource(float *out, int frames, bool &ended) override;
+    int64_t Available() override;
+    int64_t LengthFrames() override;
+    bool SeekFrames(int64_t frame, DWORD mode) override;
+    bool CanSeek() const override { return m_seekable; }
+    void Shutdown() override;
+    int64_t BufferBytes() override;
+    const char *Tags(DWORD type) override;
+
+protected:
+    void Worker();
+    std::unique_ptr<Decoder> m_dec; // used by the worker, or under m_decLock
+    std::mutex m_decLock;
+    PaRing m_ring;
+    std::vector<float> m_chunk;
+    std::atomic<uint32_t> m_produced{0}; // bumped after each write (consumers wait on it)
+    std::atomic<uint32_t> m_consumed{0}; // bumped when the ring has room (the worker waits on it)
+    std::atomic<bool> m_decEnd{false};   // the decoder has nothing more (until a seek)
+    std::atomic<bool> m_quit{false};
+    std::atomic<int> m_seeking{0};
+    std::atomic<int64_t> m_length{-1};
+    std::atomic<bool> m_lengthExact{false};
+    std::atomic<bool> m_tagsChanged{false};
+    bool m_seekable = true;
+    std::thread m_thread;
+    std::string m_oggTags; // BASS_TAG_OGG as last asked
+};
+
+} // namespace vc::al

@@ -1,0 +1,299 @@
+#include "platform/audiolib/pa_devices.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
+namespace vc {
+
+namespace {
+
+struct HostState
+{
+    std::mutex mutex;
+    int refs = 0;
+    bool up = false;
+    std::uint64_t generation = 0;
+    int openStreams = 0;
+};
+
+HostState &host()
+{
+    static HostState state;
+    return state;
+}
+
+// With the mutex held.
+bool startPortAudio(HostState &h)
+{
+    if (Pa_Initialize() != paNoError) {
+        h.up = false;
+        return false;
+    }
+    h.up = true;
+    ++h.generation;
+    return true;
+}
+
+PaDeviceEntry noSoundEntry()
+{
+    PaDeviceEntry e;
+    e.name = "No sound";
+    e.list = PaList::Output;
+    e.isNoSound = true;
+    e.outputChannels = 2;
+    return e;
+}
+
+} // namespace
+
+const char *paStatusText(PaStatus status) noexcept
+{
+    switch (status) {
+    case PaStatus::Ok: return "OK";
+    case PaStatus::InitFailed: return "The sound system could not be started";
+    case PaStatus::NotInitialised: return "The sound system is not started";
+    case PaStatus::NoDevice: return "No such sound device";
+    case PaStatus::WrongDirection: return "The sound device does not work in that direction";
+    case PaStatus::Format: return "The sound device does not support that format";
+    case PaStatus::AlreadyOpen: return "The stream is already open";
+    case PaStatus::NotOpen: return "The stream is not open";
+    case PaStatus::DeviceFailed: return "The sound device could not be opened or started";
+    case PaStatus::StreamsOpen: return "Devices cannot be re-read while streams are open";
+    case PaStatus::NoMemory: return "Not enough memory for the stream's buffer";
+    }
+    return "Unknown sound device error";
+}
+
+std::mutex &PaHost::mutex()
+{
+    return host().mutex;
+}
+
+int &PaHost::openStreamsRef()
+{
+    return host().openStreams;
+}
+
+PaStatus PaHost::acquire()
+{
+    HostState &h = host();
+    std::lock_guard lock(h.mutex);
+    if (!h.up && !startPortAudio(h))
+        return PaStatus::InitFailed;
+    ++h.refs;
+    return PaStatus::Ok;
+}
+
+void PaHost::release()
+{
+    HostState &h = host();
+    std::lock_guard lock(h.mutex);
+    if (h.refs <= 0)
+        return;
+    if (--h.refs == 0 && h.up) {
+        Pa_Terminate();
+        h.up = false;
+    }
+}
+
+bool PaHost::initialised()
+{
+    HostState &h = host();
+    std::lock_guard lock(h.mutex);
+    return h.up;
+}
+
+PaStatus PaHost::rescan()
+{
+    HostState &h = host();
+    std::lock_guard lock(h.mutex);
+    if (h.refs == 0)
+        return PaStatus::NotInitialised;
+    if (h.openStreams > 0)
+        return PaStatus::StreamsOpen;
+    if (h.up) {
+        Pa_Terminate();
+        h.up = false;
+    }
+    return startPortAudio(h) ? PaStatus::Ok : PaStatus::InitFailed;
+}
+
+std::uint64_t PaHost::generation()
+{
+    HostState &h = host();
+    std::lock_guard lock(h.mutex);
+    return h.generation;
+}
+
+int PaHost::openStreams()
+{
+    HostState &h = host();
+    std::lock_guard lock(h.mutex);
+    return h.openStreams;
+}
+
+std::vector<PaDeviceEntry> PaHost::devices(PaList list)
+{
+    std::lock_guard lock(mutex());
+    return devicesLocked(list);
+}
+
+PaHost::AlsaName PaHost::parseAlsaName(const std::string &name)
+{
+    AlsaName r;
+    r.display = name;
+    // PortAudio names ALSA hardware devices "<card>: <device> (hw:N,M)".
+    const std::size_t open = name.rfind(" (hw:");
+    if (open == std::string::npos || name.empty() || name.back() != ')')
+        return r;
+    int card = -1, device = -1;
+    char tail = 0;
+    const std::string inner = name.substr(open + 5, name.size() - open - 5);
+    if (std::sscanf(inner.c_str(), "%d,%d%c", &card, &device, &tail) != 3 || tail != ')'
+        || card < 0 || device < 0)
+        return r;
+    r.hardware = true;
+    r.card = card;
+    r.device = device;
+    r.display = name.substr(0, open);
+    return r;
+}
+
+std::string PaHost::hardwareId(int card, int device, const std::string &procRoot)
+{
+    std::ifstream in(procRoot + "/card" + std::to_string(card) + "/id");
+    std::string id;
+    if (in)
+        std::getline(in, id);
+    while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back())))
+        id.pop_back();
+    // A card id is a short word; anything else is not one.
+    const bool sane = !id.empty() && id.size() <= 64
+        && std::all_of(id.begin(), id.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+           });
+    if (!sane)
+        return "hw:" + std::to_string(card) + "," + std::to_string(device);
+    return "hw:CARD=" + id + ",DEV=" + std::to_string(device);
+}
+
+std::vector<PaDeviceEntry> PaHost::devicesLocked(PaList list)
+{
+    HostState &h = host();
+    std::vector<PaDeviceEntry> out;
+    if (list == PaList::Output)
+        out.push_back(noSoundEntry());
+    if (!h.up)
+        return out;
+
+    const PaHostApiIndex api =
+        Pa_HostApiTypeIdToHostApiIndex(list == PaList::Asio ? paJACK : paALSA);
+    if (api < 0)
+        return out;  // JACK is only there while its server runs
+    const PaHostApiInfo *apiInfo = Pa_GetHostApiInfo(api);
+    if (!apiInfo)
+        return out;
+
+    auto base = [&](const PaDeviceInfo *info, int index) {
+        PaDeviceEntry e;
+        e.list = list;
+        e.paIndex = index;
+        e.generation = h.generation;
+        e.defaultRate = info->defaultSampleRate;
+        e.name = info->name ? info->name : "";
+        return e;
+    };
+
+    bool haveDefaultOut = false, haveDefaultIn = false;
+    std::size_t defaultAt = out.size();  // where the default goes in the DirectSound lists
+    for (int i = 0; i < apiInfo->deviceCount; ++i) {
+        const PaDeviceIndex index = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
+        const PaDeviceInfo *info = index >= 0 ? Pa_GetDeviceInfo(index) : nullptr;
+        if (!info)
+            continue;
+        PaDeviceEntry e = base(info, index);
+        switch (list) {
+        case PaList::Output:
+        case PaList::Record: {
+            const bool input = list == PaList::Record;
+            const AlsaName alsa = parseAlsaName(e.name);
+            const int channels = input ? info->maxInputChannels : info->maxOutputChannels;
+            if (alsa.hardware || channels <= 0)
+                continue;
+            e.id = e.name;
+            e.isInput = input;
+            (input ? e.inputChannels : e.outputChannels) = channels;
+            e.lowLatency = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
+            e.highLatency = input ? info->defaultHighInputLatency : info->defaultHighOutputLatency;
+            e.isDefault = index == (input ? apiInfo->defaultInputDevice : apiInfo->defaultOutputDevice);
+            if (e.isDefault)
+                out.insert(out.begin() + static_cast<std::ptrdiff_t>(defaultAt), std::move(e));
+            else
+                out.push_back(std::move(e));
+            break;
+        }
+        case PaList::Wasapi: {
+            const AlsaName alsa = parseAlsaName(e.name);
+            if (!alsa.hardware)
+                continue;
+            e.name = alsa.display;
+            e.id = hardwareId(alsa.card, alsa.device);
+            // ALSA plays on the first card's first device unless told otherwise.
+            if (info->maxOutputChannels > 0) {
+                PaDeviceEntry o = e;
+                o.outputChannels = info->maxOutputChannels;
+                o.lowLatency = info->defaultLowOutputLatency;
+                o.highLatency = info->defaultHighOutputLatency;
+                o.isDefault = !haveDefaultOut;
+                haveDefaultOut = true;
+                out.push_back(std::move(o));
+            }
+            if (info->maxInputChannels > 0) {
+                PaDeviceEntry in = e;
+                in.isInput = true;
+                in.inputChannels = info->maxInputChannels;
+                in.lowLatency = info->defaultLowInputLatency;
+                in.highLatency = info->defaultHighInputLatency;
+                in.isDefault = !haveDefaultIn;
+                haveDefaultIn = true;
+                out.push_back(std::move(in));
+            }
+            break;
+        }
+        case PaList::Asio:
+            if (info->maxInputChannels <= 0 && info->maxOutputChannels <= 0)
+                continue;
+            e.id = "jack:" + e.name;
+            e.inputChannels = info->maxInputChannels;
+            e.outputChannels = info->maxOutputChannels;
+            e.lowLatency = info->defaultLowOutputLatency;
+            e.highLatency = info->defaultHighOutputLatency;
+            e.isDefault = index == apiInfo->defaultOutputDevice
+                || (apiInfo->defaultOutputDevice < 0 && index == apiInfo->defaultInputDevice);
+            out.push_back(std::move(e));
+            break;
+        }
+    }
+    return out;
+}
+
+int PaHost::resolveLocked(const PaDeviceEntry &entry)
+{
+    HostState &h = host();
+    if (!h.up || entry.isNoSound)
+        return -1;
+    if (entry.generation == h.generation && entry.paIndex >= 0 && entry.paIndex < Pa_GetDeviceCount())
+        return entry.paIndex;
+    if (entry.id.empty())
+        return -1;
+    for (const PaDeviceEntry &e : devicesLocked(entry.list))
+        if (!e.isNoSound && e.id == entry.id && e.isInput == entry.isInput)
+            return e.paIndex;
+    return -1;
+}
+
+} // namespace vc

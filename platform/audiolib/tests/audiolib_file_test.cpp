@@ -1,0 +1,257 @@
+// File streams: decoding against ffmpeg, exact lengths, sample-exact seeks,
+// bounded memory and bad input.
+#include "audiolib_fixture.h"
+
+#include <QFileInfo>
+
+#include <random>
+#include <unistd.h>
+
+using namespace altest;
+
+namespace {
+
+struct Format
+{
+    const char *name;
+    const char *ext;
+    QStringList encode; // ffmpeg output options
+    DWORD ctype;
+    // codecs whose state reaches back further than the seek's lead-in converge
+    // to the straight decode instead of matching it; a sample off would show
+    // as more than 0.02 on these tones
+    float seekTolerance;
+};
+
+const std::vector<Format> &Formats()
+{
+    static const std::vector<Format> f = {
+        {"wav16", "wav", {"-c:a", "pcm_s16le"}, BASS_CTYPE_STREAM_WAV_PCM, 0},
+        {"wavfloat", "wav", {"-c:a", "pcm_f32le"}, BASS_CTYPE_STREAM_WAV_FLOAT, 0},
+        {"aiff", "aiff", {"-c:a", "pcm_s16be"}, BASS_CTYPE_STREAM_AIFF, 0},
+        {"flac", "flac", {"-c:a", "flac"}, BASS_CTYPE_STREAM_FLAC, 0},
+        {"mp3", "mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, BASS_CTYPE_STREAM_MP3, 1e-6f},
+        {"mp3vbr", "mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, BASS_CTYPE_STREAM_MP3, 1e-6f},
+        {"vorbis", "ogg", {"-c:a", "libvorbis", "-q:a", "4"}, BASS_CTYPE_STREAM_OGG, 1e-6f},
+        {"opus", "opus", {"-c:a", "libopus", "-b:a", "96k"}, BASS_CTYPE_STREAM_OPUS, 2e-3f},
+        {"aac", "m4a", {"-c:a", "aac", "-b:a", "128k"}, BASS_CTYPE_STREAM_MP4, 3e-3f},
+    };
+    return f;
+}
+
+class FileFormats : public AudioTest, public ::testing::WithParamInterface<Format>
+{
+protected:
+    // 7 seconds of a stereo tone sweep, with a little noise when asked, so every
+    // block differs (noise makes AAC substitute random noise, which no seek can
+    // reproduce, so seeks are checked on the tones alone)
+    QString Make(const Format &f, bool noise)
+    {
+        const QString path = Path(QString("src_%1%2.%3").arg(f.name, noise ? "_n" : "", f.ext));
+        QStringList a{"-f", "lavfi", "-i",
+                      QString("aevalsrc=0.4*sin(2*PI*(300+200*t)*t)%1|0.3*sin(2*PI*523*t):s=44100:d=7")
+                          .arg(noise ? "+0.05*random(0)" : "")};
+        a += f.encode;
+        a += path;
+        EXPECT_TRUE(Ffmpeg(a)) << f.name;
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_P(FileFormats, DecodesLikeFfmpegWithExactLength)
+{
+    const Format &f = GetParam();
+    const QString path = Make(f, true);
+    const std::vector<float> ref = FfmpegDecode(path);
+    ASSERT_FALSE(ref.empty());
+    HSTREAM h = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_STREAM_PRESCAN));
+    ASSERT_NE(h, 0u) << f.name << " error " << BASS_ErrorGetCode();
+    BASS_CHANNELINFO info;
+    ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
+    EXPECT_EQ(info.ctype, f.ctype) << f.name;
+    EXPECT_EQ(info.chans, 2u);
+    EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), ref.size() * 4) << f.name;
+    const std::vector<float> got = ReadAll(h);
+    ASSERT_EQ(got.size(), ref.size()) << f.name;
+    EXPECT_LE(MaxDiff(got, ref), 1e-6f) << f.name;
+    // at the end: -1 with "ended"
+    float b[64];
+    EXPECT_EQ(BASS_ChannelGetData(h, b, sizeof b), DWORD(-1));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENDED);
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+}
+
+TEST_P(FileFormats, SeeksLandOnTheRequestedSample)
+{
+    const Format &f = GetParam();
+    const QString path = Make(f, false);
+    const std::vector<float> ref = FfmpegDecode(path);
+    ASSERT_FALSE(ref.empty());
+    HSTREAM h = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_STREAM_PRESCAN));
+    ASSERT_NE(h, 0u);
+    const int64_t total = int64_t(ref.size() / 2);
+    std::mt19937 rng(7);
+    std::vector<int64_t> targets = {0, 1, 1105, 4095, total / 2, total - 5000, 12345, 3};
+    for (int i = 0; i < 6; ++i)
+        targets.push_back(std::uniform_int_distribution<int64_t>(0, total - 4096)(rng));
+    for (int64_t t : targets) {
+        ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(t) * 8, BASS_POS_BYTE)) << f.name << " " << t;
+        EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), QWORD(t) * 8);
+        const std::vector<float> got = ReadFrames(h, 2048, 2);
+        ASSERT_EQ(got.size(), size_t(std::min<int64_t>(2048, total - t) * 2)) << f.name << " at " << t;
+        EXPECT_LE(MaxDiff(got, ref, size_t(t) * 2), f.seekTolerance) << f.name << " at " << t;
+        EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), QWORD(t + int64_t(got.size() / 2)) * 8);
+    }
+    // past the end is refused
+    EXPECT_FALSE(BASS_ChannelSetPosition(h, QWORD(total + 10) * 8, BASS_POS_BYTE));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_POSITION);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FileFormats, ::testing::ValuesIn(Formats()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class FileStream : public AudioTest
+{
+};
+
+TEST_F(FileStream, MonoIsTheAverageOfTheChannels)
+{
+    const QString path = Path("stereo.flac");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*440*t)|0.25*sin(2*PI*660*t):s=48000:d=2", path}));
+    const std::vector<float> ref = FfmpegDecode(path, {"-af", "pan=mono|c0=0.5*c0+0.5*c1"});
+    HSTREAM h = Own(OpenFile(path, 0x80200102)); // unicode, decode, float, mono: the waveform's flags
+    ASSERT_NE(h, 0u);
+    BASS_CHANNELINFO info;
+    BASS_ChannelGetInfo(h, &info);
+    EXPECT_EQ(info.chans, 1u);
+    EXPECT_EQ(info.freq, 48000u);
+    const std::vector<float> got = ReadAll(h);
+    ASSERT_EQ(got.size(), ref.size());
+    EXPECT_LE(MaxDiff(got, ref), 1e-6f);
+}
+
+TEST_F(FileStream, SixteenBitOutputAndByteConversions)
+{
+    const QString path = Path("s16.wav");
+    std::vector<float> src = Sine(44100, 2, 1000, 44100, 0.5f);
+    ASSERT_TRUE(WriteWav(path, src, 2, 44100, 16));
+    HSTREAM h = Own(OpenFile(path, BASS_STREAM_DECODE));
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), 44100u * 4);
+    EXPECT_DOUBLE_EQ(BASS_ChannelBytes2Seconds(h, 44100 * 4), 1.0);
+    EXPECT_EQ(BASS_ChannelSeconds2Bytes(h, 0.5), 22050u * 4);
+    EXPECT_EQ(BASS_ChannelSeconds2Bytes(h, 0.1), 4410u * 4); // whole frames
+    std::vector<int16_t> pcm(2000);
+    ASSERT_EQ(BASS_ChannelGetData(h, pcm.data(), 4000), 4000u);
+    for (int i = 0; i < 2000; ++i)
+        EXPECT_EQ(pcm[i], int16_t(std::lround(std::clamp(src[i], -1.0f, 32767.0f / 32768.0f) * 32768.0f))) << i;
+}
+
+TEST_F(FileStream, ThreeHourFileHoldsTheSameBuffersAsAThreeMinuteOne)
+{
+    // sparse WAV files: 8 kHz mono 16-bit, silence
+    auto make = [&](const QString &name, int64_t seconds) {
+        const QString path = Path(name);
+        EXPECT_TRUE(WriteWav(path, std::vector<float>(16, 0.0f), 1, 8000, 16));
+        const int64_t dataBytes = seconds * 8000 * 2;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(4);
+        uint32_t riff = uint32_t(36 + dataBytes);
+        f.write(reinterpret_cast<const char *>(&riff), 4);
+        f.seek(40);
+        uint32_t data = uint32_t(dataBytes);
+        f.write(reinterpret_cast<const char *>(&data), 4);
+        f.close();
+        EXPECT_EQ(::truncate(path.toUtf8().constData(), 44 + dataBytes), 0);
+        return path;
+    };
+    HSTREAM shortOne = Own(OpenFile(make("short.wav", 180), BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+    HSTREAM longOne = Own(OpenFile(make("long.wav", 3 * 3600), BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+    ASSERT_NE(shortOne, 0u);
+    ASSERT_NE(longOne, 0u);
+    EXPECT_EQ(BASS_ChannelGetLength(longOne, BASS_POS_BYTE), QWORD(3 * 3600) * 8000 * 4);
+    for (HSTREAM h : {shortOne, longOne}) {
+        ReadFrames(h, 8000 * 20, 1);
+        BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, 170), BASS_POS_BYTE);
+        ReadFrames(h, 8000 * 5, 1);
+    }
+    const int64_t a = vc::audiolib::StreamBufferBytes(shortOne);
+    const int64_t b = vc::audiolib::StreamBufferBytes(longOne);
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(a, b);
+    EXPECT_LT(b, 8000 * 4 * 10); // a few seconds of audio, never the file
+}
+
+TEST_F(FileStream, BadInputFailsWithTheRightCode)
+{
+    const QString text = Path("notes.txt");
+    vctest::writeFile(text, QByteArray("Nothing to hear here, just words.\n").repeated(200));
+    const QString empty = Path("empty.mp3");
+    vctest::writeFile(empty, QByteArray());
+    const QString cutHeader = Path("cut.wav");
+    vctest::writeFile(cutHeader, QByteArray("RIFF\x24\x00\x00\x00WAVEfm", 14));
+    const QString random = Path("noise.mp3");
+    QByteArray junk(65536, '\0');
+    std::mt19937 rng(3);
+    for (char &c : junk)
+        c = char(rng());
+    vctest::writeFile(random, junk);
+    const QString folder = Path("sub");
+    QDir().mkpath(folder);
+    const QString image = Path("picture.png");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x16:d=1", "-frames:v", "1", image}));
+    const QString silentVideo = Path("silent.mkv");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=32x32:d=1", "-c:v", "ffv1", silentVideo}));
+
+    struct Case
+    {
+        QString path;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {Path("missing.mp3"), BASS_ERROR_FILEOPEN},
+        {folder, BASS_ERROR_FILEOPEN},
+        {empty, BASS_ERROR_FILEFORM},
+        {text, BASS_ERROR_FILEFORM},
+        {cutHeader, BASS_ERROR_FILEFORM},
+        {random, BASS_ERROR_FILEFORM},
+        {image, BASS_ERROR_FILEFORM},
+        {silentVideo, BASS_ERROR_NOTAUDIO},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(OpenFile(c.path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT), 0u) << c.path.toStdString();
+        EXPECT_EQ(BASS_ErrorGetCode(), c.code) << c.path.toStdString();
+    }
+}
+
+TEST_F(FileStream, TruncatedFilePlaysWhatIsThereAndEnds)
+{
+    const QString full = Path("full.mp3");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=10", "-c:a", "libmp3lame", full}));
+    QByteArray data = vctest::readFile(full);
+    const QString cut = Path("cut.mp3");
+    vctest::writeFile(cut, data.left(data.size() / 2 + 77));
+    HSTREAM h = Own(OpenFile(cut, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+    ASSERT_NE(h, 0u);
+    const std::vector<float> got = ReadAll(h);
+    EXPECT_GT(got.size(), size_t(44100 * 4));
+    EXPECT_LT(got.size(), size_t(44100 * 6));
+    // the exact length is known now that the end was reached
+    EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), got.size() * 4);
+}
+
+TEST_F(FileStream, UnicodeAndUtf8NamesAndNoNetworkForFiles)
+{
+    const QString path = Path(QString::fromUtf8("Čajkovskij – ørken ♪.wav"));
+    ASSERT_TRUE(WriteWav(path, Sine(1000, 1, 100, 8000), 1, 8000));
+    HSTREAM a = Own(OpenFile(path, BASS_STREAM_DECODE));
+    EXPECT_NE(a, 0u);
+    HSTREAM b = Own(BASS_StreamCreateFile(FALSE, path.toUtf8().constData(), 0, 0, BASS_STREAM_DECODE));
+    EXPECT_NE(b, 0u);
+    // a name that looks like an address is a (missing) file, never a download
+    EXPECT_EQ(BASS_StreamCreateFile(FALSE, "http://127.0.0.1:9/x.mp3", 0, 0, BASS_STREAM_DECODE), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+}
