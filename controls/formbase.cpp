@@ -1,6 +1,6 @@
 #include "controls/formbase.h"
 
-#include "controls/inifile.h"
+#include "core/inifile.h"
 #include "core/datafolder.h"
 #include "core/exception.h"
 

@@ -4,6 +4,8 @@
 // without the drag-and-drop machinery: each step is reported to the owner, which moves
 // its items, and the tree scrolls by itself near its top and bottom edges. It never
 // scrolls sideways by itself. The four named classes let drop targets tell the trees apart.
+#include "core/columnlayout.h" // SaveColumnLayout, RestoreColumnLayout, UpdateMainColumn
+
 #include <QPersistentModelIndex>
 #include <QTimer>
 #include <QTreeView>
@@ -93,25 +95,3 @@ class TVirtualTreeLog : public QTreeView
 public:
     using QTreeView::QTreeView;
 };
-
-namespace vc {
-
-// One column of a stored column layout: width, display position and visibility.
-struct TColumnLayout
-{
-    int Width = 0;
-    int Pos = 0;
-    bool Visible = true;
-};
-
-// The columns of a tree in column order.
-QList<TColumnLayout> SaveColumnLayout(const QTreeView *ATree);
-// Applies a stored layout. Nothing changes (false) when the layout has more columns than
-// the tree, or when its positions, after the missing columns are filled in from the
-// tree's current ones, are not each of 0 .. count - 1 exactly once. Then visibility,
-// positions and widths are applied, and the first visible column becomes the tree column.
-bool RestoreColumnLayout(QTreeView *ATree, QList<TColumnLayout> AColumns);
-// The first visible column holds the tree's lines and buttons (column 0 when none shows).
-void UpdateMainColumn(QTreeView *ATree);
-
-} // namespace vc

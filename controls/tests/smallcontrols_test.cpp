@@ -2,7 +2,7 @@
 // keeper, the framed panel, the dialog base and the INI file they use.
 #include "controls/controlerrors.h"
 #include "controls/formbase.h"
-#include "controls/inifile.h"
+#include "core/inifile.h"
 #include "controls/mzpagecontrol.h"
 #include "controls/mzprogressbar.h"
 #include "controls/mzstatictext.h"

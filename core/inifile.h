@@ -1,22 +1,33 @@
 #pragma once
 // A small INI file kept in memory: "[Section]" headers and "Key=Value" lines, section and
-// key names found without regard to case, the order of sections and keys kept. Saving
-// writes the whole file to a temporary file and renames it over the old one, so a
-// half-written file never replaces a good one.
+// key names found without regard to case, the order of sections and keys kept (the first
+// of two equal keys wins). Saving writes the whole file to a temporary file and renames it
+// over the old one, so a half-written file never replaces a good one. The one INI reader
+// of the suite: settings side files, window positions and language files.
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace vc {
 
 class TIniFile
 {
 public:
-    TIniFile() = default;
-    explicit TIniFile(const QString &AFileName) { Load(AFileName); }
+    // How values are read: with StripQuotes a value enclosed in a pair of double or of
+    // single quotes loses them (as the system's profile reader does); Raw keeps the value
+    // as written, for readers with their own quoting rules (language files).
+    enum class TQuotes { StripQuotes, Raw };
 
-    // Reads the file; a missing or unreadable file leaves the content empty (false).
-    bool Load(const QString &AFileName);
+    TIniFile() = default;
+    explicit TIniFile(const QString &AFileName, TQuotes AQuotes = TQuotes::StripQuotes)
+    {
+        Load(AFileName, AQuotes);
+    }
+
+    // Reads the file (UTF-8, a BOM's encoding, or the 8-bit code page when the bytes are
+    // not UTF-8); a missing or unreadable file leaves the content empty (false).
+    bool Load(const QString &AFileName, TQuotes AQuotes = TQuotes::StripQuotes);
     // Writes the file (CRLF lines, UTF-8); false when it could not be written.
     bool Save(const QString &AFileName) const;
 
@@ -29,6 +40,8 @@ public:
     void WriteString(const QString &ASection, const QString &AKey, const QString &AValue);
     void WriteInteger(const QString &ASection, const QString &AKey, int AValue);
     QStringList Sections() const;
+    // The keys of a section in file order; empty when there is no such section.
+    QStringList Keys(const QString &ASection) const;
 
 private:
     struct TSection

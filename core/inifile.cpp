@@ -1,4 +1,4 @@
-#include "controls/inifile.h"
+#include "core/inifile.h"
 
 #include "core/formatting.h"
 
@@ -10,7 +10,7 @@
 
 namespace vc {
 
-bool TIniFile::Load(const QString &AFileName)
+bool TIniFile::Load(const QString &AFileName, TQuotes AQuotes)
 {
     FSections.clear();
     QFile f(AFileName);
@@ -48,7 +48,7 @@ bool TIniFile::Load(const QString &AFileName)
             continue;
         const QString key = line.left(eq).trimmed();
         QString value = line.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"')) ||
+        if (AQuotes == TQuotes::StripQuotes && value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"')) ||
                                   (value.startsWith(u'\'') && value.endsWith(u'\''))))
             value = value.mid(1, value.size() - 2);
         bool found = false;
@@ -147,6 +147,15 @@ void TIniFile::WriteString(const QString &ASection, const QString &AKey, const Q
 void TIniFile::WriteInteger(const QString &ASection, const QString &AKey, int AValue)
 {
     WriteString(ASection, AKey, QString::number(AValue));
+}
+
+QStringList TIniFile::Keys(const QString &ASection) const
+{
+    QStringList r;
+    if (const TSection *s = Find(ASection))
+        for (const auto &kv : s->Keys)
+            r << kv.first;
+    return r;
 }
 
 QStringList TIniFile::Sections() const
