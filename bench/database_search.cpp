@@ -1,0 +1,305 @@
+// Track database figures on a library of 100,000 generated tracks: search latency for a
+// title word, an artist prefix and a tag, and the rate of adding tracks through the
+// module, on SQLite and (when VC_TEST_MYSQL_SOCKET names a server) on MariaDB.
+// Figures to track, not pass/fail tests; the aim is a search under 50 ms on SQLite.
+//
+//   source scripts/services/mariadb.sh   # optional, with VC_TEST_SERVICES set
+//   build/bench/bench_database_search
+#include "data/db_sqlite.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int LibrarySize = 100000;
+constexpr int Artists = 2000; // 50 tracks each
+constexpr int Words = 500;
+constexpr int Tags = 50;
+
+QString Word(int i) { return QStringLiteral("word%1").arg(i % Words, 3, 10, QLatin1Char('0')); }
+QString Artist(int i) { return QStringLiteral("Band %1").arg(i % Artists, 4, 10, QLatin1Char('0')); }
+QString Tag(int i) { return QStringLiteral("Tag%1").arg(i % Tags, 2, 10, QLatin1Char('0')); }
+
+struct MySQLSettings
+{
+    QString Socket = qEnvironmentVariable("VC_TEST_MYSQL_SOCKET");
+    QString User = qEnvironmentVariable("VC_TEST_MYSQL_USER");
+    QString Pass = qEnvironmentVariable("VC_TEST_MYSQL_PASS");
+    QString DB = qEnvironmentVariable("VC_TEST_MYSQL_DB");
+};
+
+void Fail(const QString &AWhat)
+{
+    std::fprintf(stderr, "database_search: %s\n", qPrintable(AWhat));
+    std::exit(1);
+}
+
+// One back end with its generated library.
+struct Backend
+{
+    bool MySQL = false;
+    QTemporaryDir Dir;
+    QString DBName;
+    std::unique_ptr<TdmSQLite> M;
+    int32_t Library = -1;
+    int InsertSerial = 0;
+
+    void Connect(const QString &AName)
+    {
+        M = std::make_unique<TdmSQLite>();
+        M->SetOnError([](QObject *, const QString &AText, TErrorNotificationEventType AType) {
+            if (AType == TErrorNotificationEventType::ntError)
+                std::fprintf(stderr, "database: %s\n", qPrintable(AText));
+        });
+        if (MySQL) {
+            const MySQLSettings s;
+            DBName = s.DB + QStringLiteral("_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(AName);
+            M->Connect(s.Socket, s.User, s.Pass, DBName);
+        } else {
+            M->Connect(Dir.filePath(AName + QStringLiteral(".db")));
+        }
+        if (!M->PingResult())
+            Fail(QStringLiteral("cannot connect"));
+    }
+
+    // A second connection that writes the generated rows in bulk.
+    QSqlDatabase RawConnection(const QString &AConnName, const QString &AName)
+    {
+        QSqlDatabase db;
+        if (MySQL) {
+            const MySQLSettings s;
+            db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), AConnName);
+            db.setHostName(QStringLiteral("localhost"));
+            db.setUserName(s.User);
+            db.setPassword(s.Pass);
+            db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + s.Socket);
+            db.setDatabaseName(DBName);
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), AConnName);
+            db.setDatabaseName(Dir.filePath(AName + QStringLiteral(".db")));
+        }
+        if (!db.open())
+            Fail(db.lastError().text());
+        return db;
+    }
+
+    void Generate()
+    {
+        Connect(QStringLiteral("search"));
+        if (!M->LibraryCreate(QStringLiteral("Generated"), Library))
+            Fail(QStringLiteral("cannot create the library"));
+        const QString conn = QStringLiteral("bench_raw_%1").arg(MySQL);
+        {
+            QSqlDatabase db = RawConnection(conn, QStringLiteral("search"));
+            QSqlQuery(db).exec(QStringLiteral("BEGIN"));
+            constexpr int Rows = 200;
+            auto insert = [&](const QString &AHead, int AColumns, const std::function<void(QSqlQuery &, int)> &ABind) {
+                QStringList one;
+                for (int c = 0; c < AColumns; ++c)
+                    one << QStringLiteral("?");
+                const QString row = u'(' + one.join(u',') + u')';
+                QStringList rows;
+                for (int r = 0; r < Rows; ++r)
+                    rows << row;
+                QSqlQuery q(db);
+                if (!q.prepare(AHead + rows.join(u',')))
+                    Fail(q.lastError().text());
+                for (int base = 0; base < LibrarySize; base += Rows) {
+                    for (int i = base; i < base + Rows; ++i)
+                        ABind(q, i);
+                    if (!q.exec())
+                        Fail(q.lastError().text());
+                }
+            };
+            insert(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid, cuein, cueout, disablesong, tagslist) VALUES "),
+                   7, [](QSqlQuery &q, int i) {
+                       q.addBindValue(i + 1);
+                       q.addBindValue(QStringLiteral("/music/%1/%2 - Title %3 %4.mp3").arg(Artist(i), Artist(i), Word(i * 7)).arg(i));
+                       q.addBindValue(1);
+                       q.addBindValue(-1);
+                       q.addBindValue(-1);
+                       q.addBindValue(0);
+                       q.addBindValue(Tag(i) + u'\t' + Tag(i * 3 + 1));
+                   });
+            insert(QStringLiteral("INSERT INTO taginfo (track_id, modified_tag, title, artist, album, year, genre, length, modified_len) VALUES "),
+                   9, [](QSqlQuery &q, int i) {
+                       q.addBindValue(i + 1);
+                       q.addBindValue(45000.5);
+                       q.addBindValue(QStringLiteral("Title %1 %2").arg(Word(i * 7)).arg(i));
+                       q.addBindValue(Artist(i));
+                       q.addBindValue(QStringLiteral("Album %1").arg(i / 12));
+                       q.addBindValue(QString::number(1960 + i % 60));
+                       q.addBindValue(QStringLiteral("Genre %1").arg(i % 30));
+                       q.addBindValue(120000 + i % 240000);
+                       q.addBindValue(45000.5);
+                   });
+            insert(QStringLiteral("INSERT INTO library_%1 (track_id, fn) VALUES ").arg(Library), 2, [](QSqlQuery &q, int i) {
+                q.addBindValue(i + 1);
+                q.addBindValue(QStringLiteral("/music/%1/%2 - Title %3 %4.mp3").arg(Artist(i), Artist(i), Word(i * 7)).arg(i));
+            });
+            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+            if (!MySQL) {
+                QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+                QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(conn);
+    }
+
+    int Search(const TLibraryBuildQueryParams &AParams)
+    {
+        QList<TLibraryTrack> found;
+        int64_t total = 0;
+        if (!M->LibrarySelect(M->LibraryBuildQuery(AParams), found, AParams, total))
+            Fail(QStringLiteral("the search failed"));
+        return int(found.size());
+    }
+
+    ~Backend()
+    {
+        M.reset();
+        if (MySQL && !DBName.isEmpty()) {
+            const QString conn = QStringLiteral("bench_drop");
+            {
+                const MySQLSettings s;
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), conn);
+                db.setHostName(QStringLiteral("localhost"));
+                db.setUserName(s.User);
+                db.setPassword(s.Pass);
+                db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + s.Socket);
+                if (db.open())
+                    QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(DBName));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(conn);
+        }
+    }
+};
+
+std::map<bool, std::unique_ptr<Backend>> GBackends;
+std::map<bool, std::unique_ptr<Backend>> GInsertTargets;
+
+Backend &Get(bool AMySQL)
+{
+    auto &b = GBackends[AMySQL];
+    if (!b) {
+        b = std::make_unique<Backend>();
+        b->MySQL = AMySQL;
+        b->Generate();
+    }
+    return *b;
+}
+
+void RunSearch(benchmark::State &state, bool AMySQL, const std::function<void(TLibraryBuildQueryParams &)> &ASet)
+{
+    Backend &b = Get(AMySQL);
+    TLibraryBuildQueryParams p;
+    p.LibraryId = b.Library;
+    ASet(p);
+    int rows = 0;
+    for (auto _ : state)
+        rows = b.Search(p);
+    state.counters["rows"] = rows;
+}
+
+void TitleWord(benchmark::State &state, bool AMySQL)
+{
+    RunSearch(state, AMySQL, [](TLibraryBuildQueryParams &p) { p.Title = QStringLiteral("word123"); });
+}
+
+void ArtistPrefix(benchmark::State &state, bool AMySQL)
+{
+    RunSearch(state, AMySQL, [](TLibraryBuildQueryParams &p) { p.Artist = QStringLiteral("band 012"); });
+}
+
+void OneTag(benchmark::State &state, bool AMySQL)
+{
+    RunSearch(state, AMySQL, [](TLibraryBuildQueryParams &p) { p.TagsString = QStringLiteral("Tag07"); });
+}
+
+// Adding tracks the way a library build does: an id, the tags, the length and the
+// membership of each, 1000 tracks to a transaction.
+void BulkInsert(benchmark::State &state, bool AMySQL)
+{
+    auto &b = GInsertTargets[AMySQL];
+    if (!b) {
+        b = std::make_unique<Backend>();
+        b->MySQL = AMySQL;
+        b->Connect(QStringLiteral("insert"));
+        b->M->LibraryCreate(QStringLiteral("Bulk"), b->Library);
+    }
+    constexpr int Batch = 1000;
+    for (auto _ : state) {
+        const int first = b->InsertSerial;
+        b->InsertSerial += Batch;
+        b->M->Exec(
+            [&] {
+                for (int i = first; i < first + Batch; ++i) {
+                    const QString fn = QStringLiteral("/bulk/%1/Track %2.mp3").arg(Artist(i)).arg(i);
+                    const int64_t id = b->M->GetTrackId(fn, true);
+                    TPlaylistEntry T;
+                    T.Title = QStringLiteral("Title %1").arg(i);
+                    T.Artist = Artist(i);
+                    b->M->CacheSet(fn, id, T, TCacheMember::crTag);
+                    T.Duration = 180000;
+                    b->M->CacheSet(fn, id, T, TCacheMember::crLength);
+                    b->M->LibraryAddTrack(b->Library, id, fn);
+                }
+            },
+            QStringLiteral("Bench"));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * Batch);
+}
+
+// The prepared bulk path of the module: ids into a temporary table.
+void TempTableInsert(benchmark::State &state, bool AMySQL)
+{
+    Backend &b = Get(AMySQL);
+    QList<TLibraryTrack> rows;
+    for (int i = 0; i < 10000; ++i)
+        rows.append({i + 1, QStringLiteral("/music/%1.mp3").arg(i)});
+    for (auto _ : state) {
+        b.M->LibraryCreateTempTable(QStringLiteral("temp_BENCH"));
+        b.M->LibraryTempTableInsert(QStringLiteral("temp_BENCH"), rows);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * rows.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<bool> backends{false};
+    if (!qEnvironmentVariableIsEmpty("VC_TEST_MYSQL_SOCKET"))
+        backends.push_back(true);
+    for (bool mysql : backends) {
+        const std::string suffix = mysql ? "/MariaDB" : "/SQLite";
+        benchmark::RegisterBenchmark(("Search/TitleWord" + suffix).c_str(), TitleWord, mysql)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Search/ArtistPrefix" + suffix).c_str(), ArtistPrefix, mysql)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Search/Tag" + suffix).c_str(), OneTag, mysql)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Insert/TempTable" + suffix).c_str(), TempTableInsert, mysql)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Insert/Tracks" + suffix).c_str(), BulkInsert, mysql)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(20);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    GBackends.clear();
+    GInsertTargets.clear();
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Pieces shared by the track database module's source files.
+#include "data/db_sqlite.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+struct sqlite3;
+
+// A transaction, or a savepoint inside an outer one; rolled back unless committed.
+class TDbTransaction
+{
+public:
+    TDbTransaction(TdmSQLite &AModule, bool AWrite);
+    ~TDbTransaction();
+    TDbTransaction(const TDbTransaction &) = delete;
+    TDbTransaction &operator=(const TDbTransaction &) = delete;
+    void Commit();
+
+private:
+    void RawExec(const QString &ASQL, bool AIgnoreError);
+    TdmSQLite &M;
+    int FLevel;
+    bool FDone = false;
+};
+
+namespace vc {
+
+// A text value as the database should get it: never NULL, "" for an empty text.
+inline QVariant TextValue(const QString &S)
+{
+    return S.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(S);
+}
+
+// The field's integer value; ADefault when it is NULL or does not convert.
+int32_t FieldAsIntegerDef(const QVariant &V, int32_t ADefault);
+// The field's floating-point value; ADefault when it is NULL or does not convert.
+double FieldAsFloatDef(const QVariant &V, double ADefault);
+QString FieldAsText(const QVariant &V);
+
+// The native handle of an open QSQLITE connection; nullptr for any other.
+sqlite3 *NativeSQLiteHandle(const QSqlDatabase &ADB);
+
+// A file's last-write time as a day number in local time; 0 when it does not exist.
+double FileDateTime(const QString &AFileName);
+
+// The program's own temporary table names, and "library_<n>".
+bool IsLibraryTableName(const QString &AName);
+
+} // namespace vc

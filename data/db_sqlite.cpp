@@ -1,0 +1,723 @@
+#include "data/db_sqlite.h"
+
+#include "data/db_internal.h"
+#include "data/db_text.h"
+
+#include <sqlite3.h>
+
+#include <QAtomicInteger>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QVersionNumber>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QTimer>
+
+TdmSQLite *dmSQLite = nullptr;
+
+void FreeDmSQLite()
+{
+    delete dmSQLite;
+    dmSQLite = nullptr;
+}
+
+namespace {
+
+QAtomicInteger<quint64> GConnectionSerial;
+
+constexpr int PingIntervalMs = 15000;
+constexpr int LibraryChangeDelayMs = 100;
+constexpr int MySQLTimeoutSeconds = 5;
+constexpr int SQLiteBusyTimeoutMs = 10000;
+
+// MySQL client errors that mean the connection is gone.
+bool IsConnectionLost(int ACode) { return ACode == 2006 || ACode == 2013 || ACode == 2055; }
+
+} // namespace
+
+bool vc::IsLocalDatabaseHost(const QString &AHost)
+{
+    static const QRegularExpression loopback(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+    const QString h = AHost.trimmed();
+    return h.isEmpty() || h.startsWith(u'/') || h.compare(u"localhost", Qt::CaseInsensitive) == 0
+        || h == u"::1" || loopback.match(h).hasMatch();
+}
+
+namespace {
+
+bool IsLocalHost(const QString &AHost) { return vc::IsLocalDatabaseHost(AHost); }
+
+QString QuoteMySQLIdentifier(const QString &AName)
+{
+    QString n = AName;
+    n.replace(u'`', QStringLiteral("``"));
+    return u'`' + n + u'`';
+}
+
+} // namespace
+
+QString vc::MySQLConnectOptions(const QString &AHost, const QString &ACAFile)
+{
+    QStringList o{QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(MySQLTimeoutSeconds),
+                  QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(MySQLTimeoutSeconds),
+                  QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(MySQLTimeoutSeconds),
+                  // affected rows count rows matched, as SQLite does
+                  QStringLiteral("CLIENT_FOUND_ROWS=1")};
+    const QString h = AHost.trimmed();
+    if (h.startsWith(u'/'))
+        o << QStringLiteral("UNIX_SOCKET=") + h;
+    if (!IsLocalHost(h)) {
+        // A server on another machine: encrypted, its certificate checked against the
+        // given CA or the system's store.
+        if (!ACAFile.isEmpty())
+            o << QStringLiteral("SSL_CA=") + ACAFile;
+        else
+            o << QStringLiteral("SSL_CAPATH=/etc/ssl/certs");
+        // The host name check needs a driver that passes the option on (Qt 6.5 and later);
+        // the driver of Qt 6.4 verifies the certificate chain only.
+        if (QLibraryInfo::version() >= QVersionNumber(6, 5))
+            o << QStringLiteral("MYSQL_OPT_SSL_VERIFY_SERVER_CERT=TRUE");
+    }
+    return o.join(u';');
+}
+
+namespace {
+
+void ApplyMySQLTarget(QSqlDatabase &ADB, const QString &AHost, int APort, const QString &AUser,
+                      const QString &APass, const QString &ACAFile)
+{
+    const QString h = AHost.trimmed();
+    ADB.setHostName(h.isEmpty() || h.startsWith(u'/') ? QStringLiteral("localhost") : h);
+    ADB.setPort(APort > 0 ? APort : TdmSQLite::DefaultMySQLPort);
+    ADB.setUserName(AUser);
+    ADB.setPassword(APass);
+    ADB.setConnectOptions(vc::MySQLConnectOptions(h, ACAFile));
+}
+
+} // namespace
+
+// --- helpers shared by the module's files ---------------------------------------------------
+
+namespace vc {
+
+int32_t FieldAsIntegerDef(const QVariant &V, int32_t ADefault)
+{
+    if (V.isNull() || !V.isValid())
+        return ADefault;
+    bool ok = false;
+    const qlonglong n = V.toLongLong(&ok);
+    if (ok)
+        return int32_t(n);
+    const QString s = V.toString().trimmed();
+    const qlonglong m = s.toLongLong(&ok);
+    return ok ? int32_t(m) : ADefault;
+}
+
+double FieldAsFloatDef(const QVariant &V, double ADefault)
+{
+    if (V.isNull() || !V.isValid())
+        return ADefault;
+    bool ok = false;
+    const double d = V.toDouble(&ok);
+    return ok ? d : ADefault;
+}
+
+QString FieldAsText(const QVariant &V)
+{
+    if (V.isNull() || !V.isValid())
+        return QString();
+    return V.toString();
+}
+
+sqlite3 *NativeSQLiteHandle(const QSqlDatabase &ADB)
+{
+    if (!ADB.isValid() || !ADB.driver())
+        return nullptr;
+    const QVariant v = ADB.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+double FileDateTime(const QString &AFileName)
+{
+    const QFileInfo fi(AFileName);
+    if (!fi.exists())
+        return 0;
+    const QDateTime t = fi.lastModified(); // local time
+    if (!t.isValid())
+        return 0;
+    const qint64 localMs = t.toMSecsSinceEpoch() + qint64(t.offsetFromUtc()) * 1000;
+    return 25569.0 + double(localMs) / 86400000.0;
+}
+
+} // namespace vc
+
+// --- transactions -------------------------------------------------------------------------
+
+TDbTransaction::TDbTransaction(TdmSQLite &AModule, bool AWrite) : M(AModule), FLevel(AModule.FTxDepth)
+{
+    if (FLevel == 0)
+        RawExec(M.IsMySQL() ? QStringLiteral("START TRANSACTION")
+                            : (AWrite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")),
+                false);
+    else
+        RawExec(QStringLiteral("SAVEPOINT vc_sp%1").arg(FLevel), false);
+    ++M.FTxDepth;
+}
+
+TDbTransaction::~TDbTransaction()
+{
+    if (FDone)
+        return;
+    --M.FTxDepth;
+    if (!M.IsOpen())
+        return;
+    if (FLevel == 0) {
+        RawExec(QStringLiteral("ROLLBACK"), true);
+    } else {
+        RawExec(QStringLiteral("ROLLBACK TO SAVEPOINT vc_sp%1").arg(FLevel), true);
+        RawExec(QStringLiteral("RELEASE SAVEPOINT vc_sp%1").arg(FLevel), true);
+    }
+}
+
+void TDbTransaction::Commit()
+{
+    if (FLevel == 0)
+        RawExec(QStringLiteral("COMMIT"), false);
+    else
+        // On MySQL a table change inside the transaction has committed it already and
+        // taken the savepoint with it; the work is in the database either way.
+        RawExec(QStringLiteral("RELEASE SAVEPOINT vc_sp%1").arg(FLevel), M.IsMySQL());
+    FDone = true;
+    --M.FTxDepth;
+}
+
+void TDbTransaction::RawExec(const QString &ASQL, bool AIgnoreError)
+{
+    QSqlQuery q(M.FDB);
+    if (!q.exec(ASQL) && !AIgnoreError)
+        M.RaiseQueryError(q, ASQL);
+}
+
+// --- the module ---------------------------------------------------------------------------
+
+void TLibraryBuildQueryParams::Init()
+{
+    LibraryId = -1;
+    Artist.clear();
+    Title.clear();
+    ArtistTitle.clear();
+    ArtistTitleFilename.clear();
+    Album.clear();
+    Genre.clear();
+    Year.clear();
+    Comment.clear();
+    Duration.clear();
+    Filename.clear();
+    TagsString.clear();
+    Intro.clear();
+}
+
+TdmSQLite::TdmSQLite(QObject *AOwner) : QObject(AOwner)
+{
+    FConnName = QStringLiteral("vc_tracks_%1").arg(GConnectionSerial.fetchAndAddRelaxed(1));
+    tmrPing = new QTimer(this);
+    tmrPing->setInterval(PingIntervalMs);
+    connect(tmrPing, &QTimer::timeout, this, [this] {
+        if (FInPingTimer.exchange(true))
+            return;
+        PingDatabase();
+        FInPingTimer = false;
+    });
+    tmrLibraryChange = new QTimer(this);
+    tmrLibraryChange->setSingleShot(true);
+    tmrLibraryChange->setInterval(LibraryChangeDelayMs);
+    connect(tmrLibraryChange, &QTimer::timeout, this, [this] {
+        tmrLibraryChange->stop();
+        emit LibraryChanged();
+    });
+}
+
+TdmSQLite::~TdmSQLite()
+{
+    tmrPing->stop();
+    JoinReconnectWorker();
+    {
+        QMutexLocker lock(&CS);
+        CloseConnection();
+        FDB = QSqlDatabase();
+    }
+    if (!FDriver.isEmpty())
+        QSqlDatabase::removeDatabase(FConnName);
+}
+
+void TdmSQLite::SetOnError(TErrorNotificationEvent AOnError)
+{
+    QMutexLocker lock(&CS);
+    FOnError = std::move(AOnError);
+}
+
+void TdmSQLite::SetUserDir(const QString &AUserDir)
+{
+    QMutexLocker lock(&CS);
+    FUserDir = AUserDir;
+    if (!FUserDir.isEmpty() && !FUserDir.endsWith(u'/'))
+        FUserDir += u'/';
+}
+
+void TdmSQLite::SetSkipCacheValidation(bool AValue)
+{
+    QMutexLocker lock(&CS);
+    FSkipCacheValidation = AValue;
+}
+
+void TdmSQLite::SetSQLiteIgnoreAccents(bool AValue)
+{
+    QMutexLocker lock(&CS);
+    FSQLiteIgnoreAccents = AValue;
+}
+
+void TdmSQLite::SetMySQLCAFile(const QString &AFile)
+{
+    QMutexLocker lock(&CS);
+    FMySQLCAFile = AFile;
+}
+
+QString TdmSQLite::PingLastError() const
+{
+    QMutexLocker lock(&CS);
+    return FPingLastError;
+}
+
+QString TdmSQLite::DBPath() const
+{
+    QMutexLocker lock(&CS);
+    return FDBPath;
+}
+
+QString TdmSQLite::DBName() const
+{
+    QMutexLocker lock(&CS);
+    return FDBName;
+}
+
+bool TdmSQLite::IsMySQL() const
+{
+    QMutexLocker lock(&CS);
+    return FDriver == u"QMYSQL";
+}
+
+bool TdmSQLite::IsOpen() const
+{
+    return FDB.isValid() && FDB.isOpen();
+}
+
+void TdmSQLite::Report(const QString &AText, TErrorNotificationEventType AType)
+{
+    TErrorNotificationEvent sink;
+    {
+        QMutexLocker lock(&CS);
+        sink = FOnError;
+    }
+    if (sink)
+        sink(this, AText, AType);
+}
+
+void TdmSQLite::Info(const QString &AText)
+{
+    Report(AText, TErrorNotificationEventType::ntInfo);
+}
+
+void TdmSQLite::ReportDatabaseError(const QString &AName, const std::exception &E)
+{
+    if (const auto *d = dynamic_cast<const EDatabaseError *>(&E); d && !d->SQL().isEmpty()) {
+        Report(QStringLiteral("SQL: %1; %2 (%3/%4)").arg(d->SQL(), d->Message(), QString::number(d->NativeCode()), AName),
+               TErrorNotificationEventType::ntError);
+        return;
+    }
+    if (const auto *x = dynamic_cast<const Exception *>(&E)) {
+        Report(x->Message(), TErrorNotificationEventType::ntError);
+        return;
+    }
+    Report(QString::fromUtf8(E.what()), TErrorNotificationEventType::ntError);
+}
+
+void TdmSQLite::RaiseQueryError(const QSqlQuery &AQuery, const QString &ASQL)
+{
+    const QSqlError e = AQuery.lastError();
+    QString msg = e.databaseText();
+    if (msg.isEmpty())
+        msg = e.text();
+    if (msg.trimmed().isEmpty())
+        msg = QStringLiteral("The statement failed");
+    const int code = e.nativeErrorCode().toInt();
+    if (FDriver == u"QMYSQL" && IsConnectionLost(code)) {
+        Info(QStringLiteral("Lost [cid=%1]").arg(FConnectId.load()));
+        FPingResult = false; // the ping reconnects
+    }
+    throw EDatabaseError(msg, ASQL, code);
+}
+
+QSqlQuery TdmSQLite::Prepare(const QString &ASQL)
+{
+    QSqlQuery q(FDB);
+    q.setForwardOnly(true);
+    if (!q.prepare(ASQL))
+        RaiseQueryError(q, ASQL);
+    return q;
+}
+
+void TdmSQLite::Run(QSqlQuery &AQuery)
+{
+    if (!AQuery.exec())
+        RaiseQueryError(AQuery, AQuery.lastQuery());
+}
+
+void TdmSQLite::ExecSQL(const QString &ASQL, const QList<TBind> &ABinds)
+{
+    if (ABinds.isEmpty()) {
+        QSqlQuery q(FDB);
+        q.setForwardOnly(true);
+        if (!q.exec(ASQL))
+            RaiseQueryError(q, ASQL);
+        return;
+    }
+    QSqlQuery q = Prepare(ASQL);
+    for (const TBind &b : ABinds)
+        q.bindValue(u':' + b.Name, b.Value);
+    Run(q);
+}
+
+QSqlQuery TdmSQLite::OpenSQL(const QString &ASQL, const QList<TBind> &ABinds)
+{
+    QSqlQuery q = Prepare(ASQL);
+    for (const TBind &b : ABinds)
+        q.bindValue(u':' + b.Name, b.Value);
+    Run(q);
+    return q;
+}
+
+int64_t TdmSQLite::ScalarInt(const QString &ASQL, const QList<TBind> &ABinds, int64_t ADefault)
+{
+    QSqlQuery q = OpenSQL(ASQL, ABinds);
+    if (!q.next() || q.value(0).isNull())
+        return ADefault;
+    bool ok = false;
+    const qlonglong v = q.value(0).toLongLong(&ok);
+    return ok ? v : ADefault;
+}
+
+bool TdmSQLite::Exec(const std::function<void()> &AProc, const QString &AName, bool AWrite)
+{
+    if (!FPingResult)
+        return false;
+    QMutexLocker lock(&CS);
+    if (!IsOpen())
+        return false;
+    try {
+        TDbTransaction tr(*this, AWrite);
+        AProc();
+        tr.Commit();
+        return true;
+    } catch (const EDatabaseError &E) {
+        ReportDatabaseError(QStringLiteral("Exec/") + AName, E);
+        return false;
+    }
+}
+
+// --- connecting ---------------------------------------------------------------------------
+
+void TdmSQLite::RebuildConnection(const QString &ADriver)
+{
+    CloseConnection();
+    FTxDepth = 0;
+    FDB = QSqlDatabase();
+    if (!FDriver.isEmpty())
+        QSqlDatabase::removeDatabase(FConnName);
+    // A fresh name each time, so nothing of the old connection is reused.
+    FConnName = QStringLiteral("vc_tracks_%1").arg(GConnectionSerial.fetchAndAddRelaxed(1));
+    FDB = QSqlDatabase::addDatabase(ADriver, FConnName);
+    FDriver = ADriver;
+    if (!FDB.isValid())
+        throw EDatabaseError(QStringLiteral("The database driver %1 is not available").arg(ADriver));
+}
+
+void TdmSQLite::OpenConnection()
+{
+    Info(QStringLiteral("Connecting [cid=%1]").arg(FConnectId.load()));
+    if (!FDB.open()) {
+        const QSqlError e = FDB.lastError();
+        QString msg = e.text().trimmed();
+        if (msg.isEmpty())
+            msg = QStringLiteral("The database could not be opened");
+        throw EDatabaseError(msg, QString(), e.nativeErrorCode().toInt());
+    }
+    ++FConnectId;
+    Info(QStringLiteral("Connected [cid=%1]").arg(FConnectId.load()));
+    FTxDepth = 0;
+    try {
+        if (FDriver == u"QSQLITE")
+            SetupSQLiteConnection();
+        else
+            SetupMySQLConnection();
+    } catch (...) {
+        CloseConnection();
+        throw;
+    }
+}
+
+void TdmSQLite::CloseConnection()
+{
+    if (!IsOpen())
+        return;
+    Info(QStringLiteral("Disconnect [cid=%1]").arg(FConnectId.load()));
+    FDB.close();
+    FTxDepth = 0;
+    FLikeInstalled = false;
+    Info(QStringLiteral("Disconnected [cid=%1]").arg(FConnectId.load()));
+}
+
+void TdmSQLite::SetupSQLiteConnection()
+{
+    sqlite3 *h = vc::NativeSQLiteHandle(FDB);
+    if (!h)
+        throw EDatabaseError(QStringLiteral("The SQLite driver gives no native handle"));
+    // The text functions go through this program's SQLite library; it must be the one
+    // the driver uses, or the handle would be handed to a foreign library.
+    {
+        QSqlQuery q(FDB);
+        if (!q.exec(QStringLiteral("SELECT sqlite_source_id()")) || !q.next())
+            RaiseQueryError(q, QStringLiteral("SELECT sqlite_source_id()"));
+        if (q.value(0).toString() != QString::fromLatin1(sqlite3_sourceid()))
+            throw EDatabaseError(QStringLiteral("The SQLite library of the database driver (%1) is not the one "
+                                                "this program uses (%2)")
+                                     .arg(q.value(0).toString(), QString::fromLatin1(sqlite3_sourceid())));
+    }
+    sqlite3_busy_timeout(h, SQLiteBusyTimeoutMs);
+    // page_size only takes effect on a new file, before the first table.
+    ExecSQL(QStringLiteral("PRAGMA page_size=4096"));
+    {
+        QSqlQuery q(FDB);
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+            RaiseQueryError(q, QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (q.next() && q.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0)
+            Info(QStringLiteral("Journal mode is %1, not WAL").arg(q.value(0).toString()));
+    }
+    ExecSQL(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // Searches walk whole libraries; keep a large one in memory between them.
+    ExecSQL(QStringLiteral("PRAGMA cache_size=-65536"));
+    ExecSQL(QStringLiteral("PRAGMA locking_mode=NORMAL"));
+    const QString err = vc::InstallSQLiteTextFunctions(h, FSQLiteIgnoreAccents);
+    if (!err.isEmpty())
+        throw EDatabaseError(err);
+    FLikeInstalled = FSQLiteIgnoreAccents;
+}
+
+void TdmSQLite::SetupMySQLConnection()
+{
+    ExecSQL(QStringLiteral("SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci"));
+    ExecSQL(QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    if (!IsLocalHost(FHost)) {
+        QSqlQuery q(FDB);
+        const QString sql = QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+        if (!q.exec(sql))
+            RaiseQueryError(q, sql);
+        if (!q.next() || q.value(1).toString().trimmed().isEmpty())
+            throw EDatabaseError(QStringLiteral("The connection to the database server %1 is not encrypted").arg(FHost));
+    }
+    CreateAndUseMySQLDatabase();
+}
+
+void TdmSQLite::CreateAndUseMySQLDatabase()
+{
+    if (FDBName.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("No database name is set"));
+    const QString name = QuoteMySQLIdentifier(FDBName);
+    ExecSQL(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci").arg(name));
+    ExecSQL(QStringLiteral("USE %1").arg(name));
+}
+
+void TdmSQLite::Connect(const QString &ADBPath)
+{
+    QMetaObject::invokeMethod(tmrPing, &QTimer::stop, Qt::AutoConnection);
+    JoinReconnectWorker();
+    QMutexLocker lock(&CS);
+    try {
+        FDBPath = ADBPath;
+        FDBName.clear();
+        if (ADBPath.trimmed().isEmpty())
+            throw EDatabaseError(QStringLiteral("No database file is set"));
+        // Another file than the open one: a new connection, never the old one reused.
+        if (FDriver != u"QSQLITE" || FDB.databaseName() != ADBPath) {
+            RebuildConnection(QStringLiteral("QSQLITE"));
+            FDB.setDatabaseName(ADBPath);
+            FDB.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SQLiteBusyTimeoutMs));
+        } else if (IsOpen() && FLikeInstalled != FSQLiteIgnoreAccents) {
+            CloseConnection(); // reopen to install or drop the accent-insensitive like
+        }
+        if (!IsOpen())
+            OpenConnection();
+        if (!IsOpen())
+            throw EDatabaseError(QStringLiteral("Database not connected(1)"));
+        CheckSchemaVersion();
+        FPingResult = true;
+        FPingLastError.clear();
+    } catch (const EDatabaseError &E) {
+        FPingResult = false;
+        ReportDatabaseError(QStringLiteral("Connect"), E);
+    }
+}
+
+void TdmSQLite::Connect(const QString &AHost, const QString &AUser, const QString &APass,
+                        const QString &ADBName, int APort)
+{
+    JoinReconnectWorker();
+    QMetaObject::invokeMethod(tmrPing, qOverload<>(&QTimer::start), Qt::AutoConnection);
+    QMutexLocker lock(&CS);
+    try {
+        FDBPath.clear();
+        const int port = APort > 0 ? APort : DefaultMySQLPort;
+        // Changed credentials or another server take effect now, on a new connection.
+        const bool changed = FDriver != u"QMYSQL" || FHost != AHost || FUser != AUser || FPass != APass
+                             || FPort != port || FDBName != ADBName;
+        FDBName = ADBName;
+        if (changed) {
+            FHost = AHost;
+            FUser = AUser;
+            FPass = APass;
+            FPort = port;
+            RebuildConnection(QStringLiteral("QMYSQL"));
+            ApplyMySQLTarget(FDB, FHost, FPort, FUser, FPass, FMySQLCAFile);
+        }
+        if (!IsOpen())
+            OpenConnection();
+        if (!IsOpen())
+            throw EDatabaseError(QStringLiteral("Database not connected(2)"));
+        CheckSchemaVersion();
+        FPingResult = true;
+        FPingLastError.clear();
+    } catch (const EDatabaseError &E) {
+        FPingResult = false;
+        ReportDatabaseError(QStringLiteral("Connect"), E);
+    }
+}
+
+void TdmSQLite::Disconnect()
+{
+    QMutexLocker lock(&CS);
+    CloseConnection();
+}
+
+bool TdmSQLite::TestConnect(const QString &AHost, const QString &AUser, const QString &APass,
+                            const QString &ADBName, QString &Err, int APort)
+{
+    Q_UNUSED(ADBName) // a server login only; the database is made by the real connect
+    Err.clear();
+    QString ca;
+    {
+        QMutexLocker lock(&CS);
+        ca = FMySQLCAFile;
+    }
+    const QString name = FConnName + QStringLiteral("_test_%1").arg(GConnectionSerial.fetchAndAddRelaxed(1));
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+        if (!db.isValid()) {
+            Err = QStringLiteral("The database driver QMYSQL is not available");
+        } else {
+            ApplyMySQLTarget(db, AHost, APort, AUser, APass, ca);
+            if (db.open()) {
+                ok = true;
+                if (!IsLocalHost(AHost)) {
+                    QSqlQuery q(db);
+                    if (!q.exec(QStringLiteral("SHOW SESSION STATUS LIKE 'Ssl_cipher'")) || !q.next()
+                        || q.value(1).toString().trimmed().isEmpty()) {
+                        ok = false;
+                        Err = QStringLiteral("The connection to the database server %1 is not encrypted").arg(AHost);
+                    }
+                }
+                db.close();
+            } else {
+                Err = db.lastError().text().trimmed();
+                if (Err.isEmpty())
+                    Err = QStringLiteral("Unable to connect");
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+void TdmSQLite::ConnectDatabase()
+{
+    QMutexLocker lock(&CS);
+    try {
+        if (FDriver.isEmpty())
+            throw EDatabaseError(QStringLiteral("Database not connected(3)"));
+        CloseConnection();
+        OpenConnection();
+        if (!IsOpen())
+            throw EDatabaseError(QStringLiteral("Database not connected(3)"));
+        CheckSchemaVersion();
+    } catch (const EDatabaseError &E) {
+        ReportDatabaseError(QStringLiteral("ConnectDatabase"), E);
+    }
+}
+
+void TdmSQLite::PingDatabase()
+{
+    // The main thread must not wait here: a busy module is a live one.
+    if (!CS.tryLock())
+        return;
+    const auto unlock = qScopeGuard([this] { CS.unlock(); });
+    bool probed = false;
+    try {
+        if (IsOpen()) {
+            QSqlQuery q = OpenSQL(QStringLiteral("SELECT ver FROM version"));
+            if (q.next())
+                (void)q.value(0).toInt();
+            probed = true;
+        }
+    } catch (const EDatabaseError &E) {
+        FPingLastError = E.Message();
+    }
+    if (probed && IsOpen()) {
+        FPingResult = true;
+        return;
+    }
+    Info(QStringLiteral("Ping failed; reconnecting [cid=%1]").arg(FConnectId.load()));
+    FPingResult = false;
+    StartReconnectWorker();
+}
+
+void TdmSQLite::StartReconnectWorker()
+{
+    if (FReconnecting.exchange(true))
+        return;
+    if (FReconnectThread.joinable())
+        FReconnectThread.join(); // the previous one has finished (FReconnecting was false)
+    FReconnectThread = std::thread([this] {
+        ConnectDatabase();
+        FReconnecting = false;
+    });
+}
+
+void TdmSQLite::JoinReconnectWorker()
+{
+    if (FReconnectThread.joinable() && FReconnectThread.get_id() != std::this_thread::get_id())
+        FReconnectThread.join();
+}
+
+void TdmSQLite::SignalLibraryChange()
+{
+    QMetaObject::invokeMethod(tmrLibraryChange, qOverload<>(&QTimer::start), Qt::AutoConnection);
+}

@@ -1,0 +1,322 @@
+#pragma once
+// The track database module: per-track parameters, the tag and length cache and the
+// track libraries, kept in an SQLite file or in a MySQL/MariaDB database.
+//
+// One module object per program (the global dmSQLite). Every statement runs while the
+// calling thread holds the module lock, inside a transaction. The module never raises to
+// its caller: a failed operation answers false, -1, 0 or an empty value and the text goes
+// to the error sink (OnError), which the owner points at "Log/database.log".
+#include "core/exception.h"
+#include "core/playlistentry.h"
+#include "core/services.h" // TErrorNotificationEvent: the error and information sink
+
+#include <QFlags>
+#include <QList>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QSqlQuery;
+class QTimer;
+
+// A failed statement or connection step. Carries the statement and the engine's code.
+class EDatabaseError : public Exception
+{
+public:
+    explicit EDatabaseError(QString AMessage, QString ASQL = {}, int ANativeCode = 0)
+        : Exception(std::move(AMessage)), FSQL(std::move(ASQL)), FNativeCode(ANativeCode)
+    {
+    }
+    const QString &SQL() const noexcept { return FSQL; }
+    int NativeCode() const noexcept { return FNativeCode; }
+
+private:
+    QString FSQL;
+    int FNativeCode;
+};
+
+// Which parts of a tag-cache row are meant or were found valid.
+enum class TCacheMember : unsigned { crTag = 1, crLength = 2 };
+Q_DECLARE_FLAGS(TCacheItem, TCacheMember)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TCacheItem)
+
+// Search filters of LibraryBuildQuery; empty texts filter nothing.
+struct TLibraryBuildQueryParams
+{
+    int32_t LibraryId = -1; // a library; -1 the temporary table TempTableName; -2 all libraries
+    QString TempTableName;
+    QString Artist;
+    QString Title;
+    QString ArtistTitle;
+    QString ArtistTitleFilename;
+    QString Album;
+    QString Genre;
+    QString Year;
+    QString Comment;
+    QString Duration; // "m:ss" or seconds
+    QString Filename;
+    QString TagsString;        // all of these tags, TAB-separated
+    QString ExcludeTagsString; // none of these tags, TAB-separated
+    QString Intro;             // "m:ss" or seconds
+    QString BPM;
+    QString Language;
+    bool Enabled = false; // only tracks that are not disabled
+
+    // LibraryId -1 and the per-search texts emptied; TempTableName, ExcludeTagsString,
+    // BPM, Language and Enabled stay.
+    void Init();
+};
+
+using TLibrarySelectCallback = std::function<void(const TPlaylistEntry &T)>;
+using TCleanupCallback = std::function<void(float APercent)>;
+
+// What the missing-file clean-up found; nothing is removed until it is confirmed.
+struct TCleanupPlan
+{
+    QList<TLibraryTrack> Missing;  // tracks whose file is gone from a reachable folder
+    QStringList SkippedFolders;    // folders that could not be reached, sorted
+    int32_t SkippedTracks = 0;     // tracks kept because their folder was not reachable
+    int32_t Checked = 0;           // rows looked at
+    bool Complete = false;         // the list of rows could be read
+};
+
+// Answers whether the listed tracks may be removed.
+using TCleanupConfirm = std::function<bool(const TCleanupPlan &APlan)>;
+
+class TdmSQLite : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int CurrentSchemaVersion = 11;
+    static constexpr int DefaultMySQLPort = 3306;
+
+    explicit TdmSQLite(QObject *AOwner = nullptr);
+    ~TdmSQLite() override;
+
+    // --- set by the owner before connecting ----------------------------------------------
+    void SetOnError(TErrorNotificationEvent AOnError);
+    void SetUserDir(const QString &AUserDir); // the data folder
+    void SetSkipCacheValidation(bool AValue);
+    void SetSQLiteIgnoreAccents(bool AValue);
+    // A CA bundle to verify a remote MySQL server with; empty: the system's CA store.
+    void SetMySQLCAFile(const QString &AFile);
+
+    // --- connection ---------------------------------------------------------------------
+    // Opens (creating it when missing) the SQLite file and brings its schema up to date.
+    // Failures are reported, never raised; the module is then unusable until the next
+    // successful Connect.
+    void Connect(const QString &ADBPath);
+    // Connects to a MySQL/MariaDB server (AHost: a host name or address, or the full path
+    // of the server's socket), creates the database when missing and brings its schema up
+    // to date; starts the 15 s ping. A server that is not on this machine is reached only
+    // over TLS with its certificate verified.
+    void Connect(const QString &AHost, const QString &AUser, const QString &APass,
+                 const QString &ADBName, int APort = DefaultMySQLPort);
+    void Disconnect();
+    // Server login test on a connection of its own; Err receives the driver's message.
+    bool TestConnect(const QString &AHost, const QString &AUser, const QString &APass,
+                     const QString &ADBName, QString &Err, int APort = DefaultMySQLPort);
+    bool IsMySQL() const;
+    // Runs AProc under the lock in a transaction; false when the database is unusable or
+    // a statement failed (reported as "Exec/" + AName). Calls may nest.
+    bool Exec(const std::function<void()> &AProc, const QString &AName, bool AWrite = true);
+    // Closes and reopens the connection and checks the schema (used by the ping).
+    void ConnectDatabase();
+    // Probes the server; on failure marks the database unusable and reconnects on a worker.
+    void PingDatabase();
+
+    int32_t ConnectId() const { return FConnectId.load(); }
+    bool PingResult() const { return FPingResult.load(); }
+    QString PingLastError() const;
+    QString DBPath() const;
+    QString DBName() const;
+
+    // --- track parameters and tag cache -------------------------------------------------------
+    int64_t GetTrackId(const QString &AFN, bool ACreateIfNotExists);
+    QString GetTrackFN(int64_t AId);
+    bool GetTrackParams(int64_t ATrackId, TPlaylistEntry &T, bool &AValid);
+    bool SetTrackParams(int64_t ATrackId, const TPlaylistEntry &T);
+    bool DelTrackParams(const QString &FN);
+    void RenameTrack(const QString &FN, const QString &NewFN);
+    void CopyTrack(const QString &FN, const QString &NewFN);
+    TCacheItem CacheGet(const QString &FN, int64_t TrackID, TPlaylistEntry &T);
+    void CacheSet(const QString &FN, int64_t TrackId, const TPlaylistEntry &T, TCacheItem Item);
+    void CachePurge();
+
+    // --- libraries ------------------------------------------------------------------------
+    bool LibraryCreate(const QString &AName, int32_t &AId);
+    bool LibraryRename(int32_t AId, const QString &ANewName);
+    bool LibraryDelete(int32_t AId);
+    void LibraryGetList(QList<TLibraryListItem> &ALibraryList);
+    int32_t LibraryGetIdByName(const QString &AName);
+    bool LibraryAddTrack(int32_t ALibraryId, int64_t ATrackId, const QString &AFN);
+    bool LibraryDeleteTrack(int32_t ALibraryId, int64_t ATrack);
+    bool LibraryDeleteTracks(int32_t ALibraryId, const QList<int64_t> &ATracks);
+    bool LibraryClear(int32_t ALibraryId);
+    bool LibrarySelect(int32_t ALibraryId, QList<TLibraryTrack> &AList);
+    bool LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList,
+                       const TLibraryBuildQueryParams &AParams, int64_t &ATotalLen);
+    bool LibrarySelect(int32_t ALibraryId, const TLibrarySelectCallback &ACallback);
+    std::unique_ptr<QList<TLibraryTrack>> LibrarySelectAllTracks();
+    // Temporary tables are the module's ("delete_temp_ids", "cleanup_table") or the
+    // program's, named "temp_" followed by letters, digits or "_"; others are refused.
+    bool LibraryCreateTempTable(const QString &AName);
+    bool LibraryTempTableInsert(const QString &ATable, const QList<TLibraryTrack> &AValues);
+    int32_t LibraryCheckCache(const QString &ATable); // a temporary table or "library_<id>"
+    int64_t LibraryGetDuration(int32_t ALibraryId);
+    int64_t LibraryGetLastModified();
+    // The search statement for AParams; values stay parameters, bound by LibrarySelect.
+    // Empty when the source cannot be named (an invalid temporary table).
+    QString LibraryBuildQuery(const TLibraryBuildQueryParams &AParams);
+    // "ORDER BY" for the search statement over the given sort keys, which must be among
+    // the search's own columns (artist, title, len2, `T`.`fn`, playcount, lastplayed,
+    // year, genre, album, comment, intro, outro, bpm, dateadded, tagslist, language), each
+    // in the given direction and, on SQLite, with NOCASEACC. Empty (and reported) for any
+    // other key.
+    QString LibraryOrderBy(const QStringList &ASortKeys, bool ADescending);
+
+    // --- maintenance (SQLite) -------------------------------------------------------------
+    bool DatabaseBackup(const QString &ADestFilename);
+    bool DatabaseRestore(const QString &ASrcFilename);
+    bool DatabaseCheck();
+    // Lists the tracks whose file is missing (folders that cannot be reached are skipped
+    // and listed), asks AConfirm, and removes them from the tracks, the tag cache and
+    // library ALibraryId only when it answers true. Without AConfirm nothing is removed.
+    // Answers the number of missing files found.
+    int32_t TracksCleanup(const TCleanupCallback &CB, int32_t ALibraryId,
+                          const TCleanupConfirm &AConfirm);
+    // The two halves of TracksCleanup, for callers that confirm in between.
+    TCleanupPlan TracksCleanupFind(const TCleanupCallback &CB);
+    int32_t TracksCleanupRemove(const TCleanupPlan &APlan, int32_t ALibraryId);
+    QString CheckDBParams();
+    QString GetSQLiteVersion();
+
+signals:
+    // One call after a burst of changes to the libraries or their members.
+    void LibraryChanged();
+
+private:
+    friend class TDbTransaction;
+
+    struct TBind
+    {
+        QString Name;
+        QVariant Value;
+    };
+
+    // statements; the lock is held by the caller
+    QSqlQuery Prepare(const QString &ASQL);
+    void Run(QSqlQuery &AQuery);
+    void ExecSQL(const QString &ASQL, const QList<TBind> &ABinds = {});
+    QSqlQuery OpenSQL(const QString &ASQL, const QList<TBind> &ABinds = {});
+    int64_t ScalarInt(const QString &ASQL, const QList<TBind> &ABinds = {}, int64_t ADefault = -1);
+    [[noreturn]] void RaiseQueryError(const QSqlQuery &AQuery, const QString &ASQL);
+
+    void ReportDatabaseError(const QString &AName, const std::exception &E);
+    void Info(const QString &AText);
+    void Report(const QString &AText, TErrorNotificationEventType AType);
+
+    bool IsOpen() const;
+    void OpenConnection();
+    void CloseConnection();
+    void RebuildConnection(const QString &ADriver);
+    void SetupSQLiteConnection();
+    void SetupMySQLConnection();
+    void CreateAndUseMySQLDatabase();
+    void ConnectMySQLImpl();
+    bool IsLocalMySQLHost() const;
+    QString MySQLConnectOptions() const;
+
+    // schema
+    void CheckSchemaVersion();
+    void MigrateSchema(int AVersion);
+    bool TableExists(const QString &ATable);
+    bool ColumnExists(const QString &ATable, const QString &AColumn);
+    void AddColumn(const QString &ATable, const QString &AColumn, const QString &AType);
+    void WriteVersion(int AVersion);
+    void CreateCurrentTables();
+    QString TableOptions() const;
+
+    // tracks
+    int64_t LookupTrackId(const QString &AFN, bool ACreate);
+
+    // libraries
+    void SignalLibraryChange();
+    void CreateTempTable(const QString &AName);
+    void TempTableInsert(const QString &ATable, const QList<TLibraryTrack> &AValues);
+    bool TagLikeEscaped() const;
+    QString LikeCondition(const QString &AColumn, const QString &AParam = {}) const;
+
+    void StartReconnectWorker();
+    void JoinReconnectWorker();
+
+    mutable QRecursiveMutex CS;
+    TErrorNotificationEvent FOnError;
+    std::atomic<int32_t> FConnectId{0};
+    QString FDBName;
+    QString FDBPath;
+    std::atomic<bool> FPingResult{false};
+    QString FPingLastError;
+    std::atomic<bool> FInPingTimer{false};
+    QString FUserDir;
+    bool FSkipCacheValidation = false;
+    bool FSQLiteIgnoreAccents = false;
+
+    // the connection and what it was built from
+    QString FConnName;
+    QSqlDatabase FDB;
+    QString FDriver; // "QSQLITE" or "QMYSQL"; empty before the first Connect
+    QString FHost;
+    QString FUser;
+    QString FPass;
+    int FPort = DefaultMySQLPort;
+    QString FMySQLCAFile;
+    bool FLikeInstalled = false;
+    int FTxDepth = 0;
+
+    QTimer *tmrPing = nullptr;
+    QTimer *tmrLibraryChange = nullptr;
+    std::thread FReconnectThread;
+    std::atomic<bool> FReconnecting{false};
+};
+
+// The one module of the program; created and connected by the track storage set-up.
+extern TdmSQLite *dmSQLite;
+// Frees dmSQLite (the program's shutdown calls it).
+void FreeDmSQLite();
+
+// The length cache handed to the media-duration lookup.
+bool DurationCacheLookup(const QString &AFileName, int64_t &ADuration, int64_t ATrackId);
+void DurationCacheStore(const QString &AFileName, int64_t ADuration, int64_t ATrackId);
+
+namespace vc {
+
+// "%" and "_" made literal for LIKE ... ESCAPE '|' ("|" itself doubled first), then lower
+// case (Unicode, locale-independent, the same as the LCASE function the module installs).
+QString EscapeLikeValue(const QString &AValue);
+// "m:ss" or whole seconds to seconds; each part 0 when it is not a number.
+int ParseSeconds(const QString &AValue);
+// A temporary table name the module accepts.
+bool IsValidTempTableName(const QString &AName);
+
+// A server reached without leaving this machine: a socket path, "localhost" or a
+// loopback address. Any other server is only used over verified TLS.
+bool IsLocalDatabaseHost(const QString &AHost);
+// The MySQL driver's connect options for a server (time-outs, socket, TLS).
+QString MySQLConnectOptions(const QString &AHost, const QString &ACAFile);
+
+// Called before every statement of a schema migration step with the step's starting
+// version and the statement's number in it (from 0). Tests use it to stop a migration
+// part way by raising EDatabaseError; unset in normal use.
+using TMigrationHook = std::function<void(int AFromVersion, int AStatement)>;
+void SetMigrationHook(TMigrationHook AHook);
+
+} // namespace vc

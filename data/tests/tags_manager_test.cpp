@@ -1,0 +1,549 @@
+// The track record manager over real files, a real SQLite track database and the tag
+// library; APE tags checked byte by byte and with mutagen.
+#include "data/tags_ape.h"
+#include "data/tags_id3v1.h"
+#include "data/tags_manager.h"
+#include "data/tags_tagger.h"
+#include "data/tests/tags_testsupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+QString Python()
+{
+    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
+// The APEv2 items mutagen finds, "key=value" per line; empty when mutagen is missing.
+QStringList MutagenApe(const QString &AFile)
+{
+    static const char *script = R"PY(
+import sys
+from mutagen.apev2 import APEv2
+t = APEv2(sys.argv[1])
+for k, v in t.items():
+    sys.stdout.write('%s=%s\n' % (k, str(v)))
+)PY";
+    QByteArray out;
+    if (vctest::runProgram(Python(), {"-c", script, AFile}, &out) != 0)
+        return {};
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+uint32_t U32At(const QByteArray &B, qsizetype APos)
+{
+    return uint32_t(uint8_t(B[APos])) | uint32_t(uint8_t(B[APos + 1])) << 8 |
+           uint32_t(uint8_t(B[APos + 2])) << 16 | uint32_t(uint8_t(B[APos + 3])) << 24;
+}
+
+class TrackRecords : public ::testing::Test
+{
+protected:
+    QTemporaryDir data, music;
+    QStringList reports;
+    tagtest::TCaughtBoxes boxes;
+
+    void SetUp() override
+    {
+        SetTagLibUseHelper(false);
+        CreateTagLibLoader();
+        SetTrackInfoErrorReporter([this](const QString &S) { reports << S; });
+        SetTagEditorParams(TTagEditorParams());
+    }
+    void TearDown() override
+    {
+        DoneAdditionalInfoStorage();
+        FreeTagLibLoader();
+        SetTrackInfoErrorReporter({});
+    }
+    void Open(TAddInfoStorageType AStorage)
+    {
+        TDatabaseParams p;
+        p.DBPath = data.filePath("tracks.db");
+        p.UsrDir = data.path();
+        InitAdditionalInfoStorage(AStorage, p);
+    }
+    QString Make(const QString &AName, const QStringList &AExtra = {})
+    {
+        const QString f = music.filePath(AName);
+        const QString ext = QFileInfo(f).suffix();
+        EXPECT_TRUE(tagtest::MakeAudio(f, tagtest::CodecFor(ext) + AExtra)) << AName.toStdString();
+        return f;
+    }
+    static TPlaylistEntry Info()
+    {
+        TPlaylistEntry t;
+        t.Rating = 3;
+        t.CueIn = -1;
+        t.CueOut = 61000;
+        t.Intro = 5000;
+        t.Level = -3.5;
+        t.TagsList = "rock\tslow";
+        t.VLField[1] = "second";
+        t.DisableSong = true;
+        t.PlayCount = 12;
+        return t;
+    }
+};
+
+TEST_F(TrackRecords, ApeLayoutBeforeID3v1AndForeignKeysKept)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const QString f = Make("a.mp3", {"-write_id3v1", "1", "-metadata", "title=v1title"});
+    const QByteArray before = vctest::readFile(f);
+    ASSERT_EQ(before.right(128).left(3), "TAG");
+    // Another program's tag, with its own key and a rating written in lower case.
+    TApeTag foreign;
+    foreign.SetText("Title", "Foreign");
+    foreign.SetText("rating", "1");
+    ASSERT_TRUE(WriteApeTag(f, foreign));
+    struct stat st0;
+    stat(QFile::encodeName(f).constData(), &st0);
+
+    QLocale::setDefault(QLocale(QLocale::German)); // a comma locale
+    TPlaylistEntry t = Info();
+    EXPECT_TRUE(TagManager().SaveTrackInfo(f, -1, t, sfInfoOnly) & 2);
+    QLocale::setDefault(QLocale::c());
+
+    const QByteArray after = vctest::readFile(f);
+    const qsizetype audio = before.size() - 128;
+    EXPECT_EQ(after.left(audio), before.left(audio)); // audio untouched
+    EXPECT_EQ(after.right(128), before.right(128));   // ID3v1 block still last
+    const qsizetype footer = after.size() - 128 - 32;
+    ASSERT_EQ(after.mid(footer, 8), "APETAGEX");
+    EXPECT_EQ(U32At(after, footer + 8), 2000u);
+    EXPECT_EQ(U32At(after, footer + 20), 0x80000000u);
+    const qsizetype header = footer + 32 - qsizetype(U32At(after, footer + 12)) - 32;
+    ASSERT_EQ(header, audio);
+    EXPECT_EQ(after.mid(header, 8), "APETAGEX");
+    EXPECT_EQ(U32At(after, header + 20), 0xA0000000u);
+    EXPECT_EQ(after.mid(header + 24, 8), QByteArray(8, '\0'));
+    // The file was replaced by a complete copy, not changed in place.
+    struct stat st1;
+    stat(QFile::encodeName(f).constData(), &st1);
+    EXPECT_NE(st0.st_ino, st1.st_ino);
+
+    TApeTag tag;
+    ASSERT_TRUE(ReadApeTag(f, tag));
+    QStringList keys;
+    for (const TApeItem &i : tag.Items) {
+        keys << i.Key;
+        EXPECT_EQ(i.Flags, 0u);
+    }
+    EXPECT_EQ(keys, QStringList({"Title", "Rating", "BPM", "Gender", "PlayCount", "Intro", "Outro", "CueIn", "CueOut",
+                                 "FadeIn", "FadeOut", "MixPoint", "HookIn", "HookOut", "VoiceIns", "MixStart",
+                                 "PlaybackLevel", "DisableSong", "TagsList", "VLField2"})
+                        .filter(QRegularExpression("^(?!BPM$).*")));
+    EXPECT_EQ(tag.Text("Title"), "Foreign");
+    EXPECT_EQ(tag.Text("Rating"), "3");
+    EXPECT_EQ(tag.Text("CueIn"), "-1");
+    EXPECT_EQ(tag.Text("PlaybackLevel"), "-3.5");
+    EXPECT_FALSE(tag.Has("Language")); // empty: not written
+
+    const QStringList m = MutagenApe(f);
+    if (!m.isEmpty()) {
+        EXPECT_TRUE(m.contains("Title=Foreign"));
+        EXPECT_TRUE(m.contains("CueIn=-1"));
+        EXPECT_TRUE(m.contains("TagsList=rock\tslow"));
+    }
+    EXPECT_EQ(tagtest::ProbeTags(f).value("title"), "v1title"); // still a good MP3
+
+    TPlaylistEntry r;
+    const TTagEditResult res = GetTrackInfo(f, r, rfAddInfo, nullptr);
+    EXPECT_TRUE(res.testFlag(TTagEditResultItem::trAdd));
+    EXPECT_EQ(r.Rating, 3);
+    EXPECT_EQ(r.CueIn, -1);
+    EXPECT_EQ(r.CueOut, 61000);
+    EXPECT_DOUBLE_EQ(r.Level, -3.5);
+    EXPECT_EQ(r.TagsList, "rock\tslow");
+    EXPECT_EQ(r.VLField[1], "second");
+    EXPECT_TRUE(r.DisableSong);
+    EXPECT_EQ(r.PlayCount, 12);
+    EXPECT_EQ(r.MixPoint, -1);
+    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+}
+
+TEST_F(TrackRecords, ItemsReadWithTheirDefaults)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const QString f = Make("d.mp3");
+    TApeTag tag;
+    tag.SetText("DisableSong", "true");
+    tag.SetText("Rating", "x");
+    tag.SetText("REPLAYGAIN_TRACK_GAIN", "-6.1 dB");
+    ASSERT_TRUE(WriteApeTag(f, tag));
+    TPlaylistEntry r;
+    GetTrackInfo(f, r, rfAddInfo, nullptr);
+    EXPECT_FALSE(r.DisableSong); // only "1" is true
+    EXPECT_EQ(r.Rating, 0);
+    EXPECT_EQ(r.Intro, -1);
+    EXPECT_EQ(r.ReplayGain_T, "-6.1 dB");
+    EXPECT_DOUBLE_EQ(r.Level, 0);
+}
+
+TEST_F(TrackRecords, WavInformationGoesToTheHiddenSideFile)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const QString f = Make("Song.wav");
+    const QByteArray before = vctest::readFile(f);
+    ASSERT_TRUE(TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly) & 2);
+    EXPECT_EQ(vctest::readFile(f), before); // audio and RIFF chunks untouched
+    const QString side = music.filePath(".Song.wav.vellacastinfo");
+    EXPECT_EQ(GetInfoStreamName(f), side);
+    const QByteArray s = vctest::readFile(side);
+    ASSERT_TRUE(s.startsWith("APETAGEX"));
+    EXPECT_EQ(s.right(32).left(8), "APETAGEX");
+    TPlaylistEntry r;
+    GetTrackInfo(f, r, rfAddInfo, nullptr);
+    EXPECT_EQ(r.CueOut, 61000);
+}
+
+TEST_F(TrackRecords, FlacTagMovesIntoTheSideFile)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const QString f = Make("m.flac");
+    TApeTag inFile;
+    inFile.SetText("CueOut", "7000");
+    inFile.SetText("OtherProgram", "kept");
+    ASSERT_TRUE(WriteApeTag(f, inFile));
+    TPlaylistEntry r;
+    EXPECT_TRUE(GetTrackInfo(f, r, rfAddInfo, nullptr).testFlag(TTagEditResultItem::trAdd));
+    EXPECT_EQ(r.CueOut, 7000);
+    TApeTag side, flac;
+    ASSERT_TRUE(ReadApeTag(music.filePath(".m.flac.vellacastinfo"), side));
+    EXPECT_EQ(side.Text("CueOut"), "7000");
+    EXPECT_EQ(side.Text("OtherProgram"), "kept");
+    TApeLayout layout;
+    ASSERT_TRUE(ReadApeTag(f, flac, nullptr, false, &layout));
+    EXPECT_FALSE(layout.Present);
+    EXPECT_FALSE(vctest::readFile(f).contains("APETAGEX"));
+
+    // With ApeForFlac the information stays inside the FLAC file.
+    TTagEditorParams p;
+    p.ApeForFlac = true;
+    SetTagEditorParams(p);
+    EXPECT_EQ(GetInfoStreamName(f), f);
+}
+
+TEST_F(TrackRecords, AFooterWithManyItemsIsStillATag)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const QString f = Make("many.mp3");
+    TApeTag big;
+    for (int i = 0; i < 600; ++i)
+        big.SetText(QStringLiteral("Other%1").arg(i), "v");
+    ASSERT_TRUE(WriteApeTag(f, big));
+    ASSERT_TRUE(TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly) & 2);
+    const QByteArray after = vctest::readFile(f);
+    EXPECT_EQ(after.count("APETAGEX"), 2); // one header, one footer: no second tag
+    TApeTag tag;
+    ASSERT_TRUE(ReadApeTag(f, tag));
+    EXPECT_EQ(tag.Text("Other599"), "v");
+    EXPECT_EQ(tag.Text("CueOut"), "61000");
+}
+
+TEST_F(TrackRecords, AnUnreadableTagIsNeverRewrittenAndEveryFailureIsReported)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const QString f = Make("bad.mp3");
+    TApeTag tag;
+    tag.SetText("Keep", "me");
+    tag.SetText(QString(600, 'K'), "long key"); // reading stops at a key over 512 bytes
+    ASSERT_TRUE(WriteApeTag(f, tag));
+    const QByteArray before = vctest::readFile(f);
+    for (int i = 0; i < 2; ++i)
+        TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly);
+    EXPECT_EQ(vctest::readFile(f), before);
+    ASSERT_EQ(reports.size(), 2); // every failure, not only the first
+    EXPECT_TRUE(reports[0].startsWith("Unable to store additional track information. Error: "));
+    EXPECT_TRUE(reports[0].endsWith(" File name: " + f));
+    EXPECT_TRUE(TagManager().FAddInfoErrorFlag);
+    // The database copy is still made.
+    TPlaylistEntry r;
+    GetTrackInfo(f, r, rfAddInfo | rfAddInfoFromDB, nullptr);
+    EXPECT_EQ(r.CueOut, 61000);
+}
+
+TEST_F(TrackRecords, SideFilesBesideTheTrackAndInASubfolder)
+{
+    for (auto storage : {TAddInfoStorageType::aiFile, TAddInfoStorageType::aiFileSubdir}) {
+        Open(storage);
+        const QString f = Make("Song.mp3");
+        ASSERT_TRUE(TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly) & 2);
+        const QString side = storage == TAddInfoStorageType::aiFile ? music.filePath("Song.mp3.vldata")
+                                                                    : music.filePath(".vldata/Song.mp3.vldata");
+        EXPECT_EQ(GetSideFileName(f, storage), side);
+        const QByteArray s = vctest::readFile(side);
+        ASSERT_TRUE(s.startsWith("APETAGEX")) << side.toStdString();
+        EXPECT_EQ(s.right(32).left(8), "APETAGEX");
+        EXPECT_EQ(s.count("APETAGEX"), 2); // nothing but one tag
+        TApeTag tag;
+        ASSERT_TRUE(ReadApeTag(side, tag));
+        EXPECT_EQ(tag.Text("BASEFN"), "song.mp3");
+        EXPECT_FALSE(vctest::readFile(f).contains("APETAGEX"));
+        TPlaylistEntry r;
+        GetTrackInfo(f, r, rfAddInfo, nullptr);
+        EXPECT_EQ(r.CueOut, 61000);
+        // Deleting the information removes the side file.
+        TagManager().SaveTrackInfo(f, -1, r, sfDeleteInfo);
+        EXPECT_FALSE(QFile::exists(side));
+        DoneAdditionalInfoStorage();
+        QDir(music.path()).removeRecursively();
+        QDir().mkpath(music.path());
+    }
+}
+
+TEST_F(TrackRecords, DeletingApeInformationKeepsOtherItems)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const QString f = Make("del.mp3");
+    TApeTag tag;
+    tag.SetText("Title", "theirs");
+    tag.SetText("TrackLen", "123");
+    ASSERT_TRUE(WriteApeTag(f, tag));
+    ASSERT_TRUE(TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly) & 2);
+    EXPECT_EQ(TagManager().SaveTrackInfo(f, -1, Info(), sfDeleteInfo), 2);
+    ASSERT_TRUE(ReadApeTag(f, tag));
+    ASSERT_EQ(tag.Items.size(), 1);
+    EXPECT_EQ(tag.Text("Title"), "theirs");
+}
+
+TEST_F(TrackRecords, TagsAndTheTagCache)
+{
+    Open(TAddInfoStorageType::aiSQLite);
+    const QString f = Make("c.ogg");
+    TPlaylistEntry t;
+    t.Title = "First";
+    t.Comment = "  spaced  ";
+    t.Artist = "Artist";
+    t.Year = "1990";
+    t.Rating = 4;
+    ASSERT_TRUE(SaveTrackInfo(f, t, sfTagsAndInfo));
+    TPlaylistEntry r;
+    TTagEditResult res = GetTrackInfo(f, r, rfAddInfo, nullptr);
+    EXPECT_TRUE(res.testFlag(TTagEditResultItem::trTag));
+    EXPECT_TRUE(res.testFlag(TTagEditResultItem::trAdd));
+    EXPECT_EQ(r.Title, "First");
+    EXPECT_EQ(r.Rating, 4);
+    EXPECT_GE(r.TrackId, 0);
+    QBuffer art0;
+    art0.open(QIODevice::ReadWrite);
+    GetTrackInfo(f, r, 0, &art0);
+    EXPECT_EQ(r.Comment, "spaced"); // texts read from the file are trimmed
+
+    // Change the file behind the cache's back (same modification time): a read without an
+    // artwork stream answers from the cache, one with a stream reads the file.
+    const QDateTime mtime = QFileInfo(f).lastModified();
+    TTagLibTagger w;
+    w.FTitle = "Second";
+    ASSERT_TRUE(w.SaveToFile(f));
+    {
+        QFile ff(f);
+        ASSERT_TRUE(ff.open(QIODevice::ReadWrite));
+        ff.setFileTime(mtime, QFileDevice::FileModificationTime);
+    }
+    GetTrackInfo(f, r, 0, nullptr);
+    EXPECT_EQ(r.Title, "First");
+    QBuffer art;
+    art.open(QIODevice::ReadWrite);
+    GetTrackInfo(f, r, 0, &art);
+    EXPECT_EQ(r.Title, "Second");
+}
+
+TEST_F(TrackRecords, AYearThatIsNotANumberIsReportedAndLeftAlone)
+{
+    Open(TAddInfoStorageType::aiSQLite);
+    const QString f = Make("y.mp3");
+    TPlaylistEntry t;
+    t.Title = "T";
+    t.Year = "2010";
+    ASSERT_TRUE(SaveTrackInfo(f, t, sfTags));
+    t.Year = "twenty";
+    ASSERT_TRUE(SaveTrackInfo(f, t, sfTags));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], "The year \"twenty\" is not a number; the year in " + f + " was left unchanged.");
+    TPlaylistEntry r;
+    QBuffer art; // past the cache
+    art.open(QIODevice::ReadWrite);
+    GetTrackInfo(f, r, 0, &art);
+    EXPECT_EQ(r.Year, "2010");
+}
+
+TEST_F(TrackRecords, SaveFailuresWithMessageBoxes)
+{
+    Open(TAddInfoStorageType::aiSQLite);
+    const QString other = music.filePath("notes.xyz");
+    const QString broken = music.filePath("broken.mp3");
+    vctest::writeFile(other, "x");
+    QDir().mkpath(broken); // no file the tag library can open
+    EXPECT_EQ(TagManager().SaveTrackInfo(other, -1, TPlaylistEntry(), sfTags | sfReportErrors), 0);
+    EXPECT_EQ(TagManager().SaveTrackInfo(broken, -1, TPlaylistEntry(), sfTags | sfReportErrors), 0);
+    EXPECT_EQ(boxes.Boxes(), QStringList({"Error: Saving tags for this type of file is not supported.",
+                                          "Error: An error occured while saving tag information."}));
+}
+
+TEST_F(TrackRecords, KeepModifiedTime)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    TTagEditorParams p;
+    p.KeepModifiedTime = true;
+    SetTagEditorParams(p);
+    const QString f = Make("k.mp3");
+    const QDateTime old = QDateTime::currentDateTime().addDays(-10);
+    {
+        QFile ff(f);
+        ASSERT_TRUE(ff.open(QIODevice::ReadWrite));
+        ff.setFileTime(old, QFileDevice::FileModificationTime);
+    }
+    TPlaylistEntry t = Info();
+    t.Title = "new";
+    EXPECT_EQ(TagManager().SaveTrackInfo(f, -1, t, sfTagsAndInfo), 3);
+    EXPECT_EQ(QFileInfo(f).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+}
+
+TEST_F(TrackRecords, LineInputsKeepAnID3v1Block)
+{
+    Open(TAddInfoStorageType::aiSQLite);
+    const QString entry = music.filePath("line2.in");
+    TPlaylistEntry r;
+    EXPECT_FALSE(GetTrackInfo(entry, r, 0, nullptr).testFlag(TTagEditResultItem::trTag)); // no pseudo file
+    vctest::writeFile(entry, "");
+    EXPECT_FALSE(GetTrackInfo(entry, r, 0, nullptr).testFlag(TTagEditResultItem::trTag));
+    TPlaylistEntry t;
+    t.Title = "Studio 2";
+    t.Genre = "Speech";
+    EXPECT_EQ(TagManager().SaveTrackInfo(entry, -1, t, sfTagsAndInfo), 1); // no information for inputs
+    EXPECT_EQ(QFileInfo(entry).size(), 128);
+    QBuffer art;
+    art.open(QIODevice::ReadWrite);
+    EXPECT_TRUE(GetTrackInfo(entry, r, rfAddInfo, &art).testFlag(TTagEditResultItem::trTag));
+    EXPECT_EQ(r.Title, "Studio 2");
+    EXPECT_EQ(r.Genre, "Speech");
+}
+
+TEST_F(TrackRecords, SpecialEntriesMissingFilesAndNoStorage)
+{
+    Open(TAddInfoStorageType::aiSQLite);
+    TPlaylistEntry r;
+    r.Title = "old";
+    EXPECT_EQ(GetTrackInfo("http://radio.example/stream", r, 0, nullptr), TTagEditResult());
+    EXPECT_EQ(r.Filename, "http://radio.example/stream");
+    EXPECT_EQ(r.Title, "");
+    const QString missing = music.filePath("gone.mp3");
+    EXPECT_EQ(GetTrackInfo(missing, r, rfAddInfo, nullptr), TTagEditResult());
+    EXPECT_EQ(r.TrackId, -1); // no database row was made
+    DoneAdditionalInfoStorage();
+    try {
+        GetTrackInfo(missing, r, 0, nullptr);
+        FAIL();
+    } catch (const Exception &E) {
+        EXPECT_EQ(E.Message(), "AdditionalInfoStorage is not set.");
+    }
+    EXPECT_THROW(SaveTrackInfo(missing, r, 0), Exception);
+    EXPECT_THROW(GetTrackAudioInfoText(missing), Exception);
+}
+
+TEST_F(TrackRecords, M4aKeepsItsApeTagThroughTagWrites)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const QString f = Make("x.m4a");
+    ASSERT_TRUE(TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly) & 2);
+    TPlaylistEntry t = Info();
+    t.Title = "MP4 title";
+    ASSERT_EQ(TagManager().SaveTrackInfo(f, -1, t, sfTagsAndInfo), 3);
+    TPlaylistEntry r;
+    QBuffer art;
+    art.open(QIODevice::ReadWrite);
+    GetTrackInfo(f, r, rfAddInfo, &art);
+    EXPECT_EQ(r.Title, "MP4 title");
+    EXPECT_EQ(r.CueOut, 61000);
+    EXPECT_EQ(tagtest::ProbeTags(f).value("title"), "MP4 title");
+    EXPECT_EQ(vctest::readFile(f).count("APETAGEX"), 2);
+}
+
+TEST(ApeTagFile, ReadOnlyFilesAndTheWmaPadding)
+{
+    QTemporaryDir dir;
+    const QString f = dir.filePath("ro.mp3");
+    ASSERT_TRUE(vctest::writeFile(f, QByteArray(200, 'a')));
+    QFile::setPermissions(f, QFileDevice::ReadOwner);
+    TApeTag tag;
+    tag.SetText("Rating", "2");
+    ASSERT_TRUE(WriteApeTag(f, tag)); // the read-only mark is taken off first
+    EXPECT_TRUE(QFile::permissions(f) & QFileDevice::WriteOwner);
+    TApeTag back;
+    ASSERT_TRUE(ReadApeTag(f, back));
+    EXPECT_EQ(back.Text("rating"), "2"); // keys match in any case
+
+    // A WMA file that ends in a zero byte gets one byte 0x1E before the tag, once.
+    const QString w = dir.filePath("x.wma");
+    ASSERT_TRUE(vctest::writeFile(w, QByteArray("wma data") + QByteArray(1, '\0')));
+    ASSERT_TRUE(WriteApeTag(w, tag));
+    ASSERT_TRUE(WriteApeTag(w, tag));
+    const QByteArray b = vctest::readFile(w);
+    EXPECT_EQ(b.left(10), QByteArray("wma data") + QByteArray(1, '\0') + "\x1e");
+    EXPECT_EQ(b.mid(10, 8), "APETAGEX");
+    // Removing every item removes the tag, and the file is as it was.
+    ASSERT_TRUE(WriteApeTag(w, TApeTag()));
+    EXPECT_EQ(vctest::readFile(w), QByteArray("wma data") + QByteArray(1, '\0') + "\x1e");
+}
+
+class FolderArtwork : public TrackRecords
+{
+protected:
+    QByteArray Pick(const QStringList &AFiles, const QString &ANoCover = {})
+    {
+        QDir(music.path()).removeRecursively();
+        QDir().mkpath(music.path());
+        const QString track = Make("Track.mp3");
+        for (const QString &n : AFiles)
+            vctest::writeFile(music.filePath(n), n.toUtf8());
+        TTagEditorParams p;
+        p.ReadCoverFromFolder = true;
+        p.NoCoverFN = ANoCover;
+        SetTagEditorParams(p);
+        TPlaylistEntry r;
+        QBuffer art;
+        art.open(QIODevice::ReadWrite);
+        GetTrackInfo(track, r, 0, &art);
+        return art.data();
+    }
+};
+
+TEST_F(FolderArtwork, Ranking)
+{
+    Open(TAddInfoStorageType::aiSQLite);
+    const QString folderName = QFileInfo(music.path()).fileName();
+    struct
+    {
+        QStringList files;
+        QByteArray chosen;
+    } cases[] = {
+        {{"cover.jpg", "folder.jpg"}, "folder.jpg"},
+        {{"Cover.JPG"}, ""},                             // "cover" counts case
+        {{"my cover.PNG"}, "my cover.PNG"},              // the extension does not
+        {{"front.jpeg", "cover", "cover.jp", "cover.gifx"}, ""}, // exactly .jpg .png .gif
+        {{"a front.gif", "b cover.jpg"}, "a front.gif"}, // the first in name order
+        {{"folder.jpg", "AlbumArtSmall.jpg", "zz cover.png"}, "AlbumArtSmall.jpg"},
+        {{"albumartsmall.jpg", "track.JPG"}, "track.JPG"}, // the track's own name beats all
+        {{folderName, "folder.jpg"}, folderName.toUtf8()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Pick(c.files), c.chosen) << c.files.join(',').toStdString();
+
+    QTemporaryDir other;
+    const QString nocover = other.filePath("nocover.png");
+    vctest::writeFile(nocover, "NOCOVER");
+    EXPECT_EQ(Pick({"Cover.JPG"}, nocover), "NOCOVER");
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// vellacast_helper: work other programs of the suite keep out of their own process.
+// "--info <window>" serves tag reads and writes for the program that owns <window>.
+#include "helper/tagservice.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+    if (mode == QLatin1String("--info")) {
+        TTagLibFrm form;
+        if (!form.Init(args.value(2)))
+            return 0;
+        return QCoreApplication::exec();
+    }
+    std::fprintf(stderr, "vellacast_helper: only the tag service (--info) is available in this build.\n");
+    return 2;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The suite's tag library, built on TagLib: ID3v1/ID3v2 (MP3, WAV, TTA), Vorbis comments
+// (Ogg Vorbis, Opus, FLAC), MP4, ASF, APE (APE, Musepack, WavPack); pictures; audio
+// properties. These are the bodies of the five C entry points of the shared module
+// "libvellacast_taglib.so" (see taggerdata.h for the contract); the module only forwards.
+// Not thread-safe: callers make their calls one at a time (the loader holds a lock).
+#include "platform/taglib/taggerdata.h"
+
+#include <QString>
+
+namespace vc::taglib {
+
+int32_t ReadTag(const char16_t *fn, TTaggerData *data);
+int32_t WriteTag(const char16_t *fn, TTaggerData *data);
+// Replaces the front cover (other picture kinds stay); an empty picture removes it.
+int32_t WriteArtwork(const char16_t *fn, BSTR picture_data);
+int32_t ReadAudioProperties(const char16_t *fn, int32_t *length, int32_t *bitrate,
+                            int32_t *samplerate, int32_t *channels);
+void SetTagCodePage(uint32_t new_cp);
+
+// The MIME type of a picture from its first bytes ("image/jpeg" when unknown).
+QString PictureMimeType(const QByteArray &APicture);
+
+} // namespace vc::taglib
