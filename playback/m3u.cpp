@@ -1,0 +1,461 @@
+#include "playback/m3u.h"
+
+#include "core/entrykinds.h"
+#include "core/formatting.h"
+#include "core/settingsstore.h"
+#include "core/utils.h"
+#include "playback/commands.h"
+#include "playback/textfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QStringDecoder>
+#include <QUrl>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+std::atomic<bool> gUtf8Default{false};
+
+QMutex gFailedLock;
+QSet<QString> gFailedLoads;
+
+QString FailedKey(const QString &AFileName)
+{
+    const QFileInfo info(AFileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+void SetLoadFailed(const QString &AFileName, bool AFailed)
+{
+    const QString key = FailedKey(AFileName);
+    QMutexLocker l(&gFailedLock);
+    if (AFailed)
+        gFailedLoads.insert(key);
+    else
+        gFailedLoads.remove(key);
+}
+
+bool IsM3U8Name(const QString &FN)
+{
+    return vc::EntryFileExt(FN).compare(QLatin1String(".m3u8"), Qt::CaseInsensitive) == 0;
+}
+
+// "#EXTINF:" seconds. Our files hold whole seconds; other programs write decimals
+// ("1.000000"), attributes after the number, or -1 for an unknown length.
+int64_t ParseExtInfMs(const QString &AText)
+{
+    const QString t = AText.trimmed();
+    qsizetype end = 0;
+    while (end < t.size() && !t.at(end).isSpace())
+        ++end;
+    bool ok = false;
+    const double seconds = t.left(end).toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > 2147483.0)
+        return 0;
+    return int64_t(std::floor(seconds * 1000.0 + 0.5));
+}
+
+// The first "," outside double quotes (attribute values may hold commas).
+qsizetype ExtInfComma(const QString &S)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const QChar c = S.at(i);
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u',' && !quoted)
+            return i;
+    }
+    return S.indexOf(u',');
+}
+
+// The playlist file's folder with a trailing "/".
+QString PlaylistFolder(const QString &PlaylistFN)
+{
+    QString folder = QFileInfo(PlaylistFN).absolutePath();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+// A line break inside a title or name would split the item in two.
+QString OneLine(QString S)
+{
+    S.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    S.replace(u'\r', u' ');
+    S.replace(u'\n', u' ');
+    return S;
+}
+
+} // namespace
+
+// ---- reading -------------------------------------------------------------------------
+
+int LoadTextFile(const QString &FileName, TTextEncoding DefaultEncoding, QStringList &Lines)
+{
+    const QFileInfo info(FileName);
+    if (!info.exists())
+        return M3U_NOT_FOUND;
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return M3U_READ_ERROR;
+    if (f.size() > MaxPlaylistFileSize)
+        return M3U_TOO_LARGE;
+    const QByteArray data = f.read(MaxPlaylistFileSize + 1);
+    if (f.error() != QFileDevice::NoError)
+        return M3U_READ_ERROR;
+    if (data.size() > MaxPlaylistFileSize)
+        return M3U_TOO_LARGE;
+
+    TTextEncoding def = IsM3U8Name(FileName) ? TTextEncoding::UTF8 : DefaultEncoding;
+    QString text;
+    std::optional<QStringConverter::Encoding> enc;
+    qsizetype skip = 0;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        enc = QStringConverter::Utf8;
+        skip = 3;
+    } else if (data.startsWith("\xFF\xFE")) {
+        enc = QStringConverter::Utf16LE;
+        skip = 2;
+    } else if (data.startsWith("\xFE\xFF")) {
+        enc = QStringConverter::Utf16BE;
+        skip = 2;
+    } else if (def == TTextEncoding::UTF8) {
+        enc = QStringConverter::Utf8;
+    }
+    if (enc) {
+        // A UTF-16 text cut in the middle of a character.
+        if (*enc != QStringConverter::Utf8 && (data.size() - skip) % 2 != 0)
+            return M3U_DECODE_ERROR;
+        QStringDecoder dec(*enc, QStringConverter::Flag::Stateless);
+        text = dec.decode(QByteArrayView(data).sliced(skip));
+        if (dec.hasError())
+            return M3U_DECODE_ERROR;
+    } else {
+        text = vc::AnsiToString(data);
+    }
+    text.replace(QChar(0), QChar(0x14));
+    Lines = vc::SplitTextLines(text);
+    return M3U_OK;
+}
+
+int LoadM3U(const QString &Source, TPlaylistEntryArr &Entries, bool IsText)
+{
+    QStringList lines;
+    if (IsText) {
+        lines = vc::SplitTextLines(Source);
+    } else {
+        const bool utf8Default = gUtf8Default.load();
+        int rc = LoadTextFile(Source, utf8Default ? TTextEncoding::UTF8 : TTextEncoding::Ansi, lines);
+        // The UTF-8 default is a guess for files that do not say; an older ANSI file
+        // still reads in its own code page.
+        if (rc == M3U_DECODE_ERROR && utf8Default && !IsM3U8Name(Source))
+            rc = LoadTextFile(Source, TTextEncoding::Ansi, lines);
+        if (rc != M3U_OK) {
+            if (rc != M3U_NOT_FOUND)
+                SetLoadFailed(Source, true);
+            return rc;
+        }
+        SetLoadFailed(Source, false);
+    }
+
+    TPlaylistEntryArr out;
+    out.reserve(1024);
+    const qsizetype n = lines.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString &line = lines.at(i);
+        if (line.trimmed() == QLatin1String("#EXTM3U"))
+            continue;
+        TPlaylistEntry e;
+        QString path;
+        const qsizetype inf = line.indexOf(QLatin1String("#EXTINF:"));
+        const bool hasInf = inf >= 0;
+        if (hasInf) {
+            QString rest = line.mid(inf + 8);
+            const qsizetype comma = ExtInfComma(rest);
+            if (comma >= 0) {
+                e.Duration = int32_t(ParseExtInfMs(rest.left(comma)));
+                rest = rest.mid(comma + 1);
+            }
+            e.Title = rest;
+            // Other programs put their own directives ("#EXTVLCOPT:", "#EXT-X-...")
+            // between "#EXTINF:" and its path line.
+            while (i + 1 < n && lines.at(i + 1).startsWith(QLatin1String("#EXT")) &&
+                   !lines.at(i + 1).contains(QLatin1String("#EXTINF:")))
+                ++i;
+            path = i + 1 < n ? lines.at(++i) : QString();
+        } else {
+            // Blank lines and the other "#" lines of extended M3U (directives, comments)
+            // name no item.
+            if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+                continue;
+            path = line;
+        }
+        // Media players write local files as "file:///music/a%20b.mp3".
+        if (path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+            const QString local = QUrl(path).toLocalFile();
+            if (!local.isEmpty())
+                path = local;
+        }
+        if (!IsText && !IsURL(path) && IsRelativePlaylistPath(path) && !IsNonFileM3UEntry(path))
+            MakeAbsolutePlaylistPath(path, Source);
+        e.Filename = path;
+        if (!hasInf && !IsURL(path))
+            SplitArtistTitle(path, e.Artist, e.Title);
+        e.TrackId = -1;
+        out.append(e);
+    }
+    out.squeeze();
+    Entries = out;
+    return M3U_OK;
+}
+
+int LoadM3UFile(const QString &FN, TPlaylistEntryArr &Entries)
+{
+    return LoadM3U(FN, Entries, false);
+}
+
+int LoadFolderEntries(const QString &Folder, TPlaylistEntryArr &Entries)
+{
+    QString folder = Folder;
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    const QStringList files = GetFolderFiles(folder, false, IsSupportedEntryFile);
+    TPlaylistEntryArr out;
+    out.reserve(files.size());
+    for (const QString &f : files) {
+        TPlaylistEntry e;
+        e.Filename = f;
+        out.append(e);
+    }
+    Entries = out;
+    return int(out.size());
+}
+
+int GetM3UDuration(const QString &FN)
+{
+    QStringList lines;
+    if (LoadTextFile(FN, TTextEncoding::Ansi, lines) != M3U_OK)
+        return 0;
+    if (lines.isEmpty() || lines.first().trimmed() != QLatin1String("#EXTM3U"))
+        return 0;
+    int64_t ms = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const qsizetype inf = line.indexOf(QLatin1String("#EXTINF:"));
+        if (inf < 0)
+            continue;
+        const QString rest = line.mid(inf + 8);
+        const qsizetype comma = ExtInfComma(rest);
+        if (comma >= 0)
+            ms += ParseExtInfMs(rest.left(comma));
+        ++i; // the path line
+    }
+    return int(qMin<int64_t>(ms / 1000, std::numeric_limits<int>::max()));
+}
+
+void EnableM3UUtf8Default()
+{
+    gUtf8Default = true;
+}
+
+void DisableM3UUtf8Default()
+{
+    gUtf8Default = false;
+}
+
+// ---- paths and entry kinds -------------------------------------------------------------
+
+bool IsRelativePlaylistPath(const QString &S)
+{
+    if (IsURL(S))
+        return false;
+    if (S.size() <= 1)
+        return true;
+    // Linux absolute paths, and the Windows forms older playlists hold ("C:\...",
+    // "\\server\...") which no folder of ours can complete.
+    if (S.startsWith(u'/') || S.at(1) == u':' || S.startsWith(QLatin1String("\\\\")))
+        return false;
+    return true;
+}
+
+void MakeAbsolutePlaylistPath(QString &S, const QString &PlaylistFN)
+{
+    if (S.size() < 2)
+        return;
+    QString rel = S;
+    // Playlists made on Windows separate folders with "\".
+    rel.replace(u'\\', u'/');
+    if (S.startsWith(u'\\') || S.startsWith(u'/'))
+        S = QLatin1Char('/') + rel.mid(1);
+    else
+        S = PlaylistFolder(PlaylistFN) + rel;
+}
+
+bool IsSpecialM3UEntry(const QString &S)
+{
+    const QString s = S.toLower();
+    for (const char *p : {"tts=", "saytime=", "dtmf=", "teaser=", "pause #", "container=", "beep."})
+        if (s.startsWith(QLatin1String(p)))
+            return true;
+    return false;
+}
+
+bool IsNonFileM3UEntry(const QString &S)
+{
+    const QString ext = vc::EntryFileExt(S).toLower();
+    if (ext == u".command" || ext == u".comment" || ext == u".hourmarker")
+        return true;
+    if (IsSpecialM3UEntry(S))
+        return true;
+    return IsTrackListEntry(S) && S.startsWith(QLatin1String("library:"), Qt::CaseInsensitive);
+}
+
+bool IsVirtualEntry(const QString &S)
+{
+    return IsURL(S) || IsCommand(S) || IsCommandFile(S) || IsTrackListEntry(S) || IsSayTimeEntry(S) ||
+           IsLineInEntry(S) || IsPauseEntry(S) || IsTTSEntry(S) || IsDTMFEntry(S) || IsTeaserEntry(S) ||
+           IsCommentEntry(S) || IsHourMarkerEntry(S) || IsContainerEntry(S) || IsBeepEntry(S);
+}
+
+bool IsGeneratedEntry(const QString &S)
+{
+    return IsCommand(S) || IsCommandFile(S) || IsTTSEntry(S) || IsSayTimeEntry(S) || IsDTMFEntry(S) ||
+           IsTeaserEntry(S);
+}
+
+// ---- supported extensions ----------------------------------------------------------------
+
+const QStringList &SupportedExtensions()
+{
+    static const QStringList list = [] {
+        QStringList l = AudioFileExtensions();
+        l += VideoFileExtensions();
+        l << QStringLiteral("cmd");
+        return l;
+    }();
+    return list;
+}
+
+void InitSupportedExtensions()
+{
+    (void)SupportedExtensions();
+}
+
+bool HasExtensionIn(const QString &Ext, const QStringList &List)
+{
+    const QString e = Ext.toLower().mid(1);
+    return !e.isEmpty() && List.contains(e, Qt::CaseInsensitive);
+}
+
+bool IsSupportedExtension(const QString &Ext)
+{
+    return HasExtensionIn(Ext, SupportedExtensions());
+}
+
+QString GetAudioFileFilter()
+{
+    const QStringList &l = SupportedExtensions();
+    QStringList patterns;
+    for (const QString &e : l)
+        patterns << QStringLiteral("*.") + e;
+    return l.join(u'/') + u'|' + patterns.join(u';');
+}
+
+bool IsSupportedEntryFile(const QString &APath)
+{
+    return IsSupportedExtension(vc::EntryFileExt(APath));
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+QString MakeM3UText(const QList<TM3UWriteEntry> &AEntries, const QString &APlaylistFN, bool ARelative)
+{
+    qsizetype strip = 0;
+    if (ARelative && !AEntries.isEmpty()) {
+        QString common = AEntries.first().Name.trimmed();
+        for (const TM3UWriteEntry &e : AEntries) {
+            const QString name = e.Name.trimmed();
+            qsizetype k = 0;
+            while (k < common.size() && k < name.size() && common.at(k) == name.at(k))
+                ++k;
+            common.truncate(k);
+        }
+        const qsizetype slash = common.lastIndexOf(u'/');
+        if (slash >= 0) {
+            common.truncate(slash + 1);
+            const QString folder = PlaylistFolder(APlaylistFN);
+            if (common.startsWith(folder))
+                strip = folder.size();
+        }
+    }
+    QString text = QStringLiteral("#EXTM3U\r\n");
+    for (const TM3UWriteEntry &e : AEntries) {
+        text += QStringLiteral("#EXTINF:") + QString::number(e.Seconds) + u',' + OneLine(e.Title) + QStringLiteral("\r\n");
+        text += OneLine(e.Name.trimmed().mid(strip)) + QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+namespace vc {
+
+QByteArray EncodeM3UText(const QString &AFileName, const QString &AText, bool AForceUTF8)
+{
+    const bool ansi = !AForceUTF8 && vc::EntryFileExt(AFileName).toLower() == u".m3u";
+    if (ansi && IsAnsiRepresentable(AText))
+        return StringToAnsi(AText);
+    return QByteArray("\xEF\xBB\xBF") + AText.toUtf8();
+}
+
+bool SaveM3UFile(const QString &AFileName, const QString &AText, bool AForceUTF8, QString *AError)
+{
+    if (IsPlaylistLoadFailed(AFileName)) {
+        if (AError)
+            *AError = QStringLiteral("The playlist \"%1\" could not be read when it was opened; it is not "
+                                     "saved over.")
+                          .arg(AFileName);
+        return false;
+    }
+    try {
+        WriteFileAtomically(AFileName, EncodeM3UText(AFileName, AText, AForceUTF8));
+    } catch (const Exception &e) {
+        if (AError)
+            *AError = e.Message();
+        return false;
+    }
+    return true;
+}
+
+QString M3UErrorText(int ACode, const QString &AFileName)
+{
+    switch (ACode) {
+    case M3U_TOO_LARGE: return QStringLiteral("The playlist \"%1\" is larger than 20 MB.").arg(AFileName);
+    case M3U_NOT_FOUND: return QStringLiteral("The playlist \"%1\" does not exist.").arg(AFileName);
+    case M3U_READ_ERROR: return QStringLiteral("The playlist \"%1\" cannot be read.").arg(AFileName);
+    case M3U_DECODE_ERROR:
+        return QStringLiteral("The playlist \"%1\" is not valid text in its encoding.").arg(AFileName);
+    default: return QString();
+    }
+}
+
+bool IsPlaylistLoadFailed(const QString &AFileName)
+{
+    const QString key = FailedKey(AFileName);
+    QMutexLocker l(&gFailedLock);
+    return gFailedLoads.contains(key);
+}
+
+void ClearPlaylistLoadFailed(const QString &AFileName)
+{
+    SetLoadFailed(AFileName, false);
+}
+
+} // namespace vc

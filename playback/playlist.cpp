@@ -1,0 +1,538 @@
+#include "playback/playlist.h"
+
+#include "core/entrykinds.h"
+#include "core/utils.h"
+#include "playback/m3u.h"
+#include "playback/playliststate.h"
+#include "playback/titlemacros.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// Playlists live on the main thread; the registry is read there too, but the lock keeps
+// a check from another thread safe.
+QMutex gRegistryLock;
+TPlaylistList gRegistry;
+std::atomic<int> gPlaylistIdCounter{0};
+std::atomic<bool> gShutdown{false};
+QMutex gFactoryLock;
+TTrackInfoLoaderFactory gLoaderFactory;
+
+} // namespace
+
+IPlaylistPlayback::~IPlaylistPlayback() = default;
+ITrackInfoLoader::~ITrackInfoLoader() = default;
+
+namespace vc {
+
+void SetTrackInfoLoaderFactory(TTrackInfoLoaderFactory AFactory)
+{
+    QMutexLocker l(&gFactoryLock);
+    gLoaderFactory = std::move(AFactory);
+}
+
+void SetPlaybackShutdown(bool AValue)
+{
+    gShutdown = AValue;
+}
+
+bool IsPlaybackShutdown()
+{
+    return gShutdown;
+}
+
+} // namespace vc
+
+// ---- life cycle -------------------------------------------------------------------------
+
+TPlaylist::TPlaylist() : FInfoLoadTimer(new QTimer), FPlaylistId(gPlaylistIdCounter++)
+{
+    FInfoLoadTimer->setInterval(100);
+    FInfoLoadTimer->setSingleShot(false);
+    QObject::connect(FInfoLoadTimer, &QTimer::timeout, [this] { InfoLoadTimerTimer(); });
+    QMutexLocker l(&gRegistryLock);
+    gRegistry.append(this);
+}
+
+TPlaylist::~TPlaylist()
+{
+    FInfoLoadTimer->stop();
+    FDestroying = true;
+    StopInfoLoad();
+    delete FInfoLoadTimer;
+    FCurrentTrack = nullptr;
+    FItems.clear();
+    FUndoList.clear();
+    QMutexLocker l(&gRegistryLock);
+    gRegistry.removeOne(this);
+}
+
+bool TPlaylist::Exists(const TPlaylist *APlaylist)
+{
+    QMutexLocker l(&gRegistryLock);
+    return gRegistry.contains(const_cast<TPlaylist *>(APlaylist));
+}
+
+TPlaylistList TPlaylist::AllPlaylists()
+{
+    QMutexLocker l(&gRegistryLock);
+    return gRegistry;
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+int TPlaylist::IndexOf(const TPlaylistItem *AItem) const
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].get() == AItem)
+            return int(i);
+    return -1;
+}
+
+TPlaylistItem *TPlaylist::GetItemById(int32_t AId) const
+{
+    for (const auto &item : FItems)
+        if (item->ItemId == AId)
+            return item.get();
+    return nullptr;
+}
+
+TPlaylistItem *TPlaylist::GetPlaylistItem(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= Count())
+        throw EArgumentOutOfRangeException(
+            QStringLiteral("Argument out of range (%1/%2).").arg(AIndex).arg(Count()));
+    return FItems[size_t(AIndex)].get();
+}
+
+int TPlaylist::GetCurrentTrackIndex()
+{
+    if (FCurrentTrackIdx != -1 && FCurrentTrackIdx < Count() && FCurrentTrack &&
+        FItems[size_t(FCurrentTrackIdx)].get() == FCurrentTrack)
+        return FCurrentTrackIdx;
+    FCurrentTrackIdx = FCurrentTrack ? IndexOf(FCurrentTrack) : -1;
+    return FCurrentTrackIdx;
+}
+
+void TPlaylist::CheckIndex(int AIndex, int ACount) const
+{
+    if (AIndex < 0 || AIndex >= ACount)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(AIndex));
+}
+
+// ---- notification ---------------------------------------------------------------------------
+
+void TPlaylist::DebugLog(const QString &AText)
+{
+    if (FPlayback && !FDestroying)
+        FPlayback->DebugLog(AText);
+}
+
+void TPlaylist::Changed(int AChangeId)
+{
+    FLastChanged = GetTickCountMS();
+    FCurrentTrackIdx = -1;
+    if (FPlayback && FPlayback->CurrentPlaylist() == this && FCurrentTrack)
+        FPlayback->SetLastStartedIndex(GetCurrentTrackIndex());
+    if (FUpdateCount < 1 && !vc::IsPlaybackShutdown()) {
+        if (OnPlaylistChange)
+            OnPlaylistChange();
+        if (FPlayback) {
+            DebugLog(QStringLiteral("PlaylistChanged; Id=%1").arg(AChangeId));
+            FPlayback->PlaylistChanged(this);
+            FPlayback->QueueCleanup();
+        }
+        StartInfoLoadTimer();
+    }
+}
+
+void TPlaylist::BeforeChange()
+{
+    StopInfoLoad();
+}
+
+void TPlaylist::BeginUpdate()
+{
+    ++FUpdateCount;
+}
+
+void TPlaylist::EndUpdate(int AChangeId, bool AChanged)
+{
+    const int before = FUpdateCount;
+    --FUpdateCount;
+    if (AChanged && before == 1) {
+        DebugLog(QStringLiteral("PlaylistEndUpdate; Id=%1").arg(AChangeId));
+        Changed(8);
+    }
+}
+
+void TPlaylist::DoPlaylistUpdated()
+{
+    if (OnPlaylistUpdated)
+        OnPlaylistUpdated();
+}
+
+void TPlaylist::SetCurrentTrack(TPlaylistItem *AValue)
+{
+    FCurrentTrackIdx = -1;
+    FCurrentTrack = AValue;
+    if (OnCurrentTrackChanged)
+        OnCurrentTrackChanged(this);
+}
+
+// ---- changing -------------------------------------------------------------------------------
+
+void TPlaylist::AddItem(std::unique_ptr<TPlaylistItem> AItem)
+{
+    BeforeChange();
+    FItems.push_back(std::move(AItem));
+    Changed(1);
+}
+
+void TPlaylist::InsertItem(std::unique_ptr<TPlaylistItem> AItem, int APos)
+{
+    CheckIndex(APos, Count() + 1);
+    BeforeChange();
+    FItems.insert(FItems.begin() + APos, std::move(AItem));
+    Changed(10);
+}
+
+TPlaylistItem *TPlaylist::AddTrack(const QString &AFN, const TPlaylistAddParams &AParams)
+{
+    BeforeChange();
+    auto item = std::make_unique<TPlaylistItem>();
+    item->FN = AFN;
+    item->T.Filename = AFN;
+    item->TrackTitle = FormatTrackTitle(item->T, QString(), false);
+    item->Scheduled = AParams.Scheduled;
+    item->BroadcastTitle = AParams.BroadcastTitle;
+    item->EventId = AParams.EventId;
+    item->EventName = AParams.EventName;
+    item->EventArtworkOverride = AParams.EventArtworkOverride;
+    item->EventArtworkOverrideFN = AParams.EventArtworkOverrideFN;
+    item->DTMFExit = AParams.DTMFExit;
+    item->Expires = AParams.Expires;
+    item->ExpireAction = AParams.ExpireAction;
+    item->DurationLimit = AParams.DurationLimit;
+    if (IsCommentEntry(AFN))
+        item->Kind = TPlaylistItemKind::ikComment;
+    else if (IsHourMarkerEntry(AFN))
+        item->Kind = TPlaylistItemKind::ikHourMarker;
+    TPlaylistItem *r = item.get();
+    if (AParams.Position == -1 || AParams.Position >= Count() || AParams.Position < 0)
+        FItems.push_back(std::move(item));
+    else
+        FItems.insert(FItems.begin() + AParams.Position, std::move(item));
+    Changed(2);
+    return r;
+}
+
+void TPlaylist::Move(int CurIndex, int NewIndex)
+{
+    CheckIndex(CurIndex, Count());
+    CheckIndex(NewIndex, Count());
+    BeforeChange();
+    if (CurIndex != NewIndex) {
+        auto item = std::move(FItems[size_t(CurIndex)]);
+        FItems.erase(FItems.begin() + CurIndex);
+        FItems.insert(FItems.begin() + NewIndex, std::move(item));
+    }
+    Changed(3);
+}
+
+void TPlaylist::Exchange(int AIndex1, int AIndex2)
+{
+    CheckIndex(AIndex1, Count());
+    CheckIndex(AIndex2, Count());
+    BeforeChange();
+    std::swap(FItems[size_t(AIndex1)], FItems[size_t(AIndex2)]);
+    Changed(9);
+}
+
+void TPlaylist::Relocate(const QList<int> &AIndexes, int ADelta)
+{
+    if (AIndexes.isEmpty())
+        return;
+    for (qsizetype i = 0; i < AIndexes.size(); ++i) {
+        const int idx = AIndexes[i];
+        if (idx < 0 || idx >= Count() || idx + ADelta < 0 || idx + ADelta >= Count())
+            return;
+        if (i > 0 && idx < AIndexes[i - 1])
+            return;
+    }
+    BeforeChange();
+    std::vector<std::unique_ptr<TPlaylistItem>> taken(size_t(AIndexes.size()));
+    for (qsizetype i = AIndexes.size() - 1; i >= 0; --i) {
+        taken[size_t(i)] = std::move(FItems[size_t(AIndexes[i])]);
+        FItems.erase(FItems.begin() + AIndexes[i]);
+    }
+    for (qsizetype i = 0; i < AIndexes.size(); ++i) {
+        const int at = qBound(0, AIndexes[i] + ADelta, Count());
+        FItems.insert(FItems.begin() + at, std::move(taken[size_t(i)]));
+    }
+    Changed(4);
+}
+
+int TPlaylist::Remove(TPlaylistItem *AItem)
+{
+    BeforeChange();
+    const int idx = IndexOf(AItem);
+    if (idx >= 0) {
+        if (AItem == FCurrentTrack)
+            SetCurrentTrack(nullptr);
+        FItems.erase(FItems.begin() + idx);
+    }
+    Changed(5);
+    return idx;
+}
+
+void TPlaylist::DelTrack(int AIndex)
+{
+    CheckIndex(AIndex, Count());
+    BeforeChange();
+    if (FItems[size_t(AIndex)].get() == FCurrentTrack)
+        SetCurrentTrack(nullptr);
+    FItems.erase(FItems.begin() + AIndex);
+    Changed(7);
+}
+
+void TPlaylist::ClearPlaylist(TPlaylistClearFlag AClearFlag)
+{
+    BeforeChange();
+    if (AClearFlag == TPlaylistClearFlag::cfAll) {
+        FCurrentTrack = nullptr; // the items go first; the event then sees an empty list
+        FItems.clear();
+        SetCurrentTrack(nullptr);
+    } else if (FCurrentTrack) {
+        const int cur = GetCurrentTrackIndex();
+        if (cur >= 0) {
+            if (AClearFlag == TPlaylistClearFlag::cfAbove)
+                FItems.erase(FItems.begin(), FItems.begin() + cur);
+            else
+                FItems.erase(FItems.begin() + cur + 1, FItems.end());
+        }
+        FCurrentTrackIdx = -1;
+    }
+    if (FPlayback && FPlayback->CurrentPlaylist() == this && FPlayback->LastStartedIndex() != -1)
+        FPlayback->SetLastStartedIndex(-2);
+    if (FPlayback)
+        FPlayback->QueueCleanup();
+    Changed(6);
+}
+
+int TPlaylist::InsertTracks(const QString &AFN, TPlaylistAddParams AParams)
+{
+    BeforeChange();
+    BeginUpdate();
+    int result;
+    try {
+        result = InsertTracksInUpdate(AFN, AParams);
+    } catch (...) {
+        EndUpdate(3, true);
+        throw;
+    }
+    EndUpdate(3, true);
+    return result;
+}
+
+int TPlaylist::InsertTracksInUpdate(const QString &AFN, TPlaylistAddParams &AParams)
+{
+    QString fn = AFN;
+    if (!AParams.PlaylistDirectInput && IsRelativePlaylistPath(fn) && !AParams.UserDir.isEmpty()) {
+        if (fn.size() > 1 && fn.startsWith(u'\\'))
+            fn.remove(0, 1);
+        fn = AParams.UserDir + fn;
+    }
+
+    TPlaylistEntryArr entries;
+    if (AParams.IsFolder) {
+        LoadFolderEntries(fn, entries);
+        // A folder given with a trailing "/" plays in random order.
+        if (fn.size() > 1 && fn.endsWith(u'/'))
+            AParams.Shuffle = true;
+    } else if (LoadM3U(fn, entries, AParams.PlaylistDirectInput) < 0) {
+        return -1;
+    }
+
+    if (AParams.Shuffle)
+        for (qsizetype i = entries.size() - 1; i >= 1; --i)
+            entries.swapItemsAt(i, qsizetype(QRandomGenerator::global()->bounded(quint64(i + 1))));
+
+    const int result = int(entries.size());
+    const int insertAt = AParams.Position == -1 ? Count() : AParams.Position;
+    const QString callerTitle = AParams.BroadcastTitle;
+    for (const TPlaylistEntry &e : entries) {
+        AParams.BroadcastTitle = callerTitle;
+        if (!AParams.IsFolder && callerTitle.isEmpty() &&
+            (IsPauseEntry(e.Filename) || IsURL(e.Filename) || IsLineInEntry(e.Filename) ||
+             IsTeaserEntry(e.Filename)))
+            AParams.BroadcastTitle = e.Title;
+        AddTrack(e.Filename, AParams);
+        if (AParams.Position != -1)
+            ++AParams.Position;
+    }
+    if (!AParams.IsFolder && !AParams.PlaylistDirectInput)
+        ApplyPlaylistState(fn + QStringLiteral(".state"), insertAt, result, AParams.LoadFlags);
+    return result;
+}
+
+void TPlaylist::ApplyPlaylistState(const QString &AFile, int AStart, int ACount, TPlaylistStateLoadFlags AFlags)
+{
+    if (!QFileInfo::exists(AFile))
+        return;
+    TPlaylistState state;
+    try {
+        ReadComponentFile(&state, AFile);
+    } catch (const Exception &) {
+        return; // a damaged state file: the items keep their values
+    }
+    const int n = state.C()->Count();
+    if (n != ACount || AStart < 0 || AStart + n > Count())
+        return;
+    for (int i = 0; i < n; ++i) {
+        const TPlaylistStateItem *s = state.C()->GetItem(i);
+        TPlaylistItem *t = FItems[size_t(AStart + i)].get();
+        if (AFlags.testFlag(lfLoadPlayed))
+            t->Played = s->Played;
+        if (AFlags.testFlag(lfLoadScheduled))
+            t->Scheduled = s->Scheduled;
+        t->FadeIn = s->FadeIn;
+        t->FadeOut = s->FadeOut;
+        t->CueIn = s->CueIn;
+        t->CueOut = s->CueOut;
+        t->Mix = s->Mix;
+        t->Level = s->Level;
+    }
+}
+
+// ---- undo and sorting -----------------------------------------------------------------------
+
+void TPlaylist::AddUndo()
+{
+    std::vector<std::unique_ptr<TPlaylistItem>> snapshot;
+    snapshot.reserve(FItems.size());
+    for (const auto &item : FItems)
+        snapshot.push_back(item->Clone());
+    FUndoList.insert(FUndoList.begin(), std::move(snapshot));
+    while (FUndoList.size() > 5)
+        FUndoList.pop_back();
+}
+
+void TPlaylist::Undo()
+{
+    if (!CanUndo())
+        return;
+    StopInfoLoad();
+    FCurrentTrack = nullptr;
+    FItems.clear();
+    for (const auto &item : FUndoList.front())
+        FItems.push_back(item->Clone());
+    FUndoList.erase(FUndoList.begin());
+    SetCurrentTrack(nullptr);
+    Changed(12);
+}
+
+void TPlaylist::SortList(int ASortColumn, int ASortDirection, const TPlaylistSortComparer &AComparer)
+{
+    AddUndo();
+    if (AComparer)
+        std::stable_sort(FItems.begin(), FItems.end(), [&](const auto &a, const auto &b) {
+            return AComparer(ASortColumn, a.get(), b.get()) * ASortDirection < 0;
+        });
+    Changed(11);
+}
+
+// ---- information loading ----------------------------------------------------------------------
+
+void TPlaylist::LoadTrackInfo()
+{
+    StartInfoLoadTimer();
+}
+
+void TPlaylist::StartInfoLoadTimer()
+{
+    // A running countdown is kept: a burst of changes starts one load.
+    if (!FInfoLoadTimer->isActive())
+        FInfoLoadTimer->start();
+}
+
+void TPlaylist::InfoLoadTimerTimer()
+{
+    if (!FInfoLoadTimer->isActive() || FInInfoLoadTimer)
+        return;
+    FInInfoLoadTimer = true;
+    FInfoLoadTimer->stop();
+    DoStartInfoLoad();
+    FInInfoLoadTimer = false;
+}
+
+void TPlaylist::DoStartInfoLoad()
+{
+    DebugLog(QStringLiteral("DoStartInfoLoad[PLid=%1]").arg(FPlaylistId));
+    if (vc::IsPlaybackShutdown())
+        return;
+    StopInfoLoad();
+    TTrackInfoLoaderFactory factory;
+    {
+        QMutexLocker l(&gFactoryLock);
+        factory = gLoaderFactory;
+    }
+    if (!factory)
+        return;
+    FInfoLoadState = TPlaylistInfoLoadState::lsLoading;
+    FInfoLoadThrd = factory(this, FPlayback ? FPlayback->TrackList() : nullptr);
+    if (FInfoLoadThrd)
+        FInfoLoadThrd->Start();
+}
+
+void TPlaylist::StopInfoLoad()
+{
+    FInfoLoadTimer->stop();
+    if (!FInfoLoadThrd)
+        return;
+    DebugLog(QStringLiteral("StopInfoLoad[PLid=%1]").arg(FPlaylistId));
+    ITrackInfoLoader *loader = FInfoLoadThrd;
+    FInfoLoadThrd = nullptr;
+    loader->TerminateAndRelease();
+}
+
+void TPlaylist::InfoLoadTrackUpdated(int AIndex)
+{
+    if (QCoreApplication::closingDown() || FDestroying || vc::IsPlaybackShutdown())
+        return;
+    if (AIndex >= 0 && AIndex < Count()) {
+        FLastUpdatedTrackIdx = AIndex;
+        TPlaylistItem *item = FItems[size_t(AIndex)].get();
+        item->TrackTitle = FormatTrackTitle(item->T, QString(), false);
+        if (OnTrackInfoUpdated)
+            OnTrackInfoUpdated(uint32_t(AIndex));
+        if (FPlayback && FPlayback->NextTrack() == item) {
+            DebugLog(QStringLiteral("NextTrack Info Update[%1,%2]").arg(FPlaylistId).arg(AIndex));
+            FPlayback->NextTrackInfoUpdated();
+        }
+    } else if (AIndex == -1) {
+        FInfoLoadState = TPlaylistInfoLoadState::lsLoaded;
+        FLastUpdatedTrackIdx = -1;
+        if (OnTracksInfoLoaded)
+            OnTracksInfoLoaded(this);
+    }
+}
+
+void TPlaylist::SetInfoLoadStateDone(bool AAlways)
+{
+    if (AAlways || FInfoLoadState == TPlaylistInfoLoadState::lsLoaded)
+        FInfoLoadState = TPlaylistInfoLoadState::lsDone;
+}
+
+void TPlaylist::SetInfoLoadStateNeedUpdate(bool AForce)
+{
+    if (AForce || FInfoLoadState == TPlaylistInfoLoadState::lsDone)
+        FInfoLoadState = TPlaylistInfoLoadState::lsNeedUpdate;
+}

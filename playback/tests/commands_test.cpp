@@ -1,0 +1,104 @@
+#include "playback/commands.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct KindCase
+{
+    const char *text;
+    int kind;
+};
+
+class CommandKind : public ::testing::TestWithParam<KindCase>
+{
+};
+
+TEST_P(CommandKind, Classifies)
+{
+    const KindCase &c = GetParam();
+    EXPECT_EQ(GetCommandKind(QString::fromUtf8(c.text)), c.kind) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandKind,
+    ::testing::Values(
+        // Quotes, case, blanks.
+        KindCase{"STOP", ckStop}, KindCase{"'stop'", ckStop}, KindCase{"\"stop\"", ckStop},
+        KindCase{"stop ", ckNone}, KindCase{" stop", ckNone}, KindCase{"'stop\"", ckNone},
+        KindCase{"stopoverlays", ckStopOverlays},
+        // Order: longer words before the words they begin with.
+        KindCase{"next 2000", ckNext}, KindCase{"nextfoo", ckNext}, KindCase{"playlist", ckPlay},
+        KindCase{"playlist 2", ckPlaylist}, KindCase{"play 3", ckPlay},
+        KindCase{"playrequestedsong 30", ckPlayRequestedSong}, KindCase{"setvol 50", ckSetVol},
+        KindCase{"set shuffle on", ckSetClr}, KindCase{"clr shuffle", ckSetClr}, KindCase{"settings", ckNone},
+        // Pause command against timed pause entries.
+        KindCase{"pause", ckPause}, KindCase{"pausefoo", ckPause}, KindCase{"pause 10", ckNone},
+        KindCase{"Pause #5", ckNone},
+        KindCase{"run notepad", ckRun}, KindCase{"run", ckNone}, KindCase{"runevent News", ckRunEvent},
+        KindCase{"dsp", ckNone}, KindCase{"dsp 1 on", ckDSP},
+        KindCase{"resetplayedstate", ckResetPlayedState}, KindCase{"resetplayedstate now", ckNone},
+        KindCase{"adsremote", ckAdsRemote}, KindCase{"adsremote ", ckNone},
+        KindCase{"fadeout 3000", ckFadeOut}, KindCase{"getfile /news", ckGetFile},
+        KindCase{"getrandomplaylist /lists", ckGetRandomPlaylist}, KindCase{"clearplaylist up", ckClearPlaylist},
+        KindCase{"renderplaylist x.wav", ckRenderPlaylist}, KindCase{"songrequestclear 2", ckSongRequestClear},
+        // Commands that stop something for good take no argument and match only whole.
+        KindCase{"reboot", ckReboot}, KindCase{"REBOOT", ckReboot}, KindCase{"'poweroff'", ckPowerOff},
+        KindCase{"Reboot FM", ckNone}, KindCase{"rebooted", ckNone}, KindCase{"reboot ", ckNone},
+        KindCase{"Poweroff Radio", ckNone}, KindCase{"relaystop", ckRelayStop},
+        KindCase{"relaystop now", ckNone}, KindCase{"stopoverlays all", ckNone},
+        KindCase{"", ckNone}, KindCase{"'", ckNone}, KindCase{"''", ckNone}));
+
+TEST(CommandKind, LowerCasingIgnoresTheLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    // A Turkish lower case would turn "I" into a dotless "ı".
+    EXPECT_EQ(GetCommandKind(QStringLiteral("DISABLEVO")), ckDisableVO);
+    EXPECT_EQ(GetCommandKind(QStringLiteral("PLAYLIST Morning")), ckPlaylist);
+    QLocale::setDefault(saved);
+}
+
+TEST(CommandKind, TrackCommandKinds)
+{
+    for (int k : {13, 29, 30})
+        EXPECT_TRUE(IsTrackCommandKind(k)) << k;
+    for (int k : {0, 12, 14, 31, -1, 55, 1000})
+        EXPECT_FALSE(IsTrackCommandKind(k)) << k;
+    EXPECT_TRUE(IsTrackCommand(QStringLiteral("getfile /news")));
+    EXPECT_FALSE(IsTrackCommand(QStringLiteral("stop")));
+}
+
+TEST(CommandItem, RecognisedByItsExtension)
+{
+    EXPECT_TRUE(IsCommandFile(QStringLiteral("Stop.COMMAND")));
+    EXPECT_TRUE(IsCommandFile(QStringLiteral("fadeout 3000.command")));
+    EXPECT_FALSE(IsCommandFile(QStringLiteral("container=x.command")));
+    EXPECT_FALSE(IsCommandFile(QStringLiteral("stop")));
+    EXPECT_TRUE(IsCommand(QStringLiteral("stop")));
+    EXPECT_FALSE(IsCommandFile(QStringLiteral("/music/a.command/b.mp3")));
+}
+
+TEST(CommandItem, CommandTextIsTheNameWithoutItsExtension)
+{
+    const QString text = vc::GetCommandItemText(QStringLiteral("fadeout 3000.command"));
+    EXPECT_EQ(text, QStringLiteral("fadeout 3000"));
+    EXPECT_EQ(GetCommandKind(text), ckFadeOut);
+    EXPECT_EQ(vc::MakeCommandItemName(text), QStringLiteral("fadeout 3000.command"));
+}
+
+TEST(StripQuotes, RemovesOnePairOnly)
+{
+    QString s = QStringLiteral("''stop''");
+    StripQuotes(s);
+    EXPECT_EQ(s, QStringLiteral("'stop'"));
+    s = QStringLiteral("\"x'");
+    StripQuotes(s);
+    EXPECT_EQ(s, QStringLiteral("\"x'"));
+    s = QStringLiteral("\"");
+    StripQuotes(s);
+    EXPECT_EQ(s, QStringLiteral("\""));
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "playback/textfiles.h"
+
+#include "core/formatting.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace vc {
+
+QString DecodeTextBytes(const QByteArray &ABytes)
+{
+    if (auto bom = QStringConverter::encodingForData(ABytes)) {
+        QStringDecoder dec(*bom);
+        return dec.decode(ABytes);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(ABytes);
+    return utf8.hasError() ? AnsiToString(ABytes) : text;
+}
+
+QStringList SplitTextLines(const QString &AText)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = AText.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = AText.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines << AText.mid(start, i - start);
+            if (c == u'\r' && i + 1 < n && AText.at(i + 1) == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines << AText.mid(start);
+    return lines;
+}
+
+bool ReadTextFileLines(const QString &AFileName, QStringList &ALines, QString *AError)
+{
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (AError)
+            *AError = f.errorString();
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (AError)
+            *AError = f.errorString();
+        return false;
+    }
+    ALines = SplitTextLines(DecodeTextBytes(data));
+    return true;
+}
+
+QList<QPair<QString, QString>> IniSectionValues(const QStringList &ALines, const QString &ASection)
+{
+    QList<QPair<QString, QString>> r;
+    bool inSection = false;
+    for (const QString &raw : ALines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            inSection = line.mid(1, line.size() - 2).trimmed().compare(ASection, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        r.append({line.left(eq), line.mid(eq + 1)});
+    }
+    return r;
+}
+
+} // namespace vc

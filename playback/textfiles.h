@@ -1,0 +1,24 @@
+#pragma once
+// Reading the small text files of the playlist code (weather values, the character
+// conversion table): the encoding and the name=value lines.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace vc {
+
+// A byte-order mark decides; without one UTF-8 when the bytes are valid UTF-8, else the
+// ANSI code page (Windows-1252), which reads any bytes.
+QString DecodeTextBytes(const QByteArray &ABytes);
+// Text split at CR LF, CR or LF; a final line break gives no extra empty line.
+QStringList SplitTextLines(const QString &AText);
+// Reads a whole text file. False when it cannot be opened or read (AError says why).
+bool ReadTextFileLines(const QString &AFileName, QStringList &ALines, QString *AError = nullptr);
+// The name=value lines of one section of an INI text (section names without regard to
+// case): lines trimmed, split at the first "="; comments (";") and lines without "=" are
+// skipped. Order kept.
+QList<QPair<QString, QString>> IniSectionValues(const QStringList &ALines, const QString &ASection);
+
+} // namespace vc

@@ -1,0 +1,562 @@
+#include "playback/titlemacros.h"
+
+#include "core/datafolder.h"
+#include "core/entrykinds.h"
+#include "playback/playbacksettings.h"
+#include "playback/textfiles.h"
+#include "playback/urlencoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QMutex>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+// ---- one-pass expansion ---------------------------------------------------------------
+// The text is kept as parts: format text, where macros are still looked for, and values
+// already put in, which are never looked at again.
+
+struct Part
+{
+    QString Text;
+    bool Value = false;
+};
+using Parts = QList<Part>;
+
+struct Macro
+{
+    QString Name; // with its prefix character
+    QString Value;
+};
+
+QString Join(const Parts &AParts)
+{
+    QString r;
+    for (const Part &p : AParts)
+        r += p.Text;
+    return r;
+}
+
+QString JoinFormat(const Parts &AParts)
+{
+    QString r;
+    for (const Part &p : AParts)
+        if (!p.Value)
+            r += p.Text;
+    return r;
+}
+
+// Replaces every macro of the table in the format parts, longest name first.
+void ExpandParts(Parts &AParts, QList<Macro> AMacros, Qt::CaseSensitivity ACase)
+{
+    if (AMacros.isEmpty())
+        return;
+    std::stable_sort(AMacros.begin(), AMacros.end(),
+                     [](const Macro &a, const Macro &b) { return a.Name.size() > b.Name.size(); });
+    QString prefixes;
+    for (const Macro &m : AMacros)
+        if (!prefixes.contains(m.Name.front()))
+            prefixes += m.Name.front();
+    Parts out;
+    for (const Part &p : AParts) {
+        if (p.Value) {
+            out.append(p);
+            continue;
+        }
+        const QString &t = p.Text;
+        QString literal;
+        qsizetype i = 0;
+        while (i < t.size()) {
+            const Macro *hit = nullptr;
+            if (prefixes.contains(t.at(i))) {
+                const QStringView rest = QStringView(t).sliced(i);
+                for (const Macro &m : AMacros)
+                    if (rest.startsWith(m.Name, ACase)) {
+                        hit = &m;
+                        break;
+                    }
+            }
+            if (!hit) {
+                literal += t.at(i);
+                ++i;
+                continue;
+            }
+            if (!literal.isEmpty())
+                out.append({literal, false});
+            literal.clear();
+            out.append({hit->Value, true});
+            i += hit->Name.size();
+        }
+        if (!literal.isEmpty())
+            out.append({literal, false});
+    }
+    AParts = out;
+}
+
+QString TwoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// ---- weather --------------------------------------------------------------------------
+
+const char16_t *const kWeatherNames[] = {
+    u"wind_speed_tom_km", u"wind_speed_tom_m", u"wind_speed_km", u"wind_speed_m",
+    u"wind_name_tom",     u"wind_speed_tom",   u"temp_tom_f",    u"temp_f",
+    u"temp_tom",          u"temp",             u"wind_name",     u"wind_speed",
+    u"humidity_tom",      u"humidity",         u"weather_text_tom", u"weather_text",
+};
+
+enum class WeatherResult { Done, NoFile, StreamError };
+
+WeatherResult ExpandWeatherParts(Parts &AParts, QChar APrefix)
+{
+    const QString fn = GetWeatherFileName(2);
+    if (!QFileInfo::exists(fn))
+        return WeatherResult::NoFile;
+    QStringList lines;
+    if (!vc::ReadTextFileLines(fn, lines))
+        return WeatherResult::StreamError;
+    QHash<QString, QString> values;
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        const QString name = line.left(eq).toLower();
+        if (!values.contains(name))
+            values.insert(name, line.mid(eq + 1));
+    }
+    const QString format = JoinFormat(AParts);
+    QList<Macro> macros;
+    for (const char16_t *n : kWeatherNames) {
+        const QString name = QString::fromUtf16(n);
+        if (format.contains(APrefix + name))
+            macros.append({APrefix + name, values.value(QLatin1Char('?') + name)});
+    }
+    ExpandParts(AParts, macros, Qt::CaseInsensitive);
+    return WeatherResult::Done;
+}
+
+// ---- process-wide texts -----------------------------------------------------------------
+
+QMutex gShowNameLock;
+QString gShowName;
+QMutex gHandlerLock;
+TTitleVariablesHandler gHandler;
+QString gWeatherTemplate; // main thread only
+
+TTitleVariablesHandler CurrentHandler()
+{
+    QMutexLocker l(&gHandlerLock);
+    return gHandler;
+}
+
+QString FileNameExt(const QString &FN)
+{
+    return vc::EntryFileNamePart(FN);
+}
+
+// Moment arithmetic on the wall clock, as day numbers do it: no time-zone shifts.
+QDateTime WallClock(const QDateTime &ADateTime)
+{
+    return QDateTime(ADateTime.date(), ADateTime.time(), Qt::UTC);
+}
+
+} // namespace
+
+// ---- helpers ------------------------------------------------------------------------------
+
+QString TrimZ(const QString &S)
+{
+    const qsizetype nul = S.indexOf(QChar(0));
+    const QString s = nul >= 0 ? S.left(nul) : S;
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString GetShowName()
+{
+    QMutexLocker l(&gShowNameLock);
+    return gShowName;
+}
+
+void SetShowName(const QString &S)
+{
+    QMutexLocker l(&gShowNameLock);
+    gShowName = S;
+}
+
+void SetTitleVariablesHandler(TTitleVariablesHandler AHandler)
+{
+    QMutexLocker l(&gHandlerLock);
+    gHandler = std::move(AHandler);
+}
+
+QString GetWeatherFileName(int Kind)
+{
+    switch (Kind) {
+    case 0: return UsrDir() + QStringLiteral("Temp/weather.txt");
+    case 1: return UsrDir() + QStringLiteral("Temp/weather-tomorrow.txt");
+    case 2: return UsrDir() + QStringLiteral("Temp/weather.ini");
+    default: return QString();
+    }
+}
+
+QString ExpandWeatherMacros(const QString &Text, QChar Prefix)
+{
+    Parts parts{{Text, false}};
+    const WeatherResult r = ExpandWeatherParts(parts, Prefix);
+    if (r == WeatherResult::NoFile)
+        return Text;
+    if (r == WeatherResult::StreamError)
+        return Prefix == u'?' ? QStringLiteral("error") : Text;
+    return Join(parts);
+}
+
+void InitWeatherTemplate(bool Raw)
+{
+    const IPlaybackSettings *s = GetPlaybackSettings();
+    QString t;
+    switch (s ? s->WeatherUnit() : 0) {
+    case 0: t = QStringLiteral("?temp°C ?humidity% ?wind_speed_mm/s"); break;
+    case 1: t = QStringLiteral("?temp°C ?humidity% ?wind_speed_kmkm/h"); break;
+    case 2: t = QStringLiteral("?temp_f°F ?humidity% ?wind_speedmph"); break;
+    default: break;
+    }
+    gWeatherTemplate = Raw ? t : ExpandWeatherMacros(t, u'?');
+}
+
+QString GetWeatherTemplate()
+{
+    return gWeatherTemplate;
+}
+
+// ---- title macros ----------------------------------------------------------------------
+
+namespace vc {
+
+QString FormatTitleLength(int32_t AMs)
+{
+    if (AMs <= 0)
+        return QStringLiteral("\u2013\u2013:\u2013\u2013");
+    const int s = AMs / 1000;
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(TwoDigits(s / 60 % 60), TwoDigits(s % 60));
+    return QStringLiteral("%1:%2").arg(TwoDigits(s / 60), TwoDigits(s % 60));
+}
+
+QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, int Flags, const QDateTime &ANow)
+{
+    TPlaylistEntry e = Entry;
+    if (!(Flags & tfNoFileNameFallback) && TrimZ(e.Artist).isEmpty() && TrimZ(e.Title).isEmpty()) {
+        if (IsURL(e.Filename))
+            e.Filename = GetStreamURL(e.Filename, true);
+        SplitArtistTitle(e.Filename, e.Artist, e.Title);
+    }
+    const TTitleEscapeFunc escape = (Flags & tfEscapeValues) ? TTitleEscapeFunc(URLEncode)
+                                                             : TTitleEscapeFunc([](const QString &s) { return s; });
+
+    const IPlaybackSettings *settings = GetPlaybackSettings();
+    const QList<Macro> tagMacros = {
+        {QStringLiteral("%artist"), escape(TrimZ(e.Artist))},
+        {QStringLiteral("%title"), escape(TrimZ(e.Title))},
+        {QStringLiteral("%albumartist"), escape(e.AlbumArtist)},
+        {QStringLiteral("%album"), escape(TrimZ(e.Album))},
+        {QStringLiteral("%year"), escape(TrimZ(e.Year))},
+        {QStringLiteral("%len"), escape(FormatTitleLength(e.Duration))},
+        {QStringLiteral("%comment"), escape(e.Comment)},
+        {QStringLiteral("%genre"), escape(e.Genre)},
+        {QStringLiteral("%lyrics"), escape(e.Lyrics)},
+        {QStringLiteral("%composer"), escape(e.Composer)},
+        {QStringLiteral("%publisher"), escape(e.Publisher)},
+        {QStringLiteral("%copyright"), escape(e.Copyright)},
+        {QStringLiteral("%rating"), escape(QString::number(e.Rating))},
+        {QStringLiteral("%filename_ext"), escape(FileNameExt(e.Filename))},
+        {QStringLiteral("%filename"), escape(ExtractFileNameNoExt(e.Filename, false))},
+        {QStringLiteral("%seconds"), escape(QString::number(e.Duration / 1000))},
+        {QStringLiteral("%playcount"), escape(QString::number(e.PlayCount))},
+        {QStringLiteral("%bpm"), escape(e.BPM)},
+        {QStringLiteral("%listeners"), QString::number(settings ? settings->TotalListeners() : 0)},
+        {QStringLiteral("%path"), escape(e.Filename)},
+        {QStringLiteral("%showname"), escape(GetShowName())},
+        {QStringLiteral("%user1"), escape(e.VLField[0])},
+        {QStringLiteral("%user2"), escape(e.VLField[1])},
+        {QStringLiteral("%user3"), escape(e.VLField[2])},
+        {QStringLiteral("%user4"), escape(e.VLField[3])},
+        {QStringLiteral("%user5"), escape(e.VLField[4])},
+    };
+    Parts parts{{Format, false}};
+    ExpandParts(parts, tagMacros, Qt::CaseSensitive);
+
+    if (const TTitleVariablesHandler handler = CurrentHandler())
+        for (Part &p : parts)
+            if (!p.Value && !p.Text.isEmpty())
+                p.Text = handler(p.Text, escape);
+
+    const bool ampm = JoinFormat(parts).contains(QLatin1String("%ampm"));
+    if (Flags & tfWeather)
+        ExpandWeatherParts(parts, u'%');
+
+    const QDate d = ANow.date();
+    const QTime t = ANow.time();
+    int hour = t.hour();
+    if (ampm) {
+        hour %= 12;
+        if (hour == 0)
+            hour = 12;
+    }
+    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    const QList<Macro> dateMacros = {
+        {QStringLiteral("%yyyy"), QString::number(d.year())},
+        {QStringLiteral("%yy"), TwoDigits(d.year() % 100)},
+        {QStringLiteral("%mm"), TwoDigits(d.month())},
+        {QStringLiteral("%m"), QString::number(d.month())},
+        {QStringLiteral("%dd"), TwoDigits(d.day())},
+        {QStringLiteral("%d"), QString::number(d.day())},
+        {QStringLiteral("%hh"), TwoDigits(hour)},
+        {QStringLiteral("%hp"), QString::number(hour12)},
+        {QStringLiteral("%h"), QString::number(hour)},
+        {QStringLiteral("%nn"), TwoDigits(t.minute())},
+        {QStringLiteral("%ss"), TwoDigits(t.second())},
+        {QStringLiteral("%ampm"), t.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM")},
+    };
+    ExpandParts(parts, dateMacros, Qt::CaseSensitive);
+    return Join(parts);
+}
+
+QString FormatTrackTitleAt(const TPlaylistEntry &Entry, const QString &Format, bool CustomFormat,
+                           const QDateTime &ANow)
+{
+    const IPlaybackSettings *settings = GetPlaybackSettings();
+    QString format = Format;
+    const bool isDefault = format.isEmpty();
+    if (isDefault)
+        format = settings ? settings->TitleFormat() : IPlaybackSettings().TitleFormat();
+    const QString &fn = Entry.Filename;
+    const int flags = CustomFormat ? tfWeather : 0;
+
+    QString r;
+    if (isDefault && !CustomFormat && IsSayTimeEntry(fn)) {
+        r = settings ? settings->StrTimeAnnouncement() : IPlaybackSettings().StrTimeAnnouncement();
+    } else if (isDefault && !CustomFormat && IsTeaserEntry(fn)) {
+        r = settings ? settings->StrTeaser() : IPlaybackSettings().StrTeaser();
+    } else if (!TrimZ(Entry.Artist).isEmpty() || !TrimZ(Entry.Title).isEmpty()) {
+        r = ExpandTitleMacrosAt(format, Entry, flags, ANow);
+    } else if (IsURL(fn) && !CustomFormat) {
+        r = GetStreamURL(fn, true);
+    } else if (IsCommentEntry(fn) || IsHourMarkerEntry(fn)) {
+        r = fn.left(fn.lastIndexOf(u'.'));
+    } else if (IsContainerEntry(fn)) {
+        r = QStringLiteral("(Container)");
+    } else if (IsTTSEntry(fn)) {
+        QString body = fn.mid(GetTTSHeader(fn).size());
+        ExpandDateTimeMacros(body, ANow);
+        r = QStringLiteral("(TTS) ") + body;
+    } else {
+        TPlaylistEntry e = Entry;
+        QString name = e.Filename;
+        QString artist;
+        // Before the settings are read a stream address is never shown.
+        const bool hide = settings ? settings->HideStreamURL() : true;
+        const QString hidden = settings ? settings->StrStreamHideURL() : QStringLiteral("(Network stream)");
+        FillArtistTitleFromFileName(name, artist, e, QString(), hide, hidden);
+        e.Artist = artist;
+        e.Filename = name;
+        r = ExpandTitleMacrosAt(format, e, flags, ANow);
+    }
+    qsizetype b = 0, en = r.size();
+    auto trimmable = [](QChar c) { return c.unicode() <= 32 || c == u'-'; };
+    while (b < en && trimmable(r.at(b)))
+        ++b;
+    while (en > b && trimmable(r.at(en - 1)))
+        --en;
+    return r.mid(b, en - b);
+}
+
+} // namespace vc
+
+QString ExpandTitleMacros(const QString &Format, const TPlaylistEntry &Entry, int Flags)
+{
+    return vc::ExpandTitleMacrosAt(Format, Entry, Flags, NowInTimeZone());
+}
+
+QString FormatTrackTitle(const TPlaylistEntry &Entry, const QString &Format, bool CustomFormat)
+{
+    return vc::FormatTrackTitleAt(Entry, Format, CustomFormat, NowInTimeZone());
+}
+
+// ---- date macros ------------------------------------------------------------------------
+
+namespace {
+
+struct OffsetToken
+{
+    qsizetype Start = 0;
+    qsizetype Length = 0; // "?+", the digits and the unit character (when there is one)
+    bool Negative = false;
+    qint64 Number = 0;
+    QChar Unit;           // null when the digits ran to the end
+};
+
+// The offset tokens in text order. Each search starts after the sign of the previous
+// token, so the digits and unit of one token are not searched again.
+QList<OffsetToken> FindOffsets(const QString &S)
+{
+    QList<OffsetToken> r;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype minus = S.indexOf(QLatin1String("?-"), from);
+        const qsizetype plus = S.indexOf(QLatin1String("?+"), from);
+        qsizetype at = -1;
+        if (minus >= 0 && (plus < 0 || minus < plus))
+            at = minus;
+        else
+            at = plus;
+        if (at < 0)
+            break;
+        OffsetToken t;
+        t.Start = at;
+        t.Negative = S.at(at + 1) == u'-';
+        qsizetype p = at + 2;
+        while (p < S.size() && S.at(p).isDigit() && S.at(p).unicode() < 128) {
+            // A run too long for a number of months or minutes still ends the token.
+            if (t.Number < 100000000)
+                t.Number = t.Number * 10 + (S.at(p).unicode() - u'0');
+            ++p;
+        }
+        if (p >= S.size()) {
+            t.Length = p - at;
+            r.append(t);
+            break;
+        }
+        t.Unit = S.at(p);
+        t.Length = p + 1 - at;
+        r.append(t);
+        from = at + 2;
+    }
+    return r;
+}
+
+QDateTime ApplyOffset(const QDateTime &AMoment, const OffsetToken &T)
+{
+    const qint64 n = T.Negative ? -T.Number : T.Number;
+    switch (T.Unit.unicode()) {
+    case u'y': return AMoment.addMonths(int(n * 12));
+    case u'm': return AMoment.addMonths(int(n));
+    case u'd': return AMoment.addSecs(n * 24 * 3600);
+    case u'h': return AMoment.addSecs(n * 3600);
+    case u'n': return AMoment.addSecs(n * 60);
+    default: return AMoment;
+    }
+}
+
+} // namespace
+
+namespace vc {
+
+QString ExpandDateMacrosAt(const QString &Text, bool AllowNoEval, bool UsePreloadTime, const QDateTime &AMoment)
+{
+    if (AllowNoEval && Text.contains(QLatin1String("?noeval"))) {
+        QString r = Text;
+        r.remove(QLatin1String("?noeval"), Qt::CaseInsensitive);
+        return r;
+    }
+    Parts parts{{Text, false}};
+    if (ExpandWeatherParts(parts, u'?') == WeatherResult::StreamError)
+        parts = {{QStringLiteral("error"), false}};
+
+    QDateTime moment = WallClock(AMoment);
+    if (UsePreloadTime) {
+        const IPlaybackSettings *s = GetPlaybackSettings();
+        const IPlaybackSettings defaults;
+        const IPlaybackSettings &set = s ? *s : defaults;
+        if (set.Preload())
+            moment = moment.addMSecs(set.PreloadTime());
+    }
+
+    // Offsets are read from the format parts and taken out of them.
+    for (Part &p : parts) {
+        if (p.Value)
+            continue;
+        const QList<OffsetToken> tokens = FindOffsets(p.Text);
+        for (const OffsetToken &t : tokens)
+            if (!t.Unit.isNull())
+                moment = ApplyOffset(moment, t);
+        // Tokens may overlap ("?+1?+2d"): mark what goes, then keep the rest.
+        QList<bool> drop(p.Text.size(), false);
+        for (const OffsetToken &t : tokens)
+            for (qsizetype i = t.Start; i < t.Start + t.Length; ++i)
+                drop[i] = true;
+        QString kept;
+        for (qsizetype i = 0; i < p.Text.size(); ++i)
+            if (!drop[i])
+                kept += p.Text.at(i);
+        p.Text = kept;
+    }
+
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    const bool mondayFirst = QLocale().firstDayOfWeek() == Qt::Monday;
+    const int dow = mondayFirst ? d.dayOfWeek() : d.dayOfWeek() % 7 + 1;
+    const QList<Macro> macros = {
+        {QStringLiteral("?yyyy"), QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'))},
+        {QStringLiteral("?yy"), TwoDigits(d.year() % 100)},
+        {QStringLiteral("?mm"), TwoDigits(d.month())},
+        {QStringLiteral("?dd"), TwoDigits(d.day())},
+        {QStringLiteral("?hp"), QString::number(t.hour() % 12 == 0 ? 12 : t.hour() % 12)},
+        {QStringLiteral("?hh"), TwoDigits(t.hour())},
+        {QStringLiteral("?nn"), TwoDigits(t.minute())},
+        {QStringLiteral("?wk"), TwoDigits(d.weekNumber())},
+        {QStringLiteral("?dw"), TwoDigits(dow)},
+        {QStringLiteral("?wd"), TwoDigits(dow)},
+    };
+    ExpandParts(parts, macros, Qt::CaseInsensitive);
+    QString r = Join(parts);
+    if (r.contains(QLatin1String("?any")))
+        r = ResolveAnyMacro(r);
+    return r;
+}
+
+} // namespace vc
+
+QString ExpandDateMacros(const QString &Text, bool AllowNoEval, bool UsePreloadTime, TDateTime DateTime)
+{
+    const QDateTime moment = DateTime == 0 ? NowInTimeZone() : vc::FromTDateTime(DateTime);
+    return vc::ExpandDateMacrosAt(Text, AllowNoEval, UsePreloadTime, moment);
+}
+
+QString ResolveAnyMacro(const QString &FileName)
+{
+    static const QRegularExpression anyMacro(QStringLiteral("\\?any"), QRegularExpression::CaseInsensitiveOption);
+    QString result = FileName;
+    result.remove(anyMacro);
+
+    const qsizetype slash = FileName.lastIndexOf(u'/');
+    const QString folder = slash >= 0 ? FileName.left(slash + 1) : QString();
+    const QString name = FileName.mid(slash + 1);
+    // Everything but "?any" is taken literally: "." in a name is a dot.
+    const QStringList literal = name.split(anyMacro);
+    QStringList escaped;
+    for (const QString &piece : literal)
+        escaped << QRegularExpression::escape(piece);
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(escaped.join(QStringLiteral("(.*)"))));
+    if (!pattern.isValid())
+        return result;
+
+    QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    std::sort(entries.begin(), entries.end());
+    for (const QString &entry : entries)
+        if (pattern.match(entry).hasMatch())
+            return folder + entry;
+    return result;
+}
