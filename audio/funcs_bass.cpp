@@ -1,0 +1,353 @@
+#include "audio/funcs_bass.h"
+
+#include "core/datafolder.h"
+#include "core/entrykinds.h"
+#include "platform/audiolib/audiolib.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
+#include <condition_variable>
+#include <dlfcn.h>
+#include <memory>
+#include <mutex>
+
+// ---- device lists -----------------------------------------------------------------------
+
+vc::TSoundDeviceList GetSoundDeviceList(vc::TSoundDeviceListKind AKind)
+{
+    vc::TSoundDeviceList list;
+    auto text = [](const char *s) { return QString::fromUtf8(s ? s : ""); };
+    switch (AKind) {
+    case vc::TSoundDeviceListKind::Output:
+    case vc::TSoundDeviceListKind::Record:
+        for (DWORD i = 0;; ++i) {
+            BASS_DEVICEINFO info{};
+            const BOOL ok = AKind == vc::TSoundDeviceListKind::Output ? BASS_GetDeviceInfo(i, &info)
+                                                                       : BASS_RecordGetDeviceInfo(i, &info);
+            if (!ok)
+                break;
+            list.append({text(info.name), text(info.driver), info.flags});
+        }
+        break;
+    case vc::TSoundDeviceListKind::Wasapi:
+        for (DWORD i = 0;; ++i) {
+            BASS_WASAPI_DEVICEINFO info{};
+            if (!BASS_WASAPI_GetDeviceInfo(i, &info))
+                break;
+            list.append({text(info.name), text(info.id), info.flags});
+        }
+        break;
+    case vc::TSoundDeviceListKind::Asio:
+        for (DWORD i = 0;; ++i) {
+            BASS_ASIO_DEVICEINFO info{};
+            if (!BASS_ASIO_GetDeviceInfo(i, &info))
+                break;
+            list.append({text(info.name), text(info.driver), vc::SoundDeviceEnabled});
+        }
+        break;
+    }
+    return list;
+}
+
+void GetRecordingDevices(QStringList &ANames, QStringList &AIds, QList<int> *AIndices)
+{
+    AIds.clear();
+    BASS_DEVICEINFO info{};
+    for (DWORD i = 0; BASS_RecordGetDeviceInfo(i, &info); ++i) {
+        ANames << QString::fromUtf8(info.name ? info.name : "");
+        if (AIndices)
+            AIndices->append(int(i));
+        AIds << QString::fromUtf8(info.driver ? info.driver : "");
+    }
+}
+
+void GetWASAPIInputDevices(QStringList &ANames, QStringList &AIds, QList<int> *AIndices)
+{
+    AIds.clear();
+    BASS_WASAPI_DEVICEINFO info{};
+    for (DWORD i = 0; BASS_WASAPI_GetDeviceInfo(i, &info); ++i) {
+        if (!(info.flags & BASS_DEVICE_INPUT) || !(info.flags & BASS_DEVICE_ENABLED)
+            || (info.flags & BASS_DEVICE_LOOPBACK))
+            continue;
+        ANames << QString::fromUtf8(info.name ? info.name : "");
+        if (AIndices)
+            AIndices->append(int(i));
+        AIds << QString::fromUtf8(info.id ? info.id : "");
+    }
+}
+
+void GetASIODevices(QStringList &ANames, QStringList &AIds, QList<int> *AIndices)
+{
+    AIds.clear();
+    BASS_ASIO_DEVICEINFO info{};
+    for (DWORD i = 0; BASS_ASIO_GetDeviceInfo(i, &info); ++i) {
+        ANames << QString::fromUtf8(info.name ? info.name : "");
+        if (AIndices)
+            AIndices->append(int(i));
+        AIds << QString::fromUtf8(info.driver ? info.driver : "");
+    }
+}
+
+void GetASIOInputChannels(int ADevice, QStringList &AChannels, QStringList &ATarget)
+{
+    BASS_ASIO_Init(ADevice, 0);
+    AChannels.clear();
+    BASS_ASIO_INFO info{};
+    if (BASS_ASIO_GetInfo(&info)) {
+        for (DWORD i = 0; i < info.inputs; ++i) {
+            BASS_ASIO_CHANNELINFO ci{};
+            BASS_ASIO_ChannelGetInfo(TRUE, i, &ci);
+            AChannels << QStringLiteral("[%1]: %2").arg(i).arg(QString::fromUtf8(ci.name));
+        }
+    }
+    ATarget = AChannels;
+}
+
+// ---- media duration -------------------------------------------------------------------
+
+namespace {
+std::mutex g_cacheLock;
+TDurationLookup g_lookup;
+TDurationStore g_store;
+} // namespace
+
+void SetDurationCacheCallbacks(TDurationLookup ALookup, TDurationStore AStore)
+{
+    std::lock_guard g(g_cacheLock);
+    g_lookup = std::move(ALookup);
+    g_store = std::move(AStore);
+}
+
+int64_t GetDirectShowDuration(const QString &AFileName)
+{
+    const HSTREAM s = BASS_StreamCreateFile(FALSE, AFileName.utf16(), 0, 0,
+                                            BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+    if (!s)
+        return 0;
+    QWORD len = BASS_ChannelGetLength(s, BASS_POS_BYTE);
+    if (len == QWORD(-1))
+        len = 0;
+    const float secs = float(BASS_ChannelBytes2Seconds(s, len));
+    BASS_StreamFree(s);
+    return std::max<int64_t>(0, int64_t(secs * 1000.0f));
+}
+
+int64_t GetMediaDuration(const QString &AFileName, int64_t ATrackID)
+{
+    TDurationLookup lookup;
+    TDurationStore store;
+    {
+        std::lock_guard g(g_cacheLock);
+        lookup = g_lookup;
+        store = g_store;
+    }
+    uint64_t cached = 0;
+    if (lookup && lookup(AFileName, cached, ATrackID))
+        return int64_t(cached);
+
+    int64_t result = 0;
+    if (IsVideoFile(AFileName) && QFileInfo::exists(AFileName)) {
+        result = IsLibVLCAvailable() ? GetVLCMediaDuration(AFileName) : GetDirectShowDuration(AFileName);
+    } else {
+        BASS_SetDevice(0);
+        const HSTREAM s = BASS_StreamCreateFile(FALSE, AFileName.utf16(), 0, 0,
+                                                BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+        if (s) {
+            QWORD len = BASS_ChannelGetLength(s, BASS_POS_BYTE);
+            if (len == QWORD(-1))
+                len = 0;
+            const float secs = float(BASS_ChannelBytes2Seconds(s, len));
+            result = std::max<int64_t>(0, int64_t(secs * 1000.0f));
+            BASS_StreamFree(s);
+        } else if (IsURL(AFileName) || IsLineInEntry(AFileName) || IsPauseEntry(AFileName)) {
+            result = GetPauseDuration(AFileName);
+        }
+    }
+    if (store) {
+        uint64_t d = uint64_t(result);
+        store(AFileName, d, ATrackID);
+    }
+    return result;
+}
+
+// ---- libVLC -----------------------------------------------------------------------------
+
+namespace {
+
+struct libvlc_event_t
+{
+    int type;
+    void *p_obj;
+};
+using libvlc_callback_t = void (*)(const libvlc_event_t *, void *);
+
+constexpr int libvlc_MediaPlayerPositionChanged = 268;
+constexpr int libvlc_Playing = 3;
+
+struct TVLC
+{
+    void *(*libvlc_new)(int, const char *const *) = nullptr;
+    void (*libvlc_release)(void *) = nullptr;
+    int (*libvlc_event_attach)(void *, int, libvlc_callback_t, void *) = nullptr;
+    void (*libvlc_event_detach)(void *, int, libvlc_callback_t, void *) = nullptr;
+    void *(*libvlc_media_new_path)(void *, const char *) = nullptr;
+    void (*libvlc_media_release)(void *) = nullptr;
+    void *(*libvlc_media_player_new_from_media)(void *) = nullptr;
+    void (*libvlc_media_player_set_xwindow)(void *, uint32_t) = nullptr;
+    int (*libvlc_media_player_play)(void *) = nullptr;
+    void (*libvlc_media_player_stop)(void *) = nullptr;
+    void (*libvlc_media_player_release)(void *) = nullptr;
+    int (*libvlc_media_player_get_state)(void *) = nullptr;
+    int64_t (*libvlc_media_player_get_length)(void *) = nullptr;
+    void *(*libvlc_media_player_event_manager)(void *) = nullptr;
+};
+
+std::mutex g_vlcLock;
+void *g_vlcModule = nullptr;
+bool g_vlcFailed = false; // an entry point was missing: stays set
+TVLC g_vlc;
+std::atomic<uint64_t> g_vlcWnd{0};
+
+// The entry points the video engine and this unit use; the Linux build needs
+// set_xwindow where Windows sets a window handle.
+const char *const VLCEntryPoints[] = {
+    "libvlc_new", "libvlc_release", "libvlc_clock", "libvlc_event_attach", "libvlc_event_detach",
+    "libvlc_media_new_path", "libvlc_media_new_location", "libvlc_media_release", "libvlc_media_event_manager",
+    "libvlc_media_get_duration", "libvlc_media_get_state", "libvlc_media_parse_with_options",
+    "libvlc_media_get_parsed_status", "libvlc_media_player_new_from_media", "libvlc_media_player_set_xwindow",
+    "libvlc_media_player_play", "libvlc_media_player_stop", "libvlc_media_player_release",
+    "libvlc_media_player_is_playing", "libvlc_audio_set_format", "libvlc_audio_set_callbacks",
+    "libvlc_audio_set_delay", "libvlc_audio_get_delay", "libvlc_media_player_get_position",
+    "libvlc_media_player_set_position", "libvlc_media_player_get_state", "libvlc_media_player_get_length",
+    "libvlc_media_player_get_time", "libvlc_media_player_set_pause", "libvlc_media_player_event_manager",
+    "libvlc_video_set_mouse_input", "libvlc_video_set_key_input"};
+
+template <class F> void Resolve(F &AFn, const char *AName)
+{
+    AFn = reinterpret_cast<F>(dlsym(g_vlcModule, AName));
+}
+
+// One instance per thread, kept for the thread's life.
+struct TVLCInstance
+{
+    void *Instance = nullptr;
+    ~TVLCInstance()
+    {
+        if (Instance && g_vlc.libvlc_release)
+            g_vlc.libvlc_release(Instance);
+    }
+};
+thread_local TVLCInstance t_vlc;
+
+struct TVLCWait
+{
+    std::mutex M;
+    std::condition_variable C;
+    bool Signalled = false;
+};
+
+void VLCPositionChanged(const libvlc_event_t *, void *user)
+{
+    auto *w = static_cast<TVLCWait *>(user);
+    std::lock_guard g(w->M);
+    w->Signalled = true;
+    w->C.notify_all();
+}
+
+} // namespace
+
+QString GetLibVLCFolder() { return QDir(AppDir()).filePath(QStringLiteral("Plugins/vlc-video/")); }
+
+bool IsLibVLCAvailable()
+{
+    if (QFileInfo::exists(QDir(GetLibVLCFolder()).filePath(QStringLiteral("libvlc.so.5"))))
+        return true;
+    std::lock_guard g(g_vlcLock);
+    if (g_vlcModule)
+        return true;
+    if (void *h = dlopen("libvlc.so.5", RTLD_LAZY | RTLD_LOCAL)) {
+        dlclose(h);
+        return true;
+    }
+    return false;
+}
+
+bool LoadLibVLC(const QString &AFolder)
+{
+    std::lock_guard g(g_vlcLock);
+    if (g_vlcModule)
+        return !g_vlcFailed;
+    QString folder = AFolder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QByteArray lib = "libvlc.so.5";
+    if (!folder.isEmpty() && QFileInfo::exists(folder + QStringLiteral("libvlc.so.5"))) {
+        // a private copy: its core must load first so the library finds it
+        const QByteArray core = QFile::encodeName(folder + QStringLiteral("libvlccore.so.9"));
+        if (!dlopen(core.constData(), RTLD_NOW | RTLD_GLOBAL))
+            return false;
+        lib = QFile::encodeName(folder + QStringLiteral("libvlc.so.5"));
+    }
+    g_vlcModule = dlopen(lib.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!g_vlcModule)
+        return false;
+    for (const char *name : VLCEntryPoints)
+        if (!dlsym(g_vlcModule, name))
+            g_vlcFailed = true;
+    Resolve(g_vlc.libvlc_new, "libvlc_new");
+    Resolve(g_vlc.libvlc_release, "libvlc_release");
+    Resolve(g_vlc.libvlc_event_attach, "libvlc_event_attach");
+    Resolve(g_vlc.libvlc_event_detach, "libvlc_event_detach");
+    Resolve(g_vlc.libvlc_media_new_path, "libvlc_media_new_path");
+    Resolve(g_vlc.libvlc_media_release, "libvlc_media_release");
+    Resolve(g_vlc.libvlc_media_player_new_from_media, "libvlc_media_player_new_from_media");
+    Resolve(g_vlc.libvlc_media_player_set_xwindow, "libvlc_media_player_set_xwindow");
+    Resolve(g_vlc.libvlc_media_player_play, "libvlc_media_player_play");
+    Resolve(g_vlc.libvlc_media_player_stop, "libvlc_media_player_stop");
+    Resolve(g_vlc.libvlc_media_player_release, "libvlc_media_player_release");
+    Resolve(g_vlc.libvlc_media_player_get_state, "libvlc_media_player_get_state");
+    Resolve(g_vlc.libvlc_media_player_get_length, "libvlc_media_player_get_length");
+    Resolve(g_vlc.libvlc_media_player_event_manager, "libvlc_media_player_event_manager");
+    return !g_vlcFailed;
+}
+
+void SetVLCWindowHandle(uint64_t AWnd) { g_vlcWnd.store(AWnd); }
+
+int64_t GetVLCMediaDuration(const QString &AFileName)
+{
+    if (!t_vlc.Instance) {
+        if (!LoadLibVLC(GetLibVLCFolder()))
+            return 0;
+        const uint64_t wnd = g_vlcWnd.load();
+        // without a window the hidden player must not open one of its own
+        const char *const headless[] = {"--vout=dummy", "--aout=dummy", "--no-xlib"};
+        t_vlc.Instance = wnd ? g_vlc.libvlc_new(0, nullptr) : g_vlc.libvlc_new(3, headless);
+        if (!t_vlc.Instance)
+            return 0;
+    }
+    const QByteArray path = AFileName.toUtf8();
+    void *media = g_vlc.libvlc_media_new_path(t_vlc.Instance, path.constData());
+    if (!media)
+        return 0;
+    int64_t result = 0;
+    if (void *player = g_vlc.libvlc_media_player_new_from_media(media)) {
+        if (const uint64_t wnd = g_vlcWnd.load())
+            g_vlc.libvlc_media_player_set_xwindow(player, uint32_t(wnd));
+        g_vlc.libvlc_media_player_play(player);
+        auto wait = std::make_unique<TVLCWait>();
+        void *em = g_vlc.libvlc_media_player_event_manager(player);
+        g_vlc.libvlc_event_attach(em, libvlc_MediaPlayerPositionChanged, VLCPositionChanged, wait.get());
+        {
+            std::unique_lock l(wait->M);
+            wait->C.wait_for(l, std::chrono::milliseconds(4000), [&] { return wait->Signalled; });
+        }
+        g_vlc.libvlc_event_detach(em, libvlc_MediaPlayerPositionChanged, VLCPositionChanged, wait.get());
+        if (g_vlc.libvlc_media_player_get_state(player) == libvlc_Playing)
+            result = g_vlc.libvlc_media_player_get_length(player);
+        g_vlc.libvlc_media_player_stop(player);
+        g_vlc.libvlc_media_player_release(player);
+    }
+    g_vlc.libvlc_media_release(media);
+    return result;
+}

@@ -1,0 +1,199 @@
+// Recording inputs (sharing, distribution, pre-buffer, errors) and media durations.
+#include "audio/funcs_bass.h"
+#include "audio/mzinput.h"
+#include "core/playerini.h"
+#include "core/systemini.h"
+#include "platform/audiolib/audiolib.h"
+#include "testsupport/testutil.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Inputs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BASS_Init(0, 48000, 0);
+        Ini.PadDevices();
+        Ini.MixerFreq = 48000;
+        for (int i = 0; i < Ini.Inputs->Count(); ++i) {
+            TInputDevice *d = Ini.Inputs->Items(i);
+            d->Method = 0;
+            d->SetIsDefault();
+            d->Stereo = true;
+        }
+        TMZInput::SetSettings(&Ini, &Player);
+        TMZInput::SetErrorReportCallback([this](const QString &S) { Reports << S; });
+    }
+    void TearDown() override
+    {
+        TMZInput::SetSettings(nullptr, nullptr);
+        TMZInput::SetErrorReportCallback({});
+    }
+    TSystemIni Ini;
+    TPlayerIni Player;
+    QStringList Reports;
+};
+
+DWORD Push(int AChans)
+{
+    BASS_SetDevice(0);
+    return BASS_StreamCreate(48000, DWORD(AChans), BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, STREAMPROC_PUSH, nullptr);
+}
+
+} // namespace
+
+TEST_F(Inputs, SlotsWithEqualSettingsShareOneSource)
+{
+    const int before = TMZInput::SourceCount();
+    {
+        TMZInput a, b, c;
+        a.SetInputIdx(1);
+        b.SetInputIdx(2); // same settings as slot 1
+        EXPECT_EQ(a.Input(), b.Input());
+        EXPECT_EQ(TMZInput::SourceCount(), before + 1);
+        EXPECT_EQ(TMZInput::SlotHash(1), QString::asprintf("%8d%8d%8d%8d%8d%8d%8d", 0, 0, 0, 0, 1, 0, 0));
+
+        // changing one slot moves only the inputs bound to it
+        Ini.Inputs->Items(2)->Stereo = false;
+        b.SetInputIdx(2);
+        c.SetInputIdx(1);
+        EXPECT_NE(a.Input(), b.Input());
+        EXPECT_EQ(a.Input(), c.Input());
+        EXPECT_EQ(TMZInput::SourceCount(), before + 2);
+    }
+    EXPECT_EQ(TMZInput::SourceCount(), before);
+}
+
+TEST_F(Inputs, ADeviceThatCannotOpenIsReportedOnceAndGivesNoChannel)
+{
+    TInputDevice *d = Ini.Inputs->Items(0);
+    d->DeviceID = QStringLiteral("no-such-input");
+    d->DeviceName2 = QStringLiteral("No such input");
+    TMZInput in;
+    in.SetInputIdx(0);
+    EXPECT_EQ(in.CreateChan(BASS_STREAM_DECODE), 0u);
+    ASSERT_EQ(Reports.size(), 1);
+    EXPECT_TRUE(Reports[0].startsWith("Input device error: No input device selected: ")) << Reports[0].toStdString();
+}
+
+TEST_F(Inputs, WithoutAReportCallbackTheFailureRaises)
+{
+    TMZInput::SetErrorReportCallback({});
+    Ini.Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
+    TMZInput in;
+    in.SetInputIdx(0);
+    try {
+        in.CreateChan(BASS_STREAM_DECODE);
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), "Error callback not set (input).");
+    }
+}
+
+TEST(InputDistribution, BlocksReachEveryChannelWithDownmixStopAndOverflow)
+{
+    BASS_Init(0, 48000, 0);
+    TData data;
+    const DWORD plain = Push(2), mono = Push(2), stopping = Push(2), full = Push(2);
+    data.Chan = {{plain, 0, nullptr, false, false, false},
+                 {mono, 0, nullptr, false, false, true},
+                 {stopping, 0, nullptr, false, true, false},
+                 {full, 0, nullptr, false, false, false}};
+    // a consumer that stopped reading: more than 10 MiB queued
+    std::vector<float> big(0xA00000 / 4 + 256, 0.0f);
+    BASS_StreamPutData(full, big.data(), DWORD(big.size() * 4));
+
+    float block[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    TInputSrc::DistributeBlock(block, sizeof block, &data);
+
+    float got[8] = {};
+    ASSERT_EQ(BASS_ChannelGetData(plain, got, sizeof got), DWORD(sizeof got));
+    EXPECT_EQ(got[1], 0.2f);
+    ASSERT_EQ(BASS_ChannelGetData(mono, got, sizeof got), DWORD(sizeof got));
+    EXPECT_EQ(got[1], 0.1f); // right repeats left
+    EXPECT_EQ(got[7], 0.7f);
+    EXPECT_EQ(BASS_StreamPutData(full, nullptr, 0), DWORD(sizeof block)); // queue was emptied first
+    // the stopping channel gets only the end marker
+    EXPECT_EQ(BASS_StreamPutData(stopping, nullptr, 0), 0u);
+    EXPECT_EQ(BASS_ChannelGetData(stopping, got, sizeof got), DWORD(-1));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENDED);
+    for (DWORD h : {plain, mono, stopping, full})
+        BASS_StreamFree(h);
+}
+
+// ---- media duration ----
+
+class MediaDuration : public ::testing::Test
+{
+protected:
+    void TearDown() override { SetDurationCacheCallbacks({}, {}); }
+};
+
+TEST_F(MediaDuration, FilesPseudoEntriesAndTheCache)
+{
+    if (!vctest::haveProgram("sox"))
+        GTEST_SKIP() << "sox missing";
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("tone.wav");
+    ASSERT_EQ(vctest::runProgram("sox", {"-n", "-r", "44100", "-c", "2", wav, "synth", "1.5", "sine", "440"}), 0);
+    BASS_Init(0, 48000, 0);
+
+    QList<QPair<QString, uint64_t>> stored;
+    SetDurationCacheCallbacks({}, [&](const QString &F, uint64_t &D, int64_t) { stored.append({F, D}); });
+    const struct
+    {
+        QString Entry;
+        int64_t Expected;
+    } cases[] = {{wav, 1500},
+                 {QStringLiteral("line.in #30"), 30000},
+                 {QStringLiteral("pause 2"), 120000},
+                 {QStringLiteral("http://example.invalid/stream #45"), 45000},
+                 {dir.filePath("missing.mp3"), 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(GetMediaDuration(c.Entry, -1), c.Expected) << c.Entry.toStdString();
+    ASSERT_EQ(stored.size(), 5);
+    EXPECT_EQ(stored[4].second, 0u); // a failure is still handed to the store
+
+    // a cache hit answers without the file and without a store
+    stored.clear();
+    SetDurationCacheCallbacks(
+        [](const QString &, uint64_t &D, int64_t ATrack) {
+            D = 4242;
+            return ATrack == 7;
+        },
+        [&](const QString &F, uint64_t &D, int64_t) { stored.append({F, D}); });
+    EXPECT_EQ(GetMediaDuration(dir.filePath("gone.mp3"), 7), 4242);
+    EXPECT_TRUE(stored.isEmpty());
+}
+
+TEST_F(MediaDuration, LibVLCFromAFolderNeedsItsCore)
+{
+    QTemporaryDir dir;
+    vctest::writeFile(dir.filePath("libvlc.so.5"), "not a library");
+    EXPECT_FALSE(LoadLibVLC(dir.path()));
+}
+
+TEST_F(Inputs, ANewChannelStartsWithItsPrebufferAndTheLastChannelClosesTheDevice)
+{
+    // the test process's ALSA null device (see audio_main_test.cpp) is recording device 0
+    TMZInput in;
+    in.SetInputIdx(0);
+    in.SetAmp(60); // acts as +50 dB
+    const DWORD ch = in.CreateChan(BASS_STREAM_DECODE);
+    if (!ch)
+        GTEST_SKIP() << "no recording device: " << Reports.join("; ").toStdString();
+    auto *src = static_cast<TInputSrc *>(in.Input());
+    EXPECT_TRUE(src->DeviceInitialized());
+    EXPECT_EQ(src->Channels(), 2);
+    // queued at once, without waiting for captured blocks
+    const DWORD pre = DWORD(BASS_ChannelSeconds2Bytes(ch, Player.MicPrebuffer));
+    EXPECT_GE(BASS_StreamPutData(ch, nullptr, 0), pre - pre % 8);
+    in.FreeChan(ch, false);
+    EXPECT_EQ(src->ChannelCount(), 0);
+    EXPECT_FALSE(src->DeviceInitialized());
+    EXPECT_TRUE(Reports.isEmpty());
+}

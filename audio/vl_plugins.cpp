@@ -1,0 +1,294 @@
+#include "audio/vl_plugins.h"
+
+#include "audio/vl_dspmanager.h"
+#include "core/datafolder.h"
+#include "core/inifile.h"
+#include "core/settingbases.h"
+#include "core/sysutils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <dlfcn.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct TPluginContext
+{
+    TSystemIniBase *SystemIni = nullptr;
+    std::unique_ptr<TSystemIniBase> Default;
+    QString DataFolder;
+    QString PluginsFolder;
+    QObject *Translator = nullptr;
+    std::function<void(QObject *)> TranslateForm;
+    QString ConfirmText = QStringLiteral("Are you sure?");
+    uint64_t MainWnd = 0;
+};
+
+TPluginContext &Ctx()
+{
+    static TPluginContext c;
+    return c;
+}
+
+void *g_vstModule = nullptr;
+TBassVST g_vst;
+void *g_wmaModule = nullptr;
+std::optional<QList<TPluginItem>> g_vstList;
+std::optional<QList<TPluginItem>> g_winampList;
+
+QString WithSlash(const QString &S) { return S.endsWith(QLatin1Char('/')) ? S : S + QLatin1Char('/'); }
+
+} // namespace
+
+void InitPlugins(TSystemIniBase *ASystemIni, const QString &ADataFolder, const QString &APluginsFolder,
+                 QObject *ATranslator, std::function<void(QObject *)> ATranslateForm, const QString &AConfirmText,
+                 uint64_t AMainWnd)
+{
+    TPluginContext &c = Ctx();
+    c.SystemIni = ASystemIni;
+    c.DataFolder = ADataFolder;
+    c.PluginsFolder = APluginsFolder;
+    c.Translator = ATranslator;
+    c.TranslateForm = std::move(ATranslateForm);
+    if (!AConfirmText.isEmpty())
+        c.ConfirmText = AConfirmText;
+    c.MainWnd = AMainWnd;
+}
+
+QString GetPluginsFolder()
+{
+    const QString f = Ctx().PluginsFolder;
+    return f.isEmpty() ? WithSlash(QDir(AppDir()).filePath(QStringLiteral("Plugins"))) : WithSlash(f);
+}
+
+TSystemIniBase *GetPluginsSystemIni()
+{
+    TPluginContext &c = Ctx();
+    if (c.SystemIni)
+        return c.SystemIni;
+    if (!c.Default)
+        c.Default = std::make_unique<TSystemIniBase>();
+    return c.Default.get();
+}
+
+QString GetConfirmText() { return Ctx().ConfirmText; }
+
+// ---- VST host library ---------------------------------------------------------------------
+
+const TBassVST &BassVST() { return g_vst; }
+
+bool LoadBassVST()
+{
+    try {
+        if (!g_vstModule)
+            g_vstModule = dlopen("libbass_vst.so", RTLD_NOW | RTLD_LOCAL);
+        if (!g_vstModule)
+            throw Exception(QString::fromUtf8(dlerror()));
+        bool missing = false;
+        auto res = [&](auto &AFn, const char *AName) {
+            AFn = reinterpret_cast<std::remove_reference_t<decltype(AFn)>>(dlsym(g_vstModule, AName));
+            missing |= !AFn;
+        };
+        res(g_vst.ChannelSetDSP, "BASS_VST_ChannelSetDSP");
+        res(g_vst.ChannelRemoveDSP, "BASS_VST_ChannelRemoveDSP");
+        res(g_vst.EmbedEditor, "BASS_VST_EmbedEditor");
+        res(g_vst.GetInfo, "BASS_VST_GetInfo");
+        res(g_vst.GetParam, "BASS_VST_GetParam");
+        res(g_vst.SetParam, "BASS_VST_SetParam");
+        res(g_vst.GetParamCount, "BASS_VST_GetParamCount");
+        res(g_vst.GetParamInfo, "BASS_VST_GetParamInfo");
+        if (missing)
+            throw Exception(QStringLiteral("Unable to locate a function (VST)"));
+        return true;
+    } catch (const Exception &) {
+        UnloadBassVST();
+        return false;
+    }
+}
+
+void UnloadBassVST()
+{
+    if (g_vstModule)
+        dlclose(g_vstModule);
+    g_vstModule = nullptr;
+    g_vst = TBassVST();
+}
+
+bool IsBassVSTLoaded() { return g_vstModule != nullptr; }
+
+// ---- catalogues ---------------------------------------------------------------------------
+
+QStringList VSTFolders()
+{
+    QStringList folders;
+    for (const QString &line : GetPluginsSystemIni()->VSTFolder)
+        for (const QString &part : line.split(QLatin1Char('\n'))) {
+            const QString f = part.trimmed();
+            if (!f.isEmpty())
+                folders << WithSlash(f);
+        }
+    return folders;
+}
+
+void ScanVSTPlugins()
+{
+    TSystemIniBase *ini = GetPluginsSystemIni();
+    if (!ini->AllowVstPlugins) {
+        for (TDSPManager *m : TDSPManager::Managers())
+            m->StopVST();
+        g_vstList.reset();
+        return;
+    }
+    if (g_vstList)
+        return;
+    g_vstList.emplace();
+    if (!LoadBassVST()) {
+        MyMessageBox(QStringLiteral("VST bridge load error"), QStringLiteral("Error"), MB_ICONERROR);
+        return;
+    }
+    const HSTREAM scratch = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE, STREAMPROC_DUMMY, nullptr);
+    for (const QString &folder : VSTFolders()) {
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name);
+        for (const QString &f : files) {
+            const QString path = folder + f;
+            DWORD h = 0;
+            try {
+                h = g_vst.ChannelSetDSP(scratch, path.utf16(), BASS_UNICODE, 1);
+            } catch (const std::exception &e) {
+                MyMessageBox(QStringLiteral("Error loading VST plugin (%1): %2 h=%3")
+                                 .arg(f, QString::fromUtf8(e.what()))
+                                 .arg(h),
+                             QStringLiteral("Error"), MB_ICONERROR);
+                continue;
+            }
+            if (!h)
+                continue;
+            BASS_VST_INFO info{};
+            g_vst.GetInfo(h, &info);
+            g_vst.ChannelRemoveDSP(scratch, h);
+            TPluginItem item;
+            item.DisplayName = QStringLiteral("(VST) %1 %2 [%3]")
+                                   .arg(QString::fromLocal8Bit(info.vendorName, qstrnlen(info.vendorName, 80)),
+                                        QString::fromLocal8Bit(info.effectName, qstrnlen(info.effectName, 80)), f);
+            item.T = TPluginType::ptVST;
+            item.Path = path;
+            item.H = 0;
+            g_vstList->append(item);
+        }
+    }
+    BASS_StreamFree(scratch);
+}
+
+void ScanWinampPlugins()
+{
+    if (!g_winampList)
+        g_winampList.emplace();
+}
+
+void ResetVSTPlugins()
+{
+    TSystemIniBase *ini = GetPluginsSystemIni();
+    const bool was = ini->AllowVstPlugins;
+    ini->AllowVstPlugins = false;
+    ScanVSTPlugins();
+    ini->AllowVstPlugins = was;
+}
+
+TSystemIniBase *ResetWinampPlugins()
+{
+    TSystemIniBase *ini = GetPluginsSystemIni();
+    const bool was = ini->AllowWinampPlugins;
+    ini->AllowWinampPlugins = false;
+    g_winampList.reset();
+    ScanWinampPlugins();
+    ini->AllowWinampPlugins = was;
+    return ini;
+}
+
+QList<TPluginItem> VSTPluginList() { return g_vstList.value_or(QList<TPluginItem>()); }
+
+QList<TPluginItem> WinampPluginList() { return g_winampList.value_or(QList<TPluginItem>()); }
+
+// ---- equalizer presets ----------------------------------------------------------------------
+
+QString GetEqualizerPresetsFolder()
+{
+    const QString data = Ctx().DataFolder.isEmpty() ? UsrDir() : Ctx().DataFolder;
+    return WithSlash(QDir(data).filePath(QStringLiteral("Presets/Equalizer")));
+}
+
+bool LoadEqualizerPreset(const QString &AName, QList<int> &ABands)
+{
+    ABands.clear();
+    const QString fn = GetEqualizerPresetsFolder() + AName + QStringLiteral(".eqp");
+    if (!QFileInfo::exists(fn))
+        return false;
+    vc::TIniFile ini;
+    ini.Load(fn);
+    const QByteArray bytes = QByteArray::fromHex(ini.ReadString(QStringLiteral("Equalizer"),
+                                                                QStringLiteral("Settings"), QString())
+                                                     .toLatin1());
+    for (int i = 0; i < 12; ++i) {
+        int32_t v = 0;
+        if (bytes.size() >= (i + 1) * 4) {
+            const auto *p = reinterpret_cast<const uint8_t *>(bytes.constData()) + i * 4;
+            v = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        }
+        ABands << v;
+    }
+    return true;
+}
+
+bool SaveEqualizerPreset(const QString &AName, const QList<int> &ABands, QString *AError)
+{
+    if (ABands.size() > 12) {
+        if (AError)
+            *AError = QStringLiteral("An equalizer preset holds at most 12 bands.");
+        return false;
+    }
+    QByteArray bytes(48, '\0');
+    for (int i = 0; i < ABands.size(); ++i) {
+        const uint32_t v = uint32_t(ABands[i]);
+        for (int b = 0; b < 4; ++b)
+            bytes[i * 4 + b] = char((v >> (8 * b)) & 0xFF);
+    }
+    const QString folder = GetEqualizerPresetsFolder();
+    QDir().mkpath(folder);
+    vc::TIniFile ini;
+    ini.WriteString(QStringLiteral("Equalizer"), QStringLiteral("Settings"), QString::fromLatin1(bytes.toHex().toUpper()));
+    if (!ini.Save(folder + AName + QStringLiteral(".eqp"))) {
+        if (AError)
+            *AError = QStringLiteral("Unable to write %1").arg(folder + AName + QStringLiteral(".eqp"));
+        return false;
+    }
+    return true;
+}
+
+// ---- WMA encoder library -------------------------------------------------------------------
+
+bool LoadBassWMA(const QString &APath)
+{
+    if (!g_wmaModule)
+        g_wmaModule = dlopen(QFile::encodeName(APath).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!g_wmaModule)
+        return false;
+    for (const char *name : {"BASS_WMA_EncodeOpenNetwork", "BASS_WMA_EncodeOpenPublish", "BASS_WMA_EncodeGetClients",
+                             "BASS_WMA_EncodeSetNotify", "BASS_WMA_EncodeSetTag", "BASS_WMA_EncodeWrite",
+                             "BASS_WMA_EncodeClose", "BASS_WMA_EncodeGetRates"})
+        if (!dlsym(g_wmaModule, name)) {
+            UnloadBassWMA();
+            return false;
+        }
+    return true;
+}
+
+void UnloadBassWMA()
+{
+    if (g_wmaModule)
+        dlclose(g_wmaModule);
+    g_wmaModule = nullptr;
+}
+
+bool IsBassWMALoaded() { return g_wmaModule != nullptr; }
