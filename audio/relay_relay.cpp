@@ -1,0 +1,378 @@
+#include "audio/relay_relay.h"
+
+#include "audio/audio_main.h"
+#include "core/datafolder.h"
+#include "core/exception.h"
+#include "core/log.h"
+#include "core/mainthread.h"
+#include "core/playerini.h"
+#include "core/systemini.h"
+#include "core/urlsafety.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int LoopPauseMs = 300;
+constexpr int SilentPauseMs = 1000;
+constexpr int MuteSlideMs = 150;
+
+TRelay *g_relay = nullptr;
+TRelayHost *g_host = nullptr;
+TRelayTitleCallback g_titleCb;
+TRelayStateCallback g_stateCb;
+// Counts relays, so a delayed stop only ever stops the relay it was meant for.
+uint64_t g_relayGeneration = 0;
+std::unique_ptr<TLog> g_relayLog;
+
+TRelayHost &DefaultHost()
+{
+    static TRelayHost *h = new TRelayHost;
+    return *h;
+}
+
+void RelayLog(const QString &S)
+{
+    if (g_relayLog)
+        g_relayLog->Log(StripUrlCredentials(S), true);
+}
+
+void OpenRelayLog()
+{
+    // Only when the station asked for it by placing a "relaylog" file in the data folder.
+    if (g_relayLog)
+        return;
+    const QDir data(GetDataFolder());
+    if (QFile::exists(data.filePath(QStringLiteral("relaylog"))))
+        g_relayLog = std::make_unique<TLog>(data.filePath(QStringLiteral("Log/relay.log")), 0,
+                                            QStringConverter::Utf8);
+}
+
+void CallState(int ACode)
+{
+    if (g_stateCb)
+        g_stateCb(ACode);
+}
+
+} // namespace
+
+// ---- host defaults ------------------------------------------------------------------------
+
+TRelayHost::~TRelayHost() = default;
+const TPlayerIni *TRelayHost::Settings() const { return nullptr; }
+HSTREAM TRelayHost::TargetMixer() const
+{
+    TAudio *a = TAudio::Instance();
+    if (!a)
+        return 0;
+    const bool separate = a->SystemIni() ? a->SystemIni()->SeparateMicAndMusicDSP : true;
+    return separate ? a->MainMixer() : a->MusicMixer();
+}
+void *TRelayHost::AddOverlay(int) { return nullptr; }
+void TRelayHost::DelOverlay(void *) {}
+int TRelayHost::PlaylistVolume() const { return 100; }
+void TRelayHost::SlideStreamVolume(int, int) {}
+void TRelayHost::WriteReport(const QString &) {}
+
+// ---- relay --------------------------------------------------------------------------------
+
+TRelay::TRelay(DWORD ASourceChan, const QString &ASourceURL, TRelayHost *AHost)
+    : FHost(AHost ? AHost : &DefaultHost())
+{
+    FNetReader = std::make_unique<TNetStreamReader>(
+        ASourceURL,
+        [](const QString &ATitle) {
+            if (g_titleCb)
+                g_titleCb(ATitle);
+        },
+        FHost->Settings(), QStringLiteral("RelayReader"));
+    FNetReader->OnExecute = [this] { Loop(); };
+    FSrcChan = ASourceChan;
+    OpenRelayLog();
+}
+
+TRelay::~TRelay()
+{
+    RelayLog(QStringLiteral("Destroy"));
+    if (!FStopped)
+        Stop();
+}
+
+const TPlayerIni &TRelay::Settings() const
+{
+    static const TPlayerIni *defaults = new TPlayerIni;
+    const TPlayerIni *s = FHost->Settings();
+    return s ? *s : *defaults;
+}
+
+void TRelay::Start()
+{
+    FNetReader->Start();
+}
+
+bool TRelay::Silent() const
+{
+    return FSilenceDet && FSilenceDet->IsSilence();
+}
+
+bool TRelay::IsActive() const
+{
+    if (IsStreamRelay())
+        return FNetReader->IsStreamActive();
+    return FSrcChan && FRelayChan && !Silent() && FInputActive;
+}
+
+void TRelay::Loop()
+{
+    while (!FNetReader->Terminated()) {
+        if (IsStreamRelay())
+            StreamStep();
+        else
+            InputStep();
+        if (!FNetReader->Terminated())
+            FEvent.WaitFor(LoopPauseMs);
+    }
+}
+
+void TRelay::Detach(bool AKeepInMixer)
+{
+    RelayLog(QStringLiteral("StopRelay"));
+    const DWORD chan = FRelayChan;
+    if (chan) {
+        if (AKeepInMixer)
+            BASS_ChannelSetAttribute(chan, BASS_ATTRIB_VOL, 0);
+        else
+            BASS_Mixer_ChannelRemove(chan);
+    }
+    FRelayChan = 0;
+    FInputActive = false;
+}
+
+void TRelay::InputStep()
+{
+    bool active = false;
+    RunInMainThread([&] { active = IsActive(); });
+    if (active || FNetReader->Terminated())
+        return;
+    RunInMainThread([&] { Detach(true); });
+    if (!FNetReader->Terminated()) {
+        RunInMainThread([&] { RemoveOverlay(); });
+        if (FExpectedState && !FNetReader->Terminated())
+            RunInMainThread([] { CallState(rsDisconnected); });
+    }
+    FRelayChan = FSrcChan.load();
+    bool silent = false;
+    RunInMainThread([&] { silent = Silent(); });
+    if (silent) {
+        RelayLog(QStringLiteral("ES = False"));
+        FExpectedState = false;
+        FEvent.WaitFor(SilentPauseMs);
+        return;
+    }
+    FExpectedState = true;
+    RelayLog(QStringLiteral("ES = True"));
+    if (!FNetReader->Terminated())
+        RunInMainThread([&] { Attach(); });
+    if (!FNetReader->Terminated())
+        RunInMainThread([] { CallState(rsConnected); });
+}
+
+void TRelay::StreamStep()
+{
+    const bool checkSilence = Settings().RelayStreamCheckSilence;
+    bool active = false, silent = false;
+    RunInMainThread([&] {
+        active = IsActive();
+        silent = Silent();
+    });
+    silent = checkSilence && silent;
+    if ((active && FInputActive && !silent) || FNetReader->Terminated())
+        return;
+    FStoppedOnSilence = silent && active;
+    RunInMainThread([&] { Detach(FStoppedOnSilence); });
+    if (!FNetReader->Terminated()) {
+        RunInMainThread([&] { RemoveOverlay(); });
+        if (FExpectedState && !FNetReader->Terminated())
+            RunInMainThread([] { CallState(rsDisconnected); });
+    }
+    if (!active) {
+        FNetReader->Connect();
+        RelayLog(QStringLiteral("Connect"));
+        FStoppedOnSilence = false;
+    }
+    RunInMainThread([&] {
+        active = IsActive();
+        silent = checkSilence && Silent();
+    });
+    if ((!FStoppedOnSilence && active) || (FStoppedOnSilence && !silent)) {
+        FRelayChan = FNetReader->Chan();
+        FExpectedState = true;
+        FStoppedOnSilence = false;
+        RelayLog(QStringLiteral("ES = True"));
+        if (!FNetReader->Terminated())
+            RunInMainThread([&] { Attach(); });
+        if (!FNetReader->Terminated())
+            RunInMainThread([] { CallState(rsConnected); });
+    } else {
+        RelayLog(QStringLiteral("ES = False"));
+        FExpectedState = false;
+        FEvent.WaitFor(SilentPauseMs);
+    }
+}
+
+void TRelay::Attach()
+{
+    const TPlayerIni &s = Settings();
+    const DWORD chan = FRelayChan;
+    BASS_ChannelSetAttribute(chan, BASS_ATTRIB_VOL, 0);
+    // already in the mixer after a stop on silence: only the volume comes back
+    if (BASS_Mixer_ChannelGetMixer(chan) == 0)
+        BASS_Mixer_StreamAddChannel(FHost->TargetMixer(), chan, BASS_MIXER_CHAN_DOWNMIX);
+    BASS_ChannelSlideAttribute(chan, BASS_ATTRIB_VOL, 1.0f, DWORD(std::max(0, s.RelayFadeIn)));
+    RefOverlay = FHost->AddOverlay(s.RelayPlaylistVolume);
+    FHost->SlideStreamVolume(FHost->PlaylistVolume(), s.RelayPlaylistFadeout);
+    if (IsStreamRelay() && !s.RelayStreamCheckSilence) {
+        FInputActive = true;
+        return;
+    }
+    FSilenceDet.reset();
+    FSilenceDet = std::make_unique<TSilenceDetector>(chan, nullptr);
+    FSilenceDet->SetThreshold(s.RelaySilenceThreshold);
+    FSilenceDet->SetDuration(s.RelaySilenceDuration);
+    TRelayHost *host = FHost;
+    FSilenceDet->OnSilence = [host](TSilenceDetector *) {
+        host->WriteReport(QStringLiteral("Relay: silence detected"));
+    };
+    FInputActive = true;
+}
+
+void TRelay::RemoveOverlay()
+{
+    RelayLog(QStringLiteral("StopOverlay"));
+    if (!IsMainThread())
+        throw Exception(QStringLiteral("Relay.StopOverlay called from background thread"));
+    FHost->DelOverlay(RefOverlay);
+    RefOverlay = nullptr;
+    FHost->SlideStreamVolume(FHost->PlaylistVolume(), Settings().RelayPlaylistFadeIn);
+}
+
+void TRelay::Stop()
+{
+    if (FStopped)
+        return;
+    FStopped = true;
+    FNetReader->StopThread();
+    FEvent.SetEvent();
+    // the reader may be waiting for a main-thread call: serve them until it has ended
+    if (FNetReader->Started())
+        while (!FNetReader->WaitHandle()->WaitFor(5))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    FSilenceDet.reset();
+    Detach(false);
+    RemoveOverlay();
+    if (const DWORD src = FSrcChan.exchange(0))
+        BASS_StreamFree(src);
+    FEvent.SetEvent();
+}
+
+void TRelay::FadeOut(int AMs)
+{
+    if (const DWORD chan = FRelayChan)
+        BASS_ChannelSlideAttribute(chan, BASS_ATTRIB_VOL, -1.0f, DWORD(std::max(0, AMs)));
+    RemoveOverlay();
+}
+
+void TRelay::SetMuted(bool AMute)
+{
+    const DWORD chan = FRelayChan;
+    if (!chan)
+        return;
+    if (AMute)
+        BASS_ChannelSlideAttribute(chan, BASS_ATTRIB_VOL, float(Settings().RelayVolumeOnOverlayEventOverride),
+                                   MuteSlideMs);
+    else
+        BASS_ChannelSlideAttribute(chan, BASS_ATTRIB_VOL, 1.0f, DWORD(std::max(0, Settings().RelayFadeIn)));
+}
+
+// ---- unit functions -------------------------------------------------------------------------
+
+void SetRelayHost(TRelayHost *AHost) { g_host = AHost; }
+void SetRelayTitleCallback(TRelayTitleCallback ACallback) { g_titleCb = std::move(ACallback); }
+void SetRelayStateCallback(TRelayStateCallback ACallback) { g_stateCb = std::move(ACallback); }
+TRelay *CurrentRelay() { return g_relay; }
+
+void StartRelay(DWORD ASourceChan, const QString &AURL)
+{
+    RelayLog(QStringLiteral("Start 1"));
+    StopRelay(false);
+    RelayLog(QStringLiteral("Start 2"));
+    g_relay = new TRelay(ASourceChan, AURL, g_host);
+    ++g_relayGeneration;
+    g_relay->Start();
+    CallState(rsStarted);
+}
+
+void StopRelay(bool ANotify)
+{
+    RelayLog(QStringLiteral("Stop"));
+    TRelay *r = g_relay;
+    g_relay = nullptr;
+    if (r) {
+        r->Stop();
+        delete r;
+    }
+    if (ANotify && r)
+        CallState(rsStopped);
+}
+
+void FadeOutAndStopRelay()
+{
+    int fade = 400;
+    {
+        static const TPlayerIni *defaults = new TPlayerIni;
+        const TPlayerIni *s = g_host ? g_host->Settings() : nullptr;
+        fade = (s ? s : defaults)->RelayFadeOut;
+    }
+    if (g_relay) {
+        g_relay->FadeOut(fade);
+        CallState(rsStopped);
+    }
+    // The delayed stop is tied to this relay: a relay started meanwhile keeps running.
+    const uint64_t generation = g_relayGeneration;
+    TThread *t = TThread::CreateAnonymousThread([fade, generation] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, fade)));
+        QueueInMainThread([generation] {
+            if (generation == g_relayGeneration)
+                StopRelay(false);
+        });
+    });
+    t->Start();
+}
+
+void SetRelayMuted(bool AMute)
+{
+    RelayLog(QStringLiteral("Mute: %1").arg(AMute ? -1 : 0));
+    if (g_relay && g_relay->IsActive())
+        g_relay->SetMuted(AMute);
+}
+
+bool IsRelayActive() { return g_relay && g_relay->IsActive(); }
+bool RelayExists() { return g_relay != nullptr; }
+
+QString GetRelayStatusText()
+{
+    if (!g_relay)
+        return QString();
+    const QString source =
+        (QStringLiteral("Relaying ") + StripUrlCredentials(g_relay->NetReader()->SourceURL().trimmed())).trimmed();
+    QString caption = g_relay->NetReader()->Caption();
+    if (caption.isEmpty())
+        caption = IsRelayActive() ? QStringLiteral("active") : QStringLiteral("connecting...");
+    return QStringLiteral("%1 - %2").arg(source, caption);
+}

@@ -1,0 +1,327 @@
+// The track scanner on generated tracks whose silences, fades and quiet parts are known
+// to the sample, checked against the truth and against ffmpeg's silence detector.
+#include "audio/scanner_trackscan.h"
+#include "testsupport/testutil.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// One stretch of a generated mono-or-stereo track: a sine whose peak moves linearly
+// from AFrom to ATo over ASeconds (both 0 = silence).
+struct TSection
+{
+    double Seconds;
+    double From;
+    double To;
+};
+
+std::vector<int16_t> Render(const std::vector<TSection> &ASections, int ARate, int AChans)
+{
+    std::vector<int16_t> out;
+    int64_t pos = 0;
+    for (const TSection &s : ASections) {
+        const int64_t n = int64_t(std::llround(s.Seconds * ARate));
+        for (int64_t i = 0; i < n; ++i, ++pos) {
+            const double amp = s.From + (s.To - s.From) * double(i) / double(n);
+            const double v = amp * std::sin(2 * M_PI * 440.0 * double(pos) / ARate);
+            for (int c = 0; c < AChans; ++c)
+                out.push_back(int16_t(std::lround(std::clamp(v, -1.0, 32767.0 / 32768.0) * 32767.0)));
+        }
+    }
+    return out;
+}
+
+bool WriteWav16(const QString &APath, const std::vector<int16_t> &AData, int ARate, int AChans)
+{
+    QByteArray h;
+    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
+    const uint32_t bytes = uint32_t(AData.size() * 2);
+    h.append("RIFF");
+    u32(36 + bytes);
+    h.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(uint16_t(AChans));
+    u32(uint32_t(ARate));
+    u32(uint32_t(ARate * AChans * 2));
+    u16(uint16_t(AChans * 2));
+    u16(16);
+    h.append("data");
+    u32(bytes);
+    h.append(reinterpret_cast<const char *>(AData.data()), int(bytes));
+    return vctest::writeFile(APath, h);
+}
+
+// Sound ends / starts as ffmpeg's silence detector sees them at ADb.
+struct TFfmpegSilence
+{
+    double LeadEnd = -1;   // end of the leading silence
+    double TailStart = -1; // start of the trailing silence
+};
+
+TFfmpegSilence FfmpegSilence(const QString &AFile, double ADb)
+{
+    QByteArray out;
+    vctest::runProgram("ffmpeg",
+                       {"-hide_banner", "-nostdin", "-i", AFile, "-af",
+                        QString("silencedetect=noise=%1dB:d=0.01").arg(ADb), "-f", "null", "-"},
+                       &out);
+    TFfmpegSilence r;
+    const QString text = QString::fromUtf8(out);
+    static const QRegularExpression start("silence_start: ([0-9.eE+-]+)");
+    static const QRegularExpression end("silence_end: ([0-9.eE+-]+)");
+    auto e = end.globalMatch(text);
+    if (e.hasNext())
+        r.LeadEnd = e.next().captured(1).toDouble();
+    auto s = start.globalMatch(text);
+    while (s.hasNext())
+        r.TailStart = s.next().captured(1).toDouble();
+    return r;
+}
+
+double Db(double AAmp) { return 20 * std::log10(AAmp); }
+
+class TrackScanner : public ::testing::Test
+{
+protected:
+    QTemporaryDir Dir;
+    QString Make(const QString &AName, const std::vector<TSection> &ASections, int ARate = 44100,
+                 int AChans = 2)
+    {
+        const QString wav = Dir.filePath(AName + ".wav");
+        EXPECT_TRUE(WriteWav16(wav, Render(ASections, ARate, AChans), ARate, AChans));
+        return wav;
+    }
+    static TTrackScanner Default(double AMix = 0.1, double AMixStart = 0.1)
+    {
+        return TTrackScanner(TTrackScanner::DefaultThresholdStart, TTrackScanner::DefaultThresholdEnd,
+                             0, AMix, false, 0, AMixStart);
+    }
+};
+
+// One analysis block in seconds at the file's rate and channels.
+double BlockSec(int ARate, int AChans) { return double(TTrackScanner::BlockBytes) / 4 / AChans / ARate; }
+
+struct TEdgeCase
+{
+    const char *Name;
+    const char *Format; // "wav", "flac" or "mp3"
+    int Rate;
+    int Chans;
+    double Lead, Body, Fade, Tail; // seconds
+    double Peak;
+};
+
+class TrackScannerEdges : public TrackScanner, public ::testing::WithParamInterface<TEdgeCase>
+{
+};
+
+TEST_P(TrackScannerEdges, FindsSilenceAndMixPointLikeFfmpeg)
+{
+    const TEdgeCase c = GetParam();
+    const std::vector<TSection> secs{{c.Lead, 0, 0}, {c.Body, c.Peak, c.Peak}, {c.Fade, c.Peak, 0}, {c.Tail, 0, 0}};
+    QString file = Make(c.Name, secs, c.Rate, c.Chans);
+    if (QString(c.Format) != "wav") {
+        const QString enc = Dir.filePath(QString(c.Name) + "." + c.Format);
+        ASSERT_EQ(vctest::runProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
+                                                file, enc}),
+                  0);
+        file = enc;
+    }
+    const double total = c.Lead + c.Body + c.Fade + c.Tail;
+    const double tStart = TTrackScanner::DefaultThresholdStart;
+    const double tEnd = TTrackScanner::DefaultThresholdEnd;
+    // Truth: sound starts after the lead (less the 25 ms back-off); the fade falls below
+    // the end threshold at Fade × (1 - T/peak) into the fade.
+    const double cueIn = c.Lead - 0.025;
+    const double lastLoud = c.Lead + c.Body + c.Fade * (1 - tEnd / c.Peak);
+    const double mixAt = c.Lead + c.Body + c.Fade * (1 - 0.1 / c.Peak);
+    const double block = BlockSec(c.Rate, c.Chans);
+    // Lossy coding shifts and smears edges; one period of the tone otherwise.
+    const double tol = QString(c.Format) == "mp3" ? 0.08 : 0.005;
+
+    TTrackScanner s = Default();
+    const TTrackScanData d = s.Scan(file, stSilence | stMix);
+    EXPECT_NEAR(d.length_sec, total, QString(c.Format) == "mp3" ? 0.1 : 1e-3);
+    EXPECT_NEAR(d.start_sec, cueIn, tol);
+    EXPECT_NEAR(d.length_sec - d.end_sec, lastLoud, tol);
+    EXPECT_NEAR(double(d.DetectedMixPoint) / 1000, d.length_sec - mixAt, tol + 0.001);
+    EXPECT_LE(std::fabs(d.start_sec - cueIn), block);
+    EXPECT_GE(d.start_bytes, 0);
+    EXPECT_GE(d.end_bytes, 0);
+    EXPECT_EQ(d.length_bytes, int64_t(std::llround(d.length_sec * c.Rate)) * c.Chans * 4);
+
+    // ffmpeg's detector at the same thresholds sees the same edges (it has no back-off).
+    const TFfmpegSilence fs = FfmpegSilence(file, Db(tStart));
+    ASSERT_GE(fs.LeadEnd, 0);
+    EXPECT_NEAR(d.start_sec + 0.025, fs.LeadEnd, tol + 0.002);
+    const TFfmpegSilence fe = FfmpegSilence(file, Db(tEnd));
+    ASSERT_GE(fe.TailStart, 0);
+    EXPECT_NEAR(d.length_sec - d.end_sec, fe.TailStart, tol + 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generated, TrackScannerEdges,
+    ::testing::Values(TEdgeCase{"stereo44", "wav", 44100, 2, 1.7, 4.0, 3.0, 2.3, 0.8},
+                      TEdgeCase{"mono48", "wav", 48000, 1, 0.35, 2.0, 1.5, 1.1, 0.5},
+                      // edges far from block boundaries and more than a block of silence
+                      TEdgeCase{"longedges", "wav", 44100, 2, 3.3, 1.0, 2.0, 4.1, 0.9},
+                      TEdgeCase{"flac", "flac", 44100, 2, 1.2, 3.0, 2.0, 1.5, 0.7},
+                      TEdgeCase{"mp3", "mp3", 44100, 2, 1.5, 3.0, 2.0, 1.5, 0.7}),
+    [](const auto &i) { return std::string(i.param.Name); });
+
+TEST_F(TrackScanner, SilentThroughoutPutsCueInAtTheEnd)
+{
+    const QString f = Make("silent", {{3.0, 0, 0}});
+    TTrackScanner s = Default();
+    const TTrackScanData d = s.Scan(f, stSilence);
+    EXPECT_NEAR(d.start_sec, 3.0 - 0.025, 1.0 / 44100); // 25 ms is not a whole frame
+    EXPECT_NEAR(d.end_sec, 0.025, 1.0 / 44100);
+    EXPECT_EQ(d.start_bytes + d.end_bytes, d.length_bytes);
+}
+
+TEST_F(TrackScanner, SoundAtTheFirstSampleGivesCueInZero)
+{
+    // a square wave is loud at sample 0
+    const QString f = Dir.filePath("square.wav");
+    std::vector<int16_t> v(44100 * 2, 16000);
+    ASSERT_TRUE(WriteWav16(f, v, 44100, 2));
+    TTrackScanner s = Default();
+    const TTrackScanData d = s.Scan(f, stSilence);
+    EXPECT_EQ(d.start_bytes, 0);
+    EXPECT_EQ(d.start_sec, 0);
+    EXPECT_EQ(d.end_bytes, 0);
+}
+
+TEST_F(TrackScanner, GivenCuePointsAreKept)
+{
+    // 200 s at a low rate keeps the file small
+    const QString f = Make("long", {{1, 0, 0}, {198, 0.5, 0.5}, {1, 0, 0}}, 8000, 1);
+    TTrackScanner s = Default();
+    s.FStartSec = 2.5;
+    s.FEndSec = 180;
+    const TTrackScanData d = s.Scan(f, stSilence);
+    EXPECT_EQ(d.start_sec, 2.5);
+    EXPECT_EQ(d.start_bytes, -1);
+    EXPECT_NEAR(d.end_sec, 20, 1e-9);
+    EXPECT_EQ(d.end_bytes, -1);
+    EXPECT_EQ(d.PrescannedLength, -1); // over 2 MiB and not asked for
+
+    TTrackScanData r;
+    r.end_bytes = 77;
+    r.SetEndSec(4.5f);
+    EXPECT_EQ(r.end_sec, 4.5);
+    EXPECT_EQ(r.end_bytes, -1);
+}
+
+TEST_F(TrackScanner, SmallFilesAreOpenedWithExactLength)
+{
+    const QString f = Make("short", {{0.5, 0, 0}, {1, 0.5, 0.5}});
+    TTrackScanner s = Default();
+    const TTrackScanData d = s.Scan(f, stSilence);
+    EXPECT_EQ(d.PrescannedLength, d.length_bytes);
+    EXPECT_EQ(d.length_bytes, 66150LL * 2 * 4);
+}
+
+TEST_F(TrackScanner, GainIsLimitedAtCreationButNotLater)
+{
+    TTrackScanner s(0.01, 0.01, 40, 0.1, false, 20, 0.1);
+    EXPECT_NEAR(s.Amp(), 316.2278, 1e-3);
+    s.ApplyLevelDb(6);
+    EXPECT_NEAR(s.Amp(), 316.2278 * std::pow(10, 0.3), 1e-2);
+    TTrackScanner q(0.01, 0.01, -70, 0.1, false, 0, 0.1);
+    EXPECT_NEAR(q.Amp(), std::pow(10, -2.5), 1e-9);
+}
+
+TEST_F(TrackScanner, GainDecidesWhatIsSilent)
+{
+    // a -40 dB lead-in counts as sound at +10 dB but as silence without gain
+    const QString f = Make("quietlead", {{1.0, 0.01, 0.01}, {1.0, 0.5, 0.5}});
+    TTrackScanner plain = Default();
+    EXPECT_NEAR(plain.Scan(f, stSilence).start_sec, 1.0 - 0.025, 0.005);
+    TTrackScanner boosted(TTrackScanner::DefaultThresholdStart, TTrackScanner::DefaultThresholdEnd, 4, 0.1,
+                          false, 6, 0.1);
+    EXPECT_LT(boosted.Scan(f, stSilence).start_sec, 0.01);
+}
+
+TEST_F(TrackScanner, MixPointIsLimitedToTheLastMinute)
+{
+    // loud, then 70 s just above the end threshold but below the mix threshold, 2 s silence
+    const QString f = Make("latemix", {{1, 0.8, 0.8}, {70, 0.02, 0.02}, {2, 0, 0}}, 8000, 1);
+    TTrackScanner s = Default(0.1);
+    const TTrackScanData d = s.Scan(f, stSilence | stMix);
+    EXPECT_NEAR(d.end_sec, 2.0, 0.002);
+    EXPECT_EQ(d.DetectedMixPoint, 62000);
+}
+
+TEST_F(TrackScanner, MixStartCountsTheQuietIntro)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::vector<TSection> Secs;
+        int64_t Expected;
+        int64_t Tol;
+    };
+    const std::vector<TCase> cases{
+        {"loudstart", {{2, 0.5, 0.5}}, 0, 0},
+        {"intro", {{12.25, 0.05, 0.05}, {2, 0.5, 0.5}}, 12250, 2},
+        {"longintro", {{70, 0.05, 0.05}, {2, 0.5, 0.5}}, 60000, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString f = Make(c.Name, c.Secs, 8000, 1);
+        TTrackScanner s = Default(0.1, 0.1);
+        const TTrackScanData d = s.Scan(f, stMixStart);
+        EXPECT_NEAR(double(d.DetectedMixStartPoint), double(c.Expected), double(c.Tol));
+        EXPECT_EQ(d.DetectedMixPoint, -1); // not asked for
+        EXPECT_EQ(d.start_sec, 0);
+    }
+}
+
+TEST_F(TrackScanner, MissingOrBrokenFileGivesTheClearedResult)
+{
+    const QString broken = Dir.filePath("broken.mp3");
+    ASSERT_TRUE(vctest::writeFile(broken, "this is not audio"));
+    for (const QString &f : {Dir.filePath("nothere.wav"), broken, Dir.path()}) {
+        SCOPED_TRACE(f.toStdString());
+        TTrackScanner s = Default();
+        s.FEndSec = 10;
+        const TTrackScanData d = s.Scan(f, stSilence | stMix | stMixStart);
+        EXPECT_EQ(d.length_bytes, 0);
+        EXPECT_EQ(d.start_sec, 0);
+        EXPECT_EQ(d.end_sec, -10); // the given cue-out against a length of 0
+        EXPECT_EQ(d.PrescannedLength, -1);
+        EXPECT_EQ(d.DetectedMixPoint, -1);
+    }
+}
+
+TEST_F(TrackScanner, CallersChannelIsScannedAndKept)
+{
+    const QString f = Make("chan", {{0.8, 0, 0}, {2, 0.5, 0.5}, {0.6, 0, 0}});
+    const DWORD ch = BASS_StreamCreateFile(FALSE, f.utf16(), 0, 0,
+                                           BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_UNICODE);
+    ASSERT_NE(ch, 0u);
+    {
+        TTrackScanner s = Default();
+        s.SetChannel(ch);
+        const TTrackScanData d = s.Scan(QString(), stSilence);
+        EXPECT_NEAR(d.start_sec, 0.8 - 0.025, 0.003);
+        EXPECT_NEAR(d.end_sec, 0.6, 0.003);
+    }
+    BASS_CHANNELINFO info{};
+    EXPECT_TRUE(BASS_ChannelGetInfo(ch, &info)); // still alive after the scanner went
+    EXPECT_TRUE(BASS_StreamFree(ch));
+}
+
+} // namespace

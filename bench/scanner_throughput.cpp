@@ -1,0 +1,130 @@
+// Track scanner throughput against ffmpeg's silence pass on the same files, as ratios
+// measured in the same run:
+//   ratio = time of `ffmpeg -af silencedetect -f null -` over all files
+//           / time of a full scan (start and end silence, mix point) of all files
+// once one file at a time on one thread, once with every core busy (one scan or one
+// ffmpeg process per core). Target: 1.0 or more (a full scan no slower than ffmpeg's
+// silence pass alone).
+#include "audio/scanner_trackscan.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int TrackCount = 8;
+
+int Run(std::vector<std::string> args)
+{
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Four-minute MP3 tracks: 1.5 s of silence, a tone that ends in a 6 s fade, 2 s of
+// silence; each track a little different.
+const std::vector<std::string> &Tracks()
+{
+    static QTemporaryDir dir;
+    static std::vector<std::string> files;
+    if (files.empty()) {
+        for (int i = 0; i < TrackCount; ++i) {
+            const std::string f = dir.filePath(QString("track%1.mp3").arg(i)).toStdString();
+            const std::string filter = "sine=f=" + std::to_string(300 + 40 * i) +
+                                       ":d=230.5,afade=t=out:st=224.5:d=6,adelay=1500|1500,apad=pad_dur=2,"
+                                       "aformat=channel_layouts=stereo";
+            if (Run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                     filter, "-ar", "44100", "-b:a", "192k", f}) == 0)
+                files.push_back(f);
+        }
+    }
+    return files;
+}
+
+void ScanOne(const std::string &AFile)
+{
+    TTrackScanner s(TTrackScanner::DefaultThresholdStart, TTrackScanner::DefaultThresholdEnd, 0, 0.1, false,
+                    0, 0.1);
+    benchmark::DoNotOptimize(s.Scan(QString::fromStdString(AFile), stSilence | stMix));
+}
+
+void FfmpegOne(const std::string &AFile)
+{
+    Run({"ffmpeg", "-hide_banner", "-nostdin", "-i", AFile, "-af", "silencedetect=noise=-35dB:d=0.01", "-f",
+         "null", "-"});
+}
+
+// Runs AWork over every file on AThreads threads; seconds taken.
+double Over(const std::vector<std::string> &AFiles, unsigned AThreads, void (*AWork)(const std::string &))
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < AThreads; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < AFiles.size();)
+                AWork(AFiles[i]);
+        });
+    for (auto &t : pool)
+        t.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Compare(benchmark::State &state, unsigned AThreads)
+{
+    const auto &files = Tracks();
+    if (files.empty()) {
+        state.SkipWithError("ffmpeg could not make the test tracks");
+        return;
+    }
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        ours += Over(files, AThreads, &ScanOne);
+        theirs += Over(files, AThreads, &FfmpegOne);
+    }
+    state.counters["scan_s_per_track"] = ours / double(state.iterations() * files.size());
+    state.counters["ffmpeg_s_per_track"] = theirs / double(state.iterations() * files.size());
+    state.counters["ratio"] = ours > 0 ? theirs / ours : 0;
+}
+
+void BM_ScanVsSilencedetect_SingleThread(benchmark::State &state) { Compare(state, 1); }
+void BM_ScanVsSilencedetect_AllCores(benchmark::State &state)
+{
+    Compare(state, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+BENCHMARK(BM_ScanVsSilencedetect_SingleThread)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ScanVsSilencedetect_AllCores)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+BENCHMARK_MAIN();
