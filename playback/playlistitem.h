@@ -3,6 +3,7 @@
 // fade, mix and level settings, the scheduler event that inserted it, and what playout
 // writes into it. Every item belongs to exactly one TPlaylist; snapshots and the
 // playback hold clones (Clone), never the same object.
+#include "audio/engine_timemarks.h" // TTimeMarkType, TTimeMarkTypes
 #include "core/formatting.h" // TDateTime
 #include "core/playlistentry.h"
 
@@ -25,39 +26,6 @@ enum TPlaylistItemFlag : uint8_t {
 };
 Q_DECLARE_FLAGS(TPlaylistItemFlags, TPlaylistItemFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TPlaylistItemFlags)
-
-// The marks every playback engine keeps for its stream (ms of the stream). The ordinals
-// index the marks and are the bit numbers of TTimeMarkTypes.
-enum class TTimeMarkType : uint8_t {
-    tmFadeIn = 0,
-    tmFadeOut = 1,
-    tmFadeOutDuration = 2,
-    tmMix = 3,
-    tmCueIn = 4,
-    tmCueOut = 5,
-    tmLen = 6,
-    tmIntro = 7,
-    tmOutro = 8,
-    tmEndSilence = 9, // read-only
-};
-constexpr int TimeMarkTypeCount = 10;
-
-// A set of time marks.
-struct TTimeMarkTypes
-{
-    uint16_t Bits = 0;
-
-    TTimeMarkTypes() = default;
-    TTimeMarkTypes(std::initializer_list<TTimeMarkType> AMarks)
-    {
-        for (TTimeMarkType m : AMarks)
-            Include(m);
-    }
-    bool Contains(TTimeMarkType AMark) const { return Bits & (1u << unsigned(AMark)); }
-    void Include(TTimeMarkType AMark) { Bits |= uint16_t(1u << unsigned(AMark)); }
-    void Exclude(TTimeMarkType AMark) { Bits &= uint16_t(~(1u << unsigned(AMark))); }
-    bool operator==(const TTimeMarkTypes &) const = default;
-};
 
 class TPlaylistItem
 {

@@ -1,0 +1,132 @@
+#pragma once
+// The engine every audio item plays through: a decoding source (opened by a descendant),
+// an optional tempo stream, an optional engine mixer holding the overlays (bed,
+// voice-over, automatic intro, start-delay silence), the gain DSP, the volume ramps, and
+// the output mixer it plays into. Position syncs turn the time marks into engine
+// messages; the hidden window's procedure handles them on the main thread and fires the
+// events.
+#include "audio/engine_base.h"
+#include "audio/engine_msgthread.h"
+#include "platform/audiolib/audiolib.h"
+
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Called after every stop of an engine; the player hands it the scheduler's handling of
+// played "getfile" entries.
+extern std::function<void(TPlaybackEngine *AEngine)> OnEngineStopped;
+
+class TPlaybackEngineBass : public TPlaybackEngine
+{
+public:
+    TPlaybackEngineBass(const QString &AFN, uint32_t AMixer);
+    ~TPlaybackEngineBass() override;
+
+    void SetTimeMark(TTimeMarkType AIndex, int32_t Value) override;
+    int64_t GetAJBeforeStart() override;
+    int64_t GetAJRemain() override;
+    void UpdateSyncPoints() override;
+    void InitPlayback() override;
+    void Play() override;
+    void Stop() override;
+    void FadeIn() override;
+    void FadeOut() override;
+    void Pause(int32_t AFadeLen) override;
+    void Unpause(int32_t AFadeLen) override;
+    int32_t GetPlaybackPos() override;
+    void SetPlaybackPos(int32_t Value) override;
+    int32_t GetPlaybackLen() override;
+    double GetVolume() override;
+    void ProcessTimeMarks() override;
+    void SetDurationLimit(int32_t AEventID, int32_t ADurationLimit) override;
+
+    virtual int64_t GetPosAdjust();
+    virtual void ProcessEndSync();
+    virtual void ProcessMixSync();
+    virtual void DoStop();
+    // Opens FFN as a decoding stream into FStream and sets FLength (or FNoDuration).
+    virtual void CreateStream() = 0;
+    virtual int GetEngineErrorCode();
+    virtual void CheckWatchdog();
+
+    // True while the engines' message thread holds messages not yet handled.
+    static bool CheckQueuedEvents();
+
+    // The handle that goes into the output mixer: the engine mixer or the source.
+    HSTREAM Stream() const { return FMixer ? FMixer : FStream; }
+    HSTREAM SourceStream() const { return FStream; }
+    HSTREAM EngineMixer() const { return FMixer; }
+    uint64_t IntWnd() const { return FIntWnd; }
+    int32_t SyncMixPos() const { return FSyncMixPos; }
+    int32_t SyncFadeOutPos() const { return FSyncFadeOutPos; }
+    const BASS_CHANNELINFO &ChanInfo() const { return FChanInfo; }
+    // Preload position on the source timeline (ms), as last armed.
+    int32_t SyncPreloadPos() const { return FSyncPreloadPos; }
+    // Ramps on the stream, newest last.
+    const std::vector<std::unique_ptr<TSliderDSPData>> &Sliders() const { return FSliders; }
+
+protected:
+    // ms on FStream in bytes; 0 for a negative result.
+    QWORD MsToBytes(int64_t AMs) const;
+    bool HasNoDuration() const;
+    // Raises EAudioException with the library's error unless it is 0 or 14.
+    static void CheckBassCall();
+
+    void SetCueOutSync();
+    void SetEndPointSync();
+    void SetMixPointSync();
+    void SetFadeOutSync();
+    void SetOutroSync();
+    // Takes off the mix, cue-out, fade-out, outro and preload syncs (and the end sync
+    // unless AKeepEnd) and marks the mix handled.
+    void RemoveSyncs(bool AKeepEnd = false);
+
+    void ApplyTempo();
+    void ConvertToMixer();
+    void ApplyOverlays();
+    void ApplyBed();
+    void ApplyVoiceover();
+    void ApplyAutoIntro();
+    void ApplyStartDelay();
+    void SeekToCueIn();
+    void ScheduleOverlay(HSTREAM AChan, int64_t AStart, int32_t ALen, uint32_t AStartMsg, uint32_t AEndMsg,
+                         bool AVoiceOver);
+    void StartOverlay(HSTREAM AChan, int32_t ALen, uint32_t AEndMsg, bool AVoiceOver);
+    void SetAutoIntroEnvelope(HSTREAM AChan, HSTREAM AMixer, int32_t ALen, int32_t AFadeIn, int32_t AFadeOut);
+    void PreampChanged();
+
+    double GetRampValue(double ADefault) const;
+    void DropPauseRamps();
+    void StartFadeIn(int32_t ADuration);
+    void StartFadeOut(int32_t ADuration, bool AStopAtEnd);
+    void ProcessFadeOutSync();
+    void ProcessOutroSync();
+    void ProcessPreloadSync();
+    void ProcessStartSilenceEnd();
+    void ProcessRampEnd(uint64_t ARampId);
+    void EngineWndProc(uint32_t AMsg, uint64_t AWParam, int64_t ALParam);
+
+    BASS_CHANNELINFO FChanInfo{};
+    HSYNC FSyncMix = 0, FSyncPreload = 0, FSyncEnd = 0, FSyncCueOut = 0, FSyncFadeOut = 0, FSyncOutro = 0;
+    bool FEndSyncCalled = false;
+    int32_t FSyncMixPos = 0, FSyncFadeOutPos = 0;
+    int32_t FSyncPreloadPos = 0, FSyncOutroPos = 0, FSyncCueOutPos = 0;
+    bool FOutroSyncCalled = false, FDurationEventCalled = false, FPreloadSyncCalled = false;
+    uint64_t FIntWnd = 0;
+    std::vector<std::unique_ptr<TSliderDSPData>> FSliders;
+    HSTREAM FVOChan = 0;
+    std::unique_ptr<TPreampValues> FVOPreamp;
+    HSTREAM FAJChan = 0;
+    int32_t FAJLen = 0;
+    std::unique_ptr<TPreampValues> FAJPreamp;
+    bool FRegularSeek = false;
+    std::unique_ptr<TDurationLimitData> FDurationLimitData;
+    HSTREAM FStream = 0;
+    HSTREAM FMixer = 0;
+    HSTREAM FSilenceChan = 0;
+    int32_t FLength = 0;
+    bool FNoDuration = false;
+    std::unique_ptr<QTimer> FWatchdog;
+};

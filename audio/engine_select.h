@@ -1,0 +1,13 @@
+#pragma once
+// Which engine class plays an entry.
+#include "audio/engine_base.h"
+
+#include <QString>
+
+// The class for the special entry kinds that have engines of their own (the player's
+// OnGetStreamType handler). Sets AType and answers true for such an entry; otherwise
+// leaves AType alone and answers false.
+bool SelectPlaybackEngine(const QString &AFN, TPlaybackEngineClass &AType);
+// AFN with its extension replaced by ".cue".
+QString GetCueSheetFileName(const QString &AFN);
+bool HasCueSheet(const QString &AFN);
