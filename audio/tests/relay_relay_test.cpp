@@ -2,21 +2,13 @@
 // relay against a private Icecast 2 server fed by ffmpeg (skipped without icecast2).
 #include "audio/relay_relay.h"
 #include "core/playerini.h"
-#include "platform/audiolib/net_reader.h"
+#include "testsupport/icecast.h"
 #include "testsupport/testutil.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -221,123 +213,34 @@ TEST_F(Relay, LocalFilesAreNotRelayed)
 
 // ---- against Icecast -------------------------------------------------------------------
 
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool Accepts(int APort)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(uint16_t(APort));
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-    sockaddr_in local{};
-    socklen_t len = sizeof local;
-    if (ok && ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &len) == 0 && local.sin_port == addr.sin_port)
-        ok = false;
-    ::close(fd);
-    return ok;
-}
-
 class RelayIcecast : public Relay
 {
 protected:
     void SetUp() override
     {
         Relay::SetUp();
-        if (!vctest::haveProgram("icecast2") || !vctest::haveProgram("ffmpeg"))
+        if (!vctest::IcecastServer::available())
             GTEST_SKIP() << "icecast2 or ffmpeg not installed";
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            if (Launch())
-                return;
-            StopProcesses();
-        }
-        FAIL() << "icecast did not come up";
+        // a tone with a silent stretch from 8 s to 16 s of the source's own time
+        std::string why;
+        if (!Icecast.start(Feed(QStringLiteral("sine=f=440:d=600,volume=volume=0:enable='between(t,8,16)'")), &why,
+                           16384))
+            FAIL() << "icecast did not come up: " << why;
+        Port = Icecast.port();
     }
     void TearDown() override
     {
         Relay::TearDown();
-        StopProcesses();
+        Icecast.stop();
     }
-    void StopProcesses()
+    static vctest::IcecastFeed Feed(const QString &AFilter)
     {
-        for (QProcess *p : {&Source, &Server})
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished();
-            }
-    }
-    bool Launch()
-    {
-        Port = FreePort();
-        const QString d = Dir.path();
-        QDir().mkpath(d + "/log");
-        const QString xml =
-            QStringLiteral(
-                "<icecast><location>test</location><admin>test@localhost</admin>"
-                "<limits><clients>10</clients><sources>2</sources><queue-size>524288</queue-size>"
-                "<client-timeout>30</client-timeout><header-timeout>15</header-timeout>"
-                "<source-timeout>10</source-timeout><burst-on-connect>1</burst-on-connect>"
-                "<burst-size>16384</burst-size></limits>"
-                "<authentication><source-password>srcpw</source-password><relay-password>relpw</relay-password>"
-                "<admin-user>admin</admin-user><admin-password>admpw</admin-password></authentication>"
-                "<hostname>127.0.0.1</hostname>"
-                "<listen-socket><port>%1</port><bind-address>127.0.0.1</bind-address></listen-socket>"
-                "<fileserve>1</fileserve>"
-                "<paths><basedir>%2</basedir><logdir>%2/log</logdir><webroot>/usr/share/icecast2/web</webroot>"
-                "<adminroot>/usr/share/icecast2/admin</adminroot><pidfile>%2/icecast.pid</pidfile></paths>"
-                "<logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel>"
-                "</logging><security><chroot>0</chroot></security></icecast>")
-                .arg(Port)
-                .arg(d);
-        if (!vctest::writeFile(d + "/icecast.xml", xml.toUtf8()))
-            return false;
-        if (::geteuid() == 0) {
-            vctest::runProgram("chown", {"-R", "nobody", d});
-            QFile::setPermissions(d, QFile::permissions(d) | QFileDevice::ExeOther | QFileDevice::ReadOther);
-            Server.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "icecast2", "-c",
-                                     d + "/icecast.xml"});
-        } else {
-            Server.start("icecast2", {"-c", d + "/icecast.xml"});
-        }
-        if (!Server.waitForStarted() || !vctest::waitUntil([&] { return Accepts(Port); }, 15000))
-            return false;
-        // a tone with a silent stretch from 8 s to 16 s of the source's own time
-        return StartSource(QStringLiteral("sine=f=440:d=600,volume=volume=0:enable='between(t,8,16)'"));
+        return vctest::IcecastFeed{AFilter, QStringLiteral("64k"), QString()};
     }
     // Feeds the mount from ffmpeg's lavfi source AFilter; true once the mount is listed.
-    bool StartSource(const QString &AFilter)
-    {
-        Source.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-re", "-f", "lavfi", "-i", AFilter, "-c:a",
-                                "libmp3lame", "-b:a", "64k", "-content_type", "audio/mpeg", "-f", "mp3",
-                                QStringLiteral("icecast://source:srcpw@127.0.0.1:%1/test").arg(Port)});
-        return vctest::waitUntil([&] { return MountListed(); }, 20000);
-    }
-    bool MountListed()
-    {
-        vc::net::NetReader status("http://127.0.0.1:" + QByteArray::number(Port) + "/status-json.xsl");
-        if (!status.open())
-            return false;
-        QByteArray json;
-        char b[4096];
-        for (int64_t n; (n = status.read(b, sizeof b)) > 0;)
-            json.append(b, n);
-        return json.contains("/test\"");
-    }
-    QTemporaryDir Dir;
+    bool StartSource(const QString &AFilter) { return Icecast.feed(Feed(AFilter)); }
+    vctest::IcecastServer Icecast;
     int Port = 0;
-    QProcess Server, Source;
 };
 
 TEST_F(RelayIcecast, RelaysDucksStopsOnSilenceAndReconnects)
@@ -375,8 +278,7 @@ TEST_F(RelayIcecast, RelaysDucksStopsOnSilenceAndReconnects)
 
     // the server drops the source: disconnected, then connected again once it is back
     mark = States.size();
-    Source.kill();
-    Source.waitForFinished();
+    Icecast.killSource();
     ASSERT_TRUE(WaitState(rsDisconnected, 20000, mark));
     mark = States.size();
     ASSERT_TRUE(StartSource(QStringLiteral("sine=f=440:d=600")));
