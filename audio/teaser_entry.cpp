@@ -98,12 +98,20 @@ bool ParseTeaserEntry(const QString &S, TTeaser &ATeaser)
 
 QString MakeTeaserEntry(const TTeaser &A)
 {
-    return QStringLiteral("TEASER=%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11%12")
-        .arg(A.S, A.T, A.E, A.TrackSrcType, QString::number(A.TrackAhead), A.TrackSrc, QString::number(A.Cnt),
-             A.Shuffle ? QStringLiteral("R") : QStringLiteral("S"), QString::number(A.AutoHook))
-        .arg(A.ShuffleTransition ? QStringLiteral("R") : QStringLiteral("S"))
-        .arg(A.TagsFilter ? 1 : 0)
-        .arg(TeaserURLEncode(A.TagsList));
+    // Joined field by field: a chain of arg() calls would substitute "%10" inside a file
+    // name with a later field.
+    const QStringList fields{A.S,
+                             A.T,
+                             A.E,
+                             A.TrackSrcType,
+                             QString::number(A.TrackAhead),
+                             A.TrackSrc,
+                             QString::number(A.Cnt),
+                             A.Shuffle ? QStringLiteral("R") : QStringLiteral("S"),
+                             QString::number(A.AutoHook),
+                             A.ShuffleTransition ? QStringLiteral("R") : QStringLiteral("S"),
+                             (A.TagsFilter ? QStringLiteral("1") : QStringLiteral("0")) + TeaserURLEncode(A.TagsList)};
+    return QStringLiteral("TEASER=") + fields.join(QLatin1Char('|'));
 }
 
 } // namespace vc

@@ -30,6 +30,16 @@ TEST(TeaserEntry, ReadsTheDialogDefaultsAndRoundTrips)
     EXPECT_TRUE(back.TagsFilter);
     EXPECT_EQ(back.TagsList, "rock, 80s");
     EXPECT_EQ(GetTeaserTitle(back, "Tz"), "Tz upcoming 4/10T order ");
+
+    // Percent signs in names are text, never placeholders for later fields.
+    TTeaser pct = back;
+    pct.S = "/jingles/100%1 start.mp3";
+    pct.E = "/jingles/%10 end.mp3";
+    TTeaser pctBack;
+    ASSERT_TRUE(ParseTeaserEntry(MakeTeaserEntry(pct), pctBack));
+    EXPECT_EQ(pctBack.S, pct.S);
+    EXPECT_EQ(pctBack.E, pct.E);
+    EXPECT_EQ(pctBack.TagsList, "rock, 80s");
 }
 
 TEST(TeaserEntry, FieldRules)
