@@ -1,0 +1,290 @@
+#pragma once
+// The playout controller: plays the items of a playlist one after another through
+// playback engines with cue, fade and mix points, preloading and a play queue. It works
+// out the next item ahead of time, expands folder, playlist and command items when they
+// come up, and reports to its owner through events; it never touches a window.
+//
+//   TPlayback pb(mixer, 0, nullptr, [] { return QDateTime::currentDateTime(); });
+//   pb.SetCurrentPlaylist(&playlist);
+//   playlist.SetCurrentTrack(playlist.GetPlaylistItem(0));
+//   pb.Play(-1, true);
+//
+// Main thread only. Engines report through their message thread; network streams and
+// track-list picks through the hidden window (Wnd).
+#include "audio/engine_base.h"
+#include "core/services.h"
+#include "core/settingbases.h"
+#include "playback/playbackqueue.h"
+#include "playback/playlist.h"
+#include "playback/streammanager.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QTimer;
+class TFileTypesArray;
+class TPlFileType;
+class TPlayback;
+
+constexpr uint32_t WM_PLAYBACK_NETSTATUS = 0x8000 + 0x82; // WM_APP+0x82
+constexpr uint32_t WM_PLAYBACK_NEXTTRACK = 0x8000 + 0xD5; // WM_APP+0xD5
+constexpr uint32_t WM_PLAYBACK_TLREADY = 0x8000 + 0xD6;   // WM_APP+0xD6
+
+using TPlaybackBeforePlayEvent = std::function<void(TPlayback *ASender, bool ASkipped)>;
+using TPlaybackAfterPlayEvent = std::function<void(TPlayback *ASender, bool AError)>;
+using TPlaybackStopEvent = std::function<void(TPlayback *ASender, bool ABreak)>;
+using TPlayerCreatedEvent = std::function<void(TPlayback *ASender, TPlaybackEngine *APlayer)>;
+using TPlaylistChangeEvent = std::function<void(TPlayback *ASender, TPlaylist *APlaylist)>;
+using TReportEvent = std::function<void(const QString &AMsg, int AType)>;
+using TPlaybackCustomSliderEvent = std::function<void(TPlayback *ASender, double APosition)>;
+using TPlaybackAllowPlaycountEvent = std::function<void(TPlayback *ASender, bool &AllowUpdatePlaycount)>;
+using TNotifyEvent = std::function<void(TPlayback *Sender)>;
+
+
+struct TTimeMarkValues
+{
+    int32_t FadeIn = 0, Mix = 0, FadeOut = 0, FadeOutDuration = 0, CueIn = 0, CueOut = 0, Len = 0;
+    bool FadeOutOnMix = false;
+    bool VTHandled = false;
+};
+
+class TPlayback : public IPlaylistPlayback, public TPlaybackEngineHost
+{
+public:
+    TPlayback(uint32_t AMixer, uint32_t AMixerNoDSP, TTrackListBase *ATrackList, TGetCurrentTime AGetTimeFunc);
+    TPlayback(uint32_t AMixer, TTrackListBase *ATrackList, TGetCurrentTime AGetTimeFunc)
+        : TPlayback(AMixer, 0, ATrackList, std::move(AGetTimeFunc))
+    {
+    }
+    ~TPlayback() override;
+    TPlayback(const TPlayback &) = delete;
+    TPlayback &operator=(const TPlayback &) = delete;
+
+    // ---- class-wide ----
+    static void EnableDebugLog(const QString &ADir);
+    static void DisableDebugLog();
+    static void Shutdown();
+    static bool IsShutdown();
+
+    // ---- transport ----
+    void Play(int AFadeLen, bool AManual);
+    void Stop(int AFadeOutMs);
+    void Pause(int AFadeLen);
+    void Unpause(int AFadeLen);
+    void Next(int AFadeLen);
+    void Prev(int AFadeLen);
+    void PlayNextTrack();
+    void FadeOutAll(int AFadeLen, bool AAll);
+
+    // ---- next item ----
+    void EvaluateNextTrack(int ADepth);
+    void PeekNextTrack(TPlaylistItem *&AItem, TPlaylist *&APlaylist);
+    TPlaylistItem *NextTrack2();
+    void InvalidateNextTrack();
+    void SetNextTrack();
+    void DoOnNextTrackUpdate();
+    int SelectRandomTrack();
+    // The 100 ms deferred evaluation (also a deterministic hook for tests).
+    void OnEvalNextTrackTimer();
+    bool EvaluationPending() const;
+
+    // ---- engine events ----
+    void MixEvent(TPlaybackEngine *AEngine);
+    void EndEvent(TPlaybackEngine *AEngine);
+    void PreloadEvent(TPlaybackEngine *AEngine);
+    void DurationLimitEvent(TPlaybackEngine *AEngine);
+    void ProcessNextTrackTimer();
+    void NetStreamMessage(uint64_t ACode, int64_t AItemId);
+
+    // ---- items expanded at play time ----
+    static bool IsListEntry(const QString &AFN);
+    int InsertListItem(TPlaylist *APlaylist, int AIndex, const QString &AFN);
+    void ExpandPlaylistItem(TPlaylist *APlaylist, int AIndex);
+    // 0 play (AFN the file), 1 stop, 2 next.
+    int HandleSpecialItem(QString &AFN);
+    QString ResolveEntryFile(const QString &AFN, bool ALookAhead);
+    static bool IsPlainAudioFile(const QString &AFN);
+
+    // ---- start times ----
+    int GetItemDuration(TPlaylist *APlaylist, int AIndex);
+    void UpdateStartTime(TPlaylist *APlaylist, int AStartTrack, bool AUpdateCurrent);
+    void ResetStartTime(TPlaylist *APlaylist, bool AResetAll);
+    void SubtractNextOverlap(TPlaylist *APlaylist, TPlaylistItem *AItem, int AIndex, double &ADuration);
+
+    // ---- marks ----
+    void CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks);
+    void UpdateCurrentTrackMixFade(bool ARescan);
+    int GetIntroTime(TPlaylistItem *AItem, bool &AKnown);
+    int GetOutroTime(TPlaylistItem *AItem, bool &AKnown);
+    static void PushPlayedHistory(TPlaylistEntry &AEntry);
+    // The station time as stored: "yyyy-mm-dd hh:nn:ss" whatever the locale.
+    static QString FormatStoredTime(const QDateTime &ATime);
+    // The station time (the clock given at construction).
+    TDateTime StationTime() const;
+
+    // ---- services ----
+    void DoReportEvent(const QString &AMsg, int AType);
+    void ResetPlaylists();
+    void UpdateMicBedState(bool AMusic);
+    void WriteDebugLog(const QString &S) override;
+    void DebugLog(const QString &AText) override { WriteDebugLog(AText); }
+
+    // ---- IPlaylistPlayback ----
+    TPlaylist *CurrentPlaylist() const override { return FCurrentPlaylist; }
+    int32_t LastStartedIndex() const override { return FLastStarted.Index; }
+    void SetLastStartedIndex(int32_t AIndex) override { FLastStarted.Index = AIndex; }
+    void PlaylistChanged(TPlaylist *APlaylist) override;
+    void QueueCleanup() override { FPlaybackQueue.Cleanup(); }
+    TPlaylistItem *NextTrack() const override { return FNextTrack; }
+    void NextTrackInfoUpdated() override;
+    TTrackListBase *TrackList() const override { return FTrackList; }
+
+    // ---- TPlaybackEngineHost ----
+    void OnPlaybackStateChange(TPlaybackEngine *ASender) override;
+    uint64_t Wnd() const override { return FWnd; }
+    const TPlayerSettings *PlayerSettings() const override { return FPlayerSettings; }
+    bool MixDown() const override { return FMixDown; }
+    bool VoicetrackNow() const override;
+    void ReportPlaybackError(const QString &AText) override { DoReportEvent(AText, 0); }
+    QDateTime CurrentTime() const override;
+    bool GetItemInfo(const TPlaylistItem &AItem, TEngineItemInfo &AInfo) const override
+    {
+        AInfo.ItemId = AItem.ItemId;
+        AInfo.VoiceIns = AItem.T.VoiceIns;
+        AInfo.VoiceInsParams = AItem.T.VoiceInsParams;
+        return true;
+    }
+
+    // ---- properties ----
+    void SetCurrentPlaylist(TPlaylist *V);
+    TPlaylist *NextPlaylist() const { return FNextPlaylist; }
+    void SetNextPlaylist(TPlaylist *V) { FNextPlaylist = V; }
+    TPlaylistItem *CurrentTrack() const;
+    TPlaybackEngine *MainStream() const { return FStreamManager->MainStream(); }
+    TStreamManager *StreamManager() const { return FStreamManager.get(); }
+    TPlaybackQueue &PlaybackQueue() { return FPlaybackQueue; }
+    TPlaybackOptions &Options() { return FOptions; }
+    const TPlaybackStartedTrack &LastStarted() const { return FLastStarted; }
+    const TPlaybackStartedTrack &PrevTrack() const { return FPrevTrack; }
+    const TPlaybackStartedTrack &PrevTrack2() const { return FPrevTrack2; }
+    TPlaybackExternalProcs &ExternalProcs() { return FExternalProcs; }
+    TPlaybackState PlaybackState() const;
+    int32_t PlaybackPos() const;
+    void SetPlaybackPos(int32_t AValue);
+    int32_t PlaybackLen() const;
+    bool StopFlag() const { return FStopFlag; }
+    bool ExpectedPlaying() const { return FExpectedPlaying; }
+    int CurrentFileType() const { return FCurrentFileType; }
+    const QByteArray *CurrentArtwork() const { return FCurrentArtwork.get(); }
+    const TPlayerSettings &PlayerSettingsRef() const;
+    const TProfileSettings &ProfileSettingsRef() const;
+    void SetPlayerSettings(const TPlayerSettings *AValue) { FPlayerSettings = AValue; }
+    void SetProfileSettings(const TProfileSettings *AValue) { FProfileSettings = AValue; }
+    const TFileTypesArray *FileTypes() const { return FFileTypes; }
+    void SetFileTypes(const TFileTypesArray *AValue) { FFileTypes = AValue; }
+    const TPlFileType *FileType(int AIndex) const;
+    void SetOnGetStreamType(TStreamEngineGetStreamTypeEvent AValue);
+    void SetMicrophone(TMicrophoneBase *AValue) { FMicrophone = AValue; }
+    void SetMixDown(bool AValue) { FMixDown = AValue; }
+    bool MarkAsPlayed = true;
+    bool UseProfileBreak1 = true;
+    bool PlaycountUpdate = true;
+    QString Name;
+    // The millisecond tick the rapid-transition guard counts with (tests give the audio
+    // clock so a day of playout runs in seconds).
+    std::function<int64_t()> TickCount;
+
+    // ---- levels ----
+    double StreamVolume() const { return FStreamVolume; }
+    void SetStreamVolume(double AValue);
+    double StreamMicAtt() const { return FStreamMicAtt; }
+    void SetStreamMicAtt(double AValue);
+    double StreamGain() const { return FStreamGain; }
+    void SetStreamGain(double AValue);
+    double StreamGainVT() const { return FStreamGain2; }
+    void SetStreamGainVT(double AValue) { FStreamGain2 = AValue; }
+    bool StreamMute() const { return FStreamMute; }
+    void SetStreamMute(bool AValue);
+    TVolumeSlider *VolSliderStream() const { return FSliders[0].get(); }
+    TVolumeSlider *VolSliderMic() const { return FSliders[1].get(); }
+    TVolumeSlider *VolSliderVT() const { return FSliders[2].get(); }
+    TVolumeSlider *VolSliderCustom() const { return FSliders[3].get(); }
+
+    // ---- events ----
+    TPlaybackBeforePlayEvent OnBeforePlay;
+    TPlaybackAfterPlayEvent OnAfterPlay;
+    TPlaybackStopEvent OnStop;
+    TPlaybackEvent OnTrackEnd;
+    TNotifyEvent OnBeforeCreateStream;
+    TPlayerCreatedEvent OnPlayerCreated;
+    TNotifyEvent OnNextTrackUpdate;
+    TNotifyEvent OnPlayingTitleUpdate;
+    TPlaylistChangeEvent OnPlaylistChange;
+    TNotifyEvent OnCurrentPlaylistChange;
+    TNotifyEvent OnNetStreamReady;
+    TNotifyEvent OnOutroMark;
+    TNotifyEvent OnStreamInfoUpdate;
+    TReportEvent OnReportEvent;
+    TPlaybackCustomSliderEvent OnCustomSlider;
+    TPlaybackAllowPlaycountEvent OnAllowUpdatePlaycount;
+    TNotifyEvent OnDurationLimit;
+    TPlaybackEvent OnFadeOutPoint;
+    TPlaybackEvent OnMixPoint;
+    TPlaybackEvent OnPlaybackStateChangeEvent;
+    std::function<void()> OnPlaybackQueueChange;
+
+private:
+    void WndProc(uint32_t AMsg, uint64_t AWParam, int64_t ALParam);
+    void PostNextTrack(uint64_t AWParam);
+    void OnNextTrackTimer();
+    void OnPlaybackQueueChangeHandler();
+    void RemoveLastPlayed();
+    void StartCurrent(QString F, bool AManual);
+    void DoStartPlayback(const QString &AFN, const TPlFileType *AFileType);
+    void WireEngine(TPlaybackEngine *E);
+    void SliderUpdate(TVolumeSlider *ASlider);
+    void ApplyToEngines(int AIndex, double AValue);
+    void RetireDurationLimitItems(int32_t AEventId);
+    bool RandomTrackValid() const;
+    int64_t Tick() const;
+
+    int64_t FPrevMixEventTS = 0;
+    int FNextTrackCount = 0;
+    TPlaylist *FCurrentPlaylist = nullptr;
+    TPlaylist *FNextPlaylist = nullptr;
+    std::unique_ptr<TStreamManager> FStreamManager;
+    const TFileTypesArray *FFileTypes = nullptr;
+    TPlaylistItem *FNextTrack = nullptr;
+    bool FStopFlag = false;
+    bool FExpectedPlaying = false;
+    TGetCurrentTime FGetCurrentTime;
+    int FCurrentFileType = 1;
+    std::unique_ptr<QByteArray> FCurrentArtwork;
+    std::unique_ptr<QTimer> FNextTrackTimer;
+    bool FInNextTrackTimer = false, FInEvalNextTrackTimer = false;
+    TPlaybackQueue FPlaybackQueue;
+    std::unique_ptr<QTimer> FEvalNextTrackTimer;
+    TPlaybackOptions FOptions;
+    std::unique_ptr<TTrackData> FTrackData;
+    TPlaybackStartedTrack FLastStarted, FPrevTrack, FPrevTrack2;
+    std::array<std::unique_ptr<TVolumeSlider>, 4> FSliders;
+    double FStreamVolume = 100.0, FStreamMicAtt = 0, FStreamGain2 = 0, FStreamGain = 0;
+    bool FStreamMute = false;
+    const TPlayerSettings *FPlayerSettings = nullptr;
+    const TProfileSettings *FProfileSettings = nullptr;
+    int FDelayTrackStart = 0;
+    TPlaybackExternalProcs FExternalProcs;
+    TPreloadedTrack FPreloaded;
+    TSelectedRandomTrack FRandomTrack;
+    int FMixEventRepeatState = -1, FMixEventBreakState = -1;
+    uint64_t FWnd = 0;
+    TTrackListBase *FTrackList = nullptr;
+    bool FMixDown = false;
+    TMicrophoneBase *FMicrophone = nullptr;
+    uint32_t FSliderDSPChan = 0, FSliderDSP = 0;
+    std::unique_ptr<QObject> FContext; // queued calls die with the playback
+};

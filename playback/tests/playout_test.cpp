@@ -1,0 +1,408 @@
+// A playlist of generated tracks played through a decoding mixer on the manual clock:
+// transitions at the expected samples, no gaps, faults skipped, hours of playout.
+#include "audio/engine_bass.h"
+#include "core/settingscollections.h"
+#include "playback/playback.h"
+#include "platform/audiolib/audiolib_testing.h"
+#include "testsupport/testutil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int Rate = 8000;
+constexpr int Chunk = 80; // 10 ms
+
+bool WriteWav(const QString &path, int frames, double freq)
+{
+    QByteArray h;
+    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
+    std::vector<float> s(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        s[size_t(i)] = float(0.3 * std::sin(2 * M_PI * freq * i / Rate));
+    const uint32_t bytes = uint32_t(s.size() * 4);
+    h.append("RIFF");
+    u32(36 + bytes);
+    h.append("WAVEfmt ");
+    u32(16);
+    u16(3);
+    u16(1);
+    u32(Rate);
+    u32(Rate * 4);
+    u16(4);
+    u16(32);
+    h.append("data");
+    u32(bytes);
+    h.append(reinterpret_cast<const char *>(s.data()), qsizetype(bytes));
+    return vctest::writeFile(path, h);
+}
+
+class Playout : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vc::audiolib::SetManualClock(true);
+        Mixer = BASS_Mixer_StreamCreate(Rate, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP);
+        Types.Add(); // index 0 unused
+        TPlFileType *music = Types.Add();
+        music->Name = QStringLiteral("Music");
+        music->IsMix = true;
+        music->Mix = 1.0f;
+        Pb = std::make_unique<TPlayback>(Mixer, nullptr, [this] {
+            return QDateTime(QDate(2024, 5, 1), QTime(0, 0)).addMSecs(Frames * 1000 / Rate);
+        });
+        Pb->SetFileTypes(&Types);
+        Pb->TickCount = [this] { return Frames * 1000 / Rate; };
+        Pb->OnAfterPlay = [this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->FN}); };
+        Pb->OnReportEvent = [this](const QString &m, int k) {
+            if (k == 0)
+                Errors << m;
+        };
+        Pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
+    }
+    void TearDown() override
+    {
+        Pb.reset();
+        BASS_StreamFree(Mixer);
+        vc::audiolib::SetManualClock(false);
+    }
+    QString Track(const QString &name, double sec, double freq)
+    {
+        const QString f = Dir.filePath(name);
+        EXPECT_TRUE(WriteWav(f, int(sec * Rate), freq));
+        return f;
+    }
+    void Add(const QString &f)
+    {
+        TPlaylistAddParams p;
+        Pl.AddTrack(f, p);
+    }
+    bool Engaged()
+    {
+        for (const auto &e : Pb->StreamManager()->List())
+            if (e->PlaybackState() == TPlaybackState::psPlay)
+                return true;
+        return false;
+    }
+    // Pulls AFrames in 10 ms chunks; whenever nothing plays while playout should go on,
+    // lets the playback's queued work run before pulling on (so a skipped item costs no
+    // audio time).
+    void Run(int64_t AFrames, bool AKeepSamples = true)
+    {
+        float buf[Chunk];
+        for (int64_t done = 0; done < AFrames; done += Chunk) {
+            // A failed item hands over through the playback's timers (wall time); the
+            // audio clock waits for the hand-over as a real device's buffer would.
+            if (Errors.size() > ErrorsSeen) {
+                const size_t n = Starts.size();
+                vctest::waitUntil([&] { return Starts.size() > n; }, 2000);
+                ErrorsSeen = Errors.size();
+            }
+            const DWORD got = BASS_ChannelGetData(Mixer, buf, Chunk * 4);
+            ASSERT_EQ(got, DWORD(Chunk * 4));
+            if (AKeepSamples)
+                Out.insert(Out.end(), buf, buf + Chunk);
+            Frames += Chunk;
+            vc::audiolib::DeliverSyncs();
+            vctest::waitUntil([] { return !TPlaybackEngineBass::CheckQueuedEvents(); });
+            QCoreApplication::processEvents();
+        }
+    }
+    void Start()
+    {
+        Pb->SetCurrentPlaylist(&Pl);
+        Pl.SetCurrentTrack(Pl.GetPlaylistItem(0));
+        Pb->Play(-1, true);
+    }
+    // Frames of each 10 ms window with no sound at all, from AFrom to ATo.
+    int SilentWindows(int64_t AFrom, int64_t ATo) const
+    {
+        int n = 0;
+        for (int64_t w = AFrom; w + Chunk <= ATo; w += Chunk) {
+            double peak = 0;
+            for (int64_t i = w; i < w + Chunk; ++i)
+                peak = std::max(peak, double(std::fabs(Out[size_t(i)])));
+            if (peak < 0.01)
+                ++n;
+        }
+        return n;
+    }
+
+    QTemporaryDir Dir;
+    HSTREAM Mixer = 0;
+    TFileTypesArray Types;
+    TPlaylist Pl;
+    std::unique_ptr<TPlayback> Pb;
+    int64_t Frames = 0;
+    std::vector<float> Out;
+    std::vector<std::pair<int64_t, QString>> Starts;
+    QStringList Errors;
+    qsizetype ErrorsSeen = 0;
+};
+
+} // namespace
+
+TEST_F(Playout, TracksCrossfadeAtTheMixPointWithoutGaps)
+{
+    const QString a = Track(QStringLiteral("a.wav"), 3, 440), b = Track(QStringLiteral("b.wav"), 3, 550),
+                  c = Track(QStringLiteral("c.wav"), 3, 660);
+    Add(a);
+    Add(b);
+    Add(c);
+    Start();
+    Run(6 * Rate + Rate / 2);
+    ASSERT_EQ(Starts.size(), 3u) << Errors.join(QLatin1Char('|')).toStdString();
+    // Each starts 1 s before the end of the one before (2 s and 4 s), within the chunk that follows.
+    EXPECT_NEAR(double(Starts[1].first), 2.0 * Rate, Chunk);
+    EXPECT_NEAR(double(Starts[2].first - Starts[1].first), 2.0 * Rate, Chunk);
+    EXPECT_EQ(SilentWindows(0, 6 * Rate), 0);
+    // Golden: in the overlap the output is the sum of both tones.
+    const int64_t at = Starts[1].first + 2 * Chunk;
+    for (int64_t i = at; i < at + 200; ++i) {
+        const int64_t bi = i - Starts[1].first;
+        const double want = 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) + 0.3 * std::sin(2 * M_PI * 550 * double(bi) / Rate);
+        ASSERT_NEAR(Out[size_t(i)], want, 0.35) << i; // start inside the chunk is the engine's business
+    }
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(Playout, MissingAndZeroByteFilesAreReportedAndSkipped)
+{
+    const QString a = Track(QStringLiteral("a.wav"), 3, 440), d = Track(QStringLiteral("d.wav"), 3, 550);
+    const QString empty = Dir.filePath(QStringLiteral("empty.wav"));
+    ASSERT_TRUE(vctest::writeFile(empty, QByteArray()));
+    Add(a);
+    Add(Dir.filePath(QStringLiteral("missing.wav")));
+    Add(empty);
+    Add(d);
+    Start();
+    Run(4 * Rate);
+    ASSERT_EQ(Starts.size(), 2u);
+    EXPECT_EQ(Starts[1].second, d);
+    EXPECT_EQ(Errors.size(), 2) << Errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Errors.value(0).startsWith(QStringLiteral("Unable to play! Error code")));
+    EXPECT_EQ(SilentWindows(0, 4 * Rate), 0);
+}
+
+TEST_F(Playout, EditsWhilePlayingNeverDisturbThePlayingItem)
+{
+    const QString a = Track(QStringLiteral("a.wav"), 3, 440), b = Track(QStringLiteral("b.wav"), 3, 550),
+                  c = Track(QStringLiteral("c.wav"), 3, 660);
+    Add(a);
+    Add(b);
+    Start();
+    Run(Rate / 2);
+    TPlaybackEngine *playing = Pb->MainStream();
+    // Edit after the playing item: replace b by c; the next evaluation sees the change.
+    Pl.DelTrack(1);
+    Add(c);
+    Run(Rate / 2);
+    EXPECT_EQ(Pb->MainStream(), playing);
+    // Remove the playing item itself: its engine plays on, playout continues with c.
+    Pl.Remove(Pl.GetPlaylistItem(0));
+    Run(3 * Rate);
+    ASSERT_EQ(Starts.size(), 2u);
+    EXPECT_EQ(Starts[1].second, c);
+    EXPECT_NEAR(double(Starts[1].first), 2.0 * Rate, Chunk);
+    EXPECT_EQ(SilentWindows(0, 4 * Rate), 0);
+}
+
+// Six hours on the manual clock (a whole day takes most of a minute on a loaded machine:
+// every engine message is a thread round trip). Minute-long tracks pulled in one-second
+// blocks keep the run short: a start comes up to one block after its mix point, as the
+// mix event is handed over after the block that reached it, and the 3 s mix leaves room
+// for that.
+// Sine tones cross zero on single samples, so "silence" means a 10 ms window without
+// sound, never a lone zero sample.
+TEST_F(Playout, HoursOfShortTracksRunWithBoundedEnginesAndMemoryAndNoMissedTransition)
+{
+    Types[1]->Mix = 3.0f; // three blocks of overlap
+    QStringList files;
+    for (int i = 0; i < 3; ++i)
+        files << Track(QStringLiteral("t%1.wav").arg(i), 63, 300 + 100 * i); // 60 s each after the mix
+    for (const QString &f : files)
+        Add(f);
+    Pb->Options().SetRepeatList(true);
+    Start();
+    const int64_t span = int64_t(6) * 3600 * Rate, spacing = int64_t(60) * Rate;
+    constexpr int Block = Rate;
+    const auto rss = []() -> int64_t {
+        QFile f(QStringLiteral("/proc/self/statm"));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return f.readAll().split(' ').value(1).toLongLong() * 4096;
+    };
+    size_t maxEngines = 0;
+    int64_t silentWindows = 0, rssAfterAnHour = 0, run = 0, longestRun = 0;
+    std::vector<float> buf(static_cast<size_t>(Block));
+    for (int64_t done = 0; done < span; done += Block) {
+        ASSERT_EQ(BASS_ChannelGetData(Mixer, buf.data(), Block * 4), DWORD(Block * 4));
+        Frames += Block;
+        for (int w = 0; w < Block; w += Chunk) {
+            float peak = 0;
+            for (int k = w; k < w + Chunk; ++k)
+                peak = std::max(peak, std::fabs(buf[size_t(k)]));
+            silentWindows += peak < 0.01f;
+        }
+        for (float v : buf) {
+            run = std::fabs(v) < 1e-6f ? run + 1 : 0;
+            longestRun = std::max(longestRun, run);
+        }
+        vc::audiolib::DeliverSyncs();
+        // Hand every engine event to the main thread without sleeping.
+        do
+            QCoreApplication::processEvents();
+        while (TPlaybackEngineBass::CheckQueuedEvents());
+        maxEngines = std::max(maxEngines, size_t(Pb->StreamManager()->Count()));
+        if (Frames == int64_t(3600) * Rate)
+            rssAfterAnHour = rss();
+    }
+    EXPECT_EQ(silentWindows, 0) << "dead air";
+    EXPECT_LE(longestRun, 1) << "zero samples beyond a zero crossing";
+    // Every transition: the next file in turn, one mix interval (plus at most a block) on.
+    ASSERT_GT(Starts.size(), 1u);
+    for (size_t i = 1; i < Starts.size(); ++i) {
+        ASSERT_EQ(Starts[i].second, files[int(i % 3)]) << i;
+        const int64_t d = Starts[i].first - Starts[i - 1].first;
+        ASSERT_GE(d, spacing) << i;
+        ASSERT_LE(d, spacing + Block) << i;
+    }
+    EXPECT_LT(span - Starts.back().first, spacing + Block) << "transitions stopped";
+    EXPECT_LE(maxEngines, 4u);
+    EXPECT_LT(rss() - rssAfterAnHour, int64_t(16) << 20) << "memory grows with playout time";
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Playout, DurationLimitRetiresTheEventsUnplayedItemsFromTheCurrentOne)
+{
+    // An item of another event comes first: the walk must start at the playing item, not
+    // at the top of the playlist (where it would stop at once and retire nothing).
+    const auto add = [&](const QString &f, int32_t event, int32_t limit) {
+        TPlaylistAddParams p;
+        p.EventId = event;
+        p.DurationLimit = limit;
+        return Pl.AddTrack(f, p);
+    };
+    const QString p0 = Track(QStringLiteral("p.wav"), 3, 330), a = Track(QStringLiteral("a.wav"), 3, 440),
+                  b = Track(QStringLiteral("b.wav"), 3, 550), c = Track(QStringLiteral("c.wav"), 3, 660),
+                  e = Track(QStringLiteral("e.wav"), 3, 770);
+    add(p0, 9101, 0);
+    add(a, 9102, 1);
+    TPlaylistItem *bi = add(b, 9102, 1), *ci = add(c, 9102, 1);
+    TPlaylistItem *ei = add(e, 9103, 0);
+    Start();
+    Run(4 * Rate);
+    ASSERT_EQ(Starts.size(), 3u) << Errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Starts[1].second, a);
+    EXPECT_EQ(Starts[2].second, e);
+    // a starts at 2 s; its event's second of audio is used up 1 s later.
+    EXPECT_NEAR(double(Starts[2].first - Starts[1].first), 1.0 * Rate, 2 * Chunk);
+    for (TPlaylistItem *it : {bi, ci}) {
+        EXPECT_TRUE(it->Played) << it->FN.toStdString();
+        EXPECT_EQ(it->Kind, TPlaylistItemKind::ikSkipTrack) << it->FN.toStdString();
+    }
+    EXPECT_EQ(ei->Kind, TPlaylistItemKind::ikTrack);
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(Playout, StreamCleanupFreesEndedEnginesFirstAndNeverCutsAPlayingOne)
+{
+    const QString shortT = Track(QStringLiteral("s.wav"), 0.2, 440), longT = Track(QStringLiteral("l.wav"), 5, 550);
+    TStreamManager *sm = Pb->StreamManager();
+    const auto start = [&](const QString &f) {
+        TPlaybackEngine *e = sm->NewStream(f, false, 0);
+        e->Play();
+        return e;
+    };
+    // The two oldest play on; three younger ones end; six more play.
+    TPlaybackEngine *old1 = start(longT), *old2 = start(longT);
+    std::vector<TPlaybackEngine *> ended;
+    for (int i = 0; i < 3; ++i)
+        ended.push_back(start(shortT));
+    for (int i = 0; i < 6; ++i)
+        start(longT);
+    Run(Rate / 2);
+    for (TPlaybackEngine *e : ended)
+        ASSERT_EQ(e->PlaybackState(), TPlaybackState::psEnd);
+    start(longT); // twelve: over the limit
+    sm->DoCleanupStreams();
+    // The ended ones go; nothing that plays is touched.
+    EXPECT_EQ(sm->Count(), 9);
+    for (TPlaybackEngine *e : ended)
+        EXPECT_FALSE(sm->Contains(e));
+    for (TPlaybackEngine *e : {old1, old2}) {
+        ASSERT_TRUE(sm->Contains(e));
+        EXPECT_EQ(e->PlaybackState(), TPlaybackState::psPlay);
+        EXPECT_FALSE(e->FadeOutSyncCalled());
+    }
+    // Twelve playing: the two oldest fade out and stay until they have ended.
+    for (int i = 0; i < 3; ++i)
+        start(longT);
+    sm->DoCleanupStreams();
+    EXPECT_EQ(sm->Count(), 12);
+    for (TPlaybackEngine *e : {old1, old2}) {
+        ASSERT_TRUE(sm->Contains(e));
+        EXPECT_EQ(e->PlaybackState(), TPlaybackState::psPlay);
+    }
+    Run(Rate);
+    sm->DoCleanupStreams();
+    EXPECT_EQ(sm->Count(), 10);
+    EXPECT_FALSE(sm->Contains(old1));
+    EXPECT_FALSE(sm->Contains(old2));
+    for (const auto &e : sm->List())
+        EXPECT_EQ(e->PlaybackState(), TPlaybackState::psPlay);
+}
+
+// The last-played time is stored for other programs and later sessions to read back:
+// fixed separators and ASCII digits whatever the user's locale.
+// The engine reads the item's id and voice-over fields through the playback; without
+// them a voice-over never plays and the engine keeps a stale item id.
+TEST_F(Playout, TheEngineSeesThePlayingItemsIdAndVoiceOver)
+{
+    Add(Track("a.wav", 4, 300));
+    TPlaylistItem *item = Pl.GetPlaylistItem(0);
+    item->T.VoiceIns = 1500;
+    item->T.VoiceInsParams = QStringLiteral("/voice/x.wav");
+    TEngineItemInfo info;
+    ASSERT_TRUE(Pb->GetItemInfo(*item, info));
+    EXPECT_EQ(info.ItemId, item->ItemId);
+    EXPECT_EQ(info.VoiceIns, 1500);
+    EXPECT_EQ(info.VoiceInsParams, QStringLiteral("/voice/x.wav"));
+
+    item->T.VoiceIns = -1;
+    Start();
+    Run(Rate / 2);
+    TPlaybackEngine *engine = Pb->MainStream();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->ItemId(), item->ItemId);
+}
+
+TEST(StoredTime, IsFixedWhateverTheLocale)
+{
+    const QDateTime t(QDate(2024, 3, 7), QTime(9, 5, 3));
+    const QLocale saved;
+    for (const QLocale &l : {QLocale(QLocale::Finnish, QLocale::Finland), QLocale(QLocale::Arabic, QLocale::Egypt),
+                             QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(l);
+        SCOPED_TRACE(l.name().toStdString());
+        EXPECT_EQ(TPlayback::FormatStoredTime(t).toStdString(), "2024-03-07 09:05:03");
+    }
+    // The table is only worth something if some locale writes the time differently.
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    EXPECT_NE(QLocale().toString(t.time(), QLocale::LongFormat).left(5), QStringLiteral("09:05"));
+    QLocale::setDefault(saved);
+    TPlaylistEntry e;
+    e.LastPlayedHistory = QStringLiteral("2024-03-06 10:00:00\n");
+    e.DateLastPlayed = TPlayback::FormatStoredTime(t);
+    TPlayback::PushPlayedHistory(e);
+    EXPECT_EQ(e.LastPlayedHistory.toStdString(), "2024-03-07 09:05:03\n2024-03-06 10:00:00");
+}
+
