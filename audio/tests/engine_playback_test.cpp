@@ -2,6 +2,7 @@
 // where the syncs fire, a crossfade sample by sample, seeks past marks, pause and fades.
 #include "audio/autogain_autoamp.h"
 #include "audio/engine_simple.h"
+#include "audio/tests/engine_testutil.h"
 #include "core/audioexception.h"
 #include "core/settingbases.h"
 #include "core/utils.h"
@@ -25,27 +26,7 @@ bool Pump()
     return vctest::waitUntil([] { return !TPlaybackEngineBass::CheckQueuedEvents(); });
 }
 
-bool WriteWav(const QString &path, const std::vector<float> &samples, int chans, int rate)
-{
-    QByteArray h;
-    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
-    const uint32_t bytes = uint32_t(samples.size() * 4);
-    h.append("RIFF");
-    u32(36 + bytes);
-    h.append("WAVEfmt ");
-    u32(16);
-    u16(3);
-    u16(uint16_t(chans));
-    u32(uint32_t(rate));
-    u32(uint32_t(rate * chans * 4));
-    u16(uint16_t(chans * 4));
-    u16(32);
-    h.append("data");
-    u32(bytes);
-    h.append(reinterpret_cast<const char *>(samples.data()), qsizetype(bytes));
-    return vctest::writeFile(path, h);
-}
+using vc::audiotest::WriteWav;
 
 std::vector<float> Tone(int frames, int chans, double freq, int rate)
 {

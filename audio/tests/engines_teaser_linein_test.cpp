@@ -6,6 +6,7 @@
 #include "audio/engine_teaser.h"
 #include "audio/mzinput.h"
 #include "audio/teaser_builder.h"
+#include "audio/tests/engine_testutil.h"
 #include "core/playerini.h"
 #include "core/services.h"
 #include "core/settingbases.h"
@@ -24,28 +25,7 @@
 
 namespace {
 
-bool WriteConstWav(const QString &path, double seconds, float value, int rate = 48000, int chans = 2)
-{
-    const std::vector<float> samples(size_t(seconds * rate) * size_t(chans), value);
-    QByteArray h;
-    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
-    const uint32_t bytes = uint32_t(samples.size() * 4);
-    h.append("RIFF");
-    u32(36 + bytes);
-    h.append("WAVEfmt ");
-    u32(16);
-    u16(3);
-    u16(uint16_t(chans));
-    u32(uint32_t(rate));
-    u32(uint32_t(rate * chans * 4));
-    u16(uint16_t(chans * 4));
-    u16(32);
-    h.append("data");
-    u32(bytes);
-    h.append(reinterpret_cast<const char *>(samples.data()), qsizetype(bytes));
-    return vctest::writeFile(path, h);
-}
+using vc::audiotest::WriteConstWav;
 
 struct THost : TPlaybackEngineHost
 {
@@ -307,30 +287,19 @@ struct TInputs : TInputManager
     }
 };
 
-class EngineLineIn : public ::testing::Test
+class EngineLineIn : public vc::audiotest::RecordingInputsTest
 {
 protected:
     void SetUp() override
     {
-        BASS_Init(0, 48000, 0);
-        Ini.PadDevices();
-        Ini.MixerFreq = 48000;
-        for (int i = 0; i < Ini.Inputs->Count(); ++i) {
-            TInputDevice *d = Ini.Inputs->Items(i);
-            d->Method = 0;
-            d->SetIsDefault();
-            d->Stereo = true;
-        }
-        TMZInput::SetSettings(&Ini, &Player);
-        TMZInput::SetErrorReportCallback([this](const QString &S) { Reports << S; });
+        RecordingInputsTest::SetUp();
         Inputs = std::make_unique<TInputs>();
     }
     void TearDown() override
     {
         TPlaybackEngineLineIn::SetInputManager(nullptr);
         Inputs.reset();
-        TMZInput::SetSettings(nullptr, nullptr);
-        TMZInput::SetErrorReportCallback({});
+        RecordingInputsTest::TearDown();
     }
     std::unique_ptr<TPlaybackEngineLineIn> Make(const QString &AFN)
     {
@@ -343,9 +312,6 @@ protected:
         e->SetPlayback(&Host);
         return e;
     }
-    TSystemIni Ini;
-    TPlayerIni Player;
-    QStringList Reports;
     THost Host;
     std::unique_ptr<TInputs> Inputs;
 };

@@ -1,6 +1,7 @@
 // Recording inputs (sharing, distribution, pre-buffer, errors) and media durations.
 #include "audio/funcs_bass.h"
 #include "audio/mzinput.h"
+#include "audio/tests/engine_testutil.h"
 #include "core/playerini.h"
 #include "core/systemini.h"
 #include "platform/audiolib/audiolib.h"
@@ -11,31 +12,8 @@
 
 namespace {
 
-class Inputs : public ::testing::Test
+class Inputs : public vc::audiotest::RecordingInputsTest
 {
-protected:
-    void SetUp() override
-    {
-        BASS_Init(0, 48000, 0);
-        Ini.PadDevices();
-        Ini.MixerFreq = 48000;
-        for (int i = 0; i < Ini.Inputs->Count(); ++i) {
-            TInputDevice *d = Ini.Inputs->Items(i);
-            d->Method = 0;
-            d->SetIsDefault();
-            d->Stereo = true;
-        }
-        TMZInput::SetSettings(&Ini, &Player);
-        TMZInput::SetErrorReportCallback([this](const QString &S) { Reports << S; });
-    }
-    void TearDown() override
-    {
-        TMZInput::SetSettings(nullptr, nullptr);
-        TMZInput::SetErrorReportCallback({});
-    }
-    TSystemIni Ini;
-    TPlayerIni Player;
-    QStringList Reports;
 };
 
 DWORD Push(int AChans)

@@ -2,6 +2,7 @@
 // the pieces in the mixed output, a piece that is not ready when it is asked for, and
 // the release of the loader when the mixer is freed.
 #include "audio/teaser_builder.h"
+#include "audio/tests/engine_testutil.h"
 #include "platform/audiolib/audiolib.h"
 #include "testsupport/testutil.h"
 
@@ -17,28 +18,7 @@
 
 namespace {
 
-bool WriteConstWav(const QString &path, double seconds, float value, int rate = 48000, int chans = 2)
-{
-    const std::vector<float> samples(size_t(seconds * rate) * size_t(chans), value);
-    QByteArray h;
-    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
-    const uint32_t bytes = uint32_t(samples.size() * 4);
-    h.append("RIFF");
-    u32(36 + bytes);
-    h.append("WAVEfmt ");
-    u32(16);
-    u16(3);
-    u16(uint16_t(chans));
-    u32(uint32_t(rate));
-    u32(uint32_t(rate * chans * 4));
-    u16(uint16_t(chans * 4));
-    u16(32);
-    h.append("data");
-    u32(bytes);
-    h.append(reinterpret_cast<const char *>(samples.data()), qsizetype(bytes));
-    return vctest::writeFile(path, h);
-}
+using vc::audiotest::WriteConstWav;
 
 // Pulls the teaser mixer; left channel per frame.
 std::vector<float> PullAll(HSTREAM mixer, int64_t maxFrames)

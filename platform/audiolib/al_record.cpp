@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace vc::al;
 
@@ -42,6 +43,17 @@ int ErrorOf(vc::PaStatus s)
     case vc::PaStatus::InitFailed: return BASS_ERROR_DRIVER;
     default: return BASS_ERROR_DEVICE;
     }
+}
+
+// Reads the device list for a device-info query; the error the query fails with, or BASS_OK.
+int InfoDeviceList(const void *info, DWORD device, vc::PaList kind, std::vector<vc::PaDeviceEntry> &list)
+{
+    if (!info)
+        return BASS_ERROR_ILLPARAM;
+    if (!PaUp())
+        return BASS_ERROR_DEVICE;
+    list = vc::PaHost::devices(kind);
+    return device < list.size() ? BASS_OK : BASS_ERROR_DEVICE;
 }
 
 std::mutex g_lock; // the device tables below; control threads only
@@ -196,13 +208,9 @@ DWORD BASS_RecordGetDevice()
 
 BOOL BASS_RecordGetDeviceInfo(DWORD device, BASS_DEVICEINFO *info)
 {
-    if (!info)
-        return Fail(BASS_ERROR_ILLPARAM, FALSE);
-    if (!PaUp())
-        return Fail(BASS_ERROR_DEVICE, FALSE);
-    const auto list = vc::PaHost::devices(vc::PaList::Record);
-    if (device >= list.size())
-        return Fail(BASS_ERROR_DEVICE, FALSE);
+    std::vector<vc::PaDeviceEntry> list;
+    if (const int err = InfoDeviceList(info, device, vc::PaList::Record, list))
+        return Fail(err, FALSE);
     const vc::PaDeviceEntry &e = list[device];
     info->name = Intern(e.name);
     info->driver = Intern(e.id);
@@ -257,6 +265,56 @@ HRECORD BASS_RecordStart(DWORD freq, DWORD chans, DWORD flags, RECORDPROC *proc,
 namespace vc::al {
 namespace {
 
+// The devices a driver stand-in has opened, by index. A thread works on the device it
+// last chose; one that never chose works on the one opened last.
+template <class Dev> std::map<int, std::unique_ptr<Dev>> &DeviceTable()
+{
+    static auto *m = new std::map<int, std::unique_ptr<Dev>>;
+    return *m;
+}
+template <class Dev> int &ThreadDevice()
+{
+    thread_local int d = -1;
+    return d;
+}
+template <class Dev> std::atomic<int> &LastDevice()
+{
+    static std::atomic<int> d{-1};
+    return d;
+}
+template <class Dev> Dev *OpenedDevice(int index)
+{
+    auto it = DeviceTable<Dev>().find(index);
+    return it == DeviceTable<Dev>().end() || !it->second->init ? nullptr : it->second.get();
+}
+template <class Dev> Dev *CurrentDevice()
+{
+    return OpenedDevice<Dev>(ThreadDevice<Dev>() >= 0 ? ThreadDevice<Dev>() : LastDevice<Dev>().load());
+}
+// The device's entry, made on first use.
+template <class Dev> Dev &DeviceSlot(int index)
+{
+    auto &slot = DeviceTable<Dev>()[index];
+    if (!slot)
+        slot = std::make_unique<Dev>();
+    return *slot;
+}
+template <class Dev> int IndexOf(const Dev *d)
+{
+    for (auto &kv : DeviceTable<Dev>())
+        if (kv.second.get() == d)
+            return kv.first;
+    return -1;
+}
+// Stops the device's feeding thread and leaves it ready to start again.
+template <class Dev> void JoinUpdateThread(Dev *d)
+{
+    d->quit.store(true);
+    if (d->update.joinable())
+        d->update.join();
+    d->quit.store(false);
+}
+
 struct WasapiDev
 {
     bool init = false;
@@ -272,34 +330,8 @@ struct WasapiDev
     std::atomic<bool> lostTold{false};
     std::vector<float> buf;
 };
-std::map<int, std::unique_ptr<WasapiDev>> &Wasapi()
-{
-    static auto *m = new std::map<int, std::unique_ptr<WasapiDev>>;
-    return *m;
-}
-int &WasapiThreadDevice()
-{
-    thread_local int d = -1;
-    return d;
-}
-std::atomic<int> g_lastWasapi{-1};
 std::atomic<WASAPINOTIFYPROC *> g_wasapiNotify{nullptr};
 std::atomic<void *> g_wasapiNotifyUser{nullptr};
-
-WasapiDev *CurrentWasapi()
-{
-    const int d = WasapiThreadDevice() >= 0 ? WasapiThreadDevice() : g_lastWasapi.load();
-    auto it = Wasapi().find(d);
-    return it == Wasapi().end() || !it->second->init ? nullptr : it->second.get();
-}
-
-int WasapiIndexOf(WasapiDev *w)
-{
-    for (auto &kv : Wasapi())
-        if (kv.second.get() == w)
-            return kv.first;
-    return -1;
-}
 
 void WasapiUpdate(WasapiDev *w, int index)
 {
@@ -329,10 +361,7 @@ void WasapiUpdate(WasapiDev *w, int index)
 
 void WasapiStopThreads(WasapiDev *w)
 {
-    w->quit.store(true);
-    if (w->update.joinable())
-        w->update.join();
-    w->quit.store(false);
+    JoinUpdateThread(w);
     if (w->out)
         w->out->stop();
     if (w->in)
@@ -345,17 +374,12 @@ void WasapiStopThreads(WasapiDev *w)
 
 BOOL BASS_WASAPI_GetDeviceInfo(DWORD device, BASS_WASAPI_DEVICEINFO *info)
 {
-    if (!info)
-        return Fail(BASS_ERROR_ILLPARAM, FALSE);
-    if (!PaUp())
-        return Fail(BASS_ERROR_DEVICE, FALSE);
-    const auto list = vc::PaHost::devices(vc::PaList::Wasapi);
-    if (device >= list.size())
-        return Fail(BASS_ERROR_DEVICE, FALSE);
+    std::vector<vc::PaDeviceEntry> list;
+    if (const int err = InfoDeviceList(info, device, vc::PaList::Wasapi, list))
+        return Fail(err, FALSE);
     const vc::PaDeviceEntry &e = list[device];
     std::lock_guard g(g_lock);
-    auto it = Wasapi().find(int(device));
-    const bool init = it != Wasapi().end() && it->second->init;
+    const bool init = OpenedDevice<WasapiDev>(int(device)) != nullptr;
     info->name = Intern(e.name);
     info->id = Intern(e.id);
     info->type = e.isInput ? BASS_WASAPI_TYPE_MICROPHONE : BASS_WASAPI_TYPE_SPEAKERS;
@@ -387,11 +411,8 @@ BOOL BASS_WASAPI_Init(int device, DWORD freq, DWORD chans, DWORD flags, float bu
     if (!proc)
         return Fail(BASS_ERROR_ILLPARAM, FALSE);
     std::lock_guard g(g_lock);
-    auto &slot = Wasapi()[device];
-    if (!slot)
-        slot = std::make_unique<WasapiDev>();
-    WasapiDev *w = slot.get();
-    WasapiThreadDevice() = device;
+    WasapiDev *w = &DeviceSlot<WasapiDev>(device);
+    ThreadDevice<WasapiDev>() = device;
     if (w->init)
         return Fail(BASS_ERROR_ALREADY, FALSE);
     const vc::PaDeviceEntry &e = list[size_t(device)];
@@ -422,14 +443,14 @@ BOOL BASS_WASAPI_Init(int device, DWORD freq, DWORD chans, DWORD flags, float bu
     w->buf.assign(size_t(kMaxBlock) * w->chans, 0.0f);
     w->init = true;
     w->lostTold.store(false);
-    g_lastWasapi.store(device);
+    LastDevice<WasapiDev>().store(device);
     return Ok(TRUE);
 }
 
 BOOL BASS_WASAPI_Start()
 {
     std::lock_guard g(g_lock);
-    WasapiDev *w = CurrentWasapi();
+    WasapiDev *w = CurrentDevice<WasapiDev>();
     if (!w)
         return Fail(BASS_ERROR_INIT, FALSE);
     if (w->started)
@@ -448,7 +469,7 @@ BOOL BASS_WASAPI_Start()
             ring->writeSilence(std::min<size_t>(ring->capacity() / w->chans / 2, w->freq / 20) * w->chans);
         st = w->out->start();
         if (st == vc::PaStatus::Ok)
-            w->update = std::thread(WasapiUpdate, w, WasapiIndexOf(w));
+            w->update = std::thread(WasapiUpdate, w, IndexOf(w));
     }
     if (st != vc::PaStatus::Ok)
         return Fail(ErrorOf(st), FALSE);
@@ -459,7 +480,7 @@ BOOL BASS_WASAPI_Start()
 BOOL BASS_WASAPI_Stop(BOOL)
 {
     std::lock_guard g(g_lock);
-    WasapiDev *w = CurrentWasapi();
+    WasapiDev *w = CurrentDevice<WasapiDev>();
     if (!w)
         return Fail(BASS_ERROR_INIT, FALSE);
     WasapiStopThreads(w);
@@ -469,7 +490,7 @@ BOOL BASS_WASAPI_Stop(BOOL)
 BOOL BASS_WASAPI_IsStarted()
 {
     std::lock_guard g(g_lock);
-    WasapiDev *w = CurrentWasapi();
+    WasapiDev *w = CurrentDevice<WasapiDev>();
     SetError(w ? BASS_OK : BASS_ERROR_INIT);
     return w && w->started ? TRUE : FALSE;
 }
@@ -477,7 +498,7 @@ BOOL BASS_WASAPI_IsStarted()
 BOOL BASS_WASAPI_Free()
 {
     std::lock_guard g(g_lock);
-    WasapiDev *w = CurrentWasapi();
+    WasapiDev *w = CurrentDevice<WasapiDev>();
     if (!w)
         return Fail(BASS_ERROR_INIT, FALSE);
     WasapiStopThreads(w);
@@ -494,22 +515,21 @@ BOOL BASS_WASAPI_Free()
 BOOL BASS_WASAPI_SetDevice(DWORD device)
 {
     std::lock_guard g(g_lock);
-    auto it = Wasapi().find(int(device));
-    if (it == Wasapi().end() || !it->second->init)
+    if (!OpenedDevice<WasapiDev>(int(device)))
         return Fail(PaUp() && device < vc::PaHost::devices(vc::PaList::Wasapi).size() ? BASS_ERROR_INIT
                                                                                        : BASS_ERROR_DEVICE,
                     FALSE);
-    WasapiThreadDevice() = int(device);
+    ThreadDevice<WasapiDev>() = int(device);
     return Ok(TRUE);
 }
 
 DWORD BASS_WASAPI_GetDevice()
 {
     std::lock_guard g(g_lock);
-    WasapiDev *w = CurrentWasapi();
+    WasapiDev *w = CurrentDevice<WasapiDev>();
     if (!w)
         return Fail(BASS_ERROR_INIT, DWORD(-1));
-    return Ok(DWORD(WasapiIndexOf(w)));
+    return Ok(DWORD(IndexOf(w)));
 }
 
 BOOL BASS_WASAPI_GetInfo(BASS_WASAPI_INFO *info)
@@ -517,7 +537,7 @@ BOOL BASS_WASAPI_GetInfo(BASS_WASAPI_INFO *info)
     if (!info)
         return Fail(BASS_ERROR_ILLPARAM, FALSE);
     std::lock_guard g(g_lock);
-    WasapiDev *w = CurrentWasapi();
+    WasapiDev *w = CurrentDevice<WasapiDev>();
     if (!w)
         return Fail(BASS_ERROR_INIT, FALSE);
     std::memset(info, 0, sizeof(*info));
@@ -592,25 +612,7 @@ struct AsioDev
     std::vector<Group> outGroups, inGroups;
     std::vector<float> mix;
 };
-std::map<int, std::unique_ptr<AsioDev>> &Asio()
-{
-    static auto *m = new std::map<int, std::unique_ptr<AsioDev>>;
-    return *m;
-}
-int &AsioThreadDevice()
-{
-    thread_local int d = -1;
-    return d;
-}
-std::atomic<int> g_lastAsio{-1};
 std::atomic<ASIONOTIFYPROC *> g_asioNotify{nullptr};
-
-AsioDev *CurrentAsio()
-{
-    const int d = AsioThreadDevice() >= 0 ? AsioThreadDevice() : g_lastAsio.load();
-    auto it = Asio().find(d);
-    return it == Asio().end() || !it->second->init ? nullptr : it->second.get();
-}
 
 std::vector<AsioDev::Group> Groups(std::vector<AsioChan> &chs)
 {
@@ -686,10 +688,7 @@ void AsioUpdate(AsioDev *d)
 
 void AsioStopAll(AsioDev *d)
 {
-    d->quit.store(true);
-    if (d->update.joinable())
-        d->update.join();
-    d->quit.store(false);
+    JoinUpdateThread(d);
     if (d->outStream) {
         d->outStream->stop();
         d->outStream->close();
@@ -710,13 +709,9 @@ int BASS_ASIO_ErrorGetCode() { return t_asioError; }
 
 BOOL BASS_ASIO_GetDeviceInfo(DWORD device, BASS_ASIO_DEVICEINFO *info)
 {
-    if (!info)
-        return AsioFail(BASS_ERROR_ILLPARAM, FALSE);
-    if (!PaUp())
-        return AsioFail(BASS_ERROR_DEVICE, FALSE);
-    const auto list = vc::PaHost::devices(vc::PaList::Asio);
-    if (device >= list.size())
-        return AsioFail(BASS_ERROR_DEVICE, FALSE);
+    std::vector<vc::PaDeviceEntry> list;
+    if (const int err = InfoDeviceList(info, device, vc::PaList::Asio, list))
+        return AsioFail(err, FALSE);
     info->name = Intern(list[device].name);
     info->driver = Intern(list[device].id);
     return AsioOk(TRUE);
@@ -732,10 +727,8 @@ BOOL BASS_ASIO_Init(int device, DWORD)
     if (size_t(device) >= list.size())
         return AsioFail(BASS_ERROR_DEVICE, FALSE);
     std::lock_guard g(g_lock);
-    auto &slot = Asio()[device];
-    if (!slot)
-        slot = std::make_unique<AsioDev>();
-    AsioThreadDevice() = device;
+    AsioDev *slot = &DeviceSlot<AsioDev>(device);
+    ThreadDevice<AsioDev>() = device;
     if (slot->init)
         return AsioFail(BASS_ERROR_ALREADY, FALSE);
     slot->entry = list[size_t(device)];
@@ -743,14 +736,14 @@ BOOL BASS_ASIO_Init(int device, DWORD)
     slot->in.assign(size_t(std::max(0, slot->entry.inputChannels)), AsioChan{});
     slot->out.assign(size_t(std::max(0, slot->entry.outputChannels)), AsioChan{});
     slot->init = true;
-    g_lastAsio.store(device);
+    LastDevice<AsioDev>().store(device);
     return AsioOk(TRUE);
 }
 
 BOOL BASS_ASIO_Free()
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     AsioStopAll(d);
@@ -761,23 +754,20 @@ BOOL BASS_ASIO_Free()
 BOOL BASS_ASIO_SetDevice(DWORD device)
 {
     std::lock_guard g(g_lock);
-    auto it = Asio().find(int(device));
-    if (it == Asio().end() || !it->second->init)
+    if (!OpenedDevice<AsioDev>(int(device)))
         return AsioFail(BASS_ERROR_INIT, FALSE);
-    AsioThreadDevice() = int(device);
+    ThreadDevice<AsioDev>() = int(device);
     return AsioOk(TRUE);
 }
 
 DWORD BASS_ASIO_GetDevice()
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, DWORD(-1));
-    for (auto &kv : Asio())
-        if (kv.second.get() == d)
-            return AsioOk(DWORD(kv.first));
-    return AsioFail(BASS_ERROR_INIT, DWORD(-1));
+    const int index = IndexOf(d);
+    return index < 0 ? AsioFail(BASS_ERROR_INIT, DWORD(-1)) : AsioOk(DWORD(index));
 }
 
 BOOL BASS_ASIO_GetInfo(BASS_ASIO_INFO *info)
@@ -785,7 +775,7 @@ BOOL BASS_ASIO_GetInfo(BASS_ASIO_INFO *info)
     if (!info)
         return AsioFail(BASS_ERROR_ILLPARAM, FALSE);
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     std::memset(info, 0, sizeof(*info));
@@ -803,7 +793,7 @@ BOOL BASS_ASIO_GetInfo(BASS_ASIO_INFO *info)
 BOOL BASS_ASIO_SetRate(double rate)
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     // the JACK server's rate is its own; channels may run at others (resampled)
@@ -815,7 +805,7 @@ BOOL BASS_ASIO_SetRate(double rate)
 double BASS_ASIO_GetRate()
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, -1.0);
     return AsioOk(d->rate);
@@ -828,7 +818,7 @@ BOOL BASS_ASIO_ChannelGetInfo(BOOL input, DWORD channel, BASS_ASIO_CHANNELINFO *
     if (!info)
         return AsioFail(BASS_ERROR_ILLPARAM, FALSE);
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     if (channel >= AsioChans(d, input)->size())
@@ -842,7 +832,7 @@ BOOL BASS_ASIO_ChannelGetInfo(BOOL input, DWORD channel, BASS_ASIO_CHANNELINFO *
 BOOL BASS_ASIO_ChannelEnable(BOOL input, DWORD channel, ASIOPROC *proc, void *user)
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     auto *chs = AsioChans(d, input);
@@ -860,7 +850,7 @@ BOOL BASS_ASIO_ChannelEnable(BOOL input, DWORD channel, ASIOPROC *proc, void *us
 BOOL BASS_ASIO_ChannelJoin(BOOL input, DWORD channel, int channel2)
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     auto *chs = AsioChans(d, input);
@@ -874,7 +864,7 @@ BOOL BASS_ASIO_ChannelJoin(BOOL input, DWORD channel, int channel2)
 BOOL BASS_ASIO_ChannelReset(BOOL input, int channel, DWORD flags)
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     auto *chs = AsioChans(d, input);
@@ -901,7 +891,7 @@ BOOL BASS_ASIO_ChannelReset(BOOL input, int channel, DWORD flags)
 BOOL BASS_ASIO_ChannelSetFormat(BOOL input, DWORD channel, DWORD format)
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     if (channel >= AsioChans(d, input)->size())
@@ -914,7 +904,7 @@ BOOL BASS_ASIO_ChannelSetFormat(BOOL input, DWORD channel, DWORD format)
 BOOL BASS_ASIO_ChannelSetRate(BOOL input, DWORD channel, double rate)
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     auto *chs = AsioChans(d, input);
@@ -929,7 +919,7 @@ BOOL BASS_ASIO_ChannelSetRate(BOOL input, DWORD channel, double rate)
 BOOL BASS_ASIO_Start(DWORD buflen, DWORD)
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     if (d->started)
@@ -1017,7 +1007,7 @@ BOOL BASS_ASIO_Start(DWORD buflen, DWORD)
 BOOL BASS_ASIO_Stop()
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     if (!d)
         return AsioFail(BASS_ERROR_INIT, FALSE);
     if (!d->started)
@@ -1029,7 +1019,7 @@ BOOL BASS_ASIO_Stop()
 BOOL BASS_ASIO_IsStarted()
 {
     std::lock_guard g(g_lock);
-    AsioDev *d = CurrentAsio();
+    AsioDev *d = CurrentDevice<AsioDev>();
     t_asioError = d ? BASS_OK : BASS_ERROR_INIT;
     return d && d->started ? TRUE : FALSE;
 }
