@@ -9,10 +9,21 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+
+namespace {
+std::atomic<TPlaybackEngineClass> ContainerClass{nullptr};
+} // namespace
+
+void RegisterContainerEngineClass(TPlaybackEngineClass AClass)
+{
+    ContainerClass.store(AClass);
+}
+
 bool SelectPlaybackEngine(const QString &AFN, TPlaybackEngineClass &AType)
 {
-    // The container engine (it runs a whole inner playback) and the video engine join
-    // here when they are built; until then those entries keep the stream manager's class.
+    // The video engine joins here when it is built; until then video entries keep the
+    // stream manager's class.
     TPlaybackEngineClass t = nullptr;
     if (IsTeaserEntry(AFN))
         t = &TPlaybackEngineTeaser::Class;
@@ -23,7 +34,7 @@ bool SelectPlaybackEngine(const QString &AFN, TPlaybackEngineClass &AType)
     else if (IsSayTimeEntry(AFN))
         t = &TPlaybackEngineTimeAnn::Class;
     else if (IsContainerEntry(AFN))
-        return false;
+        t = ContainerClass.load();
     else if (IsBeepEntry(AFN))
         t = &TPlaybackEngineBeep::Class;
     else if (HasCueSheet(AFN))

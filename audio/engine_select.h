@@ -8,6 +8,10 @@
 // OnGetStreamType handler). Sets AType and answers true for such an entry; otherwise
 // leaves AType alone and answers false.
 bool SelectPlaybackEngine(const QString &AFN, TPlaybackEngineClass &AType);
+// The class for "container=" entries. The container engine runs a whole inner playback,
+// which lives above this layer, so that layer hands its class in here; until it does
+// (or with null) container entries keep the caller's class.
+void RegisterContainerEngineClass(TPlaybackEngineClass AClass);
 // AFN with its extension replaced by ".cue".
 QString GetCueSheetFileName(const QString &AFN);
 bool HasCueSheet(const QString &AFN);

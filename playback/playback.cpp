@@ -1085,8 +1085,14 @@ int TPlayback::HandleSpecialItem(QString &AFN)
 QString TPlayback::ResolveEntryFile(const QString &AFN, bool ALookAhead)
 {
     QString s = AFN;
-    if (IsContainerEntry(s))
-        s = GetContainerFirstFile(s);
+    if (IsContainerEntry(s)) {
+        // A malformed container entry resolves to nothing; the container engine reports it
+        // when the item starts, and a preload must not throw.
+        QStringList files;
+        if (!vc::TryGetContainerFiles(s, files) || files.isEmpty())
+            return {};
+        s = files.first();
+    }
     QString result = s;
     if (!IsURL(s)) {
         const bool ahead = ALookAhead && PlayerSettingsRef().Preload;

@@ -385,6 +385,15 @@ TEST_F(Playout, TheEngineSeesThePlayingItemsIdAndVoiceOver)
     EXPECT_EQ(engine->ItemId(), item->ItemId);
 }
 
+// Preloading looks at the next item's file; a malformed container entry there must resolve
+// to nothing instead of throwing out of the engine's message handler.
+TEST_F(Playout, ContainerEntriesResolveToTheirFirstFileAndBrokenOnesToNothing)
+{
+    EXPECT_EQ(Pb->ResolveEntryFile(QStringLiteral("container=%2Fa.wav|%2Fb.wav"), false), QStringLiteral("/a.wav"));
+    EXPECT_EQ(Pb->ResolveEntryFile(QStringLiteral("container=%ZZbroken|%2Fx.wav"), true), QString());
+    EXPECT_EQ(Pb->ResolveEntryFile(QStringLiteral("container="), true), QString());
+}
+
 TEST(StoredTime, IsFixedWhateverTheLocale)
 {
     const QDateTime t(QDate(2024, 3, 7), QTime(9, 5, 3));
