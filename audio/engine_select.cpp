@@ -5,7 +5,11 @@
 #include "audio/engine_linein.h"
 #include "audio/engine_teaser.h"
 #include "audio/engine_tts.h"
+#include "audio/funcs_bass.h"
+#include "audio/video_engine.h"
 #include "core/entrykinds.h"
+#include "core/settingsstartup.h"
+#include "core/systemini.h"
 
 #include <QFileInfo>
 
@@ -22,8 +26,6 @@ void RegisterContainerEngineClass(TPlaybackEngineClass AClass)
 
 bool SelectPlaybackEngine(const QString &AFN, TPlaybackEngineClass &AType)
 {
-    // The video engine joins here when it is built; until then video entries keep the
-    // stream manager's class.
     TPlaybackEngineClass t = nullptr;
     if (IsTeaserEntry(AFN))
         t = &TPlaybackEngineTeaser::Class;
@@ -37,6 +39,12 @@ bool SelectPlaybackEngine(const QString &AFN, TPlaybackEngineClass &AType)
         t = ContainerClass.load();
     else if (IsBeepEntry(AFN))
         t = &TPlaybackEngineBeep::Class;
+    else if (IsVideoFile(AFN) && (!SystemIni() || SystemIni()->EnableVideo)) {
+        // Without libVLC a video plays its sound through the class already chosen.
+        if (!IsLibVLCAvailable())
+            return true;
+        t = &TPlaybackEngineVideoVLC::Class;
+    }
     else if (HasCueSheet(AFN))
         t = &TPlaybackEngineCue::Class;
     if (!t)

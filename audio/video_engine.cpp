@@ -144,6 +144,15 @@ void TPlaybackEngineVideoVLC::SetVideoOutputProvider(std::function<uint64_t(bool
     g_outputProvider = std::move(AProvider);
 }
 
+namespace {
+TPlaybackEngine *MakeVideo(const QString &AFN, uint32_t AMixer)
+{
+    return new TPlaybackEngineVideoVLC(AFN, AMixer);
+}
+} // namespace
+
+const TPlaybackEngineClassRec TPlaybackEngineVideoVLC::Class{"TPlaybackEngineVideoVLC", &MakeVideo};
+
 TPlaybackEngineVideoVLC::TPlaybackEngineVideoVLC(const QString &AFN, uint32_t AMixer)
     : TPlaybackEngineBass(AFN, AMixer)
 {

@@ -37,6 +37,7 @@ class TPlaybackEngineVideoVLC : public TPlaybackEngineBass
 public:
     TPlaybackEngineVideoVLC(const QString &AFN, uint32_t AMixer);
     ~TPlaybackEngineVideoVLC() override;
+    static const TPlaybackEngineClassRec Class;
 
     TPlayerKind GetKind() const override { return TPlayerKind::pkVideo; }
     // Starts libVLC and returns at once: the 50 ms poll watches it reach its playing

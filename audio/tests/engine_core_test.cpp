@@ -2,6 +2,8 @@
 // DTMF generator and engine selection.
 #include "audio/engine_msgthread.h"
 #include "audio/engine_select.h"
+#include "audio/funcs_bass.h"
+#include "audio/video_engine.h"
 #include "audio/engine_simple.h"
 #include "core/audioexception.h"
 #include "core/entrykinds.h"
@@ -429,6 +431,10 @@ TEST(EngineSelect, PauseLengthsAndCueSheets)
     TPlaybackEngineClass cls = &TPlaybackEngineFile::Class;
     EXPECT_FALSE(SelectPlaybackEngine(QStringLiteral("/music/a.mp3"), cls));
     EXPECT_EQ(cls, &TPlaybackEngineFile::Class);
+    // Video files go to the video engine when libVLC is there; otherwise the file engine
+    // plays their sound and the choice still counts as made.
+    EXPECT_TRUE(SelectPlaybackEngine(QStringLiteral("/video/clip.mp4"), cls));
+    EXPECT_EQ(cls, IsLibVLCAvailable() ? &TPlaybackEngineVideoVLC::Class : &TPlaybackEngineFile::Class);
     std::unique_ptr<TPlaybackEngine> made(TPlaybackEngineDTMF::Class.Create(QStringLiteral("dtmf=1"), 0));
     EXPECT_NE(dynamic_cast<TPlaybackEngineDTMF *>(made.get()), nullptr);
 }
