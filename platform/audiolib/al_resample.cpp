@@ -80,7 +80,11 @@ int Resampler::Produce(float *out, int frames, Pull pull, void *ctx, bool &sourc
                     endIdx -= keep0;
             }
             if (!m_srcEnded) {
-                int want = int(std::min<int64_t>(m_cap - m_fill, 4096));
+                // only what the frames still asked for need: reading further
+                // ahead would run the source's position and syncs early
+                const double last = m_frac + double(frames - produced - 1) * m_step;
+                const int64_t need = m_readIdx + int64_t(std::ceil(last)) + m_half + 1 - m_fill;
+                int want = int(std::clamp<int64_t>(need, 1, std::min<int64_t>(m_cap - m_fill, 4096)));
                 bool ended = false;
                 int got = pull(ctx, m_in.data() + m_fill * c, want, ended);
                 m_fill += got;

@@ -105,6 +105,52 @@ TEST_F(Mixing, ResamplesToTheMixerRateKeepingPitchAndLevel)
     EXPECT_EQ(BASS_ChannelIsActive(mixer), BASS_ACTIVE_STOPPED); // END: ended with its source
 }
 
+// A mixer fed to a mixer at another rate must give all of its audio: the outer
+// resampler asks the inner mixer for blocks of any size.
+TEST_F(Mixing, MixerInsideAMixerAtAnotherRateKeepsLengthAndPitch)
+{
+    // 0.5 s silence, 2 s of 1 kHz, 0.5 s silence, in a 48 kHz file
+    std::vector<float> samples(size_t(48000) * 3, 0.0f);
+    const std::vector<float> tone = Sine(96000, 1, 1000, 48000, 0.5f);
+    std::copy(tone.begin(), tone.end(), samples.begin() + 24000);
+    const QString path = Path("tone48k.wav");
+    ASSERT_TRUE(WriteWav(path, samples, 1, 48000));
+    for (const DWORD outerRate : {8000u, 44100u}) {
+        SCOPED_TRACE(outerRate);
+        HSTREAM file = OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+        ASSERT_TRUE(file);
+        HSTREAM inner = BASS_Mixer_StreamCreate(48000, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_MIXER_END);
+        ASSERT_TRUE(BASS_Mixer_StreamAddChannel(inner, file, BASS_MIXER_CHAN_NORAMPIN | BASS_STREAM_AUTOFREE));
+        HSTREAM outer = Own(BASS_Mixer_StreamCreate(outerRate, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_MIXER_END));
+        ASSERT_TRUE(BASS_Mixer_StreamAddChannel(outer, inner, BASS_MIXER_CHAN_NORAMPIN | BASS_STREAM_AUTOFREE));
+        // after 1 s out the inner mixer has given 1 s, not a block more
+        std::vector<float> out = ReadFrames(outer, int(outerRate), 1);
+        ASSERT_EQ(out.size(), size_t(outerRate));
+        EXPECT_NEAR(double(BASS_ChannelGetPosition(inner, BASS_POS_BYTE) / 4), 48000.0, 64.0);
+        const std::vector<float> rest = ReadAll(outer);
+        out.insert(out.end(), rest.begin(), rest.end());
+        EXPECT_NEAR(double(out.size()), 3.0 * outerRate, 64.0);
+        // the tone spans 2 s of output, give or take the resampler's filter length
+        int first = -1, last = -1;
+        for (int i = 0; i < int(out.size()); ++i)
+            if (std::fabs(out[i]) > 0.05f) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        ASSERT_GE(first, 0);
+        EXPECT_NEAR(double(last - first + 1), 2.0 * outerRate, 64.0);
+        EXPECT_NEAR(double(first), 0.5 * outerRate, 32.0);
+        // pitch: rising zero crossings inside the tone, 1000 per second
+        const int a = first + int(outerRate / 10), b = last - int(outerRate / 10);
+        int rising = 0;
+        for (int i = a + 1; i <= b; ++i)
+            if (out[i - 1] < 0.0f && out[i] >= 0.0f)
+                ++rising;
+        EXPECT_NEAR(rising / (double(b - a) / outerRate), 1000.0, 5.0);
+    }
+}
+
 TEST_F(Mixing, ChannelMappingDownmixAndMatrix)
 {
     HSTREAM mono = Own(BASS_Mixer_StreamCreate(8000, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
