@@ -1,6 +1,7 @@
 #include "playback/playback.h"
 #include "core/entrykinds.h"
 
+#include "audio/autogain_autoamp.h"
 #include "audio/engine_msgthread.h"
 #include "core/audioexception.h"
 #include "core/log.h"
@@ -314,6 +315,21 @@ void TPlayback::UpdateMicBedState(bool AMusic)
 {
     if (FMicrophone)
         FMicrophone->UpdateBedState(AMusic);
+}
+
+void TPlayback::UpdateAutoAmp(const TFXParams &AValue)
+{
+    for (const auto &e : FStreamManager->List()) {
+        TAutoAmp *a = e->AutoAmp();
+        if (!a)
+            continue; // engines without a sample stage (streams, line inputs)
+        a->FPreset = AValue.AutoAmpPreset;
+        if (AValue.AutoAmpOn)
+            a->Add();
+        else
+            a->Delete();
+        a->Update();
+    }
 }
 
 void TPlayback::ResetPlaylists()
@@ -878,7 +894,9 @@ void TPlayback::PreloadEvent(TPlaybackEngine *AEngine)
     const TPlFileType *ft = nullptr;
     if (IsPlainAudioFile(f)) {
         FPreloaded.TrackData = std::make_unique<TTrackData>();
+        GetReplayGain(FPreloaded.T, FPreloaded.TrackData.get());
         ft = FileType(GetFileTypeIndex(f, n->TrackTitle, FPreloaded.T.Identifier, 1));
+        ScanTrackData(f, n, GetMixDetectThreshold(n, f, ft), FPreloaded.TrackData.get());
     }
     FPreloaded.E = FStreamManager->CreateEngine(f, ft && ft->NoDSP);
     FPreloaded.E->SetTimeStretchPercent(n->TimeStretchPercent);
@@ -1282,7 +1300,14 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
         return;
     }
     E->AssignItem(std::shared_ptr<TPlaylistItem>(cur->Clone()));
+    const bool preloadedData = bool(taken);
     FTrackData = taken ? std::move(taken) : std::make_unique<TTrackData>();
+    const double mixThreshold = GetMixDetectThreshold(cur, AFN, AFileType);
+    if (IsPlainAudioFile(AFN)) {
+        E->SetHasReplayGain(GetReplayGain(cur->T, FTrackData.get()));
+        if (!preloadedData)
+            ScanTrackData(AFN, cur, mixThreshold, FTrackData.get());
+    }
     TTimeMarkValues m;
     CalcTimeMarks(cur, AFileType, m);
     if ((AFileType && AFileType->VoiceTrack) || IsVoiceTrackItem(cur->FN, cur))

@@ -29,6 +29,7 @@ class QTimer;
 class TFileTypesArray;
 class TPlFileType;
 class TPlayback;
+struct TFXParams;
 
 constexpr uint32_t WM_PLAYBACK_NETSTATUS = 0x8000 + 0x82; // WM_APP+0x82
 constexpr uint32_t WM_PLAYBACK_NEXTTRACK = 0x8000 + 0xD5; // WM_APP+0xD5
@@ -120,6 +121,14 @@ public:
     void UpdateCurrentTrackMixFade(bool ARescan);
     int GetIntroTime(TPlaylistItem *AItem, bool &AKnown);
     int GetOutroTime(TPlaylistItem *AItem, bool &AKnown);
+    // -1 when the item gets no mix-point detection.
+    double GetMixDetectThreshold(TPlaylistItem *AItem, const QString &AFN, const TPlFileType *AFileType) const;
+    using TPlaybackEngineHost::GetReplayGain;
+    // Sets ATrackData's ReplayGain (0 when the tags carry none); true when they carry one.
+    bool GetReplayGain(TPlaylistEntry &AEntry, TTrackData *ATrackData) const;
+    // Scans AFN for silence at its ends and (AMixThreshold != -1) a mix point.
+    void ScanTrackData(const QString &AFN, TPlaylistItem *AItem, double AMixThreshold, TTrackData *ATrackData);
+    const TTrackData *TrackData() const { return FTrackData.get(); }
     static void PushPlayedHistory(TPlaylistEntry &AEntry);
     // The station time as stored: "yyyy-mm-dd hh:nn:ss" whatever the locale.
     static QString FormatStoredTime(const QDateTime &ATime);
@@ -130,6 +139,7 @@ public:
     void DoReportEvent(const QString &AMsg, int AType);
     void ResetPlaylists();
     void UpdateMicBedState(bool AMusic);
+    void UpdateAutoAmp(const TFXParams &AValue);
     void WriteDebugLog(const QString &S) override;
     void DebugLog(const QString &AText) override { WriteDebugLog(AText); }
 

@@ -1,5 +1,6 @@
 // Time marks, mix points and start times of a playback.
 #include "audio/engine_base.h"
+#include "audio/scanner_trackscan.h"
 #include "core/settingscollections.h"
 #include "playback/containers.h"
 #include "playback/filetypes.h"
@@ -122,7 +123,62 @@ void TPlayback::CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType
         AMarks.FadeOut = AMarks.FadeOutDuration = AMarks.Mix = AMarks.Len = AMarks.CueOut = 0;
 }
 
-void TPlayback::UpdateCurrentTrackMixFade(bool /*ARescan*/)
+double TPlayback::GetMixDetectThreshold(TPlaylistItem *AItem, const QString &AFN, const TPlFileType *AFileType) const
+{
+    if (IsTeaserEntry(AFN) || IsLineInEntry(AFN) || IsM3UFile(AFN) || IsURL(AFN) || IsVideoFile(AFN) ||
+        IsPodcastEntry(AFN) || IsPauseEntry(AFN) || IsCDATrack(AFN) || IsDTMFEntry(AFN) || IsTTSEntry(AFN) ||
+        IsSayTimeEntry(AFN) || (AItem && AItem->T.MixPoint >= 0))
+        return -1;
+    if (AFileType && AFileType->IsMix) {
+        if (AFileType->MixPointDetect)
+            return AFileType->MixPointThreshold;
+        if (AFileType != FileType(1))
+            return -1;
+    }
+    const TPlFileType *def = FileType(1);
+    if (def && def->IsMix && def->MixPointDetect)
+        return def->MixPointThreshold;
+    return -1;
+}
+
+bool TPlayback::GetReplayGain(TPlaylistEntry &AEntry, TTrackData *ATrackData) const
+{
+    const TPlayerSettings &ps = PlayerSettingsRef();
+    if (!ATrackData || ps.ReplayGainType <= 0 || IsVideoFile(AEntry.Filename) || IsLineInEntry(AEntry.Filename))
+        return false;
+    double v = 0;
+    const bool found =
+        GetReplayGainValue(AEntry, ps.ReplayGainType, ps.ReplayGainPreampRG, ps.ReplayGainPreampNoRG, v);
+    ATrackData->ReplayGain = found ? v : 0;
+    return found;
+}
+
+void TPlayback::ScanTrackData(const QString &AFN, TPlaylistItem *AItem, double AMixThreshold, TTrackData *ATrackData)
+{
+    if (!ATrackData || !AItem)
+        return;
+    ATrackData->Scanned = true;
+    const TPlayerSettings &ps = PlayerSettingsRef();
+    TTrackScanner scanner(ps.Threshold, ps.ThresholdEnd, ATrackData->ReplayGain, AMixThreshold, ps.PrescanMP3,
+                          AItem->T.Level + AItem->Level, 0);
+    // Given points are not measured: the entry's own points win over the item's.
+    if (AItem->CueIn >= 0)
+        scanner.FStartSec = AItem->CueIn / 1000.0;
+    if (AItem->T.CueIn >= 0)
+        scanner.FStartSec = AItem->T.CueIn / 1000.0;
+    if (AItem->CueOut >= 0)
+        scanner.FEndSec = AItem->CueOut / 1000.0;
+    if (AItem->T.CueOut >= 0)
+        scanner.FEndSec = AItem->T.CueOut / 1000.0;
+    TTrackScanType type = 0;
+    if (AMixThreshold != -1)
+        type |= stMix;
+    if (ProfileSettingsRef().CutSilence && (scanner.FStartSec < 0 || scanner.FEndSec < 0))
+        type |= stSilence;
+    ATrackData->ScanData = scanner.Scan(AFN, type);
+}
+
+void TPlayback::UpdateCurrentTrackMixFade(bool ARescan)
 {
     WriteDebugLog(QStringLiteral("MixUpdate"));
     TPlaybackEngine *e = MainStream();
@@ -135,6 +191,12 @@ void TPlayback::UpdateCurrentTrackMixFade(bool /*ARescan*/)
         return;
     if (!FileType(FCurrentFileType))
         FCurrentFileType = 1;
+    if (ARescan && FTrackData && IsPlainAudioFile(item->FN)) {
+        // The user moved the points: measure the ends again, the detected mix point stays.
+        const int64_t mix = FTrackData->ScanData.DetectedMixPoint;
+        ScanTrackData(e->FN(), item, -1, FTrackData.get());
+        FTrackData->ScanData.DetectedMixPoint = mix;
+    }
     TTimeMarkValues m;
     CalcTimeMarks(item, FileType(FCurrentFileType), m);
     if (FNextTrack && !m.VTHandled) {

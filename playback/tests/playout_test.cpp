@@ -1,5 +1,6 @@
 // A playlist of generated tracks played through a decoding mixer on the manual clock:
 // transitions at the expected samples, no gaps, faults skipped, hours of playout.
+#include "audio/autogain_autoamp.h"
 #include "audio/engine_bass.h"
 #include "core/settingscollections.h"
 #include "playback/playback.h"
@@ -19,13 +20,14 @@ namespace {
 constexpr int Rate = 8000;
 constexpr int Chunk = 80; // 10 ms
 
-bool WriteWav(const QString &path, int frames, double freq)
+// AFrames of tone, the first ASilent of them silent.
+bool WriteWav(const QString &path, int frames, double freq, int silent = 0)
 {
     QByteArray h;
     auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
     auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
     std::vector<float> s(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
+    for (int i = silent; i < frames; ++i)
         s[size_t(i)] = float(0.3 * std::sin(2 * M_PI * freq * i / Rate));
     const uint32_t bytes = uint32_t(s.size() * 4);
     h.append("RIFF");
@@ -392,6 +394,148 @@ TEST_F(Playout, ContainerEntriesResolveToTheirFirstFileAndBrokenOnesToNothing)
     EXPECT_EQ(Pb->ResolveEntryFile(QStringLiteral("container=%2Fa.wav|%2Fb.wav"), false), QStringLiteral("/a.wav"));
     EXPECT_EQ(Pb->ResolveEntryFile(QStringLiteral("container=%ZZbroken|%2Fx.wav"), true), QString());
     EXPECT_EQ(Pb->ResolveEntryFile(QStringLiteral("container="), true), QString());
+}
+
+// A track opening with 1 s of silence: with silence cutting on, the scan gives the cue-in
+// and playout starts on the first sound; with it off the silence plays.
+TEST_F(Playout, ScannedLeadingSilenceBecomesTheCueIn)
+{
+    TProfileSettings prof;
+    Pb->SetProfileSettings(&prof);
+    const QString f = Track(QStringLiteral("lead.wav"), 3, 440);
+    ASSERT_TRUE(WriteWav(f, 3 * Rate, 440, Rate));
+    Add(f);
+    Start();
+    Run(Rate / 2);
+    ASSERT_NE(Pb->MainStream(), nullptr) << Errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(Pb->TrackData(), nullptr);
+    EXPECT_TRUE(Pb->TrackData()->Scanned);
+    EXPECT_NEAR(Pb->TrackData()->ScanData.start_sec, 1.0, 0.05);
+    EXPECT_NEAR(Pb->MainStream()->GetTimeMark(TTimeMarkType::tmCueIn), 1000, 50);
+    EXPECT_EQ(SilentWindows(2 * Chunk, Rate / 2), 0); // the second of silence was skipped
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+
+    // Silence cutting off, or both points given: the start is not measured.
+    TPlaylistItem *item = Pl.GetPlaylistItem(0);
+    TTrackData td;
+    prof.CutSilence = false;
+    Pb->ScanTrackData(f, item, -1, &td);
+    EXPECT_TRUE(td.Scanned);
+    EXPECT_LE(td.ScanData.start_sec, 0);
+    prof.CutSilence = true;
+    item->T.CueIn = 200;
+    item->T.CueOut = 2500;
+    TTrackData given;
+    Pb->ScanTrackData(f, item, -1, &given);
+    EXPECT_DOUBLE_EQ(given.ScanData.start_sec, 0.2);
+    EXPECT_NEAR(given.ScanData.end_sec, 0.5, 0.01);
+}
+
+// Which items get mix-point detection, and with which type's threshold.
+TEST_F(Playout, MixDetectThresholdFollowsTheItemAndItsFileType)
+{
+    TPlFileType *music = Types.Items(1);
+    music->MixPointDetect = true;
+    music->MixPointThreshold = 0.2;
+    TPlFileType *jingle = Types.Add(); // 2: mixes at its set point, never detects
+    jingle->IsMix = true;
+    TPlFileType *detect = Types.Add(); // 3: its own threshold
+    detect->IsMix = true;
+    detect->MixPointDetect = true;
+    detect->MixPointThreshold = 0.1;
+    Types.Add(); // 4: no mix, falls back to the default type
+    struct Case
+    {
+        const char *fn;
+        int type; // 0: none
+        int mixPoint;
+        double want;
+    } cases[] = {
+        {"/m/a.mp3", 1, -1, 0.2},
+        {"/m/a.mp3", 0, -1, 0.2},
+        {"/m/a.mp3", 2, -1, -1},
+        {"/m/a.mp3", 3, -1, 0.1},
+        {"/m/a.mp3", 4, -1, 0.2},
+        {"/m/a.mp3", 3, 5000, -1},
+        {"http://radio.example/a.mp3", 1, -1, -1},
+        {"teaser=/m/a.mp3", 1, -1, -1},
+        {"pause 5", 1, -1, -1},
+        {"/m/clip.mp4", 1, -1, -1},
+        {"/m/list.m3u", 1, -1, -1},
+        {"tts=hello", 1, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fn) + " type " + std::to_string(c.type));
+        TPlaylistItem item;
+        item.FN = QString::fromLatin1(c.fn);
+        item.T.Filename = item.FN;
+        item.T.MixPoint = c.mixPoint;
+        EXPECT_DOUBLE_EQ(Pb->GetMixDetectThreshold(&item, item.FN, c.type ? Types.Items(c.type) : nullptr), c.want);
+    }
+    // Without detection on the default type nothing falls back to it.
+    music->MixPointDetect = false;
+    TPlaylistItem item;
+    item.FN = QStringLiteral("/m/a.mp3");
+    EXPECT_EQ(Pb->GetMixDetectThreshold(&item, item.FN, Types.Items(1)), -1);
+    EXPECT_EQ(Pb->GetMixDetectThreshold(&item, item.FN, Types.Items(4)), -1);
+    EXPECT_EQ(Pb->GetMixDetectThreshold(&item, item.FN, Types.Items(3)), 0.1);
+}
+
+TEST_F(Playout, ReplayGainComesFromTheTagsWithThePlayersPreamps)
+{
+    TPlayerSettings ps;
+    ps.ReplayGainPreampRG = 6;
+    ps.ReplayGainPreampNoRG = 4;
+    Pb->SetPlayerSettings(&ps);
+    struct Case
+    {
+        int kind;
+        const char *fn, *track, *album;
+        bool found;
+        double gain; // 99: left alone
+    } cases[] = {
+        {0, "/m/a.mp3", "-3 dB", "", false, 99},
+        {1, "/m/a.mp3", "-3 dB", "-5 dB", true, 3},
+        {1, "/m/a.mp3", "", "-5 dB", true, 1},
+        {2, "/m/a.mp3", "-3 dB", "-5 dB", true, 1},
+        {2, "/m/a.mp3", "-3 dB", "", true, 3},
+        {1, "/m/a.mp3", "", "", false, 0},
+        {1, "/m/clip.mp4", "-3 dB", "", false, 99},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fn) + " kind " + std::to_string(c.kind) + " " + c.track + "/" + c.album);
+        ps.ReplayGainType = c.kind;
+        TPlaylistEntry e;
+        e.Filename = QString::fromLatin1(c.fn);
+        e.ReplayGain_T = QString::fromLatin1(c.track);
+        e.ReplayGain_A = QString::fromLatin1(c.album);
+        TTrackData td;
+        td.ReplayGain = 99;
+        EXPECT_EQ(Pb->GetReplayGain(e, &td), c.found);
+        EXPECT_DOUBLE_EQ(td.ReplayGain, c.gain);
+    }
+}
+
+TEST_F(Playout, AutoAmpParametersReachThePlayingEngine)
+{
+    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    Start();
+    Run(Rate / 4);
+    TPlaybackEngine *e = Pb->MainStream();
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->AutoAmp(), nullptr);
+    TFXParams fx;
+    fx.AutoAmpOn = true;
+    fx.AutoAmpPreset = {0.8f, 0.01f, 0.2f, 0.5f};
+    Pb->UpdateAutoAmp(fx);
+    EXPECT_TRUE(e->AutoAmp()->IsAutoAmp());
+    EXPECT_FLOAT_EQ(e->AutoAmp()->StateData().target_lev, 0.8f);
+    EXPECT_FLOAT_EQ(e->AutoAmp()->StateData().delay, 0.5f);
+    fx.AutoAmpOn = false;
+    Pb->UpdateAutoAmp(fx);
+    EXPECT_FALSE(e->AutoAmp()->IsAutoAmp());
+    Run(Rate / 4); // still plays after the stage is gone
+    EXPECT_EQ(SilentWindows(int64_t(Out.size()) - Rate / 4, int64_t(Out.size())), 0);
 }
 
 TEST(StoredTime, IsFixedWhateverTheLocale)
