@@ -60,4 +60,30 @@ bool writeFile(const QString &path, const QByteArray &data)
     return f.write(data) == data.size();
 }
 
+bool writeWavFile(const QString &path, const QByteArray &data, int formatTag, int chans, int rate, int bits)
+{
+    QByteArray h;
+    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
+    h.append("RIFF");
+    u32(uint32_t(36 + data.size()));
+    h.append("WAVEfmt ");
+    u32(16);
+    u16(uint16_t(formatTag));
+    u16(uint16_t(chans));
+    u32(uint32_t(rate));
+    u32(uint32_t(rate * chans * bits / 8));
+    u16(uint16_t(chans * bits / 8));
+    u16(uint16_t(bits));
+    h.append("data");
+    u32(uint32_t(data.size()));
+    return writeFile(path, h + data);
+}
+
+bool writeFloatWav(const QString &path, const std::vector<float> &samples, int chans, int rate)
+{
+    const QByteArray data(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size() * sizeof(float)));
+    return writeWavFile(path, data, 3, chans, rate, 32);
+}
+
 } // namespace vctest

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace vctest {
 
@@ -17,6 +18,11 @@ int runProgram(const QString &program, const QStringList &args, QByteArray *out 
 bool haveProgram(const QString &program);
 
 QByteArray readFile(const QString &path);
+
+// A RIFF WAVE file around already encoded sample bytes (formatTag 1 PCM, 3 float).
+bool writeWavFile(const QString &path, const QByteArray &data, int formatTag, int chans, int rate, int bits);
+// A 32-bit float WAVE file of interleaved samples.
+bool writeFloatWav(const QString &path, const std::vector<float> &samples, int chans, int rate);
 bool writeFile(const QString &path, const QByteArray &data);
 
 } // namespace vctest

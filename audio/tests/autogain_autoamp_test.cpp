@@ -18,27 +18,12 @@ constexpr int Rate = 44100;
 // 16-bit mono or stereo WAV of the given samples (values in -1 ... 1).
 bool WriteWav(const QString &APath, const std::vector<float> &AData, int ARate, int AChans)
 {
-    QByteArray h;
-    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
     QByteArray data;
     for (float f : AData) {
         const int16_t v = int16_t(std::lround(std::clamp(f, -1.0f, 1.0f) * 32767.0f));
         data.append(reinterpret_cast<const char *>(&v), 2);
     }
-    h.append("RIFF");
-    u32(uint32_t(36 + data.size()));
-    h.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(uint16_t(AChans));
-    u32(uint32_t(ARate));
-    u32(uint32_t(ARate * AChans * 2));
-    u16(uint16_t(AChans * 2));
-    u16(16);
-    h.append("data");
-    u32(uint32_t(data.size()));
-    return vctest::writeFile(APath, h + data);
+    return vctest::writeWavFile(APath, data, 1, AChans, ARate, 16);
 }
 
 std::vector<float> Sine(double APeak, double ASeconds, int ARate = Rate, int AChans = 2)

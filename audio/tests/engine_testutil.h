@@ -20,24 +20,7 @@ namespace vc::audiotest {
 // 32-bit float WAV of interleaved samples.
 inline bool WriteWav(const QString &path, const std::vector<float> &samples, int chans, int rate)
 {
-    QByteArray h;
-    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
-    const uint32_t bytes = uint32_t(samples.size() * 4);
-    h.append("RIFF");
-    u32(36 + bytes);
-    h.append("WAVEfmt ");
-    u32(16);
-    u16(3);
-    u16(uint16_t(chans));
-    u32(uint32_t(rate));
-    u32(uint32_t(rate * chans * 4));
-    u16(uint16_t(chans * 4));
-    u16(32);
-    h.append("data");
-    u32(bytes);
-    h.append(reinterpret_cast<const char *>(samples.data()), qsizetype(bytes));
-    return vctest::writeFile(path, h);
+    return vctest::writeFloatWav(path, samples, chans, rate);
 }
 
 // A WAV holding one constant value, so each piece of a mix is recognisable by level.

@@ -42,24 +42,8 @@ std::vector<int16_t> Render(const std::vector<TSection> &ASections, int ARate, i
 
 bool WriteWav16(const QString &APath, const std::vector<int16_t> &AData, int ARate, int AChans)
 {
-    QByteArray h;
-    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
-    const uint32_t bytes = uint32_t(AData.size() * 2);
-    h.append("RIFF");
-    u32(36 + bytes);
-    h.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(uint16_t(AChans));
-    u32(uint32_t(ARate));
-    u32(uint32_t(ARate * AChans * 2));
-    u16(uint16_t(AChans * 2));
-    u16(16);
-    h.append("data");
-    u32(bytes);
-    h.append(reinterpret_cast<const char *>(AData.data()), int(bytes));
-    return vctest::writeFile(APath, h);
+    const QByteArray data(reinterpret_cast<const char *>(AData.data()), qsizetype(AData.size() * 2));
+    return vctest::writeWavFile(APath, data, 1, AChans, ARate, 16);
 }
 
 // Sound ends / starts as ffmpeg's silence detector sees them at ADb.

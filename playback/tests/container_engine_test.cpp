@@ -24,27 +24,10 @@ constexpr int Chunk = 80; // 10 ms
 
 bool WriteWav(const QString &path, int frames, double freq)
 {
-    QByteArray h;
-    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
     std::vector<float> s(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
         s[size_t(i)] = float(0.3 * std::sin(2 * M_PI * freq * i / Rate));
-    const uint32_t bytes = uint32_t(s.size() * 4);
-    h.append("RIFF");
-    u32(36 + bytes);
-    h.append("WAVEfmt ");
-    u32(16);
-    u16(3);
-    u16(1);
-    u32(Rate);
-    u32(Rate * 4);
-    u16(4);
-    u16(32);
-    h.append("data");
-    u32(bytes);
-    h.append(reinterpret_cast<const char *>(s.data()), qsizetype(bytes));
-    return vctest::writeFile(path, h);
+    return vctest::writeFloatWav(path, s, 1, Rate);
 }
 
 class ContainerPlayout : public ::testing::Test

@@ -47,22 +47,7 @@ inline bool WriteWav(const QString &path, const std::vector<float> &samples, int
         for (size_t i = 0; i < samples.size(); ++i)
             d[i] = int16_t(std::lround(std::clamp(samples[i], -1.0f, 32767.0f / 32768.0f) * 32768.0f));
     }
-    QByteArray h;
-    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
-    h.append("RIFF");
-    u32(uint32_t(36 + data.size()));
-    h.append("WAVEfmt ");
-    u32(16);
-    u16(bits == 32 ? 3 : 1);
-    u16(uint16_t(chans));
-    u32(uint32_t(rate));
-    u32(uint32_t(rate * chans * bits / 8));
-    u16(uint16_t(chans * bits / 8));
-    u16(uint16_t(bits));
-    h.append("data");
-    u32(uint32_t(data.size()));
-    return vctest::writeFile(path, h + data);
+    return vctest::writeWavFile(path, data, bits == 32 ? 3 : 1, chans, rate, bits);
 }
 
 // Runs ffmpeg quietly; true when it succeeded.
