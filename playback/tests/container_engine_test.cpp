@@ -8,6 +8,7 @@
 #include "playback/containers.h"
 #include "playback/playback.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "playback/tests/playout_fixture.h"
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
@@ -19,89 +20,24 @@
 
 namespace {
 
-constexpr int Rate = 8000;
-constexpr int Chunk = 80; // 10 ms
+using vctest::Chunk;
+using vctest::Rate;
 
-bool WriteWav(const QString &path, int frames, double freq)
-{
-    std::vector<float> s(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        s[size_t(i)] = float(0.3 * std::sin(2 * M_PI * freq * i / Rate));
-    return vctest::writeFloatWav(path, s, 1, Rate);
-}
-
-class ContainerPlayout : public ::testing::Test
+class ContainerPlayout : public vctest::PlayoutFixture
 {
 protected:
     void SetUp() override
     {
         RegisterContainerEngine();
-        vc::audiolib::SetManualClock(true);
-        Mixer = BASS_Mixer_StreamCreate(Rate, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP);
-        Types.Add(); // index 0 unused
-        TPlFileType *music = Types.Add();
-        music->Name = QStringLiteral("Music");
-        // A short overlap: without one, each hand-over costs a pulled chunk of silence.
-        music->IsMix = true;
-        music->Mix = 0.1f;
-        Pb = std::make_unique<TPlayback>(Mixer, nullptr, [this] {
-            return QDateTime(QDate(2024, 5, 1), QTime(0, 0)).addMSecs(Frames * 1000 / Rate);
-        });
-        Pb->SetFileTypes(&Types);
-        Pb->TickCount = [this] { return Frames * 1000 / Rate; };
+        PlayoutFixture::SetUp();
+    }
+    // A short overlap: without one, each hand-over costs a pulled chunk of silence.
+    float MixSeconds() const override { return 0.1f; }
+    void ConfigurePlayback() override
+    {
         Pb->SetOnGetStreamType([](const QString &f, TPlaybackEngineClass &c) { SelectPlaybackEngine(f, c); });
-        Pb->OnAfterPlay = [this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->FN}); };
-        Pb->OnReportEvent = [this](const QString &m, int k) {
-            if (k == 0)
-                Errors << m;
-        };
         // The container fires it whenever an inner file starts.
         Pb->OnPlayingTitleUpdate = [this](TPlayback *) { ++TitleUpdates; };
-        Pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
-    }
-    void TearDown() override
-    {
-        Pb.reset();
-        BASS_StreamFree(Mixer);
-        vc::audiolib::SetManualClock(false);
-    }
-    QString Track(const QString &name, double sec, double freq)
-    {
-        const QString f = Dir.filePath(name);
-        EXPECT_TRUE(WriteWav(f, int(sec * Rate), freq));
-        return f;
-    }
-    void Add(const QString &f)
-    {
-        TPlaylistAddParams p;
-        Pl.AddTrack(f, p);
-    }
-    void Run(int64_t AFrames)
-    {
-        float buf[Chunk];
-        for (int64_t done = 0; done < AFrames; done += Chunk) {
-            // A failed item (outer or inner) hands over through the playback's timers
-            // (wall time); the audio clock waits for the hand-over as a real device's
-            // buffer would.
-            if (Errors.size() > ErrorsSeen) {
-                const size_t n = Starts.size();
-                const int t = TitleUpdates;
-                vctest::waitUntil([&] { return Starts.size() > n || TitleUpdates > t; }, 2000);
-                ErrorsSeen = Errors.size();
-            }
-            ASSERT_EQ(BASS_ChannelGetData(Mixer, buf, Chunk * 4), DWORD(Chunk * 4));
-            Out.insert(Out.end(), buf, buf + Chunk);
-            Frames += Chunk;
-            vc::audiolib::DeliverSyncs();
-            vctest::waitUntil([] { return !TPlaybackEngineBass::CheckQueuedEvents(); });
-            QCoreApplication::processEvents();
-        }
-    }
-    void Start()
-    {
-        Pb->SetCurrentPlaylist(&Pl);
-        Pl.SetCurrentTrack(Pl.GetPlaylistItem(0));
-        Pb->Play(-1, true);
     }
     // The tone's frequency over [AFrom, ATo) from its zero crossings; 0 for silence.
     double Frequency(int64_t AFrom, int64_t ATo) const
@@ -115,29 +51,6 @@ protected:
         }
         return peak < 0.05 ? 0 : crossings / 2.0 / (double(ATo - AFrom) / Rate);
     }
-    int SilentWindows(int64_t AFrom, int64_t ATo) const
-    {
-        int n = 0;
-        for (int64_t w = AFrom; w + Chunk <= ATo; w += Chunk) {
-            double peak = 0;
-            for (int64_t i = w; i < w + Chunk; ++i)
-                peak = std::max(peak, double(std::fabs(Out[size_t(i)])));
-            n += peak < 0.01;
-        }
-        return n;
-    }
-
-    QTemporaryDir Dir;
-    HSTREAM Mixer = 0;
-    TFileTypesArray Types;
-    TPlaylist Pl;
-    std::unique_ptr<TPlayback> Pb;
-    int64_t Frames = 0;
-    std::vector<float> Out;
-    std::vector<std::pair<int64_t, QString>> Starts;
-    QStringList Errors;
-    qsizetype ErrorsSeen = 0;
-    int TitleUpdates = 0;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/settingscollections.h"
 #include "playback/playback.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "playback/tests/playout_fixture.h"
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
@@ -17,121 +18,11 @@
 
 namespace {
 
-constexpr int Rate = 8000;
-constexpr int Chunk = 80; // 10 ms
+using vctest::Chunk;
+using vctest::Rate;
+using vctest::WriteWav;
 
-// AFrames of tone, the first ASilent of them silent.
-bool WriteWav(const QString &path, int frames, double freq, int silent = 0)
-{
-    std::vector<float> s(static_cast<size_t>(frames));
-    for (int i = silent; i < frames; ++i)
-        s[size_t(i)] = float(0.3 * std::sin(2 * M_PI * freq * i / Rate));
-    return vctest::writeFloatWav(path, s, 1, Rate);
-}
-
-class Playout : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        vc::audiolib::SetManualClock(true);
-        Mixer = BASS_Mixer_StreamCreate(Rate, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP);
-        Types.Add(); // index 0 unused
-        TPlFileType *music = Types.Add();
-        music->Name = QStringLiteral("Music");
-        music->IsMix = true;
-        music->Mix = 1.0f;
-        Pb = std::make_unique<TPlayback>(Mixer, nullptr, [this] {
-            return QDateTime(QDate(2024, 5, 1), QTime(0, 0)).addMSecs(Frames * 1000 / Rate);
-        });
-        Pb->SetFileTypes(&Types);
-        Pb->TickCount = [this] { return Frames * 1000 / Rate; };
-        Pb->OnAfterPlay = [this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->FN}); };
-        Pb->OnReportEvent = [this](const QString &m, int k) {
-            if (k == 0)
-                Errors << m;
-        };
-        Pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
-    }
-    void TearDown() override
-    {
-        Pb.reset();
-        BASS_StreamFree(Mixer);
-        vc::audiolib::SetManualClock(false);
-    }
-    QString Track(const QString &name, double sec, double freq)
-    {
-        const QString f = Dir.filePath(name);
-        EXPECT_TRUE(WriteWav(f, int(sec * Rate), freq));
-        return f;
-    }
-    void Add(const QString &f)
-    {
-        TPlaylistAddParams p;
-        Pl.AddTrack(f, p);
-    }
-    bool Engaged()
-    {
-        for (const auto &e : Pb->StreamManager()->List())
-            if (e->PlaybackState() == TPlaybackState::psPlay)
-                return true;
-        return false;
-    }
-    // Pulls AFrames in 10 ms chunks; whenever nothing plays while playout should go on,
-    // lets the playback's queued work run before pulling on (so a skipped item costs no
-    // audio time).
-    void Run(int64_t AFrames, bool AKeepSamples = true)
-    {
-        float buf[Chunk];
-        for (int64_t done = 0; done < AFrames; done += Chunk) {
-            // A failed item hands over through the playback's timers (wall time); the
-            // audio clock waits for the hand-over as a real device's buffer would.
-            if (Errors.size() > ErrorsSeen) {
-                const size_t n = Starts.size();
-                vctest::waitUntil([&] { return Starts.size() > n; }, 2000);
-                ErrorsSeen = Errors.size();
-            }
-            const DWORD got = BASS_ChannelGetData(Mixer, buf, Chunk * 4);
-            ASSERT_EQ(got, DWORD(Chunk * 4));
-            if (AKeepSamples)
-                Out.insert(Out.end(), buf, buf + Chunk);
-            Frames += Chunk;
-            vc::audiolib::DeliverSyncs();
-            vctest::waitUntil([] { return !TPlaybackEngineBass::CheckQueuedEvents(); });
-            QCoreApplication::processEvents();
-        }
-    }
-    void Start()
-    {
-        Pb->SetCurrentPlaylist(&Pl);
-        Pl.SetCurrentTrack(Pl.GetPlaylistItem(0));
-        Pb->Play(-1, true);
-    }
-    // Frames of each 10 ms window with no sound at all, from AFrom to ATo.
-    int SilentWindows(int64_t AFrom, int64_t ATo) const
-    {
-        int n = 0;
-        for (int64_t w = AFrom; w + Chunk <= ATo; w += Chunk) {
-            double peak = 0;
-            for (int64_t i = w; i < w + Chunk; ++i)
-                peak = std::max(peak, double(std::fabs(Out[size_t(i)])));
-            if (peak < 0.01)
-                ++n;
-        }
-        return n;
-    }
-
-    QTemporaryDir Dir;
-    HSTREAM Mixer = 0;
-    TFileTypesArray Types;
-    TPlaylist Pl;
-    std::unique_ptr<TPlayback> Pb;
-    int64_t Frames = 0;
-    std::vector<float> Out;
-    std::vector<std::pair<int64_t, QString>> Starts;
-    QStringList Errors;
-    qsizetype ErrorsSeen = 0;
-};
+using Playout = vctest::PlayoutFixture;
 
 } // namespace
 
