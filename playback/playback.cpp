@@ -3,6 +3,7 @@
 
 #include "audio/autogain_autoamp.h"
 #include "audio/engine_msgthread.h"
+#include "audio/engine_url.h"
 #include "core/audioexception.h"
 #include "core/log.h"
 #include "core/settingscollections.h"
@@ -12,10 +13,13 @@
 #include "playback/commands.h"
 #include "playback/containers.h"
 #include "playback/filetypes.h"
+#include "playback/m3u.h"
 #include "playback/scheduling.h"
 #include "playback/titlemacros.h"
 #include "platform/audiolib/audiolib.h"
+#include "platform/winapi/ipc_window.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,10 +76,14 @@ bool IsCommandItemFN(const QString &AFN)
 }
 
 // Tags that cannot be read are no reason not to play: the item plays with what it has.
-TTagEditResult SafeGetTrackInfo(const QString &AFN, TPlaylistEntry &AEntry)
+TTagEditResult SafeGetTrackInfo(const QString &AFN, TPlaylistEntry &AEntry, QByteArray *AArtwork = nullptr)
 {
     try {
-        return GetTrackInfo(AFN, AEntry, rfAddInfo, nullptr);
+        if (!AArtwork)
+            return GetTrackInfo(AFN, AEntry, rfAddInfo, nullptr);
+        QBuffer buf(AArtwork);
+        buf.open(QIODevice::WriteOnly);
+        return GetTrackInfo(AFN, AEntry, rfAddInfo, &buf);
     } catch (const std::exception &) {
         return {};
     }
@@ -132,7 +140,11 @@ TPlayback::TPlayback(uint32_t AMixer, uint32_t AMixerNoDSP, TTrackListBase *ATra
     FTrackList = ATrackList;
     FStreamManager = std::make_unique<TStreamManager>(AMixer, AMixerNoDSP);
     FStreamManager->FPlayback = this;
-    FWnd = AllocateEngineWindow([this](uint32_t m, uint64_t w, int64_t l) { WndProc(m, w, l); });
+    // A message window: network streams and track lists post to it from their threads.
+    FWnd = AllocateHWnd([this](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        WndProc(m, w, l);
+        return 0;
+    });
     FLastStarted.Init();
     FPrevTrack.Init();
     FPrevTrack2.Init();
@@ -162,7 +174,8 @@ TPlayback::TPlayback(uint32_t AMixer, uint32_t AMixerNoDSP, TTrackListBase *ATra
 TPlayback::~TPlayback()
 {
     WriteDebugLog(QStringLiteral("PlaybackDone"));
-    DeallocateEngineWindow(FWnd);
+    if (FWnd)
+        DeallocateHWnd(FWnd);
     if (FSliderDSP)
         BASS_ChannelRemoveDSP(FSliderDSPChan, FSliderDSP);
     for (auto &s : FSliders)
@@ -902,7 +915,9 @@ void TPlayback::PreloadEvent(TPlaybackEngine *AEngine)
     FPreloaded.E->SetTimeStretchPercent(n->TimeStretchPercent);
     FPreloaded.E->SetItemId(n->ItemId);
     FPreloaded.E->InitPlayback();
-    FPreloaded.TagReadRes = SafeGetTrackInfo(f, FPreloaded.T);
+    if ((SendTrackArtwork || ps.ArtworkExport) && !IsVirtualEntry(f))
+        FPreloaded.Artwork = std::make_unique<QByteArray>();
+    FPreloaded.TagReadRes = SafeGetTrackInfo(f, FPreloaded.T, FPreloaded.Artwork.get());
 }
 
 void TPlayback::RetireDurationLimitItems(int32_t AEventId)
@@ -942,6 +957,8 @@ void TPlayback::DurationLimitEvent(TPlaybackEngine *AEngine)
 
 void TPlayback::NetStreamMessage(uint64_t ACode, int64_t AItemId)
 {
+    if (FSilenceDetector)
+        FSilenceDetector->Reset();
     TPlaybackEngine *e = nullptr;
     for (const auto &x : FStreamManager->List())
         if (x->ItemId() == AItemId && x->Kind() == TPlayerKind::pkNetworkStream &&
@@ -949,155 +966,65 @@ void TPlayback::NetStreamMessage(uint64_t ACode, int64_t AItemId)
             e = x.get();
             break;
         }
-    const bool preloaded = !e && FPreloaded.E && FPreloaded.E->ItemId() == AItemId &&
-                           FPreloaded.E->Kind() == TPlayerKind::pkNetworkStream;
+    const bool preloadedHasId = FPreloaded.E && FPreloaded.E->ItemId() == AItemId &&
+                                FPreloaded.E->Kind() == TPlayerKind::pkNetworkStream;
+    const bool preloaded = !e && preloadedHasId;
     if (preloaded)
         e = FPreloaded.E.get();
+    auto *url = dynamic_cast<TPlaybackEngineURL *>(e);
     TPlaylistItem *it = FCurrentPlaylist ? FCurrentPlaylist->GetItemById(int32_t(AItemId)) : nullptr;
-    if (ACode == 1 && e) {
-        if (!preloaded)
-            e->FadeIn();
-        if (OnNetStreamReady)
-            OnNetStreamReady(this);
-        if (it && it == FNextTrack) {
-            WriteDebugLog(QStringLiteral("NETSTATUS_READY-NextTrack"));
-            DoOnNextTrackUpdate();
+    switch (ACode) {
+    case 0: // status text
+        if (url && it) {
+            const QString address = ProfileSettingsRef().HideStreamURL ? PlayerSettingsRef().StrStreamHideURL
+                                                                       : GetStreamURL(it->T.Filename.isEmpty() ? it->FN : it->T.Filename, true);
+            const QString status = url->NSStatus();
+            it->TrackTitle = status.isEmpty() ? address : QStringLiteral("[%1] %2").arg(status, address);
+            FCurrentPlaylist->DoPlaylistUpdated();
         }
-    } else if (ACode == 4 && e) {
-        DoReportEvent(QStringLiteral("Unable to play! Error code %1 (%2).")
-                          .arg(e->ErrorCode())
-                          .arg(GetAudioErrorText(int32_t(e->ErrorCode()), false)),
-                      0);
+        break;
+    case 1: // connected
+        if (e) {
+            if (url)
+                url->StartChecker();
+            if (!preloaded)
+                e->FadeIn();
+            if (OnNetStreamReady)
+                OnNetStreamReady(this);
+            if (it && it == FNextTrack) {
+                WriteDebugLog(QStringLiteral("NETSTATUS_READY-NextTrack"));
+                DoOnNextTrackUpdate();
+            }
+        }
+        break;
+    case 3: // title
+        if (url && it) {
+            const QString song = url->NSSongTitle(), station = url->NSStreamName();
+            QString title = song;
+            if (ProfileSettingsRef().IncludeStreamNameInTitle)
+                title = song.trimmed().isEmpty() ? station : QStringLiteral("%1 (%2)").arg(song, station);
+            if (it == CurrentTrack() || preloadedHasId) {
+                if (!it->BroadcastTitle.isEmpty())
+                    title = it->BroadcastTitle;
+                it->TrackTitle = title;
+                if (preloadedHasId) {
+                    FPreloaded.NeedSendTitle = true;
+                    FPreloaded.StreamTitle = title;
+                }
+            }
+            FCurrentPlaylist->DoPlaylistUpdated();
+            if (e == MainStream() && OnPlayingTitleUpdate)
+                OnPlayingTitleUpdate(this);
+        }
+        break;
+    case 4: // failed; the engine ends by itself and its end moves playout on
+        if (e) {
+            const int32_t code = url ? url->NSErrCode() : int32_t(e->ErrorCode());
+            DoReportEvent(QStringLiteral("Unable to play! Error code %1 (%2).").arg(code).arg(GetAudioErrorText(code, false)), 0);
+        }
+        break;
+    default: break;
     }
-}
-
-// ---- items expanded at play time -------------------------------------------------------------
-
-bool TPlayback::IsListEntry(const QString &AFN)
-{
-    if (IsM3UFile(AFN) && !IsURL(AFN))
-        return true;
-    return !AFN.isEmpty() && QFileInfo(AFN).isDir();
-}
-
-int TPlayback::InsertListItem(TPlaylist *APlaylist, int AIndex, const QString &AFN)
-{
-    TPlaylistItem *item = APlaylist->GetPlaylistItem(AIndex);
-    const QString s = AFN.isEmpty() ? item->FN : AFN;
-    const bool queued = FPlaybackQueue.Queued(APlaylist, item);
-    TPlaylistAddParams p;
-    p.Init();
-    p.Position = AIndex;
-    const bool isFolder = QFileInfo(s).isDir();
-    p.IsFolder = isFolder;
-    p.BroadcastTitle = item->BroadcastTitle;
-    p.Scheduled = item->Scheduled;
-    p.Expires = item->Expires;
-    p.ExpireAction = item->ExpireAction;
-    p.EventId = item->EventId;
-    p.EventName = item->EventName;
-    p.DurationLimit = item->DurationLimit;
-    p.DTMFExit = item->DTMFExit;
-    APlaylist->DelTrack(AIndex);
-    if (isFolder)
-        DoReportEvent(QStringLiteral("Inserting from folder: ") + s, 2);
-    else if (IsM3UFile(s))
-        DoReportEvent(QStringLiteral("Inserting playlist: ") + s, 2);
-    int n = APlaylist->InsertTracks(s, p);
-    if (n < 0)
-        n = 0;
-    DoReportEvent(QStringLiteral("Inserted %1 tracks.").arg(n), 2);
-    if (!QFileInfo::exists(s))
-        DoReportEvent(QStringLiteral("Playlist/folder does not exist: %1").arg(s), 0);
-    if (queued)
-        for (int i = AIndex + 1; i < AIndex + n && i < APlaylist->Count(); ++i)
-            FPlaybackQueue.Add(APlaylist, APlaylist->GetPlaylistItem(i));
-    return n;
-}
-
-void TPlayback::ExpandPlaylistItem(TPlaylist *APlaylist, int AIndex)
-{
-    InsertListItem(APlaylist, AIndex, QString());
-}
-
-int TPlayback::HandleSpecialItem(QString &AFN)
-{
-    int r = 0;
-    for (int pass = 1; pass <= 2; ++pass) {
-        TPlaylistItem *cur = FCurrentPlaylist->CurrentTrack();
-        if (!cur)
-            return 1;
-        QString t = cur->FN;
-        if (pass == 2 && !AFN.isEmpty())
-            t = AFN;
-        int expansions = 0;
-        bool circular = false;
-        while (IsListEntry(t)) {
-            if (FExternalProcs.GetFileAllowDelete)
-                FExternalProcs.GetFileAllowDelete(t);
-            const int x = FCurrentPlaylist->GetCurrentTrackIndex();
-            const int n = InsertListItem(FCurrentPlaylist, x, t);
-            if (n == 0) {
-                if (x == FCurrentPlaylist->Count() || (x - 1 >= 0 && x - 1 < FCurrentPlaylist->Count())) {
-                    FLastStarted.Index = x - 1;
-                    return 2;
-                }
-                return 1;
-            }
-            if (x < 0 || x >= FCurrentPlaylist->Count()) {
-                FCurrentPlaylist->SetCurrentTrack(nullptr);
-                return 1;
-            }
-            FCurrentPlaylist->SetCurrentTrack(FCurrentPlaylist->GetPlaylistItem(x));
-            AFN = FCurrentPlaylist->CurrentTrack()->FN;
-            t = AFN;
-            if (++expansions >= 10) {
-                DoReportEvent(QStringLiteral("Possible circular playlist reference detected."), 0);
-                r = 2;
-                circular = true;
-                break;
-            }
-        }
-        cur = FCurrentPlaylist->CurrentTrack();
-        if (cur && IsCommandFile(cur->FN) && FExternalProcs.ExecCmd) {
-            const QString c = cur->FN.left(cur->FN.size() - 8);
-            const TCommandKind k = GetCommandKind(c);
-            if (int(k) != 0) {
-                DoReportEvent(QStringLiteral("Command: ") + c, 3);
-                if ((k == TCommandKind::ckNext || k == TCommandKind::ckPlay) && !FExternalProcs.IsSecondary) {
-                    DoReportEvent(QStringLiteral("This command is not supported in the playlist."), 0);
-                    return 2;
-                }
-                if (k == TCommandKind::ckStop && ProfileSettingsRef().AutoRemoveStop) {
-                    FCurrentPlaylist->Remove(cur);
-                    cur = nullptr;
-                }
-                const TScheduleCmdRes res = FExternalProcs.ExecCmd(c, -1);
-                if (!res.ErrMsg.isEmpty())
-                    DoReportEvent(res.ErrMsg, 0);
-                if (k == TCommandKind::ckStop || k == TCommandKind::ckFadeOut)
-                    return 1;
-                if (k == TCommandKind::ckGetRandomPlaylist || k == TCommandKind::ckPlayRequestedSong ||
-                    k == TCommandKind::ckGetFile) {
-                    AFN = res.StrRes;
-                    if (IsM3UFile(AFN)) {
-                        if (!FCurrentPlaylist->CurrentTrack())
-                            return 1;
-                        if (circular)
-                            return r;
-                        continue;
-                    }
-                    return 0;
-                }
-                return 2;
-            }
-        }
-        if (circular)
-            return r;
-        if (pass == 1)
-            break; // a second pass only follows a command that yields a playlist
-    }
-    return r;
 }
 
 QString TPlayback::ResolveEntryFile(const QString &AFN, bool ALookAhead)
@@ -1117,7 +1044,7 @@ QString TPlayback::ResolveEntryFile(const QString &AFN, bool ALookAhead)
         result = ExpandDateMacros(s, false, ahead, StationTime());
     }
     if (IsTrackListEntry(s))
-        result.clear(); // no track list is attached to this playback
+        result = FTrackList && FTrackList->TrackSelected(s) ? FTrackList->GetNextTrack(s, false, true) : QString();
     return result;
 }
 
@@ -1141,6 +1068,27 @@ TDateTime TPlayback::StationTime() const
     return vc::ToTDateTime(CurrentTime());
 }
 
+void TPlayback::LoadArtworkFile(const QString &AFN)
+{
+    // A picture that cannot be read leaves the artwork as it was.
+    QFile f(AFN);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return;
+    FCurrentArtwork = std::make_unique<QByteArray>(std::move(data));
+}
+
+bool TPlayback::GetReplayGain(const TPlaylistEntry &AEntry, double &AValue) const
+{
+    TPlaylistEntry e = AEntry;
+    TTrackData data;
+    const bool found = GetReplayGain(e, &data);
+    AValue = data.ReplayGain;
+    return found;
+}
+
 void TPlayback::PushPlayedHistory(TPlaylistEntry &AEntry)
 {
     QStringList lines = AEntry.LastPlayedHistory.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -1161,17 +1109,31 @@ void TPlayback::StartCurrent(QString F, bool AManual)
     if (!IsURL(F))
         F = ExpandDateMacros(F, false, false, now);
     if (IsTrackListEntry(F)) {
-        // No track list attached: nothing to pick, the item after it follows.
-        PostNextTrack(0);
-        return;
+        // The list's pick is taken out of its selection; with nothing to pick (or no list
+        // attached) the item after it follows.
+        if (FTrackList)
+            F = FTrackList->GetNextTrack(F, true, false);
+        if (!FTrackList || F.isEmpty()) {
+            PostNextTrack(0);
+            return;
+        }
     }
+    const TPlayerSettings &ps = PlayerSettingsRef();
+    if (SendTrackArtwork || (ps.ArtworkExport && !IsVirtualEntry(F)))
+        FCurrentArtwork = std::make_unique<QByteArray>();
     const int32_t d = cur->T.Duration;
     TTagEditResult r;
     if (FPreloaded.Check(F)) {
         r = FPreloaded.TagReadRes;
         cur->T = FPreloaded.T;
-    } else if (IsPlainAudioFile(F)) {
-        r = SafeGetTrackInfo(F, cur->T);
+        if (FCurrentArtwork && FPreloaded.Artwork)
+            FCurrentArtwork = std::move(FPreloaded.Artwork);
+    } else if (IsPlainAudioFile(F) || IsVideoFile(F)) {
+        r = SafeGetTrackInfo(F, cur->T, FCurrentArtwork.get());
+    }
+    if (!FCurrentArtwork && (IsURL(F) || IsLineInEntry(F) || IsPauseEntry(F) || IsTeaserEntry(F))) {
+        if (std::unique_ptr<QBuffer> nocover = LoadNoCoverPicture())
+            FCurrentArtwork = std::make_unique<QByteArray>(nocover->data());
     }
     cur->T.Duration = d;
     TPlaylistEntry l = cur->T;
@@ -1183,6 +1145,10 @@ void TPlayback::StartCurrent(QString F, bool AManual)
     if (!FileType(FCurrentFileType))
         FCurrentFileType = 1;
     const TPlFileType *ft = FileType(FCurrentFileType);
+    if (ft && ft->SetArtwork && !ft->SetArtworkFN.isEmpty())
+        LoadArtworkFile(ft->SetArtworkFN);
+    if (cur->EventArtworkOverride && !cur->EventArtworkOverrideFN.isEmpty())
+        LoadArtworkFile(cur->EventArtworkOverrideFN); // the event's picture wins
     if (!r.testFlag(TTagEditResultItem::trTag))
         WriteDebugLog(QStringLiteral("TagReadError (Tag info)"));
     if (!r.testFlag(TTagEditResultItem::trAdd))
@@ -1310,8 +1276,10 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
     }
     TTimeMarkValues m;
     CalcTimeMarks(cur, AFileType, m);
-    if ((AFileType && AFileType->VoiceTrack) || IsVoiceTrackItem(cur->FN, cur))
+    if ((AFileType && AFileType->VoiceTrack) || IsVoiceTrackItem(cur->FN, cur)) {
         E->SetIsVoicetrack(true);
+        ApplyVoiceTrackBed(m, E);
+    }
     E->SetTimeMark(TTimeMarkType::tmFadeIn, m.FadeIn);
     E->SetTimeMark(TTimeMarkType::tmFadeOut, m.FadeOut);
     E->SetTimeMark(TTimeMarkType::tmFadeOutDuration, m.FadeOutDuration);

@@ -119,13 +119,20 @@ public:
     // ---- marks ----
     void CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks);
     void UpdateCurrentTrackMixFade(bool ARescan);
+    void AdjustVoiceTrackMix(TTimeMarkValues &AMarks, TPlaylistItem *AItem, TPlaybackEngine *AEngine);
+    void ApplyVoiceTrackBed(TTimeMarkValues &AMarks, TPlaybackEngine *AEngine);
+    // The start delay the next voice track gets (ms), worked out while the item before it plays.
+    int DelayTrackStart() const { return FDelayTrackStart; }
     int GetIntroTime(TPlaylistItem *AItem, bool &AKnown);
     int GetOutroTime(TPlaylistItem *AItem, bool &AKnown);
     // -1 when the item gets no mix-point detection.
     double GetMixDetectThreshold(TPlaylistItem *AItem, const QString &AFN, const TPlFileType *AFileType) const;
-    using TPlaybackEngineHost::GetReplayGain;
     // Sets ATrackData's ReplayGain (0 when the tags carry none); true when they carry one.
     bool GetReplayGain(TPlaylistEntry &AEntry, TTrackData *ATrackData) const;
+    // The same for an engine's own files (auto intros, inner files).
+    bool GetReplayGain(const TPlaylistEntry &AEntry, double &AValue) const override;
+    // The current artwork becomes a copy of the picture file; unreadable, it stays as it was.
+    void LoadArtworkFile(const QString &AFN);
     // Scans AFN for silence at its ends and (AMixThreshold != -1) a mix point.
     void ScanTrackData(const QString &AFN, TPlaylistItem *AItem, double AMixThreshold, TTrackData *ATrackData);
     const TTrackData *TrackData() const { return FTrackData.get(); }
@@ -199,10 +206,14 @@ public:
     const TPlFileType *FileType(int AIndex) const;
     void SetOnGetStreamType(TStreamEngineGetStreamTypeEvent AValue);
     void SetMicrophone(TMicrophoneBase *AValue) { FMicrophone = AValue; }
+    // Reset whenever a network stream reports, so that connecting is not taken for dead air.
+    void SetSilenceDetector(TSilenceDetectorBase *AValue) { FSilenceDetector = AValue; }
     void SetMixDown(bool AValue) { FMixDown = AValue; }
     bool MarkAsPlayed = true;
     bool UseProfileBreak1 = true;
     bool PlaycountUpdate = true;
+    // The broadcast setting: every track's artwork goes to the stream.
+    bool SendTrackArtwork = false;
     QString Name;
     // The millisecond tick the rapid-transition guard counts with (tests give the audio
     // clock so a day of playout runs in seconds).
@@ -260,6 +271,7 @@ private:
     void ApplyToEngines(int AIndex, double AValue);
     void RetireDurationLimitItems(int32_t AEventId);
     bool RandomTrackValid() const;
+    bool VoiceTrackRulesApply(const TPlaylistItem *AItem) const;
     int64_t Tick() const;
 
     int64_t FPrevMixEventTS = 0;
@@ -295,6 +307,7 @@ private:
     TTrackListBase *FTrackList = nullptr;
     bool FMixDown = false;
     TMicrophoneBase *FMicrophone = nullptr;
+    TSilenceDetectorBase *FSilenceDetector = nullptr;
     uint32_t FSliderDSPChan = 0, FSliderDSP = 0;
     std::unique_ptr<QObject> FContext; // queued calls die with the playback
 };

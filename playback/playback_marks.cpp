@@ -7,6 +7,9 @@
 #include "playback/playback.h"
 #include "core/entrykinds.h"
 #include "playback/scheduling.h"
+#include "playback/titlemacros.h"
+#include "data/tags_manager.h"
+#include "playback/trackselector.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -199,8 +202,27 @@ void TPlayback::UpdateCurrentTrackMixFade(bool ARescan)
     }
     TTimeMarkValues m;
     CalcTimeMarks(item, FileType(FCurrentFileType), m);
+    AdjustVoiceTrackMix(m, item, e);
     if (FNextTrack && !m.VTHandled) {
-        const int nft = FNextTrack->GetFileType();
+        int nft = 0;
+        if (FNextTrack == CurrentTrack() && FNextTrack->NextTrackT) {
+            // A track list repeating its own item: the type of the file it will play next.
+            const TPlaylistEntry &n = *FNextTrack->NextTrackT;
+            nft = GetFileTypeIndex(n.Filename, FormatTrackTitle(n, QString(), false), n.Identifier, 1);
+        } else if (IsContainerEntry(FNextTrack->FN)) {
+            QStringList files;
+            if (vc::TryGetContainerFiles(FNextTrack->FN, files) && !files.isEmpty()) {
+                TPlaylistEntry first;
+                try {
+                    GetTrackInfo(files.first(), first, 0, nullptr);
+                } catch (const std::exception &) {
+                }
+                first.Filename = files.first();
+                nft = GetFileTypeIndex(first.Filename, FormatTrackTitle(first, QString(), false), first.Identifier, 1);
+            }
+        } else {
+            nft = FNextTrack->GetFileType();
+        }
         const TPlFileType *t = FileType(nft);
         if (nft > 1 && t && t->DoNotMix) {
             m.Mix = SecToMs(t->OverrideMix) + e->GetTimeMark(TTimeMarkType::tmLen) - e->GetTimeMark(TTimeMarkType::tmCueOut);
@@ -252,121 +274,100 @@ int TPlayback::GetOutroTime(TPlaylistItem *AItem, bool &AKnown)
     return 0;
 }
 
-// ---- start times ----------------------------------------------------------------------------
+// ---- voice tracks ---------------------------------------------------------------------------
 
-void TPlayback::SubtractNextOverlap(TPlaylist *APlaylist, TPlaylistItem *AItem, int AIndex, double &ADuration)
+bool TPlayback::VoiceTrackRulesApply(const TPlaylistItem *AItem) const
 {
-    if (!AItem->Playable() || AIndex >= APlaylist->Count() - 1)
+    // The rules rely on the playlist order: a random or repeated order, the play queue or
+    // points the user set by hand decide instead.
+    return !FOptions.Shuffle() && !FOptions.RepeatTrack() && !FPlaybackQueue.ActiveQueue() && AItem &&
+           AItem->FadeIn < 0 && AItem->FadeOut < 0 && AItem->Mix < 0;
+}
+
+void TPlayback::AdjustVoiceTrackMix(TTimeMarkValues &AMarks, TPlaylistItem *AItem, TPlaybackEngine *AEngine)
+{
+    Q_UNUSED(AEngine);
+    if (!VoiceTrackRulesApply(AItem) || !FNextTrack || !CurrentTrack())
         return;
-    TPlaylistItem *n1 = nullptr;
-    for (int i = AIndex + 1; i < APlaylist->Count() && !n1; ++i)
-        if (APlaylist->GetPlaylistItem(i)->Playable())
-            n1 = APlaylist->GetPlaylistItem(i);
-    const TPlaylistEntry &t = AItem->T;
-    double overlap = 0;
-    bool vtRule = false;
-    if (n1 && IsVoiceTrackItem(n1->FN, n1)) {
-        TPlaylistItem *n2 = nullptr;
-        for (int i = APlaylist->IndexOf(n1) + 1; i < APlaylist->Count() && !n2; ++i)
-            if (APlaylist->GetPlaylistItem(i)->Playable())
-                n2 = APlaylist->GetPlaylistItem(i);
-        bool k;
-        const int e = n2 ? GetIntroTime(n2, k) : 0;
-        const int f = GetOutroTime(AItem, k);
-        double vv = double(n1->GetDuration()) + t.Duration - e - AItem->GetTrackEndPos();
-        if (!PlayerSettingsRef().VTIgnoreOutro && vv > f)
-            vv = t.Outro < 0 ? -1 : f;
-        if (vv > 0) {
-            overlap = vv / 1000.0;
-            vtRule = true;
+    if (IsVoiceTrackItem(AItem->FN, AItem)) {
+        AMarks.VTHandled = true;
+        bool known = false;
+        const int intro = GetIntroTime(FNextTrack, known);
+        if (known) {
+            AMarks.Mix = intro;
+            WriteDebugLog(QStringLiteral("VT current - mix adjust: %1").arg(AMarks.Mix));
+        }
+        AMarks.FadeOut = 150;
+        AMarks.FadeOutDuration = 150;
+        return;
+    }
+    if (!IsVoiceTrackItem(FNextTrack->FN, FNextTrack))
+        return;
+    WriteDebugLog(QStringLiteral("VT is next"));
+    FDelayTrackStart = 0;
+    TPlaylistItem *next2 = nullptr;
+    if (FCurrentPlaylist) {
+        int last = -1;
+        const int vt = vc::FindNextPlayable(FCurrentPlaylist, this, FCurrentPlaylist->GetCurrentTrackIndex(), 1, last);
+        const int i2 = vt >= 0 ? vc::FindNextPlayable(FCurrentPlaylist, this, vt, 1, last) : -1;
+        if (i2 >= 0)
+            next2 = FCurrentPlaylist->GetPlaylistItem(i2);
+    }
+    if (!next2) {
+        WriteDebugLog(QStringLiteral("VT Next2 is invalid"));
+        return;
+    }
+    AMarks.VTHandled = true;
+    const int32_t m = AMarks.Mix;
+    const int32_t tail = AMarks.Len - AMarks.CueOut;
+    bool introKnown = false, outroKnown = false;
+    const int32_t intro = GetIntroTime(next2, introKnown);
+    const int32_t outro = GetOutroTime(AItem, outroKnown);
+    int32_t d = FNextTrack->GetDuration();
+    if (d <= 0 && FPreloaded.E && FPreloaded.Check(ResolveEntryFile(FNextTrack->FN, false))) {
+        TPlaylistItem scratch;
+        scratch.T = FPreloaded.T;
+        scratch.T.Duration = FPreloaded.E->GetPlaybackLen();
+        d = scratch.GetDuration();
+    }
+    d = std::max(0, d);
+    if (d < intro) {
+        // The voice track is shorter than the next song's intro: it starts that much later,
+        // over the intro.
+        FDelayTrackStart = intro - d;
+        WriteDebugLog(QStringLiteral("VT delay: %1").arg(FDelayTrackStart));
+        AMarks.Mix = m;
+    } else {
+        AMarks.Mix = d - intro + tail;
+        if (!PlayerSettingsRef().VTIgnoreOutro) {
+            if (AMarks.Mix > outro)
+                AMarks.Mix = outroKnown ? outro : m;
+            else if (AMarks.Mix < m && (m < outro || !outroKnown))
+                AMarks.Mix = m;
         }
     }
-    if (!vtRule) {
-        const TPlFileType *ft = FileType(AItem->GetFileType());
-        const TProfileSettings &prof = ProfileSettingsRef();
-        if (AItem->Mix >= 0)
-            overlap = (AItem->Mix + AItem->GetTrackEndPos() - t.Duration) / 1000.0;
-        else if (t.MixPoint < 0 && ft && ft->IsMix &&
-                 (!prof.DoNotCrossfadeShortTracks || prof.ShortTrackDuration * 1000 < t.Duration))
-            overlap = ft->Mix;
-        else if (t.MixPoint < 0)
-            overlap = 0;
-        else
-            overlap = (t.MixPoint + AItem->GetTrackEndPos() - t.Duration) / 1000.0;
-    }
-    ADuration -= overlap;
-    if (n1 && n1->T.MixStart >= 0 && (n1->T.CueIn >= 0 || n1->CueIn < 0)) {
-        const int w = n1->T.MixStart - n1->GetTrackStartPos();
-        if (w > 0)
-            ADuration -= w / 1000.0;
-    }
-    ADuration = std::max(0.0, ADuration);
+    WriteDebugLog(QStringLiteral("VT mix: %1 mixtime: %2 outro: %3").arg(AMarks.Mix).arg(m).arg(outro));
 }
 
-int TPlayback::GetItemDuration(TPlaylist *APlaylist, int AIndex)
+void TPlayback::ApplyVoiceTrackBed(TTimeMarkValues &AMarks, TPlaybackEngine *AEngine)
 {
-    TPlaylistItem *it = APlaylist->GetPlaylistItem(AIndex);
-    if (IsContainerEntry(it->FN))
-        return -1;
-    double d = it->GetDurationSec();
-    SubtractNextOverlap(APlaylist, it, AIndex, d);
-    return int(std::lround(d * 1000));
-}
-
-void TPlayback::ResetStartTime(TPlaylist *APlaylist, bool AResetAll)
-{
-    if (!APlaylist)
-        APlaylist = FCurrentPlaylist;
-    if (!APlaylist)
+    if (!AEngine || !VoiceTrackRulesApply(CurrentTrack()))
         return;
-    for (int i = 0; i < APlaylist->Count(); ++i) {
-        TPlaylistItem *it = APlaylist->GetPlaylistItem(i);
-        if (AResetAll || !it->KeepStartTime)
-            it->StartTime = -1.0;
+    const QStringList beds = PlayerSettingsRef().VTBed.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!beds.isEmpty() && AEngine->Bed()) {
+        TPlaybackBed *bed = AEngine->Bed();
+        bed->FN = beds.at(int(vc::RandomInt(beds.size()))).trimmed();
+        bed->Enabled = true;
+        bed->Level = PlayerSettingsRef().VTBedLevel;
+        bed->IsVTBed = true;
     }
-    APlaylist->DoPlaylistUpdated();
-}
-
-void TPlayback::UpdateStartTime(TPlaylist *APlaylist, int AStartTrack, bool AUpdateCurrent)
-{
-    if (!APlaylist)
-        APlaylist = FCurrentPlaylist;
-    if (!APlaylist)
-        return;
-    if (AStartTrack == -1)
-        AStartTrack = APlaylist->GetCurrentTrackIndex();
-    if (AStartTrack < 0 || AStartTrack >= APlaylist->Count() || APlaylist->Count() == 0)
-        return;
-    if (FOptions.Shuffle() && APlaylist == FCurrentPlaylist && APlaylist->CurrentTrack())
-        return;
-    const int last = std::min(AStartTrack + PlayerSettingsRef().CountStartTimeFor, APlaylist->Count() - 1);
-    TPlaylistItem *first = APlaylist->GetPlaylistItem(AStartTrack);
-    TDateTime base = StationTime();
-    if (first->TempStartTime >= 0 && first != APlaylist->CurrentTrack())
-        base = first->TempStartTime;
-    double s = (base - std::floor(base)) * 86400.0;
-    ResetStartTime(APlaylist, false);
-    if (AUpdateCurrent) {
-        first->StartTime = s / 86400.0;
-        first->KeepStartTime = true;
+    AMarks.FadeIn = 150;
+    AMarks.Mix = 0;
+    AMarks.FadeOut = 0;
+    if (FDelayTrackStart > 0) {
+        // The next song starts with the voice track, which waits out the delay.
+        AEngine->SetStartDelay(FDelayTrackStart);
+        FDelayTrackStart = 0;
+        AMarks.Mix = AMarks.Len;
     }
-    double d = first->GetDurationSec();
-    SubtractNextOverlap(APlaylist, first, AStartTrack, d);
-    const TPlaybackState st = PlaybackState();
-    if (first == APlaylist->CurrentTrack() && (st == TPlaybackState::psPlay || st == TPlaybackState::psPause) &&
-        IsContainerEntry(first->FN) && MainStream())
-        d = MainStream()->GetPlaybackLen() / 1000.0;
-    d *= 1 - first->TimeStretchPercent / 100.0;
-    if (APlaylist == FCurrentPlaylist && APlaylist->CurrentTrack())
-        s -= (PlaybackPos() - APlaylist->CurrentTrack()->GetTrackStartPos()) / 1000.0;
-    for (int k = AStartTrack + 1; k <= last; ++k) {
-        s += d + 0.02;
-        TPlaylistItem *it = APlaylist->GetPlaylistItem(k);
-        it->StartTime = s / 86400.0;
-        it->KeepStartTime = false;
-        d = it->GetDurationSec();
-        SubtractNextOverlap(APlaylist, it, k, d);
-        d *= 1 - it->TimeStretchPercent / 100.0;
-    }
-    APlaylist->DoPlaylistUpdated();
 }

@@ -1,18 +1,24 @@
 #include "playback/playlist.h"
 
 #include "core/entrykinds.h"
+#include "core/playerini.h"
+#include "core/settingsstartup.h"
 #include "core/utils.h"
 #include "playback/m3u.h"
+#include "playback/playback.h"
 #include "playback/playliststate.h"
 #include "playback/titlemacros.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QTime>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace {
 
@@ -137,7 +143,9 @@ void TPlaylist::DebugLog(const QString &AText)
 
 void TPlaylist::Changed(int AChangeId)
 {
-    FLastChanged = GetTickCountMS();
+    // Strictly increasing: two changes within one millisecond must differ, or a check cached
+    // against the first would miss the second.
+    FLastChanged = std::max(GetTickCountMS(), FLastChanged + 1);
     FCurrentTrackIdx = -1;
     if (FPlayback && FPlayback->CurrentPlaylist() == this && FCurrentTrack)
         FPlayback->SetLastStartedIndex(GetCurrentTrackIndex());
@@ -535,4 +543,168 @@ void TPlaylist::SetInfoLoadStateNeedUpdate(bool AForce)
 {
     if (AForce || FInfoLoadState == TPlaylistInfoLoadState::lsDone)
         FInfoLoadState = TPlaylistInfoLoadState::lsNeedUpdate;
+}
+
+// ---- hour markers ----------------------------------------------------------------------------
+
+void TPlaylist::SetHourMarkers(bool AValue)
+{
+    FHourMarkers = AValue;
+    UpdateHourMarkers();
+}
+
+void TPlaylist::SetSkipUpdateHourMarkers(bool AValue)
+{
+    FSkipUpdateHourMarkers = AValue;
+    if (!AValue)
+        UpdateHourMarkers();
+}
+
+namespace {
+
+// The hour (0..23) an item's start time shows on the clock (rounded to the millisecond
+// like the time-of-day display), -1 when the item has none. Counted from the day
+// fraction itself, so a daylight-saving change cannot shift it.
+int StartHour(const TPlaylistItem *AItem)
+{
+    const double v = AItem->StartTime;
+    if (v == -1.0 || !std::isfinite(v))
+        return -1;
+    constexpr int64_t msPerDay = 24 * 3600 * 1000;
+    int64_t ms = std::llround(std::fabs(v - std::trunc(v)) * double(msPerDay));
+    if (ms >= msPerDay)
+        ms -= msPerDay;
+    return int(ms / (3600 * 1000));
+}
+
+// True when hour AHour opens a new hour after ALastHour: a later hour, or any hour once
+// the day turned after 23.
+bool IsNewHour(int AHour, int ALastHour)
+{
+    return AHour > ALastHour || (ALastHour == 23 && AHour < 23);
+}
+
+// The first word of a marker's text: the player settings of the playback that plays the
+// list when it has them, else the program's player settings, else the default.
+QString HourMarkerWord(IPlaylistPlayback *APlayback)
+{
+    if (const auto *pb = dynamic_cast<const TPlayback *>(APlayback); pb && pb->PlayerSettings())
+        return pb->PlayerSettings()->StrHourMarker;
+    if (const TPlayerIni *ini = PlayerIni())
+        return ini->StrHourMarker;
+    static const TPlayerSettings defaults;
+    return defaults.StrHourMarker;
+}
+
+} // namespace
+
+void TPlaylist::UpdateHourMarkers()
+{
+    if (FSkipUpdateHourMarkers)
+        return;
+    BeginUpdate();
+    bool changed = false;
+    try {
+        changed = FHourMarkers ? InsertHourMarkers() : RemoveHourMarkers();
+    } catch (...) {
+        EndUpdate(4, true);
+        throw;
+    }
+    EndUpdate(4, changed);
+}
+
+bool TPlaylist::RemoveHourMarkers()
+{
+    bool removed = false;
+    for (int i = Count() - 1; i >= 0; --i)
+        if (FItems[size_t(i)]->Kind == TPlaylistItemKind::ikHourMarker) {
+            DelTrack(i);
+            removed = true;
+        }
+    return removed;
+}
+
+bool TPlaylist::InsertHourMarkers()
+{
+    // Each rebuild changes the list, and a change can ask for start times and so for
+    // markers again: the limit breaks such a cycle.
+    const int64_t now = HourMarkerTickCount ? HourMarkerTickCount() : GetTickCountMS();
+    if (now - FLastHourMarkerInsert >= 250) {
+        FMarkerInsertCallCount = 0;
+        FLastHourMarkerInsert = now;
+    } else {
+        ++FMarkerInsertCallCount;
+    }
+    if (FMarkerInsertCallCount > 3) {
+        DebugLog(QStringLiteral("Hour marker update called too many times"));
+        return false;
+    }
+    if (HourMarkersValid())
+        return false;
+
+    DebugLog(QStringLiteral("Hour marker update"));
+    bool changed = RemoveHourMarkers();
+    const QString word = HourMarkerWord(FPlayback);
+    const QLocale locale;
+    int lastHour = -1;
+    for (int i = 0; i < Count(); ++i) {
+        const int h = StartHour(FItems[size_t(i)].get());
+        if (h < 0)
+            continue;
+        if (lastHour == -1)
+            lastHour = h;
+        if (!IsNewHour(h, lastHour))
+            continue;
+        auto marker = std::make_unique<TPlaylistItem>();
+        marker->Kind = TPlaylistItemKind::ikHourMarker;
+        marker->FN = QStringLiteral("%1 %2.hourmarker").arg(word, locale.toString(QTime(h, 0), QLocale::ShortFormat));
+        marker->T.Filename = marker->FN;
+        marker->TrackTitle = FormatTrackTitle(marker->T, QString(), false);
+        marker->User = h;
+        InsertItem(std::move(marker), i);
+        ++i; // past the marker; the loop steps past the item
+        lastHour = h;
+        changed = true;
+    }
+    return changed;
+}
+
+bool TPlaylist::HourMarkersValid() const
+{
+    const int n = Count();
+    int lastHour = -1;
+    bool sawTimed = false;
+    bool sawMarker = false;
+    for (int i = 0; i < n; ++i) {
+        const TPlaylistItem *item = FItems[size_t(i)].get();
+        const int h = StartHour(item);
+        if (h >= 0) {
+            sawTimed = true;
+            if (lastHour == -1)
+                lastHour = h;
+            if (IsNewHour(h, lastHour)) {
+                // A new hour needs a marker right here (a marker may carry a start
+                // time of its own).
+                lastHour = h;
+                if (item->Kind != TPlaylistItemKind::ikHourMarker)
+                    return false;
+                ++i;
+            }
+        }
+        if (i < n && FItems[size_t(i)]->Kind == TPlaylistItemKind::ikHourMarker) {
+            const int markerHour = FItems[size_t(i)]->User;
+            lastHour = markerHour;
+            // Neighbours without a start time say nothing about the marker. The item
+            // before it belongs to an earlier hour, where 23 comes before every hour
+            // of the next day.
+            const int before = i > 0 ? StartHour(FItems[size_t(i - 1)].get()) : -1;
+            if (before >= 0 && !IsNewHour(markerHour, before))
+                return false;
+            const int after = i + 1 < n ? StartHour(FItems[size_t(i + 1)].get()) : -1;
+            if (after >= 0 && after != markerHour)
+                return false;
+            sawMarker = true;
+        }
+    }
+    return !(sawMarker && !sawTimed);
 }

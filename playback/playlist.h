@@ -152,6 +152,8 @@ public:
     IPlaylistPlayback *Playback() const { return FPlayback; }
     void SetPlayback(IPlaylistPlayback *AValue) { FPlayback = AValue; }
     const TPlaylistScheduleCheckData &ScheduleCheckData() const { return FScheduleCheck; }
+    // The scheduled-items check keeps its answer here between changes.
+    TPlaylistScheduleCheckData &ScheduleCheckData() { return FScheduleCheck; }
     int64_t LastChanged() const { return FLastChanged; }
     TPlaylistItem *CurrentTrack() const { return FCurrentTrack; }
     // Stores the item (null, or one of this list) and fires OnCurrentTrackChanged, also
@@ -161,9 +163,18 @@ public:
     bool QueueMode() const { return FQueueMode; }
     void SetQueueMode(bool AValue) { FQueueMode = AValue; }
     bool HourMarkers() const { return FHourMarkers; }
-    void SetHourMarkers(bool AValue) { FHourMarkers = AValue; }
+    // Stores the switch and brings the markers in line with it.
+    void SetHourMarkers(bool AValue);
     bool SkipUpdateHourMarkers() const { return FSkipUpdateHourMarkers; }
-    void SetSkipUpdateHourMarkers(bool AValue) { FSkipUpdateHourMarkers = AValue; }
+    // Set while the user drags items; clearing it brings the markers up to date.
+    void SetSkipUpdateHourMarkers(bool AValue);
+    // Inserts an hour-marker item before the first item of each new hour of start time
+    // (HourMarkers on) or removes them all (off); nothing while SkipUpdateHourMarkers.
+    // Rebuilds at most four times in 250 ms and not at all while the markers are in place.
+    void UpdateHourMarkers();
+    // The millisecond tick the hour-marker rate limit counts with (GetTickCountMS when
+    // empty; tests give a clock of their own).
+    std::function<int64_t()> HourMarkerTickCount;
     int LastUpdatedTrackIdx() const { return FLastUpdatedTrackIdx; }
     TPlaylistInfoLoadState InfoLoadState() const { return FInfoLoadState; }
     int64_t RemainingPlaybackTime() const { return FRemainingPlaybackTime; }
@@ -231,6 +242,11 @@ private:
     void ApplyPlaylistState(const QString &AFile, int AStart, int ACount, TPlaylistStateLoadFlags AFlags);
     void DebugLog(const QString &AText);
     void CheckIndex(int AIndex, int ACount) const;
+    // Hour markers: the rebuild (rate-limited), the removal of all of them, and whether
+    // the ones in the list still stand where a rebuild would put them.
+    bool InsertHourMarkers();
+    bool RemoveHourMarkers();
+    bool HourMarkersValid() const;
 
     std::vector<std::unique_ptr<TPlaylistItem>> FItems;
     QTimer *FInfoLoadTimer;

@@ -1,8 +1,9 @@
 #include "playback/scheduling.h"
 
-#include "core/settingscollections.h"
-#include "playback/playback.h"
 #include "core/entrykinds.h"
+#include "core/settingscollections.h"
+#include "core/utils.h"
+#include "playback/playback.h"
 
 #include <QHash>
 
@@ -12,6 +13,15 @@ namespace {
 bool IsCurrent(TPlaylist *APlaylist, TPlaylistItem *AItem)
 {
     return AItem && APlaylist->CurrentTrack() == AItem;
+}
+
+// The item the playback plays now, wherever the searched list is (a queue entry or the
+// next playlist may be another list than the playing one).
+TPlaylistItem *PlayingItem(TPlayback *APlayback)
+{
+    if (!APlayback || !APlayback->CurrentPlaylist())
+        return nullptr;
+    return APlayback->CurrentPlaylist()->CurrentTrack();
 }
 
 bool ListHasName(const QStringList &AList, const QString &AName)
@@ -25,9 +35,9 @@ bool ListHasName(const QStringList &AList, const QString &AName)
 
 bool ItemIsSkipped(TPlaylist *APlaylist, TPlayback *APlayback, int AIndex)
 {
-    if (!APlayback || !APlaylist->CurrentTrack())
+    TPlaylistItem *cur = PlayingItem(APlayback);
+    if (!cur)
         return false;
-    TPlaylistItem *cur = APlaylist->CurrentTrack();
     TPlaylistItem *cand = APlaylist->GetPlaylistItem(AIndex);
     const int curFT = cur->GetFileType();
     const TPlFileType *ft = APlayback->FileType(cand->GetFileType());
@@ -58,7 +68,7 @@ bool ItemIsSkipped(TPlaylist *APlaylist, TPlayback *APlayback, int AIndex)
 int FindNextPlayable(TPlaylist *APlaylist, TPlayback *APlayback, int AIdx, int ADelta, int &ALastIdx)
 {
     const bool fromCurrent = ADelta == 1 && APlayback && AIdx >= 0 && AIdx < APlaylist->Count() &&
-                             APlaylist->GetPlaylistItem(AIdx) == APlaylist->CurrentTrack();
+                             APlaylist->GetPlaylistItem(AIdx) == PlayingItem(APlayback);
     for (;;) {
         AIdx += ADelta;
         ALastIdx = AIdx;
@@ -83,12 +93,27 @@ int GetNextPlayableIndex(TPlaylist *APlaylist, TPlayback *APlayback, int AIdx, i
 
 bool CheckHasUnplayedScheduledTracks(TPlaylist *APlaylist)
 {
+    // The flags live in the playlist (ScheduleCheckData) so the scheduler can read them
+    // after the call; they are the check's own cache, not part of the list.
+    TPlaylistScheduleCheckData &check = APlaylist->ScheduleCheckData();
+    const int64_t changed = APlaylist->LastChanged();
+    if (check.TS == changed)
+        return check.HasScheduledTracks;
+    check.HasScheduledTracks = check.HasAnyScheduledTracks = check.HasExpirationTracks = false;
     for (int i = 0; i < APlaylist->Count(); ++i) {
+        if (check.HasScheduledTracks && check.HasExpirationTracks)
+            break; // all three known (the first implies the second)
         const TPlaylistItem *it = APlaylist->GetPlaylistItem(i);
-        if (it->Scheduled && !it->Played)
-            return true;
+        if (it->Scheduled) {
+            check.HasAnyScheduledTracks = true;
+            if (!it->Played)
+                check.HasScheduledTracks = true;
+        }
+        if (it->Expires != 0)
+            check.HasExpirationTracks = true;
     }
-    return false;
+    check.TS = changed;
+    return check.HasScheduledTracks;
 }
 
 TScheduleDelRes ClearScheduledTracks(TPlaylist *APlaylist, TPlayback *APlayback, TPlaylistScheduledTrackType T)

@@ -1,6 +1,7 @@
 #include "playback/streammanager.h"
 
 #include "audio/engine_simple.h"
+#include "audio/engine_url.h"
 #include "core/playlistentry.h"
 #include "core/settingbases.h"
 #include "playback/playback.h"
@@ -29,6 +30,8 @@ TPlaybackEngineClass TStreamManager::ChooseEngineClass(const QString &AFN) const
         cls = &TPlaybackEnginePause::Class;
     else if (IsDTMFEntry(AFN))
         cls = &TPlaybackEngineDTMF::Class;
+    else if (IsURL(AFN))
+        cls = &TPlaybackEngineURL::Class;
     if (FOnGetStreamType)
         FOnGetStreamType(AFN, cls);
     return cls;

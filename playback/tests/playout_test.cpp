@@ -2,6 +2,7 @@
 // transitions at the expected samples, no gaps, faults skipped, hours of playout.
 #include "audio/autogain_autoamp.h"
 #include "audio/engine_bass.h"
+#include "core/datafolder.h"
 #include "core/settingscollections.h"
 #include "playback/playback.h"
 #include "platform/audiolib/audiolib_testing.h"
@@ -9,6 +10,7 @@
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -91,8 +93,8 @@ TEST_F(Playout, EditsWhilePlayingNeverDisturbThePlayingItem)
     EXPECT_EQ(SilentWindows(0, 4 * Rate), 0);
 }
 
-// Six hours on the manual clock (a whole day takes most of a minute on a loaded machine:
-// every engine message is a thread round trip). Minute-long tracks pulled in one-second
+// A whole day on the manual clock (most of a minute on a loaded machine: every engine
+// message is a thread round trip). Minute-long tracks pulled in one-second
 // blocks keep the run short: a start comes up to one block after its mix point, as the
 // mix event is handed over after the block that reached it, and the 3 s mix leaves room
 // for that.
@@ -108,7 +110,7 @@ TEST_F(Playout, HoursOfShortTracksRunWithBoundedEnginesAndMemoryAndNoMissedTrans
         Add(f);
     Pb->Options().SetRepeatList(true);
     Start();
-    const int64_t span = int64_t(6) * 3600 * Rate, spacing = int64_t(60) * Rate;
+    const int64_t span = int64_t(24) * 3600 * Rate, spacing = int64_t(60) * Rate;
     constexpr int Block = Rate;
     const auto rss = []() -> int64_t {
         QFile f(QStringLiteral("/proc/self/statm"));
@@ -433,3 +435,181 @@ TEST(StoredTime, IsFixedWhateverTheLocale)
     EXPECT_EQ(e.LastPlayedHistory.toStdString(), "2024-03-07 09:05:03\n2024-03-06 10:00:00");
 }
 
+
+// A voice track shorter than the next song's intro waits out the difference, so that it
+// ends where the intro ends, and the song starts together with it.
+TEST_F(Playout, ShortVoiceTrackIsDelayedOverTheNextSongsIntro)
+{
+    TPlayerSettings ps;
+    ps.DefaultIntro = 10000;
+    ps.VTMargin = 0;
+    Pb->SetPlayerSettings(&ps);
+    ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("vt")));
+    QObject player;
+    player.setProperty("VoiceTracksFolder", Dir.filePath(QStringLiteral("vt")));
+    vc::SetPlayerSettingsObject(&player);
+    Add(Track(QStringLiteral("a.wav"), 4, 440));
+    Add(Track(QStringLiteral("vt/link.wav"), 4, 880));
+    Add(Track(QStringLiteral("b.wav"), 20, 550));
+    TPlaylistItem *vt = Pl.GetPlaylistItem(1);
+    vt->T.Duration = 4000;
+    vt->InfoLoaded = true;
+    std::vector<int32_t> delays;
+    Pb->OnPlayerCreated = [&](TPlayback *, TPlaybackEngine *e) { delays.push_back(e->StartDelay()); };
+
+    Start();
+    Run(Rate / 2);
+    if (Pb->EvaluationPending())
+        Pb->OnEvalNextTrackTimer();
+    EXPECT_EQ(Pb->DelayTrackStart(), 6000) << "worked out while the song before the voice track plays";
+    Run(13 * Rate);
+    vc::SetPlayerSettingsObject(nullptr);
+    ASSERT_EQ(Starts.size(), 3u) << Errors.join(QLatin1Char('|')).toStdString();
+    // The song before mixes as usual; the voice track's engine waits 6 s and the song
+    // after it starts at once.
+    EXPECT_NEAR(double(Starts[1].first), 3.0 * Rate, Chunk);
+    ASSERT_EQ(delays.size(), 3u);
+    EXPECT_EQ(delays[1], 6000);
+    EXPECT_EQ(Pb->DelayTrackStart(), 0);
+    EXPECT_LE(Starts[2].first - Starts[1].first, 2 * Chunk);
+    // The voice track is heard from 6 s after its start: 880 Hz appears in the mix then, not before.
+    auto tone880 = [&](int64_t from) {
+        double re = 0, im = 0;
+        for (int64_t i = from; i < from + Rate / 10; ++i) {
+            re += Out[size_t(i)] * std::cos(2 * M_PI * 880 * double(i) / Rate);
+            im += Out[size_t(i)] * std::sin(2 * M_PI * 880 * double(i) / Rate);
+        }
+        return std::hypot(re, im) / (Rate / 10);
+    };
+    EXPECT_LT(tone880(Starts[1].first + 3 * Rate), 0.02);
+    EXPECT_GT(tone880(Starts[1].first + 6 * Rate + Rate / 5), 0.1);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+}
+
+namespace {
+
+// The track lists of the player are not part of the playback; this one hands out the
+// picks it was given, in order.
+class PickList : public TTrackListBase
+{
+public:
+    QMap<QString, QStringList> Picks;
+    QStringList Taken;
+    QString GetNextTrack(const QString &FN, bool Del, bool) override
+    {
+        QStringList &l = Picks[FN];
+        if (l.isEmpty())
+            return {};
+        if (Del) {
+            Taken << l.first();
+            return l.takeFirst();
+        }
+        return l.first();
+    }
+    QString PeekNextTrack(const QString &FN) override { return Picks.value(FN).value(0); }
+    bool TrackSelected(const QString &FN) override { return !Picks.value(FN).isEmpty(); }
+    void InvalidateTL(const QString &) override {}
+    QString GetAnyTrack(const QString &FN) override { return PeekNextTrack(FN); }
+    void GetNextTrackThrd(uint64_t, const QString &, bool, bool) override {}
+    int32_t GetSerialNumber() override { return 0; }
+    int32_t GetTLSerialNumber(const QString &) override { return 0; }
+};
+
+class TrackListPlayout : public vctest::PlayoutFixture
+{
+protected:
+    void ConfigurePlayback() override
+    {
+        // A playback is made with its track list; build another one that has it.
+        Pb = std::make_unique<TPlayback>(Mixer, &List, [this] {
+            return QDateTime(QDate(2024, 5, 1), QTime(0, 0)).addMSecs(Frames * 1000 / Rate);
+        });
+        Pb->SetFileTypes(&Types);
+        Pb->TickCount = [this] { return Frames * 1000 / Rate; };
+        Pb->OnAfterPlay = [this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->T.Filename}); };
+        Pb->OnReportEvent = [this](const QString &m, int k) {
+            if (k == 0)
+                Errors << m;
+        };
+        Pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
+    }
+    PickList List;
+};
+
+} // namespace
+
+// A track-list entry plays the list's pick in its place; one whose list has nothing to
+// pick is passed over quietly.
+TEST_F(TrackListPlayout, EntriesPlayTheListsPickOrArePassedOver)
+{
+    const QString a = Track(QStringLiteral("a.wav"), 3, 440), b = Track(QStringLiteral("b.wav"), 3, 550),
+                  c = Track(QStringLiteral("c.wav"), 3, 660);
+    const QString pool = Dir.filePath(QStringLiteral("pool*01")), empty = Dir.filePath(QStringLiteral("empty*02"));
+    List.Picks[pool] = QStringList{b};
+    EXPECT_EQ(Pb->ResolveEntryFile(pool, true), b) << "a waiting pick is what gets prepared";
+    EXPECT_EQ(Pb->ResolveEntryFile(empty, true), QString()) << "nothing is prepared without a pick";
+    EXPECT_TRUE(List.Taken.isEmpty()) << "looking ahead never takes the pick";
+    Add(a);
+    Add(pool);
+    Add(empty);
+    Add(c);
+    Start();
+    // The empty entry comes up at b's mix point (4 s) and hands over through the playback's
+    // timer, which runs on wall time.
+    Run(4 * Rate + 2 * Chunk);
+    vctest::waitUntil([&] { return Starts.size() >= 3; }, 2000);
+    Run(Rate);
+    ASSERT_EQ(Starts.size(), 3u) << Errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Starts[1].second, b) << "the item names the file really played";
+    EXPECT_EQ(Starts[2].second, c);
+    EXPECT_EQ(List.Taken, QStringList{b});
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+}
+
+// The artwork of a starting item: the file type's picture, the event's picture over it,
+// and a picture that cannot be read changes nothing.
+TEST_F(Playout, ArtworkComesFromTheFileTypeAndTheEventsPictureWins)
+{
+    const QString typePic = Dir.filePath(QStringLiteral("type.png")), eventPic = Dir.filePath(QStringLiteral("event.png"));
+    ASSERT_TRUE(vctest::writeFile(typePic, QByteArray("type picture")));
+    ASSERT_TRUE(vctest::writeFile(eventPic, QByteArray("event picture")));
+    TPlFileType *music = Types.Items(1);
+    music->SetArtwork = true;
+    music->SetArtworkFN = typePic;
+    Add(Track(QStringLiteral("a.wav"), 2, 440));
+    Add(Track(QStringLiteral("b.wav"), 2, 550));
+    Add(Track(QStringLiteral("c.wav"), 2, 660));
+    Pl.GetPlaylistItem(1)->EventArtworkOverride = true;
+    Pl.GetPlaylistItem(1)->EventArtworkOverrideFN = eventPic;
+    Pl.GetPlaylistItem(2)->EventArtworkOverride = true;
+    Pl.GetPlaylistItem(2)->EventArtworkOverrideFN = Dir.filePath(QStringLiteral("missing.png"));
+    QList<QByteArray> shown;
+    Pb->OnAfterPlay = [&](TPlayback *, bool) {
+        Starts.push_back({Frames, Pb->CurrentTrack()->FN});
+        shown << (Pb->CurrentArtwork() ? *Pb->CurrentArtwork() : QByteArray("none"));
+    };
+    Start();
+    Run(4 * Rate);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0], QByteArray("type picture"));
+    EXPECT_EQ(shown[1], QByteArray("event picture"));
+    EXPECT_EQ(shown[2], QByteArray("type picture"));
+}
+
+// Engines ask the playback for the ReplayGain of their own files (auto intros).
+TEST_F(Playout, EnginesGetTheReplayGainOfTheirOwnFiles)
+{
+    TPlayerSettings ps;
+    ps.ReplayGainType = 1;
+    ps.ReplayGainPreampRG = 0;
+    ps.ReplayGainPreampNoRG = -4;
+    Pb->SetPlayerSettings(&ps);
+    TPlaylistEntry e;
+    e.Filename = QStringLiteral("/m/no-tags.mp3");
+    double v = 99;
+    const TPlaybackEngineHost *host = Pb.get();
+    EXPECT_FALSE(host->GetReplayGain(e, v));
+    EXPECT_EQ(v, 0);
+    ps.ReplayGainType = 0;
+    EXPECT_FALSE(host->GetReplayGain(e, v));
+}
