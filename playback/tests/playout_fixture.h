@@ -43,19 +43,25 @@ protected:
         music->Name = QStringLiteral("Music");
         music->IsMix = true;
         music->Mix = MixSeconds();
-        Pb = std::make_unique<TPlayback>(Mixer, nullptr, [this] {
+        Pb = std::make_unique<TPlayback>(Mixer, TrackList(), [this] {
             return QDateTime(QDate(2024, 5, 1), QTime(0, 0)).addMSecs(Frames * 1000 / Rate);
         });
         Pb->SetFileTypes(&Types);
         Pb->TickCount = [this] { return Frames * 1000 / Rate; };
         Pb->OnAfterPlay = [this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->FN}); };
-        Pb->OnReportEvent = [this](const QString &m, int k) {
-            if (k == 0)
-                Errors << m;
-        };
+        Pb->OnReportEvent = [this](const QString &m, int k) { NoteReport(m, k); };
         Pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
         ConfigurePlayback();
     }
+    // Errors are collected; Run waits for the hand-over after each.
+    void NoteReport(const QString &m, int k)
+    {
+        if (k != 0)
+            return;
+        Errors << m;
+    }
+    // The track list the playback is made with.
+    virtual TTrackListBase *TrackList() { return nullptr; }
     // The music type's mix overlap in seconds.
     virtual float MixSeconds() const { return 1.0f; }
     // Further wiring a derived fixture needs, after the common set-up.

@@ -518,20 +518,10 @@ public:
 class TrackListPlayout : public vctest::PlayoutFixture
 {
 protected:
+    TTrackListBase *TrackList() override { return &List; }
     void ConfigurePlayback() override
     {
-        // A playback is made with its track list; build another one that has it.
-        Pb = std::make_unique<TPlayback>(Mixer, &List, [this] {
-            return QDateTime(QDate(2024, 5, 1), QTime(0, 0)).addMSecs(Frames * 1000 / Rate);
-        });
-        Pb->SetFileTypes(&Types);
-        Pb->TickCount = [this] { return Frames * 1000 / Rate; };
         Pb->OnAfterPlay = [this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->T.Filename}); };
-        Pb->OnReportEvent = [this](const QString &m, int k) {
-            if (k == 0)
-                Errors << m;
-        };
-        Pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
     }
     PickList List;
 };
