@@ -1,0 +1,37 @@
+#pragma once
+// Small helpers shared by the playback's source files.
+#include "core/playlistentry.h"
+#include "data/tags_manager.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QString>
+
+namespace vc::playback_detail {
+
+inline bool IsCommandItemFN(const QString &AFN)
+{
+    return AFN.endsWith(QStringLiteral(".command"), Qt::CaseInsensitive);
+}
+
+// Tags that cannot be read are no reason not to play: the item plays with what it has.
+inline TTagEditResult SafeGetTrackInfo(const QString &AFN, TPlaylistEntry &AEntry, QByteArray *AArtwork = nullptr)
+{
+    try {
+        if (!AArtwork)
+            return GetTrackInfo(AFN, AEntry, rfAddInfo, nullptr);
+        QBuffer buf(AArtwork);
+        buf.open(QIODevice::WriteOnly);
+        return GetTrackInfo(AFN, AEntry, rfAddInfo, &buf);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// A pointer as the debug log shows it.
+inline QString Ptr(const void *P)
+{
+    return QString::number(quintptr(P), 16).toUpper();
+}
+
+} // namespace vc::playback_detail

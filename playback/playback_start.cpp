@@ -1,0 +1,299 @@
+// Starting the current item: tags, artwork, file type, skip rules, play count, and the
+// engine set up with its marks, levels, bed and events.
+#include "playback/playback.h"
+
+#include "audio/engine_url.h"
+#include "core/audioexception.h"
+#include "core/entrykinds.h"
+#include "core/settingscollections.h"
+#include "playback/containers.h"
+#include "playback/filetypes.h"
+#include "playback/m3u.h"
+#include "playback/playback_detail.h"
+#include "playback/scheduling.h"
+#include "playback/titlemacros.h"
+#include "playback/trackselector.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTimer>
+
+using namespace vc::playback_detail;
+
+// ---- starting the current item --------------------------------------------------------------
+
+QString TPlayback::FormatStoredTime(const QDateTime &ATime)
+{
+    // Fixed separators: a locale's time separator would make the stored text unreadable.
+    return QLocale::c().toString(ATime, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+TDateTime TPlayback::StationTime() const
+{
+    return vc::ToTDateTime(CurrentTime());
+}
+
+void TPlayback::LoadArtworkFile(const QString &AFN)
+{
+    // A picture that cannot be read leaves the artwork as it was.
+    QFile f(AFN);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return;
+    FCurrentArtwork = std::make_unique<QByteArray>(std::move(data));
+}
+
+bool TPlayback::GetReplayGain(const TPlaylistEntry &AEntry, double &AValue) const
+{
+    TPlaylistEntry e = AEntry;
+    TTrackData data;
+    const bool found = GetReplayGain(e, &data);
+    AValue = data.ReplayGain;
+    return found;
+}
+
+void TPlayback::PushPlayedHistory(TPlaylistEntry &AEntry)
+{
+    QStringList lines = AEntry.LastPlayedHistory.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &l : lines)
+        l = l.trimmed();
+    lines.prepend(AEntry.DateLastPlayed);
+    while (lines.size() > 5)
+        lines.removeLast();
+    AEntry.LastPlayedHistory = lines.join(QLatin1Char('\n'));
+}
+
+void TPlayback::StartCurrent(QString F, bool AManual)
+{
+    TPlaylistItem *cur = FCurrentPlaylist->CurrentTrack();
+    if (!cur)
+        throw Exception(QStringLiteral("CurrentTrack is not assigned (#1)."));
+    const TDateTime now = StationTime();
+    if (!IsURL(F))
+        F = ExpandDateMacros(F, false, false, now);
+    if (IsTrackListEntry(F)) {
+        // The list's pick is taken out of its selection; with nothing to pick (or no list
+        // attached) the item after it follows.
+        if (FTrackList)
+            F = FTrackList->GetNextTrack(F, true, false);
+        if (!FTrackList || F.isEmpty()) {
+            PostNextTrack(0);
+            return;
+        }
+    }
+    const TPlayerSettings &ps = PlayerSettingsRef();
+    if (SendTrackArtwork || (ps.ArtworkExport && !IsVirtualEntry(F)))
+        FCurrentArtwork = std::make_unique<QByteArray>();
+    const int32_t d = cur->T.Duration;
+    TTagEditResult r;
+    if (FPreloaded.Check(F)) {
+        r = FPreloaded.TagReadRes;
+        cur->T = FPreloaded.T;
+        if (FCurrentArtwork && FPreloaded.Artwork)
+            FCurrentArtwork = std::move(FPreloaded.Artwork);
+    } else if (IsPlainAudioFile(F) || IsVideoFile(F)) {
+        r = SafeGetTrackInfo(F, cur->T, FCurrentArtwork.get());
+    }
+    if (!FCurrentArtwork && (IsURL(F) || IsLineInEntry(F) || IsPauseEntry(F) || IsTeaserEntry(F))) {
+        if (std::unique_ptr<QBuffer> nocover = LoadNoCoverPicture())
+            FCurrentArtwork = std::make_unique<QByteArray>(nocover->data());
+    }
+    cur->T.Duration = d;
+    TPlaylistEntry l = cur->T;
+    l.Filename = F;
+    cur->TrackTitle = FormatTrackTitle(l, QString(), false);
+    if (r.testFlag(TTagEditResultItem::trTag))
+        cur->InfoLoaded = true;
+    FCurrentFileType = GetFileTypeIndex(F, cur->TrackTitle, l.Identifier, 1);
+    if (!FileType(FCurrentFileType))
+        FCurrentFileType = 1;
+    const TPlFileType *ft = FileType(FCurrentFileType);
+    if (ft && ft->SetArtwork && !ft->SetArtworkFN.isEmpty())
+        LoadArtworkFile(ft->SetArtworkFN);
+    if (cur->EventArtworkOverride && !cur->EventArtworkOverrideFN.isEmpty())
+        LoadArtworkFile(cur->EventArtworkOverrideFN); // the event's picture wins
+    if (!r.testFlag(TTagEditResultItem::trTag))
+        WriteDebugLog(QStringLiteral("TagReadError (Tag info)"));
+    if (!r.testFlag(TTagEditResultItem::trAdd))
+        WriteDebugLog(QStringLiteral("TagReadError (Additional info)"));
+    cur->T = l;
+    FLastStarted.Update(FCurrentPlaylist, cur, FCurrentPlaylist->GetCurrentTrackIndex());
+    FLastStarted.FileType = FCurrentFileType;
+    FLastStarted.Index = FCurrentPlaylist->GetCurrentTrackIndex();
+
+    QString skip;
+    if (!AManual && ft) {
+        const TPlFileType *prevFT = FileType(FPrevTrack.FileType);
+        if (FPrevTrack.Item && FPrevTrack.Item->Scheduled && ft->SkipAfterScheduled && !cur->Scheduled) {
+            skip = QStringLiteral("The track was skipped because the \"Skip after scheduled tracks\" option is enabled for the file type.");
+        } else if (ft->SkipAfterFileTypes && FPrevTrack.FileType > 1 && prevFT &&
+                   ft->SkipFTList.contains(prevFT->Name, Qt::CaseInsensitive)) {
+            if (FOptions.RepeatTrack())
+                DoReportEvent(QStringLiteral("File type option \"Skip after set file types\" was ignored because Repeat Track is enabled."), 1);
+            else
+                skip = QStringLiteral("The track was skipped because the \"Skip after set file types\" option is enabled for the file type.");
+        } else if (ft->SkipBeforeFileTypes) {
+            TPlaylistItem *n = nullptr;
+            TPlaylist *npl = nullptr;
+            PeekNextTrack(n, npl);
+            const int nft = n ? n->GetFileType() : 0;
+            if (nft > 1 && FileType(nft) && ft->SkipBeforeFTList.contains(FileType(nft)->Name, Qt::CaseInsensitive)) {
+                if (FOptions.RepeatTrack())
+                    DoReportEvent(QStringLiteral("File type option \"Skip before set file types\" was ignored because Repeat Track is enabled."), 1);
+                else
+                    skip = QStringLiteral("The track was skipped because the \"Skip before set file types\" option is enabled for the file type.");
+            }
+        }
+    }
+    bool allow = PlaycountUpdate && !FMixDown;
+    if (allow && OnAllowUpdatePlaycount)
+        OnAllowUpdatePlaycount(this, allow);
+    if (r.testFlag(TTagEditResultItem::trAdd) && allow && !(ft && ft->DoNotUpdatePlaycount) && skip.isEmpty()) {
+        l.PlayCount++;
+        l.DateLastPlayed = FormatStoredTime(vc::FromTDateTime(now));
+        PushPlayedHistory(l);
+        cur->LastPlayed = now;
+        if (IsPlainAudioFile(F) || IsVideoFile(F))
+            SaveTrackInfo(F, l, sfInfoOnly);
+    }
+    if (!skip.isEmpty()) {
+        if (OnBeforePlay)
+            OnBeforePlay(this, true);
+        DoReportEvent(skip, 1);
+        PostNextTrack(1);
+        return;
+    }
+    DoStartPlayback(F, ft);
+}
+
+void TPlayback::WireEngine(TPlaybackEngine *E)
+{
+    E->OnMixEvent = [this](TPlaybackEngine *s) { MixEvent(s); };
+    E->OnEndEvent = [this](TPlaybackEngine *s) { EndEvent(s); };
+    E->OnFadeOutEvent = [this](TPlaybackEngine *s) {
+        if (OnFadeOutPoint)
+            OnFadeOutPoint(s);
+    };
+    E->OnOutroEvent = [this](TPlaybackEngine *s) {
+        if (s == MainStream() && OnOutroMark)
+            OnOutroMark(this);
+    };
+    E->OnUpdate = [this](TPlaybackEngine *s) {
+        if (s == MainStream() && OnStreamInfoUpdate)
+            OnStreamInfoUpdate(this);
+    };
+    E->OnStartSilenceEnd = [this](TPlaybackEngine *) {
+        FStreamManager->UpdateVTLevels();
+        FStreamManager->UpdateMicBed();
+    };
+    E->OnPreloadEvent = [this](TPlaybackEngine *s) { PreloadEvent(s); };
+    E->OnDurationLimit = [this](TPlaybackEngine *s) { DurationLimitEvent(s); };
+}
+
+void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType)
+{
+    WriteDebugLog(QStringLiteral("DoStartPlayback (%1)").arg(AFN));
+    FMixEventRepeatState = -1;
+    FMixEventBreakState = -1;
+    TPlaylistItem *cur = FCurrentPlaylist->CurrentTrack();
+    std::unique_ptr<TTrackData> taken;
+    bool pendingTitle = false;
+    QString pendingTitleText;
+    if (FPreloaded.Check(AFN)) {
+        WriteDebugLog(QStringLiteral("Using preloaded stream"));
+        FStreamManager->InsertFront(std::move(FPreloaded.E));
+        pendingTitle = FPreloaded.NeedSendTitle;
+        pendingTitleText = FPreloaded.StreamTitle;
+        taken = std::move(FPreloaded.TrackData);
+        FPreloaded.Reset(true);
+    } else {
+        WriteDebugLog(QStringLiteral("Creating new stream"));
+        if (OnBeforeCreateStream)
+            OnBeforeCreateStream(this);
+        FStreamManager->NewStream(AFN, AFileType && AFileType->NoDSP, cur->TimeStretchPercent);
+    }
+    TPlaybackEngine *E = MainStream();
+    if (cur->DurationLimit > 0)
+        E->SetDurationLimit(cur->EventId, cur->DurationLimit);
+    if (E->ErrorCode() == 0 && (!IsVideoFile(AFN) || E->GetPlaybackLen() > 0))
+        cur->T.Duration = E->GetPlaybackLen();
+    if (OnBeforePlay)
+        OnBeforePlay(this, false);
+    if (E->ErrorCode() != 0) {
+        DoReportEvent(QStringLiteral("Unable to play! Error code %1 (%2).")
+                          .arg(E->ErrorCode())
+                          .arg(GetAudioErrorText(int32_t(E->ErrorCode()), false)),
+                      0);
+        PostNextTrack(0);
+        WriteDebugLog(QStringLiteral("DoStartPlayback-Out"));
+        return;
+    }
+    E->AssignItem(std::shared_ptr<TPlaylistItem>(cur->Clone()));
+    const bool preloadedData = bool(taken);
+    FTrackData = taken ? std::move(taken) : std::make_unique<TTrackData>();
+    const double mixThreshold = GetMixDetectThreshold(cur, AFN, AFileType);
+    if (IsPlainAudioFile(AFN)) {
+        E->SetHasReplayGain(GetReplayGain(cur->T, FTrackData.get()));
+        if (!preloadedData)
+            ScanTrackData(AFN, cur, mixThreshold, FTrackData.get());
+    }
+    TTimeMarkValues m;
+    CalcTimeMarks(cur, AFileType, m);
+    if ((AFileType && AFileType->VoiceTrack) || IsVoiceTrackItem(cur->FN, cur)) {
+        E->SetIsVoicetrack(true);
+        ApplyVoiceTrackBed(m, E);
+    }
+    E->SetTimeMark(TTimeMarkType::tmFadeIn, m.FadeIn);
+    E->SetTimeMark(TTimeMarkType::tmFadeOut, m.FadeOut);
+    E->SetTimeMark(TTimeMarkType::tmFadeOutDuration, m.FadeOutDuration);
+    E->SetTimeMark(TTimeMarkType::tmMix, m.Mix);
+    E->SetTimeMark(TTimeMarkType::tmCueIn, m.CueIn);
+    E->SetTimeMark(TTimeMarkType::tmCueOut, m.CueOut);
+    E->SetTimeMark(TTimeMarkType::tmLen, m.Len);
+    E->SetTimeMark(TTimeMarkType::tmIntro, cur->T.Intro);
+    E->SetTimeMark(TTimeMarkType::tmOutro, cur->T.Outro);
+    if (E->Preamp()) {
+        E->Preamp()->SetByIndex(TPreampValues::piReplayGain, FTrackData->ReplayGain);
+        E->Preamp()->SetByIndex(TPreampValues::piTagLevel, cur->T.Level);
+        E->Preamp()->SetByIndex(TPreampValues::piSegueLevel, cur->Level);
+        E->Preamp()->SetByIndex(TPreampValues::piFileType, AFileType ? AFileType->Amp : 0);
+    }
+    if (E->Bed() && !E->Bed()->IsVTBed && AFileType) {
+        E->Bed()->Enabled = AFileType->UseBed;
+        if (AFileType->VoiceTrack)
+            E->Bed()->IsVTBed = true;
+        if (E->Bed()->Enabled) {
+            const QStringList beds = AFileType->BedFilename.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (!beds.isEmpty())
+                E->Bed()->FN = beds.at(int(vc::RandomInt(beds.size()))).trimmed();
+            E->Bed()->Level = AFileType->BedLevel;
+        }
+    }
+    WireEngine(E);
+    if (OnPlayerCreated)
+        OnPlayerCreated(this, E);
+    bool failed = false;
+    try {
+        E->Play();
+    } catch (const EAudioException &e) {
+        DoReportEvent(QStringLiteral("Unable to play: ") + e.Message(), 0);
+        PostNextTrack(0);
+        failed = true;
+    }
+    FStreamManager->UpdateVTLevels();
+    FStreamManager->UpdateMicBed();
+    if (FLastStarted.Item)
+        FLastStarted.Item->T = cur->T;
+    UpdateStartTime(FCurrentPlaylist, FCurrentPlaylist->GetCurrentTrackIndex(), true);
+    if (!IsContainerEntry(AFN))
+        cur->TrackTitle = FormatTrackTitle(cur->T, QString(), false);
+    if (OnAfterPlay)
+        OnAfterPlay(this, failed);
+    if (pendingTitle && E->Kind() == TPlayerKind::pkNetworkStream && OnPlayingTitleUpdate) {
+        cur->TrackTitle = pendingTitleText;
+        OnPlayingTitleUpdate(this);
+    }
+    WriteDebugLog(QStringLiteral("DoStartPlayback-Out"));
+}
