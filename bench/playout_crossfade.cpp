@@ -9,6 +9,7 @@
 // Both modes pull the same number of frames in the same 10 ms chunks and print the
 // seconds of audio produced. Making the files, a warm-up decode and building the
 // controller happen before the measured region.
+#include "bench/bench_util.h"
 #include "audio/engine_bass.h"
 #include "core/settingscollections.h"
 #include "platform/audiolib/audiolib.h"
@@ -20,9 +21,7 @@
 #include <QDateTime>
 #include <QTime>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,8 +40,6 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
-extern char **environ;
-
 namespace {
 
 constexpr int kRate = 44100;
@@ -58,25 +55,7 @@ struct Track
     int64_t frames = 0; // decoded length, measured in set-up
 };
 
-int Run(std::vector<std::string> args)
-{
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using vcbench::Run;
 
 // A music-like stereo signal: a gliding tone with a little noise on the left, a
 // steady tone on the right.

@@ -5,6 +5,7 @@
 // once one file at a time on one thread, once with every core busy (one scan or one
 // ffmpeg process per core). Target: 1.0 or more (a full scan no slower than ffmpeg's
 // silence pass alone).
+#include "bench/bench_util.h"
 #include "audio/scanner_trackscan.h"
 
 #include <benchmark/benchmark.h>
@@ -13,10 +14,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,31 +21,11 @@
 #include <thread>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 constexpr int TrackCount = 8;
 
-int Run(std::vector<std::string> args)
-{
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using vcbench::Run;
 
 // Four-minute MP3 tracks: 1.5 s of silence, a tone that ends in a 6 s fade, 2 s of
 // silence; each track a little different.

@@ -1,0 +1,33 @@
+#pragma once
+// Helpers shared by the benchmarks.
+#include "platform/winapi/process.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace vcbench {
+
+// Runs a program (args[0], searched on PATH) with its output discarded and waits for it;
+// its exit code, -1 when it could not run or did not end normally.
+inline int Run(const std::vector<std::string> &args)
+{
+    if (args.empty())
+        return -1;
+    QStringList rest;
+    for (size_t i = 1; i < args.size(); ++i)
+        rest << QFile::decodeName(args[i].c_str());
+    vc::ProcessOptions options;
+    options.DiscardOutput = true;
+    vc::ProcessHandle h;
+    if (vc::StartProcessArgv(QFile::decodeName(args[0].c_str()), rest, &h, options) != 0)
+        return -1;
+    if (h.Wait(-1) != vc::ProcessHandle::WaitResult::Ended)
+        return -1;
+    const std::optional<int> code = h.ExitCode();
+    return code && *code < 128 ? *code : -1;
+}
+
+} // namespace vcbench
