@@ -70,6 +70,16 @@ void SliderDSPProc(HDSP, DWORD, void *, DWORD, void *user)
 
 using namespace vc::playback_detail;
 
+QString vc::playback_detail::PickRandomLine(const QString &ALines)
+{
+    // Blank lines name nothing: they never take part in the draw.
+    QStringList lines;
+    for (const QString &line : ALines.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines.isEmpty() ? QString() : lines.at(int(vc::RandomInt(lines.size())));
+}
+
 // ---- class-wide -----------------------------------------------------------------------------
 
 void TPlayback::EnableDebugLog(const QString &ADir)
@@ -104,7 +114,7 @@ void TPlayback::WriteDebugLog(const QString &S)
     if (!st.Enabled)
         return;
     if (!st.Log)
-        st.Log = std::make_unique<TLog>(QDir(st.Dir).filePath(QStringLiteral("playbackdebug.log")), 2 * 1024 * 1024,
+        st.Log = std::make_unique<TLog>(QDir(st.Dir).filePath(QStringLiteral("playbackdebug.log")), 2 /* MiB */,
                                         QStringConverter::Utf8);
     // Stream addresses may carry "user:password@".
     st.Log->Log(StripUrlCredentials(QStringLiteral("{%1} %2").arg(Name, S)), true);
@@ -188,8 +198,10 @@ void TPlayback::WndProc(uint32_t AMsg, uint64_t AWParam, int64_t ALParam)
         } else if (AMsg == WM_PLAYBACK_TLREADY) {
             if (FNextPlaylist && FNextTrack) {
                 WriteDebugLog(QStringLiteral("TLReady(1)"));
+                // The information loader reads the picked track and announces the next
+                // item when it has it.
                 FNextTrack->InfoLoaded = false;
-                FNextPlaylist->SetInfoLoadStateNeedUpdate(true);
+                FNextPlaylist->LoadTrackInfo();
             } else {
                 WriteDebugLog(QStringLiteral("TLReady(2)"));
                 DoOnNextTrackUpdate();
@@ -630,8 +642,11 @@ void TPlayback::EvaluateNextTrack(int ADepth)
         PeekNextTrack(FNextTrack, FNextPlaylist);
     if (FNextTrack && FNextPlaylist && IsListEntry(FNextTrack->FN)) {
         if (ADepth >= 20) {
+            // The entry stays the next item: starting it runs the play-time expansion,
+            // which gives up on the loop and moves on past it. Forgetting it here would
+            // make the hand-over evaluate (and expand) again, find nothing and start the
+            // playlist from the top.
             DoReportEvent(QStringLiteral("Possible circular playlist reference detected. Moving to next track."), 0);
-            FNextTrack = nullptr;
             PostNextTrack(0);
             return;
         }
@@ -640,10 +655,32 @@ void TPlayback::EvaluateNextTrack(int ADepth)
         EvaluateNextTrack(ADepth + 1);
         return;
     }
-    if (FNextTrack && FCurrentPlaylist && FNextTrack != FCurrentPlaylist->CurrentTrack())
-        FNextTrack->T.Filename = FNextTrack->FN;
+    bool picking = false;
+    if (FNextTrack) {
+        const bool isCurrent = FCurrentPlaylist && FNextTrack == FCurrentPlaylist->CurrentTrack();
+        // A track-list entry keeps the pick of its last play until it is picked again.
+        if (!isCurrent)
+            FNextTrack->T.Filename = FNextTrack->FN;
+        if (FTrackList && IsTrackListEntry(FNextTrack->FN)) {
+            const QString fn = FNextTrack->FN;
+            // The lists changed since this entry's pick was made: it may no longer fit.
+            if (FTrackList->GetSerialNumber() != FTrackList->GetTLSerialNumber(fn))
+                FTrackList->InvalidateTL(fn);
+            if (!isCurrent)
+                FNextTrack->TrackTitle.clear();
+            if (FMixDown) {
+                FTrackList->GetNextTrack(fn, false, true); // the list remembers its pick
+            } else {
+                // Answered with WM_APP+0xD6 once the selection thread has picked.
+                FTrackList->GetNextTrackThrd(FWnd, fn, false, true);
+                picking = true;
+            }
+        }
+    }
     WriteDebugLog(QStringLiteral("Next track update: %1 (%2)")
                       .arg(Ptr(FNextTrack), FNextTrack ? FNextTrack->FN : QString()));
+    if (picking)
+        return;
     WriteDebugLog(QStringLiteral("EvaluateNextTrack-Out(2)"));
     DoOnNextTrackUpdate();
 }
@@ -757,6 +794,15 @@ void TPlayback::OnPlaybackQueueChangeHandler()
 {
     WriteDebugLog(QStringLiteral("OnPlaybackQueueChangeHandler"));
     InvalidateNextTrack();
+    // The playlists show queue positions: redraw those that have queued entries.
+    QList<TPlaylist *> shown;
+    for (int i = 0; i < FPlaybackQueue.Count(); ++i) {
+        TPlaylist *pl = FPlaybackQueue.GetItem(i).Playlist;
+        if (pl && !shown.contains(pl) && TPlaylist::Exists(pl)) {
+            shown << pl;
+            pl->DoPlaylistUpdated();
+        }
+    }
     if (OnPlaybackQueueChange)
         OnPlaybackQueueChange();
 }

@@ -28,6 +28,9 @@ inline TTagEditResult SafeGetTrackInfo(const QString &AFN, TPlaylistEntry &AEntr
     }
 }
 
+// One of the non-blank lines of a list of files (beds), chosen at random; empty when none.
+QString PickRandomLine(const QString &ALines);
+
 // A pointer as the debug log shows it.
 inline QString Ptr(const void *P)
 {

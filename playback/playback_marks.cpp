@@ -1,10 +1,11 @@
-// Time marks, mix points and start times of a playback.
+// Time marks, mix points and voice-track rules of a playback.
 #include "audio/engine_base.h"
 #include "audio/scanner_trackscan.h"
 #include "core/settingscollections.h"
 #include "playback/containers.h"
 #include "playback/filetypes.h"
 #include "playback/playback.h"
+#include "playback/playback_detail.h"
 #include "core/entrykinds.h"
 #include "playback/scheduling.h"
 #include "playback/titlemacros.h"
@@ -19,6 +20,26 @@ int32_t ToMs(double ASec)
 {
     return int32_t(std::lround(ASec * 1000.0));
 }
+
+// A container is timed and typed by its first file: AEntry becomes that file's tags (the
+// item's own entry stays as it is) and AType its file type. False for a malformed or empty
+// container.
+bool ReadContainerFirstFile(const TPlaylistItem *AItem, TPlaylistEntry &AEntry, int &AType)
+{
+    QStringList files;
+    if (!vc::TryGetContainerFiles(AItem->FN, files) || files.isEmpty())
+        return false;
+    AEntry = AItem->T;
+    AEntry.Filename = files.first();
+    try {
+        GetTrackInfo(AEntry.Filename, AEntry, 0, nullptr);
+    } catch (const std::exception &) {
+        // unreadable tags: the entry keeps what it had
+    }
+    AEntry.Filename = files.first();
+    AType = GetFileTypeIndex(AEntry.Filename, FormatTrackTitle(AEntry, QString(), false), AEntry.Identifier, 1);
+    return true;
+}
 } // namespace
 
 void TPlayback::CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks)
@@ -26,9 +47,14 @@ void TPlayback::CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType
     AMarks = TTimeMarkValues();
     if (!FTrackData)
         return;
-    const TPlaylistEntry &t = AItem->T;
     const QString fn = AItem->FN;
     const bool container = IsContainerEntry(fn);
+    TPlaylistEntry first;
+    int firstType = 1;
+    const bool byFirstFile = container && ReadContainerFirstFile(AItem, first, firstType);
+    if (byFirstFile)
+        AFileType = FileType(firstType);
+    const TPlaylistEntry &t = byFirstFile ? first : AItem->T;
     const bool special = !IsPlainAudioFile(fn) || IsVideoFile(fn) || container;
     if (special && MainStream()) {
         AMarks.CueOut = MainStream()->GetPlaybackLen();
@@ -210,16 +236,8 @@ void TPlayback::UpdateCurrentTrackMixFade(bool ARescan)
             const TPlaylistEntry &n = *FNextTrack->NextTrackT;
             nft = GetFileTypeIndex(n.Filename, FormatTrackTitle(n, QString(), false), n.Identifier, 1);
         } else if (IsContainerEntry(FNextTrack->FN)) {
-            QStringList files;
-            if (vc::TryGetContainerFiles(FNextTrack->FN, files) && !files.isEmpty()) {
-                TPlaylistEntry first;
-                try {
-                    GetTrackInfo(files.first(), first, 0, nullptr);
-                } catch (const std::exception &) {
-                }
-                first.Filename = files.first();
-                nft = GetFileTypeIndex(first.Filename, FormatTrackTitle(first, QString(), false), first.Identifier, 1);
-            }
+            TPlaylistEntry first;
+            ReadContainerFirstFile(FNextTrack, first, nft);
         } else {
             nft = FNextTrack->GetFileType();
         }
@@ -353,10 +371,10 @@ void TPlayback::ApplyVoiceTrackBed(TTimeMarkValues &AMarks, TPlaybackEngine *AEn
 {
     if (!AEngine || !VoiceTrackRulesApply(CurrentTrack()))
         return;
-    const QStringList beds = PlayerSettingsRef().VTBed.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!beds.isEmpty() && AEngine->Bed()) {
+    const QString bedFile = vc::playback_detail::PickRandomLine(PlayerSettingsRef().VTBed);
+    if (!bedFile.isEmpty() && AEngine->Bed()) {
         TPlaybackBed *bed = AEngine->Bed();
-        bed->FN = beds.at(int(vc::RandomInt(beds.size()))).trimmed();
+        bed->FN = bedFile;
         bed->Enabled = true;
         bed->Level = PlayerSettingsRef().VTBedLevel;
         bed->IsVTBed = true;

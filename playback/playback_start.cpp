@@ -147,10 +147,12 @@ void TPlayback::StartCurrent(QString F, bool AManual)
             }
         }
     }
-    bool allow = PlaycountUpdate && !FMixDown;
+    // Without the additional information there is no count to raise (writing one would
+    // overwrite the stored record), and the owner is not asked about it.
+    bool allow = r.testFlag(TTagEditResultItem::trAdd) && PlaycountUpdate && !FMixDown;
     if (allow && OnAllowUpdatePlaycount)
         OnAllowUpdatePlaycount(this, allow);
-    if (r.testFlag(TTagEditResultItem::trAdd) && allow && !(ft && ft->DoNotUpdatePlaycount) && skip.isEmpty()) {
+    if (allow && !(ft && ft->DoNotUpdatePlaycount) && skip.isEmpty()) {
         l.PlayCount++;
         l.DateLastPlayed = FormatStoredTime(vc::FromTDateTime(now));
         PushPlayedHistory(l);
@@ -265,9 +267,9 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
         if (AFileType->VoiceTrack)
             E->Bed()->IsVTBed = true;
         if (E->Bed()->Enabled) {
-            const QStringList beds = AFileType->BedFilename.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (!beds.isEmpty())
-                E->Bed()->FN = beds.at(int(vc::RandomInt(beds.size()))).trimmed();
+            const QString bedFile = PickRandomLine(AFileType->BedFilename);
+            if (!bedFile.isEmpty())
+                E->Bed()->FN = bedFile;
             E->Bed()->Level = AFileType->BedLevel;
         }
     }

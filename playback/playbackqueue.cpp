@@ -227,7 +227,8 @@ TPreloadedTrack::~TPreloadedTrack() = default;
 
 bool TPreloadedTrack::Check(const QString &AFN) const
 {
-    return !FN.isEmpty() && FN.compare(AFN, Qt::CaseInsensitive) == 0 && E != nullptr;
+    // Exact: names that differ only in case are different files here.
+    return !FN.isEmpty() && FN == AFN && E != nullptr;
 }
 
 void TPreloadedTrack::Reset(bool AFree)
