@@ -9,6 +9,9 @@ namespace {
 // Files up to this size are always opened with an exact length: cheap, and short
 // files are the ones whose estimated length is most often wrong.
 constexpr int64_t SmallFileSize = 2097152;
+// The start scan reads a block in pieces of this size and stops at the first
+// sound: what lies behind it in the block would only be decoded to be ignored.
+constexpr DWORD PieceBytes = 65536;
 } // namespace
 
 TTrackScanner::TTrackScanner(double ASilenceThresholdStart, double ASilenceThresholdEnd,
@@ -72,6 +75,7 @@ bool TTrackScanner::Open()
 TTrackScanData TTrackScanner::Scan(const QString &FN, TTrackScanType ScanType)
 {
     FFN = FN;
+    FUnread = 0;
     FScanData = TTrackScanData();
     FScanData.PrescannedLength = -1;
     FScanData.DetectedMixPoint = -1;
@@ -107,24 +111,39 @@ TTrackScanData TTrackScanner::Scan(const QString &FN, TTrackScanType ScanType)
     return FScanData;
 }
 
-int64_t TTrackScanner::ReadBlock()
+int64_t TTrackScanner::ReadBlock() { return ReadInto(0, BlockBytes); }
+
+int64_t TTrackScanner::ReadInto(int64_t AOffset, DWORD ABytes)
 {
     FBuf.resize(BlockBytes / 4);
-    const DWORD got = BASS_ChannelGetData(FChan, FBuf.data(), BlockBytes | BASS_DATA_FLOAT);
+    float *dst = FBuf.data() + AOffset / 4;
+    const DWORD got = BASS_ChannelGetData(FChan, dst, ABytes | BASS_DATA_FLOAT);
     if (got == DWORD(-1))
         return -1;
     const size_t n = got / 4;
     const float amp = float(FAmp);
     if (amp != 1.0f)
         for (size_t i = 0; i < n; ++i)
-            FBuf[i] *= amp;
+            dst[i] *= amp;
     return int64_t(got);
+}
+
+void TTrackScanner::SkipUnread()
+{
+    while (FUnread > 0) {
+        const int64_t got = ReadInto(0, DWORD(std::min<int64_t>(FUnread, BlockBytes)));
+        if (got <= 0)
+            break;
+        FUnread -= got;
+    }
+    FUnread = 0;
 }
 
 int64_t TTrackScanner::LastSoundBefore(int64_t AFrom, int64_t ALow, bool AClampToLow,
                                        double AThreshold, int64_t AFallback)
 {
     const float t = float(AThreshold);
+    FUnread = 0; // every step positions first
     int64_t q = AFrom;
     while (ALow < q) {
         q = std::max<int64_t>(q - int64_t(BlockBytes), AClampToLow ? ALow : 0);
@@ -154,14 +173,33 @@ void TTrackScanner::ScanSilence()
     if (FScanData.start_sec < 0) {
         const float t = float(FSilenceThresholdStart);
         const float quarter = t / 4;
+        // a file stream of our own is read in pieces; a caller's channel (which
+        // may give less than asked before its end) a block at a time
+        const DWORD piece = FSkipDeinit ? BlockBytes : PieceBytes;
         while (BASS_ChannelIsActive(FChan) != BASS_ACTIVE_STOPPED) {
-            const int64_t got = ReadBlock();
+            // one block, read only as far as its first sound
+            int64_t got = 0;
+            int64_t i = 0;
+            while (got < int64_t(BlockBytes)) {
+                const DWORD want = DWORD(std::min<int64_t>(piece, int64_t(BlockBytes) - got));
+                const int64_t r = ReadInto(got, want);
+                if (r <= 0)
+                    break;
+                got += r;
+                const int64_t n = got / 4;
+                while (i < n && std::fabs(FBuf[size_t(i)]) <= t)
+                    ++i;
+                if (i < n) {
+                    if (r == int64_t(want))
+                        FUnread = int64_t(BlockBytes) - got;
+                    break;
+                }
+                if (r < int64_t(want))
+                    break; // the end of the data
+            }
             if (got <= 0)
                 break;
             const int64_t n = got / 4;
-            int64_t i = 0;
-            while (i < n && std::fabs(FBuf[size_t(i)]) <= t)
-                ++i;
             p += i * 4;
             if (i < n) {
                 // back to where the rise began, so a soft attack is not clipped
@@ -211,6 +249,7 @@ void TTrackScanner::ScanMix()
 void TTrackScanner::ScanMixStart()
 {
     const float t = float(FMixStartThreshold);
+    SkipUnread();
     // the result is capped at 60 s, so there is no need to read past that
     const int64_t cap = int64_t(BASS_ChannelSeconds2Bytes(FChan, 60.0));
     int64_t counted = 0;

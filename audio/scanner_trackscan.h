@@ -71,6 +71,11 @@ private:
     void ScanMixStart();
     // Reads one block at the current position, gain applied; bytes read or -1.
     int64_t ReadBlock();
+    // Reads up to ABytes into FBuf from byte AOffset on, gain applied; bytes read or -1.
+    int64_t ReadInto(int64_t AOffset, DWORD ABytes);
+    // Reads what a whole-block read would have read past the piece the start scan
+    // stopped at, so whatever reads on from here starts where it always did.
+    void SkipUnread();
     // Walks back from AFrom in blocks down to (not below) ALow, looking for the last
     // sample louder than AThreshold. Gives its end position, AFallback when none,
     // FLen on a failed positioning or read.
@@ -89,4 +94,5 @@ private:
     bool FSkipDeinit = false;
     bool FPrescan;
     std::vector<float> FBuf;
+    int64_t FUnread = 0; // bytes of the current block the start scan did not need
 };

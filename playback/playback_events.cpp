@@ -259,6 +259,20 @@ void TPlayback::NetStreamMessage(uint64_t ACode, int64_t AItemId)
         if (e) {
             const int32_t code = url ? url->NSErrCode() : int32_t(e->ErrorCode());
             DoReportEvent(QStringLiteral("Unable to play! Error code %1 (%2).").arg(code).arg(GetAudioErrorText(code, false)), 0);
+            // A prepared stream that failed before its start would be taken dead and
+            // skipped; dropped, the start connects afresh. Not here: the stream is still
+            // inside its own error handler.
+            if (preloaded) {
+                QMetaObject::invokeMethod(
+                    FContext.get(),
+                    [this, e] {
+                        if (FPreloaded.E.get() == e) {
+                            WriteDebugLog(QStringLiteral("Preloaded stream failed"));
+                            FPreloaded.Reset(true);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
         }
         break;
     default: break;

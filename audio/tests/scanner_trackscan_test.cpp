@@ -273,6 +273,19 @@ TEST_F(TrackScanner, MixStartCountsTheQuietIntro)
     }
 }
 
+TEST_F(TrackScanner, IntroAfterTheStartScanIsCountedFromTheEndOfItsBlock)
+{
+    // Sound from the first sample: the start scan needs only the start of its first
+    // block, yet the intro count that reads on from there starts after the whole
+    // block, as it always has.
+    const QString f = Make("soundfirst", {{0.1, 0.5, 0.5}, {2.9, 0.05, 0.05}, {2, 0.5, 0.5}});
+    TTrackScanner s = Default(0.1, 0.1);
+    s.FEndSec = 4; // no end scan, so nothing moves the stream in between
+    const TTrackScanData d = s.Scan(f, stSilence | stMixStart);
+    EXPECT_LT(d.start_sec, 0.001);
+    EXPECT_NEAR(double(d.DetectedMixStartPoint), (3.0 - BlockSec(44100, 2)) * 1000, 2);
+}
+
 TEST_F(TrackScanner, MissingOrBrokenFileGivesTheClearedResult)
 {
     const QString broken = Dir.filePath("broken.mp3");

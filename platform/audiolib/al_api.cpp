@@ -432,10 +432,19 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void *file, QWORD offset, QWORD le
     if (err)
         return Fail(err, HSTREAM(0));
     if (flags & BASS_STREAM_PRESCAN) {
-        // the exact length from a decode of its own, so the stream stays at its start untouched
-        Decoder scan;
-        if (scan.OpenFile(path, (flags & BASS_SAMPLE_MONO) != 0) == 0 && scan.Prescan())
-            dec->SetExactLength(scan.lengthFrames);
+        // counted from the packets where that is exact; otherwise a decode of
+        // its own, so the stream stays at its start untouched
+        Decoder::CountResult counted = dec->CountLength();
+        if (counted == Decoder::CountResult::Lost) {
+            dec = std::make_unique<Decoder>();
+            if (int e = dec->OpenFile(path, (flags & BASS_SAMPLE_MONO) != 0))
+                return Fail(e, HSTREAM(0));
+        }
+        if (counted != Decoder::CountResult::Counted) {
+            Decoder scan;
+            if (scan.OpenFile(path, (flags & BASS_SAMPLE_MONO) != 0) == 0 && scan.Prescan())
+                dec->SetExactLength(scan.lengthFrames);
+        }
     }
     auto ch = std::make_shared<DecodedStream>(Kind::File, std::move(dec), flags, 2.0);
     ch->fileName = path;

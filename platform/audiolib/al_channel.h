@@ -181,6 +181,9 @@ public:
     // Extra bytes of stream buffers the channel holds (ring, decoder scratch).
     virtual int64_t BufferBytes() { return 0; }
     virtual const char *Tags(DWORD) { return nullptr; }
+    // This channel became a source of another (a mixer, including a device's,
+    // a splitter or a tempo stream): it may be pulled by a real-time thread.
+    virtual void Attached() {}
     // How the position moves when frames came out (a tempo stream counts in
     // its source's frames), and how many output frames reach a position.
     virtual void AdvancePos(int produced) { pos += produced; }

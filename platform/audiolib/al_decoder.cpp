@@ -10,7 +10,10 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/vorbis_parser.h>
 #include <libavformat/avformat.h>
+#include <libavutil/crc.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -39,6 +42,8 @@ void Decoder::Close()
         av_packet_free(&m_pkt);
     if (m_frame)
         av_frame_free(&m_frame);
+    if (m_count.vorbis)
+        av_vorbis_parse_free(&m_count.vorbis);
 }
 
 static unsigned CtypeOf(const AVFormatContext *fmt, AVCodecID id)
@@ -81,6 +86,207 @@ static unsigned CtypeOf(const AVFormatContext *fmt, AVCodecID id)
         return BASS_CTYPE_STREAM_WAV_PCM;
     return BASS_CTYPE_STREAM;
 }
+
+namespace {
+
+// Codecs whose decoder turns every packet into exactly its duration (less the
+// skip and padding the container reports), so their length can be counted.
+bool CountableCodec(const AVCodec *codec)
+{
+    // frames held back inside the decoder; the Opus decoder holds back only
+    // what its SILK resampler delays, and CountPacket counts CELT packets only
+    if ((codec->capabilities & AV_CODEC_CAP_DELAY) && codec->id != AV_CODEC_ID_OPUS)
+        return false;
+    switch (codec->id) {
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_VORBIS:
+    case AV_CODEC_ID_OPUS:
+    case AV_CODEC_ID_FLAC:
+    case AV_CODEC_ID_PCM_S16LE:
+    case AV_CODEC_ID_PCM_S16BE:
+    case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE:
+    case AV_CODEC_ID_PCM_S32LE:
+    case AV_CODEC_ID_PCM_S32BE:
+    case AV_CODEC_ID_PCM_U8:
+    case AV_CODEC_ID_PCM_S8:
+    case AV_CODEC_ID_PCM_F32LE:
+    case AV_CODEC_ID_PCM_F32BE:
+    case AV_CODEC_ID_PCM_F64LE:
+    case AV_CODEC_ID_PCM_F64BE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A small MSB-first bit reader for header fields.
+struct Bits
+{
+    const uint8_t *d;
+    int size; // bytes
+    int pos = 0;
+    bool ok = true;
+    unsigned Get(int n) // n <= 25
+    {
+        if (pos + n > size * 8) {
+            ok = false;
+            return 0;
+        }
+        uint32_t w = 0;
+        const int first = pos >> 3, last = (pos + n - 1) >> 3;
+        for (int i = first; i <= last; ++i)
+            w = (w << 8) | d[i];
+        const int tail = (last + 1) * 8 - (pos + n);
+        pos += n;
+        return (w >> tail) & ((1u << n) - 1);
+    }
+};
+
+// What an MPEG audio packet decodes to: its samples per channel, or -1 when
+// the decoder may reject it (not a whole frame, free format, or side info the
+// decoder refuses). fixedFields gets the fields that must not change along the
+// stream (version, layer, rate, mono or not).
+int MpegPacketSamples(const uint8_t *d, int size, uint32_t &fixedFields)
+{
+    if (size < 4)
+        return -1;
+    const uint32_t h = AV_RB32(d);
+    if ((h & 0xFFE00000u) != 0xFFE00000u)
+        return -1;
+    const int version = int(h >> 19) & 3; // 0: 2.5, 2: 2, 3: 1
+    const int layer = 4 - (int(h >> 17) & 3);
+    const bool crc = ((h >> 16) & 1) == 0;
+    const int brIndex = int(h >> 12) & 15;
+    const int srIndex = int(h >> 10) & 3;
+    const int padding = int(h >> 9) & 1;
+    const bool mono = ((h >> 6) & 3) == 3;
+    if (version == 1 || layer == 4 || brIndex == 0 || brIndex == 15 || srIndex == 3)
+        return -1;
+    static const int kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int kRates[3] = {44100, 48000, 32000};
+    const bool lsf = version != 3;
+    const int rate = kRates[srIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const int bitrate = kBitrates[lsf ? 1 : 0][layer - 1][brIndex] * 1000;
+    int frameBytes, samples;
+    if (layer == 1) {
+        frameBytes = (12 * bitrate / rate + padding) * 4;
+        samples = 384;
+    } else if (layer == 2) {
+        frameBytes = 144 * bitrate / rate + padding;
+        samples = 1152;
+    } else {
+        frameBytes = (lsf ? 72 : 144) * bitrate / rate + padding;
+        samples = lsf ? 576 : 1152;
+    }
+    // a cut frame or one with more behind it is decoded differently
+    if (size != frameBytes)
+        return -1;
+    if (layer == 3) {
+        // the side info fields the decoder refuses a frame for
+        const int chans = mono ? 1 : 2;
+        Bits b{d + 4 + (crc ? 2 : 0), size - 4 - (crc ? 2 : 0)};
+        b.Get(lsf ? 8 : 9);
+        b.Get(lsf ? chans : (chans == 2 ? 3 : 5));
+        if (!lsf)
+            b.Get(4 * chans);
+        for (int gr = 0; gr < (lsf ? 1 : 2); ++gr)
+            for (int ch = 0; ch < chans; ++ch) {
+                b.Get(12);
+                if (b.Get(9) > 288)
+                    return -1; // big_values too big
+                b.Get(8);
+                b.Get(lsf ? 9 : 4);
+                if (b.Get(1)) {
+                    if (b.Get(2) == 0)
+                        return -1; // invalid block type
+                    b.Get(1 + 10 + 9);
+                } else {
+                    b.Get(15 + 7);
+                }
+                b.Get(lsf ? 2 : 3);
+            }
+        if (!b.ok)
+            return -1;
+    }
+    fixedFields = (h & 0x001E0C00u) | (mono ? 1u : 0u);
+    return samples;
+}
+
+// The fields of a FLAC frame header that must not change along the stream
+// (rate and channel assignment), or 0 when the packet is not one whole frame
+// whose checksum holds (the decoder may drop a damaged frame).
+uint32_t FlacFixedFields(const uint8_t *d, int size)
+{
+    if (size < 6 || d[0] != 0xFF || (d[1] & 0xFE) != 0xF8)
+        return 0;
+    if (av_crc(av_crc_get_table(AV_CRC_16_ANSI), 0, d, size_t(size)) != 0)
+        return 0; // the CRC-16 over a frame, its own included, is 0
+    const int rateCode = d[2] & 15;
+    const int chanCode = d[3] >> 4; // 0-7: 1-8 channels; 8-10: stereo coded as a side channel
+    if (rateCode == 15 || chanCode > 10)
+        return 0;
+    const int chans = chanCode < 8 ? chanCode + 1 : 2;
+    return 0x80000000u | uint32_t(rateCode << 8) | uint32_t(chans);
+}
+
+// The same for an ADTS AAC frame (rate index and channel configuration); 0
+// also for a cut frame or one of more than one block, which the decoder may
+// refuse.
+uint32_t AdtsFixedFields(const uint8_t *d, int size)
+{
+    if (size < 7 || d[0] != 0xFF || (d[1] & 0xF6) != 0xF0 || (d[6] & 3) != 0)
+        return 0;
+    if (((d[3] & 3) << 11 | d[4] << 3 | d[5] >> 5) != size)
+        return 0;
+    const int rateIndex = (d[2] >> 2) & 15;
+    const int chanConfig = ((d[2] & 1) << 2) | (d[3] >> 6);
+    return 0x80000000u | uint32_t(rateIndex << 8) | uint32_t(chanConfig);
+}
+
+// Samples (at 48 kHz) an Opus packet decodes to, from its table of contents;
+// -1 for a packet the decoder refuses.
+int OpusPacketSamples(const uint8_t *d, int size)
+{
+    if (size < 1)
+        return -1;
+    static const int kSilk[4] = {480, 960, 1920, 2880};
+    const int config = d[0] >> 3;
+    int frame;
+    if (config < 12)
+        frame = kSilk[config & 3];
+    else if (config < 16)
+        frame = (config & 1) ? 960 : 480; // hybrid
+    else
+        frame = 120 << (config & 3); // CELT
+    int frames;
+    switch (d[0] & 3) {
+    case 0:
+        frames = 1;
+        break;
+    case 1:
+    case 2:
+        frames = 2;
+        break;
+    default:
+        if (size < 2)
+            return -1;
+        frames = d[1] & 0x3F;
+    }
+    const int samples = frame * frames;
+    return frames > 0 && samples <= 5760 ? samples : -1;
+}
+
+} // namespace
 
 int Decoder::OpenFile(const std::string &path, bool mono)
 {
@@ -184,11 +390,30 @@ int Decoder::Finish(bool mono)
                         ? 0.0
                         : (st->codecpar->codec_id == AV_CODEC_ID_FLAC ? 0.0 : 0.15);
     }
+    // from here the packets of the straight read are counted, for CountLength
+    m_count.on = CountableCodec(codec) && st->codecpar->sample_rate > 0 && st->time_base.num > 0 &&
+                 st->time_base.den > 0;
+    if (st->codecpar->codec_id == AV_CODEC_ID_VORBIS) {
+        m_count.vorbis = av_vorbis_parse_init(st->codecpar->extradata, st->codecpar->extradata_size);
+        m_count.on = m_count.on && m_count.vorbis;
+    }
+    if (st->codecpar->codec_id == AV_CODEC_ID_OPUS && st->codecpar->extradata_size > 18 &&
+        st->codecpar->extradata[18] != 0)
+        m_count.on = false; // several Opus streams in one packet: only the first one's modes are seen
+    if (m_dec->delay > 0) {
+        // a decoder that drops samples at its start on its own (Opus pre-skip)
+        if (st->codecpar->codec_id == AV_CODEC_ID_OPUS)
+            m_count.skip = m_dec->delay;
+        else
+            m_count.on = false;
+    }
     // the first frame gives the real output format (and sample 0's pts)
     if (!FillPending())
         return BASS_ERROR_FILEFORM;
     if (rate <= 0 || chans <= 0)
         return BASS_ERROR_FORMAT;
+    // kept to check that a rewind (see CountLength) lands where a fresh open starts
+    m_firstFrame.assign(m_pend.begin(), m_pend.begin() + ptrdiff_t(m_pendFrames) * chans);
     // length from the container: exact for formats that store it
     int64_t dur = st->duration;
     if (dur != AV_NOPTS_VALUE && dur > 0) {
@@ -323,6 +548,8 @@ bool Decoder::FillPending()
                 m_fmt->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
                 m_tagsChanged = true;
             }
+            if (m_count.on && !CountPacket(m_pkt))
+                m_count.on = false;
             int s = avcodec_send_packet(m_dec, m_pkt);
             av_packet_unref(m_pkt);
             if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA) {
@@ -336,6 +563,7 @@ bool Decoder::FillPending()
 
 int Decoder::Decode(float *out, int maxFrames)
 {
+    m_count.on = false; // decoding has begun: too late for CountLength
     int done = 0;
     while (done < maxFrames) {
         if (m_pendOff >= m_pendFrames) {
@@ -349,7 +577,9 @@ int Decoder::Decode(float *out, int maxFrames)
         done += n;
         m_next += n;
     }
-    if (done == 0 && AtEnd() && !lengthExact) {
+    if (done == 0 && AtEnd() && (!lengthExact || (m_lengthCounted && m_next != lengthFrames))) {
+        // a counted length gives way to the real end should a packet have
+        // failed to decode
         lengthFrames = m_next;
         lengthExact = true;
     }
@@ -368,8 +598,14 @@ bool Decoder::Seek(int64_t frame)
         m_next = frame;
         return true;
     }
+    return SeekContainer(frame);
+}
+
+bool Decoder::SeekContainer(int64_t frame)
+{
     if (!seekable)
         return false;
+    m_count.on = false; // the packets no longer come in a straight line from the start
     AVStream *st = m_fmt->streams[m_stream];
     // "the start" lies well before the first packet (priming packets have negative times)
     const int64_t start = (st->start_time != AV_NOPTS_VALUE ? std::min(st->start_time, m_firstPts) : m_firstPts) -
@@ -445,6 +681,164 @@ bool Decoder::Prescan()
     lengthFrames = m_next;
     lengthExact = true;
     return true;
+}
+
+bool Decoder::CountPacket(const AVPacket *p)
+{
+    const AVStream *st = m_fmt->streams[m_stream];
+    const AVCodecParameters *par = st->codecpar;
+    if ((p->flags & AV_PKT_FLAG_CORRUPT) || p->size <= 0)
+        return false; // an empty packet would end the decode
+    size_t sideSize = 0;
+    if (av_packet_get_side_data(p, AV_PKT_DATA_NEW_EXTRADATA, &sideSize) ||
+        av_packet_get_side_data(p, AV_PKT_DATA_PARAM_CHANGE, &sideSize))
+        return false; // a new stream format (a chained Ogg stream's next part)
+    // what the decoder makes of the packet, from the packet itself: containers
+    // may give the last packet's duration already shortened by its padding
+    // (Ogg) or not at all (MP4)
+    int64_t n = -1;
+    uint32_t fixed = 0;
+    switch (par->codec_id) {
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+        n = MpegPacketSamples(p->data, p->size, fixed);
+        break;
+    case AV_CODEC_ID_AAC:
+        if (std::strcmp(m_fmt->iformat->name, "aac") == 0 && (fixed = AdtsFixedFields(p->data, p->size)) == 0)
+            return false;
+        n = par->frame_size > 0 ? par->frame_size : -1;
+        break;
+    case AV_CODEC_ID_VORBIS: {
+        int flags = 0;
+        n = av_vorbis_parse_frame_flags(m_count.vorbis, p->data, p->size, &flags);
+        if (flags)
+            return false; // a header inside the stream
+        if (n >= 0 && !m_count.vorbisStarted) {
+            m_count.vorbisStarted = true;
+            n = 0; // the first block only primes the overlap
+        }
+        break;
+    }
+    case AV_CODEC_ID_OPUS:
+        // SILK and hybrid frames go through a resampler that delays part of
+        // their output to a later packet or to the end
+        if ((p->data[0] >> 3) < 16)
+            return false;
+        n = OpusPacketSamples(p->data, p->size);
+        break;
+    case AV_CODEC_ID_FLAC: {
+        // the parser's duration is the frame's block size
+        if ((fixed = FlacFixedFields(p->data, p->size)) == 0 || p->duration <= 0 || p->duration > INT32_MAX)
+            return false;
+        const int64_t num = p->duration * st->time_base.num * int64_t(par->sample_rate);
+        if (num % st->time_base.den != 0)
+            return false;
+        n = num / st->time_base.den;
+        break;
+    }
+    default: {
+        // PCM: whole sample frames of the packet's bytes
+        const int64_t block = int64_t(av_get_bits_per_sample(par->codec_id) / 8) * par->ch_layout.nb_channels;
+        if (block <= 0 || p->size % block != 0)
+            return false;
+        n = p->size / block;
+    }
+    }
+    if (n < 0)
+        return false;
+    if (fixed) {
+        // a change of rate or channels ends the decode there
+        if (m_count.fixedFields == 0)
+            m_count.fixedFields = fixed;
+        else if (m_count.fixedFields != fixed)
+            return false;
+    }
+    // what the decoder drops: the skip and padding the container reports
+    // (encoder delay and padding, pre-skip, edit lists) and packets marked to
+    // be decoded but not shown
+    int64_t discard = 0;
+    if (const uint8_t *sd = av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, &sideSize); sd && sideSize >= 10) {
+        m_count.skip = std::max<int64_t>(0, int32_t(AV_RL32(sd)));
+        discard = AV_RL32(sd + 4);
+    }
+    if (p->flags & AV_PKT_FLAG_DISCARD) {
+        m_count.skip = std::max<int64_t>(0, m_count.skip - n);
+        return true;
+    }
+    if (m_count.skip > 0) {
+        if (n <= m_count.skip) {
+            m_count.skip -= n;
+            return true;
+        }
+        n -= m_count.skip;
+        m_count.skip = 0;
+    }
+    if (discard > 0 && discard <= n)
+        n -= discard;
+    m_count.frames += n;
+    return true;
+}
+
+bool Decoder::Rewind()
+{
+    // back to sample 0 with a fresh codec: a flush keeps state (AAC's noise
+    // generator) that a straight decode starts without
+    AVStream *st = m_fmt->streams[m_stream];
+    AVCodecContext *fresh = avcodec_alloc_context3(m_dec->codec);
+    if (!fresh || avcodec_parameters_to_context(fresh, st->codecpar) < 0) {
+        avcodec_free_context(&fresh);
+        return false;
+    }
+    fresh->pkt_timebase = st->time_base;
+    if (avcodec_open2(fresh, m_dec->codec, nullptr) < 0) {
+        avcodec_free_context(&fresh);
+        return false;
+    }
+    avcodec_free_context(&m_dec);
+    m_dec = fresh;
+    if (!SeekContainer(0) || m_next != 0 || m_resync)
+        return false;
+    // the first frame again, sample for sample (an index may send a seek to the
+    // start of a file's second part elsewhere)
+    const size_t have = size_t(m_pendFrames - m_pendOff) * chans;
+    const size_t n = std::min(have, m_firstFrame.size());
+    return have > 0 &&
+           std::memcmp(m_pend.data() + size_t(m_pendOff) * chans, m_firstFrame.data(), n * sizeof(float)) == 0;
+}
+
+Decoder::CountResult Decoder::CountLength()
+{
+    if (lengthExact)
+        return CountResult::Counted;
+    if (!m_count.on || !seekable)
+        return CountResult::NotCounted;
+    // the packets the decoder has not been given yet, read and counted only;
+    // no look-ahead for missing times meanwhile (the count needs none, and
+    // the packets come out of the queue as they are)
+    const int flags = m_fmt->flags;
+    m_fmt->flags &= ~AVFMT_FLAG_GENPTS;
+    while (m_count.on && !m_flushSent) {
+        if (av_read_frame(m_fmt, m_pkt) < 0)
+            break; // the end, as the decoder would see it
+        if (m_pkt->stream_index == m_stream && !CountPacket(m_pkt))
+            m_count.on = false;
+        av_packet_unref(m_pkt);
+    }
+    m_fmt->flags = flags;
+    // the decoder, having decoded the first frame, must agree with the stream's
+    // parameters the count used (AAC with SBR doubles both)
+    const AVCodecParameters *par = m_fmt->streams[m_stream]->codecpar;
+    const bool counted = m_count.on && rate == par->sample_rate &&
+                         (par->codec_id != AV_CODEC_ID_AAC || m_dec->frame_size == par->frame_size);
+    const int64_t frames = m_count.frames;
+    if (!Rewind())
+        return CountResult::Lost;
+    if (!counted)
+        return CountResult::NotCounted;
+    SetExactLength(frames);
+    m_lengthCounted = true;
+    return CountResult::Counted;
 }
 
 } // namespace vc::al

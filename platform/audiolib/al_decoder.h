@@ -14,6 +14,7 @@ struct AVIOContext;
 struct AVPacket;
 struct AVFrame;
 struct SwrContext;
+struct AVVorbisParseContext;
 
 namespace vc::al {
 
@@ -46,6 +47,16 @@ public:
     bool Seek(int64_t frame);
     // Decodes the whole stream once for the exact length (and stays at its end).
     bool Prescan();
+    // The exact length without decoding, from the packets of a straight read:
+    // their durations less what the decoder drops at the start and the end.
+    // Reads the rest of the packets, then goes back to frame 0. Returns
+    // Counted (length set, exact), NotCounted (a packet whose output is not
+    // certain, or a seek came first: the length is left alone) or Lost (the
+    // way back to frame 0 failed: the decoder is of no further use).
+    enum class CountResult { Counted, NotCounted, Lost };
+    CountResult CountLength();
+    // Whether the exact length came from counting packets (tests).
+    bool LengthCounted() const { return m_lengthCounted; }
     void SetExactLength(int64_t frames)
     {
         lengthFrames = frames;
@@ -63,6 +74,11 @@ private:
     bool FillPending(); // decodes the next frame into m_pend; false at the end
     bool ConvertFrame(AVFrame *f);
     void Close();
+    bool SeekContainer(int64_t frame);
+    bool Rewind(); // to frame 0 as a freshly opened decoder would decode it
+    // Adds one packet of the straight read to m_count; false when what the
+    // decoder makes of it cannot be told without decoding it.
+    bool CountPacket(const AVPacket *p);
 
     AVFormatContext *m_fmt = nullptr;
     AVCodecContext *m_dec = nullptr;
@@ -92,6 +108,20 @@ private:
     bool m_flushSent = false;
     double m_tb = 0;          // stream time base in seconds
     double m_preroll = 0;     // seconds decoded before a seek target
+
+    // The packets of the straight read from the start, counted as the decoder
+    // will deliver them (see CountLength).
+    struct PacketCount
+    {
+        bool on = false;       // every packet so far has been counted
+        int64_t frames = 0;    // frames the counted packets give
+        int64_t skip = 0;      // start samples the decoder still drops
+        uint32_t fixedFields = 0; // rate and channel fields of the first frame header
+        AVVorbisParseContext *vorbis = nullptr; // block sizes of Vorbis packets
+        bool vorbisStarted = false;
+    } m_count;
+    bool m_lengthCounted = false;
+    std::vector<float> m_firstFrame; // the first frame a straight decode gives
 };
 
 } // namespace vc::al

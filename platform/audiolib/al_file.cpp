@@ -19,6 +19,7 @@ DecodedStream::DecodedStream(Kind k, std::unique_ptr<Decoder> dec, DWORD fl, dou
     m_length.store(m_dec->lengthFrames);
     m_lengthExact.store(m_dec->lengthExact);
     m_seekable = m_dec->seekable;
+    m_readAhead.store(k != Kind::File || (fl & BASS_ASYNCFILE) != 0);
 }
 
 DecodedStream::~DecodedStream() { Shutdown(); }
@@ -39,14 +40,28 @@ void DecodedStream::Shutdown()
         m_thread.join();
 }
 
+void DecodedStream::ReadAheadFully()
+{
+    if (m_readAhead.exchange(true))
+        return;
+    m_consumed.fetch_add(1, std::memory_order_release);
+    m_consumed.notify_all();
+}
+
 void DecodedStream::Worker()
 {
     const size_t c = chans;
     const size_t low = std::min<size_t>(kChunkFrames, m_ring.capacity() / c / 4);
     while (!m_quit.load()) {
         const uint32_t seq = m_consumed.load(std::memory_order_acquire);
+        // Shutdown may have bumped the counter after the loop's check: waiting on the
+        // bumped value would never wake.
+        if (m_quit.load())
+            break;
         const size_t freeFrames = m_ring.writeAvailable() / c;
-        if (m_decEnd.load() || freeFrames < low) {
+        // without read-ahead: only for a reader that waits, a chunk at a time
+        const bool enough = !m_readAhead.load() && m_ring.readAvailable() / c >= size_t(m_demand.load());
+        if (m_decEnd.load() || freeFrames < low || enough) {
             m_consumed.wait(seq);
             continue;
         }
@@ -58,6 +73,7 @@ void DecodedStream::Worker()
             const int got = m_dec->Decode(m_chunk.data(), want);
             if (got > 0) {
                 m_ring.write(m_chunk.data(), size_t(got) * c);
+                m_decoded.fetch_add(got, std::memory_order_relaxed);
                 if (m_dec->TakeTagsChanged())
                     m_tagsChanged.store(true); // told by the reader: the worker never takes the channel's lock
             } else {
@@ -76,6 +92,8 @@ void DecodedStream::Worker()
 int DecodedStream::ReadSource(float *out, int frames, bool &isEnded)
 {
     const size_t c = chans;
+    if (RealtimeThread())
+        ReadAheadFully();
     if (m_ring.readAvailable() / c < size_t(frames) && !m_decEnd.load() && !RealtimeThread()) {
         // an ordinary reader waits for the worker; a device thread never does
         while (true) {
@@ -83,10 +101,12 @@ int DecodedStream::ReadSource(float *out, int frames, bool &isEnded)
             if (m_ring.readAvailable() / c >= size_t(frames) || m_decEnd.load() || m_quit.load() ||
                 m_seeking.load())
                 break;
+            m_demand.store(frames);
             m_consumed.fetch_add(1, std::memory_order_release);
             m_consumed.notify_one();
             m_produced.wait(seq);
         }
+        m_demand.store(0);
     }
     if (m_tagsChanged.exchange(false))
         FireSyncs(BASS_SYNC_OGG_CHANGE, 0); // a chained Ogg stream began its next part
@@ -95,7 +115,7 @@ int DecodedStream::ReadSource(float *out, int frames, bool &isEnded)
     const int n = int(std::min<size_t>(avail, size_t(frames)));
     if (n > 0)
         m_ring.read(out, size_t(n) * c);
-    if (m_ring.readAvailable() < m_ring.capacity() / 2) {
+    if (m_readAhead.load() && m_ring.readAvailable() < m_ring.capacity() / 2) {
         m_consumed.fetch_add(1, std::memory_order_release);
         m_consumed.notify_one();
     }

@@ -31,9 +31,17 @@ public:
     void Shutdown() override;
     int64_t BufferBytes() override;
     const char *Tags(DWORD type) override;
+    void Attached() override { ReadAheadFully(); }
+    int64_t DecodedFrames() const { return m_decoded.load(); }
+    bool LengthCounted()
+    {
+        std::lock_guard g(m_decLock);
+        return m_dec->LengthCounted();
+    }
 
 protected:
     void Worker();
+    void ReadAheadFully();
     std::unique_ptr<Decoder> m_dec; // used by the worker, or under m_decLock
     std::mutex m_decLock;
     PaRing m_ring;
@@ -46,6 +54,15 @@ protected:
     std::atomic<int64_t> m_length{-1};
     std::atomic<bool> m_lengthExact{false};
     std::atomic<bool> m_tagsChanged{false};
+    // Decoding ahead to the ring's size, for consumers that must never wait:
+    // from the start with BASS_ASYNCFILE and for network streams, else from
+    // when the stream becomes a source of another channel or a real-time
+    // thread reads it. Until then the worker decodes only for a reader that
+    // waits, so a stream read in places and moved about (a scanner's) does
+    // not decode seconds that a seek throws away.
+    std::atomic<bool> m_readAhead{false};
+    std::atomic<int> m_demand{0}; // frames a waiting reader needs in the ring
+    std::atomic<int64_t> m_decoded{0}; // frames the worker has decoded (tests)
     bool m_seekable = true;
     std::thread m_thread;
     std::string m_oggTags; // BASS_TAG_OGG as last asked

@@ -63,6 +63,7 @@ bool Mixer::Add(const ChannelPtr &src, DWORD fl, int64_t startFrames, int64_t le
     if (!internalDevice) // a device's output mixer is not a mixer to its callers
         src->mixer = std::static_pointer_cast<Channel>(shared_from_this());
     sources.push_back(std::move(s));
+    src->Attached();
     return true;
 }
 

@@ -42,6 +42,7 @@ Splitter::Splitter(const ChannelPtr &src, DWORD fl)
               BASS_CTYPE_STREAM_SPLIT),
       source(src), slave((fl & BASS_SPLIT_SLAVE) != 0)
 {
+    src->Attached();
     std::lock_guard g(src->lock);
     if (!src->splitGroup) {
         int64_t cap = int64_t(src->freq) * Cfg().splitBuffer.load() / 1000;

@@ -11,6 +11,7 @@ TempoStream::TempoStream(const ChannelPtr &src, DWORD fl)
       proc(std::make_unique<dsp::TempoProcessor>(int(src->freq), int(src->chans), kMaxBlock)),
       freeSource((fl & BASS_FX_FREESOURCE) != 0)
 {
+    src->Attached();
     origres = src->origres;
     fileName = src->fileName;
     pos = src->pos;

@@ -21,5 +21,11 @@ void DeliverSyncs();
 // Bytes of stream buffers (decoded read-ahead, decoder scratch, queues) a
 // channel holds; -1 for an unknown handle.
 int64_t StreamBufferBytes(DWORD handle);
+// Whether a file stream's exact length was counted from its packets (not
+// found by decoding).
+bool LengthCounted(DWORD handle);
+// Frames a file stream's read-ahead worker has decoded since the stream was
+// made; -1 for a handle that is no file stream.
+int64_t DecodedFrames(DWORD handle);
 
 } // namespace vc::audiolib

@@ -185,6 +185,38 @@ TEST_F(FileStream, ThreeHourFileHoldsTheSameBuffersAsAThreeMinuteOne)
     EXPECT_LT(b, 8000 * 4 * 10); // a few seconds of audio, never the file
 }
 
+// A stream that is read in places (a scanner's: a piece at the start, then a seek
+// near the end) decodes what is read; one that is played decodes ahead from the
+// start (BASS_ASYNCFILE) or from when it joins a mixer.
+TEST_F(FileStream, DecodesAheadOnlyForStreamsThatPlay)
+{
+    const QString path = Path("ahead.flac");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=20", "-ac", "2", path}));
+    const int64_t chunk = 8192; // the most the worker decodes for one wait
+
+    HSTREAM direct = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+    ASSERT_NE(direct, 0u);
+    EXPECT_EQ(vc::audiolib::DecodedFrames(direct), 0);
+    ASSERT_EQ(ReadFrames(direct, 1000, 2).size(), 2000u);
+    const int64_t first = vc::audiolib::DecodedFrames(direct);
+    EXPECT_GE(first, 1000);
+    EXPECT_LE(first, chunk);
+    ASSERT_TRUE(BASS_ChannelSetPosition(direct, BASS_ChannelSeconds2Bytes(direct, 15), BASS_POS_BYTE));
+    ASSERT_EQ(ReadFrames(direct, 1000, 2).size(), 2000u);
+    EXPECT_LE(vc::audiolib::DecodedFrames(direct), first + chunk);
+
+    HSTREAM async = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_ASYNCFILE));
+    ASSERT_NE(async, 0u);
+    EXPECT_TRUE(vctest::waitUntil([&] { return vc::audiolib::DecodedFrames(async) >= 44100; }));
+
+    HSTREAM mixer = Own(BASS_Mixer_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+    HSTREAM source = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+    ASSERT_NE(source, 0u);
+    EXPECT_EQ(vc::audiolib::DecodedFrames(source), 0);
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, source, 0));
+    EXPECT_TRUE(vctest::waitUntil([&] { return vc::audiolib::DecodedFrames(source) >= 44100; }));
+}
+
 TEST_F(FileStream, BadInputFailsWithTheRightCode)
 {
     const QString text = Path("notes.txt");
@@ -255,3 +287,103 @@ TEST_F(FileStream, UnicodeAndUtf8NamesAndNoNetworkForFiles)
     EXPECT_EQ(BASS_StreamCreateFile(FALSE, "http://127.0.0.1:9/x.mp3", 0, 0, BASS_STREAM_DECODE), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
 }
+
+namespace {
+
+struct CountCase
+{
+    const char *name;
+    const char *ext;
+    QString source; // lavfi source
+    QStringList encode;
+    bool counted; // the length comes from the packets, not from a decode
+    int cutBytes = 0; // bytes cut off the end of the file
+};
+
+// a stereo tone sweep of an odd number of samples, so no length is a whole
+// number of codec frames
+QString Sweep(const char *secs, int rate = 44100, int chans = 2)
+{
+    const QString right = chans == 2 ? "|0.3*sin(2*PI*523*t)" : "";
+    return QString("aevalsrc=0.4*sin(2*PI*(300+200*t)*t)+0.02*random(0)%1:s=%2:d=%3").arg(right).arg(rate).arg(secs);
+}
+
+const std::vector<CountCase> &CountCases()
+{
+    static const std::vector<CountCase> c = {
+        {"mp3_cbr_lame", "mp3", Sweep("3.0123"), {"-c:a", "libmp3lame", "-b:a", "128k"}, true},
+        {"mp3_vbr_lame", "mp3", Sweep("3.0123"), {"-c:a", "libmp3lame", "-q:a", "4"}, true},
+        {"mp3_cbr_noheader", "mp3", Sweep("3.0123"), {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}, true},
+        {"mp3_vbr_noheader", "mp3", Sweep("3.0123"), {"-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"}, true},
+        {"mp3_id3v1", "mp3", Sweep("2.5"), {"-c:a", "libmp3lame", "-b:a", "192k", "-write_id3v1", "1"}, true},
+        {"mp3_mono22k", "mp3", Sweep("2.2", 22050, 1), {"-c:a", "libmp3lame", "-b:a", "48k"}, true},
+        {"mp3_8k", "mp3", Sweep("1.9", 8000, 1), {"-c:a", "libmp3lame", "-b:a", "16k"}, true},
+        {"mp3_short", "mp3", Sweep("0.04"), {"-c:a", "libmp3lame", "-b:a", "128k"}, true},
+        {"mp3_cover",
+         "mp3",
+         Sweep("2.5"),
+         {"-f", "lavfi", "-i", "color=c=red:s=32x32:d=0.04", "-map", "0:a", "-map", "1:v", "-frames:v", "1", "-c:v", "mjpeg",
+          "-disposition:v", "attached_pic", "-c:a", "libmp3lame", "-b:a", "160k"},
+         true},
+        {"mp2", "mp2", Sweep("2.7", 48000), {"-c:a", "mp2", "-b:a", "256k"}, true},
+        {"aac_m4a", "m4a", Sweep("3.0123"), {"-c:a", "aac", "-b:a", "128k"}, true},
+        {"aac_adts", "aac", Sweep("3.0123"), {"-c:a", "aac", "-b:a", "128k"}, true},
+        {"opus", "opus", Sweep("3.0123", 48000), {"-c:a", "libopus", "-b:a", "96k"}, true},
+        {"opus_44k", "opus", Sweep("2.5"), {"-c:a", "libopus", "-b:a", "64k"}, true},
+        {"opus_webm", "webm", Sweep("3.0123", 48000), {"-c:a", "libopus", "-b:a", "96k"}, true},
+        {"vorbis", "ogg", Sweep("3.0123"), {"-c:a", "libvorbis", "-q:a", "4"}, true},
+        {"vorbis_mono", "ogg", Sweep("2.2", 22050, 1), {"-c:a", "libvorbis", "-q:a", "2"}, true},
+        {"vorbis_webm", "webm", Sweep("2.5"), {"-c:a", "libvorbis", "-q:a", "4"}, true},
+        {"flac", "flac", Sweep("3.0123"), {"-c:a", "flac"}, true},
+        {"flac_ogg", "oga", Sweep("3.0123"), {"-c:a", "flac"}, true},
+        {"wav16", "wav", Sweep("3.0123"), {"-c:a", "pcm_s16le"}, true},
+        {"wav24", "wav", Sweep("1.5", 96000), {"-c:a", "pcm_s24le"}, true},
+        {"wavfloat", "wav", Sweep("3.0123"), {"-c:a", "pcm_f32le"}, true},
+        {"aiff", "aiff", Sweep("3.0123"), {"-c:a", "pcm_s16be"}, true},
+        // no certain count: decoded instead, and just as exact
+        {"mp3_cut", "mp3", Sweep("3.0123"), {"-c:a", "libmp3lame", "-b:a", "128k"}, false, 203},
+        {"alac", "m4a", Sweep("2.5"), {"-c:a", "alac"}, false},
+        {"opus_speech", "opus", Sweep("2.5", 16000, 1), {"-c:a", "libopus", "-b:a", "12k", "-application", "voip"}, false},
+    };
+    return c;
+}
+
+class LengthCount : public AudioTest, public ::testing::WithParamInterface<CountCase>
+{
+};
+
+} // namespace
+
+// BASS_STREAM_PRESCAN counts the length from the packets where that is exact:
+// the counted length, a straight decode and ffmpeg's decode agree to the sample.
+TEST_P(LengthCount, CountedLengthIsTheDecodedLength)
+{
+    const CountCase &c = GetParam();
+    const QString path = Path(QString("count_%1.%2").arg(c.name, c.ext));
+    QStringList a{"-f", "lavfi", "-i", c.source};
+    a += c.encode;
+    a += path;
+    ASSERT_TRUE(Ffmpeg(a)) << c.name;
+    if (c.cutBytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() - c.cutBytes));
+    }
+    const std::vector<float> ref = FfmpegDecode(path);
+    ASSERT_FALSE(ref.empty());
+    HSTREAM h = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_STREAM_PRESCAN));
+    ASSERT_NE(h, 0u) << c.name << " error " << BASS_ErrorGetCode();
+    EXPECT_EQ(vc::audiolib::LengthCounted(h), c.counted) << c.name;
+    BASS_CHANNELINFO info;
+    ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
+    const QWORD counted = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+    EXPECT_EQ(counted, ref.size() * 4) << c.name;
+    // the count leaves the stream at its start: a straight decode follows
+    const std::vector<float> got = ReadAll(h);
+    ASSERT_EQ(got.size(), ref.size()) << c.name;
+    EXPECT_LE(MaxDiff(got, ref), 1e-6f) << c.name;
+    EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), counted) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LengthCount, ::testing::ValuesIn(CountCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
