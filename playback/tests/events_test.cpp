@@ -95,17 +95,6 @@ protected:
             n += QFile::symLinkTarget(fds.filePath(e)) == want;
         return n;
     }
-    // Level of a tone of AFreq in the output from AFrom on, over 100 ms.
-    double Tone(int64_t AFrom, double AFreq) const
-    {
-        double re = 0, im = 0;
-        const int64_t n = Rate / 10;
-        for (int64_t i = AFrom; i < AFrom + n; ++i) {
-            re += Out[size_t(i)] * std::cos(2 * M_PI * AFreq * double(i) / Rate);
-            im += Out[size_t(i)] * std::sin(2 * M_PI * AFreq * double(i) / Rate);
-        }
-        return std::hypot(re, im) / double(n);
-    }
     static QString Joined(const QStringList &L) { return L.join(QLatin1Char('|')); }
 
     TPlayerSettings Player;
@@ -432,8 +421,8 @@ TEST_F(EventsPlayout, AFileWhoseNameDiffersOnlyInCaseIsNotPlayedFromTheOthersEng
     Run(3 * Rate / 2);
     const int64_t at = 3 * Rate + Rate / 5; // a has ended
     ASSERT_GT(int64_t(Out.size()), at + Rate / 10);
-    EXPECT_GT(Tone(at, 880), 0.1) << "song.wav is heard";
-    EXPECT_LT(Tone(at, 550), 0.02) << "Song.wav is not";
+    EXPECT_GT(ToneAmplitude(880, at), 0.2) << "song.wav is heard";
+    EXPECT_LT(ToneAmplitude(550, at), 0.04) << "Song.wav is not";
 }
 
 // The end of a duration limit retires the block of the event's items that follows the

@@ -121,6 +121,20 @@ protected:
         Pl.SetCurrentTrack(Pl.GetPlaylistItem(0));
         Pb->Play(-1, true);
     }
+    // Amplitude of a tone of AFreq in the output over the 100 ms from AFrom (the tones used
+    // complete whole cycles in 100 ms); NaN, which fails every comparison, outside the output.
+    double ToneAmplitude(double AFreq, int64_t AFrom) const
+    {
+        const int64_t n = Rate / 10;
+        if (AFrom < 0 || AFrom + n > int64_t(Out.size()))
+            return std::nan("");
+        double re = 0, im = 0;
+        for (int64_t i = AFrom; i < AFrom + n; ++i) {
+            re += Out[size_t(i)] * std::cos(2 * M_PI * AFreq * double(i) / Rate);
+            im += Out[size_t(i)] * std::sin(2 * M_PI * AFreq * double(i) / Rate);
+        }
+        return 2 * std::hypot(re, im) / double(n);
+    }
     // Frames of each 10 ms window with no sound at all, from AFrom to ATo.
     int SilentWindows(int64_t AFrom, int64_t ATo) const
     {

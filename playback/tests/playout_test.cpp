@@ -473,16 +473,8 @@ TEST_F(Playout, ShortVoiceTrackIsDelayedOverTheNextSongsIntro)
     EXPECT_EQ(Pb->DelayTrackStart(), 0);
     EXPECT_LE(Starts[2].first - Starts[1].first, 2 * Chunk);
     // The voice track is heard from 6 s after its start: 880 Hz appears in the mix then, not before.
-    auto tone880 = [&](int64_t from) {
-        double re = 0, im = 0;
-        for (int64_t i = from; i < from + Rate / 10; ++i) {
-            re += Out[size_t(i)] * std::cos(2 * M_PI * 880 * double(i) / Rate);
-            im += Out[size_t(i)] * std::sin(2 * M_PI * 880 * double(i) / Rate);
-        }
-        return std::hypot(re, im) / (Rate / 10);
-    };
-    EXPECT_LT(tone880(Starts[1].first + 3 * Rate), 0.02);
-    EXPECT_GT(tone880(Starts[1].first + 6 * Rate + Rate / 5), 0.1);
+    EXPECT_LT(ToneAmplitude(880, Starts[1].first + 3 * Rate), 0.04);
+    EXPECT_GT(ToneAmplitude(880, Starts[1].first + 6 * Rate + Rate / 5), 0.2);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
 }
 

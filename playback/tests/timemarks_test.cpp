@@ -110,19 +110,6 @@ protected:
         PlayerObject.setProperty("VoiceTracksFolder", Dir.filePath(folder));
         vc::SetPlayerSettingsObject(&PlayerObject);
     }
-    // Amplitude of a tone in the output over 0.1 s from AFrom.
-    double Level(double freq, int64_t from) const
-    {
-        const int64_t n = Rate / 10;
-        if (from < 0 || from + n > int64_t(Out.size()))
-            return std::nan(""); // fails every comparison
-        double re = 0, im = 0;
-        for (int64_t i = from; i < from + n; ++i) {
-            re += Out[size_t(i)] * std::cos(2 * M_PI * freq * double(i) / Rate);
-            im += Out[size_t(i)] * std::sin(2 * M_PI * freq * double(i) / Rate);
-        }
-        return 2 * std::hypot(re, im) / double(n);
-    }
     static int64_t At(double sec) { return int64_t(std::lround(sec * Rate)); }
     // 200 s played with the music type's mix of 2 s, fade-out of 3 s and mix detection:
     // loud to 189 s, quiet (under the detection threshold, over the silence threshold) to
@@ -447,11 +434,11 @@ TEST_F(TimeMarksPlayout, NextItemThatMustNotBeMixedStartsAtTheCueOut)
     EXPECT_NEAR(double(Starts[1].first), 2.5 * Rate, 2 * Chunk);
     for (double t = 1.4; t < 2.45; t += 0.1) {
         SCOPED_TRACE(t);
-        EXPECT_LT(Level(1000, At(t)), 0.02) << "the jingle sounds under the song";
-        EXPECT_GT(Level(500, At(t)), 0.25);
+        EXPECT_LT(ToneAmplitude(1000, At(t)), 0.02) << "the jingle sounds under the song";
+        EXPECT_GT(ToneAmplitude(500, At(t)), 0.25);
     }
-    EXPECT_GT(Level(1000, Starts[1].first + 2 * Chunk), 0.25);
-    EXPECT_LT(Level(500, Starts[1].first + 2 * Chunk), 0.02);
+    EXPECT_GT(ToneAmplitude(1000, Starts[1].first + 2 * Chunk), 0.25);
+    EXPECT_LT(ToneAmplitude(500, Starts[1].first + 2 * Chunk), 0.02);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
 }
 
@@ -476,7 +463,7 @@ TEST_F(TimeMarksPlayout, BeforeACommandItemTheCurrentItemPlaysToItsEnd)
     EXPECT_GE(Commands[0].first, At(3) - Chunk) << "the command ran before the song had ended";
     EXPECT_GE(Starts[1].first, At(3) - Chunk);
     for (double t = 1.5; t < 2.85; t += 0.1)
-        EXPECT_LT(Level(1000, At(t)), 0.02) << t;
+        EXPECT_LT(ToneAmplitude(1000, At(t)), 0.02) << t;
 }
 
 // Marks the engine holds fixed (a fade-out length set by a stop, the points a container

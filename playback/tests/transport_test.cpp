@@ -36,18 +36,6 @@ protected:
         Pb->OnStop = [this](TPlayback *, bool ABreak) { StopEvents.push_back(ABreak); };
         Pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
     }
-    // Amplitude of the tone AFreq in the output over 100 ms from AFrom (the tones used
-    // here complete whole cycles in 100 ms).
-    double Amp(double AFreq, int64_t AFrom) const
-    {
-        double re = 0, im = 0;
-        const int64_t n = Rate / 10;
-        for (int64_t i = AFrom; i < AFrom + n; ++i) {
-            re += Out[size_t(i)] * std::cos(2 * M_PI * AFreq * double(i) / Rate);
-            im += Out[size_t(i)] * std::sin(2 * M_PI * AFreq * double(i) / Rate);
-        }
-        return 2 * std::hypot(re, im) / double(n);
-    }
     TPlaybackEngine *Engine(int AIndex) const { return Pb->StreamManager()->List().at(size_t(AIndex)).get(); }
     int EngineCount() const { return int(Pb->StreamManager()->List().size()); }
     // Plays AIndex from the start, as the user would.
@@ -119,19 +107,19 @@ TEST_F(Transport, StopFadesOverItsLengthAndASecondStopCutsAtOnce)
         if (c.SecondStopAfter < 0) {
             Run(int64_t(2200) * Ms);
             // Falls steadily from full level to nothing over 2 s, then silence.
-            EXPECT_GT(Amp(440, at), 0.25);
+            EXPECT_GT(ToneAmplitude(440, at), 0.25);
             double prev = 1;
             for (int ms = 0; ms < 1900; ms += 100) {
-                const double v = Amp(440, at + ms * Ms);
+                const double v = ToneAmplitude(440, at + ms * Ms);
                 EXPECT_LT(v, prev + 0.01) << ms;
                 prev = v;
             }
-            EXPECT_GT(Amp(440, at + 1000 * Ms), 0.03);
-            EXPECT_LT(Amp(440, at + 1000 * Ms), 0.27);
+            EXPECT_GT(ToneAmplitude(440, at + 1000 * Ms), 0.03);
+            EXPECT_LT(ToneAmplitude(440, at + 1000 * Ms), 0.27);
             EXPECT_EQ(SilentWindows(at + 2000 * Ms + 2 * Chunk, Frames), 18);
         } else {
             Run(int64_t(c.SecondStopAfter) * Ms);
-            EXPECT_GT(Amp(440, at + (c.SecondStopAfter - 100) * Ms), 0.03) << "still fading";
+            EXPECT_GT(ToneAmplitude(440, at + (c.SecondStopAfter - 100) * Ms), 0.03) << "still fading";
             const int64_t cut = Frames;
             Pb->Stop(2000);
             EXPECT_EQ(e->PlaybackState(), TPlaybackState::psEnd);
@@ -176,9 +164,9 @@ TEST_F(Transport, StopCutsPausedEnginesAndStopZeroCutsAll)
         EXPECT_EQ(older->PlaybackState(), TPlaybackState::psEnd) << "a paused engine is cut, never faded";
         EXPECT_EQ(newer->PlaybackState(), c.NewerKeepsPlaying ? TPlaybackState::psPlay : TPlaybackState::psEnd);
         Run(Rate / 5);
-        EXPECT_LT(Amp(440, at + 100 * Ms), 0.01);
+        EXPECT_LT(ToneAmplitude(440, at + 100 * Ms), 0.01);
         if (c.NewerKeepsPlaying) {
-            EXPECT_GT(Amp(550, at), 0.2);
+            EXPECT_GT(ToneAmplitude(550, at), 0.2);
         } else {
             EXPECT_EQ(SilentWindows(at, Frames), 20);
         }
@@ -186,7 +174,7 @@ TEST_F(Transport, StopCutsPausedEnginesAndStopZeroCutsAll)
         Pb->Unpause(0);
         const int64_t after = Frames;
         Run(Rate / 5);
-        EXPECT_LT(Amp(440, after + 50 * Ms), 0.01);
+        EXPECT_LT(ToneAmplitude(440, after + 50 * Ms), 0.01);
     }
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
 }
@@ -202,9 +190,9 @@ TEST_F(Transport, PauseAndUnpauseFadeAndKeepThePosition)
     EXPECT_FALSE(Pb->ExpectedPlaying());
     EXPECT_EQ(Pb->PlaybackState(), TPlaybackState::psPause);
     Run(Rate);
-    EXPECT_GT(Amp(440, paused), 0.2);
-    EXPECT_LT(Amp(440, paused + 300 * Ms), Amp(440, paused) - 0.05) << "fading";
-    EXPECT_GT(Amp(440, paused + 300 * Ms), 0.01);
+    EXPECT_GT(ToneAmplitude(440, paused), 0.2);
+    EXPECT_LT(ToneAmplitude(440, paused + 300 * Ms), ToneAmplitude(440, paused) - 0.05) << "fading";
+    EXPECT_GT(ToneAmplitude(440, paused + 300 * Ms), 0.01);
     EXPECT_EQ(SilentWindows(paused + 600 * Ms, Frames), 40);
     const int32_t pos = Pb->PlaybackPos();
     EXPECT_NEAR(pos, 1500, 60) << "paused where the fade ended";
@@ -216,9 +204,9 @@ TEST_F(Transport, PauseAndUnpauseFadeAndKeepThePosition)
     EXPECT_TRUE(Pb->ExpectedPlaying());
     EXPECT_EQ(Pb->PlaybackState(), TPlaybackState::psPlay);
     Run(Rate);
-    EXPECT_LT(Amp(440, resumed), 0.2) << "fades in";
-    EXPECT_GT(Amp(440, resumed), 0.01);
-    EXPECT_GT(Amp(440, resumed + 600 * Ms), 0.27);
+    EXPECT_LT(ToneAmplitude(440, resumed), 0.2) << "fades in";
+    EXPECT_GT(ToneAmplitude(440, resumed), 0.01);
+    EXPECT_GT(ToneAmplitude(440, resumed + 600 * Ms), 0.27);
     EXPECT_EQ(SilentWindows(resumed + 3 * Chunk, Frames), 0);
     EXPECT_NEAR(Pb->PlaybackPos(), pos + 1000, 60);
     EXPECT_EQ(Starts.size(), 1u);
@@ -255,9 +243,9 @@ TEST_F(Transport, NextFadesOutStartsTheNextItemAndRepeatGoesOnFromThere)
     EXPECT_EQ(Starts[1].first, at) << "at once";
     EXPECT_EQ(Pl.CurrentTrack(), Pl.GetPlaylistItem(1));
     Run(Rate);
-    EXPECT_GT(Amp(440, at), 0.1);
-    EXPECT_LT(Amp(440, at + 600 * Ms), 0.01) << "gone after its 500 ms";
-    EXPECT_GT(Amp(550, at + 100 * Ms), 0.25);
+    EXPECT_GT(ToneAmplitude(440, at), 0.1);
+    EXPECT_LT(ToneAmplitude(440, at + 600 * Ms), 0.01) << "gone after its 500 ms";
+    EXPECT_GT(ToneAmplitude(550, at + 100 * Ms), 0.25);
 
     // Repeat Track: b is its own next item; Next moves on once, then c repeats.
     Pb->Options().SetRepeatTrack(true);
@@ -270,8 +258,8 @@ TEST_F(Transport, NextFadesOutStartsTheNextItemAndRepeatGoesOnFromThere)
     EXPECT_EQ(Pb->NextTrack(), Pl.GetPlaylistItem(2));
     const int64_t cut = Frames;
     Run(Rate / 2);
-    EXPECT_LT(Amp(550, cut + 50 * Ms), 0.01) << "Next 0 cuts";
-    EXPECT_GT(Amp(660, cut + 50 * Ms), 0.25);
+    EXPECT_LT(ToneAmplitude(550, cut + 50 * Ms), 0.01) << "Next 0 cuts";
+    EXPECT_GT(ToneAmplitude(660, cut + 50 * Ms), 0.25);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
 }
 
@@ -294,8 +282,8 @@ TEST_F(Transport, PrevStepsBackOverUnplayableItemsAndOnlyFadesAtTheTop)
     EXPECT_EQ(Starts[1].first, at);
     EXPECT_EQ(Pl.CurrentTrack(), Pl.GetPlaylistItem(0));
     Run(Rate / 2);
-    EXPECT_LT(Amp(660, at + 400 * Ms), 0.01);
-    EXPECT_GT(Amp(440, at + 100 * Ms), 0.25);
+    EXPECT_LT(ToneAmplitude(660, at + 400 * Ms), 0.01);
+    EXPECT_GT(ToneAmplitude(440, at + 100 * Ms), 0.25);
 
     // On the first item: fade out, nothing starts, the item stays current.
     at = Frames;
@@ -342,11 +330,11 @@ TEST_F(Transport, AutomaticPlayDoesNotRestartAStopFade)
         EXPECT_EQ(a->GetTimeMark(TTimeMarkType::tmFadeOutDuration), c.FadeMark);
         Run(Rate);
         ASSERT_EQ(Starts.size(), 2u);
-        EXPECT_GT(Amp(550, at + 100 * Ms), 0.25);
+        EXPECT_GT(ToneAmplitude(550, at + 100 * Ms), 0.25);
         if (c.AHeardAfter600) {
-            EXPECT_GT(Amp(440, at + 600 * Ms), 0.05);
+            EXPECT_GT(ToneAmplitude(440, at + 600 * Ms), 0.05);
         } else {
-            EXPECT_LT(Amp(440, at + 600 * Ms), 0.01);
+            EXPECT_LT(ToneAmplitude(440, at + 600 * Ms), 0.01);
         }
     }
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
