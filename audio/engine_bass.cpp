@@ -825,6 +825,9 @@ void TPlaybackEngineBass::FadeOut()
 {
     // The end sync stays: a stream that runs out during the fade still ends the item.
     RemoveSyncs(true);
+    // Marks set later (the next item's evaluation) re-arm the syncs; the item's own
+    // fade-out point must not start a second fade over this one.
+    FFadeOutSyncCalled = true;
     StartFadeOut(GetTimeMark(TTimeMarkType::tmFadeOutDuration), true);
 }
 

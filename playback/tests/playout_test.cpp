@@ -205,11 +205,11 @@ TEST_F(Playout, StreamCleanupFreesEndedEnginesFirstAndNeverCutsAPlayingOne)
     std::vector<TPlaybackEngine *> ended;
     for (int i = 0; i < 3; ++i)
         ended.push_back(start(shortT));
-    for (int i = 0; i < 6; ++i)
-        start(longT);
     Run(Rate / 2);
     for (TPlaybackEngine *e : ended)
         ASSERT_EQ(e->PlaybackState(), TPlaybackState::psEnd);
+    for (int i = 0; i < 6; ++i)
+        start(longT);
     start(longT); // twelve: over the limit
     sm->DoCleanupStreams();
     // The ended ones go; nothing that plays is touched.

@@ -263,6 +263,27 @@ TEST_F(Transport, NextFadesOutStartsTheNextItemAndRepeatGoesOnFromThere)
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
 }
 
+// A long Next fade that runs past the item's own fade-out point keeps its course: the
+// item's fade-out must not start a second, shorter fade on the engine already fading.
+TEST_F(Transport, NextFadeIsNotRestartedByTheItemsOwnFadeOutPoint)
+{
+    TPlFileType *music = Types.Items(1);
+    music->IsFadeOut = true;
+    music->FadeOut = 1.0f; // its own fade-out starts 1 s before its end (3 s)
+    Add(Track(QStringLiteral("a.wav"), 4, 440));
+    Add(Track(QStringLiteral("b.wav"), 10, 550));
+    Start();
+    Run(Rate);
+    const int64_t at = Frames;
+    Pb->Next(2500); // over 1–3.5 s
+    Run(3 * Rate);
+    const double before = ToneAmplitude(440, at + 1800 * Ms);
+    EXPECT_GT(before, 0.01) << "still fading at 2.8 s";
+    EXPECT_LT(ToneAmplitude(440, at + 2000 * Ms), before) << "falling";
+    EXPECT_LT(ToneAmplitude(440, at + 2550 * Ms), 0.005) << "gone once the 2.5 s are over";
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+}
+
 // Prev starts the nearest playable item before the current one; on the first item, or
 // with no current item, it only fades out.
 TEST_F(Transport, PrevStepsBackOverUnplayableItemsAndOnlyFadesAtTheTop)
