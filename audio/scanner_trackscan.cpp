@@ -146,6 +146,7 @@ int64_t TTrackScanner::LastSoundBefore(int64_t AFrom, int64_t ALow, bool AClampT
     FUnread = 0; // every step positions first
     int64_t q = AFrom;
     while (ALow < q) {
+        const int64_t prev = q;
         q = std::max<int64_t>(q - int64_t(BlockBytes), AClampToLow ? ALow : 0);
         if (!BASS_ChannelSetPosition(FChan, QWORD(q), BASS_POS_BYTE))
             return FLen;
@@ -158,7 +159,9 @@ int64_t TTrackScanner::LastSoundBefore(int64_t AFrom, int64_t ALow, bool AClampT
         }
         if (got == 0)
             return q + int64_t(BlockBytes);
-        int64_t k = got / 4 - 1;
+        // A block clamped at the lower bound reaches past where the last one began (past
+        // AFrom on the first step): what lies there is not searched.
+        int64_t k = std::min<int64_t>(got, prev - q) / 4 - 1;
         while (k >= 0 && std::fabs(FBuf[size_t(k)]) <= t)
             --k;
         if (k >= 0)

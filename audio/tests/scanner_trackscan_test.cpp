@@ -248,6 +248,17 @@ TEST_F(TrackScanner, MixPointIsLimitedToTheLastMinute)
     EXPECT_EQ(d.DetectedMixPoint, 62000);
 }
 
+TEST_F(TrackScanner, SoundAfterAGivenCueOutNeverCountsForTheMixPoint)
+{
+    // At 8 kHz mono one read block is about 8 s: the whole track. Loud to 2 s, quiet to
+    // 4 s (the given cue-out), loud again after it.
+    const QString f = Make("cueout", {{2, 0.8, 0.8}, {2, 0.02, 0.02}, {2, 0.8, 0.8}}, 8000, 1);
+    TTrackScanner s = Default(0.1);
+    s.FEndSec = 4;
+    const TTrackScanData d = s.Scan(f, stMix);
+    EXPECT_NEAR(double(d.DetectedMixPoint), 4000, 2) << "the last loud sound before the cue-out ends at 2 s";
+}
+
 TEST_F(TrackScanner, MixStartCountsTheQuietIntro)
 {
     struct TCase
