@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the playback's source files.
+#include "core/audioexception.h"
 #include "core/playlistentry.h"
 #include "data/tags_manager.h"
 
@@ -30,6 +31,12 @@ inline TTagEditResult SafeGetTrackInfo(const QString &AFN, TPlaylistEntry &AEntr
 
 // One of the non-blank lines of a list of files (beds), chosen at random; empty when none.
 QString PickRandomLine(const QString &ALines);
+
+// The report of an item whose engine could not open or keep its source.
+inline QString UnableToPlayText(int32_t ACode)
+{
+    return QStringLiteral("Unable to play! Error code %1 (%2).").arg(ACode).arg(GetAudioErrorText(ACode, false));
+}
 
 // A pointer as the debug log shows it.
 inline QString Ptr(const void *P)

@@ -258,7 +258,7 @@ void TPlayback::NetStreamMessage(uint64_t ACode, int64_t AItemId)
     case 4: // failed; the engine ends by itself and its end moves playout on
         if (e) {
             const int32_t code = url ? url->NSErrCode() : int32_t(e->ErrorCode());
-            DoReportEvent(QStringLiteral("Unable to play! Error code %1 (%2).").arg(code).arg(GetAudioErrorText(code, false)), 0);
+            DoReportEvent(UnableToPlayText(code), 0);
             // A prepared stream that failed before its start would be taken dead and
             // skipped; dropped, the start connects afresh. Not here: the stream is still
             // inside its own error handler.

@@ -224,10 +224,7 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
     if (OnBeforePlay)
         OnBeforePlay(this, false);
     if (E->ErrorCode() != 0) {
-        DoReportEvent(QStringLiteral("Unable to play! Error code %1 (%2).")
-                          .arg(E->ErrorCode())
-                          .arg(GetAudioErrorText(int32_t(E->ErrorCode()), false)),
-                      0);
+        DoReportEvent(UnableToPlayText(int32_t(E->ErrorCode())), 0);
         PostNextTrack(0);
         WriteDebugLog(QStringLiteral("DoStartPlayback-Out"));
         return;

@@ -2,7 +2,6 @@
 
 #include "core/entrykinds.h"
 #include "core/settingscollections.h"
-#include "core/utils.h"
 #include "playback/playback.h"
 
 #include <QHash>
