@@ -219,8 +219,8 @@ TAudio::TAudio(TSystemIni *ASystemIni, TErrorReportCallback AReportErrorCb, TPla
     vc::SetSoundDeviceListsFunction(GetSoundDeviceList);
     BASS_Init(0, DWORD(FSystemIni->MixerFreq), 0, FWnd, nullptr);
     g_errorCb = std::move(AReportErrorCb);
-    TMZInput::SetSettings(FSystemIni, FPlayerIni);
-    TMZInput::SetErrorReportCallback(g_errorCb);
+    TSuInput::SetSettings(FSystemIni, FPlayerIni);
+    TSuInput::SetErrorReportCallback(g_errorCb);
 
     BASS_SetConfig(BASS_CONFIG_CURVE_VOL, FSystemIni->Lg ? 1 : 0);
     BASS_SetConfig(BASS_CONFIG_MF_VIDEO, 0);
@@ -393,7 +393,7 @@ void TAudio::InitMic(int AMicIdx, int AMicDev)
     while (FMics.size() <= AMicIdx)
         FMics.append(nullptr);
     if (!FMics[AMicIdx])
-        FMics[AMicIdx] = new TMZInput;
+        FMics[AMicIdx] = new TSuInput;
     FMics[AMicIdx]->SetInputIdx(AMicDev);
 }
 
@@ -404,7 +404,7 @@ void TAudio::InitLine(int ALineIdx, int ALineDev)
     while (FLineIns.size() <= ALineIdx)
         FLineIns.append(nullptr);
     if (!FLineIns[ALineIdx])
-        FLineIns[ALineIdx] = new TMZInput;
+        FLineIns[ALineIdx] = new TSuInput;
     FLineIns[ALineIdx]->SetInputIdx(ALineDev);
 }
 
@@ -424,9 +424,9 @@ void TAudio::FreeMic(int AMicIdx)
     FMics[AMicIdx] = nullptr;
 }
 
-TMZInput *TAudio::GetMic(int Idx) const { return Idx >= 0 && Idx < FMics.size() ? FMics[Idx] : nullptr; }
+TSuInput *TAudio::GetMic(int Idx) const { return Idx >= 0 && Idx < FMics.size() ? FMics[Idx] : nullptr; }
 
-TMZInput *TAudio::GetLine(int Idx) const { return Idx >= 0 && Idx < FLineIns.size() ? FLineIns[Idx] : nullptr; }
+TSuInput *TAudio::GetLine(int Idx) const { return Idx >= 0 && Idx < FLineIns.size() ? FLineIns[Idx] : nullptr; }
 
 QObject *TAudio::GetLineInput(int32_t AInputIdx) { return GetLine(AInputIdx); }
 

@@ -15,7 +15,7 @@
 // reader of its own.
 //
 // All TAudio operations run on the main thread.
-#include "audio/mzinput.h"
+#include "audio/suinput.h"
 #include "core/audioexception.h"
 #include "core/services.h"
 #include "platform/audiolib/audiolib.h"
@@ -74,8 +74,8 @@ public:
     void InitMic(int AMicIdx, int AMicDev);
     void InitLine(int ALineIdx, int ALineDev);
     void FreeMic(int AMicIdx);
-    TMZInput *GetMic(int Idx) const;
-    TMZInput *GetLine(int Idx) const;
+    TSuInput *GetMic(int Idx) const;
+    TSuInput *GetLine(int Idx) const;
     QObject *GetLineInput(int32_t AInputIdx) override;
     QObject *GetMicInput(int32_t AInputIdx) override;
 
@@ -142,8 +142,8 @@ private:
     uint32_t FLPF = 0;
     uint32_t FHPF = 0;
     bool FDefaultSystemIni = false;
-    QList<TMZInput *> FMics;
-    QList<TMZInput *> FLineIns;
+    QList<TSuInput *> FMics;
+    QList<TSuInput *> FLineIns;
     TSplitterArray FOutputs;
     mutable std::shared_mutex FSplitterLock;
     std::atomic<bool> FDestroying{false};

@@ -1,6 +1,6 @@
 #include "audio/engine_linein.h"
 
-#include "audio/mzinput.h"
+#include "audio/suinput.h"
 #include "core/entrykinds.h"
 #include "core/services.h"
 
@@ -38,7 +38,7 @@ void TPlaybackEngineLineIn::CreateStream()
         obj = m->GetMicInput(0);
     else if (IsLineInEntry(FFN))
         obj = m->GetLineInput(GetLineInIndex(FFN) - 1);
-    auto *input = dynamic_cast<TMZInput *>(obj);
+    auto *input = dynamic_cast<TSuInput *>(obj);
     if (!input)
         return;
     FStream = input->CreateChan(BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);

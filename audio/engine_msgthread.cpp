@@ -135,7 +135,7 @@ namespace {
 constexpr size_t kQueueCapacity = 4096;
 }
 
-TMsgThread::TMsgThread() : TMZThread(true)
+TMsgThread::TMsgThread() : TSuThread(true)
 {
     FList.reserve(kQueueCapacity);
 }

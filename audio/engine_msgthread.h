@@ -7,7 +7,7 @@
 // messages over one at a time, in the order they were queued, and waits each time until
 // the window procedure has run on the window's (main) thread. Queuing never blocks and,
 // within a generous preallocated capacity, never allocates.
-#include "core/mzthread.h"
+#include "core/suthread.h"
 #include "core/settingbases.h"
 #include "platform/audiolib/audiolib.h"
 
@@ -54,7 +54,7 @@ struct TMessageItem
     uint64_t Wnd = 0;
 };
 
-class TMsgThread : public TMZThread
+class TMsgThread : public TSuThread
 {
 public:
     TMsgThread(); // made suspended

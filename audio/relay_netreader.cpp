@@ -21,7 +21,7 @@ const TPlayerIni &DefaultSettings()
 
 TNetStreamReader::TNetStreamReader(const QString &ASourceURL, TNetStreamTitleNotifyEvent ATitleNotifyEvent,
                                    const TPlayerIni *ASettings, const QString &AThreadName)
-    : TMZThread(true),
+    : TSuThread(true),
       FSourceURL(ASourceURL),
       FSettings(ASettings),
       FTitleNotify(std::move(ATitleNotifyEvent)),

@@ -3,7 +3,7 @@
 // own mixer and runs the relay's loop. The stream itself lives on the main thread; its
 // notices arrive at the reader's hidden window.
 #include "audio/netstream_stream.h"
-#include "core/mzthread.h"
+#include "core/suthread.h"
 #include "platform/audiolib/audiolib.h"
 #include "platform/winapi/ipc_window.h"
 
@@ -19,7 +19,7 @@ class TPlayerIni;
 using TNetStreamTitleNotifyEvent = std::function<void(const QString &ATitle)>;
 using TNetReaderExecuteProc = std::function<void()>;
 
-class TNetStreamReader : public TMZThread
+class TNetStreamReader : public TSuThread
 {
 public:
     // ASettings: the player settings used for the connection (null: the defaults).

@@ -5,7 +5,7 @@
 // At most one relay exists; the unit functions below drive it from the main thread.
 #include "audio/relay_netreader.h"
 #include "audio/silence_detector.h"
-#include "core/mzthread.h"
+#include "core/suthread.h"
 #include "platform/audiolib/audiolib.h"
 
 #include <QString>

@@ -19,7 +19,7 @@ constexpr int64_t StaleAfterMs = 1000;
 
 // ---- level thread ----------------------------------------------------------------------
 
-TSilenceDetectorThrd::TSilenceDetectorThrd(DWORD AChannel) : TMZThread(true), FChannel(AChannel)
+TSilenceDetectorThrd::TSilenceDetectorThrd(DWORD AChannel) : TSuThread(true), FChannel(AChannel)
 {
     FLevDSP = BASS_ChannelSetDSP(FChannel, &TSilenceDetectorThrd::LevelStage, this, 0);
 }

@@ -2,7 +2,7 @@
 // Silence detector: raises an alarm when both channels of the watched channel stay below
 // a threshold for a set time, and a second event when sound returns. Levels are measured
 // by a sample stage on the mixing thread; the decision runs on a one-second timer.
-#include "core/mzthread.h"
+#include "core/suthread.h"
 #include "core/services.h"
 #include "platform/audiolib/audiolib.h"
 
@@ -28,7 +28,7 @@ public:
 };
 
 // Measures the watched channel's peaks; clears them when no audio has come for a second.
-class TSilenceDetectorThrd : public TMZThread
+class TSilenceDetectorThrd : public TSuThread
 {
 public:
     explicit TSilenceDetectorThrd(DWORD AChannel);

@@ -1,6 +1,6 @@
 #include "controls/accessibility.h"
 
-#include "controls/mzaccessible.h"
+#include "controls/suaccessible.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -16,7 +16,7 @@ bool IsOwnContainer(const QWidget *AWidget)
     const char *cn = AWidget->metaObject()->className();
     if (cn[0] == 'Q')
         return true;
-    static const char *const Containers[] = {"TMZPanel", "TMZPageControl", "TMZPageControl2", "TMyTabSheet2"};
+    static const char *const Containers[] = {"TSuPanel", "TSuPageControl", "TSuPageControl2", "TMyTabSheet2"};
     for (const char *c : Containers)
         if (qstrcmp(cn, c) == 0)
             return true;
@@ -29,7 +29,7 @@ void EnableIn(QWidget *AParent)
         auto *w = qobject_cast<QWidget *>(o);
         if (!w || w->isWindow())
             continue;
-        if (auto *st = qobject_cast<TMZStaticText *>(w))
+        if (auto *st = qobject_cast<TSuStaticText *>(w))
             st->SetTabStop(true);
         else if (IsOwnContainer(w))
             EnableIn(w);

@@ -7,17 +7,17 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-// ---- TMZPosSave ---------------------------------------------------------------------------------
+// ---- TSuPosSave ---------------------------------------------------------------------------------
 
-TMZPosSave::TMZPosSave(QWidget *AForm) : QObject(AForm), F(AForm)
+TSuPosSave::TSuPosSave(QWidget *AForm) : QObject(AForm), F(AForm)
 {
     if (!AForm)
         throw Exception(QStringLiteral("Invalid class typecast"));
 }
 
-QString TMZPosSave::DefaultIniFileName() { return UsrDir() + QStringLiteral("windowpos.ini"); }
+QString TSuPosSave::DefaultIniFileName() { return UsrDir() + QStringLiteral("windowpos.ini"); }
 
-void TMZPosSave::RestorePos()
+void TSuPosSave::RestorePos()
 {
     if (!F)
         return;
@@ -39,7 +39,7 @@ void TMZPosSave::RestorePos()
     CanWrite = true;
 }
 
-void TMZPosSave::SavePos()
+void TSuPosSave::SavePos()
 {
     if (!F || !CanWrite || FIniFile.isEmpty())
         return;
@@ -54,26 +54,26 @@ void TMZPosSave::SavePos()
     ini.Save(FIniFile); // a window position that cannot be written is not worth an error
 }
 
-// ---- TMZPanel -------------------------------------------------------------------------------------
+// ---- TSuPanel -------------------------------------------------------------------------------------
 
-TMZPanel::TMZPanel(QWidget *AParent) : QFrame(AParent)
+TSuPanel::TSuPanel(QWidget *AParent) : QFrame(AParent)
 {
     setAutoFillBackground(true);
 }
 
-void TMZPanel::SetFrameColor(TColor AValue)
+void TSuPanel::SetFrameColor(TColor AValue)
 {
     FFrameColor = AValue;
     update();
 }
 
-void TMZPanel::SetFrameTop(bool AValue)
+void TSuPanel::SetFrameTop(bool AValue)
 {
     FFrameTop = AValue;
     update();
 }
 
-QPolygon TMZPanel::FrameLine() const
+QPolygon TSuPanel::FrameLine() const
 {
     const int l = 0, t = 0, r = width(), b = height();
     if (FFrameTop)
@@ -81,7 +81,7 @@ QPolygon TMZPanel::FrameLine() const
     return QPolygon({QPoint(l, t + 1), QPoint(l, b - 1), QPoint(r - 1, b - 1), QPoint(r - 1, t + 1)});
 }
 
-void TMZPanel::paintEvent(QPaintEvent *AEvent)
+void TSuPanel::paintEvent(QPaintEvent *AEvent)
 {
     if (OnPaint) {
         QPainter p(this);
@@ -98,17 +98,17 @@ void TMZPanel::paintEvent(QPaintEvent *AEvent)
         p.drawPolyline(FrameLine());
 }
 
-// ---- TMZSeparator -------------------------------------------------------------------------------
+// ---- TSuSeparator -------------------------------------------------------------------------------
 
-TMZSeparator::TMZSeparator(QWidget *AParent) : QWidget(AParent) {}
+TSuSeparator::TSuSeparator(QWidget *AParent) : QWidget(AParent) {}
 
-void TMZSeparator::SetColor(TColor AValue)
+void TSuSeparator::SetColor(TColor AValue)
 {
     FColor = AValue;
     update();
 }
 
-void TMZSeparator::paintEvent(QPaintEvent *)
+void TSuSeparator::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setPen(vc::TColorToQColor(FColor));

@@ -13,13 +13,13 @@
 // Restores and saves a window's position, size and maximised state under a section of
 // an INI file ("windowpos.ini" in the data folder). Keys: "X", "Y", "W", "H" (0 when
 // saved maximised) and "S" (1 maximised, else 0).
-class TMZPosSave : public QObject
+class TSuPosSave : public QObject
 {
     Q_OBJECT
 public:
     // AForm: the window whose position is kept (also the owner). Raises Exception
     // "Invalid class typecast" without a window.
-    explicit TMZPosSave(QWidget *AForm);
+    explicit TSuPosSave(QWidget *AForm);
 
     const QString &IniFileName() const { return FIniFile; }
     void SetIniFileName(const QString &AValue) { FIniFile = AValue; }
@@ -43,11 +43,11 @@ private:
 
 // A panel with a one-pixel frame (open at the top unless FrameTop), or painted entirely
 // by its OnPaint handler.
-class TMZPanel : public QFrame
+class TSuPanel : public QFrame
 {
     Q_OBJECT
 public:
-    explicit TMZPanel(QWidget *AParent = nullptr);
+    explicit TSuPanel(QWidget *AParent = nullptr);
 
     TColor FrameColor() const { return FFrameColor; }
     void SetFrameColor(TColor AValue);
@@ -56,7 +56,7 @@ public:
     // The frame's corner points, drawn as one line (closed when FrameTop).
     QPolygon FrameLine() const;
 
-    std::function<void(TMZPanel *Sender, QPainter &Canvas)> OnPaint;
+    std::function<void(TSuPanel *Sender, QPainter &Canvas)> OnPaint;
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;
@@ -67,11 +67,11 @@ private:
 };
 
 // A one-pixel vertical line in Color at the left edge.
-class TMZSeparator : public QWidget
+class TSuSeparator : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TMZSeparator(QWidget *AParent = nullptr);
+    explicit TSuSeparator(QWidget *AParent = nullptr);
     TColor Color() const { return FColor; }
     void SetColor(TColor AValue);
 

@@ -10,7 +10,7 @@
 
 // ---- TTBar -------------------------------------------------------------------------------------
 
-TTBar::TTBar(QWidget *AParent) : TMZTrackBar(AParent)
+TTBar::TTBar(QWidget *AParent) : TSuTrackBar(AParent)
 {
     connect(this, &QSlider::valueChanged, this, [this] {
         PositionChanged();
@@ -21,7 +21,7 @@ TTBar::TTBar(QWidget *AParent) : TMZTrackBar(AParent)
 
 void TTBar::mousePressEvent(QMouseEvent *AEvent)
 {
-    TMZTrackBar::mousePressEvent(AEvent);
+    TSuTrackBar::mousePressEvent(AEvent);
     const QPoint p = AEvent->position().toPoint();
     if (AEvent->button() == Qt::LeftButton && OnMouseDown)
         OnMouseDown(this, Qt::LeftButton, Qt::NoModifier, p.x(), p.y());
@@ -31,7 +31,7 @@ void TTBar::mousePressEvent(QMouseEvent *AEvent)
 
 void TTBar::mouseReleaseEvent(QMouseEvent *AEvent)
 {
-    TMZTrackBar::mouseReleaseEvent(AEvent);
+    TSuTrackBar::mouseReleaseEvent(AEvent);
     const QPoint p = AEvent->position().toPoint();
     if (AEvent->button() == Qt::LeftButton && OnMouseUp)
         OnMouseUp(this, Qt::LeftButton, Qt::NoModifier, p.x(), p.y());
@@ -39,7 +39,7 @@ void TTBar::mouseReleaseEvent(QMouseEvent *AEvent)
 
 void TTBar::mouseMoveEvent(QMouseEvent *AEvent)
 {
-    TMZTrackBar::mouseMoveEvent(AEvent);
+    TSuTrackBar::mouseMoveEvent(AEvent);
     const QPoint p = AEvent->position().toPoint();
     if (OnMouseMove)
         OnMouseMove(this, Qt::NoModifier, p.x(), p.y());
@@ -53,7 +53,7 @@ void TTBar::wheelEvent(QWheelEvent *AEvent)
     if (handled)
         AEvent->accept();
     else
-        TMZTrackBar::wheelEvent(AEvent);
+        TSuTrackBar::wheelEvent(AEvent);
 }
 
 // ---- TLBar -------------------------------------------------------------------------------------

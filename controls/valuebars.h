@@ -3,11 +3,11 @@
 // plain mouse events, and TLBar, a labelled bar that shows its caption on the left and
 // its value with a unit on the right, and maps a real value with a chosen number of
 // decimals onto the bar's integer positions.
-#include "controls/mzaccessible.h"
+#include "controls/suaccessible.h"
 
 #include <QPointer>
 
-class TTBar : public TMZTrackBar
+class TTBar : public TSuTrackBar
 {
     Q_OBJECT
 public:

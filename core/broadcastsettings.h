@@ -3,7 +3,7 @@
 // settings file, with the one process-wide lock that guards them and the outputs'
 // run-time state.
 #include "core/formatting.h"
-#include "core/mzqueue.h"
+#include "core/suqueue.h"
 #include "core/settingsstore.h"
 
 #include <QObject>
@@ -100,7 +100,7 @@ public:
     std::unique_ptr<QObject> EncNotifyObj;
     QString StatsError;
     QString ConnectError;
-    TMZQueue<TBOListeners> Q; // the last 60 listener samples
+    TSuQueue<TBOListeners> Q; // the last 60 listener samples
     int32_t LastQMinute = -1;
     TThread *ReaderThrd = nullptr; // set while the output runs
     bool StationLogoSent = false;

@@ -286,7 +286,7 @@ QString GetTracksDBFileName(bool AShared)
 }
 
 QString GetPermissionsFileName() { return TempFolder() + QStringLiteral("ptemp.dat"); }
-QString GetLibraryTempPlaylistFileName() { return TempFolder() + QStringLiteral("TQTemp.m3u8"); }
+QString GetLibraryTempPlaylistFileName() { return TempFolder() + QStringLiteral("TVTemp.m3u8"); }
 
 QString GetGeneratorTempFileName(quint16 ANumber)
 {
@@ -658,7 +658,7 @@ void SetupDataFolder(const QString &AProgramFolder, const QStringList &AArgument
         }
     }
     for (const char *style : {"Light", "Dark", "Flat", "Black"}) {
-        const QString rel = QStringLiteral("Style/") + QLatin1String(style) + QStringLiteral(".vlstyle");
+        const QString rel = QStringLiteral("Style/") + QLatin1String(style) + QStringLiteral(".vcstyle");
         if (QFileInfo::exists(P + rel)) {
             QDir().mkpath(D + QStringLiteral("Style"));
             CopyOver(P + rel, D + rel);

@@ -108,14 +108,14 @@ QStringList DefaultInterfaceStrings()
     s[77] = QStringLiteral("Ends at");
     s[78] = QStringLiteral("hours ago");
     s[79] = QStringLiteral("minutes ago");
-    s[81] = QStringLiteral("This operation will delete dangling .vldata files (metadata files for which there's no "
+    s[81] = QStringLiteral("This operation will delete dangling .vcdata files (metadata files for which there's no "
                            "corresponding music file). Click OK to select directory for cleanup.");
     return s;
 }
 
 void LoadLanguageStringsFrom(const QString &ALangFile)
 {
-    const TMZMemIniFile ini(ALangFile);
+    const TSuMemIniFile ini(ALangFile);
     QMutexLocker l(&GLock);
     QStringList &s = Strings();
     for (int i = 0; i < InterfaceStringCount; ++i) {

@@ -28,7 +28,7 @@ void AssignLargerBold(TFont *ADest, const TFont *ASource)
 
 } // namespace vc
 
-TVLStyle::TVLStyle(const QString &AUserDir, QObject *AOwner) : QObject(AOwner), FUserDir(AUserDir)
+TVcStyle::TVcStyle(const QString &AUserDir, QObject *AOwner) : QObject(AOwner), FUserDir(AUserDir)
 {
     MainFont = new TFont(this);
     PlayingFont = new TFont(this);
@@ -52,12 +52,12 @@ TVLStyle::TVLStyle(const QString &AUserDir, QObject *AOwner) : QObject(AOwner), 
         vc::AssignLargerBold(f, WindowFont);
 }
 
-QString TVLStyle::GetFN(const QString &UsrDir, const QString &Style)
+QString TVcStyle::GetFN(const QString &UsrDir, const QString &Style)
 {
-    return UsrDir + QStringLiteral("Style/") + Style + QStringLiteral(".vlstyle");
+    return UsrDir + QStringLiteral("Style/") + Style + QStringLiteral(".vcstyle");
 }
 
-bool TVLStyle::Read(const QString &Style)
+bool TVcStyle::Read(const QString &Style)
 {
     const QString fn = GetFN(FUserDir, Style);
     vc::TSettingsLoadOptions options;
@@ -72,7 +72,7 @@ bool TVLStyle::Read(const QString &Style)
     return true;
 }
 
-bool TVLStyle::Save(const QString &Style)
+bool TVcStyle::Save(const QString &Style)
 {
     const QString fn = GetFN(FUserDir, Style);
     SavedDPI = GetMonitorDPI();
@@ -90,7 +90,7 @@ bool TVLStyle::Save(const QString &Style)
     }
 }
 
-void TVLStyle::Delete(const QString &Style)
+void TVcStyle::Delete(const QString &Style)
 {
     const QString fn = GetFN(FUserDir, Style);
     QFile::remove(fn);

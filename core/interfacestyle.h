@@ -1,6 +1,6 @@
 #pragma once
 // A named set of fonts and colours for the player's interface, kept in its own file
-// "Style/<name>.vlstyle" of the data folder in the settings text format with a ".bak"
+// "Style/<name>.vcstyle" of the data folder in the settings text format with a ".bak"
 // copy. Fonts are saved with the screen resolution they were made for and rescaled when
 // read on another one. A profile applies a style by copying its values.
 #include "core/settingsstore.h"
@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QString>
 
-class TVLStyle : public QObject
+class TVcStyle : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("type:PlaylistBg", "TColor")
@@ -72,7 +72,7 @@ class TVLStyle : public QObject
     Q_PROPERTY(int SavedDPI MEMBER SavedDPI)
 
 public:
-    explicit TVLStyle(const QString &AUserDir, QObject *AOwner = nullptr);
+    explicit TVcStyle(const QString &AUserDir, QObject *AOwner = nullptr);
 
     TColor PlaylistBg = clWhite;
     TColor PlaylistSelectionColor = 0xFFDAAC;
@@ -118,7 +118,7 @@ public:
     // Who is told about a damaged file or a failed save (empty: a message box).
     vc::TSettingsMessageSink MessageSink;
 
-    // UsrDir + "Style/" + Style + ".vlstyle".
+    // UsrDir + "Style/" + Style + ".vcstyle".
     static QString GetFN(const QString &UsrDir, const QString &Style);
     // Reads the style; false when its file (and its backup) could not be read. The seven
     // window and playlist fonts are rescaled from SavedDPI to the current resolution,

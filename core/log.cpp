@@ -1,7 +1,7 @@
 #include "core/log.h"
 
 #include "core/exception.h"
-#include "core/mzthread.h"
+#include "core/suthread.h"
 #include "platform/winapi/thread.h"
 
 #include <QDeadlineTimer>
@@ -161,12 +161,12 @@ struct TLog::TShared
 
 // ---------------------------------------------------------------- writer
 
-class TLog::TLogWriter : public TMZThread
+class TLog::TLogWriter : public TSuThread
 {
 public:
     TLogWriter(std::shared_ptr<TShared> AShared, const QString &AFN, int AMaxSize,
                QStringConverter::Encoding AEncoding)
-        : TMZThread(true), FShared(std::move(AShared)), FFN(AFN), FMaxSize(AMaxSize), FEncoding(AEncoding)
+        : TSuThread(true), FShared(std::move(AShared)), FFN(AFN), FMaxSize(AMaxSize), FEncoding(AEncoding)
     {
     }
 

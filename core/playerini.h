@@ -26,7 +26,7 @@ public:
     Q_ENUM(TNPVisModeKey)
     enum class TNPVisSourceKey { vsAudioMix, vsInput1, vsInput2, vsInput3 };
     Q_ENUM(TNPVisSourceKey)
-    enum class TEmailServiceTypeKey { esQMK, esSMTP };
+    enum class TEmailServiceTypeKey { esHosted, esSMTP };
     Q_ENUM(TEmailServiceTypeKey)
 
 private:
@@ -448,7 +448,7 @@ public:
     TRemoteUsers *RemoteUsers; // owned
 
     // E-mail notifications
-    TEmailServiceType EmailService = TEmailServiceType::esQMK;
+    TEmailServiceType EmailService = TEmailServiceType::esHosted;
     QString EmailHost;
     QString EmailUser;
     QString EmailPassword; // secret

@@ -57,8 +57,8 @@ struct TPlaylistEntry
     QString Identifier;
     QString ReplayGain_T;
     QString ReplayGain_A;
-    // Custom fields 1 to 5 are VLField[0] to VLField[4] (tag keys "VLField1".."VLField5").
-    std::array<QString, 5> VLField;
+    // Custom fields 1 to 5 are VcField[0] to VcField[4] (tag keys "VcField1".."VcField5").
+    std::array<QString, 5> VcField;
     QString TagsList;
     bool SkipReport = false;
     int64_t TrackId = -1; // -1 = not in the track database

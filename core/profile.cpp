@@ -325,10 +325,10 @@ bool TProfile::HasFileType(const QString &AId) const
 
 bool TProfile::ApplyStyle(const QString &AName)
 {
-    const QString fn = TVLStyle::GetFN(UsrDir(), AName);
+    const QString fn = TVcStyle::GetFN(UsrDir(), AName);
     if (!QFileInfo::exists(fn))
         return false;
-    TVLStyle style(UsrDir());
+    TVcStyle style(UsrDir());
     style.MessageSink = MessageSink;
     if (!style.Read(AName))
         return false;

@@ -587,7 +587,7 @@ public:
     void AddDefaultFileTypes(bool ACheck);
     // True when a file type from the third on has this identifier (without regard to case).
     bool HasFileType(const QString &AId) const;
-    // Copies the fonts, colours and icon settings of the style "Style/<name>.vlstyle";
+    // Copies the fonts, colours and icon settings of the style "Style/<name>.vcstyle";
     // nothing changes when the style cannot be read. True when applied.
     bool ApplyStyle(const QString &AName);
     // CartWallSaveDir, or "Presets/Cart" of the data folder (created when missing).

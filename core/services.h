@@ -100,7 +100,7 @@ public:
     virtual ~IPlayerForm();
 };
 
-enum class TEmailServiceType { esQMK, esSMTP };
+enum class TEmailServiceType { esHosted, esSMTP };
 enum class TOverlayStreamType { stJingle, stSchedule };
 enum class TNPVisMode { visNone, visWave, visSpectrum };
 enum class TNPVisSource { vsAudioMix, vsInput1, vsInput2, vsInput3 };

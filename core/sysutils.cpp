@@ -1,6 +1,6 @@
 #include "core/sysutils.h"
 
-#include "core/mzthreadutils.h"
+#include "core/suthreadutils.h"
 #include "core/uihelpers.h"
 
 #include <QApplication>
@@ -202,7 +202,7 @@ void SetFormFont(QWidget *AControl, const QFont &AFont, bool AForce)
     QList<Remembered> keep;
     const auto children = AControl->findChildren<QWidget *>();
     for (QWidget *w : children) {
-        if (w->inherits("TMZLevelGraph2"))
+        if (w->inherits("TSuLevelGraph2"))
             continue;
         if (!w->testAttribute(Qt::WA_SetFont))
             continue; // follows its parent by itself

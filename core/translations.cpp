@@ -83,12 +83,12 @@ QString TTranslationStrings::Value(const QString &AName) const
     return FValues.value(AName.toCaseFolded());
 }
 
-QString TMZMemIniFile::ReadString(const QString &ASection, const QString &AIdent, const QString &ADefault) const
+QString TSuMemIniFile::ReadString(const QString &ASection, const QString &AIdent, const QString &ADefault) const
 {
     return StripReadQuotes(vc::TIniFile::ReadString(ASection, AIdent, ADefault));
 }
 
-void TMZMemIniFile::LoadTranslationStrings(TTranslationStrings &AList) const
+void TSuMemIniFile::LoadTranslationStrings(TTranslationStrings &AList) const
 {
     const QString section = QStringLiteral("TranslationStrings");
     for (const QString &key : Keys(section))
@@ -131,8 +131,8 @@ void TranslateComponent(QObject *AComponent, const QString &ALangFile, const QSt
     TTranslationStrings strings;
     const QString stringsFile = TranslationStringsFileName();
     if (!stringsFile.isEmpty())
-        TMZMemIniFile(stringsFile).LoadTranslationStrings(strings);
-    const TMZMemIniFile ini(ALangFile);
+        TSuMemIniFile(stringsFile).LoadTranslationStrings(strings);
+    const TSuMemIniFile ini(ALangFile);
     if (stringsFile.isEmpty())
         ini.LoadTranslationStrings(strings);
 

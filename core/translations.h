@@ -36,12 +36,12 @@ private:
 };
 
 // A language file read whole, with its quoting rule.
-class TMZMemIniFile : public vc::TIniFile
+class TSuMemIniFile : public vc::TIniFile
 {
 public:
-    TMZMemIniFile() = default;
+    TSuMemIniFile() = default;
     // A missing file gives an empty file (nothing is translated).
-    explicit TMZMemIniFile(const QString &AFileName) : vc::TIniFile(AFileName, TQuotes::Raw) {}
+    explicit TSuMemIniFile(const QString &AFileName) : vc::TIniFile(AFileName, TQuotes::Raw) {}
 
     // The stored value; when it starts with a single quote that quote is removed, and
     // then, only in that case, a single quote at its end too.

@@ -341,7 +341,7 @@ bool TdmSQLite::LibrarySelect(int32_t ALibraryId, const TLibrarySelectCallback &
                 T.HookIn = Int(cHookIn, -1);
                 T.HookOut = Int(cHookOut, -1);
                 for (int i = 0; i < 5; ++i)
-                    T.VLField[size_t(i)] = Text(cField[i]);
+                    T.VcField[size_t(i)] = Text(cField[i]);
                 T.TrackId = q.value(cTid).isNull() ? -1 : q.value(cTid).toLongLong();
                 ACallback(T);
             }

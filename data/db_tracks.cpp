@@ -89,11 +89,11 @@ bool TdmSQLite::GetTrackParams(int64_t ATrackId, TPlaylistEntry &T, bool &AValid
             e.DisableSong = vc::FieldAsIntegerDef(F("disablesong"), 0) != 0;
             e.StartDate = vc::FieldAsText(F("startdate"));
             e.EndDate = vc::FieldAsText(F("enddate"));
-            e.VLField[0] = vc::FieldAsText(F("field1"));
-            e.VLField[1] = vc::FieldAsText(F("field2"));
-            e.VLField[2] = vc::FieldAsText(F("field3"));
-            e.VLField[3] = vc::FieldAsText(F("field4"));
-            e.VLField[4] = vc::FieldAsText(F("field5"));
+            e.VcField[0] = vc::FieldAsText(F("field1"));
+            e.VcField[1] = vc::FieldAsText(F("field2"));
+            e.VcField[2] = vc::FieldAsText(F("field3"));
+            e.VcField[3] = vc::FieldAsText(F("field4"));
+            e.VcField[4] = vc::FieldAsText(F("field5"));
             e.VoiceIns = vc::FieldAsIntegerDef(F("voiceins"), -1);
             e.VoiceInsParams = vc::FieldAsText(F("voiceinsparams"));
             e.DateAdded = vc::FieldAsText(F("dateadded"));
@@ -147,7 +147,7 @@ bool TdmSQLite::SetTrackParams(int64_t ATrackId, const TPlaylistEntry &T)
             B(19, vc::TextValue(T.StartDate));
             B(20, vc::TextValue(T.EndDate));
             for (int i = 0; i < 5; ++i)
-                B(21 + i, vc::TextValue(T.VLField[size_t(i)]));
+                B(21 + i, vc::TextValue(T.VcField[size_t(i)]));
             B(26, T.VoiceIns);
             B(27, vc::TextValue(T.VoiceInsParams));
             B(28, vc::TextValue(T.DateAdded));

@@ -157,7 +157,7 @@ bool THelperProcess::CheckProcess()
 
 // --- TPipeServer -----------------------------------------------------------------------------
 
-TPipeServer::TPipeServer(const QString &APipeName) : TMZThread(true), PipeName(APipeName)
+TPipeServer::TPipeServer(const QString &APipeName) : TSuThread(true), PipeName(APipeName)
 {
     Start();
 }

@@ -15,7 +15,7 @@
 // Block messages (answers and the write request): blocks back to back, each a 32-bit
 // little-endian byte count and that many bytes; text blocks are UTF-16LE without a
 // terminator.
-#include "core/mzthread.h"
+#include "core/suthread.h"
 #include "data/tags_tagger.h"
 #include "platform/winapi/ipc_pipe.h"
 #include "platform/winapi/ipc_window.h"
@@ -106,7 +106,7 @@ private:
 // Receives one answer per StartReceive on the requester's pipe. Answers are matched to
 // the request that is waiting: a late answer to an abandoned request is never taken for
 // the answer to the next one.
-class TPipeServer : public TMZThread
+class TPipeServer : public TSuThread
 {
 public:
     explicit TPipeServer(const QString &APipeName);

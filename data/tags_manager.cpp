@@ -31,7 +31,7 @@ std::function<void(const QString &)> GReporter;
 std::function<void(const QString &)> GNotify;
 
 const QString InfoStreamSuffix = QStringLiteral(".vellacastinfo");
-const QString SideFileExt = QStringLiteral(".vldata");
+const QString SideFileExt = QStringLiteral(".vcdata");
 
 QString Ext(const QString &FN)
 {
@@ -121,35 +121,35 @@ void SetInfoItems(TApeTag &ATag, const TPlaylistEntry &T)
     ATag.SetText("Rating", QString::number(T.Rating));
     ATag.SetText("Gender", QString::number(T.Gender));
     ATag.SetText("Language", T.Language);
-    ATag.SetText("VLLastPlayed", T.DateLastPlayed);
-    ATag.SetText("VLLastPlayedHistory", T.LastPlayedHistory);
-    ATag.SetText("VLDateAdded", T.DateAdded);
+    ATag.SetText("VcLastPlayed", T.DateLastPlayed);
+    ATag.SetText("VcLastPlayedHistory", T.LastPlayedHistory);
+    ATag.SetText("VcDateAdded", T.DateAdded);
     ATag.SetText("PlayCount", QString::number(T.PlayCount));
     for (const TIntItem &i : TimeItems)
         ATag.SetText(i.Key, QString::number(T.*i.Field));
     ATag.SetText("VoiceInsParams", T.VoiceInsParams);
     ATag.SetText("MixStart", QString::number(T.MixStart));
     ATag.SetText("PlaybackLevel", LevelText(T.Level));
-    ATag.SetText("VLIdentifier", T.Identifier);
+    ATag.SetText("VcIdentifier", T.Identifier);
     ATag.SetText("DisableSong", T.DisableSong ? "1" : "0");
     ATag.SetText("StartDate", T.StartDate);
     ATag.SetText("EndDate", T.EndDate);
     ATag.SetText("TagsList", T.TagsList);
     for (int i = 0; i < 5; ++i)
-        ATag.SetText(QStringLiteral("VLField%1").arg(i + 1), T.VLField[size_t(i)]);
+        ATag.SetText(QStringLiteral("VcField%1").arg(i + 1), T.VcField[size_t(i)]);
 }
 
 const QStringList &InfoKeys()
 {
     static const QStringList keys = [] {
-        QStringList k{"BPM", "Rating", "Gender", "Language", "VLLastPlayed", "VLLastPlayedHistory",
-                      "VLDateAdded", "PlayCount"};
+        QStringList k{"BPM", "Rating", "Gender", "Language", "VcLastPlayed", "VcLastPlayedHistory",
+                      "VcDateAdded", "PlayCount"};
         for (const TIntItem &i : TimeItems)
             k << i.Key;
-        k << "VoiceInsParams" << "MixStart" << "PlaybackLevel" << "VLIdentifier" << "DisableSong"
+        k << "VoiceInsParams" << "MixStart" << "PlaybackLevel" << "VcIdentifier" << "DisableSong"
           << "StartDate" << "EndDate" << "TagsList";
         for (int i = 1; i <= 5; ++i)
-            k << QStringLiteral("VLField%1").arg(i);
+            k << QStringLiteral("VcField%1").arg(i);
         return k;
     }();
     return keys;
@@ -170,9 +170,9 @@ void GetInfoItems(const TApeTag &ATag, TPlaylistEntry &T)
     T.Rating = IntItem(ATag, "Rating", 0);
     T.Gender = IntItem(ATag, "Gender", 0);
     T.Language = ATag.Text("Language");
-    T.DateLastPlayed = ATag.Text("VLLastPlayed");
-    T.LastPlayedHistory = ATag.Text("VLLastPlayedHistory");
-    T.DateAdded = ATag.Text("VLDateAdded");
+    T.DateLastPlayed = ATag.Text("VcLastPlayed");
+    T.LastPlayedHistory = ATag.Text("VcLastPlayedHistory");
+    T.DateAdded = ATag.Text("VcDateAdded");
     T.PlayCount = IntItem(ATag, "PlayCount", 0);
     for (const TIntItem &i : TimeItems)
         T.*i.Field = IntItem(ATag, i.Key, -1);
@@ -181,13 +181,13 @@ void GetInfoItems(const TApeTag &ATag, TPlaylistEntry &T)
     bool ok = false;
     const double level = ATag.Text("PlaybackLevel").trimmed().toDouble(&ok);
     T.Level = ok ? level : 0;
-    T.Identifier = ATag.Text("VLIdentifier");
+    T.Identifier = ATag.Text("VcIdentifier");
     T.DisableSong = ATag.Text("DisableSong") == u"1";
     T.StartDate = ATag.Text("StartDate");
     T.EndDate = ATag.Text("EndDate");
     T.TagsList = ATag.Text("TagsList");
     for (int i = 0; i < 5; ++i)
-        T.VLField[size_t(i)] = ATag.Text(QStringLiteral("VLField%1").arg(i + 1));
+        T.VcField[size_t(i)] = ATag.Text(QStringLiteral("VcField%1").arg(i + 1));
     if (T.ReplayGain_T.isEmpty())
         T.ReplayGain_T = ATag.Text("REPLAYGAIN_TRACK_GAIN");
     if (T.ReplayGain_A.isEmpty())
@@ -504,7 +504,7 @@ QString GetSideFileName(const QString &FN, TAddInfoStorageType AStorage)
 {
     const QFileInfo fi(FN);
     if (AStorage == TAddInfoStorageType::aiFileSubdir)
-        return fi.absolutePath() + QStringLiteral("/.vldata/") + fi.fileName() + SideFileExt;
+        return fi.absolutePath() + QStringLiteral("/.vcdata/") + fi.fileName() + SideFileExt;
     return FN + SideFileExt;
 }
 

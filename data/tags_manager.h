@@ -109,7 +109,7 @@ QString GetInfoStreamSideFileName(const QString &FN);
 // Where aiAPE puts FN's information: the side file for WAV, DSD and (unless ApeForFlac)
 // FLAC files, else FN itself.
 QString GetInfoStreamName(const QString &FN);
-// The side file of aiFile ("<FN>.vldata") or aiFileSubdir ("<folder>/.vldata/<name>.vldata").
+// The side file of aiFile ("<FN>.vcdata") or aiFileSubdir ("<folder>/.vcdata/<name>.vcdata").
 QString GetSideFileName(const QString &FN, TAddInfoStorageType AStorage);
 // Extensions whose tags the tag library reads (".mp3", ".flac", ...), lower case.
 bool IsTagLibType(const QString &AExt);

@@ -17,7 +17,7 @@ ITrackInfoPlaylist::~ITrackInfoPlaylist() = default;
 const QString TTrackInfoLoader::SelectTrackMarker = QStringLiteral("?TL_Select_Track");
 
 TTrackInfoLoader::TTrackInfoLoader(ITrackInfoPlaylist *APlaylist, TTrackListBase *ATrackList)
-    : TMZThread(true), FPlaylist(APlaylist), FTrackList(ATrackList)
+    : TSuThread(true), FPlaylist(APlaylist), FTrackList(ATrackList)
 {
     FCount = APlaylist ? APlaylist->Count() : 0;
 }

@@ -6,7 +6,7 @@
 // The playlist makes one loader for itself and starts it; items that name a track list
 // get the information of the track the list will (or may) deliver. Items are looked at
 // and written only on the main thread; file work runs on the loader's thread.
-#include "core/mzthread.h"
+#include "core/suthread.h"
 #include "core/playlistentry.h"
 
 #include <QDateTime>
@@ -50,7 +50,7 @@ public:
     virtual int32_t GetMediaDuration(const QString &AFN, int64_t ATrackId) = 0;
 };
 
-class TTrackInfoLoader : public TMZThread
+class TTrackInfoLoader : public TSuThread
 {
 public:
     // Made suspended at lower priority; the playlist starts it. ATrackList may be null.

@@ -224,7 +224,7 @@ void TCloseThread::Execute()
     SetThreadName(QStringLiteral("ParentWatch"));
     const auto r = ParentProcess.Wait(-1);
     ParentProcess.Close();
-    TThread *killer = TMZThread::CreateAnonymousThread(
+    TThread *killer = TSuThread::CreateAnonymousThread(
         [] {
             QThread::msleep(2000);
             _exit(0);

@@ -2,7 +2,7 @@
 // The helper's tag service ("--info <window>"): reads and writes tags and reads audio
 // properties with the tag library on behalf of the requesting program, and answers on the
 // requester's pipe. Ends when the requester's process ends.
-#include "core/mzthread.h"
+#include "core/suthread.h"
 #include "platform/winapi/ipc_window.h"
 #include "platform/winapi/process.h"
 
@@ -34,10 +34,10 @@ private:
 
 // Waits for the watched process to end, then ends the helper: in order through the main
 // thread, and by force 2 s later if that has not finished.
-class TCloseThread : public TMZThread
+class TCloseThread : public TSuThread
 {
 public:
-    TCloseThread() : TMZThread(true) {}
+    TCloseThread() : TSuThread(true) {}
     vc::ProcessHandle ParentProcess;
 
 protected:

@@ -288,11 +288,11 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
         {QStringLiteral("%listeners"), QString::number(settings ? settings->TotalListeners() : 0)},
         {QStringLiteral("%path"), escape(e.Filename)},
         {QStringLiteral("%showname"), escape(GetShowName())},
-        {QStringLiteral("%user1"), escape(e.VLField[0])},
-        {QStringLiteral("%user2"), escape(e.VLField[1])},
-        {QStringLiteral("%user3"), escape(e.VLField[2])},
-        {QStringLiteral("%user4"), escape(e.VLField[3])},
-        {QStringLiteral("%user5"), escape(e.VLField[4])},
+        {QStringLiteral("%user1"), escape(e.VcField[0])},
+        {QStringLiteral("%user2"), escape(e.VcField[1])},
+        {QStringLiteral("%user3"), escape(e.VcField[2])},
+        {QStringLiteral("%user4"), escape(e.VcField[3])},
+        {QStringLiteral("%user5"), escape(e.VcField[4])},
     };
     Parts parts{{Format, false}};
     ExpandParts(parts, tagMacros, Qt::CaseSensitive);

@@ -1,7 +1,7 @@
 // The DSP chain on a real processing stream: levels measured on generated sines.
 #include "audio/tests/audio_testutil.h"
-#include "audio/vl_dspmanager.h"
-#include "audio/vl_plugins.h"
+#include "audio/vc_dspmanager.h"
+#include "audio/vc_plugins.h"
 #include "core/settingbases.h"
 #include "platform/audiolib/audiolib.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Generated WAV files and recording-input setup shared by the engine tests.
-#include "audio/mzinput.h"
+#include "audio/suinput.h"
 #include "core/playerini.h"
 #include "core/systemini.h"
 #include "platform/audiolib/audiolib.h"
@@ -45,13 +45,13 @@ protected:
             d->SetIsDefault();
             d->Stereo = true;
         }
-        TMZInput::SetSettings(&Ini, &Player);
-        TMZInput::SetErrorReportCallback([this](const QString &S) { Reports << S; });
+        TSuInput::SetSettings(&Ini, &Player);
+        TSuInput::SetErrorReportCallback([this](const QString &S) { Reports << S; });
     }
     void TearDown() override
     {
-        TMZInput::SetSettings(nullptr, nullptr);
-        TMZInput::SetErrorReportCallback({});
+        TSuInput::SetSettings(nullptr, nullptr);
+        TSuInput::SetErrorReportCallback({});
     }
     TSystemIni Ini;
     TPlayerIni Player;

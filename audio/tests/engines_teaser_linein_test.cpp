@@ -4,7 +4,7 @@
 #include "audio/engine_linein.h"
 #include "audio/engine_select.h"
 #include "audio/engine_teaser.h"
-#include "audio/mzinput.h"
+#include "audio/suinput.h"
 #include "audio/teaser_builder.h"
 #include "audio/tests/engine_testutil.h"
 #include "core/playerini.h"
@@ -267,11 +267,11 @@ namespace {
 
 struct TInputs : TInputManager
 {
-    TMZInput Line[3], Mic;
+    TSuInput Line[3], Mic;
     std::vector<std::pair<char, int>> Asked;
     TInputs()
     {
-        for (TMZInput &l : Line)
+        for (TSuInput &l : Line)
             l.SetInputIdx(0);
         Mic.SetInputIdx(0);
     }

@@ -1,6 +1,6 @@
 // Recording inputs (sharing, distribution, pre-buffer, errors) and media durations.
 #include "audio/funcs_bass.h"
-#include "audio/mzinput.h"
+#include "audio/suinput.h"
 #include "audio/tests/engine_testutil.h"
 #include "core/playerini.h"
 #include "core/systemini.h"
@@ -26,14 +26,14 @@ DWORD Push(int AChans)
 
 TEST_F(Inputs, SlotsWithEqualSettingsShareOneSource)
 {
-    const int before = TMZInput::SourceCount();
+    const int before = TSuInput::SourceCount();
     {
-        TMZInput a, b, c;
+        TSuInput a, b, c;
         a.SetInputIdx(1);
         b.SetInputIdx(2); // same settings as slot 1
         EXPECT_EQ(a.Input(), b.Input());
-        EXPECT_EQ(TMZInput::SourceCount(), before + 1);
-        EXPECT_EQ(TMZInput::SlotHash(1), QString::asprintf("%8d%8d%8d%8d%8d%8d%8d", 0, 0, 0, 0, 1, 0, 0));
+        EXPECT_EQ(TSuInput::SourceCount(), before + 1);
+        EXPECT_EQ(TSuInput::SlotHash(1), QString::asprintf("%8d%8d%8d%8d%8d%8d%8d", 0, 0, 0, 0, 1, 0, 0));
 
         // changing one slot moves only the inputs bound to it
         Ini.Inputs->Items(2)->Stereo = false;
@@ -41,9 +41,9 @@ TEST_F(Inputs, SlotsWithEqualSettingsShareOneSource)
         c.SetInputIdx(1);
         EXPECT_NE(a.Input(), b.Input());
         EXPECT_EQ(a.Input(), c.Input());
-        EXPECT_EQ(TMZInput::SourceCount(), before + 2);
+        EXPECT_EQ(TSuInput::SourceCount(), before + 2);
     }
-    EXPECT_EQ(TMZInput::SourceCount(), before);
+    EXPECT_EQ(TSuInput::SourceCount(), before);
 }
 
 TEST_F(Inputs, ADeviceThatCannotOpenIsReportedOnceAndGivesNoChannel)
@@ -51,7 +51,7 @@ TEST_F(Inputs, ADeviceThatCannotOpenIsReportedOnceAndGivesNoChannel)
     TInputDevice *d = Ini.Inputs->Items(0);
     d->DeviceID = QStringLiteral("no-such-input");
     d->DeviceName2 = QStringLiteral("No such input");
-    TMZInput in;
+    TSuInput in;
     in.SetInputIdx(0);
     EXPECT_EQ(in.CreateChan(BASS_STREAM_DECODE), 0u);
     ASSERT_EQ(Reports.size(), 1);
@@ -60,9 +60,9 @@ TEST_F(Inputs, ADeviceThatCannotOpenIsReportedOnceAndGivesNoChannel)
 
 TEST_F(Inputs, WithoutAReportCallbackTheFailureRaises)
 {
-    TMZInput::SetErrorReportCallback({});
+    TSuInput::SetErrorReportCallback({});
     Ini.Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
-    TMZInput in;
+    TSuInput in;
     in.SetInputIdx(0);
     try {
         in.CreateChan(BASS_STREAM_DECODE);
@@ -158,7 +158,7 @@ TEST_F(MediaDuration, LibVLCFromAFolderNeedsItsCore)
 TEST_F(Inputs, ANewChannelStartsWithItsPrebufferAndTheLastChannelClosesTheDevice)
 {
     // the test process's ALSA null device (see audio_main_test.cpp) is recording device 0
-    TMZInput in;
+    TSuInput in;
     in.SetInputIdx(0);
     in.SetAmp(60); // acts as +50 dB
     const DWORD ch = in.CreateChan(BASS_STREAM_DECODE);

@@ -1,8 +1,8 @@
 // What a screen reader hears from the suite's controls: name, role, value and state as
 // Qt's accessibility layer (and so AT-SPI) reports them.
 #include "controls/accessibility.h"
-#include "controls/mzaccessible.h"
-#include "controls/mzbutton.h"
+#include "controls/suaccessible.h"
+#include "controls/subutton.h"
 #include "controls/valuebars.h"
 
 #include <QAccessible>
@@ -19,19 +19,19 @@
 #include <gtest/gtest.h>
 
 // A link label as the broadcasting code declares it: recognised by its class name alone.
-class TMZURLLabel : public TMZStaticText
+class TSuURLLabel : public TSuStaticText
 {
     Q_OBJECT
 public:
-    using TMZStaticText::TMZStaticText;
+    using TSuStaticText::TSuStaticText;
 };
 
 // Another descendant of the static text: spoken as text.
-class TMZOtherText : public TMZStaticText
+class TSuOtherText : public TSuStaticText
 {
     Q_OBJECT
 public:
-    using TMZStaticText::TMZStaticText;
+    using TSuStaticText::TSuStaticText;
 };
 
 namespace {
@@ -56,7 +56,7 @@ std::vector<TAccCase> Cases()
     return {
         {"edit named by its accessible name",
          [](QWidget *f) {
-             auto *e = new TMZEdit(f);
+             auto *e = new TSuEdit(f);
              e->setAccessibleName("Gain");
              e->setText("3 dB");
              return e;
@@ -64,7 +64,7 @@ std::vector<TAccCase> Cases()
          QAccessible::EditableText, "Gain", "3 dB"},
         {"edit named by its label, not its accessible name",
          [](QWidget *f) {
-             auto *e = new TMZEdit(f);
+             auto *e = new TSuEdit(f);
              e->setAccessibleName("Gain");
              e->SetAssociateLabel(Label(f, "Volume"));
              return e;
@@ -72,7 +72,7 @@ std::vector<TAccCase> Cases()
          QAccessible::EditableText, "Volume", ""},
         {"edit with an empty label is unnamed",
          [](QWidget *f) {
-             auto *e = new TMZEdit(f);
+             auto *e = new TSuEdit(f);
              e->setAccessibleName("Gain");
              e->SetAssociateLabel(Label(f, ""));
              return e;
@@ -80,7 +80,7 @@ std::vector<TAccCase> Cases()
          QAccessible::EditableText, "", ""},
         {"disabled edit is unavailable",
          [](QWidget *f) {
-             auto *e = new TMZEdit(f);
+             auto *e = new TSuEdit(f);
              e->setAccessibleName("Title");
              e->setEnabled(false);
              return e;
@@ -88,7 +88,7 @@ std::vector<TAccCase> Cases()
          QAccessible::EditableText, "Title", "", false, true},
         {"combo box speaks its text",
          [](QWidget *f) {
-             auto *c = new TMZComboBox(f);
+             auto *c = new TSuComboBox(f);
              c->addItems({"MP3", "Ogg"});
              c->setCurrentIndex(1);
              c->SetAssociateLabel(Label(f, "Format"));
@@ -97,7 +97,7 @@ std::vector<TAccCase> Cases()
          QAccessible::ComboBox, "Format", "Ogg"},
         {"number box",
          [](QWidget *f) {
-             auto *n = new TMZNumberBox(f);
+             auto *n = new TSuNumberBox(f);
              n->setAccessibleName("Seconds");
              n->SetMaxValue(60);
              n->SetValue(42);
@@ -106,7 +106,7 @@ std::vector<TAccCase> Cases()
          QAccessible::EditableText, "Seconds", "42"},
         {"memo",
          [](QWidget *f) {
-             auto *m = new TMZMemo(f);
+             auto *m = new TSuMemo(f);
              m->setPlainText("line 1\nline 2");
              m->SetAssociateLabel(Label(f, "Notes"));
              return m;
@@ -114,7 +114,7 @@ std::vector<TAccCase> Cases()
          QAccessible::EditableText, "Notes", "line 1\nline 2"},
         {"track bar speaks its position",
          [](QWidget *f) {
-             auto *t = new TMZTrackBar(f);
+             auto *t = new TSuTrackBar(f);
              t->setRange(-20, 20);
              t->SetPosition(-12);
              t->setAccessibleName("Band 1");
@@ -123,7 +123,7 @@ std::vector<TAccCase> Cases()
          QAccessible::Slider, "Band 1", "-12"},
         {"track bar speaks what its handler makes of the position",
          [](QWidget *f) {
-             auto *t = new TMZTrackBar(f);
+             auto *t = new TSuTrackBar(f);
              t->setRange(-20, 20);
              t->SetPosition(-12);
              t->OnGetAccessibleValue = [](QObject *, QString &v) { v.clear(); };
@@ -143,7 +143,7 @@ std::vector<TAccCase> Cases()
          QAccessible::Slider, "Threshold", "-6 dB"},
         {"hot-key field",
          [](QWidget *f) {
-             auto *h = new TMZStdHotKey(f);
+             auto *h = new TSuStdHotKey(f);
              h->SetHotKey(QKeyCombination(Qt::ControlModifier, Qt::Key_F5));
              h->setAccessibleName("Start");
              return h;
@@ -151,7 +151,7 @@ std::vector<TAccCase> Cases()
          QAccessible::HotkeyField, "Start", QKeySequence(Qt::CTRL | Qt::Key_F5).toString(QKeySequence::NativeText)},
         {"check button down is checked",
          [](QWidget *f) {
-             auto *b = new TMZButton(f);
+             auto *b = new TSuButton(f);
              b->SetCheckButton(true);
              b->SetDown(true);
              b->setToolTip("Loop");
@@ -160,7 +160,7 @@ std::vector<TAccCase> Cases()
          QAccessible::CheckBox, "Loop", QString(), true},
         {"push button down is not checked",
          [](QWidget *f) {
-             auto *b = new TMZButton(f);
+             auto *b = new TSuButton(f);
              b->SetDown(true);
              b->SetCaption("Stop");
              b->setToolTip("Stop playback");
@@ -169,14 +169,14 @@ std::vector<TAccCase> Cases()
          QAccessible::PushButton, "Stop", QString(), false},
         {"transport button is named by its hint",
          [](QWidget *f) {
-             auto *b = new TMZButton(f);
+             auto *b = new TSuButton(f);
              b->setToolTip("Play");
              return b;
          },
          QAccessible::PushButton, "Play", QString()},
         {"colour button is a check button",
          [](QWidget *f) {
-             auto *b = new TMZButton2(f);
+             auto *b = new TSuButton2(f);
              b->SetCaption("Mic");
              b->SetDown(true);
              return b;
@@ -184,7 +184,7 @@ std::vector<TAccCase> Cases()
          QAccessible::CheckBox, "Mic", QString(), true},
         {"static text with description",
          [](QWidget *f) {
-             auto *t = new TMZStaticText(f);
+             auto *t = new TSuStaticText(f);
              t->SetCaption("1.2");
              t->SetAccessibleDescription("Version");
              return t;
@@ -192,35 +192,35 @@ std::vector<TAccCase> Cases()
          QAccessible::StaticText, "Version 1.2", QString()},
         {"static text without description",
          [](QWidget *f) {
-             auto *t = new TMZStaticText(f);
+             auto *t = new TSuStaticText(f);
              t->SetCaption("1.2");
              return t;
          },
          QAccessible::StaticText, "1.2", QString()},
         {"empty static text takes its object name",
          [](QWidget *f) {
-             auto *t = new TMZStaticText(f);
+             auto *t = new TSuStaticText(f);
              t->setObjectName("lbVersion");
              return t;
          },
          QAccessible::StaticText, "lbVersion", QString()},
         {"static text keeps its ampersand",
          [](QWidget *f) {
-             auto *t = new TMZStaticText(f);
+             auto *t = new TSuStaticText(f);
              t->SetCaption("Rock & Roll");
              return t;
          },
          QAccessible::StaticText, "Rock & Roll", QString()},
         {"static text that is no tab stop is not focusable",
          [](QWidget *f) {
-             auto *t = new TMZStaticText(f);
+             auto *t = new TSuStaticText(f);
              t->SetCaption("x");
              return t;
          },
          QAccessible::StaticText, "x", QString(), false, false, false, true},
         {"static text that is a tab stop is focusable",
          [](QWidget *f) {
-             auto *t = new TMZStaticText(f);
+             auto *t = new TSuStaticText(f);
              t->SetCaption("x");
              t->SetTabStop(true);
              return t;
@@ -228,7 +228,7 @@ std::vector<TAccCase> Cases()
          QAccessible::StaticText, "x", QString(), false, false, true, true},
         {"disabled tab stop is not focusable",
          [](QWidget *f) {
-             auto *t = new TMZStaticText(f);
+             auto *t = new TSuStaticText(f);
              t->SetCaption("x");
              t->SetTabStop(true);
              t->setEnabled(false);
@@ -237,32 +237,32 @@ std::vector<TAccCase> Cases()
          QAccessible::StaticText, "x", QString(), false, true, false, true},
         {"link label is a link",
          [](QWidget *f) {
-             auto *t = new TMZURLLabel(f);
+             auto *t = new TSuURLLabel(f);
              t->SetCaption("example.org");
              return t;
          },
          QAccessible::Link, "example.org", QString()},
         {"other descendant is text",
          [](QWidget *f) {
-             auto *t = new TMZOtherText(f);
+             auto *t = new TSuOtherText(f);
              t->SetCaption("plain");
              return t;
          },
          QAccessible::StaticText, "plain", QString()},
-        {"browse button is Select", [](QWidget *f) { return new TMZButtonAcc("...", f); }, QAccessible::PushButton,
+        {"browse button is Select", [](QWidget *f) { return new TSuButtonAcc("...", f); }, QAccessible::PushButton,
          "Select", QString(), false, false, true, true},
-        {"Change... keeps its caption", [](QWidget *f) { return new TMZButtonAcc("Change...", f); },
+        {"Change... keeps its caption", [](QWidget *f) { return new TSuButtonAcc("Change...", f); },
          QAccessible::PushButton, "Change...", QString()},
         {"image button is named by its hint",
          [](QWidget *f) {
-             auto *b = new TMZButtonAcc(f);
+             auto *b = new TSuButtonAcc(f);
              b->setToolTip("Delete");
              return b;
          },
          QAccessible::PushButton, "Delete", QString()},
         {"button without caption or hint takes its object name",
          [](QWidget *f) {
-             auto *b = new TMZButtonAcc(f);
+             auto *b = new TSuButtonAcc(f);
              b->setObjectName("BitBtn6");
              return b;
          },
@@ -302,8 +302,8 @@ TEST_F(AccessibleControls, NameRoleValueAndStateOfEachControl)
 TEST_F(AccessibleControls, FocusedOnlyWhileFocused)
 {
     auto *layout = new QVBoxLayout(&Form);
-    auto *a = new TMZEdit(&Form);
-    auto *b = new TMZEdit(&Form);
+    auto *a = new TSuEdit(&Form);
+    auto *b = new TSuEdit(&Form);
     layout->addWidget(a);
     layout->addWidget(b);
     Form.show();
@@ -322,7 +322,7 @@ TEST_F(AccessibleControls, FocusedOnlyWhileFocused)
 TEST_F(AccessibleControls, NameFollowsTheLabelAndCannotBeSetFromOutside)
 {
     auto *label = new QLabel("Volume", &Form);
-    auto *e = new TMZEdit(&Form);
+    auto *e = new TSuEdit(&Form);
     e->SetAssociateLabel(label);
     QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(e);
     label->setText("Lautstärke");
@@ -336,7 +336,7 @@ TEST_F(AccessibleControls, NameFollowsTheLabelAndCannotBeSetFromOutside)
 
 TEST_F(AccessibleControls, DescriptionAndTextOfAnEdit)
 {
-    auto *e = new TMZEdit(&Form);
+    auto *e = new TSuEdit(&Form);
     e->setAccessibleDescription("Gain in decibels");
     e->setText("Hello world");
     QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(e);
@@ -354,7 +354,7 @@ TEST_F(AccessibleControls, DescriptionAndTextOfAnEdit)
 
 TEST_F(AccessibleControls, TrackBarOffersItsNumbers)
 {
-    auto *t = new TMZTrackBar(&Form);
+    auto *t = new TSuTrackBar(&Form);
     t->setRange(0, 200);
     t->SetPosition(100);
     QAccessibleValueInterface *v = QAccessible::queryAccessibleInterface(t)->valueInterface();
@@ -367,14 +367,14 @@ TEST_F(AccessibleControls, TrackBarOffersItsNumbers)
 
 TEST_F(AccessibleControls, DialogButtonsOfferNoInvokeAction)
 {
-    auto *b = new TMZButtonAcc("OK", &Form);
+    auto *b = new TSuButtonAcc("OK", &Form);
     QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(b);
     EXPECT_EQ(acc->actionInterface(), nullptr);
 }
 
 TEST_F(AccessibleControls, CaptionChangesAreReportedAtOnce)
 {
-    auto *b = new TMZButton(&Form);
+    auto *b = new TSuButton(&Form);
     b->SetCheckButton(true);
     QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(b);
     EXPECT_EQ(acc->role(), QAccessible::CheckBox);
@@ -397,12 +397,12 @@ public:
 TEST(AccessibilityHelpers, EnableMakesTheWindowsStaticTextsTabStops)
 {
     QWidget form;
-    auto *a = new TMZStaticText(&form);
+    auto *a = new TSuStaticText(&form);
     auto *box = new QWidget(&form);
-    auto *b = new TMZStaticText(box);
-    auto *c = new TMZURLLabel(&form);
+    auto *b = new TSuStaticText(box);
+    auto *c = new TSuURLLabel(&form);
     auto *frame = new TFrameLike(&form);
-    auto *inFrame = new TMZStaticText(frame);
+    auto *inFrame = new TSuStaticText(frame);
     TAcc::Enable(&form);
     EXPECT_TRUE(a->TabStop());
     EXPECT_TRUE(b->TabStop());

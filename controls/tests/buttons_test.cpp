@@ -1,6 +1,6 @@
 // The picture button's order of events by mouse and keyboard, its pictures and caption
 // placement, the colour button's layout, and the toolbar button's link to its action.
-#include "controls/mzbutton.h"
+#include "controls/subutton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,7 +33,7 @@ protected:
         QApplication::sendEvent(&Button, &ev);
     }
 
-    TMZButton Button;
+    TSuButton Button;
     QStringList Events;
 };
 
@@ -136,22 +136,22 @@ TEST_F(PictureButton, PictureRowsFallBackInOrder)
 
 TEST(PictureButtonGeometry, CaptionIsRightAlignedAndShiftsWhilePressed)
 {
-    EXPECT_EQ(vc::MZButtonCaptionPos({100, 30}, {40, 13}, false, true), QPoint(58, 7));
-    EXPECT_EQ(vc::MZButtonCaptionPos({100, 30}, {40, 13}, true, true), QPoint(59, 8));
-    EXPECT_EQ(vc::MZButtonCaptionPos({100, 30}, {40, 13}, true, false), QPoint(58, 7));
+    EXPECT_EQ(vc::SuButtonCaptionPos({100, 30}, {40, 13}, false, true), QPoint(58, 7));
+    EXPECT_EQ(vc::SuButtonCaptionPos({100, 30}, {40, 13}, true, true), QPoint(59, 8));
+    EXPECT_EQ(vc::SuButtonCaptionPos({100, 30}, {40, 13}, true, false), QPoint(58, 7));
     // 31 / 2 - 13 / 2 = 9.0, less one.
-    EXPECT_EQ(vc::MZButtonCaptionPos({100, 31}, {40, 13}, false, true), QPoint(58, 8));
+    EXPECT_EQ(vc::SuButtonCaptionPos({100, 31}, {40, 13}, false, true), QPoint(58, 8));
 }
 
 TEST(PictureButtonGeometry, ImageIsCentredAndShiftsWhilePressedRegardlessOfShiftCaption)
 {
-    EXPECT_EQ(vc::MZButtonImagePos({41, 30}, {16, 16}, false), QPoint(12, 6));
-    EXPECT_EQ(vc::MZButtonImagePos({41, 30}, {16, 16}, true), QPoint(13, 7));
+    EXPECT_EQ(vc::SuButtonImagePos({41, 30}, {16, 16}, false), QPoint(12, 6));
+    EXPECT_EQ(vc::SuButtonImagePos({41, 30}, {16, 16}, true), QPoint(13, 7));
 }
 
 TEST(PictureButtonState, UpdateStateFollowsThePointer)
 {
-    TMZButton b;
+    TSuButton b;
     b.resize(40, 20);
     b.move(100, 100);
     b.show();
@@ -166,7 +166,7 @@ TEST(PictureButtonState, UpdateStateFollowsThePointer)
 
 TEST(ColourButton, FaceColourFollowsHoverAndDown)
 {
-    TMZButton2 b;
+    TSuButton2 b;
     b.SetColorNormal(1);
     b.SetColorDown(2);
     b.SetColorHover(3);
@@ -183,7 +183,7 @@ TEST(ColourButton, FaceColourFollowsHoverAndDown)
 
 TEST(ColourButton, ClickNeverChangesDown)
 {
-    TMZButton2 b;
+    TSuButton2 b;
     b.resize(60, 24);
     int clicks = 0;
     b.OnClick = [&](QObject *) { ++clicks; };
@@ -197,17 +197,17 @@ TEST(ColourButton, ClickNeverChangesDown)
 TEST(ColourButton, LayoutAt144Dpi)
 {
     const auto scale144 = [](int v) { return v * 144 / 96; };
-    const vc::TMZButton2Layout lay = vc::MZButton2Layout({120, 40}, {16, 16}, 15, scale144);
+    const vc::TSuButton2Layout lay = vc::SuButton2Layout({120, 40}, {16, 16}, 15, scale144);
     EXPECT_EQ(lay.ImageRect, QRect(6, 8, 24, 24));
     EXPECT_EQ(lay.CaptionPos, QPoint(36, 12));
     // Without a picture the caption still starts behind its room.
-    const vc::TMZButton2Layout empty = vc::MZButton2Layout({120, 40}, {0, 0}, 15, scale144);
+    const vc::TSuButton2Layout empty = vc::SuButton2Layout({120, 40}, {0, 0}, 15, scale144);
     EXPECT_EQ(empty.CaptionPos.x(), 6 + 6);
 }
 
 TEST(SpeedButton, FollowsItsAction)
 {
-    TMZSpeedButton b;
+    TSuSpeedButton b;
     b.UpdateState(); // without an action: nothing
     EXPECT_TRUE(b.isEnabled());
     QAction action("Cut");

@@ -1,7 +1,7 @@
 // The owner-drawn list: rows and columns, groups, reordering by mouse and keyboard,
 // hints, scroll positions and file drops.
 #include "controls/controlerrors.h"
-#include "controls/mzlistview.h"
+#include "controls/sulistview.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -38,7 +38,7 @@ protected:
         List.resize(300, 200);
     }
 
-    TMZListView List;
+    TSuListView List;
 };
 
 TEST_F(ListView, RowsReachTheViewWithAtMost26SubItems)
@@ -100,11 +100,11 @@ TEST_F(ListView, GroupsDifferingOnlyInCaseAreOneGroup)
 TEST_F(ListView, GroupHeaderTextAndColour)
 {
     TColor c = 0;
-    EXPECT_EQ(TMZListView::GroupHeaderText("Jazz[#Navy]", c), "Jazz");
+    EXPECT_EQ(TSuListView::GroupHeaderText("Jazz[#Navy]", c), "Jazz");
     EXPECT_EQ(c, 0x800000u);
-    EXPECT_EQ(TMZListView::GroupHeaderText("Jazz[#NoSuchColour]", c), "Jazz");
+    EXPECT_EQ(TSuListView::GroupHeaderText("Jazz[#NoSuchColour]", c), "Jazz");
     EXPECT_EQ(c, clNone);
-    EXPECT_EQ(TMZListView::GroupHeaderText("Jazz[##00FF8000]", c), "Jazz");
+    EXPECT_EQ(TSuListView::GroupHeaderText("Jazz[##00FF8000]", c), "Jazz");
     EXPECT_EQ(c, 0x00FF8000u);
 }
 
@@ -334,7 +334,7 @@ TEST_F(ListView, AutoScrollSpeedsUpEveryThirdStep)
     List.resize(300, 400);
     List.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&List));
-    TMZListView::TAutoScrollTimer timer(&List);
+    TSuListView::TAutoScrollTimer timer(&List);
     timer.stop();
     timer.Step(QPoint(10, 390)); // within 50 pixels of the bottom
     timer.Step(QPoint(10, 390));
@@ -357,7 +357,7 @@ TEST_F(ListView, PaintingAFullCustomDrawRowAsksForItsColours)
     List.SetFullCustomDraw(true);
     List.SetCustomGridLines(true);
     QList<int> asked;
-    List.OnGetItemColors = [&](TMZListView *, int idx, TMZItemColors &c) {
+    List.OnGetItemColors = [&](TSuListView *, int idx, TSuItemColors &c) {
         asked << idx;
         c.BackColor = 0x00FF00;
         c.Bold = true;

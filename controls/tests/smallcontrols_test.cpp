@@ -3,10 +3,10 @@
 #include "controls/controlerrors.h"
 #include "controls/formbase.h"
 #include "core/inifile.h"
-#include "controls/mzpagecontrol.h"
-#include "controls/mzprogressbar.h"
-#include "controls/mzstatictext.h"
-#include "controls/mztrack.h"
+#include "controls/supagecontrol.h"
+#include "controls/suprogressbar.h"
+#include "controls/sustatictext.h"
+#include "controls/sutrack.h"
 #include "core/exception.h"
 #include "testsupport/testutil.h"
 
@@ -31,7 +31,7 @@ QPixmap Picture(int w, int h)
 
 TEST(ImageSlider, PositionIsClampedAndChangesAreReported)
 {
-    TMZTrack t;
+    TSuTrack t;
     int changes = 0;
     t.OnPosChange = [&](QObject *) { ++changes; };
     t.SetPosition(1500);
@@ -47,7 +47,7 @@ TEST(ImageSlider, PositionIsClampedAndChangesAreReported)
 
 TEST(ImageSlider, LockedKnobMovesOnlyByTheWheel)
 {
-    TMZTrack t;
+    TSuTrack t;
     t.resize(121, 16);
     t.SetImg_Slider(Picture(21, 22));
     t.SetImg_Back(Picture(155, 9));
@@ -70,7 +70,7 @@ TEST(ImageSlider, LockedKnobMovesOnlyByTheWheel)
 
 TEST(ImageSlider, NoDivisionByZeroWhenOnlyTheKnobFits)
 {
-    TMZTrack t;
+    TSuTrack t;
     t.SetImg_Slider(Picture(21, 22));
     t.resize(21, 16);
     EXPECT_EQ(t.PositionAt(3), 0);
@@ -83,7 +83,7 @@ TEST(ImageSlider, NoDivisionByZeroWhenOnlyTheKnobFits)
 
 TEST(ImageSlider, KnobAndStripGeometry)
 {
-    TMZTrack t;
+    TSuTrack t;
     t.resize(100, 16);
     t.SetPosition(999);
     EXPECT_EQ(t.KnobRect(), QRect(86, 1, 14, 14)); // Round(86 * 0.999) = 86: short of the edge
@@ -94,7 +94,7 @@ TEST(ImageSlider, KnobAndStripGeometry)
 
 TEST(ProgressBar, MaxAndPosLimits)
 {
-    TMZProgressBar pb;
+    TSuProgressBar pb;
     int changes = 0;
     pb.OnPosChange = [&](QObject *) { ++changes; };
     pb.SetMax(1000);
@@ -115,7 +115,7 @@ TEST(ProgressBar, MaxAndPosLimits)
 
 TEST(ProgressBar, TimedProgressWithAPause)
 {
-    TMZProgressBar pb;
+    TSuProgressBar pb;
     uint32_t now = 4294960000u; // the tick count wraps during the run
     pb.SetClock([&] { return now; });
     pb.SetMax(5000);
@@ -140,7 +140,7 @@ TEST(ProgressBar, TimedProgressWithAPause)
 
 TEST(ProgressBar, Geometry)
 {
-    TMZProgressBar pb;
+    TSuProgressBar pb;
     pb.resize(101, 21);
     pb.SetFrameSize(2);
     pb.SetMax(100);
@@ -153,7 +153,7 @@ TEST(ProgressBar, Geometry)
 
 TEST(PageControl2, OutOfRangeIndexLeavesNoPageShowing)
 {
-    TMZPageControl2 host;
+    TSuPageControl2 host;
     host.resize(200, 100);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -183,7 +183,7 @@ TEST(PageControl2, OutOfRangeIndexLeavesNoPageShowing)
 
 TEST(PageControl2, DeletingPages)
 {
-    TMZPageControl2 host;
+    TSuPageControl2 host;
     TMyTabSheet2 *p0 = host.AddTab();
     TMyTabSheet2 *p1 = host.AddTab();
     TMyTabSheet2 *p2 = host.AddTab();
@@ -204,7 +204,7 @@ TEST(PageControl2, DeletingPages)
 
 TEST(PageControl, LoadedHidesTheTabsAndShowsPageZero)
 {
-    TMZPageControl pc;
+    TSuPageControl pc;
     int changes = 0;
     pc.OnChange = [&](QObject *) { ++changes; };
     for (int i = 0; i < 4; ++i)
@@ -220,7 +220,7 @@ TEST(PageControl, LoadedHidesTheTabsAndShowsPageZero)
 
 TEST(StaticText, SizesItselfToItsCaption)
 {
-    TMZCustomStaticText t;
+    TSuCustomStaticText t;
     const QFontMetrics fm(t.font());
     EXPECT_EQ(t.width(), 4); // the empty caption of an unnamed control
     t.SetCaption("Station & Co");
@@ -234,7 +234,7 @@ TEST(StaticText, SizesItselfToItsCaption)
 
 TEST(StaticText, WordWrapKeepsTheWidth)
 {
-    TMZCustomStaticText t;
+    TSuCustomStaticText t;
     t.SetAutoSize(false);
     t.SetWordWrap(true);
     t.resize(60, 17);
@@ -249,7 +249,7 @@ TEST(StaticText, WordWrapKeepsTheWidth)
 
 TEST(StaticText, TextFlagsFollowLayoutAndAlignment)
 {
-    TMZCustomStaticText t;
+    TSuCustomStaticText t;
     EXPECT_EQ(t.TextFlags(), Qt::TextSingleLine | Qt::AlignVCenter | Qt::AlignLeft);
     t.SetLayout(TTextLayout::tlBottom); // the bottom layout still draws at the top
     t.SetAlignment(TAlignment::taRightJustify);
@@ -262,7 +262,7 @@ TEST(StaticText, TextFlagsFollowLayoutAndAlignment)
 
 TEST(StaticText, DisabledTextIsGrey)
 {
-    TMZCustomStaticText t;
+    TSuCustomStaticText t;
     t.setEnabled(false);
     EXPECT_EQ(t.TextColor(), t.palette().color(QPalette::Disabled, QPalette::WindowText));
 }
@@ -275,7 +275,7 @@ TEST(StaticText, TransparentTextShowsItsParent)
     QPalette pal = panel.palette();
     pal.setColor(QPalette::Window, QColor(10, 200, 30));
     panel.setPalette(pal);
-    auto *t = new TMZCustomStaticText(&panel);
+    auto *t = new TSuCustomStaticText(&panel);
     t->move(10, 10);
     const QImage shot = panel.grab().toImage();
     EXPECT_EQ(shot.pixelColor(11, 11), QColor(10, 200, 30));
@@ -296,15 +296,15 @@ protected:
 
 TEST_F(PosSave, NeedsAWindow)
 {
-    EXPECT_THROW(TMZPosSave(nullptr), Exception);
+    EXPECT_THROW(TSuPosSave(nullptr), Exception);
 }
 
 TEST_F(PosSave, SaveBeforeRestoreWritesNothing)
 {
     QWidget form;
-    TMZPosSave keeper(&form);
+    TSuPosSave keeper(&form);
     keeper.SetIniFileName(Ini());
-    keeper.SetKey("VL.EventActions");
+    keeper.SetKey("Vc.EventActions");
     keeper.SavePos();
     EXPECT_FALSE(QFile::exists(Ini()));
 }
@@ -314,9 +314,9 @@ TEST_F(PosSave, RoundTripKeepsOtherSections)
     ASSERT_TRUE(vctest::writeFile(Ini(), "[Tags.Add]\r\nW=300\r\nH=320\r\n"));
     QWidget form;
     form.setGeometry(50, 60, 400, 300);
-    TMZPosSave keeper(&form);
+    TSuPosSave keeper(&form);
     keeper.SetIniFileName(Ini());
-    keeper.SetKey("VL.EventActions");
+    keeper.SetKey("Vc.EventActions");
     keeper.RestorePos(); // a missing section keeps the window as it is
     EXPECT_EQ(form.size(), QSize(400, 300));
     EXPECT_FALSE(form.isMaximized());
@@ -324,14 +324,14 @@ TEST_F(PosSave, RoundTripKeepsOtherSections)
     keeper.SavePos();
     const QString text = QString::fromUtf8(vctest::readFile(Ini()));
     EXPECT_TRUE(text.contains("[Tags.Add]\r\nW=300\r\nH=320\r\n"));
-    EXPECT_TRUE(text.contains("[VL.EventActions]\r\nX="));
+    EXPECT_TRUE(text.contains("[Vc.EventActions]\r\nX="));
     EXPECT_TRUE(text.contains("W=420\r\nH=310\r\nS=0\r\n"));
 
     QWidget other;
     other.resize(100, 100);
-    TMZPosSave k2(&other);
+    TSuPosSave k2(&other);
     k2.SetIniFileName(Ini());
-    k2.SetKey("VL.EventActions");
+    k2.SetKey("Vc.EventActions");
     k2.RestorePos();
     EXPECT_EQ(other.size(), QSize(420, 310));
 }
@@ -340,7 +340,7 @@ TEST_F(PosSave, MaximisedWindowIsSavedWithoutSize)
 {
     QWidget form;
     form.resize(300, 200);
-    TMZPosSave keeper(&form);
+    TSuPosSave keeper(&form);
     keeper.SetIniFileName(Ini());
     keeper.SetKey("Main");
     keeper.RestorePos();
@@ -353,7 +353,7 @@ TEST_F(PosSave, MaximisedWindowIsSavedWithoutSize)
 
     QWidget again;
     again.resize(333, 222); // the design size
-    TMZPosSave k2(&again);
+    TSuPosSave k2(&again);
     k2.SetIniFileName(Ini());
     k2.SetKey("main"); // sections are found without regard to case
     k2.RestorePos();
@@ -379,7 +379,7 @@ TEST(IniFile, ReadsTolerantly)
 
 TEST(Panel, FrameOpenAtTheTop)
 {
-    TMZPanel panel;
+    TSuPanel panel;
     panel.resize(50, 30);
     EXPECT_EQ(panel.FrameLine(), QPolygon({QPoint(0, 0), QPoint(49, 0), QPoint(49, 29), QPoint(0, 29)}));
     panel.SetFrameTop(false);
@@ -393,9 +393,9 @@ TEST(Panel, FrameOpenAtTheTop)
 
 TEST(Panel, OwnerPaintsEverything)
 {
-    TMZPanel panel;
+    TSuPanel panel;
     panel.resize(20, 20);
-    panel.OnPaint = [](TMZPanel *p, QPainter &c) { c.fillRect(p->rect(), Qt::yellow); };
+    panel.OnPaint = [](TSuPanel *p, QPainter &c) { c.fillRect(p->rect(), Qt::yellow); };
     EXPECT_EQ(panel.grab().toImage().pixelColor(0, 0), QColor(Qt::yellow));
 }
 

@@ -1,5 +1,5 @@
 // Internal dragging in the trees, edge scrolling, and restoring column layouts.
-#include "controls/mzvirtualtree.h"
+#include "controls/suvirtualtree.h"
 #include "core/uihelpers.h"
 
 #include <QApplication>
@@ -22,11 +22,11 @@ protected:
         Tree.setSelectionMode(QAbstractItemView::ExtendedSelection);
         Tree.resize(300, 300);
         Tree.SetInternalDrag(true);
-        Tree.OnIntDragAllow = [](TMZVirtualTree *, bool &) {};
-        Tree.OnIntDragging = [this](TMZVirtualTree *, const QModelIndex &s, const QModelIndex &t) {
+        Tree.OnIntDragAllow = [](TSuVirtualTree *, bool &) {};
+        Tree.OnIntDragging = [this](TSuVirtualTree *, const QModelIndex &s, const QModelIndex &t) {
             Events << QStringLiteral("drag %1>%2").arg(s.row()).arg(t.row());
         };
-        Tree.OnIntDragDone = [this](TMZVirtualTree *) { Events << "done"; };
+        Tree.OnIntDragDone = [this](TSuVirtualTree *) { Events << "done"; };
         Tree.OnIntDragEnd = [this](QObject *) { Events << "end"; };
         Tree.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree));
@@ -40,7 +40,7 @@ protected:
     }
 
     QStandardItemModel Model;
-    TMZVirtualTree Tree;
+    TSuVirtualTree Tree;
     QStringList Events;
 };
 
@@ -68,7 +68,7 @@ TEST_F(VirtualTree, PressAndReleaseWithoutMovingReportsNoEnd)
 
 TEST_F(VirtualTree, RefusedDragDoesNotStart)
 {
-    Tree.OnIntDragAllow = [](TMZVirtualTree *, bool &allow) { allow = false; };
+    Tree.OnIntDragAllow = [](TSuVirtualTree *, bool &allow) { allow = false; };
     QTest::mousePress(Tree.viewport(), Qt::LeftButton, Qt::NoModifier, RowPos(2));
     EXPECT_FALSE(Tree.NowIntDragging());
     Move(RowPos(3));
@@ -79,7 +79,7 @@ TEST_F(VirtualTree, RefusedDragDoesNotStart)
 TEST_F(VirtualTree, MissingHandlerEndsTheDragWithAnError)
 {
     QStringList errors;
-    Tree.OnIntDragError = [&](TMZVirtualTree *, const QString &m) { errors << m; };
+    Tree.OnIntDragError = [&](TSuVirtualTree *, const QString &m) { errors << m; };
     Tree.OnIntDragging = nullptr;
     QTest::mousePress(Tree.viewport(), Qt::LeftButton, Qt::NoModifier, RowPos(2));
     Move(RowPos(3));
@@ -87,7 +87,7 @@ TEST_F(VirtualTree, MissingHandlerEndsTheDragWithAnError)
     EXPECT_FALSE(Tree.NowIntDragging());
     QTest::mouseRelease(Tree.viewport(), Qt::LeftButton, Qt::NoModifier, RowPos(3));
 
-    Tree.OnIntDragging = [](TMZVirtualTree *, const QModelIndex &, const QModelIndex &) {};
+    Tree.OnIntDragging = [](TSuVirtualTree *, const QModelIndex &, const QModelIndex &) {};
     Tree.OnIntDragDone = nullptr;
     QTest::mousePress(Tree.viewport(), Qt::LeftButton, Qt::NoModifier, RowPos(2));
     Move(RowPos(3));
@@ -110,7 +110,7 @@ TEST_F(VirtualTree, ClickBelowTheRowsClearsTheSelectionUnlessCtrlIsHeld)
 
 TEST(VirtualTreeScrolling, EdgeZonesAreAQuarterOfTheHeightUpTo50)
 {
-    TMZVirtualTree tree;
+    TSuVirtualTree tree;
     tree.setFrameShape(QFrame::NoFrame);
     tree.header()->hide();
     tree.resize(200, 120);
@@ -127,7 +127,7 @@ TEST(VirtualTreeScrolling, StepsScrollOneLineNearTheEdgesOnly)
     QStandardItemModel model;
     for (int i = 0; i < 100; ++i)
         model.appendRow(new QStandardItem(QStringLiteral("r%1").arg(i)));
-    TMZVirtualTree tree;
+    TSuVirtualTree tree;
     tree.setModel(&model);
     tree.setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     tree.resize(200, 300);
@@ -150,7 +150,7 @@ TEST(TreeClasses, AreToldApartByClass)
     TVirtualTreePlaylist playlist;
     TVirtualTreeSearch search;
     QObject *a = &playlist, *b = &search;
-    EXPECT_NE(qobject_cast<TMZVirtualTree *>(a), nullptr);
+    EXPECT_NE(qobject_cast<TSuVirtualTree *>(a), nullptr);
     EXPECT_EQ(qobject_cast<TVirtualTreeScheduler *>(a), nullptr);
     EXPECT_NE(qobject_cast<TVirtualTreeSearch *>(b), nullptr);
     EXPECT_EQ(qobject_cast<TVirtualTreeLog *>(b), nullptr);

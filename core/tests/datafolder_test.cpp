@@ -91,33 +91,33 @@ TEST_F(DataFolder, FirstRunAndLaterStartsCopyWhatTheyShould)
     Put(QStringLiteral("Presets/Cart/cart1.txt"), "preset");
     Put(QStringLiteral("line.in"), "line 1");
     Put(QStringLiteral("line2.in"), "line 2");
-    Put(QStringLiteral("Style/Light.vlstyle"), "light v1");
-    Put(QStringLiteral("Style/Other.vlstyle"), "other v1");
+    Put(QStringLiteral("Style/Light.vcstyle"), "light v1");
+    Put(QStringLiteral("Style/Other.vcstyle"), "other v1");
     Put(QStringLiteral("Templates/t1.html"), "t1");
     Put(QStringLiteral("textconversion-example.txt"), "example v1");
 
     const QString d = SetUpWithUid();
     EXPECT_EQ(vctest::readFile(d + QStringLiteral("Presets/Cart/cart1.txt")), QByteArray("preset"));
     EXPECT_EQ(vctest::readFile(d + QStringLiteral("line.in")), QByteArray("line 1"));
-    EXPECT_EQ(vctest::readFile(d + QStringLiteral("Style/Light.vlstyle")), QByteArray("light v1"));
+    EXPECT_EQ(vctest::readFile(d + QStringLiteral("Style/Light.vcstyle")), QByteArray("light v1"));
     EXPECT_EQ(vctest::readFile(d + QStringLiteral("Templates/t1.html")), QByteArray("t1"));
     EXPECT_EQ(vctest::readFile(d + QStringLiteral("textconversion-example.txt")), QByteArray("example v1"));
 
     // The station changes its copies; the program folder gets a newer release.
     ASSERT_TRUE(QFile::remove(d + QStringLiteral("Presets/Cart/cart1.txt")));
     ASSERT_TRUE(vctest::writeFile(d + QStringLiteral("line.in"), "station's line"));
-    ASSERT_TRUE(vctest::writeFile(d + QStringLiteral("Style/Other.vlstyle"), "station's other"));
-    ASSERT_TRUE(vctest::writeFile(d + QStringLiteral("Style/Light.vlstyle"), "station's light"));
-    Put(QStringLiteral("Style/Light.vlstyle"), "light v2");
-    Put(QStringLiteral("Style/Other.vlstyle"), "other v2");
+    ASSERT_TRUE(vctest::writeFile(d + QStringLiteral("Style/Other.vcstyle"), "station's other"));
+    ASSERT_TRUE(vctest::writeFile(d + QStringLiteral("Style/Light.vcstyle"), "station's light"));
+    Put(QStringLiteral("Style/Light.vcstyle"), "light v2");
+    Put(QStringLiteral("Style/Other.vcstyle"), "other v2");
     Put(QStringLiteral("Templates/t2.html"), "t2");
     Put(QStringLiteral("textconversion-example.txt"), "example v2");
 
     vc::SetupDataFolder(P, {});
     EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("Presets/Cart/cart1.txt"))); // presets only once
     EXPECT_EQ(vctest::readFile(d + QStringLiteral("line.in")), QByteArray("station's line"));
-    EXPECT_EQ(vctest::readFile(d + QStringLiteral("Style/Other.vlstyle")), QByteArray("station's other"));
-    EXPECT_EQ(vctest::readFile(d + QStringLiteral("Style/Light.vlstyle")), QByteArray("light v2")); // built-in
+    EXPECT_EQ(vctest::readFile(d + QStringLiteral("Style/Other.vcstyle")), QByteArray("station's other"));
+    EXPECT_EQ(vctest::readFile(d + QStringLiteral("Style/Light.vcstyle")), QByteArray("light v2")); // built-in
     EXPECT_EQ(vctest::readFile(d + QStringLiteral("Templates/t2.html")), QByteArray("t2"));
     EXPECT_EQ(vctest::readFile(d + QStringLiteral("textconversion-example.txt")), QByteArray("example v2"));
 }
@@ -147,7 +147,7 @@ TEST_F(DataFolder, SharedNames)
     EXPECT_FALSE(QFileInfo::exists(d + QStringLiteral("Temp")));
     EXPECT_EQ(GetPermissionsFileName(), d + QStringLiteral("Temp/ptemp.dat"));
     EXPECT_TRUE(QFileInfo(d + QStringLiteral("Temp")).isDir());
-    EXPECT_EQ(GetLibraryTempPlaylistFileName(), d + QStringLiteral("Temp/TQTemp.m3u8"));
+    EXPECT_EQ(GetLibraryTempPlaylistFileName(), d + QStringLiteral("Temp/TVTemp.m3u8"));
     EXPECT_EQ(GetGeneratorTempFileName(42), d + QStringLiteral("Temp/LSTemp_000042.m3u8"));
     EXPECT_EQ(GetGeneratorTempFileName(65535), d + QStringLiteral("Temp/LSTemp_065535.m3u8"));
     EXPECT_EQ(GetPlaylistWindowTempFileName(3), d + QStringLiteral("Temp/PlaylistWindow_3.m3u8"));

@@ -1,6 +1,6 @@
 #include "core/exception.h"
 #include "core/mainthread.h"
-#include "core/mzthreadutils.h"
+#include "core/suthreadutils.h"
 #include "platform/winapi/thread.h"
 #include "testsupport/testutil.h"
 

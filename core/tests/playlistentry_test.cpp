@@ -74,7 +74,7 @@ TEST(PlaylistEntry, FreshEntryIsTheEmptyEntry)
     for (int32_t mark : {e.Intro, e.Outro, e.CueIn, e.CueOut, e.FadeIn, e.FadeOut, e.MixPoint,
                          e.HookIn, e.HookOut, e.VoiceIns, e.MixStart})
         EXPECT_EQ(mark, -1);
-    for (const QString &f : e.VLField)
+    for (const QString &f : e.VcField)
         EXPECT_TRUE(f.isEmpty());
 }
 
@@ -93,7 +93,7 @@ TEST(PlaylistEntry, ResetClearsEveryField)
     e.FileSize = 123456789012LL;
     e.Listeners = 7;
     for (int i = 0; i < 5; ++i)
-        e.VLField[i] = QString::number(i);
+        e.VcField[i] = QString::number(i);
 
     e.Reset();
 
@@ -109,7 +109,7 @@ TEST(PlaylistEntry, ResetClearsEveryField)
     EXPECT_EQ(e.TrackId, -1);
     EXPECT_EQ(e.FileSize, 0);
     EXPECT_EQ(e.IsNext, 0);
-    for (const QString &f : e.VLField)
+    for (const QString &f : e.VcField)
         EXPECT_TRUE(f.isEmpty());
     EXPECT_EQ(e.RealDuration(), 0);
     EXPECT_EQ(e.RealIntro(), -1);
@@ -135,12 +135,12 @@ TEST(PlaylistEntry, CopiesAreIndependent)
 {
     TPlaylistEntry a;
     a.Title = QStringLiteral("One");
-    a.VLField[2] = QStringLiteral("x");
+    a.VcField[2] = QStringLiteral("x");
     TPlaylistEntry b = a;
     b.Title = QStringLiteral("Two");
-    b.VLField[2] = QStringLiteral("y");
+    b.VcField[2] = QStringLiteral("y");
     EXPECT_EQ(a.Title, QStringLiteral("One"));
-    EXPECT_EQ(a.VLField[2], QStringLiteral("x"));
+    EXPECT_EQ(a.VcField[2], QStringLiteral("x"));
 }
 
 TEST(VIParams, InitSetsDefaultsAndNow)

@@ -196,14 +196,14 @@ TEST_F(Profiles, ApplyStyle)
     EXPECT_FALSE(p.ApplyStyle(QStringLiteral("Missing")));
     EXPECT_EQ(QString::fromUtf8(vc::ComponentToText(&p)), before);
 
-    TVLStyle s(UsrDir());
+    TVcStyle s(UsrDir());
     s.MainFont->Name = QStringLiteral("Night Sans");
     s.PlayedBackground = 0x101010;
     s.ListsColor = 0x202020;
     s.IconSetIdx = 2;
     s.NPWFColor = 0x303030; // not part of what a profile takes
     ASSERT_TRUE(s.Save(QStringLiteral("Night")));
-    EXPECT_TRUE(QFile::exists(UsrDir() + QStringLiteral("Style/Night.vlstyle")));
+    EXPECT_TRUE(QFile::exists(UsrDir() + QStringLiteral("Style/Night.vcstyle")));
     ASSERT_TRUE(p.ApplyStyle(QStringLiteral("Night")));
     EXPECT_EQ(p.MainFont->Name, QStringLiteral("Night Sans"));
     EXPECT_EQ(p.PlayedBg, 0x101010u);
@@ -246,13 +246,13 @@ TEST(ProfileKeys, VirtualKeyTable)
 
 TEST_F(Profiles, StyleDefaultsAndDpiRescaling)
 {
-    TVLStyle s(UsrDir());
+    TVcStyle s(UsrDir());
     EXPECT_EQ(s.PlayedFont->Color, clNone);
     EXPECT_EQ(s.PlayingFont->Color, clNone);
     EXPECT_TRUE(s.PlayingFont->Style.testFlag(TFont::fsBold));
     EXPECT_EQ(s.CurTrackFont->Height, -13);
-    EXPECT_EQ(TVLStyle::GetFN(QStringLiteral("/data/"), QStringLiteral("Night")),
-              QStringLiteral("/data/Style/Night.vlstyle"));
+    EXPECT_EQ(TVcStyle::GetFN(QStringLiteral("/data/"), QStringLiteral("Night")),
+              QStringLiteral("/data/Style/Night.vcstyle"));
     EXPECT_FALSE(s.Read(QStringLiteral("NoSuchStyle")));
     EXPECT_EQ(s.MainFont->Height, -12);
 
@@ -261,11 +261,11 @@ TEST_F(Profiles, StyleDefaultsAndDpiRescaling)
     s.MainFont->Height = -18;
     s.CurTrackFont->Height = -18;
     ASSERT_TRUE(s.Save(QStringLiteral("Big")));
-    const QString fn = TVLStyle::GetFN(UsrDir(), QStringLiteral("Big"));
+    const QString fn = TVcStyle::GetFN(UsrDir(), QStringLiteral("Big"));
     QByteArray text = vctest::readFile(fn);
     text.replace("SavedDPI = " + QByteArray::number(dpi), "SavedDPI = 144");
     vctest::writeFile(fn, text);
-    TVLStyle r(UsrDir());
+    TVcStyle r(UsrDir());
     ASSERT_TRUE(r.Read(QStringLiteral("Big")));
     EXPECT_EQ(r.MainFont->Height, -18 * dpi / 144);
     EXPECT_EQ(r.CurTrackFont->Height, -18); // the track fonts are not rescaled

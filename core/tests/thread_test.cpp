@@ -1,5 +1,5 @@
-#include "core/mzqueue.h"
-#include "core/mzthread.h"
+#include "core/suqueue.h"
+#include "core/suthread.h"
 #include "platform/winapi/thread.h"
 
 #include <QRegularExpression>
@@ -16,7 +16,7 @@ namespace {
 
 // ------------------------------------------------------------------ ring queue
 
-template <class T> std::vector<T> Contents(const TMZQueue<T> &Q)
+template <class T> std::vector<T> Contents(const TSuQueue<T> &Q)
 {
     std::vector<T> out;
     for (int i = 0; i < Q.Count(); ++i)
@@ -31,14 +31,14 @@ struct QueueCase
     std::string Expected;
 };
 
-class MZQueueFill : public ::testing::TestWithParam<QueueCase>
+class SuQueueFill : public ::testing::TestWithParam<QueueCase>
 {
 };
 
-TEST_P(MZQueueFill, KeepsTheMostRecentValuesOldestFirst)
+TEST_P(SuQueueFill, KeepsTheMostRecentValuesOldestFirst)
 {
     const QueueCase &c = GetParam();
-    TMZQueue<char> q;
+    TSuQueue<char> q;
     q.SetSize(c.Size);
     for (char ch : c.Added)
         q.Add(ch);
@@ -47,15 +47,15 @@ TEST_P(MZQueueFill, KeepsTheMostRecentValuesOldestFirst)
     EXPECT_EQ(q.Count(), static_cast<int>(c.Expected.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MZQueueFill,
+INSTANTIATE_TEST_SUITE_P(Cases, SuQueueFill,
                          ::testing::Values(QueueCase{3, "", ""}, QueueCase{3, "ab", "ab"},
                                            QueueCase{3, "abc", "abc"}, QueueCase{3, "abcd", "bcd"},
                                            QueueCase{3, "abcdefg", "efg"}, QueueCase{1, "a", "a"},
                                            QueueCase{1, "abcde", "e"}, QueueCase{60, "abcdef", "abcdef"}));
 
-TEST(MZQueue, SizeOfThreeAfterFourAdds)
+TEST(SuQueue, SizeOfThreeAfterFourAdds)
 {
-    TMZQueue<QString> q;
+    TSuQueue<QString> q;
     q.SetSize(3);
     for (const char *s : {"a", "b", "c", "d"})
         q.Add(QString::fromLatin1(s));
@@ -67,9 +67,9 @@ TEST(MZQueue, SizeOfThreeAfterFourAdds)
     EXPECT_EQ(q.Count(), 3);
 }
 
-TEST(MZQueue, SettingTheSameSizeKeepsContentAnotherEmptiesIt)
+TEST(SuQueue, SettingTheSameSizeKeepsContentAnotherEmptiesIt)
 {
-    TMZQueue<int> q;
+    TSuQueue<int> q;
     q.SetSize(4);
     EXPECT_EQ(q.Count(), 0);
     q.Add(1);
@@ -82,9 +82,9 @@ TEST(MZQueue, SettingTheSameSizeKeepsContentAnotherEmptiesIt)
     EXPECT_EQ(Contents(q), (std::vector<int>{9}));
 }
 
-TEST(MZQueue, UnsizedQueueRaises)
+TEST(SuQueue, UnsizedQueueRaises)
 {
-    TMZQueue<int> q;
+    TSuQueue<int> q;
     try {
         q.Add(1);
         FAIL() << "Add on an unsized queue must raise";
@@ -96,9 +96,9 @@ TEST(MZQueue, UnsizedQueueRaises)
     EXPECT_THROW(q.Items(0), Exception);
 }
 
-TEST(MZQueue, IndexOutOfRangeNamesSlotIndexStartAndLength)
+TEST(SuQueue, IndexOutOfRangeNamesSlotIndexStartAndLength)
 {
-    TMZQueue<int> q;
+    TSuQueue<int> q;
     q.SetSize(3);
     for (int v : {1, 2, 3, 4}) // FStart is now 1
         q.Add(v);
@@ -115,11 +115,11 @@ TEST(MZQueue, IndexOutOfRangeNamesSlotIndexStartAndLength)
 // ------------------------------------------------------------------ threads
 
 // Waits on a gate until released; records what it saw.
-class TGateThread : public TMZThread
+class TGateThread : public TSuThread
 {
 public:
     explicit TGateThread(bool ASuspended, TEvent *ADestroyed = nullptr, QString *ADestroyedOn = nullptr)
-        : TMZThread(ASuspended), FDestroyed(ADestroyed), FDestroyedOn(ADestroyedOn)
+        : TSuThread(ASuspended), FDestroyed(ADestroyed), FDestroyedOn(ADestroyedOn)
     {
     }
     ~TGateThread() override
@@ -156,7 +156,7 @@ private:
 const QRegularExpression kStartFailed(
     QStringLiteral(R"(^Thread start failed \(F=(\d) Ex=0 LE=-?\d+ H=(\d+) SP=(\d) ST=(\d)\)$)"));
 
-TEST(MZThread, StartingARunningThreadReportsItsState)
+TEST(SuThread, StartingARunningThreadReportsItsState)
 {
     TGateThread t(true);
     t.Start();
@@ -176,7 +176,7 @@ TEST(MZThread, StartingARunningThreadReportsItsState)
     EXPECT_EQ(t.WaitFor(), 7);
 }
 
-TEST(MZThread, StartingAFinishedThreadReportsFinished)
+TEST(SuThread, StartingAFinishedThreadReportsFinished)
 {
     TGateThread t(true);
     t.Gate.SetEvent();
@@ -192,9 +192,9 @@ TEST(MZThread, StartingAFinishedThreadReportsFinished)
     }
 }
 
-TEST(MZThread, CreateStartsAThreadThatWasNotMadeSuspended)
+TEST(SuThread, CreateStartsAThreadThatWasNotMadeSuspended)
 {
-    class TRunner : public TMZThread
+    class TRunner : public TSuThread
     {
     public:
         std::atomic<bool> Ran{false};
@@ -215,10 +215,10 @@ TEST(MZThread, CreateStartsAThreadThatWasNotMadeSuspended)
     }
 }
 
-TEST(MZThread, AnonymousThreadRunsAndFreesItself)
+TEST(SuThread, AnonymousThreadRunsAndFreesItself)
 {
     std::atomic<int> calls{0};
-    TThread *t = TMZThread::CreateAnonymousThread([&] { ++calls; }, QString(), true);
+    TThread *t = TSuThread::CreateAnonymousThread([&] { ++calls; }, QString(), true);
     EXPECT_FALSE(t->Started());
     const TThreadWaitHandle done = t->WaitHandle();
     t->Start();
@@ -226,19 +226,19 @@ TEST(MZThread, AnonymousThreadRunsAndFreesItself)
     EXPECT_EQ(calls.load(), 1);
 }
 
-TEST(MZThread, WaitForOnAThreadThatFreesItselfRaises)
+TEST(SuThread, WaitForOnAThreadThatFreesItselfRaises)
 {
-    TThread *t = TMZThread::CreateAnonymousThread([] {}, QString(), true);
+    TThread *t = TSuThread::CreateAnonymousThread([] {}, QString(), true);
     EXPECT_THROW(t->WaitFor(), EThread);
     delete t; // never started: still ours
 }
 
-TEST(MZThread, EscapedExceptionIsKeptAndReported)
+TEST(SuThread, EscapedExceptionIsKeptAndReported)
 {
-    class TThrower : public TMZThread
+    class TThrower : public TSuThread
     {
     public:
-        TThrower() : TMZThread(true) {}
+        TThrower() : TSuThread(true) {}
 
     protected:
         void Execute() override { throw Exception(QStringLiteral("disk on fire")); }
@@ -261,7 +261,7 @@ TEST(MZThread, EscapedExceptionIsKeptAndReported)
     EXPECT_THROW(std::rethrow_exception(t.FatalException()), Exception);
 }
 
-TEST(MZThread, EventResets)
+TEST(SuThread, EventResets)
 {
     TEvent autoReset(false, false);
     EXPECT_EQ(autoReset.WaitFor(0), TWaitResult::wrTimeout);

@@ -78,7 +78,7 @@ TEST_F(Translations, ReadStringQuoteRule)
                             "lead='Lead\r\n"
                             "trail=Trail'\r\n"
                             "plain=  Plain  \r\n");
-    const TMZMemIniFile ini(fn);
+    const TSuMemIniFile ini(fn);
     EXPECT_EQ(ini.ReadString("S", "both", {}), QStringLiteral("Cancel "));
     EXPECT_EQ(ini.ReadString("S", "lead", {}), QStringLiteral("Lead"));
     EXPECT_EQ(ini.ReadString("S", "trail", {}), QStringLiteral("Trail'"));

@@ -143,7 +143,7 @@ TEST_P(DbLibraryTest, WalkingALibraryFillsTheEntries)
     P.CueOut = 90000;
     P.MixPoint = 85000;
     P.Rating = 4;
-    P.VLField[2] = QStringLiteral("third");
+    P.VcField[2] = QStringLiteral("third");
     ASSERT_TRUE(m.SetTrackParams(a, P));
     TPlaylistEntry tags;
     tags.Title = QStringLiteral("Title A");
@@ -166,7 +166,7 @@ TEST_P(DbLibraryTest, WalkingALibraryFillsTheEntries)
     EXPECT_EQ(ea.CueOut, 90000);
     EXPECT_EQ(ea.MixPoint, 85000);
     EXPECT_EQ(ea.Rating, 4);
-    EXPECT_EQ(ea.VLField[2], QStringLiteral("third"));
+    EXPECT_EQ(ea.VcField[2], QStringLiteral("third"));
     // A track whose points were never stored plays from start to end.
     const TPlaylistEntry &eb = got[QStringLiteral("/m/b.mp3")];
     EXPECT_EQ(eb.TrackId, b);

@@ -74,7 +74,7 @@ TPlaylistEntry FullParams()
     T.DisableSong = true;
     T.StartDate = QStringLiteral("2024-01-01");
     T.EndDate = QStringLiteral("2024-12-31");
-    T.VLField = {QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3"), QStringLiteral("f4"),
+    T.VcField = {QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3"), QStringLiteral("f4"),
                  QStringLiteral("Füнф")};
     T.VoiceIns = 1010;
     T.VoiceInsParams = QStringLiteral("vi");
@@ -137,7 +137,7 @@ TEST_P(DbTrackTest, EveryParameterLandsInItsColumnAndComesBack)
     EXPECT_EQ(out.DisableSong, in.DisableSong);
     EXPECT_EQ(out.StartDate, in.StartDate);
     EXPECT_EQ(out.EndDate, in.EndDate);
-    EXPECT_EQ(out.VLField, in.VLField);
+    EXPECT_EQ(out.VcField, in.VcField);
     EXPECT_EQ(out.VoiceIns, in.VoiceIns);
     EXPECT_EQ(out.VoiceInsParams, in.VoiceInsParams);
     EXPECT_EQ(out.DateAdded, in.DateAdded);

@@ -88,7 +88,7 @@ protected:
         t.Intro = 5000;
         t.Level = -3.5;
         t.TagsList = "rock\tslow";
-        t.VLField[1] = "second";
+        t.VcField[1] = "second";
         t.DisableSong = true;
         t.PlayCount = 12;
         return t;
@@ -141,7 +141,7 @@ TEST_F(TrackRecords, ApeLayoutBeforeID3v1AndForeignKeysKept)
     }
     EXPECT_EQ(keys, QStringList({"Title", "Rating", "BPM", "Gender", "PlayCount", "Intro", "Outro", "CueIn", "CueOut",
                                  "FadeIn", "FadeOut", "MixPoint", "HookIn", "HookOut", "VoiceIns", "MixStart",
-                                 "PlaybackLevel", "DisableSong", "TagsList", "VLField2"})
+                                 "PlaybackLevel", "DisableSong", "TagsList", "VcField2"})
                         .filter(QRegularExpression("^(?!BPM$).*")));
     EXPECT_EQ(tag.Text("Title"), "Foreign");
     EXPECT_EQ(tag.Text("Rating"), "3");
@@ -165,7 +165,7 @@ TEST_F(TrackRecords, ApeLayoutBeforeID3v1AndForeignKeysKept)
     EXPECT_EQ(r.CueOut, 61000);
     EXPECT_DOUBLE_EQ(r.Level, -3.5);
     EXPECT_EQ(r.TagsList, "rock\tslow");
-    EXPECT_EQ(r.VLField[1], "second");
+    EXPECT_EQ(r.VcField[1], "second");
     EXPECT_TRUE(r.DisableSong);
     EXPECT_EQ(r.PlayCount, 12);
     EXPECT_EQ(r.MixPoint, -1);
@@ -279,8 +279,8 @@ TEST_F(TrackRecords, SideFilesBesideTheTrackAndInASubfolder)
         Open(storage);
         const QString f = Make("Song.mp3");
         ASSERT_TRUE(TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly) & 2);
-        const QString side = storage == TAddInfoStorageType::aiFile ? music.filePath("Song.mp3.vldata")
-                                                                    : music.filePath(".vldata/Song.mp3.vldata");
+        const QString side = storage == TAddInfoStorageType::aiFile ? music.filePath("Song.mp3.vcdata")
+                                                                    : music.filePath(".vcdata/Song.mp3.vcdata");
         EXPECT_EQ(GetSideFileName(f, storage), side);
         const QByteArray s = vctest::readFile(side);
         ASSERT_TRUE(s.startsWith("APETAGEX")) << side.toStdString();

@@ -45,7 +45,7 @@ TEST_P(TitleMacros, Expand)
     e.AlbumArtist = QStringLiteral("Various");
     e.Year = QStringLiteral(" 1999 ");
     e.Duration = 215000;
-    e.VLField[2] = QStringLiteral("third");
+    e.VcField[2] = QStringLiteral("third");
     EXPECT_EQ(vc::ExpandTitleMacrosAt(QString::fromUtf8(c.format), e, c.flags, kNoon), QString::fromUtf8(c.expected))
         << c.format;
 }

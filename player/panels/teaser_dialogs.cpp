@@ -36,9 +36,9 @@ namespace {
 
 const QString HelpTopic = QStringLiteral("::/Teasers.htm");
 
-TMZNumberBox *IntBox(QWidget *AParent, const char *AName, int AMin, int AMax, int AValue)
+TSuNumberBox *IntBox(QWidget *AParent, const char *AName, int AMin, int AMax, int AValue)
 {
-    auto *b = new TMZNumberBox(AParent);
+    auto *b = new TSuNumberBox(AParent);
     b->setObjectName(QLatin1String(AName));
     b->SetMode(TNumberBoxMode::nbmInteger);
     b->SetMinValue(AMin);
@@ -54,18 +54,18 @@ QLabel *Label(QWidget *AParent, const char *AName, const QString &ACaption)
     return l;
 }
 
-TMZButtonAcc *Button(QWidget *AParent, const char *AName, const QString &ACaption)
+TSuButtonAcc *Button(QWidget *AParent, const char *AName, const QString &ACaption)
 {
-    auto *b = new TMZButtonAcc(ACaption, AParent);
+    auto *b = new TSuButtonAcc(ACaption, AParent);
     b->setObjectName(QLatin1String(AName));
     b->setAutoDefault(false);
     return b;
 }
 
 // The "..." button of an edit: spoken as "Select".
-TMZButtonAcc *SelectButton(QWidget *AParent, const char *AName)
+TSuButtonAcc *SelectButton(QWidget *AParent, const char *AName)
 {
-    TMZButtonAcc *b = Button(AParent, AName, QStringLiteral("..."));
+    TSuButtonAcc *b = Button(AParent, AName, QStringLiteral("..."));
     b->setAccessibleName(QStringLiteral("Select"));
     return b;
 }
@@ -101,10 +101,10 @@ TTeaserFrm::TTeaserFrm(QWidget *AParent) : TFormEx(AParent)
     auto *root = new QVBoxLayout(this);
 
     auto *files = new QGridLayout;
-    auto fileRow = [&](int ARow, QLabel *&ALabel, const char *ALabelName, const QString &ACaption, TMZEdit *&AEdit,
-                       const char *AEditName, TMZButtonAcc *&AButton, const char *AButtonName) {
+    auto fileRow = [&](int ARow, QLabel *&ALabel, const char *ALabelName, const QString &ACaption, TSuEdit *&AEdit,
+                       const char *AEditName, TSuButtonAcc *&AButton, const char *AButtonName) {
         ALabel = Label(this, ALabelName, ACaption);
-        AEdit = new TMZEdit(this);
+        AEdit = new TSuEdit(this);
         AEdit->setObjectName(QLatin1String(AEditName));
         AEdit->SetAssociateLabel(ALabel);
         ALabel->setBuddy(AEdit);
@@ -131,7 +131,7 @@ TTeaserFrm::TTeaserFrm(QWidget *AParent) : TFormEx(AParent)
     uTracksAhead = IntBox(gbTracks, "uTracksAhead", 1, 50, 10);
     uTracksAhead->SetAssociateLabel(lbTracksAhead);
     lbTracksAhead->setBuddy(uTracksAhead);
-    edTrackFolder = new TMZEdit(gbTracks);
+    edTrackFolder = new TSuEdit(gbTracks);
     edTrackFolder->setObjectName(QStringLiteral("edTrackFolder"));
     edTrackFolder->setAccessibleName(QStringLiteral("Playlist/folder path"));
     btFSrc = SelectButton(gbTracks, "btFSrc");
@@ -185,7 +185,7 @@ TTeaserFrm::TTeaserFrm(QWidget *AParent) : TFormEx(AParent)
 
     auto *title = new QHBoxLayout;
     lbBroadcastTitle = Label(this, "lbBroadcastTitle", QStringLiteral("Broadcast title"));
-    edBroadcastTitle = new TMZComboBox(this);
+    edBroadcastTitle = new TSuComboBox(this);
     edBroadcastTitle->setObjectName(QStringLiteral("edBroadcastTitle"));
     edBroadcastTitle->setEditable(true);
     edBroadcastTitle->setInsertPolicy(QComboBox::NoInsert);
@@ -341,7 +341,7 @@ void TTeaserFrm::showEvent(QShowEvent *AEvent)
         TranslateForm(this, QStringLiteral("Teaser.Captions"), false);
         chShuffleTransition->setText(chShuffle->text());
         ApplyFormSettings(this);
-        for (TMZButtonAcc *b : {btFStart, btFTrans, btFEnd, btFSrc})
+        for (TSuButtonAcc *b : {btFStart, btFTrans, btFEnd, btFSrc})
             b->setFixedHeight(edStart->sizeHint().height());
         RebuildPresetMenus();
     }
@@ -358,7 +358,7 @@ void TTeaserFrm::ShowError(const QString &AText)
 
 // ---- file buttons ---------------------------------------------------------------------------
 
-void TTeaserFrm::DropFileMenu(TMZButtonAcc *AButton, TMZEdit *AEdit)
+void TTeaserFrm::DropFileMenu(TSuButtonAcc *AButton, TSuEdit *AEdit)
 {
     CurEdit = AEdit;
     // The track source takes a folder or a playlist only.
@@ -489,7 +489,7 @@ TTeaserSettingsFrm::TTeaserSettingsFrm(TPlayerIni *AIni, QWidget *AParent)
     setWindowTitle(QStringLiteral("Teaser settings"));
     auto *root = new QVBoxLayout(this);
     auto secBox = [this](const char *AName, double AMax, QLabel *ALabel, int AValue) {
-        auto *b = new TMZNumberBox(this);
+        auto *b = new TSuNumberBox(this);
         b->setObjectName(QLatin1String(AName));
         b->SetMode(TNumberBoxMode::nbmFloat);
         b->SetDecimal(1);
@@ -570,7 +570,7 @@ void TTeaserSettingsFrm::StoreSettings()
     if (!FIni)
         return;
     // nearbyint in the default rounding mode rounds halves to even.
-    auto ms = [](const TMZNumberBox *b) {
+    auto ms = [](const TSuNumberBox *b) {
         if (b->property("vcShown").toDouble() == b->Value())
             return b->property("vcStoredMs").toInt();
         return int(std::nearbyint(b->Value() * 1000.0));

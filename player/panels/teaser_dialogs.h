@@ -2,7 +2,7 @@
 // The teaser editor (one "TEASER=" entry as controls, with the broadcast title and named
 // presets of the whole entry) and the player-wide teaser settings window.
 #include "controls/formbase.h"
-#include "controls/mzaccessible.h"
+#include "controls/suaccessible.h"
 
 #include <QString>
 #include <functional>
@@ -46,27 +46,27 @@ public:
 
     // Controls, as the window declares them.
     QLabel *lbStart, *lbTransition, *lbEnd;
-    TMZEdit *edStart, *edTransition, *edEnd;
-    TMZButtonAcc *btFStart, *btFTrans, *btFEnd;
+    TSuEdit *edStart, *edTransition, *edEnd;
+    TSuButtonAcc *btFStart, *btFTrans, *btFEnd;
     QGroupBox *gbTracks;
     QRadioButton *rbTracks0, *rbTracks1;
     QLabel *lbTracksAhead;
-    TMZNumberBox *uTracksAhead;
-    TMZEdit *edTrackFolder;
-    TMZButtonAcc *btFSrc;
+    TSuNumberBox *uTracksAhead;
+    TSuEdit *edTrackFolder;
+    TSuButtonAcc *btFSrc;
     QCheckBox *chSubfolders;
     QLabel *lbTrackCnt;
-    TMZNumberBox *uTrackCnt;
+    TSuNumberBox *uTrackCnt;
     QCheckBox *chShuffle;
     QCheckBox *chAutoHook;
     QLabel *lbAutoHookLen, *lbAutoHookSec;
-    TMZNumberBox *uAutoHookLen;
+    TSuNumberBox *uAutoHookLen;
     QCheckBox *chShuffleTransition;
     QCheckBox *chTagsFilter;
     TTagsList *TagsList1;
     QLabel *lbBroadcastTitle;
-    TMZComboBox *edBroadcastTitle;
-    TMZButtonAcc *btOK, *Button7, *btHelp, *btSettings, *btPreset;
+    TSuComboBox *edBroadcastTitle;
+    TSuButtonAcc *btOK, *Button7, *btHelp, *btSettings, *btPreset;
     QMenu *pmPreset, *miLoad, *miDelete, *PopupMenu1;
     QAction *miSelectFolder, *miSelectPlaylist, *miSelectFile;
 
@@ -77,7 +77,7 @@ protected:
 private:
     void UpdateSourceEnabled();
     void UpdateAutoHookEnabled();
-    void DropFileMenu(TMZButtonAcc *AButton, TMZEdit *AEdit);
+    void DropFileMenu(TSuButtonAcc *AButton, TSuEdit *AEdit);
     void SelectFile();
     void SelectPlaylist();
     void SelectFolder();
@@ -85,7 +85,7 @@ private:
     void ShowError(const QString &AText);
 
     QString FPresetFolder;
-    TMZEdit *CurEdit = nullptr;
+    TSuEdit *CurEdit = nullptr;
     bool FShown = false;
 };
 
@@ -100,9 +100,9 @@ public:
     void StoreSettings();
 
     QLabel *lbFadeIn, *lbMix, *lbFadeOut, *lbShort, *lbLong, *lbMinRating;
-    TMZNumberBox *uFadeIn, *uMix, *uFadeOut, *uShort, *uLong, *nbMinRating;
+    TSuNumberBox *uFadeIn, *uMix, *uFadeOut, *uShort, *uLong, *nbMinRating;
     QCheckBox *chExcludeFT;
-    TMZButtonAcc *btOK, *btCancel, *btHelp;
+    TSuButtonAcc *btOK, *btCancel, *btHelp;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;

@@ -40,10 +40,10 @@ TVideoWindowFrm::TVideoWindowFrm(QWidget *AParent) : TFormEx(AParent)
     resize(640, 360);
     TickSource = &SteadyTick;
 
-    Panel1 = new TMZPanel(this);
+    Panel1 = new TSuPanel(this);
     Panel1->setFrameShape(QFrame::NoFrame);
     Panel1->setPalette(QPalette(Qt::black));
-    Panel1->OnPaint = [this](TMZPanel *Sender, QPainter &Canvas) {
+    Panel1->OnPaint = [this](TSuPanel *Sender, QPainter &Canvas) {
         // the picture shown while no video plays
         Canvas.fillRect(Sender->rect(), Qt::black);
         if (!Image1.isNull())
@@ -53,8 +53,8 @@ TVideoWindowFrm::TVideoWindowFrm(QWidget *AParent) : TFormEx(AParent)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(Panel1);
 
-    MZPosSave1 = new TMZPosSave(this);
-    MZPosSave1->SetKey(QStringLiteral("VL.VideoWindow"));
+    SuPosSave1 = new TSuPosSave(this);
+    SuPosSave1->SetKey(QStringLiteral("Vc.VideoWindow"));
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -76,7 +76,7 @@ TVideoWindowFrm::~TVideoWindowFrm()
     // FormDestroy: the full-screen bounds are no place to keep; the windowed one was
     // saved when the window went full screen
     if (!IsFullscreen)
-        MZPosSave1->SavePos();
+        SuPosSave1->SavePos();
 }
 
 void TVideoWindowFrm::SetPointerHidden(bool AHidden)
@@ -119,7 +119,7 @@ void TVideoWindowFrm::SetFullscreen(int iMonitor)
         return;
     // going full screen again (another monitor) keeps the windowed place and style
     if (!IsFullscreen) {
-        MZPosSave1->SavePos();
+        SuPosSave1->SavePos();
         FOldRect = geometry();
         FOldStyle = int64_t(windowFlags().toInt());
     }
@@ -220,13 +220,13 @@ void TVideoWindowFrm::showEvent(QShowEvent *AEvent)
     TFormEx::showEvent(AEvent);
     if (!FPosRestored) {
         FPosRestored = true;
-        if (MZPosSave1->IniFileName().isEmpty())
-            MZPosSave1->SetIniFileName(TMZPosSave::DefaultIniFileName());
+        if (SuPosSave1->IniFileName().isEmpty())
+            SuPosSave1->SetIniFileName(TSuPosSave::DefaultIniFileName());
         if (!IsFullscreen) {
-            MZPosSave1->RestorePos();
+            SuPosSave1->RestorePos();
             EnsureFormOnScreen(this);
         } else {
-            MZPosSave1->CanWrite = true;
+            SuPosSave1->CanWrite = true;
         }
     }
     if (!windowFlags().testFlag(Qt::Tool)) {

@@ -52,9 +52,9 @@ public:
     bool IsFullscreen = false;
     bool StayOnTop() const { return FStayOnTop; }
 
-    TMZPanel *Panel1 = nullptr;
+    TSuPanel *Panel1 = nullptr;
     QImage Image1;
-    TMZPosSave *MZPosSave1 = nullptr;
+    TSuPosSave *SuPosSave1 = nullptr;
     QTimer *Timer1 = nullptr;
 
     // The millisecond tick the pointer timing uses (a steady clock unless replaced).

@@ -271,7 +271,7 @@ TEST_F(TeaserDialogs, LabelledControlsAreNamedByTheirLabels)
     TTeaserSettingsFrm s(&ini);
     struct SCase
     {
-        TMZNumberBox *Box;
+        TSuNumberBox *Box;
         const char *Name;
     } scases[] = {{s.uFadeIn, "Fade In"},
                   {s.uMix, "Mix"},

@@ -25,13 +25,13 @@ protected:
         ASSERT_TRUE(FDir.isValid());
         W = GetVideoWindow(true);
         ASSERT_NE(W, nullptr);
-        W->MZPosSave1->SetIniFileName(FDir.filePath(QStringLiteral("windowpos.ini")));
+        W->SuPosSave1->SetIniFileName(FDir.filePath(QStringLiteral("windowpos.ini")));
         W->TickSource = [this] { return FTick; };
         W->setGeometry(100, 100, 320, 240);
     }
     void TearDown() override
     {
-        W->MZPosSave1->CanWrite = false;
+        W->SuPosSave1->CanWrite = false;
         delete GetVideoWindow(false);
         EXPECT_EQ(GetVideoWindow(false), nullptr);
     }
@@ -256,7 +256,7 @@ TEST_F(VideoWindow, OutputIsThePanelOrTheWindow)
 TEST_F(VideoWindow, PlaceIsKeptWindowedEvenWhenClosedFullscreen)
 {
     const QString ini = FDir.filePath(QStringLiteral("windowpos.ini"));
-    ASSERT_TRUE(vctest::writeFile(ini, "[VL.VideoWindow]\nX=40\nY=50\nW=300\nH=200\nS=0\n"));
+    ASSERT_TRUE(vctest::writeFile(ini, "[Vc.VideoWindow]\nX=40\nY=50\nW=300\nH=200\nS=0\n"));
     W->show();
     EXPECT_EQ(W->pos(), QPoint(40, 50));
     EXPECT_EQ(W->size(), QSize(300, 200));
@@ -264,7 +264,7 @@ TEST_F(VideoWindow, PlaceIsKeptWindowedEvenWhenClosedFullscreen)
     W->SetFullscreen(0);
     delete W;
     W = GetVideoWindow(true);
-    W->MZPosSave1->SetIniFileName(ini);
+    W->SuPosSave1->SetIniFileName(ini);
     W->show();
     EXPECT_FALSE(W->IsFullscreen);
     EXPECT_EQ(W->pos(), QPoint(60, 70));
@@ -279,7 +279,7 @@ TEST(VideoWindowOwner, OutputCreatesTheWindowWhenNeeded)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(id, w->MainHandle());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Video"));
-    EXPECT_EQ(w->MZPosSave1->Key(), QStringLiteral("VL.VideoWindow"));
+    EXPECT_EQ(w->SuPosSave1->Key(), QStringLiteral("Vc.VideoWindow"));
     delete w;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Ready-made small threads: moving a file to the trash, keeping the computer awake, and
 // the forced exit that guards a hanging shutdown.
-#include "core/mzthread.h"
+#include "core/suthread.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@ class QDBusConnection;
 
 // Moves one file to the desktop's trash on a worker ("DeleteWorkerThread"), silently.
 // Made suspended; the caller starts it, waits for it, reads Result and deletes it.
-class TDeleteFileToRecycleBinThrd : public TMZThread
+class TDeleteFileToRecycleBinThrd : public TSuThread
 {
 public:
     explicit TDeleteFileToRecycleBinThrd(const QString &AFileName);
@@ -46,7 +46,7 @@ EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE esFlags, const QDBusConn
 
 // Keeps the computer awake while it runs: every APeriodSec seconds it asks again for the
 // system-required and away-mode state. Made suspended.
-class TNoSleepThread : public TMZThread
+class TNoSleepThread : public TSuThread
 {
 public:
     explicit TNoSleepThread(int APeriodSec);

@@ -1,6 +1,6 @@
 #pragma once
 // Track tags: short words (moods, rotations) chosen from the station's list of tag
-// definitions in "tagslist.lst", each with a colour. TVLTags reads the list, answers the
+// definitions in "tagslist.lst", each with a colour. TVcTags reads the list, answers the
 // tag filters of track selection, orders tag sets by the list, paints tags as coloured
 // chips, and keeps the tag dialogs' sizes in the window-position file.
 //
@@ -22,12 +22,12 @@ class QRect;
 class QStyleOptionViewItem;
 class QWidget;
 
-struct TVLTrackTag
+struct TVcTrackTag
 {
     QString Name;
     TColor Color = 0xFFFFFF; // 0x00BBGGRR
 };
-using TVLTrackTags = QList<TVLTrackTag>;
+using TVcTrackTags = QList<TVcTrackTag>;
 
 // Tag name to colour; names compare without regard to case.
 class TTagColorDictionary
@@ -53,15 +53,15 @@ struct TTagsImageParams
 
 using TInitTagFormCallback = void (*)(QWidget *AForm);
 
-class TVLTags
+class TVcTags
 {
 public:
-    TVLTags() = delete;
+    TVcTags() = delete;
 
     // One entry per section of the list file, in file order; empty when the file does not
     // exist. A file that cannot be read shows "Unable to load list of tags: " and the
     // reason, and gives what was read.
-    static TVLTrackTags LoadVLTrackTags(const QString &FN);
+    static TVcTrackTags LoadVcTrackTags(const QString &FN);
     static std::unique_ptr<TTagColorDictionary> GetTagColors(const QString &FN);
     // White on dark chips (luminance below 150), black on light ones.
     static TColor GetTrackTagFontColor(TColor ABackColor);
@@ -74,12 +74,12 @@ public:
     // Puts ATags in the order of the master list, with its spelling; names not in the list
     // and duplicates go.
     static void SortTagsStringList(QStringList &ATags, const QStringList &ATagsList);
-    static void SortTagsStringList(QStringList &ATags, const TVLTrackTags &ATagsList);
+    static void SortTagsStringList(QStringList &ATags, const TVcTrackTags &ATagsList);
 
     // Chips of the tab-separated tags inside a cell (the cell's own background stays
     // between them); "..." where the next chip does not fit.
     static void PaintTagsCell(QPainter *ACanvas, const QRect &ARect, const QFont &AFont, const QString &ATags,
-                              const TVLTrackTags &ATagsList);
+                              const TVcTrackTags &ATagsList);
     // Draws one item of a tag dialog's list as a chip (the default drawing is replaced:
     // DefaultDraw becomes false). The chip colour is ABgColor, or with clNone the colour in
     // the item's Qt::UserRole data.
@@ -119,7 +119,7 @@ struct TTagChipLayout
 };
 // Where the chips of a cell go: AGap between chips (and before the first), AOnePixel the
 // scaled pixel, ATextWidth measures a text, ATextHeight is the height of "Wy".
-TTagChipLayout LayoutTagsCell(const QString &ATags, const TVLTrackTags &ATagsList, int ACellWidth,
+TTagChipLayout LayoutTagsCell(const QString &ATags, const TVcTrackTags &ATagsList, int ACellWidth,
                               int ACellHeight, int AGap, int AOnePixel,
                               const std::function<int(const QString &)> &ATextWidth, int ATextHeight);
 

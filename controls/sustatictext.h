@@ -22,7 +22,7 @@ public:
     virtual QString GetCaption() const = 0;
 };
 
-class TMZCustomStaticText : public QWidget, public ILabelControl
+class TSuCustomStaticText : public QWidget, public ILabelControl
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
@@ -32,7 +32,7 @@ class TMZCustomStaticText : public QWidget, public ILabelControl
     Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)
 
 public:
-    explicit TMZCustomStaticText(QWidget *AParent = nullptr);
+    explicit TSuCustomStaticText(QWidget *AParent = nullptr);
 
     TAlignment Alignment() const { return FAlignment; }
     void SetAlignment(TAlignment AValue);

@@ -2,7 +2,7 @@
 // A fixed-size ring of the most recent values: once full, Add overwrites the oldest.
 // No lock of its own; the owner serialises access. Set Size before use.
 //
-//   TMZQueue<TBOListeners> q; q.SetSize(60); q.Add(sample); q.Items(0) is the oldest.
+//   TSuQueue<TBOListeners> q; q.SetSize(60); q.Add(sample); q.Items(0) is the oldest.
 #include "core/exception.h"
 
 #include <QString>
@@ -10,10 +10,10 @@
 
 #include <vector>
 
-template <class T> class TMZQueue
+template <class T> class TSuQueue
 {
 public:
-    TMZQueue() = default;
+    TSuQueue() = default;
 
     int Size() const { return FSize; }
     // A different size empties the queue; the current size changes nothing.

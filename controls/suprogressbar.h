@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <functional>
 
-class TMZProgressBar : public QWidget
+class TSuProgressBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TMZProgressBar(QWidget *AParent = nullptr);
+    explicit TSuProgressBar(QWidget *AParent = nullptr);
 
     TColor ProgressColor() const { return FProgressColor; }
     void SetProgressColor(TColor AValue);

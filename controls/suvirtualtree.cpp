@@ -1,4 +1,4 @@
-#include "controls/mzvirtualtree.h"
+#include "controls/suvirtualtree.h"
 
 #include "core/uihelpers.h"
 
@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-TMZVirtualTree::TMZVirtualTree(QWidget *AParent) : QTreeView(AParent)
+TSuVirtualTree::TSuVirtualTree(QWidget *AParent) : QTreeView(AParent)
 {
     // Qt's own drag scrolling also scrolls sideways; this tree scrolls up and down only.
     setAutoScroll(false);
@@ -17,29 +17,29 @@ TMZVirtualTree::TMZVirtualTree(QWidget *AParent) : QTreeView(AParent)
     connect(&FAutoScrollTimer, &QTimer::timeout, this,
             [this] { IntDragScrollStep(viewport()->mapFromGlobal(QCursor::pos())); });
     FDragScrollTimer.setInterval(FAutoScrollInterval);
-    connect(&FDragScrollTimer, &QTimer::timeout, this, &TMZVirtualTree::DragScrollTick);
+    connect(&FDragScrollTimer, &QTimer::timeout, this, &TSuVirtualTree::DragScrollTick);
 }
 
-void TMZVirtualTree::SetIntDragAutoScrollInterval(int AValue)
+void TSuVirtualTree::SetIntDragAutoScrollInterval(int AValue)
 {
     FAutoScrollInterval = AValue;
     FAutoScrollTimer.setInterval(AValue);
     FDragScrollTimer.setInterval(AValue);
 }
 
-QModelIndex TMZVirtualTree::IntDragItem() const
+QModelIndex TSuVirtualTree::IntDragItem() const
 {
     if (!model() || FIntDragRow < 0)
         return {};
     return model()->index(FIntDragRow, 0, FIntDragParent);
 }
 
-int TMZVirtualTree::IntDragScrollZone() const
+int TSuVirtualTree::IntDragScrollZone() const
 {
     return ScaleByDPI(std::min(viewport()->height() / 4, 50));
 }
 
-void TMZVirtualTree::IntDragScrollStep(const QPoint &APos)
+void TSuVirtualTree::IntDragScrollStep(const QPoint &APos)
 {
     const int z = IntDragScrollZone();
     if (APos.x() < 0 || APos.x() > viewport()->width())
@@ -50,7 +50,7 @@ void TMZVirtualTree::IntDragScrollStep(const QPoint &APos)
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
 }
 
-void TMZVirtualTree::IntDragError(const QString &AMessage)
+void TSuVirtualTree::IntDragError(const QString &AMessage)
 {
     // An event handler cannot carry an exception out of Qt: the drag ends and the fault
     // is reported.
@@ -62,7 +62,7 @@ void TMZVirtualTree::IntDragError(const QString &AMessage)
         qCritical("%s", qPrintable(AMessage));
 }
 
-void TMZVirtualTree::mousePressEvent(QMouseEvent *AEvent)
+void TSuVirtualTree::mousePressEvent(QMouseEvent *AEvent)
 {
     QTreeView::mousePressEvent(AEvent);
     const QModelIndex hit = indexAt(AEvent->position().toPoint());
@@ -83,7 +83,7 @@ void TMZVirtualTree::mousePressEvent(QMouseEvent *AEvent)
     }
 }
 
-void TMZVirtualTree::mouseMoveEvent(QMouseEvent *AEvent)
+void TSuVirtualTree::mouseMoveEvent(QMouseEvent *AEvent)
 {
     // While rows are dragged here, the view neither extends the selection nor starts a
     // drag-and-drop of its own.
@@ -113,7 +113,7 @@ void TMZVirtualTree::mouseMoveEvent(QMouseEvent *AEvent)
     OnIntDragDone(this);
 }
 
-void TMZVirtualTree::mouseReleaseEvent(QMouseEvent *AEvent)
+void TSuVirtualTree::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     QTreeView::mouseReleaseEvent(AEvent);
     FNowIntDragging = false;
@@ -126,13 +126,13 @@ void TMZVirtualTree::mouseReleaseEvent(QMouseEvent *AEvent)
     }
 }
 
-void TMZVirtualTree::leaveEvent(QEvent *AEvent)
+void TSuVirtualTree::leaveEvent(QEvent *AEvent)
 {
     QTreeView::leaveEvent(AEvent);
     FNowIntDragging = false;
 }
 
-void TMZVirtualTree::dragMoveEvent(QDragMoveEvent *AEvent)
+void TSuVirtualTree::dragMoveEvent(QDragMoveEvent *AEvent)
 {
     QTreeView::dragMoveEvent(AEvent);
     FDragPos = AEvent->position().toPoint();
@@ -144,19 +144,19 @@ void TMZVirtualTree::dragMoveEvent(QDragMoveEvent *AEvent)
         FDragScrollTimer.stop();
 }
 
-void TMZVirtualTree::dragLeaveEvent(QDragLeaveEvent *AEvent)
+void TSuVirtualTree::dragLeaveEvent(QDragLeaveEvent *AEvent)
 {
     FDragScrollTimer.stop();
     QTreeView::dragLeaveEvent(AEvent);
 }
 
-void TMZVirtualTree::dropEvent(QDropEvent *AEvent)
+void TSuVirtualTree::dropEvent(QDropEvent *AEvent)
 {
     FDragScrollTimer.stop();
     QTreeView::dropEvent(AEvent);
 }
 
-void TMZVirtualTree::DragScrollTick()
+void TSuVirtualTree::DragScrollTick()
 {
     const int margin = autoScrollMargin();
     if (FDragPos.y() < margin)

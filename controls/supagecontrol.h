@@ -6,11 +6,11 @@
 #include <vector>
 
 // A page control whose tabs are hidden once its pages are in place.
-class TMZPageControl : public QTabWidget
+class TSuPageControl : public QTabWidget
 {
     Q_OBJECT
 public:
-    explicit TMZPageControl(QWidget *AParent = nullptr);
+    explicit TSuPageControl(QWidget *AParent = nullptr);
     // Call once the pages are added: hides the tabs and shows page 0.
     void Loaded();
     // Makes page I the active page and fires OnChange.
@@ -19,7 +19,7 @@ public:
     std::function<void(QObject *Sender)> OnChange;
 };
 
-// One page of TMZPageControl2; invisible until its host shows it.
+// One page of TSuPageControl2; invisible until its host shows it.
 class TMyTabSheet2 : public QWidget
 {
     Q_OBJECT
@@ -28,11 +28,11 @@ public:
 };
 
 // A light page host: any number of pages filling the host, exactly one shown (or none).
-class TMZPageControl2 : public QWidget
+class TSuPageControl2 : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TMZPageControl2(QWidget *AParent = nullptr);
+    explicit TSuPageControl2(QWidget *AParent = nullptr);
 
     TMyTabSheet2 *AddTab();
     // Frees page I; raises EArgumentOutOfRangeException for an index outside the list.

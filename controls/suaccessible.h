@@ -1,15 +1,15 @@
 #pragma once
 // Accessible input controls. Each answers screen readers (through Qt's accessibility
 // layer, exposed over AT-SPI) with a meaningful name, role, value and its real state:
-//  - the edit family (TMZEdit, TMZComboBox, TMZNumberBox, TMZMemo, TMZTrackBar,
-//    TMZStdHotKey) is named after its associated label (even an empty one), else after
+//  - the edit family (TSuEdit, TSuComboBox, TSuNumberBox, TSuMemo, TSuTrackBar,
+//    TSuStdHotKey) is named after its associated label (even an empty one), else after
 //    its accessibleName; its description is its accessibleDescription; it has no
 //    children, and its name and value cannot be set from outside;
-//  - TMZStaticText is named "description caption", TMZButtonAcc after its caption ("..."
+//  - TSuStaticText is named "description caption", TSuButtonAcc after its caption ("..."
 //    is spoken as "Select") or its hint; both fall back to the object name;
-//  - the picture and colour buttons (mzbutton.h) are check or push buttons named after
+//  - the picture and colour buttons (subutton.h) are check or push buttons named after
 //    their caption or hint.
-#include "controls/mzstatictext.h"
+#include "controls/sustatictext.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -50,29 +50,29 @@ QString EditFamilyName(const QWidget *AControl, const TAccessibleLabelLink &ALin
 
 } // namespace vc
 
-class TMZEdit : public QLineEdit, public vc::TAccessibleLabelLink
+class TSuEdit : public QLineEdit, public vc::TAccessibleLabelLink
 {
     Q_OBJECT
 public:
-    explicit TMZEdit(QWidget *AParent = nullptr);
+    explicit TSuEdit(QWidget *AParent = nullptr);
 };
 
-class TMZComboBox : public QComboBox, public vc::TAccessibleLabelLink
+class TSuComboBox : public QComboBox, public vc::TAccessibleLabelLink
 {
     Q_OBJECT
 public:
-    explicit TMZComboBox(QWidget *AParent = nullptr);
+    explicit TSuComboBox(QWidget *AParent = nullptr);
 };
 
 enum class TNumberBoxMode { nbmInteger, nbmFloat };
 
 // A number box in integer or floating-point mode. A value typed or set from code is
 // brought within MinValue .. MaxValue, unless both limits are 0 (no limits).
-class TMZNumberBox : public QDoubleSpinBox, public vc::TAccessibleLabelLink
+class TSuNumberBox : public QDoubleSpinBox, public vc::TAccessibleLabelLink
 {
     Q_OBJECT
 public:
-    explicit TMZNumberBox(QWidget *AParent = nullptr);
+    explicit TSuNumberBox(QWidget *AParent = nullptr);
 
     TNumberBoxMode Mode() const { return FMode; }
     void SetMode(TNumberBoxMode AValue);
@@ -99,19 +99,19 @@ private:
     double FMaxValue = 0;
 };
 
-class TMZMemo : public QPlainTextEdit, public vc::TAccessibleLabelLink
+class TSuMemo : public QPlainTextEdit, public vc::TAccessibleLabelLink
 {
     Q_OBJECT
 public:
-    explicit TMZMemo(QWidget *AParent = nullptr);
+    explicit TSuMemo(QWidget *AParent = nullptr);
 };
 
 // A track bar whose spoken value can be put in the window's own unit.
-class TMZTrackBar : public QSlider, public vc::TAccessibleLabelLink
+class TSuTrackBar : public QSlider, public vc::TAccessibleLabelLink
 {
     Q_OBJECT
 public:
-    explicit TMZTrackBar(QWidget *AParent = nullptr);
+    explicit TSuTrackBar(QWidget *AParent = nullptr);
 
     int Position() const { return value(); }
     void SetPosition(int AValue) { setValue(AValue); }
@@ -128,11 +128,11 @@ public:
 };
 
 // A box that records one shortcut (key plus Shift, Ctrl, Alt).
-class TMZStdHotKey : public QKeySequenceEdit, public vc::TAccessibleLabelLink
+class TSuStdHotKey : public QKeySequenceEdit, public vc::TAccessibleLabelLink
 {
     Q_OBJECT
 public:
-    explicit TMZStdHotKey(QWidget *AParent = nullptr);
+    explicit TSuStdHotKey(QWidget *AParent = nullptr);
 
     QKeyCombination HotKey() const;
     void SetHotKey(QKeyCombination AValue);
@@ -145,11 +145,11 @@ private:
     QKeyCombination FLast;
 };
 
-class TMZStaticText : public TMZCustomStaticText
+class TSuStaticText : public TSuCustomStaticText
 {
     Q_OBJECT
 public:
-    explicit TMZStaticText(QWidget *AParent = nullptr);
+    explicit TSuStaticText(QWidget *AParent = nullptr);
 
     const QString &AccessibleDescription() const { return FAccessibleDescription; }
     void SetAccessibleDescription(const QString &AValue);
@@ -159,12 +159,12 @@ private:
 };
 
 // The standard push button of the suite's dialogs.
-class TMZButtonAcc : public QPushButton
+class TSuButtonAcc : public QPushButton
 {
     Q_OBJECT
 public:
-    explicit TMZButtonAcc(QWidget *AParent = nullptr);
-    explicit TMZButtonAcc(const QString &ACaption, QWidget *AParent = nullptr);
+    explicit TSuButtonAcc(QWidget *AParent = nullptr);
+    explicit TSuButtonAcc(const QString &ACaption, QWidget *AParent = nullptr);
 
     // A dialog's button with a modal result closes its dialog with that result when
     // clicked (0: none).

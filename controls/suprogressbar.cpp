@@ -1,4 +1,4 @@
-#include "controls/mzprogressbar.h"
+#include "controls/suprogressbar.h"
 
 #include "core/utils.h"
 
@@ -6,41 +6,41 @@
 #include <QPainter>
 #include <cmath>
 
-TMZProgressBar::TMZProgressBar(QWidget *AParent) : QWidget(AParent) {}
+TSuProgressBar::TSuProgressBar(QWidget *AParent) : QWidget(AParent) {}
 
-uint32_t TMZProgressBar::Now() const { return FClock ? FClock() : uint32_t(GetTickCountMS()); }
+uint32_t TSuProgressBar::Now() const { return FClock ? FClock() : uint32_t(GetTickCountMS()); }
 
-void TMZProgressBar::SetProgressColor(TColor AValue)
+void TSuProgressBar::SetProgressColor(TColor AValue)
 {
     FProgressColor = AValue;
     update();
 }
 
-void TMZProgressBar::SetBackColor(TColor AValue)
+void TSuProgressBar::SetBackColor(TColor AValue)
 {
     FBackColor = AValue;
     update();
 }
 
-void TMZProgressBar::SetFrameColor(TColor AValue)
+void TSuProgressBar::SetFrameColor(TColor AValue)
 {
     FFrameColor = AValue;
     update();
 }
 
-void TMZProgressBar::SetFrameSize(int AValue)
+void TSuProgressBar::SetFrameSize(int AValue)
 {
     FFrameSize = AValue;
     update();
 }
 
-void TMZProgressBar::SetProgressColorEnd(TColor AValue)
+void TSuProgressBar::SetProgressColorEnd(TColor AValue)
 {
     FProgressColorEnd = AValue;
     update();
 }
 
-void TMZProgressBar::SetMax(int64_t AValue)
+void TSuProgressBar::SetMax(int64_t AValue)
 {
     FMax = AValue == 0 ? 1 : AValue;
     if (FMax == 1)
@@ -48,7 +48,7 @@ void TMZProgressBar::SetMax(int64_t AValue)
     update();
 }
 
-void TMZProgressBar::SetPos(int64_t AValue)
+void TSuProgressBar::SetPos(int64_t AValue)
 {
     const int64_t v = std::min(AValue, FMax);
     const bool changed = v != FPos;
@@ -58,12 +58,12 @@ void TMZProgressBar::SetPos(int64_t AValue)
     update();
 }
 
-void TMZProgressBar::GotoMax()
+void TSuProgressBar::GotoMax()
 {
     delete Timer.data();
     Timer = new QTimer(this);
     Timer->setInterval(50);
-    connect(Timer, &QTimer::timeout, this, &TMZProgressBar::TimerTick);
+    connect(Timer, &QTimer::timeout, this, &TSuProgressBar::TimerTick);
     Timer->start();
     GTC_Start = Now();
     FPauseAmt = 0;
@@ -71,7 +71,7 @@ void TMZProgressBar::GotoMax()
     FPauseSt = 0;
 }
 
-void TMZProgressBar::TimerTick()
+void TSuProgressBar::TimerTick()
 {
     if (FPaused)
         return;
@@ -80,13 +80,13 @@ void TMZProgressBar::TimerTick()
         Timer->stop();
 }
 
-void TMZProgressBar::Pause()
+void TSuProgressBar::Pause()
 {
     FPaused = true;
     FPauseSt = Now();
 }
 
-void TMZProgressBar::Unpause()
+void TSuProgressBar::Unpause()
 {
     FPaused = false;
     if (FPauseSt != 0)
@@ -94,13 +94,13 @@ void TMZProgressBar::Unpause()
     FPauseSt = 0;
 }
 
-QRect TMZProgressBar::FrameRect() const
+QRect TSuProgressBar::FrameRect() const
 {
     const int w = width() - 1, h = height() - 1;
     return QRect(0, 0, w - FFrameSize, h - FFrameSize);
 }
 
-QRect TMZProgressBar::BarRect() const
+QRect TSuProgressBar::BarRect() const
 {
     const int w = width() - 1, h = height() - 1;
     const double room = double(FMax) * (w - FFrameSize);
@@ -108,7 +108,7 @@ QRect TMZProgressBar::BarRect() const
     return QRect(FFrameSize, FFrameSize, a - FFrameSize, h - 2 * FFrameSize);
 }
 
-void TMZProgressBar::paintEvent(QPaintEvent *)
+void TSuProgressBar::paintEvent(QPaintEvent *)
 {
     const int w = width() - 1, h = height() - 1;
     if (w <= 0 || h <= 0)
@@ -129,7 +129,7 @@ void TMZProgressBar::paintEvent(QPaintEvent *)
     QPainter(this).drawImage(QRect(0, 0, w, h), img);
 }
 
-void TMZProgressBar::mouseReleaseEvent(QMouseEvent *AEvent)
+void TSuProgressBar::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint()) && OnClick)
         OnClick(this);

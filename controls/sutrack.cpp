@@ -1,4 +1,4 @@
-#include "controls/mztrack.h"
+#include "controls/sutrack.h"
 
 #include "core/formatting.h"
 
@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
-TMZTrack::TMZTrack(QWidget *AParent) : QWidget(AParent)
+TSuTrack::TSuTrack(QWidget *AParent) : QWidget(AParent)
 {
     resize(100, 16);
 }
 
-void TMZTrack::SetPosition(int AValue)
+void TSuTrack::SetPosition(int AValue)
 {
     const int v = std::clamp(AValue, 0, 999);
     // A value beyond the ends that clamps to the current position is no change.
@@ -25,31 +25,31 @@ void TMZTrack::SetPosition(int AValue)
     update();
 }
 
-void TMZTrack::SetImg_Back(const QPixmap &AValue)
+void TSuTrack::SetImg_Back(const QPixmap &AValue)
 {
     FImgBack = AValue;
     update();
 }
 
-void TMZTrack::SetImg_Slider(const QPixmap &AValue)
+void TSuTrack::SetImg_Slider(const QPixmap &AValue)
 {
     FImgSlider = AValue;
     update();
 }
 
-void TMZTrack::SetBgSideMargin(int AValue)
+void TSuTrack::SetBgSideMargin(int AValue)
 {
     FBgSideMargin = AValue;
     update();
 }
 
-void TMZTrack::SetColor(TColor AValue)
+void TSuTrack::SetColor(TColor AValue)
 {
     FColor = AValue;
     update();
 }
 
-void TMZTrack::LoadImages()
+void TSuTrack::LoadImages()
 {
     QPixmap back(QStringLiteral(":/volume_back.png"));
     QPixmap knob(QStringLiteral(":/volume_slider.png"));
@@ -59,7 +59,7 @@ void TMZTrack::LoadImages()
         SetImg_Slider(knob);
 }
 
-int TMZTrack::PositionAt(int AX) const
+int TSuTrack::PositionAt(int AX) const
 {
     const int w = FImgSlider.isNull() ? 0 : int(FImgSlider.deviceIndependentSize().width());
     const int room = width() - w;
@@ -68,21 +68,21 @@ int TMZTrack::PositionAt(int AX) const
     return int(std::trunc(double(AX - w / 2) / room * 1000));
 }
 
-QRect TMZTrack::BackRect() const
+QRect TSuTrack::BackRect() const
 {
     const int top = int(vc::RoundHalfEven(height() * 25 / 100.0));
     const int bottom = int(vc::RoundHalfEven(height() * 74 / 100.0));
     return QRect(FBgSideMargin, top, width() - 2 * FBgSideMargin, bottom - top);
 }
 
-QRect TMZTrack::KnobRect() const
+QRect TSuTrack::KnobRect() const
 {
     const int s = height() - 2;
     const int left = int(vc::RoundHalfEven((width() - s) * FPos / 1000.0));
     return QRect(left, 1, s, s);
 }
 
-void TMZTrack::paintEvent(QPaintEvent *)
+void TSuTrack::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     if (FImgBack.isNull() || FImgSlider.isNull()) {
@@ -95,7 +95,7 @@ void TMZTrack::paintEvent(QPaintEvent *)
     p.drawPixmap(KnobRect(), FImgSlider);
 }
 
-void TMZTrack::mousePressEvent(QMouseEvent *AEvent)
+void TSuTrack::mousePressEvent(QMouseEvent *AEvent)
 {
     const QPoint pt = AEvent->position().toPoint();
     if (OnMouseDown)
@@ -105,7 +105,7 @@ void TMZTrack::mousePressEvent(QMouseEvent *AEvent)
         SetPosition(PositionAt(pt.x()));
 }
 
-void TMZTrack::mouseMoveEvent(QMouseEvent *AEvent)
+void TSuTrack::mouseMoveEvent(QMouseEvent *AEvent)
 {
     const QPoint pt = AEvent->position().toPoint();
     if (OnMouseMove)
@@ -114,7 +114,7 @@ void TMZTrack::mouseMoveEvent(QMouseEvent *AEvent)
         SetPosition(PositionAt(pt.x()));
 }
 
-void TMZTrack::mouseReleaseEvent(QMouseEvent *AEvent)
+void TSuTrack::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     FDown = false;
     const QPoint pt = AEvent->position().toPoint();
@@ -122,7 +122,7 @@ void TMZTrack::mouseReleaseEvent(QMouseEvent *AEvent)
         OnMouseUp(this, AEvent->button(), AEvent->modifiers(), pt.x(), pt.y());
 }
 
-void TMZTrack::wheelEvent(QWheelEvent *AEvent)
+void TSuTrack::wheelEvent(QWheelEvent *AEvent)
 {
     const int delta = AEvent->angleDelta().y() != 0 ? AEvent->angleDelta().y() : AEvent->angleDelta().x();
     if (delta == 0) {

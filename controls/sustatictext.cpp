@@ -1,4 +1,4 @@
-#include "controls/mzstatictext.h"
+#include "controls/sustatictext.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-TMZCustomStaticText::TMZCustomStaticText(QWidget *AParent) : QWidget(AParent)
+TSuCustomStaticText::TSuCustomStaticText(QWidget *AParent) : QWidget(AParent)
 {
     setFocusPolicy(Qt::NoFocus);
     resize(65, 17);
@@ -16,7 +16,7 @@ TMZCustomStaticText::TMZCustomStaticText(QWidget *AParent) : QWidget(AParent)
     SetAutoSize(true);
 }
 
-void TMZCustomStaticText::SetAlignment(TAlignment AValue)
+void TSuCustomStaticText::SetAlignment(TAlignment AValue)
 {
     if (FAlignment == AValue)
         return;
@@ -24,14 +24,14 @@ void TMZCustomStaticText::SetAlignment(TAlignment AValue)
     update();
 }
 
-void TMZCustomStaticText::SetAutoSize(bool AValue)
+void TSuCustomStaticText::SetAutoSize(bool AValue)
 {
     FAutoSize = AValue;
     if (AValue)
         AdjustBounds();
 }
 
-void TMZCustomStaticText::SetCaption(const QString &AValue)
+void TSuCustomStaticText::SetCaption(const QString &AValue)
 {
     if (FCaption == AValue)
         return;
@@ -44,7 +44,7 @@ void TMZCustomStaticText::SetCaption(const QString &AValue)
     }
 }
 
-void TMZCustomStaticText::SetLayout(TTextLayout AValue)
+void TSuCustomStaticText::SetLayout(TTextLayout AValue)
 {
     if (FLayout == AValue)
         return;
@@ -53,7 +53,7 @@ void TMZCustomStaticText::SetLayout(TTextLayout AValue)
     update();
 }
 
-void TMZCustomStaticText::SetTransparent(bool AValue)
+void TSuCustomStaticText::SetTransparent(bool AValue)
 {
     if (FTransparent == AValue)
         return;
@@ -62,7 +62,7 @@ void TMZCustomStaticText::SetTransparent(bool AValue)
     update();
 }
 
-void TMZCustomStaticText::SetWordWrap(bool AValue)
+void TSuCustomStaticText::SetWordWrap(bool AValue)
 {
     if (FWordWrap == AValue)
         return;
@@ -71,27 +71,27 @@ void TMZCustomStaticText::SetWordWrap(bool AValue)
     update();
 }
 
-void TMZCustomStaticText::SetColor(TColor AValue)
+void TSuCustomStaticText::SetColor(TColor AValue)
 {
     FColor = AValue;
     FParentColor = false;
     update();
 }
 
-void TMZCustomStaticText::SetParentColor(bool AValue)
+void TSuCustomStaticText::SetParentColor(bool AValue)
 {
     FParentColor = AValue;
     update();
 }
 
-bool TMZCustomStaticText::TabStop() const { return (focusPolicy() & Qt::TabFocus) != 0; }
+bool TSuCustomStaticText::TabStop() const { return (focusPolicy() & Qt::TabFocus) != 0; }
 
-void TMZCustomStaticText::SetTabStop(bool AValue)
+void TSuCustomStaticText::SetTabStop(bool AValue)
 {
     setFocusPolicy(AValue ? Qt::TabFocus : Qt::NoFocus);
 }
 
-void TMZCustomStaticText::AdjustBounds()
+void TSuCustomStaticText::AdjustBounds()
 {
     if (!FAutoSize)
         return;
@@ -104,7 +104,7 @@ void TMZCustomStaticText::AdjustBounds()
     }
 }
 
-int TMZCustomStaticText::TextFlags() const
+int TSuCustomStaticText::TextFlags() const
 {
     int flags = 0;
     if (FWordWrap) {
@@ -121,12 +121,12 @@ int TMZCustomStaticText::TextFlags() const
     return flags;
 }
 
-QColor TMZCustomStaticText::TextColor() const
+QColor TSuCustomStaticText::TextColor() const
 {
     return palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
 }
 
-QColor TMZCustomStaticText::FillColor() const
+QColor TSuCustomStaticText::FillColor() const
 {
     if (FParentColor)
         return parentWidget() ? parentWidget()->palette().color(parentWidget()->backgroundRole())
@@ -134,7 +134,7 @@ QColor TMZCustomStaticText::FillColor() const
     return vc::TColorToQColor(FColor);
 }
 
-void TMZCustomStaticText::paintEvent(QPaintEvent *)
+void TSuCustomStaticText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     // A transparent text leaves the parent's painting under it untouched.
@@ -149,7 +149,7 @@ void TMZCustomStaticText::paintEvent(QPaintEvent *)
     }
 }
 
-void TMZCustomStaticText::PaintCaption(QPainter &APainter)
+void TSuCustomStaticText::PaintCaption(QPainter &APainter)
 {
     APainter.setFont(font());
     APainter.setPen(TextColor());
@@ -157,7 +157,7 @@ void TMZCustomStaticText::PaintCaption(QPainter &APainter)
     APainter.drawText(rect(), TextFlags(), FCaption);
 }
 
-void TMZCustomStaticText::changeEvent(QEvent *AEvent)
+void TSuCustomStaticText::changeEvent(QEvent *AEvent)
 {
     QWidget::changeEvent(AEvent);
     if (AEvent->type() == QEvent::FontChange) {
@@ -168,25 +168,25 @@ void TMZCustomStaticText::changeEvent(QEvent *AEvent)
     }
 }
 
-void TMZCustomStaticText::focusInEvent(QFocusEvent *AEvent)
+void TSuCustomStaticText::focusInEvent(QFocusEvent *AEvent)
 {
     QWidget::focusInEvent(AEvent);
     update();
 }
 
-void TMZCustomStaticText::focusOutEvent(QFocusEvent *AEvent)
+void TSuCustomStaticText::focusOutEvent(QFocusEvent *AEvent)
 {
     QWidget::focusOutEvent(AEvent);
     update();
 }
 
-void TMZCustomStaticText::resizeEvent(QResizeEvent *AEvent)
+void TSuCustomStaticText::resizeEvent(QResizeEvent *AEvent)
 {
     QWidget::resizeEvent(AEvent);
     update();
 }
 
-void TMZCustomStaticText::mousePressEvent(QMouseEvent *AEvent)
+void TSuCustomStaticText::mousePressEvent(QMouseEvent *AEvent)
 {
     FPressedInside = AEvent->button() == Qt::LeftButton;
     if (OnMouseDown)
@@ -194,13 +194,13 @@ void TMZCustomStaticText::mousePressEvent(QMouseEvent *AEvent)
                     int(AEvent->position().y()));
 }
 
-void TMZCustomStaticText::mouseMoveEvent(QMouseEvent *AEvent)
+void TSuCustomStaticText::mouseMoveEvent(QMouseEvent *AEvent)
 {
     if (OnMouseMove)
         OnMouseMove(this, AEvent->modifiers(), int(AEvent->position().x()), int(AEvent->position().y()));
 }
 
-void TMZCustomStaticText::mouseReleaseEvent(QMouseEvent *AEvent)
+void TSuCustomStaticText::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     const bool click = FPressedInside && AEvent->button() == Qt::LeftButton &&
                        rect().contains(AEvent->position().toPoint());
@@ -212,7 +212,7 @@ void TMZCustomStaticText::mouseReleaseEvent(QMouseEvent *AEvent)
                   int(AEvent->position().y()));
 }
 
-void TMZCustomStaticText::mouseDoubleClickEvent(QMouseEvent *AEvent)
+void TSuCustomStaticText::mouseDoubleClickEvent(QMouseEvent *AEvent)
 {
     if (AEvent->button() == Qt::LeftButton && OnDblClick)
         OnDblClick(this);

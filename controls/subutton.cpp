@@ -1,6 +1,6 @@
-#include "controls/mzbutton.h"
+#include "controls/subutton.h"
 
-#include "controls/mzaccessible.h"
+#include "controls/suaccessible.h"
 
 #include <QAction>
 #include <QCursor>
@@ -13,7 +13,7 @@
 
 namespace vc {
 
-QPoint MZButtonCaptionPos(const QSize &AClient, const QSize &AText, bool APressed, bool AShiftCaption)
+QPoint SuButtonCaptionPos(const QSize &AClient, const QSize &AText, bool APressed, bool AShiftCaption)
 {
     int x = AClient.width() - AText.width() - 2;
     int y = int(std::trunc(AClient.height() / 2.0 - AText.height() / 2.0)) - 1;
@@ -24,7 +24,7 @@ QPoint MZButtonCaptionPos(const QSize &AClient, const QSize &AText, bool APresse
     return {x, y};
 }
 
-QPoint MZButtonImagePos(const QSize &AClient, const QSize &AImage, bool APressed)
+QPoint SuButtonImagePos(const QSize &AClient, const QSize &AImage, bool APressed)
 {
     int x = int(std::trunc(AClient.width() / 2.0 - AImage.width() / 2.0));
     int y = int(std::trunc(AClient.height() / 2.0 - AImage.height() / 2.0)) - 1;
@@ -35,10 +35,10 @@ QPoint MZButtonImagePos(const QSize &AClient, const QSize &AImage, bool APressed
     return {x, y};
 }
 
-TMZButton2Layout MZButton2Layout(const QSize &AClient, const QSize &AImage, int ACaptionHeight,
+TSuButton2Layout SuButton2Layout(const QSize &AClient, const QSize &AImage, int ACaptionHeight,
                                  const std::function<int(int)> &AScale)
 {
-    TMZButton2Layout r;
+    TSuButton2Layout r;
     const int left = AScale(4);
     const int h = AScale(AImage.height());
     const int top = (AClient.height() - h) / 2;
@@ -62,22 +62,22 @@ void DrawFocusRect(QWidget *AWidget, QPainter &APainter, const QRect &ARect)
 
 } // namespace
 
-// ---- TMZButton ----------------------------------------------------------------------------
+// ---- TSuButton ----------------------------------------------------------------------------
 
-TMZButton::TMZButton(QWidget *AParent) : QWidget(AParent)
+TSuButton::TSuButton(QWidget *AParent) : QWidget(AParent)
 {
     vc::InstallAccessibleControls();
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
 }
 
-void TMZButton::SetCaption(const QString &AValue)
+void TSuButton::SetCaption(const QString &AValue)
 {
     FCaption = AValue;
     update();
 }
 
-void TMZButton::SetDown(bool AValue)
+void TSuButton::SetDown(bool AValue)
 {
     if (FDown != AValue) {
         FDown = AValue;
@@ -88,7 +88,7 @@ void TMZButton::SetDown(bool AValue)
         OnDownChange(this);
 }
 
-QPixmap TMZButton::CurrentPicture() const
+QPixmap TSuButton::CurrentPicture() const
 {
     const bool pressed = FDown || FPressed;
     QList<const QPixmap *> row;
@@ -106,7 +106,7 @@ QPixmap TMZButton::CurrentPicture() const
     return {};
 }
 
-void TMZButton::Click()
+void TSuButton::Click()
 {
     FPressed = false;
     if (OnClick)
@@ -115,7 +115,7 @@ void TMZButton::Click()
         FAction->trigger();
 }
 
-void TMZButton::UpdateState()
+void TSuButton::UpdateState()
 {
     const QPoint p = mapFromGlobal(QCursor::pos());
     const bool over = rect().contains(p);
@@ -125,7 +125,7 @@ void TMZButton::UpdateState()
     }
 }
 
-void TMZButton::DoPress(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos)
+void TSuButton::DoPress(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos)
 {
     if (!FAllowUserClick)
         return;
@@ -136,7 +136,7 @@ void TMZButton::DoPress(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, c
     update();
 }
 
-void TMZButton::DoRelease(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos)
+void TSuButton::DoRelease(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos)
 {
     if (!FAllowUserClick)
         return;
@@ -150,14 +150,14 @@ void TMZButton::DoRelease(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift,
     update();
 }
 
-void TMZButton::mousePressEvent(QMouseEvent *AEvent)
+void TSuButton::mousePressEvent(QMouseEvent *AEvent)
 {
     if (AEvent->button() == Qt::LeftButton)
         FClickArmed = true;
     DoPress(AEvent->button(), AEvent->modifiers(), AEvent->position().toPoint());
 }
 
-void TMZButton::mouseReleaseEvent(QMouseEvent *AEvent)
+void TSuButton::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     const QPoint pos = AEvent->position().toPoint();
     // With the mouse the click comes first, then the release (toggle, OnMouseUp).
@@ -170,7 +170,7 @@ void TMZButton::mouseReleaseEvent(QMouseEvent *AEvent)
     DoRelease(AEvent->button(), AEvent->modifiers(), pos);
 }
 
-void TMZButton::mouseMoveEvent(QMouseEvent *AEvent)
+void TSuButton::mouseMoveEvent(QMouseEvent *AEvent)
 {
     const QPoint p = AEvent->position().toPoint();
     if (p.x() >= 0 && p.x() < width() && p.y() >= 0 && p.y() < height() && !FMouseOver && !FDown) {
@@ -179,7 +179,7 @@ void TMZButton::mouseMoveEvent(QMouseEvent *AEvent)
     }
 }
 
-void TMZButton::mouseDoubleClickEvent(QMouseEvent *AEvent)
+void TSuButton::mouseDoubleClickEvent(QMouseEvent *AEvent)
 {
     // The second press of a double click is a press like any other, then OnDblClick.
     mousePressEvent(AEvent);
@@ -187,7 +187,7 @@ void TMZButton::mouseDoubleClickEvent(QMouseEvent *AEvent)
         OnDblClick(this);
 }
 
-void TMZButton::enterEvent(QEnterEvent *AEvent)
+void TSuButton::enterEvent(QEnterEvent *AEvent)
 {
     QWidget::enterEvent(AEvent);
     FMouseOver = true;
@@ -196,7 +196,7 @@ void TMZButton::enterEvent(QEnterEvent *AEvent)
         FOnMouseEnter(this);
 }
 
-void TMZButton::leaveEvent(QEvent *AEvent)
+void TSuButton::leaveEvent(QEvent *AEvent)
 {
     QWidget::leaveEvent(AEvent);
     FMouseOver = false;
@@ -205,7 +205,7 @@ void TMZButton::leaveEvent(QEvent *AEvent)
         FOnMouseLeave(this);
 }
 
-void TMZButton::keyPressEvent(QKeyEvent *AEvent)
+void TSuButton::keyPressEvent(QKeyEvent *AEvent)
 {
     if (AEvent->key() == Qt::Key_Space) {
         if (!AEvent->isAutoRepeat())
@@ -215,7 +215,7 @@ void TMZButton::keyPressEvent(QKeyEvent *AEvent)
     QWidget::keyPressEvent(AEvent);
 }
 
-void TMZButton::keyReleaseEvent(QKeyEvent *AEvent)
+void TSuButton::keyReleaseEvent(QKeyEvent *AEvent)
 {
     if (AEvent->key() == Qt::Key_Space) {
         if (AEvent->isAutoRepeat())
@@ -228,19 +228,19 @@ void TMZButton::keyReleaseEvent(QKeyEvent *AEvent)
     QWidget::keyReleaseEvent(AEvent);
 }
 
-void TMZButton::focusInEvent(QFocusEvent *AEvent)
+void TSuButton::focusInEvent(QFocusEvent *AEvent)
 {
     QWidget::focusInEvent(AEvent);
     repaint();
 }
 
-void TMZButton::focusOutEvent(QFocusEvent *AEvent)
+void TSuButton::focusOutEvent(QFocusEvent *AEvent)
 {
     QWidget::focusOutEvent(AEvent);
     repaint();
 }
 
-void TMZButton::paintEvent(QPaintEvent *)
+void TSuButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const bool pressed = FDown || FPressed;
@@ -252,26 +252,26 @@ void TMZButton::paintEvent(QPaintEvent *)
         p.setPen(isEnabled() ? palette().color(QPalette::WindowText) : vc::TColorToQColor(0x808080));
         const QFontMetrics fm(font());
         const QSize text(fm.horizontalAdvance(FCaption), fm.height());
-        const QPoint at = vc::MZButtonCaptionPos(size(), text, pressed, FShiftCaption);
+        const QPoint at = vc::SuButtonCaptionPos(size(), text, pressed, FShiftCaption);
         p.drawText(QRect(at, text), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, FCaption);
     } else if (!FImage.isNull()) {
         const QSize img = FImage.deviceIndependentSize().toSize();
-        p.drawPixmap(vc::MZButtonImagePos(size(), img, pressed), FImage);
+        p.drawPixmap(vc::SuButtonImagePos(size(), img, pressed), FImage);
     }
     if (hasFocus())
         DrawFocusRect(this, p, rect());
 }
 
-// ---- TMZButton2 ---------------------------------------------------------------------------
+// ---- TSuButton2 ---------------------------------------------------------------------------
 
-TMZButton2::TMZButton2(QWidget *AParent) : QWidget(AParent)
+TSuButton2::TSuButton2(QWidget *AParent) : QWidget(AParent)
 {
     vc::InstallAccessibleControls();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent); // the painting covers the whole control
 }
 
-void TMZButton2::SetDown(bool AValue)
+void TSuButton2::SetDown(bool AValue)
 {
     const bool changed = FDown != AValue;
     FDown = AValue;
@@ -280,7 +280,7 @@ void TMZButton2::SetDown(bool AValue)
         vc::NotifyAccessibleStateChanged(this, true);
 }
 
-TColor TMZButton2::FaceColor() const
+TColor TSuButton2::FaceColor() const
 {
     if (FMouseHover && FDown)
         return FColorHoverDown;
@@ -291,13 +291,13 @@ TColor TMZButton2::FaceColor() const
     return FColorNormal;
 }
 
-void TMZButton2::Click()
+void TSuButton2::Click()
 {
     if (OnClick)
         OnClick(this);
 }
 
-void TMZButton2::paintEvent(QPaintEvent *)
+void TSuButton2::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setFont(font());
@@ -307,7 +307,7 @@ void TMZButton2::paintEvent(QPaintEvent *)
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     const QFontMetrics fm(font());
-    const vc::TMZButton2Layout lay = vc::MZButton2Layout(
+    const vc::TSuButton2Layout lay = vc::SuButton2Layout(
         size(), FImage.isNull() ? QSize(0, 0) : FImage.deviceIndependentSize().toSize(), fm.height(),
         [](int v) { return ScaleByDPI(v); });
     if (!FImage.isNull())
@@ -320,7 +320,7 @@ void TMZButton2::paintEvent(QPaintEvent *)
         DrawFocusRect(this, p, rect().adjusted(1, 1, -1, -1));
 }
 
-void TMZButton2::mousePressEvent(QMouseEvent *AEvent)
+void TSuButton2::mousePressEvent(QMouseEvent *AEvent)
 {
     if (AEvent->button() == Qt::LeftButton)
         FClickArmed = true;
@@ -329,7 +329,7 @@ void TMZButton2::mousePressEvent(QMouseEvent *AEvent)
                     int(AEvent->position().y()));
 }
 
-void TMZButton2::mouseReleaseEvent(QMouseEvent *AEvent)
+void TSuButton2::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     const QPoint pos = AEvent->position().toPoint();
     if (AEvent->button() == Qt::LeftButton) {
@@ -342,28 +342,28 @@ void TMZButton2::mouseReleaseEvent(QMouseEvent *AEvent)
         OnMouseUp(this, AEvent->button(), AEvent->modifiers(), pos.x(), pos.y());
 }
 
-void TMZButton2::mouseDoubleClickEvent(QMouseEvent *AEvent)
+void TSuButton2::mouseDoubleClickEvent(QMouseEvent *AEvent)
 {
     mousePressEvent(AEvent);
     if (AEvent->button() == Qt::LeftButton && OnDblClick)
         OnDblClick(this);
 }
 
-void TMZButton2::enterEvent(QEnterEvent *AEvent)
+void TSuButton2::enterEvent(QEnterEvent *AEvent)
 {
     QWidget::enterEvent(AEvent);
     FMouseHover = true;
     update();
 }
 
-void TMZButton2::leaveEvent(QEvent *AEvent)
+void TSuButton2::leaveEvent(QEvent *AEvent)
 {
     QWidget::leaveEvent(AEvent);
     FMouseHover = false;
     update();
 }
 
-void TMZButton2::keyReleaseEvent(QKeyEvent *AEvent)
+void TSuButton2::keyReleaseEvent(QKeyEvent *AEvent)
 {
     if (AEvent->key() == Qt::Key_Space && !AEvent->isAutoRepeat()) {
         Click();
@@ -372,26 +372,26 @@ void TMZButton2::keyReleaseEvent(QKeyEvent *AEvent)
     QWidget::keyReleaseEvent(AEvent);
 }
 
-void TMZButton2::focusInEvent(QFocusEvent *AEvent)
+void TSuButton2::focusInEvent(QFocusEvent *AEvent)
 {
     QWidget::focusInEvent(AEvent);
     repaint();
 }
 
-void TMZButton2::focusOutEvent(QFocusEvent *AEvent)
+void TSuButton2::focusOutEvent(QFocusEvent *AEvent)
 {
     QWidget::focusOutEvent(AEvent);
     repaint();
 }
 
-// ---- TMZSpeedButton -------------------------------------------------------------------------
+// ---- TSuSpeedButton -------------------------------------------------------------------------
 
-TMZSpeedButton::TMZSpeedButton(QWidget *AParent) : QToolButton(AParent)
+TSuSpeedButton::TSuSpeedButton(QWidget *AParent) : QToolButton(AParent)
 {
     setAutoRaise(true);
 }
 
-void TMZSpeedButton::UpdateBaseActionValues()
+void TSuSpeedButton::UpdateBaseActionValues()
 {
     if (!FBaseAction)
         return;
@@ -405,7 +405,7 @@ void TMZSpeedButton::UpdateBaseActionValues()
     setIcon(FBaseAction->icon());
 }
 
-void TMZSpeedButton::UpdateState()
+void TSuSpeedButton::UpdateState()
 {
     if (!FBaseAction)
         return;

@@ -1,5 +1,5 @@
 #pragma once
-// Recording inputs shared between consumers. A TMZInput is bound to one input device
+// Recording inputs shared between consumers. A TSuInput is bound to one input device
 // slot and hands out channels (push streams fed with every captured block, or dummy
 // streams that process the block in place). All inputs bound to slots with identical
 // settings share one TInputSrc, which opens the device once and feeds all their
@@ -21,7 +21,7 @@
 
 class TSystemIni;
 class TPlayerIni;
-class TMZInput;
+class TSuInput;
 
 class EInputAudioException : public Exception
 {
@@ -35,7 +35,7 @@ struct TChan
 {
     uint32_t Chan = 0;
     uint32_t Sync = 0;
-    TMZInput *Obj = nullptr;
+    TSuInput *Obj = nullptr;
     bool Dummy = false;
     bool StopFlag = false;
     bool Downmix = false;
@@ -59,10 +59,10 @@ public:
     void SetInputIdx(int32_t AValue);
     const QString &Hash() const { return FHash; }
 
-    virtual uint32_t GetNewChan(TMZInput *S, uint32_t Flags, bool Dummy) = 0;
+    virtual uint32_t GetNewChan(TSuInput *S, uint32_t Flags, bool Dummy) = 0;
     virtual void StopChan(uint32_t C, bool DelOnly) = 0;
     virtual void StopChanDelayed(uint32_t C) = 0;
-    virtual void StopAllChans(TMZInput *AInput) = 0;
+    virtual void StopAllChans(TSuInput *AInput) = 0;
 
 protected:
     std::atomic<int32_t> FAmp{0}; // dB
@@ -76,10 +76,10 @@ public:
     TInputSrc();
     ~TInputSrc() override;
 
-    uint32_t GetNewChan(TMZInput *S, uint32_t Flags, bool Dummy) override;
+    uint32_t GetNewChan(TSuInput *S, uint32_t Flags, bool Dummy) override;
     void StopChan(uint32_t C, bool DelOnly) override;
     void StopChanDelayed(uint32_t C) override;
-    void StopAllChans(TMZInput *AInput) override;
+    void StopAllChans(TSuInput *AInput) override;
 
     // The device's method is ASIO and its KeepAlive setting is on.
     bool KeepAlive() const;
@@ -93,7 +93,7 @@ public:
     static void DistributeBlock(void *Buffer, uint32_t Length, TData *AData);
 
 private:
-    friend class TMZInputTestAccess;
+    friend class TSuInputTestAccess;
     void InitDevice();
     void StartRecording();
     void CloseDevice();
@@ -115,12 +115,12 @@ private:
     std::shared_ptr<int> FAlive; // guards free notices queued to the main thread
 };
 
-class TMZInput : public QObject
+class TSuInput : public QObject
 {
     Q_OBJECT
 public:
-    explicit TMZInput(QObject *AParent = nullptr);
-    ~TMZInput() override;
+    explicit TSuInput(QObject *AParent = nullptr);
+    ~TSuInput() override;
 
     // A push channel fed with every captured block; 0 when none could be made.
     // BASS_SAMPLE_FLOAT is always added.

@@ -1,6 +1,6 @@
-#include "controls/mzaccessible.h"
+#include "controls/suaccessible.h"
 
-#include "controls/mzbutton.h"
+#include "controls/subutton.h"
 #include "core/formatting.h"
 
 #include <QAccessibleWidget>
@@ -20,12 +20,12 @@ QString EditFamilyName(const QWidget *AControl, const TAccessibleLabelLink &ALin
 
 QString ProviderNameText(const QWidget *AControl)
 {
-    if (const auto *st = qobject_cast<const TMZStaticText *>(AControl)) {
+    if (const auto *st = qobject_cast<const TSuStaticText *>(AControl)) {
         if (!st->AccessibleDescription().isEmpty())
             return st->AccessibleDescription() + QLatin1Char(' ') + st->Caption();
         return st->Caption();
     }
-    if (const auto *bt = qobject_cast<const TMZButtonAcc *>(AControl)) {
+    if (const auto *bt = qobject_cast<const TSuButtonAcc *>(AControl)) {
         const QString text = bt->text();
         if (!text.isEmpty())
             return text == QLatin1String("...") ? QStringLiteral("Select") : text;
@@ -213,36 +213,36 @@ private:
 class TAccEdit : public TAccLineEditFamily
 {
 public:
-    explicit TAccEdit(TMZEdit *AEdit) : TAccLineEditFamily(AEdit, QAccessible::EditableText, AEdit) {}
+    explicit TAccEdit(TSuEdit *AEdit) : TAccLineEditFamily(AEdit, QAccessible::EditableText, AEdit) {}
 
 protected:
-    QLineEdit *Edit() const override { return static_cast<TMZEdit *>(widget()); }
+    QLineEdit *Edit() const override { return static_cast<TSuEdit *>(widget()); }
 };
 
 class TAccNumberBox : public TAccLineEditFamily
 {
 public:
-    explicit TAccNumberBox(TMZNumberBox *ABox) : TAccLineEditFamily(ABox, QAccessible::EditableText, ABox) {}
+    explicit TAccNumberBox(TSuNumberBox *ABox) : TAccLineEditFamily(ABox, QAccessible::EditableText, ABox) {}
 
 protected:
-    QLineEdit *Edit() const override { return static_cast<TMZNumberBox *>(widget())->Edit(); }
-    QString Value() const override { return static_cast<TMZNumberBox *>(widget())->text(); }
+    QLineEdit *Edit() const override { return static_cast<TSuNumberBox *>(widget())->Edit(); }
+    QString Value() const override { return static_cast<TSuNumberBox *>(widget())->text(); }
 };
 
 class TAccComboBox : public TAccLineEditFamily
 {
 public:
-    explicit TAccComboBox(TMZComboBox *ABox) : TAccLineEditFamily(ABox, QAccessible::ComboBox, ABox) {}
+    explicit TAccComboBox(TSuComboBox *ABox) : TAccLineEditFamily(ABox, QAccessible::ComboBox, ABox) {}
 
 protected:
-    QLineEdit *Edit() const override { return static_cast<TMZComboBox *>(widget())->lineEdit(); }
-    QString Value() const override { return static_cast<TMZComboBox *>(widget())->currentText(); }
+    QLineEdit *Edit() const override { return static_cast<TSuComboBox *>(widget())->lineEdit(); }
+    QString Value() const override { return static_cast<TSuComboBox *>(widget())->currentText(); }
 };
 
 class TAccMemo : public TAccEditFamily, public QAccessibleTextInterface
 {
 public:
-    explicit TAccMemo(TMZMemo *AMemo) : TAccEditFamily(AMemo, QAccessible::EditableText, AMemo) {}
+    explicit TAccMemo(TSuMemo *AMemo) : TAccEditFamily(AMemo, QAccessible::EditableText, AMemo) {}
 
     void *interface_cast(QAccessible::InterfaceType AType) override
     {
@@ -326,13 +326,13 @@ protected:
     QString Value() const override { return Memo()->toPlainText(); }
 
 private:
-    TMZMemo *Memo() const { return static_cast<TMZMemo *>(widget()); }
+    TSuMemo *Memo() const { return static_cast<TSuMemo *>(widget()); }
 };
 
 class TAccTrackBar : public TAccEditFamily, public QAccessibleValueInterface
 {
 public:
-    explicit TAccTrackBar(TMZTrackBar *ABar) : TAccEditFamily(ABar, QAccessible::Slider, ABar) {}
+    explicit TAccTrackBar(TSuTrackBar *ABar) : TAccEditFamily(ABar, QAccessible::Slider, ABar) {}
 
     void *interface_cast(QAccessible::InterfaceType AType) override
     {
@@ -350,16 +350,16 @@ protected:
     QString Value() const override { return Bar()->AccessibleValue(); }
 
 private:
-    TMZTrackBar *Bar() const { return static_cast<TMZTrackBar *>(widget()); }
+    TSuTrackBar *Bar() const { return static_cast<TSuTrackBar *>(widget()); }
 };
 
 class TAccHotKey : public TAccEditFamily
 {
 public:
-    explicit TAccHotKey(TMZStdHotKey *AKey) : TAccEditFamily(AKey, QAccessible::HotkeyField, AKey) {}
+    explicit TAccHotKey(TSuStdHotKey *AKey) : TAccEditFamily(AKey, QAccessible::HotkeyField, AKey) {}
 
 protected:
-    QString Value() const override { return static_cast<TMZStdHotKey *>(widget())->Text(); }
+    QString Value() const override { return static_cast<TSuStdHotKey *>(widget())->Text(); }
 };
 
 // ---- the picture and colour buttons -------------------------------------------------------
@@ -367,7 +367,7 @@ protected:
 class TAccPictureButton : public TAccBase
 {
 public:
-    explicit TAccPictureButton(TMZButton *AButton) : TAccBase(AButton, QAccessible::PushButton) {}
+    explicit TAccPictureButton(TSuButton *AButton) : TAccBase(AButton, QAccessible::PushButton) {}
 
     QAccessible::Role role() const override
     {
@@ -389,13 +389,13 @@ public:
     }
 
 private:
-    TMZButton *Button() const { return static_cast<TMZButton *>(widget()); }
+    TSuButton *Button() const { return static_cast<TSuButton *>(widget()); }
 };
 
 class TAccColourButton : public TAccBase
 {
 public:
-    explicit TAccColourButton(TMZButton2 *AButton) : TAccBase(AButton, QAccessible::CheckBox) {}
+    explicit TAccColourButton(TSuButton2 *AButton) : TAccBase(AButton, QAccessible::CheckBox) {}
 
     QString text(QAccessible::Text AText) const override
     {
@@ -412,7 +412,7 @@ public:
     }
 
 private:
-    TMZButton2 *Button() const { return static_cast<TMZButton2 *>(widget()); }
+    TSuButton2 *Button() const { return static_cast<TSuButton2 *>(widget()); }
 };
 
 // ---- static texts and dialog buttons ------------------------------------------------------------
@@ -426,11 +426,11 @@ public:
     {
         const QWidget *w = widget();
         // The link label is known by its class name alone.
-        if (qstrcmp(w->metaObject()->className(), "TMZURLLabel") == 0)
+        if (qstrcmp(w->metaObject()->className(), "TSuURLLabel") == 0)
             return QAccessible::Link;
-        if (qobject_cast<const TMZStaticText *>(w))
+        if (qobject_cast<const TSuStaticText *>(w))
             return QAccessible::StaticText;
-        if (qobject_cast<const TMZButtonAcc *>(w))
+        if (qobject_cast<const TSuButtonAcc *>(w))
             return QAccessible::PushButton;
         return QAccessible::Pane;
     }
@@ -457,23 +457,23 @@ QAccessibleInterface *ControlsFactory(const QString &, QObject *AObject)
 {
     if (!AObject || !AObject->isWidgetType())
         return nullptr;
-    if (auto *w = qobject_cast<TMZEdit *>(AObject))
+    if (auto *w = qobject_cast<TSuEdit *>(AObject))
         return new TAccEdit(w);
-    if (auto *w = qobject_cast<TMZNumberBox *>(AObject))
+    if (auto *w = qobject_cast<TSuNumberBox *>(AObject))
         return new TAccNumberBox(w);
-    if (auto *w = qobject_cast<TMZComboBox *>(AObject))
+    if (auto *w = qobject_cast<TSuComboBox *>(AObject))
         return new TAccComboBox(w);
-    if (auto *w = qobject_cast<TMZMemo *>(AObject))
+    if (auto *w = qobject_cast<TSuMemo *>(AObject))
         return new TAccMemo(w);
-    if (auto *w = qobject_cast<TMZTrackBar *>(AObject))
+    if (auto *w = qobject_cast<TSuTrackBar *>(AObject))
         return new TAccTrackBar(w);
-    if (auto *w = qobject_cast<TMZStdHotKey *>(AObject))
+    if (auto *w = qobject_cast<TSuStdHotKey *>(AObject))
         return new TAccHotKey(w);
-    if (auto *w = qobject_cast<TMZButton *>(AObject))
+    if (auto *w = qobject_cast<TSuButton *>(AObject))
         return new TAccPictureButton(w);
-    if (auto *w = qobject_cast<TMZButton2 *>(AObject))
+    if (auto *w = qobject_cast<TSuButton2 *>(AObject))
         return new TAccColourButton(w);
-    if (qobject_cast<TMZStaticText *>(AObject) || qobject_cast<TMZButtonAcc *>(AObject))
+    if (qobject_cast<TSuStaticText *>(AObject) || qobject_cast<TSuButtonAcc *>(AObject))
         return new TAccProvider(static_cast<QWidget *>(AObject));
     return nullptr;
 }
@@ -492,11 +492,11 @@ void InstallAccessibleControls()
 
 // ---- the controls ----------------------------------------------------------------------------
 
-TMZEdit::TMZEdit(QWidget *AParent) : QLineEdit(AParent) { vc::InstallAccessibleControls(); }
+TSuEdit::TSuEdit(QWidget *AParent) : QLineEdit(AParent) { vc::InstallAccessibleControls(); }
 
-TMZComboBox::TMZComboBox(QWidget *AParent) : QComboBox(AParent) { vc::InstallAccessibleControls(); }
+TSuComboBox::TSuComboBox(QWidget *AParent) : QComboBox(AParent) { vc::InstallAccessibleControls(); }
 
-TMZNumberBox::TMZNumberBox(QWidget *AParent) : QDoubleSpinBox(AParent)
+TSuNumberBox::TSuNumberBox(QWidget *AParent) : QDoubleSpinBox(AParent)
 {
     vc::InstallAccessibleControls();
     setDecimals(0);
@@ -505,34 +505,34 @@ TMZNumberBox::TMZNumberBox(QWidget *AParent) : QDoubleSpinBox(AParent)
     setValue(0);
 }
 
-void TMZNumberBox::SetMode(TNumberBoxMode AValue)
+void TSuNumberBox::SetMode(TNumberBoxMode AValue)
 {
     FMode = AValue;
     setDecimals(FMode == TNumberBoxMode::nbmInteger ? 0 : FDecimal);
 }
 
-void TMZNumberBox::SetDecimal(int AValue)
+void TSuNumberBox::SetDecimal(int AValue)
 {
     FDecimal = std::max(0, AValue);
     if (FMode == TNumberBoxMode::nbmFloat)
         setDecimals(FDecimal);
 }
 
-void TMZNumberBox::SetMinValue(double AValue)
+void TSuNumberBox::SetMinValue(double AValue)
 {
     FMinValue = AValue;
     ApplyRange();
 }
 
-void TMZNumberBox::SetMaxValue(double AValue)
+void TSuNumberBox::SetMaxValue(double AValue)
 {
     FMaxValue = AValue;
     ApplyRange();
 }
 
-int TMZNumberBox::ValueInt() const { return int(vc::RoundHalfEven(value())); }
+int TSuNumberBox::ValueInt() const { return int(vc::RoundHalfEven(value())); }
 
-void TMZNumberBox::ApplyRange()
+void TSuNumberBox::ApplyRange()
 {
     if (FMinValue == 0 && FMaxValue == 0)
         setRange(-1e15, 1e15);
@@ -540,16 +540,16 @@ void TMZNumberBox::ApplyRange()
         setRange(FMinValue, std::max(FMinValue, FMaxValue));
 }
 
-TMZMemo::TMZMemo(QWidget *AParent) : QPlainTextEdit(AParent) { vc::InstallAccessibleControls(); }
+TSuMemo::TSuMemo(QWidget *AParent) : QPlainTextEdit(AParent) { vc::InstallAccessibleControls(); }
 
-TMZTrackBar::TMZTrackBar(QWidget *AParent) : QSlider(Qt::Horizontal, AParent)
+TSuTrackBar::TSuTrackBar(QWidget *AParent) : QSlider(Qt::Horizontal, AParent)
 {
     vc::InstallAccessibleControls();
     setRange(0, 10);
     setPageStep(2);
 }
 
-QString TMZTrackBar::AccessibleValue()
+QString TSuTrackBar::AccessibleValue()
 {
     QString s = QString::number(value());
     if (OnGetAccessibleValue)
@@ -557,7 +557,7 @@ QString TMZTrackBar::AccessibleValue()
     return s;
 }
 
-TMZStdHotKey::TMZStdHotKey(QWidget *AParent) : QKeySequenceEdit(AParent)
+TSuStdHotKey::TSuStdHotKey(QWidget *AParent) : QKeySequenceEdit(AParent)
 {
     vc::InstallAccessibleControls();
     connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this] {
@@ -576,22 +576,22 @@ TMZStdHotKey::TMZStdHotKey(QWidget *AParent) : QKeySequenceEdit(AParent)
     });
 }
 
-QKeyCombination TMZStdHotKey::HotKey() const
+QKeyCombination TSuStdHotKey::HotKey() const
 {
     const QKeySequence seq = keySequence();
     return seq.isEmpty() ? QKeyCombination() : seq[0];
 }
 
-void TMZStdHotKey::SetHotKey(QKeyCombination AValue)
+void TSuStdHotKey::SetHotKey(QKeyCombination AValue)
 {
     setKeySequence(AValue.toCombined() == 0 ? QKeySequence() : QKeySequence(AValue));
 }
 
-QString TMZStdHotKey::Text() const { return keySequence().toString(QKeySequence::NativeText); }
+QString TSuStdHotKey::Text() const { return keySequence().toString(QKeySequence::NativeText); }
 
-TMZStaticText::TMZStaticText(QWidget *AParent) : TMZCustomStaticText(AParent) { vc::InstallAccessibleControls(); }
+TSuStaticText::TSuStaticText(QWidget *AParent) : TSuCustomStaticText(AParent) { vc::InstallAccessibleControls(); }
 
-void TMZStaticText::SetAccessibleDescription(const QString &AValue)
+void TSuStaticText::SetAccessibleDescription(const QString &AValue)
 {
     FAccessibleDescription = AValue;
     if (QAccessible::isActive()) {
@@ -600,9 +600,9 @@ void TMZStaticText::SetAccessibleDescription(const QString &AValue)
     }
 }
 
-TMZButtonAcc::TMZButtonAcc(QWidget *AParent) : TMZButtonAcc(QString(), AParent) {}
+TSuButtonAcc::TSuButtonAcc(QWidget *AParent) : TSuButtonAcc(QString(), AParent) {}
 
-TMZButtonAcc::TMZButtonAcc(const QString &ACaption, QWidget *AParent) : QPushButton(ACaption, AParent)
+TSuButtonAcc::TSuButtonAcc(const QString &ACaption, QWidget *AParent) : QPushButton(ACaption, AParent)
 {
     vc::InstallAccessibleControls();
     connect(this, &QPushButton::clicked, this, [this] {

@@ -1,6 +1,6 @@
 #pragma once
 // The suite's trees (playlists, the scheduler's event list, search results, log views).
-// TMZVirtualTree lets the user reorder rows by dragging them with the left mouse button
+// TSuVirtualTree lets the user reorder rows by dragging them with the left mouse button
 // without the drag-and-drop machinery: each step is reported to the owner, which moves
 // its items, and the tree scrolls by itself near its top and bottom edges. It never
 // scrolls sideways by itself. The four named classes let drop targets tell the trees apart.
@@ -13,11 +13,11 @@
 
 class QHeaderView;
 
-class TMZVirtualTree : public QTreeView
+class TSuVirtualTree : public QTreeView
 {
     Q_OBJECT
 public:
-    explicit TMZVirtualTree(QWidget *AParent = nullptr);
+    explicit TSuVirtualTree(QWidget *AParent = nullptr);
 
     bool InternalDrag() const { return FInternalDrag; }
     void SetInternalDrag(bool AValue) { FInternalDrag = AValue; }
@@ -36,13 +36,13 @@ public:
     void IntDragScrollStep(const QPoint &APos);
 
     // AllowDrag starts true; a handler may refuse.
-    std::function<void(TMZVirtualTree *Sender, bool &AllowDrag)> OnIntDragAllow;
+    std::function<void(TSuVirtualTree *Sender, bool &AllowDrag)> OnIntDragAllow;
     // The owner moves its item from Source so that it stands at Target.
-    std::function<void(TMZVirtualTree *Sender, const QModelIndex &Source, const QModelIndex &Target)> OnIntDragging;
-    std::function<void(TMZVirtualTree *Sender)> OnIntDragDone;
+    std::function<void(TSuVirtualTree *Sender, const QModelIndex &Source, const QModelIndex &Target)> OnIntDragging;
+    std::function<void(TSuVirtualTree *Sender)> OnIntDragDone;
     std::function<void(QObject *Sender)> OnIntDragEnd;
     // Reports a tree whose owner left out a drag handler ("Internal drag error 1"/"2").
-    std::function<void(TMZVirtualTree *Sender, const QString &AMessage)> OnIntDragError;
+    std::function<void(TSuVirtualTree *Sender, const QString &AMessage)> OnIntDragError;
 
 protected:
     void mousePressEvent(QMouseEvent *AEvent) override;
@@ -68,18 +68,18 @@ private:
     QPoint FDragPos;
 };
 
-class TVirtualTreePlaylist : public TMZVirtualTree
+class TVirtualTreePlaylist : public TSuVirtualTree
 {
     Q_OBJECT
 public:
-    using TMZVirtualTree::TMZVirtualTree;
+    using TSuVirtualTree::TSuVirtualTree;
 };
 
-class TVirtualTreeScheduler : public TMZVirtualTree
+class TVirtualTreeScheduler : public TSuVirtualTree
 {
     Q_OBJECT
 public:
-    using TMZVirtualTree::TMZVirtualTree;
+    using TSuVirtualTree::TSuVirtualTree;
 };
 
 class TVirtualTreeSearch : public QTreeView

@@ -1,6 +1,6 @@
-#include "audio/vl_dspmanager.h"
+#include "audio/vc_dspmanager.h"
 
-#include "audio/vl_plugins.h"
+#include "audio/vc_plugins.h"
 #include "core/settingbases.h"
 #include "core/sysutils.h"
 

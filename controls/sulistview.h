@@ -54,14 +54,14 @@ private:
     std::vector<std::unique_ptr<TVirtualItem>> FList;
 };
 
-class TMZListView;
+class TSuListView;
 
 // The model the view reads its rows through.
-class TMZListViewModel : public QAbstractTableModel
+class TSuListViewModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit TMZListViewModel(TMZListView *AView);
+    explicit TSuListViewModel(TSuListView *AView);
     int rowCount(const QModelIndex &AParent = {}) const override;
     int columnCount(const QModelIndex &AParent = {}) const override;
     QVariant data(const QModelIndex &AIndex, int ARole) const override;
@@ -77,12 +77,12 @@ public:
     void RowRemoved(int AIndex);
 
 private:
-    TMZListView *FView;
+    TSuListView *FView;
     int FCount = 0;
 };
 
 // Row colours an OnGetItemColors handler sets. It starts with the control's own colours.
-struct TMZItemColors
+struct TSuItemColors
 {
     TColor BackColor = clNone;  // clNone: the row has no background of its own
     TColor TextColor = clNone;  // clNone: the control's font colour
@@ -92,12 +92,12 @@ struct TMZItemColors
     bool StrikeOut = false;
 };
 
-class TMZListView : public QTreeView
+class TSuListView : public QTreeView
 {
     Q_OBJECT
 public:
-    explicit TMZListView(QWidget *AParent = nullptr);
-    ~TMZListView() override;
+    explicit TSuListView(QWidget *AParent = nullptr);
+    ~TSuListView() override;
 
     // ---- rows --------------------------------------------------------------------------
     TPVItemList _items;   // the rows; after changing it directly call UpdateItemCount
@@ -147,7 +147,7 @@ public:
     QList<int> SelectedRows() const;
     int SelectedIndex() const; // the first selected row, -1 for none
     void SelectRow(int AIndex, bool ASelected);
-    void Assign(const TMZListView &ASource);
+    void Assign(const TSuListView &ASource);
 
     // ---- painting ----------------------------------------------------------------------
     bool FullCustomDraw() const { return FFullCustomDraw; }
@@ -194,12 +194,12 @@ public:
     std::vector<std::unique_ptr<TVirtualItem>> DeleteSelectedItems(bool AKeepRows);
 
     // ---- events --------------------------------------------------------------------------
-    std::function<void(TMZListView *Sender, int Idx, TMZItemColors &AColors)> OnGetItemColors;
-    std::function<void(TMZListView *Sender, bool &DrawDefault, int SubItemIdx, const QString &SubItemText,
+    std::function<void(TSuListView *Sender, int Idx, TSuItemColors &AColors)> OnGetItemColors;
+    std::function<void(TSuListView *Sender, bool &DrawDefault, int SubItemIdx, const QString &SubItemText,
                        const QRect &ARect, QPainter &APainter)>
         OnMyDrawSubItem;
     // Owner drawing when FullCustomDraw is off.
-    std::function<void(TMZListView *Sender, QPainter &APainter, int Idx, const QRect &ARect, bool ASelected)>
+    std::function<void(TSuListView *Sender, QPainter &APainter, int Idx, const QRect &ARect, bool ASelected)>
         OnDrawItem;
     std::function<void(QObject *Sender, const QString *Item, QString &ATip)> OnInfoTip;
     std::function<void(QObject *Sender)> OnMyEndDrag;
@@ -208,24 +208,24 @@ public:
     std::function<void(QObject *Sender, int Idx, bool ASelected)> OnSelectItem;
     std::function<void(QObject *Sender)> OnDblClick;
     // Shell file drops are accepted exactly while a handler is assigned.
-    using TMZDropFileEvent = std::function<void(QObject *Sender, const QStringList &FL)>;
-    const TMZDropFileEvent &OnDropFiles() const { return FOnDropFiles; }
-    void SetOnDropFiles(TMZDropFileEvent AHandler);
+    using TSuDropFileEvent = std::function<void(QObject *Sender, const QStringList &FL)>;
+    const TSuDropFileEvent &OnDropFiles() const { return FOnDropFiles; }
+    void SetOnDropFiles(TSuDropFileEvent AHandler);
 
-    TMZListViewModel *Model() const { return FModel; }
+    TSuListViewModel *Model() const { return FModel; }
 
     // The list's own scroll timer while something is dragged over it.
     class TAutoScrollTimer : public QTimer
     {
     public:
-        explicit TAutoScrollTimer(TMZListView *AControl);
+        explicit TAutoScrollTimer(TSuListView *AControl);
         void Reset();
         // One tick with the pointer at APos (control co-ordinates).
         void Step(const QPoint &APos);
         int FScrollCount = 0;
 
     private:
-        TMZListView *FControl;
+        TSuListView *FControl;
     };
     TAutoScrollTimer *AutoScrollTimer() const { return FAutoScrollTimer; }
     // One line up (-1) or down (+1).
@@ -248,7 +248,7 @@ protected:
     void selectionChanged(const QItemSelection &ASelected, const QItemSelection &ADeselected) override;
 
 private:
-    friend class TMZListViewModel;
+    friend class TSuListViewModel;
     friend class TAutoScrollTimer;
     int ItemIndexAt(const QPoint &APos) const;
     void SetDragging(bool AValue);
@@ -259,7 +259,7 @@ private:
     bool ThemeActive() const { return FSelectionSystem; }
     bool HasLocalFiles(const class QMimeData *AData) const;
 
-    TMZListViewModel *FModel;
+    TSuListViewModel *FModel;
     QStringList FColumns;
     int FFirstColWidth = 0;
     bool OldDragMode = false; // Qt's own dragging before the first internal drag
@@ -270,7 +270,7 @@ private:
     bool FDragInside = false;
     int FTopIndex = 0;
     int FIntLockCnt = 0;
-    TMZDropFileEvent FOnDropFiles;
+    TSuDropFileEvent FOnDropFiles;
     bool FFullCustomDraw = false;
     int FHoverItemIdx = -1, FPrevHoverItemIdx = -1;
     bool FShowGroups = false;

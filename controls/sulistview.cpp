@@ -1,4 +1,4 @@
-#include "controls/mzlistview.h"
+#include "controls/sulistview.h"
 
 #include "controls/colortag.h"
 #include "controls/controlerrors.h"
@@ -78,16 +78,16 @@ void TPVItemList::SortList(const std::function<int(PVItem, PVItem)> &ACompare)
 
 // ---- model ---------------------------------------------------------------------------------------
 
-TMZListViewModel::TMZListViewModel(TMZListView *AView) : QAbstractTableModel(AView), FView(AView) {}
+TSuListViewModel::TSuListViewModel(TSuListView *AView) : QAbstractTableModel(AView), FView(AView) {}
 
-int TMZListViewModel::rowCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : FCount; }
+int TSuListViewModel::rowCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : FCount; }
 
-int TMZListViewModel::columnCount(const QModelIndex &AParent) const
+int TSuListViewModel::columnCount(const QModelIndex &AParent) const
 {
     return AParent.isValid() ? 0 : FView->ColumnCount();
 }
 
-QVariant TMZListViewModel::data(const QModelIndex &AIndex, int ARole) const
+QVariant TSuListViewModel::data(const QModelIndex &AIndex, int ARole) const
 {
     const int row = AIndex.row();
     if (!AIndex.isValid() || row >= FView->_items.Count())
@@ -105,26 +105,26 @@ QVariant TMZListViewModel::data(const QModelIndex &AIndex, int ARole) const
     return {};
 }
 
-QVariant TMZListViewModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
+QVariant TSuListViewModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
 {
     if (AOrientation == Qt::Horizontal && ARole == Qt::DisplayRole)
         return FView->ColumnCaption(ASection);
     return {};
 }
 
-Qt::ItemFlags TMZListViewModel::flags(const QModelIndex &AIndex) const
+Qt::ItemFlags TSuListViewModel::flags(const QModelIndex &AIndex) const
 {
     return AIndex.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-void TMZListViewModel::Reset()
+void TSuListViewModel::Reset()
 {
     beginResetModel();
     FCount = FView->_items.Count();
     endResetModel();
 }
 
-void TMZListViewModel::RowsChanged(int AFirst, int ALast)
+void TSuListViewModel::RowsChanged(int AFirst, int ALast)
 {
     if (FCount != FView->_items.Count()) {
         Reset();
@@ -137,9 +137,9 @@ void TMZListViewModel::RowsChanged(int AFirst, int ALast)
     emit dataChanged(index(AFirst, 0), index(ALast, columnCount() - 1));
 }
 
-void TMZListViewModel::ColumnsChanged() { Reset(); }
+void TSuListViewModel::ColumnsChanged() { Reset(); }
 
-void TMZListViewModel::RowInserted(int AIndex)
+void TSuListViewModel::RowInserted(int AIndex)
 {
     if (FCount + 1 != FView->_items.Count()) {
         Reset();
@@ -150,7 +150,7 @@ void TMZListViewModel::RowInserted(int AIndex)
     endInsertRows();
 }
 
-void TMZListViewModel::RowRemoved(int AIndex)
+void TSuListViewModel::RowRemoved(int AIndex)
 {
     if (FCount - 1 != FView->_items.Count()) {
         Reset();
@@ -165,10 +165,10 @@ void TMZListViewModel::RowRemoved(int AIndex)
 
 namespace {
 
-class TMZListViewDelegate : public QStyledItemDelegate
+class TSuListViewDelegate : public QStyledItemDelegate
 {
 public:
-    explicit TMZListViewDelegate(TMZListView *AView) : QStyledItemDelegate(AView), FView(AView) {}
+    explicit TSuListViewDelegate(TSuListView *AView) : QStyledItemDelegate(AView), FView(AView) {}
     QSize sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
     {
         QSize s = QStyledItemDelegate::sizeHint(AOption, AIndex);
@@ -178,18 +178,18 @@ public:
     }
 
 private:
-    TMZListView *FView;
+    TSuListView *FView;
 };
 
 } // namespace
 
 // ---- the view --------------------------------------------------------------------------------------
 
-TMZListView::TMZListView(QWidget *AParent) : QTreeView(AParent)
+TSuListView::TSuListView(QWidget *AParent) : QTreeView(AParent)
 {
-    FModel = new TMZListViewModel(this);
+    FModel = new TSuListViewModel(this);
     setModel(FModel);
-    setItemDelegate(new TMZListViewDelegate(this));
+    setItemDelegate(new TSuListViewDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -208,18 +208,18 @@ TMZListView::TMZListView(QWidget *AParent) : QTreeView(AParent)
     });
 }
 
-TMZListView::~TMZListView()
+TSuListView::~TSuListView()
 {
     ClearItems();
 }
 
-void TMZListView::ClearItems()
+void TSuListView::ClearItems()
 {
     F_drag = false;
     _items.FullClear();
 }
 
-void TMZListView::_insert(int AIndex, const TVirtualItem &V)
+void TSuListView::_insert(int AIndex, const TVirtualItem &V)
 {
     StopDrag();
     if (AIndex < 0)
@@ -230,13 +230,13 @@ void TMZListView::_insert(int AIndex, const TVirtualItem &V)
     FModel->RowInserted(AIndex);
 }
 
-void TMZListView::_delete(int AIndex)
+void TSuListView::_delete(int AIndex)
 {
     _items.Delete(AIndex);
     FModel->RowRemoved(AIndex);
 }
 
-void TMZListView::_ClearList()
+void TSuListView::_ClearList()
 {
     StopDrag();
     _items.FullClear();
@@ -244,9 +244,9 @@ void TMZListView::_ClearList()
     viewport()->update();
 }
 
-void TMZListView::UpdateItemCount() { FModel->RowsChanged(0, _items.Count() - 1); }
+void TSuListView::UpdateItemCount() { FModel->RowsChanged(0, _items.Count() - 1); }
 
-int TMZListView::AddColumn(const QString &ACaption, int AWidth)
+int TSuListView::AddColumn(const QString &ACaption, int AWidth)
 {
     FColumns << ACaption;
     FModel->ColumnsChanged();
@@ -254,23 +254,23 @@ int TMZListView::AddColumn(const QString &ACaption, int AWidth)
     return int(FColumns.size()) - 1;
 }
 
-void TMZListView::ClearColumns()
+void TSuListView::ClearColumns()
 {
     FColumns.clear();
     FModel->ColumnsChanged();
 }
 
-void TMZListView::SetDisableHeader(bool AValue) { header()->setHidden(AValue); }
+void TSuListView::SetDisableHeader(bool AValue) { header()->setHidden(AValue); }
 
 // ---- groups and sorting -----------------------------------------------------------------------
 
-void TMZListView::SetShowGroups(bool AValue)
+void TSuListView::SetShowGroups(bool AValue)
 {
     FShowGroups = AValue;
     viewport()->update();
 }
 
-void TMZListView::CustomSort(const std::function<int(PVItem, PVItem)> &ACompare)
+void TSuListView::CustomSort(const std::function<int(PVItem, PVItem)> &ACompare)
 {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -288,7 +288,7 @@ void TMZListView::CustomSort(const std::function<int(PVItem, PVItem)> &ACompare)
     FModel->RowsChanged(0, _items.Count() - 1);
 }
 
-void TMZListView::ReinitGroups()
+void TSuListView::ReinitGroups()
 {
     FGroupList.clear();
     for (int i = 0; i < _items.Count(); ++i) {
@@ -305,7 +305,7 @@ void TMZListView::ReinitGroups()
     CustomSort([](PVItem a, PVItem b) { return a->ItemID < b->ItemID ? -1 : (a->ItemID > b->ItemID ? 1 : 0); });
 }
 
-void TMZListView::UpdateGroupNames()
+void TSuListView::UpdateGroupNames()
 {
     QString current;
     for (int i = 0; i < _items.Count(); ++i) {
@@ -319,13 +319,13 @@ void TMZListView::UpdateGroupNames()
 
 // ---- view -------------------------------------------------------------------------------------
 
-int TMZListView::TopIndex() const { return verticalScrollBar()->value(); }
+int TSuListView::TopIndex() const { return verticalScrollBar()->value(); }
 
-void TMZListView::ScrollTopTo(int ARow) { verticalScrollBar()->setValue(std::max(0, ARow)); }
+void TSuListView::ScrollTopTo(int ARow) { verticalScrollBar()->setValue(std::max(0, ARow)); }
 
-void TMZListView::ScrollLines(int ALines) { verticalScrollBar()->setValue(verticalScrollBar()->value() + ALines); }
+void TSuListView::ScrollLines(int ALines) { verticalScrollBar()->setValue(verticalScrollBar()->value() + ALines); }
 
-void TMZListView::ScrollToItem(int AIndex)
+void TSuListView::ScrollToItem(int AIndex)
 {
     if (F_drag || I_H <= 0)
         return;
@@ -336,7 +336,7 @@ void TMZListView::ScrollToItem(int AIndex)
     setUpdatesEnabled(true);
 }
 
-void TMZListView::GetVisibleItemIndexes(int &S, int &E) const
+void TSuListView::GetVisibleItemIndexes(int &S, int &E) const
 {
     const int at = ItemIndexAt(QPoint(10, 50));
     S = at >= 0 ? at - 5 : 0;
@@ -348,9 +348,9 @@ void TMZListView::GetVisibleItemIndexes(int &S, int &E) const
         E = -1;
 }
 
-void TMZListView::SaveScrollPos() { FTopIndex = TopIndex(); }
+void TSuListView::SaveScrollPos() { FTopIndex = TopIndex(); }
 
-void TMZListView::RestoreScrollPos()
+void TSuListView::RestoreScrollPos()
 {
     if (FTopIndex < 0)
         return;
@@ -358,23 +358,23 @@ void TMZListView::RestoreScrollPos()
     ScrollLines(FTopIndex);
 }
 
-void TMZListView::Lock()
+void TSuListView::Lock()
 {
     if (FIntLockCnt++ == 0)
         setUpdatesEnabled(false);
 }
 
-void TMZListView::Unlock()
+void TSuListView::Unlock()
 {
     if (FIntLockCnt > 0 && --FIntLockCnt == 0)
         setUpdatesEnabled(true);
 }
 
-void TMZListView::SetDragging(bool AValue) { F_drag = AValue; }
+void TSuListView::SetDragging(bool AValue) { F_drag = AValue; }
 
-void TMZListView::StopDrag() { SetDragging(false); }
+void TSuListView::StopDrag() { SetDragging(false); }
 
-void TMZListView::UpdateLineHeight()
+void TSuListView::UpdateLineHeight()
 {
     if (_items.Count() == 0 || ColumnCount() == 0)
         return;
@@ -383,7 +383,7 @@ void TMZListView::UpdateLineHeight()
         I_H = r.height();
 }
 
-QList<int> TMZListView::SelectedRows() const
+QList<int> TSuListView::SelectedRows() const
 {
     QList<int> rows;
     if (!selectionModel())
@@ -394,13 +394,13 @@ QList<int> TMZListView::SelectedRows() const
     return rows;
 }
 
-int TMZListView::SelectedIndex() const
+int TSuListView::SelectedIndex() const
 {
     const QList<int> rows = SelectedRows();
     return rows.isEmpty() ? -1 : rows.first();
 }
 
-void TMZListView::SelectRow(int AIndex, bool ASelected)
+void TSuListView::SelectRow(int AIndex, bool ASelected)
 {
     if (AIndex < 0 || AIndex >= _items.Count() || ColumnCount() == 0)
         return;
@@ -409,7 +409,7 @@ void TMZListView::SelectRow(int AIndex, bool ASelected)
                                                            QItemSelectionModel::Rows);
 }
 
-void TMZListView::SelectAll()
+void TSuListView::SelectAll()
 {
     if (!hasFocus())
         return;
@@ -422,7 +422,7 @@ void TMZListView::SelectAll()
         OnSelectItem(this, -1, true);
 }
 
-void TMZListView::selectionChanged(const QItemSelection &ASelected, const QItemSelection &ADeselected)
+void TSuListView::selectionChanged(const QItemSelection &ASelected, const QItemSelection &ADeselected)
 {
     QTreeView::selectionChanged(ASelected, ADeselected);
     if (FChangeSuspended)
@@ -439,7 +439,7 @@ void TMZListView::selectionChanged(const QItemSelection &ASelected, const QItemS
     }
 }
 
-void TMZListView::Assign(const TMZListView &ASource)
+void TSuListView::Assign(const TSuListView &ASource)
 {
     setAutoFillBackground(true);
     setGeometry(x(), ASource.y(), ASource.width(), ASource.height());
@@ -480,57 +480,57 @@ void TMZListView::Assign(const TMZListView &ASource)
 
 // ---- painting ----------------------------------------------------------------------------------
 
-void TMZListView::SetFullCustomDraw(bool AValue)
+void TSuListView::SetFullCustomDraw(bool AValue)
 {
     FFullCustomDraw = AValue;
     viewport()->update();
 }
 
-void TMZListView::SetCustomGridLines(bool AValue)
+void TSuListView::SetCustomGridLines(bool AValue)
 {
     FCustomGridLines = AValue;
     viewport()->update();
 }
 
-void TMZListView::SetCustomGridHorizontalOnly(bool AValue)
+void TSuListView::SetCustomGridHorizontalOnly(bool AValue)
 {
     FCustomGridHorizontalOnly = AValue;
     viewport()->update();
 }
 
-void TMZListView::SetColorGridCustom(TColor AValue)
+void TSuListView::SetColorGridCustom(TColor AValue)
 {
     FColorGridCustom = AValue;
     viewport()->update();
 }
 
-void TMZListView::SetSelectionColor(TColor AValue)
+void TSuListView::SetSelectionColor(TColor AValue)
 {
     FSelectionColor = AValue;
     viewport()->update();
 }
 
-void TMZListView::SetSelectionSystem(bool AValue)
+void TSuListView::SetSelectionSystem(bool AValue)
 {
     FSelectionSystem = AValue;
     viewport()->update();
 }
 
-void TMZListView::SetLargeImages(const QList<QIcon> &AImages, const QSize &ASize)
+void TSuListView::SetLargeImages(const QList<QIcon> &AImages, const QSize &ASize)
 {
     FLargeImages = AImages;
     FLargeImageSize = ASize;
     viewport()->update();
 }
 
-QString TMZListView::GroupHeaderText(const QString &AGroupName, TColor &AColor)
+QString TSuListView::GroupHeaderText(const QString &AGroupName, TColor &AColor)
 {
     QString text = AGroupName;
     AColor = ExtractColorTag(text);
     return text;
 }
 
-QList<QRect> TMZListView::CellTextRects(const QRect &ARow, int *ALead) const
+QList<QRect> TSuListView::CellTextRects(const QRect &ARow, int *ALead) const
 {
     QList<QRect> rects(ColumnCount());
     int before = 0;
@@ -553,11 +553,11 @@ QList<QRect> TMZListView::CellTextRects(const QRect &ARow, int *ALead) const
     return rects;
 }
 
-void TMZListView::drawRow(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
+void TSuListView::drawRow(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
 {
     const int row = AIndex.row();
     const bool selected = selectionModel() && selectionModel()->isRowSelected(row, QModelIndex());
-    auto *self = const_cast<TMZListView *>(this);
+    auto *self = const_cast<TSuListView *>(this);
     if (FFullCustomDraw)
         self->MyDrawItem(*APainter, row, selected, false);
     else if (OnDrawItem)
@@ -566,14 +566,14 @@ void TMZListView::drawRow(QPainter *APainter, const QStyleOptionViewItem &AOptio
         QTreeView::drawRow(APainter, AOption, AIndex);
 }
 
-void TMZListView::MyDrawItem(QPainter &APainter, int AIndex, bool ASelected, bool AHover)
+void TSuListView::MyDrawItem(QPainter &APainter, int AIndex, bool ASelected, bool AHover)
 {
     if (AIndex < 0 || AIndex >= _items.Count() || ColumnCount() == 0)
         return;
     const TVirtualItem &it = *_items.Get(AIndex);
 
     // 1. Row colours.
-    TMZItemColors colors;
+    TSuItemColors colors;
     if (OnGetItemColors) {
         colors.BackColor = vc::QColorToTColor(palette().color(QPalette::Base));
         colors.TextColor = vc::QColorToTColor(palette().color(QPalette::Text));
@@ -707,7 +707,7 @@ void TMZListView::MyDrawItem(QPainter &APainter, int AIndex, bool ASelected, boo
 
 // ---- hints ------------------------------------------------------------------------------------
 
-bool TMZListView::CellHint(const QPoint &APos, QString &AHint, QRect *ARect)
+bool TSuListView::CellHint(const QPoint &APos, QString &AHint, QRect *ARect)
 {
     const QModelIndex ix = indexAt(APos);
     if (!ix.isValid() || ix.row() >= _items.Count())
@@ -731,7 +731,7 @@ bool TMZListView::CellHint(const QPoint &APos, QString &AHint, QRect *ARect)
     return true;
 }
 
-bool TMZListView::viewportEvent(QEvent *AEvent)
+bool TSuListView::viewportEvent(QEvent *AEvent)
 {
     if (AEvent->type() == QEvent::ToolTip) {
         auto *he = static_cast<QHelpEvent *>(AEvent);
@@ -752,13 +752,13 @@ bool TMZListView::viewportEvent(QEvent *AEvent)
 
 // ---- mouse and keyboard -----------------------------------------------------------------------
 
-int TMZListView::ItemIndexAt(const QPoint &APos) const
+int TSuListView::ItemIndexAt(const QPoint &APos) const
 {
     const QModelIndex ix = indexAt(APos);
     return ix.isValid() ? ix.row() : -1;
 }
 
-void TMZListView::SetHoverItem(int AIndex)
+void TSuListView::SetHoverItem(int AIndex)
 {
     if (AIndex == FHoverItemIdx)
         return;
@@ -768,7 +768,7 @@ void TMZListView::SetHoverItem(int AIndex)
     RepaintRow(FHoverItemIdx);
 }
 
-void TMZListView::RepaintRow(int AIndex)
+void TSuListView::RepaintRow(int AIndex)
 {
     if (AIndex < 0 || AIndex >= _items.Count() || ColumnCount() == 0)
         return;
@@ -776,7 +776,7 @@ void TMZListView::RepaintRow(int AIndex)
     viewport()->update(QRect(0, r.top(), viewport()->width(), r.height()));
 }
 
-void TMZListView::mousePressEvent(QMouseEvent *AEvent)
+void TSuListView::mousePressEvent(QMouseEvent *AEvent)
 {
     if (FDragInside && AEvent->button() == Qt::LeftButton) {
         WasDragged = false;
@@ -800,7 +800,7 @@ void TMZListView::mousePressEvent(QMouseEvent *AEvent)
     QTreeView::mousePressEvent(AEvent);
 }
 
-void TMZListView::mouseDoubleClickEvent(QMouseEvent *AEvent)
+void TSuListView::mouseDoubleClickEvent(QMouseEvent *AEvent)
 {
     // The second press of a double click never starts or feeds an internal drag.
     if (!FDragInside)
@@ -809,7 +809,7 @@ void TMZListView::mouseDoubleClickEvent(QMouseEvent *AEvent)
         OnDblClick(this);
 }
 
-void TMZListView::mouseMoveEvent(QMouseEvent *AEvent)
+void TSuListView::mouseMoveEvent(QMouseEvent *AEvent)
 {
     QPoint pt = AEvent->position().toPoint();
     pt.setY(std::clamp(pt.y(), 1, std::max(1, viewport()->height() - 2)));
@@ -823,7 +823,7 @@ void TMZListView::mouseMoveEvent(QMouseEvent *AEvent)
     }
 }
 
-void TMZListView::mouseReleaseEvent(QMouseEvent *AEvent)
+void TSuListView::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     if (OldDragModeSet)
         setDragEnabled(OldDragMode);
@@ -838,7 +838,7 @@ void TMZListView::mouseReleaseEvent(QMouseEvent *AEvent)
     QTreeView::mouseReleaseEvent(AEvent);
 }
 
-std::vector<std::unique_ptr<TVirtualItem>> TMZListView::DeleteSelectedItems(bool AKeepRows)
+std::vector<std::unique_ptr<TVirtualItem>> TSuListView::DeleteSelectedItems(bool AKeepRows)
 {
     const QList<int> rows = SelectedRows();
     std::vector<std::unique_ptr<TVirtualItem>> taken;
@@ -854,7 +854,7 @@ std::vector<std::unique_ptr<TVirtualItem>> TMZListView::DeleteSelectedItems(bool
     return taken;
 }
 
-bool TMZListView::MoveSelectedTo(int ATarget)
+bool TSuListView::MoveSelectedTo(int ATarget)
 {
     const QList<int> sel = SelectedRows();
     if (sel.isEmpty() || ATarget < 0)
@@ -901,7 +901,7 @@ bool TMZListView::MoveSelectedTo(int ATarget)
     return true;
 }
 
-void TMZListView::keyPressEvent(QKeyEvent *AEvent)
+void TSuListView::keyPressEvent(QKeyEvent *AEvent)
 {
     const Qt::KeyboardModifiers mods =
         AEvent->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -927,13 +927,13 @@ void TMZListView::keyPressEvent(QKeyEvent *AEvent)
     QTreeView::keyPressEvent(AEvent);
 }
 
-void TMZListView::leaveEvent(QEvent *AEvent)
+void TSuListView::leaveEvent(QEvent *AEvent)
 {
     QTreeView::leaveEvent(AEvent);
     SetHoverItem(-1);
 }
 
-bool TMZListView::eventFilter(QObject *AWatched, QEvent *AEvent)
+bool TSuListView::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == header()->viewport()) {
         if (AEvent->type() == QEvent::MouseButtonPress)
@@ -950,13 +950,13 @@ bool TMZListView::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 // ---- drag and drop ------------------------------------------------------------------------------
 
-void TMZListView::SetOnDropFiles(TMZDropFileEvent AHandler)
+void TSuListView::SetOnDropFiles(TSuDropFileEvent AHandler)
 {
     FOnDropFiles = std::move(AHandler);
     setAcceptDrops(bool(FOnDropFiles));
 }
 
-bool TMZListView::HasLocalFiles(const QMimeData *AData) const
+bool TSuListView::HasLocalFiles(const QMimeData *AData) const
 {
     if (!AData || !AData->hasUrls())
         return false;
@@ -966,7 +966,7 @@ bool TMZListView::HasLocalFiles(const QMimeData *AData) const
     return false;
 }
 
-void TMZListView::dragEnterEvent(QDragEnterEvent *AEvent)
+void TSuListView::dragEnterEvent(QDragEnterEvent *AEvent)
 {
     FDragOver = true;
     if (!FAutoScrollTimer)
@@ -979,7 +979,7 @@ void TMZListView::dragEnterEvent(QDragEnterEvent *AEvent)
     QTreeView::dragEnterEvent(AEvent);
 }
 
-void TMZListView::dragMoveEvent(QDragMoveEvent *AEvent)
+void TSuListView::dragMoveEvent(QDragMoveEvent *AEvent)
 {
     FDragOver = true;
     if (!FAutoScrollTimer)
@@ -992,13 +992,13 @@ void TMZListView::dragMoveEvent(QDragMoveEvent *AEvent)
     QTreeView::dragMoveEvent(AEvent);
 }
 
-void TMZListView::dragLeaveEvent(QDragLeaveEvent *AEvent)
+void TSuListView::dragLeaveEvent(QDragLeaveEvent *AEvent)
 {
     FDragOver = false;
     QTreeView::dragLeaveEvent(AEvent);
 }
 
-void TMZListView::dropEvent(QDropEvent *AEvent)
+void TSuListView::dropEvent(QDropEvent *AEvent)
 {
     FDragOver = false;
     if (FOnDropFiles && HasLocalFiles(AEvent->mimeData())) {
@@ -1008,14 +1008,14 @@ void TMZListView::dropEvent(QDropEvent *AEvent)
                 files << u.toLocalFile();
         AEvent->setDropAction(Qt::CopyAction);
         AEvent->accept();
-        const TMZDropFileEvent handler = FOnDropFiles;
+        const TSuDropFileEvent handler = FOnDropFiles;
         handler(this, files);
         return;
     }
     QTreeView::dropEvent(AEvent);
 }
 
-TMZListView::TAutoScrollTimer::TAutoScrollTimer(TMZListView *AControl) : QTimer(AControl), FControl(AControl)
+TSuListView::TAutoScrollTimer::TAutoScrollTimer(TSuListView *AControl) : QTimer(AControl), FControl(AControl)
 {
     setInterval(200);
     connect(this, &QTimer::timeout, this, [this] {
@@ -1030,13 +1030,13 @@ TMZListView::TAutoScrollTimer::TAutoScrollTimer(TMZListView *AControl) : QTimer(
     start();
 }
 
-void TMZListView::TAutoScrollTimer::Reset()
+void TSuListView::TAutoScrollTimer::Reset()
 {
     FScrollCount = 0;
     setInterval(200);
 }
 
-void TMZListView::TAutoScrollTimer::Step(const QPoint &APos)
+void TSuListView::TAutoScrollTimer::Step(const QPoint &APos)
 {
     if (APos.x() < 0 || APos.x() > FControl->width())
         return;

@@ -1,4 +1,4 @@
-#include "core/mzthread.h"
+#include "core/suthread.h"
 
 #include "platform/winapi/oserror.h"
 #include "platform/winapi/thread.h"
@@ -272,19 +272,19 @@ void TThreadEx::FatalExceptionRaised()
         OnUnhandledException(this, std::current_exception());
 }
 
-// ---------------------------------------------------------------- TMZThread
+// ---------------------------------------------------------------- TSuThread
 
-TMZThread::TMZThread() : TThreadEx(false), FWasCreatedSuspended(false)
+TSuThread::TSuThread() : TThreadEx(false), FWasCreatedSuspended(false)
 {
     AutoHandleException = true;
 }
 
-TMZThread::TMZThread(bool CreateSuspended) : TThreadEx(CreateSuspended), FWasCreatedSuspended(CreateSuspended)
+TSuThread::TSuThread(bool CreateSuspended) : TThreadEx(CreateSuspended), FWasCreatedSuspended(CreateSuspended)
 {
     AutoHandleException = true;
 }
 
-void TMZThread::Start()
+void TSuThread::Start()
 {
     try {
         TThread::Start();
@@ -297,7 +297,7 @@ void TMZThread::Start()
     }
 }
 
-TThread *TMZThread::CreateAnonymousThread(std::function<void()> ThreadProc, const QString &AName,
+TThread *TSuThread::CreateAnonymousThread(std::function<void()> ThreadProc, const QString &AName,
                                           bool AELEnabled)
 {
     Q_UNUSED(AName);
@@ -308,7 +308,7 @@ TThread *TMZThread::CreateAnonymousThread(std::function<void()> ThreadProc, cons
 // ---------------------------------------------------------------- terminator
 
 TThreadTerminator::TThreadTerminator(TThread *AThread)
-    : TMZThread(true), FThread(AThread), FFreesItself(AThread && AThread->FreeOnTerminate()),
+    : TSuThread(true), FThread(AThread), FFreesItself(AThread && AThread->FreeOnTerminate()),
       FWasStarted(AThread && AThread->Started()), FThreadDone(AThread ? AThread->WaitHandle() : nullptr)
 {
     SetFreeOnTerminate(true);

@@ -7,11 +7,11 @@
 #include <QWidget>
 #include <functional>
 
-class TMZTrack : public QWidget
+class TSuTrack : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TMZTrack(QWidget *AParent = nullptr);
+    explicit TSuTrack(QWidget *AParent = nullptr);
 
     int Position() const { return FPos; }
     // Clamped to 0 .. 999; OnPosChange fires when the position changes.

@@ -1,4 +1,4 @@
-#include "core/mzthreadutils.h"
+#include "core/suthreadutils.h"
 
 #include "platform/winapi/shell.h"
 #include "platform/winapi/thread.h"
@@ -22,7 +22,7 @@
 // ---------------------------------------------------------------- recycle bin
 
 TDeleteFileToRecycleBinThrd::TDeleteFileToRecycleBinThrd(const QString &AFileName)
-    : TMZThread(true), FFileName(AFileName)
+    : TSuThread(true), FFileName(AFileName)
 {
 }
 
@@ -118,7 +118,7 @@ EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE esFlags)
 
 // ---------------------------------------------------------------- keep-awake thread
 
-TNoSleepThread::TNoSleepThread(int APeriodSec) : TMZThread(true), FPeriodSec(APeriodSec)
+TNoSleepThread::TNoSleepThread(int APeriodSec) : TSuThread(true), FPeriodSec(APeriodSec)
 {
 }
 

@@ -1,6 +1,6 @@
 // Track tag lists: the list file, the filters, ordering, chip layout and dialog sizes.
 #include "core/formatting.h"
-#include "data/tags_vltags.h"
+#include "data/tags_vctags.h"
 #include "data/tests/tags_testsupport.h"
 
 #include <QFile>
@@ -16,7 +16,7 @@ QString Tabs(const QStringList &ATags)
     return ATags.join('\t');
 }
 
-TEST(VLTags, Filters)
+TEST(VcTags, Filters)
 {
     struct
     {
@@ -34,36 +34,36 @@ TEST(VLTags, Filters)
         {{"café"}, Tabs({"cafe"}), false, false, true},                  // accents count
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(TVLTags::ContainsAllTags(c.search, c.track), c.all) << c.track.toStdString();
-        EXPECT_EQ(TVLTags::ContainsAnyTags(c.search, c.track), c.any) << c.track.toStdString();
-        EXPECT_EQ(TVLTags::ContainsNoneOfTags(c.search, c.track), c.none) << c.track.toStdString();
+        EXPECT_EQ(TVcTags::ContainsAllTags(c.search, c.track), c.all) << c.track.toStdString();
+        EXPECT_EQ(TVcTags::ContainsAnyTags(c.search, c.track), c.any) << c.track.toStdString();
+        EXPECT_EQ(TVcTags::ContainsNoneOfTags(c.search, c.track), c.none) << c.track.toStdString();
     }
-    EXPECT_TRUE(TVLTags::ContainsNoneOfTags({"x"}, "   ")); // spaces only: none, whatever the search
+    EXPECT_TRUE(TVcTags::ContainsNoneOfTags({"x"}, "   ")); // spaces only: none, whatever the search
 }
 
-TEST(VLTags, SortByTheMasterList)
+TEST(VcTags, SortByTheMasterList)
 {
     QStringList tags{"zeta", "Alpha", "polka", "ALPHA"};
-    TVLTags::SortTagsStringList(tags, QStringList{"alpha", "beta", "zeta"});
+    TVcTags::SortTagsStringList(tags, QStringList{"alpha", "beta", "zeta"});
     EXPECT_EQ(tags, QStringList({"alpha", "zeta"}));
 }
 
-TEST(VLTags, FontColour)
+TEST(VcTags, FontColour)
 {
-    EXPECT_EQ(TVLTags::GetTrackTagFontColor(vc::RGBToColor(150, 150, 149)), 0xFFFFFFu); // 149.93
-    EXPECT_EQ(TVLTags::GetTrackTagFontColor(vc::RGBToColor(150, 150, 150)), 0u);        // 150
-    EXPECT_EQ(TVLTags::GetTrackTagFontColor(0xFFFFFF), 0u);
-    EXPECT_EQ(TVLTags::GetTrackTagFontColor(0), 0xFFFFFFu);
+    EXPECT_EQ(TVcTags::GetTrackTagFontColor(vc::RGBToColor(150, 150, 149)), 0xFFFFFFu); // 149.93
+    EXPECT_EQ(TVcTags::GetTrackTagFontColor(vc::RGBToColor(150, 150, 150)), 0u);        // 150
+    EXPECT_EQ(TVcTags::GetTrackTagFontColor(0xFFFFFF), 0u);
+    EXPECT_EQ(TVcTags::GetTrackTagFontColor(0), 0xFFFFFFu);
 }
 
-class VLTagsFile : public ::testing::Test
+class VcTagsFile : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
     QString FN() const { return dir.filePath("tagslist.lst"); }
 };
 
-TEST_F(VLTagsFile, EncodingsSectionsAndColours)
+TEST_F(VcTagsFile, EncodingsSectionsAndColours)
 {
     const QString text = QStringLiteral("[Énergie]\r\nColor=255\r\n[slow]\r\n\r\n[Rock]\r\nColor=16711680\r\n"
                                         "[ROCK]\r\nColor=1\r\n[bad]\r\nColor=red\r\n");
@@ -73,7 +73,7 @@ TEST_F(VLTagsFile, EncodingsSectionsAndColours)
                                 QByteArray(be.encode(text)), vc::StringToAnsi(text)};
     for (const QByteArray &bytes : files) {
         ASSERT_TRUE(vctest::writeFile(FN(), bytes));
-        const TVLTrackTags tags = TVLTags::LoadVLTrackTags(FN());
+        const TVcTrackTags tags = TVcTags::LoadVcTrackTags(FN());
         ASSERT_EQ(tags.size(), 4) << bytes.left(4).toHex().toStdString();
         EXPECT_EQ(tags[0].Name, QStringLiteral("Énergie"));
         EXPECT_EQ(tags[0].Color, 255u);
@@ -83,27 +83,27 @@ TEST_F(VLTagsFile, EncodingsSectionsAndColours)
         EXPECT_EQ(tags[2].Color, 16711680u);
         EXPECT_EQ(tags[3].Color, 0xFFFFFFu);
     }
-    auto colors = TVLTags::GetTagColors(FN());
+    auto colors = TVcTags::GetTagColors(FN());
     TColor c = 0;
     ASSERT_TRUE(colors->TryGetValue("rOCK", c));
     EXPECT_EQ(c, 16711680u);
     EXPECT_FALSE(colors->Contains("jazz"));
 }
 
-TEST_F(VLTagsFile, MissingAndUnreadableFiles)
+TEST_F(VcTagsFile, MissingAndUnreadableFiles)
 {
     tagtest::TCaughtBoxes boxes;
-    EXPECT_TRUE(TVLTags::LoadVLTrackTags(FN()).isEmpty());
+    EXPECT_TRUE(TVcTags::LoadVcTrackTags(FN()).isEmpty());
     EXPECT_TRUE(boxes.Boxes().isEmpty()); // a missing file is no error
     QDir().mkpath(FN());                    // exists, cannot be read as a file
-    EXPECT_TRUE(TVLTags::LoadVLTrackTags(FN()).isEmpty());
+    EXPECT_TRUE(TVcTags::LoadVcTrackTags(FN()).isEmpty());
     ASSERT_EQ(boxes.Boxes().size(), 1);
     EXPECT_TRUE(boxes.Boxes()[0].startsWith("Error: Unable to load list of tags: "));
 }
 
-TEST(VLTagsCell, ChipLayout)
+TEST(VcTagsCell, ChipLayout)
 {
-    const TVLTrackTags master = {{"alpha", 0x000000}, {"beta", vc::RGBToColor(200, 200, 200)}, {"gamma", 0xFFFFFF}};
+    const TVcTrackTags master = {{"alpha", 0x000000}, {"beta", vc::RGBToColor(200, 200, 200)}, {"gamma", 0xFFFFFF}};
     auto width = [](const QString &S) { return int(S.size()) * 10; };
     // " alpha " is 70 wide, " beta " 60: gap 4, the first at 4.
     vc::TTagChipLayout l = vc::LayoutTagsCell(Tabs({"beta", "alpha", "unknown"}), master, 200, 20, 4, 1, width, 12);
@@ -129,7 +129,7 @@ TEST(VLTagsCell, ChipLayout)
     EXPECT_EQ(l.EllipsisX, 1);
 }
 
-TEST(VLTagsForms, DialogSizesInTheWindowPositionFile)
+TEST(VcTagsForms, DialogSizesInTheWindowPositionFile)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath("windowpos.ini");
@@ -145,9 +145,9 @@ TEST(VLTagsForms, DialogSizesInTheWindowPositionFile)
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
     // Nothing happens while no file is set.
-    TVLTags::SetFormPosFile({});
-    TVLTags::WriteFormPos(nullptr, "Tags.Add");
-    EXPECT_TRUE(TVLTags::FormPosFile().isEmpty());
+    TVcTags::SetFormPosFile({});
+    TVcTags::WriteFormPos(nullptr, "Tags.Add");
+    EXPECT_TRUE(TVcTags::FormPosFile().isEmpty());
 }
 
 int GCalled = 0;
@@ -156,14 +156,14 @@ void InitForm(QWidget *)
     ++GCalled;
 }
 
-TEST(VLTagsForms, InitCallback)
+TEST(VcTagsForms, InitCallback)
 {
-    TVLTags::CallInitFormCallback(nullptr);
+    TVcTags::CallInitFormCallback(nullptr);
     EXPECT_EQ(GCalled, 0);
-    TVLTags::SetInitFormCallback(&InitForm);
-    TVLTags::CallInitFormCallback(nullptr);
+    TVcTags::SetInitFormCallback(&InitForm);
+    TVcTags::CallInitFormCallback(nullptr);
     EXPECT_EQ(GCalled, 1);
-    TVLTags::SetInitFormCallback(nullptr);
+    TVcTags::SetInitFormCallback(nullptr);
 }
 
 } // namespace

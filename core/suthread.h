@@ -3,12 +3,12 @@
 //
 // TThread is a small thread class in the style the suite's code expects: override
 // Execute(), check Terminated() in loops, Start() a thread made suspended, WaitFor() it
-// and delete it, or let it free itself (SetFreeOnTerminate). TMZThread adds the crash
+// and delete it, or let it free itself (SetFreeOnTerminate). TSuThread adds the crash
 // opt-in flag and a start failure that tells the thread's state.
 //
-//   class TWorker : public TMZThread {
+//   class TWorker : public TSuThread {
 //   public:
-//       TWorker() : TMZThread(true) {}
+//       TWorker() : TSuThread(true) {}
 //       ~TWorker() override { TerminateAndWait(); }   // before our members go
 //   protected:
 //       void Execute() override { SetThreadName("Worker"); while (!Terminated()) ...; }
@@ -179,13 +179,13 @@ protected:
     void FatalExceptionRaised() override;
 };
 
-class TMZThread : public TThreadEx
+class TSuThread : public TThreadEx
 {
 public:
     // A thread that starts as soon as it is built (make it with TThread::Create<T>).
-    TMZThread();
+    TSuThread();
     // With CreateSuspended the owner sets it up and calls Start.
-    explicit TMZThread(bool CreateSuspended);
+    explicit TSuThread(bool CreateSuspended);
 
     // Starts the thread. A failure raises EThread "Thread start failed (F=%d Ex=%d LE=%d
     // H=%d SP=%d ST=%d)" with the thread's finished flag, external flag, the OS's last
@@ -203,7 +203,7 @@ private:
 
 // Frees a thread it was given: terminates it, waits for it to end and deletes it (or,
 // for a thread that frees itself, only waits). Made suspended; frees itself when done.
-class TThreadTerminator : public TMZThread
+class TThreadTerminator : public TSuThread
 {
 public:
     explicit TThreadTerminator(TThread *AThread);

@@ -1,4 +1,4 @@
-#include "data/tags_vltags.h"
+#include "data/tags_vctags.h"
 
 #include "core/formatting.h"
 #include "core/sysutils.h"
@@ -106,9 +106,9 @@ bool TTagColorDictionary::TryGetValue(const QString &AName, TColor &AColor) cons
     return true;
 }
 
-TVLTrackTags TVLTags::LoadVLTrackTags(const QString &FN)
+TVcTrackTags TVcTags::LoadVcTrackTags(const QString &FN)
 {
-    TVLTrackTags out;
+    TVcTrackTags out;
     if (!QFileInfo::exists(FN))
         return out;
     QFile f(FN);
@@ -119,7 +119,7 @@ TVLTrackTags TVLTags::LoadVLTrackTags(const QString &FN)
     }
     for (const TIniSection &s : ParseIni(vc::DecodeTextWithBOM(bytes))) {
         int64_t color = 0xFFFFFF;
-        TVLTrackTag tag;
+        TVcTrackTag tag;
         tag.Name = s.Name;
         tag.Color = IniInt(s, QStringLiteral("Color"), color) ? TColor(color) : TColor(0xFFFFFF);
         out.append(tag);
@@ -127,21 +127,21 @@ TVLTrackTags TVLTags::LoadVLTrackTags(const QString &FN)
     return out;
 }
 
-std::unique_ptr<TTagColorDictionary> TVLTags::GetTagColors(const QString &FN)
+std::unique_ptr<TTagColorDictionary> TVcTags::GetTagColors(const QString &FN)
 {
     auto d = std::make_unique<TTagColorDictionary>();
-    for (const TVLTrackTag &t : LoadVLTrackTags(FN))
+    for (const TVcTrackTag &t : LoadVcTrackTags(FN))
         if (!d->Contains(t.Name))
             d->Add(t.Name, t.Color);
     return d;
 }
 
-TColor TVLTags::GetTrackTagFontColor(TColor ABackColor)
+TColor TVcTags::GetTrackTagFontColor(TColor ABackColor)
 {
     return ColorLuminance(ABackColor) < 150 ? TColor(0xFFFFFF) : TColor(0);
 }
 
-bool TVLTags::ContainsAllTags(const QStringList &ASearch, const QString &ATrack)
+bool TVcTags::ContainsAllTags(const QStringList &ASearch, const QString &ATrack)
 {
     if (ASearch.isEmpty())
         return true;
@@ -152,7 +152,7 @@ bool TVLTags::ContainsAllTags(const QStringList &ASearch, const QString &ATrack)
     return true;
 }
 
-bool TVLTags::ContainsAnyTags(const QStringList &ASearch, const QString &ATrack)
+bool TVcTags::ContainsAnyTags(const QStringList &ASearch, const QString &ATrack)
 {
     if (ASearch.isEmpty())
         return true;
@@ -163,14 +163,14 @@ bool TVLTags::ContainsAnyTags(const QStringList &ASearch, const QString &ATrack)
     return false;
 }
 
-bool TVLTags::ContainsNoneOfTags(const QStringList &ASearch, const QString &ATrack)
+bool TVcTags::ContainsNoneOfTags(const QStringList &ASearch, const QString &ATrack)
 {
     if (ASearch.isEmpty() || ATrack.trimmed().isEmpty())
         return true;
     return !ContainsAnyTags(ASearch, ATrack);
 }
 
-void TVLTags::SortTagsStringList(QStringList &ATags, const QStringList &ATagsList)
+void TVcTags::SortTagsStringList(QStringList &ATags, const QStringList &ATagsList)
 {
     QSet<QString> lookup;
     for (const QString &t : ATags)
@@ -186,16 +186,16 @@ void TVLTags::SortTagsStringList(QStringList &ATags, const QStringList &ATagsLis
     }
 }
 
-void TVLTags::SortTagsStringList(QStringList &ATags, const TVLTrackTags &ATagsList)
+void TVcTags::SortTagsStringList(QStringList &ATags, const TVcTrackTags &ATagsList)
 {
     QStringList names;
-    for (const TVLTrackTag &t : ATagsList)
+    for (const TVcTrackTag &t : ATagsList)
         names << t.Name;
     SortTagsStringList(ATags, names);
 }
 
-void TVLTags::PaintTagsCell(QPainter *ACanvas, const QRect &ARect, const QFont &AFont, const QString &ATags,
-                            const TVLTrackTags &ATagsList)
+void TVcTags::PaintTagsCell(QPainter *ACanvas, const QRect &ARect, const QFont &AFont, const QString &ATags,
+                            const TVcTrackTags &ATagsList)
 {
     const QFontMetrics fm(AFont);
     const vc::TTagChipLayout layout = vc::LayoutTagsCell(
@@ -221,7 +221,7 @@ void TVLTags::PaintTagsCell(QPainter *ACanvas, const QRect &ARect, const QFont &
     ACanvas->restore();
 }
 
-void TVLTags::LVCustomDrawItemProc(QPainter *ACanvas, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex,
+void TVcTags::LVCustomDrawItemProc(QPainter *ACanvas, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex,
                                    bool &DefaultDraw, const TTagsImageParams &AParams, TColor ABgColor)
 {
     DefaultDraw = false;
@@ -267,7 +267,7 @@ void TVLTags::LVCustomDrawItemProc(QPainter *ACanvas, const QStyleOptionViewItem
     ACanvas->restore();
 }
 
-void TVLTags::ReadFormPos(QWidget *F, const QString &Section)
+void TVcTags::ReadFormPos(QWidget *F, const QString &Section)
 {
     const QString file = FormPosFile();
     if (file.isEmpty() || !F)
@@ -277,7 +277,7 @@ void TVLTags::ReadFormPos(QWidget *F, const QString &Section)
     F->resize(w, h);
 }
 
-void TVLTags::WriteFormPos(QWidget *F, const QString &Section)
+void TVcTags::WriteFormPos(QWidget *F, const QString &Section)
 {
     const QString file = FormPosFile();
     if (file.isEmpty() || !F)
@@ -285,25 +285,25 @@ void TVLTags::WriteFormPos(QWidget *F, const QString &Section)
     vc::WriteIniSize(file, Section, F->width(), F->height());
 }
 
-void TVLTags::SetFormPosFile(const QString &AFileName)
+void TVcTags::SetFormPosFile(const QString &AFileName)
 {
     std::lock_guard l(GLock);
     GFormPosFile = AFileName;
 }
 
-QString TVLTags::FormPosFile()
+QString TVcTags::FormPosFile()
 {
     std::lock_guard l(GLock);
     return GFormPosFile;
 }
 
-void TVLTags::SetInitFormCallback(TInitTagFormCallback ACallback)
+void TVcTags::SetInitFormCallback(TInitTagFormCallback ACallback)
 {
     std::lock_guard l(GLock);
     GInitForm = ACallback;
 }
 
-void TVLTags::CallInitFormCallback(QWidget *AForm)
+void TVcTags::CallInitFormCallback(QWidget *AForm)
 {
     TInitTagFormCallback cb;
     {
@@ -316,13 +316,13 @@ void TVLTags::CallInitFormCallback(QWidget *AForm)
 
 namespace vc {
 
-TTagChipLayout LayoutTagsCell(const QString &ATags, const TVLTrackTags &ATagsList, int ACellWidth,
+TTagChipLayout LayoutTagsCell(const QString &ATags, const TVcTrackTags &ATagsList, int ACellWidth,
                               int ACellHeight, int AGap, int AOnePixel,
                               const std::function<int(const QString &)> &ATextWidth, int ATextHeight)
 {
     TTagChipLayout out;
     QStringList tags = ATags.split(Tab, Qt::SkipEmptyParts);
-    TVLTags::SortTagsStringList(tags, ATagsList);
+    TVcTags::SortTagsStringList(tags, ATagsList);
     out.TextY = (ACellHeight - ATextHeight) / 2;
     int x = AGap;
     for (const QString &name : tags) {
@@ -336,12 +336,12 @@ TTagChipLayout LayoutTagsCell(const QString &ATags, const TVLTrackTags &ATagsLis
         }
         c.X = x;
         c.Back = 0xFFFFFF;
-        for (const TVLTrackTag &t : ATagsList)
+        for (const TVcTrackTag &t : ATagsList)
             if (t.Name == name) {
                 c.Back = t.Color;
                 break;
             }
-        c.Fore = TVLTags::GetTrackTagFontColor(c.Back);
+        c.Fore = TVcTags::GetTrackTagFontColor(c.Back);
         out.Chips.append(c);
         x += c.Width + AGap;
     }

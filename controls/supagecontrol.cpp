@@ -1,18 +1,18 @@
-#include "controls/mzpagecontrol.h"
+#include "controls/supagecontrol.h"
 
 #include "controls/controlerrors.h"
 
 #include <QTabBar>
 
-TMZPageControl::TMZPageControl(QWidget *AParent) : QTabWidget(AParent) {}
+TSuPageControl::TSuPageControl(QWidget *AParent) : QTabWidget(AParent) {}
 
-void TMZPageControl::Loaded()
+void TSuPageControl::Loaded()
 {
     tabBar()->hide();
     SetPageIndex(0);
 }
 
-void TMZPageControl::SetPageIndex(int I)
+void TSuPageControl::SetPageIndex(int I)
 {
     setCurrentIndex(I);
     if (OnChange)
@@ -24,12 +24,12 @@ TMyTabSheet2::TMyTabSheet2(QWidget *AParent) : QWidget(AParent)
     setVisible(false);
 }
 
-TMZPageControl2::TMZPageControl2(QWidget *AParent) : QWidget(AParent)
+TSuPageControl2::TSuPageControl2(QWidget *AParent) : QWidget(AParent)
 {
     setAutoFillBackground(true);
 }
 
-TMyTabSheet2 *TMZPageControl2::AddTab()
+TMyTabSheet2 *TSuPageControl2::AddTab()
 {
     auto *page = new TMyTabSheet2(this);
     page->setAutoFillBackground(true);
@@ -40,7 +40,7 @@ TMyTabSheet2 *TMZPageControl2::AddTab()
     return page;
 }
 
-void TMZPageControl2::DeleteTab(int I)
+void TSuPageControl2::DeleteTab(int I)
 {
     if (I < 0 || I >= PageCount())
         throw EArgumentOutOfRangeException();
@@ -57,12 +57,12 @@ void TMZPageControl2::DeleteTab(int I)
     }
 }
 
-TMyTabSheet2 *TMZPageControl2::GetPage(int AIndex) const
+TMyTabSheet2 *TSuPageControl2::GetPage(int AIndex) const
 {
     return AIndex >= 0 && AIndex < PageCount() ? FPages[size_t(AIndex)] : nullptr;
 }
 
-void TMZPageControl2::SetActivePage(TMyTabSheet2 *APage)
+void TSuPageControl2::SetActivePage(TMyTabSheet2 *APage)
 {
     if (APage == FActivePage)
         return;
@@ -73,7 +73,7 @@ void TMZPageControl2::SetActivePage(TMyTabSheet2 *APage)
         }
 }
 
-void TMZPageControl2::SetPageIndex(int AIdx)
+void TSuPageControl2::SetPageIndex(int AIdx)
 {
     if (AIdx < 0 || AIdx >= PageCount()) {
         // No page active, and none left showing: what is shown matches the state.
@@ -95,7 +95,7 @@ void TMZPageControl2::SetPageIndex(int AIdx)
         OnChange(this);
 }
 
-void TMZPageControl2::resizeEvent(QResizeEvent *AEvent)
+void TSuPageControl2::resizeEvent(QResizeEvent *AEvent)
 {
     QWidget::resizeEvent(AEvent);
     for (TMyTabSheet2 *p : FPages)

@@ -1,4 +1,4 @@
-#include "audio/mzinput.h"
+#include "audio/suinput.h"
 
 #include "core/audioexception.h"
 #include "core/mainthread.h"
@@ -15,7 +15,7 @@ namespace {
 TSystemIni *g_systemIni = nullptr;
 TPlayerIni *g_playerIni = nullptr;
 TInputErrorReportCallback g_errorCb;
-std::vector<TMZInput *> g_inputs;      // main thread
+std::vector<TSuInput *> g_inputs;      // main thread
 std::vector<TInputSrcBase *> g_sources; // main thread
 
 TInputDevice *InputSlot(int32_t ASlot)
@@ -35,7 +35,7 @@ void ReleaseUnusedSources()
     for (int i = int(g_sources.size()) - 1; i >= 0; --i) {
         TInputSrcBase *src = g_sources[size_t(i)];
         const bool used = std::any_of(g_inputs.begin(), g_inputs.end(),
-                                      [src](TMZInput *in) { return in->Input() == src; });
+                                      [src](TSuInput *in) { return in->Input() == src; });
         if (!used) {
             g_sources.erase(g_sources.begin() + i);
             delete src;
@@ -98,7 +98,7 @@ TInputSrcBase::~TInputSrcBase() = default;
 void TInputSrcBase::SetInputIdx(int32_t AValue)
 {
     FInputIdx = AValue;
-    FHash = TMZInput::SlotHash(AValue);
+    FHash = TSuInput::SlotHash(AValue);
 }
 
 // ---- TInputSrc -----------------------------------------------------------------------
@@ -137,7 +137,7 @@ void TInputSrc::ReportError(const QString &AText) const
     g_errorCb(text);
 }
 
-uint32_t TInputSrc::GetNewChan(TMZInput *S, uint32_t Flags, bool Dummy)
+uint32_t TInputSrc::GetNewChan(TSuInput *S, uint32_t Flags, bool Dummy)
 {
     if (FChanList.empty())
         InitDevice();
@@ -204,7 +204,7 @@ void TInputSrc::StopChanDelayed(uint32_t C)
     RebuildData();
 }
 
-void TInputSrc::StopAllChans(TMZInput *AInput)
+void TInputSrc::StopAllChans(TSuInput *AInput)
 {
     std::vector<uint32_t> mine;
     for (const TChan &c : FChanList)
@@ -423,11 +423,11 @@ void TInputSrc::CloseDevice()
     FDeviceInitialized = false;
 }
 
-// ---- TMZInput ------------------------------------------------------------------------
+// ---- TSuInput ------------------------------------------------------------------------
 
-TMZInput::TMZInput(QObject *AParent) : QObject(AParent) { g_inputs.push_back(this); }
+TSuInput::TSuInput(QObject *AParent) : QObject(AParent) { g_inputs.push_back(this); }
 
-TMZInput::~TMZInput()
+TSuInput::~TSuInput()
 {
     if (FInput)
         FInput->StopAllChans(this);
@@ -436,17 +436,17 @@ TMZInput::~TMZInput()
     ReleaseUnusedSources();
 }
 
-uint32_t TMZInput::CreateChan(uint32_t Flags)
+uint32_t TSuInput::CreateChan(uint32_t Flags)
 {
     return FInput ? FInput->GetNewChan(this, Flags | BASS_SAMPLE_FLOAT, false) : 0;
 }
 
-uint32_t TMZInput::CreateDummyChan(uint32_t Flags)
+uint32_t TSuInput::CreateDummyChan(uint32_t Flags)
 {
     return FInput ? FInput->GetNewChan(this, Flags | BASS_SAMPLE_FLOAT, true) : 0;
 }
 
-void TMZInput::FreeChan(uint32_t C, bool Delayed)
+void TSuInput::FreeChan(uint32_t C, bool Delayed)
 {
     if (!FInput)
         return;
@@ -456,7 +456,7 @@ void TMZInput::FreeChan(uint32_t C, bool Delayed)
         FInput->StopChan(C, false);
 }
 
-void TMZInput::SetInputIdx(int32_t AValue)
+void TSuInput::SetInputIdx(int32_t AValue)
 {
     FInputIdx = AValue;
     const QString hash = SlotHash(AValue);
@@ -480,21 +480,21 @@ void TMZInput::SetInputIdx(int32_t AValue)
     ReleaseUnusedSources();
 }
 
-void TMZInput::SetAmp(int32_t AValue)
+void TSuInput::SetAmp(int32_t AValue)
 {
     if (FInput)
         FInput->SetAmp(AValue);
 }
 
-void TMZInput::SetErrorReportCallback(TInputErrorReportCallback ACallback) { g_errorCb = std::move(ACallback); }
+void TSuInput::SetErrorReportCallback(TInputErrorReportCallback ACallback) { g_errorCb = std::move(ACallback); }
 
-void TMZInput::SetSettings(TSystemIni *ASystemIni, TPlayerIni *APlayerIni)
+void TSuInput::SetSettings(TSystemIni *ASystemIni, TPlayerIni *APlayerIni)
 {
     g_systemIni = ASystemIni;
     g_playerIni = APlayerIni;
 }
 
-QString TMZInput::SlotHash(int32_t ASlot)
+QString TSuInput::SlotHash(int32_t ASlot)
 {
     TInputDevice *d = InputSlot(ASlot);
     if (!d)
@@ -503,4 +503,4 @@ QString TMZInput::SlotHash(int32_t ASlot)
                              d->Stereo ? 1 : 0, d->EventDriven ? 1 : 0, d->KeepAlive ? 1 : 0);
 }
 
-int TMZInput::SourceCount() { return int(g_sources.size()); }
+int TSuInput::SourceCount() { return int(g_sources.size()); }

@@ -14,25 +14,25 @@
 class QAction;
 
 namespace vc {
-// Where TMZButton draws its caption: right-aligned 2 pixels from the right edge,
+// Where TSuButton draws its caption: right-aligned 2 pixels from the right edge,
 // vertically centred one pixel high; one pixel right and down while pressed with
 // AShiftCaption.
-QPoint MZButtonCaptionPos(const QSize &AClient, const QSize &AText, bool APressed, bool AShiftCaption);
-// Where TMZButton draws its small image when it has no caption (shifted while pressed).
-QPoint MZButtonImagePos(const QSize &AClient, const QSize &AImage, bool APressed);
+QPoint SuButtonCaptionPos(const QSize &AClient, const QSize &AText, bool APressed, bool AShiftCaption);
+// Where TSuButton draws its small image when it has no caption (shifted while pressed).
+QPoint SuButtonImagePos(const QSize &AClient, const QSize &AImage, bool APressed);
 
-// The picture rectangle and caption origin of TMZButton2; AScale turns 96-dpi pixels
+// The picture rectangle and caption origin of TSuButton2; AScale turns 96-dpi pixels
 // into screen pixels.
-struct TMZButton2Layout
+struct TSuButton2Layout
 {
     QRect ImageRect;
     QPoint CaptionPos;
 };
-TMZButton2Layout MZButton2Layout(const QSize &AClient, const QSize &AImage, int ACaptionHeight,
+TSuButton2Layout SuButton2Layout(const QSize &AClient, const QSize &AImage, int ACaptionHeight,
                                  const std::function<int(int)> &AScale);
 } // namespace vc
 
-class TMZButton : public QWidget
+class TSuButton : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
@@ -40,7 +40,7 @@ class TMZButton : public QWidget
     Q_PROPERTY(bool CheckButton READ CheckButton WRITE SetCheckButton)
 
 public:
-    explicit TMZButton(QWidget *AParent = nullptr);
+    explicit TSuButton(QWidget *AParent = nullptr);
 
     const QString &Caption() const { return FCaption; }
     void SetCaption(const QString &AValue);
@@ -119,14 +119,14 @@ private:
     QPointer<QAction> FAction;
 };
 
-class TMZButton2 : public QWidget
+class TSuButton2 : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
     Q_PROPERTY(bool Down READ Down WRITE SetDown)
 
 public:
-    explicit TMZButton2(QWidget *AParent = nullptr);
+    explicit TSuButton2(QWidget *AParent = nullptr);
 
     bool Down() const { return FDown; }
     void SetDown(bool AValue);
@@ -182,11 +182,11 @@ private:
 };
 
 // A toolbar button that takes its hint, click, picture and enabled state from an action.
-class TMZSpeedButton : public QToolButton
+class TSuSpeedButton : public QToolButton
 {
     Q_OBJECT
 public:
-    explicit TMZSpeedButton(QWidget *AParent = nullptr);
+    explicit TSuSpeedButton(QWidget *AParent = nullptr);
 
     QAction *BaseAction() const { return FBaseAction; }
     void SetBaseAction(QAction *AAction) { FBaseAction = AAction; }
