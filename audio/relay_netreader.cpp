@@ -88,7 +88,8 @@ void TNetStreamReader::Connect()
     FStreamReady = false;
     FStreamError = false;
     const TPlayerIni &s = FSettings ? *FSettings : DefaultSettings();
-    RunInMainThread([&] {
+    // Given up when the thread is stopped meanwhile: the main thread may be waiting for it.
+    const bool ran = RunInMainThreadUnless([&] {
         FNetworkStream.reset();
         // Only network addresses: a relay source must never make the decoder open a file.
         QString why;
@@ -103,7 +104,9 @@ void TNetStreamReader::Connect()
         FNetworkStream->StreamCreate(BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, 1, 0, FMixer);
         FNetworkStream->StallTimeout = s.StreamStallTimeout;
         FNetworkStream->UseDisconnectTimeout = true;
-    });
+    }, [this] { return Terminated(); });
+    if (!ran)
+        return;
     const int64_t start = GetTickCountMS();
     while (!FStreamReady && !FStreamError && !Terminated() && GetTickCountMS() - start < ConnectWaitMs)
         FTerminateEvent.WaitFor(100);

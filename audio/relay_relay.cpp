@@ -140,6 +140,11 @@ void TRelay::Loop()
     }
 }
 
+bool TRelay::InMain(const std::function<void()> &AProc)
+{
+    return RunInMainThreadUnless(AProc, [this] { return FNetReader->Terminated(); });
+}
+
 void TRelay::Detach(bool AKeepInMixer)
 {
     RelayLog(QStringLiteral("StopRelay"));
@@ -157,18 +162,18 @@ void TRelay::Detach(bool AKeepInMixer)
 void TRelay::InputStep()
 {
     bool active = false;
-    RunInMainThread([&] { active = IsActive(); });
+    InMain([&] { active = IsActive(); });
     if (active || FNetReader->Terminated())
         return;
-    RunInMainThread([&] { Detach(true); });
+    InMain([&] { Detach(true); });
     if (!FNetReader->Terminated()) {
-        RunInMainThread([&] { RemoveOverlay(); });
+        InMain([&] { RemoveOverlay(); });
         if (FExpectedState && !FNetReader->Terminated())
-            RunInMainThread([] { CallState(rsDisconnected); });
+            InMain([] { CallState(rsDisconnected); });
     }
     FRelayChan = FSrcChan.load();
     bool silent = false;
-    RunInMainThread([&] { silent = Silent(); });
+    InMain([&] { silent = Silent(); });
     if (silent) {
         RelayLog(QStringLiteral("ES = False"));
         FExpectedState = false;
@@ -178,16 +183,16 @@ void TRelay::InputStep()
     FExpectedState = true;
     RelayLog(QStringLiteral("ES = True"));
     if (!FNetReader->Terminated())
-        RunInMainThread([&] { Attach(); });
+        InMain([&] { Attach(); });
     if (!FNetReader->Terminated())
-        RunInMainThread([] { CallState(rsConnected); });
+        InMain([] { CallState(rsConnected); });
 }
 
 void TRelay::StreamStep()
 {
     const bool checkSilence = Settings().RelayStreamCheckSilence;
     bool active = false, silent = false;
-    RunInMainThread([&] {
+    InMain([&] {
         active = IsActive();
         silent = Silent();
     });
@@ -195,18 +200,18 @@ void TRelay::StreamStep()
     if ((active && FInputActive && !silent) || FNetReader->Terminated())
         return;
     FStoppedOnSilence = silent && active;
-    RunInMainThread([&] { Detach(FStoppedOnSilence); });
+    InMain([&] { Detach(FStoppedOnSilence); });
     if (!FNetReader->Terminated()) {
-        RunInMainThread([&] { RemoveOverlay(); });
+        InMain([&] { RemoveOverlay(); });
         if (FExpectedState && !FNetReader->Terminated())
-            RunInMainThread([] { CallState(rsDisconnected); });
+            InMain([] { CallState(rsDisconnected); });
     }
     if (!active) {
         FNetReader->Connect();
         RelayLog(QStringLiteral("Connect"));
         FStoppedOnSilence = false;
     }
-    RunInMainThread([&] {
+    InMain([&] {
         active = IsActive();
         silent = checkSilence && Silent();
     });
@@ -216,9 +221,9 @@ void TRelay::StreamStep()
         FStoppedOnSilence = false;
         RelayLog(QStringLiteral("ES = True"));
         if (!FNetReader->Terminated())
-            RunInMainThread([&] { Attach(); });
+            InMain([&] { Attach(); });
         if (!FNetReader->Terminated())
-            RunInMainThread([] { CallState(rsConnected); });
+            InMain([] { CallState(rsConnected); });
     } else {
         RelayLog(QStringLiteral("ES = False"));
         FExpectedState = false;
@@ -269,10 +274,9 @@ void TRelay::Stop()
     FStopped = true;
     FNetReader->StopThread();
     FEvent.SetEvent();
-    // the reader may be waiting for a main-thread call: serve them until it has ended
+    // A main-thread call the reader is waiting for is given up once it sees the stop.
     if (FNetReader->Started())
-        while (!FNetReader->WaitHandle()->WaitFor(5))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        FNetReader->WaitHandle()->WaitFor(-1);
     FSilenceDet.reset();
     Detach(false);
     RemoveOverlay();

@@ -70,6 +70,9 @@ public:
 
 private:
     void Loop();
+    // Runs AProc on the main thread unless the relay is being stopped meanwhile (Stop waits
+    // for this thread on the main thread, so a pending call is given up instead).
+    bool InMain(const std::function<void()> &AProc);
     void InputStep();
     void StreamStep();
     void Attach();

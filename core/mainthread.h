@@ -22,6 +22,12 @@ bool IsMainThread();
 // again in the caller. Raises Exception when there is no application to run it.
 void RunInMainThread(const std::function<void()> &AProc);
 
+// RunInMainThread for a worker that the main thread may stop and wait for: while the
+// call waits its turn, AStop is asked every few milliseconds; once it answers true the
+// call is given up (AProc never runs) and false is returned, so a main thread that waits
+// for this worker cannot deadlock with it. True once AProc has run.
+bool RunInMainThreadUnless(const std::function<void()> &AProc, const std::function<bool()> &AStop);
+
 // Queues AProc for the main thread and returns at once. An exception AProc raises is
 // written to the program's error output. Raises Exception when there is no application.
 void QueueInMainThread(std::function<void()> AProc);

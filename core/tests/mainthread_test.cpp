@@ -63,6 +63,30 @@ TEST(MainThread, WorkerWaitsUntilTheMainThreadHasRunTheWork)
     EXPECT_TRUE(workerSawIt);
 }
 
+// A main thread that stops a worker and waits for it, while the worker asks for a
+// main-thread call: the call is given up instead of both threads waiting for ever.
+TEST(MainThread, CallGivenUpWhenTheMainThreadStopsTheWorker)
+{
+    std::atomic<bool> stop{false}, ran{false}, asked{false};
+    std::atomic<int> result{-1};
+    std::thread worker([&] {
+        asked = true;
+        result = RunInMainThreadUnless([&] { ran = true; }, [&] { return stop.load(); }) ? 1 : 0;
+    });
+    while (!asked)
+        std::this_thread::yield();
+    stop = true;
+    worker.join(); // the main thread waits without serving its events
+    EXPECT_EQ(result, 0);
+    QCoreApplication::processEvents(); // the queued call now finds itself given up
+    EXPECT_FALSE(ran);
+
+    std::thread worker2([&] { result = RunInMainThreadUnless([&] { ran = true; }, [] { return false; }) ? 1 : 0; });
+    EXPECT_TRUE(vctest::waitUntil([&] { return result == 1; }, 5000));
+    worker2.join();
+    EXPECT_TRUE(ran);
+}
+
 TEST(MainThread, ExceptionOnTheMainThreadIsRaisedInTheWorker)
 {
     QString caught;
