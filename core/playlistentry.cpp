@@ -18,7 +18,7 @@ int32_t TPlaylistEntry::RealIntro() const
 
 const TPlaylistEntry &TPlaylistEntry::Empty()
 {
-    static const TPlaylistEntry empty;
+    static const TPlaylistEntry empty{};
     return empty;
 }
 

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlaylistEntry, FreshEntryIsTheEmptyEntry)
 {
-    const TPlaylistEntry e;
+    const TPlaylistEntry e{};
     EXPECT_TRUE(e.Title.isEmpty());
     EXPECT_TRUE(e.Filename.isEmpty());
     EXPECT_EQ(e.Duration, 0);
