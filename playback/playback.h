@@ -53,7 +53,7 @@ struct TTimeMarkValues
     bool VTHandled = false;
 };
 
-class TPlayback : public IPlaylistPlayback, public TPlaybackEngineHost
+class TPlayback : public IPlaybackController, public TPlaybackEngineHost
 {
 public:
     TPlayback(uint32_t AMixer, uint32_t AMixerNoDSP, TTrackListBase *ATrackList, TGetCurrentTime AGetTimeFunc);
@@ -85,7 +85,7 @@ public:
     void EvaluateNextTrack(int ADepth);
     void PeekNextTrack(TPlaylistItem *&AItem, TPlaylist *&APlaylist);
     TPlaylistItem *NextTrack2();
-    void InvalidateNextTrack();
+    void InvalidateNextTrack() override;
     void SetNextTrack();
     void DoOnNextTrackUpdate();
     int SelectRandomTrack();
@@ -143,7 +143,7 @@ public:
     TDateTime StationTime() const;
 
     // ---- services ----
-    void DoReportEvent(const QString &AMsg, int AType);
+    void DoReportEvent(const QString &AMsg, int AType) override;
     void ResetPlaylists();
     void UpdateMicBedState(bool AMusic);
     void UpdateAutoAmp(const TFXParams &AValue);
@@ -159,6 +159,14 @@ public:
     TPlaylistItem *NextTrack() const override { return FNextTrack; }
     void NextTrackInfoUpdated() override;
     TTrackListBase *TrackList() const override { return FTrackList; }
+
+    // ---- IPlaybackController ----
+    std::function<int64_t()> TickCounter() const override { return TickCount; }
+    void PlayingTitleUpdated() override
+    {
+        if (OnPlayingTitleUpdate)
+            OnPlayingTitleUpdate(this);
+    }
 
     // ---- TPlaybackEngineHost ----
     void OnPlaybackStateChange(TPlaybackEngine *ASender) override;
@@ -198,10 +206,10 @@ public:
     int CurrentFileType() const { return FCurrentFileType; }
     const QByteArray *CurrentArtwork() const { return FCurrentArtwork.get(); }
     const TPlayerSettings &PlayerSettingsRef() const;
-    const TProfileSettings &ProfileSettingsRef() const;
+    const TProfileSettings &ProfileSettingsRef() const override;
     void SetPlayerSettings(const TPlayerSettings *AValue) { FPlayerSettings = AValue; }
     void SetProfileSettings(const TProfileSettings *AValue) { FProfileSettings = AValue; }
-    const TFileTypesArray *FileTypes() const { return FFileTypes; }
+    const TFileTypesArray *FileTypes() const override { return FFileTypes; }
     void SetFileTypes(const TFileTypesArray *AValue) { FFileTypes = AValue; }
     const TPlFileType *FileType(int AIndex) const;
     void SetOnGetStreamType(TStreamEngineGetStreamTypeEvent AValue);

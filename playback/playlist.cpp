@@ -5,7 +5,6 @@
 #include "core/settingsstartup.h"
 #include "core/utils.h"
 #include "playback/m3u.h"
-#include "playback/playback.h"
 #include "playback/playliststate.h"
 #include "playback/titlemacros.h"
 
@@ -33,7 +32,6 @@ TTrackInfoLoaderFactory gLoaderFactory;
 
 } // namespace
 
-IPlaylistPlayback::~IPlaylistPlayback() = default;
 ITrackInfoLoader::~ITrackInfoLoader() = default;
 
 namespace vc {
@@ -588,8 +586,8 @@ bool IsNewHour(int AHour, int ALastHour)
 // list when it has them, else the program's player settings, else the default.
 QString HourMarkerWord(IPlaylistPlayback *APlayback)
 {
-    if (const auto *pb = dynamic_cast<const TPlayback *>(APlayback); pb && pb->PlayerSettings())
-        return pb->PlayerSettings()->StrHourMarker;
+    if (const TPlayerSettings *ps = APlayback ? APlayback->PlayerSettings() : nullptr)
+        return ps->StrHourMarker;
     if (const TPlayerIni *ini = PlayerIni())
         return ini->StrHourMarker;
     static const TPlayerSettings defaults;
