@@ -7,12 +7,11 @@
 
 #include <QObject>
 #include <QString>
-#include <condition_variable>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <thread>
 #include <vector>
 
 class TPlayback;
@@ -71,6 +70,8 @@ private:
 class TVolumeSlider;
 using TVolumeSliderEvent = std::function<void(TVolumeSlider *ASender)>;
 
+// Every slider of the process is stepped on one shared update thread ("VolSliders"),
+// started with the first slider and ended with the last.
 class TVolumeSlider
 {
 public:
@@ -93,7 +94,7 @@ public:
     TVolumeSliderEvent OnSliderUpdate;
 
 private:
-    void ThreadProc();
+    friend class TVolumeSliderThread;
 
     TPlayback *FPlayback;
     std::function<double()> FClock;
@@ -101,9 +102,6 @@ private:
     bool FActive = false;
     double FStart = 0, FTarget = 0, FDuration = 0, FPosition = 0, FStartTS = 0;
     std::unique_ptr<QObject> FContext; // queued notifications die with it
-    std::mutex FEvLock;
-    std::condition_variable FEvCond;
-    bool FSignalled = false;
-    bool FTerminated = false;
-    std::thread FThrd;
+    // Set by Advance; the update thread takes it and makes one step.
+    std::atomic<bool> FSignalled{false};
 };
