@@ -5,6 +5,7 @@
 #include "core/playerini.h"
 #include "core/sysutils.h"
 #include "core/systemini.h"
+#include "core/threadassert.h"
 #include "core/utils.h"
 
 #include <QCoreApplication>
@@ -210,6 +211,7 @@ TAudio *TAudio::Instance() { return g_instance.load(); }
 TAudio::TAudio(TSystemIni *ASystemIni, TErrorReportCallback AReportErrorCb, TPlayerIni *APlayerIni)
     : FSystemIni(ASystemIni), FPlayerIni(APlayerIni), FAlive(std::make_shared<int>(0))
 {
+    VC_ASSERT_MAIN_THREAD();
     UnitInit();
     if (!FSystemIni) {
         FSystemIni = new TSystemIni;
@@ -235,6 +237,7 @@ TAudio::TAudio(TSystemIni *ASystemIni, TErrorReportCallback AReportErrorCb, TPla
 
 TAudio::~TAudio()
 {
+    VC_ASSERT_MAIN_THREAD();
     FDestroying.store(true);
     FAlive.reset();
     qDeleteAll(FMics);
@@ -307,6 +310,7 @@ uint32_t TAudio::ReadHandle(int ASlot) const
 
 void TAudio::InitMixer()
 {
+    VC_ASSERT_MAIN_THREAD();
     const DWORD freq = DWORD(FSystemIni->MixerFreq);
     BASS_SetDevice(0);
     FMainMixer = BASS_Mixer_StreamCreate(freq, 2, MixerFlags);
@@ -337,6 +341,7 @@ void TAudio::InitMixer()
 
 void TAudio::SetMainDSP()
 {
+    VC_ASSERT_MAIN_THREAD();
     const uint32_t target = FSystemIni->SeparateMicAndMusicDSP ? FMusicMixer : FMainMixer;
     if (FMainDSP)
         BASS_ChannelRemoveDSP(FMainDSPChan, FMainDSP);
@@ -410,6 +415,7 @@ void TAudio::InitLine(int ALineIdx, int ALineDev)
 
 void TAudio::InitInputs()
 {
+    VC_ASSERT_MAIN_THREAD();
     InitMic(0, 0);
     InitLine(0, 1);
     InitLine(1, 2);
@@ -436,6 +442,7 @@ QObject *TAudio::GetMicInput(int32_t AInputIdx) { return GetMic(AInputIdx); }
 
 void TAudio::InitOutput(int AOutDev, uint32_t AMixer)
 {
+    VC_ASSERT_MAIN_THREAD();
     SizeOutputs();
     TOutputDevice *D = Device(AOutDev);
     if (!D)
@@ -608,6 +615,7 @@ void TAudio::WatchDevice(int ASlot)
 
 void TAudio::FreeOutput(int AOutDev)
 {
+    VC_ASSERT_MAIN_THREAD();
     TOutputDevice *D = Device(AOutDev);
     if (!D || D->PrvMethod < 0 || D->PrvMethod > 2 || D->PrvDeviceIdx < 0)
         return;
@@ -655,6 +663,7 @@ void TAudio::FreeOutput(int AOutDev)
 
 void TAudio::InitMainOutputs(int AOutDev)
 {
+    VC_ASSERT_MAIN_THREAD();
     BASS_Init(0, DWORD(FSystemIni->MixerFreq), 0, FWnd, nullptr);
     SizeOutputs();
     for (int i = 0; i < SlotCount(); ++i) {
