@@ -17,9 +17,9 @@
 
 namespace {
 
-std::atomic<TAudio *> g_instance{nullptr};
-std::atomic<int64_t> g_lastDataTick{0};
-TErrorReportCallback g_errorCb;
+std::atomic<TAudio *> GInstance{nullptr};
+std::atomic<int64_t> GLastDataTick{0};
+TErrorReportCallback GErrorCb;
 
 constexpr DWORD MixerFlags = BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT; // 0x200100
 
@@ -34,14 +34,14 @@ void UnitInit()
 
 void ReportError(const QString &AText)
 {
-    if (g_errorCb)
-        g_errorCb(AText);
+    if (GErrorCb)
+        GErrorCb(AText);
 }
 
 // Runs the main DSP chain over each block of the programme.
 void MainDSPHook(HDSP, DWORD, void *buffer, DWORD length, void *user)
 {
-    g_lastDataTick.exchange(GetTickCountMS());
+    GLastDataTick.exchange(GetTickCountMS());
     BASS_ChannelGetData(DWORD(reinterpret_cast<uintptr_t>(user)), buffer, length);
 }
 
@@ -112,7 +112,7 @@ int CheckAsioError()
     throw EAudioException(code);
 }
 
-int64_t GetLastDeviceDataTick() { return g_lastDataTick.load(); }
+int64_t GetLastDeviceDataTick() { return GLastDataTick.load(); }
 
 QStringList LoadBassPlugins(const QString &AFolder, bool AKeepList)
 {
@@ -175,7 +175,7 @@ void WASAPI_NotifyProc(DWORD notify, DWORD device, void *)
 
 DWORD WASAPIProc_O(void *buffer, DWORD length, void *user)
 {
-    TAudio *a = g_instance.load();
+    TAudio *a = GInstance.load();
     if (!a || a->FDestroying.load())
         return 0;
     try {
@@ -192,7 +192,7 @@ DWORD WASAPIProc_O(void *buffer, DWORD length, void *user)
 
 DWORD AsioOutputProc(BOOL, DWORD, void *buffer, DWORD length, void *user)
 {
-    TAudio *a = g_instance.load();
+    TAudio *a = GInstance.load();
     if (!a || a->FDestroying.load())
         return 0;
     const uint32_t h = a->ReadHandle(int(reinterpret_cast<intptr_t>(user)));
@@ -206,7 +206,7 @@ void TSplitter::BufferReset() const { BASS_Split_StreamReset(Handle); }
 
 // ---- TAudio ----------------------------------------------------------------------------
 
-TAudio *TAudio::Instance() { return g_instance.load(); }
+TAudio *TAudio::Instance() { return GInstance.load(); }
 
 TAudio::TAudio(TSystemIni *ASystemIni, TErrorReportCallback AReportErrorCb, TPlayerIni *APlayerIni)
     : FSystemIni(ASystemIni), FPlayerIni(APlayerIni), FAlive(std::make_shared<int>(0))
@@ -220,9 +220,9 @@ TAudio::TAudio(TSystemIni *ASystemIni, TErrorReportCallback AReportErrorCb, TPla
     }
     vc::SetSoundDeviceListsFunction(GetSoundDeviceList);
     BASS_Init(0, DWORD(FSystemIni->MixerFreq), 0, FWnd, nullptr);
-    g_errorCb = std::move(AReportErrorCb);
+    GErrorCb = std::move(AReportErrorCb);
     TSuInput::SetSettings(FSystemIni, FPlayerIni);
-    TSuInput::SetErrorReportCallback(g_errorCb);
+    TSuInput::SetErrorReportCallback(GErrorCb);
 
     BASS_SetConfig(BASS_CONFIG_CURVE_VOL, FSystemIni->Lg ? 1 : 0);
     BASS_SetConfig(BASS_CONFIG_MF_VIDEO, 0);
@@ -232,7 +232,7 @@ TAudio::TAudio(TSystemIni *ASystemIni, TErrorReportCallback AReportErrorCb, TPla
     BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
     BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, 20);
     BASS_SetConfig(BASS_CONFIG_UPDATETHREADS, 2);
-    g_instance.store(this);
+    GInstance.store(this);
 }
 
 TAudio::~TAudio()
@@ -276,7 +276,7 @@ TAudio::~TAudio()
     BASS_Free();
 
     TAudio *self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
+    GInstance.compare_exchange_strong(self, nullptr);
     if (FDefaultSystemIni)
         delete FSystemIni;
 }
