@@ -145,7 +145,7 @@ public:
     // ---- services ----
     void DoReportEvent(const QString &AMsg, int AType) override;
     void ResetPlaylists();
-    void UpdateMicBedState(bool AMusic);
+    void UpdateMicBedState(bool AMusic) override;
     void UpdateAutoAmp(const TFXParams &AValue);
     void WriteDebugLog(const QString &S) override;
     void DebugLog(const QString &AText) override { WriteDebugLog(AText); }
@@ -162,6 +162,7 @@ public:
 
     // ---- IPlaybackController ----
     std::function<int64_t()> TickCounter() const override { return TickCount; }
+    TPlaybackEngineHost *EngineHost() override { return this; }
     void PlayingTitleUpdated() override
     {
         if (OnPlayingTitleUpdate)
@@ -205,7 +206,7 @@ public:
     bool ExpectedPlaying() const { return FExpectedPlaying; }
     int CurrentFileType() const { return FCurrentFileType; }
     const QByteArray *CurrentArtwork() const { return FCurrentArtwork.get(); }
-    const TPlayerSettings &PlayerSettingsRef() const;
+    const TPlayerSettings &PlayerSettingsRef() const override;
     const TProfileSettings &ProfileSettingsRef() const override;
     void SetPlayerSettings(const TPlayerSettings *AValue) { FPlayerSettings = AValue; }
     void SetProfileSettings(const TProfileSettings *AValue) { FProfileSettings = AValue; }
@@ -228,19 +229,19 @@ public:
     std::function<int64_t()> TickCount;
 
     // ---- levels ----
-    double StreamVolume() const { return FStreamVolume; }
+    double StreamVolume() const override { return FStreamVolume; }
     void SetStreamVolume(double AValue);
-    double StreamMicAtt() const { return FStreamMicAtt; }
+    double StreamMicAtt() const override { return FStreamMicAtt; }
     void SetStreamMicAtt(double AValue);
-    double StreamGain() const { return FStreamGain; }
+    double StreamGain() const override { return FStreamGain; }
     void SetStreamGain(double AValue);
-    double StreamGainVT() const { return FStreamGain2; }
+    double StreamGainVT() const override { return FStreamGain2; }
     void SetStreamGainVT(double AValue) { FStreamGain2 = AValue; }
-    bool StreamMute() const { return FStreamMute; }
+    bool StreamMute() const override { return FStreamMute; }
     void SetStreamMute(bool AValue);
     TVolumeSlider *VolSliderStream() const { return FSliders[0].get(); }
     TVolumeSlider *VolSliderMic() const { return FSliders[1].get(); }
-    TVolumeSlider *VolSliderVT() const { return FSliders[2].get(); }
+    TVolumeSlider *VolSliderVT() const override { return FSliders[2].get(); }
     TVolumeSlider *VolSliderCustom() const { return FSliders[3].get(); }
 
     // ---- events ----

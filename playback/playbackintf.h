@@ -1,18 +1,20 @@
 #pragma once
 // What the playout controller's helpers ask of the playback they serve: the playlist
-// (IPlaylistPlayback), and the play-queue options and the container engine
-// (IPlaybackController). They reach the playback only through these, so none of them
-// needs the controller's own header. TPlayback implements both.
+// (IPlaylistPlayback), and the play-queue options, the stream manager and the container
+// engine (IPlaybackController). They reach the playback only through these, so none of
+// them needs the controller's own header. TPlayback implements both.
 #include <QString>
 #include <cstdint>
 #include <functional>
 
 class TFileTypesArray;
+class TPlaybackEngineHost;
 class TPlayerSettings;
 class TPlaylist;
 class TPlaylistItem;
 class TProfileSettings;
 class TTrackListBase;
+class TVolumeSlider;
 
 // What a playlist asks of the playback that plays from it (set with SetPlayback).
 class IPlaylistPlayback
@@ -39,7 +41,8 @@ public:
     virtual const TPlayerSettings *PlayerSettings() const;
 };
 
-// What the play-queue options and a container engine ask of the playback that owns them.
+// What the play-queue options, the stream manager and a container engine ask of the
+// playback that owns them.
 class IPlaybackController : public IPlaylistPlayback
 {
 public:
@@ -54,4 +57,19 @@ public:
     virtual std::function<int64_t()> TickCounter() const = 0;
     // The playing item's title was changed from outside: the owner is told.
     virtual void PlayingTitleUpdated() = 0;
+
+    // The playback as its engines see it.
+    virtual TPlaybackEngineHost *EngineHost() = 0;
+    // The levels every new engine starts with (dB; volume in percent).
+    virtual double StreamGain() const = 0;
+    virtual double StreamVolume() const = 0;
+    virtual double StreamMicAtt() const = 0;
+    virtual double StreamGainVT() const = 0;
+    virtual bool StreamMute() const = 0;
+    // Music is playing (AMusic) or not: the microphone bed follows.
+    virtual void UpdateMicBedState(bool AMusic) = 0;
+    // The playback's player settings, or the defaults.
+    virtual const TPlayerSettings &PlayerSettingsRef() const = 0;
+    // The slider of the music attenuation under voice tracks.
+    virtual TVolumeSlider *VolSliderVT() const = 0;
 };

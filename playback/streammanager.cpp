@@ -4,7 +4,8 @@
 #include "audio/engine_url.h"
 #include "core/playlistentry.h"
 #include "core/settingbases.h"
-#include "playback/playback.h"
+#include "playback/playbackintf.h"
+#include "playback/playlist.h"
 #include "core/entrykinds.h"
 
 #include <QCoreApplication>
@@ -60,7 +61,7 @@ std::unique_ptr<TPlaybackEngine> TStreamManager::CreateEngine(const QString &AFN
     const uint32_t mixer = ANoDSP && FMixerNoDSP ? FMixerNoDSP : FMixer;
     std::unique_ptr<TPlaybackEngine> e(cls->Create(AFN, mixer));
     ApplyLevels(e.get());
-    e->SetPlayback(FPlayback);
+    e->SetPlayback(FPlayback ? FPlayback->EngineHost() : nullptr);
     return e;
 }
 
@@ -79,7 +80,7 @@ std::unique_ptr<TPlaybackEngine> TStreamManager::NewSimpleStream(const QString &
 {
     const TPlaybackEngineClass cls = ChooseEngineClass(AFN);
     std::unique_ptr<TPlaybackEngine> e(cls->Create(AFN, AMixer ? AMixer : FMixer));
-    e->SetPlayback(FPlayback);
+    e->SetPlayback(FPlayback ? FPlayback->EngineHost() : nullptr);
     e->SetWnd(AWnd);
     e->InitPlayback();
     e->SetTimeMark(TTimeMarkType::tmCueOut, e->GetPlaybackLen());
@@ -90,7 +91,7 @@ std::unique_ptr<TPlaybackEngine> TStreamManager::NewSimpleStream(const QString &
 void TStreamManager::InsertFront(std::unique_ptr<TPlaybackEngine> AEngine)
 {
     ApplyLevels(AEngine.get());
-    AEngine->SetPlayback(FPlayback);
+    AEngine->SetPlayback(FPlayback ? FPlayback->EngineHost() : nullptr);
     FList.insert(FList.begin(), std::move(AEngine));
 }
 
@@ -290,7 +291,7 @@ private:
     std::thread FThrd;
 };
 
-TVolumeSlider::TVolumeSlider(TPlayback *APlayback, std::function<double()> AClock)
+TVolumeSlider::TVolumeSlider(IPlaybackController *APlayback, std::function<double()> AClock)
     : FPlayback(APlayback), FClock(std::move(AClock)), FContext(std::make_unique<QObject>())
 {
     TVolumeSliderThread::Instance().Add(this);

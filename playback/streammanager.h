@@ -14,7 +14,7 @@
 #include <shared_mutex>
 #include <vector>
 
-class TPlayback;
+class IPlaybackController;
 
 using TStreamEngineGetStreamTypeEvent = std::function<void(const QString &AFN, TPlaybackEngineClass &AType)>;
 
@@ -56,7 +56,7 @@ public:
 
     TPlaybackEngineClass ChooseEngineClass(const QString &AFN) const;
 
-    TPlayback *FPlayback = nullptr;
+    IPlaybackController *FPlayback = nullptr;
     TStreamEngineGetStreamTypeEvent FOnGetStreamType;
 
 private:
@@ -76,7 +76,7 @@ class TVolumeSlider
 {
 public:
     // AClock gives the audio clock in seconds.
-    TVolumeSlider(TPlayback *APlayback, std::function<double()> AClock);
+    TVolumeSlider(IPlaybackController *APlayback, std::function<double()> AClock);
     ~TVolumeSlider();
     TVolumeSlider(const TVolumeSlider &) = delete;
     TVolumeSlider &operator=(const TVolumeSlider &) = delete;
@@ -96,7 +96,7 @@ public:
 private:
     friend class TVolumeSliderThread;
 
-    TPlayback *FPlayback;
+    IPlaybackController *FPlayback;
     std::function<double()> FClock;
     mutable std::shared_mutex FSync;
     bool FActive = false;
