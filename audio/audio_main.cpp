@@ -5,6 +5,7 @@
 #include "core/playerini.h"
 #include "core/sysutils.h"
 #include "core/systemini.h"
+#include "core/threadassert.h"
 #include "core/utils.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,9 @@
 
 namespace {
 
-std::atomic<TAudio *> g_instance{nullptr};
-std::atomic<int64_t> g_lastDataTick{0};
-TErrorReportCallback g_errorCb;
+std::atomic<TAudio *> GInstance{nullptr};
+std::atomic<int64_t> GLastDataTick{0};
+TErrorReportCallback GErrorCb;
 
 constexpr DWORD MixerFlags = BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT; // 0x200100
 
@@ -33,14 +34,14 @@ void UnitInit()
 
 void ReportError(const QString &AText)
 {
-    if (g_errorCb)
-        g_errorCb(AText);
+    if (GErrorCb)
+        GErrorCb(AText);
 }
 
 // Runs the main DSP chain over each block of the programme.
 void MainDSPHook(HDSP, DWORD, void *buffer, DWORD length, void *user)
 {
-    g_lastDataTick.exchange(GetTickCountMS());
+    GLastDataTick.exchange(GetTickCountMS());
     BASS_ChannelGetData(DWORD(reinterpret_cast<uintptr_t>(user)), buffer, length);
 }
 
@@ -111,7 +112,7 @@ int CheckAsioError()
     throw EAudioException(code);
 }
 
-int64_t GetLastDeviceDataTick() { return g_lastDataTick.load(); }
+int64_t GetLastDeviceDataTick() { return GLastDataTick.load(); }
 
 QStringList LoadBassPlugins(const QString &AFolder, bool AKeepList)
 {
@@ -174,7 +175,7 @@ void WASAPI_NotifyProc(DWORD notify, DWORD device, void *)
 
 DWORD WASAPIProc_O(void *buffer, DWORD length, void *user)
 {
-    TAudio *a = g_instance.load();
+    TAudio *a = GInstance.load();
     if (!a || a->FDestroying.load())
         return 0;
     try {
@@ -191,7 +192,7 @@ DWORD WASAPIProc_O(void *buffer, DWORD length, void *user)
 
 DWORD AsioOutputProc(BOOL, DWORD, void *buffer, DWORD length, void *user)
 {
-    TAudio *a = g_instance.load();
+    TAudio *a = GInstance.load();
     if (!a || a->FDestroying.load())
         return 0;
     const uint32_t h = a->ReadHandle(int(reinterpret_cast<intptr_t>(user)));
@@ -205,11 +206,12 @@ void TSplitter::BufferReset() const { BASS_Split_StreamReset(Handle); }
 
 // ---- TAudio ----------------------------------------------------------------------------
 
-TAudio *TAudio::Instance() { return g_instance.load(); }
+TAudio *TAudio::Instance() { return GInstance.load(); }
 
 TAudio::TAudio(TSystemIni *ASystemIni, TErrorReportCallback AReportErrorCb, TPlayerIni *APlayerIni)
     : FSystemIni(ASystemIni), FPlayerIni(APlayerIni), FAlive(std::make_shared<int>(0))
 {
+    VC_ASSERT_MAIN_THREAD();
     UnitInit();
     if (!FSystemIni) {
         FSystemIni = new TSystemIni;
@@ -218,9 +220,9 @@ TAudio::TAudio(TSystemIni *ASystemIni, TErrorReportCallback AReportErrorCb, TPla
     }
     vc::SetSoundDeviceListsFunction(GetSoundDeviceList);
     BASS_Init(0, DWORD(FSystemIni->MixerFreq), 0, FWnd, nullptr);
-    g_errorCb = std::move(AReportErrorCb);
+    GErrorCb = std::move(AReportErrorCb);
     TSuInput::SetSettings(FSystemIni, FPlayerIni);
-    TSuInput::SetErrorReportCallback(g_errorCb);
+    TSuInput::SetErrorReportCallback(GErrorCb);
 
     BASS_SetConfig(BASS_CONFIG_CURVE_VOL, FSystemIni->Lg ? 1 : 0);
     BASS_SetConfig(BASS_CONFIG_MF_VIDEO, 0);
@@ -230,11 +232,12 @@ TAudio::TAudio(TSystemIni *ASystemIni, TErrorReportCallback AReportErrorCb, TPla
     BASS_SetConfig(BASS_CONFIG_FLOATDSP, 1);
     BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, 20);
     BASS_SetConfig(BASS_CONFIG_UPDATETHREADS, 2);
-    g_instance.store(this);
+    GInstance.store(this);
 }
 
 TAudio::~TAudio()
 {
+    VC_ASSERT_MAIN_THREAD();
     FDestroying.store(true);
     FAlive.reset();
     qDeleteAll(FMics);
@@ -273,7 +276,7 @@ TAudio::~TAudio()
     BASS_Free();
 
     TAudio *self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
+    GInstance.compare_exchange_strong(self, nullptr);
     if (FDefaultSystemIni)
         delete FSystemIni;
 }
@@ -307,6 +310,7 @@ uint32_t TAudio::ReadHandle(int ASlot) const
 
 void TAudio::InitMixer()
 {
+    VC_ASSERT_MAIN_THREAD();
     const DWORD freq = DWORD(FSystemIni->MixerFreq);
     BASS_SetDevice(0);
     FMainMixer = BASS_Mixer_StreamCreate(freq, 2, MixerFlags);
@@ -337,6 +341,7 @@ void TAudio::InitMixer()
 
 void TAudio::SetMainDSP()
 {
+    VC_ASSERT_MAIN_THREAD();
     const uint32_t target = FSystemIni->SeparateMicAndMusicDSP ? FMusicMixer : FMainMixer;
     if (FMainDSP)
         BASS_ChannelRemoveDSP(FMainDSPChan, FMainDSP);
@@ -410,6 +415,7 @@ void TAudio::InitLine(int ALineIdx, int ALineDev)
 
 void TAudio::InitInputs()
 {
+    VC_ASSERT_MAIN_THREAD();
     InitMic(0, 0);
     InitLine(0, 1);
     InitLine(1, 2);
@@ -436,6 +442,7 @@ QObject *TAudio::GetMicInput(int32_t AInputIdx) { return GetMic(AInputIdx); }
 
 void TAudio::InitOutput(int AOutDev, uint32_t AMixer)
 {
+    VC_ASSERT_MAIN_THREAD();
     SizeOutputs();
     TOutputDevice *D = Device(AOutDev);
     if (!D)
@@ -608,6 +615,7 @@ void TAudio::WatchDevice(int ASlot)
 
 void TAudio::FreeOutput(int AOutDev)
 {
+    VC_ASSERT_MAIN_THREAD();
     TOutputDevice *D = Device(AOutDev);
     if (!D || D->PrvMethod < 0 || D->PrvMethod > 2 || D->PrvDeviceIdx < 0)
         return;
@@ -655,6 +663,7 @@ void TAudio::FreeOutput(int AOutDev)
 
 void TAudio::InitMainOutputs(int AOutDev)
 {
+    VC_ASSERT_MAIN_THREAD();
     BASS_Init(0, DWORD(FSystemIni->MixerFreq), 0, FWnd, nullptr);
     SizeOutputs();
     for (int i = 0; i < SlotCount(); ++i) {

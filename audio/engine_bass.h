@@ -7,6 +7,7 @@
 // events.
 #include "audio/engine_base.h"
 #include "audio/engine_msgthread.h"
+#include "audio/engine_ramps.h"
 #include "platform/audiolib/audiolib.h"
 
 #include <QTimer>

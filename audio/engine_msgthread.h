@@ -1,6 +1,6 @@
 #pragma once
-// How the engines' audio callbacks reach the main thread, the volume ramps the engines
-// put on their streams, and the shared duration limit of a scheduler event.
+// How the engines' audio callbacks reach the main thread, and the shared duration limit
+// of a scheduler event. The volume ramps that report through it: audio/engine_ramps.h.
 //
 // A sync or DSP callback never calls the player: it queues a message for the engine's
 // hidden window (QueueEngineMessage). The one message thread "AE_MsgThread" hands the
@@ -8,7 +8,6 @@
 // the window procedure has run on the window's (main) thread. Queuing never blocks and,
 // within a generous preallocated capacity, never allocates.
 #include "core/suthread.h"
-#include "core/settingbases.h"
 #include "platform/audiolib/audiolib.h"
 
 #include <QObject>
@@ -83,56 +82,6 @@ TMsgThread *EngineMsgThread();
 // Stops and frees the message thread; messages still queued are dropped. Called at exit.
 void FinalizeEngineMsgThread();
 void QueueEngineMessage(uint64_t AWnd, uint32_t AMsg, uint64_t AWParam, int64_t ALParam);
-
-// ---- volume ramps -------------------------------------------------------------------
-// A volume ramp run as a DSP on a channel. It counts single float samples across all
-// channels. When it reaches its end value it multiplies that buffer by the end value and
-// queues WM_ENGINE_RAMPEND (WParam = Id) for Wnd once; later buffers are left alone.
-class TSliderDSPData
-{
-public:
-    TSliderDSPData(double AStart, int ADuration, bool AReverse, uint64_t AWnd, uint32_t AChan,
-                   const BASS_CHANNELINFO &AChanInfo, TCrossfadeCurveShape ACurve);
-    ~TSliderDSPData();
-    TSliderDSPData(const TSliderDSPData &) = delete;
-    TSliderDSPData &operator=(const TSliderDSPData &) = delete;
-
-    bool Active() const { return FChan != 0 && FDSPHandle != 0; }
-    // Takes the DSP off its channel.
-    void Stop();
-    // Forgets the channel (it was freed); the ramp no longer counts as active.
-    void Detach();
-
-    double Value() const { return FValue.load(std::memory_order_relaxed); }
-    bool Done() const { return FDone.load(std::memory_order_relaxed); }
-    bool Reverse() const { return FReverse; }
-    int64_t Frames() const { return FFrames; }
-    double Step() const { return FStep; }
-    uint32_t Chan() const { return FChan; }
-    // Unique for the life of the process; the ramp-end message carries it.
-    uint64_t Id() const { return FId; }
-
-    // A finished falling ramp ends the item (true) or pauses its channel (false).
-    bool StopOnFadeOutEnd = true;
-
-    static void CALLBACK_DSP(HDSP handle, DWORD channel, void *buffer, DWORD length, void *user);
-
-private:
-    void Process(float *ABuf, int ACount);
-
-    double FStep = 0;
-    HDSP FDSPHandle = 0;
-    uint32_t FChan = 0;
-    int64_t FCurFrame = 0;
-    int64_t FFrames = 1;
-    double FStartValue = 0;
-    TCrossfadeCurveShape FCurve = TCrossfadeCurveShape::csLine;
-    std::atomic<bool> FDone{false};
-    std::atomic<double> FValue{0};
-    bool FReverse = false;
-    uint64_t FWnd = 0;
-    uint64_t FId = 0;
-};
 
 // ---- duration limit -----------------------------------------------------------------
 class TDurationLimitData

@@ -107,16 +107,16 @@ void GetASIOInputChannels(int ADevice, QStringList &AChannels, QStringList &ATar
 // ---- media duration -------------------------------------------------------------------
 
 namespace {
-std::mutex g_cacheLock;
-TDurationLookup g_lookup;
-TDurationStore g_store;
+std::mutex GCacheLock;
+TDurationLookup GLookup;
+TDurationStore GStore;
 } // namespace
 
 void SetDurationCacheCallbacks(TDurationLookup ALookup, TDurationStore AStore)
 {
-    std::lock_guard g(g_cacheLock);
-    g_lookup = std::move(ALookup);
-    g_store = std::move(AStore);
+    std::lock_guard g(GCacheLock);
+    GLookup = std::move(ALookup);
+    GStore = std::move(AStore);
 }
 
 int64_t GetDirectShowDuration(const QString &AFileName)
@@ -138,9 +138,9 @@ int64_t GetMediaDuration(const QString &AFileName, int64_t ATrackID)
     TDurationLookup lookup;
     TDurationStore store;
     {
-        std::lock_guard g(g_cacheLock);
-        lookup = g_lookup;
-        store = g_store;
+        std::lock_guard g(GCacheLock);
+        lookup = GLookup;
+        store = GStore;
     }
     uint64_t cached = 0;
     if (lookup && lookup(AFileName, cached, ATrackID))
@@ -203,11 +203,11 @@ struct TVLC
     void *(*libvlc_media_player_event_manager)(void *) = nullptr;
 };
 
-std::mutex g_vlcLock;
-void *g_vlcModule = nullptr;
-bool g_vlcFailed = false; // an entry point was missing: stays set
-TVLC g_vlc;
-std::atomic<uint64_t> g_vlcWnd{0};
+std::mutex GVlcLock;
+void *GVlcModule = nullptr;
+bool GVlcFailed = false; // an entry point was missing: stays set
+TVLC GVlc;
+std::atomic<uint64_t> GVlcWnd{0};
 
 // The entry points the video engine and this unit use; the Linux build needs
 // set_xwindow where Windows sets a window handle.
@@ -225,7 +225,7 @@ const char *const VLCEntryPoints[] = {
 
 template <class F> void Resolve(F &AFn, const char *AName)
 {
-    AFn = reinterpret_cast<F>(dlsym(g_vlcModule, AName));
+    AFn = reinterpret_cast<F>(dlsym(GVlcModule, AName));
 }
 
 // One instance per thread, kept for the thread's life.
@@ -234,8 +234,8 @@ struct TVLCInstance
     void *Instance = nullptr;
     ~TVLCInstance()
     {
-        if (Instance && g_vlc.libvlc_release)
-            g_vlc.libvlc_release(Instance);
+        if (Instance && GVlc.libvlc_release)
+            GVlc.libvlc_release(Instance);
     }
 };
 thread_local TVLCInstance t_vlc;
@@ -263,8 +263,8 @@ bool IsLibVLCAvailable()
 {
     if (QFileInfo::exists(QDir(GetLibVLCFolder()).filePath(QStringLiteral("libvlc.so.5"))))
         return true;
-    std::lock_guard g(g_vlcLock);
-    if (g_vlcModule)
+    std::lock_guard g(GVlcLock);
+    if (GVlcModule)
         return true;
     if (void *h = dlopen("libvlc.so.5", RTLD_LAZY | RTLD_LOCAL)) {
         dlclose(h);
@@ -275,9 +275,9 @@ bool IsLibVLCAvailable()
 
 bool LoadLibVLC(const QString &AFolder)
 {
-    std::lock_guard g(g_vlcLock);
-    if (g_vlcModule)
-        return !g_vlcFailed;
+    std::lock_guard g(GVlcLock);
+    if (GVlcModule)
+        return !GVlcFailed;
     QString folder = AFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -289,65 +289,65 @@ bool LoadLibVLC(const QString &AFolder)
             return false;
         lib = QFile::encodeName(folder + QStringLiteral("libvlc.so.5"));
     }
-    g_vlcModule = dlopen(lib.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!g_vlcModule)
+    GVlcModule = dlopen(lib.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!GVlcModule)
         return false;
     for (const char *name : VLCEntryPoints)
-        if (!dlsym(g_vlcModule, name))
-            g_vlcFailed = true;
-    Resolve(g_vlc.libvlc_new, "libvlc_new");
-    Resolve(g_vlc.libvlc_release, "libvlc_release");
-    Resolve(g_vlc.libvlc_event_attach, "libvlc_event_attach");
-    Resolve(g_vlc.libvlc_event_detach, "libvlc_event_detach");
-    Resolve(g_vlc.libvlc_media_new_path, "libvlc_media_new_path");
-    Resolve(g_vlc.libvlc_media_release, "libvlc_media_release");
-    Resolve(g_vlc.libvlc_media_player_new_from_media, "libvlc_media_player_new_from_media");
-    Resolve(g_vlc.libvlc_media_player_set_xwindow, "libvlc_media_player_set_xwindow");
-    Resolve(g_vlc.libvlc_media_player_play, "libvlc_media_player_play");
-    Resolve(g_vlc.libvlc_media_player_stop, "libvlc_media_player_stop");
-    Resolve(g_vlc.libvlc_media_player_release, "libvlc_media_player_release");
-    Resolve(g_vlc.libvlc_media_player_get_state, "libvlc_media_player_get_state");
-    Resolve(g_vlc.libvlc_media_player_get_length, "libvlc_media_player_get_length");
-    Resolve(g_vlc.libvlc_media_player_event_manager, "libvlc_media_player_event_manager");
-    return !g_vlcFailed;
+        if (!dlsym(GVlcModule, name))
+            GVlcFailed = true;
+    Resolve(GVlc.libvlc_new, "libvlc_new");
+    Resolve(GVlc.libvlc_release, "libvlc_release");
+    Resolve(GVlc.libvlc_event_attach, "libvlc_event_attach");
+    Resolve(GVlc.libvlc_event_detach, "libvlc_event_detach");
+    Resolve(GVlc.libvlc_media_new_path, "libvlc_media_new_path");
+    Resolve(GVlc.libvlc_media_release, "libvlc_media_release");
+    Resolve(GVlc.libvlc_media_player_new_from_media, "libvlc_media_player_new_from_media");
+    Resolve(GVlc.libvlc_media_player_set_xwindow, "libvlc_media_player_set_xwindow");
+    Resolve(GVlc.libvlc_media_player_play, "libvlc_media_player_play");
+    Resolve(GVlc.libvlc_media_player_stop, "libvlc_media_player_stop");
+    Resolve(GVlc.libvlc_media_player_release, "libvlc_media_player_release");
+    Resolve(GVlc.libvlc_media_player_get_state, "libvlc_media_player_get_state");
+    Resolve(GVlc.libvlc_media_player_get_length, "libvlc_media_player_get_length");
+    Resolve(GVlc.libvlc_media_player_event_manager, "libvlc_media_player_event_manager");
+    return !GVlcFailed;
 }
 
-void SetVLCWindowHandle(uint64_t AWnd) { g_vlcWnd.store(AWnd); }
+void SetVLCWindowHandle(uint64_t AWnd) { GVlcWnd.store(AWnd); }
 
 int64_t GetVLCMediaDuration(const QString &AFileName)
 {
     if (!t_vlc.Instance) {
         if (!LoadLibVLC(GetLibVLCFolder()))
             return 0;
-        const uint64_t wnd = g_vlcWnd.load();
+        const uint64_t wnd = GVlcWnd.load();
         // without a window the hidden player must not open one of its own
         const char *const headless[] = {"--vout=dummy", "--aout=dummy", "--no-xlib"};
-        t_vlc.Instance = wnd ? g_vlc.libvlc_new(0, nullptr) : g_vlc.libvlc_new(3, headless);
+        t_vlc.Instance = wnd ? GVlc.libvlc_new(0, nullptr) : GVlc.libvlc_new(3, headless);
         if (!t_vlc.Instance)
             return 0;
     }
     const QByteArray path = AFileName.toUtf8();
-    void *media = g_vlc.libvlc_media_new_path(t_vlc.Instance, path.constData());
+    void *media = GVlc.libvlc_media_new_path(t_vlc.Instance, path.constData());
     if (!media)
         return 0;
     int64_t result = 0;
-    if (void *player = g_vlc.libvlc_media_player_new_from_media(media)) {
-        if (const uint64_t wnd = g_vlcWnd.load())
-            g_vlc.libvlc_media_player_set_xwindow(player, uint32_t(wnd));
-        g_vlc.libvlc_media_player_play(player);
+    if (void *player = GVlc.libvlc_media_player_new_from_media(media)) {
+        if (const uint64_t wnd = GVlcWnd.load())
+            GVlc.libvlc_media_player_set_xwindow(player, uint32_t(wnd));
+        GVlc.libvlc_media_player_play(player);
         auto wait = std::make_unique<TVLCWait>();
-        void *em = g_vlc.libvlc_media_player_event_manager(player);
-        g_vlc.libvlc_event_attach(em, libvlc_MediaPlayerPositionChanged, VLCPositionChanged, wait.get());
+        void *em = GVlc.libvlc_media_player_event_manager(player);
+        GVlc.libvlc_event_attach(em, libvlc_MediaPlayerPositionChanged, VLCPositionChanged, wait.get());
         {
             std::unique_lock l(wait->M);
             wait->C.wait_for(l, std::chrono::milliseconds(4000), [&] { return wait->Signalled; });
         }
-        g_vlc.libvlc_event_detach(em, libvlc_MediaPlayerPositionChanged, VLCPositionChanged, wait.get());
-        if (g_vlc.libvlc_media_player_get_state(player) == libvlc_Playing)
-            result = g_vlc.libvlc_media_player_get_length(player);
-        g_vlc.libvlc_media_player_stop(player);
-        g_vlc.libvlc_media_player_release(player);
+        GVlc.libvlc_event_detach(em, libvlc_MediaPlayerPositionChanged, VLCPositionChanged, wait.get());
+        if (GVlc.libvlc_media_player_get_state(player) == libvlc_Playing)
+            result = GVlc.libvlc_media_player_get_length(player);
+        GVlc.libvlc_media_player_stop(player);
+        GVlc.libvlc_media_player_release(player);
     }
-    g_vlc.libvlc_media_release(media);
+    GVlc.libvlc_media_release(media);
     return result;
 }

@@ -23,13 +23,13 @@ constexpr int LoopPauseMs = 300;
 constexpr int SilentPauseMs = 1000;
 constexpr int MuteSlideMs = 150;
 
-TRelay *g_relay = nullptr;
-TRelayHost *g_host = nullptr;
-TRelayTitleCallback g_titleCb;
-TRelayStateCallback g_stateCb;
+TRelay *GRelay = nullptr;
+TRelayHost *GHost = nullptr;
+TRelayTitleCallback GTitleCb;
+TRelayStateCallback GStateCb;
 // Counts relays, so a delayed stop only ever stops the relay it was meant for.
-uint64_t g_relayGeneration = 0;
-std::unique_ptr<TLog> g_relayLog;
+uint64_t GRelayGeneration = 0;
+std::unique_ptr<TLog> GRelayLog;
 
 TRelayHost &DefaultHost()
 {
@@ -39,25 +39,25 @@ TRelayHost &DefaultHost()
 
 void RelayLog(const QString &S)
 {
-    if (g_relayLog)
-        g_relayLog->Log(StripUrlCredentials(S), true);
+    if (GRelayLog)
+        GRelayLog->Log(StripUrlCredentials(S), true);
 }
 
 void OpenRelayLog()
 {
     // Only when the station asked for it by placing a "relaylog" file in the data folder.
-    if (g_relayLog)
+    if (GRelayLog)
         return;
     const QDir data(GetDataFolder());
     if (QFile::exists(data.filePath(QStringLiteral("relaylog"))))
-        g_relayLog = std::make_unique<TLog>(data.filePath(QStringLiteral("Log/relay.log")), 0,
+        GRelayLog = std::make_unique<TLog>(data.filePath(QStringLiteral("Log/relay.log")), 0,
                                             QStringConverter::Utf8);
 }
 
 void CallState(int ACode)
 {
-    if (g_stateCb)
-        g_stateCb(ACode);
+    if (GStateCb)
+        GStateCb(ACode);
 }
 
 } // namespace
@@ -88,8 +88,8 @@ TRelay::TRelay(DWORD ASourceChan, const QString &ASourceURL, TRelayHost *AHost)
     FNetReader = std::make_unique<TNetStreamReader>(
         ASourceURL,
         [](const QString &ATitle) {
-            if (g_titleCb)
-                g_titleCb(ATitle);
+            if (GTitleCb)
+                GTitleCb(ATitle);
         },
         FHost->Settings(), QStringLiteral("RelayReader"));
     FNetReader->OnExecute = [this] { Loop(); };
@@ -306,27 +306,27 @@ void TRelay::SetMuted(bool AMute)
 
 // ---- unit functions -------------------------------------------------------------------------
 
-void SetRelayHost(TRelayHost *AHost) { g_host = AHost; }
-void SetRelayTitleCallback(TRelayTitleCallback ACallback) { g_titleCb = std::move(ACallback); }
-void SetRelayStateCallback(TRelayStateCallback ACallback) { g_stateCb = std::move(ACallback); }
-TRelay *CurrentRelay() { return g_relay; }
+void SetRelayHost(TRelayHost *AHost) { GHost = AHost; }
+void SetRelayTitleCallback(TRelayTitleCallback ACallback) { GTitleCb = std::move(ACallback); }
+void SetRelayStateCallback(TRelayStateCallback ACallback) { GStateCb = std::move(ACallback); }
+TRelay *CurrentRelay() { return GRelay; }
 
 void StartRelay(DWORD ASourceChan, const QString &AURL)
 {
     RelayLog(QStringLiteral("Start 1"));
     StopRelay(false);
     RelayLog(QStringLiteral("Start 2"));
-    g_relay = new TRelay(ASourceChan, AURL, g_host);
-    ++g_relayGeneration;
-    g_relay->Start();
+    GRelay = new TRelay(ASourceChan, AURL, GHost);
+    ++GRelayGeneration;
+    GRelay->Start();
     CallState(rsStarted);
 }
 
 void StopRelay(bool ANotify)
 {
     RelayLog(QStringLiteral("Stop"));
-    TRelay *r = g_relay;
-    g_relay = nullptr;
+    TRelay *r = GRelay;
+    GRelay = nullptr;
     if (r) {
         r->Stop();
         delete r;
@@ -340,19 +340,19 @@ void FadeOutAndStopRelay()
     int fade = 400;
     {
         static const TPlayerIni *defaults = new TPlayerIni;
-        const TPlayerIni *s = g_host ? g_host->Settings() : nullptr;
+        const TPlayerIni *s = GHost ? GHost->Settings() : nullptr;
         fade = (s ? s : defaults)->RelayFadeOut;
     }
-    if (g_relay) {
-        g_relay->FadeOut(fade);
+    if (GRelay) {
+        GRelay->FadeOut(fade);
         CallState(rsStopped);
     }
     // The delayed stop is tied to this relay: a relay started meanwhile keeps running.
-    const uint64_t generation = g_relayGeneration;
+    const uint64_t generation = GRelayGeneration;
     TThread *t = TThread::CreateAnonymousThread([fade, generation] {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, fade)));
         QueueInMainThread([generation] {
-            if (generation == g_relayGeneration)
+            if (generation == GRelayGeneration)
                 StopRelay(false);
         });
     });
@@ -362,20 +362,20 @@ void FadeOutAndStopRelay()
 void SetRelayMuted(bool AMute)
 {
     RelayLog(QStringLiteral("Mute: %1").arg(AMute ? -1 : 0));
-    if (g_relay && g_relay->IsActive())
-        g_relay->SetMuted(AMute);
+    if (GRelay && GRelay->IsActive())
+        GRelay->SetMuted(AMute);
 }
 
-bool IsRelayActive() { return g_relay && g_relay->IsActive(); }
-bool RelayExists() { return g_relay != nullptr; }
+bool IsRelayActive() { return GRelay && GRelay->IsActive(); }
+bool RelayExists() { return GRelay != nullptr; }
 
 QString GetRelayStatusText()
 {
-    if (!g_relay)
+    if (!GRelay)
         return QString();
     const QString source =
-        (QStringLiteral("Relaying ") + StripUrlCredentials(g_relay->NetReader()->SourceURL().trimmed())).trimmed();
-    QString caption = g_relay->NetReader()->Caption();
+        (QStringLiteral("Relaying ") + StripUrlCredentials(GRelay->NetReader()->SourceURL().trimmed())).trimmed();
+    QString caption = GRelay->NetReader()->Caption();
     if (caption.isEmpty())
         caption = IsRelayActive() ? QStringLiteral("active") : QStringLiteral("connecting...");
     return QStringLiteral("%1 - %2").arg(source, caption);

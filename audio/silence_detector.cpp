@@ -12,7 +12,7 @@
 #include <cmath>
 
 namespace {
-std::atomic<int64_t (*)()> g_tickSource{&GetTickCountMS};
+std::atomic<int64_t (*)()> GTickSource{&GetTickCountMS};
 constexpr int TimerInterval = 1000;
 constexpr int64_t StaleAfterMs = 1000;
 } // namespace
@@ -81,12 +81,12 @@ void TSilenceDetectorThrd::Execute()
 
 void TSilenceDetector::SetTickSource(int64_t (*ASource)())
 {
-    g_tickSource.store(ASource ? ASource : &GetTickCountMS);
+    GTickSource.store(ASource ? ASource : &GetTickCountMS);
 }
 
 int64_t TSilenceDetector::Now()
 {
-    return g_tickSource.load()();
+    return GTickSource.load()();
 }
 
 TSilenceDetector::TSilenceDetector(DWORD AChannel, TSilenceDetectorPlayback *APlayback, QObject *AParent)

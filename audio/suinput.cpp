@@ -12,32 +12,32 @@
 
 namespace {
 
-TSystemIni *g_systemIni = nullptr;
-TPlayerIni *g_playerIni = nullptr;
-TInputErrorReportCallback g_errorCb;
-std::vector<TSuInput *> g_inputs;      // main thread
-std::vector<TInputSrcBase *> g_sources; // main thread
+TSystemIni *GSystemIni = nullptr;
+TPlayerIni *GPlayerIni = nullptr;
+TInputErrorReportCallback GErrorCb;
+std::vector<TSuInput *> GInputs;      // main thread
+std::vector<TInputSrcBase *> GSources; // main thread
 
 TInputDevice *InputSlot(int32_t ASlot)
 {
-    if (!g_systemIni || ASlot < 0 || ASlot >= g_systemIni->Inputs->Count())
+    if (!GSystemIni || ASlot < 0 || ASlot >= GSystemIni->Inputs->Count())
         return nullptr;
-    return g_systemIni->Inputs->Items(ASlot);
+    return GSystemIni->Inputs->Items(ASlot);
 }
 
-int MixerFreq() { return g_systemIni ? g_systemIni->MixerFreq : 48000; }
+int MixerFreq() { return GSystemIni ? GSystemIni->MixerFreq : 48000; }
 
 // A push stream whose consumer stopped reading is emptied here rather than growing.
 constexpr uint32_t MaxQueuedBytes = 0xA00000;
 
 void ReleaseUnusedSources()
 {
-    for (int i = int(g_sources.size()) - 1; i >= 0; --i) {
-        TInputSrcBase *src = g_sources[size_t(i)];
-        const bool used = std::any_of(g_inputs.begin(), g_inputs.end(),
+    for (int i = int(GSources.size()) - 1; i >= 0; --i) {
+        TInputSrcBase *src = GSources[size_t(i)];
+        const bool used = std::any_of(GInputs.begin(), GInputs.end(),
                                       [src](TSuInput *in) { return in->Input() == src; });
         if (!used) {
-            g_sources.erase(g_sources.begin() + i);
+            GSources.erase(GSources.begin() + i);
             delete src;
         }
     }
@@ -59,7 +59,7 @@ void CALLBACK_FreeSync(HSYNC, DWORD channel, DWORD, void *user)
     try {
         QueueInMainThread([src, channel] {
             // the source may have gone meanwhile
-            if (std::find(g_sources.begin(), g_sources.end(), src) != g_sources.end())
+            if (std::find(GSources.begin(), GSources.end(), src) != GSources.end())
                 src->StopChan(channel, true);
         });
     } catch (...) {
@@ -132,9 +132,9 @@ void TInputSrc::ReportError(const QString &AText) const
     const int code = BASS_ErrorGetCode();
     const QString text =
         QStringLiteral("%1: %2 (%3)").arg(AText).arg(code).arg(GetAudioErrorText(code, true));
-    if (!g_errorCb)
+    if (!GErrorCb)
         throw Exception(QStringLiteral("Error callback not set (input)."));
-    g_errorCb(text);
+    GErrorCb(text);
 }
 
 uint32_t TInputSrc::GetNewChan(TSuInput *S, uint32_t Flags, bool Dummy)
@@ -267,7 +267,7 @@ void TInputSrc::InitDevice()
             DWORD flags = BASS_WASAPI_AUTOFORMAT;
             if (d->EventDriven && !(info.flags & BASS_DEVICE_LOOPBACK))
                 flags |= BASS_WASAPI_EVENT;
-            const float buf = float(g_systemIni ? g_systemIni->InputWasapiBufSize : 20) / 1000.0f;
+            const float buf = float(GSystemIni ? GSystemIni->InputWasapiBufSize : 20) / 1000.0f;
             if (!BASS_WASAPI_Init(FRecDev, 44100, 2, flags, buf, 0, CALLBACK_WasapiCapture, FData.get())
                 && BASS_ErrorGetCode() != BASS_ERROR_ALREADY)
                 throw EInputAudioException(QStringLiteral("WASAPI input device init error"));
@@ -357,7 +357,7 @@ void TInputSrc::StartRecording()
             FChannels = (FRecC2 != -1 && FRecC2 != FRecC1) ? 2 : 1;
             FRate = int32_t(BASS_ASIO_GetRate());
             if (!BASS_ASIO_IsStarted()) {
-                const DWORD buf = DWORD(g_systemIni ? g_systemIni->InputAsioBufSize : 0);
+                const DWORD buf = DWORD(GSystemIni ? GSystemIni->InputAsioBufSize : 0);
                 if (!BASS_ASIO_Start(buf, 1) && BASS_ASIO_ErrorGetCode() != BASS_ERROR_ALREADY)
                     throw EInputAudioException(QStringLiteral("Unable to start the device"));
             }
@@ -374,7 +374,7 @@ void TInputSrc::StartRecording()
                                           FData.get());
             if (!FDSRecChan)
                 throw EInputAudioException(QStringLiteral("Unable to start the device"));
-            const double pre = g_playerIni ? g_playerIni->MicPrebuffer : 0.09;
+            const double pre = GPlayerIni ? GPlayerIni->MicPrebuffer : 0.09;
             FPrebufferBytes = int64_t(BASS_ChannelSeconds2Bytes(FDSRecChan, pre));
             break;
         }
@@ -425,13 +425,13 @@ void TInputSrc::CloseDevice()
 
 // ---- TSuInput ------------------------------------------------------------------------
 
-TSuInput::TSuInput(QObject *AParent) : QObject(AParent) { g_inputs.push_back(this); }
+TSuInput::TSuInput(QObject *AParent) : QObject(AParent) { GInputs.push_back(this); }
 
 TSuInput::~TSuInput()
 {
     if (FInput)
         FInput->StopAllChans(this);
-    g_inputs.erase(std::remove(g_inputs.begin(), g_inputs.end(), this), g_inputs.end());
+    GInputs.erase(std::remove(GInputs.begin(), GInputs.end(), this), GInputs.end());
     FInput = nullptr;
     ReleaseUnusedSources();
 }
@@ -466,7 +466,7 @@ void TSuInput::SetInputIdx(int32_t AValue)
         FInput->StopAllChans(this);
     FInputHash = hash;
     FInput = nullptr;
-    for (TInputSrcBase *s : g_sources)
+    for (TInputSrcBase *s : GSources)
         if (s->Hash() == hash) {
             FInput = s;
             break;
@@ -474,7 +474,7 @@ void TSuInput::SetInputIdx(int32_t AValue)
     if (!FInput) {
         auto *src = new TInputSrc;
         src->SetInputIdx(AValue);
-        g_sources.push_back(src);
+        GSources.push_back(src);
         FInput = src;
     }
     ReleaseUnusedSources();
@@ -486,12 +486,12 @@ void TSuInput::SetAmp(int32_t AValue)
         FInput->SetAmp(AValue);
 }
 
-void TSuInput::SetErrorReportCallback(TInputErrorReportCallback ACallback) { g_errorCb = std::move(ACallback); }
+void TSuInput::SetErrorReportCallback(TInputErrorReportCallback ACallback) { GErrorCb = std::move(ACallback); }
 
 void TSuInput::SetSettings(TSystemIni *ASystemIni, TPlayerIni *APlayerIni)
 {
-    g_systemIni = ASystemIni;
-    g_playerIni = APlayerIni;
+    GSystemIni = ASystemIni;
+    GPlayerIni = APlayerIni;
 }
 
 QString TSuInput::SlotHash(int32_t ASlot)
@@ -503,4 +503,4 @@ QString TSuInput::SlotHash(int32_t ASlot)
                              d->Stereo ? 1 : 0, d->EventDriven ? 1 : 0, d->KeepAlive ? 1 : 0);
 }
 
-int TSuInput::SourceCount() { return int(g_sources.size()); }
+int TSuInput::SourceCount() { return int(GSources.size()); }

@@ -32,11 +32,11 @@ TPluginContext &Ctx()
     return c;
 }
 
-void *g_vstModule = nullptr;
-TBassVST g_vst;
-void *g_wmaModule = nullptr;
-std::optional<QList<TPluginItem>> g_vstList;
-std::optional<QList<TPluginItem>> g_winampList;
+void *GVstModule = nullptr;
+TBassVST GVst;
+void *GWmaModule = nullptr;
+std::optional<QList<TPluginItem>> GVstList;
+std::optional<QList<TPluginItem>> GWinampList;
 
 QString WithSlash(const QString &S) { return S.endsWith(QLatin1Char('/')) ? S : S + QLatin1Char('/'); }
 
@@ -77,28 +77,28 @@ QString GetConfirmText() { return Ctx().ConfirmText; }
 
 // ---- VST host library ---------------------------------------------------------------------
 
-const TBassVST &BassVST() { return g_vst; }
+const TBassVST &BassVST() { return GVst; }
 
 bool LoadBassVST()
 {
     try {
-        if (!g_vstModule)
-            g_vstModule = dlopen("libbass_vst.so", RTLD_NOW | RTLD_LOCAL);
-        if (!g_vstModule)
+        if (!GVstModule)
+            GVstModule = dlopen("libbass_vst.so", RTLD_NOW | RTLD_LOCAL);
+        if (!GVstModule)
             throw Exception(QString::fromUtf8(dlerror()));
         bool missing = false;
         auto res = [&](auto &AFn, const char *AName) {
-            AFn = reinterpret_cast<std::remove_reference_t<decltype(AFn)>>(dlsym(g_vstModule, AName));
+            AFn = reinterpret_cast<std::remove_reference_t<decltype(AFn)>>(dlsym(GVstModule, AName));
             missing |= !AFn;
         };
-        res(g_vst.ChannelSetDSP, "BASS_VST_ChannelSetDSP");
-        res(g_vst.ChannelRemoveDSP, "BASS_VST_ChannelRemoveDSP");
-        res(g_vst.EmbedEditor, "BASS_VST_EmbedEditor");
-        res(g_vst.GetInfo, "BASS_VST_GetInfo");
-        res(g_vst.GetParam, "BASS_VST_GetParam");
-        res(g_vst.SetParam, "BASS_VST_SetParam");
-        res(g_vst.GetParamCount, "BASS_VST_GetParamCount");
-        res(g_vst.GetParamInfo, "BASS_VST_GetParamInfo");
+        res(GVst.ChannelSetDSP, "BASS_VST_ChannelSetDSP");
+        res(GVst.ChannelRemoveDSP, "BASS_VST_ChannelRemoveDSP");
+        res(GVst.EmbedEditor, "BASS_VST_EmbedEditor");
+        res(GVst.GetInfo, "BASS_VST_GetInfo");
+        res(GVst.GetParam, "BASS_VST_GetParam");
+        res(GVst.SetParam, "BASS_VST_SetParam");
+        res(GVst.GetParamCount, "BASS_VST_GetParamCount");
+        res(GVst.GetParamInfo, "BASS_VST_GetParamInfo");
         if (missing)
             throw Exception(QStringLiteral("Unable to locate a function (VST)"));
         return true;
@@ -110,13 +110,13 @@ bool LoadBassVST()
 
 void UnloadBassVST()
 {
-    if (g_vstModule)
-        dlclose(g_vstModule);
-    g_vstModule = nullptr;
-    g_vst = TBassVST();
+    if (GVstModule)
+        dlclose(GVstModule);
+    GVstModule = nullptr;
+    GVst = TBassVST();
 }
 
-bool IsBassVSTLoaded() { return g_vstModule != nullptr; }
+bool IsBassVSTLoaded() { return GVstModule != nullptr; }
 
 // ---- catalogues ---------------------------------------------------------------------------
 
@@ -138,12 +138,12 @@ void ScanVSTPlugins()
     if (!ini->AllowVstPlugins) {
         for (TDSPManager *m : TDSPManager::Managers())
             m->StopVST();
-        g_vstList.reset();
+        GVstList.reset();
         return;
     }
-    if (g_vstList)
+    if (GVstList)
         return;
-    g_vstList.emplace();
+    GVstList.emplace();
     if (!LoadBassVST()) {
         MyMessageBox(QStringLiteral("VST bridge load error"), QStringLiteral("Error"), MB_ICONERROR);
         return;
@@ -155,7 +155,7 @@ void ScanVSTPlugins()
             const QString path = folder + f;
             DWORD h = 0;
             try {
-                h = g_vst.ChannelSetDSP(scratch, path.utf16(), BASS_UNICODE, 1);
+                h = GVst.ChannelSetDSP(scratch, path.utf16(), BASS_UNICODE, 1);
             } catch (const std::exception &e) {
                 MyMessageBox(QStringLiteral("Error loading VST plugin (%1): %2 h=%3")
                                  .arg(f, QString::fromUtf8(e.what()))
@@ -166,8 +166,8 @@ void ScanVSTPlugins()
             if (!h)
                 continue;
             BASS_VST_INFO info{};
-            g_vst.GetInfo(h, &info);
-            g_vst.ChannelRemoveDSP(scratch, h);
+            GVst.GetInfo(h, &info);
+            GVst.ChannelRemoveDSP(scratch, h);
             TPluginItem item;
             item.DisplayName = QStringLiteral("(VST) %1 %2 [%3]")
                                    .arg(QString::fromLocal8Bit(info.vendorName, qstrnlen(info.vendorName, 80)),
@@ -175,7 +175,7 @@ void ScanVSTPlugins()
             item.T = TPluginType::ptVST;
             item.Path = path;
             item.H = 0;
-            g_vstList->append(item);
+            GVstList->append(item);
         }
     }
     BASS_StreamFree(scratch);
@@ -183,8 +183,8 @@ void ScanVSTPlugins()
 
 void ScanWinampPlugins()
 {
-    if (!g_winampList)
-        g_winampList.emplace();
+    if (!GWinampList)
+        GWinampList.emplace();
 }
 
 void ResetVSTPlugins()
@@ -201,15 +201,15 @@ TSystemIniBase *ResetWinampPlugins()
     TSystemIniBase *ini = GetPluginsSystemIni();
     const bool was = ini->AllowWinampPlugins;
     ini->AllowWinampPlugins = false;
-    g_winampList.reset();
+    GWinampList.reset();
     ScanWinampPlugins();
     ini->AllowWinampPlugins = was;
     return ini;
 }
 
-QList<TPluginItem> VSTPluginList() { return g_vstList.value_or(QList<TPluginItem>()); }
+QList<TPluginItem> VSTPluginList() { return GVstList.value_or(QList<TPluginItem>()); }
 
-QList<TPluginItem> WinampPluginList() { return g_winampList.value_or(QList<TPluginItem>()); }
+QList<TPluginItem> WinampPluginList() { return GWinampList.value_or(QList<TPluginItem>()); }
 
 // ---- equalizer presets ----------------------------------------------------------------------
 
@@ -270,14 +270,14 @@ bool SaveEqualizerPreset(const QString &AName, const QList<int> &ABands, QString
 
 bool LoadBassWMA(const QString &APath)
 {
-    if (!g_wmaModule)
-        g_wmaModule = dlopen(QFile::encodeName(APath).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!g_wmaModule)
+    if (!GWmaModule)
+        GWmaModule = dlopen(QFile::encodeName(APath).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!GWmaModule)
         return false;
     for (const char *name : {"BASS_WMA_EncodeOpenNetwork", "BASS_WMA_EncodeOpenPublish", "BASS_WMA_EncodeGetClients",
                              "BASS_WMA_EncodeSetNotify", "BASS_WMA_EncodeSetTag", "BASS_WMA_EncodeWrite",
                              "BASS_WMA_EncodeClose", "BASS_WMA_EncodeGetRates"})
-        if (!dlsym(g_wmaModule, name)) {
+        if (!dlsym(GWmaModule, name)) {
             UnloadBassWMA();
             return false;
         }
@@ -286,9 +286,9 @@ bool LoadBassWMA(const QString &APath)
 
 void UnloadBassWMA()
 {
-    if (g_wmaModule)
-        dlclose(g_wmaModule);
-    g_wmaModule = nullptr;
+    if (GWmaModule)
+        dlclose(GWmaModule);
+    GWmaModule = nullptr;
 }
 
-bool IsBassWMALoaded() { return g_wmaModule != nullptr; }
+bool IsBassWMALoaded() { return GWmaModule != nullptr; }

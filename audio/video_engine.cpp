@@ -48,15 +48,15 @@ constexpr int StartPollLimit = 100; // 100 × 50 ms: the 5 s libVLC gets to star
 constexpr int32_t ErrPlayerEnded = 4005;
 constexpr QWORD MaxLeadSilence = 0x1400000;
 
-std::mutex g_apiLock;
-TVLCApi g_api;
-bool g_apiLoaded = false;
-void *g_instance = nullptr; // one libVLC instance for every video engine, kept to the end
-std::atomic<int32_t> g_audioDelay{0};
-bool g_secondaryVideo = false;
-std::vector<TPlaybackEngineVideoVLC *> g_engines;
-std::function<uint64_t(bool)> g_outputProvider;
-std::unique_ptr<TLog> g_videoLog;
+std::mutex GApiLock;
+TVLCApi GApi;
+bool GApiLoaded = false;
+void *GInstance = nullptr; // one libVLC instance for every video engine, kept to the end
+std::atomic<int32_t> GAudioDelay{0};
+bool GSecondaryVideo = false;
+std::vector<TPlaybackEngineVideoVLC *> GEngines;
+std::function<uint64_t(bool)> GOutputProvider;
+std::unique_ptr<TLog> GVideoLog;
 
 template <class F> bool Sym(void *AModule, F &AFn, const char *AName)
 {
@@ -66,8 +66,8 @@ template <class F> bool Sym(void *AModule, F &AFn, const char *AName)
 
 bool LoadApi()
 {
-    std::lock_guard g(g_apiLock);
-    if (g_apiLoaded)
+    std::lock_guard g(GApiLock);
+    if (GApiLoaded)
         return true;
     const QString folder = GetLibVLCFolder();
     if (!LoadLibVLC(folder))
@@ -98,8 +98,8 @@ bool LoadApi()
                     Sym(m, a.set_pause, "libvlc_media_player_set_pause");
     if (!ok)
         return false;
-    g_api = a;
-    g_apiLoaded = true;
+    GApi = a;
+    GApiLoaded = true;
     return true;
 }
 
@@ -109,11 +109,11 @@ void AudioCallback(void *AData, const void *ASamples, unsigned ACount, int64_t A
 {
     auto *d = static_cast<TAudioCallbackData *>(AData);
     const int64_t before = d->SampleCount.fetch_add(1);
-    const int64_t now = g_api.clock();
+    const int64_t now = GApi.clock();
     if (before == 0) {
         const int32_t offset = int32_t((APts - now) / 1000);
         if (offset <= 0) {
-            g_audioDelay.store(offset);
+            GAudioDelay.store(offset);
             d->DelayState.store(1);
         } else {
             // the audio is due later than now: that much silence goes first
@@ -137,11 +137,11 @@ void AudioCallback(void *AData, const void *ASamples, unsigned ACount, int64_t A
 
 } // namespace
 
-void TPlaybackEngineVideoVLC::SetAudioDelay(int32_t ADelayMS) { g_audioDelay.store(ADelayMS); }
-void TPlaybackEngineVideoVLC::SetSecondaryVideo(bool AValue) { g_secondaryVideo = AValue; }
+void TPlaybackEngineVideoVLC::SetAudioDelay(int32_t ADelayMS) { GAudioDelay.store(ADelayMS); }
+void TPlaybackEngineVideoVLC::SetSecondaryVideo(bool AValue) { GSecondaryVideo = AValue; }
 void TPlaybackEngineVideoVLC::SetVideoOutputProvider(std::function<uint64_t(bool)> AProvider)
 {
-    g_outputProvider = std::move(AProvider);
+    GOutputProvider = std::move(AProvider);
 }
 
 namespace {
@@ -156,16 +156,16 @@ const TPlaybackEngineClassRec TPlaybackEngineVideoVLC::Class{"TPlaybackEngineVid
 TPlaybackEngineVideoVLC::TPlaybackEngineVideoVLC(const QString &AFN, uint32_t AMixer)
     : TPlaybackEngineBass(AFN, AMixer)
 {
-    if (!g_secondaryVideo) {
+    if (!GSecondaryVideo) {
         // only one main video plays at a time
-        const std::vector<TPlaybackEngineVideoVLC *> others = g_engines;
+        const std::vector<TPlaybackEngineVideoVLC *> others = GEngines;
         for (TPlaybackEngineVideoVLC *e : others)
             if (!e->FSecondaryHandle)
                 e->Stop();
     }
-    FSecondaryHandle = g_secondaryVideo;
-    g_secondaryVideo = false;
-    g_engines.push_back(this);
+    FSecondaryHandle = GSecondaryVideo;
+    GSecondaryVideo = false;
+    GEngines.push_back(this);
     FTimer = std::make_unique<QTimer>();
     FTimer->setInterval(50);
     QObject::connect(FTimer.get(), &QTimer::timeout, FTimer.get(), [this] { Poll(); });
@@ -174,7 +174,7 @@ TPlaybackEngineVideoVLC::TPlaybackEngineVideoVLC(const QString &AFN, uint32_t AM
 
 TPlaybackEngineVideoVLC::~TPlaybackEngineVideoVLC()
 {
-    g_engines.erase(std::remove(g_engines.begin(), g_engines.end(), this), g_engines.end());
+    GEngines.erase(std::remove(GEngines.begin(), GEngines.end(), this), GEngines.end());
     FTimer.reset();
     // no libVLC callback may outlive the shared record
     ReleaseVLC();
@@ -185,46 +185,46 @@ void TPlaybackEngineVideoVLC::VideoLog(const QString &S) const
     const auto *ini = dynamic_cast<const TPlayerIni *>(&Settings());
     if (!ini || !ini->VideoLog)
         return;
-    if (!g_videoLog)
-        g_videoLog = std::make_unique<TLog>(QDir(GetDataFolder()).filePath(QStringLiteral("Log/video.log")), 0,
+    if (!GVideoLog)
+        GVideoLog = std::make_unique<TLog>(QDir(GetDataFolder()).filePath(QStringLiteral("Log/video.log")), 0,
                                             QStringConverter::Utf8);
-    g_videoLog->Log(S, true);
+    GVideoLog->Log(S, true);
 }
 
 void TPlaybackEngineVideoVLC::CreateStream()
 {
     VideoLog(QStringLiteral("DoCreate In ") + FFN);
     try {
-        if (!g_instance) {
+        if (!GInstance) {
             if (!LoadApi())
                 throw EVideoException(4001);
-            g_instance = g_api.new_(0, nullptr);
-            if (!g_instance)
+            GInstance = GApi.new_(0, nullptr);
+            if (!GInstance)
                 throw EVideoException(4002);
         }
-        vlcMedia = g_api.media_new_path(g_instance, FFN.toUtf8().constData());
+        vlcMedia = GApi.media_new_path(GInstance, FFN.toUtf8().constData());
         if (!vlcMedia)
             throw EVideoException(4003);
-        vlcMediaPlayer = g_api.player_new_from_media(vlcMedia);
+        vlcMediaPlayer = GApi.player_new_from_media(vlcMedia);
         if (!vlcMediaPlayer)
             throw EVideoException(4004);
-        g_api.video_set_mouse_input(vlcMediaPlayer, 0);
-        g_api.video_set_key_input(vlcMediaPlayer, 0);
-        if (g_outputProvider)
-            if (const uint64_t wnd = g_outputProvider(FSecondaryHandle))
-                g_api.set_xwindow(vlcMediaPlayer, uint32_t(wnd));
+        GApi.video_set_mouse_input(vlcMediaPlayer, 0);
+        GApi.video_set_key_input(vlcMediaPlayer, 0);
+        if (GOutputProvider)
+            if (const uint64_t wnd = GOutputProvider(FSecondaryHandle))
+                GApi.set_xwindow(vlcMediaPlayer, uint32_t(wnd));
 
         BASS_SetDevice(0);
         FStream = BASS_Mixer_StreamCreate(44100, 2, BASS_STREAM_DECODE);
         FAudioChan = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE, STREAMPROC_PUSH, nullptr);
         BASS_Mixer_StreamAddChannel(FStream, FAudioChan, BASS_MIXER_CHAN_PAUSE | BASS_STREAM_AUTOFREE);
 
-        g_api.audio_set_format(vlcMediaPlayer, "S16L", 44100, 2);
+        GApi.audio_set_format(vlcMediaPlayer, "S16L", 44100, 2);
         FData->Chan = FAudioChan;
         FData->SampleCount = 0;
         FData->Mixer = false;
         FData->DelayState = 0;
-        g_api.audio_set_callbacks(vlcMediaPlayer, &AudioCallback, nullptr, nullptr, nullptr, nullptr, FData.get());
+        GApi.audio_set_callbacks(vlcMediaPlayer, &AudioCallback, nullptr, nullptr, nullptr, nullptr, FData.get());
         FLength = 0;
         FNoDuration = true;
         FError = 0;
@@ -241,9 +241,9 @@ void TPlaybackEngineVideoVLC::CreateStream()
 
 void TPlaybackEngineVideoVLC::Play()
 {
-    g_audioDelay.store(0);
+    GAudioDelay.store(0);
     if (vlcMediaPlayer) {
-        g_api.play(vlcMediaPlayer);
+        GApi.play(vlcMediaPlayer);
         // the wait for libVLC's playing state runs in the poll, never on this thread
         FStartWaiting = true;
         FStartPolls = 0;
@@ -257,7 +257,7 @@ void TPlaybackEngineVideoVLC::Poll()
 {
     if (!vlcMediaPlayer)
         return;
-    const int state = g_api.get_state(vlcMediaPlayer);
+    const int state = GApi.get_state(vlcMediaPlayer);
     if (FStartWaiting) {
         if (state == vlcEnded || state == vlcError) {
             FStartWaiting = false;
@@ -278,11 +278,11 @@ void TPlaybackEngineVideoVLC::Poll()
     }
     if (FData->DelayState.load() == 1) {
         FData->DelayState.store(2);
-        g_api.audio_set_delay(vlcMediaPlayer, int64_t(g_audioDelay.load()) * 1000);
+        GApi.audio_set_delay(vlcMediaPlayer, int64_t(GAudioDelay.load()) * 1000);
     }
     if (FLength == 0 && FNoDuration && state == vlcPlaying) {
         FPlaying = true;
-        const int64_t len = g_api.get_length(vlcMediaPlayer);
+        const int64_t len = GApi.get_length(vlcMediaPlayer);
         if (len != 0) {
             FLength = int32_t(len);
             FNoDuration = false;
@@ -294,7 +294,7 @@ void TPlaybackEngineVideoVLC::Poll()
             VideoLog(QStringLiteral("Enter Play state no duration ") + FFN);
         }
     }
-    const float pos = g_api.get_position(vlcMediaPlayer);
+    const float pos = GApi.get_position(vlcMediaPlayer);
     if (FPlaying && (state == vlcStopped || state == vlcEnded || state == vlcError || pos >= 1.0f || pos < 0)) {
         VideoLog(QStringLiteral("Ended ") + FFN);
         ReleaseVLC();
@@ -306,14 +306,14 @@ int32_t TPlaybackEngineVideoVLC::GetPlaybackPos()
 {
     if (!vlcMediaPlayer)
         return 0;
-    return int32_t(g_api.get_position(vlcMediaPlayer) * float(FLength));
+    return int32_t(GApi.get_position(vlcMediaPlayer) * float(FLength));
 }
 
 void TPlaybackEngineVideoVLC::SetPlaybackPos(int32_t Value)
 {
     if (!vlcMediaPlayer || FLength <= 0)
         return;
-    g_api.set_position(vlcMediaPlayer, float(Value) / float(FLength));
+    GApi.set_position(vlcMediaPlayer, float(Value) / float(FLength));
     BASS_ChannelSetPosition(FAudioChan, 0, BASS_POS_BYTE); // drops the queued audio
     FData->SampleCount = 0;
     FData->DelayState = 0;
@@ -323,14 +323,14 @@ void TPlaybackEngineVideoVLC::Pause(int32_t AFadeLen)
 {
     TPlaybackEngineBass::Pause(AFadeLen);
     if (vlcMediaPlayer)
-        g_api.set_pause(vlcMediaPlayer, 1);
+        GApi.set_pause(vlcMediaPlayer, 1);
 }
 
 void TPlaybackEngineVideoVLC::Unpause(int32_t AFadeLen)
 {
     TPlaybackEngineBass::Unpause(AFadeLen);
     if (vlcMediaPlayer)
-        g_api.set_pause(vlcMediaPlayer, 0);
+        GApi.set_pause(vlcMediaPlayer, 0);
 }
 
 void TPlaybackEngineVideoVLC::Stop()
@@ -351,12 +351,12 @@ void TPlaybackEngineVideoVLC::ReleaseVLC()
     if (FTimer)
         FTimer->stop();
     if (vlcMedia) {
-        g_api.media_release(vlcMedia);
+        GApi.media_release(vlcMedia);
         vlcMedia = nullptr;
     }
     if (vlcMediaPlayer) {
-        g_api.stop(vlcMediaPlayer); // joins libVLC's threads: no callback runs after this
-        g_api.player_release(vlcMediaPlayer);
+        GApi.stop(vlcMediaPlayer); // joins libVLC's threads: no callback runs after this
+        GApi.player_release(vlcMediaPlayer);
         vlcMediaPlayer = nullptr;
     }
 }

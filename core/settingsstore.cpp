@@ -2,6 +2,7 @@
 
 #include "core/secrets.h"
 #include "core/sysutils.h"
+#include "core/threadassert.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -2449,6 +2450,7 @@ TSettingsLoadResult LoadSettingsFile(QObject *AObject, const QString &AFileName,
 
 void SaveSettingsFile(QObject *AObject, const QString &AFileName, bool AMakeBackup, const TSettingsMessageSink &ASink)
 {
+    VC_ASSERT_MAIN_THREAD();
     if (AObject->property(kUnloadable).toStringList().contains(AbsPath(AFileName))) {
         if (QFileInfo::exists(AFileName))
             throw EStreamError(QStringLiteral("%1 was not saved: the file could not be loaded and is kept as it is. "

@@ -37,9 +37,9 @@ TPlaybackEngineContainer::~TPlaybackEngineContainer()
     FPlaylist.reset();
 }
 
-TPlayback *TPlaybackEngineContainer::Outer() const
+IPlaybackController *TPlaybackEngineContainer::Outer() const
 {
-    return dynamic_cast<TPlayback *>(TPlaybackEngine::FPlayback);
+    return dynamic_cast<IPlaybackController *>(TPlaybackEngine::FPlayback);
 }
 
 int TPlaybackEngineContainer::GetEngineErrorCode()
@@ -74,7 +74,7 @@ void TPlaybackEngineContainer::CreateStream()
     if (!FStream)
         return;
 
-    TPlayback *outer = Outer();
+    IPlaybackController *outer = Outer();
     FPlaylist = std::make_unique<TPlaylist>();
     FPlayback = std::make_unique<TPlayback>(FStream, outer ? outer->TrackList() : nullptr, [] {
         return QDateTime::currentDateTime();
@@ -84,7 +84,7 @@ void TPlaybackEngineContainer::CreateStream()
         FPlayback->SetPlayerSettings(outer->PlayerSettings());
         FPlayback->SetProfileSettings(&outer->ProfileSettingsRef());
         FPlayback->SetFileTypes(outer->FileTypes());
-        FPlayback->TickCount = outer->TickCount;
+        FPlayback->TickCount = outer->TickCounter();
     } else if (const TPlayerSettings *ps = TPlaybackEngine::FPlayback ? TPlaybackEngine::FPlayback->PlayerSettings() : nullptr) {
         FPlayback->SetPlayerSettings(ps);
     }
@@ -195,7 +195,7 @@ void TPlaybackEngineContainer::InnerReport(const QString &AText, int AKind)
 {
     if (FIsPrelisten)
         return;
-    TPlayback *outer = Outer();
+    IPlaybackController *outer = Outer();
     if (!outer)
         return;
     if (AKind == 0)
@@ -215,15 +215,15 @@ void TPlaybackEngineContainer::InnerBeforePlay()
                              .arg(FPlaylist->GetCurrentTrackIndex() + 1)
                              .arg(FPlaylist->Count())
                              .arg(QFileInfo(cur->FN).completeBaseName());
-    if (TPlayback *outer = Outer())
-        outer->WriteDebugLog(line);
+    if (IPlaybackController *outer = Outer())
+        outer->DebugLog(line);
 }
 
 void TPlaybackEngineContainer::CopyInnerTitle()
 {
     if (FIsPrelisten || !FPlayback)
         return;
-    TPlayback *outer = Outer();
+    IPlaybackController *outer = Outer();
     if (!outer || !outer->CurrentPlaylist())
         return;
     TPlaylistItem *o = outer->CurrentPlaylist()->CurrentTrack();
@@ -232,6 +232,5 @@ void TPlaybackEngineContainer::CopyInnerTitle()
         return;
     o->T = i->T;
     o->TrackTitle = i->TrackTitle;
-    if (outer->OnPlayingTitleUpdate)
-        outer->OnPlayingTitleUpdate(outer);
+    outer->PlayingTitleUpdated();
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class IPlaybackController;
 class TPlayback;
 class TPlaylist;
 
@@ -45,7 +46,8 @@ protected:
     void CreateStream() override;
 
 private:
-    TPlayback *Outer() const;
+    // The playback this engine plays for, when it is a playback controller.
+    IPlaybackController *Outer() const;
     void InnerTrackEnd(TPlaybackEngine *AEngine);
     void InnerReport(const QString &AText, int AKind);
     void InnerBeforePlay();

@@ -7,6 +7,7 @@
 #include "core/audioexception.h"
 #include "core/log.h"
 #include "core/settingscollections.h"
+#include "core/threadassert.h"
 #include "core/urlsafety.h"
 #include "core/utils.h"
 #include "data/tags_manager.h"
@@ -125,6 +126,7 @@ void TPlayback::WriteDebugLog(const QString &S)
 TPlayback::TPlayback(uint32_t AMixer, uint32_t AMixerNoDSP, TTrackListBase *ATrackList, TGetCurrentTime AGetTimeFunc)
     : FGetCurrentTime(std::move(AGetTimeFunc)), FContext(std::make_unique<QObject>())
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("PlaybackInit"));
     FTrackList = ATrackList;
     FStreamManager = std::make_unique<TStreamManager>(AMixer, AMixerNoDSP);
@@ -162,6 +164,7 @@ TPlayback::TPlayback(uint32_t AMixer, uint32_t AMixerNoDSP, TTrackListBase *ATra
 
 TPlayback::~TPlayback()
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("PlaybackDone"));
     if (FWnd)
         DeallocateHWnd(FWnd);
@@ -262,6 +265,7 @@ TPlaylistItem *TPlayback::CurrentTrack() const
 
 void TPlayback::SetCurrentPlaylist(TPlaylist *V)
 {
+    VC_ASSERT_MAIN_THREAD();
     if (!V)
         throw Exception(QStringLiteral("Null assign to current playlist"));
     if (FCurrentPlaylist && FCurrentPlaylist != V) {
@@ -404,6 +408,7 @@ void TPlayback::SliderUpdate(TVolumeSlider *ASlider)
 
 void TPlayback::FadeOutAll(int AFadeLen, bool AAll)
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("FadeOutAll"));
     for (const auto &e : FStreamManager->List()) {
         if (!AAll && e->TimeMarkFixed.Contains(TTimeMarkType::tmFadeOutDuration))
@@ -423,6 +428,7 @@ void TPlayback::RemoveLastPlayed()
 
 void TPlayback::Play(int AFadeLen, bool AManual)
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("Play"));
     if (MainStream() && MainStream()->Kind() == TPlayerKind::pkVideo)
         AFadeLen = 0;
@@ -468,6 +474,7 @@ void TPlayback::Play(int AFadeLen, bool AManual)
 
 void TPlayback::Stop(int AFadeOutMs)
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("Stop"));
     FExpectedPlaying = false;
     FDelayTrackStart = 0;
@@ -501,6 +508,7 @@ void TPlayback::Stop(int AFadeOutMs)
 
 void TPlayback::Pause(int AFadeLen)
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("Pause"));
     FExpectedPlaying = false;
     for (const auto &e : FStreamManager->List())
@@ -509,6 +517,7 @@ void TPlayback::Pause(int AFadeLen)
 
 void TPlayback::Unpause(int AFadeLen)
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("Unpause"));
     FExpectedPlaying = true;
     for (const auto &e : FStreamManager->List())
@@ -517,6 +526,7 @@ void TPlayback::Unpause(int AFadeLen)
 
 void TPlayback::Next(int AFadeLen)
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("Next"));
     FDelayTrackStart = 0;
     FadeOutAll(AFadeLen, true);
@@ -527,6 +537,7 @@ void TPlayback::Next(int AFadeLen)
 
 void TPlayback::PlayNextTrack()
 {
+    VC_ASSERT_MAIN_THREAD();
     if (!FNextTrack)
         EvaluateNextTrack(0);
     SetNextTrack();
@@ -535,6 +546,7 @@ void TPlayback::PlayNextTrack()
 
 void TPlayback::Prev(int AFadeLen)
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("Prev"));
     FDelayTrackStart = 0;
     FadeOutAll(AFadeLen, true);
@@ -636,6 +648,7 @@ void TPlayback::PeekNextTrack(TPlaylistItem *&AItem, TPlaylist *&APlaylist)
 
 void TPlayback::EvaluateNextTrack(int ADepth)
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("EvaluateNextTrack-In"));
     FEvalNextTrackTimer->stop();
     if (!FOptions.Break() || FOptions.FManualNext)

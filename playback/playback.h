@@ -53,7 +53,7 @@ struct TTimeMarkValues
     bool VTHandled = false;
 };
 
-class TPlayback : public IPlaylistPlayback, public TPlaybackEngineHost
+class TPlayback : public IPlaybackController, public TPlaybackEngineHost
 {
 public:
     TPlayback(uint32_t AMixer, uint32_t AMixerNoDSP, TTrackListBase *ATrackList, TGetCurrentTime AGetTimeFunc);
@@ -85,7 +85,7 @@ public:
     void EvaluateNextTrack(int ADepth);
     void PeekNextTrack(TPlaylistItem *&AItem, TPlaylist *&APlaylist);
     TPlaylistItem *NextTrack2();
-    void InvalidateNextTrack();
+    void InvalidateNextTrack() override;
     void SetNextTrack();
     void DoOnNextTrackUpdate();
     int SelectRandomTrack();
@@ -143,9 +143,9 @@ public:
     TDateTime StationTime() const;
 
     // ---- services ----
-    void DoReportEvent(const QString &AMsg, int AType);
+    void DoReportEvent(const QString &AMsg, int AType) override;
     void ResetPlaylists();
-    void UpdateMicBedState(bool AMusic);
+    void UpdateMicBedState(bool AMusic) override;
     void UpdateAutoAmp(const TFXParams &AValue);
     void WriteDebugLog(const QString &S) override;
     void DebugLog(const QString &AText) override { WriteDebugLog(AText); }
@@ -159,6 +159,15 @@ public:
     TPlaylistItem *NextTrack() const override { return FNextTrack; }
     void NextTrackInfoUpdated() override;
     TTrackListBase *TrackList() const override { return FTrackList; }
+
+    // ---- IPlaybackController ----
+    std::function<int64_t()> TickCounter() const override { return TickCount; }
+    TPlaybackEngineHost *EngineHost() override { return this; }
+    void PlayingTitleUpdated() override
+    {
+        if (OnPlayingTitleUpdate)
+            OnPlayingTitleUpdate(this);
+    }
 
     // ---- TPlaybackEngineHost ----
     void OnPlaybackStateChange(TPlaybackEngine *ASender) override;
@@ -197,11 +206,11 @@ public:
     bool ExpectedPlaying() const { return FExpectedPlaying; }
     int CurrentFileType() const { return FCurrentFileType; }
     const QByteArray *CurrentArtwork() const { return FCurrentArtwork.get(); }
-    const TPlayerSettings &PlayerSettingsRef() const;
-    const TProfileSettings &ProfileSettingsRef() const;
+    const TPlayerSettings &PlayerSettingsRef() const override;
+    const TProfileSettings &ProfileSettingsRef() const override;
     void SetPlayerSettings(const TPlayerSettings *AValue) { FPlayerSettings = AValue; }
     void SetProfileSettings(const TProfileSettings *AValue) { FProfileSettings = AValue; }
-    const TFileTypesArray *FileTypes() const { return FFileTypes; }
+    const TFileTypesArray *FileTypes() const override { return FFileTypes; }
     void SetFileTypes(const TFileTypesArray *AValue) { FFileTypes = AValue; }
     const TPlFileType *FileType(int AIndex) const;
     void SetOnGetStreamType(TStreamEngineGetStreamTypeEvent AValue);
@@ -220,19 +229,19 @@ public:
     std::function<int64_t()> TickCount;
 
     // ---- levels ----
-    double StreamVolume() const { return FStreamVolume; }
+    double StreamVolume() const override { return FStreamVolume; }
     void SetStreamVolume(double AValue);
-    double StreamMicAtt() const { return FStreamMicAtt; }
+    double StreamMicAtt() const override { return FStreamMicAtt; }
     void SetStreamMicAtt(double AValue);
-    double StreamGain() const { return FStreamGain; }
+    double StreamGain() const override { return FStreamGain; }
     void SetStreamGain(double AValue);
-    double StreamGainVT() const { return FStreamGain2; }
+    double StreamGainVT() const override { return FStreamGain2; }
     void SetStreamGainVT(double AValue) { FStreamGain2 = AValue; }
-    bool StreamMute() const { return FStreamMute; }
+    bool StreamMute() const override { return FStreamMute; }
     void SetStreamMute(bool AValue);
     TVolumeSlider *VolSliderStream() const { return FSliders[0].get(); }
     TVolumeSlider *VolSliderMic() const { return FSliders[1].get(); }
-    TVolumeSlider *VolSliderVT() const { return FSliders[2].get(); }
+    TVolumeSlider *VolSliderVT() const override { return FSliders[2].get(); }
     TVolumeSlider *VolSliderCustom() const { return FSliders[3].get(); }
 
     // ---- events ----

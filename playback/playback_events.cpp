@@ -6,6 +6,7 @@
 #include "core/audioexception.h"
 #include "core/entrykinds.h"
 #include "core/settingscollections.h"
+#include "core/threadassert.h"
 #include "playback/containers.h"
 #include "playback/filetypes.h"
 #include "playback/m3u.h"
@@ -24,6 +25,7 @@ using namespace vc::playback_detail;
 
 void TPlayback::MixEvent(TPlaybackEngine *AEngine)
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("MixEvent"));
     FMixEventRepeatState = FOptions.RepeatTrack() ? 1 : 0;
     FMixEventBreakState = FOptions.Break() ? 1 : 0;
@@ -80,6 +82,7 @@ void TPlayback::ProcessNextTrackTimer()
 
 void TPlayback::EndEvent(TPlaybackEngine *AEngine)
 {
+    VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("EndEvent"));
     if (AEngine && AEngine->Kind() == TPlayerKind::pkNetworkStream && FCurrentPlaylist) {
         if (TPlaylistItem *it = FCurrentPlaylist->GetItemById(AEngine->ItemId())) {
@@ -117,6 +120,7 @@ void TPlayback::EndEvent(TPlaybackEngine *AEngine)
 
 void TPlayback::PreloadEvent(TPlaybackEngine *AEngine)
 {
+    VC_ASSERT_MAIN_THREAD();
     if (AEngine != MainStream())
         return;
     WriteDebugLog(QStringLiteral("PreloadEvent"));
@@ -181,6 +185,7 @@ void TPlayback::RetireDurationLimitItems(int32_t AEventId)
 
 void TPlayback::DurationLimitEvent(TPlaybackEngine *AEngine)
 {
+    VC_ASSERT_MAIN_THREAD();
     if (AEngine != MainStream())
         return;
     WriteDebugLog(QStringLiteral("DurationLimitEvent"));

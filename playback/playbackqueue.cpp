@@ -1,7 +1,6 @@
 #include "playback/playbackqueue.h"
 
 #include "audio/engine_base.h"
-#include "playback/playback.h"
 
 // ---- TPlaybackQueue -----------------------------------------------------------------------
 
@@ -144,7 +143,7 @@ void TPlaybackQueue::Cleanup()
 void TPlaybackOptions::Changed(const char *ALine)
 {
     if (FPlayback) {
-        FPlayback->WriteDebugLog(QString::fromLatin1(ALine));
+        FPlayback->DebugLog(QString::fromLatin1(ALine));
         FPlayback->InvalidateNextTrack();
     }
 }

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 
-class TPlayback;
 class TPlaybackEngine;
 
 struct TPlaybackQueueItem
@@ -78,7 +77,7 @@ public:
     void SetOptions(bool ARepeatTrack, bool AShuffle, bool ARepeatList, bool ABreak);
 
     bool FManualNext = false;
-    TPlayback *FPlayback = nullptr;
+    IPlaybackController *FPlayback = nullptr;
 
 private:
     void Changed(const char *ALine);

@@ -3,9 +3,9 @@
 #include "core/entrykinds.h"
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
+#include "core/threadassert.h"
 #include "core/utils.h"
 #include "playback/m3u.h"
-#include "playback/playback.h"
 #include "playback/playliststate.h"
 #include "playback/titlemacros.h"
 
@@ -33,7 +33,6 @@ TTrackInfoLoaderFactory gLoaderFactory;
 
 } // namespace
 
-IPlaylistPlayback::~IPlaylistPlayback() = default;
 ITrackInfoLoader::~ITrackInfoLoader() = default;
 
 namespace vc {
@@ -168,11 +167,13 @@ void TPlaylist::BeforeChange()
 
 void TPlaylist::BeginUpdate()
 {
+    VC_ASSERT_MAIN_THREAD();
     ++FUpdateCount;
 }
 
 void TPlaylist::EndUpdate(int AChangeId, bool AChanged)
 {
+    VC_ASSERT_MAIN_THREAD();
     const int before = FUpdateCount;
     --FUpdateCount;
     if (AChanged && before == 1) {
@@ -189,6 +190,7 @@ void TPlaylist::DoPlaylistUpdated()
 
 void TPlaylist::SetCurrentTrack(TPlaylistItem *AValue)
 {
+    VC_ASSERT_MAIN_THREAD();
     FCurrentTrackIdx = -1;
     FCurrentTrack = AValue;
     if (OnCurrentTrackChanged)
@@ -199,6 +201,7 @@ void TPlaylist::SetCurrentTrack(TPlaylistItem *AValue)
 
 void TPlaylist::AddItem(std::unique_ptr<TPlaylistItem> AItem)
 {
+    VC_ASSERT_MAIN_THREAD();
     BeforeChange();
     FItems.push_back(std::move(AItem));
     Changed(1);
@@ -206,6 +209,7 @@ void TPlaylist::AddItem(std::unique_ptr<TPlaylistItem> AItem)
 
 void TPlaylist::InsertItem(std::unique_ptr<TPlaylistItem> AItem, int APos)
 {
+    VC_ASSERT_MAIN_THREAD();
     CheckIndex(APos, Count() + 1);
     BeforeChange();
     FItems.insert(FItems.begin() + APos, std::move(AItem));
@@ -214,6 +218,7 @@ void TPlaylist::InsertItem(std::unique_ptr<TPlaylistItem> AItem, int APos)
 
 TPlaylistItem *TPlaylist::AddTrack(const QString &AFN, const TPlaylistAddParams &AParams)
 {
+    VC_ASSERT_MAIN_THREAD();
     BeforeChange();
     auto item = std::make_unique<TPlaylistItem>();
     item->FN = AFN;
@@ -244,6 +249,7 @@ TPlaylistItem *TPlaylist::AddTrack(const QString &AFN, const TPlaylistAddParams 
 
 void TPlaylist::Move(int CurIndex, int NewIndex)
 {
+    VC_ASSERT_MAIN_THREAD();
     CheckIndex(CurIndex, Count());
     CheckIndex(NewIndex, Count());
     BeforeChange();
@@ -257,6 +263,7 @@ void TPlaylist::Move(int CurIndex, int NewIndex)
 
 void TPlaylist::Exchange(int AIndex1, int AIndex2)
 {
+    VC_ASSERT_MAIN_THREAD();
     CheckIndex(AIndex1, Count());
     CheckIndex(AIndex2, Count());
     BeforeChange();
@@ -266,6 +273,7 @@ void TPlaylist::Exchange(int AIndex1, int AIndex2)
 
 void TPlaylist::Relocate(const QList<int> &AIndexes, int ADelta)
 {
+    VC_ASSERT_MAIN_THREAD();
     if (AIndexes.isEmpty())
         return;
     for (qsizetype i = 0; i < AIndexes.size(); ++i) {
@@ -290,6 +298,7 @@ void TPlaylist::Relocate(const QList<int> &AIndexes, int ADelta)
 
 int TPlaylist::Remove(TPlaylistItem *AItem)
 {
+    VC_ASSERT_MAIN_THREAD();
     BeforeChange();
     const int idx = IndexOf(AItem);
     if (idx >= 0) {
@@ -303,6 +312,7 @@ int TPlaylist::Remove(TPlaylistItem *AItem)
 
 void TPlaylist::DelTrack(int AIndex)
 {
+    VC_ASSERT_MAIN_THREAD();
     CheckIndex(AIndex, Count());
     BeforeChange();
     if (FItems[size_t(AIndex)].get() == FCurrentTrack)
@@ -313,6 +323,7 @@ void TPlaylist::DelTrack(int AIndex)
 
 void TPlaylist::ClearPlaylist(TPlaylistClearFlag AClearFlag)
 {
+    VC_ASSERT_MAIN_THREAD();
     BeforeChange();
     if (AClearFlag == TPlaylistClearFlag::cfAll) {
         FCurrentTrack = nullptr; // the items go first; the event then sees an empty list
@@ -337,6 +348,7 @@ void TPlaylist::ClearPlaylist(TPlaylistClearFlag AClearFlag)
 
 int TPlaylist::InsertTracks(const QString &AFN, TPlaylistAddParams AParams)
 {
+    VC_ASSERT_MAIN_THREAD();
     BeforeChange();
     BeginUpdate();
     int result;
@@ -435,6 +447,7 @@ void TPlaylist::AddUndo()
 
 void TPlaylist::Undo()
 {
+    VC_ASSERT_MAIN_THREAD();
     if (!CanUndo())
         return;
     StopInfoLoad();
@@ -449,6 +462,7 @@ void TPlaylist::Undo()
 
 void TPlaylist::SortList(int ASortColumn, int ASortDirection, const TPlaylistSortComparer &AComparer)
 {
+    VC_ASSERT_MAIN_THREAD();
     AddUndo();
     if (AComparer)
         std::stable_sort(FItems.begin(), FItems.end(), [&](const auto &a, const auto &b) {
@@ -588,8 +602,8 @@ bool IsNewHour(int AHour, int ALastHour)
 // list when it has them, else the program's player settings, else the default.
 QString HourMarkerWord(IPlaylistPlayback *APlayback)
 {
-    if (const auto *pb = dynamic_cast<const TPlayback *>(APlayback); pb && pb->PlayerSettings())
-        return pb->PlayerSettings()->StrHourMarker;
+    if (const TPlayerSettings *ps = APlayback ? APlayback->PlayerSettings() : nullptr)
+        return ps->StrHourMarker;
     if (const TPlayerIni *ini = PlayerIni())
         return ini->StrHourMarker;
     static const TPlayerSettings defaults;

@@ -12,6 +12,7 @@
 // its own and reaches the playlist through calls run on the main thread.
 #include "core/exception.h"
 #include "core/formatting.h"
+#include "playback/playbackintf.h"
 #include "playback/playlistitem.h"
 
 #include <QFlags>
@@ -94,29 +95,6 @@ using TPlaylistChangeNotify = std::function<void()>;
 using TPlaylistCurrentTrackChanged = std::function<void(TPlaylist *ASender)>;
 using TPlaylistTrackInfoUpdatedNotify = std::function<void(uint32_t AIndex)>;
 using TPlaylistTracksInfoLoaded = std::function<void(TPlaylist *ASender)>;
-
-// What a playlist asks of the playback that plays from it (set with SetPlayback).
-class IPlaylistPlayback
-{
-public:
-    virtual ~IPlaylistPlayback();
-    // The playlist the playback plays from now.
-    virtual TPlaylist *CurrentPlaylist() const = 0;
-    // The index of the item the playback started last (-1 none, -2 no longer known).
-    virtual int32_t LastStartedIndex() const = 0;
-    virtual void SetLastStartedIndex(int32_t AIndex) = 0;
-    virtual void DebugLog(const QString &AText) = 0;
-    // A playlist the playback knows changed.
-    virtual void PlaylistChanged(TPlaylist *APlaylist) = 0;
-    // Its play queue drops entries that no longer exist (nothing without a queue).
-    virtual void QueueCleanup() = 0;
-    // The item the playback will start next, or null.
-    virtual TPlaylistItem *NextTrack() const = 0;
-    // The next item's information arrived: recompute the marks that depend on it.
-    virtual void NextTrackInfoUpdated() = 0;
-    // The track lists that resolve track-list items, or null.
-    virtual TTrackListBase *TrackList() const = 0;
-};
 
 // The background loader of a playlist's track information. It walks the items from the
 // top, reads what is missing on its own thread and, on the main thread, fills each item

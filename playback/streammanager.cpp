@@ -4,13 +4,18 @@
 #include "audio/engine_url.h"
 #include "core/playlistentry.h"
 #include "core/settingbases.h"
-#include "playback/playback.h"
+#include "playback/playbackintf.h"
+#include "playback/playlist.h"
 #include "core/entrykinds.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
+#include <condition_variable>
+#include <mutex>
+#include <pthread.h>
 #include <stdexcept>
+#include <thread>
 
 TStreamManager::TStreamManager(uint32_t AMixer, uint32_t AMixerNoDSP)
     : FMixer(AMixer), FMixerNoDSP(AMixerNoDSP), FCleanupContext(std::make_unique<QObject>())
@@ -56,7 +61,7 @@ std::unique_ptr<TPlaybackEngine> TStreamManager::CreateEngine(const QString &AFN
     const uint32_t mixer = ANoDSP && FMixerNoDSP ? FMixerNoDSP : FMixer;
     std::unique_ptr<TPlaybackEngine> e(cls->Create(AFN, mixer));
     ApplyLevels(e.get());
-    e->SetPlayback(FPlayback);
+    e->SetPlayback(FPlayback ? FPlayback->EngineHost() : nullptr);
     return e;
 }
 
@@ -75,7 +80,7 @@ std::unique_ptr<TPlaybackEngine> TStreamManager::NewSimpleStream(const QString &
 {
     const TPlaybackEngineClass cls = ChooseEngineClass(AFN);
     std::unique_ptr<TPlaybackEngine> e(cls->Create(AFN, AMixer ? AMixer : FMixer));
-    e->SetPlayback(FPlayback);
+    e->SetPlayback(FPlayback ? FPlayback->EngineHost() : nullptr);
     e->SetWnd(AWnd);
     e->InitPlayback();
     e->SetTimeMark(TTimeMarkType::tmCueOut, e->GetPlaybackLen());
@@ -86,7 +91,7 @@ std::unique_ptr<TPlaybackEngine> TStreamManager::NewSimpleStream(const QString &
 void TStreamManager::InsertFront(std::unique_ptr<TPlaybackEngine> AEngine)
 {
     ApplyLevels(AEngine.get());
-    AEngine->SetPlayback(FPlayback);
+    AEngine->SetPlayback(FPlayback ? FPlayback->EngineHost() : nullptr);
     FList.insert(FList.begin(), std::move(AEngine));
 }
 
@@ -189,22 +194,115 @@ void TStreamManager::DoCleanupStreams()
 
 // ---- TVolumeSlider ------------------------------------------------------------------------
 
-TVolumeSlider::TVolumeSlider(TPlayback *APlayback, std::function<double()> AClock)
+// One update thread for every slider: the audio thread only flags a slider and wakes it.
+// Control serialises starting and ending the thread; Run is held while sliders are
+// stepped, so a slider that leaves the list is never stepped afterwards.
+class TVolumeSliderThread
+{
+public:
+    static TVolumeSliderThread &Instance()
+    {
+        static TVolumeSliderThread t;
+        return t;
+    }
+
+    void Add(TVolumeSlider *ASlider)
+    {
+        std::lock_guard c(FControl);
+        {
+            std::lock_guard r(FRun);
+            FList.push_back(ASlider);
+        }
+        if (!FThrd.joinable()) {
+            {
+                std::lock_guard w(FWake);
+                FPending = false;
+                FStop = false;
+            }
+            FThrd = std::thread([this] { ThreadProc(); });
+            pthread_setname_np(FThrd.native_handle(), "VolSliders");
+        }
+    }
+
+    void Remove(TVolumeSlider *ASlider)
+    {
+        std::lock_guard c(FControl);
+        {
+            std::lock_guard r(FRun);
+            std::erase(FList, ASlider);
+            if (!FList.empty())
+                return;
+        }
+        {
+            std::lock_guard w(FWake);
+            FStop = true;
+        }
+        FCond.notify_one();
+        FThrd.join();
+    }
+
+    void Wake()
+    {
+        {
+            std::lock_guard w(FWake);
+            FPending = true;
+        }
+        FCond.notify_one();
+    }
+
+    ~TVolumeSliderThread()
+    {
+        // Only sliders that were never freed keep it running this long.
+        if (FThrd.joinable()) {
+            {
+                std::lock_guard w(FWake);
+                FStop = true;
+            }
+            FCond.notify_one();
+            FThrd.join();
+        }
+    }
+
+private:
+    void ThreadProc()
+    {
+        for (;;) {
+            {
+                std::unique_lock w(FWake);
+                FCond.wait(w, [this] { return FPending || FStop; });
+                if (FStop)
+                    return;
+                FPending = false;
+            }
+            std::lock_guard r(FRun);
+            for (TVolumeSlider *s : FList)
+                if (s->FSignalled.exchange(false))
+                    s->DoAdvanceSlider();
+        }
+    }
+
+    std::mutex FControl;
+    std::mutex FRun;
+    std::vector<TVolumeSlider *> FList;
+    std::mutex FWake;
+    std::condition_variable FCond;
+    bool FPending = false;
+    bool FStop = false;
+    std::thread FThrd;
+};
+
+TVolumeSlider::TVolumeSlider(IPlaybackController *APlayback, std::function<double()> AClock)
     : FPlayback(APlayback), FClock(std::move(AClock)), FContext(std::make_unique<QObject>())
 {
-    FThrd = std::thread([this] { ThreadProc(); });
+    TVolumeSliderThread::Instance().Add(this);
 }
 
 TVolumeSlider::~TVolumeSlider()
 {
+    // Off the update thread first (waits for a step in progress), so nothing reads the
+    // notification while it is cleared; notices still queued die with the context.
+    TVolumeSliderThread::Instance().Remove(this);
     OnSliderUpdate = nullptr;
-    {
-        std::lock_guard g(FEvLock);
-        FTerminated = true;
-        FSignalled = true;
-    }
-    FEvCond.notify_one();
-    FThrd.join();
     FContext.reset();
 }
 
@@ -240,24 +338,8 @@ bool TVolumeSlider::Active() const
 
 void TVolumeSlider::Advance()
 {
-    {
-        std::lock_guard g(FEvLock);
-        FSignalled = true;
-    }
-    FEvCond.notify_one();
-}
-
-void TVolumeSlider::ThreadProc()
-{
-    for (;;) {
-        std::unique_lock g(FEvLock);
-        FEvCond.wait(g, [this] { return FSignalled; });
-        FSignalled = false;
-        if (FTerminated)
-            return;
-        g.unlock();
-        DoAdvanceSlider();
-    }
+    FSignalled.store(true);
+    TVolumeSliderThread::Instance().Wake();
 }
 
 void TVolumeSlider::DoAdvanceSlider()

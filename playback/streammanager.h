@@ -7,15 +7,14 @@
 
 #include <QObject>
 #include <QString>
-#include <condition_variable>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <thread>
 #include <vector>
 
-class TPlayback;
+class IPlaybackController;
 
 using TStreamEngineGetStreamTypeEvent = std::function<void(const QString &AFN, TPlaybackEngineClass &AType)>;
 
@@ -57,7 +56,7 @@ public:
 
     TPlaybackEngineClass ChooseEngineClass(const QString &AFN) const;
 
-    TPlayback *FPlayback = nullptr;
+    IPlaybackController *FPlayback = nullptr;
     TStreamEngineGetStreamTypeEvent FOnGetStreamType;
 
 private:
@@ -71,11 +70,13 @@ private:
 class TVolumeSlider;
 using TVolumeSliderEvent = std::function<void(TVolumeSlider *ASender)>;
 
+// Every slider of the process is stepped on one shared update thread ("VolSliders"),
+// started with the first slider and ended with the last.
 class TVolumeSlider
 {
 public:
     // AClock gives the audio clock in seconds.
-    TVolumeSlider(TPlayback *APlayback, std::function<double()> AClock);
+    TVolumeSlider(IPlaybackController *APlayback, std::function<double()> AClock);
     ~TVolumeSlider();
     TVolumeSlider(const TVolumeSlider &) = delete;
     TVolumeSlider &operator=(const TVolumeSlider &) = delete;
@@ -93,17 +94,14 @@ public:
     TVolumeSliderEvent OnSliderUpdate;
 
 private:
-    void ThreadProc();
+    friend class TVolumeSliderThread;
 
-    TPlayback *FPlayback;
+    IPlaybackController *FPlayback;
     std::function<double()> FClock;
     mutable std::shared_mutex FSync;
     bool FActive = false;
     double FStart = 0, FTarget = 0, FDuration = 0, FPosition = 0, FStartTS = 0;
     std::unique_ptr<QObject> FContext; // queued notifications die with it
-    std::mutex FEvLock;
-    std::condition_variable FEvCond;
-    bool FSignalled = false;
-    bool FTerminated = false;
-    std::thread FThrd;
+    // Set by Advance; the update thread takes it and makes one step.
+    std::atomic<bool> FSignalled{false};
 };

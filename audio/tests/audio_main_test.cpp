@@ -22,7 +22,7 @@ namespace {
 
 // A sound device without a sound card: ALSA's null PCM under a name of our own, read
 // from this process's private home folder before the device layer starts.
-const bool g_nullDevice = [] {
+const bool GNullDevice = [] {
     char tmpl[] = "/tmp/vc_audio_home_XXXXXX";
     if (!mkdtemp(tmpl))
         return false;
@@ -261,7 +261,7 @@ TEST_F(AudioGraph, MicrophoneReachesTheMainMixerUnlessMutedLocally)
 
 TEST_F(AudioGraph, SlotsOnASoundDeviceGetTheProgrammeAndALostDeviceIsReopened)
 {
-    ASSERT_TRUE(g_nullDevice);
+    ASSERT_TRUE(GNullDevice);
     SetSlot(Ini.OutputDevice->Items(0), 0, QStringLiteral("vcnull"));
     SetSlot(Ini.OutputDevice->Items(1), -1, QString());
     SetSlot(Ini.OutputDevice->Items(3), 0, QStringLiteral("vcnull"));

@@ -1,6 +1,7 @@
 // The engines' message thread, volume ramps, duration limits, the base contract, the
 // DTMF generator and engine selection.
 #include "audio/engine_msgthread.h"
+#include "audio/engine_ramps.h"
 #include "audio/engine_select.h"
 #include "audio/funcs_bass.h"
 #include "audio/video_engine.h"

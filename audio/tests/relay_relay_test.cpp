@@ -122,13 +122,13 @@ protected:
 };
 
 // A tone whose loudness the test switches.
-std::atomic<float> g_amp{0.5f};
+std::atomic<float> GAmp{0.5f};
 DWORD ToneProc(HSTREAM, void *buffer, DWORD length, void *)
 {
     static int64_t frame = 0;
     float *d = static_cast<float *>(buffer);
     for (DWORD i = 0; i < length / 8; ++i, ++frame) {
-        const float s = g_amp * float(std::sin(2 * M_PI * 440.0 * double(frame) / Rate));
+        const float s = GAmp * float(std::sin(2 * M_PI * 440.0 * double(frame) / Rate));
         d[2 * i] = d[2 * i + 1] = s;
     }
     return length;
@@ -136,7 +136,7 @@ DWORD ToneProc(HSTREAM, void *buffer, DWORD length, void *)
 
 TEST_F(Relay, InputRelayAttachesStepsAsideOnSilenceAndComesBack)
 {
-    g_amp = 0.5f;
+    GAmp = 0.5f;
     const DWORD src = BASS_StreamCreate(Rate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, &ToneProc, nullptr);
     ASSERT_NE(src, 0u);
     StartRelay(src, QString());
@@ -158,7 +158,7 @@ TEST_F(Relay, InputRelayAttachesStepsAsideOnSilenceAndComesBack)
 
     // silence for the set duration: the relay steps aside, the playlist comes back up
     const size_t mark = States.size();
-    g_amp = 0;
+    GAmp = 0;
     ASSERT_TRUE(WaitState(rsDisconnected, 8000, mark));
     EXPECT_EQ(Host.Overlays, 0);
     EXPECT_EQ(Host.StreamVolume, 100);
@@ -167,7 +167,7 @@ TEST_F(Relay, InputRelayAttachesStepsAsideOnSilenceAndComesBack)
     EXPECT_EQ(BASS_Mixer_ChannelGetMixer(src), Host.Mixer); // kept in the mixer, muted
 
     const size_t mark2 = States.size();
-    g_amp = 0.5f;
+    GAmp = 0.5f;
     ASSERT_TRUE(WaitState(rsConnected, 8000, mark2));
     EXPECT_TRUE(vctest::waitUntil([&] { return Host.LevelDb() > -12; }, 3000)) << Host.LevelDb();
     EXPECT_EQ(Host.Overlays, 1);

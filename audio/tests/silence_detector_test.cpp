@@ -12,20 +12,20 @@
 namespace {
 
 constexpr int Rate = 44100;
-std::atomic<int64_t> g_now{1000000};
-int64_t FakeNow() { return g_now.load(); }
+std::atomic<int64_t> GNow{1000000};
+int64_t FakeNow() { return GNow.load(); }
 
 // A stereo tone whose left and right peaks the test sets.
-std::atomic<float> g_left{0}, g_right{0};
-std::atomic<int64_t> g_frame{0};
+std::atomic<float> GLeft{0}, GRight{0};
+std::atomic<int64_t> GFrame{0};
 DWORD ToneProc(HSTREAM, void *buffer, DWORD length, void *)
 {
     float *d = static_cast<float *>(buffer);
     const DWORD frames = length / 8;
     for (DWORD i = 0; i < frames; ++i) {
-        const float s = float(std::sin(2 * M_PI * 440.0 * double(g_frame++) / Rate));
-        d[2 * i] = g_left * s;
-        d[2 * i + 1] = g_right * s;
+        const float s = float(std::sin(2 * M_PI * 440.0 * double(GFrame++) / Rate));
+        d[2 * i] = GLeft * s;
+        d[2 * i + 1] = GRight * s;
     }
     return frames * 8;
 }
@@ -67,11 +67,11 @@ protected:
     // One second of audio, then one timer tick.
     void Seconds(int AN, double ALeftDb, double ARightDb)
     {
-        g_left = ALeftDb <= -200 ? 0.0f : FromDb(ALeftDb);
-        g_right = ARightDb <= -200 ? 0.0f : FromDb(ARightDb);
+        GLeft = ALeftDb <= -200 ? 0.0f : FromDb(ALeftDb);
+        GRight = ARightDb <= -200 ? 0.0f : FromDb(ARightDb);
         for (int i = 0; i < AN; ++i) {
             vc::audiolib::AdvanceClock(Rate);
-            g_now += 1000;
+            GNow += 1000;
             Det->Tick();
         }
     }
@@ -157,17 +157,17 @@ TEST_F(SilenceDetector, SuppressedWhileThePlaybackShouldNotSound)
 
 TEST_F(SilenceDetector, AudioThatStopsFlowingCountsAsSilence)
 {
-    g_left = g_right = 1.0f;
+    GLeft = GRight = 1.0f;
     Seconds(2, -3, -3);
     EXPECT_GT(Det->LevelThread()->Level() & 0xFFFF, 20000u);
     ASSERT_TRUE(BASS_ChannelPause(Chan));
-    g_now += 1500;
+    GNow += 1500;
     Det->Tick(); // the last measured level still stands
     EXPECT_EQ(Det->State().SilenceStarted, 0);
     Det->LevelThread()->CheckLevelAge(); // the thread's periodic check
     EXPECT_EQ(Det->LevelThread()->Level(), 0u);
     for (int i = 0; i < 11; ++i) {
-        g_now += 1000;
+        GNow += 1000;
         Det->Tick();
     }
     EXPECT_EQ(Alarms, 1);

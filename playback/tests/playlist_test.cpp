@@ -1,6 +1,7 @@
 #include "playback/playlist.h"
 
 #include "core/settingsstore.h"
+#include "core/threadassert.h"
 #include "playback/playliststate.h"
 #include "playback/tests/testsettings.h"
 #include "testsupport/testutil.h"
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -482,3 +485,21 @@ TEST_F(Playlist, ChangesDuringALoadStopIt)
 }
 
 } // namespace
+
+TEST(PlaylistThreadDeathTest, ChangeFromAWorkerStopsTheProgram)
+{
+#ifndef VC_THREAD_ASSERTS_ACTIVE
+    GTEST_SKIP() << "thread checks are off in this build";
+#else
+    TPlaylist pl;
+    pl.AddTrack(QStringLiteral("/music/a.mp3"), TPlaylistAddParams());
+    EXPECT_EQ(pl.Count(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread t([&] { pl.DelTrack(0); });
+            t.join();
+        },
+        "DelTrack called off the main thread");
+#endif
+}

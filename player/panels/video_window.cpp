@@ -19,7 +19,7 @@
 
 namespace {
 
-QPointer<TVideoWindowFrm> g_videoWindow;
+QPointer<TVideoWindowFrm> GVideoWindow;
 
 uint32_t SteadyTick()
 {
@@ -283,13 +283,13 @@ bool TVideoWindowFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 TVideoWindowFrm *GetVideoWindow(bool ACreate)
 {
-    if (!g_videoWindow && ACreate && qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        g_videoWindow = new TVideoWindowFrm();
+    if (!GVideoWindow && ACreate && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        GVideoWindow = new TVideoWindowFrm();
         // owned by the application: gone before the application object is
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, g_videoWindow.data(),
-                         [] { delete g_videoWindow.data(); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, GVideoWindow.data(),
+                         [] { delete GVideoWindow.data(); });
     }
-    return g_videoWindow.data();
+    return GVideoWindow.data();
 }
 
 void AddTaskbarButton(QWidget *AHwnd)

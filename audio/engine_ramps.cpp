@@ -1,0 +1,115 @@
+#include "audio/engine_ramps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+std::atomic<uint64_t> GNextRampId{1};
+}
+
+TSliderDSPData::TSliderDSPData(double AStart, int ADuration, bool AReverse, uint64_t AWnd, uint32_t AChan,
+                               const BASS_CHANNELINFO &AChanInfo, TCrossfadeCurveShape ACurve)
+    : FId(GNextRampId.fetch_add(1))
+{
+    if (AChanInfo.freq == 0)
+        return; // inert: no DSP
+    StopOnFadeOutEnd = true;
+    FValue = AStart;
+    FStartValue = AStart;
+    FReverse = AReverse;
+    const double fc = double(AChanInfo.freq) * 1000.0 * double(AChanInfo.chans);
+    FFrames = fc != 0 ? int64_t(std::llround(ADuration / 1000.0 * AChanInfo.freq * AChanInfo.chans)) : 1;
+    FFrames = std::max<int64_t>(FFrames, 1);
+    FCurve = ACurve;
+    if (FCurve == TCrossfadeCurveShape::csLine)
+        FStep = AReverse ? -(AStart / double(FFrames)) : (1.0 - AStart) / double(FFrames);
+    else
+        FStep = 1.0 / double(FFrames);
+    FWnd = AWnd;
+    FChan = AChan;
+    FDSPHandle = BASS_ChannelSetDSP(AChan, &TSliderDSPData::CALLBACK_DSP, this, 1);
+}
+
+TSliderDSPData::~TSliderDSPData()
+{
+    Stop();
+}
+
+void TSliderDSPData::Stop()
+{
+    if (Active()) {
+        BASS_ChannelRemoveDSP(FChan, FDSPHandle);
+        FDSPHandle = 0;
+    }
+}
+
+void TSliderDSPData::Detach()
+{
+    FChan = 0;
+    FDSPHandle = 0;
+}
+
+void TSliderDSPData::CALLBACK_DSP(HDSP, DWORD, void *buffer, DWORD length, void *user)
+{
+    static_cast<TSliderDSPData *>(user)->Process(static_cast<float *>(buffer), int(length / sizeof(float)));
+}
+
+void TSliderDSPData::Process(float *ABuf, int ACount)
+{
+    if (FDone.load(std::memory_order_relaxed)) {
+        // A finished fade-out keeps its channel silent until the main thread has stopped
+        // or paused it; a finished fade-in leaves the audio alone.
+        const float v = float(FValue.load(std::memory_order_relaxed));
+        if (v != 1.0f)
+            for (int i = 0; i < ACount; ++i)
+                ABuf[i] *= v;
+        return;
+    }
+    double v = FValue.load(std::memory_order_relaxed);
+    bool doneNow = false;
+    if (!FReverse && v >= 1.0) {
+        v = 1.0;
+        doneNow = true;
+    } else if (FReverse && v <= 0.0) {
+        v = 0.0;
+        doneNow = true;
+    } else if (FCurFrame > FFrames) {
+        v = FReverse ? 0.0 : 1.0;
+        doneNow = true;
+    }
+    if (doneNow) {
+        FValue.store(v, std::memory_order_relaxed);
+        FDone.store(true, std::memory_order_relaxed);
+        for (int i = 0; i < ACount; ++i)
+            ABuf[i] = float(ABuf[i] * v);
+        if (FWnd)
+            QueueEngineMessage(FWnd, WM_ENGINE_RAMPEND, FId, 0);
+        return;
+    }
+    const double a = FStartValue;
+    const double s = FStep;
+    for (int i = 0; i < ACount; ++i) {
+        ABuf[i] = float(ABuf[i] * v);
+        ++FCurFrame;
+        // Past its last sample the ramp holds its end value (a parabola would turn back).
+        const double sn = std::min(s * double(FCurFrame), FCurve == TCrossfadeCurveShape::csLine ? 1e300 : 1.0);
+        switch (FCurve) {
+        case TCrossfadeCurveShape::csLine:
+            v = a + sn;
+            break;
+        case TCrossfadeCurveShape::csParabolaDown:
+            v = FReverse ? a - a * sn * sn : 1.0 - (1.0 - a) * (sn - 1.0) * (sn - 1.0);
+            break;
+        case TCrossfadeCurveShape::csParabolaUp:
+            if (FReverse) {
+                const double t = std::min(std::max(sn, 0.0), 1.0) - 1.0;
+                v = a * t * t;
+            } else {
+                v = a + (1.0 - a) * sn * sn;
+            }
+            break;
+        }
+        v = std::clamp(v, 0.0, 1.0);
+    }
+    FValue.store(v, std::memory_order_relaxed);
+}
