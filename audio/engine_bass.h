@@ -7,6 +7,7 @@
 // events.
 #include "audio/engine_base.h"
 #include "audio/engine_msgthread.h"
+#include "core/signal.h"
 #include "platform/audiolib/audiolib.h"
 
 #include <QTimer>
@@ -14,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-// Called after every stop of an engine; the player hands it the scheduler's handling of
+// Emitted after every stop of an engine; the player connects the scheduler's handling of
 // played "getfile" entries.
-extern std::function<void(TPlaybackEngine *AEngine)> OnEngineStopped;
+extern vc::SignalOf<void(TPlaybackEngine *AEngine)> &OnEngineStopped;
 
 class TPlaybackEngineBass : public TPlaybackEngine
 {

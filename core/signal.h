@@ -55,6 +55,8 @@ public:
         return FConnected.load(std::memory_order_acquire) && (!FHasContext || !FContext.isNull());
     }
     bool Connected() const { return FConnected.load(std::memory_order_acquire); }
+    bool HasContext() const { return FHasContext; }
+    QObject *Context() const { return FContext.data(); }
     void Disconnect();
 
 private:
@@ -145,6 +147,20 @@ public:
         return Connection(FCore->Add(Make(std::move(AFn)), AContext, true));
     }
     void disconnectAll() { FCore->RemoveAll(); }
+    // This signal's listeners become copies of ASource's (same functions, same contexts),
+    // as when an object takes over another's settings and events.
+    void assignListeners(const Signal &ASource)
+    {
+        if (&ASource == this)
+            return;
+        FCore->RemoveAll();
+        const std::shared_ptr<const detail::SlotList> list = ASource.FCore->Snapshot();
+        if (!list)
+            return;
+        for (const std::shared_ptr<detail::SlotBase> &s : *list)
+            if (s->Live())
+                FCore->Add(Make(static_cast<const Slot &>(*s).FFn), s->Context(), s->HasContext());
+    }
     bool empty() const { return FCore->Snapshot() == nullptr; }
 
     void operator()(Args... AArgs) const
@@ -173,5 +189,22 @@ private:
 
     std::shared_ptr<detail::SignalCore> FCore;
 };
+
+namespace detail {
+template <class F> struct SignalOfImpl;
+template <class... Args> struct SignalOfImpl<void(Args...)>
+{
+    using Type = Signal<Args...>;
+};
+template <class... Args> struct SignalOfImpl<std::function<void(Args...)>>
+{
+    using Type = Signal<Args...>;
+};
+} // namespace detail
+
+// The signal whose listeners have the function type F, so declarations keep the names of
+// the arguments: `vc::SignalOf<void(QObject *Sender)> OnClick;`,
+// `vc::SignalOf<TPlaybackEvent> OnMixEvent;`.
+template <class F> using SignalOf = typename detail::SignalOfImpl<F>::Type;
 
 } // namespace vc

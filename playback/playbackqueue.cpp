@@ -7,8 +7,7 @@
 
 void TPlaybackQueue::Changed()
 {
-    if (OnChange)
-        OnChange();
+    OnChange();
 }
 
 void TPlaybackQueue::Add(TPlaylist *LV, TPlaylistItem *Item)

@@ -197,7 +197,7 @@ TVolumeSlider::TVolumeSlider(TPlayback *APlayback, std::function<double()> ACloc
 
 TVolumeSlider::~TVolumeSlider()
 {
-    OnSliderUpdate = nullptr;
+    OnSliderUpdate.disconnectAll();
     {
         std::lock_guard g(FEvLock);
         FTerminated = true;
@@ -287,12 +287,11 @@ void TVolumeSlider::DoAdvanceSlider()
             FActive = false;
         }
     }
-    if (OnSliderUpdate && FContext)
+    if (FContext && !OnSliderUpdate.empty())
         QMetaObject::invokeMethod(
             FContext.get(),
             [this] {
-                if (OnSliderUpdate)
-                    OnSliderUpdate(this);
+                OnSliderUpdate(this);
             },
             Qt::QueuedConnection);
 }

@@ -212,6 +212,29 @@ TEST(Signal, SenderDestroyedFirstLeavesHandlesInert)
     scoped.disconnect();
 }
 
+TEST(Signal, AssignedListenersAreCopiesThatKeepTheirContexts)
+{
+    Signal<> source, target;
+    std::string calls;
+    auto context = std::make_unique<QObject>();
+    source.connect([&] { calls += 'a'; });
+    source.connect(context.get(), [&] { calls += 'b'; });
+    const Connection gone = source.connect([&] { calls += 'x'; });
+    gone.disconnect();
+    const Connection old = target.connect([&] { calls += 'o'; });
+
+    target.assignListeners(source);
+    EXPECT_FALSE(old.connected()); // taken over, not added to
+    target();
+    EXPECT_EQ(calls, "ab");
+
+    source.disconnectAll(); // the copies are the target's own
+    context.reset();        // but keep their context
+    calls.clear();
+    target();
+    EXPECT_EQ(calls, "a");
+}
+
 TEST(Signal, ConnectsAndEmitsFromManyThreadsWithoutLosingListeners)
 {
     Signal<int &> sig;

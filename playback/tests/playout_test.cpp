@@ -455,7 +455,7 @@ TEST_F(Playout, ShortVoiceTrackIsDelayedOverTheNextSongsIntro)
     vt->T.Duration = 4000;
     vt->InfoLoaded = true;
     std::vector<int32_t> delays;
-    Pb->OnPlayerCreated = [&](TPlayback *, TPlaybackEngine *e) { delays.push_back(e->StartDelay()); };
+    Pb->OnPlayerCreated.connect([&](TPlayback *, TPlaybackEngine *e) { delays.push_back(e->StartDelay()); });
 
     Start();
     Run(Rate / 2);
@@ -513,7 +513,8 @@ protected:
     TTrackListBase *TrackList() override { return &List; }
     void ConfigurePlayback() override
     {
-        Pb->OnAfterPlay = [this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->T.Filename}); };
+        Pb->OnAfterPlay.disconnectAll(); // replaces the earlier listener
+        Pb->OnAfterPlay.connect([this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->T.Filename}); });
     }
     PickList List;
 };
@@ -566,10 +567,11 @@ TEST_F(Playout, ArtworkComesFromTheFileTypeAndTheEventsPictureWins)
     Pl.GetPlaylistItem(2)->EventArtworkOverride = true;
     Pl.GetPlaylistItem(2)->EventArtworkOverrideFN = Dir.filePath(QStringLiteral("missing.png"));
     QList<QByteArray> shown;
-    Pb->OnAfterPlay = [&](TPlayback *, bool) {
+    Pb->OnAfterPlay.disconnectAll(); // replaces the earlier listener
+    Pb->OnAfterPlay.connect([&](TPlayback *, bool) {
         Starts.push_back({Frames, Pb->CurrentTrack()->FN});
         shown << (Pb->CurrentArtwork() ? *Pb->CurrentArtwork() : QByteArray("none"));
-    };
+    });
     Start();
     Run(4 * Rate);
     ASSERT_EQ(shown.size(), 3);
