@@ -47,46 +47,51 @@ std::weak_ptr<SlotBase> SignalCore::Add(std::shared_ptr<SlotBase> ASlot, QObject
         });
     }
     std::weak_ptr<SlotBase> result = ASlot;
-    std::lock_guard g(FLock);
+    std::lock_guard change(FChangeLock);
+    const std::shared_ptr<const SlotList> old = Snapshot();
     auto list = std::make_shared<SlotList>();
-    if (FSlots) {
-        list->reserve(FSlots->size() + 1);
-        *list = *FSlots;
+    if (old) {
+        list->reserve(old->size() + 1);
+        *list = *old;
     }
     list->push_back(std::move(ASlot));
-    FSlots = std::move(list);
+    Publish(std::move(list));
     return result;
 }
 
 void SignalCore::Remove(const SlotBase *ASlot)
 {
-    std::shared_ptr<const SlotList> old; // released after the lock
-    std::lock_guard g(FLock);
-    if (!FSlots)
+    std::lock_guard change(FChangeLock);
+    const std::shared_ptr<const SlotList> old = Snapshot();
+    if (!old)
         return;
     auto list = std::make_shared<SlotList>();
-    list->reserve(FSlots->size());
-    for (const std::shared_ptr<SlotBase> &s : *FSlots)
+    list->reserve(old->size());
+    for (const std::shared_ptr<SlotBase> &s : *old)
         if (s.get() != ASlot)
             list->push_back(s);
-    if (list->size() == FSlots->size())
+    if (list->size() == old->size())
         return;
-    old = std::move(FSlots);
-    if (!list->empty())
-        FSlots = std::move(list);
+    Publish(list->empty() ? nullptr : std::move(list));
 }
 
 void SignalCore::RemoveAll()
 {
     std::shared_ptr<const SlotList> old;
     {
-        std::lock_guard g(FLock);
-        old = std::move(FSlots);
-        FSlots.reset();
+        std::lock_guard change(FChangeLock);
+        old = Snapshot();
+        Publish(nullptr);
     }
     if (old)
         for (const std::shared_ptr<SlotBase> &s : *old)
             s->Detach();
+}
+
+void SignalCore::Publish(std::shared_ptr<const SlotList> AList)
+{
+    std::lock_guard g(FLock);
+    FSlots.swap(AList); // the old list is released after the lock
 }
 
 std::shared_ptr<const SlotList> SignalCore::Snapshot() const

@@ -13,8 +13,8 @@
 // runs on the next one, and one disconnected during an emission is not called after its
 // disconnect. A listener that throws ends the emission; the exception reaches the emitter.
 //
-// Threads: the list is guarded by a mutex held only to copy or change it, never while a
-// listener runs, so emitting, connecting and disconnecting may happen on any thread. Only
+// Threads: the list is guarded by a mutex held only to copy or swap a pointer to it (a
+// change builds the new list outside it), never while a listener runs, so emitting, connecting and disconnecting may happen on any thread. Only
 // a disconnect made on the emitting thread is certain to stop a call already under way;
 // from another thread, one call may still be running when disconnect returns. A context
 // QObject must be destroyed on the emitting thread (or while nothing emits).
@@ -87,7 +87,10 @@ public:
     std::shared_ptr<const SlotList> Snapshot() const;
 
 private:
-    mutable std::mutex FLock;
+    void Publish(std::shared_ptr<const SlotList> AList);
+
+    std::mutex FChangeLock;   // one change at a time; held while the new list is built
+    mutable std::mutex FLock; // guards FSlots only: held to copy or swap the pointer
     std::shared_ptr<const SlotList> FSlots; // replaced, never changed in place
 };
 
