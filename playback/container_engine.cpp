@@ -92,7 +92,6 @@ void TPlaybackEngineContainer::CreateStream()
     FPlayback->SetCurrentPlaylist(FPlaylist.get());
     FPlaylist->SetPlayback(FPlayback.get());
 
-    FPlaylist->OnPlaylistChange.connect([] {});
     FPlaylist->OnTracksInfoLoaded.connect([this](TPlaylist *) { TracksInfoLoaded(); });
     FPlayback->OnTrackEnd.connect([this](TPlaybackEngine *e) { InnerTrackEnd(e); });
     FPlayback->OnReportEvent.connect([this](const QString &m, int k) { InnerReport(m, k); });
