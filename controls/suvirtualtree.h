@@ -5,7 +5,6 @@
 // its items, and the tree scrolls by itself near its top and bottom edges. It never
 // scrolls sideways by itself. The four named classes let drop targets tell the trees apart.
 #include "core/columnlayout.h" // SaveColumnLayout, RestoreColumnLayout, UpdateMainColumn
-
 #include "core/signal.h"
 
 #include <QPersistentModelIndex>

@@ -242,6 +242,19 @@ TEST_F(ListView, SelectAllOnlyWithTheFocus)
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(ListView, AssignTakesOverTheSourcesEventsInPlaceOfItsOwn)
+{
+    TSuListView source;
+    source.AddColumn("Name", 120);
+    QStringList seen;
+    source.OnChange.connect([&](QObject *s) { seen << (s == &List ? "copy" : "source"); });
+    List.OnChange.connect([&](QObject *) { seen << "own"; });
+    Fill(2);
+    List.Assign(source);
+    List.selectionModel()->select(List.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(seen, QStringList{"copy"});
+}
+
 TEST_F(ListView, ScrollPositions)
 {
     Fill(100);
