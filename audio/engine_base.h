@@ -12,6 +12,7 @@
 #include "core/playlistentry.h"
 #include "audio/engine_timemarks.h"
 #include "audio/scanner_trackscan.h"
+#include "core/signal.h"
 
 #include <QDateTime>
 #include <QString>
@@ -148,8 +149,8 @@ public:
 
     // ---- properties ----
     TTimeMarkTypes TimeMarkFixed;
-    TPlaybackEvent OnMixEvent, OnEndEvent, OnFadeOutEvent, OnOutroEvent, OnStartSilenceEnd, OnPreloadEvent,
-        OnUpdate, OnDurationLimit;
+    vc::SignalOf<TPlaybackEvent> OnMixEvent, OnEndEvent, OnFadeOutEvent, OnOutroEvent, OnStartSilenceEnd,
+        OnPreloadEvent, OnUpdate, OnDurationLimit;
 
     int32_t DurationLimitEventId() const { return FDurationLimitEventId; }
     bool MixSyncCalled() const { return FMixSyncCalled; }
@@ -191,11 +192,7 @@ public:
 protected:
     // The playback's settings, or the defaults.
     const TPlayerSettings &Settings() const;
-    static void Fire(const TPlaybackEvent &AEvent, TPlaybackEngine *ASender)
-    {
-        if (AEvent)
-            AEvent(ASender);
-    }
+    static void Fire(const vc::SignalOf<TPlaybackEvent> &AEvent, TPlaybackEngine *ASender) { AEvent(ASender); }
 
     std::array<int32_t, TimeMarkTypeCount> FTimeMarks{};
     std::unique_ptr<TAutoAmp> FAutoAmp;

@@ -15,7 +15,8 @@
 #include <cstring>
 #include <vector>
 
-std::function<void(TPlaybackEngine *AEngine)> OnEngineStopped;
+// Never destroyed: an engine may still stop while the program's statics go.
+vc::SignalOf<void(TPlaybackEngine *AEngine)> &OnEngineStopped = *new vc::SignalOf<void(TPlaybackEngine *AEngine)>;
 
 namespace {
 
@@ -79,7 +80,7 @@ TPlaybackEngineBass::TPlaybackEngineBass(const QString &AFN, uint32_t AMixer) : 
         [this](uint32_t AMsg, uint64_t AWParam, int64_t ALParam) { EngineWndProc(AMsg, AWParam, ALParam); });
     BASS_SetDevice(0);
     FAutoAmp = std::make_unique<TAutoAmp>(this);
-    FPreamp->OnChange = [this] { PreampChanged(); };
+    FPreamp->OnChange.connect([this] { PreampChanged(); });
     if (StreamWatchdogEnabled) {
         FWatchdog = std::make_unique<QTimer>();
         FWatchdog->setInterval(200);
@@ -714,8 +715,7 @@ void TPlaybackEngineBass::DoStop()
         SetPlaybackState(TPlaybackState::psEnd);
     for (auto &r : FSliders)
         r->Detach();
-    if (OnEngineStopped)
-        OnEngineStopped(this);
+    OnEngineStopped(this);
 }
 
 void TPlaybackEngineBass::Stop()

@@ -8,6 +8,7 @@
 #include "audio/engine_base.h"
 #include "audio/engine_msgthread.h"
 #include "audio/engine_ramps.h"
+#include "core/signal.h"
 #include "platform/audiolib/audiolib.h"
 
 #include <QTimer>
@@ -15,9 +16,9 @@
 #include <memory>
 #include <vector>
 
-// Called after every stop of an engine; the player hands it the scheduler's handling of
+// Emitted after every stop of an engine; the player connects the scheduler's handling of
 // played "getfile" entries.
-extern std::function<void(TPlaybackEngine *AEngine)> OnEngineStopped;
+extern vc::SignalOf<void(TPlaybackEngine *AEngine)> &OnEngineStopped;
 
 class TPlaybackEngineBass : public TPlaybackEngine
 {

@@ -51,6 +51,5 @@ void TPlaybackEngineCue::ApplyCueEntry()
 {
     if (FIdx < 0 || FIdx >= int(FList.size()) || FIsPrelisten)
         return;
-    if (OnCueEntry)
-        OnCueEntry(this, FList[size_t(FIdx)]);
+    OnCueEntry(this, FList[size_t(FIdx)]);
 }

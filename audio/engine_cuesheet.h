@@ -3,6 +3,7 @@
 // and title at the sheet's track marks.
 #include "audio/cuesheet_parse.h"
 #include "audio/engine_simple.h"
+#include "core/signal.h"
 
 #include <QTimer>
 #include <functional>
@@ -21,7 +22,7 @@ public:
     int CueIndex() const { return FIdx; }
     // The playback gives the current item the entry's artist and title (unless the engine
     // pre-listens) and refreshes the playing title.
-    std::function<void(TPlaybackEngineCue *ASender, const vc::TCueData &AEntry)> OnCueEntry;
+    vc::SignalOf<void(TPlaybackEngineCue *ASender, const vc::TCueData &AEntry)> OnCueEntry;
 
 protected:
     void CreateStream() override;

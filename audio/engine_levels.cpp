@@ -41,8 +41,7 @@ void TPreampValues::SetByIndex(int AIndex, double AValue)
         }
         Refresh();
     }
-    if (OnChange)
-        OnChange();
+    OnChange();
 }
 
 bool TPreampValues::GetMute() const

@@ -5,6 +5,8 @@
 // The components are written on the main thread and read by the audio threads. The
 // sample factor the DSP needs is kept ready in an atomic, so the audio thread never waits
 // on the components' lock.
+#include "core/signal.h"
+
 #include <QString>
 
 #include <atomic>
@@ -49,7 +51,7 @@ public:
     // The linear factor for every sample. Lock-free; safe on audio threads.
     double GetSampleMultiplier() const { return FMultiplier.load(std::memory_order_relaxed); }
 
-    std::function<void()> OnChange;
+    vc::SignalOf<void()> OnChange;
 
 private:
     double ComputeMultiplier() const; // under the lock

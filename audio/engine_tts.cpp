@@ -80,7 +80,7 @@ void TPlaybackEngineTTS::CreateStream()
     FSpeechFile = r.FN;
     if (r.IsError) {
         const QString msg = QStringLiteral("TTS Error: %1 (%2)").arg(r.ErrorText, r.FN);
-        if (OnReportEvent)
+        if (!OnReportEvent.empty())
             OnReportEvent(msg, 0);
         else if (FPlayback)
             FPlayback->ReportPlaybackError(msg);

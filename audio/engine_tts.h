@@ -3,6 +3,7 @@
 // towards full scale; "saytime=" entries announcing the station time from two recorded
 // files.
 #include "audio/engine_bass.h"
+#include "core/signal.h"
 
 #include <functional>
 
@@ -31,7 +32,7 @@ public:
     // The synthesized file while the engine holds it.
     const QString &SpeechFile() const { return FSpeechFile; }
     // Error reports ("TTS Error: ..."), kind 0; the player connects its event report.
-    std::function<void(const QString &AText, int AKind)> OnReportEvent;
+    vc::SignalOf<void(const QString &AText, int AKind)> OnReportEvent;
 
 protected:
     void CreateStream() override;

@@ -54,7 +54,7 @@ void TPlaybackEngineURL::ConnectStream()
     FNetworkStream.reset();
     const TPlayerSettings &s = Settings();
     FNetworkStream = std::make_unique<TNetworkStream>(FFN, FItemId, GetMsgWindow(), s.NetBuffer, s.NetReadTimeout);
-    FNetworkStream->OnError = [this](TNetworkStream *) { ProcessEndSync(); };
+    FNetworkStream->OnError.connect([this](TNetworkStream *) { ProcessEndSync(); });
     FNetworkStream->DisableTitleSync = s.DisableTitleSync;
     FNetworkStream->StreamCreate(BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, s.StreamRestartAttempts,
                                  s.StreamRestartTimeoutMS, FStream);
@@ -87,8 +87,7 @@ void TPlaybackEngineURL::CheckTimerTick()
     }
     const QString msg = QStringLiteral("Stream connection lost/unstable: reconnecting");
     EngineDebugLog(msg);
-    if (OnReportEvent)
-        OnReportEvent(msg, 1);
+    OnReportEvent(msg, 1);
     FCheckTimer.stop();
     ConnectStream();
 }

@@ -5,6 +5,7 @@
 // ends the item (open-ended item) when the stream is lost.
 #include "audio/engine_simple.h"
 #include "audio/netstream_stream.h"
+#include "core/signal.h"
 
 #include <QTimer>
 #include <functional>
@@ -31,7 +32,7 @@ public:
     bool SilenceWhileLoading = false;
     // Notifications of the engine ("Stream connection lost/unstable: reconnecting", kind
     // 1); the playback connects its event report here.
-    std::function<void(const QString &AText, int AKind)> OnReportEvent;
+    vc::SignalOf<void(const QString &AText, int AKind)> OnReportEvent;
 
     QString NSStatus() const { return FNetworkStream ? FNetworkStream->Status() : QString(); }
     QString NSSongTitle() const { return FNetworkStream ? FNetworkStream->SongTitle() : QString(); }

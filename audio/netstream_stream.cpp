@@ -232,7 +232,7 @@ TNetworkStream::TNetworkStream(const QString &AUrl, int32_t AStreamID, uint64_t 
 
 TNetworkStream::~TNetworkStream()
 {
-    OnError = nullptr;
+    OnError.disconnectAll();
     FNotifyWnd = 0;
     {
         std::lock_guard<std::mutex> lock(FLink->M);
@@ -315,8 +315,7 @@ void TNetworkStream::SetErrCode(int32_t ACode)
 {
     FErrCode = ACode;
     Notify(nsNoticeError, true);
-    if (OnError)
-        OnError(this);
+    OnError(this);
 }
 
 void TNetworkStream::SetSongTitle(const QString &S)

@@ -7,6 +7,7 @@
 //
 // Notices go to the notify window as message 0x8082, WParam = kind, LParam = stream id:
 // 0 status, 1 connected, 3 title changed (posted), 4 error (sent).
+#include "core/signal.h"
 #include "platform/audiolib/audiolib.h"
 
 #include <QByteArray>
@@ -49,7 +50,7 @@ public:
     bool BufferStateCheckEnabled = false;
     int32_t StallTimeout = 10000;
     bool UseDisconnectTimeout = false;
-    std::function<void(TNetworkStream *)> OnError;
+    vc::SignalOf<void(TNetworkStream *)> OnError;
 
     // The main-thread handlers of the worker's messages (codes of the stream's window).
     void HandleMessage(int ACode, const QString &AText, int64_t AValue);

@@ -251,9 +251,9 @@ void TRelay::Attach()
     FSilenceDet->SetThreshold(s.RelaySilenceThreshold);
     FSilenceDet->SetDuration(s.RelaySilenceDuration);
     TRelayHost *host = FHost;
-    FSilenceDet->OnSilence = [host](TSilenceDetector *) {
+    FSilenceDet->OnSilence.connect([host](TSilenceDetector *) {
         host->WriteReport(QStringLiteral("Relay: silence detected"));
-    };
+    });
     FInputActive = true;
 }
 

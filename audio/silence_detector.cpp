@@ -145,13 +145,13 @@ void TSilenceDetector::Tick()
             return;
         const bool was = FState.IsSilence;
         FState.IsSilence = true;
-        if (!was && OnSilence)
+        if (!was)
             OnSilence(this);
     } else {
         FState.SilenceStarted = 0;
         const bool was = FState.IsSilence;
         FState.IsSilence = false;
-        if (was && OnReturn)
+        if (was)
             OnReturn(this);
     }
 }

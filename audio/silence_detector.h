@@ -4,6 +4,7 @@
 // by a sample stage on the mixing thread; the decision runs on a one-second timer.
 #include "core/suthread.h"
 #include "core/services.h"
+#include "core/signal.h"
 #include "platform/audiolib/audiolib.h"
 
 #include <QObject>
@@ -80,9 +81,9 @@ public:
     const TState &State() const { return FState; }
     TSilenceDetectorThrd *LevelThread() const { return FThread; }
 
-    TNotifyEvent OnSilence;
+    vc::SignalOf<TNotifyEvent> OnSilence;
     TSilenceDetectorBeforeCheckEvent OnBeforeCheck;
-    TNotifyEvent OnReturn;
+    vc::SignalOf<TNotifyEvent> OnReturn;
 
     // The millisecond clock of every detector (GetTickCountMS unless a test sets one).
     static void SetTickSource(int64_t (*ASource)());

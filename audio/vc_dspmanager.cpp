@@ -194,8 +194,7 @@ const std::vector<TDSPManager *> &TDSPManager::Managers() { return ManagerList()
 
 void TDSPManager::Changed()
 {
-    if (OnChange)
-        OnChange(this);
+    OnChange(this);
 }
 
 void TDSPManager::StartAllDSPs()

@@ -5,6 +5,7 @@
 // between the processors and the stored list. Main thread only; the processors run on
 // the library's audio threads.
 #include "core/dspitems.h"
+#include "core/signal.h"
 
 #include <QObject>
 #include <QString>
@@ -89,7 +90,7 @@ public:
     void SetWorkChannel(uint32_t AValue) { FWorkChannel = AValue; }
     const QString &SongTitle() const { return FSongTitle; }
     void SetSongTitle(const QString &AValue) { FSongTitle = AValue; }
-    std::function<void(TDSPManager *)> OnChange;
+    vc::SignalOf<void(TDSPManager *)> OnChange;
 
     // Every manager alive (the plug-in scanner stops their VST plug-ins).
     static const std::vector<TDSPManager *> &Managers();

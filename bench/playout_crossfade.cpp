@@ -151,11 +151,11 @@ int PlayoutMode(std::vector<Track> &ATracks, int ALoops, int64_t ATarget)
     });
     pb->SetFileTypes(&types);
     pb->TickCount = [&played] { return played * 1000 / kRate; };
-    pb->OnAfterPlay = [&](TPlayback *, bool) { starts.push_back({played, pb->CurrentTrack()->FN}); };
-    pb->OnReportEvent = [&errors](const QString &m, int k) {
+    pb->OnAfterPlay.connect([&](TPlayback *, bool) { starts.push_back({played, pb->CurrentTrack()->FN}); });
+    pb->OnReportEvent.connect([&errors](const QString &m, int k) {
         if (k == 0)
             errors << m;
-    };
+    });
     pb->PlaybackQueue().OnGetPlaylistList = [&pl](TPlaylistList &L) { L << &pl; };
     pb->Options().SetRepeatList(true);
     pb->SetCurrentPlaylist(&pl);

@@ -83,7 +83,7 @@ QPolygon TSuPanel::FrameLine() const
 
 void TSuPanel::paintEvent(QPaintEvent *AEvent)
 {
-    if (OnPaint) {
+    if (!OnPaint.empty()) {
         QPainter p(this);
         OnPaint(this, p);
         return;

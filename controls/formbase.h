@@ -2,6 +2,7 @@
 // Small pieces many windows use: the window-position keeper, a panel with a coloured
 // frame (or painted by its owner), a one-pixel separator line, and the dialog base that
 // scales design pixels for the screen.
+#include "core/signal.h"
 #include "core/uihelpers.h"
 
 #include <QDialog>
@@ -42,7 +43,7 @@ private:
 };
 
 // A panel with a one-pixel frame (open at the top unless FrameTop), or painted entirely
-// by its OnPaint handler.
+// by the listeners of its OnPaint (then the frame is not drawn).
 class TSuPanel : public QFrame
 {
     Q_OBJECT
@@ -56,7 +57,7 @@ public:
     // The frame's corner points, drawn as one line (closed when FrameTop).
     QPolygon FrameLine() const;
 
-    std::function<void(TSuPanel *Sender, QPainter &Canvas)> OnPaint;
+    vc::SignalOf<void(TSuPanel *Sender, QPainter &Canvas)> OnPaint;
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;

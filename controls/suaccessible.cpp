@@ -570,8 +570,7 @@ TSuStdHotKey::TSuStdHotKey(QWidget *AParent) : QKeySequenceEdit(AParent)
         const QKeyCombination now = HotKey();
         if (now != FLast) {
             FLast = now;
-            if (OnChange)
-                OnChange(this);
+            OnChange(this);
         }
     });
 }

@@ -10,6 +10,7 @@
 //  - the picture and colour buttons (subutton.h) are check or push buttons named after
 //    their caption or hint.
 #include "controls/sustatictext.h"
+#include "core/signal.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -139,7 +140,7 @@ public:
     // The text the field shows.
     QString Text() const;
 
-    std::function<void(QObject *Sender)> OnChange;
+    vc::SignalOf<void(QObject *Sender)> OnChange;
 
 private:
     QKeyCombination FLast;

@@ -84,7 +84,7 @@ void TSuButton::SetDown(bool AValue)
         update();
         vc::NotifyAccessibleStateChanged(this, true);
     }
-    if (OnDownChange && !FLoading)
+    if (!FLoading)
         OnDownChange(this);
 }
 
@@ -109,7 +109,7 @@ QPixmap TSuButton::CurrentPicture() const
 void TSuButton::Click()
 {
     FPressed = false;
-    if (OnClick)
+    if (!OnClick.empty())
         OnClick(this);
     else if (FAction)
         FAction->trigger();
@@ -129,8 +129,7 @@ void TSuButton::DoPress(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, c
 {
     if (!FAllowUserClick)
         return;
-    if (OnMouseDown)
-        OnMouseDown(this, AButton, AShift, APos.x(), APos.y());
+    OnMouseDown(this, AButton, AShift, APos.x(), APos.y());
     if (AButton == Qt::LeftButton)
         FPressed = true;
     update();
@@ -145,8 +144,7 @@ void TSuButton::DoRelease(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift,
             SetDown(!FDown);
         FPressed = false;
     }
-    if (OnMouseUp)
-        OnMouseUp(this, AButton, AShift, APos.x(), APos.y());
+    OnMouseUp(this, AButton, AShift, APos.x(), APos.y());
     update();
 }
 
@@ -183,7 +181,7 @@ void TSuButton::mouseDoubleClickEvent(QMouseEvent *AEvent)
 {
     // The second press of a double click is a press like any other, then OnDblClick.
     mousePressEvent(AEvent);
-    if (AEvent->button() == Qt::LeftButton && OnDblClick)
+    if (AEvent->button() == Qt::LeftButton)
         OnDblClick(this);
 }
 
@@ -192,8 +190,7 @@ void TSuButton::enterEvent(QEnterEvent *AEvent)
     QWidget::enterEvent(AEvent);
     FMouseOver = true;
     update();
-    if (FOnMouseEnter)
-        FOnMouseEnter(this);
+    FOnMouseEnter(this);
 }
 
 void TSuButton::leaveEvent(QEvent *AEvent)
@@ -201,8 +198,7 @@ void TSuButton::leaveEvent(QEvent *AEvent)
     QWidget::leaveEvent(AEvent);
     FMouseOver = false;
     update();
-    if (FOnMouseLeave)
-        FOnMouseLeave(this);
+    FOnMouseLeave(this);
 }
 
 void TSuButton::keyPressEvent(QKeyEvent *AEvent)
@@ -293,8 +289,7 @@ TColor TSuButton2::FaceColor() const
 
 void TSuButton2::Click()
 {
-    if (OnClick)
-        OnClick(this);
+    OnClick(this);
 }
 
 void TSuButton2::paintEvent(QPaintEvent *)
@@ -324,9 +319,8 @@ void TSuButton2::mousePressEvent(QMouseEvent *AEvent)
 {
     if (AEvent->button() == Qt::LeftButton)
         FClickArmed = true;
-    if (OnMouseDown)
-        OnMouseDown(this, AEvent->button(), AEvent->modifiers(), int(AEvent->position().x()),
-                    int(AEvent->position().y()));
+    OnMouseDown(this, AEvent->button(), AEvent->modifiers(), int(AEvent->position().x()),
+                int(AEvent->position().y()));
 }
 
 void TSuButton2::mouseReleaseEvent(QMouseEvent *AEvent)
@@ -338,14 +332,13 @@ void TSuButton2::mouseReleaseEvent(QMouseEvent *AEvent)
         if (click)
             Click();
     }
-    if (OnMouseUp)
-        OnMouseUp(this, AEvent->button(), AEvent->modifiers(), pos.x(), pos.y());
+    OnMouseUp(this, AEvent->button(), AEvent->modifiers(), pos.x(), pos.y());
 }
 
 void TSuButton2::mouseDoubleClickEvent(QMouseEvent *AEvent)
 {
     mousePressEvent(AEvent);
-    if (AEvent->button() == Qt::LeftButton && OnDblClick)
+    if (AEvent->button() == Qt::LeftButton)
         OnDblClick(this);
 }
 

@@ -3,6 +3,7 @@
 // (the transport and toggle buttons of the player), a flat colour button with a small
 // picture and a caption (the microphone button), and a toolbar button that mirrors an
 // action. The first two answer screen readers as check or push buttons.
+#include "core/signal.h"
 #include "core/uihelpers.h"
 
 #include <QPixmap>
@@ -65,7 +66,7 @@ public:
     void SetImg_DownAndOver(const QPixmap &AValue) { FImgDownOver = AValue; }
     const QPixmap &Image() const { return FImage; }
     void SetImage(const QPixmap &AValue) { FImage = AValue; }
-    // An action runs on a click when no OnClick handler is assigned.
+    // An action runs on a click when nothing is connected to OnClick.
     QAction *Action() const { return FAction; }
     void SetAction(QAction *AAction) { FAction = AAction; }
 
@@ -80,13 +81,13 @@ public:
     // While a form is being built, changes of Down fire no OnDownChange.
     void SetLoading(bool AValue) { FLoading = AValue; }
 
-    std::function<void(QObject *Sender)> OnClick;
-    std::function<void(QObject *Sender)> OnDblClick;
-    std::function<void(QObject *Sender)> OnDownChange;
-    std::function<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseDown;
-    std::function<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseUp;
-    std::function<void(QObject *Sender)> FOnMouseEnter;
-    std::function<void(QObject *Sender)> FOnMouseLeave;
+    vc::SignalOf<void(QObject *Sender)> OnClick;
+    vc::SignalOf<void(QObject *Sender)> OnDblClick;
+    vc::SignalOf<void(QObject *Sender)> OnDownChange;
+    vc::SignalOf<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseDown;
+    vc::SignalOf<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseUp;
+    vc::SignalOf<void(QObject *Sender)> FOnMouseEnter;
+    vc::SignalOf<void(QObject *Sender)> FOnMouseLeave;
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;
@@ -152,10 +153,10 @@ public:
     TColor FaceColor() const;
     virtual void Click();
 
-    std::function<void(QObject *Sender)> OnClick;
-    std::function<void(QObject *Sender)> OnDblClick;
-    std::function<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseDown;
-    std::function<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseUp;
+    vc::SignalOf<void(QObject *Sender)> OnClick;
+    vc::SignalOf<void(QObject *Sender)> OnDblClick;
+    vc::SignalOf<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseDown;
+    vc::SignalOf<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseUp;
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;

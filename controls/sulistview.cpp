@@ -416,10 +416,8 @@ void TSuListView::SelectAll()
     ++FChangeSuspended;
     selectAll();
     --FChangeSuspended;
-    if (OnChange)
-        OnChange(this);
-    if (OnSelectItem)
-        OnSelectItem(this, -1, true);
+    OnChange(this);
+    OnSelectItem(this, -1, true);
 }
 
 void TSuListView::selectionChanged(const QItemSelection &ASelected, const QItemSelection &ADeselected)
@@ -427,16 +425,13 @@ void TSuListView::selectionChanged(const QItemSelection &ASelected, const QItemS
     QTreeView::selectionChanged(ASelected, ADeselected);
     if (FChangeSuspended)
         return;
-    if (OnChange)
-        OnChange(this);
-    if (OnSelectItem) {
-        for (const QModelIndex &ix : ADeselected.indexes())
-            if (ix.column() == 0)
-                OnSelectItem(this, ix.row(), false);
-        for (const QModelIndex &ix : ASelected.indexes())
-            if (ix.column() == 0)
-                OnSelectItem(this, ix.row(), true);
-    }
+    OnChange(this);
+    for (const QModelIndex &ix : ADeselected.indexes())
+        if (ix.column() == 0)
+            OnSelectItem(this, ix.row(), false);
+    for (const QModelIndex &ix : ASelected.indexes())
+        if (ix.column() == 0)
+            OnSelectItem(this, ix.row(), true);
 }
 
 void TSuListView::Assign(const TSuListView &ASource)
@@ -467,13 +462,13 @@ void TSuListView::Assign(const TSuListView &ASource)
     FLargeImageSize = ASource.FLargeImageSize;
     OnGetItemColors = ASource.OnGetItemColors;
     OnMyDrawSubItem = ASource.OnMyDrawSubItem;
-    OnDrawItem = ASource.OnDrawItem;
+    OnDrawItem.assignListeners(ASource.OnDrawItem);
     OnInfoTip = ASource.OnInfoTip;
-    OnMyEndDrag = ASource.OnMyEndDrag;
-    OnColumnEndResize = ASource.OnColumnEndResize;
-    OnChange = ASource.OnChange;
-    OnSelectItem = ASource.OnSelectItem;
-    OnDblClick = ASource.OnDblClick;
+    OnMyEndDrag.assignListeners(ASource.OnMyEndDrag);
+    OnColumnEndResize.assignListeners(ASource.OnColumnEndResize);
+    OnChange.assignListeners(ASource.OnChange);
+    OnSelectItem.assignListeners(ASource.OnSelectItem);
+    OnDblClick.assignListeners(ASource.OnDblClick);
     SetOnDropFiles(ASource.FOnDropFiles);
     viewport()->update();
 }
@@ -560,7 +555,7 @@ void TSuListView::drawRow(QPainter *APainter, const QStyleOptionViewItem &AOptio
     auto *self = const_cast<TSuListView *>(this);
     if (FFullCustomDraw)
         self->MyDrawItem(*APainter, row, selected, false);
-    else if (OnDrawItem)
+    else if (!OnDrawItem.empty())
         OnDrawItem(self, *APainter, row, AOption.rect, selected);
     else
         QTreeView::drawRow(APainter, AOption, AIndex);
@@ -805,7 +800,7 @@ void TSuListView::mouseDoubleClickEvent(QMouseEvent *AEvent)
     // The second press of a double click never starts or feeds an internal drag.
     if (!FDragInside)
         QTreeView::mouseDoubleClickEvent(AEvent);
-    if (AEvent->button() == Qt::LeftButton && OnDblClick)
+    if (AEvent->button() == Qt::LeftButton)
         OnDblClick(this);
 }
 
@@ -831,8 +826,7 @@ void TSuListView::mouseReleaseEvent(QMouseEvent *AEvent)
         SetDragging(false);
         if (WasDragged) {
             UpdateGroupNames();
-            if (OnMyEndDrag)
-                OnMyEndDrag(this);
+            OnMyEndDrag(this);
         }
     }
     QTreeView::mouseReleaseEvent(AEvent);
@@ -940,9 +934,7 @@ bool TSuListView::eventFilter(QObject *AWatched, QEvent *AEvent)
             FHeaderResizing = false;
         else if (AEvent->type() == QEvent::MouseButtonRelease && FHeaderResizing) {
             FHeaderResizing = false;
-            if (OnColumnEndResize)
-                QMetaObject::invokeMethod(
-                    this, [this] { if (OnColumnEndResize) OnColumnEndResize(this); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { OnColumnEndResize(this); }, Qt::QueuedConnection);
         }
     }
     return QTreeView::eventFilter(AWatched, AEvent);

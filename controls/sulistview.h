@@ -5,6 +5,7 @@
 // full text of clipped cells, reordering of the selected rows by dragging them or with
 // Ctrl+Up/Down, scrolling while something is dragged over it, and files dropped on it.
 // Only the rows in view are fetched and painted, so any number of rows is cheap.
+#include "core/signal.h"
 #include "core/uihelpers.h"
 
 #include <QAbstractTableModel>
@@ -199,14 +200,14 @@ public:
                        const QRect &ARect, QPainter &APainter)>
         OnMyDrawSubItem;
     // Owner drawing when FullCustomDraw is off.
-    std::function<void(TSuListView *Sender, QPainter &APainter, int Idx, const QRect &ARect, bool ASelected)>
+    vc::SignalOf<void(TSuListView *Sender, QPainter &APainter, int Idx, const QRect &ARect, bool ASelected)>
         OnDrawItem;
     std::function<void(QObject *Sender, const QString *Item, QString &ATip)> OnInfoTip;
-    std::function<void(QObject *Sender)> OnMyEndDrag;
-    std::function<void(QObject *Sender)> OnColumnEndResize;
-    std::function<void(QObject *Sender)> OnChange;
-    std::function<void(QObject *Sender, int Idx, bool ASelected)> OnSelectItem;
-    std::function<void(QObject *Sender)> OnDblClick;
+    vc::SignalOf<void(QObject *Sender)> OnMyEndDrag;
+    vc::SignalOf<void(QObject *Sender)> OnColumnEndResize;
+    vc::SignalOf<void(QObject *Sender)> OnChange;
+    vc::SignalOf<void(QObject *Sender, int Idx, bool ASelected)> OnSelectItem;
+    vc::SignalOf<void(QObject *Sender)> OnDblClick;
     // Shell file drops are accepted exactly while a handler is assigned.
     using TSuDropFileEvent = std::function<void(QObject *Sender, const QStringList &FL)>;
     const TSuDropFileEvent &OnDropFiles() const { return FOnDropFiles; }

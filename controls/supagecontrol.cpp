@@ -15,8 +15,7 @@ void TSuPageControl::Loaded()
 void TSuPageControl::SetPageIndex(int I)
 {
     setCurrentIndex(I);
-    if (OnChange)
-        OnChange(this);
+    OnChange(this);
 }
 
 TMyTabSheet2::TMyTabSheet2(QWidget *AParent) : QWidget(AParent)
@@ -91,8 +90,7 @@ void TSuPageControl2::SetPageIndex(int AIdx)
         FActivePage = page;
         FActivePageIndex = AIdx;
     }
-    if (OnChange)
-        OnChange(this);
+    OnChange(this);
 }
 
 void TSuPageControl2::resizeEvent(QResizeEvent *AEvent)

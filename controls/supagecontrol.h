@@ -1,5 +1,7 @@
 #pragma once
 // Page hosts whose pages are switched by the program, not by visible tabs.
+#include "core/signal.h"
+
 #include <QTabWidget>
 #include <QWidget>
 #include <functional>
@@ -16,7 +18,7 @@ public:
     // Makes page I the active page and fires OnChange.
     void SetPageIndex(int I);
 
-    std::function<void(QObject *Sender)> OnChange;
+    vc::SignalOf<void(QObject *Sender)> OnChange;
 };
 
 // One page of TSuPageControl2; invisible until its host shows it.
@@ -48,7 +50,7 @@ public:
     // active and none shown. OnChange fires in both cases.
     void SetPageIndex(int AIdx);
 
-    std::function<void(QObject *Sender)> OnChange;
+    vc::SignalOf<void(QObject *Sender)> OnChange;
 
 protected:
     void resizeEvent(QResizeEvent *AEvent) override;

@@ -53,7 +53,7 @@ void TSuProgressBar::SetPos(int64_t AValue)
     const int64_t v = std::min(AValue, FMax);
     const bool changed = v != FPos;
     FPos = v;
-    if (changed && OnPosChange)
+    if (changed)
         OnPosChange(this);
     update();
 }
@@ -131,6 +131,6 @@ void TSuProgressBar::paintEvent(QPaintEvent *)
 
 void TSuProgressBar::mouseReleaseEvent(QMouseEvent *AEvent)
 {
-    if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint()) && OnClick)
+    if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint()))
         OnClick(this);
 }

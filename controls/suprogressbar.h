@@ -2,6 +2,7 @@
 // A flat progress bar (frame, background, filled bar) that can also run by itself against
 // the clock: GotoMax fills it in real time, one position per millisecond, until it reaches
 // Max, with pause and resume.
+#include "core/signal.h"
 #include "core/uihelpers.h"
 
 #include <QPointer>
@@ -48,8 +49,8 @@ public:
     QRect FrameRect() const;
     QRect BarRect() const;
 
-    std::function<void(QObject *Sender)> OnPosChange;
-    std::function<void(QObject *Sender)> OnClick;
+    vc::SignalOf<void(QObject *Sender)> OnPosChange;
+    vc::SignalOf<void(QObject *Sender)> OnClick;
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;

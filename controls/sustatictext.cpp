@@ -189,15 +189,13 @@ void TSuCustomStaticText::resizeEvent(QResizeEvent *AEvent)
 void TSuCustomStaticText::mousePressEvent(QMouseEvent *AEvent)
 {
     FPressedInside = AEvent->button() == Qt::LeftButton;
-    if (OnMouseDown)
-        OnMouseDown(this, AEvent->button(), AEvent->modifiers(), int(AEvent->position().x()),
-                    int(AEvent->position().y()));
+    OnMouseDown(this, AEvent->button(), AEvent->modifiers(), int(AEvent->position().x()),
+                int(AEvent->position().y()));
 }
 
 void TSuCustomStaticText::mouseMoveEvent(QMouseEvent *AEvent)
 {
-    if (OnMouseMove)
-        OnMouseMove(this, AEvent->modifiers(), int(AEvent->position().x()), int(AEvent->position().y()));
+    OnMouseMove(this, AEvent->modifiers(), int(AEvent->position().x()), int(AEvent->position().y()));
 }
 
 void TSuCustomStaticText::mouseReleaseEvent(QMouseEvent *AEvent)
@@ -205,15 +203,14 @@ void TSuCustomStaticText::mouseReleaseEvent(QMouseEvent *AEvent)
     const bool click = FPressedInside && AEvent->button() == Qt::LeftButton &&
                        rect().contains(AEvent->position().toPoint());
     FPressedInside = false;
-    if (click && OnClick)
+    if (click)
         OnClick(this);
-    if (OnMouseUp)
-        OnMouseUp(this, AEvent->button(), AEvent->modifiers(), int(AEvent->position().x()),
-                  int(AEvent->position().y()));
+    OnMouseUp(this, AEvent->button(), AEvent->modifiers(), int(AEvent->position().x()),
+              int(AEvent->position().y()));
 }
 
 void TSuCustomStaticText::mouseDoubleClickEvent(QMouseEvent *AEvent)
 {
-    if (AEvent->button() == Qt::LeftButton && OnDblClick)
+    if (AEvent->button() == Qt::LeftButton)
         OnDblClick(this);
 }

@@ -2,6 +2,7 @@
 // A label that is a real, focusable window: it paints its own caption, sizes itself to
 // the text, paints over its parent's background when transparent, and shows a focus
 // rectangle while it has the focus (so a screen reader can walk the lines of a window).
+#include "core/signal.h"
 #include "core/uihelpers.h"
 
 #include <QFont>
@@ -67,11 +68,11 @@ public:
     QFont GetFont() const override { return font(); }
     QString GetCaption() const override { return FCaption; }
 
-    std::function<void(QObject *Sender)> OnClick;
-    std::function<void(QObject *Sender)> OnDblClick;
-    std::function<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseDown;
-    std::function<void(QObject *Sender, Qt::KeyboardModifiers, int X, int Y)> OnMouseMove;
-    std::function<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseUp;
+    vc::SignalOf<void(QObject *Sender)> OnClick;
+    vc::SignalOf<void(QObject *Sender)> OnDblClick;
+    vc::SignalOf<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseDown;
+    vc::SignalOf<void(QObject *Sender, Qt::KeyboardModifiers, int X, int Y)> OnMouseMove;
+    vc::SignalOf<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseUp;
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;

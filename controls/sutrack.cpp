@@ -20,8 +20,7 @@ void TSuTrack::SetPosition(int AValue)
     if (v == FPos)
         return;
     FPos = v;
-    if (OnPosChange)
-        OnPosChange(this);
+    OnPosChange(this);
     update();
 }
 
@@ -98,8 +97,7 @@ void TSuTrack::paintEvent(QPaintEvent *)
 void TSuTrack::mousePressEvent(QMouseEvent *AEvent)
 {
     const QPoint pt = AEvent->position().toPoint();
-    if (OnMouseDown)
-        OnMouseDown(this, AEvent->button(), AEvent->modifiers(), pt.x(), pt.y());
+    OnMouseDown(this, AEvent->button(), AEvent->modifiers(), pt.x(), pt.y());
     FDown = true;
     if (!LockPos)
         SetPosition(PositionAt(pt.x()));
@@ -108,8 +106,7 @@ void TSuTrack::mousePressEvent(QMouseEvent *AEvent)
 void TSuTrack::mouseMoveEvent(QMouseEvent *AEvent)
 {
     const QPoint pt = AEvent->position().toPoint();
-    if (OnMouseMove)
-        OnMouseMove(this, AEvent->modifiers(), pt.x(), pt.y());
+    OnMouseMove(this, AEvent->modifiers(), pt.x(), pt.y());
     if (FDown && !LockPos)
         SetPosition(PositionAt(pt.x()));
 }
@@ -118,8 +115,7 @@ void TSuTrack::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     FDown = false;
     const QPoint pt = AEvent->position().toPoint();
-    if (OnMouseUp)
-        OnMouseUp(this, AEvent->button(), AEvent->modifiers(), pt.x(), pt.y());
+    OnMouseUp(this, AEvent->button(), AEvent->modifiers(), pt.x(), pt.y());
 }
 
 void TSuTrack::wheelEvent(QWheelEvent *AEvent)

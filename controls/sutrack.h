@@ -1,6 +1,7 @@
 #pragma once
 // A horizontal volume slider drawn from two pictures: a background strip and a knob.
 // Its position runs from 0 to 999.
+#include "core/signal.h"
 #include "core/uihelpers.h"
 
 #include <QPixmap>
@@ -38,10 +39,10 @@ public:
     QRect BackRect() const;
     QRect KnobRect() const;
 
-    std::function<void(QObject *Sender)> OnPosChange;
-    std::function<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseDown;
-    std::function<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseUp;
-    std::function<void(QObject *Sender, Qt::KeyboardModifiers, int X, int Y)> OnMouseMove;
+    vc::SignalOf<void(QObject *Sender)> OnPosChange;
+    vc::SignalOf<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseDown;
+    vc::SignalOf<void(QObject *Sender, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)> OnMouseUp;
+    vc::SignalOf<void(QObject *Sender, Qt::KeyboardModifiers, int X, int Y)> OnMouseMove;
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;

@@ -56,7 +56,7 @@ void TSuVirtualTree::IntDragError(const QString &AMessage)
     // is reported.
     FNowIntDragging = false;
     FAutoScrollTimer.stop();
-    if (OnIntDragError)
+    if (!OnIntDragError.empty())
         OnIntDragError(this, AMessage);
     else
         qCritical("%s", qPrintable(AMessage));
@@ -97,7 +97,7 @@ void TSuVirtualTree::mouseMoveEvent(QMouseEvent *AEvent)
     const QModelIndex target = under.siblingAtColumn(0);
     if (target.row() == FIntDragRow && target.parent() == QModelIndex(FIntDragParent))
         return;
-    if (!OnIntDragging) {
+    if (OnIntDragging.empty()) {
         IntDragError(QStringLiteral("Internal drag error 1"));
         return;
     }
@@ -106,7 +106,7 @@ void TSuVirtualTree::mouseMoveEvent(QMouseEvent *AEvent)
     FIntDragParent = target.parent();
     FIntWasDragged = true;
     OnIntDragging(this, source, target);
-    if (!OnIntDragDone) {
+    if (OnIntDragDone.empty()) {
         IntDragError(QStringLiteral("Internal drag error 2"));
         return;
     }
@@ -121,8 +121,7 @@ void TSuVirtualTree::mouseReleaseEvent(QMouseEvent *AEvent)
     if (FIntWasDragged) {
         // Reported once per drag: a later click does not report it again.
         FIntWasDragged = false;
-        if (OnIntDragEnd)
-            OnIntDragEnd(this);
+        OnIntDragEnd(this);
     }
 }
 

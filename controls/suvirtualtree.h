@@ -5,6 +5,7 @@
 // its items, and the tree scrolls by itself near its top and bottom edges. It never
 // scrolls sideways by itself. The four named classes let drop targets tell the trees apart.
 #include "core/columnlayout.h" // SaveColumnLayout, RestoreColumnLayout, UpdateMainColumn
+#include "core/signal.h"
 
 #include <QPersistentModelIndex>
 #include <QTimer>
@@ -38,11 +39,11 @@ public:
     // AllowDrag starts true; a handler may refuse.
     std::function<void(TSuVirtualTree *Sender, bool &AllowDrag)> OnIntDragAllow;
     // The owner moves its item from Source so that it stands at Target.
-    std::function<void(TSuVirtualTree *Sender, const QModelIndex &Source, const QModelIndex &Target)> OnIntDragging;
-    std::function<void(TSuVirtualTree *Sender)> OnIntDragDone;
-    std::function<void(QObject *Sender)> OnIntDragEnd;
+    vc::SignalOf<void(TSuVirtualTree *Sender, const QModelIndex &Source, const QModelIndex &Target)> OnIntDragging;
+    vc::SignalOf<void(TSuVirtualTree *Sender)> OnIntDragDone;
+    vc::SignalOf<void(QObject *Sender)> OnIntDragEnd;
     // Reports a tree whose owner left out a drag handler ("Internal drag error 1"/"2").
-    std::function<void(TSuVirtualTree *Sender, const QString &AMessage)> OnIntDragError;
+    vc::SignalOf<void(TSuVirtualTree *Sender, const QString &AMessage)> OnIntDragError;
 
 protected:
     void mousePressEvent(QMouseEvent *AEvent) override;

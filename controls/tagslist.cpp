@@ -210,8 +210,7 @@ void TTagsList::UpdateButtonFonts()
 
 void TTagsList::AddButtonClick()
 {
-    if (OnAddButtonClick)
-        OnAddButtonClick(this);
+    OnAddButtonClick(this);
     if (!SelectDialog())
         return;
     TTagSelectRequest req;
@@ -237,13 +236,12 @@ void TTagsList::AddButtonClick()
         LoadMasterList();
     SetTagsString(chosen.join(QLatin1Char('\t')));
     FExclude = res.Exclude;
-    if (OnTagsChanged)
-        OnTagsChanged(this);
+    OnTagsChanged(this);
 }
 
 void TTagsList::DelButtonClick()
 {
-    if (OnDelButtonClick) {
+    if (!OnDelButtonClick.empty()) {
         OnDelButtonClick(this);
         return;
     }
@@ -259,8 +257,7 @@ void TTagsList::DelButtonClick()
                 break;
             }
     UpdateDisplayText();
-    if (OnTagsChanged)
-        OnTagsChanged(this);
+    OnTagsChanged(this);
     update();
 }
 
@@ -346,7 +343,6 @@ void TTagsList::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     if (AEvent->button() == Qt::LeftButton && ChipArea().contains(AEvent->position().toPoint())) {
         ShowButtons(true);
-        if (OnClick)
-            OnClick(this);
+        OnClick(this);
     }
 }

@@ -5,6 +5,7 @@
 // registered at start-up, or is handed over directly by the caller. Tags that the master
 // list does not know are kept (after the known ones), never dropped: a track keeps its
 // tags even when the list is not loaded yet or a tag was taken out of it.
+#include "core/signal.h"
 #include "core/uihelpers.h"
 
 #include <QDateTime>
@@ -105,10 +106,10 @@ public:
     void AddButtonClick();
     void DelButtonClick();
 
-    std::function<void(QObject *Sender)> OnAddButtonClick;
-    std::function<void(QObject *Sender)> OnDelButtonClick;
-    std::function<void(QObject *Sender)> OnTagsChanged;
-    std::function<void(QObject *Sender)> OnClick;
+    vc::SignalOf<void(QObject *Sender)> OnAddButtonClick;
+    vc::SignalOf<void(QObject *Sender)> OnDelButtonClick;
+    vc::SignalOf<void(QObject *Sender)> OnTagsChanged;
+    vc::SignalOf<void(QObject *Sender)> OnClick;
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;

@@ -14,8 +14,7 @@ TTBar::TTBar(QWidget *AParent) : TSuTrackBar(AParent)
 {
     connect(this, &QSlider::valueChanged, this, [this] {
         PositionChanged();
-        if (OnChange)
-            OnChange(this);
+        OnChange(this);
     });
 }
 
@@ -23,9 +22,9 @@ void TTBar::mousePressEvent(QMouseEvent *AEvent)
 {
     TSuTrackBar::mousePressEvent(AEvent);
     const QPoint p = AEvent->position().toPoint();
-    if (AEvent->button() == Qt::LeftButton && OnMouseDown)
+    if (AEvent->button() == Qt::LeftButton)
         OnMouseDown(this, Qt::LeftButton, Qt::NoModifier, p.x(), p.y());
-    else if (AEvent->button() == Qt::RightButton && OnMouseRight)
+    else if (AEvent->button() == Qt::RightButton)
         OnMouseRight(this);
 }
 
@@ -33,7 +32,7 @@ void TTBar::mouseReleaseEvent(QMouseEvent *AEvent)
 {
     TSuTrackBar::mouseReleaseEvent(AEvent);
     const QPoint p = AEvent->position().toPoint();
-    if (AEvent->button() == Qt::LeftButton && OnMouseUp)
+    if (AEvent->button() == Qt::LeftButton)
         OnMouseUp(this, Qt::LeftButton, Qt::NoModifier, p.x(), p.y());
 }
 
@@ -41,8 +40,7 @@ void TTBar::mouseMoveEvent(QMouseEvent *AEvent)
 {
     TSuTrackBar::mouseMoveEvent(AEvent);
     const QPoint p = AEvent->position().toPoint();
-    if (OnMouseMove)
-        OnMouseMove(this, Qt::NoModifier, p.x(), p.y());
+    OnMouseMove(this, Qt::NoModifier, p.x(), p.y());
 }
 
 void TTBar::wheelEvent(QWheelEvent *AEvent)
@@ -137,8 +135,7 @@ void TLBar::SetValue(float AValue)
     FSettingValue = false;
     // The stored value is what the bar can show: rounded to Prec decimals.
     UpdateFromPosition();
-    if (OnValueChange)
-        OnValueChange(this);
+    OnValueChange(this);
 }
 
 void TLBar::UpdateFromPosition()
@@ -156,7 +153,7 @@ void TLBar::PositionChanged()
 {
     UpdateFromPosition();
     // A change made by SetValue is reported once, by SetValue itself.
-    if (!FSettingValue && OnValueChange)
+    if (!FSettingValue)
         OnValueChange(this);
 }
 

@@ -4,6 +4,7 @@
 // its value with a unit on the right, and maps a real value with a chosen number of
 // decimals onto the bar's integer positions.
 #include "controls/suaccessible.h"
+#include "core/signal.h"
 
 #include <QPointer>
 
@@ -15,14 +16,14 @@ public:
 
     using TMouseEvent = std::function<void(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
                                            int X, int Y)>;
-    TMouseEvent OnMouseDown; // left button pressed
-    TMouseEvent OnMouseUp;   // left button released
-    std::function<void(QObject *Sender)> OnMouseRight;
-    std::function<void(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseMove;
+    vc::SignalOf<TMouseEvent> OnMouseDown; // left button pressed
+    vc::SignalOf<TMouseEvent> OnMouseUp;   // left button released
+    vc::SignalOf<void(QObject *Sender)> OnMouseRight;
+    vc::SignalOf<void(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y)> OnMouseMove;
     // The wheel: the handler may take it (Handled) instead of the bar moving.
     std::function<void(QObject *Sender, int WheelDelta, bool &Handled)> OnMouseWheel;
     // The position changed (by the user or by code).
-    std::function<void(QObject *Sender)> OnChange;
+    vc::SignalOf<void(QObject *Sender)> OnChange;
 
 protected:
     void mousePressEvent(QMouseEvent *AEvent) override;
@@ -66,7 +67,7 @@ public:
     // Places the labels beside the bar.
     void LayoutLabels();
 
-    std::function<void(QObject *Sender)> OnValueChange;
+    vc::SignalOf<void(QObject *Sender)> OnValueChange;
 
 protected:
     void PositionChanged() override;

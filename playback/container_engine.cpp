@@ -92,14 +92,13 @@ void TPlaybackEngineContainer::CreateStream()
     FPlayback->SetCurrentPlaylist(FPlaylist.get());
     FPlaylist->SetPlayback(FPlayback.get());
 
-    FPlaylist->OnPlaylistChange = [] {};
-    FPlaylist->OnTracksInfoLoaded = [this](TPlaylist *) { TracksInfoLoaded(); };
-    FPlayback->OnTrackEnd = [this](TPlaybackEngine *e) { InnerTrackEnd(e); };
-    FPlayback->OnReportEvent = [this](const QString &m, int k) { InnerReport(m, k); };
-    FPlayback->OnBeforePlay = [this](TPlayback *, bool) { InnerBeforePlay(); };
-    FPlayback->OnAfterPlay = [this](TPlayback *, bool) { CopyInnerTitle(); };
-    FPlayback->OnPlayingTitleUpdate = [this](TPlayback *) { CopyInnerTitle(); };
-    FPlayback->OnPlayerCreated = [this](TPlayback *, TPlaybackEngine *e) { InnerPlayerCreated(e); };
+    FPlaylist->OnTracksInfoLoaded.connect([this](TPlaylist *) { TracksInfoLoaded(); });
+    FPlayback->OnTrackEnd.connect([this](TPlaybackEngine *e) { InnerTrackEnd(e); });
+    FPlayback->OnReportEvent.connect([this](const QString &m, int k) { InnerReport(m, k); });
+    FPlayback->OnBeforePlay.connect([this](TPlayback *, bool) { InnerBeforePlay(); });
+    FPlayback->OnAfterPlay.connect([this](TPlayback *, bool) { CopyInnerTitle(); });
+    FPlayback->OnPlayingTitleUpdate.connect([this](TPlayback *) { CopyInnerTitle(); });
+    FPlayback->OnPlayerCreated.connect([this](TPlayback *, TPlaybackEngine *e) { InnerPlayerCreated(e); });
     FPlayback->SetOnGetStreamType([](const QString &f, TPlaybackEngineClass &c) { SelectPlaybackEngine(f, c); });
 
     InsertContainerTracks(FFN, *FPlaylist, -1, false);

@@ -144,7 +144,7 @@ TPlayback::TPlayback(uint32_t AMixer, uint32_t AMixerNoDSP, TTrackListBase *ATra
     FNextTrackTimer = std::make_unique<QTimer>();
     FNextTrackTimer->setInterval(50);
     QObject::connect(FNextTrackTimer.get(), &QTimer::timeout, FContext.get(), [this] { OnNextTrackTimer(); });
-    FPlaybackQueue.OnChange = [this] { OnPlaybackQueueChangeHandler(); };
+    FPlaybackQueue.OnChange.connect([this] { OnPlaybackQueueChangeHandler(); });
     FEvalNextTrackTimer = std::make_unique<QTimer>();
     FEvalNextTrackTimer->setInterval(100);
     QObject::connect(FEvalNextTrackTimer.get(), &QTimer::timeout, FContext.get(), [this] { OnEvalNextTrackTimer(); });
@@ -156,7 +156,7 @@ TPlayback::TPlayback(uint32_t AMixer, uint32_t AMixerNoDSP, TTrackListBase *ATra
     };
     for (auto &s : FSliders) {
         s = std::make_unique<TVolumeSlider>(this, clock);
-        s->OnSliderUpdate = [this](TVolumeSlider *ASlider) { SliderUpdate(ASlider); };
+        s->OnSliderUpdate.connect([this](TVolumeSlider *ASlider) { SliderUpdate(ASlider); });
     }
     if (FSliderDSPChan)
         FSliderDSP = BASS_ChannelSetDSP(FSliderDSPChan, &SliderDSPProc, this, 0);
@@ -228,8 +228,7 @@ int64_t TPlayback::Tick() const
 
 void TPlayback::DoReportEvent(const QString &AMsg, int AType)
 {
-    if (OnReportEvent)
-        OnReportEvent(AMsg, AType);
+    OnReportEvent(AMsg, AType);
 }
 
 // ---- properties -----------------------------------------------------------------------------
@@ -276,8 +275,7 @@ void TPlayback::SetCurrentPlaylist(TPlaylist *V)
     }
     FCurrentPlaylist = V;
     V->SetPlayback(this);
-    if (OnCurrentPlaylistChange)
-        OnCurrentPlaylistChange(this);
+    OnCurrentPlaylistChange(this);
 }
 
 TPlaybackState TPlayback::PlaybackState() const
@@ -315,8 +313,7 @@ bool TPlayback::VoicetrackNow() const
 
 void TPlayback::OnPlaybackStateChange(TPlaybackEngine *ASender)
 {
-    if (OnPlaybackStateChangeEvent)
-        OnPlaybackStateChangeEvent(ASender);
+    OnPlaybackStateChangeEvent(ASender);
 }
 
 void TPlayback::UpdateMicBedState(bool AMusic)
@@ -399,7 +396,7 @@ void TPlayback::SliderUpdate(TVolumeSlider *ASlider)
         for (const auto &e : FStreamManager->List())
             if (e->Preamp() && !e->IsVoicetrack())
                 e->Preamp()->SetByIndex(TPreampValues::piGain2, p);
-    } else if (OnCustomSlider) {
+    } else {
         OnCustomSlider(this, p);
     }
 }
@@ -452,8 +449,7 @@ void TPlayback::Play(int AFadeLen, bool AManual)
     FCurrentArtwork.reset();
     TPlaylistItem *cur = FCurrentPlaylist->CurrentTrack();
     if (!cur) {
-        if (OnStop)
-            OnStop(this, false);
+        OnStop(this, false);
         return;
     }
     FPlaybackQueue.Delete(FCurrentPlaylist, cur);
@@ -463,8 +459,7 @@ void TPlayback::Play(int AFadeLen, bool AManual)
     if (MarkAsPlayed && FCurrentPlaylist->CurrentTrack())
         FCurrentPlaylist->CurrentTrack()->Played = true;
     if (r == 1) {
-        if (OnStop)
-            OnStop(this, false);
+        OnStop(this, false);
     } else if (r == 2) {
         PostNextTrack(2);
     } else {
@@ -500,8 +495,7 @@ void TPlayback::Stop(int AFadeOutMs)
             }
         }
     }
-    if (OnStop)
-        OnStop(this, false);
+    OnStop(this, false);
     InvalidateNextTrack();
     FStreamManager->CleanupStreams();
 }
@@ -702,8 +696,7 @@ void TPlayback::DoOnNextTrackUpdate()
 {
     WriteDebugLog(QStringLiteral("DoOnNextTrackUpdate"));
     UpdateCurrentTrackMixFade(false);
-    if (OnNextTrackUpdate)
-        OnNextTrackUpdate(this);
+    OnNextTrackUpdate(this);
 }
 
 void TPlayback::InvalidateNextTrack()
@@ -747,8 +740,7 @@ void TPlayback::SetNextTrack()
         FLastStarted.Index = -1;
         FCurrentPlaylist = FNextPlaylist;
         FCurrentPlaylist->SetPlayback(this);
-        if (OnCurrentPlaylistChange)
-            OnCurrentPlaylistChange(this);
+        OnCurrentPlaylistChange(this);
     }
     if (FCurrentPlaylist)
         FCurrentPlaylist->SetCurrentTrack(FNextTrack);
@@ -794,8 +786,7 @@ void TPlayback::PlaylistChanged(TPlaylist *APlaylist)
     if (FLastStarted.Playlist == APlaylist && FLastStarted.OriginalItem &&
         APlaylist->IndexOf(FLastStarted.OriginalItem) < 0)
         FLastStarted.OriginalItem = nullptr;
-    if (OnPlaylistChange)
-        OnPlaylistChange(this, APlaylist);
+    OnPlaylistChange(this, APlaylist);
 }
 
 void TPlayback::NextTrackInfoUpdated()
@@ -816,8 +807,7 @@ void TPlayback::OnPlaybackQueueChangeHandler()
             pl->DoPlaylistUpdated();
         }
     }
-    if (OnPlaybackQueueChange)
-        OnPlaybackQueueChange();
+    OnPlaybackQueueChange();
 }
 
 QString TPlayback::ResolveEntryFile(const QString &AFN, bool ALookAhead)

@@ -14,6 +14,7 @@
 #include "audio/engine_base.h"
 #include "core/services.h"
 #include "core/settingbases.h"
+#include "core/signal.h"
 #include "playback/playbackqueue.h"
 #include "playback/playlist.h"
 #include "playback/streammanager.h"
@@ -165,8 +166,7 @@ public:
     TPlaybackEngineHost *EngineHost() override { return this; }
     void PlayingTitleUpdated() override
     {
-        if (OnPlayingTitleUpdate)
-            OnPlayingTitleUpdate(this);
+        OnPlayingTitleUpdate(this);
     }
 
     // ---- TPlaybackEngineHost ----
@@ -245,27 +245,27 @@ public:
     TVolumeSlider *VolSliderCustom() const { return FSliders[3].get(); }
 
     // ---- events ----
-    TPlaybackBeforePlayEvent OnBeforePlay;
-    TPlaybackAfterPlayEvent OnAfterPlay;
-    TPlaybackStopEvent OnStop;
-    TPlaybackEvent OnTrackEnd;
-    TNotifyEvent OnBeforeCreateStream;
-    TPlayerCreatedEvent OnPlayerCreated;
-    TNotifyEvent OnNextTrackUpdate;
-    TNotifyEvent OnPlayingTitleUpdate;
-    TPlaylistChangeEvent OnPlaylistChange;
-    TNotifyEvent OnCurrentPlaylistChange;
-    TNotifyEvent OnNetStreamReady;
-    TNotifyEvent OnOutroMark;
-    TNotifyEvent OnStreamInfoUpdate;
-    TReportEvent OnReportEvent;
-    TPlaybackCustomSliderEvent OnCustomSlider;
+    vc::SignalOf<TPlaybackBeforePlayEvent> OnBeforePlay;
+    vc::SignalOf<TPlaybackAfterPlayEvent> OnAfterPlay;
+    vc::SignalOf<TPlaybackStopEvent> OnStop;
+    vc::SignalOf<TPlaybackEvent> OnTrackEnd;
+    vc::SignalOf<TNotifyEvent> OnBeforeCreateStream;
+    vc::SignalOf<TPlayerCreatedEvent> OnPlayerCreated;
+    vc::SignalOf<TNotifyEvent> OnNextTrackUpdate;
+    vc::SignalOf<TNotifyEvent> OnPlayingTitleUpdate;
+    vc::SignalOf<TPlaylistChangeEvent> OnPlaylistChange;
+    vc::SignalOf<TNotifyEvent> OnCurrentPlaylistChange;
+    vc::SignalOf<TNotifyEvent> OnNetStreamReady;
+    vc::SignalOf<TNotifyEvent> OnOutroMark;
+    vc::SignalOf<TNotifyEvent> OnStreamInfoUpdate;
+    vc::SignalOf<TReportEvent> OnReportEvent;
+    vc::SignalOf<TPlaybackCustomSliderEvent> OnCustomSlider;
     TPlaybackAllowPlaycountEvent OnAllowUpdatePlaycount;
-    TNotifyEvent OnDurationLimit;
-    TPlaybackEvent OnFadeOutPoint;
-    TPlaybackEvent OnMixPoint;
-    TPlaybackEvent OnPlaybackStateChangeEvent;
-    std::function<void()> OnPlaybackQueueChange;
+    vc::SignalOf<TNotifyEvent> OnDurationLimit;
+    vc::SignalOf<TPlaybackEvent> OnFadeOutPoint;
+    vc::SignalOf<TPlaybackEvent> OnMixPoint;
+    vc::SignalOf<TPlaybackEvent> OnPlaybackStateChangeEvent;
+    vc::SignalOf<void()> OnPlaybackQueueChange;
 
 private:
     void WndProc(uint32_t AMsg, uint64_t AWParam, int64_t ALParam);

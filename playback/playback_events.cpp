@@ -51,8 +51,7 @@ void TPlayback::MixEvent(TPlaybackEngine *AEngine)
             PostNextTrack(0);
         }
     }
-    if (OnMixPoint)
-        OnMixPoint(AEngine);
+    OnMixPoint(AEngine);
 }
 
 void TPlayback::OnNextTrackTimer()
@@ -100,8 +99,7 @@ void TPlayback::EndEvent(TPlaybackEngine *AEngine)
             if (FCurrentPlaylist && vc::RemovePlayedTrack(FCurrentPlaylist, this))
                 FLastStarted.Index--;
             FEvalNextTrackTimer->stop();
-            if (OnStop)
-                OnStop(this, true);
+            OnStop(this, true);
         }
         if ((FOptions.RepeatTrack() && FMixEventRepeatState == 0) || (!FOptions.Break() && FMixEventBreakState == 1))
             PostNextTrack(0);
@@ -114,8 +112,7 @@ void TPlayback::EndEvent(TPlaybackEngine *AEngine)
         FExternalProcs.GetFileAllowDelete(AEngine->FN());
     // Ended engines are freed on the main thread's queue; a long run keeps few.
     FStreamManager->CleanupStreams();
-    if (OnTrackEnd)
-        OnTrackEnd(AEngine);
+    OnTrackEnd(AEngine);
 }
 
 void TPlayback::PreloadEvent(TPlaybackEngine *AEngine)
@@ -189,8 +186,7 @@ void TPlayback::DurationLimitEvent(TPlaybackEngine *AEngine)
     if (AEngine != MainStream())
         return;
     WriteDebugLog(QStringLiteral("DurationLimitEvent"));
-    if (OnDurationLimit)
-        OnDurationLimit(this);
+    OnDurationLimit(this);
     RetireDurationLimitItems(AEngine->DurationLimitEventId());
     FNextTrack = nullptr;
     EvaluateNextTrack(0);
@@ -232,8 +228,7 @@ void TPlayback::NetStreamMessage(uint64_t ACode, int64_t AItemId)
                 url->StartChecker();
             if (!preloaded)
                 e->FadeIn();
-            if (OnNetStreamReady)
-                OnNetStreamReady(this);
+            OnNetStreamReady(this);
             if (it && it == FNextTrack) {
                 WriteDebugLog(QStringLiteral("NETSTATUS_READY-NextTrack"));
                 DoOnNextTrackUpdate();
@@ -256,7 +251,7 @@ void TPlayback::NetStreamMessage(uint64_t ACode, int64_t AItemId)
                 }
             }
             FCurrentPlaylist->DoPlaylistUpdated();
-            if (e == MainStream() && OnPlayingTitleUpdate)
+            if (e == MainStream())
                 OnPlayingTitleUpdate(this);
         }
         break;

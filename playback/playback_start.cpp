@@ -161,8 +161,7 @@ void TPlayback::StartCurrent(QString F, bool AManual)
             SaveTrackInfo(F, l, sfInfoOnly);
     }
     if (!skip.isEmpty()) {
-        if (OnBeforePlay)
-            OnBeforePlay(this, true);
+        OnBeforePlay(this, true);
         DoReportEvent(skip, 1);
         PostNextTrack(1);
         return;
@@ -172,26 +171,25 @@ void TPlayback::StartCurrent(QString F, bool AManual)
 
 void TPlayback::WireEngine(TPlaybackEngine *E)
 {
-    E->OnMixEvent = [this](TPlaybackEngine *s) { MixEvent(s); };
-    E->OnEndEvent = [this](TPlaybackEngine *s) { EndEvent(s); };
-    E->OnFadeOutEvent = [this](TPlaybackEngine *s) {
-        if (OnFadeOutPoint)
-            OnFadeOutPoint(s);
-    };
-    E->OnOutroEvent = [this](TPlaybackEngine *s) {
-        if (s == MainStream() && OnOutroMark)
+    E->OnMixEvent.connect([this](TPlaybackEngine *s) { MixEvent(s); });
+    E->OnEndEvent.connect([this](TPlaybackEngine *s) { EndEvent(s); });
+    E->OnFadeOutEvent.connect([this](TPlaybackEngine *s) {
+        OnFadeOutPoint(s);
+    });
+    E->OnOutroEvent.connect([this](TPlaybackEngine *s) {
+        if (s == MainStream())
             OnOutroMark(this);
-    };
-    E->OnUpdate = [this](TPlaybackEngine *s) {
-        if (s == MainStream() && OnStreamInfoUpdate)
+    });
+    E->OnUpdate.connect([this](TPlaybackEngine *s) {
+        if (s == MainStream())
             OnStreamInfoUpdate(this);
-    };
-    E->OnStartSilenceEnd = [this](TPlaybackEngine *) {
+    });
+    E->OnStartSilenceEnd.connect([this](TPlaybackEngine *) {
         FStreamManager->UpdateVTLevels();
         FStreamManager->UpdateMicBed();
-    };
-    E->OnPreloadEvent = [this](TPlaybackEngine *s) { PreloadEvent(s); };
-    E->OnDurationLimit = [this](TPlaybackEngine *s) { DurationLimitEvent(s); };
+    });
+    E->OnPreloadEvent.connect([this](TPlaybackEngine *s) { PreloadEvent(s); });
+    E->OnDurationLimit.connect([this](TPlaybackEngine *s) { DurationLimitEvent(s); });
 }
 
 void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType)
@@ -212,8 +210,7 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
         FPreloaded.Reset(true);
     } else {
         WriteDebugLog(QStringLiteral("Creating new stream"));
-        if (OnBeforeCreateStream)
-            OnBeforeCreateStream(this);
+        OnBeforeCreateStream(this);
         FStreamManager->NewStream(AFN, AFileType && AFileType->NoDSP, cur->TimeStretchPercent);
     }
     TPlaybackEngine *E = MainStream();
@@ -221,8 +218,7 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
         E->SetDurationLimit(cur->EventId, cur->DurationLimit);
     if (E->ErrorCode() == 0 && (!IsVideoFile(AFN) || E->GetPlaybackLen() > 0))
         cur->T.Duration = E->GetPlaybackLen();
-    if (OnBeforePlay)
-        OnBeforePlay(this, false);
+    OnBeforePlay(this, false);
     if (E->ErrorCode() != 0) {
         DoReportEvent(UnableToPlayText(int32_t(E->ErrorCode())), 0);
         PostNextTrack(0);
@@ -271,8 +267,7 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
         }
     }
     WireEngine(E);
-    if (OnPlayerCreated)
-        OnPlayerCreated(this, E);
+    OnPlayerCreated(this, E);
     bool failed = false;
     try {
         E->Play();
@@ -288,9 +283,8 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
     UpdateStartTime(FCurrentPlaylist, FCurrentPlaylist->GetCurrentTrackIndex(), true);
     if (!IsContainerEntry(AFN))
         cur->TrackTitle = FormatTrackTitle(cur->T, QString(), false);
-    if (OnAfterPlay)
-        OnAfterPlay(this, failed);
-    if (pendingTitle && E->Kind() == TPlayerKind::pkNetworkStream && OnPlayingTitleUpdate) {
+    OnAfterPlay(this, failed);
+    if (pendingTitle && E->Kind() == TPlayerKind::pkNetworkStream && !OnPlayingTitleUpdate.empty()) {
         cur->TrackTitle = pendingTitleText;
         OnPlayingTitleUpdate(this);
     }

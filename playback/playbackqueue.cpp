@@ -6,8 +6,7 @@
 
 void TPlaybackQueue::Changed()
 {
-    if (OnChange)
-        OnChange();
+    OnChange();
 }
 
 void TPlaybackQueue::Add(TPlaylist *LV, TPlaylistItem *Item)

@@ -5,6 +5,7 @@
 // Everything runs on the main thread.
 #include "audio/scanner_trackscan.h"
 #include "core/playlistentry.h"
+#include "core/signal.h"
 #include "core/services.h" // TExecCmdHandler
 #include "data/tags_manager.h" // TTagEditResult
 #include "playback/playlist.h"
@@ -55,7 +56,7 @@ public:
     int Count() const { return int(FList.size()); }
 
     TPlaybackQueueGetPlaylistList OnGetPlaylistList;
-    TPlaybackQueueChangeEvent OnChange;
+    vc::SignalOf<TPlaybackQueueChangeEvent> OnChange;
 
 private:
     void Changed();

@@ -149,8 +149,7 @@ void TPlaylist::Changed(int AChangeId)
     if (FPlayback && FPlayback->CurrentPlaylist() == this && FCurrentTrack)
         FPlayback->SetLastStartedIndex(GetCurrentTrackIndex());
     if (FUpdateCount < 1 && !vc::IsPlaybackShutdown()) {
-        if (OnPlaylistChange)
-            OnPlaylistChange();
+        OnPlaylistChange();
         if (FPlayback) {
             DebugLog(QStringLiteral("PlaylistChanged; Id=%1").arg(AChangeId));
             FPlayback->PlaylistChanged(this);
@@ -184,8 +183,7 @@ void TPlaylist::EndUpdate(int AChangeId, bool AChanged)
 
 void TPlaylist::DoPlaylistUpdated()
 {
-    if (OnPlaylistUpdated)
-        OnPlaylistUpdated();
+    OnPlaylistUpdated();
 }
 
 void TPlaylist::SetCurrentTrack(TPlaylistItem *AValue)
@@ -193,8 +191,7 @@ void TPlaylist::SetCurrentTrack(TPlaylistItem *AValue)
     VC_ASSERT_MAIN_THREAD();
     FCurrentTrackIdx = -1;
     FCurrentTrack = AValue;
-    if (OnCurrentTrackChanged)
-        OnCurrentTrackChanged(this);
+    OnCurrentTrackChanged(this);
 }
 
 // ---- changing -------------------------------------------------------------------------------
@@ -533,8 +530,7 @@ void TPlaylist::InfoLoadTrackUpdated(int AIndex)
         FLastUpdatedTrackIdx = AIndex;
         TPlaylistItem *item = FItems[size_t(AIndex)].get();
         item->TrackTitle = FormatTrackTitle(item->T, QString(), false);
-        if (OnTrackInfoUpdated)
-            OnTrackInfoUpdated(uint32_t(AIndex));
+        OnTrackInfoUpdated(uint32_t(AIndex));
         if (FPlayback && FPlayback->NextTrack() == item) {
             DebugLog(QStringLiteral("NextTrack Info Update[%1,%2]").arg(FPlaylistId).arg(AIndex));
             FPlayback->NextTrackInfoUpdated();
@@ -542,8 +538,7 @@ void TPlaylist::InfoLoadTrackUpdated(int AIndex)
     } else if (AIndex == -1) {
         FInfoLoadState = TPlaylistInfoLoadState::lsLoaded;
         FLastUpdatedTrackIdx = -1;
-        if (OnTracksInfoLoaded)
-            OnTracksInfoLoaded(this);
+        OnTracksInfoLoaded(this);
     }
 }
 

@@ -6,12 +6,13 @@
 //   TPlaylist pl;
 //   TPlaylistAddParams p;
 //   pl.InsertTracks("/lists/Morning.m3u8", p);   // -1 when the file cannot be read
-//   pl.OnPlaylistChange = [] { ... };            // once per outermost update
+//   pl.OnPlaylistChange.connect([] { ... }); // once per outermost update
 //
 // Everything runs on the main thread; only the information loader works on a thread of
 // its own and reaches the playlist through calls run on the main thread.
 #include "core/exception.h"
 #include "core/formatting.h"
+#include "core/signal.h"
 #include "playback/playbackintf.h"
 #include "playback/playlistitem.h"
 
@@ -120,11 +121,11 @@ public:
     TPlaylist &operator=(const TPlaylist &) = delete;
 
     // ---- events (each may be empty) ----
-    TPlaylistChangeNotify OnPlaylistChange;
-    TPlaylistChangeNotify OnPlaylistUpdated;
-    TPlaylistCurrentTrackChanged OnCurrentTrackChanged;
-    TPlaylistTrackInfoUpdatedNotify OnTrackInfoUpdated;
-    TPlaylistTracksInfoLoaded OnTracksInfoLoaded;
+    vc::SignalOf<TPlaylistChangeNotify> OnPlaylistChange;
+    vc::SignalOf<TPlaylistChangeNotify> OnPlaylistUpdated;
+    vc::SignalOf<TPlaylistCurrentTrackChanged> OnCurrentTrackChanged;
+    vc::SignalOf<TPlaylistTrackInfoUpdatedNotify> OnTrackInfoUpdated;
+    vc::SignalOf<TPlaylistTracksInfoLoaded> OnTracksInfoLoaded;
 
     // ---- links and properties ----
     IPlaylistPlayback *Playback() const { return FPlayback; }

@@ -302,7 +302,7 @@ TVolumeSlider::~TVolumeSlider()
     // Off the update thread first (waits for a step in progress), so nothing reads the
     // notification while it is cleared; notices still queued die with the context.
     TVolumeSliderThread::Instance().Remove(this);
-    OnSliderUpdate = nullptr;
+    OnSliderUpdate.disconnectAll();
     FContext.reset();
 }
 
@@ -369,12 +369,11 @@ void TVolumeSlider::DoAdvanceSlider()
             FActive = false;
         }
     }
-    if (OnSliderUpdate && FContext)
+    if (FContext && !OnSliderUpdate.empty())
         QMetaObject::invokeMethod(
             FContext.get(),
             [this] {
-                if (OnSliderUpdate)
-                    OnSliderUpdate(this);
+                OnSliderUpdate(this);
             },
             Qt::QueuedConnection);
 }

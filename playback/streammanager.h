@@ -4,6 +4,7 @@
 // playback's levels, throws finished ones away and keeps the voice-track levels and the
 // microphone bed in step; the volume slider ramps one level over audio-clock time.
 #include "audio/engine_base.h"
+#include "core/signal.h"
 
 #include <QObject>
 #include <QString>
@@ -91,7 +92,7 @@ public:
     // One ramp step now, on the calling thread (what the update thread does).
     void DoAdvanceSlider();
 
-    TVolumeSliderEvent OnSliderUpdate;
+    vc::SignalOf<TVolumeSliderEvent> OnSliderUpdate;
 
 private:
     friend class TVolumeSliderThread;

@@ -124,8 +124,7 @@ void TTrackSelector::CloneTo(TTrackSelector *ATarget) const
 void TTrackSelector::Warning(const QString &AText)
 {
     FLastSelectedWarning = AText;
-    if (OnWarning)
-        OnWarning(this, AText);
+    OnWarning(this, AText);
 }
 
 bool TTrackSelector::Check(int32_t AIndex)

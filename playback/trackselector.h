@@ -8,6 +8,7 @@
 //   s.OnCheckTrack = [&](TTrackSelector *, int32_t i, bool &ok) { ok = !recent(i); };
 //   int i = s.SelectTrack(now);
 #include "core/exception.h"
+#include "core/signal.h"
 #include "core/formatting.h" // TDateTime
 
 #include <QString>
@@ -58,7 +59,7 @@ public:
     int64_t WeightSum() const { return FWeightSum; }
 
     TCheckTrackCallback OnCheckTrack;
-    TTrackSelectorNotify OnWarning;
+    vc::SignalOf<TTrackSelectorNotify> OnWarning;
     TTrackSelectorCheckTerminate OnCheckTerminate;
     void *UserData = nullptr; // not owned
 

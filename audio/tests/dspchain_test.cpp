@@ -138,10 +138,10 @@ TEST_F(DSPChain, CompressorReducesAboveThresholdOnly)
 TEST_F(DSPChain, OrderOfTheListIsTheProcessingOrderAndOnChangeFires)
 {
     int changes = 0;
-    Manager.OnChange = [&](TDSPManager *M) {
+    Manager.OnChange.connect([&](TDSPManager *M) {
         EXPECT_EQ(M, &Manager);
         ++changes;
-    };
+    });
     AddItem(TIntDSPKind::dspGain, {QStringLiteral("-6")});
     AddItem(TIntDSPKind::dspGain, {QStringLiteral("-6")})->State = TPluginState::psOff;
     Manager.StartAllDSPs();

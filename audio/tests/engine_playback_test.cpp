@@ -142,9 +142,9 @@ TEST_F(EnginePlayback, MixAndPreloadFireAtTheirExactSamples)
     e.SetTimeMark(TTimeMarkType::tmFadeOut, 0);
     int64_t mixAt = -1, preloadAt = -1, endAt = -1;
     int mixes = 0, ends = 0;
-    e.OnMixEvent = [&](TPlaybackEngine *) { mixAt = out.Frames, ++mixes; };
-    e.OnPreloadEvent = [&](TPlaybackEngine *) { preloadAt = out.Frames; };
-    e.OnEndEvent = [&](TPlaybackEngine *) { endAt = out.Frames, ++ends; };
+    e.OnMixEvent.connect([&](TPlaybackEngine *) { mixAt = out.Frames, ++mixes; });
+    e.OnPreloadEvent.connect([&](TPlaybackEngine *) { preloadAt = out.Frames; });
+    e.OnEndEvent.connect([&](TPlaybackEngine *) { endAt = out.Frames, ++ends; });
     e.Play();
     ASSERT_TRUE(Pump());
     EXPECT_EQ(e.SyncMixPos(), 192000);
@@ -181,7 +181,7 @@ TEST_F(EnginePlayback, MixBeforeZeroPreloadsAtOnce)
     e.SetTimeMark(TTimeMarkType::tmMix, 9500);
     e.SetTimeMark(TTimeMarkType::tmCueOut, 10000);
     int preloads = 0;
-    e.OnPreloadEvent = [&](TPlaybackEngine *) { ++preloads; };
+    e.OnPreloadEvent.connect([&](TPlaybackEngine *) { ++preloads; });
     e.Play();
     ASSERT_TRUE(Pump());
     EXPECT_EQ(preloads, 1);
@@ -209,7 +209,7 @@ TEST_F(EnginePlayback, CrossfadeIsTheSumOfTheFadedTracks)
     std::unique_ptr<TPlaybackEngineFile> B;
     int64_t bStart = -1;
     int aEnds = 0, aMixes = 0;
-    A->OnMixEvent = [&](TPlaybackEngine *) {
+    A->OnMixEvent.connect([&](TPlaybackEngine *) {
         ++aMixes;
         B = std::make_unique<TPlaybackEngineFile>(fb, out.Mixer);
         B->SetPlayback(&Host);
@@ -218,8 +218,8 @@ TEST_F(EnginePlayback, CrossfadeIsTheSumOfTheFadedTracks)
         B->SetTimeMark(TTimeMarkType::tmCueOut, 3000);
         B->Play();
         bStart = out.Frames;
-    };
-    A->OnEndEvent = [&](TPlaybackEngine *) { ++aEnds; };
+    });
+    A->OnEndEvent.connect([&](TPlaybackEngine *) { ++aEnds; });
     A->Play();
     ASSERT_TRUE(Pump());
     out.PullTo(2 * rate); // up to the mix and fade-out point
@@ -272,10 +272,10 @@ TEST_F(EnginePlayback, SeekPastMarksStillFiresThemOnce)
     e.SetTimeMark(TTimeMarkType::tmOutro, 8000);
     e.SetTimeMark(TTimeMarkType::tmCueOut, 30000);
     int mixes = 0, outros = 0, preloads = 0, ends = 0;
-    e.OnMixEvent = [&](TPlaybackEngine *) { ++mixes; };
-    e.OnOutroEvent = [&](TPlaybackEngine *) { ++outros; };
-    e.OnPreloadEvent = [&](TPlaybackEngine *) { ++preloads; };
-    e.OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
+    e.OnMixEvent.connect([&](TPlaybackEngine *) { ++mixes; });
+    e.OnOutroEvent.connect([&](TPlaybackEngine *) { ++outros; });
+    e.OnPreloadEvent.connect([&](TPlaybackEngine *) { ++preloads; });
+    e.OnEndEvent.connect([&](TPlaybackEngine *) { ++ends; });
     e.Play();
     out.Pull(44100);
     EXPECT_EQ(mixes + outros + preloads, 0);
@@ -331,8 +331,8 @@ TEST_F(EnginePlayback, PauseFadesAndManualFadeOut)
     e.SetTimeMark(TTimeMarkType::tmMix, 1000);
     e.SetTimeMark(TTimeMarkType::tmFadeOutDuration, 1000);
     int ends = 0, mixes = 0;
-    e.OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
-    e.OnMixEvent = [&](TPlaybackEngine *) { ++mixes; };
+    e.OnEndEvent.connect([&](TPlaybackEngine *) { ++ends; });
+    e.OnMixEvent.connect([&](TPlaybackEngine *) { ++mixes; });
     e.Play();
     out.Pull(rate);
     // Pause 0 / Unpause 0: silence, then full level at once.
@@ -400,7 +400,7 @@ TEST_F(EnginePlayback, BedLoopsUnderTheTrackAtItsOwnLevel)
     // The track's normalisation must not reach the bed.
     e->Preamp()->SetByIndex(TPreampValues::piReplayGain, 6);
     int ends = 0;
-    e->OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
+    e->OnEndEvent.connect([&](TPlaybackEngine *) { ++ends; });
     e->Play();
     EXPECT_NE(e->EngineMixer(), 0u);
     EXPECT_NE(e->Bed()->Chan, 0u);
@@ -674,9 +674,9 @@ TEST_F(EnginePlayback, StartDelayPlaysSilenceFirst)
     e->SetStartDelay(1500);
     int silenceEnds = 0, ends = 0;
     int64_t mixAt = -1;
-    e->OnStartSilenceEnd = [&](TPlaybackEngine *) { ++silenceEnds; };
-    e->OnMixEvent = [&](TPlaybackEngine *) { mixAt = out.Frames; };
-    e->OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
+    e->OnStartSilenceEnd.connect([&](TPlaybackEngine *) { ++silenceEnds; });
+    e->OnMixEvent.connect([&](TPlaybackEngine *) { mixAt = out.Frames; });
+    e->OnEndEvent.connect([&](TPlaybackEngine *) { ++ends; });
     e->Play();
     EXPECT_TRUE(e->SilenceNow());
     const int64_t delay = int64_t(1500) * Rate / 1000;
@@ -745,8 +745,8 @@ TEST_F(EnginePlayback, TimeStretchKeepsPitchAndShortensTheItem)
     e->SetTimeMark(TTimeMarkType::tmCueOut, 10000);
     e->SetTimeMark(TTimeMarkType::tmMix, 2000);
     int64_t mixAt = -1, endAt = -1;
-    e->OnMixEvent = [&](TPlaybackEngine *) { mixAt = out.Frames; };
-    e->OnEndEvent = [&](TPlaybackEngine *) { endAt = out.Frames; };
+    e->OnMixEvent.connect([&](TPlaybackEngine *) { mixAt = out.Frames; });
+    e->OnEndEvent.connect([&](TPlaybackEngine *) { endAt = out.Frames; });
     e->Play();
     while (out.Frames < 10 * Rate && endAt < 0)
         out.Pull(80);
@@ -820,7 +820,7 @@ TEST_F(EnginePlayback, WatchdogEndsAStreamWhoseEndWasMissed)
     e->InitPlayback();
     e->SetTimeMark(TTimeMarkType::tmCueOut, 1000);
     int ends = 0;
-    e->OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
+    e->OnEndEvent.connect([&](TPlaybackEngine *) { ++ends; });
     e->Play();
     e->LoseSyncs(); // as if the end sync never came
     out.PullTo(Rate + 200);

@@ -135,7 +135,7 @@ TEST(EnginesMore, SpeechOfAFileOutsideTheAllowedFoldersIsRefused)
     std::vector<QString> reports;
     auto e = MakeEngine(QStringLiteral("tts=") + f, "TPlaybackEngineTTS_SpeechAPI");
     ASSERT_TRUE(e);
-    static_cast<TPlaybackEngineTTS *>(e.get())->OnReportEvent = [&](const QString &t, int) { reports.push_back(t); };
+    static_cast<TPlaybackEngineTTS *>(e.get())->OnReportEvent.connect([&](const QString &t, int) { reports.push_back(t); });
     e->SetPlayback(&host);
     e->InitPlayback();
     EXPECT_EQ(e->PlaybackState(), TPlaybackState::psEnd);
@@ -186,7 +186,7 @@ TEST(EnginesMore, CueSheetMarksChangeTheTitle)
     ASSERT_TRUE(e);
     auto *cue = static_cast<TPlaybackEngineCue *>(e.get());
     QStringList shown;
-    cue->OnCueEntry = [&](TPlaybackEngineCue *, const vc::TCueData &d) { shown << d.Artist + " - " + d.Title; };
+    cue->OnCueEntry.connect([&](TPlaybackEngineCue *, const vc::TCueData &d) { shown << d.Artist + " - " + d.Title; });
     e->SetPlayback(&host);
     e->InitPlayback();
     ASSERT_EQ(e->ErrorCode(), 0u);
@@ -246,9 +246,9 @@ TEST_F(EngineURLIcecast, ReconnectsIntoTheSameMixerAfterTheSourceDrops)
     std::unique_ptr<TPlaybackEngineURL> e(static_cast<TPlaybackEngineURL *>(cls->Create(entry, 0)));
     e->SetPlayback(&host);
     QStringList reports;
-    e->OnReportEvent = [&](const QString &t, int) { reports << t; };
+    e->OnReportEvent.connect([&](const QString &t, int) { reports << t; });
     int ends = 0;
-    e->OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
+    e->OnEndEvent.connect([&](TPlaybackEngine *) { ++ends; });
     e->InitPlayback();
     ASSERT_EQ(e->ErrorCode(), 0u);
     EXPECT_EQ(e->GetPlaybackLen(), 1800000);

@@ -160,8 +160,8 @@ TEST_F(EngineTeaser, BecomesReadyWhenTheMontageIsTimedThenDrivesMixAndFadeOut)
     TTeaserProbe e(QStringLiteral("TEASER=|||P|3||1|S|-5000|S|0"), 0);
     e.SetPlayback(&Host);
     int mixes = 0, fades = 0;
-    e.OnMixEvent = [&](TPlaybackEngine *) { ++mixes; };
-    e.OnFadeOutEvent = [&](TPlaybackEngine *) { ++fades; };
+    e.OnMixEvent.connect([&](TPlaybackEngine *) { ++mixes; });
+    e.OnFadeOutEvent.connect([&](TPlaybackEngine *) { ++fades; });
     e.InitPlayback();
     ASSERT_EQ(e.ErrorCode(), 0u);
     ASSERT_NE(e.SourceStream(), 0u);
@@ -233,7 +233,7 @@ TEST_F(EngineTeaser, ALoaderErrorIsReportedOnceAtTheMix)
         QStringLiteral("TEASER=|||F|0|%1|2|S|-5000|S|0").arg(Dir.filePath(QStringLiteral("missing.wav"))), 0);
     e.SetPlayback(&Host);
     int mixes = 0;
-    e.OnMixEvent = [&](TPlaybackEngine *) { ++mixes; };
+    e.OnMixEvent.connect([&](TPlaybackEngine *) { ++mixes; });
     e.InitPlayback();
     ASSERT_EQ(e.ErrorCode(), 0u);
     const HSTREAM h = e.SourceStream();

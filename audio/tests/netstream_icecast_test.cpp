@@ -53,7 +53,7 @@ protected:
     void connect(int bufferMs, int readTimeoutMs)
     {
         stream_ = std::make_unique<TNetworkStream>(QString::fromUtf8(url("/test")), 77, wnd_, bufferMs, readTimeoutMs);
-        stream_->OnError = [this](TNetworkStream *) { ++errors_; };
+        stream_->OnError.connect([this](TNetworkStream *) { ++errors_; });
         mixer_ = stream_->StreamCreate(BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, 2, 200, 0);
         ASSERT_NE(mixer_, 0u);
         ASSERT_TRUE(vctest::waitUntil([&] { return has(nsNoticeConnected) || errors_ > 0; }, 30000));
@@ -123,7 +123,7 @@ TEST_F(NetStreamIcecast, ConnectFailureAfterEveryAttempt)
 {
     const QString dead = QStringLiteral("http://127.0.0.1:%1/none").arg(icecast_.port());
     stream_ = std::make_unique<TNetworkStream>(dead, 77, wnd_, 1000, 1000);
-    stream_->OnError = [this](TNetworkStream *) { ++errors_; };
+    stream_->OnError.connect([this](TNetworkStream *) { ++errors_; });
     QElapsedTimer t;
     t.start();
     stream_->StreamCreate(BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, 3, 300, 0);

@@ -54,8 +54,8 @@ protected:
         Det = std::make_unique<TSilenceDetector>(Chan, &Playback);
         Det->SetThreshold(-45);
         Det->SetDuration(10000);
-        Det->OnSilence = [this](TSilenceDetector *) { ++Alarms; };
-        Det->OnReturn = [this](TSilenceDetector *) { ++Returns; };
+        Det->OnSilence.connect([this](TSilenceDetector *) { ++Alarms; });
+        Det->OnReturn.connect([this](TSilenceDetector *) { ++Returns; });
     }
     void TearDown() override
     {

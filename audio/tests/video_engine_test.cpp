@@ -83,8 +83,8 @@ TEST_F(VideoEngine, SoundOfTheVideoGoesIntoTheMixer)
     const QString f = MakeVideo("clip.avi", 3);
     TPlaybackEngineVideoVLC e(f, Mixer);
     int ends = 0, updates = 0;
-    e.OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
-    e.OnUpdate = [&](TPlaybackEngine *) { ++updates; };
+    e.OnEndEvent.connect([&](TPlaybackEngine *) { ++ends; });
+    e.OnUpdate.connect([&](TPlaybackEngine *) { ++updates; });
     e.InitPlayback();
     ASSERT_EQ(e.ErrorCode(), 0u);
     ASSERT_NE(e.AudioChan(), 0u);
@@ -105,7 +105,7 @@ TEST_F(VideoEngine, FileThatCannotPlayEndsWithoutBlocking)
     ASSERT_TRUE(vctest::writeFile(f, QByteArray(4096, 'x')));
     TPlaybackEngineVideoVLC e(f, Mixer);
     int ends = 0;
-    e.OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
+    e.OnEndEvent.connect([&](TPlaybackEngine *) { ++ends; });
     e.InitPlayback();
     ASSERT_EQ(e.ErrorCode(), 0u); // libVLC only finds out while playing
     EXPECT_NO_THROW(e.Play());

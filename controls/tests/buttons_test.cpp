@@ -16,14 +16,14 @@ protected:
     void SetUp() override
     {
         Button.resize(40, 30);
-        Button.OnClick = [this](QObject *) { Events << "click"; };
-        Button.OnDownChange = [this](QObject *) { Events << (Button.Down() ? "down" : "up"); };
-        Button.OnMouseDown = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        Button.OnClick.connect([this](QObject *) { Events << "click"; });
+        Button.OnDownChange.connect([this](QObject *) { Events << (Button.Down() ? "down" : "up"); });
+        Button.OnMouseDown.connect([this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
             Events << "mousedown";
-        };
-        Button.OnMouseUp = [this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        });
+        Button.OnMouseUp.connect([this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
             Events << "mouseup";
-        };
+        });
     }
     void Press(const QPoint &APos) { QTest::mousePress(&Button, Qt::LeftButton, Qt::NoModifier, APos); }
     void Release(const QPoint &APos) { QTest::mouseRelease(&Button, Qt::LeftButton, Qt::NoModifier, APos); }
@@ -96,7 +96,7 @@ TEST_F(PictureButton, ClickRunsTheActionWithoutAHandler)
     QAction action;
     int runs = 0;
     QObject::connect(&action, &QAction::triggered, [&] { ++runs; });
-    Button.OnClick = nullptr;
+    Button.OnClick.disconnectAll();
     Button.SetAction(&action);
     Press({5, 5});
     Release({5, 5});
@@ -186,7 +186,7 @@ TEST(ColourButton, ClickNeverChangesDown)
     TSuButton2 b;
     b.resize(60, 24);
     int clicks = 0;
-    b.OnClick = [&](QObject *) { ++clicks; };
+    b.OnClick.connect([&](QObject *) { ++clicks; });
     QTest::mouseClick(&b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
     QApplication::sendEvent(&b, &release);

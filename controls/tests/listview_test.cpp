@@ -149,7 +149,7 @@ TEST_F(ListView, MouseDragMovesTheSelectionAndReportsTheEnd)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&List));
     List.SelectRow(1, true);
     int ends = 0;
-    List.OnMyEndDrag = [&](QObject *) { ++ends; };
+    List.OnMyEndDrag.connect([&](QObject *) { ++ends; });
     QWidget *vp = List.viewport();
     const QPoint r1 = List.visualRect(List.model()->index(1, 0)).center();
     const QPoint r3 = List.visualRect(List.model()->index(3, 0)).center();
@@ -186,7 +186,7 @@ TEST_F(ListView, CtrlUpAndDownMoveTheSelectedRow)
 {
     Fill(4);
     int changes = 0;
-    List.OnChange = [&](QObject *) { ++changes; };
+    List.OnChange.connect([&](QObject *) { ++changes; });
     List.SelectRow(1, true);
     List.selectionModel()->setCurrentIndex(List.model()->index(1, 0), QItemSelectionModel::NoUpdate);
     changes = 0;
@@ -228,7 +228,7 @@ TEST_F(ListView, SelectAllOnlyWithTheFocus)
 {
     Fill(3);
     int changes = 0;
-    List.OnChange = [&](QObject *) { ++changes; };
+    List.OnChange.connect([&](QObject *) { ++changes; });
     List.SelectAll();
     EXPECT_TRUE(List.SelectedRows().isEmpty());
     EXPECT_EQ(changes, 0);
@@ -240,6 +240,19 @@ TEST_F(ListView, SelectAllOnlyWithTheFocus)
     List.SelectAll();
     EXPECT_EQ(List.SelectedRows(), QList<int>({0, 1, 2}));
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ListView, AssignTakesOverTheSourcesEventsInPlaceOfItsOwn)
+{
+    TSuListView source;
+    source.AddColumn("Name", 120);
+    QStringList seen;
+    source.OnChange.connect([&](QObject *s) { seen << (s == &List ? "copy" : "source"); });
+    List.OnChange.connect([&](QObject *) { seen << "own"; });
+    Fill(2);
+    List.Assign(source);
+    List.selectionModel()->select(List.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(seen, QStringList{"copy"});
 }
 
 TEST_F(ListView, ScrollPositions)

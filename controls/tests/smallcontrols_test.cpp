@@ -33,7 +33,7 @@ TEST(ImageSlider, PositionIsClampedAndChangesAreReported)
 {
     TSuTrack t;
     int changes = 0;
-    t.OnPosChange = [&](QObject *) { ++changes; };
+    t.OnPosChange.connect([&](QObject *) { ++changes; });
     t.SetPosition(1500);
     EXPECT_EQ(t.Position(), 999);
     EXPECT_EQ(changes, 1);
@@ -96,7 +96,7 @@ TEST(ProgressBar, MaxAndPosLimits)
 {
     TSuProgressBar pb;
     int changes = 0;
-    pb.OnPosChange = [&](QObject *) { ++changes; };
+    pb.OnPosChange.connect([&](QObject *) { ++changes; });
     pb.SetMax(1000);
     pb.SetPos(1010);
     EXPECT_EQ(pb.Pos(), 1000);
@@ -158,7 +158,7 @@ TEST(PageControl2, OutOfRangeIndexLeavesNoPageShowing)
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     int changes = 0;
-    host.OnChange = [&](QObject *) { ++changes; };
+    host.OnChange.connect([&](QObject *) { ++changes; });
     TMyTabSheet2 *p0 = host.AddTab();
     TMyTabSheet2 *p1 = host.AddTab();
     host.AddTab();
@@ -206,7 +206,7 @@ TEST(PageControl, LoadedHidesTheTabsAndShowsPageZero)
 {
     TSuPageControl pc;
     int changes = 0;
-    pc.OnChange = [&](QObject *) { ++changes; };
+    pc.OnChange.connect([&](QObject *) { ++changes; });
     for (int i = 0; i < 4; ++i)
         pc.addTab(new QWidget, QStringLiteral("p%1").arg(i));
     pc.setCurrentIndex(2);
@@ -395,7 +395,7 @@ TEST(Panel, OwnerPaintsEverything)
 {
     TSuPanel panel;
     panel.resize(20, 20);
-    panel.OnPaint = [](TSuPanel *p, QPainter &c) { c.fillRect(p->rect(), Qt::yellow); };
+    panel.OnPaint.connect([](TSuPanel *p, QPainter &c) { c.fillRect(p->rect(), Qt::yellow); });
     EXPECT_EQ(panel.grab().toImage().pixelColor(0, 0), QColor(Qt::yellow));
 }
 

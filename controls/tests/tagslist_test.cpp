@@ -104,8 +104,8 @@ TEST_F(TagsList, AddDialogAddsToOrReplacesTheTags)
     Chips.SetTagsString("a");
     TTagSelectRequest seen;
     int changed = 0, addClicks = 0;
-    Chips.OnTagsChanged = [&](QObject *) { ++changed; };
-    Chips.OnAddButtonClick = [&](QObject *) { ++addClicks; };
+    Chips.OnTagsChanged.connect([&](QObject *) { ++changed; });
+    Chips.OnAddButtonClick.connect([&](QObject *) { ++addClicks; });
     TTagsList::SetTagDialogs(
         [&](TTagsList *, const TTagSelectRequest &r, TTagSelectResult &res) {
             seen = r;
@@ -133,7 +133,7 @@ TEST_F(TagsList, CancelledDialogChangesNothing)
 {
     Chips.SetTagsString("a");
     int changed = 0;
-    Chips.OnTagsChanged = [&](QObject *) { ++changed; };
+    Chips.OnTagsChanged.connect([&](QObject *) { ++changed; });
     TTagsList::SetTagDialogs([](TTagsList *, const TTagSelectRequest &, TTagSelectResult &) { return false; }, {});
     Chips.AddButtonClick();
     EXPECT_EQ(Chips.TagsString(), "a");
@@ -153,7 +153,7 @@ TEST_F(TagsList, DeleteDialogRemovesTheChosenTags)
         return true;
     });
     int changed = 0;
-    Chips.OnTagsChanged = [&](QObject *) { ++changed; };
+    Chips.OnTagsChanged.connect([&](QObject *) { ++changed; });
     Chips.DelButtonClick();
     EXPECT_EQ(Chips.TagsString(), "b");
     EXPECT_EQ(changed, 1);
@@ -165,7 +165,7 @@ TEST_F(TagsList, OwnDeleteHandlerReplacesTheDialog)
     bool dialog = false, handler = false;
     TTagsList::SetTagDialogs({}, [&](TTagsList *, const QFont &, const QStringList &, const QHash<QString, TColor> &,
                                      QStringList &) { return dialog = true; });
-    Chips.OnDelButtonClick = [&](QObject *) { handler = true; };
+    Chips.OnDelButtonClick.connect([&](QObject *) { handler = true; });
     Chips.DelButton()->click();
     EXPECT_TRUE(handler);
     EXPECT_FALSE(dialog);

@@ -18,7 +18,7 @@ protected:
         Bar->SetPrec(1);
         Bar->Set_unit("dB");
         Bar->SetShowSign(true);
-        Bar->OnValueChange = [this](QObject *) { ++Changes; };
+        Bar->OnValueChange.connect([this](QObject *) { ++Changes; });
     }
     QWidget Form;
     TLBar *Bar = nullptr;
@@ -97,13 +97,13 @@ TEST(TrackBar, MouseEvents)
     TTBar bar;
     bar.resize(200, 24);
     QStringList events;
-    bar.OnMouseDown = [&](QObject *, Qt::MouseButton, Qt::KeyboardModifiers s, int x, int y) {
+    bar.OnMouseDown.connect([&](QObject *, Qt::MouseButton, Qt::KeyboardModifiers s, int x, int y) {
         events << QStringLiteral("down %1,%2 %3").arg(x).arg(y).arg(int(s));
-    };
-    bar.OnMouseUp = [&](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    });
+    bar.OnMouseUp.connect([&](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
         events << QStringLiteral("up %1,%2").arg(x).arg(y);
-    };
-    bar.OnMouseRight = [&](QObject *) { events << "right"; };
+    });
+    bar.OnMouseRight.connect([&](QObject *) { events << "right"; });
     QTest::mousePress(&bar, Qt::LeftButton, Qt::ShiftModifier, QPoint(30, 5));
     QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(40, 6));
     QTest::mousePress(&bar, Qt::RightButton, Qt::NoModifier, QPoint(10, 5));

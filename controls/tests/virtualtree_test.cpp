@@ -23,11 +23,11 @@ protected:
         Tree.resize(300, 300);
         Tree.SetInternalDrag(true);
         Tree.OnIntDragAllow = [](TSuVirtualTree *, bool &) {};
-        Tree.OnIntDragging = [this](TSuVirtualTree *, const QModelIndex &s, const QModelIndex &t) {
+        Tree.OnIntDragging.connect([this](TSuVirtualTree *, const QModelIndex &s, const QModelIndex &t) {
             Events << QStringLiteral("drag %1>%2").arg(s.row()).arg(t.row());
-        };
-        Tree.OnIntDragDone = [this](TSuVirtualTree *) { Events << "done"; };
-        Tree.OnIntDragEnd = [this](QObject *) { Events << "end"; };
+        });
+        Tree.OnIntDragDone.connect([this](TSuVirtualTree *) { Events << "done"; });
+        Tree.OnIntDragEnd.connect([this](QObject *) { Events << "end"; });
         Tree.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree));
     }
@@ -79,16 +79,16 @@ TEST_F(VirtualTree, RefusedDragDoesNotStart)
 TEST_F(VirtualTree, MissingHandlerEndsTheDragWithAnError)
 {
     QStringList errors;
-    Tree.OnIntDragError = [&](TSuVirtualTree *, const QString &m) { errors << m; };
-    Tree.OnIntDragging = nullptr;
+    Tree.OnIntDragError.connect([&](TSuVirtualTree *, const QString &m) { errors << m; });
+    Tree.OnIntDragging.disconnectAll();
     QTest::mousePress(Tree.viewport(), Qt::LeftButton, Qt::NoModifier, RowPos(2));
     Move(RowPos(3));
     EXPECT_EQ(errors, QStringList({"Internal drag error 1"}));
     EXPECT_FALSE(Tree.NowIntDragging());
     QTest::mouseRelease(Tree.viewport(), Qt::LeftButton, Qt::NoModifier, RowPos(3));
 
-    Tree.OnIntDragging = [](TSuVirtualTree *, const QModelIndex &, const QModelIndex &) {};
-    Tree.OnIntDragDone = nullptr;
+    Tree.OnIntDragging.connect([](TSuVirtualTree *, const QModelIndex &, const QModelIndex &) {});
+    Tree.OnIntDragDone.disconnectAll();
     QTest::mousePress(Tree.viewport(), Qt::LeftButton, Qt::NoModifier, RowPos(2));
     Move(RowPos(3));
     EXPECT_EQ(errors, QStringList({"Internal drag error 1", "Internal drag error 2"}));

@@ -37,7 +37,7 @@ protected:
     {
         Pb->SetOnGetStreamType([](const QString &f, TPlaybackEngineClass &c) { SelectPlaybackEngine(f, c); });
         // The container fires it whenever an inner file starts.
-        Pb->OnPlayingTitleUpdate = [this](TPlayback *) { ++TitleUpdates; };
+        Pb->OnPlayingTitleUpdate.connect([this](TPlayback *) { ++TitleUpdates; });
     }
     // The tone's frequency over [AFrom, ATo) from its zero crossings; 0 for silence.
     double Frequency(int64_t AFrom, int64_t ATo) const
@@ -105,10 +105,10 @@ TEST_F(ContainerPlayout, KnownLengthAndTheLastFilesMixPointReachTheOuterPlayback
     Add(MakeContainerText({a, b}));
     Add(c);
     int updates = 0;
-    Pb->OnStreamInfoUpdate = [&](TPlayback *p) {
+    Pb->OnStreamInfoUpdate.connect([&](TPlayback *p) {
         ++updates;
         p->UpdateCurrentTrackMixFade(false);
-    };
+    });
     Start();
     auto *engine = dynamic_cast<TPlaybackEngineContainer *>(Pb->MainStream());
     ASSERT_NE(engine, nullptr);

@@ -112,7 +112,7 @@ TEST_F(ContainerExpansion, InsertsEachFileInOneUpdate)
     pl.AddTrack(QStringLiteral("/first.mp3"), p);
     pl.AddTrack(QStringLiteral("/last.mp3"), p);
     int changes = 0;
-    pl.OnPlaylistChange = [&] { ++changes; };
+    pl.OnPlaylistChange.connect([&] { ++changes; });
     const QString c = MakeContainerText({QStringLiteral("/a.mp3"), QStringLiteral("/b.mp3")});
     EXPECT_EQ(InsertContainerTracks(c, pl, 1, true), 2);
     EXPECT_EQ(changes, 1);

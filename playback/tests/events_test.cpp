@@ -41,15 +41,16 @@ protected:
         Pb->SetProfileSettings(&Profile);
         // Errors are collected here rather than by the fixture, whose Run would wait for
         // a hand-over after each: these tests drive the hand-overs themselves.
-        Pb->OnReportEvent = [this](const QString &m, int k) {
+        Pb->OnReportEvent.disconnectAll(); // replaces the earlier listener
+        Pb->OnReportEvent.connect([this](const QString &m, int k) {
             if (k == 0)
                 Reports << m;
-        };
-        Pb->OnBeforeCreateStream = [this](TPlayback *) { Created << Pb->CurrentTrack()->FN; };
-        Pb->OnBeforePlay = [this](TPlayback *, bool) { Tried.push_back({Frames * 1000 / Rate, Pb->CurrentTrack()->FN}); };
-        Pb->OnMixPoint = [this](TPlaybackEngine *) { ++MixPoints; };
-        Pb->OnStop = [this](TPlayback *, bool ABreak) { Stops << ABreak; };
-        Pb->OnTrackEnd = [this](TPlaybackEngine *e) { Ended.push_back({Frames, e ? e->FN() : QString()}); };
+        });
+        Pb->OnBeforeCreateStream.connect([this](TPlayback *) { Created << Pb->CurrentTrack()->FN; });
+        Pb->OnBeforePlay.connect([this](TPlayback *, bool) { Tried.push_back({Frames * 1000 / Rate, Pb->CurrentTrack()->FN}); });
+        Pb->OnMixPoint.connect([this](TPlaybackEngine *) { ++MixPoints; });
+        Pb->OnStop.connect([this](TPlayback *, bool ABreak) { Stops << ABreak; });
+        Pb->OnTrackEnd.connect([this](TPlaybackEngine *e) { Ended.push_back({Frames, e ? e->FN() : QString()}); });
         Pb->ExternalProcs().GetFileAllowDelete = [this](const QString &s) { AllowDelete << s; };
     }
 
@@ -477,17 +478,18 @@ TEST_F(EventsPlayout, ANetworkStreamThatFailsIsReportedAndPlayoutGoesOn)
     Player.StreamRestartTimeoutMS = 100;
     TPlaylistItem *ni = nullptr;
     int updates = 0, updatesAtStart = 0;
-    Pl.OnPlaylistUpdated = [&] { ++updates; };
-    Pb->OnAfterPlay = [&](TPlayback *, bool) {
+    Pl.OnPlaylistUpdated.connect([&] { ++updates; });
+    Pb->OnAfterPlay.disconnectAll(); // replaces the earlier listener
+    Pb->OnAfterPlay.connect([&](TPlayback *, bool) {
         Starts.push_back({Frames, Pb->CurrentTrack()->FN});
         if (Pb->CurrentTrack() == ni) { // as the stream's status would show it
             ni->TrackTitle = QStringLiteral("[Connecting] ") + dead;
             updatesAtStart = updates;
         }
-    };
+    });
     const auto unhook = qScopeGuard([&] {
-        Pl.OnPlaylistUpdated = nullptr;
-        Pb->OnAfterPlay = nullptr;
+        Pl.OnPlaylistUpdated.disconnectAll();
+        Pb->OnAfterPlay.disconnectAll();
     });
     for (const NetErrorCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -546,18 +548,19 @@ protected:
             FAIL() << why;
         Profile.HideStreamURL = false;
         Profile.IncludeStreamNameInTitle = true;
-        Pb->OnNetStreamReady = [this](TPlayback *) { ++Ready; };
-        Pb->OnAfterPlay = [this](TPlayback *, bool) {
+        Pb->OnNetStreamReady.connect([this](TPlayback *) { ++Ready; });
+        Pb->OnAfterPlay.disconnectAll(); // replaces the earlier listener
+        Pb->OnAfterPlay.connect([this](TPlayback *, bool) {
             Starts.push_back({Frames, Pb->CurrentTrack()->FN});
             Sequence << QStringLiteral("start ") + Pb->CurrentTrack()->FN;
             // Runs once the start has returned: marks what the start itself did.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [this] { Sequence << QStringLiteral("after start"); }, Qt::QueuedConnection);
-        };
-        Pb->OnPlayingTitleUpdate = [this](TPlayback *) {
+        });
+        Pb->OnPlayingTitleUpdate.connect([this](TPlayback *) {
             ++TitleUpdates;
             Sequence << QStringLiteral("title ") + Pb->CurrentTrack()->TrackTitle;
-        };
+        });
     }
     void TearDown() override
     {

@@ -30,11 +30,12 @@ protected:
     float MixSeconds() const override { return 0.1f; }
     void ConfigurePlayback() override
     {
-        Pb->OnReportEvent = [this](const QString &m, int k) {
+        Pb->OnReportEvent.disconnectAll(); // replaces the earlier listener
+        Pb->OnReportEvent.connect([this](const QString &m, int k) {
             Reports.push_back({m, k});
             NoteReport(m, k);
-        };
-        Pb->OnStop = [this](TPlayback *, bool) { ++Stops; };
+        });
+        Pb->OnStop.connect([this](TPlayback *, bool) { ++Stops; });
         Pb->ExternalProcs().ExecCmd = [this](const QString &c, int32_t idx) {
             Commands.push_back({c, idx});
             return CmdResult;

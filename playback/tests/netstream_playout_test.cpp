@@ -26,12 +26,12 @@ protected:
         Profile.IncludeStreamNameInTitle = true;
         Pb->SetProfileSettings(&Profile);
         Pb->SetOnGetStreamType([](const QString &f, TPlaybackEngineClass &c) { SelectPlaybackEngine(f, c); });
-        Pb->OnPlayingTitleUpdate = [this](TPlayback *) { ++TitleUpdates; };
-        Pb->OnNetStreamReady = [this](TPlayback *) { ++Ready; };
-        Pl.OnPlaylistUpdated = [this] {
+        Pb->OnPlayingTitleUpdate.connect([this](TPlayback *) { ++TitleUpdates; });
+        Pb->OnNetStreamReady.connect([this](TPlayback *) { ++Ready; });
+        Pl.OnPlaylistUpdated.connect([this] {
             if (Pl.Count() > 0)
                 Titles << Pl.GetPlaylistItem(0)->TrackTitle;
-        };
+        });
     }
     void TearDown() override
     {

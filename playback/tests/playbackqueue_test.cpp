@@ -40,7 +40,7 @@ TEST(PlaybackQueue, ScheduledEntriesGoBeforeManualOnesAndEventRunsStayTogether)
     TList l(9, {0, 0, 0, 0, 17, 17, 17, 18, 0});
     TPlaybackQueue q;
     int changes = 0;
-    q.OnChange = [&] { ++changes; };
+    q.OnChange.connect([&] { ++changes; });
     q.AddScheduled(&l.Pl, 0, false, true);
     q.AddScheduled(&l.Pl, 1, false, true);
     q.Add(&l.Pl, l.At(8));
@@ -182,10 +182,10 @@ TEST(NextTrack, SelfReferencingPlaylistIsReportedAndDoesNotHang)
     pl.AddTrack(self, p);
     TPlayback pb(0, nullptr, [] { return QDateTime::currentDateTime(); });
     QStringList reports;
-    pb.OnReportEvent = [&](const QString &m, int k) {
+    pb.OnReportEvent.connect([&](const QString &m, int k) {
         if (k == 0)
             reports << m;
-    };
+    });
     pb.SetCurrentPlaylist(&pl);
     pl.SetCurrentTrack(pl.GetPlaylistItem(0));
     pb.EvaluateNextTrack(0);
@@ -243,7 +243,7 @@ TEST(NextTrack, OptionTogglesWithinOnePeriodCostOneEvaluation)
     TList l(5);
     TPlayback pb(0, nullptr, [] { return QDateTime::currentDateTime(); });
     int updates = 0;
-    pb.OnNextTrackUpdate = [&](TPlayback *) { ++updates; };
+    pb.OnNextTrackUpdate.connect([&](TPlayback *) { ++updates; });
     pb.SetCurrentPlaylist(&l.Pl);
     l.Pl.SetCurrentTrack(l.At(1));
     pb.EvaluateNextTrack(0);
@@ -275,12 +275,12 @@ TEST(NextTrack, ChangesOfTheCurrentOrNextPlaylistInvalidateIt)
     TPlayback pb(0, nullptr, [] { return QDateTime::currentDateTime(); });
     pb.PlaybackQueue().OnGetPlaylistList = [&](TPlaylistList &L) { L << &cur.Pl << &next.Pl << &other.Pl; };
     QList<TPlaylist *> changed;
-    pb.OnPlaylistChange = [&](TPlayback *, TPlaylist *p) { changed << p; };
+    pb.OnPlaylistChange.connect([&](TPlayback *, TPlaylist *p) { changed << p; });
     int queueChanges = 0;
-    pb.OnPlaybackQueueChange = [&] { ++queueChanges; };
+    pb.OnPlaybackQueueChange.connect([&] { ++queueChanges; });
     int nextRedraws = 0, curRedraws = 0;
-    next.Pl.OnPlaylistUpdated = [&] { ++nextRedraws; };
-    cur.Pl.OnPlaylistUpdated = [&] { ++curRedraws; };
+    next.Pl.OnPlaylistUpdated.connect([&] { ++nextRedraws; });
+    cur.Pl.OnPlaylistUpdated.connect([&] { ++curRedraws; });
     pb.SetCurrentPlaylist(&cur.Pl);
     next.Pl.SetPlayback(&pb);
     other.Pl.SetPlayback(&pb);
@@ -317,7 +317,7 @@ TEST(NextTrack, QueuedItemOfAnotherPlaylistBecomesCurrent)
     TPlayback pb(0, nullptr, [] { return QDateTime::currentDateTime(); });
     pb.PlaybackQueue().OnGetPlaylistList = [&](TPlaylistList &L) { L << &cur.Pl << &other.Pl; };
     int switches = 0;
-    pb.OnCurrentPlaylistChange = [&](TPlayback *) { ++switches; };
+    pb.OnCurrentPlaylistChange.connect([&](TPlayback *) { ++switches; });
     pb.SetCurrentPlaylist(&cur.Pl);
     cur.Pl.SetCurrentTrack(cur.At(0));
     pb.SetLastStartedIndex(0);
@@ -420,10 +420,10 @@ TEST(NextTrack, ListEntriesAreExpandedWhenTheyComeUpNext)
         pl.AddTrack(QStringLiteral("/nowhere/b.mp3"), p);
         TPlayback pb(0, nullptr, [] { return QDateTime::currentDateTime(); });
         QStringList errors;
-        pb.OnReportEvent = [&](const QString &m, int k) {
+        pb.OnReportEvent.connect([&](const QString &m, int k) {
             if (k == 0)
                 errors << m;
-        };
+        });
         pb.SetCurrentPlaylist(&pl);
         pl.SetCurrentTrack(pl.GetPlaylistItem(0));
         pb.EvaluateNextTrack(0);
@@ -536,7 +536,7 @@ TEST(NextTrack, TrackListEntryIsPickedAheadOfItsTurn)
         TPlayback pb(0, &tl, [] { return QDateTime::currentDateTime(); });
         pb.SetMixDown(mixDown);
         int updates = 0;
-        pb.OnNextTrackUpdate = [&](TPlayback *) { ++updates; };
+        pb.OnNextTrackUpdate.connect([&](TPlayback *) { ++updates; });
         pb.SetCurrentPlaylist(&pl);
         pl.SetCurrentTrack(pl.GetPlaylistItem(0));
         ASSERT_TRUE(vctest::waitUntil([&] { return pl.InfoLoadState() == TPlaylistInfoLoadState::lsLoaded; }));

@@ -51,7 +51,7 @@ class Playlist : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pl.OnPlaylistChange = [this] { ++changes; };
+        pl.OnPlaylistChange.connect([this] { ++changes; });
     }
     void Fill(int n)
     {
@@ -145,7 +145,7 @@ TEST_F(Playlist, CurrentTrackFollowsItsItem)
     pb.Current = &pl;
     pl.SetPlayback(&pb);
     int currentEvents = 0;
-    pl.OnCurrentTrackChanged = [&](TPlaylist *) { ++currentEvents; };
+    pl.OnCurrentTrackChanged.connect([&](TPlaylist *) { ++currentEvents; });
     TPlaylistItem *third = pl.GetPlaylistItem(2);
     pl.SetCurrentTrack(third);
     pl.SetCurrentTrack(third);
@@ -435,8 +435,8 @@ TEST_F(Playlist, LoadsInformationOnceAfterABurstOfChanges)
     pl.SetPlayback(&pb);
     std::vector<uint32_t> updated;
     int runs = 0;
-    pl.OnTrackInfoUpdated = [&](uint32_t i) { updated.push_back(i); };
-    pl.OnTracksInfoLoaded = [&](TPlaylist *) { ++runs; };
+    pl.OnTrackInfoUpdated.connect([&](uint32_t i) { updated.push_back(i); });
+    pl.OnTracksInfoLoaded.connect([&](TPlaylist *) { ++runs; });
     for (int i = 0; i < 5; ++i)
         pl.AddTrack(QStringLiteral("/m/%1.mp3").arg(i), params);
     pb.Next = pl.GetPlaylistItem(3);

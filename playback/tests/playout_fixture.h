@@ -48,8 +48,8 @@ protected:
         });
         Pb->SetFileTypes(&Types);
         Pb->TickCount = [this] { return Frames * 1000 / Rate; };
-        Pb->OnAfterPlay = [this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->FN}); };
-        Pb->OnReportEvent = [this](const QString &m, int k) { NoteReport(m, k); };
+        Pb->OnAfterPlay.connect([this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->FN}); });
+        Pb->OnReportEvent.connect([this](const QString &m, int k) { NoteReport(m, k); });
         Pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
         ConfigurePlayback();
     }

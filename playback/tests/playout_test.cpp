@@ -4,6 +4,7 @@
 #include "audio/engine_bass.h"
 #include "core/datafolder.h"
 #include "core/settingscollections.h"
+#include "core/signal.h"
 #include "playback/playback.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "playback/tests/playout_fixture.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -49,6 +52,41 @@ TEST_F(Playout, TracksCrossfadeAtTheMixPointWithoutGaps)
         const double want = 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) + 0.3 * std::sin(2 * M_PI * 550 * double(bi) / Rate);
         ASSERT_NEAR(Out[size_t(i)], want, 0.35) << i; // start inside the chunk is the engine's business
     }
+    EXPECT_TRUE(Errors.isEmpty());
+}
+
+// The window, the remote server and the reports each listen for "item started": every one
+// hears it, in the order they connected, until it goes.
+TEST_F(Playout, EveryListenerHearsEachStartUntilItGoes)
+{
+    for (const char *n : {"a.wav", "b.wav", "c.wav"})
+        Add(Track(QString::fromLatin1(n), 3, 440));
+    QStringList order;
+    std::vector<QString> remote;
+    int report = 0;
+    Pb->OnAfterPlay.connect([&](TPlayback *, bool) { // connected after the fixture's
+        order << QStringLiteral("remote");
+        remote.push_back(Pb->CurrentTrack()->FN);
+    });
+    auto window = std::make_unique<QObject>();
+    Pb->OnAfterPlay.connect(window.get(), [&](TPlayback *, bool) {
+        order << QStringLiteral("window");
+        window.reset(); // the window closes on the first start
+    });
+    vc::ScopedConnection reports;
+    reports = Pb->OnAfterPlay.connect([&](TPlayback *, bool) {
+        order << QStringLiteral("report");
+        if (++report == 2)
+            reports.disconnect();
+    });
+    Start();
+    Run(6 * Rate + Rate / 2);
+    ASSERT_EQ(Starts.size(), 3u) << Errors.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(remote.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(remote[i], Starts[i].second);
+    EXPECT_EQ(order.join(QLatin1Char(' ')), QStringLiteral("remote window report remote report remote"));
+    EXPECT_FALSE(reports.connected());
     EXPECT_TRUE(Errors.isEmpty());
 }
 
@@ -455,7 +493,7 @@ TEST_F(Playout, ShortVoiceTrackIsDelayedOverTheNextSongsIntro)
     vt->T.Duration = 4000;
     vt->InfoLoaded = true;
     std::vector<int32_t> delays;
-    Pb->OnPlayerCreated = [&](TPlayback *, TPlaybackEngine *e) { delays.push_back(e->StartDelay()); };
+    Pb->OnPlayerCreated.connect([&](TPlayback *, TPlaybackEngine *e) { delays.push_back(e->StartDelay()); });
 
     Start();
     Run(Rate / 2);
@@ -513,7 +551,8 @@ protected:
     TTrackListBase *TrackList() override { return &List; }
     void ConfigurePlayback() override
     {
-        Pb->OnAfterPlay = [this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->T.Filename}); };
+        Pb->OnAfterPlay.disconnectAll(); // replaces the earlier listener
+        Pb->OnAfterPlay.connect([this](TPlayback *, bool) { Starts.push_back({Frames, Pb->CurrentTrack()->T.Filename}); });
     }
     PickList List;
 };
@@ -566,10 +605,11 @@ TEST_F(Playout, ArtworkComesFromTheFileTypeAndTheEventsPictureWins)
     Pl.GetPlaylistItem(2)->EventArtworkOverride = true;
     Pl.GetPlaylistItem(2)->EventArtworkOverrideFN = Dir.filePath(QStringLiteral("missing.png"));
     QList<QByteArray> shown;
-    Pb->OnAfterPlay = [&](TPlayback *, bool) {
+    Pb->OnAfterPlay.disconnectAll(); // replaces the earlier listener
+    Pb->OnAfterPlay.connect([&](TPlayback *, bool) {
         Starts.push_back({Frames, Pb->CurrentTrack()->FN});
         shown << (Pb->CurrentArtwork() ? *Pb->CurrentArtwork() : QByteArray("none"));
-    };
+    });
     Start();
     Run(4 * Rate);
     ASSERT_EQ(shown.size(), 3);

@@ -75,7 +75,7 @@ protected:
     {
         Pb.SetCurrentPlaylist(&Pl);
         Pb.PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
-        Pl.OnPlaylistChange = [this] { ++Changes; };
+        Pl.OnPlaylistChange.connect([this] { ++Changes; });
     }
 
     TPlaylist Pl; // outlives the playback, which detaches from it
@@ -116,7 +116,7 @@ TEST(SchedulingClear, AllRemovesEveryScheduledItemAndReportsThePlayingOne)
         pl.SetCurrentTrack(pl.GetPlaylistItem(c.Current));
         pb.SetLastStartedIndex(c.Current);
         int changes = 0;
-        pl.OnPlaylistChange = [&] { ++changes; };
+        pl.OnPlaylistChange.connect([&] { ++changes; });
 
         const TScheduleDelRes r = vc::ClearScheduledTracks(&pl, &pb, TPlaylistScheduledTrackType::stAll);
 
@@ -228,7 +228,7 @@ TEST(SchedulingExpires, ResetClearsTheRunOfOneExpiryFromTheStart)
         if (c.Current >= 0)
             pl.SetCurrentTrack(pl.GetPlaylistItem(c.Current));
         int changes = 0;
-        pl.OnPlaylistChange = [&] { ++changes; };
+        pl.OnPlaylistChange.connect([&] { ++changes; });
         vc::ResetSchedulerExpires(&pl, c.Start);
         QList<double> after;
         for (int i = 0; i < pl.Count(); ++i)
@@ -499,7 +499,7 @@ TEST_F(HourMarker, LayoutsAndTheTurnOfTheDay)
         pl.HourMarkerTickCount = [this] { return Tick; };
         AddTimed(pl, c.Times);
         int changes = 0;
-        pl.OnPlaylistChange = [&] { ++changes; };
+        pl.OnPlaylistChange.connect([&] { ++changes; });
         pl.SetHourMarkers(true);
         EXPECT_EQ(Layout(pl), QString::fromUtf8(c.Expected)) << c.Name;
         const int afterFirst = changes;

@@ -56,17 +56,19 @@ protected:
         liner->SkipBeforeFileTypes = true;
         liner->SkipBeforeFTList = QStringList{QStringLiteral("News")};
         AddType(QStringLiteral("News"), QStringLiteral("news"));
-        Pb->OnReportEvent = [this](const QString &m, int k) {
+        Pb->OnReportEvent.disconnectAll(); // replaces the earlier listener
+        Pb->OnReportEvent.connect([this](const QString &m, int k) {
             Reports.push_back({k, m});
             NoteReport(m, k);
-        };
-        Pb->OnBeforePlay = [this](TPlayback *, bool skipped) {
+        });
+        Pb->OnBeforePlay.connect([this](TPlayback *, bool skipped) {
             Events << QStringLiteral("before %1%2").arg(Name(Pb->CurrentTrack()->FN), skipped ? " skipped" : "");
-        };
-        Pb->OnAfterPlay = [this](TPlayback *, bool error) {
+        });
+        Pb->OnAfterPlay.disconnectAll(); // replaces the earlier listener
+        Pb->OnAfterPlay.connect([this](TPlayback *, bool error) {
             Starts.push_back({Frames, Pb->CurrentTrack()->FN});
             Events << QStringLiteral("after %1%2").arg(Name(Pb->CurrentTrack()->FN), error ? " error" : "");
-        };
+        });
     }
     TPlFileType *AddType(const QString &AName, const QString &AFolder)
     {
@@ -374,13 +376,13 @@ TEST_F(StartItemStored, PreampComponentsAndTheFileTypesBedReachTheEngine)
         double BedLevel;
     };
     std::vector<Seen> seen;
-    Pb->OnPlayerCreated = [&](TPlayback *, TPlaybackEngine *e) {
+    Pb->OnPlayerCreated.connect([&](TPlayback *, TPlaybackEngine *e) {
         ASSERT_NE(e->Preamp(), nullptr);
         ASSERT_NE(e->Bed(), nullptr);
         seen.push_back({e->Preamp()->FileType(), e->Preamp()->ReplayGain(), e->Preamp()->TagLevel(),
                         e->Preamp()->SegueLevel(), e->Bed()->Enabled, e->Bed()->IsVTBed, e->Bed()->FN,
                         e->Bed()->Level});
-    };
+    });
     Start();
     Run(2 * Rate + Rate / 2);
     ASSERT_EQ(Started(), QStringList({"songs/s.ogg", "plain.wav"})) << Errors.join(QLatin1Char('|')).toStdString();
@@ -441,9 +443,10 @@ TEST_P(StartItemCount, EveryStartRaisesTheStoredCountOnceAndKeepsFiveDates)
         TPlaylistEntry Stored;
     };
     std::vector<Seen> seen;
-    Pb->OnAfterPlay = [&](TPlayback *, bool) {
+    Pb->OnAfterPlay.disconnectAll(); // replaces the earlier listener
+    Pb->OnAfterPlay.connect([&](TPlayback *, bool) {
         seen.push_back({Pb->CurrentTrack()->T.PlayCount, Pb->CurrentTrack()->LastPlayed, StationText(), Stored(f)});
-    };
+    });
     At(QTime(13, 45, 7));
     const TDateTime startDay = Pb->StationTime();
     Start();

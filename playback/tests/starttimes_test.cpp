@@ -221,7 +221,7 @@ TEST_F(StartTimes, ShuffleLeavesTheCurrentPlaylistsStartTimesAlone)
     Pl.SetCurrentTrack(Pl.GetPlaylistItem(0));
     Pb->Options().SetShuffle(true);
     int updates = 0;
-    Pl.OnPlaylistUpdated = [&] { ++updates; };
+    Pl.OnPlaylistUpdated.connect([&] { ++updates; });
     Pb->UpdateStartTime(nullptr, -1, true);
     Pb->UpdateStartTime(&Pl, 0, true);
     EXPECT_EQ(Pl.GetPlaylistItem(0)->StartTime, -1.0);
@@ -342,7 +342,7 @@ TEST_F(StartTimes, ResetSparesKeptTimesUnlessAllAreReset)
     Pl.GetPlaylistItem(0)->KeepStartTime = true;
     Pl.GetPlaylistItem(1)->StartTime = 0.5;
     int updates = 0;
-    Pl.OnPlaylistUpdated = [&] { ++updates; };
+    Pl.OnPlaylistUpdated.connect([&] { ++updates; });
     Pb->ResetStartTime(nullptr, false); // the current playlist
     EXPECT_EQ(Pl.GetPlaylistItem(0)->StartTime, 0.4);
     EXPECT_EQ(Pl.GetPlaylistItem(1)->StartTime, -1.0);
@@ -358,13 +358,14 @@ TEST_F(StartTimes, ViewIsRefreshedAfterTheTimesAreSetAndBadCallsChangeNothing)
     for (int i = 0; i < 3; ++i)
         Song(100000, QStringLiteral("s%1").arg(i));
     double seen = -1;
-    Pl.OnPlaylistUpdated = [&] { seen = Sec(2); };
+    Pl.OnPlaylistUpdated.connect([&] { seen = Sec(2); });
     Pb->UpdateStartTime(&Pl, 0, true);
     EXPECT_NEAR(seen, 36000 + 2 * 98.02, Eps);
 
     Pl.GetPlaylistItem(1)->StartTime = 0.5;
     int updates = 0;
-    Pl.OnPlaylistUpdated = [&] { ++updates; };
+    Pl.OnPlaylistUpdated.disconnectAll(); // replaces the earlier listener
+    Pl.OnPlaylistUpdated.connect([&] { ++updates; });
     Pb->UpdateStartTime(&Pl, 3, true);
     Pb->UpdateStartTime(&Pl, -2, true);
     Pb->UpdateStartTime(&Pl, -1, true); // no current item

@@ -67,7 +67,7 @@ TEST(TrackSelector, VetoOfEveryCandidateWarnsAndStillChooses)
         s.SetTrackCount(5);
         s.OnCheckTrack = [](TTrackSelector *, int32_t, bool &ok) { ok = false; };
         QStringList warnings;
-        s.OnWarning = [&](TTrackSelector *, const QString &m) { warnings << m; };
+        s.OnWarning.connect([&](TTrackSelector *, const QString &m) { warnings << m; });
         EXPECT_GE(s.SelectTrack(0), 0);
         EXPECT_EQ(warnings.value(0), QStringLiteral("Unable to find suitable track [fts]; selecting a random track"));
         if (algo == TTrackSelectorAlgo::stWeighted) {

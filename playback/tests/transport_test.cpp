@@ -33,7 +33,7 @@ class Transport : public vctest::PlayoutFixture
 protected:
     void ConfigurePlayback() override
     {
-        Pb->OnStop = [this](TPlayback *, bool ABreak) { StopEvents.push_back(ABreak); };
+        Pb->OnStop.connect([this](TPlayback *, bool ABreak) { StopEvents.push_back(ABreak); });
         Pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
     }
     TPlaybackEngine *Engine(int AIndex) const { return Pb->StreamManager()->List().at(size_t(AIndex)).get(); }
@@ -221,15 +221,16 @@ TEST_F(Transport, NextFadesOutStartsTheNextItemAndRepeatGoesOnFromThere)
     Add(Track(QStringLiteral("b.wav"), 10, 550));
     Add(Track(QStringLiteral("c.wav"), 10, 660));
     QStringList events;
-    Pb->OnNextTrackUpdate = [&](TPlayback *) { events << QStringLiteral("next update"); };
-    Pb->OnCurrentPlaylistChange = [&](TPlayback *) { events << QStringLiteral("playlist"); };
-    Pb->OnBeforeCreateStream = [&](TPlayback *) { events << QStringLiteral("create"); };
-    Pb->OnBeforePlay = [&](TPlayback *, bool skipped) { events << QStringLiteral("before %1").arg(skipped); };
-    Pb->OnPlayerCreated = [&](TPlayback *, TPlaybackEngine *) { events << QStringLiteral("created"); };
-    Pb->OnAfterPlay = [&](TPlayback *, bool error) {
+    Pb->OnNextTrackUpdate.connect([&](TPlayback *) { events << QStringLiteral("next update"); });
+    Pb->OnCurrentPlaylistChange.connect([&](TPlayback *) { events << QStringLiteral("playlist"); });
+    Pb->OnBeforeCreateStream.connect([&](TPlayback *) { events << QStringLiteral("create"); });
+    Pb->OnBeforePlay.connect([&](TPlayback *, bool skipped) { events << QStringLiteral("before %1").arg(skipped); });
+    Pb->OnPlayerCreated.connect([&](TPlayback *, TPlaybackEngine *) { events << QStringLiteral("created"); });
+    Pb->OnAfterPlay.disconnectAll(); // replaces the earlier listener
+    Pb->OnAfterPlay.connect([&](TPlayback *, bool error) {
         events << QStringLiteral("after %1").arg(error);
         Starts.push_back({Frames, Pb->CurrentTrack()->FN});
-    };
+    });
     Start();
     Run(Rate);
     TPlaybackEngine *first = Pb->MainStream();
@@ -426,7 +427,7 @@ TEST(TransportPlaylist, SettingTheSameCurrentPlaylistKeepsItsCurrentItem)
         },
         Exception);
     int changes = 0;
-    pb.OnCurrentPlaylistChange = [&](TPlayback *) { ++changes; };
+    pb.OnCurrentPlaylistChange.connect([&](TPlayback *) { ++changes; });
     pb.SetCurrentPlaylist(&a);
     a.SetCurrentTrack(a.GetPlaylistItem(1));
     pb.SetLastStartedIndex(1);
@@ -491,15 +492,16 @@ TEST_F(TransportVoiceTrack, VoicetrackNowFromNextUntilTheItemAfterItEnds)
     Add(Track(QStringLiteral("b.wav"), 3, 550));
     Add(Track(QStringLiteral("c.wav"), 3, 660));
     QStringList seen; // at each start, then after the next item is known
-    Pb->OnAfterPlay = [&](TPlayback *, bool) {
+    Pb->OnAfterPlay.disconnectAll(); // replaces the earlier listener
+    Pb->OnAfterPlay.connect([&](TPlayback *, bool) {
         Starts.push_back({Frames, Pb->CurrentTrack()->FN});
         seen << QStringLiteral("%1:%2").arg(QFileInfo(Pb->CurrentTrack()->FN).baseName()).arg(Pb->VoicetrackNow());
-    };
-    Pb->OnNextTrackUpdate = [&](TPlayback *) {
+    });
+    Pb->OnNextTrackUpdate.connect([&](TPlayback *) {
         seen << QStringLiteral("next %1:%2")
                     .arg(Pb->NextTrack() ? QFileInfo(Pb->NextTrack()->FN).baseName() : QStringLiteral("none"))
                     .arg(Pb->VoicetrackNow());
-    };
+    });
     Start();
     // The evaluation timer's work, done as soon as it is due.
     for (int64_t f = 0; f < 8 * Rate; f += Chunk) {

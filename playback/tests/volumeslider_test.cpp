@@ -38,7 +38,7 @@ struct TRamp
     TRamp()
     {
         S = std::make_unique<TVolumeSlider>(nullptr, [this] { return Clock.load(); });
-        S->OnSliderUpdate = [this](TVolumeSlider *ASender) { Notices.push_back(ASender->Position()); };
+        S->OnSliderUpdate.connect([this](TVolumeSlider *ASender) { Notices.push_back(ASender->Position()); });
     }
     // One audio buffer at clock time ASeconds; waits until its notice has arrived.
     bool Step(double ASeconds)
@@ -128,7 +128,7 @@ TEST(VolumeSlider, SliderFreedWhileBeingAdvancedNeverNotifiesAfterwards)
     int freedNotices = 0;
     for (int round = 0; round < 50; ++round) {
         auto s = std::make_unique<TVolumeSlider>(nullptr, [] { return 1.0; });
-        s->OnSliderUpdate = [&](TVolumeSlider *) { ++freedNotices; };
+        s->OnSliderUpdate.connect([&](TVolumeSlider *) { ++freedNotices; });
         s->StartSlider(0, 1, 1e9);
         for (int i = 0; i < 20; ++i) {
             s->Advance();

@@ -350,7 +350,7 @@ void TTeaserFrm::showEvent(QShowEvent *AEvent)
 
 void TTeaserFrm::ShowError(const QString &AText)
 {
-    if (OnErrorMessage)
+    if (!OnErrorMessage.empty())
         OnErrorMessage(AText);
     else
         ShowErrorMessage(AText);

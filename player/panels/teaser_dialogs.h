@@ -3,6 +3,7 @@
 // presets of the whole entry) and the player-wide teaser settings window.
 #include "controls/formbase.h"
 #include "controls/suaccessible.h"
+#include "core/signal.h"
 
 #include <QString>
 #include <functional>
@@ -42,7 +43,7 @@ public:
     QStringList PresetNames() const;
     void RebuildPresetMenus();
     // Shows an error text under the caption "Error" (the standard error box unless set).
-    std::function<void(const QString &AText)> OnErrorMessage;
+    vc::SignalOf<void(const QString &AText)> OnErrorMessage;
 
     // Controls, as the window declares them.
     QLabel *lbStart, *lbTransition, *lbEnd;

@@ -43,12 +43,12 @@ TVideoWindowFrm::TVideoWindowFrm(QWidget *AParent) : TFormEx(AParent)
     Panel1 = new TSuPanel(this);
     Panel1->setFrameShape(QFrame::NoFrame);
     Panel1->setPalette(QPalette(Qt::black));
-    Panel1->OnPaint = [this](TSuPanel *Sender, QPainter &Canvas) {
+    Panel1->OnPaint.connect([this](TSuPanel *Sender, QPainter &Canvas) {
         // the picture shown while no video plays
         Canvas.fillRect(Sender->rect(), Qt::black);
         if (!Image1.isNull())
             Canvas.drawImage(Sender->rect(), Image1);
-    };
+    });
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(Panel1);

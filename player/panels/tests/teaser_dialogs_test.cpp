@@ -159,7 +159,7 @@ TEST_F(TeaserDialogs, PresetsAreSavedLoadedAndDeleted)
     const QString folder = Dir.filePath(QStringLiteral("Presets/Teasers"));
     QStringList errors;
     TTeaserFrm f;
-    f.OnErrorMessage = [&](const QString &S) { errors << S; };
+    f.OnErrorMessage.connect([&](const QString &S) { errors << S; });
     f.SetPresetFolder(folder);
     const QString entry = QStringLiteral("TEASER=s|t|e|F|10|/m*|6|S|-3000|R|1rock");
     f.SetTeaserString(entry);
@@ -171,7 +171,7 @@ TEST_F(TeaserDialogs, PresetsAreSavedLoadedAndDeleted)
     EXPECT_EQ(f.miLoad->actions()[0]->text(), "Morning");
 
     TTeaserFrm g;
-    g.OnErrorMessage = [&](const QString &S) { errors << S; };
+    g.OnErrorMessage.connect([&](const QString &S) { errors << S; });
     g.SetPresetFolder(folder);
     g.RebuildPresetMenus();
     ASSERT_EQ(g.miLoad->actions().size(), 1);
@@ -196,7 +196,7 @@ TEST_F(TeaserDialogs, PresetsAreSavedLoadedAndDeleted)
     errors.clear();
     vctest::writeFile(Dir.filePath(QStringLiteral("file")), "x");
     TTeaserFrm h;
-    h.OnErrorMessage = [&](const QString &S) { errors << S; };
+    h.OnErrorMessage.connect([&](const QString &S) { errors << S; });
     h.SetPresetFolder(Dir.filePath(QStringLiteral("file/sub")));
     EXPECT_FALSE(h.SavePreset(QStringLiteral("A")));
     ASSERT_EQ(errors.size(), 1);
