@@ -3,6 +3,7 @@
 // frame (or painted by its owner), a one-pixel separator line, and the dialog base that
 // scales design pixels for the screen.
 #include "core/uihelpers.h"
+#include "ui/uihelpers_widgets.h"
 
 #include <QDialog>
 #include <QFrame>
