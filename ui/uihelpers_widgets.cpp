@@ -17,6 +17,14 @@ namespace {
 
 int64_t LastPopupEnd = -1000000;
 
+// Applies AChange to every entry of the list that is set.
+template <class T, class F> void ForEachSet(const QList<T *> &AItems, F AChange)
+{
+    for (T *item : AItems)
+        if (item)
+            AChange(item);
+}
+
 } // namespace
 
 void ApplyTreeSelectionStyle(QAbstractItemView *ATree, bool ASystemStyle, TColor AColor,
@@ -40,44 +48,32 @@ void ApplyTreeSelectionStyle(QAbstractItemView *ATree, bool ASystemStyle, TColor
 
 void SetControlsEnabled(const QList<QWidget *> &AControls, bool AEnabled)
 {
-    for (QWidget *w : AControls)
-        if (w)
-            w->setEnabled(AEnabled);
+    ForEachSet(AControls, [&](QWidget *w) { w->setEnabled(AEnabled); });
 }
 
 void SetControlsVisible(const QList<QWidget *> &AControls, bool AVisible)
 {
-    for (QWidget *w : AControls)
-        if (w)
-            w->setVisible(AVisible);
+    ForEachSet(AControls, [&](QWidget *w) { w->setVisible(AVisible); });
 }
 
 void SetControlsLeft(const QList<QWidget *> &AControls, int32_t ALeft)
 {
-    for (QWidget *w : AControls)
-        if (w)
-            w->move(ALeft, w->y());
+    ForEachSet(AControls, [&](QWidget *w) { w->move(ALeft, w->y()); });
 }
 
 void SetControlsTop(const QList<QWidget *> &AControls, int32_t ATop)
 {
-    for (QWidget *w : AControls)
-        if (w)
-            w->move(w->x(), ATop);
+    ForEachSet(AControls, [&](QWidget *w) { w->move(w->x(), ATop); });
 }
 
 void SetMenuItemsEnabled(const QList<QAction *> &AItems, bool AEnabled)
 {
-    for (QAction *a : AItems)
-        if (a)
-            a->setEnabled(AEnabled);
+    ForEachSet(AItems, [&](QAction *a) { a->setEnabled(AEnabled); });
 }
 
 void SetMenuItemsVisible(const QList<QAction *> &AItems, bool AVisible)
 {
-    for (QAction *a : AItems)
-        if (a)
-            a->setVisible(AVisible);
+    ForEachSet(AItems, [&](QAction *a) { a->setVisible(AVisible); });
 }
 
 void MoveControlsHorz(const QList<QWidget *> &AControls, int32_t ALeft)
@@ -86,9 +82,7 @@ void MoveControlsHorz(const QList<QWidget *> &AControls, int32_t ALeft)
         return;
     // Moving every control by the same amount keeps each gap.
     const int32_t delta = ALeft - AControls.first()->x();
-    for (QWidget *w : AControls)
-        if (w)
-            w->move(w->x() + delta, w->y());
+    ForEachSet(AControls, [&](QWidget *w) { w->move(w->x() + delta, w->y()); });
 }
 
 int32_t GetMaxControlWidth(const QList<QWidget *> &AControls, int32_t ALimit)
