@@ -1,7 +1,7 @@
 #pragma once
-// Talking to the user and to the system: the message box that any thread may call
-// (form fonts and the folder picker live in ui/sysutils_widgets.h), power off and reboot, the recycle bin, folder trees,
-// special folders and the program's version.
+// Talking to the user and to the system: the message box that any thread may call, power
+// off and reboot, the recycle bin, folder trees, special folders and the program's version.
+// Form fonts and the folder picker are in ui/sysutils_widgets.h.
 #include "core/exception.h"
 
 #include <QDateTime>

@@ -27,8 +27,9 @@ constexpr TColor clBtnText = clSystemColor | 18;
 constexpr TColor clGrayText = clSystemColor | 17;
 
 // --- Resolution --------------------------------------------------------------------------
-// Dots per inch of the main window's monitor (the primary screen without a main window;
-// 96 without any screen). Cached per monitor; asked again after 30 s. Main thread only.
+// Dots per inch of the main window's monitor (as vc::SetMainScreenProvider tells; the
+// primary screen without a main window; 96 without any screen). Cached per monitor; asked
+// again after 30 s. Main thread only.
 int32_t GetMonitorDPI();
 // AValue * GetMonitorDPI() / 96, rounded.
 int32_t ScaleByDPI(int32_t AValue);
