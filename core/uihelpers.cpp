@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMutex>
 #include <QPalette>
-#include <QHash>
 #include <QScreen>
 
 #include <algorithm>

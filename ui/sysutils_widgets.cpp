@@ -18,7 +18,7 @@ namespace vc {
 int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return vc::LogMessageBox(Text, Caption, Flags); // no windows in this program
+        return LogMessageBox(Text, Caption, Flags); // no windows in this program
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (Flags & 0xF0) {
     case MB_ICONERROR: icon = QMessageBox::Critical; break;
@@ -63,7 +63,6 @@ int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags)
             return b.id;
     return (Flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
 }
-
 
 void InstallWidgetPresenters()
 {

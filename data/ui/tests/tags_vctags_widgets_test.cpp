@@ -2,6 +2,11 @@
 #include "data/tags_vctags.h"
 #include "testsupport/testutil.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -35,6 +40,39 @@ TEST(VcTagsForms, DialogSizesKeptInTheWindowPositionFile)
     TVcTagsWidgets::ReadFormPos(&again, "Tags.Add");
     EXPECT_EQ(again.size(), QSize(640, 480));
     EXPECT_EQ(vctest::readFile(ini), "[Main]\r\nLeft=5\r\n[Tags.Add]\r\nW=640\r\nH=480\r\n");
+}
+
+TEST(VcTagsForms, ListItemDrawnAsAChipInTheItemsColour)
+{
+    QStandardItemModel model;
+    auto *item = new QStandardItem(QStringLiteral("rock"));
+    item->setData(uint(0x000000FF), Qt::UserRole); // red, 0x00BBGGRR
+    model.appendRow(item);
+    QImage image(200, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    option.palette.setColor(QPalette::Base, Qt::white);
+
+    bool defaultDraw = true;
+    TTagsImageParams params;
+    {
+        QPainter painter(&image);
+        TVcTagsWidgets::LVCustomDrawItemProc(&painter, option, model.index(0, 0), defaultDraw, params, clNone);
+    }
+    EXPECT_FALSE(defaultDraw);
+    // The chip starts after a one-pixel margin; its first pixels are the blank before the name.
+    const int one = ScaleByDPI(1);
+    EXPECT_EQ(QColor(image.pixel(one + 1, one)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(199, 29)), QColor(Qt::white)); // the rest keeps the list's base
+
+    // A given colour wins over the item's own.
+    defaultDraw = true;
+    {
+        QPainter painter(&image);
+        TVcTagsWidgets::LVCustomDrawItemProc(&painter, option, model.index(0, 0), defaultDraw, params, 0x00FF0000);
+    }
+    EXPECT_EQ(QColor(image.pixel(one + 1, one)), QColor(Qt::blue));
 }
 
 } // namespace
