@@ -211,17 +211,23 @@ def check_links(links_file, faults):
                 todo.append((d, way + [d]))
 
 
+def run(root, links_file):
+    """Every fault found, one text each."""
+    faults = []
+    edges = check_includes(root, faults)
+    for group in find_cycles(edges):
+        detail = "; ".join(f"{a} -> {b} ({edges[a][b]})" for a in group for b in group if b in edges.get(a, {}))
+        faults.append("include cycle between folders " + ", ".join(group) + ": " + detail)
+    check_links(links_file, faults)
+    return faults, edges
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--root", required=True, help="the source root")
     ap.add_argument("--links", required=True, help="the link interface written by cmake")
     args = ap.parse_args()
-    faults = []
-    edges = check_includes(args.root, faults)
-    for group in find_cycles(edges):
-        detail = "; ".join(f"{a} -> {b} ({edges[a][b]})" for a in group for b in group if b in edges.get(a, {}))
-        faults.append("include cycle between folders " + ", ".join(group) + ": " + detail)
-    check_links(args.links, faults)
+    faults, edges = run(args.root, args.links)
     for fault in faults:
         print(fault)
     if faults:
