@@ -4,6 +4,7 @@
 // scales design pixels for the screen.
 #include "core/signal.h"
 #include "core/uihelpers.h"
+#include "ui/uihelpers_widgets.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -4,8 +4,8 @@
 // without the drag-and-drop machinery: each step is reported to the owner, which moves
 // its items, and the tree scrolls by itself near its top and bottom edges. It never
 // scrolls sideways by itself. The four named classes let drop targets tell the trees apart.
-#include "core/columnlayout.h" // SaveColumnLayout, RestoreColumnLayout, UpdateMainColumn
 #include "core/signal.h"
+#include "ui/columnlayout_widgets.h" // SaveColumnLayout, RestoreColumnLayout, UpdateMainColumn
 
 #include <QPersistentModelIndex>
 #include <QTimer>

@@ -1,10 +1,8 @@
 #pragma once
 // Stored column layouts of list views and trees: one width, display position and
 // visibility per column, in column order. The rule for applying a stored layout lives
-// here once; the trees of the controls and the settings collections both use it.
+// here once; ui/columnlayout_widgets.h applies it to trees.
 #include <QList>
-
-class QTreeView;
 
 namespace vc {
 
@@ -23,14 +21,5 @@ struct TColumnLayout
 // unusable) when it has more columns than the view, or when the positions are not each
 // of 0 .. count - 1 exactly once.
 bool ResolveColumnLayout(QList<TColumnLayout> &AStored, const QList<TColumnLayout> &ACurrent);
-
-// The columns of a tree in column order.
-QList<TColumnLayout> SaveColumnLayout(const QTreeView *ATree);
-// Applies a stored layout (ResolveColumnLayout decides whether it can be). Then
-// visibility, positions and widths are applied in three passes, and the first visible
-// column becomes the tree column. False when nothing was changed.
-bool RestoreColumnLayout(QTreeView *ATree, QList<TColumnLayout> AColumns);
-// The first visible column holds the tree's lines and buttons (column 0 when none shows).
-void UpdateMainColumn(QTreeView *ATree);
 
 } // namespace vc

@@ -4,7 +4,7 @@
 #include "core/settingsstore.h"
 
 #include <QStringList>
-#include <QWidget>
+#include <QObject>
 #include <memory>
 
 class TIntegratedDSP; // a running built-in processor (audio engine)
@@ -49,7 +49,7 @@ public:
     QString PresetName; // the last equalizer preset applied
 
     // Run-time state, filled only by the chain manager and never stored.
-    std::unique_ptr<QWidget> Frm;           // the plug-in's parameter window
+    std::unique_ptr<QObject> Frm;           // the plug-in's parameter window (a widget)
     quint64 H = 0;                          // plug-in handle while it runs
     std::shared_ptr<TIntegratedDSP> IntDsp; // owned; shared_ptr only so this layer need not know the class
 

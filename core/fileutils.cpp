@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -110,13 +109,4 @@ QString CanonicalizePath(const QString &APath)
     if (APath.isEmpty())
         return APath;
     return QDir::cleanPath(APath);
-}
-
-void InitFileDialog(QFileDialog *ADialog, const QString &APath, bool AKeepExt)
-{
-    if (!ADialog || APath.isEmpty())
-        return;
-    const QFileInfo info(APath);
-    ADialog->setDirectory(info.absolutePath());
-    ADialog->selectFile(AKeepExt ? info.fileName() : info.completeBaseName());
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The interface texts that code shows (rather than a window's own translation section):
 // "s0" to "s81", loaded from the language file over built-in defaults; the translation of
-// windows and frames; gender names; the column layouts of list views kept in the settings
-// collections; and the preparation of secondary windows from the profile.
+// windows and frames; gender names. (The column layouts of list views kept in the settings
+// collections and the preparation of secondary windows are in ui/interfacestrings_widgets.h.)
 #include "core/columnlayout.h"
 #include "core/settingscollections.h"
 
@@ -10,8 +10,6 @@
 #include <QStringList>
 
 class QObject;
-class QTreeView;
-class QWidget;
 
 constexpr int InterfaceStringCount = 82;
 
@@ -21,18 +19,6 @@ QString InterfaceString(int AIndex);
 // language folder) over the current values; then every tab becomes a CR LF line break.
 // Called at start-up and again when the language changes.
 void LoadLanguageStrings();
-
-// A form gets the default interface font ("Segoe UI", 12 pixels scaled to the screen).
-void ApplyDefaultFormFont(QWidget *AForm);
-// A secondary window: nothing until the profile exists; then the profile's AuxFont, and
-// above 100 % its SecondaryFormScalePercent scales the window's size.
-void ApplyFormSettings(QWidget *AForm);
-
-// Column layouts: the collection gets one item per column (width, display position,
-// visibility) in column order.
-void SaveTreeColumns(const QTreeView *ATree, TMyColumns *AColumns);
-// Applies a stored layout (see vc::RestoreColumnLayout); false when nothing was applied.
-bool RestoreTreeColumns(QTreeView *ATree, const TMyColumns *AColumns);
 
 // Applies the section of the language file to a form or frame.
 void TranslateForm(QObject *AComponent, const QString &ASection, bool AIncludeFrames,

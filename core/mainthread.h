@@ -1,18 +1,12 @@
 #pragma once
-// Handing work to the main thread (the thread that runs the application's event loop),
-// and the drag auto-scroll timer of lists.
+// Handing work to the main thread (the thread that runs the application's event loop).
 //
 //   RunInMainThread([&] { label->setText(text); });   // worker waits until it has run
 //   QueueInMainThread([=] { model->refresh(); });     // worker goes on at once
 //
 // On the main thread both run the work at once, without going through the event loop.
 // A worker must not call RunInMainThread while the main thread waits for that worker.
-#include <QPointer>
-#include <QTimer>
-
 #include <functional>
-
-class QWidget;
 
 // True on the application's main thread (before the application object exists: on the
 // process's first thread).
@@ -37,27 +31,3 @@ template <class T> void RunMethodInMainThread(T *AObject, void (T::*AMethod)())
 {
     RunInMainThread([AObject, AMethod] { (AObject->*AMethod)(); });
 }
-
-// Scrolls a list while something is dragged near its top or bottom edge: every 150 ms,
-// with the cursor within the control's width and above the top margin (or within the
-// bottom margin or below it), one line up (down). The margin is a quarter of the height
-// for controls below 204 pixels, else 50, scaled to the screen. Owned by the control;
-// deletes itself at the first tick without a drag in progress.
-class TAutoScrollTimer : public QTimer
-{
-    Q_OBJECT
-public:
-    explicit TAutoScrollTimer(QWidget *AControl);
-
-protected:
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
-
-private:
-    void Tick();
-    bool DragInProgress() const;
-
-    QPointer<QWidget> FControl;
-    bool FDragOver = true; // made when a drag reaches the control
-};
-
-TAutoScrollTimer *CreateAutoScrollTimer(QWidget *AControl);

@@ -1,7 +1,7 @@
 #pragma once
-// Talking to the user and to the system: the message box that any thread may call,
-// form fonts, the folder picker, power off and reboot, the recycle bin, folder trees,
-// special folders and the program's version.
+// Talking to the user and to the system: the message box that any thread may call, power
+// off and reboot, the recycle bin, folder trees, special folders and the program's version.
+// Form fonts and the folder picker are in ui/sysutils_widgets.h.
 #include "core/exception.h"
 
 #include <QDateTime>
@@ -11,9 +11,7 @@
 
 class QBuffer;
 class QDBusConnection;
-class QFont;
 class QIODevice;
-class QWidget;
 
 // Message-box flags (buttons, icon, default button) and the answers, with the values
 // every caller passes and tests.
@@ -51,16 +49,6 @@ constexpr int IDNO = 7;
 int MyMessageBox(const QString &Text, const QString &Caption, int Flags);
 // MyMessageBox with the caption "Error" and the error icon.
 void ShowErrorMessage(const QString &Text);
-
-// Gives a form or frame a new font, keeping each control's size difference and extra
-// styles. Raises "SetFormFont: component type is not valid" for anything else.
-void SetFormFont(QWidget *AControl, const QFont &AFont, bool AForce);
-// SetFormFont with "Segoe UI", 12 pixels at 96 dots per inch scaled to the screen.
-void SetDefaultFormFont(QWidget *AForm);
-
-// The folder-picking dialog, starting in ADir; true and the chosen folder in ADir when
-// the user confirmed.
-bool SelectFolder(QString &ADir);
 
 // Windows privileges have no equivalent here: logind and polkit decide who may power
 // off. Kept so callers read the same; does nothing.
@@ -120,12 +108,15 @@ std::unique_ptr<QBuffer> CopyToMemoryStream(QIODevice *Source);
 
 namespace vc {
 
-// Who shows message boxes: by default a QMessageBox (or, without a widget application,
-// a line on standard error answering the default button). Programs without windows and
-// tests put their own here. Always called on the main thread.
+// Who shows message boxes. This layer has no windows: by default the box is a logged line
+// (LogMessageBox). A program with windows installs the widget presenter of the ui library
+// (vc::InstallWidgetPresenters); tests put their own here. Always called on the main thread.
 using TMessageBoxPresenter = std::function<int(const QString &Text, const QString &Caption, int Flags)>;
 // Returns the previous presenter; an empty one restores the default.
 TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter APresenter);
+// The default presenter: "[time] Caption: Text" on standard error, answering the box's
+// default button (IDOK, IDYES, IDRETRY or IDABORT by its buttons).
+int LogMessageBox(const QString &Text, const QString &Caption, int Flags);
 
 // Asks the logind manager on the given bus to power off or reboot (not interactive).
 bool RequestLogindPowerAction(const QDBusConnection &ABus, bool AReboot, QString *AError = nullptr);

@@ -1,14 +1,8 @@
 #include "core/translations.h"
 
-#include <QAbstractButton>
 #include <QAction>
-#include <QDockWidget>
-#include <QGroupBox>
-#include <QLabel>
-#include <QMenu>
 #include <QMetaProperty>
 #include <QMutex>
-#include <QWidget>
 
 namespace {
 
@@ -33,15 +27,16 @@ QString QtPropertyName(const QObject *AObject, const QString &APropName)
     if (own >= 0 && mo->property(own).metaType().id() == QMetaType::QString)
         return APropName;
     if (APropName.compare(QLatin1String("Caption"), Qt::CaseInsensitive) == 0) {
-        if (qobject_cast<const QAbstractButton *>(AObject) || qobject_cast<const QLabel *>(AObject) ||
+        // Widget classes by their meta-object names: this layer links no widget library.
+        if (AObject->inherits("QAbstractButton") || AObject->inherits("QLabel") ||
             qobject_cast<const QAction *>(AObject))
             return QStringLiteral("text");
-        if (qobject_cast<const QGroupBox *>(AObject) || qobject_cast<const QMenu *>(AObject))
+        if (AObject->inherits("QGroupBox") || AObject->inherits("QMenu"))
             return QStringLiteral("title");
-        if (qobject_cast<const QDockWidget *>(AObject))
+        if (AObject->inherits("QDockWidget"))
             return QStringLiteral("windowTitle");
     } else if (APropName.compare(QLatin1String("Hint"), Qt::CaseInsensitive) == 0) {
-        if (qobject_cast<const QWidget *>(AObject) || qobject_cast<const QAction *>(AObject))
+        if (AObject->isWidgetType() || qobject_cast<const QAction *>(AObject))
             return QStringLiteral("toolTip");
     }
     return {};
@@ -49,7 +44,18 @@ QString QtPropertyName(const QObject *AObject, const QString &APropName)
 
 bool IsTranslatable(const QObject *AObject)
 {
-    return qobject_cast<const QWidget *>(AObject) || qobject_cast<const QAction *>(AObject);
+    return AObject->isWidgetType() || qobject_cast<const QAction *>(AObject);
+}
+
+// A form: a dialog or main window (the suite's forms are one of these), or a widget
+// without a parent widget.
+bool IsWindowWidget(const QObject *AObject)
+{
+    if (!AObject->isWidgetType())
+        return false;
+    if (AObject->inherits("QDialog") || AObject->inherits("QMainWindow"))
+        return true;
+    return !AObject->parent() || !AObject->parent()->isWidgetType();
 }
 
 void CollectOwned(QObject *AObject, QList<QObject *> &AList)
@@ -148,9 +154,9 @@ void TranslateComponent(QObject *AComponent, const QString &ALangFile, const QSt
 
     for (const QString &key : ini.Keys(ASection)) {
         if (key == QLatin1String("@")) {
-            auto *w = qobject_cast<QWidget *>(AComponent);
-            if (w && w->isWindow() && !vc::IsTranslationFrame(w))
-                w->setWindowTitle(ini.ReadString(ASection, key, w->windowTitle()));
+            if (IsWindowWidget(AComponent) && !vc::IsTranslationFrame(AComponent))
+                AComponent->setProperty("windowTitle",
+                                        ini.ReadString(ASection, key, AComponent->property("windowTitle").toString()));
             continue;
         }
         const QString value = vc::UnquoteSectionValue(ini.vc::TIniFile::ReadString(

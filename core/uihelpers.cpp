@@ -2,20 +2,15 @@
 #include "core/formatting.h"
 #include "core/utils.h"
 
-#include <QAbstractItemView>
-#include <QAction>
-#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHash>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMenu>
+#include <QMutex>
+#include <QPalette>
 #include <QScreen>
-#include <QSpinBox>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -35,23 +30,20 @@ TDPICache &DPICache()
     return cache;
 }
 
-QWidget *FindMainWindow()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return nullptr;
-    const QWidgetList tops = QApplication::topLevelWidgets();
-    for (QWidget *w : tops)
-        if (qobject_cast<QMainWindow *>(w) && w->isVisible())
-            return w;
-    return nullptr;
-}
+QMutex GScreenLock;
+vc::TMainScreenProvider GScreenProvider;
 
 QScreen *MainScreen()
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return nullptr;
-    if (QWidget *main = FindMainWindow())
-        if (QScreen *s = main->screen())
+    vc::TMainScreenProvider provider;
+    {
+        QMutexLocker lock(&GScreenLock);
+        provider = GScreenProvider;
+    }
+    if (provider)
+        if (QScreen *s = provider())
             return s;
     return QGuiApplication::primaryScreen();
 }
@@ -123,7 +115,6 @@ int Clamp255(int64_t v)
 }
 
 QString DurationWords[3];   // days, hours, minutes
-int64_t LastPopupEnd = -1000000;
 
 } // namespace
 
@@ -200,120 +191,6 @@ double ColorLuminance(TColor AColor)
     return 0.2126 * vc::ColorRed(c) + 0.7152 * vc::ColorGreen(c) + 0.0722 * vc::ColorBlue(c);
 }
 
-void ApplyTreeSelectionStyle(QAbstractItemView *ATree, bool ASystemStyle, TColor AColor,
-                             bool &ACurrentSystem)
-{
-    if (!ATree)
-        return;
-    ACurrentSystem = ASystemStyle;
-    const QColor focused = vc::TColorToQColor(ColorToRGB(ASystemStyle ? clHighlight : AColor));
-    float h = 0, s = 0, l = 0, a = 1;
-    focused.getHslF(&h, &s, &l, &a);
-    const QColor unfocused = QColor::fromHslF(h, s, std::min(1.0f, l + 0.2f), a).toRgb();
-    QPalette pal = ATree->palette();
-    pal.setColor(QPalette::Active, QPalette::Highlight, focused);
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, unfocused);
-    ATree->setPalette(pal);
-}
-
-// --- Controls and windows -----------------------------------------------------------------
-
-void SetControlsEnabled(const QList<QWidget *> &AControls, bool AEnabled)
-{
-    for (QWidget *w : AControls)
-        if (w)
-            w->setEnabled(AEnabled);
-}
-
-void SetControlsVisible(const QList<QWidget *> &AControls, bool AVisible)
-{
-    for (QWidget *w : AControls)
-        if (w)
-            w->setVisible(AVisible);
-}
-
-void SetControlsLeft(const QList<QWidget *> &AControls, int32_t ALeft)
-{
-    for (QWidget *w : AControls)
-        if (w)
-            w->move(ALeft, w->y());
-}
-
-void SetControlsTop(const QList<QWidget *> &AControls, int32_t ATop)
-{
-    for (QWidget *w : AControls)
-        if (w)
-            w->move(w->x(), ATop);
-}
-
-void SetMenuItemsEnabled(const QList<QAction *> &AItems, bool AEnabled)
-{
-    for (QAction *a : AItems)
-        if (a)
-            a->setEnabled(AEnabled);
-}
-
-void SetMenuItemsVisible(const QList<QAction *> &AItems, bool AVisible)
-{
-    for (QAction *a : AItems)
-        if (a)
-            a->setVisible(AVisible);
-}
-
-void MoveControlsHorz(const QList<QWidget *> &AControls, int32_t ALeft)
-{
-    if (AControls.isEmpty() || !AControls.first())
-        return;
-    // Moving every control by the same amount keeps each gap.
-    const int32_t delta = ALeft - AControls.first()->x();
-    for (QWidget *w : AControls)
-        if (w)
-            w->move(w->x() + delta, w->y());
-}
-
-int32_t GetMaxControlWidth(const QList<QWidget *> &AControls, int32_t ALimit)
-{
-    int32_t widest = 0;
-    for (const QWidget *w : AControls)
-        if (w)
-            widest = std::max(widest, int32_t(w->width()));
-    if (ALimit > 0 && ALimit < widest)
-        return ALimit;
-    return widest;
-}
-
-int32_t GetLabelRight(const QLabel *ALabel, int32_t AGap)
-{
-    if (!ALabel)
-        return ScaleByDPI(AGap);
-    return ALabel->x() + ALabel->fontMetrics().horizontalAdvance(ALabel->text()) + ScaleByDPI(AGap);
-}
-
-void PopupMenuBelow(QWidget *AControl, QMenu *AMenu)
-{
-    if (!AControl || !AMenu)
-        return;
-    if (GetTickCountMS() - LastPopupEnd <= 100)
-        return;
-    AMenu->exec(AControl->mapToGlobal(QPoint(0, AControl->height())));
-    LastPopupEnd = GetTickCountMS();
-}
-
-void EnsureFormOnScreen(QWidget *AForm)
-{
-    if (!AForm || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    const QRect frame = AForm->frameGeometry();
-    for (const QScreen *s : QGuiApplication::screens())
-        if (s->geometry().intersects(frame))
-            return;
-    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
-        QRect moved = frame;
-        moved.moveCenter(primary->availableGeometry().center());
-        AForm->move(moved.topLeft());
-    }
-}
-
 void ShowHelpFile(const QString &AFileAndTopic)
 {
     const QUrl target = vc::HelpFileTarget(AFileAndTopic);
@@ -328,22 +205,15 @@ void SetDurationUnitNames(const QString &ADays, const QString &AHours, const QSt
     DurationWords[2] = AMinutes;
 }
 
-void FormatMinutesLabel(int32_t AMinutes, QLabel *ALabel)
-{
-    if (!ALabel)
-        return;
-    const QString text = vc::MinutesLabelText(AMinutes);
-    ALabel->setText(text);
-    ALabel->setVisible(!text.isEmpty());
-}
-
-void ShowUpDownMinutes(const QSpinBox *AUpDown, QLabel *ALabel)
-{
-    if (AUpDown)
-        FormatMinutesLabel(AUpDown->value(), ALabel);
-}
-
 namespace vc {
+
+TMainScreenProvider SetMainScreenProvider(TMainScreenProvider AProvider)
+{
+    QMutexLocker lock(&GScreenLock);
+    TMainScreenProvider old = std::move(GScreenProvider);
+    GScreenProvider = std::move(AProvider);
+    return old;
+}
 
 QColor TColorToQColor(TColor AColor)
 {

@@ -1,20 +1,17 @@
 #pragma once
 // Helpers every window uses to look right: the monitor resolution and scaling by it,
-// colour shades, selection colours of list views, batch changes to groups of controls,
-// and a label that shows a number of minutes as days, hours and minutes.
+// colour shades and the text of a number of minutes as days, hours and minutes. Their
+// widget side (selection colours of list views, batch changes to groups of controls, the
+// minutes label) is in ui/uihelpers_widgets.h.
 #include <QColor>
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
+#include <functional>
 
-class QAbstractItemView;
-class QAction;
 class QFont;
-class QLabel;
-class QMenu;
-class QSpinBox;
-class QWidget;
+class QScreen;
 
 // A colour as stored in settings: 0x00BBGGRR; 0xFF0000nn is system colour nn.
 using TColor = uint32_t;
@@ -30,8 +27,9 @@ constexpr TColor clBtnText = clSystemColor | 18;
 constexpr TColor clGrayText = clSystemColor | 17;
 
 // --- Resolution --------------------------------------------------------------------------
-// Dots per inch of the main window's monitor (the primary screen without a main window;
-// 96 without any screen). Cached per monitor; asked again after 30 s. Main thread only.
+// Dots per inch of the main window's monitor (as vc::SetMainScreenProvider tells; the
+// primary screen without a main window; 96 without any screen). Cached per monitor; asked
+// again after 30 s. Main thread only.
 int32_t GetMonitorDPI();
 // AValue * GetMonitorDPI() / 96, rounded.
 int32_t ScaleByDPI(int32_t AValue);
@@ -50,41 +48,21 @@ TColor ScaleColor(TColor AColor, double AFactor);
 TColor ContrastColor(TColor AColor);
 // 0.2126 R + 0.7152 G + 0.0722 B on the 0..255 scale: dark or light text on this colour.
 double ColorLuminance(TColor AColor);
-// The selection colours of a list or tree: with the system style the system highlight
-// colour, else AColor. The view's palette gets the colour as the active highlight and, as
-// the inactive highlight, the same hue and saturation 0.2 lighter (also the colour for the
-// row under the mouse). ACurrentSystem remembers the style applied.
-void ApplyTreeSelectionStyle(QAbstractItemView *ATree, bool ASystemStyle, TColor AColor,
-                             bool &ACurrentSystem);
 
-// --- Controls and windows ----------------------------------------------------------------
-void SetControlsEnabled(const QList<QWidget *> &AControls, bool AEnabled);
-void SetControlsVisible(const QList<QWidget *> &AControls, bool AVisible);
-void SetControlsLeft(const QList<QWidget *> &AControls, int32_t ALeft);
-void SetControlsTop(const QList<QWidget *> &AControls, int32_t ATop);
-void SetMenuItemsEnabled(const QList<QAction *> &AItems, bool AEnabled);
-void SetMenuItemsVisible(const QList<QAction *> &AItems, bool AVisible);
-// Moves a row of controls so that the first starts at ALeft, the gaps kept.
-void MoveControlsHorz(const QList<QWidget *> &AControls, int32_t ALeft);
-// The largest width; ALimit instead when ALimit is above 0 and smaller.
-int32_t GetMaxControlWidth(const QList<QWidget *> &AControls, int32_t ALimit);
-// Label left + width of its text + ScaleByDPI(AGap): where controls behind the label start.
-int32_t GetLabelRight(const QLabel *ALabel, int32_t AGap);
-// Shows the menu below the control's bottom-left corner; a call within 100 ms of the end of
-// the previous popup is ignored (the click that closed the menu must not reopen it).
-void PopupMenuBelow(QWidget *AControl, QMenu *AMenu);
-// A window that lies on no screen is centred on the primary screen.
-void EnsureFormOnScreen(QWidget *AForm);
+// --- Help and texts ------------------------------------------------------------------------
+// (Helpers for controls and windows live in ui/uihelpers_widgets.h.)
 // Opens the help: a help file name, optionally followed by "::/" and a topic.
 void ShowHelpFile(const QString &AFileAndTopic);
 // The words for days, hours and minutes of FormatMinutesLabel (empty until set).
 void SetDurationUnitNames(const QString &ADays, const QString &AHours, const QString &AMinutes);
-// Shows "(1 day 2 hours 5 minutes)" for 1565 minutes; hides the label below 60 minutes.
-void FormatMinutesLabel(int32_t AMinutes, QLabel *ALabel);
-// FormatMinutesLabel with the value of a number box.
-void ShowUpDownMinutes(const QSpinBox *AUpDown, QLabel *ALabel);
 
 namespace vc {
+
+// The screen of the program's main window, or null when there is none (then the primary
+// screen counts). Set by the ui library; this layer knows no windows.
+using TMainScreenProvider = std::function<QScreen *()>;
+// Returns the previous provider.
+TMainScreenProvider SetMainScreenProvider(TMainScreenProvider AProvider);
 
 constexpr TColor RGBToColor(int r, int g, int b)
 {

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 
-class QFileDialog;
 class QWidget;
 
 // --- Media extensions (lower case, no dot, in this order) -------------------------------
@@ -58,9 +57,6 @@ bool IsPathInFolder(const QString &APath, const QString &AFolder);
 // The path with "." and ".." parts resolved by text alone (no links followed); the path
 // unchanged when it is empty.
 QString CanonicalizePath(const QString &APath);
-// Starts a file dialog in APath's folder with APath's file name (without its extension
-// unless AKeepExt).
-void InitFileDialog(QFileDialog *ADialog, const QString &APath, bool AKeepExt);
 
 // --- Dates and times with fixed separators, independent of the locale --------------------
 // Reads "yyyy-mm-dd", optionally followed by a blank and "hh:nn" or "hh:nn:ss". The result

@@ -2,7 +2,8 @@
 // Track tags: short words (moods, rotations) chosen from the station's list of tag
 // definitions in "tagslist.lst", each with a colour. TVcTags reads the list, answers the
 // tag filters of track selection, orders tag sets by the list, paints tags as coloured
-// chips, and keeps the tag dialogs' sizes in the window-position file.
+// chips, and names the window-position file of the tag dialogs (whose sizes, and the chips
+// of their lists, are in data/ui/tags_vctags_widgets.h).
 //
 // A track's tags travel as one text: the names separated by tab characters.
 #include "core/uihelpers.h"
@@ -16,10 +17,8 @@
 #include <memory>
 
 class QFont;
-class QModelIndex;
 class QPainter;
 class QRect;
-class QStyleOptionViewItem;
 class QWidget;
 
 struct TVcTrackTag
@@ -42,14 +41,6 @@ private:
     QHash<QString, TColor> FMap;
 };
 
-struct TTagsImageParams
-{
-    const QList<QPixmap> *ImageList = nullptr; // check-box pictures
-    int32_t IdxChecked = 0;
-    int32_t IdxUnchecked = 0;
-    TColor BgColor = 0xFFFFFF; // the list's background
-    void Init() { ImageList = nullptr; }
-};
 
 using TInitTagFormCallback = void (*)(QWidget *AForm);
 
@@ -80,17 +71,6 @@ public:
     // between them); "..." where the next chip does not fit.
     static void PaintTagsCell(QPainter *ACanvas, const QRect &ARect, const QFont &AFont, const QString &ATags,
                               const TVcTrackTags &ATagsList);
-    // Draws one item of a tag dialog's list as a chip (the default drawing is replaced:
-    // DefaultDraw becomes false). The chip colour is ABgColor, or with clNone the colour in
-    // the item's Qt::UserRole data.
-    static void LVCustomDrawItemProc(QPainter *ACanvas, const QStyleOptionViewItem &AOption,
-                                     const QModelIndex &AIndex, bool &DefaultDraw,
-                                     const TTagsImageParams &AParams, TColor ABgColor);
-
-    // Width and height of a tag dialog from/to the window-position file ("W", "H" of the
-    // section; "Tags.Add", "Tags.Delete"). Nothing happens while the file is not set.
-    static void ReadFormPos(QWidget *F, const QString &Section);
-    static void WriteFormPos(QWidget *F, const QString &Section);
     // The window-position file ("windowpos.ini" in the data folder; empty: none).
     static void SetFormPosFile(const QString &AFileName);
     static QString FormPosFile();

@@ -1,5 +1,6 @@
 // vellacast_helper: work other programs of the suite keep out of their own process.
 // "--info <window>" serves tag reads and writes for the program that owns <window>.
+#include "core/sysutils.h"
 #include "helper/tagservice.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // No windows here: a message box of the layers below becomes a logged line.
+    vc::SetMessageBoxPresenter(vc::LogMessageBox);
     const QStringList args = QCoreApplication::arguments();
     const QString mode = args.value(1);
     if (mode == QLatin1String("--info")) {

@@ -8,7 +8,6 @@
 #include <QString>
 #include <cstdint>
 
-class QListWidget;
 class TPlaylistItem;
 
 // The index of the entry's file type in the profile's list (user and built-in types from
@@ -23,10 +22,6 @@ bool IsNonMusicFileType(int Index);
 // An absolute folder path of this system ("/..." and more than the root alone).
 bool IsAbsoluteFolderPath(const QString &S);
 bool IsVoiceTrackItem(const QString &FN, const TPlaylistItem *Item);
-// Fills a list with tick boxes: "Music" (with WithMusic, ticked when the first line of
-// CheckedIds is empty), then one row per file type from index 2, ticked when its Id is a
-// line of CheckedIds (without regard to case).
-void FillFileTypeChecklist(QListWidget *View, bool WithMusic, const QString &CheckedIds);
 
 // "TEASER=" start|transition|end|P or F|look-ahead|source|count|R or S|hook ms
 // [|R or S [|1 or 0 and the URL-encoded tag list]]. False when malformed.

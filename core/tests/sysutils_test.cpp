@@ -11,12 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -77,49 +75,20 @@ TEST_F(MessageBoxes, ErrorMessageHasCaptionAndIcon)
     EXPECT_EQ(Boxes[0].Flags, MB_ICONERROR);
 }
 
-// ---- form fonts ---------------------------------------------------------------------------------
-
-TEST(FormFont, KeepsEachControlsDifferences)
+TEST(MessageBoxDefault, WithoutAWindowPresenterTheDefaultButtonAnswers)
 {
-    QWidget form;
-    QFont base(QStringLiteral("DejaVu Sans"));
-    base.setPointSize(8);
-    form.setFont(base);
-    auto *label = new QLabel(&form);
-    QFont lf = base;
-    lf.setPointSize(9);
-    lf.setBold(true);
-    label->setFont(lf);
-    auto *other = new QLabel(&form);
-    QFont of(QStringLiteral("Courier"));
-    of.setPointSize(14);
-    other->setFont(of);
-    auto *follower = new QLabel(&form); // takes its font from the form
-
-    QFont nf(QStringLiteral("Liberation Serif"));
-    nf.setPointSize(10);
-    SetFormFont(&form, nf, false);
-    EXPECT_EQ(label->font().family(), QStringLiteral("Liberation Serif"));
-    EXPECT_EQ(label->font().pointSize(), 11);
-    EXPECT_TRUE(label->font().bold());
-    EXPECT_EQ(other->font().family(), QStringLiteral("Courier")); // another face: left alone
-    EXPECT_EQ(follower->font().family(), QStringLiteral("Liberation Serif"));
-
-    SetFormFont(&form, base, true); // forced: every control follows, keeping its difference
-    EXPECT_EQ(other->font().family(), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(other->font().pointSize(), 12);
-}
-
-TEST(FormFont, OnlyFormsAndFrames)
-{
-    QWidget form;
-    auto *panel = new QWidget(&form);
-    try {
-        SetFormFont(panel, QFont(), false);
-        FAIL() << "a panel was accepted";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("SetFormFont: component type is not valid"));
-    }
+    // This layer opens no window, even inside a widget application: the box is logged.
+    const vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter({});
+    const struct
+    {
+        int Flags, Answer;
+    } cases[] = {
+        {MB_OK, IDOK},         {MB_OKCANCEL, IDOK},        {MB_YESNO | MB_ICONQUESTION, IDYES},
+        {MB_YESNOCANCEL, IDYES}, {MB_RETRYCANCEL, IDRETRY}, {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDABORT},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MyMessageBox(QStringLiteral("Logged"), QStringLiteral("Test"), c.Flags), c.Answer) << c.Flags;
+    vc::SetMessageBoxPresenter(old);
 }
 
 // ---- folder trees --------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "testsupport/testutil.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +132,20 @@ TEST_F(Translations, TitleKeyOnAFrameChangesNothing)
     EXPECT_EQ(w.Frame->windowTitle(), QStringLiteral("keep"));
     EXPECT_EQ(w.Form.windowTitle(), QStringLiteral("Test"));
     EXPECT_EQ(w.FrameOk->text(), QStringLiteral("Go"));
+}
+
+TEST_F(Translations, TitleKeyReachesOwnedDialogsButNotPanels)
+{
+    // The suite's forms are dialogs, most of them with an owner window.
+    const QString fn = Lang("[D]\r\n@=Dialog title\r\n");
+    QWidget owner;
+    QDialog dialog(&owner);
+    TranslateComponent(&dialog, fn, QStringLiteral("D"), QStringLiteral("Caption"), false);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Dialog title"));
+    QWidget panel(&owner);
+    panel.setWindowTitle(QStringLiteral("keep"));
+    TranslateComponent(&panel, fn, QStringLiteral("D"), QStringLiteral("Caption"), false);
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("keep"));
 }
 
 TEST_F(Translations, MissingFileTranslatesNothing)

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
@@ -279,19 +278,6 @@ TEST(CanonicalizePath, ResolvesDotsByText)
     EXPECT_EQ(CanonicalizePath(QStringLiteral("/a/./b/../c")), QStringLiteral("/a/c"));
     EXPECT_EQ(CanonicalizePath(QStringLiteral("/a/b/")), QStringLiteral("/a/b"));
     EXPECT_EQ(CanonicalizePath(QString()), QString());
-}
-
-TEST(InitFileDialog, FolderAndName)
-{
-    QTemporaryDir dir;
-    QFileDialog dlg;
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    InitFileDialog(&dlg, dir.filePath(QStringLiteral("show.tape.mp3")), false);
-    EXPECT_EQ(dlg.directory().absolutePath(), QDir(dir.path()).absolutePath());
-    ASSERT_FALSE(dlg.selectedFiles().isEmpty());
-    EXPECT_EQ(QFileInfo(dlg.selectedFiles().first()).fileName(), QStringLiteral("show.tape"));
-    InitFileDialog(&dlg, dir.filePath(QStringLiteral("show.tape.mp3")), true);
-    EXPECT_EQ(QFileInfo(dlg.selectedFiles().first()).fileName(), QStringLiteral("show.tape.mp3"));
 }
 
 // --- Dates ---------------------------------------------------------------------------------

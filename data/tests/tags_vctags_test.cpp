@@ -144,9 +144,9 @@ TEST(VcTagsForms, DialogSizesInTheWindowPositionFile)
     vc::ReadIniSize(ini, "Tags.Add", w, h);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    // Nothing happens while no file is set.
+    TVcTags::SetFormPosFile(ini);
+    EXPECT_EQ(TVcTags::FormPosFile(), ini);
     TVcTags::SetFormPosFile({});
-    TVcTags::WriteFormPos(nullptr, "Tags.Add");
     EXPECT_TRUE(TVcTags::FormPosFile().isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "ui/uihelpers_widgets.h"
 
 #include <QApplication>
 #include <QGuiApplication>

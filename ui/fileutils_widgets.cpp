@@ -1,0 +1,13 @@
+#include "ui/fileutils_widgets.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+void InitFileDialog(QFileDialog *ADialog, const QString &APath, bool AKeepExt)
+{
+    if (!ADialog || APath.isEmpty())
+        return;
+    const QFileInfo info(APath);
+    ADialog->setDirectory(info.absolutePath());
+    ADialog->selectFile(AKeepExt ? info.fileName() : info.completeBaseName());
+}

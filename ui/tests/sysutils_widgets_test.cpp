@@ -1,0 +1,90 @@
+#include "ui/sysutils_widgets.h"
+
+#include "core/exception.h"
+#include "core/sysutils.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Presses the button with the given role of the message box that opens next.
+void PressWhenShown(QMessageBox::StandardButton AButton, QString *ATitle)
+{
+    QTimer::singleShot(0, [AButton, ATitle] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            PressWhenShown(AButton, ATitle); // not shown yet
+            return;
+        }
+        *ATitle = box->windowTitle() + QLatin1Char('|') + box->text();
+        if (QAbstractButton *b = box->button(AButton))
+            b->click();
+        else
+            box->reject();
+    });
+}
+
+TEST(WidgetMessageBox, ShowsTheBoxAndAnswersTheButtonPressed)
+{
+    vc::InstallWidgetPresenters();
+    QString shown;
+    PressWhenShown(QMessageBox::No, &shown);
+    EXPECT_EQ(MyMessageBox(QStringLiteral("Delete?"), QStringLiteral("Question"), MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(shown, QStringLiteral("Question|Delete?"));
+    PressWhenShown(QMessageBox::Retry, &shown);
+    EXPECT_EQ(MyMessageBox(QStringLiteral("Again?"), QStringLiteral("Disk"), MB_RETRYCANCEL), IDRETRY);
+    vc::SetMessageBoxPresenter({});
+}
+
+TEST(FormFont, KeepsEachControlsDifferences)
+{
+    QWidget form;
+    QFont base(QStringLiteral("DejaVu Sans"));
+    base.setPointSize(8);
+    form.setFont(base);
+    auto *label = new QLabel(&form);
+    QFont lf = base;
+    lf.setPointSize(9);
+    lf.setBold(true);
+    label->setFont(lf);
+    auto *other = new QLabel(&form);
+    QFont of(QStringLiteral("Courier"));
+    of.setPointSize(14);
+    other->setFont(of);
+    auto *follower = new QLabel(&form); // takes its font from the form
+
+    QFont nf(QStringLiteral("Liberation Serif"));
+    nf.setPointSize(10);
+    SetFormFont(&form, nf, false);
+    EXPECT_EQ(label->font().family(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(label->font().pointSize(), 11);
+    EXPECT_TRUE(label->font().bold());
+    EXPECT_EQ(other->font().family(), QStringLiteral("Courier")); // another face: left alone
+    EXPECT_EQ(follower->font().family(), QStringLiteral("Liberation Serif"));
+
+    SetFormFont(&form, base, true); // forced: every control follows, keeping its difference
+    EXPECT_EQ(other->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(other->font().pointSize(), 12);
+}
+
+TEST(FormFont, OnlyFormsAndFrames)
+{
+    QWidget form;
+    auto *panel = new QWidget(&form);
+    try {
+        SetFormFont(panel, QFont(), false);
+        FAIL() << "a panel was accepted";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("SetFormFont: component type is not valid"));
+    }
+}
+
+} // namespace
