@@ -62,6 +62,8 @@ QString ISOText(const QDate &d, const QTime &t)
                              t.hour(), t.minute(), t.second());
 }
 
+} // namespace
+
 // The locale's long time without the time-zone name Qt adds to it.
 QString LongTimeFormat(const QLocale &ALocale)
 {
@@ -77,8 +79,6 @@ QString LongTimeFormat(const QLocale &ALocale)
     }
     return out.simplified();
 }
-
-} // namespace
 
 bool TryISOStrToDateTime(const QString &S, QDateTime &ADateTime)
 {

@@ -65,6 +65,8 @@ void InitFileDialog(QFileDialog *ADialog, const QString &APath, bool AKeepExt);
 // --- Dates and times with fixed separators, independent of the locale --------------------
 // Reads "yyyy-mm-dd", optionally followed by a blank and "hh:nn" or "hh:nn:ss". The result
 // is a local date and time. False for an empty or malformed text or an impossible date.
+// The locale's long time format ("tt") without the time-zone name Qt adds to it.
+QString LongTimeFormat(const QLocale &ALocale);
 bool TryISOStrToDateTime(const QString &S, QDateTime &ADateTime);
 bool TryISOStrToDateTime(const QString &S, TDateTime &ADateTime);
 // "yyyy-mm-dd hh:nn:ss".
