@@ -3,7 +3,7 @@
 #include "core/datafolder.h"
 #include "core/exception.h"
 #include "core/utils.h"
-#include "player/reports/startuplog.h"
+#include "core/startuplog.h"
 
 #include <QDir>
 #include <QLocale>

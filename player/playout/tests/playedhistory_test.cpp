@@ -2,7 +2,7 @@
 #include "core/settingsstore.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playedhistory.h"
-#include "player/reports/startuplog.h"
+#include "core/startuplog.h"
 #include "testsupport/testutil.h"
 
 #include <QDir>

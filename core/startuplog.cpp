@@ -1,4 +1,4 @@
-#include "player/reports/startuplog.h"
+#include "core/startuplog.h"
 
 #include <mutex>
 
