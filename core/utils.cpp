@@ -260,6 +260,29 @@ int32_t CompareTextIgnoreAccents(const QString &A, const QString &B)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+namespace {
+
+// Printable ASCII only: no accents, no characters a collation ignores.
+bool PlainAscii(const QString &S)
+{
+    for (const QChar c : S)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool SameTextIgnoreAccents(const QString &A, const QString &B)
+{
+    // Texts equal but for case are equal; printable ASCII texts that are not, are not.
+    if (A.compare(B, Qt::CaseInsensitive) == 0)
+        return true;
+    if (PlainAscii(A) && PlainAscii(B))
+        return false;
+    return CompareTextIgnoreAccents(A, B) == 0;
+}
+
 QString RemoveDiacritics(const QString &S)
 {
     const QString decomposed = S.normalized(QString::NormalizationForm_D);

@@ -107,6 +107,8 @@ QString EscapeAmpersands(const QString &S);   // "&" doubled so a caption shows 
 QString RemoveAmpersands(const QString &S);
 // -1, 0 or 1: comparison in the locale, ignoring case and diacritics.
 int32_t CompareTextIgnoreAccents(const QString &A, const QString &B);
+// CompareTextIgnoreAccents(A, B) == 0, without the collation where the texts need none.
+bool SameTextIgnoreAccents(const QString &A, const QString &B);
 // The text decomposed (NFD) without its combining marks ("Ångström" -> "Angstrom").
 QString RemoveDiacritics(const QString &S);
 // Deletes every line that is empty after trimming.

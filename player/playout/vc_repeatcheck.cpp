@@ -9,7 +9,7 @@ namespace {
 
 bool SameText(const QString &A, const QString &B)
 {
-    return CompareTextIgnoreAccents(A, B) == 0;
+    return SameTextIgnoreAccents(A, B);
 }
 
 // A field made of blanks only counts as empty.
