@@ -48,6 +48,8 @@ public:
     // first; beyond 10000 tracks the 50 oldest go.
     int32_t Add(std::unique_ptr<TPlayedTrack> PT, int64_t TS);
     int64_t GetLastAddTS() const;
+    // Additions since the start, read with a full barrier (no lock needed).
+    int32_t AddCount() const { return FAddCount.load(std::memory_order_seq_cst); }
 
 private:
     std::atomic<int32_t> FAddCount{0};

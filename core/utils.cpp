@@ -62,6 +62,8 @@ QString ISOText(const QDate &d, const QTime &t)
                              t.hour(), t.minute(), t.second());
 }
 
+} // namespace
+
 // The locale's long time without the time-zone name Qt adds to it.
 QString LongTimeFormat(const QLocale &ALocale)
 {
@@ -77,8 +79,6 @@ QString LongTimeFormat(const QLocale &ALocale)
     }
     return out.simplified();
 }
-
-} // namespace
 
 bool TryISOStrToDateTime(const QString &S, QDateTime &ADateTime)
 {
@@ -258,6 +258,29 @@ int32_t CompareTextIgnoreAccents(const QString &A, const QString &B)
     const int r = QString::localeAwareCompare(RemoveDiacritics(A).toCaseFolded(),
                                               RemoveDiacritics(B).toCaseFolded());
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+namespace {
+
+// Printable ASCII only: no accents, no characters a collation ignores.
+bool PlainAscii(const QString &S)
+{
+    for (const QChar c : S)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool SameTextIgnoreAccents(const QString &A, const QString &B)
+{
+    // Texts equal but for case are equal; printable ASCII texts that are not, are not.
+    if (A.compare(B, Qt::CaseInsensitive) == 0)
+        return true;
+    if (PlainAscii(A) && PlainAscii(B))
+        return false;
+    return CompareTextIgnoreAccents(A, B) == 0;
 }
 
 QString RemoveDiacritics(const QString &S)

@@ -61,6 +61,8 @@ QString CanonicalizePath(const QString &APath);
 // --- Dates and times with fixed separators, independent of the locale --------------------
 // Reads "yyyy-mm-dd", optionally followed by a blank and "hh:nn" or "hh:nn:ss". The result
 // is a local date and time. False for an empty or malformed text or an impossible date.
+// The locale's long time format ("tt") without the time-zone name Qt adds to it.
+QString LongTimeFormat(const QLocale &ALocale);
 bool TryISOStrToDateTime(const QString &S, QDateTime &ADateTime);
 bool TryISOStrToDateTime(const QString &S, TDateTime &ADateTime);
 // "yyyy-mm-dd hh:nn:ss".
@@ -101,6 +103,8 @@ QString EscapeAmpersands(const QString &S);   // "&" doubled so a caption shows 
 QString RemoveAmpersands(const QString &S);
 // -1, 0 or 1: comparison in the locale, ignoring case and diacritics.
 int32_t CompareTextIgnoreAccents(const QString &A, const QString &B);
+// CompareTextIgnoreAccents(A, B) == 0, without the collation where the texts need none.
+bool SameTextIgnoreAccents(const QString &A, const QString &B);
 // The text decomposed (NFD) without its combining marks ("Ångström" -> "Angstrom").
 QString RemoveDiacritics(const QString &S);
 // Deletes every line that is empty after trimming.

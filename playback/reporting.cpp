@@ -196,10 +196,7 @@ QString FormatStoredDateTime(const QString &S)
     const IPlaybackSettings *s = GetPlaybackSettings();
     QString timeFormat = QStringLiteral("HH:mm:ss");
     if (!(s && s->ForceClock24h())) {
-        // The long time without its zone name.
-        timeFormat = loc.timeFormat(QLocale::LongFormat);
-        timeFormat.remove(u't');
-        timeFormat = timeFormat.trimmed();
+        timeFormat = LongTimeFormat(loc);
     }
     return loc.toString(dt.date(), QLocale::ShortFormat) + u' ' + loc.toString(dt.time(), timeFormat);
 }

@@ -1,0 +1,77 @@
+// One repeat check over a full history, as a figure to track against a reference in the
+// same run (a random pick runs many such checks):
+//   BM_RepeatCheck  TRepeatChecker::Check over 10000 entries, all played within the week,
+//                   all four rules on with one-week windows and separate artists on; the
+//                   candidate matches nothing, so every entry is looked at by every rule;
+//   BM_PlainWalk    the reference: one walk over the same entries comparing artist, file,
+//                   album and title as exact texts.
+// Their time ratio is the cost of accent-insensitive comparison and artist splitting.
+#include "core/playedtracks.h"
+#include "player/playout/vc_repeatcheck.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QReadLocker>
+
+namespace {
+
+constexpr TDateTime Now = 46000.5;
+
+TPlayedTracks &History()
+{
+    static TPlayedTracks h;
+    if (h.FTracks.empty()) {
+        for (int i = 0; i < 10000; ++i) {
+            auto pt = std::make_unique<TPlayedTrack>();
+            pt->T.Artist = QStringLiteral("Artist %1 feat. Guest %2").arg(i).arg(i % 97);
+            pt->T.Title = QStringLiteral("Title number %1").arg(i);
+            pt->T.Album = QStringLiteral("Album %1").arg(i / 10);
+            pt->T.Filename = QStringLiteral("/music/library/%1/track %2.mp3").arg(i / 100).arg(i);
+            pt->TS = Now - (i + 1) * (6.0 / 10000); // all within six days
+            h.FTracks.push_back(std::move(pt));
+        }
+    }
+    return h;
+}
+
+TPlaylistEntry Candidate()
+{
+    TPlaylistEntry t;
+    t.Artist = QStringLiteral("Somebody Else & Another");
+    t.Title = QStringLiteral("A title nobody played");
+    t.Album = QStringLiteral("An album");
+    t.Filename = QStringLiteral("/music/library/new/track.mp3");
+    return t;
+}
+
+void BM_RepeatCheck(benchmark::State &state)
+{
+    TRepeatProtection rules;
+    rules.Init(true, 10080, true, 10080, true, 10080, true, 10080, true, nullptr, false);
+    TPlayedTracks &h = History();
+    const TPlaylistEntry t = Candidate();
+    for (auto _ : state) {
+        TRepeatChecker c(&rules, &h);
+        benchmark::DoNotOptimize(c.Check(t, Now));
+    }
+}
+BENCHMARK(BM_RepeatCheck)->Unit(benchmark::kMillisecond);
+
+void BM_PlainWalk(benchmark::State &state)
+{
+    TPlayedTracks &h = History();
+    const TPlaylistEntry t = Candidate();
+    for (auto _ : state) {
+        QReadLocker lock(&h.FTracksCS);
+        bool hit = false;
+        for (const auto &pt : h.FTracks)
+            hit |= pt->T.Artist == t.Artist || pt->T.Filename == t.Filename || pt->T.Album == t.Album ||
+                   pt->T.Title == t.Title;
+        benchmark::DoNotOptimize(hit);
+    }
+}
+BENCHMARK(BM_PlainWalk)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

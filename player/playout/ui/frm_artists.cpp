@@ -1,0 +1,99 @@
+#include "player/playout/ui/frm_artists.h"
+
+#include "controls/suaccessible.h"
+#include "core/datafolder.h"
+#include "core/interfacestrings.h"
+#include "ui/interfacestrings_widgets.h"
+#include "core/playedtracks.h"
+#include "core/playerini.h"
+#include "core/settingsstartup.h"
+#include "core/uihelpers.h"
+#include "ui/uihelpers_widgets.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+TMultipleArtistsFrm::TMultipleArtistsFrm(TRepeatProtection *ARepeat, QWidget *AParent)
+    : TFormEx(AParent), FRepeat(ARepeat)
+{
+    setObjectName(QStringLiteral("MultipleArtists"));
+    setWindowTitle(QStringLiteral("Multiple Artists"));
+    auto *root = new QVBoxLayout(this);
+    chUseMultiple = new QCheckBox(QStringLiteral("Extract individual artists for repeat protection"), this);
+    chUseMultiple->setObjectName(QStringLiteral("chUseMultiple"));
+    auto *label = new QLabel(QStringLiteral("Artist separators (one per line)"), this);
+    label->setObjectName(QStringLiteral("lbArtistSeparator"));
+    mArtistSeparator = new QPlainTextEdit(this);
+    mArtistSeparator->setObjectName(QStringLiteral("mArtistSeparator"));
+    label->setBuddy(mArtistSeparator);
+    root->addWidget(chUseMultiple);
+    root->addWidget(label);
+    root->addWidget(mArtistSeparator);
+    auto *buttons = new QHBoxLayout;
+    btHelp = new TSuButtonAcc(QStringLiteral("?"), this);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
+    btHelp->setAccessibleName(QStringLiteral("Help"));
+    btOK = new TSuButtonAcc(QStringLiteral("OK"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btOK->setDefault(true);
+    btCancel = new TSuButtonAcc(QStringLiteral("Cancel"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    buttons->addWidget(btHelp);
+    buttons->addStretch();
+    buttons->addWidget(btOK);
+    buttons->addWidget(btCancel);
+    root->addLayout(buttons);
+
+    connect(chUseMultiple, &QCheckBox::toggled, mArtistSeparator, &QWidget::setEnabled);
+    connect(btOK, &QPushButton::clicked, this, [this] {
+        StoreValues();
+        accept();
+    });
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btHelp, &QPushButton::clicked, this, [] {
+        ShowHelpFile(QStringLiteral("%1::/settings2.htm#multiple_artists").arg(GetHelpFileName()));
+    });
+
+    TranslateForm(this, QStringLiteral("MultipleArtists"), false);
+    ApplyDefaultFormFont(this);
+    ShowValues();
+}
+
+void TMultipleArtistsFrm::ShowValues()
+{
+    bool separate = false;
+    QStringList seps;
+    if (FRepeat) {
+        separate = FRepeat->SeparateArtists;
+        seps = FRepeat->ArtistSeparator;
+    } else if (const TPlayerIni *p = PlayerIni()) {
+        separate = p->SeparateArtists;
+        seps = p->ArtistSeparator;
+    }
+    chUseMultiple->setChecked(separate);
+    mArtistSeparator->setPlainText(seps.join(u'\n'));
+    mArtistSeparator->setEnabled(separate);
+}
+
+void TMultipleArtistsFrm::StoreValues()
+{
+    QStringList seps = mArtistSeparator->toPlainText().split(u'\n');
+    while (!seps.isEmpty() && seps.last().isEmpty())
+        seps.removeLast();
+    if (FRepeat) {
+        FRepeat->SeparateArtists = chUseMultiple->isChecked();
+        FRepeat->ArtistSeparator = seps;
+    } else if (TPlayerIni *p = PlayerIni()) {
+        p->SeparateArtists = chUseMultiple->isChecked();
+        p->ArtistSeparator = seps;
+    }
+}
+
+void ShowMultipleArtists(TRepeatProtection *ARepeat, QWidget *AParent)
+{
+    TMultipleArtistsFrm f(ARepeat, AParent);
+    f.exec();
+}
