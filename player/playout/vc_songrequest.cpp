@@ -20,8 +20,6 @@ constexpr int64_t HourMS = 3600000;
 constexpr int64_t DayMS = 86400000;
 constexpr int KeepPlayed = 5;
 
-std::function<void(bool)> GFramesUpdater;
-
 std::mutex GLogLock;
 std::unique_ptr<TLog> GLog;
 
@@ -182,13 +180,13 @@ bool RequestedSongAvailable(const QString &ACommand)
     return SongRequests().GetNextRequestedSong(RequestedSongDelayMS(ACommand)) != nullptr;
 }
 
-void SetSongRequestFramesUpdater(std::function<void(bool)> AUpdater)
+vc::Signal<bool> &OnSongRequestsChanged()
 {
-    GFramesUpdater = std::move(AUpdater);
+    static vc::Signal<bool> signal;
+    return signal;
 }
 
 void UpdateSongRequestFrames(bool AUpdateList)
 {
-    if (GFramesUpdater)
-        GFramesUpdater(AUpdateList);
+    OnSongRequestsChanged()(AUpdateList);
 }

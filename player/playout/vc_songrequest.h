@@ -6,6 +6,8 @@
 //   q->FN = file; q->Msg = message; q->TS = GetTickCountMS();
 //   if (SongRequests().Add(q)) ...   // accepted: the queue owns it now
 //   QString fn = TakeNextRequestedSong(10 * 60000); // waited at least 10 minutes
+#include "core/signal.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -69,7 +71,7 @@ bool RequestedSongAvailable(const QString &ACommand);
 int64_t RequestedSongDelayMS(const QString &ACommand);
 int64_t SongRequestClearHours(const QString &ACommand);
 
-// The song-request frames' refresh (true: rebuild the lists, false: repaint them); set
-// by the windows that show the queue.
-void SetSongRequestFramesUpdater(std::function<void(bool)> AUpdater);
+// Told when the queue changed: true, the lists are to be rebuilt; false, repainted. The
+// windows that show the queue listen.
+vc::Signal<bool> &OnSongRequestsChanged();
 void UpdateSongRequestFrames(bool AUpdateList);

@@ -24,6 +24,7 @@ protected:
     static inline QTemporaryDir *Prog = nullptr;
     QTemporaryDir Music;
     QList<bool> Refreshes;
+    vc::ScopedConnection Listener;
 
     static void SetUpTestSuite()
     {
@@ -49,11 +50,10 @@ protected:
         r.Init(true, 60, false, 0, false, 0, false, 0, false, nullptr, false);
         SongRequests().Clear(-1);
         playouttest::ClearHistory(PlayedTracks());
-        SetSongRequestFramesUpdater([this](bool AList) { Refreshes << AList; });
+        Listener = OnSongRequestsChanged().connect([this](bool AList) { Refreshes << AList; });
     }
     void TearDown() override
     {
-        SetSongRequestFramesUpdater({});
         SongRequests().Clear(-1);
         playouttest::ClearHistory(PlayedTracks());
     }

@@ -27,33 +27,12 @@
 
 namespace {
 
-std::vector<TSongRequestFr *> &Frames()
-{
-    static std::vector<TSongRequestFr *> frames;
-    return frames;
-}
-
 QString AgeText(int64_t ATS)
 {
     return QStringLiteral("%1 minutes ago").arg((GetTickCountMS() - ATS) / 60000);
 }
 
 } // namespace
-
-void UpdateAllSongRequestFrames(bool AUpdateList)
-{
-    for (TSongRequestFr *f : Frames()) {
-        if (AUpdateList)
-            f->UpdateList();
-        else
-            f->Repaint();
-    }
-}
-
-void RegisterSongRequestFrames()
-{
-    SetSongRequestFramesUpdater(UpdateAllSongRequestFrames);
-}
 
 TSongRequestFr::TSongRequestFr(QWidget *AParent) : QWidget(AParent)
 {
@@ -115,13 +94,15 @@ TSongRequestFr::TSongRequestFr(QWidget *AParent) : QWidget(AParent)
     connect(btToPlaylist, &QPushButton::clicked, this, &TSongRequestFr::AddSelectedToPlaylist);
     connect(btHelp, &QPushButton::clicked, this,
             [] { ShowHelpFile(GetHelpFileName() + QStringLiteral("::/songrequests.htm")); });
-    Frames().push_back(this);
+    OnSongRequestsChanged().connect(this, [this](bool AUpdateList) {
+        if (AUpdateList)
+            UpdateList();
+        else
+            Repaint();
+    });
 }
 
-TSongRequestFr::~TSongRequestFr()
-{
-    std::erase(Frames(), this);
-}
+TSongRequestFr::~TSongRequestFr() = default;
 
 void TSongRequestFr::Init()
 {

@@ -43,8 +43,4 @@ private:
     void ShowSelectedMessage();
     void Repaint();
     int SelectedIndex() const;
-    friend void UpdateAllSongRequestFrames(bool);
 };
-
-// Registers the frames' refresh with the queue; the player calls it once at start-up.
-void RegisterSongRequestFrames();

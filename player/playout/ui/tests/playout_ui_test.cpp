@@ -42,11 +42,9 @@ protected:
     {
         ASSERT_NE(PlayerIni(), nullptr);
         SongRequests().Clear(-1);
-        RegisterSongRequestFrames();
     }
     void TearDown() override
     {
-        SetSongRequestFramesUpdater({});
         SongRequests().Clear(-1);
     }
 };
