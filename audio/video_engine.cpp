@@ -143,6 +143,7 @@ void TPlaybackEngineVideoVLC::SetVideoOutputProvider(std::function<uint64_t(bool
 {
     g_outputProvider = std::move(AProvider);
 }
+bool TPlaybackEngineVideoVLC::HasVideoOutputProvider() { return bool(g_outputProvider); }
 
 namespace {
 TPlaybackEngine *MakeVideo(const QString &AFN, uint32_t AMixer)
