@@ -361,6 +361,39 @@ TEST_F(EnginePlayback, PauseFadesAndManualFadeOut)
     EXPECT_EQ(out.Data.back(), 0.0f);
 }
 
+// A manual fade longer than what is left of the file: the file's end still ends the item
+// once (the end sync stays through the fade; without it the item would never end), and
+// the item's own fade-out point, passed during the manual fade, starts no second fade.
+TEST_F(EnginePlayback, ManualFadeOutLongerThanTheRestEndsWithTheFile)
+{
+    const int rate = 8000;
+    const QString file = Dir.filePath(QStringLiteral("short.wav"));
+    ASSERT_TRUE(WriteWav(file, std::vector<float>(size_t(3) * rate, 0.5f), 1, rate));
+    TOutput out(rate, 1);
+    Host.S.CrossfadeCurve = TCrossfadeCurveShape::csLine;
+    TPlaybackEngineFile e(file, out.Mixer);
+    e.SetPlayback(&Host);
+    e.InitPlayback();
+    e.SetTimeMark(TTimeMarkType::tmCueOut, 3000);
+    e.SetTimeMark(TTimeMarkType::tmMix, 500);
+    e.SetTimeMark(TTimeMarkType::tmFadeOut, 500);
+    e.SetTimeMark(TTimeMarkType::tmFadeOutDuration, 5000);
+    int ends = 0, mixes = 0, fades = 0;
+    e.OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
+    e.OnMixEvent = [&](TPlaybackEngine *) { ++mixes; };
+    e.OnFadeOutEvent = [&](TPlaybackEngine *) { ++fades; };
+    e.Play();
+    out.Pull(2 * rate);
+    e.FadeOut();
+    out.Pull(rate / 4);
+    EXPECT_LT(out.Data.back(), 0.5f);
+    out.Pull(2 * rate);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(mixes, 0);
+    EXPECT_EQ(fades, 0);
+    EXPECT_EQ(e.PlaybackState(), TPlaybackState::psEnd);
+}
+
 // ---- overlays: bed, voice-over, automatic intro, start delay ------------------------
 
 namespace {
