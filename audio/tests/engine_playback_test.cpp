@@ -2,6 +2,7 @@
 // where the syncs fire, a crossfade sample by sample, seeks past marks, pause and fades.
 #include "audio/autogain_autoamp.h"
 #include "audio/engine_simple.h"
+#include "audio/engine_url.h"
 #include "audio/tests/engine_testutil.h"
 #include "core/audioexception.h"
 #include "core/settingbases.h"
@@ -9,6 +10,8 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "testsupport/testutil.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -392,6 +395,33 @@ TEST_F(EnginePlayback, ManualFadeOutLongerThanTheRestEndsWithTheFile)
     EXPECT_EQ(mixes, 0);
     EXPECT_EQ(fades, 0);
     EXPECT_EQ(e.PlaybackState(), TPlaybackState::psEnd);
+}
+
+// A network item whose stream is not there yet (connecting, or reconnecting after a drop)
+// has no source in its own mixer; that mixer keeps giving silence, so the item's clock
+// runs on (its planned play time counts) instead of standing still until a stream joins.
+TEST_F(EnginePlayback, ANetworkItemWithoutItsStreamYetKeepsPlaying)
+{
+    QTcpServer silent; // accepts and never answers: the connection stays pending
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const int rate = 8000;
+    TOutput out(rate, 1);
+    Host.S.NetReadTimeout = 60000;
+    Host.S.StreamRestartAttempts = 1;
+    Host.S.StreamRestartTimeoutMS = 60000;
+    TPlaybackEngineURL e(QStringLiteral("http://127.0.0.1:%1/live 30").arg(silent.serverPort()), out.Mixer);
+    e.SetPlayback(&Host);
+    int ends = 0;
+    e.OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
+    e.InitPlayback();
+    ASSERT_EQ(e.ErrorCode(), 0u);
+    e.Play();
+    out.Pull(2 * rate);
+    EXPECT_NEAR(e.GetPlaybackPos(), 2000, 50);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(e.PlaybackState(), TPlaybackState::psPlay);
+    EXPECT_EQ(BASS_Mixer_ChannelGetMixer(e.Stream()), out.Mixer);
+    e.Stop();
 }
 
 // ---- overlays: bed, voice-over, automatic intro, start delay ------------------------
