@@ -122,6 +122,30 @@ class EnginePlayback : public ::testing::Test
 protected:
     void SetUp() override { vc::audiolib::SetManualClock(true); }
     void TearDown() override { vc::audiolib::SetManualClock(false); }
+    struct TEventCounts
+    {
+        int Ends = 0, Mixes = 0, Fades = 0;
+    };
+    // An engine on ASeconds of a constant 0.5 at 8 kHz, linear fades, cue-out at the end,
+    // the given marks set, its end, mix and fade-out events counted in ACounts.
+    std::unique_ptr<TPlaybackEngineFile> ConstantEngine(const QString &AName, int ASeconds, HSTREAM AMixer,
+                                                        TEventCounts &ACounts,
+                                                        std::initializer_list<std::pair<TTimeMarkType, int>> AMarks)
+    {
+        const QString file = Dir.filePath(AName);
+        EXPECT_TRUE(WriteWav(file, std::vector<float>(size_t(ASeconds) * 8000, 0.5f), 1, 8000));
+        Host.S.CrossfadeCurve = TCrossfadeCurveShape::csLine;
+        auto e = std::make_unique<TPlaybackEngineFile>(file, AMixer);
+        e->SetPlayback(&Host);
+        e->InitPlayback();
+        e->SetTimeMark(TTimeMarkType::tmCueOut, ASeconds * 1000);
+        for (const auto &[mark, value] : AMarks)
+            e->SetTimeMark(mark, value);
+        e->OnEndEvent = [&ACounts](TPlaybackEngine *) { ++ACounts.Ends; };
+        e->OnMixEvent = [&ACounts](TPlaybackEngine *) { ++ACounts.Mixes; };
+        e->OnFadeOutEvent = [&ACounts](TPlaybackEngine *) { ++ACounts.Fades; };
+        return e;
+    }
     QTemporaryDir Dir;
     THost Host;
 };
@@ -323,19 +347,11 @@ TEST_F(EnginePlayback, StaleRampEndIsIgnoredAfterUnpause)
 TEST_F(EnginePlayback, PauseFadesAndManualFadeOut)
 {
     const int rate = 8000;
-    const QString file = Dir.filePath(QStringLiteral("c.wav"));
-    ASSERT_TRUE(WriteWav(file, std::vector<float>(size_t(20) * rate, 0.5f), 1, rate));
     TOutput out(rate, 1);
-    Host.S.CrossfadeCurve = TCrossfadeCurveShape::csLine;
-    TPlaybackEngineFile e(file, out.Mixer);
-    e.SetPlayback(&Host);
-    e.InitPlayback();
-    e.SetTimeMark(TTimeMarkType::tmCueOut, 20000);
-    e.SetTimeMark(TTimeMarkType::tmMix, 1000);
-    e.SetTimeMark(TTimeMarkType::tmFadeOutDuration, 1000);
-    int ends = 0, mixes = 0;
-    e.OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
-    e.OnMixEvent = [&](TPlaybackEngine *) { ++mixes; };
+    TEventCounts n;
+    const auto owned = ConstantEngine(QStringLiteral("c.wav"), 20, out.Mixer, n,
+                                      {{TTimeMarkType::tmMix, 1000}, {TTimeMarkType::tmFadeOutDuration, 1000}});
+    TPlaybackEngineFile &e = *owned;
     e.Play();
     out.Pull(rate);
     // Pause 0 / Unpause 0: silence, then full level at once.
@@ -358,8 +374,8 @@ TEST_F(EnginePlayback, PauseFadesAndManualFadeOut)
     // A manual fade-out ends the item once, with no mix event.
     e.FadeOut();
     out.Pull(2 * rate);
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(mixes, 0);
+    EXPECT_EQ(n.Ends, 1);
+    EXPECT_EQ(n.Mixes, 0);
     EXPECT_EQ(e.PlaybackState(), TPlaybackState::psEnd);
     EXPECT_EQ(out.Data.back(), 0.0f);
 }
@@ -370,30 +386,22 @@ TEST_F(EnginePlayback, PauseFadesAndManualFadeOut)
 TEST_F(EnginePlayback, ManualFadeOutLongerThanTheRestEndsWithTheFile)
 {
     const int rate = 8000;
-    const QString file = Dir.filePath(QStringLiteral("short.wav"));
-    ASSERT_TRUE(WriteWav(file, std::vector<float>(size_t(3) * rate, 0.5f), 1, rate));
     TOutput out(rate, 1);
-    Host.S.CrossfadeCurve = TCrossfadeCurveShape::csLine;
-    TPlaybackEngineFile e(file, out.Mixer);
-    e.SetPlayback(&Host);
-    e.InitPlayback();
-    e.SetTimeMark(TTimeMarkType::tmCueOut, 3000);
-    e.SetTimeMark(TTimeMarkType::tmMix, 500);
-    e.SetTimeMark(TTimeMarkType::tmFadeOut, 500);
-    e.SetTimeMark(TTimeMarkType::tmFadeOutDuration, 5000);
-    int ends = 0, mixes = 0, fades = 0;
-    e.OnEndEvent = [&](TPlaybackEngine *) { ++ends; };
-    e.OnMixEvent = [&](TPlaybackEngine *) { ++mixes; };
-    e.OnFadeOutEvent = [&](TPlaybackEngine *) { ++fades; };
+    TEventCounts n;
+    const auto owned = ConstantEngine(QStringLiteral("short.wav"), 3, out.Mixer, n,
+                                      {{TTimeMarkType::tmMix, 500},
+                                       {TTimeMarkType::tmFadeOut, 500},
+                                       {TTimeMarkType::tmFadeOutDuration, 5000}});
+    TPlaybackEngineFile &e = *owned;
     e.Play();
     out.Pull(2 * rate);
     e.FadeOut();
     out.Pull(rate / 4);
     EXPECT_LT(out.Data.back(), 0.5f);
     out.Pull(2 * rate);
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(mixes, 0);
-    EXPECT_EQ(fades, 0);
+    EXPECT_EQ(n.Ends, 1);
+    EXPECT_EQ(n.Mixes, 0);
+    EXPECT_EQ(n.Fades, 0);
     EXPECT_EQ(e.PlaybackState(), TPlaybackState::psEnd);
 }
 
