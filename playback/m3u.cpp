@@ -360,7 +360,7 @@ void DisableM3UUtf8Default()
 
 bool IsRelativePlaylistPath(const QString &S)
 {
-    if (IsURL(S))
+    if (IsSchemeAddress(S) || S.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         return false;
     if (S.size() <= 1)
         return true;

@@ -296,6 +296,9 @@ TEST_F(M3UFiles, ListsOfOtherProgramsKeepEachTitleWithItsPath)
     EXPECT_EQ(e[6].Title, QStringLiteral("Blanks"));
     EXPECT_EQ(e[8].Title, QStringLiteral("Next"));
 
+    for (const char *a : {"rtmp://h/a", "udp://@239.0.0.1:1234", "srt://h:9000", "file:///music/x.mp3"})
+        EXPECT_FALSE(IsRelativePlaylistPath(QLatin1String(a))) << a;
+    EXPECT_TRUE(IsRelativePlaylistPath(QStringLiteral("music/x.mp3")));
     // Without "#EXTINF:" an address gets no title made from its "file name".
     ASSERT_EQ(LoadM3U(QStringLiteral("rtsp://cam.example/live.sdp\n"), e, true), M3U_OK);
     ASSERT_EQ(e.size(), 1);
