@@ -257,10 +257,9 @@ QString GetTagsListFileName() { return Data() + QStringLiteral("tagslist.lst"); 
 QStringList LoadCustomFieldNames()
 {
     QStringList names;
-    QFile f(GetCustomFieldsFileName());
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (!vc::ReadRegularFileOk(GetCustomFieldsFileName(), vc::MaxTextSideFileBytes, data))
         return names;
-    QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
