@@ -40,10 +40,9 @@ void TAutoAmp::Update()
 void TAutoAmp::ResetState()
 {
     std::unique_lock lock(FDataLock);
-    // a pre-scan's starting gain survives the attach
-    if (!FPrescanned)
-        FStateData->multiplier = 1.0f;
-    FPrescanned = false;
+    // The playback pre-scans after attaching, so a fresh stage starts at 1.0 and a stage
+    // attached again does not inherit the gain it had adapted to before.
+    FStateData->multiplier = 1.0f;
     FStateData->count = 0;
     FStateData->high = 0;
     FStateData->quiet = 0;
@@ -80,7 +79,6 @@ void TAutoAmp::Prescan(const QString &AFileName)
     const float gain = PrescanGain(AFileName);
     std::unique_lock lock(FDataLock);
     FStateData->multiplier = gain;
-    FPrescanned = true;
 }
 
 AUTOAMPSTUFF TAutoAmp::StateData() const

@@ -70,5 +70,4 @@ private:
     HDSP FhAutoAmp = 0;
     DWORD FStageChan = 0;
     bool FIsAutoAmp = false;
-    bool FPrescanned = false;
 };

@@ -1,7 +1,9 @@
 #include "audio/cuesheet_parse.h"
 
-#include <QFile>
-#include <QStringDecoder>
+#include "core/boundedread.h"
+
+#include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 
@@ -27,51 +29,114 @@ int64_t RoundHalfEven(double V)
     return int64_t(std::nearbyint(V)); // default rounding mode: halves to even
 }
 
+// "FILE "name with blanks.wav" WAVE" or "FILE name.flac FLAC": the name without its type.
+QString FileLineName(const QString &ARest)
+{
+    if (ARest.startsWith(u'"')) {
+        const qsizetype close = ARest.indexOf(u'"', 1);
+        if (close > 0)
+            return ARest.mid(1, close - 1);
+        return ARest.mid(1);
+    }
+    const qsizetype blank = ARest.lastIndexOf(u' ');
+    return blank > 0 ? ARest.left(blank).trimmed() : ARest;
+}
+
+// The sheet may come from Windows: "Disc 1\track.wav".
+QString CueFileName(const QString &AFile)
+{
+    QString f = AFile;
+    f.replace(u'\\', u'/');
+    return QFileInfo(f).fileName();
+}
+
 } // namespace
 
 std::vector<TCueData> ParseCueSheet(const QStringList &ALines)
 {
     std::vector<TCueData> list;
+    QString albumArtist, albumTitle, file;
+    std::vector<bool> hasArtist, hasTitle;
     for (const QString &raw : ALines) {
         const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1String("TRACK "))) {
-            list.emplace_back();
+        qsizetype sep = 0;
+        while (sep < line.size() && !line.at(sep).isSpace())
+            ++sep;
+        const QString key = line.left(sep).toUpper();
+        const QString rest = line.mid(sep).trimmed();
+        if (key == u"FILE") {
+            file = FileLineName(rest);
             continue;
         }
-        if (list.empty())
+        if (key == u"TRACK") {
+            list.emplace_back();
+            list.back().File = file;
+            hasArtist.push_back(false);
+            hasTitle.push_back(false);
             continue;
+        }
+        if (list.empty()) {
+            if (key == u"TITLE")
+                albumTitle = StripOneQuotePair(rest);
+            else if (key == u"PERFORMER")
+                albumArtist = StripOneQuotePair(rest);
+            continue;
+        }
         TCueData &d = list.back();
-        if (line.startsWith(QLatin1String("TITLE ")))
-            d.Title = StripOneQuotePair(line.mid(6).trimmed());
-        else if (line.startsWith(QLatin1String("PERFORMER ")))
-            d.Artist = StripOneQuotePair(line.mid(10).trimmed());
-        else if (line.startsWith(QLatin1String("INDEX 01 "))) {
-            const QStringList f = line.mid(9).trimmed().split(u':');
+        if (key == u"TITLE") {
+            d.Title = StripOneQuotePair(rest);
+            hasTitle.back() = true;
+        } else if (key == u"PERFORMER") {
+            d.Artist = StripOneQuotePair(rest);
+            hasArtist.back() = true;
+        } else if (key == u"INDEX") {
+            const QStringList parts = rest.simplified().split(u' ', Qt::SkipEmptyParts);
+            if (parts.size() < 2 || FieldInt(parts[0]) != 1)
+                continue;
+            // Gaps written as "INDEX 00" at the end of the previous file: the track lies
+            // in the file where its INDEX 01 is.
+            d.File = file;
+            const QStringList f = parts[1].split(u':');
             if (f.size() == 3) {
                 const double secs = FieldInt(f[1]) + FieldInt(f[0]) * 60.0 + FieldInt(f[2]) / 75.0;
                 d.Pos = RoundHalfEven(secs * 1000.0);
             }
         }
     }
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!hasArtist[i])
+            list[i].Artist = albumArtist;
+        if (!hasTitle[i])
+            list[i].Title = albumTitle;
+    }
     return list;
 }
 
-bool LoadCueSheetLines(const QString &AFileName, QStringList &ALines)
+std::vector<TCueData> CueTracksForFile(const std::vector<TCueData> &AList, const QString &AAudioFile)
 {
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QSet<QString> files;
+    for (const TCueData &d : AList)
+        files.insert(d.File);
+    if (files.size() <= 1)
+        return AList;
+    const QFileInfo audio(AAudioFile);
+    std::vector<TCueData> out;
+    for (const TCueData &d : AList)
+        if (CueFileName(d.File) == audio.fileName())
+            out.push_back(d);
+    if (out.empty())
+        for (const TCueData &d : AList)
+            if (QFileInfo(CueFileName(d.File)).completeBaseName() == audio.completeBaseName())
+                out.push_back(d);
+    return out;
+}
+
+bool LoadCueSheetLines(const QString &AFileName, QStringList &ALines, QString *AError)
+{
+    QByteArray data;
+    if (!ReadRegularFileOk(AFileName, MaxCueSheetBytes, data, AError))
         return false;
-    const QByteArray data = f.readAll();
-    QString text;
-    if (data.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(data.mid(3));
-    else if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(data.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        text = dec.decode(data.mid(2));
-    } else {
-        QStringDecoder dec("windows-1252");
-        text = dec.isValid() ? QString(dec.decode(data)) : QString::fromLatin1(data);
-    }
+    QString text = DecodeTextBytes(data);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     ALines = text.split(u'\n');

@@ -2,6 +2,8 @@
 
 #include "audio/engine_select.h"
 
+#include <QFileInfo>
+
 namespace {
 TPlaybackEngine *MakeCue(const QString &AFN, uint32_t AMixer)
 {
@@ -32,8 +34,12 @@ void TPlaybackEngineCue::CreateStream()
 void TPlaybackEngineCue::LoadCueSheet()
 {
     QStringList lines;
-    if (vc::LoadCueSheetLines(GetCueSheetFileName(FFN), lines))
-        FList = vc::ParseCueSheet(lines);
+    QString error;
+    const QString fn = GetCueSheetFileName(FFN);
+    if (vc::LoadCueSheetLines(fn, lines, &error))
+        FList = vc::CueTracksForFile(vc::ParseCueSheet(lines), FFN);
+    else if (FPlayback && QFileInfo::exists(fn))
+        FPlayback->ReportPlaybackError(error); // the file plays on without track marks
 }
 
 void TPlaybackEngineCue::CueTimerTick()

@@ -22,6 +22,11 @@ void TPlaybackEngineLineIn::SetInputManager(TInputManager *AManager)
     GInputManager = AManager;
 }
 
+TInputManager *TPlaybackEngineLineIn::InputManager()
+{
+    return GInputManager;
+}
+
 int TPlaybackEngineLineIn::GetEngineErrorCode()
 {
     const int e = BASS_ErrorGetCode();

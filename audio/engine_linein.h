@@ -15,6 +15,7 @@ public:
 
     // The player's input manager (TAudio); none: line entries fail to start.
     static void SetInputManager(TInputManager *AManager);
+    static TInputManager *InputManager();
 
 protected:
     void CreateStream() override;

@@ -64,5 +64,6 @@ QString GetCueSheetFileName(const QString &AFN)
 
 bool HasCueSheet(const QString &AFN)
 {
-    return QFileInfo::exists(GetCueSheetFileName(AFN));
+    // Only a regular file: a FIFO or folder of that name is no cue sheet.
+    return QFileInfo(GetCueSheetFileName(AFN)).isFile();
 }

@@ -22,6 +22,12 @@ void TPlaybackEngineTeaser::SetUpcomingProvider(TUpcomingProvider AProvider)
     GProvider = std::move(AProvider);
 }
 
+bool TPlaybackEngineTeaser::HasUpcomingProvider()
+{
+    std::lock_guard g(GProviderLock);
+    return bool(GProvider);
+}
+
 TPlaybackEngineTeaser::TPlaybackEngineTeaser(const QString &AFN, uint32_t AMixer) : TPlaybackEngineBass(AFN, AMixer)
 {
     FReadyTimer.setInterval(150);

@@ -21,6 +21,7 @@ public:
     // playback controller; without it a "P" teaser has no tracks.
     using TUpcomingProvider = std::function<QString(TPlaybackEngine *AEngine, const TTeaser &ATeaser)>;
     static void SetUpcomingProvider(TUpcomingProvider AProvider);
+    static bool HasUpcomingProvider();
 
     int GetEngineErrorCode() override;
     void ProcessMixSync() override;

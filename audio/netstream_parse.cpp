@@ -34,6 +34,16 @@ QList<QByteArray> SplitTagBlock(const char *ABlock)
     return res;
 }
 
+QString ShoutcastArtworkProbe(const QByteArray &AMeta, const QList<QByteArray> &AHttp, const QList<QByteArray> &AIcy,
+                              const QString &AEntry)
+{
+    if (!AMeta.contains("StreamTitle="))
+        return QString();
+    if (!IsShoutcastV2(AHttp) && !IsShoutcastV2(AIcy))
+        return QString();
+    return ShoutcastArtworkURL(AEntry);
+}
+
 bool ParseIcyStreamTitle(const QByteArray &AMeta, QString &ATitle)
 {
     ATitle.clear();

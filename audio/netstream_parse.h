@@ -21,6 +21,11 @@ QString StationNameFromHeaders(const QList<QByteArray> &AHeaders, const QString 
 bool IsShoutcastV2(const QList<QByteArray> &AHeaders);
 // The cover address of a Shoutcast v2 stream entry; empty when it has none.
 QString ShoutcastArtworkURL(const QString &AEntry);
+// Where to fetch the cover of a stream whose Shoutcast metadata block is AMeta: only a
+// block that carries a "StreamTitle=" from a Shoutcast v2 server (named in the HTTP or
+// ICY header lines) has one; empty otherwise.
+QString ShoutcastArtworkProbe(const QByteArray &AMeta, const QList<QByteArray> &AHttp, const QList<QByteArray> &AIcy,
+                              const QString &AEntry);
 // Splits a "line\0line\0\0" tag block.
 QList<QByteArray> SplitTagBlock(const char *ABlock);
 

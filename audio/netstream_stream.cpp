@@ -352,36 +352,35 @@ void TNetworkStream::UpdateMeta()
         const char *meta = BASS_ChannelGetTags(FChan, BASS_TAG_META);
         if (meta) {
             vc::ParseIcyStreamTitle(QByteArray(meta), title);
-            const QList<QByteArray> http = vc::SplitTagBlock(BASS_ChannelGetTags(FChan, BASS_TAG_HTTP));
-            const QList<QByteArray> icy = vc::SplitTagBlock(BASS_ChannelGetTags(FChan, BASS_TAG_ICY));
-            if (vc::IsShoutcastV2(http) || vc::IsShoutcastV2(icy)) {
-                const QString art = vc::ShoutcastArtworkURL(GetStreamURL(FUrl, false));
-                if (!art.isEmpty()) {
-                    // Fetched on a worker; the bytes come back to the main thread.
-                    QPointer<TNetworkStream> self(this);
-                    std::thread([art, link = FLink] {
-                        QByteArray data;
-                        THTTPClient *http = CreateHTTPClient();
-                        try {
-                            data = http->Get(art);
-                            if (data.size() > 0x1000000)
-                                data.clear();
-                        } catch (const EHTTPError &) {
+            // A block without a title is no song change: no cover is fetched for it.
+            const QString art = vc::ShoutcastArtworkProbe(
+                QByteArray(meta), vc::SplitTagBlock(BASS_ChannelGetTags(FChan, BASS_TAG_HTTP)),
+                vc::SplitTagBlock(BASS_ChannelGetTags(FChan, BASS_TAG_ICY)), GetStreamURL(FUrl, false));
+            if (!art.isEmpty()) {
+                // Fetched on a worker; the bytes come back to the main thread.
+                QPointer<TNetworkStream> self(this);
+                std::thread([art, link = FLink] {
+                    QByteArray data;
+                    THTTPClient *http = CreateHTTPClient();
+                    try {
+                        data = http->Get(art);
+                        if (data.size() > 0x1000000)
                             data.clear();
-                        }
-                        FreeHTTPClient(http);
-                        std::lock_guard<std::mutex> lock(link->M);
-                        if (link->Target)
-                            QMetaObject::invokeMethod(
-                                QCoreApplication::instance(),
-                                [link, data] {
-                                    std::lock_guard<std::mutex> l(link->M);
-                                    if (link->Target)
-                                        link->Target->FArtwork = data;
-                                },
-                                Qt::QueuedConnection);
-                    }).detach();
-                }
+                    } catch (const EHTTPError &) {
+                        data.clear();
+                    }
+                    FreeHTTPClient(http);
+                    std::lock_guard<std::mutex> lock(link->M);
+                    if (link->Target)
+                        QMetaObject::invokeMethod(
+                            QCoreApplication::instance(),
+                            [link, data] {
+                                std::lock_guard<std::mutex> l(link->M);
+                                if (link->Target)
+                                    link->Target->FArtwork = data;
+                            },
+                            Qt::QueuedConnection);
+                }).detach();
             }
         } else {
             title = vc::OggCommentsTitle(vc::SplitTagBlock(BASS_ChannelGetTags(FChan, BASS_TAG_OGG)));

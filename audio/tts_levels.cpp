@@ -17,9 +17,14 @@ double SpeechLevelGain(double APeakDb, double AMaxBoostDb)
 
 QString FindAnnouncementFile(const QString &AFolder, const QString &AName)
 {
-    const QFileInfoList files = QDir(AFolder).entryInfoList(QDir::Files, QDir::Name);
+    // Regular files only (no FIFOs or devices), in name order rather than the file
+    // system's, so the same file is found on every machine.
+    QFileInfoList files = QDir(AFolder).entryInfoList(QDir::Files, QDir::NoSort);
+    std::sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return QString::compare(a.fileName(), b.fileName()) < 0;
+    });
     for (const QFileInfo &fi : files)
-        if (fi.completeBaseName().compare(AName, Qt::CaseInsensitive) == 0)
+        if (fi.completeBaseName().contains(AName, Qt::CaseInsensitive))
             return fi.absoluteFilePath();
     return {};
 }

@@ -143,6 +143,7 @@ void TPlaybackEngineVideoVLC::SetVideoOutputProvider(std::function<uint64_t(bool
 {
     GOutputProvider = std::move(AProvider);
 }
+bool TPlaybackEngineVideoVLC::HasVideoOutputProvider() { return bool(GOutputProvider); }
 
 namespace {
 TPlaybackEngine *MakeVideo(const QString &AFN, uint32_t AMixer)

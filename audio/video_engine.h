@@ -59,6 +59,7 @@ public:
     // The window (X11 id) libVLC draws into: the video window's panel, or its form for a
     // secondary video. Set by the video window's owner; 0 lets libVLC pick its own output.
     static void SetVideoOutputProvider(std::function<uint64_t(bool ASecondary)> AProvider);
+    static bool HasVideoOutputProvider();
 
     // For the tests and the status display.
     bool StartPending() const { return FStartWaiting; }

@@ -1,5 +1,6 @@
 #include "core/datafolder.h"
 
+#include "core/boundedread.h"
 #include "core/secrets.h"
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
@@ -103,12 +104,13 @@ public:
     void Load(const QString &APath)
     {
         FSections.clear();
-        QFile f(APath);
-        if (!f.exists())
-            return;
-        if (!f.open(QIODevice::ReadOnly))
-            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(APath, f.errorString()));
-        QByteArray data = f.readAll();
+        QByteArray data;
+        QString error;
+        switch (vc::ReadRegularFile(APath, vc::MaxIniFileBytes, data, &error)) {
+        case vc::TFileReadResult::frOk: break;
+        case vc::TFileReadResult::frNotFound: return;
+        default: throw EFOpenError(error);
+        }
         if (data.startsWith("\xEF\xBB\xBF"))
             data.remove(0, 3);
         const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
@@ -255,10 +257,9 @@ QString GetTagsListFileName() { return Data() + QStringLiteral("tagslist.lst"); 
 QStringList LoadCustomFieldNames()
 {
     QStringList names;
-    QFile f(GetCustomFieldsFileName());
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (!vc::ReadRegularFileOk(GetCustomFieldsFileName(), vc::MaxTextSideFileBytes, data))
         return names;
-    QByteArray data = f.readAll();
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     const QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));

@@ -1,5 +1,6 @@
 #include "core/inifile.h"
 
+#include "core/boundedread.h"
 #include "core/formatting.h"
 
 #include <QDir>
@@ -13,10 +14,9 @@ namespace vc {
 bool TIniFile::Load(const QString &AFileName, TQuotes AQuotes)
 {
     FSections.clear();
-    QFile f(AFileName);
-    if (AFileName.isEmpty() || !f.open(QIODevice::ReadOnly))
+    QByteArray data;
+    if (!ReadRegularFileOk(AFileName, MaxIniFileBytes, data))
         return false;
-    QByteArray data = f.readAll();
     QString text;
     if (data.startsWith("\xEF\xBB\xBF")) {
         text = QString::fromUtf8(data.mid(3));

@@ -1,5 +1,6 @@
 #include "core/systemini.h"
 
+#include "core/boundedread.h"
 #include "core/datafolder.h"
 #include "core/sysutils.h"
 
@@ -22,11 +23,8 @@ std::atomic<int> gApplicationTag{0};
 // regard to case. False when the file cannot be read.
 bool ReadSetupLanguage(const QString &APath, QString &AValue)
 {
-    QFile f(APath);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    QByteArray data;
+    if (!vc::ReadRegularFileOk(APath, vc::MaxIniFileBytes, data))
         return false;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);

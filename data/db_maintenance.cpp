@@ -305,6 +305,11 @@ int32_t TdmSQLite::TracksCleanup(const TCleanupCallback &CB, int32_t ALibraryId,
     return int32_t(plan.Missing.size());
 }
 
+int32_t TdmSQLite::TracksCleanup(const TCleanupCallback &CB, int32_t ALibraryId)
+{
+    return TracksCleanup(CB, ALibraryId, [](const TCleanupPlan &) { return true; });
+}
+
 QString TdmSQLite::CheckDBParams()
 {
     static const std::pair<const char *, const char *> pragmas[] = {

@@ -193,6 +193,9 @@ public:
     // Answers the number of missing files found.
     int32_t TracksCleanup(const TCleanupCallback &CB, int32_t ALibraryId,
                           const TCleanupConfirm &AConfirm);
+    // For a caller that has asked the user before: removes what it finds (files in folders
+    // that cannot be reached are still kept).
+    int32_t TracksCleanup(const TCleanupCallback &CB, int32_t ALibraryId);
     // The two halves of TracksCleanup, for callers that confirm in between.
     TCleanupPlan TracksCleanupFind(const TCleanupCallback &CB);
     int32_t TracksCleanupRemove(const TCleanupPlan &APlan, int32_t ALibraryId);

@@ -1,5 +1,6 @@
 #include "data/tags_manager.h"
 
+#include "core/boundedread.h"
 #include "core/entrykinds.h"
 #include "core/exception.h"
 #include "core/log.h"
@@ -308,11 +309,8 @@ void LoadArtworkFromFolder(const QString &FN, QIODevice *AArtwork)
     TagLog(QStringLiteral("Artwork fn: %1").arg(chosen));
     if (chosen.isEmpty())
         return;
-    QFile f(chosen);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!vc::ReadRegularFileOk(chosen, vc::MaxArtworkBytes, bytes))
         return;
     AArtwork->seek(0);
     AArtwork->write(bytes);
@@ -571,13 +569,11 @@ std::unique_ptr<QBuffer> LoadNoCoverPicture()
     const QString fn = GetTagEditorParams().NoCoverFN;
     if (fn.isEmpty())
         return nullptr;
-    QFile f(fn);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!vc::ReadRegularFileOk(fn, vc::MaxArtworkBytes, bytes))
         return nullptr;
     auto b = std::make_unique<QBuffer>();
-    b->setData(f.readAll());
-    if (f.error() != QFileDevice::NoError)
-        return nullptr;
+    b->setData(bytes);
     b->open(QIODevice::ReadWrite);
     return b;
 }

@@ -1,5 +1,6 @@
 #include "data/tags_vctags.h"
 
+#include "core/boundedread.h"
 #include "core/formatting.h"
 #include "core/sysutils.h"
 
@@ -109,10 +110,10 @@ TVcTrackTags TVcTags::LoadVcTrackTags(const QString &FN)
     TVcTrackTags out;
     if (!QFileInfo::exists(FN))
         return out;
-    QFile f(FN);
     QByteArray bytes;
-    if (!f.open(QIODevice::ReadOnly) || (bytes = f.readAll(), f.error() != QFileDevice::NoError)) {
-        ShowErrorMessage(QStringLiteral("Unable to load list of tags: ") + f.errorString());
+    QString error;
+    if (!vc::ReadRegularFileOk(FN, vc::MaxIniFileBytes, bytes, &error)) {
+        ShowErrorMessage(QStringLiteral("Unable to load list of tags: ") + error);
         return out;
     }
     for (const TIniSection &s : ParseIni(vc::DecodeTextWithBOM(bytes))) {
@@ -316,11 +317,10 @@ void ReadIniSize(const QString &AFile, const QString &ASection, int &AWidth, int
 bool WriteIniSize(const QString &AFile, const QString &ASection, int AWidth, int AHeight)
 {
     QByteArray bytes;
-    {
-        QFile f(AFile);
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
-    }
+    // A file that is there but cannot be read is not written over.
+    const vc::TFileReadResult read = vc::ReadRegularFile(AFile, vc::MaxIniFileBytes, bytes);
+    if (read != vc::TFileReadResult::frOk && read != vc::TFileReadResult::frNotFound)
+        return false;
     // The file keeps its encoding; a new one is UTF-8 with a byte-order mark.
     enum { Ansi, Utf8, Utf16LE, Utf16BE } enc = bytes.isEmpty() ? Utf8 : Ansi;
     if (bytes.startsWith("\xEF\xBB\xBF"))

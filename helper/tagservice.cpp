@@ -1,5 +1,7 @@
 #include "helper/tagservice.h"
 
+#include "helper/composition.h"
+
 #include "core/exception.h"
 #include "data/tags_helperlink.h"
 #include "data/tags_tagger.h"
@@ -55,9 +57,7 @@ TTagLibFrm::~TTagLibFrm()
 bool TTagLibFrm::Init(const QString &AMainWnd)
 {
     AllowHelperMessages();
-    // The tag library itself serves the requests, never another helper.
-    SetTagLibUseHelper(false);
-    CreateTagLibLoader();
+    vc::ComposeHelperLayers();
 
     FormWnd = AllocateHWnd([this](HWND w, UINT m, WPARAM wp, LPARAM lp) { return FormWndProc(w, m, wp, lp); },
                            QStringLiteral("TTagLibFrm"));

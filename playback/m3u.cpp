@@ -1,5 +1,6 @@
 #include "playback/m3u.h"
 
+#include "core/boundedread.h"
 #include "core/entrykinds.h"
 #include "core/formatting.h"
 #include "core/settingsstore.h"
@@ -77,6 +78,61 @@ qsizetype ExtInfComma(const QString &S)
     return S.indexOf(u',');
 }
 
+// Blank lines and the "#" lines of extended M3U (directives, comments) name no item.
+bool IsNoItemLine(const QString &ALine)
+{
+    return ALine.trimmed().isEmpty() || ALine.startsWith(u'#');
+}
+
+// "rtmp://", "rtsp://", "udp://", "mms://", "srt://" ...: an address, never a local path.
+bool IsSchemeAddress(const QString &S)
+{
+    if (IsURL(S))
+        return true;
+    const qsizetype sep = S.indexOf(QLatin1String("://"));
+    // Two characters at least: "C://x" is a drive.
+    if (sep < 2)
+        return false;
+    if (!S.at(0).isLetter() || S.at(0).unicode() > 0x7F)
+        return false;
+    for (qsizetype i = 1; i < sep; ++i) {
+        const QChar c = S.at(i);
+        if (c.unicode() > 0x7F || !(c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.'))
+            return false;
+    }
+    return !S.startsWith(QLatin1String("file://"), Qt::CaseInsensitive);
+}
+
+// The local path of "file:///a%20b.mp3" or "file://localhost/a.mp3"; empty for another
+// host, which no local path can name.
+QString LocalPathOfFileUrl(const QString &AUrl)
+{
+    const QUrl url(AUrl);
+    if (!url.isValid())
+        return QString();
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return QString();
+    return url.path(QUrl::FullyDecoded);
+}
+
+// Windows editors leave blanks at the end of a path line. They go, unless a file of that
+// exact name exists (names may end in a blank here).
+QString WithoutStrayTrailingBlanks(const QString &APath, const QString &APlaylistFN)
+{
+    qsizetype end = APath.size();
+    while (end > 0 && (APath.at(end - 1) == u' ' || APath.at(end - 1) == u'\t'))
+        --end;
+    if (end == APath.size())
+        return APath;
+    QString whole = APath;
+    if (!APlaylistFN.isEmpty() && IsRelativePlaylistPath(whole))
+        MakeAbsolutePlaylistPath(whole, APlaylistFN);
+    if (QFileInfo(whole).isFile())
+        return APath;
+    return APath.left(end);
+}
+
 // The playlist file's folder with a trailing "/".
 QString PlaylistFolder(const QString &PlaylistFN)
 {
@@ -95,27 +151,33 @@ QString OneLine(QString S)
     return S;
 }
 
+// The name as it is. A line break cannot stand in a path line: a local file whose name
+// holds one is written as a "file://" address, which the reader turns back into the name.
+QString PathLine(const QString &AName, qsizetype AStrip)
+{
+    if (!AName.contains(u'\n') && !AName.contains(u'\r'))
+        return AName.mid(AStrip);
+    if (AName.startsWith(u'/'))
+        return QString::fromUtf8(QUrl::fromLocalFile(AName).toEncoded());
+    return OneLine(AName);
+}
+
 } // namespace
 
 // ---- reading -------------------------------------------------------------------------
 
 int LoadTextFile(const QString &FileName, TTextEncoding DefaultEncoding, QStringList &Lines)
 {
-    const QFileInfo info(FileName);
-    if (!info.exists())
-        return M3U_NOT_FOUND;
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return M3U_READ_ERROR;
-    if (f.size() > MaxPlaylistFileSize)
-        return M3U_TOO_LARGE;
-    const QByteArray data = f.read(MaxPlaylistFileSize + 1);
-    if (f.error() != QFileDevice::NoError)
-        return M3U_READ_ERROR;
-    if (data.size() > MaxPlaylistFileSize)
-        return M3U_TOO_LARGE;
+    QByteArray data;
+    switch (vc::ReadRegularFile(FileName, MaxPlaylistFileSize, data)) {
+    case vc::TFileReadResult::frOk: break;
+    case vc::TFileReadResult::frNotFound: return M3U_NOT_FOUND;
+    case vc::TFileReadResult::frTooLarge: return M3U_TOO_LARGE;
+    default: return M3U_READ_ERROR; // a folder, FIFO or device, or a read error
+    }
 
-    TTextEncoding def = IsM3U8Name(FileName) ? TTextEncoding::UTF8 : DefaultEncoding;
+    const bool m3u8 = IsM3U8Name(FileName);
+    TTextEncoding def = m3u8 ? TTextEncoding::UTF8 : DefaultEncoding;
     QString text;
     std::optional<QStringConverter::Encoding> enc;
     qsizetype skip = 0;
@@ -140,7 +202,12 @@ int LoadTextFile(const QString &FileName, TTextEncoding DefaultEncoding, QString
         if (dec.hasError())
             return M3U_DECODE_ERROR;
     } else {
-        text = vc::AnsiToString(data);
+        // Editors now write ".m3u" files in UTF-8 without a mark; bytes that are valid
+        // UTF-8 are read so, anything else in the ANSI code page.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(data);
+        if (utf8.hasError())
+            text = vc::AnsiToString(data);
     }
     text.replace(QChar(0), QChar(0x14));
     Lines = vc::SplitTextLines(text);
@@ -153,18 +220,29 @@ int LoadM3U(const QString &Source, TPlaylistEntryArr &Entries, bool IsText)
     if (IsText) {
         lines = vc::SplitTextLines(Source);
     } else {
-        const bool utf8Default = gUtf8Default.load();
-        int rc = LoadTextFile(Source, utf8Default ? TTextEncoding::UTF8 : TTextEncoding::Ansi, lines);
-        // The UTF-8 default is a guess for files that do not say; an older ANSI file
-        // still reads in its own code page.
-        if (rc == M3U_DECODE_ERROR && utf8Default && !IsM3U8Name(Source))
-            rc = LoadTextFile(Source, TTextEncoding::Ansi, lines);
+        // Without a mark, valid UTF-8 reads as UTF-8 whatever the default.
+        const int rc = LoadTextFile(Source, TTextEncoding::Ansi, lines);
         if (rc != M3U_OK) {
             if (rc != M3U_NOT_FOUND)
                 SetLoadFailed(Source, true);
             return rc;
         }
         SetLoadFailed(Source, false);
+    }
+
+    // An HLS media playlist lists the segments of one stream: the stream is one item.
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("#EXT-X-TARGETDURATION"))) {
+            TPlaylistEntryArr one;
+            if (!IsText) {
+                TPlaylistEntry e;
+                e.Filename = Source;
+                e.TrackId = -1;
+                one.append(e);
+            }
+            Entries = one;
+            return M3U_OK;
+        }
     }
 
     TPlaylistEntryArr out;
@@ -186,29 +264,35 @@ int LoadM3U(const QString &Source, TPlaylistEntryArr &Entries, bool IsText)
                 rest = rest.mid(comma + 1);
             }
             e.Title = rest;
-            // Other programs put their own directives ("#EXTVLCOPT:", "#EXT-X-...")
-            // between "#EXTINF:" and its path line.
-            while (i + 1 < n && lines.at(i + 1).startsWith(QLatin1String("#EXT")) &&
-                   !lines.at(i + 1).contains(QLatin1String("#EXTINF:")))
+            // Other programs put their own directives ("#EXTVLCOPT:", "#EXT-X-..."),
+            // comments and blank lines between "#EXTINF:" and its path line.
+            while (i + 1 < n && IsNoItemLine(lines.at(i + 1)) && !lines.at(i + 1).contains(QLatin1String("#EXTINF:")))
                 ++i;
-            path = i + 1 < n ? lines.at(++i) : QString();
+            // An "#EXTINF:" without a path line names nothing.
+            if (i + 1 >= n || lines.at(i + 1).contains(QLatin1String("#EXTINF:")))
+                continue;
+            path = lines.at(++i);
         } else {
             // Blank lines and the other "#" lines of extended M3U (directives, comments)
             // name no item.
-            if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            if (IsNoItemLine(line))
                 continue;
             path = line;
         }
-        // Media players write local files as "file:///music/a%20b.mp3".
+        // Media players write local files as "file:///music/a%20b.mp3" or
+        // "file://localhost/music/a.mp3".
         if (path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
-            const QString local = QUrl(path).toLocalFile();
+            const QString local = LocalPathOfFileUrl(path);
             if (!local.isEmpty())
                 path = local;
         }
-        if (!IsText && !IsURL(path) && IsRelativePlaylistPath(path) && !IsNonFileM3UEntry(path))
+        const bool address = IsSchemeAddress(path);
+        if (!address && !IsNonFileM3UEntry(path))
+            path = WithoutStrayTrailingBlanks(path, IsText ? QString() : Source);
+        if (!IsText && !address && IsRelativePlaylistPath(path) && !IsNonFileM3UEntry(path))
             MakeAbsolutePlaylistPath(path, Source);
         e.Filename = path;
-        if (!hasInf && !IsURL(path))
+        if (!hasInf && !address)
             SplitArtistTitle(path, e.Artist, e.Title);
         e.TrackId = -1;
         out.append(e);
@@ -276,7 +360,7 @@ void DisableM3UUtf8Default()
 
 bool IsRelativePlaylistPath(const QString &S)
 {
-    if (IsURL(S))
+    if (IsSchemeAddress(S) || S.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         return false;
     if (S.size() <= 1)
         return true;
@@ -381,9 +465,9 @@ QString MakeM3UText(const QList<TM3UWriteEntry> &AEntries, const QString &APlayl
 {
     qsizetype strip = 0;
     if (ARelative && !AEntries.isEmpty()) {
-        QString common = AEntries.first().Name.trimmed();
+        QString common = AEntries.first().Name;
         for (const TM3UWriteEntry &e : AEntries) {
-            const QString name = e.Name.trimmed();
+            const QString &name = e.Name;
             qsizetype k = 0;
             while (k < common.size() && k < name.size() && common.at(k) == name.at(k))
                 ++k;
@@ -400,7 +484,7 @@ QString MakeM3UText(const QList<TM3UWriteEntry> &AEntries, const QString &APlayl
     QString text = QStringLiteral("#EXTM3U\r\n");
     for (const TM3UWriteEntry &e : AEntries) {
         text += QStringLiteral("#EXTINF:") + QString::number(e.Seconds) + u',' + OneLine(e.Title) + QStringLiteral("\r\n");
-        text += OneLine(e.Name.trimmed().mid(strip)) + QStringLiteral("\r\n");
+        text += PathLine(e.Name, strip) + QStringLiteral("\r\n");
     }
     return text;
 }

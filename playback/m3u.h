@@ -28,8 +28,10 @@ constexpr int M3U_DECODE_ERROR = -4; // the bytes are not text in the file's enc
 
 constexpr qint64 MaxPlaylistFileSize = 20971520;
 
-// Reads a whole text file into lines. A byte-order mark decides the encoding; without
-// one UTF-8 for ".m3u8" files, else ADefaultEncoding. NUL characters become U+0014.
+// Reads a whole text file (a regular file of at most 20 MiB) into lines. A byte-order
+// mark decides the encoding; without one UTF-8 for ".m3u8" files and with a UTF-8
+// default; otherwise UTF-8 when the bytes are valid UTF-8, else the ANSI code page. NUL
+// characters become U+0014.
 int LoadTextFile(const QString &FileName, TTextEncoding DefaultEncoding, QStringList &Lines);
 // Parses a playlist file (or, with IsText, the playlist text itself). On success Entries
 // is replaced; on an error (a negative code) it is left untouched.
@@ -39,8 +41,8 @@ int LoadM3UFile(const QString &FN, TPlaylistEntryArr &Entries);
 int LoadFolderEntries(const QString &Folder, TPlaylistEntryArr &Entries);
 // The sum of the "#EXTINF:" seconds of a playlist file; 0 without the "#EXTM3U" header.
 int GetM3UDuration(const QString &FN);
-// Files without a byte-order mark that are not ".m3u8" are read as UTF-8 while this is
-// on (the start-up load of the playlist tabs), else in the ANSI code page.
+// Kept for callers: files without a byte-order mark are read as UTF-8 whenever their bytes
+// are valid UTF-8 (".m3u8" files always), else in the ANSI code page, whichever is set.
 void EnableM3UUtf8Default();
 void DisableM3UUtf8Default();
 

@@ -190,6 +190,9 @@ public:
     TPlaylist *NextPlaylist() const { return FNextPlaylist; }
     void SetNextPlaylist(TPlaylist *V) { FNextPlaylist = V; }
     TPlaylistItem *CurrentTrack() const;
+    // The teaser's upcoming tracks in the current playlist, after the current track (or
+    // from the track started last): see vc::BuildTeaserUpcomingList.
+    QString BuildUpcomingList(const TTeaser &ATeaser) const;
     TPlaybackEngine *MainStream() const { return FStreamManager->MainStream(); }
     TStreamManager *StreamManager() const { return FStreamManager.get(); }
     TPlaybackQueue &PlaybackQueue() { return FPlaybackQueue; }

@@ -4,6 +4,7 @@
 
 #include "audio/engine_url.h"
 #include "core/audioexception.h"
+#include "core/boundedread.h"
 #include "core/entrykinds.h"
 #include "core/settingscollections.h"
 #include "playback/containers.h"
@@ -36,11 +37,8 @@ TDateTime TPlayback::StationTime() const
 void TPlayback::LoadArtworkFile(const QString &AFN)
 {
     // A picture that cannot be read leaves the artwork as it was.
-    QFile f(AFN);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    QByteArray data;
+    if (!vc::ReadRegularFileOk(AFN, vc::MaxArtworkBytes, data))
         return;
     FCurrentArtwork = std::make_unique<QByteArray>(std::move(data));
 }

@@ -1,22 +1,12 @@
 #include "playback/textfiles.h"
 
+#include "core/boundedread.h"
 #include "core/formatting.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
 namespace vc {
-
-QString DecodeTextBytes(const QByteArray &ABytes)
-{
-    if (auto bom = QStringConverter::encodingForData(ABytes)) {
-        QStringDecoder dec(*bom);
-        return dec.decode(ABytes);
-    }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(ABytes);
-    return utf8.hasError() ? AnsiToString(ABytes) : text;
-}
 
 QStringList SplitTextLines(const QString &AText)
 {
@@ -39,18 +29,9 @@ QStringList SplitTextLines(const QString &AText)
 
 bool ReadTextFileLines(const QString &AFileName, QStringList &ALines, QString *AError)
 {
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (AError)
-            *AError = f.errorString();
+    QByteArray data;
+    if (!ReadRegularFileOk(AFileName, MaxTextSideFileBytes, data, AError))
         return false;
-    }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (AError)
-            *AError = f.errorString();
-        return false;
-    }
     ALines = SplitTextLines(DecodeTextBytes(data));
     return true;
 }

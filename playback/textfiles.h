@@ -1,6 +1,8 @@
 #pragma once
 // Reading the small text files of the playlist code (weather values, the character
 // conversion table): the encoding and the name=value lines.
+#include "core/boundedread.h" // DecodeTextBytes
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -9,9 +11,6 @@
 
 namespace vc {
 
-// A byte-order mark decides; without one UTF-8 when the bytes are valid UTF-8, else the
-// ANSI code page (Windows-1252), which reads any bytes.
-QString DecodeTextBytes(const QByteArray &ABytes);
 // Text split at CR LF, CR or LF; a final line break gives no extra empty line.
 QStringList SplitTextLines(const QString &AText);
 // Reads a whole text file. False when it cannot be opened or read (AError says why).

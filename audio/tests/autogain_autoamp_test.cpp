@@ -251,10 +251,16 @@ TEST_F(AutoAmp, PrescanGainIsTheStartingFactor)
     auto e = std::make_unique<TPlaybackEngineFile>(f, 0);
     e->InitPlayback();
     TAutoAmp a(e.get());
+    // The playback attaches the stage, then pre-scans: the scan's gain is the start.
+    a.Add();
+    ASSERT_TRUE(a.IsAutoAmp());
+    EXPECT_EQ(a.StateData().multiplier, 1.0f);
     a.Prescan(f);
     EXPECT_NEAR(a.StateData().multiplier, 4.0, 0.01);
+    // Switched off and on again, the stage starts afresh at 1.0, not at the gain it had.
+    a.Delete();
     a.Add();
-    EXPECT_NEAR(a.StateData().multiplier, 4.0, 0.01);
+    EXPECT_EQ(a.StateData().multiplier, 1.0f);
 }
 
 } // namespace

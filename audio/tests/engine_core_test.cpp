@@ -1,5 +1,6 @@
 // The engines' message thread, volume ramps, duration limits, the base contract, the
 // DTMF generator and engine selection.
+#include "audio/engine_cuesheet.h"
 #include "audio/engine_msgthread.h"
 #include "audio/engine_ramps.h"
 #include "audio/engine_select.h"
@@ -16,6 +17,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <thread>
@@ -428,6 +431,13 @@ TEST(EngineSelect, PauseLengthsAndCueSheets)
     EXPECT_FALSE(HasCueSheet(track));
     ASSERT_TRUE(vctest::writeFile(dir.filePath(QStringLiteral("album.cue")), "FILE x"));
     EXPECT_TRUE(HasCueSheet(track));
+    // A FIFO named like a cue sheet would block the reader: not a cue sheet.
+    const QString piped = dir.filePath(QStringLiteral("x.flac"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("x.cue"))).constData(), 0600), 0);
+    EXPECT_FALSE(HasCueSheet(piped));
+    TPlaybackEngineClass chosen = nullptr;
+    SelectPlaybackEngine(piped, chosen);
+    EXPECT_NE(chosen, &TPlaybackEngineCue::Class);
 
     TPlaybackEngineClass cls = &TPlaybackEngineFile::Class;
     EXPECT_FALSE(SelectPlaybackEngine(QStringLiteral("/music/a.mp3"), cls));

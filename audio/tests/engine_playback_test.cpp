@@ -2,6 +2,7 @@
 // where the syncs fire, a crossfade sample by sample, seeks past marks, pause and fades.
 #include "audio/autogain_autoamp.h"
 #include "audio/engine_simple.h"
+#include "audio/engine_url.h"
 #include "audio/tests/engine_testutil.h"
 #include "core/audioexception.h"
 #include "core/settingbases.h"
@@ -9,6 +10,8 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "testsupport/testutil.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -119,6 +122,30 @@ class EnginePlayback : public ::testing::Test
 protected:
     void SetUp() override { vc::audiolib::SetManualClock(true); }
     void TearDown() override { vc::audiolib::SetManualClock(false); }
+    struct TEventCounts
+    {
+        int Ends = 0, Mixes = 0, Fades = 0;
+    };
+    // An engine on ASeconds of a constant 0.5 at 8 kHz, linear fades, cue-out at the end,
+    // the given marks set, its end, mix and fade-out events counted in ACounts.
+    std::unique_ptr<TPlaybackEngineFile> ConstantEngine(const QString &AName, int ASeconds, HSTREAM AMixer,
+                                                        TEventCounts &ACounts,
+                                                        std::initializer_list<std::pair<TTimeMarkType, int>> AMarks)
+    {
+        const QString file = Dir.filePath(AName);
+        EXPECT_TRUE(WriteWav(file, std::vector<float>(size_t(ASeconds) * 8000, 0.5f), 1, 8000));
+        Host.S.CrossfadeCurve = TCrossfadeCurveShape::csLine;
+        auto e = std::make_unique<TPlaybackEngineFile>(file, AMixer);
+        e->SetPlayback(&Host);
+        e->InitPlayback();
+        e->SetTimeMark(TTimeMarkType::tmCueOut, ASeconds * 1000);
+        for (const auto &[mark, value] : AMarks)
+            e->SetTimeMark(mark, value);
+        e->OnEndEvent.connect([&ACounts](TPlaybackEngine *) { ++ACounts.Ends; });
+        e->OnMixEvent.connect([&ACounts](TPlaybackEngine *) { ++ACounts.Mixes; });
+        e->OnFadeOutEvent.connect([&ACounts](TPlaybackEngine *) { ++ACounts.Fades; });
+        return e;
+    }
     QTemporaryDir Dir;
     THost Host;
 };
@@ -320,19 +347,11 @@ TEST_F(EnginePlayback, StaleRampEndIsIgnoredAfterUnpause)
 TEST_F(EnginePlayback, PauseFadesAndManualFadeOut)
 {
     const int rate = 8000;
-    const QString file = Dir.filePath(QStringLiteral("c.wav"));
-    ASSERT_TRUE(WriteWav(file, std::vector<float>(size_t(20) * rate, 0.5f), 1, rate));
     TOutput out(rate, 1);
-    Host.S.CrossfadeCurve = TCrossfadeCurveShape::csLine;
-    TPlaybackEngineFile e(file, out.Mixer);
-    e.SetPlayback(&Host);
-    e.InitPlayback();
-    e.SetTimeMark(TTimeMarkType::tmCueOut, 20000);
-    e.SetTimeMark(TTimeMarkType::tmMix, 1000);
-    e.SetTimeMark(TTimeMarkType::tmFadeOutDuration, 1000);
-    int ends = 0, mixes = 0;
-    e.OnEndEvent.connect([&](TPlaybackEngine *) { ++ends; });
-    e.OnMixEvent.connect([&](TPlaybackEngine *) { ++mixes; });
+    TEventCounts n;
+    const auto owned = ConstantEngine(QStringLiteral("c.wav"), 20, out.Mixer, n,
+                                      {{TTimeMarkType::tmMix, 1000}, {TTimeMarkType::tmFadeOutDuration, 1000}});
+    TPlaybackEngineFile &e = *owned;
     e.Play();
     out.Pull(rate);
     // Pause 0 / Unpause 0: silence, then full level at once.
@@ -355,10 +374,62 @@ TEST_F(EnginePlayback, PauseFadesAndManualFadeOut)
     // A manual fade-out ends the item once, with no mix event.
     e.FadeOut();
     out.Pull(2 * rate);
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(mixes, 0);
+    EXPECT_EQ(n.Ends, 1);
+    EXPECT_EQ(n.Mixes, 0);
     EXPECT_EQ(e.PlaybackState(), TPlaybackState::psEnd);
     EXPECT_EQ(out.Data.back(), 0.0f);
+}
+
+// A manual fade longer than what is left of the file: the file's end still ends the item
+// once (the end sync stays through the fade; without it the item would never end), and
+// the item's own fade-out point, passed during the manual fade, starts no second fade.
+TEST_F(EnginePlayback, ManualFadeOutLongerThanTheRestEndsWithTheFile)
+{
+    const int rate = 8000;
+    TOutput out(rate, 1);
+    TEventCounts n;
+    const auto owned = ConstantEngine(QStringLiteral("short.wav"), 3, out.Mixer, n,
+                                      {{TTimeMarkType::tmMix, 500},
+                                       {TTimeMarkType::tmFadeOut, 500},
+                                       {TTimeMarkType::tmFadeOutDuration, 5000}});
+    TPlaybackEngineFile &e = *owned;
+    e.Play();
+    out.Pull(2 * rate);
+    e.FadeOut();
+    out.Pull(rate / 4);
+    EXPECT_LT(out.Data.back(), 0.5f);
+    out.Pull(2 * rate);
+    EXPECT_EQ(n.Ends, 1);
+    EXPECT_EQ(n.Mixes, 0);
+    EXPECT_EQ(n.Fades, 0);
+    EXPECT_EQ(e.PlaybackState(), TPlaybackState::psEnd);
+}
+
+// A network item whose stream is not there yet (connecting, or reconnecting after a drop)
+// has no source in its own mixer; that mixer keeps giving silence, so the item's clock
+// runs on (its planned play time counts) instead of standing still until a stream joins.
+TEST_F(EnginePlayback, ANetworkItemWithoutItsStreamYetKeepsPlaying)
+{
+    QTcpServer silent; // accepts and never answers: the connection stays pending
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const int rate = 8000;
+    TOutput out(rate, 1);
+    Host.S.NetReadTimeout = 60000;
+    Host.S.StreamRestartAttempts = 1;
+    Host.S.StreamRestartTimeoutMS = 60000;
+    TPlaybackEngineURL e(QStringLiteral("http://127.0.0.1:%1/live 30").arg(silent.serverPort()), out.Mixer);
+    e.SetPlayback(&Host);
+    int ends = 0;
+    e.OnEndEvent.connect([&](TPlaybackEngine *) { ++ends; });
+    e.InitPlayback();
+    ASSERT_EQ(e.ErrorCode(), 0u);
+    e.Play();
+    out.Pull(2 * rate);
+    EXPECT_NEAR(e.GetPlaybackPos(), 2000, 50);
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(e.PlaybackState(), TPlaybackState::psPlay);
+    EXPECT_EQ(BASS_Mixer_ChannelGetMixer(e.Stream()), out.Mixer);
+    e.Stop();
 }
 
 // ---- overlays: bed, voice-over, automatic intro, start delay ------------------------

@@ -127,3 +127,26 @@ TEST(NetStreamParse, PodcastFeedFromALoopbackServer)
     server.kill();
     server.waitForFinished();
 }
+
+// A cover is fetched only for a metadata block with a title from a Shoutcast v2 server.
+TEST(NetStreamParse, ArtworkIsProbedOnlyForATitleFromAShoutcastV2Server)
+{
+    const QList<QByteArray> v2 = {"ICY 200 OK", "icy-notice2:SHOUTcast DNAS/posix(linux x64) v2.6.0"};
+    const QList<QByteArray> other = {"HTTP/1.0 200 OK", "Server: Icecast 2.4.4"};
+    const QString entry = QStringLiteral("http://host:8000/");
+    struct Case
+    {
+        QByteArray Meta;
+        QList<QByteArray> Http, Icy;
+        QString Want;
+    };
+    const Case cases[] = {
+        {"StreamTitle='A - B';", {}, v2, QStringLiteral("http://host:8000/playingart?sid=1")},
+        {"StreamTitle='A - B';", v2, {}, QStringLiteral("http://host:8000/playingart?sid=1")},
+        {"StreamTitle='';", {}, v2, QStringLiteral("http://host:8000/playingart?sid=1")},
+        {"StreamUrl='http://x/';", {}, v2, QString()}, // no title in the block
+        {"StreamTitle='A - B';", other, other, QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ShoutcastArtworkProbe(c.Meta, c.Http, c.Icy, entry), c.Want) << c.Meta.constData();
+}

@@ -102,6 +102,33 @@ TEST_P(DbMaintenanceTest, CleanupListsFirstSkipsUnreachableFoldersAndRemovesOnly
     EXPECT_EQ(Paths(QStringLiteral("tracks2")), left);
 }
 
+// The caller that asked the user before the clean-up calls it with two arguments: the
+// missing files of reachable folders go; an unreachable share keeps its tracks.
+TEST_P(DbMaintenanceTest, CleanupWithTwoArgumentsRemovesWhatItFinds)
+{
+    TdmSQLite &m = Connected();
+    int32_t lib = 0;
+    ASSERT_TRUE(m.LibraryCreate(QStringLiteral("L"), lib));
+    const QString present = MakeFile(QStringLiteral("music/present.mp3"));
+    const QString gone = MakeFile(QStringLiteral("music/gone.mp3"));
+    const QString onShare = Path(QStringLiteral("share/album/x.mp3"));
+    for (const QString &fn : {present, gone, onShare})
+        AddTrack(m, fn, {lib});
+    ASSERT_TRUE(QFile::remove(gone));
+    QList<float> progress;
+    EXPECT_EQ(m.TracksCleanup([&](float p) { progress << p; }, lib), 1);
+    QStringList left = {present, onShare};
+    left.sort();
+    QStringList tracks = Paths(QStringLiteral("tracks2"));
+    tracks.sort();
+    EXPECT_EQ(tracks, left);
+    QStringList members = Paths(QStringLiteral("library_%1").arg(lib));
+    members.sort();
+    EXPECT_EQ(members, left);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), 101.0f);
+}
+
 TEST_P(DbMaintenanceTest, CleanupOfAnUnreachableFolderRemovesNothing)
 {
     TdmSQLite &m = Connected();

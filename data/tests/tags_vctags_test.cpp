@@ -146,6 +146,14 @@ TEST(VcTagsForms, DialogSizesInTheWindowPositionFile)
     EXPECT_EQ(h, 480);
     TVcTags::SetFormPosFile(ini);
     EXPECT_EQ(TVcTags::FormPosFile(), ini);
+    // A file that is there but cannot be read (here: larger than any window-position file)
+    // is not written over.
+    const QString big = dir.filePath("big.ini");
+    const QByteArray huge = "[Main]\r\n" + QByteArray(9 * 1024 * 1024, ';');
+    ASSERT_TRUE(vctest::writeFile(big, huge));
+    EXPECT_FALSE(vc::WriteIniSize(big, "Tags.Add", 640, 480));
+    EXPECT_EQ(vctest::readFile(big), huge);
+    // Nothing happens while no file is set.
     TVcTags::SetFormPosFile({});
     EXPECT_TRUE(TVcTags::FormPosFile().isEmpty());
 }

@@ -384,6 +384,37 @@ TEST_F(EventsPlayout, OnlyALocalAudioFileOtherThanThePlayingOneIsPreparedInAdvan
     Pb->Options().SetRepeatTrack(false);
 }
 
+// Items expanded or run at play time are not audio: a playlist file, a folder or a command
+// item after the playing track is not opened as a stream at the preload point (a ".m3u8"
+// opened as a stream would be taken for a network playlist and its addresses fetched).
+TEST_F(EventsPlayout, ListAndCommandItemsAreNotPreparedInAdvance)
+{
+    const QString a = Track(QStringLiteral("a.wav"), 3, 440);
+    const QString b = Track(QStringLiteral("b.wav"), 3, 550);
+    const QString list = Dir.filePath(QStringLiteral("more.m3u8"));
+    ASSERT_TRUE(vctest::writeFile(list, "#EXTM3U\n" + b.toUtf8() + "\n"));
+    const QString folder = Dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(b, folder + QStringLiteral("/c.wav")));
+    QStringList asked;
+    Pb->SetOnGetStreamType([&](const QString &f, TPlaybackEngineClass &) { asked << f; });
+    const auto unhook = qScopeGuard([&] { Pb->SetOnGetStreamType({}); });
+    Player.Preload = true;
+    Player.PreloadNetworkOnly = false;
+    for (const QString &next : {list, folder, QStringLiteral("fadeout 3000.command")}) {
+        SCOPED_TRACE(next.toStdString());
+        Pb->Stop(0);
+        Run(Chunk);
+        Pl.ClearPlaylist(TPlaylistClearFlag::cfAll);
+        Add(a);
+        Add(next);
+        asked.clear();
+        Start();
+        Run(Rate / 2); // the preload point of a short item is its start
+        EXPECT_EQ(asked, QStringList{a});
+    }
+}
+
 // A prepared engine that the next start does not take is freed at the next preload point.
 TEST_F(EventsPlayout, APreparedEngineNotTakenIsFreed)
 {

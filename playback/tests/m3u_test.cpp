@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class M3UFiles : public ::testing::Test
@@ -261,6 +263,107 @@ TEST_F(M3UFiles, HandWrittenFormsOfOtherPlayers)
     EXPECT_EQ(e[3].Duration, 12500);
 }
 
+// Lists as players, editors and stream directories write them.
+TEST_F(M3UFiles, ListsOfOtherProgramsKeepEachTitleWithItsPath)
+{
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("lists"))));
+    Write(QStringLiteral("lists/b.m3u"), "/music/blank end.mp3 ");
+    Write(QStringLiteral("lists/streams.m3u"),
+          "#EXTM3U\r\n#EXTINF:-1,Video Feed\r\n\r\n# from the directory\r\nrtmp://live.example/app/key\r\n"
+          "#EXTINF:-1,Camera\r\nrtsp://cam.example:554/stream\r\n#EXTINF:-1,Multicast\r\nudp://@239.0.0.1:1234\r\n"
+          "#EXTINF:-1,Old Server\r\nMMS://old.example/radio\r\n#EXTINF:-1,Secure\r\nsrt://srt.example:9000\r\n"
+          "#EXTINF:200,Local Host\r\nfile://localhost/music/Some%20Song.mp3\r\n"
+          "#EXTINF:100,Blanks\r\nsub/track.mp3  \t\r\n"
+          "#EXTINF:5,Kept Blank\r\nb.m3u \r\n"
+          "#EXTINF:7,No Path\r\n#EXTINF:8,Next\r\n/music/next.mp3\r\n#EXTINF:9,Dangling\r\n\r\n");
+    Write(QStringLiteral("lists/b.m3u "), "x");
+    TPlaylistEntryArr e;
+    ASSERT_EQ(LoadM3UFile(Path(QStringLiteral("lists/streams.m3u")), e), M3U_OK);
+    ASSERT_EQ(e.size(), 9) << Names(e).join(u'|').toStdString();
+    const QStringList want = {QStringLiteral("rtmp://live.example/app/key"),
+                              QStringLiteral("rtsp://cam.example:554/stream"),
+                              QStringLiteral("udp://@239.0.0.1:1234"),
+                              QStringLiteral("MMS://old.example/radio"),
+                              QStringLiteral("srt://srt.example:9000"),
+                              QStringLiteral("/music/Some Song.mp3"),
+                              Path(QStringLiteral("lists/sub/track.mp3")),
+                              Path(QStringLiteral("lists/b.m3u ")),
+                              QStringLiteral("/music/next.mp3")};
+    EXPECT_EQ(Names(e), want);
+    EXPECT_EQ(e[0].Title, QStringLiteral("Video Feed"));
+    EXPECT_EQ(e[0].Artist, QString());
+    EXPECT_EQ(e[5].Duration, 200000);
+    EXPECT_EQ(e[6].Title, QStringLiteral("Blanks"));
+    EXPECT_EQ(e[8].Title, QStringLiteral("Next"));
+
+    for (const char *a : {"rtmp://h/a", "udp://@239.0.0.1:1234", "srt://h:9000", "file:///music/x.mp3"})
+        EXPECT_FALSE(IsRelativePlaylistPath(QLatin1String(a))) << a;
+    EXPECT_TRUE(IsRelativePlaylistPath(QStringLiteral("music/x.mp3")));
+    // Without "#EXTINF:" an address gets no title made from its "file name".
+    ASSERT_EQ(LoadM3U(QStringLiteral("rtsp://cam.example/live.sdp\n"), e, true), M3U_OK);
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_EQ(e[0].Title, QString());
+    EXPECT_EQ(e[0].Artist, QString());
+}
+
+TEST_F(M3UFiles, Utf8WithoutMarkInAnM3uIsReadAsUtf8WhateverTheDefault)
+{
+    Write(QStringLiteral("u.m3u"), "#EXTM3U\n#EXTINF:1,Caf\xC3\xA9\n/music/Caf\xC3\xA9 \xE2\x82\xAC.mp3\n");
+    Write(QStringLiteral("a.m3u"), "#EXTM3U\n#EXTINF:1,Caf\xE9\n/music/Caf\xE9 \x80.mp3\n");
+    for (bool utf8Default : {false, true}) {
+        SCOPED_TRACE(utf8Default);
+        if (utf8Default)
+            EnableM3UUtf8Default();
+        for (const char *f : {"u.m3u", "a.m3u"}) {
+            TPlaylistEntryArr e;
+            ASSERT_EQ(LoadM3UFile(Path(QLatin1String(f)), e), M3U_OK) << f;
+            ASSERT_EQ(e.size(), 1);
+            EXPECT_EQ(e[0].Filename, QString::fromUtf8("/music/Café €.mp3")) << f;
+            EXPECT_EQ(e[0].Title, QString::fromUtf8("Café")) << f;
+        }
+        DisableM3UUtf8Default();
+    }
+}
+
+TEST_F(M3UFiles, AHlsMediaPlaylistIsOneStream)
+{
+    const QByteArray hls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:1\n"
+                           "#EXTINF:6.0,\nhttps://cdn.example/seg1.aac\n#EXTINF:6.0,\nhttps://cdn.example/seg2.aac\n";
+    Write(QStringLiteral("radio.m3u8"), hls);
+    TPlaylistEntryArr e;
+    ASSERT_EQ(LoadM3UFile(Path(QStringLiteral("radio.m3u8")), e), M3U_OK);
+    ASSERT_EQ(e.size(), 1);
+    EXPECT_EQ(e[0].Filename, Path(QStringLiteral("radio.m3u8")));
+    // As bare text there is no address to name it by: nothing to add.
+    ASSERT_EQ(LoadM3U(QString::fromLatin1(hls), e, true), M3U_OK);
+    EXPECT_TRUE(e.isEmpty());
+}
+
+TEST_F(M3UFiles, AFifoOrFolderNamedLikeAPlaylistIsNotRead)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("pipe.m3u"))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("folder.m3u"))));
+    TPlaylistEntryArr e;
+    EXPECT_EQ(LoadM3UFile(Path(QStringLiteral("pipe.m3u")), e), M3U_READ_ERROR);
+    EXPECT_EQ(LoadM3UFile(Path(QStringLiteral("folder.m3u")), e), M3U_READ_ERROR);
+}
+
+TEST(M3UWriter, NamesAreWrittenWhole)
+{
+    TTestSettings settings;
+    const QList<TM3UWriteEntry> entries{{QStringLiteral(" /music/lead blank.mp3 "), 1, QStringLiteral("A")},
+                                        {QStringLiteral("/music/two\nlines.mp3"), 2, QStringLiteral("B\nC")},
+                                        {QStringLiteral("pause #30"), 30, QStringLiteral("pause #30")}};
+    const QString text = MakeM3UText(entries, QStringLiteral("/lists/x.m3u8"), false);
+    EXPECT_EQ(text, QStringLiteral("#EXTM3U\r\n#EXTINF:1,A\r\n /music/lead blank.mp3 \r\n#EXTINF:2,B C\r\n"
+                                   "file:///music/two%0Alines.mp3\r\n#EXTINF:30,pause #30\r\npause #30\r\n"));
+    TPlaylistEntryArr back;
+    ASSERT_EQ(LoadM3U(text, back, true), M3U_OK);
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back[1].Filename, QStringLiteral("/music/two\nlines.mp3"));
+    EXPECT_EQ(back[2].Filename, QStringLiteral("pause #30"));
+}
+
 TEST_F(M3UFiles, ReadsTheListsFfmpegWrites)
 {
     if (!vctest::haveProgram(QStringLiteral("ffmpeg")))
@@ -284,18 +387,14 @@ TEST_F(M3UFiles, ReadsTheListsFfmpegWrites)
                                   QStringLiteral("-hls_time"), QStringLiteral("1"), QStringLiteral("-hls_list_size"),
                                   QStringLiteral("0"), out + QStringLiteral("/live.m3u8")}),
               0);
+    // Both are HLS media playlists: one stream each, played from the list's address,
+    // not one item per segment.
     for (const QString &list : {QStringLiteral("list.m3u8"), QStringLiteral("live.m3u8")}) {
         TPlaylistEntryArr e;
         ASSERT_EQ(LoadM3UFile(out + u'/' + list, e), M3U_OK) << list.toStdString();
-        ASSERT_GE(e.size(), 3) << list.toStdString() << ": " << Names(e).join(u'|').toStdString();
-        qint64 total = 0;
-        for (const TPlaylistEntry &x : e) {
-            EXPECT_TRUE(x.Filename.startsWith(out + u'/')) << x.Filename.toStdString();
-            EXPECT_TRUE(QFile::exists(x.Filename)) << x.Filename.toStdString();
-            EXPECT_GT(x.Duration, 0) << x.Filename.toStdString();
-            total += x.Duration;
-        }
-        EXPECT_NEAR(double(total), 3000.0, 300.0) << list.toStdString();
+        ASSERT_EQ(e.size(), 1) << list.toStdString() << ": " << Names(e).join(u'|').toStdString();
+        EXPECT_EQ(e[0].Filename, out + u'/' + list);
+        EXPECT_EQ(e[0].TrackId, -1);
         EXPECT_NEAR(GetM3UDuration(out + u'/' + list), 3, 1) << list.toStdString();
     }
 }

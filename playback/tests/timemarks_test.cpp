@@ -146,6 +146,24 @@ protected:
 
 } // namespace
 
+// Track data that holds no scan (the scan has not run for this item) takes the length
+// from the engine: a length of 0 would put the cue-out at 0 ms and end the item at once.
+TEST_F(TimeMarksPlayout, WithoutAScanTheLengthIsTheEngines)
+{
+    Add(Tone(QStringLiteral("plain.wav"), 500, {{4, 0.3}}));
+    Start();
+    ASSERT_NE(Pb->MainStream(), nullptr) << Errors.join(QLatin1Char('|')).toStdString();
+    auto *td = const_cast<TTrackData *>(Pb->TrackData());
+    ASSERT_NE(td, nullptr);
+    td->Scanned = false;
+    TTimeMarkValues m;
+    Pb->CalcTimeMarks(Item(0), Types.Items(1), m);
+    EXPECT_EQ(m.Len, Pb->MainStream()->GetPlaybackLen());
+    EXPECT_NEAR(m.Len, 4000, 1);
+    EXPECT_EQ(m.CueOut, m.Len);
+    EXPECT_EQ(m.CueIn, 0);
+}
+
 // A type's mix and fade-out count back from the cue-out: on the engine of a track whose
 // scanned cue-out is 190000 of 200000 ms, a 2 s mix is 12000 ms before the end of the file.
 TEST_F(TimeMarksPlayout, TypeMixAndFadeOutCountBackFromTheScannedCueOut)

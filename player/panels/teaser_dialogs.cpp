@@ -2,6 +2,7 @@
 
 #include "audio/teaser_entry.h"
 #include "controls/tagslist.h"
+#include "core/boundedread.h"
 #include "core/datafolder.h"
 #include "core/exception.h"
 #include "core/interfacestrings.h"
@@ -454,13 +455,14 @@ bool TTeaserFrm::SavePreset(const QString &AName)
 
 void TTeaserFrm::LoadPreset(const QString &AFileName)
 {
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ShowError(QStringLiteral("Unable to load preset: ") + f.errorString());
+    QByteArray bytes;
+    QString error;
+    if (!vc::ReadRegularFileOk(AFileName, vc::MaxTextSideFileBytes, bytes, &error)) {
+        ShowError(QStringLiteral("Unable to load preset: ") + error);
         SetTeaserString(QString());
         return;
     }
-    QString text = QString::fromUtf8(f.readAll());
+    QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     SetTeaserString(text);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -191,6 +192,12 @@ TEST_F(TeaserDialogs, PresetsAreSavedLoadedAndDeleted)
     EXPECT_TRUE(errors[0].startsWith("Unable to load preset: ")) << errors[0].toStdString();
     EXPECT_TRUE(g.chShuffle->isChecked());
     EXPECT_TRUE(g.chShuffleTransition->isChecked());
+    // So is one that is not a regular file (it would block the window while it waited).
+    errors.clear();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/Pipe.prs")).constData(), 0600), 0);
+    g.LoadPreset(folder + QStringLiteral("/Pipe.prs"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Unable to load preset: ")) << errors[0].toStdString();
 
     // A folder that cannot be made: the error is shown, the menus are still rebuilt.
     errors.clear();

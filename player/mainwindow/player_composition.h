@@ -1,0 +1,19 @@
+#pragma once
+// Joins the player's layers: a lower layer reaches up only through hooks, and these are
+// set here once at start-up, before anything plays (docs/architecture.md lists every hook
+// and who sets it). Nothing here makes a window.
+class TAudio;
+class TPlayback;
+
+namespace vc {
+
+struct TPlayerLayers
+{
+    TAudio *Audio = nullptr; // the input manager that line and microphone entries play from
+};
+
+void ComposePlayerLayers(const TPlayerLayers &ALayers);
+// A playback the player makes (main, pre-listen) plays every kind of entry with its engine.
+void ComposePlayback(TPlayback &APlayback);
+
+} // namespace vc

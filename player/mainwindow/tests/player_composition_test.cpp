@@ -1,0 +1,98 @@
+// The player's composition, run without windows: every hook a lower layer reaches up
+// through is set, and each one answers as the layer above means it to.
+#include "player/mainwindow/player_composition.h"
+
+#include "audio/audio_main.h"
+#include "audio/engine_beep.h"
+#include "audio/engine_linein.h"
+#include "audio/engine_select.h"
+#include "audio/engine_teaser.h"
+#include "audio/video_engine.h"
+#include "controls/tagslist.h"
+#include "core/playerini.h"
+#include "core/systemini.h"
+#include "playback/container_engine.h"
+#include "playback/playback.h"
+#include "playback/playlist.h"
+#include "platform/audiolib/audiolib_testing.h"
+#include "testsupport/testutil.h"
+#include "core/sysutils.h"
+#include "ui/sysutils_widgets.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+class PlayerComposition : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        TPlaybackEngineTeaser::SetUpcomingProvider({});
+        TPlaybackEngineLineIn::SetInputManager(nullptr);
+        TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
+        TTagsList::SetTagListLoader({});
+    }
+};
+
+TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
+{
+    TSystemIni ini;
+    TPlayerIni player;
+    TAudio audio(&ini, [](const QString &) {}, &player);
+    vc::ComposePlayerLayers({&audio});
+
+    // Engine selection knows every engine, the container one included.
+    TPlaybackEngineClass cls = nullptr;
+    ASSERT_TRUE(SelectPlaybackEngine(QStringLiteral("container=/a.mp3|/b.mp3"), cls));
+    EXPECT_EQ(cls, &TPlaybackEngineContainer::Class);
+    EXPECT_TRUE(TPlaybackEngineTeaser::HasUpcomingProvider());
+    EXPECT_EQ(TPlaybackEngineLineIn::InputManager(), &audio);
+    EXPECT_TRUE(TPlaybackEngineVideoVLC::HasVideoOutputProvider());
+
+    // The tag chips read a tags list file through the loader.
+    QTemporaryDir dir;
+    const QString tags = dir.filePath(QStringLiteral("tags.ini"));
+    ASSERT_TRUE(vctest::writeFile(tags, "[Rock]\r\nColor=255\r\n[Jazz]\r\nColor=65280\r\n"));
+    TTagsList chips;
+    chips.SetTagsFN(tags);
+    EXPECT_EQ(chips.MasterList(), QStringList({QStringLiteral("Rock"), QStringLiteral("Jazz")}));
+
+    // Message boxes are windows in the player.
+    const vc::TMessageBoxPresenter presenter = vc::SetMessageBoxPresenter({});
+    using TBoxFunction = int (*)(const QString &, const QString &, int);
+    ASSERT_NE(presenter.target<TBoxFunction>(), nullptr);
+    EXPECT_EQ(*presenter.target<TBoxFunction>(), &vc::ShowWidgetMessageBox);
+
+    // Composing made no window.
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                             [](QWidget *w) { return w->isVisible(); }));
+}
+
+TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)
+{
+    vc::audiolib::SetManualClock(true);
+    const HSTREAM mixer = BASS_Mixer_StreamCreate(8000, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP);
+    {
+        TPlayback pb(mixer, nullptr, [] { return QDateTime::currentDateTime(); });
+        vc::ComposePlayback(pb);
+        TPlaylist pl;
+        TPlaylistAddParams p;
+        pl.AddTrack(QStringLiteral("beep.440 #1"), p);
+        pb.SetCurrentPlaylist(&pl);
+        pl.SetCurrentTrack(pl.GetPlaylistItem(0));
+        pb.Play(-1, true);
+        ASSERT_FALSE(pb.StreamManager()->List().empty());
+        EXPECT_NE(dynamic_cast<TPlaybackEngineBeep *>(pb.StreamManager()->List().front().get()), nullptr);
+        pb.Stop(0);
+    }
+    BASS_StreamFree(mixer);
+    vc::audiolib::SetManualClock(false);
+}
+
+} // namespace
