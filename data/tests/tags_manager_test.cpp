@@ -547,3 +547,84 @@ TEST_F(FolderArtwork, Ranking)
 }
 
 } // namespace
+
+namespace {
+
+// APE tags as other programs leave them, made by mutagen on an MP3: "artist52" a 131-byte
+// tag (its header's "TAG" lies 128 bytes before the end), "lyrics" a tag before a
+// Lyrics3v2 block and an ID3v1 block, "count" a footer that announces one item more than
+// the tag holds.
+bool MakeForeignApe(const QString &AFile, const QString &AMode)
+{
+    static const char *script = R"PY(
+import sys, struct
+from mutagen.apev2 import APEv2
+fn, mode = sys.argv[1], sys.argv[2]
+t = APEv2()
+if mode == 'artist52':
+    t['Artist'] = 'A' * 52
+else:
+    t['REPLAYGAIN_TRACK_GAIN'] = '-6.20 dB'
+    t['REPLAYGAIN_ALBUM_GAIN'] = '-5.10 dB'
+    for i in range(15):
+        t['Other%d' % i] = 'value %d' % i
+t.save(fn)
+data = open(fn, 'rb').read()
+if mode == 'lyrics':
+    body = b'LYRICSBEGIN' + b'IND00002' + b'11' + b'LYR00005' + b'hello'
+    data += body + b'%06d' % len(body) + b'LYRICS200'
+    data += b'TAG' + b'v1 title'.ljust(30, b'\0') + b'\0' * 94 + b'\xff'
+elif mode == 'count':
+    for at in (data.rfind(b'APETAGEX'), data.find(b'APETAGEX')):
+        n = struct.unpack_from('<I', data, at + 16)[0]
+        data = data[:at + 16] + struct.pack('<I', n + 1) + data[at + 20:]
+open(fn, 'wb').write(data)
+)PY";
+    return vctest::runProgram(Python(), {"-c", script, AFile, AMode}) == 0;
+}
+
+} // namespace
+
+// Tags of other programs are found where they are and replaced there, with every item.
+TEST_F(TrackRecords, ForeignApeLayoutsAreReadAndReplacedInPlace)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const struct
+    {
+        const char *Mode;
+        int Items;       // what mutagen sees before
+        int TailBytes;   // what stays after the tag
+    } cases[] = {{"artist52", 1, 0}, {"lyrics", 17, 34 + 15 + 128}, {"count", 17, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mode);
+        const QString f = Make(QStringLiteral("%1.mp3").arg(c.Mode));
+        const QByteArray audio = vctest::readFile(f);
+        ASSERT_TRUE(MakeForeignApe(f, c.Mode));
+        const QByteArray before = vctest::readFile(f);
+        const QStringList mBefore = MutagenApe(f);
+        if (std::string(c.Mode) != "count") { // mutagen itself trusts the count
+            ASSERT_EQ(mBefore.size(), c.Items);
+        }
+
+        TApeTag tag;
+        TApeLayout layout;
+        ASSERT_TRUE(ReadApeTag(f, tag, nullptr, false, &layout));
+        EXPECT_EQ(tag.Items.size(), c.Items);
+        EXPECT_EQ(layout.TagStart, audio.size());
+        EXPECT_EQ(layout.TailStart, before.size() - c.TailBytes);
+
+        ASSERT_TRUE(TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly) & 2);
+        const QByteArray after = vctest::readFile(f);
+        EXPECT_EQ(after.left(audio.size()), audio);                    // audio as it was
+        EXPECT_EQ(after.right(c.TailBytes), before.right(c.TailBytes)); // Lyrics3v2, ID3v1 still last
+        EXPECT_EQ(after.count("APETAGEX"), 2);                         // one tag, not a second
+        const QStringList m = MutagenApe(f);
+        for (const TApeItem &i : tag.Items)
+            EXPECT_TRUE(m.contains(i.Key + '=' + QString::fromUtf8(i.Value))) << i.Key.toStdString();
+        EXPECT_TRUE(m.contains("CueOut=61000"));
+        TApeTag again;
+        ASSERT_TRUE(ReadApeTag(f, again));
+        EXPECT_EQ(again.Items.size(), m.size());
+        EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+    }
+}
