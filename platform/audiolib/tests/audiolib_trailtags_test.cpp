@@ -6,7 +6,8 @@ using namespace altest;
 
 namespace {
 
-// Appends tags as other programs and the suite's APE writer leave them: an APEv2 tag
+// Writes tags as other programs and the suite's APE writer leave them (a FLAC file's own
+// comment first): an APEv2 tag
 // with a picture written by mutagen, then (with ALyrics) a Lyrics3v2 block, then an ID3v1 block.
 bool AppendTags(const QString &AFile, bool ALyrics)
 {
@@ -14,6 +15,12 @@ bool AppendTags(const QString &AFile, bool ALyrics)
 import sys
 from mutagen.apev2 import APEv2, APEValue, BINARY
 fn, lyrics = sys.argv[1], sys.argv[2] == '1'
+if fn.endswith('.flac'):
+    # a comment bigger than the padding: the metadata grows and the frames move
+    from mutagen.flac import FLAC
+    f = FLAC(fn)
+    f['TITLE'] = 'T' * 9000
+    f.save()
 t = APEv2()
 t['CueIn'] = '1200'
 t['Artist'] = 'A' * 52
