@@ -9,7 +9,8 @@ namespace {
 // Writes tags as other programs and the suite's APE writer leave them (a FLAC file's own
 // comment first): an APEv2 tag
 // with a picture written by mutagen, then (with ALyrics) a Lyrics3v2 block, then an ID3v1 block.
-bool AppendTags(const QString &AFile, bool ALyrics)
+// Gives the size of the file before the appended tags; -1 when that failed.
+qint64 AppendTags(const QString &AFile, bool ALyrics)
 {
     static const char *script = R"PY(
 import sys
@@ -21,6 +22,8 @@ if fn.endswith('.flac'):
     f = FLAC(fn)
     f['TITLE'] = 'T' * 9000
     f.save()
+import os
+sys.stdout.write(str(os.path.getsize(fn)))
 t = APEv2()
 t['CueIn'] = '1200'
 t['Artist'] = 'A' * 52
@@ -33,7 +36,10 @@ with open(fn, 'ab') as f:
     f.write(b'TAG' + b'title'.ljust(30, b'\0') + b'\0' * 94 + b'\xff')
 )PY";
     const QString py = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    return vctest::runProgram(py, {"-c", script, AFile, ALyrics ? "1" : "0"}) == 0;
+    QByteArray out;
+    if (vctest::runProgram(py, {"-c", script, AFile, ALyrics ? "1" : "0"}, &out) != 0)
+        return -1;
+    return out.toLongLong();
 }
 
 std::vector<float> DecodeFile(const QString &AFile)
@@ -76,8 +82,9 @@ TEST_F(TrailingTags, DecodedSamplesStayTheSameAfterATagIsAppended)
         EXPECT_EQ(vc::al::TrailingTagsStart(f.toStdString()), audioSize);
         const std::vector<float> before = DecodeFile(f);
         ASSERT_FALSE(before.empty());
-        ASSERT_TRUE(AppendTags(f, c.Lyrics));
-        EXPECT_EQ(vc::al::TrailingTagsStart(f.toStdString()), audioSize);
+        const qint64 untagged = AppendTags(f, c.Lyrics);
+        ASSERT_GE(untagged, audioSize);
+        EXPECT_EQ(vc::al::TrailingTagsStart(f.toStdString()), untagged);
         const std::vector<float> after = DecodeFile(f);
         ASSERT_EQ(after.size(), before.size());
         EXPECT_TRUE(after == before) << "largest difference " << MaxDiff(before, after);
