@@ -390,14 +390,14 @@ struct TChange
 {
     TagLib::String Key;
     TagLib::StringList Values;
-    QString Expect;    // what ReadTag gives afterwards (texts)
+    QString Expect;    // what ReadTag is to give afterwards (texts), as the changed tags read in memory
     int Field = -1;    // index into TextFields; -1 for the year and track number
     uintptr_t Number = 0;
 };
 
 // The fields of the record that differ from the file's: only those are written, so every
 // other frame, item, atom and attribute stays exactly as it was.
-QList<TChange> ChangesOf(const TTaggerData &D, const TagLib::PropertyMap &P, const TFields &ACurrent, bool AAsf)
+QList<TChange> ChangesOf(const TTaggerData &D, const TagLib::PropertyMap &P, const TFields &ACurrent)
 {
     QList<TChange> out;
     for (int i = 0; i < TextFieldCount; ++i) {
@@ -410,13 +410,9 @@ QList<TChange> ChangesOf(const TTaggerData &D, const TagLib::PropertyMap &P, con
         TChange c;
         c.Key = TextFields[i].Key ? TextFields[i].Key : PublisherKey(P);
         c.Field = i;
-        c.Expect = v;
         if (c.Key == "ARTIST") {
-            const QStringList parts = v.split(ArtistJoiner, Qt::SkipEmptyParts);
-            for (const QString &part : parts)
+            for (const QString &part : v.split(ArtistJoiner, Qt::SkipEmptyParts))
                 c.Values.append(ToTL(part));
-            if (AAsf) // ASF keeps one artist text; several artists are joined into it
-                c.Expect = parts.join(QStringLiteral("; "));
         } else if (!v.isEmpty()) {
             c.Values.append(ToTL(v));
         }
@@ -648,8 +644,7 @@ bool ReadsBack(const QString &ACopy, const QList<TChange> &AChanges)
     const TFields now = ReadFields(ref.file(), p);
     for (const TChange &c : AChanges) {
         if (c.Field >= 0) {
-            // an emptied field may still read as another frame's text (a described comment)
-            if (!c.Expect.isEmpty() && now.Text[c.Field] != c.Expect)
+            if (now.Text[c.Field] != c.Expect)
                 return false;
         } else if ((c.Key == "DATE" ? YearOf(p) : TrackOf(p)) != c.Number) {
             return false;
@@ -734,7 +729,7 @@ int32_t WriteTagTo(const QString &AFileName, const TTaggerData *data, QList<TCha
     if (f->readOnly())
         return TL_E_SAVE;
     const TagLib::PropertyMap p = f->properties();
-    AChanges = ChangesOf(*data, p, ReadFields(f, p), dynamic_cast<TagLib::ASF::File *>(f) != nullptr);
+    AChanges = ChangesOf(*data, p, ReadFields(f, p));
     if (AChanges.isEmpty())
         return TL_OK;
     const std::vector<TagLib::Tag *> tags = TagsOf(f);
@@ -752,6 +747,16 @@ int32_t WriteTagTo(const QString &AFileName, const TTaggerData *data, QList<TCha
     for (TagLib::Tag *t : tags)
         for (const TChange &c : AChanges)
             SetKey(t, c);
+    // What the written file must read as: the changed tags as TagLib reads them (a genre
+    // number reads as its name, several ASF artists as one text).
+    const TagLib::PropertyMap now = f->properties();
+    const TFields want = ReadFields(f, now);
+    for (TChange &c : AChanges) {
+        if (c.Field >= 0)
+            c.Expect = want.Text[c.Field];
+        else
+            c.Number = c.Key == "DATE" ? YearOf(now) : TrackOf(now);
+    }
     if (auto *mp3 = dynamic_cast<TagLib::MPEG::File *>(f))
         return SaveMPEG(mp3) ? TL_OK : TL_E_SAVE;
     return f->save() ? TL_OK : TL_E_SAVE;

@@ -442,6 +442,20 @@ TEST_F(TagLibFile, WritesGoThroughACopy)
     EXPECT_EQ(FromB(r.title), "copied");
 }
 
+// A genre the tag reads in its own way (an ID3v2 genre number reads as the genre's name)
+// still counts as written when the written copy is checked.
+TEST_F(TagLibFile, AGenreNumberIsWritten)
+{
+    const QString f = dir.filePath("g.mp3");
+    ASSERT_TRUE(MakeAudio(f, {"-c:a", "libmp3lame"}));
+    TWriteSlots w;
+    w.D.genre = w.Slot("17");
+    ASSERT_EQ(WriteTag(W(f), &w.D), TL_OK);
+    TReadSlots r;
+    ASSERT_EQ(ReadTag(W(f), &r.D), TL_OK);
+    EXPECT_EQ(FromB(r.genre), "Rock");
+}
+
 // An ID3v1-only MP3 whose title bytes are in the 8-bit code page.
 TEST_F(TagLibFile, CodePageOfEightBitTags)
 {
