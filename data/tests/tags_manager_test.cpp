@@ -635,7 +635,8 @@ namespace {
 // a program wrote what TagLib cannot read): "id3keep" an MP3 whose ID3v2.3 tag holds a
 // rating, a private frame and ReplayGain beside the basic frames; "id3bad" the same with an
 // empty rating frame TagLib stops at; "wavbad" a WAV with an ID3 chunk and then a chunk
-// with a bad name; "flacshort" a FLAC whose comment block holds a field without a name;
+// with a bad name; "flacshort" a FLAC whose comment block holds a field without a name,
+// "oggshort" an Ogg Vorbis file whose comment packet does;
 // "m4afree" an M4A with freeform atoms (text, binary, another program's).
 bool MakeForeignTags(const QString &AFile, const QString &AMode)
 {
@@ -692,6 +693,29 @@ elif mode == 'flacshort':
         if hdr & 0x80: break
         pos += 4 + ln
     open(fn, 'wb').write(bytes(data))
+elif mode == 'oggshort':
+    from mutagen.oggvorbis import OggVorbis
+    from mutagen.ogg import OggPage
+    f = OggVorbis(fn)
+    f['TITLE'] = 'Old title'; f['ALBUM'] = 'Old album'; f['GENRE'] = 'Jazz'
+    f.save()
+    with open(fn, 'rb+') as fo:
+        page = OggPage(fo)
+        while not page.packets[0].startswith(b'\x03vorbis'):
+            page = OggPage(fo)
+        old = [page]
+        while not (old[-1].complete or len(old[-1].packets) > 1):
+            page = OggPage(fo)
+            if page.serial == old[0].serial:
+                old.append(page)
+        packets = OggPage.to_packets(old, strict=False)
+        body = packets[0][7:]
+        at = 4 + struct.unpack_from('<I', body, 0)[0]
+        count = struct.unpack_from('<I', body, at)[0]
+        bad = b'SHORTFIELD'
+        body = body[:at] + struct.pack('<I', count + 1) + struct.pack('<I', len(bad)) + bad + body[at + 4:]
+        packets[0] = b'\x03vorbis' + body
+        OggPage.replace(fo, old, OggPage._from_packets_try_preserve(packets, old))
 elif mode == 'm4afree':
     from mutagen.mp4 import MP4, MP4FreeForm, AtomDataType
     m = MP4(fn)
@@ -699,6 +723,14 @@ elif mode == 'm4afree':
     m['----:com.apple.iTunes:MY_TEXT'] = [MP4FreeForm(b'custom text', AtomDataType.UTF8)]
     m['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(b'\x00\x01binary\xff', AtomDataType.IMPLICIT)]
     m['----:org.example:Other'] = [MP4FreeForm(b'other mean', AtomDataType.UTF8)]
+    m['----:com.apple.iTunes:iTunNORM'] = [MP4FreeForm(b' 0000 0001', AtomDataType.UTF8)]
+    m['----:com.apple.iTunes:TWO'] = [MP4FreeForm(b'one', AtomDataType.UTF8), MP4FreeForm(b'two', AtomDataType.UTF8)]
+    m['----:com.apple.iTunes:JPEGISH'] = [MP4FreeForm(b'\xff\xd8', AtomDataType.JPEG)]
+    m['----:com.apple.iTunes:INT'] = [MP4FreeForm(b'\x00\x05', AtomDataType.INTEGER)]
+    m['\xa9grp'] = ['grouping']
+    m['rtng'] = [1]
+    m['tmpo'] = [120]
+    m['cpil'] = True
     m.save()
 )PY";
     return vctest::runProgram(Python(), {"-c", script, AFile, AMode}) == 0;
@@ -755,6 +787,7 @@ TEST_F(TrackRecords, TagWritesKeepEverythingTheyDoNotChange)
         {"id3bad", "mp3", false, "", ""},
         {"wavbad", "wav", false, "", ""},
         {"flacshort", "flac", false, "", ""},
+        {"oggshort", "ogg", false, "", ""},
         {"m4afree", "m4a", true, "\u00a9nam=['Old title']", "\u00a9nam=['New title']"},
     };
     for (const auto &c : cases) {
@@ -777,8 +810,8 @@ TEST_F(TrackRecords, TagWritesKeepEverythingTheyDoNotChange)
         if (!c.Written) {
             EXPECT_EQ(saved & 1, 0);
             EXPECT_EQ(vctest::readFile(f), bytes); // the file as it was
-            ASSERT_EQ(reports.size(), 1);
-            EXPECT_TRUE(reports[0].contains("cannot be read in full")) << reports[0].toStdString();
+            EXPECT_EQ(reports.size(), 1);
+            EXPECT_TRUE(reports.join('\n').contains("cannot be read in full")) << reports.join('\n').toStdString();
             continue;
         }
         EXPECT_EQ(saved & 1, 1);

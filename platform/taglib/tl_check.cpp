@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <functional>
+
 namespace vc::taglib {
 
 namespace {
@@ -238,29 +240,29 @@ QByteArray WalkChunks(QFile &F, bool ABig, QString *AProblem, QByteArray *AID3)
     return d.Result();
 }
 
-// The packets of an Ogg stream after its header packets.
-QByteArray OggDigest(QFile &F)
+// Hands the packets of an Ogg file's first stream to AOnPacket (index, bytes) until it
+// returns false; false when a page cannot be read.
+bool WalkOgg(QFile &F, const std::function<bool(int, const QByteArray &)> &AOnPacket)
 {
-    TDigest d(F);
     qint64 pos = 0;
     int64_t serial = -1;
-    int packet = 0, headers = -1;
+    int packet = 0;
     QByteArray current;
     const qint64 size = F.size();
     while (pos + 27 <= size) {
         const QByteArray h = ReadAt(F, pos, 27);
         if (h.size() != 27 || !h.startsWith("OggS"))
-            return {};
+            return false;
         const int segments = uint8_t(h.at(26));
         const QByteArray lacing = F.read(segments);
         if (lacing.size() != segments)
-            return {};
+            return false;
         qint64 body = 0;
         for (char l : lacing)
             body += uint8_t(l);
         const QByteArray data = F.read(body);
         if (data.size() != body)
-            return {};
+            return false;
         const int64_t s = LE32(h, 14);
         if (serial < 0)
             serial = s;
@@ -271,26 +273,62 @@ QByteArray OggDigest(QFile &F)
                 at += uint8_t(l);
                 if (uint8_t(l) == 255)
                     continue;
-                if (packet == 0) {
-                    if (current.startsWith("\x01vorbis"))
-                        headers = 3;
-                    else if (current.startsWith("OpusHead"))
-                        headers = 2;
-                    else if (current.startsWith("\x7F" "FLAC") && current.size() >= 9)
-                        headers = 1 + int(BE(current, 7, 2));
-                    else
-                        return {};
-                }
-                if (packet >= headers)
-                    d.Add(current);
-                ++packet;
+                if (!AOnPacket(packet++, current))
+                    return true;
                 current.clear();
             }
         }
         pos += 27 + segments + body;
     }
-    d.Add(current);
-    return d.Result();
+    if (!current.isEmpty())
+        AOnPacket(packet, current);
+    return true;
+}
+
+// How many header packets an Ogg stream's first packet announces; -1 for a codec not known here.
+int OggHeaders(const QByteArray &AFirst)
+{
+    if (AFirst.startsWith("\x01vorbis"))
+        return 3;
+    if (AFirst.startsWith("OpusHead"))
+        return 2;
+    if (AFirst.startsWith("\x7F" "FLAC") && AFirst.size() >= 9)
+        return 1 + int(BE(AFirst, 7, 2));
+    return -1;
+}
+
+// The packets of an Ogg stream after its header packets.
+QByteArray OggDigest(QFile &F)
+{
+    TDigest d(F);
+    int headers = -1;
+    const bool ok = WalkOgg(F, [&](int AIndex, const QByteArray &APacket) {
+        if (AIndex == 0)
+            headers = OggHeaders(APacket);
+        if (headers < 0)
+            return false;
+        if (AIndex >= headers)
+            d.Add(APacket);
+        return true;
+    });
+    return ok && headers >= 0 ? d.Result() : QByteArray();
+}
+
+// The Vorbis comment of an Ogg Vorbis or Opus stream (its second packet, without the
+// packet's own header and framing bit): what TagLib would not read of it.
+QString OggCommentProblem(QFile &F)
+{
+    QString problem;
+    WalkOgg(F, [&](int AIndex, const QByteArray &APacket) {
+        if (AIndex == 0)
+            return APacket.startsWith("\x01vorbis") || APacket.startsWith("OpusHead");
+        if (APacket.startsWith("\x03vorbis"))
+            problem = XiphProblem(APacket.mid(7));
+        else if (APacket.startsWith("OpusTags"))
+            problem = XiphProblem(APacket.mid(8));
+        return false;
+    });
+    return problem;
 }
 
 // The contents of the top-level boxes of an MP4 file named ABox.
@@ -362,6 +400,8 @@ QString IncompleteTagReason(const QString &AFileName)
     if (ReadAt(f, id3, 4) == "fLaC") {
         qint64 audio = 0;
         WalkFlac(f, id3, audio, &problem);
+    } else if (head.startsWith("OggS")) {
+        problem = OggCommentProblem(f);
     } else if (head.startsWith("RIFF") || head.startsWith("FORM")) {
         QByteArray chunk;
         WalkChunks(f, head.startsWith("FORM"), &problem, &chunk);

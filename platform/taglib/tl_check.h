@@ -7,8 +7,8 @@
 
 namespace vc::taglib {
 
-// Empty when every ID3v2 frame, Vorbis comment field, FLAC picture and RIFF chunk of the
-// file is one TagLib reads; else what it would lose.
+// Empty when every ID3v2 frame, Vorbis comment field (FLAC, Ogg Vorbis, Opus), FLAC picture
+// and RIFF chunk of the file is one TagLib reads; else what it would lose.
 QString IncompleteTagReason(const QString &AFileName);
 // A digest of the file's audio: the data chunk of a RIFF or AIFF file, the mdat atoms of an
 // MP4 file, the data object of an ASF file, the audio packets of an Ogg stream, the frames
