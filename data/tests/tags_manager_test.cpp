@@ -636,7 +636,8 @@ namespace {
 // rating, a private frame and ReplayGain beside the basic frames; "id3bad" the same with an
 // empty rating frame TagLib stops at; "wavbad" a WAV with an ID3 chunk and then a chunk
 // with a bad name; "flacshort" a FLAC whose comment block holds a field without a name,
-// "oggshort" an Ogg Vorbis file whose comment packet does;
+// "oggshort" an Ogg Vorbis file whose comment packet does; "m4adup" an M4A with a second
+// album atom;
 // "m4afree" an M4A with freeform atoms (text, binary, another program's).
 bool MakeForeignTags(const QString &AFile, const QString &AMode)
 {
@@ -716,6 +717,31 @@ elif mode == 'oggshort':
         body = body[:at] + struct.pack('<I', count + 1) + struct.pack('<I', len(bad)) + bad + body[at + 4:]
         packets[0] = b'\x03vorbis' + body
         OggPage.replace(fo, old, OggPage._from_packets_try_preserve(packets, old))
+elif mode == 'm4adup':
+    from mutagen.mp4 import MP4
+    m = MP4(fn)
+    m['\xa9nam'] = 'Old title'; m['\xa9alb'] = 'Old album'
+    m.save()
+    data = bytearray(open(fn, 'rb').read())
+    def child(start, end, name):
+        pos = start
+        while pos + 8 <= end:
+            size = struct.unpack_from('>I', data, pos)[0]
+            if data[pos+4:pos+8] == name:
+                return pos, size
+            pos += size
+    parents = []
+    start, end = 0, len(data)
+    for name in (b'moov', b'udta', b'meta', b'ilst'):
+        pos, size = child(start, end, name)
+        parents.append(pos)
+        start, end = pos + 8 + (4 if name == b'meta' else 0), pos + size
+    pos, size = child(start, end, b'\xa9alb')
+    dup = bytes(data[pos:pos+size]).replace(b'Old album', b'2nd album')
+    data[end:end] = dup
+    for p in parents:
+        struct.pack_into('>I', data, p, struct.unpack_from('>I', data, p)[0] + len(dup))
+    open(fn, 'wb').write(bytes(data))
 elif mode == 'm4afree':
     from mutagen.mp4 import MP4, MP4FreeForm, AtomDataType
     m = MP4(fn)
@@ -788,6 +814,7 @@ TEST_F(TrackRecords, TagWritesKeepEverythingTheyDoNotChange)
         {"wavbad", "wav", false, "", ""},
         {"flacshort", "flac", false, "", ""},
         {"oggshort", "ogg", false, "", ""},
+        {"m4adup", "m4a", false, "", ""},
         {"m4afree", "m4a", true, "\u00a9nam=['Old title']", "\u00a9nam=['New title']"},
     };
     for (const auto &c : cases) {

@@ -357,6 +357,36 @@ QByteArray MP4Digest(QFile &F, const QByteArray &ABox)
     return d.Result();
 }
 
+// The child boxes of the box whose contents span [AFrom, ATo): name and contents' bounds.
+struct TBox
+{
+    QByteArray Name;
+    qint64 From = 0, To = 0;
+};
+
+QList<TBox> Boxes(QFile &F, qint64 AFrom, qint64 ATo)
+{
+    QList<TBox> out;
+    qint64 pos = AFrom;
+    while (pos + 8 <= ATo) {
+        const QByteArray h = ReadAt(F, pos, 16);
+        if (h.size() < 8)
+            break;
+        qint64 len = BE(h, 0, 4), header = 8;
+        if (len == 1 && h.size() == 16) {
+            len = qint64(BE(h, 8, 4)) << 32 | BE(h, 12, 4);
+            header = 16;
+        } else if (len == 0) {
+            len = ATo - pos;
+        }
+        if (len < header || pos + len > ATo)
+            break;
+        out.append({h.mid(4, 4), pos + header, pos + len});
+        pos += len;
+    }
+    return out;
+}
+
 const QByteArray AsfHeader = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
 const QByteArray AsfData = QByteArray::fromHex("3626B2758E66CF11A6D900AA0062CE6C");
 
@@ -409,6 +439,30 @@ QString IncompleteTagReason(const QString &AFileName)
             problem = ID3v2Problem(chunk);
     }
     return problem;
+}
+
+int MP4ItemAtoms(const QString &AFileName)
+{
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // moov / udta / meta (a full box: 4 bytes of version and flags first) / ilst
+    const QByteArray path[] = {"moov", "udta", "meta", "ilst"};
+    qint64 from = 0, to = f.size();
+    for (const QByteArray &name : path) {
+        bool found = false;
+        for (const TBox &b : Boxes(f, from, to)) {
+            if (b.Name == name) {
+                from = b.From + (name == "meta" ? 4 : 0);
+                to = b.To;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return -1;
+    }
+    return int(Boxes(f, from, to).size());
 }
 
 QByteArray AudioPayloadDigest(const QString &AFileName)

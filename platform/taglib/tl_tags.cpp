@@ -633,6 +633,17 @@ std::vector<TagLib::Tag *> TagsOf(TagLib::File *F)
     return t;
 }
 
+// Whether TagLib holds every item atom of an MP4 file's tag: a save writes back only the
+// items it holds, and it drops a duplicate or an atom it cannot parse.
+bool ReadInFull(TagLib::File *F, const QString &AFileName)
+{
+    auto *mp4 = dynamic_cast<TagLib::MP4::File *>(F);
+    if (!mp4 || !mp4->tag())
+        return true;
+    const int atoms = MP4ItemAtoms(AFileName);
+    return atoms < 0 || atoms == int(mp4->tag()->itemMap().size());
+}
+
 // Whether the written copy reads back with the new values.
 bool ReadsBack(const QString &ACopy, const QList<TChange> &AChanges)
 {
@@ -728,6 +739,8 @@ int32_t WriteTagTo(const QString &AFileName, const TTaggerData *data, QList<TCha
         return code;
     if (f->readOnly())
         return TL_E_SAVE;
+    if (!ReadInFull(f, AFileName))
+        return TL_E_INCOMPLETE;
     const TagLib::PropertyMap p = f->properties();
     AChanges = ChangesOf(*data, p, ReadFields(f, p));
     if (AChanges.isEmpty())
@@ -772,6 +785,8 @@ int32_t WriteArtworkTo(const QString &AFileName, const QByteArray &pic)
         return code;
     if (F->readOnly())
         return TL_E_SAVE;
+    if (!ReadInFull(F, AFileName))
+        return TL_E_INCOMPLETE;
     if (auto *f = dynamic_cast<TagLib::MPEG::File *>(F)) {
         ReplaceID3v2Cover(f->ID3v2Tag(true), pic);
         return SaveMPEG(f) ? TL_OK : TL_E_SAVE;
