@@ -331,32 +331,6 @@ QString OggCommentProblem(QFile &F)
     return problem;
 }
 
-// The contents of the top-level boxes of an MP4 file named ABox.
-QByteArray MP4Digest(QFile &F, const QByteArray &ABox)
-{
-    TDigest d(F);
-    const qint64 size = F.size();
-    qint64 pos = 0;
-    while (pos + 8 <= size) {
-        const QByteArray h = ReadAt(F, pos, 16);
-        if (h.size() < 8)
-            return {};
-        qint64 len = BE(h, 0, 4), header = 8;
-        if (len == 1 && h.size() == 16) {
-            len = qint64(BE(h, 8, 4)) << 32 | BE(h, 12, 4);
-            header = 16;
-        } else if (len == 0) {
-            len = size - pos;
-        }
-        if (len < header)
-            return {};
-        if (h.mid(4, 4) == ABox && !d.Range(pos + header, std::min(len, size - pos) - header))
-            return {};
-        pos += len;
-    }
-    return d.Result();
-}
-
 // The child boxes of the box whose contents span [AFrom, ATo): name and contents' bounds.
 struct TBox
 {
@@ -385,6 +359,16 @@ QList<TBox> Boxes(QFile &F, qint64 AFrom, qint64 ATo)
         pos += len;
     }
     return out;
+}
+
+// The contents of the top-level boxes of an MP4 file named ABox.
+QByteArray MP4Digest(QFile &F, const QByteArray &ABox)
+{
+    TDigest d(F);
+    for (const TBox &b : Boxes(F, 0, F.size()))
+        if (b.Name == ABox && !d.Range(b.From, b.To - b.From))
+            return {};
+    return d.Result();
 }
 
 const QByteArray AsfHeader = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
