@@ -38,13 +38,6 @@ QByteArray ReadAt(QFile &F, qint64 APos, qint64 ALen)
     return F.read(ALen);
 }
 
-// A footer (not a header) of a tag ending at AEnd.
-bool IsApeFooter(const QByteArray &AFooter)
-{
-    return AFooter.size() == FooterSize && AFooter.startsWith("APETAGEX") &&
-           !(U32(AFooter.constData() + 20) & FlagIsHeader);
-}
-
 // Where the blocks that stay after the APE tag begin: an ID3v1 block, and a Lyrics3v2
 // block before it. An APE footer at the very end wins: a tag whose own bytes hold "TAG"
 // 128 bytes before the end (a 131-byte tag has its header's "APETAGEX" there) is no
@@ -155,6 +148,12 @@ TApeLayout Locate(QFile &F, QList<TApeItem> *AItems)
 }
 
 } // namespace
+
+bool IsApeFooter(const QByteArray &ALast32)
+{
+    return ALast32.size() == FooterSize && ALast32.startsWith("APETAGEX") &&
+           !(U32(ALast32.constData() + 20) & FlagIsHeader);
+}
 
 int TApeTag::IndexOf(const QString &AKey) const
 {

@@ -61,5 +61,8 @@ bool ReadApeTag(const QString &FN, TApeTag &ATag, QString *AError = nullptr, boo
 // not remove read only attribute.", a tag already in the file that cannot be read, or the
 // system's error.
 bool WriteApeTag(const QString &FN, const TApeTag &ATag, QString *AError = nullptr);
+// Whether the 32 bytes are an APE tag's footer (not its header): a file ending in one ends
+// in an APE tag, whatever "TAG" its last 128 bytes hold.
+bool IsApeFooter(const QByteArray &ALast32);
 // The bytes of a tag: header, items, footer.
 QByteArray RenderApeTag(const TApeTag &ATag);
