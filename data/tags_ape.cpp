@@ -31,14 +31,63 @@ void SetError(QString *AError, const QString &AText)
         *AError = AText;
 }
 
+QByteArray ReadAt(QFile &F, qint64 APos, qint64 ALen)
+{
+    if (APos < 0 || ALen <= 0 || !F.seek(APos))
+        return {};
+    return F.read(ALen);
+}
+
+// Where the blocks that stay after the APE tag begin: an ID3v1 block, and a Lyrics3v2
+// block before it. An APE footer at the very end wins: a tag whose own bytes hold "TAG"
+// 128 bytes before the end (a 131-byte tag has its header's "APETAGEX" there) is no
+// ID3v1 block.
+qint64 TailOf(QFile &F, qint64 ASize)
+{
+    if (IsApeFooter(ReadAt(F, ASize - FooterSize, FooterSize)))
+        return ASize;
+    qint64 tail = ASize;
+    if (ASize >= ID3v1Size && ReadAt(F, ASize - ID3v1Size, 3) == "TAG")
+        tail = ASize - ID3v1Size;
+    // Lyrics3v2: "LYRICSBEGIN" ... six digits of size, "LYRICS200".
+    const QByteArray end = ReadAt(F, tail - 15, 15);
+    if (end.size() == 15 && end.endsWith("LYRICS200")) {
+        bool ok = false;
+        const qint64 len = end.left(6).toLongLong(&ok);
+        const qint64 start = tail - 15 - len;
+        if (ok && len >= 11 && start >= 0 && ReadAt(F, start, 11) == "LYRICSBEGIN")
+            tail = start;
+    }
+    return tail;
+}
+
+// Reads items from AData; false at an item that runs past the data or breaks a limit.
+bool ReadItems(const QByteArray &AData, qsizetype &APos, QList<TApeItem> &AItems)
+{
+    if (AData.size() - APos < 8)
+        return false;
+    const uint32_t len = U32(AData.constData() + APos);
+    const uint32_t itemFlags = U32(AData.constData() + APos + 4);
+    const qsizetype keyPos = APos + 8;
+    const qsizetype zero = AData.indexOf('\0', keyPos);
+    if (zero < 0 || zero == keyPos || zero - keyPos > MaxApeKeySize || len > uint32_t(MaxApeValueSize) ||
+        qint64(len) > AData.size() - zero - 1)
+        return false;
+    TApeItem item;
+    item.Key = QString::fromUtf8(AData.constData() + keyPos, zero - keyPos).trimmed();
+    item.Flags = itemFlags;
+    item.Value = AData.mid(zero + 1, len);
+    AItems.append(item);
+    APos = zero + 1 + len;
+    return true;
+}
+
 // Finds the tag of an open file; reads its items when AItems is given.
 TApeLayout Locate(QFile &F, QList<TApeItem> *AItems)
 {
     TApeLayout L;
     L.FileSize = F.size();
-    L.TagStart = L.TailStart = L.FileSize;
-    if (L.FileSize >= ID3v1Size && F.seek(L.FileSize - ID3v1Size) && F.read(3) == "TAG")
-        L.TagStart = L.TailStart = L.FileSize - ID3v1Size;
+    L.TagStart = L.TailStart = TailOf(F, L.FileSize);
     const qint64 footerPos = L.TailStart - FooterSize;
     if (footerPos < 0)
         return L;
@@ -48,53 +97,48 @@ TApeLayout Locate(QFile &F, QList<TApeItem> *AItems)
         L.Error = F.errorString();
         return L;
     }
-    if (!footer.startsWith("APETAGEX"))
+    if (!IsApeFooter(footer))
         return L;
     L.Present = true;
     const uint32_t version = U32(footer.constData() + 8);
     const uint32_t size = U32(footer.constData() + 12); // items and footer
     const uint32_t count = U32(footer.constData() + 16);
     const uint32_t flags = U32(footer.constData() + 20);
-    const qint64 header = (flags & FlagHasHeader) ? FooterSize : 0;
-    const qint64 start = L.TailStart - qint64(size) - header;
+    const qint64 itemsStart = L.TailStart - qint64(size);
     // An APE tag with a big item count is still a tag: its size, not its count, bounds it.
     if ((version != 1000 && version != 2000) || size < uint32_t(FooterSize) ||
-        qint64(size) > MaxApeTagSize + FooterSize || start < 0) {
+        qint64(size) > MaxApeTagSize + FooterSize || itemsStart < 0) {
         L.Readable = false;
         L.Error = QStringLiteral("The APE tag of %1 is damaged.").arg(F.fileName());
         return L;
     }
-    L.TagStart = start;
+    // The header is part of the tag only where it really is: a flag alone must not make a
+    // store cut 32 bytes of what comes before.
+    L.TagStart = itemsStart;
+    if (flags & FlagHasHeader) {
+        const QByteArray header = ReadAt(F, itemsStart - FooterSize, FooterSize);
+        if (header.startsWith("APETAGEX") && (U32(header.constData() + 20) & FlagIsHeader))
+            L.TagStart = itemsStart - FooterSize;
+    }
     if (!AItems)
         return L;
-    const qint64 itemsStart = L.TailStart - qint64(size);
-    QByteArray data;
-    if (!F.seek(itemsStart) || (data = F.read(qint64(size) - FooterSize)).size() != qint64(size) - FooterSize) {
+    const QByteArray data = ReadAt(F, itemsStart, qint64(size) - FooterSize);
+    if (data.size() != qint64(size) - FooterSize) {
         L.Readable = false;
         L.Error = QStringLiteral("The APE tag of %1 cannot be read.").arg(F.fileName());
         return L;
     }
+    // The footer's count is a hint: a count one too high (items missing) reads the items
+    // there, and items after a count too low are kept too, so a store loses none.
     qsizetype pos = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (data.size() - pos < 8)
-            break;
-        const uint32_t len = U32(data.constData() + pos);
-        const uint32_t itemFlags = U32(data.constData() + pos + 4);
-        pos += 8;
-        const qsizetype zero = data.indexOf('\0', pos);
-        if (zero < 0 || zero - pos > MaxApeKeySize || len > uint32_t(MaxApeValueSize) ||
-            qint64(len) > data.size() - zero - 1) {
-            pos = -1;
+    bool broken = false;
+    while (pos < data.size()) {
+        if (!ReadItems(data, pos, *AItems)) {
+            broken = true;
             break;
         }
-        TApeItem item;
-        item.Key = QString::fromUtf8(data.constData() + pos, zero - pos).trimmed();
-        item.Flags = itemFlags;
-        item.Value = data.mid(zero + 1, len);
-        AItems->append(item);
-        pos = zero + 1 + len;
     }
-    if (pos < 0 || AItems->size() != qsizetype(count)) {
+    if (broken && AItems->size() < qsizetype(count)) {
         // Reading stopped early: what was read may be shown, but the tag must not be
         // written back, or the items after the stop would be lost.
         L.Readable = false;
@@ -104,6 +148,12 @@ TApeLayout Locate(QFile &F, QList<TApeItem> *AItems)
 }
 
 } // namespace
+
+bool IsApeFooter(const QByteArray &ALast32)
+{
+    return ALast32.size() == FooterSize && ALast32.startsWith("APETAGEX") &&
+           !(U32(ALast32.constData() + 20) & FlagIsHeader);
+}
 
 int TApeTag::IndexOf(const QString &AKey) const
 {

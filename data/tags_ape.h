@@ -1,7 +1,7 @@
 #pragma once
 // APEv2 tags (version 2.000), as the track record manager keeps the station's information
-// in them: at the end of an audio file (before an ID3v1 block, which stays last), or as
-// the whole content of a side file.
+// in them: at the end of an audio file (before a Lyrics3v2 and an ID3v1 block, which stay
+// last), or as the whole content of a side file.
 //
 // A tag is read before every write and only the keys being set are changed, so items of
 // other programs survive. A tag that cannot be read in full is never rewritten. Files are
@@ -40,7 +40,7 @@ struct TApeLayout
     bool Present = false;   // an APE footer was found
     bool Readable = true;   // the tag (if any) was read in full
     qint64 TagStart = 0;    // where the tag begins (header included); the file size when none
-    qint64 TailStart = 0;   // where the ID3v1 block begins; the file size when none
+    qint64 TailStart = 0;   // where the blocks after the tag begin (Lyrics3v2, ID3v1); the file size when none
     qint64 FileSize = 0;
     QString Error;          // why the tag could not be read
 };
@@ -61,5 +61,8 @@ bool ReadApeTag(const QString &FN, TApeTag &ATag, QString *AError = nullptr, boo
 // not remove read only attribute.", a tag already in the file that cannot be read, or the
 // system's error.
 bool WriteApeTag(const QString &FN, const TApeTag &ATag, QString *AError = nullptr);
+// Whether the 32 bytes are an APE tag's footer (not its header): a file ending in one ends
+// in an APE tag, whatever "TAG" its last 128 bytes hold.
+bool IsApeFooter(const QByteArray &ALast32);
 // The bytes of a tag: header, items, footer.
 QByteArray RenderApeTag(const TApeTag &ATag);

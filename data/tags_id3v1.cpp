@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/sysutils.h"
+#include "data/tags_ape.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +51,11 @@ bool ReadID3v1Block(const QString &FN, TID3v1Block &Block)
         std::memset(&Block, 0, sizeof Block);
         return false;
     }
+    // the "TAG" of an APE tag's own header is no ID3v1 block
+    if (IsApeFooter(QByteArray(reinterpret_cast<const char *>(&Block) + sizeof Block - 32, 32))) {
+        std::memset(&Block, 0, sizeof Block);
+        return false;
+    }
     return std::memcmp(Block.Header, "TAG", 3) == 0;
 }
 
@@ -78,7 +84,8 @@ bool WriteID3v1Block(const QString &FN, const TID3v1Block &Block)
     in.close();
 
     const bool oldBlock = data.size() >= qsizetype(sizeof Block) &&
-                          std::memcmp(data.constData() + data.size() - sizeof Block, "TAG", 3) == 0;
+                          std::memcmp(data.constData() + data.size() - sizeof Block, "TAG", 3) == 0 &&
+                          !IsApeFooter(data.right(32));
     const bool newBlock = std::memcmp(Block.Header, "TAG", 3) == 0;
     const QByteArray bytes(reinterpret_cast<const char *>(&Block), sizeof Block);
     if (newBlock && oldBlock)

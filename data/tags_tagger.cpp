@@ -346,6 +346,17 @@ bool TTagLibTagger::SaveToFile(const QString &AFileName)
     for (BSTR b : {fn, bArtist, bAlbum, bTitle, bGenre, bComment, bPublisher, bAlbumArtist,
                    bComposer, bCopyright})
         SysFreeString(b);
+    QString why;
+    if (rc == TL_E_INCOMPLETE)
+        why = QStringLiteral("The tags of %1 cannot be read in full; they were not written, so that "
+                             "nothing in them is lost.")
+                  .arg(AFileName);
+    else if (rc == TL_E_VERIFY)
+        why = QStringLiteral("The tags of %1 could not be written without losing the new values or "
+                             "changing the audio; the file was left as it was.")
+                  .arg(AFileName);
+    if (!why.isEmpty())
+        FSaveNotice = FSaveNotice.isEmpty() ? why : FSaveNotice + '\n' + why;
     return rc == TL_OK;
 }
 

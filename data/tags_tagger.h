@@ -100,8 +100,9 @@ public:
     void SetPicture(const QByteArray &APicture) { FPicture = APicture; }
     const QByteArray &Picture() const { return FPicture; }
 
-    // What the last save left out and why (a year that is not a number); empty when
-    // everything given was written.
+    // What the last save left out and why (a year that is not a number, tags that cannot be
+    // read in full, a written copy that failed its check); empty when everything given was
+    // written.
     const QString &SaveNotice() const { return FSaveNotice; }
 
 protected:
@@ -116,7 +117,9 @@ public:
     bool ReadFromFile(const QString &AFileName) override;
     // Writes title, artist, album, genre, comment, year, track number, publisher, album
     // artist, composer and copyright. A year that is not a number is not written (the
-    // file keeps its year) and SaveNotice says so; an empty year removes it.
+    // file keeps its year) and SaveNotice says so; an empty year removes it. Only fields that
+    // differ from the file's are changed; a file whose tags the library cannot read in full
+    // is left alone, and SaveNotice says so.
     bool SaveToFile(const QString &AFileName) override;
     bool SaveArtwork(const QString &AFileName) override;
 };

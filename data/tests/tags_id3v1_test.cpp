@@ -133,3 +133,31 @@ TEST_F(ID3v1File, MissingAndReadOnlyFiles)
 }
 
 } // namespace
+
+// A file ending in a short APE tag holds "TAG" 128 bytes before its end (in the tag's own
+// header): that is no block to read, replace or cut.
+TEST_F(ID3v1File, AnApeTagEndingTheFileIsNoBlock)
+{
+    const QString py = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    ASSERT_TRUE(vctest::writeFile(FN(), QByteArray(40, 'x')));
+    ASSERT_EQ(vctest::runProgram(py, {"-c",
+                                      "import sys\nfrom mutagen.apev2 import APEv2\nt = APEv2()\n"
+                                      "t['Artist'] = 'A' * 52\nt.save(sys.argv[1])\n",
+                                      FN()}),
+              0);
+    const QByteArray before = vctest::readFile(FN());
+    ASSERT_EQ(before.size(), 40 + 131);
+    ASSERT_EQ(before.right(128).left(3), "TAG");
+    TID3v1Block b;
+    EXPECT_FALSE(ReadID3v1Block(FN(), b));
+    TPlaylistEntry e;
+    e.Title = "Live";
+    EntryToID3v1(e, b);
+    ASSERT_TRUE(WriteID3v1Block(FN(), b)); // appended after the APE tag
+    const QByteArray after = vctest::readFile(FN());
+    EXPECT_EQ(after.left(before.size()), before);
+    EXPECT_EQ(after.size(), before.size() + 128);
+    std::memset(&b, 0, sizeof b);
+    ASSERT_TRUE(WriteID3v1Block(FN(), b)); // removing cuts only the block
+    EXPECT_EQ(vctest::readFile(FN()), before);
+}

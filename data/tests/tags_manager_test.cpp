@@ -547,3 +547,307 @@ TEST_F(FolderArtwork, Ranking)
 }
 
 } // namespace
+
+namespace {
+
+// APE tags as other programs leave them, made by mutagen on an MP3: "artist52" a 131-byte
+// tag (its header's "TAG" lies 128 bytes before the end), "lyrics" a tag before a
+// Lyrics3v2 block and an ID3v1 block, "count" a footer that announces one item more than
+// the tag holds.
+bool MakeForeignApe(const QString &AFile, const QString &AMode)
+{
+    static const char *script = R"PY(
+import sys, struct
+from mutagen.apev2 import APEv2
+fn, mode = sys.argv[1], sys.argv[2]
+t = APEv2()
+if mode == 'artist52':
+    t['Artist'] = 'A' * 52
+else:
+    t['REPLAYGAIN_TRACK_GAIN'] = '-6.20 dB'
+    t['REPLAYGAIN_ALBUM_GAIN'] = '-5.10 dB'
+    for i in range(15):
+        t['Other%d' % i] = 'value %d' % i
+t.save(fn)
+data = open(fn, 'rb').read()
+if mode == 'lyrics':
+    body = b'LYRICSBEGIN' + b'IND00002' + b'11' + b'LYR00005' + b'hello'
+    data += body + b'%06d' % len(body) + b'LYRICS200'
+    data += b'TAG' + b'v1 title'.ljust(30, b'\0') + b'\0' * 94 + b'\xff'
+elif mode == 'count':
+    for at in (data.rfind(b'APETAGEX'), data.find(b'APETAGEX')):
+        n = struct.unpack_from('<I', data, at + 16)[0]
+        data = data[:at + 16] + struct.pack('<I', n + 1) + data[at + 20:]
+open(fn, 'wb').write(data)
+)PY";
+    return vctest::runProgram(Python(), {"-c", script, AFile, AMode}) == 0;
+}
+
+} // namespace
+
+// Tags of other programs are found where they are and replaced there, with every item.
+TEST_F(TrackRecords, ForeignApeLayoutsAreReadAndReplacedInPlace)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const struct
+    {
+        const char *Mode;
+        int Items;       // what mutagen sees before
+        int TailBytes;   // what stays after the tag
+    } cases[] = {{"artist52", 1, 0}, {"lyrics", 17, 34 + 15 + 128}, {"count", 17, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mode);
+        const QString f = Make(QStringLiteral("%1.mp3").arg(c.Mode));
+        const QByteArray audio = vctest::readFile(f);
+        ASSERT_TRUE(MakeForeignApe(f, c.Mode));
+        const QByteArray before = vctest::readFile(f);
+        const QStringList mBefore = MutagenApe(f);
+        if (std::string(c.Mode) != "count") { // mutagen itself trusts the count
+            ASSERT_EQ(mBefore.size(), c.Items);
+        }
+
+        TApeTag tag;
+        TApeLayout layout;
+        ASSERT_TRUE(ReadApeTag(f, tag, nullptr, false, &layout));
+        EXPECT_EQ(tag.Items.size(), c.Items);
+        EXPECT_EQ(layout.TagStart, audio.size());
+        EXPECT_EQ(layout.TailStart, before.size() - c.TailBytes);
+
+        ASSERT_TRUE(TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly) & 2);
+        const QByteArray after = vctest::readFile(f);
+        EXPECT_EQ(after.left(audio.size()), audio);                    // audio as it was
+        EXPECT_EQ(after.right(c.TailBytes), before.right(c.TailBytes)); // Lyrics3v2, ID3v1 still last
+        EXPECT_EQ(after.count("APETAGEX"), 2);                         // one tag, not a second
+        const QStringList m = MutagenApe(f);
+        for (const TApeItem &i : tag.Items)
+            EXPECT_TRUE(m.contains(i.Key + '=' + QString::fromUtf8(i.Value))) << i.Key.toStdString();
+        EXPECT_TRUE(m.contains("CueOut=61000"));
+        TApeTag again;
+        ASSERT_TRUE(ReadApeTag(f, again));
+        EXPECT_EQ(again.Items.size(), m.size());
+        EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+    }
+}
+
+namespace {
+
+// Tags as other programs leave them, made with mutagen (and a few bytes set by hand where
+// a program wrote what TagLib cannot read): "id3keep" an MP3 whose ID3v2.3 tag holds a
+// rating, a private frame and ReplayGain beside the basic frames; "id3bad" the same with an
+// empty rating frame TagLib stops at; "wavbad" a WAV with an ID3 chunk and then a chunk
+// with a bad name; "flacshort" a FLAC whose comment block holds a field without a name,
+// "oggshort" an Ogg Vorbis file whose comment packet does; "m4adup" an M4A with a second
+// album atom;
+// "m4afree" an M4A with freeform atoms (text, binary, another program's).
+bool MakeForeignTags(const QString &AFile, const QString &AMode)
+{
+    static const char *script = R"PY(
+import sys, struct
+fn, mode = sys.argv[1], sys.argv[2]
+def syncsafe(n): return bytes([(n >> 21) & 0x7f, (n >> 14) & 0x7f, (n >> 7) & 0x7f, n & 0x7f])
+if mode in ('id3bad', 'id3keep'):
+    from mutagen.id3 import ID3, TIT2, TALB, TCON, TRCK, TCOM, POPM, TXXX, PRIV
+    data = open(fn, 'rb').read()
+    if data.startswith(b'ID3'):
+        data = data[10 + ((data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9]):]
+    def frame(fid, body): return fid + struct.pack('>I', len(body)) + b'\0\0' + body
+    frames = frame(b'TIT2', b'\0Old title')
+    if mode == 'id3bad':
+        frames += frame(b'POPM', b'')  # an empty rating frame
+    frames += frame(b'POPM', b'Windows Media Player 9 Series\0\xc4' + bytes(4))
+    frames += frame(b'TALB', b'\0Old album') + frame(b'TCON', b'\0Jazz') + frame(b'TRCK', b'\x003/12')
+    frames += frame(b'TCOM', b'\0Someone') + frame(b'PRIV', b'WM/MediaClassPrimaryID\0' + bytes(16))
+    frames += frame(b'TXXX', b'\0REPLAYGAIN_TRACK_GAIN\0-6.20 dB')
+    frames += bytes(64)
+    open(fn, 'wb').write(b'ID3\x03\0\0' + syncsafe(len(frames)) + frames + data)
+elif mode == 'wavbad':
+    from mutagen.wave import WAVE
+    w = WAVE(fn); w.add_tags()
+    from mutagen.id3 import TIT2, TALB
+    w.tags.add(TIT2(encoding=3, text='Old title')); w.tags.add(TALB(encoding=3, text='Old album')); w.save()
+    data = open(fn, 'rb').read()
+    data += b'\x01\x02ab' + struct.pack('<I', 2) + b'zz'
+    data = data[:4] + struct.pack('<I', len(data) - 8) + data[8:]
+    open(fn, 'wb').write(data)
+elif mode == 'flacshort':
+    from mutagen.flac import FLAC
+    f = FLAC(fn)
+    f['TITLE'] = 'Old title'; f['ALBUM'] = 'Old album'; f['GENRE'] = 'Jazz'; f['TRACKNUMBER'] = '3'
+    f.save()
+    data = bytearray(open(fn, 'rb').read())
+    pos = 4
+    while True:
+        hdr = data[pos]; ln = int.from_bytes(data[pos+1:pos+4], 'big')
+        if hdr & 0x7f == 4:
+            body = bytes(data[pos+4:pos+4+ln])
+            vlen = struct.unpack_from('<I', body, 0)[0]
+            at = 4 + vlen
+            count = struct.unpack_from('<I', body, at)[0]
+            fields = body[at+4:]
+            first_len = struct.unpack_from('<I', fields, 0)[0]
+            bad = b'SHORTFIELD'
+            fields = fields[:4+first_len] + struct.pack('<I', len(bad)) + bad + fields[4+first_len:]
+            body = body[:at] + struct.pack('<I', count + 1) + fields
+            data[pos+1:pos+4] = len(body).to_bytes(3, 'big')
+            data[pos+4:pos+4+ln] = body
+            break
+        if hdr & 0x80: break
+        pos += 4 + ln
+    open(fn, 'wb').write(bytes(data))
+elif mode == 'oggshort':
+    from mutagen.oggvorbis import OggVorbis
+    from mutagen.ogg import OggPage
+    f = OggVorbis(fn)
+    f['TITLE'] = 'Old title'; f['ALBUM'] = 'Old album'; f['GENRE'] = 'Jazz'
+    f.save()
+    with open(fn, 'rb+') as fo:
+        page = OggPage(fo)
+        while not page.packets[0].startswith(b'\x03vorbis'):
+            page = OggPage(fo)
+        old = [page]
+        while not (old[-1].complete or len(old[-1].packets) > 1):
+            page = OggPage(fo)
+            if page.serial == old[0].serial:
+                old.append(page)
+        packets = OggPage.to_packets(old, strict=False)
+        body = packets[0][7:]
+        at = 4 + struct.unpack_from('<I', body, 0)[0]
+        count = struct.unpack_from('<I', body, at)[0]
+        bad = b'SHORTFIELD'
+        body = body[:at] + struct.pack('<I', count + 1) + struct.pack('<I', len(bad)) + bad + body[at + 4:]
+        packets[0] = b'\x03vorbis' + body
+        OggPage.replace(fo, old, OggPage._from_packets_try_preserve(packets, old))
+elif mode == 'm4adup':
+    from mutagen.mp4 import MP4
+    m = MP4(fn)
+    m['\xa9nam'] = 'Old title'; m['\xa9alb'] = 'Old album'
+    m.save()
+    data = bytearray(open(fn, 'rb').read())
+    def child(start, end, name):
+        pos = start
+        while pos + 8 <= end:
+            size = struct.unpack_from('>I', data, pos)[0]
+            if data[pos+4:pos+8] == name:
+                return pos, size
+            pos += size
+    parents = []
+    start, end = 0, len(data)
+    for name in (b'moov', b'udta', b'meta', b'ilst'):
+        pos, size = child(start, end, name)
+        parents.append(pos)
+        start, end = pos + 8 + (4 if name == b'meta' else 0), pos + size
+    pos, size = child(start, end, b'\xa9alb')
+    dup = bytes(data[pos:pos+size]).replace(b'Old album', b'2nd album')
+    data[end:end] = dup
+    for p in parents:
+        struct.pack_into('>I', data, p, struct.unpack_from('>I', data, p)[0] + len(dup))
+    open(fn, 'wb').write(bytes(data))
+elif mode == 'm4afree':
+    from mutagen.mp4 import MP4, MP4FreeForm, AtomDataType
+    m = MP4(fn)
+    m['\xa9nam'] = 'Old title'; m['\xa9alb'] = 'Old album'; m['trkn'] = [(3, 12)]
+    m['----:com.apple.iTunes:MY_TEXT'] = [MP4FreeForm(b'custom text', AtomDataType.UTF8)]
+    m['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(b'\x00\x01binary\xff', AtomDataType.IMPLICIT)]
+    m['----:org.example:Other'] = [MP4FreeForm(b'other mean', AtomDataType.UTF8)]
+    m['----:com.apple.iTunes:iTunNORM'] = [MP4FreeForm(b' 0000 0001', AtomDataType.UTF8)]
+    m['----:com.apple.iTunes:TWO'] = [MP4FreeForm(b'one', AtomDataType.UTF8), MP4FreeForm(b'two', AtomDataType.UTF8)]
+    m['----:com.apple.iTunes:JPEGISH'] = [MP4FreeForm(b'\xff\xd8', AtomDataType.JPEG)]
+    m['----:com.apple.iTunes:INT'] = [MP4FreeForm(b'\x00\x05', AtomDataType.INTEGER)]
+    m['\xa9grp'] = ['grouping']
+    m['rtng'] = [1]
+    m['tmpo'] = [120]
+    m['cpil'] = True
+    m.save()
+)PY";
+    return vctest::runProgram(Python(), {"-c", script, AFile, AMode}) == 0;
+}
+
+// Every tag item mutagen finds, one line each.
+QStringList MutagenItems(const QString &AFile)
+{
+    static const char *script = R"PY(
+import sys, mutagen
+f = mutagen.File(sys.argv[1])
+t = f.tags
+out = []
+if t is not None:
+    for k in sorted(t.keys()):
+        v = t[k]
+        if hasattr(v, 'pprint'):
+            out.append(v.pprint())
+        elif isinstance(v, list):
+            out.append('%s=%r' % (k, [(bytes(x), getattr(x, 'dataformat', None)) if isinstance(x, bytes) else x for x in v]))
+        else:
+            out.append('%s=%r' % (k, v))
+sys.stdout.write('\n'.join(out))
+
+)PY";
+    QByteArray out;
+    if (vctest::runProgram(Python(), {"-c", script, AFile}, &out) != 0)
+        return {"mutagen failed"};
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+// The audio stream's packets as ffmpeg copies them out, as an MD5 text.
+QByteArray AudioMD5(const QString &AFile)
+{
+    QByteArray out;
+    vctest::runProgram("ffmpeg", {"-v", "error", "-i", AFile, "-map", "0:a", "-c", "copy", "-f", "md5", "-"}, &out);
+    return out.trimmed();
+}
+
+} // namespace
+
+// A tag write changes what it was asked to and nothing else: every other frame, field and
+// atom stays; a file whose tags TagLib cannot read in full is not written at all.
+TEST_F(TrackRecords, TagWritesKeepEverythingTheyDoNotChange)
+{
+    Open(TAddInfoStorageType::aiSQLite);
+    const struct
+    {
+        const char *Mode, *Ext;
+        bool Written;
+        const char *OldTitle, *NewTitle; // mutagen's lines
+    } cases[] = {
+        {"id3keep", "mp3", true, "TIT2=Old title", "TIT2=New title"},
+        {"id3bad", "mp3", false, "", ""},
+        {"wavbad", "wav", false, "", ""},
+        {"flacshort", "flac", false, "", ""},
+        {"oggshort", "ogg", false, "", ""},
+        {"m4adup", "m4a", false, "", ""},
+        {"m4afree", "m4a", true, "\u00a9nam=['Old title']", "\u00a9nam=['New title']"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mode);
+        reports.clear();
+        const QString f = Make(QStringLiteral("%1.%2").arg(c.Mode, c.Ext));
+        ASSERT_TRUE(MakeForeignTags(f, c.Mode));
+        const QByteArray bytes = vctest::readFile(f);
+        const QStringList before = MutagenItems(f);
+        const QByteArray audio = AudioMD5(f);
+        ASSERT_FALSE(audio.isEmpty());
+
+        TPlaylistEntry t;
+        GetTrackInfo(f, t, 0, nullptr);
+        EXPECT_EQ(t.Title, "Old title");
+        t.Title = "New title";
+        const int saved = TagManager().SaveTrackInfo(f, -1, t, sfTags);
+        const QStringList after = MutagenItems(f);
+        EXPECT_EQ(AudioMD5(f), audio);
+        if (!c.Written) {
+            EXPECT_EQ(saved & 1, 0);
+            EXPECT_EQ(vctest::readFile(f), bytes); // the file as it was
+            EXPECT_EQ(reports.size(), 1);
+            EXPECT_TRUE(reports.join('\n').contains("cannot be read in full")) << reports.join('\n').toStdString();
+            continue;
+        }
+        EXPECT_EQ(saved & 1, 1);
+        EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+        for (const QString &line : before) {
+            if (line != QString::fromUtf8(c.OldTitle)) {
+                EXPECT_TRUE(after.contains(line)) << "lost: " << line.toStdString();
+            }
+        }
+        EXPECT_TRUE(after.contains(QString::fromUtf8(c.NewTitle))) << after.join('\n').toStdString();
+    }
+}

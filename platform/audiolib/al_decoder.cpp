@@ -1,5 +1,7 @@
 #include "platform/audiolib/al_decoder.h"
 
+#include "platform/audiolib/al_trailtags.h"
+
 #include "platform/audiolib/audiolib.h"
 
 #include <algorithm>
@@ -308,6 +310,17 @@ int Decoder::OpenFile(const std::string &path, bool mono)
     std::string url = "file:" + path;
     int r = avformat_open_input(&m_fmt, url.c_str(), nullptr, &opts);
     av_dict_free(&opts);
+    if (r >= 0 && RawStreamFormat(m_fmt->iformat->name)) {
+        // a raw stream ends where appended tags begin: a tag write must not change the sound
+        const int64_t end = TrailingTagsStart(path);
+        if (end > 0 && end < int64_t(size)) {
+            avformat_close_input(&m_fmt);
+            av_dict_set(&opts, "protocol_whitelist", "subfile,file", 0);
+            url = "subfile,,start,0,end," + std::to_string(end) + ",,:" + url;
+            r = avformat_open_input(&m_fmt, url.c_str(), nullptr, &opts);
+            av_dict_free(&opts);
+        }
+    }
     if (r < 0) {
         m_fmt = nullptr;
         if (r == AVERROR(ENOENT) || r == AVERROR(EACCES) || r == AVERROR(EISDIR))

@@ -55,3 +55,5 @@ constexpr int32_t TL_E_UNSUPPORTED = 2; // a type the library has no tags for
 constexpr int32_t TL_E_SAVE = 3;        // the changed tags could not be saved
 constexpr int32_t TL_E_ARG = 4;         // a null file name or record
 constexpr int32_t TL_E_INTERNAL = 5;    // an unexpected failure inside the library
+constexpr int32_t TL_E_INCOMPLETE = 6;  // the file's tags cannot be read in full: nothing was written
+constexpr int32_t TL_E_VERIFY = 7;      // the written copy lost the new values or changed the audio: the file was kept

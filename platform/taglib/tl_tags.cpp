@@ -1,5 +1,6 @@
 #include "platform/taglib/tl_tags.h"
 
+#include "platform/taglib/tl_check.h"
 #include "platform/taglib/tl_codepage.h"
 
 #include <QByteArray>
@@ -7,22 +8,28 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
 #include <taglib/asffile.h>
 #include <taglib/asfpicture.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/commentsframe.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2frame.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/trueaudiofile.h>
+#include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
@@ -31,6 +38,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
 #include <unistd.h>
 #include <vector>
 
@@ -310,25 +318,6 @@ uintptr_t TrackOf(const TagLib::PropertyMap &P)
     return n ? uintptr_t(s.left(n).toULongLong()) : 0;
 }
 
-void SetText(TagLib::PropertyMap &P, const char *AKey, BSTR *ASlot, bool AMulti = false)
-{
-    if (!ASlot)
-        return;
-    const QString v = FromBSTR(*ASlot);
-    if (v.isEmpty()) {
-        P.erase(AKey);
-        return;
-    }
-    TagLib::StringList values;
-    if (AMulti) {
-        for (const QString &part : v.split(ArtistJoiner, Qt::SkipEmptyParts))
-            values.append(ToTL(part));
-    } else {
-        values.append(ToTL(v));
-    }
-    P.replace(AKey, values);
-}
-
 // The publisher lives under "LABEL" (ID3v2 TPUB, MP4, ASF); Vorbis comments written by
 // other programs may use "PUBLISHER" or "ORGANIZATION" instead.
 const char *PublisherKey(const TagLib::PropertyMap &P)
@@ -339,40 +328,349 @@ const char *PublisherKey(const TagLib::PropertyMap &P)
     return "LABEL";
 }
 
-void ApplyWrite(TagLib::PropertyMap &P, const TTaggerData &D)
+// The text fields of the record, with the property each one is written to.
+struct TTextField
 {
-    SetText(P, "ARTIST", D.artist, true);
-    SetText(P, "ALBUM", D.album);
-    SetText(P, "TITLE", D.title);
-    SetText(P, "GENRE", D.genre);
-    SetText(P, "COMMENT", D.comment);
-    SetText(P, "REPLAYGAIN_TRACK_GAIN", D.replaygain_t);
-    SetText(P, "REPLAYGAIN_ALBUM_GAIN", D.replaygain_a);
-    SetText(P, PublisherKey(P), D.publisher);
-    SetText(P, "ALBUMARTIST", D.albumartist);
-    SetText(P, "LYRICS", D.lyrics);
-    SetText(P, "COMPOSER", D.composer);
-    SetText(P, "COPYRIGHT", D.copyright);
-    SetText(P, "BPM", D.bpm);
+    BSTR *TTaggerData::*Slot;
+    const char *Key; // null: the publisher's key of the file
+};
+
+const TTextField TextFields[] = {
+    {&TTaggerData::artist, "ARTIST"},
+    {&TTaggerData::album, "ALBUM"},
+    {&TTaggerData::title, "TITLE"},
+    {&TTaggerData::genre, "GENRE"},
+    {&TTaggerData::comment, "COMMENT"},
+    {&TTaggerData::replaygain_t, "REPLAYGAIN_TRACK_GAIN"},
+    {&TTaggerData::replaygain_a, "REPLAYGAIN_ALBUM_GAIN"},
+    {&TTaggerData::publisher, nullptr},
+    {&TTaggerData::albumartist, "ALBUMARTIST"},
+    {&TTaggerData::lyrics, "LYRICS"},
+    {&TTaggerData::composer, "COMPOSER"},
+    {&TTaggerData::copyright, "COPYRIGHT"},
+    {&TTaggerData::bpm, "BPM"},
+};
+constexpr int TextFieldCount = int(std::size(TextFields));
+
+// A file's fields as ReadTag gives them.
+struct TFields
+{
+    QString Text[TextFieldCount];
+    uintptr_t Year = 0, Track = 0;
+};
+
+TFields ReadFields(TagLib::File *F, const TagLib::PropertyMap &P)
+{
+    TFields r;
+    TagLib::Tag *tag = F->tag();
+    for (int i = 0; i < TextFieldCount; ++i) {
+        const char *key = TextFields[i].Key ? TextFields[i].Key : PublisherKey(P);
+        const QString k = QLatin1String(key);
+        if (k == u"ARTIST") {
+            r.Text[i] = Prop(P, key, QString(ArtistJoiner));
+            if (r.Text[i].isEmpty() && tag)
+                r.Text[i] = FromTL(tag->artist());
+        } else if (k == u"ALBUM" || k == u"TITLE" || k == u"GENRE" || k == u"COMMENT") {
+            if (tag)
+                r.Text[i] = FromTL(k == u"ALBUM" ? tag->album()
+                                   : k == u"TITLE" ? tag->title()
+                                   : k == u"GENRE" ? tag->genre()
+                                                   : tag->comment());
+        } else {
+            r.Text[i] = Prop(P, key);
+        }
+    }
+    r.Year = tag ? uintptr_t(tag->year()) : 0;
+    r.Track = tag ? uintptr_t(tag->track()) : 0;
+    return r;
+}
+
+// One property to set (no values: to remove).
+struct TChange
+{
+    TagLib::String Key;
+    TagLib::StringList Values;
+    QString Expect;    // what ReadTag is to give afterwards (texts), as the changed tags read in memory
+    int Field = -1;    // index into TextFields; -1 for the year and track number
+    uintptr_t Number = 0;
+};
+
+// The fields of the record that differ from the file's: only those are written, so every
+// other frame, item, atom and attribute stays exactly as it was.
+QList<TChange> ChangesOf(const TTaggerData &D, const TagLib::PropertyMap &P, const TFields &ACurrent)
+{
+    QList<TChange> out;
+    for (int i = 0; i < TextFieldCount; ++i) {
+        BSTR *slot = D.*TextFields[i].Slot;
+        if (!slot)
+            continue;
+        const QString v = FromBSTR(*slot);
+        if (v == ACurrent.Text[i])
+            continue;
+        TChange c;
+        c.Key = TextFields[i].Key ? TextFields[i].Key : PublisherKey(P);
+        c.Field = i;
+        if (c.Key == "ARTIST") {
+            for (const QString &part : v.split(ArtistJoiner, Qt::SkipEmptyParts))
+                c.Values.append(ToTL(part));
+        } else if (!v.isEmpty()) {
+            c.Values.append(ToTL(v));
+        }
+        out << c;
+    }
     // A full date or a "track/total" text stays when its number is unchanged.
     if (D.year && *D.year != YearOf(P)) {
+        TChange c;
+        c.Key = "DATE";
+        c.Number = *D.year;
         if (*D.year)
-            P.replace("DATE", TagLib::String::number(int(*D.year)));
-        else
-            P.erase("DATE");
+            c.Values.append(TagLib::String::number(int(*D.year)));
+        out << c;
     }
     if (D.tracknumber && *D.tracknumber != TrackOf(P)) {
+        TChange c;
+        c.Key = "TRACKNUMBER";
+        c.Number = *D.tracknumber;
         if (*D.tracknumber)
-            P.replace("TRACKNUMBER", TagLib::String::number(int(*D.tracknumber)));
-        else
-            P.erase("TRACKNUMBER");
+            c.Values.append(TagLib::String::number(int(*D.tracknumber)));
+        out << c;
     }
+    return out;
+}
+
+// --- one property, set at the level of each tag format ---------------------------------
+
+const char *const ID3v2Keys[][2] = {
+    {"ARTIST", "TPE1"}, {"ALBUM", "TALB"},       {"TITLE", "TIT2"},     {"GENRE", "TCON"},
+    {"DATE", "TDRC"},   {"TRACKNUMBER", "TRCK"}, {"LABEL", "TPUB"},     {"ALBUMARTIST", "TPE2"},
+    {"COMPOSER", "TCOM"}, {"COPYRIGHT", "TCOP"}, {"BPM", "TBPM"},
+};
+
+// Whether a frame holds the property, as TagLib names the frames it makes from it.
+bool FrameHolds(TagLib::ID3v2::Frame *F, const TagLib::String &AKey)
+{
+    const TagLib::ByteVector id = F->frameID();
+    if (auto *t = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame *>(F))
+        return t->description().upper() == AKey;
+    if (auto *c = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(F))
+        return AKey == "COMMENT" && c->description().isEmpty();
+    if (auto *l = dynamic_cast<TagLib::ID3v2::UnsynchronizedLyricsFrame *>(F))
+        return AKey == "LYRICS" && l->description().isEmpty();
+    for (const auto &k : ID3v2Keys)
+        if (AKey == k[0])
+            return id == k[1];
+    return false;
+}
+
+void SetID3v2(TagLib::ID3v2::Tag *T, const TChange &C)
+{
+    // pointers, not a copy of the owning list: a copy would delete the frames once more
+    std::vector<TagLib::ID3v2::Frame *> gone;
+    for (auto *f : T->frameList())
+        if (FrameHolds(f, C.Key))
+            gone.push_back(f);
+    for (auto *f : gone)
+        T->removeFrame(f, true);
+    if (!C.Values.isEmpty())
+        T->addFrame(TagLib::ID3v2::Frame::createTextualFrame(C.Key, C.Values));
+}
+
+void SetXiph(TagLib::Ogg::XiphComment *T, const TChange &C)
+{
+    T->removeFields(C.Key);
+    for (const auto &v : C.Values)
+        T->addField(C.Key, v, false);
+}
+
+void SetApe(TagLib::APE::Tag *T, const TChange &C)
+{
+    TagLib::String key = C.Key;
+    if (key == "TRACKNUMBER")
+        key = "TRACK";
+    else if (key == "DATE")
+        key = "YEAR";
+    else if (key == "ALBUMARTIST")
+        key = "ALBUM ARTIST";
+    T->removeItem(key);
+    if (!C.Values.isEmpty())
+        T->setItem(key, TagLib::APE::Item(key, C.Values));
+}
+
+const char *const MP4Keys[][2] = {
+    {"TITLE", "\251nam"},   {"ARTIST", "\251ART"},  {"ALBUM", "\251alb"},     {"GENRE", "\251gen"},
+    {"COMMENT", "\251cmt"}, {"DATE", "\251day"},    {"ALBUMARTIST", "aART"}, {"COMPOSER", "\251wrt"},
+    {"COPYRIGHT", "cprt"},  {"LYRICS", "\251lyr"}, {"TRACKNUMBER", "trkn"},  {"BPM", "tmpo"},
+};
+
+void SetMP4(TagLib::MP4::Tag *T, const TChange &C)
+{
+    TagLib::String atom = "----:com.apple.iTunes:" + C.Key;
+    for (const auto &k : MP4Keys)
+        if (C.Key == k[0])
+            atom = TagLib::String(k[1], TagLib::String::Latin1);
+    if (atom == "trkn") {
+        const int total = T->contains("trkn") ? T->item("trkn").toIntPair().second : 0;
+        if (C.Number)
+            T->setItem(atom, TagLib::MP4::Item(int(C.Number), total));
+        else
+            T->removeItem(atom);
+        return;
+    }
+    if (C.Key == "GENRE")
+        T->removeItem("gnre");
+    T->removeItem(atom);
+    if (C.Values.isEmpty())
+        return;
+    if (atom == "tmpo")
+        T->setItem(atom, TagLib::MP4::Item(C.Values.front().toInt()));
+    else
+        T->setItem(atom, TagLib::MP4::Item(C.Values));
+}
+
+const char *const AsfKeys[][2] = {
+    {"ALBUM", "WM/AlbumTitle"},     {"GENRE", "WM/Genre"},          {"DATE", "WM/Year"},
+    {"TRACKNUMBER", "WM/TrackNumber"}, {"LABEL", "WM/Publisher"},   {"ALBUMARTIST", "WM/AlbumArtist"},
+    {"COMPOSER", "WM/Composer"},    {"LYRICS", "WM/Lyrics"},        {"BPM", "WM/BeatsPerMinute"},
+    {"REPLAYGAIN_TRACK_GAIN", "ReplayGain/Track"}, {"REPLAYGAIN_ALBUM_GAIN", "ReplayGain/Album"},
+};
+
+void SetAsf(TagLib::ASF::Tag *T, const TChange &C)
+{
+    const TagLib::String joined = C.Values.toString("; ");
+    if (C.Key == "TITLE")
+        return T->setTitle(joined);
+    if (C.Key == "ARTIST")
+        return T->setArtist(joined);
+    if (C.Key == "COMMENT")
+        return T->setComment(joined);
+    if (C.Key == "COPYRIGHT")
+        return T->setCopyright(joined);
+    TagLib::String name = C.Key;
+    for (const auto &k : AsfKeys)
+        if (C.Key == k[0])
+            name = k[1];
+    T->removeItem(name);
+    for (const auto &v : C.Values)
+        T->addAttribute(name, TagLib::ASF::Attribute(v));
+}
+
+// Tags with the basic fields only (ID3v1, RIFF INFO).
+void SetBasic(TagLib::Tag *T, const TChange &C)
+{
+    const TagLib::String v = C.Values.toString(" ");
+    if (C.Key == "TITLE")
+        T->setTitle(v);
+    else if (C.Key == "ARTIST")
+        T->setArtist(v);
+    else if (C.Key == "ALBUM")
+        T->setAlbum(v);
+    else if (C.Key == "COMMENT")
+        T->setComment(v);
+    else if (C.Key == "GENRE")
+        T->setGenre(v);
+    else if (C.Key == "DATE")
+        T->setYear(unsigned(C.Number));
+    else if (C.Key == "TRACKNUMBER")
+        T->setTrack(unsigned(C.Number));
+}
+
+void SetKey(TagLib::Tag *T, const TChange &C)
+{
+    if (auto *t = dynamic_cast<TagLib::ID3v2::Tag *>(T))
+        SetID3v2(t, C);
+    else if (auto *t = dynamic_cast<TagLib::Ogg::XiphComment *>(T))
+        SetXiph(t, C);
+    else if (auto *t = dynamic_cast<TagLib::APE::Tag *>(T))
+        SetApe(t, C);
+    else if (auto *t = dynamic_cast<TagLib::MP4::Tag *>(T))
+        SetMP4(t, C);
+    else if (auto *t = dynamic_cast<TagLib::ASF::Tag *>(T))
+        SetAsf(t, C);
+    else
+        SetBasic(T, C);
+}
+
+// The tags of a file a write changes; empty for a type not known here.
+std::vector<TagLib::Tag *> TagsOf(TagLib::File *F)
+{
+    if (auto *f = dynamic_cast<TagLib::MPEG::File *>(F)) {
+        std::vector<TagLib::Tag *> t{f->ID3v2Tag(true)};
+        if (f->hasID3v1Tag())
+            t.push_back(f->ID3v1Tag());
+        return t;
+    }
+    if (auto *f = dynamic_cast<TagLib::FLAC::File *>(F))
+        return {f->xiphComment(true)};
+    if (auto *f = dynamic_cast<TagLib::Ogg::Vorbis::File *>(F))
+        return {f->tag()};
+    if (auto *f = dynamic_cast<TagLib::Ogg::Opus::File *>(F))
+        return {f->tag()};
+    if (auto *f = dynamic_cast<TagLib::MP4::File *>(F))
+        return {f->tag()};
+    if (auto *f = dynamic_cast<TagLib::ASF::File *>(F))
+        return {f->tag()};
+    if (auto *f = dynamic_cast<TagLib::RIFF::WAV::File *>(F))
+        return {f->ID3v2Tag(), f->InfoTag()};
+    if (auto *f = dynamic_cast<TagLib::RIFF::AIFF::File *>(F))
+        return {f->tag()};
+    std::vector<TagLib::Tag *> t;
+    TagLib::Tag *v1 = nullptr;
+    if (auto *f = dynamic_cast<TagLib::TrueAudio::File *>(F)) {
+        t.push_back(f->ID3v2Tag(true));
+        v1 = f->hasID3v1Tag() ? f->ID3v1Tag() : nullptr;
+    } else if (auto *f = dynamic_cast<TagLib::APE::File *>(F)) {
+        t.push_back(f->APETag(true));
+        v1 = f->hasID3v1Tag() ? f->ID3v1Tag() : nullptr;
+    } else if (auto *f = dynamic_cast<TagLib::MPC::File *>(F)) {
+        t.push_back(f->APETag(true));
+        v1 = f->hasID3v1Tag() ? f->ID3v1Tag() : nullptr;
+    } else if (auto *f = dynamic_cast<TagLib::WavPack::File *>(F)) {
+        t.push_back(f->APETag(true));
+        v1 = f->hasID3v1Tag() ? f->ID3v1Tag() : nullptr;
+    }
+    if (v1)
+        t.push_back(v1);
+    return t;
+}
+
+// Whether TagLib holds every item atom of an MP4 file's tag: a save writes back only the
+// items it holds, and it drops a duplicate or an atom it cannot parse.
+bool ReadInFull(TagLib::File *F, const QString &AFileName)
+{
+    auto *mp4 = dynamic_cast<TagLib::MP4::File *>(F);
+    if (!mp4 || !mp4->tag())
+        return true;
+    const int atoms = MP4ItemAtoms(AFileName);
+    return atoms < 0 || atoms == int(mp4->tag()->itemMap().size());
+}
+
+// Whether the written copy reads back with the new values.
+bool ReadsBack(const QString &ACopy, const QList<TChange> &AChanges)
+{
+    int32_t code;
+    TagLib::FileRef ref = OpenFile(ACopy, false, code);
+    if (!ref.file())
+        return false;
+    const TagLib::PropertyMap p = ref.file()->properties();
+    const TFields now = ReadFields(ref.file(), p);
+    for (const TChange &c : AChanges) {
+        if (c.Field >= 0) {
+            if (now.Text[c.Field] != c.Expect)
+                return false;
+        } else if ((c.Key == "DATE" ? YearOf(p) : TrackOf(p)) != c.Number) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Rewrites a file through a temporary copy in its folder: AEdit changes the copy, which
-// replaces the file only once it is complete, so a failure half-way never leaves a broken
-// audio file behind.
-int32_t EditCopy(const QString &AFileName, const std::function<int32_t(const QString &ACopy)> &AEdit)
+// replaces the file only once it is complete and has passed its checks, so a failure
+// half-way never leaves a broken audio file behind. A file whose tags TagLib cannot read in
+// full is not written at all: TagLib writes back only what it read. The copy must keep the
+// file's audio (the same payload bytes) and pass AVerify.
+int32_t EditCopy(const QString &AFileName, const std::function<int32_t(const QString &ACopy)> &AEdit,
+                 const std::function<bool(const QString &ACopy)> &AVerify = {})
 {
     const QFileInfo fi(AFileName);
     if (!fi.isFile() || !fi.isReadable())
@@ -380,6 +678,9 @@ int32_t EditCopy(const QString &AFileName, const std::function<int32_t(const QSt
     if (!fi.isWritable())
         return TL_E_SAVE;
     const QFileInfo target(fi.canonicalFilePath());
+    if (!IncompleteTagReason(target.filePath()).isEmpty())
+        return TL_E_INCOMPLETE;
+    const QByteArray audio = AudioPayloadDigest(target.filePath());
     QFile src(target.filePath());
     if (!src.open(QIODevice::ReadOnly))
         return TL_E_OPEN;
@@ -401,6 +702,8 @@ int32_t EditCopy(const QString &AFileName, const std::function<int32_t(const QSt
     const int32_t rc = AEdit(copy);
     if (rc != TL_OK)
         return rc;
+    if ((!audio.isEmpty() && AudioPayloadDigest(copy) != audio) || (AVerify && !AVerify(copy)))
+        return TL_E_VERIFY;
     const QByteArray c = QFile::encodeName(copy);
     const int fd = ::open(c.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
@@ -426,8 +729,8 @@ template <class F> int32_t Guard(F &&AFunc)
     }
 }
 
-// The tag changes of WriteTag on one file.
-int32_t WriteTagTo(const QString &AFileName, const TTaggerData *data)
+// The tag changes of WriteTag on one file; AChanges gets what was changed.
+int32_t WriteTagTo(const QString &AFileName, const TTaggerData *data, QList<TChange> &AChanges)
 {
     int32_t code;
     TagLib::FileRef ref = OpenFile(AFileName, false, code);
@@ -436,21 +739,39 @@ int32_t WriteTagTo(const QString &AFileName, const TTaggerData *data)
         return code;
     if (f->readOnly())
         return TL_E_SAVE;
-    if (auto *mp3 = dynamic_cast<TagLib::MPEG::File *>(f)) {
-        TagLib::ID3v2::Tag *v2 = mp3->ID3v2Tag(true);
-        TagLib::PropertyMap p = v2->properties();
-        ApplyWrite(p, *data);
-        v2->setProperties(p);
-        if (mp3->hasID3v1Tag())
-            mp3->ID3v1Tag()->setProperties(p);
-        return SaveMPEG(mp3) ? TL_OK : TL_E_SAVE;
+    if (!ReadInFull(f, AFileName))
+        return TL_E_INCOMPLETE;
+    const TagLib::PropertyMap p = f->properties();
+    AChanges = ChangesOf(*data, p, ReadFields(f, p));
+    if (AChanges.isEmpty())
+        return TL_OK;
+    const std::vector<TagLib::Tag *> tags = TagsOf(f);
+    if (tags.empty()) {
+        // a type without a known tag layout: through its properties
+        TagLib::PropertyMap all = p;
+        for (const TChange &c : AChanges) {
+            if (c.Values.isEmpty())
+                all.erase(c.Key);
+            else
+                all.replace(c.Key, c.Values);
+        }
+        f->setProperties(all);
     }
-    TagLib::PropertyMap p = f->properties();
-    ApplyWrite(p, *data);
-    f->setProperties(p);
-    // ASF keeps one artist text; several artists are joined into it.
-    if (auto *asf = dynamic_cast<TagLib::ASF::File *>(f); asf && data->artist)
-        asf->tag()->setArtist(ToTL(FromBSTR(*data->artist).split(ArtistJoiner, Qt::SkipEmptyParts).join("; ")));
+    for (TagLib::Tag *t : tags)
+        for (const TChange &c : AChanges)
+            SetKey(t, c);
+    // What the written file must read as: the changed tags as TagLib reads them (a genre
+    // number reads as its name, several ASF artists as one text).
+    const TagLib::PropertyMap now = f->properties();
+    const TFields want = ReadFields(f, now);
+    for (TChange &c : AChanges) {
+        if (c.Field >= 0)
+            c.Expect = want.Text[c.Field];
+        else
+            c.Number = c.Key == "DATE" ? YearOf(now) : TrackOf(now);
+    }
+    if (auto *mp3 = dynamic_cast<TagLib::MPEG::File *>(f))
+        return SaveMPEG(mp3) ? TL_OK : TL_E_SAVE;
     return f->save() ? TL_OK : TL_E_SAVE;
 }
 
@@ -464,6 +785,8 @@ int32_t WriteArtworkTo(const QString &AFileName, const QByteArray &pic)
         return code;
     if (F->readOnly())
         return TL_E_SAVE;
+    if (!ReadInFull(F, AFileName))
+        return TL_E_INCOMPLETE;
     if (auto *f = dynamic_cast<TagLib::MPEG::File *>(F)) {
         ReplaceID3v2Cover(f->ID3v2Tag(true), pic);
         return SaveMPEG(f) ? TL_OK : TL_E_SAVE;
@@ -525,32 +848,15 @@ int32_t ReadTag(const char16_t *fn, TTaggerData *data)
         TagLib::File *f = ref.file();
         if (!f)
             return code;
-        TagLib::Tag *tag = f->tag();
         const TagLib::PropertyMap p = f->properties();
-        auto put = [](BSTR *ASlot, const QString &AValue) {
-            if (ASlot)
-                *ASlot = ToBSTR(AValue);
-        };
-        QString artist = Prop(p, "ARTIST", QString(ArtistJoiner));
-        if (artist.isEmpty() && tag)
-            artist = FromTL(tag->artist());
-        put(data->artist, artist);
-        put(data->album, tag ? FromTL(tag->album()) : QString());
-        put(data->title, tag ? FromTL(tag->title()) : QString());
-        put(data->genre, tag ? FromTL(tag->genre()) : QString());
-        put(data->comment, tag ? FromTL(tag->comment()) : QString());
+        const TFields fields = ReadFields(f, p);
+        for (int i = 0; i < TextFieldCount; ++i)
+            if (BSTR *slot = data->*TextFields[i].Slot)
+                *slot = ToBSTR(fields.Text[i]);
         if (data->year)
-            *data->year = tag ? uintptr_t(tag->year()) : 0;
+            *data->year = fields.Year;
         if (data->tracknumber)
-            *data->tracknumber = tag ? uintptr_t(tag->track()) : 0;
-        put(data->replaygain_t, Prop(p, "REPLAYGAIN_TRACK_GAIN"));
-        put(data->replaygain_a, Prop(p, "REPLAYGAIN_ALBUM_GAIN"));
-        put(data->publisher, Prop(p, PublisherKey(p)));
-        put(data->albumartist, Prop(p, "ALBUMARTIST"));
-        put(data->lyrics, Prop(p, "LYRICS"));
-        put(data->composer, Prop(p, "COMPOSER"));
-        put(data->copyright, Prop(p, "COPYRIGHT"));
-        put(data->bpm, Prop(p, "BPM"));
+            *data->tracknumber = fields.Track;
         if (data->picture_data) {
             *data->picture_data = nullptr;
             if (data->need_picture) {
@@ -568,7 +874,10 @@ int32_t WriteTag(const char16_t *fn, TTaggerData *data)
     if (!fn || !data)
         return TL_E_ARG;
     return Guard([&] {
-        return EditCopy(QString::fromUtf16(fn), [&](const QString &ACopy) { return WriteTagTo(ACopy, data); });
+        QList<TChange> changes;
+        return EditCopy(
+            QString::fromUtf16(fn), [&](const QString &ACopy) { return WriteTagTo(ACopy, data, changes); },
+            [&](const QString &ACopy) { return ReadsBack(ACopy, changes); });
     });
 }
 

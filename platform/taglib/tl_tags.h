@@ -11,6 +11,10 @@
 namespace vc::taglib {
 
 int32_t ReadTag(const char16_t *fn, TTaggerData *data);
+// Changes only the fields that differ from the file's, frame by frame (item, atom,
+// attribute), so everything else in the tags stays. TL_E_INCOMPLETE: the file's tags cannot
+// be read in full and nothing was written. TL_E_VERIFY: the written copy did not read back
+// with the new values or its audio changed, and the file was kept as it was.
 int32_t WriteTag(const char16_t *fn, TTaggerData *data);
 // Replaces the front cover (other picture kinds stay); an empty picture removes it.
 int32_t WriteArtwork(const char16_t *fn, BSTR picture_data);

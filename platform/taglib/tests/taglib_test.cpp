@@ -1,5 +1,6 @@
 // The tag library over real files made by ffmpeg, checked with independent readers
 // (ffprobe and, where installed, mutagen).
+#include "platform/taglib/tl_check.h"
 #include "platform/taglib/tl_codepage.h"
 #include "platform/taglib/tl_module.h"
 #include "platform/taglib/tl_tags.h"
@@ -312,6 +313,27 @@ TEST_P(TagLibFormats, NullFieldsAreLeftAlone)
     EXPECT_EQ(r.year, 2001u);
 }
 
+// The check a write must pass: a tag change leaves the audio digest as it was, a changed
+// byte of audio does not.
+TEST_P(TagLibFormats, AudioDigestSeesTheAudioAndNotTheTags)
+{
+    const QByteArray before = AudioPayloadDigest(file);
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_TRUE(IncompleteTagReason(file).isEmpty()) << IncompleteTagReason(file).toStdString();
+    {
+        TWriteSlots w;
+        w.D.title = w.Slot(QString(3000, 'T')); // enough to move the audio in most formats
+        w.D.comment = w.Slot("grown");
+        ASSERT_EQ(WriteTag(W(file), &w.D), TL_OK);
+    }
+    EXPECT_EQ(AudioPayloadDigest(file), before);
+    QByteArray bytes = vctest::readFile(file);
+    const qsizetype at = bytes.size() / 2 + 1000;
+    bytes[at] = char(bytes[at] ^ 0x5A);
+    ASSERT_TRUE(vctest::writeFile(file, bytes));
+    EXPECT_NE(AudioPayloadDigest(file), before);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, TagLibFormats,
     ::testing::Values(TFormat{"mp3", {"-c:a", "libmp3lame"}}, TFormat{"ogg", {"-c:a", "libvorbis"}},
@@ -418,6 +440,20 @@ TEST_F(TagLibFile, WritesGoThroughACopy)
     TReadSlots r;
     ASSERT_EQ(ReadTag(W(f), &r.D), TL_OK);
     EXPECT_EQ(FromB(r.title), "copied");
+}
+
+// A genre the tag reads in its own way (an ID3v2 genre number reads as the genre's name)
+// still counts as written when the written copy is checked.
+TEST_F(TagLibFile, AGenreNumberIsWritten)
+{
+    const QString f = dir.filePath("g.mp3");
+    ASSERT_TRUE(MakeAudio(f, {"-c:a", "libmp3lame"}));
+    TWriteSlots w;
+    w.D.genre = w.Slot("17");
+    ASSERT_EQ(WriteTag(W(f), &w.D), TL_OK);
+    TReadSlots r;
+    ASSERT_EQ(ReadTag(W(f), &r.D), TL_OK);
+    EXPECT_EQ(FromB(r.genre), "Rock");
 }
 
 // An ID3v1-only MP3 whose title bytes are in the 8-bit code page.
