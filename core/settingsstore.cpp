@@ -251,7 +251,7 @@ TSettingsLoadResult LoadSettingsFile(QObject *AObject, const QString &AFileName,
         const QByteArray data = ReadWholeFile(AFileName);
         damaged = true;
         tree = TextToTree(data);
-        res.ClearSecrets = ApplyTree(AObject, tree, &res.Skipped);
+        res.ClearSecrets = ApplyTree(AObject, tree, &res.Skipped, &res.Refused);
         res.Status = TSettingsLoadStatus::Loaded;
         MarkUnloadable(AObject, AFileName, false);
     } catch (const Exception &e) {
@@ -265,7 +265,8 @@ TSettingsLoadResult LoadSettingsFile(QObject *AObject, const QString &AFileName,
         if (QFileInfo::exists(bak)) {
             try {
                 const Object bakTree = TextToTree(ReadWholeFile(bak));
-                res.ClearSecrets = ApplyTree(AObject, bakTree, &res.Skipped);
+                res.Refused.clear();
+                res.ClearSecrets = ApplyTree(AObject, bakTree, &res.Skipped, &res.Refused);
                 bakOk = true;
             } catch (const Exception &e) {
                 bakError = e.Message();
@@ -308,6 +309,15 @@ TSettingsLoadResult LoadSettingsFile(QObject *AObject, const QString &AFileName,
             return res;
         }
     }
+
+    // One message for all of them; the file is not rewritten for it (a newer version may
+    // have written what this one cannot use).
+    if (!res.Refused.isEmpty())
+        Tell(AOptions.Sink,
+             QStringLiteral("Some values in the settings file %1 cannot be used; these settings keep their "
+                            "defaults: %2.")
+                 .arg(AFileName, res.Refused.join(QStringLiteral(", "))),
+             AppTitle(), MB_ICONWARNING);
 
     if (res.ClearSecrets && AOptions.ResaveClearSecrets &&
         !AObject->property(kUnloadable).toStringList().contains(AbsPath(AFileName))) {

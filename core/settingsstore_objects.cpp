@@ -8,8 +8,10 @@
 #include <QMutex>
 #include <QVariant>
 
+#include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 
 // ======================================================================================
 // Objects: walking the meta-object
@@ -250,15 +252,17 @@ struct WriteCtx
     int Depth = 0;
 };
 
-void CollectProps(QObject *obj, const QString &prefix, std::vector<Property> &out, int depth);
+void CollectProps(QObject *obj, QObject *fresh, const QString &prefix, std::vector<Property> &out, int depth);
 
-Value CollectionValue(TCollection *c, int depth)
+// Each item a reader adds starts as a new item of the collection: that is the fresh one.
+Value CollectionValue(TCollection *c, TCollection *freshColl, int depth)
 {
     Value v;
     v.Type = vaCollection;
+    QObject *freshItem = freshColl && c->Count() > 0 ? freshColl->Add() : nullptr;
     for (int i = 0; i < c->Count(); ++i) {
         Item it;
-        CollectProps(c->GetItem(i), QString(), it.Props, depth + 1);
+        CollectProps(c->GetItem(i), freshItem, QString(), it.Props, depth + 1);
         v.Items.push_back(std::move(it));
     }
     return v;
@@ -277,7 +281,30 @@ bool IsStored(QObject *obj, const PInfo &pi)
     return true;
 }
 
-void CollectProps(QObject *obj, const QString &prefix, std::vector<Property> &out, int depth)
+// What a fresh object holds in that key; invalid when there is no fresh object or it
+// has no such key (a fresh object of a base class).
+QVariant FreshValue(QObject *fresh, const PInfo &pi)
+{
+    if (!fresh)
+        return {};
+    const int i = fresh->metaObject()->indexOfProperty(pi.P.name());
+    if (i < 0)
+        return {};
+    const QMetaProperty fp = fresh->metaObject()->property(i);
+    if (fp.metaType() != pi.P.metaType())
+        return {};
+    return fp.read(fresh);
+}
+
+// A key left out of the file reads back as the fresh object's value, so one may be left
+// out only while it holds that value. Without a fresh object, an omittable value is left
+// out as before.
+bool FreshHolds(const QVariant &freshVal, const QVariant &val)
+{
+    return !freshVal.isValid() || freshVal == val;
+}
+
+void CollectProps(QObject *obj, QObject *fresh, const QString &prefix, std::vector<Property> &out, int depth)
 {
     if (depth > kMaxDepth)
         throw EStreamError(QStringLiteral("Settings objects nest too deep"));
@@ -286,15 +313,19 @@ void CollectProps(QObject *obj, const QString &prefix, std::vector<Property> &ou
             continue;
         const QString name = prefix + QLatin1String(pi.P.name());
         const QVariant val = pi.P.read(obj);
+        const QVariant freshVal = FreshValue(fresh, pi);
         if (pi.K == PKind::Object) {
             QObject *sub = val.value<QObject *>();
             if (!sub)
                 continue;
+            QObject *freshSub = freshVal.isValid() ? freshVal.value<QObject *>() : nullptr;
+            if (freshSub && freshSub->metaObject() != sub->metaObject())
+                freshSub = nullptr;
             if (auto *coll = qobject_cast<TCollection *>(sub)) {
-                CollectProps(coll, name + QLatin1Char('.'), out, depth + 1);
-                out.push_back({name, CollectionValue(coll, depth + 1)});
+                CollectProps(coll, freshSub, name + QLatin1Char('.'), out, depth + 1);
+                out.push_back({name, CollectionValue(coll, qobject_cast<TCollection *>(freshSub), depth + 1)});
             } else {
-                CollectProps(sub, name + QLatin1Char('.'), out, depth + 1);
+                CollectProps(sub, freshSub, name + QLatin1Char('.'), out, depth + 1);
             }
             continue;
         }
@@ -304,14 +335,14 @@ void CollectProps(QObject *obj, const QString &prefix, std::vector<Property> &ou
         switch (pi.K) {
         case PKind::Bool: {
             const bool b = val.toBool();
-            if (pi.HasDefault && qint64(b) == pi.Default)
+            if (pi.HasDefault && qint64(b) == pi.Default && FreshHolds(freshVal, val))
                 continue;
             v.Type = b ? vaTrue : vaFalse;
             break;
         }
         case PKind::Int: {
             const qint32 i = pi.Unsigned ? qint32(val.toUInt()) : val.toInt();
-            if (pi.HasDefault && i == qint32(pi.Default))
+            if (pi.HasDefault && i == qint32(pi.Default) && FreshHolds(freshVal, val))
                 continue;
             QString ident;
             if ((pi.Table == PInfo::Colors && ColorToIdent(TColor(i), ident)) ||
@@ -324,14 +355,14 @@ void CollectProps(QObject *obj, const QString &prefix, std::vector<Property> &ou
         }
         case PKind::Int64: {
             const qint64 i = val.toLongLong();
-            if (pi.HasDefault && i == pi.Default)
+            if (pi.HasDefault && i == pi.Default && FreshHolds(freshVal, val))
                 continue;
             v = MakeInt(i);
             break;
         }
         case PKind::Enum: {
             const qint64 raw = RawOf(val);
-            if (pi.HasDefault && raw == pi.Default)
+            if (pi.HasDefault && raw == pi.Default && FreshHolds(freshVal, val))
                 continue;
             const char *key = pi.E.valueToKey(int(raw));
             if (key) {
@@ -343,7 +374,7 @@ void CollectProps(QObject *obj, const QString &prefix, std::vector<Property> &ou
         }
         case PKind::Set: {
             const quint32 raw = quint32(RawOf(val));
-            if (pi.HasDefault && qint64(raw) == pi.Default)
+            if (pi.HasDefault && qint64(raw) == pi.Default && FreshHolds(freshVal, val))
                 continue;
             v.Type = vaSet;
             for (int bit = 0; bit < 32; ++bit)
@@ -355,7 +386,11 @@ void CollectProps(QObject *obj, const QString &prefix, std::vector<Property> &ou
         case PKind::Double:
         case PKind::Single: {
             const double d = val.toDouble();
-            if (!pi.NoDefault && d == 0)
+            // The reader refuses what is not a finite number: such a value is not written,
+            // so the key reads back as the fresh object's.
+            if (!std::isfinite(d))
+                continue;
+            if (!pi.NoDefault && d == 0 && FreshHolds(freshVal, val))
                 continue;
             v = MakeFloat(d);
             break;
@@ -372,14 +407,14 @@ void CollectProps(QObject *obj, const QString &prefix, std::vector<Property> &ou
                     s = vc::ProtectSecret(s);
                 }
             }
-            if (!pi.NoDefault && s.isEmpty())
+            if (!pi.NoDefault && s.isEmpty() && FreshHolds(freshVal, val))
                 continue;
             v = MakeString(s);
             break;
         }
         case PKind::StringList: {
             const QStringList l = val.toStringList();
-            if (l.isEmpty())
+            if (l.isEmpty() && FreshHolds(freshVal, val))
                 continue;
             v.Type = vaList;
             for (const QString &s : l)
@@ -389,7 +424,7 @@ void CollectProps(QObject *obj, const QString &prefix, std::vector<Property> &ou
         }
         case PKind::Bytes: {
             const QByteArray b = val.toByteArray();
-            if (b.isEmpty())
+            if (b.isEmpty() && FreshHolds(freshVal, val))
                 continue;
             v.Type = vaBinary;
             v.Bin = b;
@@ -401,6 +436,34 @@ void CollectProps(QObject *obj, const QString &prefix, std::vector<Property> &ou
     }
 }
 
+struct FreshRegistry
+{
+    QMutex Lock;
+    std::map<const QMetaObject *, vc::TFreshSettingsMaker> Makers;
+};
+
+FreshRegistry &Fresh()
+{
+    static FreshRegistry r;
+    return r;
+}
+
+// A fresh object of the class, or of the nearest base class that has a maker.
+std::unique_ptr<QObject> MakeFresh(const QMetaObject *mo)
+{
+    vc::TFreshSettingsMaker make;
+    {
+        FreshRegistry &r = Fresh();
+        QMutexLocker locker(&r.Lock);
+        for (; mo && !make; mo = mo->superClass()) {
+            auto it = r.Makers.find(mo);
+            if (it != r.Makers.end())
+                make = it->second;
+        }
+    }
+    return std::unique_ptr<QObject>(make ? make() : nullptr);
+}
+
 } // namespace
 
 Object ObjectToTree(QObject *obj)
@@ -408,7 +471,8 @@ Object ObjectToTree(QObject *obj)
     Object o;
     o.ClassName = QLatin1String(obj->metaObject()->className());
     o.Name = obj->objectName();
-    CollectProps(obj, QString(), o.Props, 0);
+    std::unique_ptr<QObject> fresh = MakeFresh(obj->metaObject());
+    CollectProps(obj, fresh.get(), QString(), o.Props, 0);
     return o;
 }
 
@@ -420,12 +484,20 @@ struct ApplyCtx
 {
     QString RootClass;
     QStringList *Errors = nullptr;
+    QStringList *Refused = nullptr;
     bool ClearSecrets = false;
 
     void Error(const QString &path, const QString &what)
     {
         if (Errors)
             Errors->append(QStringLiteral("Error reading %1.%2: %3").arg(RootClass, path, what));
+    }
+    // A key the object has, with a value it cannot take: the key keeps its value.
+    void Refuse(const QString &path)
+    {
+        Error(path, QStringLiteral("Invalid property value"));
+        if (Refused)
+            Refused->append(path);
     }
 };
 
@@ -508,6 +580,10 @@ bool ApplyValue(QObject *obj, const PInfo &pi, const Value &v, ApplyCtx &ctx, QS
         else if (v.IsInt())
             d = double(v.Int);
         else
+            return false;
+        // Not a number, an infinity, or beyond what a single holds: refused, so the key
+        // keeps its value and is never saved in a form the reader refuses.
+        if (!std::isfinite(d) || (pi.K == PKind::Single && std::fabs(d) > double(std::numeric_limits<float>::max())))
             return false;
         out = pi.K == PKind::Single ? QVariant(float(d)) : QVariant(d);
         break;
@@ -598,7 +674,7 @@ void ApplyProperty(QObject *root, const Property &prop, ApplyCtx &ctx, int depth
             }
             // A list with a value of another kind is skipped whole; the list stays.
             if (!ok || !pi->P.isWritable() || !pi->P.write(cur, list))
-                ctx.Error(prop.Name, QStringLiteral("Invalid property value"));
+                ctx.Refuse(prop.Name);
             return;
         }
         if (!last) {
@@ -610,8 +686,12 @@ void ApplyProperty(QObject *root, const Property &prop, ApplyCtx &ctx, int depth
             return;
         }
         QString why;
-        if (!ApplyValue(cur, *pi, prop.V, ctx, &why))
-            ctx.Error(prop.Name, why.isEmpty() ? QStringLiteral("Invalid property value") : why);
+        if (!ApplyValue(cur, *pi, prop.V, ctx, &why)) {
+            if (why.isEmpty())
+                ctx.Refuse(prop.Name);
+            else
+                ctx.Error(prop.Name, why);
+        }
         return;
     }
 }
@@ -626,14 +706,27 @@ void ApplyProps(QObject *obj, const std::vector<Property> &props, ApplyCtx &ctx,
 
 } // namespace
 
-bool ApplyTree(QObject *obj, const Object &tree, QStringList *errors)
+bool ApplyTree(QObject *obj, const Object &tree, QStringList *errors, QStringList *refused)
 {
     ApplyCtx ctx;
     ctx.RootClass = QLatin1String(obj->metaObject()->className());
     ctx.Errors = errors;
+    ctx.Refused = refused;
     // The class and object names of the stream are ignored: it goes to the object given.
     ApplyProps(obj, tree.Props, ctx, 0);
     return ctx.ClearSecrets;
 }
 
 } // namespace vc::store
+
+namespace vc {
+
+bool RegisterFreshSettings(const QMetaObject *AClass, TFreshSettingsMaker AMake)
+{
+    store::FreshRegistry &r = store::Fresh();
+    QMutexLocker locker(&r.Lock);
+    r.Makers[AClass] = std::move(AMake);
+    return true;
+}
+
+} // namespace vc

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 // ======================================================================================
 // Text form: parser
@@ -41,6 +42,15 @@ private:
     [[noreturn]] void Error(const QString &what) const
     {
         throw EParserError(QStringLiteral("%1 on line %2").arg(what).arg(Line));
+    }
+
+    // A number the tokens hold as a float: integer keys refuse it, float keys take it
+    // only when it is finite.
+    void TooLarge(double AValue)
+    {
+        T = Tok::Float;
+        FloatType = QChar();
+        FloatVal = AValue;
     }
 
     static bool IdentStart(QChar c) { return c == QLatin1Char('_') || c.isLetter(); }
@@ -87,8 +97,13 @@ private:
                 ++P;
             bool ok = false;
             const quint64 v = S.mid(start, P - start).toULongLong(&ok, 16);
-            if (!ok)
+            if (!ok && P == start)
                 Error(QStringLiteral("Invalid integer"));
+            if (!ok) {
+                // More digits than 64 bits hold: a value no key takes, not a broken file.
+                TooLarge(std::numeric_limits<double>::infinity());
+                return;
+            }
             IntVal = qint64(v);
             T = Tok::Integer;
             return;
@@ -105,6 +120,20 @@ private:
             }
             const QString num = S.mid(start, P - start);
             FloatType = QChar();
+            if (num == QLatin1String("-") && P < S.size() && IdentStart(S[P])) {
+                // "-INF" as earlier versions wrote an infinity: a value no key takes.
+                const qsizetype from = P;
+                while (P < S.size() && IdentChar(S[P]))
+                    ++P;
+                const QString word = S.mid(from, P - from);
+                if (word.compare(QLatin1String("INF"), Qt::CaseInsensitive) == 0)
+                    TooLarge(-std::numeric_limits<double>::infinity());
+                else if (word.compare(QLatin1String("NAN"), Qt::CaseInsensitive) == 0)
+                    TooLarge(std::numeric_limits<double>::quiet_NaN());
+                else
+                    Error(QStringLiteral("Invalid integer"));
+                return;
+            }
             if (P < S.size() && QStringLiteral("cCdDsSfF").contains(S[P])) {
                 T = Tok::Float;
                 FloatType = S[P].toLower();
@@ -113,6 +142,11 @@ private:
             bool ok = false;
             if (T == Tok::Integer) {
                 IntVal = num.toLongLong(&ok);
+                if (!ok && num.size() > 1 && num.back().isDigit()) {
+                    // Beyond 64 bits: read as the number it is, which no integer key takes.
+                    TooLarge(std::strtod(num.toLatin1().constData(), nullptr));
+                    return;
+                }
                 if (!ok)
                     Error(QStringLiteral("Invalid integer"));
             } else {

@@ -98,9 +98,10 @@ Object BinaryToTree(const QByteArray &data);
 QByteArray TreeToText(const Object &root);
 Object TextToTree(const QByteArray &data);
 // The object's stored keys as a tree, and a tree applied to an object (keys it does
-// not have and values that do not fit are skipped and told in errors). ApplyTree
-// answers whether secrets were stored in clear.
+// not have and values that do not fit are skipped and told in errors; the paths of
+// keys whose value was refused also go to refused). ApplyTree answers whether secrets
+// were stored in clear.
 Object ObjectToTree(QObject *obj);
-bool ApplyTree(QObject *obj, const Object &tree, QStringList *errors);
+bool ApplyTree(QObject *obj, const Object &tree, QStringList *errors, QStringList *refused = nullptr);
 
 } // namespace vc::store

@@ -267,7 +267,10 @@ TEST_F(PlayerIniFile, KeyCases)
         EXPECT_TRUE(p.ReadSuccessful);
         c.Check(p);
     }
-    EXPECT_TRUE(Told.isEmpty()) << Told.join(QLatin1Char('\n')).toStdString();
+    // Unknown keys are not told; the one value that could not be used is, once.
+    ASSERT_EQ(Told.size(), 1) << Told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Told[0].contains(QStringLiteral("cannot be used; these settings keep their defaults: RemotePort.")))
+        << Told[0].toStdString();
 }
 
 TEST_F(PlayerIniFile, SettingTheSelectionTimeOutClamps)

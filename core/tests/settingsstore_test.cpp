@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -331,6 +332,29 @@ const ReadCase kRead[] = {
          EXPECT_EQ(s.Items->GetItem(0)->Name, QString());
      },
      0},
+    {"numbers no key can take keep the defaults; the rest loads",
+     "object TStoreSettings\n  Ratio = -1e999\n  Gain = 1e39\n  Big = 99999999999999999999\n"
+     "  Count = $1FFFFFFFFFFFFFFFF\n  Color = -INF\n  Text = 'after'\nend\n",
+     [](const TStoreSettings &s) {
+         EXPECT_EQ(s.Ratio, 0.0);
+         EXPECT_EQ(s.Gain, 0.0f);
+         EXPECT_EQ(s.Big, 0);
+         EXPECT_EQ(s.Count, 5);
+         EXPECT_EQ(s.Color, clNone);
+         EXPECT_EQ(s.Text, QStringLiteral("after"));
+     },
+     5},
+    {"infinities and NaN as earlier versions wrote them",
+     "object TStoreSettings\n  Ratio = -INF\n  Gain = NAN\n  Count = 9\nend\n",
+     [](const TStoreSettings &s) {
+         EXPECT_EQ(s.Ratio, 0.0);
+         EXPECT_EQ(s.Gain, 0.0f);
+         EXPECT_EQ(s.Count, 9);
+     },
+     2},
+    {"a number beyond 64 bits is still a number for a float key",
+     "object TStoreSettings\n  Ratio = 123456789012345678901234\nend\n",
+     [](const TStoreSettings &s) { EXPECT_EQ(s.Ratio, 123456789012345678901234.0); }, 0},
     {"web colour spelt differently from a basic one",
      "object TStoreSettings\n  Color = clSkyblue\nend\n",
      [](const TStoreSettings &s) { EXPECT_EQ(s.Color, TColor(0xEBCE87)); }, 0},
@@ -660,6 +684,50 @@ protected:
         vc::SaveSettingsFile(&s, File, true, Sink);
     }
 };
+
+TEST_F(StoreFiles, OneBadNumberInFileAndBackupCostsOnlyItsKey)
+{
+    // What an earlier version saved from "-1e999": the same line in the file and its backup.
+    const QByteArray text = Golden("object TStoreSettings\n  Count = 9\n  Ratio = -INF\n  Text = 'kept'\nend\n");
+    ASSERT_TRUE(vctest::writeFile(File, text));
+    ASSERT_TRUE(vctest::writeFile(File + QStringLiteral(".bak"), text));
+    TStoreSettings s;
+    s.Ratio = 0.25;
+    const vc::TSettingsLoadResult r = Load(s);
+    EXPECT_EQ(r.Status, vc::TSettingsLoadStatus::Loaded);
+    EXPECT_EQ(s.Count, 9);
+    EXPECT_EQ(s.Text, QStringLiteral("kept"));
+    EXPECT_EQ(s.Ratio, 0.25);
+    EXPECT_EQ(r.Refused, QStringList{QStringLiteral("Ratio")});
+    ASSERT_EQ(Told.size(), 1); // once, for all refused values
+    EXPECT_TRUE(Told[0].contains(QStringLiteral("keep their defaults: Ratio."))) << Told[0].toStdString();
+
+    // The next save leaves it loadable again.
+    vc::SaveSettingsFile(&s, File, true, Sink);
+    TStoreSettings back;
+    Told.clear();
+    EXPECT_EQ(Load(back).Status, vc::TSettingsLoadStatus::Loaded);
+    EXPECT_EQ(back.Ratio, 0.25);
+    EXPECT_TRUE(Told.isEmpty());
+}
+
+TEST_F(StoreFiles, ValuesTheReaderRefusesAreNeverWritten)
+{
+    for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        TStoreSettings s;
+        s.Count = 9;
+        s.Ratio = bad;
+        s.Gain = float(bad);
+        vc::SaveSettingsFile(&s, File, true, Sink);
+        const QByteArray text = vctest::readFile(File);
+        EXPECT_FALSE(text.contains("INF") || text.contains("NAN")) << text.constData();
+        TStoreSettings back;
+        EXPECT_EQ(Load(back).Status, vc::TSettingsLoadStatus::Loaded);
+        EXPECT_EQ(back.Count, 9);
+        EXPECT_TRUE(Told.isEmpty()) << Told.join(QLatin1Char('\n')).toStdString();
+    }
+}
 
 TEST_F(StoreFiles, SaveWritesTheFileThenItsBackup)
 {
