@@ -308,7 +308,8 @@ void BinaryToComponent(QObject *AObject, const QByteArray &AData, QStringList *A
 QByteArray ObjectTextToBinary(const QByteArray &AText);
 QByteArray ObjectBinaryToText(const QByteArray &AData);
 
-// Floating-point text as the store writes it: 16 significant digits, 18 decimals.
+// Floating-point text as the store writes it: fixed notation with 18 decimals, or more
+// where the value needs them; the shortest digits that read back as exactly this value.
 QString FormatStoreFloat(double AValue);
 
 // The 10-byte extended-precision number of the binary form.

@@ -204,7 +204,9 @@ public:
     {
         if (depth > kMaxDepth)
             throw EStreamError(QStringLiteral("Nesting too deep"));
-        if (o.Flags) {
+        // A class name of 240 bytes or more would read as the flags byte: such a name
+        // gets an (empty) flags byte before it.
+        if (o.Flags || o.ClassName.toUtf8().size() >= 0xF0) {
             U8(quint8(0xF0 | (o.Flags & 0x0F)));
             if (o.Flags & 2)
                 IntValue(o.ChildPos);
@@ -269,6 +271,16 @@ private:
         Pos += n;
         return s;
     }
+    // Names become words of the text form: one it cannot read back is a damaged stream.
+    QString Name(bool ok(const QString &), bool AEmptyOk = false)
+    {
+        QString s = ShortStr();
+        if (!(ok(s) || (AEmptyOk && s.isEmpty())))
+            throw EReadError(QStringLiteral("Invalid name in stream: %1").arg(s.left(40)));
+        return s;
+    }
+    static bool Ident(const QString &s) { return IsTextName(s, false); }
+    static bool DottedIdent(const QString &s) { return IsTextName(s, true); }
     qint64 ReadInt()
     {
         const quint8 t = U8();
@@ -285,7 +297,7 @@ private:
         std::vector<Property> props;
         while (Peek() != 0) {
             Property p;
-            p.Name = ShortStr();
+            p.Name = Name(IsKeyName);
             p.V = ReadValue(depth);
             props.push_back(std::move(p));
         }
@@ -359,7 +371,7 @@ private:
                 v.Str[i] = QChar(char16_t(LE(2)));
             break;
         }
-        case vaIdent: v.Str = ShortStr(); break;
+        case vaIdent: v.Str = Name(DottedIdent); break;
         case vaFalse:
         case vaTrue:
         case vaNil: break;
@@ -372,7 +384,7 @@ private:
         }
         case vaSet:
             for (;;) {
-                const QString n = ShortStr();
+                const QString n = Name(Ident, true);
                 if (n.isEmpty())
                     break;
                 v.Set << n;
@@ -407,8 +419,8 @@ private:
             if (o.Flags & 2)
                 o.ChildPos = ReadInt();
         }
-        o.ClassName = ShortStr();
-        o.Name = ShortStr();
+        o.ClassName = Name(Ident);
+        o.Name = Name(Ident, true);
         o.Props = ReadProps(depth + 1);
         while (Peek() != 0)
             o.Children.push_back(ReadObject(depth + 1));

@@ -470,7 +470,9 @@ Object ObjectToTree(QObject *obj)
 {
     Object o;
     o.ClassName = QLatin1String(obj->metaObject()->className());
-    o.Name = obj->objectName();
+    // The name is ignored when read; one the text form cannot hold is left out.
+    if (IsTextName(obj->objectName(), false))
+        o.Name = obj->objectName();
     std::unique_ptr<QObject> fresh = MakeFresh(obj->metaObject());
     CollectProps(obj, fresh.get(), QString(), o.Props, 0);
     return o;
@@ -583,7 +585,7 @@ bool ApplyValue(QObject *obj, const PInfo &pi, const Value &v, ApplyCtx &ctx, QS
             return false;
         // Not a number, an infinity, or beyond what a single holds: refused, so the key
         // keeps its value and is never saved in a form the reader refuses.
-        if (!std::isfinite(d) || (pi.K == PKind::Single && std::fabs(d) > double(std::numeric_limits<float>::max())))
+        if (!std::isfinite(d) || (pi.K == PKind::Single && !std::isfinite(float(d))))
             return false;
         out = pi.K == PKind::Single ? QVariant(float(d)) : QVariant(d);
         break;

@@ -1,6 +1,8 @@
 #include "core/settingsstore.h"
 #include "core/settingsstore_tree.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,68 +10,61 @@
 
 namespace vc {
 
+namespace {
+
+// The fewest significant digits that read back as exactly this value, and the power of
+// ten of the first one.
+void ShortestDigits(double AValue, QString &ADigits, int &AExp10)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(AValue), std::chars_format::scientific);
+    *r.ptr = '\0';
+    const char *e = std::find(buf, r.ptr, 'e');
+    ADigits.clear();
+    for (const char *p = buf; p < e; ++p)
+        if (*p >= '0' && *p <= '9')
+            ADigits += QLatin1Char(*p);
+    AExp10 = e < r.ptr ? std::atoi(e + 1) : 0;
+}
+
+QString Scientific(bool ANegative, const QString &ADigits, int AExp10)
+{
+    QString m = ADigits.left(1);
+    if (ADigits.size() > 1)
+        m += QLatin1Char('.') + ADigits.mid(1);
+    return (ANegative ? QStringLiteral("-") : QString()) + m + QLatin1Char('E') + QString::number(AExp10);
+}
+
+} // namespace
+
 QString FormatStoreFloat(double AValue)
 {
     if (std::isnan(AValue))
         return QStringLiteral("NAN");
     if (std::isinf(AValue))
         return AValue < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    // Round to 16 significant digits, but never beyond 18 decimals.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15e", AValue);
-    const char *ep = std::strchr(buf, 'e');
-    const int exp10 = ep ? std::atoi(ep + 1) : 0;
-    if (AValue != 0 && exp10 >= 16) {
-        // More digits before the point than the precision: scientific form.
-        QString mant = QString::fromLatin1(buf, int(ep - buf));
-        if (mant.contains(QLatin1Char('.'))) {
-            while (mant.endsWith(QLatin1Char('0')))
-                mant.chop(1);
-            if (mant.endsWith(QLatin1Char('.')))
-                mant.chop(1);
-        }
-        return mant + QLatin1Char('E') + QString::number(exp10);
-    }
-    QString digits; // significant digits, the first one before the point at 10^exp10
-    int firstExp = exp10;
-    if (15 - exp10 <= 18) {
-        for (const char *p = buf; p < ep; ++p)
-            if (*p >= '0' && *p <= '9')
-                digits += QLatin1Char(*p);
-    } else {
-        std::snprintf(buf, sizeof buf, "%.18f", std::fabs(AValue));
-        const char *dot = std::strchr(buf, '.');
-        QString all = QString::fromLatin1(buf, int(dot - buf)) + QString::fromLatin1(dot + 1);
-        firstExp = int(dot - buf) - 1;
-        digits = all;
-    }
-    // Lay the digits out with 18 decimals.
+    if (AValue == 0)
+        return QStringLiteral("0.000000000000000000");
+    // Fixed notation with 18 decimals, or more where the value needs them to read back
+    // exactly; scientific form for large numbers and for those beyond 10^-18.
+    QString digits;
+    int exp10 = 0;
+    ShortestDigits(AValue, digits, exp10);
+    const bool neg = AValue < 0;
+    const int lastPos = exp10 - int(digits.size()) + 1; // power of ten of the last digit
+    if (exp10 >= 16 || exp10 < -18)
+        return Scientific(neg, digits, exp10);
+    const int decimals = qMax(18, -lastPos);
     QString intPart, frac;
-    for (int i = 0; i < digits.size(); ++i) {
-        const int pos = firstExp - i;
+    for (int pos = qMax(exp10, 0); pos >= -decimals; --pos) {
+        const int i = exp10 - pos;
+        const QChar d = i >= 0 && i < digits.size() ? digits[i] : QLatin1Char('0');
         if (pos >= 0)
-            intPart += digits[i];
-        else if (pos >= -18)
-            frac += digits[i];
+            intPart += d;
+        else
+            frac += d;
     }
-    // Leading zeros of the fraction when the first digit lies below the point.
-    if (firstExp < -1)
-        frac = QString(qMin(18, -firstExp - 1), QLatin1Char('0')) + frac;
-    frac = frac.left(18);
-    while (frac.size() < 18)
-        frac += QLatin1Char('0');
-    // Zeros of the integer part beyond the digits given.
-    if (firstExp >= 0 && intPart.size() < firstExp + 1)
-        intPart += QString(firstExp + 1 - intPart.size(), QLatin1Char('0'));
-    while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
-        intPart.remove(0, 1);
-    if (intPart.isEmpty())
-        intPart = QStringLiteral("0");
-    bool allZero = true;
-    for (QChar c : intPart + frac)
-        if (c != QLatin1Char('0'))
-            allZero = false;
-    return (AValue < 0 && !allZero ? QStringLiteral("-") : QString()) + intPart + QLatin1Char('.') + frac;
+    return (neg ? QStringLiteral("-") : QString()) + intPart + QLatin1Char('.') + frac;
 }
 
 } // namespace vc
@@ -82,25 +77,26 @@ namespace vc::store {
 
 namespace {
 
-QString FormatGeneral(double v)
+// The shortest text that reads back as exactly this value (a single as a single).
+template <class F>
+QString FormatGeneral(F v)
 {
     if (std::isnan(v))
         return QStringLiteral("NAN");
     if (std::isinf(v))
         return v < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15G", v);
-    QString s = QString::fromLatin1(buf);
-    const int e = s.indexOf(QLatin1Char('E'));
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general);
+    QString s = QString::fromLatin1(buf, int(r.ptr - buf));
+    const int e = int(s.indexOf(QLatin1Char('e')));
     if (e >= 0) {
-        QString mant = s.left(e);
         QString ex = s.mid(e + 1);
-        bool neg = ex.startsWith(QLatin1Char('-'));
+        const bool neg = ex.startsWith(QLatin1Char('-'));
         if (ex.startsWith(QLatin1Char('+')) || neg)
             ex.remove(0, 1);
         while (ex.size() > 1 && ex.startsWith(QLatin1Char('0')))
             ex.remove(0, 1);
-        s = mant + QLatin1Char('E') + (neg ? QStringLiteral("-") : QString()) + ex;
+        s = s.left(e) + QLatin1Char('E') + (neg ? QStringLiteral("-") : QString()) + ex;
     }
     return s;
 }
@@ -208,8 +204,8 @@ private:
         case vaInt64: Out += QString::number(v.Int); break;
         case vaExtended:
         case vaDouble: Out += vc::FormatStoreFloat(v.Float); break;
-        case vaSingle: Out += FormatGeneral(double(float(v.Float))) + QLatin1Char('s'); break;
-        case vaCurrency: Out += FormatGeneral(double(v.Int)) + QLatin1Char('c'); break;
+        case vaSingle: Out += FormatGeneral(float(v.Float)) + QLatin1Char('s'); break;
+        case vaCurrency: Out += QString::number(v.Int) + QLatin1Char('c'); break;
         case vaDate: Out += FormatGeneral(v.Float) + QLatin1Char('d'); break;
         case vaString:
         case vaLString:

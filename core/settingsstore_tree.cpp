@@ -59,6 +59,30 @@ Value MakeFloat(double d, VT t)
     return r;
 }
 
+bool IsTextName(const QString &AName, bool ADotted)
+{
+    const QStringList parts = ADotted ? AName.split(QLatin1Char('.')) : QStringList{AName};
+    for (const QString &n : parts) {
+        if (n.isEmpty() || !(n[0] == QLatin1Char('_') || n[0].isLetter()))
+            return false;
+        for (QChar c : n)
+            if (!(c == QLatin1Char('_') || c.isLetterOrNumber()))
+                return false;
+    }
+    return true;
+}
+
+bool IsKeyName(const QString &AName)
+{
+    if (!IsTextName(AName, true))
+        return false;
+    const QString first = AName.section(QLatin1Char('.'), 0, 0);
+    for (const char *w : {"end", "object", "inherited", "inline"})
+        if (first.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return false;
+    return true;
+}
+
 namespace {
 
 const char16_t kCp1252High[32] = {

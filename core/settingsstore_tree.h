@@ -88,6 +88,13 @@ Value MakeInt(qint64 v);
 Value MakeString(const QString &s);
 Value MakeIdent(const QString &s);
 Value MakeFloat(double d, VT t = vaExtended);
+// Whether the text form can hold it as a name: a letter or "_", then letters, digits or
+// "_"; with ADotted, such names joined by ".".
+bool IsTextName(const QString &AName, bool ADotted);
+// A key's name the text form can hold: a dotted name that is not a word of the form
+// ("end", "object", "inherited", "inline").
+bool IsKeyName(const QString &AName);
+
 // Windows-1252: the 8-bit code page of texts without a byte-order mark.
 QString DecodeCp1252(const char *p, qsizetype n);
 
