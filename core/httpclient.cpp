@@ -1,6 +1,7 @@
 #include "core/httpclient.h"
 
 #include "core/formatting.h"
+#include "core/urlsafety.h"
 
 #include <QIODevice>
 #include <QStringDecoder>
@@ -31,7 +32,7 @@ int DefaultPort(const QString &AScheme)
 // The address as it may appear in a message: without user name and password.
 QString DisplayURL(const QUrl &AURL)
 {
-    return AURL.toString(QUrl::RemoveUserInfo);
+    return StripUrlCredentials(AURL.toString());
 }
 
 struct TTransfer
