@@ -196,10 +196,9 @@ QString GetPodcastEpisodeURL(const QString &AUrl, QString &AChannelTitle, QStrin
     THTTPClient *http = CreateHTTPClient();
     http->ConnectTimeout = 15000;
     http->ReadTimeout = 15000;
+    http->MaxBodySize = vc::HTTPFeedBodyCap;
     try {
         feed = http->Get(url.trimmed());
-        if (feed.size() > 0x1400000)
-            feed.clear();
     } catch (const EHTTPError &) {
         feed.clear();
     }

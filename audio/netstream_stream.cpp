@@ -362,10 +362,9 @@ void TNetworkStream::UpdateMeta()
                 std::thread([art, link = FLink] {
                     QByteArray data;
                     THTTPClient *http = CreateHTTPClient();
+                    http->MaxBodySize = vc::HTTPArtworkBodyCap;
                     try {
                         data = http->Get(art);
-                        if (data.size() > 0x1000000)
-                            data.clear();
                     } catch (const EHTTPError &) {
                         data.clear();
                     }

@@ -54,3 +54,8 @@ bool TBaseIni::Save()
         return false;
     }
 }
+
+namespace {
+// A save writes every value that differs from what a fresh object holds.
+[[maybe_unused]] const bool kFreshSettings = vc::RegisterFreshSettings(&TBaseIni::staticMetaObject, [] { return new TBaseIni; });
+} // namespace

@@ -1,6 +1,7 @@
 #include "core/httpclient.h"
 
 #include "core/formatting.h"
+#include "core/urlsafety.h"
 
 #include <QIODevice>
 #include <QStringDecoder>
@@ -31,7 +32,7 @@ int DefaultPort(const QString &AScheme)
 // The address as it may appear in a message: without user name and password.
 QString DisplayURL(const QUrl &AURL)
 {
-    return AURL.toString(QUrl::RemoveUserInfo);
+    return StripUrlCredentials(AURL.toString());
 }
 
 struct TTransfer
@@ -43,6 +44,10 @@ struct TTransfer
     QByteArray StatusLine;
     QByteArray Location;
     bool WriteFailed = false;
+    // the body's bound, as it arrives and after decompression
+    qint64 Cap = 0;
+    qint64 Received = 0;
+    bool TooLarge = false;
     // read time-out
     int ReadTimeoutMS = 0;
     bool ReadTimedOut = false;
@@ -72,6 +77,11 @@ size_t WriteCallback(char *AData, size_t ASize, size_t ACount, void *AUser)
             t->ErrorBody.append(AData, qsizetype(std::min<size_t>(n, size_t(MaxErrorBody - t->ErrorBody.size()))));
         return n;
     }
+    if (t->Received + qint64(n) > t->Cap) {
+        t->TooLarge = true;
+        return 0;
+    }
+    t->Received += qint64(n);
     if (t->Sink) {
         if (t->Sink->write(AData, qint64(n)) != qint64(n)) {
             t->WriteFailed = true;
@@ -101,6 +111,11 @@ size_t HeaderCallback(char *AData, size_t ASize, size_t ACount, void *AUser)
 int ProgressCallback(void *AUser, curl_off_t, curl_off_t ADlNow, curl_off_t, curl_off_t AUlNow)
 {
     auto *t = static_cast<TTransfer *>(AUser);
+    // What came over the wire, before any decompression.
+    if (ADlNow > t->Cap) {
+        t->TooLarge = true;
+        return 1;
+    }
     if (t->ReadTimeoutMS <= 0)
         return 0;
     // The read time-out starts once the connection (and TLS) is up: before that the
@@ -202,6 +217,7 @@ void THTTPClient::Perform(const QByteArray &AMethod, const QString &AURL, const 
         t.Sink = ASink;
         t.Buffer = ABuffer;
         t.ReadTimeoutMS = ReadTimeout;
+        t.Cap = std::max<qint64>(0, MaxBodySize);
         char errbuf[CURL_ERROR_SIZE] = {};
         const QByteArray urlBytes = url.toEncoded();
         const QByteArray agent = UserAgent.toUtf8();
@@ -221,6 +237,8 @@ void THTTPClient::Perform(const QByteArray &AMethod, const QString &AURL, const 
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(std::max(0, ConnectTimeout)));
         curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
         curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+        // A declared length beyond the bound is refused before anything is read.
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.Cap));
         // Credentials only for the address asked for, never for where a redirect leads.
         if ((!Username.isEmpty() || !Password.isEmpty()) && vc::IsSameOrigin(origin, url.toString())) {
             curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
@@ -258,6 +276,11 @@ void THTTPClient::Perform(const QByteArray &AMethod, const QString &AURL, const 
         if (res != CURLE_OK) {
             if (t.ReadTimedOut)
                 throw EHTTPError(QStringLiteral("Read timed out."));
+            if (t.TooLarge || res == CURLE_FILESIZE_EXCEEDED)
+                throw EHTTPError(QStringLiteral("The answer from %1 is larger than the %2 bytes allowed for it; the "
+                                                "download was stopped.")
+                                     .arg(DisplayURL(url))
+                                     .arg(t.Cap));
             if (t.WriteFailed)
                 throw EHTTPError(QStringLiteral("Error writing the response: %1")
                                      .arg(ASink ? ASink->errorString() : QString()));

@@ -7,8 +7,10 @@
 //  - redirects are followed only to http and https addresses;
 //  - the user name and password go only to the scheme, host and port of the address
 //    asked for, never to a host a redirect leads to.
-// Failures raise EHTTPError (connection, time-out, TLS, refused redirect) or its
-// EHTTPProtocolError (an HTTP error status); callers catch and log them.
+//  - every body is bounded: a download stops with EHTTPError once it passes the client's
+//    MaxBodySize, counted as it arrives and again after gzip or deflate is undone.
+// Failures raise EHTTPError (connection, time-out, TLS, refused redirect, a body too
+// large) or its EHTTPProtocolError (an HTTP error status); callers catch and log them.
 #include "core/exception.h"
 
 #include <QByteArray>
@@ -17,6 +19,17 @@
 #include <QString>
 
 class QIODevice;
+
+namespace vc {
+
+// The most a download of each kind may bring, after decompression.
+constexpr qint64 HTTPBodyCap = qint64(16) << 20;         // any answer kept in memory
+constexpr qint64 HTTPFeedBodyCap = qint64(20) << 20;     // a podcast feed
+constexpr qint64 HTTPArtworkBodyCap = qint64(16) << 20;  // a picture
+constexpr qint64 HTTPPlaylistBodyCap = qint64(4) << 20;  // a remote playlist
+constexpr qint64 HTTPUpdateTextBodyCap = qint64(1) << 20; // the update check's text
+
+} // namespace vc
 
 class EHTTPError : public Exception
 {
@@ -64,6 +77,8 @@ public:
     // A PEM file of the certificates to trust instead of the system's store (a station's
     // own authority); empty: the system's store.
     QString CAFile;
+    // The most a body may hold (see vc::HTTP...BodyCap); a larger one raises EHTTPError.
+    qint64 MaxBodySize = vc::HTTPBodyCap;
     // Extra request headers ("Name", "Value").
     QList<QPair<QByteArray, QByteArray>> RequestHeaders;
 

@@ -2,14 +2,36 @@
 
 #include "core/boundedread.h"
 #include "core/formatting.h"
+#include "core/settingsstore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace vc {
+
+namespace {
+
+bool HasLineBreak(const QString &s)
+{
+    return s.contains(u'\n') || s.contains(u'\r');
+}
+
+bool BlankAtEnds(const QString &s)
+{
+    return !s.isEmpty() && (s.front().isSpace() || s.back().isSpace());
+}
+
+// A value as the reader gets it back: it trims the line and strips one pair of quotes.
+QString QuotedIfNeeded(const QString &v)
+{
+    const bool pair = v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) ||
+                                        (v.startsWith(u'\'') && v.endsWith(u'\'')));
+    return BlankAtEnds(v) || pair ? QLatin1Char('"') + v + QLatin1Char('"') : v;
+}
+
+} // namespace
 
 bool TIniFile::Load(const QString &AFileName, TQuotes AQuotes)
 {
@@ -71,13 +93,17 @@ bool TIniFile::Save(const QString &AFileName) const
     for (const TSection &s : FSections) {
         out += '[' + s.Name.toUtf8() + "]\r\n";
         for (const auto &kv : s.Keys)
-            out += kv.first.toUtf8() + '=' + kv.second.toUtf8() + "\r\n";
+            out += kv.first.toUtf8() + '=' + QuotedIfNeeded(kv.second).toUtf8() + "\r\n";
     }
     const QString folder = QFileInfo(AFileName).absolutePath();
     if (!QDir().mkpath(folder))
         return false;
-    QSaveFile f(AFileName);
-    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+    try {
+        WriteFileAtomically(AFileName, out);
+    } catch (const EStreamError &) {
+        return false;
+    }
+    return true;
 }
 
 const TIniFile::TSection *TIniFile::Find(const QString &ASection) const
@@ -133,20 +159,28 @@ int TIniFile::ReadInteger(const QString &ASection, const QString &AKey, int ADef
     return ok ? v : ADefault;
 }
 
-void TIniFile::WriteString(const QString &ASection, const QString &AKey, const QString &AValue)
+bool TIniFile::WriteString(const QString &ASection, const QString &AKey, const QString &AValue)
 {
+    if (HasLineBreak(ASection) || ASection.contains(u']') || BlankAtEnds(ASection))
+        return false;
+    if (AKey.isEmpty() || HasLineBreak(AKey) || AKey.contains(u'=') || AKey.startsWith(u'[') ||
+        AKey.startsWith(u';') || BlankAtEnds(AKey))
+        return false;
+    if (HasLineBreak(AValue))
+        return false;
     TSection &s = FindOrAdd(ASection);
     for (auto &kv : s.Keys)
         if (kv.first.compare(AKey, Qt::CaseInsensitive) == 0) {
             kv.second = AValue;
-            return;
+            return true;
         }
     s.Keys.append({AKey, AValue});
+    return true;
 }
 
-void TIniFile::WriteInteger(const QString &ASection, const QString &AKey, int AValue)
+bool TIniFile::WriteInteger(const QString &ASection, const QString &AKey, int AValue)
 {
-    WriteString(ASection, AKey, QString::number(AValue));
+    return WriteString(ASection, AKey, QString::number(AValue));
 }
 
 QStringList TIniFile::Keys(const QString &ASection) const

@@ -28,7 +28,9 @@ public:
     // Reads the file (UTF-8, a BOM's encoding, or the 8-bit code page when the bytes are
     // not UTF-8); a missing or unreadable file leaves the content empty (false).
     bool Load(const QString &AFileName, TQuotes AQuotes = TQuotes::StripQuotes);
-    // Writes the file (CRLF lines, UTF-8); false when it could not be written.
+    // Writes the file (CRLF lines, UTF-8) whole and at once; false when it could not be
+    // written. A value with blanks at either end, or in a pair of quotes, is written in
+    // double quotes, so that it reads back as it is.
     bool Save(const QString &AFileName) const;
 
     bool SectionExists(const QString &ASection) const;
@@ -37,8 +39,11 @@ public:
     // The value as a decimal integer (optionally "$"/"0x" hexadecimal); ADefault when the
     // key is missing or the value is not a number.
     int ReadInteger(const QString &ASection, const QString &AKey, int ADefault) const;
-    void WriteString(const QString &ASection, const QString &AKey, const QString &AValue);
-    void WriteInteger(const QString &ASection, const QString &AKey, int AValue);
+    // False, and nothing changes, for what the file cannot hold so that it reads back: a
+    // line break anywhere; a key that is empty, holds "=", starts with "[" or ";" or has
+    // blanks at either end; a section name that holds "]" or has blanks at either end.
+    bool WriteString(const QString &ASection, const QString &AKey, const QString &AValue);
+    bool WriteInteger(const QString &ASection, const QString &AKey, int AValue);
     QStringList Sections() const;
     // The keys of a section in file order; empty when there is no such section.
     QStringList Keys(const QString &ASection) const;

@@ -96,3 +96,10 @@ void TVcStyle::Delete(const QString &Style)
     QFile::remove(fn);
     QFile::remove(fn + QStringLiteral(".bak"));
 }
+
+namespace {
+// A save writes every value that differs from what a fresh object holds; the folder
+// plays no part in the keys.
+[[maybe_unused]] const bool kFreshSettings =
+    vc::RegisterFreshSettings(&TVcStyle::staticMetaObject, [] { return new TVcStyle(QString()); });
+} // namespace

@@ -74,3 +74,8 @@ QString TPlayerIni::ReadErrorLogText() const
         return QString();
     return QStringLiteral("Unable to load player settings: %1. Please restart Vellacast.").arg(ReadErrorText);
 }
+
+namespace {
+// A save writes every value that differs from what a fresh object holds.
+[[maybe_unused]] const bool kFreshSettings = vc::RegisterFreshSettings(&TPlayerIni::staticMetaObject, [] { return new TPlayerIni; });
+} // namespace

@@ -369,3 +369,10 @@ TProfileStd::TProfileStd(QObject *AOwner) : TProfile(AOwner)
     for (int i = 0; i < 10; ++i)
         Jingles->Add();
 }
+
+namespace {
+// A save writes every value that differs from what a fresh object holds.
+[[maybe_unused]] const bool kFreshSettings =
+    vc::RegisterFreshSettings(&TProfile::staticMetaObject, [] { return new TProfile; }) &&
+    vc::RegisterFreshSettings(&TProfileStd::staticMetaObject, [] { return new TProfileStd; });
+} // namespace

@@ -13,7 +13,9 @@
 //    property (READ ... CONSTANT); its keys are written with a dotted path;
 //  - Q_CLASSINFO("default:Key", "value") declares an ordinal default: the key is not
 //    written while it holds that value. Strings and floats are not written while empty
-//    or 0 unless Q_CLASSINFO("nodefault:Key", "") says they are always written;
+//    or 0 unless Q_CLASSINFO("nodefault:Key", "") says they are always written; with
+//    vc::RegisterFreshSettings such a value is left out only while a fresh object holds
+//    it too;
 //  - Q_CLASSINFO("type:Key", "TColor") or "TFontCharset" gives an int (or a TColor, which
 //    is unsigned) its name table; such values are written signed, as the files have them;
 //  - Q_CLASSINFO("secret:Key", "") stores a string encrypted (see core/secrets.h);
@@ -283,6 +285,15 @@ void RestoreFromBackup(const QString &AFileName, bool ARaise);
 
 namespace vc {
 
+// Makes a fresh object of a settings class (owned by the caller).
+using TFreshSettingsMaker = std::function<QObject *()>;
+// Tells the store how to make a fresh object of a settings class. A save then also writes
+// the empty strings, zeros, empty lists and declared defaults that differ from what a
+// fresh object holds, so what is read back is what was saved; without a maker (for the
+// class or a base class) such values are left out. For a class's source file:
+//   const bool kFresh = vc::RegisterFreshSettings(&TMyIni::staticMetaObject, [] { return new TMyIni; });
+bool RegisterFreshSettings(const QMetaObject *AClass, TFreshSettingsMaker AMake);
+
 // Writes a file whole and at once: to a new file beside it, every byte checked, flushed
 // to disk, then renamed over it (a link keeps pointing at the new content). A failure
 // raises EFCreateError and leaves the old file as it was. For every file that holds a
@@ -297,7 +308,8 @@ void BinaryToComponent(QObject *AObject, const QByteArray &AData, QStringList *A
 QByteArray ObjectTextToBinary(const QByteArray &AText);
 QByteArray ObjectBinaryToText(const QByteArray &AData);
 
-// Floating-point text as the store writes it: 16 significant digits, 18 decimals.
+// Floating-point text as the store writes it: fixed notation with 18 decimals, or more
+// where the value needs them; the shortest digits that read back as exactly this value.
 QString FormatStoreFloat(double AValue);
 
 // The 10-byte extended-precision number of the binary form.
@@ -326,6 +338,8 @@ struct TSettingsLoadResult
     TSettingsLoadStatus Status = TSettingsLoadStatus::Missing;
     QString ErrorText;       // why the file could not be read (also when restored)
     QStringList Skipped;     // keys skipped by the tolerant reader
+    QStringList Refused;     // keys whose values could not be used: they keep their defaults
+                             // and the user is told
     bool ClearSecrets = false; // secrets were stored in clear (re-saved when asked)
 };
 

@@ -221,3 +221,8 @@ bool ApplyProcessPriority(int APriority, QString *AError)
 }
 
 } // namespace vc
+
+namespace {
+// A save writes every value that differs from what a fresh object holds.
+[[maybe_unused]] const bool kFreshSettings = vc::RegisterFreshSettings(&TSystemIni::staticMetaObject, [] { return new TSystemIni; });
+} // namespace

@@ -73,12 +73,14 @@ bool TTagLibFrm::Init(const QString &AMainWnd)
         MainWnd = 0;
     if (!MainWnd)
         return false;
+    // The requester is watched before anything tells it we are here: one that is gone
+    // already has nothing to be served, and one that ends from now on ends us.
+    const qint64 pid = GetWindowProcessId(MainWnd);
+    vc::ProcessHandle parent = pid ? vc::ProcessHandle::Open(pid) : vc::ProcessHandle();
+    if (!parent.IsValid())
+        return false;
+    StartParentWatch(parent);
     SetWindowText(FormWnd, QStringLiteral("helper_info_%1").arg(MainWnd));
-    if (const qint64 pid = GetWindowProcessId(MainWnd)) {
-        vc::ProcessHandle parent = vc::ProcessHandle::Open(pid);
-        if (parent.IsValid())
-            StartParentWatch(parent);
-    }
     PostMessage(MainWnd, WM_HELPER_ANNOUNCE, WorkerWnd, 0);
     return true;
 }

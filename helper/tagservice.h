@@ -16,7 +16,8 @@ public:
     ~TTagLibFrm() override;
 
     // Starts the service for the requester window given as decimal text. False when there
-    // is nothing to serve (no or a bad window number): the program then ends.
+    // is nothing to serve (no or a bad window number, or its process is gone): the program
+    // then ends.
     bool Init(const QString &AMainWnd);
 
     HWND MainWnd = 0;   // the requester's message window

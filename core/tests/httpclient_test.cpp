@@ -5,6 +5,8 @@
 #include "testsupport/testutil.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -263,6 +265,81 @@ TEST(HTTPClient, DownloadIntoDeviceKeepsOnlyTheFinalBody)
     out.open(QIODevice::WriteOnly);
     c.Get(s.Url("/a"), &out);
     EXPECT_EQ(out.data(), QByteArray(100000, 'z'));
+}
+
+// 256 MiB of zeros as gzip -9 writes them: about 254 KiB.
+QByteArray GzipBomb()
+{
+    QTemporaryDir dir;
+    const QString zeros = dir.filePath(QStringLiteral("zeros"));
+    QFile f(zeros);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(256) << 20)) // sparse: no disk used
+        return {};
+    f.close();
+    QProcess gz;
+    gz.start(QStringLiteral("gzip"), {QStringLiteral("-9"), QStringLiteral("-c"), zeros});
+    if (!gz.waitForFinished(120000))
+        return {};
+    return gz.readAllStandardOutput();
+}
+
+TEST(HTTPClient, EveryBodyIsBoundedBeforeAndAfterDecompression)
+{
+    const QByteArray bomb = GzipBomb();
+    ASSERT_GT(bomb.size(), 200 * 1024);
+    ASSERT_LT(bomb.size(), 300 * 1024);
+    const std::string gz(bomb.constData(), size_t(bomb.size()));
+    const std::string big(3 << 20, 'x');
+    TTestServer s("127.0.0.1", [&](const std::string &r) {
+        if (r.rfind("GET /bomb ", 0) == 0)
+            return Response("200 OK", gz, "Content-Encoding: gzip\r\nContent-Type: application/rss+xml\r\n");
+        if (r.rfind("GET /declared ", 0) == 0)
+            return Response("200 OK", big);
+        if (r.rfind("GET /undeclared ", 0) == 0) // no length: the end of the connection ends it
+            return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + big;
+        return Response("200 OK", std::string(1 << 20, 'y'));
+    });
+    ASSERT_TRUE(s.Ok());
+
+    const struct
+    {
+        const char *Path;
+        qint64 Cap;
+        bool Fits;
+    } cases[] = {
+        {"/bomb", vc::HTTPFeedBodyCap, false},
+        {"/bomb", vc::HTTPArtworkBodyCap, false},
+        {"/declared", vc::HTTPPlaylistBodyCap - (2 << 20), false},
+        {"/undeclared", vc::HTTPUpdateTextBodyCap, false},
+        {"/exact", qint64(1) << 20, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Path);
+        // Into memory: raises, with a message that says why.
+        THTTPClient mem;
+        mem.MaxBodySize = c.Cap;
+        if (c.Fits) {
+            EXPECT_EQ(mem.Get(s.Url(c.Path)).size(), c.Cap);
+        } else {
+            try {
+                mem.Get(s.Url(c.Path));
+                ADD_FAILURE() << "no error";
+            } catch (const EHTTPError &e) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("is larger than the %1 bytes allowed").arg(c.Cap)))
+                    << e.Message().toStdString();
+            }
+        }
+        // Into a device: it never gets more than the bound.
+        THTTPClient dev;
+        dev.MaxBodySize = c.Cap;
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        if (c.Fits)
+            EXPECT_NO_THROW(dev.Get(s.Url(c.Path), &out));
+        else
+            EXPECT_THROW(dev.Get(s.Url(c.Path), &out), EHTTPError);
+        EXPECT_LE(out.size(), c.Cap);
+    }
 }
 
 // A redirect to another host, or to another port of the same host, must not carry the

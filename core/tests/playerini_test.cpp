@@ -267,7 +267,49 @@ TEST_F(PlayerIniFile, KeyCases)
         EXPECT_TRUE(p.ReadSuccessful);
         c.Check(p);
     }
+    // Unknown keys are not told; the one value that could not be used is, once.
+    ASSERT_EQ(Told.size(), 1) << Told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Told[0].contains(QStringLiteral("cannot be used; these settings keep their defaults: RemotePort.")))
+        << Told[0].toStdString();
+}
+
+TEST_F(PlayerIniFile, OneBadNumberCostsOnlyItsKeyAndIsNeverSavedAgain)
+{
+    // "-1e999" in the file and in its backup, as an earlier version left them.
+    Write("  Threshold = -1e999\r\n  SearchDelay = 120\r\n");
+    ASSERT_TRUE(QFile::copy(File(), File() + QStringLiteral(".bak")));
+    const double threshold = TPlayerIni().Threshold;
+    TPlayerIni p;
+    p.Read();
+    EXPECT_TRUE(p.ReadSuccessful);
+    EXPECT_EQ(p.SearchDelay, 120);
+    EXPECT_EQ(p.Threshold, threshold);
+    ASSERT_EQ(Told.size(), 1) << Told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Told[0].contains(QStringLiteral("keep their defaults: Threshold."))) << Told[0].toStdString();
+
+    Told.clear();
+    ASSERT_TRUE(p.Save(true));
+    EXPECT_FALSE(Text().contains("INF")) << Text().constData();
+    TPlayerIni back;
+    back.Read();
+    EXPECT_TRUE(back.ReadSuccessful);
+    EXPECT_EQ(back.SearchDelay, 120);
     EXPECT_TRUE(Told.isEmpty()) << Told.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PlayerIniFile, EmptiedValuesStayEmptyAfterARestart)
+{
+    TPlayerIni p;
+    p.RelaySilenceThreshold = 0;
+    p.sStreamUrl.clear();
+    p.ArtistSeparator.clear();
+    ASSERT_TRUE(p.Save(true));
+    TPlayerIni back;
+    back.Read();
+    EXPECT_TRUE(back.ReadSuccessful);
+    EXPECT_EQ(back.RelaySilenceThreshold, 0.0);
+    EXPECT_EQ(back.sStreamUrl, QString());
+    EXPECT_TRUE(back.ArtistSeparator.isEmpty());
 }
 
 TEST_F(PlayerIniFile, SettingTheSelectionTimeOutClamps)

@@ -25,6 +25,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <limits>
 
 namespace {
 
@@ -331,6 +333,29 @@ const ReadCase kRead[] = {
          EXPECT_EQ(s.Items->GetItem(0)->Name, QString());
      },
      0},
+    {"numbers no key can take keep the defaults; the rest loads",
+     "object TStoreSettings\n  Ratio = -1e999\n  Gain = 1e39\n  Big = 99999999999999999999\n"
+     "  Count = $1FFFFFFFFFFFFFFFF\n  Color = -INF\n  Text = 'after'\nend\n",
+     [](const TStoreSettings &s) {
+         EXPECT_EQ(s.Ratio, 0.0);
+         EXPECT_EQ(s.Gain, 0.0f);
+         EXPECT_EQ(s.Big, 0);
+         EXPECT_EQ(s.Count, 5);
+         EXPECT_EQ(s.Color, clNone);
+         EXPECT_EQ(s.Text, QStringLiteral("after"));
+     },
+     5},
+    {"infinities and NaN as earlier versions wrote them",
+     "object TStoreSettings\n  Ratio = -INF\n  Gain = NAN\n  Count = 9\nend\n",
+     [](const TStoreSettings &s) {
+         EXPECT_EQ(s.Ratio, 0.0);
+         EXPECT_EQ(s.Gain, 0.0f);
+         EXPECT_EQ(s.Count, 9);
+     },
+     2},
+    {"a number beyond 64 bits is still a number for a float key",
+     "object TStoreSettings\n  Ratio = 123456789012345678901234\nend\n",
+     [](const TStoreSettings &s) { EXPECT_EQ(s.Ratio, 123456789012345678901234.0); }, 0},
     {"web colour spelt differently from a basic one",
      "object TStoreSettings\n  Color = clSkyblue\nend\n",
      [](const TStoreSettings &s) { EXPECT_EQ(s.Color, TColor(0xEBCE87)); }, 0},
@@ -457,7 +482,7 @@ TEST(StoreText, WithoutMarkTheTextIsTheAnsiCodePage)
 
 // ---- floating point and the binary form --------------------------------------------------------
 
-TEST(StoreFloat, SixteenDigitsEighteenDecimals)
+TEST(StoreFloat, EighteenDecimalsAndExactlyTheValue)
 {
     const struct
     {
@@ -467,16 +492,44 @@ TEST(StoreFloat, SixteenDigitsEighteenDecimals)
         {0.09, "0.090000000000000000"},
         {-65, "-65.000000000000000000"},
         {0, "0.000000000000000000"},
-        {0.19952623149688797, "0.199526231496888000"},
+        // 17 digits where 16 would read back one bit off
+        {0.19952623149688797, "0.199526231496887970"},
         {1234567.891, "1234567.891000000000000000"},
-        {0.0001234567890123456, "0.000123456789012346"},
-        {1e-20, "0.000000000000000000"},
-        {-1e-20, "0.000000000000000000"},
+        {0.0001234567890123456, "0.0001234567890123456"},
+        {1e-20, "1E-20"},
+        {-1e-20, "-1E-20"},
         {2.5, "2.500000000000000000"},
         {1e17, "1E17"},
+        {-1.2345678901234567e200, "-1.2345678901234567E200"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(vc::FormatStoreFloat(c.V), QString::fromLatin1(c.Text)) << c.V;
+}
+
+TEST(StoreFloat, EveryValueReadsBackExactly)
+{
+    // Doubles of every magnitude, and singles, through the text form and back.
+    std::mt19937_64 gen(7);
+    std::uniform_int_distribution<quint64> bits;
+    for (int n = 0; n < 20000; ++n) {
+        quint64 b = bits(gen);
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        if (!std::isfinite(d))
+            continue;
+        TStoreSettings s;
+        s.Ratio = d;
+        s.Gain = float(d) == 0 || !std::isfinite(float(d)) ? 1.5f : float(d);
+        TStoreSettings back;
+        QStringList errors;
+        vc::TextToComponent(&back, vc::ComponentToText(&s), &errors);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(std::memcmp(&back.Ratio, &s.Ratio, sizeof d), 0) << vc::FormatStoreFloat(d).toStdString();
+        ASSERT_EQ(back.Gain, s.Gain);
+    }
+    // Singles, dates and currency in a stream as other writers make them.
+    const QByteArray text = "object X\r\n  A = 0.1s\r\n  B = 45678.12345678901d\r\n  C = 123456789012c\r\nend\r\n";
+    EXPECT_EQ(vc::ObjectBinaryToText(vc::ObjectTextToBinary(text)), text);
 }
 
 TEST(StoreBinary, ExtendedNumbersKeepEveryDouble)
@@ -603,6 +656,66 @@ end
                                                                       QStringLiteral("0.250000000000000000")));
 }
 
+TEST(StoreBinary, LongClassNamesAreNotReadAsFlags)
+{
+    for (int n : {239, 240, 247, 248, 255}) {
+        const QByteArray cls = "T" + QByteArray(n - 1, 'x');
+        const QByteArray text = "object " + cls + "\r\n  Count = 9\r\nend\r\n";
+        const QByteArray bin = vc::ObjectTextToBinary(text);
+        EXPECT_EQ(Str(vc::ObjectBinaryToText(bin)), Str(text)) << n;
+        TStoreSettings s;
+        vc::BinaryToComponent(&s, bin);
+        EXPECT_EQ(s.Count, 9) << n;
+    }
+}
+
+TEST(StoreBinary, NamesTheTextFormCannotHoldAreADamagedStream)
+{
+    // A stream of class "TThing" with one key, whose names are given.
+    auto stream = [](const QByteArray &cls, const QByteArray &obj, const QByteArray &key, const QByteArray &value) {
+        QByteArray b("TPF0");
+        b.append(char(cls.size())).append(cls);
+        b.append(char(obj.size())).append(obj);
+        b.append(char(key.size())).append(key).append(value);
+        b.append(char(0)).append(char(0));
+        return b;
+    };
+    const QByteArray ident = QByteArray(1, char(7)) + char(5) + "clRed";
+    EXPECT_NO_THROW(vc::ObjectBinaryToText(stream("TThing", "Main", "Font.Color", ident)));
+    const struct
+    {
+        const char *Name;
+        QByteArray Stream;
+    } bad[] = {
+        {"blank in the class name", stream("T Thing", "", "Count", ident)},
+        {"class name that starts with a digit", stream("1Thing", "", "Count", ident)},
+        {"empty class name", stream("", "", "Count", ident)},
+        {"quote in the object name", stream("TThing", "it's", "Count", ident)},
+        {"key named end", stream("TThing", "", "end", ident)},
+        {"key with a blank", stream("TThing", "", "Co unt", ident)},
+        {"key with an empty part", stream("TThing", "", "Font..Color", ident)},
+        {"identifier value with a blank", stream("TThing", "", "Color", QByteArray(1, char(7)) + char(6) + "cl Red")},
+        {"set member with a comma", stream("TThing", "", "Opts", QByteArray(1, char(11)) + char(3) + "a,b" + char(0))},
+    };
+    for (const auto &c : bad) {
+        EXPECT_THROW(vc::ObjectBinaryToText(c.Stream), EReadError) << c.Name;
+        TStoreSettings s;
+        EXPECT_THROW(vc::BinaryToComponent(&s, c.Stream), EReadError) << c.Name;
+    }
+}
+
+TEST(StoreText, AnObjectNameTheTextCannotHoldIsLeftOut)
+{
+    TStoreSettings s;
+    s.setObjectName(QStringLiteral("my settings: 2"));
+    s.Count = 9;
+    const QByteArray text = vc::ComponentToText(&s);
+    EXPECT_TRUE(text.startsWith("object TStoreSettings\r\n")) << text.constData();
+    TStoreSettings back;
+    vc::TextToComponent(&back, text);
+    EXPECT_EQ(back.Count, 9);
+}
+
 TEST(StoreBinary, DamagedStreamRaisesBeforeAnythingIsApplied)
 {
     TStoreSettings s;
@@ -660,6 +773,50 @@ protected:
         vc::SaveSettingsFile(&s, File, true, Sink);
     }
 };
+
+TEST_F(StoreFiles, OneBadNumberInFileAndBackupCostsOnlyItsKey)
+{
+    // What an earlier version saved from "-1e999": the same line in the file and its backup.
+    const QByteArray text = Golden("object TStoreSettings\n  Count = 9\n  Ratio = -INF\n  Text = 'kept'\nend\n");
+    ASSERT_TRUE(vctest::writeFile(File, text));
+    ASSERT_TRUE(vctest::writeFile(File + QStringLiteral(".bak"), text));
+    TStoreSettings s;
+    s.Ratio = 0.25;
+    const vc::TSettingsLoadResult r = Load(s);
+    EXPECT_EQ(r.Status, vc::TSettingsLoadStatus::Loaded);
+    EXPECT_EQ(s.Count, 9);
+    EXPECT_EQ(s.Text, QStringLiteral("kept"));
+    EXPECT_EQ(s.Ratio, 0.25);
+    EXPECT_EQ(r.Refused, QStringList{QStringLiteral("Ratio")});
+    ASSERT_EQ(Told.size(), 1); // once, for all refused values
+    EXPECT_TRUE(Told[0].contains(QStringLiteral("keep their defaults: Ratio."))) << Told[0].toStdString();
+
+    // The next save leaves it loadable again.
+    vc::SaveSettingsFile(&s, File, true, Sink);
+    TStoreSettings back;
+    Told.clear();
+    EXPECT_EQ(Load(back).Status, vc::TSettingsLoadStatus::Loaded);
+    EXPECT_EQ(back.Ratio, 0.25);
+    EXPECT_TRUE(Told.isEmpty());
+}
+
+TEST_F(StoreFiles, ValuesTheReaderRefusesAreNeverWritten)
+{
+    for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()}) {
+        TStoreSettings s;
+        s.Count = 9;
+        s.Ratio = bad;
+        s.Gain = float(bad);
+        vc::SaveSettingsFile(&s, File, true, Sink);
+        const QByteArray text = vctest::readFile(File);
+        EXPECT_FALSE(text.contains("INF") || text.contains("NAN")) << text.constData();
+        TStoreSettings back;
+        EXPECT_EQ(Load(back).Status, vc::TSettingsLoadStatus::Loaded);
+        EXPECT_EQ(back.Count, 9);
+        EXPECT_TRUE(Told.isEmpty()) << Told.join(QLatin1Char('\n')).toStdString();
+    }
+}
 
 TEST_F(StoreFiles, SaveWritesTheFileThenItsBackup)
 {

@@ -32,6 +32,14 @@ TEST(StripUrlCredentials, Table)
         {"Relay from http://a:b@h1/x to ftp://c:d@h2/y failed",
          "Relay from http://h1/x to ftp://h2/y failed"},
         {"no address here: me@example.org", "no address here: me@example.org"},
+        // Passwords the parser cannot read as such: never shown.
+        {"http://u:p/ss@host/x", "http://host/x"},
+        {"http://u:p?ss@host/x", "http://host/x"},
+        {"http://u:p#ss@host/x", "http://host/x"},
+        {"http://u:pa ss@host/x", "http://host/x"},
+        {"Cannot open http://u:p/ss@host/x\nnext line: me@example.org", "Cannot open http://host/x\nnext line: me@example.org"},
+        {"http://a://src:pw@host/", "http://a://host/"},
+        {"://u:p@host/", "://host/"},
         {"", ""},
     };
     for (const auto &c : cases)
@@ -67,6 +75,11 @@ TEST(IsNetworkStreamAddress, RefusedWithReason)
         {" http://h/", "The stream address \" http://h/\" contains blanks or control characters."},
         {"http://h/\nfile:///x", "The stream address \"http://h/\nfile:///x\" contains blanks or control characters."},
         {"http://h<>/", "The stream address \"http://h<>/\" is not a valid address."},
+        {"http://u:p/ss@host/", "The stream address \"http://host/\" is not a valid address."},
+        {"http://u:p?ss@host/", "The stream address \"http://host/\" is not a valid address."},
+        {"http://u:p#ss@host/", "The stream address \"http://host/\" is not a valid address."},
+        {"http://u:pa ss@host/", "The stream address \"http://host/\" contains blanks or control characters."},
+        {"http://a://src:pw@host/", "The stream address \"http://a://host/\" is not a valid address."},
         {"", "The stream address is empty."},
     };
     for (const auto &c : cases) {

@@ -316,28 +316,50 @@ TEST(HelperProgram, EndsWhenTheRequesterEnds)
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     vc::ipc::ResetEndpointFolder();
-    // A stand-in requester: a process that owns a registered window.
-    QProcess requester;
-    requester.start("sleep", {"60"});
-    ASSERT_TRUE(requester.waitForStarted());
     const QString folder = vc::ipc::EndpointFolder();
-    const HWND wnd = (HWND(requester.processId()) << 32) | 1;
-    QJsonObject info;
-    info.insert("class", "TPUtilWindow");
-    info.insert("title", "");
-    info.insert("pid", requester.processId());
-    info.insert("start", -1);
-    ASSERT_TRUE(vctest::writeFile(folder + QStringLiteral("/w%1.info").arg(wnd), QJsonDocument(info).toJson()));
 
-    QProcess helper;
-    helper.start(QStringLiteral(VC_HELPER_PATH), {"--info", QString::number(wnd)});
-    ASSERT_TRUE(helper.waitForStarted());
-    ASSERT_TRUE(vctest::waitUntil([&] { return FindWindow("TTagLibFrm", QStringLiteral("helper_info_%1").arg(wnd)) != 0; }, 10000));
-    EXPECT_EQ(helper.state(), QProcess::Running);
-    requester.kill();
-    requester.waitForFinished();
-    EXPECT_TRUE(vctest::waitUntil([&] { return helper.state() == QProcess::NotRunning; }, 10000));
-    EXPECT_EQ(helper.exitCode(), 0);
+    // When the requester ends: before the helper starts, while it starts, once it serves.
+    enum class TWhen { BeforeStart, WhileStarting, WhileServing };
+    for (TWhen when : {TWhen::BeforeStart, TWhen::WhileStarting, TWhen::WhileServing}) {
+        SCOPED_TRACE(int(when));
+        // A stand-in requester: a process that owns a registered window.
+        QProcess requester;
+        requester.start("sleep", {"60"});
+        ASSERT_TRUE(requester.waitForStarted());
+        const HWND wnd = (HWND(requester.processId()) << 32) | 1;
+        QJsonObject info;
+        info.insert("class", "TPUtilWindow");
+        info.insert("title", "");
+        info.insert("pid", requester.processId());
+        info.insert("start", -1);
+        ASSERT_TRUE(vctest::writeFile(folder + QStringLiteral("/w%1.info").arg(wnd), QJsonDocument(info).toJson()));
+        auto endRequester = [&] {
+            requester.kill();
+            requester.waitForFinished();
+        };
+        if (when == TWhen::BeforeStart)
+            endRequester();
+
+        QProcess helper;
+        helper.start(QStringLiteral(VC_HELPER_PATH), {"--info", QString::number(wnd)});
+        ASSERT_TRUE(helper.waitForStarted());
+        if (when == TWhen::WhileStarting)
+            endRequester();
+        if (when == TWhen::WhileServing) {
+            ASSERT_TRUE(vctest::waitUntil(
+                [&] { return FindWindow("TTagLibFrm", QStringLiteral("helper_info_%1").arg(wnd)) != 0; }, 10000));
+            EXPECT_EQ(helper.state(), QProcess::Running);
+            endRequester();
+        }
+        // A watchdog bound against a helper that never ends, not a timing target.
+        EXPECT_TRUE(helper.waitForFinished(30000));
+        EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(helper.exitCode(), 0);
+        if (helper.state() != QProcess::NotRunning) {
+            helper.kill();
+            helper.waitForFinished();
+        }
+    }
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
     vc::ipc::ResetEndpointFolder();
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -56,6 +57,19 @@ bool MakePrivateFolder(const QString &APath, QString &AError)
     return true;
 }
 
+// A folder the fallback may go in: an absolute path to a folder that is there, never "/"
+// (Qt's temp path of a missing $TMPDIR is empty, which put the folder in "/").
+QString UsableBase(const QString &APath)
+{
+    if (APath.isEmpty() || !QDir::isAbsolutePath(APath))
+        return {};
+    const QFileInfo fi(APath);
+    const QString canonical = fi.canonicalFilePath();
+    if (canonical.isEmpty() || canonical == QLatin1String("/") || !QFileInfo(canonical).isDir())
+        return {};
+    return QDir::cleanPath(APath);
+}
+
 } // namespace
 
 QString EndpointFolder(QString *AError)
@@ -64,12 +78,21 @@ QString EndpointFolder(QString *AError)
     if (!GFolder.isEmpty())
         return GFolder;
     QString error;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     QString folder;
-    if (!runtime.isEmpty() && QDir(QFile::decodeName(runtime)).exists())
-        folder = QFile::decodeName(runtime) + QStringLiteral("/vellacast");
-    else
-        folder = QDir::tempPath() + QStringLiteral("/vellacast-%1").arg(geteuid());
+    if (const QString runtime = UsableBase(QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"))); !runtime.isEmpty()) {
+        folder = runtime + QStringLiteral("/vellacast");
+    } else {
+        // A private folder of ours in the temp folder: $TMPDIR when it is there, else /tmp.
+        QString base = UsableBase(QFile::decodeName(qgetenv("TMPDIR")));
+        if (base.isEmpty())
+            base = UsableBase(QStringLiteral("/tmp"));
+        if (base.isEmpty()) {
+            if (AError)
+                *AError = QStringLiteral("There is no runtime or temporary folder for the program's endpoints.");
+            return {};
+        }
+        folder = base + QStringLiteral("/vellacast-%1").arg(geteuid());
+    }
     if (!MakePrivateFolder(folder, error)) {
         if (AError)
             *AError = error;

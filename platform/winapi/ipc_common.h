@@ -3,7 +3,7 @@
 // in, the same-user check of every peer, and the bounds on what a peer may send.
 //
 // The folder is $XDG_RUNTIME_DIR/vellacast (mode 0700), or, without a runtime folder,
-// "vellacast-<uid>" in the temp folder. A folder that exists must belong to us and be a
+// "vellacast-<uid>" in $TMPDIR when that folder is there, else in /tmp (never in "/"). A folder that exists must belong to us and be a
 // real folder (no link); it is set to 0700. Only processes of the same user are served,
 // checked with SO_PEERCRED on every connection, in both directions.
 #include <QByteArray>
