@@ -3,7 +3,10 @@
 #include "audiolib_fixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <mutex>
+#include <thread>
 
 using namespace altest;
 
@@ -517,4 +520,54 @@ TEST_F(NoSoundDevice, SteadyMixingAllocatesNothing)
     vctest::countAllocationsOnThisThread(false);
     EXPECT_EQ(vctest::allocationsOnThisThread(), 0);
     BASS_StreamFree(out);
+}
+
+TEST_F(NoSoundDevice, DevicePullAndSourceStateQueriesOnTwoThreadsNeverDeadlock)
+{
+    // the device thread locks mixer then source; a state query on a source
+    // from another thread must not take them the other way round
+    ASSERT_TRUE(BASS_Init(0, 44100, 0) || BASS_ErrorGetCode() == BASS_ERROR_ALREADY);
+    HSTREAM mixer = BASS_Mixer_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP);
+    ASSERT_NE(mixer, 0u);
+    static float level = 0.1f;
+    std::vector<HSTREAM> srcs;
+    for (int i = 0; i < 4; ++i) {
+        HSTREAM s = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, CALLBACK_Const, &level);
+        ASSERT_NE(s, 0u);
+        ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, s, i % 2 ? BASS_MIXER_CHAN_PAUSE : 0));
+        srcs.push_back(s);
+    }
+    ASSERT_TRUE(BASS_ChannelPlay(mixer, FALSE));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> pulls{0}, queries{0};
+    std::thread device([&] {
+        while (!stop.load()) {
+            vc::audiolib::AdvanceClock(64);
+            pulls.fetch_add(1);
+        }
+    });
+    std::thread control([&] {
+        while (!stop.load()) {
+            for (HSTREAM s : srcs)
+                EXPECT_NE(BASS_ChannelIsActive(s), DWORD(BASS_ACTIVE_STOPPED));
+            BASS_Mixer_ChannelFlags(srcs[1], 0, 0);
+            queries.fetch_add(1);
+        }
+    });
+    // watchdog against a hang, not a speed target
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((pulls.load() < 20000 || queries.load() < 20000) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool finished = pulls.load() >= 20000 && queries.load() >= 20000;
+    if (!finished) {
+        std::fprintf(stderr, "deadlock: %d pulls, %d queries, then nothing\n", pulls.load(), queries.load());
+        std::_Exit(1); // the locked threads cannot be joined
+    }
+    stop.store(true);
+    device.join();
+    control.join();
+    BASS_StreamFree(mixer);
+    for (HSTREAM s : srcs)
+        BASS_StreamFree(s);
 }
