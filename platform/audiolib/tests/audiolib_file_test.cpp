@@ -383,6 +383,15 @@ TEST_P(LengthCount, CountedLengthIsTheDecodedLength)
     ASSERT_EQ(got.size(), ref.size()) << c.name;
     EXPECT_LE(MaxDiff(got, ref), 1e-6f) << c.name;
     EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), counted) << c.name;
+
+    // an MP3 whose encoder header gives frames, delay and padding has that
+    // length from its creation, without a count
+    if (QString(c.ext) == "mp3" && !c.encode.contains("-write_xing") && !c.cutBytes) {
+        HSTREAM plain = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+        ASSERT_NE(plain, 0u);
+        EXPECT_EQ(BASS_ChannelGetLength(plain, BASS_POS_BYTE), ref.size() * 4) << c.name << " at creation";
+        EXPECT_FALSE(vc::audiolib::LengthCounted(plain));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LengthCount, ::testing::ValuesIn(CountCases()),
