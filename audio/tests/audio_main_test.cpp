@@ -134,7 +134,22 @@ protected:
     {
         Audio.reset();
         vc::audiolib::SetManualClock(false);
+        Held.clear(); // after the graph: its threads call into these to the end
     }
+    // Sources and logs the graph's procedures use: kept until the graph is gone
+    template <class T, class... A> T &Hold(A &&...AArgs)
+    {
+        auto p = std::make_shared<T>(T{std::forward<A>(AArgs)...});
+        Held.push_back(p);
+        return *p;
+    }
+    template <class T> T &Hold()
+    {
+        auto p = std::make_shared<T>();
+        Held.push_back(p);
+        return *p;
+    }
+    std::vector<std::shared_ptr<void>> Held;
     void Start()
     {
         Audio = std::make_unique<TAudio>(&Ini, [this](const QString &S) { Reports << S; }, &Player);
@@ -191,10 +206,10 @@ TEST_F(AudioGraph, WithoutSoundCardTheReaderDrivesTheGraphAndTheHookSeesEveryBlo
         EXPECT_EQ(s.Handle, 0u);
         EXPECT_EQ(s.InitResult, 0u);
     }
-    TRamp ramp;
+    TRamp &ramp = Hold<TRamp>();
     AddSource(Audio->MusicMixer(), TRamp::Proc, &ramp);
     // the main DSP chain's place: the processing stream
-    TBlockLog log;
+    TBlockLog &log = Hold<TBlockLog>();
     ASSERT_NE(BASS_ChannelSetDSP(Audio->MainMixerDSPChan(), TBlockLog::Proc, &log, 0), 0u);
     const int64_t before = GetLastDeviceDataTick();
     for (int i = 0; i < 50; ++i)
@@ -215,7 +230,7 @@ TEST_F(AudioGraph, MasterFiltersShapeTheMainMixer)
     Player.UseHPF = true;
     Player.HPFCutOffFreq = 1000;
     Start();
-    TSineSource low{100, 0.5};
+    TSineSource &low = Hold<TSineSource>(100.0, 0.5);
     AddSource(Audio->MusicMixer(), TSineSource::Proc, &low);
     // a stream output's own splitter of the main mixer
     const DWORD tap = BASS_Split_StreamCreate(Audio->MainMixer(), BASS_STREAM_DECODE, nullptr);
@@ -267,9 +282,9 @@ TEST_F(AudioGraph, SlotsOnASoundDeviceGetTheProgrammeAndALostDeviceIsReopened)
     EXPECT_EQ(outs[4].Handle, 0u); // regular slots are opened by their own players
     EXPECT_FALSE(Audio->StreamReaderRunning());
 
-    TSineSource tone{1000, 0.5};
+    TSineSource &tone = Hold<TSineSource>(1000.0, 0.5);
     AddSource(Audio->MusicMixer(), TSineSource::Proc, &tone);
-    TBlockLog slot0, slot3;
+    TBlockLog &slot0 = Hold<TBlockLog>(), &slot3 = Hold<TBlockLog>();
     BASS_ChannelSetDSP(outs[0].Handle, TBlockLog::Proc, &slot0, 0);
     BASS_ChannelSetDSP(outs[3].Handle, TBlockLog::Proc, &slot3, 0);
     // the device pulls in real time
@@ -313,7 +328,7 @@ TEST_F(AudioGraph, SlotsOnASoundDeviceGetTheProgrammeAndALostDeviceIsReopened)
     EXPECT_EQ(outs[0].Volume, 50);
     // meanwhile playout goes on on the no-sound device
     EXPECT_TRUE(Audio->StreamReaderRunning());
-    TBlockLog chain;
+    TBlockLog &chain = Hold<TBlockLog>();
     BASS_ChannelSetDSP(Audio->MainMixerDSPChan(), TBlockLog::Proc, &chain, 0);
     vc::audiolib::AdvanceClock(Rate / 10);
     EXPECT_GE(chain.Samples(), int64_t(Rate / 10) * 2);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -81,14 +82,53 @@ TEST_F(Mixing, VolumeEnvelopeIsEvaluatedPerSample)
     float one = 1.0f;
     HSTREAM src = Own(BASS_StreamCreate(48000, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, CALLBACK_Const, &one));
     ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, src, BASS_MIXER_CHAN_NORAMPIN));
-    ReadFrames(mixer, 100, 2); // the envelope counts from when it is set
+    ReadFrames(mixer, 100, 2); // the envelope counts from the source's start, not from when it is set
     const BASS_MIXER_NODE nodes[] = {{0, 0.0f}, {1000 * 8, 1.0f}, {3000 * 8, 1.0f}, {3400 * 8, 0.0f}};
     ASSERT_TRUE(BASS_Mixer_ChannelSetEnvelope(src, BASS_MIXER_ENV_VOL, nodes, 4));
     std::vector<float> out = ReadFrames(mixer, 4000, 2);
     for (int i = 0; i < 4000; ++i) {
-        float want = i < 1000 ? i / 1000.0f : i < 3000 ? 1.0f : i < 3400 ? 1.0f - (i - 3000) / 400.0f : 0.0f;
+        const int t = i + 100;
+        float want = t < 1000 ? t / 1000.0f : t < 3000 ? 1.0f : t < 3400 ? 1.0f - (t - 3000) / 400.0f : 0.0f;
         ASSERT_NEAR(out[size_t(i) * 2], want, 1e-6f) << i;
         ASSERT_EQ(out[size_t(i) * 2], out[size_t(i) * 2 + 1]);
+    }
+}
+
+TEST_F(Mixing, EnvelopeSetOnAPlayingSourceCountsFromItsStart)
+{
+    // both kinds of envelope, set 3 s into a constant source (after a start
+    // offset, which does not count), against the gain the nodes describe
+    constexpr int r = 8000;
+    struct Case
+    {
+        const char *name;
+        DWORD type;
+        std::vector<BASS_MIXER_NODE> nodes;
+        std::function<double(double)> gain; // of seconds since the source started
+    };
+    const std::vector<Case> cases{
+        {"plain", BASS_MIXER_ENV_VOL, {{3 * r * 4, 1.0f}, {5 * r * 4, 0.0f}},
+         [](double t) { return t <= 3 ? 1.0 : t >= 5 ? 0.0 : 1.0 - (t - 3) / 2; }},
+        {"looping", BASS_MIXER_ENV_VOL | BASS_MIXER_ENV_LOOP, {{0, 0.0f}, {r * 4, 1.0f}},
+         [](double t) { return std::fmod(t, 1.0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HSTREAM mixer = Own(BASS_Mixer_StreamCreate(r, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+        float one = 1.0f;
+        HSTREAM src = Own(BASS_StreamCreate(r, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, CALLBACK_Const, &one));
+        ASSERT_TRUE(BASS_Mixer_StreamAddChannelEx(mixer, src, BASS_MIXER_CHAN_NORAMPIN, 500 * 4, 0));
+        ReadFrames(mixer, 500 + 3 * r, 1);
+        ASSERT_TRUE(BASS_Mixer_ChannelSetEnvelope(src, c.type, c.nodes.data(), DWORD(c.nodes.size())));
+        const std::vector<float> out = ReadFrames(mixer, 3 * r, 1);
+        ASSERT_EQ(out.size(), size_t(3 * r));
+        for (int i = 0; i < 3 * r; ++i) {
+            const double t = double(3 * r + i) / r;
+            ASSERT_NEAR(out[size_t(i)], c.gain(t), 1e-6) << "at " << t << " s";
+        }
+        if (c.type == BASS_MIXER_ENV_VOL) {
+            EXPECT_NEAR(out[size_t(r)], 0.5f, 1e-6f); // 4 s
+        }
     }
 }
 
