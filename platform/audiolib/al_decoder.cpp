@@ -445,7 +445,9 @@ int Decoder::Finish(bool mono)
         m_preroll = 0.15;
         break;
     case AV_CODEC_ID_OPUS:
-        m_preroll = 0.2;
+        // its state converges slowly: after 200 ms some seeks still differ
+        // from the straight decode by 3e-6, after 400 ms none was found to
+        m_preroll = 0.4;
         break;
     default:
         m_preroll = st->codecpar->codec_id >= AV_CODEC_ID_PCM_S16LE && st->codecpar->codec_id < AV_CODEC_ID_ADPCM_IMA_QT
