@@ -222,6 +222,9 @@ BOOL BASS_GetDeviceInfo(DWORD device, BASS_DEVICEINFO *info)
     Device *d = GetDevice(int(device), false);
     const DWORD initFlag = (d && d->init) ? BASS_DEVICE_INIT : 0;
     if (device == 0) {
+        // a caller starts to read the list: devices may have come or gone
+        if (vc::PaHost::initialised())
+            vc::PaHost::refreshIfChanged();
         info->name = "No sound";
         info->driver = "";
         info->flags = BASS_DEVICE_ENABLED | initFlag;

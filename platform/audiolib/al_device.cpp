@@ -173,6 +173,8 @@ bool InitDevice(int index, DWORD freq, DWORD flags)
     if (index < 0)
         index = DeviceCount() > 1 ? 1 : 0;
     if (index > 0) {
+        if (EnsurePa())
+            vc::PaHost::refreshIfChanged(); // a device that came back after it was lost
         if (!EnsurePa() || index >= DeviceCount())
             return Fail(BASS_ERROR_DEVICE, false);
     }

@@ -52,6 +52,8 @@ int InfoDeviceList(const void *info, DWORD device, vc::PaList kind, std::vector<
         return BASS_ERROR_ILLPARAM;
     if (!PaUp())
         return BASS_ERROR_DEVICE;
+    if (device == 0)
+        vc::PaHost::refreshIfChanged(); // a caller starts to read the list: devices may have come or gone
     list = vc::PaHost::devices(kind);
     return device < list.size() ? BASS_OK : BASS_ERROR_DEVICE;
 }
@@ -157,6 +159,7 @@ BOOL BASS_RecordInit(int device)
 {
     if (!PaUp())
         return Fail(BASS_ERROR_DRIVER, FALSE);
+    vc::PaHost::refreshIfChanged(); // a device that came since the lists were read (a JACK server started later)
     const auto list = vc::PaHost::devices(vc::PaList::Record);
     if (device < 0)
         device = 0;
@@ -398,6 +401,7 @@ BOOL BASS_WASAPI_Init(int device, DWORD freq, DWORD chans, DWORD flags, float bu
 {
     if (!PaUp())
         return Fail(BASS_ERROR_DRIVER, FALSE);
+    vc::PaHost::refreshIfChanged(); // a device that came since the lists were read (a JACK server started later)
     const auto list = vc::PaHost::devices(vc::PaList::Wasapi);
     if (device < 0) { // -1 default output, -2 default input
         const bool input = device == -2;
@@ -721,6 +725,7 @@ BOOL BASS_ASIO_Init(int device, DWORD)
 {
     if (!PaUp())
         return AsioFail(BASS_ERROR_DRIVER, FALSE);
+    vc::PaHost::refreshIfChanged(); // a device that came since the lists were read (a JACK server started later)
     const auto list = vc::PaHost::devices(vc::PaList::Asio);
     if (device < 0)
         device = 0;
