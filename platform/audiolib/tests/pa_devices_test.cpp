@@ -546,6 +546,14 @@ namespace {
             childFailed(#cond, __LINE__); \
     } while (0)
 
+// The semaphores JACK clients of a private server leave behind.
+void removeClientSemaphores(const QByteArray &server)
+{
+    QDir shm(QStringLiteral("/dev/shm"));
+    for (const QString &name : shm.entryList({QStringLiteral("jack_sem.*_%1_*").arg(QString::fromLatin1(server))}))
+        shm.remove(name);
+}
+
 // Runs in a child process: a JACK server that goes away leaves PortAudio
 // unable to shut down in that process, and no other test may see that.
 [[noreturn]] void jackChecks(qint64 jackdPid, const QByteArray &server)
@@ -629,10 +637,7 @@ TEST(PaJack, DriversStreamsAndAServerThatDies)
             jackd.kill();
             jackd.waitForFinished();
         }
-        // The semaphores of the child's client, which never got to close it.
-        QDir shm(QStringLiteral("/dev/shm"));
-        for (const QString &name : shm.entryList({QStringLiteral("jack_sem.*_%1_*").arg(QString::fromLatin1(server))}))
-            shm.remove(name);
+        removeClientSemaphores(server); // the child's client never got to close
     });
 
     // The child starts from here (fork), with no other thread of this process.
@@ -744,11 +749,7 @@ TEST(PaJack, AServerStartedAfterTheFirstQueryIsListedAndOpens)
     if (!vctest::haveProgram(QStringLiteral("jackd")))
         GTEST_SKIP() << "jackd is not installed";
     const QByteArray server = "vclate" + QByteArray::number(QCoreApplication::applicationPid());
-    auto cleanup = qScopeGuard([&] {
-        QDir shm(QStringLiteral("/dev/shm"));
-        for (const QString &name : shm.entryList({QStringLiteral("jack_sem.*_%1_*").arg(QString::fromLatin1(server))}))
-            shm.remove(name);
-    });
+    auto cleanup = qScopeGuard([&] { removeClientSemaphores(server); });
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(lateJackChecks(server), ::testing::ExitedWithCode(0), "");
 }
