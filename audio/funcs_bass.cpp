@@ -3,8 +3,10 @@
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
 #include "platform/audiolib/audiolib.h"
+#include "platform/audiolib/audiolib_media.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <atomic>
 #include <condition_variable>
@@ -119,22 +121,31 @@ void SetDurationCacheCallbacks(TDurationLookup ALookup, TDurationStore AStore)
     GStore = std::move(AStore);
 }
 
-int64_t GetDirectShowDuration(const QString &AFileName)
+namespace {
+// The library's exact length of a file; false with the library's error code.
+bool LibraryDuration(const QString &AFileName, int64_t &AMs, int &AError)
 {
-    const HSTREAM s = BASS_StreamCreateFile(FALSE, AFileName.utf16(), 0, 0,
-                                            BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
-    if (!s)
-        return 0;
-    QWORD len = BASS_ChannelGetLength(s, BASS_POS_BYTE);
-    if (len == QWORD(-1))
-        len = 0;
-    const float secs = float(BASS_ChannelBytes2Seconds(s, len));
-    BASS_StreamFree(s);
-    return std::max<int64_t>(0, int64_t(secs * 1000.0f));
+    AError = vc::audiolib::MediaLengthMs(QFile::encodeName(AFileName).toStdString(), AMs);
+    return AError == 0;
 }
 
-int64_t GetMediaDuration(const QString &AFileName, int64_t ATrackID)
+QString DurationErrorText(const QString &AFileName, int AError)
 {
+    return QStringLiteral("The length of \"%1\" cannot be found (audio library error %2)").arg(AFileName).arg(AError);
+}
+} // namespace
+
+int64_t GetDirectShowDuration(const QString &AFileName)
+{
+    int64_t ms = 0;
+    int err = 0;
+    return LibraryDuration(AFileName, ms, err) ? ms : 0;
+}
+
+int64_t GetMediaDuration(const QString &AFileName, int64_t ATrackID, QString *AError)
+{
+    if (AError)
+        AError->clear();
     TDurationLookup lookup;
     TDurationStore store;
     {
@@ -147,23 +158,22 @@ int64_t GetMediaDuration(const QString &AFileName, int64_t ATrackID)
         return int64_t(cached);
 
     int64_t result = 0;
+    int err = 0;
     if (IsVideoFile(AFileName) && QFileInfo::exists(AFileName)) {
-        result = IsLibVLCAvailable() ? GetVLCMediaDuration(AFileName) : GetDirectShowDuration(AFileName);
-    } else {
-        BASS_SetDevice(0);
-        const HSTREAM s = BASS_StreamCreateFile(FALSE, AFileName.utf16(), 0, 0,
-                                                BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
-        if (s) {
-            QWORD len = BASS_ChannelGetLength(s, BASS_POS_BYTE);
-            if (len == QWORD(-1))
-                len = 0;
-            const float secs = float(BASS_ChannelBytes2Seconds(s, len));
-            result = std::max<int64_t>(0, int64_t(secs * 1000.0f));
-            BASS_StreamFree(s);
-        } else if (IsURL(AFileName) || IsLineInEntry(AFileName) || IsPauseEntry(AFileName)) {
+        // the file's own packets first: exact and quick; the hidden player
+        // (seconds per file) only for what the library cannot read
+        if (!LibraryDuration(AFileName, result, err) && IsLibVLCAvailable())
+            result = GetVLCMediaDuration(AFileName);
+        if (result > 0)
+            err = 0;
+    } else if (!LibraryDuration(AFileName, result, err)) {
+        if (IsURL(AFileName) || IsLineInEntry(AFileName) || IsPauseEntry(AFileName)) {
             result = GetPauseDuration(AFileName);
+            err = 0;
         }
     }
+    if (err && AError)
+        *AError = DurationErrorText(AFileName, err);
     if (store) {
         uint64_t d = uint64_t(result);
         store(AFileName, d, ATrackID);

@@ -23,8 +23,12 @@ void GetASIODevices(QStringList &ANames, QStringList &AIds, QList<int> *AIndices
 // "[i]: name" per input channel of the driver; ATarget gets the same lines.
 void GetASIOInputChannels(int ADevice, QStringList &AChannels, QStringList &ATarget);
 
-// Duration in ms; 0 when it cannot be found. Any thread.
-int64_t GetMediaDuration(const QString &AFileName, int64_t ATrackID);
+// Duration in ms: the exact length of the file's sound (packets counted or the
+// file decoded, never a header's claim), of a silent video's pictures, or of a
+// pseudo entry's text. 0 when it cannot be found, and then AError (when given)
+// says why. Any thread; a long file that must be decoded whole takes a while,
+// so callers run it off the main thread (the track-info loader does).
+int64_t GetMediaDuration(const QString &AFileName, int64_t ATrackID, QString *AError = nullptr);
 // The duration cache (the track database's tag cache): lookup answers true with the
 // duration when it has one; store keeps a found duration.
 using TDurationLookup = std::function<bool(const QString &AFileName, uint64_t &ADuration, int64_t ATrackID)>;

@@ -51,9 +51,11 @@ bool TTrackScanner::Open()
         if (!fi.exists() || !fi.isFile())
             return false;
         const bool prescan = FPrescan || fi.size() <= SmallFileSize;
-        DWORD flags = BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_UNICODE;
-        if (prescan)
-            flags |= BASS_STREAM_PRESCAN;
+        // Marks are never computed from an estimated length (a VBR file
+        // without a header, a file cut short): the exact length always, which
+        // costs a packet count for the common formats. PrescannedLength still
+        // tells whether the caller's own setting asked for it.
+        const DWORD flags = BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_UNICODE | BASS_STREAM_PRESCAN;
         FChan = BASS_StreamCreateFile(FALSE, FFN.utf16(), 0, 0, flags);
         if (!FChan)
             return false;

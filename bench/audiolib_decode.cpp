@@ -1,15 +1,26 @@
-// Decode throughput of the audio library's file streams against the ffmpeg
-// command on the same files, as a ratio measured in the same run:
-//   ratio = ffmpeg's time to decode (-f null) / our time to decode everything
-// (1.0 = as fast as ffmpeg; the target is 0.9 or more).
+// Decode cost of the audio library's file streams, per format, against two
+// references measured in the same run on the same files:
+//   vs_ffmpeg   = ffmpeg's wall time to decode (-f null, one thread) / ours
+//                 (1.0 = as fast as ffmpeg; the target is 1.0 or more);
+//   cpu_vs_loop = our CPU time / the CPU time of a minimal libavcodec loop
+//                 (read, decode, convert to interleaved float; the target is
+//                 1.15 or less).
 #include "bench/bench_util.h"
 #include "platform/audiolib/audiolib.h"
 
 #include <benchmark/benchmark.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
 
+#include <sys/resource.h>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -55,12 +66,43 @@ Files &TheFiles()
     return f;
 }
 
-double OurDecodeSeconds(const std::string &path)
+struct Cost
+{
+    double wall = -1;
+    double cpu = -1;
+};
+
+double ProcessCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double ChildrenCpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+template <class Fn> Cost Measure(Fn fn, bool children = false)
 {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = children ? ChildrenCpu() : ProcessCpu();
+    if (!fn())
+        return {};
+    Cost c;
+    c.cpu = (children ? ChildrenCpu() : ProcessCpu()) - c0;
+    c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return c;
+}
+
+bool OurDecode(const std::string &path)
+{
     HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
     if (!h)
-        return -1;
+        return false;
     static std::vector<float> buf(65536);
     while (true) {
         DWORD r = BASS_ChannelGetData(h, buf.data(), DWORD(buf.size() * 4));
@@ -68,18 +110,68 @@ double OurDecodeSeconds(const std::string &path)
             break;
     }
     BASS_StreamFree(h);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return true;
 }
 
-double FfmpegSeconds(const std::string &path)
+// The least a program can do with these libraries: packets to frames to
+// interleaved float.
+bool LoopDecode(const std::string &path)
 {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (Run({"ffmpeg", "-nostdin", "-threads", "1", "-i", path, "-f", "null", "-"}) != 0)
-        return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    bool ok = false;
+    AVCodecContext *dec = nullptr;
+    SwrContext *swr = nullptr;
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frm = av_frame_alloc();
+    std::vector<float> out;
+    const int si = avformat_find_stream_info(fmt, nullptr) >= 0
+                       ? av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+                       : -1;
+    if (si >= 0) {
+        const AVCodecParameters *par = fmt->streams[si]->codecpar;
+        const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+        dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+        AVChannelLayout lay{};
+        av_channel_layout_copy(&lay, &par->ch_layout);
+        if (dec && avcodec_parameters_to_context(dec, par) >= 0 && avcodec_open2(dec, codec, nullptr) >= 0 &&
+            swr_alloc_set_opts2(&swr, &lay, AV_SAMPLE_FMT_FLT, par->sample_rate, &lay,
+                                AVSampleFormat(par->format), par->sample_rate, 0, nullptr) >= 0 &&
+            swr_init(swr) >= 0) {
+            auto drain = [&] {
+                while (avcodec_receive_frame(dec, frm) >= 0) {
+                    out.resize(size_t(frm->nb_samples) * size_t(frm->ch_layout.nb_channels));
+                    uint8_t *o = reinterpret_cast<uint8_t *>(out.data());
+                    swr_convert(swr, &o, frm->nb_samples, const_cast<const uint8_t **>(frm->extended_data),
+                                frm->nb_samples);
+                    av_frame_unref(frm);
+                }
+            };
+            while (av_read_frame(fmt, pkt) >= 0) {
+                if (pkt->stream_index == si && avcodec_send_packet(dec, pkt) >= 0)
+                    drain();
+                av_packet_unref(pkt);
+            }
+            avcodec_send_packet(dec, nullptr);
+            drain();
+            ok = true;
+        }
+    }
+    swr_free(&swr);
+    avcodec_free_context(&dec);
+    av_frame_free(&frm);
+    av_packet_free(&pkt);
+    avformat_close_input(&fmt);
+    return ok;
 }
 
-void BM_DecodeVsFfmpeg(benchmark::State &state)
+bool FfmpegDecode(const std::string &path)
+{
+    return Run({"ffmpeg", "-nostdin", "-threads", "1", "-i", path, "-f", "null", "-"}) == 0;
+}
+
+void BM_Decode(benchmark::State &state)
 {
     const auto &files = TheFiles().list;
     if (size_t(state.range(0)) >= files.size()) {
@@ -89,24 +181,33 @@ void BM_DecodeVsFfmpeg(benchmark::State &state)
     const auto &f = files[size_t(state.range(0))];
     state.SetLabel(f.first);
     BASS_SetDevice(0);
-    double ours = 0, theirs = 0;
+    OurDecode(f.second); // warm the file cache
+    Cost ours, loop, ffmpeg;
+    ours.wall = ours.cpu = loop.wall = loop.cpu = ffmpeg.wall = ffmpeg.cpu = 0;
     for (auto _ : state) {
-        const double a = OurDecodeSeconds(f.second);
-        const double b = FfmpegSeconds(f.second);
-        if (a < 0 || b < 0) {
+        const Cost a = Measure([&] { return OurDecode(f.second); });
+        const Cost b = Measure([&] { return LoopDecode(f.second); });
+        const Cost c = Measure([&] { return FfmpegDecode(f.second); }, true);
+        if (a.wall < 0 || b.wall < 0 || c.wall < 0) {
             state.SkipWithError("decoding failed");
             return;
         }
-        ours += a;
-        theirs += b;
-        state.SetIterationTime(a);
+        ours.wall += a.wall;
+        ours.cpu += a.cpu;
+        loop.wall += b.wall;
+        loop.cpu += b.cpu;
+        ffmpeg.wall += c.wall;
+        ffmpeg.cpu += c.cpu;
+        state.SetIterationTime(a.wall);
     }
-    state.counters["ratio"] = theirs / ours;
-    state.counters["x_realtime"] = 300.0 * double(state.iterations()) / ours;
+    state.counters["vs_ffmpeg"] = ffmpeg.wall / ours.wall;
+    state.counters["cpu_vs_loop"] = ours.cpu / loop.cpu;
+    state.counters["wall_vs_cpu"] = ours.wall / ours.cpu;
+    state.counters["x_realtime"] = 300.0 * double(state.iterations()) / ours.wall;
 }
 
 } // namespace
 
-BENCHMARK(BM_DecodeVsFfmpeg)->DenseRange(0, 3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->DenseRange(0, 3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,26 @@
 # Shared build rules: warnings for our own code, and one test executable per folder.
 
+# VC_SANITIZE: a comma list of thread, address, undefined; builds every target
+# (libraries, tests, programs) with those sanitizers. Empty for normal builds.
+set(VC_SANITIZE "" CACHE STRING "Sanitizers for every target: comma list of thread, address, undefined")
+if(VC_SANITIZE)
+  string(REPLACE "," ";" _vc_san "${VC_SANITIZE}")
+  foreach(_kind IN LISTS _vc_san)
+    if(NOT _kind MATCHES "^(thread|address|undefined)$")
+      message(FATAL_ERROR "VC_SANITIZE: unknown sanitizer '${_kind}' (thread, address or undefined)")
+    endif()
+  endforeach()
+  if("thread" IN_LIST _vc_san AND "address" IN_LIST _vc_san)
+    message(FATAL_ERROR "VC_SANITIZE: thread and address cannot be combined")
+  endif()
+  string(REPLACE ";" "," _vc_san_flag "${_vc_san}")
+  add_compile_options(-fsanitize=${_vc_san_flag} -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=${_vc_san_flag})
+  if("undefined" IN_LIST _vc_san)
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
+
 function(vc_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()

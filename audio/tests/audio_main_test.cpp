@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -135,7 +134,22 @@ protected:
     {
         Audio.reset();
         vc::audiolib::SetManualClock(false);
+        Held.clear(); // after the graph: its threads call into these to the end
     }
+    // Sources and logs the graph's procedures use: kept until the graph is gone
+    template <class T, class... A> T &Hold(A &&...AArgs)
+    {
+        auto p = std::make_shared<T>(T{std::forward<A>(AArgs)...});
+        Held.push_back(p);
+        return *p;
+    }
+    template <class T> T &Hold()
+    {
+        auto p = std::make_shared<T>();
+        Held.push_back(p);
+        return *p;
+    }
+    std::vector<std::shared_ptr<void>> Held;
     void Start()
     {
         Audio = std::make_unique<TAudio>(&Ini, [this](const QString &S) { Reports << S; }, &Player);
@@ -153,17 +167,9 @@ protected:
         return h;
     }
 
-    // Sources and taps the library calls back live as long as the fixture: the device
-    // and reader threads can call them until TearDown has freed the graph.
-    TSineSource &Sine(double AFreq, double APeak) { return Sines.emplace_back(TSineSource{AFreq, APeak}); }
-    TBlockLog &Log() { return Logs.emplace_back(); }
-
     TSystemIni Ini;
     TPlayerIni Player;
     QStringList Reports;
-    std::deque<TSineSource> Sines;
-    std::deque<TBlockLog> Logs;
-    std::deque<TRamp> Ramps;
     std::unique_ptr<TAudio> Audio;
 };
 
@@ -200,10 +206,10 @@ TEST_F(AudioGraph, WithoutSoundCardTheReaderDrivesTheGraphAndTheHookSeesEveryBlo
         EXPECT_EQ(s.Handle, 0u);
         EXPECT_EQ(s.InitResult, 0u);
     }
-    TRamp &ramp = Ramps.emplace_back();
+    TRamp &ramp = Hold<TRamp>();
     AddSource(Audio->MusicMixer(), TRamp::Proc, &ramp);
     // the main DSP chain's place: the processing stream
-    TBlockLog &log = Log();
+    TBlockLog &log = Hold<TBlockLog>();
     ASSERT_NE(BASS_ChannelSetDSP(Audio->MainMixerDSPChan(), TBlockLog::Proc, &log, 0), 0u);
     const int64_t before = GetLastDeviceDataTick();
     for (int i = 0; i < 50; ++i)
@@ -224,7 +230,7 @@ TEST_F(AudioGraph, MasterFiltersShapeTheMainMixer)
     Player.UseHPF = true;
     Player.HPFCutOffFreq = 1000;
     Start();
-    TSineSource &low = Sine(100, 0.5);
+    TSineSource &low = Hold<TSineSource>(100.0, 0.5);
     AddSource(Audio->MusicMixer(), TSineSource::Proc, &low);
     // a stream output's own splitter of the main mixer
     const DWORD tap = BASS_Split_StreamCreate(Audio->MainMixer(), BASS_STREAM_DECODE, nullptr);
@@ -246,7 +252,7 @@ TEST_F(AudioGraph, MicrophoneReachesTheMainMixerUnlessMutedLocally)
     for (bool mute : {false, true}) {
         Ini.MicLocalMute = mute;
         Start();
-        TSineSource &mic = Sine(440, 0.25);
+        TSineSource &mic = Hold<TSineSource>(440.0, 0.25);
         AddSource(Audio->MicMixer(), TSineSource::Proc, &mic);
         const DWORD tap = BASS_Split_StreamCreate(Audio->MainMixer(), BASS_STREAM_DECODE, nullptr);
         std::vector<float> out(size_t(Rate / 2) * 2);
@@ -276,9 +282,9 @@ TEST_F(AudioGraph, SlotsOnASoundDeviceGetTheProgrammeAndALostDeviceIsReopened)
     EXPECT_EQ(outs[4].Handle, 0u); // regular slots are opened by their own players
     EXPECT_FALSE(Audio->StreamReaderRunning());
 
-    TSineSource &tone = Sine(1000, 0.5);
+    TSineSource &tone = Hold<TSineSource>(1000.0, 0.5);
     AddSource(Audio->MusicMixer(), TSineSource::Proc, &tone);
-    TBlockLog &slot0 = Log(), &slot3 = Log();
+    TBlockLog &slot0 = Hold<TBlockLog>(), &slot3 = Hold<TBlockLog>();
     BASS_ChannelSetDSP(outs[0].Handle, TBlockLog::Proc, &slot0, 0);
     BASS_ChannelSetDSP(outs[3].Handle, TBlockLog::Proc, &slot3, 0);
     // the device pulls in real time
@@ -322,7 +328,7 @@ TEST_F(AudioGraph, SlotsOnASoundDeviceGetTheProgrammeAndALostDeviceIsReopened)
     EXPECT_EQ(outs[0].Volume, 50);
     // meanwhile playout goes on on the no-sound device
     EXPECT_TRUE(Audio->StreamReaderRunning());
-    TBlockLog &chain = Log();
+    TBlockLog &chain = Hold<TBlockLog>();
     BASS_ChannelSetDSP(Audio->MainMixerDSPChan(), TBlockLog::Proc, &chain, 0);
     vc::audiolib::AdvanceClock(Rate / 10);
     EXPECT_GE(chain.Samples(), int64_t(Rate / 10) * 2);

@@ -7,7 +7,9 @@
 #include "platform/audiolib/audiolib.h"
 #include "testsupport/testutil.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +148,138 @@ TEST_F(MediaDuration, FilesPseudoEntriesAndTheCache)
         [&](const QString &F, uint64_t &D, int64_t) { stored.append({F, D}); });
     EXPECT_EQ(GetMediaDuration(dir.filePath("gone.mp3"), 7), 4242);
     EXPECT_TRUE(stored.isEmpty());
+}
+
+namespace {
+// ffmpeg's length of a decoded file in ms: its sound decoded whole, or the
+// pictures of a silent video counted one by one.
+int64_t FfmpegDecodedMs(const QString &AFile)
+{
+    QByteArray info;
+    if (vctest::runProgram("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=sample_rate",
+                                       "-of", "csv=p=0", AFile},
+                           &info) != 0)
+        return -1;
+    const int rate = info.trimmed().toInt();
+    if (rate > 0) {
+        QByteArray pcm;
+        if (vctest::runProgram("ffmpeg", {"-v", "error", "-nostdin", "-i", AFile, "-map", "0:a:0", "-ac", "1", "-f",
+                                          "f32le", "-"},
+                               &pcm, 120000) != 0)
+            return -1;
+        return int64_t(pcm.size() / 4) * 1000 / rate;
+    }
+    if (vctest::runProgram("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                       "stream=nb_read_frames,r_frame_rate", "-of", "csv=p=0", AFile},
+                           &info) != 0)
+        return -1;
+    const QList<QByteArray> f = info.trimmed().split(',');
+    if (f.size() < 2)
+        return -1;
+    const QList<QByteArray> fps = f[0].split('/');
+    return f[1].toLongLong() * 1000 * fps.value(1, "1").toLongLong() / fps[0].toLongLong();
+}
+
+bool Make(const QStringList &AArgs)
+{
+    QStringList a{"-v", "error", "-nostdin", "-y"};
+    a += AArgs;
+    return vctest::runProgram("ffmpeg", a, nullptr, 120000) == 0;
+}
+
+bool CutTo(const QString &AFile, double AFraction)
+{
+    QFile f(AFile);
+    return f.resize(qint64(double(f.size()) * AFraction));
+}
+
+bool AppendTrailingTags(const QString &AFile)
+{
+    // an APEv2 tag with one item, then an ID3v1 tag: what tag editors leave
+    QByteArray item;
+    const QByteArray key = "Artist", value = "Somebody";
+    auto le32 = [](QByteArray &b, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+    };
+    le32(item, quint32(value.size()));
+    le32(item, 0);
+    item += key + '\0' + value;
+    auto footer = [&](bool header) {
+        QByteArray b = "APETAGEX";
+        le32(b, 2000);
+        le32(b, quint32(item.size() + 32));
+        le32(b, 1);
+        le32(b, 0x80000000u | (header ? 0x20000000u : 0));
+        b += QByteArray(8, '\0');
+        return b;
+    };
+    QByteArray id3v1 = "TAG" + QByteArray("A title").leftJustified(30, '\0') + QByteArray(30 + 30 + 4 + 30, '\0');
+    id3v1 += char(255);
+    QFile f(AFile);
+    if (!f.open(QIODevice::Append))
+        return false;
+    return f.write(footer(true) + item + footer(false) + id3v1) > 0;
+}
+} // namespace
+
+TEST_F(MediaDuration, ExactLengthsAgainstFfmpegsDecode)
+{
+    if (!vctest::haveProgram("ffmpeg") || !vctest::haveProgram("ffprobe"))
+        GTEST_SKIP() << "ffmpeg missing";
+    QTemporaryDir dir;
+    auto sine = [](const char *ADur, int ARate = 44100) {
+        return QStringList{"-f", "lavfi", "-i", QStringLiteral("sine=f=440:r=%1:d=%2").arg(ARate).arg(ADur)};
+    };
+    struct Case
+    {
+        const char *Name;
+        QStringList Args;
+        std::function<bool(const QString &)> After;
+    };
+    const QList<Case> cases = {
+        {"a.opus", sine("11.355", 48000) + QStringList{"-c:a", "libopus", "-b:a", "64k"}, {}},
+        {"a.wma", sine("3.55") + QStringList{"-c:a", "wmav2"}, {}},
+        {"a.wv", sine("2.5") + QStringList{"-c:a", "wavpack"}, {}},
+        {"tags.mp3", sine("1.011") + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"}, AppendTrailingTags},
+        {"mpeg25.mp3", sine("3.685", 8000) + QStringList{"-c:a", "libmp3lame", "-b:a", "16k"}, {}},
+        {"cbrcut.mp3", sine("10") + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"},
+         [](const QString &F) { return CutTo(F, 0.4); }},
+        {"vbrcut.mp3", sine("10") + QStringList{"-c:a", "libmp3lame", "-q:a", "4"},
+         [](const QString &F) { return CutTo(F, 0.6); }},
+        {"vbrnoheader.mp3", sine("6") + QStringList{"-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0"}, {}},
+        {"sound.mp4", QStringList{"-f", "lavfi", "-i", "testsrc=d=2:r=25:s=64x48"} + sine("2.5") +
+                          QStringList{"-c:v", "mpeg4", "-c:a", "aac", "-shortest"},
+         {}},
+        {"silent.mp4", QStringList{"-f", "lavfi", "-i", "testsrc=d=2.4:r=25:s=64x48", "-c:v", "mpeg4"}, {}},
+    };
+    for (const Case &c : cases) {
+        const QString f = dir.filePath(QString::fromLatin1(c.Name));
+        ASSERT_TRUE(Make(c.Args + QStringList{f})) << c.Name;
+        if (c.After) {
+            ASSERT_TRUE(c.After(f)) << c.Name;
+        }
+        const int64_t want = FfmpegDecodedMs(f);
+        ASSERT_GT(want, 0) << c.Name;
+        QString error;
+        EXPECT_EQ(GetMediaDuration(f, -1, &error), want) << c.Name;
+        EXPECT_TRUE(error.isEmpty()) << c.Name << ": " << error.toStdString();
+    }
+}
+
+TEST_F(MediaDuration, AFileWithoutALengthIsAnErrorNotZeroSilently)
+{
+    QTemporaryDir dir;
+    const QString junk = dir.filePath("junk.mp3");
+    ASSERT_TRUE(vctest::writeFile(junk, QByteArray(4096, 'x')));
+    QList<uint64_t> stored;
+    SetDurationCacheCallbacks({}, [&](const QString &, uint64_t &D, int64_t) { stored.append(D); });
+    for (const QString &f : {junk, dir.filePath("missing.wav")}) {
+        QString error;
+        EXPECT_EQ(GetMediaDuration(f, -1, &error), 0);
+        EXPECT_TRUE(error.contains(f)) << error.toStdString();
+    }
+    EXPECT_EQ(stored, (QList<uint64_t>{0, 0})); // the cache ignores 0: nothing false is kept
 }
 
 TEST_F(MediaDuration, LibVLCFromAFolderNeedsItsCore)

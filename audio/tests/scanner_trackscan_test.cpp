@@ -3,6 +3,8 @@
 #include "audio/scanner_trackscan.h"
 #include "testsupport/testutil.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -22,17 +24,21 @@ struct TSection
     double Seconds;
     double From;
     double To;
+    bool Noise = false; // white noise of that peak instead of the sine
 };
 
 std::vector<int16_t> Render(const std::vector<TSection> &ASections, int ARate, int AChans)
 {
     std::vector<int16_t> out;
     int64_t pos = 0;
+    uint32_t seed = 12345;
     for (const TSection &s : ASections) {
         const int64_t n = int64_t(std::llround(s.Seconds * ARate));
         for (int64_t i = 0; i < n; ++i, ++pos) {
             const double amp = s.From + (s.To - s.From) * double(i) / double(n);
-            const double v = amp * std::sin(2 * M_PI * 440.0 * double(pos) / ARate);
+            seed = seed * 1664525u + 1013904223u;
+            const double x = s.Noise ? double(seed >> 8) / double(1 << 23) - 1.0 : std::sin(2 * M_PI * 440.0 * double(pos) / ARate);
+            const double v = amp * x;
             for (int c = 0; c < AChans; ++c)
                 out.push_back(int16_t(std::lround(std::clamp(v, -1.0, 32767.0 / 32768.0) * 32767.0)));
         }
@@ -163,6 +169,81 @@ INSTANTIATE_TEST_SUITE_P(
                       TEdgeCase{"flac", "flac", 44100, 2, 1.2, 3.0, 2.0, 1.5, 0.7},
                       TEdgeCase{"mp3", "mp3", 44100, 2, 1.5, 3.0, 2.0, 1.5, 0.7}),
     [](const auto &i) { return std::string(i.param.Name); });
+
+TEST_F(TrackScanner, LargeFilesAreScannedWithTheirExactLength)
+{
+    // over 2 MiB and no prescan asked for: the scanner still works from the
+    // decoded length, whatever the file's headers claim
+    const double lead = 1.0, body = 120.0, fade = 3.0, tail = 2.0, peak = 0.5;
+    const QString wav = Make("noise", {{lead, 0, 0}, {body, peak, peak, true}, {fade, peak, 0, true}, {tail, 0, 0}});
+    auto encode = [&](const QString &AName, const QStringList &ACodec) {
+        const QString f = Dir.filePath(AName);
+        QStringList a{"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", wav};
+        EXPECT_EQ(vctest::runProgram("ffmpeg", a + ACodec + QStringList{f}, nullptr, 120000), 0) << AName.toStdString();
+        return f;
+    };
+    auto cut = [](const QString &F) { QFile(F).resize(QFile(F).size() * 6 / 10); };
+    auto junk = [](const QString &F) {
+        QFile f(F);
+        f.open(QIODevice::Append);
+        QByteArray b(65536, 0);
+        uint32_t x = 99;
+        for (char &c : b)
+            c = char((x = x * 1103515245u + 12345u) >> 24);
+        f.write(b);
+    };
+    struct TCase
+    {
+        const char *Name;
+        QStringList Codec;
+        std::function<void(const QString &)> After;
+        bool Cut;
+    };
+    const QList<TCase> cases{
+        {"cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "320k"}, {}, false},
+        {"vbrnoheader.mp3", {"-c:a", "libmp3lame", "-q:a", "0", "-write_xing", "0"}, {}, false},
+        {"vbrheader.mp3", {"-c:a", "libmp3lame", "-q:a", "0"}, {}, false},
+        {"cbrcut.mp3", {"-c:a", "libmp3lame", "-b:a", "320k"}, cut, true},
+        {"vbrcut.mp3", {"-c:a", "libmp3lame", "-q:a", "0"}, cut, true},
+        {"vbrjunk.mp3", {"-c:a", "libmp3lame", "-q:a", "0"}, junk, false},
+        {"cbrjunknoheader.mp3", {"-c:a", "libmp3lame", "-b:a", "320k", "-write_xing", "0"}, junk, false},
+        {"a.flac", {"-c:a", "flac"}, {}, false},
+        {"a.opus", {"-c:a", "libopus", "-b:a", "256k"}, {}, false},
+    };
+    const double block = BlockSec(44100, 2);
+    const double tEnd = TTrackScanner::DefaultThresholdEnd;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString f = encode(QString::fromLatin1(c.Name), c.Codec);
+        ASSERT_GT(QFileInfo(f).size(), 2097152);
+        // the truth: ffmpeg's whole decode for the length (of the file before
+        // junk was appended: what follows the last frame is no sound), the
+        // generated layout for the rest
+        const int rate = QString(c.Name).endsWith(".opus") ? 48000 : 44100;
+        auto decodedSec = [&] {
+            QByteArray pcm;
+            EXPECT_EQ(vctest::runProgram("ffmpeg", {"-v", "error", "-nostdin", "-i", f, "-f", "f32le", "-"}, &pcm, 120000), 0);
+            return double(pcm.size() / 8) / rate;
+        };
+        double decoded = c.Cut ? 0 : decodedSec();
+        if (c.After) {
+            c.After(f);
+        }
+        if (c.Cut) {
+            decoded = decodedSec();
+        } else {
+            EXPECT_NEAR(decoded, lead + body + fade + tail, 0.1);
+        }
+        TTrackScanner s = Default(0.1);
+        const TTrackScanData d = s.Scan(f, stSilence | stMix);
+        EXPECT_NEAR(d.length_sec, decoded, 1.0 / rate);
+        EXPECT_NEAR(d.start_sec, lead, block);
+        const double endSilence = c.Cut ? 0 : tail + fade * tEnd / peak;
+        EXPECT_NEAR(d.end_sec, endSilence, block);
+        const double mixFromEnd = c.Cut ? 0 : tail + fade * 0.1 / peak;
+        EXPECT_NEAR(double(d.DetectedMixPoint) / 1000, mixFromEnd, block);
+    }
+}
 
 TEST_F(TrackScanner, SilentThroughoutPutsCueInAtTheEnd)
 {

@@ -222,6 +222,9 @@ BOOL BASS_GetDeviceInfo(DWORD device, BASS_DEVICEINFO *info)
     Device *d = GetDevice(int(device), false);
     const DWORD initFlag = (d && d->init) ? BASS_DEVICE_INIT : 0;
     if (device == 0) {
+        // a caller starts to read the list: devices may have come or gone
+        if (vc::PaHost::initialised())
+            vc::PaHost::refreshIfChanged();
         info->name = "No sound";
         info->driver = "";
         info->flags = BASS_DEVICE_ENABLED | initFlag;
@@ -1255,20 +1258,15 @@ BOOL BASS_Mixer_ChannelSetEnvelope(DWORD handle, DWORD type, const BASS_MIXER_NO
         s.envLoop = (type & BASS_MIXER_ENV_LOOP) != 0;
         if (!nodes || count == 0)
             return true;
-        // envelope time starts now; positions become mixer frames
+        // positions count from the source's start in the mixer, looping or
+        // not, also when it is already playing; they become mixer frames
         for (DWORD i = 0; i < count; ++i) {
             BASS_MIXER_NODE n = nodes[i];
-            n.pos = QWORD(m.BytesToFrames(n.pos)) + QWORD(s.mixPos);
+            n.pos = QWORD(m.BytesToFrames(n.pos));
             s.env.push_back(n);
         }
         std::stable_sort(s.env.begin(), s.env.end(),
                          [](const BASS_MIXER_NODE &a, const BASS_MIXER_NODE &b) { return a.pos < b.pos; });
-        if (s.envLoop) {
-            // a looping envelope counts from its own start
-            for (auto &n : s.env)
-                n.pos -= QWORD(s.mixPos);
-            s.envLoop = true;
-        }
         return true;
     });
     return ok ? Ok(TRUE) : FALSE;

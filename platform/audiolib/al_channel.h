@@ -144,6 +144,39 @@ enum class Kind { File, Url, User, Push, Dummy, Mixer, Split, Tempo, Record, Dev
 class Mixer;
 struct MixSource;
 
+// The mixer a channel belongs to. Set by the mixer under its own lock but
+// read from any thread before any channel lock is taken, so it has a leaf
+// lock of its own (held for the pointer copy only).
+class MixerLink
+{
+public:
+    std::shared_ptr<Channel> lock() const
+    {
+        std::lock_guard g(m_lock);
+        return m_ptr.lock();
+    }
+    bool expired() const
+    {
+        std::lock_guard g(m_lock);
+        return m_ptr.expired();
+    }
+    void reset()
+    {
+        std::lock_guard g(m_lock);
+        m_ptr.reset();
+    }
+    MixerLink &operator=(const std::shared_ptr<Channel> &p)
+    {
+        std::lock_guard g(m_lock);
+        m_ptr = p;
+        return *this;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::weak_ptr<Channel> m_ptr;
+};
+
 class Channel : public std::enable_shared_from_this<Channel>
 {
 public:
@@ -226,7 +259,7 @@ public:
     std::shared_ptr<SplitGroup> splitGroup;
 
     // the mixer this channel is a source of (weak: mixers own their sources)
-    std::weak_ptr<Channel> mixer;
+    MixerLink mixer;
     // playing on a device (the device's output mixer holds it)
     std::atomic<bool> playing{false};
 

@@ -290,6 +290,63 @@ int OpusPacketSamples(const uint8_t *d, int size)
 
 } // namespace
 
+namespace {
+
+// The frame count, encoder delay and padding an MP3's first frame (a
+// Xing/Info header with the LAME extension) gives; -1 without one. The
+// decoder drops that delay and padding, so the decoded length is
+// frames x samples per frame less both.
+int64_t Mp3HeaderLength(const std::string &path)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return -1;
+    unsigned char b[4096];
+    size_t n = std::fread(b, 1, 10, f);
+    long at = 0;
+    if (n == 10 && std::memcmp(b, "ID3", 3) == 0) {
+        at = 10 + ((long(b[6] & 0x7f) << 21) | (long(b[7] & 0x7f) << 14) | (long(b[8] & 0x7f) << 7) | long(b[9] & 0x7f));
+        if (b[5] & 0x10)
+            at += 10; // a footer
+    }
+    std::fseek(f, at, SEEK_SET);
+    n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    if (n < 4 || b[0] != 0xff || (b[1] & 0xe0) != 0xe0)
+        return -1;
+    const int version = (b[1] >> 3) & 3; // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
+    const int layer = (b[1] >> 1) & 3;   // 1: layer III
+    if (version == 1 || layer != 1)
+        return -1;
+    const bool mono = ((b[3] >> 6) & 3) == 3;
+    const size_t side = version == 3 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    size_t p = 4 + side;
+    if (p + 8 > n || (std::memcmp(b + p, "Xing", 4) != 0 && std::memcmp(b + p, "Info", 4) != 0))
+        return -1;
+    const uint32_t flags = AV_RB32(b + p + 4);
+    p += 8;
+    if (!(flags & 1))
+        return -1; // no frame count
+    const int64_t frames = AV_RB32(b + p);
+    p += 4;
+    if (flags & 2)
+        p += 4;
+    if (flags & 4)
+        p += 100;
+    if (flags & 8)
+        p += 4;
+    // the decoder only trusts delay and padding from these encoders
+    if (p + 24 > n || (std::memcmp(b + p, "LAME", 4) != 0 && std::memcmp(b + p, "Lavf", 4) != 0 &&
+                       std::memcmp(b + p, "Lavc", 4) != 0))
+        return -1;
+    const uint32_t v = AV_RB24(b + p + 21);
+    const int64_t spf = version == 3 ? 1152 : 576;
+    const int64_t len = frames * spf - int64_t(v >> 12) - int64_t(v & 0xfff);
+    return len > 0 ? len : -1;
+}
+
+} // namespace
+
 int Decoder::OpenFile(const std::string &path, bool mono)
 {
     static std::once_flag quiet;
@@ -327,7 +384,12 @@ int Decoder::OpenFile(const std::string &path, bool mono)
             return BASS_ERROR_FILEOPEN;
         return BASS_ERROR_FILEFORM;
     }
-    return Finish(mono);
+    const int err = Finish(mono);
+    if (err == 0 && !lengthExact && m_dec->codec_id == AV_CODEC_ID_MP3 &&
+        std::strcmp(m_fmt->iformat->name, "mp3") == 0)
+        if (const int64_t len = Mp3HeaderLength(path); len > 0)
+            lengthFrames = len; // still an estimate: a file cut short claims its whole length
+    return err;
 }
 
 int Decoder::OpenIO(AVIOContext *pb, bool mono)
@@ -396,7 +458,9 @@ int Decoder::Finish(bool mono)
         m_preroll = 0.15;
         break;
     case AV_CODEC_ID_OPUS:
-        m_preroll = 0.2;
+        // its state converges slowly: after 200 ms some seeks still differ
+        // from the straight decode by 3e-6, after 400 ms none was found to
+        m_preroll = 0.4;
         break;
     default:
         m_preroll = st->codecpar->codec_id >= AV_CODEC_ID_PCM_S16LE && st->codecpar->codec_id < AV_CODEC_ID_ADPCM_IMA_QT

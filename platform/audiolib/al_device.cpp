@@ -173,6 +173,8 @@ bool InitDevice(int index, DWORD freq, DWORD flags)
     if (index < 0)
         index = DeviceCount() > 1 ? 1 : 0;
     if (index > 0) {
+        if (EnsurePa())
+            vc::PaHost::refreshIfChanged(); // a device that came back after it was lost
         if (!EnsurePa() || index >= DeviceCount())
             return Fail(BASS_ERROR_DEVICE, false);
     }
@@ -332,15 +334,20 @@ DWORD ChannelActive(const ChannelPtr &ch)
         std::lock_guard cg(ch->lock);
         return ch->stalled ? BASS_ACTIVE_STALLED : BASS_ACTIVE_PLAYING;
     }
+    // consumer before source, as the pulling threads lock them
+    bool paused = false;
+    std::unique_lock<std::recursive_mutex> mg;
+    const ChannelPtr m = ch->mixer.lock();
+    if (m) {
+        mg = std::unique_lock(m->lock);
+        if (MixSource *s = static_cast<Mixer *>(m.get())->FindSource(ch.get()))
+            paused = s->flags & BASS_MIXER_CHAN_PAUSE;
+    }
     std::lock_guard cg(ch->lock);
     if (ch->ended)
         return BASS_ACTIVE_STOPPED;
-    if (auto m = ch->mixer.lock()) {
-        std::lock_guard mg(m->lock);
-        if (MixSource *s = static_cast<Mixer *>(m.get())->FindSource(ch.get()))
-            if (s->flags & BASS_MIXER_CHAN_PAUSE)
-                return BASS_ACTIVE_PAUSED;
-    }
+    if (paused)
+        return BASS_ACTIVE_PAUSED;
     return ch->stalled ? BASS_ACTIVE_STALLED : BASS_ACTIVE_PLAYING;
 }
 

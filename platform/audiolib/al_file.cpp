@@ -94,6 +94,8 @@ int DecodedStream::ReadSource(float *out, int frames, bool &isEnded)
     const size_t c = chans;
     if (RealtimeThread())
         ReadAheadFully();
+    if (!m_readAhead.load() && !RealtimeThread() && !m_decEnd.load())
+        return ReadDirect(out, frames, isEnded);
     if (m_ring.readAvailable() / c < size_t(frames) && !m_decEnd.load() && !RealtimeThread()) {
         // an ordinary reader waits for the worker; a device thread never does
         while (true) {
@@ -123,6 +125,36 @@ int DecodedStream::ReadSource(float *out, int frames, bool &isEnded)
     return n;
 }
 
+int DecodedStream::ReadDirect(float *out, int frames, bool &isEnded)
+{
+    // Nobody wants read-ahead: the reader decodes for itself, straight into
+    // its buffer, instead of waking the worker and waiting for each chunk.
+    // Under the decoder's lock the worker cannot put anything into the ring
+    // meanwhile, so what the ring still holds comes first.
+    const size_t c = chans;
+    std::lock_guard g(m_decLock);
+    int n = int(std::min<size_t>(m_ring.readAvailable() / c, size_t(frames)));
+    if (n > 0)
+        m_ring.read(out, size_t(n) * c);
+    while (n < frames && !m_decEnd.load() && !m_quit.load()) {
+        const int got = m_dec->Decode(out + size_t(n) * c, frames - n);
+        if (got <= 0) {
+            if (m_dec->lengthExact) {
+                m_length.store(m_dec->lengthFrames);
+                m_lengthExact.store(true);
+            }
+            m_decEnd.store(true);
+            break;
+        }
+        n += got;
+        m_decoded.fetch_add(got, std::memory_order_relaxed);
+    }
+    if (m_dec->TakeTagsChanged())
+        FireSyncs(BASS_SYNC_OGG_CHANGE, 0); // a chained Ogg stream began its next part
+    isEnded = m_decEnd.load() && m_ring.readAvailable() == 0;
+    return n;
+}
+
 int64_t DecodedStream::Available()
 {
     if (m_decEnd.load())
@@ -143,10 +175,11 @@ bool DecodedStream::SeekFrames(int64_t frame, DWORD)
     m_produced.notify_all(); // a reader waiting for data lets go of the channel
     bool ok;
     {
+        // the channel before the decoder, as a reader decoding for itself takes them
+        std::lock_guard cg(lock);
         std::lock_guard g(m_decLock);
         ok = m_dec->Seek(frame);
         if (ok) {
-            std::lock_guard cg(lock);
             m_ring.discardAll();
             pos = m_dec->Position();
             ended = false;

@@ -42,6 +42,7 @@ public:
 protected:
     void Worker();
     void ReadAheadFully();
+    int ReadDirect(float *out, int frames, bool &isEnded);
     std::unique_ptr<Decoder> m_dec; // used by the worker, or under m_decLock
     std::mutex m_decLock;
     PaRing m_ring;

@@ -635,6 +635,8 @@ BOOL BASS_Mixer_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode);
 // matrix: float[mixer channels][source channels], row-major; null resets to the default
 BOOL BASS_Mixer_ChannelSetMatrix(DWORD handle, const void *matrix);
 BOOL BASS_Mixer_ChannelGetMatrix(DWORD handle, void *matrix);
+// Node positions are mixer bytes counted from the source's start in the mixer
+// (a looping envelope repeats from there), also when set while it plays;
 // nodes null or count 0 removes the envelope
 BOOL BASS_Mixer_ChannelSetEnvelope(DWORD handle, DWORD type, const BASS_MIXER_NODE *nodes, DWORD count);
 QWORD BASS_Mixer_ChannelGetEnvelopePos(DWORD handle, DWORD type, float *value);

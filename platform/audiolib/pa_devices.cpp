@@ -3,6 +3,11 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <iterator>
+#include <sys/stat.h>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +23,7 @@ struct HostState
     bool up = false;
     std::uint64_t generation = 0;
     int openStreams = 0;
+    std::string seen; // the device signature PortAudio's lists were read at
 };
 
 HostState &host()
@@ -26,13 +32,71 @@ HostState &host()
     return state;
 }
 
+void addFileStamp(std::string &sig, const std::string &path)
+{
+    struct stat st{};
+    sig += path;
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0)
+        sig += ':' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':' +
+               std::to_string(st.st_size);
+    sig += '\n';
+}
+
+void addFileText(std::string &sig, const char *path)
+{
+    std::ifstream f(path);
+    sig.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    sig += '\n';
+}
+
+// What PortAudio's device lists are made from, cheaply: ALSA's cards and
+// configuration files, and JACK's servers and clients (their entries in the
+// shared-memory folder). Any difference means the lists may be out of date.
+std::string deviceSignature()
+{
+    std::string sig;
+    addFileText(sig, "/proc/asound/cards");
+    addFileText(sig, "/proc/asound/pcm");
+    if (const char *cfg = std::getenv("ALSA_CONFIG_PATH")) {
+        std::string list = cfg;
+        for (std::size_t at = 0; at <= list.size();) {
+            const std::size_t end = std::min(list.find(':', at), list.size());
+            addFileStamp(sig, list.substr(at, end - at));
+            at = end + 1;
+        }
+    } else {
+        addFileStamp(sig, "/etc/asound.conf");
+        if (const char *home = std::getenv("HOME"))
+            addFileStamp(sig, std::string(home) + "/.asoundrc");
+    }
+    // the server this process would talk to: its socket and its clients'
+    // semaphores carry its name (other servers on the machine do not matter)
+    const char *server = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string mark = std::string("_") + (server && *server ? server : "default") + "_";
+    sig += mark;
+    std::vector<std::string> jack;
+    if (DIR *d = ::opendir("/dev/shm")) {
+        while (const dirent *e = ::readdir(d))
+            if (std::strncmp(e->d_name, "jack", 4) == 0 && std::strstr(e->d_name, mark.c_str()))
+                jack.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(jack.begin(), jack.end());
+    for (const std::string &n : jack)
+        sig += n + '\n';
+    return sig;
+}
+
 // With the mutex held.
 bool startPortAudio(HostState &h)
 {
     if (Pa_Initialize() != paNoError) {
+        h.seen.clear();
         h.up = false;
         return false;
     }
+    // taken after the start: PortAudio's own JACK client is part of it
+    h.seen = deviceSignature();
     h.up = true;
     ++h.generation;
     return true;
@@ -115,6 +179,23 @@ PaStatus PaHost::rescan()
         return PaStatus::NotInitialised;
     if (h.openStreams > 0)
         return PaStatus::StreamsOpen;
+    if (h.up) {
+        Pa_Terminate();
+        h.up = false;
+    }
+    return startPortAudio(h) ? PaStatus::Ok : PaStatus::InitFailed;
+}
+
+PaStatus PaHost::refreshIfChanged()
+{
+    HostState &h = host();
+    std::lock_guard lock(h.mutex);
+    if (h.refs == 0)
+        return PaStatus::NotInitialised;
+    if (h.up && deviceSignature() == h.seen)
+        return PaStatus::Ok;
+    if (h.openStreams > 0)
+        return PaStatus::StreamsOpen; // kept as changed: tried again at the next query
     if (h.up) {
         Pa_Terminate();
         h.up = false;

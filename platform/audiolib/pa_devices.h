@@ -37,7 +37,9 @@
 // streams hold their own. PortAudio reads its device lists once per
 // initialisation, so rescan() re-initialises it to see devices that came or
 // went; that would close every stream, so rescan() refuses with StreamsOpen
-// while any stream is open. A lost device with open streams shows through the
+// while any stream is open. refreshIfChanged() does the same only when the
+// system's devices changed; the library calls it when a caller starts to read
+// a device list and before it opens a device. A lost device with open streams shows through the
 // stream's lost() flag instead.
 //
 // JACK: a stream takes only the server's rate (Format otherwise); the
@@ -126,6 +128,13 @@ public:
     // without a reference, StreamsOpen while streams are open, InitFailed when
     // PortAudio does not come back (lists are then empty; a later rescan retries).
     static PaStatus rescan();
+    // Re-reads the lists when what they are made from changed since they were
+    // read (an ALSA card or configuration file, a JACK server or client came
+    // or went): Ok when the lists are current, StreamsOpen when they may be
+    // out of date but streams are open (nothing is touched; a later call
+    // retries), InitFailed or NotInitialised as rescan(). Cheap when nothing
+    // changed (a few file reads).
+    static PaStatus refreshIfChanged();
     // Bumped by every (re)initialisation: entries of an older generation are
     // looked up again by id when a stream is opened on them.
     static std::uint64_t generation();

@@ -33,7 +33,7 @@ const std::vector<Format> &Formats()
         {"mp3", "mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, BASS_CTYPE_STREAM_MP3, 1e-6f},
         {"mp3vbr", "mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, BASS_CTYPE_STREAM_MP3, 1e-6f},
         {"vorbis", "ogg", {"-c:a", "libvorbis", "-q:a", "4"}, BASS_CTYPE_STREAM_OGG, 1e-6f},
-        {"opus", "opus", {"-c:a", "libopus", "-b:a", "96k"}, BASS_CTYPE_STREAM_OPUS, 2e-3f},
+        {"opus", "opus", {"-c:a", "libopus", "-b:a", "96k"}, BASS_CTYPE_STREAM_OPUS, 1e-6f},
         {"aac", "m4a", {"-c:a", "aac", "-b:a", "128k"}, BASS_CTYPE_STREAM_MP4, 3e-3f},
     };
     return f;
@@ -383,7 +383,40 @@ TEST_P(LengthCount, CountedLengthIsTheDecodedLength)
     ASSERT_EQ(got.size(), ref.size()) << c.name;
     EXPECT_LE(MaxDiff(got, ref), 1e-6f) << c.name;
     EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), counted) << c.name;
+
+    // an MP3 whose encoder header gives frames, delay and padding has that
+    // length from its creation, without a count
+    if (QString(c.ext) == "mp3" && !c.encode.contains("-write_xing") && !c.cutBytes) {
+        HSTREAM plain = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+        ASSERT_NE(plain, 0u);
+        EXPECT_EQ(BASS_ChannelGetLength(plain, BASS_POS_BYTE), ref.size() * 4) << c.name << " at creation";
+        EXPECT_FALSE(vc::audiolib::LengthCounted(plain));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LengthCount, ::testing::ValuesIn(CountCases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FileStream, OpusSeeksEqualTheStraightDecode)
+{
+    // Opus's decoder state converges only after a good deal of sound: 80 ms
+    // of pre-roll (the minimum the Ogg mapping recommends) is far from it,
+    // 200 ms still leaves some seeks 3e-6 off
+    const QString path = Path("seek.opus");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", Sweep("20.0123", 48000), "-c:a", "libopus", "-b:a", "96k", path}));
+    HSTREAM straight = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+    ASSERT_NE(straight, 0u);
+    const std::vector<float> ref = ReadAll(straight);
+    const int64_t total = int64_t(ref.size() / 2);
+    ASSERT_GT(total, 48000 * 20);
+    HSTREAM h = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+    ASSERT_NE(h, 0u);
+    std::mt19937 rng(2025);
+    for (int i = 0; i < 30; ++i) {
+        const int64_t t = std::uniform_int_distribution<int64_t>(0, total - 9600)(rng);
+        ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(t) * 8, BASS_POS_BYTE)) << t;
+        const std::vector<float> got = ReadFrames(h, 9600, 2);
+        ASSERT_EQ(got.size(), size_t(9600 * 2)) << t;
+        EXPECT_LE(MaxDiff(got, ref, size_t(t) * 2), 1e-6f) << "at " << t;
+    }
+}

@@ -3,7 +3,11 @@
 #include "audiolib_fixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 using namespace altest;
 
@@ -78,14 +82,53 @@ TEST_F(Mixing, VolumeEnvelopeIsEvaluatedPerSample)
     float one = 1.0f;
     HSTREAM src = Own(BASS_StreamCreate(48000, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, CALLBACK_Const, &one));
     ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, src, BASS_MIXER_CHAN_NORAMPIN));
-    ReadFrames(mixer, 100, 2); // the envelope counts from when it is set
+    ReadFrames(mixer, 100, 2); // the envelope counts from the source's start, not from when it is set
     const BASS_MIXER_NODE nodes[] = {{0, 0.0f}, {1000 * 8, 1.0f}, {3000 * 8, 1.0f}, {3400 * 8, 0.0f}};
     ASSERT_TRUE(BASS_Mixer_ChannelSetEnvelope(src, BASS_MIXER_ENV_VOL, nodes, 4));
     std::vector<float> out = ReadFrames(mixer, 4000, 2);
     for (int i = 0; i < 4000; ++i) {
-        float want = i < 1000 ? i / 1000.0f : i < 3000 ? 1.0f : i < 3400 ? 1.0f - (i - 3000) / 400.0f : 0.0f;
+        const int t = i + 100;
+        float want = t < 1000 ? t / 1000.0f : t < 3000 ? 1.0f : t < 3400 ? 1.0f - (t - 3000) / 400.0f : 0.0f;
         ASSERT_NEAR(out[size_t(i) * 2], want, 1e-6f) << i;
         ASSERT_EQ(out[size_t(i) * 2], out[size_t(i) * 2 + 1]);
+    }
+}
+
+TEST_F(Mixing, EnvelopeSetOnAPlayingSourceCountsFromItsStart)
+{
+    // both kinds of envelope, set 3 s into a constant source (after a start
+    // offset, which does not count), against the gain the nodes describe
+    constexpr int r = 8000;
+    struct Case
+    {
+        const char *name;
+        DWORD type;
+        std::vector<BASS_MIXER_NODE> nodes;
+        std::function<double(double)> gain; // of seconds since the source started
+    };
+    const std::vector<Case> cases{
+        {"plain", BASS_MIXER_ENV_VOL, {{3 * r * 4, 1.0f}, {5 * r * 4, 0.0f}},
+         [](double t) { return t <= 3 ? 1.0 : t >= 5 ? 0.0 : 1.0 - (t - 3) / 2; }},
+        {"looping", BASS_MIXER_ENV_VOL | BASS_MIXER_ENV_LOOP, {{0, 0.0f}, {r * 4, 1.0f}},
+         [](double t) { return std::fmod(t, 1.0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HSTREAM mixer = Own(BASS_Mixer_StreamCreate(r, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+        float one = 1.0f;
+        HSTREAM src = Own(BASS_StreamCreate(r, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, CALLBACK_Const, &one));
+        ASSERT_TRUE(BASS_Mixer_StreamAddChannelEx(mixer, src, BASS_MIXER_CHAN_NORAMPIN, 500 * 4, 0));
+        ReadFrames(mixer, 500 + 3 * r, 1);
+        ASSERT_TRUE(BASS_Mixer_ChannelSetEnvelope(src, c.type, c.nodes.data(), DWORD(c.nodes.size())));
+        const std::vector<float> out = ReadFrames(mixer, 3 * r, 1);
+        ASSERT_EQ(out.size(), size_t(3 * r));
+        for (int i = 0; i < 3 * r; ++i) {
+            const double t = double(3 * r + i) / r;
+            ASSERT_NEAR(out[size_t(i)], c.gain(t), 1e-6) << "at " << t << " s";
+        }
+        if (c.type == BASS_MIXER_ENV_VOL) {
+            EXPECT_NEAR(out[size_t(r)], 0.5f, 1e-6f); // 4 s
+        }
     }
 }
 
@@ -517,4 +560,54 @@ TEST_F(NoSoundDevice, SteadyMixingAllocatesNothing)
     vctest::countAllocationsOnThisThread(false);
     EXPECT_EQ(vctest::allocationsOnThisThread(), 0);
     BASS_StreamFree(out);
+}
+
+TEST_F(NoSoundDevice, DevicePullAndSourceStateQueriesOnTwoThreadsNeverDeadlock)
+{
+    // the device thread locks mixer then source; a state query on a source
+    // from another thread must not take them the other way round
+    ASSERT_TRUE(BASS_Init(0, 44100, 0) || BASS_ErrorGetCode() == BASS_ERROR_ALREADY);
+    HSTREAM mixer = BASS_Mixer_StreamCreate(44100, 2, BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP);
+    ASSERT_NE(mixer, 0u);
+    static float level = 0.1f;
+    std::vector<HSTREAM> srcs;
+    for (int i = 0; i < 4; ++i) {
+        HSTREAM s = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, CALLBACK_Const, &level);
+        ASSERT_NE(s, 0u);
+        ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, s, i % 2 ? BASS_MIXER_CHAN_PAUSE : 0));
+        srcs.push_back(s);
+    }
+    ASSERT_TRUE(BASS_ChannelPlay(mixer, FALSE));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> pulls{0}, queries{0};
+    std::thread device([&] {
+        while (!stop.load()) {
+            vc::audiolib::AdvanceClock(64);
+            pulls.fetch_add(1);
+        }
+    });
+    std::thread control([&] {
+        while (!stop.load()) {
+            for (HSTREAM s : srcs)
+                EXPECT_NE(BASS_ChannelIsActive(s), DWORD(BASS_ACTIVE_STOPPED));
+            BASS_Mixer_ChannelFlags(srcs[1], 0, 0);
+            queries.fetch_add(1);
+        }
+    });
+    // watchdog against a hang, not a speed target
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((pulls.load() < 20000 || queries.load() < 20000) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool finished = pulls.load() >= 20000 && queries.load() >= 20000;
+    if (!finished) {
+        std::fprintf(stderr, "deadlock: %d pulls, %d queries, then nothing\n", pulls.load(), queries.load());
+        std::_Exit(1); // the locked threads cannot be joined
+    }
+    stop.store(true);
+    device.join();
+    control.join();
+    BASS_StreamFree(mixer);
+    for (HSTREAM s : srcs)
+        BASS_StreamFree(s);
 }

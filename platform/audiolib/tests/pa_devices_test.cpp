@@ -6,6 +6,7 @@
 // allows, not in real time).
 #include "platform/audiolib/pa_output.h"
 #include "platform/audiolib/pa_record.h"
+#include "platform/audiolib/audiolib.h"
 #include "testsupport/testutil.h"
 
 #include <QDir>
@@ -18,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <utime.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -541,6 +546,14 @@ namespace {
             childFailed(#cond, __LINE__); \
     } while (0)
 
+// The semaphores JACK clients of a private server leave behind.
+void removeClientSemaphores(const QByteArray &server)
+{
+    QDir shm(QStringLiteral("/dev/shm"));
+    for (const QString &name : shm.entryList({QStringLiteral("jack_sem.*_%1_*").arg(QString::fromLatin1(server))}))
+        shm.remove(name);
+}
+
 // Runs in a child process: a JACK server that goes away leaves PortAudio
 // unable to shut down in that process, and no other test may see that.
 [[noreturn]] void jackChecks(qint64 jackdPid, const QByteArray &server)
@@ -624,13 +637,119 @@ TEST(PaJack, DriversStreamsAndAServerThatDies)
             jackd.kill();
             jackd.waitForFinished();
         }
-        // The semaphores of the child's client, which never got to close it.
-        QDir shm(QStringLiteral("/dev/shm"));
-        for (const QString &name : shm.entryList({QStringLiteral("jack_sem.*_%1_*").arg(QString::fromLatin1(server))}))
-            shm.remove(name);
+        removeClientSemaphores(server); // the child's client never got to close
     });
 
     // The child starts from here (fork), with no other thread of this process.
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(jackChecks(jackd.processId(), server), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The library's output device list as the device dialog reads it.
+std::vector<std::string> libraryOutputIds()
+{
+    std::vector<std::string> ids;
+    BASS_DEVICEINFO info{};
+    for (DWORD i = 0; BASS_GetDeviceInfo(i, &info); ++i)
+        ids.push_back(info.driver ? info.driver : "");
+    return ids;
+}
+
+int indexOf(const std::vector<std::string> &ids, const std::string &id)
+{
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == id)
+            return int(i);
+    return -1;
+}
+
+} // namespace
+
+TEST(PaLateDevices, APcmAddedToTheAlsaConfigurationAfterStartIsListedAndOpens)
+{
+    AlsaConfig restore; // puts the old ALSA_CONFIG_PATH back afterwards
+    const QString conf = restore.path(QStringLiteral("late.conf"));
+    ASSERT_TRUE(vctest::writeFile(conf, "pcm.!default { type null }\npcm.vcfirst { type null }\n"));
+    setenv("ALSA_CONFIG_PATH", QFile::encodeName(conf).constData(), 1);
+    ASSERT_EQ(PaHost::acquire(), PaStatus::Ok); // kept for the rescan on the way out
+    auto done = qScopeGuard([] {
+        unsetenv("ALSA_CONFIG_PATH");
+        PaHost::rescan();
+        PaHost::release();
+    });
+    PaHost::rescan(); // the lists as they are at "start"
+    std::vector<std::string> ids = libraryOutputIds();
+    EXPECT_GE(indexOf(ids, "vcfirst"), 1);
+    EXPECT_EQ(indexOf(ids, "vcsecond"), -1);
+
+    // an output plays on vcfirst meanwhile: the lists cannot be re-read, and it is not disturbed
+    const int first = indexOf(ids, "vcfirst");
+    ASSERT_TRUE(BASS_Init(first, 48000, 0)) << BASS_ErrorGetCode();
+    ASSERT_TRUE(vctest::writeFile(conf, "pcm.!default { type null }\npcm.vcfirst { type null }\n"
+                                        "pcm.vcsecond { type null }\n"));
+    // a later time than the first version's, whatever the clock's granularity
+    struct utimbuf later{time(nullptr) + 5, time(nullptr) + 5};
+    ASSERT_EQ(utime(QFile::encodeName(conf).constData(), &later), 0);
+    EXPECT_EQ(libraryOutputIds(), ids);
+    BASS_DEVICEINFO info{};
+    ASSERT_TRUE(BASS_GetDeviceInfo(DWORD(first), &info));
+    EXPECT_TRUE(info.flags & BASS_DEVICE_INIT);
+    ASSERT_TRUE(BASS_SetDevice(DWORD(first)));
+    ASSERT_TRUE(BASS_Free());
+
+    // with nothing open, the next reading of the list sees it, and it opens
+    ids = libraryOutputIds();
+    const int second = indexOf(ids, "vcsecond");
+    ASSERT_GE(second, 1);
+    ASSERT_TRUE(BASS_Init(second, 48000, 0)) << BASS_ErrorGetCode();
+    ASSERT_TRUE(BASS_SetDevice(DWORD(second)));
+    EXPECT_TRUE(BASS_Free());
+    // nothing changed since: the lists are not read again
+    const std::uint64_t gen = PaHost::generation();
+    libraryOutputIds();
+    EXPECT_EQ(PaHost::generation(), gen);
+}
+
+namespace {
+
+// Runs in a child process (see jackChecks): the library is asked for its
+// JACK drivers before the server runs, then the server is started.
+[[noreturn]] void lateJackChecks(const QByteArray &server)
+{
+    setenv("JACK_DEFAULT_SERVER", server.constData(), 1);
+    BASS_ASIO_DEVICEINFO info{};
+    CHILD_CHECK(!BASS_ASIO_GetDeviceInfo(0, &info)); // no server yet
+    CHILD_CHECK(!BASS_ASIO_Init(0, 0));
+    pid_t jackd = 0;
+    const char *argv[] = {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2", nullptr};
+    CHILD_CHECK(posix_spawnp(&jackd, "jackd", nullptr, nullptr, const_cast<char **>(argv), environ) == 0);
+    const bool listed = vctest::waitUntil([&] { return BASS_ASIO_GetDeviceInfo(0, &info) == TRUE; }, 15000);
+    bool ok = listed && std::strcmp(info.driver, "jack:system") == 0;
+    if (ok) {
+        ok = BASS_ASIO_Init(0, 0) == TRUE;
+        BASS_ASIO_INFO ai{};
+        ok = ok && BASS_ASIO_GetInfo(&ai) && ai.outputs == 2 && ai.inputs == 2;
+        BASS_ASIO_Free();
+    }
+    kill(jackd, SIGTERM);
+    int status = 0;
+    waitpid(jackd, &status, 0);
+    if (!listed)
+        childFailed("the server started later was never listed", __LINE__);
+    CHILD_CHECK(ok);
+    _exit(0);
+}
+
+} // namespace
+
+TEST(PaJack, AServerStartedAfterTheFirstQueryIsListedAndOpens)
+{
+    if (!vctest::haveProgram(QStringLiteral("jackd")))
+        GTEST_SKIP() << "jackd is not installed";
+    const QByteArray server = "vclate" + QByteArray::number(QCoreApplication::applicationPid());
+    auto cleanup = qScopeGuard([&] { removeClientSemaphores(server); });
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(lateJackChecks(server), ::testing::ExitedWithCode(0), "");
 }

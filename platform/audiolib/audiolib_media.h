@@ -1,0 +1,16 @@
+#pragma once
+// The playing time of a media file, for callers that want a length and no
+// stream (the suite's media durations).
+#include <cstdint>
+#include <string>
+
+namespace vc::audiolib {
+
+// The exact length in milliseconds of a local file (UTF-8 path): of its sound,
+// counted from its packets where that is exact and otherwise decoded whole;
+// for a video without sound, of its picture stream's packets. Never a
+// header's claim. Returns 0 with ms set, or a BASS_ERROR_* code (FILEOPEN,
+// FILEFORM, CODEC, or UNKNOWN when no length can be found).
+int MediaLengthMs(const std::string &path, int64_t &ms);
+
+} // namespace vc::audiolib
