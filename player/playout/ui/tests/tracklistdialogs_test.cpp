@@ -5,6 +5,7 @@
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/tracklistpreset.h"
+#include "data/db_sqlite.h"
 #include "player/playout/tracklistservices.h"
 #include "player/playout/ui/fr_repeatprotection.h"
 #include "player/playout/ui/frm_addtracklist.h"
@@ -381,6 +382,29 @@ TEST_F(TrackListDialogs, CreateEventBuildsTheSeriesCommand)
     f.btCreateEvent->click();
     EXPECT_EQ(f.result(), int(QDialog::Accepted));
     EXPECT_EQ(f._res, QStringLiteral("series advance /shows/pod*1C"));
+}
+
+TEST_F(TrackListDialogs, LibraryMenuListsTheTrackDatabasesLibraries)
+{
+    TfrmAddTrackList f;
+    EXPECT_FALSE(f.FillLibraryMenu()); // no database: an empty menu
+    EXPECT_TRUE(f.pmLibrary->actions().isEmpty());
+
+    TdmSQLite db;
+    db.SetUserDir(P);
+    db.Connect(P + QStringLiteral("tracks.db"));
+    int32_t id = 0;
+    ASSERT_TRUE(db.LibraryCreate(QStringLiteral("Rock & Pop"), id));
+    ASSERT_TRUE(db.LibraryCreate(QStringLiteral("Jazz"), id));
+    dmSQLite = &db;
+    const bool filled = f.FillLibraryMenu();
+    dmSQLite = nullptr;
+    ASSERT_TRUE(filled);
+    ASSERT_EQ(f.pmLibrary->actions().size(), 2);
+    EXPECT_EQ(f.pmLibrary->actions().at(0)->text(), QStringLiteral("Jazz"));
+    EXPECT_EQ(f.pmLibrary->actions().at(1)->text(), QStringLiteral("Rock && Pop"));
+    f.pmLibrary->actions().at(1)->trigger();
+    EXPECT_EQ(f.Edit1->text(), QStringLiteral("library:Rock & Pop"));
 }
 
 // ---- generator presets ------------------------------------------------------------------------
