@@ -1,6 +1,7 @@
 #include "player/playout/ui/frm_addtracklist.h"
 
 #include "controls/suaccessible.h"
+#include "player/playout/ui/dialogbuttons.h"
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
 #include "core/interfacestrings.h"
@@ -120,23 +121,12 @@ TfrmAddTrackList::TfrmAddTrackList(QWidget *AParent) : TFormEx(AParent)
     pos->addStretch();
     root->addLayout(pos);
 
-    auto *buttons = new QHBoxLayout;
     btHelp = new TSuButtonAcc(QStringLiteral("?"), this);
     btHelp->setObjectName(QStringLiteral("btHelp"));
     btHelp->setAccessibleName(QStringLiteral("Help"));
     btCreateEvent = new TSuButtonAcc(QStringLiteral("Create event..."), this);
     btCreateEvent->setObjectName(QStringLiteral("btCreateEvent"));
-    btOK = new TSuButtonAcc(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new TSuButtonAcc(QStringLiteral("Cancel"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(btHelp);
-    buttons->addWidget(btCreateEvent);
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    root->addLayout(buttons);
+    vc::AddOkCancelRow(this, root, btOK, btCancel, {btHelp, btCreateEvent});
 
     TranslateForm(this, QStringLiteral("TrackList.Captions"), false);
     ApplyFormSettings(this);

@@ -1,6 +1,7 @@
 #include "player/playout/ui/frm_tracklistpreset.h"
 
 #include "controls/suaccessible.h"
+#include "player/playout/ui/dialogbuttons.h"
 #include "core/entrykinds.h"
 #include "core/formatting.h"
 #include "core/gensettings.h"
@@ -45,16 +46,7 @@ TFrmTrackListPreset::TFrmTrackListPreset(QWidget *AParent) : TFormEx(AParent), F
     Fr = new TfrRepeatProtection(this);
     Fr->setObjectName(QStringLiteral("Fr"));
     root->addWidget(Fr);
-    auto *buttons = new QHBoxLayout;
-    btOK = new TSuButtonAcc(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new TSuButtonAcc(QStringLiteral("Cancel"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    root->addLayout(buttons);
+    vc::AddOkCancelRow(this, root, btOK, btCancel);
 
     TranslateForm(this, QStringLiteral("TrackListPreset.Captions"), false);
     miSave->setText(miSave->text() + QStringLiteral("..."));
