@@ -525,10 +525,11 @@ TGenSettings *GenSettings();
 TComGenSettings *ComGenSettings();
 TGenSettings *GlobalCategories();
 
-class EInvalidPresetName : public Exception
+// A stream error, so that whoever reports a preset that cannot be read reports this too.
+class EInvalidPresetName : public EStreamError
 {
 public:
-    using Exception::Exception;
+    using EStreamError::EStreamError;
 };
 
 namespace vc {

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -405,6 +406,41 @@ TEST_F(TrackListDialogs, LibraryMenuListsTheTrackDatabasesLibraries)
     EXPECT_EQ(f.pmLibrary->actions().at(1)->text(), QStringLiteral("Rock && Pop"));
     f.pmLibrary->actions().at(1)->trigger();
     EXPECT_EQ(f.Edit1->text(), QStringLiteral("library:Rock & Pop"));
+}
+
+// Picks APath in the file dialog that opens next.
+void PickInFileDialog(const QString &APath, QString *AFilter)
+{
+    QTimer::singleShot(0, [APath, AFilter] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d) {
+            PickInFileDialog(APath, AFilter);
+            return;
+        }
+        if (AFilter)
+            *AFilter = d->nameFilters().join(QLatin1Char(';'));
+        d->selectFile(APath);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+}
+
+TEST_F(TrackListDialogs, PlaylistAndFolderPickersFillTheSource)
+{
+    const QString list = P + QStringLiteral("shows.m3u8");
+    ASSERT_TRUE(vctest::writeFile(list, "#EXTM3U\r\n/music/a.mp3\r\n"));
+    QDir().mkpath(P + QStringLiteral("music/pop"));
+    TfrmAddTrackList f;
+    f.PrepareToShow();
+    f.show();
+    QString filter;
+    PickInFileDialog(list, &filter);
+    f.btSelectPlaylist->click();
+    EXPECT_EQ(f.Edit1->text(), list);
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.m3u8"))) << filter.toStdString();
+
+    PickInFileDialog(P + QStringLiteral("music/pop"), nullptr);
+    f.btSelectFolder->click();
+    EXPECT_EQ(QDir::cleanPath(f.Edit1->text()), QDir::cleanPath(P + QStringLiteral("music/pop")));
 }
 
 // ---- generator presets ------------------------------------------------------------------------
