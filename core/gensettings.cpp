@@ -282,10 +282,15 @@ TGenSettings *GlobalCategories()
     return GGlobalCats.get();
 }
 
+QString GetGenPresetFolder()
+{
+    return DataPath(QStringLiteral("Presets/ListsmithPro/"));
+}
+
 QString GetGenPresetFileName(const QString &AName)
 {
     vc::CheckPresetName(AName);
-    const QString folder = DataPath(QStringLiteral("Presets/ListsmithPro/"));
+    const QString folder = GetGenPresetFolder();
     QDir().mkpath(folder);
     return folder + AName + QStringLiteral(".genprs");
 }

@@ -503,7 +503,9 @@ public:
 
 // ---- files and the program's instances ----------------------------------------------------
 
-// "Presets/ListsmithPro/" in the data folder + AName + ".genprs"; creates the folder.
+// "Presets/ListsmithPro/" in the data folder (not created).
+QString GetGenPresetFolder();
+// GetGenPresetFolder() + AName + ".genprs"; creates the folder.
 // A name that could leave the folder ("/", "\" or "..") raises EInvalidPresetName.
 QString GetGenPresetFileName(const QString &AName);
 // Reads a preset (a name, or a full path starting with "/") into ASettings (null: the

@@ -2,7 +2,6 @@
 
 #include "controls/sulistview.h"
 #include "controls/suaccessible.h"
-#include "core/datafolder.h"
 #include "core/gensettings.h"
 #include "core/interfacestrings.h"
 #include "core/sysutils.h"
@@ -21,7 +20,7 @@
 void UpdatePresetList(TSuListView *AList, bool AWithGlobal)
 {
     AList->_ClearList();
-    const QDir dir(GetDataFolder() + QStringLiteral("Presets/ListsmithPro/"));
+    const QDir dir(GetGenPresetFolder());
     const QStringList files = dir.entryList({QStringLiteral("*.genprs")}, QDir::Files | QDir::Hidden | QDir::System,
                                             QDir::Name);
     int n = 0;
@@ -102,6 +101,7 @@ void TPresetListFrm::showEvent(QShowEvent *AEvent)
     TranslateForm(this, QStringLiteral("SavePreset"), false);
     ApplyFormSettings(this);
     UpdatePresetList(L, false);
+    L->CustomItemHeight = fontMetrics().boundingRect(QStringLiteral("Xy")).height() + 6;
     TFormEx::showEvent(AEvent);
 }
 

@@ -466,6 +466,14 @@ TEST_F(TrackListDialogs, PresetListGroupsAndPicks)
     f.show();
     EXPECT_EQ(Rows(*f.L), (QStringList{"a", "e", "[Day]", "b", "c", "[Night]", "d"}));
 
+    {   // OK without a selection closes with no name.
+        TPresetListFrm g;
+        g.show();
+        g.Button1->click();
+        EXPECT_FALSE(g.isVisible());
+        EXPECT_EQ(g.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(g.PresetName.isEmpty());
+    }
     f.L->SelectRow(2, true); // a header: OK keeps the window open
     f.Button1->click();
     EXPECT_TRUE(f.isVisible());
