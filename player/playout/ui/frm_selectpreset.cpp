@@ -3,13 +3,15 @@
 #include "controls/sulistview.h"
 #include "controls/suaccessible.h"
 #include "core/gensettings.h"
-#include "core/interfacestrings.h"
+#include "core/datafolder.h"
+#include "core/translations.h"
 #include "core/sysutils.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -98,7 +100,11 @@ TPresetListFrm::TPresetListFrm(QWidget *AParent) : TFormEx(AParent)
 
 void TPresetListFrm::showEvent(QShowEvent *AEvent)
 {
-    TranslateForm(this, QStringLiteral("SavePreset"), false);
+    // The generator's language file: this window belongs to it.
+    QString lang = GetLangFileName(QStringLiteral("lang_listsmith.ini"));
+    if (!QFile::exists(lang))
+        lang = AppDir() + QStringLiteral("Lang/En/lang_listsmith.ini");
+    TranslateComponent(this, lang, QStringLiteral("SavePreset"), QStringLiteral("Caption"), false);
     ApplyFormSettings(this);
     UpdatePresetList(L, false);
     L->CustomItemHeight = fontMetrics().boundingRect(QStringLiteral("Xy")).height() + 6;

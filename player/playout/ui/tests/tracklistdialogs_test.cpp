@@ -485,6 +485,16 @@ TEST_F(TrackListDialogs, PresetListGroupsAndPicks)
     EXPECT_EQ(f.PresetName, QStringLiteral("c"));
 }
 
+TEST_F(TrackListDialogs, PresetListSpeaksTheGeneratorsLanguage)
+{
+    QDir().mkpath(P + QStringLiteral("Lang/En"));
+    ASSERT_TRUE(vctest::writeFile(P + QStringLiteral("Lang/En/lang_listsmith.ini"),
+                                  "[SavePreset]\r\nButton2=Abbrechen\r\n"));
+    TPresetListFrm f;
+    f.show();
+    EXPECT_EQ(f.Button2->text(), QStringLiteral("Abbrechen"));
+}
+
 TEST_F(TrackListDialogs, PresetListDeletesAfterConfirmation)
 {
     PutGenPreset(QStringLiteral("only"), QStringLiteral("G"));
