@@ -1,6 +1,7 @@
 #include "player/playout/ui/frm_artists.h"
 
 #include "controls/suaccessible.h"
+#include "player/playout/ui/dialogbuttons.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "ui/interfacestrings_widgets.h"
@@ -32,20 +33,10 @@ TMultipleArtistsFrm::TMultipleArtistsFrm(TRepeatProtection *ARepeat, QWidget *AP
     root->addWidget(chUseMultiple);
     root->addWidget(label);
     root->addWidget(mArtistSeparator);
-    auto *buttons = new QHBoxLayout;
     btHelp = new TSuButtonAcc(QStringLiteral("?"), this);
     btHelp->setObjectName(QStringLiteral("btHelp"));
     btHelp->setAccessibleName(QStringLiteral("Help"));
-    btOK = new TSuButtonAcc(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new TSuButtonAcc(QStringLiteral("Cancel"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addWidget(btHelp);
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    root->addLayout(buttons);
+    vc::AddOkCancelRow(this, root, btOK, btCancel, {btHelp});
 
     connect(chUseMultiple, &QCheckBox::toggled, mArtistSeparator, &QWidget::setEnabled);
     connect(btOK, &QPushButton::clicked, this, [this] {

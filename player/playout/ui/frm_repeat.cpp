@@ -1,6 +1,7 @@
 #include "player/playout/ui/frm_repeat.h"
 
 #include "controls/suaccessible.h"
+#include "player/playout/ui/dialogbuttons.h"
 #include "core/interfacestrings.h"
 #include "ui/interfacestrings_widgets.h"
 #include "core/playerini.h"
@@ -19,16 +20,7 @@ TfrmRepeat::TfrmRepeat(QWidget *AParent) : TFormEx(AParent)
     auto *root = new QVBoxLayout(this);
     Frame = new TfrRepeatProtection(this);
     root->addWidget(Frame);
-    auto *buttons = new QHBoxLayout;
-    btOK = new TSuButtonAcc(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btOK->setDefault(true);
-    btCancel = new TSuButtonAcc(QStringLiteral("Cancel"), this);
-    btCancel->setObjectName(QStringLiteral("btCancel"));
-    buttons->addStretch();
-    buttons->addWidget(btOK);
-    buttons->addWidget(btCancel);
-    root->addLayout(buttons);
+    vc::AddOkCancelRow(this, root, btOK, btCancel);
     connect(btOK, &QPushButton::clicked, this, [this] {
         StoreToSettings();
         accept();
