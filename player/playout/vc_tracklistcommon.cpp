@@ -81,6 +81,24 @@ void ListFolderInto(const QString &Dir, bool Recurse, QStringList &List, QSet<QS
     }
 }
 
+// CompareStrLogical(A, B) < 0. The paths of one listing share a long folder prefix; equal
+// characters compare equal in the natural order too, so the shared part is skipped, except
+// a digit run it ends in, which is compared whole.
+bool LogicalLess(const QString &A, const QString &B)
+{
+    const qsizetype n = std::min(A.size(), B.size());
+    qsizetype p = 0;
+    while (p < n && A.at(p) == B.at(p))
+        ++p;
+    if (p == n || p == 0)
+        return CompareStrLogical(A, B) < 0;
+    while (p > 0 && A.at(p - 1).digitValue() >= 0)
+        --p;
+    if (p == 0)
+        return CompareStrLogical(A, B) < 0;
+    return CompareStrLogical(A.mid(p), B.mid(p)) < 0;
+}
+
 } // namespace
 
 std::atomic<int32_t> &SelectAbortState()
@@ -372,8 +390,7 @@ void TTrackListCommon::ListSource(const QString &FN, QStringList &SL, bool *AFai
         for (const QString &f : std::as_const(files))
             if (IsSupportedEntryFile(f))
                 SL.append(f);
-        std::sort(SL.begin(), SL.end(),
-                  [](const QString &A, const QString &B) { return CompareStrLogical(A, B) < 0; });
+        std::sort(SL.begin(), SL.end(), [](const QString &A, const QString &B) { return LogicalLess(A, B); });
     } else if (IsM3UFile(src)) {
         TPlaylistEntryArr entries;
         const int rc = LoadM3UFile(src, entries);

@@ -256,6 +256,23 @@ TEST_F(TrackListTest, InOrderAndSeriesListsOfFoldersAndPlaylists)
     EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
 }
 
+TEST_F(TrackListTest, FolderListingsFollowTheNaturalOrderOfWholePaths)
+{
+    // Names whose shared beginning ends inside a number, leading zeros, letter case.
+    const QStringList names = {"x12.mp3", "x1b.mp3", "x1.mp3", "x100.mp3", "x012.mp3", "X2.mp3", "x12a.mp3",
+                               "x 1/a.mp3", "x 10/a.mp3", "x 9/b2.mp3", "x 9/b10.mp3", "x1/z.mp3"};
+    const QString dir = MakeFiles(QStringLiteral("nat"), names);
+    QStringList expected;
+    for (const QString &n : names)
+        expected << dir + u'/' + n;
+    std::sort(expected.begin(), expected.end(), [](const QString &A, const QString &B) { return CompareStrLogical(A, B) < 0; });
+    QStringList listed;
+    TL->LoadTrackList(dir + "*4", listed);
+    EXPECT_EQ(listed, expected);
+    EXPECT_LT(listed.indexOf(dir + "/x 9/b2.mp3"), listed.indexOf(dir + "/x 9/b10.mp3"));
+    EXPECT_LT(listed.indexOf(dir + "/x 9/b2.mp3"), listed.indexOf(dir + "/x 10/a.mp3"));
+}
+
 TEST_F(TrackListTest, EmptyAndUnsupportedSourcesGiveNothingAndAreReported)
 {
     const QString empty = MakeFiles(QStringLiteral("empty"), {QStringLiteral("readme.txt")});
