@@ -3,6 +3,7 @@
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
+#include "core/startuplog.h"
 #include "core/suthread.h"
 #include "data/db_sqlite.h"
 #include "playback/m3u.h"
@@ -446,6 +447,7 @@ QString TTrackListCommon::GetTrackListCacheFileName()
 
 void TTrackListCommon::LoadState()
 {
+    WriteStartupLog(QStringLiteral("TrackList state"));
     LoadStateAt(vc::ToTDateTime(QDateTime::currentDateTime()));
 }
 

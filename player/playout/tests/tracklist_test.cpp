@@ -92,6 +92,7 @@ protected:
     TPlayedTracks History;
     QStringList Reports;
     int SelectedMessages = 0;
+    bool ThrowOnReport = false;
     HWND Wnd = 0;
     std::unique_ptr<TTrackList> TL;
 
@@ -102,6 +103,8 @@ protected:
         Wnd = AllocateHWnd([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
             if (msg == WM_REPORT_PLAYBACK) {
                 Reports << vc::ReportMessageText(lp);
+                if (ThrowOnReport)
+                    throw Exception(QStringLiteral("report failed"));
                 return 0;
             }
             if (msg == WM_TRACKLIST_SELECTED) {
@@ -573,6 +576,27 @@ TEST_F(TrackListTest, ASourceThatChangesIsReloadedAndAnUnreadableOneKeepsTheCach
     EXPECT_FALSE(item.Loading);
     EXPECT_TRUE(TL->SetPositionInList(entry, 0));
     EXPECT_EQ(TL->TLCSLockCount(), 0);
+}
+
+TEST_F(TrackListTest, AFailedLoadLeavesTheListFree)
+{
+    const QString dir = MakeFiles(QStringLiteral("later"), {});
+    const QString entry = dir + "*0";
+    EXPECT_EQ(TL->GetNextTrack(entry, true, true), QString()); // cached, without tracks
+    // The reload fails halfway (here: the empty-source report raises).
+    ThrowOnReport = true;
+    EXPECT_THROW(TL->GetNextTrack(entry, true, false), Exception);
+    ThrowOnReport = false;
+    TTrackListItem item;
+    ASSERT_TRUE(TL->GetCachedList(entry, item));
+    EXPECT_FALSE(item.Loading);
+    EXPECT_EQ(TL->TLCSLockCount(), 0);
+    EXPECT_FALSE(TL->InsideTLCS(entry));
+    // Not stuck: the next pick loads the source again.
+    MakeFiles(QStringLiteral("later"), {QStringLiteral("a.mp3")});
+    EXPECT_EQ(Takes(entry, 1), QStringList({"a.mp3"}));
+    TL->PurgeTrackList(entry);
+    EXPECT_FALSE(TL->GetCachedList(entry, item));
 }
 
 TEST_F(TrackListTest, APickThatFailsReleasesItsLocksAndTheWindowHearsOfIt)
