@@ -409,15 +409,10 @@ void TTrackListCommon::ListSource(const QString &FN, QStringList &SL, bool *AFai
 
 uint32_t TTrackListCommon::HashListing(const QStringList &SL)
 {
-    QString text;
-    qsizetype len = 0;
-    for (const QString &s : SL)
-        len += s.size() + 2;
-    text.reserve(len);
-    for (const QString &s : SL) {
-        text += s;
+    // Each line followed by CR LF.
+    QString text = SL.join(QLatin1String("\r\n"));
+    if (!SL.isEmpty())
         text += QLatin1String("\r\n");
-    }
     // The UTF-16 bytes in little-endian order, whatever the machine's order.
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
     char *p = bytes.data();

@@ -276,6 +276,17 @@ TEST_F(TrackListTest, FolderListingsFollowTheNaturalOrderOfWholePaths)
     EXPECT_LT(listed.indexOf(dir + "/x 9/b2.mp3"), listed.indexOf(dir + "/x 10/a.mp3"));
 }
 
+TEST_F(TrackListTest, TheSourceHashCoversTheListingAsUtf16Lines)
+{
+    const QString dir = MakeFiles(QStringLiteral("h\u00e9"), {QStringLiteral("b.mp3"), QStringLiteral("a.mp3")});
+    const QString text = dir + "/a.mp3\r\n" + dir + "/b.mp3\r\n";
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    EXPECT_EQ(TL->GetTrackListSourceHash(dir + "*0"), int32_t(hashlittle(bytes.constData(), size_t(bytes.size()), 0)));
+    EXPECT_EQ(TL->GetTrackListSourceHash(Tmp.path() + "/none*0"), int32_t(0xdeadbeefu));
+}
+
 TEST_F(TrackListTest, EmptyAndUnsupportedSourcesGiveNothingAndAreReported)
 {
     const QString empty = MakeFiles(QStringLiteral("empty"), {QStringLiteral("readme.txt")});
