@@ -51,8 +51,6 @@ QString TrackListPresetFileName(const QString &AName)
 void LoadTrackListPreset(const QString &AName, TRepeatProtection &APreset)
 {
     const QString fn = TrackListPresetFileName(AName);
-    if (!QFileInfo::exists(fn))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(fn));
     // Read into a fresh object: a file that fails halfway leaves the rules as they were.
     TRepeatProtection fresh;
     ReadComponentTextFile(&fresh, fn);
@@ -149,8 +147,11 @@ TTrackList::TTrackList() = default;
 
 TTrackList::~TTrackList()
 {
-    std::unique_lock l(FThrdLock);
-    FThrdCond.wait(l, [this] { return FThrdRunning == 0; });
+    {
+        std::unique_lock l(FThrdLock);
+        FThrdCond.wait(l, [this] { return FThrdRunning == 0; });
+    }
+    WaitForBackgroundSave();
 }
 
 TPlayedTracks *TTrackList::Played()

@@ -62,7 +62,7 @@ class TTrackList : public TTrackListCommon
 {
 public:
     TTrackList();
-    // Waits for its background picks to end.
+    // Waits for its background picks and its background save to end.
     ~TTrackList() override;
 
     // The file to play for FN; empty for text that is no track-list entry, an empty list,

@@ -153,15 +153,19 @@ TTrackListCommon::TTrackListCommon()
 
 TTrackListCommon::~TTrackListCommon()
 {
-    // The background save works on this object: it ends first.
-    if (FSaveWait)
-        FSaveWait->WaitFor(-1);
+    WaitForBackgroundSave();
     {
         std::lock_guard l(FListCS);
         FTLS.clear();
     }
     std::lock_guard l(TLCSLock);
     TLCS.clear();
+}
+
+void TTrackListCommon::WaitForBackgroundSave()
+{
+    if (FSaveWait)
+        FSaveWait->WaitFor(-1);
 }
 
 QString TTrackListCommon::GetNextTrack(const QString &, bool, bool)

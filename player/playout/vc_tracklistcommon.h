@@ -167,6 +167,9 @@ public:
 protected:
     // The station clock; TTrackList answers its GetTimeFunc.
     virtual QDateTime Now();
+    // The background save works on this object (and calls Now): a derived class waits
+    // for it before its own members go.
+    void WaitForBackgroundSave();
 
     // Lists the source. AFailed is set when the source exists but could not be read
     // (the database or the playlist file), as opposed to holding no files.
