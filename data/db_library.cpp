@@ -565,6 +565,7 @@ QString TdmSQLite::LibraryBuildQuery(const TLibraryBuildQueryParams &AParams)
     }
     for (const QString &c : conds)
         sql += QStringLiteral(" AND ") + c;
+    sql += SearchIndexClause(AParams);
 
     if (AParams.LibraryId == -2) {
         QList<TLibraryListItem> libs;
@@ -609,11 +610,12 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
     AList.clear();
     if (AQuery.isEmpty())
         return false;
+    const QString query = UsableSearchQuery(AQuery, AParams);
     QList<TLibraryTrack> list;
     int64_t total = 0;
     const bool ok = Exec(
         [&] {
-            QSqlQuery q = Prepare(AQuery);
+            QSqlQuery q = Prepare(query);
             const QStringList includeTags = AParams.TagsString.split(u'\t');
             const QStringList excludeTags = AParams.ExcludeTagsString.split(u'\t');
             const bool escapeTags = TagLikeEscaped();
@@ -624,7 +626,7 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     return QVariant(); // unbound: NULL, matches nothing
                 return vc::TextValue(escapeTags ? EscapeLikeTag(ATags[i]) : ATags[i]);
             };
-            for (const QString &name : PlaceholderNames(AQuery)) {
+            for (const QString &name : PlaceholderNames(query)) {
                 const QString n = name.toLower();
                 QVariant v;
                 if (n == u"artist")
@@ -647,6 +649,8 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     v = vc::EscapeLikeValue(AParams.Filename);
                 else if (n == u"language")
                     v = vc::EscapeLikeValue(AParams.Language);
+                else if (n == u"search_index")
+                    v = vc::SearchIndexMatch(AParams);
                 else if (n.startsWith(u"tag_include_"))
                     v = tagValue(includeTags, n.mid(12));
                 else if (n.startsWith(u"tag_exclude_"))

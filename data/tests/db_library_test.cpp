@@ -128,7 +128,7 @@ TEST_P(DbLibraryTest, TableNamesFromOutsideAreRefused)
         for (const QString &e : errors)
             EXPECT_TRUE(e.contains(QStringLiteral("nvalid"))) << e.toStdString();
     }
-    EXPECT_EQ(Raw()->Tables(), QStringList({"libraries", "taginfo", "tracks2", "version"}));
+    EXPECT_EQ(Raw()->Tables(), NewDatabaseTables());
 }
 
 TEST_P(DbLibraryTest, WalkingALibraryFillsTheEntries)

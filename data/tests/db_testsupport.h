@@ -195,6 +195,16 @@ protected:
     }
 
     bool IsMySQL() const { return GetParam() == Backend::MySQL; }
+    // The tables of a new database; on SQLite with the search index and its own tables.
+    QStringList NewDatabaseTables() const
+    {
+        if (IsMySQL())
+            return {"libraries", "taginfo", "tracks2", "version"};
+        return {"libraries",           "taginfo",           "tracks2",
+                "tracksearch",         "tracksearch_config", "tracksearch_content",
+                "tracksearch_data",    "tracksearch_docsize", "tracksearch_idx",
+                "tracksearch_queue",   "version"};
+    }
     Backend Param() const { return GetParam(); }
 
     // A module reporting into FSink; not connected yet.

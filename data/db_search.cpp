@@ -1,0 +1,338 @@
+// The substring index behind library searches on SQLite.
+//
+// Every track's searched texts are kept folded (case and accents, as FoldAccentsAndCase
+// folds them) in an FTS5 table with the trigram tokenizer. A search uses it only to
+// narrow the rows down: the search's own conditions still decide, so the answer is the
+// same as without the index. Folding is a per-character map, so a text that holds the
+// pattern ignoring case (and accents) always holds it once both are folded: the index
+// never drops a row the conditions would keep.
+//
+// Writes reach the index through a queue: triggers on tracks2 and taginfo note the
+// track's id in plain SQL (so other programs writing the file need nothing of ours), and
+// the module folds the queued tracks before a search and on connect. A queue left part
+// way (a crash, a program closed during the first build) is simply taken up again.
+#include "data/db_internal.h"
+#include "data/db_text.h"
+
+#include <sqlite3.h>
+
+#include <QSqlQuery>
+#include <array>
+
+namespace {
+
+constexpr int FlushBatch = 2000;
+// A search folds at most this many queued tracks first; with more waiting it scans, and
+// the rest is folded on the next connect.
+constexpr int64_t SearchFlushLimit = 20000;
+
+const QString IndexClause = QStringLiteral(
+    " AND L.track_id IN (SELECT rowid FROM tracksearch WHERE tracksearch MATCH :search_index)");
+
+// The index's columns, in the order of SourceColumns.
+constexpr int TextCount = 9;
+const char *const IndexColumns = "artist, title, fn, album, year, genre, comment, language, tags";
+// The same texts from their tables (T tracks2, I taginfo).
+const char *const SourceColumns =
+    "I.artist, I.title, T.fn, I.album, I.year, I.genre, I.comment, T.language, T.tagslist";
+constexpr int TagsText = 8;
+
+const char *const QueueTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_ins AFTER INSERT ON tracks2 BEGIN "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_upd AFTER UPDATE OF track_id, fn, language, tagslist "
+    "ON tracks2 BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_del AFTER DELETE ON tracks2 BEGIN "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_ins AFTER INSERT ON taginfo BEGIN "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_upd AFTER UPDATE OF track_id, artist, title, album, year, "
+    "genre, comment ON taginfo BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_del AFTER DELETE ON taginfo BEGIN "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
+};
+
+// Every track any search can name: the ones with parameters and the ones with tags.
+const char *const AllTrackIds = "SELECT track_id FROM tracks2 UNION SELECT track_id FROM taginfo";
+
+using TTexts = std::array<QString, TextCount>;
+
+// The texts as the index keeps them; the tag list between TABs, as searches match it.
+TTexts FoldTexts(const TTexts &ARaw)
+{
+    TTexts r;
+    for (int i = 0; i < TextCount; ++i)
+        r[size_t(i)] = vc::FoldAccentsAndCase(ARaw[size_t(i)]);
+    r[TagsText] = u'\t' + r[TagsText] + u'\t';
+    return r;
+}
+
+// A phrase of an FTS5 query for the folded text; empty when it is too short for trigrams.
+QString Phrase(const QString &AColumns, const QString &AText)
+{
+    const QString folded = vc::FoldAccentsAndCase(AText);
+    if (folded.toUcs4().size() < 3)
+        return QString();
+    QString quoted = folded;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return QStringLiteral("{%1} : \"%2\"").arg(AColumns, quoted);
+}
+
+QString NativeText(sqlite3_stmt *AStmt, int AColumn)
+{
+    const void *p = sqlite3_column_text16(AStmt, AColumn);
+    if (!p)
+        return QString();
+    return QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(AStmt, AColumn) / int(sizeof(QChar)));
+}
+
+} // namespace
+
+namespace vc {
+
+QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams)
+{
+    QStringList terms;
+    auto add = [&](const QString &AColumns, const QString &AText) {
+        if (AText.isEmpty())
+            return;
+        const QString p = Phrase(AColumns, AText);
+        if (!p.isEmpty())
+            terms << p;
+    };
+    // A track without artist and title is found through its path by these.
+    add(QStringLiteral("artist fn"), AParams.Artist);
+    add(QStringLiteral("title fn"), AParams.Title);
+    add(QStringLiteral("artist title fn"), AParams.ArtistTitle);
+    add(QStringLiteral("artist title fn"), AParams.ArtistTitleFilename);
+    add(QStringLiteral("album"), AParams.Album);
+    add(QStringLiteral("year"), AParams.Year);
+    add(QStringLiteral("genre"), AParams.Genre);
+    add(QStringLiteral("comment"), AParams.Comment);
+    add(QStringLiteral("language"), AParams.Language);
+    add(QStringLiteral("fn"), AParams.Filename);
+    if (!AParams.TagsString.trimmed().isEmpty())
+        for (const QString &tag : AParams.TagsString.split(u'\t'))
+            add(QStringLiteral("tags"), u'\t' + tag + u'\t');
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
+{
+    AStale = 0;
+    ARebuild = false;
+    auto error = [&] { return QString::fromUtf8(sqlite3_errmsg(ADB)); };
+    auto scalar = [&](const char *ASQL, int64_t &AValue) -> bool {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(ADB, ASQL, -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        const int rc = sqlite3_step(st);
+        AValue = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    };
+    int64_t present = 0;
+    if (!scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('tracksearch', 'tracksearch_queue')", present))
+        return error();
+    if (present < 2)
+        return QString(); // not built yet: the next connect builds it
+    if (sqlite3_exec(ADB, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return error();
+    auto rollback = [&](const QString &AError) {
+        sqlite3_exec(ADB, "ROLLBACK", nullptr, nullptr, nullptr);
+        return AError;
+    };
+    if (sqlite3_exec(ADB, "INSERT INTO tracksearch(tracksearch) VALUES('integrity-check')", nullptr, nullptr,
+                     nullptr)
+        != SQLITE_OK) {
+        // A damaged index is dropped; the next connect builds it again from the tracks.
+        ARebuild = true;
+        if (sqlite3_exec(ADB, "DROP TABLE tracksearch", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return rollback(error());
+        return sqlite3_exec(ADB, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? QString() : rollback(error());
+    }
+    // Every track's folded texts against the index; a row that differs, is missing or is
+    // left over is queued, and the next connect folds it again.
+    const QByteArray sql = QStringLiteral("SELECT A.track_id, %1, S.rowid, %2 FROM (%3) A "
+                                          "LEFT JOIN tracks2 T ON T.track_id = A.track_id "
+                                          "LEFT JOIN taginfo I ON I.track_id = A.track_id "
+                                          "LEFT JOIN tracksearch S ON S.rowid = A.track_id "
+                                          "UNION ALL SELECT rowid, %4, %5 FROM tracksearch WHERE rowid NOT IN (%3)")
+                               .arg(QLatin1String(SourceColumns),
+                                    QStringLiteral("S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, "
+                                                   "S.language, S.tags"),
+                                    QLatin1String(AllTrackIds), QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, -1"),
+                                    QLatin1String(IndexColumns))
+                               .toUtf8();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_stmt *queue = nullptr;
+    if (sqlite3_prepare_v2(ADB, sql.constData(), -1, &st, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(ADB, "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (?)", -1, &queue,
+                              nullptr)
+               != SQLITE_OK) {
+        const QString e = error();
+        sqlite3_finalize(st);
+        return rollback(e);
+    }
+    QList<int64_t> stale;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const int64_t id = sqlite3_column_int64(st, 0);
+        const bool leftOver = sqlite3_column_type(st, TextCount + 1) == SQLITE_INTEGER
+                              && sqlite3_column_int64(st, TextCount + 1) == -1;
+        bool same = !leftOver && sqlite3_column_type(st, TextCount + 1) != SQLITE_NULL;
+        if (same) {
+            TTexts raw;
+            for (int i = 0; i < TextCount; ++i)
+                raw[size_t(i)] = NativeText(st, 1 + i);
+            const TTexts folded = FoldTexts(raw);
+            for (int i = 0; i < TextCount && same; ++i)
+                same = folded[size_t(i)] == NativeText(st, TextCount + 2 + i);
+        }
+        if (!same)
+            stale.append(id);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        sqlite3_finalize(queue);
+        return rollback(error());
+    }
+    for (int64_t id : stale) {
+        sqlite3_bind_int64(queue, 1, id);
+        if (sqlite3_step(queue) != SQLITE_DONE) {
+            const QString e = error();
+            sqlite3_finalize(queue);
+            return rollback(e);
+        }
+        sqlite3_reset(queue);
+    }
+    sqlite3_finalize(queue);
+    AStale = stale.size();
+    return sqlite3_exec(ADB, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? QString() : rollback(error());
+}
+
+} // namespace vc
+
+void TdmSQLite::SetUseSearchIndex(bool AValue)
+{
+    QMutexLocker lock(&CS);
+    FUseSearchIndex = AValue;
+}
+
+void TdmSQLite::PrepareSearchIndex()
+{
+    FSearchIndex = false;
+    if (IsMySQL())
+        return;
+    {
+        TDbTransaction tr(*this, true);
+        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_queue (track_id INTEGER PRIMARY KEY)"));
+        for (const char *t : QueueTriggers)
+            ExecSQL(QLatin1String(t));
+        if (!TableExists(QStringLiteral("tracksearch"))) {
+            // Tables other programs never read; every track is queued to be folded.
+            ExecSQL(QStringLiteral("CREATE VIRTUAL TABLE tracksearch USING fts5(%1, tokenize=\"trigram "
+                                   "case_sensitive 1\")")
+                        .arg(QLatin1String(IndexColumns)));
+            ExecSQL(QStringLiteral("INSERT OR IGNORE INTO tracksearch_queue (track_id) %1")
+                        .arg(QLatin1String(AllTrackIds)));
+        }
+        tr.Commit();
+    }
+    FSearchIndex = true;
+    const int64_t waiting = ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_queue"), {}, 0);
+    if (waiting > FlushBatch)
+        Info(QStringLiteral("Building the search index: %1 tracks").arg(waiting));
+    FlushSearchQueue(-1);
+}
+
+bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
+{
+    const vc::TMigrationHook hook = vc::CurrentMigrationHook();
+    int64_t done = 0;
+    int batch = 0;
+    for (;;) {
+        if (ALimit >= 0 && done >= ALimit)
+            return ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_queue"), {}, 0) == 0;
+        // Each batch commits on its own: a build cut short keeps what it did.
+        if (hook)
+            hook(CurrentSchemaVersion, batch);
+        ++batch;
+        TDbTransaction tr(*this, true);
+        struct TRow
+        {
+            int64_t Id;
+            bool Exists;
+            TTexts Texts;
+        };
+        QList<TRow> rows;
+        {
+            QSqlQuery q = OpenSQL(QStringLiteral("SELECT Q.track_id, COALESCE(T.track_id, I.track_id), %1 FROM "
+                                                 "(SELECT track_id FROM tracksearch_queue LIMIT %2) Q "
+                                                 "LEFT JOIN tracks2 T ON T.track_id = Q.track_id "
+                                                 "LEFT JOIN taginfo I ON I.track_id = Q.track_id")
+                                      .arg(QLatin1String(SourceColumns))
+                                      .arg(FlushBatch));
+            while (q.next()) {
+                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), {}};
+                for (int i = 0; i < TextCount; ++i)
+                    r.Texts[size_t(i)] = vc::FieldAsText(q.value(2 + i));
+                rows.append(r);
+            }
+        }
+        if (rows.isEmpty()) {
+            tr.Commit();
+            return true;
+        }
+        QSqlQuery del = Prepare(QStringLiteral("DELETE FROM tracksearch WHERE rowid = :id"));
+        QSqlQuery ins = Prepare(QStringLiteral("INSERT INTO tracksearch (rowid, %1) VALUES (:id, :t0, :t1, :t2, :t3, "
+                                               ":t4, :t5, :t6, :t7, :t8)")
+                                    .arg(QLatin1String(IndexColumns)));
+        QSqlQuery dequeue = Prepare(QStringLiteral("DELETE FROM tracksearch_queue WHERE track_id = :id"));
+        for (const TRow &r : rows) {
+            del.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
+            Run(del);
+            if (r.Exists) {
+                const TTexts folded = FoldTexts(r.Texts);
+                ins.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
+                for (int i = 0; i < TextCount; ++i)
+                    ins.bindValue(QStringLiteral(":t%1").arg(i), folded[size_t(i)]);
+                Run(ins);
+            }
+            dequeue.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
+            Run(dequeue);
+        }
+        tr.Commit();
+        done += rows.size();
+    }
+}
+
+bool TdmSQLite::SearchIndexReady()
+{
+    if (!FSearchIndex)
+        return false;
+    bool ready = false;
+    Exec([&] { ready = FlushSearchQueue(SearchFlushLimit); }, QStringLiteral("SearchIndex"));
+    return ready;
+}
+
+QString TdmSQLite::SearchIndexClause(const TLibraryBuildQueryParams &AParams) const
+{
+    if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || vc::SearchIndexMatch(AParams).isEmpty())
+        return QString();
+    return IndexClause;
+}
+
+QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
+{
+    if (!AQuery.contains(IndexClause))
+        return AQuery;
+    if (!vc::SearchIndexMatch(AParams).isEmpty() && SearchIndexReady())
+        return AQuery;
+    // Not usable now: the search's own conditions alone give the same rows.
+    QString q = AQuery;
+    q.remove(IndexClause);
+    return q;
+}
