@@ -3,6 +3,8 @@
 // any change to a track, and on a database that had no index before.
 #include "db_testsupport.h"
 
+#include <QFile>
+
 #include <functional>
 #include <map>
 
@@ -316,6 +318,10 @@ TEST_P(DbSearchIndexTest, ChangedTracksAreFoundAtOnce)
     EXPECT_EQ(found(moved), std::set<std::string>({"cafe"}));
 
     // Deleted as the missing-file clean-up removes tracks.
+    {
+        QFile kept(FDir.filePath(QStringLiteral("Kept.mp3"))); // the folder is reachable, not empty
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    }
     const QByteArray gonePath = FDir.filePath(QStringLiteral("Gone.mp3")).toUtf8();
     const int64_t gone = AddTrack({"gone", gonePath.constData(), "Vanished Artist", "Gone"});
     EXPECT_EQ(found(ArtistSearch(QStringLiteral("vanished"))), std::set<std::string>({"gone"}));
