@@ -651,6 +651,8 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     v = vc::EscapeLikeValue(AParams.Language);
                 else if (n == u"search_index")
                     v = vc::SearchIndexMatch(AParams);
+                else if (n.startsWith(u"search_tag_"))
+                    v = vc::SearchIndexTag(AParams, n.mid(11).toInt());
                 else if (n.startsWith(u"tag_include_"))
                     v = tagValue(includeTags, n.mid(12));
                 else if (n.startsWith(u"tag_exclude_"))

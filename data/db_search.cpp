@@ -1,7 +1,8 @@
 // The substring index behind library searches on SQLite.
 //
 // Every track's searched texts are kept folded (case and accents, as FoldAccentsAndCase
-// folds them) in an FTS5 table with the trigram tokenizer. A search uses it only to
+// folds them) in an FTS5 table with the trigram tokenizer, and its tags, folded, one row
+// each in a table of their own (a tag matches whole). A search uses them only to
 // narrow the rows down: the search's own conditions still decide, so the answer is the
 // same as without the index. Folding is a per-character map, so a text that holds the
 // pattern ignoring case (and accents) always holds it once both are folded: the index
@@ -26,16 +27,18 @@ constexpr int FlushBatch = 2000;
 // the rest is folded on the next connect.
 constexpr int64_t SearchFlushLimit = 20000;
 
-const QString IndexClause = QStringLiteral(
+const QString TextClause = QStringLiteral(
     " AND L.track_id IN (SELECT rowid FROM tracksearch WHERE tracksearch MATCH :search_index)");
+// Tags are whole words of the list: one row per folded tag, looked up exactly.
+const QString TagClause =
+    QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_tags WHERE tag = :search_tag_%1)");
 
 // The index's columns, in the order of SourceColumns.
-constexpr int TextCount = 9;
-const char *const IndexColumns = "artist, title, fn, album, year, genre, comment, language, tags";
-// The same texts from their tables (T tracks2, I taginfo).
+constexpr int TextCount = 8;
+const char *const IndexColumns = "artist, title, fn, album, year, genre, comment, language";
+// The same texts and the tag list from their tables (T tracks2, I taginfo).
 const char *const SourceColumns =
     "I.artist, I.title, T.fn, I.album, I.year, I.genre, I.comment, T.language, T.tagslist";
-constexpr int TagsText = 8;
 
 const char *const QueueTriggers[] = {
     "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_ins AFTER INSERT ON tracks2 BEGIN "
@@ -58,14 +61,32 @@ const char *const QueueTriggers[] = {
 const char *const AllTrackIds = "SELECT track_id FROM tracks2 UNION SELECT track_id FROM taginfo";
 
 using TTexts = std::array<QString, TextCount>;
+using TRaw = std::array<QString, TextCount + 1>; // the texts and the tag list
 
-// The texts as the index keeps them; the tag list between TABs, as searches match it.
-TTexts FoldTexts(const TTexts &ARaw)
+struct TFolded
 {
-    TTexts r;
+    TTexts Texts;
+    QStringList Tags; // sorted, each once, none empty
+};
+
+QStringList FoldTags(const QString &ATagsList)
+{
+    QStringList tags;
+    for (const QString &t : ATagsList.split(u'\t'))
+        if (!t.isEmpty())
+            tags << vc::FoldAccentsAndCase(t);
+    tags.sort();
+    tags.removeDuplicates();
+    return tags;
+}
+
+// The texts as the index keeps them.
+TFolded FoldTexts(const TRaw &ARaw)
+{
+    TFolded r;
     for (int i = 0; i < TextCount; ++i)
-        r[size_t(i)] = vc::FoldAccentsAndCase(ARaw[size_t(i)]);
-    r[TagsText] = u'\t' + r[TagsText] + u'\t';
+        r.Texts[size_t(i)] = vc::FoldAccentsAndCase(ARaw[size_t(i)]);
+    r.Tags = FoldTags(ARaw[TextCount]);
     return r;
 }
 
@@ -113,10 +134,31 @@ QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams)
     add(QStringLiteral("comment"), AParams.Comment);
     add(QStringLiteral("language"), AParams.Language);
     add(QStringLiteral("fn"), AParams.Filename);
-    if (!AParams.TagsString.trimmed().isEmpty())
-        for (const QString &tag : AParams.TagsString.split(u'\t'))
-            add(QStringLiteral("tags"), u'\t' + tag + u'\t');
     return terms.join(QStringLiteral(" AND "));
+}
+
+QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex)
+{
+    if (AParams.TagsString.trimmed().isEmpty())
+        return QString();
+    const QStringList tags = AParams.TagsString.split(u'\t');
+    if (AIndex < 0 || AIndex >= tags.size())
+        return QString();
+    return vc::FoldAccentsAndCase(tags[AIndex]);
+}
+
+QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams)
+{
+    QString c;
+    if (!SearchIndexMatch(AParams).isEmpty())
+        c += TextClause;
+    if (!AParams.TagsString.trimmed().isEmpty()) {
+        const QStringList tags = AParams.TagsString.split(u'\t');
+        for (int i = 0; i < tags.size(); ++i)
+            if (!tags[i].isEmpty())
+                c += TagClause.arg(i);
+    }
+    return c;
 }
 
 QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
@@ -134,9 +176,11 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
         return rc == SQLITE_ROW || rc == SQLITE_DONE;
     };
     int64_t present = 0;
-    if (!scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('tracksearch', 'tracksearch_queue')", present))
+    if (!scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('tracksearch', 'tracksearch_queue', "
+                "'tracksearch_tags')",
+                present))
         return error();
-    if (present < 2)
+    if (present < 3)
         return QString(); // not built yet: the next connect builds it
     if (sqlite3_exec(ADB, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return error();
@@ -149,23 +193,27 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
         != SQLITE_OK) {
         // A damaged index is dropped; the next connect builds it again from the tracks.
         ARebuild = true;
-        if (sqlite3_exec(ADB, "DROP TABLE tracksearch", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_exec(ADB, "DROP TABLE tracksearch; DELETE FROM tracksearch_tags", nullptr, nullptr, nullptr)
+            != SQLITE_OK)
             return rollback(error());
         return sqlite3_exec(ADB, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? QString() : rollback(error());
     }
     // Every track's folded texts against the index; a row that differs, is missing or is
     // left over is queued, and the next connect folds it again.
-    const QByteArray sql = QStringLiteral("SELECT A.track_id, %1, S.rowid, %2 FROM (%3) A "
-                                          "LEFT JOIN tracks2 T ON T.track_id = A.track_id "
-                                          "LEFT JOIN taginfo I ON I.track_id = A.track_id "
-                                          "LEFT JOIN tracksearch S ON S.rowid = A.track_id "
-                                          "UNION ALL SELECT rowid, %4, %5 FROM tracksearch WHERE rowid NOT IN (%3)")
-                               .arg(QLatin1String(SourceColumns),
-                                    QStringLiteral("S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, "
-                                                   "S.language, S.tags"),
-                                    QLatin1String(AllTrackIds), QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, -1"),
-                                    QLatin1String(IndexColumns))
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral("SELECT A.track_id, %1, S.rowid, %2, (SELECT group_concat(G.tag, char(9)) FROM "
+                       "tracksearch_tags G WHERE G.track_id = A.track_id) FROM (%3) A "
+                       "LEFT JOIN tracks2 T ON T.track_id = A.track_id "
+                       "LEFT JOIN taginfo I ON I.track_id = A.track_id "
+                       "LEFT JOIN tracksearch S ON S.rowid = A.track_id "
+                       "UNION ALL SELECT rowid, %4, %5, NULL FROM tracksearch WHERE rowid NOT IN (%3) "
+                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL FROM tracksearch_tags WHERE track_id NOT IN (%3)")
+            .arg(QLatin1String(SourceColumns),
+                 QStringLiteral("S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, S.language"),
+                 QLatin1String(AllTrackIds),
+                 QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, -1"),
+                 QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"))
+            .toUtf8();
     sqlite3_stmt *st = nullptr;
     sqlite3_stmt *queue = nullptr;
     if (sqlite3_prepare_v2(ADB, sql.constData(), -1, &st, nullptr) != SQLITE_OK
@@ -180,16 +228,20 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const int64_t id = sqlite3_column_int64(st, 0);
-        const bool leftOver = sqlite3_column_type(st, TextCount + 1) == SQLITE_INTEGER
-                              && sqlite3_column_int64(st, TextCount + 1) == -1;
-        bool same = !leftOver && sqlite3_column_type(st, TextCount + 1) != SQLITE_NULL;
+        constexpr int rowidColumn = TextCount + 2;
+        const bool leftOver = sqlite3_column_type(st, rowidColumn) == SQLITE_INTEGER
+                              && sqlite3_column_int64(st, rowidColumn) == -1;
+        bool same = !leftOver && sqlite3_column_type(st, rowidColumn) != SQLITE_NULL;
         if (same) {
-            TTexts raw;
-            for (int i = 0; i < TextCount; ++i)
+            TRaw raw;
+            for (int i = 0; i <= TextCount; ++i)
                 raw[size_t(i)] = NativeText(st, 1 + i);
-            const TTexts folded = FoldTexts(raw);
+            const TFolded folded = FoldTexts(raw);
             for (int i = 0; i < TextCount && same; ++i)
-                same = folded[size_t(i)] == NativeText(st, TextCount + 2 + i);
+                same = folded.Texts[size_t(i)] == NativeText(st, rowidColumn + 1 + i);
+            QStringList tags = NativeText(st, rowidColumn + 1 + TextCount).split(u'\t', Qt::SkipEmptyParts);
+            tags.sort();
+            same = same && tags == folded.Tags;
         }
         if (!same)
             stale.append(id);
@@ -229,6 +281,9 @@ void TdmSQLite::PrepareSearchIndex()
     {
         TDbTransaction tr(*this, true);
         ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_queue (track_id INTEGER PRIMARY KEY)"));
+        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_tags (tag TEXT NOT NULL, track_id INTEGER "
+                               "NOT NULL, PRIMARY KEY (tag, track_id)) WITHOUT ROWID"));
+        ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_tags_track ON tracksearch_tags (track_id)"));
         for (const char *t : QueueTriggers)
             ExecSQL(QLatin1String(t));
         if (!TableExists(QStringLiteral("tracksearch"))) {
@@ -236,6 +291,7 @@ void TdmSQLite::PrepareSearchIndex()
             ExecSQL(QStringLiteral("CREATE VIRTUAL TABLE tracksearch USING fts5(%1, tokenize=\"trigram "
                                    "case_sensitive 1\")")
                         .arg(QLatin1String(IndexColumns)));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
             ExecSQL(QStringLiteral("INSERT OR IGNORE INTO tracksearch_queue (track_id) %1")
                         .arg(QLatin1String(AllTrackIds)));
         }
@@ -265,7 +321,7 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
         {
             int64_t Id;
             bool Exists;
-            TTexts Texts;
+            TRaw Texts;
         };
         QList<TRow> rows;
         {
@@ -277,7 +333,7 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                                       .arg(FlushBatch));
             while (q.next()) {
                 TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), {}};
-                for (int i = 0; i < TextCount; ++i)
+                for (int i = 0; i <= TextCount; ++i)
                     r.Texts[size_t(i)] = vc::FieldAsText(q.value(2 + i));
                 rows.append(r);
             }
@@ -288,18 +344,27 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
         }
         QSqlQuery del = Prepare(QStringLiteral("DELETE FROM tracksearch WHERE rowid = :id"));
         QSqlQuery ins = Prepare(QStringLiteral("INSERT INTO tracksearch (rowid, %1) VALUES (:id, :t0, :t1, :t2, :t3, "
-                                               ":t4, :t5, :t6, :t7, :t8)")
+                                               ":t4, :t5, :t6, :t7)")
                                     .arg(QLatin1String(IndexColumns)));
+        QSqlQuery delTags = Prepare(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = :id"));
+        QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES (:tag, :id)"));
         QSqlQuery dequeue = Prepare(QStringLiteral("DELETE FROM tracksearch_queue WHERE track_id = :id"));
         for (const TRow &r : rows) {
             del.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
             Run(del);
+            delTags.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
+            Run(delTags);
             if (r.Exists) {
-                const TTexts folded = FoldTexts(r.Texts);
+                const TFolded folded = FoldTexts(r.Texts);
                 ins.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
                 for (int i = 0; i < TextCount; ++i)
-                    ins.bindValue(QStringLiteral(":t%1").arg(i), folded[size_t(i)]);
+                    ins.bindValue(QStringLiteral(":t%1").arg(i), folded.Texts[size_t(i)]);
                 Run(ins);
+                for (const QString &tag : folded.Tags) {
+                    insTag.bindValue(QStringLiteral(":tag"), tag);
+                    insTag.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
+                    Run(insTag);
+                }
             }
             dequeue.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
             Run(dequeue);
@@ -320,19 +385,18 @@ bool TdmSQLite::SearchIndexReady()
 
 QString TdmSQLite::SearchIndexClause(const TLibraryBuildQueryParams &AParams) const
 {
-    if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || vc::SearchIndexMatch(AParams).isEmpty())
+    if (IsMySQL() || !FUseSearchIndex || !FSearchIndex)
         return QString();
-    return IndexClause;
+    return vc::SearchIndexConditions(AParams);
 }
 
 QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
 {
-    if (!AQuery.contains(IndexClause))
-        return AQuery;
-    if (!vc::SearchIndexMatch(AParams).isEmpty() && SearchIndexReady())
+    const QString conditions = vc::SearchIndexConditions(AParams);
+    if (conditions.isEmpty() || !AQuery.contains(conditions) || SearchIndexReady())
         return AQuery;
     // Not usable now: the search's own conditions alone give the same rows.
     QString q = AQuery;
-    q.remove(IndexClause);
+    q.remove(conditions);
     return q;
 }

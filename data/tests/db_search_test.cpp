@@ -169,7 +169,7 @@ protected:
         M->SetUseSearchIndex(AUseIndex);
         const QString sql = M->LibraryBuildQuery(p);
         Answer a;
-        a.Indexed = sql.contains(QStringLiteral("tracksearch MATCH"));
+        a.Indexed = sql.contains(QStringLiteral("tracksearch"));
         QList<TLibraryTrack> found;
         EXPECT_TRUE(M->LibrarySelect(sql + u' ' + AOrder, found, p, a.Total))
             << sql.toStdString() << "\n" << FSink.TakeErrors().join(u'\n').toStdString();
@@ -368,6 +368,7 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
             raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
         raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
         raw->Exec(QStringLiteral("DROP TABLE tracksearch_queue"));
+        raw->Exec(QStringLiteral("DROP TABLE tracksearch_tags"));
         raw->Exec(QStringLiteral("UPDATE taginfo SET title = 'Olfeld Ölberg' WHERE track_id = %1").arg(IdOf("axb")));
         EXPECT_EQ(raw->Tables(), QStringList({QStringLiteral("libraries"), QStringLiteral("library_%1").arg(FLib), QStringLiteral("taginfo"),
                                            QStringLiteral("tracks2"), QStringLiteral("version")}));
@@ -433,21 +434,28 @@ TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheIndex)
         raw->Exec(QStringLiteral("UPDATE tracksearch SET artist = 'zzz' WHERE rowid = %1").arg(acdc));
         raw->Exec(QStringLiteral("DELETE FROM tracksearch WHERE rowid = %1").arg(IdOf("cafe")));
         raw->Exec(QStringLiteral("INSERT INTO tracksearch (rowid, artist) VALUES (99999, 'ghost')"));
+        raw->Exec(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = %1").arg(IdOf("kino")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES ('pop', %1)").arg(IdOf("axb")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES ('pop', 88888)"));
     }
     ConnectModule(*M);
     ASSERT_TRUE(M->PingResult());
     FSink.Clear();
     EXPECT_TRUE(M->DatabaseCheck());
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
-    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: 3 tracks")))
+    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: 6 tracks")))
         << FSink.AllInfos().join(u'\n').toStdString();
-    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 3);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 6);
 
     ConnectModule(*M);
     ASSERT_TRUE(M->PingResult());
     EXPECT_TRUE(Keys(Search(ArtistSearch(QStringLiteral("zzz")), true)).empty());
     EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("tacvba")), true)), std::set<std::string>({"cafe"}));
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch WHERE rowid = 99999")).toInt(), 0);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_tags WHERE tag = 'pop'")).toInt(), 0);
+    TLibraryBuildQueryParams rock;
+    rock.TagsString = QStringLiteral("Рок");
+    EXPECT_EQ(Keys(Search(rock, true)), std::set<std::string>({"kino"}));
     ExpectEveryCaseAnswersAsThePlainSearch();
 
     // A sound index is left as it is.

@@ -203,7 +203,7 @@ protected:
         return {"libraries",           "taginfo",           "tracks2",
                 "tracksearch",         "tracksearch_config", "tracksearch_content",
                 "tracksearch_data",    "tracksearch_docsize", "tracksearch_idx",
-                "tracksearch_queue",   "version"};
+                "tracksearch_queue",   "tracksearch_tags",    "version"};
     }
     Backend Param() const { return GetParam(); }
 
