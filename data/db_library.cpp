@@ -652,7 +652,27 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                 else if (n == u"search_index")
                     v = vc::SearchIndexMatch(AParams);
                 else if (n.startsWith(u"search_tag_"))
-                    v = vc::SearchIndexTag(AParams, n.mid(11).toInt());
+                    v = vc::SearchIndexTag(AParams, n.mid(11).toInt(), IsMySQL());
+                else if (n == u"search_artist")
+                    v = AParams.Artist;
+                else if (n == u"search_title")
+                    v = AParams.Title;
+                else if (n == u"search_artisttitle")
+                    v = AParams.ArtistTitle;
+                else if (n == u"search_artisttitlefilename")
+                    v = AParams.ArtistTitleFilename;
+                else if (n == u"search_album")
+                    v = AParams.Album;
+                else if (n == u"search_year")
+                    v = AParams.Year;
+                else if (n == u"search_genre")
+                    v = AParams.Genre;
+                else if (n == u"search_comment")
+                    v = AParams.Comment;
+                else if (n == u"search_language")
+                    v = AParams.Language;
+                else if (n == u"search_fn")
+                    v = AParams.Filename;
                 else if (n.startsWith(u"tag_include_"))
                     v = tagValue(includeTags, n.mid(12));
                 else if (n.startsWith(u"tag_exclude_"))

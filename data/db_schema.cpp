@@ -102,7 +102,7 @@ void TdmSQLite::CheckSchemaVersion()
             ExecSQL(QStringLiteral("ALTER TABLE tracks2 MODIFY fn VARCHAR(768) CHARACTER SET utf8mb4 "
                                    "COLLATE utf8mb4_bin NOT NULL"));
     }
-    if (!IsMySQL() && ver <= CurrentSchemaVersion) {
+    if (ver <= CurrentSchemaVersion) {
         // Searches answer without the index when it cannot be made.
         try {
             PrepareSearchIndex();

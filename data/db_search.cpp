@@ -1,4 +1,4 @@
-// The substring index behind library searches on SQLite.
+// The substring index behind library searches.
 //
 // Every track's searched texts are kept folded (case and accents, as FoldAccentsAndCase
 // folds them) in an FTS5 table with the trigram tokenizer, and its tags, folded, one row
@@ -59,6 +59,39 @@ const char *const QueueTriggers[] = {
 
 // Every track any search can name: the ones with parameters and the ones with tags.
 const char *const AllTrackIds = "SELECT track_id FROM tracks2 UNION SELECT track_id FROM taginfo";
+
+// MariaDB/MySQL: the collation's own weights of every searched text, worked out by the
+// server (WEIGHT_STRING) and kept by triggers. Its LIKE compares character by character,
+// two characters being equal when their weights are, so a text the pattern matches holds
+// the pattern's weights as a run of bytes: a byte search over one narrow table narrows
+// the rows down without a collation comparison per row.
+const char *const WeightColumns = "artist, title, fn, album, year, genre, comment, language, tags";
+
+// The weights of track AId from the tables named in AFrom (joined as T and I).
+QString WeightSelect(const QString &AId, const QString &AFrom)
+{
+    return QStringLiteral("SELECT %1, WEIGHT_STRING(I.artist), WEIGHT_STRING(I.title), "
+                          "WEIGHT_STRING(T.fn COLLATE utf8mb4_unicode_ci), WEIGHT_STRING(I.album), "
+                          "WEIGHT_STRING(I.year), WEIGHT_STRING(I.genre), WEIGHT_STRING(I.comment), "
+                          "WEIGHT_STRING(T.language), WEIGHT_STRING(COALESCE(T.tagslist, '')) FROM %2 "
+                          "WHERE T.track_id IS NOT NULL OR I.track_id IS NOT NULL")
+        .arg(AId, AFrom);
+}
+
+// Statements that bring the row of track AId (NEW.track_id or OLD.track_id) up to date.
+QString WeightRefresh(const QString &AId)
+{
+    return QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1; INSERT INTO tracksearch (track_id, %2) %3;")
+        .arg(AId, QLatin1String(WeightColumns),
+             WeightSelect(AId, QStringLiteral("(SELECT 1 AS one) A LEFT JOIN tracks2 T ON T.track_id = %1 "
+                                              "LEFT JOIN taginfo I ON I.track_id = %1")
+                                   .arg(AId)));
+}
+
+QString WeightOf(const QString &AParam)
+{
+    return QStringLiteral("WEIGHT_STRING(CONVERT(:%1 USING utf8mb4) COLLATE utf8mb4_unicode_ci)").arg(AParam);
+}
 
 using TTexts = std::array<QString, TextCount>;
 using TRaw = std::array<QString, TextCount + 1>; // the texts and the tag list
@@ -137,18 +170,49 @@ QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams)
     return terms.join(QStringLiteral(" AND "));
 }
 
-QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex)
+QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool AMySQL)
 {
     if (AParams.TagsString.trimmed().isEmpty())
         return QString();
     const QStringList tags = AParams.TagsString.split(u'\t');
     if (AIndex < 0 || AIndex >= tags.size())
         return QString();
-    return vc::FoldAccentsAndCase(tags[AIndex]);
+    return AMySQL ? tags[AIndex] : vc::FoldAccentsAndCase(tags[AIndex]);
 }
 
-QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams)
+QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL)
 {
+    if (AMySQL) {
+        QStringList parts;
+        auto add = [&](const QString &AText, const char *AParam, std::initializer_list<const char *> AColumns) {
+            if (AText.isEmpty())
+                return;
+            QStringList any;
+            for (const char *c : AColumns)
+                any << QStringLiteral("INSTR(%1, %2) > 0").arg(QLatin1String(c), WeightOf(QLatin1String(AParam)));
+            parts << u'(' + any.join(QStringLiteral(" OR ")) + u')';
+        };
+        add(AParams.Artist, "search_artist", {"artist", "fn"});
+        add(AParams.Title, "search_title", {"title", "fn"});
+        add(AParams.ArtistTitle, "search_artisttitle", {"artist", "title", "fn"});
+        add(AParams.ArtistTitleFilename, "search_artisttitlefilename", {"artist", "title", "fn"});
+        add(AParams.Album, "search_album", {"album"});
+        add(AParams.Year, "search_year", {"year"});
+        add(AParams.Genre, "search_genre", {"genre"});
+        add(AParams.Comment, "search_comment", {"comment"});
+        add(AParams.Language, "search_language", {"language"});
+        add(AParams.Filename, "search_fn", {"fn"});
+        if (!AParams.TagsString.trimmed().isEmpty()) {
+            const QStringList tags = AParams.TagsString.split(u'\t');
+            for (int i = 0; i < tags.size(); ++i)
+                if (!tags[i].isEmpty())
+                    parts << QStringLiteral("INSTR(tags, %1) > 0").arg(WeightOf(QStringLiteral("search_tag_%1").arg(i)));
+        }
+        if (parts.isEmpty())
+            return QString();
+        return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch WHERE %1)")
+            .arg(parts.join(QStringLiteral(" AND ")));
+    }
     QString c;
     if (!SearchIndexMatch(AParams).isEmpty())
         c += TextClause;
@@ -276,8 +340,10 @@ void TdmSQLite::SetUseSearchIndex(bool AValue)
 void TdmSQLite::PrepareSearchIndex()
 {
     FSearchIndex = false;
-    if (IsMySQL())
+    if (IsMySQL()) {
+        PrepareMySQLSearchIndex();
         return;
+    }
     {
         TDbTransaction tr(*this, true);
         ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_queue (track_id INTEGER PRIMARY KEY)"));
@@ -302,6 +368,45 @@ void TdmSQLite::PrepareSearchIndex()
     if (waiting > FlushBatch)
         Info(QStringLiteral("Building the search index: %1 tracks").arg(waiting));
     FlushSearchQueue(-1);
+}
+
+void TdmSQLite::PrepareMySQLSearchIndex()
+{
+    // Table changes commit at once here: every step can run again, and the index is only
+    // used once a fill has completed (the row in tracksearch_built), the triggers keeping
+    // it current from before the fill began.
+    ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch (track_id BIGINT NOT NULL PRIMARY KEY, "
+                           "artist MEDIUMBLOB, title MEDIUMBLOB, fn MEDIUMBLOB, album MEDIUMBLOB, year MEDIUMBLOB, "
+                           "genre MEDIUMBLOB, comment MEDIUMBLOB, language MEDIUMBLOB, tags MEDIUMBLOB)"));
+    ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_built (done INT)"));
+    const std::pair<const char *, const char *> tables[] = {{"tracks", "tracks2"}, {"taginfo", "taginfo"}};
+    for (const auto &[name, table] : tables) {
+        const QString head = QStringLiteral("CREATE TRIGGER IF NOT EXISTS tracksearch_%1_%2 AFTER %3 ON %4 FOR EACH ROW BEGIN ");
+        ExecSQL(head.arg(QLatin1String(name), QStringLiteral("ins"), QStringLiteral("INSERT"), QLatin1String(table))
+                + WeightRefresh(QStringLiteral("NEW.track_id")) + QStringLiteral(" END"));
+        ExecSQL(head.arg(QLatin1String(name), QStringLiteral("upd"), QStringLiteral("UPDATE"), QLatin1String(table))
+                + WeightRefresh(QStringLiteral("OLD.track_id")) + WeightRefresh(QStringLiteral("NEW.track_id"))
+                + QStringLiteral(" END"));
+        ExecSQL(head.arg(QLatin1String(name), QStringLiteral("del"), QStringLiteral("DELETE"), QLatin1String(table))
+                + WeightRefresh(QStringLiteral("OLD.track_id")) + QStringLiteral(" END"));
+    }
+    if (ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_built"), {}, 0) == 0) {
+        const vc::TMigrationHook hook = vc::CurrentMigrationHook();
+        if (hook)
+            hook(CurrentSchemaVersion, 0);
+        if (ScalarInt(QStringLiteral("SELECT count(*) FROM tracks2"), {}, 0) > 0)
+            Info(QStringLiteral("Building the search index"));
+        TDbTransaction tr(*this, true);
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch (track_id, %1) %2")
+                    .arg(QLatin1String(WeightColumns),
+                         WeightSelect(QStringLiteral("A.id"),
+                                      QStringLiteral("(SELECT track_id AS id FROM tracks2 UNION SELECT track_id FROM "
+                                                     "taginfo) A LEFT JOIN tracks2 T ON T.track_id = A.id "
+                                                     "LEFT JOIN taginfo I ON I.track_id = A.id"))));
+        ExecSQL(QStringLiteral("INSERT INTO tracksearch_built (done) VALUES (1)"));
+        tr.Commit();
+    }
+    FSearchIndex = true;
 }
 
 bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
@@ -376,8 +481,8 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
 
 bool TdmSQLite::SearchIndexReady()
 {
-    if (!FSearchIndex)
-        return false;
+    if (!FSearchIndex || IsMySQL())
+        return FSearchIndex;
     bool ready = false;
     Exec([&] { ready = FlushSearchQueue(SearchFlushLimit); }, QStringLiteral("SearchIndex"));
     return ready;
@@ -385,14 +490,14 @@ bool TdmSQLite::SearchIndexReady()
 
 QString TdmSQLite::SearchIndexClause(const TLibraryBuildQueryParams &AParams) const
 {
-    if (IsMySQL() || !FUseSearchIndex || !FSearchIndex)
+    if (!FUseSearchIndex || !FSearchIndex)
         return QString();
-    return vc::SearchIndexConditions(AParams);
+    return vc::SearchIndexConditions(AParams, IsMySQL());
 }
 
 QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
 {
-    const QString conditions = vc::SearchIndexConditions(AParams);
+    const QString conditions = vc::SearchIndexConditions(AParams, IsMySQL());
     if (conditions.isEmpty() || !AQuery.contains(conditions) || SearchIndexReady())
         return AQuery;
     // Not usable now: the search's own conditions alone give the same rows.

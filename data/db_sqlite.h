@@ -259,8 +259,9 @@ private:
     bool TagLikeEscaped() const;
     QString LikeCondition(const QString &AColumn, const QString &AParam = {}) const;
 
-    // the substring index of searches (SQLite)
+    // the substring index of searches
     void PrepareSearchIndex();
+    void PrepareMySQLSearchIndex();
     // Folds queued tracks into the index (ALimit: about that many at most, -1 all); true
     // when none is left waiting.
     bool FlushSearchQueue(int64_t ALimit);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 using namespace dbtest;
 
@@ -43,6 +44,7 @@ const IndexedTrack IndexedTracks[] = {
     {"unknown", "/music/Unknown Band - Song.mp3", "", ""},
     {"notags", "/music/NoTags.mp3", nullptr, nullptr},
     {"short", "/music/ab.mp3", "A", "ab", "", "", "x"},
+    {"sakura", "/music/Sakura.mp3", "さくら", "ｻｸﾗ ２０００", "", "", "Ｊポップ"},
 };
 
 struct IndexCase
@@ -50,6 +52,8 @@ struct IndexCase
     const char *Name;
     std::function<void(TLibraryBuildQueryParams &)> Set;
     bool Indexed; // on SQLite the index narrows the rows down
+    // MySQL's index takes patterns of any length, no empty tag and no plain empty text.
+    std::optional<bool> IndexedMySQL = std::nullopt;
 };
 
 const IndexCase IndexCases[] = {
@@ -68,17 +72,21 @@ const IndexCase IndexCases[] = {
     {"ligature", [](auto &p) { p.Artist = "æther"; }, true},
     {"compatibility ligature", [](auto &p) { p.Title = "final"; }, true},
     {"dotted capital I", [](auto &p) { p.Artist = "istanbul"; }, true},
+    {"katakana for hiragana", [](auto &p) { p.Artist = "サクラ"; }, true},
+    {"full width for half width", [](auto &p) { p.Title = "サクラ"; }, true},
+    {"full-width digits", [](auto &p) { p.Title = "2000"; }, true},
+    {"full-width tag", [](auto &p) { p.TagsString = "jポップ"; }, true},
     {"escape character", [](auto &p) { p.Artist = "ac|dc"; }, true},
-    {"escape character alone", [](auto &p) { p.Filename = "|"; }, false},
+    {"escape character alone", [](auto &p) { p.Filename = "|"; }, false, true},
     {"literal percent", [](auto &p) { p.Title = "100%"; }, true},
-    {"percent alone", [](auto &p) { p.Title = "%"; }, false},
+    {"percent alone", [](auto &p) { p.Title = "%"; }, false, true},
     {"literal underscore", [](auto &p) { p.Title = "a_b"; }, true},
-    {"underscore alone", [](auto &p) { p.ArtistTitleFilename = "_"; }, false},
+    {"underscore alone", [](auto &p) { p.ArtistTitleFilename = "_"; }, false, true},
     {"quotes and query syntax", [](auto &p) { p.Title = "{col} : \"x\" AND y*"; }, true},
     {"double quote", [](auto &p) { p.Artist = "\"quoted\""; }, true},
-    {"one character", [](auto &p) { p.Artist = "a"; }, false},
-    {"two characters", [](auto &p) { p.Title = "ab"; }, false},
-    {"two characters once folded", [](auto &p) { p.Title = "e\u0301x"; }, false},
+    {"one character", [](auto &p) { p.Artist = "a"; }, false, true},
+    {"two characters", [](auto &p) { p.Title = "ab"; }, false, true},
+    {"two characters once folded", [](auto &p) { p.Title = "e\u0301x"; }, false, true},
     {"three characters", [](auto &p) { p.Title = "ab"; p.Artist = "acd"; }, true},
     {"through the path when the tags are empty", [](auto &p) { p.Artist = "unknown band"; }, true},
     {"no tag row", [](auto &p) { p.Title = "notags"; }, true},
@@ -87,7 +95,7 @@ const IndexCase IndexCases[] = {
     {"file name with an accent", [](auto &p) { p.Filename = "café"; }, true},
     {"album", [](auto &p) { p.Album = "группа"; }, true},
     {"comment", [](auto &p) { p.Comment = "TRÈS"; }, true},
-    {"language", [](auto &p) { p.Language = "ES"; }, false},
+    {"language", [](auto &p) { p.Language = "ES"; }, false, true},
     {"two filters", [](auto &p) { p.Artist = "ac"; p.Title = "highway"; }, true},
     {"tag", [](auto &p) { p.TagsString = "Rock"; }, true},
     {"tag in other case", [](auto &p) { p.TagsString = "ROCK"; }, true},
@@ -198,7 +206,7 @@ protected:
             const Answer indexed = Search(p, true);
             EXPECT_FALSE(plain.Indexed);
             if (ACheckIndexUse) {
-                EXPECT_EQ(indexed.Indexed, c.Indexed && !IsMySQL());
+                EXPECT_EQ(indexed.Indexed, IsMySQL() ? c.IndexedMySQL.value_or(c.Indexed) : c.Indexed);
             }
             EXPECT_TRUE(indexed == plain) << "plain: " << ::testing::PrintToString(Keys(plain))
                                           << " indexed: " << ::testing::PrintToString(Keys(indexed));
@@ -252,7 +260,7 @@ TEST_P(DbSearchIndexTest, OtherSourcesAndSortedPages)
         p.LibraryId = source;
         p.TempTableName = source == -1 ? temp : QString();
         const Answer indexed = Search(p, true);
-        EXPECT_EQ(indexed.Indexed, !IsMySQL());
+        EXPECT_TRUE(indexed.Indexed);
         EXPECT_TRUE(indexed == Search(p, false));
     }
     EXPECT_EQ(Keys(Search(p, true)), std::set<std::string>({"extra", "thousand"}));
@@ -357,8 +365,6 @@ TEST_P(DbSearchIndexTest, ChangedTracksAreFoundAtOnce)
 
 TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
 {
-    if (IsMySQL())
-        GTEST_SKIP() << "the index is SQLite's";
     // As a database written before the index existed: none of its tables or triggers, and
     // changes made since by a program that knew nothing of it.
     M->Disconnect();
@@ -367,15 +373,19 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
         for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
             raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
         raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
-        raw->Exec(QStringLiteral("DROP TABLE tracksearch_queue"));
-        raw->Exec(QStringLiteral("DROP TABLE tracksearch_tags"));
+        const QStringList own = IsMySQL() ? QStringList{"tracksearch_built"}
+                                          : QStringList{"tracksearch_queue", "tracksearch_tags"};
+        for (const QString &t : own)
+            raw->Exec(QStringLiteral("DROP TABLE %1").arg(t));
         raw->Exec(QStringLiteral("UPDATE taginfo SET title = 'Olfeld Ölberg' WHERE track_id = %1").arg(IdOf("axb")));
         EXPECT_EQ(raw->Tables(), QStringList({QStringLiteral("libraries"), QStringLiteral("library_%1").arg(FLib), QStringLiteral("taginfo"),
                                            QStringLiteral("tracks2"), QStringLiteral("version")}));
     }
     ConnectModule(*M);
     ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
-    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    if (!IsMySQL()) {
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    }
     TLibraryBuildQueryParams p;
     p.Title = QStringLiteral("ÖLBERG");
     EXPECT_EQ(Keys(Search(p, true)), std::set<std::string>({"axb"}));
@@ -389,12 +399,12 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
 
 TEST_P(DbSearchIndexTest, IndexBuildCutShortIsTakenUpAgain)
 {
-    if (IsMySQL())
-        GTEST_SKIP() << "the index is SQLite's";
     M->Disconnect();
     {
         auto raw = Raw();
         raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
+        if (IsMySQL())
+            raw->Exec(QStringLiteral("DELETE FROM tracksearch_built"));
     }
     // The build stops before its first batch: the connection stays usable.
     vc::SetMigrationHook([](int AFrom, int AStatement) {
@@ -407,15 +417,22 @@ TEST_P(DbSearchIndexTest, IndexBuildCutShortIsTakenUpAgain)
     const QStringList errors = FSink.TakeErrors();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("simulated failure"))) << errors[0].toStdString();
-    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(),
-              int(std::size(IndexedTracks)));
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch")).toInt(), 0);
-
-    // Searches still answer right (they fold what is waiting first), and so does the next
-    // connect.
-    ExpectEveryCaseAnswersAsThePlainSearch();
+    if (IsMySQL()) {
+        // An index never filled is not used.
+        ExpectEveryCaseAnswersAsThePlainSearch(false);
+        EXPECT_FALSE(Search(ArtistSearch(QStringLiteral("highway")), true).Indexed);
+    } else {
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(),
+                  int(std::size(IndexedTracks)));
+        // Searches still answer right: they fold what is waiting first.
+        ExpectEveryCaseAnswersAsThePlainSearch();
+    }
     ConnectModule(*M);
-    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    if (!IsMySQL()) {
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    }
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch")).toInt(), int(std::size(IndexedTracks)));
     ExpectEveryCaseAnswersAsThePlainSearch();
 }
 
