@@ -346,18 +346,33 @@ void TdmSQLite::PrepareSearchIndex()
     }
     {
         TDbTransaction tr(*this, true);
+        // Triggers gone (a program that rebuilt a table drops them) may have missed changes:
+        // every track is folded again.
+        const bool missedChanges =
+            ScalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                     "'tracksearch|_%' ESCAPE '|'"),
+                      {}, 0)
+            < int64_t(std::size(QueueTriggers));
         ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_queue (track_id INTEGER PRIMARY KEY)"));
         ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_tags (tag TEXT NOT NULL, track_id INTEGER "
                                "NOT NULL, PRIMARY KEY (tag, track_id)) WITHOUT ROWID"));
         ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_tags_track ON tracksearch_tags (track_id)"));
         for (const char *t : QueueTriggers)
             ExecSQL(QLatin1String(t));
-        if (!TableExists(QStringLiteral("tracksearch"))) {
-            // Tables other programs never read; every track is queued to be folded.
+        const bool created = !TableExists(QStringLiteral("tracksearch"));
+        if (created) {
+            // Tables other programs never read.
             ExecSQL(QStringLiteral("CREATE VIRTUAL TABLE tracksearch USING fts5(%1, tokenize=\"trigram "
                                    "case_sensitive 1\")")
                         .arg(QLatin1String(IndexColumns)));
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
+        }
+        if (created || missedChanges) {
+            // Tracks gone meanwhile are in neither list; their rows go with a full build.
+            if (!created) {
+                ExecSQL(QStringLiteral("DELETE FROM tracksearch"));
+                ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
+            }
             ExecSQL(QStringLiteral("INSERT OR IGNORE INTO tracksearch_queue (track_id) %1")
                         .arg(QLatin1String(AllTrackIds)));
         }
@@ -379,6 +394,13 @@ void TdmSQLite::PrepareMySQLSearchIndex()
                            "artist MEDIUMBLOB, title MEDIUMBLOB, fn MEDIUMBLOB, album MEDIUMBLOB, year MEDIUMBLOB, "
                            "genre MEDIUMBLOB, comment MEDIUMBLOB, language MEDIUMBLOB, tags MEDIUMBLOB)"));
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_built (done INT)"));
+    // Triggers gone (a program that rebuilt a table drops them) may have missed changes:
+    // the index is filled again.
+    if (ScalarInt(QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema = "
+                                 "DATABASE() AND trigger_name LIKE 'tracksearch|_%' ESCAPE '|'"),
+                  {}, 0)
+        < 6)
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_built"));
     const std::pair<const char *, const char *> tables[] = {{"tracks", "tracks2"}, {"taginfo", "taginfo"}};
     for (const auto &[name, table] : tables) {
         const QString head = QStringLiteral("CREATE TRIGGER IF NOT EXISTS tracksearch_%1_%2 AFTER %3 ON %4 FOR EACH ROW BEGIN ");
@@ -397,7 +419,8 @@ void TdmSQLite::PrepareMySQLSearchIndex()
         if (ScalarInt(QStringLiteral("SELECT count(*) FROM tracks2"), {}, 0) > 0)
             Info(QStringLiteral("Building the search index"));
         TDbTransaction tr(*this, true);
-        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch (track_id, %1) %2")
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch"));
+        ExecSQL(QStringLiteral("INSERT INTO tracksearch (track_id, %1) %2")
                     .arg(QLatin1String(WeightColumns),
                          WeightSelect(QStringLiteral("A.id"),
                                       QStringLiteral("(SELECT track_id AS id FROM tracks2 UNION SELECT track_id FROM "

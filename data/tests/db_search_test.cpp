@@ -391,6 +391,17 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
     EXPECT_EQ(Keys(Search(p, true)), std::set<std::string>({"axb"}));
     ExpectEveryCaseAnswersAsThePlainSearch();
 
+    // A program that rebuilds a table drops its triggers; what it changed is found all the same.
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_taginfo_upd"));
+        raw->Exec(QStringLiteral("UPDATE taginfo SET artist = 'Renamed Meanwhile' WHERE track_id = %1").arg(IdOf("acdc")));
+    }
+    ConnectModule(*M);
+    EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("meanwhile")), true)), std::set<std::string>({"acdc"}));
+    ExpectEveryCaseAnswersAsThePlainSearch();
+
     // Opening it again changes nothing.
     ConnectModule(*M);
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch")).toInt(), int(std::size(IndexedTracks)));
