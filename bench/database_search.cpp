@@ -154,6 +154,10 @@ struct Backend
             if (!MySQL) {
                 QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            } else {
+                // The triggers kept the index while the rows went in; the build is timed
+                // as the first connect to a database from before the index makes it.
+                QSqlQuery(db).exec(QStringLiteral("DELETE FROM tracksearch_built"));
             }
             db.close();
         }

@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int FlushBatch = 2000;
+// Large batches keep the number of index segments to merge down.
+constexpr int FlushBatch = 20000;
 // A search folds at most this many queued tracks first; with more waiting it scans, and
 // the rest is folded on the next connect.
 constexpr int64_t SearchFlushLimit = 20000;
@@ -449,20 +450,22 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
         {
             int64_t Id;
             bool Exists;
+            bool Indexed;
             TRaw Texts;
         };
         QList<TRow> rows;
         {
-            QSqlQuery q = OpenSQL(QStringLiteral("SELECT Q.track_id, COALESCE(T.track_id, I.track_id), %1 FROM "
-                                                 "(SELECT track_id FROM tracksearch_queue LIMIT %2) Q "
+            QSqlQuery q = OpenSQL(QStringLiteral("SELECT Q.track_id, COALESCE(T.track_id, I.track_id), S.rowid, %1 "
+                                                 "FROM (SELECT track_id FROM tracksearch_queue LIMIT %2) Q "
                                                  "LEFT JOIN tracks2 T ON T.track_id = Q.track_id "
-                                                 "LEFT JOIN taginfo I ON I.track_id = Q.track_id")
+                                                 "LEFT JOIN taginfo I ON I.track_id = Q.track_id "
+                                                 "LEFT JOIN tracksearch S ON S.rowid = Q.track_id")
                                       .arg(QLatin1String(SourceColumns))
                                       .arg(FlushBatch));
             while (q.next()) {
-                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), {}};
+                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}};
                 for (int i = 0; i <= TextCount; ++i)
-                    r.Texts[size_t(i)] = vc::FieldAsText(q.value(2 + i));
+                    r.Texts[size_t(i)] = vc::FieldAsText(q.value(3 + i));
                 rows.append(r);
             }
         }
@@ -470,31 +473,34 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
             tr.Commit();
             return true;
         }
-        QSqlQuery del = Prepare(QStringLiteral("DELETE FROM tracksearch WHERE rowid = :id"));
-        QSqlQuery ins = Prepare(QStringLiteral("INSERT INTO tracksearch (rowid, %1) VALUES (:id, :t0, :t1, :t2, :t3, "
-                                               ":t4, :t5, :t6, :t7)")
+        // Bound by position: a build binds millions of values.
+        QSqlQuery del = Prepare(QStringLiteral("DELETE FROM tracksearch WHERE rowid = ?"));
+        QSqlQuery ins = Prepare(QStringLiteral("INSERT INTO tracksearch (rowid, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
                                     .arg(QLatin1String(IndexColumns)));
-        QSqlQuery delTags = Prepare(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = :id"));
-        QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES (:tag, :id)"));
-        QSqlQuery dequeue = Prepare(QStringLiteral("DELETE FROM tracksearch_queue WHERE track_id = :id"));
+        QSqlQuery delTags = Prepare(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = ?"));
+        QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES (?, ?)"));
+        QSqlQuery dequeue = Prepare(QStringLiteral("DELETE FROM tracksearch_queue WHERE track_id = ?"));
         for (const TRow &r : rows) {
-            del.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
-            Run(del);
-            delTags.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
+            const QVariant id = qlonglong(r.Id);
+            if (r.Indexed) {
+                del.bindValue(0, id);
+                Run(del);
+            }
+            delTags.bindValue(0, id);
             Run(delTags);
             if (r.Exists) {
                 const TFolded folded = FoldTexts(r.Texts);
-                ins.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
+                ins.bindValue(0, id);
                 for (int i = 0; i < TextCount; ++i)
-                    ins.bindValue(QStringLiteral(":t%1").arg(i), folded.Texts[size_t(i)]);
+                    ins.bindValue(1 + i, folded.Texts[size_t(i)]);
                 Run(ins);
                 for (const QString &tag : folded.Tags) {
-                    insTag.bindValue(QStringLiteral(":tag"), tag);
-                    insTag.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
+                    insTag.bindValue(0, tag);
+                    insTag.bindValue(1, id);
                     Run(insTag);
                 }
             }
-            dequeue.bindValue(QStringLiteral(":id"), qlonglong(r.Id));
+            dequeue.bindValue(0, id);
             Run(dequeue);
         }
         tr.Commit();
