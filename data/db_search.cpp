@@ -402,14 +402,29 @@ void TdmSQLite::PrepareMySQLSearchIndex()
                   {}, 0)
         < 6)
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_built"));
-    const std::pair<const char *, const char *> tables[] = {{"tracks", "tracks2"}, {"taginfo", "taginfo"}};
-    for (const auto &[name, table] : tables) {
+    struct TSource
+    {
+        const char *Name;
+        const char *Table;
+        QStringList Searched; // the columns whose change matters
+    };
+    const TSource sources[] = {
+        {"tracks", "tracks2", {"track_id", "fn", "language", "tagslist"}},
+        {"taginfo", "taginfo", {"track_id", "artist", "title", "album", "year", "genre", "comment"}}};
+    for (const auto &[name, table, searched] : sources) {
         const QString head = QStringLiteral("CREATE TRIGGER IF NOT EXISTS tracksearch_%1_%2 AFTER %3 ON %4 FOR EACH ROW BEGIN ");
         ExecSQL(head.arg(QLatin1String(name), QStringLiteral("ins"), QStringLiteral("INSERT"), QLatin1String(table))
                 + WeightRefresh(QStringLiteral("NEW.track_id")) + QStringLiteral(" END"));
+        // Play counts and the like change often and are not searched: those updates cost
+        // nothing more. Compared byte for byte, as the collation would call "a" and "a "
+        // the same while their weights differ.
+        QStringList same;
+        for (const QString &c : searched)
+            same << QStringLiteral("BINARY OLD.%1 <=> BINARY NEW.%1").arg(c);
         ExecSQL(head.arg(QLatin1String(name), QStringLiteral("upd"), QStringLiteral("UPDATE"), QLatin1String(table))
+                + QStringLiteral("IF NOT (%1) THEN ").arg(same.join(QStringLiteral(" AND ")))
                 + WeightRefresh(QStringLiteral("OLD.track_id")) + WeightRefresh(QStringLiteral("NEW.track_id"))
-                + QStringLiteral(" END"));
+                + QStringLiteral(" END IF; END"));
         ExecSQL(head.arg(QLatin1String(name), QStringLiteral("del"), QStringLiteral("DELETE"), QLatin1String(table))
                 + WeightRefresh(QStringLiteral("OLD.track_id")) + QStringLiteral(" END"));
     }
@@ -512,6 +527,13 @@ bool TdmSQLite::SearchIndexReady()
 {
     if (!FSearchIndex || IsMySQL())
         return FSearchIndex;
+    // Most searches find nothing waiting and need no write.
+    bool waiting = true;
+    if (!Exec([&] { waiting = ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_queue)"), {}, 1) != 0; },
+              QStringLiteral("SearchIndex"), false))
+        return false;
+    if (!waiting)
+        return true;
     bool ready = false;
     Exec([&] { ready = FlushSearchQueue(SearchFlushLimit); }, QStringLiteral("SearchIndex"));
     return ready;
