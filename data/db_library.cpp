@@ -57,6 +57,26 @@ QString EscapeLikeTag(QString ATag)
     return ATag;
 }
 
+// The searched text a statement parameter of that name stands for; nullptr for others.
+const QString *SearchedText(const TLibraryBuildQueryParams &AParams, const QString &AName)
+{
+    static const std::pair<const char16_t *, QString TLibraryBuildQueryParams::*> texts[] = {
+        {u"artist", &TLibraryBuildQueryParams::Artist},
+        {u"title", &TLibraryBuildQueryParams::Title},
+        {u"artisttitle", &TLibraryBuildQueryParams::ArtistTitle},
+        {u"artisttitlefilename", &TLibraryBuildQueryParams::ArtistTitleFilename},
+        {u"album", &TLibraryBuildQueryParams::Album},
+        {u"year", &TLibraryBuildQueryParams::Year},
+        {u"genre", &TLibraryBuildQueryParams::Genre},
+        {u"comment", &TLibraryBuildQueryParams::Comment},
+        {u"fn", &TLibraryBuildQueryParams::Filename},
+        {u"language", &TLibraryBuildQueryParams::Language}};
+    for (const auto &[name, member] : texts)
+        if (AName == QStringView(name))
+            return &(AParams.*member);
+    return nullptr;
+}
+
 } // namespace
 
 namespace vc {
@@ -629,54 +649,22 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             for (const QString &name : PlaceholderNames(query)) {
                 const QString n = name.toLower();
                 QVariant v;
-                if (n == u"artist")
-                    v = vc::EscapeLikeValue(AParams.Artist);
-                else if (n == u"title")
-                    v = vc::EscapeLikeValue(AParams.Title);
-                else if (n == u"artisttitle")
-                    v = vc::EscapeLikeValue(AParams.ArtistTitle);
-                else if (n == u"artisttitlefilename")
-                    v = vc::EscapeLikeValue(AParams.ArtistTitleFilename);
-                else if (n == u"album")
-                    v = vc::EscapeLikeValue(AParams.Album);
-                else if (n == u"year")
-                    v = vc::EscapeLikeValue(AParams.Year);
-                else if (n == u"genre")
-                    v = vc::EscapeLikeValue(AParams.Genre);
-                else if (n == u"comment")
-                    v = vc::EscapeLikeValue(AParams.Comment);
-                else if (n == u"fn")
-                    v = vc::EscapeLikeValue(AParams.Filename);
-                else if (n == u"language")
-                    v = vc::EscapeLikeValue(AParams.Language);
-                else if (n == u"search_index")
-                    v = vc::SearchIndexMatch(AParams);
-                else if (n.startsWith(u"search_tag_"))
-                    v = vc::SearchIndexTag(AParams, n.mid(11).toInt(), IsMySQL());
-                else if (n == u"search_artist")
-                    v = AParams.Artist;
-                else if (n == u"search_title")
-                    v = AParams.Title;
-                else if (n == u"search_artisttitle")
-                    v = AParams.ArtistTitle;
-                else if (n == u"search_artisttitlefilename")
-                    v = AParams.ArtistTitleFilename;
-                else if (n == u"search_album")
-                    v = AParams.Album;
-                else if (n == u"search_year")
-                    v = AParams.Year;
-                else if (n == u"search_genre")
-                    v = AParams.Genre;
-                else if (n == u"search_comment")
-                    v = AParams.Comment;
-                else if (n == u"search_language")
-                    v = AParams.Language;
-                else if (n == u"search_fn")
-                    v = AParams.Filename;
-                else if (n.startsWith(u"tag_include_"))
+                const QString *text = SearchedText(AParams, n);
+                if (text) {
+                    v = vc::EscapeLikeValue(*text);
+                } else if (n.startsWith(u"search_")) {
+                    // the index's values
+                    if ((text = SearchedText(AParams, n.mid(7))))
+                        v = *text;
+                    else if (n == u"search_index")
+                        v = vc::SearchIndexMatch(AParams);
+                    else if (n.startsWith(u"search_tag_"))
+                        v = vc::SearchIndexTag(AParams, n.mid(11).toInt(), IsMySQL());
+                } else if (n.startsWith(u"tag_include_")) {
                     v = tagValue(includeTags, n.mid(12));
-                else if (n.startsWith(u"tag_exclude_"))
+                } else if (n.startsWith(u"tag_exclude_")) {
                     v = tagValue(excludeTags, n.mid(12));
+                }
                 if (v.typeId() == QMetaType::QString)
                     v = vc::TextValue(v.toString());
                 q.bindValue(u':' + name, v);

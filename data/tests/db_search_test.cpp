@@ -121,7 +121,6 @@ protected:
             return;
         M = &Connected();
         ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Main"), FLib));
-        M->SetSkipCacheValidation(true);
         for (const IndexedTrack &t : IndexedTracks)
             AddTrack(t);
         ASSERT_TRUE(FSink.TakeErrors().isEmpty());
@@ -129,27 +128,18 @@ protected:
 
     int64_t AddTrack(const IndexedTrack &t)
     {
-        const QString fn = QString::fromUtf8(t.Path);
-        const int64_t id = M->GetTrackId(fn, true);
-        EXPECT_NE(id, -1);
+        TPlaylistEntry T;
+        T.Artist = QString::fromUtf8(t.Artist);
+        T.Title = QString::fromUtf8(t.Title);
+        T.Album = QString::fromUtf8(t.Album);
+        T.Comment = QString::fromUtf8(t.Comment);
+        T.Duration = t.Length;
+        TPlaylistEntry P;
+        P.TagsList = QString::fromUtf8(t.Tags);
+        P.Language = QString::fromUtf8(t.Language);
+        const int64_t id =
+            AddLibraryTrack(*M, FLib, QString::fromUtf8(t.Path), t.Artist ? &T : nullptr, t.Tags ? &P : nullptr);
         FKeys[id] = t.Key;
-        EXPECT_TRUE(M->LibraryAddTrack(FLib, id, fn));
-        if (t.Artist) {
-            TPlaylistEntry T;
-            T.Artist = QString::fromUtf8(t.Artist);
-            T.Title = QString::fromUtf8(t.Title);
-            T.Album = QString::fromUtf8(t.Album);
-            T.Comment = QString::fromUtf8(t.Comment);
-            M->CacheSet(fn, id, T, TCacheMember::crTag);
-            T.Duration = t.Length;
-            M->CacheSet(fn, id, T, TCacheMember::crLength);
-        }
-        if (t.Tags) {
-            TPlaylistEntry P;
-            P.TagsList = QString::fromUtf8(t.Tags);
-            P.Language = QString::fromUtf8(t.Language);
-            EXPECT_TRUE(M->SetTrackParams(id, P));
-        }
         return id;
     }
 

@@ -173,6 +173,25 @@ private:
     bool FMySQL = false;
 };
 
+// Adds a track to library ALib through the module: its tag-cache row (tags and length) when
+// ATags is given, its parameters when AParams is. Answers the track's id.
+inline int64_t AddLibraryTrack(TdmSQLite &M, int32_t ALib, const QString &AFN, const TPlaylistEntry *ATags,
+                               const TPlaylistEntry *AParams)
+{
+    const int64_t id = M.GetTrackId(AFN, true);
+    EXPECT_NE(id, -1);
+    EXPECT_TRUE(M.LibraryAddTrack(ALib, id, AFN));
+    if (ATags) {
+        M.SetSkipCacheValidation(true);
+        M.CacheSet(AFN, id, *ATags, TCacheMember::crTag);
+        M.CacheSet(AFN, id, *ATags, TCacheMember::crLength);
+    }
+    if (AParams) {
+        EXPECT_TRUE(M.SetTrackParams(id, *AParams));
+    }
+    return id;
+}
+
 class DbTest : public ::testing::TestWithParam<Backend>
 {
 protected:
