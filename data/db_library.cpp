@@ -653,9 +653,9 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                 if (text) {
                     v = vc::EscapeLikeValue(*text);
                 } else if (n.startsWith(u"search_")) {
-                    // the index's values
+                    // the index's values; a text lowered as the search's own pattern is
                     if ((text = SearchedText(AParams, n.mid(7))))
-                        v = *text;
+                        v = text->toLower();
                     else if (n == u"search_index")
                         v = vc::SearchIndexMatch(AParams);
                     else if (n.startsWith(u"search_tag_"))
