@@ -481,6 +481,18 @@ TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheIndex)
     EXPECT_TRUE(M->DatabaseCheck());
     EXPECT_FALSE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index")));
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+
+    // A damaged one is dropped and built again on the next connect.
+    Raw()->Exec(QStringLiteral("DELETE FROM tracksearch_data WHERE id > 10"));
+    FSink.Clear();
+    EXPECT_TRUE(M->DatabaseCheck());
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: damaged")));
+    EXPECT_FALSE(Raw()->Tables().contains(QStringLiteral("tracksearch")));
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult());
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch")).toInt(), int(std::size(IndexedTracks)));
+    ExpectEveryCaseAnswersAsThePlainSearch();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DbSearchIndexTest,
