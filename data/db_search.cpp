@@ -471,7 +471,7 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
         QList<TRow> rows;
         {
             QSqlQuery q = OpenSQL(QStringLiteral("SELECT Q.track_id, COALESCE(T.track_id, I.track_id), S.rowid, %1 "
-                                                 "FROM (SELECT track_id FROM tracksearch_queue LIMIT %2) Q "
+                                                 "FROM (SELECT track_id FROM tracksearch_queue ORDER BY track_id LIMIT %2) Q "
                                                  "LEFT JOIN tracks2 T ON T.track_id = Q.track_id "
                                                  "LEFT JOIN taginfo I ON I.track_id = Q.track_id "
                                                  "LEFT JOIN tracksearch S ON S.rowid = Q.track_id")
@@ -494,9 +494,10 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                                     .arg(QLatin1String(IndexColumns)));
         QSqlQuery delTags = Prepare(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = ?"));
         QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES (?, ?)"));
-        QSqlQuery dequeue = Prepare(QStringLiteral("DELETE FROM tracksearch_queue WHERE track_id = ?"));
+        int64_t last = rows.first().Id;
         for (const TRow &r : rows) {
             const QVariant id = qlonglong(r.Id);
+            last = std::max(last, r.Id);
             if (r.Indexed) {
                 del.bindValue(0, id);
                 Run(del);
@@ -515,9 +516,9 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                     Run(insTag);
                 }
             }
-            dequeue.bindValue(0, id);
-            Run(dequeue);
         }
+        // The batch was the lowest ids waiting.
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_queue WHERE track_id <= %1").arg(last));
         tr.Commit();
         done += rows.size();
     }
