@@ -27,6 +27,8 @@ constexpr int FlushBatch = 20000;
 // A search folds at most this many queued tracks first; with more waiting it scans, and
 // the rest is folded on the next connect.
 constexpr int64_t SearchFlushLimit = 20000;
+// Track ids filled into the MariaDB/MySQL index by one statement.
+constexpr int64_t MySQLFillIds = 20000;
 
 const QString TextClause = QStringLiteral(
     " AND L.track_id IN (SELECT rowid FROM tracksearch WHERE tracksearch MATCH :search_index)");
@@ -389,12 +391,12 @@ void TdmSQLite::PrepareSearchIndex()
 void TdmSQLite::PrepareMySQLSearchIndex()
 {
     // Table changes commit at once here: every step can run again, and the index is only
-    // used once a fill has completed (the row in tracksearch_built), the triggers keeping
-    // it current from before the fill began.
+    // used once a fill has completed (tracksearch_built), the triggers keeping it current
+    // from before the fill began.
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch (track_id BIGINT NOT NULL PRIMARY KEY, "
                            "artist MEDIUMBLOB, title MEDIUMBLOB, fn MEDIUMBLOB, album MEDIUMBLOB, year MEDIUMBLOB, "
                            "genre MEDIUMBLOB, comment MEDIUMBLOB, language MEDIUMBLOB, tags MEDIUMBLOB)"));
-    ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_built (done INT)"));
+    ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_built (done INT, upto BIGINT)"));
     // Triggers gone (a program that rebuilt a table drops them) may have missed changes:
     // the index is filled again.
     if (ScalarInt(QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema = "
@@ -428,23 +430,49 @@ void TdmSQLite::PrepareMySQLSearchIndex()
         ExecSQL(head.arg(QLatin1String(name), QStringLiteral("del"), QStringLiteral("DELETE"), QLatin1String(table))
                 + WeightRefresh(QStringLiteral("OLD.track_id")) + QStringLiteral(" END"));
     }
-    if (ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_built"), {}, 0) == 0) {
-        const vc::TMigrationHook hook = vc::CurrentMigrationHook();
+    // Filled in ranges of ids, each committed with how far it got: a fill cut short goes on
+    // where it stopped, and no statement runs long enough for the client to give up on it.
+    int64_t upto = -1;
+    {
+        QSqlQuery q = OpenSQL(QStringLiteral("SELECT done, upto FROM tracksearch_built"));
+        if (q.next()) {
+            if (q.value(0).toInt() == 1) {
+                FSearchIndex = true;
+                return;
+            }
+            upto = q.value(1).toLongLong();
+        } else {
+            q.finish();
+            ExecSQL(QStringLiteral("TRUNCATE TABLE tracksearch"));
+            ExecSQL(QStringLiteral("INSERT INTO tracksearch_built (done, upto) VALUES (0, -1)"));
+        }
+    }
+    const int64_t last = ScalarInt(QStringLiteral("SELECT GREATEST(COALESCE((SELECT MAX(track_id) FROM tracks2), -1), "
+                                                  "COALESCE((SELECT MAX(track_id) FROM taginfo), -1))"),
+                                   {}, -1);
+    if (upto < last)
+        Info(QStringLiteral("Building the search index"));
+    const vc::TMigrationHook hook = vc::CurrentMigrationHook();
+    int chunk = 0;
+    while (upto < last) {
         if (hook)
-            hook(CurrentSchemaVersion, 0);
-        if (ScalarInt(QStringLiteral("SELECT count(*) FROM tracks2"), {}, 0) > 0)
-            Info(QStringLiteral("Building the search index"));
+            hook(CurrentSchemaVersion, chunk);
+        ++chunk;
+        const int64_t to = upto + MySQLFillIds;
+        const QString range = QStringLiteral("track_id > %1 AND track_id <= %2").arg(upto).arg(to);
         TDbTransaction tr(*this, true);
-        ExecSQL(QStringLiteral("DELETE FROM tracksearch"));
-        ExecSQL(QStringLiteral("INSERT INTO tracksearch (track_id, %1) %2")
+        ExecSQL(QStringLiteral("REPLACE INTO tracksearch (track_id, %1) %2")
                     .arg(QLatin1String(WeightColumns),
                          WeightSelect(QStringLiteral("A.id"),
-                                      QStringLiteral("(SELECT track_id AS id FROM tracks2 UNION SELECT track_id FROM "
-                                                     "taginfo) A LEFT JOIN tracks2 T ON T.track_id = A.id "
-                                                     "LEFT JOIN taginfo I ON I.track_id = A.id"))));
-        ExecSQL(QStringLiteral("INSERT INTO tracksearch_built (done) VALUES (1)"));
+                                      QStringLiteral("(SELECT track_id AS id FROM tracks2 WHERE %1 UNION SELECT "
+                                                     "track_id FROM taginfo WHERE %1) A LEFT JOIN tracks2 T ON "
+                                                     "T.track_id = A.id LEFT JOIN taginfo I ON I.track_id = A.id")
+                                          .arg(range))));
+        ExecSQL(QStringLiteral("UPDATE tracksearch_built SET upto = %1").arg(to));
         tr.Commit();
+        upto = to;
     }
+    ExecSQL(QStringLiteral("UPDATE tracksearch_built SET done = 1"));
     FSearchIndex = true;
 }
 

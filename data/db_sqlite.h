@@ -109,8 +109,8 @@ public:
     // A CA bundle to verify a remote MySQL server with; empty: the system's CA store.
     void SetMySQLCAFile(const QString &AFile);
 
-    // Whether searches on SQLite narrow their rows down through the substring index (on by
-    // default). Either way they answer the same; the index is kept up to date regardless.
+    // Whether searches narrow their rows down through the search index (on by default).
+    // Either way they answer the same; the index is kept up to date regardless.
     void SetUseSearchIndex(bool AValue);
 
     // --- connection ---------------------------------------------------------------------
