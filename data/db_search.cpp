@@ -68,17 +68,30 @@ const char *const AllTrackIds = "SELECT track_id FROM tracks2 UNION SELECT track
 // two characters being equal when their weights are, so a text the pattern matches holds
 // the pattern's weights as a run of bytes: a byte search over one narrow table narrows
 // the rows down without a collation comparison per row.
+// Short binary columns are scanned twice as fast as blobs. A text whose weights do not fit
+// is kept as NULL, which every search lets through to its own conditions.
+struct TWeightColumn
+{
+    const char *Name;
+    const char *Source;
+    int Bytes;
+};
+const TWeightColumn WeightColumnList[] = {
+    {"artist", "I.artist", 2000},   {"title", "I.title", 2000},     {"fn", "T.fn COLLATE utf8mb4_unicode_ci", 4000},
+    {"album", "I.album", 2000},     {"year", "I.year", 200},        {"genre", "I.genre", 1000},
+    {"comment", "I.comment", 4000}, {"language", "T.language", 200}, {"tags", "COALESCE(T.tagslist, '')", 4000}};
 const char *const WeightColumns = "artist, title, fn, album, year, genre, comment, language, tags";
 
 // The weights of track AId from the tables named in AFrom (joined as T and I).
 QString WeightSelect(const QString &AId, const QString &AFrom)
 {
-    return QStringLiteral("SELECT %1, WEIGHT_STRING(I.artist), WEIGHT_STRING(I.title), "
-                          "WEIGHT_STRING(T.fn COLLATE utf8mb4_unicode_ci), WEIGHT_STRING(I.album), "
-                          "WEIGHT_STRING(I.year), WEIGHT_STRING(I.genre), WEIGHT_STRING(I.comment), "
-                          "WEIGHT_STRING(T.language), WEIGHT_STRING(COALESCE(T.tagslist, '')) FROM %2 "
-                          "WHERE T.track_id IS NOT NULL OR I.track_id IS NOT NULL")
-        .arg(AId, AFrom);
+    QStringList values{AId};
+    for (const TWeightColumn &c : WeightColumnList)
+        values << QStringLiteral("IF(LENGTH(WEIGHT_STRING(%1)) > %2, NULL, WEIGHT_STRING(%1))")
+                      .arg(QLatin1String(c.Source))
+                      .arg(c.Bytes);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE T.track_id IS NOT NULL OR I.track_id IS NOT NULL")
+        .arg(values.join(QStringLiteral(", ")), AFrom);
 }
 
 // Statements that bring the row of track AId (NEW.track_id or OLD.track_id) up to date.
@@ -192,7 +205,7 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
                 return;
             QStringList any;
             for (const char *c : AColumns)
-                any << QStringLiteral("INSTR(%1, %2) > 0").arg(QLatin1String(c), WeightOf(QLatin1String(AParam)));
+                any << QStringLiteral("%1 IS NULL OR INSTR(%1, %2) > 0").arg(QLatin1String(c), WeightOf(QLatin1String(AParam)));
             parts << u'(' + any.join(QStringLiteral(" OR ")) + u')';
         };
         add(AParams.Artist, "search_artist", {"artist", "fn"});
@@ -209,7 +222,8 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
             const QStringList tags = AParams.TagsString.split(u'\t');
             for (int i = 0; i < tags.size(); ++i)
                 if (!tags[i].isEmpty())
-                    parts << QStringLiteral("INSTR(tags, %1) > 0").arg(WeightOf(QStringLiteral("search_tag_%1").arg(i)));
+                    parts << QStringLiteral("(tags IS NULL OR INSTR(tags, %1) > 0)")
+                                 .arg(WeightOf(QStringLiteral("search_tag_%1").arg(i)));
         }
         if (parts.isEmpty())
             return QString();
@@ -393,9 +407,11 @@ void TdmSQLite::PrepareMySQLSearchIndex()
     // Table changes commit at once here: every step can run again, and the index is only
     // used once a fill has completed (tracksearch_built), the triggers keeping it current
     // from before the fill began.
-    ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch (track_id BIGINT NOT NULL PRIMARY KEY, "
-                           "artist MEDIUMBLOB, title MEDIUMBLOB, fn MEDIUMBLOB, album MEDIUMBLOB, year MEDIUMBLOB, "
-                           "genre MEDIUMBLOB, comment MEDIUMBLOB, language MEDIUMBLOB, tags MEDIUMBLOB)"));
+    QStringList columns;
+    for (const TWeightColumn &c : WeightColumnList)
+        columns << QStringLiteral("%1 VARBINARY(%2)").arg(QLatin1String(c.Name)).arg(c.Bytes);
+    ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch (track_id BIGINT NOT NULL PRIMARY KEY, %1)")
+                .arg(columns.join(QStringLiteral(", "))));
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_built (done INT, upto BIGINT)"));
     // Triggers gone (a program that rebuilt a table drops them) may have missed changes:
     // the index is filled again.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 
 using namespace dbtest;
 
@@ -25,6 +26,9 @@ struct IndexedTrack
     const char *Language = "";
     int Length = 180000;
 };
+
+// Longer than the MariaDB index keeps: such a text is always checked by the search itself.
+const std::string LongComment = std::string(3000, 'x') + " needle";
 
 const IndexedTrack IndexedTracks[] = {
     {"acdc", "/music/acdc/Highway.mp3", "AC/DC", "Highway to Hell", "Highway", "", "Rock\tClassic"},
@@ -44,6 +48,7 @@ const IndexedTrack IndexedTracks[] = {
     {"unknown", "/music/Unknown Band - Song.mp3", "", ""},
     {"notags", "/music/NoTags.mp3", nullptr, nullptr},
     {"short", "/music/ab.mp3", "A", "ab", "", "", "x"},
+    {"longcomment", "/music/Long Comment.mp3", "Long", "Comment", "", LongComment.c_str()},
     {"sakura", "/music/Sakura.mp3", "さくら", "ｻｸﾗ ２０００", "", "", "Ｊポップ"},
 };
 
@@ -95,6 +100,7 @@ const IndexCase IndexCases[] = {
     {"file name with an accent", [](auto &p) { p.Filename = "café"; }, true},
     {"album", [](auto &p) { p.Album = "группа"; }, true},
     {"comment", [](auto &p) { p.Comment = "TRÈS"; }, true},
+    {"end of a long comment", [](auto &p) { p.Comment = "NEEDLE"; }, true},
     {"language", [](auto &p) { p.Language = "ES"; }, false, true},
     {"two filters", [](auto &p) { p.Artist = "ac"; p.Title = "highway"; }, true},
     {"tag", [](auto &p) { p.TagsString = "Rock"; }, true},
