@@ -289,16 +289,11 @@ const SearchCase SearchCases[] = {
      }, {"highway", "kino"}},
 };
 
-class DbSearchTest : public DbTest
+class DbSearchTest : public DbLibraryFixture
 {
 protected:
-    void SetUp() override
+    void AddTracks() override
     {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        M = &Connected();
-        ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Main"), FLib));
         for (const Track &t : Tracks) {
             TPlaylistEntry T;
             T.Artist = QString::fromUtf8(t.Artist);
@@ -321,7 +316,6 @@ protected:
             ASSERT_NE(id, -1);
             FKeys[id] = t.Key;
         }
-        ASSERT_TRUE(FSink.TakeErrors().isEmpty());
     }
 
     std::set<std::string> Search(const TLibraryBuildQueryParams &AParams, int64_t *ATotal = nullptr)
@@ -339,9 +333,6 @@ protected:
         return keys;
     }
 
-    TdmSQLite *M = nullptr;
-    int32_t FLib = -1;
-    std::map<int64_t, std::string> FKeys;
 };
 
 TEST_P(DbSearchTest, EveryFilterFindsExactlyWhatItShould)

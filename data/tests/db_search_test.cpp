@@ -117,19 +117,13 @@ const IndexCase IndexCases[] = {
     {"tag and an excluded one", [](auto &p) { p.TagsString = "Rock"; p.ExcludeTagsString = "Classic"; }, true},
 };
 
-class DbSearchIndexTest : public DbTest
+class DbSearchIndexTest : public DbLibraryFixture
 {
 protected:
-    void SetUp() override
+    void AddTracks() override
     {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        M = &Connected();
-        ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Main"), FLib));
         for (const IndexedTrack &t : IndexedTracks)
             AddTrack(t);
-        ASSERT_TRUE(FSink.TakeErrors().isEmpty());
     }
 
     int64_t AddTrack(const IndexedTrack &t)
@@ -217,9 +211,6 @@ protected:
         return p;
     }
 
-    TdmSQLite *M = nullptr;
-    int32_t FLib = -1;
-    std::map<int64_t, std::string> FKeys;
 };
 
 TEST_P(DbSearchIndexTest, EverySearchAnswersAsThePlainSearch)

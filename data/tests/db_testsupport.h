@@ -15,7 +15,9 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace dbtest {
 
@@ -277,6 +279,28 @@ protected:
     QString FDBName;
     Sink FSink;
     std::vector<std::unique_ptr<TdmSQLite>> FModules;
+};
+
+// A connected module with one library "Main" (FLib) that AddTracks fills; FKeys names the
+// tracks by id.
+class DbLibraryFixture : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        M = &Connected();
+        ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Main"), FLib));
+        AddTracks();
+        ASSERT_TRUE(FSink.TakeErrors().isEmpty());
+    }
+    virtual void AddTracks() = 0;
+
+    TdmSQLite *M = nullptr;
+    int32_t FLib = -1;
+    std::map<int64_t, std::string> FKeys;
 };
 
 } // namespace dbtest
