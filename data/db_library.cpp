@@ -672,8 +672,12 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             Run(q);
             while (q.next()) {
                 list.append({q.value(0).toLongLong(), vc::FieldAsText(q.value(1))});
+                // Whole numbers as they are; anything else only when its text is one.
+                const QVariant v = q.value(2);
                 bool okLen = false;
-                const qlonglong len = q.value(2).toString().toLongLong(&okLen);
+                const qlonglong len = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int
+                                          ? (okLen = true, v.toLongLong())
+                                          : v.toString().toLongLong(&okLen);
                 if (okLen)
                     total += len;
             }
