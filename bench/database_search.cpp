@@ -1,7 +1,9 @@
-// Track database figures on a library of 100,000 generated tracks: search latency for a
-// title word, an artist prefix and a tag, and the rate of adding tracks through the
-// module, on SQLite and (when VC_TEST_MYSQL_SOCKET names a server) on MariaDB.
-// Figures to track, not pass/fail tests; the aim is a search under 50 ms on SQLite.
+// Track database figures on libraries of generated tracks (100 000 and 1 000 000 by
+// default; VC_BENCH_TRACKS="100000" or any list to choose): search latency for a title
+// word, an artist prefix and a tag, each through the search index and as the plain scan
+// on the same rows in the same run, the time to build the index over the generated rows,
+// and the rate of adding tracks through the module; on SQLite and (when
+// VC_TEST_MYSQL_SOCKET names a server) on MariaDB. Figures to track, not pass/fail tests.
 //
 //   source scripts/services/mariadb.sh   # optional, with VC_TEST_SERVICES set
 //   build/bench/bench_database_search
@@ -15,14 +17,14 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 
 namespace {
 
-constexpr int LibrarySize = 100000;
-constexpr int Artists = 2000; // 50 tracks each
+constexpr int Artists = 2000; // 50 tracks each at 100 000
 constexpr int Words = 500;
 constexpr int Tags = 50;
 
@@ -53,6 +55,7 @@ struct Backend
     std::unique_ptr<TdmSQLite> M;
     int32_t Library = -1;
     int InsertSerial = 0;
+    int LibrarySize = 100000;
 
     void Connect(const QString &AName)
     {
@@ -151,14 +154,27 @@ struct Backend
             if (!MySQL) {
                 QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            } else {
+                // The triggers kept the index while the rows went in; the build is timed
+                // as the first connect to a database from before the index makes it.
+                QSqlQuery(db).exec(QStringLiteral("DELETE FROM tracksearch_built"));
             }
             db.close();
         }
         QSqlDatabase::removeDatabase(conn);
+        // The rows went in behind the module's back, as an import by another program
+        // would: the next connect indexes them all.
+        M->Disconnect();
+        const auto start = std::chrono::steady_clock::now();
+        Connect(QStringLiteral("search"));
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr, "database_search: %s, %d tracks: connect with the index build took %.1f s\n",
+                     MySQL ? "MariaDB" : "SQLite", LibrarySize, s);
     }
 
-    int Search(const TLibraryBuildQueryParams &AParams)
+    int Search(const TLibraryBuildQueryParams &AParams, bool AUseIndex)
     {
+        M->SetUseSearchIndex(AUseIndex);
         QList<TLibraryTrack> found;
         int64_t total = 0;
         if (!M->LibrarySelect(M->LibraryBuildQuery(AParams), found, AParams, total))
@@ -187,45 +203,79 @@ struct Backend
     }
 };
 
-std::map<bool, std::unique_ptr<Backend>> GBackends;
+std::map<std::pair<bool, int>, std::unique_ptr<Backend>> GBackends;
 std::map<bool, std::unique_ptr<Backend>> GInsertTargets;
 
-Backend &Get(bool AMySQL)
+Backend &Get(bool AMySQL, int ASize = 100000)
 {
-    auto &b = GBackends[AMySQL];
+    auto &b = GBackends[{AMySQL, ASize}];
     if (!b) {
-        b = std::make_unique<Backend>();
-        b->MySQL = AMySQL;
-        b->Generate();
+        // One generated library in memory at a time.
+        GBackends.clear();
+        auto &fresh = GBackends[{AMySQL, ASize}];
+        fresh = std::make_unique<Backend>();
+        fresh->MySQL = AMySQL;
+        fresh->LibrarySize = ASize;
+        fresh->Generate();
+        return *fresh;
     }
     return *b;
 }
 
-void RunSearch(benchmark::State &state, bool AMySQL, const std::function<void(TLibraryBuildQueryParams &)> &ASet)
+struct TSearchRun
 {
-    Backend &b = Get(AMySQL);
+    bool MySQL;
+    int Size;
+    bool UseIndex;
+};
+
+void RunSearch(benchmark::State &state, TSearchRun ARun, const std::function<void(TLibraryBuildQueryParams &)> &ASet)
+{
+    Backend &b = Get(ARun.MySQL, ARun.Size);
     TLibraryBuildQueryParams p;
     p.LibraryId = b.Library;
     ASet(p);
     int rows = 0;
     for (auto _ : state)
-        rows = b.Search(p);
+        rows = b.Search(p, ARun.UseIndex);
     state.counters["rows"] = rows;
 }
 
-void TitleWord(benchmark::State &state, bool AMySQL)
+void TitleWord(benchmark::State &state, TSearchRun ARun)
 {
-    RunSearch(state, AMySQL, [](TLibraryBuildQueryParams &p) { p.Title = QStringLiteral("word123"); });
+    RunSearch(state, ARun, [](TLibraryBuildQueryParams &p) { p.Title = QStringLiteral("word123"); });
 }
 
-void ArtistPrefix(benchmark::State &state, bool AMySQL)
+void ArtistPrefix(benchmark::State &state, TSearchRun ARun)
 {
-    RunSearch(state, AMySQL, [](TLibraryBuildQueryParams &p) { p.Artist = QStringLiteral("band 012"); });
+    RunSearch(state, ARun, [](TLibraryBuildQueryParams &p) { p.Artist = QStringLiteral("band 012"); });
 }
 
-void OneTag(benchmark::State &state, bool AMySQL)
+void OneTag(benchmark::State &state, TSearchRun ARun)
 {
-    RunSearch(state, AMySQL, [](TLibraryBuildQueryParams &p) { p.TagsString = QStringLiteral("Tag07"); });
+    RunSearch(state, ARun, [](TLibraryBuildQueryParams &p) { p.TagsString = QStringLiteral("Tag07"); });
+}
+
+// The first screen of a title search as the list shows it: sorted, 50 rows.
+void TitleFirstScreen(benchmark::State &state, TSearchRun ARun)
+{
+    Backend &b = Get(ARun.MySQL, ARun.Size);
+    TLibraryBuildQueryParams p;
+    p.LibraryId = b.Library;
+    p.Title = QStringLiteral("word12");
+    b.M->SetUseSearchIndex(ARun.UseIndex);
+    const QString sql = b.M->LibraryBuildQuery(p) + u' '
+                        + b.M->LibraryOrderBy({QStringLiteral("artist"), QStringLiteral("title")}, false)
+                        + QStringLiteral(" LIMIT 50");
+    int rows = 0;
+    for (auto _ : state) {
+        QList<TLibraryTrack> found;
+        int64_t total = 0;
+        if (!b.M->LibrarySelect(sql, found, p, total))
+            Fail(QStringLiteral("the search failed"));
+        rows = int(found.size());
+    }
+    state.counters["rows"] = rows;
 }
 
 // Adding tracks the way a library build does: an id, the tags, the length and the
@@ -284,12 +334,23 @@ int main(int argc, char **argv)
     std::vector<bool> backends{false};
     if (!qEnvironmentVariableIsEmpty("VC_TEST_MYSQL_SOCKET"))
         backends.push_back(true);
+    std::vector<int> sizes;
+    for (const QString &n : qEnvironmentVariable("VC_BENCH_TRACKS", QStringLiteral("100000,1000000")).split(u','))
+        if (n.toInt() > 0)
+            sizes.push_back(n.toInt());
     for (bool mysql : backends) {
         const std::string suffix = mysql ? "/MariaDB" : "/SQLite";
-        benchmark::RegisterBenchmark(("Search/TitleWord" + suffix).c_str(), TitleWord, mysql)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Search/ArtistPrefix" + suffix).c_str(), ArtistPrefix, mysql)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Search/Tag" + suffix).c_str(), OneTag, mysql)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Insert/TempTable" + suffix).c_str(), TempTableInsert, mysql)->Unit(benchmark::kMillisecond);
+        for (int size : sizes) {
+            for (bool index : {true, false}) {
+                const std::string tail = suffix + "/" + std::to_string(size) + (index ? "/Index" : "/Plain");
+                const TSearchRun run{mysql, size, index};
+                benchmark::RegisterBenchmark(("Search/TitleWord" + tail).c_str(), TitleWord, run)->Unit(benchmark::kMillisecond)->UseRealTime();
+                benchmark::RegisterBenchmark(("Search/ArtistPrefix" + tail).c_str(), ArtistPrefix, run)->Unit(benchmark::kMillisecond)->UseRealTime();
+                benchmark::RegisterBenchmark(("Search/Tag" + tail).c_str(), OneTag, run)->Unit(benchmark::kMillisecond)->UseRealTime();
+                benchmark::RegisterBenchmark(("Search/TitleFirstScreen" + tail).c_str(), TitleFirstScreen, run)->Unit(benchmark::kMillisecond)->UseRealTime();
+            }
+        }
+        benchmark::RegisterBenchmark(("Insert/TempTable" + suffix).c_str(), TempTableInsert, mysql)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("Insert/Tracks" + suffix).c_str(), BulkInsert, mysql)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(20);

@@ -47,4 +47,20 @@ double FileDateTime(const QString &AFileName);
 // The program's own temporary table names, and "library_<n>".
 bool IsLibraryTableName(const QString &AName);
 
+// The migration hook as set now (empty in normal use).
+TMigrationHook CurrentMigrationHook();
+
+// The search index's query for the texts of AParams that are long enough for it (three
+// characters once folded); empty when no text is.
+QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams);
+// The value for tag number AIndex of AParams' tags: folded on SQLite, as it is on MySQL.
+QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool AMySQL);
+// The conditions that narrow a search down through the index; empty when none can.
+QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL);
+
+// The integrity pass over the search index on a native connection: a damaged index is
+// dropped (ARebuild), tracks whose folded texts differ from the index are queued to be
+// folded again on the next connect (AStale of them). Empty text on success.
+QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild);
+
 } // namespace vc

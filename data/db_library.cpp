@@ -57,6 +57,26 @@ QString EscapeLikeTag(QString ATag)
     return ATag;
 }
 
+// The searched text a statement parameter of that name stands for; nullptr for others.
+const QString *SearchedText(const TLibraryBuildQueryParams &AParams, const QString &AName)
+{
+    static const std::pair<const char16_t *, QString TLibraryBuildQueryParams::*> texts[] = {
+        {u"artist", &TLibraryBuildQueryParams::Artist},
+        {u"title", &TLibraryBuildQueryParams::Title},
+        {u"artisttitle", &TLibraryBuildQueryParams::ArtistTitle},
+        {u"artisttitlefilename", &TLibraryBuildQueryParams::ArtistTitleFilename},
+        {u"album", &TLibraryBuildQueryParams::Album},
+        {u"year", &TLibraryBuildQueryParams::Year},
+        {u"genre", &TLibraryBuildQueryParams::Genre},
+        {u"comment", &TLibraryBuildQueryParams::Comment},
+        {u"fn", &TLibraryBuildQueryParams::Filename},
+        {u"language", &TLibraryBuildQueryParams::Language}};
+    for (const auto &[name, member] : texts)
+        if (AName == QStringView(name))
+            return &(AParams.*member);
+    return nullptr;
+}
+
 } // namespace
 
 namespace vc {
@@ -565,6 +585,7 @@ QString TdmSQLite::LibraryBuildQuery(const TLibraryBuildQueryParams &AParams)
     }
     for (const QString &c : conds)
         sql += QStringLiteral(" AND ") + c;
+    sql += SearchIndexClause(AParams);
 
     if (AParams.LibraryId == -2) {
         QList<TLibraryListItem> libs;
@@ -609,11 +630,12 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
     AList.clear();
     if (AQuery.isEmpty())
         return false;
+    const QString query = UsableSearchQuery(AQuery, AParams);
     QList<TLibraryTrack> list;
     int64_t total = 0;
     const bool ok = Exec(
         [&] {
-            QSqlQuery q = Prepare(AQuery);
+            QSqlQuery q = Prepare(query);
             const QStringList includeTags = AParams.TagsString.split(u'\t');
             const QStringList excludeTags = AParams.ExcludeTagsString.split(u'\t');
             const bool escapeTags = TagLikeEscaped();
@@ -624,33 +646,25 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     return QVariant(); // unbound: NULL, matches nothing
                 return vc::TextValue(escapeTags ? EscapeLikeTag(ATags[i]) : ATags[i]);
             };
-            for (const QString &name : PlaceholderNames(AQuery)) {
+            for (const QString &name : PlaceholderNames(query)) {
                 const QString n = name.toLower();
                 QVariant v;
-                if (n == u"artist")
-                    v = vc::EscapeLikeValue(AParams.Artist);
-                else if (n == u"title")
-                    v = vc::EscapeLikeValue(AParams.Title);
-                else if (n == u"artisttitle")
-                    v = vc::EscapeLikeValue(AParams.ArtistTitle);
-                else if (n == u"artisttitlefilename")
-                    v = vc::EscapeLikeValue(AParams.ArtistTitleFilename);
-                else if (n == u"album")
-                    v = vc::EscapeLikeValue(AParams.Album);
-                else if (n == u"year")
-                    v = vc::EscapeLikeValue(AParams.Year);
-                else if (n == u"genre")
-                    v = vc::EscapeLikeValue(AParams.Genre);
-                else if (n == u"comment")
-                    v = vc::EscapeLikeValue(AParams.Comment);
-                else if (n == u"fn")
-                    v = vc::EscapeLikeValue(AParams.Filename);
-                else if (n == u"language")
-                    v = vc::EscapeLikeValue(AParams.Language);
-                else if (n.startsWith(u"tag_include_"))
+                const QString *text = SearchedText(AParams, n);
+                if (text) {
+                    v = vc::EscapeLikeValue(*text);
+                } else if (n.startsWith(u"search_")) {
+                    // the index's values; a text lowered as the search's own pattern is
+                    if ((text = SearchedText(AParams, n.mid(7))))
+                        v = text->toLower();
+                    else if (n == u"search_index")
+                        v = vc::SearchIndexMatch(AParams);
+                    else if (n.startsWith(u"search_tag_"))
+                        v = vc::SearchIndexTag(AParams, n.mid(11).toInt(), IsMySQL());
+                } else if (n.startsWith(u"tag_include_")) {
                     v = tagValue(includeTags, n.mid(12));
-                else if (n.startsWith(u"tag_exclude_"))
+                } else if (n.startsWith(u"tag_exclude_")) {
                     v = tagValue(excludeTags, n.mid(12));
+                }
                 if (v.typeId() == QMetaType::QString)
                     v = vc::TextValue(v.toString());
                 q.bindValue(u':' + name, v);
@@ -658,8 +672,12 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             Run(q);
             while (q.next()) {
                 list.append({q.value(0).toLongLong(), vc::FieldAsText(q.value(1))});
+                // Whole numbers as they are; anything else only when its text is one.
+                const QVariant v = q.value(2);
                 bool okLen = false;
-                const qlonglong len = q.value(2).toString().toLongLong(&okLen);
+                const qlonglong len = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int
+                                          ? (okLen = true, v.toLongLong())
+                                          : v.toString().toLongLong(&okLen);
                 if (okLen)
                     total += len;
             }

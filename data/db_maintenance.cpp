@@ -191,9 +191,23 @@ bool TdmSQLite::DatabaseCheck()
             if (NativeExec(db.H, "VACUUM", err) && NativeExec(db.H, "ANALYZE", err)
                 && NativeExec(db.H, "PRAGMA integrity_check", err, &rows)) {
                 ok = rows.value(0) == u"ok";
-                if (!ok)
+                if (!ok) {
                     Report(QStringLiteral("Integrity check: %1").arg(rows.join(QStringLiteral("; "))),
                            TErrorNotificationEventType::ntError);
+                    return ok;
+                }
+                int64_t stale = 0;
+                bool rebuild = false;
+                const QString indexErr = vc::SearchIndexCheck(db.H, stale, rebuild);
+                if (!indexErr.isEmpty()) {
+                    Report(QStringLiteral("Search index check: %1").arg(indexErr), TErrorNotificationEventType::ntError);
+                    return false;
+                }
+                if (rebuild)
+                    Info(QStringLiteral("Search index: damaged, built again on the next connect"));
+                else if (stale > 0)
+                    Info(QStringLiteral("Search index: %1 tracks out of date, indexed again on the next connect")
+                             .arg(stale));
                 return ok;
             }
         }

@@ -12,12 +12,6 @@ namespace {
 QMutex GHookLock;
 vc::TMigrationHook GHook;
 
-vc::TMigrationHook CurrentHook()
-{
-    QMutexLocker lock(&GHookLock);
-    return GHook;
-}
-
 const char *const CopyLegacyTracksSQL =
     "INSERT INTO tracks2 (fn, bpm, rating, gender, language, lastplayed, playcount, intro, outro, cuein, "
     "cueout, fadein, fadeout, mixpoint, hookin, hookout, level, identifier, disablesong, startdate, enddate, "
@@ -34,6 +28,12 @@ void SetMigrationHook(TMigrationHook AHook)
 {
     QMutexLocker lock(&GHookLock);
     GHook = std::move(AHook);
+}
+
+TMigrationHook CurrentMigrationHook()
+{
+    QMutexLocker lock(&GHookLock);
+    return GHook;
 }
 
 } // namespace vc
@@ -102,12 +102,21 @@ void TdmSQLite::CheckSchemaVersion()
             ExecSQL(QStringLiteral("ALTER TABLE tracks2 MODIFY fn VARCHAR(768) CHARACTER SET utf8mb4 "
                                    "COLLATE utf8mb4_bin NOT NULL"));
     }
+    if (ver <= CurrentSchemaVersion) {
+        // Searches answer without the index when it cannot be made.
+        try {
+            PrepareSearchIndex();
+        } catch (const EDatabaseError &E) {
+            // A build cut short goes on with the next search or connect.
+            ReportDatabaseError(QStringLiteral("SearchIndex"), E);
+        }
+    }
 }
 
 void TdmSQLite::MigrateSchema(int AVersion)
 {
     const bool mysql = IsMySQL();
-    const vc::TMigrationHook hook = CurrentHook();
+    const vc::TMigrationHook hook = vc::CurrentMigrationHook();
     int ver = AVersion <= 0 ? 6 : AVersion; // a new database goes straight to the current tables
     while (ver < CurrentSchemaVersion) {
         TDbTransaction tr(*this, true);

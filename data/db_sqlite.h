@@ -109,6 +109,10 @@ public:
     // A CA bundle to verify a remote MySQL server with; empty: the system's CA store.
     void SetMySQLCAFile(const QString &AFile);
 
+    // Whether searches narrow their rows down through the search index (on by default).
+    // Either way they answer the same; the index is kept up to date regardless.
+    void SetUseSearchIndex(bool AValue);
+
     // --- connection ---------------------------------------------------------------------
     // Opens (creating it when missing) the SQLite file and brings its schema up to date.
     // Failures are reported, never raised; the module is then unusable until the next
@@ -258,6 +262,17 @@ private:
     bool TagLikeEscaped() const;
     QString LikeCondition(const QString &AColumn, const QString &AParam = {}) const;
 
+    // the substring index of searches
+    void PrepareSearchIndex();
+    void PrepareMySQLSearchIndex();
+    // Folds queued tracks into the index (ALimit: about that many at most, -1 all); true
+    // when none is left waiting.
+    bool FlushSearchQueue(int64_t ALimit);
+    bool SearchIndexReady();
+    QString SearchIndexClause(const TLibraryBuildQueryParams &AParams) const;
+    // AQuery as it can run now: without the index condition when the index cannot answer.
+    QString UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
+
     void StartReconnectWorker();
     void JoinReconnectWorker();
 
@@ -283,6 +298,8 @@ private:
     int FPort = DefaultMySQLPort;
     QString FMySQLCAFile;
     bool FLikeInstalled = false;
+    bool FUseSearchIndex = true;
+    bool FSearchIndex = false; // the index is there on this connection
     int FTxDepth = 0;
 
     QTimer *tmrPing = nullptr;

@@ -9,7 +9,7 @@ namespace vc {
 
 namespace {
 
-bool IsAscii(const QString &S)
+bool IsAscii(QStringView S)
 {
     for (QChar c : S)
         if (c.unicode() >= 0x80)
@@ -147,40 +147,30 @@ void SqlLCase(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text(ctx, out, n, sqlite3_free);
 }
 
+QStringView ViewOf16(const void *AData, int ABytes)
+{
+    if (!AData || ABytes <= 0)
+        return QStringView();
+    return QStringView(static_cast<const QChar *>(AData), ABytes / int(sizeof(QChar)));
+}
+
 int SqlNoCaseAcc(void *, int n1, const void *s1, int n2, const void *s2)
 {
-    return CompareNoCaseAcc(TextOf16(s1, n1), TextOf16(s2, n2));
+    return CompareNoCaseAcc(ViewOf16(s1, n1), ViewOf16(s2, n2));
 }
 
-} // namespace
-
-QString FoldAccentsAndCase(const QString &S)
+// The comparison of two folded texts; with ALowerAscii the texts are plain ASCII and
+// folded here, letter by letter, so a sort of plain names allocates nothing.
+int CompareFolded(QStringView a, QStringView b, bool ALowerAscii)
 {
-    if (IsAscii(S))
-        return S.toLower();
-    // Compatibility decomposition also splits ligatures and other presentation forms.
-    const QString d = S.normalized(QString::NormalizationForm_KD);
-    QString r;
-    r.reserve(d.size());
-    for (QChar c : d)
-        if (!IsMark(c))
-            r.append(c);
-    return r.toCaseFolded();
-}
-
-bool AccentInsensitiveLike(const QString &APattern, const QString &AValue)
-{
-    return MatchPattern(MakePattern(APattern), AValue);
-}
-
-int CompareNoCaseAcc(const QString &A, const QString &B)
-{
-    const QString a = FoldAccentsAndCase(A);
-    const QString b = FoldAccentsAndCase(B);
+    auto at = [ALowerAscii](QStringView s, qsizetype i) {
+        const char16_t c = s[i].unicode();
+        return QChar(ALowerAscii && c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c);
+    };
     const qsizetype na = a.size(), nb = b.size();
     qsizetype i = 0, j = 0;
     while (i < na && j < nb) {
-        const QChar ca = a[i], cb = b[j];
+        const QChar ca = at(a, i), cb = at(b, j);
         if (ca.isDigit() && cb.isDigit() && ca.unicode() < 0x80 && cb.unicode() < 0x80) {
             // Compare the two runs of digits by value: skip leading zeros, then the longer
             // run is the larger number, else the first differing digit decides.
@@ -213,6 +203,34 @@ int CompareNoCaseAcc(const QString &A, const QString &B)
     if (j < nb)
         return -1;
     return 0;
+}
+
+} // namespace
+
+QString FoldAccentsAndCase(const QString &S)
+{
+    if (IsAscii(S))
+        return S.toLower();
+    // Compatibility decomposition also splits ligatures and other presentation forms.
+    const QString d = S.normalized(QString::NormalizationForm_KD);
+    QString r;
+    r.reserve(d.size());
+    for (QChar c : d)
+        if (!IsMark(c))
+            r.append(c);
+    return r.toCaseFolded();
+}
+
+bool AccentInsensitiveLike(const QString &APattern, const QString &AValue)
+{
+    return MatchPattern(MakePattern(APattern), AValue);
+}
+
+int CompareNoCaseAcc(QStringView A, QStringView B)
+{
+    if (IsAscii(A) && IsAscii(B))
+        return CompareFolded(A, B, true);
+    return CompareFolded(FoldAccentsAndCase(A.toString()), FoldAccentsAndCase(B.toString()), false);
 }
 
 QString InstallSQLiteTextFunctions(sqlite3 *ADB, bool AAccentLike)

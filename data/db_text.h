@@ -17,7 +17,7 @@ QString FoldAccentsAndCase(const QString &S);
 bool AccentInsensitiveLike(const QString &APattern, const QString &AValue);
 
 // NOCASEACC: ignoring case and diacritics, runs of digits compared as numbers.
-int CompareNoCaseAcc(const QString &A, const QString &B);
+int CompareNoCaseAcc(QStringView A, QStringView B);
 
 // Registers NOCASEACC and LCASE (and, with AAccentLike, the "like" above) on an open
 // connection. Empty text on success, else the engine's message.

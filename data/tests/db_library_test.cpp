@@ -128,7 +128,7 @@ TEST_P(DbLibraryTest, TableNamesFromOutsideAreRefused)
         for (const QString &e : errors)
             EXPECT_TRUE(e.contains(QStringLiteral("nvalid"))) << e.toStdString();
     }
-    EXPECT_EQ(Raw()->Tables(), QStringList({"libraries", "taginfo", "tracks2", "version"}));
+    EXPECT_EQ(Raw()->Tables(), NewDatabaseTables());
 }
 
 TEST_P(DbLibraryTest, WalkingALibraryFillsTheEntries)
@@ -289,48 +289,33 @@ const SearchCase SearchCases[] = {
      }, {"highway", "kino"}},
 };
 
-class DbSearchTest : public DbTest
+class DbSearchTest : public DbLibraryFixture
 {
 protected:
-    void SetUp() override
+    void AddTracks() override
     {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        M = &Connected();
-        ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Main"), FLib));
         for (const Track &t : Tracks) {
-            const QString fn = QString::fromUtf8(t.Path);
-            const int64_t id = M->GetTrackId(fn, true);
+            TPlaylistEntry T;
+            T.Artist = QString::fromUtf8(t.Artist);
+            T.Title = QString::fromUtf8(t.Title);
+            T.Album = QString::fromUtf8(t.Album);
+            T.Year = QString::fromUtf8(t.Year);
+            T.Genre = QString::fromUtf8(t.Genre);
+            T.Comment = QString::fromUtf8(t.Comment);
+            T.Duration = t.Length;
+            TPlaylistEntry P;
+            P.TagsList = QString::fromUtf8(t.Tags);
+            P.DisableSong = t.Disabled;
+            P.Intro = t.Intro;
+            P.BPM = QString::fromUtf8(t.Bpm);
+            P.Language = QString::fromUtf8(t.Language);
+            P.CueIn = t.CueIn;
+            P.CueOut = t.CueOut;
+            const int64_t id = AddLibraryTrack(*M, FLib, QString::fromUtf8(t.Path), t.Artist ? &T : nullptr,
+                                               t.Tags ? &P : nullptr);
             ASSERT_NE(id, -1);
             FKeys[id] = t.Key;
-            ASSERT_TRUE(M->LibraryAddTrack(FLib, id, fn));
-            if (t.Artist) {
-                TPlaylistEntry T;
-                T.Artist = QString::fromUtf8(t.Artist);
-                T.Title = QString::fromUtf8(t.Title);
-                T.Album = QString::fromUtf8(t.Album);
-                T.Year = QString::fromUtf8(t.Year);
-                T.Genre = QString::fromUtf8(t.Genre);
-                T.Comment = QString::fromUtf8(t.Comment);
-                M->SetSkipCacheValidation(true);
-                M->CacheSet(fn, id, T, TCacheMember::crTag);
-                T.Duration = t.Length;
-                M->CacheSet(fn, id, T, TCacheMember::crLength);
-            }
-            if (t.Tags) {
-                TPlaylistEntry P;
-                P.TagsList = QString::fromUtf8(t.Tags);
-                P.DisableSong = t.Disabled;
-                P.Intro = t.Intro;
-                P.BPM = QString::fromUtf8(t.Bpm);
-                P.Language = QString::fromUtf8(t.Language);
-                P.CueIn = t.CueIn;
-                P.CueOut = t.CueOut;
-                ASSERT_TRUE(M->SetTrackParams(id, P));
-            }
         }
-        ASSERT_TRUE(FSink.TakeErrors().isEmpty());
     }
 
     std::set<std::string> Search(const TLibraryBuildQueryParams &AParams, int64_t *ATotal = nullptr)
@@ -348,9 +333,6 @@ protected:
         return keys;
     }
 
-    TdmSQLite *M = nullptr;
-    int32_t FLib = -1;
-    std::map<int64_t, std::string> FKeys;
 };
 
 TEST_P(DbSearchTest, EveryFilterFindsExactlyWhatItShould)

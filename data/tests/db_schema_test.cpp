@@ -84,7 +84,7 @@ TEST_P(DbSchemaTest, NewDatabaseGetsTheCurrentTables)
     auto raw = Raw();
     EXPECT_EQ(raw->Scalar(QStringLiteral("SELECT ver FROM version")).toInt(), 11);
     EXPECT_EQ(raw->Scalar(QStringLiteral("SELECT count(*) FROM version")).toInt(), 1);
-    EXPECT_EQ(raw->Tables(), QStringList({"libraries", "taginfo", "tracks2", "version"}));
+    EXPECT_EQ(raw->Tables(), NewDatabaseTables());
     EXPECT_EQ(raw->Columns(QStringLiteral("tracks2")), Tracks2Columns);
     EXPECT_EQ(raw->Columns(QStringLiteral("taginfo")), TaginfoColumns);
     EXPECT_EQ(raw->Columns(QStringLiteral("libraries")), QStringList({"id", "name"}));

@@ -15,7 +15,9 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace dbtest {
 
@@ -173,6 +175,25 @@ private:
     bool FMySQL = false;
 };
 
+// Adds a track to library ALib through the module: its tag-cache row (tags and length) when
+// ATags is given, its parameters when AParams is. Answers the track's id.
+inline int64_t AddLibraryTrack(TdmSQLite &M, int32_t ALib, const QString &AFN, const TPlaylistEntry *ATags,
+                               const TPlaylistEntry *AParams)
+{
+    const int64_t id = M.GetTrackId(AFN, true);
+    EXPECT_NE(id, -1);
+    EXPECT_TRUE(M.LibraryAddTrack(ALib, id, AFN));
+    if (ATags) {
+        M.SetSkipCacheValidation(true);
+        M.CacheSet(AFN, id, *ATags, TCacheMember::crTag);
+        M.CacheSet(AFN, id, *ATags, TCacheMember::crLength);
+    }
+    if (AParams) {
+        EXPECT_TRUE(M.SetTrackParams(id, *AParams));
+    }
+    return id;
+}
+
 class DbTest : public ::testing::TestWithParam<Backend>
 {
 protected:
@@ -195,6 +216,16 @@ protected:
     }
 
     bool IsMySQL() const { return GetParam() == Backend::MySQL; }
+    // The tables of a new database; on SQLite with the search index and its own tables.
+    QStringList NewDatabaseTables() const
+    {
+        if (IsMySQL())
+            return {"libraries", "taginfo", "tracks2", "tracksearch", "tracksearch_built", "version"};
+        return {"libraries",           "taginfo",           "tracks2",
+                "tracksearch",         "tracksearch_config", "tracksearch_content",
+                "tracksearch_data",    "tracksearch_docsize", "tracksearch_idx",
+                "tracksearch_queue",   "tracksearch_tags",    "version"};
+    }
     Backend Param() const { return GetParam(); }
 
     // A module reporting into FSink; not connected yet.
@@ -248,6 +279,28 @@ protected:
     QString FDBName;
     Sink FSink;
     std::vector<std::unique_ptr<TdmSQLite>> FModules;
+};
+
+// A connected module with one library "Main" (FLib) that AddTracks fills; FKeys names the
+// tracks by id.
+class DbLibraryFixture : public DbTest
+{
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        M = &Connected();
+        ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Main"), FLib));
+        AddTracks();
+        ASSERT_TRUE(FSink.TakeErrors().isEmpty());
+    }
+    virtual void AddTracks() = 0;
+
+    TdmSQLite *M = nullptr;
+    int32_t FLib = -1;
+    std::map<int64_t, std::string> FKeys;
 };
 
 } // namespace dbtest

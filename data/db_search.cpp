@@ -1,0 +1,603 @@
+// The substring index behind library searches.
+//
+// Every track's searched texts are kept folded (case and accents, as FoldAccentsAndCase
+// folds them) in an FTS5 table with the trigram tokenizer, and its tags, folded, one row
+// each in a table of their own (a tag matches whole). A search uses them only to
+// narrow the rows down: the search's own conditions still decide, so the answer is the
+// same as without the index. Folding is a per-character map, so a text that holds the
+// pattern ignoring case (and accents) always holds it once both are folded: the index
+// never drops a row the conditions would keep.
+//
+// Writes reach the index through a queue: triggers on tracks2 and taginfo note the
+// track's id in plain SQL (so other programs writing the file need nothing of ours), and
+// the module folds the queued tracks before a search and on connect. A queue left part
+// way (a crash, a program closed during the first build) is simply taken up again.
+#include "data/db_internal.h"
+#include "data/db_text.h"
+
+#include <sqlite3.h>
+
+#include <QSqlQuery>
+#include <array>
+
+namespace {
+
+// Large batches keep the number of index segments to merge down.
+constexpr int FlushBatch = 20000;
+// A search folds at most this many queued tracks first; with more waiting it scans, and
+// the rest is folded on the next connect.
+constexpr int64_t SearchFlushLimit = 20000;
+// Track ids filled into the MariaDB/MySQL index by one statement.
+constexpr int64_t MySQLFillIds = 20000;
+
+const QString TextClause = QStringLiteral(
+    " AND L.track_id IN (SELECT rowid FROM tracksearch WHERE tracksearch MATCH :search_index)");
+// Tags are whole words of the list: one row per folded tag, looked up exactly.
+const QString TagClause =
+    QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_tags WHERE tag = :search_tag_%1)");
+
+// The index's columns, in the order of SourceColumns.
+constexpr int TextCount = 8;
+const char *const IndexColumns = "artist, title, fn, album, year, genre, comment, language";
+// The same texts and the tag list from their tables (T tracks2, I taginfo).
+const char *const SourceColumns =
+    "I.artist, I.title, T.fn, I.album, I.year, I.genre, I.comment, T.language, T.tagslist";
+
+const char *const QueueTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_ins AFTER INSERT ON tracks2 BEGIN "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_upd AFTER UPDATE OF track_id, fn, language, tagslist "
+    "ON tracks2 BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_del AFTER DELETE ON tracks2 BEGIN "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_ins AFTER INSERT ON taginfo BEGIN "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_upd AFTER UPDATE OF track_id, artist, title, album, year, "
+    "genre, comment ON taginfo BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_del AFTER DELETE ON taginfo BEGIN "
+    "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
+};
+
+// Every track any search can name: the ones with parameters and the ones with tags.
+const char *const AllTrackIds = "SELECT track_id FROM tracks2 UNION SELECT track_id FROM taginfo";
+
+// MariaDB/MySQL: the collation's own weights of every searched text, worked out by the
+// server (WEIGHT_STRING) and kept by triggers. Its LIKE compares character by character,
+// two characters being equal when their weights are, so a text the pattern matches holds
+// the pattern's weights as a run of bytes: a byte search over one narrow table narrows
+// the rows down without a collation comparison per row.
+// Short binary columns are scanned twice as fast as blobs. A text whose weights do not fit
+// is kept as NULL, which every search lets through to its own conditions.
+struct TWeightColumn
+{
+    const char *Name;
+    const char *Source;
+    int Bytes;
+};
+const TWeightColumn WeightColumnList[] = {
+    {"artist", "I.artist", 2000},   {"title", "I.title", 2000},     {"fn", "T.fn COLLATE utf8mb4_unicode_ci", 4000},
+    {"album", "I.album", 2000},     {"year", "I.year", 200},        {"genre", "I.genre", 1000},
+    {"comment", "I.comment", 4000}, {"language", "T.language", 200}, {"tags", "COALESCE(T.tagslist, '')", 4000}};
+const char *const WeightColumns = "artist, title, fn, album, year, genre, comment, language, tags";
+
+// The weights of track AId from the tables named in AFrom (joined as T and I).
+QString WeightSelect(const QString &AId, const QString &AFrom)
+{
+    QStringList values{AId};
+    for (const TWeightColumn &c : WeightColumnList)
+        values << QStringLiteral("IF(LENGTH(WEIGHT_STRING(%1)) > %2, NULL, WEIGHT_STRING(%1))")
+                      .arg(QLatin1String(c.Source))
+                      .arg(c.Bytes);
+    return QStringLiteral("SELECT %1 FROM %2 WHERE T.track_id IS NOT NULL OR I.track_id IS NOT NULL")
+        .arg(values.join(QStringLiteral(", ")), AFrom);
+}
+
+// Statements that bring the row of track AId (NEW.track_id or OLD.track_id) up to date.
+QString WeightRefresh(const QString &AId)
+{
+    return QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1; INSERT INTO tracksearch (track_id, %2) %3;")
+        .arg(AId, QLatin1String(WeightColumns),
+             WeightSelect(AId, QStringLiteral("(SELECT 1 AS one) A LEFT JOIN tracks2 T ON T.track_id = %1 "
+                                              "LEFT JOIN taginfo I ON I.track_id = %1")
+                                   .arg(AId)));
+}
+
+QString WeightOf(const QString &AParam)
+{
+    return QStringLiteral("WEIGHT_STRING(CONVERT(:%1 USING utf8mb4) COLLATE utf8mb4_unicode_ci)").arg(AParam);
+}
+
+using TTexts = std::array<QString, TextCount>;
+using TRaw = std::array<QString, TextCount + 1>; // the texts and the tag list
+
+struct TFolded
+{
+    TTexts Texts;
+    QStringList Tags; // sorted, each once, none empty
+};
+
+QStringList FoldTags(const QString &ATagsList)
+{
+    QStringList tags;
+    for (const QString &t : ATagsList.split(u'\t'))
+        if (!t.isEmpty())
+            tags << vc::FoldAccentsAndCase(t);
+    tags.sort();
+    tags.removeDuplicates();
+    return tags;
+}
+
+// The texts as the index keeps them.
+TFolded FoldTexts(const TRaw &ARaw)
+{
+    TFolded r;
+    for (int i = 0; i < TextCount; ++i)
+        r.Texts[size_t(i)] = vc::FoldAccentsAndCase(ARaw[size_t(i)]);
+    r.Tags = FoldTags(ARaw[TextCount]);
+    return r;
+}
+
+// A phrase of an FTS5 query for the folded text; empty when it is too short for trigrams.
+QString Phrase(const QString &AColumns, const QString &AText)
+{
+    const QString folded = vc::FoldAccentsAndCase(AText);
+    if (folded.toUcs4().size() < 3)
+        return QString();
+    QString quoted = folded;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return QStringLiteral("{%1} : \"%2\"").arg(AColumns, quoted);
+}
+
+QString NativeText(sqlite3_stmt *AStmt, int AColumn)
+{
+    const void *p = sqlite3_column_text16(AStmt, AColumn);
+    if (!p)
+        return QString();
+    return QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(AStmt, AColumn) / int(sizeof(QChar)));
+}
+
+} // namespace
+
+namespace vc {
+
+QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams)
+{
+    QStringList terms;
+    auto add = [&](const QString &AColumns, const QString &AText) {
+        if (AText.isEmpty())
+            return;
+        const QString p = Phrase(AColumns, AText);
+        if (!p.isEmpty())
+            terms << p;
+    };
+    // A track without artist and title is found through its path by these.
+    add(QStringLiteral("artist fn"), AParams.Artist);
+    add(QStringLiteral("title fn"), AParams.Title);
+    add(QStringLiteral("artist title fn"), AParams.ArtistTitle);
+    add(QStringLiteral("artist title fn"), AParams.ArtistTitleFilename);
+    add(QStringLiteral("album"), AParams.Album);
+    add(QStringLiteral("year"), AParams.Year);
+    add(QStringLiteral("genre"), AParams.Genre);
+    add(QStringLiteral("comment"), AParams.Comment);
+    add(QStringLiteral("language"), AParams.Language);
+    add(QStringLiteral("fn"), AParams.Filename);
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool AMySQL)
+{
+    if (AParams.TagsString.trimmed().isEmpty())
+        return QString();
+    const QStringList tags = AParams.TagsString.split(u'\t');
+    if (AIndex < 0 || AIndex >= tags.size())
+        return QString();
+    return AMySQL ? tags[AIndex] : vc::FoldAccentsAndCase(tags[AIndex]);
+}
+
+QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL)
+{
+    if (AMySQL) {
+        QStringList parts;
+        auto add = [&](const QString &AText, const char *AParam, std::initializer_list<const char *> AColumns) {
+            if (AText.isEmpty())
+                return;
+            QStringList any;
+            for (const char *c : AColumns)
+                any << QStringLiteral("%1 IS NULL OR INSTR(%1, %2) > 0").arg(QLatin1String(c), WeightOf(QLatin1String(AParam)));
+            parts << u'(' + any.join(QStringLiteral(" OR ")) + u')';
+        };
+        add(AParams.Artist, "search_artist", {"artist", "fn"});
+        add(AParams.Title, "search_title", {"title", "fn"});
+        add(AParams.ArtistTitle, "search_artisttitle", {"artist", "title", "fn"});
+        add(AParams.ArtistTitleFilename, "search_artisttitlefilename", {"artist", "title", "fn"});
+        add(AParams.Album, "search_album", {"album"});
+        add(AParams.Year, "search_year", {"year"});
+        add(AParams.Genre, "search_genre", {"genre"});
+        add(AParams.Comment, "search_comment", {"comment"});
+        add(AParams.Language, "search_language", {"language"});
+        add(AParams.Filename, "search_fn", {"fn"});
+        if (!AParams.TagsString.trimmed().isEmpty()) {
+            const QStringList tags = AParams.TagsString.split(u'\t');
+            for (int i = 0; i < tags.size(); ++i)
+                if (!tags[i].isEmpty())
+                    parts << QStringLiteral("(tags IS NULL OR INSTR(tags, %1) > 0)")
+                                 .arg(WeightOf(QStringLiteral("search_tag_%1").arg(i)));
+        }
+        if (parts.isEmpty())
+            return QString();
+        return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch WHERE %1)")
+            .arg(parts.join(QStringLiteral(" AND ")));
+    }
+    QString c;
+    if (!SearchIndexMatch(AParams).isEmpty())
+        c += TextClause;
+    if (!AParams.TagsString.trimmed().isEmpty()) {
+        const QStringList tags = AParams.TagsString.split(u'\t');
+        for (int i = 0; i < tags.size(); ++i)
+            if (!tags[i].isEmpty())
+                c += TagClause.arg(i);
+    }
+    return c;
+}
+
+QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
+{
+    AStale = 0;
+    ARebuild = false;
+    auto error = [&] { return QString::fromUtf8(sqlite3_errmsg(ADB)); };
+    auto scalar = [&](const char *ASQL, int64_t &AValue) -> bool {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(ADB, ASQL, -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        const int rc = sqlite3_step(st);
+        AValue = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    };
+    int64_t present = 0;
+    if (!scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('tracksearch', 'tracksearch_queue', "
+                "'tracksearch_tags')",
+                present))
+        return error();
+    if (present < 3)
+        return QString(); // not built yet: the next connect builds it
+    if (sqlite3_exec(ADB, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return error();
+    auto rollback = [&](const QString &AError) {
+        sqlite3_exec(ADB, "ROLLBACK", nullptr, nullptr, nullptr);
+        return AError;
+    };
+    if (sqlite3_exec(ADB, "INSERT INTO tracksearch(tracksearch) VALUES('integrity-check')", nullptr, nullptr,
+                     nullptr)
+        != SQLITE_OK) {
+        // A damaged index is dropped; the next connect builds it again from the tracks.
+        ARebuild = true;
+        if (sqlite3_exec(ADB, "DROP TABLE tracksearch; DELETE FROM tracksearch_tags", nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            return rollback(error());
+        return sqlite3_exec(ADB, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? QString() : rollback(error());
+    }
+    // Every track's folded texts against the index; a row that differs, is missing or is
+    // left over is queued, and the next connect folds it again.
+    const QByteArray sql =
+        QStringLiteral("SELECT A.track_id, %1, S.rowid, %2, (SELECT group_concat(G.tag, char(9)) FROM "
+                       "tracksearch_tags G WHERE G.track_id = A.track_id) FROM (%3) A "
+                       "LEFT JOIN tracks2 T ON T.track_id = A.track_id "
+                       "LEFT JOIN taginfo I ON I.track_id = A.track_id "
+                       "LEFT JOIN tracksearch S ON S.rowid = A.track_id "
+                       "UNION ALL SELECT rowid, %4, %5, NULL FROM tracksearch WHERE rowid NOT IN (%3) "
+                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL FROM tracksearch_tags WHERE track_id NOT IN (%3)")
+            .arg(QLatin1String(SourceColumns),
+                 QStringLiteral("S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, S.language"),
+                 QLatin1String(AllTrackIds),
+                 QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, -1"),
+                 QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"))
+            .toUtf8();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_stmt *queue = nullptr;
+    if (sqlite3_prepare_v2(ADB, sql.constData(), -1, &st, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(ADB, "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (?)", -1, &queue,
+                              nullptr)
+               != SQLITE_OK) {
+        const QString e = error();
+        sqlite3_finalize(st);
+        return rollback(e);
+    }
+    QList<int64_t> stale;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const int64_t id = sqlite3_column_int64(st, 0);
+        constexpr int rowidColumn = TextCount + 2;
+        const bool leftOver = sqlite3_column_type(st, rowidColumn) == SQLITE_INTEGER
+                              && sqlite3_column_int64(st, rowidColumn) == -1;
+        bool same = !leftOver && sqlite3_column_type(st, rowidColumn) != SQLITE_NULL;
+        if (same) {
+            TRaw raw;
+            for (int i = 0; i <= TextCount; ++i)
+                raw[size_t(i)] = NativeText(st, 1 + i);
+            const TFolded folded = FoldTexts(raw);
+            for (int i = 0; i < TextCount && same; ++i)
+                same = folded.Texts[size_t(i)] == NativeText(st, rowidColumn + 1 + i);
+            QStringList tags = NativeText(st, rowidColumn + 1 + TextCount).split(u'\t', Qt::SkipEmptyParts);
+            tags.sort();
+            same = same && tags == folded.Tags;
+        }
+        if (!same)
+            stale.append(id);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        sqlite3_finalize(queue);
+        return rollback(error());
+    }
+    for (int64_t id : stale) {
+        sqlite3_bind_int64(queue, 1, id);
+        if (sqlite3_step(queue) != SQLITE_DONE) {
+            const QString e = error();
+            sqlite3_finalize(queue);
+            return rollback(e);
+        }
+        sqlite3_reset(queue);
+    }
+    sqlite3_finalize(queue);
+    AStale = stale.size();
+    return sqlite3_exec(ADB, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? QString() : rollback(error());
+}
+
+} // namespace vc
+
+void TdmSQLite::SetUseSearchIndex(bool AValue)
+{
+    QMutexLocker lock(&CS);
+    FUseSearchIndex = AValue;
+}
+
+void TdmSQLite::PrepareSearchIndex()
+{
+    FSearchIndex = false;
+    if (IsMySQL()) {
+        PrepareMySQLSearchIndex();
+        return;
+    }
+    {
+        TDbTransaction tr(*this, true);
+        // Triggers gone (a program that rebuilt a table drops them) may have missed changes:
+        // every track is folded again.
+        const bool missedChanges =
+            ScalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                                     "'tracksearch|_%' ESCAPE '|'"),
+                      {}, 0)
+            < int64_t(std::size(QueueTriggers));
+        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_queue (track_id INTEGER PRIMARY KEY)"));
+        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_tags (tag TEXT NOT NULL, track_id INTEGER "
+                               "NOT NULL, PRIMARY KEY (tag, track_id)) WITHOUT ROWID"));
+        ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_tags_track ON tracksearch_tags (track_id)"));
+        for (const char *t : QueueTriggers)
+            ExecSQL(QLatin1String(t));
+        const bool created = !TableExists(QStringLiteral("tracksearch"));
+        if (created) {
+            // Tables other programs never read.
+            ExecSQL(QStringLiteral("CREATE VIRTUAL TABLE tracksearch USING fts5(%1, tokenize=\"trigram "
+                                   "case_sensitive 1\")")
+                        .arg(QLatin1String(IndexColumns)));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
+        }
+        if (created || missedChanges) {
+            // Tracks gone meanwhile are in neither list; their rows go with a full build.
+            if (!created) {
+                ExecSQL(QStringLiteral("DELETE FROM tracksearch"));
+                ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
+            }
+            ExecSQL(QStringLiteral("INSERT OR IGNORE INTO tracksearch_queue (track_id) %1")
+                        .arg(QLatin1String(AllTrackIds)));
+        }
+        tr.Commit();
+    }
+    FSearchIndex = true;
+    const int64_t waiting = ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_queue"), {}, 0);
+    if (waiting > FlushBatch)
+        Info(QStringLiteral("Building the search index: %1 tracks").arg(waiting));
+    FlushSearchQueue(-1);
+}
+
+void TdmSQLite::PrepareMySQLSearchIndex()
+{
+    // Table changes commit at once here: every step can run again, and the index is only
+    // used once a fill has completed (tracksearch_built), the triggers keeping it current
+    // from before the fill began.
+    QStringList columns;
+    for (const TWeightColumn &c : WeightColumnList)
+        columns << QStringLiteral("%1 VARBINARY(%2)").arg(QLatin1String(c.Name)).arg(c.Bytes);
+    ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch (track_id BIGINT NOT NULL PRIMARY KEY, %1)")
+                .arg(columns.join(QStringLiteral(", "))));
+    ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_built (done INT, upto BIGINT)"));
+    // Triggers gone (a program that rebuilt a table drops them) may have missed changes:
+    // the index is filled again.
+    if (ScalarInt(QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema = "
+                                 "DATABASE() AND trigger_name LIKE 'tracksearch|_%' ESCAPE '|'"),
+                  {}, 0)
+        < 6)
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_built"));
+    struct TSource
+    {
+        const char *Name;
+        const char *Table;
+        QStringList Searched; // the columns whose change matters
+    };
+    const TSource sources[] = {
+        {"tracks", "tracks2", {"track_id", "fn", "language", "tagslist"}},
+        {"taginfo", "taginfo", {"track_id", "artist", "title", "album", "year", "genre", "comment"}}};
+    for (const auto &[name, table, searched] : sources) {
+        const QString head = QStringLiteral("CREATE TRIGGER IF NOT EXISTS tracksearch_%1_%2 AFTER %3 ON %4 FOR EACH ROW BEGIN ");
+        ExecSQL(head.arg(QLatin1String(name), QStringLiteral("ins"), QStringLiteral("INSERT"), QLatin1String(table))
+                + WeightRefresh(QStringLiteral("NEW.track_id")) + QStringLiteral(" END"));
+        // Play counts and the like change often and are not searched: those updates cost
+        // nothing more. Compared byte for byte, as the collation would call "a" and "a "
+        // the same while their weights differ.
+        QStringList same;
+        for (const QString &c : searched)
+            same << QStringLiteral("BINARY OLD.%1 <=> BINARY NEW.%1").arg(c);
+        ExecSQL(head.arg(QLatin1String(name), QStringLiteral("upd"), QStringLiteral("UPDATE"), QLatin1String(table))
+                + QStringLiteral("IF NOT (%1) THEN ").arg(same.join(QStringLiteral(" AND ")))
+                + WeightRefresh(QStringLiteral("OLD.track_id")) + WeightRefresh(QStringLiteral("NEW.track_id"))
+                + QStringLiteral(" END IF; END"));
+        ExecSQL(head.arg(QLatin1String(name), QStringLiteral("del"), QStringLiteral("DELETE"), QLatin1String(table))
+                + WeightRefresh(QStringLiteral("OLD.track_id")) + QStringLiteral(" END"));
+    }
+    // Filled in ranges of ids, each committed with how far it got: a fill cut short goes on
+    // where it stopped, and no statement runs long enough for the client to give up on it.
+    int64_t upto = -1;
+    {
+        QSqlQuery q = OpenSQL(QStringLiteral("SELECT done, upto FROM tracksearch_built"));
+        if (q.next()) {
+            if (q.value(0).toInt() == 1) {
+                FSearchIndex = true;
+                return;
+            }
+            upto = q.value(1).toLongLong();
+        } else {
+            q.finish();
+            ExecSQL(QStringLiteral("TRUNCATE TABLE tracksearch"));
+            ExecSQL(QStringLiteral("INSERT INTO tracksearch_built (done, upto) VALUES (0, -1)"));
+        }
+    }
+    const int64_t last = ScalarInt(QStringLiteral("SELECT GREATEST(COALESCE((SELECT MAX(track_id) FROM tracks2), -1), "
+                                                  "COALESCE((SELECT MAX(track_id) FROM taginfo), -1))"),
+                                   {}, -1);
+    if (upto < last)
+        Info(QStringLiteral("Building the search index"));
+    const vc::TMigrationHook hook = vc::CurrentMigrationHook();
+    int chunk = 0;
+    while (upto < last) {
+        if (hook)
+            hook(CurrentSchemaVersion, chunk);
+        ++chunk;
+        const int64_t to = upto + MySQLFillIds;
+        const QString range = QStringLiteral("track_id > %1 AND track_id <= %2").arg(upto).arg(to);
+        TDbTransaction tr(*this, true);
+        ExecSQL(QStringLiteral("REPLACE INTO tracksearch (track_id, %1) %2")
+                    .arg(QLatin1String(WeightColumns),
+                         WeightSelect(QStringLiteral("A.id"),
+                                      QStringLiteral("(SELECT track_id AS id FROM tracks2 WHERE %1 UNION SELECT "
+                                                     "track_id FROM taginfo WHERE %1) A LEFT JOIN tracks2 T ON "
+                                                     "T.track_id = A.id LEFT JOIN taginfo I ON I.track_id = A.id")
+                                          .arg(range))));
+        ExecSQL(QStringLiteral("UPDATE tracksearch_built SET upto = %1").arg(to));
+        tr.Commit();
+        upto = to;
+    }
+    ExecSQL(QStringLiteral("UPDATE tracksearch_built SET done = 1"));
+    FSearchIndex = true;
+}
+
+bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
+{
+    const vc::TMigrationHook hook = vc::CurrentMigrationHook();
+    int64_t done = 0;
+    int batch = 0;
+    for (;;) {
+        if (ALimit >= 0 && done >= ALimit)
+            return ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_queue"), {}, 0) == 0;
+        // Each batch commits on its own: a build cut short keeps what it did.
+        if (hook)
+            hook(CurrentSchemaVersion, batch);
+        ++batch;
+        TDbTransaction tr(*this, true);
+        struct TRow
+        {
+            int64_t Id;
+            bool Exists;
+            bool Indexed;
+            TRaw Texts;
+        };
+        QList<TRow> rows;
+        {
+            QSqlQuery q = OpenSQL(QStringLiteral("SELECT Q.track_id, COALESCE(T.track_id, I.track_id), S.rowid, %1 "
+                                                 "FROM (SELECT track_id FROM tracksearch_queue ORDER BY track_id LIMIT %2) Q "
+                                                 "LEFT JOIN tracks2 T ON T.track_id = Q.track_id "
+                                                 "LEFT JOIN taginfo I ON I.track_id = Q.track_id "
+                                                 "LEFT JOIN tracksearch S ON S.rowid = Q.track_id")
+                                      .arg(QLatin1String(SourceColumns))
+                                      .arg(FlushBatch));
+            while (q.next()) {
+                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}};
+                for (int i = 0; i <= TextCount; ++i)
+                    r.Texts[size_t(i)] = vc::FieldAsText(q.value(3 + i));
+                rows.append(r);
+            }
+        }
+        if (rows.isEmpty()) {
+            tr.Commit();
+            return true;
+        }
+        // Bound by position: a build binds millions of values.
+        QSqlQuery del = Prepare(QStringLiteral("DELETE FROM tracksearch WHERE rowid = ?"));
+        QSqlQuery ins = Prepare(QStringLiteral("INSERT INTO tracksearch (rowid, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                    .arg(QLatin1String(IndexColumns)));
+        QSqlQuery delTags = Prepare(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = ?"));
+        QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES (?, ?)"));
+        int64_t last = rows.first().Id;
+        for (const TRow &r : rows) {
+            const QVariant id = qlonglong(r.Id);
+            last = std::max(last, r.Id);
+            if (r.Indexed) {
+                del.bindValue(0, id);
+                Run(del);
+            }
+            delTags.bindValue(0, id);
+            Run(delTags);
+            if (r.Exists) {
+                const TFolded folded = FoldTexts(r.Texts);
+                ins.bindValue(0, id);
+                for (int i = 0; i < TextCount; ++i)
+                    ins.bindValue(1 + i, folded.Texts[size_t(i)]);
+                Run(ins);
+                for (const QString &tag : folded.Tags) {
+                    insTag.bindValue(0, tag);
+                    insTag.bindValue(1, id);
+                    Run(insTag);
+                }
+            }
+        }
+        // The batch was the lowest ids waiting.
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_queue WHERE track_id <= %1").arg(last));
+        tr.Commit();
+        done += rows.size();
+    }
+}
+
+bool TdmSQLite::SearchIndexReady()
+{
+    if (!FSearchIndex || IsMySQL())
+        return FSearchIndex;
+    // Most searches find nothing waiting and need no write.
+    bool waiting = true;
+    if (!Exec([&] { waiting = ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_queue)"), {}, 1) != 0; },
+              QStringLiteral("SearchIndex"), false))
+        return false;
+    if (!waiting)
+        return true;
+    bool ready = false;
+    Exec([&] { ready = FlushSearchQueue(SearchFlushLimit); }, QStringLiteral("SearchIndex"));
+    return ready;
+}
+
+QString TdmSQLite::SearchIndexClause(const TLibraryBuildQueryParams &AParams) const
+{
+    if (!FUseSearchIndex || !FSearchIndex)
+        return QString();
+    return vc::SearchIndexConditions(AParams, IsMySQL());
+}
+
+QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
+{
+    const QString conditions = vc::SearchIndexConditions(AParams, IsMySQL());
+    if (conditions.isEmpty() || !AQuery.contains(conditions) || SearchIndexReady())
+        return AQuery;
+    // Not usable now: the search's own conditions alone give the same rows.
+    QString q = AQuery;
+    q.remove(conditions);
+    return q;
+}

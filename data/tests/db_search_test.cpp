@@ -1,0 +1,498 @@
+// Library searches through the substring index answer exactly what the plain search
+// answers: the same rows, in the same order when sorted, on every back end, right after
+// any change to a track, and on a database that had no index before.
+#include "db_testsupport.h"
+
+#include <QFile>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+using namespace dbtest;
+
+namespace {
+
+struct IndexedTrack
+{
+    const char *Key;
+    const char *Path;
+    const char *Artist; // nullptr: no tag-cache row
+    const char *Title;
+    const char *Album = "";
+    const char *Comment = "";
+    const char *Tags = nullptr; // nullptr: no parameters stored
+    const char *Language = "";
+    int Length = 180000;
+};
+
+// Longer than the MariaDB index keeps: such a text is always checked by the search itself.
+const std::string LongComment = std::string(3000, 'x') + " needle";
+
+const IndexedTrack IndexedTracks[] = {
+    {"acdc", "/music/acdc/Highway.mp3", "AC/DC", "Highway to Hell", "Highway", "", "Rock\tClassic"},
+    {"pipe", "/music/AC|DC.mp3", "AC|DC", "Pipe Dream", "", "", "Rock|Roll"},
+    {"plain", "/music/ACDC.mp3", "ACDC", "Plain Song", "", "", "rock"},
+    {"percent", "/music/100%.mp3", "Percent", "100% Pure", "", "", "Pop_Hits\t50%"},
+    {"thousand", "/music/1000.mp3", "Thousand", "1000 Pure", "", "", "PopXHits\t500"},
+    {"underscore", "/music/a_b.mp3", "Under", "a_b"},
+    {"axb", "/music/axb.mp3", "Other", "axb"},
+    {"cafe", "/music/Café.mp3", "Café Tacvba", "Éléphant", "Re", "Très bien", "Latin\tÉlectro", "es"},
+    {"decomposed", "/music/Cafe\u0301 2.mp3", "Cafe\u0301 Noir", "Cre\u0300me", "", "", "Electro"},
+    {"kino", "/music/Кино.mp3", "Кино", "Группа крови", "Группа крови", "", "Рок", "ru"},
+    {"strasse", "/music/Strasse.mp3", "STRASSE", "Straße", "", "", "Deutsch"},
+    {"aether", "/music/Aether.mp3", "Æther", "ﬁnal ﬂight", "", "", "ÆON"},
+    {"istanbul", "/music/Istanbul.mp3", "İstanbul Band", "Istanbul", "", "", "Türk"},
+    {"quote", "/music/Quote.mp3", "The \"Quoted\"", "Say {col} : \"x\" AND y*", "", "", "a\"b"},
+    {"unknown", "/music/Unknown Band - Song.mp3", "", ""},
+    {"notags", "/music/NoTags.mp3", nullptr, nullptr},
+    {"short", "/music/ab.mp3", "A", "ab", "", "", "x"},
+    {"longcomment", "/music/Long Comment.mp3", "Long", "Comment", "", LongComment.c_str()},
+    {"sakura", "/music/Sakura.mp3", "さくら", "ｻｸﾗ ２０００", "", "", "Ｊポップ"},
+};
+
+struct IndexCase
+{
+    const char *Name;
+    std::function<void(TLibraryBuildQueryParams &)> Set;
+    bool Indexed; // on SQLite the index narrows the rows down
+    // MySQL's index takes patterns of any length, no empty tag and no plain empty text.
+    std::optional<bool> IndexedMySQL = std::nullopt;
+};
+
+const IndexCase IndexCases[] = {
+    {"empty", [](auto &) {}, false},
+    {"empty texts", [](auto &p) { p.Artist = ""; p.TagsString = "\t"; }, false},
+    {"plain word", [](auto &p) { p.Title = "pure"; }, true},
+    {"artist", [](auto &p) { p.Artist = "highway"; }, true},
+    {"case", [](auto &p) { p.Artist = "aC/dC"; }, true},
+    {"accent in the text and the pattern", [](auto &p) { p.Artist = "CAFÉ"; }, true},
+    {"accent in the text only", [](auto &p) { p.Artist = "cafe"; }, true},
+    {"accent in the pattern only", [](auto &p) { p.Title = "crème"; }, true},
+    {"accent in the title", [](auto &p) { p.ArtistTitle = "éLÉ"; }, true},
+    {"cyrillic", [](auto &p) { p.ArtistTitle = "гРУППА"; }, true},
+    {"sharp s", [](auto &p) { p.Title = "strasse"; }, true},
+    {"sharp s in the pattern", [](auto &p) { p.ArtistTitle = "STRAßE"; }, true},
+    {"ligature", [](auto &p) { p.Artist = "æther"; }, true},
+    {"compatibility ligature", [](auto &p) { p.Title = "final"; }, true},
+    {"dotted capital I", [](auto &p) { p.Artist = "istanbul"; }, true},
+    {"katakana for hiragana", [](auto &p) { p.Artist = "サクラ"; }, true},
+    {"full width for half width", [](auto &p) { p.Title = "サクラ"; }, true},
+    {"full-width digits", [](auto &p) { p.Title = "2000"; }, true},
+    {"full-width tag", [](auto &p) { p.TagsString = "jポップ"; }, true},
+    {"escape character", [](auto &p) { p.Artist = "ac|dc"; }, true},
+    {"escape character alone", [](auto &p) { p.Filename = "|"; }, false, true},
+    {"literal percent", [](auto &p) { p.Title = "100%"; }, true},
+    {"percent alone", [](auto &p) { p.Title = "%"; }, false, true},
+    {"literal underscore", [](auto &p) { p.Title = "a_b"; }, true},
+    {"underscore alone", [](auto &p) { p.ArtistTitleFilename = "_"; }, false, true},
+    {"quotes and query syntax", [](auto &p) { p.Title = "{col} : \"x\" AND y*"; }, true},
+    {"double quote", [](auto &p) { p.Artist = "\"quoted\""; }, true},
+    {"one character", [](auto &p) { p.Artist = "a"; }, false, true},
+    {"two characters", [](auto &p) { p.Title = "ab"; }, false, true},
+    {"two characters once folded", [](auto &p) { p.Title = "e\u0301x"; }, false, true},
+    {"three characters", [](auto &p) { p.Title = "ab"; p.Artist = "acd"; }, true},
+    {"through the path when the tags are empty", [](auto &p) { p.Artist = "unknown band"; }, true},
+    {"no tag row", [](auto &p) { p.Title = "notags"; }, true},
+    {"artist, title or file", [](auto &p) { p.ArtistTitleFilename = "NOTAGS"; }, true},
+    {"file name", [](auto &p) { p.Filename = "/MUSIC/ACDC/"; }, true},
+    {"file name with an accent", [](auto &p) { p.Filename = "café"; }, true},
+    {"album", [](auto &p) { p.Album = "группа"; }, true},
+    {"comment", [](auto &p) { p.Comment = "TRÈS"; }, true},
+    {"end of a long comment", [](auto &p) { p.Comment = "NEEDLE"; }, true},
+    {"language", [](auto &p) { p.Language = "ES"; }, false, true},
+    {"two filters", [](auto &p) { p.Artist = "ac"; p.Title = "highway"; }, true},
+    {"tag", [](auto &p) { p.TagsString = "Rock"; }, true},
+    {"tag in other case", [](auto &p) { p.TagsString = "ROCK"; }, true},
+    {"two tags", [](auto &p) { p.TagsString = "Rock\tClassic"; }, true},
+    {"tag with the escape character", [](auto &p) { p.TagsString = "Rock|Roll"; }, true},
+    {"tag with an underscore", [](auto &p) { p.TagsString = "Pop_Hits"; }, true},
+    {"tag with a percent", [](auto &p) { p.TagsString = "50%"; }, true},
+    {"tag with a quote", [](auto &p) { p.TagsString = "a\"b"; }, true},
+    {"tag without its accent", [](auto &p) { p.TagsString = "electro"; }, true},
+    {"tag with an accent", [](auto &p) { p.TagsString = "ÉLECTRO"; }, true},
+    {"one-character tag", [](auto &p) { p.TagsString = "x"; }, true},
+    {"tag excluded", [](auto &p) { p.ExcludeTagsString = "Rock"; }, false},
+    {"tag and an excluded one", [](auto &p) { p.TagsString = "Rock"; p.ExcludeTagsString = "Classic"; }, true},
+};
+
+class DbSearchIndexTest : public DbLibraryFixture
+{
+protected:
+    void AddTracks() override
+    {
+        for (const IndexedTrack &t : IndexedTracks)
+            AddTrack(t);
+    }
+
+    int64_t AddTrack(const IndexedTrack &t)
+    {
+        TPlaylistEntry T;
+        T.Artist = QString::fromUtf8(t.Artist);
+        T.Title = QString::fromUtf8(t.Title);
+        T.Album = QString::fromUtf8(t.Album);
+        T.Comment = QString::fromUtf8(t.Comment);
+        T.Duration = t.Length;
+        TPlaylistEntry P;
+        P.TagsList = QString::fromUtf8(t.Tags);
+        P.Language = QString::fromUtf8(t.Language);
+        const int64_t id =
+            AddLibraryTrack(*M, FLib, QString::fromUtf8(t.Path), t.Artist ? &T : nullptr, t.Tags ? &P : nullptr);
+        FKeys[id] = t.Key;
+        return id;
+    }
+
+    int64_t IdOf(const std::string &AKey) const
+    {
+        for (const auto &[id, key] : FKeys)
+            if (key == AKey)
+                return id;
+        return -1;
+    }
+
+    struct Answer
+    {
+        QList<std::pair<int64_t, QString>> Rows;
+        int64_t Total = -1;
+        bool Indexed = false;
+        bool operator==(const Answer &A) const { return Rows == A.Rows && Total == A.Total; }
+    };
+
+    // One search, sorted so both answers can be compared row by row.
+    Answer Search(TLibraryBuildQueryParams p, bool AUseIndex, const QString &AOrder = QStringLiteral("ORDER BY L.track_id"))
+    {
+        if (p.LibraryId == -1 && p.TempTableName.isEmpty())
+            p.LibraryId = FLib;
+        M->SetUseSearchIndex(AUseIndex);
+        const QString sql = M->LibraryBuildQuery(p);
+        Answer a;
+        a.Indexed = sql.contains(QStringLiteral("tracksearch"));
+        QList<TLibraryTrack> found;
+        EXPECT_TRUE(M->LibrarySelect(sql + u' ' + AOrder, found, p, a.Total))
+            << sql.toStdString() << "\n" << FSink.TakeErrors().join(u'\n').toStdString();
+        for (const TLibraryTrack &t : found)
+            a.Rows.append({t.TrackId, t.FN});
+        M->SetUseSearchIndex(true);
+        return a;
+    }
+
+    std::set<std::string> Keys(const Answer &A)
+    {
+        std::set<std::string> keys;
+        for (const auto &r : A.Rows)
+            keys.insert(FKeys.count(r.first) ? FKeys[r.first] : "?");
+        return keys;
+    }
+
+    // Every case of the table, with and without the index: the same answer.
+    void ExpectEveryCaseAnswersAsThePlainSearch(bool ACheckIndexUse = true)
+    {
+        for (const IndexCase &c : IndexCases) {
+            SCOPED_TRACE(c.Name);
+            TLibraryBuildQueryParams p;
+            c.Set(p);
+            const Answer plain = Search(p, false);
+            const Answer indexed = Search(p, true);
+            EXPECT_FALSE(plain.Indexed);
+            if (ACheckIndexUse) {
+                EXPECT_EQ(indexed.Indexed, IsMySQL() ? c.IndexedMySQL.value_or(c.Indexed) : c.Indexed);
+            }
+            EXPECT_TRUE(indexed == plain) << "plain: " << ::testing::PrintToString(Keys(plain))
+                                          << " indexed: " << ::testing::PrintToString(Keys(indexed));
+        }
+        EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+    }
+
+    TLibraryBuildQueryParams ArtistSearch(const QString &AText)
+    {
+        TLibraryBuildQueryParams p;
+        p.Artist = AText;
+        return p;
+    }
+
+};
+
+TEST_P(DbSearchIndexTest, EverySearchAnswersAsThePlainSearch)
+{
+    ExpectEveryCaseAnswersAsThePlainSearch();
+    // Sanity of the reference itself on a few cases.
+    TLibraryBuildQueryParams p;
+    p.Title = QStringLiteral("100%");
+    EXPECT_EQ(Keys(Search(p, true)), std::set<std::string>({"percent"}));
+    p.Title = QStringLiteral("a_b");
+    EXPECT_EQ(Keys(Search(p, true)), std::set<std::string>({"underscore"}));
+    p.Title.clear();
+    p.Artist = QStringLiteral("ac|dc");
+    EXPECT_EQ(Keys(Search(p, true)), std::set<std::string>({"pipe"}));
+}
+
+TEST_P(DbSearchIndexTest, OtherSourcesAndSortedPages)
+{
+    int32_t second = 0;
+    ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Second"), second));
+    const int64_t extra = M->GetTrackId(QStringLiteral("/elsewhere/Extra Pure.mp3"), true);
+    ASSERT_TRUE(M->LibraryAddTrack(second, extra, QStringLiteral("/elsewhere/Extra Pure.mp3")));
+    ASSERT_TRUE(M->LibraryAddTrack(second, IdOf("percent"), QStringLiteral("/music/100%.mp3")));
+    FKeys[extra] = "extra";
+    const QString temp = QStringLiteral("temp_SEARCHINDEX");
+    ASSERT_TRUE(M->LibraryCreateTempTable(temp));
+    ASSERT_TRUE(M->LibraryTempTableInsert(temp, {{extra, QStringLiteral("/elsewhere/Extra Pure.mp3")},
+                                                 {IdOf("thousand"), QStringLiteral("/music/1000.mp3")}}));
+
+    TLibraryBuildQueryParams p;
+    p.ArtistTitleFilename = QStringLiteral("pure");
+    for (int32_t source : {-2, -1}) {
+        SCOPED_TRACE(source);
+        p.LibraryId = source;
+        p.TempTableName = source == -1 ? temp : QString();
+        const Answer indexed = Search(p, true);
+        EXPECT_TRUE(indexed.Indexed);
+        EXPECT_TRUE(indexed == Search(p, false));
+    }
+    EXPECT_EQ(Keys(Search(p, true)), std::set<std::string>({"extra", "thousand"}));
+
+    // The first screen sorted the way the list shows it: the same rows in the same order.
+    p.LibraryId = FLib;
+    p.TempTableName.clear();
+    p.ArtistTitleFilename.clear();
+    p.Filename = QStringLiteral("music");
+    for (const QStringList &keys : {QStringList{QStringLiteral("artist"), QStringLiteral("title")},
+                                    QStringList{QStringLiteral("`T`.`fn`")}, QStringList{QStringLiteral("len2")}}) {
+        for (bool desc : {false, true}) {
+            const QString order = M->LibraryOrderBy(keys, desc) + QStringLiteral(", L.track_id LIMIT 5");
+            const Answer indexed = Search(p, true, order);
+            EXPECT_EQ(indexed.Rows.size(), 5);
+            EXPECT_TRUE(indexed == Search(p, false, order)) << order.toStdString();
+        }
+    }
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+TEST_P(DbSearchIndexTest, ChangedTracksAreFoundAtOnce)
+{
+    const auto found = [&](const TLibraryBuildQueryParams &p) {
+        const Answer indexed = Search(p, true);
+        EXPECT_TRUE(indexed == Search(p, false));
+        return Keys(indexed);
+    };
+    const int64_t kino = IdOf("kino");
+
+    // Retagged through the tag cache.
+    TPlaylistEntry T;
+    T.Artist = QStringLiteral("Виктор Цой");
+    T.Title = QStringLiteral("Звезда по имени Солнце");
+    M->CacheSet(QStringLiteral("/music/Кино.mp3"), kino, T, TCacheMember::crTag);
+    EXPECT_TRUE(found(ArtistSearch(QStringLiteral("кино"))).empty());
+    EXPECT_EQ(found(ArtistSearch(QStringLiteral("цой"))), std::set<std::string>({"kino"}));
+
+    // New tags in the parameters.
+    TPlaylistEntry P;
+    P.TagsList = QStringLiteral("Legend");
+    ASSERT_TRUE(M->SetTrackParams(kino, P));
+    TLibraryBuildQueryParams tag;
+    tag.TagsString = QStringLiteral("legend");
+    EXPECT_EQ(found(tag), std::set<std::string>({"kino"}));
+    tag.TagsString = QStringLiteral("Рок");
+    EXPECT_TRUE(found(tag).empty());
+
+    // Renamed: a track without artist and title is found through its new path.
+    M->RenameTrack(QStringLiteral("/music/Unknown Band - Song.mp3"), QStringLiteral("/music/Other Group - Song.mp3"));
+    EXPECT_TRUE(found(ArtistSearch(QStringLiteral("unknown band"))).empty());
+    EXPECT_EQ(found(ArtistSearch(QStringLiteral("other group"))), std::set<std::string>({"unknown"}));
+
+    // Moved to another library.
+    int32_t other = 0;
+    ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Other"), other));
+    const int64_t cafe = IdOf("cafe");
+    ASSERT_TRUE(M->LibraryDeleteTrack(FLib, cafe));
+    ASSERT_TRUE(M->LibraryAddTrack(other, cafe, QStringLiteral("/music/Café.mp3")));
+    EXPECT_EQ(found(ArtistSearch(QStringLiteral("tacvba"))), std::set<std::string>());
+    TLibraryBuildQueryParams moved = ArtistSearch(QStringLiteral("tacvba"));
+    moved.LibraryId = other;
+    EXPECT_EQ(found(moved), std::set<std::string>({"cafe"}));
+
+    // Deleted as the missing-file clean-up removes tracks.
+    {
+        QFile kept(FDir.filePath(QStringLiteral("Kept.mp3"))); // the folder is reachable, not empty
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    }
+    const QByteArray gonePath = FDir.filePath(QStringLiteral("Gone.mp3")).toUtf8();
+    const int64_t gone = AddTrack({"gone", gonePath.constData(), "Vanished Artist", "Gone"});
+    EXPECT_EQ(found(ArtistSearch(QStringLiteral("vanished"))), std::set<std::string>({"gone"}));
+    TCleanupPlan plan;
+    plan.Complete = true;
+    plan.Missing = {{gone, QString::fromUtf8(gonePath)}};
+    EXPECT_EQ(M->TracksCleanupRemove(plan, -1), 1); // its library row stays
+    EXPECT_TRUE(found(ArtistSearch(QStringLiteral("vanished"))).empty());
+
+    // Changed by another program writing the database directly.
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("UPDATE taginfo SET artist = 'Nouvelle Vague' WHERE track_id = %1").arg(IdOf("plain")));
+        raw->Exec(QStringLiteral("UPDATE tracks2 SET tagslist = 'Bossa' WHERE track_id = %1").arg(IdOf("plain")));
+        raw->Exec(QStringLiteral("DELETE FROM taginfo WHERE track_id = %1").arg(IdOf("thousand")));
+    }
+    EXPECT_EQ(found(ArtistSearch(QStringLiteral("vague"))), std::set<std::string>({"plain"}));
+    tag.TagsString = QStringLiteral("bossa");
+    EXPECT_EQ(found(tag), std::set<std::string>({"plain"}));
+    EXPECT_TRUE(found(ArtistSearch(QStringLiteral("thousand"))).empty());
+
+    // A track whose tags are known but whose parameters are gone is still found by its tags.
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("DELETE FROM tracks2 WHERE track_id = %1").arg(IdOf("axb")));
+    }
+    TLibraryBuildQueryParams orphan;
+    orphan.Title = QStringLiteral("axb");
+    EXPECT_EQ(found(orphan), std::set<std::string>({"axb"}));
+
+    ExpectEveryCaseAnswersAsThePlainSearch();
+}
+
+TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
+{
+    // As a database written before the index existed: none of its tables or triggers, and
+    // changes made since by a program that knew nothing of it.
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
+            raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
+        raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
+        const QStringList own = IsMySQL() ? QStringList{"tracksearch_built"}
+                                          : QStringList{"tracksearch_queue", "tracksearch_tags"};
+        for (const QString &t : own)
+            raw->Exec(QStringLiteral("DROP TABLE %1").arg(t));
+        raw->Exec(QStringLiteral("UPDATE taginfo SET title = 'Olfeld Ölberg' WHERE track_id = %1").arg(IdOf("axb")));
+        EXPECT_EQ(raw->Tables(), QStringList({QStringLiteral("libraries"), QStringLiteral("library_%1").arg(FLib), QStringLiteral("taginfo"),
+                                           QStringLiteral("tracks2"), QStringLiteral("version")}));
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    if (!IsMySQL()) {
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    }
+    TLibraryBuildQueryParams p;
+    p.Title = QStringLiteral("ÖLBERG");
+    EXPECT_EQ(Keys(Search(p, true)), std::set<std::string>({"axb"}));
+    ExpectEveryCaseAnswersAsThePlainSearch();
+
+    // A program that rebuilds a table drops its triggers; what it changed is found all the same.
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_taginfo_upd"));
+        raw->Exec(QStringLiteral("UPDATE taginfo SET artist = 'Renamed Meanwhile' WHERE track_id = %1").arg(IdOf("acdc")));
+    }
+    ConnectModule(*M);
+    EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("meanwhile")), true)), std::set<std::string>({"acdc"}));
+    ExpectEveryCaseAnswersAsThePlainSearch();
+
+    // Opening it again changes nothing.
+    ConnectModule(*M);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch")).toInt(), int(std::size(IndexedTracks)));
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+TEST_P(DbSearchIndexTest, IndexBuildCutShortIsTakenUpAgain)
+{
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
+        if (IsMySQL())
+            raw->Exec(QStringLiteral("DELETE FROM tracksearch_built"));
+    }
+    // The build stops before its first batch: the connection stays usable.
+    vc::SetMigrationHook([](int AFrom, int AStatement) {
+        if (AFrom == TdmSQLite::CurrentSchemaVersion && AStatement == 0)
+            throw EDatabaseError(QStringLiteral("simulated failure"));
+    });
+    ConnectModule(*M);
+    vc::SetMigrationHook({});
+    EXPECT_TRUE(M->PingResult());
+    const QStringList errors = FSink.TakeErrors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("simulated failure"))) << errors[0].toStdString();
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch")).toInt(), 0);
+    if (IsMySQL()) {
+        // An index never filled is not used.
+        ExpectEveryCaseAnswersAsThePlainSearch(false);
+        EXPECT_FALSE(Search(ArtistSearch(QStringLiteral("highway")), true).Indexed);
+    } else {
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(),
+                  int(std::size(IndexedTracks)));
+        // Searches still answer right: they fold what is waiting first.
+        ExpectEveryCaseAnswersAsThePlainSearch();
+    }
+    ConnectModule(*M);
+    if (!IsMySQL()) {
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    }
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch")).toInt(), int(std::size(IndexedTracks)));
+    ExpectEveryCaseAnswersAsThePlainSearch();
+}
+
+TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheIndex)
+{
+    if (IsMySQL())
+        GTEST_SKIP() << "the integrity pass is SQLite's";
+    const int64_t acdc = IdOf("acdc");
+    EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("tacvba")), true)), std::set<std::string>({"cafe"}));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    M->Disconnect();
+    {
+        // Damage as a program writing the index itself would: a wrong text, a lost row,
+        // a row of no track.
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("UPDATE tracksearch SET artist = 'zzz' WHERE rowid = %1").arg(acdc));
+        raw->Exec(QStringLiteral("DELETE FROM tracksearch WHERE rowid = %1").arg(IdOf("cafe")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch (rowid, artist) VALUES (99999, 'ghost')"));
+        raw->Exec(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = %1").arg(IdOf("kino")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES ('pop', %1)").arg(IdOf("axb")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES ('pop', 88888)"));
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult());
+    FSink.Clear();
+    EXPECT_TRUE(M->DatabaseCheck());
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: 6 tracks")))
+        << FSink.AllInfos().join(u'\n').toStdString();
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 6);
+
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult());
+    EXPECT_TRUE(Keys(Search(ArtistSearch(QStringLiteral("zzz")), true)).empty());
+    EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("tacvba")), true)), std::set<std::string>({"cafe"}));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch WHERE rowid = 99999")).toInt(), 0);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_tags WHERE tag = 'pop'")).toInt(), 0);
+    TLibraryBuildQueryParams rock;
+    rock.TagsString = QStringLiteral("Рок");
+    EXPECT_EQ(Keys(Search(rock, true)), std::set<std::string>({"kino"}));
+    ExpectEveryCaseAnswersAsThePlainSearch();
+
+    // A sound index is left as it is.
+    FSink.Clear();
+    EXPECT_TRUE(M->DatabaseCheck());
+    EXPECT_FALSE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index")));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+
+    // A damaged one is dropped and built again on the next connect.
+    Raw()->Exec(QStringLiteral("DELETE FROM tracksearch_data WHERE id > 10"));
+    FSink.Clear();
+    EXPECT_TRUE(M->DatabaseCheck());
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: damaged")));
+    EXPECT_FALSE(Raw()->Tables().contains(QStringLiteral("tracksearch")));
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult());
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch")).toInt(), int(std::size(IndexedTracks)));
+    ExpectEveryCaseAnswersAsThePlainSearch();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DbSearchIndexTest,
+                         ::testing::Values(Backend::SQLite, Backend::SQLiteAccents, Backend::MySQL), BackendName);
+
+} // namespace
