@@ -9,6 +9,8 @@
 #include "playback/playback.h"
 #include "playback/teaser_upcoming.h"
 #include "player/panels/video_window.h"
+#include "player/playout/tracklistservices.h"
+#include "player/playout/vc_tracklist.h"
 #include "ui/sysutils_widgets.h"
 
 namespace vc {
@@ -28,6 +30,13 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     TPlaybackEngineLineIn::SetInputManager(ALayers.Audio);
     // The video window is made when the first video asks for it.
     TVideoWindowFrm::RegisterAsVideoOutput();
+    // The track-list dialogs reach the common track lists; the scheduler fills its own hook.
+    TTrackListServices services = TrackListServices();
+    services.GetPositionInList = [](const QString &S) { return CommonTrackList().GetPositionInList(S); };
+    services.SetPositionInList = [](const QString &S, int32_t APos) {
+        return CommonTrackList().SetPositionInList(S, APos);
+    };
+    SetTrackListServices(services);
 }
 
 void ComposePlayback(TPlayback &APlayback)

@@ -15,6 +15,7 @@
 #include "playback/playback.h"
 #include "playback/playlist.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "player/playout/tracklistservices.h"
 #include "testsupport/testutil.h"
 #include "core/sysutils.h"
 #include "ui/sysutils_widgets.h"
@@ -36,6 +37,7 @@ protected:
         TPlaybackEngineLineIn::SetInputManager(nullptr);
         TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
         TTagsList::SetTagListLoader({});
+        vc::SetTrackListServices({});
     }
 };
 
@@ -61,6 +63,10 @@ TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
     TTagsList chips;
     chips.SetTagsFN(tags);
     EXPECT_EQ(chips.MasterList(), QStringList({QStringLiteral("Rock"), QStringLiteral("Jazz")}));
+
+    // The track-list dialogs reach the common track lists.
+    EXPECT_TRUE(bool(vc::TrackListServices().GetPositionInList));
+    EXPECT_TRUE(bool(vc::TrackListServices().SetPositionInList));
 
     // Message boxes are windows in the player.
     const vc::TMessageBoxPresenter presenter = vc::SetMessageBoxPresenter({});
