@@ -71,6 +71,17 @@ void SwitchSchedulerOn(ICommandHost &AHost)
     }
 }
 
+void OnSchedulerOnTimer(ICommandHost &AHost)
+{
+    try {
+        SwitchSchedulerOn(AHost);
+    } catch (const Exception &e) {
+        AHost.ReportError(e.Message());
+    } catch (const std::exception &e) {
+        AHost.ReportError(QString::fromUtf8(e.what()));
+    }
+}
+
 namespace {
 
 // The text with its first N characters deleted, whatever they are.
@@ -509,7 +520,12 @@ void DoRelayStart(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
         TSuInput *in = a ? a->GetLine(s.toInt() - 1) : nullptr;
         if (!Need(in, ARes, QStringLiteral("relaystart")))
             return;
-        StartRelay(in->CreateChan(BASS_STREAM_DECODE), QString());
+        const DWORD chan = in->CreateChan(BASS_STREAM_DECODE);
+        if (chan == 0) {
+            AHost.ReportError(QStringLiteral("relaystart: line input %1 cannot be opened").arg(s));
+            return;
+        }
+        StartRelay(chan, QString());
         return;
     }
     QString why;
@@ -585,10 +601,12 @@ void Execute(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, const
         DoLoad(AHost, ARes, O);
         break;
     case ckPowerOff:
-        PowerOffComputer();
+        if (!PowerOffComputer())
+            ARes.ErrMsg = QStringLiteral("poweroff: the system refused to power off");
         break;
     case ckReboot:
-        RebootComputer();
+        if (!RebootComputer())
+            ARes.ErrMsg = QStringLiteral("reboot: the system refused to restart");
         break;
     case ckClearPlaylist: {
         if (!Need(cur, ARes, QStringLiteral("clearplaylist")))

@@ -20,8 +20,11 @@ namespace vc {
 // AIdx: the calling event's index in the scheduler's event list, or -1.
 TScheduleCmdRes ExecCmd(ICommandHost &AHost, const QString &ACmd, int32_t AIdx);
 
-// Scheduler on, manual off; the scheduler-on timer stops. Also the handler of that timer.
+// Scheduler on, manual off; the scheduler-on timer stops.
 void SwitchSchedulerOn(ICommandHost &AHost);
+// The scheduler-on timer's handler: SwitchSchedulerOn, an exception reported, never raised
+// into the event loop.
+void OnSchedulerOnTimer(ICommandHost &AHost);
 
 // A strict decimal whole number (optional sign, nothing else, 32 bits); ADefault otherwise.
 int32_t StrToIntDefault(const QString &AText, int32_t ADefault);

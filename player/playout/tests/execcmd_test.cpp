@@ -74,8 +74,11 @@ public:
         return LoadResult;
     }
 
+    QString SchedulerError;
     void SetSchedulerOn(TSchedulerOnState V) override
     {
+        if (!SchedulerError.isEmpty() && V == TSchedulerOnState::cbChecked)
+            throw Exception(SchedulerError);
         Note(QStringLiteral("SchedulerOn(%1)").arg(V == TSchedulerOnState::cbChecked ? "checked" : "grayed"));
     }
     void SetManual(bool V) override { Note(QStringLiteral("Manual(%1)").arg(B(V))); }
@@ -548,6 +551,25 @@ TEST_F(ExecCmdTest, GeneratorHandOverFilesDoNotCollide)
         QFile f(out); // the generator's playlist stays until it is handed over
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+}
+
+// "scheduler off 1" switches the scheduler back on when its timer fires; a scheduler that
+// raises there is reported instead of reaching the event loop.
+TEST_F(ExecCmdTest, SchedulerOnTimerSwitchesBack)
+{
+    QObject::connect(&H->SchedTimer, &QTimer::timeout, [this] { vc::OnSchedulerOnTimer(*H); });
+    Exec(QStringLiteral("scheduler off 1"));
+    ASSERT_TRUE(H->SchedTimer.isActive());
+    H->Svc.Calls.clear();
+    H->SchedTimer.setInterval(0);
+    ASSERT_TRUE(vctest::waitUntil([this] { return !H->Svc.Calls.isEmpty(); }, 5000));
+    EXPECT_EQ(H->Svc.Calls, (QStringList{"SchedulerOn(checked)", "Manual(0)"}));
+    EXPECT_FALSE(H->SchedTimer.isActive());
+
+    H->Svc.SchedulerError = QStringLiteral("scheduler views gone");
+    Exec(QStringLiteral("scheduler off 1"));
+    vc::OnSchedulerOnTimer(*H);
+    EXPECT_EQ(H->Reported, QStringList{"scheduler views gone"});
 }
 
 class ExecCmdPlayoutTest : public ExecCmdTest
