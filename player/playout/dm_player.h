@@ -109,7 +109,7 @@ public:
     bool ExitProgram();
     bool ShowMainWindow();
     // Terminates the guard handed over by SetWatchdogProcess; nothing without one.
-    void KillWatchdogProcess();
+    static void KillWatchdogProcess();
 
     // Statistics-database errors: one report a minute, the first always. Any thread.
     void ReportStatsDatabaseError(const QString &AMessage);
