@@ -132,23 +132,40 @@ void SetPlaylistResumePoint(TPlayback *AMain, IPlaybackControlLink *ALink, bool 
         return;
     if (!AMain)
         return;
-    TResumePoint p;
-    if (!AEmpty) {
-        if (const TPlaylistItem *t = AMain->CurrentTrack())
-            p.LastFileName = StoredName(t->FN);
+    try {
+        TResumePoint p;
+        TPlaylist *pl = AMain->CurrentPlaylist();
+        if (!AEmpty && pl) {
+            if (const TPlaylistItem *t = pl->CurrentTrack())
+                p.LastFileName = StoredName(t->FN);
+        }
+        if (TPlaybackEngine *s = AMain->MainStream())
+            p.LastFilePos = s->GetPlaybackPos();
+        if (pl)
+            p.LastFileIdx = pl->GetCurrentTrackIndex();
+        if (!WriteResumePoint(ResumePlaybackIniFile(), p))
+            return;
+        if (ALink) {
+            const int tab = ALink->CurPlaylistIdx();
+            const QString m3u = ResumePlaylistFileName(tab);
+            if (tab >= 0 && !m3u.isEmpty())
+                ALink->SaveCurPlaylist(m3u);
+        }
+    } catch (const Exception &) {
+        // Called from timers and handlers: the next store tries again.
     }
-    if (TPlaybackEngine *s = AMain->MainStream())
-        p.LastFilePos = s->GetPlaybackPos();
-    if (TPlaylist *pl = AMain->CurrentPlaylist())
-        p.LastFileIdx = pl->GetCurrentTrackIndex();
-    if (!WriteResumePoint(ResumePlaybackIniFile(), p))
-        return;
-    if (ALink) {
-        const int tab = ALink->CurPlaylistIdx();
-        const QString m3u = ResumePlaylistFileName(tab);
-        if (tab >= 0 && !m3u.isEmpty())
-            ALink->SaveCurPlaylist(m3u);
-    }
+}
+
+int FindResumeItem(TPlaylist &APlaylist, const QString &AName, int AIdx)
+{
+    const QString wanted = StoredName(AName);
+    const int count = APlaylist.Count();
+    if (AIdx >= 0 && AIdx < count && StoredName(APlaylist.GetPlaylistItem(AIdx)->FN) == wanted)
+        return AIdx;
+    for (int i = 0; i < count; ++i)
+        if (StoredName(APlaylist.GetPlaylistItem(i)->FN) == wanted)
+            return i;
+    return -1;
 }
 
 void ResumeLastPlayback(TPlayback *AMain)
@@ -163,14 +180,8 @@ void ResumeLastPlayback(TPlayback *AMain)
         WriteMainLog(QStringLiteral("Resume playback failed: the playlist is empty"), rtError);
         return;
     }
-    const QString wanted = StoredName(p.LastFileName);
     const int count = pl->Count();
-    int found = -1;
-    if (p.LastFileIdx >= 0 && p.LastFileIdx < count && StoredName(pl->GetPlaylistItem(p.LastFileIdx)->FN) == wanted)
-        found = p.LastFileIdx;
-    for (int i = 0; found < 0 && i < count; ++i)
-        if (StoredName(pl->GetPlaylistItem(i)->FN) == wanted)
-            found = i;
+    const int found = FindResumeItem(*pl, p.LastFileName, p.LastFileIdx);
     if (found >= 0) {
         pl->SetCurrentTrack(pl->GetPlaylistItem(found));
     } else if (count == 0) {
@@ -183,9 +194,13 @@ void ResumeLastPlayback(TPlayback *AMain)
     }
     if (pl->GetCurrentTrackIndex() < 0)
         return;
-    AMain->Play(0, false);
-    if (found >= 0)
-        AMain->SetPlaybackPos(p.LastFilePos);
+    try {
+        AMain->Play(0, false);
+        if (found >= 0)
+            AMain->SetPlaybackPos(p.LastFilePos);
+    } catch (const Exception &e) {
+        WriteMainLog(QStringLiteral("Resume playback failed: %1").arg(e.Message()), rtError);
+    }
 }
 
 void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc)

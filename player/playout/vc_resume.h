@@ -15,6 +15,7 @@
 #include <functional>
 
 class TPlayback;
+class TPlaylist;
 
 namespace vc {
 
@@ -50,6 +51,10 @@ bool WriteResumePoint(const QString &AFileName, const TResumePoint &APoint);
 // playlist through ALink (skipped when ALink is null). Does nothing unless a resume ran
 // or the system settings' watchdog option is on.
 void SetPlaylistResumePoint(TPlayback *AMain, IPlaybackControlLink *ALink, bool AEmpty);
+
+// The item to resume: AIdx when it holds AName, else the first item that does, else -1.
+// Names are compared exactly, without stream credentials.
+int FindResumeItem(TPlaylist &APlaylist, const QString &AName, int AIdx);
 
 // Plays from the stored point in the main playback's current playlist.
 void ResumeLastPlayback(TPlayback *AMain);
