@@ -28,6 +28,8 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     TPlaybackEngineLineIn::SetInputManager(ALayers.Audio);
     // The video window is made when the first video asks for it.
     TVideoWindowFrm::RegisterAsVideoOutput();
+    if (ALayers.MainPlayback)
+        ComposePlayback(*ALayers.MainPlayback);
 }
 
 void ComposePlayback(TPlayback &APlayback)
