@@ -15,6 +15,7 @@
 #include "core/threadassert.h"
 #include "playback/playback.h"
 #include "playback/reporting.h"
+#include "platform/winapi/process.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/playout/vc_resume.h"
@@ -27,9 +28,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <csignal>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 TPlaybackControl *PlaybackControl = nullptr;
 TVcWndProc *VcWndProc = nullptr;
@@ -45,48 +43,16 @@ TdmPlayer::TExecCmdHook GExecCmdHook;
 std::shared_ptr<TPlaybackControl> GControlHolder;
 IPlayerForm *GPlayerForm = nullptr;
 
-// The guard: its pid and a pidfd taken when it was handed over, so that a pid reused by
-// another program is never signalled.
-qint64 GWatchdogPid = 0;
-int GWatchdogPidFd = -1;
+// The guard, held by a process descriptor taken when it was handed over, so that a pid
+// reused by another program is never signalled.
+vc::ProcessHandle GWatchdog;
 
 constexpr auto kGuardProgram = "vellacast_guard";
-
-int PidFdOpen(qint64 APid)
-{
-#ifdef SYS_pidfd_open
-    return int(syscall(SYS_pidfd_open, pid_t(APid), 0));
-#else
-    Q_UNUSED(APid);
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-
-int PidFdSendSignal(int AFd, int ASignal)
-{
-#ifdef SYS_pidfd_send_signal
-    return int(syscall(SYS_pidfd_send_signal, AFd, ASignal, nullptr, 0));
-#else
-    Q_UNUSED(AFd);
-    Q_UNUSED(ASignal);
-    errno = ENOSYS;
-    return -1;
-#endif
-}
 
 bool RunsGuardProgram(qint64 APid)
 {
     const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(APid)).symLinkTarget();
     return !exe.isEmpty() && QFileInfo(exe).fileName() == QLatin1String(kGuardProgram);
-}
-
-void ForgetWatchdog()
-{
-    if (GWatchdogPidFd >= 0)
-        ::close(GWatchdogPidFd);
-    GWatchdogPidFd = -1;
-    GWatchdogPid = 0;
 }
 
 TFXParams GAutoAmpParams;
@@ -444,12 +410,12 @@ bool TdmPlayer::ShowMainWindow()
 
 void TdmPlayer::KillWatchdogProcess()
 {
-    if (GWatchdogPidFd < 0)
+    if (!GWatchdog.IsValid())
         return;
-    // The pidfd pins the process; the program is checked again in case it exec'd since.
-    if (RunsGuardProgram(GWatchdogPid))
-        PidFdSendSignal(GWatchdogPidFd, SIGTERM);
-    ForgetWatchdog();
+    // The handle pins the process; the program is checked again in case it exec'd since.
+    if (RunsGuardProgram(GWatchdog.Pid()))
+        GWatchdog.Terminate(false);
+    GWatchdog.Close();
 }
 
 void TdmPlayer::ReportStatsDatabaseError(const QString &AMessage)
@@ -529,25 +495,24 @@ IPlayerForm *GetPlayerForm()
     return GPlayerForm;
 }
 
+bool SetWatchdogProcess(const vc::ProcessHandle &AGuard)
+{
+    GWatchdog.Close();
+    if (!AGuard.IsValid())
+        return true;
+    // Checked once the handle is held: from here on the id cannot name another process.
+    if (!AGuard.IsRunning() || !RunsGuardProgram(AGuard.Pid()))
+        return false;
+    GWatchdog = AGuard;
+    return true;
+}
+
 bool SetWatchdogProcess(qint64 APid)
 {
-    ForgetWatchdog();
-    if (APid <= 0)
-        return true;
-    const int fd = PidFdOpen(APid);
-    if (fd < 0)
-        return false;
-    // Checked after the pidfd is taken: from here on the pid cannot name another process.
-    if (!RunsGuardProgram(APid)) {
-        ::close(fd);
-        return false;
-    }
-    GWatchdogPid = APid;
-    GWatchdogPidFd = fd;
-    return true;
+    return SetWatchdogProcess(APid > 0 ? vc::ProcessHandle::Open(APid) : vc::ProcessHandle());
 }
 
 qint64 WatchdogProcessId()
 {
-    return GWatchdogPid;
+    return GWatchdog.IsValid() ? GWatchdog.Pid() : 0;
 }

@@ -38,6 +38,7 @@ class IPlayerForm;
 namespace vc {
 class IPlaybackControlLink;
 class IPlayerWindow;
+class ProcessHandle;
 } // namespace vc
 
 // The hidden message window. Its message handling is given by its owner; until then every
@@ -171,8 +172,10 @@ TFXParams &AutoAmpParams();
 void SetPlayerForm(IPlayerForm *AForm);
 IPlayerForm *GetPlayerForm();
 
-// The guard process the main window started or was handed: its process id, 0 when none.
-// Taken only when the process runs the guard program ("vellacast_guard"); false (and
-// nothing kept) otherwise. 0 forgets it.
+// The guard process the main window started (its handle) or was handed (its id): taken
+// only when the process runs the guard program ("vellacast_guard"); false (and nothing
+// kept) otherwise. An invalid handle or 0 forgets it.
+bool SetWatchdogProcess(const vc::ProcessHandle &AGuard);
 bool SetWatchdogProcess(qint64 APid);
+// Its process id, 0 when none.
 qint64 WatchdogProcessId();

@@ -12,6 +12,7 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/tests/playout_testutil.h"
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
@@ -26,15 +27,7 @@
 
 namespace {
 
-// A main log that keeps its lines (the reports subsystem's part).
-struct TKeptMainLog : vc::IMainLogService
-{
-    QStringList Lines;
-    void WriteMainLog(const QString &AText, int AKind) override
-    {
-        Lines << QStringLiteral("%1 %2").arg(AKind).arg(AText);
-    }
-};
+using playouttest::TKeptMainLog;
 
 // The main window's side the module reaches.
 struct TPlainWindow : vc::IPlayerWindow
@@ -50,14 +43,7 @@ struct TPlainWindow : vc::IPlayerWindow
 class DataModule : public ::testing::Test
 {
 protected:
-    static inline QTemporaryDir *Prog = nullptr;
-    static void SetUpTestSuite()
-    {
-        if (!PlayerIni()) {
-            Prog = new QTemporaryDir;
-            vc::StartSettingsModule(Prog->filePath(QStringLiteral("player")), {});
-        }
-    }
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
     void SetUp() override
     {
         ASSERT_NE(PlayerIni(), nullptr);

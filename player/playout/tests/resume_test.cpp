@@ -7,6 +7,7 @@
 #include "playback/playlistfile.h"
 #include "playback/tests/playout_fixture.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_resume.h"
 
 #include <QDir>
@@ -19,14 +20,7 @@
 
 namespace {
 
-struct TKeptMainLog : vc::IMainLogService
-{
-    QStringList Lines;
-    void WriteMainLog(const QString &AText, int AKind) override
-    {
-        Lines << QStringLiteral("%1 %2").arg(AKind).arg(AText);
-    }
-};
+using playouttest::TKeptMainLog;
 
 // The playback control's part over one plain playlist, tab 3.
 struct TPlainLink : vc::IPlaybackControlLink
@@ -56,14 +50,7 @@ QString Utf16Text(const QByteArray &ABytes)
 class Resume : public vctest::PlayoutFixture
 {
 protected:
-    static inline QTemporaryDir *Prog = nullptr;
-    static void SetUpTestSuite()
-    {
-        if (!PlayerIni()) {
-            Prog = new QTemporaryDir;
-            vc::StartSettingsModule(Prog->filePath(QStringLiteral("player")), {});
-        }
-    }
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
     void ConfigurePlayback() override
     {
         ASSERT_TRUE(Data.isValid());

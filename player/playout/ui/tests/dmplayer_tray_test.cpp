@@ -6,6 +6,7 @@
 #include "playback/playlist.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/tests/playout_testutil.h"
 #include "player/playout/ui/dm_player_tray.h"
 
 #include <QTemporaryDir>
@@ -27,8 +28,7 @@ struct TPlainWindow : vc::IPlayerWindow
 
 TEST(DataModuleTray, MenuShowsTheWindowAndExitsAsATrayExit)
 {
-    static QTemporaryDir prog;
-    vc::StartSettingsModule(prog.filePath(QStringLiteral("player")), {});
+    playouttest::EnsureSettingsModule();
     ASSERT_NE(SystemIni(), nullptr);
     vc::audiolib::SetManualClock(true);
     TSystemIni &sys = *SystemIni();
