@@ -176,8 +176,19 @@ TdmPlayer::TdmPlayer(QObject *AOwner) : QObject(AOwner)
         FControlLink = parts.Link;
     }
 
-    // 4. The hidden window.
+    // 4. The hidden window. Until its owner sets the full handler, it passes the reports
+    // it receives as the report window to the main log.
     VcWndProc = new TVcWndProc;
+    VcWndProc->SetHandler([](HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+        if (AMsg != WM_REPORT_PLAYBACK)
+            return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+        const QString text = vc::ReportMessageText(ALParam);
+        if (vc::IMainLogService *log = vc::MainLogService())
+            log->WriteMainLog(text, int(AWParam));
+        else
+            qWarning("%s", qUtf8Printable(text)); // not back to the report: it would come here
+        return 0;
+    });
 
     WriteStartupLog(QStringLiteral("Init P audio"));
     Audio = new TAudio(SystemIni(), [](const QString &S) { ReportPlaybackError(S); }, PlayerIni());

@@ -112,6 +112,10 @@ TEST_F(DataModule, StartsOnTheNoSoundDeviceLoggingEveryStageInOrder)
     EXPECT_EQ(Startup.last(), "Init stats database");
     EXPECT_TRUE(Dm->tmrEqInit.isActive());
     EXPECT_TRUE(MainLog.Lines.isEmpty()) << MainLog.Lines.join('\n').toStdString();
+    // The hidden window is the report window now: reports reach the main log.
+    ReportPlaybackError(QStringLiteral("'Main' Device init error"));
+    ReportPlayback(QStringLiteral("Playlist loaded"), rkPlayback);
+    EXPECT_EQ(MainLog.Lines, (QStringList{"0 'Main' Device init error", "1 Playlist loaded"}));
 
     Dm->Deinit();
     EXPECT_EQ(Audio, nullptr);
