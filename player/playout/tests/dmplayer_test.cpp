@@ -280,3 +280,21 @@ TEST(Watchdog, KillsOnlyTheGuardItWasHandedOver)
     other.kill();
     other.waitForFinished();
 }
+
+// A timer handler that throws is reported; the event loop and the other timers go on.
+TEST_F(DataModule, TimerExceptionsAreReportedNotPassedOn)
+{
+    Create();
+    Dm->Init();
+    int ticks = 0;
+    Dm->SetTimerHandler(Dm->tmrMisc, [] { throw Exception(QStringLiteral("boom")); });
+    Dm->SetTimerHandler(Dm->tmrTZSync, [&ticks] { ++ticks; });
+    Dm->tmrMisc.start(0);
+    Dm->tmrTZSync.start(0);
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return MainLog.Lines.contains(QStringLiteral("0 Timer: boom")) && ticks > 0;
+    }));
+    Dm->tmrMisc.stop();
+    Dm->tmrTZSync.stop();
+}
