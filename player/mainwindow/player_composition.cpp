@@ -37,6 +37,8 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
         return CommonTrackList().SetPositionInList(S, APos);
     };
     SetTrackListServices(services);
+    if (ALayers.MainPlayback)
+        ComposePlayback(*ALayers.MainPlayback);
 }
 
 void ComposePlayback(TPlayback &APlayback)

@@ -10,6 +10,10 @@ namespace vc {
 struct TPlayerLayers
 {
     TAudio *Audio = nullptr; // the input manager that line and microphone entries play from
+    // The data module's main playback, composed like every playback the player makes.
+    // The program calls ComposePlayerLayers right after creating the data module, before
+    // anything plays.
+    TPlayback *MainPlayback = nullptr;
 };
 
 void ComposePlayerLayers(const TPlayerLayers &ALayers);

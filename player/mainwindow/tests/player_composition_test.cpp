@@ -84,9 +84,14 @@ TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)
 {
     vc::audiolib::SetManualClock(true);
     const HSTREAM mixer = BASS_Mixer_StreamCreate(8000, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP);
-    {
+    // Directly, and as the data module's main playback through the layers.
+    const std::function<void(TPlayback &)> composers[] = {
+        [](TPlayback &pb) { vc::ComposePlayback(pb); },
+        [](TPlayback &pb) { vc::ComposePlayerLayers({nullptr, &pb}); },
+    };
+    for (const auto &compose : composers) {
         TPlayback pb(mixer, nullptr, [] { return QDateTime::currentDateTime(); });
-        vc::ComposePlayback(pb);
+        compose(pb);
         TPlaylist pl;
         TPlaylistAddParams p;
         pl.AddTrack(QStringLiteral("beep.440 #1"), p);

@@ -1,8 +1,11 @@
 #pragma once
-// A data folder of its own for the playout tests, and history entries made to order.
+// A data folder of its own for the playout tests, history entries made to order, and a
+// main log to read.
 #include "core/datafolder.h"
 #include "core/formatting.h"
 #include "core/playedtracks.h"
+#include "core/settingsstartup.h"
+#include "player/playout/playerservices.h"
 
 #include <QReadWriteLock>
 #include <QTemporaryDir>
@@ -37,6 +40,26 @@ inline std::unique_ptr<TPlayedTrack> Played(const QString &AArtist, const QStrin
     pt->TS = ATS;
     return pt;
 }
+
+// The process's settings module (player and system settings), started once in a program
+// folder of its own unless a test started it before.
+inline void EnsureSettingsModule()
+{
+    if (PlayerIni())
+        return;
+    static QTemporaryDir prog;
+    vc::StartSettingsModule(prog.filePath(QStringLiteral("player")), {});
+}
+
+// A main log that keeps its lines as "<kind> <text>".
+struct TKeptMainLog : vc::IMainLogService
+{
+    QStringList Lines;
+    void WriteMainLog(const QString &AText, int AKind) override
+    {
+        Lines << QStringLiteral("%1 %2").arg(AKind).arg(AText);
+    }
+};
 
 // Empties a history.
 inline void ClearHistory(TPlayedTracks &H)

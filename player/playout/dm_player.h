@@ -1,0 +1,181 @@
+#pragma once
+// The player's core without a window: it builds the audio chain (engine, inputs, mixer,
+// main playback) in a fixed order, one start-up log line per stage; Init runs the second
+// stage once the main window shows, Deinit tears the chain down when it closes, and the
+// module may only be destroyed after Deinit. It owns the housekeeping timers and the
+// hidden message window; the tray icon is added by the window side (ui/dm_player_tray.h).
+//
+//   auto *dm = new TdmPlayer;            // before the statistics module and main window
+//   vc::ComposePlayerLayers({Audio, MainPlayback});
+//   SetPlayerForm(&mainWindow);         // the main window's show handler
+//   dm->Init();
+//   ...
+//   dm->Deinit();                       // the main window's close path
+//   dm->Destroy();
+//
+// Creation, Init, Deinit and destruction run on the main thread.
+#include "core/exception.h"
+#include "core/services.h"
+#include "core/signal.h"
+#include "platform/winapi/ipc_window.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TAudio;
+class TPlayback;
+class TPlaybackControl;
+class TRelayHost;
+struct TFXParams;
+class IPlayerForm;
+
+namespace vc {
+class IPlaybackControlLink;
+class IPlayerWindow;
+class ProcessHandle;
+} // namespace vc
+
+// The hidden message window. Its message handling is given by its owner; until then every
+// message gets the default answer. An exception in the handler is reported, never passed
+// to the event loop.
+class TVcWndProc
+{
+public:
+    TVcWndProc();
+    ~TVcWndProc();
+    TVcWndProc(const TVcWndProc &) = delete;
+    TVcWndProc &operator=(const TVcWndProc &) = delete;
+    HWND Handle() const { return FWnd; }
+    void SetHandler(TWndMethod AHandler);
+
+private:
+    HWND FWnd = 0;
+    std::shared_ptr<TWndMethod> FHandler;
+};
+
+// Raised by TdmPlayer::Destroy before Deinit.
+class EFinalizationError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The playback control as its maker hands it over: the object and its link.
+struct TPlaybackControlParts
+{
+    std::shared_ptr<TPlaybackControl> Control;
+    vc::IPlaybackControlLink *Link = nullptr;
+};
+
+class TdmPlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Makes the playback control; unset, the module runs without one (no tabs).
+    using TPlaybackControlFactory = std::function<TPlaybackControlParts(TdmPlayer &)>;
+    static void SetPlaybackControlFactory(TPlaybackControlFactory AFactory);
+    // Runs a text command (the executor is set by its owner). Unset: the command answers
+    // an error.
+    using TExecCmdHook = std::function<TScheduleCmdRes(TdmPlayer &, const QString &Cmd, int32_t Idx)>;
+    static void SetExecCmdHook(TExecCmdHook AHook);
+
+    explicit TdmPlayer(QObject *AOwner = nullptr);
+    // Destroy is the way to free the module. Reaching the destructor without Deinit (a
+    // parent freeing it) frees nothing the chain uses and reports the error.
+    ~TdmPlayer() override;
+
+    void Init();
+    void Deinit();
+    // Frees the module; EFinalizationError "Finalization not performed." before Deinit
+    // (nothing freed).
+    void Destroy();
+    bool Deinitialized() const { return FDeinit; }
+
+    void DoUpdateAutoAmp();
+    TScheduleCmdRes ExecCmd(const QString &ACmd, int32_t AIdx);
+    void SetPlaylistResumePoint(bool bEmpty);
+    // Runs the resume procedure on the main playback.
+    void ResumeLastPlayback();
+    // "autoexec.ini": AResumeProc runs for "resumeplaylist".
+    void ProcessAutoexecFile(const std::function<void()> &AResumeProc);
+
+    // False (and the reason in the main log) when no main window is registered.
+    bool ExitProgram();
+    bool ShowMainWindow();
+    // Terminates the guard handed over by SetWatchdogProcess; nothing without one.
+    static void KillWatchdogProcess();
+
+    // Statistics-database errors: one report a minute, the first always. Any thread.
+    void ReportStatsDatabaseError(const QString &AMessage);
+
+    // The hidden window's handle; 0 once it is freed.
+    static uint64_t VcWndHandle() { return GetVcWndHandle(); }
+    static uint64_t GetVcWndHandle();
+
+    vc::IPlaybackControlLink *PlaybackControlLink() const { return FControlLink; }
+
+    // The millisecond tick (the system's monotonic clock unless a test sets its own).
+    std::function<int64_t()> TickCount;
+
+    // Timers; their handlers are set with SetTimerHandler by the parts that own them.
+    QTimer tmrDeviceChecker;
+    QTimer tmrTZSync;
+    QTimer tmrEncoderTitleUpdate;
+    QTimer tmrEncoderSetTitle;
+    QTimer tmrUpdateTrackInfo;
+    QTimer tmrEqInit;
+    QTimer tmrSchedulerOn;
+    QTimer tmrMisc;
+    // An exception in AHandler is reported, not passed to the event loop.
+    void SetTimerHandler(QTimer &ATimer, std::function<void()> AHandler);
+
+    // Tray clicks, for the window handlers that own them.
+    vc::Signal<> OnTrayClick;
+    // The relay's titles and state changes (0 activated, 1 deactivated, 2 connected,
+    // 3 disconnected), installed by Init for the handlers that own them.
+    vc::SignalOf<void(const QString &ATitle)> OnRelayTitle;
+    vc::SignalOf<void(int AState)> OnRelayStateChanged;
+
+private:
+    void StartScreenSaverInhibit();
+    void StopScreenSaverInhibit();
+
+    bool FDeinit = false;
+    bool FInCheckQueueTimer = false;
+    int32_t FScheduleCheckPos = 0;
+    // The tick of the last reported statistics error; FStatsErrorSeen false until the first.
+    std::atomic<int64_t> FStatsErrorLastTick{0};
+    std::atomic<bool> FStatsErrorSeen{false};
+    vc::IPlaybackControlLink *FControlLink = nullptr;
+    std::unique_ptr<TRelayHost> FRelayHost;
+    std::shared_ptr<std::atomic<uint32_t>> FScreenSaverCookie;
+    std::vector<vc::ScopedConnection> FConnections;
+};
+
+// The objects the module makes, reached by the rest of the player; null when absent.
+extern TPlaybackControl *PlaybackControl;
+extern TVcWndProc *VcWndProc;
+extern TAudio *Audio;
+extern TPlayback *MainPlayback;
+// 0 a user's request, 1 ExitProgram, 2 the tray menu's "Exit".
+extern int CloseReason;
+// The automatic-gain parameters DoUpdateAutoAmp applies.
+TFXParams &AutoAmpParams();
+
+void SetPlayerForm(IPlayerForm *AForm);
+IPlayerForm *GetPlayerForm();
+
+// The guard process the main window started (its handle) or was handed (its id): taken
+// only when the process runs the guard program ("vellacast_guard"); false (and nothing
+// kept) otherwise. An invalid handle or 0 forgets it.
+bool SetWatchdogProcess(const vc::ProcessHandle &AGuard);
+bool SetWatchdogProcess(qint64 APid);
+// Its process id, 0 when none.
+qint64 WatchdogProcessId();
