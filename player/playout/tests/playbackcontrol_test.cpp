@@ -1,6 +1,7 @@
 // The playback control on a real main playback (manual clock): its user actions, the
 // mapping between tabs and playlists, the double-click functions, the next-item titles and
 // the notifications. The window's tabs are plain playlists behind the tab interfaces.
+#include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "playback/playback.h"
@@ -279,6 +280,7 @@ public:
         F0.Selected = std::move(ASelected);
     }
     TPlayback &Playback() { return *Pb; }
+    TPlaylist &Playing() { return Pl; }
 };
 
 const TActionCase GActionCases[] = {
@@ -319,6 +321,12 @@ const TActionCase GActionCases[] = {
          t.Play(2);
          t.Playback().Pause(0);
          t.Focus(0, {0});
+     },
+     [](auto &, auto &c) { c.DoStop(TMoveSelectionKind::msWhenPlaying, -1); }, {}, {"Stop"}, {N::plnStop}, 3, {3}},
+    {"DoStop when-playing with a current item not playing leaves the selection", "TTTT",
+     [](auto &t) {
+         t.Playing().SetCurrentTrack(t.Playing().GetPlaylistItem(1));
+         t.Focus(3, {3});
      },
      [](auto &, auto &c) { c.DoStop(TMoveSelectionKind::msWhenPlaying, -1); }, {}, {"Stop"}, {N::plnStop}, 3, {3}},
     {"DoStop never moving leaves the selection", "TTTT",
@@ -389,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(PlaybackControl, ActionTable, ::testing::ValuesIn(GActi
 
 // ---- fades, heard in the output -------------------------------------------------------------
 
-// The default fades come from the profile: next 400 ms, stop 600 ms; 0 cuts at once.
+// The default fades come from the profile (next 400 ms, stop 600 ms) and the player
+// settings (pause 300 ms); 0 cuts at once.
 TEST_F(PlaybackControlTest, FadesOfNextAndStopAsHeard)
 {
     const struct
@@ -403,7 +412,12 @@ TEST_F(PlaybackControlTest, FadesOfNextAndStopAsHeard)
         {"next without fade", [](TPlaybackControl &c) { c.DoNextTrack(0); }, 0, true},
         {"stop, profile fade", [](TPlaybackControl &c) { c.DoStop(TMoveSelectionKind::msNone, -1); }, 600, false},
         {"stop without fade", [](TPlaybackControl &c) { c.DoStop(TMoveSelectionKind::msNone, 0); }, 0, false},
+        {"pause, settings fade", [](TPlaybackControl &c) { c.DoPause(-1); }, 300, false},
+        {"pause without fade", [](TPlaybackControl &c) { c.DoPause(0); }, 0, false},
     };
+    // The default fade of pause and resume comes from the player settings.
+    const int pauseFade = PlayerIni()->PauseFadeOut;
+    PlayerIni()->PauseFadeOut = 300;
     Fill(Pl, "TT");
     const double first = 200, second = 300; // the tones of items 0 and 1
     for (const auto &c : cases) {
@@ -428,6 +442,7 @@ TEST_F(PlaybackControlTest, FadesOfNextAndStopAsHeard)
         Pb->Stop(0);
         Run(Rate / 10);
     }
+    PlayerIni()->PauseFadeOut = pauseFade;
 }
 
 // ---- scrolling to a track ------------------------------------------------------------------
