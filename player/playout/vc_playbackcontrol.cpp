@@ -94,7 +94,7 @@ void TPlaybackControl::SetMainPlayback(TPlayback *Value)
 void TPlaybackControl::WirePlayback()
 {
     TPlayback *pb = FMainPlayback;
-    const auto raise = [this](const char *AWhere, TPlaybackNotifyType AType) {
+    const auto notifyOn = [this](const char *AWhere, TPlaybackNotifyType AType) {
         return [this, AWhere, AType](TPlayback *) { Guarded(AWhere, [&] { Notify(AType); }); };
     };
     FPlaybackLinks.emplace_back(pb->OnAfterPlay.connect([this](TPlayback *, bool) {
@@ -107,18 +107,18 @@ void TPlaybackControl::WirePlayback()
                 Notify(TPlaybackNotifyType::plnBreak);
         });
     }));
-    FPlaybackLinks.emplace_back(pb->OnNextTrackUpdate.connect(raise("OnNextTrackUpdate", TPlaybackNotifyType::plnNextTrackUpdated)));
+    FPlaybackLinks.emplace_back(pb->OnNextTrackUpdate.connect(notifyOn("OnNextTrackUpdate", TPlaybackNotifyType::plnNextTrackUpdated)));
     FPlaybackLinks.emplace_back(
-        pb->OnPlayingTitleUpdate.connect(raise("OnPlayingTitleUpdate", TPlaybackNotifyType::plnPlayingTitleUpdate)));
+        pb->OnPlayingTitleUpdate.connect(notifyOn("OnPlayingTitleUpdate", TPlaybackNotifyType::plnPlayingTitleUpdate)));
     FPlaybackLinks.emplace_back(pb->OnPlaylistChange.connect([this](TPlayback *, TPlaylist *) {
         Guarded("OnPlaylistChange", [&] {
             UpdateActiveListIdx();
             Notify(TPlaybackNotifyType::plnPlaylistChanged);
         });
     }));
-    FPlaybackLinks.emplace_back(pb->OnOutroMark.connect(raise("OnOutroMark", TPlaybackNotifyType::plnOutro)));
+    FPlaybackLinks.emplace_back(pb->OnOutroMark.connect(notifyOn("OnOutroMark", TPlaybackNotifyType::plnOutro)));
     FPlaybackLinks.emplace_back(
-        pb->OnStreamInfoUpdate.connect(raise("OnStreamInfoUpdate", TPlaybackNotifyType::plnStreamInfoUpdate)));
+        pb->OnStreamInfoUpdate.connect(notifyOn("OnStreamInfoUpdate", TPlaybackNotifyType::plnStreamInfoUpdate)));
     FPlaybackLinks.emplace_back(pb->OnCurrentPlaylistChange.connect([this](TPlayback *) {
         Guarded("OnCurrentPlaylistChange", [&] {
             UpdateActiveListIdx();
@@ -263,22 +263,17 @@ void TPlaybackControl::DoPause(int AFadeDuration)
         return;
     if (AFadeDuration == -1)
         AFadeDuration = Ini().PauseFadeOut;
-    switch (FMainPlayback->PlaybackState()) {
-    case TPlaybackState::psPlay:
+    const TPlaybackState st = FMainPlayback->PlaybackState();
+    if (st != TPlaybackState::psPlay && st != TPlaybackState::psPause)
+        return;
+    const bool pause = st == TPlaybackState::psPlay;
+    if (pause)
         FMainPlayback->Pause(AFadeDuration);
-        FMainPlayback->UpdateStartTime(nullptr, -1, false);
-        Report(QStringLiteral("Pause"));
-        Notify(TPlaybackNotifyType::plnPause);
-        break;
-    case TPlaybackState::psPause:
+    else
         FMainPlayback->Unpause(AFadeDuration);
-        FMainPlayback->UpdateStartTime(nullptr, -1, false);
-        Report(QStringLiteral("Unpause"));
-        Notify(TPlaybackNotifyType::plnUnpause);
-        break;
-    default:
-        break;
-    }
+    FMainPlayback->UpdateStartTime(nullptr, -1, false);
+    Report(pause ? QStringLiteral("Pause") : QStringLiteral("Unpause"));
+    Notify(pause ? TPlaybackNotifyType::plnPause : TPlaybackNotifyType::plnUnpause);
 }
 
 void TPlaybackControl::DoNextTrack(int AFadeOutDuration)

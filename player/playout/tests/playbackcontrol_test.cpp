@@ -283,6 +283,15 @@ public:
     TPlaylist &Playing() { return Pl; }
 };
 
+// Plays AItem, then the user focuses ARow and selects ASelected.
+std::function<void(ActionTable &)> PlayThenFocus(int AItem, int ARow, std::set<int> ASelected)
+{
+    return [=](ActionTable &t) {
+        t.Play(AItem);
+        t.Focus(ARow, ASelected);
+    };
+}
+
 const TActionCase GActionCases[] = {
     {"DoPlay with a comment focused starts nothing", "TCT", [](auto &t) { t.Focus(1, {1}); },
      [](auto &, auto &c) { c.DoPlay(); }, {}, {}, {N::plnPlay}, 1, {1}},
@@ -305,16 +314,10 @@ const TActionCase GActionCases[] = {
     {"DoStop when-playing while nothing plays leaves the selection", "TTTT", [](auto &t) { t.Focus(1, {1, 3}); },
      [](auto &, auto &c) { c.DoStop(TMoveSelectionKind::msWhenPlaying, -1); }, {}, {"Stop"}, {N::plnStop}, 1, {1, 3}},
     {"DoStop always moves the selection to the row after the playing one", "TTTT",
-     [](auto &t) {
-         t.Play(1);
-         t.Focus(3, {0, 3});
-     },
+     PlayThenFocus(1, 3, {0, 3}),
      [](auto &, auto &c) { c.DoStop(TMoveSelectionKind::msAlways, -1); }, {}, {"Stop"}, {N::plnStop}, 2, {2}},
     {"DoStop when-playing while playing moves the selection", "TTTT",
-     [](auto &t) {
-         t.Play(0);
-         t.Focus(3, {3});
-     },
+     PlayThenFocus(0, 3, {3}),
      [](auto &, auto &c) { c.DoStop(TMoveSelectionKind::msWhenPlaying, -1); }, {}, {"Stop"}, {N::plnStop}, 1, {1}},
     {"DoStop when-playing while paused moves the selection", "TTTT",
      [](auto &t) {
@@ -330,16 +333,10 @@ const TActionCase GActionCases[] = {
      },
      [](auto &, auto &c) { c.DoStop(TMoveSelectionKind::msWhenPlaying, -1); }, {}, {"Stop"}, {N::plnStop}, 3, {3}},
     {"DoStop never moving leaves the selection", "TTTT",
-     [](auto &t) {
-         t.Play(1);
-         t.Focus(3, {3});
-     },
+     PlayThenFocus(1, 3, {3}),
      [](auto &, auto &c) { c.DoStop(TMoveSelectionKind::msNone, -1); }, {}, {"Stop"}, {N::plnStop}, 3, {3}},
     {"DoStop on the last row has no row to move to", "TTT",
-     [](auto &t) {
-         t.Play(2);
-         t.Focus(0, {0});
-     },
+     PlayThenFocus(2, 0, {0}),
      [](auto &, auto &c) { c.DoStop(TMoveSelectionKind::msAlways, -1); }, {}, {"Stop"}, {N::plnStop}, 0, {0}},
     {"DoStop after a stop writes no line and selects the item started last", "TTTT",
      [](auto &t) {
