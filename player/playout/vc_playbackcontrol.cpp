@@ -91,6 +91,8 @@ void TPlaybackControl::SetMainPlayback(TPlayback *Value)
         WirePlayback();
 }
 
+// Each handler raises its notification; the play report, the played history, the titles
+// and the statistics join these handlers when they are built.
 void TPlaybackControl::WirePlayback()
 {
     TPlayback *pb = FMainPlayback;
