@@ -1,0 +1,149 @@
+#pragma once
+// The playback control: stands between the user (buttons, hot keys, commands, the
+// scheduler) and the main playback. It maps play, stop, pause, next, previous, play from
+// a row, "make this tab's playlist the playing one" and "scroll to the playing track" onto
+// the main playback, keeps the link between tab indexes and playlists, and tells the main
+// window what happened through OnPlaybackEvent.
+//
+//   TPlaybackControl pc;
+//   pc.SetMainPlayback(&mainPlayback);     // wires the playback's events
+//   pc.SetPageControl(&tabs);              // the window's tabs; none without a window
+//   pc.InitPage(frame);                    // for every playlist frame the window makes
+//   pc.OnPlaybackEvent.connect([](TPlaybackControl *, TPlaybackNotifyType t) { ... });
+//   pc.DoNextTrack(-1);
+//
+// Tabs and frames are reached only through IPlaylistTabs/IPlaylistFrame; without a page
+// control every tab operation finds no tab and does nothing, while the transport (start
+// from an index, stop, pause, next, previous) works on the main playback alone.
+// Settings come from the program's profile and player settings (their defaults while
+// there are none). Main thread only. The controller goes before its main playback.
+#include "core/signal.h"
+#include "player/playout/playlisttabs.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TPlayback;
+class TPlaylist;
+class TPlaylistItem;
+class TPlaylistTab;
+
+enum class TPlaybackNotifyType {
+    plnPlay,
+    plnAfterPlay,
+    plnStop,
+    plnPause,
+    plnUnpause,
+    plnColumnsChange,
+    plnSelectionChange,
+    plnNextTrackUpdated,
+    plnPlayingTitleUpdate,
+    plnPlaylistChanged,
+    plnOutro,
+    plnCurrentPlaylistChange,
+    plnTrackEnd,
+    plnBreak,
+    plnStreamInfoUpdate,
+    plnDurationLimit, // for the listener; the controller never raises it
+};
+
+enum class TTrackScrollType { tscPrev, tscCurrent, tscNext };
+enum class TMoveSelectionKind { msAlways, msWhenPlaying, msNone };
+
+class TPlaybackControl
+{
+public:
+    TPlaybackControl();
+    ~TPlaybackControl();
+    TPlaybackControl(const TPlaybackControl &) = delete;
+    TPlaybackControl &operator=(const TPlaybackControl &) = delete;
+
+    // ---- wiring ----
+    TPlayback *MainPlayback() const { return FMainPlayback; }
+    // Connects the controller's handlers to the playback's events and gives its play queue
+    // the playable playlists of the tabs; null unwires.
+    void SetMainPlayback(TPlayback *Value);
+    IPlaylistTabs *PageControl() const { return FPageControl; }
+    void SetPageControl(IPlaylistTabs *Value) { FPageControl = Value; }
+    // Handles the frame's four events from now on (once, however often it is called).
+    void InitPage(IPlaylistFrame *AFrame);
+
+    // ---- user actions ----
+    // Plays the focused row of the playing playlist (the first row when none is focused).
+    void DoPlay();
+    // Plays the current playlist from item AIndex (the first playable item from there).
+    void DoStartPlayback(int AIndex, int AFadeLen);
+    // AFadeDuration -1: the profile's stop fade.
+    void DoStop(TMoveSelectionKind AMoveSelection, int AFadeDuration);
+    // Toggles pause; AFadeDuration -1: the player settings' pause fade.
+    void DoPause(int AFadeDuration);
+    // AFadeOutDuration -1: the profile's next-track fade.
+    void DoNextTrack(int AFadeOutDuration);
+    void DoPrevTrack();
+    void ScrollToTrack(TTrackScrollType AType, bool ASelect, bool ASwitchTab);
+
+    // ---- tabs and playlists ----
+    // The active tab's index when it is a playlist tab with a frame; else -1.
+    int GetPlaylistIdx() const;
+    void SetPlaylistIdx(int Value);
+    // AIndex -1: the active tab.
+    IPlaylistFrame *GetPlaylistFrByIdx(int AIndex) const;
+    IPlaylistFrame *PlaylistFr() const { return GetPlaylistFrByIdx(-1); }
+    // The first playlist tab showing APlaylist (its frame, AIndex its index); null and -1
+    // when none.
+    IPlaylistFrame *GetPlaylistFrByPlaylist(const TPlaylist *APlaylist, int &AIndex) const;
+    bool CheckPlaylistPlayable(const TPlaylist *APlaylist) const;
+    // The tab showing the main playback's current playlist; -1 when none.
+    int GetCurPlaylistIdx() const;
+    void SetCurPlaylistIdx(int Index);
+    // The frame showing the main playback's current playlist; null when no frame shows it.
+    IPlaylistFrame *CurPlaylistFr() const;
+    // Stores the playing tab's index in the profile.
+    void UpdateActiveListIdx();
+
+    // ---- next item ----
+    QString NextTrackTitle() const;
+    QString NextTrackCastTitle() const;
+
+    // Removes any hour time-stretch from the items of the current playlist.
+    void ResetTimeStretch();
+
+    // ---- notifications ----
+    vc::SignalOf<void(const QString &AStats)> OnStatsUpdate;
+    vc::SignalOf<void(int ANewIndex)> OnCurPlaylistChange;
+    vc::SignalOf<void(TPlaybackControl *ASender, TPlaybackNotifyType AEventType)> OnPlaybackEvent;
+    // A line for the main log, of the playback kind ("Stop", "Pause", "Unpause").
+    vc::SignalOf<void(const QString &AText)> OnPlaybackReport;
+
+    // ---- services ----
+    // True when the local user may control playback; with AShowMessage a refusal is told
+    // to the user. Unset, nobody may (play from a row is refused).
+    std::function<bool(bool AShowMessage)> HasPlaybackPerm;
+
+private:
+    struct TFrameLink;
+
+    void Notify(TPlaybackNotifyType AType);
+    void Report(const QString &AText);
+    void PlaySelected();
+    const TPlaylistTab *PlaylistTab(int AIndex) const;
+    bool IsPlaylistTab(int AIndex) const;
+    int TabCount() const;
+    QString NextTitle(bool ACast) const;
+    TPlaylistItem *CurrentItem() const;
+
+    // frame events
+    void PlaylistDoubleClick(IPlaylistFrame *ASender);
+    void SelectionChange(IPlaylistFrame *ASender);
+
+    // main playback events
+    void WirePlayback();
+
+    std::vector<std::unique_ptr<TFrameLink>> FFrames;
+    TPlayback *FMainPlayback = nullptr;
+    IPlaylistTabs *FPageControl = nullptr;
+    bool FTimeStretch = false;
+    std::vector<vc::ScopedConnection> FPlaybackLinks;
+};
