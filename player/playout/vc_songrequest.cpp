@@ -146,8 +146,9 @@ void TSongRequest::MarkPlayed(TRequest &R)
 void WriteSongRequestLog(const QString &AText)
 {
     std::lock_guard lock(GLogLock);
-    if (!GLog)
-        GLog = std::make_unique<TLog>(UsrDir() + QStringLiteral("Log/songrequest.log"), 2, QStringConverter::Utf8);
+    const QString fn = UsrDir() + QStringLiteral("Log/songrequest.log");
+    if (!GLog || GLog->FFN() != fn)
+        GLog = std::make_unique<TLog>(fn, 2, QStringConverter::Utf8);
     GLog->Log(OneLine(AText), true);
 }
 

@@ -11,6 +11,8 @@
 #include "playback/reporting.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/playout/dm_player.h"
+#include "player/playout/playout_wiring.h"
+#include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "testsupport/testutil.h"
@@ -297,4 +299,27 @@ TEST_F(DataModule, TimerExceptionsAreReportedNotPassedOn)
     }));
     Dm->tmrMisc.stop();
     Dm->tmrTZSync.stop();
+}
+
+// The wiring the player installs: the module makes its playback control and runs text
+// commands with itself as their host.
+TEST_F(DataModule, WiredModuleMakesItsControlAndRunsCommands)
+{
+    vc::InstallPlayoutWiring();
+    Create();
+    ASSERT_NE(PlaybackControl, nullptr);
+    ASSERT_NE(Dm->PlaybackControlLink(), nullptr);
+    EXPECT_EQ(PlaybackControl->MainPlayback(), MainPlayback);
+
+    // A command on the main playback: "stop" goes through the playback control.
+    TScheduleCmdRes res = Dm->ExecCmd(QStringLiteral("stop"), -1);
+    EXPECT_TRUE(res.ErrMsg.isEmpty()) << res.ErrMsg.toStdString();
+    // A command whose room is not built answers an error, never a silent success.
+    res = Dm->ExecCmd(QStringLiteral("scheduler on"), -1);
+    EXPECT_FALSE(res.ErrMsg.isEmpty());
+    // The connect flag the broadcasting part reads.
+    vc::SetPlaybackStartOnConnectArmed(false);
+
+    TdmPlayer::SetPlaybackControlFactory(nullptr);
+    TdmPlayer::SetExecCmdHook(nullptr);
 }

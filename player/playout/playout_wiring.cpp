@@ -1,0 +1,173 @@
+#include "player/playout/playout_wiring.h"
+
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/systemini.h"
+#include "playback/playback.h"
+#include "playback/playlistfile.h"
+#include "player/playout/commandhost.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playerservices.h"
+#include "player/playout/playlisttabs.h"
+#include "player/playout/vc_execcmd.h"
+#include "player/playout/vc_playbackcontrol.h"
+
+#include <QCoreApplication>
+#include <atomic>
+
+namespace vc {
+
+namespace {
+
+std::atomic<bool> GStartOnConnectArmed{false};
+
+// The data module's view of the playback control.
+class TControlLink : public IPlaybackControlLink
+{
+public:
+    explicit TControlLink(TPlaybackControl &AControl) : FControl(AControl) {}
+    void SetMainPlayback(TPlayback *APlayback) override { FControl.SetMainPlayback(APlayback); }
+    int CurPlaylistIdx() const override { return FControl.GetCurPlaylistIdx(); }
+    bool SaveCurPlaylist(const QString &AFileName) override
+    {
+        IPlaylistFrame *f = FControl.CurPlaylistFr();
+        if (!f || !f->Playlist())
+            return false;
+        return SavePlaylistFile(*f->Playlist(), AFileName, psSaveState | psForceUTF8);
+    }
+    void DoPlay() override { FControl.DoPlay(); }
+
+private:
+    TPlaybackControl &FControl;
+};
+
+// The commands' view of the playback control.
+class TCmdControl : public ICmdPlaybackControl
+{
+public:
+    explicit TCmdControl(TPlaybackControl &AControl) : FControl(AControl) {}
+    void DoStop(TStopSelection AMove, int32_t AFadeLen) override
+    {
+        const TMoveSelectionKind kind = AMove == TStopSelection::msAlways       ? TMoveSelectionKind::msAlways
+                                        : AMove == TStopSelection::msWhenPlaying ? TMoveSelectionKind::msWhenPlaying
+                                                                                 : TMoveSelectionKind::msNone;
+        FControl.DoStop(kind, AFadeLen);
+    }
+    void DoPause(int32_t AFadeLen) override { FControl.DoPause(AFadeLen); }
+    void DoStartPlayback(int32_t AIndex, int32_t AFadeLen) override { FControl.DoStartPlayback(AIndex, AFadeLen); }
+    // Loading into a frame is the panels' work; without them nothing loads.
+    bool LoadCurrentPlaylist(const QString &) override { return false; }
+
+private:
+    TPlaybackControl &FControl;
+};
+
+// The data module as the commands' host. Services whose rooms are not built answer null,
+// so their commands report "not available".
+class TModuleHost : public ICommandHost
+{
+public:
+    explicit TModuleHost(TdmPlayer &AModule) : FModule(AModule) {}
+    TPlayback *MainPlayback() override { return ::MainPlayback; }
+    TAudio *Audio() override { return ::Audio; }
+    // Before the main window has loaded a profile (or without settings) the commands see
+    // the defaults.
+    TProfileStd &Profile() override
+    {
+        if (TProfileStd *p = ::Profile())
+            return *p;
+        if (!FDefaultProfile)
+            FDefaultProfile = std::make_unique<TProfileStd>();
+        return *FDefaultProfile;
+    }
+    TPlayerIni &PlayerIni() override
+    {
+        if (TPlayerIni *p = ::PlayerIni())
+            return *p;
+        if (!FDefaultPlayer)
+            FDefaultPlayer = std::make_unique<TPlayerIni>();
+        return *FDefaultPlayer;
+    }
+    TAddInfoStorageType TrackStorage() override
+    {
+        const TSystemIni *s = ::SystemIni();
+        return s ? s->AdditionalInfoStorage : TAddInfoStorageType::aiSQLite;
+    }
+    QString ProgramFolder() override { return QCoreApplication::applicationDirPath() + u'/'; }
+    // The main window's endpoint; 0 until the main window gives its interface one.
+    uint64_t PlayerEndpointId() override { return 0; }
+    void SetAutoAmpOn(bool AOn) override
+    {
+        AutoAmpParams().AutoAmpOn = AOn;
+        FModule.DoUpdateAutoAmp();
+    }
+    void SetPlaybackStartOnConnectArmed(bool AArmed) override { vc::SetPlaybackStartOnConnectArmed(AArmed); }
+    QTimer &SchedulerOnTimer() override { return FModule.tmrSchedulerOn; }
+    void WriteLog(const QString &AText, TCmdLogKind AKind) override
+    {
+        const int kind = AKind == TCmdLogKind::rtError      ? rtError
+                         : AKind == TCmdLogKind::rtPlayback ? rtPlayback
+                                                            : rtSystem;
+        WriteMainLog(AText, kind);
+    }
+    void ReportError(const QString &AText) override { WriteMainLog(AText, rtError); }
+    void AfterExecCmd(const QString &, int32_t, QString &) override {}
+    ICmdPlaybackControl *PlaybackControl() override
+    {
+        if (!::PlaybackControl)
+            return nullptr;
+        if (!FControl || FControlFor != ::PlaybackControl) {
+            FControl = std::make_unique<TCmdControl>(*::PlaybackControl);
+            FControlFor = ::PlaybackControl;
+        }
+        return FControl.get();
+    }
+    ICmdScheduler *Scheduler() override { return nullptr; }
+    ICmdCommandServices *CommandServices() override { return nullptr; }
+    ICmdBroadcast *Broadcast() override { return nullptr; }
+    ICmdJobs *Jobs() override { return nullptr; }
+    ICmdPlayerServices *PlayerServices() override { return nullptr; }
+
+private:
+    TdmPlayer &FModule;
+    std::unique_ptr<TProfileStd> FDefaultProfile;
+    std::unique_ptr<TPlayerIni> FDefaultPlayer;
+    std::unique_ptr<TCmdControl> FControl;
+    TPlaybackControl *FControlFor = nullptr;
+};
+
+} // namespace
+
+void InstallPlayoutWiring()
+{
+    TdmPlayer::SetPlaybackControlFactory([](TdmPlayer &) {
+        // One owner for the control and its link: freeing the control frees the link.
+        struct TOwner
+        {
+            TPlaybackControl Control;
+            TControlLink Link{Control};
+        };
+        auto owner = std::make_shared<TOwner>();
+        TPlaybackControlParts parts;
+        parts.Link = &owner->Link;
+        parts.Control = std::shared_ptr<TPlaybackControl>(owner, &owner->Control);
+        return parts;
+    });
+    TdmPlayer::SetExecCmdHook([](TdmPlayer &AModule, const QString &ACmd, int32_t AIdx) {
+        TModuleHost host(AModule);
+        return ExecCmd(host, ACmd, AIdx);
+    });
+}
+
+bool PlaybackStartOnConnectArmed()
+{
+    return GStartOnConnectArmed;
+}
+
+void SetPlaybackStartOnConnectArmed(bool AArmed)
+{
+    GStartOnConnectArmed = AArmed;
+}
+
+} // namespace vc

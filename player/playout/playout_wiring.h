@@ -1,0 +1,16 @@
+#pragma once
+// Joins the playout room's parts: the data module makes the playback control and runs
+// text commands through vc::ExecCmd, with itself as the commands' host. The player's
+// composition calls InstallPlayoutWiring once, before the data module is made.
+#include <QString>
+
+namespace vc {
+
+void InstallPlayoutWiring();
+
+// The "playback starts when the stream connects" flag the connect command arms; the
+// broadcasting part reads and clears it.
+bool PlaybackStartOnConnectArmed();
+void SetPlaybackStartOnConnectArmed(bool AArmed);
+
+} // namespace vc
