@@ -67,10 +67,13 @@ void TScaleImageThread::Execute()
     FSrc.clear();
     if (Terminated())
         return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return; // the helper is ending
     QPointer<QObject> form(FForm);
     const int32_t id = FId;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        app,
         [form, id, image] {
             if (form)
                 static_cast<TResizeFrm *>(form.data())->SendAnswer(id, image);
