@@ -1,6 +1,8 @@
 // vellacast_helper: work other programs of the suite keep out of their own process.
-// "--info <window>" serves tag reads and writes for the program that owns <window>.
+// "--info <window>" serves tag reads and writes for the program that owns <window>;
+// "--picresize <window>" scales cover pictures for it.
 #include "core/sysutils.h"
+#include "helper/picservice.h"
 #include "helper/tagservice.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,13 @@ int main(int argc, char **argv)
             return 0;
         return QCoreApplication::exec();
     }
-    std::fprintf(stderr, "vellacast_helper: only the tag service (--info) is available in this build.\n");
+    if (mode == QLatin1String("--picresize")) {
+        TResizeFrm form;
+        if (!form.InitResize(args.value(2)))
+            return 0;
+        return QCoreApplication::exec();
+    }
+    std::fprintf(stderr, "vellacast_helper: only the tag service (--info) and the picture service "
+                         "(--picresize) are available in this build.\n");
     return 2;
 }

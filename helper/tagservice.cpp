@@ -67,19 +67,9 @@ bool TTagLibFrm::Init(const QString &AMainWnd)
         std::fprintf(stderr, "vellacast_helper: %s\n", qPrintable(LastIPCError()));
         return false;
     }
-    bool ok = false;
-    MainWnd = AMainWnd.trimmed().toULongLong(&ok);
-    if (!ok)
-        MainWnd = 0;
+    MainWnd = WatchRequester(AMainWnd);
     if (!MainWnd)
         return false;
-    // The requester is watched before anything tells it we are here: one that is gone
-    // already has nothing to be served, and one that ends from now on ends us.
-    const qint64 pid = GetWindowProcessId(MainWnd);
-    vc::ProcessHandle parent = pid ? vc::ProcessHandle::Open(pid) : vc::ProcessHandle();
-    if (!parent.IsValid())
-        return false;
-    StartParentWatch(parent);
     SetWindowText(FormWnd, QStringLiteral("helper_info_%1").arg(MainWnd));
     PostMessage(MainWnd, WM_HELPER_ANNOUNCE, WorkerWnd, 0);
     return true;
@@ -236,6 +226,22 @@ void TCloseThread::Execute()
     if (r == vc::ProcessHandle::WaitResult::Ended)
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                   Qt::QueuedConnection);
+}
+
+HWND WatchRequester(const QString &AMainWnd)
+{
+    bool ok = false;
+    const HWND wnd = AMainWnd.trimmed().toULongLong(&ok);
+    if (!ok || !wnd)
+        return 0;
+    // The requester is watched before anything tells it we are here: one that is gone
+    // already has nothing to be served, and one that ends from now on ends us.
+    const qint64 pid = GetWindowProcessId(wnd);
+    vc::ProcessHandle parent = pid ? vc::ProcessHandle::Open(pid) : vc::ProcessHandle();
+    if (!parent.IsValid())
+        return 0;
+    StartParentWatch(parent);
+    return wnd;
 }
 
 void StartParentWatch(const vc::ProcessHandle &AProcess)

@@ -46,3 +46,8 @@ protected:
 };
 
 void StartParentWatch(const vc::ProcessHandle &AProcess);
+
+// The requester window given as decimal text, with its process watched from now on (the
+// helper ends when it ends); 0 when there is none to serve (no or a bad number, or its
+// process is gone).
+HWND WatchRequester(const QString &AMainWnd);

@@ -296,7 +296,11 @@ TEST(HelperProgram, EndsAtOnceWithoutARequesterWindow)
     QTemporaryDir runtime;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtime.path());
-    for (const QStringList &args : {QStringList{"--info"}, QStringList{"--info", "abc"}, QStringList{"--info", "0"}}) {
+    for (const QStringList &args : {QStringList{"--info"}, QStringList{"--info", "abc"}, QStringList{"--info", "0"},
+                                    QStringList{"--info", "5"}, QStringList{"--picresize"},
+                                    QStringList{"--picresize", "abc"}, QStringList{"--picresize", "0"},
+                                    QStringList{"--picresize", "5"}}) {
+        SCOPED_TRACE(qPrintable(args.join(' ')));
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(VC_HELPER_PATH), args);
@@ -305,7 +309,7 @@ TEST(HelperProgram, EndsAtOnceWithoutARequesterWindow)
     }
     QProcess other;
     other.setProcessEnvironment(env);
-    other.start(QStringLiteral(VC_HELPER_PATH), {"--picresize", "5"});
+    other.start(QStringLiteral(VC_HELPER_PATH), {"--no-such-mode", "5"});
     ASSERT_TRUE(other.waitForFinished(10000));
     EXPECT_EQ(other.exitCode(), 2);
 }
@@ -320,8 +324,9 @@ TEST(HelperProgram, EndsWhenTheRequesterEnds)
 
     // When the requester ends: before the helper starts, while it starts, once it serves.
     enum class TWhen { BeforeStart, WhileStarting, WhileServing };
+    for (const QString mode : {"--info", "--picresize"})
     for (TWhen when : {TWhen::BeforeStart, TWhen::WhileStarting, TWhen::WhileServing}) {
-        SCOPED_TRACE(int(when));
+        SCOPED_TRACE(qPrintable(mode + ' ' + QString::number(int(when))));
         // A stand-in requester: a process that owns a registered window.
         QProcess requester;
         requester.start("sleep", {"60"});
@@ -341,13 +346,23 @@ TEST(HelperProgram, EndsWhenTheRequesterEnds)
             endRequester();
 
         QProcess helper;
-        helper.start(QStringLiteral(VC_HELPER_PATH), {"--info", QString::number(wnd)});
+        helper.start(QStringLiteral(VC_HELPER_PATH), {mode, QString::number(wnd)});
         ASSERT_TRUE(helper.waitForStarted());
         if (when == TWhen::WhileStarting)
             endRequester();
         if (when == TWhen::WhileServing) {
+            // Serving once its worker window is up (the tag service's form comes after it).
+            const bool tags = mode == "--info";
             ASSERT_TRUE(vctest::waitUntil(
-                [&] { return FindWindow("TTagLibFrm", QStringLiteral("helper_info_%1").arg(wnd)) != 0; }, 10000));
+                [&] {
+                    if (tags)
+                        return FindWindow("TTagLibFrm", QStringLiteral("helper_info_%1").arg(wnd)) != 0;
+                    for (HWND w : EnumWindows())
+                        if (GetWindowProcessId(w) == helper.processId())
+                            return true;
+                    return false;
+                },
+                10000));
             EXPECT_EQ(helper.state(), QProcess::Running);
             endRequester();
         }

@@ -1,0 +1,264 @@
+#include "guard/watchdog.h"
+
+#include "platform/winapi/oserror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <cstdio>
+#include <syslog.h>
+#include <thread>
+
+namespace vc::guard {
+
+namespace {
+
+void Sleep(int AMs)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(AMs));
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The "TForm1" window of APid, 0 when it has none.
+HWND FindFormOf(qint64 APid)
+{
+    if (APid <= 0)
+        return 0;
+    for (HWND w : EnumWindows()) {
+        if (GetWindowProcessId(w) != APid)
+            continue;
+        const QString cls = GetClassName(w).left(240);
+        if (cls.isEmpty())
+            continue;
+        if (cls.compare(QStringLiteral("TForm1"), Qt::CaseInsensitive) == 0)
+            return w;
+    }
+    return 0;
+}
+
+// Opens the player by id, but only when that id really is the player: an id that was
+// reused by another program is never held, waited for or ended.
+vc::ProcessHandle OpenPlayer(qint64 APid, const QString &AExecutable)
+{
+    vc::ProcessHandle h = vc::ProcessHandle::Open(APid);
+    if (!h.IsValid())
+        return {};
+    if (!ProcessRunsExecutable(APid, AExecutable)) {
+        Report(QStringLiteral("Process %1 does not run %2; it is left alone.").arg(APid).arg(AExecutable),
+               QStringLiteral("Vellacast Watchdog"));
+        return {};
+    }
+    return h;
+}
+
+} // namespace
+
+int NextFailureCount(int ACounter, TPingOutcome AOutcome, bool *ARestart)
+{
+    *ARestart = false;
+    switch (AOutcome) {
+    case TPingOutcome::Alive:
+        return 0;
+    case TPingOutcome::OtherAnswer:
+    case TPingOutcome::InvalidWindow:
+        ACounter = MaxFailures;
+        break;
+    case TPingOutcome::NoAnswer:
+        break;
+    }
+    ++ACounter;
+    if (ACounter > MaxFailures) {
+        *ARestart = true;
+        return 0;
+    }
+    return ACounter;
+}
+
+std::optional<qint64> ParseProcessId(const QString &AText)
+{
+    if (AText.isEmpty() || AText.size() > 18)
+        return std::nullopt;
+    for (QChar c : AText)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    return AText.toLongLong();
+}
+
+bool ProcessRunsExecutable(qint64 APid, const QString &AExecutable)
+{
+    QString running = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(APid));
+    if (running.isEmpty())
+        return false;
+    // A program replaced on disk (an update) while it runs still counts as itself.
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (running.endsWith(deleted))
+        running.chop(deleted.size());
+    const QString wanted = QFileInfo(AExecutable).canonicalFilePath();
+    return running == (wanted.isEmpty() ? QDir::cleanPath(QFileInfo(AExecutable).absoluteFilePath()) : wanted);
+}
+
+void Report(const QString &AText, const QString &ACaption)
+{
+    const QByteArray line = (ACaption + QStringLiteral(": ") + AText).toUtf8();
+    std::fprintf(stderr, "vellacast_guard: %s\n", line.constData());
+    std::fflush(stderr);
+    openlog("vellacast_guard", LOG_PID, LOG_USER);
+    syslog(LOG_ERR, "%s", line.constData());
+    closelog();
+}
+
+// --- watch mode ------------------------------------------------------------------------------
+
+TWatchdog::TWatchdog(qint64 APid, const QString &AExecutable) : FWatchedPid(APid), FExecutable(AExecutable)
+{
+    AllowMessageBetweenPrograms(WM_WATCHDOG_PING);
+    if (FWatchedPid > 0 && !FExecutable.isEmpty())
+        FPlayer = OpenPlayer(FWatchedPid, FExecutable);
+}
+
+void TWatchdog::FindPlayerWindow()
+{
+    // A process that is not our player has no window of ours to ping.
+    FPlayerWnd = FPlayer.IsValid() ? FindFormOf(FWatchedPid) : 0;
+}
+
+TPingOutcome TWatchdog::Ping()
+{
+    if (!FPlayerWnd || !IsWindow(FPlayerWnd) || (FPlayer.IsValid() && !FPlayer.IsRunning()))
+        return TPingOutcome::InvalidWindow;
+    LRESULT r = 0;
+    if (SendMessageTimeout(FPlayerWnd, WM_WATCHDOG_PING, 0, 0, SMTO_BLOCK, PingTimeoutMs, &r))
+        return r == 1 ? TPingOutcome::Alive : TPingOutcome::OtherAnswer;
+    // Not delivered: a window that went away in the meantime, or no answer in time.
+    if (!IsWindow(FPlayerWnd) || (FPlayer.IsValid() && !FPlayer.IsRunning()))
+        return TPingOutcome::InvalidWindow;
+    return TPingOutcome::NoAnswer;
+}
+
+bool TWatchdog::RestartPlayer()
+{
+    const QString caption = QStringLiteral("Vellacast Watchdog");
+    const QString failed = QStringLiteral("Unable to restart Vellacast. Error: ");
+    // The old player must be gone before the new one starts: it may still hold the
+    // single-instance lock, and two players must never run at once.
+    if (FPlayer.IsValid()) {
+        FPlayer.Terminate(true);
+        if (FPlayer.Wait(PlayerEndWaitMs) != vc::ProcessHandle::WaitResult::Ended) {
+            Report(failed + QStringLiteral("the old player (process %1) did not end.").arg(FWatchedPid), caption);
+            return false;
+        }
+        FPlayer.Close();
+    }
+    FPlayerWnd = 0;
+    vc::ProcessHandle child;
+    vc::ProcessOptions options;
+    options.WorkDir = QFileInfo(FExecutable).absolutePath();
+    const int rc = vc::StartProcessArgv(FExecutable,
+                                        {QStringLiteral("+?wdog_resume"), QString::number(vc::CurrentProcessId())},
+                                        &child, options);
+    if (rc != 0) {
+        Report(failed + vc::SysErrorMessage(rc), caption);
+        return false;
+    }
+    FPlayer = child;
+    FWatchedPid = child.Pid();
+    // Ready once its window is there (or it has ended), then time to settle.
+    const int64_t deadline = NowMs() + NewPlayerWindowWaitMs;
+    while (NowMs() < deadline && child.IsRunning() && !FindFormOf(FWatchedPid))
+        Sleep(50);
+    Sleep(NewPlayerSettleMs);
+    FindPlayerWindow();
+    return true;
+}
+
+int TWatchdog::WatchPlayer()
+{
+    if (FWatchedPid == 0 || FExecutable.isEmpty())
+        return ExitUsage;
+    FindPlayerWindow();
+    FFailures = 0;
+    for (;;) {
+        Sleep(PingIntervalMs);
+        bool restart = false;
+        FFailures = NextFailureCount(FFailures, Ping(), &restart);
+        if (restart)
+            RestartPlayer(); // a failure was reported; the next ping tries again
+    }
+}
+
+// --- restart modes ---------------------------------------------------------------------------
+
+int RunRestartMode(const QString &AMode, const QString &APid, const QString &AExecutable,
+                   const QString &ADataFolder)
+{
+    const QString caption = QStringLiteral("Error");
+    const auto pid = ParseProcessId(APid);
+    if (!pid) {
+        Report(QStringLiteral("\"%1\" is not a process id.").arg(APid), caption);
+        return ExitUsage;
+    }
+    if (AExecutable.isEmpty()) {
+        Report(QStringLiteral("No program to restart."), caption);
+        return ExitUsage;
+    }
+    vc::ProcessHandle player = *pid > 0 ? OpenPlayer(*pid, AExecutable) : vc::ProcessHandle();
+    if (player.IsValid()) {
+        bool ended;
+        if (AMode == QLatin1String("--restart")) {
+            ended = player.Wait(RestartGraceMs) == vc::ProcessHandle::WaitResult::Ended;
+            if (!ended && player.Terminate(true))
+                ended = player.Wait(RestartWaitMs) == vc::ProcessHandle::WaitResult::Ended;
+        } else {
+            ended = player.Wait(RestartWaitMs) == vc::ProcessHandle::WaitResult::Ended;
+        }
+        player.Close();
+        if (!ended) {
+            Report(QStringLiteral("Unable to restart %1 (%2)")
+                       .arg(AExecutable, QStringLiteral("the running player did not end")),
+                   caption);
+            return ExitFailed;
+        }
+    }
+    Sleep(100);
+    if (AMode == QLatin1String("--restart_reinstall")) {
+        // Updates come as system packages here; there is no installer to run.
+        Report(QStringLiteral("No installer is run from %1: updates are installed as packages.")
+                   .arg(QDir(ADataFolder).filePath(QStringLiteral("Temp"))),
+               QStringLiteral("Update"));
+    }
+    const int rc = vc::StartProcessArgv(AExecutable, {});
+    if (rc != 0) {
+        Report(QStringLiteral("Unable to restart %1 (%2)").arg(AExecutable, vc::SysErrorMessage(rc)), caption);
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int RunGuard(const QStringList &AArgs)
+{
+    if (AArgs.size() < 2) {
+        Report(QStringLiteral("Usage: vellacast_guard <process id> <player executable>"),
+               QStringLiteral("Vellacast Watchdog"));
+        return ExitUsage;
+    }
+    if (AArgs[0].left(9) == QLatin1String("--restart"))
+        return RunRestartMode(AArgs[0], AArgs.value(1), AArgs.value(2), AArgs.value(3));
+    const auto pid = ParseProcessId(AArgs[0]);
+    if (!pid || *pid == 0) {
+        // Not a number would mean process 1 (init): never watched, never ended.
+        Report(QStringLiteral("\"%1\" is not a player's process id.").arg(AArgs[0]), QStringLiteral("Vellacast Watchdog"));
+        return ExitUsage;
+    }
+    TWatchdog dog(*pid, AArgs[1]);
+    return dog.WatchPlayer();
+}
+
+} // namespace vc::guard
