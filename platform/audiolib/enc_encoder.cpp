@@ -38,6 +38,8 @@ void IgnoreSigpipe()
 }
 
 constexpr size_t kChunkFrames = 4096;
+// Stream headers kept for the first output.
+constexpr size_t kEarlyLimit = 256 * 1024;
 
 } // namespace
 
@@ -107,6 +109,14 @@ void Encoder::SetOutput(std::shared_ptr<Output> out)
     std::shared_ptr<Output> old;
     {
         std::lock_guard g(outLock_);
+        // What the encoder wrote before the first output (libFLAC's and Ogg headers) goes first.
+        if (out && !attached_) {
+            attached_ = true;
+            if (!early_.empty() && !out->Send(early_.data(), early_.size()))
+                out.reset();
+            early_.clear();
+            early_.shrink_to_fit();
+        }
         old = std::move(out_);
         out_ = std::move(out);
     }
@@ -145,7 +155,13 @@ void Encoder::Deliver(const char *data, size_t len)
         outProc(handle, channel, data, DWORD(len), outUser);
     if (userProc && kind == Kind::Flac)
         userProc(handle, channel, data, DWORD(len), offset_.load(), userUser);
-    std::shared_ptr<Output> out = GetOutput();
+    std::shared_ptr<Output> out;
+    {
+        std::lock_guard g(outLock_);
+        if (!attached_ && early_.size() + len <= kEarlyLimit)
+            early_.insert(early_.end(), data, data + len);
+        out = out_;
+    }
     if (out && !out->Send(data, len)) {
         SetOutput(nullptr);
         Report(BASS_ENCODE_NOTIFY_CAST);

@@ -128,6 +128,8 @@ private:
 
     std::mutex outLock_;
     std::shared_ptr<Output> out_;
+    bool attached_ = false;
+    std::vector<char> early_;
 };
 
 using EncoderPtr = std::shared_ptr<Encoder>;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,20 @@ inline Probe ProbeFile(const QString &what)
         break;
     }
     return p;
+}
+
+// The first seconds a listener of url hears, mono at rate.
+inline std::vector<float> DecodeUrl(const QString &url, double seconds, int rate, const QString &rawPath)
+{
+    if (vctest::runProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-rw_timeout", "10000000", "-i", url,
+                                      "-t", QString::number(seconds), "-ac", "1", "-ar", QString::number(rate), "-f", "f32le",
+                                      "-y", rawPath},
+                           nullptr, 60000) != 0)
+        return {};
+    const QByteArray raw = vctest::readFile(rawPath);
+    std::vector<float> v(size_t(raw.size()) / 4);
+    std::memcpy(v.data(), raw.constData(), v.size() * 4);
+    return v;
 }
 
 inline double Goertzel(const float *x, size_t n, double freq, double rate)
