@@ -109,4 +109,3 @@ const char *BASS_Encode_CastGetStats(HENCODE handle, DWORD type, const char *pas
 // port: "8000", "0" (any) or "address:port". Returns the port, 0 on failure.
 DWORD BASS_Encode_ServerInit(HENCODE handle, const char *port, DWORD buffer, DWORD burst, DWORD flags,
                              ENCODECLIENTPROC *proc, void *user);
-BOOL BASS_Encode_ServerKick(HENCODE handle, const char *client);
