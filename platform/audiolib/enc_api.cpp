@@ -104,16 +104,29 @@ HENCODE BASS_Encode_StartUser(DWORD handle, const void *filename, DWORD flags, E
     return Launch(e);
 }
 
-HENCODE BASS_Encode_FLAC_Start(DWORD handle, const void *options, DWORD flags, ENCODEPROCEX *proc, void *user)
+namespace {
+
+// A libFLAC encoder of 16- or 24-bit samples; null with the error set.
+std::shared_ptr<Encoder> FlacEncoder(DWORD handle, const void *options, DWORD flags)
 {
     auto e = std::make_shared<Encoder>();
     if (!Prepare(*e, handle, flags))
-        return 0;
+        return nullptr;
     if (e->bits != 16 && e->bits != 24)
         e->bits = e->isFloat ? 24 : 16;
     e->isFloat = false;
     e->kind = Encoder::Kind::Flac;
     e->flacOptions = Text(options, flags).toStdString();
+    return e;
+}
+
+} // namespace
+
+HENCODE BASS_Encode_FLAC_Start(DWORD handle, const void *options, DWORD flags, ENCODEPROCEX *proc, void *user)
+{
+    auto e = FlacEncoder(handle, options, flags);
+    if (!e)
+        return 0;
     e->userProc = proc;
     e->userUser = user;
     return Launch(e);
@@ -123,14 +136,9 @@ HENCODE BASS_Encode_FLAC_StartFile(DWORD handle, const void *options, DWORD flag
 {
     if (!filename)
         return Fail<HENCODE>(BASS_ERROR_ILLPARAM, 0);
-    auto e = std::make_shared<Encoder>();
-    if (!Prepare(*e, handle, flags))
+    auto e = FlacEncoder(handle, options, flags);
+    if (!e)
         return 0;
-    if (e->bits != 16 && e->bits != 24)
-        e->bits = e->isFloat ? 24 : 16;
-    e->isFloat = false;
-    e->kind = Encoder::Kind::Flac;
-    e->flacOptions = Text(options, flags).toStdString();
     e->fileName = Text(filename, flags).toStdString();
     return Launch(e);
 }

@@ -66,19 +66,25 @@ int ConnectTcp(const std::string &host, int port, int timeoutMs)
     return result;
 }
 
-bool SendAll(int fd, const char *data, size_t len)
+bool WriteAll(int fd, const void *data, size_t len, bool socket)
 {
+    const char *p = static_cast<const char *>(data);
     while (len > 0) {
-        const ssize_t n = ::send(fd, data, len, MSG_NOSIGNAL);
+        const ssize_t n = socket ? ::send(fd, p, len, MSG_NOSIGNAL) : ::write(fd, p, len);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        data += n;
+        p += n;
         len -= size_t(n);
     }
     return true;
+}
+
+bool SendAll(int fd, const char *data, size_t len)
+{
+    return WriteAll(fd, data, len, true);
 }
 
 std::string ReadHead(int fd, int timeoutMs, bool oneLine)
@@ -374,37 +380,40 @@ BOOL BASS_Encode_CastInit(HENCODE handle, const char *server, const char *pass, 
     return Ok(TRUE);
 }
 
-BOOL BASS_Encode_CastSetTitle(HENCODE handle, const char *title, const char *url)
+namespace {
+
+// The output of an encoder, or null with the error set.
+std::shared_ptr<Output> OutputOf(HENCODE handle)
 {
     EncoderPtr e = FindEncoder(handle);
     if (!e)
-        return Fail(BASS_ERROR_HANDLE, FALSE);
+        return Fail<std::shared_ptr<Output>>(BASS_ERROR_HANDLE, nullptr);
     std::shared_ptr<Output> out = e->GetOutput();
     if (!out)
-        return Fail(BASS_ERROR_NOTAVAIL, FALSE);
-    return out->SetTitle(title ? title : "", url ? url : "") ? Ok(TRUE) : FALSE;
+        SetError(BASS_ERROR_NOTAVAIL);
+    return out;
+}
+
+} // namespace
+
+BOOL BASS_Encode_CastSetTitle(HENCODE handle, const char *title, const char *url)
+{
+    std::shared_ptr<Output> out = OutputOf(handle);
+    return out && out->SetTitle(title ? title : "", url ? url : "") ? Ok(TRUE) : FALSE;
 }
 
 BOOL BASS_Encode_CastSendMeta(HENCODE handle, DWORD type, const void *data, DWORD length)
 {
-    EncoderPtr e = FindEncoder(handle);
-    if (!e)
-        return Fail(BASS_ERROR_HANDLE, FALSE);
-    std::shared_ptr<Output> out = e->GetOutput();
-    if (!out)
-        return Fail(BASS_ERROR_NOTAVAIL, FALSE);
-    return out->SendMeta(type, data, length) ? Ok(TRUE) : FALSE;
+    std::shared_ptr<Output> out = OutputOf(handle);
+    return out && out->SendMeta(type, data, length) ? Ok(TRUE) : FALSE;
 }
 
 const char *BASS_Encode_CastGetStats(HENCODE handle, DWORD type, const char *pass)
 {
     thread_local std::string text;
-    EncoderPtr e = FindEncoder(handle);
-    if (!e)
-        return Fail<const char *>(BASS_ERROR_HANDLE, nullptr);
-    std::shared_ptr<Output> out = e->GetOutput();
+    std::shared_ptr<Output> out = OutputOf(handle);
     if (!out)
-        return Fail<const char *>(BASS_ERROR_NOTAVAIL, nullptr);
+        return nullptr;
     text = out->Stats(type, pass);
     if (text.empty())
         return nullptr;

@@ -500,17 +500,7 @@ bool Encoder::WriteSink(const unsigned char *data, size_t len)
 {
     switch (kind) {
     case Kind::Program:
-        while (len > 0) {
-            const ssize_t n = ::write(inFd_, data, len);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            data += n;
-            len -= size_t(n);
-        }
-        return true;
+        return WriteAll(inFd_, data, len, false);
     case Kind::User:
         if (userFile_ && std::fwrite(data, 1, len, userFile_) != len)
             return false;

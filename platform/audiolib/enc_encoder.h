@@ -149,6 +149,8 @@ std::vector<EncoderPtr> OnChannel(DWORD channel);
 // Socket helpers shared by the cast clients and the server.
 // Connects with a time-out; -1 with the error set (FILEOPEN refused/unknown host, TIMEOUT).
 int ConnectTcp(const std::string &host, int port, int timeoutMs);
+// Writes everything to a pipe or socket (no SIGPIPE from a socket); false on an error.
+bool WriteAll(int fd, const void *data, size_t len, bool socket);
 bool SendAll(int fd, const char *data, size_t len);
 // Reads one header block (up to "\r\n\r\n" or a line for Shoutcast), bounded by timeoutMs.
 std::string ReadHead(int fd, int timeoutMs, bool oneLine);

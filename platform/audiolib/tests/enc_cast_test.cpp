@@ -65,6 +65,20 @@ protected:
         if (feeder_.joinable())
             feeder_.join();
     }
+    // An MP3 encoder cast to /enc and fed; 0 when the mount did not come up.
+    HENCODE CastMp3(void *notifyUser = nullptr)
+    {
+        HSTREAM h = StartTone(440);
+        HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
+        if (!e || !BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/mpeg", "T", nullptr, nullptr, nullptr,
+                                        nullptr, 128, 0))
+            return 0;
+        if (notifyUser)
+            BASS_Encode_SetNotify(e, &OnNotify, notifyUser);
+        BASS_Encode_SetPaused(e, FALSE);
+        Feed(h);
+        return vctest::waitUntil([&] { return Listed(); }, 10000) ? e : 0;
+    }
     QString MountUrl() const { return QString::fromLatin1(icecast_.url("/enc")); }
     QByteArray Status()
     {
@@ -154,14 +168,8 @@ struct TitleCase
 
 TEST_F(Cast, TitlesInUtf8AndWindows1252ArriveIntact)
 {
-    HSTREAM h = StartTone(440);
-    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
+    const HENCODE e = CastMp3();
     ASSERT_NE(e, 0u);
-    ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/mpeg", "T", nullptr, nullptr, nullptr,
-                                     nullptr, 128, 0));
-    BASS_Encode_SetPaused(e, FALSE);
-    Feed(h);
-    ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
     const QString expected = QString::fromUtf8("é ü €");
     const std::vector<TitleCase> cases = {
         {"utf-8", expected.toUtf8()},
@@ -183,14 +191,8 @@ TEST_F(Cast, TitlesInUtf8AndWindows1252ArriveIntact)
 
 TEST_F(Cast, StatisticsCountTheListeners)
 {
-    HSTREAM h = StartTone(440);
-    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
+    const HENCODE e = CastMp3();
     ASSERT_NE(e, 0u);
-    ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/mpeg", "T", nullptr, nullptr, nullptr,
-                                     nullptr, 128, 0));
-    BASS_Encode_SetPaused(e, FALSE);
-    Feed(h);
-    ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
     QProcess l1, l2;
     for (QProcess *l : {&l1, &l2})
         l->start("curl", {"-s", "-o", "/dev/null", "-m", "60", MountUrl()});
@@ -257,16 +259,9 @@ void OnNotify(HENCODE, DWORD status, void *user)
 
 TEST_F(Cast, ServerGoneIsReportedOnce)
 {
-    HSTREAM h = StartTone(440);
-    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
-    ASSERT_NE(e, 0u);
-    ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/mpeg", "T", nullptr, nullptr, nullptr,
-                                     nullptr, 128, 0));
     Codes codes;
-    BASS_Encode_SetNotify(e, &OnNotify, &codes);
-    BASS_Encode_SetPaused(e, FALSE);
-    Feed(h);
-    ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+    const HENCODE e = CastMp3(&codes);
+    ASSERT_NE(e, 0u);
     icecast_.stop();
     EXPECT_TRUE(vctest::waitUntil([&] { return codes.count(BASS_ENCODE_NOTIFY_CAST) > 0; }, 20000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
