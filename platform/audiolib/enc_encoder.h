@@ -146,6 +146,10 @@ void UnregisterEncoder(HENCODE h);
 // The encoders on a channel.
 std::vector<EncoderPtr> OnChannel(DWORD channel);
 
+// The stream server's certificate and key files (BASS_SetConfigPtr), and reading them back.
+void SetServerFile(DWORD option, const std::string &path);
+std::string ServerFile(DWORD option);
+
 // Socket helpers shared by the cast clients and the server.
 // Connects with a time-out; -1 with the error set (FILEOPEN refused/unknown host, TIMEOUT).
 int ConnectTcp(const std::string &host, int port, int timeoutMs);

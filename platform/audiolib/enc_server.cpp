@@ -3,6 +3,9 @@
 #include "platform/audiolib/al_channel.h"
 #include "platform/audiolib/enc_encoder.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
@@ -16,6 +19,84 @@
 namespace vc::al::enc {
 
 namespace {
+
+std::mutex GFilesLock;
+std::string GCertFile;
+std::string GKeyFile;
+
+} // namespace
+
+void SetServerFile(DWORD option, const std::string &path)
+{
+    std::lock_guard g(GFilesLock);
+    ((option & ~BASS_UNICODE) == BASS_CONFIG_ENCODE_SERVER_CERT ? GCertFile : GKeyFile) = path;
+}
+
+std::string ServerFile(DWORD option)
+{
+    std::lock_guard g(GFilesLock);
+    return (option & ~BASS_UNICODE) == BASS_CONFIG_ENCODE_SERVER_CERT ? GCertFile : GKeyFile;
+}
+
+namespace {
+
+using SslCtxPtr = std::shared_ptr<SSL_CTX>;
+
+// A listener's connection, plain or TLS.
+struct Conn
+{
+    int fd = -1;
+    SSL *ssl = nullptr;
+
+    bool Write(const char *data, size_t len)
+    {
+        if (!ssl)
+            return SendAll(fd, data, len);
+        while (len > 0) {
+            const int n = SSL_write(ssl, data, int(std::min<size_t>(len, 1 << 20)));
+            if (n <= 0)
+                return false;
+            data += n;
+            len -= size_t(n);
+        }
+        return true;
+    }
+    // The request head, bounded by the socket's receive time-out.
+    std::string Head(int timeoutMs)
+    {
+        if (!ssl)
+            return ReadHead(fd, timeoutMs, false);
+        std::string head;
+        char c;
+        while (head.size() < 16384 && SSL_read(ssl, &c, 1) == 1) {
+            head.push_back(c);
+            if (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0)
+                break;
+        }
+        return head;
+    }
+};
+
+// The server's TLS context: TLS 1.2 or newer, the certificate and key from the
+// configuration. Null with the error set.
+SslCtxPtr MakeServerContext()
+{
+    const std::string cert = ServerFile(BASS_CONFIG_ENCODE_SERVER_CERT);
+    const std::string key = ServerFile(BASS_CONFIG_ENCODE_SERVER_KEY);
+    if (cert.empty() || key.empty())
+        return Fail<SslCtxPtr>(BASS_ERROR_SERVER_CERT, nullptr);
+    SslCtxPtr ctx(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    if (!ctx)
+        return Fail<SslCtxPtr>(BASS_ERROR_SSL, nullptr);
+    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(ctx.get(), cert.c_str()) != 1
+        || SSL_CTX_use_PrivateKey_file(ctx.get(), key.c_str(), SSL_FILETYPE_PEM) != 1
+        || SSL_CTX_check_private_key(ctx.get()) != 1) {
+        ERR_clear_error();
+        return Fail<SslCtxPtr>(BASS_ERROR_SERVER_CERT, nullptr);
+    }
+    return ctx;
+}
 
 constexpr size_t kMetaInt = 8192;
 // The start of the stream kept for listeners that join later (Ogg headers).
@@ -79,8 +160,9 @@ std::string ContentTypeOf(const std::vector<char> &head)
 class ServerOutput : public Output, public std::enable_shared_from_this<ServerOutput>
 {
 public:
-    ServerOutput(HENCODE enc, int fd, size_t buffer, size_t burst, DWORD flags, ENCODECLIENTPROC *proc, void *user)
-        : enc_(enc), listen_(fd), cap_(std::max<size_t>(buffer, 4096)), burst_(std::min(burst, cap_)), flags_(flags),
+    ServerOutput(HENCODE enc, int fd, size_t buffer, size_t burst, DWORD flags, ENCODECLIENTPROC *proc, void *user,
+                 SslCtxPtr tls)
+        : tls_(std::move(tls)), enc_(enc), listen_(fd), cap_(std::max<size_t>(buffer, 4096)), burst_(std::min(burst, cap_)), flags_(flags),
           proc_(proc), user_(user), ring_(cap_)
     {
     }
@@ -178,7 +260,21 @@ private:
         }
         timeval tv{30, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        const std::string request = ReadHead(fd, 10000, false);
+        timeval rtv{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &rtv, sizeof rtv);
+        Conn conn{fd, nullptr};
+        if (tls_) {
+            conn.ssl = SSL_new(tls_.get());
+            if (!conn.ssl || SSL_set_fd(conn.ssl, fd) != 1 || SSL_accept(conn.ssl) != 1) {
+                // A handshake that fails (an old protocol, not TLS at all) ends here.
+                ERR_clear_error();
+                if (conn.ssl)
+                    SSL_free(conn.ssl);
+                Drop(fd);
+                return;
+            }
+        }
+        const std::string request = conn.Head(10000);
         bool connected = false;
         if (request.rfind("GET ", 0) == 0) {
             // The header lines after the request line, each ended by a NUL, then one more.
@@ -205,25 +301,34 @@ private:
             const bool allowed = !proc_ || proc_(enc_, TRUE, client.c_str(), headers.data(), user_);
             if (!allowed) {
                 const char refuse[] = "HTTP/1.0 403 Forbidden\r\nContent-Type: text/plain\r\n\r\nRefused\r\n";
-                SendAll(fd, refuse, sizeof refuse - 1);
+                conn.Write(refuse, sizeof refuse - 1);
             } else {
                 connected = true;
-                Stream(fd, wantsMeta && (flags_ & BASS_ENCODE_SERVER_META));
+                Stream(conn, wantsMeta && (flags_ & BASS_ENCODE_SERVER_META));
             }
         } else {
             const char bad[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
-            SendAll(fd, bad, sizeof bad - 1);
+            conn.Write(bad, sizeof bad - 1);
         }
+        if (conn.ssl) {
+            SSL_shutdown(conn.ssl);
+            SSL_free(conn.ssl);
+        }
+        Drop(fd);
+        if (connected && proc_)
+            proc_(enc_, FALSE, client.c_str(), nullptr, user_);
+    }
+
+    void Drop(int fd)
+    {
         {
             std::lock_guard g(lock_);
             clients_.erase(fd);
         }
         ::close(fd);
-        if (connected && proc_)
-            proc_(enc_, FALSE, client.c_str(), nullptr, user_);
     }
 
-    void Stream(int fd, bool meta)
+    void Stream(Conn &conn, bool meta)
     {
         std::unique_lock lk(lock_);
         // The content type from the first bytes of the stream.
@@ -257,7 +362,7 @@ private:
         size_t untilMeta = kMetaInt;
         std::vector<char> chunk(16384);
         lk.unlock();
-        if (!SendAll(fd, reply.data(), reply.size()) || !SendAll(fd, oggHead.data(), oggHead.size()))
+        if (!conn.Write(reply.data(), reply.size()) || !conn.Write(oggHead.data(), oggHead.size()))
             return;
         for (;;) {
             lk.lock();
@@ -284,13 +389,13 @@ private:
             }
             lk.unlock();
             pos += n;
-            if (!SendAll(fd, chunk.data(), n))
+            if (!conn.Write(chunk.data(), n))
                 return;
             if (meta) {
                 untilMeta -= n;
                 if (untilMeta == 0) {
                     const char len = char(block.size() / 16);
-                    if (!SendAll(fd, &len, 1) || !SendAll(fd, block.data(), block.size()))
+                    if (!conn.Write(&len, 1) || !conn.Write(block.data(), block.size()))
                         return;
                     untilMeta = kMetaInt;
                 }
@@ -298,6 +403,7 @@ private:
         }
     }
 
+    SslCtxPtr tls_;
     HENCODE enc_;
     int listen_;
     size_t cap_;
@@ -330,8 +436,12 @@ DWORD BASS_Encode_ServerInit(HENCODE handle, const char *port, DWORD buffer, DWO
     EncoderPtr e = FindEncoder(handle);
     if (!e)
         return Fail<DWORD>(BASS_ERROR_HANDLE, 0);
-    if (flags & BASS_ENCODE_SERVER_SSL)
-        return Fail<DWORD>(BASS_ERROR_SSL, 0); // TLS for listeners is not built
+    SslCtxPtr tls;
+    if (flags & BASS_ENCODE_SERVER_SSL) {
+        tls = MakeServerContext();
+        if (!tls)
+            return 0;
+    }
     std::string addr;
     int p = 0;
     if (!port || !ParseListen(port, &addr, &p))
@@ -370,7 +480,7 @@ DWORD BASS_Encode_ServerInit(HENCODE handle, const char *port, DWORD buffer, DWO
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &blen);
     const int actual = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port)
                                                    : ntohs(reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
-    auto out = std::make_shared<ServerOutput>(handle, fd, buffer, burst, flags, proc, user);
+    auto out = std::make_shared<ServerOutput>(handle, fd, buffer, burst, flags, proc, user, tls);
     out->Start();
     e->SetOutput(out);
     return Ok(DWORD(actual));

@@ -206,3 +206,54 @@ TEST_F(Server, ListenAddressLimitsWhoCanConnectAndTakenPortFails)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Server, TlsListenersWithTheCertificateAndNoOldProtocols)
+{
+    if (!vctest::haveProgram("openssl"))
+        GTEST_SKIP() << "openssl not installed";
+    const QString cert = Path("server_cert.pem");
+    const QString key = Path("server_key.pem");
+    ASSERT_EQ(vctest::runProgram("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                             "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
+                                             "-out", cert},
+                                 nullptr, 60000),
+              0);
+    // Without a certificate the server cannot offer TLS.
+    BASS_SetConfigPtr(BASS_CONFIG_ENCODE_SERVER_CERT | BASS_UNICODE, nullptr);
+    BASS_SetConfigPtr(BASS_CONFIG_ENCODE_SERVER_KEY | BASS_UNICODE, nullptr);
+    EXPECT_EQ(StartServing("127.0.0.1:0", BASS_ENCODE_SERVER_META | BASS_ENCODE_SERVER_SSL), 0);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_SERVER_CERT);
+    TearDown();
+
+    ASSERT_TRUE(BASS_SetConfigPtr(BASS_CONFIG_ENCODE_SERVER_CERT | BASS_UNICODE, cert.utf16()));
+    ASSERT_TRUE(BASS_SetConfigPtr(BASS_CONFIG_ENCODE_SERVER_KEY | BASS_UNICODE, key.utf16()));
+    const int port = StartServing("127.0.0.1:0", BASS_ENCODE_SERVER_META | BASS_ENCODE_SERVER_SSL);
+    ASSERT_GT(port, 0) << BASS_ErrorGetCode();
+    const QString url = QString("https://127.0.0.1:%1/").arg(port);
+    const QString out = Path("tls.mp3");
+    QByteArray code;
+    vctest::runProgram("curl", {"-s", "-m", "4", "--cacert", cert, "-o", out, "-w", "%{http_code}", url}, &code, 20000);
+    EXPECT_EQ(code, "200");
+    EXPECT_EQ(enctest::ProbeFile(out).codec, "mp3");
+    // A client that does not trust the certificate gets nothing.
+    EXPECT_NE(vctest::runProgram("curl", {"-s", "-m", "4", "-o", "/dev/null", url}, nullptr, 20000), 0);
+    // TLS 1.1 is refused, even by a client willing to use it.
+    QProcess s;
+    s.start("openssl", {"s_client", "-connect", QString("127.0.0.1:%1").arg(port), "-tls1_1", "-cipher",
+                        "DEFAULT@SECLEVEL=0"});
+    s.closeWriteChannel();
+    ASSERT_TRUE(s.waitForFinished(20000));
+    EXPECT_NE(s.exitCode(), 0);
+    QProcess s12;
+    s12.start("openssl", {"s_client", "-connect", QString("127.0.0.1:%1").arg(port), "-tls1_2", "-CAfile", cert,
+                          "-verify_return_error"});
+    s12.closeWriteChannel();
+    ASSERT_TRUE(s12.waitForFinished(20000));
+    EXPECT_EQ(s12.exitCode(), 0) << s12.readAllStandardError().toStdString();
+    BASS_SetConfigPtr(BASS_CONFIG_ENCODE_SERVER_CERT | BASS_UNICODE, nullptr);
+    BASS_SetConfigPtr(BASS_CONFIG_ENCODE_SERVER_KEY | BASS_UNICODE, nullptr);
+}
+
+} // namespace
