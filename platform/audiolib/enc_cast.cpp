@@ -3,6 +3,10 @@
 #include "platform/audiolib/al_channel.h"
 #include "platform/audiolib/enc_encoder.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -111,6 +115,84 @@ std::string ReadHead(int fd, int timeoutMs, bool oneLine)
             break;
     }
     return head;
+}
+
+bool Conn::Write(const char *data, size_t len)
+{
+    if (!ssl)
+        return SendAll(fd, data, len);
+    while (len > 0) {
+        const int n = SSL_write(ssl, data, int(std::min<size_t>(len, 1 << 20)));
+        if (n <= 0)
+            return false;
+        data += n;
+        len -= size_t(n);
+    }
+    return true;
+}
+
+std::string Conn::Head(int timeoutMs, bool oneLine)
+{
+    if (!ssl)
+        return ReadHead(fd, timeoutMs, oneLine);
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string head;
+    char c;
+    while (head.size() < 16384 && SSL_read(ssl, &c, 1) == 1) {
+        head.push_back(c);
+        if (oneLine && c == '\n')
+            break;
+        if (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0)
+            break;
+    }
+    return head;
+}
+
+bool Conn::StartClientTls(const std::string &host)
+{
+    static SSL_CTX *ctx = [] {
+        SSL_CTX *c = SSL_CTX_new(TLS_client_method());
+        if (c) {
+            SSL_CTX_set_min_proto_version(c, TLS1_2_VERSION);
+            SSL_CTX_set_verify(c, SSL_VERIFY_PEER, nullptr);
+            SSL_CTX_set_default_verify_paths(c);
+        }
+        return c;
+    }();
+    if (!ctx)
+        return Fail(BASS_ERROR_SSL, false);
+    ssl = SSL_new(ctx);
+    if (!ssl)
+        return Fail(BASS_ERROR_SSL, false);
+    X509_VERIFY_PARAM *param = SSL_get0_param(ssl);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
+        X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+        SSL_set_tlsext_host_name(ssl, host.c_str());
+    }
+    SSL_set_fd(ssl, fd);
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (SSL_connect(ssl) != 1) {
+        const bool certificate = SSL_get_verify_result(ssl) != X509_V_OK;
+        ERR_clear_error();
+        return Fail(certificate ? BASS_ERROR_SERVER_CERT : BASS_ERROR_SSL, false);
+    }
+    return true;
+}
+
+void Conn::Close()
+{
+    if (ssl) {
+        SSL_shutdown(ssl);
+        SSL_free(ssl);
+        ssl = nullptr;
+    }
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        fd = -1;
+    }
 }
 
 std::string Base64(const std::string &s)
@@ -227,9 +309,13 @@ public:
     {
         // A Shoutcast 1 server takes the source one port above the listeners.
         const int port = t_.kind == 0 ? t_.port + 1 : t_.port;
-        fd_ = ConnectTcp(t_.host, port, TimeoutMs());
-        if (fd_ < 0)
+        conn_.fd = ConnectTcp(t_.host, port, TimeoutMs());
+        if (conn_.fd < 0)
             return false;
+        if ((flags & BASS_ENCODE_CAST_SSL) && !conn_.StartClientTls(t_.host)) {
+            const int err = BASS_ErrorGetCode();
+            return Refuse(err);
+        }
         const std::string pub = (flags & BASS_ENCODE_CAST_PUBLIC) ? "1" : "0";
         std::string extra = headers ? headers : "";
         if (!extra.empty() && extra.back() != '\n')
@@ -242,9 +328,9 @@ public:
                   + "\r\nice-url: " + OneLine(url) + "\r\nice-genre: " + OneLine(genre)
                   + "\r\nice-description: " + OneLine(desc) + "\r\nice-public: " + pub
                   + (bitrate ? "\r\nice-bitrate: " + std::to_string(bitrate) : std::string()) + "\r\n" + extra + "\r\n";
-            if (!SendAll(fd_, req.data(), req.size()))
+            if (!conn_.Write(req.data(), req.size()))
                 return Refuse(BASS_ERROR_FILEOPEN);
-            const std::string head = ReadHead(fd_, TimeoutMs(), false);
+            const std::string head = conn_.Head(TimeoutMs(), false);
             if (head.empty())
                 return Refuse(BASS_ERROR_TIMEOUT);
             const size_t sp = head.find(' ');
@@ -255,15 +341,15 @@ public:
         }
         // Shoutcast 1: the password on its own line, then the icy headers.
         req = (user_.empty() ? pass_ : user_ + ":" + pass_) + "\r\n";
-        if (!SendAll(fd_, req.data(), req.size()))
+        if (!conn_.Write(req.data(), req.size()))
             return Refuse(BASS_ERROR_FILEOPEN);
-        const std::string answer = ReadHead(fd_, TimeoutMs(), true);
+        const std::string answer = conn_.Head(TimeoutMs(), true);
         if (answer.rfind("OK", 0) != 0)
             return Refuse(answer.empty() ? BASS_ERROR_TIMEOUT : BASS_ERROR_CAST_DENIED);
         req = "content-type:" + OneLine(content) + "\r\nicy-name:" + OneLine(name) + "\r\nicy-genre:" + OneLine(genre)
               + "\r\nicy-url:" + OneLine(url) + "\r\nicy-pub:" + pub + "\r\nicy-br:" + std::to_string(bitrate) + "\r\n"
               + extra + "\r\n";
-        if (!SendAll(fd_, req.data(), req.size()))
+        if (!conn_.Write(req.data(), req.size()))
             return Refuse(BASS_ERROR_FILEOPEN);
         return true;
     }
@@ -271,7 +357,7 @@ public:
     bool Send(const char *data, size_t len) override
     {
         std::lock_guard g(lock_);
-        return fd_ >= 0 && SendAll(fd_, data, len);
+        return conn_.fd >= 0 && conn_.Write(data, len);
     }
 
     bool SetTitle(const std::string &title, const std::string &url) override
@@ -320,18 +406,13 @@ public:
     void Close() override
     {
         std::lock_guard g(lock_);
-        if (fd_ >= 0) {
-            ::shutdown(fd_, SHUT_RDWR);
-            ::close(fd_);
-            fd_ = -1;
-        }
+        conn_.Close();
     }
 
 private:
     bool Refuse(int code)
     {
-        ::close(fd_);
-        fd_ = -1;
+        conn_.Close();
         SetError(code);
         return false;
     }
@@ -340,7 +421,7 @@ private:
     std::string user_;
     std::string pass_;
     std::mutex lock_;
-    int fd_ = -1;
+    Conn conn_;
 };
 
 } // namespace
@@ -364,8 +445,6 @@ BOOL BASS_Encode_CastInit(HENCODE handle, const char *server, const char *pass, 
         return Fail(BASS_ERROR_FILEOPEN, FALSE);
     if (t.kind == 2)
         return Fail(BASS_ERROR_NOTAVAIL, FALSE); // Shoutcast 2 (Ultravox) is not built
-    if (flags & BASS_ENCODE_CAST_SSL)
-        return Fail(BASS_ERROR_SSL, FALSE); // TLS to the server is not built
     std::string user = t.kind == 1 ? "source" : "";
     std::string pw = pass;
     const size_t colon = pw.find(':');

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+struct ssl_st;
+
 namespace vc::al::enc {
 
 // Where encoded bytes go besides the caller's procedure.
@@ -159,6 +161,21 @@ bool SendAll(int fd, const char *data, size_t len);
 // Reads one header block (up to "\r\n\r\n" or a line for Shoutcast), bounded by timeoutMs.
 std::string ReadHead(int fd, int timeoutMs, bool oneLine);
 std::string Base64(const std::string &s);
+
+// A connection to a server or from a listener, plain or TLS.
+struct Conn
+{
+    int fd = -1;
+    ::ssl_st *ssl = nullptr;
+
+    bool Write(const char *data, size_t len);
+    // A header block (or one line), bounded by timeoutMs.
+    std::string Head(int timeoutMs, bool oneLine);
+    // Starts TLS 1.2 or newer to host, checking its certificate against the system's
+    // trusted authorities and its name or address; false with the error set.
+    bool StartClientTls(const std::string &host);
+    void Close();
+};
 std::string UrlEncode(const std::string &s);
 
 } // namespace vc::al::enc

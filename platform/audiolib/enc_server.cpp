@@ -42,41 +42,6 @@ namespace {
 
 using SslCtxPtr = std::shared_ptr<SSL_CTX>;
 
-// A listener's connection, plain or TLS.
-struct Conn
-{
-    int fd = -1;
-    SSL *ssl = nullptr;
-
-    bool Write(const char *data, size_t len)
-    {
-        if (!ssl)
-            return SendAll(fd, data, len);
-        while (len > 0) {
-            const int n = SSL_write(ssl, data, int(std::min<size_t>(len, 1 << 20)));
-            if (n <= 0)
-                return false;
-            data += n;
-            len -= size_t(n);
-        }
-        return true;
-    }
-    // The request head, bounded by the socket's receive time-out.
-    std::string Head(int timeoutMs)
-    {
-        if (!ssl)
-            return ReadHead(fd, timeoutMs, false);
-        std::string head;
-        char c;
-        while (head.size() < 16384 && SSL_read(ssl, &c, 1) == 1) {
-            head.push_back(c);
-            if (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0)
-                break;
-        }
-        return head;
-    }
-};
-
 // The server's TLS context: TLS 1.2 or newer, the certificate and key from the
 // configuration. Null with the error set.
 SslCtxPtr MakeServerContext()
@@ -274,7 +239,7 @@ private:
                 return;
             }
         }
-        const std::string request = conn.Head(10000);
+        const std::string request = conn.Head(10000, false);
         bool connected = false;
         if (request.rfind("GET ", 0) == 0) {
             // The header lines after the request line, each ended by a NUL, then one more.
