@@ -151,18 +151,14 @@ std::string Conn::Head(int timeoutMs, bool oneLine)
 
 bool Conn::StartClientTls(const std::string &host)
 {
-    static SSL_CTX *ctx = [] {
-        SSL_CTX *c = SSL_CTX_new(TLS_client_method());
-        if (c) {
-            SSL_CTX_set_min_proto_version(c, TLS1_2_VERSION);
-            SSL_CTX_set_verify(c, SSL_VERIFY_PEER, nullptr);
-            SSL_CTX_set_default_verify_paths(c);
-        }
-        return c;
-    }();
+    // A context per connection: the trusted authorities are read as they are now.
+    std::unique_ptr<SSL_CTX, void (*)(SSL_CTX *)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
     if (!ctx)
         return Fail(BASS_ERROR_SSL, false);
-    ssl = SSL_new(ctx);
+    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_default_verify_paths(ctx.get());
+    ssl = SSL_new(ctx.get()); // holds its own reference to the context
     if (!ssl)
         return Fail(BASS_ERROR_SSL, false);
     X509_VERIFY_PARAM *param = SSL_get0_param(ssl);
@@ -344,8 +340,12 @@ public:
         if (!conn_.Write(req.data(), req.size()))
             return Refuse(BASS_ERROR_FILEOPEN);
         const std::string answer = conn_.Head(TimeoutMs(), true);
-        if (answer.rfind("OK", 0) != 0)
-            return Refuse(answer.empty() ? BASS_ERROR_TIMEOUT : BASS_ERROR_CAST_DENIED);
+        if (answer.rfind("OK", 0) != 0) {
+            // A server that hangs up on the password refuses it as much as one that says so.
+            char c;
+            const bool open = answer.empty() && ::recv(conn_.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+            return Refuse(open ? BASS_ERROR_TIMEOUT : BASS_ERROR_CAST_DENIED);
+        }
         req = "content-type:" + OneLine(content) + "\r\nicy-name:" + OneLine(name) + "\r\nicy-genre:" + OneLine(genre)
               + "\r\nicy-url:" + OneLine(url) + "\r\nicy-pub:" + pub + "\r\nicy-br:" + std::to_string(bitrate) + "\r\n"
               + extra + "\r\n";

@@ -27,6 +27,7 @@ protected:
         AudioTest::SetUp();
         if (!vctest::IcecastServer::available())
             GTEST_SKIP() << "icecast2 or ffmpeg not installed";
+        Prepare();
         std::string why;
         if (!icecast_.start(vctest::IcecastFeed{QStringLiteral("sine=f=440:d=600")}, &why))
             FAIL() << why;
@@ -34,6 +35,8 @@ protected:
         password_ = src.password().toStdString();
         server_ = "127.0.0.1:" + std::to_string(icecast_.port()) + "/enc";
     }
+    // Before the server starts: extra listen sockets.
+    virtual void Prepare() {}
     void TearDown() override
     {
         StopFeeding();
@@ -267,6 +270,82 @@ TEST_F(Cast, ServerGoneIsReportedOnce)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(codes.count(BASS_ENCODE_NOTIFY_CAST), 1u);
     EXPECT_EQ(codes.count(BASS_ENCODE_NOTIFY_ENCODER), 0u);
+    StopFeeding();
+    EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
+}
+
+// The same server with a Shoutcast 1 port and a TLS port.
+class CastMore : public Cast
+{
+protected:
+    void Prepare() override
+    {
+        const QString cert = Path("cert.pem");
+        const QString key = Path("key.pem");
+        haveTls_ = vctest::runProgram("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                                  key, "-out", cert},
+                                      nullptr, 60000)
+                   == 0;
+        certFile_ = cert;
+        vctest::writeFile(Path("both.pem"), vctest::readFile(cert) + vctest::readFile(key));
+        icecast_.enableShoutcast();
+        if (haveTls_)
+            icecast_.enableTls(Path("both.pem"));
+    }
+    bool haveTls_ = false;
+    QString certFile_;
+};
+
+TEST_F(CastMore, ShoutcastOneSourceWithTitle)
+{
+    HSTREAM h = StartTone(1000);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 --cbr -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    const std::string server = "127.0.0.1:" + std::to_string(icecast_.shoutcastPort());
+    EXPECT_FALSE(BASS_Encode_CastInit(e, server.c_str(), "wrong", "audio/mpeg", "SC", nullptr, nullptr, nullptr, nullptr, 128, 0));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_CAST_DENIED);
+    ASSERT_TRUE(BASS_Encode_CastInit(e, server.c_str(), password_.c_str(), "audio/mpeg", "SC", "http://example.org", "Test",
+                                     nullptr, "icy-irc:\r\n", 128, BASS_ENCODE_CAST_PUBLIC))
+        << BASS_ErrorGetCode();
+    BASS_Encode_SetPaused(e, FALSE);
+    Feed(h);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("/sc\""); }, 10000)) << Status().toStdString();
+    const QString url = QString::fromLatin1(icecast_.url("/sc"));
+    EXPECT_EQ(enctest::ProbeFile(url).codec, "mp3");
+    const std::vector<float> pcm = enctest::DecodeUrl(url, 3, 44100, Path("sc.f32"));
+    enctest::ExpectTone(pcm, 44100, 1000);
+    // Shoutcast titles are the caller's bytes; this server reads them as Latin-1.
+    ASSERT_TRUE(BASS_Encode_CastSetTitle(e, "Shout \xE9", nullptr)) << BASS_ErrorGetCode();
+    EXPECT_TRUE(vctest::waitUntil([&] { return Unescape(Status()).contains(QString::fromUtf8("\"title\":\"Shout \xC3\xA9\"")); }, 10000))
+        << Status().toStdString();
+    StopFeeding();
+    EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
+}
+
+TEST_F(CastMore, TlsSourceChecksTheServersCertificate)
+{
+    if (!haveTls_)
+        GTEST_SKIP() << "openssl could not make a certificate";
+    HSTREAM h = StartTone(1000);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 --cbr -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    const std::string server = "127.0.0.1:" + std::to_string(icecast_.tlsPort()) + "/tls";
+    // A certificate nobody vouches for is refused.
+    qunsetenv("SSL_CERT_FILE");
+    EXPECT_FALSE(BASS_Encode_CastInit(e, server.c_str(), password_.c_str(), "audio/mpeg", "TLS", nullptr, nullptr, nullptr,
+                                      nullptr, 128, BASS_ENCODE_CAST_SSL));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_SERVER_CERT);
+    qputenv("SSL_CERT_FILE", certFile_.toLocal8Bit());
+    const bool ok = BASS_Encode_CastInit(e, server.c_str(), password_.c_str(), "audio/mpeg", "TLS", nullptr, nullptr, nullptr,
+                                         nullptr, 128, BASS_ENCODE_CAST_SSL);
+    const int err = BASS_ErrorGetCode();
+    qunsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(ok) << err;
+    BASS_Encode_SetPaused(e, FALSE);
+    Feed(h);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("/tls\""); }, 10000)) << Status().toStdString();
+    EXPECT_EQ(enctest::ProbeFile(QString::fromLatin1(icecast_.url("/tls"))).codec, "mp3");
     StopFeeding();
     EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
 }
