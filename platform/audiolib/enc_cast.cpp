@@ -264,10 +264,45 @@ bool ParseServer(const std::string &server, Target *t)
     return !t->host.empty() && t->port > 0 && t->port < 65536;
 }
 
+// Connects to the server, through the cast proxy when one is set
+// ("[user:pass@]host:port", an HTTP proxy that takes CONNECT). -1 with the error set.
+int ConnectCast(const std::string &host, int port)
+{
+    const char *proxy = static_cast<const char *>(BASS_GetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY));
+    if (!proxy || !*proxy)
+        return ConnectTcp(host, port, TimeoutMs());
+    std::string p = proxy;
+    std::string auth;
+    const size_t at = p.rfind('@');
+    if (at != std::string::npos) {
+        auth = p.substr(0, at);
+        p = p.substr(at + 1);
+    }
+    const size_t colon = p.rfind(':');
+    const int proxyPort = colon == std::string::npos ? 80 : std::atoi(p.c_str() + colon + 1);
+    const int fd = ConnectTcp(p.substr(0, colon), proxyPort, TimeoutMs());
+    if (fd < 0)
+        return -1;
+    const std::string target = host + ":" + std::to_string(port);
+    std::string req = "CONNECT " + target + " HTTP/1.0\r\nHost: " + target + "\r\n";
+    if (!auth.empty())
+        req += "Proxy-Authorization: Basic " + Base64(auth) + "\r\n";
+    req += "\r\n";
+    const std::string head = SendAll(fd, req.data(), req.size()) ? ReadHead(fd, TimeoutMs(), false) : std::string();
+    const size_t sp = head.find(' ');
+    const int status = sp == std::string::npos ? 0 : std::atoi(head.c_str() + sp + 1);
+    if (status != 200) {
+        ::close(fd);
+        SetError(status == 407 ? BASS_ERROR_CAST_DENIED : head.empty() ? BASS_ERROR_TIMEOUT : BASS_ERROR_FILEOPEN);
+        return -1;
+    }
+    return fd;
+}
+
 // A plain HTTP/1.0 GET; the status (0 without an answer) and the body.
 int HttpGet(const Target &t, const std::string &path, const std::string &auth, std::string *body)
 {
-    const int fd = ConnectTcp(t.host, t.port, TimeoutMs());
+    const int fd = ConnectCast(t.host, t.port);
     if (fd < 0)
         return 0;
     timeval tv{TimeoutMs() / 1000 + 1, 0};
@@ -305,7 +340,7 @@ public:
     {
         // A Shoutcast 1 server takes the source one port above the listeners.
         const int port = t_.kind == 0 ? t_.port + 1 : t_.port;
-        conn_.fd = ConnectTcp(t_.host, port, TimeoutMs());
+        conn_.fd = ConnectCast(t_.host, port);
         if (conn_.fd < 0)
             return false;
         if ((flags & BASS_ENCODE_CAST_SSL) && !conn_.StartClientTls(t_.host)) {

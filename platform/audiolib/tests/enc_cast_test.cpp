@@ -7,6 +7,12 @@
 #include "testsupport/icecast.h"
 
 #include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QUrl>
 
 #include <atomic>
@@ -348,6 +354,126 @@ TEST_F(CastMore, TlsSourceChecksTheServersCertificate)
     EXPECT_EQ(enctest::ProbeFile(QString::fromLatin1(icecast_.url("/tls"))).codec, "mp3");
     StopFeeding();
     EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
+}
+
+// A small HTTP proxy that takes CONNECT with Basic credentials and relays bytes both
+// ways; it counts the tunnels it made.
+class ConnectProxy
+{
+public:
+    explicit ConnectProxy(std::string credentials) : creds_(std::move(credentials))
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(listen_, 16);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ConnectProxy()
+    {
+        stop_ = true;
+        ::shutdown(listen_, SHUT_RDWR);
+        thread_.join();
+        ::close(listen_);
+        for (auto &t : relays_)
+            t.join();
+    }
+    int port() const { return port_; }
+    int tunnels() const { return tunnels_.load(); }
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            const int c = ::accept(listen_, nullptr, nullptr);
+            if (c < 0)
+                break;
+            relays_.emplace_back([this, c] { Relay(c); });
+        }
+    }
+    void Relay(int c)
+    {
+        std::string head;
+        char ch;
+        while (head.find("\r\n\r\n") == std::string::npos && ::recv(c, &ch, 1, 0) == 1)
+            head.push_back(ch);
+        const std::string want = "Proxy-Authorization: Basic " + QByteArray::fromStdString(creds_).toBase64().toStdString();
+        int port = 0;
+        char host[64] = {};
+        if (head.find(want) == std::string::npos || std::sscanf(head.c_str(), "CONNECT %63[^:]:%d", host, &port) != 2) {
+            const char no[] = "HTTP/1.0 407 Proxy Authentication Required\r\n\r\n";
+            ::send(c, no, sizeof no - 1, MSG_NOSIGNAL);
+            ::close(c);
+            return;
+        }
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        inet_pton(AF_INET, host, &a.sin_addr);
+        if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(s);
+            ::close(c);
+            return;
+        }
+        ++tunnels_;
+        const char ok[] = "HTTP/1.0 200 Connection established\r\n\r\n";
+        ::send(c, ok, sizeof ok - 1, MSG_NOSIGNAL);
+        pollfd p[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
+        char buf[16384];
+        while (!stop_ && ::poll(p, 2, 200) >= 0) {
+            bool done = false;
+            for (int i = 0; i < 2 && !done; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+                done = n <= 0 || ::send(p[1 - i].fd, buf, size_t(n), MSG_NOSIGNAL) != n;
+            }
+            if (done)
+                break;
+        }
+        ::close(s);
+        ::close(c);
+    }
+
+    std::string creds_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> tunnels_{0};
+    std::thread thread_;
+    std::vector<std::thread> relays_;
+};
+
+TEST_F(Cast, CastProxyCarriesTheSourceAndItsRequests)
+{
+    ConnectProxy proxy("pu:pp");
+    const std::string good = "pu:pp@127.0.0.1:" + std::to_string(proxy.port());
+    const std::string bad = "pu:wrong@127.0.0.1:" + std::to_string(proxy.port());
+    HSTREAM h = StartTone(440);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    ASSERT_TRUE(BASS_SetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY, bad.c_str()));
+    EXPECT_FALSE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/mpeg", "P", nullptr, nullptr, nullptr,
+                                      nullptr, 128, 0));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_CAST_DENIED);
+    ASSERT_TRUE(BASS_SetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY, good.c_str()));
+    const bool ok = BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/mpeg", "P", nullptr, nullptr, nullptr,
+                                         nullptr, 128, 0);
+    EXPECT_TRUE(ok) << BASS_ErrorGetCode();
+    BASS_Encode_SetPaused(e, FALSE);
+    Feed(h);
+    EXPECT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+    EXPECT_TRUE(BASS_Encode_CastSetTitle(e, "via proxy", nullptr));
+    EXPECT_EQ(proxy.tunnels(), 2);   // the source and the title request
+    BASS_SetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY, nullptr);
+    StopFeeding();
+    BASS_Encode_Stop(e);
 }
 
 } // namespace
