@@ -350,6 +350,7 @@ void Encoder::ReaderLoop()
         break;
     }
     // The program closed its output: it ended (or is about to).
+    ::close(outFd_);
     proc_.Wait(5000);
     const bool expected = finishing_.load();
     ended.store(true);
@@ -437,22 +438,13 @@ bool Encoder::Finish(bool queue)
     roomCv_.notify_all();
 
     const std::thread::id me = std::this_thread::get_id();
-    if (writer_.joinable() && writer_.get_id() == me) {
+    const bool onWriter = writer_.joinable() && writer_.get_id() == me;
+    const bool onReader = reader_.joinable() && reader_.get_id() == me;
+    if (onWriter || onReader) {
         // Stopped from inside our own notification: finish the rest elsewhere.
-        writer_.detach();
+        (onWriter ? writer_ : reader_).detach();
         auto self = shared_from_this();
         std::thread([self, queue] { self->Complete(queue); }).detach();
-        return true;
-    }
-    if (reader_.joinable() && reader_.get_id() == me) {
-        reader_.detach();
-        auto self = shared_from_this();
-        std::thread([self] {
-            if (self->writer_.joinable())
-                self->writer_.join();
-            self->proc_.Wait(10000);
-            self->SetOutput(nullptr);
-        }).detach();
         return true;
     }
     return Complete(queue);
@@ -484,10 +476,6 @@ bool Encoder::Complete(bool queue)
     }
     if (reader_.joinable())
         reader_.join();
-    if (outFd_ >= 0) {
-        ::close(outFd_);
-        outFd_ = -1;
-    }
     ended.store(true);
     SetOutput(nullptr);
     Report(BASS_ENCODE_NOTIFY_FREE);

@@ -259,11 +259,16 @@ struct Codes
     }
 };
 
-void OnNotify(HENCODE, DWORD status, void *user)
+void OnNotify(HENCODE h, DWORD status, void *user)
 {
     auto *c = static_cast<Codes *>(user);
-    std::lock_guard g(c->m);
-    c->list.push_back(status);
+    {
+        std::lock_guard g(c->m);
+        c->list.push_back(status);
+    }
+    // As the player does: a lost connection stops its encoder from inside the notice.
+    if (status == BASS_ENCODE_NOTIFY_CAST)
+        BASS_Encode_Stop(h);
 }
 
 TEST_F(Cast, ServerGoneIsReportedOnce)
@@ -276,8 +281,9 @@ TEST_F(Cast, ServerGoneIsReportedOnce)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(codes.count(BASS_ENCODE_NOTIFY_CAST), 1u);
     EXPECT_EQ(codes.count(BASS_ENCODE_NOTIFY_ENCODER), 0u);
+    EXPECT_TRUE(vctest::waitUntil([&] { return codes.count(BASS_ENCODE_NOTIFY_FREE) == 1; }, 20000));
+    EXPECT_EQ(BASS_Encode_IsActive(e), BASS_ACTIVE_STOPPED);
     StopFeeding();
-    EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
 }
 
 // The same server with a Shoutcast 1 port and a TLS port.
