@@ -7,7 +7,9 @@
 #include "enc_support.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <sys/resource.h>
 #include <mutex>
 #include <thread>
 
@@ -339,6 +341,25 @@ TEST_F(Encode, DevicePlayedChannelDropsInsteadOfWaiting)
     BASS_Encode_Stop(e);
     BASS_StreamFree(h);
     vc::audiolib::SetManualClock(true);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Encode, ProgramKeepsThePlayersNiceValue)
+{
+    errno = 0;
+    const int ours = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    const QString file = Path("nice");
+    HSTREAM h = Tone(440);
+    const QString line = "sh -c " + vc::QuoteCommandLineArg("cut -d' ' -f19 /proc/$$/stat > " + file + "; cat >/dev/null");
+    HENCODE e = BASS_Encode_Start(h, line.utf16(), BASS_UNICODE | BASS_ENCODE_NOHEAD, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    ASSERT_TRUE(vctest::waitUntil([&] { return !vctest::readFile(file).trimmed().isEmpty(); }, 10000));
+    EXPECT_EQ(vctest::readFile(file).trimmed().toInt(), ours);
+    EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
 }
 
 } // namespace
