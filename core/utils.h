@@ -3,6 +3,7 @@
 // path tests, locale-independent date texts, the parameters of "tts=" entries, stream
 // server and credential texts, text clean-up, decibels, and the media extension lists.
 #include "core/formatting.h"
+#include "platform/winapi/cmdline.h"
 #include "platform/winapi/process.h"
 
 #include <QDateTime>
@@ -119,14 +120,6 @@ double DBToAmplitude(double ADecibels);
 
 namespace vc {
 
-// Splits a command line into program and arguments with the usual quoting rules: blanks
-// and tabs separate arguments outside double quotes; "..." groups; "" inside quotes and
-// \" give a literal quote; 2n backslashes before a quote give n backslashes, other
-// backslashes are literal (so paths with "\" pass unchanged). No other character is
-// special: nothing is expanded and no shell ever sees the text.
-QStringList SplitCommandLine(const QString &ACmdLine);
-// One argument quoted so that SplitCommandLine gives it back unchanged.
-QString QuoteCommandLineArg(const QString &AArg);
 // Starts AProgram with AArgs (no shell) as StartProcess does; empty text or the error.
 QString StartProcessArgs(const QString &AProgram, const QStringList &AArgs,
                          vc::ProcessHandle *AProcess = nullptr);

@@ -55,6 +55,19 @@ int connectTo(int port)
     return fd;
 }
 
+// True when nothing listens on the port and it can be bound.
+bool probeFree(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
 bool accepts(int port)
 {
     const int fd = connectTo(port);
@@ -139,6 +152,26 @@ bool IcecastServer::launch(const IcecastFeed &feed, int burstSize, std::string *
 {
     port_ = freePort();
     const QString d = dir_.path();
+    QString extraSockets;
+    QString extraPaths;
+    if (wantShoutcast_) {
+        // Two free ports in a row: listeners on the first, the source on the second.
+        do {
+            scPort_ = freePort();
+        } while (scPort_ >= 65535 || !probeFree(scPort_ + 1));
+        extraSockets += QStringLiteral("<listen-socket><port>%1</port><bind-address>127.0.0.1</bind-address>"
+                                       "<shoutcast-mount>/sc</shoutcast-mount></listen-socket>")
+                            .arg(scPort_);
+    }
+    if (!tlsPem_.isEmpty()) {
+        tlsPort_ = freePort();
+        QFile::remove(d + "/tls.pem");
+        QFile::copy(tlsPem_, d + "/tls.pem");
+        extraSockets += QStringLiteral("<listen-socket><port>%1</port><bind-address>127.0.0.1</bind-address>"
+                                       "<ssl>1</ssl></listen-socket>")
+                            .arg(tlsPort_);
+        extraPaths = QStringLiteral("<ssl-certificate>%1/tls.pem</ssl-certificate>").arg(d);
+    }
     QDir().mkpath(d + "/log");
     const QString xml =
         QStringLiteral(
@@ -150,16 +183,17 @@ bool IcecastServer::launch(const IcecastFeed &feed, int burstSize, std::string *
             "<authentication><source-password>%4</source-password><relay-password>relpw</relay-password>"
             "<admin-user>%5</admin-user><admin-password>%6</admin-password></authentication>"
             "<hostname>127.0.0.1</hostname>"
-            "<listen-socket><port>%1</port><bind-address>127.0.0.1</bind-address></listen-socket>"
+            "<listen-socket><port>%1</port><bind-address>127.0.0.1</bind-address></listen-socket>%7"
             "<fileserve>1</fileserve>"
             "<paths><basedir>%2</basedir><logdir>%2/log</logdir><webroot>/usr/share/icecast2/web</webroot>"
-            "<adminroot>/usr/share/icecast2/admin</adminroot><pidfile>%2/icecast.pid</pidfile></paths>"
+            "<adminroot>/usr/share/icecast2/admin</adminroot><pidfile>%2/icecast.pid</pidfile>%8</paths>"
             "<logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel>"
             "</logging><security><chroot>0</chroot></security></icecast>")
             .arg(port_)
             .arg(d)
             .arg(burstSize)
-            .arg(QLatin1String(SourcePassword), QLatin1String(AdminUser), QLatin1String(AdminPassword));
+            .arg(QLatin1String(SourcePassword), QLatin1String(AdminUser), QLatin1String(AdminPassword), extraSockets,
+                 extraPaths);
     if (!writeFile(d + "/icecast.xml", xml.toUtf8())) {
         *why = "cannot write the configuration";
         return false;

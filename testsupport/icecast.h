@@ -37,7 +37,15 @@ public:
     // Kills the source and the server.
     void stop();
 
+    // Before start: also listen for Shoutcast 1 sources (mount /sc; the source connects
+    // one port above shoutcastPort()), and over TLS with a PEM file holding certificate
+    // and key.
+    void enableShoutcast() { wantShoutcast_ = true; }
+    void enableTls(const QString &pemFile) { tlsPem_ = pemFile; }
+
     int port() const { return port_; }
+    int shoutcastPort() const { return scPort_; }
+    int tlsPort() const { return tlsPort_; }
     qint64 serverPid() const;
     bool serverRunning() const { return server_.state() != QProcess::NotRunning; }
     // A listener's address on this server, e.g. url("/test").
@@ -66,6 +74,10 @@ private:
 
     QTemporaryDir dir_;
     int port_ = 0;
+    int scPort_ = 0;
+    int tlsPort_ = 0;
+    bool wantShoutcast_ = false;
+    QString tlsPem_;
     QProcess server_;
     QProcess source_;
     IcecastFeed feed_;

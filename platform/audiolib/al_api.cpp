@@ -10,6 +10,7 @@
 #include "platform/audiolib/al_split.h"
 #include "platform/audiolib/al_tempo.h"
 #include "platform/audiolib/al_user.h"
+#include "platform/audiolib/enc_encoder.h"
 #include "platform/audiolib/dsp_fft.h"
 #include "platform/audiolib/dsp_level.h"
 #include "platform/audiolib/pa_devices.h"
@@ -373,6 +374,10 @@ BOOL BASS_SetConfigPtr(DWORD option, const void *value)
     case BASS_CONFIG_ENCODE_CAST_PROXY:
         c.castProxySet = value != nullptr;
         c.castProxy = value ? text(value) : std::string();
+        break;
+    case BASS_CONFIG_ENCODE_SERVER_CERT:
+    case BASS_CONFIG_ENCODE_SERVER_KEY:
+        vc::al::enc::SetServerFile(option, value ? text(value) : std::string());
         break;
     default:
         return Fail(BASS_ERROR_ILLTYPE, FALSE);

@@ -697,6 +697,5 @@ BOOL BASS_ASIO_ChannelReset(BOOL input, int channel, DWORD flags);
 BOOL BASS_ASIO_ChannelSetFormat(BOOL input, DWORD channel, DWORD format);
 BOOL BASS_ASIO_ChannelSetRate(BOOL input, DWORD channel, double rate);
 
-// Encoders and casting (BASS_Encode_*) live in a header of their own
-// (audiolib_encode.h) once they are built; they attach to channels through
-// the channel output taps the library already has.
+// Encoders, casting and the stream server (BASS_Encode_*) live in a header of
+// their own: audiolib_encode.h.

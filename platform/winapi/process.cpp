@@ -233,6 +233,12 @@ int StartProcessArgv(const QString &AProgram, const QStringList &AArgs, ProcessH
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
+    if (AOptions.StdinFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, AOptions.StdinFd, 0);
+    if (AOptions.StdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, AOptions.StdoutFd, 1);
+    if (AOptions.StderrFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, AOptions.StderrFd, 2);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     const QByteArray workDir = QFile::encodeName(AOptions.WorkDir);
     if (!workDir.isEmpty())

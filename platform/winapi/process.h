@@ -12,6 +12,11 @@ struct ProcessOptions
 {
     QString WorkDir;             // empty: the caller's current folder
     bool DiscardOutput = false;  // standard output and error to /dev/null
+    // Descriptors that become the child's standard input, output and error (-1: the
+    // caller's own). Ours stay open; the caller closes them after the start.
+    int StdinFd = -1;
+    int StdoutFd = -1;
+    int StderrFd = -1;
 };
 
 // An open handle to a process: a child started here, or any process opened by its id.

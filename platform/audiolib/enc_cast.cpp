@@ -1,0 +1,535 @@
+// Casting an encoder's output to Icecast (SOURCE) and Shoutcast 1 servers, with
+// titles, statistics and the socket helpers the stream server shares.
+#include "platform/audiolib/al_channel.h"
+#include "platform/audiolib/enc_encoder.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vc::al::enc {
+
+int ConnectTcp(const std::string &host, int port, int timeoutMs)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *res = nullptr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &res) != 0 || !res) {
+        SetError(BASS_ERROR_FILEOPEN);
+        return -1;
+    }
+    int result = -1;
+    int err = BASS_ERROR_FILEOPEN;
+    for (addrinfo *a = res; a && result < 0; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        int r = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        if (r != 0 && errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            r = ::poll(&p, 1, timeoutMs);
+            if (r == 0) {
+                err = BASS_ERROR_TIMEOUT;
+                ::close(fd);
+                continue;
+            }
+            int soerr = 0;
+            socklen_t len = sizeof soerr;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+            r = soerr == 0 ? 0 : -1;
+        }
+        if (r != 0) {
+            ::close(fd);
+            continue;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        result = fd;
+    }
+    freeaddrinfo(res);
+    if (result < 0)
+        SetError(err);
+    return result;
+}
+
+bool WriteAll(int fd, const void *data, size_t len, bool socket)
+{
+    const char *p = static_cast<const char *>(data);
+    while (len > 0) {
+        const ssize_t n = socket ? ::send(fd, p, len, MSG_NOSIGNAL) : ::write(fd, p, len);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        len -= size_t(n);
+    }
+    return true;
+}
+
+bool SendAll(int fd, const char *data, size_t len)
+{
+    return WriteAll(fd, data, len, true);
+}
+
+std::string ReadHead(int fd, int timeoutMs, bool oneLine)
+{
+    std::string head;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (head.size() < 16384) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(left.count())) <= 0)
+            break;
+        char c;
+        const ssize_t n = ::recv(fd, &c, 1, 0);
+        if (n <= 0)
+            break;
+        head.push_back(c);
+        if (oneLine && c == '\n')
+            break;
+        if (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0)
+            break;
+        if (head.size() >= 2 && head.compare(head.size() - 2, 2, "\n\n") == 0)
+            break;
+    }
+    return head;
+}
+
+bool Conn::Write(const char *data, size_t len)
+{
+    if (!ssl)
+        return SendAll(fd, data, len);
+    while (len > 0) {
+        const int n = SSL_write(ssl, data, int(std::min<size_t>(len, 1 << 20)));
+        if (n <= 0)
+            return false;
+        data += n;
+        len -= size_t(n);
+    }
+    return true;
+}
+
+std::string Conn::Head(int timeoutMs, bool oneLine)
+{
+    if (!ssl)
+        return ReadHead(fd, timeoutMs, oneLine);
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string head;
+    char c;
+    while (head.size() < 16384 && SSL_read(ssl, &c, 1) == 1) {
+        head.push_back(c);
+        if (oneLine && c == '\n')
+            break;
+        if (head.size() >= 4 && head.compare(head.size() - 4, 4, "\r\n\r\n") == 0)
+            break;
+    }
+    return head;
+}
+
+bool Conn::StartClientTls(const std::string &host)
+{
+    // A context per connection: the trusted authorities are read as they are now.
+    std::unique_ptr<SSL_CTX, void (*)(SSL_CTX *)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    if (!ctx)
+        return Fail(BASS_ERROR_SSL, false);
+    SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_default_verify_paths(ctx.get());
+    ssl = SSL_new(ctx.get()); // holds its own reference to the context
+    if (!ssl)
+        return Fail(BASS_ERROR_SSL, false);
+    X509_VERIFY_PARAM *param = SSL_get0_param(ssl);
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) != 1) {
+        X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0);
+        SSL_set_tlsext_host_name(ssl, host.c_str());
+    }
+    SSL_set_fd(ssl, fd);
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (SSL_connect(ssl) != 1) {
+        const bool certificate = SSL_get_verify_result(ssl) != X509_V_OK;
+        ERR_clear_error();
+        return Fail(certificate ? BASS_ERROR_SERVER_CERT : BASS_ERROR_SSL, false);
+    }
+    return true;
+}
+
+void Conn::Close()
+{
+    if (ssl) {
+        SSL_shutdown(ssl);
+        SSL_free(ssl);
+        ssl = nullptr;
+    }
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+std::string Base64(const std::string &s)
+{
+    return QByteArray(s.data(), qsizetype(s.size())).toBase64().toStdString();
+}
+
+std::string UrlEncode(const std::string &s)
+{
+    return QByteArray(s.data(), qsizetype(s.size())).toPercentEncoding().toStdString();
+}
+
+namespace {
+
+int TimeoutMs()
+{
+    const DWORD t = BASS_GetConfig(BASS_CONFIG_NET_TIMEOUT);
+    return t == 0 || t == DWORD(-1) ? 5000 : int(t);
+}
+
+bool ValidUtf8(const std::string &s)
+{
+    const QByteArray b(s.data(), qsizetype(s.size()));
+    return QString::fromUtf8(b).toUtf8() == b;
+}
+
+// Texts that go into header lines keep to one line.
+std::string OneLine(const char *s)
+{
+    std::string out = s ? s : "";
+    for (char &c : out)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return out;
+}
+
+struct Target
+{
+    int kind = 1; // 0 Shoutcast 1, 1 Icecast, 2 Shoutcast 2
+    std::string host;
+    int port = 8000;
+    std::string mount;
+    std::string sid;
+};
+
+// "host:port" (Shoutcast 1), "host:port/mount" or "host/mount" (Icecast),
+// "host:port,sid" (Shoutcast 2).
+bool ParseServer(const std::string &server, Target *t)
+{
+    const size_t colon = server.find(':');
+    const size_t slash = server.find('/');
+    if (colon == std::string::npos || (slash != std::string::npos && slash > colon)) {
+        t->kind = 1;
+        const size_t hostEnd = colon != std::string::npos ? colon : slash;
+        t->host = server.substr(0, hostEnd);
+        t->mount = slash != std::string::npos ? server.substr(slash) : "/";
+        t->port = 80;
+        if (colon != std::string::npos)
+            t->port = std::atoi(server.substr(colon + 1, slash - colon - 1).c_str());
+    } else {
+        t->host = server.substr(0, colon);
+        std::string rest = server.substr(colon + 1);
+        const size_t comma = rest.find(',');
+        if (comma != std::string::npos) {
+            t->kind = 2;
+            t->sid = rest.substr(comma + 1);
+            rest = rest.substr(0, comma);
+        } else {
+            t->kind = 0;
+        }
+        t->port = std::atoi(rest.c_str());
+    }
+    return !t->host.empty() && t->port > 0 && t->port < 65536;
+}
+
+// Connects to the server, through the cast proxy when one is set
+// ("[user:pass@]host:port", an HTTP proxy that takes CONNECT). -1 with the error set.
+int ConnectCast(const std::string &host, int port)
+{
+    const char *proxy = static_cast<const char *>(BASS_GetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY));
+    if (!proxy || !*proxy)
+        return ConnectTcp(host, port, TimeoutMs());
+    std::string p = proxy;
+    std::string auth;
+    const size_t at = p.rfind('@');
+    if (at != std::string::npos) {
+        auth = p.substr(0, at);
+        p = p.substr(at + 1);
+    }
+    const size_t colon = p.rfind(':');
+    const int proxyPort = colon == std::string::npos ? 80 : std::atoi(p.c_str() + colon + 1);
+    const int fd = ConnectTcp(p.substr(0, colon), proxyPort, TimeoutMs());
+    if (fd < 0)
+        return -1;
+    const std::string target = host + ":" + std::to_string(port);
+    std::string req = "CONNECT " + target + " HTTP/1.0\r\nHost: " + target + "\r\n";
+    if (!auth.empty())
+        req += "Proxy-Authorization: Basic " + Base64(auth) + "\r\n";
+    req += "\r\n";
+    const std::string head = SendAll(fd, req.data(), req.size()) ? ReadHead(fd, TimeoutMs(), false) : std::string();
+    const size_t sp = head.find(' ');
+    const int status = sp == std::string::npos ? 0 : std::atoi(head.c_str() + sp + 1);
+    if (status != 200) {
+        ::close(fd);
+        SetError(status == 407 ? BASS_ERROR_CAST_DENIED : head.empty() ? BASS_ERROR_TIMEOUT : BASS_ERROR_FILEOPEN);
+        return -1;
+    }
+    return fd;
+}
+
+// A plain HTTP/1.0 GET; the status (0 without an answer) and the body.
+int HttpGet(const Target &t, const std::string &path, const std::string &auth, std::string *body)
+{
+    const int fd = ConnectCast(t.host, t.port);
+    if (fd < 0)
+        return 0;
+    timeval tv{TimeoutMs() / 1000 + 1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string req = "GET " + path + " HTTP/1.0\r\nHost: " + t.host + ":" + std::to_string(t.port)
+                      + "\r\nUser-Agent: Mozilla/5.0 (Vellacast)\r\n";
+    if (!auth.empty())
+        req += "Authorization: Basic " + Base64(auth) + "\r\n";
+    req += "\r\n";
+    if (!SendAll(fd, req.data(), req.size())) {
+        ::close(fd);
+        return 0;
+    }
+    std::string reply;
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+        reply.append(buf, size_t(n));
+    ::close(fd);
+    const size_t end = reply.find("\r\n\r\n");
+    if (body)
+        *body = end == std::string::npos ? std::string() : reply.substr(end + 4);
+    const size_t sp = reply.find(' ');
+    return sp == std::string::npos ? 0 : std::atoi(reply.c_str() + sp + 1);
+}
+
+class CastOutput : public Output
+{
+public:
+    CastOutput(Target t, std::string user, std::string pass) : t_(std::move(t)), user_(std::move(user)), pass_(std::move(pass)) {}
+    ~CastOutput() override { Close(); }
+
+    // Connects and sends the stream's headers; false with the error set.
+    bool Open(const char *content, const char *name, const char *url, const char *genre, const char *desc,
+              const char *headers, DWORD bitrate, DWORD flags)
+    {
+        // A Shoutcast 1 server takes the source one port above the listeners.
+        const int port = t_.kind == 0 ? t_.port + 1 : t_.port;
+        conn_.fd = ConnectCast(t_.host, port);
+        if (conn_.fd < 0)
+            return false;
+        if ((flags & BASS_ENCODE_CAST_SSL) && !conn_.StartClientTls(t_.host)) {
+            const int err = BASS_ErrorGetCode();
+            return Refuse(err);
+        }
+        const std::string pub = (flags & BASS_ENCODE_CAST_PUBLIC) ? "1" : "0";
+        std::string extra = headers ? headers : "";
+        if (!extra.empty() && extra.back() != '\n')
+            extra += "\r\n";
+        std::string req;
+        if (t_.kind == 1) {
+            req = "SOURCE " + t_.mount + " HTTP/1.0\r\nAuthorization: Basic " + Base64(user_ + ":" + pass_)
+                  + "\r\nHost: " + t_.host + ":" + std::to_string(t_.port)
+                  + "\r\nUser-Agent: Vellacast\r\nContent-Type: " + OneLine(content) + "\r\nice-name: " + OneLine(name)
+                  + "\r\nice-url: " + OneLine(url) + "\r\nice-genre: " + OneLine(genre)
+                  + "\r\nice-description: " + OneLine(desc) + "\r\nice-public: " + pub
+                  + (bitrate ? "\r\nice-bitrate: " + std::to_string(bitrate) : std::string()) + "\r\n" + extra + "\r\n";
+            if (!conn_.Write(req.data(), req.size()))
+                return Refuse(BASS_ERROR_FILEOPEN);
+            const std::string head = conn_.Head(TimeoutMs(), false);
+            if (head.empty())
+                return Refuse(BASS_ERROR_TIMEOUT);
+            const size_t sp = head.find(' ');
+            const int status = sp == std::string::npos ? 0 : std::atoi(head.c_str() + sp + 1);
+            if (status == 200)
+                return true;
+            return Refuse(status >= 400 && status < 500 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
+        }
+        // Shoutcast 1: the password on its own line, then the icy headers.
+        req = (user_.empty() ? pass_ : user_ + ":" + pass_) + "\r\n";
+        if (!conn_.Write(req.data(), req.size()))
+            return Refuse(BASS_ERROR_FILEOPEN);
+        const std::string answer = conn_.Head(TimeoutMs(), true);
+        if (answer.rfind("OK", 0) != 0) {
+            // A server that hangs up on the password refuses it as much as one that says so.
+            char c;
+            const bool open = answer.empty() && ::recv(conn_.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+            return Refuse(open ? BASS_ERROR_TIMEOUT : BASS_ERROR_CAST_DENIED);
+        }
+        req = "content-type:" + OneLine(content) + "\r\nicy-name:" + OneLine(name) + "\r\nicy-genre:" + OneLine(genre)
+              + "\r\nicy-url:" + OneLine(url) + "\r\nicy-pub:" + pub + "\r\nicy-br:" + std::to_string(bitrate) + "\r\n"
+              + extra + "\r\n";
+        if (!conn_.Write(req.data(), req.size()))
+            return Refuse(BASS_ERROR_FILEOPEN);
+        return true;
+    }
+
+    bool Send(const char *data, size_t len) override
+    {
+        std::lock_guard g(lock_);
+        return conn_.fd >= 0 && conn_.Write(data, len);
+    }
+
+    bool SetTitle(const std::string &title, const std::string &url) override
+    {
+        const std::string charset = ValidUtf8(title) ? "UTF-8" : "windows-1252";
+        std::string path;
+        std::string auth;
+        if (t_.kind == 1) {
+            path = "/admin/metadata?mode=updinfo&mount=" + UrlEncode(t_.mount) + "&song=" + UrlEncode(title)
+                   + "&charset=" + charset;
+            auth = user_ + ":" + pass_;
+        } else {
+            path = "/admin.cgi?pass=" + UrlEncode(pass_) + "&mode=updinfo&song=" + UrlEncode(title)
+                   + (url.empty() ? std::string() : "&url=" + UrlEncode(url)) + "&charset=" + charset;
+        }
+        const int status = HttpGet(t_, path, auth, nullptr);
+        if (status == 200)
+            return true;
+        SetError(status == 0 ? BASS_ERROR_FILEOPEN : status == 401 || status == 403 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
+        return false;
+    }
+
+    std::string Stats(DWORD type, const char *pass) override
+    {
+        std::string path;
+        std::string auth;
+        const std::string given = pass ? pass : "";
+        if (type == BASS_ENCODE_STATS_ICE) {
+            path = "/admin/listclients?mount=" + UrlEncode(t_.mount);
+            auth = given.empty() ? user_ + ":" + pass_ : (given.find(':') == std::string::npos ? "admin:" + given : given);
+        } else if (type == BASS_ENCODE_STATS_ICESERV) {
+            path = "/admin/stats";
+            auth = given.empty() ? user_ + ":" + pass_ : (given.find(':') == std::string::npos ? "admin:" + given : given);
+        } else {
+            path = "/admin.cgi?pass=" + UrlEncode(given.empty() ? pass_ : given) + "&mode=viewxml";
+        }
+        std::string body;
+        const int status = HttpGet(t_, path, auth, &body);
+        if (status != 200) {
+            SetError(status == 0 ? BASS_ERROR_FILEOPEN : status == 401 || status == 403 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
+            return {};
+        }
+        return body;
+    }
+
+    void Close() override
+    {
+        std::lock_guard g(lock_);
+        conn_.Close();
+    }
+
+private:
+    bool Refuse(int code)
+    {
+        conn_.Close();
+        SetError(code);
+        return false;
+    }
+
+    Target t_;
+    std::string user_;
+    std::string pass_;
+    std::mutex lock_;
+    Conn conn_;
+};
+
+} // namespace
+
+} // namespace vc::al::enc
+
+using namespace vc::al;
+using namespace vc::al::enc;
+
+BOOL BASS_Encode_CastInit(HENCODE handle, const char *server, const char *pass, const char *content,
+                          const char *name, const char *url, const char *genre, const char *desc,
+                          const char *headers, DWORD bitrate, DWORD flags)
+{
+    EncoderPtr e = FindEncoder(handle);
+    if (!e)
+        return Fail(BASS_ERROR_HANDLE, FALSE);
+    if (!server || !pass)
+        return Fail(BASS_ERROR_ILLPARAM, FALSE);
+    Target t;
+    if (!ParseServer(server, &t))
+        return Fail(BASS_ERROR_FILEOPEN, FALSE);
+    if (t.kind == 2)
+        return Fail(BASS_ERROR_NOTAVAIL, FALSE); // Shoutcast 2 (Ultravox) is not built
+    std::string user = t.kind == 1 ? "source" : "";
+    std::string pw = pass;
+    const size_t colon = pw.find(':');
+    if (colon != std::string::npos) {
+        user = pw.substr(0, colon);
+        pw = pw.substr(colon + 1);
+    }
+    auto out = std::make_shared<CastOutput>(t, user, pw);
+    if (!out->Open(content, name, url, genre, desc, headers, bitrate, flags))
+        return FALSE;
+    e->SetOutput(out);
+    return Ok(TRUE);
+}
+
+namespace {
+
+// The output of an encoder, or null with the error set.
+std::shared_ptr<Output> OutputOf(HENCODE handle)
+{
+    EncoderPtr e = FindEncoder(handle);
+    if (!e)
+        return Fail<std::shared_ptr<Output>>(BASS_ERROR_HANDLE, nullptr);
+    std::shared_ptr<Output> out = e->GetOutput();
+    if (!out)
+        SetError(BASS_ERROR_NOTAVAIL);
+    return out;
+}
+
+} // namespace
+
+BOOL BASS_Encode_CastSetTitle(HENCODE handle, const char *title, const char *url)
+{
+    std::shared_ptr<Output> out = OutputOf(handle);
+    return out && out->SetTitle(title ? title : "", url ? url : "") ? Ok(TRUE) : FALSE;
+}
+
+BOOL BASS_Encode_CastSendMeta(HENCODE handle, DWORD type, const void *data, DWORD length)
+{
+    std::shared_ptr<Output> out = OutputOf(handle);
+    return out && out->SendMeta(type, data, length) ? Ok(TRUE) : FALSE;
+}
+
+const char *BASS_Encode_CastGetStats(HENCODE handle, DWORD type, const char *pass)
+{
+    thread_local std::string text;
+    std::shared_ptr<Output> out = OutputOf(handle);
+    if (!out)
+        return nullptr;
+    text = out->Stats(type, pass);
+    if (text.empty())
+        return nullptr;
+    return Ok(text.c_str());
+}

@@ -1,0 +1,485 @@
+// Casting to a real Icecast 2 server: each format read back from the mount by ffprobe
+// and ffmpeg, titles in two charsets, listener statistics, refusals and a lost server.
+#include "platform/audiolib/audiolib_encode.h"
+
+#include "audiolib_fixture.h"
+#include "enc_support.h"
+#include "testsupport/icecast.h"
+
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QUrl>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace altest;
+
+namespace {
+
+void OnNotify(HENCODE, DWORD status, void *user);
+
+class Cast : public AudioTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioTest::SetUp();
+        if (!vctest::IcecastServer::available())
+            GTEST_SKIP() << "icecast2 or ffmpeg not installed";
+        Prepare();
+        std::string why;
+        if (!icecast_.start(vctest::IcecastFeed{QStringLiteral("sine=f=440:d=600")}, &why))
+            FAIL() << why;
+        const QUrl src(icecast_.sourceUrl());
+        password_ = src.password().toStdString();
+        server_ = "127.0.0.1:" + std::to_string(icecast_.port()) + "/enc";
+    }
+    // Before the server starts: extra listen sockets.
+    virtual void Prepare() {}
+    void TearDown() override
+    {
+        StopFeeding();
+        icecast_.stop();
+        AudioTest::TearDown();
+    }
+
+    // A decoding tone read by a thread at about real time, as the player's feeder does.
+    HSTREAM StartTone(double freq, DWORD rate = 44100)
+    {
+        tone_ = {freq, rate, 2, 0};
+        HSTREAM h = Own(BASS_StreamCreate(rate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, &SineProc, &tone_));
+        return h;
+    }
+    void Feed(HSTREAM h)
+    {
+        feeding_ = true;
+        feeder_ = std::thread([this, h] {
+            std::vector<float> buf(size_t(tone_.rate / 50) * 2);
+            while (feeding_.load()) {
+                BASS_ChannelGetData(h, buf.data(), DWORD(buf.size() * 4));
+                std::this_thread::sleep_for(std::chrono::milliseconds(19));
+            }
+        });
+    }
+    void StopFeeding()
+    {
+        feeding_ = false;
+        if (feeder_.joinable())
+            feeder_.join();
+    }
+    // An MP3 encoder cast to /enc and fed; 0 when the mount did not come up.
+    HENCODE CastMp3(void *notifyUser = nullptr)
+    {
+        HSTREAM h = StartTone(440);
+        HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
+        if (!e || !BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/mpeg", "T", nullptr, nullptr, nullptr,
+                                        nullptr, 128, 0))
+            return 0;
+        if (notifyUser)
+            BASS_Encode_SetNotify(e, &OnNotify, notifyUser);
+        BASS_Encode_SetPaused(e, FALSE);
+        Feed(h);
+        return vctest::waitUntil([&] { return Listed(); }, 10000) ? e : 0;
+    }
+    QString MountUrl() const { return QString::fromLatin1(icecast_.url("/enc")); }
+    QByteArray Status()
+    {
+        QByteArray out;
+        vctest::runProgram("curl", {"-s", "-m", "5", QString::fromLatin1(icecast_.url("/status-json.xsl"))}, &out, 10000);
+        return out;
+    }
+    bool Listed() { return Status().contains("/enc\""); }
+    static DWORD SineProc(HSTREAM, void *buf, DWORD len, void *user)
+    {
+        return enctest::FillSine(buf, len, static_cast<enctest::ToneState *>(user));
+    }
+
+    vctest::IcecastServer icecast_;
+    std::string password_;
+    std::string server_;
+    enctest::ToneState tone_;
+    std::atomic<bool> feeding_{false};
+    std::thread feeder_;
+};
+
+struct FormatCase
+{
+    const char *name;
+    const char *program;   // empty: libFLAC
+    const char *line;
+    const char *content;
+    const char *codec;
+    int rate;
+};
+
+TEST_F(Cast, EachFormatReachesTheMountWithItsToneAndNoGap)
+{
+    const std::vector<FormatCase> cases = {
+        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "audio/ogg", "flac", 44100},
+        {"mp3", "lame", "lame -r -s 44.1 --cbr --flush -h -b 128 --resample 44.1 - -", "audio/mpeg", "mp3", 44100},
+        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "audio/ogg", "vorbis", 44100},
+        {"aac", "ffmpeg", "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 128k  -c:a aac pipe:", "audio/aac", "aac", 44100},
+        {"opus", "opusenc", "opusenc  --bitrate 128 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength --raw-endianness 0 - -", "audio/ogg", "opus", 48000},
+        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "audio/ogg", "flac", 44100},
+    };
+    for (const FormatCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.program && !vctest::haveProgram(c.program)) {
+            ADD_FAILURE() << c.program << " not installed";
+            continue;
+        }
+        HSTREAM h = StartTone(1000);
+        const HENCODE e = *c.program
+                              ? BASS_Encode_Start(h, c.line, 0x41025 /* no head, 16-bit, paused, no limit, autofree */, nullptr, nullptr)
+                              : BASS_Encode_FLAC_Start(h, c.line, 0x41026 /* 24-bit, paused, no limit, autofree */, nullptr, nullptr);
+        ASSERT_NE(e, 0u) << BASS_ErrorGetCode();
+        ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), c.content, "Vellacast Enc", "http://example.org",
+                                         "Test", "A tone", "icy-irc:\r\n", 128, 0))
+            << BASS_ErrorGetCode();
+        ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
+        Feed(h);
+        ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+        const enctest::Probe p = enctest::ProbeFile(MountUrl());
+        EXPECT_EQ(p.codec, c.codec);
+        EXPECT_EQ(p.rate, c.rate);
+        EXPECT_EQ(p.channels, 2);
+        const std::vector<float> pcm = enctest::DecodeUrl(MountUrl(), 3, 44100, Path("heard.f32"));
+        enctest::ExpectTone(pcm, 44100, 1000);
+        StopFeeding();
+        EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
+        BASS_StreamFree(h);
+        ASSERT_TRUE(vctest::waitUntil([&] { return !Listed(); }, 10000));
+    }
+}
+
+// The server's status writes characters beyond Latin-1 as "&#NNNN;".
+QString Unescape(const QByteArray &json)
+{
+    QString s = QString::fromUtf8(json);
+    static const QRegularExpression entity("&#(\\d+);");
+    for (QRegularExpressionMatch m = entity.match(s); m.hasMatch(); m = entity.match(s))
+        s.replace(m.capturedStart(), m.capturedLength(), QString(QChar(m.captured(1).toInt())));
+    return s;
+}
+
+struct TitleCase
+{
+    const char *name;
+    QByteArray bytes;   // what the caller passes
+};
+
+TEST_F(Cast, TitlesInUtf8AndWindows1252ArriveIntact)
+{
+    const HENCODE e = CastMp3();
+    ASSERT_NE(e, 0u);
+    const QString expected = QString::fromUtf8("é ü €");
+    const std::vector<TitleCase> cases = {
+        {"utf-8", expected.toUtf8()},
+        {"windows-1252", QByteArray("\xE9 \xFC \x80")},
+    };
+    for (const TitleCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(BASS_Encode_CastSetTitle(e, c.bytes.constData(), nullptr)) << BASS_ErrorGetCode();
+        // The server's statistics take the title over shortly after.
+        QByteArray json;
+        EXPECT_TRUE(vctest::waitUntil([&] { return Unescape(json = Status()).contains("\"title\":\"" + expected + "\""); }, 10000))
+            << json.toStdString();
+        ASSERT_TRUE(BASS_Encode_CastSetTitle(e, "between", nullptr));
+        ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("\"title\":\"between\""); }, 10000));
+    }
+    StopFeeding();
+    BASS_Encode_Stop(e);
+}
+
+TEST_F(Cast, StatisticsCountTheListeners)
+{
+    const HENCODE e = CastMp3();
+    ASSERT_NE(e, 0u);
+    QProcess l1, l2;
+    for (QProcess *l : {&l1, &l2})
+        l->start("curl", {"-s", "-o", "/dev/null", "-m", "60", MountUrl()});
+    auto listeners = [&] {
+        const char *xml = BASS_Encode_CastGetStats(e, BASS_ENCODE_STATS_ICE, nullptr);
+        if (!xml)
+            return -1;
+        const QRegularExpressionMatch m = QRegularExpression("<Listeners>(\\d+)</Listeners>").match(QString::fromUtf8(xml));
+        return m.hasMatch() ? m.captured(1).toInt() : -2;
+    };
+    EXPECT_TRUE(vctest::waitUntil([&] { return listeners() == 2; }, 10000)) << listeners();
+    for (QProcess *l : {&l1, &l2}) {
+        l->kill();
+        l->waitForFinished();
+    }
+    StopFeeding();
+    BASS_Encode_Stop(e);
+}
+
+TEST_F(Cast, RefusalsGiveTheirErrorCodes)
+{
+    HSTREAM h = StartTone(440);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    const std::string port = std::to_string(icecast_.port());
+    struct Case
+    {
+        std::string server;
+        std::string pass;
+        int error;
+    } cases[] = {
+        {"127.0.0.1:" + port + "/enc", "wrong", BASS_ERROR_CAST_DENIED},
+        {"127.0.0.1:" + port + "/enc", "source:wrong", BASS_ERROR_CAST_DENIED},
+        {"127.0.0.1:" + port + "/test", password_, BASS_ERROR_CAST_DENIED},   // mount in use
+        {"127.0.0.1:1/enc", password_, BASS_ERROR_FILEOPEN},                   // nobody listens
+        {"no-such-host.invalid:8000/enc", password_, BASS_ERROR_FILEOPEN},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server + " " + c.pass);
+        EXPECT_FALSE(BASS_Encode_CastInit(e, c.server.c_str(), c.pass.c_str(), "audio/mpeg", "T", nullptr, nullptr, nullptr,
+                                          nullptr, 128, 0));
+        EXPECT_EQ(BASS_ErrorGetCode(), c.error);
+    }
+    BASS_Encode_Stop(e);
+}
+
+struct Codes
+{
+    std::mutex m;
+    std::vector<DWORD> list;
+    size_t count(DWORD c)
+    {
+        std::lock_guard g(m);
+        return size_t(std::count(list.begin(), list.end(), c));
+    }
+};
+
+void OnNotify(HENCODE h, DWORD status, void *user)
+{
+    auto *c = static_cast<Codes *>(user);
+    {
+        std::lock_guard g(c->m);
+        c->list.push_back(status);
+    }
+    // As the player does: a lost connection stops its encoder from inside the notice.
+    if (status == BASS_ENCODE_NOTIFY_CAST)
+        BASS_Encode_Stop(h);
+}
+
+TEST_F(Cast, ServerGoneIsReportedOnce)
+{
+    Codes codes;
+    const HENCODE e = CastMp3(&codes);
+    ASSERT_NE(e, 0u);
+    icecast_.stop();
+    EXPECT_TRUE(vctest::waitUntil([&] { return codes.count(BASS_ENCODE_NOTIFY_CAST) > 0; }, 20000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(codes.count(BASS_ENCODE_NOTIFY_CAST), 1u);
+    EXPECT_EQ(codes.count(BASS_ENCODE_NOTIFY_ENCODER), 0u);
+    EXPECT_TRUE(vctest::waitUntil([&] { return codes.count(BASS_ENCODE_NOTIFY_FREE) == 1; }, 20000));
+    EXPECT_EQ(BASS_Encode_IsActive(e), BASS_ACTIVE_STOPPED);
+    StopFeeding();
+}
+
+// The same server with a Shoutcast 1 port and a TLS port.
+class CastMore : public Cast
+{
+protected:
+    void Prepare() override
+    {
+        const QString cert = Path("cert.pem");
+        const QString key = Path("key.pem");
+        haveTls_ = vctest::runProgram("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                                  "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                                  key, "-out", cert},
+                                      nullptr, 60000)
+                   == 0;
+        certFile_ = cert;
+        vctest::writeFile(Path("both.pem"), vctest::readFile(cert) + vctest::readFile(key));
+        icecast_.enableShoutcast();
+        if (haveTls_)
+            icecast_.enableTls(Path("both.pem"));
+    }
+    bool haveTls_ = false;
+    QString certFile_;
+};
+
+TEST_F(CastMore, ShoutcastOneSourceWithTitle)
+{
+    HSTREAM h = StartTone(1000);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 --cbr -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    const std::string server = "127.0.0.1:" + std::to_string(icecast_.shoutcastPort());
+    EXPECT_FALSE(BASS_Encode_CastInit(e, server.c_str(), "wrong", "audio/mpeg", "SC", nullptr, nullptr, nullptr, nullptr, 128, 0));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_CAST_DENIED);
+    ASSERT_TRUE(BASS_Encode_CastInit(e, server.c_str(), password_.c_str(), "audio/mpeg", "SC", "http://example.org", "Test",
+                                     nullptr, "icy-irc:\r\n", 128, BASS_ENCODE_CAST_PUBLIC))
+        << BASS_ErrorGetCode();
+    BASS_Encode_SetPaused(e, FALSE);
+    Feed(h);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("/sc\""); }, 10000)) << Status().toStdString();
+    const QString url = QString::fromLatin1(icecast_.url("/sc"));
+    EXPECT_EQ(enctest::ProbeFile(url).codec, "mp3");
+    const std::vector<float> pcm = enctest::DecodeUrl(url, 3, 44100, Path("sc.f32"));
+    enctest::ExpectTone(pcm, 44100, 1000);
+    // Shoutcast titles are the caller's bytes; this server reads them as Latin-1.
+    ASSERT_TRUE(BASS_Encode_CastSetTitle(e, "Shout \xE9", nullptr)) << BASS_ErrorGetCode();
+    EXPECT_TRUE(vctest::waitUntil([&] { return Unescape(Status()).contains(QString::fromUtf8("\"title\":\"Shout \xC3\xA9\"")); }, 10000))
+        << Status().toStdString();
+    StopFeeding();
+    EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
+}
+
+TEST_F(CastMore, TlsSourceChecksTheServersCertificate)
+{
+    if (!haveTls_)
+        GTEST_SKIP() << "openssl could not make a certificate";
+    HSTREAM h = StartTone(1000);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 --cbr -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    const std::string server = "127.0.0.1:" + std::to_string(icecast_.tlsPort()) + "/tls";
+    // A certificate nobody vouches for is refused.
+    qunsetenv("SSL_CERT_FILE");
+    EXPECT_FALSE(BASS_Encode_CastInit(e, server.c_str(), password_.c_str(), "audio/mpeg", "TLS", nullptr, nullptr, nullptr,
+                                      nullptr, 128, BASS_ENCODE_CAST_SSL));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_SERVER_CERT);
+    qputenv("SSL_CERT_FILE", certFile_.toLocal8Bit());
+    const bool ok = BASS_Encode_CastInit(e, server.c_str(), password_.c_str(), "audio/mpeg", "TLS", nullptr, nullptr, nullptr,
+                                         nullptr, 128, BASS_ENCODE_CAST_SSL);
+    const int err = BASS_ErrorGetCode();
+    qunsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(ok) << err;
+    BASS_Encode_SetPaused(e, FALSE);
+    Feed(h);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("/tls\""); }, 10000)) << Status().toStdString();
+    EXPECT_EQ(enctest::ProbeFile(QString::fromLatin1(icecast_.url("/tls"))).codec, "mp3");
+    StopFeeding();
+    EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
+}
+
+// A small HTTP proxy that takes CONNECT with Basic credentials and relays bytes both
+// ways; it counts the tunnels it made.
+class ConnectProxy
+{
+public:
+    explicit ConnectProxy(std::string credentials) : creds_(std::move(credentials))
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(listen_, 16);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr *>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ConnectProxy()
+    {
+        stop_ = true;
+        ::shutdown(listen_, SHUT_RDWR);
+        thread_.join();
+        ::close(listen_);
+        for (auto &t : relays_)
+            t.join();
+    }
+    int port() const { return port_; }
+    int tunnels() const { return tunnels_.load(); }
+
+private:
+    void Run()
+    {
+        while (!stop_) {
+            const int c = ::accept(listen_, nullptr, nullptr);
+            if (c < 0)
+                break;
+            relays_.emplace_back([this, c] { Relay(c); });
+        }
+    }
+    void Relay(int c)
+    {
+        std::string head;
+        char ch;
+        while (head.find("\r\n\r\n") == std::string::npos && ::recv(c, &ch, 1, 0) == 1)
+            head.push_back(ch);
+        const std::string want = "Proxy-Authorization: Basic " + QByteArray::fromStdString(creds_).toBase64().toStdString();
+        int port = 0;
+        char host[64] = {};
+        if (head.find(want) == std::string::npos || std::sscanf(head.c_str(), "CONNECT %63[^:]:%d", host, &port) != 2) {
+            const char no[] = "HTTP/1.0 407 Proxy Authentication Required\r\n\r\n";
+            ::send(c, no, sizeof no - 1, MSG_NOSIGNAL);
+            ::close(c);
+            return;
+        }
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        inet_pton(AF_INET, host, &a.sin_addr);
+        if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(s);
+            ::close(c);
+            return;
+        }
+        ++tunnels_;
+        const char ok[] = "HTTP/1.0 200 Connection established\r\n\r\n";
+        ::send(c, ok, sizeof ok - 1, MSG_NOSIGNAL);
+        pollfd p[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
+        char buf[16384];
+        while (!stop_ && ::poll(p, 2, 200) >= 0) {
+            bool done = false;
+            for (int i = 0; i < 2 && !done; ++i) {
+                if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+                done = n <= 0 || ::send(p[1 - i].fd, buf, size_t(n), MSG_NOSIGNAL) != n;
+            }
+            if (done)
+                break;
+        }
+        ::close(s);
+        ::close(c);
+    }
+
+    std::string creds_;
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> tunnels_{0};
+    std::thread thread_;
+    std::vector<std::thread> relays_;
+};
+
+TEST_F(Cast, CastProxyCarriesTheSourceAndItsRequests)
+{
+    ConnectProxy proxy("pu:pp");
+    const std::string good = "pu:pp@127.0.0.1:" + std::to_string(proxy.port());
+    const std::string bad = "pu:wrong@127.0.0.1:" + std::to_string(proxy.port());
+    HSTREAM h = StartTone(440);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    ASSERT_TRUE(BASS_SetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY, bad.c_str()));
+    EXPECT_FALSE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/mpeg", "P", nullptr, nullptr, nullptr,
+                                      nullptr, 128, 0));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_CAST_DENIED);
+    ASSERT_TRUE(BASS_SetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY, good.c_str()));
+    const bool ok = BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/mpeg", "P", nullptr, nullptr, nullptr,
+                                         nullptr, 128, 0);
+    EXPECT_TRUE(ok) << BASS_ErrorGetCode();
+    BASS_Encode_SetPaused(e, FALSE);
+    Feed(h);
+    EXPECT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+    EXPECT_TRUE(BASS_Encode_CastSetTitle(e, "via proxy", nullptr));
+    EXPECT_EQ(proxy.tunnels(), 2);   // the source and the title request
+    BASS_SetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY, nullptr);
+    StopFeeding();
+    BASS_Encode_Stop(e);
+}
+
+} // namespace
