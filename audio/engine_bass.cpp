@@ -32,6 +32,16 @@ template <uint32_t Msg> void SyncToMessage(HSYNC, DWORD, DWORD, void *user)
     QueueEngineMessage(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(user)), Msg, 0, 0);
 }
 
+// Un-pauses the prepared successor on the sample the sync fires at. Runs on the mixing
+// thread with the stream locked: no allocation, no wait.
+void StartLinkSync(HSYNC, DWORD, DWORD, void *user)
+{
+    auto *link = static_cast<std::atomic<HSTREAM> *>(user);
+    const HSTREAM next = link->exchange(0);
+    if (next)
+        BASS_Mixer_ChannelFlags(next, 0, BASS_MIXER_CHAN_PAUSE);
+}
+
 void PreampDSP(HDSP, DWORD, void *buffer, DWORD length, void *user)
 {
     const double m = static_cast<const TPreampValues *>(user)->GetSampleMultiplier();
@@ -147,8 +157,14 @@ void TPlaybackEngineBass::SetTimeMark(TTimeMarkType AIndex, int32_t Value)
         return;
     switch (AIndex) {
     case TTimeMarkType::tmFadeOut: SetFadeOutSync(); break;
-    case TTimeMarkType::tmMix: SetMixPointSync(); break;
-    case TTimeMarkType::tmCueOut: SetCueOutSync(); break;
+    case TTimeMarkType::tmMix:
+        SetMixPointSync();
+        PlaceStartLink();
+        break;
+    case TTimeMarkType::tmCueOut:
+        SetCueOutSync();
+        PlaceStartLink();
+        break;
     case TTimeMarkType::tmOutro: SetOutroSync(); break;
     default: break;
     }
@@ -218,6 +234,59 @@ void TPlaybackEngineBass::SetOutroSync()
                                      &SyncToMessage<WM_ENGINE_OUTRO>, WndAsUser(FIntWnd));
 }
 
+bool TPlaybackEngineBass::LinkSuccessor(TPlaybackEngineBass *ANext)
+{
+    UnlinkSuccessor();
+    // The link's sample is exact only where the stream goes straight into the output
+    // mixer on its own timeline.
+    if (!ANext || !ANext->Prepared() || !FStream || FMixer || FTimeStretchPercent != 0 || HasNoDuration() ||
+        GetKind() != TPlayerKind::pkDefault || FPlaybackState != TPlaybackState::psPlay || FMixSyncCalled)
+        return false;
+    FStartLink = std::make_unique<TStartLink>();
+    FStartLink->Next.store(ANext->Stream());
+    PlaceStartLink();
+    if (!FSyncStartLink) {
+        UnlinkSuccessor();
+        return false;
+    }
+    return true;
+}
+
+void TPlaybackEngineBass::PlaceStartLink()
+{
+    if (!FStartLink)
+        return;
+    RemoveSync(FStream, FSyncStartLink);
+    if (!FStream || FMixSyncCalled)
+        return;
+    const int64_t pos = int64_t(GetPlaybackPos()) - GetPosAdjust();
+    void *user = &FStartLink->Next;
+    if (FSyncMix && FSyncMixPos < FLength) {
+        if (FSyncMixPos > pos)
+            FSyncStartLink = BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
+                                                 MsToBytes(FSyncMixPos), &StartLinkSync, user);
+    } else if (FSyncCueOut) {
+        if (FSyncCueOutPos > pos)
+            FSyncStartLink = BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
+                                                 MsToBytes(FSyncCueOutPos), &StartLinkSync, user);
+    } else {
+        FSyncStartLink =
+            BASS_ChannelSetSync(FStream, BASS_SYNC_END | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME, 0, &StartLinkSync, user);
+    }
+}
+
+void TPlaybackEngineBass::UnlinkSuccessor()
+{
+    // Off the stream first: once the sync is removed its procedure no longer runs.
+    RemoveSync(FStream, FSyncStartLink);
+    FStartLink.reset();
+}
+
+bool TPlaybackEngineBass::LinkFired() const
+{
+    return FStartLink && FStartLink->Next.load() == 0;
+}
+
 void TPlaybackEngineBass::UpdateSyncPoints()
 {
     SetCueOutSync();
@@ -225,6 +294,7 @@ void TPlaybackEngineBass::UpdateSyncPoints()
     SetMixPointSync();
     SetFadeOutSync();
     SetOutroSync();
+    PlaceStartLink();
 }
 
 void TPlaybackEngineBass::RemoveSyncs(bool AKeepEnd)
@@ -236,6 +306,7 @@ void TPlaybackEngineBass::RemoveSyncs(bool AKeepEnd)
     RemoveSync(FStream, FSyncOutro);
     RemoveSync(FStream, FSyncPreload);
     RemoveSync(FStream, FSyncFadeOut);
+    RemoveSync(FStream, FSyncStartLink);
     FMixSyncCalled = true;
 }
 
@@ -314,7 +385,7 @@ void TPlaybackEngineBass::ConvertToMixer()
     FMixer = m;
 }
 
-void TPlaybackEngineBass::Play()
+void TPlaybackEngineBass::AddToOutput(bool APaused)
 {
     if (!FStream)
         throw EAudioException(BASS_ERROR_HANDLE);
@@ -323,12 +394,58 @@ void TPlaybackEngineBass::Play()
     BASS_ChannelSetDSP(Stream(), &PreampDSP, FPreamp.get(), 2);
     UpdateSyncPoints();
     FadeIn();
-    if (!BASS_Mixer_StreamAddChannel(FPlaybackMixer, Stream(), BASS_MIXER_CHAN_NORAMPIN)) {
+    const DWORD flags = BASS_MIXER_CHAN_NORAMPIN | (APaused ? BASS_MIXER_CHAN_PAUSE : 0);
+    if (!BASS_Mixer_StreamAddChannel(FPlaybackMixer, Stream(), flags)) {
         const int code = BASS_ErrorGetCode();
         SetPlaybackState(TPlaybackState::psEnd);
         FErrorCode = uint32_t(code);
         throw EAudioException(code);
     }
+}
+
+void TPlaybackEngineBass::Play()
+{
+    AddToOutput(false);
+    FinishStart();
+}
+
+bool TPlaybackEngineBass::PrepareStart()
+{
+    if (FPrepared)
+        return true;
+    try {
+        AddToOutput(true);
+    } catch (const EAudioException &e) {
+        EngineDebugLog(QStringLiteral("PrepareStart failed (code %1)").arg(e.ErrCode()));
+        return false;
+    }
+    FPrepared = true;
+    return true;
+}
+
+bool TPlaybackEngineBass::StartedInMixer() const
+{
+    const HSTREAM h = Stream();
+    if (!h || BASS_Mixer_ChannelGetMixer(h) == 0)
+        return false;
+    const DWORD f = BASS_Mixer_ChannelFlags(h, 0, 0);
+    return f != DWORD(-1) && !(f & BASS_MIXER_CHAN_PAUSE);
+}
+
+void TPlaybackEngineBass::ConfirmStart()
+{
+    if (!FPrepared) {
+        Play();
+        return;
+    }
+    FPrepared = false;
+    if (!StartedInMixer())
+        BASS_Mixer_ChannelFlags(Stream(), 0, BASS_MIXER_CHAN_PAUSE);
+    FinishStart();
+}
+
+void TPlaybackEngineBass::FinishStart()
+{
     SetPlaybackState(TPlaybackState::psPlay);
     ProcessTimeMarks();
     const bool mixDown = FPlayback && FPlayback->MixDown();
