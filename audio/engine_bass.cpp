@@ -34,12 +34,14 @@ template <uint32_t Msg> void SyncToMessage(HSYNC, DWORD, DWORD, void *user)
 
 // Un-pauses the prepared successor on the sample the sync fires at. Runs on the mixing
 // thread with the stream locked: no allocation, no wait.
-void StartLinkSync(HSYNC, DWORD, DWORD, void *user)
+template <class TLink> void StartLinkSync(HSYNC, DWORD, DWORD, void *user)
 {
-    auto *link = static_cast<std::atomic<HSTREAM> *>(user);
-    const HSTREAM next = link->exchange(0);
-    if (next)
-        BASS_Mixer_ChannelFlags(next, 0, BASS_MIXER_CHAN_PAUSE);
+    auto *link = static_cast<TLink *>(user);
+    const QWORD at = BASS_ChannelGetPosition(link->Output, BASS_POS_BYTE);
+    link->ReachedAt.store(at == QWORD(-1) ? 0 : int64_t(at));
+    const HSTREAM next = link->Next.exchange(0);
+    if (next && BASS_Mixer_ChannelFlags(next, 0, BASS_MIXER_CHAN_PAUSE) != DWORD(-1))
+        link->Started.store(true);
 }
 
 void PreampDSP(HDSP, DWORD, void *buffer, DWORD length, void *user)
@@ -239,11 +241,12 @@ bool TPlaybackEngineBass::LinkSuccessor(TPlaybackEngineBass *ANext)
     UnlinkSuccessor();
     // The link's sample is exact only where the stream goes straight into the output
     // mixer on its own timeline.
-    if (!ANext || !ANext->Prepared() || !FStream || FMixer || FTimeStretchPercent != 0 || HasNoDuration() ||
+    if ((ANext && !ANext->Prepared()) || !FStream || FMixer || FTimeStretchPercent != 0 || HasNoDuration() ||
         GetKind() != TPlayerKind::pkDefault || FPlaybackState != TPlaybackState::psPlay || FMixSyncCalled)
         return false;
     FStartLink = std::make_unique<TStartLink>();
-    FStartLink->Next.store(ANext->Stream());
+    FStartLink->Next.store(ANext ? ANext->Stream() : 0);
+    FStartLink->Output = FPlaybackMixer;
     PlaceStartLink();
     if (!FSyncStartLink) {
         UnlinkSuccessor();
@@ -260,18 +263,18 @@ void TPlaybackEngineBass::PlaceStartLink()
     if (!FStream || FMixSyncCalled)
         return;
     const int64_t pos = int64_t(GetPlaybackPos()) - GetPosAdjust();
-    void *user = &FStartLink->Next;
+    void *user = FStartLink.get();
     if (FSyncMix && FSyncMixPos < FLength) {
         if (FSyncMixPos > pos)
             FSyncStartLink = BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
-                                                 MsToBytes(FSyncMixPos), &StartLinkSync, user);
+                                                 MsToBytes(FSyncMixPos), &StartLinkSync<TStartLink>, user);
     } else if (FSyncCueOut) {
         if (FSyncCueOutPos > pos)
             FSyncStartLink = BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
-                                                 MsToBytes(FSyncCueOutPos), &StartLinkSync, user);
+                                                 MsToBytes(FSyncCueOutPos), &StartLinkSync<TStartLink>, user);
     } else {
         FSyncStartLink =
-            BASS_ChannelSetSync(FStream, BASS_SYNC_END | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME, 0, &StartLinkSync, user);
+            BASS_ChannelSetSync(FStream, BASS_SYNC_END | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME, 0, &StartLinkSync<TStartLink>, user);
     }
 }
 
@@ -284,7 +287,18 @@ void TPlaybackEngineBass::UnlinkSuccessor()
 
 bool TPlaybackEngineBass::LinkFired() const
 {
-    return FStartLink && FStartLink->Next.load() == 0;
+    return FStartLink && FStartLink->Started.load();
+}
+
+int64_t TPlaybackEngineBass::MsSincePoint() const
+{
+    if (!FStartLink || FStartLink->ReachedAt.load() < 0)
+        return -1;
+    const QWORD now = BASS_ChannelGetPosition(FStartLink->Output, BASS_POS_BYTE);
+    if (now == QWORD(-1))
+        return -1;
+    const int64_t d = int64_t(now) - FStartLink->ReachedAt.load();
+    return d <= 0 ? 0 : int64_t(std::lround(BASS_ChannelBytes2Seconds(FStartLink->Output, QWORD(d)) * 1000.0));
 }
 
 void TPlaybackEngineBass::UpdateSyncPoints()
@@ -405,6 +419,10 @@ void TPlaybackEngineBass::AddToOutput(bool APaused)
 
 void TPlaybackEngineBass::Play()
 {
+    if (FPrepared) {
+        ConfirmStart();
+        return;
+    }
     AddToOutput(false);
     FinishStart();
 }

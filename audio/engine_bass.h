@@ -62,8 +62,9 @@ public:
     // decodes ahead meanwhile). False, with the engine unchanged in the mixer, when it
     // cannot go in.
     bool PrepareStart();
-    // Completes Play for a prepared engine: un-pauses it unless a predecessor's link
-    // already did, then goes on as Play does (state, passed marks, preload).
+    // Completes Play for a prepared engine (Play does the same): un-pauses it unless a
+    // predecessor's link already did, then goes on as Play does (state, passed marks,
+    // preload).
     void ConfirmStart();
     bool Prepared() const { return FPrepared; }
     // True once the prepared stream plays (un-paused by a link or by ConfirmStart).
@@ -73,11 +74,14 @@ public:
     // sample. False (nothing armed) where that sample cannot be told exactly: the stream
     // plays through an engine mixer or a tempo stream, has no duration, or the point is
     // already behind it.
+    // With ANext null the link only notes when the point is reached (MsSincePoint).
     bool LinkSuccessor(TPlaybackEngineBass *ANext);
     // Takes the link off; the successor stays as it is (started or still paused).
     void UnlinkSuccessor();
     // Whether the link has un-paused its successor.
     bool LinkFired() const;
+    // ms of output since the linked point was reached; -1 when it was not (or no link).
+    int64_t MsSincePoint() const;
     bool Linked() const { return FStartLink != nullptr; }
 
     // The handle that goes into the output mixer: the engine mixer or the source.
@@ -164,7 +168,9 @@ protected:
     struct TStartLink
     {
         std::atomic<HSTREAM> Next{0};
-        std::atomic<bool> Fired{false};
+        std::atomic<bool> Started{false};
+        HSTREAM Output = 0;
+        std::atomic<int64_t> ReachedAt{-1}; // output position in bytes
     };
     std::unique_ptr<TStartLink> FStartLink;
     HSYNC FSyncStartLink = 0;
