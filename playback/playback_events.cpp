@@ -40,6 +40,7 @@ void TPlayback::MixEvent(TPlaybackEngine *AEngine)
     if (AEngine == nullptr || AEngine == MainStream()) {
         if (FOptions.Break()) {
             FExpectedPlaying = false;
+            DropStartedPreparedStart();
             if (!AEngine)
                 EndEvent(nullptr);
             return;
@@ -58,6 +59,9 @@ void TPlayback::MixEvent(TPlaybackEngine *AEngine)
             PostNextTrack(0);
         }
     }
+    // Started at the point but not taken (a break, nothing to start, a start left for
+    // later): it must not play on unowned.
+    DropStartedPreparedStart();
     OnMixPoint(AEngine);
 }
 

@@ -316,8 +316,11 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
     const bool preparedStart = prepared && prepared->Prepared() && FPreloaded.Check(AFN);
     if (preparedStart && prepared->StartedInMixer())
         WriteDebugLog(QStringLiteral("Prepared stream started at its point"));
-    if (!preparedStart)
-        DropStartedPreparedStart();
+    if (prepared && prepared->Prepared() && !preparedStart) {
+        // Set up for an item that is not the one starting: it would only wait in the mixer.
+        WriteDebugLog(QStringLiteral("Prepared stream not taken: dropped"));
+        FPreloaded.Reset(true);
+    }
     if (FPreloaded.Check(AFN)) {
         WriteDebugLog(QStringLiteral("Using preloaded stream"));
         FStreamManager->InsertFront(std::move(FPreloaded.E));

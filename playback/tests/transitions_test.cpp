@@ -154,6 +154,35 @@ INSTANTIATE_TEST_SUITE_P(PointsAndBlocks, TransitionsAt,
                                     std::to_string(std::get<1>(i.param));
                          });
 
+// The next item changes after it was set up to start: the one set up is never heard, and
+// the new one follows (by the main thread, as it was not prepared).
+TEST_F(Transitions, AnEditAfterTheSetUpStartsTheNewNextItemAndNeverTheOldOne)
+{
+    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    Add(Level(QStringLiteral("b.wav"), 6, 0.2f));
+    Start();
+    Run(Rate / 2);
+    if (Pb->EvaluationPending())
+        Pb->OnEvalNextTrackTimer();
+    Run(Chunk);
+    ASSERT_EQ(LogLines().filter(QStringLiteral("Next start armed")).size(), 1);
+    Pl.DelTrack(1);
+    Add(Level(QStringLiteral("c.wav"), 6, 0.1f));
+    Run(Rate);
+    if (Pb->EvaluationPending())
+        Pb->OnEvalNextTrackTimer();
+    Run(2 * Rate);
+    ASSERT_EQ(Starts.size(), 2u) << Errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(Starts[1].second).fileName(), QStringLiteral("c.wav"));
+    const int64_t at = FirstFrameOver(440, 3 * Rate);
+    ASSERT_GE(at, 2 * Rate);
+    for (int64_t i = at + 10; i < int64_t(Out.size()); i += 13) {
+        const double a = i < 3 * Rate ? 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) : 0.0;
+        ASSERT_NEAR(Out[size_t(i)], a + 0.1, 1e-3) << i;
+    }
+    EXPECT_EQ(SilentWindows(0, int64_t(Out.size())), 0);
+}
+
 TEST_F(Transitions, AFailedPreloadStartsTheNextPlayableItemOnceTheMainThreadIsFree)
 {
     const QString broken = Dir.filePath(QStringLiteral("broken.wav"));
