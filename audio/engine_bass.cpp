@@ -44,6 +44,11 @@ template <class TLink> void StartLinkSync(HSYNC, DWORD, DWORD, void *user)
         link->Started.store(true);
 }
 
+void ReleaseFadeSync(HSYNC, DWORD, DWORD, void *user)
+{
+    static_cast<TSliderDSPData *>(user)->Release();
+}
+
 void PreampDSP(HDSP, DWORD, void *buffer, DWORD length, void *user)
 {
     const double m = static_cast<const TPreampValues *>(user)->GetSampleMultiplier();
@@ -158,7 +163,13 @@ void TPlaybackEngineBass::SetTimeMark(TTimeMarkType AIndex, int32_t Value)
     if (!FStream)
         return;
     switch (AIndex) {
-    case TTimeMarkType::tmFadeOut: SetFadeOutSync(); break;
+    case TTimeMarkType::tmFadeOut:
+        SetFadeOutSync();
+        PlaceLinkedFade();
+        break;
+    case TTimeMarkType::tmFadeOutDuration:
+    case TTimeMarkType::tmFadeIn:
+    case TTimeMarkType::tmCueIn: PlaceLinkedFade(); break;
     case TTimeMarkType::tmMix:
         SetMixPointSync();
         PlaceStartLink();
@@ -276,12 +287,54 @@ void TPlaybackEngineBass::PlaceStartLink()
         FSyncStartLink =
             BASS_ChannelSetSync(FStream, BASS_SYNC_END | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME, 0, &StartLinkSync<TStartLink>, user);
     }
+    PlaceLinkedFade();
+}
+
+void TPlaybackEngineBass::PlaceLinkedFade()
+{
+    TakeLinkedFade();
+    if (!FStartLink || !FStream || FFadeOutSyncCalled || !FSyncFadeOut)
+        return;
+    const int64_t pos = int64_t(GetPlaybackPos()) - GetPosAdjust();
+    const int64_t fadeInEnd = int64_t(std::max(GetTimeMark(TTimeMarkType::tmCueIn), 0)) +
+                              std::max(GetTimeMark(TTimeMarkType::tmFadeIn), 0);
+    // Inside the item, ahead of the position, and after the fade-in (which it would
+    // otherwise take over from at the fade-in's level).
+    if (FSyncFadeOutPos >= FLength || FSyncFadeOutPos <= pos || FSyncFadeOutPos < fadeInEnd)
+        return;
+    BASS_CHANNELINFO info{};
+    BASS_ChannelGetInfo(Stream(), &info);
+    FLinkedFade = std::make_unique<TSliderDSPData>(1.0, std::max(GetTimeMark(TTimeMarkType::tmFadeOutDuration), 0), true,
+                                                   FIntWnd, Stream(), info, Settings().CrossfadeCurve, true);
+    FSyncLinkedFade = BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
+                                          MsToBytes(FSyncFadeOutPos), &ReleaseFadeSync, FLinkedFade.get());
+    if (!FSyncLinkedFade)
+        FLinkedFade.reset();
+}
+
+bool TPlaybackEngineBass::TakeLinkedFade()
+{
+    // Off the stream first: once the sync is removed its procedure no longer runs.
+    RemoveSync(FStream, FSyncLinkedFade);
+    if (!FLinkedFade)
+        return false;
+    if (FLinkedFade->Held()) {
+        FLinkedFade.reset();
+        return false;
+    }
+    // As StartFadeOut does: the fade takes over from every other ramp.
+    DropPauseRamps();
+    for (auto &r : FSliders)
+        r->Stop();
+    FSliders.push_back(std::move(FLinkedFade));
+    return true;
 }
 
 void TPlaybackEngineBass::UnlinkSuccessor()
 {
     // Off the stream first: once the sync is removed its procedure no longer runs.
     RemoveSync(FStream, FSyncStartLink);
+    TakeLinkedFade();
     FStartLink.reset();
 }
 
@@ -321,6 +374,7 @@ void TPlaybackEngineBass::RemoveSyncs(bool AKeepEnd)
     RemoveSync(FStream, FSyncPreload);
     RemoveSync(FStream, FSyncFadeOut);
     RemoveSync(FStream, FSyncStartLink);
+    TakeLinkedFade();
     FMixSyncCalled = true;
 }
 
@@ -791,7 +845,9 @@ void TPlaybackEngineBass::ProcessFadeOutSync()
     if (FFadeOutSyncCalled)
         return;
     FFadeOutSyncCalled = true;
-    StartFadeOut(GetTimeMark(TTimeMarkType::tmFadeOutDuration), true);
+    // A fade made ahead has been running since its sample; otherwise it starts now.
+    if (!TakeLinkedFade())
+        StartFadeOut(GetTimeMark(TTimeMarkType::tmFadeOutDuration), true);
     Fire(OnFadeOutEvent, this);
 }
 

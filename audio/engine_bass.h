@@ -109,8 +109,13 @@ protected:
     void SetMixPointSync();
     void SetFadeOutSync();
     void SetOutroSync();
-    // (Re)places the start link's sync where the mix point or the end now is.
+    // (Re)places the start link's sync where the mix point or the end now is, and the
+    // fade-out due inside the item, made ahead and held until its own sync releases it.
     void PlaceStartLink();
+    void PlaceLinkedFade();
+    // Main thread: the fade made ahead is taken off its sync; released, it joins the
+    // stream's ramps (true), still held, it is dropped (false).
+    bool TakeLinkedFade();
     // The stream goes into the output mixer, paused or playing.
     void AddToOutput(bool APaused);
     void FinishStart();
@@ -174,5 +179,7 @@ protected:
     };
     std::unique_ptr<TStartLink> FStartLink;
     HSYNC FSyncStartLink = 0;
+    std::unique_ptr<TSliderDSPData> FLinkedFade;
+    HSYNC FSyncLinkedFade = 0;
     bool FPrepared = false;
 };

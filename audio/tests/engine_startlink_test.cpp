@@ -200,3 +200,31 @@ TEST_F(EngineStartLink, NoLinkWhereTheSampleCannotBeToldExactly)
     delayed->Play();
     EXPECT_FALSE(delayed->LinkSuccessor(Next.get()));
 }
+
+TEST_F(EngineStartLink, AFadeOutDueInsideTheItemBeginsOnItsSampleWithoutTheMainThread)
+{
+    Host.S.CrossfadeCurve = TCrossfadeCurveShape::csLine;
+    Prev = Engine("a.wav", 1000, 4000);
+    Prev->SetTimeMark(TTimeMarkType::tmFadeOut, 1500); // at 2.5 s
+    Prev->SetTimeMark(TTimeMarkType::tmFadeOutDuration, 500);
+    Prev->Play();
+    Next = Engine("b.wav", 0, 3000);
+    ASSERT_TRUE(Next->PrepareStart());
+    ASSERT_TRUE(Prev->LinkSuccessor(Next.get()));
+    int fades = 0;
+    Prev->OnFadeOutEvent.connect([&](TPlaybackEngine *) { ++fades; });
+    Pull(int64_t(29) * Rate / 10, 441);
+    const int64_t at = int64_t(5) * Rate / 2;
+    for (int64_t i = at - 100; i < at; ++i)
+        ASSERT_FLOAT_EQ(Out[size_t(i)], 0.5f) << i;
+    // The first item's part falls along the line from the fade's first sample on.
+    for (int64_t i = at; i < int64_t(Out.size()); i += 37)
+        ASSERT_NEAR(Out[size_t(i)], 0.5 * (1.0 - double(i - at) / (Rate / 2)), 2e-3) << i;
+    EXPECT_EQ(fades, 0); // the main thread has not been asked yet
+    // The main thread catches up: the fade that runs is taken over, not started again.
+    vc::audiolib::DeliverSyncs();
+    ASSERT_TRUE(vctest::waitUntil([] { return !TPlaybackEngineBass::CheckQueuedEvents(); }));
+    EXPECT_EQ(fades, 1);
+    Pull(Rate / 5, 441);
+    EXPECT_LT(std::fabs(Out.back() - NextSamples[size_t(int64_t(Out.size()) - 1 - 3 * Rate)]), 1e-4);
+}

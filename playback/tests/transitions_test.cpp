@@ -137,6 +137,17 @@ TEST_P(TransitionsAt, TheNextItemStartsOnThePointWhileTheMainThreadIsHeld)
         const double a = i < 3 * Rate ? 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) : 0.0;
         ASSERT_NEAR(Out[size_t(i)], a + 0.2, 1e-3) << i;
     }
+    if (c.FadeOutOnMix) {
+        // a's fade-out begins on the mix point too, while the main thread is held.
+        for (int64_t i = 2 * Rate - 200; i < 2 * Rate; ++i)
+            ASSERT_NEAR(Out[size_t(i)], 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate), 1e-4) << i;
+        EXPECT_NEAR(ToneAmplitude(440, 2 * Rate - Rate / 10), 0.3, 0.01);
+        EXPECT_LT(ToneAmplitude(440, 2 * Rate), 0.299);
+        const double fading = ToneAmplitude(440, 2 * Rate + 3 * Rate / 10);
+        EXPECT_GT(fading, 0.05);
+        EXPECT_LT(fading, 0.25);
+        EXPECT_LT(ToneAmplitude(440, 2 * Rate + Rate / 2 + Rate / 10), 0.005);
+    }
     EXPECT_EQ(SilentWindows(0, 6 * Rate), 0);
     // After the hold each event once, in today's order, and b's position as it played.
     EXPECT_EQ(Events.join(QLatin1Char('|')).toStdString(), "start a.wav|start b.wav|mix a.wav|end a.wav");
