@@ -250,9 +250,9 @@ void TPlaybackEngineBass::SetOutroSync()
 bool TPlaybackEngineBass::LinkSuccessor(TPlaybackEngineBass *ANext)
 {
     UnlinkSuccessor();
-    // The link's sample is exact only where the stream goes straight into the output
-    // mixer on its own timeline.
-    if ((ANext && !ANext->Prepared()) || !FStream || FMixer || FTimeStretchPercent != 0 || HasNoDuration() ||
+    // The link's sample is exact only where the stream plays on its own timeline (a
+    // tempo stream counts in its source's time).
+    if ((ANext && !ANext->Prepared()) || !FStream || FTimeStretchPercent != 0 || HasNoDuration() ||
         GetKind() != TPlayerKind::pkDefault || FPlaybackState != TPlaybackState::psPlay || FMixSyncCalled)
         return false;
     FStartLink = std::make_unique<TStartLink>();
@@ -293,7 +293,8 @@ void TPlaybackEngineBass::PlaceStartLink()
 void TPlaybackEngineBass::PlaceLinkedFade()
 {
     TakeLinkedFade();
-    if (!FStartLink || !FStream || FFadeOutSyncCalled || !FSyncFadeOut)
+    // Through an engine mixer the ramp would run from the start of the mixer's piece.
+    if (!FStartLink || !FStream || FMixer || FFadeOutSyncCalled || !FSyncFadeOut)
         return;
     const int64_t pos = int64_t(GetPlaybackPos()) - GetPosAdjust();
     const int64_t fadeInEnd = int64_t(std::max(GetTimeMark(TTimeMarkType::tmCueIn), 0)) +

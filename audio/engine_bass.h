@@ -72,8 +72,7 @@ public:
     // Arms this engine's mix point (its end when there is none) to un-pause ANext, a
     // prepared engine on the same output mixer, from the mixing thread at that very
     // sample. False (nothing armed) where that sample cannot be told exactly: the stream
-    // plays through an engine mixer or a tempo stream, has no duration, or the point is
-    // already behind it.
+    // plays through a tempo stream, has no duration, or the point is already behind it.
     // With ANext null the link only notes when the point is reached (MsSincePoint).
     bool LinkSuccessor(TPlaybackEngineBass *ANext);
     // Takes the link off; the successor stays as it is (started or still paused).

@@ -194,11 +194,45 @@ TEST_F(EngineStartLink, NoLinkWhereTheSampleCannotBeToldExactly)
     Pull(int64_t(7) * Rate / 2, 441);
     EXPECT_FALSE(Prev->LinkSuccessor(Next.get()));
     EXPECT_FALSE(Prev->Linked());
-    // A stream that plays through an engine mixer (a start delay here).
-    auto delayed = Engine("a.wav", 1000, 4000);
-    delayed->SetStartDelay(500);
-    delayed->Play();
-    EXPECT_FALSE(delayed->LinkSuccessor(Next.get()));
+    // A stream whose tempo is changed counts in its source's time.
+    auto stretched = std::make_unique<TPlaybackEngineFile>(Dir.filePath(QStringLiteral("a.wav")), Mixer);
+    stretched->SetPlayback(&Host);
+    stretched->SetTimeStretchPercent(10);
+    stretched->InitPlayback();
+    stretched->SetTimeMark(TTimeMarkType::tmCueOut, 4000);
+    stretched->SetTimeMark(TTimeMarkType::tmMix, 1000);
+    stretched->Play();
+    EXPECT_FALSE(stretched->LinkSuccessor(Next.get()));
+}
+
+// Through an engine mixer (a start delay puts the stream into one, behind 0.5 s of
+// silence) the point is still the stream's own sample.
+TEST_F(EngineStartLink, APointInsideAnEngineMixerStartsOnItsSample)
+{
+    for (const int block : {64, 441, 4096, 16384}) {
+        SCOPED_TRACE(block);
+        Out.clear();
+        Prev = Engine("a.wav", 1000, 4000);
+        Prev->SetStartDelay(500);
+        Prev->Play();
+        ASSERT_NE(Prev->EngineMixer(), 0u);
+        Next = Engine("b.wav", 0, 3000);
+        ASSERT_TRUE(Next->PrepareStart());
+        ASSERT_TRUE(Prev->LinkSuccessor(Next.get()));
+        Pull(int64_t(5) * Rate, block);
+        // The item's first sample is where the delay ends, its point 3 s later.
+        const int64_t first = Rate / 2;
+        ASSERT_NEAR(Out[size_t(first + 100)], 0.5f, 1e-4);
+        int64_t next = -1;
+        for (size_t i = size_t(first + 100); i < Out.size() && next < 0; ++i)
+            if (std::fabs(Out[i] - 0.5f) > 1e-4f)
+                next = int64_t(i);
+        EXPECT_EQ(next, first + 3 * Rate);
+        Next.reset();
+        Prev.reset();
+        vc::audiolib::DeliverSyncs();
+        vctest::waitUntil([] { return !TPlaybackEngineBass::CheckQueuedEvents(); });
+    }
 }
 
 TEST_F(EngineStartLink, AFadeOutDueInsideTheItemBeginsOnItsSampleWithoutTheMainThread)

@@ -68,6 +68,10 @@ int64_t Mixer::SyncOffset() const
     if (depth <= 0 || !m_current)
         return -1;
     int64_t elapsed = m_current->ch->pos - m_curSrcPos0;
+    // A mixer being mixed counts its position per piece: add how far into the piece the
+    // sync of one of its own sources is.
+    if (m_current->ch->kind == Kind::Mixer)
+        elapsed += std::max<int64_t>(static_cast<const Mixer &>(*m_current->ch).SyncOffset(), 0);
     if (m_current->rs)
         elapsed = int64_t(std::llround(double(elapsed) * freq / m_current->ch->freq));
     return m_curOff + std::max<int64_t>(elapsed, 0);

@@ -100,16 +100,19 @@ protected:
 
 // Which point starts the next item: the mix point, the end of an item without one, or
 // the mix point of an item whose fade-out starts there.
+// the mix point of an item whose fade-out starts there, or of an item with a bed under it
+// (which plays through an engine mixer).
 struct TPointCase
 {
     const char *Name;
-    bool Mix, FadeOutOnMix;
+    bool Mix, FadeOutOnMix, Bed;
     int64_t Start; // the second item's first frame
 };
 const TPointCase PointCases[] = {
-    {"MixPoint", true, false, 2 * Rate},
-    {"EndWithoutMix", false, false, 3 * Rate},
-    {"FadeOutOnMix", true, true, 2 * Rate},
+    {"MixPoint", true, false, false, 2 * Rate},
+    {"EndWithoutMix", false, false, false, 3 * Rate},
+    {"FadeOutOnMix", true, true, false, 2 * Rate},
+    {"BedUnderTheItem", true, false, true, 2 * Rate},
 };
 
 class TransitionsAt : public Transitions, public ::testing::WithParamInterface<std::tuple<int, int>>
@@ -126,12 +129,28 @@ TEST_P(TransitionsAt, TheNextItemStartsOnThePointWhileTheMainThreadIsHeld)
         Types[1]->FadeOut = 0.5f;
         Types[1]->StartFadeoutOnMix = true;
     }
-    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    if (c.Bed) {
+        // A faint bed under every item: 0.01 more wherever an item plays.
+        Types[1]->UseBed = true;
+        Types[1]->BedFilename = Level(QStringLiteral("bed.wav"), 1, 0.01f);
+    }
+    // Under a bed a's tone repeats every 20 frames (400 Hz): b's level shows as a step.
+    Add(Track(QStringLiteral("a.wav"), 3, c.Bed ? 400 : 440));
     Add(Level(QStringLiteral("b.wav"), 6, 0.2f));
     HoldAcrossThePoint(block);
-    EXPECT_EQ(FirstFrameOver(440, 3 * Rate), c.Start);
+    if (c.Bed) {
+        int64_t step = -1;
+        for (int64_t i = Rate; i < int64_t(Out.size()) && step < 0; ++i)
+            if (std::fabs(Out[size_t(i)] - Out[size_t(i - 20)]) > 0.001)
+                step = i;
+        // b plays through its own engine mixer (its bed), which brings it in from 0 over
+        // 64 frames: its first sample is silent, its second is the first heard.
+        EXPECT_EQ(step, c.Start + 1);
+    } else {
+        EXPECT_EQ(FirstFrameOver(440, 3 * Rate), c.Start);
+    }
     // b from its first sample on, never cut: alone after a, over a's tone before.
-    for (int64_t i = c.Start + 10; i < 6 * Rate; i += 13) {
+    for (int64_t i = c.Start + 10; i < 6 * Rate && !c.Bed; i += 13) {
         if (i < 3 * Rate && c.FadeOutOnMix)
             continue; // a's fade
         const double a = i < 3 * Rate ? 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) : 0.0;
@@ -159,7 +178,7 @@ TEST_P(TransitionsAt, TheNextItemStartsOnThePointWhileTheMainThreadIsHeld)
 }
 
 INSTANTIATE_TEST_SUITE_P(PointsAndBlocks, TransitionsAt,
-                         ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(64, 441, 4096, 16384)),
+                         ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Values(64, 441, 4096, 16384)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>> &i) {
                              return std::string(PointCases[std::get<0>(i.param)].Name) + "_" +
                                     std::to_string(std::get<1>(i.param));
