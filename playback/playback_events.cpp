@@ -54,14 +54,14 @@ void TPlayback::MixEvent(TPlaybackEngine *AEngine)
         }
         if (FNextTrackCount < 3 || FMixDown) {
             PlayNextTrack();
+            // Started at the point but not taken (nothing to start, another item): it
+            // must not play on unowned. A start left for later takes it then.
+            DropStartedPreparedStart();
         } else {
             WriteDebugLog(QStringLiteral("Using delayed NextTrack processing"));
             PostNextTrack(0);
         }
     }
-    // Started at the point but not taken (a break, nothing to start, a start left for
-    // later): it must not play on unowned.
-    DropStartedPreparedStart();
     OnMixPoint(AEngine);
 }
 

@@ -213,6 +213,25 @@ TEST_F(Transitions, AnEditAfterTheSetUpStartsTheNewNextItemAndNeverTheOldOne)
     EXPECT_EQ(SilentWindows(0, int64_t(Out.size())), 0);
 }
 
+// A break asked for after the point (the main thread was held when the point passed):
+// the item started there is stopped, not left playing without an owner.
+TEST_F(Transitions, ABreakAskedForAfterThePointStopsTheItemStartedThere)
+{
+    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    Add(Level(QStringLiteral("b.wav"), 6, 0.2f));
+    Start();
+    Run(Rate / 2);
+    if (Pb->EvaluationPending())
+        Pb->OnEvalNextTrackTimer();
+    Run(Chunk);
+    HoldMainThread(int64_t(3) * Rate, 441);
+    EXPECT_NEAR(Out.back(), 0.2, 1e-3); // b plays
+    Pb->Options().SetBreak(true);
+    Run(Rate);
+    EXPECT_EQ(Starts.size(), 1u);
+    EXPECT_EQ(SilentWindows(int64_t(Out.size()) - Rate / 2, int64_t(Out.size())), Rate / 2 / Chunk);
+}
+
 TEST_F(Transitions, AFailedPreloadStartsTheNextPlayableItemOnceTheMainThreadIsFree)
 {
     const QString broken = Dir.filePath(QStringLiteral("broken.wav"));
