@@ -61,15 +61,21 @@ protected:
         }
         return -1;
     }
-    // Plays to half a second, lets the next evaluation run, holds the main thread for
-    // 5 s of audio in blocks of ABlock, then runs a second more.
-    void HoldAcrossThePoint(int ABlock)
+    // Starts and plays to half a second, letting the next evaluation run (which sets the
+    // next item up when it was preloaded).
+    void PlayToTheSetUp()
     {
         Start();
         Run(Rate / 2);
         if (Pb->EvaluationPending())
             Pb->OnEvalNextTrackTimer();
         Run(Chunk);
+    }
+    // Plays to half a second, lets the next evaluation run, holds the main thread for
+    // 5 s of audio in blocks of ABlock, then runs a second more.
+    void HoldAcrossThePoint(int ABlock)
+    {
+        PlayToTheSetUp();
         HoldMainThread(int64_t(5) * Rate, ABlock);
         Run(Rate);
     }
@@ -190,11 +196,7 @@ TEST_F(Transitions, AnEditAfterTheSetUpStartsTheNewNextItemAndNeverTheOldOne)
 {
     Add(Track(QStringLiteral("a.wav"), 3, 440));
     Add(Level(QStringLiteral("b.wav"), 6, 0.2f));
-    Start();
-    Run(Rate / 2);
-    if (Pb->EvaluationPending())
-        Pb->OnEvalNextTrackTimer();
-    Run(Chunk);
+    PlayToTheSetUp();
     ASSERT_EQ(LogLines().filter(QStringLiteral("Next start armed")).size(), 1);
     Pl.DelTrack(1);
     Add(Level(QStringLiteral("c.wav"), 6, 0.1f));
@@ -219,11 +221,7 @@ TEST_F(Transitions, ABreakAskedForAfterThePointStopsTheItemStartedThere)
 {
     Add(Track(QStringLiteral("a.wav"), 3, 440));
     Add(Level(QStringLiteral("b.wav"), 6, 0.2f));
-    Start();
-    Run(Rate / 2);
-    if (Pb->EvaluationPending())
-        Pb->OnEvalNextTrackTimer();
-    Run(Chunk);
+    PlayToTheSetUp();
     HoldMainThread(int64_t(3) * Rate, 441);
     EXPECT_NEAR(Out.back(), 0.2, 1e-3); // b plays
     Pb->Options().SetBreak(true);
