@@ -32,6 +32,23 @@ template <uint32_t Msg> void SyncToMessage(HSYNC, DWORD, DWORD, void *user)
     QueueEngineMessage(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(user)), Msg, 0, 0);
 }
 
+// Un-pauses the prepared successor on the sample the sync fires at. Runs on the mixing
+// thread with the stream locked: no allocation, no wait.
+template <class TLink> void StartLinkSync(HSYNC, DWORD, DWORD, void *user)
+{
+    auto *link = static_cast<TLink *>(user);
+    const QWORD at = BASS_ChannelGetPosition(link->Output, BASS_POS_BYTE);
+    link->ReachedAt.store(at == QWORD(-1) ? 0 : int64_t(at));
+    const HSTREAM next = link->Next.exchange(0);
+    if (next && BASS_Mixer_ChannelFlags(next, 0, BASS_MIXER_CHAN_PAUSE) != DWORD(-1))
+        link->Started.store(true);
+}
+
+void ReleaseFadeSync(HSYNC, DWORD, DWORD, void *user)
+{
+    static_cast<TSliderDSPData *>(user)->Release();
+}
+
 void PreampDSP(HDSP, DWORD, void *buffer, DWORD length, void *user)
 {
     const double m = static_cast<const TPreampValues *>(user)->GetSampleMultiplier();
@@ -146,9 +163,21 @@ void TPlaybackEngineBass::SetTimeMark(TTimeMarkType AIndex, int32_t Value)
     if (!FStream)
         return;
     switch (AIndex) {
-    case TTimeMarkType::tmFadeOut: SetFadeOutSync(); break;
-    case TTimeMarkType::tmMix: SetMixPointSync(); break;
-    case TTimeMarkType::tmCueOut: SetCueOutSync(); break;
+    case TTimeMarkType::tmFadeOut:
+        SetFadeOutSync();
+        PlaceLinkedFade();
+        break;
+    case TTimeMarkType::tmFadeOutDuration:
+    case TTimeMarkType::tmFadeIn:
+    case TTimeMarkType::tmCueIn: PlaceLinkedFade(); break;
+    case TTimeMarkType::tmMix:
+        SetMixPointSync();
+        PlaceStartLink();
+        break;
+    case TTimeMarkType::tmCueOut:
+        SetCueOutSync();
+        PlaceStartLink();
+        break;
     case TTimeMarkType::tmOutro: SetOutroSync(); break;
     default: break;
     }
@@ -218,6 +247,114 @@ void TPlaybackEngineBass::SetOutroSync()
                                      &SyncToMessage<WM_ENGINE_OUTRO>, WndAsUser(FIntWnd));
 }
 
+bool TPlaybackEngineBass::LinkSuccessor(TPlaybackEngineBass *ANext)
+{
+    UnlinkSuccessor();
+    // The link's sample is exact only where the stream plays on its own timeline (a
+    // tempo stream counts in its source's time).
+    if ((ANext && !ANext->Prepared()) || !FStream || FTimeStretchPercent != 0 || HasNoDuration() ||
+        GetKind() != TPlayerKind::pkDefault || FPlaybackState != TPlaybackState::psPlay || FMixSyncCalled)
+        return false;
+    FStartLink = std::make_unique<TStartLink>();
+    FStartLink->Next.store(ANext ? ANext->Stream() : 0);
+    FStartLink->Output = FPlaybackMixer;
+    PlaceStartLink();
+    if (!FSyncStartLink) {
+        UnlinkSuccessor();
+        return false;
+    }
+    return true;
+}
+
+void TPlaybackEngineBass::PlaceStartLink()
+{
+    if (!FStartLink)
+        return;
+    RemoveSync(FStream, FSyncStartLink);
+    if (!FStream || FMixSyncCalled)
+        return;
+    const int64_t pos = int64_t(GetPlaybackPos()) - GetPosAdjust();
+    void *user = FStartLink.get();
+    if (FSyncMix && FSyncMixPos < FLength) {
+        if (FSyncMixPos > pos)
+            FSyncStartLink = BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
+                                                 MsToBytes(FSyncMixPos), &StartLinkSync<TStartLink>, user);
+    } else if (FSyncCueOut) {
+        if (FSyncCueOutPos > pos)
+            FSyncStartLink = BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
+                                                 MsToBytes(FSyncCueOutPos), &StartLinkSync<TStartLink>, user);
+    } else {
+        FSyncStartLink =
+            BASS_ChannelSetSync(FStream, BASS_SYNC_END | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME, 0, &StartLinkSync<TStartLink>, user);
+    }
+    PlaceLinkedFade();
+}
+
+void TPlaybackEngineBass::PlaceLinkedFade()
+{
+    TakeLinkedFade();
+    // Through an engine mixer the ramp would run from the start of the mixer's piece.
+    if (!FStartLink || !FStream || FMixer || FFadeOutSyncCalled || !FSyncFadeOut)
+        return;
+    const int64_t pos = int64_t(GetPlaybackPos()) - GetPosAdjust();
+    const int64_t fadeInEnd = int64_t(std::max(GetTimeMark(TTimeMarkType::tmCueIn), 0)) +
+                              std::max(GetTimeMark(TTimeMarkType::tmFadeIn), 0);
+    // Inside the item, ahead of the position, and after the fade-in (which it would
+    // otherwise take over from at the fade-in's level).
+    if (FSyncFadeOutPos >= FLength || FSyncFadeOutPos <= pos || FSyncFadeOutPos < fadeInEnd)
+        return;
+    BASS_CHANNELINFO info{};
+    BASS_ChannelGetInfo(Stream(), &info);
+    FLinkedFade = std::make_unique<TSliderDSPData>(1.0, std::max(GetTimeMark(TTimeMarkType::tmFadeOutDuration), 0), true,
+                                                   FIntWnd, Stream(), info, Settings().CrossfadeCurve, true);
+    FSyncLinkedFade = BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
+                                          MsToBytes(FSyncFadeOutPos), &ReleaseFadeSync, FLinkedFade.get());
+    if (!FSyncLinkedFade)
+        FLinkedFade.reset();
+}
+
+bool TPlaybackEngineBass::TakeLinkedFade()
+{
+    // Off the stream first: once the sync is removed its procedure no longer runs.
+    RemoveSync(FStream, FSyncLinkedFade);
+    if (!FLinkedFade)
+        return false;
+    if (FLinkedFade->Held()) {
+        FLinkedFade.reset();
+        return false;
+    }
+    // As StartFadeOut does: the fade takes over from every other ramp.
+    DropPauseRamps();
+    for (auto &r : FSliders)
+        r->Stop();
+    FSliders.push_back(std::move(FLinkedFade));
+    return true;
+}
+
+void TPlaybackEngineBass::UnlinkSuccessor()
+{
+    // Off the stream first: once the sync is removed its procedure no longer runs.
+    RemoveSync(FStream, FSyncStartLink);
+    TakeLinkedFade();
+    FStartLink.reset();
+}
+
+bool TPlaybackEngineBass::LinkFired() const
+{
+    return FStartLink && FStartLink->Started.load();
+}
+
+int64_t TPlaybackEngineBass::MsSincePoint() const
+{
+    if (!FStartLink || FStartLink->ReachedAt.load() < 0)
+        return -1;
+    const QWORD now = BASS_ChannelGetPosition(FStartLink->Output, BASS_POS_BYTE);
+    if (now == QWORD(-1))
+        return -1;
+    const int64_t d = int64_t(now) - FStartLink->ReachedAt.load();
+    return d <= 0 ? 0 : int64_t(std::lround(BASS_ChannelBytes2Seconds(FStartLink->Output, QWORD(d)) * 1000.0));
+}
+
 void TPlaybackEngineBass::UpdateSyncPoints()
 {
     SetCueOutSync();
@@ -225,6 +362,7 @@ void TPlaybackEngineBass::UpdateSyncPoints()
     SetMixPointSync();
     SetFadeOutSync();
     SetOutroSync();
+    PlaceStartLink();
 }
 
 void TPlaybackEngineBass::RemoveSyncs(bool AKeepEnd)
@@ -236,6 +374,8 @@ void TPlaybackEngineBass::RemoveSyncs(bool AKeepEnd)
     RemoveSync(FStream, FSyncOutro);
     RemoveSync(FStream, FSyncPreload);
     RemoveSync(FStream, FSyncFadeOut);
+    RemoveSync(FStream, FSyncStartLink);
+    TakeLinkedFade();
     FMixSyncCalled = true;
 }
 
@@ -314,7 +454,7 @@ void TPlaybackEngineBass::ConvertToMixer()
     FMixer = m;
 }
 
-void TPlaybackEngineBass::Play()
+void TPlaybackEngineBass::AddToOutput(bool APaused)
 {
     if (!FStream)
         throw EAudioException(BASS_ERROR_HANDLE);
@@ -323,12 +463,62 @@ void TPlaybackEngineBass::Play()
     BASS_ChannelSetDSP(Stream(), &PreampDSP, FPreamp.get(), 2);
     UpdateSyncPoints();
     FadeIn();
-    if (!BASS_Mixer_StreamAddChannel(FPlaybackMixer, Stream(), BASS_MIXER_CHAN_NORAMPIN)) {
+    const DWORD flags = BASS_MIXER_CHAN_NORAMPIN | (APaused ? BASS_MIXER_CHAN_PAUSE : 0);
+    if (!BASS_Mixer_StreamAddChannel(FPlaybackMixer, Stream(), flags)) {
         const int code = BASS_ErrorGetCode();
         SetPlaybackState(TPlaybackState::psEnd);
         FErrorCode = uint32_t(code);
         throw EAudioException(code);
     }
+}
+
+void TPlaybackEngineBass::Play()
+{
+    if (FPrepared) {
+        ConfirmStart();
+        return;
+    }
+    AddToOutput(false);
+    FinishStart();
+}
+
+bool TPlaybackEngineBass::PrepareStart()
+{
+    if (FPrepared)
+        return true;
+    try {
+        AddToOutput(true);
+    } catch (const EAudioException &e) {
+        EngineDebugLog(QStringLiteral("PrepareStart failed (code %1)").arg(e.ErrCode()));
+        return false;
+    }
+    FPrepared = true;
+    return true;
+}
+
+bool TPlaybackEngineBass::StartedInMixer() const
+{
+    const HSTREAM h = Stream();
+    if (!h || BASS_Mixer_ChannelGetMixer(h) == 0)
+        return false;
+    const DWORD f = BASS_Mixer_ChannelFlags(h, 0, 0);
+    return f != DWORD(-1) && !(f & BASS_MIXER_CHAN_PAUSE);
+}
+
+void TPlaybackEngineBass::ConfirmStart()
+{
+    if (!FPrepared) {
+        Play();
+        return;
+    }
+    FPrepared = false;
+    if (!StartedInMixer())
+        BASS_Mixer_ChannelFlags(Stream(), 0, BASS_MIXER_CHAN_PAUSE);
+    FinishStart();
+}
+
+void TPlaybackEngineBass::FinishStart()
+{
     SetPlaybackState(TPlaybackState::psPlay);
     ProcessTimeMarks();
     const bool mixDown = FPlayback && FPlayback->MixDown();
@@ -656,7 +846,9 @@ void TPlaybackEngineBass::ProcessFadeOutSync()
     if (FFadeOutSyncCalled)
         return;
     FFadeOutSyncCalled = true;
-    StartFadeOut(GetTimeMark(TTimeMarkType::tmFadeOutDuration), true);
+    // A fade made ahead has been running since its sample; otherwise it starts now.
+    if (!TakeLinkedFade())
+        StartFadeOut(GetTimeMark(TTimeMarkType::tmFadeOutDuration), true);
     Fire(OnFadeOutEvent, this);
 }
 

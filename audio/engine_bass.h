@@ -12,6 +12,7 @@
 #include "platform/audiolib/audiolib.h"
 
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,6 +57,32 @@ public:
     // True while the engines' message thread holds messages not yet handled.
     static bool CheckQueuedEvents();
 
+    // ---- a start carried out by the mixing thread ----
+    // Everything Play does, except that the stream waits paused in the output mixer (it
+    // decodes ahead meanwhile). False, with the engine unchanged in the mixer, when it
+    // cannot go in.
+    bool PrepareStart();
+    // Completes Play for a prepared engine (Play does the same): un-pauses it unless a
+    // predecessor's link already did, then goes on as Play does (state, passed marks,
+    // preload).
+    void ConfirmStart();
+    bool Prepared() const { return FPrepared; }
+    // True once the prepared stream plays (un-paused by a link or by ConfirmStart).
+    bool StartedInMixer() const;
+    // Arms this engine's mix point (its end when there is none) to un-pause ANext, a
+    // prepared engine on the same output mixer, from the mixing thread at that very
+    // sample. False (nothing armed) where that sample cannot be told exactly: the stream
+    // plays through a tempo stream, has no duration, or the point is already behind it.
+    // With ANext null the link only notes when the point is reached (MsSincePoint).
+    bool LinkSuccessor(TPlaybackEngineBass *ANext);
+    // Takes the link off; the successor stays as it is (started or still paused).
+    void UnlinkSuccessor();
+    // Whether the link has un-paused its successor.
+    bool LinkFired() const;
+    // ms of output since the linked point was reached; -1 when it was not (or no link).
+    int64_t MsSincePoint() const;
+    bool Linked() const { return FStartLink != nullptr; }
+
     // The handle that goes into the output mixer: the engine mixer or the source.
     HSTREAM Stream() const { return FMixer ? FMixer : FStream; }
     HSTREAM SourceStream() const { return FStream; }
@@ -81,6 +108,16 @@ protected:
     void SetMixPointSync();
     void SetFadeOutSync();
     void SetOutroSync();
+    // (Re)places the start link's sync where the mix point or the end now is, and the
+    // fade-out due inside the item, made ahead and held until its own sync releases it.
+    void PlaceStartLink();
+    void PlaceLinkedFade();
+    // Main thread: the fade made ahead is taken off its sync; released, it joins the
+    // stream's ramps (true), still held, it is dropped (false).
+    bool TakeLinkedFade();
+    // The stream goes into the output mixer, paused or playing.
+    void AddToOutput(bool APaused);
+    void FinishStart();
     // Takes off the mix, cue-out, fade-out, outro and preload syncs (and the end sync
     // unless AKeepEnd) and marks the mix handled.
     void RemoveSyncs(bool AKeepEnd = false);
@@ -131,4 +168,17 @@ protected:
     int32_t FLength = 0;
     bool FNoDuration = false;
     std::unique_ptr<QTimer> FWatchdog;
+    // Shared with the mixing thread by the link's sync; freed only after the sync is off.
+    struct TStartLink
+    {
+        std::atomic<HSTREAM> Next{0};
+        std::atomic<bool> Started{false};
+        HSTREAM Output = 0;
+        std::atomic<int64_t> ReachedAt{-1}; // output position in bytes
+    };
+    std::unique_ptr<TStartLink> FStartLink;
+    HSYNC FSyncStartLink = 0;
+    std::unique_ptr<TSliderDSPData> FLinkedFade;
+    HSYNC FSyncLinkedFade = 0;
+    bool FPrepared = false;
 };

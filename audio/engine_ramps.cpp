@@ -8,8 +8,8 @@ std::atomic<uint64_t> GNextRampId{1};
 }
 
 TSliderDSPData::TSliderDSPData(double AStart, int ADuration, bool AReverse, uint64_t AWnd, uint32_t AChan,
-                               const BASS_CHANNELINFO &AChanInfo, TCrossfadeCurveShape ACurve)
-    : FId(GNextRampId.fetch_add(1))
+                               const BASS_CHANNELINFO &AChanInfo, TCrossfadeCurveShape ACurve, bool AHeld)
+    : FHeld(AHeld), FId(GNextRampId.fetch_add(1))
 {
     if (AChanInfo.freq == 0)
         return; // inert: no DSP
@@ -56,6 +56,12 @@ void TSliderDSPData::CALLBACK_DSP(HDSP, DWORD, void *buffer, DWORD length, void 
 
 void TSliderDSPData::Process(float *ABuf, int ACount)
 {
+    if (FHeld.load(std::memory_order_relaxed)) {
+        if (FStartValue != 1.0)
+            for (int i = 0; i < ACount; ++i)
+                ABuf[i] = float(ABuf[i] * FStartValue);
+        return;
+    }
     if (FDone.load(std::memory_order_relaxed)) {
         // A finished fade-out keeps its channel silent until the main thread has stopped
         // or paused it; a finished fade-in leaves the audio alone.

@@ -14,8 +14,9 @@
 class TSliderDSPData
 {
 public:
+    // AHeld: made ahead, the ramp leaves the audio at its start value until Release.
     TSliderDSPData(double AStart, int ADuration, bool AReverse, uint64_t AWnd, uint32_t AChan,
-                   const BASS_CHANNELINFO &AChanInfo, TCrossfadeCurveShape ACurve);
+                   const BASS_CHANNELINFO &AChanInfo, TCrossfadeCurveShape ACurve, bool AHeld = false);
     ~TSliderDSPData();
     TSliderDSPData(const TSliderDSPData &) = delete;
     TSliderDSPData &operator=(const TSliderDSPData &) = delete;
@@ -23,6 +24,9 @@ public:
     bool Active() const { return FChan != 0 && FDSPHandle != 0; }
     // Takes the DSP off its channel.
     void Stop();
+    // Any thread (a MIXTIME sync at the ramp's point): the ramp runs from the next sample.
+    void Release() { FHeld.store(false, std::memory_order_relaxed); }
+    bool Held() const { return FHeld.load(std::memory_order_relaxed); }
     // Forgets the channel (it was freed); the ramp no longer counts as active.
     void Detach();
 
@@ -51,6 +55,7 @@ private:
     double FStartValue = 0;
     TCrossfadeCurveShape FCurve = TCrossfadeCurveShape::csLine;
     std::atomic<bool> FDone{false};
+    std::atomic<bool> FHeld{false};
     std::atomic<double> FValue{0};
     bool FReverse = false;
     uint64_t FWnd = 0;

@@ -472,6 +472,8 @@ void TPlayback::Stop(int AFadeOutMs)
     VC_ASSERT_MAIN_THREAD();
     WriteDebugLog(QStringLiteral("Stop"));
     FExpectedPlaying = false;
+    DisarmPreparedStart();
+    DropStartedPreparedStart();
     FDelayTrackStart = 0;
     if (FLastStarted.Item)
         FPrevTrack2.Assign(FLastStarted);
@@ -697,6 +699,7 @@ void TPlayback::DoOnNextTrackUpdate()
     WriteDebugLog(QStringLiteral("DoOnNextTrackUpdate"));
     UpdateCurrentTrackMixFade(false);
     OnNextTrackUpdate(this);
+    ArmPreparedStart();
 }
 
 void TPlayback::InvalidateNextTrack()
@@ -704,6 +707,7 @@ void TPlayback::InvalidateNextTrack()
     if (!FCurrentPlaylist)
         return;
     WriteDebugLog(QStringLiteral("InvalidateNextTrack"));
+    DisarmPreparedStart();
     FNextTrack = nullptr;
     FEvalNextTrackTimer->start();
 }

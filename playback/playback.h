@@ -47,6 +47,8 @@ using TPlaybackAllowPlaycountEvent = std::function<void(TPlayback *ASender, bool
 using TNotifyEvent = std::function<void(TPlayback *Sender)>;
 
 
+class TPlaybackEngineBass;
+
 struct TTimeMarkValues
 {
     int32_t FadeIn = 0, Mix = 0, FadeOut = 0, FadeOutDuration = 0, CueIn = 0, CueOut = 0, Len = 0;
@@ -279,6 +281,23 @@ private:
     void StartCurrent(QString F, bool AManual);
     void DoStartPlayback(const QString &AFN, const TPlFileType *AFileType);
     void WireEngine(TPlaybackEngine *E);
+    // The item's marks and levels onto its engine, as its start sets them.
+    void SetEngineMarksAndLevels(TPlaybackEngine *E, const TPlaylistItem *AItem, const TPlFileType *AFileType,
+                                 const TTrackData &AData, const TTimeMarkValues &AMarks);
+    void SetFileTypeBed(TPlaybackEngine *E, const TPlFileType *AFileType);
+    // The preloaded next item, set up as its start would set it up, waits paused in the
+    // mixer, and the playing item's mix point (or end) starts it from the mixing thread;
+    // the start on the main thread then finds it playing. Only for plain files that
+    // start without further decisions; anything else starts on the main thread.
+    void ArmPreparedStart();
+    // The preloaded engine set up and waiting paused, or null where it may not start
+    // without the main thread.
+    TPlaybackEngineBass *PrepareNextStart();
+    // Takes the link off the playing engines; the prepared item stays prepared.
+    void DisarmPreparedStart();
+    // A prepared item that the mixing thread already started, but that the main thread
+    // does not start after all, is stopped.
+    void DropStartedPreparedStart();
     void SliderUpdate(TVolumeSlider *ASlider);
     void ApplyToEngines(int AIndex, double AValue);
     void RetireDurationLimitItems(int32_t AEventId);

@@ -2,6 +2,7 @@
 // and the progress of network streams.
 #include "playback/playback.h"
 
+#include "audio/engine_bass.h"
 #include "audio/engine_url.h"
 #include "core/audioexception.h"
 #include "core/entrykinds.h"
@@ -39,13 +40,23 @@ void TPlayback::MixEvent(TPlaybackEngine *AEngine)
     if (AEngine == nullptr || AEngine == MainStream()) {
         if (FOptions.Break()) {
             FExpectedPlaying = false;
+            DropStartedPreparedStart();
             if (!AEngine)
                 EndEvent(nullptr);
             return;
         }
         WriteDebugLog(QStringLiteral("MixEvent-Main FNTC=%1; NT=%2").arg(FNextTrackCount).arg(Ptr(FNextTrack)));
+        if (auto *b = dynamic_cast<TPlaybackEngineBass *>(AEngine); b && !b->LinkFired()) {
+            // Nothing was prepared to start at the point: the start waited for this thread.
+            const int64_t lost = b->MsSincePoint();
+            WriteDebugLog(lost >= 0 ? QStringLiteral("Next item starts on the main thread %1 ms after its point").arg(lost)
+                                    : QStringLiteral("Next item starts on the main thread"));
+        }
         if (FNextTrackCount < 3 || FMixDown) {
             PlayNextTrack();
+            // Started at the point but not taken (nothing to start, another item): it
+            // must not play on unowned. A start left for later takes it then.
+            DropStartedPreparedStart();
         } else {
             WriteDebugLog(QStringLiteral("Using delayed NextTrack processing"));
             PostNextTrack(0);
@@ -121,6 +132,7 @@ void TPlayback::PreloadEvent(TPlaybackEngine *AEngine)
     if (AEngine != MainStream())
         return;
     WriteDebugLog(QStringLiteral("PreloadEvent"));
+    DisarmPreparedStart();
     FPreloaded.Reset(true);
     const TPlayerSettings &ps = PlayerSettingsRef();
     if (!ps.Preload || FMixDown)
@@ -157,6 +169,7 @@ void TPlayback::PreloadEvent(TPlaybackEngine *AEngine)
     if ((SendTrackArtwork || ps.ArtworkExport) && !IsVirtualEntry(f))
         FPreloaded.Artwork = std::make_unique<QByteArray>();
     FPreloaded.TagReadRes = SafeGetTrackInfo(f, FPreloaded.T, FPreloaded.Artwork.get());
+    ArmPreparedStart();
 }
 
 void TPlayback::RetireDurationLimitItems(int32_t AEventId)

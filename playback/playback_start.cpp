@@ -2,11 +2,13 @@
 // engine set up with its marks, levels, bed and events.
 #include "playback/playback.h"
 
+#include "audio/engine_bass.h"
 #include "audio/engine_url.h"
 #include "core/audioexception.h"
 #include "core/boundedread.h"
 #include "core/entrykinds.h"
 #include "core/settingscollections.h"
+#include "core/threadassert.h"
 #include "playback/containers.h"
 #include "playback/filetypes.h"
 #include "playback/m3u.h"
@@ -190,6 +192,116 @@ void TPlayback::WireEngine(TPlaybackEngine *E)
     E->OnDurationLimit.connect([this](TPlaybackEngine *s) { DurationLimitEvent(s); });
 }
 
+void TPlayback::SetEngineMarksAndLevels(TPlaybackEngine *E, const TPlaylistItem *AItem, const TPlFileType *AFileType,
+                                        const TTrackData &AData, const TTimeMarkValues &m)
+{
+    E->SetTimeMark(TTimeMarkType::tmFadeIn, m.FadeIn);
+    E->SetTimeMark(TTimeMarkType::tmFadeOut, m.FadeOut);
+    E->SetTimeMark(TTimeMarkType::tmFadeOutDuration, m.FadeOutDuration);
+    E->SetTimeMark(TTimeMarkType::tmMix, m.Mix);
+    E->SetTimeMark(TTimeMarkType::tmCueIn, m.CueIn);
+    E->SetTimeMark(TTimeMarkType::tmCueOut, m.CueOut);
+    E->SetTimeMark(TTimeMarkType::tmLen, m.Len);
+    E->SetTimeMark(TTimeMarkType::tmIntro, AItem->T.Intro);
+    E->SetTimeMark(TTimeMarkType::tmOutro, AItem->T.Outro);
+    if (E->Preamp()) {
+        E->Preamp()->SetByIndex(TPreampValues::piReplayGain, AData.ReplayGain);
+        E->Preamp()->SetByIndex(TPreampValues::piTagLevel, AItem->T.Level);
+        E->Preamp()->SetByIndex(TPreampValues::piSegueLevel, AItem->Level);
+        E->Preamp()->SetByIndex(TPreampValues::piFileType, AFileType ? AFileType->Amp : 0);
+    }
+}
+
+void TPlayback::SetFileTypeBed(TPlaybackEngine *E, const TPlFileType *AFileType)
+{
+    if (E->Bed() && !E->Bed()->IsVTBed && AFileType) {
+        E->Bed()->Enabled = AFileType->UseBed;
+        if (AFileType->VoiceTrack)
+            E->Bed()->IsVTBed = true;
+        if (E->Bed()->Enabled) {
+            const QString bedFile = PickRandomLine(AFileType->BedFilename);
+            if (!bedFile.isEmpty())
+                E->Bed()->FN = bedFile;
+            E->Bed()->Level = AFileType->BedLevel;
+        }
+    }
+}
+
+void TPlayback::ArmPreparedStart()
+{
+    VC_ASSERT_MAIN_THREAD();
+    DisarmPreparedStart();
+    auto *prev = dynamic_cast<TPlaybackEngineBass *>(MainStream());
+    if (!prev || FMixDown || FStopFlag || !FExpectedPlaying || prev->PlaybackState() != TPlaybackState::psPlay)
+        return;
+    TPlaybackEngineBass *next = PrepareNextStart();
+    // Without a prepared item the link still notes when the point is reached, so the
+    // time the main thread loses there can be told.
+    if (prev->LinkSuccessor(next) && next)
+        WriteDebugLog(QStringLiteral("Next start armed"));
+}
+
+TPlaybackEngineBass *TPlayback::PrepareNextStart()
+{
+    auto *next = dynamic_cast<TPlaybackEngineBass *>(FPreloaded.E.get());
+    TPlaylistItem *n = FNextTrack;
+    // Whatever the start would still decide (a break, a repeat, a delay, another
+    // playlist, skip rules, voice-track rules, a duration limit) leaves it to the start.
+    if (!next || !n || !FCurrentPlaylist || !PlayerSettingsRef().Preload || FOptions.Break() ||
+        FOptions.RepeatTrack() || FDelayTrackStart > 0)
+        return nullptr;
+    if ((FNextPlaylist && FNextPlaylist != FCurrentPlaylist) || n == FCurrentPlaylist->CurrentTrack() ||
+        n->NextTrackT || n->DurationLimit > 0 || IsVoiceTrackItem(n->FN, n))
+        return nullptr;
+    if (next->ErrorCode() != 0 || next->Kind() != TPlayerKind::pkDefault || !FPreloaded.TrackData ||
+        !FPreloaded.TrackData->Scanned)
+        return nullptr;
+    const QString f = ResolveEntryFile(n->FN, false);
+    if (f != n->FN || !IsPlainAudioFile(f) || IsVideoFile(f) || !FPreloaded.Check(f))
+        return nullptr;
+    std::unique_ptr<TPlaylistItem> item = n->Clone();
+    item->T = FPreloaded.T;
+    item->T.Filename = f;
+    item->T.Duration = next->GetPlaybackLen();
+    const TPlFileType *ft = FileType(GetFileTypeIndex(f, FormatTrackTitle(item->T, QString(), false), item->T.Identifier, 1));
+    if (!ft)
+        ft = FileType(1);
+    if (!ft || ft->VoiceTrack || ft->SkipAfterScheduled || ft->SkipAfterFileTypes || ft->SkipBeforeFileTypes)
+        return nullptr;
+    if (next->Prepared())
+        return next;
+    // The marks as the start computes them, from the next item's own scan.
+    TTimeMarkValues m;
+    std::swap(FTrackData, FPreloaded.TrackData);
+    CalcTimeMarks(item.get(), ft, m);
+    std::swap(FTrackData, FPreloaded.TrackData);
+    next->SetHasReplayGain(GetReplayGain(item->T, FPreloaded.TrackData.get()));
+    SetEngineMarksAndLevels(next, item.get(), ft, *FPreloaded.TrackData, m);
+    SetFileTypeBed(next, ft);
+    FStreamManager->ApplyLevels(next);
+    if (!next->PrepareStart()) {
+        WriteDebugLog(QStringLiteral("Prepared start failed"));
+        return nullptr;
+    }
+    return next;
+}
+
+void TPlayback::DisarmPreparedStart()
+{
+    for (const auto &e : FStreamManager->List())
+        if (auto *b = dynamic_cast<TPlaybackEngineBass *>(e.get()); b && b->Linked())
+            b->UnlinkSuccessor();
+}
+
+void TPlayback::DropStartedPreparedStart()
+{
+    auto *prepared = dynamic_cast<TPlaybackEngineBass *>(FPreloaded.E.get());
+    if (prepared && prepared->Prepared() && prepared->StartedInMixer()) {
+        WriteDebugLog(QStringLiteral("Prepared stream started but not taken: stopped"));
+        FPreloaded.Reset(true);
+    }
+}
+
 void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType)
 {
     WriteDebugLog(QStringLiteral("DoStartPlayback (%1)").arg(AFN));
@@ -199,6 +311,16 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
     std::unique_ptr<TTrackData> taken;
     bool pendingTitle = false;
     QString pendingTitleText;
+    DisarmPreparedStart();
+    auto *prepared = dynamic_cast<TPlaybackEngineBass *>(FPreloaded.E.get());
+    const bool preparedStart = prepared && prepared->Prepared() && FPreloaded.Check(AFN);
+    if (preparedStart && prepared->StartedInMixer())
+        WriteDebugLog(QStringLiteral("Prepared stream started at its point"));
+    if (prepared && prepared->Prepared() && !preparedStart) {
+        // Set up for an item that is not the one starting: it would only wait in the mixer.
+        WriteDebugLog(QStringLiteral("Prepared stream not taken: dropped"));
+        FPreloaded.Reset(true);
+    }
     if (FPreloaded.Check(AFN)) {
         WriteDebugLog(QStringLiteral("Using preloaded stream"));
         FStreamManager->InsertFront(std::move(FPreloaded.E));
@@ -238,32 +360,11 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
         E->SetIsVoicetrack(true);
         ApplyVoiceTrackBed(m, E);
     }
-    E->SetTimeMark(TTimeMarkType::tmFadeIn, m.FadeIn);
-    E->SetTimeMark(TTimeMarkType::tmFadeOut, m.FadeOut);
-    E->SetTimeMark(TTimeMarkType::tmFadeOutDuration, m.FadeOutDuration);
-    E->SetTimeMark(TTimeMarkType::tmMix, m.Mix);
-    E->SetTimeMark(TTimeMarkType::tmCueIn, m.CueIn);
-    E->SetTimeMark(TTimeMarkType::tmCueOut, m.CueOut);
-    E->SetTimeMark(TTimeMarkType::tmLen, m.Len);
-    E->SetTimeMark(TTimeMarkType::tmIntro, cur->T.Intro);
-    E->SetTimeMark(TTimeMarkType::tmOutro, cur->T.Outro);
-    if (E->Preamp()) {
-        E->Preamp()->SetByIndex(TPreampValues::piReplayGain, FTrackData->ReplayGain);
-        E->Preamp()->SetByIndex(TPreampValues::piTagLevel, cur->T.Level);
-        E->Preamp()->SetByIndex(TPreampValues::piSegueLevel, cur->Level);
-        E->Preamp()->SetByIndex(TPreampValues::piFileType, AFileType ? AFileType->Amp : 0);
-    }
-    if (E->Bed() && !E->Bed()->IsVTBed && AFileType) {
-        E->Bed()->Enabled = AFileType->UseBed;
-        if (AFileType->VoiceTrack)
-            E->Bed()->IsVTBed = true;
-        if (E->Bed()->Enabled) {
-            const QString bedFile = PickRandomLine(AFileType->BedFilename);
-            if (!bedFile.isEmpty())
-                E->Bed()->FN = bedFile;
-            E->Bed()->Level = AFileType->BedLevel;
-        }
-    }
+    // A prepared engine got the same marks and levels when it was armed; set again, they
+    // follow any change since. Its bed is already playing.
+    SetEngineMarksAndLevels(E, cur, AFileType, *FTrackData, m);
+    if (!preparedStart)
+        SetFileTypeBed(E, AFileType);
     WireEngine(E);
     OnPlayerCreated(this, E);
     bool failed = false;

@@ -1187,15 +1187,20 @@ template <class Fn> static bool WithSource(DWORD handle, Fn fn)
 DWORD BASS_Mixer_ChannelFlags(DWORD handle, DWORD flags, DWORD mask)
 {
     DWORD result = DWORD(-1);
-    WithSource(handle, [&](Mixer &, MixSource &s, const ChannelPtr &) {
+    WithSource(handle, [&](Mixer &m, MixSource &s, const ChannelPtr &) {
         const DWORD changeable = BASS_MIXER_CHAN_PAUSE | BASS_MIXER_CHAN_LIMIT | BASS_MIXER_CHAN_BUFFER |
                                  BASS_MIXER_CHAN_NORAMPIN | BASS_MIXER_CHAN_DOWNMIX | BASS_STREAM_AUTOFREE;
         mask &= changeable;
         const DWORD old = s.flags;
         s.flags = (old & ~mask) | (flags & mask);
-        if ((old & BASS_MIXER_CHAN_PAUSE) && !(s.flags & BASS_MIXER_CHAN_PAUSE) &&
-            !(s.flags & BASS_MIXER_CHAN_NORAMPIN) && !Cfg().noRamp.load())
-            s.rampIn = 64;
+        if ((old & BASS_MIXER_CHAN_PAUSE) && !(s.flags & BASS_MIXER_CHAN_PAUSE)) {
+            if (!(s.flags & BASS_MIXER_CHAN_NORAMPIN) && !Cfg().noRamp.load())
+                s.rampIn = 64;
+            // un-paused from another source's MIXTIME sync: it starts on that sample (it
+            // is mixed after that source in this block, being added after it)
+            if (const int64_t at = m.SyncOffset(); at >= 0)
+                s.delay = std::max(s.delay, at);
+        }
         result = s.flags;
         return true;
     });

@@ -39,13 +39,9 @@ bool Mixer::Add(const ChannelPtr &src, DWORD fl, int64_t startFrames, int64_t le
     s->ch = src;
     s->flags = fl;
     s->delay = std::max<int64_t>(startFrames, 0);
-    if (depth > 0 && m_current) {
-        // added while a source is mixed (its MIXTIME sync): start at that sample
-        int64_t elapsed = m_current->ch->pos - m_curSrcPos0;
-        if (m_current->rs)
-            elapsed = int64_t(std::llround(double(elapsed) * freq / m_current->ch->freq));
-        s->delay += m_curOff + std::max<int64_t>(elapsed, 0);
-    }
+    // added while a source is mixed (its MIXTIME sync): start at that sample
+    if (const int64_t at = SyncOffset(); at >= 0)
+        s->delay += at;
     s->remaining = lengthFrames > 0 ? lengthFrames : -1;
     s->rampIn = (fl & BASS_MIXER_CHAN_NORAMPIN) || Cfg().noRamp.load() ? 0 : kRampIn;
     const int inC = int(src->chans), outC = int(chans);
@@ -65,6 +61,20 @@ bool Mixer::Add(const ChannelPtr &src, DWORD fl, int64_t startFrames, int64_t le
     sources.push_back(std::move(s));
     src->Attached();
     return true;
+}
+
+int64_t Mixer::SyncOffset() const
+{
+    if (depth <= 0 || !m_current)
+        return -1;
+    int64_t elapsed = m_current->ch->pos - m_curSrcPos0;
+    // A mixer being mixed counts its position per piece: add how far into the piece the
+    // sync of one of its own sources is.
+    if (m_current->ch->kind == Kind::Mixer)
+        elapsed += std::max<int64_t>(static_cast<const Mixer &>(*m_current->ch).SyncOffset(), 0);
+    if (m_current->rs)
+        elapsed = int64_t(std::llround(double(elapsed) * freq / m_current->ch->freq));
+    return m_curOff + std::max<int64_t>(elapsed, 0);
 }
 
 void Mixer::ClearGraveyard()

@@ -50,6 +50,9 @@ public:
     std::vector<std::unique_ptr<MixSource>> graveyard;
     void ClearGraveyard();
     void MapChannelsPublic(MixSource &s, const float *in, float *outBuf, int frames);
+    // Frames into the block being mixed at which the current source's MIXTIME sync
+    // fires; -1 outside such a sync.
+    int64_t SyncOffset() const;
 
 private:
     // the source being mixed now, so a source added from its MIXTIME sync

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,26 @@ protected:
             vctest::waitUntil([] { return !TPlaybackEngineBass::CheckQueuedEvents(); });
             QCoreApplication::processEvents();
         }
+    }
+    // Holds the main thread busy (not one event handled) while another thread pulls
+    // AFrames in blocks of ABlock, as a device's thread goes on while a window keeps the
+    // main thread; the held work runs at the next Run.
+    void HoldMainThread(int64_t AFrames, int ABlock = Chunk)
+    {
+        bool ok = true;
+        std::thread clock([&] {
+            std::vector<float> buf(static_cast<size_t>(ABlock));
+            for (int64_t done = 0; done < AFrames && ok;) {
+                const int n = int(std::min<int64_t>(ABlock, AFrames - done));
+                ok = BASS_ChannelGetData(Mixer, buf.data(), DWORD(n) * 4) == DWORD(n) * 4;
+                Out.insert(Out.end(), buf.begin(), buf.begin() + n);
+                done += n;
+                vc::audiolib::DeliverSyncs();
+            }
+        });
+        clock.join();
+        ASSERT_TRUE(ok);
+        Frames += AFrames;
     }
     void Start()
     {

@@ -1,0 +1,309 @@
+// The next item starts at its predecessor's point from the thread that pulls the audio,
+// while the main thread is held busy: no gap, the same start sample whatever the block
+// size, and afterwards every event once and in order. Without a prepared item the start
+// waits for the main thread, and the time lost is logged.
+#include "audio/engine_bass.h"
+#include "playback/playback.h"
+#include "playback/tests/playout_fixture.h"
+#include "platform/audiolib/audiolib_testing.h"
+#include "testsupport/testutil.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using vctest::Chunk;
+using vctest::Rate;
+
+class Transitions : public vctest::PlayoutFixture
+{
+protected:
+    void ConfigurePlayback() override
+    {
+        TPlayback::EnableDebugLog(LogDir.path());
+        Pb->OnMixPoint.connect([this](TPlaybackEngine *e) { Events << QStringLiteral("mix ") + Name(e); });
+        Pb->OnTrackEnd.connect([this](TPlaybackEngine *e) { Events << QStringLiteral("end ") + Name(e); });
+        Pb->OnAfterPlay.connect([this](TPlayback *, bool) {
+            Events << QStringLiteral("start ") + Name(Pb->MainStream());
+            StartPos.push_back(Pb->MainStream()->GetPlaybackPos());
+        });
+    }
+    void TearDown() override
+    {
+        PlayoutFixture::TearDown();
+        TPlayback::DisableDebugLog();
+    }
+    static QString Name(TPlaybackEngine *e) { return e ? QFileInfo(e->FN()).fileName() : QStringLiteral("-"); }
+    // A constant level: where it starts in the output is plain to see.
+    QString Level(const QString &AName, double ASec, float AValue)
+    {
+        const QString f = Dir.filePath(AName);
+        EXPECT_TRUE(vctest::writeFloatWav(f, std::vector<float>(size_t(ASec * Rate), AValue), 1, Rate));
+        return f;
+    }
+    // Frame from which the output is more than the tone AFreq that plays from frame 0.
+    int64_t FirstFrameOver(double AFreq, int64_t AToneEnd) const
+    {
+        for (size_t i = 0; i < Out.size(); ++i) {
+            const double tone = int64_t(i) < AToneEnd ? 0.3 * std::sin(2 * M_PI * AFreq * double(i) / Rate) : 0.0;
+            if (std::fabs(Out[i] - tone) > 0.05)
+                return int64_t(i);
+        }
+        return -1;
+    }
+    // Starts and plays to half a second, letting the next evaluation run (which sets the
+    // next item up when it was preloaded).
+    void PlayToTheSetUp()
+    {
+        Start();
+        Run(Rate / 2);
+        if (Pb->EvaluationPending())
+            Pb->OnEvalNextTrackTimer();
+        Run(Chunk);
+    }
+    // Plays to half a second, lets the next evaluation run, holds the main thread for
+    // 5 s of audio in blocks of ABlock, then runs a second more.
+    void HoldAcrossThePoint(int ABlock)
+    {
+        PlayToTheSetUp();
+        HoldMainThread(int64_t(5) * Rate, ABlock);
+        Run(Rate);
+    }
+    QStringList LogLines() const
+    {
+        TPlayback::DisableDebugLog();
+        const QStringList r = QString::fromUtf8(vctest::readFile(LogDir.filePath(QStringLiteral("playbackdebug.log"))))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        TPlayback::EnableDebugLog(LogDir.path());
+        return r;
+    }
+    // The ms the log says the main thread lost at a point; -1 when it says none.
+    int LostMs() const
+    {
+        static const QRegularExpression re(QStringLiteral("starts on the main thread (\\d+) ms after its point"));
+        for (const QString &l : LogLines())
+            if (const auto m = re.match(l); m.hasMatch())
+                return m.captured(1).toInt();
+        return -1;
+    }
+
+    QTemporaryDir LogDir;
+    QStringList Events;
+    std::vector<int32_t> StartPos;
+};
+
+} // namespace
+
+// Which point starts the next item: the mix point, the end of an item without one, or
+// the mix point of an item whose fade-out starts there.
+// the mix point of an item whose fade-out starts there, or of an item with a bed under it
+// (which plays through an engine mixer).
+struct TPointCase
+{
+    const char *Name;
+    bool Mix, FadeOutOnMix, Bed;
+    int64_t Start; // the second item's first frame
+};
+const TPointCase PointCases[] = {
+    {"MixPoint", true, false, false, 2 * Rate},
+    {"EndWithoutMix", false, false, false, 3 * Rate},
+    {"FadeOutOnMix", true, true, false, 2 * Rate},
+    {"BedUnderTheItem", true, false, true, 2 * Rate},
+};
+
+class TransitionsAt : public Transitions, public ::testing::WithParamInterface<std::tuple<int, int>>
+{
+};
+
+TEST_P(TransitionsAt, TheNextItemStartsOnThePointWhileTheMainThreadIsHeld)
+{
+    const TPointCase &c = PointCases[std::get<0>(GetParam())];
+    const int block = std::get<1>(GetParam());
+    Types[1]->IsMix = c.Mix;
+    if (c.FadeOutOnMix) {
+        Types[1]->IsFadeOut = true;
+        Types[1]->FadeOut = 0.5f;
+        Types[1]->StartFadeoutOnMix = true;
+    }
+    if (c.Bed) {
+        // A faint bed under every item: 0.01 more wherever an item plays.
+        Types[1]->UseBed = true;
+        Types[1]->BedFilename = Level(QStringLiteral("bed.wav"), 1, 0.01f);
+    }
+    // Under a bed a's tone repeats every 20 frames (400 Hz): b's level shows as a step.
+    Add(Track(QStringLiteral("a.wav"), 3, c.Bed ? 400 : 440));
+    Add(Level(QStringLiteral("b.wav"), 6, 0.2f));
+    HoldAcrossThePoint(block);
+    if (c.Bed) {
+        int64_t step = -1;
+        for (int64_t i = Rate; i < int64_t(Out.size()) && step < 0; ++i)
+            if (std::fabs(Out[size_t(i)] - Out[size_t(i - 20)]) > 0.001)
+                step = i;
+        // b plays through its own engine mixer (its bed), which brings it in from 0 over
+        // 64 frames: its first sample is silent, its second is the first heard.
+        EXPECT_EQ(step, c.Start + 1);
+    } else {
+        EXPECT_EQ(FirstFrameOver(440, 3 * Rate), c.Start);
+    }
+    // b from its first sample on, never cut: alone after a, over a's tone before.
+    for (int64_t i = c.Start + 10; i < 6 * Rate && !c.Bed; i += 13) {
+        if (i < 3 * Rate && c.FadeOutOnMix)
+            continue; // a's fade
+        const double a = i < 3 * Rate ? 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) : 0.0;
+        ASSERT_NEAR(Out[size_t(i)], a + 0.2, 1e-3) << i;
+    }
+    if (c.FadeOutOnMix) {
+        // a's fade-out begins on the mix point too, while the main thread is held.
+        for (int64_t i = 2 * Rate - 200; i < 2 * Rate; ++i)
+            ASSERT_NEAR(Out[size_t(i)], 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate), 1e-4) << i;
+        EXPECT_NEAR(ToneAmplitude(440, 2 * Rate - Rate / 10), 0.3, 0.01);
+        EXPECT_LT(ToneAmplitude(440, 2 * Rate), 0.299);
+        const double fading = ToneAmplitude(440, 2 * Rate + 3 * Rate / 10);
+        EXPECT_GT(fading, 0.05);
+        EXPECT_LT(fading, 0.25);
+        EXPECT_LT(ToneAmplitude(440, 2 * Rate + Rate / 2 + Rate / 10), 0.005);
+    }
+    EXPECT_EQ(SilentWindows(0, 6 * Rate), 0);
+    // After the hold each event once, in today's order, and b's position as it played.
+    EXPECT_EQ(Events.join(QLatin1Char('|')).toStdString(), "start a.wav|start b.wav|mix a.wav|end a.wav");
+    ASSERT_EQ(StartPos.size(), 2u);
+    const int64_t handledAt = Rate / 2 + Chunk + 5 * Rate + Chunk;
+    EXPECT_NEAR(StartPos[1], double(handledAt - c.Start) * 1000 / Rate, 15);
+    EXPECT_EQ(LostMs(), -1);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PointsAndBlocks, TransitionsAt,
+                         ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Values(64, 441, 4096, 16384)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>> &i) {
+                             return std::string(PointCases[std::get<0>(i.param)].Name) + "_" +
+                                    std::to_string(std::get<1>(i.param));
+                         });
+
+// The next item changes after it was set up to start: the one set up is never heard, and
+// the new one follows (by the main thread, as it was not prepared).
+TEST_F(Transitions, AnEditAfterTheSetUpStartsTheNewNextItemAndNeverTheOldOne)
+{
+    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    Add(Level(QStringLiteral("b.wav"), 6, 0.2f));
+    PlayToTheSetUp();
+    ASSERT_EQ(LogLines().filter(QStringLiteral("Next start armed")).size(), 1);
+    Pl.DelTrack(1);
+    Add(Level(QStringLiteral("c.wav"), 6, 0.1f));
+    Run(Rate);
+    if (Pb->EvaluationPending())
+        Pb->OnEvalNextTrackTimer();
+    Run(2 * Rate);
+    ASSERT_EQ(Starts.size(), 2u) << Errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(Starts[1].second).fileName(), QStringLiteral("c.wav"));
+    const int64_t at = FirstFrameOver(440, 3 * Rate);
+    ASSERT_GE(at, 2 * Rate);
+    for (int64_t i = at + 10; i < int64_t(Out.size()); i += 13) {
+        const double a = i < 3 * Rate ? 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) : 0.0;
+        ASSERT_NEAR(Out[size_t(i)], a + 0.1, 1e-3) << i;
+    }
+    EXPECT_EQ(SilentWindows(0, int64_t(Out.size())), 0);
+}
+
+// A break asked for after the point (the main thread was held when the point passed):
+// the item started there is stopped, not left playing without an owner.
+TEST_F(Transitions, ABreakAskedForAfterThePointStopsTheItemStartedThere)
+{
+    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    Add(Level(QStringLiteral("b.wav"), 6, 0.2f));
+    PlayToTheSetUp();
+    HoldMainThread(int64_t(3) * Rate, 441);
+    EXPECT_NEAR(Out.back(), 0.2, 1e-3); // b plays
+    Pb->Options().SetBreak(true);
+    Run(Rate);
+    EXPECT_EQ(Starts.size(), 1u);
+    EXPECT_EQ(SilentWindows(int64_t(Out.size()) - Rate / 2, int64_t(Out.size())), Rate / 2 / Chunk);
+}
+
+TEST_F(Transitions, AFailedPreloadStartsTheNextPlayableItemOnceTheMainThreadIsFree)
+{
+    const QString broken = Dir.filePath(QStringLiteral("broken.wav"));
+    ASSERT_TRUE(vctest::writeFile(broken, QByteArray("RIFF....WAVEfmt not really")));
+    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    Add(broken);
+    Add(Level(QStringLiteral("c.wav"), 6, 0.2f));
+    HoldAcrossThePoint(441);
+    Run(Rate);
+    ASSERT_EQ(Starts.size(), 2u) << Errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(Starts[1].second).fileName(), QStringLiteral("c.wav"));
+    // Started as soon as the main thread was free: in the first pulls after the hold.
+    const int64_t freeAt = Rate / 2 + Chunk + 5 * Rate;
+    EXPECT_LE(Starts[1].first - freeAt, 3 * Chunk);
+    EXPECT_EQ(FirstFrameOver(440, 3 * Rate), Starts[1].first);
+    // The point was 2 s in; the main thread was free 3.51 s later.
+    EXPECT_NEAR(LostMs(), double(freeAt - 2 * Rate) * 1000 / Rate, 15);
+    EXPECT_EQ(Errors.size(), 1);
+}
+
+// A day on the manual clock with the main thread held now and then for up to 3 s of
+// audio (every two to five minutes, at random but repeatable moments): the air never
+// goes silent, and every item follows in turn.
+TEST_F(Transitions, ADayWithAMainThreadHeldAtRandomHasNoDeadAir)
+{
+    Types[1]->Mix = 3.0f;
+    QStringList files;
+    for (int i = 0; i < 3; ++i)
+        files << Track(QStringLiteral("t%1.wav").arg(i), 63, 300 + 100 * i);
+    for (const QString &f : files)
+        Add(f);
+    Pb->Options().SetRepeatList(true);
+    TPlayback::DisableDebugLog(); // a day of lines is not what this looks at
+    Start();
+    QRandomGenerator rnd(24);
+    const int64_t span = int64_t(24) * 3600 * Rate;
+    constexpr int Block = Rate;
+    int64_t nextHold = int64_t(rnd.bounded(120, 300)) * Rate, silentWindows = 0, holds = 0;
+    size_t checked = 0;
+    auto countSilence = [&] {
+        for (; checked + Chunk <= Out.size(); checked += Chunk) {
+            float peak = 0;
+            for (size_t k = checked; k < checked + Chunk; ++k)
+                peak = std::max(peak, std::fabs(Out[k]));
+            silentWindows += peak < 0.01f;
+        }
+        // Only what is still to be looked at is kept.
+        Out.erase(Out.begin(), Out.begin() + std::ptrdiff_t(checked));
+        checked = 0;
+    };
+    std::vector<float> buf(static_cast<size_t>(Block));
+    while (Frames < span) {
+        if (Frames >= nextHold) {
+            HoldMainThread(int64_t(rnd.bounded(0, 3 * Rate + 1)), 441);
+            ++holds;
+            nextHold = Frames + int64_t(rnd.bounded(120, 300)) * Rate;
+        } else {
+            ASSERT_EQ(BASS_ChannelGetData(Mixer, buf.data(), Block * 4), DWORD(Block * 4));
+            Out.insert(Out.end(), buf.begin(), buf.end());
+            Frames += Block;
+            vc::audiolib::DeliverSyncs();
+        }
+        countSilence();
+        // A block of audio is longer than the next evaluation's 100 ms.
+        if (Pb->EvaluationPending())
+            Pb->OnEvalNextTrackTimer();
+        do
+            QCoreApplication::processEvents();
+        while (TPlaybackEngineBass::CheckQueuedEvents());
+    }
+    EXPECT_GT(holds, 200);
+    EXPECT_EQ(silentWindows, 0) << "dead air";
+    ASSERT_GT(Starts.size(), size_t(24 * 60 - 2));
+    for (size_t i = 1; i < Starts.size(); ++i)
+        ASSERT_EQ(Starts[i].second, files[int(i % 3)]) << i;
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+}
