@@ -15,3 +15,6 @@ private:
     QString FMessage;
     QByteArray FUtf8;
 };
+
+// The message of an exception caught as "...": ours, a standard one, or "unknown exception".
+QString DescribeException(const std::exception_ptr &E);
