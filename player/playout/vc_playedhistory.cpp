@@ -2,6 +2,7 @@
 
 #include "core/datafolder.h"
 #include "core/exception.h"
+#include "core/statefile.h"
 #include "core/utils.h"
 #include "core/startuplog.h"
 
@@ -18,9 +19,6 @@ namespace {
 constexpr int MaxStored = 10001;
 constexpr double MaxAgeDays = 14.0;
 
-// Set when the file could not be read (nor its backup): it is kept, never saved over.
-std::atomic<bool> GFileUnreadable{false};
-
 std::mutex GOnAirLock;
 std::function<bool()> GOnAir;
 
@@ -34,11 +32,7 @@ bool OnAir()
     return f && f();
 }
 
-// The history's file is the player's own: problems go to the program's log, never to a box.
-void LogProblem(const QString &AText, const QString &, int)
-{
-    qWarning("Played tracks: %s", qUtf8Printable(AText));
-}
+const QString Caption = QStringLiteral("Played tracks");
 
 } // namespace
 
@@ -60,14 +54,6 @@ QString GetPlayedTracksFileName()
 void SavePlayedTracks()
 {
     const QString fn = GetPlayedTracksFileName();
-    if (GFileUnreadable) {
-        if (QFileInfo::exists(fn)) {
-            LogProblem(QStringLiteral("%1 was not saved: the file could not be loaded and is kept as it is.").arg(fn), {}, 0);
-            return;
-        }
-        GFileUnreadable = false;
-    }
-    QDir().mkpath(QFileInfo(fn).absolutePath());
     TPlayedTracksStorage storage;
     {
         TPlayedTracks &h = PlayedTracks();
@@ -89,11 +75,7 @@ void SavePlayedTracks()
     }
     // Written beside the old file and renamed over it: a failed write keeps the history
     // that was there; the next save tries again.
-    try {
-        vc::SaveSettingsFile(&storage, fn, true, LogProblem);
-    } catch (const Exception &e) {
-        LogProblem(e.Message(), {}, 0);
-    }
+    vc::SaveStateFile(&storage, fn, Caption);
 }
 
 void LoadPlayedTracks()
@@ -106,17 +88,7 @@ void LoadPlayedTracksAt(TDateTime ANow)
     WriteStartupLog(QStringLiteral("PlayedLst"));
     const QString fn = GetPlayedTracksFileName();
     TPlayedTracksStorage storage;
-    vc::TSettingsLoadOptions options;
-    options.Sink = LogProblem;
-    vc::TSettingsLoadResult result;
-    try {
-        result = vc::LoadSettingsFile(&storage, fn, options);
-    } catch (const Exception &e) {
-        LogProblem(e.Message(), {}, 0);
-        return;
-    }
-    GFileUnreadable = result.Status == vc::TSettingsLoadStatus::Failed;
-    if (result.Status == vc::TSettingsLoadStatus::Missing || result.Status == vc::TSettingsLoadStatus::Failed)
+    if (!vc::LoadStateFile(&storage, fn, Caption))
         return;
     TPlayedTracks &h = PlayedTracks();
     {

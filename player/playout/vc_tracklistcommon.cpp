@@ -1,5 +1,7 @@
 #include "player/playout/vc_tracklistcommon.h"
 
+#include "core/statefile.h"
+
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
 #include "core/log.h"
@@ -48,10 +50,7 @@ inline uint32_t Word(const uint8_t *k)
 }
 
 // Problems with the state file go to the program's log, never to a box.
-void LogStateProblem(const QString &AText, const QString &, int)
-{
-    qWarning("Track lists: %s", qUtf8Printable(AText));
-}
+const QString StateCaption = QStringLiteral("Track lists");
 
 QString StripTrailingDelimiter(const QString &S)
 {
@@ -456,18 +455,8 @@ void TTrackListCommon::LoadStateAt(TDateTime ANow)
     std::lock_guard l(FListCS);
     FTLS.clear();
     const QString fn = GetTrackListCacheFileName();
-    vc::TSettingsLoadOptions options;
-    options.Sink = LogStateProblem;
-    vc::TSettingsLoadResult result;
-    try {
-        result = vc::LoadSettingsFile(&state, fn, options);
-    } catch (const Exception &e) {
-        LogStateProblem(e.Message(), {}, 0);
-        return;
-    }
-    // Neither the file nor its backup could be read: it is kept, never saved over.
-    FStateUnreadable = result.Status == vc::TSettingsLoadStatus::Failed;
-    if (result.Status == vc::TSettingsLoadStatus::Missing || result.Status == vc::TSettingsLoadStatus::Failed)
+    // A file that neither it nor its backup could be read from is kept, never saved over.
+    if (!vc::LoadStateFile(&state, fn, StateCaption))
         return;
     for (int i = 0; i < state.C()->Count(); ++i) {
         const TTrackListStateItem *s = state.C()->Items(i);
@@ -495,7 +484,7 @@ void TTrackListCommon::SaveState(bool AThrd)
             try {
                 DoSaveState(false);
             } catch (const std::exception &e) {
-                LogStateProblem(QString::fromUtf8(e.what()), {}, 0);
+                vc::LogStateFileProblem(StateCaption, QString::fromUtf8(e.what()));
             }
             FThreadCnt.fetch_sub(1);
         },
@@ -507,7 +496,7 @@ void TTrackListCommon::SaveState(bool AThrd)
         FThreadCnt.fetch_sub(1);
         FSaveWait.reset();
         delete t;
-        LogStateProblem(e.Message(), {}, 0);
+        vc::LogStateFileProblem(StateCaption, e.Message());
     }
 }
 
@@ -534,23 +523,7 @@ void TTrackListCommon::DoSaveState(bool AShutdown)
             s->LastIdx = item->LastSelectedIdx;
         }
     }
-    const QString fn = GetTrackListCacheFileName();
-    std::lock_guard l(FSaveLock);
-    if (FStateUnreadable) {
-        if (QFileInfo::exists(fn)) {
-            LogStateProblem(QStringLiteral("%1 was not saved: the file could not be loaded and is kept as it is.").arg(fn),
-                            {}, 0);
-            return;
-        }
-        FStateUnreadable = false;
-    }
-    try {
-        QDir().mkpath(QFileInfo(fn).absolutePath());
-        WriteComponentTextFile(&state, fn);
-        MakeBackupCopy(fn);
-    } catch (const Exception &e) {
-        LogStateProblem(e.Message(), {}, 0);
-    }
+    vc::SaveStateFile(&state, GetTrackListCacheFileName(), StateCaption);
 }
 
 // ---- log ---------------------------------------------------------------------------------

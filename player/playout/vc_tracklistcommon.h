@@ -202,9 +202,7 @@ private:
     bool FLogging = false;
     std::once_flag FLogOnce;
     std::unique_ptr<TLog> FLog;
-    std::atomic<bool> FStateUnreadable{false};
     TThreadWaitHandle FSaveWait;
-    std::mutex FSaveLock; // one save writes at a time
 };
 
 // Takes a per-list lock for a scope.
