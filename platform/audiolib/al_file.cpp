@@ -15,8 +15,6 @@ DecodedStream::DecodedStream(Kind k, std::unique_ptr<Decoder> dec, DWORD fl, dou
       m_ring(size_t(std::max<double>(readAhead * m_dec->rate, 4.0 * kMinPieceFrames)) * size_t(m_dec->chans))
 {
     origres = DWORD(m_dec->origBits);
-    // a quarter of the ring per decoder call: few calls, and a seek waits for one piece at most
-    m_chunk.resize(m_ring.capacity() / 4 / chans * chans);
     m_length.store(m_dec->lengthFrames);
     m_lengthExact.store(m_dec->lengthExact);
     m_seekable = m_dec->seekable;
@@ -82,7 +80,8 @@ void DecodedStream::Worker()
 void DecodedStream::Fill()
 {
     const size_t c = chans;
-    const int piece = int(m_chunk.size() / c);
+    // a quarter of the ring per decoder call: few calls, and a seek waits for one piece at most
+    const int piece = int(m_ring.capacity() / 4 / c);
     while (!m_quit.load() && !m_seeking.load()) {
         {
             std::lock_guard g(m_decLock);
@@ -90,9 +89,13 @@ void DecodedStream::Fill()
             const size_t have = m_ring.readAvailable() / c;
             if (m_decEnd.load() || freeFrames == 0 || (!m_readAhead.load() && have >= size_t(m_demand.load())))
                 break;
-            const int got = m_dec->Decode(m_chunk.data(), int(std::min<size_t>(freeFrames, size_t(piece))));
+            // straight into the ring, up to where it wraps (writes are whole frames,
+            // so that is a whole number of frames)
+            float *dst = nullptr;
+            const size_t room = m_ring.writeRegion(dst) / c;
+            const int got = m_dec->Decode(dst, int(std::min<size_t>(room, size_t(piece))));
             if (got > 0) {
-                m_ring.write(m_chunk.data(), size_t(got) * c);
+                m_ring.commit(size_t(got) * c);
                 m_decoded.fetch_add(got, std::memory_order_relaxed);
                 if (m_dec->TakeTagsChanged())
                     m_tagsChanged.store(true); // told by the reader: the worker never takes the channel's lock
@@ -274,7 +277,7 @@ const char *DecodedStream::Tags(DWORD type)
 int64_t DecodedStream::BufferBytes()
 {
     std::lock_guard g(m_decLock);
-    return int64_t(m_ring.capacity() * sizeof(float) + m_chunk.capacity() * sizeof(float)) + m_dec->ScratchBytes();
+    return int64_t(m_ring.capacity() * sizeof(float)) + m_dec->ScratchBytes();
 }
 
 } // namespace vc::al

@@ -57,7 +57,6 @@ protected:
     std::unique_ptr<Decoder> m_dec; // used by the worker, or under m_decLock
     std::mutex m_decLock;
     PaRing m_ring;
-    std::vector<float> m_chunk;
     std::atomic<uint32_t> m_produced{0}; // bumped after each write (consumers wait on it)
     std::atomic<uint32_t> m_consumed{0}; // bumped when the ring has room (the worker waits on it)
     std::atomic<bool> m_decEnd{false};   // the decoder has nothing more (until a seek)
