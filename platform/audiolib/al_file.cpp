@@ -155,10 +155,12 @@ int DecodedStream::ReadSource(float *out, int frames, bool &isEnded)
     if (!m_readAhead.load() && !RealtimeThread() && !m_decEnd.load())
         return ReadDirect(out, frames, isEnded);
     if (m_ring.readAvailable() / c < size_t(frames) && !m_decEnd.load() && !RealtimeThread()) {
-        // An ordinary reader waits for the worker (a device thread never does),
-        // and then for half a ring: it is faster than the decoder, and waking
-        // for every block would cost a hand-off each.
-        const size_t want = std::min(cap, std::max(size_t(frames), cap / 2));
+        // An ordinary reader waits for the worker (a device thread never does);
+        // on a file, for half a ring: it is faster than the decoder, and waking
+        // for every block would cost a hand-off each. A network stream comes in
+        // real time: its reader waits for what it asked for only.
+        const size_t want =
+            std::min(cap, kind == Kind::File ? std::max(size_t(frames), cap / 2) : size_t(frames));
         m_demand.store(int(want));
         while (true) {
             const uint32_t seq = m_produced.load(std::memory_order_acquire);
