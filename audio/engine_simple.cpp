@@ -24,14 +24,58 @@ const TPlaybackEngineClassRec TPlaybackEnginePause::Class{"TPlaybackEnginePause"
 const TPlaybackEngineClassRec TPlaybackEngineDTMF::Class{"TPlaybackEngineDTMF", &MakeEngine<TPlaybackEngineDTMF>};
 
 // ---- file ------------------------------------------------------------------------------
+namespace {
+int32_t LengthMs(HSTREAM AStream)
+{
+    const QWORD len = BASS_ChannelGetLength(AStream, BASS_POS_BYTE);
+    return len == QWORD(-1) ? 0 : int32_t(BASS_ChannelBytes2Seconds(AStream, len) * 1000.0);
+}
+
+constexpr uint32_t WM_FILE_LENGTH = 1;
+
+void LengthSyncProc(HSYNC, DWORD, DWORD, void *user)
+{
+    QueueEngineMessage(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(user)), WM_FILE_LENGTH, 0, 0);
+}
+} // namespace
+
+TPlaybackEngineFile::~TPlaybackEngineFile()
+{
+    if (FLengthWnd)
+        DeallocateEngineWindow(FLengthWnd);
+}
+
 void TPlaybackEngineFile::CreateStream()
 {
     FStream = BASS_StreamCreateFile(FALSE, FFN.utf16(), 0, 0,
                                     BASS_UNICODE | BASS_ASYNCFILE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
     if (!FStream)
         return;
-    const QWORD len = BASS_ChannelGetLength(FStream, BASS_POS_BYTE);
-    FLength = len == QWORD(-1) ? 0 : int32_t(BASS_ChannelBytes2Seconds(FStream, len) * 1000.0);
+    FLength = LengthMs(FStream);
+    // Told on the decoding thread the moment the decoder finds the end, so that
+    // marks near the end are still ahead when they move.
+    if (!FLengthWnd)
+        FLengthWnd = AllocateEngineWindow([this](uint32_t AMsg, uint64_t, int64_t) {
+            if (AMsg == WM_FILE_LENGTH)
+                ProcessLengthChange();
+        });
+    BASS_ChannelSetSync(FStream, BASS_SYNC_LENGTH | BASS_SYNC_MIXTIME, 0, &LengthSyncProc,
+                        reinterpret_cast<void *>(static_cast<uintptr_t>(FLengthWnd)));
+}
+
+void TPlaybackEngineFile::ProcessLengthChange()
+{
+    // FStream may be the tempo stream by now: its length counts in the file's time.
+    if (!FStream || FPlaybackState == TPlaybackState::psEnd)
+        return;
+    const int32_t len = LengthMs(FStream);
+    if (len <= 0 || len == FLength)
+        return;
+    EngineDebugLog(QStringLiteral("Length corrected from %1 to %2 ms").arg(FLength).arg(len));
+    FLength = len;
+    UpdateSyncPoints();
+    if (FPlaybackState == TPlaybackState::psPlay || FPlaybackState == TPlaybackState::psPause)
+        ProcessTimeMarks();
 }
 
 // ---- custom seek -----------------------------------------------------------------------

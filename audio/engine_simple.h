@@ -7,10 +7,18 @@ class TPlaybackEngineFile : public TPlaybackEngineBass
 {
 public:
     using TPlaybackEngineBass::TPlaybackEngineBass;
+    ~TPlaybackEngineFile() override;
     static const TPlaybackEngineClassRec Class;
 
 protected:
     void CreateStream() override;
+    // The decoder reached the file's real end and its length is not the one the
+    // file gave at opening (an estimate, a file cut short): the length and every
+    // mark counted from the end follow it, as after a rescan. Main thread.
+    void ProcessLengthChange();
+
+private:
+    uint64_t FLengthWnd = 0; // where the stream's length sync reports
 };
 
 class TPlaybackEngineBassCustomSeek : public TPlaybackEngineBass

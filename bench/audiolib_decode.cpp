@@ -4,7 +4,12 @@
 //                 (1.0 = as fast as ffmpeg; the target is 1.0 or more);
 //   cpu_vs_loop = our CPU time / the CPU time of a minimal libavcodec loop
 //                 (read, decode, convert to interleaved float; the target is
-//                 1.15 or less).
+//                 1.15 or less);
+//   ctx_switches = context switches of our decode of one file (voluntary and
+//                 not), against none for the loop.
+// BM_Decode reads a plain stream (decoded on the reader's thread);
+// BM_DecodeReadAhead one with BASS_ASYNCFILE, decoded by its read-ahead worker
+// and handed over through the ring, as a playing stream is.
 #include "bench/bench_util.h"
 #include "platform/audiolib/audiolib.h"
 
@@ -70,6 +75,7 @@ struct Cost
 {
     double wall = -1;
     double cpu = -1;
+    double switches = 0;
 };
 
 double ProcessCpu()
@@ -86,21 +92,31 @@ double ChildrenCpu()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
+// Context switches of every thread of this process.
+double ProcessSwitches()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_nvcsw + u.ru_nivcsw);
+}
+
 template <class Fn> Cost Measure(Fn fn, bool children = false)
 {
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = children ? ChildrenCpu() : ProcessCpu();
+    const double s0 = ProcessSwitches();
     if (!fn())
         return {};
     Cost c;
     c.cpu = (children ? ChildrenCpu() : ProcessCpu()) - c0;
     c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    c.switches = ProcessSwitches() - s0;
     return c;
 }
 
-bool OurDecode(const std::string &path)
+bool OurDecode(const std::string &path, DWORD flags)
 {
-    HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+    HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | flags);
     if (!h)
         return false;
     static std::vector<float> buf(65536);
@@ -171,7 +187,7 @@ bool FfmpegDecode(const std::string &path)
     return Run({"ffmpeg", "-nostdin", "-threads", "1", "-i", path, "-f", "null", "-"}) == 0;
 }
 
-void BM_Decode(benchmark::State &state)
+void DecodeBench(benchmark::State &state, DWORD flags)
 {
     const auto &files = TheFiles().list;
     if (size_t(state.range(0)) >= files.size()) {
@@ -181,11 +197,11 @@ void BM_Decode(benchmark::State &state)
     const auto &f = files[size_t(state.range(0))];
     state.SetLabel(f.first);
     BASS_SetDevice(0);
-    OurDecode(f.second); // warm the file cache
+    OurDecode(f.second, flags); // warm the file cache
     Cost ours, loop, ffmpeg;
     ours.wall = ours.cpu = loop.wall = loop.cpu = ffmpeg.wall = ffmpeg.cpu = 0;
     for (auto _ : state) {
-        const Cost a = Measure([&] { return OurDecode(f.second); });
+        const Cost a = Measure([&] { return OurDecode(f.second, flags); });
         const Cost b = Measure([&] { return LoopDecode(f.second); });
         const Cost c = Measure([&] { return FfmpegDecode(f.second); }, true);
         if (a.wall < 0 || b.wall < 0 || c.wall < 0) {
@@ -194,6 +210,7 @@ void BM_Decode(benchmark::State &state)
         }
         ours.wall += a.wall;
         ours.cpu += a.cpu;
+        ours.switches += a.switches;
         loop.wall += b.wall;
         loop.cpu += b.cpu;
         ffmpeg.wall += c.wall;
@@ -203,11 +220,23 @@ void BM_Decode(benchmark::State &state)
     state.counters["vs_ffmpeg"] = ffmpeg.wall / ours.wall;
     state.counters["cpu_vs_loop"] = ours.cpu / loop.cpu;
     state.counters["wall_vs_cpu"] = ours.wall / ours.cpu;
+    state.counters["ctx_switches"] = ours.switches / double(state.iterations());
     state.counters["x_realtime"] = 300.0 * double(state.iterations()) / ours.wall;
+}
+
+void BM_Decode(benchmark::State &state)
+{
+    DecodeBench(state, 0);
+}
+
+void BM_DecodeReadAhead(benchmark::State &state)
+{
+    DecodeBench(state, BASS_ASYNCFILE);
 }
 
 } // namespace
 
 BENCHMARK(BM_Decode)->DenseRange(0, 3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeReadAhead)->DenseRange(0, 3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "testsupport/testutil.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -799,6 +800,69 @@ TEST_F(EnginePlayback, SmoothSeekCrossfadesOldAndNewPosition)
             ASSERT_NEAR(L(out, Rate + k), want, 2e-3) << k;
         }
     }
+}
+
+// A VBR MP3 without a header, cut short: the length at opening is the demuxer's guess
+// (about twice the truth here). Once the decoder finds the real end, the length and
+// the marks counted from the end follow it, in time for a mix point half a second
+// before it (the read-ahead keeps at least a second decoded: the test waits for that).
+TEST_F(EnginePlayback, MarksFollowTheRealEndOfAFileCutShort)
+{
+    if (!vctest::haveProgram("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    const int rate = 44100;
+    const QString file = Dir.filePath(QStringLiteral("cut.mp3"));
+    // quiet first (small frames), then noise (large ones): a guess from the first
+    // frame's bit rate is far off
+    ASSERT_EQ(vctest::runProgram("ffmpeg",
+                                 {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                  "aevalsrc='if(lt(t,6),0.01*sin(2*PI*440*t),0.5*(random(0)-0.5))|"
+                                  "if(lt(t,6),0.01*sin(2*PI*440*t),0.5*(random(1)-0.5))':s=44100:d=20",
+                                  "-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0", file}),
+              0);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.resize(f.size() * 6 / 10));
+    }
+    QByteArray pcm;
+    ASSERT_EQ(vctest::runProgram("ffmpeg", {"-v", "error", "-nostdin", "-i", file, "-f", "f32le", "-"}, &pcm), 0);
+    const int64_t trueFrames = pcm.size() / 8;
+    const int32_t trueMs = int32_t(trueFrames * 1000 / rate);
+
+    TOutput out(rate, 2);
+    TPlaybackEngineFile e(file, out.Mixer);
+    e.SetPlayback(&Host);
+    e.InitPlayback();
+    ASSERT_EQ(e.ErrorCode(), 0u);
+    ASSERT_GT(e.GetPlaybackLen(), trueMs + 5000) << "the guess is right: nothing to correct";
+    e.SetTimeMark(TTimeMarkType::tmMix, 500);
+    e.SetTimeMark(TTimeMarkType::tmFadeOut, 0);
+    int64_t mixAt = -1, endAt = -1;
+    int mixes = 0, ends = 0;
+    e.OnMixEvent.connect([&](TPlaybackEngine *) { mixAt = out.Frames, ++mixes; });
+    e.OnEndEvent.connect([&](TPlaybackEngine *) { endAt = out.Frames, ++ends; });
+    e.Play();
+    ASSERT_TRUE(Pump());
+    const int step = rate / 20;
+    const HSTREAM src = e.SourceStream();
+    while (out.Frames < trueFrames + rate && ends == 0) {
+        ASSERT_TRUE(vctest::waitUntil([&] {
+            return vc::audiolib::DecodedFrames(src) >= std::min<int64_t>(out.Frames + rate * 3 / 4, trueFrames);
+        }));
+        out.Pull(step);
+    }
+    EXPECT_NEAR(e.GetPlaybackLen(), trueMs, 1);
+    EXPECT_EQ(mixes, 1);
+    EXPECT_EQ(ends, 1);
+    // the mix sync at its sample (to the ms the marks count in), the end at the end
+    const int64_t mixFrame = int64_t(e.GetPlaybackLen() - 500) * rate / 1000;
+    EXPECT_GE(mixAt, mixFrame - rate / 1000);
+    EXPECT_LE(mixAt, mixFrame + step + rate / 1000);
+    EXPECT_GE(endAt, trueFrames);
+    EXPECT_LE(endAt, trueFrames + step);
+    // what was played is the file as ffmpeg decodes it
+    ASSERT_GE(out.Data.size(), size_t(trueFrames) * 2);
+    EXPECT_EQ(std::memcmp(out.Data.data(), pcm.constData(), size_t(pcm.size())), 0);
 }
 
 TEST_F(EnginePlayback, TimeStretchKeepsPitchAndShortensTheItem)

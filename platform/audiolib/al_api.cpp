@@ -934,6 +934,7 @@ HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC *proc,
     case BASS_SYNC_SETPOS:
     case BASS_SYNC_OGG_CHANGE:
     case BASS_SYNC_DEV_FAIL:
+    case BASS_SYNC_LENGTH:
         break;
     default:
         return Fail(BASS_ERROR_ILLTYPE, HSYNC(0));

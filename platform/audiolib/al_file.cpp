@@ -7,15 +7,14 @@
 namespace vc::al {
 
 namespace {
-constexpr int kChunkFrames = 8192;
+constexpr int kMinPieceFrames = 8192;
 }
 
 DecodedStream::DecodedStream(Kind k, std::unique_ptr<Decoder> dec, DWORD fl, double readAhead)
     : Channel(k, DWORD(dec->rate), DWORD(dec->chans), fl, dec->ctype), m_dec(std::move(dec)),
-      m_ring(size_t(std::max<double>(readAhead * m_dec->rate, 4.0 * kChunkFrames)) * size_t(m_dec->chans))
+      m_ring(size_t(std::max<double>(readAhead * m_dec->rate, 4.0 * kMinPieceFrames)) * size_t(m_dec->chans))
 {
     origres = DWORD(m_dec->origBits);
-    m_chunk.resize(size_t(kChunkFrames) * chans);
     m_length.store(m_dec->lengthFrames);
     m_lengthExact.store(m_dec->lengthExact);
     m_seekable = m_dec->seekable;
@@ -48,79 +47,139 @@ void DecodedStream::ReadAheadFully()
     m_consumed.notify_all();
 }
 
+// Hand-offs are what cost here, not decoding: the worker sleeps until half the
+// ring is free (or a reader waits) and then decodes to the top in one go, and
+// a waiting reader is woken once, when what it waits for is there. So a file
+// played in real time wakes the worker about once a second of audio, and a
+// reader faster than the decoder waits for half a ring at a time.
 void DecodedStream::Worker()
 {
     const size_t c = chans;
-    const size_t low = std::min<size_t>(kChunkFrames, m_ring.capacity() / c / 4);
+    const size_t cap = m_ring.capacity() / c;
     while (!m_quit.load()) {
         const uint32_t seq = m_consumed.load(std::memory_order_acquire);
+        m_idle.store(true);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
         // Shutdown may have bumped the counter after the loop's check: waiting on the
         // bumped value would never wake.
         if (m_quit.load())
             break;
         const size_t freeFrames = m_ring.writeAvailable() / c;
-        // without read-ahead: only for a reader that waits, a chunk at a time
-        const bool enough = !m_readAhead.load() && m_ring.readAvailable() / c >= size_t(m_demand.load());
-        if (m_decEnd.load() || freeFrames < low || enough) {
+        const size_t have = cap - freeFrames;
+        const bool wanted = have < size_t(m_demand.load()) || (m_readAhead.load() && freeFrames >= cap / 2);
+        if (m_decEnd.load() || freeFrames == 0 || !wanted || m_seeking.load()) {
+            TellReader();
             m_consumed.wait(seq);
             continue;
         }
+        m_idle.store(false);
+        Fill();
+    }
+}
+
+void DecodedStream::Fill()
+{
+    const size_t c = chans;
+    // a quarter of the ring per decoder call: few calls, and a seek waits for one piece at most
+    const int piece = int(m_ring.capacity() / 4 / c);
+    while (!m_quit.load() && !m_seeking.load()) {
         {
             std::lock_guard g(m_decLock);
-            if (m_decEnd.load())
-                continue;
-            const int want = int(std::min<size_t>(freeFrames, kChunkFrames));
-            const int got = m_dec->Decode(m_chunk.data(), want);
+            const size_t freeFrames = m_ring.writeAvailable() / c;
+            const size_t have = m_ring.readAvailable() / c;
+            if (m_decEnd.load() || freeFrames == 0 || (!m_readAhead.load() && have >= size_t(m_demand.load())))
+                break;
+            // straight into the ring, up to where it wraps (writes are whole frames,
+            // so that is a whole number of frames)
+            float *dst = nullptr;
+            const size_t room = m_ring.writeRegion(dst) / c;
+            const int got = m_dec->Decode(dst, int(std::min<size_t>(room, size_t(piece))));
             if (got > 0) {
-                m_ring.write(m_chunk.data(), size_t(got) * c);
+                m_ring.commit(size_t(got) * c);
                 m_decoded.fetch_add(got, std::memory_order_relaxed);
                 if (m_dec->TakeTagsChanged())
                     m_tagsChanged.store(true); // told by the reader: the worker never takes the channel's lock
             } else {
-                if (m_dec->lengthExact) {
-                    m_length.store(m_dec->lengthFrames);
-                    m_lengthExact.store(true);
-                }
-                m_decEnd.store(true);
+                DecoderEnded();
             }
         }
+        TellReader();
+    }
+}
+
+void DecodedStream::TellReader()
+{
+    // pairs with the fence in ReadSource: either the reader sees what was
+    // written, or this sees what it waits for
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int want = m_demand.load();
+    if (want > 0 && (m_ring.readAvailable() / chans >= size_t(want) || m_decEnd.load())) {
         m_produced.fetch_add(1, std::memory_order_release);
         m_produced.notify_all();
     }
 }
 
+void DecodedStream::WakeWorker()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_idle.load() && m_idle.exchange(false)) {
+        m_consumed.fetch_add(1, std::memory_order_release);
+        m_consumed.notify_one();
+    }
+}
+
+void DecodedStream::DecoderEnded()
+{
+    if (m_dec->lengthExact) {
+        if (m_length.exchange(m_dec->lengthFrames) != m_dec->lengthFrames)
+            m_lengthChanged.store(true);
+        m_lengthExact.store(true);
+    }
+    m_decEnd.store(true);
+}
+
+void DecodedStream::FireFound()
+{
+    if (m_tagsChanged.exchange(false))
+        FireSyncs(BASS_SYNC_OGG_CHANGE, 0); // a chained Ogg stream began its next part
+    if (m_lengthChanged.exchange(false))
+        FireSyncs(BASS_SYNC_LENGTH, 0);
+}
+
 int DecodedStream::ReadSource(float *out, int frames, bool &isEnded)
 {
     const size_t c = chans;
+    const size_t cap = m_ring.capacity() / c;
     if (RealtimeThread())
         ReadAheadFully();
     if (!m_readAhead.load() && !RealtimeThread() && !m_decEnd.load())
         return ReadDirect(out, frames, isEnded);
     if (m_ring.readAvailable() / c < size_t(frames) && !m_decEnd.load() && !RealtimeThread()) {
-        // an ordinary reader waits for the worker; a device thread never does
+        // An ordinary reader waits for the worker (a device thread never does);
+        // on a file, for half a ring: it is faster than the decoder, and waking
+        // for every block would cost a hand-off each. A network stream comes in
+        // real time: its reader waits for what it asked for only.
+        const size_t want =
+            std::min(cap, kind == Kind::File ? std::max(size_t(frames), cap / 2) : size_t(frames));
+        m_demand.store(int(want));
         while (true) {
             const uint32_t seq = m_produced.load(std::memory_order_acquire);
-            if (m_ring.readAvailable() / c >= size_t(frames) || m_decEnd.load() || m_quit.load() ||
-                m_seeking.load())
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (m_ring.readAvailable() / c >= want || m_decEnd.load() || m_quit.load() || m_seeking.load())
                 break;
-            m_demand.store(frames);
-            m_consumed.fetch_add(1, std::memory_order_release);
-            m_consumed.notify_one();
+            WakeWorker();
             m_produced.wait(seq);
         }
         m_demand.store(0);
     }
-    if (m_tagsChanged.exchange(false))
-        FireSyncs(BASS_SYNC_OGG_CHANGE, 0); // a chained Ogg stream began its next part
     const bool decEnd = m_decEnd.load(std::memory_order_acquire);
+    FireFound();
     const size_t avail = m_ring.readAvailable() / c;
     const int n = int(std::min<size_t>(avail, size_t(frames)));
     if (n > 0)
         m_ring.read(out, size_t(n) * c);
-    if (m_readAhead.load() && m_ring.readAvailable() < m_ring.capacity() / 2) {
-        m_consumed.fetch_add(1, std::memory_order_release);
-        m_consumed.notify_one();
-    }
+    if (m_readAhead.load() && m_ring.readAvailable() / c <= cap / 2)
+        WakeWorker();
     isEnded = decEnd && m_ring.readAvailable() == 0;
     return n;
 }
@@ -132,25 +191,25 @@ int DecodedStream::ReadDirect(float *out, int frames, bool &isEnded)
     // Under the decoder's lock the worker cannot put anything into the ring
     // meanwhile, so what the ring still holds comes first.
     const size_t c = chans;
-    std::lock_guard g(m_decLock);
-    int n = int(std::min<size_t>(m_ring.readAvailable() / c, size_t(frames)));
-    if (n > 0)
-        m_ring.read(out, size_t(n) * c);
-    while (n < frames && !m_decEnd.load() && !m_quit.load()) {
-        const int got = m_dec->Decode(out + size_t(n) * c, frames - n);
-        if (got <= 0) {
-            if (m_dec->lengthExact) {
-                m_length.store(m_dec->lengthFrames);
-                m_lengthExact.store(true);
+    int n;
+    {
+        std::lock_guard g(m_decLock);
+        n = int(std::min<size_t>(m_ring.readAvailable() / c, size_t(frames)));
+        if (n > 0)
+            m_ring.read(out, size_t(n) * c);
+        while (n < frames && !m_decEnd.load() && !m_quit.load()) {
+            const int got = m_dec->Decode(out + size_t(n) * c, frames - n);
+            if (got <= 0) {
+                DecoderEnded();
+                break;
             }
-            m_decEnd.store(true);
-            break;
+            n += got;
+            m_decoded.fetch_add(got, std::memory_order_relaxed);
         }
-        n += got;
-        m_decoded.fetch_add(got, std::memory_order_relaxed);
+        if (m_dec->TakeTagsChanged())
+            m_tagsChanged.store(true);
     }
-    if (m_dec->TakeTagsChanged())
-        FireSyncs(BASS_SYNC_OGG_CHANGE, 0); // a chained Ogg stream began its next part
+    FireFound();
     isEnded = m_decEnd.load() && m_ring.readAvailable() == 0;
     return n;
 }
@@ -220,7 +279,7 @@ const char *DecodedStream::Tags(DWORD type)
 int64_t DecodedStream::BufferBytes()
 {
     std::lock_guard g(m_decLock);
-    return int64_t(m_ring.capacity() * sizeof(float) + m_chunk.capacity() * sizeof(float)) + m_dec->ScratchBytes();
+    return int64_t(m_ring.capacity() * sizeof(float)) + m_dec->ScratchBytes();
 }
 
 } // namespace vc::al

@@ -41,12 +41,22 @@ public:
 
 protected:
     void Worker();
+    // Decodes piece by piece until the ring is full (read-ahead) or a waiting
+    // reader has what it asked for.
+    void Fill();
     void ReadAheadFully();
     int ReadDirect(float *out, int frames, bool &isEnded);
+    // The decoder has nothing more: takes its exact length (under m_decLock).
+    void DecoderEnded();
+    // Wakes a waiting reader once the ring holds what it waits for.
+    void TellReader();
+    // Wakes the worker if it sleeps.
+    void WakeWorker();
+    // Syncs for what the decoder found meanwhile (under the channel's lock).
+    void FireFound();
     std::unique_ptr<Decoder> m_dec; // used by the worker, or under m_decLock
     std::mutex m_decLock;
     PaRing m_ring;
-    std::vector<float> m_chunk;
     std::atomic<uint32_t> m_produced{0}; // bumped after each write (consumers wait on it)
     std::atomic<uint32_t> m_consumed{0}; // bumped when the ring has room (the worker waits on it)
     std::atomic<bool> m_decEnd{false};   // the decoder has nothing more (until a seek)
@@ -55,6 +65,8 @@ protected:
     std::atomic<int64_t> m_length{-1};
     std::atomic<bool> m_lengthExact{false};
     std::atomic<bool> m_tagsChanged{false};
+    std::atomic<bool> m_lengthChanged{false}; // BASS_SYNC_LENGTH is due
+    std::atomic<bool> m_idle{false};          // the worker sleeps or is about to
     // Decoding ahead to the ring's size, for consumers that must never wait:
     // from the start with BASS_ASYNCFILE and for network streams, else from
     // when the stream becomes a source of another channel or a real-time
@@ -62,7 +74,7 @@ protected:
     // waits, so a stream read in places and moved about (a scanner's) does
     // not decode seconds that a seek throws away.
     std::atomic<bool> m_readAhead{false};
-    std::atomic<int> m_demand{0}; // frames a waiting reader needs in the ring
+    std::atomic<int> m_demand{0}; // frames a waiting reader waits for in the ring
     std::atomic<int64_t> m_decoded{0}; // frames the worker has decoded (tests)
     bool m_seekable = true;
     std::thread m_thread;

@@ -351,6 +351,10 @@ constexpr DWORD BASS_SYNC_FREE = 8;
 constexpr DWORD BASS_SYNC_SETPOS = 11;
 constexpr DWORD BASS_SYNC_OGG_CHANGE = 12;
 constexpr DWORD BASS_SYNC_DEV_FAIL = 14;
+// This library's own: a decoding file stream reached its end and its length is not
+// the one it gave before (an estimate, a file cut short). BASS_ChannelGetLength
+// then gives the exact length.
+constexpr DWORD BASS_SYNC_LENGTH = 0x7F0000;
 constexpr DWORD BASS_SYNC_MIXER_ENVELOPE = 0x10200;
 constexpr DWORD BASS_SYNC_MIXER_ENVELOPE_NODE = 0x10201;
 constexpr DWORD BASS_SYNC_THREAD = 0x20000000;

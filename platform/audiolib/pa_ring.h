@@ -57,6 +57,23 @@ public:
     // Appends up to count zero samples; returns how many.
     std::size_t writeSilence(std::size_t count) noexcept { return put(nullptr, count); }
 
+    // The free space that follows the last write without wrapping, to be
+    // filled in place and then published with commit (a producer that decodes
+    // straight into the ring saves a copy). Returns its size in samples.
+    std::size_t writeRegion(float *&dst) const noexcept
+    {
+        const std::uint64_t w = m_write.load(std::memory_order_relaxed);
+        const std::size_t at = static_cast<std::size_t>(w % m_capacity);
+        dst = m_data.get() + at;
+        return std::min(writeAvailable(), m_capacity - at);
+    }
+
+    // Publishes count samples written into the region writeRegion gave.
+    void commit(std::size_t count) noexcept
+    {
+        m_write.store(m_write.load(std::memory_order_relaxed) + count, std::memory_order_release);
+    }
+
     // ---- consumer side ----
     std::size_t readAvailable() const noexcept
     {

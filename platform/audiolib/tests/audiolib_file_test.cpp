@@ -81,6 +81,10 @@ TEST_P(FileFormats, DecodesLikeFfmpegWithExactLength)
     EXPECT_EQ(BASS_ChannelGetData(h, b, sizeof b), DWORD(-1));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENDED);
     EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+    // decoded ahead by the worker: the same samples
+    HSTREAM ahead = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_ASYNCFILE));
+    ASSERT_NE(ahead, 0u);
+    EXPECT_EQ(ReadAll(ahead), got) << f.name;
 }
 
 TEST_P(FileFormats, SeeksLandOnTheRequestedSample)
@@ -259,6 +263,16 @@ TEST_F(FileStream, BadInputFailsWithTheRightCode)
     }
 }
 
+namespace {
+void CountSync(HSYNC, DWORD, DWORD, void *user)
+{
+    ++*static_cast<int *>(user);
+}
+} // namespace
+
+// Read by its caller and read ahead by the worker: what is there, as ffmpeg decodes
+// it, then the end; the length the file gave at opening is corrected then, and the
+// owner told once.
 TEST_F(FileStream, TruncatedFilePlaysWhatIsThereAndEnds)
 {
     const QString full = Path("full.mp3");
@@ -266,13 +280,22 @@ TEST_F(FileStream, TruncatedFilePlaysWhatIsThereAndEnds)
     QByteArray data = vctest::readFile(full);
     const QString cut = Path("cut.mp3");
     vctest::writeFile(cut, data.left(data.size() / 2 + 77));
-    HSTREAM h = Own(OpenFile(cut, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
-    ASSERT_NE(h, 0u);
-    const std::vector<float> got = ReadAll(h);
-    EXPECT_GT(got.size(), size_t(44100 * 4));
-    EXPECT_LT(got.size(), size_t(44100 * 6));
-    // the exact length is known now that the end was reached
-    EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), got.size() * 4);
+    const std::vector<float> ref = FfmpegDecode(cut);
+    ASSERT_FALSE(ref.empty());
+    for (const DWORD mode : {DWORD(0), BASS_ASYNCFILE}) {
+        HSTREAM h = Own(OpenFile(cut, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | mode));
+        ASSERT_NE(h, 0u);
+        const QWORD opened = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+        int told = 0;
+        ASSERT_NE(BASS_ChannelSetSync(h, BASS_SYNC_LENGTH | BASS_SYNC_MIXTIME, 0, &CountSync, &told), 0u);
+        const std::vector<float> got = ReadAll(h);
+        ASSERT_EQ(got.size(), ref.size()) << mode;
+        EXPECT_EQ(MaxDiff(got, ref), 0.0f) << mode;
+        // the exact length is known now that the end was reached
+        EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), got.size() * 4) << mode;
+        EXPECT_NE(opened, got.size() * 4) << "the length at opening was right: nothing to tell";
+        EXPECT_EQ(told, 1) << mode;
+    }
 }
 
 TEST_F(FileStream, UnicodeAndUtf8NamesAndNoNetworkForFiles)

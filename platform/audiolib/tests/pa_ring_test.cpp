@@ -116,3 +116,25 @@ TEST(PaRing, ProducerConsumerThreadsLoseAndReorderNothing)
     EXPECT_EQ(ring.readAvailable(), 0u);
     EXPECT_EQ(ring.totalRead(), kTotal);
 }
+
+TEST(PaRing, FillingInPlaceStopsAtTheWrapAndKeepsTheOrder)
+{
+    PaRing ring(8);
+    std::vector<float> out(8);
+    ASSERT_EQ(ring.write(seq(6).data(), 6), 6u);
+    ASSERT_EQ(ring.read(out.data(), 5), 5u); // one left, at index 5
+    float *dst = nullptr;
+    // free: 7 samples, but only 2 before the end of the storage
+    ASSERT_EQ(ring.writeRegion(dst), 2u);
+    dst[0] = 7;
+    dst[1] = 8;
+    ring.commit(2);
+    ASSERT_EQ(ring.writeRegion(dst), 5u); // then from the start, up to the unread sample
+    for (int i = 0; i < 5; ++i)
+        dst[i] = float(9 + i);
+    ring.commit(5);
+    EXPECT_EQ(ring.writeRegion(dst), 0u);
+    EXPECT_EQ(ring.readAvailable(), 8u);
+    ASSERT_EQ(ring.read(out.data(), 8), 8u);
+    EXPECT_EQ(out, seq(8, 6));
+}
