@@ -236,8 +236,13 @@ TEST_F(TimeStretch, ChangesTheRestOfTheHourSoThatTheNextHourStartsOnTime)
             const bool stretched = i >= first && i <= (c.moveNext ? last : last - 1) && !c.coming[size_t(i - 1)].Advert;
             EXPECT_NEAR(Pct(i), stretched ? p : 0.0, 1e-6) << i;
         }
-        // The moved item starts one second past the hour.
+        // The moved item starts one second past the hour, and the start times left are
+        // those of the percentages left.
         EXPECT_NEAR(Sec(c.moveNext ? next : last), e + 1, 0.01);
+        const std::vector<double> after = StartTimes();
+        Pb->UpdateStartTime(nullptr, -1, false);
+        for (int i = 0; i < Pl.Count(); ++i)
+            EXPECT_NEAR(after[size_t(i)], Sec(i), 1e-3) << i;
         EXPECT_GE(e, c.nextDay ? 86400 : 0);
         EXPECT_EQ(LogLines(), QStringList({Init, QStringLiteral("TimeStretch: speed change applied (%1)")
                                                      .arg(QString::fromLatin1(c.want))}));
@@ -337,7 +342,10 @@ TEST_F(TimeStretch, ItemLengthAndFixedItems)
     EXPECT_NEAR(Pc->GetItemLengthSec(1), 180, 1e-3);
     EXPECT_NEAR(Pc->GetItemLengthSec(2), 60, 1e-3);
     EXPECT_NEAR(Pc->GetItemLengthSec(3), 200, 1e-3); // nothing playable follows
-    EXPECT_FALSE(Pc->IsFixedLengthItem(Pl.GetPlaylistItem(4)));
+    EXPECT_FALSE(Pc->IsFixedLengthItem(Pl.GetPlaylistItem(4))); // a comment does not play
+    TPlaylistItem *tts = Pl.AddTrack(QStringLiteral("tts=The news"), TPlaylistAddParams());
+    ASSERT_TRUE(tts->Playable());
+    EXPECT_TRUE(Pc->IsFixedLengthItem(tts)); // generated, without a file of its own
     EXPECT_FALSE(Pc->IsFixedLengthItem(Pl.GetPlaylistItem(1)));
     EXPECT_TRUE(Pc->IsFixedLengthItem(Pl.GetPlaylistItem(2)));
 }
