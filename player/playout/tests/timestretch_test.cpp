@@ -10,6 +10,7 @@
 #include "playback/playlistitem.h"
 #include "playback/tests/playout_fixture.h"
 #include "playback/tests/testsettings.h"
+#include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
 
 #include <QDir>
@@ -43,13 +44,7 @@ struct TComing
 class TimeStretch : public vctest::PlayoutFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!vc::SettingsModuleStarted()) {
-            static QTemporaryDir GProgram;
-            vc::StartSettingsModule(GProgram.filePath(QStringLiteral("player")), {});
-        }
-    }
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
     void ConfigurePlayback() override
     {
         ASSERT_NE(PlayerIni(), nullptr);

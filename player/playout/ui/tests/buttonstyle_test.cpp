@@ -7,6 +7,7 @@
 #include "core/settingsstartup.h"
 #include "platform/winapi/ipc_window.h"
 #include "playback/reporting.h"
+#include "player/playout/tests/playout_testutil.h"
 #include "player/playout/ui/vc_buttonstyle.h"
 #include "testsupport/testutil.h"
 
@@ -30,13 +31,7 @@ const char *const GSuffixes[] = {".png", "_1.png", "_2.png", "_3.png"};
 class ButtonStyle : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!vc::SettingsModuleStarted()) {
-            static QTemporaryDir GProgram;
-            vc::StartSettingsModule(GProgram.filePath(QStringLiteral("player")), {});
-        }
-    }
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
     void SetUp() override
     {
         Styles = GetDataFolder() + QStringLiteral("Style/");
