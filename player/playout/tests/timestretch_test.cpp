@@ -70,7 +70,7 @@ protected:
         Pc.reset();
         SetProfile(nullptr);
         PlayerIni()->MainPlayerDebugLog = false;
-        QLocale::setDefault(QLocale::c());
+        QLocale::setDefault(KeptLocale);
         vctest::PlayoutFixture::TearDown();
     }
     static QString LogFile() { return GetDataFolder() + QStringLiteral("Log/mainplayer.log"); }
@@ -151,6 +151,7 @@ protected:
         return r;
     }
 
+    QLocale KeptLocale; // the default locale before the test
     TTestSettings Settings;
     TPlayerSettings Player;
     TProfileStd Prof;
