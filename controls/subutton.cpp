@@ -239,6 +239,7 @@ void TSuButton::focusOutEvent(QFocusEvent *AEvent)
 void TSuButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform); // style pictures are drawn scaled
     const bool pressed = FDown || FPressed;
     const QPixmap pic = CurrentPicture();
     if (!pic.isNull())

@@ -1,6 +1,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 
 #include "core/exception.h"
+#include "core/log.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
@@ -537,15 +538,3 @@ QString TPlaybackControl::NextTitle(bool ACast) const
 QString TPlaybackControl::NextTrackTitle() const { return NextTitle(false); }
 
 QString TPlaybackControl::NextTrackCastTitle() const { return NextTitle(true); }
-
-// ---- time stretch --------------------------------------------------------------------------
-
-void TPlaybackControl::ResetTimeStretch()
-{
-    FTimeStretch = false;
-    TPlaylist *pl = FMainPlayback ? FMainPlayback->CurrentPlaylist() : nullptr;
-    if (!pl)
-        return;
-    for (int i = 0; i < pl->Count(); ++i)
-        pl->GetPlaylistItem(i)->TimeStretchPercent = 0;
-}

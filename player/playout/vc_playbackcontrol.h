@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+class TLog;
 class TPlayback;
 class TPlaylist;
 class TPlaylistItem;
@@ -107,8 +108,17 @@ public:
     QString NextTrackTitle() const;
     QString NextTrackCastTitle() const;
 
+    // ---- hour time-stretch (vc_timestretch.cpp) ----
     // Removes any hour time-stretch from the items of the current playlist.
     void ResetTimeStretch();
+    // Re-plans the rest of the playing item's hour so that the next hour's first item
+    // starts one second past the hour; run after each start (the OnAfterPlay handling).
+    void UpdateTimeStretch();
+    // A playable item never stretched: a non-music file type or a generated entry.
+    bool IsFixedLengthItem(const TPlaylistItem *AItem) const;
+    // Seconds from item AIndex of the current playlist to the next playable item's start;
+    // the item's duration when none follows.
+    double GetItemLengthSec(int AIndex) const;
 
     // ---- notifications ----
     vc::SignalOf<void(const QString &AStats)> OnStatsUpdate;
@@ -140,10 +150,12 @@ private:
 
     // main playback events
     void WirePlayback();
+    void DebugLog(const QString &S);
 
     std::vector<std::unique_ptr<TFrameLink>> FFrames;
     TPlayback *FMainPlayback = nullptr;
     IPlaylistTabs *FPageControl = nullptr;
     bool FTimeStretch = false;
+    std::unique_ptr<TLog> FLogger; // "Log/mainplayer.log", made on first use
     std::vector<vc::ScopedConnection> FPlaybackLinks;
 };
