@@ -60,6 +60,14 @@ const char *const QueueTriggers[] = {
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
 };
 
+// What a search answer reads of each track besides its path (the playing length and the
+// tag list its conditions test), kept narrow: the answer's rows are looked up there rather
+// than in the wide rows. Both list the tracks in the tables' own order.
+const char *const AnswerIndexes[][2] = {
+    {"tracks2_searchrows", "CREATE INDEX IF NOT EXISTS tracks2_searchrows ON tracks2 (track_id, cuein, cueout, tagslist)"},
+    {"taginfo_searchrows", "CREATE INDEX IF NOT EXISTS taginfo_searchrows ON taginfo (track_id, length)"},
+};
+
 // Every track any search can name: the ones with parameters and the ones with tags.
 const char *const AllTrackIds = "SELECT track_id FROM tracks2 UNION SELECT track_id FROM taginfo";
 
@@ -376,6 +384,8 @@ void TdmSQLite::PrepareSearchIndex()
         ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_tags_track ON tracksearch_tags (track_id)"));
         for (const char *t : QueueTriggers)
             ExecSQL(QLatin1String(t));
+        for (const auto &[name, create] : AnswerIndexes)
+            ExecSQL(QLatin1String(create));
         const bool created = !TableExists(QStringLiteral("tracksearch"));
         if (created) {
             // Tables other programs never read.
@@ -394,6 +404,16 @@ void TdmSQLite::PrepareSearchIndex()
                         .arg(QLatin1String(AllTrackIds)));
         }
         tr.Commit();
+    }
+    // The planner takes the narrow indexes only once it knows a track id names one row
+    // there; measured once, when the tables have rows (the figure holds as they grow).
+    for (const auto &[name, create] : AnswerIndexes) {
+        const QString index = QLatin1String(name);
+        const bool measured =
+            TableExists(QStringLiteral("sqlite_stat1"))
+            && ScalarInt(QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = :p0"), {{QStringLiteral("p0"), index}}, 0) > 0;
+        if (!measured)
+            ExecSQL(QStringLiteral("ANALYZE %1").arg(index));
     }
     FSearchIndex = true;
     const int64_t waiting = ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_queue"), {}, 0);

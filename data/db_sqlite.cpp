@@ -515,6 +515,9 @@ void TdmSQLite::SetupSQLiteConnection()
     ExecSQL(QStringLiteral("PRAGMA synchronous=NORMAL"));
     // Searches walk whole libraries; keep a large one in memory between them.
     ExecSQL(QStringLiteral("PRAGMA cache_size=-65536"));
+    // A search answer's rows lie all over a large file: read in place, its pages cost no
+    // copy through the cache. SQLite keeps to its own build limit if that is lower.
+    ExecSQL(QStringLiteral("PRAGMA mmap_size=2147418112"));
     ExecSQL(QStringLiteral("PRAGMA locking_mode=NORMAL"));
     const QString err = vc::InstallSQLiteTextFunctions(h, FSQLiteIgnoreAccents);
     if (!err.isEmpty())
