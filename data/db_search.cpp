@@ -63,9 +63,16 @@ const char *const QueueTriggers[] = {
 // What a search answer reads of each track besides its path (the playing length and the
 // tag list its conditions test), kept narrow: the answer's rows are looked up there rather
 // than in the wide rows. Both list the tracks in the tables' own order.
-const char *const AnswerIndexes[][2] = {
-    {"tracks2_searchrows", "CREATE INDEX IF NOT EXISTS tracks2_searchrows ON tracks2 (track_id, cuein, cueout, tagslist)"},
-    {"taginfo_searchrows", "CREATE INDEX IF NOT EXISTS taginfo_searchrows ON taginfo (track_id, length)"},
+struct TAnswerIndex
+{
+    const char *Table;
+    const char *Name;
+    const char *Create;
+};
+const TAnswerIndex AnswerIndexes[] = {
+    {"tracks2", "tracks2_searchrows",
+     "CREATE INDEX IF NOT EXISTS tracks2_searchrows ON tracks2 (track_id, cuein, cueout, tagslist)"},
+    {"taginfo", "taginfo_searchrows", "CREATE INDEX IF NOT EXISTS taginfo_searchrows ON taginfo (track_id, length)"},
 };
 
 // Every track any search can name: the ones with parameters and the ones with tags.
@@ -384,8 +391,8 @@ void TdmSQLite::PrepareSearchIndex()
         ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_tags_track ON tracksearch_tags (track_id)"));
         for (const char *t : QueueTriggers)
             ExecSQL(QLatin1String(t));
-        for (const auto &[name, create] : AnswerIndexes)
-            ExecSQL(QLatin1String(create));
+        for (const TAnswerIndex &i : AnswerIndexes)
+            ExecSQL(QLatin1String(i.Create));
         const bool created = !TableExists(QStringLiteral("tracksearch"));
         if (created) {
             // Tables other programs never read.
@@ -405,15 +412,18 @@ void TdmSQLite::PrepareSearchIndex()
         }
         tr.Commit();
     }
-    // The planner takes the narrow indexes only once it knows a track id names one row
-    // there; measured once, when the tables have rows (the figure holds as they grow).
-    for (const auto &[name, create] : AnswerIndexes) {
-        const QString index = QLatin1String(name);
+    // The planner takes a narrow index only once it knows a track id names one row there,
+    // and picks well between it and the table's own key only when it has the same figures
+    // of both: the whole table is measured, once, when it has rows (the figures hold as it
+    // grows).
+    for (const TAnswerIndex &i : AnswerIndexes) {
         const bool measured =
             TableExists(QStringLiteral("sqlite_stat1"))
-            && ScalarInt(QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = :p0"), {{QStringLiteral("p0"), index}}, 0) > 0;
-        if (!measured)
-            ExecSQL(QStringLiteral("ANALYZE %1").arg(index));
+            && ScalarInt(QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = :p0"),
+                         {{QStringLiteral("p0"), QLatin1String(i.Name)}}, 0)
+                   > 0;
+        if (!measured && ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(QLatin1String(i.Table)), {}, 0))
+            ExecSQL(QStringLiteral("ANALYZE %1").arg(QLatin1String(i.Table)));
     }
     FSearchIndex = true;
     const int64_t waiting = ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_queue"), {}, 0);

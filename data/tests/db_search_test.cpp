@@ -453,15 +453,25 @@ TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexesAsFromTheRows)
     rock.TagsString = QStringLiteral("Rock");
     if (!IsMySQL()) {
         M->SetUseSearchIndex(true);
-        QStringList plan;
-        QString sql = M->LibraryBuildQuery(rock);
-        sql.replace(QStringLiteral(":tag_include_0"), QStringLiteral("'Rock'"));
-        sql.replace(QStringLiteral(":search_tag_0"), QStringLiteral("'rock'"));
-        for (const QStringList &r : Raw()->Rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
-            plan << r.value(3);
-        const QString text = plan.join(u'\n');
-        EXPECT_TRUE(text.contains(QStringLiteral("tracks2_searchrows")) && text.contains(QStringLiteral("taginfo_searchrows")))
-            << text.toStdString();
+        const auto plan = [&](const TLibraryBuildQueryParams &p, const QString &AOrder) {
+            QString sql = M->LibraryBuildQuery(p) + AOrder;
+            sql.replace(QStringLiteral(":tag_include_0"), QStringLiteral("'Rock'"));
+            sql.replace(QStringLiteral(":search_tag_0"), QStringLiteral("'rock'"));
+            QStringList lines;
+            for (const QStringList &r : Raw()->Rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+                lines << r.value(3);
+            return lines.join(u'\n');
+        };
+        const QString tagPlan = plan(rock, QString());
+        EXPECT_TRUE(tagPlan.contains(QStringLiteral("COVERING INDEX tracks2_searchrows"))
+                    && tagPlan.contains(QStringLiteral("COVERING INDEX taginfo_searchrows")))
+            << tagPlan.toStdString();
+        // A search that reads more of the rows looks each up once, by the table's own key.
+        TLibraryBuildQueryParams enabled;
+        enabled.LibraryId = FLib;
+        enabled.Enabled = true;
+        const QString widePlan = plan(enabled, QStringLiteral(" ORDER BY I.title"));
+        EXPECT_FALSE(widePlan.contains(QStringLiteral("searchrows"))) << widePlan.toStdString();
     }
     // 60 s between the cue points, 90 s up to the cue-out; 175 s after the cue-in; the
     // length of a track whose tag row is gone is unknown.
