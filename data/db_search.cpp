@@ -60,9 +60,11 @@ const char *const QueueTriggers[] = {
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
 };
 
-// What a search answer reads of each track besides its path (the playing length and the
-// tag list its conditions test), kept narrow: the answer's rows are looked up there rather
-// than in the wide rows. Both list the tracks in the tables' own order.
+// What a search answer reads of each track's parameters (the cue points of its playing
+// length and the tag list its conditions test), kept narrow: the answer's rows are looked
+// up there rather than in the wide rows. It lists the tracks in the table's own order.
+// (The tag rows get none: the planner would read them through it, and then the row, even
+// where a search needs the whole row.)
 struct TAnswerIndex
 {
     const char *Table;
@@ -72,7 +74,6 @@ struct TAnswerIndex
 const TAnswerIndex AnswerIndexes[] = {
     {"tracks2", "tracks2_searchrows",
      "CREATE INDEX IF NOT EXISTS tracks2_searchrows ON tracks2 (track_id, cuein, cueout, tagslist)"},
-    {"taginfo", "taginfo_searchrows", "CREATE INDEX IF NOT EXISTS taginfo_searchrows ON taginfo (track_id, length)"},
 };
 
 // Every track any search can name: the ones with parameters and the ones with tags.
@@ -412,7 +413,7 @@ void TdmSQLite::PrepareSearchIndex()
         }
         tr.Commit();
     }
-    // The planner takes a narrow index only once it knows a track id names one row there,
+    // The planner takes the narrow index only once it knows a track id names one row there,
     // and picks well between it and the table's own key only when it has the same figures
     // of both: the whole table is measured, once, when it has rows (the figures hold as it
     // grows).

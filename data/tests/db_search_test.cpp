@@ -435,9 +435,9 @@ TEST_P(DbSearchIndexTest, IndexBuildCutShortIsTakenUpAgain)
 }
 
 // A library filled since the last connect: the next connect lets the planner read the
-// answers' lengths and tag lists from the narrow indexes, and they answer as the wide rows
-// do, cue points, changed tags and tracks without rows included.
-TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexesAsFromTheRows)
+// answers' cue points and tag lists from the narrow index, and it answers as the wide rows
+// do, changed tags and tracks without rows included.
+TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexAsFromTheRows)
 {
     {
         auto raw = Raw();
@@ -463,9 +463,7 @@ TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexesAsFromTheRows)
             return lines.join(u'\n');
         };
         const QString tagPlan = plan(rock, QString());
-        EXPECT_TRUE(tagPlan.contains(QStringLiteral("COVERING INDEX tracks2_searchrows"))
-                    && tagPlan.contains(QStringLiteral("COVERING INDEX taginfo_searchrows")))
-            << tagPlan.toStdString();
+        EXPECT_TRUE(tagPlan.contains(QStringLiteral("COVERING INDEX tracks2_searchrows"))) << tagPlan.toStdString();
         // A search that reads more of the rows looks each up once, by the table's own key.
         TLibraryBuildQueryParams enabled;
         enabled.LibraryId = FLib;
