@@ -60,6 +60,22 @@ const char *const QueueTriggers[] = {
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
 };
 
+// What a search answer reads of each track's parameters (the cue points of its playing
+// length and the tag list its conditions test), kept narrow: the answer's rows are looked
+// up there rather than in the wide rows. It lists the tracks in the table's own order.
+// (The tag rows get none: the planner would read them through it, and then the row, even
+// where a search needs the whole row.)
+struct TAnswerIndex
+{
+    const char *Table;
+    const char *Name;
+    const char *Create;
+};
+const TAnswerIndex AnswerIndexes[] = {
+    {"tracks2", "tracks2_searchrows",
+     "CREATE INDEX IF NOT EXISTS tracks2_searchrows ON tracks2 (track_id, cuein, cueout, tagslist)"},
+};
+
 // Every track any search can name: the ones with parameters and the ones with tags.
 const char *const AllTrackIds = "SELECT track_id FROM tracks2 UNION SELECT track_id FROM taginfo";
 
@@ -376,6 +392,8 @@ void TdmSQLite::PrepareSearchIndex()
         ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_tags_track ON tracksearch_tags (track_id)"));
         for (const char *t : QueueTriggers)
             ExecSQL(QLatin1String(t));
+        for (const TAnswerIndex &i : AnswerIndexes)
+            ExecSQL(QLatin1String(i.Create));
         const bool created = !TableExists(QStringLiteral("tracksearch"));
         if (created) {
             // Tables other programs never read.
@@ -394,6 +412,19 @@ void TdmSQLite::PrepareSearchIndex()
                         .arg(QLatin1String(AllTrackIds)));
         }
         tr.Commit();
+    }
+    // The planner takes the narrow index only once it knows a track id names one row there,
+    // and picks well between it and the table's own key only when it has the same figures
+    // of both: the whole table is measured, once, when it has rows (the figures hold as it
+    // grows).
+    for (const TAnswerIndex &i : AnswerIndexes) {
+        const bool measured =
+            TableExists(QStringLiteral("sqlite_stat1"))
+            && ScalarInt(QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = :p0"),
+                         {{QStringLiteral("p0"), QLatin1String(i.Name)}}, 0)
+                   > 0;
+        if (!measured && ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(QLatin1String(i.Table)), {}, 0))
+            ExecSQL(QStringLiteral("ANALYZE %1").arg(QLatin1String(i.Table)));
     }
     FSearchIndex = true;
     const int64_t waiting = ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_queue"), {}, 0);

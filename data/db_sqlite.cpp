@@ -515,6 +515,8 @@ void TdmSQLite::SetupSQLiteConnection()
     ExecSQL(QStringLiteral("PRAGMA synchronous=NORMAL"));
     // Searches walk whole libraries; keep a large one in memory between them.
     ExecSQL(QStringLiteral("PRAGMA cache_size=-65536"));
+    // No memory-mapped reads: an I/O error on a mapped page ends the process (SIGBUS)
+    // instead of failing the query, and the track database is shared with other programs.
     ExecSQL(QStringLiteral("PRAGMA locking_mode=NORMAL"));
     const QString err = vc::InstallSQLiteTextFunctions(h, FSQLiteIgnoreAccents);
     if (!err.isEmpty())

@@ -434,6 +434,66 @@ TEST_P(DbSearchIndexTest, IndexBuildCutShortIsTakenUpAgain)
     ExpectEveryCaseAnswersAsThePlainSearch();
 }
 
+// A library filled since the last connect: the next connect lets the planner read the
+// answers' cue points and tag lists from the narrow index, and it answers as the wide rows
+// do, changed tags and tracks without rows included.
+TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexAsFromTheRows)
+{
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 1000, cueout = 61000 WHERE track_id = %1").arg(IdOf("acdc")));
+        raw->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 5000 WHERE track_id = %1").arg(IdOf("pipe")));
+        raw->Exec(QStringLiteral("UPDATE tracks2 SET cueout = 90000 WHERE track_id = %1").arg(IdOf("plain")));
+        raw->Exec(QStringLiteral("DELETE FROM taginfo WHERE track_id = %1").arg(IdOf("percent")));
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    TLibraryBuildQueryParams rock;
+    rock.LibraryId = FLib;
+    rock.TagsString = QStringLiteral("Rock");
+    if (!IsMySQL()) {
+        M->SetUseSearchIndex(true);
+        const auto plan = [&](const TLibraryBuildQueryParams &p, const QString &AOrder) {
+            QString sql = M->LibraryBuildQuery(p) + AOrder;
+            sql.replace(QStringLiteral(":tag_include_0"), QStringLiteral("'Rock'"));
+            sql.replace(QStringLiteral(":search_tag_0"), QStringLiteral("'rock'"));
+            QStringList lines;
+            for (const QStringList &r : Raw()->Rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+                lines << r.value(3);
+            return lines.join(u'\n');
+        };
+        const QString tagPlan = plan(rock, QString());
+        EXPECT_TRUE(tagPlan.contains(QStringLiteral("COVERING INDEX tracks2_searchrows"))) << tagPlan.toStdString();
+        // A search that reads more of the rows looks each up once, by the table's own key.
+        TLibraryBuildQueryParams enabled;
+        enabled.LibraryId = FLib;
+        enabled.Enabled = true;
+        const QString widePlan = plan(enabled, QStringLiteral(" ORDER BY I.title"));
+        EXPECT_FALSE(widePlan.contains(QStringLiteral("searchrows"))) << widePlan.toStdString();
+    }
+    // 60 s between the cue points, 90 s up to the cue-out; 175 s after the cue-in; the
+    // length of a track whose tag row is gone is unknown.
+    const Answer a = Search(rock, true);
+    EXPECT_EQ(Keys(a), std::set<std::string>({"acdc", "plain"}));
+    EXPECT_EQ(a.Total, 60000 + 90000);
+    TLibraryBuildQueryParams pipe;
+    pipe.TagsString = QStringLiteral("Rock|Roll");
+    EXPECT_EQ(Search(pipe, true).Total, 175000);
+    TLibraryBuildQueryParams pop;
+    pop.TagsString = QStringLiteral("Pop_Hits");
+    EXPECT_EQ(Search(pop, true).Total, 0);
+    EXPECT_TRUE(Search(pop, true) == Search(pop, false));
+
+    // Changes after the connect reach the narrow indexes with the rows.
+    TPlaylistEntry P;
+    P.TagsList = QStringLiteral("Jazz");
+    ASSERT_TRUE(M->SetTrackParams(IdOf("plain"), P));
+    Raw()->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 0, cueout = 30000 WHERE track_id = %1").arg(IdOf("acdc")));
+    EXPECT_EQ(Keys(Search(rock, true)), std::set<std::string>({"acdc"}));
+    EXPECT_EQ(Search(rock, true).Total, 30000);
+    ExpectEveryCaseAnswersAsThePlainSearch();
+}
+
 TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheIndex)
 {
     if (IsMySQL())

@@ -154,7 +154,9 @@ public:
     {
         QStringList t = FMySQL ? Column(QStringLiteral("SELECT table_name FROM information_schema.tables "
                                                        "WHERE table_schema = DATABASE()"))
-                               : Column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+                               // SQLite's own tables (the planner's figures) are no part of the schema
+                               : Column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                                                       "AND name NOT LIKE 'sqlite|_%' ESCAPE '|'"));
         t.sort();
         return t;
     }
