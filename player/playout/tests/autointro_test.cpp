@@ -6,10 +6,9 @@
 #include "core/settingscollections.h"
 #include "core/settingsstartup.h"
 #include "core/utils.h"
-#include "data/tags_manager.h"
-#include "data/tags_tagger.h"
 #include "playback/tests/playout_fixture.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/playout/tests/tagstorage_testutil.h"
 #include "player/playout/vc_autointro.h"
 #include "testsupport/testutil.h"
 
@@ -24,55 +23,18 @@ namespace {
 using Field = TAJConditionField;
 using Rule = TAJConditionRule;
 
-// The profile these tests made, when no other test had made one.
-TProfileStd *GOwnProfile = nullptr;
-
-void StartTagStorage(QTemporaryDir &ADir)
-{
-    playouttest::EnsureSettingsModule();
-    if (!Profile()) {
-        GOwnProfile = new TProfileStd;
-        SetProfile(GOwnProfile);
-    }
-    SetTagLibUseHelper(false);
-    CreateTagLibLoader();
-    TDatabaseParams p;
-    p.DBPath = ADir.filePath(QStringLiteral("tracks.db"));
-    p.UsrDir = ADir.path();
-    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
-}
-
-void StopTagStorage()
-{
-    DoneAdditionalInfoStorage();
-    FreeTagLibLoader();
-    if (GOwnProfile) {
-        SetProfile(nullptr);
-        delete GOwnProfile;
-        GOwnProfile = nullptr;
-    }
-}
-
 class AutoIntro : public ::testing::Test
 {
 protected:
-    static inline QTemporaryDir *Store = nullptr;
+    static inline playouttest::TTagStorage Store;
     QTemporaryDir Dir;
     QStringList Lines;
     vc::TAutoIntroPlayback Pb;
     TPlaylistEntry Music;
     QString Jingle; // a 1 s jingle
 
-    static void SetUpTestSuite()
-    {
-        Store = new QTemporaryDir;
-        StartTagStorage(*Store);
-    }
-    static void TearDownTestSuite()
-    {
-        StopTagStorage();
-        delete Store;
-    }
+    static void SetUpTestSuite() { Store.Start(); }
+    static void TearDownTestSuite() { Store.Stop(); }
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
@@ -505,18 +467,10 @@ TEST_F(AutoIntro, ManyUnreadableFilesEndTheSearch)
 class AutoIntroPlayback : public vctest::PlayoutFixture
 {
 protected:
-    static inline QTemporaryDir *Store = nullptr;
+    static inline playouttest::TTagStorage Store;
     playouttest::TKeptMainLog Log;
-    static void SetUpTestSuite()
-    {
-        Store = new QTemporaryDir;
-        StartTagStorage(*Store);
-    }
-    static void TearDownTestSuite()
-    {
-        StopTagStorage();
-        delete Store;
-    }
+    static void SetUpTestSuite() { Store.Start(); }
+    static void TearDownTestSuite() { Store.Stop(); }
     void ConfigurePlayback() override
     {
         Profile()->GetAutoJingles()->Clear();
