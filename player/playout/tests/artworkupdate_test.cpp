@@ -7,6 +7,8 @@
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,7 +153,7 @@ TEST_F(ArtworkUpdate, QuickStartsLeaveTheNewestPicture)
     Pb->EvaluateNextTrack(0);
     ASSERT_EQ(Pb->NextTrack(), cur);
     cur->NextTrackT = std::make_unique<TPlaylistEntry>();
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         Export.Pictures.clear();
         const bool bLast = round % 2 == 0;
@@ -172,6 +174,15 @@ TEST_F(ArtworkUpdate, FinishWaitsAndDropsWhatIsNotHandedOver)
         ASSERT_TRUE(vc::StartNextArtworkUpdate(Pb.get()));
     vc::FinishArtworkUpdates();
     EXPECT_EQ(vc::RunningArtworkUpdates(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Export.Pictures.isEmpty());
+
+    // Reads already done and waiting for the main thread are dropped too.
+    ASSERT_TRUE(vc::StartNextArtworkUpdate(Pb.get()));
+    for (int i = 0; i < 3000 && vc::RunningArtworkUpdates() > 0; ++i) // no events handled meanwhile
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(vc::RunningArtworkUpdates(), 0);
+    vc::FinishArtworkUpdates();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Export.Pictures.isEmpty());
 }
