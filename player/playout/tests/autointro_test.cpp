@@ -13,6 +13,7 @@
 #include "testsupport/testutil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
@@ -457,7 +458,11 @@ TEST_F(AutoIntro, ManyUnreadableFilesEndTheSearch)
     TAutoJingle *r = AddRule(QStringLiteral("Broken"), folder);
     r->IntroFilterMinDuration = true;
     r->IntroFilterMinDurationValue = 1;
+    QElapsedTimer watchdog;
+    watchdog.start();
     const TAJParams p = Run();
+    // Only a bound against reading the whole folder (about 30 s here), far above the budget.
+    EXPECT_LT(watchdog.elapsed(), 20000);
     EXPECT_TRUE(p.Enabled);
     EXPECT_TRUE(p.FN.isEmpty());
     EXPECT_EQ(Lines, QStringList{QStringLiteral("3 Auto-intro rule \"Broken\": no track inserted")});
