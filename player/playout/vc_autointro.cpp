@@ -201,6 +201,13 @@ TPlaylistEntry PickAutoIntroTrack(const TAutoJingle &ARule)
         ARule.IntroFilterMinDuration || ARule.IntroFilterMaxDuration || ARule.IntroFilterFitMusic;
     const int64_t start = GetTickCountMS();
     for (const QString &fn : order) {
+        // A file that is not there would be handed to the engine as the jingle; the line
+        // must say that nothing was inserted.
+        if (!IsURL(fn) && !QFileInfo(fn).isFile()) {
+            if (GetTickCountMS() - start > GPickBudgetMs)
+                break;
+            continue;
+        }
         TPlaylistEntry e;
         const TTagEditResult r = GetTrackInfo(fn, e, rfAddInfo, nullptr);
         if (needLength && !r.testFlag(TTagEditResultItem::trLength))

@@ -437,15 +437,20 @@ TEST_F(AutoIntro, JingleFromAPlaylistOrAMissingPath)
         seen << Run().FN;
     EXPECT_EQ(seen, (QSet<QString>{a, b}));
 
-    Rules().Clear();
-    TAutoJingle *r = AddRule(QStringLiteral("Gone"), Dir.filePath(QStringLiteral("gone.wav")));
-    r->IntroFilterMinDuration = true;
-    r->IntroFilterMinDurationValue = 1;
-    Lines.clear();
-    const TAJParams p = Run();
-    EXPECT_TRUE(p.Enabled);
-    EXPECT_TRUE(p.FN.isEmpty());
-    EXPECT_EQ(Lines, QStringList{QStringLiteral("3 Auto-intro rule \"Gone\": no track inserted")});
+    // A missing file, with or without a filter that needs its length, inserts nothing.
+    for (const bool filter : {true, false}) {
+        SCOPED_TRACE(filter);
+        Rules().Clear();
+        TAutoJingle *r = AddRule(QStringLiteral("Gone"), Dir.filePath(QStringLiteral("gone.wav")));
+        r->IntroFilterMinDuration = filter;
+        r->IntroFilterMinDurationValue = 1;
+        Lines.clear();
+        const TAJParams p = Run();
+        EXPECT_TRUE(p.Enabled);
+        EXPECT_TRUE(p.FN.isEmpty());
+        EXPECT_EQ(Lines, QStringList{QStringLiteral("3 Auto-intro rule \"Gone\": no track inserted")});
+        EXPECT_EQ(r->RunLastStarted, 0);
+    }
 }
 
 TEST_F(AutoIntro, ManyUnreadableFilesEndTheSearch)
