@@ -24,9 +24,10 @@ INextArtworkExport *GNextArtworkExport = nullptr;
 // every start and by FinishArtworkUpdates (which so drops the results still queued).
 std::atomic<uint64_t> GNewestSerial{0};
 
-// The threads alive, so that the data module can wait for them.
-std::mutex GThreadsLock;
-std::set<TArtworkUpdateThread *> GThreads;
+// The threads alive, so that the data module can wait for them. Never freed: a reader
+// still running while the process exits must find them.
+std::mutex &GThreadsLock = *new std::mutex;
+std::set<TArtworkUpdateThread *> &GThreads = *new std::set<TArtworkUpdateThread *>;
 
 // Main thread: hands a finished read to the export unless a newer start came since.
 void DeliverNextArtwork(uint64_t ASerial, const QByteArray &APicture)
