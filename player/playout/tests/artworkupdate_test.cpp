@@ -7,6 +7,7 @@
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <chrono>
 #include <thread>
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
         CoverB = WithCover(QStringLiteral("b"), QStringLiteral("blue"), 48);
         PictureA = Extracted(CoverA);
         PictureB = Extracted(CoverB);
-        ASSERT_FALSE(PictureA.isEmpty());
+        ASSERT_TRUE(PictureA.startsWith("\x89PNG"));
         ASSERT_NE(PictureA, PictureB);
     }
     void TearDown() override
@@ -74,14 +75,29 @@ protected:
                   0);
         return mp3;
     }
-    // The embedded picture's bytes as ffmpeg reads them out.
-    QByteArray Extracted(const QString &AFile)
+    // The embedded picture's bytes as ffprobe dumps its packet.
+    static QByteArray Extracted(const QString &AFile)
     {
-        const QString out = AFile + QStringLiteral(".cover.png");
-        EXPECT_EQ(Ffmpeg({QStringLiteral("-i"), AFile, QStringLiteral("-map"), QStringLiteral("0:v"), QStringLiteral("-c"),
-                          QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("image2"), out}),
+        QByteArray out;
+        EXPECT_EQ(vctest::runProgram(QStringLiteral("ffprobe"),
+                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                      QStringLiteral("v"), QStringLiteral("-show_packets"), QStringLiteral("-show_data"),
+                                      AFile},
+                                     &out),
                   0);
-        return vctest::readFile(out);
+        // "00000010: 0000 0020 0000 0020 0802 0000 00fc 18ed  ... ... ........"
+        static const QRegularExpression dumpLine(QStringLiteral("^[0-9a-f]{8}: (.{39})"));
+        QByteArray bytes;
+        int size = -1;
+        for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("size=")))
+                size = line.mid(5).toInt();
+            const QRegularExpressionMatch m = dumpLine.match(line);
+            if (m.hasMatch())
+                bytes += QByteArray::fromHex(m.captured(1).remove(QLatin1Char(' ')).toLatin1());
+        }
+        EXPECT_EQ(bytes.size(), size);
+        return bytes;
     }
     // Waits for every update thread and lets the main thread take their results.
     void Settle()
