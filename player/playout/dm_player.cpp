@@ -1,5 +1,7 @@
 #include "player/playout/dm_player.h"
 
+#include "player/playout/vc_artworkupdate.h"
+
 #include "audio/audio_main.h"
 #include "audio/engine_bass.h"
 #include "audio/engine_linein.h"
@@ -321,6 +323,8 @@ void TdmPlayer::Deinit()
             s->Stop();
         }
         CommonTrackList().SaveState(false);
+        // Artwork reads still running finish here; their pictures are dropped.
+        vc::FinishArtworkUpdates();
         SetRelayTitleCallback(nullptr);
         SetRelayStateCallback(nullptr);
         SetRelayHost(nullptr);

@@ -4,6 +4,7 @@
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/playout/tests/tagstorage_testutil.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/playout/vc_songrequest.h"
 #include "testsupport/testutil.h"
@@ -21,28 +22,13 @@ constexpr int64_t Min = 60000;
 class SongRequest : public ::testing::Test
 {
 protected:
-    static inline QTemporaryDir *Prog = nullptr;
+    static inline playouttest::TTagStorage Storage;
     QTemporaryDir Music;
     QList<bool> Refreshes;
     vc::ScopedConnection Listener;
 
-    static void SetUpTestSuite()
-    {
-        Prog = new QTemporaryDir;
-        vc::StartSettingsModule(Prog->filePath(QStringLiteral("player")), {});
-        SetTagLibUseHelper(false);
-        CreateTagLibLoader();
-        TDatabaseParams p;
-        p.DBPath = Prog->filePath(QStringLiteral("tracks.db"));
-        p.UsrDir = Prog->path();
-        InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
-    }
-    static void TearDownTestSuite()
-    {
-        DoneAdditionalInfoStorage();
-        FreeTagLibLoader();
-        delete Prog;
-    }
+    static void SetUpTestSuite() { Storage.Start(); }
+    static void TearDownTestSuite() { Storage.Stop(); }
     void SetUp() override
     {
         ASSERT_NE(PlayerIni(), nullptr);
