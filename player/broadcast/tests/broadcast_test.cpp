@@ -389,4 +389,87 @@ TEST_F(Broadcast, InternalServerLimitAndLocalOnly)
     }
 }
 
+TEST_F(Broadcast, DroppedServerRetriesQuicklyThenAfterReconnectMSWhileTheOwnServerGoesOn)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("oggenc"))
+        GTEST_SKIP() << "icecast2, lame or oggenc missing";
+    std::unique_ptr<vctest::IcecastServer> Ice = std::make_unique<vctest::IcecastServer>();
+    std::string Why;
+    ASSERT_TRUE(Ice->start({}, &Why)) << Why;
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    auto *Mp3 = Add(QStringLiteral("127.0.0.1:%1/vc").arg(Ice->port()), 0);
+    Mp3->sPassword = QStringLiteral("srcpw");
+    Mp3->ReconnectMS = 3000;
+    const int Port = FreePort();
+    Add(QStringLiteral("[IA]:%1").arg(Port), 1);
+    B.StartBroadcastOutput(0);
+    B.StartBroadcastOutput(1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000));
+    const QString ID = Mp3->EncoderID;
+
+    Ice->stop();
+    ASSERT_TRUE(vctest::waitUntil([&] { return B.ReconnectTimerInterval(ID) == 1000; }, 20000))
+        << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(LogLines().contains("Server connection closed (output 1) Restarting..."))
+        << LogLines().join('\n').toStdString();
+    // The quick retry fails too: the next one waits ReconnectMS.
+    ASSERT_TRUE(vctest::waitUntil([&] { return B.ReconnectTimerInterval(ID) == 3000; }, 20000))
+        << LogLines().join('\n').toStdString();
+    // The own server's listener hears the tone throughout.
+    const QString OwnUrl = QStringLiteral("http://127.0.0.1:%1/").arg(Port);
+    EXPECT_NEAR(ToneHz(Listen(OwnUrl, 2), 44100), 1000, 30);
+
+    // The server back (on a port of its own): the next retry streams again.
+    Ice = std::make_unique<vctest::IcecastServer>();
+    ASSERT_TRUE(Ice->start({}, &Why)) << Why;
+    {
+        TBroadcastLock L;
+        Mp3->sServer = QStringLiteral("127.0.0.1:%1/vc").arg(Ice->port());
+    }
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().endsWith("0:0") && NoticeList().size() >= 4; }, 30000))
+        << NoticeList().join(' ').toStdString();
+    EXPECT_EQ(Probe(QString::fromUtf8(Ice->url("/vc"))), "mp3,44100,2");
+    for (const QString &L : LogLines())
+        EXPECT_FALSE(L.contains("srcpw")) << L.toStdString();
+}
+
+TEST_F(Broadcast, AThreadHoldingTheLockDoesNotHoldUpTheMix)
+{
+    if (!vctest::haveProgram("oggenc"))
+        GTEST_SKIP() << "oggenc missing";
+    // A source pulled here, by hand.
+    Tone T;
+    const DWORD Src = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, ToneProc, &T);
+    B.SetBroadcastSource(Src, 0);
+    Add(QStringLiteral("[IL]:%1").arg(FreePort()), 1);
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList() == QStringList{"0:0"}; }, 20000));
+    std::atomic<bool> Held{false}, Release{false};
+    std::thread Holder([&] {
+        TBroadcastLock L;
+        Held = true;
+        while (!Release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!Held.load())
+        std::this_thread::yield();
+    // Pulled on a thread of its own, so that a hang shows as a failure, not a stuck run.
+    std::atomic<int> Blocks{0};
+    std::thread Puller([&] {
+        std::vector<float> Buf(2 * 1024);
+        for (int i = 0; i < 20; i++) {
+            BASS_ChannelGetData(Src, Buf.data(), DWORD(Buf.size() * 4));
+            Blocks++;
+        }
+    });
+    const bool Done = vctest::waitUntil([&] { return Blocks.load() == 20; }, 10000);
+    Release = true;
+    Holder.join();
+    Puller.join();
+    EXPECT_TRUE(Done);
+    B.Shutdown();
+    BASS_StreamFree(Src);
+}
+
 } // namespace
