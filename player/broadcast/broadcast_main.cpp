@@ -1,5 +1,7 @@
 #include "player/broadcast/broadcast_main.h"
 
+#include "player/broadcast/broadcast_title.h"
+
 #include "audio/audio_main.h"
 #include "core/audioexception.h"
 #include "core/log.h"
@@ -80,21 +82,12 @@ TBroadcastOutput *FindOutputByNotifyObj(const void *AObj)
     return nullptr;
 }
 
-QByteArray Ansi(const QString &S)
-{
-    QStringEncoder E("windows-1252");
-    return E.isValid() ? QByteArray(E.encode(S)) : S.toLatin1();
-}
 
 QString InternalServerField(const QString &AServer, int AField)
 {
     return AServer.section(QLatin1Char(':'), AField, AField);
 }
 
-bool IsInternalServer(const QString &AServer)
-{
-    return AServer.startsWith(QLatin1String("[I"));
-}
 
 // The built-in program from the plugins folder when it is there, else from PATH. The
 // Vorbis encoder is packaged as "oggenc" here; it takes the same options.
@@ -115,6 +108,17 @@ QString ReplaceNoCase(QString S, const QString &AWhat, const QString &AWith)
 }
 
 } // namespace
+
+QByteArray Ansi(const QString &S)
+{
+    QStringEncoder E("windows-1252");
+    return E.isValid() ? QByteArray(E.encode(S)) : S.toLatin1();
+}
+
+bool IsInternalServer(const QString &AServer)
+{
+    return AServer.startsWith(QLatin1String("[I"));
+}
 
 QString FormatKHz(int ARate)
 {
@@ -536,6 +540,7 @@ TBroadcaster::TBroadcaster()
 
 TBroadcaster::~TBroadcaster()
 {
+    StopTitleUpdateThread();
     CancelReconnectTimer(QString());
     std::atomic_store(&GTargets, std::make_shared<const TFeedTargets>());
     if (GBroadcaster == this)

@@ -26,6 +26,11 @@ class QTimer;
 
 namespace vc {
 
+// Text in the ANSI code page (Windows-1252), as Shoutcast 1 and ANSI outputs expect.
+QByteArray Ansi(const QString &S);
+// "[I..." names our own stream server.
+bool IsInternalServer(const QString &AServer);
+
 // Rate / 1000 with one decimal and a point, whatever the locale: 44100 gives "44.1".
 QString FormatKHz(int ARate);
 
