@@ -389,6 +389,39 @@ TEST_F(Broadcast, InternalServerLimitAndLocalOnly)
     }
 }
 
+TEST_F(Broadcast, TlsFilesGiveHttpsFlac)
+{
+    if (!vctest::haveProgram("openssl") || !vctest::haveProgram("curl"))
+        GTEST_SKIP() << "openssl or curl missing";
+    ASSERT_EQ(vctest::runProgram("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                                             "-days", "2", "-keyout", Dir.filePath("server_key.pem"), "-out",
+                                             Dir.filePath("server_cert.pem")}),
+              0);
+    B.SetupInternalServerTLS();
+    ASSERT_TRUE(B.InternalServerTLS());
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    const int Port = FreePort();
+    auto *O = Add(QStringLiteral("[IA]:%1").arg(Port), 4);
+    O->iSampleRate = 48000;
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList() == QStringList{"0:0"}; }, 20000))
+        << LogLines().join('\n').toStdString();
+    const QString Url = QStringLiteral("https://127.0.0.1:%1/").arg(Port);
+    vctest::runProgram("curl", {"-sk", "-m", "3", "-o", Dir.filePath("head.ogg"), Url}, nullptr, 10000);
+    QByteArray Out;
+    vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels", "-of",
+                                   "csv=p=0", Dir.filePath("head.ogg")},
+                       &Out, 30000);
+    EXPECT_EQ(QString::fromUtf8(Out).trimmed(), "flac,48000,2");
+    // Plain http on the same port is no stream.
+    Out.clear();
+    vctest::runProgram("curl", {"-s", "-m", "3", "-o", "/dev/null", "-w", "%{http_code}",
+                                QStringLiteral("http://127.0.0.1:%1/").arg(Port)},
+                       &Out, 10000);
+    EXPECT_NE(Out, "200");
+}
+
 TEST_F(Broadcast, DroppedServerRetriesQuicklyThenAfterReconnectMSWhileTheOwnServerGoesOn)
 {
     if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("oggenc"))
