@@ -135,10 +135,19 @@ struct TStatReader
         } catch (const std::exception &E) {
             // Never a password or an admin address in the shown text.
             StatError = StripUrlCredentials(QString::fromUtf8(E.what()));
-            if (!Password.isEmpty())
+            for (int At = StatError.indexOf(QLatin1String("admin.cgi")); At >= 0;
+                 At = StatError.indexOf(QLatin1String("admin.cgi"))) {
+                int From = At, To = At;
+                while (From > 0 && !StatError[From - 1].isSpace())
+                    From--;
+                while (To < StatError.size() && !StatError[To].isSpace())
+                    To++;
+                StatError.replace(From, To - From, QStringLiteral("(admin page)"));
+            }
+            if (!Password.isEmpty()) {
                 StatError.replace(QString::fromLatin1(QUrl::toPercentEncoding(Password)), QStringLiteral("***"));
-            if (!Password.isEmpty())
                 StatError.replace(Password, QStringLiteral("***"));
+            }
         }
     }
 };

@@ -82,6 +82,23 @@ TEST_F(Stats, ShoutcastAdminPageWithStreamId)
     EXPECT_TRUE(Requests.contains("GET /admin.cgi?pass=pw&mode=viewxml&page=1&sid=1 ")) << Requests.toStdString();
 }
 
+TEST_F(Stats, ErrorsNameNoPasswordAndNoAdminAddress)
+{
+    QTcpServer Closed;
+    ASSERT_TRUE(Closed.listen(QHostAddress::LocalHost));
+    const int Port = Closed.serverPort();
+    Closed.close();
+    auto *O = Add(QStringLiteral("127.0.0.1:%1,3").arg(Port));
+    O->sPassword = QStringLiteral("hunter2");
+    O->SetPeakListeners(4);
+    ReadAllStatsNow(&S);
+    EXPECT_FALSE(O->StatsError.isEmpty());
+    EXPECT_FALSE(O->StatsError.contains("hunter2")) << O->StatsError.toStdString();
+    EXPECT_FALSE(O->StatsError.contains("admin.cgi")) << O->StatsError.toStdString();
+    EXPECT_EQ(O->Listeners(), 0);
+    EXPECT_EQ(O->PeakListeners(), 4);
+}
+
 TEST_F(Stats, IcecastStatisticsServer)
 {
     if (!vctest::IcecastServer::available() || !vctest::haveProgram("curl"))
