@@ -5,7 +5,10 @@
 #include "core/utils.h"
 #include "playback/titlemacros.h"
 #include "platform/audiolib/audiolib_encode.h"
+#include "player/broadcast/broadcast_artwork.h"
 #include "player/broadcast/broadcast_main.h"
+
+#include <QFile>
 
 #include <mutex>
 #include <thread>
@@ -17,6 +20,7 @@ namespace {
 
 std::mutex GTitleLock; // the thread reference, the remembered entry and title
 std::optional<TPlaylistEntry> GCastEntry;
+std::optional<QByteArray> GPendingArtwork; // under GTitleLock
 QString GBroadcastTitle;
 
 struct TTempEncoder
@@ -29,6 +33,7 @@ struct TTempEncoder
     DWORD hEncoder = 0;
     QString LastCastTitle, NewTitle;
     bool Streaming = false;
+    bool StationLogoSent = false;
     bool NoTitles = false; // statistics only, HLS, RTMP
 };
 
@@ -57,6 +62,12 @@ protected:
                 break;
             if (!TakeSnapshot())
                 continue;
+            // Taken once per pass; every Shoutcast 2 output sends its own copy.
+            {
+                std::lock_guard<std::mutex> G(GTitleLock);
+                FArtwork = std::move(GPendingArtwork);
+                GPendingArtwork.reset();
+            }
             for (size_t i = 0; i < FEncoders.size() && !Terminated(); i++) {
                 const TTempEncoder &E = FEncoders[i];
                 if (!E.bEnabled || E.NewTitle == E.LastCastTitle || E.NoTitles || !E.Streaming)
@@ -68,6 +79,13 @@ protected:
                 if (S && int(i) < S->BOutputs->Count() && S->BOutputs->Items(int(i)) == E.Ref)
                     S->BOutputs->Items(int(i))->LastCastTitle = E.NewTitle;
             }
+            if (FArtwork && !FArtworkUsed) {
+                std::lock_guard<std::mutex> G(GTitleLock);
+                if (!GPendingArtwork)
+                    GPendingArtwork = std::move(FArtwork);
+            }
+            FArtwork.reset();
+            FArtworkUsed = false;
         }
         std::lock_guard<std::mutex> G(GTitleLock);
         if (GTitleThread == this)
@@ -99,13 +117,14 @@ private:
             E.LastCastTitle = O->LastCastTitle;
             E.NewTitle = O->NewTitle;
             E.Streaming = O->ReaderThrd != nullptr;
+            E.StationLogoSent = O->StationLogoSent;
             E.NoTitles = O->IsStatsOnly() || O->IsHLS() || O->IsRTMP();
             FEncoders.push_back(E);
         }
         return S->bEnableBroadcast;
     }
 
-    static bool SendOutputTitle(const TTempEncoder &E, int AIndex)
+    bool SendOutputTitle(const TTempEncoder &E, int AIndex)
     {
         const int Kind = IsInternalServer(E.sServer) ? 0 : GetServerType(E.sServer);
         const std::optional<QByteArray> T = TitleBytes(Kind, E.iEncoding, E.iFormat, E.NewTitle);
@@ -116,24 +135,84 @@ private:
             TBroadcaster::Instance()->Log(QStringLiteral("[W%1] Warning! Title update failed (Output %2)")
                                               .arg(BASS_ErrorGetCode())
                                               .arg(AIndex + 1));
+        if (Kind == 2)
+            SendPictures(E, AIndex);
         return Ok;
     }
 
+    void SendPictures(const TTempEncoder &E, int AIndex)
+    {
+        if (FArtwork) {
+            FArtworkUsed = true;
+            const TArtworkMeta M = ArtworkMeta(*FArtwork, 0x4100);
+            BASS_Encode_CastSendMeta(E.hEncoder, M.Type, M.Data.constData(), DWORD(M.Data.size()));
+        }
+        QString Logo;
+        {
+            TBroadcastLock L;
+            if (TBroadcastSettings *S = Settings())
+                Logo = S->StationLogo;
+        }
+        QFile F(Logo);
+        if (E.StationLogoSent || Logo.isEmpty() || !F.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray Bytes = F.readAll();
+        if (F.error() != QFileDevice::NoError)
+            return;
+        const TArtworkMeta M = ArtworkMeta(Bytes, 0x4000);
+        const bool Sent = BASS_Encode_CastSendMeta(E.hEncoder, M.Type, M.Data.constData(), DWORD(M.Data.size()));
+        TBroadcastLock L;
+        TBroadcastSettings *S = Settings();
+        if (S && AIndex < S->BOutputs->Count() && S->BOutputs->Items(AIndex)->hEncoder == E.hEncoder)
+            S->BOutputs->Items(AIndex)->StationLogoSent = Sent;
+    }
+
     std::atomic<bool> FEvent{false};
+    std::optional<QByteArray> FArtwork;
+    bool FArtworkUsed = false;
     std::vector<TTempEncoder> FEncoders;
 };
 
-void EnsureAndWake()
+// GTitleLock held.
+TThrdTitleUpdate *EnsureTitleThread()
 {
-    std::lock_guard<std::mutex> G(GTitleLock);
     if (!GTitleThread) {
         GTitleThread = new TThrdTitleUpdate;
         GTitleThread->Start();
     }
-    GTitleThread->Wake();
+    return GTitleThread;
+}
+
+void EnsureAndWake()
+{
+    std::lock_guard<std::mutex> G(GTitleLock);
+    EnsureTitleThread()->Wake();
 }
 
 } // namespace
+
+TArtworkMeta ArtworkMeta(const QByteArray &AData, uint32_t ATypeBase)
+{
+    // Shoutcast 2 numbers the kinds JPEG 0, PNG 1, BMP 2, GIF 3 (unknown as JPEG).
+    uint32_t Kind = 0;
+    switch (DetectArtworkFormat(AData)) {
+    case afPNG: Kind = 1; break;
+    case afBMP: Kind = 2; break;
+    case afGIF: Kind = 3; break;
+    default: Kind = 0; break;
+    }
+    QByteArray Data = AData;
+    if (AData.size() > 523679) {
+        if (AData.size() >= 12 * 1024 * 1024) {
+            Data.clear(); // an empty PNG: clears the picture at the server
+            Kind = 1;
+        } else if (const std::optional<QByteArray> Png = ResizeArtworkStream(AData, 0, 400)) {
+            Data = *Png;
+            Kind = 1;
+        }
+    }
+    return {ATypeBase + Kind, Data};
+}
 
 std::optional<QByteArray> TitleBytes(int AServerKind, int AEncoding, int AFormat, const QString &ATitle)
 {
@@ -182,6 +261,13 @@ void SetBroadcastTitle(const QString &ATitle)
     EnsureAndWake();
     std::lock_guard<std::mutex> G(GTitleLock);
     GBroadcastTitle = ATitle;
+}
+
+void SetBroadcastArtwork(const QByteArray &AData)
+{
+    std::lock_guard<std::mutex> G(GTitleLock);
+    GPendingArtwork = AData.isEmpty() ? std::nullopt : std::optional<QByteArray>(AData);
+    EnsureTitleThread();
 }
 
 QString GetBroadcastTitle()

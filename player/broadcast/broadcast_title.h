@@ -23,4 +23,18 @@ void StopTitleUpdateThread();
 // 1 Icecast, 2 Shoutcast 2), iEncoding and iFormat; nullopt when nothing is sent.
 std::optional<QByteArray> TitleBytes(int AServerKind, int AEncoding, int AFormat, const QString &ATitle);
 
+// Artwork for the next title pass (a copy; empty clears it). Every Shoutcast 2 output
+// gets it with its title.
+void SetBroadcastArtwork(const QByteArray &AData);
+
+// The Shoutcast 2 picture metadata for picture bytes: the type (ATypeBase 0x4000 station
+// logo, 0x4100 album art, plus the kind: 0 JPEG, 1 PNG, 2 BMP, 3 GIF) and the bytes to
+// send. Large pictures go as a 400 x 400 PNG; from 12 MiB on as an empty picture.
+struct TArtworkMeta
+{
+    uint32_t Type = 0;
+    QByteArray Data;
+};
+TArtworkMeta ArtworkMeta(const QByteArray &AData, uint32_t ATypeBase);
+
 } // namespace vc

@@ -1,5 +1,6 @@
 // Artwork helpers on pictures made at test time by ffmpeg and read back by ffprobe.
 #include "player/broadcast/broadcast_artwork.h"
+#include "player/broadcast/broadcast_title.h"
 
 #include "testsupport/testutil.h"
 
@@ -62,6 +63,30 @@ TEST(Artwork, LandscapeResizedOntoBlackSquare)
         EXPECT_LT(Px(200, Y), 16) << Y;
     for (int Y : {101, 200, 298})
         EXPECT_GT(Px(200, Y), 240) << Y;
+}
+
+TEST(Artwork, ShoutcastPictureMeta)
+{
+    if (!vctest::haveProgram("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    QTemporaryDir D;
+    // Noise does not compress: a large JPEG.
+    const QString In = D.filePath("big.jpg");
+    ASSERT_EQ(vctest::runProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "nullsrc=s=1200x1200,geq=random(1)*255:128:128",
+                                            "-frames:v", "1", "-q:v", "1", In}),
+              0);
+    const QByteArray Jpeg = vctest::readFile(In);
+    ASSERT_GT(Jpeg.size(), 523679);
+    ASSERT_LT(Jpeg.size(), 12 * 1024 * 1024);
+    const TArtworkMeta Big = ArtworkMeta(Jpeg, 0x4100);
+    EXPECT_EQ(Big.Type, 0x4101u);
+    EXPECT_EQ(CreateGraphicFromStream(Big.Data).size(), QSize(400, 400));
+    const TArtworkMeta Huge = ArtworkMeta(QByteArray(20 * 1024 * 1024, '\xFF'), 0x4100);
+    EXPECT_EQ(Huge.Type, 0x4101u);
+    EXPECT_TRUE(Huge.Data.isEmpty());
+    const TArtworkMeta Small = ArtworkMeta(QByteArray("GIF89a-small"), 0x4000);
+    EXPECT_EQ(Small.Type, 0x4003u);
+    EXPECT_EQ(Small.Data, QByteArray("GIF89a-small"));
 }
 
 TEST(Artwork, NonPictureGivesNothingWithoutThrowing)
