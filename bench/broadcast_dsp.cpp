@@ -2,6 +2,7 @@
 // pulled for 20 s of audio, alone ("main") or with the broadcast source DSP feeding 16
 // running outputs ("dsp16"). Run under callgrind by bench/broadcast_dsp_ratio.sh, which
 // compares the pulling thread's instructions of both modes (target: under 5 % extra).
+#include "bench/bench_util.h"
 #include "player/broadcast/broadcast_main.h"
 #include "platform/audiolib/audiolib.h"
 
@@ -15,12 +16,6 @@
 #include <cstring>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#endif
 
 namespace {
 

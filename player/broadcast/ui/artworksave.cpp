@@ -11,27 +11,16 @@ std::unique_ptr<QFileDialog> MakeArtworkSaveDialog(QWidget *AParent, const QByte
 {
     auto D = std::make_unique<QFileDialog>(AParent);
     D->setAcceptMode(QFileDialog::AcceptSave);
-    switch (DetectArtworkFormat(AData)) {
-    case afPNG:
-        D->setDefaultSuffix(QStringLiteral("png"));
-        D->setNameFilter(QStringLiteral("PNG (*.png)"));
-        break;
-    case afJPEG:
-        D->setDefaultSuffix(QStringLiteral("jpg"));
-        D->setNameFilter(QStringLiteral("JPEG (*.jpg)"));
-        break;
-    case afBMP:
-        D->setDefaultSuffix(QStringLiteral("bmp"));
-        D->setNameFilter(QStringLiteral("BMP (*.bmp)"));
-        break;
-    case afGIF:
-        D->setDefaultSuffix(QStringLiteral("gif"));
-        D->setNameFilter(QStringLiteral("GIF (*.gif)"));
-        break;
-    default:
-        D->setNameFilter(QStringLiteral("*.*"));
-        break;
-    }
+    struct TKind
+    {
+        const char *Suffix, *Filter;
+    };
+    // By TArtworkFormat: PNG, JPEG, BMP, GIF, unknown.
+    static const TKind Kinds[] = {
+        {"png", "PNG (*.png)"}, {"jpg", "JPEG (*.jpg)"}, {"bmp", "BMP (*.bmp)"}, {"gif", "GIF (*.gif)"}, {"", "*.*"}};
+    const TKind &K = Kinds[DetectArtworkFormat(AData)];
+    D->setDefaultSuffix(QString::fromLatin1(K.Suffix));
+    D->setNameFilter(QString::fromLatin1(K.Filter));
     return D;
 }
 
