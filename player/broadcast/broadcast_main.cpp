@@ -1,5 +1,6 @@
 #include "player/broadcast/broadcast_main.h"
 
+#include "player/broadcast/broadcast_stats.h"
 #include "player/broadcast/broadcast_title.h"
 
 #include "audio/audio_main.h"
@@ -887,6 +888,7 @@ void TBroadcaster::MixIntroFile(uint32_t AMixChan, uint32_t ASplitChan)
 
 void TBroadcaster::Shutdown()
 {
+    StopStatsReader();
     {
         TBroadcastLock L;
         if (FSettings)

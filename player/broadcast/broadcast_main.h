@@ -88,7 +88,7 @@ public:
     // The pending timer's interval for an output's key, -1 when none.
     int ReconnectTimerInterval(const QString &AKey) const;
 
-    // Stops every output, cancels the timers, waits for the stop threads (at most 15 s)
+    // Stops the statistics reader and every output, cancels the timers, waits for the stop threads (at most 15 s)
     // and removes the source DSP.
     void Shutdown();
 
