@@ -79,6 +79,7 @@ public:
     void ResetOutputSplitChannel(int32_t AIndex) override;
 
     void SetBroadcastSource(uint32_t ASource, uint32_t AMicMixer);
+    uint32_t BroadcastSource() const { return FSource; }
     void RemoveBroadcastSourceDSP();
     static void WaitBroadcastStopThreads(int ATimeoutMS);
 

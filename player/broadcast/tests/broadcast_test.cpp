@@ -2,6 +2,8 @@
 // what goes out is read back with ffprobe/ffmpeg/curl.
 #include "player/broadcast/broadcast_main.h"
 
+#include "audio/audio_main.h"
+
 #include "platform/audiolib/audiolib.h"
 #include "platform/audiolib/audiolib_encode.h"
 #include "platform/winapi/cmdline.h"
@@ -387,6 +389,21 @@ TEST_F(Broadcast, InternalServerLimitAndLocalOnly)
         P->kill();
         P->waitForFinished();
     }
+}
+
+TEST_F(Broadcast, SourceIsTheMainMixAndAnUnknownChoiceKeepsIt)
+{
+    TAudio A(nullptr, [](const QString &) {});
+    A.InitInputs();
+    A.InitMixer();
+    int Chosen = 0;
+    B.SetAudio(&A, [&] { return Chosen; });
+    B.UpdateEncoderSource();
+    EXPECT_EQ(B.BroadcastSource(), A.MainMixer());
+    Chosen = 7; // not a source: the main mix stays
+    B.UpdateEncoderSource();
+    EXPECT_EQ(B.BroadcastSource(), A.MainMixer());
+    B.RemoveBroadcastSourceDSP();
 }
 
 TEST_F(Broadcast, TlsFilesGiveHttpsFlac)
