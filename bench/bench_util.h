@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// Callgrind's start/stop requests; nothing without valgrind's header.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 namespace vcbench {
 
 // Runs a program (args[0], searched on PATH) with its output discarded and waits for it;

@@ -21,6 +21,7 @@ namespace vc {
 namespace {
 
 std::atomic<bool> GStartOnConnectArmed{false};
+std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
 
 // The data module's view of the playback control.
 class TControlLink : public IPlaybackControlLink
@@ -125,7 +126,7 @@ public:
     }
     ICmdScheduler *Scheduler() override { return nullptr; }
     ICmdCommandServices *CommandServices() override { return nullptr; }
-    ICmdBroadcast *Broadcast() override { return nullptr; }
+    ICmdBroadcast *Broadcast() override { return CommandBroadcast(); }
     ICmdJobs *Jobs() override { return nullptr; }
     ICmdPlayerServices *PlayerServices() override { return nullptr; }
 
@@ -158,6 +159,16 @@ void InstallPlayoutWiring()
         TModuleHost host(AModule);
         return ExecCmd(host, ACmd, AIdx);
     });
+}
+
+void SetCommandBroadcast(ICmdBroadcast *ABroadcast)
+{
+    GBroadcast = ABroadcast;
+}
+
+ICmdBroadcast *CommandBroadcast()
+{
+    return GBroadcast;
 }
 
 bool PlaybackStartOnConnectArmed()

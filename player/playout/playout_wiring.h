@@ -6,7 +6,14 @@
 
 namespace vc {
 
+class ICmdBroadcast;
+
 void InstallPlayoutWiring();
+
+// The stream outputs the text commands reach; the outputs register themselves (null: none,
+// and the broadcasting commands answer that they are not available).
+void SetCommandBroadcast(ICmdBroadcast *ABroadcast);
+ICmdBroadcast *CommandBroadcast();
 
 // The "playback starts when the stream connects" flag the connect command arms; the
 // broadcasting part reads and clears it.

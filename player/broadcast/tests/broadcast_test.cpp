@@ -1,0 +1,537 @@
+// Stream outputs against real encoders, the private icecast2 and our own stream server;
+// what goes out is read back with ffprobe/ffmpeg/curl.
+#include "player/broadcast/broadcast_main.h"
+#include "player/playout/playout_wiring.h"
+
+#include "audio/audio_main.h"
+
+#include "platform/audiolib/audiolib.h"
+#include "platform/audiolib/audiolib_encode.h"
+#include "platform/winapi/cmdline.h"
+#include "testsupport/icecast.h"
+#include "testsupport/testutil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+using namespace vc;
+
+namespace {
+
+TEST(BroadcastFormat, KHzIgnoresTheLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(FormatKHz(44100), "44.1");
+    EXPECT_EQ(FormatKHz(48000), "48.0");
+    EXPECT_EQ(FormatKHz(11025), "11.0");
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(BroadcastFormat, InternalServerBuffer)
+{
+    EXPECT_EQ(InternalServerBufferBytes(2000, 128), 65536u);
+    EXPECT_EQ(InternalServerBufferBytes(2000, 1400), 716800u); // FLAC
+}
+
+TEST(BroadcastCommandLine, Table)
+{
+    TBroadcastSettings S;
+    auto *E = S.CustomEncoders->Add();
+    E->CommandLine = QStringLiteral("myenc -b {BITRATE} -c {channels} -r {SampleRate} -k {ksamplerate} -b2 {Bitrate}");
+    E->ContentType = QStringLiteral("audio/x-mine");
+    auto *Abs = S.CustomEncoders->Add();
+    Abs->CommandLine = QStringLiteral("/usr/bin/other -r {SampleRate}");
+    Abs->ContentType = QStringLiteral("audio/x-other");
+    const QString P = QStringLiteral("/nonexistent/Plugins/");
+    // Packaged as "oggenc" here.
+    const QString Vorbis = vctest::haveProgram("oggenc2") || !vctest::haveProgram("oggenc") ? "oggenc2" : "oggenc";
+    struct Case
+    {
+        int Format, Bitrate, Rate, Chans;
+        QString Expected, ContentType;
+    };
+    const Case Cases[] = {
+        {0, 64, 44100, 1, "lame -m m -a -r -s 44.1 --cbr --flush -h -b 64 --resample 44.1 - -", "audio/mpeg"},
+        {0, 128, 44100, 2, "lame -r -s 44.1 --cbr --flush -h -b 128 --resample 44.1 - -", "audio/mpeg"},
+        {1, 96, 48000, 1, Vorbis + " -Q --downmix --ignorelength -r --raw-rate=48000 --raw-chan=2 --raw-bits=16 -b 96 -",
+         "audio/ogg"},
+        {2, 128, 44100, 2, "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 128k -c:a aac pipe:",
+         "audio/aac"},
+        {3, 48, 44100, 2,
+         "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 48k -c:a libfdk_aac -profile:a aac_he_v2 pipe:",
+         "audio/aacp"},
+        {3, 48, 44100, 1,
+         "ffmpeg -loglevel -8 -f s16le -ac 1 -ar 44100 -i pipe: -f adts -b:a 48k -c:a libfdk_aac -profile:a aac_he pipe:",
+         "audio/aacp"},
+        {3, 96, 44100, 2,
+         "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 96k -c:a libfdk_aac -cutoff 18000 "
+         "-profile:a aac_he pipe:",
+         "audio/aacp"},
+        {3, 128, 44100, 2,
+         "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 128k -c:a libfdk_aac -cutoff 20000 "
+         "-profile:a aac_he pipe:",
+         "audio/aacp"},
+        {4, 128, 48000, 2, "flac", "audio/ogg"},
+        {5, 64, 48000, 2,
+         "opusenc --bitrate 64 --raw --raw-bits=16 --raw-rate=48000 --raw-chan=2 --ignorelength --raw-endianness 0 - -",
+         "audio/ogg"},
+        {6, 128, 44100, 2, P, "audio/unknown"},
+        {7, 32, 22050, 1, "myenc -b 32 -c 1 -r 22050 -k 22.0 -b2 32", "audio/x-mine"},
+        {8, 32, 22050, 1, "/usr/bin/other -r 22050", "audio/x-other"},
+        {9, 32, 22050, 1, P, "audio/unknown"},
+    };
+    for (const Case &C : Cases) {
+        TBroadcastOutput O;
+        O.iFormat = C.Format;
+        O.iBitrate = C.Bitrate;
+        O.iSampleRate = C.Rate;
+        O.iChannels = C.Chans;
+        const TEncoderCommand R = BuildEncoderCommand(O, S, P);
+        EXPECT_EQ(SplitCommandLine(R.CommandLine), SplitCommandLine(C.Expected)) << C.Format << " " << C.Bitrate;
+        EXPECT_EQ(R.ContentType, C.ContentType) << C.Format;
+    }
+}
+
+TEST(BroadcastCommandLine, ProgramsInThePluginsFolderComeFirst)
+{
+    QTemporaryDir D;
+    const QString P = D.path() + QStringLiteral("/Plugins/");
+    QDir().mkpath(P);
+    vctest::writeFile(P + "lame", "#!/bin/sh\n");
+    vctest::writeFile(P + "myenc", "#!/bin/sh\n");
+    TBroadcastSettings S;
+    S.CustomEncoders->Add()->CommandLine = QStringLiteral("myenc -x {BitRate}");
+    TBroadcastOutput O;
+    EXPECT_EQ(SplitCommandLine(BuildEncoderCommand(O, S, P).CommandLine).first(), P + "lame");
+    O.iFormat = 7;
+    EXPECT_EQ(SplitCommandLine(BuildEncoderCommand(O, S, P).CommandLine), (QStringList{P + "myenc", "-x", "128"}));
+}
+
+TEST(BroadcastCopy, CopiesValuesNotObjects)
+{
+    TBroadcastOutput A, B;
+    A.sServer = QStringLiteral("host:8000/x");
+    A.iBitrate = 321;
+    A.bTLS = true;
+    A.setObjectName(QStringLiteral("keep"));
+    CopyProperties(&A, &B);
+    EXPECT_EQ(B.sServer, A.sServer);
+    EXPECT_EQ(B.iBitrate, 321);
+    EXPECT_TRUE(B.bTLS);
+    EXPECT_TRUE(B.objectName().isEmpty());
+}
+
+// ---- live outputs --------------------------------------------------------------------
+
+struct Tone
+{
+    double Phase = 0;
+};
+
+DWORD ToneProc(HSTREAM, void *Buffer, DWORD Length, void *User)
+{
+    auto *T = static_cast<Tone *>(User);
+    float *F = static_cast<float *>(Buffer);
+    const DWORD Frames = Length / 8;
+    for (DWORD i = 0; i < Frames; i++) {
+        const float V = float(0.5 * std::sin(T->Phase));
+        T->Phase += 2 * M_PI * 1000.0 / 44100.0;
+        F[2 * i] = F[2 * i + 1] = V;
+    }
+    return Length;
+}
+
+// The station's mix: a 1 kHz tone pulled in real time, as the device would.
+// The text commands reach the outputs while the broadcaster exists.
+TEST(BroadcastCommands, TheBroadcasterRegistersItselfForTheCommands)
+{
+    EXPECT_EQ(vc::CommandBroadcast(), nullptr);
+    {
+        vc::TBroadcaster b;
+        EXPECT_EQ(vc::CommandBroadcast(), static_cast<vc::ICmdBroadcast *>(&b));
+    }
+    EXPECT_EQ(vc::CommandBroadcast(), nullptr);
+}
+
+class Mix
+{
+public:
+    Mix()
+    {
+        Chan = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, ToneProc, &T);
+        Thread = std::thread([this] {
+            std::vector<float> Buf(2 * 2205);
+            while (!Stop.load()) {
+                BASS_ChannelGetData(Chan, Buf.data(), DWORD(Buf.size() * 4));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~Mix()
+    {
+        Stop = true;
+        Thread.join();
+        BASS_StreamFree(Chan);
+    }
+    DWORD Chan = 0;
+
+private:
+    Tone T;
+    std::atomic<bool> Stop{false};
+    std::thread Thread;
+};
+
+class Broadcast : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BASS_Init(0, 44100, 0);
+        S.bEnableBroadcast = true;
+        B.InitBroadcast(
+            &S,
+            [this](const QString &L) {
+                std::lock_guard<std::mutex> G(LogLock);
+                Lines << L;
+            },
+            Dir.path(), Dir.path(), [] { return false; });
+        B.OnConnectNotice.connect([this](int I, int R) {
+            std::lock_guard<std::mutex> G(LogLock);
+            Notices << QStringLiteral("%1:%2").arg(I).arg(R);
+        });
+    }
+    void TearDown() override
+    {
+        B.Shutdown();
+        TBroadcaster::WaitBroadcastStopThreads(15000);
+    }
+    TBroadcastOutput *Add(const QString &Server, int Format)
+    {
+        auto *O = S.BOutputs->Add();
+        O->bEnabled = true;
+        O->sServer = Server;
+        O->iFormat = Format;
+        O->ReconnectMS = 7000;
+        return O;
+    }
+    QStringList LogLines()
+    {
+        std::lock_guard<std::mutex> G(LogLock);
+        return Lines;
+    }
+    QStringList NoticeList()
+    {
+        std::lock_guard<std::mutex> G(LogLock);
+        return Notices;
+    }
+    static int FreePort()
+    {
+        static int N = 0;
+        return 20000 + int(QCoreApplication::applicationPid() % 20000) + (N++);
+    }
+
+    QTemporaryDir Dir;
+    TBroadcastSettings S;
+    TBroadcaster B;
+    std::mutex LogLock;
+    QStringList Lines, Notices;
+};
+
+// Mean zero crossings per second of ffmpeg's decoded mono s16 output.
+double ToneHz(const QByteArray &Pcm, int Rate)
+{
+    const auto *P = reinterpret_cast<const int16_t *>(Pcm.constData());
+    const int N = int(Pcm.size() / 2);
+    int Cross = 0, Loud = 0;
+    for (int i = 1; i < N; i++) {
+        if ((P[i - 1] < 0) != (P[i] < 0))
+            Cross++;
+        if (std::abs(P[i]) > 3000)
+            Loud++;
+    }
+    return N > 0 && Loud > N / 4 ? Cross / 2.0 / (double(N) / Rate) : 0;
+}
+
+QString Probe(const QString &Url)
+{
+    QByteArray Out;
+    vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels", "-of",
+                                   "csv=p=0", Url},
+                       &Out, 30000);
+    return QString::fromUtf8(Out).trimmed();
+}
+
+QByteArray Listen(const QString &Url, double Seconds)
+{
+    QByteArray Out;
+    vctest::runProgram("ffmpeg", {"-v", "error", "-i", Url, "-t", QString::number(Seconds), "-f", "s16le", "-ac", "1",
+                                  "-ar", "44100", "-"},
+                       &Out, 30000);
+    return Out;
+}
+
+TEST_F(Broadcast, ToneReachesIcecastMp3AndInternalOgg)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("oggenc"))
+        GTEST_SKIP() << "icecast2, lame or oggenc2 missing";
+    vctest::IcecastServer Ice;
+    std::string Why;
+    ASSERT_TRUE(Ice.start({}, &Why)) << Why;
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    auto *Mp3 = Add(QStringLiteral("127.0.0.1:%1/vc").arg(Ice.port()), 0);
+    Mp3->sPassword = QStringLiteral("srcpw");
+    const int Port = FreePort();
+    Add(QStringLiteral("[IA]:%1").arg(Port), 1);
+    B.StartBroadcastOutput(0);
+    B.StartBroadcastOutput(1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000)) << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(NoticeList().contains("0:0"));
+    EXPECT_TRUE(NoticeList().contains("1:0"));
+    {
+        TBroadcastLock L;
+        EXPECT_TRUE(S.BOutputs->Items(0)->ConnectError.isEmpty());
+        EXPECT_NE(S.BOutputs->Items(0)->ReaderThrd, nullptr);
+    }
+    const QString IceUrl = QString::fromUtf8(Ice.url("/vc"));
+    const QString OwnUrl = QStringLiteral("http://127.0.0.1:%1/").arg(Port);
+    // Both listeners run while the main loop delivers nothing; the outputs need no window.
+    EXPECT_EQ(Probe(IceUrl), "mp3,44100,2");
+    EXPECT_EQ(Probe(OwnUrl), "vorbis,44100,2");
+    EXPECT_NEAR(ToneHz(Listen(IceUrl, 2), 44100), 1000, 30);
+    EXPECT_NEAR(ToneHz(Listen(OwnUrl, 2), 44100), 1000, 30);
+}
+
+TEST_F(Broadcast, FailedConnectionLogsWithoutThePasswordAndArmsTheRetry)
+{
+    if (!vctest::haveProgram("lame"))
+        GTEST_SKIP() << "lame missing";
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    auto *O = Add(QStringLiteral("127.0.0.1:1/vc"), 0);
+    O->sPassword = QStringLiteral("s3cretpw");
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return B.ReconnectTimerInterval(O->EncoderID) > 0; }, 20000));
+    EXPECT_EQ(B.ReconnectTimerInterval(O->EncoderID), 7000);
+    EXPECT_EQ(NoticeList(), QStringList{"0:1"});
+    {
+        TBroadcastLock L;
+        EXPECT_TRUE(O->ConnectError.startsWith("[E")) << O->ConnectError.toStdString();
+        EXPECT_TRUE(O->ConnectError.contains("Cannot start broadcasting (output 1) Error "));
+        EXPECT_EQ(O->hEncoder, 0u);
+        EXPECT_EQ(O->ReaderThrd, nullptr);
+    }
+    for (const QString &L : LogLines())
+        EXPECT_FALSE(L.contains("s3cretpw")) << L.toStdString();
+}
+
+TEST_F(Broadcast, MissingEncoderRetriesAfterReconnectMS)
+{
+    Add(QStringLiteral("127.0.0.1:1/vc"), 6); // a format without an encoder
+    B.StartBroadcastOutput(0);
+    const QString ID = S.BOutputs->Items(0)->EncoderID;
+    EXPECT_EQ(B.ReconnectTimerInterval(ID), 7000);
+    ASSERT_FALSE(LogLines().isEmpty());
+    EXPECT_TRUE(LogLines().first().startsWith("Cannot start encoder for broadcasting (output 1). Error code: "));
+    // Switched off with the timer pending: the timer restarts nothing.
+    S.bEnableBroadcast = false;
+    B.StartReconnectTimer(1, ID);
+    vctest::waitUntil([&] { return B.ReconnectTimerInterval(ID) < 0; }, 5000);
+    EXPECT_EQ(LogLines().size(), 1);
+}
+
+TEST_F(Broadcast, StatisticsOnlyOutputRunsSilentlyWithoutNotice)
+{
+    Add(QStringLiteral("  "), 0);
+    B.StartBroadcastOutput(0);
+    TBroadcastOutput *O = S.BOutputs->Items(0);
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        TBroadcastLock L;
+        return O->hEncoder != 0 && O->ConnectError.isEmpty();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(NoticeList().isEmpty());
+    TBroadcastLock L;
+    EXPECT_EQ(O->ReaderThrd, nullptr);
+    EXPECT_EQ(O->SplitChan, 0u);
+}
+
+TEST_F(Broadcast, InternalServerLimitAndLocalOnly)
+{
+    if (!vctest::haveProgram("oggenc") || !vctest::haveProgram("curl"))
+        GTEST_SKIP() << "oggenc2 or curl missing";
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    const int Port = FreePort();
+    Add(QStringLiteral("[IL]:%1:2").arg(Port), 1);
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList() == QStringList{"0:0"}; }, 20000));
+    const QString Url = QStringLiteral("http://127.0.0.1:%1/").arg(Port);
+    QProcess L1, L2;
+    for (QProcess *P : {&L1, &L2})
+        P->start("curl", {"-s", "-m", "20", "-o", "/dev/null", Url});
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        TBroadcastLock L;
+        return S.BOutputs->Items(0)->Listeners() == 2;
+    }, 15000));
+    QByteArray Out;
+    vctest::runProgram("curl", {"-s", "-m", "3", "-o", "/dev/null", "-w", "%{http_code}", Url}, &Out, 10000);
+    EXPECT_EQ(Out, "403");
+    {
+        TBroadcastLock L;
+        EXPECT_EQ(S.BOutputs->Items(0)->Listeners(), 2);
+    }
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        return vctest::readFile(Dir.filePath("Log/internalserver.log")).contains("ERROR Listener limit reached");
+    }));
+    // Local only: another loopback address does not answer.
+    const int Rc = vctest::runProgram(
+        "curl", {"-s", "-m", "3", "-o", "/dev/null", QStringLiteral("http://127.0.0.2:%1/").arg(Port)}, nullptr, 10000);
+    EXPECT_NE(Rc, 0);
+    for (QProcess *P : {&L1, &L2}) {
+        P->kill();
+        P->waitForFinished();
+    }
+}
+
+TEST_F(Broadcast, SourceIsTheMainMixAndAnUnknownChoiceKeepsIt)
+{
+    TAudio A(nullptr, [](const QString &) {});
+    A.InitInputs();
+    A.InitMixer();
+    int Chosen = 0;
+    B.SetAudio(&A, [&] { return Chosen; });
+    B.UpdateEncoderSource();
+    EXPECT_EQ(B.BroadcastSource(), A.MainMixer());
+    Chosen = 7; // not a source: the main mix stays
+    B.UpdateEncoderSource();
+    EXPECT_EQ(B.BroadcastSource(), A.MainMixer());
+    B.RemoveBroadcastSourceDSP();
+}
+
+TEST_F(Broadcast, TlsFilesGiveHttpsFlac)
+{
+    if (!vctest::haveProgram("openssl") || !vctest::haveProgram("curl"))
+        GTEST_SKIP() << "openssl or curl missing";
+    ASSERT_EQ(vctest::runProgram("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                                             "-days", "2", "-keyout", Dir.filePath("server_key.pem"), "-out",
+                                             Dir.filePath("server_cert.pem")}),
+              0);
+    B.SetupInternalServerTLS();
+    ASSERT_TRUE(B.InternalServerTLS());
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    const int Port = FreePort();
+    auto *O = Add(QStringLiteral("[IA]:%1").arg(Port), 4);
+    O->iSampleRate = 48000;
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList() == QStringList{"0:0"}; }, 20000))
+        << LogLines().join('\n').toStdString();
+    const QString Url = QStringLiteral("https://127.0.0.1:%1/").arg(Port);
+    vctest::runProgram("curl", {"-sk", "-m", "3", "-o", Dir.filePath("head.ogg"), Url}, nullptr, 10000);
+    QByteArray Out;
+    vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels", "-of",
+                                   "csv=p=0", Dir.filePath("head.ogg")},
+                       &Out, 30000);
+    EXPECT_EQ(QString::fromUtf8(Out).trimmed(), "flac,48000,2");
+    // Plain http on the same port is no stream.
+    Out.clear();
+    vctest::runProgram("curl", {"-s", "-m", "3", "-o", "/dev/null", "-w", "%{http_code}",
+                                QStringLiteral("http://127.0.0.1:%1/").arg(Port)},
+                       &Out, 10000);
+    EXPECT_NE(Out, "200");
+}
+
+TEST_F(Broadcast, DroppedServerRetriesQuicklyThenAfterReconnectMSWhileTheOwnServerGoesOn)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("oggenc"))
+        GTEST_SKIP() << "icecast2, lame or oggenc missing";
+    std::unique_ptr<vctest::IcecastServer> Ice = std::make_unique<vctest::IcecastServer>();
+    std::string Why;
+    ASSERT_TRUE(Ice->start({}, &Why)) << Why;
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    auto *Mp3 = Add(QStringLiteral("127.0.0.1:%1/vc").arg(Ice->port()), 0);
+    Mp3->sPassword = QStringLiteral("srcpw");
+    Mp3->ReconnectMS = 3000;
+    const int Port = FreePort();
+    Add(QStringLiteral("[IA]:%1").arg(Port), 1);
+    B.StartBroadcastOutput(0);
+    B.StartBroadcastOutput(1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000));
+    const QString ID = Mp3->EncoderID;
+
+    Ice->stop();
+    ASSERT_TRUE(vctest::waitUntil([&] { return B.ReconnectTimerInterval(ID) == 1000; }, 20000))
+        << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(LogLines().contains("Server connection closed (output 1) Restarting..."))
+        << LogLines().join('\n').toStdString();
+    // The quick retry fails too: the next one waits ReconnectMS.
+    ASSERT_TRUE(vctest::waitUntil([&] { return B.ReconnectTimerInterval(ID) == 3000; }, 20000))
+        << LogLines().join('\n').toStdString();
+    // The own server's listener hears the tone throughout.
+    const QString OwnUrl = QStringLiteral("http://127.0.0.1:%1/").arg(Port);
+    EXPECT_NEAR(ToneHz(Listen(OwnUrl, 2), 44100), 1000, 30);
+
+    // The server back (on a port of its own): the next retry streams again.
+    Ice = std::make_unique<vctest::IcecastServer>();
+    ASSERT_TRUE(Ice->start({}, &Why)) << Why;
+    {
+        TBroadcastLock L;
+        Mp3->sServer = QStringLiteral("127.0.0.1:%1/vc").arg(Ice->port());
+    }
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().endsWith("0:0") && NoticeList().size() >= 4; }, 30000))
+        << NoticeList().join(' ').toStdString();
+    EXPECT_EQ(Probe(QString::fromUtf8(Ice->url("/vc"))), "mp3,44100,2");
+    for (const QString &L : LogLines())
+        EXPECT_FALSE(L.contains("srcpw")) << L.toStdString();
+}
+
+TEST_F(Broadcast, AThreadHoldingTheLockDoesNotHoldUpTheMix)
+{
+    if (!vctest::haveProgram("oggenc"))
+        GTEST_SKIP() << "oggenc missing";
+    // A source pulled here, by hand.
+    Tone T;
+    const DWORD Src = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, ToneProc, &T);
+    B.SetBroadcastSource(Src, 0);
+    Add(QStringLiteral("[IL]:%1").arg(FreePort()), 1);
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList() == QStringList{"0:0"}; }, 20000));
+    std::atomic<bool> Held{false}, Release{false};
+    std::thread Holder([&] {
+        TBroadcastLock L;
+        Held = true;
+        while (!Release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!Held.load())
+        std::this_thread::yield();
+    // Pulled on a thread of its own, so that a hang shows as a failure, not a stuck run.
+    std::atomic<int> Blocks{0};
+    std::thread Puller([&] {
+        std::vector<float> Buf(2 * 1024);
+        for (int i = 0; i < 20; i++) {
+            BASS_ChannelGetData(Src, Buf.data(), DWORD(Buf.size() * 4));
+            Blocks++;
+        }
+    });
+    const bool Done = vctest::waitUntil([&] { return Blocks.load() == 20; }, 10000);
+    Release = true;
+    Holder.join();
+    Puller.join();
+    EXPECT_TRUE(Done);
+    B.Shutdown();
+    BASS_StreamFree(Src);
+}
+
+} // namespace

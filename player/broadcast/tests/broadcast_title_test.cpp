@@ -1,0 +1,176 @@
+// Stream titles as the private icecast2 shows them.
+#include "player/broadcast/broadcast_main.h"
+#include "player/broadcast/broadcast_title.h"
+
+#include "platform/audiolib/audiolib.h"
+#include "testsupport/icecast.h"
+#include "testsupport/testutil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+using namespace vc;
+
+namespace {
+
+const QString Accents = QString::fromUtf8("\xC3\xA9 \xC3\xBC \xE2\x82\xAC"); // é ü €
+
+TEST(BroadcastTitleBytes, ByServerKindEncodingAndFormat)
+{
+    const QByteArray Utf8 = Accents.toUtf8();
+    const QByteArray Ansi = QByteArray("\xE9 \xFC \x80");
+    struct Case
+    {
+        int Kind, Encoding, Format;
+        std::optional<QByteArray> Expected;
+    };
+    const Case Cases[] = {
+        {0, 0, 0, Ansi}, {0, 1, 0, Ansi}, {0, 2, 0, Utf8},                     // Shoutcast 1 / own server
+        {1, 0, 1, Utf8}, {1, 0, 0, Ansi}, {1, 1, 1, Ansi}, {1, 2, 0, Utf8}, {1, 3, 0, std::nullopt}, // Icecast
+        {2, 0, 0, Utf8}, {2, 1, 0, Ansi}, {2, 2, 0, Utf8},                     // Shoutcast 2
+        {5, 0, 0, std::nullopt},                                               // WMA
+    };
+    for (const Case &C : Cases)
+        EXPECT_EQ(TitleBytes(C.Kind, C.Encoding, C.Format, Accents), C.Expected)
+            << C.Kind << " " << C.Encoding << " " << C.Format;
+}
+
+DWORD SilenceProc(HSTREAM, void *Buffer, DWORD Length, void *)
+{
+    std::memset(Buffer, 0, Length);
+    return Length;
+}
+
+QString ServerTitle(vctest::IcecastServer &Ice, const QString &Mount)
+{
+    QByteArray Out;
+    vctest::runProgram("curl", {"-s", "-m", "5", QString::fromUtf8(Ice.url("/status-json.xsl"))}, &Out, 10000);
+    const QJsonValue Src = QJsonDocument::fromJson(Out).object().value("icestats").toObject().value("source");
+    const QJsonArray All = Src.isArray() ? Src.toArray() : QJsonArray{Src};
+    for (const QJsonValue &V : All)
+        if (V.toObject().value("listenurl").toString().endsWith(Mount)) {
+            // The status page writes characters beyond Latin-1 as numeric references.
+            QString T = V.toObject().value("title").toString();
+            static const QRegularExpression Ref(QStringLiteral("&#(\\d+);"));
+            for (QRegularExpressionMatch M = Ref.match(T); M.hasMatch(); M = Ref.match(T))
+                T.replace(M.capturedStart(), M.capturedLength(), QChar(M.captured(1).toInt()));
+            return T;
+        }
+    return QString();
+}
+
+TEST(BroadcastTitle, ReachesIcecastIntactOncePerChange)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("oggenc")
+        || !vctest::haveProgram("curl"))
+        GTEST_SKIP() << "icecast2, lame, oggenc or curl missing";
+    BASS_Init(0, 44100, 0);
+    vctest::IcecastServer Ice;
+    std::string Why;
+    ASSERT_TRUE(Ice.start({}, &Why)) << Why;
+    QTemporaryDir Dir;
+    TBroadcastSettings S;
+    S.bEnableBroadcast = true;
+    std::mutex Lock;
+    QStringList Lines;
+    std::atomic<int> Connected{0};
+    {
+        TBroadcaster B;
+        B.InitBroadcast(
+            &S,
+            [&](const QString &L) {
+                std::lock_guard<std::mutex> G(Lock);
+                Lines << L;
+            },
+            Dir.path(), Dir.path(), [] { return false; });
+        B.OnConnectNotice.connect([&](int, int R) {
+            if (R == 0)
+                Connected++;
+        });
+        const DWORD Src = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, SilenceProc, nullptr);
+        B.SetBroadcastSource(Src, 0);
+        std::atomic<bool> Stop{false};
+        std::thread Pull([&] {
+            std::vector<float> Buf(2 * 2205);
+            while (!Stop.load()) {
+                BASS_ChannelGetData(Src, Buf.data(), DWORD(Buf.size() * 4));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        auto *O = S.BOutputs->Add();
+        O->bEnabled = true;
+        O->sServer = QStringLiteral("127.0.0.1:%1/vc").arg(Ice.port());
+        O->sPassword = QStringLiteral("srcpw");
+        struct Row
+        {
+            int Format, Encoding;
+        };
+        int N = 0;
+        for (const Row R : {Row{0, 0}, Row{0, 1}, Row{0, 2}}) {
+            O->iFormat = R.Format;
+            O->iEncoding = R.Encoding;
+            const int Before = Connected.load();
+            B.StartBroadcastOutput(0);
+            ASSERT_TRUE(vctest::waitUntil([&] { return Connected.load() > Before; }, 20000));
+            const QString T = QStringLiteral("%1 %2").arg(Accents).arg(++N);
+            SetCastTitle(T, nullptr);
+            EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(Ice, "/vc") == T; }, 10000))
+                << R.Format << " " << R.Encoding << ": " << ServerTitle(Ice, "/vc").toStdString();
+        }
+        EXPECT_EQ(GetBroadcastTitle(), QStringLiteral("%1 %2").arg(Accents).arg(N));
+        EXPECT_FALSE(GetCastTitleEntry().has_value());
+
+        // Unchanged: not sent again (the server keeps a title set behind our back).
+        const QString Last = ServerTitle(Ice, "/vc");
+        vctest::runProgram("curl", {"-s", "-m", "5", "-u", "admin:adminpw",
+                                    QString::fromUtf8(Ice.url("/admin/metadata?mount=/vc&mode=updinfo&song=other"))},
+                           nullptr, 10000);
+        if (ServerTitle(Ice, "/vc") == "other") {
+            SetCastTitle(Last, nullptr);
+            EXPECT_FALSE(vctest::waitUntil([&] { return ServerTitle(Ice, "/vc") == Last; }, 1500));
+        }
+        // An output that sends no metadata gets no title.
+        {
+            TBroadcastLock L;
+            O->bDoNotSendMetadata = true;
+        }
+        SetCastTitle(QStringLiteral("not sent"), nullptr);
+        EXPECT_FALSE(vctest::waitUntil([&] { return ServerTitle(Ice, "/vc") == "not sent"; }, 1500));
+        // A custom format with a playlist entry.
+        TPlaylistEntry E;
+        E.Artist = QStringLiteral("Artist");
+        E.Title = QStringLiteral("Song");
+        {
+            TBroadcastLock L;
+            O->bDoNotSendMetadata = false;
+            O->bUseCustomTitleFormat = true;
+            O->sCustomTitleFormat = QStringLiteral("%artist / %title");
+        }
+        SetCastTitle(QStringLiteral("plain"), &E);
+        EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(Ice, "/vc") == "Artist / Song"; }, 10000))
+            << ServerTitle(Ice, "/vc").toStdString();
+        ASSERT_TRUE(GetCastTitleEntry().has_value());
+        EXPECT_EQ(GetCastTitleEntry()->Artist, "Artist");
+        {
+            std::lock_guard<std::mutex> G(Lock);
+            for (const QString &L : Lines)
+                EXPECT_FALSE(L.contains("Title update failed")) << L.toStdString();
+        }
+
+        B.Shutdown();
+        Stop = true;
+        Pull.join();
+        BASS_StreamFree(Src);
+    }
+}
+
+} // namespace
