@@ -77,11 +77,13 @@ TEST(GuardCounting, ProcessIds)
         EXPECT_FALSE(ParseProcessId(bad).has_value()) << bad;
 }
 
-// Every running (not yet ended) stand-in player on the machine.
-QList<qint64> RunningPlayers()
+// Every running (not yet ended) stand-in player of this test: the built one, or a copy in
+// the test's own folder AOwnDir. Other test runs on the machine have players of their own.
+QList<qint64> RunningPlayers(const QString &AOwnDir)
 {
     QList<qint64> out;
     const QString exe = QFileInfo(QStringLiteral(VC_STANDIN_PATH)).canonicalFilePath();
+    const QString ownDir = QFileInfo(AOwnDir).canonicalFilePath();
     for (const QString &d : QDir("/proc").entryList(QDir::Dirs)) {
         bool ok = false;
         const qint64 pid = d.toLongLong(&ok);
@@ -89,7 +91,10 @@ QList<qint64> RunningPlayers()
             continue;
         QString target = QFile::symLinkTarget("/proc/" + d + "/exe");
         target.remove(QStringLiteral(" (deleted)"));
-        if (QFileInfo(target).fileName() != QFileInfo(exe).fileName())
+        const QFileInfo t(target);
+        if (t.fileName() != QFileInfo(exe).fileName())
+            continue;
+        if (target != exe && QFileInfo(t.absolutePath()).canonicalFilePath() != ownDir)
             continue;
         QFile stat("/proc/" + d + "/stat");
         if (!stat.open(QIODevice::ReadOnly))
@@ -128,7 +133,7 @@ protected:
         SetAnswer("1");
         sampler = std::thread([this] {
             while (sampling) {
-                const int n = int(RunningPlayers().size());
+                const int n = int(RunningPlayers(dir.path()).size());
                 if (n > mostPlayers)
                     mostPlayers = n;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -146,7 +151,7 @@ protected:
             p->waitForFinished(5000);
             delete p;
         }
-        for (qint64 pid : RunningPlayers())
+        for (qint64 pid : RunningPlayers(dir.path()))
             kill(pid_t(pid), SIGKILL);
         qunsetenv("VC_STANDIN_LOG");
         qunsetenv("VC_STANDIN_ANSWER");
@@ -338,9 +343,9 @@ TEST_F(Guard, RestartModesStartThePlayerOnceTheOldOneHasEnded)
         ASSERT_TRUE(guard->waitForFinished(30000));
         EXPECT_EQ(guard->exitCode(), ExitOk);
         ASSERT_TRUE(WaitForStarts(before + 1, 10000));
-        for (qint64 pid : RunningPlayers())
+        for (qint64 pid : RunningPlayers(dir.path()))
             kill(pid_t(pid), SIGKILL);
-        vctest::waitUntil([] { return RunningPlayers().isEmpty(); }, 10000);
+        vctest::waitUntil([this] { return RunningPlayers(dir.path()).isEmpty(); }, 10000);
     }
 }
 

@@ -174,6 +174,12 @@ public:
                 ::shutdown(fd, SHUT_RDWR);
         }
         cv_.notify_all();
+        // The caller may free what the client procedure uses once this returns: wait for
+        // the listeners' threads (their sockets are shut down, so they end at once) — but
+        // not for the thread this is called from, when a client procedure stops the encoder.
+        std::unique_lock lk(lock_);
+        const int own = GServing == this ? 1 : 0;
+        idle_.wait_for(lk, std::chrono::seconds(10), [&] { return serving_ <= own; });
     }
 
 private:
@@ -207,8 +213,23 @@ private:
             }
             auto self = shared_from_this();
             const std::string client = std::string(host) + ":" + std::to_string(port);
+            {
+                std::lock_guard g(lock_);
+                if (closed_) {
+                    ::close(fd);
+                    break;
+                }
+                ++serving_;
+            }
             // One thread per listener: every accepted listener is served.
-            std::thread([self, fd, client] { self->Serve(fd, client); }).detach();
+            std::thread([self, fd, client] {
+                GServing = self.get();
+                self->Serve(fd, client);
+                GServing = nullptr;
+                std::lock_guard g(self->lock_);
+                --self->serving_;
+                self->idle_.notify_all();
+            }).detach();
         }
         ::close(listen_);
     }
@@ -378,6 +399,9 @@ private:
     void *user_;
     std::mutex lock_;
     std::condition_variable cv_;
+    std::condition_variable idle_; // serving_ went down
+    int serving_ = 0;             // listeners' threads still running
+    static thread_local ServerOutput *GServing; // the output a listener's thread serves
     std::vector<char> ring_;
     std::vector<char> head_;
     uint64_t end_ = 0;
@@ -387,6 +411,8 @@ private:
     bool closed_ = false;
     std::set<int> clients_;
 };
+
+thread_local ServerOutput *ServerOutput::GServing = nullptr;
 
 } // namespace
 
