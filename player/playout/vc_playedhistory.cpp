@@ -1,16 +1,13 @@
 #include "player/playout/vc_playedhistory.h"
 
 #include "core/datafolder.h"
-#include "core/exception.h"
 #include "core/statefile.h"
-#include "core/utils.h"
 #include "core/startuplog.h"
+#include "core/utils.h"
 
-#include <QDir>
 #include <QLocale>
 #include <QReadLocker>
 #include <QWriteLocker>
-#include <atomic>
 #include <mutex>
 
 namespace {
