@@ -120,6 +120,18 @@ public:
     // the item's duration when none follows.
     double GetItemLengthSec(int AIndex) const;
 
+    // ---- silence, DTMF exit, duration limit (vc_silenceaction.cpp) ----
+    // The silence detector's handler: the profile's silence action on the current playlist.
+    void OnSilence(void *Sender);
+    // Ends the scheduled event whose DTMF exit code is DE (called by the scheduler).
+    void ProcessDTMFExit(const QString &DE);
+    // Removes PL's items of exit code DE except those of the kept file types; returns the
+    // number removed (Found set when a kept item was released from the event).
+    int ProcessDTMFExitSkip(TPlaylist *PL, const QString &DE, bool &Found);
+    bool ItemTypeInDTMFSkipList(const TPlaylistItem *AItem) const;
+    // The main playback's duration-limit handler (connected by SetMainPlayback).
+    void OnDurationLimit(TPlayback *Sender);
+
     // ---- notifications ----
     vc::SignalOf<void(const QString &AStats)> OnStatsUpdate;
     vc::SignalOf<void(int ANewIndex)> OnCurPlaylistChange;
