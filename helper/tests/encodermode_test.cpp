@@ -10,8 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,15 +26,6 @@ struct TNotice
     WPARAM Kind;
     LPARAM Value;
 };
-
-double ProbeSeconds(const QString &AFile)
-{
-    QByteArray out;
-    if (vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "json", AFile},
-                           &out) != 0)
-        return -1;
-    return QJsonDocument::fromJson(out).object().value("format").toObject().value("duration").toString().toDouble();
-}
 
 // Title, artist and album as mutagen reads them, joined by "|".
 QString MutagenTags(const QString &AFile)
@@ -206,8 +195,8 @@ TEST_P(EncoderModePrograms, ConvertsWholeFileWithTagsAndProgress)
     const QString program = directArgs.takeFirst();
     directArgs.replaceInStrings("IN", src).replaceInStrings("OUT", direct);
     ASSERT_EQ(vctest::runProgram(program, directArgs), 0);
-    EXPECT_NEAR(ProbeSeconds(out), ProbeSeconds(direct), 1152.0 / 44100);
-    EXPECT_NEAR(ProbeSeconds(out), 4.0, 0.05);
+    EXPECT_NEAR(vctest::probeSeconds(out), vctest::probeSeconds(direct), 1152.0 / 44100);
+    EXPECT_NEAR(vctest::probeSeconds(out), 4.0, 0.05);
 
     EXPECT_EQ(MutagenTags(out), ExpectedTags);
 
@@ -235,7 +224,7 @@ TEST_F(EncoderMode, AnsweringOneStopsAndKeepsTheShorterFile)
     // Decoding stopped at the answer: no further progress, one end notice.
     EXPECT_EQ(Count(1), 3);
     ExpectNoticeOrder();
-    const double seconds = ProbeSeconds(Output("flac"));
+    const double seconds = vctest::probeSeconds(Output("flac"));
     EXPECT_GT(seconds, 0.5);
     EXPECT_LT(seconds, 5.0);
     EXPECT_EQ(MutagenTags(Output("flac")), ExpectedTags);

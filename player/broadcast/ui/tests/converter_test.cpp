@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -25,26 +23,12 @@
 
 namespace {
 
-QByteArray Record(const QByteArray &AName, const QByteArray &ACommand, const QByteArray &AExt)
+// Records as the file holds them, with a stray byte behind the first name that must survive.
+QByteArray Records(const QList<vc::TEncoderPreset> &APresets)
 {
-    QByteArray r(vc::EncoderPresetRecordSize, 'z');
-    auto put = [&](int AAt, const QByteArray &AText) {
-        r[AAt] = char(AText.size());
-        r.replace(AAt + 1, AText.size(), AText);
-    };
-    put(0, AName);
-    put(101, ACommand);
-    put(357, AExt);
-    return r;
-}
-
-double ProbeSeconds(const QString &AFile)
-{
-    QByteArray out;
-    if (vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "json", AFile},
-                           &out) != 0)
-        return -1;
-    return QJsonDocument::fromJson(out).object().value("format").toObject().value("duration").toString().toDouble();
+    QByteArray bytes = vc::EncodeEncoderPresets(APresets);
+    bytes[50] = 'z';
+    return bytes;
 }
 
 class Converter : public ::testing::Test
@@ -108,8 +92,9 @@ TEST_F(Converter, NoFileGivesAnEmptyListAndOkWritesTheAddedPresets)
 
 TEST_F(Converter, ThreeRecordsLoadInOrderAndTheRememberedOneIsSelected)
 {
-    const QByteArray bytes =
-        Record("A", "lame - ::s", "mp3") + Record("B", "oggenc -o ::s -", "ogg") + Record("C", "flac -o ::s -", "flac");
+    const QByteArray bytes = Records({vc::MakeEncoderPreset("A", "lame - ::s", "mp3"),
+                                      vc::MakeEncoderPreset("B", "oggenc -o ::s -", "ogg"),
+                                      vc::MakeEncoderPreset("C", "flac -o ::s -", "flac")});
     ASSERT_TRUE(vctest::writeFile(prsFile, bytes));
     profile.enc_prsindex = 2;
     profile.enc_outdir = "/music/out";
@@ -142,7 +127,7 @@ TEST_F(Converter, ThreeRecordsLoadInOrderAndTheRememberedOneIsSelected)
 
 TEST_F(Converter, DamagedFileIsReportedAndKept)
 {
-    const QByteArray bytes = Record("A", "lame - ::s", "mp3") + QByteArray(100, 'x');
+    const QByteArray bytes = Records({vc::MakeEncoderPreset("A", "lame - ::s", "mp3")}) + QByteArray(100, 'x');
     ASSERT_TRUE(vctest::writeFile(prsFile, bytes));
     auto f = Shown();
     EXPECT_EQ(boxes, QStringList{"Error: Settings.Show: ERROR: Cannot load encoder presets!"});
@@ -203,6 +188,18 @@ protected:
         Converter::TearDown();
     }
 
+    // A progress window over the files, started as the converter starts it.
+    QPointer<TProgFrm> Start(const QString &AHelper)
+    {
+        QPointer<TProgFrm> w = new TProgFrm(profile);
+        w->HelperPath = AHelper;
+        w->FilesList = files;
+        w->maxfile = int(files.size());
+        w->show();
+        w->OnProgress(2, 0);
+        return w;
+    }
+
     QString Output(int AIndex) const { return work.filePath("out/" + QFileInfo(files[AIndex]).completeBaseName() + ".mp3"); }
 
     // Runs the event loop until the window has freed itself; the captions it showed.
@@ -247,18 +244,13 @@ TEST_F(ConverterRun, TwoFilesThroughTheHelperAndLame)
     EXPECT_TRUE(captions.contains("Encoding file 2 of 2...")) << captions.join(" / ").toStdString();
     EXPECT_GT(maxBar, 0);
     for (int i = 0; i < 2; ++i)
-        EXPECT_NEAR(ProbeSeconds(Output(i)), 8.0, 0.1) << Output(i).toStdString();
+        EXPECT_NEAR(vctest::probeSeconds(Output(i)), 8.0, 0.1) << Output(i).toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
 }
 
 TEST_F(ConverterRun, ClosingStopsTheHelperAndStartsNoFurtherFile)
 {
-    QPointer<TProgFrm> w = new TProgFrm(profile);
-    w->HelperPath = helper;
-    w->FilesList = files;
-    w->maxfile = 2;
-    w->show();
-    w->OnProgress(2, 0);
+    QPointer<TProgFrm> w = Start(helper);
     // Closed by the user before the helper's first report: its first answer stops it.
     w->close();
     EXPECT_FALSE(w.isNull());
@@ -266,7 +258,7 @@ TEST_F(ConverterRun, ClosingStopsTheHelperAndStartsNoFurtherFile)
     EXPECT_EQ(w->windowTitle(), "Encoding file 1 of 2... [terminating]");
     WaitForEnd(w);
     // The stopped file is kept, shorter; the second is never started.
-    const double seconds = ProbeSeconds(Output(0));
+    const double seconds = vctest::probeSeconds(Output(0));
     EXPECT_GT(seconds, 0.0);
     EXPECT_LT(seconds, 4.0);
     EXPECT_FALSE(QFileInfo::exists(Output(1)));
@@ -274,12 +266,7 @@ TEST_F(ConverterRun, ClosingStopsTheHelperAndStartsNoFurtherFile)
 
 TEST_F(ConverterRun, AMissingHelperIsReportedAndTheRunEnds)
 {
-    QPointer<TProgFrm> w = new TProgFrm(profile);
-    w->HelperPath = work.filePath("prog/no-helper");
-    w->FilesList = files;
-    w->maxfile = 2;
-    w->show();
-    w->OnProgress(2, 0);
+    QPointer<TProgFrm> w = Start(work.filePath("prog/no-helper"));
     WaitForEnd(w);
     EXPECT_EQ(boxes.size(), 2);
 }
@@ -288,15 +275,13 @@ TEST_F(ConverterRun, AHelperThatDiesDoesNotHoldTheRun)
 {
     // A stand-in that ends at once without its end notice.
     const QString dying = work.filePath("prog/dies");
-    ASSERT_TRUE(vctest::writeFile(dying, "#!/bin/sh\nkill -9 $$\n"));
+    const QString runs = work.filePath("runs");
+    ASSERT_TRUE(vctest::writeFile(dying, "#!/bin/sh\necho \"$2\" >> '" + runs.toUtf8() + "'\nkill -9 $$\n"));
     QFile::setPermissions(dying, QFile::permissions(dying) | QFileDevice::ExeOwner);
-    QPointer<TProgFrm> w = new TProgFrm(profile);
-    w->HelperPath = dying;
-    w->FilesList = files;
-    w->maxfile = 2;
-    w->show();
-    w->OnProgress(2, 0);
+    QPointer<TProgFrm> w = Start(dying);
     WaitForEnd(w);
+    // Both files were tried, one after the other.
+    EXPECT_EQ(vctest::readFile(runs), (files[0] + "\n" + files[1] + "\n").toUtf8());
 }
 
 } // namespace
