@@ -46,8 +46,14 @@ QStringList EncoderArgv(const QString &ACommand, const QString &AOutPath, const 
     QStringList argv = vc::SplitCommandLine(ACommand);
     if (argv.isEmpty())
         return argv;
-    for (QString &word : argv)
-        word.replace(Placeholder, AOutPath);
+    // The first "::s" only, as the command line has always been read.
+    for (QString &word : argv) {
+        const qsizetype at = word.indexOf(Placeholder);
+        if (at >= 0) {
+            word.replace(at, Placeholder.size(), AOutPath);
+            break;
+        }
+    }
     argv[0] = ProgramWord(argv[0], AHelperDir);
     return argv;
 }

@@ -17,8 +17,8 @@
 constexpr UINT WM_ENCODER_PROGRESS = WM_APP + 0x6C;
 
 // The encoder's program and arguments for a command with "::s" where the output file goes.
-// The command is split into words first and "::s" is then replaced inside each word, so
-// the output path is always one argument whatever characters it holds. The program word
+// The command is split into words first and the first "::s" is then replaced inside its
+// word, so the output path never splits or changes the command whatever characters it holds. The program word
 // (a trailing ".exe" dropped, "\" read as "/") is looked for relative to AHelperDir, then
 // by its name on PATH. Empty when the command has no word.
 QStringList EncoderArgv(const QString &ACommand, const QString &AOutPath, const QString &AHelperDir);
