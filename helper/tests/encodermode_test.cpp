@@ -3,6 +3,7 @@
 // stands in for the converter and answers the progress messages.
 #include "core/playlistentry.h"
 #include "data/tags_manager.h"
+#include "platform/winapi/cmdline.h"
 #include "platform/winapi/ipc_common.h"
 #include "platform/winapi/ipc_window.h"
 #include "platform/winapi/process.h"
@@ -271,6 +272,20 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"MissingEncoder", "", "", "Cannot start encoder ("},
         TFailureCase{"UnopenableSource", "cat > \"$1\"\n", "in/missing.wav", "Cannot open file. Error: "}),
     [](const ::testing::TestParamInfo<TFailureCase> &AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(EncoderMode, LongCommandsReachTheEncoderWhole)
+{
+    MakeSource(QStringLiteral("long command.wav"), 1);
+    const QString enc = root.filePath("prog/plugins/enc");
+    const QString seen = root.filePath("seen");
+    ASSERT_TRUE(vctest::writeFile(enc, "#!/bin/sh\ncat > \"$1\"\nprintf '%s' \"$2\" > '" + seen.toUtf8() + "'\n"));
+    QFile::setPermissions(enc, QFile::permissions(enc) | QFileDevice::ExeOwner);
+    const QString tail = QString(1500, 'x') + QStringLiteral(" ::s");
+    ASSERT_EQ(Convert("raw", "plugins/enc ::s " + vc::QuoteCommandLineArg(tail)), 0) << errors.toStdString();
+    // Only the first placeholder is the output file; nothing is cut.
+    EXPECT_EQ(QString::fromUtf8(vctest::readFile(seen)), tail);
+    EXPECT_GT(QFileInfo(Output("raw")).size(), 44100 * 4);
+}
 
 TEST_F(EncoderMode, NeverWritesOverItsSource)
 {

@@ -94,6 +94,16 @@ TEST(EncoderPresets, DamagedFilesAreRecognised)
     }
 }
 
+TEST(EncoderPresets, AFileThatCannotBeReadIsAReadError)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Encoder.prs");
+    ASSERT_TRUE(QDir().mkpath(file)); // a folder where the file should be
+    QList<TEncoderPreset> list;
+    EXPECT_EQ(LoadEncoderPresets(file, list), TPresetLoadResult::plReadError);
+    EXPECT_TRUE(list.isEmpty());
+}
+
 TEST(EncoderPresets, TextsAreCutToTheirFields)
 {
     const TEncoderPreset p = MakeEncoderPreset(QString(150, 'n'), QString(300, 'c'), "extension1");
