@@ -1,13 +1,14 @@
 // vellacast_helper: work other programs of the suite keep out of their own process.
 // "--info <window>" serves tag reads and writes for the program that owns <window>;
-// "--picresize <window>" scales cover pictures for it.
+// "--picresize <window>" scales cover pictures for it; anything else is the encoder mode,
+// "<window> <source> <output folder> <extension> <command>", which converts one file.
 #include "core/sysutils.h"
+#include "helper/composition.h"
+#include "helper/encodermode.h"
 #include "helper/picservice.h"
 #include "helper/tagservice.h"
 
 #include <QCoreApplication>
-
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -28,7 +29,7 @@ int main(int argc, char **argv)
             return 0;
         return QCoreApplication::exec();
     }
-    std::fprintf(stderr, "vellacast_helper: only the tag service (--info) and the picture service "
-                         "(--picresize) are available in this build.\n");
-    return 2;
+    vc::ComposeEncoderLayers(QCoreApplication::applicationFilePath());
+    TForm5 form;
+    return form.Run(args.mid(1));
 }

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -42,6 +44,17 @@ int runProgram(const QString &program, const QStringList &args, QByteArray *out,
 bool haveProgram(const QString &program)
 {
     return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+double probeSeconds(const QString &path)
+{
+    QByteArray out;
+    if (runProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "json", path}, &out) != 0)
+        return -1;
+    const QJsonValue d = QJsonDocument::fromJson(out).object().value("format").toObject().value("duration");
+    bool ok = false;
+    const double seconds = d.toString().toDouble(&ok);
+    return ok ? seconds : -1;
 }
 
 QByteArray readFile(const QString &path)

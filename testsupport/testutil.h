@@ -19,6 +19,9 @@ bool haveProgram(const QString &program);
 
 QByteArray readFile(const QString &path);
 
+// The length of an audio file in seconds as ffprobe reads it; -1 when it cannot.
+double probeSeconds(const QString &path);
+
 // A RIFF WAVE file around already encoded sample bytes (formatTag 1 PCM, 3 float).
 bool writeWavFile(const QString &path, const QByteArray &data, int formatTag, int chans, int rate, int bits);
 // A 32-bit float WAVE file of interleaved samples.

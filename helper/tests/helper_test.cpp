@@ -307,11 +307,13 @@ TEST(HelperProgram, EndsAtOnceWithoutARequesterWindow)
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.exitCode(), 0);
     }
+    // Any other first word is the encoder mode: with nothing it can open it reports and ends.
     QProcess other;
     other.setProcessEnvironment(env);
     other.start(QStringLiteral(VC_HELPER_PATH), {"--no-such-mode", "5"});
     ASSERT_TRUE(other.waitForFinished(10000));
-    EXPECT_EQ(other.exitCode(), 2);
+    EXPECT_EQ(other.exitCode(), 1);
+    EXPECT_TRUE(other.readAllStandardError().contains("Cannot open file. Error: "));
 }
 
 TEST(HelperProgram, EndsWhenTheRequesterEnds)
