@@ -71,16 +71,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        vc::audiolib::SetManualClock(true);
-        TSystemIni &sys = *SystemIni();
-        sys.PadDevices();
-        for (int i = 0; i < sys.OutputDevice->Count(); ++i) {
-            TOutputDevice *d = sys.OutputDevice->Items(i);
-            d->Method = 0;
-            d->DeviceID = TSoundDevice::DecodeDeviceID;
-            d->DevType = TOutputDevType::odMixer;
-        }
-        sys.DisableScreensaver = false;
+        playouttest::UseDecodingOutputs();
         vc::SetMainLogService(&MainLog);
         vc::InstallPlayoutWiring();
         Dm = new TdmPlayer;

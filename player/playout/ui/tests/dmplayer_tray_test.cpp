@@ -34,11 +34,7 @@ TEST(DataModuleTray, MenuShowsTheWindowAndExitsAsATrayExit)
 {
     playouttest::EnsureSettingsModule();
     ASSERT_NE(SystemIni(), nullptr);
-    vc::audiolib::SetManualClock(true);
-    TSystemIni &sys = *SystemIni();
-    sys.PadDevices();
-    for (int i = 0; i < sys.OutputDevice->Count(); ++i)
-        sys.OutputDevice->Items(i)->DeviceID = TSoundDevice::DecodeDeviceID;
+    playouttest::UseDecodingOutputs();
     auto *dm = new TdmPlayer;
     {
         TdmPlayerTray tray(*dm);
