@@ -392,7 +392,9 @@ TEST_F(IpcRemote, APeerOfAnotherUserIsRefused)
     ASSERT_TRUE(p.waitForStarted());
     ASSERT_TRUE(vctest::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 20000));
     const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
-    EXPECT_TRUE(out.contains("reply:\n") || out.contains("Connection reset")) << out.toStdString();
+    // Turned away before or after it wrote its frame: closed, reset or a broken pipe.
+    EXPECT_TRUE(out.contains("reply:\n") || out.contains("Connection reset") || out.contains("BrokenPipeError"))
+        << out.toStdString();
     EXPECT_TRUE(called.isEmpty());
     // Our own messages still get through.
     EXPECT_EQ(SendMessage(w, WM_TEST_DOUBLE, 0, 0), LRESULT(WM_TEST_DOUBLE));
