@@ -32,7 +32,7 @@ std::unique_ptr<THotKeyBackend> ChooseBackend()
     if (wayland) {
         // Grabs through the X compatibility server would only see keys typed into X windows.
         QString why;
-        if (auto portal = MakePortalHotKeys(why))
+        if (auto portal = MakePortalHotKeys(QDBusConnection::sessionBus(), why))
             return portal;
         return MakeNoHotKeys(QStringLiteral("the Wayland desktop offers no global shortcuts (%1)").arg(why));
     }
@@ -56,6 +56,15 @@ TGlobalHotKeys::TGlobalHotKeys(QObject *AOwner) : QObject(AOwner), FBackend(Choo
 TGlobalHotKeys::TGlobalHotKeys(std::unique_ptr<THotKeyBackend> ABackend) : FBackend(std::move(ABackend))
 {
     FBackend->OnActivated = [this](int AId) { emit Activated(AId); };
+}
+
+std::unique_ptr<TGlobalHotKeys> TGlobalHotKeys::ForPortal(const QDBusConnection &ABus)
+{
+    QString why;
+    std::unique_ptr<THotKeyBackend> b = MakePortalHotKeys(ABus, why);
+    if (!b)
+        b = MakeNoHotKeys(QStringLiteral("the desktop offers no global shortcuts (%1)").arg(why));
+    return std::unique_ptr<TGlobalHotKeys>(new TGlobalHotKeys(std::move(b)));
 }
 
 std::unique_ptr<TGlobalHotKeys> TGlobalHotKeys::ForX11Display(const QString &ADisplay)

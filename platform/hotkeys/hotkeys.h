@@ -15,6 +15,8 @@
 #include <Qt>
 #include <memory>
 
+class QDBusConnection;
+
 namespace vc {
 
 struct THotKey
@@ -34,6 +36,8 @@ public:
     explicit TGlobalHotKeys(QObject *AOwner = nullptr);
     // Key grabs on the named X display (":5"), whatever the session is.
     static std::unique_ptr<TGlobalHotKeys> ForX11Display(const QString &ADisplay);
+    // The desktop portal's shortcuts on the given bus, whatever the session is.
+    static std::unique_ptr<TGlobalHotKeys> ForPortal(const QDBusConnection &ABus);
     ~TGlobalHotKeys() override;
 
     // Replaces every key held before by AKeys. A key that cannot be had (another program

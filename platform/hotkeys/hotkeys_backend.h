@@ -2,6 +2,7 @@
 // The ways TGlobalHotKeys gets its keys; private to this folder.
 #include "platform/hotkeys/hotkeys.h"
 
+#include <QDBusConnection>
 #include <functional>
 
 namespace vc {
@@ -21,7 +22,7 @@ public:
 std::unique_ptr<THotKeyBackend> MakeX11HotKeys(const QString &ADisplay);
 // The desktop portal's global shortcuts on the session bus; null when not offered, with
 // the reason in AWhy.
-std::unique_ptr<THotKeyBackend> MakePortalHotKeys(QString &AWhy);
+std::unique_ptr<THotKeyBackend> MakePortalHotKeys(const QDBusConnection &ABus, QString &AWhy);
 // No way to get global keys, for the stated reason.
 std::unique_ptr<THotKeyBackend> MakeNoHotKeys(const QString &AWhy);
 

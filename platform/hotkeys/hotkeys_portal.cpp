@@ -74,12 +74,13 @@ class TPortalHotKeys : public QObject, public THotKeyBackend
     Q_OBJECT
 
 public:
-    TPortalHotKeys() : FBus(QDBusConnection::sessionBus())
+    explicit TPortalHotKeys(const QDBusConnection &ABus) : FBus(ABus)
     {
         qDBusRegisterMetaType<TPortalShortcut>();
         qDBusRegisterMetaType<QList<TPortalShortcut>>();
+        // The whole message: its arguments are read by hand, whatever their exact types.
         FBus.connect(KPortalService, KPortalPath, KShortcutsIface, QStringLiteral("Activated"), this,
-                     SLOT(OnShortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                     SLOT(OnShortcutActivated(QDBusMessage)));
     }
     ~TPortalHotKeys() override { CloseSession(); }
 
@@ -111,7 +112,10 @@ private slots:
         DropRequest();
         if (AResponse != 0)
             return; // the user or the desktop refused: no keys
-        FSession = AResults.value(QStringLiteral("session_handle")).toString();
+        // A string by the portal's documentation; some send an object path.
+        const QVariant handle = AResults.value(QStringLiteral("session_handle"));
+        FSession = handle.metaType() == QMetaType::fromType<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
+                                                                               : handle.toString();
         if (FSession.isEmpty())
             return;
         QList<TPortalShortcut> list;
@@ -138,14 +142,18 @@ private slots:
             FActive.append(k.Id);
     }
 
-    void OnShortcutActivated(const QDBusObjectPath &ASession, const QString &AId, qulonglong, const QVariantMap &)
+    void OnShortcutActivated(const QDBusMessage &AMsg)
     {
-        if (ASession.path() != FSession || !AId.startsWith(KIdPrefix))
+        const QVariantList args = AMsg.arguments();
+        if (args.size() < 2 || qdbus_cast<QDBusObjectPath>(args.at(0)).path() != FSession || FSession.isEmpty())
+            return;
+        const QString id = args.at(1).toString();
+        if (!id.startsWith(KIdPrefix))
             return;
         bool ok = false;
-        const int id = AId.mid(KIdPrefix.size()).toInt(&ok);
+        const int n = id.mid(KIdPrefix.size()).toInt(&ok);
         if (ok && OnActivated)
-            OnActivated(id);
+            OnActivated(n);
     }
 
 private:
@@ -197,9 +205,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<THotKeyBackend> MakePortalHotKeys(QString &AWhy)
+std::unique_ptr<THotKeyBackend> MakePortalHotKeys(const QDBusConnection &ABus, QString &AWhy)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = ABus;
     if (!bus.isConnected()) {
         AWhy = QStringLiteral("no session bus");
         return nullptr;
@@ -213,7 +221,7 @@ std::unique_ptr<THotKeyBackend> MakePortalHotKeys(QString &AWhy)
         AWhy = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
         return nullptr;
     }
-    return std::make_unique<TPortalHotKeys>();
+    return std::make_unique<TPortalHotKeys>(bus);
 }
 
 } // namespace vc
