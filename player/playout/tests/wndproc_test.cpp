@@ -17,6 +17,7 @@
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_playedhistory.h"
+#include "player/playout/vc_resume.h"
 #include "player/playout/vc_wndproc.h"
 #include "testsupport/testutil.h"
 #include "testsupport/xvfb.h"
@@ -263,6 +264,16 @@ TEST_F(HiddenWindow, WorkPostedForTheMainThread)
     ASSERT_EQ(Pl.CurrentTrackIndex(), 0);
     ASSERT_TRUE(PostMessage(Wnd, WM_NEXT_TRACK_AFTER_RELAY, 0, 0));
     EXPECT_TRUE(vctest::waitUntil([&] { return Pl.CurrentTrackIndex() == 1; }));
+
+    // The resume point is stored: the playing track.
+    SystemIni()->IsWatchdog = true;
+    QFile::remove(vc::ResumePlaybackIniFile());
+    ASSERT_TRUE(PostMessage(Wnd, WM_STORE_RESUME_POINT, 0, 0));
+    EXPECT_TRUE(vctest::waitUntil([&] { return QFile::exists(vc::ResumePlaybackIniFile()); }));
+    SystemIni()->IsWatchdog = false;
+    const vc::TResumePoint stored = vc::ReadResumePoint(vc::ResumePlaybackIniFile());
+    EXPECT_EQ(stored.LastFileIdx, 1);
+    EXPECT_TRUE(stored.LastFileName.endsWith(QStringLiteral("t1.wav"))) << stored.LastFileName.toStdString();
 
     // The played-tracks history is saved.
     const QString file = GetPlayedTracksFileName();
