@@ -499,6 +499,20 @@ HWND AllocateHWnd(TWndMethod AMethod, const QString &AClassName, const QString &
     return id;
 }
 
+HWND AllocateLocalHWnd(TWndMethod AMethod, const QString &AClassName)
+{
+    const qint64 pid = getpid();
+    const HWND id = (HWND(pid) << 32) | HWND(++GNextWindow);
+    auto *ep = new TWindowEndpoint;
+    ep->Id = id;
+    ep->Method = std::move(AMethod);
+    ep->Info.Class = AClassName;
+    ep->Info.Pid = pid;
+    std::lock_guard lock(GWindowsLock);
+    GWindows[id] = ep;
+    return id;
+}
+
 void DeallocateHWnd(HWND AWnd)
 {
     TWindowEndpoint *ep;
@@ -511,8 +525,10 @@ void DeallocateHWnd(HWND AWnd)
     }
     ep->Alive = false;
     ep->Method = nullptr;
-    QFile::remove(InfoPath(ep->Folder, AWnd));
-    ep->Server->close();
+    if (ep->Server) {
+        QFile::remove(InfoPath(ep->Folder, AWnd));
+        ep->Server->close();
+    }
     // Deleted later: the window may be destroyed from inside its own procedure.
     ep->deleteLater();
 }
@@ -542,7 +558,7 @@ bool SetWindowText(HWND AWnd, const QString &ATitle)
         return false;
     }
     ep->Info.Title = ATitle;
-    return WriteInfo(InfoPath(ep->Folder, AWnd), ep->Info);
+    return !ep->Server || WriteInfo(InfoPath(ep->Folder, AWnd), ep->Info);
 }
 
 QString GetWindowText(HWND AWnd)

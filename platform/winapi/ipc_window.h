@@ -54,6 +54,9 @@ using TWndMethod = std::function<LRESULT(HWND AWnd, UINT AMsg, WPARAM AWParam, L
 // A new window on the calling thread; 0 when its endpoint cannot be made (LastIPCError).
 HWND AllocateHWnd(TWndMethod AMethod, const QString &AClassName = QStringLiteral("TPUtilWindow"),
                   const QString &ATitle = {});
+// A window only this process can message: no endpoint, not listed for FindWindow, so no
+// message reaches it from another program. 0 never.
+HWND AllocateLocalHWnd(TWndMethod AMethod, const QString &AClassName = QStringLiteral("TPUtilWindow"));
 // Destroys a window of this process; messages still on their way to it are dropped.
 void DeallocateHWnd(HWND AWnd);
 // The result of a message nobody handles.

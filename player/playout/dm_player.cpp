@@ -101,37 +101,6 @@ vc::IPlayerWindow *PlayerWindow()
 
 } // namespace
 
-// ---------------------------------------------------------------- hidden window
-
-TVcWndProc::TVcWndProc() : FHandler(std::make_shared<TWndMethod>())
-{
-    std::weak_ptr<TWndMethod> handler = FHandler;
-    FWnd = AllocateHWnd(
-        [handler](HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
-            const auto h = handler.lock();
-            if (!h || !*h)
-                return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
-            try {
-                return (*h)(AWnd, AMsg, AWParam, ALParam);
-            } catch (const std::exception &e) {
-                ReportPlaybackError(QStringLiteral("Message 0x%1: %2").arg(AMsg, 0, 16).arg(ExceptionText(e)));
-            }
-            return 0;
-        },
-        QStringLiteral("TVcWndProc"));
-}
-
-TVcWndProc::~TVcWndProc()
-{
-    if (FWnd)
-        DeallocateHWnd(FWnd);
-}
-
-void TVcWndProc::SetHandler(TWndMethod AHandler)
-{
-    *FHandler = std::move(AHandler);
-}
-
 // ---------------------------------------------------------------- module
 
 void TdmPlayer::SetPlaybackControlFactory(TPlaybackControlFactory AFactory)
@@ -178,19 +147,8 @@ TdmPlayer::TdmPlayer(QObject *AOwner) : QObject(AOwner)
         FControlLink = parts.Link;
     }
 
-    // 4. The hidden window. Until its owner sets the full handler, it passes the reports
-    // it receives as the report window to the main log.
-    VcWndProc = new TVcWndProc;
-    VcWndProc->SetHandler([](HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
-        if (AMsg != WM_REPORT_PLAYBACK)
-            return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
-        const QString text = vc::ReportMessageText(ALParam);
-        if (vc::IMainLogService *log = vc::MainLogService())
-            log->WriteMainLog(text, int(AWParam));
-        else
-            qWarning("%s", qUtf8Printable(text)); // not back to the report: it would come here
-        return 0;
-    });
+    // 4. The hidden window.
+    VcWndProc = new TVcWndProc(this);
 
     WriteStartupLog(QStringLiteral("Init P audio"));
     Audio = new TAudio(SystemIni(), [](const QString &S) { ReportPlaybackError(S); }, PlayerIni());

@@ -18,6 +18,7 @@
 #include "core/services.h"
 #include "core/signal.h"
 #include "platform/winapi/ipc_window.h"
+#include "player/playout/vc_wndproc.h"
 
 #include <QObject>
 #include <QString>
@@ -40,24 +41,6 @@ class IPlaybackControlLink;
 class IPlayerWindow;
 class ProcessHandle;
 } // namespace vc
-
-// The hidden message window. Its message handling is given by its owner; until then every
-// message gets the default answer. An exception in the handler is reported, never passed
-// to the event loop.
-class TVcWndProc
-{
-public:
-    TVcWndProc();
-    ~TVcWndProc();
-    TVcWndProc(const TVcWndProc &) = delete;
-    TVcWndProc &operator=(const TVcWndProc &) = delete;
-    HWND Handle() const { return FWnd; }
-    void SetHandler(TWndMethod AHandler);
-
-private:
-    HWND FWnd = 0;
-    std::shared_ptr<TWndMethod> FHandler;
-};
 
 // Raised by TdmPlayer::Destroy before Deinit.
 class EFinalizationError : public Exception

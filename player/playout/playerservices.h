@@ -21,6 +21,9 @@ namespace vc {
 constexpr int rtError = 0;
 constexpr int rtPlayback = 1;
 constexpr int rtSystem = 2;
+constexpr int rtNone = 3; // a plain line
+constexpr int rtBroadcast = 4;
+constexpr int rtScheduler = 5;
 
 // The main window's operations the data module uses (filled by the main window; it
 // registers itself with TdmPlayer::SetPlayerForm). Absent: the calls report that no main
@@ -34,6 +37,8 @@ public:
     virtual void MinimizeApplication() = 0;
     // Restores the application and brings the main window to the front.
     virtual void RestoreApplication() = 0;
+    // True while the microphone button is down.
+    virtual bool GetMicButtonState() const { return false; }
 };
 
 // The main log of the reports subsystem. Absent: the line goes to the playback report
@@ -83,6 +88,8 @@ public:
     virtual void SlideStreamVolume(int ATarget, int AMs) = 0;
     // Applies the automatic-gain parameters to every auxiliary player, in list order.
     virtual void UpdateAuxPlayersAutoAmp(const TFXParams &AParams) = 0;
+    // Refreshes the overlay players' tabs after a relay event.
+    virtual void UpdateOverlayTabs() {}
 };
 
 // What the data module and the resume point use of the playback control (the tabs'

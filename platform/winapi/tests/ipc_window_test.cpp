@@ -224,6 +224,34 @@ TEST_F(IpcLocal, ACopyDataSentAcrossThreadsIsTheReceiversOwnCopy)
     DeallocateHWnd(w);
 }
 
+TEST_F(IpcLocal, AnInProcessWindowHasNoEndpointAndIsNotListed)
+{
+    QList<WPARAM> got;
+    HWND w = AllocateLocalHWnd(
+        [&](HWND, UINT msg, WPARAM wp, LPARAM) -> LRESULT {
+            if (msg == WM_TEST_DOUBLE)
+                return LRESULT(wp * 2);
+            got.append(wp);
+            return 0;
+        },
+        "VcHidden");
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_EQ(GetClassName(w), "VcHidden");
+    EXPECT_EQ(SendMessage(w, WM_TEST_DOUBLE, 4, 0), 8);
+    EXPECT_TRUE(PostMessage(w, WM_APP + 9, 3, 0));
+    ASSERT_TRUE(vctest::waitUntil([&] { return got == QList<WPARAM>{3}; }));
+    // Nothing another program could connect to or find.
+    EXPECT_FALSE(QFile::exists(vc::ipc::WindowSocketPath(w)));
+    EXPECT_FALSE(EnumWindows().contains(w));
+    EXPECT_EQ(FindWindow("VcHidden", ""), 0u);
+    EXPECT_TRUE(SetWindowText(w, "renamed"));
+    EXPECT_EQ(GetWindowText(w), "renamed");
+    DeallocateHWnd(w);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_FALSE(PostMessage(w, WM_APP + 9, 0, 0));
+}
+
 using IpcRemote = IpcEnv;
 
 TEST_F(IpcRemote, MessagesAndCopyDataBetweenPrograms)
@@ -364,7 +392,9 @@ TEST_F(IpcRemote, APeerOfAnotherUserIsRefused)
     ASSERT_TRUE(p.waitForStarted());
     ASSERT_TRUE(vctest::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 20000));
     const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
-    EXPECT_TRUE(out.contains("reply:\n") || out.contains("Connection reset")) << out.toStdString();
+    // Turned away before or after it wrote its frame: closed, reset or a broken pipe.
+    EXPECT_TRUE(out.contains("reply:\n") || out.contains("Connection reset") || out.contains("BrokenPipeError"))
+        << out.toStdString();
     EXPECT_TRUE(called.isEmpty());
     // Our own messages still get through.
     EXPECT_EQ(SendMessage(w, WM_TEST_DOUBLE, 0, 0), LRESULT(WM_TEST_DOUBLE));

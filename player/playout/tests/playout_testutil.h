@@ -5,6 +5,8 @@
 #include "core/formatting.h"
 #include "core/playedtracks.h"
 #include "core/settingsstartup.h"
+#include "core/systemini.h"
+#include "platform/audiolib/audiolib_testing.h"
 #include "player/playout/playerservices.h"
 
 #include <QReadWriteLock>
@@ -49,6 +51,22 @@ inline void EnsureSettingsModule()
         return;
     static QTemporaryDir prog;
     vc::StartSettingsModule(prog.filePath(QStringLiteral("player")), {});
+}
+
+// The data module's outputs on the manual clock: every output a decoding mixer, no device,
+// no screen-saver inhibit.
+inline void UseDecodingOutputs()
+{
+    vc::audiolib::SetManualClock(true);
+    TSystemIni &sys = *SystemIni();
+    sys.PadDevices();
+    for (int i = 0; i < sys.OutputDevice->Count(); ++i) {
+        TOutputDevice *d = sys.OutputDevice->Items(i);
+        d->Method = 0;
+        d->DeviceID = TSoundDevice::DecodeDeviceID;
+        d->DevType = TOutputDevType::odMixer;
+    }
+    sys.DisableScreensaver = false;
 }
 
 // A main log that keeps its lines as "<kind> <text>".
