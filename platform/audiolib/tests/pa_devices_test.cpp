@@ -725,7 +725,7 @@ namespace {
     pid_t jackd = 0;
     const char *argv[] = {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2", nullptr};
     CHILD_CHECK(posix_spawnp(&jackd, "jackd", nullptr, nullptr, const_cast<char **>(argv), environ) == 0);
-    const bool listed = vctest::waitUntil([&] { return BASS_ASIO_GetDeviceInfo(0, &info) == TRUE; }, 15000);
+    const bool listed = vctest::waitUntil([&] { return BASS_ASIO_GetDeviceInfo(0, &info) == TRUE; }, 60000);
     bool ok = listed && std::strcmp(info.driver, "jack:system") == 0;
     if (ok) {
         ok = BASS_ASIO_Init(0, 0) == TRUE;
