@@ -245,6 +245,8 @@ TdmPlayer::TdmPlayer(QObject *AOwner) : QObject(AOwner)
 
     WriteStartupLog(QStringLiteral("TrackList state"));
     CommonTrackList().LoadState();
+
+    InstallHousekeeping();
 }
 
 TdmPlayer::~TdmPlayer()

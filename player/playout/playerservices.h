@@ -21,6 +21,8 @@ namespace vc {
 constexpr int rtError = 0;
 constexpr int rtPlayback = 1;
 constexpr int rtSystem = 2;
+constexpr int rtNone = 3;
+constexpr int rtScheduler = 4;
 
 // The main window's operations the data module uses (filled by the main window; it
 // registers itself with TdmPlayer::SetPlayerForm). Absent: the calls report that no main
@@ -83,6 +85,21 @@ public:
     virtual void SlideStreamVolume(int ATarget, int AMs) = 0;
     // Applies the automatic-gain parameters to every auxiliary player, in list order.
     virtual void UpdateAuxPlayersAutoAmp(const TFXParams &AParams) = 0;
+    // Closes the overlay players whose DTMF exit code is ADtmf (case ignored).
+    virtual void CloseByDtmf(const QString &ADtmf) = 0;
+};
+
+// Kinds of staff notifications.
+constexpr int ntServer = 0;
+constexpr int ntSilence = 1;
+constexpr int ntError = 2;
+
+// The staff notifications (e-mail and HTTP requests). Absent: nothing is sent.
+class INotificationService
+{
+public:
+    virtual ~INotificationService();
+    virtual void SendNotification(int AType, const QString &AText) = 0;
 };
 
 // What the data module and the resume point use of the playback control (the tabs'
@@ -107,12 +124,16 @@ void SetMainLogService(IMainLogService *AService);
 void SetStatsService(IStatsService *AService);
 void SetSchedulerService(ISchedulerService *AService);
 void SetOverlayService(IOverlayService *AService);
+void SetNotificationService(INotificationService *AService);
 IMainLogService *MainLogService();
 IStatsService *StatsService();
 ISchedulerService *SchedulerService();
 IOverlayService *OverlayService();
+INotificationService *NotificationService();
 
 // The main log, or the playback report when the reports subsystem is absent.
 void WriteMainLog(const QString &AText, int AKind);
+// To the notification service, when there is one.
+void SendNotification(int AType, const QString &AText);
 
 } // namespace vc

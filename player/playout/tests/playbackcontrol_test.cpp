@@ -781,6 +781,8 @@ TEST_F(PlaybackControlTest, PlaybackEventsBecomeNotifications)
     Pb->OnPlayingTitleUpdate(Pb.get());
     Pb->OnDurationLimit(Pb.get());
     EXPECT_EQ(Events, (std::vector<N>{N::plnOutro, N::plnStreamInfoUpdate, N::plnPlayingTitleUpdate}));
+    // The duration limit is only logged (no main log here: it reaches the report window).
+    ExpectedOperatorReports << QStringLiteral("Event duration limit reched. Playing next track. ");
 }
 
 // ---- without a window, and after the controller went ----------------------------------------
