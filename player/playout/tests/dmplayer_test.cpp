@@ -51,15 +51,7 @@ protected:
         ASSERT_NE(PlayerIni(), nullptr);
         ASSERT_NE(SystemIni(), nullptr);
         vc::audiolib::SetManualClock(true);
-        TSystemIni &sys = *SystemIni();
-        sys.PadDevices();
-        for (int i = 0; i < sys.OutputDevice->Count(); ++i) {
-            TOutputDevice *d = sys.OutputDevice->Items(i);
-            d->Method = 0;
-            d->DeviceID = TSoundDevice::DecodeDeviceID;
-            d->DevType = TOutputDevType::odMixer;
-        }
-        sys.DisableScreensaver = false;
+        playouttest::UseNoSoundOutputs();
         SetStartupLogWriter([this](const QString &S) { Startup << S; });
         vc::SetMainLogService(&MainLog);
         QFile::remove(UsrDir() + QStringLiteral("playbacklog"));

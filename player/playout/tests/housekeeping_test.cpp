@@ -34,26 +34,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
 
 using playouttest::TKeptMainLog;
 
-// A sound device without a sound card: ALSA's null PCM under a name of our own, read from
-// this process's private home folder before the sound library starts.
-const bool GNullDevice = [] {
-    char tmpl[] = "/tmp/vc_playout_home_XXXXXX";
-    if (!mkdtemp(tmpl))
-        return false;
-    std::ofstream(std::string(tmpl) + "/.asoundrc")
-        << "pcm.vcnull {\n type null\n hint { show on description \"Test sink\" }\n}\n";
-    setenv("HOME", tmpl, 1);
-    return true;
-}();
+// A sound device without a sound card ("vcnull"), known before the sound library starts.
+const bool GNullDevice = vctest::defineNullSoundDevice();
 
 const QDateTime GNoon(QDate(2024, 5, 1), QTime(12, 0));
 
@@ -89,17 +77,8 @@ protected:
     {
         ASSERT_NE(SystemIni(), nullptr);
         vc::audiolib::SetManualClock(true);
-        TSystemIni &sys = *SystemIni();
-        sys.PadDevices();
-        for (int i = 0; i < sys.OutputDevice->Count(); ++i) {
-            TOutputDevice *d = sys.OutputDevice->Items(i);
-            d->Method = 0;
-            d->DeviceID = TSoundDevice::DecodeDeviceID;
-            d->DeviceName2.clear();
-            d->DevType = TOutputDevType::odMixer;
-        }
-        sys.DisableScreensaver = false;
-        sys.DeviceStallCheck = true;
+        playouttest::UseNoSoundOutputs();
+        SystemIni()->DeviceStallCheck = true;
         SetStartupLogWriter([](const QString &) {});
         vc::SetMainLogService(&MainLog);
         TdmPlayer::SetTitleTimerHost(&Titles);
@@ -275,12 +254,7 @@ TEST_P(QueueTable, Case)
 }
 
 INSTANTIATE_TEST_SUITE_P(Housekeeping, QueueTable, ::testing::ValuesIn(GQueueCases),
-                         [](const ::testing::TestParamInfo<TQueueCase> &AInfo) {
-                             std::string n;
-                             for (const char *p = AInfo.param.Name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+                         playouttest::CaseName<TQueueCase>);
 
 // A call made while one is under way (from the playlist's change notice) returns at once.
 TEST_F(Housekeeping, QueueCheckIsNotReentered)
@@ -392,12 +366,7 @@ TEST_P(StallTable, Case)
 }
 
 INSTANTIATE_TEST_SUITE_P(Housekeeping, StallTable, ::testing::ValuesIn(GStallCases),
-                         [](const ::testing::TestParamInfo<TStallCase> &AInfo) {
-                             std::string n;
-                             for (const char *p = AInfo.param.Name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+                         playouttest::CaseName<TStallCase>);
 
 // ---- title timers ---------------------------------------------------------------------------
 

@@ -5,12 +5,16 @@
 #include "core/formatting.h"
 #include "core/playedtracks.h"
 #include "core/settingsstartup.h"
+#include "core/systemini.h"
 #include "player/playout/playerservices.h"
 
 #include <QReadWriteLock>
 #include <QTemporaryDir>
 #include <QWriteLocker>
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
 
 namespace playouttest {
 
@@ -49,6 +53,32 @@ inline void EnsureSettingsModule()
         return;
     static QTemporaryDir prog;
     vc::StartSettingsModule(prog.filePath(QStringLiteral("player")), {});
+}
+
+// The process's system settings with every output on the no-sound device (the engine's own
+// reader pulls the graph) and the screen saver left alone.
+inline void UseNoSoundOutputs()
+{
+    TSystemIni &sys = *SystemIni();
+    sys.PadDevices();
+    for (int i = 0; i < sys.OutputDevice->Count(); ++i) {
+        TOutputDevice *d = sys.OutputDevice->Items(i);
+        d->Method = 0;
+        d->DeviceID = TSoundDevice::DecodeDeviceID;
+        d->DeviceName2.clear();
+        d->DevType = TOutputDevType::odMixer;
+    }
+    sys.DisableScreensaver = false;
+}
+
+// The name of a table case in the test list: its description, every character that is not a
+// letter or digit made "_".
+template <class T> std::string CaseName(const ::testing::TestParamInfo<T> &AInfo)
+{
+    std::string n;
+    for (const char *p = AInfo.param.Name; *p; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
 }
 
 // A main log that keeps its lines as "<kind> <text>".

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -234,12 +233,7 @@ TEST_P(SilenceTable, Case)
 }
 
 INSTANTIATE_TEST_SUITE_P(SilenceAction, SilenceTable, ::testing::ValuesIn(GSilenceCases),
-                         [](const ::testing::TestParamInfo<TSilenceCase> &AInfo) {
-                             std::string n;
-                             for (const char *p = AInfo.param.Name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+                         playouttest::CaseName<TSilenceCase>);
 
 // The skip at the middle of the playlist uses the profile's next-track fade: the old item
 // is still heard while the next one has begun.
@@ -326,12 +320,7 @@ TEST_P(DtmfTable, Case)
 }
 
 INSTANTIATE_TEST_SUITE_P(DtmfExit, DtmfTable, ::testing::ValuesIn(GDtmfCases),
-                         [](const ::testing::TestParamInfo<TDtmfCase> &AInfo) {
-                             std::string n;
-                             for (const char *p = AInfo.param.Name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+                         playouttest::CaseName<TDtmfCase>);
 
 // The event's items are marked played as they are passed, before they are removed; the
 // skip is heard with the profile's next-track fade.
