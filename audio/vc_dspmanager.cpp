@@ -194,7 +194,8 @@ const std::vector<TDSPManager *> &TDSPManager::Managers() { return ManagerList()
 
 void TDSPManager::Changed()
 {
-    OnChange(this);
+    if (!FChangeMuted)
+        OnChange(this);
 }
 
 void TDSPManager::StartAllDSPs()

@@ -91,6 +91,10 @@ public:
     const QString &SongTitle() const { return FSongTitle; }
     void SetSongTitle(const QString &AValue) { FSongTitle = AValue; }
     vc::SignalOf<void(TDSPManager *)> OnChange;
+    // While muted, starting and stopping items raise no OnChange (a restart nobody is
+    // to hear of).
+    bool ChangeMuted() const { return FChangeMuted; }
+    void SetChangeMuted(bool AValue) { FChangeMuted = AValue; }
 
     // Every manager alive (the plug-in scanner stops their VST plug-ins).
     static const std::vector<TDSPManager *> &Managers();
@@ -100,6 +104,7 @@ private:
     uint32_t FWorkChannel = 0;
     QString FSongTitle;
     QString FName;
+    bool FChangeMuted = false;
 };
 
 // VST parameters of a running plug-in item to and from its Params.

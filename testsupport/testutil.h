@@ -28,4 +28,9 @@ bool writeWavFile(const QString &path, const QByteArray &data, int formatTag, in
 bool writeFloatWav(const QString &path, const std::vector<float> &samples, int chans, int rate);
 bool writeFile(const QString &path, const QByteArray &data);
 
+// A sound device without a sound card for this process: ALSA's null PCM named "vcnull",
+// defined in a private home folder that becomes HOME. Call it before the sound library
+// starts (a static initialiser); false when the folder could not be made.
+bool defineNullSoundDevice();
+
 } // namespace vctest

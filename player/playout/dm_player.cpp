@@ -203,6 +203,8 @@ TdmPlayer::TdmPlayer(QObject *AOwner) : QObject(AOwner)
 
     WriteStartupLog(QStringLiteral("TrackList state"));
     CommonTrackList().LoadState();
+
+    InstallHousekeeping();
 }
 
 TdmPlayer::~TdmPlayer()

@@ -30,7 +30,9 @@
 #include <vector>
 
 class TAudio;
+class TDSPManager;
 class TPlayback;
+class TPlaylistItem;
 class TPlaybackControl;
 class TRelayHost;
 struct TFXParams;
@@ -119,6 +121,55 @@ public:
     // An exception in AHandler is reported, not passed to the event loop.
     void SetTimerHandler(QTimer &ATimer, std::function<void()> AHandler);
 
+    // ---- housekeeping (dm_player_housekeeping.cpp) -------------------------------------
+    // The stream-title side the title timers and the track-information refresh call; the
+    // playback events' owner sets it (null: the title timers send nothing, the refresh
+    // does nothing).
+    class ITitleTimerHost
+    {
+    public:
+        virtual ~ITitleTimerHost();
+        // Sends AItem's title to the stream outputs as the title of APlayback.
+        virtual void UpdateCastTitle(TPlaylistItem *AItem, TPlayback *APlayback, bool AForce) = 0;
+        // Whether APlayback's current title may go to the stream outputs now.
+        virtual bool CanSendCurrentTitle(TPlayback *APlayback) = 0;
+        // The item whose title the relay plays under (null when none).
+        virtual TPlaylistItem *RelayItem(TPlayback *APlayback) = 0;
+        // Reloads the track information of the item playing AFileName.
+        virtual void UpdateTrackInfoByFilename(TPlayback *APlayback, const QString &AFileName) = 0;
+        // Hands the last title sent to the stream outputs, with its entry, to them again
+        // (a server that just connected gets the current title).
+        virtual void ResendLastCastTitle() = 0;
+    };
+    static void SetTitleTimerHost(ITitleTimerHost *AHost);
+
+    // Plays or deletes the scheduled items of the main playback's current playlist whose
+    // maximum wait has run out; at most 7501 items a call. The main window calls it every
+    // 600 ms.
+    void SchedulerCheckQueue();
+    int32_t ScheduleCheckPos() const { return FScheduleCheckPos; }
+    // The title-update timer from the player settings: periodic titles only (type 1) and
+    // only with a period above 0.
+    void SetEncoderTitleUpdateTimer();
+    // Each playlist tab's queue mode and hour markers onto its frame's playlist.
+    void SyncPlaylistOptions();
+    // Scheduler on, manual off (the commands' host does it; see playout_wiring.cpp).
+    void SwitchSchedulerOn();
+    // The timers' handlers, connected at creation.
+    void tmrDeviceCheckerTimer();
+    void tmrTZSyncTimer();
+    void tmrEncoderTitleUpdateTimer();
+    void tmrEncoderSetTitleTimer();
+    void tmrUpdateTrackInfoTimer();
+    void tmrEqInitTimer();
+    void tmrSchedulerOnTimer();
+    void tmrMiscTimer();
+    // The station clock of the queue check and the clock of the stall check (counting as
+    // GetLastDeviceDataTick does); tests set their own.
+    TGetCurrentTime QueueClock;
+    std::function<int64_t()> DeviceCheckTickCount;
+    // ---- end of housekeeping -----------------------------------------------------------
+
     // Tray clicks, for the window handlers that own them.
     vc::Signal<> OnTrayClick;
     // The relay's titles and state changes (0 activated, 1 deactivated, 2 connected,
@@ -127,12 +178,14 @@ public:
     vc::SignalOf<void(int AState)> OnRelayStateChanged;
 
 private:
+    void InstallHousekeeping(); // dm_player_housekeeping.cpp
     void StartScreenSaverInhibit();
     void StopScreenSaverInhibit();
 
     bool FDeinit = false;
     bool FInCheckQueueTimer = false;
     int32_t FScheduleCheckPos = 0;
+    int32_t FMiscTicks = 0; // tmrMisc's ticks, for the every-tenth-tick clean-up
     // The tick of the last reported statistics error; FStatsErrorSeen false until the first.
     std::atomic<int64_t> FStatsErrorLastTick{0};
     std::atomic<bool> FStatsErrorSeen{false};
@@ -147,6 +200,8 @@ extern TPlaybackControl *PlaybackControl;
 extern TVcWndProc *VcWndProc;
 extern TAudio *Audio;
 extern TPlayback *MainPlayback;
+// The main output's DSP chain; set by the main window's start-up (null until then).
+extern TDSPManager *MainDSPManager;
 // 0 a user's request, 1 ExitProgram, 2 the tray menu's "Exit".
 extern int CloseReason;
 // The automatic-gain parameters DoUpdateAutoAmp applies.

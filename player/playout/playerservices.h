@@ -90,6 +90,21 @@ public:
     virtual void UpdateAuxPlayersAutoAmp(const TFXParams &AParams) = 0;
     // Refreshes the overlay players' tabs after a relay event.
     virtual void UpdateOverlayTabs() {}
+    // Closes the overlay players whose DTMF exit code is ADtmf (case ignored).
+    virtual void CloseByDtmf(const QString &ADtmf) = 0;
+};
+
+// Kinds of staff notifications.
+constexpr int ntServer = 0;
+constexpr int ntSilence = 1;
+constexpr int ntError = 2;
+
+// The staff notifications (e-mail and HTTP requests). Absent: nothing is sent.
+class INotificationService
+{
+public:
+    virtual ~INotificationService();
+    virtual void SendNotification(int AType, const QString &AText) = 0;
 };
 
 // What the data module and the resume point use of the playback control (the tabs'
@@ -114,12 +129,16 @@ void SetMainLogService(IMainLogService *AService);
 void SetStatsService(IStatsService *AService);
 void SetSchedulerService(ISchedulerService *AService);
 void SetOverlayService(IOverlayService *AService);
+void SetNotificationService(INotificationService *AService);
 IMainLogService *MainLogService();
 IStatsService *StatsService();
 ISchedulerService *SchedulerService();
 IOverlayService *OverlayService();
+INotificationService *NotificationService();
 
 // The main log, or the playback report when the reports subsystem is absent.
 void WriteMainLog(const QString &AText, int AKind);
+// To the notification service, when there is one.
+void SendNotification(int AType, const QString &AText);
 
 } // namespace vc

@@ -7,6 +7,9 @@
 // A row is named by the index, in the frame's playlist, of the item it shows; -1 is no
 // row. Rows keep the tree's order, which may leave items out (a filtered view).
 #include "core/signal.h"
+#include "playback/playlist.h"
+
+#include <QString>
 
 class TPlaylist;
 class TPlaylistItem;
@@ -47,6 +50,12 @@ public:
     // Opens the first selected row's file in the track editor (the editor checks the
     // user's right to edit).
     virtual void Cuebench1Click() = 0;
+    // Replaces the frame's playlist by the entries of the playlist file AFN, applying the
+    // saved item states of AFlags; AReport logs "Open playlist: ". False when the file
+    // could not be read. The frame that remembers the last loaded file overrides it; this
+    // one loads with vc::LoadPlaylistFile.
+    virtual bool LoadFromPlaylist(const QString &AFN, TPlaylistStateLoadFlags AFlags, bool AReport, bool AShuffle,
+                                  bool ADirectInput);
 
     // ---- events; the frame passes itself (its tree) ----
     vc::SignalOf<void(IPlaylistFrame *ASender)> OnPlaylistDoubleClick;
@@ -72,3 +81,13 @@ public:
     // The open frame that shows APlaylist (on a page or elsewhere); null when none.
     virtual IPlaylistFrame *GetFrame(const TPlaylist *APlaylist) const = 0;
 };
+
+namespace vc {
+
+// Replaces APlaylist's items by the entries of the playlist file AFN (a file that cannot
+// be read changes nothing: the station keeps what it had); AReport logs "Open playlist: "
+// and the file. False when the file could not be read.
+bool LoadPlaylistFile(TPlaylist &APlaylist, const QString &AFN, TPlaylistStateLoadFlags AFlags, bool AReport,
+                      bool AShuffle, bool ADirectInput);
+
+} // namespace vc

@@ -140,6 +140,17 @@ private:
 
 } // namespace
 
+} // namespace vc
+
+// The scheduler's switch belongs to the commands' host, which knows the scheduler.
+void TdmPlayer::SwitchSchedulerOn()
+{
+    vc::TModuleHost host(*this);
+    vc::OnSchedulerOnTimer(host);
+}
+
+namespace vc {
+
 void InstallPlayoutWiring()
 {
     TdmPlayer::SetPlaybackControlFactory([](TdmPlayer &) {

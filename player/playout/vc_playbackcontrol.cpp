@@ -11,6 +11,7 @@
 #include "playback/playlistitem.h"
 #include "playback/reporting.h"
 #include "playback/titlemacros.h"
+#include "player/playout/settingsdefaults.h"
 
 #include <algorithm>
 #include <exception>
@@ -31,18 +32,8 @@ enum : int {
     dcfTrackEditor = 4,
 };
 
-// The program's settings object, or one with the defaults while there is none (playout
-// without a window has no profile).
-template <class T> const T &SettingsOrDefaults(const T *ACurrent)
-{
-    if (ACurrent)
-        return *ACurrent;
-    static const std::unique_ptr<T> GDefaults = std::make_unique<T>();
-    return *GDefaults;
-}
-
-const TProfileStd &Prof() { return SettingsOrDefaults<TProfileStd>(Profile()); }
-const TPlayerIni &Ini() { return SettingsOrDefaults<TPlayerIni>(PlayerIni()); }
+const TProfileStd &Prof() { return vc::ProfileOrDefaults(); }
+const TPlayerIni &Ini() { return vc::PlayerIniOrDefaults(); }
 
 // Handlers run from the window's and the playback's events: an exception there would end
 // in the event loop, so it is reported instead.
@@ -131,6 +122,8 @@ void TPlaybackControl::WirePlayback()
     FPlaybackLinks.emplace_back(pb->OnTrackEnd.connect([this](TPlaybackEngine *) {
         Guarded("OnTrackEnd", [&] { Notify(TPlaybackNotifyType::plnTrackEnd); });
     }));
+    FPlaybackLinks.emplace_back(pb->OnDurationLimit.connect(
+        [this](TPlayback *ASender) { Guarded("OnDurationLimit", [&] { OnDurationLimit(ASender); }); }));
     // The play queue takes its entries from the playable playlists, in tab order.
     pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &AList) {
         AList.clear();

@@ -7,6 +7,7 @@
 #include "playback/playback.h"
 #include "playback/reporting.h"
 #include "playback/tests/playout_fixture.h"
+#include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
 
 #include <QTemporaryDir>
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -385,12 +385,7 @@ TEST_P(ActionTable, Case)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlaybackControl, ActionTable, ::testing::ValuesIn(GActionCases),
-                         [](const ::testing::TestParamInfo<TActionCase> &AInfo) {
-                             std::string n;
-                             for (const char *p = AInfo.param.Name; *p; ++p)
-                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+                         playouttest::CaseName<TActionCase>);
 
 // ---- fades, heard in the output -------------------------------------------------------------
 
@@ -781,6 +776,8 @@ TEST_F(PlaybackControlTest, PlaybackEventsBecomeNotifications)
     Pb->OnPlayingTitleUpdate(Pb.get());
     Pb->OnDurationLimit(Pb.get());
     EXPECT_EQ(Events, (std::vector<N>{N::plnOutro, N::plnStreamInfoUpdate, N::plnPlayingTitleUpdate}));
+    // The duration limit is only logged (no main log here: it reaches the report window).
+    ExpectedOperatorReports << QStringLiteral("Event duration limit reched. Playing next track. ");
 }
 
 // ---- without a window, and after the controller went ----------------------------------------

@@ -14,6 +14,9 @@
 #include <QWriteLocker>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace playouttest {
 
 // The program folder without "uid.ini" is the data folder.
@@ -53,20 +56,38 @@ inline void EnsureSettingsModule()
     vc::StartSettingsModule(prog.filePath(QStringLiteral("player")), {});
 }
 
-// The data module's outputs on the manual clock: every output a decoding mixer, no device,
-// no screen-saver inhibit.
-inline void UseDecodingOutputs()
+// The process's system settings with every output on the no-sound device (the engine's own
+// reader pulls the graph) and the screen saver left alone.
+inline void UseNoSoundOutputs()
 {
-    vc::audiolib::SetManualClock(true);
     TSystemIni &sys = *SystemIni();
     sys.PadDevices();
     for (int i = 0; i < sys.OutputDevice->Count(); ++i) {
         TOutputDevice *d = sys.OutputDevice->Items(i);
         d->Method = 0;
         d->DeviceID = TSoundDevice::DecodeDeviceID;
+        d->DeviceName2.clear();
         d->DevType = TOutputDevType::odMixer;
     }
     sys.DisableScreensaver = false;
+}
+
+// The data module's outputs on the manual clock: every output a decoding mixer, no device,
+// no screen-saver inhibit.
+inline void UseDecodingOutputs()
+{
+    vc::audiolib::SetManualClock(true);
+    UseNoSoundOutputs();
+}
+
+// The name of a table case in the test list: its description, every character that is not a
+// letter or digit made "_".
+template <class T> std::string CaseName(const ::testing::TestParamInfo<T> &AInfo)
+{
+    std::string n;
+    for (const char *p = AInfo.param.Name; *p; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
 }
 
 // A main log that keeps its lines as "<kind> <text>".
