@@ -153,6 +153,15 @@ protected:
         }
         return -1;
     }
+    // A looping bed of AFrames frames at AAmp under the microphone, without the gate.
+    void UseBed(float AAmp, size_t AFrames)
+    {
+        const QString bed = BedDir.filePath(QStringLiteral("bed.wav"));
+        ASSERT_TRUE(vctest::writeFloatWav(bed, std::vector<float>(AFrames * 2, AAmp), 2, Rate));
+        Ini.MicSidechain = false;
+        Ini.MicUseBed = true;
+        Ini.MicBedFN = bed;
+    }
     std::vector<int> TakePosted()
     {
         for (int i = 0; i < 20 && Posted.empty(); ++i)
@@ -163,6 +172,7 @@ protected:
     TSystemIni Ini;
     TPlayerIni Player;
     QStringList Reports;
+    QTemporaryDir BedDir;
     TGeneratedSource Source; // outlives the engine that uses it
     std::unique_ptr<TAudio> Audio;
     std::unique_ptr<TMicrophone> Mic;
@@ -262,13 +272,8 @@ TEST_F(Microphone, TheGateFadesTheMicrophoneChannel)
 
 TEST_F(Microphone, TheBedLevelIsClampedToFiftyDecibels)
 {
-    QTemporaryDir dir;
-    const QString bed = dir.filePath(QStringLiteral("bed.wav"));
     const float amp = 0.001f;
-    ASSERT_TRUE(vctest::writeFloatWav(bed, std::vector<float>(size_t(Rate) * 2, amp), 2, Rate));
-    Ini.MicSidechain = false;
-    Ini.MicUseBed = true;
-    Ini.MicBedFN = bed;
+    UseBed(amp, size_t(Rate) * 2);
     Ini.MicBedFadeIn = 0;
     Ini.MicBedFadeOut = 0;
     Make();
@@ -293,12 +298,7 @@ TEST_F(Microphone, TheBedLevelIsClampedToFiftyDecibels)
 
 TEST_F(Microphone, TheBedFollowsTheMusic)
 {
-    QTemporaryDir dir;
-    const QString bed = dir.filePath(QStringLiteral("bed.wav"));
-    ASSERT_TRUE(vctest::writeFloatWav(bed, std::vector<float>(size_t(Rate) / 2, 0.1f), 2, Rate));
-    Ini.MicSidechain = false;
-    Ini.MicUseBed = true;
-    Ini.MicBedFN = bed;
+    UseBed(0.1f, size_t(Rate) / 2);
     Ini.MicBedFadeIn = 400;
     Ini.MicBedFadeOut = 200;
     Make();
@@ -347,7 +347,7 @@ TEST_F(Microphone, TheBedFollowsTheMusic)
 
     // a bed file that cannot be opened: no bed and no message
     Mic->Stop();
-    Ini.MicBedFN = dir.filePath(QStringLiteral("missing.wav"));
+    Ini.MicBedFN = BedDir.filePath(QStringLiteral("missing.wav"));
     ASSERT_TRUE(StartMic());
     EXPECT_EQ(Mic->BedChan(), 0u);
     EXPECT_TRUE(Reports.isEmpty()) << Reports.join("; ").toStdString();
@@ -355,11 +355,7 @@ TEST_F(Microphone, TheBedFollowsTheMusic)
 
 TEST_F(Microphone, AnInputWithoutAChannelLeavesTheMicrophoneOff)
 {
-    QTemporaryDir dir;
-    const QString bed = dir.filePath(QStringLiteral("bed.wav"));
-    ASSERT_TRUE(vctest::writeFloatWav(bed, std::vector<float>(size_t(Rate), 0.1f), 2, Rate));
-    Ini.MicUseBed = true;
-    Ini.MicBedFN = bed;
+    UseBed(0.1f, size_t(Rate));
     // a capture device that cannot be opened
     Ini.Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
     Ini.Inputs->Items(0)->DeviceName2 = QStringLiteral("No such input");
