@@ -6,6 +6,7 @@
 #include "core/sounddevices.h"
 #include "core/systemini.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "playback/tests/playout_fixture.h"
 #include "player/playout/vc_microphone.h"
 #include "testsupport/testutil.h"
 
@@ -72,10 +73,10 @@ struct TPeaks
     }
 };
 
-class Microphone : public ::testing::Test
+// The engine with a generated microphone input, the microphone and a window for its gate.
+struct TMicRig
 {
-protected:
-    void SetUp() override
+    void RigUp()
     {
         vc::audiolib::SetManualClock(true);
         Ini.PadDevices();
@@ -101,7 +102,7 @@ protected:
             return 0;
         });
     }
-    void TearDown() override
+    void RigDown()
     {
         Mic.reset();
         Audio.reset();
@@ -111,7 +112,7 @@ protected:
         TSuInput::SetErrorReportCallback({});
     }
     // The graph, with the test's source behind microphone input 0 unless AReal.
-    void Make(bool AReal = false)
+    void Make(bool AReal = false, TPlayback *AMainPlayback = nullptr)
     {
         Audio = std::make_unique<TAudio>(&Ini, [this](const QString &S) { Reports << S; }, &Player);
         Audio->InitInputs();
@@ -120,7 +121,7 @@ protected:
         if (!AReal)
             TSuInputTestAccess::SetSource(Audio->GetMic(0), &Source);
         ASSERT_NE(BASS_ChannelSetDSP(Audio->MicMixer(), TPeaks::Proc, &Peaks, -100), 0u);
-        Mic = std::make_unique<TMicrophone>(Audio.get());
+        Mic = std::make_unique<TMicrophone>(Audio.get(), AMainPlayback);
         Mic->SetClock(&TestClock);
         Mic->SetWnd(Wnd);
         Mic->SetStateCallback([this](bool AOn) { States.push_back(AOn); });
@@ -143,7 +144,7 @@ protected:
     }
     // Up to AMs of blocks at ALevel; the time of the block on which the gate changed, -1
     // when it did not.
-    int64_t Run(float ALevel, int AMs = 1000)
+    int64_t Feed(float ALevel, int AMs = 1000)
     {
         const bool was = Mic->Active();
         for (int t = 0; t < AMs; t += BlockMs) {
@@ -183,6 +184,30 @@ protected:
     int64_t Pushed = 0;
 };
 
+class Microphone : public ::testing::Test, public TMicRig
+{
+protected:
+    void SetUp() override { RigUp(); }
+    void TearDown() override { RigDown(); }
+};
+
+// The microphone beside a main playback of generated tracks.
+class MicrophoneUnderMusic : public vctest::PlayoutFixture, public TMicRig
+{
+protected:
+    void SetUp() override
+    {
+        PlayoutFixture::SetUp();
+        RigUp();
+    }
+    void TearDown() override
+    {
+        Pb->SetMicrophone(nullptr);
+        RigDown();
+        PlayoutFixture::TearDown();
+    }
+};
+
 const float Loud = 0.5f, Quiet = 0.05f;
 
 } // namespace
@@ -216,22 +241,22 @@ TEST_F(Microphone, TheGateClosesAfterTheReleaseAndOpensAfterTheAttack)
     ASSERT_TRUE(StartMic());
 
     // open: silence from 0 ms closes it on the first block more than 300 ms later
-    EXPECT_EQ(Run(Quiet), 310);
+    EXPECT_EQ(Feed(Quiet), 310);
     EXPECT_EQ(TakePosted(), std::vector<int>{0});
 
     // closed: one loud block, then quiet; it opens on the first block past 50 ms
     const int64_t loud = Block(Loud);
     EXPECT_FALSE(Mic->Active());
-    EXPECT_EQ(Run(Quiet), loud + 60);
+    EXPECT_EQ(Feed(Quiet), loud + 60);
     EXPECT_EQ(TakePosted(), std::vector<int>{1});
 
     // open again: a pause shorter than the release keeps it open, a loud block restarts
     // the count
     Block(Loud);
     Block(Loud);
-    EXPECT_EQ(Run(Quiet, 250), -1);
+    EXPECT_EQ(Feed(Quiet, 250), -1);
     const int64_t restart = Block(Loud);
-    EXPECT_EQ(Run(Quiet), restart + 10 + 310);
+    EXPECT_EQ(Feed(Quiet), restart + 10 + 310);
     EXPECT_EQ(TakePosted(), std::vector<int>{0});
 }
 
@@ -242,13 +267,13 @@ TEST_F(Microphone, APeakEqualToTheThresholdNeitherStartsNorStopsACount)
     ASSERT_TRUE(StartMic());
     const float equal = float(std::pow(10.0, -6.0 / 20.0));
     // open: an equal peak starts no silence count ...
-    EXPECT_EQ(Run(equal), -1);
+    EXPECT_EQ(Feed(equal), -1);
     // ... and does not stop one that runs
     const int64_t quiet = Block(Quiet);
-    EXPECT_EQ(Run(equal), quiet + 310);
+    EXPECT_EQ(Feed(equal), quiet + 310);
     TakePosted();
     // closed: an equal peak starts no sound count
-    EXPECT_EQ(Run(equal), -1);
+    EXPECT_EQ(Feed(equal), -1);
     EXPECT_TRUE(TakePosted().empty());
 }
 
@@ -258,13 +283,13 @@ TEST_F(Microphone, TheGateFadesTheMicrophoneChannel)
     Ini.MicSidechainFadeIn = 20;
     Make();
     ASSERT_TRUE(StartMic());
-    EXPECT_EQ(Run(Loud, 100), -1);
+    EXPECT_EQ(Feed(Loud, 100), -1);
     EXPECT_FLOAT_EQ(Peaks.Peaks.back(), Loud);
-    EXPECT_NE(Run(Quiet), -1);
+    EXPECT_NE(Feed(Quiet), -1);
     for (int i = 0; i < 5; ++i)
         Block(Quiet);
     EXPECT_FLOAT_EQ(Peaks.Peaks.back(), 0.0f); // faded out
-    EXPECT_NE(Run(Loud), -1);
+    EXPECT_NE(Feed(Loud), -1);
     for (int i = 0; i < 5; ++i)
         Block(Loud);
     EXPECT_FLOAT_EQ(Peaks.Peaks.back(), Loud); // faded in
@@ -373,4 +398,30 @@ TEST_F(Microphone, AnInputWithoutAChannelLeavesTheMicrophoneOff)
     Audio->FreeMic(0);
     EXPECT_FALSE(Mic->Start());
     EXPECT_FALSE(Mic->Active());
+}
+
+TEST_F(MicrophoneUnderMusic, TheBedFollowsTheMainPlaybacksMusic)
+{
+    UseBed(0.1f, size_t(Rate));
+    Make(false, Pb.get());
+    Pb->SetMicrophone(Mic.get());
+    Add(Track(QStringLiteral("a.wav"), 1.0, 440));
+
+    ASSERT_TRUE(StartMic());
+    EXPECT_NE(Mic->BedChan(), 0u); // no music yet
+
+    Start();
+    Run(vctest::Rate / 10);
+    EXPECT_TRUE(Engaged());
+    EXPECT_EQ(Mic->BedChan(), 0u); // the music took the bed away
+
+    // a microphone switched on during the music brings no bed
+    Mic->Stop();
+    ASSERT_TRUE(StartMic());
+    EXPECT_EQ(Mic->BedChan(), 0u);
+
+    // the music ends: the bed comes back
+    Run(vctest::Rate * 2);
+    EXPECT_FALSE(Engaged());
+    EXPECT_NE(Mic->BedChan(), 0u);
 }
