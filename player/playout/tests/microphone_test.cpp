@@ -184,7 +184,7 @@ struct TMicRig
     int64_t Pushed = 0;
 };
 
-class Microphone : public ::testing::Test, public TMicRig
+class LiveMicrophone : public ::testing::Test, public TMicRig
 {
 protected:
     void SetUp() override { RigUp(); }
@@ -192,7 +192,7 @@ protected:
 };
 
 // The microphone beside a main playback of generated tracks.
-class MicrophoneUnderMusic : public vctest::PlayoutFixture, public TMicRig
+class LiveMicrophoneUnderMusic : public vctest::PlayoutFixture, public TMicRig
 {
 protected:
     void SetUp() override
@@ -212,7 +212,7 @@ const float Loud = 0.5f, Quiet = 0.05f;
 
 } // namespace
 
-TEST_F(Microphone, StartOpensInputZeroIntoTheMicMixerAndStopClosesIt)
+TEST_F(LiveMicrophone, StartOpensInputZeroIntoTheMicMixerAndStopClosesIt)
 {
     Make();
     ASSERT_TRUE(StartMic());
@@ -232,7 +232,7 @@ TEST_F(Microphone, StartOpensInputZeroIntoTheMicMixerAndStopClosesIt)
     EXPECT_EQ(States.back(), false);
 }
 
-TEST_F(Microphone, TheGateClosesAfterTheReleaseAndOpensAfterTheAttack)
+TEST_F(LiveMicrophone, TheGateClosesAfterTheReleaseAndOpensAfterTheAttack)
 {
     Ini.MicSidechainThreshold = -10.0;
     Ini.MicSidechainAttack = 50;
@@ -260,7 +260,7 @@ TEST_F(Microphone, TheGateClosesAfterTheReleaseAndOpensAfterTheAttack)
     EXPECT_EQ(TakePosted(), std::vector<int>{0});
 }
 
-TEST_F(Microphone, APeakEqualToTheThresholdNeitherStartsNorStopsACount)
+TEST_F(LiveMicrophone, APeakEqualToTheThresholdNeitherStartsNorStopsACount)
 {
     Ini.MicSidechainThreshold = -6.0;
     Make();
@@ -277,7 +277,7 @@ TEST_F(Microphone, APeakEqualToTheThresholdNeitherStartsNorStopsACount)
     EXPECT_TRUE(TakePosted().empty());
 }
 
-TEST_F(Microphone, TheGateFadesTheMicrophoneChannel)
+TEST_F(LiveMicrophone, TheGateFadesTheMicrophoneChannel)
 {
     Ini.MicSidechainFadeOut = 20;
     Ini.MicSidechainFadeIn = 20;
@@ -295,7 +295,7 @@ TEST_F(Microphone, TheGateFadesTheMicrophoneChannel)
     EXPECT_FLOAT_EQ(Peaks.Peaks.back(), Loud); // faded in
 }
 
-TEST_F(Microphone, TheBedLevelIsClampedToFiftyDecibels)
+TEST_F(LiveMicrophone, TheBedLevelIsClampedToFiftyDecibels)
 {
     const float amp = 0.001f;
     UseBed(amp, size_t(Rate) * 2);
@@ -321,7 +321,7 @@ TEST_F(Microphone, TheBedLevelIsClampedToFiftyDecibels)
     }
 }
 
-TEST_F(Microphone, TheBedFollowsTheMusic)
+TEST_F(LiveMicrophone, TheBedFollowsTheMusic)
 {
     UseBed(0.1f, size_t(Rate) / 2);
     Ini.MicBedFadeIn = 400;
@@ -378,7 +378,7 @@ TEST_F(Microphone, TheBedFollowsTheMusic)
     EXPECT_TRUE(Reports.isEmpty()) << Reports.join("; ").toStdString();
 }
 
-TEST_F(Microphone, AnInputWithoutAChannelLeavesTheMicrophoneOff)
+TEST_F(LiveMicrophone, AnInputWithoutAChannelLeavesTheMicrophoneOff)
 {
     UseBed(0.1f, size_t(Rate));
     // a capture device that cannot be opened
@@ -400,7 +400,7 @@ TEST_F(Microphone, AnInputWithoutAChannelLeavesTheMicrophoneOff)
     EXPECT_FALSE(Mic->Active());
 }
 
-TEST_F(MicrophoneUnderMusic, TheBedFollowsTheMainPlaybacksMusic)
+TEST_F(LiveMicrophoneUnderMusic, TheBedFollowsTheMainPlaybacksMusic)
 {
     UseBed(0.1f, size_t(Rate));
     Make(false, Pb.get());
