@@ -13,7 +13,9 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -55,6 +57,8 @@ TMicrophone::TMicrophone(TAudio *AAudio, TPlayback *AMainPlayback)
     if (FEventFd >= 0) {
         FNotifier = std::make_unique<QSocketNotifier>(FEventFd, QSocketNotifier::Read);
         QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [this] { DeliverGate(); });
+    } else {
+        qWarning("Microphone: no event descriptor (%s); the voice gate cannot duck the music", std::strerror(errno));
     }
 }
 
