@@ -313,7 +313,10 @@ void TAudio::InitMixer()
     VC_ASSERT_MAIN_THREAD();
     const DWORD freq = DWORD(FSystemIni->MixerFreq);
     BASS_SetDevice(0);
+    FMixerTried = true;
     FMainMixer = BASS_Mixer_StreamCreate(freq, 2, MixerFlags);
+    if (!FMainMixer)
+        UpdateStreamReader(); // says that nothing can run the graph
     CheckBassError();
     const DWORD musicFlags = MixerFlags | (FSystemIni->ProduceSilence ? BASS_MIXER_NONSTOP : 0);
     FMusicMixer = BASS_Mixer_StreamCreate(freq, 2, musicFlags);
@@ -721,9 +724,18 @@ bool TAudio::SlotHasSoundDevice(int ASlot) const { return ReadHandle(ASlot) != 0
 
 void TAudio::UpdateStreamReader()
 {
-    if (!FMainMixer || FDestroying.load())
+    if (FDestroying.load())
         return;
     const bool need = !SlotHasSoundDevice(0) && !SlotHasSoundDevice(1);
+    if (!FMainMixer) {
+        // Once the mixer failed to come up, say it once; the player runs on without sound.
+        if (need && FMixerTried && !FNoMixerShown) {
+            FNoMixerShown = true;
+            MyMessageBox(QStringLiteral("Fatal error: mixer is not available. Sound processing is impossible."),
+                         QStringLiteral("Vellacast"), MB_ICONERROR);
+        }
+        return;
+    }
     if (need && !FReader) {
         BASS_SetDevice(0);
         FReader = BASS_Split_StreamCreate(FMainMixer, BASS_SAMPLE_FLOAT, nullptr);

@@ -12,7 +12,7 @@
 // has an open sound device, TAudio's stream reader - a splitter of MainMixer playing on
 // device 0, whose clock runs in real time - pulls it instead, so playout goes on without
 // a sound card and while a lost device is being re-opened. The player must not run a
-// reader of its own.
+// reader of its own. A main mixer that could not be made is told to the user once.
 //
 // All TAudio operations run on the main thread.
 #include "audio/suinput.h"
@@ -148,6 +148,8 @@ private:
     mutable std::shared_mutex FSplitterLock;
     std::atomic<bool> FDestroying{false};
     uint32_t FReader = 0;
+    bool FMixerTried = false;
+    bool FNoMixerShown = false;
     std::shared_ptr<int> FAlive; // guards work queued to the main thread
 };
 

@@ -147,6 +147,7 @@ public:
     static int SourceCount();
 
 private:
+    friend class TSuInputTestAccess; // tests put a source of their own behind an input
     TInputSrcBase *FInput = nullptr;
     QString FInputHash;
     int32_t FInputIdx = -1;

@@ -4,6 +4,7 @@
 #include "audio/tests/audio_testutil.h"
 #include "core/playerini.h"
 #include "core/systemini.h"
+#include "core/sysutils.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "testsupport/testutil.h"
 
@@ -141,10 +142,12 @@ protected:
         return *p;
     }
     std::vector<std::shared_ptr<void>> Held;
-    void Start()
+    void Start(bool ABuildGraph = true)
     {
         Audio = std::make_unique<TAudio>(&Ini, [this](const QString &S) { Reports << S; }, &Player);
         Audio->InitInputs();
+        if (!ABuildGraph)
+            return;
         Audio->InitMixer();
         Audio->InitMainOutputs(-1);
     }
@@ -214,6 +217,30 @@ TEST_F(AudioGraph, WithoutSoundCardTheReaderDrivesTheGraphAndTheHookSeesEveryBlo
     EXPECT_GE(expected, Rate); // at least one second went through, without a gap
     EXPECT_GE(GetLastDeviceDataTick(), before);
     EXPECT_GT(GetLastDeviceDataTick(), 0);
+}
+
+TEST_F(AudioGraph, AMainMixerThatCannotBeMadeIsToldOnce)
+{
+    QStringList boxes;
+    const vc::TMessageBoxPresenter prev = vc::SetMessageBoxPresenter([&](const QString &T, const QString &C, int F) {
+        boxes << QStringLiteral("%1|%2|%3").arg(C, T).arg(F & MB_ICONERROR ? "error" : "-");
+        return IDOK;
+    });
+    // outputs opened before the graph is built: the reader waits for the graph, no message
+    Start(false);
+    Audio->InitMainOutputs(-1);
+    EXPECT_TRUE(boxes.isEmpty());
+    Audio.reset();
+
+    Ini.MixerFreq = 0; // no mixer can be made at this rate
+    Audio = std::make_unique<TAudio>(&Ini, [this](const QString &S) { Reports << S; }, &Player);
+    EXPECT_THROW(Audio->InitMixer(), EAudioException);
+    Audio->InitMainOutputs(-1); // still no sound device: the graph would need the reader
+    Audio->InitMainOutputs(-1);
+    EXPECT_FALSE(Audio->StreamReaderRunning());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral(
+                         "Vellacast|Fatal error: mixer is not available. Sound processing is impossible.|error")});
+    vc::SetMessageBoxPresenter(prev);
 }
 
 TEST_F(AudioGraph, MasterFiltersShapeTheMainMixer)

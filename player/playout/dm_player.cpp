@@ -19,6 +19,7 @@
 #include "playback/reporting.h"
 #include "platform/winapi/process.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/vc_microphone.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/playout/vc_resume.h"
 #include "player/playout/vc_tracklist.h"
@@ -168,6 +169,8 @@ TdmPlayer::TdmPlayer(QObject *AOwner) : QObject(AOwner)
 
     MainPlayback = new TPlayback(Audio->MusicMixer(), Audio->MainMixer(), &CommonTrackList(), stationClock);
     MainPlayback->Name = QStringLiteral("Main");
+    Microphone = new TMicrophone;
+    MainPlayback->SetMicrophone(Microphone);
     MainPlayback->SetPlayerSettings(pi);
     TPlaybackEngineLineIn::SetInputManager(Audio);
     FConnections.emplace_back(
@@ -240,6 +243,8 @@ void TdmPlayer::Init()
             StartNoSleepThread(1);
         }
         SetReportWindow(GetVcWndHandle());
+        if (Microphone)
+            Microphone->SetWnd(GetVcWndHandle());
         SetRelayTitleCallback([this](const QString &ATitle) { OnRelayTitle(ATitle); });
         SetRelayStateCallback([this](int ACode) { OnRelayStateChanged(ACode); });
         if (QFileInfo::exists(UsrDir() + QStringLiteral("enablestreamwatchdog")))
@@ -297,6 +302,14 @@ void TdmPlayer::Deinit()
         FControlLink = nullptr;
         PlaybackControl = nullptr;
         GControlHolder.reset();
+        if (MainPlayback)
+            MainPlayback->SetMicrophone(nullptr);
+        if (Microphone) {
+            // before the engine: it gives its channel back to the engine's input
+            TMicrophone *m = Microphone;
+            Microphone = nullptr;
+            delete m;
+        }
         if (MainPlayback) {
             TPlayback *p = MainPlayback;
             MainPlayback = nullptr;

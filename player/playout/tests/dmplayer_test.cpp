@@ -11,6 +11,7 @@
 #include "playback/reporting.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/playout/dm_player.h"
+#include "player/playout/vc_microphone.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/playerservices.h"
@@ -119,6 +120,17 @@ TEST_F(DataModule, StartsOnTheNoSoundDeviceLoggingEveryStageInOrder)
     Dm = nullptr;
     EXPECT_EQ(TdmPlayer::VcWndHandle(), 0u);
     EXPECT_FALSE(IsWindow(wnd));
+}
+
+TEST_F(DataModule, TheMicrophoneLivesWithTheMainPlaybackAndTellsTheHiddenWindow)
+{
+    Create();
+    ASSERT_NE(Microphone, nullptr);
+    EXPECT_EQ(Microphone->Wnd(), 0u);
+    Dm->Init();
+    EXPECT_EQ(Microphone->Wnd(), TdmPlayer::VcWndHandle());
+    Dm->Deinit();
+    EXPECT_EQ(Microphone, nullptr);
 }
 
 TEST_F(DataModule, PlaybacklogFileSwitchesOnTheDebugLogWithTheSettingOff)
