@@ -232,5 +232,5 @@ void TMicrophone::DeliverGate()
     [[maybe_unused]] const ssize_t r = ::read(FEventFd, &count, sizeof count);
     const int ev = FGateEvent.exchange(0, std::memory_order_acq_rel);
     if (ev != 0 && FWnd != 0)
-        PostMessage(FWnd, WM_MIC_SIDECHAIN, WPARAM(ev == kGateOpen ? 1 : 0), 0);
+        PostMessage(FWnd, WM_MIC_VOICE, WPARAM(ev == kGateOpen ? 1 : 0), 0);
 }

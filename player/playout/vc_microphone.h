@@ -13,6 +13,7 @@
 // waits for the main thread.
 #include "core/services.h"
 #include "platform/winapi/ipc_window.h"
+#include "player/playout/vc_wndproc.h"
 
 #include <atomic>
 #include <cstddef>
@@ -24,8 +25,6 @@ class TAudio;
 class TSystemIni;
 class TPlayback;
 class QSocketNotifier;
-
-constexpr UINT WM_MIC_SIDECHAIN = WM_APP + 0xD7;
 
 using TMicStateCallback = std::function<void(bool AOn)>;
 

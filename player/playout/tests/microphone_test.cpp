@@ -97,7 +97,7 @@ struct TMicRig
         TSuInput::SetSettings(&Ini, &Player);
         TSuInput::SetErrorReportCallback([this](const QString &S) { Reports << S; });
         Wnd = AllocateHWnd([this](HWND, UINT AMsg, WPARAM AW, LPARAM) -> LRESULT {
-            if (AMsg == WM_MIC_SIDECHAIN)
+            if (AMsg == WM_MIC_VOICE)
                 Posted.push_back(int(AW));
             return 0;
         });

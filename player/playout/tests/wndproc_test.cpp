@@ -63,6 +63,7 @@ struct TOverlaysSeen : vc::IOverlayService
     void SlideStreamVolume(int, int) override {}
     void UpdateAuxPlayersAutoAmp(const TFXParams &) override {}
     void UpdateOverlayTabs() override { ++TabUpdates; }
+    void CloseByDtmf(const QString &) override {}
 };
 
 class HiddenWindow : public ::testing::Test
