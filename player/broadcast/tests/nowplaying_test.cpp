@@ -3,6 +3,7 @@
 #include "player/broadcast/vc_nowplaying.h"
 
 #include "core/profile.h"
+#include "player/broadcast/broadcast_stats.h"
 #include "player/broadcast/broadcast_title.h"
 #include "player/broadcast/tests/publish_testutil.h"
 
@@ -111,18 +112,19 @@ TEST_F(NowPlaying, TrackElementTable)
 
     // The flags add their attributes in a fixed order; STARTED stands between the two
     // blanks after DURATION and PLAYCOUNT.
+    SetTotalListeners(3);
     const QString all = TrackToXMLElement(e, txStarted | txLyrics | txCast | txFileType, QStringLiteral("Cast & x"));
     EXPECT_TRUE(all.contains(QRegularExpression(
         QStringLiteral("DURATION=\"01:05\"  STARTED=\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\" PLAYCOUNT="))))
         << all.toStdString();
     EXPECT_TRUE(all.endsWith(
-        QStringLiteral(" F5=\"five&#13;\" CASTTITLE=\"Cast &amp; x\" LISTENERS=\"0\" LYRICS=\"la la\" FILETYPE_IDX=\"0\" "
+        QStringLiteral(" F5=\"five&#13;\" CASTTITLE=\"Cast &amp; x\" LISTENERS=\"3\" LYRICS=\"la la\" FILETYPE_IDX=\"0\" "
                        "FILETYPE_NAME=\"%1\" />")
             .arg(XMLEscape(Profile() && Profile()->GetFileTypes()->Count() ? Profile()->GetFileTypes()->Items(0)->Name
                                                                             : QString()))))
         << all.toStdString();
     const QString cast = TrackToXMLElement(e, txCast, QString());
-    EXPECT_TRUE(cast.endsWith(QStringLiteral(" CASTTITLE=\"\" LISTENERS=\"0\" />")));
+    EXPECT_TRUE(cast.endsWith(QStringLiteral(" CASTTITLE=\"\" LISTENERS=\"3\" />")));
     EXPECT_FALSE(cast.contains(QStringLiteral("SHOWNAME"))); // no show name set
 }
 
