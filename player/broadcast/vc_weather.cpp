@@ -12,7 +12,9 @@
 #include "player/broadcast/vc_publish.h"
 #include "player/playout/playerservices.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,6 +67,12 @@ QString Required(const QString &AText, const QString &ASource)
     return AText;
 }
 
+void WriteWeatherFile(const QString &AFileName, const QByteArray &AData)
+{
+    QDir().mkpath(QFileInfo(AFileName).absolutePath());
+    WriteFileAtomically(AFileName, AData);
+}
+
 void WriteValues(const TValues &AValues)
 {
     QString text;
@@ -73,7 +81,7 @@ void WriteValues(const TValues &AValues)
         if (it != AValues.end())
             text += it->first + QLatin1Char('=') + it->second + QStringLiteral("\r\n");
     }
-    WriteFileAtomically(GetWeatherFileName(2), StringToAnsi(text));
+    WriteWeatherFile(GetWeatherFileName(2), StringToAnsi(text));
 }
 
 QString Enc(const QString &S)
@@ -283,13 +291,13 @@ private:
         try {
             const QByteArray f = c->Get(BaseURL(FOWMHost) + QStringLiteral("/data/2.5/forecast/daily?q=%1&mode=xml&APPID=%2")
                                                             .arg(loc, Enc(FApiKey)));
-            WriteFileAtomically(GetWeatherFileName(1), f);
+            WriteWeatherFile(GetWeatherFileName(1), f);
         } catch (const EHTTPError &e) {
             ReportPlaybackError(QStringLiteral("Weather (tomorrow) update error: ") + e.Message());
         }
         const QByteArray w =
             c->Get(BaseURL(FOWMHost) + QStringLiteral("/data/2.5/weather?q=%1&mode=xml&APPID=%2").arg(loc, Enc(FApiKey)));
-        WriteFileAtomically(GetWeatherFileName(0), w);
+        WriteWeatherFile(GetWeatherFileName(0), w);
         ParseOpenWeatherMapFiles();
         return true;
     }
@@ -305,14 +313,15 @@ private:
         return f.read(HTTPBodyCap);
     }
 
-    // The new file is written only when both answers were read whole; a broken answer
-    // leaves the old one in place and fails the attempt.
+    // The new file is written only when the current weather was read whole; a broken answer
+    // leaves the old file in place and fails the attempt. A broken forecast only loses
+    // tomorrow's values.
     static void ParseOpenWeatherMapFiles()
     {
         TValues v;
         bool tomorrowValid = false, todayValid = false;
         const QByteArray f = ReadIfThere(GetWeatherFileName(1), tomorrowValid);
-        if (tomorrowValid) {
+        if (tomorrowValid) try {
             const QString tomorrow = NowInTimeZone().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
             QXmlStreamReader x(f);
             bool inForecast = false, inDay = false;
@@ -344,6 +353,11 @@ private:
             }
             if (x.hasError())
                 throw EWeatherFailed(QStringLiteral("Weather update error (tomorrow): ") + x.errorString());
+        } catch (const EWeatherFailed &e) {
+            // A broken forecast costs only tomorrow's values.
+            ReportPlaybackError(e.Message());
+            v.clear();
+            tomorrowValid = false;
         }
         const QByteArray w = ReadIfThere(GetWeatherFileName(0), todayValid);
         if (todayValid) {
