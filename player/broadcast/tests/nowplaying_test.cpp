@@ -128,6 +128,22 @@ TEST_F(NowPlaying, TrackElementTable)
     EXPECT_FALSE(cast.contains(QStringLiteral("SHOWNAME"))); // no show name set
 }
 
+TEST_F(NowPlaying, RequestMacrosAreOnePass)
+{
+    TRequestValues v;
+    v.Entry = Track(QStringLiteral("%xmldata"), QStringLiteral("%title"));
+    v.CastTitle = QStringLiteral("a b&%artist");
+    v.XML = QStringLiteral("<x/>");
+    v.RequestMsg = QStringLiteral("hi");
+    v.Picture = QByteArray("\xFF\xD8\xFF\xE0", 4);
+    EXPECT_EQ(ExpandRequestMacros(QStringLiteral("%artist|%title|%casttitle|%xmldata|%requestedmsg|%artwork"), v, false),
+              QStringLiteral("%xmldata|%title|a b&%artist|<x/>|hi|/9j/4A=="));
+    EXPECT_EQ(ExpandRequestMacros(QStringLiteral("c=%casttitle&p=%artwork"), v, true),
+              QStringLiteral("c=a%20b%26%25artist&p=%2F9j%2F4A%3D%3D"));
+    EXPECT_EQ(BuildRunRequestArgs(QStringLiteral("run  /bin/prog \"%casttitle\" x%title"), v),
+              QStringList({"/bin/prog", "a b&%artist", "x%title"}));
+}
+
 TEST_F(NowPlaying, XMLDocumentIsWellFormedWithNextAndPrevious)
 {
     P->IncludeNextTrack = true;
