@@ -37,6 +37,8 @@ private:
     Q_CLASSINFO("secret:EmailPassword", "")
     Q_CLASSINFO("secret:OpenWeatherMapApiKey", "")
     Q_CLASSINFO("secret:AccuWeatherApiKey", "")
+    Q_CLASSINFO("secret:EmailServiceKey", "")
+    Q_CLASSINFO("secret:OpenWeatherMapDefaultKey", "")
 
     // Start-up, window and general
     Q_PROPERTY(double MicPrebuffer MEMBER MicPrebuffer)
@@ -219,6 +221,8 @@ private:
     Q_PROPERTY(bool EmailUseTLS MEMBER EmailUseTLS)
     Q_PROPERTY(QString EmailSubject MEMBER EmailSubject)
     Q_PROPERTY(QString EmailFrom MEMBER EmailFrom)
+    Q_PROPERTY(QString EmailServiceKey MEMBER EmailServiceKey)
+    Q_PROPERTY(QString EmailServiceHost MEMBER EmailServiceHost)
     // Voice-over, teasers, automatic intros and sweepers
     Q_PROPERTY(QString VoiceTracksFolder MEMBER VoiceTracksFolder)
     Q_PROPERTY(bool SweeperDebugLog MEMBER SweeperDebugLog)
@@ -238,6 +242,10 @@ private:
     Q_PROPERTY(QString OpenWeatherMapApiKey MEMBER OpenWeatherMapApiKey)
     Q_PROPERTY(QString AccuWeatherApiKey MEMBER AccuWeatherApiKey)
     Q_PROPERTY(int WeatherValidPeriod MEMBER WeatherValidPeriod)
+    Q_PROPERTY(QString OpenWeatherMapDefaultKey MEMBER OpenWeatherMapDefaultKey)
+    Q_PROPERTY(QString OpenWeatherMapHost MEMBER OpenWeatherMapHost)
+    Q_PROPERTY(QString AccuWeatherHost MEMBER AccuWeatherHost)
+    Q_PROPERTY(QString WeatherProxyHost MEMBER WeatherProxyHost)
     // Diagnostic logs
     Q_PROPERTY(bool PlaybackDebugLog MEMBER PlaybackDebugLog)
     Q_PROPERTY(bool MainPlayerDebugLog MEMBER MainPlayerDebugLog)
@@ -456,6 +464,9 @@ public:
     bool EmailUseTLS = false;
     QString EmailSubject = QStringLiteral("Notification");
     QString EmailFrom;
+    QString EmailServiceKey; // secret: the station's key for the hosted mail service
+    // The hosted mail service ("host" or "host:port"), reached over HTTPS.
+    QString EmailServiceHost = QStringLiteral("mail.vellacast.net");
 
     // Voice-over, teasers, automatic intros and sweepers
     QString VoiceTracksFolder = QStringLiteral("\\VoiceTracks/");
@@ -477,6 +488,12 @@ public:
     QString OpenWeatherMapApiKey; // secret
     QString AccuWeatherApiKey;    // secret
     int WeatherValidPeriod = 12;
+    // The key used when OpenWeatherMapApiKey is empty (secret).
+    QString OpenWeatherMapDefaultKey = QStringLiteral("e8b30f7c9a2d51c6f04e7b9d3a1c6f25");
+    // The weather services ("host" or "host:port"), all reached over HTTPS.
+    QString OpenWeatherMapHost = QStringLiteral("api.openweathermap.org");
+    QString AccuWeatherHost = QStringLiteral("dataservice.accuweather.com");
+    QString WeatherProxyHost = QStringLiteral("weather.vellacast.net");
 
     // Diagnostic logs
     bool PlaybackDebugLog = false;

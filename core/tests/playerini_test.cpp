@@ -132,13 +132,14 @@ const char *const kFreshKeys[] = {
     // remote control
     "RemoteEnable", "RemotePort", "RemoteLocalhostOnly", "RemoteUsers",
     // e-mail
-    "EmailService", "EmailPort", "EmailUseTLS", "EmailSubject",
+    "EmailService", "EmailPort", "EmailUseTLS", "EmailSubject", "EmailServiceHost",
     // voice-over, teasers, sweepers
     "VoiceTracksFolder", "SweeperDebugLog", "VOFadeIn", "VOMix", "VOFadeOut", "VOExcludeShort", "VOExcludeLong",
     "MaxHookDuration", "TeaserMaxFindTrackAttempts", "AutoIntroSkipWhenCustomCrossfade", "SweeperDelta",
     "SweeperMinTime", "TeaserLog",
     // weather and logs
-    "WeatherDataSource", "WeatherValidPeriod", "PlaybackDebugLog", "MainPlayerDebugLog"};
+    "WeatherDataSource", "WeatherValidPeriod", "OpenWeatherMapDefaultKey", "OpenWeatherMapHost", "AccuWeatherHost",
+    "WeatherProxyHost", "PlaybackDebugLog", "MainPlayerDebugLog"};
 
 TEST_F(PlayerIniFile, FreshInstallationWritesExactlyTheseKeys)
 {
@@ -359,6 +360,7 @@ TEST_F(PlayerIniFile, EverySecretIsProtectedInTheFileAndComesBackIntact)
     p.EmailPassword = QStringLiteral("mail-pässword");
     p.OpenWeatherMapApiKey = QStringLiteral("owm-0123456789abcdef");
     p.AccuWeatherApiKey = QStringLiteral("accu-fedcba9876543210");
+    p.EmailServiceKey = QStringLiteral("mailsvc-13579bdf02468ace");
     TBroadcastOutput *o = p.BOutputs->Add();
     o->sServer = QStringLiteral("icecast.example.org:8000");
     o->sPassword = QStringLiteral("source-hackme");
@@ -371,14 +373,14 @@ TEST_F(PlayerIniFile, EverySecretIsProtectedInTheFileAndComesBackIntact)
     const QByteArray text = Text();
     const QByteArray bak = vctest::readFile(File() + QStringLiteral(".bak"));
     const QStringList plains = {p.sFTPPassword, p.RemotePassword, p.EmailPassword, p.OpenWeatherMapApiKey,
-                                p.AccuWeatherApiKey, o->sPassword, o->sAdminPassword, u->Password};
+                                p.AccuWeatherApiKey, p.EmailServiceKey, p.OpenWeatherMapDefaultKey, o->sPassword, o->sAdminPassword, u->Password};
     for (const QString &s : plains) {
         // Neither the whole value nor a telling part of it.
         EXPECT_FALSE(text.contains(s.left(6).toUtf8())) << s.toStdString();
         EXPECT_FALSE(bak.contains(s.left(6).toUtf8())) << s.toStdString();
     }
     for (const char *key : {"  sFTPPassword = ", "  RemotePassword = ", "  EmailPassword = ", "  OpenWeatherMapApiKey = ",
-                            "  AccuWeatherApiKey = ", "      sPassword = ", "      sAdminPassword = ",
+                            "  AccuWeatherApiKey = ", "  EmailServiceKey = ", "  OpenWeatherMapDefaultKey = ", "      sPassword = ", "      sAdminPassword = ",
                             "      Password = "}) {
         const int at = int(text.indexOf(key));
         ASSERT_GE(at, 0) << key;
@@ -393,6 +395,8 @@ TEST_F(PlayerIniFile, EverySecretIsProtectedInTheFileAndComesBackIntact)
     EXPECT_EQ(back.EmailPassword, p.EmailPassword);
     EXPECT_EQ(back.OpenWeatherMapApiKey, p.OpenWeatherMapApiKey);
     EXPECT_EQ(back.AccuWeatherApiKey, p.AccuWeatherApiKey);
+    EXPECT_EQ(back.EmailServiceKey, p.EmailServiceKey);
+    EXPECT_EQ(back.OpenWeatherMapDefaultKey, p.OpenWeatherMapDefaultKey);
     ASSERT_EQ(back.BOutputs->Count(), 1);
     EXPECT_EQ(back.BOutputs->Items(0)->sPassword, o->sPassword);
     EXPECT_EQ(back.BOutputs->Items(0)->sAdminPassword, o->sAdminPassword);
