@@ -26,14 +26,14 @@ constexpr DWORD BASS_ENCODE_FP_16BIT = 4;
 constexpr DWORD BASS_ENCODE_FP_24BIT = 6;
 constexpr DWORD BASS_ENCODE_FP_32BIT = 8;     // 32-bit integer
 constexpr DWORD BASS_ENCODE_FP_AUTO = 14;
-constexpr DWORD BASS_ENCODE_BIGEND = 16;
+constexpr DWORD BASS_ENCODE_BIGEND = 16;     // big-endian samples (with NOHEAD only)
 constexpr DWORD BASS_ENCODE_PAUSE = 32;       // start paused
 constexpr DWORD BASS_ENCODE_PCM = 64;
 constexpr DWORD BASS_ENCODE_RF64 = 128;
-constexpr DWORD BASS_ENCODE_MONO = 0x100;
+constexpr DWORD BASS_ENCODE_MONO = 0x100;     // mixed down to mono
 constexpr DWORD BASS_ENCODE_QUEUE = 0x200;
-constexpr DWORD BASS_ENCODE_CAST_NOLIMIT = 0x1000; // send as fast as data comes
-constexpr DWORD BASS_ENCODE_LIMIT = 0x2000;
+constexpr DWORD BASS_ENCODE_CAST_NOLIMIT = 0x1000; // a cast is fed as fast as data comes (else at real time)
+constexpr DWORD BASS_ENCODE_LIMIT = 0x2000;   // a reader other than a device's update thread waits for real time
 constexpr DWORD BASS_ENCODE_AUTOFREE = 0x40000; // stopped when its channel is freed
 
 // ---- notifications (BASS_Encode_SetNotify) ----
