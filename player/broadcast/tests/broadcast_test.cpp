@@ -11,9 +11,12 @@
 #include "platform/winapi/cmdline.h"
 #include "testsupport/icecast.h"
 #include "testsupport/testutil.h"
+#include "testsupport/uvoxreceiver.h"
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QLocale>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -758,6 +761,69 @@ TEST_F(Broadcast, FlacAt48kHzAnnounces1536KbitsAndTitleFailuresAreLogged)
             EXPECT_TRUE(QRegularExpression("^\\[W\\d+\\] Warning! Title update failed \\(Output 2\\)$").match(L).hasMatch())
                 << L.toStdString();
         }
+    }
+    StopTitleUpdateThread();
+}
+
+
+TEST_F(Broadcast, Shoutcast2OutputGetsItsTitleAndItsOwnCopyOfThePicture)
+{
+    if (!vctest::haveProgram("lame"))
+        GTEST_SKIP() << "lame missing";
+    vctest::Receiver Rx;
+    Rx.user = "dj";
+    Rx.password = "pw";
+    ASSERT_TRUE(Rx.Start());
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    auto *O = Add(QStringLiteral("127.0.0.1:%1,3").arg(Rx.port), 0);
+    O->sPassword = QStringLiteral("dj:pw");
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList() == QStringList{"0:0"}; }, 20000))
+        << LogLines().join('\n').toStdString();
+    EXPECT_EQ(Rx.loginSid, "3");
+
+    // A photo-like JPEG over 600 KB goes as a 400 x 400 PNG album picture.
+    QImage Photo(1600, 1200, QImage::Format_RGB32);
+    uint32_t Seed = 12345;
+    for (int y = 0; y < Photo.height(); y++)
+        for (int x = 0; x < Photo.width(); x++) {
+            Seed = Seed * 1103515245u + 12345u;
+            Photo.setPixel(x, y, qRgb(int(Seed >> 24), int(Seed >> 16) & 255, (x + y) & 255));
+        }
+    QByteArray Jpeg;
+    QBuffer Buf(&Jpeg);
+    Buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Photo.save(&Buf, "JPG", 95));
+    ASSERT_GT(Jpeg.size(), 600 * 1024);
+    auto Packages = [&](uint16_t Type) {
+        std::lock_guard G(Rx.lock);
+        std::vector<std::string> Out;
+        for (const vctest::MetaPackage &P : Rx.meta)
+            if (P.type == Type)
+                Out.push_back(P.Whole());
+        return Out;
+    };
+    SetBroadcastArtwork(Jpeg);
+    SetCastTitle(QStringLiteral("First \u00e9"), nullptr);
+    ASSERT_TRUE(vctest::waitUntil([&] { return !Packages(0x4101).empty() && !Packages(0x3902).empty(); }, 20000))
+        << LogLines().join('\n').toStdString();
+    EXPECT_NE(Packages(0x3902).front().find("<TIT2>First \xC3\xA9</TIT2>"), std::string::npos);
+    const std::string Png = Packages(0x4101).front();
+    const QImage Sent = QImage::fromData(QByteArray(Png.data(), qsizetype(Png.size())), "PNG");
+    EXPECT_EQ(Sent.size(), QSize(400, 400));
+
+    // 20 MB: an empty picture clears the server's.
+    QByteArray Huge(20 * 1024 * 1024, '\x01');
+    Huge.replace(0, 3, QByteArray("\xFF\xD8\xFF", 3));
+    SetBroadcastArtwork(Huge);
+    SetCastTitle(QStringLiteral("Second"), nullptr);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Packages(0x4101).size() == 2; }, 20000));
+    EXPECT_EQ(Packages(0x4101).back(), "");
+    {
+        std::lock_guard G(Rx.lock);
+        EXPECT_EQ(Rx.framingError, "");
+        EXPECT_FALSE(Rx.data.empty());
     }
     StopTitleUpdateThread();
 }
