@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -78,6 +79,7 @@ public:
     std::string password = "s3cret:with colon";
     std::string key = "Zq81kLmN04";
     size_t hangUpAfter = 0; // data bytes after which the receiver drops the source (0: never)
+    size_t stallAfter = 0;  // data bytes after which it stops reading, connection open (0: never)
 
     bool Start()
     {
@@ -144,6 +146,16 @@ private:
     {
         std::map<uint16_t, MetaPackage> open; // by package id
         for (;;) {
+            bool stall = false;
+            {
+                std::lock_guard g(lock);
+                stall = stallAfter && data.size() >= stallAfter;
+            }
+            if (stall) {
+                while (!stop_)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return;
+            }
             unsigned char h[6];
             if (!ReadAll(fd, reinterpret_cast<char *>(h), 6))
                 return;

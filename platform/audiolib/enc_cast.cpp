@@ -214,6 +214,20 @@ int TimeoutMs()
     return t == 0 || t == DWORD(-1) ? 5000 : int(t);
 }
 
+// A server that takes nothing for the cast time-out is given up: the output's
+// data would otherwise pile up behind it for as long as the connection stays open.
+void SetCastSendTimeout(int fd)
+{
+    const DWORD ms = BASS_GetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT);
+    const timeval tv{time_t(ms / 1000), suseconds_t((ms % 1000) * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool WouldBlock()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
 bool ValidUtf8(const std::string &s)
 {
     const QByteArray b(s.data(), qsizetype(s.size()));
@@ -371,8 +385,10 @@ public:
                 return Refuse(BASS_ERROR_TIMEOUT);
             const size_t sp = head.find(' ');
             const int status = sp == std::string::npos ? 0 : std::atoi(head.c_str() + sp + 1);
-            if (status == 200)
+            if (status == 200) {
+                SetCastSendTimeout(conn_.fd);
                 return true;
+            }
             return Refuse(status >= 400 && status < 500 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
         }
         // Shoutcast 1: the password on its own line, then the icy headers.
@@ -391,14 +407,19 @@ public:
               + extra + "\r\n";
         if (!conn_.Write(req.data(), req.size()))
             return Refuse(BASS_ERROR_FILEOPEN);
+        SetCastSendTimeout(conn_.fd);
         return true;
     }
 
     bool Send(const char *data, size_t len) override
     {
         std::lock_guard g(lock_);
-        return conn_.fd >= 0 && conn_.Write(data, len);
+        const bool ok = conn_.fd >= 0 && conn_.Write(data, len);
+        timedOut_ = !ok && WouldBlock();
+        return ok;
     }
+
+    bool TimedOut() const override { return timedOut_; }
 
     bool SetTitle(const std::string &title, const std::string &url) override
     {
@@ -464,6 +485,7 @@ private:
     std::string pass_;
     std::mutex lock_;
     Conn conn_;
+    bool timedOut_ = false;
 };
 
 // ---- Shoutcast 2 (Ultravox 2.1) ----
@@ -618,17 +640,21 @@ public:
             || !Ask(kUvUrl, OneLine(url), nullptr) || !Ask(kUvPublic, (flags & BASS_ENCODE_CAST_PUBLIC) ? "1" : "0", nullptr)
             || !Ask(kUvFlushMeta, "0", nullptr) || !Ask(kUvStandby, "0", nullptr))
             return false;
+        SetCastSendTimeout(conn_.fd);
         return true;
     }
 
     bool Send(const char *data, size_t len) override
     {
         std::lock_guard g(lock_);
+        timedOut_ = false;
         while (len > 0 && conn_.fd >= 0) {
             const size_t n = std::min(len, kUvoxMaxPayload);
             const std::string f = UvoxFrame(dataType_, data, n);
-            if (!conn_.Write(f.data(), f.size()))
+            if (!conn_.Write(f.data(), f.size())) {
+                timedOut_ = WouldBlock();
                 return false;
+            }
             data += n;
             len -= n;
         }
@@ -686,6 +712,7 @@ public:
     }
 
     bool WantsRealTime() const override { return true; }
+    bool TimedOut() const override { return timedOut_; }
 
     void Close() override
     {
@@ -777,6 +804,7 @@ private:
     std::string pass_;
     uint16_t dataType_ = 0;
     uint16_t metaId_ = 0;
+    bool timedOut_ = false;
     std::mutex lock_;
     Conn conn_;
 };

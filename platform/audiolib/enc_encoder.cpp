@@ -147,7 +147,7 @@ std::shared_ptr<Output> Encoder::GetOutput()
 void Encoder::Report(DWORD status)
 {
     std::atomic<bool> &once = status == BASS_ENCODE_NOTIFY_ENCODER ? reportedEncoder_ : reportedCast_;
-    if (status != BASS_ENCODE_NOTIFY_FREE && once.exchange(true))
+    if ((status == BASS_ENCODE_NOTIFY_ENCODER || status == BASS_ENCODE_NOTIFY_CAST) && once.exchange(true))
         return;
     ENCODENOTIFYPROC *proc;
     void *user;
@@ -177,7 +177,10 @@ void Encoder::Deliver(const char *data, size_t len)
         out = out_;
     }
     if (out && !out->Send(data, len)) {
+        const bool timedOut = out->TimedOut();
         SetOutput(nullptr);
+        if (timedOut)
+            Report(BASS_ENCODE_NOTIFY_CAST_TIMEOUT);
         Report(BASS_ENCODE_NOTIFY_CAST);
     }
 }

@@ -38,6 +38,8 @@ public:
     virtual std::string Stats(DWORD type, const char *pass);
     // A server that expects the stream at its own pace (a cast) unless told otherwise.
     virtual bool WantsRealTime() const { return false; }
+    // The last Send failed because the server took nothing for the cast time-out.
+    virtual bool TimedOut() const { return false; }
     virtual void Close() = 0;
 };
 

@@ -217,6 +217,46 @@ TEST_F(Shoutcast2, RefusalsAndALostServer)
         EXPECT_EQ(notes.codes, std::vector<DWORD>{BASS_ENCODE_NOTIFY_CAST});
     }
     EXPECT_FALSE(BASS_Encode_CastSetTitle(e, "t", nullptr));
+    // The notices' target ends with this test.
+    BASS_Encode_SetNotify(e, nullptr, nullptr);
+    EXPECT_TRUE(BASS_Encode_Stop(e));
+}
+
+
+TEST_F(Shoutcast2, AServerThatTakesNothingIsGivenUpAfterTheCastTimeOut)
+{
+    // The connection stays open but the server stops reading: without a limit the
+    // output's data would pile up behind it for ever.
+    const DWORD before = BASS_GetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT);
+    EXPECT_EQ(before, 5000u);
+    ASSERT_TRUE(BASS_SetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT, 1000));
+    rx_.stallAfter = 50000;
+    HSTREAM h = 0;
+    HENCODE e = Mp3Encoder(&h);
+    ASSERT_NE(e, 0u);
+    const std::string pass = rx_.user + ":" + rx_.password;
+    ASSERT_TRUE(BASS_Encode_CastInit(e, Server().c_str(), pass.c_str(), "audio/mpeg", "S", nullptr, nullptr, nullptr, nullptr,
+                                     128, 0));
+    Notes notes;
+    BASS_Encode_SetNotify(e, &OnNotify, &notes);
+    BASS_Encode_SetPaused(e, FALSE);
+    Feed(h, false); // as fast as the encoder takes it
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        std::lock_guard g(notes.lock);
+        return notes.codes.size() >= 2;
+    }, 60000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        std::lock_guard g(notes.lock);
+        EXPECT_EQ(notes.codes, (std::vector<DWORD>{BASS_ENCODE_NOTIFY_CAST_TIMEOUT, BASS_ENCODE_NOTIFY_CAST}));
+    }
+    // The encoder itself runs on, taking data as before.
+    EXPECT_EQ(BASS_Encode_IsActive(e), DWORD(BASS_ACTIVE_PLAYING));
+    BASS_SetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT, before);
+    feeding_ = false;
+    feeder_.join();
+    BASS_Encode_SetNotify(e, nullptr, nullptr);
+    EXPECT_TRUE(BASS_Encode_Stop(e));
 }
 
 } // namespace
