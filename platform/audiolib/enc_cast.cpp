@@ -347,10 +347,40 @@ int HttpGet(const Target &t, const std::string &path, const std::string &auth, s
     return sp == std::string::npos ? 0 : std::atoi(reply.c_str() + sp + 1);
 }
 
-class CastOutput : public Output
+// What every source connection to a server has: where, as whom, the connection and
+// whether its last send ran into the cast time-out.
+class ServerCast : public Output
 {
 public:
-    CastOutput(Target t, std::string user, std::string pass) : t_(std::move(t)), user_(std::move(user)), pass_(std::move(pass)) {}
+    ServerCast(Target t, std::string user, std::string pass) : t_(std::move(t)), user_(std::move(user)), pass_(std::move(pass)) {}
+    bool WantsRealTime() const override { return true; }
+    bool TimedOut() const override { return timedOut_; }
+
+protected:
+    bool Refuse(int code)
+    {
+        conn_.Close();
+        SetError(code);
+        return false;
+    }
+    // The error for an admin request's HTTP status (0: no answer).
+    static void SetHttpError(int status)
+    {
+        SetError(status == 0 ? BASS_ERROR_FILEOPEN : status == 401 || status == 403 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
+    }
+
+    Target t_;
+    std::string user_;
+    std::string pass_;
+    std::mutex lock_;
+    Conn conn_;
+    bool timedOut_ = false;
+};
+
+class CastOutput : public ServerCast
+{
+public:
+    using ServerCast::ServerCast;
     ~CastOutput() override { Close(); }
 
     // Connects and sends the stream's headers; false with the error set.
@@ -419,8 +449,6 @@ public:
         return ok;
     }
 
-    bool TimedOut() const override { return timedOut_; }
-
     bool SetTitle(const std::string &title, const std::string &url) override
     {
         const std::string charset = ValidUtf8(title) ? "UTF-8" : "windows-1252";
@@ -437,7 +465,7 @@ public:
         const int status = HttpGet(t_, path, auth, nullptr);
         if (status == 200)
             return true;
-        SetError(status == 0 ? BASS_ERROR_FILEOPEN : status == 401 || status == 403 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
+        SetHttpError(status);
         return false;
     }
 
@@ -458,34 +486,17 @@ public:
         std::string body;
         const int status = HttpGet(t_, path, auth, &body);
         if (status != 200) {
-            SetError(status == 0 ? BASS_ERROR_FILEOPEN : status == 401 || status == 403 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
+            SetHttpError(status);
             return {};
         }
         return body;
     }
-
-    bool WantsRealTime() const override { return true; }
 
     void Close() override
     {
         std::lock_guard g(lock_);
         conn_.Close();
     }
-
-private:
-    bool Refuse(int code)
-    {
-        conn_.Close();
-        SetError(code);
-        return false;
-    }
-
-    Target t_;
-    std::string user_;
-    std::string pass_;
-    std::mutex lock_;
-    Conn conn_;
-    bool timedOut_ = false;
 };
 
 // ---- Shoutcast 2 (Ultravox 2.1) ----
@@ -609,10 +620,10 @@ uint16_t UvoxDataType(const std::string &content)
     return 0;
 }
 
-class Uvox2Output : public Output
+class Uvox2Output : public ServerCast
 {
 public:
-    Uvox2Output(Target t, std::string user, std::string pass) : t_(std::move(t)), user_(std::move(user)), pass_(std::move(pass)) {}
+    using ServerCast::ServerCast;
     ~Uvox2Output() override { Close(); }
 
     bool Open(const char *content, const char *name, const char *url, const char *genre, DWORD bitrate, DWORD flags)
@@ -705,14 +716,11 @@ public:
                                  + "&mode=viewxml&pass=" + UrlEncode(given);
         const int status = HttpGet(t_, path, std::string(), &body);
         if (status != 200) {
-            SetError(status == 0 ? BASS_ERROR_FILEOPEN : status == 401 || status == 403 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
+            SetHttpError(status);
             return {};
         }
         return body;
     }
-
-    bool WantsRealTime() const override { return true; }
-    bool TimedOut() const override { return timedOut_; }
 
     void Close() override
     {
@@ -728,13 +736,6 @@ public:
     }
 
 private:
-    bool Refuse(int code)
-    {
-        conn_.Close();
-        SetError(code);
-        return false;
-    }
-
     // Reads one frame, bounded by the network time-out; false when none came whole.
     bool ReadFrame(uint16_t *type, std::string *payload)
     {
@@ -799,14 +800,8 @@ private:
         }
     }
 
-    Target t_;
-    std::string user_;
-    std::string pass_;
     uint16_t dataType_ = 0;
     uint16_t metaId_ = 0;
-    bool timedOut_ = false;
-    std::mutex lock_;
-    Conn conn_;
 };
 
 } // namespace

@@ -820,10 +820,14 @@ TEST_F(Broadcast, Shoutcast2OutputGetsItsTitleAndItsOwnCopyOfThePicture)
     SetCastTitle(QStringLiteral("Second"), nullptr);
     ASSERT_TRUE(vctest::waitUntil([&] { return Packages(0x4101).size() == 2; }, 20000));
     EXPECT_EQ(Packages(0x4101).back(), "");
+    // The stream itself comes in data frames alongside.
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        std::lock_guard G(Rx.lock);
+        return !Rx.data.empty();
+    }, 20000));
     {
         std::lock_guard G(Rx.lock);
         EXPECT_EQ(Rx.framingError, "");
-        EXPECT_FALSE(Rx.data.empty());
     }
     StopTitleUpdateThread();
 }
