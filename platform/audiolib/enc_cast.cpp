@@ -368,6 +368,17 @@ protected:
     {
         SetError(status == 0 ? BASS_ERROR_FILEOPEN : status == 401 || status == 403 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
     }
+    // An admin page's body; empty with the error set unless the server answers 200.
+    std::string AdminPage(const std::string &path, const std::string &auth)
+    {
+        std::string body;
+        const int status = HttpGet(t_, path, auth, &body);
+        if (status != 200) {
+            SetHttpError(status);
+            return {};
+        }
+        return body;
+    }
 
     Target t_;
     std::string user_;
@@ -483,13 +494,7 @@ public:
         } else {
             path = "/admin.cgi?pass=" + UrlEncode(given.empty() ? pass_ : given) + "&mode=viewxml";
         }
-        std::string body;
-        const int status = HttpGet(t_, path, auth, &body);
-        if (status != 200) {
-            SetHttpError(status);
-            return {};
-        }
-        return body;
+        return AdminPage(path, auth);
     }
 
     void Close() override
@@ -711,15 +716,8 @@ public:
         if (type != BASS_ENCODE_STATS_SHOUT)
             return Fail(BASS_ERROR_NOTAVAIL, std::string());
         const std::string given = pass && *pass ? pass : pass_;
-        std::string body;
-        const std::string path = "/admin.cgi?sid=" + UrlEncode(t_.sid.empty() ? "1" : t_.sid)
-                                 + "&mode=viewxml&pass=" + UrlEncode(given);
-        const int status = HttpGet(t_, path, std::string(), &body);
-        if (status != 200) {
-            SetHttpError(status);
-            return {};
-        }
-        return body;
+        return AdminPage("/admin.cgi?sid=" + UrlEncode(t_.sid.empty() ? "1" : t_.sid) + "&mode=viewxml&pass=" + UrlEncode(given),
+                         std::string());
     }
 
     void Close() override
