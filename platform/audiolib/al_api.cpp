@@ -288,6 +288,7 @@ BOOL BASS_SetConfig(DWORD option, DWORD value)
     case BASS_CONFIG_NET_PREBUF: c.netPrebuf = std::min<DWORD>(value, 100); break;
     case BASS_CONFIG_NET_PLAYLIST: c.netPlaylist = value; break;
     case BASS_CONFIG_NET_READTIMEOUT: c.netReadTimeout = value; break;
+    case BASS_CONFIG_ENCODE_CAST_TIMEOUT: c.castTimeout = value; break;
     case BASS_CONFIG_SRC: c.src = std::min<DWORD>(value, 4); break;
     case BASS_CONFIG_SPLIT_BUFFER: c.splitBuffer = std::max<DWORD>(value, 100); break;
     case BASS_CONFIG_DEV_DEFAULT: c.devDefault = value; break;
@@ -336,6 +337,7 @@ DWORD BASS_GetConfig(DWORD option)
     case BASS_CONFIG_NET_PREBUF: return Ok(c.netPrebuf.load());
     case BASS_CONFIG_NET_PLAYLIST: return Ok(c.netPlaylist.load());
     case BASS_CONFIG_NET_READTIMEOUT: return Ok(c.netReadTimeout.load());
+    case BASS_CONFIG_ENCODE_CAST_TIMEOUT: return Ok(c.castTimeout.load());
     case BASS_CONFIG_SRC: return Ok(c.src.load());
     case BASS_CONFIG_SPLIT_BUFFER: return Ok(c.splitBuffer.load());
     case BASS_CONFIG_DEV_DEFAULT: return Ok(c.devDefault.load());

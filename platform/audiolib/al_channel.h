@@ -57,6 +57,7 @@ struct Config
     std::atomic<DWORD> netPrebuf{75};
     std::atomic<DWORD> netPlaylist{0};
     std::atomic<DWORD> netReadTimeout{0};
+    std::atomic<DWORD> castTimeout{5000};
     std::atomic<DWORD> src{2};
     std::atomic<DWORD> splitBuffer{2000};
     std::atomic<DWORD> devDefault{0};

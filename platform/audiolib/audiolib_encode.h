@@ -26,14 +26,14 @@ constexpr DWORD BASS_ENCODE_FP_16BIT = 4;
 constexpr DWORD BASS_ENCODE_FP_24BIT = 6;
 constexpr DWORD BASS_ENCODE_FP_32BIT = 8;     // 32-bit integer
 constexpr DWORD BASS_ENCODE_FP_AUTO = 14;
-constexpr DWORD BASS_ENCODE_BIGEND = 16;
+constexpr DWORD BASS_ENCODE_BIGEND = 16;     // big-endian samples (with NOHEAD only)
 constexpr DWORD BASS_ENCODE_PAUSE = 32;       // start paused
 constexpr DWORD BASS_ENCODE_PCM = 64;
 constexpr DWORD BASS_ENCODE_RF64 = 128;
-constexpr DWORD BASS_ENCODE_MONO = 0x100;
+constexpr DWORD BASS_ENCODE_MONO = 0x100;     // mixed down to mono
 constexpr DWORD BASS_ENCODE_QUEUE = 0x200;
-constexpr DWORD BASS_ENCODE_CAST_NOLIMIT = 0x1000; // send as fast as data comes
-constexpr DWORD BASS_ENCODE_LIMIT = 0x2000;
+constexpr DWORD BASS_ENCODE_CAST_NOLIMIT = 0x1000; // a cast is fed as fast as data comes (else at real time)
+constexpr DWORD BASS_ENCODE_LIMIT = 0x2000;   // a reader other than a device's update thread waits for real time
 constexpr DWORD BASS_ENCODE_AUTOFREE = 0x40000; // stopped when its channel is freed
 
 // ---- notifications (BASS_Encode_SetNotify) ----
@@ -97,11 +97,11 @@ QWORD BASS_Encode_GetDropped(HENCODE handle);
 BOOL BASS_Encode_CastInit(HENCODE handle, const char *server, const char *pass, const char *content,
                           const char *name, const char *url, const char *genre, const char *desc,
                           const char *headers, DWORD bitrate, DWORD flags);
-// title: the caller's bytes; url may be null. With BASS_UNICODE no; the charset is
-// named to Icecast by BASS_Encode_CastSetTitleCharset (default UTF-8).
+// title: the caller's bytes; url may be null. Icecast is told UTF-8 when the bytes
+// are valid UTF-8, else windows-1252; Shoutcast 2 gets them as UTF-8 XML metadata.
 BOOL BASS_Encode_CastSetTitle(HENCODE handle, const char *title, const char *url);
-// Names the charset of the titles sent to Icecast ("UTF-8", "windows-1252" ...).
-BOOL BASS_Encode_CastSetTitleCharset(HENCODE handle, const char *charset);
+// Shoutcast 2 only: a metadata package of type 0x3000-0x5FFF (pictures: 0x4000 station
+// logo, 0x4100 album art, plus 0 JPEG, 1 PNG, 2 BMP, 3 GIF).
 BOOL BASS_Encode_CastSendMeta(HENCODE handle, DWORD type, const void *data, DWORD length);
 // The server's statistics text (XML); pass null: the source credentials.
 const char *BASS_Encode_CastGetStats(HENCODE handle, DWORD type, const char *pass);

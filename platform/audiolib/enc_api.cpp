@@ -28,7 +28,10 @@ bool Prepare(Encoder &e, DWORD handle, DWORD flags)
     e.channel = handle;
     e.flags = flags;
     e.freq = int(info.freq);
-    e.chans = int(info.chans);
+    e.inChans = int(info.chans);
+    e.chans = (flags & BASS_ENCODE_MONO) ? 1 : e.inChans;
+    // Samples are little-endian as a WAV file has them, big-endian only when asked without a header.
+    e.bigEndian = (flags & BASS_ENCODE_BIGEND) && (flags & BASS_ENCODE_NOHEAD);
     switch (flags & BASS_ENCODE_FP_AUTO) {
     case BASS_ENCODE_FP_8BIT:
         e.bits = 8;
@@ -115,6 +118,7 @@ std::shared_ptr<Encoder> FlacEncoder(DWORD handle, const void *options, DWORD fl
     if (e->bits != 16 && e->bits != 24)
         e->bits = e->isFloat ? 24 : 16;
     e->isFloat = false;
+    e->bigEndian = false; // libFLAC takes its samples little-endian
     e->kind = Encoder::Kind::Flac;
     e->flacOptions = Text(options, flags).toStdString();
     return e;

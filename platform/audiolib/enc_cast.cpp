@@ -1,4 +1,4 @@
-// Casting an encoder's output to Icecast (SOURCE) and Shoutcast 1 servers, with
+// Casting an encoder's output to Icecast (SOURCE), Shoutcast 1 and Shoutcast 2 servers, with
 // titles, statistics and the socket helpers the stream server shares.
 #include "platform/audiolib/al_channel.h"
 #include "platform/audiolib/enc_encoder.h"
@@ -10,9 +10,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -209,6 +214,20 @@ int TimeoutMs()
     return t == 0 || t == DWORD(-1) ? 5000 : int(t);
 }
 
+// A server that takes nothing for the cast time-out is given up: the output's
+// data would otherwise pile up behind it for as long as the connection stays open.
+void SetCastSendTimeout(int fd)
+{
+    const DWORD ms = BASS_GetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT);
+    const timeval tv{time_t(ms / 1000), suseconds_t((ms % 1000) * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool WouldBlock()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
 bool ValidUtf8(const std::string &s)
 {
     const QByteArray b(s.data(), qsizetype(s.size()));
@@ -328,10 +347,51 @@ int HttpGet(const Target &t, const std::string &path, const std::string &auth, s
     return sp == std::string::npos ? 0 : std::atoi(reply.c_str() + sp + 1);
 }
 
-class CastOutput : public Output
+// What every source connection to a server has: where, as whom, the connection and
+// whether its last send ran into the cast time-out.
+class ServerCast : public Output
 {
 public:
-    CastOutput(Target t, std::string user, std::string pass) : t_(std::move(t)), user_(std::move(user)), pass_(std::move(pass)) {}
+    ServerCast(Target t, std::string user, std::string pass) : t_(std::move(t)), user_(std::move(user)), pass_(std::move(pass)) {}
+    bool WantsRealTime() const override { return true; }
+    bool TimedOut() const override { return timedOut_; }
+
+protected:
+    bool Refuse(int code)
+    {
+        conn_.Close();
+        SetError(code);
+        return false;
+    }
+    // The error for an admin request's HTTP status (0: no answer).
+    static void SetHttpError(int status)
+    {
+        SetError(status == 0 ? BASS_ERROR_FILEOPEN : status == 401 || status == 403 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
+    }
+    // An admin page's body; empty with the error set unless the server answers 200.
+    std::string AdminPage(const std::string &path, const std::string &auth)
+    {
+        std::string body;
+        const int status = HttpGet(t_, path, auth, &body);
+        if (status != 200) {
+            SetHttpError(status);
+            return {};
+        }
+        return body;
+    }
+
+    Target t_;
+    std::string user_;
+    std::string pass_;
+    std::mutex lock_;
+    Conn conn_;
+    bool timedOut_ = false;
+};
+
+class CastOutput : public ServerCast
+{
+public:
+    using ServerCast::ServerCast;
     ~CastOutput() override { Close(); }
 
     // Connects and sends the stream's headers; false with the error set.
@@ -366,8 +426,10 @@ public:
                 return Refuse(BASS_ERROR_TIMEOUT);
             const size_t sp = head.find(' ');
             const int status = sp == std::string::npos ? 0 : std::atoi(head.c_str() + sp + 1);
-            if (status == 200)
+            if (status == 200) {
+                SetCastSendTimeout(conn_.fd);
                 return true;
+            }
             return Refuse(status >= 400 && status < 500 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
         }
         // Shoutcast 1: the password on its own line, then the icy headers.
@@ -386,13 +448,16 @@ public:
               + extra + "\r\n";
         if (!conn_.Write(req.data(), req.size()))
             return Refuse(BASS_ERROR_FILEOPEN);
+        SetCastSendTimeout(conn_.fd);
         return true;
     }
 
     bool Send(const char *data, size_t len) override
     {
         std::lock_guard g(lock_);
-        return conn_.fd >= 0 && conn_.Write(data, len);
+        const bool ok = conn_.fd >= 0 && conn_.Write(data, len);
+        timedOut_ = !ok && WouldBlock();
+        return ok;
     }
 
     bool SetTitle(const std::string &title, const std::string &url) override
@@ -411,7 +476,7 @@ public:
         const int status = HttpGet(t_, path, auth, nullptr);
         if (status == 200)
             return true;
-        SetError(status == 0 ? BASS_ERROR_FILEOPEN : status == 401 || status == 403 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
+        SetHttpError(status);
         return false;
     }
 
@@ -429,13 +494,7 @@ public:
         } else {
             path = "/admin.cgi?pass=" + UrlEncode(given.empty() ? pass_ : given) + "&mode=viewxml";
         }
-        std::string body;
-        const int status = HttpGet(t_, path, auth, &body);
-        if (status != 200) {
-            SetError(status == 0 ? BASS_ERROR_FILEOPEN : status == 401 || status == 403 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
-            return {};
-        }
-        return body;
+        return AdminPage(path, auth);
     }
 
     void Close() override
@@ -443,20 +502,304 @@ public:
         std::lock_guard g(lock_);
         conn_.Close();
     }
+};
 
-private:
-    bool Refuse(int code)
+// ---- Shoutcast 2 (Ultravox 2.1) ----
+//
+// Every message is a frame: 0x5A, 0x00, the type and the payload's length (16 bits
+// each, big-endian), the payload, 0x00. The source asks for a cipher key (0x1009),
+// logs in with user and password enciphered by XTEA under that key (0x1001), sets up
+// the stream (content type, bitrates, buffer, largest payload, station texts), then
+// sends data frames typed by codec. Metadata frames carry a package id, the number of
+// frames in the package and this frame's index (1-based) before their bytes.
+
+constexpr size_t kUvoxMaxPayload = 16377;              // 16 KiB less the frame's 7 bytes
+constexpr size_t kUvoxMaxMeta = kUvoxMaxPayload - 6;   // less the metadata header
+
+enum : uint16_t {
+    kUvAuth = 0x1001,
+    kUvSetup = 0x1002,
+    kUvBuffer = 0x1003,
+    kUvStandby = 0x1004,
+    kUvTerminate = 0x1005,
+    kUvFlushMeta = 0x1006,
+    kUvMaxPayload = 0x1008,
+    kUvCipher = 0x1009,
+    kUvMime = 0x1040,
+    kUvName = 0x1100,
+    kUvGenre = 0x1101,
+    kUvUrl = 0x1102,
+    kUvPublic = 0x1103,
+    kUvXmlMeta = 0x3902,
+};
+
+std::string UvoxFrame(uint16_t type, const char *data, size_t len)
+{
+    std::string f;
+    f.reserve(len + 7);
+    f.push_back(char(0x5A));
+    f.push_back(0);
+    f.push_back(char(type >> 8));
+    f.push_back(char(type & 0xFF));
+    f.push_back(char(len >> 8));
+    f.push_back(char(len & 0xFF));
+    f.append(data, len);
+    f.push_back(0);
+    return f;
+}
+
+uint32_t BigEndian32(const unsigned char *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The login's form of XTEA: the key padded with zeros to 16 bytes, the text padded
+// with zeros to whole 8-byte blocks, each block enciphered (32 rounds, big-endian
+// words) and written as 16 lower-case hex digits.
+std::string UvoxEncipher(const std::string &text, const std::string &key)
+{
+    std::vector<unsigned char> k(key.begin(), key.end());
+    k.resize(std::max<size_t>(16, k.size()), 0);
+    const uint32_t kw[4] = {BigEndian32(&k[0]), BigEndian32(&k[4]), BigEndian32(&k[8]), BigEndian32(&k[12])};
+    std::vector<unsigned char> d(text.begin(), text.end());
+    d.resize((d.size() + 7) / 8 * 8, 0);
+    std::string out;
+    char hex[17];
+    for (size_t x = 0; x < d.size(); x += 8) {
+        uint32_t v0 = BigEndian32(&d[x]), v1 = BigEndian32(&d[x + 4]), sum = 0;
+        for (int i = 0; i < 32; ++i) {
+            v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + kw[sum & 3]);
+            sum += 0x9E3779B9u;
+            v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + kw[(sum >> 11) & 3]);
+        }
+        std::snprintf(hex, sizeof hex, "%08x%08x", v0, v1);
+        out += hex;
+    }
+    return out;
+}
+
+// Windows-1252 bytes as UTF-8 (the XML metadata is UTF-8).
+std::string Cp1252ToUtf8(const std::string &s)
+{
+    static const char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    QString q;
+    for (unsigned char c : s)
+        q.append(c >= 0x80 && c < 0xA0 ? QChar(high[c - 0x80]) : QChar(char16_t(c)));
+    return q.toUtf8().toStdString();
+}
+
+std::string XmlEscape(const std::string &s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            // Control characters have no place in XML 1.0.
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// The data frame type for a content type; 0 when Shoutcast 2 cannot carry it.
+uint16_t UvoxDataType(const std::string &content)
+{
+    const QString c = QString::fromStdString(content).trimmed().toLower();
+    if (c == "audio/mpeg" || c == "audio/mp3")
+        return 0x7000;
+    if (c == "audio/aacp")
+        return 0x8003;
+    if (c == "audio/aac")
+        return 0x8001;
+    if (c == "audio/ogg" || c == "application/ogg")
+        return 0x8004;
+    return 0;
+}
+
+class Uvox2Output : public ServerCast
+{
+public:
+    using ServerCast::ServerCast;
+    ~Uvox2Output() override { Close(); }
+
+    bool Open(const char *content, const char *name, const char *url, const char *genre, DWORD bitrate, DWORD flags)
     {
-        conn_.Close();
-        SetError(code);
-        return false;
+        dataType_ = UvoxDataType(content ? content : "");
+        if (!dataType_)
+            return Fail(BASS_ERROR_FORMAT, false);
+        conn_.fd = ConnectCast(t_.host, t_.port);
+        if (conn_.fd < 0)
+            return false;
+        if ((flags & BASS_ENCODE_CAST_SSL) && !conn_.StartClientTls(t_.host))
+            return Refuse(BASS_ErrorGetCode());
+        std::string key;
+        if (!Ask(kUvCipher, "2.1", &key))
+            return false;
+        const std::string sid = t_.sid.empty() ? "1" : t_.sid;
+        if (!Ask(kUvAuth, "2.1:" + sid + ":" + UvoxEncipher(user_, key) + ":" + UvoxEncipher(pass_, key), nullptr))
+            return false;
+        const std::string rate = std::to_string(bitrate * 1000);
+        // Twenty seconds of the stream, in kilobytes, as the server's buffer.
+        const std::string buffer = std::to_string(bitrate * 20 / 8) + ":0";
+        if (!Ask(kUvMime, OneLine(content), nullptr) || !Ask(kUvSetup, rate + ":" + rate, nullptr)
+            || !Ask(kUvBuffer, buffer, nullptr) || !Ask(kUvMaxPayload, std::to_string(kUvoxMaxPayload) + ":0", nullptr)
+            || !Ask(kUvName, OneLine(name), nullptr) || !Ask(kUvGenre, OneLine(genre), nullptr)
+            || !Ask(kUvUrl, OneLine(url), nullptr) || !Ask(kUvPublic, (flags & BASS_ENCODE_CAST_PUBLIC) ? "1" : "0", nullptr)
+            || !Ask(kUvFlushMeta, "0", nullptr) || !Ask(kUvStandby, "0", nullptr))
+            return false;
+        SetCastSendTimeout(conn_.fd);
+        return true;
     }
 
-    Target t_;
-    std::string user_;
-    std::string pass_;
-    std::mutex lock_;
-    Conn conn_;
+    bool Send(const char *data, size_t len) override
+    {
+        std::lock_guard g(lock_);
+        timedOut_ = false;
+        while (len > 0 && conn_.fd >= 0) {
+            const size_t n = std::min(len, kUvoxMaxPayload);
+            const std::string f = UvoxFrame(dataType_, data, n);
+            if (!conn_.Write(f.data(), f.size())) {
+                timedOut_ = WouldBlock();
+                return false;
+            }
+            data += n;
+            len -= n;
+        }
+        return conn_.fd >= 0;
+    }
+
+    bool SetTitle(const std::string &title, const std::string &) override
+    {
+        const std::string utf8 = ValidUtf8(title) ? title : Cp1252ToUtf8(title);
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><metadata><TIT2>" + XmlEscape(utf8)
+                                + "</TIT2></metadata>";
+        return SendMeta(kUvXmlMeta, xml.data(), DWORD(xml.size()));
+    }
+
+    bool SendMeta(DWORD type, const void *data, DWORD len) override
+    {
+        if (type < 0x3000 || type > 0x5FFF || (!data && len))
+            return Fail(BASS_ERROR_ILLPARAM, false);
+        const char *p = static_cast<const char *>(data);
+        const size_t span = std::max<size_t>(1, (size_t(len) + kUvoxMaxMeta - 1) / kUvoxMaxMeta);
+        if (span > 0xFFFF)
+            return Fail(BASS_ERROR_ILLPARAM, false);
+        std::lock_guard g(lock_);
+        const uint16_t id = ++metaId_;
+        for (size_t i = 0; i < span; ++i) {
+            const size_t off = i * kUvoxMaxMeta;
+            const size_t n = std::min<size_t>(kUvoxMaxMeta, len - off);
+            std::string payload;
+            for (uint16_t v : {id, uint16_t(span), uint16_t(i + 1)}) {
+                payload.push_back(char(v >> 8));
+                payload.push_back(char(v & 0xFF));
+            }
+            payload.append(p ? p + off : "", n);
+            const std::string f = UvoxFrame(uint16_t(type), payload.data(), payload.size());
+            if (conn_.fd < 0 || !conn_.Write(f.data(), f.size()))
+                return Fail(BASS_ERROR_FILEOPEN, false);
+        }
+        return true;
+    }
+
+    std::string Stats(DWORD type, const char *pass) override
+    {
+        if (type != BASS_ENCODE_STATS_SHOUT)
+            return Fail(BASS_ERROR_NOTAVAIL, std::string());
+        const std::string given = pass && *pass ? pass : pass_;
+        return AdminPage("/admin.cgi?sid=" + UrlEncode(t_.sid.empty() ? "1" : t_.sid) + "&mode=viewxml&pass=" + UrlEncode(given),
+                         std::string());
+    }
+
+    void Close() override
+    {
+        std::lock_guard g(lock_);
+        if (conn_.fd >= 0) {
+            // Said in passing: a server that stopped reading must not hold the stop up.
+            const timeval tv{1, 0};
+            ::setsockopt(conn_.fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            const std::string f = UvoxFrame(kUvTerminate, "0", 1);
+            conn_.Write(f.data(), f.size());
+        }
+        conn_.Close();
+    }
+
+private:
+    // Reads one frame, bounded by the network time-out; false when none came whole.
+    bool ReadFrame(uint16_t *type, std::string *payload)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs());
+        auto readExactly = [&](char *buf, size_t n) {
+            while (n > 0) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+                if (left.count() <= 0)
+                    return false;
+                ssize_t r;
+                if (conn_.ssl) {
+                    timeval tv{left.count() / 1000, (left.count() % 1000) * 1000};
+                    ::setsockopt(conn_.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+                    r = SSL_read(conn_.ssl, buf, int(n));
+                } else {
+                    pollfd pf{conn_.fd, POLLIN, 0};
+                    if (::poll(&pf, 1, int(left.count())) <= 0)
+                        return false;
+                    r = ::recv(conn_.fd, buf, n, 0);
+                }
+                if (r <= 0)
+                    return false;
+                buf += r;
+                n -= size_t(r);
+            }
+            return true;
+        };
+        unsigned char head[6];
+        if (!readExactly(reinterpret_cast<char *>(head), 6) || head[0] != 0x5A)
+            return false;
+        *type = uint16_t(head[2] << 8 | head[3]);
+        payload->assign(size_t(head[4] << 8 | head[5]) + 1, '\0');
+        if (!readExactly(payload->data(), payload->size()) || payload->back() != 0)
+            return false;
+        payload->pop_back();
+        return true;
+    }
+
+    // Sends a message and waits for the server's answer to it ("ACK[:text]" or
+    // "NAK:..."); answer gets the text after "ACK:". False with the error set.
+    bool Ask(uint16_t type, const std::string &payload, std::string *answer)
+    {
+        const std::string f = UvoxFrame(type, payload.data(), std::min(payload.size(), kUvoxMaxPayload));
+        if (!conn_.Write(f.data(), f.size()))
+            return Refuse(BASS_ERROR_FILEOPEN);
+        for (;;) {
+            uint16_t got = 0;
+            std::string reply;
+            if (!ReadFrame(&got, &reply))
+                return Refuse(BASS_ERROR_TIMEOUT);
+            if (got != type)
+                continue; // an answer to something else
+            if (reply.rfind("ACK", 0) == 0) {
+                if (answer)
+                    *answer = reply.size() > 4 ? reply.substr(4) : std::string();
+                return true;
+            }
+            // "NAK:2.1:Deny", "NAK:2.1:Stream ID Error", "NAK:Stream In Use" ...
+            const bool denied = reply.find("Deny") != std::string::npos || reply.find("Stream ID") != std::string::npos
+                                || reply.find("In Use") != std::string::npos;
+            return Refuse(denied ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
+        }
+    }
+
+    uint16_t dataType_ = 0;
+    uint16_t metaId_ = 0;
 };
 
 } // namespace
@@ -478,14 +821,19 @@ BOOL BASS_Encode_CastInit(HENCODE handle, const char *server, const char *pass, 
     Target t;
     if (!ParseServer(server, &t))
         return Fail(BASS_ERROR_FILEOPEN, FALSE);
-    if (t.kind == 2)
-        return Fail(BASS_ERROR_NOTAVAIL, FALSE); // Shoutcast 2 (Ultravox) is not built
     std::string user = t.kind == 1 ? "source" : "";
     std::string pw = pass;
     const size_t colon = pw.find(':');
     if (colon != std::string::npos) {
         user = pw.substr(0, colon);
         pw = pw.substr(colon + 1);
+    }
+    if (t.kind == 2) {
+        auto out = std::make_shared<Uvox2Output>(t, user, pw);
+        if (!out->Open(content, name, url, genre, bitrate, flags))
+            return FALSE;
+        e->SetOutput(out);
+        return Ok(TRUE);
     }
     auto out = std::make_shared<CastOutput>(t, user, pw);
     if (!out->Open(content, name, url, genre, desc, headers, bitrate, flags))

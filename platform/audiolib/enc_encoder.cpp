@@ -38,6 +38,19 @@ void IgnoreSigpipe()
 }
 
 constexpr size_t kChunkFrames = 4096;
+
+// Frames of chans samples become mono (their mean), in place; the new sample count.
+size_t MixDown(float *x, size_t samples, int chans)
+{
+    const size_t frames = samples / size_t(chans);
+    for (size_t f = 0; f < frames; ++f) {
+        float sum = 0;
+        for (int c = 0; c < chans; ++c)
+            sum += x[f * size_t(chans) + size_t(c)];
+        x[f] = sum / float(chans);
+    }
+    return frames;
+}
 // Stream headers kept for the first output.
 constexpr size_t kEarlyLimit = 256 * 1024;
 
@@ -117,6 +130,7 @@ void Encoder::SetOutput(std::shared_ptr<Output> out)
             early_.clear();
             early_.shrink_to_fit();
         }
+        castPace_.store(out && out->WantsRealTime() && !(flags & BASS_ENCODE_CAST_NOLIMIT));
         old = std::move(out_);
         out_ = std::move(out);
     }
@@ -133,7 +147,7 @@ std::shared_ptr<Output> Encoder::GetOutput()
 void Encoder::Report(DWORD status)
 {
     std::atomic<bool> &once = status == BASS_ENCODE_NOTIFY_ENCODER ? reportedEncoder_ : reportedCast_;
-    if (status != BASS_ENCODE_NOTIFY_FREE && once.exchange(true))
+    if ((status == BASS_ENCODE_NOTIFY_ENCODER || status == BASS_ENCODE_NOTIFY_CAST) && once.exchange(true))
         return;
     ENCODENOTIFYPROC *proc;
     void *user;
@@ -163,7 +177,10 @@ void Encoder::Deliver(const char *data, size_t len)
         out = out_;
     }
     if (out && !out->Send(data, len)) {
+        const bool timedOut = out->TimedOut();
         SetOutput(nullptr);
+        if (timedOut)
+            Report(BASS_ENCODE_NOTIFY_CAST_TIMEOUT);
         Report(BASS_ENCODE_NOTIFY_CAST);
     }
 }
@@ -172,7 +189,7 @@ bool Encoder::Begin()
 {
     IgnoreSigpipe();
     // About two seconds of samples between the channel and the writer.
-    ring_ = std::make_unique<PaRing>(size_t(freq) * size_t(chans) * 2);
+    ring_ = std::make_unique<PaRing>(size_t(freq) * size_t(inChans) * 2);
     if (!OpenSink())
         return false;
     auto self = shared_from_this();
@@ -219,6 +236,35 @@ void Encoder::Dsp(HDSP, DWORD, void *buffer, DWORD length, void *user)
             break;
     }
     e->dataCv_.notify_one();
+    if (!realtime)
+        e->Pace(length / sizeof(float));
+}
+
+void Encoder::Pace(size_t samples)
+{
+    // A device's update thread is never held up; any other reader is held to real
+    // time when asked, or when a cast server is fed without the no-limit flag.
+    if (!(flags & BASS_ENCODE_LIMIT) && !castPace_.load(std::memory_order_relaxed)) {
+        paceStarted_ = false;
+        return;
+    }
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    if (!paceStarted_) {
+        paceStarted_ = true;
+        paceStart_ = now;
+        paceFrames_ = 0;
+    }
+    paceFrames_ += samples / size_t(inChans);
+    const auto fed = duration_cast<steady_clock::duration>(duration<double>(double(paceFrames_) / freq));
+    const auto due = paceStart_ + fed;
+    if (now > due + seconds(1)) {
+        // The source stalled: carry on from here rather than catch up in a burst.
+        paceStart_ = now - fed;
+        return;
+    }
+    std::unique_lock lk(wake_);
+    roomCv_.wait_until(lk, due, [this] { return finishing_.load() || ended.load(); });
 }
 
 void Encoder::FreeSync(HSYNC, DWORD, DWORD, void *user)
@@ -258,6 +304,8 @@ size_t Encoder::Convert(const float *src, size_t samples, unsigned char *dst)
             p[2] = uint8_t(u >> 16);
             p[3] = uint8_t(u >> 24);
         }
+        if (bigEndian)
+            std::reverse(p, p + bps);
     }
     return samples * bps;
 }
@@ -292,7 +340,7 @@ void Encoder::WavHeader(std::vector<unsigned char> &out) const
 
 void Encoder::WriterLoop()
 {
-    std::vector<float> chunk(kChunkFrames * size_t(chans));
+    std::vector<float> chunk(kChunkFrames * size_t(inChans));
     std::vector<unsigned char> bytes(chunk.size() * 4);
     if (!(flags & BASS_ENCODE_NOHEAD) && kind != Kind::Flac && (kind == Kind::Program || userProc || userFile_)) {
         std::vector<unsigned char> head;
@@ -310,9 +358,11 @@ void Encoder::WriterLoop()
         if (discard_.load())
             ring_->discardAll();
         // Whole frames only.
-        const size_t avail = ring_->readAvailable() / size_t(chans) * size_t(chans);
+        const size_t avail = ring_->readAvailable() / size_t(inChans) * size_t(inChans);
         n = ring_->read(chunk.data(), std::min(avail, chunk.size()));
         roomCv_.notify_all();
+        if (inChans != chans)
+            n = MixDown(chunk.data(), n, inChans);
         if (n > 0 && !sinkDead_.load()) {
             const size_t len = Convert(chunk.data(), n, bytes.data());
             if (!WriteSink(bytes.data(), len)) {
@@ -329,7 +379,7 @@ void Encoder::WriterLoop()
             offset_.fetch_add(len);
             continue;
         }
-        if (finishing_.load() && ring_->readAvailable() < size_t(chans))
+        if (finishing_.load() && ring_->readAvailable() < size_t(inChans))
             break;
     }
     CloseSink();
@@ -423,6 +473,11 @@ bool Encoder::Finish(bool queue)
     if (finishCalled_.exchange(true))
         return true;
     UnregisterEncoder(handle);
+    // Set first: a reader held to real time inside our DSP lets go at once.
+    if (!queue)
+        discard_.store(true);
+    finishing_.store(true);
+    roomCv_.notify_all();
     if (dsp_) {
         BASS_ChannelRemoveDSP(channel, dsp_);
         dsp_ = 0;
@@ -431,9 +486,6 @@ bool Encoder::Finish(bool queue)
         BASS_ChannelRemoveSync(channel, freeSync_);
         freeSync_ = 0;
     }
-    if (!queue)
-        discard_.store(true);
-    finishing_.store(true);
     dataCv_.notify_all();
     roomCv_.notify_all();
 

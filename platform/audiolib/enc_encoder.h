@@ -13,6 +13,7 @@
 #include "platform/winapi/process.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,10 @@ public:
     virtual bool SetTitle(const std::string &title, const std::string &url) = 0;
     virtual bool SendMeta(DWORD type, const void *data, DWORD len);
     virtual std::string Stats(DWORD type, const char *pass);
+    // A server that expects the stream at its own pace (a cast) unless told otherwise.
+    virtual bool WantsRealTime() const { return false; }
+    // The last Send failed because the server took nothing for the cast time-out.
+    virtual bool TimedOut() const { return false; }
     virtual void Close() = 0;
 };
 
@@ -51,9 +56,11 @@ public:
     DWORD flags = 0;
     Kind kind = Kind::Program;
     int freq = 44100;
-    int chans = 2;
+    int chans = 2;         // what the encoder gets
+    int inChans = 2;       // what the channel gives (more than chans: mixed down to mono)
     int bits = 16;         // 8, 16, 24, 32 integer or 32 float
     bool isFloat = false;
+    bool bigEndian = false;
 
     // Attaches to the channel and starts the threads; false with the error set.
     bool Begin();
@@ -98,6 +105,7 @@ private:
     bool OpenSink();
     void CloseSink();
     void WavHeader(std::vector<unsigned char> &out) const;
+    void Pace(size_t samples);
 
     HDSP dsp_ = 0;
     HSYNC freeSync_ = 0;
@@ -111,6 +119,11 @@ private:
     std::atomic<bool> sinkDead_{false};
     std::atomic<uint64_t> dropped{0};
     std::atomic<uint64_t> offset_{0};
+    // Real-time pacing of a reader that is not a device's update thread.
+    std::atomic<bool> castPace_{false};
+    bool paceStarted_ = false;
+    std::chrono::steady_clock::time_point paceStart_;
+    uint64_t paceFrames_ = 0;
     std::mutex wake_;
     std::condition_variable dataCv_;   // the writer waits for data
     std::condition_variable roomCv_;   // a waiting reader waits for room

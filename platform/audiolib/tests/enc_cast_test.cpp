@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -284,6 +285,40 @@ TEST_F(Cast, ServerGoneIsReportedOnce)
     EXPECT_TRUE(vctest::waitUntil([&] { return codes.count(BASS_ENCODE_NOTIFY_FREE) == 1; }, 20000));
     EXPECT_EQ(BASS_Encode_IsActive(e), BASS_ACTIVE_STOPPED);
     StopFeeding();
+}
+
+TEST_F(Cast, StoppedServerIsGivenUpAfterTheCastTimeOut)
+{
+    // The server process is held: its connection stays open but takes nothing.
+    const DWORD before = BASS_GetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT);
+    ASSERT_TRUE(BASS_SetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT, 1000));
+    Codes codes;
+    HSTREAM h = StartTone(440);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 320 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/mpeg", "T", nullptr, nullptr, nullptr,
+                                     nullptr, 320, 0));
+    BASS_Encode_SetNotify(e, &OnNotify, &codes);
+    BASS_Encode_SetPaused(e, FALSE);
+    const pid_t server = pid_t(icecast_.serverPid());
+    ASSERT_GT(server, 0);
+    ::kill(server, SIGSTOP);
+    // Fed as fast as the encoder takes it, so that the connection's buffers fill.
+    feeding_ = true;
+    feeder_ = std::thread([this, h] {
+        std::vector<float> buf(4410 * 2);
+        while (feeding_.load())
+            BASS_ChannelGetData(h, buf.data(), DWORD(buf.size() * 4));
+    });
+    const bool given = vctest::waitUntil([&] { return codes.count(BASS_ENCODE_NOTIFY_CAST) > 0; }, 90000);
+    ::kill(server, SIGCONT);
+    StopFeeding();
+    BASS_SetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT, before);
+    EXPECT_TRUE(given);
+    EXPECT_EQ(codes.count(BASS_ENCODE_NOTIFY_CAST_TIMEOUT), 1u);
+    EXPECT_EQ(codes.count(BASS_ENCODE_NOTIFY_CAST), 1u);
+    EXPECT_EQ(codes.count(BASS_ENCODE_NOTIFY_ENCODER), 0u);
+    EXPECT_TRUE(vctest::waitUntil([&] { return codes.count(BASS_ENCODE_NOTIFY_FREE) == 1; }, 20000));
 }
 
 // The same server with a Shoutcast 1 port and a TLS port.

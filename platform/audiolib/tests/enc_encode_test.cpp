@@ -363,3 +363,110 @@ TEST_F(Encode, ProgramKeepsThePlayersNiceValue)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Encode, MonoAndBigEndianSamples)
+{
+    // A copying program sees one channel, the mean of the two, most significant byte first.
+    struct Case
+    {
+        const char *name;
+        DWORD flags;
+        int bytes;
+    };
+    const std::vector<Case> cases = {
+        {"16-bit", BASS_ENCODE_FP_16BIT, 2},
+        {"24-bit", BASS_ENCODE_FP_24BIT, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = Path(QString("mono-be-%1.raw").arg(c.bytes));
+        HSTREAM h = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, STREAMPROC_PUSH, nullptr);
+        ASSERT_NE(h, 0u);
+        Own(h);
+        const int frames = 3000;
+        std::vector<float> in(size_t(frames) * 2);
+        for (int i = 0; i < frames; ++i) {
+            in[size_t(i) * 2] = 0.5f * float(std::sin(i * 0.01));
+            in[size_t(i) * 2 + 1] = 0.25f * float(std::cos(i * 0.03));
+        }
+        ASSERT_NE(BASS_StreamPutData(h, in.data(), DWORD(in.size() * 4)), DWORD(-1));
+        const QString line = "dd status=none bs=4096 of=" + vc::QuoteCommandLineArg(out);
+        HENCODE e = BASS_Encode_Start(h, line.utf16(),
+                                      BASS_UNICODE | BASS_ENCODE_NOHEAD | BASS_ENCODE_MONO | BASS_ENCODE_BIGEND | c.flags,
+                                      nullptr, nullptr);
+        ASSERT_NE(e, 0u) << BASS_ErrorGetCode();
+        std::vector<float> got(in.size());
+        ASSERT_EQ(BASS_ChannelGetData(h, got.data(), DWORD(got.size() * 4)), DWORD(got.size() * 4));
+        ASSERT_TRUE(BASS_Encode_StopEx(e, TRUE));
+        const QByteArray raw = vctest::readFile(out);
+        ASSERT_EQ(raw.size(), frames * c.bytes);
+        const double full = c.bytes == 2 ? 32768.0 : 8388608.0;
+        for (int i = 0; i < frames; i += 7) {
+            const auto *p = reinterpret_cast<const unsigned char *>(raw.constData()) + i * c.bytes;
+            int32_t v = int8_t(p[0]); // sign from the first (most significant) byte
+            for (int b = 1; b < c.bytes; ++b)
+                v = v * 256 + p[b];
+            const double mean = (double(in[size_t(i) * 2]) + in[size_t(i) * 2 + 1]) / 2;
+            EXPECT_NEAR(v / full, mean, 1.5 / full) << i;
+        }
+    }
+}
+
+TEST_F(Encode, BigEndianNeedsNoHeaderAndMonoHeaderSaysOneChannel)
+{
+    // With a WAV header the samples stay little-endian and the header names one channel.
+    const QString out = Path("mono.wav");
+    HSTREAM h = Tone(1000);
+    const QString line = "dd status=none bs=4096 of=" + vc::QuoteCommandLineArg(out);
+    HENCODE e = BASS_Encode_Start(h, line.utf16(), BASS_UNICODE | BASS_ENCODE_MONO | BASS_ENCODE_BIGEND | BASS_ENCODE_FP_16BIT,
+                                  nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    Pull(h, 2.0);
+    ASSERT_TRUE(BASS_Encode_StopEx(e, TRUE));
+    const enctest::Probe p = enctest::ProbeFile(out);
+    EXPECT_EQ(p.codec, "pcm_s16le");
+    EXPECT_EQ(p.channels, 1);
+    const std::vector<float> pcm = FfmpegDecode(out, {"-ac", "1", "-ar", "44100"});
+    enctest::ExpectTone(pcm, 44100, 1000);
+}
+
+TEST_F(Encode, LimitHoldsAReaderToRealTime)
+{
+    // The same two seconds read with and without the limit, in one run: the limited
+    // read takes at least the audio's own length, the other one much less.
+    auto readTwoSeconds = [&](DWORD flags) {
+        HSTREAM h = Tone(440);
+        HENCODE e = BASS_Encode_StartUser(h, nullptr, BASS_ENCODE_NOHEAD | flags, nullptr, nullptr);
+        EXPECT_NE(e, 0u);
+        const auto t0 = std::chrono::steady_clock::now();
+        Pull(h, 2.0);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_TRUE(BASS_Encode_Stop(e));
+        return took;
+    };
+    const double limited = readTwoSeconds(BASS_ENCODE_LIMIT);
+    const double free = readTwoSeconds(0);
+    EXPECT_GE(limited, 1.9);
+    EXPECT_LT(free, limited / 2);
+}
+
+TEST_F(Encode, StopReturnsWhileALimitedReaderWaits)
+{
+    HSTREAM h = Tone(440);
+    HENCODE e = BASS_Encode_StartUser(h, nullptr, BASS_ENCODE_NOHEAD | BASS_ENCODE_LIMIT, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        Pull(h, 30.0);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(BASS_Encode_Stop(e));
+    // Once the encoder is gone the reader runs free.
+    EXPECT_TRUE(vctest::waitUntil([&] { return done.load(); }, 20000));
+    reader.join();
+}
+
+} // namespace

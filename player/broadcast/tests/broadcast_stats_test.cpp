@@ -3,6 +3,8 @@
 #include "player/broadcast/broadcast_stats.h"
 
 #include "core/broadcastsettings.h"
+#include "platform/audiolib/audiolib.h"
+#include "platform/audiolib/audiolib_encode.h"
 #include "testsupport/icecast.h"
 #include "testsupport/testutil.h"
 
@@ -11,6 +13,10 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
 
 using namespace vc;
 
@@ -164,6 +170,65 @@ TEST_F(Stats, StopReturnsWhileARequestHangs)
     ASSERT_TRUE(vctest::waitUntil([&] { return Silent.hasPendingConnections(); }, 10000));
     StopStatsReader(); // a hang here fails the run's watchdog
     SUCCEED();
+}
+
+
+DWORD Sine(HSTREAM, void *Buffer, DWORD Length, void *User)
+{
+    auto *Phase = static_cast<double *>(User);
+    auto *F = static_cast<float *>(Buffer);
+    for (DWORD i = 0; i < Length / 8; i++, *Phase += 2 * M_PI * 440 / 44100)
+        F[2 * i] = F[2 * i + 1] = float(0.3 * std::sin(*Phase));
+    return Length;
+}
+
+TEST_F(Stats, IcecastCountThroughTheOutputsOwnEncoder)
+{
+    // No separate statistics server: the count comes from the mount the output casts to,
+    // asked with the output's own source credentials.
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("curl") || !vctest::haveProgram("lame"))
+        GTEST_SKIP() << "icecast2, curl or lame missing";
+    vctest::IcecastServer Ice;
+    std::string Why;
+    ASSERT_TRUE(Ice.start({}, &Why)) << Why;
+    double Phase = 0;
+    const HSTREAM Tone = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, Sine, &Phase);
+    ASSERT_NE(Tone, 0u);
+    const HENCODE Enc = BASS_Encode_Start(Tone, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(Enc, 0u);
+    const std::string Server = "127.0.0.1:" + std::to_string(Ice.port()) + "/own";
+    ASSERT_TRUE(BASS_Encode_CastInit(Enc, Server.c_str(), "srcpw", "audio/mpeg", "S", nullptr, nullptr, nullptr, nullptr,
+                                     128, 0))
+        << BASS_ErrorGetCode();
+    BASS_Encode_SetPaused(Enc, FALSE);
+    std::atomic<bool> Feeding{true};
+    std::thread Feeder([&] {
+        std::vector<float> Buf(882 * 2);
+        while (Feeding.load()) {
+            BASS_ChannelGetData(Tone, Buf.data(), DWORD(Buf.size() * 4));
+            std::this_thread::sleep_for(std::chrono::milliseconds(19));
+        }
+    });
+    auto *O = Add(QString::fromStdString(Server));
+    O->sPassword = QStringLiteral("srcpw");
+    O->hEncoder = Enc;
+    QProcess L1, L2;
+    for (QProcess *P : {&L1, &L2})
+        P->start("curl", {"-s", "-m", "30", "-o", "/dev/null", QString::fromUtf8(Ice.url("/own"))});
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        ReadAllStatsNow(&S);
+        return O->Listeners() == 2;
+    }, 20000)) << O->StatsError.toStdString();
+    EXPECT_TRUE(O->StatsError.isEmpty()) << O->StatsError.toStdString();
+    EXPECT_EQ(O->PeakListeners(), 2);
+    for (QProcess *P : {&L1, &L2}) {
+        P->kill();
+        P->waitForFinished();
+    }
+    Feeding = false;
+    Feeder.join();
+    BASS_Encode_Stop(Enc);
+    BASS_StreamFree(Tone);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Stream outputs against real encoders, the private icecast2 and our own stream server;
 // what goes out is read back with ffprobe/ffmpeg/curl.
 #include "player/broadcast/broadcast_main.h"
+#include "player/broadcast/broadcast_title.h"
 #include "player/playout/playout_wiring.h"
 
 #include "audio/audio_main.h"
@@ -10,15 +11,23 @@
 #include "platform/winapi/cmdline.h"
 #include "testsupport/icecast.h"
 #include "testsupport/testutil.h"
+#include "testsupport/uvoxreceiver.h"
 
 #include <QCoreApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QLocale>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -532,6 +541,295 @@ TEST_F(Broadcast, AThreadHoldingTheLockDoesNotHoldUpTheMix)
     EXPECT_TRUE(Done);
     B.Shutdown();
     BASS_StreamFree(Src);
+}
+
+
+// ---- feeding, intro, titles ------------------------------------------------------------
+
+// Seconds queued for an output's feeder (the copy of the source not yet taken).
+double QueuedSeconds(TBroadcastSettings &S, int Index)
+{
+    TBroadcastLock L;
+    const DWORD Split = S.BOutputs->Items(Index)->SplitChan;
+    const DWORD Bytes = BASS_ChannelGetData(Split, nullptr, BASS_DATA_AVAILABLE);
+    return Bytes == DWORD(-1) ? -1 : BASS_ChannelBytes2Seconds(Split, Bytes);
+}
+
+// Reads seconds of a hand-pulled source on a thread of its own; false when it did not
+// finish within the watchdog bound (the source must never wait for an output).
+bool PullSource(DWORD Src, double Seconds)
+{
+    std::atomic<bool> Done{false};
+    std::thread T([&] {
+        std::vector<float> Buf(2 * 4410);
+        for (int i = 0; i < int(Seconds * 10); i++)
+            BASS_ChannelGetData(Src, Buf.data(), DWORD(Buf.size() * 4));
+        Done = true;
+    });
+    const bool Ok = vctest::waitUntil([&] { return Done.load(); }, 60000);
+    T.join();
+    return Ok;
+}
+
+// The encoder program's own process: SIGSTOP holds it, SIGCONT (also on the way out) lets it go.
+struct HeldProcess
+{
+    qint64 Pid = 0;
+    void Hold() { ::kill(pid_t(Pid), SIGSTOP); }
+    void Release() { ::kill(pid_t(Pid), SIGCONT); }
+    ~HeldProcess()
+    {
+        if (Pid > 0)
+            Release();
+    }
+};
+
+TEST_F(Broadcast, StalledEncoderHoldsOnlyItsOwnFeederAndItsBacklogIsCutWhenItMovesAgain)
+{
+    // The library's feeder read waits while the encoder's queue is full, so the backlog
+    // rule cannot run during a stall: the output's copy of the source grows instead. Once
+    // the encoder takes data again, the next pass finds more than 30 s queued and drops
+    // 20 s with one log line. The other output is not touched.
+    Tone T;
+    const DWORD Src = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, ToneProc, &T);
+    B.SetBroadcastSource(Src, 0);
+    const QString PidFile = Dir.filePath("encoder.pid");
+    auto *Held = S.CustomEncoders->Add();
+    Held->CommandLine = "sh -c " + QuoteCommandLineArg("echo $$ > " + QuoteCommandLineArg(PidFile) + "; exec cat");
+    Held->ContentType = QStringLiteral("audio/x-raw");
+    auto *Plain = S.CustomEncoders->Add();
+    Plain->CommandLine = QStringLiteral("cat");
+    Plain->ContentType = QStringLiteral("audio/x-raw");
+    Add(QStringLiteral("[IL]:%1").arg(FreePort()), 7);
+    Add(QStringLiteral("[IL]:%1").arg(FreePort()), 8);
+    B.StartBroadcastOutput(0);
+    B.StartBroadcastOutput(1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000)) << LogLines().join('\n').toStdString();
+    ASSERT_TRUE(vctest::waitUntil([&] { return !vctest::readFile(PidFile).trimmed().isEmpty(); }, 10000));
+    HeldProcess P;
+    P.Pid = vctest::readFile(PidFile).trimmed().toLongLong();
+    ASSERT_GT(P.Pid, 0);
+    P.Hold();
+
+    const QString Slow1 = QStringLiteral("Sending data to a server is slow. Please check network upload speed (Output 1)");
+    const QString Slow2 = QStringLiteral("Sending data to a server is slow. Please check network upload speed (Output 2)");
+    ASSERT_TRUE(PullSource(Src, 45));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(LogLines().contains(Slow1)) << "the rule ran while the feeder was held";
+    EXPECT_GT(QueuedSeconds(S, 0), 40.0);
+    // The other output's feeder took its copy all along.
+    EXPECT_TRUE(vctest::waitUntil([&] { return QueuedSeconds(S, 1) < 1.0; }, 20000)) << QueuedSeconds(S, 1);
+
+    P.Release();
+    // Each new block wakes the feeders.
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        PullSource(Src, 0.1);
+        return LogLines().contains(Slow1);
+    }, 30000)) << LogLines().join('\n').toStdString();
+    EXPECT_LT(QueuedSeconds(S, 0), 30.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PullSource(Src, 0.3);
+    EXPECT_EQ(LogLines().count(Slow1), 1);
+    EXPECT_FALSE(LogLines().contains(Slow2));
+    {
+        TBroadcastLock L;
+        EXPECT_EQ(BASS_Encode_IsActive(DWORD(S.BOutputs->Items(1)->hEncoder)), DWORD(BASS_ACTIVE_PLAYING));
+        EXPECT_EQ(BASS_Encode_IsActive(DWORD(S.BOutputs->Items(0)->hEncoder)), DWORD(BASS_ACTIVE_PLAYING));
+    }
+    B.Shutdown();
+    BASS_StreamFree(Src);
+}
+
+// Amplitude of a frequency in a stretch of mono s16 samples.
+double Level(const QByteArray &Pcm, double From, double Seconds, double Freq)
+{
+    const auto *P = reinterpret_cast<const int16_t *>(Pcm.constData());
+    const int N = int(Pcm.size() / 2);
+    const int A = int(From * 44100), Len = int(Seconds * 44100);
+    if (A < 0 || A + Len > N)
+        return -1;
+    const double W = 2 * M_PI * Freq / 44100, K = 2 * std::cos(W);
+    double S1 = 0, S2 = 0;
+    for (int i = A; i < A + Len; i++) {
+        const double S0 = P[i] / 32768.0 + K * S1 - S2;
+        S2 = S1;
+        S1 = S0;
+    }
+    return 2 * std::sqrt(std::max(0.0, S1 * S1 + S2 * S2 - K * S1 * S2)) / Len;
+}
+
+TEST_F(Broadcast, IntroPlaysFirstThenTheSourceFadesInOverASecond)
+{
+    if (!vctest::haveProgram("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    // One second of 440 Hz as the intro; the source is the 1 kHz tone.
+    const QString Intro = Dir.filePath("intro.wav");
+    ASSERT_EQ(vctest::runProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=f=440:d=1:sample_rate=44100", "-ac",
+                                            "2", "-y", Intro}),
+              0);
+    S.PlayIntro = true;
+    S.IntroFile = Intro;
+    Tone T;
+    const DWORD Src = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, ToneProc, &T);
+    B.SetBroadcastSource(Src, 0);
+    // The encoder program keeps what it is given: 16-bit stereo samples.
+    const QString Raw = Dir.filePath("out.raw");
+    auto *E = S.CustomEncoders->Add();
+    E->CommandLine = "sh -c " + QuoteCommandLineArg("exec cat > " + QuoteCommandLineArg(Raw));
+    E->ContentType = QStringLiteral("audio/x-raw");
+    Add(QStringLiteral("[IL]:%1").arg(FreePort()), 7);
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList() == QStringList{"0:0"}; }, 20000))
+        << LogLines().join('\n').toStdString();
+    // Four seconds of source; the output hears the intro, then the source from its start.
+    for (int i = 0; i < 40; i++) {
+        ASSERT_TRUE(PullSource(Src, 0.1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(vctest::waitUntil([&] { return vctest::readFile(Raw).size() >= 4 * 44100 * 3; }, 20000))
+        << vctest::readFile(Raw).size();
+    B.Shutdown();
+    BASS_StreamFree(Src);
+    // The left channel as mono.
+    const QByteArray Stereo = vctest::readFile(Raw);
+    QByteArray Mono;
+    for (qsizetype i = 0; i + 4 <= Stereo.size(); i += 4)
+        Mono.append(Stereo.constData() + i, 2);
+    // The intro alone first.
+    const double IntroLevel = Level(Mono, 0.1, 0.8, 440);
+    EXPECT_GT(IntroLevel, 0.02);
+    EXPECT_LT(Level(Mono, 0.1, 0.8, 1000), 0.1 * IntroLevel);
+    // Then the source, rising from nothing to full over one second.
+    const double Start = Level(Mono, 1.0, 0.1, 1000), Middle = Level(Mono, 1.45, 0.1, 1000),
+                 Full = Level(Mono, 2.2, 0.5, 1000);
+    EXPECT_NEAR(Full, 0.5, 0.05);
+    EXPECT_LT(Start, 0.1 * Full);
+    EXPECT_NEAR(Middle, 0.5 * Full, 0.15 * Full);
+    EXPECT_LT(Level(Mono, 1.2, 0.5, 440), 0.1 * IntroLevel);
+}
+
+TEST_F(Broadcast, FlacAt48kHzAnnounces1536KbitsAndTitleFailuresAreLogged)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("curl") || !vctest::haveProgram("lame"))
+        GTEST_SKIP() << "icecast2, curl or lame missing";
+    vctest::IcecastServer Ice;
+    std::string Why;
+    ASSERT_TRUE(Ice.start({}, &Why)) << Why;
+    Ice.killSource(); // the server takes two sources: both are ours
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    auto *Flac = Add(QStringLiteral("127.0.0.1:%1/flac").arg(Ice.port()), 4);
+    Flac->iSampleRate = 48000;
+    Flac->iBitrate = 64; // replaced: FLAC's bitrate follows from rate and channels
+    Flac->sPassword = QStringLiteral("srcpw");
+    auto *Mp3 = Add(QStringLiteral("127.0.0.1:%1/mp3").arg(Ice.port()), 0);
+    Mp3->sPassword = QStringLiteral("srcpw");
+    B.StartBroadcastOutput(0);
+    B.StartBroadcastOutput(1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000)) << LogLines().join('\n').toStdString();
+    ASSERT_EQ(NoticeList().count("0:0") + NoticeList().count("1:0"), 2) << LogLines().join('\n').toStdString();
+    // The server's view of the FLAC mount: the bitrate it was told.
+    QByteArray Status;
+    QString FlacBitrate;
+    vctest::waitUntil([&] {
+        Status.clear();
+        vctest::runProgram("curl", {"-s", "-m", "5", QString::fromUtf8(Ice.url("/status-json.xsl"))}, &Status, 10000);
+        const QJsonValue Src = QJsonDocument::fromJson(Status).object().value("icestats").toObject().value("source");
+        const QJsonArray All = Src.isArray() ? Src.toArray() : QJsonArray{Src};
+        for (const QJsonValue &V : All)
+            if (V.toObject().value("listenurl").toString().endsWith("/flac"))
+                FlacBitrate = V.toObject().value("bitrate").toVariant().toString();
+        return !FlacBitrate.isEmpty();
+    }, 20000);
+    EXPECT_EQ(FlacBitrate, "1536") << Status.toStdString();
+
+    // The server stops answering: the title request fails and says so, once per output.
+    const QString Line = QStringLiteral("Warning! Title update failed (Output 2)");
+    HeldProcess Server;
+    Server.Pid = Ice.serverPid();
+    Server.Hold();
+    SetCastTitle(QStringLiteral("Held title"), nullptr);
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        for (const QString &L : LogLines())
+            if (L.endsWith(Line))
+                return true;
+        return false;
+    }, 30000)) << LogLines().join('\n').toStdString();
+    Server.Release();
+    for (const QString &L : LogLines()) {
+        if (L.endsWith(Line)) {
+            EXPECT_TRUE(QRegularExpression("^\\[W\\d+\\] Warning! Title update failed \\(Output 2\\)$").match(L).hasMatch())
+                << L.toStdString();
+        }
+    }
+    StopTitleUpdateThread();
+}
+
+
+TEST_F(Broadcast, Shoutcast2OutputGetsItsTitleAndItsOwnCopyOfThePicture)
+{
+    if (!vctest::haveProgram("lame"))
+        GTEST_SKIP() << "lame missing";
+    vctest::Receiver Rx;
+    Rx.user = "dj";
+    Rx.password = "pw";
+    ASSERT_TRUE(Rx.Start());
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    auto *O = Add(QStringLiteral("127.0.0.1:%1,3").arg(Rx.port), 0);
+    O->sPassword = QStringLiteral("dj:pw");
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList() == QStringList{"0:0"}; }, 20000))
+        << LogLines().join('\n').toStdString();
+    EXPECT_EQ(Rx.loginSid, "3");
+
+    // A photo-like JPEG over 600 KB goes as a 400 x 400 PNG album picture.
+    QImage Photo(1600, 1200, QImage::Format_RGB32);
+    uint32_t Seed = 12345;
+    for (int y = 0; y < Photo.height(); y++)
+        for (int x = 0; x < Photo.width(); x++) {
+            Seed = Seed * 1103515245u + 12345u;
+            Photo.setPixel(x, y, qRgb(int(Seed >> 24), int(Seed >> 16) & 255, (x + y) & 255));
+        }
+    QByteArray Jpeg;
+    QBuffer Buf(&Jpeg);
+    Buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Photo.save(&Buf, "JPG", 95));
+    ASSERT_GT(Jpeg.size(), 600 * 1024);
+    auto Packages = [&](uint16_t Type) {
+        std::lock_guard G(Rx.lock);
+        std::vector<std::string> Out;
+        for (const vctest::MetaPackage &P : Rx.meta)
+            if (P.type == Type)
+                Out.push_back(P.Whole());
+        return Out;
+    };
+    SetBroadcastArtwork(Jpeg);
+    SetCastTitle(QStringLiteral("First \u00e9"), nullptr);
+    ASSERT_TRUE(vctest::waitUntil([&] { return !Packages(0x4101).empty() && !Packages(0x3902).empty(); }, 20000))
+        << LogLines().join('\n').toStdString();
+    EXPECT_NE(Packages(0x3902).front().find("<TIT2>First \xC3\xA9</TIT2>"), std::string::npos);
+    const std::string Png = Packages(0x4101).front();
+    const QImage Sent = QImage::fromData(QByteArray(Png.data(), qsizetype(Png.size())), "PNG");
+    EXPECT_EQ(Sent.size(), QSize(400, 400));
+
+    // 20 MB: an empty picture clears the server's.
+    QByteArray Huge(20 * 1024 * 1024, '\x01');
+    Huge.replace(0, 3, QByteArray("\xFF\xD8\xFF", 3));
+    SetBroadcastArtwork(Huge);
+    SetCastTitle(QStringLiteral("Second"), nullptr);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Packages(0x4101).size() == 2; }, 20000));
+    EXPECT_EQ(Packages(0x4101).back(), "");
+    // The stream itself comes in data frames alongside.
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        std::lock_guard G(Rx.lock);
+        return !Rx.data.empty();
+    }, 20000));
+    {
+        std::lock_guard G(Rx.lock);
+        EXPECT_EQ(Rx.framingError, "");
+    }
+    StopTitleUpdateThread();
 }
 
 } // namespace
