@@ -282,6 +282,8 @@ void TdmPlayer::Init()
         SetReportWindow(GetVcWndHandle());
         SetRelayTitleCallback([this](const QString &ATitle) { OnRelayTitle(ATitle); });
         SetRelayStateCallback([this](int ACode) { OnRelayStateChanged(ACode); });
+        FConnections.emplace_back(OnRelayTitle.connect([](const QString &ATitle) { RelayTitleReceived(ATitle); }));
+        FConnections.emplace_back(OnRelayStateChanged.connect([](int AState) { RelayStateReceived(AState); }));
         if (QFileInfo::exists(UsrDir() + QStringLiteral("enablestreamwatchdog")))
             StreamWatchdogEnabled = true;
         if (vc::IStatsService *s = vc::StatsService())

@@ -8,6 +8,8 @@
 // row. Rows keep the tree's order, which may leave items out (a filtered view).
 #include "core/signal.h"
 
+#include <vector>
+
 class TPlaylist;
 class TPlaylistItem;
 
@@ -47,6 +49,15 @@ public:
     // Opens the first selected row's file in the track editor (the editor checks the
     // user's right to edit).
     virtual void Cuebench1Click() = 0;
+    // The selected rows in the tree's order, at most AMax of them (a frame that does not
+    // list its selection answers none).
+    virtual std::vector<int> SelectedRows(int AMax) const
+    {
+        (void)AMax;
+        return {};
+    }
+    // Repaints the rows (a changed listener count).
+    virtual void InvalidateRows() {}
 
     // ---- events; the frame passes itself (its tree) ----
     vc::SignalOf<void(IPlaylistFrame *ASender)> OnPlaylistDoubleClick;

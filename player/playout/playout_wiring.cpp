@@ -142,7 +142,7 @@ private:
 
 void InstallPlayoutWiring()
 {
-    TdmPlayer::SetPlaybackControlFactory([](TdmPlayer &) {
+    TdmPlayer::SetPlaybackControlFactory([](TdmPlayer &AModule) {
         // One owner for the control and its link: freeing the control frees the link.
         struct TOwner
         {
@@ -153,6 +153,10 @@ void InstallPlayoutWiring()
         TPlaybackControlParts parts;
         parts.Link = &owner->Link;
         parts.Control = std::shared_ptr<TPlaybackControl>(owner, &owner->Control);
+        // Each start arms the module's track-information refresh; a stop stores the resume
+        // point through the tabs.
+        owner->Control.TrackInfoTimer = &AModule.tmrUpdateTrackInfo;
+        owner->Control.ResumeLink = &owner->Link;
         return parts;
     });
     TdmPlayer::SetExecCmdHook([](TdmPlayer &AModule, const QString &ACmd, int32_t AIdx) {

@@ -85,63 +85,15 @@ void TPlaybackControl::SetMainPlayback(TPlayback *Value)
     if (Value == FMainPlayback)
         return;
     FPlaybackLinks.clear();
-    if (FMainPlayback)
+    if (FMainPlayback) {
         FMainPlayback->PlaybackQueue().OnGetPlaylistList = nullptr;
+        FMainPlayback->OnAllowUpdatePlaycount = nullptr;
+        FMainPlayback->SetOnGetStreamType(nullptr);
+        RegisterTitleVariables(false);
+    }
     FMainPlayback = Value;
     if (FMainPlayback)
         WirePlayback();
-}
-
-// Each handler raises its notification; the play report, the played history, the titles
-// and the statistics join these handlers when they are built.
-void TPlaybackControl::WirePlayback()
-{
-    TPlayback *pb = FMainPlayback;
-    const auto notifyOn = [this](const char *AWhere, TPlaybackNotifyType AType) {
-        return [this, AWhere, AType](TPlayback *) { Guarded(AWhere, [&] { Notify(AType); }); };
-    };
-    FPlaybackLinks.emplace_back(pb->OnAfterPlay.connect([this](TPlayback *, bool) {
-        Guarded("OnAfterPlay", [&] { Notify(TPlaybackNotifyType::plnAfterPlay); });
-    }));
-    FPlaybackLinks.emplace_back(pb->OnStop.connect([this](TPlayback *, bool ABreak) {
-        Guarded("OnStop", [&] {
-            Notify(TPlaybackNotifyType::plnStop);
-            if (ABreak)
-                Notify(TPlaybackNotifyType::plnBreak);
-        });
-    }));
-    FPlaybackLinks.emplace_back(pb->OnNextTrackUpdate.connect(notifyOn("OnNextTrackUpdate", TPlaybackNotifyType::plnNextTrackUpdated)));
-    FPlaybackLinks.emplace_back(
-        pb->OnPlayingTitleUpdate.connect(notifyOn("OnPlayingTitleUpdate", TPlaybackNotifyType::plnPlayingTitleUpdate)));
-    FPlaybackLinks.emplace_back(pb->OnPlaylistChange.connect([this](TPlayback *, TPlaylist *) {
-        Guarded("OnPlaylistChange", [&] {
-            UpdateActiveListIdx();
-            Notify(TPlaybackNotifyType::plnPlaylistChanged);
-        });
-    }));
-    FPlaybackLinks.emplace_back(pb->OnOutroMark.connect(notifyOn("OnOutroMark", TPlaybackNotifyType::plnOutro)));
-    FPlaybackLinks.emplace_back(
-        pb->OnStreamInfoUpdate.connect(notifyOn("OnStreamInfoUpdate", TPlaybackNotifyType::plnStreamInfoUpdate)));
-    FPlaybackLinks.emplace_back(pb->OnCurrentPlaylistChange.connect([this](TPlayback *) {
-        Guarded("OnCurrentPlaylistChange", [&] {
-            UpdateActiveListIdx();
-            Notify(TPlaybackNotifyType::plnCurrentPlaylistChange);
-        });
-    }));
-    FPlaybackLinks.emplace_back(pb->OnTrackEnd.connect([this](TPlaybackEngine *) {
-        Guarded("OnTrackEnd", [&] { Notify(TPlaybackNotifyType::plnTrackEnd); });
-    }));
-    // The play queue takes its entries from the playable playlists, in tab order.
-    pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &AList) {
-        AList.clear();
-        if (!FPageControl)
-            return;
-        const int n = std::min(TabCount(), FPageControl->PageCount());
-        for (int i = 0; i < n; ++i)
-            if (IPlaylistFrame *fr = GetPlaylistFrByIdx(i))
-                if (fr->Playlist() && CheckPlaylistPlayable(fr->Playlist()))
-                    AList << fr->Playlist();
-    };
 }
 
 void TPlaybackControl::InitPage(IPlaylistFrame *AFrame)
