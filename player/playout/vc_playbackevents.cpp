@@ -363,7 +363,7 @@ QString TPlaybackControl::VarsVia(const std::shared_ptr<TVarsState> &state, cons
         return AText;
     // A worker never waits for a main thread that is shutting down: it may be waiting for
     // this very worker.
-    const auto closing = [state] { return state->Closing.load() || TPlayback::IsShutdown(); };
+    const auto closing = [state] { return state->Closing.load() || vc::IsPlaybackShutdown(); };
     if (closing())
         return AText;
     QString result = AText;

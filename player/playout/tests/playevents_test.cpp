@@ -10,6 +10,7 @@
 #include "playback/containers.h"
 #include "playback/playback.h"
 #include "playback/playlistitem.h"
+#include "playback/reporting.h"
 #include "playback/tests/playout_fixture.h"
 #include "playback/titlemacros.h"
 #include "player/playout/dm_player.h"
@@ -105,6 +106,15 @@ protected:
     void ConfigurePlayback() override
     {
         ASSERT_NE(PlayerIni(), nullptr);
+        // The operator's reports of this test stay with it.
+        Wnd = AllocateHWnd([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (msg != WM_REPORT_PLAYBACK)
+                return DefWindowProc(w, msg, wp, lp);
+            OperatorReports << vc::ReportMessageText(lp);
+            return 0;
+        });
+        ASSERT_NE(Wnd, 0u);
+        SetReportWindow(Wnd);
         Kept = {PlayerIni()->ShowTrackNumberInReport, PlayerIni()->StoreTrackInfoInReport};
         playouttest::ClearHistory(PlayedTracks());
         Prof.PlaylistTabs->Clear();
@@ -127,6 +137,9 @@ protected:
         PlayerIni()->ShowTrackNumberInReport = Kept.first;
         PlayerIni()->StoreTrackInfoInReport = Kept.second;
         SetProfile(nullptr);
+        SetReportWindow(0);
+        if (Wnd)
+            DeallocateHWnd(Wnd);
         vctest::PlayoutFixture::TearDown();
     }
     TPlaylistItem *AddItem(const QString &AFN)
@@ -143,6 +156,8 @@ protected:
     }
 
     std::pair<bool, bool> Kept;
+    HWND Wnd = 0;
+    QStringList OperatorReports;
     TProfileStd Prof;
     TKeptReport Report;
     TListFrame Frame{&Pl};
