@@ -161,7 +161,9 @@ void TdmPlayer::InitPlayerOutputDevice(uint32_t &AChannel, uint64_t AWnd, int AI
         }
         if (ok && D->GetDeviceIdx() != 0) {
             const int dev = D->GetDeviceIdx();
+            bool made = false;
             if (AChannel == 0) {
+                made = true;
                 BASS_SetDevice(DWORD(dev));
                 CheckBassError(QStringLiteral("p1"));
                 BASS_CHANNELINFO info{};
@@ -172,8 +174,12 @@ void TdmPlayer::InitPlayerOutputDevice(uint32_t &AChannel, uint64_t AWnd, int AI
                 BASS_ChannelPlay(AChannel, true);
                 CheckBassError(QStringLiteral("p3"));
             }
-            BASS_ChannelSetDevice(AChannel, DWORD(dev));
-            CheckBassError(QStringLiteral("p4"));
+            // A stream made here already lives on the device (the library cannot move a
+            // playing stream); one the caller had is moved there.
+            if (!made && BASS_ChannelGetDevice(AChannel) != DWORD(dev)) {
+                BASS_ChannelSetDevice(AChannel, DWORD(dev));
+                CheckBassError(QStringLiteral("p4"));
+            }
         } else {
             AChannel = InvalidChannel;
             if (ARaise) {
