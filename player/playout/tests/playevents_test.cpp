@@ -1,6 +1,7 @@
 // The playback control's handling of the main playback's events on a real main playback
 // over generated files (manual clock): the play report, the start's wiring, the title
 // variables and the statistics line.
+#include "core/carts.h"
 #include "core/formatting.h"
 #include "core/interfacestrings.h"
 #include "core/mainthread.h"
@@ -15,6 +16,7 @@
 #include "playback/titlemacros.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/playout/tests/tagstorage_testutil.h"
 #include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_playedhistory.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -102,7 +105,10 @@ public:
 class PlayEvents : public vctest::PlayoutFixture
 {
 protected:
-    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
+    // Starts read tags and stored track information.
+    static inline playouttest::TTagStorage Store;
+    static void SetUpTestSuite() { Store.Start(); }
+    static void TearDownTestSuite() { Store.Stop(); }
     void ConfigurePlayback() override
     {
         ASSERT_NE(PlayerIni(), nullptr);
@@ -120,6 +126,7 @@ protected:
         Prof.PlaylistTabs->Clear();
         Prof.PlaylistTabs->Add();
         Prof.AutoJinglesEnabled = false;
+        KeptProfile = Profile();
         SetProfile(&Prof);
         vc::SetPlayReportService(&Report);
         Pc = std::make_unique<TPlaybackControl>();
@@ -136,7 +143,7 @@ protected:
         vc::SetPlayReportService(nullptr);
         PlayerIni()->ShowTrackNumberInReport = Kept.first;
         PlayerIni()->StoreTrackInfoInReport = Kept.second;
-        SetProfile(nullptr);
+        SetProfile(KeptProfile);
         SetReportWindow(0);
         if (Wnd)
             DeallocateHWnd(Wnd);
@@ -156,6 +163,7 @@ protected:
     }
 
     std::pair<bool, bool> Kept;
+    TProfileStd *KeptProfile = nullptr;
     HWND Wnd = 0;
     QStringList OperatorReports;
     TProfileStd Prof;
@@ -279,6 +287,53 @@ TEST_F(PlayEvents, AStartPostsToTheHiddenWindowAndArmsTheTrackInformationTimer)
     QReadLocker l(&PlayedTracks().FTracksCS);
     ASSERT_FALSE(PlayedTracks().FTracks.empty());
     EXPECT_EQ(PlayedTracks().FTracks.front()->PlaylistItem, Pl.GetPlaylistItem(0));
+}
+
+// An automatic intro set up on the new engine: a jingle whose last sample is a click ends
+// exactly at the track's intro point (2 s after its start) in the rendered output.
+TEST_F(PlayEvents, AnAutoIntroEndsAtTheTracksIntroPoint)
+{
+    constexpr int IntroMs = 2000;
+    std::vector<float> tone(size_t(Rate) * 5);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = float(0.3 * std::cos(2 * M_PI * 500.0 * double(i) / Rate));
+    const QString music = Dir.filePath(QStringLiteral("music.wav"));
+    ASSERT_TRUE(vctest::writeFloatWav(music, tone, 1, Rate));
+    std::vector<float> jingle(size_t(Rate) / 2);
+    jingle.back() = 1.0f;
+    const QString click = Dir.filePath(QStringLiteral("click.wav"));
+    ASSERT_TRUE(vctest::writeFloatWav(click, jingle, 1, Rate));
+
+    // no fades on the jingle: its last sample stays as it is
+    TPlayerSettings player;
+    player.AutoIntroFadeIn = 0;
+    player.AutoIntroFadeOut = 0;
+    Pb->SetPlayerSettings(&player);
+    Prof.AutoJinglesEnabled = true;
+    Prof.AutoJingleCheckOrder = 0;
+    TAutoJingle *rule = Prof.GetAutoJingles()->Add();
+    rule->Name = QStringLiteral("Click");
+    rule->Path = click;
+    rule->PosSpecial = TAJPosSpecial::psNone;
+    rule->PosValue = IntroMs;
+    Add(music);
+    Start();
+    Run(Rate * 3);
+    int64_t onset = -1, hit = -1;
+    for (size_t i = 0; i < Out.size(); ++i) {
+        if (onset < 0 && std::fabs(Out[i]) > 0.01f)
+            onset = int64_t(i);
+        if (hit < 0 && std::fabs(Out[i]) > 0.9f)
+            hit = int64_t(i);
+    }
+    ASSERT_GE(onset, 0);
+    ASSERT_GE(hit, 0) << "no jingle in the output: " << OperatorReports.join(QLatin1Char('\n')).toStdString();
+    // The click is the jingle's last sample: the jingle ends right after it. The engine
+    // starts a jingle that begins inside the track when its position message is handled,
+    // so it may come up to one mixing block (10 ms here) late, never early.
+    const int64_t end = hit + 1 - onset, want = int64_t(IntroMs) * Rate / 1000;
+    EXPECT_GE(end, want);
+    EXPECT_LT(end, want + vctest::Chunk);
 }
 
 // ---- title variables -----------------------------------------------------------------------

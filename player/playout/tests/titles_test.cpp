@@ -111,6 +111,7 @@ protected:
         Pb->SetFileTypes(ft);
         Settings.Types = ft;
         Prof.HideStreamURL = true;
+        KeptProfile = Profile();
         SetProfile(&Prof);
         vc::SetNowPlayingService(&Np);
         vc::SetMainLogService(&Log);
@@ -131,7 +132,7 @@ protected:
         vc::SetMainLogService(nullptr);
         PlayerIni()->BroadcastTitleFormat = KeptFormat;
         PlayerIni()->StrStreamHideURL = KeptHide;
-        SetProfile(nullptr);
+        SetProfile(KeptProfile);
         vctest::PlayoutFixture::TearDown();
     }
     TPlaylistItem *AddItem(const QString &AFN, const QString &ATitle = {})
@@ -149,6 +150,7 @@ protected:
     }
 
     TProfileStd Prof;
+    TProfileStd *KeptProfile = nullptr;
     TTestSettings Settings;
     TKeptNowPlaying Np;
     playouttest::TKeptMainLog Log;
@@ -463,6 +465,7 @@ TEST_F(Outputs, TheSilenceDetectorFollowsTheProfile)
     MainPlayback = &pb;
     PlaybackControl = &pc;
     TProfileStd prof;
+    TProfileStd *keptProfile = Profile();
     SetProfile(&prof);
     prof.QOn = true;
     prof.QInterval = 5;
@@ -518,7 +521,7 @@ TEST_F(Outputs, TheSilenceDetectorFollowsTheProfile)
     prof.QOn = false;
     TdmPlayer::UpdateSilenceDetector();
     pb.Stop(0);
-    SetProfile(nullptr);
+    SetProfile(keptProfile);
     PlaybackControl = nullptr;
     MainPlayback = nullptr;
     TSilenceDetector::SetTickSource(nullptr);
