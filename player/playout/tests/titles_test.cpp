@@ -3,6 +3,7 @@
 // display texts, the extra output devices on the ALSA null device and the silence
 // detector on the main mixer.
 #include "audio/audio_main.h"
+#include "audio/relay_relay.h"
 #include "audio/silence_detector.h"
 #include "core/audioexception.h"
 #include "core/exception.h"
@@ -229,6 +230,24 @@ TEST_F(Titles, TheTitleEachItemGets)
     }
 }
 
+// A manual title set from another thread is applied on the main thread, sent without an
+// entry and exported as the current title; it does not move the format rotation.
+TEST_F(Titles, AManualTitleGoesOutFromTheMainThread)
+{
+    const int rotation = TdmPlayer::CastTitleFormatIndex();
+    std::thread worker([] { TdmPlayer::DoSetCastTitle(QStringLiteral("Breaking news")); });
+    worker.join();
+    EXPECT_TRUE(Np.Titles.empty()); // queued, not yet run
+    ASSERT_TRUE(vctest::waitUntil([&] { return !Np.Titles.empty(); }, 5000));
+    EXPECT_EQ(Np.Titles.back().Text, QStringLiteral("Breaking news"));
+    EXPECT_FALSE(Np.Titles.back().WithEntry);
+    EXPECT_EQ(TdmPlayer::CurrentCastTitle(), QStringLiteral("Breaking news"));
+    EXPECT_EQ(Np.Exports, 1);
+    EXPECT_EQ(Np.LastCurrent.Title, QStringLiteral("Breaking news"));
+    EXPECT_TRUE(Np.LastCurrent.Artist.isEmpty());
+    EXPECT_EQ(TdmPlayer::CastTitleFormatIndex(), rotation);
+}
+
 // The played history saves itself once every 100 additions; each addition is the item that
 // started, with its title.
 TEST_F(Titles, EveryHundredthHistoryAdditionAsksForOneSave)
@@ -290,6 +309,64 @@ TEST_F(Titles, ARelayedTitleIsSentAndRecorded)
     EXPECT_EQ(PlayedTracks().FTracks.front()->Title, QStringLiteral("Live: Guest"));
     EXPECT_TRUE(PlayedTracks().FTracks.front()->TitleSent);
     PlayerIni()->RelayTitleFormat = QStringLiteral("%relaytitle");
+}
+
+// A relay's target: a mixer the test pulls.
+struct TRelayTarget : TRelayHost
+{
+    TRelayTarget() { Mixer = BASS_Mixer_StreamCreate(Rate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP); }
+    ~TRelayTarget() override { BASS_StreamFree(Mixer); }
+    HSTREAM TargetMixer() const override { return Mixer; }
+    void Pull()
+    {
+        std::vector<float> buf(size_t(Rate) / 50 * 2);
+        BASS_ChannelGetData(Mixer, buf.data(), DWORD(buf.size() * 4) | BASS_DATA_FLOAT);
+    }
+    HSTREAM Mixer = 0;
+};
+
+DWORD RelayTone(HSTREAM, void *buffer, DWORD length, void *)
+{
+    static int64_t frame = 0;
+    float *d = static_cast<float *>(buffer);
+    for (DWORD i = 0; i < length / 8; ++i, ++frame)
+        d[2 * i] = d[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * 440.0 * double(frame) / Rate));
+    return length;
+}
+
+// While a relay plays, a track start keeps its title without sending it and is not
+// recorded as played: the relay's own titles are what listeners see.
+TEST_F(Titles, WhileARelayPlaysTitlesAreStoredNotSent)
+{
+    TRelayTarget target;
+    SetRelayHost(&target);
+    const DWORD src = BASS_StreamCreate(Rate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, &RelayTone, nullptr);
+    ASSERT_NE(src, 0u);
+    StartRelay(src, QString());
+    const bool active = vctest::waitUntil(
+        [&] {
+            target.Pull();
+            return IsRelayActive();
+        },
+        10000);
+    if (active) {
+        PlayerIni()->BroadcastTitleFormat = QStringLiteral("%title");
+        TPlaylistItem *it = AddItem(Track(QStringLiteral("a.wav"), 3, 440), QStringLiteral("Song"));
+        Pl.SetCurrentTrack(it);
+        Pb->Play(-1, true);
+        Run(Rate / 5);
+        Np.Titles.clear();
+        playouttest::ClearHistory(PlayedTracks());
+        TdmPlayer::RefreshCurrentCastTitle();
+        TdmPlayer::AddCurrentTrackToPlayedTracks();
+        EXPECT_TRUE(Np.Titles.empty());
+        EXPECT_EQ(TdmPlayer::CurrentCastTitle(), QStringLiteral("Song"));
+        QReadLocker l(&PlayedTracks().FTracksCS);
+        EXPECT_TRUE(PlayedTracks().FTracks.empty());
+    }
+    StopRelay(false);
+    SetRelayHost(nullptr);
+    ASSERT_TRUE(active) << "the relay did not come up";
 }
 
 // ---- display texts -------------------------------------------------------------------------
@@ -517,6 +594,46 @@ TEST_F(Outputs, TheSilenceDetectorFollowsTheProfile)
     EXPECT_EQ(TdmPlayer::SilenceDetector()->Duration(), 9000);
     EXPECT_DOUBLE_EQ(TdmPlayer::SilenceDetector()->Threshold(), -101.0);
     EXPECT_FALSE(TdmPlayer::SilenceDetector()->IsSilence()); // a new one
+
+    // While a relay plays no silence is told; once it stops, the quiet track is.
+    prof.QInterval = 2;
+    prof.QThreshold = 0.01;
+    TdmPlayer::UpdateSilenceDetector();
+    TSilenceDetector *det = TdmPlayer::SilenceDetector();
+    int told = 0;
+    det->OnSilence.connect([&](TSilenceDetector *) { ++told; });
+    TRelayTarget target;
+    SetRelayHost(&target);
+    const DWORD src = BASS_StreamCreate(Rate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, &RelayTone, nullptr);
+    ASSERT_NE(src, 0u);
+    StartRelay(src, QString());
+    const bool active = vctest::waitUntil(
+        [&] {
+            target.Pull();
+            return IsRelayActive();
+        },
+        10000);
+    const auto seconds = [&](int AN) {
+        for (int s = 0; s < AN; ++s) {
+            for (int k = 0; k < 50; ++k) {
+                vc::audiolib::AdvanceClock(MixRate / 50);
+                vc::audiolib::DeliverSyncs();
+                target.Pull();
+            }
+            QCoreApplication::processEvents();
+            GFakeNow += 1000;
+            det->Tick();
+        }
+    };
+    if (active) {
+        seconds(4);
+        EXPECT_EQ(told, 0);
+    }
+    StopRelay(false);
+    SetRelayHost(nullptr);
+    EXPECT_TRUE(active) << "the relay did not come up";
+    seconds(4);
+    EXPECT_EQ(told, 1);
 
     prof.QOn = false;
     TdmPlayer::UpdateSilenceDetector();
