@@ -7,6 +7,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 namespace vctest {
 
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs)
@@ -84,6 +88,17 @@ bool writeFloatWav(const QString &path, const std::vector<float> &samples, int c
 {
     const QByteArray data(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size() * sizeof(float)));
     return writeWavFile(path, data, 3, chans, rate, 32);
+}
+
+bool definePrivateNullSoundDevice()
+{
+    char tmpl[] = "/tmp/vc_test_home_XXXXXX";
+    if (!mkdtemp(tmpl))
+        return false;
+    std::ofstream(std::string(tmpl) + "/.asoundrc")
+        << "pcm.vcnull {\n type null\n hint { show on description \"Test sink\" }\n}\n";
+    setenv("HOME", tmpl, 1);
+    return true;
 }
 
 } // namespace vctest

@@ -25,4 +25,9 @@ bool writeWavFile(const QString &path, const QByteArray &data, int formatTag, in
 bool writeFloatWav(const QString &path, const std::vector<float> &samples, int chans, int rate);
 bool writeFile(const QString &path, const QByteArray &data);
 
+// A sound device without a sound card for this process: ALSA's null PCM named "vcnull",
+// read from a private home folder. Call before the audio library first lists devices
+// (a file-scope initialiser); false when the folder could not be made.
+bool definePrivateNullSoundDevice();
+
 } // namespace vctest

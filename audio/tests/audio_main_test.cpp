@@ -21,15 +21,7 @@ namespace {
 
 // A sound device without a sound card: ALSA's null PCM under a name of our own, read
 // from this process's private home folder before the device layer starts.
-const bool GNullDevice = [] {
-    char tmpl[] = "/tmp/vc_audio_home_XXXXXX";
-    if (!mkdtemp(tmpl))
-        return false;
-    std::ofstream(std::string(tmpl) + "/.asoundrc")
-        << "pcm.vcnull {\n type null\n hint { show on description \"Test sink\" }\n}\n";
-    setenv("HOME", tmpl, 1);
-    return true;
-}();
+const bool GNullDevice = vctest::definePrivateNullSoundDevice();
 
 constexpr int Rate = 48000;
 

@@ -25,20 +25,13 @@
 #include "playback/reporting.h"
 #include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/playout/vc_settingsdefaults.h"
 
 #include <memory>
 
 namespace {
 
-template <class T> const T &OrDefaults(const T *ACurrent)
-{
-    if (ACurrent)
-        return *ACurrent;
-    static const std::unique_ptr<T> GDefaults = std::make_unique<T>();
-    return *GDefaults;
-}
-
-const TPlayerIni &OIni() { return OrDefaults<TPlayerIni>(PlayerIni()); }
+const TPlayerIni &OIni() { return vc::PlayerIniOrDefaults(); }
 
 // What the silence detector asks of the main playback.
 class TMainPlaybackWatch : public TSilenceDetectorPlayback

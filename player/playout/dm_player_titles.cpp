@@ -26,6 +26,7 @@
 #include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_playedhistory.h"
+#include "player/playout/vc_settingsdefaults.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -39,16 +40,8 @@ namespace {
 QString GCurrentCastTitle;
 int GCastTitleFormatIndex = 0;
 
-template <class T> const T &OrDefaults(const T *ACurrent)
-{
-    if (ACurrent)
-        return *ACurrent;
-    static const std::unique_ptr<T> GDefaults = std::make_unique<T>();
-    return *GDefaults;
-}
-
-const TProfileStd &TProf() { return OrDefaults<TProfileStd>(Profile()); }
-const TPlayerIni &TIni() { return OrDefaults<TPlayerIni>(PlayerIni()); }
+const TProfileStd &TProf() { return vc::ProfileOrDefaults(); }
+const TPlayerIni &TIni() { return vc::PlayerIniOrDefaults(); }
 
 // The file type at AIndex, or null for the built-in types and indexes outside the list.
 const TPlFileType *UserType(int AIndex)

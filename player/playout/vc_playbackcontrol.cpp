@@ -11,6 +11,7 @@
 #include "playback/playlistitem.h"
 #include "playback/reporting.h"
 #include "playback/titlemacros.h"
+#include "player/playout/vc_settingsdefaults.h"
 
 #include <algorithm>
 #include <exception>
@@ -31,31 +32,10 @@ enum : int {
     dcfTrackEditor = 4,
 };
 
-// The program's settings object, or one with the defaults while there is none (playout
-// without a window has no profile).
-template <class T> const T &SettingsOrDefaults(const T *ACurrent)
-{
-    if (ACurrent)
-        return *ACurrent;
-    static const std::unique_ptr<T> GDefaults = std::make_unique<T>();
-    return *GDefaults;
-}
+const TProfileStd &Prof() { return vc::ProfileOrDefaults(); }
+const TPlayerIni &Ini() { return vc::PlayerIniOrDefaults(); }
 
-const TProfileStd &Prof() { return SettingsOrDefaults<TProfileStd>(Profile()); }
-const TPlayerIni &Ini() { return SettingsOrDefaults<TPlayerIni>(PlayerIni()); }
-
-// Handlers run from the window's and the playback's events: an exception there would end
-// in the event loop, so it is reported instead.
-template <class F> void Guarded(const char *AWhere, F &&AFn)
-{
-    try {
-        AFn();
-    } catch (const Exception &e) {
-        ReportPlaybackError(QStringLiteral("%1: %2").arg(QLatin1String(AWhere), e.Message()));
-    } catch (const std::exception &e) {
-        ReportPlaybackError(QStringLiteral("%1: %2").arg(QLatin1String(AWhere), QString::fromUtf8(e.what())));
-    }
-}
+template <class F> void Guarded(const char *AWhere, F &&AFn) { vc::GuardedHandler(AWhere, std::forward<F>(AFn)); }
 
 } // namespace
 

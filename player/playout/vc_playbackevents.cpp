@@ -31,6 +31,7 @@
 #include "player/playout/vc_autointro.h"
 #include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_resume.h"
+#include "player/playout/vc_settingsdefaults.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -44,27 +45,10 @@ constexpr UINT WM_VC_AFTERPLAY = WM_APP + 0xE1;
 
 namespace {
 
-template <class T> const T &OrDefaults(const T *ACurrent)
-{
-    if (ACurrent)
-        return *ACurrent;
-    static const std::unique_ptr<T> GDefaults = std::make_unique<T>();
-    return *GDefaults;
-}
+const TProfileStd &EvProf() { return vc::ProfileOrDefaults(); }
+const TPlayerIni &EvIni() { return vc::PlayerIniOrDefaults(); }
 
-const TProfileStd &EvProf() { return OrDefaults<TProfileStd>(Profile()); }
-const TPlayerIni &EvIni() { return OrDefaults<TPlayerIni>(PlayerIni()); }
-
-template <class F> void Handled(const char *AWhere, F &&AFn)
-{
-    try {
-        AFn();
-    } catch (const Exception &e) {
-        ReportPlaybackError(QStringLiteral("%1: %2").arg(QLatin1String(AWhere), e.Message()));
-    } catch (const std::exception &e) {
-        ReportPlaybackError(QStringLiteral("%1: %2").arg(QLatin1String(AWhere), QString::fromUtf8(e.what())));
-    }
-}
+template <class F> void Handled(const char *AWhere, F &&AFn) { vc::GuardedHandler(AWhere, std::forward<F>(AFn)); }
 
 TPlaylistItem *CurrentOf(const TPlayback *APlayback)
 {

@@ -112,15 +112,7 @@ protected:
     void ConfigurePlayback() override
     {
         ASSERT_NE(PlayerIni(), nullptr);
-        // The operator's reports of this test stay with it.
-        Wnd = AllocateHWnd([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (msg != WM_REPORT_PLAYBACK)
-                return DefWindowProc(w, msg, wp, lp);
-            OperatorReports << vc::ReportMessageText(lp);
-            return 0;
-        });
-        ASSERT_NE(Wnd, 0u);
-        SetReportWindow(Wnd);
+        ASSERT_TRUE(OperatorWindow.Valid());
         Kept = {PlayerIni()->ShowTrackNumberInReport, PlayerIni()->StoreTrackInfoInReport};
         playouttest::ClearHistory(PlayedTracks());
         Prof.PlaylistTabs->Clear();
@@ -144,9 +136,6 @@ protected:
         PlayerIni()->ShowTrackNumberInReport = Kept.first;
         PlayerIni()->StoreTrackInfoInReport = Kept.second;
         SetProfile(KeptProfile);
-        SetReportWindow(0);
-        if (Wnd)
-            DeallocateHWnd(Wnd);
         vctest::PlayoutFixture::TearDown();
     }
     TPlaylistItem *AddItem(const QString &AFN)
@@ -164,8 +153,8 @@ protected:
 
     std::pair<bool, bool> Kept;
     TProfileStd *KeptProfile = nullptr;
-    HWND Wnd = 0;
-    QStringList OperatorReports;
+    playouttest::TReportWindow OperatorWindow; // the operator's reports of this test
+    QStringList &OperatorReports = OperatorWindow.Reports;
     TProfileStd Prof;
     TKeptReport Report;
     TListFrame Frame{&Pl};

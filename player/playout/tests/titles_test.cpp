@@ -25,6 +25,7 @@
 #include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_playedhistory.h"
+#include "testsupport/testutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +34,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 #include <tuple>
 
@@ -43,15 +43,7 @@ using vctest::Rate;
 
 // A sound device without a sound card: ALSA's null PCM under a name of our own, read from
 // this process's private home folder before the device layer starts.
-const bool GNullDevice = [] {
-    char tmpl[] = "/tmp/vc_playout_home_XXXXXX";
-    if (!mkdtemp(tmpl))
-        return false;
-    std::ofstream(std::string(tmpl) + "/.asoundrc")
-        << "pcm.vcnull {\n type null\n hint { show on description \"Test sink\" }\n}\n";
-    setenv("HOME", tmpl, 1);
-    return true;
-}();
+const bool GNullDevice = vctest::definePrivateNullSoundDevice();
 
 // The broadcasting side as the stream outputs and the export get it.
 struct TKeptNowPlaying : vc::INowPlayingService
@@ -334,21 +326,34 @@ DWORD RelayTone(HSTREAM, void *buffer, DWORD length, void *)
     return length;
 }
 
+// Starts an input relay of a steady tone into ATarget; true once it plays.
+bool StartToneRelay(TRelayTarget &ATarget)
+{
+    SetRelayHost(&ATarget);
+    const DWORD src = BASS_StreamCreate(Rate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, &RelayTone, nullptr);
+    if (!src)
+        return false;
+    StartRelay(src, QString());
+    return vctest::waitUntil(
+        [&] {
+            ATarget.Pull();
+            return IsRelayActive();
+        },
+        10000);
+}
+
+void EndRelay()
+{
+    StopRelay(false);
+    SetRelayHost(nullptr);
+}
+
 // While a relay plays, a track start keeps its title without sending it and is not
 // recorded as played: the relay's own titles are what listeners see.
 TEST_F(Titles, WhileARelayPlaysTitlesAreStoredNotSent)
 {
     TRelayTarget target;
-    SetRelayHost(&target);
-    const DWORD src = BASS_StreamCreate(Rate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, &RelayTone, nullptr);
-    ASSERT_NE(src, 0u);
-    StartRelay(src, QString());
-    const bool active = vctest::waitUntil(
-        [&] {
-            target.Pull();
-            return IsRelayActive();
-        },
-        10000);
+    const bool active = StartToneRelay(target);
     if (active) {
         PlayerIni()->BroadcastTitleFormat = QStringLiteral("%title");
         TPlaylistItem *it = AddItem(Track(QStringLiteral("a.wav"), 3, 440), QStringLiteral("Song"));
@@ -364,8 +369,7 @@ TEST_F(Titles, WhileARelayPlaysTitlesAreStoredNotSent)
         QReadLocker l(&PlayedTracks().FTracksCS);
         EXPECT_TRUE(PlayedTracks().FTracks.empty());
     }
-    StopRelay(false);
-    SetRelayHost(nullptr);
+    EndRelay();
     ASSERT_TRUE(active) << "the relay did not come up";
 }
 
@@ -453,18 +457,11 @@ protected:
         ::Audio->InitInputs();
         ::Audio->InitMixer();
         ::Audio->InitMainOutputs(-1);
-        Wnd = AllocateHWnd([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (msg != WM_REPORT_PLAYBACK)
-                return DefWindowProc(w, msg, wp, lp);
-            Reports << vc::ReportMessageText(lp);
-            return 0;
-        });
-        SetReportWindow(Wnd);
+        Window = std::make_unique<playouttest::TReportWindow>();
     }
     void TearDown() override
     {
-        SetReportWindow(0);
-        DeallocateHWnd(Wnd);
+        Window.reset();
         delete ::Audio;
         ::Audio = nullptr;
         for (size_t i = 0; i < Kept.size(); ++i) {
@@ -488,8 +485,8 @@ protected:
 
     std::vector<std::tuple<int, QString, QString, TOutputDevType, int, int>> Kept;
     int KeptFreq = 48000;
-    QStringList AudioReports, Reports;
-    HWND Wnd = 0;
+    QStringList AudioReports;
+    std::unique_ptr<playouttest::TReportWindow> Window;
 };
 
 TEST_F(Outputs, AnExtraPlayersDevice)
@@ -509,8 +506,8 @@ TEST_F(Outputs, AnExtraPlayersDevice)
     Slot(5, QStringLiteral("vcnull"), TOutputDevType::odRegular);
     chan = 0xFFFFFFFFu;
     TdmPlayer::InitPlayerOutputDevice(chan, 0, 5, true);
-    if (chan == 0xFFFFFFFFu && Reports.join(QLatin1Char(' ')).contains(QLatin1String("AUX1 device init error")))
-        GTEST_SKIP() << "no ALSA null device available: " << Reports.join(QLatin1Char(' ')).toStdString();
+    if (chan == 0xFFFFFFFFu && Window->Reports.join(QLatin1Char(' ')).contains(QLatin1String("AUX1 device init error")))
+        GTEST_SKIP() << "no ALSA null device available: " << Window->Reports.join(QLatin1Char(' ')).toStdString();
     ASSERT_NE(chan, 0u);
     ASSERT_NE(chan, 0xFFFFFFFFu);
     BASS_CHANNELINFO main{};
@@ -520,15 +517,15 @@ TEST_F(Outputs, AnExtraPlayersDevice)
     EXPECT_EQ(info.chans, main.chans);
     EXPECT_TRUE(info.flags & BASS_SAMPLE_FLOAT);
     BASS_StreamFree(chan);
-    EXPECT_TRUE(Reports.isEmpty()) << Reports.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Window->Reports.isEmpty()) << Window->Reports.join(QLatin1Char('\n')).toStdString();
 
     // a device that is not there reports with the slot's name
     Slot(6, QStringLiteral("no such device"), TOutputDevType::odRegular);
     chan = 0;
     TdmPlayer::InitPlayerOutputDevice(chan, 0, 6, true);
     EXPECT_EQ(chan, 0xFFFFFFFFu);
-    ASSERT_EQ(Reports.size(), 1);
-    EXPECT_TRUE(Reports[0].startsWith(QStringLiteral("AUX2 device init error: "))) << Reports[0].toStdString();
+    ASSERT_EQ(Window->Reports.size(), 1);
+    EXPECT_TRUE(Window->Reports[0].startsWith(QStringLiteral("AUX2 device init error: "))) << Window->Reports[0].toStdString();
 }
 
 int64_t GFakeNow = 0;
@@ -603,16 +600,7 @@ TEST_F(Outputs, TheSilenceDetectorFollowsTheProfile)
     int told = 0;
     det->OnSilence.connect([&](TSilenceDetector *) { ++told; });
     TRelayTarget target;
-    SetRelayHost(&target);
-    const DWORD src = BASS_StreamCreate(Rate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, &RelayTone, nullptr);
-    ASSERT_NE(src, 0u);
-    StartRelay(src, QString());
-    const bool active = vctest::waitUntil(
-        [&] {
-            target.Pull();
-            return IsRelayActive();
-        },
-        10000);
+    const bool active = StartToneRelay(target);
     const auto seconds = [&](int AN) {
         for (int s = 0; s < AN; ++s) {
             for (int k = 0; k < 50; ++k) {
@@ -629,8 +617,7 @@ TEST_F(Outputs, TheSilenceDetectorFollowsTheProfile)
         seconds(4);
         EXPECT_EQ(told, 0);
     }
-    StopRelay(false);
-    SetRelayHost(nullptr);
+    EndRelay();
     EXPECT_TRUE(active) << "the relay did not come up";
     seconds(4);
     EXPECT_EQ(told, 1);
