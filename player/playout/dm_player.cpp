@@ -333,6 +333,8 @@ void TdmPlayer::Deinit()
         if (MainPlayback)
             TPlayback::Shutdown();
         FConnections.clear();
+        // The silence detector watches the main playback and the main mixer: it goes first.
+        FreeSilenceDetector();
         SetPlayedHistoryOnAir(nullptr);
         if (vc::ISchedulerService *s = vc::SchedulerService())
             s->SetDTMFPlayback(nullptr);

@@ -176,6 +176,8 @@ public:
     // Makes or frees the silence detector on the main mixer as the profile says.
     static void UpdateSilenceDetector();
     static TSilenceDetector *SilenceDetector();
+    // Frees the detector whatever the profile says (Deinit, before the main playback goes).
+    static void FreeSilenceDetector();
     static void UpdateCurrentTrackListeners();
     // ---- end of titles and outputs ----
 

@@ -209,15 +209,23 @@ void TdmPlayer::UpdateSilenceDetector()
         // No silence is told while a relay plays: the relay watches its own source.
         st.Detector->OnBeforeCheck = [](bool &AAbort) { AAbort = IsRelayActive(); };
     } else {
-        st.OnSilenceLink = vc::ScopedConnection();
-        st.Detector.reset();
-        st.Watch.reset();
+        FreeSilenceDetector();
     }
     if (MainPlayback)
         MainPlayback->SetSilenceDetector(st.Detector.get());
 }
 
 TSilenceDetector *TdmPlayer::SilenceDetector() { return Silence().Detector.get(); }
+
+void TdmPlayer::FreeSilenceDetector()
+{
+    TSilenceState &st = Silence();
+    if (MainPlayback && MainPlayback->SilenceDetector() == st.Detector.get())
+        MainPlayback->SetSilenceDetector(nullptr);
+    st.OnSilenceLink = vc::ScopedConnection();
+    st.Detector.reset();
+    st.Watch.reset();
+}
 
 void TdmPlayer::UpdateCurrentTrackListeners()
 {

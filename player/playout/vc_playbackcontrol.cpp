@@ -1,5 +1,6 @@
 #include "player/playout/vc_playbackcontrol.h"
 
+#include "audio/engine_select.h"
 #include "core/exception.h"
 #include "core/log.h"
 #include "core/playerini.h"
@@ -68,7 +69,9 @@ void TPlaybackControl::SetMainPlayback(TPlayback *Value)
     if (FMainPlayback) {
         FMainPlayback->PlaybackQueue().OnGetPlaylistList = nullptr;
         FMainPlayback->OnAllowUpdatePlaycount = nullptr;
-        FMainPlayback->SetOnGetStreamType(nullptr);
+        // The playback keeps choosing engines the standard way without the controller.
+        FMainPlayback->SetOnGetStreamType(
+            [](const QString &AFN, TPlaybackEngineClass &AType) { SelectPlaybackEngine(AFN, AType); });
         RegisterTitleVariables(false);
     }
     FMainPlayback = Value;
