@@ -64,6 +64,20 @@ private:
     TPlaybackControl &FControl;
 };
 
+// The stream title and the silence detector for the commands. Without the overlay room no
+// overlay runs, so there is none to close; without the remote room the switch is refused.
+class TCmdPlayerServices : public ICmdPlayerServices
+{
+public:
+    void DoSetCastTitle(const QString &ATitle) override { TdmPlayer::DoSetCastTitle(ATitle); }
+    void UpdateSilenceDetector() override { TdmPlayer::UpdateSilenceDetector(); }
+    void CloseAllOverlays() override {}
+    void SetRemoteControlEnabled(bool) override
+    {
+        WriteMainLog(QStringLiteral("remotecontrol: not available"), rtError);
+    }
+};
+
 // The data module as the commands' host. Services whose rooms are not built answer null,
 // so their commands report "not available".
 class TModuleHost : public ICommandHost
@@ -128,7 +142,7 @@ public:
     ICmdCommandServices *CommandServices() override { return nullptr; }
     ICmdBroadcast *Broadcast() override { return CommandBroadcast(); }
     ICmdJobs *Jobs() override { return nullptr; }
-    ICmdPlayerServices *PlayerServices() override { return nullptr; }
+    ICmdPlayerServices *PlayerServices() override { return &FPlayerServices; }
 
 private:
     TdmPlayer &FModule;
@@ -136,6 +150,7 @@ private:
     std::unique_ptr<TPlayerIni> FDefaultPlayer;
     std::unique_ptr<TCmdControl> FControl;
     TPlaybackControl *FControlFor = nullptr;
+    TCmdPlayerServices FPlayerServices;
 };
 
 } // namespace
