@@ -222,6 +222,7 @@ public:
     void SetMicrophone(TMicrophoneBase *AValue) { FMicrophone = AValue; }
     // Reset whenever a network stream reports, so that connecting is not taken for dead air.
     void SetSilenceDetector(TSilenceDetectorBase *AValue) { FSilenceDetector = AValue; }
+    TSilenceDetectorBase *SilenceDetector() const { return FSilenceDetector; }
     void SetMixDown(bool AValue) { FMixDown = AValue; }
     bool MarkAsPlayed = true;
     bool UseProfileBreak1 = true;
@@ -232,6 +233,14 @@ public:
     // The millisecond tick the rapid-transition guard counts with (tests give the audio
     // clock so a day of playout runs in seconds).
     std::function<int64_t()> TickCount;
+
+    // ---- relay item and track information (playback_relayinfo.cpp) ----
+    // The item that stands for a running relay: its title is the relayed title.
+    TPlaylistItem *RelayInfo() const { return FRelayInfo.get(); }
+    // Puts a new empty item in the relay item's place.
+    void ResetRelayInfo();
+    // Every item of this playback's playlists whose entry is exactly AFN is read again.
+    void UpdateTrackInfoByFilename(const QString &AFN);
 
     // ---- levels ----
     double StreamVolume() const override { return FStreamVolume; }
@@ -339,6 +348,7 @@ private:
     bool FMixDown = false;
     TMicrophoneBase *FMicrophone = nullptr;
     TSilenceDetectorBase *FSilenceDetector = nullptr;
+    std::unique_ptr<TPlaylistItem> FRelayInfo = std::make_unique<TPlaylistItem>();
     uint32_t FSliderDSPChan = 0, FSliderDSP = 0;
     std::unique_ptr<QObject> FContext; // queued calls die with the playback
 };

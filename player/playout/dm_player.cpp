@@ -247,6 +247,8 @@ void TdmPlayer::Init()
             Microphone->SetWnd(GetVcWndHandle());
         SetRelayTitleCallback([this](const QString &ATitle) { OnRelayTitle(ATitle); });
         SetRelayStateCallback([this](int ACode) { OnRelayStateChanged(ACode); });
+        FConnections.emplace_back(OnRelayTitle.connect([](const QString &ATitle) { RelayTitleReceived(ATitle); }));
+        FConnections.emplace_back(OnRelayStateChanged.connect([](int AState) { RelayStateReceived(AState); }));
         if (QFileInfo::exists(UsrDir() + QStringLiteral("enablestreamwatchdog")))
             StreamWatchdogEnabled = true;
         if (vc::IStatsService *s = vc::StatsService())
@@ -296,6 +298,8 @@ void TdmPlayer::Deinit()
         if (MainPlayback)
             TPlayback::Shutdown();
         FConnections.clear();
+        // The silence detector watches the main playback and the main mixer: it goes first.
+        FreeSilenceDetector();
         SetPlayedHistoryOnAir(nullptr);
         if (vc::ISchedulerService *s = vc::SchedulerService())
             s->SetDTMFPlayback(nullptr);

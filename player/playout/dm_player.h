@@ -35,6 +35,9 @@ class TPlayback;
 class TPlaylistItem;
 class TPlaybackControl;
 class TRelayHost;
+class TPlaylist;
+class TPlaylistItem;
+class TSilenceDetector;
 struct TFXParams;
 class IPlayerForm;
 
@@ -176,6 +179,41 @@ public:
     // 3 disconnected), installed by Init for the handlers that own them.
     vc::SignalOf<void(const QString &ATitle)> OnRelayTitle;
     vc::SignalOf<void(int AState)> OnRelayStateChanged;
+
+    // ---- stream titles, now playing, relay events (dm_player_titles.cpp) ----
+    // Main thread unless said otherwise. The title state lives for the program run.
+    // Sets and sends a manual title; from another thread it is queued to the main thread.
+    static void DoSetCastTitle(const QString &ATitle);
+    static bool CanSendCurrentTitle(TPlayback *APlayback);
+    static bool CanSendItemTitle(const TPlaylistItem *AItem);
+    // The title AItem would get; sends nothing and keeps the format rotation.
+    static QString GetItemCastTitle(const TPlaylistItem *AItem);
+    static void UpdateCastTitle(TPlaylistItem *AItem, TPlayback *APlayback, bool AStoreOnly);
+    // AFlags bit 0: a relay is active (store only); bit 1: even when the title may not be sent.
+    static void UpdateTitleAndExportNowPlaying(TPlaylistItem *AItem, int AFlags);
+    static void RefreshCurrentCastTitle();
+    static void UpdateCurrentArtwork();
+    static void AddCurrentTrackToPlayedTracks();
+    // The relay's title and state handlers (connected to OnRelayTitle/OnRelayStateChanged by
+    // Init). A state change off the main thread raises.
+    static void RelayTitleReceived(const QString &ATitle);
+    static void RelayStateReceived(int AState);
+    static QString CurrentCastTitle();
+    static int CastTitleFormatIndex();
+    // ---- display texts, extra outputs, silence detector, listeners (dm_player_outputs.cpp) ----
+    static QString GetItemDisplayTitle(const TPlaylistItem *AItem, const TPlaylist *APlaylist, TPlayback *APlayback);
+    static int CountChar(const QString &S, QChar C);
+    // Opens output device slot AIndex for an extra player: AChannel becomes its mixer stream
+    // (kept when given), 0 for a slot fed from the main mixer, or the invalid handle on an
+    // error (reported; with ARaise the message box is left out).
+    static void InitPlayerOutputDevice(uint32_t &AChannel, uint64_t AWnd, int AIndex, bool ARaise);
+    // Makes or frees the silence detector on the main mixer as the profile says.
+    static void UpdateSilenceDetector();
+    static TSilenceDetector *SilenceDetector();
+    // Frees the detector whatever the profile says (Deinit, before the main playback goes).
+    static void FreeSilenceDetector();
+    static void UpdateCurrentTrackListeners();
+    // ---- end of titles and outputs ----
 
 private:
     void InstallHousekeeping(); // dm_player_housekeeping.cpp

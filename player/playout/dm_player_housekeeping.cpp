@@ -21,7 +21,7 @@
 #include "playback/reporting.h"
 #include "playback/scheduling.h"
 #include "player/playout/playerservices.h"
-#include "player/playout/settingsdefaults.h"
+#include "player/playout/vc_settingsdefaults.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_songrequest.h"
 

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class TPlaylist;
 class TPlaylistItem;
 
@@ -56,6 +58,15 @@ public:
     // one loads with vc::LoadPlaylistFile.
     virtual bool LoadFromPlaylist(const QString &AFN, TPlaylistStateLoadFlags AFlags, bool AReport, bool AShuffle,
                                   bool ADirectInput);
+    // The selected rows in the tree's order, at most AMax of them (a frame that does not
+    // list its selection answers none).
+    virtual std::vector<int> SelectedRows(int AMax) const
+    {
+        (void)AMax;
+        return {};
+    }
+    // Repaints the rows (a changed listener count).
+    virtual void InvalidateRows() {}
 
     // ---- events; the frame passes itself (its tree) ----
     vc::SignalOf<void(IPlaylistFrame *ASender)> OnPlaylistDoubleClick;

@@ -64,6 +64,20 @@ private:
     TPlaybackControl &FControl;
 };
 
+// The stream title and the silence detector for the commands. Without the overlay room no
+// overlay runs, so there is none to close; without the remote room the switch is refused.
+class TCmdPlayerServices : public ICmdPlayerServices
+{
+public:
+    void DoSetCastTitle(const QString &ATitle) override { TdmPlayer::DoSetCastTitle(ATitle); }
+    void UpdateSilenceDetector() override { TdmPlayer::UpdateSilenceDetector(); }
+    void CloseAllOverlays() override {}
+    void SetRemoteControlEnabled(bool) override
+    {
+        WriteMainLog(QStringLiteral("remotecontrol: not available"), rtError);
+    }
+};
+
 // The data module as the commands' host. Services whose rooms are not built answer null,
 // so their commands report "not available".
 class TModuleHost : public ICommandHost
@@ -128,7 +142,7 @@ public:
     ICmdCommandServices *CommandServices() override { return nullptr; }
     ICmdBroadcast *Broadcast() override { return CommandBroadcast(); }
     ICmdJobs *Jobs() override { return nullptr; }
-    ICmdPlayerServices *PlayerServices() override { return nullptr; }
+    ICmdPlayerServices *PlayerServices() override { return &FPlayerServices; }
 
 private:
     TdmPlayer &FModule;
@@ -136,6 +150,7 @@ private:
     std::unique_ptr<TPlayerIni> FDefaultPlayer;
     std::unique_ptr<TCmdControl> FControl;
     TPlaybackControl *FControlFor = nullptr;
+    TCmdPlayerServices FPlayerServices;
 };
 
 } // namespace
@@ -153,7 +168,7 @@ namespace vc {
 
 void InstallPlayoutWiring()
 {
-    TdmPlayer::SetPlaybackControlFactory([](TdmPlayer &) {
+    TdmPlayer::SetPlaybackControlFactory([](TdmPlayer &AModule) {
         // One owner for the control and its link: freeing the control frees the link.
         struct TOwner
         {
@@ -164,6 +179,10 @@ void InstallPlayoutWiring()
         TPlaybackControlParts parts;
         parts.Link = &owner->Link;
         parts.Control = std::shared_ptr<TPlaybackControl>(owner, &owner->Control);
+        // Each start arms the module's track-information refresh; a stop stores the resume
+        // point through the tabs.
+        owner->Control.TrackInfoTimer = &AModule.tmrUpdateTrackInfo;
+        owner->Control.ResumeLink = &owner->Link;
         return parts;
     });
     TdmPlayer::SetExecCmdHook([](TdmPlayer &AModule, const QString &ACmd, int32_t AIdx) {

@@ -1,5 +1,6 @@
 #include "player/playout/vc_playbackcontrol.h"
 
+#include "audio/engine_select.h"
 #include "core/exception.h"
 #include "core/log.h"
 #include "core/playerini.h"
@@ -11,7 +12,7 @@
 #include "playback/playlistitem.h"
 #include "playback/reporting.h"
 #include "playback/titlemacros.h"
-#include "player/playout/settingsdefaults.h"
+#include "player/playout/vc_settingsdefaults.h"
 
 #include <algorithm>
 #include <exception>
@@ -35,18 +36,7 @@ enum : int {
 const TProfileStd &Prof() { return vc::ProfileOrDefaults(); }
 const TPlayerIni &Ini() { return vc::PlayerIniOrDefaults(); }
 
-// Handlers run from the window's and the playback's events: an exception there would end
-// in the event loop, so it is reported instead.
-template <class F> void Guarded(const char *AWhere, F &&AFn)
-{
-    try {
-        AFn();
-    } catch (const Exception &e) {
-        ReportPlaybackError(QStringLiteral("%1: %2").arg(QLatin1String(AWhere), e.Message()));
-    } catch (const std::exception &e) {
-        ReportPlaybackError(QStringLiteral("%1: %2").arg(QLatin1String(AWhere), QString::fromUtf8(e.what())));
-    }
-}
+template <class F> void Guarded(const char *AWhere, F &&AFn) { vc::GuardedHandler(AWhere, std::forward<F>(AFn)); }
 
 } // namespace
 
@@ -76,65 +66,17 @@ void TPlaybackControl::SetMainPlayback(TPlayback *Value)
     if (Value == FMainPlayback)
         return;
     FPlaybackLinks.clear();
-    if (FMainPlayback)
+    if (FMainPlayback) {
         FMainPlayback->PlaybackQueue().OnGetPlaylistList = nullptr;
+        FMainPlayback->OnAllowUpdatePlaycount = nullptr;
+        // The playback keeps choosing engines the standard way without the controller.
+        FMainPlayback->SetOnGetStreamType(
+            [](const QString &AFN, TPlaybackEngineClass &AType) { SelectPlaybackEngine(AFN, AType); });
+        RegisterTitleVariables(false);
+    }
     FMainPlayback = Value;
     if (FMainPlayback)
         WirePlayback();
-}
-
-// Each handler raises its notification; the play report, the played history, the titles
-// and the statistics join these handlers when they are built.
-void TPlaybackControl::WirePlayback()
-{
-    TPlayback *pb = FMainPlayback;
-    const auto notifyOn = [this](const char *AWhere, TPlaybackNotifyType AType) {
-        return [this, AWhere, AType](TPlayback *) { Guarded(AWhere, [&] { Notify(AType); }); };
-    };
-    FPlaybackLinks.emplace_back(pb->OnAfterPlay.connect([this](TPlayback *, bool) {
-        Guarded("OnAfterPlay", [&] { Notify(TPlaybackNotifyType::plnAfterPlay); });
-    }));
-    FPlaybackLinks.emplace_back(pb->OnStop.connect([this](TPlayback *, bool ABreak) {
-        Guarded("OnStop", [&] {
-            Notify(TPlaybackNotifyType::plnStop);
-            if (ABreak)
-                Notify(TPlaybackNotifyType::plnBreak);
-        });
-    }));
-    FPlaybackLinks.emplace_back(pb->OnNextTrackUpdate.connect(notifyOn("OnNextTrackUpdate", TPlaybackNotifyType::plnNextTrackUpdated)));
-    FPlaybackLinks.emplace_back(
-        pb->OnPlayingTitleUpdate.connect(notifyOn("OnPlayingTitleUpdate", TPlaybackNotifyType::plnPlayingTitleUpdate)));
-    FPlaybackLinks.emplace_back(pb->OnPlaylistChange.connect([this](TPlayback *, TPlaylist *) {
-        Guarded("OnPlaylistChange", [&] {
-            UpdateActiveListIdx();
-            Notify(TPlaybackNotifyType::plnPlaylistChanged);
-        });
-    }));
-    FPlaybackLinks.emplace_back(pb->OnOutroMark.connect(notifyOn("OnOutroMark", TPlaybackNotifyType::plnOutro)));
-    FPlaybackLinks.emplace_back(
-        pb->OnStreamInfoUpdate.connect(notifyOn("OnStreamInfoUpdate", TPlaybackNotifyType::plnStreamInfoUpdate)));
-    FPlaybackLinks.emplace_back(pb->OnCurrentPlaylistChange.connect([this](TPlayback *) {
-        Guarded("OnCurrentPlaylistChange", [&] {
-            UpdateActiveListIdx();
-            Notify(TPlaybackNotifyType::plnCurrentPlaylistChange);
-        });
-    }));
-    FPlaybackLinks.emplace_back(pb->OnTrackEnd.connect([this](TPlaybackEngine *) {
-        Guarded("OnTrackEnd", [&] { Notify(TPlaybackNotifyType::plnTrackEnd); });
-    }));
-    FPlaybackLinks.emplace_back(pb->OnDurationLimit.connect(
-        [this](TPlayback *ASender) { Guarded("OnDurationLimit", [&] { OnDurationLimit(ASender); }); }));
-    // The play queue takes its entries from the playable playlists, in tab order.
-    pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &AList) {
-        AList.clear();
-        if (!FPageControl)
-            return;
-        const int n = std::min(TabCount(), FPageControl->PageCount());
-        for (int i = 0; i < n; ++i)
-            if (IPlaylistFrame *fr = GetPlaylistFrByIdx(i))
-                if (fr->Playlist() && CheckPlaylistPlayable(fr->Playlist()))
-                    AList << fr->Playlist();
-    };
 }
 
 void TPlaybackControl::InitPage(IPlaylistFrame *AFrame)

@@ -17,7 +17,9 @@
 // from an index, stop, pause, next, previous) works on the main playback alone.
 // Settings come from the program's profile and player settings (their defaults while
 // there are none). Main thread only. The controller goes before its main playback.
+#include "audio/engine_base.h"
 #include "core/signal.h"
+#include "playback/titlemacros.h"
 #include "player/playout/playlisttabs.h"
 
 #include <QString>
@@ -25,11 +27,15 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
 class TLog;
 class TPlayback;
 class TPlaylist;
 class TPlaylistItem;
 class TPlaylistTab;
+namespace vc {
+class IPlaybackControlLink;
+}
 
 enum class TPlaybackNotifyType {
     plnPlay,
@@ -132,6 +138,28 @@ public:
     // The main playback's duration-limit handler (connected by SetMainPlayback).
     void OnDurationLimit(TPlayback *Sender);
 
+    // ---- playback events, play report, title variables, statistics (vc_playbackevents.cpp) ----
+    // Writes APlayback's current item to the main log and the play report.
+    void AddTrackToReport(TPlayback *APlayback, bool ATrackSkipped, const QString &APrefix);
+    // Recomputes the active tab's statistics text and sends it through OnStatsUpdate; limits
+    // its own rate, so the window may call it whenever it is idle.
+    void UpdatePlaylistStats();
+    void ResetStatsData();
+    const QString &TracksCntString() const { return FTracksCntString; }
+    // The engine class for a file.
+    void OnGetStreamType(const QString &AFN, TPlaybackEngineClass &AType);
+    // The player's title variables in AText ("%nextsong", "%playbackpos", ...). Any thread:
+    // the playback is read on the main thread, which a worker waits for unless shutdown
+    // has begun (then AText comes back as it is).
+    QString AdditionalVarsCallback(const QString &AText, const TTitleEscapeFunc &AEscape);
+    // The data module's one-shot track-information timer, armed after each start.
+    QTimer *TrackInfoTimer = nullptr;
+    // The link handed to the resume point on stop (the tabs' side); null: no tabs.
+    vc::IPlaybackControlLink *ResumeLink = nullptr;
+    // The millisecond tick of the statistics rate limit (GetTickCountMS when empty).
+    std::function<int64_t()> StatsTickCount;
+    // ---- end of playback events ----
+
     // ---- notifications ----
     vc::SignalOf<void(const QString &AStats)> OnStatsUpdate;
     vc::SignalOf<void(int ANewIndex)> OnCurPlaylistChange;
@@ -170,4 +198,28 @@ private:
     bool FTimeStretch = false;
     std::unique_ptr<TLog> FLogger; // "Log/mainplayer.log", made on first use
     std::vector<vc::ScopedConnection> FPlaybackLinks;
+
+    // ---- playback events (vc_playbackevents.cpp) ----
+    struct TVarsState;
+    void BeforePlay(TPlayback *ASender, bool ASkipped);
+    void PlayerCreated(TPlayback *ASender, TPlaybackEngine *APlayer);
+    void AfterPlay(TPlayback *ASender, bool AError);
+    void PlaybackStopped(bool ABreak);
+    void NextTrackUpdate();
+    void PlayingTitleUpdate();
+    void StreamInfoUpdate();
+    void SendCurrentTrackInfo();
+    void UpdateSelectionStats();
+    QString ReplaceTitleVariables(const QString &AText, const TTitleEscapeFunc &AEscape);
+    static QString VarsVia(const std::shared_ptr<TVarsState> &AState, const QString &AText,
+                           const TTitleEscapeFunc &AEscape);
+    void RegisterTitleVariables(bool AOn);
+    bool FNeedToSendCurrentTrackInfo = false;
+    int FStatsUpdatePos = 0;
+    int64_t FStatsUpdateTotal = 0;
+    QString FStatsUpdatePlus;
+    int64_t FStatsUpdateTS = -1000000;
+    QString FTracksCntString;
+    std::shared_ptr<TVarsState> FVarsState;
+    // ---- end of playback events ----
 };

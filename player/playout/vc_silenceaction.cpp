@@ -10,7 +10,7 @@
 #include "playback/playlist.h"
 #include "playback/playlistitem.h"
 #include "player/playout/playerservices.h"
-#include "player/playout/settingsdefaults.h"
+#include "player/playout/vc_settingsdefaults.h"
 
 namespace {
 

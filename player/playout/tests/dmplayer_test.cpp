@@ -320,6 +320,12 @@ TEST_F(DataModule, WiredModuleMakesItsControlAndRunsCommands)
     // A command whose room is not built answers an error, never a silent success.
     res = Dm->ExecCmd(QStringLiteral("scheduler on"), -1);
     EXPECT_FALSE(res.ErrMsg.isEmpty());
+    // The stream-title command sets the module's title; each start arms the module's
+    // track-information timer.
+    res = Dm->ExecCmd(QStringLiteral("setcasttitle Live from B"), -1);
+    EXPECT_TRUE(res.ErrMsg.isEmpty()) << res.ErrMsg.toStdString();
+    EXPECT_EQ(TdmPlayer::CurrentCastTitle(), QStringLiteral("Live from B"));
+    EXPECT_EQ(PlaybackControl->TrackInfoTimer, &Dm->tmrUpdateTrackInfo);
     // The connect flag the broadcasting part reads.
     vc::SetPlaybackStartOnConnectArmed(false);
 

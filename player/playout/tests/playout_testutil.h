@@ -7,6 +7,7 @@
 #include "core/settingsstartup.h"
 #include "core/systemini.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "playback/reporting.h"
 #include "player/playout/playerservices.h"
 
 #include <QReadWriteLock>
@@ -98,6 +99,36 @@ struct TKeptMainLog : vc::IMainLogService
     {
         Lines << QStringLiteral("%1 %2").arg(AKind).arg(AText);
     }
+};
+
+// A report window of the test: the operator's reports made while it lives are kept here
+// (and never reach a later test's window).
+class TReportWindow
+{
+public:
+    TReportWindow()
+    {
+        FWnd = AllocateHWnd([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (msg != WM_REPORT_PLAYBACK)
+                return DefWindowProc(w, msg, wp, lp);
+            Reports << vc::ReportMessageText(lp);
+            return 0;
+        });
+        SetReportWindow(FWnd);
+    }
+    ~TReportWindow()
+    {
+        SetReportWindow(0);
+        if (FWnd)
+            DeallocateHWnd(FWnd);
+    }
+    TReportWindow(const TReportWindow &) = delete;
+    TReportWindow &operator=(const TReportWindow &) = delete;
+    bool Valid() const { return FWnd != 0; }
+    QStringList Reports;
+
+private:
+    HWND FWnd = 0;
 };
 
 // Empties a history.

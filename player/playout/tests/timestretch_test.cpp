@@ -115,8 +115,12 @@ protected:
         }
         const double begin = AComing.empty() ? At(14, 50, 0) : AComing[0].Start - (PlayingMs / 1000.0 - MixSec + GapSec);
         Frames = int64_t(std::llround(begin * Rate));
+        // The controller re-plans the hour at each start by itself; the cases ask for it
+        // themselves, from the times as they stand before any change.
+        Prof.TimeStretch = false;
         Start();
         Run(Rate / 5);
+        Prof.TimeStretch = true;
         ASSERT_EQ(Pl.CurrentTrack(), Pl.GetPlaylistItem(0));
         ASSERT_EQ(Pb->PlaybackState(), TPlaybackState::psPlay);
         ASSERT_EQ(Pl.InfoLoadState(), TPlaylistInfoLoadState::lsDone);
