@@ -69,6 +69,8 @@ public:
     void Button2Click(); // "Next >" / "Finish"
     void CloudLookupDone(const QString &AErr, const QStringList &ARes);
     void ApplyCloudServer(const QString &AXML);
+    // Cancel and Escape; refused while the lookup runs.
+    void reject() override;
 
     QStackedWidget *PageControl1;
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3, *RadioButton4, *RadioButton5, *rbServerCloud;
@@ -82,7 +84,6 @@ public:
 protected:
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
-    void reject() override;
 
 private:
     void ShowPage(int APage, bool AFinish);
