@@ -29,12 +29,6 @@ const int GBuiltInFormats = 6; // MP3, OGG, AAC, AAC+, FLAC, OPUS
 const int GFormatFLAC = 4;
 const QString GWMA = QStringLiteral("WMA");
 
-template <class T> T *Named(T *AWidget, const char *AName)
-{
-    AWidget->setObjectName(QString::fromLatin1(AName));
-    return AWidget;
-}
-
 // The list entry whose text is the number; -1 when the list has none.
 int IndexOfNumber(const QComboBox *ABox, int AValue)
 {
@@ -62,89 +56,89 @@ TEncoderEditFrm::TEncoderEditFrm(QWidget *AParent) : TFormEx(AParent)
     setObjectName(QStringLiteral("EncoderEditFrm"));
     setWindowTitle(QStringLiteral("Encoder"));
 
-    PageControl1 = Named(new QTabWidget(this), "PageControl1");
+    PageControl1 = vc::Named(new QTabWidget(this), "PageControl1");
 
     // Connection
-    auto *tsConn = Named(new QWidget, "tsConnection");
-    ed_server = Named(new QLineEdit(tsConn), "ed_server");
-    ed_Password = Named(new QLineEdit(tsConn), "ed_Password");
+    auto *tsConn = vc::Named(new QWidget, "tsConnection");
+    ed_server = vc::Named(new QLineEdit(tsConn), "ed_server");
+    ed_Password = vc::Named(new QLineEdit(tsConn), "ed_Password");
     ed_Password->setEchoMode(QLineEdit::Password);
-    lbShowPass = Named(new TSuURLLabel(tsConn), "lbShowPass");
+    lbShowPass = vc::Named(new TSuURLLabel(tsConn), "lbShowPass");
     lbShowPass->SetCaption(QStringLiteral("show"));
-    chk_public = Named(new QCheckBox(QStringLiteral("Public (directory)"), tsConn), "chk_public");
-    cb_Bitrate = Named(new QComboBox(tsConn), "cb_Bitrate");
+    chk_public = vc::Named(new QCheckBox(QStringLiteral("Public (directory)"), tsConn), "chk_public");
+    cb_Bitrate = vc::Named(new QComboBox(tsConn), "cb_Bitrate");
     for (int b : GBitrates)
         cb_Bitrate->addItem(QString::number(b));
     cb_Bitrate->setCurrentIndex(IndexOfNumber(cb_Bitrate, 128));
-    cbFormat = Named(new QComboBox(tsConn), "cbFormat");
+    cbFormat = vc::Named(new QComboBox(tsConn), "cbFormat");
     cbFormat->addItems({QStringLiteral("MP3"), QStringLiteral("OGG"), QStringLiteral("AAC"), QStringLiteral("AAC+"),
                         QStringLiteral("FLAC"), QStringLiteral("OPUS")});
     cbFormat->setCurrentIndex(0);
-    cbSampleFreq = Named(new QComboBox(tsConn), "cbSampleFreq");
+    cbSampleFreq = vc::Named(new QComboBox(tsConn), "cbSampleFreq");
     for (int r : GSampleRates)
         cbSampleFreq->addItem(QString::number(r));
     cbSampleFreq->setCurrentIndex(IndexOfNumber(cbSampleFreq, 44100));
-    cbChans = Named(new QComboBox(tsConn), "cbChans");
+    cbChans = vc::Named(new QComboBox(tsConn), "cbChans");
     cbChans->addItems({QStringLiteral("mono"), QStringLiteral("stereo")});
     cbChans->setCurrentIndex(1);
-    edDisplayName = Named(new QLineEdit(tsConn), "edDisplayName");
-    nbAutoReconnect = Named(new QSpinBox(tsConn), "nbAutoReconnect");
+    edDisplayName = vc::Named(new QLineEdit(tsConn), "edDisplayName");
+    nbAutoReconnect = vc::Named(new QSpinBox(tsConn), "nbAutoReconnect");
     nbAutoReconnect->setRange(1, 300);
     nbAutoReconnect->setValue(5);
     nbAutoReconnect->setSuffix(QStringLiteral(" sec"));
-    chUseTLS = Named(new QCheckBox(QStringLiteral("TLS/SSL"), tsConn), "chUseTLS");
-    lbEncoderWizard = Named(new TSuURLLabel(tsConn), "lbEncoderWizard");
+    chUseTLS = vc::Named(new QCheckBox(QStringLiteral("TLS/SSL"), tsConn), "chUseTLS");
+    lbEncoderWizard = vc::Named(new TSuURLLabel(tsConn), "lbEncoderWizard");
     lbEncoderWizard->SetCaption(QStringLiteral("Configuration Wizard"));
-    lbBitrate = Named(new QLabel(QStringLiteral("Bitrate (kbps)"), tsConn), "lbBitrate");
-    Label58 = Named(new QLabel(QStringLiteral("Password:"), tsConn), "Label58");
+    lbBitrate = vc::Named(new QLabel(QStringLiteral("Bitrate (kbps)"), tsConn), "lbBitrate");
+    Label58 = vc::Named(new QLabel(QStringLiteral("Password:"), tsConn), "Label58");
     auto *fConn = new QFormLayout(tsConn);
-    fConn->addRow(Named(new QLabel(QStringLiteral("Server:"), tsConn), "lbServer"), ed_server);
+    fConn->addRow(vc::Named(new QLabel(QStringLiteral("Server:"), tsConn), "lbServer"), ed_server);
     fConn->addRow(Label58, WithShowLink(tsConn, ed_Password, lbShowPass));
     fConn->addRow(QString(), chk_public);
     fConn->addRow(lbBitrate, cb_Bitrate);
-    fConn->addRow(Named(new QLabel(QStringLiteral("Encoder type:"), tsConn), "lbFormat"), cbFormat);
-    fConn->addRow(Named(new QLabel(QStringLiteral("Sample rate:"), tsConn), "lbSampleFreq"), cbSampleFreq);
-    fConn->addRow(Named(new QLabel(QStringLiteral("Channels:"), tsConn), "lbChans"), cbChans);
-    fConn->addRow(Named(new QLabel(QStringLiteral("Encoder display name (optional):"), tsConn), "lbDisplayName"),
+    fConn->addRow(vc::Named(new QLabel(QStringLiteral("Encoder type:"), tsConn), "lbFormat"), cbFormat);
+    fConn->addRow(vc::Named(new QLabel(QStringLiteral("Sample rate:"), tsConn), "lbSampleFreq"), cbSampleFreq);
+    fConn->addRow(vc::Named(new QLabel(QStringLiteral("Channels:"), tsConn), "lbChans"), cbChans);
+    fConn->addRow(vc::Named(new QLabel(QStringLiteral("Encoder display name (optional):"), tsConn), "lbDisplayName"),
                   edDisplayName);
-    fConn->addRow(Named(new QLabel(QStringLiteral("Auto reconnect:"), tsConn), "lbAutoReconnect"), nbAutoReconnect);
+    fConn->addRow(vc::Named(new QLabel(QStringLiteral("Auto reconnect:"), tsConn), "lbAutoReconnect"), nbAutoReconnect);
     fConn->addRow(QString(), chUseTLS);
     fConn->addRow(QString(), lbEncoderWizard);
     PageControl1->addTab(tsConn, QStringLiteral("Connection"));
 
     // Station Info
-    auto *tsInfo = Named(new QWidget, "tsStationInfo");
-    ed_title = Named(new QLineEdit(tsInfo), "ed_title");
-    ed_url = Named(new QLineEdit(tsInfo), "ed_url");
-    ed_desc = Named(new QLineEdit(tsInfo), "ed_desc");
-    ed_genre = Named(new QLineEdit(tsInfo), "ed_genre");
-    ed_ICQ = Named(new QLineEdit(tsInfo), "ed_ICQ");
-    ed_AIM = Named(new QLineEdit(tsInfo), "ed_AIM");
-    ed_IRC = Named(new QLineEdit(tsInfo), "ed_IRC");
-    chOverrideInfo = Named(new QCheckBox(QStringLiteral("Override global station info"), tsInfo), "chOverrideInfo");
+    auto *tsInfo = vc::Named(new QWidget, "tsStationInfo");
+    ed_title = vc::Named(new QLineEdit(tsInfo), "ed_title");
+    ed_url = vc::Named(new QLineEdit(tsInfo), "ed_url");
+    ed_desc = vc::Named(new QLineEdit(tsInfo), "ed_desc");
+    ed_genre = vc::Named(new QLineEdit(tsInfo), "ed_genre");
+    ed_ICQ = vc::Named(new QLineEdit(tsInfo), "ed_ICQ");
+    ed_AIM = vc::Named(new QLineEdit(tsInfo), "ed_AIM");
+    ed_IRC = vc::Named(new QLineEdit(tsInfo), "ed_IRC");
+    chOverrideInfo = vc::Named(new QCheckBox(QStringLiteral("Override global station info"), tsInfo), "chOverrideInfo");
     auto *fInfo = new QFormLayout(tsInfo);
     fInfo->addRow(QString(), chOverrideInfo);
-    fInfo->addRow(Named(new QLabel(QStringLiteral("Name:"), tsInfo), "lbTitle"), ed_title);
-    fInfo->addRow(Named(new QLabel(QStringLiteral("URL:"), tsInfo), "lbUrl"), ed_url);
-    fInfo->addRow(Named(new QLabel(QStringLiteral("Description:"), tsInfo), "lbDesc"), ed_desc);
-    fInfo->addRow(Named(new QLabel(QStringLiteral("Genre:"), tsInfo), "lbGenre"), ed_genre);
-    fInfo->addRow(Named(new QLabel(QStringLiteral("ICQ"), tsInfo), "lbICQ"), ed_ICQ);
-    fInfo->addRow(Named(new QLabel(QStringLiteral("AIM"), tsInfo), "lbAIM"), ed_AIM);
-    fInfo->addRow(Named(new QLabel(QStringLiteral("IRC"), tsInfo), "lbIRC"), ed_IRC);
+    fInfo->addRow(vc::Named(new QLabel(QStringLiteral("Name:"), tsInfo), "lbTitle"), ed_title);
+    fInfo->addRow(vc::Named(new QLabel(QStringLiteral("URL:"), tsInfo), "lbUrl"), ed_url);
+    fInfo->addRow(vc::Named(new QLabel(QStringLiteral("Description:"), tsInfo), "lbDesc"), ed_desc);
+    fInfo->addRow(vc::Named(new QLabel(QStringLiteral("Genre:"), tsInfo), "lbGenre"), ed_genre);
+    fInfo->addRow(vc::Named(new QLabel(QStringLiteral("ICQ"), tsInfo), "lbICQ"), ed_ICQ);
+    fInfo->addRow(vc::Named(new QLabel(QStringLiteral("AIM"), tsInfo), "lbAIM"), ed_AIM);
+    fInfo->addRow(vc::Named(new QLabel(QStringLiteral("IRC"), tsInfo), "lbIRC"), ed_IRC);
     PageControl1->addTab(tsInfo, QStringLiteral("Station Info"));
 
     // Metadata
-    auto *tsMeta = Named(new QWidget, "tsMetadata");
-    cbMetaEnc = Named(new QComboBox(tsMeta), "cbMetaEnc");
+    auto *tsMeta = vc::Named(new QWidget, "tsMetadata");
+    cbMetaEnc = vc::Named(new QComboBox(tsMeta), "cbMetaEnc");
     cbMetaEnc->addItems({QStringLiteral("Auto"), QStringLiteral("ANSI"), QStringLiteral("UTF-8")});
     cbMetaEnc->setCurrentIndex(0);
     chDoNotSendMetadata =
-        Named(new QCheckBox(QStringLiteral("Do not send metadata to this encoder"), tsMeta), "chDoNotSendMetadata");
-    chCustomTitleFormat = Named(new QCheckBox(QStringLiteral("Use custom title format"), tsMeta), "chCustomTitleFormat");
-    edCustomTitleFormat = Named(new QLineEdit(QStringLiteral("%artist - %title"), tsMeta), "edCustomTitleFormat");
-    btFormatHelp = Named(new QPushButton(QStringLiteral("?"), tsMeta), "btFormatHelp");
+        vc::Named(new QCheckBox(QStringLiteral("Do not send metadata to this encoder"), tsMeta), "chDoNotSendMetadata");
+    chCustomTitleFormat = vc::Named(new QCheckBox(QStringLiteral("Use custom title format"), tsMeta), "chCustomTitleFormat");
+    edCustomTitleFormat = vc::Named(new QLineEdit(QStringLiteral("%artist - %title"), tsMeta), "edCustomTitleFormat");
+    btFormatHelp = vc::Named(new QPushButton(QStringLiteral("?"), tsMeta), "btFormatHelp");
     auto *fMeta = new QFormLayout(tsMeta);
-    fMeta->addRow(Named(new QLabel(QStringLiteral("Metadata encoding"), tsMeta), "lbMetaEnc"), cbMetaEnc);
+    fMeta->addRow(vc::Named(new QLabel(QStringLiteral("Metadata encoding"), tsMeta), "lbMetaEnc"), cbMetaEnc);
     fMeta->addRow(QString(), chDoNotSendMetadata);
     fMeta->addRow(QString(), chCustomTitleFormat);
     auto *fmtRow = new QHBoxLayout;
@@ -154,28 +148,28 @@ TEncoderEditFrm::TEncoderEditFrm(QWidget *AParent) : TFormEx(AParent)
     PageControl1->addTab(tsMeta, QStringLiteral("Metadata"));
 
     // Statistics
-    auto *tsStats = Named(new QWidget, "tsStatistics");
-    rbUseServer = Named(new QRadioButton(QStringLiteral("Get statistics from the broadcasting server"), tsStats),
+    auto *tsStats = vc::Named(new QWidget, "tsStatistics");
+    rbUseServer = vc::Named(new QRadioButton(QStringLiteral("Get statistics from the broadcasting server"), tsStats),
                         "rbUseServer");
-    rbUseRelay = Named(new QRadioButton(QStringLiteral("Specify the server to get the statistics from"), tsStats),
+    rbUseRelay = vc::Named(new QRadioButton(QStringLiteral("Specify the server to get the statistics from"), tsStats),
                        "rbUseRelay");
     rbUseServer->setChecked(true);
-    edRelayServerAddress = Named(new QLineEdit(tsStats), "edRelayServerAddress");
-    edRelayPort = Named(new QLineEdit(tsStats), "edRelayPort");
-    cbRelayServerType = Named(new QComboBox(tsStats), "cbRelayServerType");
+    edRelayServerAddress = vc::Named(new QLineEdit(tsStats), "edRelayServerAddress");
+    edRelayPort = vc::Named(new QLineEdit(tsStats), "edRelayPort");
+    cbRelayServerType = vc::Named(new QComboBox(tsStats), "cbRelayServerType");
     cbRelayServerType->addItems({QStringLiteral("Shoutcast"), QStringLiteral("Icecast")});
     cbRelayServerType->setCurrentIndex(0);
-    edRelayMount = Named(new QLineEdit(tsStats), "edRelayMount");
-    ed_adminpass = Named(new QLineEdit(tsStats), "ed_adminpass");
+    edRelayMount = vc::Named(new QLineEdit(tsStats), "edRelayMount");
+    ed_adminpass = vc::Named(new QLineEdit(tsStats), "ed_adminpass");
     ed_adminpass->setEchoMode(QLineEdit::Password);
-    lbShowAdminPass = Named(new TSuURLLabel(tsStats), "lbShowAdminPass");
+    lbShowAdminPass = vc::Named(new TSuURLLabel(tsStats), "lbShowAdminPass");
     lbShowAdminPass->SetCaption(QStringLiteral("show"));
-    chStatsSSL = Named(new QCheckBox(QStringLiteral("TLS/SSL"), tsStats), "chStatsSSL");
-    lbRelayAddress = Named(new QLabel(QStringLiteral("Server address"), tsStats), "lbRelayAddress");
-    lbRelayPort = Named(new QLabel(QStringLiteral("Port"), tsStats), "lbRelayPort");
-    lbRelayType = Named(new QLabel(QStringLiteral("Server type"), tsStats), "lbRelayType");
-    lbRelayMount = Named(new QLabel(QStringLiteral("Stream ID"), tsStats), "lbRelayMount");
-    lbRelayPass = Named(new QLabel(QStringLiteral("Password"), tsStats), "lbRelayPass");
+    chStatsSSL = vc::Named(new QCheckBox(QStringLiteral("TLS/SSL"), tsStats), "chStatsSSL");
+    lbRelayAddress = vc::Named(new QLabel(QStringLiteral("Server address"), tsStats), "lbRelayAddress");
+    lbRelayPort = vc::Named(new QLabel(QStringLiteral("Port"), tsStats), "lbRelayPort");
+    lbRelayType = vc::Named(new QLabel(QStringLiteral("Server type"), tsStats), "lbRelayType");
+    lbRelayMount = vc::Named(new QLabel(QStringLiteral("Stream ID"), tsStats), "lbRelayMount");
+    lbRelayPass = vc::Named(new QLabel(QStringLiteral("Password"), tsStats), "lbRelayPass");
     auto *fStats = new QGridLayout(tsStats);
     fStats->addWidget(rbUseServer, 0, 0, 1, 4);
     fStats->addWidget(rbUseRelay, 1, 0, 1, 4);
@@ -192,11 +186,11 @@ TEncoderEditFrm::TEncoderEditFrm(QWidget *AParent) : TFormEx(AParent)
     fStats->addWidget(chStatsSSL, 6, 1);
     PageControl1->addTab(tsStats, QStringLiteral("Statistics"));
 
-    sConfirm = Named(new QLabel(QStringLiteral("Are you sure?"), this), "sConfirm");
+    sConfirm = vc::Named(new QLabel(QStringLiteral("Are you sure?"), this), "sConfirm");
     sConfirm->hide();
-    Button1 = Named(new QPushButton(QStringLiteral("OK"), this), "Button1");
+    Button1 = vc::Named(new QPushButton(QStringLiteral("OK"), this), "Button1");
     Button1->setDefault(true);
-    Button3 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
+    Button3 = vc::Named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Button1);
@@ -229,7 +223,10 @@ TEncoderEditFrm::TEncoderEditFrm(QWidget *AParent) : TFormEx(AParent)
     connect(cbRelayServerType, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &TEncoderEditFrm::UpdateMountLabel);
     connect(btFormatHelp, &QPushButton::clicked, this,
-            [this] { ShowHelpFile(HelpFilePath + QStringLiteral("::/title-format-variables.htm")); });
+            [this] {
+                if (!HelpFilePath.isEmpty())
+                    ShowHelpFile(HelpFilePath + QStringLiteral("::/title-format-variables.htm"));
+            });
     lbEncoderWizard->OnClick.connect([this](QObject *) { OpenWizard(); });
     connect(Button1, &QPushButton::clicked, this, &TEncoderEditFrm::Button1Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);

@@ -18,6 +18,15 @@ class TBroadcastOutput;
 class TBroadcastSettings;
 class TSuURLLabel;
 
+namespace vc {
+// The control with its object name (the name translations and tests find it by).
+template <class T> T *Named(T *AWidget, const char *AName)
+{
+    AWidget->setObjectName(QString::fromLatin1(AName));
+    return AWidget;
+}
+} // namespace vc
+
 // The caller's initialiser of a form (fonts, scale); run when the form is shown.
 using TEncoderFrmInit = std::function<void(QWidget *AForm)>;
 

@@ -32,15 +32,9 @@ namespace {
 
 enum TPage { pgType, pgServer, pgBuiltIn, pgWMAMethod, pgWMAPush, pgWMAPull, pgCloud };
 
-template <class T> T *Named(T *AWidget, const char *AName)
-{
-    AWidget->setObjectName(QString::fromLatin1(AName));
-    return AWidget;
-}
-
 QSpinBox *PortBox(QWidget *AParent, const char *AName, int AMin, int AMax, int AValue)
 {
-    auto *s = Named(new QSpinBox(AParent), AName);
+    auto *s = vc::Named(new QSpinBox(AParent), AName);
     s->setRange(AMin, AMax);
     s->setValue(AValue);
     return s;
@@ -166,17 +160,17 @@ TEncoderWizardFrm::TEncoderWizardFrm(QWidget *AParent) : TFormEx(AParent)
 {
     setObjectName(QStringLiteral("EncoderWizard"));
     setWindowTitle(QStringLiteral("Connection"));
-    PageControl1 = Named(new QStackedWidget(this), "PageControl1");
+    PageControl1 = vc::Named(new QStackedWidget(this), "PageControl1");
 
-    auto *p0 = Named(new QWidget, "TabSheet1");
-    RadioButton1 = Named(new QRadioButton(QStringLiteral("SHOUTcast v1"), p0), "RadioButton1");
-    RadioButton2 = Named(new QRadioButton(QStringLiteral("SHOUTcast v2"), p0), "RadioButton2");
-    RadioButton3 = Named(new QRadioButton(QStringLiteral("Icecast"), p0), "RadioButton3");
-    RadioButton4 = Named(new QRadioButton(QStringLiteral("Windows Media Server"), p0), "RadioButton4");
-    RadioButton5 = Named(new QRadioButton(QStringLiteral("Start built-in server "), p0), "RadioButton5");
-    rbServerCloud = Named(new QRadioButton(QStringLiteral("Vellacast Cloud"), p0), "rbServerCloud");
+    auto *p0 = vc::Named(new QWidget, "TabSheet1");
+    RadioButton1 = vc::Named(new QRadioButton(QStringLiteral("SHOUTcast v1"), p0), "RadioButton1");
+    RadioButton2 = vc::Named(new QRadioButton(QStringLiteral("SHOUTcast v2"), p0), "RadioButton2");
+    RadioButton3 = vc::Named(new QRadioButton(QStringLiteral("Icecast"), p0), "RadioButton3");
+    RadioButton4 = vc::Named(new QRadioButton(QStringLiteral("Windows Media Server"), p0), "RadioButton4");
+    RadioButton5 = vc::Named(new QRadioButton(QStringLiteral("Start built-in server "), p0), "RadioButton5");
+    rbServerCloud = vc::Named(new QRadioButton(QStringLiteral("Vellacast Cloud"), p0), "rbServerCloud");
     auto *l0 = new QVBoxLayout(p0);
-    l0->addWidget(Named(new QLabel(QStringLiteral("Choose server type:"), p0), "Label1"));
+    l0->addWidget(vc::Named(new QLabel(QStringLiteral("Choose server type:"), p0), "Label1"));
     for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4, RadioButton5, rbServerCloud}) {
         l0->addWidget(r);
         connect(r, &QRadioButton::toggled, this, [this](bool AOn) {
@@ -186,78 +180,78 @@ TEncoderWizardFrm::TEncoderWizardFrm(QWidget *AParent) : TFormEx(AParent)
     }
     l0->addStretch();
 
-    auto *p1 = Named(new QWidget, "TabSheet2");
-    Edit1 = Named(new QLineEdit(p1), "Edit1");
+    auto *p1 = vc::Named(new QWidget, "TabSheet2");
+    Edit1 = vc::Named(new QLineEdit(p1), "Edit1");
     Edit2 = PortBox(p1, "Edit2", 1, 65535, 8000);
-    Edit3 = Named(new QLineEdit(p1), "Edit3");
-    Edit4 = Named(new QLineEdit(p1), "Edit4");
+    Edit3 = vc::Named(new QLineEdit(p1), "Edit3");
+    Edit4 = vc::Named(new QLineEdit(p1), "Edit4");
     Edit4->setEchoMode(QLineEdit::Password);
-    Edit5 = Named(new QLineEdit(p1), "Edit5");
-    Label6 = Named(new QLabel(QStringLiteral("Mount point"), p1), "Label6");
+    Edit5 = vc::Named(new QLineEdit(p1), "Edit5");
+    Label6 = vc::Named(new QLabel(QStringLiteral("Mount point"), p1), "Label6");
     auto *f1 = new QFormLayout(p1);
     f1->addRow(QStringLiteral("Server address"), Edit1);
     f1->addRow(QStringLiteral("Port"), Edit2);
     f1->addRow(QStringLiteral("Username (optional)"), Edit3);
     f1->addRow(QStringLiteral("Password"), Edit4);
     f1->addRow(Label6, Edit5);
-    f1->addRow(Named(new QLabel(QStringLiteral("Shoutcast = address:port\nShoutcast2 = address:port,sid\n"
+    f1->addRow(vc::Named(new QLabel(QStringLiteral("Shoutcast = address:port\nShoutcast2 = address:port,sid\n"
                                                "Icecast = address:port/mount"),
                                 p1),
                      "Label7"));
 
-    auto *p2 = Named(new QWidget, "TabSheet3");
+    auto *p2 = vc::Named(new QWidget, "TabSheet3");
     Edit6 = PortBox(p2, "Edit6", 1, 65535, 8000);
     Edit14 = PortBox(p2, "Edit14", 0, 100000, 50);
-    RadioButton6 = Named(new QRadioButton(QStringLiteral("Any client"), p2), "RadioButton6");
-    RadioButton7 = Named(new QRadioButton(QStringLiteral("Local only"), p2), "RadioButton7");
+    RadioButton6 = vc::Named(new QRadioButton(QStringLiteral("Any client"), p2), "RadioButton6");
+    RadioButton7 = vc::Named(new QRadioButton(QStringLiteral("Local only"), p2), "RadioButton7");
     RadioButton6->setChecked(true);
     auto *f2 = new QFormLayout(p2);
     f2->addRow(QStringLiteral("Port:"), Edit6);
     f2->addRow(QStringLiteral("Max listeners"), Edit14);
-    f2->addRow(Named(new QLabel(QStringLiteral("Accept connections from"), p2), "Label9"));
+    f2->addRow(vc::Named(new QLabel(QStringLiteral("Accept connections from"), p2), "Label9"));
     f2->addRow(RadioButton6);
     f2->addRow(RadioButton7);
 
-    auto *p3 = Named(new QWidget, "TabSheet4");
-    RadioButton8 = Named(new QRadioButton(QStringLiteral("PUSH"), p3), "RadioButton8");
-    RadioButton9 = Named(new QRadioButton(QStringLiteral("PULL"), p3), "RadioButton9");
+    auto *p3 = vc::Named(new QWidget, "TabSheet4");
+    RadioButton8 = vc::Named(new QRadioButton(QStringLiteral("PUSH"), p3), "RadioButton8");
+    RadioButton9 = vc::Named(new QRadioButton(QStringLiteral("PULL"), p3), "RadioButton9");
     RadioButton8->setChecked(true);
     auto *l3 = new QVBoxLayout(p3);
-    l3->addWidget(Named(new QLabel(QStringLiteral("Select distribution method:"), p3), "Label10"));
+    l3->addWidget(vc::Named(new QLabel(QStringLiteral("Select distribution method:"), p3), "Label10"));
     l3->addWidget(RadioButton8);
     l3->addWidget(RadioButton9);
     l3->addStretch();
 
-    auto *p4 = Named(new QWidget, "TabSheet5");
-    Edit9 = Named(new QLineEdit(p4), "Edit9");
-    Edit10 = Named(new QLineEdit(p4), "Edit10");
-    Edit11 = Named(new QLineEdit(p4), "Edit11");
+    auto *p4 = vc::Named(new QWidget, "TabSheet5");
+    Edit9 = vc::Named(new QLineEdit(p4), "Edit9");
+    Edit10 = vc::Named(new QLineEdit(p4), "Edit10");
+    Edit11 = vc::Named(new QLineEdit(p4), "Edit11");
     Edit11->setEchoMode(QLineEdit::Password);
-    Edit12 = Named(new QLineEdit(p4), "Edit12");
+    Edit12 = vc::Named(new QLineEdit(p4), "Edit12");
     auto *f4 = new QFormLayout(p4);
     f4->addRow(QStringLiteral("Media server address and, optionally, port"), Edit9);
     f4->addRow(QStringLiteral("Username (optional)"), Edit10);
     f4->addRow(QStringLiteral("Password"), Edit11);
     f4->addRow(QStringLiteral("Publishing point"), Edit12);
 
-    auto *p5 = Named(new QWidget, "TabSheet6");
+    auto *p5 = vc::Named(new QWidget, "TabSheet6");
     Edit7 = PortBox(p5, "Edit7", 1, 65535, 80);
     Edit8 = PortBox(p5, "Edit8", 1, 50, 1);
     auto *f5 = new QFormLayout(p5);
     f5->addRow(QStringLiteral("Select port:"), Edit7);
     f5->addRow(QStringLiteral("Maximum listeners (1-50):"), Edit8);
 
-    auto *p6 = Named(new QWidget, "TabSheet7");
-    edCUsername = Named(new QLineEdit(p6), "edCUsername");
-    edCPassword = Named(new QLineEdit(p6), "edCPassword");
+    auto *p6 = vc::Named(new QWidget, "TabSheet7");
+    edCUsername = vc::Named(new QLineEdit(p6), "edCUsername");
+    edCPassword = vc::Named(new QLineEdit(p6), "edCPassword");
     edCPassword->setEchoMode(QLineEdit::Password);
-    lbCloudLink = Named(new TSuURLLabel(p6), "lbCloudLink");
+    lbCloudLink = vc::Named(new TSuURLLabel(p6), "lbCloudLink");
     lbCloudLink->SetCaption(QStringLiteral("www.vellacast.net"));
     lbCloudLink->SetURL(QStringLiteral("https://www.vellacast.net/"));
-    lbActivity = Named(new QLabel(QStringLiteral("..."), p6), "lbActivity");
+    lbActivity = vc::Named(new QLabel(QStringLiteral("..."), p6), "lbActivity");
     lbActivity->hide();
     auto *f6 = new QFormLayout(p6);
-    f6->addRow(Named(new QLabel(QStringLiteral("Please enter your Vellacast Cloud login details"), p6), "Label20"));
+    f6->addRow(vc::Named(new QLabel(QStringLiteral("Please enter your Vellacast Cloud login details"), p6), "Label20"));
     f6->addRow(QStringLiteral("Username"), edCUsername);
     f6->addRow(QStringLiteral("Password"), edCPassword);
     f6->addRow(lbCloudLink);
@@ -266,13 +260,13 @@ TEncoderWizardFrm::TEncoderWizardFrm(QWidget *AParent) : TFormEx(AParent)
     for (QWidget *p : {p0, p1, p2, p3, p4, p5, p6})
         PageControl1->addWidget(p);
 
-    sNext = Named(new QLabel(QStringLiteral("Next >"), this), "sNext");
-    sFinish = Named(new QLabel(QStringLiteral("Finish"), this), "sFinish");
+    sNext = vc::Named(new QLabel(QStringLiteral("Next >"), this), "sNext");
+    sFinish = vc::Named(new QLabel(QStringLiteral("Finish"), this), "sFinish");
     sNext->hide();
     sFinish->hide();
-    Button1 = Named(new QPushButton(QStringLiteral("< Prev"), this), "Button1");
-    Button2 = Named(new QPushButton(QStringLiteral("Next >"), this), "Button2");
-    Button3 = Named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
+    Button1 = vc::Named(new QPushButton(QStringLiteral("< Prev"), this), "Button1");
+    Button2 = vc::Named(new QPushButton(QStringLiteral("Next >"), this), "Button2");
+    Button3 = vc::Named(new QPushButton(QStringLiteral("Cancel"), this), "Button3");
     Button2->setDefault(true);
     Button1->setEnabled(false);
     Button2->setEnabled(false);
@@ -316,9 +310,8 @@ void TEncoderWizardFrm::FormShow()
 
     const QString server = Ref_E->ed_server->text();
     const QString pass = Ref_E->ed_Password->text();
-    const qsizetype colon = pass.indexOf(QLatin1Char(':'));
-    const QString user = colon < 0 ? QString() : pass.left(colon);
-    const QString password = colon < 0 ? pass : pass.mid(colon + 1);
+    const QString user = GetCredentialUser(pass);
+    const QString password = GetCredentialPassword(pass);
     QString host, port, tail;
     SplitServer(server, host, port, tail);
 
@@ -340,8 +333,8 @@ void TEncoderWizardFrm::FormShow()
             const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
             Edit9->setText(target.left(slash));
             Edit12->setText(target.mid(slash + 1));
-            Edit10->setText(GetCredentialUser(pass));
-            Edit11->setText(GetCredentialPassword(pass));
+            Edit10->setText(user);
+            Edit11->setText(password);
             RadioButton8->setChecked(true);
         } else {
             RadioButton9->setChecked(true);
