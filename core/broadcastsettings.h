@@ -177,6 +177,8 @@ class TBroadcastSettings : public QObject
     Q_PROPERTY(int StatsCheckInterval MEMBER StatsCheckInterval)
     Q_PROPERTY(QString EncLame MEMBER EncLame)
     Q_PROPERTY(QString EncAacp MEMBER EncAacp)
+    Q_PROPERTY(QString CloudWebHost MEMBER CloudWebHost)
+    Q_PROPERTY(QString CloudServerDomain MEMBER CloudServerDomain)
     Q_PROPERTY(TCustomEncoders *CustomEncoders READ GetCustomEncoders CONSTANT)
 
 public:
@@ -200,6 +202,10 @@ public:
     int StatsCheckInterval = 10000;
     QString EncLame = QStringLiteral("--cbr --flush -h");
     QString EncAacp = QStringLiteral("--he");
+    // The hosted streaming service the connection wizard asks (over HTTPS): its web host
+    // ("host" or "host:port") and the domain its streaming servers are named in.
+    QString CloudWebHost = QStringLiteral("www.vellacast.net");
+    QString CloudServerDomain = QStringLiteral("vellacast.net");
 
     TBroadcastOutputs *BOutputs;        // owned
     TCustomEncoders *CustomEncoders;    // owned

@@ -2,6 +2,7 @@
 // Qt's accessibility layer (and so AT-SPI) reports them.
 #include "controls/accessibility.h"
 #include "controls/suaccessible.h"
+#include "controls/suurllabel.h"
 #include "controls/subutton.h"
 #include "controls/valuebars.h"
 
@@ -17,14 +18,6 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
-
-// A link label as the broadcasting code declares it: recognised by its class name alone.
-class TSuURLLabel : public TSuStaticText
-{
-    Q_OBJECT
-public:
-    using TSuStaticText::TSuStaticText;
-};
 
 // Another descendant of the static text: spoken as text.
 class TSuOtherText : public TSuStaticText

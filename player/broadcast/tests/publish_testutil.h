@@ -25,7 +25,8 @@
 
 namespace publishtest {
 
-// A CA, and a server certificate it signed for 127.0.0.1 (ca.pem, server.pem, server.key).
+// A CA, and a server certificate it signed for 127.0.0.1, localhost and a few names under
+// it (ca.pem, server.pem, server.key).
 inline QString TestCertFolder()
 {
     static QTemporaryDir dir;
@@ -33,7 +34,8 @@ inline QString TestCertFolder()
     if (made)
         return dir.path();
     const QString d = dir.path() + QLatin1Char('/');
-    vctest::writeFile(d + "ext.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+    vctest::writeFile(d + "ext.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:srv1.localhost,DNS:srv2.localhost,"
+                                     "DNS:srv3.localhost,DNS:evil.attacker.localhost\nbasicConstraints=CA:FALSE\n"
                                      "extendedKeyUsage=serverAuth\n");
     const int a = vctest::runProgram(
         "openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "ca.key", "-out", d + "ca.pem",
@@ -130,7 +132,8 @@ s.serve_forever()
 
 // Records each request as a JSON line in argv[1]; answers from the files in argv[2]: the
 // path without query, "/" turned into "_" ("index" for the root), "<name>.status" for a
-// status other than 200. With argv[3] and argv[4] (certificate, key) it speaks HTTPS.
+// status other than 200; "<first label of the host>_<name>" comes first when it exists.
+// With argv[3] and argv[4] (certificate, key) it speaks HTTPS.
 inline const char *HTTPServerScript = R"PY(
 import sys, ssl, json, os
 from http.server import HTTPServer, BaseHTTPRequestHandler
@@ -141,10 +144,15 @@ class H(BaseHTTPRequestHandler):
         n = int(self.headers.get('Content-Length') or 0)
         body = self.rfile.read(n).decode('utf-8', 'replace') if n else ''
         log.write(json.dumps({'method': method, 'path': self.path, 'body': body,
-                              'ua': self.headers.get('User-Agent') or ''}) + '\n')
+                              'ua': self.headers.get('User-Agent') or '',
+                              'host': self.headers.get('Host') or ''}) + '\n')
         log.flush()
         route = self.path.split('?')[0].strip('/').replace('/', '_') or 'index'
         p = os.path.join(files, route)
+        label = (self.headers.get('Host') or '').split('.')[0].split(':')[0]
+        if os.path.exists(os.path.join(files, label + '_' + route)) or \
+           os.path.exists(os.path.join(files, label + '_' + route + '.status')):
+            p = os.path.join(files, label + '_' + route)
         status, data = 200, b''
         if os.path.exists(p + '.status'):
             status = int(open(p + '.status').read())
