@@ -482,12 +482,12 @@ void TPlaybackEngineBass::Play()
     FinishStart();
 }
 
-bool TPlaybackEngineBass::PrepareStart()
+bool TPlaybackEngineBass::PrepareStart(bool AStarted)
 {
     if (FPrepared)
         return true;
     try {
-        AddToOutput(true);
+        AddToOutput(!AStarted);
     } catch (const EAudioException &e) {
         EngineDebugLog(QStringLiteral("PrepareStart failed (code %1)").arg(e.ErrCode()));
         return false;

@@ -60,8 +60,9 @@ public:
     // ---- a start carried out by the mixing thread ----
     // Everything Play does, except that the stream waits paused in the output mixer (it
     // decodes ahead meanwhile). False, with the engine unchanged in the mixer, when it
-    // cannot go in.
-    bool PrepareStart();
+    // cannot go in. With AStarted it plays in its mixer at once: for an engine inside
+    // another engine's mixer, which itself waits.
+    bool PrepareStart(bool AStarted = false);
     // Completes Play for a prepared engine (Play does the same): un-pauses it unless a
     // predecessor's link already did, then goes on as Play does (state, passed marks,
     // preload).

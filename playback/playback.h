@@ -104,6 +104,12 @@ public:
     void ProcessNextTrackTimer();
     void NetStreamMessage(uint64_t ACode, int64_t AItemId);
 
+    // Sets the current item up to start ahead, before anything plays, from a preload made
+    // for its file elsewhere (its scan, tags and artwork are taken; the engine is opened
+    // again on this playback's mixer), playing in that mixer at once: for a playback whose
+    // mixer itself waits to be started. False where it cannot be.
+    bool PrepareCurrentStart(TPreloadedTrack &APreloaded);
+
     // ---- items expanded at play time ----
     static bool IsListEntry(const QString &AFN);
     int InsertListItem(TPlaylist *APlaylist, int AIndex, const QString &AFN);
@@ -120,7 +126,9 @@ public:
     void SubtractNextOverlap(TPlaylist *APlaylist, TPlaylistItem *AItem, int AIndex, double &ADuration);
 
     // ---- marks ----
-    void CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks);
+    // AEngine: the engine the marks are for (null: the main stream).
+    void CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks,
+                       TPlaybackEngine *AEngine = nullptr);
     void UpdateCurrentTrackMixFade(bool ARescan);
     void AdjustVoiceTrackMix(TTimeMarkValues &AMarks, TPlaylistItem *AItem, TPlaybackEngine *AEngine);
     void ApplyVoiceTrackBed(TTimeMarkValues &AMarks, TPlaybackEngine *AEngine);
@@ -293,6 +301,17 @@ private:
     // The preloaded engine set up and waiting paused, or null where it may not start
     // without the main thread.
     TPlaybackEngineBass *PrepareNextStart();
+    // The preloaded engine of AItem's file set up as its start would (waiting paused, or
+    // playing with AStarted); null where it cannot be.
+    TPlaybackEngineBass *PrepareItemStart(TPlaylistItem *AItem, bool AStarted);
+    // A container as the next item: its engine, with its first file playing in it, waits
+    // paused; null where it cannot.
+    TPlaybackEngineBass *PrepareContainerStart(TPlaylistItem *AItem);
+    // The file type an item started ahead gets; null where the type's rules leave the
+    // start to decide.
+    const TPlFileType *PreparableFileType(const QString &AFN, const TPlaylistEntry &AEntry);
+    void SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, const TPlFileType *AFileType,
+                             const TTrackData &AData);
     // Takes the link off the playing engines; the prepared item stays prepared.
     void DisarmPreparedStart();
     // A prepared item that the mixing thread already started, but that the main thread

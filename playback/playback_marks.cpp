@@ -42,9 +42,11 @@ bool ReadContainerFirstFile(const TPlaylistItem *AItem, TPlaylistEntry &AEntry, 
 }
 } // namespace
 
-void TPlayback::CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks)
+void TPlayback::CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks,
+                              TPlaybackEngine *AEngine)
 {
     AMarks = TTimeMarkValues();
+    TPlaybackEngine *engine = AEngine ? AEngine : MainStream();
     if (!FTrackData)
         return;
     const QString fn = AItem->FN;
@@ -56,14 +58,14 @@ void TPlayback::CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType
         AFileType = FileType(firstType);
     const TPlaylistEntry &t = byFirstFile ? first : AItem->T;
     const bool special = !IsPlainAudioFile(fn) || IsVideoFile(fn) || container;
-    if (special && MainStream()) {
-        AMarks.CueOut = MainStream()->GetPlaybackLen();
+    if (special && engine) {
+        AMarks.CueOut = engine->GetPlaybackLen();
         AMarks.Len = AMarks.CueOut;
     }
     if (FTrackData->Scanned)
         AMarks.Len = ToMs(FTrackData->ScanData.length_sec);
-    else if (MainStream() && !special)
-        AMarks.Len = MainStream()->GetPlaybackLen(); // no scan: the engine knows the length
+    else if (engine && !special)
+        AMarks.Len = engine->GetPlaybackLen(); // no scan: the engine knows the length
     AMarks.CueIn = FTrackData->Scanned && FTrackData->ScanData.start_sec >= 0 ? ToMs(FTrackData->ScanData.start_sec) : 0;
     if (t.CueIn >= 0)
         AMarks.CueIn = t.CueIn;

@@ -9,6 +9,7 @@
 #include "core/entrykinds.h"
 #include "core/settingscollections.h"
 #include "core/threadassert.h"
+#include "playback/container_engine.h"
 #include "playback/containers.h"
 #include "playback/filetypes.h"
 #include "playback/m3u.h"
@@ -88,7 +89,8 @@ void TPlayback::StartCurrent(QString F, bool AManual)
         FCurrentArtwork = std::make_unique<QByteArray>();
     const int32_t d = cur->T.Duration;
     TTagEditResult r;
-    if (FPreloaded.Check(F)) {
+    // A container's preload is its engine; its first file's tags are the inner start's.
+    if (FPreloaded.Check(F) && !IsContainerEntry(F)) {
         r = FPreloaded.TagReadRes;
         cur->T = FPreloaded.T;
         if (FCurrentArtwork && FPreloaded.Artwork)
@@ -243,47 +245,134 @@ void TPlayback::ArmPreparedStart()
 
 TPlaybackEngineBass *TPlayback::PrepareNextStart()
 {
-    auto *next = dynamic_cast<TPlaybackEngineBass *>(FPreloaded.E.get());
     TPlaylistItem *n = FNextTrack;
     // Whatever the start would still decide (a break, a repeat, a delay, another
     // playlist, skip rules, voice-track rules, a duration limit) leaves it to the start.
-    if (!next || !n || !FCurrentPlaylist || !PlayerSettingsRef().Preload || FOptions.Break() ||
-        FOptions.RepeatTrack() || FDelayTrackStart > 0)
+    if (!n || !FCurrentPlaylist || !PlayerSettingsRef().Preload || FOptions.Break() || FOptions.RepeatTrack() ||
+        FDelayTrackStart > 0)
         return nullptr;
     if ((FNextPlaylist && FNextPlaylist != FCurrentPlaylist) || n == FCurrentPlaylist->CurrentTrack() ||
         n->NextTrackT || n->DurationLimit > 0 || IsVoiceTrackItem(n->FN, n))
         return nullptr;
-    if (next->ErrorCode() != 0 || next->Kind() != TPlayerKind::pkDefault || !FPreloaded.TrackData ||
-        !FPreloaded.TrackData->Scanned)
-        return nullptr;
-    const QString f = ResolveEntryFile(n->FN, false);
-    if (f != n->FN || !IsPlainAudioFile(f) || IsVideoFile(f) || !FPreloaded.Check(f))
-        return nullptr;
-    std::unique_ptr<TPlaylistItem> item = n->Clone();
-    item->T = FPreloaded.T;
-    item->T.Filename = f;
-    item->T.Duration = next->GetPlaybackLen();
-    const TPlFileType *ft = FileType(GetFileTypeIndex(f, FormatTrackTitle(item->T, QString(), false), item->T.Identifier, 1));
+    if (IsContainerEntry(n->FN))
+        return PrepareContainerStart(n);
+    return PrepareItemStart(n, false);
+}
+
+const TPlFileType *TPlayback::PreparableFileType(const QString &AFN, const TPlaylistEntry &AEntry)
+{
+    const TPlFileType *ft = FileType(GetFileTypeIndex(AFN, FormatTrackTitle(AEntry, QString(), false), AEntry.Identifier, 1));
     if (!ft)
         ft = FileType(1);
     if (!ft || ft->VoiceTrack || ft->SkipAfterScheduled || ft->SkipAfterFileTypes || ft->SkipBeforeFileTypes)
         return nullptr;
+    return ft;
+}
+
+void TPlayback::SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, const TPlFileType *AFileType,
+                                    const TTrackData &AData)
+{
+    // The marks as the start computes them, from the item's own scan.
+    TTimeMarkValues m;
+    auto data = std::make_unique<TTrackData>(AData);
+    std::swap(FTrackData, data);
+    CalcTimeMarks(AItem, AFileType, m, E);
+    std::swap(FTrackData, data);
+    SetEngineMarksAndLevels(E, AItem, AFileType, AData, m);
+    SetFileTypeBed(E, AFileType);
+    FStreamManager->ApplyLevels(E);
+    // Its overlays are laid when it goes into the mixer (a voice insert reads the item).
+    E->AssignItem(std::shared_ptr<TPlaylistItem>(AItem->Clone()));
+}
+
+TPlaybackEngineBass *TPlayback::PrepareItemStart(TPlaylistItem *AItem, bool AStarted)
+{
+    auto *next = dynamic_cast<TPlaybackEngineBass *>(FPreloaded.E.get());
+    if (!next || next->ErrorCode() != 0 || next->Kind() != TPlayerKind::pkDefault || !FPreloaded.TrackData ||
+        !FPreloaded.TrackData->Scanned)
+        return nullptr;
+    const QString f = ResolveEntryFile(AItem->FN, false);
+    if (f != AItem->FN || !IsPlainAudioFile(f) || IsVideoFile(f) || !FPreloaded.Check(f))
+        return nullptr;
+    std::unique_ptr<TPlaylistItem> item = AItem->Clone();
+    item->T = FPreloaded.T;
+    item->T.Filename = f;
+    item->T.Duration = next->GetPlaybackLen();
+    const TPlFileType *ft = PreparableFileType(f, item->T);
+    if (!ft)
+        return nullptr;
     if (next->Prepared())
         return next;
-    // The marks as the start computes them, from the next item's own scan.
-    TTimeMarkValues m;
-    std::swap(FTrackData, FPreloaded.TrackData);
-    CalcTimeMarks(item.get(), ft, m);
-    std::swap(FTrackData, FPreloaded.TrackData);
     next->SetHasReplayGain(GetReplayGain(item->T, FPreloaded.TrackData.get()));
-    SetEngineMarksAndLevels(next, item.get(), ft, *FPreloaded.TrackData, m);
-    SetFileTypeBed(next, ft);
-    FStreamManager->ApplyLevels(next);
-    if (!next->PrepareStart()) {
+    SetUpPreparedEngine(next, item.get(), ft, *FPreloaded.TrackData);
+    if (!next->PrepareStart(AStarted)) {
         WriteDebugLog(QStringLiteral("Prepared start failed"));
         return nullptr;
     }
     return next;
+}
+
+TPlaybackEngineBass *TPlayback::PrepareContainerStart(TPlaylistItem *AItem)
+{
+    if (auto *c = dynamic_cast<TPlaybackEngineContainer *>(FPreloaded.E.get()))
+        return c->Prepared() && FPreloaded.Check(AItem->FN) ? c : nullptr;
+    // The preload holds the container's first file; a container with a tempo change
+    // counts in its source's time.
+    auto *first = dynamic_cast<TPlaybackEngineBass *>(FPreloaded.E.get());
+    if (!first || first->ErrorCode() != 0 || !FPreloaded.TrackData || !FPreloaded.TrackData->Scanned ||
+        AItem->TimeStretchPercent != 0)
+        return nullptr;
+    const TPlFileType *ft = PreparableFileType(AItem->FN, AItem->T);
+    if (!ft)
+        return nullptr;
+    std::unique_ptr<TPlaybackEngine> e = FStreamManager->CreateEngine(AItem->FN, ft->NoDSP);
+    auto *c = dynamic_cast<TPlaybackEngineContainer *>(e.get());
+    if (!c)
+        return nullptr;
+    c->SetItemId(AItem->ItemId);
+    c->InitPlayback();
+    // Its first file plays in the container's mixer from the first pull; the container
+    // waits paused in ours.
+    if (c->ErrorCode() != 0 || !c->PrepareFirstFile(FPreloaded)) {
+        WriteDebugLog(QStringLiteral("Prepared start failed"));
+        return nullptr;
+    }
+    std::unique_ptr<TPlaylistItem> item = AItem->Clone();
+    SetUpPreparedEngine(c, item.get(), ft, TTrackData());
+    if (!c->PrepareStart()) {
+        WriteDebugLog(QStringLiteral("Prepared start failed"));
+        return nullptr;
+    }
+    FPreloaded.Reset(true);
+    FPreloaded.FN = AItem->FN;
+    FPreloaded.T = AItem->T;
+    FPreloaded.E = std::move(e);
+    return c;
+}
+
+bool TPlayback::PrepareCurrentStart(TPreloadedTrack &APreloaded)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TPlaylistItem *cur = CurrentTrack();
+    if (!cur || MainStream() || !APreloaded.E || !APreloaded.TrackData)
+        return false;
+    FPreloaded.Reset(true);
+    // The file's scan, tags and artwork are taken; the engine is opened again, on this
+    // playback's mixer.
+    FPreloaded.FN = APreloaded.FN;
+    FPreloaded.T = APreloaded.T;
+    FPreloaded.TagReadRes = APreloaded.TagReadRes;
+    FPreloaded.TrackData = std::move(APreloaded.TrackData);
+    FPreloaded.Artwork = std::move(APreloaded.Artwork);
+    const TPlFileType *ft = FileType(GetFileTypeIndex(FPreloaded.FN, cur->TrackTitle, FPreloaded.T.Identifier, 1));
+    FPreloaded.E = FStreamManager->CreateEngine(FPreloaded.FN, ft && ft->NoDSP);
+    FPreloaded.E->SetTimeStretchPercent(cur->TimeStretchPercent);
+    FPreloaded.E->SetItemId(cur->ItemId);
+    FPreloaded.E->InitPlayback();
+    if (PrepareItemStart(cur, true))
+        return true;
+    FPreloaded.Reset(true);
+    return false;
 }
 
 void TPlayback::DisarmPreparedStart()

@@ -3,6 +3,10 @@
 // size, and afterwards every event once and in order. Without a prepared item the start
 // waits for the main thread, and the time lost is logged.
 #include "audio/engine_bass.h"
+#include "audio/engine_select.h"
+#include "core/entrykinds.h"
+#include "playback/container_engine.h"
+#include "playback/containers.h"
 #include "playback/playback.h"
 #include "playback/tests/playout_fixture.h"
 #include "platform/audiolib/audiolib_testing.h"
@@ -43,7 +47,18 @@ protected:
         PlayoutFixture::TearDown();
         TPlayback::DisableDebugLog();
     }
-    static QString Name(TPlaybackEngine *e) { return e ? QFileInfo(e->FN()).fileName() : QStringLiteral("-"); }
+    static QString Name(TPlaybackEngine *e)
+    {
+        if (e && IsContainerEntry(e->FN()))
+            return QStringLiteral("container");
+        return e ? QFileInfo(e->FN()).fileName() : QStringLiteral("-");
+    }
+    // Container entries get their engine.
+    void PlayContainers()
+    {
+        RegisterContainerEngine();
+        Pb->SetOnGetStreamType([](const QString &f, TPlaybackEngineClass &c) { SelectPlaybackEngine(f, c); });
+    }
     // A constant level: where it starts in the output is plain to see.
     QString Level(const QString &AName, double ASec, float AValue)
     {
@@ -104,21 +119,22 @@ protected:
 
 } // namespace
 
-// Which point starts the next item: the mix point, the end of an item without one, or
-// the mix point of an item whose fade-out starts there.
-// the mix point of an item whose fade-out starts there, or of an item with a bed under it
-// (which plays through an engine mixer).
+// Which point starts the next item: the mix point, the end of an item without one, the
+// mix point of an item whose fade-out starts there, or of an item with a bed under it
+// (which plays through an engine mixer); or the next item is a container, whose first
+// file plays in the container's own mixer.
 struct TPointCase
 {
     const char *Name;
-    bool Mix, FadeOutOnMix, Bed;
+    bool Mix, FadeOutOnMix, Bed, Container;
     int64_t Start; // the second item's first frame
 };
 const TPointCase PointCases[] = {
-    {"MixPoint", true, false, false, 2 * Rate},
-    {"EndWithoutMix", false, false, false, 3 * Rate},
-    {"FadeOutOnMix", true, true, false, 2 * Rate},
-    {"BedUnderTheItem", true, false, true, 2 * Rate},
+    {"MixPoint", true, false, false, false, 2 * Rate},
+    {"EndWithoutMix", false, false, false, false, 3 * Rate},
+    {"FadeOutOnMix", true, true, false, false, 2 * Rate},
+    {"BedUnderTheItem", true, false, true, false, 2 * Rate},
+    {"Container", true, false, false, true, 2 * Rate},
 };
 
 class TransitionsAt : public Transitions, public ::testing::WithParamInterface<std::tuple<int, int>>
@@ -142,7 +158,13 @@ TEST_P(TransitionsAt, TheNextItemStartsOnThePointWhileTheMainThreadIsHeld)
     }
     // Under a bed a's tone repeats every 20 frames (400 Hz): b's level shows as a step.
     Add(Track(QStringLiteral("a.wav"), 3, c.Bed ? 400 : 440));
-    Add(Level(QStringLiteral("b.wav"), 6, 0.2f));
+    const QString b = Level(QStringLiteral("b.wav"), 6, 0.2f);
+    if (c.Container) {
+        PlayContainers();
+        Add(MakeContainerText({b, Level(QStringLiteral("b2.wav"), 2, 0.1f)}));
+    } else {
+        Add(b);
+    }
     HoldAcrossThePoint(block);
     if (c.Bed) {
         int64_t step = -1;
@@ -175,16 +197,24 @@ TEST_P(TransitionsAt, TheNextItemStartsOnThePointWhileTheMainThreadIsHeld)
     }
     EXPECT_EQ(SilentWindows(0, 6 * Rate), 0);
     // After the hold each event once, in today's order, and b's position as it played.
-    EXPECT_EQ(Events.join(QLatin1Char('|')).toStdString(), "start a.wav|start b.wav|mix a.wav|end a.wav");
+    EXPECT_EQ(Events.join(QLatin1Char('|')).toStdString(),
+              c.Container ? "start a.wav|start container|mix a.wav|end a.wav" : "start a.wav|start b.wav|mix a.wav|end a.wav");
     ASSERT_EQ(StartPos.size(), 2u);
     const int64_t handledAt = Rate / 2 + Chunk + 5 * Rate + Chunk;
     EXPECT_NEAR(StartPos[1], double(handledAt - c.Start) * 1000 / Rate, 15);
     EXPECT_EQ(LostMs(), -1);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+    if (c.Container) {
+        // Inside the container its second file follows the first at the first's mix point.
+        Run(3 * Rate);
+        EXPECT_NEAR(Out[size_t(15 * Rate / 2)], 0.3, 1e-3);
+        EXPECT_NEAR(Out[size_t(17 * Rate / 2)], 0.1, 1e-3);
+        EXPECT_EQ(SilentWindows(6 * Rate, 9 * Rate), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PointsAndBlocks, TransitionsAt,
-                         ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Values(64, 441, 4096, 16384)),
+                         ::testing::Combine(::testing::Values(0, 1, 2, 3, 4), ::testing::Values(64, 441, 4096, 16384)),
                          [](const ::testing::TestParamInfo<std::tuple<int, int>> &i) {
                              return std::string(PointCases[std::get<0>(i.param)].Name) + "_" +
                                     std::to_string(std::get<1>(i.param));
