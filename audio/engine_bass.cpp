@@ -44,6 +44,15 @@ template <class TLink> void StartLinkSync(HSYNC, DWORD, DWORD, void *user)
         link->Started.store(true);
 }
 
+// Brings the successor's silent bed in where the item before it ends. Runs on the mixing
+// thread: a handle that is gone is refused by the library.
+template <class TBedIn> void BedInSync(HSYNC, DWORD, DWORD, void *user)
+{
+    auto *in = static_cast<TBedIn *>(user);
+    if (BASS_ChannelSlideAttribute(in->Bed, BASS_ATTRIB_VOL, 1.0f, in->Ms))
+        in->Done->store(true);
+}
+
 void ReleaseFadeSync(HSYNC, DWORD, DWORD, void *user)
 {
     static_cast<TSliderDSPData *>(user)->Release();
@@ -247,7 +256,7 @@ void TPlaybackEngineBass::SetOutroSync()
                                      &SyncToMessage<WM_ENGINE_OUTRO>, WndAsUser(FIntWnd));
 }
 
-bool TPlaybackEngineBass::LinkSuccessor(TPlaybackEngineBass *ANext)
+bool TPlaybackEngineBass::LinkSuccessor(TPlaybackEngineBass *ANext, int32_t ABedInMs)
 {
     UnlinkSuccessor();
     // The link's sample is exact only where the stream plays on its own timeline (a
@@ -263,7 +272,43 @@ bool TPlaybackEngineBass::LinkSuccessor(TPlaybackEngineBass *ANext)
         UnlinkSuccessor();
         return false;
     }
+    if (ABedInMs >= 0 && ANext && ANext->EngineMixer() && ANext->Bed() && ANext->Bed()->Chan) {
+        // From the link's sample to this item's end, on this stream's timeline.
+        const QWORD at = FSyncMix && FSyncMixPos < FLength ? MsToBytes(FSyncMixPos)
+                         : FSyncCueOut                    ? MsToBytes(FSyncCueOutPos)
+                                                          : BASS_ChannelGetLength(FStream, BASS_POS_BYTE);
+        const QWORD end =
+            FSyncCueOut ? MsToBytes(FSyncCueOutPos) : BASS_ChannelGetLength(FStream, BASS_POS_BYTE);
+        if (at != QWORD(-1) && end != QWORD(-1)) {
+            FStartLink->BedInChan = ANext->EngineMixer();
+            FStartLink->BedInSync =
+                ANext->ArmBedIn(end > at ? BASS_ChannelBytes2Seconds(FStream, end - at) : 0.0, ABedInMs);
+        }
+    }
     return true;
+}
+
+HSYNC TPlaybackEngineBass::ArmBedIn(double ASeconds, int32_t AFadeMs)
+{
+    DropBedIn();
+    if (!FMixer || !FBed->Chan)
+        return 0;
+    FBedIn = std::make_unique<TBedIn>();
+    FBedIn->Bed = FBed->Chan;
+    FBedIn->Ms = DWORD(std::max(AFadeMs, 0));
+    FBedIn->Done = FBed->BroughtIn;
+    FSyncBedIn = BASS_ChannelSetSync(FMixer, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
+                                     BASS_ChannelSeconds2Bytes(FMixer, ASeconds), &BedInSync<TBedIn>, FBedIn.get());
+    if (!FSyncBedIn)
+        FBedIn.reset();
+    return FSyncBedIn;
+}
+
+void TPlaybackEngineBass::DropBedIn()
+{
+    // Off the mixer first: once the sync is removed its procedure no longer runs.
+    RemoveSync(FMixer, FSyncBedIn);
+    FBedIn.reset();
 }
 
 void TPlaybackEngineBass::PlaceStartLink()
@@ -271,6 +316,11 @@ void TPlaybackEngineBass::PlaceStartLink()
     if (!FStartLink)
         return;
     RemoveSync(FStream, FSyncStartLink);
+    // The successor's bed counted from the old point: its start fades it in instead.
+    if (FStartLink->BedInSync && !LinkFired()) {
+        BASS_ChannelRemoveSync(FStartLink->BedInChan, FStartLink->BedInSync);
+        FStartLink->BedInSync = 0;
+    }
     if (!FStream || FMixSyncCalled)
         return;
     const int64_t pos = int64_t(GetPlaybackPos()) - GetPosAdjust();
@@ -333,6 +383,10 @@ bool TPlaybackEngineBass::TakeLinkedFade()
 
 void TPlaybackEngineBass::UnlinkSuccessor()
 {
+    // A successor the link started keeps its bed coming in at this item's end; one that
+    // was not started must not count from a start that is not this point.
+    if (FStartLink && FStartLink->BedInSync && !LinkFired())
+        BASS_ChannelRemoveSync(FStartLink->BedInChan, FStartLink->BedInSync);
     // Off the stream first: once the sync is removed its procedure no longer runs.
     RemoveSync(FStream, FSyncStartLink);
     TakeLinkedFade();
@@ -376,6 +430,8 @@ void TPlaybackEngineBass::RemoveSyncs(bool AKeepEnd)
     RemoveSync(FStream, FSyncFadeOut);
     RemoveSync(FStream, FSyncStartLink);
     TakeLinkedFade();
+    if (!AKeepEnd)
+        DropBedIn();
     FMixSyncCalled = true;
 }
 

@@ -75,9 +75,15 @@ public:
     // sample. False (nothing armed) where that sample cannot be told exactly: the stream
     // plays through a tempo stream, has no duration, or the point is already behind it.
     // With ANext null the link only notes when the point is reached (MsSincePoint).
-    bool LinkSuccessor(TPlaybackEngineBass *ANext);
-    // Takes the link off; the successor stays as it is (started or still paused).
+    // ABedInMs >= 0: ANext's bed, waiting silent, comes in over that many ms where this
+    // item ends (its cue-out or end), counted on ANext's own timeline from the link.
+    bool LinkSuccessor(TPlaybackEngineBass *ANext, int32_t ABedInMs = -1);
+    // Takes the link off; the successor stays as it is (started or still paused), and so
+    // does its bed's coming in once the link has started it.
     void UnlinkSuccessor();
+    // Brings the silent bed in over AFadeMs from ASeconds after this engine's start, from
+    // the mixing thread (the engine plays through its engine mixer). The sync, or 0.
+    HSYNC ArmBedIn(double ASeconds, int32_t AFadeMs);
     // Whether the link has un-paused its successor.
     bool LinkFired() const;
     // ms of output since the linked point was reached; -1 when it was not (or no link).
@@ -113,6 +119,7 @@ protected:
     // fade-out due inside the item, made ahead and held until its own sync releases it.
     void PlaceStartLink();
     void PlaceLinkedFade();
+    void DropBedIn();
     // Main thread: the fade made ahead is taken off its sync; released, it joins the
     // stream's ramps (true), still held, it is dropped (false).
     bool TakeLinkedFade();
@@ -176,9 +183,23 @@ protected:
         std::atomic<bool> Started{false};
         HSTREAM Output = 0;
         std::atomic<int64_t> ReachedAt{-1}; // output position in bytes
+        // The successor's bed-in sync (main thread only), taken off with a link that
+        // never fired: by handle, as the successor may be gone.
+        HSTREAM BedInChan = 0;
+        HSYNC BedInSync = 0;
     };
     std::unique_ptr<TStartLink> FStartLink;
     HSYNC FSyncStartLink = 0;
+    // The bed brought in ahead (shared with the mixing thread by its sync on the engine
+    // mixer; freed only after the sync is off).
+    struct TBedIn
+    {
+        HSTREAM Bed = 0;
+        DWORD Ms = 0;
+        std::shared_ptr<std::atomic<bool>> Done;
+    };
+    std::unique_ptr<TBedIn> FBedIn;
+    HSYNC FSyncBedIn = 0;
     std::unique_ptr<TSliderDSPData> FLinkedFade;
     HSYNC FSyncLinkedFade = 0;
     bool FPrepared = false;

@@ -311,7 +311,16 @@ private:
     // start to decide.
     const TPlFileType *PreparableFileType(const QString &AFN, const TPlaylistEntry &AEntry);
     void SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, const TPlFileType *AFileType,
-                             const TTrackData &AData);
+                             const TTrackData &AData, bool AVoiceTrack);
+    // A voice track set up ahead: its bed, fade-in, mix and the delay worked out while the
+    // item before it plays, as its start would set them.
+    void SetUpVoiceTrackAhead(TPlaybackEngineBass *E, const TPlaylistItem *AItem, TTimeMarkValues &AMarks);
+    // Whether a voice track set up ahead still has the delay and bed its start would give it.
+    bool VoiceTrackSetUpHolds(const TPlaybackEngineBass *E, const TPlaylistItem *AItem) const;
+    // ms over which a prepared voice track's silent bed comes in where APrev ends; -1: not there.
+    int32_t VoiceTrackBedInMs(const TPlaybackEngine *APrev, const TPlaybackEngine *ANext) const;
+    // The bed file drawn from the voice-track bed list, onto the engine's bed.
+    void PickVoiceTrackBed(TPlaybackEngine *AEngine);
     // Takes the link off the playing engines; the prepared item stays prepared.
     void DisarmPreparedStart();
     // A prepared item that the mixing thread already started, but that the main thread
@@ -349,6 +358,8 @@ private:
     const TPlayerSettings *FPlayerSettings = nullptr;
     const TProfileSettings *FProfileSettings = nullptr;
     int FDelayTrackStart = 0;
+    // Whether the voice track set up ahead got the voice-track rules.
+    bool FPreparedVoiceTrackRules = false;
     TPlaybackExternalProcs FExternalProcs;
     TPreloadedTrack FPreloaded;
     TSelectedRandomTrack FRandomTrack;

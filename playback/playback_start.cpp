@@ -239,7 +239,7 @@ void TPlayback::ArmPreparedStart()
     TPlaybackEngineBass *next = PrepareNextStart();
     // Without a prepared item the link still notes when the point is reached, so the
     // time the main thread loses there can be told.
-    if (prev->LinkSuccessor(next) && next)
+    if (prev->LinkSuccessor(next, next ? VoiceTrackBedInMs(prev, next) : -1) && next)
         WriteDebugLog(QStringLiteral("Next start armed"));
 }
 
@@ -248,15 +248,37 @@ TPlaybackEngineBass *TPlayback::PrepareNextStart()
     TPlaylistItem *n = FNextTrack;
     // Whatever the start would still decide (a break, a repeat, a delay, another
     // playlist, skip rules, voice-track rules, a duration limit) leaves it to the start.
-    if (!n || !FCurrentPlaylist || !PlayerSettingsRef().Preload || FOptions.Break() || FOptions.RepeatTrack() ||
-        FDelayTrackStart > 0)
+    if (!n || !FCurrentPlaylist || !PlayerSettingsRef().Preload || FOptions.Break() || FOptions.RepeatTrack())
         return nullptr;
     if ((FNextPlaylist && FNextPlaylist != FCurrentPlaylist) || n == FCurrentPlaylist->CurrentTrack() ||
-        n->NextTrackT || n->DurationLimit > 0 || IsVoiceTrackItem(n->FN, n))
+        n->NextTrackT || n->DurationLimit > 0)
         return nullptr;
     if (IsContainerEntry(n->FN))
-        return PrepareContainerStart(n);
+        return IsVoiceTrackItem(n->FN, n) || FDelayTrackStart > 0 ? nullptr : PrepareContainerStart(n);
     return PrepareItemStart(n, false);
+}
+
+void TPlayback::SetUpVoiceTrackAhead(TPlaybackEngineBass *E, const TPlaylistItem *AItem, TTimeMarkValues &AMarks)
+{
+    // As the start sets a voice track up; the delay stays for the start to take.
+    E->SetIsVoicetrack(true);
+    FPreparedVoiceTrackRules = VoiceTrackRulesApply(AItem);
+    if (!FPreparedVoiceTrackRules)
+        return;
+    PickVoiceTrackBed(E);
+    AMarks.FadeIn = 150;
+    AMarks.Mix = 0;
+    AMarks.FadeOut = 0;
+    if (FDelayTrackStart > 0) {
+        E->SetStartDelay(FDelayTrackStart);
+        AMarks.Mix = AMarks.Len;
+    }
+}
+
+bool TPlayback::VoiceTrackSetUpHolds(const TPlaybackEngineBass *E, const TPlaylistItem *AItem) const
+{
+    const bool rules = VoiceTrackRulesApply(AItem);
+    return rules == FPreparedVoiceTrackRules && E->StartDelay() == (rules ? FDelayTrackStart : 0);
 }
 
 const TPlFileType *TPlayback::PreparableFileType(const QString &AFN, const TPlaylistEntry &AEntry)
@@ -264,13 +286,13 @@ const TPlFileType *TPlayback::PreparableFileType(const QString &AFN, const TPlay
     const TPlFileType *ft = FileType(GetFileTypeIndex(AFN, FormatTrackTitle(AEntry, QString(), false), AEntry.Identifier, 1));
     if (!ft)
         ft = FileType(1);
-    if (!ft || ft->VoiceTrack || ft->SkipAfterScheduled || ft->SkipAfterFileTypes || ft->SkipBeforeFileTypes)
+    if (!ft || ft->SkipAfterScheduled || ft->SkipAfterFileTypes || ft->SkipBeforeFileTypes)
         return nullptr;
     return ft;
 }
 
 void TPlayback::SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, const TPlFileType *AFileType,
-                                    const TTrackData &AData)
+                                    const TTrackData &AData, bool AVoiceTrack)
 {
     // The marks as the start computes them, from the item's own scan.
     TTimeMarkValues m;
@@ -278,6 +300,8 @@ void TPlayback::SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem
     std::swap(FTrackData, data);
     CalcTimeMarks(AItem, AFileType, m, E);
     std::swap(FTrackData, data);
+    if (AVoiceTrack)
+        SetUpVoiceTrackAhead(E, AItem, m);
     SetEngineMarksAndLevels(E, AItem, AFileType, AData, m);
     SetFileTypeBed(E, AFileType);
     FStreamManager->ApplyLevels(E);
@@ -301,10 +325,19 @@ TPlaybackEngineBass *TPlayback::PrepareItemStart(TPlaylistItem *AItem, bool ASta
     const TPlFileType *ft = PreparableFileType(f, item->T);
     if (!ft)
         return nullptr;
-    if (next->Prepared())
-        return next;
+    const bool vt = ft->VoiceTrack || IsVoiceTrackItem(AItem->FN, AItem);
+    if (!vt && FDelayTrackStart > 0)
+        return nullptr;
+    if (next->Prepared()) {
+        if (!vt || VoiceTrackSetUpHolds(next, AItem))
+            return next;
+        // Its delay or bed were worked out for another order: the start works them out anew.
+        WriteDebugLog(QStringLiteral("Prepared stream not taken: dropped"));
+        FPreloaded.Reset(true);
+        return nullptr;
+    }
     next->SetHasReplayGain(GetReplayGain(item->T, FPreloaded.TrackData.get()));
-    SetUpPreparedEngine(next, item.get(), ft, *FPreloaded.TrackData);
+    SetUpPreparedEngine(next, item.get(), ft, *FPreloaded.TrackData, vt);
     if (!next->PrepareStart(AStarted)) {
         WriteDebugLog(QStringLiteral("Prepared start failed"));
         return nullptr;
@@ -323,7 +356,7 @@ TPlaybackEngineBass *TPlayback::PrepareContainerStart(TPlaylistItem *AItem)
         AItem->TimeStretchPercent != 0)
         return nullptr;
     const TPlFileType *ft = PreparableFileType(AItem->FN, AItem->T);
-    if (!ft)
+    if (!ft || ft->VoiceTrack)
         return nullptr;
     std::unique_ptr<TPlaybackEngine> e = FStreamManager->CreateEngine(AItem->FN, ft->NoDSP);
     auto *c = dynamic_cast<TPlaybackEngineContainer *>(e.get());
@@ -338,7 +371,7 @@ TPlaybackEngineBass *TPlayback::PrepareContainerStart(TPlaylistItem *AItem)
         return nullptr;
     }
     std::unique_ptr<TPlaylistItem> item = AItem->Clone();
-    SetUpPreparedEngine(c, item.get(), ft, TTrackData());
+    SetUpPreparedEngine(c, item.get(), ft, TTrackData(), false);
     if (!c->PrepareStart()) {
         WriteDebugLog(QStringLiteral("Prepared start failed"));
         return nullptr;
@@ -373,6 +406,20 @@ bool TPlayback::PrepareCurrentStart(TPreloadedTrack &APreloaded)
         return true;
     FPreloaded.Reset(true);
     return false;
+}
+
+int32_t TPlayback::VoiceTrackBedInMs(const TPlaybackEngine *APrev, const TPlaybackEngine *ANext) const
+{
+    // A voice track's bed comes in once no music plays: where the item before it ends,
+    // unless other music still plays then.
+    if (!ANext->IsVoicetrack() || !ANext->Bed() || !ANext->Bed()->IsVTBed || !ANext->Bed()->IsMuted)
+        return -1;
+    for (const auto &e : FStreamManager->List()) {
+        const TPlaybackState s = e->PlaybackState();
+        if (e.get() != APrev && !e->IsVoicetrack() && (s == TPlaybackState::psPlay || s == TPlaybackState::psPause))
+            return -1;
+    }
+    return PlayerSettingsRef().VTBedFadeIn;
 }
 
 void TPlayback::DisarmPreparedStart()

@@ -4,15 +4,19 @@
 // waits for the main thread, and the time lost is logged.
 #include "audio/engine_bass.h"
 #include "audio/engine_select.h"
+#include "core/datafolder.h"
 #include "core/entrykinds.h"
+#include "core/settingscollections.h"
 #include "playback/container_engine.h"
 #include "playback/containers.h"
 #include "playback/playback.h"
 #include "playback/tests/playout_fixture.h"
+#include "playback/tests/testsettings.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -337,3 +341,117 @@ TEST_F(Transitions, ADayWithAMainThreadHeldAtRandomHasNoDeadAir)
         ASSERT_EQ(Starts[i].second, files[int(i % 3)]) << i;
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
 }
+
+namespace {
+
+// Playout with player settings of its own and a folder of voice tracks.
+class VoiceTrackTransitions : public Transitions, public ::testing::WithParamInterface<std::tuple<bool, int>>
+{
+protected:
+    void ConfigurePlayback() override
+    {
+        Transitions::ConfigurePlayback();
+        Settings.Types = &Types;
+        Player.MusicAttForVT = 0; // the music under the voice track keeps its level
+        Player.VTBedFadeIn = 500;
+        Player.VTBedLevel = 0;
+        Pb->SetPlayerSettings(&Player);
+        Pb->SetProfileSettings(&Profile);
+        ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("vt"))));
+        PlayerObject.setProperty("VoiceTracksFolder", Dir.filePath(QStringLiteral("vt")));
+        vc::SetPlayerSettingsObject(&PlayerObject);
+    }
+    void TearDown() override
+    {
+        vc::SetPlayerSettingsObject(nullptr);
+        Transitions::TearDown();
+    }
+    // First frame from AFrom on where the output leaves AValue (plus a's tone before 3 s).
+    int64_t FirstFrameOff(int64_t AFrom, double AValue) const
+    {
+        for (int64_t i = AFrom; i < int64_t(Out.size()); ++i) {
+            const double a = i < 3 * Rate ? 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) : 0.0;
+            if (std::fabs(Out[size_t(i)] - a - AValue) > 1e-6)
+                return i;
+        }
+        return -1;
+    }
+
+    TTestSettings Settings;
+    TPlayerSettings Player;
+    TProfileSettings Profile;
+    QObject PlayerObject;
+};
+
+} // namespace
+
+// A voice track next after a song: it starts on the song's mix point with its bed and any
+// delay worked out ahead, and its bed, silent while the song plays, comes in where the song
+// ends, all while the main thread is held. Delayed (the song after it has a longer intro
+// than the voice track lasts), its speech begins that much after its start.
+TEST_P(VoiceTrackTransitions, TheVoiceTrackAndItsBedStartOnTheirSamplesWhileTheMainThreadIsHeld)
+{
+    const bool delayed = std::get<0>(GetParam());
+    const int block = std::get<1>(GetParam());
+    Player.VTBed = Level(QStringLiteral("bed.wav"), 1, 0.05f);
+    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    Add(Level(QStringLiteral("vt/v.wav"), 6, 0.2f));
+    Add(Level(QStringLiteral("c.wav"), 6, 0.1f));
+    // The song after the voice track: its intro decides whether the voice track waits.
+    Pl.GetPlaylistItem(1)->T.Duration = 6000;
+    Pl.GetPlaylistItem(1)->InfoLoaded = true;
+    Pl.GetPlaylistItem(2)->T.Intro = delayed ? 8000 : 1000;
+    Pl.GetPlaylistItem(2)->InfoLoaded = true;
+    PlayToTheSetUp();
+    EXPECT_EQ(Pb->DelayTrackStart(), delayed ? 2000 : 0);
+    ASSERT_EQ(LogLines().filter(QStringLiteral("Next start armed")).size(), 1);
+    HoldMainThread(int64_t(5) * Rate, block);
+    const int64_t speech = delayed ? 4 * Rate : 2 * Rate;
+    // a alone up to the voice track's start, which comes in through its engine mixer
+    // (its bed): its first sample is silent, its second the first heard. Delayed, the bed
+    // is heard first, from a's end (a linear slide from 0).
+    EXPECT_EQ(FirstFrameOff(0, 0.0), delayed ? 3 * Rate + 1 : speech + 1);
+    if (!delayed) {
+        // Faded in over 150 ms, then the voice over a's tone, the bed still silent.
+        for (int64_t i = 2 * Rate + 2 * Rate / 10; i < 3 * Rate; i += 7)
+            ASSERT_NEAR(Out[size_t(i)], 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) + 0.2, 1e-4) << i;
+    }
+    // The bed comes in from a's end over 500 ms.
+    const double voice = delayed ? 0.0 : 0.2;
+    for (int64_t i = 3 * Rate; i < 3 * Rate + Rate / 2; i += 11)
+        ASSERT_NEAR(Out[size_t(i)], voice + 0.05 * double(i - 3 * Rate) / (Rate / 2), 1e-3) << i;
+    if (delayed) {
+        EXPECT_NEAR(Out[size_t(7 * Rate / 2 + 10)], 0.05, 1e-4);
+        EXPECT_EQ(FirstFrameOff(7 * Rate / 2 + 10, 0.05), speech + 1);
+    }
+    EXPECT_NEAR(Out[size_t(5 * Rate)], 0.25, 1e-3);
+    // (Delayed, the song after the voice track is due at the voice track's own start:
+    // that start waits for the main thread, and the bed's first 100 ms are faint.)
+    if (!delayed) {
+        EXPECT_EQ(SilentWindows(0, 11 * Rate / 2), 0);
+    }
+    // After the hold each event once, in order; the bed stays in (delayed, the song
+    // started after the hold takes it out again).
+    Run(Chunk);
+    EXPECT_EQ(Events.join(QLatin1Char('|')).toStdString(),
+              delayed ? "start a.wav|start v.wav|mix a.wav|end a.wav|start c.wav|mix v.wav"
+                      : "start a.wav|start v.wav|mix a.wav|end a.wav");
+    TPlaybackEngine *vt = nullptr;
+    for (const auto &e : Pb->StreamManager()->List())
+        if (e->IsVoicetrack())
+            vt = e.get();
+    ASSERT_NE(vt, nullptr);
+    EXPECT_EQ(vt->Bed()->IsMuted, delayed);
+    Run(Rate / 2);
+    if (!delayed) {
+        EXPECT_NEAR(Out.back(), 0.25, 1e-3);
+    }
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(DelayAndBlocks, VoiceTrackTransitions,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(64, 441, 4096, 16384)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>> &i) {
+                             return std::string(std::get<0>(i.param) ? "Delayed" : "OnThePoint") + "_" +
+                                    std::to_string(std::get<1>(i.param));
+                         });
