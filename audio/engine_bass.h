@@ -138,9 +138,9 @@ protected:
     void ApplyAutoIntro();
     void ApplyStartDelay();
     void SeekToCueIn();
-    void ScheduleOverlay(HSTREAM AChan, int64_t AStart, int32_t ALen, uint32_t AStartMsg, uint32_t AEndMsg,
-                         bool AVoiceOver);
-    void StartOverlay(HSTREAM AChan, int32_t ALen, uint32_t AEndMsg, bool AVoiceOver);
+    // Lays an overlay over the item from AStart ms on its timeline: started, ducking the
+    // item and bringing it back up, by the item's own syncs on the mixing thread.
+    void ScheduleOverlay(HSTREAM AChan, int64_t AStart, int32_t ALen, uint32_t AEndMsg, bool AVoiceOver);
     void SetAutoIntroEnvelope(HSTREAM AChan, HSTREAM AMixer, int32_t ALen, int32_t AFadeIn, int32_t AFadeOut);
     void PreampChanged();
 
@@ -200,6 +200,17 @@ protected:
     };
     std::unique_ptr<TBedIn> FBedIn;
     HSYNC FSyncBedIn = 0;
+    // An overlay started and ducked under by the item's own syncs (shared with the mixing
+    // thread; freed once the streams carrying the syncs are).
+    struct TOverlayStart
+    {
+        HSTREAM Chan = 0;
+        HSTREAM Music = 0;
+        float Duck = 1.0f;
+        DWORD DuckMs = 0, UnduckMs = 0;
+        std::atomic<bool> Started{false}, Unducked{false};
+    };
+    std::unique_ptr<TOverlayStart> FVOStart, FAJStart;
     std::unique_ptr<TSliderDSPData> FLinkedFade;
     HSYNC FSyncLinkedFade = 0;
     bool FPrepared = false;
