@@ -104,6 +104,16 @@ public:
     void ProcessNextTrackTimer();
     void NetStreamMessage(uint64_t ACode, int64_t AItemId);
 
+    // Asked for the automatic intro of an item set up ahead of its start, with its engine
+    // (marks set) and the file type it will start with: fills AParams as the listeners of
+    // its start's OnPlayerCreated would, so the intro is laid with the item. One owner.
+    std::function<void(TPlayback &APlayback, const TPlaylistItem &AItem, TPlaybackEngine &AEngine, int AFileType,
+                       TAJParams &AParams)>
+        AutoIntroAhead;
+    // True while the start of an item set up ahead fires OnPlayerCreated: its engine got its
+    // automatic intro when it was set up.
+    bool StartingSetUpAhead() const { return FStartingSetUpAhead; }
+
     // Sets the current item up to start ahead, before anything plays, from a preload made
     // for its file elsewhere (its scan, tags and artwork are taken; the engine is opened
     // again on this playback's mixer), playing in that mixer at once: for a playback whose
@@ -307,11 +317,11 @@ private:
     // A container as the next item: its engine, with its first file playing in it, waits
     // paused; null where it cannot.
     TPlaybackEngineBass *PrepareContainerStart(TPlaylistItem *AItem);
-    // The file type an item started ahead gets; null where the type's rules leave the
+    // The file type (index) an item started ahead gets; 0 where the type's rules leave the
     // start to decide.
-    const TPlFileType *PreparableFileType(const QString &AFN, const TPlaylistEntry &AEntry);
-    void SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, const TPlFileType *AFileType,
-                             const TTrackData &AData, bool AVoiceTrack);
+    int PreparableFileType(const QString &AFN, const TPlaylistEntry &AEntry);
+    void SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, int AFileType, const TTrackData &AData,
+                             bool AVoiceTrack);
     // A voice track set up ahead: its bed, fade-in, mix and the delay worked out while the
     // item before it plays, as its start would set them.
     void SetUpVoiceTrackAhead(TPlaybackEngineBass *E, const TPlaylistItem *AItem, TTimeMarkValues &AMarks);
@@ -360,6 +370,7 @@ private:
     int FDelayTrackStart = 0;
     // Whether the voice track set up ahead got the voice-track rules.
     bool FPreparedVoiceTrackRules = false;
+    bool FStartingSetUpAhead = false;
     TPlaybackExternalProcs FExternalProcs;
     TPreloadedTrack FPreloaded;
     TSelectedRandomTrack FRandomTrack;

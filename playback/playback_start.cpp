@@ -281,30 +281,39 @@ bool TPlayback::VoiceTrackSetUpHolds(const TPlaybackEngineBass *E, const TPlayli
     return rules == FPreparedVoiceTrackRules && E->StartDelay() == (rules ? FDelayTrackStart : 0);
 }
 
-const TPlFileType *TPlayback::PreparableFileType(const QString &AFN, const TPlaylistEntry &AEntry)
+int TPlayback::PreparableFileType(const QString &AFN, const TPlaylistEntry &AEntry)
 {
-    const TPlFileType *ft = FileType(GetFileTypeIndex(AFN, FormatTrackTitle(AEntry, QString(), false), AEntry.Identifier, 1));
-    if (!ft)
-        ft = FileType(1);
+    int i = GetFileTypeIndex(AFN, FormatTrackTitle(AEntry, QString(), false), AEntry.Identifier, 1);
+    if (!FileType(i))
+        i = 1;
+    const TPlFileType *ft = FileType(i);
     if (!ft || ft->SkipAfterScheduled || ft->SkipAfterFileTypes || ft->SkipBeforeFileTypes)
-        return nullptr;
-    return ft;
+        return 0;
+    return i;
 }
 
-void TPlayback::SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, const TPlFileType *AFileType,
-                                    const TTrackData &AData, bool AVoiceTrack)
+void TPlayback::SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, int AFileType, const TTrackData &AData,
+                                    bool AVoiceTrack)
 {
+    const TPlFileType *ft = FileType(AFileType);
     // The marks as the start computes them, from the item's own scan.
     TTimeMarkValues m;
     auto data = std::make_unique<TTrackData>(AData);
     std::swap(FTrackData, data);
-    CalcTimeMarks(AItem, AFileType, m, E);
+    CalcTimeMarks(AItem, ft, m, E);
     std::swap(FTrackData, data);
     if (AVoiceTrack)
         SetUpVoiceTrackAhead(E, AItem, m);
-    SetEngineMarksAndLevels(E, AItem, AFileType, AData, m);
-    SetFileTypeBed(E, AFileType);
+    SetEngineMarksAndLevels(E, AItem, ft, AData, m);
+    SetFileTypeBed(E, ft);
     FStreamManager->ApplyLevels(E);
+    // Its intro goes into the mixer with it.
+    if (AutoIntroAhead) {
+        TAJParams aj;
+        aj.Init();
+        AutoIntroAhead(*this, *AItem, *E, AFileType, aj);
+        E->SetAutoIntro(aj);
+    }
     // Its overlays are laid when it goes into the mixer (a voice insert reads the item).
     E->AssignItem(std::shared_ptr<TPlaylistItem>(AItem->Clone()));
 }
@@ -322,10 +331,10 @@ TPlaybackEngineBass *TPlayback::PrepareItemStart(TPlaylistItem *AItem, bool ASta
     item->T = FPreloaded.T;
     item->T.Filename = f;
     item->T.Duration = next->GetPlaybackLen();
-    const TPlFileType *ft = PreparableFileType(f, item->T);
+    const int ft = PreparableFileType(f, item->T);
     if (!ft)
         return nullptr;
-    const bool vt = ft->VoiceTrack || IsVoiceTrackItem(AItem->FN, AItem);
+    const bool vt = FileType(ft)->VoiceTrack || IsVoiceTrackItem(AItem->FN, AItem);
     if (!vt && FDelayTrackStart > 0)
         return nullptr;
     if (next->Prepared()) {
@@ -355,10 +364,10 @@ TPlaybackEngineBass *TPlayback::PrepareContainerStart(TPlaylistItem *AItem)
     if (!first || first->ErrorCode() != 0 || !FPreloaded.TrackData || !FPreloaded.TrackData->Scanned ||
         AItem->TimeStretchPercent != 0)
         return nullptr;
-    const TPlFileType *ft = PreparableFileType(AItem->FN, AItem->T);
-    if (!ft || ft->VoiceTrack)
+    const int ft = PreparableFileType(AItem->FN, AItem->T);
+    if (!ft || FileType(ft)->VoiceTrack)
         return nullptr;
-    std::unique_ptr<TPlaybackEngine> e = FStreamManager->CreateEngine(AItem->FN, ft->NoDSP);
+    std::unique_ptr<TPlaybackEngine> e = FStreamManager->CreateEngine(AItem->FN, FileType(ft)->NoDSP);
     auto *c = dynamic_cast<TPlaybackEngineContainer *>(e.get());
     if (!c)
         return nullptr;
@@ -502,7 +511,14 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
     if (!preparedStart)
         SetFileTypeBed(E, AFileType);
     WireEngine(E);
-    OnPlayerCreated(this, E);
+    {
+        struct TFlag
+        {
+            bool &F;
+            ~TFlag() { F = false; }
+        } flag{FStartingSetUpAhead = preparedStart};
+        OnPlayerCreated(this, E);
+    }
     bool failed = false;
     try {
         E->Play();
