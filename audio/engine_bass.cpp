@@ -1189,9 +1189,16 @@ void TPlaybackEngineBass::SetPlaybackPos(int32_t Value)
 
 void TPlaybackEngineBass::SetDurationLimit(int32_t AEventID, int32_t ADurationLimit)
 {
+    // Set again (an item set up ahead, then started): the count already running goes on.
+    if (FDurationLimitData && FDurationLimitData->FEventID == AEventID && FDurationLimitData->FLimit == ADurationLimit)
+        return;
+    // Off the stream before its data goes: once removed the procedure no longer runs.
+    if (FDurationLimitDSP && FStream)
+        BASS_ChannelRemoveDSP(FStream, FDurationLimitDSP);
+    FDurationLimitDSP = 0;
     FDurationLimitData = std::make_unique<TDurationLimitData>(ADurationLimit, AEventID, FIntWnd);
     FDurationLimitEventId = AEventID;
     RegisterDurationEvent(AEventID);
     if (FStream)
-        BASS_ChannelSetDSP(FStream, &DurationLimitDSP, FDurationLimitData.get(), 0);
+        FDurationLimitDSP = BASS_ChannelSetDSP(FStream, &DurationLimitDSP, FDurationLimitData.get(), 0);
 }

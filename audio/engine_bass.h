@@ -170,6 +170,7 @@ protected:
     std::unique_ptr<TPreampValues> FAJPreamp;
     bool FRegularSeek = false;
     std::unique_ptr<TDurationLimitData> FDurationLimitData;
+    HDSP FDurationLimitDSP = 0;
     HSTREAM FStream = 0;
     HSTREAM FMixer = 0;
     HSTREAM FSilenceChan = 0;

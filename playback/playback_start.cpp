@@ -26,6 +26,22 @@ using namespace vc::playback_detail;
 
 // ---- starting the current item --------------------------------------------------------------
 
+namespace {
+
+// The item as its start will work it out: the clone, and what of its playout its marks and
+// limit come from.
+std::unique_ptr<TPlaylistItem> CopyForStart(const TPlaylistItem &AItem)
+{
+    std::unique_ptr<TPlaylistItem> r = AItem.Clone();
+    r->EventId = AItem.EventId;
+    r->FadeInFixed = AItem.FadeInFixed;
+    r->FadeOutFixed = AItem.FadeOutFixed;
+    r->TimeStretchPercent = AItem.TimeStretchPercent;
+    return r;
+}
+
+} // namespace
+
 QString TPlayback::FormatStoredTime(const QDateTime &ATime)
 {
     // Fixed separators: a locale's time separator would make the stored text unreadable.
@@ -251,7 +267,7 @@ TPlaybackEngineBass *TPlayback::PrepareNextStart()
     if (!n || !FCurrentPlaylist || !PlayerSettingsRef().Preload || FOptions.Break() || FOptions.RepeatTrack())
         return nullptr;
     if ((FNextPlaylist && FNextPlaylist != FCurrentPlaylist) || n == FCurrentPlaylist->CurrentTrack() ||
-        n->NextTrackT || n->DurationLimit > 0)
+        n->NextTrackT)
         return nullptr;
     if (IsContainerEntry(n->FN))
         return IsVoiceTrackItem(n->FN, n) || FDelayTrackStart > 0 ? nullptr : PrepareContainerStart(n);
@@ -307,6 +323,9 @@ void TPlayback::SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem
     SetEngineMarksAndLevels(E, AItem, ft, AData, m);
     SetFileTypeBed(E, ft);
     FStreamManager->ApplyLevels(E);
+    // Its count starts with its first sample.
+    if (AItem->DurationLimit > 0)
+        E->SetDurationLimit(AItem->EventId, AItem->DurationLimit);
     // Its intro goes into the mixer with it.
     if (AutoIntroAhead) {
         TAJParams aj;
@@ -327,7 +346,7 @@ TPlaybackEngineBass *TPlayback::PrepareItemStart(TPlaylistItem *AItem, bool ASta
     const QString f = ResolveEntryFile(AItem->FN, false);
     if (f != AItem->FN || !IsPlainAudioFile(f) || IsVideoFile(f) || !FPreloaded.Check(f))
         return nullptr;
-    std::unique_ptr<TPlaylistItem> item = AItem->Clone();
+    std::unique_ptr<TPlaylistItem> item = CopyForStart(*AItem);
     item->T = FPreloaded.T;
     item->T.Filename = f;
     item->T.Duration = next->GetPlaybackLen();
@@ -379,7 +398,7 @@ TPlaybackEngineBass *TPlayback::PrepareContainerStart(TPlaylistItem *AItem)
         WriteDebugLog(QStringLiteral("Prepared start failed"));
         return nullptr;
     }
-    std::unique_ptr<TPlaylistItem> item = AItem->Clone();
+    std::unique_ptr<TPlaylistItem> item = CopyForStart(*AItem);
     SetUpPreparedEngine(c, item.get(), ft, TTrackData(), false);
     if (!c->PrepareStart()) {
         WriteDebugLog(QStringLiteral("Prepared start failed"));

@@ -264,6 +264,29 @@ TEST_F(Transitions, ABreakAskedForAfterThePointStopsTheItemStartedThere)
     EXPECT_EQ(SilentWindows(int64_t(Out.size()) - Rate / 2, int64_t(Out.size())), Rate / 2 / Chunk);
 }
 
+// An item with a duration limit is set up ahead too: it starts on the point while the main
+// thread is held, and its limit counts from that sample.
+TEST_F(Transitions, AnItemWithADurationLimitStartsOnThePointAndCountsFromThere)
+{
+    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    Add(Level(QStringLiteral("b.wav"), 9, 0.2f));
+    Pl.GetPlaylistItem(1)->EventId = 24;
+    Pl.GetPlaylistItem(1)->DurationLimit = 4; // seconds
+    std::vector<int64_t> limits;
+    Pb->OnDurationLimit.connect([&](TPlayback *) { limits.push_back(Frames); });
+    PlayToTheSetUp();
+    HoldMainThread(int64_t(5) * Rate, 441);
+    EXPECT_EQ(FirstFrameOver(440, 3 * Rate), 2 * Rate);
+    EXPECT_EQ(SilentWindows(0, int64_t(Out.size())), 0);
+    EXPECT_TRUE(limits.empty());
+    // 4 s of b: reached at 6 s, handled with the block pulled there.
+    Run(Rate);
+    EXPECT_EQ(LostMs(), -1);
+    ASSERT_EQ(limits.size(), 1u);
+    EXPECT_NEAR(double(limits[0]), 6.0 * Rate, Chunk);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(Transitions, AFailedPreloadStartsTheNextPlayableItemOnceTheMainThreadIsFree)
 {
     const QString broken = Dir.filePath(QStringLiteral("broken.wav"));
