@@ -318,8 +318,12 @@ private:
     // paused; null where it cannot.
     TPlaybackEngineBass *PrepareContainerStart(TPlaylistItem *AItem);
     // The file type (index) an item started ahead gets; 0 where the type's rules leave the
-    // start to decide.
-    int PreparableFileType(const QString &AFN, const TPlaylistEntry &AEntry);
+    // start to decide or skip it.
+    int PreparableFileType(const QString &AFN, const TPlaylistItem &AItem);
+    // Which of its file type's rules skips AItem after APrev.
+    enum class TSkipAfter { None, Scheduled, FileTypes };
+    TSkipAfter SkipAfterRule(const TPlFileType *AFileType, const TPlaylistItem *AItem,
+                             const TPlaybackStartedTrack &APrev) const;
     void SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, int AFileType, const TTrackData &AData,
                              bool AVoiceTrack);
     // A voice track set up ahead: its bed, fade-in, mix and the delay worked out while the

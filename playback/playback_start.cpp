@@ -143,11 +143,10 @@ void TPlayback::StartCurrent(QString F, bool AManual)
 
     QString skip;
     if (!AManual && ft) {
-        const TPlFileType *prevFT = FileType(FPrevTrack.FileType);
-        if (FPrevTrack.Item && FPrevTrack.Item->Scheduled && ft->SkipAfterScheduled && !cur->Scheduled) {
+        const TSkipAfter after = SkipAfterRule(ft, cur, FPrevTrack);
+        if (after == TSkipAfter::Scheduled) {
             skip = QStringLiteral("The track was skipped because the \"Skip after scheduled tracks\" option is enabled for the file type.");
-        } else if (ft->SkipAfterFileTypes && FPrevTrack.FileType > 1 && prevFT &&
-                   ft->SkipFTList.contains(prevFT->Name, Qt::CaseInsensitive)) {
+        } else if (after == TSkipAfter::FileTypes) {
             if (FOptions.RepeatTrack())
                 DoReportEvent(QStringLiteral("File type option \"Skip after set file types\" was ignored because Repeat Track is enabled."), 1);
             else
@@ -297,13 +296,27 @@ bool TPlayback::VoiceTrackSetUpHolds(const TPlaybackEngineBass *E, const TPlayli
     return rules == FPreparedVoiceTrackRules && E->StartDelay() == (rules ? FDelayTrackStart : 0);
 }
 
-int TPlayback::PreparableFileType(const QString &AFN, const TPlaylistEntry &AEntry)
+TPlayback::TSkipAfter TPlayback::SkipAfterRule(const TPlFileType *AFileType, const TPlaylistItem *AItem,
+                                               const TPlaybackStartedTrack &APrev) const
 {
-    int i = GetFileTypeIndex(AFN, FormatTrackTitle(AEntry, QString(), false), AEntry.Identifier, 1);
+    const TPlFileType *prevFT = FileType(APrev.FileType);
+    if (APrev.Item && APrev.Item->Scheduled && AFileType->SkipAfterScheduled && !AItem->Scheduled)
+        return TSkipAfter::Scheduled;
+    if (AFileType->SkipAfterFileTypes && APrev.FileType > 1 && prevFT &&
+        AFileType->SkipFTList.contains(prevFT->Name, Qt::CaseInsensitive))
+        return TSkipAfter::FileTypes;
+    return TSkipAfter::None;
+}
+
+int TPlayback::PreparableFileType(const QString &AFN, const TPlaylistItem &AItem)
+{
+    int i = GetFileTypeIndex(AFN, FormatTrackTitle(AItem.T, QString(), false), AItem.T.Identifier, 1);
     if (!FileType(i))
         i = 1;
     const TPlFileType *ft = FileType(i);
-    if (!ft || ft->SkipAfterScheduled || ft->SkipAfterFileTypes || ft->SkipBeforeFileTypes)
+    // The rules after the item before are decided now (the playing item will be the one
+    // before); those before the item after it are left to the start.
+    if (!ft || ft->SkipBeforeFileTypes || SkipAfterRule(ft, &AItem, FLastStarted) != TSkipAfter::None)
         return 0;
     return i;
 }
@@ -350,7 +363,7 @@ TPlaybackEngineBass *TPlayback::PrepareItemStart(TPlaylistItem *AItem, bool ASta
     item->T = FPreloaded.T;
     item->T.Filename = f;
     item->T.Duration = next->GetPlaybackLen();
-    const int ft = PreparableFileType(f, item->T);
+    const int ft = PreparableFileType(f, *item);
     if (!ft)
         return nullptr;
     const bool vt = FileType(ft)->VoiceTrack || IsVoiceTrackItem(AItem->FN, AItem);
@@ -383,7 +396,8 @@ TPlaybackEngineBass *TPlayback::PrepareContainerStart(TPlaylistItem *AItem)
     if (!first || first->ErrorCode() != 0 || !FPreloaded.TrackData || !FPreloaded.TrackData->Scanned ||
         AItem->TimeStretchPercent != 0)
         return nullptr;
-    const int ft = PreparableFileType(AItem->FN, AItem->T);
+    std::unique_ptr<TPlaylistItem> item = CopyForStart(*AItem);
+    const int ft = PreparableFileType(AItem->FN, *item);
     if (!ft || FileType(ft)->VoiceTrack)
         return nullptr;
     std::unique_ptr<TPlaybackEngine> e = FStreamManager->CreateEngine(AItem->FN, FileType(ft)->NoDSP);
@@ -398,7 +412,6 @@ TPlaybackEngineBass *TPlayback::PrepareContainerStart(TPlaylistItem *AItem)
         WriteDebugLog(QStringLiteral("Prepared start failed"));
         return nullptr;
     }
-    std::unique_ptr<TPlaylistItem> item = CopyForStart(*AItem);
     SetUpPreparedEngine(c, item.get(), ft, TTrackData(), false);
     if (!c->PrepareStart()) {
         WriteDebugLog(QStringLiteral("Prepared start failed"));

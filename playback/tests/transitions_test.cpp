@@ -367,8 +367,9 @@ TEST_F(Transitions, ADayWithAMainThreadHeldAtRandomHasNoDeadAir)
 
 namespace {
 
-// Playout with player settings of its own and a folder of voice tracks.
-class VoiceTrackTransitions : public Transitions, public ::testing::WithParamInterface<std::tuple<bool, int>>
+// Playout with player settings of its own, file types found by folder, and a folder of
+// voice tracks.
+class SettingsTransitions : public Transitions
 {
 protected:
     void ConfigurePlayback() override
@@ -389,6 +390,25 @@ protected:
         vc::SetPlayerSettingsObject(nullptr);
         Transitions::TearDown();
     }
+    // A user type owning the files of a folder below the test folder.
+    TPlFileType *FolderType(const QString &AFolder)
+    {
+        EXPECT_TRUE(QDir().mkpath(Dir.filePath(AFolder)));
+        TPlFileType *t = Types.Add();
+        t->Name = AFolder;
+        t->FileTypeFolders = Dir.filePath(AFolder);
+        return t;
+    }
+
+    TTestSettings Settings;
+    TPlayerSettings Player;
+    TProfileSettings Profile;
+    QObject PlayerObject;
+};
+
+class VoiceTrackTransitions : public SettingsTransitions, public ::testing::WithParamInterface<std::tuple<bool, int>>
+{
+protected:
     // First frame from AFrom on where the output leaves AValue (plus a's tone before 3 s).
     int64_t FirstFrameOff(int64_t AFrom, double AValue) const
     {
@@ -399,11 +419,6 @@ protected:
         }
         return -1;
     }
-
-    TTestSettings Settings;
-    TPlayerSettings Player;
-    TProfileSettings Profile;
-    QObject PlayerObject;
 };
 
 } // namespace
@@ -478,3 +493,63 @@ INSTANTIATE_TEST_SUITE_P(DelayAndBlocks, VoiceTrackTransitions,
                              return std::string(std::get<0>(i.param) ? "Delayed" : "OnThePoint") + "_" +
                                     std::to_string(std::get<1>(i.param));
                          });
+
+namespace {
+
+// A file type's rules after the item before: decided when the item is set up.
+struct TSkipCase
+{
+    const char *Name;
+    bool AfterScheduled;      // else after the file type "songs"
+    bool Skipped;
+};
+const TSkipCase SkipCases[] = {
+    {"AfterScheduledPlays", true, false},
+    {"AfterScheduledSkips", true, true},
+    {"AfterFileTypesPlays", false, false},
+    {"AfterFileTypesSkips", false, true},
+};
+
+class SkipRuleTransitions : public SettingsTransitions, public ::testing::WithParamInterface<int>
+{
+};
+
+} // namespace
+
+// An item whose file type would not skip it after the playing one starts on the point while
+// the main thread is held; one it would skip is never heard.
+TEST_P(SkipRuleTransitions, TheRulesAfterTheItemBeforeAreDecidedAtTheSetUp)
+{
+    const TSkipCase &c = SkipCases[GetParam()];
+    TPlFileType *songs = FolderType(QStringLiteral("songs"));
+    songs->IsMix = true;
+    songs->Mix = 1.0f;
+    TPlFileType *jingles = FolderType(QStringLiteral("jingles"));
+    if (c.AfterScheduled) {
+        jingles->SkipAfterScheduled = true;
+    } else {
+        jingles->SkipAfterFileTypes = true;
+        jingles->SkipFTList = QStringList{c.Skipped ? QStringLiteral("Songs") : QStringLiteral("Ads")};
+    }
+    Add(c.AfterScheduled ? Track(QStringLiteral("a.wav"), 3, 440) : Track(QStringLiteral("songs/a.wav"), 3, 440));
+    Add(Level(QStringLiteral("jingles/j.wav"), 6, 0.2f));
+    Add(Level(QStringLiteral("c.wav"), 6, 0.1f));
+    Pl.GetPlaylistItem(0)->Scheduled = c.AfterScheduled && c.Skipped;
+    HoldAcrossThePoint(441);
+    Run(Rate);
+    ASSERT_GE(Starts.size(), 2u) << Errors.join(QLatin1Char('|')).toStdString();
+    // The item it would skip is passed over by the next evaluation already: the one after
+    // it is set up and starts on the point instead.
+    EXPECT_EQ(QFileInfo(Starts[1].second).fileName(), c.Skipped ? QStringLiteral("c.wav") : QStringLiteral("j.wav"));
+    EXPECT_EQ(FirstFrameOver(440, 3 * Rate), 2 * Rate);
+    EXPECT_EQ(SilentWindows(0, int64_t(Out.size())), 0);
+    EXPECT_EQ(LostMs(), -1);
+    if (c.Skipped) {
+        for (size_t i = 3 * Rate; i < Out.size(); ++i)
+            ASSERT_LT(Out[i], 0.15f) << i; // j's level is never heard
+    }
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SkipRuleTransitions, ::testing::Range(0, 4),
+                         [](const ::testing::TestParamInfo<int> &i) { return std::string(SkipCases[i.param].Name); });
