@@ -265,8 +265,7 @@ TPlaybackEngineBass *TPlayback::PrepareNextStart()
     // playlist, skip rules, voice-track rules, a duration limit) leaves it to the start.
     if (!n || !FCurrentPlaylist || !PlayerSettingsRef().Preload || FOptions.Break() || FOptions.RepeatTrack())
         return nullptr;
-    if ((FNextPlaylist && FNextPlaylist != FCurrentPlaylist) || n == FCurrentPlaylist->CurrentTrack() ||
-        n->NextTrackT)
+    if (n == FCurrentPlaylist->CurrentTrack() || n->NextTrackT)
         return nullptr;
     if (IsContainerEntry(n->FN))
         return IsVoiceTrackItem(n->FN, n) || FDelayTrackStart > 0 ? nullptr : PrepareContainerStart(n);
@@ -367,7 +366,8 @@ TPlaybackEngineBass *TPlayback::PrepareItemStart(TPlaylistItem *AItem, bool ASta
     if (!ft)
         return nullptr;
     const bool vt = FileType(ft)->VoiceTrack || IsVoiceTrackItem(AItem->FN, AItem);
-    if (!vt && FDelayTrackStart > 0)
+    // The voice-track rules read the order of the playlist playing now.
+    if ((!vt && FDelayTrackStart > 0) || (vt && FNextPlaylist && FNextPlaylist != FCurrentPlaylist))
         return nullptr;
     if (next->Prepared()) {
         if (!vt || VoiceTrackSetUpHolds(next, AItem))

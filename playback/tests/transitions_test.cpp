@@ -287,6 +287,36 @@ TEST_F(Transitions, AnItemWithADurationLimitStartsOnThePointAndCountsFromThere)
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
 }
 
+// The next item queued from another playlist is set up ahead as well: it starts on the point
+// while the main thread is held, and that playlist becomes the current one when the start
+// is handled.
+TEST_F(Transitions, AnItemQueuedFromAnotherPlaylistStartsOnThePoint)
+{
+    TPlaylist other;
+    Pb->PlaybackQueue().OnGetPlaylistList = [&](TPlaylistList &L) { L << &Pl << &other; };
+    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    Add(Level(QStringLiteral("c.wav"), 6, 0.1f));
+    TPlaylistAddParams p;
+    TPlaylistItem *b = other.AddTrack(Level(QStringLiteral("b.wav"), 6, 0.2f), p);
+    Pb->PlaybackQueue().Add(&other, b);
+    HoldAcrossThePoint(441);
+    ASSERT_EQ(Starts.size(), 2u) << Errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(Starts[1].second).fileName(), QStringLiteral("b.wav"));
+    EXPECT_EQ(Pb->CurrentPlaylist(), &other);
+    EXPECT_EQ(FirstFrameOver(440, 3 * Rate), 2 * Rate);
+    for (int64_t i = 2 * Rate + 10; i < int64_t(Out.size()); i += 13) {
+        const double a = i < 3 * Rate ? 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) : 0.0;
+        ASSERT_NEAR(Out[size_t(i)], a + 0.2, 1e-3) << i;
+    }
+    EXPECT_EQ(LostMs(), -1);
+    EXPECT_EQ(Events.join(QLatin1Char('|')).toStdString(), "start a.wav|start b.wav|mix a.wav|end a.wav");
+    // The other playlist goes first: the playback lets go of it.
+    Pb->Stop(0);
+    Pb->SetCurrentPlaylist(&Pl);
+    Pb->PlaybackQueue().Clear();
+    Pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &L) { L << &Pl; };
+}
+
 TEST_F(Transitions, AFailedPreloadStartsTheNextPlayableItemOnceTheMainThreadIsFree)
 {
     const QString broken = Dir.filePath(QStringLiteral("broken.wav"));
