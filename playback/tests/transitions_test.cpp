@@ -411,23 +411,12 @@ protected:
         Player.VTBedLevel = 0;
         Pb->SetPlayerSettings(&Player);
         Pb->SetProfileSettings(&Profile);
-        ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("vt"))));
-        PlayerObject.setProperty("VoiceTracksFolder", Dir.filePath(QStringLiteral("vt")));
-        vc::SetPlayerSettingsObject(&PlayerObject);
+        VoiceTracksFolder(PlayerObject, QStringLiteral("vt"));
     }
     void TearDown() override
     {
         vc::SetPlayerSettingsObject(nullptr);
         Transitions::TearDown();
-    }
-    // A user type owning the files of a folder below the test folder.
-    TPlFileType *FolderType(const QString &AFolder)
-    {
-        EXPECT_TRUE(QDir().mkpath(Dir.filePath(AFolder)));
-        TPlFileType *t = Types.Add();
-        t->Name = AFolder;
-        t->FileTypeFolders = Dir.filePath(AFolder);
-        return t;
     }
 
     TTestSettings Settings;
