@@ -506,6 +506,38 @@ TEST_P(VoiceTrackTransitions, TheVoiceTrackAndItsBedStartOnTheirSamplesWhileTheM
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
 }
 
+// The voice track was set up without a delay; then the song after it gets a longer intro
+// than the voice track lasts: the set-up is dropped, never heard, and the start (on the
+// main thread) gives the voice track its delay.
+TEST_F(SettingsTransitions, AVoiceTrackSetUpForAnotherDelayIsDropped)
+{
+    VoiceTracksFolder(PlayerObject, QStringLiteral("vt"));
+    Add(Track(QStringLiteral("a.wav"), 3, 440));
+    Add(Level(QStringLiteral("vt/v.wav"), 6, 0.2f));
+    Add(Level(QStringLiteral("c.wav"), 6, 0.1f));
+    Pl.GetPlaylistItem(1)->T.Duration = 6000;
+    Pl.GetPlaylistItem(1)->InfoLoaded = true;
+    Pl.GetPlaylistItem(2)->T.Intro = 1000;
+    Pl.GetPlaylistItem(2)->InfoLoaded = true;
+    PlayToTheSetUp();
+    ASSERT_EQ(LogLines().filter(QStringLiteral("Next start armed")).size(), 1);
+    Pl.GetPlaylistItem(2)->T.Intro = 8000;
+    Add(Level(QStringLiteral("d.wav"), 1, 0.1f)); // a change of the playlist: evaluated again
+    if (Pb->EvaluationPending())
+        Pb->OnEvalNextTrackTimer();
+    EXPECT_EQ(Pb->DelayTrackStart(), 2000);
+    EXPECT_EQ(LogLines().filter(QStringLiteral("Prepared stream not taken: dropped")).size(), 1);
+    HoldMainThread(int64_t(2) * Rate, 441);
+    Run(4 * Rate);
+    ASSERT_GE(Starts.size(), 2u) << Errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(Starts[1].second).fileName(), QStringLiteral("v.wav"));
+    // The voice is heard only after its delay, from its start after the hold.
+    const int64_t started = Starts[1].first;
+    for (int64_t i = 3 * Rate; i < started + 2 * Rate - Chunk; i += 13)
+        ASSERT_LT(std::fabs(Out[size_t(i)]), 0.15f) << i;
+    EXPECT_GT(LostMs(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(DelayAndBlocks, VoiceTrackTransitions,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(64, 441, 4096, 16384)),
                          [](const ::testing::TestParamInfo<std::tuple<bool, int>> &i) {
