@@ -44,6 +44,34 @@ template <class TLink> void StartLinkSync(HSYNC, DWORD, DWORD, void *user)
         link->Started.store(true);
 }
 
+// Brings the successor's silent bed in where the item before it ends. Runs on the mixing
+// thread: a handle that is gone is refused by the library.
+template <class TBedIn> void BedInSync(HSYNC, DWORD, DWORD, void *user)
+{
+    auto *in = static_cast<TBedIn *>(user);
+    if (BASS_ChannelSlideAttribute(in->Bed, BASS_ATTRIB_VOL, 1.0f, in->Ms))
+        in->Done->store(true);
+}
+
+// An overlay (voice-over, automatic intro) waiting paused in the engine mixer starts on the
+// item's sample, and the item is ducked from that sample. Mixing thread.
+template <class TOverlay> void OverlayStartSync(HSYNC, DWORD, DWORD, void *user)
+{
+    auto *o = static_cast<TOverlay *>(user);
+    if (BASS_Mixer_ChannelFlags(o->Chan, 0, BASS_MIXER_CHAN_PAUSE) == DWORD(-1))
+        return;
+    BASS_ChannelSlideAttribute(o->Music, BASS_ATTRIB_VOL, o->Duck, o->DuckMs);
+    o->Started.store(true);
+}
+
+// The item comes back up before the overlay ends. Mixing thread.
+template <class TOverlay> void OverlayUnduckSync(HSYNC, DWORD, DWORD, void *user)
+{
+    auto *o = static_cast<TOverlay *>(user);
+    if (o->Started.load() && BASS_ChannelSlideAttribute(o->Music, BASS_ATTRIB_VOL, 1.0f, o->UnduckMs))
+        o->Unducked.store(true);
+}
+
 void ReleaseFadeSync(HSYNC, DWORD, DWORD, void *user)
 {
     static_cast<TSliderDSPData *>(user)->Release();
@@ -247,7 +275,7 @@ void TPlaybackEngineBass::SetOutroSync()
                                      &SyncToMessage<WM_ENGINE_OUTRO>, WndAsUser(FIntWnd));
 }
 
-bool TPlaybackEngineBass::LinkSuccessor(TPlaybackEngineBass *ANext)
+bool TPlaybackEngineBass::LinkSuccessor(TPlaybackEngineBass *ANext, int32_t ABedInMs)
 {
     UnlinkSuccessor();
     // The link's sample is exact only where the stream plays on its own timeline (a
@@ -263,7 +291,43 @@ bool TPlaybackEngineBass::LinkSuccessor(TPlaybackEngineBass *ANext)
         UnlinkSuccessor();
         return false;
     }
+    if (ABedInMs >= 0 && ANext && ANext->EngineMixer() && ANext->Bed() && ANext->Bed()->Chan) {
+        // From the link's sample to this item's end, on this stream's timeline.
+        const QWORD at = FSyncMix && FSyncMixPos < FLength ? MsToBytes(FSyncMixPos)
+                         : FSyncCueOut                    ? MsToBytes(FSyncCueOutPos)
+                                                          : BASS_ChannelGetLength(FStream, BASS_POS_BYTE);
+        const QWORD end =
+            FSyncCueOut ? MsToBytes(FSyncCueOutPos) : BASS_ChannelGetLength(FStream, BASS_POS_BYTE);
+        if (at != QWORD(-1) && end != QWORD(-1)) {
+            FStartLink->BedInChan = ANext->EngineMixer();
+            FStartLink->BedInSync =
+                ANext->ArmBedIn(end > at ? BASS_ChannelBytes2Seconds(FStream, end - at) : 0.0, ABedInMs);
+        }
+    }
     return true;
+}
+
+HSYNC TPlaybackEngineBass::ArmBedIn(double ASeconds, int32_t AFadeMs)
+{
+    DropBedIn();
+    if (!FMixer || !FBed->Chan)
+        return 0;
+    FBedIn = std::make_unique<TBedIn>();
+    FBedIn->Bed = FBed->Chan;
+    FBedIn->Ms = DWORD(std::max(AFadeMs, 0));
+    FBedIn->Done = FBed->BroughtIn;
+    FSyncBedIn = BASS_ChannelSetSync(FMixer, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
+                                     BASS_ChannelSeconds2Bytes(FMixer, ASeconds), &BedInSync<TBedIn>, FBedIn.get());
+    if (!FSyncBedIn)
+        FBedIn.reset();
+    return FSyncBedIn;
+}
+
+void TPlaybackEngineBass::DropBedIn()
+{
+    // Off the mixer first: once the sync is removed its procedure no longer runs.
+    RemoveSync(FMixer, FSyncBedIn);
+    FBedIn.reset();
 }
 
 void TPlaybackEngineBass::PlaceStartLink()
@@ -271,6 +335,11 @@ void TPlaybackEngineBass::PlaceStartLink()
     if (!FStartLink)
         return;
     RemoveSync(FStream, FSyncStartLink);
+    // The successor's bed counted from the old point: its start fades it in instead.
+    if (FStartLink->BedInSync && !LinkFired()) {
+        BASS_ChannelRemoveSync(FStartLink->BedInChan, FStartLink->BedInSync);
+        FStartLink->BedInSync = 0;
+    }
     if (!FStream || FMixSyncCalled)
         return;
     const int64_t pos = int64_t(GetPlaybackPos()) - GetPosAdjust();
@@ -333,6 +402,10 @@ bool TPlaybackEngineBass::TakeLinkedFade()
 
 void TPlaybackEngineBass::UnlinkSuccessor()
 {
+    // A successor the link started keeps its bed coming in at this item's end; one that
+    // was not started must not count from a start that is not this point.
+    if (FStartLink && FStartLink->BedInSync && !LinkFired())
+        BASS_ChannelRemoveSync(FStartLink->BedInChan, FStartLink->BedInSync);
     // Off the stream first: once the sync is removed its procedure no longer runs.
     RemoveSync(FStream, FSyncStartLink);
     TakeLinkedFade();
@@ -376,6 +449,8 @@ void TPlaybackEngineBass::RemoveSyncs(bool AKeepEnd)
     RemoveSync(FStream, FSyncFadeOut);
     RemoveSync(FStream, FSyncStartLink);
     TakeLinkedFade();
+    if (!AKeepEnd)
+        DropBedIn();
     FMixSyncCalled = true;
 }
 
@@ -482,12 +557,12 @@ void TPlaybackEngineBass::Play()
     FinishStart();
 }
 
-bool TPlaybackEngineBass::PrepareStart()
+bool TPlaybackEngineBass::PrepareStart(bool AStarted)
 {
     if (FPrepared)
         return true;
     try {
-        AddToOutput(true);
+        AddToOutput(!AStarted);
     } catch (const EAudioException &e) {
         EngineDebugLog(QStringLiteral("PrepareStart failed (code %1)").arg(e.ErrCode()));
         return false;
@@ -648,7 +723,7 @@ void TPlaybackEngineBass::ApplyVoiceover()
     PreampChanged();
     BASS_ChannelSetDSP(chan, &PreampDSP, FVOPreamp.get(), 2);
     FVOChan = chan;
-    ScheduleOverlay(chan, FVOPos, FVOLen, WM_ENGINE_VOSTART, WM_ENGINE_VOEND, true);
+    ScheduleOverlay(chan, FVOPos, FVOLen, WM_ENGINE_VOEND, true);
 }
 
 void TPlaybackEngineBass::ApplyAutoIntro()
@@ -678,29 +753,48 @@ void TPlaybackEngineBass::ApplyAutoIntro()
     PreampChanged();
     BASS_ChannelSetDSP(chan, &PreampDSP, FAJPreamp.get(), 2);
     FAJChan = chan;
-    ScheduleOverlay(chan, pos - FAJLen, FAJLen, WM_ENGINE_AJSTART, WM_ENGINE_AJEND, false);
+    ScheduleOverlay(chan, pos - FAJLen, FAJLen, WM_ENGINE_AJEND, false);
     FAJPosStart = pos - FAJLen;
 }
 
-void TPlaybackEngineBass::ScheduleOverlay(HSTREAM AChan, int64_t AStart, int32_t ALen, uint32_t AStartMsg,
-                                          uint32_t AEndMsg, bool AVoiceOver)
+void TPlaybackEngineBass::ScheduleOverlay(HSTREAM AChan, int64_t AStart, int32_t ALen, uint32_t AEndMsg,
+                                          bool AVoiceOver)
 {
     const TPlayerSettings &s = Settings();
     const float duck = float(DBToAmplitude(AVoiceOver ? s.MusicAttForVT : s.MusicAttForAutoIntro));
+    const int32_t duckTime = AVoiceOver ? s.MusicAttForVTFade : s.MusicAttForAutoIntoFade;
     const int32_t unduck = AVoiceOver ? s.MusicAttForVTFadeIn : s.MusicAttForAutoIntoFade;
     const int32_t cueIn = GetTimeMark(TTimeMarkType::tmCueIn);
     ConvertToMixer();
+    std::unique_ptr<TOverlayStart> &o = AVoiceOver ? FVOStart : FAJStart;
+    o = std::make_unique<TOverlayStart>();
+    o->Chan = AChan;
+    o->Music = FStream;
+    o->Duck = duck;
+    o->DuckMs = DWORD(std::max(duckTime, 0));
+    o->UnduckMs = DWORD(std::max(unduck, 0));
+    SYNCPROC *endProc = AEndMsg == WM_ENGINE_VOEND ? &SyncToMessage<WM_ENGINE_VOEND> : &SyncToMessage<WM_ENGINE_AJEND>;
+    const QWORD endPos = BASS_ChannelSeconds2Bytes(AChan, std::max(0, ALen - unduck) / 1000.0);
     if (AStart > cueIn) {
-        BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME, MsToBytes(AStart),
-                            AStartMsg == WM_ENGINE_VOSTART ? &SyncToMessage<WM_ENGINE_VOSTART>
-                                                           : &SyncToMessage<WM_ENGINE_AJSTART>,
-                            WndAsUser(FIntWnd));
+        // It waits paused in the engine mixer (its envelope with it); the item's own syncs
+        // start it and duck the item on its sample, and bring the item back up before it
+        // ends, from the mixing thread. Its end messages only tell the main thread.
+        BASS_Mixer_StreamAddChannel(FMixer, AChan, BASS_STREAM_AUTOFREE | BASS_MIXER_CHAN_PAUSE);
+        CheckBassCall();
+        if (!AVoiceOver)
+            SetAutoIntroEnvelope(AChan, FMixer, ALen, s.AutoIntroFadeIn, s.AutoIntroFadeOut);
+        BASS_ChannelSetSync(AChan, BASS_SYNC_POS | BASS_SYNC_ONETIME, endPos, endProc, WndAsUser(FIntWnd));
+        BASS_ChannelSetSync(AChan, BASS_SYNC_FREE | BASS_SYNC_ONETIME, 0, endProc, WndAsUser(FIntWnd));
+        BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME, MsToBytes(AStart),
+                            &OverlayStartSync<TOverlayStart>, o.get());
+        CheckBassCall();
+        BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
+                            MsToBytes(AStart + std::max(0, ALen - unduck)), &OverlayUnduckSync<TOverlayStart>, o.get());
         CheckBassCall();
         return;
     }
     // The overlay begins before the track: it starts now and the track waits for it.
-    SYNCPROC *endProc = AEndMsg == WM_ENGINE_VOEND ? &SyncToMessage<WM_ENGINE_VOEND> : &SyncToMessage<WM_ENGINE_AJEND>;
-    const QWORD endPos = BASS_ChannelSeconds2Bytes(AChan, std::max(0, ALen - unduck) / 1000.0);
+    o->Started.store(true);
     BASS_ChannelSetSync(AChan, BASS_SYNC_POS | BASS_SYNC_ONETIME, endPos, endProc, WndAsUser(FIntWnd));
     CheckBassCall();
     BASS_ChannelSetSync(AChan, BASS_SYNC_FREE | BASS_SYNC_ONETIME, 0, endProc, WndAsUser(FIntWnd));
@@ -709,6 +803,11 @@ void TPlaybackEngineBass::ScheduleOverlay(HSTREAM AChan, int64_t AStart, int32_t
     CheckBassCall();
     if (!AVoiceOver)
         SetAutoIntroEnvelope(AChan, FMixer, ALen, s.AutoIntroFadeIn, s.AutoIntroFadeOut);
+    // The engine mixer's timeline starts with the overlay.
+    BASS_ChannelSetSync(FMixer, BASS_SYNC_POS | BASS_SYNC_ONETIME | BASS_SYNC_MIXTIME,
+                        BASS_ChannelSeconds2Bytes(FMixer, std::max(0, ALen - unduck) / 1000.0),
+                        &OverlayUnduckSync<TOverlayStart>, o.get());
+    CheckBassCall();
     BASS_Mixer_ChannelFlags(FStream, 0, BASS_STREAM_AUTOFREE);
     CheckBassCall();
     BASS_Mixer_ChannelRemove(FStream);
@@ -718,23 +817,6 @@ void TPlaybackEngineBass::ScheduleOverlay(HSTREAM AChan, int64_t AStart, int32_t
     CheckBassCall();
     BASS_ChannelSetAttribute(FStream, BASS_ATTRIB_VOL, duck);
     CheckBassCall();
-}
-
-void TPlaybackEngineBass::StartOverlay(HSTREAM AChan, int32_t ALen, uint32_t AEndMsg, bool AVoiceOver)
-{
-    if (!AChan || !FMixer || !FStream)
-        return;
-    const TPlayerSettings &s = Settings();
-    const float duck = float(DBToAmplitude(AVoiceOver ? s.MusicAttForVT : s.MusicAttForAutoIntro));
-    const int32_t duckTime = AVoiceOver ? s.MusicAttForVTFade : s.MusicAttForAutoIntoFade;
-    const int32_t unduck = AVoiceOver ? s.MusicAttForVTFadeIn : s.MusicAttForAutoIntoFade;
-    BASS_Mixer_StreamAddChannel(FMixer, AChan, BASS_STREAM_AUTOFREE);
-    BASS_ChannelSlideAttribute(FStream, BASS_ATTRIB_VOL, duck, DWORD(std::max(duckTime, 0)));
-    SYNCPROC *endProc = AEndMsg == WM_ENGINE_VOEND ? &SyncToMessage<WM_ENGINE_VOEND> : &SyncToMessage<WM_ENGINE_AJEND>;
-    BASS_ChannelSetSync(AChan, BASS_SYNC_POS | BASS_SYNC_ONETIME,
-                        BASS_ChannelSeconds2Bytes(AChan, std::max(0, ALen - unduck) / 1000.0), endProc,
-                        WndAsUser(FIntWnd));
-    BASS_ChannelSetSync(AChan, BASS_SYNC_FREE | BASS_SYNC_ONETIME, 0, endProc, WndAsUser(FIntWnd));
 }
 
 void TPlaybackEngineBass::SetAutoIntroEnvelope(HSTREAM AChan, HSTREAM AMixer, int32_t ALen, int32_t AFadeIn,
@@ -779,7 +861,7 @@ int64_t TPlaybackEngineBass::GetAJBeforeStart()
 
 int64_t TPlaybackEngineBass::GetAJRemain()
 {
-    if (!FAJChan || BASS_Mixer_ChannelGetMixer(FAJChan) == 0)
+    if (!FAJChan || BASS_Mixer_ChannelGetMixer(FAJChan) == 0 || (FAJStart && !FAJStart->Started.load()))
         return -1;
     const QWORD p = BASS_ChannelGetPosition(FAJChan, BASS_POS_BYTE);
     if (p == QWORD(-1))
@@ -798,19 +880,13 @@ void TPlaybackEngineBass::EngineWndProc(uint32_t AMsg, uint64_t AWParam, int64_t
         case WM_ENGINE_END: ProcessEndSync(); break;
         case WM_ENGINE_FADEOUT: ProcessFadeOutSync(); break;
         case WM_ENGINE_RAMPEND: ProcessRampEnd(AWParam); break;
-        case WM_ENGINE_VOSTART: StartOverlay(FVOChan, FVOLen, WM_ENGINE_VOEND, true); break;
+        // An overlay's end: the item comes back up, unless the mixing thread did it on time.
         case WM_ENGINE_VOEND:
-            if (FStream)
+            if (FStream && !(FVOStart && FVOStart->Unducked.load()))
                 BASS_ChannelSlideAttribute(FStream, BASS_ATTRIB_VOL, 1.0f, DWORD(std::max(s.MusicAttForVTFadeIn, 0)));
             break;
-        case WM_ENGINE_AJSTART:
-            if (FAJChan && FMixer) {
-                StartOverlay(FAJChan, FAJLen, WM_ENGINE_AJEND, false);
-                SetAutoIntroEnvelope(FAJChan, FMixer, FAJLen, s.AutoIntroFadeIn, s.AutoIntroFadeOut);
-            }
-            break;
         case WM_ENGINE_AJEND:
-            if (FStream)
+            if (FStream && !(FAJStart && FAJStart->Unducked.load()))
                 BASS_ChannelSlideAttribute(FStream, BASS_ATTRIB_VOL, 1.0f,
                                            DWORD(std::max(s.MusicAttForAutoIntoFade, 0)));
             break;
@@ -903,6 +979,9 @@ void TPlaybackEngineBass::DoStop()
             *h = 0;
         }
     }
+    // Their syncs went with the streams.
+    FVOStart.reset();
+    FAJStart.reset();
     if (FPlaybackState != TPlaybackState::psEnd)
         SetPlaybackState(TPlaybackState::psEnd);
     for (auto &r : FSliders)
@@ -1110,9 +1189,16 @@ void TPlaybackEngineBass::SetPlaybackPos(int32_t Value)
 
 void TPlaybackEngineBass::SetDurationLimit(int32_t AEventID, int32_t ADurationLimit)
 {
+    // Set again (an item set up ahead, then started): the count already running goes on.
+    if (FDurationLimitData && FDurationLimitData->FEventID == AEventID && FDurationLimitData->FLimit == ADurationLimit)
+        return;
+    // Off the stream before its data goes: once removed the procedure no longer runs.
+    if (FDurationLimitDSP && FStream)
+        BASS_ChannelRemoveDSP(FStream, FDurationLimitDSP);
+    FDurationLimitDSP = 0;
     FDurationLimitData = std::make_unique<TDurationLimitData>(ADurationLimit, AEventID, FIntWnd);
     FDurationLimitEventId = AEventID;
     RegisterDurationEvent(AEventID);
     if (FStream)
-        BASS_ChannelSetDSP(FStream, &DurationLimitDSP, FDurationLimitData.get(), 0);
+        FDurationLimitDSP = BASS_ChannelSetDSP(FStream, &DurationLimitDSP, FDurationLimitData.get(), 0);
 }

@@ -60,8 +60,9 @@ public:
     // ---- a start carried out by the mixing thread ----
     // Everything Play does, except that the stream waits paused in the output mixer (it
     // decodes ahead meanwhile). False, with the engine unchanged in the mixer, when it
-    // cannot go in.
-    bool PrepareStart();
+    // cannot go in. With AStarted it plays in its mixer at once: for an engine inside
+    // another engine's mixer, which itself waits.
+    bool PrepareStart(bool AStarted = false);
     // Completes Play for a prepared engine (Play does the same): un-pauses it unless a
     // predecessor's link already did, then goes on as Play does (state, passed marks,
     // preload).
@@ -74,9 +75,15 @@ public:
     // sample. False (nothing armed) where that sample cannot be told exactly: the stream
     // plays through a tempo stream, has no duration, or the point is already behind it.
     // With ANext null the link only notes when the point is reached (MsSincePoint).
-    bool LinkSuccessor(TPlaybackEngineBass *ANext);
-    // Takes the link off; the successor stays as it is (started or still paused).
+    // ABedInMs >= 0: ANext's bed, waiting silent, comes in over that many ms where this
+    // item ends (its cue-out or end), counted on ANext's own timeline from the link.
+    bool LinkSuccessor(TPlaybackEngineBass *ANext, int32_t ABedInMs = -1);
+    // Takes the link off; the successor stays as it is (started or still paused), and so
+    // does its bed's coming in once the link has started it.
     void UnlinkSuccessor();
+    // Brings the silent bed in over AFadeMs from ASeconds after this engine's start, from
+    // the mixing thread (the engine plays through its engine mixer). The sync, or 0.
+    HSYNC ArmBedIn(double ASeconds, int32_t AFadeMs);
     // Whether the link has un-paused its successor.
     bool LinkFired() const;
     // ms of output since the linked point was reached; -1 when it was not (or no link).
@@ -112,6 +119,7 @@ protected:
     // fade-out due inside the item, made ahead and held until its own sync releases it.
     void PlaceStartLink();
     void PlaceLinkedFade();
+    void DropBedIn();
     // Main thread: the fade made ahead is taken off its sync; released, it joins the
     // stream's ramps (true), still held, it is dropped (false).
     bool TakeLinkedFade();
@@ -130,9 +138,9 @@ protected:
     void ApplyAutoIntro();
     void ApplyStartDelay();
     void SeekToCueIn();
-    void ScheduleOverlay(HSTREAM AChan, int64_t AStart, int32_t ALen, uint32_t AStartMsg, uint32_t AEndMsg,
-                         bool AVoiceOver);
-    void StartOverlay(HSTREAM AChan, int32_t ALen, uint32_t AEndMsg, bool AVoiceOver);
+    // Lays an overlay over the item from AStart ms on its timeline: started, ducking the
+    // item and bringing it back up, by the item's own syncs on the mixing thread.
+    void ScheduleOverlay(HSTREAM AChan, int64_t AStart, int32_t ALen, uint32_t AEndMsg, bool AVoiceOver);
     void SetAutoIntroEnvelope(HSTREAM AChan, HSTREAM AMixer, int32_t ALen, int32_t AFadeIn, int32_t AFadeOut);
     void PreampChanged();
 
@@ -162,6 +170,7 @@ protected:
     std::unique_ptr<TPreampValues> FAJPreamp;
     bool FRegularSeek = false;
     std::unique_ptr<TDurationLimitData> FDurationLimitData;
+    HDSP FDurationLimitDSP = 0;
     HSTREAM FStream = 0;
     HSTREAM FMixer = 0;
     HSTREAM FSilenceChan = 0;
@@ -175,9 +184,34 @@ protected:
         std::atomic<bool> Started{false};
         HSTREAM Output = 0;
         std::atomic<int64_t> ReachedAt{-1}; // output position in bytes
+        // The successor's bed-in sync (main thread only), taken off with a link that
+        // never fired: by handle, as the successor may be gone.
+        HSTREAM BedInChan = 0;
+        HSYNC BedInSync = 0;
     };
     std::unique_ptr<TStartLink> FStartLink;
     HSYNC FSyncStartLink = 0;
+    // The bed brought in ahead (shared with the mixing thread by its sync on the engine
+    // mixer; freed only after the sync is off).
+    struct TBedIn
+    {
+        HSTREAM Bed = 0;
+        DWORD Ms = 0;
+        std::shared_ptr<std::atomic<bool>> Done;
+    };
+    std::unique_ptr<TBedIn> FBedIn;
+    HSYNC FSyncBedIn = 0;
+    // An overlay started and ducked under by the item's own syncs (shared with the mixing
+    // thread; freed once the streams carrying the syncs are).
+    struct TOverlayStart
+    {
+        HSTREAM Chan = 0;
+        HSTREAM Music = 0;
+        float Duck = 1.0f;
+        DWORD DuckMs = 0, UnduckMs = 0;
+        std::atomic<bool> Started{false}, Unducked{false};
+    };
+    std::unique_ptr<TOverlayStart> FVOStart, FAJStart;
     std::unique_ptr<TSliderDSPData> FLinkedFade;
     HSYNC FSyncLinkedFade = 0;
     bool FPrepared = false;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <shared_mutex>
 
 class TPreampValues
@@ -75,6 +76,9 @@ public:
     bool IsVTBed = false;
     bool IsMuted = false;
     uint32_t Chan = 0; // set by the engine once the bed plays
+    // Set by the mixing thread when it brought the silent bed in already (where the item
+    // before ended); whoever fades it in next takes the flag instead.
+    std::shared_ptr<std::atomic<bool>> BroughtIn = std::make_shared<std::atomic<bool>>(false);
 
     // Slides the bed's volume to 1 (0) over AMs.
     void FadeIn(int AMs);

@@ -104,8 +104,18 @@ void TPlaybackEngineContainer::CreateStream()
     InsertContainerTracks(FFN, *FPlaylist, -1, false);
     FLength = 0;
     FNoDuration = true;
-    if (FPlaylist->Count() > 0)
+    if (FPlaylist->Count() > 0) {
+        // The container fades in as one item, if at all: its first file's marks never
+        // bring one in, whenever they are worked out.
+        FPlaylist->GetPlaylistItem(0)->FadeInFixed = 0;
         FPlaylist->SetCurrentTrack(FPlaylist->GetPlaylistItem(0));
+    }
+}
+
+bool TPlaybackEngineContainer::PrepareFirstFile(TPreloadedTrack &APreloaded)
+{
+    return FPlayback && FPlaylist->CurrentTrack() && FPlaylist->GetCurrentTrackIndex() == 0 &&
+           FPlayback->PrepareCurrentStart(APreloaded);
 }
 
 void TPlaybackEngineContainer::Play()

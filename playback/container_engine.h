@@ -14,6 +14,7 @@
 class IPlaybackController;
 class TPlayback;
 class TPlaylist;
+struct TPreloadedTrack;
 
 // Hands the container engine's class to SelectPlaybackEngine (which lies below the
 // playback layer and cannot name it). Idempotent.
@@ -41,6 +42,10 @@ public:
     // played when AStartIndex > 0); the length stays unknown while any is below 1 ms.
     void UpdateLength(int AStartIndex, bool AQuiet);
     void TracksInfoLoaded();
+    // Before the container starts: its first file, preloaded as APreloaded (its scan, tags
+    // and artwork are taken), is set up to play in the container's mixer from its first
+    // pull, so the container can be started on any sample. False where it cannot be.
+    bool PrepareFirstFile(TPreloadedTrack &APreloaded);
 
 protected:
     void CreateStream() override;

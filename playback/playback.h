@@ -104,6 +104,22 @@ public:
     void ProcessNextTrackTimer();
     void NetStreamMessage(uint64_t ACode, int64_t AItemId);
 
+    // Asked for the automatic intro of an item set up ahead of its start, with its engine
+    // (marks set) and the file type it will start with: fills AParams as the listeners of
+    // its start's OnPlayerCreated would, so the intro is laid with the item. One owner.
+    std::function<void(TPlayback &APlayback, const TPlaylistItem &AItem, TPlaybackEngine &AEngine, int AFileType,
+                       TAJParams &AParams)>
+        AutoIntroAhead;
+    // True while the start of an item set up ahead fires OnPlayerCreated: its engine got its
+    // automatic intro when it was set up.
+    bool StartingSetUpAhead() const { return FStartingSetUpAhead; }
+
+    // Sets the current item up to start ahead, before anything plays, from a preload made
+    // for its file elsewhere (its scan, tags and artwork are taken; the engine is opened
+    // again on this playback's mixer), playing in that mixer at once: for a playback whose
+    // mixer itself waits to be started. False where it cannot be.
+    bool PrepareCurrentStart(TPreloadedTrack &APreloaded);
+
     // ---- items expanded at play time ----
     static bool IsListEntry(const QString &AFN);
     int InsertListItem(TPlaylist *APlaylist, int AIndex, const QString &AFN);
@@ -120,7 +136,9 @@ public:
     void SubtractNextOverlap(TPlaylist *APlaylist, TPlaylistItem *AItem, int AIndex, double &ADuration);
 
     // ---- marks ----
-    void CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks);
+    // AEngine: the engine the marks are for (null: the main stream).
+    void CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks,
+                       TPlaybackEngine *AEngine = nullptr);
     void UpdateCurrentTrackMixFade(bool ARescan);
     void AdjustVoiceTrackMix(TTimeMarkValues &AMarks, TPlaylistItem *AItem, TPlaybackEngine *AEngine);
     void ApplyVoiceTrackBed(TTimeMarkValues &AMarks, TPlaybackEngine *AEngine);
@@ -302,6 +320,30 @@ private:
     // The preloaded engine set up and waiting paused, or null where it may not start
     // without the main thread.
     TPlaybackEngineBass *PrepareNextStart();
+    // The preloaded engine of AItem's file set up as its start would (waiting paused, or
+    // playing with AStarted); null where it cannot be.
+    TPlaybackEngineBass *PrepareItemStart(TPlaylistItem *AItem, bool AStarted);
+    // A container as the next item: its engine, with its first file playing in it, waits
+    // paused; null where it cannot.
+    TPlaybackEngineBass *PrepareContainerStart(TPlaylistItem *AItem);
+    // The file type (index) an item started ahead gets; 0 where the type's rules leave the
+    // start to decide or skip it.
+    int PreparableFileType(const QString &AFN, const TPlaylistItem &AItem);
+    // Which of its file type's rules skips AItem after APrev.
+    enum class TSkipAfter { None, Scheduled, FileTypes };
+    TSkipAfter SkipAfterRule(const TPlFileType *AFileType, const TPlaylistItem *AItem,
+                             const TPlaybackStartedTrack &APrev) const;
+    void SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, int AFileType, const TTrackData &AData,
+                             bool AVoiceTrack);
+    // A voice track set up ahead: its bed, fade-in, mix and the delay worked out while the
+    // item before it plays, as its start would set them.
+    void SetUpVoiceTrackAhead(TPlaybackEngineBass *E, const TPlaylistItem *AItem, TTimeMarkValues &AMarks);
+    // Whether a voice track set up ahead still has the delay and bed its start would give it.
+    bool VoiceTrackSetUpHolds(const TPlaybackEngineBass *E, const TPlaylistItem *AItem) const;
+    // ms over which a prepared voice track's silent bed comes in where APrev ends; -1: not there.
+    int32_t VoiceTrackBedInMs(const TPlaybackEngine *APrev, const TPlaybackEngine *ANext) const;
+    // The bed file drawn from the voice-track bed list, onto the engine's bed.
+    void PickVoiceTrackBed(TPlaybackEngine *AEngine);
     // Takes the link off the playing engines; the prepared item stays prepared.
     void DisarmPreparedStart();
     // A prepared item that the mixing thread already started, but that the main thread
@@ -339,6 +381,9 @@ private:
     const TPlayerSettings *FPlayerSettings = nullptr;
     const TProfileSettings *FProfileSettings = nullptr;
     int FDelayTrackStart = 0;
+    // Whether the voice track set up ahead got the voice-track rules.
+    bool FPreparedVoiceTrackRules = false;
+    bool FStartingSetUpAhead = false;
     TPlaybackExternalProcs FExternalProcs;
     TPreloadedTrack FPreloaded;
     TSelectedRandomTrack FRandomTrack;

@@ -1,10 +1,13 @@
 // Time marks, mix points and voice-track rules of a playback.
 #include "audio/engine_base.h"
+#include "audio/engine_bass.h"
 #include "audio/scanner_trackscan.h"
 #include "core/settingscollections.h"
 #include "playback/containers.h"
 #include "playback/filetypes.h"
 #include "playback/playback.h"
+
+#include "audio/engine_bass.h"
 #include "playback/playback_detail.h"
 #include "core/entrykinds.h"
 #include "playback/scheduling.h"
@@ -42,9 +45,11 @@ bool ReadContainerFirstFile(const TPlaylistItem *AItem, TPlaylistEntry &AEntry, 
 }
 } // namespace
 
-void TPlayback::CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks)
+void TPlayback::CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType, TTimeMarkValues &AMarks,
+                              TPlaybackEngine *AEngine)
 {
     AMarks = TTimeMarkValues();
+    TPlaybackEngine *engine = AEngine ? AEngine : MainStream();
     if (!FTrackData)
         return;
     const QString fn = AItem->FN;
@@ -56,14 +61,14 @@ void TPlayback::CalcTimeMarks(TPlaylistItem *AItem, const TPlFileType *AFileType
         AFileType = FileType(firstType);
     const TPlaylistEntry &t = byFirstFile ? first : AItem->T;
     const bool special = !IsPlainAudioFile(fn) || IsVideoFile(fn) || container;
-    if (special && MainStream()) {
-        AMarks.CueOut = MainStream()->GetPlaybackLen();
+    if (special && engine) {
+        AMarks.CueOut = engine->GetPlaybackLen();
         AMarks.Len = AMarks.CueOut;
     }
     if (FTrackData->Scanned)
         AMarks.Len = ToMs(FTrackData->ScanData.length_sec);
-    else if (MainStream() && !special)
-        AMarks.Len = MainStream()->GetPlaybackLen(); // no scan: the engine knows the length
+    else if (engine && !special)
+        AMarks.Len = engine->GetPlaybackLen(); // no scan: the engine knows the length
     AMarks.CueIn = FTrackData->Scanned && FTrackData->ScanData.start_sec >= 0 ? ToMs(FTrackData->ScanData.start_sec) : 0;
     if (t.CueIn >= 0)
         AMarks.CueIn = t.CueIn;
@@ -367,10 +372,8 @@ void TPlayback::AdjustVoiceTrackMix(TTimeMarkValues &AMarks, TPlaylistItem *AIte
     WriteDebugLog(QStringLiteral("VT mix: %1 mixtime: %2 outro: %3").arg(AMarks.Mix).arg(m).arg(outro));
 }
 
-void TPlayback::ApplyVoiceTrackBed(TTimeMarkValues &AMarks, TPlaybackEngine *AEngine)
+void TPlayback::PickVoiceTrackBed(TPlaybackEngine *AEngine)
 {
-    if (!AEngine || !VoiceTrackRulesApply(CurrentTrack()))
-        return;
     const QString bedFile = vc::playback_detail::PickRandomLine(PlayerSettingsRef().VTBed);
     if (!bedFile.isEmpty() && AEngine->Bed()) {
         TPlaybackBed *bed = AEngine->Bed();
@@ -379,10 +382,25 @@ void TPlayback::ApplyVoiceTrackBed(TTimeMarkValues &AMarks, TPlaybackEngine *AEn
         bed->Level = PlayerSettingsRef().VTBedLevel;
         bed->IsVTBed = true;
     }
+}
+
+void TPlayback::ApplyVoiceTrackBed(TTimeMarkValues &AMarks, TPlaybackEngine *AEngine)
+{
+    if (!AEngine || !VoiceTrackRulesApply(CurrentTrack()))
+        return;
+    // One set up ahead has its bed and delay already (the delay was taken from here).
+    auto *b = dynamic_cast<TPlaybackEngineBass *>(AEngine);
+    const bool ahead = b && b->Prepared();
+    if (!ahead)
+        PickVoiceTrackBed(AEngine);
     AMarks.FadeIn = 150;
     AMarks.Mix = 0;
     AMarks.FadeOut = 0;
-    if (FDelayTrackStart > 0) {
+    if (ahead) {
+        FDelayTrackStart = 0;
+        if (AEngine->StartDelay() > 0)
+            AMarks.Mix = AMarks.Len;
+    } else if (FDelayTrackStart > 0) {
         // The next song starts with the voice track, which waits out the delay.
         AEngine->SetStartDelay(FDelayTrackStart);
         FDelayTrackStart = 0;

@@ -9,6 +9,7 @@
 #include "core/entrykinds.h"
 #include "core/settingscollections.h"
 #include "core/threadassert.h"
+#include "playback/container_engine.h"
 #include "playback/containers.h"
 #include "playback/filetypes.h"
 #include "playback/m3u.h"
@@ -24,6 +25,22 @@
 using namespace vc::playback_detail;
 
 // ---- starting the current item --------------------------------------------------------------
+
+namespace {
+
+// The item as its start will work it out: the clone, and what of its playout its marks and
+// limit come from.
+std::unique_ptr<TPlaylistItem> CopyForStart(const TPlaylistItem &AItem)
+{
+    std::unique_ptr<TPlaylistItem> r = AItem.Clone();
+    r->EventId = AItem.EventId;
+    r->FadeInFixed = AItem.FadeInFixed;
+    r->FadeOutFixed = AItem.FadeOutFixed;
+    r->TimeStretchPercent = AItem.TimeStretchPercent;
+    return r;
+}
+
+} // namespace
 
 QString TPlayback::FormatStoredTime(const QDateTime &ATime)
 {
@@ -88,7 +105,8 @@ void TPlayback::StartCurrent(QString F, bool AManual)
         FCurrentArtwork = std::make_unique<QByteArray>();
     const int32_t d = cur->T.Duration;
     TTagEditResult r;
-    if (FPreloaded.Check(F)) {
+    // A container's preload is its engine; its first file's tags are the inner start's.
+    if (FPreloaded.Check(F) && !IsContainerEntry(F)) {
         r = FPreloaded.TagReadRes;
         cur->T = FPreloaded.T;
         if (FCurrentArtwork && FPreloaded.Artwork)
@@ -125,11 +143,10 @@ void TPlayback::StartCurrent(QString F, bool AManual)
 
     QString skip;
     if (!AManual && ft) {
-        const TPlFileType *prevFT = FileType(FPrevTrack.FileType);
-        if (FPrevTrack.Item && FPrevTrack.Item->Scheduled && ft->SkipAfterScheduled && !cur->Scheduled) {
+        const TSkipAfter after = SkipAfterRule(ft, cur, FPrevTrack);
+        if (after == TSkipAfter::Scheduled) {
             skip = QStringLiteral("The track was skipped because the \"Skip after scheduled tracks\" option is enabled for the file type.");
-        } else if (ft->SkipAfterFileTypes && FPrevTrack.FileType > 1 && prevFT &&
-                   ft->SkipFTList.contains(prevFT->Name, Qt::CaseInsensitive)) {
+        } else if (after == TSkipAfter::FileTypes) {
             if (FOptions.RepeatTrack())
                 DoReportEvent(QStringLiteral("File type option \"Skip after set file types\" was ignored because Repeat Track is enabled."), 1);
             else
@@ -237,53 +254,213 @@ void TPlayback::ArmPreparedStart()
     TPlaybackEngineBass *next = PrepareNextStart();
     // Without a prepared item the link still notes when the point is reached, so the
     // time the main thread loses there can be told.
-    if (prev->LinkSuccessor(next) && next)
+    if (prev->LinkSuccessor(next, next ? VoiceTrackBedInMs(prev, next) : -1) && next)
         WriteDebugLog(QStringLiteral("Next start armed"));
 }
 
 TPlaybackEngineBass *TPlayback::PrepareNextStart()
 {
-    auto *next = dynamic_cast<TPlaybackEngineBass *>(FPreloaded.E.get());
     TPlaylistItem *n = FNextTrack;
     // Whatever the start would still decide (a break, a repeat, a delay, another
     // playlist, skip rules, voice-track rules, a duration limit) leaves it to the start.
-    if (!next || !n || !FCurrentPlaylist || !PlayerSettingsRef().Preload || FOptions.Break() ||
-        FOptions.RepeatTrack() || FDelayTrackStart > 0)
+    if (!n || !FCurrentPlaylist || !PlayerSettingsRef().Preload || FOptions.Break() || FOptions.RepeatTrack())
         return nullptr;
-    if ((FNextPlaylist && FNextPlaylist != FCurrentPlaylist) || n == FCurrentPlaylist->CurrentTrack() ||
-        n->NextTrackT || n->DurationLimit > 0 || IsVoiceTrackItem(n->FN, n))
+    if (n == FCurrentPlaylist->CurrentTrack() || n->NextTrackT)
         return nullptr;
-    if (next->ErrorCode() != 0 || next->Kind() != TPlayerKind::pkDefault || !FPreloaded.TrackData ||
+    if (IsContainerEntry(n->FN))
+        return IsVoiceTrackItem(n->FN, n) || FDelayTrackStart > 0 ? nullptr : PrepareContainerStart(n);
+    return PrepareItemStart(n, false);
+}
+
+void TPlayback::SetUpVoiceTrackAhead(TPlaybackEngineBass *E, const TPlaylistItem *AItem, TTimeMarkValues &AMarks)
+{
+    // As the start sets a voice track up; the delay stays for the start to take.
+    E->SetIsVoicetrack(true);
+    FPreparedVoiceTrackRules = VoiceTrackRulesApply(AItem);
+    if (!FPreparedVoiceTrackRules)
+        return;
+    PickVoiceTrackBed(E);
+    AMarks.FadeIn = 150;
+    AMarks.Mix = 0;
+    AMarks.FadeOut = 0;
+    if (FDelayTrackStart > 0) {
+        E->SetStartDelay(FDelayTrackStart);
+        AMarks.Mix = AMarks.Len;
+    }
+}
+
+bool TPlayback::VoiceTrackSetUpHolds(const TPlaybackEngineBass *E, const TPlaylistItem *AItem) const
+{
+    const bool rules = VoiceTrackRulesApply(AItem);
+    return rules == FPreparedVoiceTrackRules && E->StartDelay() == (rules ? FDelayTrackStart : 0);
+}
+
+TPlayback::TSkipAfter TPlayback::SkipAfterRule(const TPlFileType *AFileType, const TPlaylistItem *AItem,
+                                               const TPlaybackStartedTrack &APrev) const
+{
+    const TPlFileType *prevFT = FileType(APrev.FileType);
+    if (APrev.Item && APrev.Item->Scheduled && AFileType->SkipAfterScheduled && !AItem->Scheduled)
+        return TSkipAfter::Scheduled;
+    if (AFileType->SkipAfterFileTypes && APrev.FileType > 1 && prevFT &&
+        AFileType->SkipFTList.contains(prevFT->Name, Qt::CaseInsensitive))
+        return TSkipAfter::FileTypes;
+    return TSkipAfter::None;
+}
+
+int TPlayback::PreparableFileType(const QString &AFN, const TPlaylistItem &AItem)
+{
+    int i = GetFileTypeIndex(AFN, FormatTrackTitle(AItem.T, QString(), false), AItem.T.Identifier, 1);
+    if (!FileType(i))
+        i = 1;
+    const TPlFileType *ft = FileType(i);
+    // The rules after the item before are decided now (the playing item will be the one
+    // before); those before the item after it are left to the start.
+    if (!ft || ft->SkipBeforeFileTypes || SkipAfterRule(ft, &AItem, FLastStarted) != TSkipAfter::None)
+        return 0;
+    return i;
+}
+
+void TPlayback::SetUpPreparedEngine(TPlaybackEngineBass *E, TPlaylistItem *AItem, int AFileType, const TTrackData &AData,
+                                    bool AVoiceTrack)
+{
+    const TPlFileType *ft = FileType(AFileType);
+    // The marks as the start computes them, from the item's own scan.
+    TTimeMarkValues m;
+    auto data = std::make_unique<TTrackData>(AData);
+    std::swap(FTrackData, data);
+    CalcTimeMarks(AItem, ft, m, E);
+    std::swap(FTrackData, data);
+    if (AVoiceTrack)
+        SetUpVoiceTrackAhead(E, AItem, m);
+    SetEngineMarksAndLevels(E, AItem, ft, AData, m);
+    SetFileTypeBed(E, ft);
+    FStreamManager->ApplyLevels(E);
+    // Its count starts with its first sample.
+    if (AItem->DurationLimit > 0)
+        E->SetDurationLimit(AItem->EventId, AItem->DurationLimit);
+    // Its intro goes into the mixer with it.
+    if (AutoIntroAhead) {
+        TAJParams aj;
+        aj.Init();
+        AutoIntroAhead(*this, *AItem, *E, AFileType, aj);
+        E->SetAutoIntro(aj);
+    }
+    // Its overlays are laid when it goes into the mixer (a voice insert reads the item).
+    E->AssignItem(std::shared_ptr<TPlaylistItem>(AItem->Clone()));
+}
+
+TPlaybackEngineBass *TPlayback::PrepareItemStart(TPlaylistItem *AItem, bool AStarted)
+{
+    auto *next = dynamic_cast<TPlaybackEngineBass *>(FPreloaded.E.get());
+    if (!next || next->ErrorCode() != 0 || next->Kind() != TPlayerKind::pkDefault || !FPreloaded.TrackData ||
         !FPreloaded.TrackData->Scanned)
         return nullptr;
-    const QString f = ResolveEntryFile(n->FN, false);
-    if (f != n->FN || !IsPlainAudioFile(f) || IsVideoFile(f) || !FPreloaded.Check(f))
+    const QString f = ResolveEntryFile(AItem->FN, false);
+    if (f != AItem->FN || !IsPlainAudioFile(f) || IsVideoFile(f) || !FPreloaded.Check(f))
         return nullptr;
-    std::unique_ptr<TPlaylistItem> item = n->Clone();
+    std::unique_ptr<TPlaylistItem> item = CopyForStart(*AItem);
     item->T = FPreloaded.T;
     item->T.Filename = f;
     item->T.Duration = next->GetPlaybackLen();
-    const TPlFileType *ft = FileType(GetFileTypeIndex(f, FormatTrackTitle(item->T, QString(), false), item->T.Identifier, 1));
+    const int ft = PreparableFileType(f, *item);
     if (!ft)
-        ft = FileType(1);
-    if (!ft || ft->VoiceTrack || ft->SkipAfterScheduled || ft->SkipAfterFileTypes || ft->SkipBeforeFileTypes)
         return nullptr;
-    if (next->Prepared())
-        return next;
-    // The marks as the start computes them, from the next item's own scan.
-    TTimeMarkValues m;
-    std::swap(FTrackData, FPreloaded.TrackData);
-    CalcTimeMarks(item.get(), ft, m);
-    std::swap(FTrackData, FPreloaded.TrackData);
+    const bool vt = FileType(ft)->VoiceTrack || IsVoiceTrackItem(AItem->FN, AItem);
+    // The voice-track rules read the order of the playlist playing now.
+    if ((!vt && FDelayTrackStart > 0) || (vt && FNextPlaylist && FNextPlaylist != FCurrentPlaylist))
+        return nullptr;
+    if (next->Prepared()) {
+        if (!vt || VoiceTrackSetUpHolds(next, AItem))
+            return next;
+        // Its delay or bed were worked out for another order: the start works them out anew.
+        WriteDebugLog(QStringLiteral("Prepared stream not taken: dropped"));
+        FPreloaded.Reset(true);
+        return nullptr;
+    }
     next->SetHasReplayGain(GetReplayGain(item->T, FPreloaded.TrackData.get()));
-    SetEngineMarksAndLevels(next, item.get(), ft, *FPreloaded.TrackData, m);
-    SetFileTypeBed(next, ft);
-    FStreamManager->ApplyLevels(next);
-    if (!next->PrepareStart()) {
+    SetUpPreparedEngine(next, item.get(), ft, *FPreloaded.TrackData, vt);
+    if (!next->PrepareStart(AStarted)) {
         WriteDebugLog(QStringLiteral("Prepared start failed"));
         return nullptr;
     }
     return next;
+}
+
+TPlaybackEngineBass *TPlayback::PrepareContainerStart(TPlaylistItem *AItem)
+{
+    if (auto *c = dynamic_cast<TPlaybackEngineContainer *>(FPreloaded.E.get()))
+        return c->Prepared() && FPreloaded.Check(AItem->FN) ? c : nullptr;
+    // The preload holds the container's first file; a container with a tempo change
+    // counts in its source's time.
+    auto *first = dynamic_cast<TPlaybackEngineBass *>(FPreloaded.E.get());
+    if (!first || first->ErrorCode() != 0 || !FPreloaded.TrackData || !FPreloaded.TrackData->Scanned ||
+        AItem->TimeStretchPercent != 0)
+        return nullptr;
+    std::unique_ptr<TPlaylistItem> item = CopyForStart(*AItem);
+    const int ft = PreparableFileType(AItem->FN, *item);
+    if (!ft || FileType(ft)->VoiceTrack)
+        return nullptr;
+    std::unique_ptr<TPlaybackEngine> e = FStreamManager->CreateEngine(AItem->FN, FileType(ft)->NoDSP);
+    auto *c = dynamic_cast<TPlaybackEngineContainer *>(e.get());
+    if (!c)
+        return nullptr;
+    c->SetItemId(AItem->ItemId);
+    c->InitPlayback();
+    // Its first file plays in the container's mixer from the first pull; the container
+    // waits paused in ours.
+    if (c->ErrorCode() != 0 || !c->PrepareFirstFile(FPreloaded)) {
+        WriteDebugLog(QStringLiteral("Prepared start failed"));
+        return nullptr;
+    }
+    SetUpPreparedEngine(c, item.get(), ft, TTrackData(), false);
+    if (!c->PrepareStart()) {
+        WriteDebugLog(QStringLiteral("Prepared start failed"));
+        return nullptr;
+    }
+    FPreloaded.Reset(true);
+    FPreloaded.FN = AItem->FN;
+    FPreloaded.T = AItem->T;
+    FPreloaded.E = std::move(e);
+    return c;
+}
+
+bool TPlayback::PrepareCurrentStart(TPreloadedTrack &APreloaded)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TPlaylistItem *cur = CurrentTrack();
+    if (!cur || MainStream() || !APreloaded.E || !APreloaded.TrackData)
+        return false;
+    FPreloaded.Reset(true);
+    // The file's scan, tags and artwork are taken; the engine is opened again, on this
+    // playback's mixer.
+    FPreloaded.FN = APreloaded.FN;
+    FPreloaded.T = APreloaded.T;
+    FPreloaded.TagReadRes = APreloaded.TagReadRes;
+    FPreloaded.TrackData = std::move(APreloaded.TrackData);
+    FPreloaded.Artwork = std::move(APreloaded.Artwork);
+    const TPlFileType *ft = FileType(GetFileTypeIndex(FPreloaded.FN, cur->TrackTitle, FPreloaded.T.Identifier, 1));
+    FPreloaded.E = FStreamManager->CreateEngine(FPreloaded.FN, ft && ft->NoDSP);
+    FPreloaded.E->SetTimeStretchPercent(cur->TimeStretchPercent);
+    FPreloaded.E->SetItemId(cur->ItemId);
+    FPreloaded.E->InitPlayback();
+    if (PrepareItemStart(cur, true))
+        return true;
+    FPreloaded.Reset(true);
+    return false;
+}
+
+int32_t TPlayback::VoiceTrackBedInMs(const TPlaybackEngine *APrev, const TPlaybackEngine *ANext) const
+{
+    // A voice track's bed comes in once no music plays: where the item before it ends,
+    // unless other music still plays then.
+    if (!ANext->IsVoicetrack() || !ANext->Bed() || !ANext->Bed()->IsVTBed || !ANext->Bed()->IsMuted)
+        return -1;
+    for (const auto &e : FStreamManager->List()) {
+        const TPlaybackState s = e->PlaybackState();
+        if (e.get() != APrev && !e->IsVoicetrack() && (s == TPlaybackState::psPlay || s == TPlaybackState::psPause))
+            return -1;
+    }
+    return PlayerSettingsRef().VTBedFadeIn;
 }
 
 void TPlayback::DisarmPreparedStart()
@@ -366,7 +543,14 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
     if (!preparedStart)
         SetFileTypeBed(E, AFileType);
     WireEngine(E);
-    OnPlayerCreated(this, E);
+    {
+        struct TFlag
+        {
+            bool &F;
+            ~TFlag() { F = false; }
+        } flag{FStartingSetUpAhead = preparedStart};
+        OnPlayerCreated(this, E);
+    }
     bool failed = false;
     try {
         E->Play();

@@ -141,10 +141,13 @@ void TStreamManager::UpdateVTLevels()
     }
     const TPlayerSettings &ps = FPlayback->PlayerSettingsRef();
     if (vt && vt->Bed() && vt->Bed()->IsMuted != musicPlaying) {
-        if (musicPlaying)
+        // The mixing thread may have brought it in already, where the item before ended.
+        if (musicPlaying) {
+            vt->Bed()->BroughtIn->store(false);
             vt->Bed()->FadeOut(ps.VTBedFadeOut);
-        else
+        } else if (!vt->Bed()->BroughtIn->exchange(false)) {
             vt->Bed()->FadeIn(ps.VTBedFadeIn);
+        }
         vt->Bed()->IsMuted = musicPlaying;
     }
     TVolumeSlider *s = FPlayback->VolSliderVT();

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -1043,3 +1045,80 @@ TEST_F(EnginePlayback, AutoAmpRaisesAQuietTrackWithoutReplayGain)
             EXPECT_GT(peak, 0.5);
     }
 }
+
+// An automatic intro or a voice-over due inside the item starts, ducks the item and brings
+// it back up on their samples from the mixing thread: rendered while no event is handled,
+// in blocks of any size, the output is the one rendered with every event handled at once.
+class OverlaysWithoutTheMainThread : public EnginePlayback, public ::testing::WithParamInterface<std::tuple<bool, int>>
+{
+protected:
+    // 14 s of the ramp with the overlay starting at 2 s; the output of 13 s pulled in
+    // blocks of ABlock, events handled after each block only when AHandle.
+    std::vector<float> Render(int ABlock, bool AHandle)
+    {
+        const bool intro = std::get<0>(GetParam());
+        const QString track = Dir.filePath(QStringLiteral("t.wav")), over = Dir.filePath(QStringLiteral("o.wav"));
+        EXPECT_TRUE(WriteWav(track, Ramp(14 * Rate), 2, Rate));
+        EXPECT_TRUE(WriteWav(over, Constant(10 * Rate, 2, 0.2f), 2, Rate));
+        TOutput out(Rate, 2);
+        auto e = MakeEngine(track, out.Mixer, Host, 14000);
+        if (intro) {
+            TAJParams aj;
+            aj.Enabled = true;
+            aj.FN = over;
+            aj.Pos = 12000;
+            e->SetAutoIntro(aj);
+        } else {
+            Host.HasItem = true;
+            Host.Info = {7, 2000, QStringLiteral("vi")};
+            Host.VI.Path = over;
+            Host.VI.Position = 0;
+            e->AssignItem(OpaqueItem());
+        }
+        e->Play();
+        std::vector<float> buf(size_t(ABlock) * 2);
+        for (int64_t done = 0; done < 13 * Rate;) {
+            const int n = int(std::min<int64_t>(ABlock, 13 * Rate - done));
+            EXPECT_EQ(BASS_ChannelGetData(out.Mixer, buf.data(), DWORD(n) * 8), DWORD(n) * 8);
+            out.Data.insert(out.Data.end(), buf.begin(), buf.begin() + n * 2);
+            done += n;
+            if (AHandle)
+                EXPECT_TRUE(Pump());
+            else
+                vc::audiolib::DeliverSyncs();
+        }
+        EXPECT_TRUE(Pump());
+        return out.Data;
+    }
+};
+
+TEST_P(OverlaysWithoutTheMainThread, StartDuckAndUnduckOnTheirSamples)
+{
+    const std::vector<float> handled = Render(Rate / 100, true);
+    const std::vector<float> held = Render(std::get<1>(GetParam()), false);
+    ASSERT_EQ(held.size(), handled.size());
+    const auto ramp = Ramp(14 * Rate);
+    // The item alone up to the overlay's sample; from the next one on it is ducked.
+    int64_t first = -1;
+    for (size_t f = RampIn; f < held.size() / 2 && first < 0; ++f)
+        if (std::fabs(held[2 * f] - ramp[2 * f]) > 1e-6)
+            first = int64_t(f);
+    EXPECT_EQ(first, 2 * Rate + 1);
+    for (size_t i = 0; i < held.size(); ++i)
+        ASSERT_NEAR(held[i], handled[i], 1e-6) << i / 2;
+    // Back up before the overlay ends (at 12 s), while nothing was handled.
+    const bool intro = std::get<0>(GetParam());
+    const int64_t up = 12 * Rate - int64_t(intro ? Host.S.MusicAttForAutoIntoFade : Host.S.MusicAttForVTFadeIn) * Rate / 1000;
+    const int64_t f = up - Rate / 100;
+    const double duck = DBToAmplitude(intro ? Host.S.MusicAttForAutoIntro : Host.S.MusicAttForVT);
+    EXPECT_NEAR(held[size_t(f) * 2] - 0.2, duck * ramp[size_t(f) * 2], 1e-4);
+    const int64_t g = 12 * Rate + Rate / 2;
+    EXPECT_NEAR(held[size_t(g) * 2], ramp[size_t(g) * 2], 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(OverlaysAndBlocks, OverlaysWithoutTheMainThread,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(64, 441, 4096, 16384)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>> &i) {
+                             return std::string(std::get<0>(i.param) ? "AutoIntro" : "VoiceOver") + "_" +
+                                    std::to_string(std::get<1>(i.param));
+                         });

@@ -2,12 +2,14 @@
 // A playlist of generated tracks played by a TPlayback into a decoding mixer on the
 // manual clock, shared by the playout tests.
 #include "audio/engine_bass.h"
+#include "core/datafolder.h"
 #include "core/settingscollections.h"
 #include "playback/playback.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,23 @@ protected:
         const QString f = Dir.filePath(name);
         EXPECT_TRUE(WriteWav(f, int(sec * Rate), freq));
         return f;
+    }
+    // Files directly in AFolder below the test folder are voice tracks: the player's
+    // voice-track folder, read through APlayer (the caller clears it when done).
+    void VoiceTracksFolder(QObject &APlayer, const QString &AFolder)
+    {
+        ASSERT_TRUE(QDir().mkpath(Dir.filePath(AFolder)));
+        APlayer.setProperty("VoiceTracksFolder", Dir.filePath(AFolder));
+        vc::SetPlayerSettingsObject(&APlayer);
+    }
+    // A user type owning the files of a folder below the test folder.
+    TPlFileType *FolderType(const QString &AFolder)
+    {
+        EXPECT_TRUE(QDir().mkpath(Dir.filePath(AFolder)));
+        TPlFileType *t = Types.Add();
+        t->Name = AFolder;
+        t->FileTypeFolders = Dir.filePath(AFolder);
+        return t;
     }
     void Add(const QString &f)
     {

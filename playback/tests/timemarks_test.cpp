@@ -94,22 +94,6 @@ protected:
     {
         return Pb->MainStream() ? Pb->MainStream()->GetTimeMark(k) : Any;
     }
-    // A user type owning the files of a folder below the test folder.
-    TPlFileType *FolderType(const QString &folder)
-    {
-        EXPECT_TRUE(QDir().mkpath(Dir.filePath(folder)));
-        TPlFileType *t = Types.Add();
-        t->Name = folder;
-        t->FileTypeFolders = Dir.filePath(folder);
-        return t;
-    }
-    // Files directly in this folder are voice tracks.
-    void VoiceTracksFolder(const QString &folder)
-    {
-        ASSERT_TRUE(QDir().mkpath(Dir.filePath(folder)));
-        PlayerObject.setProperty("VoiceTracksFolder", Dir.filePath(folder));
-        vc::SetPlayerSettingsObject(&PlayerObject);
-    }
     static int64_t At(double sec) { return int64_t(std::lround(sec * Rate)); }
     // 200 s played with the music type's mix of 2 s, fade-out of 3 s and mix detection:
     // loud to 189 s, quiet (under the detection threshold, over the silence threshold) to
@@ -615,7 +599,7 @@ TEST_F(TimeMarksPlayout, ContainerIsTimedByItsFirstFile)
 // tail), within the song's outro when that is known.
 TEST_F(TimeMarksPlayout, VoiceTrackNextRunsOverTheEndOfTheSongBefore)
 {
-    ASSERT_NO_FATAL_FAILURE(VoiceTracksFolder(QStringLiteral("vt")));
+    ASSERT_NO_FATAL_FAILURE(VoiceTracksFolder(PlayerObject, QStringLiteral("vt")));
     Add(Tone(QStringLiteral("a.wav"), 500, {{10, 0.3}}));
     Add(Tone(QStringLiteral("vt/link.wav"), 1000, {{4, 0.3}}));
     const QString b = Tone(QStringLiteral("b.wav"), 250, {{6, 0.3}});
@@ -708,7 +692,7 @@ TEST_F(TimeMarksPlayout, VoiceTrackNextRunsOverTheEndOfTheSongBefore)
 // these rules off.
 TEST_F(TimeMarksPlayout, PlayingVoiceTrackHandsOverAtTheNextIntroUnlessSwitchedOff)
 {
-    ASSERT_NO_FATAL_FAILURE(VoiceTracksFolder(QStringLiteral("vt")));
+    ASSERT_NO_FATAL_FAILURE(VoiceTracksFolder(PlayerObject, QStringLiteral("vt")));
     Add(Tone(QStringLiteral("vt/link.wav"), 1000, {{4, 0.3}}));
     Add(Tone(QStringLiteral("b.wav"), 250, {{6, 0.3}}));
     TPlaylistItem *vt = Item(0);

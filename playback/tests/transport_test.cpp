@@ -469,9 +469,7 @@ protected:
     void ConfigurePlayback() override
     {
         Transport::ConfigurePlayback();
-        ASSERT_TRUE(QDir(Dir.path()).mkpath(QStringLiteral("vt")));
-        Player.setProperty("VoiceTracksFolder", Dir.filePath(QStringLiteral("vt")));
-        vc::SetPlayerSettingsObject(&Player);
+        VoiceTracksFolder(Player, QStringLiteral("vt"));
     }
     void TearDown() override
     {

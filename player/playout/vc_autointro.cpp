@@ -4,6 +4,7 @@
 #include "core/carts.h"
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
+#include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingscollections.h"
 #include "core/settingsstartup.h"
@@ -15,9 +16,11 @@
 #include "playback/filetypes.h"
 #include "playback/m3u.h"
 #include "playback/playback.h"
+#include "playback/playlistitem.h"
 #include "playback/trackselector.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QVector>
 #include <cmath>
@@ -233,8 +236,80 @@ bool IsValueInRange(const QString &AValue, const QString &ARange)
     return lo <= x && x <= hi;
 }
 
+namespace {
+
+// The log line of an intro drawn ahead, held until its item starts (main thread).
+struct TAheadLine
+{
+    const TPlaybackEngine *Engine = nullptr;
+    QString Line;
+    int Type = GPlainReport;
+};
+QHash<const TPlayback *, TAheadLine> &AheadLines()
+{
+    static QHash<const TPlayback *, TAheadLine> lines;
+    return lines;
+}
+
+void AutoIntroAhead(TPlayback &APlayback, const TPlaylistItem &AItem, TPlaybackEngine &AEngine, int AFileType,
+                    TAJParams &AParams)
+{
+    VC_ASSERT_MAIN_THREAD();
+    AParams.Init();
+    AheadLines().remove(&APlayback);
+    // As at the start: rules on, no voice track involved (the item, or the one playing now,
+    // which will be the one before it), no special entry, no custom crossfade when so set.
+    const TProfileStd *profile = Profile();
+    const TPlaylistItem *playing = APlayback.CurrentTrack();
+    if (!profile || !profile->AutoJinglesEnabled || IsVoiceTrackItem(AItem.FN, &AItem) ||
+        (playing && IsVoiceTrackItem(playing->FN, playing)))
+        return;
+    if (IsVirtualEntry(AEngine.FN()) && !IsTrackListEntry(AEngine.FN()))
+        return;
+    if (PlayerIni() && PlayerIni()->AutoIntroSkipWhenCustomCrossfade && AItem.HasCustomCrossfade())
+        return;
+    TPlaylistEntry entry = AItem.T;
+    entry.FadeIn = AEngine.GetTimeMark(TTimeMarkType::tmFadeIn);
+    entry.CueIn = AEngine.GetTimeMark(TTimeMarkType::tmCueIn);
+    TAheadLine line;
+    line.Engine = &AEngine;
+    TAutoIntroPlayback pb;
+    pb.LastStartedFileType = AFileType;
+    pb.PrevTrackFileType = APlayback.LastStarted().FileType;
+    pb.MixDown = APlayback.MixDown();
+    pb.Report = [&line](const QString &AMsg, int AType) {
+        line.Line = AMsg;
+        line.Type = AType;
+    };
+    GetAutoIntro(AParams, entry, pb);
+    if (!line.Line.isEmpty())
+        AheadLines().insert(&APlayback, line);
+}
+
+} // namespace
+
+void ConnectAutoIntroAhead(TPlayback &APlayback)
+{
+    APlayback.AutoIntroAhead = &AutoIntroAhead;
+}
+
 void GetAutoIntro(TAJParams &AParams, const TPlaylistEntry &AEntry, TPlayback &APlayback)
 {
+    VC_ASSERT_MAIN_THREAD();
+    if (!APlayback.AutoIntroAhead)
+        ConnectAutoIntroAhead(APlayback);
+    if (APlayback.StartingSetUpAhead() && APlayback.MainStream()) {
+        // Drawn when the item was set up; its line goes out with its start.
+        AParams = APlayback.MainStream()->AutoIntro();
+        const TAheadLine line = AheadLines().take(&APlayback);
+        if (line.Engine == APlayback.MainStream() && !line.Line.isEmpty()) {
+            if (!APlayback.OnReportEvent.empty())
+                APlayback.OnReportEvent(line.Line, line.Type);
+            else
+                WriteMainLog(line.Line, line.Type);
+        }
+        return;
+    }
     TAutoIntroPlayback pb;
     pb.LastStartedFileType = APlayback.LastStarted().FileType;
     pb.PrevTrackFileType = APlayback.PrevTrack().FileType;

@@ -28,8 +28,16 @@ struct TAutoIntroPlayback
 };
 
 // AEntry: the track with FadeIn and CueIn replaced by the engine's effective marks (ms).
+// With a playback: the first call lets it ask for the intros of the items it sets up ahead
+// of their start (ConnectAutoIntroAhead); for such an item the intro drawn then is the
+// answer, and its log line goes out now.
 void GetAutoIntro(TAJParams &AParams, const TPlaylistEntry &AEntry, TPlayback &APlayback);
 void GetAutoIntro(TAJParams &AParams, const TPlaylistEntry &AEntry, const TAutoIntroPlayback &APlayback);
+
+// The playback asks the rules for the intro of an item it sets up ahead of its start, so
+// the intro is laid (and its envelope armed) with the item: the item's own entry and file
+// type, the playing item as the one before it, the same conditions as at a start.
+void ConnectAutoIntroAhead(TPlayback &APlayback);
 
 // "lo-hi" with whole numbers: true when lo <= AValue <= hi. Not two parts: false; a bound
 // that is not a number counts as 0 (lo) or -1 (hi), a value that is not one as -1.

@@ -520,3 +520,81 @@ TEST_F(AutoIntroPlayback, LinesGoToTheReportEventOrTheMainLog)
 }
 
 } // namespace
+
+namespace {
+
+// The rules asked as the player asks them when a track's engine is made (the entry with the
+// engine's marks), and the engine given the answer.
+class AutoIntroAhead : public AutoIntroPlayback
+{
+protected:
+    void ConfigurePlayback() override
+    {
+        AutoIntroPlayback::ConfigurePlayback();
+        Pb->OnPlayerCreated.connect([](TPlayback *APb, TPlaybackEngine *E) {
+            TPlaylistEntry entry = APb->CurrentTrack()->T;
+            entry.FadeIn = E->GetTimeMark(TTimeMarkType::tmFadeIn);
+            entry.CueIn = E->GetTimeMark(TTimeMarkType::tmCueIn);
+            TAJParams p;
+            vc::GetAutoIntro(p, entry, *APb);
+            E->SetAutoIntro(p);
+        });
+        Pb->OnAfterPlay.connect([this](TPlayback *, bool) { Events << QStringLiteral("start ") + QFileInfo(Pb->CurrentTrack()->FN).fileName(); });
+        Pb->OnReportEvent.connect([this](const QString &m, int k) { Events << QStringLiteral("%1 %2").arg(k).arg(m); });
+    }
+    QString Level(const QString &AName, double ASec, float AValue)
+    {
+        const QString f = Dir.filePath(AName);
+        EXPECT_TRUE(vctest::writeFloatWav(f, std::vector<float>(size_t(ASec * vctest::Rate), AValue), 1, vctest::Rate));
+        return f;
+    }
+    QStringList Events;
+};
+
+} // namespace
+
+// The next track is set up ahead with its intro: while the main thread is held, the track
+// starts on the point and its intro 2 s into it, on their samples; afterwards the intro's
+// line comes with the track's start, as it would have without the set-up.
+TEST_F(AutoIntroAhead, TheIntroOfATrackSetUpAheadStartsOnItsSampleWhileTheMainThreadIsHeld)
+{
+    using vctest::Rate;
+    TAutoJingle *r = Profile()->GetAutoJingles()->Add();
+    r->Name = QStringLiteral("B");
+    r->Path = Level(QStringLiteral("id.wav"), 1, 0.1f);
+    r->PosSpecial = TAJPosSpecial::psNone;
+    r->PosValue = 3000; // ends 3 s in: starts 2 s in
+    r->Condition = true;
+    r->CondField = TAJConditionField::cfPath;
+    r->CondRule = TAJConditionRule::crEquals;
+    r->CondText = QStringLiteral("b");
+    Add(Track(QStringLiteral("a.wav"), 2.5, 440));
+    Add(Level(QStringLiteral("b.wav"), 6, 0.2f));
+    Start();
+    Run(Rate / 2);
+    if (Pb->EvaluationPending())
+        Pb->OnEvalNextTrackTimer();
+    Run(vctest::Chunk);
+    HoldMainThread(int64_t(5) * Rate, 441);
+    // b from 1.5 s, alone after a's end at 2.5 s, ducked from its intro's sample (3.5 s).
+    int64_t first = -1;
+    for (int64_t i = 5 * Rate / 2; i < int64_t(Out.size()) && first < 0; ++i)
+        if (std::fabs(Out[size_t(i)] - 0.2) > 1e-6)
+            first = i;
+    EXPECT_EQ(first, 7 * Rate / 2 + 1);
+    // The intro fades in as b goes down, and b comes back up from 600 ms before the
+    // intro's end (4.5 s): the lowest point is that sample.
+    const int64_t up = 9 * Rate / 2 - int64_t(Pb->PlayerSettingsRef().MusicAttForAutoIntoFade) * Rate / 1000;
+    int64_t lowest = 29 * Rate / 8;
+    for (int64_t i = lowest; i < 17 * Rate / 4; ++i)
+        if (Out[size_t(i)] < Out[size_t(lowest)])
+            lowest = i;
+    EXPECT_NEAR(double(lowest), double(up), 1);
+    EXPECT_NEAR(Out[size_t(9 * Rate / 2 + 10)], 0.2, 1e-6);
+    Run(vctest::Chunk);
+    EXPECT_EQ(Events, (QStringList{QStringLiteral("start a.wav"), QStringLiteral("3 Inserting auto-intro \"B\" (id.wav)"),
+                                   QStringLiteral("start b.wav")}));
+    ASSERT_EQ(QFileInfo(Pb->MainStream()->FN()).fileName(), QStringLiteral("b.wav"));
+    EXPECT_EQ(Pb->MainStream()->AutoIntro().FN, r->Path);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
+}

@@ -308,21 +308,20 @@ TEST_F(PlayEvents, AnAutoIntroEndsAtTheTracksIntroPoint)
     Add(music);
     Start();
     Run(Rate * 3);
-    int64_t onset = -1, hit = -1;
-    for (size_t i = 0; i < Out.size(); ++i) {
-        if (onset < 0 && std::fabs(Out[i]) > 0.01f)
-            onset = int64_t(i);
-        if (hit < 0 && std::fabs(Out[i]) > 0.9f)
+    // The track was started before the first pull, so it begins on the first rendered sample
+    // (its first few samples are shaped by the start ramp and are no reliable onset).
+    float early = 0;
+    for (size_t i = 0; i < 64 && i < Out.size(); ++i)
+        early = std::max(early, std::fabs(Out[i]));
+    ASSERT_GT(early, 1e-3f) << "the track did not start on the first rendered sample";
+    int64_t hit = -1;
+    for (size_t i = 0; i < Out.size() && hit < 0; ++i)
+        if (std::fabs(Out[i]) > 0.9f)
             hit = int64_t(i);
-    }
-    ASSERT_GE(onset, 0);
     ASSERT_GE(hit, 0) << "no jingle in the output: " << OperatorReports.join(QLatin1Char('\n')).toStdString();
-    // The click is the jingle's last sample: the jingle ends right after it. The engine
-    // starts a jingle that begins inside the track when its position message is handled,
-    // so it may come up to one mixing block (10 ms here) late, never early.
-    const int64_t end = hit + 1 - onset, want = int64_t(IntroMs) * Rate / 1000;
-    EXPECT_GE(end, want);
-    EXPECT_LT(end, want + vctest::Chunk);
+    // The click is the jingle's last sample: the jingle ends right after it, on the intro
+    // point (the jingle is started on its sample on the mixing thread).
+    EXPECT_EQ(hit + 1, int64_t(IntroMs) * Rate / 1000);
 }
 
 // ---- title variables -----------------------------------------------------------------------
