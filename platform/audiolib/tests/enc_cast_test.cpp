@@ -97,6 +97,18 @@ protected:
         return out;
     }
     bool Listed() { return Status().contains("/enc\""); }
+    // The User-Agent the server's statistics give for a mount's source.
+    QString SourceAgent(const QString &mount)
+    {
+        QByteArray xml;
+        vctest::runProgram("curl", {"-s", "-m", "5", "-u", "admin:admpw", QString::fromLatin1(icecast_.url("/admin/stats"))},
+                           &xml, 10000);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QString("<source mount=\"%1\">((?!</source>).)*<user_agent>([^<]*)</user_agent>").arg(mount),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(QString::fromUtf8(xml));
+        return m.hasMatch() ? m.captured(2) : QString();
+    }
     static DWORD SineProc(HSTREAM, void *buf, DWORD len, void *user)
     {
         return enctest::FillSine(buf, len, static_cast<enctest::ToneState *>(user));
@@ -153,6 +165,69 @@ TEST_F(Cast, EachFormatReachesTheMountWithItsToneAndNoGap)
         EXPECT_EQ(p.channels, 2);
         const std::vector<float> pcm = enctest::DecodeUrl(MountUrl(), 3, 44100, Path("heard.f32"));
         enctest::ExpectTone(pcm, 44100, 1000);
+        StopFeeding();
+        EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
+        BASS_StreamFree(h);
+        ASSERT_TRUE(vctest::waitUntil([&] { return !Listed(); }, 10000));
+    }
+}
+
+struct PathCase
+{
+    const char *name;
+    const char *program;   // empty: libFLAC
+    const char *line;
+    const char *content;
+    const char *headers;
+    bool libshout;         // else our own source client
+};
+
+// libshout carries what it can announce as asked; the rest keeps our own client. The
+// server's statistics name the source's User-Agent, which tells the two apart.
+TEST_F(Cast, EachContentTypeTakesItsSourceClient)
+{
+    const char *lame = "lame -r -s 44.1 --cbr -b 128 - -";
+    const std::vector<PathCase> cases = {
+        {"mp3", "lame", lame, "audio/mpeg", "icy-irc:#vc\r\nicy-aim:\r\n", true},
+        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "audio/ogg",
+         nullptr, true},
+        {"opus", "opusenc", "opusenc --bitrate 128 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength - -",
+         "application/ogg", nullptr, true},
+        {"ogg flac", "", "--ogg --no-padding --no-seektable", "audio/ogg", nullptr, true},
+        {"aac", "ffmpeg", "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 128k -c:a aac pipe:",
+         "audio/aac", nullptr, false},
+        {"custom type", "lame", lame, "audio/x-vellacast", nullptr, false},
+        {"custom header", "lame", lame, "audio/mpeg", "X-Station: one\r\n", false},
+    };
+    for (const PathCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.program && !vctest::haveProgram(c.program)) {
+            ADD_FAILURE() << c.program << " not installed";
+            continue;
+        }
+        HSTREAM h = StartTone(1000);
+        const HENCODE e = *c.program ? BASS_Encode_Start(h, c.line, 0x41025, nullptr, nullptr)
+                                     : BASS_Encode_FLAC_Start(h, c.line, 0x41026, nullptr, nullptr);
+        ASSERT_NE(e, 0u) << BASS_ErrorGetCode();
+        ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), c.content, "Path", nullptr, nullptr, nullptr,
+                                         c.headers, 128, 0))
+            << BASS_ErrorGetCode();
+        ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
+        Feed(h);
+        ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+        const QString agent = SourceAgent("/enc");
+        EXPECT_EQ(agent.contains("libshout/"), c.libshout) << agent.toStdString();
+        EXPECT_TRUE(agent.startsWith("Vellacast")) << agent.toStdString();
+        const QByteArray json = Status();
+        EXPECT_TRUE(json.contains("\"bitrate\":128") || json.contains("\"bitrate\":\"128\"")) << json.toStdString();
+        // The mount is announced with the caller's content type either way.
+        EXPECT_TRUE(Status().contains(QByteArray("\"server_type\":\"") + c.content + "\"")) << Status().toStdString();
+        if (c.headers && c.libshout) {
+            // Header lines reach the listeners.
+            QByteArray head;
+            vctest::runProgram("curl", {"-s", "-D", "-", "-o", "/dev/null", "-m", "2", MountUrl()}, &head, 10000);
+            EXPECT_TRUE(head.toLower().contains("icy-irc:#vc")) << head.toStdString();
+        }
         StopFeeding();
         EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
         BASS_StreamFree(h);
@@ -366,6 +441,30 @@ TEST_F(CastMore, ShoutcastOneSourceWithTitle)
     ASSERT_TRUE(BASS_Encode_CastSetTitle(e, "Shout \xE9", nullptr)) << BASS_ErrorGetCode();
     EXPECT_TRUE(vctest::waitUntil([&] { return Unescape(Status()).contains(QString::fromUtf8("\"title\":\"Shout \xC3\xA9\"")); }, 10000))
         << Status().toStdString();
+    StopFeeding();
+    EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
+}
+
+// A TLS cast keeps our own client: libshout can hold neither the protocol floor nor the
+// host-name check.
+TEST_F(CastMore, TlsCastKeepsOurOwnClient)
+{
+    if (!haveTls_)
+        GTEST_SKIP() << "openssl could not make a certificate";
+    HSTREAM h = StartTone(1000);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 --cbr -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    const std::string server = "127.0.0.1:" + std::to_string(icecast_.tlsPort()) + "/tls";
+    qputenv("SSL_CERT_FILE", certFile_.toLocal8Bit());
+    const bool ok = BASS_Encode_CastInit(e, server.c_str(), password_.c_str(), "audio/mpeg", "TLS", nullptr, nullptr, nullptr,
+                                         nullptr, 128, BASS_ENCODE_CAST_SSL);
+    const int err = BASS_ErrorGetCode();
+    qunsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(ok) << err;
+    BASS_Encode_SetPaused(e, FALSE);
+    Feed(h);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("/tls\""); }, 10000));
+    EXPECT_EQ(SourceAgent("/tls"), "Vellacast");
     StopFeeding();
     EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
 }
