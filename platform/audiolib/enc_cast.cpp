@@ -255,6 +255,7 @@ struct Target
     int port = 8000;
     std::string mount;
     std::string sid;
+    bool tls = false; // the admin requests go over TLS as the cast does
 };
 
 // "host:port" (Shoutcast 1), "host:port/mount" or "host/mount" (Icecast),
@@ -322,28 +323,38 @@ int ConnectCast(const std::string &host, int port)
     return fd;
 }
 
-// A plain HTTP/1.0 GET; the status (0 without an answer) and the body.
+// An HTTP/1.0 GET (over TLS for a TLS cast: the server's port takes nothing else, and
+// the credentials stay private); the status (0 without an answer) and the body.
 int HttpGet(const Target &t, const std::string &path, const std::string &auth, std::string *body)
 {
-    const int fd = ConnectCast(t.host, t.port);
-    if (fd < 0)
+    Conn c;
+    c.fd = ConnectCast(t.host, t.port);
+    if (c.fd < 0)
         return 0;
+    if (t.tls && !c.StartClientTls(t.host)) {
+        c.Close();
+        return 0;
+    }
     timeval tv{TimeoutMs() / 1000 + 1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(c.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     std::string req = "GET " + path + " HTTP/1.0\r\nHost: " + t.host + ":" + std::to_string(t.port)
                       + "\r\nUser-Agent: Mozilla/5.0 (Vellacast)\r\n";
     if (!auth.empty())
         req += "Authorization: Basic " + Base64(auth) + "\r\n";
     req += "\r\n";
-    if (!SendAll(fd, req.data(), req.size())) {
-        ::close(fd);
+    if (!c.Write(req.data(), req.size())) {
+        c.Close();
         return 0;
     }
     std::string reply;
     char buf[4096];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+    for (;;) {
+        const ssize_t n = c.ssl ? SSL_read(c.ssl, buf, int(sizeof buf)) : ::recv(c.fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
         reply.append(buf, size_t(n));
-    ::close(fd);
+    }
+    c.Close();
     const size_t end = reply.find("\r\n\r\n");
     if (body)
         *body = end == std::string::npos ? std::string() : reply.substr(end + 4);
@@ -645,7 +656,8 @@ public:
             }
             if (closing_.load())
                 return false;
-            if (std::chrono::steady_clock::now() >= until) {
+            // A time-out of 0 waits as long as the connection stays open.
+            if (limit.count() > 0 && std::chrono::steady_clock::now() >= until) {
                 timedOut_ = true;
                 return false;
             }
@@ -997,6 +1009,7 @@ BOOL BASS_Encode_CastInit(HENCODE handle, const char *server, const char *pass, 
     Target t;
     if (!ParseServer(server, &t))
         return Fail(BASS_ERROR_FILEOPEN, FALSE);
+    t.tls = (flags & BASS_ENCODE_CAST_SSL) != 0;
     std::string user = t.kind == 1 ? "source" : "";
     std::string pw = pass;
     const size_t colon = pw.find(':');

@@ -446,7 +446,7 @@ TEST_F(CastMore, ShoutcastOneSourceWithTitle)
 }
 
 // A TLS cast keeps our own client: libshout can hold neither the protocol floor nor the
-// host-name check.
+// host-name check. Its titles and statistics go over TLS as well.
 TEST_F(CastMore, TlsCastKeepsOurOwnClient)
 {
     if (!haveTls_)
@@ -465,6 +465,13 @@ TEST_F(CastMore, TlsCastKeepsOurOwnClient)
     Feed(h);
     ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("/tls\""); }, 10000));
     EXPECT_EQ(SourceAgent("/tls"), "Vellacast");
+    // Titles and statistics go to the server's TLS port over TLS too.
+    qputenv("SSL_CERT_FILE", certFile_.toLocal8Bit());
+    EXPECT_TRUE(BASS_Encode_CastSetTitle(e, "over tls", nullptr)) << BASS_ErrorGetCode();
+    const char *xml = BASS_Encode_CastGetStats(e, BASS_ENCODE_STATS_ICE, nullptr);
+    qunsetenv("SSL_CERT_FILE");
+    EXPECT_NE(xml, nullptr) << BASS_ErrorGetCode();
+    EXPECT_TRUE(vctest::waitUntil([&] { return Status().contains("\"title\":\"over tls\""); }, 10000)) << Status().toStdString();
     StopFeeding();
     EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
 }
