@@ -445,37 +445,6 @@ TEST_F(CastMore, ShoutcastOneSourceWithTitle)
     EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
 }
 
-// A TLS cast keeps our own client: libshout can hold neither the protocol floor nor the
-// host-name check. Its titles and statistics go over TLS as well.
-TEST_F(CastMore, TlsCastKeepsOurOwnClient)
-{
-    if (!haveTls_)
-        GTEST_SKIP() << "openssl could not make a certificate";
-    HSTREAM h = StartTone(1000);
-    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 --cbr -b 128 - -", 0x41025, nullptr, nullptr);
-    ASSERT_NE(e, 0u);
-    const std::string server = "127.0.0.1:" + std::to_string(icecast_.tlsPort()) + "/tls";
-    qputenv("SSL_CERT_FILE", certFile_.toLocal8Bit());
-    const bool ok = BASS_Encode_CastInit(e, server.c_str(), password_.c_str(), "audio/mpeg", "TLS", nullptr, nullptr, nullptr,
-                                         nullptr, 128, BASS_ENCODE_CAST_SSL);
-    const int err = BASS_ErrorGetCode();
-    qunsetenv("SSL_CERT_FILE");
-    ASSERT_TRUE(ok) << err;
-    BASS_Encode_SetPaused(e, FALSE);
-    Feed(h);
-    ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("/tls\""); }, 10000));
-    EXPECT_EQ(SourceAgent("/tls"), "Vellacast");
-    // Titles and statistics go to the server's TLS port over TLS too.
-    qputenv("SSL_CERT_FILE", certFile_.toLocal8Bit());
-    EXPECT_TRUE(BASS_Encode_CastSetTitle(e, "over tls", nullptr)) << BASS_ErrorGetCode();
-    const char *xml = BASS_Encode_CastGetStats(e, BASS_ENCODE_STATS_ICE, nullptr);
-    qunsetenv("SSL_CERT_FILE");
-    EXPECT_NE(xml, nullptr) << BASS_ErrorGetCode();
-    EXPECT_TRUE(vctest::waitUntil([&] { return Status().contains("\"title\":\"over tls\""); }, 10000)) << Status().toStdString();
-    StopFeeding();
-    EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
-}
-
 TEST_F(CastMore, TlsSourceChecksTheServersCertificate)
 {
     if (!haveTls_)
@@ -499,6 +468,14 @@ TEST_F(CastMore, TlsSourceChecksTheServersCertificate)
     Feed(h);
     ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("/tls\""); }, 10000)) << Status().toStdString();
     EXPECT_EQ(enctest::ProbeFile(QString::fromLatin1(icecast_.url("/tls"))).codec, "mp3");
+    // Our own client carries it (libshout can hold neither the protocol floor nor the
+    // host-name check), and its titles and statistics go over TLS too.
+    EXPECT_EQ(SourceAgent("/tls"), "Vellacast");
+    qputenv("SSL_CERT_FILE", certFile_.toLocal8Bit());
+    EXPECT_TRUE(BASS_Encode_CastSetTitle(e, "over tls", nullptr)) << BASS_ErrorGetCode();
+    EXPECT_NE(BASS_Encode_CastGetStats(e, BASS_ENCODE_STATS_ICE, nullptr), nullptr) << BASS_ErrorGetCode();
+    qunsetenv("SSL_CERT_FILE");
+    EXPECT_TRUE(vctest::waitUntil([&] { return Status().contains("\"title\":\"over tls\""); }, 10000)) << Status().toStdString();
     StopFeeding();
     EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
 }
