@@ -89,6 +89,13 @@ protected:
         Feed(h);
         return vctest::waitUntil([&] { return Listed(); }, 10000) ? e : 0;
     }
+    // A paused encoder on the channel: the program's command line, or libFLAC's options
+    // when program is empty.
+    static HENCODE StartEncoder(HSTREAM h, const char *program, const char *line)
+    {
+        return *program ? BASS_Encode_Start(h, line, 0x41025 /* no head, 16-bit, paused, no limit, autofree */, nullptr, nullptr)
+                        : BASS_Encode_FLAC_Start(h, line, 0x41026 /* 24-bit, paused, no limit, autofree */, nullptr, nullptr);
+    }
     QString MountUrl() const { return QString::fromLatin1(icecast_.url("/enc")); }
     QByteArray Status()
     {
@@ -130,17 +137,25 @@ struct FormatCase
     const char *content;
     const char *codec;
     int rate;
+    bool libshout;         // else our own source client
+    const char *headers = "icy-irc:\r\n";
 };
 
 TEST_F(Cast, EachFormatReachesTheMountWithItsToneAndNoGap)
 {
     const std::vector<FormatCase> cases = {
-        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "audio/ogg", "flac", 44100},
-        {"mp3", "lame", "lame -r -s 44.1 --cbr --flush -h -b 128 --resample 44.1 - -", "audio/mpeg", "mp3", 44100},
-        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "audio/ogg", "vorbis", 44100},
-        {"aac", "ffmpeg", "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 128k  -c:a aac pipe:", "audio/aac", "aac", 44100},
-        {"opus", "opusenc", "opusenc  --bitrate 128 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength --raw-endianness 0 - -", "audio/ogg", "opus", 48000},
-        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "audio/ogg", "flac", 44100},
+        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "audio/ogg", "flac", 44100, true},
+        {"mp3", "lame", "lame -r -s 44.1 --cbr --flush -h -b 128 --resample 44.1 - -", "audio/mpeg", "mp3", 44100, true},
+        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "audio/ogg", "vorbis", 44100, true},
+        {"aac", "ffmpeg", "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 128k  -c:a aac pipe:", "audio/aac", "aac", 44100, false},
+        {"opus", "opusenc", "opusenc  --bitrate 128 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength --raw-endianness 0 - -", "audio/ogg", "opus", 48000, true},
+        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "audio/ogg", "flac", 44100, true},
+        // Which client carries what: libshout where it announces the type and the header
+        // lines as asked, our own client otherwise.
+        {"opus as application/ogg", "opusenc", "opusenc --bitrate 128 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength - -", "application/ogg", "opus", 48000, true},
+        {"mp3 with irc", "lame", "lame -r -s 44.1 --cbr -b 128 - -", "audio/mpeg", "mp3", 44100, true, "icy-irc:#vc\r\nicy-aim:\r\n"},
+        {"custom type", "lame", "lame -r -s 44.1 --cbr -b 128 - -", "audio/x-vellacast", "mp3", 44100, false},
+        {"custom header", "lame", "lame -r -s 44.1 --cbr -b 128 - -", "audio/mpeg", "mp3", 44100, false, "X-Station: one\r\n"},
     };
     for (const FormatCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,85 +164,33 @@ TEST_F(Cast, EachFormatReachesTheMountWithItsToneAndNoGap)
             continue;
         }
         HSTREAM h = StartTone(1000);
-        const HENCODE e = *c.program
-                              ? BASS_Encode_Start(h, c.line, 0x41025 /* no head, 16-bit, paused, no limit, autofree */, nullptr, nullptr)
-                              : BASS_Encode_FLAC_Start(h, c.line, 0x41026 /* 24-bit, paused, no limit, autofree */, nullptr, nullptr);
+        const HENCODE e = StartEncoder(h, c.program, c.line);
         ASSERT_NE(e, 0u) << BASS_ErrorGetCode();
         ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), c.content, "Vellacast Enc", "http://example.org",
-                                         "Test", "A tone", "icy-irc:\r\n", 128, 0))
+                                         "Test", "A tone", c.headers, 128, 0))
             << BASS_ErrorGetCode();
         ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
         Feed(h);
         ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+        // The server's statistics name the source's User-Agent: it tells the clients apart.
+        const QString agent = SourceAgent("/enc");
+        EXPECT_EQ(agent.contains("libshout/"), c.libshout) << agent.toStdString();
+        EXPECT_TRUE(agent.startsWith("Vellacast")) << agent.toStdString();
+        // Either way the mount has the caller's content type, bitrate and header lines.
+        const QByteArray json = Status();
+        EXPECT_TRUE(json.contains(QByteArray("\"server_type\":\"") + c.content + "\"")) << json.toStdString();
+        EXPECT_TRUE(json.contains("\"bitrate\":128") || json.contains("\"bitrate\":\"128\"")) << json.toStdString();
+        if (QByteArray(c.headers).contains("#vc")) {
+            QByteArray head;
+            vctest::runProgram("curl", {"-s", "-D", "-", "-o", "/dev/null", "-m", "2", MountUrl()}, &head, 10000);
+            EXPECT_TRUE(head.toLower().contains("icy-irc:#vc")) << head.toStdString();
+        }
         const enctest::Probe p = enctest::ProbeFile(MountUrl());
         EXPECT_EQ(p.codec, c.codec);
         EXPECT_EQ(p.rate, c.rate);
         EXPECT_EQ(p.channels, 2);
         const std::vector<float> pcm = enctest::DecodeUrl(MountUrl(), 3, 44100, Path("heard.f32"));
         enctest::ExpectTone(pcm, 44100, 1000);
-        StopFeeding();
-        EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
-        BASS_StreamFree(h);
-        ASSERT_TRUE(vctest::waitUntil([&] { return !Listed(); }, 10000));
-    }
-}
-
-struct PathCase
-{
-    const char *name;
-    const char *program;   // empty: libFLAC
-    const char *line;
-    const char *content;
-    const char *headers;
-    bool libshout;         // else our own source client
-};
-
-// libshout carries what it can announce as asked; the rest keeps our own client. The
-// server's statistics name the source's User-Agent, which tells the two apart.
-TEST_F(Cast, EachContentTypeTakesItsSourceClient)
-{
-    const char *lame = "lame -r -s 44.1 --cbr -b 128 - -";
-    const std::vector<PathCase> cases = {
-        {"mp3", "lame", lame, "audio/mpeg", "icy-irc:#vc\r\nicy-aim:\r\n", true},
-        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "audio/ogg",
-         nullptr, true},
-        {"opus", "opusenc", "opusenc --bitrate 128 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength - -",
-         "application/ogg", nullptr, true},
-        {"ogg flac", "", "--ogg --no-padding --no-seektable", "audio/ogg", nullptr, true},
-        {"aac", "ffmpeg", "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 128k -c:a aac pipe:",
-         "audio/aac", nullptr, false},
-        {"custom type", "lame", lame, "audio/x-vellacast", nullptr, false},
-        {"custom header", "lame", lame, "audio/mpeg", "X-Station: one\r\n", false},
-    };
-    for (const PathCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        if (*c.program && !vctest::haveProgram(c.program)) {
-            ADD_FAILURE() << c.program << " not installed";
-            continue;
-        }
-        HSTREAM h = StartTone(1000);
-        const HENCODE e = *c.program ? BASS_Encode_Start(h, c.line, 0x41025, nullptr, nullptr)
-                                     : BASS_Encode_FLAC_Start(h, c.line, 0x41026, nullptr, nullptr);
-        ASSERT_NE(e, 0u) << BASS_ErrorGetCode();
-        ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), c.content, "Path", nullptr, nullptr, nullptr,
-                                         c.headers, 128, 0))
-            << BASS_ErrorGetCode();
-        ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
-        Feed(h);
-        ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
-        const QString agent = SourceAgent("/enc");
-        EXPECT_EQ(agent.contains("libshout/"), c.libshout) << agent.toStdString();
-        EXPECT_TRUE(agent.startsWith("Vellacast")) << agent.toStdString();
-        const QByteArray json = Status();
-        EXPECT_TRUE(json.contains("\"bitrate\":128") || json.contains("\"bitrate\":\"128\"")) << json.toStdString();
-        // The mount is announced with the caller's content type either way.
-        EXPECT_TRUE(Status().contains(QByteArray("\"server_type\":\"") + c.content + "\"")) << Status().toStdString();
-        if (c.headers && c.libshout) {
-            // Header lines reach the listeners.
-            QByteArray head;
-            vctest::runProgram("curl", {"-s", "-D", "-", "-o", "/dev/null", "-m", "2", MountUrl()}, &head, 10000);
-            EXPECT_TRUE(head.toLower().contains("icy-irc:#vc")) << head.toStdString();
-        }
         StopFeeding();
         EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
         BASS_StreamFree(h);
