@@ -287,6 +287,44 @@ TEST_F(Cast, RefusalsGiveTheirErrorCodes)
     BASS_Encode_Stop(e);
 }
 
+// A server that takes the connection and then says nothing fails the login with the
+// time-out, on either client and on Shoutcast 1 (whose source port is the one above).
+TEST_F(Cast, ASilentServerTimesTheLoginOut)
+{
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 16), 0);   // never accepted: the kernel completes the connections
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr *>(&a), &len);
+    const int port = ntohs(a.sin_port);
+    const DWORD before = BASS_GetConfig(BASS_CONFIG_NET_TIMEOUT);
+    ASSERT_TRUE(BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, 1000));
+    HSTREAM h = StartTone(440);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    struct Case
+    {
+        std::string server;
+        const char *content;
+    } cases[] = {
+        {"127.0.0.1:" + std::to_string(port) + "/enc", "audio/mpeg"},   // libshout
+        {"127.0.0.1:" + std::to_string(port) + "/enc", "audio/aac"},    // our own client
+        {"127.0.0.1:" + std::to_string(port - 1), "audio/mpeg"},        // Shoutcast 1 through libshout
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server + " " + c.content);
+        EXPECT_FALSE(BASS_Encode_CastInit(e, c.server.c_str(), password_.c_str(), c.content, "T", nullptr, nullptr, nullptr,
+                                          nullptr, 128, 0));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_TIMEOUT);
+    }
+    BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, before);
+    BASS_Encode_Stop(e);
+    ::close(silent);
+}
+
 struct Codes
 {
     std::mutex m;
