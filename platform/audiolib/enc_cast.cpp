@@ -7,11 +7,15 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <shout/shout.h>
+
 #include <QByteArray>
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -251,6 +255,7 @@ struct Target
     int port = 8000;
     std::string mount;
     std::string sid;
+    bool tls = false; // the admin requests go over TLS as the cast does
 };
 
 // "host:port" (Shoutcast 1), "host:port/mount" or "host/mount" (Icecast),
@@ -318,28 +323,38 @@ int ConnectCast(const std::string &host, int port)
     return fd;
 }
 
-// A plain HTTP/1.0 GET; the status (0 without an answer) and the body.
+// An HTTP/1.0 GET (over TLS for a TLS cast: the server's port takes nothing else, and
+// the credentials stay private); the status (0 without an answer) and the body.
 int HttpGet(const Target &t, const std::string &path, const std::string &auth, std::string *body)
 {
-    const int fd = ConnectCast(t.host, t.port);
-    if (fd < 0)
+    Conn c;
+    c.fd = ConnectCast(t.host, t.port);
+    if (c.fd < 0)
         return 0;
+    if (t.tls && !c.StartClientTls(t.host)) {
+        c.Close();
+        return 0;
+    }
     timeval tv{TimeoutMs() / 1000 + 1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(c.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     std::string req = "GET " + path + " HTTP/1.0\r\nHost: " + t.host + ":" + std::to_string(t.port)
                       + "\r\nUser-Agent: Mozilla/5.0 (Vellacast)\r\n";
     if (!auth.empty())
         req += "Authorization: Basic " + Base64(auth) + "\r\n";
     req += "\r\n";
-    if (!SendAll(fd, req.data(), req.size())) {
-        ::close(fd);
+    if (!c.Write(req.data(), req.size())) {
+        c.Close();
         return 0;
     }
     std::string reply;
     char buf[4096];
-    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+    for (;;) {
+        const ssize_t n = c.ssl ? SSL_read(c.ssl, buf, int(sizeof buf)) : ::recv(c.fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
         reply.append(buf, size_t(n));
-    ::close(fd);
+    }
+    c.Close();
     const size_t end = reply.find("\r\n\r\n");
     if (body)
         *body = end == std::string::npos ? std::string() : reply.substr(end + 4);
@@ -502,6 +517,179 @@ public:
         std::lock_guard g(lock_);
         conn_.Close();
     }
+};
+
+// ---- Icecast and Shoutcast 1 through libshout ----
+//
+// libshout carries MP3 and Ogg (it passes Ogg streams it has no codec for, such as
+// Ogg FLAC, through untimed) over plain connections. It cannot announce other
+// content types (ADTS AAC goes out as "audio/mpeg" under its MP3 format), pass
+// arbitrary header lines, go through a proxy, or hold TLS to 1.2 and the host name
+// we check: those casts keep our own client above. Titles and statistics are the
+// same admin requests either way, so the libshout output shares them.
+
+// The libshout format for a content type it announces exactly as given; -1 when it cannot.
+int ShoutFormat(const std::string &content, int kind, unsigned *usage)
+{
+    const QString c = QString::fromStdString(content).trimmed().toLower();
+    *usage = SHOUT_USAGE_AUDIO;
+    if (c == QLatin1String("audio/mpeg"))
+        return SHOUT_FORMAT_MP3;
+    // Ogg goes over HTTP only.
+    if (kind != 1)
+        return -1;
+    if (c == QLatin1String("audio/ogg"))
+        return SHOUT_FORMAT_OGG;
+    if (c == QLatin1String("application/ogg")) {
+        *usage = SHOUT_USAGE_UNKNOWN;
+        return SHOUT_FORMAT_OGG;
+    }
+    return -1;
+}
+
+// The caller's header lines as libshout station texts ("ice-X"/"icy-X" → X); false
+// when a line has no such form. Lines without a value are left out, as a server
+// reads an empty header the same as none. Over Shoutcast 1 libshout sends only the
+// IRC, AIM and ICQ lines of these.
+bool ShoutHeaders(const char *headers, int kind, std::vector<std::pair<std::string, std::string>> *out)
+{
+    const QString all = QString::fromUtf8(headers ? headers : "");
+    for (const QString &raw : all.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon < 5)
+            return false;
+        const QString name = line.left(colon).trimmed().toLower();
+        if (!name.startsWith(QLatin1String("icy-")) && !name.startsWith(QLatin1String("ice-")))
+            return false;
+        const QString key = name.mid(4);
+        if (kind == 0 && key != QLatin1String("irc") && key != QLatin1String("aim") && key != QLatin1String("icq"))
+            return false;
+        for (QChar ch : key)
+            if (!(ch.isLetterOrNumber() && ch.unicode() < 0x80) && ch != QLatin1Char('-'))
+                return false;
+        const QString value = line.mid(colon + 1).trimmed();
+        if (!value.isEmpty())
+            out->emplace_back(key.toStdString(), value.toStdString());
+    }
+    return true;
+}
+
+class ShoutOutput : public CastOutput
+{
+public:
+    using CastOutput::CastOutput;
+    ~ShoutOutput() override { Close(); }
+
+    // Connects and logs in; false with the error set. Within the network time-out.
+    bool Open(int format, unsigned usage, const char *name, const char *url, const char *genre, const char *desc,
+              const std::vector<std::pair<std::string, std::string>> &extra, DWORD bitrate, DWORD flags)
+    {
+        shout_ = shout_new();
+        if (!shout_)
+            return Fail(BASS_ERROR_MEM, false);
+        const std::string agent = std::string("Vellacast libshout/") + shout_version(nullptr, nullptr, nullptr);
+        const std::string rate = std::to_string(bitrate);
+        // Shoutcast 1 takes the password line as given ("user:password" included).
+        const std::string password = t_.kind == 0 && !user_.empty() ? user_ + ":" + pass_ : pass_;
+        bool ok = shout_set_host(shout_, t_.host.c_str()) == SHOUTERR_SUCCESS
+                  && shout_set_port(shout_, static_cast<unsigned short>(t_.port)) == SHOUTERR_SUCCESS
+                  && shout_set_agent(shout_, agent.c_str()) == SHOUTERR_SUCCESS
+                  && shout_set_tls(shout_, SHOUT_TLS_DISABLED) == SHOUTERR_SUCCESS
+                  && shout_set_password(shout_, password.c_str()) == SHOUTERR_SUCCESS
+                  && shout_set_protocol(shout_, t_.kind == 0 ? SHOUT_PROTOCOL_ICY : SHOUT_PROTOCOL_HTTP) == SHOUTERR_SUCCESS
+                  && shout_set_content_format(shout_, unsigned(format), usage, nullptr) == SHOUTERR_SUCCESS
+                  && shout_set_public(shout_, (flags & BASS_ENCODE_CAST_PUBLIC) ? 1 : 0) == SHOUTERR_SUCCESS
+                  && shout_set_nonblocking(shout_, SHOUT_BLOCKING_NONE) == SHOUTERR_SUCCESS;
+        if (ok && t_.kind == 1)
+            ok = shout_set_user(shout_, user_.c_str()) == SHOUTERR_SUCCESS
+                 && shout_set_mount(shout_, t_.mount.c_str()) == SHOUTERR_SUCCESS;
+        const std::pair<const char *, std::string> texts[] = {{SHOUT_META_NAME, OneLine(name)},
+                                                              {SHOUT_META_URL, OneLine(url)},
+                                                              {SHOUT_META_GENRE, OneLine(genre)},
+                                                              {SHOUT_META_DESCRIPTION, OneLine(desc)}};
+        for (const auto &[key, value] : texts)
+            ok = ok && shout_set_meta(shout_, key, value.c_str()) == SHOUTERR_SUCCESS;
+        for (const auto &[key, value] : extra)
+            ok = ok && shout_set_meta(shout_, key.c_str(), value.c_str()) == SHOUTERR_SUCCESS;
+        if (ok && bitrate)
+            ok = shout_set_audio_info(shout_, SHOUT_AI_BITRATE, rate.c_str()) == SHOUTERR_SUCCESS;
+        if (!ok)
+            return Shut(BASS_ERROR_ILLPARAM);
+        // Non-blocking: the login is polled so that a silent server runs into the time-out.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs());
+        int r = shout_open(shout_);
+        while (r == SHOUTERR_BUSY || r == SHOUTERR_UNCONNECTED || r == SHOUTERR_RETRY) {
+            if (std::chrono::steady_clock::now() >= until)
+                return Shut(BASS_ERROR_TIMEOUT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            r = shout_get_connected(shout_);
+        }
+        if (r == SHOUTERR_SUCCESS || r == SHOUTERR_CONNECTED)
+            return true;
+        // A Shoutcast server hangs up on a wrong password rather than say so.
+        if (r == SHOUTERR_NOLOGIN || (t_.kind == 0 && r == SHOUTERR_SOCKET))
+            return Shut(BASS_ERROR_CAST_DENIED);
+        return Shut(r == SHOUTERR_NOCONNECT || r == SHOUTERR_SOCKET ? BASS_ERROR_FILEOPEN : BASS_ERROR_UNKNOWN);
+    }
+
+    // Hands the data to libshout and waits until the server has taken it: that keeps
+    // the encoder's pacing the only one, and a server that takes nothing for the cast
+    // time-out is given up.
+    bool Send(const char *data, size_t len) override
+    {
+        std::lock_guard g(lock_);
+        timedOut_ = false;
+        if (!shout_)
+            return false;
+        int r = shout_send(shout_, reinterpret_cast<const unsigned char *>(data), len);
+        const auto limit = std::chrono::milliseconds(BASS_GetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT));
+        auto until = std::chrono::steady_clock::now() + limit;
+        for (ssize_t left = shout_queuelen(shout_), was = left; r == SHOUTERR_SUCCESS || r == SHOUTERR_BUSY;) {
+            if (left <= 0)
+                return true;
+            if (left < was) {
+                until = std::chrono::steady_clock::now() + limit;
+                was = left;
+            }
+            if (closing_.load())
+                return false;
+            // A time-out of 0 waits as long as the connection stays open.
+            if (limit.count() > 0 && std::chrono::steady_clock::now() >= until) {
+                timedOut_ = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            r = shout_send(shout_, nullptr, 0);
+            left = shout_queuelen(shout_);
+        }
+        return false;
+    }
+
+    void Close() override
+    {
+        // A send waiting on a slow server lets go at once.
+        closing_ = true;
+        std::lock_guard g(lock_);
+        if (shout_) {
+            shout_close(shout_);
+            shout_free(shout_);
+            shout_ = nullptr;
+        }
+    }
+
+private:
+    bool Shut(int code)
+    {
+        Close();
+        SetError(code);
+        return false;
+    }
+
+    shout_t *shout_ = nullptr;
+    std::atomic<bool> closing_{false};
 };
 
 // ---- Shoutcast 2 (Ultravox 2.1) ----
@@ -821,6 +1009,7 @@ BOOL BASS_Encode_CastInit(HENCODE handle, const char *server, const char *pass, 
     Target t;
     if (!ParseServer(server, &t))
         return Fail(BASS_ERROR_FILEOPEN, FALSE);
+    t.tls = (flags & BASS_ENCODE_CAST_SSL) != 0;
     std::string user = t.kind == 1 ? "source" : "";
     std::string pw = pass;
     const size_t colon = pw.find(':');
@@ -831,6 +1020,18 @@ BOOL BASS_Encode_CastInit(HENCODE handle, const char *server, const char *pass, 
     if (t.kind == 2) {
         auto out = std::make_shared<Uvox2Output>(t, user, pw);
         if (!out->Open(content, name, url, genre, bitrate, flags))
+            return FALSE;
+        e->SetOutput(out);
+        return Ok(TRUE);
+    }
+    // libshout where it can carry the cast as asked; our own client otherwise.
+    unsigned usage = 0;
+    const int format = ShoutFormat(content ? content : "", t.kind, &usage);
+    std::vector<std::pair<std::string, std::string>> extra;
+    const char *proxy = static_cast<const char *>(BASS_GetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY));
+    if (format >= 0 && !(flags & BASS_ENCODE_CAST_SSL) && !(proxy && *proxy) && ShoutHeaders(headers, t.kind, &extra)) {
+        auto out = std::make_shared<ShoutOutput>(t, user, pw);
+        if (!out->Open(format, usage, name, url, genre, desc, extra, bitrate, flags))
             return FALSE;
         e->SetOutput(out);
         return Ok(TRUE);

@@ -89,6 +89,13 @@ protected:
         Feed(h);
         return vctest::waitUntil([&] { return Listed(); }, 10000) ? e : 0;
     }
+    // A paused encoder on the channel: the program's command line, or libFLAC's options
+    // when program is empty.
+    static HENCODE StartEncoder(HSTREAM h, const char *program, const char *line)
+    {
+        return *program ? BASS_Encode_Start(h, line, 0x41025 /* no head, 16-bit, paused, no limit, autofree */, nullptr, nullptr)
+                        : BASS_Encode_FLAC_Start(h, line, 0x41026 /* 24-bit, paused, no limit, autofree */, nullptr, nullptr);
+    }
     QString MountUrl() const { return QString::fromLatin1(icecast_.url("/enc")); }
     QByteArray Status()
     {
@@ -97,6 +104,18 @@ protected:
         return out;
     }
     bool Listed() { return Status().contains("/enc\""); }
+    // The User-Agent the server's statistics give for a mount's source.
+    QString SourceAgent(const QString &mount)
+    {
+        QByteArray xml;
+        vctest::runProgram("curl", {"-s", "-m", "5", "-u", "admin:admpw", QString::fromLatin1(icecast_.url("/admin/stats"))},
+                           &xml, 10000);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QString("<source mount=\"%1\">((?!</source>).)*<user_agent>([^<]*)</user_agent>").arg(mount),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(QString::fromUtf8(xml));
+        return m.hasMatch() ? m.captured(2) : QString();
+    }
     static DWORD SineProc(HSTREAM, void *buf, DWORD len, void *user)
     {
         return enctest::FillSine(buf, len, static_cast<enctest::ToneState *>(user));
@@ -118,17 +137,25 @@ struct FormatCase
     const char *content;
     const char *codec;
     int rate;
+    bool libshout;         // else our own source client
+    const char *headers = "icy-irc:\r\n";
 };
 
 TEST_F(Cast, EachFormatReachesTheMountWithItsToneAndNoGap)
 {
     const std::vector<FormatCase> cases = {
-        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "audio/ogg", "flac", 44100},
-        {"mp3", "lame", "lame -r -s 44.1 --cbr --flush -h -b 128 --resample 44.1 - -", "audio/mpeg", "mp3", 44100},
-        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "audio/ogg", "vorbis", 44100},
-        {"aac", "ffmpeg", "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 128k  -c:a aac pipe:", "audio/aac", "aac", 44100},
-        {"opus", "opusenc", "opusenc  --bitrate 128 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength --raw-endianness 0 - -", "audio/ogg", "opus", 48000},
-        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "audio/ogg", "flac", 44100},
+        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "audio/ogg", "flac", 44100, true},
+        {"mp3", "lame", "lame -r -s 44.1 --cbr --flush -h -b 128 --resample 44.1 - -", "audio/mpeg", "mp3", 44100, true},
+        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "audio/ogg", "vorbis", 44100, true},
+        {"aac", "ffmpeg", "ffmpeg -loglevel -8 -f s16le -ac 2 -ar 44100 -i pipe: -f adts -b:a 128k  -c:a aac pipe:", "audio/aac", "aac", 44100, false},
+        {"opus", "opusenc", "opusenc  --bitrate 128 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength --raw-endianness 0 - -", "audio/ogg", "opus", 48000, true},
+        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "audio/ogg", "flac", 44100, true},
+        // Which client carries what: libshout where it announces the type and the header
+        // lines as asked, our own client otherwise.
+        {"opus as application/ogg", "opusenc", "opusenc --bitrate 128 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength - -", "application/ogg", "opus", 48000, true},
+        {"mp3 with irc", "lame", "lame -r -s 44.1 --cbr -b 128 - -", "audio/mpeg", "mp3", 44100, true, "icy-irc:#vc\r\nicy-aim:\r\n"},
+        {"custom type", "lame", "lame -r -s 44.1 --cbr -b 128 - -", "audio/x-vellacast", "mp3", 44100, false},
+        {"custom header", "lame", "lame -r -s 44.1 --cbr -b 128 - -", "audio/mpeg", "mp3", 44100, false, "X-Station: one\r\n"},
     };
     for (const FormatCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,16 +164,27 @@ TEST_F(Cast, EachFormatReachesTheMountWithItsToneAndNoGap)
             continue;
         }
         HSTREAM h = StartTone(1000);
-        const HENCODE e = *c.program
-                              ? BASS_Encode_Start(h, c.line, 0x41025 /* no head, 16-bit, paused, no limit, autofree */, nullptr, nullptr)
-                              : BASS_Encode_FLAC_Start(h, c.line, 0x41026 /* 24-bit, paused, no limit, autofree */, nullptr, nullptr);
+        const HENCODE e = StartEncoder(h, c.program, c.line);
         ASSERT_NE(e, 0u) << BASS_ErrorGetCode();
         ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), c.content, "Vellacast Enc", "http://example.org",
-                                         "Test", "A tone", "icy-irc:\r\n", 128, 0))
+                                         "Test", "A tone", c.headers, 128, 0))
             << BASS_ErrorGetCode();
         ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
         Feed(h);
         ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+        // The server's statistics name the source's User-Agent: it tells the clients apart.
+        const QString agent = SourceAgent("/enc");
+        EXPECT_EQ(agent.contains("libshout/"), c.libshout) << agent.toStdString();
+        EXPECT_TRUE(agent.startsWith("Vellacast")) << agent.toStdString();
+        // Either way the mount has the caller's content type, bitrate and header lines.
+        const QByteArray json = Status();
+        EXPECT_TRUE(json.contains(QByteArray("\"server_type\":\"") + c.content + "\"")) << json.toStdString();
+        EXPECT_TRUE(json.contains("\"bitrate\":128") || json.contains("\"bitrate\":\"128\"")) << json.toStdString();
+        if (QByteArray(c.headers).contains("#vc")) {
+            QByteArray head;
+            vctest::runProgram("curl", {"-s", "-D", "-", "-o", "/dev/null", "-m", "2", MountUrl()}, &head, 10000);
+            EXPECT_TRUE(head.toLower().contains("icy-irc:#vc")) << head.toStdString();
+        }
         const enctest::Probe p = enctest::ProbeFile(MountUrl());
         EXPECT_EQ(p.codec, c.codec);
         EXPECT_EQ(p.rate, c.rate);
@@ -247,6 +285,44 @@ TEST_F(Cast, RefusalsGiveTheirErrorCodes)
         EXPECT_EQ(BASS_ErrorGetCode(), c.error);
     }
     BASS_Encode_Stop(e);
+}
+
+// A server that takes the connection and then says nothing fails the login with the
+// time-out, on either client and on Shoutcast 1 (whose source port is the one above).
+TEST_F(Cast, ASilentServerTimesTheLoginOut)
+{
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 16), 0);   // never accepted: the kernel completes the connections
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr *>(&a), &len);
+    const int port = ntohs(a.sin_port);
+    const DWORD before = BASS_GetConfig(BASS_CONFIG_NET_TIMEOUT);
+    ASSERT_TRUE(BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, 1000));
+    HSTREAM h = StartTone(440);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    struct Case
+    {
+        std::string server;
+        const char *content;
+    } cases[] = {
+        {"127.0.0.1:" + std::to_string(port) + "/enc", "audio/mpeg"},   // libshout
+        {"127.0.0.1:" + std::to_string(port) + "/enc", "audio/aac"},    // our own client
+        {"127.0.0.1:" + std::to_string(port - 1), "audio/mpeg"},        // Shoutcast 1 through libshout
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.server + " " + c.content);
+        EXPECT_FALSE(BASS_Encode_CastInit(e, c.server.c_str(), password_.c_str(), c.content, "T", nullptr, nullptr, nullptr,
+                                          nullptr, 128, 0));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_TIMEOUT);
+    }
+    BASS_SetConfig(BASS_CONFIG_NET_TIMEOUT, before);
+    BASS_Encode_Stop(e);
+    ::close(silent);
 }
 
 struct Codes
@@ -393,6 +469,14 @@ TEST_F(CastMore, TlsSourceChecksTheServersCertificate)
     Feed(h);
     ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("/tls\""); }, 10000)) << Status().toStdString();
     EXPECT_EQ(enctest::ProbeFile(QString::fromLatin1(icecast_.url("/tls"))).codec, "mp3");
+    // Our own client carries it (libshout can hold neither the protocol floor nor the
+    // host-name check), and its titles and statistics go over TLS too.
+    EXPECT_EQ(SourceAgent("/tls"), "Vellacast");
+    qputenv("SSL_CERT_FILE", certFile_.toLocal8Bit());
+    EXPECT_TRUE(BASS_Encode_CastSetTitle(e, "over tls", nullptr)) << BASS_ErrorGetCode();
+    EXPECT_NE(BASS_Encode_CastGetStats(e, BASS_ENCODE_STATS_ICE, nullptr), nullptr) << BASS_ErrorGetCode();
+    qunsetenv("SSL_CERT_FILE");
+    EXPECT_TRUE(vctest::waitUntil([&] { return Status().contains("\"title\":\"over tls\""); }, 10000)) << Status().toStdString();
     StopFeeding();
     EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
 }
