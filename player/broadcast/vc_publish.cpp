@@ -191,7 +191,7 @@ bool StartCountedThread(TThreadCounter &ACounter, std::function<void()> AWork)
     ++ACounter;
     ++GLiveThreads;
     try {
-        std::thread([&ACounter, work = std::move(AWork)] {
+        std::thread([&ACounter, work = std::move(AWork)]() mutable {
             try {
                 work();
             } catch (...) {
@@ -203,6 +203,9 @@ bool StartCountedThread(TThreadCounter &ACounter, std::function<void()> AWork)
                 } catch (...) {
                 }
             }
+            // What the work holds goes before the count does: a waiter that sees no thread
+            // left may free what it refers to.
+            work = nullptr;
             --ACounter;
             --GLiveThreads;
         }).detach();

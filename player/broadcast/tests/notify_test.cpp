@@ -6,6 +6,10 @@
 
 #include <QUrl>
 #include <QUrlQuery>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using namespace vc;
 
@@ -34,6 +38,30 @@ TEST(EmailLimit, BurstPauseAndRestart)
     for (const Step &s : steps)
         EXPECT_EQ(CountEmailNotification(s.Tick), s.Expected) << s.Tick;
     SetEmailLimitClock({});
+}
+
+// A waiter that sees no thread left may free what the work refers to: the work's own
+// holdings must be gone by then, however long letting go of them takes.
+TEST(PublishThreads, TheWorksHoldingsAreGoneWhenTheWaitEnds)
+{
+    struct TSlowToFree
+    {
+        explicit TSlowToFree(std::atomic<bool> *AFreed) : Freed(AFreed) {}
+        std::atomic<bool> *Freed;
+        ~TSlowToFree()
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            Freed->store(true);
+        }
+    };
+    std::atomic<bool> freed{false};
+    TThreadCounter counter{0};
+    auto held = std::make_shared<TSlowToFree>(&freed);
+    ASSERT_TRUE(StartCountedThread(counter, [held] {}));
+    held.reset();
+    ASSERT_TRUE(WaitForPublishThreads(20000));
+    EXPECT_EQ(counter.load(), 0);
+    EXPECT_TRUE(freed.load());
 }
 
 class Notify : public publishtest::PublishFixture

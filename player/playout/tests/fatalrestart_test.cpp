@@ -16,7 +16,23 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VC_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VC_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
 namespace {
+
+// The address and thread sanitizers' allocators end the process on exhaustion instead of
+// throwing std::bad_alloc, and need address space of their own beyond any tight limit.
+#ifdef VC_SANITIZER_ALLOCATOR
+constexpr bool kAllocatorThrows = false;
+#else
+constexpr bool kAllocatorThrows = true;
+#endif
 
 // A main log written at once to standard error, with the alive flag the watchdog's ping
 // would get at that moment.
@@ -90,6 +106,8 @@ protected:
 
 TEST_F(FatalRestart, OutOfMemoryWithTheWatchdogReportsMarksAndEndsForTheRestart)
 {
+    if (!kAllocatorThrows)
+        GTEST_SKIP() << "the sanitizer's allocator does not throw std::bad_alloc";
     EXPECT_EXIT(RunOutOfMemory(true), ::testing::ExitedWithCode(vc::FatalRestartExitCode),
                 "mainlog 0 std::bad_alloc alive=1\n"
                 ".*mainlog 0 Program will be restarted because of fatal error\\. alive=0\n");
@@ -97,6 +115,8 @@ TEST_F(FatalRestart, OutOfMemoryWithTheWatchdogReportsMarksAndEndsForTheRestart)
 
 TEST_F(FatalRestart, OutOfMemoryWithoutTheWatchdogGoesOnToTheCrashReport)
 {
+    if (!kAllocatorThrows)
+        GTEST_SKIP() << "the sanitizer's allocator does not throw std::bad_alloc";
     EXPECT_EXIT(RunOutOfMemory(false), ::testing::KilledBySignal(SIGABRT), "mainlog 0 std::bad_alloc alive=1\n");
 }
 
