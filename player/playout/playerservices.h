@@ -43,6 +43,10 @@ public:
 
 // The main log of the reports subsystem. Absent: the line goes to the playback report
 // (ReportPlayback), which keeps it for the report window or writes it to standard error.
+// A main log that starts an error notification (ntError) for its error lines asks the
+// publishing side's TakeDoNotNotify (player/broadcast/vc_publish.h) right after writing
+// each line and starts none for a line it marks: those are the publishing workers' own
+// failures, which would otherwise notify about themselves again and again.
 class IMainLogService
 {
 public:

@@ -15,7 +15,10 @@
 #include "playback/playback.h"
 #include "playback/playlist.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "player/playout/playerservices.h"
 #include "player/playout/tracklistservices.h"
+#include "player/playout/vc_artworkupdate.h"
+#include "player/playout/vc_nowplaying.h"
 #include "testsupport/testutil.h"
 #include "core/sysutils.h"
 #include "ui/sysutils_widgets.h"
@@ -38,6 +41,7 @@ protected:
         TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
         TTagsList::SetTagListLoader({});
         vc::SetTrackListServices({});
+        vc::LeaveBroadcast();
     }
 };
 
@@ -67,6 +71,11 @@ TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
     // The track-list dialogs reach the common track lists.
     EXPECT_TRUE(bool(vc::TrackListServices().GetPositionInList));
     EXPECT_TRUE(bool(vc::TrackListServices().SetPositionInList));
+
+    // The playout reaches the broadcasting side.
+    EXPECT_NE(vc::NowPlayingService(), nullptr);
+    EXPECT_NE(vc::NotificationService(), nullptr);
+    EXPECT_NE(vc::NextArtworkExport(), nullptr);
 
     // Message boxes are windows in the player.
     const vc::TMessageBoxPresenter presenter = vc::SetMessageBoxPresenter({});

@@ -1,0 +1,254 @@
+// The playout and the broadcasting side joined as the player joins them, without windows:
+// a title the playout sets reaches a real icecast2, a connection reaches the hidden
+// window's handler, a silence notice of the playout reaches the staff's HTTP request and
+// the weather command keeps its rate limit.
+#include "player/mainwindow/player_composition.h"
+
+#include "core/broadcastsettings.h"
+#include "core/playerini.h"
+#include "platform/audiolib/audiolib.h"
+#include "player/broadcast/broadcast_main.h"
+#include "player/broadcast/broadcast_services.h"
+#include "player/broadcast/broadcast_title.h"
+#include "player/broadcast/tests/publish_testutil.h"
+#include "player/broadcast/vc_nowplaying.h"
+#include "player/broadcast/vc_weather.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playout_wiring.h"
+#include "player/playout/vc_nowplaying.h"
+#include "player/playout/vc_songrequest.h"
+#include "player/playout/vc_wndproc.h"
+#include "testsupport/icecast.h"
+#include "testsupport/testutil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+class BroadcastJoin : public publishtest::PublishFixture
+{
+protected:
+    void SetUp() override
+    {
+        PublishFixture::SetUp();
+        vc::JoinBroadcastToPlayout();
+    }
+    void TearDown() override
+    {
+        vc::LeaveBroadcast();
+        PublishFixture::TearDown();
+    }
+    bool StartHttp()
+    {
+        if (!vctest::haveProgram("python3") || Certs().isEmpty())
+            return false;
+        return Http.Start(publishtest::HTTPServerScript, {Http.Dir.filePath("log"), Http.Dir.path(),
+                                                          Certs() + "/server.pem", Certs() + "/server.key"});
+    }
+    QString Base() const { return QStringLiteral("https://127.0.0.1:%1").arg(Http.Port); }
+    QList<QJsonObject> Requests() { return publishtest::RecordedRequests(Http.Dir.filePath("log")); }
+    publishtest::TPyServer Http;
+};
+
+TEST_F(BroadcastJoin, EveryJoinIsSetAndLeavingClearsIt)
+{
+    EXPECT_EQ(vc::NowPlayingService(), &vc::BroadcastNowPlaying());
+    EXPECT_EQ(vc::NotificationService(), &vc::BroadcastNotifications());
+    EXPECT_EQ(vc::NextArtworkExport(), &vc::BroadcastNextArtwork());
+    EXPECT_TRUE(bool(vc::WeatherCommand()));
+
+    // No export yet: nothing to hand back.
+    EXPECT_FALSE(vc::BroadcastNowPlaying().GetLastExportData().has_value());
+    TPlaylistEntry cur;
+    cur.Artist = QStringLiteral("Artist");
+    cur.Title = QStringLiteral("Now");
+    TPlaylistEntry prev;
+    prev.Title = QStringLiteral("Before");
+    vc::NowPlayingService()->ExportNowPlaying(cur, nullptr, &prev);
+    const auto last = vc::NowPlayingService()->GetLastExportData();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->Current.Title, "Now");
+    EXPECT_FALSE(last->Next.has_value()) << "no next track was exported";
+    ASSERT_TRUE(last->Prev.has_value());
+    EXPECT_EQ(last->Prev->Title, "Before");
+
+    vc::LeaveBroadcast();
+    EXPECT_EQ(vc::NowPlayingService(), nullptr);
+    EXPECT_EQ(vc::NotificationService(), nullptr);
+    EXPECT_EQ(vc::NextArtworkExport(), nullptr);
+    EXPECT_FALSE(bool(vc::WeatherCommand()));
+}
+
+TEST_F(BroadcastJoin, SilenceAndErrorNoticesOfThePlayoutReachTheStaffsRequests)
+{
+    if (!StartHttp())
+        GTEST_SKIP() << "python3 or openssl missing";
+    P->bHTTPOn = true;
+    const auto add = [this](const QString &APath) {
+        THTTPRequest *r = P->HTTPReq->Add();
+        r->URL = Base() + APath;
+        r->NotifyPlayback = false;
+        return r;
+    };
+    add(QStringLiteral("/silence?k=%msgtype&t=%msgtext"))->NotifySilence = true;
+    add(QStringLiteral("/error?k=%msgtype"))->NotifyErrors = true;
+
+    // The playout's own call, as the silence action makes it.
+    vc::SendNotification(vc::ntSilence, QStringLiteral("Silence detected"));
+    // From a worker thread: carried out on the main thread.
+    std::thread worker([] { vc::SendNotification(vc::ntError, QStringLiteral("Disk full")); });
+    worker.join();
+    ASSERT_TRUE(vctest::waitUntil([this] { return Requests().size() >= 2; }, 30000)) << Log.join('\n').toStdString();
+    ASSERT_TRUE(Settle());
+    const QList<QJsonObject> reqs = Requests();
+    ASSERT_EQ(reqs.size(), 2);
+    QStringList paths;
+    for (const QJsonObject &r : reqs)
+        paths << r["path"].toString();
+    paths.sort();
+    EXPECT_EQ(paths[0], "/error?k=error");
+    ASSERT_TRUE(paths[1].startsWith("/silence?k=silence&t=")) << paths[1].toStdString();
+    const QUrlQuery q(paths[1].mid(paths[1].indexOf('?') + 1));
+    EXPECT_TRUE(q.queryItemValue("t", QUrl::FullyDecoded).startsWith("Silence detected")) << paths[1].toStdString();
+}
+
+TEST_F(BroadcastJoin, WeatherCommandWithoutAnOwnKeyRunsOnceInHalfAnHourUntilItFails)
+{
+    // A weather host that refuses every connection: each update fails after its retry.
+    P->WeatherDataSource = 1;
+    P->AccuWeatherApiKey.clear();
+    const QString keptHost = P->WeatherProxyHost;
+    const QString keptAccu = P->AccuWeatherHost;
+    P->WeatherProxyHost = P->AccuWeatherHost = QStringLiteral("127.0.0.1:1");
+    vc::SetWeatherRetryDelayMS(10);
+    const auto failed = [this] { return Reports.filter(QStringLiteral("Weather update failed.")).size(); };
+
+    vc::WeatherCommand()(QStringLiteral("weather london"));
+    vc::WeatherCommand()(QStringLiteral("weather london"));
+    EXPECT_EQ(Log.filter(QStringLiteral("Weather command skipped: rate limitation.")).size(), 1) << Log.join('\n').toStdString();
+    ASSERT_TRUE(vctest::waitUntil([&] { return failed() == 1; }, 30000)) << Reports.join('\n').toStdString();
+    // The failure lifted the limit.
+    vc::WeatherCommand()(QStringLiteral("weather london"));
+    EXPECT_EQ(Log.filter(QStringLiteral("Weather command skipped")).size(), 1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return failed() == 2; }, 30000)) << Reports.join('\n').toStdString();
+    ASSERT_TRUE(Settle());
+
+    // With a key of the station's own there is no limit (the key is wrong; nothing is fetched).
+    P->AccuWeatherApiKey = QStringLiteral("own-key");
+    vc::WeatherCommand()(QStringLiteral("weather london"));
+    vc::WeatherCommand()(QStringLiteral("weather london"));
+    EXPECT_EQ(Log.filter(QStringLiteral("Weather command skipped")).size(), 1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return failed() == 4; }, 30000)) << Reports.join('\n').toStdString();
+    ASSERT_TRUE(Settle());
+    P->AccuWeatherApiKey.clear();
+    P->WeatherProxyHost = keptHost;
+    P->AccuWeatherHost = keptAccu;
+    vc::SetWeatherRetryDelayMS(10000);
+}
+
+DWORD SilenceProc(HSTREAM, void *Buffer, DWORD Length, void *)
+{
+    std::memset(Buffer, 0, Length);
+    return Length;
+}
+
+QString ServerTitle(vctest::IcecastServer &Ice, const QString &Mount)
+{
+    QByteArray out;
+    vctest::runProgram("curl", {"-s", "-m", "5", QString::fromUtf8(Ice.url("/status-json.xsl"))}, &out, 10000);
+    const QJsonValue src = QJsonDocument::fromJson(out).object().value("icestats").toObject().value("source");
+    const QJsonArray all = src.isArray() ? src.toArray() : QJsonArray{src};
+    for (const QJsonValue &v : all)
+        if (v.toObject().value("listenurl").toString().endsWith(Mount))
+            return v.toObject().value("title").toString();
+    return {};
+}
+
+TEST_F(BroadcastJoin, PlayoutTitleReachesIcecastAndAConnectionReachesTheHiddenWindow)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("curl"))
+        GTEST_SKIP() << "icecast2, lame or curl missing";
+    BASS_Init(0, 44100, 0);
+    vctest::IcecastServer ice;
+    std::string why;
+    ASSERT_TRUE(ice.start({}, &why)) << why;
+    QTemporaryDir dir;
+
+    // The hidden window of the playout, with its own table of messages.
+    TVcWndProc wnd;
+    VcWndProc = &wnd;
+    TBroadcastSettings settings;
+    settings.bEnableBroadcast = true;
+    {
+        vc::TBroadcaster b;
+        b.InitBroadcast(&settings, [](const QString &) {}, dir.path(), dir.path(), [] { return false; });
+        const DWORD src = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, SilenceProc, nullptr);
+        b.SetBroadcastSource(src, 0);
+        std::atomic<bool> stop{false};
+        std::thread pull([&] {
+            std::vector<float> buf(2 * 2205);
+            while (!stop.load()) {
+                BASS_ChannelGetData(src, buf.data(), DWORD(buf.size() * 4));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        TBroadcastOutput *o = settings.BOutputs->Add();
+        o->bEnabled = true;
+        o->sServer = QStringLiteral("127.0.0.1:%1/join").arg(ice.port());
+        o->sPassword = QStringLiteral("srcpw");
+        o->iFormat = 0;
+
+        const QString connected = QStringLiteral("Connected to server! (output 1) ");
+        b.StartBroadcastOutput(0);
+        // The hidden window's handler writes the connection to the main log.
+        ASSERT_TRUE(vctest::waitUntil([&] { return Log.filter(connected).size() == 1; }, 20000))
+            << Log.join('\n').toStdString();
+
+        // A title set on the playout goes out through the broadcasting side.
+        TdmPlayer::DoSetCastTitle(QStringLiteral("Join title"));
+        EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(ice, "/join") == "Join title"; }, 10000))
+            << ServerTitle(ice, "/join").toStdString();
+        EXPECT_EQ(vc::GetBroadcastTitle(), "Join title");
+        // ... and into the now-playing export.
+        const auto last = vc::NowPlayingService()->GetLastExportData();
+        ASSERT_TRUE(last.has_value());
+        EXPECT_EQ(last->Current.Title, "Join title");
+
+        // An output with its own format gets its form again when the last title is re-sent
+        // after a new connection.
+        TPlaylistEntry e;
+        e.Artist = QStringLiteral("Artist");
+        e.Title = QStringLiteral("Song");
+        vc::NowPlayingService()->SetCastTitle(QStringLiteral("plain"), &e);
+        EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(ice, "/join") == "plain"; }, 10000));
+        b.StopBroadcastOutput(0);
+        vc::TBroadcaster::WaitBroadcastStopThreads(15000);
+        {
+            TBroadcastLock l;
+            o->bUseCustomTitleFormat = true;
+            o->sCustomTitleFormat = QStringLiteral("%artist / %title");
+        }
+        b.StartBroadcastOutput(0);
+        ASSERT_TRUE(vctest::waitUntil([&] { return Log.filter(connected).size() == 2; }, 20000))
+            << Log.join('\n').toStdString();
+        vc::NowPlayingService()->ResendLastCastTitle();
+        EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(ice, "/join") == "Artist / Song"; }, 10000))
+            << ServerTitle(ice, "/join").toStdString();
+
+        b.Shutdown();
+        stop = true;
+        pull.join();
+        BASS_StreamFree(src);
+    }
+    VcWndProc = nullptr;
+}
+
+} // namespace
