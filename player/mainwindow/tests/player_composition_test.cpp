@@ -84,9 +84,9 @@ TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
     EXPECT_EQ(*presenter.target<TBoxFunction>(), &vc::ShowWidgetMessageBox);
 
     // Composing made no window.
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
-                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
-                             [](QWidget *w) { return w->isVisible(); }));
+    // One list: begin and end of two calls' lists would walk from one list into another.
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(tops.begin(), tops.end(), [](QWidget *w) { return w->isVisible(); }));
 }
 
 TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)
