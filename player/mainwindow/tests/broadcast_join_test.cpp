@@ -10,28 +10,26 @@
 #include "player/broadcast/broadcast_main.h"
 #include "player/broadcast/broadcast_services.h"
 #include "player/broadcast/broadcast_title.h"
+#include "player/broadcast/tests/broadcast_testutil.h"
 #include "player/broadcast/tests/publish_testutil.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_nowplaying.h"
-#include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_wndproc.h"
 #include "testsupport/icecast.h"
 #include "testsupport/testutil.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstring>
 #include <thread>
 
 namespace {
+
+using broadcasttest::ServerTitle;
 
 class BroadcastJoin : public publishtest::PublishFixture
 {
@@ -154,24 +152,6 @@ TEST_F(BroadcastJoin, WeatherCommandWithoutAnOwnKeyRunsOnceInHalfAnHourUntilItFa
     vc::SetWeatherRetryDelayMS(10000);
 }
 
-DWORD SilenceProc(HSTREAM, void *Buffer, DWORD Length, void *)
-{
-    std::memset(Buffer, 0, Length);
-    return Length;
-}
-
-QString ServerTitle(vctest::IcecastServer &Ice, const QString &Mount)
-{
-    QByteArray out;
-    vctest::runProgram("curl", {"-s", "-m", "5", QString::fromUtf8(Ice.url("/status-json.xsl"))}, &out, 10000);
-    const QJsonValue src = QJsonDocument::fromJson(out).object().value("icestats").toObject().value("source");
-    const QJsonArray all = src.isArray() ? src.toArray() : QJsonArray{src};
-    for (const QJsonValue &v : all)
-        if (v.toObject().value("listenurl").toString().endsWith(Mount))
-            return v.toObject().value("title").toString();
-    return {};
-}
-
 TEST_F(BroadcastJoin, PlayoutTitleReachesIcecastAndAConnectionReachesTheHiddenWindow)
 {
     if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("curl"))
@@ -190,16 +170,8 @@ TEST_F(BroadcastJoin, PlayoutTitleReachesIcecastAndAConnectionReachesTheHiddenWi
     {
         vc::TBroadcaster b;
         b.InitBroadcast(&settings, [](const QString &) {}, dir.path(), dir.path(), [] { return false; });
-        const DWORD src = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, SilenceProc, nullptr);
-        b.SetBroadcastSource(src, 0);
-        std::atomic<bool> stop{false};
-        std::thread pull([&] {
-            std::vector<float> buf(2 * 2205);
-            while (!stop.load()) {
-                BASS_ChannelGetData(src, buf.data(), DWORD(buf.size() * 4));
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
+        broadcasttest::TSilentSource src;
+        b.SetBroadcastSource(src.Chan(), 0);
         TBroadcastOutput *o = settings.BOutputs->Add();
         o->bEnabled = true;
         o->sServer = QStringLiteral("127.0.0.1:%1/join").arg(ice.port());
@@ -244,9 +216,6 @@ TEST_F(BroadcastJoin, PlayoutTitleReachesIcecastAndAConnectionReachesTheHiddenWi
             << ServerTitle(ice, "/join").toStdString();
 
         b.Shutdown();
-        stop = true;
-        pull.join();
-        BASS_StreamFree(src);
     }
     VcWndProc = nullptr;
 }

@@ -47,27 +47,14 @@ const bool GNullDevice = vctest::defineNullSoundDevice();
 const QDateTime GNoon(QDate(2024, 5, 1), QTime(12, 0));
 
 // The broadcasting side as the title timers reach it: what was sent.
-struct TTitleCalls : vc::INowPlayingService
+struct TTitleCalls : playouttest::TNowPlayingStub
 {
     QStringList Calls;
     void SetCastTitle(const QString &ATitle, const TPlaylistEntry *AEntry) override
     {
         Calls << QStringLiteral("title %1 %2").arg(ATitle.isEmpty() ? "-" : "text", AEntry ? "entry" : "bare");
     }
-    QString GetBroadcastTitle() override { return {}; }
     void ResendLastCastTitle() override { Calls << QStringLiteral("resend"); }
-    void SetBroadcastArtwork(const QByteArray &) override {}
-    void ExportNowPlaying(const TPlaylistEntry &, const TPlaylistEntry *, const TPlaylistEntry *) override {}
-    std::optional<vc::TNowPlayingRecord> GetLastExportData() override { return std::nullopt; }
-    void SetStoredCurrentArtwork(const QByteArray &) override {}
-    void SetCurrentArtwork(const QByteArray &) override {}
-    QByteArray CurrentTrackPicture() override { return {}; }
-    void DoExportPlayed(const QByteArray &, int32_t) override {}
-    void DoExportCurrent() override {}
-    int64_t LastArtworkTS() override { return 0; }
-    int32_t LastPlayedId() override { return 0; }
-    void UpdateArchiveTrackTitle(const QString &, const QString &, const QString &) override {}
-    int GetTotalListeners() override { return 0; }
 };
 
 class Housekeeping : public ::testing::Test
