@@ -3,10 +3,10 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_wndproc.h"
-#include "player/broadcast/vc_publish.h"
 
 #include "player/broadcast/broadcast_stats.h"
 #include "player/broadcast/broadcast_title.h"
+#include "player/broadcast/vc_publish.h"
 
 #include "audio/audio_main.h"
 #include "core/audioexception.h"
