@@ -6,6 +6,11 @@
 
 #include "core/broadcastsettings.h"
 #include "core/playerini.h"
+#include "core/profile.h"
+#include "core/startuplog.h"
+#include "playback/playback.h"
+#include "playback/playlist.h"
+#include "playback/tests/playout_fixture.h"
 #include "platform/audiolib/audiolib.h"
 #include "player/broadcast/broadcast_main.h"
 #include "player/broadcast/broadcast_services.h"
@@ -16,6 +21,7 @@
 #include "player/broadcast/vc_weather.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
+#include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_wndproc.h"
 #include "testsupport/icecast.h"
@@ -30,6 +36,9 @@
 namespace {
 
 using broadcasttest::ServerTitle;
+
+// A sound device without a sound card ("vcnull"), known before the sound library starts.
+const bool GNullDevice = vctest::defineNullSoundDevice();
 
 class BroadcastJoin : public publishtest::PublishFixture
 {
@@ -218,6 +227,76 @@ TEST_F(BroadcastJoin, PlayoutTitleReachesIcecastAndAConnectionReachesTheHiddenWi
         b.Shutdown();
     }
     VcWndProc = nullptr;
+}
+
+// The whole way: the data module plays a track, its start sends the title to the stream
+// output; a new connection reaches the module's hidden window and gets the title again.
+TEST_F(BroadcastJoin, ATrackStartOfTheDataModuleReachesIcecast)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("curl"))
+        GTEST_SKIP() << "icecast2, lame or curl missing";
+    BASS_Init(0, 44100, 0);
+    vctest::IcecastServer ice;
+    std::string why;
+    ASSERT_TRUE(ice.start({}, &why)) << why;
+    QTemporaryDir dir;
+    playouttest::UseNoSoundOutputs();
+    SetStartupLogWriter([](const QString &) {});
+    TProfileStd prof;
+    prof.NextTrackFadeOut = 0;
+    SetProfile(&prof);
+    vc::InstallPlayoutWiring();
+    auto *dm = new TdmPlayer;
+    dm->Init();
+    TPlaylist pl;
+    MainPlayback->SetCurrentPlaylist(&pl);
+    const QString file = dir.filePath(QStringLiteral("Join Artist - Join Song.wav"));
+    ASSERT_TRUE(vctest::WriteWav(file, 20 * vctest::Rate, 440));
+    pl.AddTrack(file, TPlaylistAddParams());
+
+    TBroadcastSettings settings;
+    settings.bEnableBroadcast = true;
+    {
+        vc::TBroadcaster b;
+        b.InitBroadcast(&settings, [](const QString &) {}, dir.path(), dir.path(), [] { return false; });
+        broadcasttest::TSilentSource src;
+        b.SetBroadcastSource(src.Chan(), 0);
+        TBroadcastOutput *o = settings.BOutputs->Add();
+        o->bEnabled = true;
+        o->sServer = QStringLiteral("127.0.0.1:%1/module").arg(ice.port());
+        o->sPassword = QStringLiteral("srcpw");
+        b.StartBroadcastOutput(0);
+        ASSERT_TRUE(vctest::waitUntil([&] { return Log.filter(QStringLiteral("Connected to server!")).size() == 1; }, 20000))
+            << Log.join('\n').toStdString();
+
+        pl.SetCurrentTrack(pl.GetPlaylistItem(0));
+        MainPlayback->Play(0, true);
+        EXPECT_TRUE(vctest::waitUntil(
+            [&] { return ServerTitle(ice, "/module").contains(QStringLiteral("Join Song")); }, 15000))
+            << ServerTitle(ice, "/module").toStdString() << " / " << vc::GetBroadcastTitle().toStdString();
+        const QString sent = ServerTitle(ice, "/module");
+        EXPECT_EQ(sent, vc::GetBroadcastTitle());
+
+        // A new connection gets the title again, and the hidden window arms the module's
+        // re-send for it.
+        b.StopBroadcastOutput(0);
+        vc::TBroadcaster::WaitBroadcastStopThreads(15000);
+        b.StartBroadcastOutput(0);
+        ASSERT_TRUE(vctest::waitUntil([&] { return Log.filter(QStringLiteral("Connected to server!")).size() == 2; }, 20000));
+        EXPECT_TRUE(dm->tmrEncoderSetTitle.isActive());
+        EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(ice, "/module") == sent; }, 15000))
+            << ServerTitle(ice, "/module").toStdString();
+
+        MainPlayback->Stop(0);
+        b.Shutdown();
+    }
+    dm->Deinit();
+    dm->Destroy();
+    TdmPlayer::SetPlaybackControlFactory(nullptr);
+    TdmPlayer::SetExecCmdHook(nullptr);
+    SetProfile(nullptr);
+    SetStartupLogWriter(nullptr);
+    vc::SetPlaybackShutdown(false);
 }
 
 } // namespace
