@@ -31,6 +31,7 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -161,42 +162,77 @@ TEST_F(BroadcastJoin, WeatherCommandWithoutAnOwnKeyRunsOnceInHalfAnHourUntilItFa
     vc::SetWeatherRetryDelayMS(10000);
 }
 
+// A real icecast2 with one stream output on AMount, fed with silence.
+class TStreamRig
+{
+public:
+    static bool Available()
+    {
+        return vctest::IcecastServer::available() && vctest::haveProgram("lame") && vctest::haveProgram("curl");
+    }
+    bool Start(const QString &AMount, std::string *AWhy)
+    {
+        BASS_Init(0, 44100, 0);
+        if (!Ice.start({}, AWhy))
+            return false;
+        FMount = AMount;
+        Settings.bEnableBroadcast = true;
+        B = std::make_unique<vc::TBroadcaster>();
+        B->InitBroadcast(&Settings, [](const QString &) {}, Dir.path(), Dir.path(), [] { return false; });
+        Src = std::make_unique<broadcasttest::TSilentSource>();
+        B->SetBroadcastSource(Src->Chan(), 0);
+        Out = Settings.BOutputs->Add();
+        Out->bEnabled = true;
+        Out->sServer = QStringLiteral("127.0.0.1:%1%2").arg(Ice.port()).arg(AMount);
+        Out->sPassword = QStringLiteral("srcpw");
+        return true;
+    }
+    ~TStreamRig()
+    {
+        if (B)
+            B->Shutdown();
+        Src.reset();
+        B.reset();
+    }
+    void Reconnect()
+    {
+        B->StopBroadcastOutput(0);
+        vc::TBroadcaster::WaitBroadcastStopThreads(15000);
+        B->StartBroadcastOutput(0);
+    }
+    QString Title() { return ServerTitle(Ice, FMount); }
+
+    vctest::IcecastServer Ice;
+    QTemporaryDir Dir;
+    TBroadcastSettings Settings;
+    std::unique_ptr<vc::TBroadcaster> B;
+    std::unique_ptr<broadcasttest::TSilentSource> Src;
+    TBroadcastOutput *Out = nullptr;
+
+private:
+    QString FMount;
+};
+
 TEST_F(BroadcastJoin, PlayoutTitleReachesIcecastAndAConnectionReachesTheHiddenWindow)
 {
-    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("curl"))
+    if (!TStreamRig::Available())
         GTEST_SKIP() << "icecast2, lame or curl missing";
-    BASS_Init(0, 44100, 0);
-    vctest::IcecastServer ice;
-    std::string why;
-    ASSERT_TRUE(ice.start({}, &why)) << why;
-    QTemporaryDir dir;
-
     // The hidden window of the playout, with its own table of messages.
     TVcWndProc wnd;
     VcWndProc = &wnd;
-    TBroadcastSettings settings;
-    settings.bEnableBroadcast = true;
     {
-        vc::TBroadcaster b;
-        b.InitBroadcast(&settings, [](const QString &) {}, dir.path(), dir.path(), [] { return false; });
-        broadcasttest::TSilentSource src;
-        b.SetBroadcastSource(src.Chan(), 0);
-        TBroadcastOutput *o = settings.BOutputs->Add();
-        o->bEnabled = true;
-        o->sServer = QStringLiteral("127.0.0.1:%1/join").arg(ice.port());
-        o->sPassword = QStringLiteral("srcpw");
-        o->iFormat = 0;
-
+        TStreamRig rig;
+        std::string why;
+        ASSERT_TRUE(rig.Start(QStringLiteral("/join"), &why)) << why;
         const QString connected = QStringLiteral("Connected to server! (output 1) ");
-        b.StartBroadcastOutput(0);
+        rig.B->StartBroadcastOutput(0);
         // The hidden window's handler writes the connection to the main log.
         ASSERT_TRUE(vctest::waitUntil([&] { return Log.filter(connected).size() == 1; }, 20000))
             << Log.join('\n').toStdString();
 
         // A title set on the playout goes out through the broadcasting side.
         TdmPlayer::DoSetCastTitle(QStringLiteral("Join title"));
-        EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(ice, "/join") == "Join title"; }, 10000))
-            << ServerTitle(ice, "/join").toStdString();
+        EXPECT_TRUE(vctest::waitUntil([&] { return rig.Title() == "Join title"; }, 10000)) << rig.Title().toStdString();
         EXPECT_EQ(vc::GetBroadcastTitle(), "Join title");
         // ... and into the now-playing export.
         const auto last = vc::NowPlayingService()->GetLastExportData();
@@ -209,22 +245,17 @@ TEST_F(BroadcastJoin, PlayoutTitleReachesIcecastAndAConnectionReachesTheHiddenWi
         e.Artist = QStringLiteral("Artist");
         e.Title = QStringLiteral("Song");
         vc::NowPlayingService()->SetCastTitle(QStringLiteral("plain"), &e);
-        EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(ice, "/join") == "plain"; }, 10000));
-        b.StopBroadcastOutput(0);
-        vc::TBroadcaster::WaitBroadcastStopThreads(15000);
+        EXPECT_TRUE(vctest::waitUntil([&] { return rig.Title() == "plain"; }, 10000));
         {
             TBroadcastLock l;
-            o->bUseCustomTitleFormat = true;
-            o->sCustomTitleFormat = QStringLiteral("%artist / %title");
+            rig.Out->bUseCustomTitleFormat = true;
+            rig.Out->sCustomTitleFormat = QStringLiteral("%artist / %title");
         }
-        b.StartBroadcastOutput(0);
+        rig.Reconnect();
         ASSERT_TRUE(vctest::waitUntil([&] { return Log.filter(connected).size() == 2; }, 20000))
             << Log.join('\n').toStdString();
         vc::NowPlayingService()->ResendLastCastTitle();
-        EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(ice, "/join") == "Artist / Song"; }, 10000))
-            << ServerTitle(ice, "/join").toStdString();
-
-        b.Shutdown();
+        EXPECT_TRUE(vctest::waitUntil([&] { return rig.Title() == "Artist / Song"; }, 10000)) << rig.Title().toStdString();
     }
     VcWndProc = nullptr;
 }
@@ -233,13 +264,11 @@ TEST_F(BroadcastJoin, PlayoutTitleReachesIcecastAndAConnectionReachesTheHiddenWi
 // output; a new connection reaches the module's hidden window and gets the title again.
 TEST_F(BroadcastJoin, ATrackStartOfTheDataModuleReachesIcecast)
 {
-    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("curl"))
+    if (!TStreamRig::Available())
         GTEST_SKIP() << "icecast2, lame or curl missing";
-    BASS_Init(0, 44100, 0);
-    vctest::IcecastServer ice;
+    TStreamRig rig;
     std::string why;
-    ASSERT_TRUE(ice.start({}, &why)) << why;
-    QTemporaryDir dir;
+    ASSERT_TRUE(rig.Start(QStringLiteral("/module"), &why)) << why;
     playouttest::UseNoSoundOutputs();
     SetStartupLogWriter([](const QString &) {});
     TProfileStd prof;
@@ -250,46 +279,29 @@ TEST_F(BroadcastJoin, ATrackStartOfTheDataModuleReachesIcecast)
     dm->Init();
     TPlaylist pl;
     MainPlayback->SetCurrentPlaylist(&pl);
-    const QString file = dir.filePath(QStringLiteral("Join Artist - Join Song.wav"));
+    const QString file = rig.Dir.filePath(QStringLiteral("Join Artist - Join Song.wav"));
     ASSERT_TRUE(vctest::WriteWav(file, 20 * vctest::Rate, 440));
     pl.AddTrack(file, TPlaylistAddParams());
 
-    TBroadcastSettings settings;
-    settings.bEnableBroadcast = true;
-    {
-        vc::TBroadcaster b;
-        b.InitBroadcast(&settings, [](const QString &) {}, dir.path(), dir.path(), [] { return false; });
-        broadcasttest::TSilentSource src;
-        b.SetBroadcastSource(src.Chan(), 0);
-        TBroadcastOutput *o = settings.BOutputs->Add();
-        o->bEnabled = true;
-        o->sServer = QStringLiteral("127.0.0.1:%1/module").arg(ice.port());
-        o->sPassword = QStringLiteral("srcpw");
-        b.StartBroadcastOutput(0);
-        ASSERT_TRUE(vctest::waitUntil([&] { return Log.filter(QStringLiteral("Connected to server!")).size() == 1; }, 20000))
-            << Log.join('\n').toStdString();
+    const QString connected = QStringLiteral("Connected to server!");
+    rig.B->StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Log.filter(connected).size() == 1; }, 20000)) << Log.join('\n').toStdString();
+    pl.SetCurrentTrack(pl.GetPlaylistItem(0));
+    MainPlayback->Play(0, true);
+    EXPECT_TRUE(vctest::waitUntil([&] { return rig.Title().contains(QStringLiteral("Join Song")); }, 15000))
+        << rig.Title().toStdString() << " / " << vc::GetBroadcastTitle().toStdString();
+    const QString sent = rig.Title();
+    EXPECT_EQ(sent, vc::GetBroadcastTitle());
 
-        pl.SetCurrentTrack(pl.GetPlaylistItem(0));
-        MainPlayback->Play(0, true);
-        EXPECT_TRUE(vctest::waitUntil(
-            [&] { return ServerTitle(ice, "/module").contains(QStringLiteral("Join Song")); }, 15000))
-            << ServerTitle(ice, "/module").toStdString() << " / " << vc::GetBroadcastTitle().toStdString();
-        const QString sent = ServerTitle(ice, "/module");
-        EXPECT_EQ(sent, vc::GetBroadcastTitle());
+    // A new connection gets the title again, and the hidden window arms the module's re-send
+    // for it.
+    rig.Reconnect();
+    ASSERT_TRUE(vctest::waitUntil([&] { return Log.filter(connected).size() == 2; }, 20000));
+    EXPECT_TRUE(dm->tmrEncoderSetTitle.isActive());
+    EXPECT_TRUE(vctest::waitUntil([&] { return rig.Title() == sent; }, 15000)) << rig.Title().toStdString();
 
-        // A new connection gets the title again, and the hidden window arms the module's
-        // re-send for it.
-        b.StopBroadcastOutput(0);
-        vc::TBroadcaster::WaitBroadcastStopThreads(15000);
-        b.StartBroadcastOutput(0);
-        ASSERT_TRUE(vctest::waitUntil([&] { return Log.filter(QStringLiteral("Connected to server!")).size() == 2; }, 20000));
-        EXPECT_TRUE(dm->tmrEncoderSetTitle.isActive());
-        EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(ice, "/module") == sent; }, 15000))
-            << ServerTitle(ice, "/module").toStdString();
-
-        MainPlayback->Stop(0);
-        b.Shutdown();
-    }
+    MainPlayback->Stop(0);
+    rig.B->Shutdown();
     dm->Deinit();
     dm->Destroy();
     TdmPlayer::SetPlaybackControlFactory(nullptr);
