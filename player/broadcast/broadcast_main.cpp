@@ -1,9 +1,12 @@
 #include "player/broadcast/broadcast_main.h"
 
+#include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
+#include "player/playout/vc_wndproc.h"
 
 #include "player/broadcast/broadcast_stats.h"
 #include "player/broadcast/broadcast_title.h"
+#include "player/broadcast/vc_publish.h"
 
 #include "audio/audio_main.h"
 #include "core/audioexception.h"
@@ -540,6 +543,12 @@ TBroadcaster::TBroadcaster()
 {
     GBroadcaster = this;
     SetCommandBroadcast(this); // the text commands reach the outputs
+    // The hidden window logs the connection, re-sends the title and may start playback;
+    // before it exists (or after it is freed) nobody takes the notice.
+    OnConnectNotice.connect([](int AIndex, int AResult) {
+        if (const uint64_t wnd = TdmPlayer::VcWndHandle())
+            PostMessage(HWND(wnd), WM_ENCODER_START_NOTICE, WPARAM(AIndex), LPARAM(AResult));
+    });
 }
 
 TBroadcaster::~TBroadcaster()
@@ -903,6 +912,10 @@ void TBroadcaster::Shutdown()
     }
     WaitBroadcastStopThreads(15000);
     RemoveBroadcastSourceDSP();
+    // Exports, uploads, requests and mails still running finish before the program goes on
+    // to free what they read.
+    if (!WaitForPublishThreads(15000))
+        Log(QStringLiteral("Publishing threads did not end in time."));
 }
 
 } // namespace vc

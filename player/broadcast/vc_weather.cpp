@@ -7,6 +7,8 @@
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
 #include "core/settingsstore.h"
+#include "core/threadassert.h"
+#include "core/utils.h"
 #include "playback/reporting.h"
 #include "playback/titlemacros.h"
 #include "player/broadcast/vc_publish.h"
@@ -31,6 +33,8 @@ namespace vc {
 namespace {
 
 std::atomic<int> GRetryDelayMS{10000};
+int64_t GLastWeatherCommand = 0; // tick of the last accepted command; 0 none holds the next back (main thread)
+constexpr int64_t WeatherCommandGapMS = 1800000;
 TThreadCounter GWeatherThreads{0};
 
 constexpr double MsToMph = 2.236936;
@@ -447,6 +451,26 @@ bool StartWeatherUpdate(const QString &ACommand, TWeatherErrorNotify AOnError)
         job->FApiType = 2;
     }
     return StartCountedThread(GWeatherThreads, [job] { job->Execute(); });
+}
+
+void RunWeatherCommand(const QString &ACommand)
+{
+    VC_ASSERT_MAIN_THREAD();
+    const TPlayerIni &P = *PlayerIni();
+    const bool ownKey = (P.WeatherDataSource == 0 && !P.OpenWeatherMapApiKey.isEmpty()) ||
+                        (P.WeatherDataSource == 1 && !P.AccuWeatherApiKey.isEmpty());
+    const int64_t now = GetTickCountMS();
+    if (!ownKey && GLastWeatherCommand != 0 && now - GLastWeatherCommand < WeatherCommandGapMS) {
+        WriteMainLog(QStringLiteral("Weather command skipped: rate limitation."), rtSystem);
+        return;
+    }
+    GLastWeatherCommand = now;
+    const auto failed = [] {
+        ReportPlaybackError(QStringLiteral("Weather update failed."));
+        GLastWeatherCommand = 0;
+    };
+    if (!StartWeatherUpdate(ACommand, failed))
+        failed();
 }
 
 } // namespace vc

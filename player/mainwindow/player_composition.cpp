@@ -8,8 +8,16 @@
 #include "playback/container_engine.h"
 #include "playback/playback.h"
 #include "playback/teaser_upcoming.h"
+#include "playback/playlistitem.h"
+#include "player/broadcast/broadcast_services.h"
+#include "player/broadcast/vc_nowplaying.h"
+#include "player/broadcast/vc_weather.h"
 #include "player/panels/video_window.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playout_wiring.h"
 #include "player/playout/tracklistservices.h"
+#include "player/playout/vc_playbackcontrol.h"
+#include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
 #include "ui/sysutils_widgets.h"
 
@@ -39,6 +47,40 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     SetTrackListServices(services);
     if (ALayers.MainPlayback)
         ComposePlayback(*ALayers.MainPlayback);
+    JoinBroadcastToPlayout();
+}
+
+// ---- broadcasting and playout ---------------------------------------------------------------
+
+void JoinBroadcastToPlayout()
+{
+    SetNowPlayingService(&BroadcastNowPlaying());
+    SetNextArtworkExport(&BroadcastNextArtwork());
+    SetNotificationService(&BroadcastNotifications());
+    SetWeatherCommand(&RunWeatherCommand);
+    // The export asks these on the main thread; the playout's globals are read there too.
+    SetNextTrackCastTitleFunction([] { return ::PlaybackControl ? ::PlaybackControl->NextTrackCastTitle() : QString(); });
+    SetPlayingEntryFunction([]() -> std::optional<TPlaylistEntry> {
+        const TPlaylistItem *cur = ::MainPlayback ? ::MainPlayback->CurrentTrack() : nullptr;
+        if (!cur)
+            return std::nullopt;
+        return cur->T;
+    });
+    SetLastSongRequestFunction([] {
+        const TSongRequest::TLastPlayed &r = SongRequests().LastPlayed();
+        return TPlayedSongRequest{r.FN, r.Msg, r.TS};
+    });
+}
+
+void LeaveBroadcast()
+{
+    SetNowPlayingService(nullptr);
+    SetNextArtworkExport(nullptr);
+    SetNotificationService(nullptr);
+    SetWeatherCommand({});
+    SetNextTrackCastTitleFunction({});
+    SetPlayingEntryFunction({});
+    SetLastSongRequestFunction({});
 }
 
 void ComposePlayback(TPlayback &APlayback)

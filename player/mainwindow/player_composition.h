@@ -17,6 +17,12 @@ struct TPlayerLayers
 };
 
 void ComposePlayerLayers(const TPlayerLayers &ALayers);
+// The broadcasting side and the playout reach each other: stream titles, the now-playing
+// export and its pictures, the listener count, staff notifications and the weather command
+// for the playout; the next track's title, the playing entry and the last song request for
+// the export. Part of ComposePlayerLayers; LeaveBroadcast undoes it.
+void JoinBroadcastToPlayout();
+void LeaveBroadcast();
 // A playback the player makes (main, pre-listen) plays every kind of entry with its engine.
 void ComposePlayback(TPlayback &APlayback);
 

@@ -125,26 +125,8 @@ public:
     void SetTimerHandler(QTimer &ATimer, std::function<void()> AHandler);
 
     // ---- housekeeping (dm_player_housekeeping.cpp) -------------------------------------
-    // The stream-title side the title timers and the track-information refresh call; the
-    // playback events' owner sets it (null: the title timers send nothing, the refresh
-    // does nothing).
-    class ITitleTimerHost
-    {
-    public:
-        virtual ~ITitleTimerHost();
-        // Sends AItem's title to the stream outputs as the title of APlayback.
-        virtual void UpdateCastTitle(TPlaylistItem *AItem, TPlayback *APlayback, bool AForce) = 0;
-        // Whether APlayback's current title may go to the stream outputs now.
-        virtual bool CanSendCurrentTitle(TPlayback *APlayback) = 0;
-        // The item whose title the relay plays under (null when none).
-        virtual TPlaylistItem *RelayItem(TPlayback *APlayback) = 0;
-        // Reloads the track information of the item playing AFileName.
-        virtual void UpdateTrackInfoByFilename(TPlayback *APlayback, const QString &AFileName) = 0;
-        // Hands the last title sent to the stream outputs, with its entry, to them again
-        // (a server that just connected gets the current title).
-        virtual void ResendLastCastTitle() = 0;
-    };
-    static void SetTitleTimerHost(ITitleTimerHost *AHost);
+    // The title timers send through the stream titles below (vc::NowPlayingService; absent,
+    // nothing is sent); the track-information refresh reloads the main playback's item.
 
     // Plays or deletes the scheduled items of the main playback's current playlist whose
     // maximum wait has run out; at most 7501 items a call. The main window calls it every

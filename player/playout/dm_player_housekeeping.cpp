@@ -23,6 +23,7 @@
 #include "player/playout/playerservices.h"
 #include "player/playout/vc_settingsdefaults.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_songrequest.h"
 
 #include <algorithm>
@@ -31,20 +32,11 @@ TDSPManager *MainDSPManager = nullptr;
 
 namespace {
 
-TdmPlayer::ITitleTimerHost *GTitleHost = nullptr;
-
 constexpr int kQueueWindow = 7500;
 constexpr int64_t kStallMs = 30000;
 constexpr int kEqRestartMs = 21600000; // six hours
 
 } // namespace
-
-TdmPlayer::ITitleTimerHost::~ITitleTimerHost() = default;
-
-void TdmPlayer::SetTitleTimerHost(ITitleTimerHost *AHost)
-{
-    GTitleHost = AHost;
-}
 
 void TdmPlayer::InstallHousekeeping()
 {
@@ -182,32 +174,34 @@ void TdmPlayer::SetEncoderTitleUpdateTimer()
 
 void TdmPlayer::tmrEncoderTitleUpdateTimer()
 {
-    if (!GTitleHost || !MainPlayback)
+    if (!MainPlayback)
         return;
+    // A relay plays under its own title.
     if (IsRelayActive()) {
-        if (TPlaylistItem *relay = GTitleHost->RelayItem(MainPlayback))
-            GTitleHost->UpdateCastTitle(relay, MainPlayback, false);
+        if (TPlaylistItem *relay = MainPlayback->RelayInfo())
+            UpdateCastTitle(relay, MainPlayback, false);
         return;
     }
-    if (!GTitleHost->CanSendCurrentTitle(MainPlayback))
+    if (!CanSendCurrentTitle(MainPlayback))
         return;
     if (TPlaylistItem *cur = MainPlayback->CurrentTrack())
-        GTitleHost->UpdateCastTitle(cur, MainPlayback, false);
+        UpdateCastTitle(cur, MainPlayback, false);
 }
 
 void TdmPlayer::tmrEncoderSetTitleTimer()
 {
     tmrEncoderSetTitle.stop();
-    if (GTitleHost)
-        GTitleHost->ResendLastCastTitle();
+    // A server that just connected gets the title the others have.
+    if (vc::INowPlayingService *np = vc::NowPlayingService())
+        np->ResendLastCastTitle();
 }
 
 void TdmPlayer::tmrUpdateTrackInfoTimer()
 {
     tmrUpdateTrackInfo.stop();
     TPlaybackEngine *stream = MainPlayback ? MainPlayback->MainStream() : nullptr;
-    if (GTitleHost && stream)
-        GTitleHost->UpdateTrackInfoByFilename(MainPlayback, stream->FN());
+    if (stream)
+        MainPlayback->UpdateTrackInfoByFilename(stream->FN());
 }
 
 // ---- equalizers, scheduler, song requests ----------------------------------------------------

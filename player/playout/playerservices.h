@@ -43,6 +43,13 @@ public:
 
 // The main log of the reports subsystem. Absent: the line goes to the playback report
 // (ReportPlayback), which keeps it for the report window or writes it to standard error.
+// The main log notifies the staff of its new lines (SendNotification below): a line with
+// " (output " as ntServer (not "Cannot start broadcasting" while NotifyFilterEncoderErrors
+// is on), any other error line as ntError; never a line with "Warning! Title update
+// failed". Right after writing each line it asks the publishing side's TakeDoNotNotify
+// (player/broadcast/vc_publish.h) and notifies nothing for a line that answers true: those
+// are the publishing workers' own failures, which would otherwise notify about themselves
+// again and again.
 class IMainLogService
 {
 public:

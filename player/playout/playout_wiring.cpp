@@ -22,6 +22,7 @@ namespace {
 
 std::atomic<bool> GStartOnConnectArmed{false};
 std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
+std::function<void(const QString &)> GWeatherCommand; // set at start-up, read on the main thread
 
 // The data module's view of the playback control.
 class TControlLink : public IPlaybackControlLink
@@ -199,6 +200,16 @@ void SetCommandBroadcast(ICmdBroadcast *ABroadcast)
 ICmdBroadcast *CommandBroadcast()
 {
     return GBroadcast;
+}
+
+void SetWeatherCommand(std::function<void(const QString &)> ARun)
+{
+    GWeatherCommand = std::move(ARun);
+}
+
+const std::function<void(const QString &)> &WeatherCommand()
+{
+    return GWeatherCommand;
 }
 
 bool PlaybackStartOnConnectArmed()

@@ -3,6 +3,7 @@
 // text commands through vc::ExecCmd, with itself as the commands' host. The player's
 // composition calls InstallPlayoutWiring once, before the data module is made.
 #include <QString>
+#include <functional>
 
 namespace vc {
 
@@ -14,6 +15,11 @@ void InstallPlayoutWiring();
 // and the broadcasting commands answer that they are not available).
 void SetCommandBroadcast(ICmdBroadcast *ABroadcast);
 ICmdBroadcast *CommandBroadcast();
+
+// The "weather " command's runner, set by the player's composition from the publishing
+// side; unset, the command goes to the command services (absent: "weather: not available").
+void SetWeatherCommand(std::function<void(const QString &)> ARun);
+const std::function<void(const QString &)> &WeatherCommand();
 
 // The "playback starts when the stream connects" flag the connect command arms; the
 // broadcasting part reads and clears it.

@@ -20,6 +20,7 @@
 #include "playback/playlist.h"
 #include "playback/playlistitem.h"
 #include "playback/titlemacros.h"
+#include "player/playout/playout_wiring.h"
 #include "player/playout/vc_songrequest.h"
 
 #include <QDir>
@@ -681,7 +682,9 @@ void Execute(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, const
         }
         break;
     case ckWeather:
-        if (Need(cs, ARes, QStringLiteral("weather")))
+        if (const auto &run = WeatherCommand())
+            run(L);
+        else if (Need(cs, ARes, QStringLiteral("weather")))
             cs->RunWeatherCommand(L);
         break;
     case ckSeries:

@@ -48,6 +48,9 @@ public:
     virtual void SetCastTitle(const QString &ATitle, const TPlaylistEntry *AEntry) = 0;
     // The title last sent to the outputs.
     virtual QString GetBroadcastTitle() = 0;
+    // Hands the last title, with its entry, to the outputs again (a server that just
+    // connected gets the title the others have). Without an entry of its own: the title.
+    virtual void ResendLastCastTitle() { SetCastTitle(GetBroadcastTitle(), nullptr); }
     virtual void SetBroadcastArtwork(const QByteArray &APicture) = 0;
     // The now-playing export of current, next and previous track.
     virtual void ExportNowPlaying(const TPlaylistEntry &ACurrent, const TPlaylistEntry *ANext,

@@ -1,6 +1,7 @@
 // Stream titles as the private icecast2 shows them.
 #include "player/broadcast/broadcast_main.h"
 #include "player/broadcast/broadcast_title.h"
+#include "player/broadcast/tests/broadcast_testutil.h"
 
 #include "platform/audiolib/audiolib.h"
 #include "testsupport/icecast.h"
@@ -19,6 +20,7 @@
 #include <thread>
 
 using namespace vc;
+using broadcasttest::ServerTitle;
 
 namespace {
 
@@ -42,30 +44,6 @@ TEST(BroadcastTitleBytes, ByServerKindEncodingAndFormat)
     for (const Case &C : Cases)
         EXPECT_EQ(TitleBytes(C.Kind, C.Encoding, C.Format, Accents), C.Expected)
             << C.Kind << " " << C.Encoding << " " << C.Format;
-}
-
-DWORD SilenceProc(HSTREAM, void *Buffer, DWORD Length, void *)
-{
-    std::memset(Buffer, 0, Length);
-    return Length;
-}
-
-QString ServerTitle(vctest::IcecastServer &Ice, const QString &Mount)
-{
-    QByteArray Out;
-    vctest::runProgram("curl", {"-s", "-m", "5", QString::fromUtf8(Ice.url("/status-json.xsl"))}, &Out, 10000);
-    const QJsonValue Src = QJsonDocument::fromJson(Out).object().value("icestats").toObject().value("source");
-    const QJsonArray All = Src.isArray() ? Src.toArray() : QJsonArray{Src};
-    for (const QJsonValue &V : All)
-        if (V.toObject().value("listenurl").toString().endsWith(Mount)) {
-            // The status page writes characters beyond Latin-1 as numeric references.
-            QString T = V.toObject().value("title").toString();
-            static const QRegularExpression Ref(QStringLiteral("&#(\\d+);"));
-            for (QRegularExpressionMatch M = Ref.match(T); M.hasMatch(); M = Ref.match(T))
-                T.replace(M.capturedStart(), M.capturedLength(), QChar(M.captured(1).toInt()));
-            return T;
-        }
-    return QString();
 }
 
 TEST(BroadcastTitle, ReachesIcecastIntactOncePerChange)
@@ -96,16 +74,8 @@ TEST(BroadcastTitle, ReachesIcecastIntactOncePerChange)
             if (R == 0)
                 Connected++;
         });
-        const DWORD Src = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, SilenceProc, nullptr);
-        B.SetBroadcastSource(Src, 0);
-        std::atomic<bool> Stop{false};
-        std::thread Pull([&] {
-            std::vector<float> Buf(2 * 2205);
-            while (!Stop.load()) {
-                BASS_ChannelGetData(Src, Buf.data(), DWORD(Buf.size() * 4));
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
+        broadcasttest::TSilentSource Src;
+        B.SetBroadcastSource(Src.Chan(), 0);
         auto *O = S.BOutputs->Add();
         O->bEnabled = true;
         O->sServer = QStringLiteral("127.0.0.1:%1/vc").arg(Ice.port());
@@ -167,9 +137,6 @@ TEST(BroadcastTitle, ReachesIcecastIntactOncePerChange)
         }
 
         B.Shutdown();
-        Stop = true;
-        Pull.join();
-        BASS_StreamFree(Src);
     }
 }
 

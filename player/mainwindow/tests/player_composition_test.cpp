@@ -15,7 +15,10 @@
 #include "playback/playback.h"
 #include "playback/playlist.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "player/playout/playerservices.h"
 #include "player/playout/tracklistservices.h"
+#include "player/playout/vc_artworkupdate.h"
+#include "player/playout/vc_nowplaying.h"
 #include "testsupport/testutil.h"
 #include "core/sysutils.h"
 #include "ui/sysutils_widgets.h"
@@ -38,6 +41,7 @@ protected:
         TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
         TTagsList::SetTagListLoader({});
         vc::SetTrackListServices({});
+        vc::LeaveBroadcast();
     }
 };
 
@@ -68,6 +72,11 @@ TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
     EXPECT_TRUE(bool(vc::TrackListServices().GetPositionInList));
     EXPECT_TRUE(bool(vc::TrackListServices().SetPositionInList));
 
+    // The playout reaches the broadcasting side.
+    EXPECT_NE(vc::NowPlayingService(), nullptr);
+    EXPECT_NE(vc::NotificationService(), nullptr);
+    EXPECT_NE(vc::NextArtworkExport(), nullptr);
+
     // Message boxes are windows in the player.
     const vc::TMessageBoxPresenter presenter = vc::SetMessageBoxPresenter({});
     using TBoxFunction = int (*)(const QString &, const QString &, int);
@@ -75,9 +84,9 @@ TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
     EXPECT_EQ(*presenter.target<TBoxFunction>(), &vc::ShowWidgetMessageBox);
 
     // Composing made no window.
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
-                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
-                             [](QWidget *w) { return w->isVisible(); }));
+    // One list: begin and end of two calls' lists would walk from one list into another.
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(tops.begin(), tops.end(), [](QWidget *w) { return w->isVisible(); }));
 }
 
 TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)

@@ -25,6 +25,7 @@
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_songrequest.h"
 #include "testsupport/testutil.h"
 
@@ -45,26 +46,13 @@ const bool GNullDevice = vctest::defineNullSoundDevice();
 
 const QDateTime GNoon(QDate(2024, 5, 1), QTime(12, 0));
 
-// The stream-title side as the timers see it: what they asked for.
-struct TTitleCalls : TdmPlayer::ITitleTimerHost
+// The broadcasting side as the title timers reach it: what was sent.
+struct TTitleCalls : playouttest::TNowPlayingStub
 {
     QStringList Calls;
-    bool CanSend = true;
-    void UpdateCastTitle(TPlaylistItem *AItem, TPlayback *APlayback, bool AForce) override
+    void SetCastTitle(const QString &ATitle, const TPlaylistEntry *AEntry) override
     {
-        Calls << QStringLiteral("title %1 %2 %3")
-                     .arg(QFileInfo(AItem->FN).fileName(), APlayback == MainPlayback ? "main" : "other")
-                     .arg(AForce);
-    }
-    bool CanSendCurrentTitle(TPlayback *) override
-    {
-        Calls << QStringLiteral("can send");
-        return CanSend;
-    }
-    TPlaylistItem *RelayItem(TPlayback *) override { return nullptr; }
-    void UpdateTrackInfoByFilename(TPlayback *, const QString &AFileName) override
-    {
-        Calls << QStringLiteral("info ") + QFileInfo(AFileName).fileName();
+        Calls << QStringLiteral("title %1 %2").arg(ATitle.isEmpty() ? "-" : "text", AEntry ? "entry" : "bare");
     }
     void ResendLastCastTitle() override { Calls << QStringLiteral("resend"); }
 };
@@ -81,7 +69,7 @@ protected:
         SystemIni()->DeviceStallCheck = true;
         SetStartupLogWriter([](const QString &) {});
         vc::SetMainLogService(&MainLog);
-        TdmPlayer::SetTitleTimerHost(&Titles);
+        vc::SetNowPlayingService(&Titles);
         Prof.NextTrackFadeOut = 0;
         SetProfile(&Prof);
     }
@@ -94,7 +82,7 @@ protected:
             Dm->Destroy();
         }
         Pl.reset(); // after the main playback that plays from it
-        TdmPlayer::SetTitleTimerHost(nullptr);
+        vc::SetNowPlayingService(nullptr);
         TdmPlayer::SetPlaybackControlFactory(nullptr);
         TdmPlayer::SetExecCmdHook(nullptr);
         SetProfile(nullptr);
@@ -393,38 +381,47 @@ TEST_F(Housekeeping, TitleUpdateTimerFollowsTheSettings)
     PlayerIni()->BroadcastTitleUpdatePeriod = 30;
 }
 
-TEST_F(Housekeeping, TitleAndTrackInfoTimersAskTheTitleSide)
+TEST_F(Housekeeping, TitleAndTrackInfoTimersReachTheTitlesAndTheItem)
 {
     Create();
     Fill(".", true);
 
-    // Nothing playing: the periodic title asks, but has no track to send.
+    // Nothing playing: no title to send, no stream to refresh.
     Dm->tmrEncoderTitleUpdateTimer();
-    EXPECT_EQ(Titles.Calls, QStringList{"can send"});
     Dm->tmrUpdateTrackInfo.start();
     Dm->tmrUpdateTrackInfoTimer();
     EXPECT_FALSE(Dm->tmrUpdateTrackInfo.isActive());
-    EXPECT_EQ(Titles.Calls, QStringList{"can send"}) << "no main stream: no refresh";
+    EXPECT_TRUE(Titles.Calls.isEmpty()) << Titles.Calls.join('|').toStdString();
 
-    Pl->SetCurrentTrack(Pl->GetPlaylistItem(0));
+    TPlaylistItem *item = Pl->GetPlaylistItem(0);
+    Pl->SetCurrentTrack(item);
     MainPlayback->Play(0, true);
     Titles.Calls.clear();
+    // The periodic title: the playing file's title with its entry (the outputs' own formats).
     Dm->tmrEncoderTitleUpdateTimer();
-    Titles.CanSend = false;
-    Dm->tmrEncoderTitleUpdateTimer();
+    // The refresh marks the playing file's items for reading again and asks for it.
+    item->InfoLoaded = true;
     Dm->tmrUpdateTrackInfo.start();
     Dm->tmrUpdateTrackInfoTimer();
+    EXPECT_FALSE(item->InfoLoaded);
+    // After a connection the outputs get the last title again.
     Dm->tmrEncoderSetTitle.start();
     Dm->tmrEncoderSetTitleTimer();
     EXPECT_FALSE(Dm->tmrEncoderSetTitle.isActive());
-    EXPECT_EQ(Titles.Calls,
-              (QStringList{"can send", "title n0.wav main 0", "can send", "info n0.wav", "resend"}));
+    EXPECT_EQ(Titles.Calls, (QStringList{"title text entry", "resend"}));
 
-    // Without a title side the timers do nothing.
-    TdmPlayer::SetTitleTimerHost(nullptr);
+    // A title that may not go out (a pause item without a title of its own) stays back.
+    Titles.Calls.clear();
+    item->T.Filename = QStringLiteral("pause 10");
     Dm->tmrEncoderTitleUpdateTimer();
-    Dm->tmrUpdateTrackInfoTimer();
+    EXPECT_TRUE(Titles.Calls.isEmpty()) << Titles.Calls.join('|').toStdString();
+
+    // Without the broadcasting side the timers send nothing.
+    vc::SetNowPlayingService(nullptr);
+    Dm->tmrEncoderTitleUpdateTimer();
     Dm->tmrEncoderSetTitleTimer();
+    vc::SetNowPlayingService(&Titles);
+    EXPECT_TRUE(Titles.Calls.isEmpty());
 }
 
 // ---- scheduler, song requests, equalizers ---------------------------------------------------

@@ -9,6 +9,7 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "playback/reporting.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/vc_nowplaying.h"
 
 #include <QReadWriteLock>
 #include <QTemporaryDir>
@@ -19,6 +20,25 @@
 #include <string>
 
 namespace playouttest {
+
+// The broadcasting side that keeps nothing; tests override what they watch.
+struct TNowPlayingStub : vc::INowPlayingService
+{
+    void SetCastTitle(const QString &, const TPlaylistEntry *) override {}
+    QString GetBroadcastTitle() override { return {}; }
+    void SetBroadcastArtwork(const QByteArray &) override {}
+    void ExportNowPlaying(const TPlaylistEntry &, const TPlaylistEntry *, const TPlaylistEntry *) override {}
+    std::optional<vc::TNowPlayingRecord> GetLastExportData() override { return std::nullopt; }
+    void SetStoredCurrentArtwork(const QByteArray &) override {}
+    void SetCurrentArtwork(const QByteArray &) override {}
+    QByteArray CurrentTrackPicture() override { return {}; }
+    void DoExportPlayed(const QByteArray &, int32_t) override {}
+    void DoExportCurrent() override {}
+    int64_t LastArtworkTS() override { return 0; }
+    int32_t LastPlayedId() override { return 0; }
+    void UpdateArchiveTrackTitle(const QString &, const QString &, const QString &) override {}
+    int GetTotalListeners() override { return 0; }
+};
 
 // The program folder without "uid.ini" is the data folder.
 class DataFolderTest : public ::testing::Test

@@ -46,7 +46,7 @@ using vctest::Rate;
 const bool GNullDevice = vctest::defineNullSoundDevice();
 
 // The broadcasting side as the stream outputs and the export get it.
-struct TKeptNowPlaying : vc::INowPlayingService
+struct TKeptNowPlaying : playouttest::TNowPlayingStub
 {
     struct Title
     {
@@ -63,22 +63,12 @@ struct TKeptNowPlaying : vc::INowPlayingService
         Titles.push_back({ATitle, AEntry != nullptr});
     }
     QString GetBroadcastTitle() override { return Titles.empty() ? QString() : Titles.back().Text; }
-    void SetBroadcastArtwork(const QByteArray &) override {}
     void ExportNowPlaying(const TPlaylistEntry &ACurrent, const TPlaylistEntry *ANext, const TPlaylistEntry *) override
     {
         ++Exports;
         LastCurrent = ACurrent;
         LastHadNext = ANext != nullptr;
     }
-    std::optional<vc::TNowPlayingRecord> GetLastExportData() override { return std::nullopt; }
-    void SetStoredCurrentArtwork(const QByteArray &) override {}
-    void SetCurrentArtwork(const QByteArray &) override {}
-    QByteArray CurrentTrackPicture() override { return {}; }
-    void DoExportPlayed(const QByteArray &, int32_t) override {}
-    void DoExportCurrent() override {}
-    int64_t LastArtworkTS() override { return 0; }
-    int32_t LastPlayedId() override { return 0; }
-    void UpdateArchiveTrackTitle(const QString &, const QString &, const QString &) override {}
     int GetTotalListeners() override { return Listeners; }
 };
 
