@@ -1,0 +1,528 @@
+#include "player/mainwindow/plmain.h"
+
+#include "controls/sutrack.h"
+#include "core/datafolder.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/startuplog.h"
+#include "core/suthreadutils.h"
+#include "core/systemini.h"
+#include "core/sysutils.h"
+#include "core/threadassert.h"
+#include "data/tags_manager.h"
+#include "platform/winapi/oserror.h"
+#include "platform/winapi/process.h"
+#include "playback/commands.h"
+#include "playback/playback.h"
+#include "playback/playlist.h"
+#include "player/mainwindow/vc_init.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/vc_fatalrestart.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// Only what companions send crosses between programs; the rest stays inside the player.
+constexpr UINT CrossingMessages[] = {WM_APP + 0x69, WM_APP + 0x6A, WM_APP + 0x6D, WM_APP + 0xD4,
+                                     WM_APP + 0xDE, WM_APP + 0xE7, WM_APP + 0x259};
+
+bool HasFolder(const QString &AName)
+{
+    return AName.contains(u'/') || AName.contains(u'\\');
+}
+
+} // namespace
+
+namespace vc {
+
+TCloseAction DecideClose(bool AHasProfile, int ACloseBtn, int ACloseReason, bool AAskOnExit)
+{
+    if (!AHasProfile)
+        return TCloseAction::Close;
+    if (ACloseBtn == 0 && ACloseReason == 0)
+        return TCloseAction::Minimise;
+    if ((ACloseReason == 0 || ACloseReason == 2) && AAskOnExit) {
+        if (MyMessageBox(QStringLiteral("Are you sure?"), QStringLiteral("Close Vellacast"),
+                         MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return TCloseAction::Refuse;
+    }
+    return TCloseAction::Close;
+}
+
+QString RecordText(const COPYDATASTRUCT &ARecord, size_t AOffset, size_t AMaxChars)
+{
+    if (!ARecord.lpData || AOffset >= ARecord.cbData)
+        return {};
+    const size_t avail = std::min<size_t>((ARecord.cbData - AOffset) / 2, AMaxChars);
+    const auto *p = static_cast<const unsigned char *>(ARecord.lpData) + AOffset;
+    QString s;
+    for (size_t i = 0; i < avail; ++i) {
+        char16_t c;
+        std::memcpy(&c, p + 2 * i, 2); // the record's bytes need not be aligned
+        if (c == 0)
+            break;
+        s.append(QChar(c));
+    }
+    return s;
+}
+
+bool ReadLibraryUpdateEvent(const COPYDATASTRUCT &ARecord, TLibraryUpdateEvent &AEvent)
+{
+    if (ARecord.cbData != 4120 || !ARecord.lpData)
+        return false;
+    const auto *p = static_cast<const char *>(ARecord.lpData);
+    AEvent.Days = QString::fromLatin1(p, 7);
+    std::memcpy(&AEvent.Time, p + 8, sizeof(double));
+    AEvent.Command = RecordText(ARecord, 16, 2049);
+    return AEvent.Command.startsWith(QLatin1String("makelibrary "), Qt::CaseInsensitive);
+}
+
+QString ResolveProfileCommandPath(const QString &AName, bool AIsPath)
+{
+    if (AName.isEmpty())
+        return {};
+    if (AIsPath)
+        return IsFileAccessAllowed(AName, true) ? AName : QString();
+    if (HasFolder(AName) || AName.contains(QLatin1String("..")))
+        return {};
+    QString n = AName;
+    if (QFileInfo(n).suffix().toLower() != QLatin1String("prf"))
+        n += QStringLiteral(".prf");
+    return UsrDir() + QStringLiteral("Profile/") + n;
+}
+
+QString &PendingEventCommand()
+{
+    static QString GCommand;
+    return GCommand;
+}
+
+} // namespace vc
+
+TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent), FDm(ADataModule)
+{
+    Form1 = this;
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (FWnd)
+        DeallocateHWnd(FWnd);
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    VC_ASSERT_MAIN_THREAD();
+    WriteStartupLog(QStringLiteral("Init 1"));
+    WriteStartupLog(QStringLiteral("Init 1 style"));
+    LoadLastProfileName();
+    WriteStartupLog(QStringLiteral("Init 1 start"));
+    setWindowTitle(QStringLiteral("Vellacast"));
+    resize(1024, 700);
+    auto *central = new QWidget(this);
+    auto *lay = new QVBoxLayout(central);
+    tbVol = new TSuTrack(central);
+    lay->addWidget(tbVol);
+    pnLoading = new QLabel(QStringLiteral("Loading..."), central);
+    lay->addWidget(pnLoading);
+    setCentralWidget(central);
+    Initialized = false;
+    MaximizedCPHeight = -1;
+    NormalCPHeight = -1;
+    if (TSystemIni *sys = SystemIni()) {
+        const int prio = std::min(sys->GetPriority(), 2);
+        if (prio >= 0)
+            vc::ApplyProcessPriority(prio);
+    }
+    WriteStartupLog(QStringLiteral("Init 1 UAC"));
+    WriteStartupLog(QStringLiteral("Init 1 finish"));
+
+    for (UINT m : CrossingMessages)
+        AllowMessageBetweenPrograms(m);
+    FWnd = AllocateHWnd([this](HWND, UINT m, WPARAM w, LPARAM l) { return WndProc(m, w, l); },
+                        QStringLiteral("TForm1"), QStringLiteral("Vellacast"));
+    if (!FWnd)
+        vc::WriteMainLog(QStringLiteral("Unable to open the message endpoint: ") + LastIPCError(), vc::rtError);
+
+    WatchdogTimer.setInterval(600000);
+    connect(&WatchdogTimer, &QTimer::timeout, this, [this] { WatchdogTimerTimer(); });
+    tmrSliders.setInterval(50);
+}
+
+void TForm1::showEvent(QShowEvent *AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    VC_ASSERT_MAIN_THREAD();
+    WriteStartupLog(QStringLiteral("Init 2 helper wnd"));
+    SetPlayerForm(this);
+    WriteStartupLog(QStringLiteral("Init Player"));
+    FDm.Init();
+    WriteStartupLog(QStringLiteral("Init 2 TI"));
+    WriteStartupLog(QStringLiteral("Init 2 Scheduler"));
+    WriteStartupLog(QStringLiteral("Init 2 start"));
+    LoadRunStatistics();
+    if (TSystemIni *sys = SystemIni())
+        sys->FirstRun = false;
+    WriteStartupLog(QStringLiteral("Init 2 playback"));
+    WriteStartupLog(QStringLiteral("Init 2 plugins"));
+    WriteStartupLog(QStringLiteral("Init 2 mic dsp"));
+    WriteStartupLog(QStringLiteral("Init 2 dsp manager"));
+
+    WriteStartupLog(QStringLiteral("Loading profile"));
+    const QString def = UsrDir() + QStringLiteral("Profile/Default.prf");
+    QString prf = ProfileFileName();
+    if (prf.isEmpty() || !QFile::exists(prf)) {
+        if (!prf.isEmpty() && prf != def && !vc::IsFirstRun())
+            vc::WriteMainLog(QStringLiteral("Unable to open profile: ") + prf, vc::rtError);
+        prf = def;
+    }
+    LoadProfile(prf);
+    WriteStartupLog(QStringLiteral("Done loading profile"));
+    if (TPlayerIni *pl = PlayerIni(); pl && pl->StartMinimized) {
+        const QStringList args = QCoreApplication::arguments();
+        if (std::any_of(args.begin() + 1, args.end(), [](const QString &a) { return a.startsWith(QLatin1String("--delay=")); }))
+            MinimizeApplication();
+    }
+    WriteStartupLog(QStringLiteral("Translate"));
+    WriteStartupLog(QStringLiteral("Broadcast reader"));
+    vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
+    const QStringList args = QCoreApplication::arguments();
+    RunCommandLineVerb(args.value(1), args.value(2));
+    Initialized = true;
+    WriteStartupLog(QStringLiteral("Init 2 finish"));
+    FFinishInitQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (FFinishInitQueued) {
+            FFinishInitQueued = false;
+            FinishInit();
+        }
+    }, Qt::QueuedConnection);
+}
+
+void TForm1::FinishInit()
+{
+    VC_ASSERT_MAIN_THREAD();
+    WriteStartupLog(QStringLiteral("Check sound devices"));
+    WriteStartupLog(QStringLiteral("Init fullscreen"));
+    if (TProfileStd *p = Profile(); p && p->FormFullScreen)
+        showFullScreen();
+    FinishInitDone = true;
+    WriteStartupLog(QStringLiteral("Watchdog"));
+    StartWatchdog();
+    WriteStartupLog(QStringLiteral("Autorun"));
+    FDm.ProcessAutoexecFile([this] { ResumeAfterRestart(); });
+    WriteStartupLog(QStringLiteral("Encoders"));
+    if (TPlayerIni *pl = PlayerIni(); pl && !pl->KeepBroadcastStateOnRestart)
+        pl->bEnableBroadcast = false;
+    FDm.SetEncoderTitleUpdateTimer();
+    WriteStartupLog(QStringLiteral("All done"));
+    CloseStartupLog();
+    const QString dbErr = GetLastDatabaseError();
+    if (!dbErr.isEmpty())
+        vc::WriteMainLog(QStringLiteral("Database error: ") + dbErr +
+                             QStringLiteral(". See log for details (double click to open log)."),
+                         vc::rtError);
+    tbVol->LoadImages();
+    tmrSliders.start();
+    if (TPlayerIni *pl = PlayerIni(); pl && pl->AutostartCommandsEnabled) {
+        vc::WriteMainLog(QStringLiteral("Processing startup commands"), vc::rtSystem);
+        const QStringList cmds = pl->AutostartCommands;
+        for (const QString &line : cmds) {
+            vc::WriteMainLog(QStringLiteral("Command: %1").arg(line), vc::rtSystem);
+            if (FDm.ExecCmd(line, -1).Code == 0)
+                vc::WriteMainLog(QStringLiteral("Invalid command"), vc::rtError);
+        }
+    }
+    if (TSystemIni *sys = SystemIni(); sys && sys->RequireLogin)
+        PostMessage(FWnd, WM_APP + 0xCC, 0, 0);
+}
+
+void TForm1::StartWatchdog()
+{
+    TSystemIni *sys = SystemIni();
+    const bool on = sys && sys->IsWatchdog;
+    if (on)
+        WatchdogTimer.start();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == QLatin1String("+?wdog_resume")) {
+        // The guard that started us keeps watching; we only end it at our exit.
+        bool ok = false;
+        const qint64 pid = args.value(2).toLongLong(&ok);
+        SetWatchdogProcess(ok && pid > 0 ? pid : 0);
+        ResumeAfterRestart();
+        return;
+    }
+    if (!on)
+        return;
+    vc::ProcessHandle guard;
+    vc::ProcessOptions opt;
+    opt.WorkDir = AppDir();
+    const int err = vc::StartProcessArgv(AppDir() + QStringLiteral("vellacast_guard"),
+                                         {QString::number(vc::CurrentProcessId()), QCoreApplication::applicationFilePath()},
+                                         &guard, opt);
+    if (err != 0) {
+        vc::WriteMainLog(QStringLiteral("Watchdog error: ") + vc::SysErrorMessage(err), vc::rtError);
+        return;
+    }
+    SetWatchdogProcess(guard);
+}
+
+void TForm1::WatchdogTimerTimer()
+{
+    SaveProfile(ProfileFileName());
+    if (TSystemIni *sys = SystemIni())
+        sys->Save();
+    if (TPlayerIni *pl = PlayerIni())
+        pl->Save(true);
+}
+
+void TForm1::ResumeAfterRestart()
+{
+    // A restart by the guard and the "resumeplaylist" entry of autoexec.ini resume once.
+    if (FResumeDone)
+        return;
+    FResumeDone = true;
+    FDm.ResumeLastPlayback();
+}
+
+void TForm1::RunCommandLineVerb(const QString &AVerb, const QString &AArg)
+{
+    if (AVerb == QLatin1String("profile")) {
+        const QString fn = vc::ResolveProfileCommandPath(AArg, false);
+        if (!fn.isEmpty())
+            LoadProfile(fn);
+    } else if (AVerb == QLatin1String("file") || AVerb == QLatin1String("list")) {
+        if (AArg.isEmpty())
+            return;
+        const QString cmd = AVerb == QLatin1String("list") ? QStringLiteral("load ") + AArg
+                                                           : QStringLiteral("play ") + AArg;
+        FDm.ExecCmd(cmd, -1);
+    }
+}
+
+void TForm1::LoadProfile(const QString &AFileName)
+{
+    TProfileStd *p = Profile();
+    if (!p) {
+        SetProfile(new TProfileStd(this));
+        p = Profile();
+    }
+    if (QFile::exists(AFileName))
+        p->Read(AFileName);
+    SetProfileFileName(AFileName);
+    vc::SetCrashReportStyleName(p->WindowStyle);
+    PostMessage(FWnd, WM_APP + 0xD1, 0, 0);
+}
+
+bool TForm1::SaveProfile(const QString &AFileName)
+{
+    TProfileStd *p = Profile();
+    if (!p || AFileName.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(AFileName).absolutePath());
+    const bool ok = p->Save(AFileName, true);
+    SetProfileFileName(AFileName);
+    SaveLastProfileName();
+    return ok;
+}
+
+QString TForm1::OnOffText(bool AOn)
+{
+    return AOn ? QStringLiteral("On") : QStringLiteral("Off");
+}
+
+void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
+{
+    Q_UNUSED(AErrMsg);
+    switch (Idx) {
+    case ckProfile: {
+        const QString fn = vc::ResolveProfileCommandPath(Cmd.mid(8), false);
+        if (fn.isEmpty())
+            vc::WriteMainLog(QStringLiteral("Profile refused: ") + Cmd.mid(8), vc::rtError);
+        else
+            LoadProfile(fn);
+        break;
+    }
+    case ckSetVol: {
+        const QString a = Cmd.mid(7).trimmed();
+        const int blank = a.indexOf(u' ');
+        bool ok = false;
+        int v = (blank < 0 ? a : a.left(blank)).toInt(&ok);
+        if (!ok)
+            v = 100;
+        tbVol->SetPosition(std::clamp(v * 10, 0, 999));
+        break;
+    }
+    case ckLoad: {
+        const QString arg = Cmd.mid(5);
+        const QString ext = QFileInfo(arg).suffix().toLower();
+        if (ext == QLatin1String("prf")) {
+            const QString fn = vc::ResolveProfileCommandPath(arg, HasFolder(arg));
+            if (fn.isEmpty())
+                vc::WriteMainLog(QStringLiteral("Profile refused: ") + arg, vc::rtError);
+            else
+                LoadProfile(fn);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TForm1::CloseMainWindow()
+{
+    // Asked from a signal or a message: the close runs from the event loop.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+bool TForm1::IsMainWindowMinimized() const
+{
+    return isMinimized();
+}
+
+void TForm1::MinimizeApplication()
+{
+    showMinimized();
+}
+
+void TForm1::RestoreApplication()
+{
+    if (isMinimized() || !isVisible())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::closeEvent(QCloseEvent *AEvent)
+{
+    const int reason = CloseReason;
+    CloseReason = 0;
+    if (FDeinitDone) {
+        AEvent->accept();
+        return;
+    }
+    TProfileStd *p = Profile();
+    TPlayerIni *pl = PlayerIni();
+    switch (vc::DecideClose(p != nullptr, p ? p->CloseBtn : 1, reason, pl && pl->AskOnExit)) {
+    case vc::TCloseAction::Minimise:
+        AEvent->ignore();
+        MinimizeApplication();
+        return;
+    case vc::TCloseAction::Refuse:
+        AEvent->ignore();
+        return;
+    case vc::TCloseAction::Close:
+        break;
+    }
+    setEnabled(false);
+    Shutdown();
+    AEvent->accept();
+    QCoreApplication::quit();
+}
+
+void TForm1::Shutdown()
+{
+    VC_ASSERT_MAIN_THREAD();
+    FFinishInitQueued = false;
+    if (FDeinitDone)
+        return;
+    FDeinitDone = true;
+    StartForcedExitTimer(25000);
+    if (!FDm.Deinitialized())
+        FDm.SetPlaylistResumePoint(!MainPlayback || !MainPlayback->CurrentPlaylist() ||
+                                   !MainPlayback->CurrentPlaylist()->CurrentTrack());
+    TdmPlayer::KillWatchdogProcess();
+    WatchdogTimer.stop();
+    tmrSliders.stop();
+    if (TPlayerIni *pl = PlayerIni())
+        pl->Save(false);
+    if (TSystemIni *sys = SystemIni())
+        sys->Save();
+    if (TProfileStd *p = Profile(); p && p->AutoSavePrf)
+        SaveProfile(ProfileFileName());
+    SaveRunningTime();
+    if (!FDm.Deinitialized())
+        FDm.Deinit();
+    vc::WriteMainLog(QStringLiteral("Exit"), vc::rtSystem);
+}
+
+LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
+{
+    switch (AMsg) {
+    case WM_COPYDATA: {
+        LRESULT r = 0;
+        if (ALParam)
+            OnCopyData(*reinterpret_cast<const COPYDATASTRUCT *>(ALParam), r);
+        return r;
+    }
+    case WM_APP + 0x6A:
+        return 10000;
+    case WM_APP + 0x6D:
+        FDm.ShowMainWindow();
+        return 0;
+    case WM_APP + 0xCC:
+        return 0;
+    case WM_APP + 0xD1:
+        if (pnLoading)
+            pnLoading->hide();
+        return 0;
+    case WM_APP + 0xE7:
+        FMuted = AWParam == 0;
+        return 0;
+    case WM_APP + 0x259:
+        return WatchdogAlive.load();
+    default:
+        return DefWindowProc(FWnd, AMsg, AWParam, ALParam);
+    }
+}
+
+void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
+{
+    AResult = 0;
+    switch (ARecord.dwData) {
+    case vc::CopyDataEventsHandOver:
+        if (ARecord.cbData == 2052)
+            vc::WriteMainLog(QStringLiteral("Events hand-over not available: ") + vc::RecordText(ARecord, 0, 1025),
+                             vc::rtError);
+        break;
+    case vc::CopyDataLibraryUpdate: {
+        vc::TLibraryUpdateEvent e;
+        if (vc::ReadLibraryUpdateEvent(ARecord, e)) {
+            vc::WriteMainLog(QStringLiteral("Library update event: ") + e.Command, vc::rtSystem);
+            AResult = 1;
+        }
+        break;
+    }
+    case vc::CopyDataNewEventCommand:
+        if (ARecord.cbData == 2052)
+            vc::PendingEventCommand() = vc::RecordText(ARecord, 0, 1025);
+        break;
+    default:
+        break;
+    }
+}
