@@ -181,6 +181,7 @@ bool CheckSingleInstance()
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK) {
+            AllowMessageBetweenPrograms(WM_APP + 0x6D);
             const HWND w = vc::FindRunningPlayerWindow(QCoreApplication::applicationFilePath());
             if (w != 0 && PostMessage(w, WM_APP + 0x6D, 0, 0))
                 return true;
