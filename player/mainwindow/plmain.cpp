@@ -2,6 +2,7 @@
 
 #include "controls/sutrack.h"
 #include "core/datafolder.h"
+#include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
@@ -15,6 +16,7 @@
 #include "platform/winapi/process.h"
 #include "playback/commands.h"
 #include "playback/playback.h"
+#include "playback/playbackqueue.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
 #include "player/playout/dm_player.h"
@@ -27,7 +29,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSettings>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cstring>
 
@@ -55,7 +60,7 @@ TCloseAction DecideClose(bool AHasProfile, int ACloseBtn, int ACloseReason, bool
     if (ACloseBtn == 0 && ACloseReason == 0)
         return TCloseAction::Minimise;
     if ((ACloseReason == 0 || ACloseReason == 2) && AAskOnExit) {
-        if (MyMessageBox(QStringLiteral("Are you sure?"), QStringLiteral("Close Vellacast"),
+        if (MyMessageBox(InterfaceString(31), QStringLiteral("Close Vellacast"),
                          MB_YESNO | MB_ICONQUESTION) != IDYES)
             return TCloseAction::Refuse;
     }
@@ -139,6 +144,20 @@ void TForm1::FormCreate()
     auto *lay = new QVBoxLayout(central);
     tbVol = new TSuTrack(central);
     lay->addWidget(tbVol);
+    auto *buttons = new QHBoxLayout;
+    auto button = [&](const QString &AText) {
+        auto *b = new QToolButton(central);
+        b->setText(AText);
+        b->setCheckable(true);
+        buttons->addWidget(b);
+        return b;
+    };
+    btRepeat = button(QStringLiteral("Repeat"));
+    btBreak = button(QStringLiteral("Break"));
+    btShuffle = button(QStringLiteral("Shuffle"));
+    btRepeatList = button(QStringLiteral("Repeat list"));
+    tbBroadcastOn = button(QStringLiteral("Broadcast"));
+    lay->addLayout(buttons);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
     setCentralWidget(central);
@@ -350,9 +369,29 @@ bool TForm1::SaveProfile(const QString &AFileName)
     return ok;
 }
 
+void TForm1::SlideMainVol(int APosition, int AMs)
+{
+    APosition = std::clamp(APosition, 0, 999);
+    if (FVolSlide)
+        FVolSlide->stop();
+    if (AMs <= 0) {
+        tbVol->SetPosition(APosition);
+        return;
+    }
+    if (!FVolSlide) {
+        FVolSlide = new QVariantAnimation(this);
+        connect(FVolSlide, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &V) { tbVol->SetPosition(V.toInt()); });
+    }
+    FVolSlide->setStartValue(tbVol->Position());
+    FVolSlide->setEndValue(APosition);
+    FVolSlide->setDuration(AMs);
+    FVolSlide->start();
+}
+
 QString TForm1::OnOffText(bool AOn)
 {
-    return AOn ? QStringLiteral("On") : QStringLiteral("Off");
+    return InterfaceString(AOn ? 7 : 8);
 }
 
 void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
@@ -367,6 +406,10 @@ void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
             LoadProfile(fn);
         break;
     }
+    case ckNext:
+    case ckSilenceDetector:
+    case ckResetPlayedState:
+        break; // the views these refresh come with the on-air room
     case ckSetVol: {
         const QString a = Cmd.mid(7).trimmed();
         const int blank = a.indexOf(u' ');
@@ -374,9 +417,33 @@ void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
         int v = (blank < 0 ? a : a.left(blank)).toInt(&ok);
         if (!ok)
             v = 100;
-        tbVol->SetPosition(std::clamp(v * 10, 0, 999));
+        if (blank < 0) {
+            tbVol->SetPosition(v * 10);
+        } else {
+            int ms = a.mid(blank + 1).trimmed().toInt(&ok);
+            SlideMainVol(v * 10, ok ? ms : 0);
+        }
         break;
     }
+    case ckSetClr:
+        if (MainPlayback) {
+            // The buttons follow the options without writing them back.
+            FSkipUpdateOptions = true;
+            const TPlaybackOptions &o = MainPlayback->Options();
+            btRepeat->setChecked(o.RepeatTrack());
+            btBreak->setChecked(o.Break());
+            btShuffle->setChecked(o.Shuffle());
+            btRepeatList->setChecked(o.RepeatList());
+            FSkipUpdateOptions = false;
+        }
+        break;
+    case ckConnect:
+        tbBroadcastOn->setChecked(true);
+        break;
+    case ckDisconnect:
+        if (Cmd.mid(11).isEmpty())
+            tbBroadcastOn->setChecked(false);
+        break;
     case ckLoad: {
         const QString arg = Cmd.mid(5);
         const QString ext = QFileInfo(arg).suffix().toLower();

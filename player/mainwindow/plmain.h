@@ -13,6 +13,8 @@
 #include <functional>
 
 class QLabel;
+class QToolButton;
+class QVariantAnimation;
 class TdmPlayer;
 class TSuTrack;
 
@@ -87,6 +89,15 @@ public:
     int MaximizedCPHeight = -1;
     int NormalCPHeight = -1;
     TSuTrack *tbVol = nullptr;
+    // The playback option buttons and the broadcast button (their handlers come with the
+    // on-air room; here they only show state).
+    QToolButton *btRepeat = nullptr;
+    QToolButton *btBreak = nullptr;
+    QToolButton *btShuffle = nullptr;
+    QToolButton *btRepeatList = nullptr;
+    QToolButton *tbBroadcastOn = nullptr;
+    // Slides tbVol to APosition over AMs milliseconds.
+    void SlideMainVol(int APosition, int AMs);
     QTimer WatchdogTimer;
     QTimer tmrSliders;
 
@@ -107,6 +118,8 @@ private:
     bool FFinishInitQueued = false;
     bool FResumeDone = false;
     bool FMuted = false;
+    bool FSkipUpdateOptions = false;
+    QVariantAnimation *FVolSlide = nullptr;
 };
 
 // The one main window, null before it exists and after it is gone.

@@ -4,6 +4,7 @@
 #include "core/sysutils.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/playout/tests/playout_testutil.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -65,11 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 class DataFolderRules : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static QTemporaryDir prog;
-        vc::SetupDataFolder(prog.path(), {});
-    }
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
 };
 
 TEST_F(DataFolderRules, ProfileNamesOfCommands)
