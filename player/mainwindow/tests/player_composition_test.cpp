@@ -75,9 +75,8 @@ TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
     EXPECT_EQ(*presenter.target<TBoxFunction>(), &vc::ShowWidgetMessageBox);
 
     // Composing made no window.
-    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
-                std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
-                             [](QWidget *w) { return w->isVisible(); }));
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    EXPECT_TRUE(std::none_of(tops.begin(), tops.end(), [](QWidget *w) { return w->isVisible(); }));
 }
 
 TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)
