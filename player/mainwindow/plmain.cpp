@@ -15,8 +15,14 @@
 #include "platform/winapi/oserror.h"
 #include "platform/winapi/process.h"
 #include "playback/commands.h"
+#include "audio/audio_main.h"
 #include "playback/playback.h"
 #include "playback/playbackqueue.h"
+#include "playback/playlistfile.h"
+#include "playback/playlistitem.h"
+#include "playback/reporting.h"
+#include "player/playout/playlisttabs.h"
+#include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
 #include "player/playout/dm_player.h"
@@ -47,6 +53,22 @@ constexpr UINT CrossingMessages[] = {WM_APP + 0x69, WM_APP + 0x6A, WM_APP + 0x6D
 bool HasFolder(const QString &AName)
 {
     return AName.contains(u'/') || AName.contains(u'\\');
+}
+
+std::function<bool(const vc::TLibraryUpdateEvent &)> GLibraryUpdateEventSink;
+
+// The playlist item index a frame row shows; -1 when none.
+int IndexOfRow(IPlaylistFrame &AFrame, int ARow)
+{
+    const TPlaylist *pl = AFrame.Playlist();
+    if (!pl || ARow < 0)
+        return -1;
+    if (AFrame.FindNodeByIndex(ARow) == ARow)
+        return ARow; // a flat list: rows are indices
+    for (int i = 0; i < pl->Count(); ++i)
+        if (AFrame.FindNodeByIndex(i) == ARow)
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -389,6 +411,104 @@ void TForm1::SlideMainVol(int APosition, int AMs)
     FVolSlide->start();
 }
 
+void TForm1::SetLibraryUpdateEventSink(std::function<bool(const vc::TLibraryUpdateEvent &)> ASink)
+{
+    GLibraryUpdateEventSink = std::move(ASink);
+}
+
+void TForm1::InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition)
+{
+    if (!PlaybackControl || PlaybackControl->GetPlaylistIdx() == -1)
+        return;
+    IPlaylistFrame *fr = PlaybackControl->PlaylistFr();
+    TPlaylist *pl = fr ? fr->Playlist() : nullptr;
+    if (!pl)
+        return;
+    const QString fn = ASource == 0   ? GetGeneratorTempFileName(0)
+                       : ASource == 1 ? GetLibraryTempPlaylistFileName()
+                                      : QString();
+    TPlaylistAddParams p;
+    p.UserDir = UsrDir();
+    if (APosition == 2) {
+        if (TPlaylistItem *cur = pl->CurrentTrack())
+            p.Position = pl->IndexOf(cur) + 1;
+    } else if (APosition == 3) {
+        const std::vector<int> rows = fr->SelectedRows(1);
+        if (!rows.empty()) {
+            const int idx = IndexOfRow(*fr, rows.front());
+            if (idx >= 0)
+                p.Position = idx + 1;
+        }
+    } else if (APosition == 4) {
+        pl->ClearPlaylist(TPlaylistClearFlag::cfAll);
+    }
+    const int count = pl->InsertTracks(fn, p);
+    if (APosition == 3 && p.Position >= 0 && count > 0) {
+        const int row = fr->FindNodeByIndex(count + p.Position - 1);
+        if (row >= 0) {
+            fr->ClearSelection();
+            fr->SelectRow(row);
+            fr->SetFocusedRow(row);
+        }
+    }
+}
+
+void TForm1::HandTrackToEditor(int ADirection, HWND ARequester)
+{
+    IPlaylistFrame *fr = PlaybackControl ? PlaybackControl->PlaylistFr() : nullptr;
+    const TPlaylist *pl = fr ? fr->Playlist() : nullptr;
+    const std::vector<int> rows = fr ? fr->SelectedRows(1) : std::vector<int>{};
+    bool sent = false;
+    if (pl && ADirection != 0 && !rows.empty()) {
+        int idx = IndexOfRow(*fr, rows.front());
+        const int step = ADirection < 0 ? -1 : 1;
+        for (idx += step; idx >= 0 && idx < pl->Count(); idx += step) {
+            const TPlaylistItem *it = pl->GetPlaylistItem(idx);
+            if (!it || IsVirtualEntry(it->FN))
+                continue;
+            QByteArray rec(2050, '\0');
+            const QString name = it->FN.left(1024);
+            std::memcpy(rec.data(), name.utf16(), size_t(name.size()) * 2);
+            COPYDATASTRUCT cds{1, DWORD(rec.size()), rec.constData()};
+            LRESULT r = 0;
+            SendMessageTimeout(ARequester, WM_COPYDATA, FWnd, LPARAM(&cds), SMTO_BLOCK | SMTO_ABORTIFHUNG, 1000, &r);
+            sent = true;
+            const int row = fr->FindNodeByIndex(idx);
+            fr->ClearSelection();
+            if (row >= 0) {
+                fr->SelectRow(row);
+                fr->SetFocusedRow(row);
+            }
+            break;
+        }
+    }
+    if (!sent)
+        PostMessage(ARequester, WM_APP + 0xE4, 0, 0);
+}
+
+void TForm1::SavePlaylistForGenerator(int ANumber)
+{
+    IPlaylistFrame *fr = PlaybackControl ? PlaybackControl->CurPlaylistFr() : nullptr;
+    const TPlaylist *pl = fr ? fr->Playlist() : nullptr;
+    const QString fn = GetPlaylistWindowTempFileName(ANumber);
+    if (!pl) {
+        ReportPlaybackError(QStringLiteral("Error loading playlist to Listsmith: no playlist is playing"));
+        return;
+    }
+    const TPlaylistItem *cur = pl->CurrentTrack();
+    const int from = cur ? std::max(0, pl->IndexOf(cur)) : 0;
+    if (!SavePlaylistFile(*pl, fn, TPlaylistSaveFlags(psForceUTF8), nullptr, from))
+        ReportPlaybackError(QStringLiteral("Error loading playlist to Listsmith: cannot write ") + fn);
+}
+
+void TForm1::TogglePrelistenMute()
+{
+    FPrelistenMute = !FPrelistenMute;
+    // The main output's volume: 0 while muted, else the volume slider's.
+    if (Audio)
+        Audio->SetVolume(0, FPrelistenMute ? 0 : (tbVol->Position() + 1) / 10);
+}
+
 QString TForm1::OnOffText(bool AOn)
 {
     return InterfaceString(AOn ? 7 : 8);
@@ -558,8 +678,20 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         if (pnLoading)
             pnLoading->hide();
         return 0;
+    case WM_APP + 0x69:
+        InsertTemporaryPlaylist(AWParam, ALParam);
+        return 0;
+    case WM_APP + 0xD4:
+        HandTrackToEditor(int(int64_t(AWParam)), HWND(ALParam));
+        return 0;
+    case WM_APP + 0xDE:
+        SavePlaylistForGenerator(int(AWParam));
+        return 0;
     case WM_APP + 0xE7:
-        FMuted = AWParam == 0;
+        if (TPlayerIni *pl = PlayerIni(); pl && pl->MutePlaybackOnPrelistenSecondary) {
+            if ((AWParam == 1) == FPrelistenMute)
+                TogglePrelistenMute();
+        }
         return 0;
     case WM_APP + 0x259:
         return WatchdogAlive.load();
@@ -579,10 +711,13 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
         break;
     case vc::CopyDataLibraryUpdate: {
         vc::TLibraryUpdateEvent e;
-        if (vc::ReadLibraryUpdateEvent(ARecord, e)) {
-            vc::WriteMainLog(QStringLiteral("Library update event: ") + e.Command, vc::rtSystem);
+        if (!vc::ReadLibraryUpdateEvent(ARecord, e))
+            break;
+        // Answered 1 only when the event was really added: the sender reports success on it.
+        if (GLibraryUpdateEventSink && GLibraryUpdateEventSink(e))
             AResult = 1;
-        }
+        else
+            vc::WriteMainLog(QStringLiteral("Library update event not added (no scheduler): ") + e.Command, vc::rtError);
         break;
     }
     case vc::CopyDataNewEventCommand:

@@ -80,6 +80,16 @@ public:
     // Loads a profile (the window's settings) and posts WM_APP+0xD1 when done.
     void LoadProfile(const QString &AFileName);
     bool SaveProfile(const QString &AFileName);
+    // WM_APP+0x69: the companion's temporary playlist into the active playlist tab.
+    void InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition);
+    // WM_APP+0xD4: the next or previous plain file of the active list to the track editor.
+    void HandTrackToEditor(int ADirection, HWND ARequester);
+    // WM_APP+0xDE: the playing playlist, from its playing item, to the generator's file.
+    void SavePlaylistForGenerator(int ANumber);
+    void TogglePrelistenMute();
+    bool GetPrelistenMute() const { return FPrelistenMute; }
+    // Where a library-update event goes (the scheduler sets it); true when it was added.
+    static void SetLibraryUpdateEventSink(std::function<bool(const vc::TLibraryUpdateEvent &)> ASink);
     // The last closing of the program, once.
     void Shutdown();
 
@@ -117,7 +127,7 @@ private:
     bool FShown = false;
     bool FFinishInitQueued = false;
     bool FResumeDone = false;
-    bool FMuted = false;
+    bool FPrelistenMute = false;
     bool FSkipUpdateOptions = false;
     QVariantAnimation *FVolSlide = nullptr;
 };

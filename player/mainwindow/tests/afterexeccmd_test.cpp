@@ -2,6 +2,7 @@
 // command executor on the no-sound device.
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
+#include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "controls/sutrack.h"
@@ -19,6 +20,8 @@
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -118,6 +121,76 @@ TEST_F(AfterCommand, ProfileCommandsLoadOnlyWhatTheyMayName)
     EXPECT_EQ(ProfileFileName(), UsrDir() + QStringLiteral("Profile/Evening.prf"));
     Form->AfterExecCmd(QStringLiteral("load Night.PRF"), 8, err);
     EXPECT_EQ(ProfileFileName(), UsrDir() + QStringLiteral("Profile/Night.PRF"));
+}
+
+TEST_F(AfterCommand, PrelistenMuteFollowsCompanionsOnlyWhenAsked)
+{
+    PlayerIni()->MutePlaybackOnPrelistenSecondary = false;
+    Form->WndProc(WM_APP + 0xE7, 0, 0);
+    EXPECT_FALSE(Form->GetPrelistenMute());
+    PlayerIni()->MutePlaybackOnPrelistenSecondary = true;
+    struct
+    {
+        WPARAM Notice;
+        bool Muted;
+    } steps[] = {{0, true}, {0, true}, {1, false}, {1, false}, {7, true}};
+    for (const auto &s : steps) {
+        Form->WndProc(WM_APP + 0xE7, s.Notice, 0);
+        EXPECT_EQ(Form->GetPrelistenMute(), s.Muted) << s.Notice;
+    }
+    PlayerIni()->MutePlaybackOnPrelistenSecondary = false;
+}
+
+TEST_F(AfterCommand, TrackEditorAlwaysGetsAnAnswer)
+{
+    // Without a list to step through, the requester hears "no further file".
+    QList<UINT> got;
+    const HWND requester = AllocateHWnd([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+        got << m;
+        return 0;
+    });
+    ASSERT_NE(requester, 0u);
+    Form->WndProc(WM_APP + 0xD4, 1, LPARAM(requester));
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !got.isEmpty();
+        },
+        5000));
+    EXPECT_EQ(got, QList<UINT>({WM_APP + 0xE4}));
+    DeallocateHWnd(requester);
+}
+
+TEST_F(AfterCommand, LibraryUpdateAnswersOneOnlyWhenAdded)
+{
+    QByteArray b(4120, '\0');
+    std::memcpy(b.data(), "1000001", 7);
+    const QString cmd = QStringLiteral("makelibrary Rock");
+    std::memcpy(b.data() + 16, cmd.utf16(), size_t(cmd.size()) * 2);
+    COPYDATASTRUCT cds{0x80D0, DWORD(b.size()), b.constData()};
+    EXPECT_EQ(Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds)), 0); // nobody takes it
+    QString seen;
+    TForm1::SetLibraryUpdateEventSink([&](const vc::TLibraryUpdateEvent &E) {
+        seen = E.Command;
+        return true;
+    });
+    EXPECT_EQ(Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds)), 1);
+    EXPECT_EQ(seen, cmd);
+    TForm1::SetLibraryUpdateEventSink({});
+}
+
+TEST_F(AfterCommand, NewEventCommandIsKeptForTheEventEditor)
+{
+    QByteArray b(2052, '\0');
+    const QString cmd = QStringLiteral("generate Morning");
+    std::memcpy(b.data(), cmd.utf16(), size_t(cmd.size()) * 2);
+    COPYDATASTRUCT cds{0x80DF, DWORD(b.size()), b.constData()};
+    Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds));
+    EXPECT_EQ(vc::PendingEventCommand(), cmd);
+    COPYDATASTRUCT wrong{0x80DF, 2051, b.constData()};
+    vc::PendingEventCommand().clear();
+    Form->WndProc(WM_COPYDATA, 0, LPARAM(&wrong));
+    EXPECT_TRUE(vc::PendingEventCommand().isEmpty());
 }
 
 TEST_F(AfterCommand, OnOffTextsAreTheInterfaceWords)
