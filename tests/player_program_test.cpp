@@ -272,6 +272,34 @@ TEST_F(PlayerProgram, StartsAnswersCompanionsAndStopsOnSigterm)
     EXPECT_EQ(run2.value(QStringLiteral("Stats/TotalLaunches")).toInt(), 2);
 }
 
+TEST_F(PlayerProgram, CommandLineVerbs)
+{
+    // Only the first argument is a verb, and only in lower case; the profile named is the
+    // one saved at exit.
+    struct
+    {
+        QStringList Args;
+        const char *Profile;
+    } cases[] = {
+        {{"profile", "Evening"}, "Evening.prf"},
+        {{"profile", "Night.PRF"}, "Night.PRF"},
+        {{"PROFILE", "Late"}, "Night.PRF"},         // not a verb: the last profile stays
+        {{"--delay=1", "profile", "Late"}, "Night.PRF"},
+        {{"profile", "../Evil"}, "Night.PRF"},     // refused
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        QProcess *p = Start(c.Args);
+        ASSERT_TRUE(WaitAllDone(++run)) << c.Args.join(u' ').toStdString();
+        ASSERT_TRUE(StopWithTerm(p));
+        const QString stored = QString::fromUtf8(vctest::readFile(D + QStringLiteral("Profile/lastprofile.ini")));
+        EXPECT_TRUE(stored.contains(QLatin1String(c.Profile))) << c.Args.join(u' ').toStdString() << ": " << stored.toStdString();
+        EXPECT_TRUE(QFile::exists(D + QStringLiteral("Profile/") + QLatin1String(c.Profile)));
+    }
+    EXPECT_FALSE(QFile::exists(Home.filePath(QStringLiteral("data/vellacast/Evil.prf"))));
+    EXPECT_TRUE(StartupLog().contains(QStringLiteral("Startup Delay 1 sec")));
+}
+
 TEST_F(PlayerProgram, SecondStartActivatesTheFirstAndEnds)
 {
     QProcess *first = Start();

@@ -147,6 +147,8 @@ TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent),
 
 TForm1::~TForm1()
 {
+    if (MainPlayback && FOwnPlaylist && MainPlayback->CurrentPlaylist() == FOwnPlaylist.get())
+        MainPlayback->SetCurrentPlaylist(nullptr);
     if (FWnd)
         DeallocateHWnd(FWnd);
     if (Form1 == this)
@@ -350,18 +352,45 @@ void TForm1::ResumeAfterRestart()
     FDm.ResumeLastPlayback();
 }
 
+TPlaylist *TForm1::PlayingPlaylist()
+{
+    if (PlaybackControl)
+        if (IPlaylistFrame *fr = PlaybackControl->CurPlaylistFr(); fr && fr->Playlist())
+            return fr->Playlist();
+    if (!MainPlayback)
+        return nullptr;
+    // Without playlist tabs the main playback still gets a playlist to play from.
+    if (!MainPlayback->CurrentPlaylist()) {
+        if (!FOwnPlaylist)
+            FOwnPlaylist = std::make_unique<TPlaylist>();
+        MainPlayback->SetCurrentPlaylist(FOwnPlaylist.get());
+    }
+    return MainPlayback->CurrentPlaylist();
+}
+
 void TForm1::RunCommandLineVerb(const QString &AVerb, const QString &AArg)
 {
     if (AVerb == QLatin1String("profile")) {
         const QString fn = vc::ResolveProfileCommandPath(AArg, false);
         if (!fn.isEmpty())
             LoadProfile(fn);
-    } else if (AVerb == QLatin1String("file") || AVerb == QLatin1String("list")) {
+    } else if (AVerb == QLatin1String("file")) {
+        TPlaylist *pl = PlayingPlaylist();
+        if (!pl || AArg.isEmpty())
+            return;
+        TPlaylistAddParams p;
+        if (TPlaylistItem *it = pl->AddTrack(AArg, p)) {
+            pl->SetCurrentTrack(it);
+            MainPlayback->Play(-1, false);
+        }
+    } else if (AVerb == QLatin1String("list")) {
         if (AArg.isEmpty())
             return;
-        const QString cmd = AVerb == QLatin1String("list") ? QStringLiteral("load ") + AArg
-                                                           : QStringLiteral("play ") + AArg;
-        FDm.ExecCmd(cmd, -1);
+        IPlaylistFrame *fr = PlaybackControl ? PlaybackControl->CurPlaylistFr() : nullptr;
+        if (fr)
+            fr->LoadFromPlaylist(AArg, {}, true, false, false);
+        else if (TPlaylist *pl = PlayingPlaylist())
+            vc::LoadPlaylistFile(*pl, AArg, {}, true, false, false);
     }
 }
 
@@ -654,7 +683,7 @@ void TForm1::Shutdown()
         SaveProfile(ProfileFileName());
     SaveRunningTime();
     if (!FDm.Deinitialized())
-        FDm.Deinit();
+        FDm.Deinit(); // the main playback goes before the playlist it plays
     vc::WriteMainLog(QStringLiteral("Exit"), vc::rtSystem);
 }
 

@@ -11,11 +11,13 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QToolButton;
 class QVariantAnimation;
 class TdmPlayer;
+class TPlaylist;
 class TSuTrack;
 
 namespace vc {
@@ -130,6 +132,9 @@ private:
     bool FPrelistenMute = false;
     bool FSkipUpdateOptions = false;
     QVariantAnimation *FVolSlide = nullptr;
+    // The playlist the main playback plays when no playlist tab gives one.
+    std::unique_ptr<TPlaylist> FOwnPlaylist;
+    TPlaylist *PlayingPlaylist();
 };
 
 // The one main window, null before it exists and after it is gone.
