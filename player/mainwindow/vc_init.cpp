@@ -7,8 +7,7 @@
 #include "core/startuplog.h"
 #include "core/systemini.h"
 #include "core/sysutils.h"
-#include "data/tags_manager.h"
-#include "data/tags_tagger.h"
+#include "data/tags_init.h"
 #include "platform/audiolib/audiolib.h"
 #include "platform/winapi/ipc_window.h"
 #include "player/playout/vc_fatalrestart.h"
@@ -268,35 +267,6 @@ void InitDefaultInputDevice()
             in->DeviceName2 = QString::fromUtf8(info.name);
             break;
         }
-    }
-}
-
-void InitTagLibrary(uint8_t APhase, bool AReadHelperSetting)
-{
-    TSystemIni *sys = SystemIni();
-    if (!sys || APhase > 2)
-        return;
-    if (APhase == 0 || APhase == 1) {
-        if (AReadHelperSetting)
-            SetTagLibUseHelper(sys->TagReadHelper);
-        CreateTagLibLoader();
-        try {
-            if (TTagLibLoaderBase *l = GetTagLibLoader(); l && l->SetCodePage)
-                l->SetCodePage(sys->AnsiCodePage);
-        } catch (...) {
-        }
-        if (sys->DisableTags)
-            UseFileNameTagReader();
-        SetMultipleArtistSeparator(sys->MultipleArtistSeparator);
-    }
-    if (APhase == 0 || APhase == 2) {
-        InitTrackDatabase();
-        TTagEditorParams p;
-        p.NoCoverFN = UsrDir() + QStringLiteral("nocover.png");
-        p.ApeForFlac = sys->UseAPEv2TagForFlac;
-        p.ReadCoverFromFolder = sys->ReadCoverArtFromFolder;
-        p.KeepModifiedTime = sys->TagEditKeepModifiedTime;
-        SetTagEditorParams(p);
     }
 }
 

@@ -9,6 +9,8 @@
 //   CheckSoundCard();
 //   ... windows, event loop ...
 //   ReleaseInstanceLock();
+#include "data/tags_init.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -29,8 +31,6 @@ void ReleaseInstanceLock();
 void ApplyStartupDelay();
 void CheckSoundCard();
 void InitDefaultInputDevice();
-// Phase 1 before the windows, 2 after them, 0 both.
-void InitTagLibrary(uint8_t APhase, bool AReadHelperSetting);
 
 namespace vc {
 
