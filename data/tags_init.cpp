@@ -34,3 +34,17 @@ void InitTagLibrary(uint8_t APhase, bool AReadHelperSetting)
         SetTagEditorParams(p);
     }
 }
+
+void OpenTrackDatabaseFromSettings(const TTrackDatabaseParams &P)
+{
+    TDatabaseParams d;
+    d.Host = P.MySqlHost;
+    d.User = P.MySqlUser;
+    d.Pass = P.MySqlPass;
+    d.Database = P.MySqlDatabase;
+    d.DBPath = P.DBFileName;
+    d.UsrDir = P.DataFolder;
+    d.SkipCacheValidation = P.SkipCacheValidation;
+    d.SQLiteIgnoreAccents = P.IgnoreAccents;
+    InitAdditionalInfoStorage(P.Storage, d);
+}

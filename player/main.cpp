@@ -2,6 +2,7 @@
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
 #include "core/startuplog.h"
+#include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "player/mainwindow/player_composition.h"
 #include "player/mainwindow/plmain.h"
@@ -58,18 +59,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Vellacast"));
 
     vc::TSettingsStartupHooks hooks;
-    hooks.OpenTrackDatabase = [](const TTrackDatabaseParams &P) {
-        TDatabaseParams d;
-        d.Host = P.MySqlHost;
-        d.User = P.MySqlUser;
-        d.Pass = P.MySqlPass;
-        d.Database = P.MySqlDatabase;
-        d.DBPath = P.DBFileName;
-        d.UsrDir = P.DataFolder;
-        d.SkipCacheValidation = P.SkipCacheValidation;
-        d.SQLiteIgnoreAccents = P.IgnoreAccents;
-        InitAdditionalInfoStorage(P.Storage, d);
-    };
+    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
     vc::SetSettingsStartupHooks(hooks);
     vc::StartSettingsModule(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     vc::InstallWidgetPresenters();
