@@ -343,6 +343,17 @@ TEST_F(PlayerProgram, SegfaultLeavesABugReport)
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("style name         : "))) << lines[2].toStdString();
 }
 
+TEST_F(PlayerProgram, ItsGuardEndsWithItsShutdown)
+{
+    WriteSystemIni(true);
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1));
+    ASSERT_TRUE(vctest::waitUntil([&] { return OwnProcesses(GuardPath()).size() == 1; }, 10000));
+    ASSERT_TRUE(StopWithTerm(p));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(vctest::waitUntil([&] { return OwnProcesses().isEmpty(); }, 10000));
+}
+
 TEST_F(PlayerProgram, WatchdogEndsWithThePlayerAndBringsItBackAfterACrash)
 {
     WriteSystemIni(true);

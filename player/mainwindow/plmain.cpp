@@ -6,6 +6,7 @@
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
+#include "core/sounddevices.h"
 #include "core/startuplog.h"
 #include "core/suthreadutils.h"
 #include "core/systemini.h"
@@ -270,6 +271,7 @@ void TForm1::FinishInit()
 {
     VC_ASSERT_MAIN_THREAD();
     WriteStartupLog(QStringLiteral("Check sound devices"));
+    CheckMainSoundDevice();
     WriteStartupLog(QStringLiteral("Init fullscreen"));
     if (TProfileStd *p = Profile(); p && p->FormFullScreen)
         showFullScreen();
@@ -302,6 +304,36 @@ void TForm1::FinishInit()
     }
     if (TSystemIni *sys = SystemIni(); sys && sys->RequireLogin)
         PostMessage(FWnd, WM_APP + 0xCC, 0, 0);
+}
+
+void TForm1::CheckMainSoundDevice()
+{
+    if (!Audio)
+        return;
+    const TSplitterArray outs = Audio->Outputs();
+    if (outs.empty() || outs[0].InitResult == 0)
+        return;
+    switch (MyMessageBox(InterfaceString(45), QStringLiteral("Audio Device Error"),
+                         MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES:
+        vc::WriteMainLog(QStringLiteral("Main sound card reset to default"), vc::rtSystem);
+        if (TSystemIni *sys = SystemIni()) {
+            sys->PadDevices();
+            TOutputDevice *d = sys->OutputDevice->Items(0);
+            d->Method = vc::DeviceMethodWasapi;
+            d->SetIsDefault();
+        }
+        Audio->InitMainOutputs(0);
+        ReportDeviceInitErrors(0);
+        break;
+    case IDNO:
+        // The settings window comes with the on-air room; until then the operator is told.
+        vc::WriteMainLog(QStringLiteral("Main sound card cannot be initialized: check the sound settings"),
+                         vc::rtError);
+        break;
+    default:
+        break;
+    }
 }
 
 void TForm1::StartWatchdog()

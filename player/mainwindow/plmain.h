@@ -75,6 +75,8 @@ public:
 
     void FormShow();
     void FinishInit();
+    // The main output failed to open: the operator chooses the default device, or not.
+    void CheckMainSoundDevice();
     void StartWatchdog();
     void WatchdogTimerTimer();
     void ResumeAfterRestart();

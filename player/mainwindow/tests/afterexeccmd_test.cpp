@@ -4,6 +4,7 @@
 #include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "core/sysutils.h"
 #include "core/settingsstartup.h"
 #include "controls/sutrack.h"
 #include "playback/playback.h"
@@ -191,6 +192,19 @@ TEST_F(AfterCommand, NewEventCommandIsKeptForTheEventEditor)
     vc::PendingEventCommand().clear();
     Form->WndProc(WM_COPYDATA, 0, LPARAM(&wrong));
     EXPECT_TRUE(vc::PendingEventCommand().isEmpty());
+}
+
+TEST_F(AfterCommand, MainDeviceQuestionOnlyForAFailedOutput)
+{
+    int boxes = 0;
+    vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter([&](const QString &, const QString &C, int) {
+        ++boxes;
+        EXPECT_EQ(C, QStringLiteral("Audio Device Error"));
+        return IDCANCEL;
+    });
+    Form->CheckMainSoundDevice(); // the no-sound device opened: no question
+    EXPECT_EQ(boxes, 0);
+    vc::SetMessageBoxPresenter(old);
 }
 
 TEST_F(AfterCommand, OnOffTextsAreTheInterfaceWords)
