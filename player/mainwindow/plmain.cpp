@@ -1,6 +1,7 @@
 #include "player/mainwindow/plmain.h"
 
 #include "controls/sutrack.h"
+#include "core/broadcastsettings.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/playerini.h"
@@ -26,7 +27,9 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/broadcast/broadcast_main.h"
 #include "player/playout/dm_player.h"
+#include "player/playout/playout_wiring.h"
 #include "player/playout/vc_fatalrestart.h"
 
 #include <QApplication>
@@ -281,8 +284,18 @@ void TForm1::FinishInit()
     WriteStartupLog(QStringLiteral("Autorun"));
     FDm.ProcessAutoexecFile([this] { ResumeAfterRestart(); });
     WriteStartupLog(QStringLiteral("Encoders"));
-    if (TPlayerIni *pl = PlayerIni(); pl && !pl->KeepBroadcastStateOnRestart)
-        pl->bEnableBroadcast = false;
+    if (TPlayerIni *pl = PlayerIni()) {
+        if (!pl->KeepBroadcastStateOnRestart)
+            pl->bEnableBroadcast = false;
+        if (pl->bEnableBroadcast) {
+            if (vc::ICmdBroadcast *b = vc::CommandBroadcast()) {
+                TBroadcastLock lock;
+                for (int i = 0; i < pl->BOutputs->Count(); ++i)
+                    b->StartBroadcastOutput(i);
+            }
+            tbBroadcastOn->setChecked(true);
+        }
+    }
     FDm.SetEncoderTitleUpdateTimer();
     WriteStartupLog(QStringLiteral("All done"));
     CloseStartupLog();
@@ -371,8 +384,10 @@ void TForm1::WatchdogTimerTimer()
     SaveProfile(ProfileFileName());
     if (TSystemIni *sys = SystemIni())
         sys->Save();
-    if (TPlayerIni *pl = PlayerIni())
+    if (TPlayerIni *pl = PlayerIni()) {
+        TBroadcastLock lock;
         pl->Save(true);
+    }
 }
 
 void TForm1::ResumeAfterRestart()
@@ -704,11 +719,16 @@ void TForm1::Shutdown()
     if (!FDm.Deinitialized())
         FDm.SetPlaylistResumePoint(!MainPlayback || !MainPlayback->CurrentPlaylist() ||
                                    !MainPlayback->CurrentPlaylist()->CurrentTrack());
+    // The stream outputs stop (waiting at most 15 s for them) before the guard goes.
+    if (vc::TBroadcaster *b = vc::TBroadcaster::Instance())
+        b->Shutdown();
     TdmPlayer::KillWatchdogProcess();
     WatchdogTimer.stop();
     tmrSliders.stop();
-    if (TPlayerIni *pl = PlayerIni())
+    if (TPlayerIni *pl = PlayerIni()) {
+        TBroadcastLock lock;
         pl->Save(false);
+    }
     if (TSystemIni *sys = SystemIni())
         sys->Save();
     if (TProfileStd *p = Profile(); p && p->AutoSavePrf)
