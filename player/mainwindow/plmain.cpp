@@ -23,6 +23,7 @@
 #include "playback/playlistfile.h"
 #include "playback/playlistitem.h"
 #include "playback/reporting.h"
+#include "playback/scheduling.h"
 #include "player/playout/playlisttabs.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
@@ -31,6 +32,7 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_fatalrestart.h"
+#include "player/playout/vc_microphone.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -716,6 +718,8 @@ void TForm1::Shutdown()
         return;
     FDeinitDone = true;
     StartForcedExitTimer(25000);
+    if (Microphone)
+        Microphone->Stop();
     if (!FDm.Deinitialized())
         FDm.SetPlaylistResumePoint(!MainPlayback || !MainPlayback->CurrentPlaylist() ||
                                    !MainPlayback->CurrentPlaylist()->CurrentTrack());
@@ -731,9 +735,13 @@ void TForm1::Shutdown()
     }
     if (TSystemIni *sys = SystemIni())
         sys->Save();
+    if (TPlayerIni *pl = PlayerIni(); pl && !pl->StoreScheduledTracks && MainPlayback && MainPlayback->CurrentPlaylist())
+        vc::ClearScheduledTracks(MainPlayback->CurrentPlaylist(), MainPlayback, TPlaylistScheduledTrackType::stAll);
     if (TProfileStd *p = Profile(); p && p->AutoSavePrf)
         SaveProfile(ProfileFileName());
     SaveRunningTime();
+    if (MainPlayback)
+        MainPlayback->ExternalProcs().Init({}, {});
     if (!FDm.Deinitialized())
         FDm.Deinit(); // the main playback goes before the playlist it plays
     vc::WriteMainLog(QStringLiteral("Exit"), vc::rtSystem);
