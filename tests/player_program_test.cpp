@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstring>
 
 namespace {
@@ -312,6 +315,28 @@ TEST_F(PlayerProgram, SecondStartActivatesTheFirstAndEnds)
     EXPECT_EQ(StartupLog().count(QStringLiteral("Init 1")), 1); // the second made no window
     EXPECT_EQ(OwnProcesses(GPlayer).size(), 1);
     ASSERT_TRUE(StopWithTerm(first));
+}
+
+TEST_F(PlayerProgram, ALockWithoutAWindowDuringARestartEndsQuietly)
+{
+    // Another holder of the data folder's lock that has no window (a player still starting,
+    // or one from another copy): during a restart the new start ends at once, no box.
+    const int fd = ::open(QFile::encodeName(D + QStringLiteral("~tmp")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("_tmp_restart"), ""));
+    QProcess *p = Start();
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(D + QStringLiteral("_tmp_restart"))); // left for the restart
+    EXPECT_FALSE(StartupLog().contains(QStringLiteral("Init 1")));
+    ::close(fd);
+
+    // Once the lock is free the start goes on, and the restart is over.
+    QProcess *again = Start();
+    ASSERT_TRUE(WaitAllDone(1));
+    EXPECT_FALSE(QFile::exists(D + QStringLiteral("_tmp_restart")));
+    ASSERT_TRUE(StopWithTerm(again));
 }
 
 TEST_F(PlayerProgram, AKilledPlayersLockDoesNotBlock)
