@@ -157,6 +157,10 @@ TForm1::~TForm1()
         MainPlayback->SetCurrentPlaylist(nullptr);
     if (FWnd)
         DeallocateHWnd(FWnd);
+    // The profile goes with the window; the global is cleared first.
+    if (FProfile && Profile() == FProfile.get())
+        SetProfile(nullptr);
+    FProfile.reset();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -447,8 +451,9 @@ void TForm1::LoadProfile(const QString &AFileName)
 {
     TProfileStd *p = Profile();
     if (!p) {
-        SetProfile(new TProfileStd(this));
-        p = Profile();
+        FProfile = std::make_unique<TProfileStd>();
+        SetProfile(FProfile.get());
+        p = FProfile.get();
     }
     if (QFile::exists(AFileName))
         p->Read(AFileName);

@@ -18,6 +18,7 @@ class QToolButton;
 class QVariantAnimation;
 class TdmPlayer;
 class TPlaylist;
+class TProfileStd;
 class TSuTrack;
 
 namespace vc {
@@ -136,6 +137,7 @@ private:
     QVariantAnimation *FVolSlide = nullptr;
     // The playlist the main playback plays when no playlist tab gives one.
     std::unique_ptr<TPlaylist> FOwnPlaylist;
+    std::unique_ptr<TProfileStd> FProfile; // the profile the window made, when it made one
     TPlaylist *PlayingPlaylist();
 };
 
