@@ -62,6 +62,8 @@ bool HasFolder(const QString &AName)
 }
 
 std::function<bool(const vc::TLibraryUpdateEvent &)> GLibraryUpdateEventSink;
+std::function<void(const QString &, bool)> GEventsHandOverSink;
+std::function<void()> GNewEventEditor;
 
 // The playlist item index a frame row shows; -1 when none.
 int IndexOfRow(IPlaylistFrame &AFrame, int ARow)
@@ -499,6 +501,13 @@ void TForm1::SetLibraryUpdateEventSink(std::function<bool(const vc::TLibraryUpda
     GLibraryUpdateEventSink = std::move(ASink);
 }
 
+void TForm1::SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
+                                  std::function<void()> ANewEventEditor)
+{
+    GEventsHandOverSink = std::move(AEventsHandOver);
+    GNewEventEditor = std::move(ANewEventEditor);
+}
+
 void TForm1::InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition)
 {
     if (!PlaybackControl || PlaybackControl->GetPlaylistIdx() == -1)
@@ -799,9 +808,14 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
     AResult = 0;
     switch (ARecord.dwData) {
     case vc::CopyDataEventsHandOver:
-        if (ARecord.cbData == 2052)
-            vc::WriteMainLog(QStringLiteral("Events hand-over not available: ") + vc::RecordText(ARecord, 0, 1025),
-                             vc::rtError);
+        if (ARecord.cbData == 2052) {
+            const QString path = vc::RecordText(ARecord, 0, 1025);
+            const bool clear = static_cast<const char *>(ARecord.lpData)[2050] != 0;
+            if (GEventsHandOverSink)
+                GEventsHandOverSink(path, clear);
+            else
+                vc::WriteMainLog(QStringLiteral("Advertisement events not taken (no scheduler): ") + path, vc::rtError);
+        }
         break;
     case vc::CopyDataLibraryUpdate: {
         vc::TLibraryUpdateEvent e;
@@ -815,8 +829,12 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
         break;
     }
     case vc::CopyDataNewEventCommand:
-        if (ARecord.cbData == 2052)
+        if (ARecord.cbData == 2052) {
             vc::PendingEventCommand() = vc::RecordText(ARecord, 0, 1025);
+            if (GNewEventEditor)
+                GNewEventEditor();
+            FDm.ShowMainWindow();
+        }
         break;
     default:
         break;

@@ -180,6 +180,32 @@ TEST_F(AfterCommand, LibraryUpdateAnswersOneOnlyWhenAdded)
     TForm1::SetLibraryUpdateEventSink({});
 }
 
+TEST_F(AfterCommand, EventsHandOverReachesTheScheduler)
+{
+    QString path;
+    bool clear = false;
+    int opened = 0;
+    TForm1::SetSchedulerHandOver(
+        [&](const QString &P, bool C) {
+            path = P;
+            clear = C;
+        },
+        [&] { ++opened; });
+    const QString fn(1025, u'e'); // fills its field: no zero
+    QByteArray b(2052, '\0');
+    std::memcpy(b.data(), fn.utf16(), 2050);
+    b[2050] = 1;
+    COPYDATASTRUCT cds{0x8089, DWORD(b.size()), b.constData()};
+    EXPECT_EQ(Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds)), 0);
+    EXPECT_EQ(path, fn);
+    EXPECT_TRUE(clear);
+    QByteArray e(2052, '\0');
+    COPYDATASTRUCT ev{0x80DF, DWORD(e.size()), e.constData()};
+    Form->WndProc(WM_COPYDATA, 0, LPARAM(&ev));
+    EXPECT_EQ(opened, 1);
+    TForm1::SetSchedulerHandOver({}, {});
+}
+
 TEST_F(AfterCommand, NewEventCommandIsKeptForTheEventEditor)
 {
     QByteArray b(2052, '\0');
