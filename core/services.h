@@ -98,6 +98,14 @@ class IPlayerForm
 {
 public:
     virtual ~IPlayerForm();
+    // After every text command: the command as run, its kind (0 not a command) and the
+    // error text the command answers, which the window may replace.
+    virtual void AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
+    {
+        (void)Cmd;
+        (void)Idx;
+        (void)AErrMsg;
+    }
 };
 
 enum class TEmailServiceType { esHosted, esSMTP };

@@ -1,6 +1,7 @@
 #include "helper/composition.h"
 
 #include "core/settingsstartup.h"
+#include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 
@@ -16,18 +17,7 @@ void ComposeEncoderLayers(const QString &AProgramPath)
 {
     ComposeHelperLayers();
     TSettingsStartupHooks hooks;
-    hooks.OpenTrackDatabase = [](const TTrackDatabaseParams &P) {
-        TDatabaseParams d;
-        d.Host = P.MySqlHost;
-        d.User = P.MySqlUser;
-        d.Pass = P.MySqlPass;
-        d.Database = P.MySqlDatabase;
-        d.DBPath = P.DBFileName;
-        d.UsrDir = P.DataFolder;
-        d.SkipCacheValidation = P.SkipCacheValidation;
-        d.SQLiteIgnoreAccents = P.IgnoreAccents;
-        InitAdditionalInfoStorage(P.Storage, d);
-    };
+    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
     SetSettingsStartupHooks(hooks);
     StartSettingsModule(AProgramPath, {});
     InitTrackDatabase();

@@ -128,7 +128,11 @@ public:
         WriteMainLog(AText, kind);
     }
     void ReportError(const QString &AText) override { WriteMainLog(AText, rtError); }
-    void AfterExecCmd(const QString &, int32_t, QString &) override {}
+    void AfterExecCmd(const QString &ACmd, int32_t ACode, QString &AErrMsg) override
+    {
+        if (IPlayerForm *f = GetPlayerForm())
+            f->AfterExecCmd(ACmd, ACode, AErrMsg);
+    }
     ICmdPlaybackControl *PlaybackControl() override
     {
         if (!::PlaybackControl)

@@ -1,0 +1,96 @@
+// player: the station's on-air program.
+#include "core/datafolder.h"
+#include "core/settingsstartup.h"
+#include "core/startuplog.h"
+#include "data/tags_init.h"
+#include "data/tags_manager.h"
+#include "player/mainwindow/player_composition.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_init.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playout_wiring.h"
+#include "ui/sysutils_widgets.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int GSignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int ASignal)
+{
+    const char c = char(ASignal);
+    [[maybe_unused]] const ssize_t n = ::write(GSignalPipe[1], &c, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP end the player as its own exit does, from the event loop.
+void InstallStopSignals(QObject *AOwner, TdmPlayer &ADm)
+{
+    if (::pipe2(GSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *n = new QSocketNotifier(GSignalPipe[0], QSocketNotifier::Read, AOwner);
+    QObject::connect(n, &QSocketNotifier::activated, AOwner, [&ADm] {
+        char buf[16];
+        while (::read(GSignalPipe[0], buf, sizeof buf) > 0) {
+        }
+        if (!ADm.ExitProgram())
+            QCoreApplication::quit();
+    });
+    struct sigaction sa{};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vellacast"));
+
+    vc::TSettingsStartupHooks hooks;
+    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
+    vc::SetSettingsStartupHooks(hooks);
+    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    vc::InstallWidgetPresenters();
+
+    InstallStartupLog();
+    vc::InstallCrashLayer();
+    WriteStartupLog(QStringLiteral("Starting up"));
+    if (!RunStartupChecks())
+        return 0;
+    CheckSoundCard();
+
+    vc::InstallPlayoutWiring();
+    auto *dm = new TdmPlayer;
+    vc::ComposePlayerLayers({Audio, MainPlayback});
+    auto *form = new TForm1(*dm);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    QApplication::setQuitOnLastWindowClosed(false);
+    InitTagLibrary(2, true);
+    InstallStopSignals(&app, *dm);
+    // The desktop's log-out closes the player as a program request does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [dm](QSessionManager &) { dm->ExitProgram(); });
+
+    form->show();
+    const int rc = QApplication::exec();
+
+    if (!form->FDeinitDone)
+        form->Shutdown();
+    SetPlayerForm(nullptr);
+    delete form;
+    dm->Destroy();
+    DoneAdditionalInfoStorage();
+    ReleaseInstanceLock();
+    return rc;
+}

@@ -1,0 +1,842 @@
+#include "player/mainwindow/plmain.h"
+
+#include "controls/sutrack.h"
+#include "core/broadcastsettings.h"
+#include "core/datafolder.h"
+#include "core/interfacestrings.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/sounddevices.h"
+#include "core/startuplog.h"
+#include "core/suthreadutils.h"
+#include "core/systemini.h"
+#include "core/sysutils.h"
+#include "core/threadassert.h"
+#include "data/tags_manager.h"
+#include "platform/winapi/oserror.h"
+#include "platform/winapi/process.h"
+#include "playback/commands.h"
+#include "audio/audio_main.h"
+#include "playback/playback.h"
+#include "playback/playbackqueue.h"
+#include "playback/playlistfile.h"
+#include "playback/playlistitem.h"
+#include "playback/reporting.h"
+#include "playback/scheduling.h"
+#include "player/playout/playlisttabs.h"
+#include "player/playout/vc_playbackcontrol.h"
+#include "playback/playlist.h"
+#include "player/mainwindow/vc_init.h"
+#include "player/broadcast/broadcast_main.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playout_wiring.h"
+#include "player/playout/vc_fatalrestart.h"
+#include "player/playout/vc_microphone.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSettings>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cstring>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// Only what companions send crosses between programs; the rest stays inside the player.
+constexpr UINT CrossingMessages[] = {WM_APP + 0x69, WM_APP + 0x6A, WM_APP + 0x6D, WM_APP + 0xD4,
+                                     WM_APP + 0xDE, WM_APP + 0xE7, WM_APP + 0x259};
+
+bool HasFolder(const QString &AName)
+{
+    return AName.contains(u'/') || AName.contains(u'\\');
+}
+
+std::function<bool(const vc::TLibraryUpdateEvent &)> GLibraryUpdateEventSink;
+std::function<void(const QString &, bool)> GEventsHandOverSink;
+std::function<void()> GNewEventEditor;
+
+// The playlist item index a frame row shows; -1 when none.
+int IndexOfRow(IPlaylistFrame &AFrame, int ARow)
+{
+    const TPlaylist *pl = AFrame.Playlist();
+    if (!pl || ARow < 0)
+        return -1;
+    if (AFrame.FindNodeByIndex(ARow) == ARow)
+        return ARow; // a flat list: rows are indices
+    for (int i = 0; i < pl->Count(); ++i)
+        if (AFrame.FindNodeByIndex(i) == ARow)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+namespace vc {
+
+TCloseAction DecideClose(bool AHasProfile, int ACloseBtn, int ACloseReason, bool AAskOnExit)
+{
+    if (!AHasProfile)
+        return TCloseAction::Close;
+    if (ACloseBtn == 0 && ACloseReason == 0)
+        return TCloseAction::Minimise;
+    if ((ACloseReason == 0 || ACloseReason == 2) && AAskOnExit) {
+        if (MyMessageBox(InterfaceString(31), QStringLiteral("Close Vellacast"),
+                         MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return TCloseAction::Refuse;
+    }
+    return TCloseAction::Close;
+}
+
+QString RecordText(const COPYDATASTRUCT &ARecord, size_t AOffset, size_t AMaxChars)
+{
+    if (!ARecord.lpData || AOffset >= ARecord.cbData)
+        return {};
+    const size_t avail = std::min<size_t>((ARecord.cbData - AOffset) / 2, AMaxChars);
+    const auto *p = static_cast<const unsigned char *>(ARecord.lpData) + AOffset;
+    QString s;
+    for (size_t i = 0; i < avail; ++i) {
+        char16_t c;
+        std::memcpy(&c, p + 2 * i, 2); // the record's bytes need not be aligned
+        if (c == 0)
+            break;
+        s.append(QChar(c));
+    }
+    return s;
+}
+
+bool ReadLibraryUpdateEvent(const COPYDATASTRUCT &ARecord, TLibraryUpdateEvent &AEvent)
+{
+    if (ARecord.cbData != 4120 || !ARecord.lpData)
+        return false;
+    const auto *p = static_cast<const char *>(ARecord.lpData);
+    AEvent.Days = QString::fromLatin1(p, 7);
+    std::memcpy(&AEvent.Time, p + 8, sizeof(double));
+    AEvent.Command = RecordText(ARecord, 16, 2049);
+    return AEvent.Command.startsWith(QLatin1String("makelibrary "), Qt::CaseInsensitive);
+}
+
+QString ResolveProfileCommandPath(const QString &AName, bool AIsPath)
+{
+    if (AName.isEmpty())
+        return {};
+    if (AIsPath)
+        return IsFileAccessAllowed(AName, true) ? AName : QString();
+    if (HasFolder(AName) || AName.contains(QLatin1String("..")))
+        return {};
+    QString n = AName;
+    if (QFileInfo(n).suffix().toLower() != QLatin1String("prf"))
+        n += QStringLiteral(".prf");
+    return UsrDir() + QStringLiteral("Profile/") + n;
+}
+
+QString &PendingEventCommand()
+{
+    static QString GCommand;
+    return GCommand;
+}
+
+} // namespace vc
+
+TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent), FDm(ADataModule)
+{
+    Form1 = this;
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (MainPlayback && FOwnPlaylist && MainPlayback->CurrentPlaylist() == FOwnPlaylist.get())
+        MainPlayback->SetCurrentPlaylist(nullptr);
+    if (FWnd)
+        DeallocateHWnd(FWnd);
+    // The profile goes with the window; the global is cleared first.
+    if (FProfile && Profile() == FProfile.get())
+        SetProfile(nullptr);
+    FProfile.reset();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate()
+{
+    VC_ASSERT_MAIN_THREAD();
+    WriteStartupLog(QStringLiteral("Init 1"));
+    WriteStartupLog(QStringLiteral("Init 1 style"));
+    LoadLastProfileName();
+    WriteStartupLog(QStringLiteral("Init 1 start"));
+    setWindowTitle(QStringLiteral("Vellacast"));
+    resize(1024, 700);
+    auto *central = new QWidget(this);
+    auto *lay = new QVBoxLayout(central);
+    tbVol = new TSuTrack(central);
+    lay->addWidget(tbVol);
+    auto *buttons = new QHBoxLayout;
+    auto button = [&](const QString &AText) {
+        auto *b = new QToolButton(central);
+        b->setText(AText);
+        b->setCheckable(true);
+        buttons->addWidget(b);
+        return b;
+    };
+    btRepeat = button(QStringLiteral("Repeat"));
+    btBreak = button(QStringLiteral("Break"));
+    btShuffle = button(QStringLiteral("Shuffle"));
+    btRepeatList = button(QStringLiteral("Repeat list"));
+    tbBroadcastOn = button(QStringLiteral("Broadcast"));
+    lay->addLayout(buttons);
+    pnLoading = new QLabel(QStringLiteral("Loading..."), central);
+    lay->addWidget(pnLoading);
+    setCentralWidget(central);
+    Initialized = false;
+    MaximizedCPHeight = -1;
+    NormalCPHeight = -1;
+    if (TSystemIni *sys = SystemIni()) {
+        const int prio = std::min(sys->GetPriority(), 2);
+        if (prio >= 0)
+            vc::ApplyProcessPriority(prio);
+    }
+    WriteStartupLog(QStringLiteral("Init 1 UAC"));
+    WriteStartupLog(QStringLiteral("Init 1 finish"));
+
+    for (UINT m : CrossingMessages)
+        AllowMessageBetweenPrograms(m);
+    FWnd = AllocateHWnd([this](HWND, UINT m, WPARAM w, LPARAM l) { return WndProc(m, w, l); },
+                        QStringLiteral("TForm1"), QStringLiteral("Vellacast"));
+    if (!FWnd)
+        vc::WriteMainLog(QStringLiteral("Unable to open the message endpoint: ") + LastIPCError(), vc::rtError);
+
+    WatchdogTimer.setInterval(600000);
+    connect(&WatchdogTimer, &QTimer::timeout, this, [this] { WatchdogTimerTimer(); });
+    tmrSliders.setInterval(50);
+}
+
+void TForm1::showEvent(QShowEvent *AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    VC_ASSERT_MAIN_THREAD();
+    WriteStartupLog(QStringLiteral("Init 2 helper wnd"));
+    SetPlayerForm(this);
+    WriteStartupLog(QStringLiteral("Init Player"));
+    FDm.Init();
+    WriteStartupLog(QStringLiteral("Init 2 TI"));
+    WriteStartupLog(QStringLiteral("Init 2 Scheduler"));
+    WriteStartupLog(QStringLiteral("Init 2 start"));
+    LoadRunStatistics();
+    if (TSystemIni *sys = SystemIni())
+        sys->FirstRun = false;
+    WriteStartupLog(QStringLiteral("Init 2 playback"));
+    WriteStartupLog(QStringLiteral("Init 2 plugins"));
+    WriteStartupLog(QStringLiteral("Init 2 mic dsp"));
+    WriteStartupLog(QStringLiteral("Init 2 dsp manager"));
+
+    WriteStartupLog(QStringLiteral("Loading profile"));
+    const QString def = UsrDir() + QStringLiteral("Profile/Default.prf");
+    QString prf = ProfileFileName();
+    if (prf.isEmpty() || !QFile::exists(prf)) {
+        if (!prf.isEmpty() && prf != def && !vc::IsFirstRun())
+            vc::WriteMainLog(QStringLiteral("Unable to open profile: ") + prf, vc::rtError);
+        prf = def;
+    }
+    LoadProfile(prf);
+    WriteStartupLog(QStringLiteral("Done loading profile"));
+    if (TPlayerIni *pl = PlayerIni(); pl && pl->StartMinimized) {
+        const QStringList args = QCoreApplication::arguments();
+        if (std::any_of(args.begin() + 1, args.end(), [](const QString &a) { return a.startsWith(QLatin1String("--delay=")); }))
+            MinimizeApplication();
+    }
+    WriteStartupLog(QStringLiteral("Translate"));
+    WriteStartupLog(QStringLiteral("Broadcast reader"));
+    vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
+    const QStringList args = QCoreApplication::arguments();
+    RunCommandLineVerb(args.value(1), args.value(2));
+    Initialized = true;
+    WriteStartupLog(QStringLiteral("Init 2 finish"));
+    FFinishInitQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (FFinishInitQueued) {
+            FFinishInitQueued = false;
+            FinishInit();
+        }
+    }, Qt::QueuedConnection);
+}
+
+void TForm1::FinishInit()
+{
+    VC_ASSERT_MAIN_THREAD();
+    WriteStartupLog(QStringLiteral("Check sound devices"));
+    CheckMainSoundDevice();
+    WriteStartupLog(QStringLiteral("Init fullscreen"));
+    if (TProfileStd *p = Profile(); p && p->FormFullScreen)
+        showFullScreen();
+    FinishInitDone = true;
+    WriteStartupLog(QStringLiteral("Watchdog"));
+    StartWatchdog();
+    WriteStartupLog(QStringLiteral("Autorun"));
+    FDm.ProcessAutoexecFile([this] { ResumeAfterRestart(); });
+    WriteStartupLog(QStringLiteral("Encoders"));
+    if (TPlayerIni *pl = PlayerIni()) {
+        if (!pl->KeepBroadcastStateOnRestart)
+            pl->bEnableBroadcast = false;
+        if (pl->bEnableBroadcast) {
+            if (vc::ICmdBroadcast *b = vc::CommandBroadcast()) {
+                TBroadcastLock lock;
+                for (int i = 0; i < pl->BOutputs->Count(); ++i)
+                    b->StartBroadcastOutput(i);
+            }
+            tbBroadcastOn->setChecked(true);
+        }
+    }
+    FDm.SetEncoderTitleUpdateTimer();
+    WriteStartupLog(QStringLiteral("All done"));
+    CloseStartupLog();
+    const QString dbErr = GetLastDatabaseError();
+    if (!dbErr.isEmpty())
+        vc::WriteMainLog(QStringLiteral("Database error: ") + dbErr +
+                             QStringLiteral(". See log for details (double click to open log)."),
+                         vc::rtError);
+    tbVol->LoadImages();
+    tmrSliders.start();
+    if (TPlayerIni *pl = PlayerIni(); pl && pl->AutostartCommandsEnabled) {
+        vc::WriteMainLog(QStringLiteral("Processing startup commands"), vc::rtSystem);
+        const QStringList cmds = pl->AutostartCommands;
+        for (const QString &line : cmds) {
+            vc::WriteMainLog(QStringLiteral("Command: %1").arg(line), vc::rtSystem);
+            if (FDm.ExecCmd(line, -1).Code == 0)
+                vc::WriteMainLog(QStringLiteral("Invalid command"), vc::rtError);
+        }
+    }
+    if (TSystemIni *sys = SystemIni(); sys && sys->RequireLogin)
+        PostMessage(FWnd, WM_APP + 0xCC, 0, 0);
+}
+
+void TForm1::CheckMainSoundDevice()
+{
+    if (!Audio)
+        return;
+    const TSplitterArray outs = Audio->Outputs();
+    if (outs.empty() || outs[0].InitResult == 0)
+        return;
+    switch (MyMessageBox(InterfaceString(45), QStringLiteral("Audio Device Error"),
+                         MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES:
+        vc::WriteMainLog(QStringLiteral("Main sound card reset to default"), vc::rtSystem);
+        if (TSystemIni *sys = SystemIni()) {
+            sys->PadDevices();
+            TOutputDevice *d = sys->OutputDevice->Items(0);
+            d->Method = vc::DeviceMethodWasapi;
+            d->SetIsDefault();
+        }
+        Audio->InitMainOutputs(0);
+        ReportDeviceInitErrors(0);
+        break;
+    case IDNO:
+        // The settings window comes with the on-air room; until then the operator is told.
+        vc::WriteMainLog(QStringLiteral("Main sound card cannot be initialized: check the sound settings"),
+                         vc::rtError);
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::StartWatchdog()
+{
+    TSystemIni *sys = SystemIni();
+    const bool on = sys && sys->IsWatchdog;
+    if (on)
+        WatchdogTimer.start();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == QLatin1String("+?wdog_resume")) {
+        // The guard that started us keeps watching; we only end it at our exit.
+        bool ok = false;
+        const qint64 pid = args.value(2).toLongLong(&ok);
+        SetWatchdogProcess(ok && pid > 0 ? pid : 0);
+        ResumeAfterRestart();
+        return;
+    }
+    if (!on)
+        return;
+    vc::ProcessHandle guard;
+    vc::ProcessOptions opt;
+    opt.WorkDir = AppDir();
+    const int err = vc::StartProcessArgv(AppDir() + QStringLiteral("vellacast_guard"),
+                                         {QString::number(vc::CurrentProcessId()), QCoreApplication::applicationFilePath()},
+                                         &guard, opt);
+    if (err != 0) {
+        vc::WriteMainLog(QStringLiteral("Watchdog error: ") + vc::SysErrorMessage(err), vc::rtError);
+        return;
+    }
+    SetWatchdogProcess(guard);
+}
+
+void TForm1::WatchdogTimerTimer()
+{
+    SaveProfile(ProfileFileName());
+    if (TSystemIni *sys = SystemIni())
+        sys->Save();
+    if (TPlayerIni *pl = PlayerIni()) {
+        TBroadcastLock lock;
+        pl->Save(true);
+    }
+}
+
+void TForm1::ResumeAfterRestart()
+{
+    // A restart by the guard and the "resumeplaylist" entry of autoexec.ini resume once.
+    if (FResumeDone)
+        return;
+    FResumeDone = true;
+    FDm.ResumeLastPlayback();
+}
+
+TPlaylist *TForm1::PlayingPlaylist()
+{
+    if (PlaybackControl)
+        if (IPlaylistFrame *fr = PlaybackControl->CurPlaylistFr(); fr && fr->Playlist())
+            return fr->Playlist();
+    if (!MainPlayback)
+        return nullptr;
+    // Without playlist tabs the main playback still gets a playlist to play from.
+    if (!MainPlayback->CurrentPlaylist()) {
+        if (!FOwnPlaylist)
+            FOwnPlaylist = std::make_unique<TPlaylist>();
+        MainPlayback->SetCurrentPlaylist(FOwnPlaylist.get());
+    }
+    return MainPlayback->CurrentPlaylist();
+}
+
+void TForm1::RunCommandLineVerb(const QString &AVerb, const QString &AArg)
+{
+    if (AVerb == QLatin1String("profile")) {
+        const QString fn = vc::ResolveProfileCommandPath(AArg, false);
+        if (!fn.isEmpty())
+            LoadProfile(fn);
+    } else if (AVerb == QLatin1String("file")) {
+        TPlaylist *pl = PlayingPlaylist();
+        if (!pl || AArg.isEmpty())
+            return;
+        TPlaylistAddParams p;
+        if (TPlaylistItem *it = pl->AddTrack(AArg, p)) {
+            pl->SetCurrentTrack(it);
+            MainPlayback->Play(-1, false);
+        }
+    } else if (AVerb == QLatin1String("list")) {
+        if (AArg.isEmpty())
+            return;
+        IPlaylistFrame *fr = PlaybackControl ? PlaybackControl->CurPlaylistFr() : nullptr;
+        if (fr)
+            fr->LoadFromPlaylist(AArg, {}, true, false, false);
+        else if (TPlaylist *pl = PlayingPlaylist())
+            vc::LoadPlaylistFile(*pl, AArg, {}, true, false, false);
+    }
+}
+
+void TForm1::LoadProfile(const QString &AFileName)
+{
+    TProfileStd *p = Profile();
+    if (!p) {
+        FProfile = std::make_unique<TProfileStd>();
+        SetProfile(FProfile.get());
+        p = FProfile.get();
+    }
+    if (QFile::exists(AFileName))
+        p->Read(AFileName);
+    SetProfileFileName(AFileName);
+    vc::SetCrashReportStyleName(p->WindowStyle);
+    PostMessage(FWnd, WM_APP + 0xD1, 0, 0);
+}
+
+bool TForm1::SaveProfile(const QString &AFileName)
+{
+    TProfileStd *p = Profile();
+    if (!p || AFileName.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(AFileName).absolutePath());
+    const bool ok = p->Save(AFileName, true);
+    SetProfileFileName(AFileName);
+    SaveLastProfileName();
+    return ok;
+}
+
+void TForm1::SlideMainVol(int APosition, int AMs)
+{
+    APosition = std::clamp(APosition, 0, 999);
+    if (FVolSlide)
+        FVolSlide->stop();
+    if (AMs <= 0) {
+        tbVol->SetPosition(APosition);
+        return;
+    }
+    if (!FVolSlide) {
+        FVolSlide = new QVariantAnimation(this);
+        connect(FVolSlide, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &V) { tbVol->SetPosition(V.toInt()); });
+    }
+    FVolSlide->setStartValue(tbVol->Position());
+    FVolSlide->setEndValue(APosition);
+    FVolSlide->setDuration(AMs);
+    FVolSlide->start();
+}
+
+void TForm1::SetLibraryUpdateEventSink(std::function<bool(const vc::TLibraryUpdateEvent &)> ASink)
+{
+    GLibraryUpdateEventSink = std::move(ASink);
+}
+
+void TForm1::SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
+                                  std::function<void()> ANewEventEditor)
+{
+    GEventsHandOverSink = std::move(AEventsHandOver);
+    GNewEventEditor = std::move(ANewEventEditor);
+}
+
+void TForm1::InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition)
+{
+    if (!PlaybackControl || PlaybackControl->GetPlaylistIdx() == -1)
+        return;
+    IPlaylistFrame *fr = PlaybackControl->PlaylistFr();
+    TPlaylist *pl = fr ? fr->Playlist() : nullptr;
+    if (!pl)
+        return;
+    const QString fn = ASource == 0   ? GetGeneratorTempFileName(0)
+                       : ASource == 1 ? GetLibraryTempPlaylistFileName()
+                                      : QString();
+    TPlaylistAddParams p;
+    p.UserDir = UsrDir();
+    if (APosition == 2) {
+        if (TPlaylistItem *cur = pl->CurrentTrack())
+            p.Position = pl->IndexOf(cur) + 1;
+    } else if (APosition == 3) {
+        const std::vector<int> rows = fr->SelectedRows(1);
+        if (!rows.empty()) {
+            const int idx = IndexOfRow(*fr, rows.front());
+            if (idx >= 0)
+                p.Position = idx + 1;
+        }
+    } else if (APosition == 4) {
+        pl->ClearPlaylist(TPlaylistClearFlag::cfAll);
+    }
+    const int count = pl->InsertTracks(fn, p);
+    if (APosition == 3 && p.Position >= 0 && count > 0) {
+        const int row = fr->FindNodeByIndex(count + p.Position - 1);
+        if (row >= 0) {
+            fr->ClearSelection();
+            fr->SelectRow(row);
+            fr->SetFocusedRow(row);
+        }
+    }
+}
+
+void TForm1::HandTrackToEditor(int ADirection, HWND ARequester)
+{
+    IPlaylistFrame *fr = PlaybackControl ? PlaybackControl->PlaylistFr() : nullptr;
+    const TPlaylist *pl = fr ? fr->Playlist() : nullptr;
+    const std::vector<int> rows = fr ? fr->SelectedRows(1) : std::vector<int>{};
+    bool sent = false;
+    if (pl && ADirection != 0 && !rows.empty()) {
+        int idx = IndexOfRow(*fr, rows.front());
+        const int step = ADirection < 0 ? -1 : 1;
+        for (idx += step; idx >= 0 && idx < pl->Count(); idx += step) {
+            const TPlaylistItem *it = pl->GetPlaylistItem(idx);
+            if (!it || IsVirtualEntry(it->FN))
+                continue;
+            QByteArray rec(2050, '\0');
+            const QString name = it->FN.left(1024);
+            std::memcpy(rec.data(), name.utf16(), size_t(name.size()) * 2);
+            COPYDATASTRUCT cds{1, DWORD(rec.size()), rec.constData()};
+            LRESULT r = 0;
+            SendMessageTimeout(ARequester, WM_COPYDATA, FWnd, LPARAM(&cds), SMTO_BLOCK | SMTO_ABORTIFHUNG, 1000, &r);
+            sent = true;
+            const int row = fr->FindNodeByIndex(idx);
+            fr->ClearSelection();
+            if (row >= 0) {
+                fr->SelectRow(row);
+                fr->SetFocusedRow(row);
+            }
+            break;
+        }
+    }
+    if (!sent)
+        PostMessage(ARequester, WM_APP + 0xE4, 0, 0);
+}
+
+void TForm1::SavePlaylistForGenerator(int ANumber)
+{
+    IPlaylistFrame *fr = PlaybackControl ? PlaybackControl->CurPlaylistFr() : nullptr;
+    const TPlaylist *pl = fr ? fr->Playlist() : nullptr;
+    const QString fn = GetPlaylistWindowTempFileName(ANumber);
+    if (!pl) {
+        ReportPlaybackError(QStringLiteral("Error loading playlist to Listsmith: no playlist is playing"));
+        return;
+    }
+    const TPlaylistItem *cur = pl->CurrentTrack();
+    const int from = cur ? std::max(0, pl->IndexOf(cur)) : 0;
+    if (!SavePlaylistFile(*pl, fn, TPlaylistSaveFlags(psForceUTF8), nullptr, from))
+        ReportPlaybackError(QStringLiteral("Error loading playlist to Listsmith: cannot write ") + fn);
+}
+
+void TForm1::TogglePrelistenMute()
+{
+    FPrelistenMute = !FPrelistenMute;
+    // The main output's volume: 0 while muted, else the volume slider's.
+    if (Audio)
+        Audio->SetVolume(0, FPrelistenMute ? 0 : (tbVol->Position() + 1) / 10);
+}
+
+QString TForm1::OnOffText(bool AOn)
+{
+    return InterfaceString(AOn ? 7 : 8);
+}
+
+void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
+{
+    Q_UNUSED(AErrMsg);
+    switch (Idx) {
+    case ckProfile: {
+        const QString fn = vc::ResolveProfileCommandPath(Cmd.mid(8), false);
+        if (fn.isEmpty())
+            vc::WriteMainLog(QStringLiteral("Profile refused: ") + Cmd.mid(8), vc::rtError);
+        else
+            LoadProfile(fn);
+        break;
+    }
+    case ckNext:
+    case ckSilenceDetector:
+    case ckResetPlayedState:
+        break; // the views these refresh come with the on-air room
+    case ckSetVol: {
+        const QString a = Cmd.mid(7).trimmed();
+        const int blank = a.indexOf(u' ');
+        bool ok = false;
+        int v = (blank < 0 ? a : a.left(blank)).toInt(&ok);
+        if (!ok)
+            v = 100;
+        if (blank < 0) {
+            tbVol->SetPosition(v * 10);
+        } else {
+            int ms = a.mid(blank + 1).trimmed().toInt(&ok);
+            SlideMainVol(v * 10, ok ? ms : 0);
+        }
+        break;
+    }
+    case ckSetClr:
+        if (MainPlayback) {
+            // The buttons follow the options without writing them back.
+            FSkipUpdateOptions = true;
+            const TPlaybackOptions &o = MainPlayback->Options();
+            btRepeat->setChecked(o.RepeatTrack());
+            btBreak->setChecked(o.Break());
+            btShuffle->setChecked(o.Shuffle());
+            btRepeatList->setChecked(o.RepeatList());
+            FSkipUpdateOptions = false;
+        }
+        break;
+    case ckConnect:
+        tbBroadcastOn->setChecked(true);
+        break;
+    case ckDisconnect:
+        if (Cmd.mid(11).isEmpty())
+            tbBroadcastOn->setChecked(false);
+        break;
+    case ckLoad: {
+        const QString arg = Cmd.mid(5);
+        const QString ext = QFileInfo(arg).suffix().toLower();
+        if (ext == QLatin1String("prf")) {
+            const QString fn = vc::ResolveProfileCommandPath(arg, HasFolder(arg));
+            if (fn.isEmpty())
+                vc::WriteMainLog(QStringLiteral("Profile refused: ") + arg, vc::rtError);
+            else
+                LoadProfile(fn);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TForm1::CloseMainWindow()
+{
+    // Asked from a signal or a message: the close runs from the event loop.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+bool TForm1::IsMainWindowMinimized() const
+{
+    return isMinimized();
+}
+
+void TForm1::MinimizeApplication()
+{
+    showMinimized();
+}
+
+void TForm1::RestoreApplication()
+{
+    if (isMinimized() || !isVisible())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::closeEvent(QCloseEvent *AEvent)
+{
+    const int reason = CloseReason;
+    CloseReason = 0;
+    if (FDeinitDone) {
+        AEvent->accept();
+        return;
+    }
+    TProfileStd *p = Profile();
+    TPlayerIni *pl = PlayerIni();
+    switch (vc::DecideClose(p != nullptr, p ? p->CloseBtn : 1, reason, pl && pl->AskOnExit)) {
+    case vc::TCloseAction::Minimise:
+        AEvent->ignore();
+        MinimizeApplication();
+        return;
+    case vc::TCloseAction::Refuse:
+        AEvent->ignore();
+        return;
+    case vc::TCloseAction::Close:
+        break;
+    }
+    setEnabled(false);
+    Shutdown();
+    AEvent->accept();
+    QCoreApplication::quit();
+}
+
+void TForm1::Shutdown()
+{
+    VC_ASSERT_MAIN_THREAD();
+    FFinishInitQueued = false;
+    if (FDeinitDone)
+        return;
+    FDeinitDone = true;
+    StartForcedExitTimer(25000);
+    if (Microphone)
+        Microphone->Stop();
+    if (!FDm.Deinitialized())
+        FDm.SetPlaylistResumePoint(!MainPlayback || !MainPlayback->CurrentPlaylist() ||
+                                   !MainPlayback->CurrentPlaylist()->CurrentTrack());
+    // The stream outputs stop (waiting at most 15 s for them) before the guard goes.
+    if (vc::TBroadcaster *b = vc::TBroadcaster::Instance())
+        b->Shutdown();
+    TdmPlayer::KillWatchdogProcess();
+    WatchdogTimer.stop();
+    tmrSliders.stop();
+    if (TPlayerIni *pl = PlayerIni()) {
+        TBroadcastLock lock;
+        pl->Save(false);
+    }
+    if (TSystemIni *sys = SystemIni())
+        sys->Save();
+    if (TPlayerIni *pl = PlayerIni(); pl && !pl->StoreScheduledTracks && MainPlayback && MainPlayback->CurrentPlaylist())
+        vc::ClearScheduledTracks(MainPlayback->CurrentPlaylist(), MainPlayback, TPlaylistScheduledTrackType::stAll);
+    if (TProfileStd *p = Profile(); p && p->AutoSavePrf)
+        SaveProfile(ProfileFileName());
+    SaveRunningTime();
+    if (MainPlayback)
+        MainPlayback->ExternalProcs().Init({}, {});
+    if (!FDm.Deinitialized())
+        FDm.Deinit(); // the main playback goes before the playlist it plays
+    vc::WriteMainLog(QStringLiteral("Exit"), vc::rtSystem);
+}
+
+LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
+{
+    switch (AMsg) {
+    case WM_COPYDATA: {
+        LRESULT r = 0;
+        if (ALParam)
+            OnCopyData(*reinterpret_cast<const COPYDATASTRUCT *>(ALParam), r);
+        return r;
+    }
+    case WM_APP + 0x6A:
+        return 10000;
+    case WM_APP + 0x6D:
+        FDm.ShowMainWindow();
+        return 0;
+    case WM_APP + 0xCC:
+        return 0;
+    case WM_APP + 0xD1:
+        if (pnLoading)
+            pnLoading->hide();
+        return 0;
+    case WM_APP + 0x69:
+        InsertTemporaryPlaylist(AWParam, ALParam);
+        return 0;
+    case WM_APP + 0xD4:
+        HandTrackToEditor(int(int64_t(AWParam)), HWND(ALParam));
+        return 0;
+    case WM_APP + 0xDE:
+        SavePlaylistForGenerator(int(AWParam));
+        return 0;
+    case WM_APP + 0xE7:
+        if (TPlayerIni *pl = PlayerIni(); pl && pl->MutePlaybackOnPrelistenSecondary) {
+            if ((AWParam == 1) == FPrelistenMute)
+                TogglePrelistenMute();
+        }
+        return 0;
+    case WM_APP + 0x259:
+        return WatchdogAlive.load();
+    default:
+        return DefWindowProc(FWnd, AMsg, AWParam, ALParam);
+    }
+}
+
+void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
+{
+    AResult = 0;
+    switch (ARecord.dwData) {
+    case vc::CopyDataEventsHandOver:
+        if (ARecord.cbData == 2052) {
+            const QString path = vc::RecordText(ARecord, 0, 1025);
+            const bool clear = static_cast<const char *>(ARecord.lpData)[2050] != 0;
+            if (GEventsHandOverSink)
+                GEventsHandOverSink(path, clear);
+            else
+                vc::WriteMainLog(QStringLiteral("Advertisement events not taken (no scheduler): ") + path, vc::rtError);
+        }
+        break;
+    case vc::CopyDataLibraryUpdate: {
+        vc::TLibraryUpdateEvent e;
+        if (!vc::ReadLibraryUpdateEvent(ARecord, e))
+            break;
+        // Answered 1 only when the event was really added: the sender reports success on it.
+        if (GLibraryUpdateEventSink && GLibraryUpdateEventSink(e))
+            AResult = 1;
+        else
+            vc::WriteMainLog(QStringLiteral("Library update event not added (no scheduler): ") + e.Command, vc::rtError);
+        break;
+    }
+    case vc::CopyDataNewEventCommand:
+        if (ARecord.cbData == 2052) {
+            vc::PendingEventCommand() = vc::RecordText(ARecord, 0, 1025);
+            if (GNewEventEditor)
+                GNewEventEditor();
+            FDm.ShowMainWindow();
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The player's main window: it finishes the start-up the first time it shows, decides what
+// a close request does, shuts the whole player down in order, answers the companion
+// programs' messages on its "TForm1" endpoint and keeps the watchdog link.
+#include "platform/winapi/ipc_window.h"
+#include "player/playout/playerservices.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QToolButton;
+class QVariantAnimation;
+class TdmPlayer;
+class TPlaylist;
+class TProfileStd;
+class TSuTrack;
+
+namespace vc {
+
+// What a close request does.
+enum class TCloseAction { Minimise, Refuse, Close };
+// The decision before the shutdown: AHasProfile false closes at once; CloseBtn 0 with
+// reason 0 minimises; reasons 0 and 2 ask when AskOnExit is set (MyMessageBox "Are you
+// sure?", "Close Vellacast"), anything but Yes refuses.
+TCloseAction DecideClose(bool AHasProfile, int ACloseBtn, int ACloseReason, bool AAskOnExit);
+
+// The window-message records companions send in WM_COPYDATA.
+constexpr ULONG_PTR CopyDataEventsHandOver = 0x8089;   // 2052 bytes
+constexpr ULONG_PTR CopyDataLibraryUpdate = 0x80D0;    // 4120 bytes
+constexpr ULONG_PTR CopyDataNewEventCommand = 0x80DF;  // 2052 bytes
+// A zero-terminated UTF-16 text of at most AMaxChars characters at AOffset of the record;
+// the text ends at the record's end when no zero comes first.
+QString RecordText(const COPYDATASTRUCT &ARecord, size_t AOffset, size_t AMaxChars);
+// The library-update record: the weekday flags, time of day and command; false when the
+// size is not the record's or the command is not a "makelibrary " command.
+struct TLibraryUpdateEvent
+{
+    QString Days;     // seven "0"/"1"
+    double Time = 0;  // fraction of a day
+    QString Command;
+};
+bool ReadLibraryUpdateEvent(const COPYDATASTRUCT &ARecord, TLibraryUpdateEvent &AEvent);
+
+// The profile a "profile " or "load " command names: a bare name goes to the data folder's
+// "Profile" folder (".prf" added when missing); a path must be one remote files may name.
+// Empty when refused (a bare name with "/" or "..", a path outside the allowed folders).
+QString ResolveProfileCommandPath(const QString &AName, bool AIsPath);
+
+// The command waiting for the next new scheduler event (WM_COPYDATA 0x80DF).
+QString &PendingEventCommand();
+
+} // namespace vc
+
+class TForm1 : public QMainWindow, public vc::IPlayerWindow
+{
+public:
+    // FormCreate runs here; the endpoint exists from here on.
+    explicit TForm1(TdmPlayer &ADataModule, QWidget *AParent = nullptr);
+    ~TForm1() override;
+
+    // vc::IPlayerWindow
+    void CloseMainWindow() override;
+    bool IsMainWindowMinimized() const override;
+    void MinimizeApplication() override;
+    void RestoreApplication() override;
+    void AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg) override;
+
+    HWND Handle() const { return FWnd; }
+    LRESULT WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam);
+
+    void FormShow();
+    void FinishInit();
+    // The main output failed to open: the operator chooses the default device, or not.
+    void CheckMainSoundDevice();
+    void StartWatchdog();
+    void WatchdogTimerTimer();
+    void ResumeAfterRestart();
+    void RunCommandLineVerb(const QString &AVerb, const QString &AArg);
+    // Loads a profile (the window's settings) and posts WM_APP+0xD1 when done.
+    void LoadProfile(const QString &AFileName);
+    bool SaveProfile(const QString &AFileName);
+    // WM_APP+0x69: the companion's temporary playlist into the active playlist tab.
+    void InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition);
+    // WM_APP+0xD4: the next or previous plain file of the active list to the track editor.
+    void HandTrackToEditor(int ADirection, HWND ARequester);
+    // WM_APP+0xDE: the playing playlist, from its playing item, to the generator's file.
+    void SavePlaylistForGenerator(int ANumber);
+    void TogglePrelistenMute();
+    bool GetPrelistenMute() const { return FPrelistenMute; }
+    // Where a library-update event goes (the scheduler sets it); true when it was added.
+    static void SetLibraryUpdateEventSink(std::function<bool(const vc::TLibraryUpdateEvent &)> ASink);
+    // The scheduler's side of the other records: the advertisement events file (path, remove
+    // the previous events first) and the event editor opened on PendingEventCommand.
+    static void SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
+                                     std::function<void()> ANewEventEditor);
+    // The last closing of the program, once.
+    void Shutdown();
+
+    bool Initialized = false;
+    bool FinishInitDone = false;
+    bool FDeinitDone = false;
+    int MaximizedCPHeight = -1;
+    int NormalCPHeight = -1;
+    TSuTrack *tbVol = nullptr;
+    // The playback option buttons and the broadcast button (their handlers come with the
+    // on-air room; here they only show state).
+    QToolButton *btRepeat = nullptr;
+    QToolButton *btBreak = nullptr;
+    QToolButton *btShuffle = nullptr;
+    QToolButton *btRepeatList = nullptr;
+    QToolButton *tbBroadcastOn = nullptr;
+    // Slides tbVol to APosition over AMs milliseconds.
+    void SlideMainVol(int APosition, int AMs);
+    QTimer WatchdogTimer;
+    QTimer tmrSliders;
+
+    static QString OnOffText(bool AOn);
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
+
+private:
+    void FormCreate();
+    void OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult);
+
+    TdmPlayer &FDm;
+    HWND FWnd = 0;
+    QLabel *pnLoading = nullptr;
+    bool FShown = false;
+    bool FFinishInitQueued = false;
+    bool FResumeDone = false;
+    bool FPrelistenMute = false;
+    bool FSkipUpdateOptions = false;
+    QVariantAnimation *FVolSlide = nullptr;
+    // The playlist the main playback plays when no playlist tab gives one.
+    std::unique_ptr<TPlaylist> FOwnPlaylist;
+    std::unique_ptr<TProfileStd> FProfile; // the profile the window made, when it made one
+    TPlaylist *PlayingPlaylist();
+};
+
+// The one main window, null before it exists and after it is gone.
+extern TForm1 *Form1;

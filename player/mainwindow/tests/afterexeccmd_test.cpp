@@ -1,0 +1,242 @@
+// What the main window does after a text command, run through the data module's real
+// command executor on the no-sound device.
+#include "core/datafolder.h"
+#include "core/interfacestrings.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/sysutils.h"
+#include "core/settingsstartup.h"
+#include "controls/sutrack.h"
+#include "playback/playback.h"
+#include "playback/playbackqueue.h"
+#include "player/mainwindow/plmain.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playout_wiring.h"
+#include "player/playout/tests/playout_testutil.h"
+#include "testsupport/testutil.h"
+
+#include <QAbstractAnimation>
+#include <QApplication>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class AfterCommand : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
+    void SetUp() override
+    {
+        playouttest::UseDecodingOutputs();
+        vc::InstallPlayoutWiring();
+        Dm = new TdmPlayer;
+        Form = new TForm1(*Dm);
+        SetPlayerForm(Form);
+        Dm->Init();
+    }
+    void TearDown() override
+    {
+        Dm->Deinit();
+        SetPlayerForm(nullptr);
+        delete Form;
+        Dm->Destroy();
+        TdmPlayer::SetPlaybackControlFactory(nullptr);
+        TdmPlayer::SetExecCmdHook(nullptr);
+        vc::audiolib::SetManualClock(false);
+    }
+    void Run(const QString &ACmd) { Dm->ExecCmd(ACmd, -1); }
+
+    TdmPlayer *Dm = nullptr;
+    TForm1 *Form = nullptr;
+};
+
+TEST_F(AfterCommand, SetVolumeAtOnceAndSliding)
+{
+    struct
+    {
+        const char *Cmd;
+        int Expected;
+    } cases[] = {
+        {"setvol 50", 500},
+        {"setvol 0", 0},
+        {"setvol abc", 999}, // 100 asked, the slider's top kept
+        {"setvol 100", 999},
+        {"setvol 7", 70},
+    };
+    for (const auto &c : cases) {
+        Run(QString::fromLatin1(c.Cmd));
+        EXPECT_EQ(Form->tbVol->Position(), c.Expected) << c.Cmd;
+    }
+    // With a time the slider moves there over it.
+    Form->tbVol->SetPosition(0);
+    Run(QStringLiteral("setvol 50 300"));
+    EXPECT_LT(Form->tbVol->Position(), 500);
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return Form->tbVol->Position() == 500;
+        },
+        10000));
+    // A time that is not a number sets at once.
+    Run(QStringLiteral("setvol 20 x"));
+    EXPECT_EQ(Form->tbVol->Position(), 200);
+}
+
+TEST_F(AfterCommand, OptionButtonsFollowThePlaybackOptions)
+{
+    ASSERT_NE(MainPlayback, nullptr);
+    Run(QStringLiteral("set shuffle on"));
+    EXPECT_EQ(Form->btShuffle->isChecked(), MainPlayback->Options().Shuffle());
+    EXPECT_TRUE(Form->btShuffle->isChecked());
+    Run(QStringLiteral("clr shuffle"));
+    EXPECT_FALSE(Form->btShuffle->isChecked());
+    EXPECT_EQ(Form->btRepeat->isChecked(), MainPlayback->Options().RepeatTrack());
+    EXPECT_EQ(Form->btBreak->isChecked(), MainPlayback->Options().Break());
+    EXPECT_EQ(Form->btRepeatList->isChecked(), MainPlayback->Options().RepeatList());
+}
+
+TEST_F(AfterCommand, BroadcastButtonAndOneOutputsDisconnect)
+{
+    QString err;
+    Form->AfterExecCmd(QStringLiteral("connect"), 18, err);
+    EXPECT_TRUE(Form->tbBroadcastOn->isChecked());
+    Form->AfterExecCmd(QStringLiteral("disconnect 2"), 19, err);
+    EXPECT_TRUE(Form->tbBroadcastOn->isChecked()); // one output only: unchanged
+    Form->AfterExecCmd(QStringLiteral("disconnect"), 19, err);
+    EXPECT_FALSE(Form->tbBroadcastOn->isChecked());
+}
+
+TEST_F(AfterCommand, ProfileCommandsLoadOnlyWhatTheyMayName)
+{
+    const QString before = ProfileFileName();
+    QString err;
+    for (const char *refused : {"profile ../../etc/x", "profile a/b", "load /etc/passwd.prf"})
+        Form->AfterExecCmd(QString::fromLatin1(refused), QString::fromLatin1(refused).startsWith("load") ? 8 : 4, err);
+    EXPECT_EQ(ProfileFileName(), before);
+    Form->AfterExecCmd(QStringLiteral("profile Evening"), 4, err);
+    EXPECT_EQ(ProfileFileName(), UsrDir() + QStringLiteral("Profile/Evening.prf"));
+    Form->AfterExecCmd(QStringLiteral("load Night.PRF"), 8, err);
+    EXPECT_EQ(ProfileFileName(), UsrDir() + QStringLiteral("Profile/Night.PRF"));
+}
+
+TEST_F(AfterCommand, PrelistenMuteFollowsCompanionsOnlyWhenAsked)
+{
+    PlayerIni()->MutePlaybackOnPrelistenSecondary = false;
+    Form->WndProc(WM_APP + 0xE7, 0, 0);
+    EXPECT_FALSE(Form->GetPrelistenMute());
+    PlayerIni()->MutePlaybackOnPrelistenSecondary = true;
+    struct
+    {
+        WPARAM Notice;
+        bool Muted;
+    } steps[] = {{0, true}, {0, true}, {1, false}, {1, false}, {7, true}};
+    for (const auto &s : steps) {
+        Form->WndProc(WM_APP + 0xE7, s.Notice, 0);
+        EXPECT_EQ(Form->GetPrelistenMute(), s.Muted) << s.Notice;
+    }
+    PlayerIni()->MutePlaybackOnPrelistenSecondary = false;
+}
+
+TEST_F(AfterCommand, TrackEditorAlwaysGetsAnAnswer)
+{
+    // Without a list to step through, the requester hears "no further file".
+    QList<UINT> got;
+    const HWND requester = AllocateHWnd([&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+        got << m;
+        return 0;
+    });
+    ASSERT_NE(requester, 0u);
+    Form->WndProc(WM_APP + 0xD4, 1, LPARAM(requester));
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !got.isEmpty();
+        },
+        5000));
+    EXPECT_EQ(got, QList<UINT>({WM_APP + 0xE4}));
+    DeallocateHWnd(requester);
+}
+
+TEST_F(AfterCommand, LibraryUpdateAnswersOneOnlyWhenAdded)
+{
+    QByteArray b(4120, '\0');
+    std::memcpy(b.data(), "1000001", 7);
+    const QString cmd = QStringLiteral("makelibrary Rock");
+    std::memcpy(b.data() + 16, cmd.utf16(), size_t(cmd.size()) * 2);
+    COPYDATASTRUCT cds{0x80D0, DWORD(b.size()), b.constData()};
+    EXPECT_EQ(Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds)), 0); // nobody takes it
+    QString seen;
+    TForm1::SetLibraryUpdateEventSink([&](const vc::TLibraryUpdateEvent &E) {
+        seen = E.Command;
+        return true;
+    });
+    EXPECT_EQ(Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds)), 1);
+    EXPECT_EQ(seen, cmd);
+    TForm1::SetLibraryUpdateEventSink({});
+}
+
+TEST_F(AfterCommand, EventsHandOverReachesTheScheduler)
+{
+    QString path;
+    bool clear = false;
+    int opened = 0;
+    TForm1::SetSchedulerHandOver(
+        [&](const QString &P, bool C) {
+            path = P;
+            clear = C;
+        },
+        [&] { ++opened; });
+    const QString fn(1025, u'e'); // fills its field: no zero
+    QByteArray b(2052, '\0');
+    std::memcpy(b.data(), fn.utf16(), 2050);
+    b[2050] = 1;
+    COPYDATASTRUCT cds{0x8089, DWORD(b.size()), b.constData()};
+    EXPECT_EQ(Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds)), 0);
+    EXPECT_EQ(path, fn);
+    EXPECT_TRUE(clear);
+    QByteArray e(2052, '\0');
+    COPYDATASTRUCT ev{0x80DF, DWORD(e.size()), e.constData()};
+    Form->WndProc(WM_COPYDATA, 0, LPARAM(&ev));
+    EXPECT_EQ(opened, 1);
+    TForm1::SetSchedulerHandOver({}, {});
+}
+
+TEST_F(AfterCommand, NewEventCommandIsKeptForTheEventEditor)
+{
+    QByteArray b(2052, '\0');
+    const QString cmd = QStringLiteral("generate Morning");
+    std::memcpy(b.data(), cmd.utf16(), size_t(cmd.size()) * 2);
+    COPYDATASTRUCT cds{0x80DF, DWORD(b.size()), b.constData()};
+    Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds));
+    EXPECT_EQ(vc::PendingEventCommand(), cmd);
+    COPYDATASTRUCT wrong{0x80DF, 2051, b.constData()};
+    vc::PendingEventCommand().clear();
+    Form->WndProc(WM_COPYDATA, 0, LPARAM(&wrong));
+    EXPECT_TRUE(vc::PendingEventCommand().isEmpty());
+}
+
+TEST_F(AfterCommand, MainDeviceQuestionOnlyForAFailedOutput)
+{
+    int boxes = 0;
+    vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter([&](const QString &, const QString &C, int) {
+        ++boxes;
+        EXPECT_EQ(C, QStringLiteral("Audio Device Error"));
+        return IDCANCEL;
+    });
+    Form->CheckMainSoundDevice(); // the no-sound device opened: no question
+    EXPECT_EQ(boxes, 0);
+    vc::SetMessageBoxPresenter(old);
+}
+
+TEST_F(AfterCommand, OnOffTextsAreTheInterfaceWords)
+{
+    EXPECT_EQ(TForm1::OnOffText(true), InterfaceString(7));
+    EXPECT_EQ(TForm1::OnOffText(false), InterfaceString(8));
+}
+
+} // namespace

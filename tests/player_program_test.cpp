@@ -1,0 +1,408 @@
+// The real player, offscreen, on the no-sound device, in a private data folder: start-up
+// to "All done", the companions' messages, the shutdown on SIGTERM, the one-instance lock,
+// the crash report and the watchdog link with the real guard.
+#include "platform/winapi/ipc_common.h"
+#include "platform/winapi/ipc_window.h"
+#include "testsupport/testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cstring>
+
+namespace {
+
+const QString GPlayer = QStringLiteral(VC_PLAYER_PATH);
+
+QString GuardPath()
+{
+    return QFileInfo(GPlayer).absolutePath() + QStringLiteral("/vellacast_guard");
+}
+
+QString ExeOf(qint64 APid)
+{
+    QString t = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(APid));
+    t.remove(QStringLiteral(" (deleted)"));
+    return t;
+}
+
+QByteArray EnvironOf(qint64 APid)
+{
+    QFile f(QStringLiteral("/proc/%1/environ").arg(APid));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList ArgsOf(qint64 APid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(APid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QByteArray &a : f.readAll().split('\0'))
+        out << QString::fromLocal8Bit(a);
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+bool IsZombieOrGone(qint64 APid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray s = stat.readAll();
+    const qsizetype close = s.lastIndexOf(')');
+    return close < 0 || s.mid(close + 2, 1) == "Z";
+}
+
+class PlayerProgram : public ::testing::Test
+{
+protected:
+    QTemporaryDir Runtime;
+    QTemporaryDir Home;
+    QString D; // the data folder
+    QList<QProcess *> Processes;
+    QHash<QByteArray, QByteArray> OldEnv;
+
+    void SetEnv(const char *AName, const QByteArray &AValue)
+    {
+        OldEnv.insert(AName, qgetenv(AName));
+        qputenv(AName, AValue);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(Runtime.isValid() && Home.isValid());
+        QFile::setPermissions(Runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        SetEnv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path()));
+        SetEnv("XDG_DATA_HOME", QFile::encodeName(Home.filePath(QStringLiteral("data"))));
+        SetEnv("XDG_CONFIG_HOME", QFile::encodeName(Home.filePath(QStringLiteral("config"))));
+        SetEnv("HOME", QFile::encodeName(Home.path()));
+        SetEnv("QT_QPA_PLATFORM", "offscreen");
+        vc::ipc::ResetEndpointFolder();
+        for (UINT m : {WM_APP + 0x6A, WM_APP + 0x6D, WM_APP + 0x259})
+            AllowMessageBetweenPrograms(m);
+        D = Home.filePath(QStringLiteral("data/vellacast/Vellacast_build/"));
+        ASSERT_TRUE(QDir().mkpath(D));
+        WriteSystemIni(false);
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *p : Processes) {
+            p->kill();
+            p->waitForFinished(5000);
+            delete p;
+        }
+        for (qint64 pid : OwnProcesses())
+            kill(pid_t(pid), SIGKILL);
+        for (auto it = OldEnv.begin(); it != OldEnv.end(); ++it)
+            qputenv(it.key().constData(), it.value());
+        vc::ipc::ResetEndpointFolder();
+    }
+
+    // Every player or guard started for this test (found by its private data folder).
+    QList<qint64> OwnProcesses(const QString &AExe = {}) const
+    {
+        QList<qint64> out;
+        const QByteArray mark = "XDG_DATA_HOME=" + QFile::encodeName(Home.filePath(QStringLiteral("data")));
+        for (const QString &d : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool ok = false;
+            const qint64 pid = d.toLongLong(&ok);
+            if (!ok || IsZombieOrGone(pid))
+                continue;
+            const QString exe = ExeOf(pid);
+            const QString name = QFileInfo(exe).fileName();
+            if (name != QLatin1String("player") && name != QLatin1String("vellacast_guard"))
+                continue;
+            if (!AExe.isEmpty() && exe != QFileInfo(AExe).canonicalFilePath())
+                continue;
+            if (EnvironOf(pid).split('\0').contains(mark))
+                out << pid;
+        }
+        return out;
+    }
+
+    void WriteSystemIni(bool AWatchdog)
+    {
+        QByteArray b = "object TSystemIni\r\n";
+        if (AWatchdog)
+            b += "  IsWatchdog = True\r\n";
+        b += "  OutputDevice = <\r\n    item\r\n      DevType = odMixer\r\n      Method = 0\r\n"
+             "      DeviceID = ':decode'\r\n    end>\r\nend\r\n";
+        ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("system.ini"), b));
+    }
+
+    QProcess *Start(const QStringList &AArgs = {})
+    {
+        auto *p = new QProcess;
+        Processes << p;
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setStandardOutputFile(Home.filePath(QStringLiteral("output.txt")), QIODevice::Append);
+        p->start(GPlayer, AArgs);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    QStringList StartupLog() const
+    {
+        QStringList out;
+        static const QRegularExpression stamp(QStringLiteral("^\\[\\s*[0-9.]+\\] "));
+        for (QString l : QString::fromUtf8(vctest::readFile(D + QStringLiteral("startup.log"))).split(QStringLiteral("\r\n"))) {
+            l.remove(QChar(0xFEFF));
+            if (!l.isEmpty())
+                out << l.remove(stamp);
+        }
+        return out;
+    }
+
+    bool WaitAllDone(int ACount, int ATimeoutMs = 60000) const
+    {
+        return vctest::waitUntil([&] { return StartupLog().count(QStringLiteral("All done")) >= ACount; }, ATimeoutMs);
+    }
+
+    static HWND WindowOf(qint64 APid)
+    {
+        for (HWND w : EnumWindows())
+            if (GetWindowProcessId(w) == APid && GetClassName(w) == QLatin1String("TForm1"))
+                return w;
+        return 0;
+    }
+
+    static LRESULT Send(HWND AWnd, UINT AMsg, bool *AHandled = nullptr, LPARAM ALParam = 0)
+    {
+        LRESULT r = -1;
+        const LRESULT ok = SendMessageTimeout(AWnd, AMsg, 0, ALParam, SMTO_ABORTIFHUNG, 5000, &r);
+        if (AHandled)
+            *AHandled = ok != 0;
+        return r;
+    }
+
+    static LRESULT SendRecord(HWND AWnd, ULONG_PTR AKind, const QByteArray &AData)
+    {
+        COPYDATASTRUCT cds;
+        cds.dwData = AKind;
+        cds.cbData = DWORD(AData.size());
+        cds.lpData = AData.constData();
+        return Send(AWnd, WM_COPYDATA, nullptr, LPARAM(&cds));
+    }
+
+    static QByteArray LibraryUpdateRecord(const QString &ACommand, int ASize)
+    {
+        QByteArray b(ASize, '\0');
+        std::memcpy(b.data(), "1111100", 7);
+        const double t = 0.25;
+        std::memcpy(b.data() + 8, &t, sizeof t);
+        std::memcpy(b.data() + 16, ACommand.utf16(), size_t(ACommand.size()) * 2);
+        return b;
+    }
+
+    bool StopWithTerm(QProcess *AProcess, int ATimeoutMs = 25000)
+    {
+        kill(pid_t(AProcess->processId()), SIGTERM);
+        return AProcess->waitForFinished(ATimeoutMs);
+    }
+};
+
+TEST_F(PlayerProgram, StartsAnswersCompanionsAndStopsOnSigterm)
+{
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+
+    // The lines in order: the program's, the data module's between, the window's.
+    const QStringList log = StartupLog();
+    EXPECT_EQ(log.first(), QStringLiteral("Starting up"));
+    EXPECT_EQ(log.last(), QStringLiteral("All done"));
+    const QStringList golden = {
+        "Starting up", "Init 1", "Init 1 style", "Init 1 start", "Init 1 UAC", "Init 1 finish",
+        "Init 2 helper wnd", "Init Player", "Init stats database", "Init 2 TI", "Init 2 Scheduler", "Init 2 start",
+        "Init 2 playback", "Init 2 plugins", "Init 2 mic dsp", "Init 2 dsp manager", "Loading profile",
+        "Done loading profile", "Translate", "Broadcast reader", "Init 2 finish", "Check sound devices",
+        "Init fullscreen", "Watchdog", "Autorun", "Encoders", "All done"};
+    qsizetype at = 0;
+    for (const QString &g : golden) {
+        const qsizetype i = log.indexOf(g, at);
+        EXPECT_GE(i, at) << "missing or out of order: " << g.toStdString();
+        if (i >= 0)
+            at = i + 1;
+    }
+    // The window's own lines come with nothing between them.
+    const qsizetype first = log.indexOf(QStringLiteral("Init 1"));
+    EXPECT_EQ(log.mid(first, 5), golden.mid(1, 5));
+
+    const HWND w = WindowOf(p->processId());
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(Send(w, WM_APP + 0x6A), 10000);
+    EXPECT_EQ(Send(w, WM_APP + 0x259), 1);
+    const QString make = QStringLiteral("makelibrary /music");
+    // A whole record answers 1 only once the scheduler has added the event: none runs here.
+    EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4120)), 0);
+    EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4119)), 0);
+    EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4121)), 0);
+    EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(QStringLiteral("run /bin/true"), 4120)), 0);
+    // A record whose text fills its field has no zero: read within the record.
+    EXPECT_EQ(SendRecord(w, 0x8089, QByteArray(2052, 'A')), 0);
+    bool handled = true;
+    Send(w, WM_APP + 0xCC, &handled); // not a companion's message
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(Send(w, WM_APP + 0x6A), 10000); // still answering
+
+    ASSERT_TRUE(StopWithTerm(p));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    for (const char *f : {"player.ini", "system.ini", "Profile/Default.prf", "Profile/run.ini", "~tmp"})
+        EXPECT_TRUE(QFile::exists(D + QLatin1String(f))) << f;
+    QSettings run(D + QStringLiteral("Profile/run.ini"), QSettings::IniFormat);
+    EXPECT_EQ(run.value(QStringLiteral("Stats/TotalLaunches")).toInt(), 1);
+
+    // A new start then succeeds.
+    QProcess *again = Start();
+    ASSERT_TRUE(WaitAllDone(2));
+    ASSERT_TRUE(StopWithTerm(again));
+    EXPECT_EQ(again->exitCode(), 0);
+    QSettings run2(D + QStringLiteral("Profile/run.ini"), QSettings::IniFormat);
+    EXPECT_EQ(run2.value(QStringLiteral("Stats/TotalLaunches")).toInt(), 2);
+}
+
+TEST_F(PlayerProgram, CommandLineVerbs)
+{
+    // Only the first argument is a verb, and only in lower case; the profile named is the
+    // one saved at exit.
+    struct
+    {
+        QStringList Args;
+        const char *Profile;
+    } cases[] = {
+        {{"profile", "Evening"}, "Evening.prf"},
+        {{"profile", "Night.PRF"}, "Night.PRF"},
+        {{"PROFILE", "Late"}, "Night.PRF"},         // not a verb: the last profile stays
+        {{"--delay=1", "profile", "Late"}, "Night.PRF"},
+        {{"profile", "../Evil"}, "Night.PRF"},     // refused
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        QProcess *p = Start(c.Args);
+        ASSERT_TRUE(WaitAllDone(++run)) << c.Args.join(u' ').toStdString();
+        ASSERT_TRUE(StopWithTerm(p));
+        const QString stored = QString::fromUtf8(vctest::readFile(D + QStringLiteral("Profile/lastprofile.ini")));
+        EXPECT_TRUE(stored.contains(QLatin1String(c.Profile))) << c.Args.join(u' ').toStdString() << ": " << stored.toStdString();
+        EXPECT_TRUE(QFile::exists(D + QStringLiteral("Profile/") + QLatin1String(c.Profile)));
+    }
+    EXPECT_FALSE(QFile::exists(Home.filePath(QStringLiteral("data/vellacast/Evil.prf"))));
+    EXPECT_TRUE(StartupLog().contains(QStringLiteral("Startup Delay 1 sec")));
+}
+
+TEST_F(PlayerProgram, SecondStartActivatesTheFirstAndEnds)
+{
+    QProcess *first = Start();
+    ASSERT_TRUE(WaitAllDone(1));
+    QProcess *second = Start();
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(StartupLog().count(QStringLiteral("Init 1")), 1); // the second made no window
+    EXPECT_EQ(OwnProcesses(GPlayer).size(), 1);
+    ASSERT_TRUE(StopWithTerm(first));
+}
+
+TEST_F(PlayerProgram, ALockWithoutAWindowDuringARestartEndsQuietly)
+{
+    // Another holder of the data folder's lock that has no window (a player still starting,
+    // or one from another copy): during a restart the new start ends at once, no box.
+    const int fd = ::open(QFile::encodeName(D + QStringLiteral("~tmp")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("_tmp_restart"), ""));
+    QProcess *p = Start();
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(D + QStringLiteral("_tmp_restart"))); // left for the restart
+    EXPECT_FALSE(StartupLog().contains(QStringLiteral("Init 1")));
+    ::close(fd);
+
+    // Once the lock is free the start goes on, and the restart is over.
+    QProcess *again = Start();
+    ASSERT_TRUE(WaitAllDone(1));
+    EXPECT_FALSE(QFile::exists(D + QStringLiteral("_tmp_restart")));
+    ASSERT_TRUE(StopWithTerm(again));
+}
+
+TEST_F(PlayerProgram, AKilledPlayersLockDoesNotBlock)
+{
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1));
+    p->kill();
+    ASSERT_TRUE(p->waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(D + QStringLiteral("~tmp")));
+    QProcess *again = Start();
+    ASSERT_TRUE(WaitAllDone(2));
+    ASSERT_TRUE(StopWithTerm(again));
+    EXPECT_EQ(again->exitCode(), 0);
+}
+
+TEST_F(PlayerProgram, SegfaultLeavesABugReport)
+{
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1));
+    kill(pid_t(p->processId()), SIGSEGV);
+    ASSERT_TRUE(p->waitForFinished(15000));
+    EXPECT_NE(p->exitCode(), 0);
+    const QStringList reports = QDir(D).entryList({QStringLiteral("bugreport_*.txt")});
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^bugreport_\\d{8}-\\d{6}\\.txt$")).match(reports.first()).hasMatch());
+    const QStringList lines = QString::fromUtf8(vctest::readFile(D + reports.first())).split(u'\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("SIGSEGV")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("style name         : "))) << lines[2].toStdString();
+}
+
+TEST_F(PlayerProgram, ItsGuardEndsWithItsShutdown)
+{
+    WriteSystemIni(true);
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1));
+    ASSERT_TRUE(vctest::waitUntil([&] { return OwnProcesses(GuardPath()).size() == 1; }, 10000));
+    ASSERT_TRUE(StopWithTerm(p));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(vctest::waitUntil([&] { return OwnProcesses().isEmpty(); }, 10000));
+}
+
+TEST_F(PlayerProgram, WatchdogEndsWithThePlayerAndBringsItBackAfterACrash)
+{
+    WriteSystemIni(true);
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1));
+    QList<qint64> guards;
+    ASSERT_TRUE(vctest::waitUntil([&] { return !(guards = OwnProcesses(GuardPath())).isEmpty(); }, 10000));
+    ASSERT_EQ(guards.size(), 1);
+    EXPECT_EQ(ArgsOf(guards.first()).mid(1), QStringList({QString::number(p->processId()), QFileInfo(GPlayer).canonicalFilePath()}));
+
+    // A crash: the guard starts the player again with "+?wdog_resume" and its own id.
+    kill(pid_t(p->processId()), SIGSEGV);
+    ASSERT_TRUE(p->waitForFinished(15000));
+    QList<qint64> players;
+    ASSERT_TRUE(vctest::waitUntil([&] { return !(players = OwnProcesses(GPlayer)).isEmpty(); }, 30000));
+    const qint64 restarted = players.first();
+    EXPECT_EQ(ArgsOf(restarted).mid(1), QStringList({QStringLiteral("+?wdog_resume"), QString::number(guards.first())}));
+    ASSERT_TRUE(WaitAllDone(2));
+    ASSERT_TRUE(vctest::waitUntil([&] { return WindowOf(restarted) != 0; }, 10000));
+    EXPECT_EQ(OwnProcesses(GuardPath()), guards); // no second guard
+
+    // Its exit ends the guard that brought it back.
+    kill(pid_t(restarted), SIGTERM);
+    EXPECT_TRUE(vctest::waitUntil([&] { return OwnProcesses().isEmpty(); }, 25000));
+}
+
+} // namespace
