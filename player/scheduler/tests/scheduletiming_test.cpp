@@ -278,6 +278,7 @@ TEST_F(ScheduleTimingTest, SweeperTriggerPreloadsThenInserts)
     f.FillerData.D.append(TPlaylistEntry());
     f.FillerData.TS = Day(At(2027, 3, 1, 12, 0, 0));
     DueAt(f, At(2027, 3, 1, 10, 59, 31));
+    DueAt(f, At(2027, 3, 1, 10, 59, 34));
     EXPECT_EQ(inserts.size(), 2);
     SweeperHooks() = TSweeperHooks();
 }
