@@ -338,7 +338,7 @@ bool ReadEventFile(const QString &AFileName, TIniFile &AIni, QString &AError)
     }
     if (data.startsWith("\xEF\xBB\xBF")) {
         QStringDecoder d(QStringConverter::Utf8);
-        (void)d(data.mid(3));
+        const QString text = d(data.mid(3));
         if (d.hasError()) {
             AError = QStringLiteral("The file is not valid UTF-8");
             return false;
