@@ -298,3 +298,36 @@ TEST_F(SchedulerLoopTest, RunInTexts)
     EXPECT_TRUE(soon->Flashing);
     EXPECT_FALSE(cmds->Flashing);
 }
+
+namespace {
+struct TFrame : ISchedulerFrame
+{
+    QStringList Seen;
+    void ShowSchedulerOn(TSchedulerOnState s) override { Seen << QString("on %1").arg(int(s)); }
+    void ShowManual(bool v) override { Seen << QString("manual %1").arg(v); }
+    void ShowManualVisible(bool v) override { Seen << QString("visible %1").arg(v); }
+    void EnableSwitches(bool a, bool b) override { Seen << QString("enable %1 %2").arg(a).arg(b); }
+    void ShowSkipNextRun(bool v) override { Seen << QString("skip %1").arg(v); }
+    void Invalidate() override { Seen << "paint"; }
+};
+} // namespace
+
+TEST_F(SchedulerLoopTest, StateReachesEveryFrame)
+{
+    TFrame a, b;
+    SchedulerState().RegisterFrame(&a);
+    SchedulerState().RegisterFrame(&b);
+    int status = 0;
+    SchedulerState().CbUpdateStatus = [&] { ++status; };
+    SchedulerState().SetSchedulerOn(TSchedulerOnState::cbGrayed);
+    SchedulerState().SetAllowOnSwitch(true);
+    SchedulerState().SetUACAllowed(false);
+    EXPECT_EQ(a.Seen.join("|"), "on 2|enable 1 1|enable 0 0");
+    EXPECT_EQ(b.Seen.join("|"), a.Seen.join("|"));
+    EXPECT_EQ(status, 3);
+    SchedulerState().SetUACAllowed(true);
+    SchedulerState().UnregisterFrame(&a);
+    SchedulerState().UnregisterFrame(&b);
+    SchedulerState().CbUpdateStatus = nullptr;
+    SchedulerState().SetAllowOnSwitch(false);
+}
