@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <stdexcept>
+#include <variant>
 
 namespace vc {
 
@@ -157,142 +158,140 @@ QString OneLine(const QString &AText)
 
 } // namespace
 
+namespace {
+
+enum class TKeyKind { Bool, Int, Color, Text, Line, Lines, Days, Weeks, Date, Id };
+using TKeyField = std::variant<bool TScheduleFields::*, int32_t TScheduleFields::*, TColor TScheduleFields::*,
+                               QString TScheduleFields::*, double TScheduleFields::*, TScheduleDays TScheduleFields::*,
+                               TScheduleWeeks TScheduleFields::*>;
+struct TEventKey
+{
+    const char *Key;
+    TKeyKind Kind;
+    TKeyField Field;
+    int IntDefault = 0;
+    const char *TextDefault = "";
+};
+
+// The event file's keys in the order written, with the defaults of a missing key.
+#define VC_K(key, kind, field, ...) TEventKey{key, TKeyKind::kind, &TScheduleFields::field, __VA_ARGS__}
+const TEventKey EventKeys[] = {
+    VC_K("EnabledEvent", Bool, EnabledEvent, 1),
+    VC_K("DateTime", Date, Time),
+    VC_K("AdditionalTime", Text, AdditionalTime),
+    VC_K("FileName", Lines, FileName),
+    VC_K("TaskName", Line, TaskName),
+    VC_K("UseDate", Bool, UseDate),
+    VC_K("EveryYear", Bool, EveryYear),
+    VC_K("Immediately", Bool, Imm),
+    VC_K("Above", Bool, Above),
+    VC_K("MuteLev", Int, MuteLev, 50),
+    VC_K("Days", Days, Days, 0, "1111111"),
+    VC_K("Weeks", Weeks, Weeks, 0, "00000"),
+    VC_K("UseWeeks", Bool, UseWeeks),
+    VC_K("DelPrev", Bool, DelPrev, 1),
+    VC_K("DoNotRunIfStopped", Bool, DoNotRunIfStopped),
+    VC_K("PausePlaylist", Bool, PausePlaylist),
+    VC_K("Shuffle", Bool, Shuffle),
+    VC_K("Repeat", Bool, bRepeat),
+    VC_K("RepeatPeriod", Int, nRepeatPer, 10),
+    VC_K("RepeatCount", Int, nRepeat, 1),
+    VC_K("RepeatLimit", Bool, RepeatLimit),
+    VC_K("Enqueue", Bool, Enqueue),
+    VC_K("ClearPlaylist", Bool, ClearMainPlaylist),
+    VC_K("AddToPlaylistEnd", Bool, AddToPlaylistEnd),
+    VC_K("UseDaysOfWeek", Bool, UseDaysOfWeek, 1),
+    VC_K("Hours", Text, Hours, 0, "000000000000000000000000"),
+    VC_K("Minutes", Text, Minutes, 0, "0"),
+    VC_K("Seconds", Text, Seconds, 0, "0"),
+    VC_K("TimeType", Int, TimeType),
+    VC_K("MaxTimeWaitOn", Bool, MaxTimeWaitOn),
+    VC_K("DoNotMarkAsScheduled", Bool, DoNotMarkAsScheduled),
+    VC_K("MaxTimeWaitSec", Int, MaxTimeWaitSec),
+    VC_K("WaitAction", Int, MaxTimeWaitAction),
+    VC_K("TaskNameAsTitle", Bool, TaskNameAsTitle),
+    VC_K("DTMFOn", Bool, DTMFOn),
+    VC_K("DTMFString", Text, DTMFString),
+    VC_K("DTMFExitOn", Bool, DTMFExitOn),
+    VC_K("DTMFExitString", Text, DTMFExitString),
+    VC_K("DTMFOnly", Bool, DTMFOnly),
+    VC_K("FontColor", Color, FontColor, -16777208),
+    VC_K("BackColor", Color, BackColor, -16777211),
+    VC_K("GroupName", Text, GroupName),
+    VC_K("OverrideRelay", Bool, OverrideRelay),
+    VC_K("UseFillers", Bool, UseFillers),
+    VC_K("FillersRecurse", Bool, FillersRecurse, 1),
+    VC_K("FillersSource", Text, FillersSource),
+    VC_K("FillerMaxAmount", Int, FillerMaxAmount, 120),
+    VC_K("FillerMinAmount", Int, FillerMinAmount),
+    VC_K("FillerAllowMax", Bool, FillerAllowMax),
+    VC_K("FillerMultiple", Bool, FillerMultiple),
+    VC_K("DurationLimit", Int, DurationLimit),
+    VC_K("IsDurationLimit", Bool, IsDurationLimit),
+    VC_K("StartEarlier", Bool, StartEarlier),
+    VC_K("DoNotRunIfHasScheduled", Bool, DoNotRunIfHasScheduled),
+    VC_K("DelTask", Int, DelTaskAction),
+    VC_K("DelTaskTime", Date, DelTaskTime),
+    VC_K("DelTaskUseDate", Bool, DelTaskUseDate),
+    VC_K("DelTaskEveryYear", Bool, DelTaskEveryYear),
+    VC_K("SetArtwork", Bool, SetArtwork),
+    VC_K("SetArtworkFN", Text, SetArtworkFN),
+    VC_K("ID", Id, Id),
+};
+#undef VC_K
+
+} // namespace
+
 void WriteEventToIni(TIniFile &AIni, const QString &S, const TSchedule &E)
 {
-    const auto I = [](int v) { return QString::number(v); };
-    Put(AIni, S, "EnabledEvent", B(E.EnabledEvent));
-    Put(AIni, S, "DateTime", DateTimeToISOStr(E.Time));
-    Put(AIni, S, "AdditionalTime", E.AdditionalTime);
-    Put(AIni, S, "FileName", OneLine(E.FileName));
-    Put(AIni, S, "TaskName", OneLine(E.TaskName));
-    Put(AIni, S, "UseDate", B(E.UseDate));
-    Put(AIni, S, "EveryYear", B(E.EveryYear));
-    Put(AIni, S, "Immediately", B(E.Imm));
-    Put(AIni, S, "Above", B(E.Above));
-    Put(AIni, S, "MuteLev", I(E.MuteLev));
-    Put(AIni, S, "Days", FlagText(E.Days));
-    Put(AIni, S, "Weeks", FlagText(E.Weeks));
-    Put(AIni, S, "UseWeeks", B(E.UseWeeks));
-    Put(AIni, S, "DelPrev", B(E.DelPrev));
-    Put(AIni, S, "DoNotRunIfStopped", B(E.DoNotRunIfStopped));
-    Put(AIni, S, "PausePlaylist", B(E.PausePlaylist));
-    Put(AIni, S, "Shuffle", B(E.Shuffle));
-    Put(AIni, S, "Repeat", B(E.bRepeat));
-    Put(AIni, S, "RepeatPeriod", I(E.nRepeatPer));
-    Put(AIni, S, "RepeatCount", I(E.nRepeat));
-    Put(AIni, S, "RepeatLimit", B(E.RepeatLimit));
-    Put(AIni, S, "Enqueue", B(E.Enqueue));
-    Put(AIni, S, "ClearPlaylist", B(E.ClearMainPlaylist));
-    Put(AIni, S, "AddToPlaylistEnd", B(E.AddToPlaylistEnd));
-    Put(AIni, S, "UseDaysOfWeek", B(E.UseDaysOfWeek));
-    Put(AIni, S, "Hours", E.Hours);
-    Put(AIni, S, "Minutes", E.Minutes);
-    Put(AIni, S, "Seconds", E.Seconds);
-    Put(AIni, S, "TimeType", I(E.TimeType));
-    Put(AIni, S, "MaxTimeWaitOn", B(E.MaxTimeWaitOn));
-    Put(AIni, S, "DoNotMarkAsScheduled", B(E.DoNotMarkAsScheduled));
-    Put(AIni, S, "MaxTimeWaitSec", I(E.MaxTimeWaitSec));
-    Put(AIni, S, "WaitAction", I(E.MaxTimeWaitAction));
-    Put(AIni, S, "TaskNameAsTitle", B(E.TaskNameAsTitle));
-    Put(AIni, S, "DTMFOn", B(E.DTMFOn));
-    Put(AIni, S, "DTMFString", E.DTMFString);
-    Put(AIni, S, "DTMFExitOn", B(E.DTMFExitOn));
-    Put(AIni, S, "DTMFExitString", E.DTMFExitString);
-    Put(AIni, S, "DTMFOnly", B(E.DTMFOnly));
-    Put(AIni, S, "FontColor", I(int32_t(E.FontColor)));
-    Put(AIni, S, "BackColor", I(int32_t(E.BackColor)));
-    Put(AIni, S, "GroupName", E.GroupName);
-    Put(AIni, S, "OverrideRelay", B(E.OverrideRelay));
-    Put(AIni, S, "UseFillers", B(E.UseFillers));
-    Put(AIni, S, "FillersRecurse", B(E.FillersRecurse));
-    Put(AIni, S, "FillersSource", E.FillersSource);
-    Put(AIni, S, "FillerMaxAmount", I(E.FillerMaxAmount));
-    Put(AIni, S, "FillerMinAmount", I(E.FillerMinAmount));
-    Put(AIni, S, "FillerAllowMax", B(E.FillerAllowMax));
-    Put(AIni, S, "FillerMultiple", B(E.FillerMultiple));
-    Put(AIni, S, "DurationLimit", I(E.DurationLimit));
-    Put(AIni, S, "IsDurationLimit", B(E.IsDurationLimit));
-    Put(AIni, S, "StartEarlier", B(E.StartEarlier));
-    Put(AIni, S, "DoNotRunIfHasScheduled", B(E.DoNotRunIfHasScheduled));
-    Put(AIni, S, "DelTask", I(E.DelTaskAction));
-    Put(AIni, S, "DelTaskTime", DateTimeToISOStr(E.DelTaskTime));
-    Put(AIni, S, "DelTaskUseDate", B(E.DelTaskUseDate));
-    Put(AIni, S, "DelTaskEveryYear", B(E.DelTaskEveryYear));
-    Put(AIni, S, "SetArtwork", B(E.SetArtwork));
-    Put(AIni, S, "SetArtworkFN", E.SetArtworkFN);
-    Put(AIni, S, "ID", E.Id);
+    for (const TEventKey &k : EventKeys) {
+        QString v;
+        std::visit(
+            [&](auto m) {
+                using T = std::decay_t<decltype(E.*m)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    v = B(E.*m);
+                else if constexpr (std::is_same_v<T, int32_t>)
+                    v = QString::number(E.*m);
+                else if constexpr (std::is_same_v<T, TColor>)
+                    v = QString::number(int32_t(E.*m));
+                else if constexpr (std::is_same_v<T, double>)
+                    v = DateTimeToISOStr(E.*m);
+                else if constexpr (std::is_same_v<T, QString>)
+                    v = k.Kind == TKeyKind::Lines || k.Kind == TKeyKind::Line ? OneLine(E.*m) : E.*m;
+                else
+                    v = FlagText(E.*m);
+            },
+            k.Field);
+        Put(AIni, S, k.Key, v);
+    }
 }
 
 void ReadEventFromIni(const TIniFile &AIni, TSchedule &E, const QString &S)
 {
-    const auto Str = [&](const char *k, const QString &d = QString()) {
-        return AIni.ReadString(S, QLatin1String(k), d);
-    };
-    const auto Int = [&](const char *k, int d) { return AIni.ReadInteger(S, QLatin1String(k), d); };
-    const auto Bool = [&](const char *k, bool d) { return ReadBool(AIni, S, k, d); };
-    E.EnabledEvent = Bool("EnabledEvent", true);
-    E.Time = ReadDateTime(AIni, S, "DateTime");
-    E.AdditionalTime = Str("AdditionalTime");
-    E.FileName = Str("FileName").replace(QLatin1Char('\t'), QLatin1String("\r\n"));
-    E.TaskName = Str("TaskName");
-    E.UseDate = Bool("UseDate", false);
-    E.EveryYear = Bool("EveryYear", false);
-    E.Imm = Bool("Immediately", false);
-    E.Above = Bool("Above", false);
-    E.MuteLev = Int("MuteLev", 50);
-    CopyFlagText(E.Days, Str("Days", QStringLiteral("1111111")));
-    CopyFlagText(E.Weeks, Str("Weeks", QStringLiteral("00000")));
-    E.UseWeeks = Bool("UseWeeks", false);
-    E.DelPrev = Bool("DelPrev", true);
-    E.DoNotRunIfStopped = Bool("DoNotRunIfStopped", false);
-    E.PausePlaylist = Bool("PausePlaylist", false);
-    E.Shuffle = Bool("Shuffle", false);
-    E.bRepeat = Bool("Repeat", false);
-    E.nRepeatPer = Int("RepeatPeriod", 10);
-    E.nRepeat = Int("RepeatCount", 1);
-    E.RepeatLimit = Bool("RepeatLimit", false);
-    E.Enqueue = Bool("Enqueue", false);
-    E.ClearMainPlaylist = Bool("ClearPlaylist", false);
-    E.AddToPlaylistEnd = Bool("AddToPlaylistEnd", false);
-    E.UseDaysOfWeek = Bool("UseDaysOfWeek", true);
-    E.Hours = Str("Hours", QStringLiteral("000000000000000000000000"));
-    E.Minutes = Str("Minutes", QStringLiteral("0"));
-    E.Seconds = Str("Seconds", QStringLiteral("0"));
-    E.TimeType = Int("TimeType", 0);
-    E.MaxTimeWaitOn = Bool("MaxTimeWaitOn", false);
-    E.DoNotMarkAsScheduled = Bool("DoNotMarkAsScheduled", false);
-    E.MaxTimeWaitSec = Int("MaxTimeWaitSec", 0);
-    E.MaxTimeWaitAction = Int("WaitAction", 0);
-    E.TaskNameAsTitle = Bool("TaskNameAsTitle", false);
-    E.DTMFOn = Bool("DTMFOn", false);
-    E.DTMFString = Str("DTMFString");
-    E.DTMFExitOn = Bool("DTMFExitOn", false);
-    E.DTMFExitString = Str("DTMFExitString");
-    E.DTMFOnly = Bool("DTMFOnly", false);
-    E.FontColor = TColor(Int("FontColor", -16777208));
-    E.BackColor = TColor(Int("BackColor", -16777211));
-    E.GroupName = Str("GroupName");
-    E.OverrideRelay = Bool("OverrideRelay", false);
-    E.UseFillers = Bool("UseFillers", false);
-    E.FillersRecurse = Bool("FillersRecurse", true);
-    E.FillersSource = Str("FillersSource");
-    E.FillerMaxAmount = Int("FillerMaxAmount", 120);
-    E.FillerMinAmount = Int("FillerMinAmount", 0);
-    E.FillerAllowMax = Bool("FillerAllowMax", false);
-    E.FillerMultiple = Bool("FillerMultiple", false);
-    E.DurationLimit = Int("DurationLimit", 0);
-    E.IsDurationLimit = Bool("IsDurationLimit", false);
-    E.StartEarlier = Bool("StartEarlier", false);
-    E.DoNotRunIfHasScheduled = Bool("DoNotRunIfHasScheduled", false);
-    E.DelTaskAction = Int("DelTask", 0);
-    E.DelTaskTime = ReadDateTime(AIni, S, "DelTaskTime");
-    E.DelTaskUseDate = Bool("DelTaskUseDate", false);
-    E.DelTaskEveryYear = Bool("DelTaskEveryYear", false);
-    E.SetArtwork = Bool("SetArtwork", false);
-    E.SetArtworkFN = Str("SetArtworkFN");
-    const QString id = Str("ID");
-    if (!id.isEmpty())
-        E.Id = id;
+    for (const TEventKey &k : EventKeys) {
+        const QLatin1String key(k.Key);
+        std::visit(
+            [&](auto m) {
+                using T = std::decay_t<decltype(E.*m)>;
+                if constexpr (std::is_same_v<T, bool>) {
+                    E.*m = ReadBool(AIni, S, k.Key, k.IntDefault != 0);
+                } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, TColor>) {
+                    E.*m = T(AIni.ReadInteger(S, key, k.IntDefault));
+                } else if constexpr (std::is_same_v<T, double>) {
+                    E.*m = ReadDateTime(AIni, S, k.Key);
+                } else if constexpr (std::is_same_v<T, QString>) {
+                    QString v = AIni.ReadString(S, key, QLatin1String(k.TextDefault));
+                    if (k.Kind == TKeyKind::Lines)
+                        v.replace(QLatin1Char('\t'), QLatin1String("\r\n"));
+                    if (k.Kind != TKeyKind::Id || !v.isEmpty())
+                        E.*m = v;
+                } else {
+                    CopyFlagText(E.*m, AIni.ReadString(S, key, QLatin1String(k.TextDefault)));
+                }
+            },
+            k.Field);
+    }
     E.IntTimeToStart = NeverTimeToStart;
     E.FillerData.FillerInserted = false;
     E.ItemImageIndex = -1;
