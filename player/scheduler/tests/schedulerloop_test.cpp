@@ -100,32 +100,31 @@ TEST_F(SchedulerLoopTest, ThroughMidnightEachStartsOnce)
     EXPECT_TRUE(Log.Lines.contains("5 Command \"setvol 2\""));
 }
 
-TEST_F(SchedulerLoopTest, SpringForwardSkipsTheMissingHour)
+// Starts follow the wall clock: none in the skipped spring hour, again in the repeated
+// autumn hour.
+TEST_F(SchedulerLoopTest, SummerTimeChanges)
 {
-    Add("setvol 1", 1, 30);
-    Add("setvol 2", 2, 30);
-    Add("setvol 3", 3, 0);
-    Add("setvol 4", 3, 30);
-    SetLocal(QDateTime(QDate(2027, 3, 28), QTime(1, 0)));
-    TickFor(2 * 3600); // 01:00 CET .. 04:00 CEST
-    EXPECT_EQ(Count("setvol 1"), 1);
-    EXPECT_EQ(Count("setvol 2"), 0);
-    EXPECT_EQ(Count("setvol 3"), 1);
-    EXPECT_EQ(Count("setvol 4"), 1);
-}
-
-TEST_F(SchedulerLoopTest, AutumnBackStartsAgainInTheRepeatedHour)
-{
-    Add("setvol 1", 1, 30);
-    Add("setvol 2", 2, 30);
-    Add("setvol 3", 3, 30);
-    Add("setvol 4", 2, 59, 58);
-    SetLocal(QDateTime(QDate(2027, 10, 31), QTime(1, 0)));
-    TickFor(4 * 3600); // 01:00 CEST .. 04:00 CET
-    EXPECT_EQ(Count("setvol 1"), 1);
-    EXPECT_EQ(Count("setvol 2"), 2);
-    EXPECT_EQ(Count("setvol 3"), 1);
-    EXPECT_EQ(Count("setvol 4"), 2);
+    struct TCase
+    {
+        QDate Day;
+        int Hours; // ticked from 01:00 local
+        // Starts of the events at 01:30, 02:30, 03:00 and 02:59:58 (due within 4 s after
+        // its time, it still starts when the clock jumps to 03:00).
+        int Expected[4];
+    };
+    const TCase cases[] = {{QDate(2027, 3, 28), 2, {1, 0, 1, 1}}, {QDate(2027, 10, 31), 4, {1, 2, 1, 2}}};
+    for (const TCase &c : cases) {
+        ClearAllEvents(false);
+        Runs.clear();
+        Add("setvol 1", 1, 30);
+        Add("setvol 2", 2, 30);
+        Add("setvol 3", 3, 0);
+        Add("setvol 4", 2, 59, 58);
+        SetLocal(QDateTime(c.Day, QTime(1, 0)));
+        TickFor(c.Hours * 3600);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Count(QString("setvol %1").arg(i + 1)), c.Expected[i]) << c.Day.toString().toStdString() << " " << i;
+    }
 }
 
 TEST_F(SchedulerLoopTest, ClockSetBackReleasesTheStartFlag)
