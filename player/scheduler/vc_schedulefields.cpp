@@ -320,6 +320,13 @@ void UpdateDTMFChecker()
         h.Start(source);
 }
 
+void RestartDTMFChecker()
+{
+    if (DTMFCheckerHooks().Stop)
+        DTMFCheckerHooks().Stop();
+    UpdateDTMFChecker();
+}
+
 // ---- the interfaces -----------------------------------------------------------------------------
 
 void TSchedulerCommands::SetSchedulerOn(TSchedulerOnState AValue) { SchedulerState().SetSchedulerOn(AValue); }

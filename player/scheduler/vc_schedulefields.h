@@ -52,6 +52,8 @@ struct TDTMFCheckerHooks
 TDTMFCheckerHooks &DTMFCheckerHooks();
 bool DTMFInUse();
 void UpdateDTMFChecker();
+// After a change of the detector's source: stops it and starts it again when needed.
+void RestartDTMFChecker();
 
 // The scheduler as the command executor and the data module's start-up reach it.
 class TSchedulerCommands : public ICmdScheduler, public ISchedulerService

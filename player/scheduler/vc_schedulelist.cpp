@@ -476,6 +476,12 @@ void ClearAllEvents(bool AUpdate)
         SchedulerFrameHooks().UpdateSchedulerFrames(false);
 }
 
+bool CheckEventTime(int AIndex, TDateTime ATime)
+{
+    TSchedule *e = ScheduleList().At(AIndex);
+    return e && CheckEventTime(*e, ATime);
+}
+
 QString GetEventDisplayName(const TSchedule &AEvent, bool AOnlyFileName)
 {
     QString s = AEvent.TaskName;

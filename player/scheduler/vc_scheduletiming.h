@@ -69,6 +69,8 @@ QString FlagText(const std::array<char, N> &AFlags)
 
 // The due test of one event; ATime 0 is the live clock.
 bool CheckEventTime(TSchedule &AEvent, TDateTime ATime);
+// The same for event AIndex of the event list (false outside it).
+bool CheckEventTime(int AIndex, TDateTime ATime);
 
 void GetEventDayMask(TSchedule &AEvent, TScheduleDays &AMask, bool &AUseDays);
 // AToday: the station clock's date; ADayLetters: first letters of the short day names,

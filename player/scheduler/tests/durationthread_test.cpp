@@ -57,6 +57,7 @@ TEST_F(DurationThreadTest, MeasuresTheItemLessItsCues)
     t.Filename = f;
     t.CueIn = 2000;
     t.CueOut = 170000;
+    t.MixPoint = 13000; // 3 s of overlap before the cut end
     ASSERT_TRUE(SaveTrackInfo(f, t, rfAddInfo));
     TSchedule *e = Add(f);
     TSchedule *cmd = Add("setvol 10");
@@ -65,7 +66,7 @@ TEST_F(DurationThreadTest, MeasuresTheItemLessItsCues)
     UpdateDurationThread();
     ASSERT_NE(DurationThread(), nullptr);
     ASSERT_TRUE(vctest::waitUntil([&] { return e->ItemDuration >= 0 && cmd->ItemDuration >= 0; }, 20000));
-    EXPECT_EQ(e->ItemDuration, 180000 - 2000 - 10000);
+    EXPECT_EQ(e->ItemDuration, 180000 - 2000 - 10000 - 3000);
     EXPECT_EQ(cmd->ItemDuration, 0); // not a playable file
     EXPECT_EQ(other->ItemDuration, -1);
     EXPECT_GT(e->ItemDurationTS, 0);

@@ -1,3 +1,5 @@
+#include "core/datafolder.h"
+#include "core/formatting.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
@@ -327,4 +329,26 @@ TEST_F(EventStartTest, SpotwrightHandOver)
     EXPECT_FALSE(ScheduleList()[1]->StartFlag);
     EXPECT_TRUE(ScheduleList()[2]->StartFlag);
     EXPECT_TRUE(Log.Lines.contains("2 Spotwright: events successfully updated"));
+}
+
+TEST_F(EventStartTest, ExpiryAutoSavesTheProfileEventFile)
+{
+    const QString oldProfile = ProfileFileName();
+    SetProfileFileName(Dir.filePath("Morning.prf"));
+    Prof.AutoSavePrf = true;
+    AddEvent("keep.wav");
+    TSchedule *gone = AddEvent("gone.wav");
+    gone->DelTaskAction = 1;
+    gone->DelTaskTime = ToTDateTime(QDateTime(QDate(1899, 12, 30), QTime(18, 0)));
+    SchedulerClock().Station = [] { return QDateTime(QDate(2027, 3, 1), QTime(18, 0, 1)); };
+    SchedulerTick();
+    SchedulerClock().Station = nullptr;
+    const QString file = UsrDir() + "Presets/Schedule/Morning.sdl";
+    EXPECT_EQ(ProfileScheduleFileName(), file);
+    ClearAllEvents(false);
+    ASSERT_TRUE(LoadScheduleFile(file, false));
+    ASSERT_EQ(ScheduleList().Count(), 1);
+    EXPECT_EQ(ScheduleList()[0]->FileName, "keep.wav");
+    QFile::remove(file);
+    SetProfileFileName(oldProfile);
 }
