@@ -352,3 +352,38 @@ TEST_F(EventStartTest, ExpiryAutoSavesTheProfileEventFile)
     QFile::remove(file);
     SetProfileFileName(oldProfile);
 }
+
+TEST_F(EventStartTest, CueNextOnEndRunsAtOnceAndHoldsTheStart)
+{
+    Fill("TT");
+    PlayAt(0);
+    const QString a = Track("a.wav", 2, 500);
+    TSchedule *e = AddEvent("next 500 CueNextOnEnd\r\n" + a);
+    e->Imm = true;
+    EXPECT_EQ(StartEvent(0, false), 1);
+    EXPECT_EQ(Commands, QStringList({"next 500 CueNextOnEnd@-1"}));
+    QFile f(GetTempEventPlaylistFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), a + "\r\n");
+    EXPECT_EQ(IndexOf(a), 1);
+    EXPECT_TRUE(Started.empty());
+}
+
+TEST_F(EventStartTest, TrackCommandsInsertTheirTrack)
+{
+    Fill("TT");
+    PlayAt(0);
+    const QString picked = Track("picked.wav", 2, 500);
+    SchedulerHost().ExecCmd = [&](const QString &c, int32_t) {
+        Commands << c;
+        TScheduleCmdRes r;
+        r.Code = GetCommandKind(c);
+        if (r.Code == ckGetFile)
+            r.StrRes = picked;
+        return r;
+    };
+    AddEvent("getfile " + Dir.path() + " newest");
+    EXPECT_EQ(StartEvent(0, false), 1);
+    EXPECT_EQ(IndexOf(picked), 1);
+    EXPECT_TRUE(Log.Lines.contains("5 Command \"getfile " + Dir.path() + " newest\""));
+}
