@@ -192,12 +192,15 @@ int StartEvent(int AIndex, bool AManual)
         }
     }
 
-    QStringList lines = ActionLines(ev->FileName);
+    // A command below may change the event list; what the start needs is copied first.
+    const bool imm = ev->Imm;
+    const QString action = ev->FileName;
+    QStringList lines = ActionLines(action);
     QString p;
     bool noStart = false;
     bool commandsOnly = false;
     if (lines.size() <= 1) {
-        p = ev->FileName;
+        p = action;
     } else {
         bool anyItem = false, anyTrackCmd = false;
         for (int i = 0; i < lines.size();) {
@@ -220,7 +223,7 @@ int StartEvent(int AIndex, bool AManual)
                 lines.removeAt(i);
                 continue;
             }
-            if (ev->Imm && i == 0) {
+            if (imm && i == 0) {
                 const QString t = lower.trimmed();
                 if (t.startsWith(QLatin1String("next "))) {
                     const int sp = t.indexOf(QLatin1Char(' '), 5);
@@ -247,7 +250,7 @@ int StartEvent(int AIndex, bool AManual)
             line += QStringLiteral(".command");
             ++i;
         }
-        commandsOnly = !lines.isEmpty() && !anyItem && !anyTrackCmd;
+        commandsOnly = !anyItem && !anyTrackCmd;
         const QString tmp = GetTempEventPlaylistFileName();
         QDir().mkpath(QFileInfo(tmp).absolutePath());
         QSaveFile f(tmp);
@@ -281,7 +284,7 @@ int StartEvent(int AIndex, bool AManual)
     TScheduleCmdRes res;
     const int kind = GetCommandKind(p);
     if (kind != ckNone && kind != ckStop && RequestedSongAvailable(p)) {
-        Log(QStringLiteral("Command \"%1\"").arg(ev->FileName));
+        Log(QStringLiteral("Command \"%1\"").arg(action));
         res = RunCommand(p, AIndex);
     }
     if (res.Code < 1 || (IsTrackCommandKind(res.Code) && !res.StrRes.isEmpty())) {

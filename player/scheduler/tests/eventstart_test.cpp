@@ -241,6 +241,10 @@ TEST_F(EventStartTest, CommandsOnlyRunWithTheEventIndex)
     EXPECT_EQ(Commands, QStringList({"playlist 1@-1", "setvol 50@1", "clearplaylist@1"}));
     EXPECT_EQ(Pl.Count(), 2);
     EXPECT_TRUE(Log.Lines.contains("5 Command \"setvol 50\""));
+    // Lines that all ran at once leave nothing to insert.
+    AddEvent("playlist 1\r\nplaylist 2");
+    EXPECT_EQ(StartEvent(2, false), 0);
+    EXPECT_EQ(Pl.Count(), 2);
 }
 
 TEST_F(EventStartTest, StopItemUsesTheStopFade)
