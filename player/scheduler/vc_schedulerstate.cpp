@@ -44,8 +44,8 @@ void TSchedulerState::SetSchedulerOn(TSchedulerOnState AValue)
 {
     FUpdating = true;
     FSchedulerOn = AValue;
+    // Each frame recolours itself and updates the status (it sees Updating()).
     ForFrames([&](ISchedulerFrame &f) { f.ShowSchedulerOn(AValue); });
-    DoUpdateStatus();
     FUpdating = false;
     SetSchedulerTimerEnabled(AValue != TSchedulerOnState::cbUnchecked);
     if (ISchedulerFormLink *l = FormLink())

@@ -323,7 +323,7 @@ TEST_F(SchedulerLoopTest, StateReachesEveryFrame)
     SchedulerState().SetUACAllowed(false);
     EXPECT_EQ(a.Seen.join("|"), "on 2|enable 1 1|enable 0 0");
     EXPECT_EQ(b.Seen.join("|"), a.Seen.join("|"));
-    EXPECT_EQ(status, 3);
+    EXPECT_EQ(status, 2); // the frames report the switch themselves
     SchedulerState().SetUACAllowed(true);
     SchedulerState().UnregisterFrame(&a);
     SchedulerState().UnregisterFrame(&b);
