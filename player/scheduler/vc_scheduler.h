@@ -65,7 +65,9 @@ struct TSchedulerHost
 TSchedulerHost &SchedulerHost();
 TPlayback *SchedulerMainPlayback();
 
-// A list frame as the state pushes into it.
+// A list frame as the state pushes into it. ShowSchedulerOn recolours the frame and calls
+// SchedulerState().DoUpdateStatus(); the frame's own handlers call the state's setters
+// only while SchedulerState().Updating() is false.
 class ISchedulerFrame
 {
 public:
