@@ -22,6 +22,7 @@ namespace {
 
 std::atomic<bool> GStartOnConnectArmed{false};
 std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
+std::atomic<ICmdScheduler *> GScheduler{nullptr};
 
 // The data module's view of the playback control.
 class TControlLink : public IPlaybackControlLink
@@ -138,7 +139,7 @@ public:
         }
         return FControl.get();
     }
-    ICmdScheduler *Scheduler() override { return nullptr; }
+    ICmdScheduler *Scheduler() override { return CommandScheduler(); }
     ICmdCommandServices *CommandServices() override { return nullptr; }
     ICmdBroadcast *Broadcast() override { return CommandBroadcast(); }
     ICmdJobs *Jobs() override { return nullptr; }
@@ -199,6 +200,16 @@ void SetCommandBroadcast(ICmdBroadcast *ABroadcast)
 ICmdBroadcast *CommandBroadcast()
 {
     return GBroadcast;
+}
+
+void SetCommandScheduler(ICmdScheduler *AScheduler)
+{
+    GScheduler = AScheduler;
+}
+
+ICmdScheduler *CommandScheduler()
+{
+    return GScheduler;
 }
 
 bool PlaybackStartOnConnectArmed()

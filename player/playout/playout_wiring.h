@@ -7,6 +7,7 @@
 namespace vc {
 
 class ICmdBroadcast;
+class ICmdScheduler;
 
 void InstallPlayoutWiring();
 
@@ -14,6 +15,11 @@ void InstallPlayoutWiring();
 // and the broadcasting commands answer that they are not available).
 void SetCommandBroadcast(ICmdBroadcast *ABroadcast);
 ICmdBroadcast *CommandBroadcast();
+
+// The scheduler the text commands reach; the scheduler registers itself (null: none, and
+// the scheduler commands answer that they are not available).
+void SetCommandScheduler(ICmdScheduler *AScheduler);
+ICmdScheduler *CommandScheduler();
 
 // The "playback starts when the stream connects" flag the connect command arms; the
 // broadcasting part reads and clears it.
