@@ -390,7 +390,7 @@ int InsertEventItems(TSchedule *AEvent, const QString &APath, int AIndex, bool A
     const bool current = pl->CurrentTrack() != nullptr;
     bool at = pl->CurrentTrackIndex() == pos;
     pos = std::min(pos, pl->Count());
-    if (pos == -1) {
+    if (pos < 0) {
         pos = 0;
         at = false;
     }
