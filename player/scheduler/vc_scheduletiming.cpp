@@ -77,9 +77,9 @@ TScheduleTimeArray ParseAdditionalTimes(const QString &AText)
     TScheduleTimeArray res;
     if (AText.isEmpty())
         return res;
-    for (const QString &piece : AText.split(QLatin1Char('|'))) {
+    for (const QString &entry : AText.split(QLatin1Char('|'))) {
         TTimeArrayItem it;
-        const QStringList f = piece.split(QLatin1Char(';'));
+        const QStringList f = entry.split(QLatin1Char(';'));
         TDateTime t = 0;
         if (f.size() > 0 && TryISOStrToDateTime(f[0], t))
             it.Time = t;
