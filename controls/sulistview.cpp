@@ -1,6 +1,6 @@
 #include "controls/sulistview.h"
 
-#include "controls/colortag.h"
+#include "core/colortag.h"
 #include "controls/controlerrors.h"
 #include "core/formatting.h"
 #include "core/utils.h"

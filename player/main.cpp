@@ -9,6 +9,7 @@
 #include "player/mainwindow/vc_init.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
+#include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ int main(int argc, char **argv)
 
     vc::InstallPlayoutWiring();
     auto *dm = new TdmPlayer;
+    vc::InstallSchedulerWiring(*dm);
     vc::ComposePlayerLayers({Audio, MainPlayback});
     auto *form = new TForm1(*dm);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -89,6 +91,7 @@ int main(int argc, char **argv)
         form->Shutdown();
     SetPlayerForm(nullptr);
     delete form;
+    vc::RemoveSchedulerWiring();
     dm->Destroy();
     DoneAdditionalInfoStorage();
     ReleaseInstanceLock();

@@ -68,15 +68,6 @@ bool probeFree(int port)
     return ok;
 }
 
-bool accepts(int port)
-{
-    const int fd = connectTo(port);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
 // A plain HTTP/1.0 GET on the loopback server; the status code (0 when there was no
 // answer), the body in *body. Bounded by socket timeouts so a stuck server cannot hang a test.
 int httpGet(int port, const QByteArray &path, const QByteArray &basicAuth, QByteArray *body)
@@ -128,8 +119,7 @@ bool IcecastServer::start(const IcecastFeed &feed, std::string *why, int burstSi
         *why = "cannot make a temporary folder";
         return false;
     }
-    // Icecast 2.4.4 now and then crashes on a connection that arrives while it is
-    // still starting; a crashed server is started again on a fresh port.
+    // Should Icecast 2.4.4 still crash while starting, it is started again on a fresh port.
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (launch(feed, burstSize, why))
             return true;
@@ -207,7 +197,12 @@ bool IcecastServer::launch(const IcecastFeed &feed, int burstSize, std::string *
     } else {
         server_.start("icecast2", {"-c", d + "/icecast.xml"});
     }
-    if (!server_.waitForStarted() || !waitUntil([&] { return accepts(port_); }, 15000)) {
+    // Readiness is asked with a whole request: a connection that closes without one while
+    // Icecast 2.4.4 is still starting crashes it now and then (about one start in ten here).
+    if (!server_.waitForStarted()
+        || !waitUntil([&] { return server_.state() == QProcess::NotRunning || httpGet(port_, "/status-json.xsl", {}, nullptr) != 0; },
+                      15000)
+        || server_.state() == QProcess::NotRunning) {
         *why = "icecast did not start: " + diagnostics();
         return false;
     }

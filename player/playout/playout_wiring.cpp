@@ -23,6 +23,7 @@ namespace {
 std::atomic<bool> GStartOnConnectArmed{false};
 std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
 std::function<void(const QString &)> GWeatherCommand; // set at start-up, read on the main thread
+std::atomic<ICmdScheduler *> GScheduler{nullptr};
 
 // The data module's view of the playback control.
 class TControlLink : public IPlaybackControlLink
@@ -143,7 +144,7 @@ public:
         }
         return FControl.get();
     }
-    ICmdScheduler *Scheduler() override { return nullptr; }
+    ICmdScheduler *Scheduler() override { return CommandScheduler(); }
     ICmdCommandServices *CommandServices() override { return nullptr; }
     ICmdBroadcast *Broadcast() override { return CommandBroadcast(); }
     ICmdJobs *Jobs() override { return nullptr; }
@@ -214,6 +215,16 @@ void SetWeatherCommand(std::function<void(const QString &)> ARun)
 const std::function<void(const QString &)> &WeatherCommand()
 {
     return GWeatherCommand;
+}
+
+void SetCommandScheduler(ICmdScheduler *AScheduler)
+{
+    GScheduler = AScheduler;
+}
+
+ICmdScheduler *CommandScheduler()
+{
+    return GScheduler;
 }
 
 bool PlaybackStartOnConnectArmed()

@@ -8,6 +8,7 @@
 namespace vc {
 
 class ICmdBroadcast;
+class ICmdScheduler;
 
 void InstallPlayoutWiring();
 
@@ -20,6 +21,11 @@ ICmdBroadcast *CommandBroadcast();
 // side; unset, the command goes to the command services (absent: "weather: not available").
 void SetWeatherCommand(std::function<void(const QString &)> ARun);
 const std::function<void(const QString &)> &WeatherCommand();
+
+// The scheduler the text commands reach; the scheduler registers itself (null: none, and
+// the scheduler commands answer that they are not available).
+void SetCommandScheduler(ICmdScheduler *AScheduler);
+ICmdScheduler *CommandScheduler();
 
 // The "playback starts when the stream connects" flag the connect command arms; the
 // broadcasting part reads and clears it.

@@ -1,5 +1,5 @@
 // Colour tags at the end of display texts ("Rock[#Red]").
-#include "controls/colortag.h"
+#include "core/colortag.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "controls/colortag.h"
+#include "core/colortag.h"
 
 #include <QColor>
 

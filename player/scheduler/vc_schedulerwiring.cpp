@@ -1,0 +1,41 @@
+#include "player/scheduler/vc_schedulerwiring.h"
+
+#include "player/playout/dm_player.h"
+#include "player/playout/playout_wiring.h"
+#include "player/scheduler/vc_durationthread.h"
+#include "player/scheduler/vc_schedulefields.h"
+#include "player/scheduler/vc_scheduler.h"
+
+#include <memory>
+
+namespace vc {
+
+namespace {
+std::unique_ptr<TSchedulerCommands> GCommands;
+}
+
+void InstallSchedulerWiring(TdmPlayer &AModule)
+{
+    GCommands = std::make_unique<TSchedulerCommands>();
+    SetSchedulerService(GCommands.get());
+    SetCommandScheduler(GCommands.get());
+    TSchedulerHost &h = SchedulerHost();
+    h.ExecCmd = [&AModule](const QString &ACmd, int32_t AIdx) { return AModule.ExecCmd(ACmd, AIdx); };
+    h.StopSchedulerOnTimer = [&AModule] { AModule.tmrSchedulerOn.stop(); };
+}
+
+void RemoveSchedulerWiring()
+{
+    SetSchedulerTimerEnabled(false);
+    FreeSchedulerTimer();
+    StopDurationThread();
+    SetCommandScheduler(nullptr);
+    SetSchedulerService(nullptr);
+    SchedulerHost().ExecCmd = nullptr;
+    SchedulerHost().StopSchedulerOnTimer = nullptr;
+    GCommands.reset();
+}
+
+TSchedulerCommands *SchedulerCommands() { return GCommands.get(); }
+
+} // namespace vc
