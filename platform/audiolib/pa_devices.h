@@ -53,6 +53,7 @@
 // device callback. On a machine without sound hardware PortAudio still
 // starts with empty lists (it may print ALSA/JACK warnings on stderr).
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -159,6 +160,10 @@ public:
     // The stable id of hardware device (card, device): the card id from
     // <procRoot>/card<N>/id, else "hw:N,M".
     static std::string hardwareId(int card, int device, const std::string &procRoot = "/proc/asound");
+    // Runs inside every (re)start of PortAudio, right after it has read its
+    // lists, with PaHost's lock held (so it must not call PaHost): lets a test
+    // change the system's devices while a start is under way. Empty: none.
+    static void setStartHook(std::function<void()> hook);
 
 private:
     friend class PaOutputStream;
