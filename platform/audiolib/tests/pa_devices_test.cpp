@@ -714,6 +714,15 @@ TEST(PaLateDevices, APcmAddedToTheAlsaConfigurationAfterStartIsListedAndOpens)
 
 namespace {
 
+// A private server (JACK_DEFAULT_SERVER names it) with two channels each
+// way; its pid, or 0 when it cannot be started.
+pid_t spawnJackd()
+{
+    pid_t pid = 0;
+    const char *argv[] = {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2", nullptr};
+    return posix_spawnp(&pid, "jackd", nullptr, nullptr, const_cast<char **>(argv), environ) == 0 ? pid : 0;
+}
+
 // Runs in a child process (see jackChecks): the library is asked for its
 // JACK drivers before the server runs, then the server is started.
 [[noreturn]] void lateJackChecks(const QByteArray &server)
@@ -722,9 +731,8 @@ namespace {
     BASS_ASIO_DEVICEINFO info{};
     CHILD_CHECK(!BASS_ASIO_GetDeviceInfo(0, &info)); // no server yet
     CHILD_CHECK(!BASS_ASIO_Init(0, 0));
-    pid_t jackd = 0;
-    const char *argv[] = {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2", nullptr};
-    CHILD_CHECK(posix_spawnp(&jackd, "jackd", nullptr, nullptr, const_cast<char **>(argv), environ) == 0);
+    const pid_t jackd = spawnJackd();
+    CHILD_CHECK(jackd != 0);
     const bool listed = vctest::waitUntil([&] { return BASS_ASIO_GetDeviceInfo(0, &info) == TRUE; }, 60000);
     bool ok = listed && std::strcmp(info.driver, "jack:system") == 0;
     if (ok) {
@@ -769,8 +777,8 @@ namespace {
     PaHost::setStartHook([&] {
         if (jackd != 0)
             return;
-        const char *argv[] = {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2", nullptr};
-        if (posix_spawnp(&jackd, "jackd", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
+        jackd = spawnJackd();
+        if (jackd == 0)
             return;
         // up and taking clients (jack_wait is a JACK client of its own)
         pid_t wait = 0;
