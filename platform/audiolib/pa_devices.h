@@ -134,7 +134,8 @@ public:
     // or went): Ok when the lists are current, StreamsOpen when they may be
     // out of date but streams are open (nothing is touched; a later call
     // retries), InitFailed or NotInitialised as rescan(). Cheap when nothing
-    // changed (a few file reads).
+    // changed (a few file reads). A change made while PortAudio was reading
+    // its lists (a JACK server coming up) counts as a change at the next call.
     static PaStatus refreshIfChanged();
     // Bumped by every (re)initialisation: entries of an older generation are
     // looked up again by id when a stream is opened on them.
