@@ -1,5 +1,6 @@
 #include "platform/audiolib/pa_devices.h"
 
+#include <pa_jack.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ struct HostState
     std::uint64_t generation = 0;
     int openStreams = 0;
     std::string seen; // the device signature PortAudio's lists were read at
+    std::string ownClient; // PortAudio's JACK client's name while it has one
+    std::function<void()> startHook; // tests only
 };
 
 HostState &host()
@@ -52,9 +55,17 @@ void addFileText(std::string &sig, const char *path)
 // What PortAudio's device lists are made from, cheaply: ALSA's cards and
 // configuration files, and JACK's servers and clients (their entries in the
 // shared-memory folder). Any difference means the lists may be out of date.
-std::string deviceSignature()
+struct DeviceFiles
 {
-    std::string sig;
+    std::string alsa;
+    std::string jackMark;          // "_<server>_", in the names of the server's socket and semaphores
+    std::vector<std::string> jack; // those names, sorted
+};
+
+DeviceFiles readDeviceFiles()
+{
+    DeviceFiles files;
+    std::string &sig = files.alsa;
     addFileText(sig, "/proc/asound/cards");
     addFileText(sig, "/proc/asound/pcm");
     if (const char *cfg = std::getenv("ALSA_CONFIG_PATH")) {
@@ -72,31 +83,55 @@ std::string deviceSignature()
     // the server this process would talk to: its socket and its clients'
     // semaphores carry its name (other servers on the machine do not matter)
     const char *server = std::getenv("JACK_DEFAULT_SERVER");
-    const std::string mark = std::string("_") + (server && *server ? server : "default") + "_";
-    sig += mark;
-    std::vector<std::string> jack;
+    files.jackMark = std::string("_") + (server && *server ? server : "default") + "_";
     if (DIR *d = ::opendir("/dev/shm")) {
         while (const dirent *e = ::readdir(d))
-            if (std::strncmp(e->d_name, "jack", 4) == 0 && std::strstr(e->d_name, mark.c_str()))
-                jack.emplace_back(e->d_name);
+            if (std::strncmp(e->d_name, "jack", 4) == 0 && std::strstr(e->d_name, files.jackMark.c_str()))
+                files.jack.emplace_back(e->d_name);
         ::closedir(d);
     }
-    std::sort(jack.begin(), jack.end());
-    for (const std::string &n : jack)
-        sig += n + '\n';
+    std::sort(files.jack.begin(), files.jack.end());
+    return files;
+}
+
+// The signature of files, leaving out the semaphore of PortAudio's own JACK
+// client (ownClient): it comes and goes with every start and lists nothing.
+std::string deviceSignature(const DeviceFiles &files, const std::string &ownClient)
+{
+    std::string sig = files.alsa + files.jackMark + '\n';
+    // "jack_sem.<uid>_<server>_<client>"
+    const std::string prefix = "jack_sem.", own = files.jackMark + ownClient;
+    for (const std::string &n : files.jack) {
+        const bool ours = !ownClient.empty() && n.size() > prefix.size() + own.size() && n.rfind(prefix, 0) == 0
+            && n.compare(n.size() - own.size(), own.size(), own) == 0
+            && std::all_of(n.begin() + std::ptrdiff_t(prefix.size()), n.end() - std::ptrdiff_t(own.size()),
+                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+        if (!ours)
+            sig += n + '\n';
+    }
     return sig;
 }
 
 // With the mutex held.
 bool startPortAudio(HostState &h)
 {
+    // Read before the start: a JACK server coming up while PortAudio reads
+    // its lists may be missed by it (its socket not there yet) and yet be
+    // complete by the end, so what is seen at the end would hide it for good.
+    // What came or went during the start makes the next query read again.
+    const DeviceFiles before = readDeviceFiles();
     if (Pa_Initialize() != paNoError) {
         h.seen.clear();
         h.up = false;
         return false;
     }
-    // taken after the start: PortAudio's own JACK client is part of it
-    h.seen = deviceSignature();
+    if (h.startHook)
+        h.startHook();
+    const char *own = nullptr;
+    h.ownClient.clear();
+    if (Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0 && PaJack_GetClientName(&own) == paNoError && own)
+        h.ownClient = own;
+    h.seen = deviceSignature(before, h.ownClient);
     h.up = true;
     ++h.generation;
     return true;
@@ -192,7 +227,7 @@ PaStatus PaHost::refreshIfChanged()
     std::lock_guard lock(h.mutex);
     if (h.refs == 0)
         return PaStatus::NotInitialised;
-    if (h.up && deviceSignature() == h.seen)
+    if (h.up && deviceSignature(readDeviceFiles(), h.ownClient) == h.seen)
         return PaStatus::Ok;
     if (h.openStreams > 0)
         return PaStatus::StreamsOpen; // kept as changed: tried again at the next query
@@ -260,6 +295,13 @@ std::string PaHost::hardwareId(int card, int device, const std::string &procRoot
     if (!sane)
         return "hw:" + std::to_string(card) + "," + std::to_string(device);
     return "hw:CARD=" + id + ",DEV=" + std::to_string(device);
+}
+
+void PaHost::setStartHook(std::function<void()> hook)
+{
+    HostState &h = host();
+    std::lock_guard lock(h.mutex);
+    h.startHook = std::move(hook);
 }
 
 std::vector<PaDeviceEntry> PaHost::devicesLocked(PaList list)

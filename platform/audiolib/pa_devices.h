@@ -53,6 +53,7 @@
 // device callback. On a machine without sound hardware PortAudio still
 // starts with empty lists (it may print ALSA/JACK warnings on stderr).
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -133,7 +134,8 @@ public:
     // or went): Ok when the lists are current, StreamsOpen when they may be
     // out of date but streams are open (nothing is touched; a later call
     // retries), InitFailed or NotInitialised as rescan(). Cheap when nothing
-    // changed (a few file reads).
+    // changed (a few file reads). A change made while PortAudio was reading
+    // its lists (a JACK server coming up) counts as a change at the next call.
     static PaStatus refreshIfChanged();
     // Bumped by every (re)initialisation: entries of an older generation are
     // looked up again by id when a stream is opened on them.
@@ -159,6 +161,10 @@ public:
     // The stable id of hardware device (card, device): the card id from
     // <procRoot>/card<N>/id, else "hw:N,M".
     static std::string hardwareId(int card, int device, const std::string &procRoot = "/proc/asound");
+    // Runs inside every (re)start of PortAudio, right after it has read its
+    // lists, with PaHost's lock held (so it must not call PaHost): lets a test
+    // change the system's devices while a start is under way. Empty: none.
+    static void setStartHook(std::function<void()> hook);
 
 private:
     friend class PaOutputStream;

@@ -714,6 +714,15 @@ TEST(PaLateDevices, APcmAddedToTheAlsaConfigurationAfterStartIsListedAndOpens)
 
 namespace {
 
+// A private server (JACK_DEFAULT_SERVER names it) with two channels each
+// way; its pid, or 0 when it cannot be started.
+pid_t spawnJackd()
+{
+    pid_t pid = 0;
+    const char *argv[] = {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2", nullptr};
+    return posix_spawnp(&pid, "jackd", nullptr, nullptr, const_cast<char **>(argv), environ) == 0 ? pid : 0;
+}
+
 // Runs in a child process (see jackChecks): the library is asked for its
 // JACK drivers before the server runs, then the server is started.
 [[noreturn]] void lateJackChecks(const QByteArray &server)
@@ -722,9 +731,8 @@ namespace {
     BASS_ASIO_DEVICEINFO info{};
     CHILD_CHECK(!BASS_ASIO_GetDeviceInfo(0, &info)); // no server yet
     CHILD_CHECK(!BASS_ASIO_Init(0, 0));
-    pid_t jackd = 0;
-    const char *argv[] = {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "2", "-P", "2", nullptr};
-    CHILD_CHECK(posix_spawnp(&jackd, "jackd", nullptr, nullptr, const_cast<char **>(argv), environ) == 0);
+    const pid_t jackd = spawnJackd();
+    CHILD_CHECK(jackd != 0);
     const bool listed = vctest::waitUntil([&] { return BASS_ASIO_GetDeviceInfo(0, &info) == TRUE; }, 60000);
     bool ok = listed && std::strcmp(info.driver, "jack:system") == 0;
     if (ok) {
@@ -752,4 +760,69 @@ TEST(PaJack, AServerStartedAfterTheFirstQueryIsListedAndOpens)
     auto cleanup = qScopeGuard([&] { removeClientSemaphores(server); });
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(lateJackChecks(server), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Runs in a child process (see jackChecks). The server comes up while the
+// library's first look at its devices is under way: PortAudio has already
+// found no server, but the server's files are there by the time the look
+// ends. That look must not be taken for current: the next query looks again.
+[[noreturn]] void racingJackChecks(const QByteArray &server)
+{
+    setenv("JACK_DEFAULT_SERVER", server.constData(), 1);
+    pid_t jackd = 0;
+    bool up = false;
+    CHILD_CHECK(PaHost::acquire() == PaStatus::Ok);
+    PaHost::setStartHook([&] {
+        if (jackd != 0)
+            return;
+        jackd = spawnJackd();
+        if (jackd == 0)
+            return;
+        // up and taking clients (jack_wait is a JACK client of its own)
+        pid_t wait = 0;
+        const char *waitArgv[] = {"jack_wait", "-w", "-t", "60", nullptr};
+        int status = 0;
+        up = posix_spawnp(&wait, "jack_wait", nullptr, nullptr, const_cast<char **>(waitArgv), environ) == 0
+            && waitpid(wait, &status, 0) == wait && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    });
+    // a start of its own (PortAudio may be up already, as the parent process left it)
+    const bool started = PaHost::rescan() == PaStatus::Ok;
+    PaHost::setStartHook({});
+    // PortAudio looked before the server was there
+    const bool missed = started && up && PaHost::devices(PaList::Asio).empty();
+    // and the next query looks again
+    BASS_ASIO_DEVICEINFO info{};
+    const bool listed = missed && BASS_ASIO_GetDeviceInfo(0, &info) == TRUE
+        && std::strcmp(info.driver, "jack:system") == 0;
+    // PortAudio's own client is no change: with nothing else changed the lists are not read again
+    const std::uint64_t gen = PaHost::generation();
+    const bool kept = listed && BASS_ASIO_GetDeviceInfo(0, &info) == TRUE && PaHost::generation() == gen;
+    const bool opens = listed && BASS_ASIO_Init(0, 0) == TRUE;
+    BASS_ASIO_Free();
+    if (jackd != 0) { // before any check: the server holds this process's error output open
+        kill(jackd, SIGTERM);
+        int status = 0;
+        waitpid(jackd, &status, 0);
+    }
+    CHILD_CHECK(started && up);
+    CHILD_CHECK(missed);
+    if (!listed)
+        childFailed("a server that came up during the first look was not listed by the next", __LINE__);
+    CHILD_CHECK(kept);
+    CHILD_CHECK(opens);
+    _exit(0);
+}
+
+} // namespace
+
+TEST(PaJack, AServerThatComesUpWhileTheDevicesAreReadIsListedByTheNextQuery)
+{
+    if (!vctest::haveProgram(QStringLiteral("jackd")) || !vctest::haveProgram(QStringLiteral("jack_wait")))
+        GTEST_SKIP() << "jackd is not installed";
+    const QByteArray server = "vcrace" + QByteArray::number(QCoreApplication::applicationPid());
+    auto cleanup = qScopeGuard([&] { removeClientSemaphores(server); });
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(racingJackChecks(server), ::testing::ExitedWithCode(0), "");
 }
