@@ -552,6 +552,77 @@ TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheIndex)
     ExpectEveryCaseAnswersAsThePlainSearch();
 }
 
+// Searches read their rows straight from the database and keep the statement prepared
+// between searches: the answer is what the same statement gives on a connection of its
+// own, whatever the stored values' types, for every value searched, across a change of
+// the schema, after a failed search and after a new connect.
+TEST_P(DbSearchIndexTest, RepeatedSearchesAnswerAsAnotherConnection)
+{
+    if (!IsMySQL()) {
+        // Values other programs may have stored: a text cue point, a fractional length,
+        // a library row without its path.
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("UPDATE tracks2 SET cueout = '90 s' WHERE track_id = %1").arg(IdOf("pipe")));
+        raw->Exec(QStringLiteral("UPDATE taginfo SET length = 1234.5 WHERE track_id = %1").arg(IdOf("plain")));
+        raw->Exec(QStringLiteral("UPDATE library_%1 SET fn = NULL WHERE track_id = %2").arg(FLib).arg(IdOf("acdc")));
+    }
+    const auto expectAsElsewhere = [&](const QString &ATag, bool AUseIndex) {
+        SCOPED_TRACE(ATag.toStdString());
+        TLibraryBuildQueryParams p;
+        p.LibraryId = FLib;
+        p.TagsString = ATag;
+        const Answer a = Search(p, AUseIndex);
+        M->SetUseSearchIndex(AUseIndex);
+        QString sql = M->LibraryBuildQuery(p) + QStringLiteral(" ORDER BY L.track_id");
+        M->SetUseSearchIndex(true);
+        QString literal = ATag;
+        literal.replace(u'\'', QStringLiteral("''"));
+        sql.replace(QStringLiteral(":tag_include_0"), u'\'' + literal + u'\'');
+        sql.replace(QStringLiteral(":search_tag_0"), u'\'' + (IsMySQL() ? literal : literal.toLower()) + u'\'');
+        Answer expected;
+        expected.Total = 0;
+        for (const QStringList &r : Raw()->Rows(sql)) {
+            expected.Rows.append({r.value(0).toLongLong(), r.value(1) == u"NULL" ? QString() : r.value(1)});
+            bool ok = false;
+            const qlonglong len = r.value(2).toLongLong(&ok);
+            if (ok)
+                expected.Total += len;
+        }
+        EXPECT_FALSE(expected.Rows.isEmpty());
+        EXPECT_TRUE(a == expected) << "found " << ::testing::PrintToString(Keys(a)) << " total " << a.Total
+                                   << ", elsewhere " << ::testing::PrintToString(Keys(expected)) << " total "
+                                   << expected.Total;
+        return a;
+    };
+    for (const QString &tag : {QStringLiteral("Rock"), QStringLiteral("Classic"), QStringLiteral("Rock")})
+        for (bool index : {true, false})
+            expectAsElsewhere(tag, index);
+    const Answer rock = expectAsElsewhere(QStringLiteral("Rock"), true);
+    EXPECT_EQ(Keys(rock), std::set<std::string>({"acdc", "plain"}));
+
+    // The schema changes under the kept statement.
+    Raw()->Exec(QStringLiteral("CREATE INDEX repeated_search_test ON taginfo (title)"));
+    expectAsElsewhere(QStringLiteral("Rock"), true);
+    Raw()->Exec(IsMySQL() ? QStringLiteral("DROP INDEX repeated_search_test ON taginfo")
+                          : QStringLiteral("DROP INDEX repeated_search_test"));
+    expectAsElsewhere(QStringLiteral("Rock"), true);
+
+    // A search that fails reports it and leaves the next one unharmed.
+    TLibraryBuildQueryParams gone;
+    gone.LibraryId = FLib + 1000;
+    gone.TagsString = QStringLiteral("Rock");
+    QList<TLibraryTrack> found;
+    int64_t total = 0;
+    EXPECT_FALSE(M->LibrarySelect(M->LibraryBuildQuery(gone), found, gone, total));
+    EXPECT_FALSE(FSink.TakeErrors().isEmpty());
+    expectAsElsewhere(QStringLiteral("Rock"), true);
+
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    expectAsElsewhere(QStringLiteral("Rock"), true);
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DbSearchIndexTest,
                          ::testing::Values(Backend::SQLite, Backend::SQLiteAccents, Backend::MySQL), BackendName);
 
