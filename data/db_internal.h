@@ -59,6 +59,9 @@ bool IsLibraryTableName(const QString &AName);
 // The migration hook as set now (empty in normal use).
 TMigrationHook CurrentMigrationHook();
 
+// The index a library table of SQLite gets for the searches' answer rows.
+QString LibrarySearchIndexSQL(const QString &ALibraryTable);
+
 // The search index's query for the texts of AParams that are long enough for it (three
 // characters once folded); empty when no text is.
 QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams);

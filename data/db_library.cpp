@@ -141,6 +141,8 @@ bool TdmSQLite::LibraryCreate(const QString &AName, int32_t &AId)
                 ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY%2, track_id INT UNIQUE, fn TEXT)%3")
                             .arg(LibraryTable(id), IsMySQL() ? QStringLiteral(" AUTO_INCREMENT") : QString(),
                                  TableOptions()));
+                if (!IsMySQL())
+                    ExecSQL(vc::LibrarySearchIndexSQL(LibraryTable(id)));
             } catch (const EDatabaseError &) {
                 // On MySQL the table change has committed the new row already; take it
                 // back so no library is left without its table.

@@ -364,6 +364,10 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
                                           : QStringList{"tracksearch_queue", "tracksearch_tags"};
         for (const QString &t : own)
             raw->Exec(QStringLiteral("DROP TABLE %1").arg(t));
+        if (!IsMySQL()) {
+            raw->Exec(QStringLiteral("DROP INDEX tracks2_searchrows"));
+            raw->Exec(QStringLiteral("DROP INDEX library_%1_searchrows").arg(FLib));
+        }
         raw->Exec(QStringLiteral("UPDATE taginfo SET title = 'Olfeld Ölberg' WHERE track_id = %1").arg(IdOf("axb")));
         EXPECT_EQ(raw->Tables(), QStringList({QStringLiteral("libraries"), QStringLiteral("library_%1").arg(FLib), QStringLiteral("taginfo"),
                                            QStringLiteral("tracks2"), QStringLiteral("version")}));
@@ -372,6 +376,11 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
     ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
     if (!IsMySQL()) {
         EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                                               "('tracks2_searchrows', 'library_%1_searchrows')")
+                                    .arg(FLib))
+                      .toInt(),
+                  2);
     }
     TLibraryBuildQueryParams p;
     p.Title = QStringLiteral("ÖLBERG");
@@ -445,6 +454,13 @@ TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexAsFromTheRows)
         raw->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 5000 WHERE track_id = %1").arg(IdOf("pipe")));
         raw->Exec(QStringLiteral("UPDATE tracks2 SET cueout = 90000 WHERE track_id = %1").arg(IdOf("plain")));
         raw->Exec(QStringLiteral("DELETE FROM taginfo WHERE track_id = %1").arg(IdOf("percent")));
+        if (!IsMySQL()) {
+            // A library large enough for the planner to look its answers up, none of them
+            // known to the track tables.
+            raw->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                     "INSERT INTO library_%1 (track_id, fn) SELECT 100000 + i, '/more/' || i || '.mp3' FROM n")
+                          .arg(FLib));
+        }
     }
     ConnectModule(*M);
     ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
@@ -464,6 +480,14 @@ TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexAsFromTheRows)
         };
         const QString tagPlan = plan(rock, QString());
         EXPECT_TRUE(tagPlan.contains(QStringLiteral("COVERING INDEX tracks2_searchrows"))) << tagPlan.toStdString();
+        EXPECT_TRUE(tagPlan.contains(QStringLiteral("COVERING INDEX library_%1_searchrows").arg(FLib)))
+            << tagPlan.toStdString();
+        // The plain listing has no order of its own: it still reads the library in its rows' order.
+        TLibraryBuildQueryParams all;
+        all.LibraryId = FLib;
+        const QString listPlan = plan(all, QString());
+        EXPECT_TRUE(listPlan.contains(QStringLiteral("SCAN L"))) << listPlan.toStdString();
+        EXPECT_FALSE(listPlan.contains(QStringLiteral("library_%1_searchrows").arg(FLib))) << listPlan.toStdString();
         // A search that reads more of the rows looks each up once, by the table's own key.
         TLibraryBuildQueryParams enabled;
         enabled.LibraryId = FLib;
