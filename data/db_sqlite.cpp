@@ -603,8 +603,11 @@ void TdmSQLite::SetupSQLiteConnection()
             Info(QStringLiteral("Journal mode is %1, not WAL").arg(q.value(0).toString()));
     }
     ExecSQL(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    // Searches walk whole libraries; keep a large one in memory between them.
-    ExecSQL(QStringLiteral("PRAGMA cache_size=-65536"));
+    // Searches walk whole libraries; keep a large one in memory between them. A search
+    // answering 4 % of a million tracks reads about 200 MB of pages: with less, every
+    // search reads most of them from the file again (twice the time). The cache only
+    // grows with the pages read, so a smaller database never takes that much.
+    ExecSQL(QStringLiteral("PRAGMA cache_size=-262144"));
     // No memory-mapped reads: an I/O error on a mapped page ends the process (SIGBUS)
     // instead of failing the query, and the track database is shared with other programs.
     ExecSQL(QStringLiteral("PRAGMA locking_mode=NORMAL"));
