@@ -445,14 +445,21 @@ sqlite3_stmt *TdmSQLite::SearchStatement(const QString &ASQL)
     if (!h)
         return nullptr;
     sqlite3_stmt *st = nullptr;
+    const void *tail = nullptr;
     if (sqlite3_prepare16_v3(h, ASQL.utf16(), int(ASQL.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &st,
-                             nullptr)
+                             &tail)
         != SQLITE_OK) {
         sqlite3_finalize(st);
         throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), ASQL, sqlite3_extended_errcode(h));
     }
     if (!st) // only a comment
         throw EDatabaseError(QStringLiteral("The statement is empty"), ASQL);
+    // One statement only, as through the driver: nothing after it runs unseen or is dropped.
+    const qsizetype used = tail ? static_cast<const QChar *>(tail) - ASQL.constData() : ASQL.size();
+    if (!QStringView(ASQL).mid(used).trimmed().isEmpty()) {
+        sqlite3_finalize(st);
+        throw EDatabaseError(QStringLiteral("Unable to execute multiple statements at a time"), ASQL);
+    }
     FSearchStmt = st;
     FSearchStmtSQL = ASQL;
     return st;

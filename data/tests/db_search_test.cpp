@@ -640,6 +640,16 @@ TEST_P(DbSearchIndexTest, RepeatedSearchesAnswerAsAnotherConnection)
     EXPECT_FALSE(M->LibrarySelect(M->LibraryBuildQuery(gone), found, gone, total));
     EXPECT_FALSE(FSink.TakeErrors().isEmpty());
     expectAsElsewhere(QStringLiteral("Rock"), true);
+    // A second statement behind the search is refused, not run and not dropped unseen.
+    TLibraryBuildQueryParams rockParams;
+    rockParams.LibraryId = FLib;
+    rockParams.TagsString = QStringLiteral("Rock");
+    const int tagRows = Raw()->Scalar(QStringLiteral("SELECT count(*) FROM taginfo")).toInt();
+    EXPECT_FALSE(M->LibrarySelect(M->LibraryBuildQuery(rockParams) + QStringLiteral("; DELETE FROM taginfo"), found,
+                                  rockParams, total));
+    EXPECT_FALSE(FSink.TakeErrors().isEmpty());
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM taginfo")).toInt(), tagRows);
+    expectAsElsewhere(QStringLiteral("Rock"), true);
 
     ConnectModule(*M);
     ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
