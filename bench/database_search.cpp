@@ -235,7 +235,8 @@ void RunSearch(benchmark::State &state, TSearchRun ARun, const std::function<voi
     TLibraryBuildQueryParams p;
     p.LibraryId = b.Library;
     ASet(p);
-    int rows = 0;
+    // Once untimed: the first search after the build reads its pages from the file.
+    int rows = b.Search(p, ARun.UseIndex);
     for (auto _ : state)
         rows = b.Search(p, ARun.UseIndex);
     state.counters["rows"] = rows;
@@ -268,13 +269,16 @@ void TitleFirstScreen(benchmark::State &state, TSearchRun ARun)
                         + b.M->LibraryOrderBy({QStringLiteral("artist"), QStringLiteral("title")}, false)
                         + QStringLiteral(" LIMIT 50");
     int rows = 0;
-    for (auto _ : state) {
+    auto search = [&] {
         QList<TLibraryTrack> found;
         int64_t total = 0;
         if (!b.M->LibrarySelect(sql, found, p, total))
             Fail(QStringLiteral("the search failed"));
         rows = int(found.size());
-    }
+    };
+    search(); // untimed, as above
+    for (auto _ : state)
+        search();
     state.counters["rows"] = rows;
 }
 

@@ -3,9 +3,11 @@
 #include "data/db_sqlite.h"
 
 #include <QSqlQuery>
+#include <functional>
 #include <QVariant>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A transaction, or a savepoint inside an outer one; rolled back unless committed.
 class TDbTransaction
@@ -41,6 +43,13 @@ QString FieldAsText(const QVariant &V);
 // The native handle of an open QSQLITE connection; nullptr for any other.
 sqlite3 *NativeSQLiteHandle(const QSqlDatabase &ADB);
 
+// Runs AStmt (prepared from ASQL, reset and unbound) to its end: each parameter bound to
+// AValue(its name, without the colon), text or NULL, and each row's first three columns
+// handed to ARow as the Qt driver gives them (whole numbers, doubles, texts, NULL).
+// Leaves the statement reset and unbound, also on an error.
+void RunSQLiteSearch(sqlite3_stmt *AStmt, const QString &ASQL, const std::function<QVariant(const QString &)> &AValue,
+                     const std::function<void(const QVariant &, const QVariant &, const QVariant &)> &ARow);
+
 // A file's last-write time as a day number in local time; 0 when it does not exist.
 double FileDateTime(const QString &AFileName);
 
@@ -49,6 +58,9 @@ bool IsLibraryTableName(const QString &AName);
 
 // The migration hook as set now (empty in normal use).
 TMigrationHook CurrentMigrationHook();
+
+// The index a library table of SQLite gets for the searches' answer rows.
+QString LibrarySearchIndexSQL(const QString &ALibraryTable);
 
 // The search index's query for the texts of AParams that are long enough for it (three
 // characters once folded); empty when no text is.

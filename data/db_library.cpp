@@ -141,6 +141,8 @@ bool TdmSQLite::LibraryCreate(const QString &AName, int32_t &AId)
                 ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY%2, track_id INT UNIQUE, fn TEXT)%3")
                             .arg(LibraryTable(id), IsMySQL() ? QStringLiteral(" AUTO_INCREMENT") : QString(),
                                  TableOptions()));
+                if (!IsMySQL())
+                    ExecSQL(vc::LibrarySearchIndexSQL(LibraryTable(id)));
             } catch (const EDatabaseError &) {
                 // On MySQL the table change has committed the new row already; take it
                 // back so no library is left without its table.
@@ -633,54 +635,63 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
     const QString query = UsableSearchQuery(AQuery, AParams);
     QList<TLibraryTrack> list;
     int64_t total = 0;
+    const QStringList includeTags = AParams.TagsString.split(u'\t');
+    const QStringList excludeTags = AParams.ExcludeTagsString.split(u'\t');
+    const bool escapeTags = TagLikeEscaped();
+    auto tagValue = [&](const QStringList &ATags, const QString &ANumber) -> QVariant {
+        bool okNum = false;
+        const int i = ANumber.toInt(&okNum);
+        if (!okNum || i < 0 || i >= ATags.size())
+            return QVariant(); // unbound: NULL, matches nothing
+        return vc::TextValue(escapeTags ? EscapeLikeTag(ATags[i]) : ATags[i]);
+    };
+    // The value of the statement's parameter of that name; NULL for names it does not know.
+    auto paramValue = [&](const QString &AName) {
+        const QString n = AName.toLower();
+        QVariant v;
+        const QString *text = SearchedText(AParams, n);
+        if (text) {
+            v = vc::EscapeLikeValue(*text);
+        } else if (n.startsWith(u"search_")) {
+            // the index's values; a text lowered as the search's own pattern is
+            if ((text = SearchedText(AParams, n.mid(7))))
+                v = text->toLower();
+            else if (n == u"search_index")
+                v = vc::SearchIndexMatch(AParams);
+            else if (n.startsWith(u"search_tag_"))
+                v = vc::SearchIndexTag(AParams, n.mid(11).toInt(), IsMySQL());
+        } else if (n.startsWith(u"tag_include_")) {
+            v = tagValue(includeTags, n.mid(12));
+        } else if (n.startsWith(u"tag_exclude_")) {
+            v = tagValue(excludeTags, n.mid(12));
+        }
+        if (v.typeId() == QMetaType::QString)
+            v = vc::TextValue(v.toString());
+        return v;
+    };
+    auto addRow = [&](const QVariant &AId, const QVariant &AFileName, const QVariant &ALength) {
+        list.append({AId.toLongLong(), vc::FieldAsText(AFileName)});
+        // Whole numbers as they are; anything else only when its text is one.
+        bool okLen = false;
+        const qlonglong len = ALength.typeId() == QMetaType::LongLong || ALength.typeId() == QMetaType::Int
+                                  ? (okLen = true, ALength.toLongLong())
+                                  : ALength.toString().toLongLong(&okLen);
+        if (okLen)
+            total += len;
+    };
     const bool ok = Exec(
         [&] {
+            if (sqlite3_stmt *st = IsMySQL() ? nullptr : SearchStatement(query)) {
+                // Read straight from SQLite: a search can list a large part of the library.
+                vc::RunSQLiteSearch(st, query, paramValue, addRow);
+                return;
+            }
             QSqlQuery q = Prepare(query);
-            const QStringList includeTags = AParams.TagsString.split(u'\t');
-            const QStringList excludeTags = AParams.ExcludeTagsString.split(u'\t');
-            const bool escapeTags = TagLikeEscaped();
-            auto tagValue = [&](const QStringList &ATags, const QString &ANumber) -> QVariant {
-                bool okNum = false;
-                const int i = ANumber.toInt(&okNum);
-                if (!okNum || i < 0 || i >= ATags.size())
-                    return QVariant(); // unbound: NULL, matches nothing
-                return vc::TextValue(escapeTags ? EscapeLikeTag(ATags[i]) : ATags[i]);
-            };
-            for (const QString &name : PlaceholderNames(query)) {
-                const QString n = name.toLower();
-                QVariant v;
-                const QString *text = SearchedText(AParams, n);
-                if (text) {
-                    v = vc::EscapeLikeValue(*text);
-                } else if (n.startsWith(u"search_")) {
-                    // the index's values; a text lowered as the search's own pattern is
-                    if ((text = SearchedText(AParams, n.mid(7))))
-                        v = text->toLower();
-                    else if (n == u"search_index")
-                        v = vc::SearchIndexMatch(AParams);
-                    else if (n.startsWith(u"search_tag_"))
-                        v = vc::SearchIndexTag(AParams, n.mid(11).toInt(), IsMySQL());
-                } else if (n.startsWith(u"tag_include_")) {
-                    v = tagValue(includeTags, n.mid(12));
-                } else if (n.startsWith(u"tag_exclude_")) {
-                    v = tagValue(excludeTags, n.mid(12));
-                }
-                if (v.typeId() == QMetaType::QString)
-                    v = vc::TextValue(v.toString());
-                q.bindValue(u':' + name, v);
-            }
+            for (const QString &name : PlaceholderNames(query))
+                q.bindValue(u':' + name, paramValue(name));
             Run(q);
-            while (q.next()) {
-                list.append({q.value(0).toLongLong(), vc::FieldAsText(q.value(1))});
-                // Whole numbers as they are; anything else only when its text is one.
-                const QVariant v = q.value(2);
-                bool okLen = false;
-                const qlonglong len = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int
-                                          ? (okLen = true, v.toLongLong())
-                                          : v.toString().toLongLong(&okLen);
-                if (okLen)
-                    total += len;
-            }
+            while (q.next())
+                addRow(q.value(0), q.value(1), q.value(2));
         },
         QStringLiteral("LibrarySelect/Q"), false);
     if (!ok)

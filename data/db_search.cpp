@@ -67,14 +67,18 @@ const char *const QueueTriggers[] = {
 // where a search needs the whole row.)
 struct TAnswerIndex
 {
-    const char *Table;
-    const char *Name;
-    const char *Create;
+    QString Table;
+    QString Name;
+    QString Create;
 };
-const TAnswerIndex AnswerIndexes[] = {
-    {"tracks2", "tracks2_searchrows",
-     "CREATE INDEX IF NOT EXISTS tracks2_searchrows ON tracks2 (track_id, cuein, cueout, tagslist)"},
-};
+
+// The same for each library: its row of a track (the path) read from the index the
+// track is found by. The row's own key is in it, so it is never narrower than the table
+// and a plain listing, which has no order, still reads the table in its own order.
+TAnswerIndex LibraryAnswerIndex(const QString &ATable)
+{
+    return {ATable, ATable + QStringLiteral("_searchrows"), vc::LibrarySearchIndexSQL(ATable)};
+}
 
 // Every track any search can name: the ones with parameters and the ones with tags.
 const char *const AllTrackIds = "SELECT track_id FROM tracks2 UNION SELECT track_id FROM taginfo";
@@ -177,6 +181,11 @@ QString NativeText(sqlite3_stmt *AStmt, int AColumn)
 } // namespace
 
 namespace vc {
+
+QString LibrarySearchIndexSQL(const QString &ALibraryTable)
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1_searchrows ON %1 (track_id, fn, id)").arg(ALibraryTable);
+}
 
 QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams)
 {
@@ -377,6 +386,7 @@ void TdmSQLite::PrepareSearchIndex()
         PrepareMySQLSearchIndex();
         return;
     }
+    QList<TAnswerIndex> answerIndexes;
     {
         TDbTransaction tr(*this, true);
         // Triggers gone (a program that rebuilt a table drops them) may have missed changes:
@@ -392,8 +402,19 @@ void TdmSQLite::PrepareSearchIndex()
         ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_tags_track ON tracksearch_tags (track_id)"));
         for (const char *t : QueueTriggers)
             ExecSQL(QLatin1String(t));
-        for (const TAnswerIndex &i : AnswerIndexes)
-            ExecSQL(QLatin1String(i.Create));
+        answerIndexes = {{QStringLiteral("tracks2"), QStringLiteral("tracks2_searchrows"),
+                          QStringLiteral("CREATE INDEX IF NOT EXISTS tracks2_searchrows ON tracks2 (track_id, cuein, "
+                                         "cueout, tagslist)")}};
+        QSqlQuery libs = OpenSQL(QStringLiteral("SELECT id FROM libraries ORDER BY id"));
+        QStringList tables;
+        while (libs.next())
+            tables << QStringLiteral("library_%1").arg(libs.value(0).toLongLong());
+        libs.finish();
+        for (const QString &t : tables)
+            if (TableExists(t))
+                answerIndexes.append(LibraryAnswerIndex(t));
+        for (const TAnswerIndex &i : answerIndexes)
+            ExecSQL(i.Create);
         const bool created = !TableExists(QStringLiteral("tracksearch"));
         if (created) {
             // Tables other programs never read.
@@ -417,14 +438,14 @@ void TdmSQLite::PrepareSearchIndex()
     // and picks well between it and the table's own key only when it has the same figures
     // of both: the whole table is measured, once, when it has rows (the figures hold as it
     // grows).
-    for (const TAnswerIndex &i : AnswerIndexes) {
+    for (const TAnswerIndex &i : answerIndexes) {
         const bool measured =
             TableExists(QStringLiteral("sqlite_stat1"))
             && ScalarInt(QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = :p0"),
-                         {{QStringLiteral("p0"), QLatin1String(i.Name)}}, 0)
+                         {{QStringLiteral("p0"), i.Name}}, 0)
                    > 0;
-        if (!measured && ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(QLatin1String(i.Table)), {}, 0))
-            ExecSQL(QStringLiteral("ANALYZE %1").arg(QLatin1String(i.Table)));
+        if (!measured && ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(i.Table), {}, 0))
+            ExecSQL(QStringLiteral("ANALYZE %1").arg(i.Table));
     }
     FSearchIndex = true;
     const int64_t waiting = ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_queue"), {}, 0);

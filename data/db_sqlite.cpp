@@ -147,6 +147,66 @@ sqlite3 *NativeSQLiteHandle(const QSqlDatabase &ADB)
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
+namespace {
+
+QVariant ColumnValue(sqlite3_stmt *AStmt, int AColumn)
+{
+    switch (sqlite3_column_type(AStmt, AColumn)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(AStmt, AColumn));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(AStmt, AColumn);
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB: {
+        const char *p = static_cast<const char *>(sqlite3_column_blob(AStmt, AColumn));
+        return QByteArray(p, sqlite3_column_bytes(AStmt, AColumn));
+    }
+    default: {
+        const void *p = sqlite3_column_text16(AStmt, AColumn);
+        return QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(AStmt, AColumn) / int(sizeof(QChar)));
+    }
+    }
+}
+
+} // namespace
+
+void RunSQLiteSearch(sqlite3_stmt *AStmt, const QString &ASQL, const std::function<QVariant(const QString &)> &AValue,
+                     const std::function<void(const QVariant &, const QVariant &, const QVariant &)> &ARow)
+{
+    const auto done = qScopeGuard([&] {
+        sqlite3_reset(AStmt);
+        sqlite3_clear_bindings(AStmt);
+    });
+    sqlite3 *db = sqlite3_db_handle(AStmt);
+    auto fail = [&] {
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), ASQL, sqlite3_extended_errcode(db));
+    };
+    const int params = sqlite3_bind_parameter_count(AStmt);
+    for (int i = 1; i <= params; ++i) {
+        const char *name = sqlite3_bind_parameter_name(AStmt, i);
+        const QVariant v = name && name[0] ? AValue(QString::fromUtf8(name + 1)) : QVariant();
+        int rc;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(AStmt, i);
+        } else {
+            const QString text = v.toString();
+            rc = sqlite3_bind_text16(AStmt, i, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            fail();
+    }
+    const bool three = sqlite3_column_count(AStmt) >= 3;
+    int rc;
+    while ((rc = sqlite3_step(AStmt)) == SQLITE_ROW) {
+        if (!three)
+            throw EDatabaseError(QStringLiteral("A search lists fewer than three columns"), ASQL);
+        ARow(ColumnValue(AStmt, 0), ColumnValue(AStmt, 1), ColumnValue(AStmt, 2));
+    }
+    if (rc != SQLITE_DONE)
+        fail();
+}
+
 double FileDateTime(const QString &AFileName)
 {
     const QFileInfo fi(AFileName);
@@ -376,6 +436,42 @@ QSqlQuery TdmSQLite::Prepare(const QString &ASQL)
     return q;
 }
 
+sqlite3_stmt *TdmSQLite::SearchStatement(const QString &ASQL)
+{
+    if (FSearchStmt && FSearchStmtSQL == ASQL)
+        return FSearchStmt;
+    FinalizeSearchStatement();
+    sqlite3 *h = vc::NativeSQLiteHandle(FDB);
+    if (!h)
+        return nullptr;
+    sqlite3_stmt *st = nullptr;
+    const void *tail = nullptr;
+    if (sqlite3_prepare16_v3(h, ASQL.utf16(), int(ASQL.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &st,
+                             &tail)
+        != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), ASQL, sqlite3_extended_errcode(h));
+    }
+    if (!st) // only a comment
+        throw EDatabaseError(QStringLiteral("The statement is empty"), ASQL);
+    // One statement only, as through the driver: nothing after it runs unseen or is dropped.
+    const qsizetype used = tail ? static_cast<const QChar *>(tail) - ASQL.constData() : ASQL.size();
+    if (!QStringView(ASQL).mid(used).trimmed().isEmpty()) {
+        sqlite3_finalize(st);
+        throw EDatabaseError(QStringLiteral("Unable to execute multiple statements at a time"), ASQL);
+    }
+    FSearchStmt = st;
+    FSearchStmtSQL = ASQL;
+    return st;
+}
+
+void TdmSQLite::FinalizeSearchStatement()
+{
+    sqlite3_finalize(FSearchStmt);
+    FSearchStmt = nullptr;
+    FSearchStmtSQL.clear();
+}
+
 void TdmSQLite::Run(QSqlQuery &AQuery)
 {
     if (!AQuery.exec())
@@ -477,6 +573,7 @@ void TdmSQLite::OpenConnection()
 
 void TdmSQLite::CloseConnection()
 {
+    FinalizeSearchStatement();
     if (!IsOpen())
         return;
     Info(QStringLiteral("Disconnect [cid=%1]").arg(FConnectId.load()));
@@ -513,8 +610,11 @@ void TdmSQLite::SetupSQLiteConnection()
             Info(QStringLiteral("Journal mode is %1, not WAL").arg(q.value(0).toString()));
     }
     ExecSQL(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    // Searches walk whole libraries; keep a large one in memory between them.
-    ExecSQL(QStringLiteral("PRAGMA cache_size=-65536"));
+    // Searches walk whole libraries; keep a large one in memory between them. A search
+    // answering 4 % of a million tracks reads about 200 MB of pages: with less, every
+    // search reads most of them from the file again (twice the time). The cache only
+    // grows with the pages read, so a smaller database never takes that much.
+    ExecSQL(QStringLiteral("PRAGMA cache_size=-262144"));
     // No memory-mapped reads: an I/O error on a mapped page ends the process (SIGBUS)
     // instead of failing the query, and the track database is shared with other programs.
     ExecSQL(QStringLiteral("PRAGMA locking_mode=NORMAL"));

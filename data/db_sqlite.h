@@ -25,6 +25,7 @@
 #include <thread>
 
 class QSqlQuery;
+struct sqlite3_stmt;
 class QTimer;
 
 // A failed statement or connection step. Carries the statement and the engine's code.
@@ -272,6 +273,10 @@ private:
     QString SearchIndexClause(const TLibraryBuildQueryParams &AParams) const;
     // AQuery as it can run now: without the index condition when the index cannot answer.
     QString UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
+    // The native statement for a search on SQLite, kept prepared while the text stays the
+    // same (typing into the search box repeats it with other values); reset, unbound.
+    sqlite3_stmt *SearchStatement(const QString &ASQL);
+    void FinalizeSearchStatement();
 
     void StartReconnectWorker();
     void JoinReconnectWorker();
@@ -300,6 +305,8 @@ private:
     bool FLikeInstalled = false;
     bool FUseSearchIndex = true;
     bool FSearchIndex = false; // the index is there on this connection
+    sqlite3_stmt *FSearchStmt = nullptr;
+    QString FSearchStmtSQL;
     int FTxDepth = 0;
 
     QTimer *tmrPing = nullptr;

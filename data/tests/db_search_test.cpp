@@ -364,6 +364,10 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
                                           : QStringList{"tracksearch_queue", "tracksearch_tags"};
         for (const QString &t : own)
             raw->Exec(QStringLiteral("DROP TABLE %1").arg(t));
+        if (!IsMySQL()) {
+            raw->Exec(QStringLiteral("DROP INDEX tracks2_searchrows"));
+            raw->Exec(QStringLiteral("DROP INDEX library_%1_searchrows").arg(FLib));
+        }
         raw->Exec(QStringLiteral("UPDATE taginfo SET title = 'Olfeld Ölberg' WHERE track_id = %1").arg(IdOf("axb")));
         EXPECT_EQ(raw->Tables(), QStringList({QStringLiteral("libraries"), QStringLiteral("library_%1").arg(FLib), QStringLiteral("taginfo"),
                                            QStringLiteral("tracks2"), QStringLiteral("version")}));
@@ -372,6 +376,11 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
     ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
     if (!IsMySQL()) {
         EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                                               "('tracks2_searchrows', 'library_%1_searchrows')")
+                                    .arg(FLib))
+                      .toInt(),
+                  2);
     }
     TLibraryBuildQueryParams p;
     p.Title = QStringLiteral("ÖLBERG");
@@ -445,6 +454,13 @@ TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexAsFromTheRows)
         raw->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 5000 WHERE track_id = %1").arg(IdOf("pipe")));
         raw->Exec(QStringLiteral("UPDATE tracks2 SET cueout = 90000 WHERE track_id = %1").arg(IdOf("plain")));
         raw->Exec(QStringLiteral("DELETE FROM taginfo WHERE track_id = %1").arg(IdOf("percent")));
+        if (!IsMySQL()) {
+            // A library large enough for the planner to look its answers up, none of them
+            // known to the track tables.
+            raw->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                     "INSERT INTO library_%1 (track_id, fn) SELECT 100000 + i, '/more/' || i || '.mp3' FROM n")
+                          .arg(FLib));
+        }
     }
     ConnectModule(*M);
     ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
@@ -464,6 +480,14 @@ TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexAsFromTheRows)
         };
         const QString tagPlan = plan(rock, QString());
         EXPECT_TRUE(tagPlan.contains(QStringLiteral("COVERING INDEX tracks2_searchrows"))) << tagPlan.toStdString();
+        EXPECT_TRUE(tagPlan.contains(QStringLiteral("COVERING INDEX library_%1_searchrows").arg(FLib)))
+            << tagPlan.toStdString();
+        // The plain listing has no order of its own: it still reads the library in its rows' order.
+        TLibraryBuildQueryParams all;
+        all.LibraryId = FLib;
+        const QString listPlan = plan(all, QString());
+        EXPECT_TRUE(listPlan.contains(QStringLiteral("SCAN L"))) << listPlan.toStdString();
+        EXPECT_FALSE(listPlan.contains(QStringLiteral("library_%1_searchrows").arg(FLib))) << listPlan.toStdString();
         // A search that reads more of the rows looks each up once, by the table's own key.
         TLibraryBuildQueryParams enabled;
         enabled.LibraryId = FLib;
@@ -550,6 +574,87 @@ TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheIndex)
     ASSERT_TRUE(M->PingResult());
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch")).toInt(), int(std::size(IndexedTracks)));
     ExpectEveryCaseAnswersAsThePlainSearch();
+}
+
+// Searches read their rows straight from the database and keep the statement prepared
+// between searches: the answer is what the same statement gives on a connection of its
+// own, whatever the stored values' types, for every value searched, across a change of
+// the schema, after a failed search and after a new connect.
+TEST_P(DbSearchIndexTest, RepeatedSearchesAnswerAsAnotherConnection)
+{
+    if (!IsMySQL()) {
+        // Values other programs may have stored: a text cue point, a fractional length,
+        // a library row without its path.
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("UPDATE tracks2 SET cueout = '90 s' WHERE track_id = %1").arg(IdOf("pipe")));
+        raw->Exec(QStringLiteral("UPDATE taginfo SET length = 1234.5 WHERE track_id = %1").arg(IdOf("plain")));
+        raw->Exec(QStringLiteral("UPDATE library_%1 SET fn = NULL WHERE track_id = %2").arg(FLib).arg(IdOf("acdc")));
+    }
+    const auto expectAsElsewhere = [&](const QString &ATag, bool AUseIndex) {
+        SCOPED_TRACE(ATag.toStdString());
+        TLibraryBuildQueryParams p;
+        p.LibraryId = FLib;
+        p.TagsString = ATag;
+        const Answer a = Search(p, AUseIndex);
+        M->SetUseSearchIndex(AUseIndex);
+        QString sql = M->LibraryBuildQuery(p) + QStringLiteral(" ORDER BY L.track_id");
+        M->SetUseSearchIndex(true);
+        QString literal = ATag;
+        literal.replace(u'\'', QStringLiteral("''"));
+        sql.replace(QStringLiteral(":tag_include_0"), u'\'' + literal + u'\'');
+        sql.replace(QStringLiteral(":search_tag_0"), u'\'' + (IsMySQL() ? literal : literal.toLower()) + u'\'');
+        Answer expected;
+        expected.Total = 0;
+        for (const QStringList &r : Raw()->Rows(sql)) {
+            expected.Rows.append({r.value(0).toLongLong(), r.value(1) == u"NULL" ? QString() : r.value(1)});
+            bool ok = false;
+            const qlonglong len = r.value(2).toLongLong(&ok);
+            if (ok)
+                expected.Total += len;
+        }
+        EXPECT_FALSE(expected.Rows.isEmpty());
+        EXPECT_TRUE(a == expected) << "found " << ::testing::PrintToString(Keys(a)) << " total " << a.Total
+                                   << ", elsewhere " << ::testing::PrintToString(Keys(expected)) << " total "
+                                   << expected.Total;
+        return a;
+    };
+    for (const QString &tag : {QStringLiteral("Rock"), QStringLiteral("Classic"), QStringLiteral("Rock")})
+        for (bool index : {true, false})
+            expectAsElsewhere(tag, index);
+    const Answer rock = expectAsElsewhere(QStringLiteral("Rock"), true);
+    EXPECT_EQ(Keys(rock), std::set<std::string>({"acdc", "plain"}));
+
+    // The schema changes under the kept statement.
+    Raw()->Exec(QStringLiteral("CREATE INDEX repeated_search_test ON taginfo (title)"));
+    expectAsElsewhere(QStringLiteral("Rock"), true);
+    Raw()->Exec(IsMySQL() ? QStringLiteral("DROP INDEX repeated_search_test ON taginfo")
+                          : QStringLiteral("DROP INDEX repeated_search_test"));
+    expectAsElsewhere(QStringLiteral("Rock"), true);
+
+    // A search that fails reports it and leaves the next one unharmed.
+    TLibraryBuildQueryParams gone;
+    gone.LibraryId = FLib + 1000;
+    gone.TagsString = QStringLiteral("Rock");
+    QList<TLibraryTrack> found;
+    int64_t total = 0;
+    EXPECT_FALSE(M->LibrarySelect(M->LibraryBuildQuery(gone), found, gone, total));
+    EXPECT_FALSE(FSink.TakeErrors().isEmpty());
+    expectAsElsewhere(QStringLiteral("Rock"), true);
+    // A second statement behind the search is refused, not run and not dropped unseen.
+    TLibraryBuildQueryParams rockParams;
+    rockParams.LibraryId = FLib;
+    rockParams.TagsString = QStringLiteral("Rock");
+    const int tagRows = Raw()->Scalar(QStringLiteral("SELECT count(*) FROM taginfo")).toInt();
+    EXPECT_FALSE(M->LibrarySelect(M->LibraryBuildQuery(rockParams) + QStringLiteral("; DELETE FROM taginfo"), found,
+                                  rockParams, total));
+    EXPECT_FALSE(FSink.TakeErrors().isEmpty());
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM taginfo")).toInt(), tagRows);
+    expectAsElsewhere(QStringLiteral("Rock"), true);
+
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    expectAsElsewhere(QStringLiteral("Rock"), true);
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DbSearchIndexTest,
