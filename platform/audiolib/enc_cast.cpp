@@ -374,7 +374,7 @@ GetResult HttpGetOnce(const Target &t, const std::string &path, const std::strin
             const int e = SSL_get_error(c.ssl, int(n));
             // Servers commonly close an HTTP/1.0 answer without the TLS close notice;
             // that ends the answer like a plain close does.
-            closed = e == SSL_ERROR_ZERO_RETURN
+            closed = e == SSL_ERROR_ZERO_RETURN || (e == SSL_ERROR_SYSCALL && errno == 0)
                      || (e == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING);
         }
         break;
