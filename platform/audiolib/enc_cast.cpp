@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -323,17 +324,26 @@ int ConnectCast(const std::string &host, int port)
     return fd;
 }
 
-// An HTTP/1.0 GET (over TLS for a TLS cast: the server's port takes nothing else, and
-// the credentials stay private); the status (0 without an answer) and the body.
-int HttpGet(const Target &t, const std::string &path, const std::string &auth, std::string *body)
+// How one GET ended.
+struct GetResult
 {
+    int status = 0; // 0: no (complete) answer
+    bool unanswered = false; // the server dropped or garbled the connection before a byte of its answer
+};
+
+GetResult HttpGetOnce(const Target &t, const std::string &path, const std::string &auth, std::string *body)
+{
+    GetResult r;
     Conn c;
     c.fd = ConnectCast(t.host, t.port);
     if (c.fd < 0)
-        return 0;
+        return r;
     if (t.tls && !c.StartClientTls(t.host)) {
+        // A refused certificate stays refused; anything else in the handshake is a
+        // connection the server spoilt before it answered.
+        r.unanswered = BASS_ErrorGetCode() == BASS_ERROR_SSL;
         c.Close();
-        return 0;
+        return r;
     }
     timeval tv{TimeoutMs() / 1000 + 1, 0};
     ::setsockopt(c.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -343,23 +353,73 @@ int HttpGet(const Target &t, const std::string &path, const std::string &auth, s
         req += "Authorization: Basic " + Base64(auth) + "\r\n";
     req += "\r\n";
     if (!c.Write(req.data(), req.size())) {
+        r.unanswered = !WouldBlock();
+        ERR_clear_error();
         c.Close();
-        return 0;
+        return r;
     }
     std::string reply;
     char buf[4096];
+    bool closed = false; // the server ended the answer (with or without a TLS close notice)
     for (;;) {
+        errno = 0;
         const ssize_t n = c.ssl ? SSL_read(c.ssl, buf, int(sizeof buf)) : ::recv(c.fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        reply.append(buf, size_t(n));
+        if (n > 0) {
+            reply.append(buf, size_t(n));
+            continue;
+        }
+        if (!c.ssl) {
+            closed = n == 0;
+        } else {
+            const int e = SSL_get_error(c.ssl, int(n));
+            // Servers commonly close an HTTP/1.0 answer without the TLS close notice;
+            // that ends the answer like a plain close does.
+            closed = e == SSL_ERROR_ZERO_RETURN || (e == SSL_ERROR_SYSCALL && errno == 0)
+                     || (e == SSL_ERROR_SSL && ERR_GET_REASON(ERR_peek_last_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING);
+        }
+        break;
     }
+    const bool timedOut = !closed && WouldBlock();
+    ERR_clear_error(); // nothing of this connection may show in a later TLS call on this thread
     c.Close();
+    if (reply.empty()) {
+        r.unanswered = !timedOut;
+        return r;
+    }
     const size_t end = reply.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return r;
+    // A body cut short by an error or a time-out is no answer.
+    const std::string head = QByteArray(reply.data(), qsizetype(end)).toLower().toStdString();
+    const size_t cl = head.find("\r\ncontent-length:");
+    const bool complete = cl != std::string::npos ? reply.size() - end - 4 >= std::strtoull(head.c_str() + cl + 17, nullptr, 10)
+                                                  : closed;
+    if (!complete)
+        return r;
     if (body)
-        *body = end == std::string::npos ? std::string() : reply.substr(end + 4);
+        *body = reply.substr(end + 4);
     const size_t sp = reply.find(' ');
-    return sp == std::string::npos ? 0 : std::atoi(reply.c_str() + sp + 1);
+    r.status = sp == std::string::npos ? 0 : std::atoi(reply.c_str() + sp + 1);
+    return r;
+}
+
+// An HTTP/1.0 GET (over TLS for a TLS cast: the server's port takes nothing else, and
+// the credentials stay private); the status (0 without an answer) and the body.
+// Every request made here is idempotent (a statistics page, setting a title), so a
+// connection the server dropped before answering is tried again. Icecast's TLS port
+// needs that: it closes an answered connection's socket before it sends that
+// connection's TLS close notice, so the notice can land on the next connection the
+// server has just accepted under the same descriptor, ahead of its handshake.
+int HttpGet(const Target &t, const std::string &path, const std::string &auth, std::string *body)
+{
+    constexpr int Attempts = 3;
+    GetResult r;
+    for (int i = 0; i < Attempts; ++i) {
+        r = HttpGetOnce(t, path, auth, body);
+        if (r.status != 0 || !r.unanswered)
+            break;
+    }
+    return r.status;
 }
 
 // What every source connection to a server has: where, as whom, the connection and

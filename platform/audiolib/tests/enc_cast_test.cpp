@@ -482,7 +482,8 @@ TEST_F(CastMore, TlsSourceChecksTheServersCertificate)
 }
 
 // A small HTTP proxy that takes CONNECT with Basic credentials and relays bytes both
-// ways; it counts the tunnels it made.
+// ways; it counts the tunnels it made. It can spoil the next tunnels the way a faulty
+// server does: some bytes (or none) to the client, then a close, before any answer.
 class ConnectProxy
 {
 public:
@@ -510,6 +511,14 @@ public:
     }
     int port() const { return port_; }
     int tunnels() const { return tunnels_.load(); }
+    // Set while no tunnel is being made.
+    void SpoilNext(int count, const std::string &stray)
+    {
+        std::lock_guard lock(spoilMutex_);
+        spoilFrom_ = tunnels_.load();
+        spoilCount_ = count;
+        stray_ = stray;
+    }
 
 private:
     void Run()
@@ -546,9 +555,18 @@ private:
             ::close(c);
             return;
         }
-        ++tunnels_;
+        const int tunnel = tunnels_++;
         const char ok[] = "HTTP/1.0 200 Connection established\r\n\r\n";
         ::send(c, ok, sizeof ok - 1, MSG_NOSIGNAL);
+        {
+            std::lock_guard lock(spoilMutex_);
+            if (tunnel >= spoilFrom_ && tunnel < spoilFrom_ + spoilCount_) {
+                ::send(c, stray_.data(), stray_.size(), MSG_NOSIGNAL);
+                ::close(s);
+                ::close(c);
+                return;
+            }
+        }
         pollfd p[2] = {{c, POLLIN, 0}, {s, POLLIN, 0}};
         char buf[16384];
         while (!stop_ && ::poll(p, 2, 200) >= 0) {
@@ -571,6 +589,10 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> tunnels_{0};
+    std::mutex spoilMutex_;
+    int spoilFrom_ = 0;
+    int spoilCount_ = 0;
+    std::string stray_;
     std::thread thread_;
     std::vector<std::thread> relays_;
 };
@@ -599,6 +621,80 @@ TEST_F(Cast, CastProxyCarriesTheSourceAndItsRequests)
     BASS_SetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY, nullptr);
     StopFeeding();
     BASS_Encode_Stop(e);
+}
+
+// A TLS server may spoil an admin connection before it answers (icecast's TLS port
+// sends an answered connection's close notice after closing its socket, so the notice
+// can reach the next connection it accepts ahead of the handshake). Those requests are
+// idempotent and are tried again, a bounded number of times; a refused certificate is not.
+TEST_F(CastMore, TlsAdminRequestsSurviveConnectionsSpoiltBeforeTheAnswer)
+{
+    if (!haveTls_)
+        GTEST_SKIP() << "openssl could not make a certificate";
+    ConnectProxy proxy("pu:pp");
+    const std::string via = "pu:pp@127.0.0.1:" + std::to_string(proxy.port());
+    HSTREAM h = StartTone(1000);
+    HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 --cbr -b 128 - -", 0x41025, nullptr, nullptr);
+    ASSERT_NE(e, 0u);
+    const std::string server = "127.0.0.1:" + std::to_string(icecast_.tlsPort()) + "/tls";
+    qputenv("SSL_CERT_FILE", certFile_.toLocal8Bit());
+    ASSERT_TRUE(BASS_SetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY, via.c_str()));
+    const bool ok = BASS_Encode_CastInit(e, server.c_str(), password_.c_str(), "audio/mpeg", "TLS", nullptr, nullptr, nullptr,
+                                         nullptr, 128, BASS_ENCODE_CAST_SSL);
+    ASSERT_TRUE(ok) << BASS_ErrorGetCode();
+    BASS_Encode_SetPaused(e, FALSE);
+    Feed(h);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Status().contains("/tls\""); }, 10000)) << Status().toStdString();
+
+    // A TLS 1.3 record as a stray close notice arrives: outer type application data.
+    const std::string strayRecord = std::string("\x17\x03\x03\x00\x13", 5) + std::string(19, '\x5a');
+    struct Case
+    {
+        const char *what;
+        std::string stray;
+        int spoilt;
+        bool trusted;
+        bool answered;
+        int tunnels; // the request's connections
+    };
+    const Case cases[] = {
+        {"dropped every time: given up after three", "", 100, true, false, 3},
+        {"certificate refused: not tried again", "", 0, false, false, 1},
+        {"stray record ahead of the handshake", strayRecord, 1, true, true, 2},
+        {"closed before the answer", "", 1, true, true, 2},
+        {"closed twice before the answer", "", 2, true, true, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.trusted)
+            qunsetenv("SSL_CERT_FILE");
+        proxy.SpoilNext(c.spoilt, c.stray);
+        const int before = proxy.tunnels();
+        const char *stats = BASS_Encode_CastGetStats(e, BASS_ENCODE_STATS_ICE, nullptr);
+        const int err = BASS_ErrorGetCode();
+        qputenv("SSL_CERT_FILE", certFile_.toLocal8Bit());
+        EXPECT_EQ(stats != nullptr, c.answered) << err;
+        if (!c.answered) {
+            EXPECT_EQ(err, BASS_ERROR_FILEOPEN);
+        }
+        EXPECT_EQ(proxy.tunnels() - before, c.tunnels);
+    }
+    // A title too, and the cast went on through all of it.
+    proxy.SpoilNext(1, strayRecord);
+    EXPECT_TRUE(BASS_Encode_CastSetTitle(e, "after a spoilt connection", nullptr)) << BASS_ErrorGetCode();
+    EXPECT_TRUE(vctest::waitUntil([&] { return Status().contains("\"title\":\"after a spoilt connection\""); }, 10000))
+        << Status().toStdString();
+    BASS_SetConfigPtr(BASS_CONFIG_ENCODE_CAST_PROXY, nullptr);
+
+    // Straight to the server, request after request: its own stray notices land often.
+    for (int i = 0; i < 10; ++i) {
+        const std::string title = "tls " + std::to_string(i);
+        EXPECT_TRUE(BASS_Encode_CastSetTitle(e, title.c_str(), nullptr)) << i << ": " << BASS_ErrorGetCode();
+        EXPECT_NE(BASS_Encode_CastGetStats(e, BASS_ENCODE_STATS_ICE, nullptr), nullptr) << i << ": " << BASS_ErrorGetCode();
+    }
+    qunsetenv("SSL_CERT_FILE");
+    StopFeeding();
+    EXPECT_TRUE(BASS_Encode_StopEx(e, TRUE));
 }
 
 } // namespace
