@@ -28,6 +28,8 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/mainwindow/vc_language.h"
+#include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
@@ -40,6 +42,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
 #include <QSettings>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -173,6 +178,7 @@ void TForm1::FormCreate()
     WriteStartupLog(QStringLiteral("Init 1"));
     WriteStartupLog(QStringLiteral("Init 1 style"));
     LoadLastProfileName();
+    LoadWindowStyle();
     WriteStartupLog(QStringLiteral("Init 1 start"));
     setWindowTitle(QStringLiteral("Vellacast"));
     resize(1024, 700);
@@ -193,6 +199,15 @@ void TForm1::FormCreate()
     btShuffle = button(QStringLiteral("Shuffle"));
     btRepeatList = button(QStringLiteral("Repeat list"));
     tbBroadcastOn = button(QStringLiteral("Broadcast"));
+    // Language files name components by object name.
+    setObjectName(QStringLiteral("Form1"));
+    btRepeat->setObjectName(QStringLiteral("btRepeat"));
+    btBreak->setObjectName(QStringLiteral("btBreak"));
+    btShuffle->setObjectName(QStringLiteral("btShuffle"));
+    btRepeatList->setObjectName(QStringLiteral("btRepeatList"));
+    tbBroadcastOn->setObjectName(QStringLiteral("tbBroadcastOn"));
+    mLangList = menuBar()->addMenu(QStringLiteral("Language"));
+    mLangList->setObjectName(QStringLiteral("mLangList"));
     lay->addLayout(buttons);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
@@ -263,6 +278,8 @@ void TForm1::FormShow()
             MinimizeApplication();
     }
     WriteStartupLog(QStringLiteral("Translate"));
+    TranslateWindow();
+    BuildLanguageMenu();
     WriteStartupLog(QStringLiteral("Broadcast reader"));
     vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
     const QStringList args = QCoreApplication::arguments();
@@ -474,6 +491,57 @@ bool TForm1::SaveProfile(const QString &AFileName)
     SetProfileFileName(AFileName);
     SaveLastProfileName();
     return ok;
+}
+
+void TForm1::LoadWindowStyle()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd stored;
+    const QString fn = ProfileFileName();
+    if (!fn.isEmpty() && QFile::exists(fn))
+        stored.Read(fn);
+    WindowPos = QRect(QPoint(stored.FormLeft, stored.FormTop), QSize(stored.FormWidth, stored.FormHeight));
+    QString name = stored.WindowStyle;
+    if (!ApplyStyleName(name)) {
+        MyMessageBox(vc::StyleLoadErrorText(), QStringLiteral("Error"), MB_ICONWARNING);
+        name = QApplication::style() ? QApplication::style()->name() : QString();
+    }
+    vc::SetCrashReportStyleName(name);
+}
+
+static QString LangRoot()
+{
+    return AppDir() + QStringLiteral("Lang");
+}
+
+void TForm1::TranslateWindow()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TSystemIni *sys = SystemIni();
+    if (!sys)
+        return;
+    vc::TranslateMainWindow(this, LangRoot() + QLatin1Char('/') + sys->GetLangDir() + QStringLiteral("/lang.ini"));
+}
+
+void TForm1::BuildLanguageMenu()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TSystemIni *sys = SystemIni();
+    if (!mLangList || !sys)
+        return;
+    vc::BuildLanguageMenu(mLangList, LangRoot(), sys->GetLangDir(), [this](const QString &f) { Language1Click(f); });
+}
+
+void TForm1::Language1Click(const QString &AFolder)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TSystemIni *sys = SystemIni();
+    if (!sys)
+        return;
+    // The whole folder name: "en-US" and "en-GB" stay two languages.
+    sys->SetLangDir(AFolder);
+    sys->Save();
+    PostMessage(FWnd, WM_APP + 0xE5, 0, 0);
 }
 
 void TForm1::SlideMainVol(int APosition, int AMs)
@@ -780,6 +848,9 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     case WM_APP + 0xD1:
         if (pnLoading)
             pnLoading->hide();
+        return 0;
+    case WM_APP + 0xE5:
+        TranslateWindow();
         return 0;
     case WM_APP + 0x69:
         InsertTemporaryPlaylist(AWParam, ALParam);

@@ -6,6 +6,7 @@
 #include "player/playout/playerservices.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QToolButton;
 class QVariantAnimation;
 class TdmPlayer;
@@ -85,6 +87,17 @@ public:
     // Loads a profile (the window's settings) and posts WM_APP+0xD1 when done.
     void LoadProfile(const QString &AFileName);
     bool SaveProfile(const QString &AFileName);
+    // At creation: the stored window rectangle and the profile's style ("Unable to load
+    // style." when the style cannot be set; the program goes on with the active one).
+    void LoadWindowStyle();
+    // Captions and hints from the chosen language (start-up and WM_APP+0xE5).
+    void TranslateWindow();
+    // The language menu from the program folder's "Lang" sub-folders (once at start-up).
+    void BuildLanguageMenu();
+    // A language item chosen: stored in the system settings, the window translated again.
+    void Language1Click(const QString &AFolder);
+    QRect WindowPos;
+    QMenu *mLangList = nullptr;
     // WM_APP+0x69: the companion's temporary playlist into the active playlist tab.
     void InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition);
     // WM_APP+0xD4: the next or previous plain file of the active list to the track editor.
