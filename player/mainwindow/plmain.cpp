@@ -41,7 +41,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -206,6 +208,17 @@ void TForm1::FormCreate()
     btShuffle->setObjectName(QStringLiteral("btShuffle"));
     btRepeatList->setObjectName(QStringLiteral("btRepeatList"));
     tbBroadcastOn->setObjectName(QStringLiteral("tbBroadcastOn"));
+    QMenu *profileMenu = menuBar()->addMenu(QStringLiteral("Profile"));
+    QAction *n33 = profileMenu->addAction(QStringLiteral("Save profile"));
+    n33->setObjectName(QStringLiteral("N33"));
+    connect(n33, &QAction::triggered, this, [this] { N33Click(); });
+    mLoadProfile = profileMenu->addMenu(QStringLiteral("Load profile"));
+    mLoadProfile->setObjectName(QStringLiteral("mLoadProfile"));
+    Deleteprofile1 = profileMenu->addMenu(QStringLiteral("Delete profile"));
+    Deleteprofile1->setObjectName(QStringLiteral("Deleteprofile1"));
+    FProfileSaver = std::make_unique<vc::TProfileAutoSaver>(
+        [] { TProfileStd *p = Profile(); return p && p->AutoSavePrf; },
+        [this] { SaveProfile(ProfileFileName(), true); });
     mLangList = menuBar()->addMenu(QStringLiteral("Language"));
     mLangList->setObjectName(QStringLiteral("mLangList"));
     lay->addLayout(buttons);
@@ -272,6 +285,7 @@ void TForm1::FormShow()
     }
     LoadProfile(prf);
     WriteStartupLog(QStringLiteral("Done loading profile"));
+    RebuildProfileMenu();
     if (TPlayerIni *pl = PlayerIni(); pl && pl->StartMinimized) {
         const QStringList args = QCoreApplication::arguments();
         if (std::any_of(args.begin() + 1, args.end(), [](const QString &a) { return a.startsWith(QLatin1String("--delay=")); }))
@@ -479,18 +493,101 @@ void TForm1::LoadProfile(const QString &AFileName)
     SetProfileFileName(AFileName);
     vc::SetCrashReportStyleName(p->WindowStyle);
     PostMessage(FWnd, WM_APP + 0xD1, 0, 0);
+    // Loading does not count as a change.
+    if (FProfileSaver)
+        FProfileSaver->Stop();
 }
 
-bool TForm1::SaveProfile(const QString &AFileName)
+bool TForm1::SaveProfile(const QString &AFileName, bool ASkipMenuUpdate)
 {
+    VC_ASSERT_MAIN_THREAD();
     TProfileStd *p = Profile();
     if (!p || AFileName.isEmpty())
         return false;
-    QDir().mkpath(QFileInfo(AFileName).absolutePath());
-    const bool ok = p->Save(AFileName, true);
-    SetProfileFileName(AFileName);
+    const QString fn = vc::WithProfileExtension(AFileName);
+    SetProfileFileName(fn);
+    if (tbVol)
+        p->Volume = tbVol->Position();
+    p->btShuffle = btShuffle && btShuffle->isChecked();
+    p->btRepeat = btRepeat && btRepeat->isChecked();
+    p->btBreak = btBreak && btBreak->isChecked();
+    p->btRepeatList = btRepeatList && btRepeatList->isChecked();
+    vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
+    QDir().mkpath(QFileInfo(fn).absolutePath());
+    // The settings model refuses to write over a file it could not read, nor restore.
+    const bool ok = p->Save(fn, true);
+    if (!ASkipMenuUpdate)
+        PostMessage(FWnd, WM_APP + 0x162, 0, 0);
     SaveLastProfileName();
     return ok;
+}
+
+static QString ProfileDir()
+{
+    return UsrDir() + QStringLiteral("Profile");
+}
+
+void TForm1::RebuildProfileMenu()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!mLoadProfile || !Deleteprofile1)
+        return;
+    mLoadProfile->clear();
+    Deleteprofile1->clear();
+    for (const QString &path : vc::ListProfileFiles(ProfileDir())) {
+        const QString name = vc::ProfileDisplayName(path);
+        connect(mLoadProfile->addAction(name), &QAction::triggered, this, [this, path] { OnLoadProfileClick(path); });
+        connect(Deleteprofile1->addAction(name), &QAction::triggered, this, [this, path] { OnDeleteProfileClick(path); });
+    }
+    mLoadProfile->setEnabled(!mLoadProfile->isEmpty());
+}
+
+void TForm1::N33Click(const QString *ANameForTest)
+{
+    VC_ASSERT_MAIN_THREAD();
+    QString name;
+    if (ANameForTest) {
+        name = *ANameForTest;
+    } else {
+        bool ok = false;
+        name = QInputDialog::getText(this, InterfaceString(56), QString(), QLineEdit::Normal,
+                                     QFileInfo(ProfileFileName()).completeBaseName(), &ok);
+        if (!ok)
+            return;
+    }
+    const QString fn = vc::ProfilePathForName(ProfileDir(), name);
+    if (fn.isEmpty()) {
+        MyMessageBox(QStringLiteral("Profile name contains incorrect characters or empty."), QStringLiteral("Error"),
+                     MB_ICONERROR);
+        return;
+    }
+    SetProfileFileName(fn);
+    SaveProfile(fn, false);
+}
+
+void TForm1::OnLoadProfileClick(const QString &APath)
+{
+    VC_ASSERT_MAIN_THREAD();
+    vc::WriteMainLog(QStringLiteral("Load profile: ") + vc::ProfileDisplayName(APath), vc::rtSystem);
+    LoadProfile(APath);
+    update();
+}
+
+void TForm1::OnDeleteProfileClick(const QString &APath, bool AConfirmed)
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!AConfirmed && MyMessageBox(InterfaceString(31), QStringLiteral("Delete profile"), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    vc::WriteMainLog(QStringLiteral("Delete profile: ") + vc::ProfileDisplayName(APath), vc::rtSystem);
+    if (!vc::DeleteProfileFiles(APath))
+        vc::WriteMainLog(QStringLiteral("Unable to delete profile: ") + APath, vc::rtError);
+    PostMessage(FWnd, WM_APP + 0x162, 0, 0);
+}
+
+void TForm1::MarkProfileChanged()
+{
+    if (FProfileSaver)
+        FProfileSaver->Mark();
 }
 
 void TForm1::LoadWindowStyle()
@@ -851,6 +948,9 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         return 0;
     case WM_APP + 0xE5:
         TranslateWindow();
+        return 0;
+    case WM_APP + 0x162:
+        RebuildProfileMenu();
         return 0;
     case WM_APP + 0x69:
         InsertTemporaryPlaylist(AWParam, ALParam);

@@ -3,6 +3,7 @@
 // a close request does, shuts the whole player down in order, answers the companion
 // programs' messages on its "TForm1" endpoint and keeps the watchdog link.
 #include "platform/winapi/ipc_window.h"
+#include "player/mainwindow/vc_profiles.h"
 #include "player/playout/playerservices.h"
 
 #include <QMainWindow>
@@ -86,7 +87,22 @@ public:
     void RunCommandLineVerb(const QString &AVerb, const QString &AArg);
     // Loads a profile (the window's settings) and posts WM_APP+0xD1 when done.
     void LoadProfile(const QString &AFileName);
-    bool SaveProfile(const QString &AFileName);
+    // Writes the window's state into the current profile and the profile to AFileName
+    // (".prf" added); the profile menu is rebuilt unless ASkipMenuUpdate.
+    bool SaveProfile(const QString &AFileName, bool ASkipMenuUpdate = true);
+    bool DoSaveProfile(const QString &AFileName, bool ASkipMenuUpdate) { return SaveProfile(AFileName, ASkipMenuUpdate); }
+    // The load and delete submenus from the data folder's profiles (start-up, WM_APP+0x162).
+    void RebuildProfileMenu();
+    // "Save profile" under a name the user gives (ANameForTest skips the question).
+    void N33Click(const QString *ANameForTest = nullptr);
+    void OnLoadProfileClick(const QString &APath);
+    // Deletes the profile file and its backup after a "Yes" (AConfirmed skips the question).
+    void OnDeleteProfileClick(const QString &APath, bool AConfirmed = false);
+    // A layout change: the profile is saved 2 s after the first change when auto-save is on.
+    void MarkProfileChanged();
+    vc::TProfileAutoSaver &ProfileSaver() { return *FProfileSaver; }
+    QMenu *mLoadProfile = nullptr;
+    QMenu *Deleteprofile1 = nullptr;
     // At creation: the stored window rectangle and the profile's style ("Unable to load
     // style." when the style cannot be set; the program goes on with the active one).
     void LoadWindowStyle();
@@ -154,6 +170,7 @@ private:
     QVariantAnimation *FVolSlide = nullptr;
     // The playlist the main playback plays when no playlist tab gives one.
     std::unique_ptr<TPlaylist> FOwnPlaylist;
+    std::unique_ptr<vc::TProfileAutoSaver> FProfileSaver;
     std::unique_ptr<TProfileStd> FProfile; // the profile the window made, when it made one
     TPlaylist *PlayingPlaylist();
 };

@@ -1,0 +1,213 @@
+// The main window's profiles: saving and reading back, the names the user types, the menu,
+// deleting and the one-shot automatic save, on a real window over the no-sound device.
+#include "core/datafolder.h"
+#include "core/profile.h"
+#include "core/settingscollections.h"
+#include "core/sysutils.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_profiles.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playout_wiring.h"
+#include "player/playout/tests/playout_testutil.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimerEvent>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProfileBounds, MaximisedAndFullScreen)
+{
+    struct Case { bool Max, Full; int Left, Top, Width, Height; };
+    const Case cases[] = {
+        {false, false, 10, 20, 800, 600},
+        {true, false, 10, 20, -799, 573},
+        {true, true, -1, -2, -3, -4},  // full screen leaves the stored bounds
+        {false, true, -1, -2, -3, -4},
+    };
+    for (const Case &c : cases) {
+        TProfileStd p;
+        p.FormLeft = -1;
+        p.FormTop = -2;
+        p.FormWidth = -3;
+        p.FormHeight = -4;
+        vc::StoreWindowBounds(p, QRect(10, 20, 800, 600), c.Max, c.Full);
+        EXPECT_EQ(p.FormLeft, c.Left);
+        EXPECT_EQ(p.FormTop, c.Top);
+        EXPECT_EQ(p.FormWidth, c.Width);
+        EXPECT_EQ(p.FormHeight, c.Height);
+    }
+}
+
+TEST(ProfileFiles, NamesMenuOrderAndDelete)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    EXPECT_EQ(vc::ProfilePathForName(d, QStringLiteral("a/b")), d + QStringLiteral("/ab.prf"));
+    EXPECT_TRUE(vc::ProfilePathForName(d, QStringLiteral("???")).isEmpty());
+    EXPECT_TRUE(vc::ProfilePathForName(d, QStringLiteral("..")).isEmpty());
+    EXPECT_EQ(vc::WithProfileExtension(QStringLiteral("x.PRF")), QStringLiteral("x.PRF"));
+    EXPECT_EQ(vc::WithProfileExtension(QStringLiteral("x")), QStringLiteral("x.prf"));
+
+    for (const char *n : {"zeta.prf", "Alpha.prf", "mid.prf", "mid_0.m3u", "mid.prf.bak", "mid.notespos"}) {
+        QFile f(d + QLatin1Char('/') + QLatin1String(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    QStringList names;
+    for (const QString &p : vc::ListProfileFiles(d))
+        names << vc::ProfileDisplayName(p);
+    EXPECT_EQ(names, (QStringList{"Alpha", "mid", "zeta"}));
+
+    EXPECT_TRUE(vc::DeleteProfileFiles(d + QStringLiteral("/mid.prf")));
+    EXPECT_FALSE(QFile::exists(d + QStringLiteral("/mid.prf")));
+    EXPECT_FALSE(QFile::exists(d + QStringLiteral("/mid.prf.bak")));
+    EXPECT_TRUE(QFile::exists(d + QStringLiteral("/mid_0.m3u")));
+    EXPECT_TRUE(QFile::exists(d + QStringLiteral("/mid.notespos")));
+}
+
+TEST(ProfileAutoSave, OneSaveForChangesWithinTheInterval)
+{
+    bool enabled = true;
+    int saves = 0;
+    vc::TProfileAutoSaver saver([&] { return enabled; }, [&] { ++saves; });
+    saver.Mark();
+    ASSERT_TRUE(saver.IsActive());
+    EXPECT_EQ(saver.Timer().interval(), 2000);
+    const int id = saver.Timer().timerId();
+    saver.Mark(); // a second change does not restart the timer
+    EXPECT_EQ(saver.Timer().timerId(), id);
+    // The timer fires once: drive its timeout through the event loop's timer event.
+    QTimerEvent ev(id);
+    QCoreApplication::sendEvent(&saver.Timer(), &ev);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(saver.IsActive());
+
+    enabled = false;
+    saver.Mark();
+    QTimerEvent ev2(saver.Timer().timerId());
+    QCoreApplication::sendEvent(&saver.Timer(), &ev2);
+    EXPECT_EQ(saves, 1);
+}
+
+class ProfileWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
+    void SetUp() override
+    {
+        playouttest::UseDecodingOutputs();
+        vc::InstallPlayoutWiring();
+        Dm = new TdmPlayer;
+        Form = new TForm1(*Dm);
+        SetPlayerForm(Form);
+        Dm->Init();
+        Dir = UsrDir() + QStringLiteral("Profile");
+        QDir(Dir).removeRecursively();
+        QDir().mkpath(Dir);
+        Form->LoadProfile(Dir + QStringLiteral("/Work.prf"));
+    }
+    void TearDown() override
+    {
+        vc::SetMessageBoxPresenter(nullptr);
+        Dm->Deinit();
+        SetPlayerForm(nullptr);
+        delete Form;
+        Dm->Destroy();
+        TdmPlayer::SetPlaybackControlFactory(nullptr);
+        vc::audiolib::SetManualClock(false);
+    }
+    QStringList Files() const { return QDir(Dir).entryList(QDir::Files, QDir::Name); }
+
+    TdmPlayer *Dm = nullptr;
+    TForm1 *Form = nullptr;
+    QString Dir;
+};
+
+TEST_F(ProfileWindow, SavedProfileReadsBackWhole)
+{
+    TProfileStd *p = Profile();
+    ASSERT_TRUE(p);
+    p->ScheduleFilterDays = QStringLiteral("1010101");
+    // Characters of the upper half of Windows-1252 (euro sign, y with diaeresis, ...).
+    QString fx;
+    for (int i = 0; i < 68; ++i)
+        fx += QChar(i % 3 == 0 ? 0x20AC : (i % 3 == 1 ? 0xFF : 0x41 + i % 20));
+    p->AdditionalFX = fx;
+    TPlaylistTab *t = p->PlaylistTabs->Add();
+    t->Caption = QStringLiteral("Morning");
+    t->TabType = 0;
+    TPlaylistTab *w = p->PlaylistTabs->Add();
+    w->Caption = QStringLiteral("Web");
+    w->TabType = 1;
+    Form->btShuffle->setChecked(true);
+    Form->showNormal();
+    Form->setGeometry(30, 40, 900, 650);
+
+    ASSERT_TRUE(Form->SaveProfile(Dir + QStringLiteral("/Work")));
+    EXPECT_EQ(ProfileFileName(), Dir + QStringLiteral("/Work.prf"));
+
+    TProfileStd back;
+    back.Read(Dir + QStringLiteral("/Work.prf"));
+    EXPECT_EQ(back.ScheduleFilterDays, QStringLiteral("1010101"));
+    EXPECT_EQ(back.AdditionalFX, fx);
+    EXPECT_TRUE(back.btShuffle);
+    EXPECT_FALSE(back.btRepeat);
+    EXPECT_EQ(back.FormWidth, Form->geometry().width());
+    ASSERT_EQ(back.PlaylistTabs->Count(), p->PlaylistTabs->Count());
+    const int n = back.PlaylistTabs->Count();
+    EXPECT_EQ(back.PlaylistTabs->Items(n - 2)->Caption, QStringLiteral("Morning"));
+    EXPECT_EQ(back.PlaylistTabs->Items(n - 1)->TabType, 1);
+
+    // The profile's own files: the profile and its backup (no playlist frames here, and
+    // the events file lives under Presets).
+    const QStringList own = QDir(Dir).entryList({QStringLiteral("Work*")}, QDir::Files, QDir::Name);
+    EXPECT_TRUE(own == QStringList{"Work.prf"} || own == (QStringList{"Work.prf", "Work.prf.bak"})) << own.join(',').toStdString();
+
+    // A negative width (maximised) survives the round trip.
+    p->FormWidth = -799;
+    ASSERT_TRUE(p->Save(Dir + QStringLiteral("/Work.prf"), true));
+    TProfileStd again;
+    again.Read(Dir + QStringLiteral("/Work.prf"));
+    EXPECT_EQ(again.FormWidth, -799);
+}
+
+TEST_F(ProfileWindow, SaveProfileMenuNamesAndDelete)
+{
+    QStringList boxes;
+    vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
+        boxes << T;
+        return IDYES;
+    });
+    const QString slash = QStringLiteral("a/b");
+    Form->N33Click(&slash);
+    EXPECT_TRUE(QFile::exists(Dir + QStringLiteral("/ab.prf")));
+    const QString bad = QStringLiteral("???");
+    const QStringList before = Files();
+    Form->N33Click(&bad);
+    EXPECT_EQ(boxes, QStringList{"Profile name contains incorrect characters or empty."});
+    EXPECT_EQ(Files(), before);
+
+    const QString z = QStringLiteral("Zed");
+    Form->N33Click(&z);
+    QFile(Dir + QStringLiteral("/Zed_0.m3u")).open(QIODevice::WriteOnly);
+    Form->RebuildProfileMenu();
+    QStringList items;
+    for (QAction *a : Form->mLoadProfile->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{"ab", "Zed"}));
+
+    Form->OnDeleteProfileClick(Dir + QStringLiteral("/Zed.prf"));
+    EXPECT_FALSE(QFile::exists(Dir + QStringLiteral("/Zed.prf")));
+    EXPECT_TRUE(QFile::exists(Dir + QStringLiteral("/Zed_0.m3u")));
+    Form->RebuildProfileMenu();
+    EXPECT_EQ(Form->mLoadProfile->actions().size(), 1);
+}
+
+} // namespace
