@@ -13,6 +13,7 @@
 #include "core/systemini.h"
 #include "core/sysutils.h"
 #include "core/threadassert.h"
+#include "core/uihelpers.h"
 #include "data/tags_manager.h"
 #include "platform/winapi/oserror.h"
 #include "platform/winapi/process.h"
@@ -28,6 +29,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/mainwindow/vc_appearance.h"
 #include "player/mainwindow/vc_language.h"
 #include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
@@ -46,6 +48,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QSettings>
 #include <QHBoxLayout>
@@ -492,6 +495,7 @@ void TForm1::LoadProfile(const QString &AFileName)
         p->Read(AFileName);
     SetProfileFileName(AFileName);
     vc::SetCrashReportStyleName(p->WindowStyle);
+    SetFormBackColor(p->WindowColor);
     PostMessage(FWnd, WM_APP + 0xD1, 0, 0);
     // Loading does not count as a change.
     if (FProfileSaver)
@@ -604,6 +608,62 @@ void TForm1::LoadWindowStyle()
         name = QApplication::style() ? QApplication::style()->name() : QString();
     }
     vc::SetCrashReportStyleName(name);
+}
+
+void TForm1::SetFormBackColor(TColor C)
+{
+    VC_ASSERT_MAIN_THREAD();
+    const QColor c = vc::TColorToQColor(ColorToRGB(C));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, c);
+    setPalette(pal);
+    const QColor border = vc::TColorToQColor(vc::StatusPanelBorderColor(ColorToRGB(C)));
+    statusBar()->setStyleSheet(QStringLiteral("QStatusBar { background: %1; border-top: 1px solid %2; }")
+                                   .arg(c.name(), border.name()));
+}
+
+void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p)
+        return;
+    ChangeMainWindowFont(AUpdateZoneFont);
+    const std::pair<QToolButton *, bool> buttons[] = {
+        {btShuffle, p->btnShuffle}, {btRepeat, p->btnRepeat}, {btRepeatList, p->btnRepeatList}, {btBreak, p->btnBreak}};
+    for (const auto &[b, on] : buttons)
+        if (b) {
+            b->setEnabled(on);
+            b->update();
+        }
+    if (tbVol)
+        tbVol->setVisible(p->ctrVolume);
+}
+
+void TForm1::ChangeMainWindowFont(bool AUpdateZones)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p)
+        return;
+    const TFont &wf = *p->WindowFont;
+    setFont(wf.ToQFont());
+    vc::AssignFontNameAndColor(statusBar(), wf.Name, wf.Color);
+    QFont sb = statusBar()->font();
+    const QFont w = wf.ToQFont();
+    sb.setPixelSize(w.pixelSize() > 0 ? w.pixelSize() : sb.pixelSize());
+    sb.setBold(w.bold());
+    sb.setItalic(w.italic());
+    sb.setUnderline(w.underline());
+    sb.setStrikeOut(w.strikeOut());
+    statusBar()->setFont(sb);
+    if (AUpdateZones)
+        ChangeZonesFont();
+}
+
+void TForm1::ChangeZonesFont()
+{
+    // The cart walls and the additional zone take their fonts when they join the window.
 }
 
 static QString LangRoot()
@@ -943,6 +1003,9 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     case WM_APP + 0xCC:
         return 0;
     case WM_APP + 0xD1:
+        UpdateInterfaceFromProfile(false);
+        if (FProfileSaver)
+            FProfileSaver->Stop();
         if (pnLoading)
             pnLoading->hide();
         return 0;

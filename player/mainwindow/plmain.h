@@ -3,6 +3,7 @@
 // a close request does, shuts the whole player down in order, answers the companion
 // programs' messages on its "TForm1" endpoint and keeps the watchdog link.
 #include "platform/winapi/ipc_window.h"
+#include "core/settingsstore.h"
 #include "player/mainwindow/vc_profiles.h"
 #include "player/playout/playerservices.h"
 
@@ -106,6 +107,13 @@ public:
     // At creation: the stored window rectangle and the profile's style ("Unable to load
     // style." when the style cannot be set; the program goes on with the active one).
     void LoadWindowStyle();
+    // The window's colour: background, status bar and its border.
+    void SetFormBackColor(TColor C);
+    // Colours, fonts and button availability from the current profile, on the controls the
+    // window has.
+    void UpdateInterfaceFromProfile(bool AUpdateZoneFont);
+    void ChangeMainWindowFont(bool AUpdateZones);
+    void ChangeZonesFont();
     // Captions and hints from the chosen language (start-up and WM_APP+0xE5).
     void TranslateWindow();
     // The language menu from the program folder's "Lang" sub-folders (once at start-up).
