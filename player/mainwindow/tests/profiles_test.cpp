@@ -6,11 +6,14 @@
 #include "core/sysutils.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_profiles.h"
+#include "ui/vc_styles.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tests/playout_testutil.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QStyle>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -208,6 +211,75 @@ TEST_F(ProfileWindow, SaveProfileMenuNamesAndDelete)
     EXPECT_TRUE(QFile::exists(Dir + QStringLiteral("/Zed_0.m3u")));
     Form->RebuildProfileMenu();
     EXPECT_EQ(Form->mLoadProfile->actions().size(), 1);
+}
+
+TEST_F(ProfileWindow, DamagedProfileRestoredFromBackupAndNeverSavedOver)
+{
+    QStringList boxes;
+    vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
+        boxes << T;
+        return IDOK;
+    });
+    const QString fn = Dir + QStringLiteral("/Work.prf");
+    Profile()->ScheduleFilterDays = QStringLiteral("1110000");
+    ASSERT_TRUE(Form->SaveProfile(fn));
+    ASSERT_TRUE(Form->SaveProfile(fn)); // the second save leaves a backup of the first
+    ASSERT_TRUE(QFile::exists(fn + QStringLiteral(".bak")));
+    {
+        QFile f(fn);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    Profile()->ScheduleFilterDays = QStringLiteral("0000000");
+    Form->LoadProfile(fn);
+    EXPECT_EQ(Profile()->ScheduleFilterDays, QStringLiteral("1110000"));
+    EXPECT_FALSE(boxes.isEmpty()); // the user is told
+
+    // Neither file readable: the window keeps working and nothing writes over them.
+    for (const QString &f : {fn, fn + QStringLiteral(".bak")}) {
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("object Profile: TProfileStd\n  FormWidth = \n");
+    }
+    boxes.clear();
+    Form->LoadProfile(fn);
+    EXPECT_FALSE(boxes.isEmpty());
+    EXPECT_FALSE(Form->SaveProfile(fn));
+    Profile()->AutoSavePrf = true;
+    Form->Shutdown(); // the shutdown's own save is refused too
+    QFile in(fn);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), QByteArray("object Profile: TProfileStd\n  FormWidth = \n"));
+}
+
+TEST_F(ProfileWindow, WindowStyleAndPositionFromTheStoredProfile)
+{
+    QStringList boxes;
+    vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
+        boxes << T;
+        return IDOK;
+    });
+    const QString fn = Dir + QStringLiteral("/Styled.prf");
+    TProfileStd stored;
+    stored.FormLeft = 12;
+    stored.FormTop = 34;
+    stored.FormWidth = -799;
+    stored.FormHeight = 573;
+    stored.WindowStyle = QStringLiteral("fusion");
+    ASSERT_TRUE(stored.Save(fn, false));
+    SetProfileFileName(fn);
+    Form->LoadWindowStyle();
+    EXPECT_EQ(Form->WindowPos.left(), 12);
+    EXPECT_EQ(Form->WindowPos.top(), 34);
+    EXPECT_EQ(Form->WindowPos.left() + Form->WindowPos.width(), 12 - 799);
+    EXPECT_EQ(Form->WindowPos.top() + Form->WindowPos.height(), 34 + 573);
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+
+    stored.WindowStyle = QStringLiteral("Not A Look");
+    ASSERT_TRUE(stored.Save(fn, false));
+    Form->LoadWindowStyle();
+    EXPECT_EQ(QApplication::style()->name().compare(vc::DesktopStyleKey(), Qt::CaseInsensitive), 0);
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 } // namespace
