@@ -5,6 +5,7 @@
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_profiles.h"
 #include "ui/vc_styles.h"
 #include "player/playout/dm_player.h"
@@ -99,18 +100,12 @@ TEST(ProfileAutoSave, OneSaveForChangesWithinTheInterval)
     EXPECT_EQ(saves, 1);
 }
 
-class ProfileWindow : public ::testing::Test
+class ProfileWindow : public mainwindowtest::WindowTest
 {
 protected:
-    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
     void SetUp() override
     {
-        playouttest::UseDecodingOutputs();
-        vc::InstallPlayoutWiring();
-        Dm = new TdmPlayer;
-        Form = new TForm1(*Dm);
-        SetPlayerForm(Form);
-        Dm->Init();
+        WindowTest::SetUp();
         Dir = UsrDir() + QStringLiteral("Profile");
         QDir(Dir).removeRecursively();
         QDir().mkpath(Dir);
@@ -119,18 +114,20 @@ protected:
     void TearDown() override
     {
         vc::SetMessageBoxPresenter(nullptr);
-        Dm->Deinit();
-        SetPlayerForm(nullptr);
-        delete Form;
-        Dm->Destroy();
-        TdmPlayer::SetPlaybackControlFactory(nullptr);
-        vc::audiolib::SetManualClock(false);
+        WindowTest::TearDown();
+    }
+    // Message boxes are answered with AAnswer and their texts kept in Boxes.
+    void CatchBoxes(int AAnswer)
+    {
+        vc::SetMessageBoxPresenter([this, AAnswer](const QString &T, const QString &, int) {
+            Boxes << T;
+            return AAnswer;
+        });
     }
     QStringList Files() const { return QDir(Dir).entryList(QDir::Files, QDir::Name); }
 
-    TdmPlayer *Dm = nullptr;
-    TForm1 *Form = nullptr;
     QString Dir;
+    QStringList Boxes;
 };
 
 TEST_F(ProfileWindow, SavedProfileReadsBackWhole)
@@ -183,18 +180,14 @@ TEST_F(ProfileWindow, SavedProfileReadsBackWhole)
 
 TEST_F(ProfileWindow, SaveProfileMenuNamesAndDelete)
 {
-    QStringList boxes;
-    vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
-        boxes << T;
-        return IDYES;
-    });
+    CatchBoxes(IDYES);
     const QString slash = QStringLiteral("a/b");
     Form->N33Click(&slash);
     EXPECT_TRUE(QFile::exists(Dir + QStringLiteral("/ab.prf")));
     const QString bad = QStringLiteral("???");
     const QStringList before = Files();
     Form->N33Click(&bad);
-    EXPECT_EQ(boxes, QStringList{"Profile name contains incorrect characters or empty."});
+    EXPECT_EQ(Boxes, QStringList{"Profile name contains incorrect characters or empty."});
     EXPECT_EQ(Files(), before);
 
     const QString z = QStringLiteral("Zed");
@@ -215,11 +208,7 @@ TEST_F(ProfileWindow, SaveProfileMenuNamesAndDelete)
 
 TEST_F(ProfileWindow, DamagedProfileRestoredFromBackupAndNeverSavedOver)
 {
-    QStringList boxes;
-    vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
-        boxes << T;
-        return IDOK;
-    });
+    CatchBoxes(IDOK);
     const QString fn = Dir + QStringLiteral("/Work.prf");
     Profile()->ScheduleFilterDays = QStringLiteral("1110000");
     ASSERT_TRUE(Form->SaveProfile(fn));
@@ -233,7 +222,7 @@ TEST_F(ProfileWindow, DamagedProfileRestoredFromBackupAndNeverSavedOver)
     Profile()->ScheduleFilterDays = QStringLiteral("0000000");
     Form->LoadProfile(fn);
     EXPECT_EQ(Profile()->ScheduleFilterDays, QStringLiteral("1110000"));
-    EXPECT_FALSE(boxes.isEmpty()); // the user is told
+    EXPECT_FALSE(Boxes.isEmpty()); // the user is told
 
     // Neither file readable: the window keeps working and nothing writes over them.
     for (const QString &f : {fn, fn + QStringLiteral(".bak")}) {
@@ -241,9 +230,9 @@ TEST_F(ProfileWindow, DamagedProfileRestoredFromBackupAndNeverSavedOver)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write("object Profile: TProfileStd\n  FormWidth = \n");
     }
-    boxes.clear();
+    Boxes.clear();
     Form->LoadProfile(fn);
-    EXPECT_FALSE(boxes.isEmpty());
+    EXPECT_FALSE(Boxes.isEmpty());
     EXPECT_FALSE(Form->SaveProfile(fn));
     Profile()->AutoSavePrf = true;
     Form->Shutdown(); // the shutdown's own save is refused too
@@ -254,11 +243,7 @@ TEST_F(ProfileWindow, DamagedProfileRestoredFromBackupAndNeverSavedOver)
 
 TEST_F(ProfileWindow, WindowStyleAndPositionFromTheStoredProfile)
 {
-    QStringList boxes;
-    vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
-        boxes << T;
-        return IDOK;
-    });
+    CatchBoxes(IDOK);
     const QString fn = Dir + QStringLiteral("/Styled.prf");
     TProfileStd stored;
     stored.FormLeft = 12;
@@ -279,7 +264,7 @@ TEST_F(ProfileWindow, WindowStyleAndPositionFromTheStoredProfile)
     ASSERT_TRUE(stored.Save(fn, false));
     Form->LoadWindowStyle();
     EXPECT_EQ(QApplication::style()->name().compare(vc::DesktopStyleKey(), Qt::CaseInsensitive), 0);
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(Boxes.isEmpty());
 }
 
 } // namespace
