@@ -29,6 +29,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/scheduler/vc_schedulelist.h"
 #include "player/mainwindow/vc_appearance.h"
 #include "player/mainwindow/vc_language.h"
 #include "ui/vc_styles.h"
@@ -221,7 +222,7 @@ void TForm1::FormCreate()
     Deleteprofile1->setObjectName(QStringLiteral("Deleteprofile1"));
     FProfileSaver = std::make_unique<vc::TProfileAutoSaver>(
         [] { TProfileStd *p = Profile(); return p && p->AutoSavePrf; },
-        [this] { SaveProfile(ProfileFileName(), true); });
+        [this] { SaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true); });
     mLangList = menuBar()->addMenu(QStringLiteral("Language"));
     mLangList->setObjectName(QStringLiteral("mLangList"));
     lay->addLayout(buttons);
@@ -502,7 +503,7 @@ void TForm1::LoadProfile(const QString &AFileName)
         FProfileSaver->Stop();
 }
 
-bool TForm1::SaveProfile(const QString &AFileName, bool ASkipMenuUpdate)
+bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
 {
     VC_ASSERT_MAIN_THREAD();
     TProfileStd *p = Profile();
@@ -517,6 +518,12 @@ bool TForm1::SaveProfile(const QString &AFileName, bool ASkipMenuUpdate)
     p->btBreak = btBreak && btBreak->isChecked();
     p->btRepeatList = btRepeatList && btRepeatList->isChecked();
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
+    // The user's own save writes the events as asked; the automatic ones never write over
+    // an events file that failed to load.
+    if (!ASkipMenuUpdate)
+        vc::SaveScheduleFile(vc::ProfileScheduleFileName(), AScheduleOptions);
+    else
+        vc::AutoSaveScheduleFile(vc::ProfileScheduleFileName());
     QDir().mkpath(QFileInfo(fn).absolutePath());
     // The settings model refuses to write over a file it could not read, nor restore.
     const bool ok = p->Save(fn, true);
@@ -566,7 +573,7 @@ void TForm1::N33Click(const QString *ANameForTest)
         return;
     }
     SetProfileFileName(fn);
-    SaveProfile(fn, false);
+    SaveProfile(fn, {}, false);
 }
 
 void TForm1::OnLoadProfileClick(const QString &APath)

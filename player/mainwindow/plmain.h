@@ -3,6 +3,7 @@
 // a close request does, shuts the whole player down in order, answers the companion
 // programs' messages on its "TForm1" endpoint and keeps the watchdog link.
 #include "platform/winapi/ipc_window.h"
+#include "core/schedule.h"
 #include "core/settingsstore.h"
 #include "player/mainwindow/vc_profiles.h"
 #include "player/playout/playerservices.h"
@@ -89,9 +90,13 @@ public:
     // Loads a profile (the window's settings) and posts WM_APP+0xD1 when done.
     void LoadProfile(const QString &AFileName);
     // Writes the window's state into the current profile and the profile to AFileName
-    // (".prf" added); the profile menu is rebuilt unless ASkipMenuUpdate.
-    bool SaveProfile(const QString &AFileName, bool ASkipMenuUpdate = true);
-    bool DoSaveProfile(const QString &AFileName, bool ASkipMenuUpdate) { return SaveProfile(AFileName, ASkipMenuUpdate); }
+    // (".prf" added) with the events beside it; the profile menu is rebuilt unless
+    // ASkipMenuUpdate.
+    bool SaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions = {}, bool ASkipMenuUpdate = true);
+    bool DoSaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
+    {
+        return SaveProfile(AFileName, AScheduleOptions, ASkipMenuUpdate);
+    }
     // The load and delete submenus from the data folder's profiles (start-up, WM_APP+0x162).
     void RebuildProfileMenu();
     // "Save profile" under a name the user gives (ANameForTest skips the question).

@@ -55,11 +55,6 @@ bool DeleteProfileFiles(const QString &APath)
     return ok;
 }
 
-QString ProfileEventsFile(const QString &ADataDir, const QString &AProfilePath)
-{
-    return QDir(ADataDir).filePath(QStringLiteral("Presets/Schedule/") + ProfileDisplayName(AProfilePath) + QStringLiteral(".sdl"));
-}
-
 void StoreWindowBounds(TProfile &AProfile, const QRect &AGeometry, bool AMaximized, bool AFullScreen)
 {
     if (AFullScreen)

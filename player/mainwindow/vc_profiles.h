@@ -26,8 +26,6 @@ QStringList ListProfileFiles(const QString &AProfileDir);
 // Removes the profile file and its ".bak"; playlists, notes position and events stay.
 // False when a file that exists could not be removed.
 bool DeleteProfileFiles(const QString &APath);
-// The events file of a profile: "<data>/Presets/Schedule/" + name + ".sdl".
-QString ProfileEventsFile(const QString &ADataDir, const QString &AProfilePath);
 
 // The window bounds into the profile: in full screen nothing changes; maximised stores
 // FormWidth -799 and FormHeight 573 (the normal size is not kept); else the bounds as they

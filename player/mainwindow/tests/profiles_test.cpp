@@ -165,8 +165,8 @@ TEST_F(ProfileWindow, SavedProfileReadsBackWhole)
     EXPECT_EQ(back.PlaylistTabs->Items(n - 2)->Caption, QStringLiteral("Morning"));
     EXPECT_EQ(back.PlaylistTabs->Items(n - 1)->TabType, 1);
 
-    // The profile's own files: the profile and its backup (no playlist frames here, and
-    // the events file lives under Presets).
+    EXPECT_TRUE(QFile::exists(UsrDir() + QStringLiteral("Presets/Schedule/Work.sdl")));
+    // The profile's own files: the profile and its backup (no playlist frames here).
     const QStringList own = QDir(Dir).entryList({QStringLiteral("Work*")}, QDir::Files, QDir::Name);
     EXPECT_TRUE(own == QStringList{"Work.prf"} || own == (QStringList{"Work.prf", "Work.prf.bak"})) << own.join(',').toStdString();
 
@@ -202,6 +202,7 @@ TEST_F(ProfileWindow, SaveProfileMenuNamesAndDelete)
     Form->OnDeleteProfileClick(Dir + QStringLiteral("/Zed.prf"));
     EXPECT_FALSE(QFile::exists(Dir + QStringLiteral("/Zed.prf")));
     EXPECT_TRUE(QFile::exists(Dir + QStringLiteral("/Zed_0.m3u")));
+    EXPECT_TRUE(QFile::exists(UsrDir() + QStringLiteral("Presets/Schedule/Zed.sdl")));
     Form->RebuildProfileMenu();
     EXPECT_EQ(Form->mLoadProfile->actions().size(), 1);
 }
