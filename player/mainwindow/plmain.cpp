@@ -684,7 +684,11 @@ void TForm1::TranslateWindow()
     TSystemIni *sys = SystemIni();
     if (!sys)
         return;
-    vc::TranslateMainWindow(this, LangRoot() + QLatin1Char('/') + sys->GetLangDir() + QStringLiteral("/lang.ini"));
+    // A stored name that is not one folder (edited by hand) reads the English texts.
+    QString dir = sys->GetLangDir();
+    if (!vc::IsPlainFolderName(dir))
+        dir = QStringLiteral("En");
+    vc::TranslateMainWindow(this, LangRoot() + QLatin1Char('/') + dir + QStringLiteral("/lang.ini"));
 }
 
 void TForm1::BuildLanguageMenu()

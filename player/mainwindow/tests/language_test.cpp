@@ -1,6 +1,8 @@
 // The language list, the language menu and the window's translation, over language folders
 // the tests write.
 #include "core/interfacestrings.h"
+#include "core/systemini.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_language.h"
 
 #include <QAction>
@@ -140,6 +142,31 @@ TEST_F(LanguageFolders, WindowTranslatedWithTwinsSuffixesAndHints)
     EXPECT_EQ(vc::QuickJingleHintFormat(), QStringLiteral("Jingle schnell: %s"));
     EXPECT_EQ(InterfaceString(52), QStringLiteral("Std"));
     vc::ResetInterfaceStrings();
+}
+
+class LanguageWindow : public mainwindowtest::WindowTest
+{
+};
+
+TEST_F(LanguageWindow, ChoiceStoredAsTheWholeFolderName)
+{
+    TSystemIni *sys = SystemIni();
+    ASSERT_TRUE(sys);
+    const QString before = sys->GetLangDir();
+    Form->Language1Click(QStringLiteral("en-GB"));
+    EXPECT_EQ(sys->GetLangDir(), QStringLiteral("en-GB"));
+    QFile f(TSystemIni::FileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("en-GB"));
+    EXPECT_TRUE(Form->mLangList != nullptr);
+
+    // A hand-edited name that is not one folder is never followed out of "Lang".
+    sys->SetLangDir(QStringLiteral("../../etc"));
+    Form->TranslateWindow();
+    EXPECT_FALSE(vc::IsPlainFolderName(QStringLiteral("../../etc")));
+    EXPECT_TRUE(vc::IsPlainFolderName(QStringLiteral("en-US")));
+    sys->SetLangDir(before);
+    sys->Save();
 }
 
 } // namespace
