@@ -6,6 +6,7 @@
 #include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "core/settingscollections.h"
 #include "core/settingsstartup.h"
 #include "core/sounddevices.h"
 #include "core/startuplog.h"
@@ -496,6 +497,7 @@ void TForm1::LoadProfile(const QString &AFileName)
         p->Read(AFileName);
     SetProfileFileName(AFileName);
     vc::SetCrashReportStyleName(p->WindowStyle);
+    vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
     SetFormBackColor(p->WindowColor);
     PostMessage(FWnd, WM_APP + 0xD1, 0, 0);
     // Loading does not count as a change.
@@ -517,6 +519,7 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->btRepeat = btRepeat && btRepeat->isChecked();
     p->btBreak = btBreak && btBreak->isChecked();
     p->btRepeatList = btRepeatList && btRepeatList->isChecked();
+    p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
     // The user's own save writes the events as asked; the automatic ones never write over
     // an events file that failed to load.

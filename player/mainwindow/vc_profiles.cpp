@@ -1,6 +1,7 @@
 #include "player/mainwindow/vc_profiles.h"
 #include "core/formatting.h"
 #include "core/profile.h"
+#include "core/settingscollections.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,18 @@ bool DeleteProfileFiles(const QString &APath)
         if (QFile::exists(f) && !QFile::remove(f))
             ok = false;
     return ok;
+}
+
+QString FXParamsToProfileText(const TFXParams &AParams)
+{
+    return AnsiToString(AParams.ToBytes());
+}
+
+void FXParamsFromProfileText(const QString &AText, TFXParams &AParams)
+{
+    // A character the code page cannot hold would turn into "?": not the stored byte.
+    if (!IsAnsiRepresentable(AText) || !AParams.FromBytes(StringToAnsi(AText)))
+        AParams.Reset();
 }
 
 void StoreWindowBounds(TProfile &AProfile, const QRect &AGeometry, bool AMaximized, bool AFullScreen)

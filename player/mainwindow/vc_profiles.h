@@ -10,6 +10,7 @@
 #include <functional>
 
 class TProfile;
+struct TFXParams;
 
 namespace vc {
 
@@ -26,6 +27,12 @@ QStringList ListProfileFiles(const QString &AProfileDir);
 // Removes the profile file and its ".bak"; playlists, notes position and events stay.
 // False when a file that exists could not be removed.
 bool DeleteProfileFiles(const QString &APath);
+
+// The automatic-level record as the profile keeps it: 68 characters, one per byte in the
+// Windows-1252 code page.
+QString FXParamsToProfileText(const TFXParams &AParams);
+// Reads the record back; any text that is not 68 such characters gives the default preset.
+void FXParamsFromProfileText(const QString &AText, TFXParams &AParams);
 
 // The window bounds into the profile: in full screen nothing changes; maximised stores
 // FormWidth -799 and FormHeight 573 (the normal size is not kept); else the bounds as they

@@ -1,6 +1,7 @@
 // The main window's profiles: saving and reading back, the names the user types, the menu,
 // deleting and the one-shot automatic save, on a real window over the no-sound device.
 #include "core/datafolder.h"
+#include "core/formatting.h"
 #include "core/profile.h"
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
@@ -76,6 +77,18 @@ TEST(ProfileFiles, NamesMenuOrderAndDelete)
     EXPECT_TRUE(QFile::exists(d + QStringLiteral("/mid.notespos")));
 }
 
+TEST(ProfileFx, TextOfAnyOtherLengthGivesTheDefaultPreset)
+{
+    TFXParams def;
+    def.Reset();
+    for (const QString &t : {QString(), QString(67, QChar('a')), QString(68, QChar(0x4E00))}) {
+        TFXParams p;
+        p.AutoAmpPreset.rate = 7;
+        vc::FXParamsFromProfileText(t, p);
+        EXPECT_EQ(p.AutoAmpPreset.rate, def.AutoAmpPreset.rate);
+    }
+}
+
 TEST(ProfileAutoSave, OneSaveForChangesWithinTheInterval)
 {
     bool enabled = true;
@@ -132,14 +145,18 @@ protected:
 
 TEST_F(ProfileWindow, SavedProfileReadsBackWhole)
 {
+    Form->showNormal(); // the first show loads the profile: before the changes
     TProfileStd *p = Profile();
     ASSERT_TRUE(p);
     p->ScheduleFilterDays = QStringLiteral("1010101");
-    // Characters of the upper half of Windows-1252 (euro sign, y with diaeresis, ...).
-    QString fx;
-    for (int i = 0; i < 68; ++i)
-        fx += QChar(i % 3 == 0 ? 0x20AC : (i % 3 == 1 ? 0xFF : 0x41 + i % 20));
-    p->AdditionalFX = fx;
+    // 1.0f is 00 00 80 3F: bytes above 127 in the record.
+    TFXParams fx;
+    fx.AutoAmpOn = true;
+    fx.AutoAmpPrs = QStringLiteral("Nacht\u00e9\u20ac");
+    fx.Reset();
+    fx.AutoAmpPreset.delay = -2.5f;
+    AutoAmpParams() = fx;
+    const QByteArray fxBytes = fx.ToBytes();
     TPlaylistTab *t = p->PlaylistTabs->Add();
     t->Caption = QStringLiteral("Morning");
     t->TabType = 0;
@@ -147,7 +164,6 @@ TEST_F(ProfileWindow, SavedProfileReadsBackWhole)
     w->Caption = QStringLiteral("Web");
     w->TabType = 1;
     Form->btShuffle->setChecked(true);
-    Form->showNormal();
     Form->setGeometry(30, 40, 900, 650);
 
     ASSERT_TRUE(Form->SaveProfile(Dir + QStringLiteral("/Work")));
@@ -156,7 +172,12 @@ TEST_F(ProfileWindow, SavedProfileReadsBackWhole)
     TProfileStd back;
     back.Read(Dir + QStringLiteral("/Work.prf"));
     EXPECT_EQ(back.ScheduleFilterDays, QStringLiteral("1010101"));
-    EXPECT_EQ(back.AdditionalFX, fx);
+    ASSERT_EQ(back.AdditionalFX.size(), 68);
+    EXPECT_EQ(vc::StringToAnsi(back.AdditionalFX), fxBytes);
+    AutoAmpParams() = TFXParams();
+    Form->LoadProfile(Dir + QStringLiteral("/Work.prf"));
+    EXPECT_EQ(AutoAmpParams().ToBytes(), fxBytes);
+    EXPECT_EQ(AutoAmpParams().AutoAmpPrs, fx.AutoAmpPrs);
     EXPECT_TRUE(back.btShuffle);
     EXPECT_FALSE(back.btRepeat);
     EXPECT_EQ(back.FormWidth, Form->geometry().width());
