@@ -600,8 +600,15 @@ void TForm1::OnDeleteProfileClick(const QString &APath, bool AConfirmed)
 
 void TForm1::MarkProfileChanged()
 {
+    VC_ASSERT_MAIN_THREAD();
     if (FProfileSaver)
         FProfileSaver->Mark();
+}
+
+void MarkProfileChanged()
+{
+    if (Form1)
+        Form1->MarkProfileChanged();
 }
 
 void TForm1::LoadWindowStyle()

@@ -190,3 +190,6 @@ private:
 
 // The one main window, null before it exists and after it is gone.
 extern TForm1 *Form1;
+// A change of the window's layout: the main window's automatic profile save (none without
+// the window).
+void MarkProfileChanged();

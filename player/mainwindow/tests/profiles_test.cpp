@@ -289,4 +289,35 @@ TEST_F(ProfileWindow, WindowStyleAndPositionFromTheStoredProfile)
     EXPECT_TRUE(Boxes.isEmpty());
 }
 
+TEST_F(ProfileWindow, BoundsOfAMaximisedOrFullScreenWindow)
+{
+    const QString fn = Dir + QStringLiteral("/Work.prf");
+    Form->showMaximized();
+    ASSERT_TRUE(Form->isMaximized());
+    ASSERT_TRUE(Form->SaveProfile(fn));
+    TProfileStd back;
+    back.Read(fn);
+    EXPECT_EQ(back.FormWidth, -799);
+    EXPECT_EQ(back.FormHeight, 573);
+
+    Profile()->FormLeft = 1;
+    Profile()->FormTop = 2;
+    Profile()->FormWidth = 3;
+    Profile()->FormHeight = 4;
+    Form->showFullScreen();
+    ASSERT_TRUE(Form->isFullScreen());
+    ASSERT_TRUE(Form->SaveProfile(fn));
+    TProfileStd full;
+    full.Read(fn);
+    EXPECT_EQ(QRect(full.FormLeft, full.FormTop, full.FormWidth, full.FormHeight), QRect(1, 2, 3, 4));
+}
+
+TEST_F(ProfileWindow, LayoutChangesMarkTheProfileForOneSave)
+{
+    MarkProfileChanged();
+    EXPECT_TRUE(Form->ProfileSaver().IsActive());
+    Form->LoadProfile(Dir + QStringLiteral("/Work.prf")); // loading is no change
+    EXPECT_FALSE(Form->ProfileSaver().IsActive());
+}
+
 } // namespace
