@@ -52,14 +52,13 @@ bool ReadSetupLanguage(const QString &APath, QString &AValue)
     return true; // no such key: the default
 }
 
-// A language folder name is one plain path component.
-bool IsPlainFolderName(const QString &AName)
+} // namespace
+
+bool vc::IsPlainFolderName(const QString &AName)
 {
     return !AName.isEmpty() && AName != QLatin1String(".") && AName != QLatin1String("..") &&
            !AName.contains(QLatin1Char('/')) && !AName.contains(QLatin1Char('\\'));
 }
-
-} // namespace
 
 TSystemIni::TSystemIni(QObject *AOwner)
     : TSystemIniBase(AOwner), OutputDevice(new TOutputDevicesList(this)), Inputs(new TInputDevicesList(this))
@@ -116,7 +115,7 @@ QString TSystemIni::GetLangDir() const
     const QString p = AppDir();
     QString lang = QStringLiteral("En");
     if (ReadSetupLanguage(p + QStringLiteral("setup.ini"), lang)) {
-        if (IsPlainFolderName(lang) && QFileInfo(p + QStringLiteral("Lang/") + lang).isDir())
+        if (vc::IsPlainFolderName(lang) && QFileInfo(p + QStringLiteral("Lang/") + lang).isDir())
             FLangDir = lang;
     }
     return FLangDir;

@@ -224,5 +224,7 @@ void SetApplicationTag(int AValue);
 bool ApplyProcessPriority(int APriority, QString *AError = nullptr);
 // The nice value a stored priority maps to.
 int NiceValueOfPriority(int APriority);
+// A language folder name is one plain path component (not empty, ".", ".." or with a slash).
+bool IsPlainFolderName(const QString &AName);
 
 } // namespace vc

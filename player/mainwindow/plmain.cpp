@@ -6,6 +6,7 @@
 #include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "core/settingscollections.h"
 #include "core/settingsstartup.h"
 #include "core/sounddevices.h"
 #include "core/startuplog.h"
@@ -13,6 +14,7 @@
 #include "core/systemini.h"
 #include "core/sysutils.h"
 #include "core/threadassert.h"
+#include "core/uihelpers.h"
 #include "data/tags_manager.h"
 #include "platform/winapi/oserror.h"
 #include "platform/winapi/process.h"
@@ -28,6 +30,10 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/scheduler/vc_schedulelist.h"
+#include "player/mainwindow/vc_appearance.h"
+#include "player/mainwindow/vc_language.h"
+#include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
@@ -39,7 +45,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
 #include <QSettings>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -173,6 +185,7 @@ void TForm1::FormCreate()
     WriteStartupLog(QStringLiteral("Init 1"));
     WriteStartupLog(QStringLiteral("Init 1 style"));
     LoadLastProfileName();
+    LoadWindowStyle();
     WriteStartupLog(QStringLiteral("Init 1 start"));
     setWindowTitle(QStringLiteral("Vellacast"));
     resize(1024, 700);
@@ -193,6 +206,26 @@ void TForm1::FormCreate()
     btShuffle = button(QStringLiteral("Shuffle"));
     btRepeatList = button(QStringLiteral("Repeat list"));
     tbBroadcastOn = button(QStringLiteral("Broadcast"));
+    // Language files name components by object name.
+    setObjectName(QStringLiteral("Form1"));
+    btRepeat->setObjectName(QStringLiteral("btRepeat"));
+    btBreak->setObjectName(QStringLiteral("btBreak"));
+    btShuffle->setObjectName(QStringLiteral("btShuffle"));
+    btRepeatList->setObjectName(QStringLiteral("btRepeatList"));
+    tbBroadcastOn->setObjectName(QStringLiteral("tbBroadcastOn"));
+    QMenu *profileMenu = menuBar()->addMenu(QStringLiteral("Profile"));
+    QAction *n33 = profileMenu->addAction(QStringLiteral("Save profile"));
+    n33->setObjectName(QStringLiteral("N33"));
+    connect(n33, &QAction::triggered, this, [this] { N33Click(); });
+    mLoadProfile = profileMenu->addMenu(QStringLiteral("Load profile"));
+    mLoadProfile->setObjectName(QStringLiteral("mLoadProfile"));
+    Deleteprofile1 = profileMenu->addMenu(QStringLiteral("Delete profile"));
+    Deleteprofile1->setObjectName(QStringLiteral("Deleteprofile1"));
+    FProfileSaver = std::make_unique<vc::TProfileAutoSaver>(
+        [] { TProfileStd *p = Profile(); return p && p->AutoSavePrf; },
+        [this] { SaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true); });
+    mLangList = menuBar()->addMenu(QStringLiteral("Language"));
+    mLangList->setObjectName(QStringLiteral("mLangList"));
     lay->addLayout(buttons);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
@@ -257,12 +290,15 @@ void TForm1::FormShow()
     }
     LoadProfile(prf);
     WriteStartupLog(QStringLiteral("Done loading profile"));
+    RebuildProfileMenu();
     if (TPlayerIni *pl = PlayerIni(); pl && pl->StartMinimized) {
         const QStringList args = QCoreApplication::arguments();
         if (std::any_of(args.begin() + 1, args.end(), [](const QString &a) { return a.startsWith(QLatin1String("--delay=")); }))
             MinimizeApplication();
     }
     WriteStartupLog(QStringLiteral("Translate"));
+    TranslateWindow();
+    BuildLanguageMenu();
     WriteStartupLog(QStringLiteral("Broadcast reader"));
     vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
     const QStringList args = QCoreApplication::arguments();
@@ -461,19 +497,229 @@ void TForm1::LoadProfile(const QString &AFileName)
         p->Read(AFileName);
     SetProfileFileName(AFileName);
     vc::SetCrashReportStyleName(p->WindowStyle);
+    vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
+    SetFormBackColor(p->WindowColor);
     PostMessage(FWnd, WM_APP + 0xD1, 0, 0);
+    // Loading does not count as a change.
+    if (FProfileSaver)
+        FProfileSaver->Stop();
 }
 
-bool TForm1::SaveProfile(const QString &AFileName)
+bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
 {
+    VC_ASSERT_MAIN_THREAD();
     TProfileStd *p = Profile();
     if (!p || AFileName.isEmpty())
         return false;
-    QDir().mkpath(QFileInfo(AFileName).absolutePath());
-    const bool ok = p->Save(AFileName, true);
-    SetProfileFileName(AFileName);
+    const QString fn = vc::WithProfileExtension(AFileName);
+    SetProfileFileName(fn);
+    if (tbVol)
+        p->Volume = tbVol->Position();
+    p->btShuffle = btShuffle && btShuffle->isChecked();
+    p->btRepeat = btRepeat && btRepeat->isChecked();
+    p->btBreak = btBreak && btBreak->isChecked();
+    p->btRepeatList = btRepeatList && btRepeatList->isChecked();
+    p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
+    vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
+    // The user's own save writes the events as asked; the automatic ones never write over
+    // an events file that failed to load.
+    if (!ASkipMenuUpdate)
+        vc::SaveScheduleFile(vc::ProfileScheduleFileName(), AScheduleOptions);
+    else
+        vc::AutoSaveScheduleFile(vc::ProfileScheduleFileName());
+    QDir().mkpath(QFileInfo(fn).absolutePath());
+    // The settings model refuses to write over a file it could not read, nor restore.
+    const bool ok = p->Save(fn, true);
+    if (!ASkipMenuUpdate)
+        PostMessage(FWnd, WM_APP + 0x162, 0, 0);
     SaveLastProfileName();
     return ok;
+}
+
+static QString ProfileDir()
+{
+    return UsrDir() + QStringLiteral("Profile");
+}
+
+void TForm1::RebuildProfileMenu()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!mLoadProfile || !Deleteprofile1)
+        return;
+    mLoadProfile->clear();
+    Deleteprofile1->clear();
+    for (const QString &path : vc::ListProfileFiles(ProfileDir())) {
+        const QString name = vc::ProfileDisplayName(path);
+        connect(mLoadProfile->addAction(name), &QAction::triggered, this, [this, path] { OnLoadProfileClick(path); });
+        connect(Deleteprofile1->addAction(name), &QAction::triggered, this, [this, path] { OnDeleteProfileClick(path); });
+    }
+    mLoadProfile->setEnabled(!mLoadProfile->isEmpty());
+}
+
+void TForm1::N33Click(const QString *ANameForTest)
+{
+    VC_ASSERT_MAIN_THREAD();
+    QString name;
+    if (ANameForTest) {
+        name = *ANameForTest;
+    } else {
+        bool ok = false;
+        name = QInputDialog::getText(this, InterfaceString(56), QString(), QLineEdit::Normal,
+                                     QFileInfo(ProfileFileName()).completeBaseName(), &ok);
+        if (!ok)
+            return;
+    }
+    const QString fn = vc::ProfilePathForName(ProfileDir(), name);
+    if (fn.isEmpty()) {
+        MyMessageBox(QStringLiteral("Profile name contains incorrect characters or empty."), QStringLiteral("Error"),
+                     MB_ICONERROR);
+        return;
+    }
+    SetProfileFileName(fn);
+    SaveProfile(fn, {}, false);
+}
+
+void TForm1::OnLoadProfileClick(const QString &APath)
+{
+    VC_ASSERT_MAIN_THREAD();
+    vc::WriteMainLog(QStringLiteral("Load profile: ") + vc::ProfileDisplayName(APath), vc::rtSystem);
+    LoadProfile(APath);
+    update();
+}
+
+void TForm1::OnDeleteProfileClick(const QString &APath, bool AConfirmed)
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!AConfirmed && MyMessageBox(InterfaceString(31), QStringLiteral("Delete profile"), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    vc::WriteMainLog(QStringLiteral("Delete profile: ") + vc::ProfileDisplayName(APath), vc::rtSystem);
+    if (!vc::DeleteProfileFiles(APath))
+        vc::WriteMainLog(QStringLiteral("Unable to delete profile: ") + APath, vc::rtError);
+    PostMessage(FWnd, WM_APP + 0x162, 0, 0);
+}
+
+void TForm1::MarkProfileChanged()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (FProfileSaver)
+        FProfileSaver->Mark();
+}
+
+void MarkProfileChanged()
+{
+    if (Form1)
+        Form1->MarkProfileChanged();
+}
+
+void TForm1::LoadWindowStyle()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd stored;
+    const QString fn = ProfileFileName();
+    if (!fn.isEmpty() && QFile::exists(fn))
+        stored.Read(fn);
+    WindowPos = QRect(QPoint(stored.FormLeft, stored.FormTop), QSize(stored.FormWidth, stored.FormHeight));
+    QString name = stored.WindowStyle;
+    if (!ApplyStyleName(name)) {
+        MyMessageBox(vc::StyleLoadErrorText(), QStringLiteral("Error"), MB_ICONWARNING);
+        name = QApplication::style() ? QApplication::style()->name() : QString();
+    }
+    vc::SetCrashReportStyleName(name);
+}
+
+void TForm1::SetFormBackColor(TColor C)
+{
+    VC_ASSERT_MAIN_THREAD();
+    const QColor c = vc::TColorToQColor(ColorToRGB(C));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, c);
+    setPalette(pal);
+    const QColor border = vc::TColorToQColor(vc::StatusPanelBorderColor(ColorToRGB(C)));
+    statusBar()->setStyleSheet(QStringLiteral("QStatusBar { background: %1; border-top: 1px solid %2; }")
+                                   .arg(c.name(), border.name()));
+}
+
+void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p)
+        return;
+    ChangeMainWindowFont(AUpdateZoneFont);
+    const std::pair<QToolButton *, bool> buttons[] = {
+        {btShuffle, p->btnShuffle}, {btRepeat, p->btnRepeat}, {btRepeatList, p->btnRepeatList}, {btBreak, p->btnBreak}};
+    for (const auto &[b, on] : buttons)
+        if (b) {
+            b->setEnabled(on);
+            b->update();
+        }
+    if (tbVol)
+        tbVol->setVisible(p->ctrVolume);
+}
+
+void TForm1::ChangeMainWindowFont(bool AUpdateZones)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p)
+        return;
+    const TFont &wf = *p->WindowFont;
+    setFont(wf.ToQFont());
+    vc::AssignFontNameAndColor(statusBar(), wf.Name, wf.Color);
+    QFont sb = statusBar()->font();
+    const QFont w = wf.ToQFont();
+    sb.setPixelSize(w.pixelSize() > 0 ? w.pixelSize() : sb.pixelSize());
+    sb.setBold(w.bold());
+    sb.setItalic(w.italic());
+    sb.setUnderline(w.underline());
+    sb.setStrikeOut(w.strikeOut());
+    statusBar()->setFont(sb);
+    if (AUpdateZones)
+        ChangeZonesFont();
+}
+
+void TForm1::ChangeZonesFont()
+{
+    // The cart walls and the additional zone take their fonts when they join the window.
+}
+
+static QString LangRoot()
+{
+    return AppDir() + QStringLiteral("Lang");
+}
+
+void TForm1::TranslateWindow()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TSystemIni *sys = SystemIni();
+    if (!sys)
+        return;
+    // A stored name that is not one folder (edited by hand) reads the English texts.
+    QString dir = sys->GetLangDir();
+    if (!vc::IsPlainFolderName(dir))
+        dir = QStringLiteral("En");
+    vc::TranslateMainWindow(this, LangRoot() + QLatin1Char('/') + dir + QStringLiteral("/lang.ini"));
+}
+
+void TForm1::BuildLanguageMenu()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TSystemIni *sys = SystemIni();
+    if (!mLangList || !sys)
+        return;
+    vc::BuildLanguageMenu(mLangList, LangRoot(), sys->GetLangDir(), [this](const QString &f) { Language1Click(f); });
+}
+
+void TForm1::Language1Click(const QString &AFolder)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TSystemIni *sys = SystemIni();
+    if (!sys)
+        return;
+    // The whole folder name: "en-US" and "en-GB" stay two languages.
+    sys->SetLangDir(AFolder);
+    sys->Save();
+    PostMessage(FWnd, WM_APP + 0xE5, 0, 0);
 }
 
 void TForm1::SlideMainVol(int APosition, int AMs)
@@ -778,8 +1024,17 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     case WM_APP + 0xCC:
         return 0;
     case WM_APP + 0xD1:
+        UpdateInterfaceFromProfile(false);
+        if (FProfileSaver)
+            FProfileSaver->Stop();
         if (pnLoading)
             pnLoading->hide();
+        return 0;
+    case WM_APP + 0xE5:
+        TranslateWindow();
+        return 0;
+    case WM_APP + 0x162:
+        RebuildProfileMenu();
         return 0;
     case WM_APP + 0x69:
         InsertTemporaryPlaylist(AWParam, ALParam);

@@ -3,9 +3,13 @@
 // a close request does, shuts the whole player down in order, answers the companion
 // programs' messages on its "TForm1" endpoint and keeps the watchdog link.
 #include "platform/winapi/ipc_window.h"
+#include "core/schedule.h"
+#include "core/settingsstore.h"
+#include "player/mainwindow/vc_profiles.h"
 #include "player/playout/playerservices.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -14,6 +18,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QToolButton;
 class QVariantAnimation;
 class TdmPlayer;
@@ -84,7 +89,44 @@ public:
     void RunCommandLineVerb(const QString &AVerb, const QString &AArg);
     // Loads a profile (the window's settings) and posts WM_APP+0xD1 when done.
     void LoadProfile(const QString &AFileName);
-    bool SaveProfile(const QString &AFileName);
+    // Writes the window's state into the current profile and the profile to AFileName
+    // (".prf" added) with the events beside it; the profile menu is rebuilt unless
+    // ASkipMenuUpdate.
+    bool SaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions = {}, bool ASkipMenuUpdate = true);
+    bool DoSaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
+    {
+        return SaveProfile(AFileName, AScheduleOptions, ASkipMenuUpdate);
+    }
+    // The load and delete submenus from the data folder's profiles (start-up, WM_APP+0x162).
+    void RebuildProfileMenu();
+    // "Save profile" under a name the user gives (ANameForTest skips the question).
+    void N33Click(const QString *ANameForTest = nullptr);
+    void OnLoadProfileClick(const QString &APath);
+    // Deletes the profile file and its backup after a "Yes" (AConfirmed skips the question).
+    void OnDeleteProfileClick(const QString &APath, bool AConfirmed = false);
+    // A layout change: the profile is saved 2 s after the first change when auto-save is on.
+    void MarkProfileChanged();
+    vc::TProfileAutoSaver &ProfileSaver() { return *FProfileSaver; }
+    QMenu *mLoadProfile = nullptr;
+    QMenu *Deleteprofile1 = nullptr;
+    // At creation: the stored window rectangle and the profile's style ("Unable to load
+    // style." when the style cannot be set; the program goes on with the active one).
+    void LoadWindowStyle();
+    // The window's colour: background, status bar and its border.
+    void SetFormBackColor(TColor C);
+    // Colours, fonts and button availability from the current profile, on the controls the
+    // window has.
+    void UpdateInterfaceFromProfile(bool AUpdateZoneFont);
+    void ChangeMainWindowFont(bool AUpdateZones);
+    void ChangeZonesFont();
+    // Captions and hints from the chosen language (start-up and WM_APP+0xE5).
+    void TranslateWindow();
+    // The language menu from the program folder's "Lang" sub-folders (once at start-up).
+    void BuildLanguageMenu();
+    // A language item chosen: stored in the system settings, the window translated again.
+    void Language1Click(const QString &AFolder);
+    QRect WindowPos;
+    QMenu *mLangList = nullptr;
     // WM_APP+0x69: the companion's temporary playlist into the active playlist tab.
     void InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition);
     // WM_APP+0xD4: the next or previous plain file of the active list to the track editor.
@@ -141,9 +183,13 @@ private:
     QVariantAnimation *FVolSlide = nullptr;
     // The playlist the main playback plays when no playlist tab gives one.
     std::unique_ptr<TPlaylist> FOwnPlaylist;
+    std::unique_ptr<vc::TProfileAutoSaver> FProfileSaver;
     std::unique_ptr<TProfileStd> FProfile; // the profile the window made, when it made one
     TPlaylist *PlayingPlaylist();
 };
 
 // The one main window, null before it exists and after it is gone.
 extern TForm1 *Form1;
+// A change of the window's layout: the main window's automatic profile save (none without
+// the window).
+void MarkProfileChanged();

@@ -10,6 +10,7 @@
 #include "playback/playback.h"
 #include "playback/playbackqueue.h"
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tests/playout_testutil.h"
@@ -26,33 +27,10 @@
 
 namespace {
 
-class AfterCommand : public ::testing::Test
+class AfterCommand : public mainwindowtest::WindowTest
 {
 protected:
-    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
-    void SetUp() override
-    {
-        playouttest::UseDecodingOutputs();
-        vc::InstallPlayoutWiring();
-        Dm = new TdmPlayer;
-        Form = new TForm1(*Dm);
-        SetPlayerForm(Form);
-        Dm->Init();
-    }
-    void TearDown() override
-    {
-        Dm->Deinit();
-        SetPlayerForm(nullptr);
-        delete Form;
-        Dm->Destroy();
-        TdmPlayer::SetPlaybackControlFactory(nullptr);
-        TdmPlayer::SetExecCmdHook(nullptr);
-        vc::audiolib::SetManualClock(false);
-    }
     void Run(const QString &ACmd) { Dm->ExecCmd(ACmd, -1); }
-
-    TdmPlayer *Dm = nullptr;
-    TForm1 *Form = nullptr;
 };
 
 TEST_F(AfterCommand, SetVolumeAtOnceAndSliding)
