@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -119,8 +120,11 @@ bool IcecastServer::start(const IcecastFeed &feed, std::string *why, int burstSi
         *why = "cannot make a temporary folder";
         return false;
     }
-    // Should Icecast 2.4.4 still crash while starting, it is started again on a fresh port.
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    // Icecast 2.4.4 now and then crashes while starting, several starts in a row within
+    // the same moment: it is started again on a fresh port, with growing pauses between.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(unsigned(250 * attempt));
         if (launch(feed, burstSize, why))
             return true;
         stop();
