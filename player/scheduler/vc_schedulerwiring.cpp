@@ -3,6 +3,7 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/scheduler/vc_durationthread.h"
+#include "player/scheduler/vc_getfile.h"
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_scheduler.h"
 
@@ -22,6 +23,8 @@ void InstallSchedulerWiring(TdmPlayer &AModule)
     TSchedulerHost &h = SchedulerHost();
     h.ExecCmd = [&AModule](const QString &ACmd, int32_t AIdx) { return AModule.ExecCmd(ACmd, AIdx); };
     h.StopSchedulerOnTimer = [&AModule] { AModule.tmrSchedulerOn.stop(); };
+    h.MarkGetfileItemPlayed = [](const QString &AFN) { GetfileList().MarkGetfileItemPlayed(AFN); };
+    GCommands->OnProcessPlayedGetfileItems = [] { GetfileList().ProcessPlayedGetfileItems(); };
 }
 
 void RemoveSchedulerWiring()
@@ -33,6 +36,7 @@ void RemoveSchedulerWiring()
     SetSchedulerService(nullptr);
     SchedulerHost().ExecCmd = nullptr;
     SchedulerHost().StopSchedulerOnTimer = nullptr;
+    SchedulerHost().MarkGetfileItemPlayed = nullptr;
     GCommands.reset();
 }
 
