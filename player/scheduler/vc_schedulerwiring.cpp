@@ -2,6 +2,7 @@
 
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
+#include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_durationthread.h"
 #include "player/scheduler/vc_getfile.h"
 #include "player/scheduler/vc_schedulefields.h"
@@ -13,6 +14,7 @@ namespace vc {
 
 namespace {
 std::unique_ptr<TSchedulerCommands> GCommands;
+std::unique_ptr<TSchedulerCommandServices> GServices;
 }
 
 void InstallSchedulerWiring(TdmPlayer &AModule)
@@ -20,6 +22,8 @@ void InstallSchedulerWiring(TdmPlayer &AModule)
     GCommands = std::make_unique<TSchedulerCommands>();
     SetSchedulerService(GCommands.get());
     SetCommandScheduler(GCommands.get());
+    GServices = std::make_unique<TSchedulerCommandServices>();
+    SetCommandServices(GServices.get());
     TSchedulerHost &h = SchedulerHost();
     h.ExecCmd = [&AModule](const QString &ACmd, int32_t AIdx) { return AModule.ExecCmd(ACmd, AIdx); };
     h.StopSchedulerOnTimer = [&AModule] { AModule.tmrSchedulerOn.stop(); };
@@ -33,6 +37,8 @@ void RemoveSchedulerWiring()
     FreeSchedulerTimer();
     StopDurationThread();
     SetCommandScheduler(nullptr);
+    SetCommandServices(nullptr);
+    GServices.reset();
     SetSchedulerService(nullptr);
     SchedulerHost().ExecCmd = nullptr;
     SchedulerHost().StopSchedulerOnTimer = nullptr;
