@@ -1,8 +1,16 @@
 #include "player/scheduler/vc_commandservices.h"
 
 #include "core/mainthread.h"
+#include "audio/vc_dspmanager.h"
+#include "audio/vc_plugins.h"
+#include "core/carts.h"
+#include "core/dspitems.h"
 #include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingbases.h"
+#include "core/settingsstartup.h"
 #include "playback/reporting.h"
+#include "player/playout/dm_player.h"
 #include "player/playout/vc_settingsdefaults.h"
 #include "player/playout/vc_tracklist.h"
 #include "player/scheduler/vc_getfile.h"
@@ -261,9 +269,119 @@ void TSchedulerCommandServices::RunWeatherCommand(const QString &ACmd)
         Report(QStringLiteral("Weather update failed."));
 }
 
-void TSchedulerCommandServices::RunAutoIntroCommand(const QString &) { Report(QStringLiteral("autointro: not available")); }
-void TSchedulerCommandServices::RunEqPresetCommand(const QString &) { Report(QStringLiteral("eqpreset: not available")); }
-void TSchedulerCommandServices::RunDSPCommand(const QString &) { Report(QStringLiteral("dsp: not available")); }
+void TSchedulerCommandServices::RunAutoIntroCommand(const QString &ACmd)
+{
+    QString r = ACmd.mid(10);
+    bool on;
+    if (r.startsWith(QLatin1String("enable"))) {
+        on = true;
+        r.remove(0, 7);
+    } else if (r.startsWith(QLatin1String("disable"))) {
+        on = false;
+        r.remove(0, 8);
+    } else {
+        Report(QStringLiteral("autintro: invalid command cyntax"));
+        return;
+    }
+    TProfileStd *prof = Profile();
+    TAutoJingles *rules = prof ? prof->GetAutoJingles() : nullptr;
+    if (!rules)
+        return;
+    for (const QString &n : r.split(u',')) {
+        const QString name = n.trimmed();
+        for (int i = 0; i < rules->Count(); ++i)
+            if (rules->Items(i)->Name.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                rules->Items(i)->Enabled = on;
+    }
+}
+
+TDSPManager *TSchedulerCommandServices::Chain() const { return DSPManager ? DSPManager() : MainDSPManager; }
+
+void TSchedulerCommandServices::SetDSPItemState(int AIndex, bool AEnable)
+{
+    TDSPManager *m = Chain();
+    if (!m || !m->DSPList() || AIndex < 0 || AIndex >= m->DSPList()->Count())
+        return;
+    TDSPItemC *d = m->DSPList()->Items(AIndex);
+    d->State = AEnable ? TPluginState::psActive : TPluginState::psOff;
+    if (AEnable)
+        m->StartDSP(AIndex);
+    else
+        m->StopDSP(AIndex);
+}
+
+void TSchedulerCommandServices::RunDSPCommand(const QString &ACmd)
+{
+    const QStringList w = ACmd.split(u' ');
+    if (w.size() < 2) {
+        Report(QStringLiteral("\"dsp\" command not enough parameters"));
+        return;
+    }
+    if (w[1] != QLatin1String("enable") && w[1] != QLatin1String("disable")) {
+        Report(QStringLiteral("\"dsp\" command invalid parameter"));
+        return;
+    }
+    const bool on = w[1] == QLatin1String("enable");
+    TDSPManager *m = Chain();
+    const int count = m && m->DSPList() ? m->DSPList()->Count() : 0;
+    if (w.size() >= 3) {
+        const int n = w[2].toInt();
+        if (n <= 0) {
+            Report(QStringLiteral("\"dsp\" command: invalid index\""));
+            return;
+        }
+        if (n <= count)
+            SetDSPItemState(n - 1, on);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        SetDSPItemState(i, on);
+}
+
+void TSchedulerCommandServices::RunEqPresetCommand(const QString &ACmd)
+{
+    const QString name = ACmd.mid(9);
+    TDSPManager *m = Chain();
+    TDSPItemC *eq = nullptr;
+    for (int i = 0; m && m->DSPList() && i < m->DSPList()->Count() && !eq; ++i) {
+        TDSPItemC *d = m->DSPList()->Items(i);
+        if (d->T == TDSPType::dspIntegrated && d->IntDSPKind == TIntDSPKind::dspEqualizer)
+            eq = d;
+    }
+    if (!eq)
+        return;
+    // The name stays inside the presets folder; the file matches exactly, else ignoring case.
+    QString file = name;
+    QList<int> bands;
+    bool found = false;
+    if (!name.isEmpty() && !name.contains(u'/') && name != QLatin1String("..")) {
+        found = LoadEqualizerPreset(file, bands);
+        if (!found) {
+            const QStringList l = QDir(GetEqualizerPresetsFolder()).entryList(QDir::Files);
+            for (const QString &f : l)
+                if (f.compare(name + QStringLiteral(".eqp"), Qt::CaseInsensitive) == 0) {
+                    file = f.left(f.size() - 4);
+                    found = LoadEqualizerPreset(file, bands);
+                    break;
+                }
+        }
+    }
+    if (!found) {
+        Report(QStringLiteral("Equalizer preset \"%1\" not found.").arg(name));
+        return;
+    }
+    const TSystemIniBase *sys = GetPluginsSystemIni();
+    const int n = std::clamp(sys ? sys->BandsNum : 10, 0, 12);
+    QStringList p;
+    for (int i = 0; i < n && i < bands.size(); ++i)
+        p << QString::number(bands[i]);
+    eq->Params = p;
+    eq->PresetName = name;
+    if (UpdateEqualizer)
+        UpdateEqualizer();
+    if (eq->IntDsp)
+        eq->IntDsp->UpdateDSP();
+}
 
 void TSchedulerCommandServices::SetComPortLine(const QString &AText, bool AOn) { vc::SetComPortLine(AText, AOn); }
 

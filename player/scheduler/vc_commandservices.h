@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 
+class TDSPManager;
+
 namespace vc {
 
 enum class TListsmithRes { rOK, rError, rWarning, rNone };
@@ -46,12 +48,19 @@ public:
     // The weather worker; unset: a weather command is reported as not available.
     std::function<void(const QString &)> Weather;
 
+    // The chain dsp and eqpreset switch; unset: the main DSP chain.
+    std::function<TDSPManager *()> DSPManager;
+    // An open equalizer window shows the chain's equalizer again; unset: no window.
+    std::function<void()> UpdateEqualizer;
+    void SetDSPItemState(int AIndex, bool AEnable);
+
     // Jobs still running (tests wait for them).
     static int RunningJobs();
 
 private:
     void Report(const QString &AText) const;
     int TimeoutSeconds() const;
+    TDSPManager *Chain() const;
 };
 
 } // namespace vc

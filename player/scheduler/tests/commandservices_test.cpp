@@ -1,6 +1,11 @@
 #include "player/scheduler/tests/eventstart_fixture.h"
 
+#include "audio/vc_dspmanager.h"
+#include "audio/vc_plugins.h"
+#include "core/carts.h"
 #include "core/datafolder.h"
+#include "core/dspitems.h"
+#include "platform/audiolib/audiolib.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_schedulelist.h"
@@ -324,4 +329,137 @@ TEST_F(GenerateTest, EventDeletedWhileRunningDropsThePlaylist)
     EXPECT_EQ(Inserted(), 0);
     EXPECT_TRUE(Log.Lines.contains("0 Unable to load generated playlist: Event does not exist"))
         << Log.Lines.join("\n").toStdString();
+}
+
+// dsp and eqpreset on a real chain over a processing stream.
+class ChainCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Tmp.isValid());
+        InitPlugins(nullptr, Tmp.path(), QString(), nullptr, {}, QString(), 0);
+        BASS_Init(0, 48000, 0);
+        BASS_SetDevice(0);
+        Chan = BASS_StreamCreate(48000, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, STREAMPROC_DUMMY, nullptr);
+        ASSERT_NE(Chan, 0u);
+        Manager.SetDSPList(&List);
+        Manager.SetWorkChannel(Chan);
+        for (TIntDSPKind k : {TIntDSPKind::dspGain, TIntDSPKind::dspEqualizer, TIntDSPKind::dspEqualizer}) {
+            TDSPItemC *it = List.Add();
+            it->T = TDSPType::dspIntegrated;
+            it->IntDSPKind = k;
+            it->State = TPluginState::psActive;
+            it->Params = k == TIntDSPKind::dspGain ? QStringList{"0"} : QStringList(10, "0");
+        }
+        Manager.StartAllDSPs();
+        Svc.ReportError = [this](const QString &t) { Reports.Add(t); };
+        Svc.DSPManager = [this] { return &Manager; };
+        Svc.UpdateEqualizer = [this] { ++EqWindowUpdates; };
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < List.Count(); ++i)
+            Manager.StopDSP(i);
+        BASS_StreamFree(Chan);
+        InitPlugins(nullptr, QString(), QString(), nullptr, {}, QString(), 0);
+    }
+    QString States() const
+    {
+        QString s;
+        for (int i = 0; i < List.Count(); ++i)
+            s += List.Items(i)->State == TPluginState::psActive && List.Items(i)->IntDsp ? '1' : '0';
+        return s;
+    }
+    QTemporaryDir Tmp;
+    TDSPItemsC List;
+    TDSPManager Manager{QStringLiteral("Main")};
+    DWORD Chan = 0;
+    TReports Reports;
+    TSchedulerCommandServices Svc;
+    int EqWindowUpdates = 0;
+};
+
+TEST_F(ChainCommandsTest, DspSwitchesItems)
+{
+    struct
+    {
+        const char *Cmd;
+        const char *States;
+        QString Report;
+    } cases[] = {
+        {"dsp disable 2", "101", ""},
+        {"dsp disable", "000", ""},
+        {"dsp enable 1", "100", ""},
+        {"dsp enable 9", "100", ""},
+        {"dsp enable", "111", ""},
+        {"dsp disable 0", "111", "\"dsp\" command: invalid index\""},
+        {"dsp disable x", "111", "\"dsp\" command: invalid index\""},
+        {"dsp on", "111", "\"dsp\" command invalid parameter"},
+        {"dsp", "111", "\"dsp\" command not enough parameters"},
+    };
+    for (const auto &c : cases) {
+        Svc.RunDSPCommand(c.Cmd);
+        EXPECT_EQ(States(), c.States) << c.Cmd;
+        EXPECT_EQ(Reports.Take(), c.Report.isEmpty() ? QStringList() : QStringList({c.Report})) << c.Cmd;
+    }
+}
+
+TEST_F(ChainCommandsTest, EqPresetLoadsIntoTheFirstEqualizer)
+{
+    ASSERT_TRUE(SaveEqualizerPreset("Rock", {1, -2, 3, -4, 5, -6, 7, -8, 9, -10}));
+    ASSERT_TRUE(SaveEqualizerPreset("jazz", {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
+    struct
+    {
+        const char *Cmd;
+        QString Params; // of the first equalizer
+        QString Preset;
+        QString Report;
+    } cases[] = {
+        {"eqpreset Rock", "1,-2,3,-4,5,-6,7,-8,9,-10", "Rock", ""},
+        {"eqpreset JAZZ", "2,2,2,2,2,2,2,2,2,2", "JAZZ", ""},
+        {"eqpreset rock", "1,-2,3,-4,5,-6,7,-8,9,-10", "rock", ""},
+        {"eqpreset Missing", "1,-2,3,-4,5,-6,7,-8,9,-10", "rock", "Equalizer preset \"Missing\" not found."},
+        {"eqpreset ../../Rock", "1,-2,3,-4,5,-6,7,-8,9,-10", "rock", "Equalizer preset \"../../Rock\" not found."},
+    };
+    for (const auto &c : cases) {
+        Svc.RunEqPresetCommand(c.Cmd);
+        EXPECT_EQ(List.Items(1)->Params.join(','), c.Params) << c.Cmd;
+        EXPECT_EQ(List.Items(1)->PresetName, c.Preset) << c.Cmd;
+        EXPECT_EQ(List.Items(2)->Params.join(','), "0,0,0,0,0,0,0,0,0,0");
+        EXPECT_EQ(Reports.Take(), c.Report.isEmpty() ? QStringList() : QStringList({c.Report})) << c.Cmd;
+    }
+    EXPECT_EQ(EqWindowUpdates, 3);
+    // A chain without an equalizer reports nothing.
+    List.Items(1)->IntDSPKind = List.Items(2)->IntDSPKind = TIntDSPKind::dspGain;
+    Svc.RunEqPresetCommand("eqpreset Missing");
+    EXPECT_TRUE(Reports.Take().isEmpty());
+}
+
+TEST(AutoIntroCommand, SwitchesRulesByName)
+{
+    TProfileStd prof;
+    SetProfile(&prof);
+    for (const char *n : {"News", " Traffic ", "Sports"}) {
+        TAutoJingle *j = prof.GetAutoJingles()->Add();
+        j->Name = n;
+        j->Enabled = false;
+    }
+    TReports reports;
+    TSchedulerCommandServices svc;
+    svc.ReportError = [&](const QString &t) { reports.Add(t); };
+    auto enabled = [&] {
+        QString s;
+        for (int i = 0; i < prof.GetAutoJingles()->Count(); ++i)
+            s += prof.GetAutoJingles()->Items(i)->Enabled ? '1' : '0';
+        return s;
+    };
+    svc.RunAutoIntroCommand("autointro enable news , traffic,unknown");
+    EXPECT_EQ(enabled(), "110");
+    svc.RunAutoIntroCommand("autointro disable traffic");
+    EXPECT_EQ(enabled(), "100");
+    EXPECT_TRUE(reports.Take().isEmpty());
+    svc.RunAutoIntroCommand("autointro toggle news");
+    EXPECT_EQ(reports.Take(), QStringList({"autintro: invalid command cyntax"}));
+    SetProfile(nullptr);
 }
