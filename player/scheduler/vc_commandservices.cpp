@@ -8,6 +8,7 @@
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingbases.h"
+#include "core/utils.h"
 #include "core/settingsstartup.h"
 #include "playback/reporting.h"
 #include "player/playout/dm_player.h"
@@ -263,10 +264,24 @@ void TSchedulerCommandServices::RunSeriesCommand(const QString &ACmd)
 
 void TSchedulerCommandServices::RunWeatherCommand(const QString &ACmd)
 {
-    if (Weather)
-        Weather(ACmd);
-    else
+    if (!Weather) {
+        Report(QStringLiteral("weather: not available"));
+        return;
+    }
+    const TPlayerIni &ini = PlayerIniOrDefaults();
+    const bool ownKey = (ini.WeatherDataSource == 0 && !ini.OpenWeatherMapApiKey.isEmpty()) ||
+                        (ini.WeatherDataSource == 1 && !ini.AccuWeatherApiKey.isEmpty());
+    const int64_t now = TickMs ? TickMs() : GetTickCountMS();
+    // The shared key allows one update per half hour.
+    if (!ownKey && FLastWeather != 0 && now - FLastWeather < 1800000) {
+        WriteMainLog(QStringLiteral("Weather command skipped: rate limitation."), rtSystem);
+        return;
+    }
+    FLastWeather = now;
+    Weather(ACmd, [this] {
         Report(QStringLiteral("Weather update failed."));
+        FLastWeather = 0;
+    });
 }
 
 void TSchedulerCommandServices::RunAutoIntroCommand(const QString &ACmd)

@@ -45,8 +45,11 @@ public:
     std::function<void(const QString &)> ReportError;
     // Seconds a generate job waits; unset: GenerationTimeout of the player settings.
     std::function<int()> GenerationTimeout;
-    // The weather worker; unset: a weather command is reported as not available.
-    std::function<void(const QString &)> Weather;
+    // The weather worker: starts an update for the command and calls AOnFail on the main
+    // thread when it gives up; unset: a weather command is reported as not available.
+    std::function<void(const QString &ACmd, std::function<void()> AOnFail)> Weather;
+    // The millisecond tick the weather rate limit counts on; unset: the system's.
+    std::function<int64_t()> TickMs;
 
     // The chain dsp and eqpreset switch; unset: the main DSP chain.
     std::function<TDSPManager *()> DSPManager;
@@ -61,6 +64,8 @@ private:
     void Report(const QString &AText) const;
     int TimeoutSeconds() const;
     TDSPManager *Chain() const;
+
+    int64_t FLastWeather = 0; // tick of the last accepted weather command; 0: none holds back
 };
 
 } // namespace vc

@@ -463,3 +463,45 @@ TEST(AutoIntroCommand, SwitchesRulesByName)
     EXPECT_EQ(reports.Take(), QStringList({"autintro: invalid command cyntax"}));
     SetProfile(nullptr);
 }
+
+TEST(WeatherCommand, RateLimitWithoutOwnKey)
+{
+    playouttest::EnsureSettingsModule();
+    TKeptLog log;
+    SetMainLogService(&log);
+    TReports reports;
+    TSchedulerCommandServices svc;
+    svc.ReportError = [&](const QString &t) { reports.Add(t); };
+    int64_t tick = 1000; // the first command runs however short the uptime
+    svc.TickMs = [&] { return tick; };
+    QStringList started;
+    std::function<void()> fail;
+    svc.Weather = [&](const QString &c, std::function<void()> f) {
+        started << c;
+        fail = std::move(f);
+    };
+    PlayerIni()->WeatherDataSource = 1;
+    PlayerIni()->AccuWeatherApiKey.clear();
+    struct
+    {
+        int64_t Advance;
+        bool OwnKey;
+        bool Runs;
+    } steps[] = {{0, false, true}, {600000, false, false}, {1200000, false, true}, {60000, true, true}};
+    for (const auto &s : steps) {
+        tick += s.Advance;
+        PlayerIni()->AccuWeatherApiKey = s.OwnKey ? "key" : "";
+        const qsizetype before = started.size();
+        svc.RunWeatherCommand("weather city");
+        EXPECT_EQ(started.size() - before, s.Runs ? 1 : 0) << s.Advance;
+    }
+    EXPECT_EQ(log.Lines.count("2 Weather command skipped: rate limitation."), 1);
+    // A failed update holds nothing back.
+    PlayerIni()->AccuWeatherApiKey.clear();
+    fail();
+    EXPECT_EQ(reports.Take(), QStringList({"Weather update failed."}));
+    tick += 1000;
+    svc.RunWeatherCommand("weather city");
+    EXPECT_EQ(started.size(), 4);
+    SetMainLogService(nullptr);
+}
