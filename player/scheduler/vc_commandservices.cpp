@@ -148,12 +148,14 @@ TSchedulerCommandServices::~TSchedulerCommandServices() = default;
 
 int TSchedulerCommandServices::RunningJobs() { return GRunningJobs.load(); }
 
-void TSchedulerCommandServices::Report(const QString &AText) const
+void TSchedulerCommandServices::Report(const QString &AText) const { Reporter()(AText); }
+
+std::function<void(const QString &)> TSchedulerCommandServices::Reporter() const
 {
+    // A copy: workers may outlive this object.
     if (ReportError)
-        ReportError(AText);
-    else
-        ReportPlaybackError(AText);
+        return ReportError;
+    return [](const QString &t) { ReportPlaybackError(t); };
 }
 
 int TSchedulerCommandServices::TimeoutSeconds() const
@@ -174,10 +176,7 @@ QString TSchedulerCommandServices::ProcessGetfileCommand(const QString &ACmd)
 void TSchedulerCommandServices::ProcessRunCommand(const TCmdProgram &AProgram, bool AIsListsmith,
                                                   const QString &APresetName)
 {
-    const TReport report = [this] {
-        TReport r = ReportError;
-        return r ? r : TReport([](const QString &t) { ReportPlaybackError(t); });
-    }();
+    const TReport report = Reporter();
     const QString line = CommandLineText(AProgram);
     if (!AIsListsmith) {
         // Started on its own (no wait, nothing to reap here).
@@ -231,10 +230,7 @@ void TSchedulerCommandServices::ProcessSendCommand(const QString &ACmd)
             Report(QStringLiteral("send command error: ") + err);
         return;
     }
-    const TReport report = [this] {
-        TReport r = ReportError;
-        return r ? r : TReport([](const QString &t) { ReportPlaybackError(t); });
-    }();
+    const TReport report = Reporter();
     StartJob([dev, buf, report] {
         const int fd = ::open(QFile::encodeName(dev).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         QString e;
@@ -410,10 +406,7 @@ void TSchedulerCommandServices::StartPlaylistGenerator(const TCmdProgram &AProgr
     const bool hasEvent = ev != nullptr;
     const QString eventId = ev ? ev->Id : QString();
     const int runningId = AddRunningEvent(QStringLiteral("generate ") + APreset);
-    const TReport report = [this] {
-        TReport r = ReportError;
-        return r ? r : TReport([](const QString &t) { ReportPlaybackError(t); });
-    }();
+    const TReport report = Reporter();
     const int timeoutMs = int(std::min<qint64>(qint64(std::max(1, TimeoutSeconds())) * 1000, INT_MAX));
     StartJob([AProgram, APreset, AOutFile, hasEvent, eventId, runningId, report, timeoutMs] {
         TListsmithRes res = TListsmithRes::rNone;

@@ -62,6 +62,7 @@ public:
 
 private:
     void Report(const QString &AText) const;
+    std::function<void(const QString &)> Reporter() const;
     int TimeoutSeconds() const;
     TDSPManager *Chain() const;
 
