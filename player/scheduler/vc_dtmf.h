@@ -69,3 +69,54 @@ private:
 };
 
 } // namespace vc
+
+// ---- the detector on a line source ----
+
+#include "core/suthread.h"
+#include "platform/audiolib/audiolib.h"
+
+#include <atomic>
+#include <functional>
+
+namespace vc {
+
+// Which part of a stereo source is analysed.
+enum class TDTMFChannelMode { Left = 0, Right = 1, LeftPlusRight = 2, LeftMinusRight = 3 };
+
+// Attaches ASource to the 16 kHz mono analysis mixer by AMode; a source that is not stereo
+// is attached plainly (AOnWarning gets the warning when AMode asked for more). False when
+// the mixer refused it.
+bool AttachDTMFSource(HSTREAM AMixer, DWORD ASource, TDTMFChannelMode AMode,
+                      const std::function<void(const QString &)> &AOnWarning);
+
+// The worker: reads a decoding push stream of a line input through the analysis mixer and
+// records keys. Stop with TerminateAndWait.
+class TDTMFLineChecker : public TSuThread
+{
+public:
+    TDTMFLineChecker(DWORD ASource, TDTMFChannelMode AMode, double AThreshold, int ADelayMs, TDTMFKeyList &AKeys,
+                     std::function<uint32_t()> ATick);
+    ~TDTMFLineChecker() override;
+    std::function<void(const QString &)> OnReport;
+    // Spectra analysed so far (tests wait on it).
+    int Blocks() const { return FBlocks.load(); }
+    TDTMFDelay &Delay() { return FDelay; }
+
+protected:
+    void Execute() override;
+
+private:
+    static void DelayProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);
+    static void NegateRightProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);
+
+    DWORD FSource;
+    TDTMFChannelMode FMode;
+    TDTMFDetector FDetector;
+    int FDelayMs;
+    TDTMFKeyList &FKeys;
+    std::function<uint32_t()> FTick;
+    TDTMFDelay FDelay;
+    std::atomic<int> FBlocks{0};
+};
+
+} // namespace vc

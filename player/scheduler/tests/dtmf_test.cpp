@@ -2,7 +2,13 @@
 #include "platform/audiolib/audiolib.h"
 #include "player/scheduler/vc_dtmf.h"
 
+#include "testsupport/testutil.h"
+
+#include <QMutex>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <cmath>
 #include <complex>
@@ -171,4 +177,75 @@ TEST(DTMF, SpectrumScaleMatchesAHannWindowedDFT)
             x += sig[n] * w[n] * std::polar(1.0, -2 * M_PI * k * n / 512);
         EXPECT_NEAR(m[k], std::abs(x) * 2 / sw, 1e-4) << k;
     }
+}
+
+// The line checker on a stereo push stream: which channel the key sounds on decides, by mode.
+TEST(DTMFLineChecker, ChannelModes)
+{
+    BASS_Init(0, 48000, 0);
+    BASS_SetDevice(0);
+    struct
+    {
+        const char *Name;
+        TDTMFChannelMode Mode;
+        bool Left, Right;
+        const char *Keys;
+    } cases[] = {
+        {"left, key on the left", TDTMFChannelMode::Left, true, false, "7"},
+        {"right, key only on the left", TDTMFChannelMode::Right, true, false, ""},
+        {"right, key only on the right", TDTMFChannelMode::Right, false, true, "7"},
+        {"left+right, key on the right", TDTMFChannelMode::LeftPlusRight, false, true, "7"},
+        {"left-right, key on both", TDTMFChannelMode::LeftMinusRight, true, true, ""},
+        {"left-right, key only on the right", TDTMFChannelMode::LeftMinusRight, false, true, "7"},
+    };
+    for (const auto &c : cases) {
+        std::vector<float> mono;
+        AddKey(mono, '-', 100);
+        AddKey(mono, '7', 200);
+        AddKey(mono, '-', 600); // beyond the 4096 frames the worker waits for
+        std::vector<float> stereo;
+        for (float v : mono) {
+            stereo.push_back(c.Left ? v : 0.0f);
+            stereo.push_back(c.Right ? v : 0.0f);
+        }
+        const HSTREAM src =
+            BASS_StreamCreate(DTMFSampleRate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, STREAMPROC_PUSH, nullptr);
+        ASSERT_NE(src, 0u);
+        BASS_StreamPutData(src, stereo.data(), DWORD(stereo.size() * 4));
+        TDTMFKeyList keys;
+        std::atomic<uint32_t> tick{0};
+        TDTMFLineChecker chk(src, c.Mode, 0.05, 0, keys, [&] { return tick.load(); });
+        QStringList reports;
+        chk.OnReport = [&](const QString &t) { reports << t; };
+        chk.Start();
+        // The whole signal less the last 4096 frames is analysed, 512 at a time.
+        const int blocks = int(mono.size() - 4096) / 512;
+        ASSERT_TRUE(vctest::waitUntil([&] { return chk.Blocks() >= blocks; }, 10000)) << c.Name;
+        chk.TerminateAndWait();
+        EXPECT_EQ(keys.Get(0, false), c.Keys) << c.Name;
+        EXPECT_TRUE(reports.isEmpty()) << c.Name;
+        BASS_StreamFree(src);
+    }
+}
+
+TEST(DTMFLineChecker, MonoSourceWarnsAndGoneSourceIsReported)
+{
+    BASS_Init(0, 48000, 0);
+    const HSTREAM src = BASS_StreamCreate(DTMFSampleRate, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, STREAMPROC_PUSH, nullptr);
+    TDTMFKeyList keys;
+    TDTMFLineChecker chk(src, TDTMFChannelMode::LeftPlusRight, 0.05, 0, keys, [] { return 0u; });
+    QMutex lock;
+    QStringList reports;
+    chk.OnReport = [&](const QString &t) {
+        QMutexLocker l(&lock);
+        reports << t;
+    };
+    chk.Start();
+    ASSERT_TRUE(vctest::waitUntil([&] { QMutexLocker l(&lock); return reports.size() == 1; }, 5000));
+    BASS_StreamFree(src);
+    ASSERT_TRUE(vctest::waitUntil([&] { return chk.Finished(); }, 5000));
+    chk.WaitFor();
+    EXPECT_EQ(reports, QStringList({"Warning: DTMF source is not stereo. Stereo processing settings are ignored. Using "
+                                    "left channel only. ",
+                                    "DTMF detector: the source cannot be read"}));
 }
