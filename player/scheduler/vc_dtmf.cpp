@@ -96,9 +96,6 @@ void TDTMFDelay::Process(float *ASamples, int ACount)
     }
 }
 
-} // namespace vc
-
-namespace vc {
 
 bool AttachDTMFSource(HSTREAM AMixer, DWORD ASource, TDTMFChannelMode AMode,
                       const std::function<void(const QString &)> &AOnWarning)

@@ -2,12 +2,17 @@
 // DTMF key detection on spectra of a 16 kHz mono signal: the audio library's 512-point FFT
 // (256 magnitudes of a Hann-windowed transform, bin k centred on k × 31.25 Hz), the keys
 // heard in the last 1500 ms, and the delay line that postpones detection.
+#include "core/suthread.h"
+#include "platform/audiolib/audiolib.h"
+
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -68,17 +73,8 @@ private:
     size_t FPos = 0;
 };
 
-} // namespace vc
 
 // ---- the detector on a line source ----
-
-#include "core/suthread.h"
-#include "platform/audiolib/audiolib.h"
-
-#include <atomic>
-#include <functional>
-
-namespace vc {
 
 // Which part of a stereo source is analysed.
 enum class TDTMFChannelMode { Left = 0, Right = 1, LeftPlusRight = 2, LeftMinusRight = 3 };
