@@ -24,6 +24,7 @@ std::atomic<bool> GStartOnConnectArmed{false};
 std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
 std::function<void(const QString &)> GWeatherCommand; // set at start-up, read on the main thread
 std::atomic<ICmdScheduler *> GScheduler{nullptr};
+std::atomic<ICmdCommandServices *> GCommandServices{nullptr};
 
 // The data module's view of the playback control.
 class TControlLink : public IPlaybackControlLink
@@ -145,7 +146,7 @@ public:
         return FControl.get();
     }
     ICmdScheduler *Scheduler() override { return CommandScheduler(); }
-    ICmdCommandServices *CommandServices() override { return nullptr; }
+    ICmdCommandServices *CommandServices() override { return vc::CommandServices(); }
     ICmdBroadcast *Broadcast() override { return CommandBroadcast(); }
     ICmdJobs *Jobs() override { return nullptr; }
     ICmdPlayerServices *PlayerServices() override { return &FPlayerServices; }
@@ -225,6 +226,16 @@ void SetCommandScheduler(ICmdScheduler *AScheduler)
 ICmdScheduler *CommandScheduler()
 {
     return GScheduler;
+}
+
+void SetCommandServices(ICmdCommandServices *AServices)
+{
+    GCommandServices = AServices;
+}
+
+ICmdCommandServices *CommandServices()
+{
+    return GCommandServices;
 }
 
 bool PlaybackStartOnConnectArmed()

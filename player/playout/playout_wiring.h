@@ -9,6 +9,7 @@ namespace vc {
 
 class ICmdBroadcast;
 class ICmdScheduler;
+class ICmdCommandServices;
 
 void InstallPlayoutWiring();
 
@@ -26,6 +27,11 @@ const std::function<void(const QString &)> &WeatherCommand();
 // the scheduler commands answer that they are not available).
 void SetCommandScheduler(ICmdScheduler *AScheduler);
 ICmdScheduler *CommandScheduler();
+
+// The scheduler's built-in commands (getfile, run, send, generate, ...); the scheduler
+// registers them (null: none, and those commands answer that they are not available).
+void SetCommandServices(ICmdCommandServices *AServices);
+ICmdCommandServices *CommandServices();
 
 // The "playback starts when the stream connects" flag the connect command arms; the
 // broadcasting part reads and clears it.

@@ -24,6 +24,7 @@
 #include "player/playout/vc_songrequest.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -307,12 +308,15 @@ void DoGenerate(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, in
     // The whole number names the hand-over file; one not yet there, so two runs never
     // share a file.
     const QString folder = QFileInfo(GetGeneratorTempFileName(0)).absolutePath() + u'/';
+    QDir().mkpath(folder);
     uint32_t n = 0;
     QString out;
     for (int tries = 0; tries < 1000 && out.isEmpty(); ++tries) {
         n = QRandomGenerator::global()->bounded(1u, 99999u);
         const QString f = folder + QStringLiteral("LSTemp_%1.m3u8").arg(n, 6, 10, QLatin1Char('0'));
-        if (!QFileInfo::exists(f))
+        // Made here, exclusively: a file that exists is another job's output.
+        QFile reserve(f);
+        if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             out = f;
     }
     if (out.isEmpty()) {
@@ -693,7 +697,7 @@ void Execute(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, const
         break;
     case ckSend:
         if (Need(cs, ARes, QStringLiteral("send")))
-            cs->ProcessSendCommand(L);
+            cs->ProcessSendCommand(O); // the text goes out as written
         break;
     case ckSetDTMFSource:
         DoSetDTMFSource(AHost, ARes, O);
@@ -731,7 +735,7 @@ void Execute(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, const
         break;
     case ckEqPreset:
         if (Need(cs, ARes, QStringLiteral("eqpreset")))
-            cs->RunEqPresetCommand(L);
+            cs->RunEqPresetCommand(O); // preset files are named in the case given
         break;
     case ckResetPlayedState:
         if (Need(cur, ARes, QStringLiteral("resetplayedstate")))

@@ -255,6 +255,17 @@ std::map<QString, std::unique_ptr<QSerialPort>> &Ports()
 
 void CloseComPorts() { Ports().clear(); }
 
+bool WriteKeptComPort(const QString &APortName, const QByteArray &AData, QString &AError)
+{
+    const auto it = Ports().find(APortName.toLower());
+    if (it == Ports().end())
+        return false;
+    QSerialPort &p = *it->second;
+    if (p.write(AData) != AData.size() || !p.waitForBytesWritten(5000))
+        AError = p.errorString();
+    return true;
+}
+
 void SetComPortLine(const QString &AText, bool AOn)
 {
     const QString portName = AText.left(4);

@@ -7,6 +7,7 @@
 #include "player/playout/commandhost.h"
 #include "player/playout/playerservices.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,8 @@ QString ComPortDevice(const QString &APortName);
 void SetComPortLine(const QString &AText, bool AOn);
 // Closes every port (program end, tests).
 void CloseComPorts();
+// Writes AData through the port's kept handle; false when no handle is open for it.
+bool WriteKeptComPort(const QString &APortName, const QByteArray &AData, QString &AError);
 
 // The DTMF detector's entry points (the DTMF room sets them; idle while unset).
 struct TDTMFCheckerHooks

@@ -376,8 +376,8 @@ TEST_F(ExecCmdTest, CommandTable)
          [](Host &) {}},
         {"Weather Update", {"Weather(weather update)"}},
         {"series advance News", {"Series(series advance News)"}},
-        {"send com1 Hello", {"Send(send com1 hello)"}},
-        {"eqpreset Rock", {"Eq(eqpreset rock)"}},
+        {"send com1 Hello", {"Send(send com1 Hello)"}},
+        {"eqpreset Rock", {"Eq(eqpreset Rock)"}},
         {"dsp 1 on", {"DSP(dsp 1 on)"}},
         {"autointro on", {"AutoIntro(autointro on)"}},
         // DTMF and relay sources: line inputs or network addresses only
@@ -561,11 +561,14 @@ TEST_F(ExecCmdTest, GeneratorHandOverFilesDoNotCollide)
     for (int i = 0; i < 50; ++i) {
         Exec(QStringLiteral("generate Morning"));
         const QString out = H->Svc.GenOut;
-        EXPECT_FALSE(QFileInfo::exists(out));
+        // Reserved for this job alone: made empty, never one that was there.
+        EXPECT_TRUE(QFileInfo::exists(out));
+        EXPECT_EQ(QFileInfo(out).size(), 0);
         EXPECT_FALSE(seen.contains(out));
         seen.insert(out);
         QFile f(out); // the generator's playlist stays until it is handed over
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
     }
 }
 

@@ -1,0 +1,118 @@
+#pragma once
+// DTMF key detection on spectra of a 16 kHz mono signal: the audio library's 512-point FFT
+// (256 magnitudes of a Hann-windowed transform, bin k centred on k × 31.25 Hz), the keys
+// heard in the last 1500 ms, and the delay line that postpones detection.
+#include "core/suthread.h"
+#include "platform/audiolib/audiolib.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace vc {
+
+constexpr int DTMFSampleRate = 16000;
+constexpr int DTMFSpectrumSize = 256;
+// Bins of the row (697, 770, 852, 941 Hz) and column (1209, 1336, 1477, 1633 Hz) tones.
+constexpr int DTMFRowBins[4] = {22, 25, 27, 30};
+constexpr int DTMFColBins[4] = {39, 43, 47, 52};
+
+// The keys detected, with their millisecond tick; shared by the worker and the main thread.
+class TDTMFKeyList
+{
+public:
+    void Add(uint32_t ATick, QChar AKey);
+    // Keys no older than 1500 ms at ANow (the tick may wrap); AClear empties the list after.
+    QString Get(uint32_t ANow, bool AClear);
+
+private:
+    struct TDet
+    {
+        uint32_t TS;
+        QChar c;
+    };
+    std::mutex FLock;
+    std::deque<TDet> FList;
+};
+
+// One key per press: a key is recorded when it first holds, again only after a block
+// without a valid key.
+class TDTMFDetector
+{
+public:
+    explicit TDTMFDetector(double AThreshold) : FThreshold(AThreshold) {}
+    // Analyses one spectrum; returns the key recorded now, or a null QChar.
+    QChar Analyse(const float *AMagnitudes, uint32_t ATick, TDTMFKeyList &AKeys);
+
+private:
+    double FThreshold;
+    int FRow = -1;
+    int FCol = -1;
+};
+
+// The delay line on the analysis signal: each sample is exchanged with the one stored
+// ALength samples earlier.
+class TDTMFDelay
+{
+public:
+    // 0 samples: no delay.
+    void SetLength(int ASamples);
+    void Process(float *ASamples, int ACount);
+    int Length();
+
+private:
+    std::mutex FLock;
+    std::vector<float> FBuf;
+    size_t FPos = 0;
+};
+
+
+// ---- the detector on a line source ----
+
+// Which part of a stereo source is analysed.
+enum class TDTMFChannelMode { Left = 0, Right = 1, LeftPlusRight = 2, LeftMinusRight = 3 };
+
+// Attaches ASource to the 16 kHz mono analysis mixer by AMode; a source that is not stereo
+// is attached plainly (AOnWarning gets the warning when AMode asked for more). False when
+// the mixer refused it.
+bool AttachDTMFSource(HSTREAM AMixer, DWORD ASource, TDTMFChannelMode AMode,
+                      const std::function<void(const QString &)> &AOnWarning);
+
+// The worker: reads a decoding push stream of a line input through the analysis mixer and
+// records keys. Stop with TerminateAndWait.
+class TDTMFLineChecker : public TSuThread
+{
+public:
+    TDTMFLineChecker(DWORD ASource, TDTMFChannelMode AMode, double AThreshold, int ADelayMs, TDTMFKeyList &AKeys,
+                     std::function<uint32_t()> ATick);
+    ~TDTMFLineChecker() override;
+    std::function<void(const QString &)> OnReport;
+    // Spectra analysed so far (tests wait on it).
+    int Blocks() const { return FBlocks.load(); }
+    TDTMFDelay &Delay() { return FDelay; }
+
+protected:
+    void Execute() override;
+
+private:
+    static void DelayProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);
+    static void NegateRightProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);
+
+    DWORD FSource;
+    TDTMFChannelMode FMode;
+    TDTMFDetector FDetector;
+    int FDelayMs;
+    TDTMFKeyList &FKeys;
+    std::function<uint32_t()> FTick;
+    TDTMFDelay FDelay;
+    std::atomic<int> FBlocks{0};
+};
+
+} // namespace vc
