@@ -33,8 +33,6 @@ namespace vc {
 namespace {
 
 std::atomic<int> GRetryDelayMS{10000};
-int64_t GLastWeatherCommand = 0; // tick of the last accepted command; 0 none holds the next back (main thread)
-constexpr int64_t WeatherCommandGapMS = 1800000;
 TThreadCounter GWeatherThreads{0};
 
 constexpr double MsToMph = 2.236936;
@@ -451,26 +449,6 @@ bool StartWeatherUpdate(const QString &ACommand, TWeatherErrorNotify AOnError)
         job->FApiType = 2;
     }
     return StartCountedThread(GWeatherThreads, [job] { job->Execute(); });
-}
-
-void RunWeatherCommand(const QString &ACommand)
-{
-    VC_ASSERT_MAIN_THREAD();
-    const TPlayerIni &P = *PlayerIni();
-    const bool ownKey = (P.WeatherDataSource == 0 && !P.OpenWeatherMapApiKey.isEmpty()) ||
-                        (P.WeatherDataSource == 1 && !P.AccuWeatherApiKey.isEmpty());
-    const int64_t now = GetTickCountMS();
-    if (!ownKey && GLastWeatherCommand != 0 && now - GLastWeatherCommand < WeatherCommandGapMS) {
-        WriteMainLog(QStringLiteral("Weather command skipped: rate limitation."), rtSystem);
-        return;
-    }
-    GLastWeatherCommand = now;
-    const auto failed = [] {
-        ReportPlaybackError(QStringLiteral("Weather update failed."));
-        GLastWeatherCommand = 0;
-    };
-    if (!StartWeatherUpdate(ACommand, failed))
-        failed();
 }
 
 } // namespace vc

@@ -15,10 +15,6 @@ using TWeatherErrorNotify = std::function<void()>;
 // Reads the settings now (on the caller's thread) and starts the update. AOnError runs on
 // the main thread when both attempts failed. False when no thread could be started.
 bool StartWeatherUpdate(const QString &ACommand, TWeatherErrorNotify AOnError);
-// The "weather " command (main thread): without a key of the station's own, one update
-// per 30 minutes ("Weather command skipped: rate limitation." otherwise); an update that
-// failed reports "Weather update failed." and lifts the limit.
-void RunWeatherCommand(const QString &ACommand);
 // The pause before the second attempt (10000 ms; tests shorten it).
 void SetWeatherRetryDelayMS(int AMS);
 

@@ -19,6 +19,8 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
+#include "player/scheduler/vc_commandservices.h"
+#include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/sysutils_widgets.h"
 
 namespace vc {
@@ -57,7 +59,12 @@ void JoinBroadcastToPlayout()
     SetNowPlayingService(&BroadcastNowPlaying());
     SetNextArtworkExport(&BroadcastNextArtwork());
     SetNotificationService(&BroadcastNotifications());
-    SetWeatherCommand(&RunWeatherCommand);
+    // The "weather " command's updates (its rate limit is the command services' own).
+    if (TSchedulerCommandServices *s = SchedulerCommandServices())
+        s->Weather = [](const QString &ACmd, std::function<void()> AOnFail) {
+            if (!StartWeatherUpdate(ACmd, AOnFail))
+                AOnFail();
+        };
     // The export asks these on the main thread; the playout's globals are read there too.
     SetNextTrackCastTitleFunction([] { return ::PlaybackControl ? ::PlaybackControl->NextTrackCastTitle() : QString(); });
     SetPlayingEntryFunction([]() -> std::optional<TPlaylistEntry> {
@@ -77,7 +84,8 @@ void LeaveBroadcast()
     SetNowPlayingService(nullptr);
     SetNextArtworkExport(nullptr);
     SetNotificationService(nullptr);
-    SetWeatherCommand({});
+    if (TSchedulerCommandServices *s = SchedulerCommandServices())
+        s->Weather = {};
     SetNextTrackCastTitleFunction({});
     SetPlayingEntryFunction({});
     SetLastSongRequestFunction({});

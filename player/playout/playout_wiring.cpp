@@ -22,7 +22,6 @@ namespace {
 
 std::atomic<bool> GStartOnConnectArmed{false};
 std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
-std::function<void(const QString &)> GWeatherCommand; // set at start-up, read on the main thread
 std::atomic<ICmdScheduler *> GScheduler{nullptr};
 std::atomic<ICmdCommandServices *> GCommandServices{nullptr};
 
@@ -206,16 +205,6 @@ void SetCommandBroadcast(ICmdBroadcast *ABroadcast)
 ICmdBroadcast *CommandBroadcast()
 {
     return GBroadcast;
-}
-
-void SetWeatherCommand(std::function<void(const QString &)> ARun)
-{
-    GWeatherCommand = std::move(ARun);
-}
-
-const std::function<void(const QString &)> &WeatherCommand()
-{
-    return GWeatherCommand;
 }
 
 void SetCommandScheduler(ICmdScheduler *AScheduler)

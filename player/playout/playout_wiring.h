@@ -18,10 +18,6 @@ void InstallPlayoutWiring();
 void SetCommandBroadcast(ICmdBroadcast *ABroadcast);
 ICmdBroadcast *CommandBroadcast();
 
-// The "weather " command's runner, set by the player's composition from the publishing
-// side; unset, the command goes to the command services (absent: "weather: not available").
-void SetWeatherCommand(std::function<void(const QString &)> ARun);
-const std::function<void(const QString &)> &WeatherCommand();
 
 // The scheduler the text commands reach; the scheduler registers itself (null: none, and
 // the scheduler commands answer that they are not available).

@@ -686,9 +686,7 @@ void Execute(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, const
         }
         break;
     case ckWeather:
-        if (const auto &run = WeatherCommand())
-            run(L);
-        else if (Need(cs, ARes, QStringLiteral("weather")))
+        if (Need(cs, ARes, QStringLiteral("weather")))
             cs->RunWeatherCommand(L);
         break;
     case ckSeries:

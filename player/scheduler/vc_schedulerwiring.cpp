@@ -47,5 +47,6 @@ void RemoveSchedulerWiring()
 }
 
 TSchedulerCommands *SchedulerCommands() { return GCommands.get(); }
+TSchedulerCommandServices *SchedulerCommandServices() { return GServices.get(); }
 
 } // namespace vc

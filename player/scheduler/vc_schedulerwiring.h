@@ -13,5 +13,8 @@ void InstallSchedulerWiring(TdmPlayer &AModule);
 void RemoveSchedulerWiring();
 // The registered scheduler services (null outside the two calls above).
 TSchedulerCommands *SchedulerCommands();
+class TSchedulerCommandServices;
+// The text commands' built-in services (null outside the two calls above).
+TSchedulerCommandServices *SchedulerCommandServices();
 
 } // namespace vc

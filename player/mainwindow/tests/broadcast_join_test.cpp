@@ -24,6 +24,7 @@
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_wndproc.h"
+#include "player/scheduler/vc_commandservices.h"
 #include "testsupport/icecast.h"
 #include "testsupport/testutil.h"
 
@@ -71,7 +72,6 @@ TEST_F(BroadcastJoin, EveryJoinIsSetAndLeavingClearsIt)
     EXPECT_EQ(vc::NowPlayingService(), &vc::BroadcastNowPlaying());
     EXPECT_EQ(vc::NotificationService(), &vc::BroadcastNotifications());
     EXPECT_EQ(vc::NextArtworkExport(), &vc::BroadcastNextArtwork());
-    EXPECT_TRUE(bool(vc::WeatherCommand()));
 
     // No export yet: nothing to hand back.
     EXPECT_FALSE(vc::BroadcastNowPlaying().GetLastExportData().has_value());
@@ -92,7 +92,6 @@ TEST_F(BroadcastJoin, EveryJoinIsSetAndLeavingClearsIt)
     EXPECT_EQ(vc::NowPlayingService(), nullptr);
     EXPECT_EQ(vc::NotificationService(), nullptr);
     EXPECT_EQ(vc::NextArtworkExport(), nullptr);
-    EXPECT_FALSE(bool(vc::WeatherCommand()));
 }
 
 TEST_F(BroadcastJoin, SilenceAndErrorNoticesOfThePlayoutReachTheStaffsRequests)
@@ -137,22 +136,29 @@ TEST_F(BroadcastJoin, WeatherCommandWithoutAnOwnKeyRunsOnceInHalfAnHourUntilItFa
     const QString keptAccu = P->AccuWeatherHost;
     P->WeatherProxyHost = P->AccuWeatherHost = QStringLiteral("127.0.0.1:1");
     vc::SetWeatherRetryDelayMS(10);
+    // The command services as the player has them, joined to the weather update.
+    vc::TSchedulerCommandServices svc;
+    svc.ReportError = [](const QString &AText) { ReportPlaybackError(AText); };
+    svc.Weather = [](const QString &ACmd, std::function<void()> AOnFail) {
+        if (!vc::StartWeatherUpdate(ACmd, AOnFail))
+            AOnFail();
+    };
     const auto failed = [this] { return Reports.filter(QStringLiteral("Weather update failed.")).size(); };
 
-    vc::WeatherCommand()(QStringLiteral("weather london"));
-    vc::WeatherCommand()(QStringLiteral("weather london"));
+    svc.RunWeatherCommand(QStringLiteral("weather london"));
+    svc.RunWeatherCommand(QStringLiteral("weather london"));
     EXPECT_EQ(Log.filter(QStringLiteral("Weather command skipped: rate limitation.")).size(), 1) << Log.join('\n').toStdString();
     ASSERT_TRUE(vctest::waitUntil([&] { return failed() == 1; }, 30000)) << Reports.join('\n').toStdString();
     // The failure lifted the limit.
-    vc::WeatherCommand()(QStringLiteral("weather london"));
+    svc.RunWeatherCommand(QStringLiteral("weather london"));
     EXPECT_EQ(Log.filter(QStringLiteral("Weather command skipped")).size(), 1);
     ASSERT_TRUE(vctest::waitUntil([&] { return failed() == 2; }, 30000)) << Reports.join('\n').toStdString();
     ASSERT_TRUE(Settle());
 
     // With a key of the station's own there is no limit (the key is wrong; nothing is fetched).
     P->AccuWeatherApiKey = QStringLiteral("own-key");
-    vc::WeatherCommand()(QStringLiteral("weather london"));
-    vc::WeatherCommand()(QStringLiteral("weather london"));
+    svc.RunWeatherCommand(QStringLiteral("weather london"));
+    svc.RunWeatherCommand(QStringLiteral("weather london"));
     EXPECT_EQ(Log.filter(QStringLiteral("Weather command skipped")).size(), 1);
     ASSERT_TRUE(vctest::waitUntil([&] { return failed() == 4; }, 30000)) << Reports.join('\n').toStdString();
     ASSERT_TRUE(Settle());

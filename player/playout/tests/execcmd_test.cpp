@@ -504,20 +504,6 @@ TEST_F(ExecCmdTest, AbsentServicesAnswerAnError)
     EXPECT_FALSE(H->Ini.bEnableBroadcast);
 }
 
-// The weather command goes to the runner the player sets, lower-cased, with or without the
-// command services; without either it answers an error.
-TEST_F(ExecCmdTest, WeatherGoesToTheSetRunner)
-{
-    QStringList got;
-    vc::SetWeatherCommand([&got](const QString &ACmd) { got << ACmd; });
-    for (const bool services : {true, false}) {
-        H->WithServices = services;
-        EXPECT_TRUE(Exec(QStringLiteral("Weather London,GB")).ErrMsg.isEmpty());
-    }
-    vc::SetWeatherCommand({});
-    EXPECT_EQ(got, (QStringList{"weather london,gb", "weather london,gb"}));
-    EXPECT_EQ(Exec(QStringLiteral("weather x")).ErrMsg, "weather: not available");
-}
 
 TEST_F(ExecCmdTest, CompanionProgramsGetTheirArguments)
 {
