@@ -1,0 +1,45 @@
+// The actions of the remote-control server: each answers a text or an XML document.
+#include "core/datafolder.h"
+#include "core/sysutils.h"
+#include "player/remote/vc_remote.h"
+
+#include <QCoreApplication>
+
+namespace vc {
+
+namespace {
+
+QString ProgramVersion()
+{
+    return GetExeVersion(QCoreApplication::applicationFilePath());
+}
+
+void GetStatus(const TRemoteControl &ARemote, TRemoteAnswer &AAnswer)
+{
+    TRemoteXml xml;
+    xml.Line(QStringLiteral("<Status>"));
+    QString line;
+    ARemote.RunMain([&] {
+        line = QStringLiteral("<Player version=\"%1\" uptime=\"%2\" />")
+                   .arg(ProgramVersion())
+                   .arg(GetSessionUptimeMS() / 1000);
+    });
+    xml.Line(line);
+    xml.Line(QStringLiteral("</Status>"));
+    xml.Into(AAnswer);
+}
+
+} // namespace
+
+void TRemoteControl::Dispatch(const QString &AAction, const TRemoteQuery &AQuery, TRemoteAnswer &AAnswer)
+{
+    Q_UNUSED(AQuery);
+    if (AAction == QLatin1String("status"))
+        GetStatus(*this, AAnswer);
+    else if (AAction == QLatin1String("about"))
+        AAnswer.Text(QStringLiteral("Vellacast ") + ProgramVersion());
+    else
+        AAnswer.Text(QStringLiteral("E005: Unknown action"), 400);
+}
+
+} // namespace vc
