@@ -21,6 +21,7 @@
 #include <thread>
 
 class TPlayerIni;
+class TPlayback;
 
 namespace vc {
 
@@ -91,7 +92,14 @@ public:
     virtual ~IRemoteHost();
     // The text commands' host; null: no command runs.
     virtual ICommandHost *CommandHost() { return nullptr; }
+    // The main playback; null: no playlist (positions are invalid, toggles do nothing).
+    virtual TPlayback *MainPlayback() { return nullptr; }
 };
+
+class TRemoteControl;
+// The playlist actions (vc_remoteplaylist.cpp); false when AAction is none of them.
+bool DispatchPlaylistAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
+                            TRemoteAnswer &AAnswer);
 
 class TRemoteControl
 {

@@ -3,6 +3,7 @@
 #include "core/playerini.h"
 #include "core/settingscollections.h"
 #include "player/remote/vc_remote.h"
+#include "player/remote/tests/remote_testutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,48 +17,7 @@
 
 namespace {
 
-struct TReply
-{
-    int Status = 0;
-    QByteArray Headers;
-    QByteArray Body;
-};
-
-// Runs a program while the main thread keeps serving the server's hand-overs.
-QByteArray RunTool(const QString &AProgram, const QStringList &AArgs, int *AExit = nullptr)
-{
-    QProcess p;
-    p.start(AProgram, AArgs);
-    p.closeWriteChannel();
-    QElapsedTimer t;
-    t.start();
-    while (p.state() != QProcess::NotRunning && t.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        p.waitForFinished(5);
-    }
-    if (AExit)
-        *AExit = p.exitCode();
-    return p.readAllStandardOutput();
-}
-
-TReply Curl(const QString &AUrl, const QStringList &AExtra = {})
-{
-    const QByteArray out = RunTool(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-k"),
-                                                                        QStringLiteral("-i"), QStringLiteral("--http1.1")} +
-                                                               AExtra + QStringList{AUrl});
-    TReply r;
-    const qsizetype split = out.indexOf("\r\n\r\n");
-    r.Headers = out.left(split);
-    r.Body = split < 0 ? QByteArray() : out.mid(split + 4);
-    const QList<QByteArray> first = r.Headers.split('\n').value(0).split(' ');
-    r.Status = first.value(1).toInt();
-    return r;
-}
-
-int FreePort()
-{
-    return 20000 + int(getpid() % 20000);
-}
+using namespace remotetest;
 
 class RemoteServer : public ::testing::Test
 {

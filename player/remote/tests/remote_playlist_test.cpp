@@ -1,0 +1,119 @@
+// The playlist actions on a real main playback over generated files.
+#include "core/playerini.h"
+#include "playback/tests/playout_fixture.h"
+#include "player/remote/tests/remote_testutil.h"
+#include "player/remote/vc_remote.h"
+
+namespace {
+
+using namespace remotetest;
+
+class RemotePlaylist : public vctest::PlayoutFixture, public vc::IRemoteHost
+{
+protected:
+    void ConfigurePlayback() override
+    {
+        for (int i = 1; i <= 5; ++i)
+            Add(Track(QStringLiteral("t%1.wav").arg(i), 1.0, 200.0 * i));
+        Pb->SetCurrentPlaylist(&Pl);
+        Ini.RemotePassword = QStringLiteral("pw");
+        Ini.RemotePort = FreePort() + 1;
+        Ini.RemoteLocalhostOnly = true;
+        Remote.SetHost(this);
+        Remote.Start(Ini);
+    }
+    void TearDown() override
+    {
+        Remote.Stop();
+        vctest::PlayoutFixture::TearDown();
+    }
+    TPlayback *MainPlayback() override { return Pb.get(); }
+    TReply Ask(const QString &AQuery)
+    {
+        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int i = 0; i < Pl.Count(); ++i)
+            names << QFileInfo(Pl.GetPlaylistItem(i)->FN).completeBaseName();
+        return names;
+    }
+    QStringList QueueNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < Pb->PlaybackQueue().Count(); ++i)
+            names << QFileInfo(Pb->PlaybackQueue().GetItem(i).Item->FN).completeBaseName();
+        return names;
+    }
+
+    TPlayerIni Ini;
+    vc::TRemoteControl Remote;
+};
+
+TEST_F(RemotePlaylist, DeleteAllOrNothing)
+{
+    TReply r = Ask(QStringLiteral("action=delete&pos=3,1,x"));
+    EXPECT_EQ(r.Status, 400);
+    EXPECT_EQ(r.Body, QByteArray("E004: Invalid position"));
+    EXPECT_EQ(Names(), QStringList({"t1", "t2", "t3", "t4", "t5"}));
+    r = Ask(QStringLiteral("action=delete&pos=3,%201,6"));
+    EXPECT_EQ(r.Status, 400);
+    EXPECT_EQ(Names().size(), 5);
+    r = Ask(QStringLiteral("action=delete&pos=3,%201"));
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Body, QByteArray("OK"));
+    EXPECT_EQ(Names(), QStringList({"t2", "t4", "t5"}));
+}
+
+TEST_F(RemotePlaylist, MoveInsideOnly)
+{
+    const struct
+    {
+        const char *Query;
+        int Status;
+    } cases[] = {{"pos1=0&pos2=2", 400}, {"pos1=1&pos2=6", 400}, {"pos1=1", 400}, {"pos1=x&pos2=2", 400}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Query);
+        EXPECT_EQ(Ask(QStringLiteral("action=move&") + QLatin1String(c.Query)).Status, c.Status);
+    }
+    EXPECT_EQ(Names(), QStringList({"t1", "t2", "t3", "t4", "t5"}));
+    const TReply r = Ask(QStringLiteral("action=move&pos1=1&pos2=5"));
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(Names(), QStringList({"t2", "t3", "t4", "t5", "t1"}));
+}
+
+TEST_F(RemotePlaylist, SetNextTrackQueueModes)
+{
+    EXPECT_EQ(Ask(QStringLiteral("action=setnexttrack&pos=2")).Body, QByteArray()); // queue 1 by default
+    EXPECT_EQ(Ask(QStringLiteral("action=setnexttrack&pos=2&queue=1")).Status, 200); // already queued
+    EXPECT_EQ(QueueNames(), QStringList({"t2"}));
+    EXPECT_EQ(Ask(QStringLiteral("action=setnexttrack&pos=4&queue=2")).Status, 200);
+    EXPECT_EQ(QueueNames(), QStringList({"t4", "t2"}));
+    EXPECT_EQ(Ask(QStringLiteral("action=setnexttrack&pos=2&queue=3")).Status, 200);
+    EXPECT_EQ(QueueNames(), QStringList({"t4"}));
+    for (const char *pos : {"0", "6", "", "x"}) {
+        const TReply r = Ask(QStringLiteral("action=setnexttrack&pos=") + QLatin1String(pos));
+        EXPECT_EQ(r.Status, 400) << pos;
+        EXPECT_EQ(r.Body, QByteArray("E004: Invalid position"));
+    }
+    EXPECT_EQ(QueueNames(), QStringList({"t4"}));
+}
+
+TEST_F(RemotePlaylist, TogglesAnswerTheDefaultPage)
+{
+    Pb->Options().SetRepeatList(true);
+    TReply r = Ask(QStringLiteral("action=toggleshuffle"));
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_TRUE(r.Body.contains("200 OK"));
+    EXPECT_TRUE(Pb->Options().Shuffle());
+    Ask(QStringLiteral("action=toggleshuffle"));
+    EXPECT_FALSE(Pb->Options().Shuffle());
+    EXPECT_TRUE(Pb->Options().RepeatList());
+    Ask(QStringLiteral("action=togglequeuemode"));
+    EXPECT_TRUE(Pl.QueueMode());
+    Ask(QStringLiteral("action=togglequeuemode"));
+    EXPECT_FALSE(Pl.QueueMode());
+}
+
+} // namespace
