@@ -1,9 +1,13 @@
 // The remote actions on the current playlist and the play queue.
+#include "core/datafolder.h"
 #include "playback/playback.h"
 #include "playback/playbackqueue.h"
 #include "playback/playlist.h"
+#include "player/broadcast/vc_nowplaying.h"
 #include "player/playout/vc_execcmd.h"
 #include "player/remote/vc_remote.h"
+
+#include "core/exception.h"
 
 #include <algorithm>
 
@@ -107,6 +111,58 @@ bool SetNextTrack(TRemoteControl &ARemote, int APos, int AQueue)
     return valid;
 }
 
+// pos: 1-based; -1 the end, -2 after the current track, -3 after the scheduled items that
+// follow the current track; anything else the top.
+void InsertTrack(TRemoteControl &ARemote, const QString &AFileName, const QString &ATitle, int APos)
+{
+    ARemote.RunMain([&] {
+        TPlaylist *pl = CurrentPlaylist(ARemote);
+        if (!pl)
+            return;
+        const int count = pl->Count();
+        int p = APos;
+        if (APos > 0) {
+            p = APos - 1;
+        } else if (APos == -1) {
+            p = count;
+        } else if (APos == -2 || APos == -3) {
+            p = pl->CurrentTrack() ? pl->GetCurrentTrackIndex() + 1 : 0;
+            if (APos == -3)
+                while (p < count && pl->GetPlaylistItem(p)->Scheduled)
+                    ++p;
+        }
+        TPlaylistAddParams params;
+        params.Position = std::clamp(p, 0, count);
+        params.BroadcastTitle = ATitle;
+        pl->AddTrack(AFileName, params);
+    });
+}
+
+// from, to: 1-based, 0 for the first and the last item.
+void GetPlaylist(TRemoteControl &ARemote, int AFrom, int ATo, TRemoteAnswer &AAnswer)
+{
+    TRemoteXml xml;
+    xml.Line(QStringLiteral("<Playlist>"));
+    QStringList lines;
+    ARemote.RunMain([&] {
+        TPlaylist *pl = CurrentPlaylist(ARemote);
+        const int count = pl ? pl->Count() : 0;
+        int a = AFrom - 1, b = ATo - 1;
+        if (a == -1)
+            a = 0;
+        if (b == -1 || b >= count)
+            b = count - 1;
+        if (a < 0)
+            throw Exception(QStringLiteral("Argument out of range (%1/%2).").arg(a).arg(count));
+        for (int i = a; i <= b; ++i)
+            lines << TrackToXMLElement(pl->GetPlaylistItem(i)->T, txLyrics, QString());
+    });
+    for (const QString &line : lines)
+        xml.Line(line);
+    xml.Line(QStringLiteral("</Playlist>"));
+    xml.Into(AAnswer);
+}
+
 } // namespace
 
 bool DispatchPlaylistAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
@@ -126,6 +182,16 @@ bool DispatchPlaylistAction(TRemoteControl &ARemote, const QString &AAction, con
             AAnswer.Text(QStringLiteral("OK"));
         else
             AAnswer.Text(InvalidPosition(), 400);
+    } else if (AAction == QLatin1String("inserttrack")) {
+        const QString fn = AQuery.Value(QStringLiteral("filename"));
+        if (!IsFileAccessAllowed(fn, true)) {
+            AAnswer.Text(QStringLiteral("E007: Path not allowed"), 403);
+            return true;
+        }
+        InsertTrack(ARemote, fn, AQuery.Value(QStringLiteral("streamingtitle")), AQuery.Int(QStringLiteral("pos"), -2));
+        AAnswer.Text(QStringLiteral("OK"));
+    } else if (AAction == QLatin1String("getplaylist")) {
+        GetPlaylist(ARemote, AQuery.Int(QStringLiteral("from"), 0), AQuery.Int(QStringLiteral("to"), 0), AAnswer);
     } else if (AAction == QLatin1String("setnexttrack")) {
         if (SetNextTrack(ARemote, AQuery.Int(QStringLiteral("pos"), -1), AQuery.Int(QStringLiteral("queue"), 1)))
             AAnswer.Text(QString());

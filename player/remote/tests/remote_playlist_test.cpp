@@ -4,6 +4,8 @@
 #include "player/remote/tests/remote_testutil.h"
 #include "player/remote/vc_remote.h"
 
+#include <QUrl>
+
 namespace {
 
 using namespace remotetest;
@@ -114,6 +116,50 @@ TEST_F(RemotePlaylist, TogglesAnswerTheDefaultPage)
     EXPECT_TRUE(Pl.QueueMode());
     Ask(QStringLiteral("action=togglequeuemode"));
     EXPECT_FALSE(Pl.QueueMode());
+}
+
+TEST_F(RemotePlaylist, InsertTrackOnlyFromAllowedFolders)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("allowed"))));
+    const QString allowed = Dir.filePath(QStringLiteral("allowed"));
+    vc::SetFileAccessFoldersFunction([allowed] { return QStringList{allowed}; });
+    const QString inside = Track(QStringLiteral("allowed/new.wav"), 1.0, 500);
+    const QString outside = Track(QStringLiteral("secret.wav"), 1.0, 600);
+    ASSERT_TRUE(QFile::link(outside, Dir.filePath(QStringLiteral("allowed/link.wav"))));
+    const QStringList refused{Dir.filePath(QStringLiteral("allowed/link.wav")),
+                              allowed + QStringLiteral("/../secret.wav"), outside, QString()};
+    for (const QString &fn : refused) {
+        const TReply r = Ask(QStringLiteral("action=inserttrack&filename=") + QString::fromLatin1(QUrl::toPercentEncoding(fn)));
+        EXPECT_EQ(r.Status, 403) << fn.toStdString();
+        EXPECT_EQ(r.Body, QByteArray("E007: Path not allowed"));
+    }
+    EXPECT_EQ(Names().size(), 5);
+    const QString enc = QString::fromLatin1(QUrl::toPercentEncoding(inside));
+    EXPECT_EQ(Ask(QStringLiteral("action=inserttrack&pos=2&filename=") + enc).Body, QByteArray("OK"));
+    EXPECT_EQ(Ask(QStringLiteral("action=inserttrack&pos=-1&filename=") + enc).Status, 200);
+    EXPECT_EQ(Ask(QStringLiteral("action=inserttrack&filename=") + enc).Status, 200); // after no current track: the top
+    EXPECT_EQ(Names(), QStringList({"new", "t1", "new", "t2", "t3", "t4", "t5", "new"}));
+    vc::SetFileAccessFoldersFunction({});
+}
+
+TEST_F(RemotePlaylist, GetPlaylistWindows)
+{
+    const struct
+    {
+        const char *Query;
+        int Items;
+        int Status;
+    } cases[] = {{"", 5, 200}, {"from=2&to=3", 2, 200}, {"from=4", 2, 200}, {"to=9", 5, 200}, {"from=4&to=2", 0, 200},
+                 {"from=-1", 0, 500}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Query);
+        const TReply r = Ask(QStringLiteral("action=getplaylist&") + QLatin1String(c.Query));
+        EXPECT_EQ(r.Status, c.Status);
+        if (c.Status == 200)
+            EXPECT_EQ(r.Body.count("<TRACK "), c.Items);
+        else
+            EXPECT_EQ(r.Body, QByteArray("E006: Internal error")); // the cause goes to the log only
+    }
 }
 
 } // namespace
