@@ -94,6 +94,8 @@ public:
     virtual ICommandHost *CommandHost() { return nullptr; }
     // The main playback; null: no playlist (positions are invalid, toggles do nothing).
     virtual TPlayback *MainPlayback() { return nullptr; }
+    // The file last loaded into the current playlist's frame; empty: none.
+    virtual QString LastLoadedPlaylist() { return QString(); }
 };
 
 class TRemoteControl;

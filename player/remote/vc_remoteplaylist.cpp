@@ -8,6 +8,9 @@
 #include "player/remote/vc_remote.h"
 
 #include "core/exception.h"
+#include "core/formatting.h"
+#include "playback/filetypes.h"
+#include "player/playout/dm_player.h"
 
 #include <algorithm>
 
@@ -163,6 +166,105 @@ void GetPlaylist(TRemoteControl &ARemote, int AFrom, int ATo, TRemoteAnswer &AAn
     xml.Into(AAnswer);
 }
 
+// Whole seconds as "mm:ss", from an hour "h:mm:ss".
+QString FormatSeconds(int64_t AMs)
+{
+    const int64_t s = AMs / 1000;
+    if (s < 3600)
+        return QString::asprintf("%.2d:%.2d", int(s / 60), int(s % 60));
+    return QString::asprintf("%d:%.2d:%.2d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+}
+
+QString FormatLength(int64_t AMs)
+{
+    return AMs > 0 ? FormatSeconds(AMs) : QStringLiteral("\u2013\u2013:\u2013\u2013");
+}
+
+QString ItemTypeName(const TPlaylistItem &AItem)
+{
+    if (AItem.Scheduled)
+        return AItem.Played ? QStringLiteral("SCHEDULE") : QStringLiteral("SCHEDULE_NP");
+    return AItem.Played ? QStringLiteral("TRACK_PLAYED") : QStringLiteral("TRACK");
+}
+
+// The window of cnt items around the current track (all for 0), as first and last index.
+std::pair<int, int> PlaylistWindow(int ACount, int ACurrent, int ACnt)
+{
+    const int last = ACount - 1;
+    if (ACnt == 0)
+        return {0, last};
+    const int m = ACnt - 1;
+    if (ACurrent < 0)
+        return {0, std::clamp(m, 0, std::max(last, 0))};
+    const auto lim = [last](int v) { return std::clamp(v, 0, std::max(last, 0)); };
+    int s = lim(ACurrent - m / 2);
+    const int e = lim(s + m);
+    if (e - s < m)
+        s = lim(e - m);
+    return {s, e};
+}
+
+void GetPlaylistFast(TRemoteControl &ARemote, int ACnt, TRemoteAnswer &AAnswer)
+{
+    TRemoteXml xml;
+    QStringList lines;
+    ARemote.RunMain([&] {
+        TPlayback *pb = ARemote.Host() ? ARemote.Host()->MainPlayback() : nullptr;
+        TPlaylist *pl = pb ? pb->CurrentPlaylist() : nullptr;
+        const int count = pl ? pl->Count() : 0;
+        lines << QStringLiteral("<Playlist COUNT=\"%1\" TS=\"%2\" FILE=\"%3\">")
+                     .arg(count)
+                     .arg(pl ? pl->LastChanged() : 0)
+                     .arg(XMLEscape(ARemote.Host() ? ARemote.Host()->LastLoadedPlaylist() : QString()));
+        if (!pl || count == 0)
+            return;
+        const auto [from, to] = PlaylistWindow(count, pl->CurrentTrack() ? pl->GetCurrentTrackIndex() : -1, ACnt);
+        const TPlaybackQueue &queue = pb->PlaybackQueue();
+        for (int i = from; i <= to; ++i) {
+            TPlaylistItem *item = pl->GetPlaylistItem(i);
+            const TPlaylistEntry &t = item->T;
+            const QString title = TdmPlayer::GetItemDisplayTitle(item, pl, pb);
+            const QString file = item == pl->CurrentTrack() ? t.Filename : item->FN;
+            int pqueue = 0;
+            for (int q = 0; q < queue.Count() && pqueue == 0; ++q) {
+                const TPlaybackQueueItem e = queue.GetItem(q);
+                if (e.Playlist == pl && e.Item == item)
+                    pqueue = q + 1;
+            }
+            const QString intro = t.Intro < 0 ? QStringLiteral("00:00") : FormatLength(t.Intro - item->GetTrackStartPos());
+            const QString outro = t.Outro < 0 ? QStringLiteral("00:00")
+                                              : FormatLength(t.Outro - (t.Duration - item->GetTrackEndPos()));
+            QString line = QStringLiteral("<TRACK STARTTIME=\"%1\" CASTTITLE=\"%2\" DURATION=\"%3\" FILENAME=\"%4\" "
+                                          "RATING=\"%5\" PLAYCOUNT=\"%6\" INTRO=\"%7\" OUTRO=\"%8\" BPM=\"%9\" ")
+                               .arg(item->StartTime >= 0 ? FromTDateTime(item->StartTime).toString(QStringLiteral("hh:mm:ss"))
+                                                         : QString(),
+                                    XMLEscape(title), FormatLength(item->GetDuration()), XMLEscape(item->FN))
+                               .arg(t.Rating)
+                               .arg(t.PlayCount)
+                               .arg(intro, outro, XMLEscape(t.BPM));
+            line += QStringLiteral("PLAYLISTINDEX=\"%1\" INDEX=\"%2\" FT_IDX=\"%3\" ITEMTYPE=\"%4\" PQUEUE=\"%5\" ")
+                        .arg(i)
+                        .arg(i + 1)
+                        .arg(GetFileTypeIndex(file, title, QString(), -1))
+                        .arg(ItemTypeName(*item))
+                        .arg(pqueue);
+            line += QStringLiteral("ARTIST=\"%1\" TITLE=\"%2\" ALBUM=\"%3\" YEAR=\"%4\" GENRE=\"%5\" COMMENT=\"%6\" "
+                                   "LASTPLAYED=\"%7\" LANGUAGE=\"%8\" ")
+                        .arg(XMLEscape(t.Artist.trimmed()), XMLEscape(t.Title.trimmed()), XMLEscape(t.Album.trimmed()),
+                             XMLEscape(t.Year.trimmed()), XMLEscape(t.Genre.trimmed()), XMLEscape(t.Comment.trimmed()),
+                             XMLEscape(t.DateLastPlayed), XMLEscape(t.Language));
+            line += QStringLiteral("F1=\"%1\" F2=\"%2\" F3=\"%3\" F4=\"%4\" F5=\"%5\" />")
+                        .arg(XMLEscape(t.VcField[0]), XMLEscape(t.VcField[1]), XMLEscape(t.VcField[2]),
+                             XMLEscape(t.VcField[3]), XMLEscape(t.VcField[4]));
+            lines << line;
+        }
+    });
+    for (const QString &line : lines)
+        xml.Line(line);
+    xml.Line(QStringLiteral("</Playlist>"));
+    xml.Into(AAnswer);
+}
+
 } // namespace
 
 bool DispatchPlaylistAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
@@ -190,6 +292,8 @@ bool DispatchPlaylistAction(TRemoteControl &ARemote, const QString &AAction, con
         }
         InsertTrack(ARemote, fn, AQuery.Value(QStringLiteral("streamingtitle")), AQuery.Int(QStringLiteral("pos"), -2));
         AAnswer.Text(QStringLiteral("OK"));
+    } else if (AAction == QLatin1String("getplaylist2")) {
+        GetPlaylistFast(ARemote, AQuery.Int(QStringLiteral("cnt"), 0), AAnswer);
     } else if (AAction == QLatin1String("getplaylist")) {
         GetPlaylist(ARemote, AQuery.Int(QStringLiteral("from"), 0), AQuery.Int(QStringLiteral("to"), 0), AAnswer);
     } else if (AAction == QLatin1String("setnexttrack")) {

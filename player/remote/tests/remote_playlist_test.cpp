@@ -162,4 +162,52 @@ TEST_F(RemotePlaylist, GetPlaylistWindows)
     }
 }
 
+TEST_F(RemotePlaylist, GetPlaylist2Windows)
+{
+    for (int i = 6; i <= 30; ++i)
+        Add(Track(QStringLiteral("t%1.wav").arg(i), 0.1, 100.0 + i));
+    const auto indexes = [this](const QString &AQuery) {
+        const TReply r = Ask(QStringLiteral("action=getplaylist2&") + AQuery);
+        QList<int> found;
+        for (const QByteArray &line : r.Body.split('\n'))
+            if (line.startsWith("<TRACK ")) {
+                const int at = line.indexOf(" INDEX=\"") + 8;
+                found << line.mid(at, line.indexOf('"', at) - at).toInt();
+            }
+        return found;
+    };
+    const TReply head = Ask(QStringLiteral("action=getplaylist2&cnt=1"));
+    EXPECT_TRUE(head.Body.contains("<Playlist COUNT=\"30\" TS=\"")) << head.Body.constData();
+    EXPECT_EQ(indexes(QStringLiteral("cnt=5")), QList<int>({1, 2, 3, 4, 5})); // no current track
+    EXPECT_EQ(indexes(QString()).size(), 30);
+    const struct
+    {
+        int Current; // 1-based
+        int Cnt;
+        QList<int> Expected;
+    } cases[] = {{10, 5, {8, 9, 10, 11, 12}}, {1, 5, {1, 2, 3, 4, 5}}, {29, 5, {26, 27, 28, 29, 30}},
+                 {30, 5, {26, 27, 28, 29, 30}}, {10, 1, {10}}, {10, 40, {}}};
+    for (const auto &c : cases) {
+        Pl.SetCurrentTrack(Pl.GetPlaylistItem(c.Current - 1));
+        QList<int> expected = c.Expected;
+        if (expected.isEmpty())
+            for (int i = 1; i <= 30; ++i)
+                expected << i;
+        EXPECT_EQ(indexes(QStringLiteral("cnt=%1").arg(c.Cnt)), expected) << c.Current << " " << c.Cnt;
+    }
+    // A queued item shows its queue position; the document is well-formed.
+    Ask(QStringLiteral("action=setnexttrack&pos=12"));
+    const TReply r = Ask(QStringLiteral("action=getplaylist2&cnt=5"));
+    EXPECT_TRUE(r.Body.contains("INDEX=\"12\" FT_IDX=\"")) << r.Body.constData();
+    EXPECT_EQ(r.Body.count("PQUEUE=\"1\""), 1);
+    QTemporaryDir tmp;
+    QFile f(tmp.filePath(QStringLiteral("p.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(r.Body);
+    f.close();
+    int exitCode = -1;
+    RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), f.fileName()}, &exitCode);
+    EXPECT_EQ(exitCode, 0);
+}
+
 } // namespace
