@@ -9,6 +9,7 @@
 #include "core/threadassert.h"
 #include "playback/commands.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/commandhost.h"
 #include "player/playout/vc_execcmd.h"
 
 #include <QFile>
@@ -21,6 +22,12 @@
 namespace vc {
 
 IRemoteHost::~IRemoteHost() = default;
+
+TPlayback *IRemoteHost::MainPlayback()
+{
+    ICommandHost *host = CommandHost();
+    return host ? host->MainPlayback() : nullptr;
+}
 
 // ---- rights -------------------------------------------------------------------------------
 

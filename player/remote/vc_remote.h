@@ -93,7 +93,7 @@ public:
     // The text commands' host; null: no command runs.
     virtual ICommandHost *CommandHost() { return nullptr; }
     // The main playback; null: no playlist (positions are invalid, toggles do nothing).
-    virtual TPlayback *MainPlayback() { return nullptr; }
+    virtual TPlayback *MainPlayback();
     // The file last loaded into the current playlist's frame; empty: none.
     virtual QString LastLoadedPlaylist() { return QString(); }
 };
@@ -102,6 +102,12 @@ class TRemoteControl;
 // The playlist actions (vc_remoteplaylist.cpp); false when AAction is none of them.
 bool DispatchPlaylistAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                             TRemoteAnswer &AAnswer);
+
+// The history, song-request and station-title actions (vc_remotelists.cpp).
+bool DispatchListAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
+                        TRemoteAnswer &AAnswer);
+// An attribute added to a one-line element: before its closing " />".
+QString AddXmlAttribute(const QString &AElement, const QString &AName, const QString &AValue);
 
 class TRemoteControl
 {

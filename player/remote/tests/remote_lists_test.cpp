@@ -1,0 +1,85 @@
+// The history and song-request actions over real requests.
+#include "core/playedtracks.h"
+#include "core/playerini.h"
+#include "core/utils.h"
+#include "player/playout/vc_playedhistory.h"
+#include "player/playout/vc_songrequest.h"
+#include "player/remote/tests/remote_testutil.h"
+#include "player/remote/vc_remote.h"
+
+#include <QWriteLocker>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace remotetest;
+
+class RemoteLists : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Ini.RemotePassword = QStringLiteral("pw");
+        Ini.RemotePort = FreePort() + 2;
+        Ini.RemoteLocalhostOnly = true;
+        Remote.Start(Ini);
+    }
+    void TearDown() override
+    {
+        Remote.Stop();
+        QWriteLocker lock(&PlayedTracks().FTracksCS);
+        PlayedTracks().FTracks.clear();
+        SongRequests().Clear(-1);
+    }
+    TReply Ask(const QString &AQuery)
+    {
+        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
+    }
+
+    TPlayerIni Ini;
+    vc::TRemoteControl Remote;
+};
+
+TEST_F(RemoteLists, LastPlayedIsTheNewest101)
+{
+    for (int i = 0; i < 150; ++i) {
+        auto pt = std::make_unique<TPlayedTrack>();
+        pt->T.Artist = QStringLiteral("A & B");
+        pt->T.Title = QStringLiteral("Song %1").arg(i);
+        pt->Title = QStringLiteral("Cast %1").arg(i);
+        pt->TitleSent = i % 2 == 0; // the newest (149) was not sent
+        PlayedTracks().Add(std::move(pt), i);
+    }
+    TReply r = Ask(QStringLiteral("action=getlastplayed"));
+    ASSERT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Body.count("<TRACK "), 101);
+    EXPECT_TRUE(r.Body.contains("Song 149")); // newest first
+    EXPECT_TRUE(r.Body.contains("Song 49"));
+    EXPECT_FALSE(r.Body.contains("Song 48\""));
+    EXPECT_TRUE(r.Body.contains("CASTTITLE=\"Cast 148\" TRACKTITLE=\"\" ARTWORKID=\"")) << r.Body.left(600).constData();
+    EXPECT_TRUE(r.Body.contains("TITLESENT=\"False\" FT_IDX=\"1\" />\r\n"));
+    r = Ask(QStringLiteral("action=getlastplayed&filter=1"));
+    EXPECT_EQ(r.Body.count("<TRACK "), 50); // the unsent ones still count towards 101
+    EXPECT_FALSE(r.Body.contains("TITLESENT=\"False\""));
+}
+
+TEST_F(RemoteLists, SongRequestsListedAndCleared)
+{
+    for (const char *fn : {"/music/a.mp3", "/music/b <c>.mp3"}) {
+        auto q = std::make_unique<TSongRequest::TRequest>();
+        q->FN = QString::fromLatin1(fn);
+        q->Msg = QStringLiteral("for \"Ann\"");
+        q->TS = GetTickCountMS() - 5000;
+        ASSERT_TRUE(SongRequests().Add(q));
+    }
+    TReply r = Ask(QStringLiteral("action=songrequestlist"));
+    EXPECT_TRUE(r.Body.contains("<Request filename=\"/music/a.mp3\" message=\"for &quot;Ann&quot;\" played=\"False\" age=\""))
+        << r.Body.constData();
+    EXPECT_TRUE(r.Body.contains("filename=\"/music/b &lt;c&gt;.mp3\""));
+    EXPECT_EQ(Ask(QStringLiteral("action=songrequestclear")).Body, QByteArray("OK"));
+    EXPECT_EQ(SongRequests().Count(), 0);
+    r = Ask(QStringLiteral("action=songrequestlist"));
+    EXPECT_EQ(r.Body, QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<SongRequest>\r\n</SongRequest>\r\n"));
+}
+
+} // namespace
