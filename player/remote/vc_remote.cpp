@@ -369,7 +369,7 @@ void TRemoteControl::HandleQuery(const QByteArray &ARawQuery, TRemoteAnswer &AAn
             Dispatch(action, query, AAnswer);
     } catch (const ERemoteStopping &) {
         AAnswer = TRemoteAnswer();
-        AAnswer.Text(QStringLiteral("E009: Server stopping"), 503);
+        AAnswer.Text(QStringLiteral("E010: Server stopping"), 503);
     } catch (...) {
         // The client gets a plain failure; the cause goes to the log only.
         WriteMainLog(QStringLiteral("Remote Control error: ") + DescribeException(std::current_exception()), rtError);

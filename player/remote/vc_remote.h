@@ -22,6 +22,7 @@
 
 class TPlayerIni;
 class TPlayback;
+class TDSPManager;
 
 namespace vc {
 
@@ -94,6 +95,8 @@ public:
     virtual ICommandHost *CommandHost() { return nullptr; }
     // The main playback; null: no playlist (positions are invalid, toggles do nothing).
     virtual TPlayback *MainPlayback();
+    // The main output's DSP chain; null: no compressor.
+    virtual TDSPManager *MainDSP() { return nullptr; }
     // The file last loaded into the current playlist's frame; empty: none.
     virtual QString LastLoadedPlaylist() { return QString(); }
 };
@@ -106,6 +109,9 @@ bool DispatchPlaylistAction(TRemoteControl &ARemote, const QString &AAction, con
 // The history, song-request and station-title actions (vc_remotelists.cpp).
 bool DispatchListAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                         TRemoteAnswer &AAnswer);
+// The compressor actions (vc_remotecompressor.cpp).
+bool DispatchCompressorAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
+                              TRemoteAnswer &AAnswer);
 // An attribute added to a one-line element: before its closing " />".
 QString AddXmlAttribute(const QString &AElement, const QString &AName, const QString &AValue);
 
