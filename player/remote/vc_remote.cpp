@@ -23,6 +23,20 @@ namespace vc {
 
 IRemoteHost::~IRemoteHost() = default;
 
+void IRemoteHost::RestartOutput(int AIndex)
+{
+    ICommandHost *host = CommandHost();
+    if (host && host->Broadcast())
+        host->Broadcast()->StartBroadcastOutput(AIndex);
+}
+
+void IRemoteHost::StopOutput(int AIndex)
+{
+    ICommandHost *host = CommandHost();
+    if (host && host->Broadcast())
+        host->Broadcast()->StopBroadcastOutput(AIndex);
+}
+
 TPlayback *IRemoteHost::MainPlayback()
 {
     ICommandHost *host = CommandHost();

@@ -23,6 +23,7 @@
 class TPlayerIni;
 class TPlayback;
 class TDSPManager;
+class TBroadcastSettings;
 
 namespace vc {
 
@@ -97,6 +98,16 @@ public:
     virtual TPlayback *MainPlayback();
     // The main output's DSP chain; null: no compressor.
     virtual TDSPManager *MainDSP() { return nullptr; }
+    // The stream outputs' settings; null: no outputs.
+    virtual TBroadcastSettings *BroadcastSettings() { return nullptr; }
+    // Saves the player settings (main thread).
+    virtual void SavePlayerSettings() {}
+    // Restarts output AIndex with its settings (it starts again when enabled); main thread.
+    virtual void RestartOutput(int AIndex);
+    // Stops output AIndex; called under the broadcast lock.
+    virtual void StopOutput(int AIndex);
+    // Removes the listener statistics of an encoder id (main thread).
+    virtual void DeleteEncoderStatistics(const QString &AEncoderId) { Q_UNUSED(AEncoderId); }
     // The file last loaded into the current playlist's frame; empty: none.
     virtual QString LastLoadedPlaylist() { return QString(); }
 };
@@ -112,6 +123,9 @@ bool DispatchListAction(TRemoteControl &ARemote, const QString &AAction, const T
 // The compressor actions (vc_remotecompressor.cpp).
 bool DispatchCompressorAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                               TRemoteAnswer &AAnswer);
+// The stream-output actions (vc_remoteoutputs.cpp).
+bool DispatchOutputAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
+                          TRemoteAnswer &AAnswer);
 // An attribute added to a one-line element: before its closing " />".
 QString AddXmlAttribute(const QString &AElement, const QString &AName, const QString &AValue);
 
