@@ -1,14 +1,20 @@
 // The remote actions on the played-tracks history, the song requests and the stream title.
+#include "core/datafolder.h"
+#include "core/entrykinds.h"
 #include "core/formatting.h"
 #include "core/playedtracks.h"
 #include "core/utils.h"
 #include "playback/filetypes.h"
+#include "playback/playback.h"
+#include "playback/playlist.h"
+#include "playback/reporting.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/playout/commandhost.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/remote/vc_remote.h"
 
+#include <QFileInfo>
 #include <QReadLocker>
 
 namespace vc {
@@ -74,6 +80,48 @@ void GetRequestedSongList(const TRemoteControl &ARemote, TRemoteAnswer &AAnswer)
     xml.Into(AAnswer);
 }
 
+void AddSongRequest(const TRemoteControl &ARemote, const QString &AFileName, const QString &AMessage,
+                    TRemoteAnswer &AAnswer)
+{
+    auto q = std::make_unique<TSongRequest::TRequest>();
+    q->FN = AFileName;
+    q->Msg = AMessage;
+    q->TS = GetTickCountMS();
+    ARemote.RunMain([&] {
+        if (!IsFileAccessAllowed(q->FN, true))
+            AAnswer.Text(QStringLiteral("E007: Path not allowed"), 403);
+        else if (SongRequests().Add(q))
+            AAnswer.Text(QStringLiteral("OK"));
+        else
+            AAnswer.Text(QStringLiteral("E008: Song is already requested or was played recently."), 409);
+    });
+}
+
+// type 0 replaces the playing playlist, 1 appends, 2 inserts after the current track.
+bool LoadPlaylist(const TRemoteControl &ARemote, const QString &AFileName, int AType)
+{
+    bool result = false;
+    ARemote.RunMain([&] {
+        if (IsFileAccessAllowed(AFileName, true) && IsM3UFile(AFileName)) {
+            ICommandHost *host = ARemote.Host() ? ARemote.Host()->CommandHost() : nullptr;
+            TPlayback *pb = ARemote.Host() ? ARemote.Host()->MainPlayback() : nullptr;
+            TPlaylist *pl = pb ? pb->CurrentPlaylist() : nullptr;
+            if (AType == 0) {
+                result = host && host->PlaybackControl() && host->PlaybackControl()->LoadCurrentPlaylist(AFileName);
+            } else if ((AType == 1 || AType == 2) && pl) {
+                TPlaylistAddParams params;
+                params.Position = pl->Count();
+                if (AType == 2 && pl->GetCurrentTrackIndex() >= 0)
+                    params.Position = pl->GetCurrentTrackIndex() + 1;
+                result = pl->InsertTracks(AFileName, params) != -1;
+            }
+        }
+        if (!result)
+            ReportPlaybackError(QStringLiteral("Unable to load playlist ") + QFileInfo(AFileName).fileName());
+    });
+    return result;
+}
+
 } // namespace
 
 bool DispatchListAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
@@ -86,6 +134,13 @@ bool DispatchListAction(TRemoteControl &ARemote, const QString &AAction, const T
     } else if (AAction == QLatin1String("songrequestclear")) {
         ARemote.RunMain([] { SongRequests().Clear(-1); });
         AAnswer.Text(QStringLiteral("OK"));
+    } else if (AAction == QLatin1String("songrequest")) {
+        AddSongRequest(ARemote, AQuery.Value(QStringLiteral("filename")), AQuery.Value(QStringLiteral("message")), AAnswer);
+    } else if (AAction == QLatin1String("playlistload")) {
+        if (LoadPlaylist(ARemote, AQuery.Value(QStringLiteral("fn")), AQuery.Int(QStringLiteral("type"), 0)))
+            AAnswer.Text(QStringLiteral("OK"));
+        else
+            AAnswer.Text(QStringLiteral("Failed loading playlist"), 400);
     } else if (AAction == QLatin1String("setcasttitle")) {
         const QString title = AQuery.Value(QStringLiteral("title"));
         ARemote.RunMain([&] {

@@ -7,6 +7,11 @@
 #include "player/remote/tests/remote_testutil.h"
 #include "player/remote/vc_remote.h"
 
+#include "core/datafolder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWriteLocker>
 #include <gtest/gtest.h>
 
@@ -80,6 +85,28 @@ TEST_F(RemoteLists, SongRequestsListedAndCleared)
     EXPECT_EQ(SongRequests().Count(), 0);
     r = Ask(QStringLiteral("action=songrequestlist"));
     EXPECT_EQ(r.Body, QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<SongRequest>\r\n</SongRequest>\r\n"));
+}
+
+TEST_F(RemoteLists, SongRequestFromAllowedFoldersOnce)
+{
+    QTemporaryDir dir;
+    const QString allowed = dir.filePath(QStringLiteral("music"));
+    ASSERT_TRUE(QDir().mkpath(allowed));
+    vc::SetFileAccessFoldersFunction([allowed] { return QStringList{allowed}; });
+    const QString fn = allowed + QStringLiteral("/song one.mp3");
+    const QString enc = QString::fromLatin1(QUrl::toPercentEncoding(fn));
+    TReply r = Ask(QStringLiteral("action=songrequest&filename=%1&message=hi+there").arg(enc));
+    EXPECT_EQ(r.Body, QByteArray("OK"));
+    ASSERT_EQ(SongRequests().Count(), 1);
+    EXPECT_EQ(SongRequests().Items(0).Msg, QStringLiteral("hi there"));
+    r = Ask(QStringLiteral("action=songrequest&filename=%1").arg(enc));
+    EXPECT_EQ(r.Status, 409);
+    EXPECT_EQ(r.Body, QByteArray("E008: Song is already requested or was played recently."));
+    r = Ask(QStringLiteral("action=songrequest&filename=%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(allowed + QStringLiteral("/../x.mp3")))));
+    EXPECT_EQ(r.Status, 403);
+    EXPECT_EQ(r.Body, QByteArray("E007: Path not allowed"));
+    EXPECT_EQ(SongRequests().Count(), 1);
+    vc::SetFileAccessFoldersFunction({});
 }
 
 } // namespace

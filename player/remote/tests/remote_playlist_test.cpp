@@ -210,4 +210,41 @@ TEST_F(RemotePlaylist, GetPlaylist2Windows)
     EXPECT_EQ(exitCode, 0);
 }
 
+TEST_F(RemotePlaylist, PlaylistLoadAppendsAndInserts)
+{
+    ASSERT_TRUE(QDir().mkpath(Dir.filePath(QStringLiteral("lists"))));
+    const QString lists = Dir.filePath(QStringLiteral("lists"));
+    vc::SetFileAccessFoldersFunction([lists] { return QStringList{lists}; });
+    const QString a = Track(QStringLiteral("lists/a.wav"), 0.5, 300);
+    const QString m3u = Dir.filePath(QStringLiteral("lists/morning.m3u8"));
+    {
+        QFile f(m3u);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#EXTM3U\r\n#EXTINF:1,A - Song\r\na.wav\r\n");
+    }
+    const QString outsideList = Dir.filePath(QStringLiteral("other.m3u8"));
+    QFile::copy(m3u, outsideList);
+    const auto load = [&](const QString &AFile, const QString &AType) {
+        return Ask(QStringLiteral("action=playlistload&fn=%1&type=%2").arg(QString::fromLatin1(QUrl::toPercentEncoding(AFile)), AType));
+    };
+    TReply r = load(m3u, QStringLiteral("1"));
+    EXPECT_EQ(r.Body, QByteArray("OK"));
+    EXPECT_EQ(Names(), QStringList({"t1", "t2", "t3", "t4", "t5", "a"}));
+    Pl.SetCurrentTrack(Pl.GetPlaylistItem(1));
+    EXPECT_EQ(load(m3u, QStringLiteral("2")).Status, 200);
+    EXPECT_EQ(Names(), QStringList({"t1", "t2", "a", "t3", "t4", "t5", "a"}));
+    const struct
+    {
+        QString File;
+        const char *Type;
+    } refused[] = {{outsideList, "1"}, {a, "1"}, {m3u, "7"}, {m3u, "0"}, {lists + QStringLiteral("/none.m3u"), "1"}};
+    for (const auto &c : refused) {
+        r = load(c.File, QLatin1String(c.Type));
+        EXPECT_EQ(r.Status, 400) << c.File.toStdString() << " " << c.Type;
+        EXPECT_EQ(r.Body, QByteArray("Failed loading playlist"));
+    }
+    EXPECT_EQ(Pl.Count(), 7);
+    vc::SetFileAccessFoldersFunction({});
+}
+
 } // namespace
