@@ -86,6 +86,17 @@ class ERemoteStopping
 {
 };
 
+// The loudness-normalisation queue (filled by its subsystem); it locks itself.
+class INormalizeQueue
+{
+public:
+    virtual ~INormalizeQueue();
+    virtual int GetQueueSize() = 0;
+    virtual void AddFolder(const QString &AFolder, double ATarget, bool ASkip, bool ARemove) = 0;
+    virtual void AddFile(const QString &AFileName, double ATarget, bool ASkip, bool ARemove) = 0;
+    virtual void ClearQueue() = 0;
+};
+
 // What the actions reach of the player. The player fills it; a missing service answers as
 // for nothing there.
 class IRemoteHost
@@ -108,6 +119,13 @@ public:
     virtual void StopOutput(int AIndex);
     // Removes the listener statistics of an encoder id (main thread).
     virtual void DeleteEncoderStatistics(const QString &AEncoderId) { Q_UNUSED(AEncoderId); }
+    // The microphone button (main thread); no main window: up, and setting does nothing.
+    virtual bool GetMicButtonState() { return false; }
+    virtual void SetMicButtonState(bool AOn) { Q_UNUSED(AOn); }
+    // True while the stream archive records (main thread).
+    virtual bool StreamArchiveRecording() { return false; }
+    // Null: nothing queued, nothing can be added.
+    virtual INormalizeQueue *NormalizeQueue() { return nullptr; }
     // The file last loaded into the current playlist's frame; empty: none.
     virtual QString LastLoadedPlaylist() { return QString(); }
 };
@@ -123,6 +141,9 @@ bool DispatchListAction(TRemoteControl &ARemote, const QString &AAction, const T
 // The compressor actions (vc_remotecompressor.cpp).
 bool DispatchCompressorAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                               TRemoteAnswer &AAnswer);
+// The microphone, stream-archive and normalisation actions (vc_remotestation.cpp).
+bool DispatchStationAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
+                           TRemoteAnswer &AAnswer);
 // The stream-output actions (vc_remoteoutputs.cpp).
 bool DispatchOutputAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                           TRemoteAnswer &AAnswer);

@@ -34,7 +34,8 @@ void GetStatus(const TRemoteControl &ARemote, TRemoteAnswer &AAnswer)
 void TRemoteControl::Dispatch(const QString &AAction, const TRemoteQuery &AQuery, TRemoteAnswer &AAnswer)
 {
     if (DispatchPlaylistAction(*this, AAction, AQuery, AAnswer) || DispatchListAction(*this, AAction, AQuery, AAnswer) ||
-        DispatchCompressorAction(*this, AAction, AQuery, AAnswer) || DispatchOutputAction(*this, AAction, AQuery, AAnswer))
+        DispatchCompressorAction(*this, AAction, AQuery, AAnswer) || DispatchOutputAction(*this, AAction, AQuery, AAnswer) ||
+        DispatchStationAction(*this, AAction, AQuery, AAnswer))
         return;
     if (AAction == QLatin1String("status"))
         GetStatus(*this, AAnswer);
