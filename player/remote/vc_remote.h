@@ -144,6 +144,9 @@ bool DispatchCompressorAction(TRemoteControl &ARemote, const QString &AAction, c
 // The microphone, stream-archive and normalisation actions (vc_remotestation.cpp).
 bool DispatchStationAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                            TRemoteAnswer &AAnswer);
+// The tag and track-database actions (vc_remotetags.cpp).
+bool DispatchTagAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
+                       TRemoteAnswer &AAnswer);
 // The stream-output actions (vc_remoteoutputs.cpp).
 bool DispatchOutputAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                           TRemoteAnswer &AAnswer);
