@@ -23,7 +23,7 @@ protected:
         Item->IntDSPKind = TIntDSPKind::dspCompressor;
         Dsp.SetDSPList(&List);
         Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort() + 3;
+        Ini.RemotePort = FreePort();
         Ini.RemoteLocalhostOnly = true;
         Remote.SetHost(this);
         Remote.Start(Ini);

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort() + 2;
+        Ini.RemotePort = FreePort();
         Ini.RemoteLocalhostOnly = true;
         Remote.Start(Ini);
     }

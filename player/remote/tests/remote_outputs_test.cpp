@@ -25,7 +25,7 @@ protected:
             o->bEnabled = true;
         }
         Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort() + 4;
+        Ini.RemotePort = FreePort();
         Ini.RemoteLocalhostOnly = true;
         Remote.SetHost(this);
         Remote.Start(Ini);

@@ -19,7 +19,7 @@ protected:
             Add(Track(QStringLiteral("t%1.wav").arg(i), 1.0, 200.0 * i));
         Pb->SetCurrentPlaylist(&Pl);
         Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort() + 1;
+        Ini.RemotePort = FreePort();
         Ini.RemoteLocalhostOnly = true;
         Remote.SetHost(this);
         Remote.Start(Ini);

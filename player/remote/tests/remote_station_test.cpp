@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort() + 5;
+        Ini.RemotePort = FreePort();
         Ini.RemoteLocalhostOnly = true;
         Remote.SetHost(this);
         Remote.Start(Ini);
