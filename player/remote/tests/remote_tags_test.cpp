@@ -1,0 +1,139 @@
+// The tag actions on MP3 and FLAC files made at test time, read back by mutagen.
+#include "core/datafolder.h"
+#include "core/playerini.h"
+#include "data/tags_manager.h"
+#include "data/tags_tagger.h"
+#include "player/remote/tests/remote_testutil.h"
+#include "player/remote/vc_remote.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace remotetest;
+
+// Debian's Python, where mutagen is installed.
+QString Python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
+QJsonObject MutagenTags(const QString &AFile)
+{
+    static const char *script = R"PY(
+import sys, json, mutagen
+f = mutagen.File(sys.argv[1], easy=True)
+print(json.dumps({k: v[0] for k, v in (f.tags or {}).items()}))
+)PY";
+    const QByteArray out = RunTool(Python(), {QStringLiteral("-c"), QString::fromLatin1(script), AFile});
+    return QJsonDocument::fromJson(out).object();
+}
+
+class RemoteTags : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TDatabaseParams p;
+        p.DBPath = Data.filePath(QStringLiteral("tracks.db"));
+        p.UsrDir = Data.path() + QLatin1Char('/');
+        InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+        CreateTagLibLoader();
+        Music = Data.filePath(QStringLiteral("music"));
+        ASSERT_TRUE(QDir().mkpath(Music));
+        const QString music = Music;
+        vc::SetFileAccessFoldersFunction([music] { return QStringList{music}; });
+        Ini.RemotePassword = QStringLiteral("pw");
+        Ini.RemotePort = FreePort();
+        Ini.RemoteLocalhostOnly = true;
+        Remote.Start(Ini);
+    }
+    void TearDown() override
+    {
+        Remote.Stop();
+        vc::SetFileAccessFoldersFunction({});
+        DoneAdditionalInfoStorage();
+        FreeTagLibLoader();
+    }
+    QString Make(const QString &AName)
+    {
+        const QString f = Music + QLatin1Char('/') + AName;
+        int exitCode = -1;
+        RunTool(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-metadata"), QStringLiteral("artist=Ann"),
+                 QStringLiteral("-metadata"), QStringLiteral("title=Old"), QStringLiteral("-metadata"), QStringLiteral("album=First"),
+                 QStringLiteral("-metadata"), QStringLiteral("genre=Jazz"), f},
+                &exitCode);
+        EXPECT_EQ(exitCode, 0);
+        return f;
+    }
+    TReply Ask(const QString &AQuery)
+    {
+        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
+    }
+    static QString Enc(const QString &S) { return QString::fromLatin1(QUrl::toPercentEncoding(S)); }
+
+    QTemporaryDir Data;
+    QString Music;
+    TPlayerIni Ini;
+    vc::TRemoteControl Remote;
+};
+
+TEST_F(RemoteTags, WriteTagChangesOnlyGivenFields)
+{
+    for (const QString &name : {QStringLiteral("a.mp3"), QStringLiteral("b.flac")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString f = Make(name);
+        const TReply w = Ask(QStringLiteral("action=writetag&fn=%1&data=%2")
+                                 .arg(Enc(f), Enc(QStringLiteral("<Tag><File Title=\"New &amp; better\" Level=\"1.5\" Intro=\"1200\" />"
+                                                                 "<File Title=\"Second\" /></Tag>"))));
+        EXPECT_EQ(w.Body, QByteArray("OK"));
+        const QJsonObject tags = MutagenTags(f);
+        EXPECT_EQ(tags.value(QStringLiteral("title")).toString(), QStringLiteral("New & better"));
+        EXPECT_EQ(tags.value(QStringLiteral("artist")).toString(), QStringLiteral("Ann"));
+        EXPECT_EQ(tags.value(QStringLiteral("album")).toString(), QStringLiteral("First"));
+        EXPECT_EQ(tags.value(QStringLiteral("genre")).toString(), QStringLiteral("Jazz"));
+        const TReply r = Ask(QStringLiteral("action=readtag&fn=%1").arg(Enc(f)));
+        EXPECT_TRUE(r.Body.contains("Artist=\"Ann\" Title=\"New &amp; better\"")) << r.Body.constData();
+        EXPECT_TRUE(r.Body.contains("Intro=\"1200\""));
+        EXPECT_TRUE(r.Body.contains("Level=\"1.5\""));
+        EXPECT_TRUE(r.Body.contains("Artwork_Base64=\"\""));
+    }
+}
+
+TEST_F(RemoteTags, RefusedFilesAndBadDocumentsChangeNothing)
+{
+    const QString f = Make(QStringLiteral("c.mp3"));
+    QTemporaryDir outside;
+    const QString secret = outside.filePath(QStringLiteral("s.mp3"));
+    ASSERT_TRUE(QFile::copy(f, secret));
+    ASSERT_TRUE(QFile::link(secret, Music + QStringLiteral("/link.mp3")));
+    QFile in(secret);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+    for (const QString &fn : {Music + QStringLiteral("/link.mp3"), Music + QStringLiteral("/../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/s.mp3"), secret}) {
+        for (const char *action : {"writetag", "readtag", "removeaddinfo"}) {
+            const TReply r = Ask(QStringLiteral("action=%1&fn=%2&data=%3").arg(QLatin1String(action), Enc(fn), Enc(QStringLiteral("<File Title=\"X\" />"))));
+            EXPECT_EQ(r.Status, 403) << action << " " << fn.toStdString();
+        }
+    }
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), before);
+    const TReply noFile = Ask(QStringLiteral("action=writetag&fn=%1&data=%2").arg(Enc(f), Enc(QStringLiteral("<Other />"))));
+    EXPECT_EQ(noFile.Status, 400);
+    EXPECT_EQ(MutagenTags(f).value(QStringLiteral("title")).toString(), QStringLiteral("Old"));
+    EXPECT_EQ(Ask(QStringLiteral("action=library_edit&type=DELETE&library=x&fn=%1").arg(Enc(f))).Body, QByteArray("Invalid action"));
+    EXPECT_EQ(Ask(QStringLiteral("action=library_edit&type=delete&library=x&fn=%1").arg(Enc(f))).Body,
+              QByteArray("Library or track does not exist"));
+    EXPECT_EQ(Ask(QStringLiteral("action=cleartagcache")).Body, QByteArray("OK"));
+}
+
+} // namespace
