@@ -97,6 +97,15 @@ public:
     virtual void ClearQueue() = 0;
 };
 
+// One overlay player as the now-playing report lists it.
+struct TRemoteOverlay
+{
+    QString Title, File;
+    bool HasEngine = false;
+    QString PlayingFile;
+    int64_t Len = 0, Pos = 0;
+};
+
 // What the actions reach of the player. The player fills it; a missing service answers as
 // for nothing there.
 class IRemoteHost
@@ -126,6 +135,15 @@ public:
     virtual bool StreamArchiveRecording() { return false; }
     // Null: nothing queued, nothing can be added.
     virtual INormalizeQueue *NormalizeQueue() { return nullptr; }
+    // For the now-playing report (main thread); absent parts read as nothing there.
+    virtual QString NextTrackTitle() { return QString(); }
+    virtual QString NextTrackCastTitle() { return QString(); }
+    virtual bool SchedulerOn() { return false; }
+    virtual int TotalListeners() { return 0; }
+    virtual bool IsRelayRunning() { return false; }
+    virtual bool IsRelayActive() { return false; }
+    virtual int OutputVolume() { return 0; }
+    virtual QList<TRemoteOverlay> Overlays() { return {}; }
     // The file last loaded into the current playlist's frame; empty: none.
     virtual QString LastLoadedPlaylist() { return QString(); }
 };
@@ -147,6 +165,8 @@ bool DispatchStationAction(TRemoteControl &ARemote, const QString &AAction, cons
 // The tag and track-database actions (vc_remotetags.cpp).
 bool DispatchTagAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                        TRemoteAnswer &AAnswer);
+// The now-playing report (vc_remoteinfo.cpp).
+void GetPlaybackInfo(TRemoteControl &ARemote, TRemoteAnswer &AAnswer);
 // The stream-output actions (vc_remoteoutputs.cpp).
 bool DispatchOutputAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                           TRemoteAnswer &AAnswer);

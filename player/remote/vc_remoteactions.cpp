@@ -37,7 +37,9 @@ void TRemoteControl::Dispatch(const QString &AAction, const TRemoteQuery &AQuery
         DispatchCompressorAction(*this, AAction, AQuery, AAnswer) || DispatchOutputAction(*this, AAction, AQuery, AAnswer) ||
         DispatchStationAction(*this, AAction, AQuery, AAnswer) || DispatchTagAction(*this, AAction, AQuery, AAnswer))
         return;
-    if (AAction == QLatin1String("status"))
+    if (AAction == QLatin1String("playbackinfo"))
+        GetPlaybackInfo(*this, AAnswer);
+    else if (AAction == QLatin1String("status"))
         GetStatus(*this, AAnswer);
     else if (AAction == QLatin1String("about"))
         AAnswer.Text(QStringLiteral("Vellacast ") + ProgramVersion());

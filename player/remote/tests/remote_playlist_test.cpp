@@ -247,4 +247,44 @@ TEST_F(RemotePlaylist, PlaylistLoadAppendsAndInserts)
     vc::SetFileAccessFoldersFunction({});
 }
 
+TEST_F(RemotePlaylist, PlaybackInfoStoppedThenPlaying)
+{
+    const auto lineOf = [](const QByteArray &ABody, const char *AStart) {
+        for (const QByteArray &l : ABody.split('\n'))
+            if (l.startsWith(AStart))
+                return l.trimmed();
+        return QByteArray();
+    };
+    TReply r = Ask(QStringLiteral("action=playbackinfo"));
+    ASSERT_EQ(r.Status, 200);
+    EXPECT_TRUE(lineOf(r.Body, "<Playback ").startsWith(
+        "<Playback pos=\"0\" len=\"0\" state=\"stop\" playlistpos=\"0\" streams=\"0\" netstream=\"\" playingtimeleft=\""))
+        << r.Body.constData();
+    EXPECT_EQ(lineOf(r.Body, "<Options "), QByteArray("<Options repeat_list=\"0\" shuffle=\"0\" queuemode=\"0\" />"));
+    EXPECT_EQ(lineOf(r.Body, "<Features "), QByteArray("<Features scheduler=\"0\" />"));
+    EXPECT_EQ(lineOf(r.Body, "<Relay "), QByteArray("<Relay On=\"0\" Active=\"0\" />"));
+    EXPECT_FALSE(r.Body.contains("<PrevTrack>"));
+    const QList<QByteArray> lines = r.Body.split('\n');
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_TRUE(lines[3].trimmed().endsWith("FT_IDX=\"1\" />")) << lines[3].constData();
+
+    Start();
+    Run(vctest::Rate / 2);
+    r = Ask(QStringLiteral("action=playbackinfo"));
+    const QByteArray playback = lineOf(r.Body, "<Playback ");
+    EXPECT_TRUE(playback.contains("state=\"play\" playlistpos=\"")) << playback.constData();
+    EXPECT_FALSE(playback.contains("playlistpos=\"0\""));
+    EXPECT_TRUE(playback.contains("netstream=\"n/a\""));
+    EXPECT_TRUE(playback.contains("len=\"1000\"")) << playback.constData();
+    EXPECT_TRUE(r.Body.contains("<NextTrack>\r\n<TRACK "));
+    QTemporaryDir tmp;
+    QFile f(tmp.filePath(QStringLiteral("i.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(r.Body);
+    f.close();
+    int exitCode = -1;
+    RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), f.fileName()}, &exitCode);
+    EXPECT_EQ(exitCode, 0);
+}
+
 } // namespace
