@@ -3,9 +3,12 @@
 // masked or missing password keeps the stored one.
 #include "core/broadcastsettings.h"
 #include "core/formatting.h"
+#include "core/settingscollections.h"
+#include "playback/playback.h"
 #include "player/remote/vc_remote.h"
 
 #include <QXmlStreamReader>
+#include <cmath>
 #include <optional>
 
 namespace vc {
@@ -210,6 +213,53 @@ void DeleteEncoder(TRemoteControl &ARemote, int AIndex, TRemoteAnswer &AAnswer)
     AAnswer.Text(QStringLiteral("OK"));
 }
 
+// "#RRGGBB" of a colour value holding red in its lowest byte.
+QString ColorToWebColor(uint32_t AColor)
+{
+    return QString::asprintf("#%02X%02X%02X", AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
+}
+
+QString Ms(double ASeconds)
+{
+    return QString::number(ASeconds * 1000, 'f', 0);
+}
+
+void GetFileTypes(TRemoteControl &ARemote, TRemoteAnswer &AAnswer)
+{
+    TRemoteXml xml;
+    xml.Line(QStringLiteral("<FileTypes>"));
+    QStringList lines;
+    ARemote.RunMain([&] {
+        TPlayback *pb = ARemote.Host() ? ARemote.Host()->MainPlayback() : nullptr;
+        const TFileTypesArray *types = pb ? pb->FileTypes() : nullptr;
+        for (int i = 1; types && i < types->Count(); ++i) {
+            const TPlFileType *t = types->Items(i);
+            const bool skipTwo = t->SkipAfterFileTypes && t->SkipFTList.contains(t->Name, Qt::CaseInsensitive);
+            QString line = QStringLiteral("<FileType Id=\"%1\" Name=\"%2\" FadeIn=\"%3\" Mix=\"%4\" FadeOut=\"%5\" IsFadeIn=\"%6\" "
+                                          "IsMix=\"%7\" IsFadeOut=\"%8\" FadeoutOnMix=\"%9\" ")
+                               .arg(i)
+                               .arg(XMLEscape(t->Name), Ms(t->FadeIn), Ms(t->Mix), Ms(t->FadeOut), TrueFalse(t->IsFadeIn),
+                                    TrueFalse(t->IsMix), TrueFalse(t->IsFadeOut), TrueFalse(t->StartFadeoutOnMix));
+            line += QStringLiteral("MixDetect=\"%1\" MixThreshold=\"%2\" Folder=\"%3\" DoNotSendTitle=\"%4\" CustomTitleFormat=\"%5\" "
+                                   "CustomTitleFormatStr=\"%6\" Amp=\"%7\" ")
+                        .arg(TrueFalse(t->MixPointDetect),
+                             QString::number(t->MixPointThreshold > 0 ? 20 * std::log10(t->MixPointThreshold) : -100.0, 'f', 1),
+                             XMLEscape(t->FileTypeFolders.trimmed()), TrueFalse(t->DoNotSendTitle),
+                             TrueFalse(t->CustomTitleFormat), XMLEscape(t->CustomTitleFormatStr))
+                        .arg(t->Amp);
+            line += QStringLiteral("ColorFont=\"%1\" ColorBack=\"%2\" IsMixOverride=\"%3\" MixOverride=\"%4\" SkipTwoOrMore=\"%5\" "
+                                   "IncludeInReport=\"%6\" Identifier=\"%7\" />")
+                        .arg(ColorToWebColor(t->Color), ColorToWebColor(t->BackColor), TrueFalse(t->DoNotMix),
+                             Ms(t->OverrideMix), TrueFalse(skipTwo), TrueFalse(t->IncludeInReport), XMLEscape(t->Id));
+            lines << line;
+        }
+    });
+    for (const QString &line : lines)
+        xml.Line(line);
+    xml.Line(QStringLiteral("</FileTypes>"));
+    xml.Into(AAnswer);
+}
+
 } // namespace
 
 bool DispatchOutputAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
@@ -222,6 +272,8 @@ bool DispatchOutputAction(TRemoteControl &ARemote, const QString &AAction, const
     else if (AAction == QLatin1String("setencoder"))
         SetEncoder(ARemote, AQuery.Int(QStringLiteral("id"), -1), AQuery.Value(QStringLiteral("data")),
                    AQuery.Int(QStringLiteral("limit"), -1), AAnswer);
+    else if (AAction == QLatin1String("getfiletypes"))
+        GetFileTypes(ARemote, AAnswer);
     else if (AAction == QLatin1String("deleteencoder"))
         DeleteEncoder(ARemote, AQuery.Int(QStringLiteral("id"), -1), AAnswer);
     else

@@ -287,4 +287,21 @@ TEST_F(RemotePlaylist, PlaybackInfoStoppedThenPlaying)
     EXPECT_EQ(exitCode, 0);
 }
 
+TEST_F(RemotePlaylist, FileTypesListed)
+{
+    TPlFileType *music = Types.Items(1);
+    music->Mix = 2.5f;
+    music->MixPointThreshold = 0.1;
+    music->Color = 255;
+    music->SkipAfterFileTypes = true;
+    music->SkipFTList = QStringList{QStringLiteral("music")};
+    const TReply r = Ask(QStringLiteral("action=getfiletypes"));
+    const QList<QByteArray> lines = r.Body.split('\n');
+    ASSERT_EQ(lines.size(), 5) << r.Body.constData();
+    EXPECT_TRUE(lines[2].startsWith("<FileType Id=\"1\" Name=\"Music\" FadeIn=\"0\" Mix=\"2500\" ")) << lines[2].constData();
+    EXPECT_TRUE(lines[2].contains("MixThreshold=\"-20.0\""));
+    EXPECT_TRUE(lines[2].contains("ColorFont=\"#FF0000\""));
+    EXPECT_TRUE(lines[2].contains("SkipTwoOrMore=\"True\""));
+}
+
 } // namespace
