@@ -185,7 +185,18 @@ const char *DefaultReason(int AStatus)
 void Send(const TRemoteAnswer &AAnswer, httplib::Response &ARes)
 {
     ARes.status = AAnswer.Status;
-    if (!AAnswer.HasContent) {
+    if (AAnswer.Stream) {
+        auto stream = AAnswer.Stream;
+        ARes.set_chunked_content_provider(AAnswer.ContentType.isEmpty() ? "text/html; charset=UTF-8"
+                                                                        : AAnswer.ContentType.toStdString(),
+                                          [stream](size_t, httplib::DataSink &sink) {
+                                              stream([&sink](const QByteArray &AData) {
+                                                  return sink.is_writable() && sink.write(AData.constData(), size_t(AData.size()));
+                                              });
+                                              sink.done();
+                                              return true;
+                                          });
+    } else if (!AAnswer.HasContent) {
         // The default page names the status.
         const std::string page = std::string("<html><body>") + DefaultReason(AAnswer.Status) + "</body></html>";
         ARes.set_content(page, "text/html; charset=UTF-8");

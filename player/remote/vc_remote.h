@@ -65,6 +65,10 @@ struct TRemoteAnswer
     QByteArray ContentType; // empty: the default for text
     bool HasContent = false;
 
+    // A body too large to hold: written piece by piece by Stream after the headers went
+    // out (it returns false once the client is gone).
+    std::function<void(const std::function<bool(const QByteArray &)> &AWrite)> Stream;
+
     void Text(const QString &AText, int AStatus = 200);
 };
 
@@ -167,6 +171,9 @@ bool DispatchTagAction(TRemoteControl &ARemote, const QString &AAction, const TR
                        TRemoteAnswer &AAnswer);
 // The now-playing report (vc_remoteinfo.cpp).
 void GetPlaybackInfo(TRemoteControl &ARemote, TRemoteAnswer &AAnswer);
+// Track information, artwork and the library export (vc_remotetrack.cpp).
+bool DispatchTrackAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
+                         TRemoteAnswer &AAnswer);
 // The stream-output actions (vc_remoteoutputs.cpp).
 bool DispatchOutputAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                           TRemoteAnswer &AAnswer);

@@ -304,4 +304,18 @@ TEST_F(RemotePlaylist, FileTypesListed)
     EXPECT_TRUE(lines[2].contains("SkipTwoOrMore=\"True\""));
 }
 
+TEST_F(RemotePlaylist, TrackInfoAndArtwork)
+{
+    for (const char *pos : {"0", "", "6"}) {
+        const TReply r = Ask(QStringLiteral("action=trackinfo&pos=") + QLatin1String(pos));
+        EXPECT_EQ(r.Body, QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Info>\r\n</Info>\r\n")) << pos;
+    }
+    const TReply r = Ask(QStringLiteral("action=trackinfo&pos=2"));
+    EXPECT_TRUE(r.Body.contains("<Info>\r\n<Track>\r\n<TRACK ")) << r.Body.constData();
+    EXPECT_TRUE(r.Body.contains("t2.wav"));
+    EXPECT_TRUE(r.Body.contains(" FT_IDX=\""));
+    // Nothing playing: the default page.
+    EXPECT_TRUE(Ask(QStringLiteral("action=trackartwork")).Body.contains("200 OK"));
+}
+
 } // namespace

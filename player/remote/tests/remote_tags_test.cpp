@@ -1,6 +1,7 @@
 // The tag actions on MP3 and FLAC files made at test time, read back by mutagen.
 #include "core/datafolder.h"
 #include "core/playerini.h"
+#include "data/db_sqlite.h"
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 #include "player/remote/tests/remote_testutil.h"
@@ -134,6 +135,34 @@ TEST_F(RemoteTags, RefusedFilesAndBadDocumentsChangeNothing)
     EXPECT_EQ(Ask(QStringLiteral("action=library_edit&type=delete&library=x&fn=%1").arg(Enc(f))).Body,
               QByteArray("Library or track does not exist"));
     EXPECT_EQ(Ask(QStringLiteral("action=cleartagcache")).Body, QByteArray("OK"));
+}
+
+TEST_F(RemoteTags, LibraryExport)
+{
+    ASSERT_TRUE(dmSQLite);
+    int32_t rock = -1, empty = -1;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Rock"), rock));
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Empty"), empty));
+    for (const QString &name : {QStringLiteral("r1.mp3"), QStringLiteral("r2.mp3")}) {
+        const QString f = Make(name);
+        TPlaylistEntry t;
+        GetTrackInfo(f, t, rfAddInfo, nullptr);
+        t.Language = QStringLiteral("R&B");
+        SaveTrackInfo(f, t, sfTagsAndInfo);
+        ASSERT_TRUE(dmSQLite->LibraryAddTrack(rock, dmSQLite->GetTrackId(f, true), f));
+    }
+    TReply r = Ask(QStringLiteral("action=library&filename=rock"));
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_TRUE(r.Body.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TracksList>\r\n<Version version=\"1\"/>\r\n"))
+        << r.Body.left(200).constData();
+    EXPECT_EQ(r.Body.count("<Track title=\"Old\" artist=\"Ann\" album=\"First\" "), 2) << r.Body.constData();
+    EXPECT_EQ(r.Body.count("Language=\"R&amp;B\""), 2);
+    EXPECT_TRUE(r.Body.endsWith("/>\r\n</TracksList>\r\n"));
+    r = Ask(QStringLiteral("action=library&filename=Empty"));
+    EXPECT_EQ(r.Body, QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TracksList>\r\n<Version version=\"1\"/>\r\n</TracksList>\r\n"));
+    r = Ask(QStringLiteral("action=library&filename=None"));
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_TRUE(r.Body.contains("200 OK"));
 }
 
 } // namespace
