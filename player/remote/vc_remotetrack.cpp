@@ -1,11 +1,17 @@
 // The remote actions on one playlist track's information and picture, and the export of a
 // whole library, streamed as the database delivers it.
 #include "core/formatting.h"
+#include "core/playedtracks.h"
+#include "core/playerini.h"
+#include "core/settingsstartup.h"
+#include "core/utils.h"
 #include "data/db_sqlite.h"
 #include "data/tags_manager.h"
 #include "playback/playback.h"
 #include "playback/playlist.h"
 #include "player/broadcast/vc_nowplaying.h"
+#include "player/playout/vc_nowplaying.h"
+#include "player/playout/vc_playedhistory.h"
 #include "player/remote/vc_remote.h"
 
 #include <QBuffer>
@@ -132,6 +138,38 @@ void ReadLibrary(const QString &AName, TRemoteAnswer &AAnswer)
     };
 }
 
+// The picture for the stream outputs and the now-playing export; it also goes to the track
+// that started just now when the export keeps pictures of played tracks.
+void SetArtwork(TRemoteControl &ARemote, const QString &AData, TRemoteAnswer &AAnswer)
+{
+    // The query holds the picture, so the request-line limit (8192 bytes) caps its size.
+    constexpr qsizetype cMaxBase64 = 8192;
+    if (AData.size() > cMaxBase64) {
+        AAnswer.Text(QStringLiteral("E009: Invalid value"), 414);
+        return;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(AData.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        AAnswer.Text(QStringLiteral("E009: Invalid value"), 400);
+        return;
+    }
+    const QByteArray picture = *decoded;
+    ARemote.RunMain([&] {
+        INowPlayingService *np = NowPlayingService();
+        if (!np)
+            return;
+        np->SetBroadcastArtwork(picture);
+        np->SetCurrentArtwork(picture);
+        np->DoExportCurrent();
+        const TPlayerIni *ini = PlayerIni();
+        const int32_t count = GetPlayedTracksAddCount();
+        if (ini && ini->ArtworkExportRecent && GetTickCountMS() - PlayedTracks().GetLastAddTS() <= 4999 &&
+            count != np->LastPlayedId())
+            np->DoExportPlayed(np->CurrentTrackPicture(), count);
+    });
+    AAnswer.Text(QStringLiteral("OK"));
+}
+
 } // namespace
 
 bool DispatchTrackAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
@@ -143,6 +181,8 @@ bool DispatchTrackAction(TRemoteControl &ARemote, const QString &AAction, const 
         GetTrackArtwork(ARemote, false, AAnswer);
     else if (AAction == QLatin1String("nexttrackartwork"))
         GetTrackArtwork(ARemote, true, AAnswer);
+    else if (AAction == QLatin1String("setartwork"))
+        SetArtwork(ARemote, AQuery.Value(QStringLiteral("data")), AAnswer);
     else if (AAction == QLatin1String("library"))
         ReadLibrary(AQuery.Value(QStringLiteral("filename")), AAnswer);
     else

@@ -2,6 +2,7 @@
 #include "core/playedtracks.h"
 #include "core/playerini.h"
 #include "core/utils.h"
+#include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/remote/tests/remote_testutil.h"
@@ -107,6 +108,42 @@ TEST_F(RemoteLists, SongRequestFromAllowedFoldersOnce)
     EXPECT_EQ(r.Body, QByteArray("E007: Path not allowed"));
     EXPECT_EQ(SongRequests().Count(), 1);
     vc::SetFileAccessFoldersFunction({});
+}
+
+struct TArtworkWatch : vc::INowPlayingService
+{
+    QByteArray Broadcast, Current;
+    int Exports = 0;
+    void SetCastTitle(const QString &, const TPlaylistEntry *) override {}
+    QString GetBroadcastTitle() override { return {}; }
+    void SetBroadcastArtwork(const QByteArray &P) override { Broadcast = P; }
+    void ExportNowPlaying(const TPlaylistEntry &, const TPlaylistEntry *, const TPlaylistEntry *) override {}
+    std::optional<vc::TNowPlayingRecord> GetLastExportData() override { return std::nullopt; }
+    void SetStoredCurrentArtwork(const QByteArray &) override {}
+    void SetCurrentArtwork(const QByteArray &P) override { Current = P; }
+    QByteArray CurrentTrackPicture() override { return Current; }
+    void DoExportPlayed(const QByteArray &, int32_t) override {}
+    void DoExportCurrent() override { ++Exports; }
+    int64_t LastArtworkTS() override { return 0; }
+    int32_t LastPlayedId() override { return 0; }
+    void UpdateArchiveTrackTitle(const QString &, const QString &, const QString &) override {}
+    int GetTotalListeners() override { return 0; }
+};
+
+TEST_F(RemoteLists, SetArtworkDecodesWithinTheLimit)
+{
+    TArtworkWatch watch;
+    vc::SetNowPlayingService(&watch);
+    const QByteArray picture("\x89PNG\r\n\x1a\n\xfb\xff\xfe", 11);
+    const QString data = QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(picture.toBase64())));
+    EXPECT_EQ(Ask(QStringLiteral("action=setartwork&data=") + data).Body, QByteArray("OK"));
+    EXPECT_EQ(watch.Broadcast, picture);
+    EXPECT_EQ(watch.Current, picture);
+    EXPECT_EQ(watch.Exports, 1);
+    EXPECT_EQ(Ask(QStringLiteral("action=setartwork&data=%21%21notbase64")).Status, 400);
+    EXPECT_EQ(Ask(QStringLiteral("action=setartwork&data=") + QString(9000, QLatin1Char('A'))).Status, 414);
+    EXPECT_EQ(watch.Exports, 1);
+    vc::SetNowPlayingService(nullptr);
 }
 
 } // namespace
