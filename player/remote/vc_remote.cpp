@@ -5,6 +5,7 @@
 #include "core/mainthread.h"
 #include "core/playerini.h"
 #include "core/secrets.h"
+#include "core/settingsstartup.h"
 #include "core/settingscollections.h"
 #include "core/threadassert.h"
 #include "playback/commands.h"
@@ -110,6 +111,14 @@ void TRemoteAnswer::Text(const QString &AText, int AStatus)
     Status = AStatus;
     Body = AText.toUtf8();
     ContentType.clear();
+    HasContent = true;
+}
+
+void TRemoteAnswer::EmptyXml()
+{
+    Status = 200;
+    Body.clear();
+    ContentType = "text/xml; charset=UTF-8";
     HasContent = true;
 }
 
@@ -401,6 +410,22 @@ void TRemoteControl::HandleQuery(const QByteArray &ARawQuery, TRemoteAnswer &AAn
         AAnswer = TRemoteAnswer();
         AAnswer.Text(QStringLiteral("E006: Internal error"), 500);
     }
+}
+
+TRemoteControl &RemoteControl()
+{
+    static TRemoteControl GRemoteControl;
+    return GRemoteControl;
+}
+
+void SetRemoteControlEnabled(bool AEnable)
+{
+    if (!AEnable) {
+        RemoteControl().Stop();
+        return;
+    }
+    if (const TPlayerIni *ini = PlayerIni())
+        RemoteControl().SetEnabled(*ini, true);
 }
 
 } // namespace vc

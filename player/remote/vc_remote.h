@@ -70,6 +70,8 @@ struct TRemoteAnswer
     std::function<void(const std::function<bool(const QByteArray &)> &AWrite)> Stream;
 
     void Text(const QString &AText, int AStatus = 200);
+    // An XML answer without a single byte (not even the byte-order mark).
+    void EmptyXml();
 };
 
 // An XML document as the clients read it: byte-order mark, one element a line, CR LF after
@@ -229,5 +231,10 @@ private:
     int FPort = 0;
     std::atomic<bool> FStopping{false};
 };
+
+// The player's one server. SetRemoteControlEnabled starts it with the player settings
+// (PlayerIni) or stops it; a failing start goes to the main log. Main thread.
+TRemoteControl &RemoteControl();
+void SetRemoteControlEnabled(bool AEnable);
 
 } // namespace vc

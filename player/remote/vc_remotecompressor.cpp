@@ -51,11 +51,7 @@ void GetCompressor(TRemoteControl &ARemote, TRemoteAnswer &AAnswer)
         line += QStringLiteral(" />");
     });
     if (line.isEmpty()) {
-        // No compressor: an empty XML answer.
-        AAnswer.Status = 200;
-        AAnswer.Body.clear();
-        AAnswer.ContentType = "text/xml; charset=UTF-8";
-        AAnswer.HasContent = true;
+        AAnswer.EmptyXml(); // no compressor
         return;
     }
     TRemoteXml xml;

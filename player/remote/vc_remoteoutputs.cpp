@@ -73,11 +73,7 @@ void GetEncoder(TRemoteControl &ARemote, int AIndex, TRemoteAnswer &AAnswer)
         }
     }
     if (line.isEmpty()) {
-        // No such output: an empty document.
-        AAnswer.Status = 200;
-        AAnswer.Body.clear();
-        AAnswer.ContentType = "text/xml; charset=UTF-8";
-        AAnswer.HasContent = true;
+        AAnswer.EmptyXml(); // no such output
         return;
     }
     TRemoteXml xml;

@@ -22,28 +22,20 @@ protected:
         Item->T = TDSPType::dspIntegrated;
         Item->IntDSPKind = TIntDSPKind::dspCompressor;
         Dsp.SetDSPList(&List);
-        Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort();
-        Ini.RemoteLocalhostOnly = true;
-        Remote.SetHost(this);
-        Remote.Start(Ini);
+        Client.Start(this);
     }
     void TearDown() override
     {
-        Remote.Stop();
+        Client.Remote.Stop();
         Dsp.StopDSP(1);
     }
     TDSPManager *MainDSP() override { return &Dsp; }
-    TReply Ask(const QString &AQuery)
-    {
-        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
-    }
+    TReply Ask(const QString &AQuery) const { return Client.Ask(AQuery); }
 
     TDSPItemsC List;
     TDSPItemC *Item = nullptr;
     TDSPManager Dsp{QStringLiteral("Main")};
-    TPlayerIni Ini;
-    vc::TRemoteControl Remote;
+    TRemoteClient Client;
 };
 
 TEST_F(RemoteCompressor, DefaultsThenSetThenGet)

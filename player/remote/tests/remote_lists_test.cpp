@@ -25,25 +25,18 @@ class RemoteLists : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort();
-        Ini.RemoteLocalhostOnly = true;
-        Remote.Start(Ini);
+        Client.Start(nullptr);
     }
     void TearDown() override
     {
-        Remote.Stop();
+        Client.Remote.Stop();
         QWriteLocker lock(&PlayedTracks().FTracksCS);
         PlayedTracks().FTracks.clear();
         SongRequests().Clear(-1);
     }
-    TReply Ask(const QString &AQuery)
-    {
-        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
-    }
+    TReply Ask(const QString &AQuery) const { return Client.Ask(AQuery); }
 
-    TPlayerIni Ini;
-    vc::TRemoteControl Remote;
+    TRemoteClient Client;
 };
 
 TEST_F(RemoteLists, LastPlayedIsTheNewest101)

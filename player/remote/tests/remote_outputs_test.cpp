@@ -24,21 +24,14 @@ protected:
             o->sDisplayName = QLatin1String(name);
             o->bEnabled = true;
         }
-        Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort();
-        Ini.RemoteLocalhostOnly = true;
-        Remote.SetHost(this);
-        Remote.Start(Ini);
+        Client.Start(this);
     }
-    void TearDown() override { Remote.Stop(); }
+    void TearDown() override { Client.Remote.Stop(); }
     TBroadcastSettings *BroadcastSettings() override { return &Settings; }
     void SavePlayerSettings() override { ++Saves; }
     void RestartOutput(int AIndex) override { Restarts << AIndex; }
     void StopOutput(int AIndex) override { Stops << AIndex; }
-    TReply Ask(const QString &AQuery)
-    {
-        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
-    }
+    TReply Ask(const QString &AQuery) const { return Client.Ask(AQuery); }
     TReply Set(const QString &AXml, const QString &AMore)
     {
         return Ask(QStringLiteral("action=setencoder&%1&data=%2").arg(AMore, QString::fromLatin1(QUrl::toPercentEncoding(AXml))));
@@ -50,8 +43,7 @@ protected:
     }
 
     TBroadcastSettings Settings;
-    TPlayerIni Ini;
-    vc::TRemoteControl Remote;
+    TRemoteClient Client;
     int Saves = 0;
     QList<int> Restarts, Stops;
 };

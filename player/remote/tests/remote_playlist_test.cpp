@@ -18,22 +18,15 @@ protected:
         for (int i = 1; i <= 5; ++i)
             Add(Track(QStringLiteral("t%1.wav").arg(i), 1.0, 200.0 * i));
         Pb->SetCurrentPlaylist(&Pl);
-        Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort();
-        Ini.RemoteLocalhostOnly = true;
-        Remote.SetHost(this);
-        Remote.Start(Ini);
+        Client.Start(this);
     }
     void TearDown() override
     {
-        Remote.Stop();
+        Client.Remote.Stop();
         vctest::PlayoutFixture::TearDown();
     }
     TPlayback *MainPlayback() override { return Pb.get(); }
-    TReply Ask(const QString &AQuery)
-    {
-        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
-    }
+    TReply Ask(const QString &AQuery) const { return Client.Ask(AQuery); }
     QStringList Names() const
     {
         QStringList names;
@@ -49,8 +42,7 @@ protected:
         return names;
     }
 
-    TPlayerIni Ini;
-    vc::TRemoteControl Remote;
+    TRemoteClient Client;
 };
 
 TEST_F(RemotePlaylist, DeleteAllOrNothing)
@@ -200,14 +192,7 @@ TEST_F(RemotePlaylist, GetPlaylist2Windows)
     const TReply r = Ask(QStringLiteral("action=getplaylist2&cnt=5"));
     EXPECT_TRUE(r.Body.contains("INDEX=\"12\" FT_IDX=\"")) << r.Body.constData();
     EXPECT_EQ(r.Body.count("PQUEUE=\"1\""), 1);
-    QTemporaryDir tmp;
-    QFile f(tmp.filePath(QStringLiteral("p.xml")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(r.Body);
-    f.close();
-    int exitCode = -1;
-    RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), f.fileName()}, &exitCode);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(WellFormed(r.Body));
 }
 
 TEST_F(RemotePlaylist, PlaylistLoadAppendsAndInserts)
@@ -277,14 +262,7 @@ TEST_F(RemotePlaylist, PlaybackInfoStoppedThenPlaying)
     EXPECT_TRUE(playback.contains("netstream=\"n/a\""));
     EXPECT_TRUE(playback.contains("len=\"1000\"")) << playback.constData();
     EXPECT_TRUE(r.Body.contains("<NextTrack>\r\n<TRACK "));
-    QTemporaryDir tmp;
-    QFile f(tmp.filePath(QStringLiteral("i.xml")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(r.Body);
-    f.close();
-    int exitCode = -1;
-    RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), f.fileName()}, &exitCode);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(WellFormed(r.Body));
 }
 
 TEST_F(RemotePlaylist, FileTypesListed)

@@ -115,14 +115,7 @@ TEST_F(RemoteServer, StatusDocumentLines)
     EXPECT_EQ(lines[3], "</Status>\r");
     EXPECT_EQ(lines[4], "");
     // The document parses.
-    QTemporaryDir dir;
-    QFile f(dir.filePath(QStringLiteral("s.xml")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(r.Body);
-    f.close();
-    int exitCode = -1;
-    RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), f.fileName()}, &exitCode);
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(WellFormed(r.Body));
 }
 
 TEST(RemoteQuery, ParsesTheRawQuery)

@@ -19,13 +19,9 @@ class RemoteStation : public ::testing::Test, public vc::IRemoteHost, public vc:
 protected:
     void SetUp() override
     {
-        Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort();
-        Ini.RemoteLocalhostOnly = true;
-        Remote.SetHost(this);
-        Remote.Start(Ini);
+        Client.Start(this);
     }
-    void TearDown() override { Remote.Stop(); }
+    void TearDown() override { Client.Remote.Stop(); }
     bool GetMicButtonState() override { return Mic; }
     void SetMicButtonState(bool AOn) override { Mic = AOn; }
     vc::INormalizeQueue *NormalizeQueue() override { return this; }
@@ -33,13 +29,9 @@ protected:
     void AddFolder(const QString &F, double T, bool S, bool R) override { Added << QStringLiteral("D %1 %2 %3 %4").arg(F).arg(T).arg(S).arg(R); }
     void AddFile(const QString &F, double T, bool S, bool R) override { Added << QStringLiteral("F %1 %2 %3 %4").arg(F).arg(T).arg(S).arg(R); }
     void ClearQueue() override { Added.clear(); }
-    TReply Ask(const QString &AQuery)
-    {
-        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
-    }
+    TReply Ask(const QString &AQuery) const { return Client.Ask(AQuery); }
 
-    TPlayerIni Ini;
-    vc::TRemoteControl Remote;
+    TRemoteClient Client;
     bool Mic = false;
     QStringList Added;
 };

@@ -50,14 +50,11 @@ protected:
         ASSERT_TRUE(QDir().mkpath(Music));
         const QString music = Music;
         vc::SetFileAccessFoldersFunction([music] { return QStringList{music}; });
-        Ini.RemotePassword = QStringLiteral("pw");
-        Ini.RemotePort = FreePort();
-        Ini.RemoteLocalhostOnly = true;
-        Remote.Start(Ini);
+        Client.Start(nullptr);
     }
     void TearDown() override
     {
-        Remote.Stop();
+        Client.Remote.Stop();
         vc::SetFileAccessFoldersFunction({});
         DoneAdditionalInfoStorage();
         FreeTagLibLoader();
@@ -75,16 +72,12 @@ protected:
         EXPECT_EQ(exitCode, 0);
         return f;
     }
-    TReply Ask(const QString &AQuery)
-    {
-        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
-    }
+    TReply Ask(const QString &AQuery) const { return Client.Ask(AQuery); }
     static QString Enc(const QString &S) { return QString::fromLatin1(QUrl::toPercentEncoding(S)); }
 
     QTemporaryDir Data;
     QString Music;
-    TPlayerIni Ini;
-    vc::TRemoteControl Remote;
+    TRemoteClient Client;
 };
 
 TEST_F(RemoteTags, WriteTagChangesOnlyGivenFields)

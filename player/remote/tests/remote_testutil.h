@@ -1,7 +1,12 @@
 #pragma once
 // Real HTTP requests by curl against the remote-control server, the main thread turning
 // its event loop meanwhile (the server hands player work to it).
+#include "core/playerini.h"
+#include "player/remote/vc_remote.h"
+
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -66,5 +71,39 @@ inline int FreePort()
     close(fd);
     return port;
 }
+
+// True when xmllint reads the document without complaint.
+inline bool WellFormed(const QByteArray &ADocument)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("d.xml")));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(ADocument);
+    f.close();
+    int exitCode = -1;
+    RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), f.fileName()}, &exitCode);
+    return exitCode == 0;
+}
+
+// A server for the tests on a port of its own, local only, password "pw".
+struct TRemoteClient
+{
+    TPlayerIni Ini;
+    vc::TRemoteControl Remote;
+
+    void Start(vc::IRemoteHost *AHost)
+    {
+        Ini.RemotePassword = QStringLiteral("pw");
+        Ini.RemotePort = FreePort();
+        Ini.RemoteLocalhostOnly = true;
+        Remote.SetHost(AHost);
+        Remote.Start(Ini);
+    }
+    TReply Ask(const QString &AQuery) const
+    {
+        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
+    }
+};
 
 } // namespace remotetest
