@@ -74,6 +74,11 @@ TEST_F(RemoteServer, RightsOfEachUserForEachRequest)
         {"user=ADMIN&pass=a-pass", "action=status", 200, ""},
         {"user=admin&pass=A-PASS", "action=status", 401, "E001: Wrong password"},
         {"user=lists&pass=l-pass", "action=status", 401, "E008: No permission"},
+        {"user=lists&pass=l-pass", "action=getplaylist2", 200, ""},
+        {"user=lists&pass=l-pass", "action=move&pos1=1&pos2=2", 400, "E004: Invalid position"}, // no playlist here
+        {"user=lists&pass=l-pass", "action=playbackinfo", 401, "E008: No permission"},
+        {"user=info&pass=i-pass", "action=playbackinfo", 200, ""},
+        {"user=Admin&pass=a-pass", "cmd=getrandomplaylist", 400, "E002: Invalid command"},
         {"user=lists&pass=l-pass", "action=getlog", 401, "E008: No permission"},
         {"user=lists&pass=l-pass", "", 401, "E008: No permission"},
         {"user=info&pass=i-pass", "action=PlaybackInfo", 401, "E008: No permission"},
