@@ -158,4 +158,45 @@ TEST_F(RemoteTags, LibraryExport)
     EXPECT_TRUE(r.Body.contains("200 OK"));
 }
 
+// The peak resident size of this process in KiB.
+long PeakRssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+TEST_F(RemoteTags, LargeLibraryExportsInBoundedMemory)
+{
+    int32_t big = -1;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Big"), big));
+    int exitCode = -1;
+    RunTool(QStringLiteral("sqlite3"),
+            {Data.filePath(QStringLiteral("tracks.db")),
+             QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
+                            "INSERT INTO library_%1 (track_id, fn) SELECT 1000000 + x, '/music/some artist/track ' || x || "
+                            "' with a longer name to make the line longer than it would be.mp3' FROM c;")
+                 .arg(big)},
+            &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    const long before = PeakRssKiB();
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("lib.xml"));
+    RunTool(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), file,
+                                     QStringLiteral("http://127.0.0.1:%1/?pass=pw&action=library&filename=Big").arg(Client.Ini.RemotePort)});
+    const long grown = PeakRssKiB() - before;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    qint64 lines = 0;
+    while (!f.atEnd())
+        lines += f.readLine().startsWith("<Track ") ? 1 : 0;
+    EXPECT_EQ(lines, 100000);
+    EXPECT_GT(f.size(), 40LL * 1024 * 1024); // the document is far larger than what the server may hold
+    EXPECT_LT(grown, 24L * 1024) << "peak grew by " << grown << " KiB";
+}
+
 } // namespace
