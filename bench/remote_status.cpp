@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <httplib.h>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -51,28 +54,42 @@ TWrk RunWrk(const QString &AUrl)
     return r;
 }
 
+// A port nobody listens on now (the system's pick).
+int FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int base = 30000 + int(getpid() % 10000);
-
     httplib::Server reference;
     reference.set_keep_alive_max_count(1);
     reference.Get("/", [](const httplib::Request &, httplib::Response &res) { res.set_content("hello", "text/plain"); });
-    reference.bind_to_port("127.0.0.1", base);
+    const int base = reference.bind_to_any_port("127.0.0.1");
     std::thread refThread([&] { reference.listen_after_bind(); });
 
     TPlayerIni ini;
     ini.RemotePassword = QStringLiteral("bench");
-    ini.RemotePort = base + 1;
+    ini.RemotePort = FreePort();
     ini.RemoteLocalhostOnly = true;
     vc::TRemoteControl remote;
     remote.Start(ini);
 
     const TWrk ref = RunWrk(QStringLiteral("http://127.0.0.1:%1/").arg(base));
-    const TWrk ours = RunWrk(QStringLiteral("http://127.0.0.1:%1/?pass=bench&action=status").arg(base + 1));
+    const TWrk ours = RunWrk(QStringLiteral("http://127.0.0.1:%1/?pass=bench&action=status").arg(ini.RemotePort));
     remote.Stop();
     reference.stop();
     refThread.join();

@@ -14,17 +14,13 @@ QString ProgramVersion()
     return GetExeVersion(QCoreApplication::applicationFilePath());
 }
 
-void GetStatus(const TRemoteControl &ARemote, TRemoteAnswer &AAnswer)
+// Reads no player object (the version is kept, the uptime is a tick difference), so a busy
+// main thread does not hold up monitoring polls.
+void GetStatus(TRemoteAnswer &AAnswer)
 {
     TRemoteXml xml;
     xml.Line(QStringLiteral("<Status>"));
-    QString line;
-    ARemote.RunMain([&] {
-        line = QStringLiteral("<Player version=\"%1\" uptime=\"%2\" />")
-                   .arg(ProgramVersion())
-                   .arg(GetSessionUptimeMS() / 1000);
-    });
-    xml.Line(line);
+    xml.Line(QStringLiteral("<Player version=\"%1\" uptime=\"%2\" />").arg(ProgramVersion()).arg(GetSessionUptimeMS() / 1000));
     xml.Line(QStringLiteral("</Status>"));
     xml.Into(AAnswer);
 }
@@ -41,7 +37,7 @@ void TRemoteControl::Dispatch(const QString &AAction, const TRemoteQuery &AQuery
     if (AAction == QLatin1String("playbackinfo"))
         GetPlaybackInfo(*this, AAnswer);
     else if (AAction == QLatin1String("status"))
-        GetStatus(*this, AAnswer);
+        GetStatus(AAnswer);
     else if (AAction == QLatin1String("about"))
         AAnswer.Text(QStringLiteral("Vellacast ") + ProgramVersion());
     else

@@ -204,13 +204,13 @@ TEST_F(RemoteServer, TlsOnlyFromVersion12)
 TEST_F(RemoteServer, StopWithRequestsWaitingDoesNotHang)
 {
     Remote.Start(Ini);
-    // Twenty status requests wait for the main thread, which does not turn its loop.
+    // Twenty requests wait for the main thread, which does not turn its loop.
     QList<QProcess *> clients;
     for (int i = 0; i < 20; ++i) {
         auto *p = new QProcess;
         p->start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                                           QStringLiteral("-w"), QStringLiteral("%{http_code}"),
-                                          Url(QStringLiteral("pass=main-secret&action=status"))});
+                                          Url(QStringLiteral("pass=main-secret&action=getplaylist"))});
         clients.append(p);
     }
     for (QProcess *p : clients)
