@@ -3,6 +3,7 @@
 // same run. Figures: requests/s and p99 latency as ratios to the reference (target: at
 // least half the reference's rate).
 #include "core/playerini.h"
+#include "player/remote/tests/remote_testutil.h"
 #include "player/remote/vc_remote.h"
 
 #include <QCoreApplication>
@@ -12,9 +13,6 @@
 #include <cstdio>
 #include <httplib.h>
 #include <thread>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -54,22 +52,6 @@ TWrk RunWrk(const QString &AUrl)
     return r;
 }
 
-// A port nobody listens on now (the system's pick).
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,7 +65,7 @@ int main(int argc, char **argv)
 
     TPlayerIni ini;
     ini.RemotePassword = QStringLiteral("bench");
-    ini.RemotePort = FreePort();
+    ini.RemotePort = remotetest::FreePort();
     ini.RemoteLocalhostOnly = true;
     vc::TRemoteControl remote;
     remote.Start(ini);
