@@ -1,0 +1,202 @@
+// The tag actions on MP3 and FLAC files made at test time, read back by mutagen.
+#include "core/datafolder.h"
+#include "core/playerini.h"
+#include "data/db_sqlite.h"
+#include "data/tags_manager.h"
+#include "data/tags_tagger.h"
+#include "player/remote/tests/remote_testutil.h"
+#include "player/remote/vc_remote.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace remotetest;
+
+// Debian's Python, where mutagen is installed.
+QString Python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
+QJsonObject MutagenTags(const QString &AFile)
+{
+    static const char *script = R"PY(
+import sys, json, mutagen
+f = mutagen.File(sys.argv[1], easy=True)
+print(json.dumps({k: v[0] for k, v in (f.tags or {}).items()}))
+)PY";
+    const QByteArray out = RunTool(Python(), {QStringLiteral("-c"), QString::fromLatin1(script), AFile});
+    return QJsonDocument::fromJson(out).object();
+}
+
+class RemoteTags : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TDatabaseParams p;
+        p.DBPath = Data.filePath(QStringLiteral("tracks.db"));
+        p.UsrDir = Data.path() + QLatin1Char('/');
+        InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+        CreateTagLibLoader();
+        Music = Data.filePath(QStringLiteral("music"));
+        ASSERT_TRUE(QDir().mkpath(Music));
+        const QString music = Music;
+        vc::SetFileAccessFoldersFunction([music] { return QStringList{music}; });
+        Client.Start(nullptr);
+    }
+    void TearDown() override
+    {
+        Client.Remote.Stop();
+        vc::SetFileAccessFoldersFunction({});
+        DoneAdditionalInfoStorage();
+        FreeTagLibLoader();
+    }
+    QString Make(const QString &AName)
+    {
+        const QString f = Music + QLatin1Char('/') + AName;
+        int exitCode = -1;
+        RunTool(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-metadata"), QStringLiteral("artist=Ann"),
+                 QStringLiteral("-metadata"), QStringLiteral("title=Old"), QStringLiteral("-metadata"), QStringLiteral("album=First"),
+                 QStringLiteral("-metadata"), QStringLiteral("genre=Jazz"), f},
+                &exitCode);
+        EXPECT_EQ(exitCode, 0);
+        return f;
+    }
+    TReply Ask(const QString &AQuery) const { return Client.Ask(AQuery); }
+    static QString Enc(const QString &S) { return QString::fromLatin1(QUrl::toPercentEncoding(S)); }
+
+    QTemporaryDir Data;
+    QString Music;
+    TRemoteClient Client;
+};
+
+TEST_F(RemoteTags, WriteTagChangesOnlyGivenFields)
+{
+    for (const QString &name : {QStringLiteral("a.mp3"), QStringLiteral("b.flac")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString f = Make(name);
+        const TReply w = Ask(QStringLiteral("action=writetag&fn=%1&data=%2")
+                                 .arg(Enc(f), Enc(QStringLiteral("<Tag><File Title=\"New &amp; better\" Level=\"1.5\" Intro=\"1200\" />"
+                                                                 "<File Title=\"Second\" /></Tag>"))));
+        EXPECT_EQ(w.Body, QByteArray("OK"));
+        const QJsonObject tags = MutagenTags(f);
+        EXPECT_EQ(tags.value(QStringLiteral("title")).toString(), QStringLiteral("New & better"));
+        EXPECT_EQ(tags.value(QStringLiteral("artist")).toString(), QStringLiteral("Ann"));
+        EXPECT_EQ(tags.value(QStringLiteral("album")).toString(), QStringLiteral("First"));
+        EXPECT_EQ(tags.value(QStringLiteral("genre")).toString(), QStringLiteral("Jazz"));
+        const TReply r = Ask(QStringLiteral("action=readtag&fn=%1").arg(Enc(f)));
+        EXPECT_TRUE(r.Body.contains("Artist=\"Ann\" Title=\"New &amp; better\"")) << r.Body.constData();
+        EXPECT_TRUE(r.Body.contains("Intro=\"1200\""));
+        EXPECT_TRUE(r.Body.contains("Level=\"1.5\""));
+        EXPECT_TRUE(r.Body.contains("Artwork_Base64=\"\""));
+    }
+}
+
+TEST_F(RemoteTags, RefusedFilesAndBadDocumentsChangeNothing)
+{
+    const QString f = Make(QStringLiteral("c.mp3"));
+    QTemporaryDir outside;
+    const QString secret = outside.filePath(QStringLiteral("s.mp3"));
+    ASSERT_TRUE(QFile::copy(f, secret));
+    ASSERT_TRUE(QFile::link(secret, Music + QStringLiteral("/link.mp3")));
+    QFile in(secret);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+    for (const QString &fn : {Music + QStringLiteral("/link.mp3"), Music + QStringLiteral("/../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/s.mp3"), secret}) {
+        for (const char *action : {"writetag", "readtag", "removeaddinfo"}) {
+            const TReply r = Ask(QStringLiteral("action=%1&fn=%2&data=%3").arg(QLatin1String(action), Enc(fn), Enc(QStringLiteral("<File Title=\"X\" />"))));
+            EXPECT_EQ(r.Status, 403) << action << " " << fn.toStdString();
+        }
+    }
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), before);
+    const TReply noFile = Ask(QStringLiteral("action=writetag&fn=%1&data=%2").arg(Enc(f), Enc(QStringLiteral("<Other />"))));
+    EXPECT_EQ(noFile.Status, 400);
+    EXPECT_EQ(MutagenTags(f).value(QStringLiteral("title")).toString(), QStringLiteral("Old"));
+    EXPECT_EQ(Ask(QStringLiteral("action=library_edit&type=DELETE&library=x&fn=%1").arg(Enc(f))).Body, QByteArray("Invalid action"));
+    EXPECT_EQ(Ask(QStringLiteral("action=library_edit&type=delete&library=x&fn=%1").arg(Enc(f))).Body,
+              QByteArray("Library or track does not exist"));
+    EXPECT_EQ(Ask(QStringLiteral("action=cleartagcache")).Body, QByteArray("OK"));
+}
+
+TEST_F(RemoteTags, LibraryExport)
+{
+    ASSERT_TRUE(dmSQLite);
+    int32_t rock = -1, empty = -1;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Rock"), rock));
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Empty"), empty));
+    for (const QString &name : {QStringLiteral("r1.mp3"), QStringLiteral("r2.mp3")}) {
+        const QString f = Make(name);
+        TPlaylistEntry t;
+        GetTrackInfo(f, t, rfAddInfo, nullptr);
+        t.Language = QStringLiteral("R&B");
+        SaveTrackInfo(f, t, sfTagsAndInfo);
+        ASSERT_TRUE(dmSQLite->LibraryAddTrack(rock, dmSQLite->GetTrackId(f, true), f));
+    }
+    TReply r = Ask(QStringLiteral("action=library&filename=rock"));
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_TRUE(r.Body.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TracksList>\r\n<Version version=\"1\"/>\r\n"))
+        << r.Body.left(200).constData();
+    EXPECT_EQ(r.Body.count("<Track title=\"Old\" artist=\"Ann\" album=\"First\" "), 2) << r.Body.constData();
+    EXPECT_EQ(r.Body.count("Language=\"R&amp;B\""), 2);
+    EXPECT_TRUE(r.Body.endsWith("/>\r\n</TracksList>\r\n"));
+    r = Ask(QStringLiteral("action=library&filename=Empty"));
+    EXPECT_EQ(r.Body, QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TracksList>\r\n<Version version=\"1\"/>\r\n</TracksList>\r\n"));
+    r = Ask(QStringLiteral("action=library&filename=None"));
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_TRUE(r.Body.contains("200 OK"));
+}
+
+// The peak resident size of this process in KiB.
+long PeakRssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+TEST_F(RemoteTags, LargeLibraryExportsInBoundedMemory)
+{
+    int32_t big = -1;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Big"), big));
+    int exitCode = -1;
+    RunTool(QStringLiteral("sqlite3"),
+            {Data.filePath(QStringLiteral("tracks.db")),
+             QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
+                            "INSERT INTO library_%1 (track_id, fn) SELECT 1000000 + x, '/music/some artist/track ' || x || "
+                            "' with a longer name to make the line longer than it would be.mp3' FROM c;")
+                 .arg(big)},
+            &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    const long before = PeakRssKiB();
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("lib.xml"));
+    RunTool(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), file,
+                                     QStringLiteral("http://127.0.0.1:%1/?pass=pw&action=library&filename=Big").arg(Client.Ini.RemotePort)});
+    const long grown = PeakRssKiB() - before;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    qint64 lines = 0;
+    while (!f.atEnd())
+        lines += f.readLine().startsWith("<Track ") ? 1 : 0;
+    EXPECT_EQ(lines, 100000);
+    EXPECT_GT(f.size(), 40LL * 1024 * 1024); // the document is far larger than what the server may hold
+    EXPECT_LT(grown, 24L * 1024) << "peak grew by " << grown << " KiB";
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#pragma once
+// Real HTTP requests by curl against the remote-control server, the main thread turning
+// its event loop meanwhile (the server hands player work to it).
+#include "core/playerini.h"
+#include "player/remote/vc_remote.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace remotetest {
+
+struct TReply
+{
+    int Status = 0;
+    QByteArray Headers;
+    QByteArray Body;
+};
+
+// Runs a program while the main thread keeps serving the server's hand-overs.
+inline QByteArray RunTool(const QString &AProgram, const QStringList &AArgs, int *AExit = nullptr)
+{
+    QProcess p;
+    p.start(AProgram, AArgs);
+    p.closeWriteChannel();
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        p.waitForFinished(5);
+    }
+    if (AExit)
+        *AExit = p.exitCode();
+    return p.readAllStandardOutput();
+}
+
+inline TReply Curl(const QString &AUrl, const QStringList &AExtra = {})
+{
+    const QByteArray out = RunTool(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-k"),
+                                                                        QStringLiteral("-i"), QStringLiteral("--http1.1")} +
+                                                               AExtra + QStringList{AUrl});
+    TReply r;
+    const qsizetype split = out.indexOf("\r\n\r\n");
+    r.Headers = out.left(split);
+    r.Body = split < 0 ? QByteArray() : out.mid(split + 4);
+    const QList<QByteArray> first = r.Headers.split('\n').value(0).split(' ');
+    r.Status = first.value(1).toInt();
+    return r;
+}
+
+// A port nobody listens on now (the system's pick), so parallel runs do not collide.
+inline int FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+// True when xmllint reads the document without complaint.
+inline bool WellFormed(const QByteArray &ADocument)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("d.xml")));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(ADocument);
+    f.close();
+    int exitCode = -1;
+    RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), f.fileName()}, &exitCode);
+    return exitCode == 0;
+}
+
+// A server for the tests on a port of its own, local only, password "pw".
+struct TRemoteClient
+{
+    TPlayerIni Ini;
+    vc::TRemoteControl Remote;
+
+    void Start(vc::IRemoteHost *AHost)
+    {
+        Ini.RemotePassword = QStringLiteral("pw");
+        Ini.RemotePort = FreePort();
+        Ini.RemoteLocalhostOnly = true;
+        Remote.SetHost(AHost);
+        Remote.Start(Ini);
+    }
+    TReply Ask(const QString &AQuery) const
+    {
+        return Curl(QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(Ini.RemotePort).arg(AQuery));
+    }
+};
+
+} // namespace remotetest
