@@ -16,6 +16,7 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tracklistservices.h"
+#include "player/playout/vc_autointro.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
@@ -47,8 +48,11 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
         return CommonTrackList().SetPositionInList(S, APos);
     };
     SetTrackListServices(services);
-    if (ALayers.MainPlayback)
+    if (ALayers.MainPlayback) {
         ComposePlayback(*ALayers.MainPlayback);
+        // The main playback's next item draws its automatic intro when it is set up ahead.
+        ConnectAutoIntroAhead(*ALayers.MainPlayback);
+    }
     JoinBroadcastToPlayout();
 }
 
