@@ -1,0 +1,169 @@
+#include "player/scheduler/vc_sweepers.h"
+
+#include "core/datafolder.h"
+#include "core/log.h"
+#include "core/playedtracks.h"
+#include "core/playerini.h"
+#include "core/settingsstartup.h"
+#include "core/utils.h"
+#include "playback/filetypes.h"
+#include "playback/playback.h"
+#include "playback/playlist.h"
+#include "player/playout/playerservices.h"
+#include "player/playout/vc_playedhistory.h"
+#include "player/playout/vc_repeatcheck.h"
+#include "player/scheduler/vc_scheduler.h"
+#include "player/scheduler/vc_scheduletiming.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <climits>
+
+namespace vc {
+
+namespace {
+
+constexpr int MaxCombinations = 40;
+constexpr int64_t SearchTimeoutMs = 2000;
+
+int SweeperDelta() { return PlayerIni() ? PlayerIni()->SweeperDelta : 30000; }
+
+int64_t EffectiveLength(const TPlaylistEntry &AE)
+{
+    int d = int(AE.Duration);
+    SubtractMixOverlap(AE, d);
+    return d;
+}
+
+} // namespace
+
+QString SweeperLogFileName() { return GetDataFolder() + QStringLiteral("Log/sweeper.log"); }
+
+TSweeperInsert::TSweeperInsert(TSchedule &AQ, int64_t AAmt)
+    : FQ(AQ), FAmt(AAmt), FScheduled(!AQ.DoNotMarkAsScheduled)
+{
+    FLogLevel = PlayerIni() && PlayerIni()->SweeperDebugLog ? 1 : 0;
+    // The log shows the last insertion only.
+    QFile::remove(SweeperLogFileName());
+    FLogger = std::make_unique<TLog>(SweeperLogFileName(), 3, QStringConverter::Utf8);
+    FRepeat = std::make_unique<TRepeatProtection>();
+    if (PlayerIni())
+        FRepeat->Init(PlayerIni()->SwDoNotRepeatArtist, PlayerIni()->SwDoNotRepeatArtistTime,
+                      PlayerIni()->SwDoNotRepeatTrack, PlayerIni()->SwDoNotRepeatTrackTime, false, 0, false, 0, false,
+                      nullptr, false);
+    else
+        FRepeat->Init(false, 0, true, 360, false, 0, false, 0, false, nullptr, false);
+    QStringList seps;
+    AddDefaultArtistSeparator(seps);
+    FRepeat->ArtistSeparator = seps;
+    FRepeatChecker = std::make_unique<TRepeatChecker>(FRepeat.get(), &PlayedTracks());
+}
+
+TSweeperInsert::~TSweeperInsert() = default;
+
+void TSweeperInsert::Write(const QString &S) { FLogger->Log(S, true); }
+
+bool TSweeperInsert::CheckRepeat(const TPlaylistEntry &AE)
+{
+    const bool ok = RepeatCheck ? RepeatCheck(AE) : FRepeatChecker->Check(AE, GetSchedulerTime());
+    if (!ok) {
+        ++FRptSkip;
+        if (FLogLevel > 0)
+            Write(QStringLiteral("Exclude: Repeat protection"));
+    }
+    return ok;
+}
+
+void TSweeperInsert::FindSweeperCombinations()
+{
+    const TPlaylistEntryArr &d = FQ.FillerData.D;
+    const int64_t delta = SweeperDelta();
+    QList<int> best{-1};
+    int64_t bestDiff = INT_MAX;
+    FRptSkip = 0;
+    const int64_t start = GetTickCountMS();
+    for (int i = 0; i < d.size(); ++i) {
+        if (FLogLevel > 0)
+            Write(QString::asprintf("SW %d. %.2fs  ", i, double(d[i].Duration) / 1000.0) + d[i].Filename);
+        if (!CheckRepeat(d[i]))
+            continue;
+        int64_t diff = EffectiveLength(d[i]) - FAmt;
+        QList<int> comb{i};
+        if (FQ.FillerMultiple && diff <= 0) {
+            for (int j = 0; j < d.size(); ++j) {
+                if (j == i || !CheckRepeat(d[j]))
+                    continue;
+                const int64_t f = EffectiveLength(d[j]);
+                if (diff + f > 0 && diff + f < delta) {
+                    comb = {i, j};
+                    diff += f;
+                    break;
+                }
+            }
+        }
+        if (diff > 0) {
+            if (diff < bestDiff) {
+                best = comb;
+                bestDiff = diff;
+                if (FLogLevel > 0)
+                    Write(QStringLiteral("+D"));
+            }
+            if (diff < delta) {
+                FSwpList.append(comb);
+                if (FLogLevel > 0)
+                    Write(QStringLiteral("+M"));
+            }
+        }
+        if (FSwpList.size() >= MaxCombinations)
+            break;
+        if (GetTickCountMS() - start > SearchTimeoutMs) {
+            Write(QStringLiteral("Timeout"));
+            break;
+        }
+    }
+    Write(QString::asprintf("M = %d, MFc = %d, MT = %d, RptSkip = %d", best.first(), int(FSwpList.size()),
+                            int(bestDiff), FRptSkip));
+    if (FSwpList.isEmpty())
+        FSwpList.append(best);
+}
+
+void TSweeperInsert::InsertSweeperEntry(int AIndex)
+{
+    TPlayback *pb = SchedulerMainPlayback();
+    TPlaylist *pl = pb ? pb->CurrentPlaylist() : nullptr;
+    if (!pl)
+        return;
+    const int cur = pl->CurrentTrackIndex();
+    if (cur < 0)
+        return;
+    const QString fn = FQ.FillerData.D[AIndex].Filename;
+    TPlaylistAddParams p;
+    p.Position = cur + 1;
+    p.Scheduled = FScheduled;
+    pl->AddTrack(fn, p);
+    WriteMainLog(QStringLiteral("Inserted sweeper: ") + QFileInfo(fn).fileName(), rtPlayback);
+    FQ.FillerData.FillerInserted = true;
+}
+
+void TSweeperInsert::Insert()
+{
+    Write(QStringLiteral("S----------------------------"));
+    Write(QString::asprintf("F = %.2f", double(FAmt) / 1000.0));
+    FindSweeperCombinations();
+    const QList<int> comb = FSwpList.at(int(QRandomGenerator::global()->bounded(qsizetype(FSwpList.size()))));
+    for (int k = int(comb.size()) - 1; k >= 0; --k)
+        if (comb[k] >= 0 && comb[k] < FQ.FillerData.D.size())
+            InsertSweeperEntry(comb[k]);
+    Write(QStringLiteral("E----------------------------"));
+}
+
+void InsertSweepers(TSchedule &AQ, int64_t AAmt)
+{
+    TSweeperInsert ins(AQ, AAmt);
+    ins.Insert();
+}
+
+void InstallSweepers() { SweeperHooks().InsertSweepers = InsertSweepers; }
+
+} // namespace vc

@@ -1,0 +1,61 @@
+#pragma once
+// Sweepers: short files that fill the gap before an event that must start on time.
+// The trigger (CheckFillers) asks for the insertion; the choice is written to
+// "Log/sweeper.log" in the data folder (the last insertion only).
+//
+//   vc::InstallSweepers();               // SweeperHooks().InsertSweepers = InsertSweepers
+//   vc::InsertSweepers(event, gapMs);    // main thread
+#include "core/schedule.h"
+
+#include <QList>
+#include <functional>
+#include <memory>
+
+class TLog;
+class TRepeatChecker;
+class TRepeatProtection;
+
+namespace vc {
+
+// The sweeper log's file.
+QString SweeperLogFileName();
+
+// One insertion, made and freed at once on the main thread.
+class TSweeperInsert
+{
+public:
+    TSweeperInsert(TSchedule &AQ, int64_t AAmt);
+    ~TSweeperInsert();
+    TSweeperInsert(const TSweeperInsert &) = delete;
+    TSweeperInsert &operator=(const TSweeperInsert &) = delete;
+
+    void Insert();
+
+    // The candidate combinations after the search (indexes into D of FillerData).
+    const QList<QList<int>> &Combinations() const { return FSwpList; }
+    // Runs the search only (Insert runs it too).
+    void FindSweeperCombinations();
+    // Tests replace the repeat check (true: the sweeper may play).
+    std::function<bool(const TPlaylistEntry &)> RepeatCheck;
+
+private:
+    bool CheckRepeat(const TPlaylistEntry &AE);
+    void InsertSweeperEntry(int AIndex);
+    void Write(const QString &S);
+
+    int FLogLevel = 0;
+    std::unique_ptr<TLog> FLogger;
+    TSchedule &FQ;
+    int64_t FAmt;
+    bool FScheduled;
+    QList<QList<int>> FSwpList;
+    int FRptSkip = 0;
+    std::unique_ptr<TRepeatProtection> FRepeat;
+    std::unique_ptr<TRepeatChecker> FRepeatChecker;
+};
+
+void InsertSweepers(TSchedule &AQ, int64_t AAmt);
+// Registers the insertion with the sweeper trigger.
+void InstallSweepers();
+
+} // namespace vc
