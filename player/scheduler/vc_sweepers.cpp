@@ -15,7 +15,18 @@
 #include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_scheduletiming.h"
 
+#include "core/formatting.h"
+#include "core/mainthread.h"
+#include "core/suthread.h"
+#include "data/tags_manager.h"
+#include "audio/funcs_bass.h"
+#include "playback/m3u.h"
+#include "player/scheduler/vc_schedulelist.h"
+
+#include <QDirIterator>
 #include <QFile>
+#include <QThread>
+#include <mutex>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <climits>
@@ -164,6 +175,146 @@ void InsertSweepers(TSchedule &AQ, int64_t AAmt)
     ins.Insert();
 }
 
-void InstallSweepers() { SweeperHooks().InsertSweepers = InsertSweepers; }
+void TrimSweeperEntry(TPlaylistEntry &AE, int AMonth, int ADay, bool ACutSilence)
+{
+    if (AE.DisableSong || !IsDayInDateRange(AE.StartDate, AE.EndDate, AMonth, ADay)) {
+        AE.Duration = -1;
+        return;
+    }
+    double lead = 0, tail = 0;
+    // The silence cut by the track scanner is not joined yet: entries without cue points
+    // keep their whole length.
+    (void)ACutSilence;
+    if (AE.CueIn >= 0)
+        lead = AE.CueIn / 1000.0;
+    if (AE.CueOut >= 0)
+        tail = std::max(0.0, AE.Duration / 1000.0 - AE.CueOut / 1000.0);
+    AE.Duration -= int32_t(std::trunc((lead + tail) * 1000));
+    AE.CueIn = int32_t(std::trunc(lead * 1000));
+    AE.CueOut = int32_t(std::trunc(tail * 1000));
+}
+
+TPlaylistEntryArr LoadSweeperEntries(const QString &ASource, bool ARecurse, const std::function<bool()> &AStop)
+{
+    QStringList names;
+    const QString ext = QFileInfo(ASource).suffix().toLower();
+    if (ext == QLatin1String("m3u") || ext == QLatin1String("m3u8")) {
+        TPlaylistEntryArr list;
+        if (LoadM3UFile(ASource, list) >= 0)
+            for (const TPlaylistEntry &e : list)
+                names << e.Filename;
+    } else if (!QFileInfo(ASource).isDir()) {
+        WriteMainLog(QStringLiteral("Error loading sweepers (Path=%1): %2")
+                         .arg(ASource, QStringLiteral("the folder does not exist")),
+                     rtError);
+    } else {
+        QDirIterator it(ASource, QDir::Files, ARecurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+        while (it.hasNext()) {
+            const QString fn = it.next();
+            if (IsSupportedExtension(QLatin1Char('.') + QFileInfo(fn).suffix()))
+                names << fn;
+        }
+        names.sort();
+    }
+    const QDate today = FromTDateTime(GetSchedulerTime()).date();
+    const bool cut = false;
+    TPlaylistEntryArr out;
+    int n = 0;
+    for (const QString &fn : names) {
+        if (AStop())
+            break;
+        TPlaylistEntry e;
+        e.Filename = fn;
+        GetTrackInfo(fn, e, rfAddInfo, nullptr);
+        e.Filename = fn;
+        e.Duration = int32_t(GetMediaDuration(fn, 0));
+        TrimSweeperEntry(e, today.month(), today.day(), cut);
+        if (e.Duration > 0)
+            out.append(e);
+        if (++n % 20 == 0)
+            QThread::msleep(1);
+    }
+    return out;
+}
+
+namespace {
+
+struct TPreload
+{
+    const TSchedule *Q;
+    std::atomic<bool> Stop{false};
+};
+
+std::mutex GPreloadLock;
+QList<std::shared_ptr<TPreload>> GPreloads;
+
+} // namespace
+
+void StartSweeperPreload(TSchedule &AQ)
+{
+    auto job = std::make_shared<TPreload>();
+    job->Q = &AQ;
+    {
+        std::lock_guard<std::mutex> g(GPreloadLock);
+        for (const auto &p : GPreloads)
+            if (p->Q == &AQ)
+                p->Stop = true;
+        GPreloads.append(job);
+    }
+    const QString source = AQ.FillersSource;
+    const bool recurse = AQ.FillersRecurse;
+    const auto id = AQ.Id;
+    TThread *t = TSuThread::CreateAnonymousThread(
+        [job, source, recurse, id] {
+            try {
+                TPlaylistEntryArr list = LoadSweeperEntries(source, recurse, [&] { return job->Stop.load(); });
+                if (!job->Stop) {
+                    // Shuffled from the end down, each place swapped with one at or before it.
+                    for (qsizetype n = list.size(); n >= 2; --n)
+                        list.swapItemsAt(n - 1, QRandomGenerator::global()->bounded(n));
+                    RunInMainThreadUnless(
+                        [&] {
+                            // The event may have been deleted (or replaced) meanwhile.
+                            const int i = ScheduleList().IndexOf(job->Q);
+                            if (i >= 0 && ScheduleList().At(i)->Id == id) {
+                                TSchedule *e = ScheduleList().At(i);
+                                e->FillerData.D = list;
+                                e->FillerData.TS = GetSchedulerTime();
+                            }
+                        },
+                        [&] { return job->Stop.load(); });
+                }
+            } catch (...) {
+            }
+            std::lock_guard<std::mutex> g(GPreloadLock);
+            GPreloads.removeOne(job);
+        },
+        QStringLiteral("Sweeper preload"), false);
+    t->Start();
+}
+
+void StopSweeperPreloadThreads()
+{
+    {
+        std::lock_guard<std::mutex> g(GPreloadLock);
+        for (qsizetype i = GPreloads.size() - 1; i >= 0; --i)
+            GPreloads[i]->Stop = true;
+    }
+    const int64_t start = GetTickCountMS();
+    while (RunningSweeperPreloads() > 0 && GetTickCountMS() - start < 2000)
+        QThread::msleep(50);
+}
+
+int RunningSweeperPreloads()
+{
+    std::lock_guard<std::mutex> g(GPreloadLock);
+    return int(GPreloads.size());
+}
+
+void InstallSweepers()
+{
+    SweeperHooks().StartSweeperPreload = StartSweeperPreload;
+    SweeperHooks().InsertSweepers = InsertSweepers;
+}
 
 } // namespace vc

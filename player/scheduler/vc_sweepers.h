@@ -55,7 +55,22 @@ private:
 };
 
 void InsertSweepers(TSchedule &AQ, int64_t AAmt);
-// Registers the insertion with the sweeper trigger.
+
+// Cuts an entry to its usable length: outside its yearly date range or disabled it gets
+// Duration -1; cue points (else, with ACutSilence, the silence at both ends) are taken
+// off; CueIn then holds the lead and CueOut the length cut at the end.
+void TrimSweeperEntry(TPlaylistEntry &AE, int AMonth, int ADay, bool ACutSilence);
+// The sweepers of a folder (its subfolders too with ARecurse) or an M3U/M3U8 playlist,
+// measured, tagged and trimmed, in list order; AStop is asked between files.
+TPlaylistEntryArr LoadSweeperEntries(const QString &ASource, bool ARecurse, const std::function<bool()> &AStop);
+// Stops the event's older preload and starts a new one; its result replaces D of
+// FillerData on the main thread when the event is still listed.
+void StartSweeperPreload(TSchedule &AQ);
+// Program end: tells every preload to stop and waits at most 2000 ms for them.
+void StopSweeperPreloadThreads();
+// Running preloads (tests).
+int RunningSweeperPreloads();
+// Registers the preload and the insertion with the sweeper trigger.
 void InstallSweepers();
 
 } // namespace vc
