@@ -7,6 +7,7 @@
 #include "player/scheduler/vc_getfile.h"
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_scheduler.h"
+#include "player/scheduler/vc_sweepers.h"
 
 #include <memory>
 
@@ -29,6 +30,7 @@ void InstallSchedulerWiring(TdmPlayer &AModule)
     h.StopSchedulerOnTimer = [&AModule] { AModule.tmrSchedulerOn.stop(); };
     h.MarkGetfileItemPlayed = [](const QString &AFN) { GetfileList().MarkGetfileItemPlayed(AFN); };
     GCommands->OnProcessPlayedGetfileItems = [] { GetfileList().ProcessPlayedGetfileItems(); };
+    InstallSweepers();
 }
 
 void RemoveSchedulerWiring()
@@ -36,6 +38,7 @@ void RemoveSchedulerWiring()
     SetSchedulerTimerEnabled(false);
     FreeSchedulerTimer();
     StopDurationThread();
+    RemoveSweepers();
     SetCommandScheduler(nullptr);
     SetCommandServices(nullptr);
     GServices.reset();

@@ -9,6 +9,8 @@
 #include "playback/filetypes.h"
 #include "playback/playback.h"
 #include "playback/playlist.h"
+#include "playback/playlistitem.h"
+#include "audio/engine_base.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/playout/vc_repeatcheck.h"
@@ -169,6 +171,14 @@ void TSweeperInsert::Insert()
     Write(QStringLiteral("E----------------------------"));
 }
 
+void RemoveSweepers()
+{
+    SweeperHooks().PlaybackInfo = nullptr;
+    SweeperHooks().StartSweeperPreload = nullptr;
+    SweeperHooks().InsertSweepers = nullptr;
+    StopSweeperPreloadThreads();
+}
+
 void InsertSweepers(TSchedule &AQ, int64_t AAmt)
 {
     TSweeperInsert ins(AQ, AAmt);
@@ -311,8 +321,33 @@ int RunningSweeperPreloads()
     return int(GPreloads.size());
 }
 
+TFillerPlaybackInfo SweeperPlaybackInfo()
+{
+    TFillerPlaybackInfo r;
+    TPlayback *pb = SchedulerMainPlayback();
+    if (!pb)
+        return r;
+    r.Playing = pb->PlaybackState() == TPlaybackState::psPlay;
+    TPlaybackEngine *ms = pb->MainStream();
+    if (TPlaylistItem *cur = pb->CurrentTrack(); cur && ms) {
+        r.HasCurrent = true;
+        r.BufferedMs = double(ms->GetPlaybackMixPos() - ms->GetPlaybackPos()) * (1 - cur->TimeStretchPercent / 100);
+    }
+    if (TPlaylistItem *next = pb->NextTrack()) {
+        r.HasNext = true;
+        r.NextTrackMs = int64_t(std::trunc(next->GetDuration() * (1 - next->TimeStretchPercent / 100)));
+    }
+    if (ms) {
+        r.HasMainStream = true;
+        r.MixOutMarkMs =
+            std::llround(ms->GetTimeMark(TTimeMarkType::tmMix) * (1 - ms->TimeStretchPercent() / 100));
+    }
+    return r;
+}
+
 void InstallSweepers()
 {
+    SweeperHooks().PlaybackInfo = SweeperPlaybackInfo;
     SweeperHooks().StartSweeperPreload = StartSweeperPreload;
     SweeperHooks().InsertSweepers = InsertSweepers;
 }

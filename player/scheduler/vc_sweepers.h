@@ -6,6 +6,7 @@
 //   vc::InstallSweepers();               // SweeperHooks().InsertSweepers = InsertSweepers
 //   vc::InsertSweepers(event, gapMs);    // main thread
 #include "core/schedule.h"
+#include "player/scheduler/vc_scheduletiming.h"
 
 #include <QList>
 #include <functional>
@@ -70,7 +71,11 @@ void StartSweeperPreload(TSchedule &AQ);
 void StopSweeperPreloadThreads();
 // Running preloads (tests).
 int RunningSweeperPreloads();
-// Registers the preload and the insertion with the sweeper trigger.
+// What the trigger needs of the main playback.
+TFillerPlaybackInfo SweeperPlaybackInfo();
+// Registers the playback view, the preload and the insertion with the sweeper trigger;
+// RemoveSweepers undoes it and stops the preloads.
 void InstallSweepers();
+void RemoveSweepers();
 
 } // namespace vc
