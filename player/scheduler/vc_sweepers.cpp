@@ -11,6 +11,8 @@
 #include "playback/playlist.h"
 #include "playback/playlistitem.h"
 #include "audio/engine_base.h"
+#include "audio/scanner_trackscan.h"
+#include "core/profile.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/playout/vc_repeatcheck.h"
@@ -192,9 +194,14 @@ void TrimSweeperEntry(TPlaylistEntry &AE, int AMonth, int ADay, bool ACutSilence
         return;
     }
     double lead = 0, tail = 0;
-    // The silence cut by the track scanner is not joined yet: entries without cue points
-    // keep their whole length.
-    (void)ACutSilence;
+    if (ACutSilence && (AE.CueIn < 0 || AE.CueOut < 0)) {
+        const TPlayerSettings defaults;
+        const TPlayerSettings &s = PlayerIni() ? *PlayerIni() : defaults;
+        TTrackScanner scanner(s.Threshold, s.ThresholdEnd, 0, 0, s.PrescanMP3, AE.Level, 0);
+        const TTrackScanData d = scanner.Scan(AE.Filename, stSilence);
+        lead = d.start_sec;
+        tail = d.end_sec;
+    }
     if (AE.CueIn >= 0)
         lead = AE.CueIn / 1000.0;
     if (AE.CueOut >= 0)
@@ -227,7 +234,7 @@ TPlaylistEntryArr LoadSweeperEntries(const QString &ASource, bool ARecurse, cons
         names.sort();
     }
     const QDate today = FromTDateTime(GetSchedulerTime()).date();
-    const bool cut = false;
+    const bool cut = Profile() && Profile()->CutSilence;
     TPlaylistEntryArr out;
     int n = 0;
     for (const QString &fn : names) {

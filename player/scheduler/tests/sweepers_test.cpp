@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace vc;
@@ -204,4 +207,38 @@ TEST_F(SweeperPreload, ResultReachesTheListedEventOnly)
     StartSweeperPreload(loose);
     ASSERT_TRUE(vctest::waitUntil([] { return RunningSweeperPreloads() == 0; }, 20000));
     EXPECT_TRUE(loose.FillerData.D.isEmpty());
+}
+
+TEST(SweeperTrim, SilenceCutWithoutCuePoints)
+{
+    QTemporaryDir dir;
+    const int rate = 44100;
+    std::vector<float> s(size_t(8 * rate), 0.0f);
+    for (int i = rate; i < 6 * rate; ++i)
+        s[size_t(i)] = 0.5f * float(std::sin(2 * M_PI * 440.0 * i / rate));
+    const QString fn = dir.filePath(QStringLiteral("quiet-ends.wav"));
+    ASSERT_TRUE(vctest::writeFloatWav(fn, s, 1, rate));
+    struct Case
+    {
+        int CueIn, CueOut;
+        bool Cut;
+        int Duration, Lead, Tail; // ms, within 100 ms
+    };
+    const Case cases[] = {
+        {-1, -1, true, 5000, 1000, 2000},
+        {-1, -1, false, 8000, 0, 0},
+        {500, -1, true, 5500, 500, 2000},  // the cue-in wins over the measured lead
+        {500, 7000, true, 6500, 500, 1000}, // both cue points: nothing is scanned
+    };
+    for (const Case &c : cases) {
+        TPlaylistEntry e;
+        e.Filename = fn;
+        e.Duration = 8000;
+        e.CueIn = c.CueIn;
+        e.CueOut = c.CueOut;
+        TrimSweeperEntry(e, 1, 1, c.Cut);
+        EXPECT_NEAR(e.Duration, c.Duration, 100) << c.CueIn << " " << c.CueOut << " " << c.Cut;
+        EXPECT_NEAR(e.CueIn, c.Lead, 100);
+        EXPECT_NEAR(e.CueOut, c.Tail, 100);
+    }
 }
