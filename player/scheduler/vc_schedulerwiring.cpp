@@ -7,6 +7,7 @@
 #include "player/scheduler/vc_getfile.h"
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_scheduler.h"
+#include "player/scheduler/vc_dtmfsource.h"
 #include "player/scheduler/vc_sweepers.h"
 
 #include <memory>
@@ -31,6 +32,7 @@ void InstallSchedulerWiring(TdmPlayer &AModule)
     h.MarkGetfileItemPlayed = [](const QString &AFN) { GetfileList().MarkGetfileItemPlayed(AFN); };
     GCommands->OnProcessPlayedGetfileItems = [] { GetfileList().ProcessPlayedGetfileItems(); };
     InstallSweepers();
+    InstallDTMFSources();
 }
 
 void RemoveSchedulerWiring()
@@ -39,6 +41,7 @@ void RemoveSchedulerWiring()
     FreeSchedulerTimer();
     StopDurationThread();
     RemoveSweepers();
+    RemoveDTMFSources();
     SetCommandScheduler(nullptr);
     SetCommandServices(nullptr);
     GServices.reset();
