@@ -12,6 +12,8 @@
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_scheduler.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -22,7 +24,8 @@ namespace {
 
 TDTMFKeyList GKeys;
 std::unique_ptr<TDTMFLineChecker> GChecker;
-TSuInput *GInput = nullptr;
+// The input may go before the detector is stopped (the audio side closes first).
+QPointer<TSuInput> GInput;
 uint32_t GSrcChan = 0;
 
 uint32_t Tick() { return uint32_t(GetTickCountMS()); }
