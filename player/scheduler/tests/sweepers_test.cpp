@@ -242,3 +242,16 @@ TEST(SweeperTrim, SilenceCutWithoutCuePoints)
         EXPECT_NEAR(e.CueOut, c.Tail, 100);
     }
 }
+
+TEST_F(SweeperPreload, EventDeletedDuringPreloadIsLeftAlone)
+{
+    auto ev = std::make_unique<TSchedule>();
+    ev->FillersSource = Dir.path();
+    TSchedule *e = ScheduleList().Add(std::move(ev));
+    StartSweeperPreload(*e);
+    // A second preload of the same event tells the first to stop.
+    StartSweeperPreload(*e);
+    ClearAllEvents(false);
+    ASSERT_TRUE(vctest::waitUntil([] { return RunningSweeperPreloads() == 0; }, 20000));
+    EXPECT_EQ(ScheduleList().Count(), 0);
+}
