@@ -7,6 +7,8 @@
 #include "player/scheduler/vc_getfile.h"
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_scheduler.h"
+#include "player/scheduler/vc_dtmfsource.h"
+#include "player/scheduler/vc_sweepers.h"
 
 #include <memory>
 
@@ -29,6 +31,8 @@ void InstallSchedulerWiring(TdmPlayer &AModule)
     h.StopSchedulerOnTimer = [&AModule] { AModule.tmrSchedulerOn.stop(); };
     h.MarkGetfileItemPlayed = [](const QString &AFN) { GetfileList().MarkGetfileItemPlayed(AFN); };
     GCommands->OnProcessPlayedGetfileItems = [] { GetfileList().ProcessPlayedGetfileItems(); };
+    InstallSweepers();
+    InstallDTMFSources();
 }
 
 void RemoveSchedulerWiring()
@@ -36,6 +40,8 @@ void RemoveSchedulerWiring()
     SetSchedulerTimerEnabled(false);
     FreeSchedulerTimer();
     StopDurationThread();
+    RemoveSweepers();
+    RemoveDTMFSources();
     SetCommandScheduler(nullptr);
     SetCommandServices(nullptr);
     GServices.reset();

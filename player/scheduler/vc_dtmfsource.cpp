@@ -1,0 +1,101 @@
+#include "player/scheduler/vc_dtmfsource.h"
+
+#include "audio/engine_linein.h"
+#include "audio/suinput.h"
+#include "core/mainthread.h"
+#include "core/playerini.h"
+#include "core/services.h"
+#include "core/settingsstartup.h"
+#include "core/utils.h"
+#include "player/playout/playerservices.h"
+#include "player/scheduler/vc_dtmf.h"
+#include "player/scheduler/vc_schedulefields.h"
+#include "player/scheduler/vc_scheduler.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace vc {
+
+namespace {
+
+TDTMFKeyList GKeys;
+std::unique_ptr<TDTMFLineChecker> GChecker;
+// The input may go before the detector is stopped (the audio side closes first).
+QPointer<TSuInput> GInput;
+uint32_t GSrcChan = 0;
+
+uint32_t Tick() { return uint32_t(GetTickCountMS()); }
+
+void StopChecker()
+{
+    if (GChecker) {
+        GChecker->TerminateAndWait();
+        GChecker.reset();
+    }
+    if (GInput && GSrcChan)
+        GInput->FreeChan(GSrcChan, false);
+    GInput = nullptr;
+    GSrcChan = 0;
+}
+
+void StartChecker(int ASource)
+{
+    StopChecker();
+    // 0, 2, 3: the first, second and third line input; 1 is the network source.
+    const int line = ASource == 0 ? 0 : ASource - 1;
+    if (ASource == 1) {
+        WriteMainLog(QStringLiteral("DTMF: the network source is not available"), rtError);
+        return;
+    }
+    TInputManager *m = TPlaybackEngineLineIn::InputManager();
+    auto *input = m ? qobject_cast<TSuInput *>(m->GetLineInput(line)) : nullptr;
+    if (!input) {
+        WriteMainLog(QStringLiteral("DTMF: line input %1 is not available").arg(line + 1), rtError);
+        return;
+    }
+    const uint32_t chan = input->CreateChan(BASS_STREAM_DECODE);
+    if (!chan) {
+        WriteMainLog(QStringLiteral("DTMF: line input %1 cannot be read").arg(line + 1), rtError);
+        return;
+    }
+    GInput = input;
+    GSrcChan = chan;
+    const TPlayerIni *p = PlayerIni();
+    const auto mode = TDTMFChannelMode(p ? std::clamp(p->DTMFChannelMode, 0, 3) : 0);
+    const double threshold = p ? p->DTMFThreshold : 0.05;
+    const int delayMs = p ? int(std::lround(p->DTMFDelay * 1000)) : 0;
+    GChecker = std::make_unique<TDTMFLineChecker>(chan, mode, threshold, delayMs, GKeys, Tick);
+    // The worker reports from its own thread; the main log is written on the main thread.
+    GChecker->OnReport = [](const QString &AText) {
+        QueueInMainThread([AText] { WriteMainLog(AText, rtError); });
+    };
+    GChecker->Start();
+}
+
+} // namespace
+
+QString GetDetectedDTMFKeys(bool AClear) { return GKeys.Get(Tick(), AClear); }
+QString GetDTMFSourceStatus() { return QStringLiteral("undefined"); }
+bool DTMFCheckerRunning() { return GChecker != nullptr; }
+
+void InstallDTMFSources()
+{
+    TDTMFCheckerHooks &h = DTMFCheckerHooks();
+    h.Running = DTMFCheckerRunning;
+    h.Start = StartChecker;
+    h.Stop = StopChecker;
+    SchedulerHost().DetectedDTMFKeys = [] { return GetDetectedDTMFKeys(false); };
+}
+
+void RemoveDTMFSources()
+{
+    StopChecker();
+    DTMFCheckerHooks() = TDTMFCheckerHooks();
+    SchedulerHost().DetectedDTMFKeys = nullptr;
+}
+
+} // namespace vc
