@@ -26,6 +26,7 @@
 #include "playback/playlistitem.h"
 #include "playback/reporting.h"
 #include "playback/scheduling.h"
+#include "player/remote/vc_remotehost.h"
 #include "player/playout/playlisttabs.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
@@ -341,6 +342,8 @@ void TForm1::FinishInit()
         }
     }
     FDm.SetEncoderTitleUpdateTimer();
+    WriteStartupLog(QStringLiteral("Remote control"));
+    vc::InstallRemoteWiring(FDm);
     WriteStartupLog(QStringLiteral("All done"));
     CloseStartupLog();
     const QString dbErr = GetLastDatabaseError();
@@ -978,6 +981,8 @@ void TForm1::Shutdown()
         return;
     FDeinitDone = true;
     StartForcedExitTimer(25000);
+    // No remote request may reach the player while it goes down.
+    vc::LeaveRemoteWiring();
     if (Microphone)
         Microphone->Stop();
     if (!FDm.Deinitialized())
