@@ -33,11 +33,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        playouttest::UseDecodingOutputs();
-        vc::SetMainLogService(&MainLog);
-        vc::InstallPlayoutWiring();
-        Dm = new TdmPlayer;
-        Dm->Init();
+        Dm = playouttest::StartWiredModule(MainLog);
         ASSERT_NE(MainPlayback, nullptr);
         ASSERT_NE(PlaybackControl, nullptr);
         B = std::make_unique<vc::TBroadcaster>();
@@ -59,13 +55,7 @@ protected:
         vc::SetFileAccessFoldersFunction({});
         B.reset();
         vc::TBroadcaster::WaitBroadcastStopThreads(15000);
-        Dm->Deinit(); // the playback goes before its playlist
-        Dm->Destroy();
-        TdmPlayer::SetPlaybackControlFactory(nullptr);
-        TdmPlayer::SetExecCmdHook(nullptr);
-        vc::SetMainLogService(nullptr);
-        vc::SetPlaybackShutdown(false);
-        vc::audiolib::SetManualClock(false);
+        playouttest::StopWiredModule(Dm);
         TPlayerIni &ini = *PlayerIni();
         ini.RemoteEnable = Saved.Enable;
         ini.RemotePort = Saved.Port;
