@@ -1,5 +1,6 @@
 #include "player/remote/vc_remotehost.h"
 
+#include "audio/relay_relay.h"
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
 #include "core/threadassert.h"
@@ -50,6 +51,16 @@ QString TPlayerRemoteHost::NextTrackCastTitle()
 int TPlayerRemoteHost::TotalListeners()
 {
     return GetTotalListeners();
+}
+
+bool TPlayerRemoteHost::IsRelayRunning()
+{
+    return RelayExists();
+}
+
+bool TPlayerRemoteHost::IsRelayActive()
+{
+    return ::IsRelayActive();
 }
 
 void InstallRemoteWiring(TdmPlayer &AModule)

@@ -1,8 +1,8 @@
 #pragma once
 // The player as the remote-control server sees it: the data module's playback, its text
 // commands, the main DSP chain, the stream outputs and their listener count. Parts the
-// player has not built (microphone button, stream archive, normalisation queue, overlays,
-// relay) keep the base answers: nothing there.
+// player has not built (microphone button, stream archive, normalisation queue, overlays)
+// keep the base answers: nothing there.
 //
 //   vc::InstallRemoteWiring(module);   // after the data module and the broadcaster exist
 //   ...                                // the server starts when RemoteEnable is set
@@ -28,6 +28,8 @@ public:
     QString NextTrackTitle() override;
     QString NextTrackCastTitle() override;
     int TotalListeners() override;
+    bool IsRelayRunning() override;
+    bool IsRelayActive() override;
 
 private:
     std::unique_ptr<ICommandHost> FCommands;

@@ -156,6 +156,7 @@ TEST_F(RemoteWiring, RequestsDriveTheRealPlayback)
     EXPECT_EQ(host->BroadcastSettings(), &Settings);
     EXPECT_EQ(host->MainDSP(), MainDSPManager);
     EXPECT_EQ(host->TotalListeners(), 0);
+    EXPECT_FALSE(host->IsRelayRunning());
 }
 
 TEST_F(RemoteWiring, TextCommandSwitchesTheServer)
