@@ -301,6 +301,8 @@ void TForm1::FormShow()
     TranslateWindow();
     BuildLanguageMenu();
     WriteStartupLog(QStringLiteral("Broadcast reader"));
+    // Shown: the server runs when enabled, before the autorun file's commands may switch it.
+    vc::InstallRemoteWiring(FDm);
     vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
     const QStringList args = QCoreApplication::arguments();
     RunCommandLineVerb(args.value(1), args.value(2));
@@ -342,8 +344,6 @@ void TForm1::FinishInit()
         }
     }
     FDm.SetEncoderTitleUpdateTimer();
-    WriteStartupLog(QStringLiteral("Remote control"));
-    vc::InstallRemoteWiring(FDm);
     WriteStartupLog(QStringLiteral("All done"));
     CloseStartupLog();
     const QString dbErr = GetLastDatabaseError();
