@@ -26,6 +26,7 @@
 #include "playback/playlistitem.h"
 #include "playback/reporting.h"
 #include "playback/scheduling.h"
+#include "player/remote/vc_remotehost.h"
 #include "player/playout/playlisttabs.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
@@ -300,6 +301,8 @@ void TForm1::FormShow()
     TranslateWindow();
     BuildLanguageMenu();
     WriteStartupLog(QStringLiteral("Broadcast reader"));
+    // Shown: the server runs when enabled, before the autorun file's commands may switch it.
+    vc::InstallRemoteWiring(FDm);
     vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
     const QStringList args = QCoreApplication::arguments();
     RunCommandLineVerb(args.value(1), args.value(2));
@@ -978,6 +981,8 @@ void TForm1::Shutdown()
         return;
     FDeinitDone = true;
     StartForcedExitTimer(25000);
+    // No remote request may reach the player while it goes down.
+    vc::LeaveRemoteWiring();
     if (Microphone)
         Microphone->Stop();
     if (!FDm.Deinitialized())

@@ -24,6 +24,7 @@ std::atomic<bool> GStartOnConnectArmed{false};
 std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
 std::atomic<ICmdScheduler *> GScheduler{nullptr};
 std::atomic<ICmdCommandServices *> GCommandServices{nullptr};
+std::function<void(bool)> GRemoteControlSwitch; // main thread
 
 // The data module's view of the playback control.
 class TControlLink : public IPlaybackControlLink
@@ -67,16 +68,19 @@ private:
 };
 
 // The stream title and the silence detector for the commands. Without the overlay room no
-// overlay runs, so there is none to close; without the remote room the switch is refused.
+// overlay runs, so there is none to close; without the remote room's switch it is refused.
 class TCmdPlayerServices : public ICmdPlayerServices
 {
 public:
     void DoSetCastTitle(const QString &ATitle) override { TdmPlayer::DoSetCastTitle(ATitle); }
     void UpdateSilenceDetector() override { TdmPlayer::UpdateSilenceDetector(); }
     void CloseAllOverlays() override {}
-    void SetRemoteControlEnabled(bool) override
+    void SetRemoteControlEnabled(bool AOn) override
     {
-        WriteMainLog(QStringLiteral("remotecontrol: not available"), rtError);
+        if (GRemoteControlSwitch)
+            GRemoteControlSwitch(AOn);
+        else
+            WriteMainLog(QStringLiteral("remotecontrol: not available"), rtError);
     }
 };
 
@@ -195,6 +199,16 @@ void InstallPlayoutWiring()
         TModuleHost host(AModule);
         return ExecCmd(host, ACmd, AIdx);
     });
+}
+
+std::unique_ptr<ICommandHost> MakeModuleCommandHost(TdmPlayer &AModule)
+{
+    return std::make_unique<TModuleHost>(AModule);
+}
+
+void SetRemoteControlSwitch(std::function<void(bool)> ASwitch)
+{
+    GRemoteControlSwitch = std::move(ASwitch);
 }
 
 void SetCommandBroadcast(ICmdBroadcast *ABroadcast)

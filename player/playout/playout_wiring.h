@@ -4,14 +4,25 @@
 // composition calls InstallPlayoutWiring once, before the data module is made.
 #include <QString>
 #include <functional>
+#include <memory>
+
+class TdmPlayer;
 
 namespace vc {
 
 class ICmdBroadcast;
 class ICmdScheduler;
 class ICmdCommandServices;
+class ICommandHost;
 
 void InstallPlayoutWiring();
+
+// The data module as the commands' host, for rooms above the playout that run commands.
+std::unique_ptr<ICommandHost> MakeModuleCommandHost(TdmPlayer &AModule);
+
+// What the "remotecontrol" command switches; the remote room sets it (empty: the command
+// logs that the server is not available).
+void SetRemoteControlSwitch(std::function<void(bool)> ASwitch);
 
 // The stream outputs the text commands reach; the outputs register themselves (null: none,
 // and the broadcasting commands answer that they are not available).

@@ -232,7 +232,9 @@ TRemoteControl::~TRemoteControl()
 
 bool TRemoteControl::IsRunning() const
 {
-    return FServer && FServer->Http && FServer->Http->is_running();
+    // The port is bound before Start returns and clients queue on it; the library marks
+    // itself running only once its thread has reached the accept loop, a moment later.
+    return FServer && FServer->Http && FServer->Http->is_valid();
 }
 
 void TRemoteControl::Start(const TPlayerIni &AIni)

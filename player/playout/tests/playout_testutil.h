@@ -7,8 +7,11 @@
 #include "core/settingsstartup.h"
 #include "core/systemini.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "playback/playlist.h"
 #include "playback/reporting.h"
+#include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/playout_wiring.h"
 #include "player/playout/vc_nowplaying.h"
 
 #include <QReadWriteLock>
@@ -156,6 +159,29 @@ inline void ClearHistory(TPlayedTracks &H)
 {
     QWriteLocker lock(&H.FTracksCS);
     H.FTracks.clear();
+}
+
+// The wired data module on the manual clock, started as the player starts it, its log in
+// ALog; StopWiredModule undoes it (the main playback goes before any playlist it plays).
+inline TdmPlayer *StartWiredModule(vc::IMainLogService &ALog)
+{
+    UseDecodingOutputs();
+    vc::SetMainLogService(&ALog);
+    vc::InstallPlayoutWiring();
+    auto *dm = new TdmPlayer;
+    dm->Init();
+    return dm;
+}
+
+inline void StopWiredModule(TdmPlayer *ADm)
+{
+    ADm->Deinit();
+    ADm->Destroy();
+    TdmPlayer::SetPlaybackControlFactory(nullptr);
+    TdmPlayer::SetExecCmdHook(nullptr);
+    vc::SetMainLogService(nullptr);
+    vc::SetPlaybackShutdown(false);
+    vc::audiolib::SetManualClock(false);
 }
 
 } // namespace playouttest

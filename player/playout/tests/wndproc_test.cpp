@@ -73,11 +73,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        playouttest::UseDecodingOutputs();
-        vc::SetMainLogService(&MainLog);
-        vc::InstallPlayoutWiring();
-        Dm = new TdmPlayer;
-        Dm->Init();
+        Dm = playouttest::StartWiredModule(MainLog);
         MainLog.Lines.clear();
         ASSERT_NE(PlaybackControl, nullptr);
         Wnd = TdmPlayer::VcWndHandle();
@@ -85,15 +81,9 @@ protected:
     }
     void TearDown() override
     {
-        Dm->Deinit(); // the playback goes before its playlist
-        Dm->Destroy();
-        TdmPlayer::SetPlaybackControlFactory(nullptr);
-        TdmPlayer::SetExecCmdHook(nullptr);
+        playouttest::StopWiredModule(Dm);
         vc::SetCommandBroadcast(nullptr);
         vc::SetOverlayService(nullptr);
-        vc::SetMainLogService(nullptr);
-        vc::SetPlaybackShutdown(false);
-        vc::audiolib::SetManualClock(false);
         vc::SetPlaybackStartOnConnectArmed(true);
         SetPlayerForm(nullptr);
         PlayerIni()->StartPlaybackOnConnect = false;

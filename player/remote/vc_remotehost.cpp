@@ -1,0 +1,86 @@
+#include "player/remote/vc_remotehost.h"
+
+#include "audio/relay_relay.h"
+#include "core/playerini.h"
+#include "core/settingsstartup.h"
+#include "core/threadassert.h"
+#include "player/broadcast/broadcast_main.h"
+#include "player/broadcast/broadcast_stats.h"
+#include "player/playout/commandhost.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playout_wiring.h"
+#include "player/playout/vc_playbackcontrol.h"
+
+namespace vc {
+
+namespace {
+std::unique_ptr<TPlayerRemoteHost> GRemoteHost;
+}
+
+TPlayerRemoteHost::TPlayerRemoteHost(TdmPlayer &AModule) : FCommands(MakeModuleCommandHost(AModule)) {}
+
+TPlayerRemoteHost::~TPlayerRemoteHost() = default;
+
+TDSPManager *TPlayerRemoteHost::MainDSP()
+{
+    return ::MainDSPManager;
+}
+
+TBroadcastSettings *TPlayerRemoteHost::BroadcastSettings()
+{
+    TBroadcaster *b = TBroadcaster::Instance();
+    return b ? b->Settings() : nullptr;
+}
+
+void TPlayerRemoteHost::SavePlayerSettings()
+{
+    if (TPlayerIni *ini = PlayerIni())
+        ini->Save(true);
+}
+
+QString TPlayerRemoteHost::NextTrackTitle()
+{
+    return ::PlaybackControl ? ::PlaybackControl->NextTrackTitle() : QString();
+}
+
+QString TPlayerRemoteHost::NextTrackCastTitle()
+{
+    return ::PlaybackControl ? ::PlaybackControl->NextTrackCastTitle() : QString();
+}
+
+int TPlayerRemoteHost::TotalListeners()
+{
+    return GetTotalListeners();
+}
+
+bool TPlayerRemoteHost::IsRelayRunning()
+{
+    return RelayExists();
+}
+
+bool TPlayerRemoteHost::IsRelayActive()
+{
+    return ::IsRelayActive();
+}
+
+void InstallRemoteWiring(TdmPlayer &AModule)
+{
+    VC_ASSERT_MAIN_THREAD();
+    RemoteControl().Stop();
+    GRemoteHost = std::make_unique<TPlayerRemoteHost>(AModule);
+    RemoteControl().SetHost(GRemoteHost.get());
+    SetRemoteControlSwitch([](bool AOn) { SetRemoteControlEnabled(AOn); });
+    if (const TPlayerIni *ini = PlayerIni(); ini && ini->RemoteEnable)
+        SetRemoteControlEnabled(true);
+}
+
+void LeaveRemoteWiring()
+{
+    VC_ASSERT_MAIN_THREAD();
+    SetRemoteControlSwitch({});
+    RemoteControl().Stop();
+    RemoteControl().SetHost(nullptr);
+    GRemoteHost.reset();
+}
+
+} // namespace vc

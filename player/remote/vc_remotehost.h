@@ -1,0 +1,44 @@
+#pragma once
+// The player as the remote-control server sees it: the data module's playback, its text
+// commands, the main DSP chain, the stream outputs and their listener count. Parts the
+// player has not built (microphone button, stream archive, normalisation queue, overlays)
+// keep the base answers: nothing there.
+//
+//   vc::InstallRemoteWiring(module);   // after the data module and the broadcaster exist
+//   ...                                // the server starts when RemoteEnable is set
+//   vc::LeaveRemoteWiring();           // at shutdown, before the data module goes
+#include "player/remote/vc_remote.h"
+
+#include <memory>
+
+class TdmPlayer;
+
+namespace vc {
+
+class TPlayerRemoteHost : public IRemoteHost
+{
+public:
+    explicit TPlayerRemoteHost(TdmPlayer &AModule);
+    ~TPlayerRemoteHost() override;
+
+    ICommandHost *CommandHost() override { return FCommands.get(); }
+    TDSPManager *MainDSP() override;
+    TBroadcastSettings *BroadcastSettings() override;
+    void SavePlayerSettings() override;
+    QString NextTrackTitle() override;
+    QString NextTrackCastTitle() override;
+    int TotalListeners() override;
+    bool IsRelayRunning() override;
+    bool IsRelayActive() override;
+
+private:
+    std::unique_ptr<ICommandHost> FCommands;
+};
+
+// Gives the player's one server its host, lets the "remotecontrol" command switch it and
+// starts it when the settings enable it. Main thread.
+void InstallRemoteWiring(TdmPlayer &AModule);
+// Stops the server and takes the host and the switch away again. Main thread.
+void LeaveRemoteWiring();
+
+} // namespace vc
