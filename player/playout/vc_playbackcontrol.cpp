@@ -36,8 +36,6 @@ enum : int {
 const TProfileStd &Prof() { return vc::ProfileOrDefaults(); }
 const TPlayerIni &Ini() { return vc::PlayerIniOrDefaults(); }
 
-template <class F> void Guarded(const char *AWhere, F &&AFn) { vc::GuardedHandler(AWhere, std::forward<F>(AFn)); }
-
 } // namespace
 
 // A frame handed to InitPage and the controller's connections to its events. The frame
@@ -89,14 +87,14 @@ void TPlaybackControl::InitPage(IPlaylistFrame *AFrame)
     auto link = std::make_unique<TFrameLink>();
     link->Frame = AFrame;
     link->Links[0] = AFrame->OnPlaylistDoubleClick.connect(
-        [this](IPlaylistFrame *s) { Guarded("OnPlaylistDoubleClick", [&] { PlaylistDoubleClick(s); }); });
+        [this](IPlaylistFrame *s) { vc::GuardedHandler("OnPlaylistDoubleClick", [&] { PlaylistDoubleClick(s); }); });
     link->Links[1] = AFrame->OnSelectionChange.connect(
-        [this](IPlaylistFrame *s) { Guarded("OnSelectionChange", [&] { SelectionChange(s); }); });
+        [this](IPlaylistFrame *s) { vc::GuardedHandler("OnSelectionChange", [&] { SelectionChange(s); }); });
     link->Links[2] = AFrame->OnColumnsChange.connect([this](IPlaylistFrame *) {
-        Guarded("OnColumnsChange", [&] { Notify(TPlaybackNotifyType::plnColumnsChange); });
+        vc::GuardedHandler("OnColumnsChange", [&] { Notify(TPlaybackNotifyType::plnColumnsChange); });
     });
     link->Links[3] = AFrame->OnPlayColumnClick.connect(
-        [this](IPlaylistFrame *) { Guarded("OnPlayColumnClick", [&] { PlaySelected(); }); });
+        [this](IPlaylistFrame *) { vc::GuardedHandler("OnPlayColumnClick", [&] { PlaySelected(); }); });
     FFrames.push_back(std::move(link));
 }
 

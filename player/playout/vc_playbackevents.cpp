@@ -48,8 +48,6 @@ namespace {
 const TProfileStd &EvProf() { return vc::ProfileOrDefaults(); }
 const TPlayerIni &EvIni() { return vc::PlayerIniOrDefaults(); }
 
-template <class F> void Handled(const char *AWhere, F &&AFn) { vc::GuardedHandler(AWhere, std::forward<F>(AFn)); }
-
 TPlaylistItem *CurrentOf(const TPlayback *APlayback)
 {
     TPlaylist *pl = APlayback ? APlayback->CurrentPlaylist() : nullptr;
@@ -85,22 +83,22 @@ void TPlaybackControl::WirePlayback()
 {
     TPlayback *pb = FMainPlayback;
     const auto notifyOn = [this](const char *AWhere, TPlaybackNotifyType AType) {
-        return [this, AWhere, AType](TPlayback *) { Handled(AWhere, [&] { Notify(AType); }); };
+        return [this, AWhere, AType](TPlayback *) { vc::GuardedHandler(AWhere, [&] { Notify(AType); }); };
     };
     FPlaybackLinks.emplace_back(pb->OnBeforePlay.connect(
-        [this](TPlayback *s, bool k) { Handled("OnBeforePlay", [&] { BeforePlay(s, k); }); }));
+        [this](TPlayback *s, bool k) { vc::GuardedHandler("OnBeforePlay", [&] { BeforePlay(s, k); }); }));
     FPlaybackLinks.emplace_back(pb->OnPlayerCreated.connect(
-        [this](TPlayback *s, TPlaybackEngine *e) { Handled("OnPlayerCreated", [&] { PlayerCreated(s, e); }); }));
+        [this](TPlayback *s, TPlaybackEngine *e) { vc::GuardedHandler("OnPlayerCreated", [&] { PlayerCreated(s, e); }); }));
     FPlaybackLinks.emplace_back(
-        pb->OnAfterPlay.connect([this](TPlayback *s, bool e) { Handled("OnAfterPlay", [&] { AfterPlay(s, e); }); }));
+        pb->OnAfterPlay.connect([this](TPlayback *s, bool e) { vc::GuardedHandler("OnAfterPlay", [&] { AfterPlay(s, e); }); }));
     FPlaybackLinks.emplace_back(
-        pb->OnStop.connect([this](TPlayback *, bool b) { Handled("OnStop", [&] { PlaybackStopped(b); }); }));
+        pb->OnStop.connect([this](TPlayback *, bool b) { vc::GuardedHandler("OnStop", [&] { PlaybackStopped(b); }); }));
     FPlaybackLinks.emplace_back(
-        pb->OnNextTrackUpdate.connect([this](TPlayback *) { Handled("OnNextTrackUpdate", [&] { NextTrackUpdate(); }); }));
+        pb->OnNextTrackUpdate.connect([this](TPlayback *) { vc::GuardedHandler("OnNextTrackUpdate", [&] { NextTrackUpdate(); }); }));
     FPlaybackLinks.emplace_back(pb->OnPlayingTitleUpdate.connect(
-        [this](TPlayback *) { Handled("OnPlayingTitleUpdate", [&] { PlayingTitleUpdate(); }); }));
+        [this](TPlayback *) { vc::GuardedHandler("OnPlayingTitleUpdate", [&] { PlayingTitleUpdate(); }); }));
     FPlaybackLinks.emplace_back(pb->OnPlaylistChange.connect([this](TPlayback *, TPlaylist *) {
-        Handled("OnPlaylistChange", [&] {
+        vc::GuardedHandler("OnPlaylistChange", [&] {
             ResetStatsData();
             UpdatePlaylistStats();
             UpdateActiveListIdx();
@@ -110,22 +108,22 @@ void TPlaybackControl::WirePlayback()
     pb->SetOnGetStreamType([this](const QString &AFN, TPlaybackEngineClass &AType) { OnGetStreamType(AFN, AType); });
     FPlaybackLinks.emplace_back(pb->OnOutroMark.connect(notifyOn("OnOutroMark", TPlaybackNotifyType::plnOutro)));
     FPlaybackLinks.emplace_back(
-        pb->OnStreamInfoUpdate.connect([this](TPlayback *) { Handled("OnStreamInfoUpdate", [&] { StreamInfoUpdate(); }); }));
+        pb->OnStreamInfoUpdate.connect([this](TPlayback *) { vc::GuardedHandler("OnStreamInfoUpdate", [&] { StreamInfoUpdate(); }); }));
     FPlaybackLinks.emplace_back(pb->OnReportEvent.connect([](const QString &AMsg, int AType) { ReportPlayback(AMsg, AType); }));
     FPlaybackLinks.emplace_back(pb->OnCurrentPlaylistChange.connect([this](TPlayback *) {
-        Handled("OnCurrentPlaylistChange", [&] {
+        vc::GuardedHandler("OnCurrentPlaylistChange", [&] {
             UpdateActiveListIdx();
             Notify(TPlaybackNotifyType::plnCurrentPlaylistChange);
         });
     }));
     FPlaybackLinks.emplace_back(pb->OnTrackEnd.connect([this](TPlaybackEngine *) {
-        Handled("OnTrackEnd", [&] { Notify(TPlaybackNotifyType::plnTrackEnd); });
+        vc::GuardedHandler("OnTrackEnd", [&] { Notify(TPlaybackNotifyType::plnTrackEnd); });
     }));
     pb->OnAllowUpdatePlaycount = [](TPlayback *, bool &AAllow) {
         AAllow = !IsRelayActive() && !EvIni().DoNotUpdatePlaycount;
     };
     FPlaybackLinks.emplace_back(
-        pb->OnDurationLimit.connect([this](TPlayback *s) { Handled("OnDurationLimit", [&] { OnDurationLimit(s); }); }));
+        pb->OnDurationLimit.connect([this](TPlayback *s) { vc::GuardedHandler("OnDurationLimit", [&] { OnDurationLimit(s); }); }));
     // The play queue takes its entries from the playable playlists, in tab order.
     pb->PlaybackQueue().OnGetPlaylistList = [this](TPlaylistList &AList) {
         AList.clear();
