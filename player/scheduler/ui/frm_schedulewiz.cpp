@@ -633,7 +633,8 @@ TScheduleWizFrm::TStep TScheduleWizFrm::ActionStep(QString &ARes)
     else if (rbStopAllOverlays->isChecked())
         ARes = QStringLiteral("stopoverlays");
     else if (rbEventGroup->isChecked())
-        ARes = (cbEvGroupAction->currentIndex() == 1 ? QStringLiteral("disablegroup ") : QStringLiteral("enablegroup ")) +
+        ARes = (cbEvGroupAction->currentIndex() == 1 ? QStringLiteral("disablegroup ")
+                                                     : QStringLiteral("enablegroup ")) +
                cbEvGroup->currentText();
     return ARes.isEmpty() ? TStep::Back : TStep::Finish;
 }

@@ -319,7 +319,8 @@ TEST_F(WizardTest, GroupListHasNoColourTagsAndEachNameOnce)
         e->GroupName = QLatin1String(g);
         ScheduleList().Add(std::move(e));
     }
-    EXPECT_EQ(GetEventGroupNames(), QStringList({QStringLiteral("Ads"), QStringLiteral("News"), QStringLiteral("Sport")}));
+    EXPECT_EQ(GetEventGroupNames(),
+              QStringList({QStringLiteral("Ads"), QStringLiteral("News"), QStringLiteral("Sport")}));
     TScheduleWizFrm f;
     f.show();
     QStringList shown;
