@@ -41,6 +41,7 @@
 #include "player/playout/vc_fatalrestart.h"
 #include "player/playout/vc_microphone.h"
 #include "player/playout/vc_uac.h"
+#include "player/playout/ui/dm_player_tray.h"
 #include "player/scheduler/vc_scheduler.h"
 
 #include <QApplication>
@@ -244,6 +245,7 @@ void TForm1::FormCreate()
     WriteStartupLog(QStringLiteral("Init 1 UAC"));
     UAC::ReadUsers();
     UAC::OnUserChanged.connect(this, [this] { ApplyUserRights(); });
+    TdmPlayerTray::SetClosePermission([] { return UAC::HasPerm(ucClose, true); });
     WriteStartupLog(QStringLiteral("Init 1 finish"));
 
     for (UINT m : CrossingMessages)

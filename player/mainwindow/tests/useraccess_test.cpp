@@ -8,6 +8,7 @@
 #include "core/sysutils.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/playout/ui/dm_player_tray.h"
 #include "player/playout/vc_uac.h"
 #include "player/scheduler/vc_scheduler.h"
 
@@ -168,6 +169,17 @@ TEST_F(ProfileRightsWindow, ProfileCommandsRefusedWithoutTheirRights)
         EXPECT_EQ(QFile::exists(other), !c.Delete);
         EXPECT_EQ(Boxes, c.Delete ? QStringList() : QStringList{noPerm});
     }
+}
+
+TEST_F(ProfileRightsWindow, TheTrayExitAsksTheCloseRight)
+{
+    TdmPlayerTray tray(*Dm);
+    ASSERT_TRUE(UAC::Login(QStringLiteral("none"), QStringLiteral("n")));
+    UAC::Users()->Items(0)->Permissions &= ~(TUACPerms(1) << ucClose);
+    CloseReason = 0;
+    tray.ExitItem->trigger();
+    EXPECT_EQ(CloseReason, 0);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("You don't have permission to perform this action.")});
 }
 
 TEST_F(ProfileRightsWindow, UsersStoredWhenTheWindowGoes)
