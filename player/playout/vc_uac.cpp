@@ -18,11 +18,6 @@
 
 namespace {
 
-// A fresh user decides which values a save writes: an empty permission set differs from
-// a new user's and so is written, never read back as a new user's set.
-[[maybe_unused]] const bool kFreshUser =
-    vc::RegisterFreshSettings(&TUACUser::staticMetaObject, [] { return new TUACUser; });
-
 std::unique_ptr<TUACUsersClass> GUsersComponent;
 QPointer<TUACUser> GCurrentUser;
 // A login succeeded: from then on a user who is gone (deleted from the list) holds nothing.
@@ -152,8 +147,12 @@ void UAC::ReadUsers()
     GDamaged = false;
     const TSystemIni *sys = SystemIni();
     const QString stored = sys ? sys->Settings : QString();
-    if (!stored.isEmpty()) {
+    // Settings that could not be read may hold users: that is no empty list.
+    const bool unknown = sys && !sys->ReadSuccessful;
+    if (!stored.isEmpty() || unknown) {
         try {
+            if (unknown)
+                throw Exception(QStringLiteral("the system settings could not be read"));
             ReadUsersFromSettings(stored);
         } catch (const Exception &e) {
             users->Clear();

@@ -311,6 +311,21 @@ TEST_F(UACTest, DamagedStoredUsersRefuseEverythingAndAreNeverSavedOver)
     }
 }
 
+TEST_F(UACTest, SystemSettingsThatCouldNotBeReadGiveNoPasswordlessAdmin)
+{
+    TSystemIni &sys = *SystemIni();
+    sys.ReadSuccessful = false;
+    UAC::ReadUsers();
+    sys.ReadSuccessful = true;
+    EXPECT_TRUE(UAC::UsersDamaged());
+    EXPECT_EQ(UAC::Users()->Count(), 0);
+    EXPECT_FALSE(UAC::Login(QStringLiteral("Admin"), QString()));
+    EXPECT_FALSE(UAC::HasPerm(ucSettings, false));
+    EXPECT_FALSE(UAC::WriteUsers());
+    EXPECT_TRUE(sys.Settings.isEmpty());
+    EXPECT_EQ(Boxes.size(), 1);
+}
+
 TEST_F(UACTest, UsersStoredInTheClearAreReadAndSavedProtected)
 {
     SystemIni()->Settings = QStringLiteral("object TUACUsersClass\n  Users = <\n    item\n      Username = 'Clear'\n"
