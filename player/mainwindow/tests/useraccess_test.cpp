@@ -57,10 +57,7 @@ protected:
             return IDYES;
         });
         WindowTest::SetUp();
-        Dir = UsrDir() + QStringLiteral("Profile");
-        QDir(Dir).removeRecursively();
-        QDir().mkpath(Dir);
-        Form->LoadProfile(Dir + QStringLiteral("/Work.prf"));
+        Dir = LoadFreshProfile();
     }
     void TearDown() override
     {
