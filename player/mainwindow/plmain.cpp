@@ -40,6 +40,9 @@
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_fatalrestart.h"
 #include "player/playout/vc_microphone.h"
+#include "player/playout/vc_uac.h"
+#include "player/playout/ui/dm_player_tray.h"
+#include "player/scheduler/vc_scheduler.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -240,6 +243,9 @@ void TForm1::FormCreate()
             vc::ApplyProcessPriority(prio);
     }
     WriteStartupLog(QStringLiteral("Init 1 UAC"));
+    UAC::ReadUsers();
+    UAC::OnUserChanged.connect(this, [this] { ApplyUserRights(); });
+    TdmPlayerTray::SetClosePermission([] { return UAC::HasPerm(ucClose, true); });
     WriteStartupLog(QStringLiteral("Init 1 finish"));
 
     for (UINT m : CrossingMessages)
@@ -562,6 +568,8 @@ void TForm1::RebuildProfileMenu()
 void TForm1::N33Click(const QString *ANameForTest)
 {
     VC_ASSERT_MAIN_THREAD();
+    if (!UAC::HasPerm(ucProfile, true))
+        return;
     QString name;
     if (ANameForTest) {
         name = *ANameForTest;
@@ -585,6 +593,8 @@ void TForm1::N33Click(const QString *ANameForTest)
 void TForm1::OnLoadProfileClick(const QString &APath)
 {
     VC_ASSERT_MAIN_THREAD();
+    if (!UAC::HasPerm(ucProfile, true))
+        return;
     vc::WriteMainLog(QStringLiteral("Load profile: ") + vc::ProfileDisplayName(APath), vc::rtSystem);
     LoadProfile(APath);
     update();
@@ -593,12 +603,41 @@ void TForm1::OnLoadProfileClick(const QString &APath)
 void TForm1::OnDeleteProfileClick(const QString &APath, bool AConfirmed)
 {
     VC_ASSERT_MAIN_THREAD();
+    if (!UAC::HasPerm(ucProfileDelete, true))
+        return;
     if (!AConfirmed && MyMessageBox(InterfaceString(31), QStringLiteral("Delete profile"), MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     vc::WriteMainLog(QStringLiteral("Delete profile: ") + vc::ProfileDisplayName(APath), vc::rtSystem);
     if (!vc::DeleteProfileFiles(APath))
         vc::WriteMainLog(QStringLiteral("Unable to delete profile: ") + APath, vc::rtError);
     PostMessage(FWnd, WM_APP + 0x162, 0, 0);
+}
+
+void TForm1::ApplyUserRights()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (mLoadProfile)
+        mLoadProfile->setEnabled(!mLoadProfile->isEmpty());
+    vc::SchedulerState().SetUACAllowed(UAC::HasPerm(ucScheduler, false));
+}
+
+void TForm1::LoginDefaultUser()
+{
+    VC_ASSERT_MAIN_THREAD();
+    // Once per run: a later profile load must not replace the user who logged in since.
+    if (FDefaultLoginTried)
+        return;
+    FDefaultLoginTried = true;
+    if (TSystemIni *sys = SystemIni(); !sys || sys->RequireLogin)
+        return;
+    TUACUsers *users = UAC::Users();
+    for (int i = 0; i < users->Count(); ++i) {
+        const TUACUser *u = users->Items(i);
+        if (u->DefaultUser) {
+            UAC::Login(u->Username, u->Password);
+            return;
+        }
+    }
 }
 
 void TForm1::MarkProfileChanged()
@@ -998,6 +1037,8 @@ void TForm1::Shutdown()
         TBroadcastLock lock;
         pl->Save(false);
     }
+    UAC::WriteUsers();
+    UAC::Finish();
     if (TSystemIni *sys = SystemIni())
         sys->Save();
     if (TPlayerIni *pl = PlayerIni(); pl && !pl->StoreScheduledTracks && MainPlayback && MainPlayback->CurrentPlaylist())
@@ -1030,6 +1071,7 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         return 0;
     case WM_APP + 0xD1:
         UpdateInterfaceFromProfile(false);
+        LoginDefaultUser();
         if (FProfileSaver)
             FProfileSaver->Stop();
         if (pnLoading)

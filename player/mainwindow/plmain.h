@@ -106,6 +106,10 @@ public:
     void OnDeleteProfileClick(const QString &APath, bool AConfirmed = false);
     // A layout change: the profile is saved 2 s after the first change when auto-save is on.
     void MarkProfileChanged();
+    // A local user logged in: the rights are applied again to the controls that follow them.
+    void ApplyUserRights();
+    // At start, unless a login is required: the first local user marked as default logs in.
+    void LoginDefaultUser();
     vc::TProfileAutoSaver &ProfileSaver() { return *FProfileSaver; }
     QMenu *mLoadProfile = nullptr;
     QMenu *Deleteprofile1 = nullptr;
@@ -147,6 +151,7 @@ public:
     bool Initialized = false;
     bool FinishInitDone = false;
     bool FDeinitDone = false;
+    bool FDefaultLoginTried = false; // the default user's login at start ran
     int MaximizedCPHeight = -1;
     int NormalCPHeight = -1;
     TSuTrack *tbVol = nullptr;

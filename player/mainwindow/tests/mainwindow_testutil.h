@@ -7,6 +7,8 @@
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tests/playout_testutil.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace mainwindowtest {
@@ -33,6 +35,17 @@ protected:
         TdmPlayer::SetPlaybackControlFactory(nullptr);
         TdmPlayer::SetExecCmdHook(nullptr);
         vc::audiolib::SetManualClock(false);
+    }
+
+    // Empties the data folder's "Profile" folder and loads the window's profile "Work" from
+    // it; the folder's path.
+    QString LoadFreshProfile()
+    {
+        const QString dir = UsrDir() + QStringLiteral("Profile");
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        Form->LoadProfile(dir + QStringLiteral("/Work.prf"));
+        return dir;
     }
 
     TdmPlayer *Dm = nullptr;

@@ -119,10 +119,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        Dir = UsrDir() + QStringLiteral("Profile");
-        QDir(Dir).removeRecursively();
-        QDir().mkpath(Dir);
-        Form->LoadProfile(Dir + QStringLiteral("/Work.prf"));
+        Dir = LoadFreshProfile();
     }
     void TearDown() override
     {
