@@ -10,6 +10,7 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/scheduler/vc_schedulelist.h"
 
 namespace vc {
 
@@ -61,6 +62,13 @@ bool TPlayerRemoteHost::IsRelayRunning()
 bool TPlayerRemoteHost::IsRelayActive()
 {
     return ::IsRelayActive();
+}
+
+// The events are what a remote change touches of the profile; saved whether or not a window
+// is open. A file that failed to load is never written over.
+void TPlayerRemoteHost::SaveProfile()
+{
+    AutoSaveScheduleFile(ProfileScheduleFileName());
 }
 
 void InstallRemoteWiring(TdmPlayer &AModule)
