@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -90,23 +91,27 @@ protected:
         return Curl(Url(), {QStringLiteral("-H"), QStringLiteral("Content-Type: application/octet-stream"),
                             QStringLiteral("--data-binary"), QLatin1Char('@') + f});
     }
-    // A form as a web page sends it (URL-encoded); AFileFields are read from files.
-    TReply PostForm(const QList<QPair<QString, QString>> &AFields, const QList<QPair<QString, QString>> &AFileFields = {})
+    // A form as a web page sends it: URL-encoded, in one body (curl's own encoder refuses a
+    // field as large as a 64 MiB voice track).
+    TReply PostForm(const QList<QPair<QString, QString>> &AFields, const QList<QPair<QString, QByteArray>> &ALargeFields = {})
     {
-        QStringList args;
-        for (const auto &f : AFields)
-            args << QStringLiteral("--data-urlencode") << f.first + QLatin1Char('=') + f.second;
-        for (const auto &f : AFileFields)
-            args << QStringLiteral("--data-urlencode") << f.first + QLatin1Char('@') + f.second;
-        return Curl(Url(), args);
-    }
-    QString Base64File(const QByteArray &AData, const QString &AName = QStringLiteral("data.b64"))
-    {
-        const QString f = Dir.filePath(AName);
+        const QString f = Dir.filePath(QStringLiteral("form.txt"));
         QFile file(f);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(AData.toBase64());
-        return f;
+        QByteArray sep;
+        for (const auto &field : AFields) {
+            file.write(sep + QUrl::toPercentEncoding(field.first) + '=' + QUrl::toPercentEncoding(field.second));
+            sep = "&";
+        }
+        for (const auto &field : ALargeFields) {
+            file.write(sep + QUrl::toPercentEncoding(field.first) + '=');
+            file.write(QUrl::toPercentEncoding(QString::fromLatin1(field.second.toBase64())));
+            sep = "&";
+        }
+        file.close();
+        // No "100 Continue" before the answer.
+        return Curl(Url(), {QStringLiteral("-H"), QStringLiteral("Content-Type: application/x-www-form-urlencoded"),
+                            QStringLiteral("-H"), QStringLiteral("Expect:"), QStringLiteral("--data-binary"), QLatin1Char('@') + f});
     }
     TReply PostVoiceTrack(const QString &AUser, const QString &APass, const QString &AName, const QByteArray &AAudio,
                           const QString *APos)
@@ -117,7 +122,7 @@ protected:
                                                  {QStringLiteral("fn"), AName}};
         if (APos)
             fields.append({QStringLiteral("pos"), *APos});
-        return PostForm(fields, {{QStringLiteral("vt"), Base64File(AAudio)}});
+        return PostForm(fields, {{QStringLiteral("vt"), AAudio}});
     }
     QStringList VtFiles() const { return QDir(Vt).entryList(QDir::Files | QDir::Hidden); }
     QStringList Names() const
@@ -252,13 +257,12 @@ TEST_F(RemoteUpload, WriteArtworkByAdminOnly)
     QFile pf(png);
     ASSERT_TRUE(pf.open(QIODevice::ReadOnly));
     const QByteArray picture = pf.readAll();
-    const QString b64 = Base64File(picture);
     const auto post = [&](const char *AUser, const char *APass, const QString &AFile) {
         return PostForm({{QStringLiteral("user"), QLatin1String(AUser)},
                          {QStringLiteral("pass"), QLatin1String(APass)},
                          {QStringLiteral("action"), QStringLiteral("writeartwork")},
                          {QStringLiteral("fn"), AFile}},
-                        {{QStringLiteral("artwork"), b64}});
+                        {{QStringLiteral("artwork"), picture}});
     };
     static const char *script = R"PY(
 import sys, hashlib
