@@ -12,6 +12,7 @@
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_scheduler.h"
 
+#include <functional>
 #include <memory>
 
 namespace vc {
@@ -76,49 +77,43 @@ void ScheduleState(TRemoteControl &ARemote, const QString &ASet, TRemoteAnswer &
     AAnswer.Text(on ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
-const QString &NoEvent()
+// Runs AProc on the main thread with the index of the event AId names; "E101: event does not
+// exist" when there is none (an id of blanks is not looked up).
+void WithEvent(TRemoteControl &ARemote, const QString &AId, TRemoteAnswer &AAnswer, const std::function<void(int)> &AProc)
 {
-    static const QString text = QStringLiteral("E101: event does not exist");
-    return text;
+    bool found = false;
+    if (!AId.trimmed().isEmpty())
+        ARemote.RunMain([&] {
+            const int ix = FindEventById(AId);
+            if (ix < 0)
+                return;
+            found = true;
+            AProc(ix);
+        });
+    if (found)
+        AAnswer.Text(QStringLiteral("OK"));
+    else
+        AAnswer.Text(QStringLiteral("E101: event does not exist"), 404);
 }
 
 void DeleteSchedule(TRemoteControl &ARemote, const QString &AId, TRemoteAnswer &AAnswer)
 {
-    bool found = false;
-    if (!AId.trimmed().isEmpty())
-        ARemote.RunMain([&] {
-            const int ix = FindEventById(AId);
-            if (ix < 0)
-                return;
-            found = true;
-            DeleteEvent(ix, true);
-            AfterChange(ARemote);
-        });
-    if (found)
-        AAnswer.Text(QStringLiteral("OK"));
-    else
-        AAnswer.Text(NoEvent(), 404);
+    WithEvent(ARemote, AId, AAnswer, [&](int AIndex) {
+        DeleteEvent(AIndex, true);
+        AfterChange(ARemote);
+    });
 }
 
+// The request's skipnext replaces what the start set from the scheduler's own option.
 void RunSchedule(TRemoteControl &ARemote, const QString &AId, bool ASkipNext, TRemoteAnswer &AAnswer)
 {
-    bool found = false;
-    if (!AId.trimmed().isEmpty())
-        ARemote.RunMain([&] {
-            const int ix = FindEventById(AId);
-            if (ix < 0)
-                return;
-            found = true;
-            TSchedule *ev = ScheduleList()[ix];
-            RunEventNow(ix);
-            // The start may have removed the event.
-            if (ScheduleList().IndexOf(ev) >= 0)
-                ev->SkipNextRun = ASkipNext;
-        });
-    if (found)
-        AAnswer.Text(QStringLiteral("OK"));
-    else
-        AAnswer.Text(NoEvent(), 404);
+    WithEvent(ARemote, AId, AAnswer, [&](int AIndex) {
+        TSchedule *ev = ScheduleList()[AIndex];
+        RunEventNow(AIndex);
+        // The start may have removed the event.
+        if (ScheduleList().IndexOf(ev) >= 0)
+            ev->SkipNextRun = ASkipNext;
+    });
 }
 
 // AId "0" adds. An update changes only the fields it is given; the stored event keeps its

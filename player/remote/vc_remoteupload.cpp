@@ -489,8 +489,9 @@ QString SanitizeVoiceTrackName(const QString &AName)
 void ProcessPostRequest(TRemoteControl &ARemote, const QByteArray &AContentType, const TBodyReader &ARead,
                         TRemoteAnswer &AAnswer)
 {
+    const bool form = AContentType == "application/x-www-form-urlencoded";
     try {
-        if (AContentType == "application/x-www-form-urlencoded")
+        if (form)
             ProcessWebformPost(ARemote, ARead, AAnswer);
         else
             ProcessBinaryUpload(ARemote, ARead, AAnswer);
@@ -499,7 +500,9 @@ void ProcessPostRequest(TRemoteControl &ARemote, const QByteArray &AContentType,
         AAnswer.Text(QStringLiteral("E010: Server stopping"), 503);
     } catch (...) {
         // The client gets a plain failure; the cause goes to the log only.
-        WriteMainLog(QStringLiteral("ProcessWebformPost error: ") + DescribeException(std::current_exception()), rtError);
+        WriteMainLog((form ? QStringLiteral("ProcessWebformPost error: ") : QStringLiteral("Remote upload error: ")) +
+                         DescribeException(std::current_exception()),
+                     rtError);
         AAnswer = TRemoteAnswer();
         StatusText(AAnswer, 500, "An error occurred while processing request");
     }
