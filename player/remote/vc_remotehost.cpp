@@ -1,6 +1,7 @@
 #include "player/remote/vc_remotehost.h"
 
 #include "audio/relay_relay.h"
+#include "core/datafolder.h"
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
 #include "core/threadassert.h"
@@ -65,10 +66,12 @@ bool TPlayerRemoteHost::IsRelayActive()
 }
 
 // The events are what a remote change touches of the profile; saved whether or not a window
-// is open. A file that failed to load is never written over.
+// is open. A file that failed to load is never written over; without a profile there is no
+// file to save to.
 void TPlayerRemoteHost::SaveProfile()
 {
-    AutoSaveScheduleFile(ProfileScheduleFileName());
+    if (!ProfileFileName().isEmpty())
+        AutoSaveScheduleFile(ProfileScheduleFileName());
 }
 
 void InstallRemoteWiring(TdmPlayer &AModule)
