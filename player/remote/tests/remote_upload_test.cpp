@@ -139,6 +139,11 @@ protected:
             a[i] = char(i / 4096);
         return a;
     }
+    // The bodies' temporary files are gone once the answers are out.
+    static QStringList SpoolLeft()
+    {
+        return QDir(QDir::tempPath()).entryList({QStringLiteral("vc_upload_*")}, QDir::Files | QDir::Hidden);
+    }
     static bool ShowsStatus(const TReply &AReply, const char *AText) { return AReply.Body.contains(AText); }
 
     TRemoteClient Client;
@@ -205,6 +210,7 @@ TEST_F(RemoteUpload, BinaryUploadSenderTypeAndHeader)
         EXPECT_EQ(r.Status, 400);
         EXPECT_EQ(r.Body, QByteArray("E: Invalid header"));
     }
+    EXPECT_TRUE(SpoolLeft().isEmpty()) << SpoolLeft().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(RemoteUpload, FormSenderChecks)
@@ -319,6 +325,7 @@ TEST_F(RemoteUpload, VoiceTrackPositionsNamesAndRefusals)
     EXPECT_EQ(r.Status, 200);
     EXPECT_EQ(Names(), QStringList({"rvt_take1.mp3", "t1.wav", "t2.wav", "rvt_....b.wav", "t3.wav"}));
     EXPECT_EQ(VtFiles(), QStringList({"rvt_....b.wav", "rvt_take1.mp3"}));
+    EXPECT_TRUE(SpoolLeft().isEmpty()) << SpoolLeft().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(RemoteUpload, VoiceTrackOfExactly64MiB)
