@@ -12,6 +12,7 @@
 #include "player/playout/playerservices.h"
 #include "player/playout/commandhost.h"
 #include "player/playout/vc_execcmd.h"
+#include "player/remote/vc_remoteupload.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -207,7 +208,9 @@ void Send(const TRemoteAnswer &AAnswer, httplib::Response &ARes)
                                           });
     } else if (!AAnswer.HasContent) {
         // The default page names the status.
-        const std::string page = std::string("<html><body>") + DefaultReason(AAnswer.Status) + "</body></html>";
+        const std::string reason = AAnswer.Reason.isEmpty() ? std::string(DefaultReason(AAnswer.Status))
+                                                            : std::to_string(AAnswer.Status) + ' ' + AAnswer.Reason.toStdString();
+        const std::string page = "<html><body>" + reason + "</body></html>";
         ARes.set_content(page, "text/html; charset=UTF-8");
     } else {
         ARes.set_content(AAnswer.Body.constData(), size_t(AAnswer.Body.size()),
@@ -285,11 +288,11 @@ void TRemoteControl::Start(const TPlayerIni &AIni)
         Send(answer, res);
         res.set_header("Access-Control-Allow-Origin", "*");
     });
-    // Uploads go through a content reader so the library never buffers or parses the body;
-    // no upload is taken yet.
-    http.Post(".*", [](const httplib::Request &, httplib::Response &res, const httplib::ContentReader &) {
+    // Uploads go through a content reader so the library never buffers or parses the body.
+    http.Post(".*", [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
         TRemoteAnswer answer;
-        answer.Text(QStringLiteral("E005: Unknown action"), 400);
+        ProcessPostRequest(*this, QByteArray::fromStdString(req.get_header_value("Content-Type")),
+                           [&reader](const TBodyReceiver &AReceive) { return reader(AReceive); }, answer);
         Send(answer, res);
         res.set_header("Access-Control-Allow-Origin", "*");
     });

@@ -64,6 +64,8 @@ struct TRemoteAnswer
     QByteArray Body;
     QByteArray ContentType; // empty: the default for text
     bool HasContent = false;
+    // Shown after the status code on the default page (empty: the status's own phrase).
+    QByteArray Reason;
 
     // A body too large to hold: written piece by piece by Stream after the headers went
     // out (it returns false once the client is gone).
@@ -152,6 +154,8 @@ public:
     virtual QList<TRemoteOverlay> Overlays() { return {}; }
     // The file last loaded into the current playlist's frame; empty: none.
     virtual QString LastLoadedPlaylist() { return QString(); }
+    // Saves the events of the current profile after a remote change (main thread).
+    virtual void SaveProfile() {}
 };
 
 class TRemoteControl;
@@ -179,6 +183,12 @@ bool DispatchTrackAction(TRemoteControl &ARemote, const QString &AAction, const 
 // The stream-output actions (vc_remoteoutputs.cpp).
 bool DispatchOutputAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                           TRemoteAnswer &AAnswer);
+// The scheduler's events (vc_remoteschedule.cpp).
+bool DispatchScheduleAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
+                            TRemoteAnswer &AAnswer);
+// Inserts AFileName into the playing playlist (vc_remoteplaylist.cpp). APos: 1-based; -1 the
+// end, -2 after the current track, -3 after the scheduled items that follow it; else the top.
+void InsertTrack(TRemoteControl &ARemote, const QString &AFileName, const QString &ATitle, int APos);
 // An attribute added to a one-line element: before its closing " />".
 QString AddXmlAttribute(const QString &AElement, const QString &AName, const QString &AValue);
 

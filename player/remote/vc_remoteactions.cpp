@@ -32,7 +32,7 @@ void TRemoteControl::Dispatch(const QString &AAction, const TRemoteQuery &AQuery
     if (DispatchPlaylistAction(*this, AAction, AQuery, AAnswer) || DispatchListAction(*this, AAction, AQuery, AAnswer) ||
         DispatchCompressorAction(*this, AAction, AQuery, AAnswer) || DispatchOutputAction(*this, AAction, AQuery, AAnswer) ||
         DispatchStationAction(*this, AAction, AQuery, AAnswer) || DispatchTagAction(*this, AAction, AQuery, AAnswer) ||
-        DispatchTrackAction(*this, AAction, AQuery, AAnswer))
+        DispatchTrackAction(*this, AAction, AQuery, AAnswer) || DispatchScheduleAction(*this, AAction, AQuery, AAnswer))
         return;
     if (AAction == QLatin1String("playbackinfo"))
         GetPlaybackInfo(*this, AAnswer);

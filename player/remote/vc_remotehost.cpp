@@ -1,6 +1,7 @@
 #include "player/remote/vc_remotehost.h"
 
 #include "audio/relay_relay.h"
+#include "core/datafolder.h"
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
 #include "core/threadassert.h"
@@ -10,6 +11,7 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/scheduler/vc_schedulelist.h"
 
 namespace vc {
 
@@ -61,6 +63,15 @@ bool TPlayerRemoteHost::IsRelayRunning()
 bool TPlayerRemoteHost::IsRelayActive()
 {
     return ::IsRelayActive();
+}
+
+// The events are what a remote change touches of the profile; saved whether or not a window
+// is open. A file that failed to load is never written over; without a profile there is no
+// file to save to.
+void TPlayerRemoteHost::SaveProfile()
+{
+    if (!ProfileFileName().isEmpty())
+        AutoSaveScheduleFile(ProfileScheduleFileName());
 }
 
 void InstallRemoteWiring(TdmPlayer &AModule)

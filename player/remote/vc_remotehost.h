@@ -30,6 +30,7 @@ public:
     int TotalListeners() override;
     bool IsRelayRunning() override;
     bool IsRelayActive() override;
+    void SaveProfile() override;
 
 private:
     std::unique_ptr<ICommandHost> FCommands;

@@ -114,33 +114,6 @@ bool SetNextTrack(TRemoteControl &ARemote, int APos, int AQueue)
     return valid;
 }
 
-// pos: 1-based; -1 the end, -2 after the current track, -3 after the scheduled items that
-// follow the current track; anything else the top.
-void InsertTrack(TRemoteControl &ARemote, const QString &AFileName, const QString &ATitle, int APos)
-{
-    ARemote.RunMain([&] {
-        TPlaylist *pl = CurrentPlaylist(ARemote);
-        if (!pl)
-            return;
-        const int count = pl->Count();
-        int p = APos;
-        if (APos > 0) {
-            p = APos - 1;
-        } else if (APos == -1) {
-            p = count;
-        } else if (APos == -2 || APos == -3) {
-            p = pl->CurrentTrack() ? pl->GetCurrentTrackIndex() + 1 : 0;
-            if (APos == -3)
-                while (p < count && pl->GetPlaylistItem(p)->Scheduled)
-                    ++p;
-        }
-        TPlaylistAddParams params;
-        params.Position = std::clamp(p, 0, count);
-        params.BroadcastTitle = ATitle;
-        pl->AddTrack(AFileName, params);
-    });
-}
-
 // from, to: 1-based, 0 for the first and the last item.
 void GetPlaylist(TRemoteControl &ARemote, int AFrom, int ATo, TRemoteAnswer &AAnswer)
 {
@@ -266,6 +239,33 @@ void GetPlaylistFast(TRemoteControl &ARemote, int ACnt, TRemoteAnswer &AAnswer)
 }
 
 } // namespace
+
+// pos: 1-based; -1 the end, -2 after the current track, -3 after the scheduled items that
+// follow the current track; anything else the top.
+void InsertTrack(TRemoteControl &ARemote, const QString &AFileName, const QString &ATitle, int APos)
+{
+    ARemote.RunMain([&] {
+        TPlaylist *pl = CurrentPlaylist(ARemote);
+        if (!pl)
+            return;
+        const int count = pl->Count();
+        int p = APos;
+        if (APos > 0) {
+            p = APos - 1;
+        } else if (APos == -1) {
+            p = count;
+        } else if (APos == -2 || APos == -3) {
+            p = pl->CurrentTrack() ? pl->GetCurrentTrackIndex() + 1 : 0;
+            if (APos == -3)
+                while (p < count && pl->GetPlaylistItem(p)->Scheduled)
+                    ++p;
+        }
+        TPlaylistAddParams params;
+        params.Position = std::clamp(p, 0, count);
+        params.BroadcastTitle = ATitle;
+        pl->AddTrack(AFileName, params);
+    });
+}
 
 bool DispatchPlaylistAction(TRemoteControl &ARemote, const QString &AAction, const TRemoteQuery &AQuery,
                             TRemoteAnswer &AAnswer)

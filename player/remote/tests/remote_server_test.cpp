@@ -146,12 +146,12 @@ TEST_F(RemoteServer, LimitsAndBindings)
     // Local only: another loopback address is not served.
     const TReply other = Curl(QStringLiteral("http://127.0.0.2:%1/?pass=main-secret&action=status").arg(Ini.RemotePort));
     EXPECT_EQ(other.Status, 0);
-    // Uploads are not taken yet; a large body is refused without being read.
+    // A posted form logs in with its own fields, never with the query's.
     const TReply post = Curl(Url(QStringLiteral("pass=main-secret")),
                              {QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("--data-binary"),
                               QString(20000, QLatin1Char('b'))});
-    EXPECT_EQ(post.Status, 400);
-    EXPECT_EQ(post.Body, QByteArray("E005: Unknown action"));
+    EXPECT_EQ(post.Status, 401);
+    EXPECT_EQ(post.Body, QByteArray("E: Incorrect password"));
 }
 
 TEST_F(RemoteServer, StartRulesAndRestart)

@@ -19,12 +19,6 @@ namespace {
 
 using namespace remotetest;
 
-// Debian's Python, where mutagen is installed.
-QString Python()
-{
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-}
-
 QJsonObject MutagenTags(const QString &AFile)
 {
     static const char *script = R"PY(

@@ -42,6 +42,12 @@ inline QByteArray RunTool(const QString &AProgram, const QStringList &AArgs, int
     return p.readAllStandardOutput();
 }
 
+// Debian's Python, where mutagen is installed.
+inline QString Python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
 inline TReply Curl(const QString &AUrl, const QStringList &AExtra = {})
 {
     const QByteArray out = RunTool(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-k"),

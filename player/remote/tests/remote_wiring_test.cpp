@@ -13,6 +13,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/remote/tests/remote_testutil.h"
 #include "player/remote/vc_remotehost.h"
+#include "player/scheduler/vc_schedulelist.h"
 #include "testsupport/testutil.h"
 
 #include <QUrl>
@@ -187,4 +188,27 @@ TEST_F(RemoteWiring, TextCommandSwitchesTheServer)
     Dm->ExecCmd(QStringLiteral("set api on"), -1);
     EXPECT_FALSE(vc::RemoteControl().IsRunning());
     EXPECT_TRUE(MainLog.Lines.contains(QStringLiteral("0 remotecontrol: not available"))) << MainLog.Lines.join('\n').toStdString();
+}
+
+TEST_F(RemoteWiring, ScheduleChangesSaveTheProfilesEvents)
+{
+    const QString oldProfile = ProfileFileName();
+    SetProfileFileName(UsrDir() + QStringLiteral("Presets/remote-wiring.prf"));
+    const QString events = vc::ProfileScheduleFileName();
+    QFile::remove(events);
+    vc::InstallRemoteWiring(*Dm);
+    const QString event = QStringLiteral("<item TaskName=\"Remote news\" FileName=\"next\" />");
+    TReply r = Ask(QStringLiteral("action=schedule&type=add&event=") + QString::fromLatin1(QUrl::toPercentEncoding(event)));
+    EXPECT_EQ(r.Body, QByteArray("OK"));
+    QFile f(events);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << events.toStdString();
+    EXPECT_TRUE(f.readAll().contains("Remote news"));
+    f.close();
+    // A listing saves nothing.
+    QFile::remove(events);
+    r = Ask(QStringLiteral("action=schedule&type=list"));
+    EXPECT_TRUE(r.Body.contains("Remote news"));
+    EXPECT_FALSE(QFile::exists(events));
+    vc::ClearAllEvents(false);
+    SetProfileFileName(oldProfile);
 }
