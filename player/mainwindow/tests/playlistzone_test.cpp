@@ -1,0 +1,235 @@
+// The main playlist zone as the playback control's tabs, on a real main playback over
+// generated tracks (manual clock): the last playlist kept, the playing playlist handing
+// over before its tab goes, the non-playable refusal, the remembered tab on a cart wall,
+// the playlist named without regard to case.
+#include "controls/supagecontrol.h"
+#include "core/profile.h"
+#include "core/settingscollections.h"
+#include "core/settingsstartup.h"
+#include "core/sysutils.h"
+#include "playback/playback.h"
+#include "playback/tests/playout_fixture.h"
+#include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_tabstrip.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/vc_playbackcontrol.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vc;
+using vctest::Rate;
+
+class PlaylistZoneTest : public vctest::PlayoutFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!vc::SettingsModuleStarted()) {
+            static QTemporaryDir GProgram;
+            vc::StartSettingsModule(GProgram.filePath(QStringLiteral("player")), {});
+        }
+    }
+    void ConfigurePlayback() override
+    {
+        SetProfile(&Prof);
+        MainPlayback = Pb.get();
+        OldPresenter = SetMessageBoxPresenter([this](const QString &AText, const QString &ACaption, int) {
+            Boxes << ACaption + QStringLiteral(": ") + AText;
+            return IDYES;
+        });
+        Window = std::make_unique<QWidget>();
+        Strip = new TrkSmartTabs(Window.get());
+        Pages = new TSuPageControl2(Window.get());
+        Zone = std::make_unique<TPlaylistZone>(*Strip, *Pages);
+        Pc = std::make_unique<TPlaybackControl>();
+        Pc->SetMainPlayback(Pb.get());
+        Zone->SetPlaybackControl(Pc.get());
+        Pc->OnCurPlaylistChange.connect([this](int AIndex) { CurChanges.push_back(AIndex); });
+    }
+    void TearDown() override
+    {
+        Zone.reset();
+        Pc.reset();
+        Window.reset();
+        MainPlayback = nullptr;
+        SetMessageBoxPresenter(OldPresenter);
+        SetProfile(nullptr);
+        vctest::PlayoutFixture::TearDown();
+    }
+    // The profile's tabs: P playlist, C cart wall, W web page; playlist tabs get two
+    // generated tracks each.
+    void Tabs(const char *ATypes)
+    {
+        Prof.PlaylistTabs->Clear();
+        for (int i = 0; ATypes[i]; ++i) {
+            TPlaylistTab *t = Prof.PlaylistTabs->Add();
+            t->TabType = ATypes[i] == 'P' ? ttPlaylist : ATypes[i] == 'C' ? ttCartWall : ttWeb;
+            t->Caption = (ATypes[i] == 'P' ? QStringLiteral("Playlist %1") : QStringLiteral("Tab %1")).arg(i);
+        }
+        Zone->RebuildPlaylistTabs();
+        for (int i = 0; ATypes[i]; ++i)
+            if (TPlaylist *pl = Zone->TabPlaylist(i))
+                for (int k = 0; k < 2; ++k) {
+                    TPlaylistAddParams p;
+                    pl->AddTrack(Track(QStringLiteral("t%1_%2.wav").arg(i).arg(k), 3, 300 + 100 * k), p);
+                }
+    }
+    void Click(int AIndex) { Strip->RightClickTabIdx = AIndex; }
+    QStringList Captions() const { return Strip->Tabs(); }
+
+    TProfileStd Prof;
+    TMessageBoxPresenter OldPresenter;
+    QStringList Boxes;
+    std::unique_ptr<QWidget> Window;
+    TrkSmartTabs *Strip = nullptr;
+    TSuPageControl2 *Pages = nullptr;
+    std::unique_ptr<TPlaylistZone> Zone;
+    std::unique_ptr<TPlaybackControl> Pc;
+    std::vector<int> CurChanges;
+};
+
+TEST_F(PlaylistZoneTest, TheLastPlaylistIsKeptAndACartWallGoesAfterTheQuestion)
+{
+    Tabs("PC");
+    Click(0);
+    Zone->Delete2Click();
+    EXPECT_EQ(Boxes, QStringList{"Error: Can not delete last playlist page"});
+    EXPECT_EQ(Captions(), (QStringList{"Playlist 0", "Tab 1"}));
+    Boxes.clear();
+    Strip->SetActiveTab(1);
+    Click(1);
+    Zone->Delete2Click();
+    EXPECT_EQ(Boxes, QStringList{"Delete tab: Are you sure?"});
+    EXPECT_EQ(Captions(), QStringList{"Playlist 0"});
+    EXPECT_EQ(Prof.PlaylistTabs->Count(), 1);
+    EXPECT_EQ(Pages->ActivePageIndex(), 0);
+    EXPECT_EQ(Strip->ActiveTab(), 0);
+}
+
+TEST_F(PlaylistZoneTest, ThePlayingPlaylistHandsOverBeforeItsTabGoes)
+{
+    Tabs("CPP");
+    TPlaylist *doomed = Zone->TabPlaylist(1);
+    TPlaylist *fallback = Zone->TabPlaylist(2);
+    Pc->SetCurPlaylistIdx(1);
+    ASSERT_EQ(Pb->CurrentPlaylist(), doomed);
+    EXPECT_EQ(Strip->ActiveTab2(), 1);
+    Pc->DoStartPlayback(0, 0);
+    Run(Rate / 5);
+    ASSERT_EQ(Starts.size(), 1u);
+    // A queued item of the doomed playlist and one of the fallback.
+    Pb->PlaybackQueue().Add(doomed, doomed->GetPlaylistItem(1));
+    Pb->PlaybackQueue().Add(fallback, fallback->GetPlaylistItem(1));
+    Click(1);
+    Zone->Delete2Click();
+    EXPECT_EQ(Captions(), (QStringList{"Tab 0", "Playlist 2"}));
+    EXPECT_EQ(Pb->CurrentPlaylist(), fallback);
+    EXPECT_EQ(Pc->GetCurPlaylistIdx(), 1);
+    EXPECT_EQ(Strip->ActiveTab2(), 1);
+    EXPECT_EQ(Pages->ActivePageIndex(), 1) << "the fallback page is shown";
+    ASSERT_EQ(Pb->PlaybackQueue().Count(), 1);
+    EXPECT_EQ(Pb->PlaybackQueue().GetItem(0).Playlist, fallback);
+    // The track that was playing ends; the next comes from the fallback playlist.
+    Run(Rate * 3);
+    ASSERT_GE(Starts.size(), 2u);
+    bool fromFallback = false;
+    for (int i = 0; i < fallback->Count(); ++i)
+        fromFallback |= fallback->GetPlaylistItem(i)->FN == Starts[1].second;
+    EXPECT_TRUE(fromFallback) << Starts[1].second.toStdString();
+}
+
+TEST_F(PlaylistZoneTest, TheCurrentPlaylistCannotBecomeNonPlayable)
+{
+    Tabs("PPC");
+    Pc->SetCurPlaylistIdx(0);
+    Strip->SetActiveTab(1); // the current playlist's tab is not the visible one
+    Click(0);
+    Zone->Nonplayableplaylist1Click(true);
+    EXPECT_EQ(Boxes, QStringList{"Error: Unable to set \"non-playable\" for an active playlist."});
+    EXPECT_FALSE(Prof.PlaylistTabs->GetItem(0)->NonPlayable);
+    Boxes.clear();
+    Strip->SetActiveTab(0);
+    Click(1);
+    Zone->Nonplayableplaylist1Click(true);
+    EXPECT_TRUE(Boxes.isEmpty());
+    EXPECT_TRUE(Prof.PlaylistTabs->GetItem(1)->NonPlayable);
+    // Its caption is drawn in italics; a cart tab takes no such option.
+    QFont f;
+    QColor c;
+    Zone->TabFont(1, f, c);
+    EXPECT_TRUE(f.italic());
+    Click(2);
+    Zone->Nonplayableplaylist1Click(true);
+    EXPECT_FALSE(Prof.PlaylistTabs->GetItem(2)->NonPlayable);
+    // The playback control no longer takes it as current.
+    Pc->SetCurPlaylistIdx(1);
+    EXPECT_EQ(Pc->GetCurPlaylistIdx(), 0);
+}
+
+TEST_F(PlaylistZoneTest, TheRememberedTabOpensOnlyWhenItIsAPlaylist)
+{
+    struct Case { const char *Types; int Last; int Shown; };
+    const Case cases[] = {
+        {"CPCP", 2, 1}, // a cart wall: the first playlist tab
+        {"CPCP", 3, 3},
+        {"CPCP", 9, 1}, // beyond the strip
+        {"CW", 1, 0},   // no playlist tab at all: page 0
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Types + std::to_string(c.Last));
+        Prof.LastPlaylistTabIndex = c.Last;
+        Tabs(c.Types);
+        EXPECT_EQ(Strip->ActiveTab(), c.Shown);
+        EXPECT_EQ(Pages->ActivePageIndex(), c.Shown);
+        EXPECT_EQ(Pages->PageCount(), Prof.PlaylistTabs->Count());
+        for (int i = 0; i < Pages->PageCount(); ++i)
+            EXPECT_EQ(Zone->PageFrame(i) != nullptr, Prof.PlaylistTabs->GetItem(i)->TabType == ttPlaylist);
+    }
+}
+
+TEST_F(PlaylistZoneTest, APlaylistIsNamedWithoutRegardToCase)
+{
+    Tabs("CPP");
+    Prof.PlaylistTabs->GetItem(0)->Caption = QStringLiteral("Playlist 0"); // a cart wall of that name
+    Prof.PlaylistTabs->GetItem(2)->Caption = QStringLiteral("Playlist 0");
+    Prof.PlaylistTabs->GetItem(1)->Caption = QStringLiteral("Morning");
+    Zone->SetActivePlaylistByName(QStringLiteral("playlist 0"));
+    EXPECT_EQ(Pc->GetCurPlaylistIdx(), 2);
+    Zone->SetActivePlaylistByName(QStringLiteral("nothing"));
+    EXPECT_EQ(Pc->GetCurPlaylistIdx(), 2);
+    Zone->SetActivePlaylistByName(QStringLiteral("MORNING"));
+    EXPECT_EQ(Pc->GetCurPlaylistIdx(), 1);
+}
+
+TEST_F(PlaylistZoneTest, ShowingAPlaylistWithoutACurrentOneMakesItCurrent)
+{
+    Tabs("CPP");
+    EXPECT_EQ(Pc->GetCurPlaylistIdx(), 1) << "the first playlist page shown became current";
+    Strip->SetActiveTab(2);
+    EXPECT_EQ(Pc->GetCurPlaylistIdx(), 1) << "a current playlist stays";
+    EXPECT_EQ(Zone->MoveTargets(), (QList<std::pair<QString, int>>{{"Playlist 1", 1}}));
+    // The strip follows a page chosen by the playback control, without its own event.
+    Pc->SetPlaylistIdx(1);
+    EXPECT_EQ(Strip->ActiveTab(), 1);
+}
+
+TEST_F(PlaylistZoneTest, MovingTabsKeepsPagesPlaylistsAndTheBoldTab)
+{
+    Tabs("PCP");
+    TPlaylist *p2 = Zone->TabPlaylist(2);
+    Pc->SetCurPlaylistIdx(2);
+    Strip->moveTab(2, 0);
+    EXPECT_EQ(Zone->TabPlaylist(0), p2);
+    EXPECT_EQ(Prof.PlaylistTabs->GetItem(0)->Caption, QStringLiteral("Playlist 2"));
+    EXPECT_EQ(Pc->GetCurPlaylistIdx(), 0);
+    EXPECT_EQ(Strip->ActiveTab2(), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ZonePageTab(*Pages, i), Prof.PlaylistTabs->GetItem(i));
+}
+
+} // namespace
