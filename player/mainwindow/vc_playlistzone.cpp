@@ -14,7 +14,6 @@
 #include "player/playout/vc_uac.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QFontMetrics>
 #include <QMenu>
 
@@ -378,26 +377,32 @@ void TPlaylistZone::Delete2Click()
     MarkChanged();
 }
 
-void TPlaylistZone::cbDelPlayedTracksClick(bool ATick)
+void TPlaylistZone::SetPlaylistOption(bool TPlaylistTab::*AField, bool ATick)
 {
     if (UAC::HasPerm(ucEditPlaylist, true))
         if (TPlaylistTab *t = TZoneHandler::ValidClicked(Zone(), ClickedTab()) ? TabAt(ClickedTab()) : nullptr) {
-            t->QueueMode = ATick;
+            t->*AField = ATick;
             if (SyncPlaylistOptions)
                 SyncPlaylistOptions();
         }
     MarkChanged();
 }
 
+void TPlaylistZone::cbDelPlayedTracksClick(bool ATick)
+{
+    SetPlaylistOption(&TPlaylistTab::QueueMode, ATick);
+}
+
 void TPlaylistZone::Showhourseparationmarkers1Click(bool ATick)
 {
-    if (UAC::HasPerm(ucEditPlaylist, true))
-        if (TPlaylistTab *t = TZoneHandler::ValidClicked(Zone(), ClickedTab()) ? TabAt(ClickedTab()) : nullptr) {
-            t->HourMarkers = ATick;
-            if (SyncPlaylistOptions)
-                SyncPlaylistOptions();
-        }
-    MarkChanged();
+    SetPlaylistOption(&TPlaylistTab::HourMarkers, ATick);
+}
+
+ICartWallFrame *TPlaylistZone::ClickedCart() const
+{
+    const TPlaylistTab *t = TabAt(ClickedTab());
+    return t && t->TabType == ttCartWall ? dynamic_cast<ICartWallFrame *>(ZonePageFrame(pcPlaylist, ClickedTab()))
+                                          : nullptr;
 }
 
 void TPlaylistZone::Nonplayableplaylist1Click(bool ATick)
@@ -561,64 +566,38 @@ void TPlaylistZone::BuildMenus()
     QMenu *m = pmPlaylistControl = new QMenu(&rkSmartTabs1);
     m->setObjectName(QStringLiteral("pmPlaylistControl"));
     rkSmartTabs1.TabPopupMenu = m;
-    auto item = [](QMenu *AMenu, const char *AName, const char *AText, bool ACheckable, auto AFn) {
-        QAction *a = AMenu->addAction(QLatin1String(AText));
-        a->setObjectName(QLatin1String(AName));
-        a->setCheckable(ACheckable);
-        QObject::connect(a, &QAction::triggered, AMenu, [a, AFn] { AFn(a->isChecked()); });
-        return a;
-    };
-    item(m, "Rename1", "Rename...", false, [this](bool) { Rename1Click(); });
-    item(m, "Delete2", "Delete", false, [this](bool) { Delete2Click(); });
-    QMenu *color = m->addMenu(QStringLiteral("Color"));
-    QMenu *bg = color->addMenu(QStringLiteral("Background Color"));
-    item(bg, "Default1", "Default", false, [this](bool) { SetTabColor(false, true); });
-    item(bg, "Custom1", "Custom...", false, [this](bool) { SetTabColor(false, false); });
-    QMenu *fg = color->addMenu(QStringLiteral("Font Color"));
-    item(fg, "Default2", "Default", false, [this](bool) { SetTabColor(true, true); });
-    item(fg, "Custom2", "Custom...", false, [this](bool) { SetTabColor(true, false); });
+    AddZoneMenuItem(m, "Rename1", "Rename...", false, [this](bool) { Rename1Click(); });
+    AddZoneMenuItem(m, "Delete2", "Delete", false, [this](bool) { Delete2Click(); });
+    AddTabColorMenu(m, {"Default1", "Custom1", "Default2", "Custom2"},
+                    [this](bool AFont, bool AReset) { SetTabColor(AFont, AReset); });
     m->addSeparator();
-    item(m, "cbDelPlayedTracks", "Delete played tracks from the playlist", true,
-         [this](bool b) { cbDelPlayedTracksClick(b); });
-    item(m, "Showhourseparationmarkers1", "Show hour separation markers", true,
-         [this](bool b) { Showhourseparationmarkers1Click(b); });
+    AddZoneMenuItem(m, "cbDelPlayedTracks", "Delete played tracks from the playlist", true,
+                    [this](bool b) { cbDelPlayedTracksClick(b); });
+    AddZoneMenuItem(m, "Showhourseparationmarkers1", "Show hour separation markers", true,
+                    [this](bool b) { Showhourseparationmarkers1Click(b); });
     m->addSeparator();
-    item(m, "Nonplayableplaylist1", "Non-playable playlist", true, [this](bool b) { Nonplayableplaylist1Click(b); });
-    item(m, "SetActiveplaylist1", "Set Active playlist", false, [this](bool) { SetActiveplaylist1Click(); });
+    AddZoneMenuItem(m, "Nonplayableplaylist1", "Non-playable playlist", true,
+                    [this](bool b) { Nonplayableplaylist1Click(b); });
+    AddZoneMenuItem(m, "SetActiveplaylist1", "Set Active playlist", false, [this](bool) { SetActiveplaylist1Click(); });
     m->addSeparator();
-    item(m, "Load2", "Load...", false, [this](bool) { TZoneHandler::LoadOrSaveCartWall(Zone(), ClickedTab(), false); });
-    item(m, "Save2", "Save...", false, [this](bool) { TZoneHandler::LoadOrSaveCartWall(Zone(), ClickedTab(), true); });
-    auto cart = [this]() -> ICartWallFrame * {
-        const TPlaylistTab *t = TabAt(ClickedTab());
-        return t && t->TabType == ttCartWall ? dynamic_cast<ICartWallFrame *>(ZonePageFrame(pcPlaylist, ClickedTab()))
-                                              : nullptr;
-    };
-    item(m, "Changegridsize2", "Change grid size...", false, [this, cart](bool) {
-        if (ICartWallFrame *c = cart())
+    AddZoneMenuItem(m, "Load2", "Load...", false,
+                    [this](bool) { TZoneHandler::LoadOrSaveCartWall(Zone(), ClickedTab(), false); });
+    AddZoneMenuItem(m, "Save2", "Save...", false,
+                    [this](bool) { TZoneHandler::LoadOrSaveCartWall(Zone(), ClickedTab(), true); });
+    AddZoneMenuItem(m, "Changegridsize2", "Change grid size...", false, [this](bool) {
+        if (ICartWallFrame *c = ClickedCart())
             c->ResizeGrid();
         MarkChanged();
     });
-    QMenu *hk = m->addMenu(QStringLiteral("Hot key modifier"));
-    hk->menuAction()->setObjectName(QStringLiteral("Hotkeymodifier2"));
-    auto *group = new QActionGroup(hk);
-    const std::pair<const char *, int> keys[] = {{"Turn off", 0}, {nullptr, -1}, {"Ctrl", 1}, {"Shift", 3}, {"Caps Lock", 4}};
-    for (const auto &[text, tag] : keys) {
-        if (!text) {
-            hk->addSeparator();
-            continue;
-        }
-        QAction *a = item(hk, text, text, true, [cart, t = tag](bool) {
-            if (ICartWallFrame *c = cart())
-                c->SetHotKeyBase(t);
-        });
-        a->setData(tag);
-        group->addAction(a);
-    }
-    item(m, "Playonlyonecartatatime2", "Play only one cart at a time", true, [cart](bool b) {
-        if (ICartWallFrame *c = cart())
+    AddHotKeyModifierMenu(m, "Hotkeymodifier2", [this](int ABase) {
+        if (ICartWallFrame *c = ClickedCart())
+            c->SetHotKeyBase(ABase);
+    });
+    AddZoneMenuItem(m, "Playonlyonecartatatime2", "Play only one cart at a time", true, [this](bool b) {
+        if (ICartWallFrame *c = ClickedCart())
             c->SetOneAtATime(b);
     });
-    item(m, "NoUAC1", "No UAC", true, [this](bool b) {
+    AddZoneMenuItem(m, "NoUAC1", "No UAC", true, [this](bool b) {
         if (UAC::HasPerm(ucCartWall, true))
             if (TPlaylistTab *t = TZoneHandler::ValidClicked(Zone(), ClickedTab()) ? TabAt(ClickedTab()) : nullptr)
                 t->NoUAC = b;
@@ -652,11 +631,8 @@ void TPlaylistZone::pmPlaylistControlPopup()
         Action("SetActiveplaylist1")->setEnabled(clicked != rkSmartTabs1.ActiveTab2());
     }
     if (cartTab) {
-        const auto *c = dynamic_cast<ICartWallFrame *>(ZonePageFrame(pcPlaylist, clicked));
-        const int base = c ? c->HotKeyBase() : 0;
-        for (const char *n : {"Turn off", "Ctrl", "Shift", "Caps Lock"})
-            if (QAction *a = Action(n))
-                a->setChecked(a->data().toInt() == base);
+        const ICartWallFrame *c = ClickedCart();
+        TickHotKeyModifier(pmPlaylistControl, c ? c->HotKeyBase() : 0);
         Action("Playonlyonecartatatime2")->setChecked(c && c->OneAtATime());
         Action("NoUAC1")->setChecked(t->NoUAC);
     }

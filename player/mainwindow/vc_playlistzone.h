@@ -19,6 +19,7 @@ class QAction;
 class TMyColumns;
 class TPlaybackControl;
 class TPlaylist;
+class TPlaylistTab;
 
 namespace vc {
 
@@ -135,6 +136,8 @@ public:
 
 private:
     int ClickedTab() const;
+    ICartWallFrame *ClickedCart() const;
+    void SetPlaylistOption(bool TPlaylistTab::*AField, bool ATick);
     int PlaylistTabCount() const;
     void Changed();
     void BuildMenus();

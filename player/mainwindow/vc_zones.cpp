@@ -333,6 +333,55 @@ void TWorkZoneEvents::TabFont(int AStripIndex, QFont &AFont, QColor &AColor) con
         AColor = t->FontColor != clNone ? TColorToQColor(t->FontColor) : QColor();
 }
 
+// ---- the tab menus' common items ----
+
+QAction *AddZoneMenuItem(QMenu *AMenu, const char *AName, const char *AText, bool ACheckable,
+                         std::function<void(bool)> AFn)
+{
+    QAction *a = AMenu->addAction(QLatin1String(AText));
+    a->setObjectName(QLatin1String(AName));
+    a->setCheckable(ACheckable);
+    QObject::connect(a, &QAction::triggered, AMenu, [a, AFn = std::move(AFn)] { AFn(a->isChecked()); });
+    return a;
+}
+
+void AddTabColorMenu(QMenu *AMenu, const std::array<const char *, 4> &ANames, std::function<void(bool, bool)> AFn)
+{
+    QMenu *color = AMenu->addMenu(QStringLiteral("Color"));
+    int n = 0;
+    for (bool font : {false, true}) {
+        QMenu *sub = color->addMenu(font ? QStringLiteral("Font Color") : QStringLiteral("Background Color"));
+        for (bool reset : {true, false})
+            AddZoneMenuItem(sub, ANames[size_t(n++)], reset ? "Default" : "Custom...", false,
+                            [AFn, font, reset](bool) { AFn(font, reset); });
+    }
+}
+
+void AddHotKeyModifierMenu(QMenu *AMenu, const char *AName, std::function<void(int)> AFn)
+{
+    QMenu *hk = AMenu->addMenu(QStringLiteral("Hot key modifier"));
+    hk->menuAction()->setObjectName(QLatin1String(AName));
+    auto *group = new QActionGroup(hk);
+    const std::pair<const char *, int> keys[] = {{"Turn off", 0}, {nullptr, -1}, {"Ctrl", 1}, {"Shift", 3}, {"Caps Lock", 4}};
+    for (const auto &[text, base] : keys) {
+        if (!text) {
+            hk->addSeparator();
+            continue;
+        }
+        QAction *a = AddZoneMenuItem(hk, text, text, true, [AFn, b = base](bool) { AFn(b); });
+        a->setData(base);
+        a->setProperty("vcHotKeyBase", true);
+        group->addAction(a);
+    }
+}
+
+void TickHotKeyModifier(QMenu *AMenu, int ABase)
+{
+    for (QAction *a : AMenu->findChildren<QAction *>())
+        if (a->property("vcHotKeyBase").toBool())
+            a->setChecked(a->data().toInt() == ABase);
+}
+
 // ---- work-zone menus ------------------------------------------------------------------------
 
 TWorkZoneMenus::TWorkZoneMenus(QWidget *AOwner, int AFixedZone) : FFixedZone(AFixedZone)
@@ -356,55 +405,36 @@ TWorkZoneMenus::TWorkZoneMenus(QWidget *AOwner, int AFixedZone) : FFixedZone(AFi
 
     QMenu *m = pmZone2Control = new QMenu(AOwner);
     m->setObjectName(QStringLiteral("pmZone2Control"));
-    auto item = [](QMenu *AMenu, const char *AName, const char *AText, bool ACheckable, auto AFn) {
-        QAction *a = AMenu->addAction(QLatin1String(AText));
-        a->setObjectName(QLatin1String(AName));
-        a->setCheckable(ACheckable);
-        QObject::connect(a, &QAction::triggered, AMenu, [a, AFn] { AFn(a->isChecked()); });
-        return a;
-    };
     TZoneHandler &h = ZoneHandler();
-    item(m, "MenuItem1", "Rename...", false, [&h](bool) {
+    AddZoneMenuItem(m, "MenuItem1", "Rename...", false, [&h](bool) {
         h.CmdRename();
         Call(ZoneHooks().MarkProfileChanged);
     });
-    item(m, "MenuItem2", "Delete", false, [&h](bool) {
+    AddZoneMenuItem(m, "MenuItem2", "Delete", false, [&h](bool) {
         Call(ZoneHooks().ClosePrelisten);
         h.CmdDelete();
         Call(ZoneHooks().MarkProfileChanged);
     });
-    QMenu *color = m->addMenu(QStringLiteral("Color"));
-    QMenu *bg = color->addMenu(QStringLiteral("Background Color"));
-    item(bg, "Default4", "Default", false, [&h](bool) { h.CmdResetBgColor(); });
-    item(bg, "Custom4", "Custom...", false, [&h](bool) { h.CmdSetBgColor(); });
-    QMenu *fg = color->addMenu(QStringLiteral("Font Color"));
-    item(fg, "Default3", "Default", false, [&h](bool) { h.CmdResetFontColor(); });
-    item(fg, "Custom3", "Custom...", false, [&h](bool) { h.CmdSetFontColor(); });
+    AddTabColorMenu(m, {"Default4", "Custom4", "Default3", "Custom3"}, [&h](bool AFont, bool AReset) {
+        if (AFont)
+            AReset ? h.CmdResetFontColor() : h.CmdSetFontColor();
+        else
+            AReset ? h.CmdResetBgColor() : h.CmdSetBgColor();
+    });
     m->addSeparator();
-    item(m, "Deleteplayedtracksfromtheplaylist1", "Delete played tracks from the playlist", true,
-         [&h](bool b) { h.CmdQueueMode(b); });
+    AddZoneMenuItem(m, "Deleteplayedtracksfromtheplaylist1", "Delete played tracks from the playlist", true,
+                    [&h](bool b) { h.CmdQueueMode(b); });
     m->addSeparator();
-    item(m, "Load3", "Load...", false, [&h](bool) { h.CmdLoad(); });
-    item(m, "Save3", "Save...", false, [&h](bool) { h.CmdSave(); });
-    item(m, "Changegridsize1", "Change grid size...", false, [&h](bool) {
+    AddZoneMenuItem(m, "Load3", "Load...", false, [&h](bool) { h.CmdLoad(); });
+    AddZoneMenuItem(m, "Save3", "Save...", false, [&h](bool) { h.CmdSave(); });
+    AddZoneMenuItem(m, "Changegridsize1", "Change grid size...", false, [&h](bool) {
         h.CmdGridResize();
         Call(ZoneHooks().MarkProfileChanged);
     });
-    QMenu *hk = m->addMenu(QStringLiteral("Hot key modifier"));
-    hk->menuAction()->setObjectName(QStringLiteral("Hotkeymodifier1"));
-    auto *group = new QActionGroup(hk);
-    const std::pair<const char *, int> keys[] = {{"Turn off", 0}, {nullptr, -1}, {"Ctrl", 1}, {"Shift", 3}, {"Caps Lock", 4}};
-    for (const auto &[text, tag] : keys) {
-        if (!text) {
-            hk->addSeparator();
-            continue;
-        }
-        QAction *a = item(hk, text, text, true, [&h, t = tag](bool) { h.CmdHotKeyModifier(t); });
-        a->setData(tag);
-        group->addAction(a);
-    }
-    item(m, "Playonlyonecartatatime1", "Play only one cart at a time", true, [&h](bool b) { h.CmdOneCartAtTime(b); });
-    item(m, "NoUAC2", "No UAC", true, [&h](bool b) { h.CmdNoUAC(b); });
+    AddHotKeyModifierMenu(m, "Hotkeymodifier1", [&h](int ABase) { h.CmdHotKeyModifier(ABase); });
+    AddZoneMenuItem(m, "Playonlyonecartatatime1", "Play only one cart at a time", true,
+                    [&h](bool b) { h.CmdOneCartAtTime(b); });
+    AddZoneMenuItem(m, "NoUAC2", "No UAC", true, [&h](bool b) { h.CmdNoUAC(b); });
     QObject::connect(m, &QMenu::aboutToShow, m, [this] { pmZone2ControlPopup(); });
 }
 
@@ -446,10 +476,7 @@ void TWorkZoneMenus::pmZone2ControlPopup()
         for (QAction *a : cartItems)
             a->setVisible(true);
         const ICartWallFrame *c = h.ClickedCartPanel();
-        const int base = c ? c->HotKeyBase() : 0;
-        for (const char *n : {"Turn off", "Ctrl", "Shift", "Caps Lock"})
-            if (QAction *a = Action(n))
-                a->setChecked(a->data().toInt() == base);
+        TickHotKeyModifier(pmZone2Control, c ? c->HotKeyBase() : 0);
         Action("Playonlyonecartatatime1")->setChecked(c && c->OneAtATime());
         Action("NoUAC2")->setChecked(t->NoUAC);
     } else if (t->TabType == ttAuxPlayer) {

@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 
 class QAction;
@@ -187,6 +188,20 @@ private:
     std::function<void(int)> FShowFixedPage;
     std::vector<ScopedConnection> FLinks;
 };
+
+// ---- the tab menus' common items ----
+// An item named AName (language files find items by name) that calls AFn with its tick.
+QAction *AddZoneMenuItem(QMenu *AMenu, const char *AName, const char *AText, bool ACheckable,
+                         std::function<void(bool)> AFn);
+// "Color" with "Background Color" and "Font Color", each "Default" and "Custom..."; the
+// four items are named ANames in that order (background default, custom, font default,
+// custom). AFn gets (font, reset).
+void AddTabColorMenu(QMenu *AMenu, const std::array<const char *, 4> &ANames, std::function<void(bool, bool)> AFn);
+// "Hot key modifier": "Turn off", "Ctrl", "Shift", "Caps Lock" (bases 0, 1, 3, 4) as radio
+// items; its own item is named AName. AFn gets the base.
+void AddHotKeyModifierMenu(QMenu *AMenu, const char *AName, std::function<void(int)> AFn);
+// Ticks the hot-key item of ABase in AMenu.
+void TickHotKeyModifier(QMenu *AMenu, int ABase);
 
 // The work zones' add menu (pmAddPlaylist2) and tab menu (pmZone2Control). Each binds the
 // handler to its "Tag" property (the zone) when it opens; AFixedZone >= 0 always binds that

@@ -12,6 +12,7 @@
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/playout/dm_player.h"
+#include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
 
 #include <QTemporaryDir>
@@ -27,13 +28,7 @@ using vctest::Rate;
 class PlaylistZoneTest : public vctest::PlayoutFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!vc::SettingsModuleStarted()) {
-            static QTemporaryDir GProgram;
-            vc::StartSettingsModule(GProgram.filePath(QStringLiteral("player")), {});
-        }
-    }
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
     void ConfigurePlayback() override
     {
         SetProfile(&Prof);

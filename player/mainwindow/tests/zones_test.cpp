@@ -10,6 +10,7 @@
 #include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/mainwindow/vc_zones.h"
+#include "player/playout/tests/playout_testutil.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -66,13 +67,7 @@ public:
 class ZoneTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!vc::SettingsModuleStarted()) {
-            static QTemporaryDir GProgram;
-            vc::StartSettingsModule(GProgram.filePath(QStringLiteral("player")), {});
-        }
-    }
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
     void SetUp() override
     {
         SetProfile(&Prof);
