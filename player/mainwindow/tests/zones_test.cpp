@@ -12,6 +12,8 @@
 #include "player/mainwindow/vc_zones.h"
 #include "player/playout/tests/playout_testutil.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -447,6 +449,51 @@ TEST(SchedulerTabState, StoredFilterAndSortDirection)
     const std::pair<int, int> dirs[] = {{5, 1}, {1, 1}, {0, 0}, {-1, 0}};
     for (auto [in, out] : dirs)
         EXPECT_EQ(ClampScheduleSortDirection(in), out) << in;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZoneTest, TheTabMenuBindsItsZoneAndShowsTheItemsOfTheClickedType)
+{
+    TWorkZoneMenus menus(Window.get());
+    Events[1]->TabMenu = menus.pmZone2Control;
+    ZoneHandler().UpdateTabVars(1);
+    Names = {"AUX0", "CART1"};
+    ZoneHandler().CmdAddTab(ttAuxPlayer);
+    ZoneHandler().CmdAddTab(ttCartWall);
+    TabsOf(1).GetItem(0)->QueueMode = true;
+    dynamic_cast<TCartStandIn *>(ZonePageFrame(*Pages[1], 1))->Base = 3;
+    ZoneHandler().UpdateTabVars(0); // another zone was bound meanwhile
+    struct Case { int Clicked; bool CartItems; bool QueueItem; };
+    for (const Case &c : {Case{1, true, false}, Case{0, false, true}, Case{-1, false, false}}) {
+        SCOPED_TRACE(c.Clicked);
+        Strips[1]->RightClickTabIdx = c.Clicked;
+        Strips[1]->OnTabMenuPopup(); // the strip's menu is about to open: its zone is the tag
+        menus.pmZone2ControlPopup();
+        EXPECT_EQ(ZoneHandler().BoundZone(), 1);
+        EXPECT_EQ(menus.Action("Load3")->isVisible(), c.CartItems);
+        EXPECT_EQ(menus.Action("Hotkeymodifier1")->isVisible(), c.CartItems);
+        EXPECT_EQ(menus.Action("Deleteplayedtracksfromtheplaylist1")->isVisible(), c.QueueItem);
+        if (c.CartItems) {
+            EXPECT_TRUE(menus.Action("Shift")->isChecked());
+            EXPECT_FALSE(menus.Action("Turn off")->isChecked());
+        }
+        if (c.QueueItem) {
+            EXPECT_TRUE(menus.Action("Deleteplayedtracksfromtheplaylist1")->isChecked());
+        }
+    }
+    // "Ctrl" on the cart tab sets its wall's base.
+    Strips[1]->RightClickTabIdx = 1;
+    menus.Action("Ctrl")->trigger();
+    EXPECT_EQ(dynamic_cast<TCartStandIn *>(ZonePageFrame(*Pages[1], 1))->Base, 1);
+    // The add menu lists the types in order, the playlist hidden.
+    QList<int> types;
+    for (QAction *a : menus.pmAddPlaylist2->actions())
+        if (!a->isSeparator() && a->isVisible())
+            types << a->data().toInt();
+    EXPECT_EQ(types, (QList<int>{6, 2, 3, 4, 5, 7, 8, 9, 10, 11, 1}));
 }
 
 } // namespace
