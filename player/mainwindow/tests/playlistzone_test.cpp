@@ -10,6 +10,7 @@
 #include "playback/playback.h"
 #include "playback/tests/playout_fixture.h"
 #include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/tests/playout_testutil.h"
@@ -225,6 +226,64 @@ TEST_F(PlaylistZoneTest, MovingTabsKeepsPagesPlaylistsAndTheBoldTab)
     EXPECT_EQ(Strip->ActiveTab2(), 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ZonePageTab(*Pages, i), Prof.PlaylistTabs->GetItem(i));
+}
+
+} // namespace
+
+// ---- the main window's playlist tabs ----
+
+#include "core/carts.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
+
+namespace {
+
+class WindowPlaylistTabs : public mainwindowtest::WindowTest
+{
+};
+
+TEST_F(WindowPlaylistTabs, TheProfilesPlaylistsAreThePlaybackControlsTabs)
+{
+    QTemporaryDir dir;
+    const QString prf = dir.filePath(QStringLiteral("Work.prf"));
+    Form->LoadProfile(prf);
+    TProfileStd *p = Profile();
+    ASSERT_TRUE(p);
+    p->PlaylistTabs->Clear();
+    p->CartPanelSet->Clear();
+    const std::pair<const char *, int> tabs[] = {{"Playlist 0", ttPlaylist}, {"Carts", ttCartWall}, {"Evening", ttPlaylist}};
+    for (const auto &[caption, type] : tabs) {
+        TPlaylistTab *t = p->PlaylistTabs->Add();
+        t->Caption = QLatin1String(caption);
+        t->TabType = type;
+        p->CartPanelSet->Add();
+    }
+    p->CartPanelSet->GetItem(1)->Cols = 5;
+    p->CartPanelSet->GetItem(1)->Rows = 6;
+    Form->LoadProfile(prf); // no file yet: the profile in memory is rebuilt into tabs
+    ASSERT_EQ(PlaybackControl->PageControl(), Form->PlaylistZone());
+    EXPECT_EQ(Form->rkSmartTabs1->Tabs(), (QStringList{"Playlist 0", "Carts", "Evening"}));
+    TPlaylist *evening = Form->PlaylistZone()->TabPlaylist(2);
+    ASSERT_TRUE(evening);
+    const QString track = dir.filePath(QStringLiteral("t.wav"));
+    ASSERT_TRUE(vctest::WriteWav(track, vctest::Rate, 440));
+    TPlaylistAddParams ap;
+    evening->AddTrack(track, ap);
+    Form->PlaylistZone()->SetActivePlaylistByName(QStringLiteral("EVENING"));
+    EXPECT_EQ(MainPlayback->CurrentPlaylist(), evening);
+    EXPECT_EQ(PlaybackControl->GetCurPlaylistIdx(), 2);
+    EXPECT_EQ(Form->rkSmartTabs1->ActiveTab2(), 2);
+
+    // The cart wall has no frame yet: its stored entry goes back into the profile.
+    vc::RestoreTabStates({Form->pcPlaylist});
+    ASSERT_TRUE(Form->SaveProfile(prf));
+    TProfileStd back;
+    back.Read(prf);
+    ASSERT_EQ(back.CartPanelSet->Count(), 3);
+    EXPECT_EQ(back.CartPanelSet->GetItem(1)->Cols, 5);
+    EXPECT_EQ(back.CartPanelSet->GetItem(1)->Rows, 6);
+    EXPECT_EQ(back.CartPanelSet->GetItem(0)->Cols, 0);
+    ASSERT_EQ(back.PlaylistTabs->Count(), 3);
+    EXPECT_EQ(back.LastPlaylistTabIndex, 2);
 }
 
 } // namespace
