@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -156,6 +157,14 @@ TPlaylistZone::TPlaylistZone(TrkSmartTabs &AStrip, TSuPageControl2 &APages) : rk
         return ASource && ASource->inherits("TSuVirtualTree");
     };
     BuildMenus();
+    tmrColSync = new QTimer(&pcPlaylist);
+    tmrColSync->setSingleShot(true);
+    tmrColSync->setInterval(100);
+    QObject::connect(tmrColSync, &QTimer::timeout, tmrColSync, [this] {
+        if (FControl)
+            if (IPlaylistFrame *fr = FControl->PlaylistFr())
+                SyncPlaylistColumns(fr);
+    });
 }
 
 TPlaylistZone::~TPlaylistZone()
@@ -177,6 +186,10 @@ void TPlaylistZone::SetPlaybackControl(TPlaybackControl *AControl)
         return;
     FControl->SetPageControl(this);
     FLinks.push_back(FControl->OnCurPlaylistChange.connect([this](int AIndex) { PlaybackCurPlaylistChanged(AIndex); }));
+    FLinks.push_back(FControl->OnPlaybackEvent.connect([this](TPlaybackControl *, TPlaybackNotifyType AType) {
+        if (AType == TPlaybackNotifyType::plnColumnsChange)
+            tmrColSync->start();
+    }));
     for (int i = 0; i < pcPlaylist.PageCount(); ++i)
         FControl->InitPage(PageFrame(i));
 }
@@ -503,10 +516,7 @@ void TPlaylistZone::TabFont(int AIndex, QFont &AFont, QColor &AColor) const
 
 void TPlaylistZone::TabHint(int AIndex, QString &AHint) const
 {
-    QFont f = rkSmartTabs1.font();
-    f.setBold(AIndex == rkSmartTabs1.ActiveTab2());
-    // Only a caption that does not fit gets a hint.
-    if (rkSmartTabs1.TabTextRoom(AIndex) >= QFontMetrics(f).horizontalAdvance(AHint))
+    if (TabCaptionFits(rkSmartTabs1, AIndex, AHint))
         AHint.clear();
 }
 

@@ -16,6 +16,7 @@
 
 class QMenu;
 class QAction;
+class QTimer;
 class TMyColumns;
 class TPlaybackControl;
 class TPlaylist;
@@ -111,6 +112,9 @@ public:
     void PlaybackCurPlaylistChanged(int Value);
     // Copies ATree's column layout to every other playlist page.
     void SyncPlaylistColumns(IPlaylistFrame *ATree);
+    // 100 ms after a frame's columns changed (the playback control's event), the visible
+    // playlist's layout goes to the others.
+    QTimer *tmrColSync = nullptr;
 
     // ---- menus ----
     QMenu *pmAddPlaylist = nullptr;

@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 
 // Index I after the caption at AFrom moved to ATo.
@@ -120,9 +122,29 @@ QPoint TrkSmartTabs::AddBtnPos() const
     return FAddButton->mapToGlobal(QPoint(0, FAddButton->height()));
 }
 
+namespace {
+
+int Scaled(const QWidget &AWidget, int APixels)
+{
+    return APixels * AWidget.logicalDpiX() / 96;
+}
+
+} // namespace
+
 int TrkSmartTabs::TabTextRoom(int AIndex) const
 {
-    return tabRect(AIndex).width() - 2 * logicalDpiX() * 20 / 96;
+    return tabRect(AIndex).width() - 2 * Scaled(*this, 20);
+}
+
+QSize TrkSmartTabs::tabSizeHint(int AIndex) const
+{
+    QSize s = QTabBar::tabSizeHint(AIndex);
+    // Room for the caption in bold (the second highlight) between the two margins.
+    QFont f = font();
+    f.setBold(true);
+    const int want = QFontMetrics(f).horizontalAdvance(tabText(AIndex)) + 2 * Scaled(*this, 20);
+    s.setWidth(std::clamp(want, s.width(), std::max(s.width(), Scaled(*this, MaxTabWidth))));
+    return s;
 }
 
 void TrkSmartTabs::CurrentChanged(int AIndex)

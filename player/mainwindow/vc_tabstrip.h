@@ -72,6 +72,9 @@ public:
 
     // The width a caption may take before it needs a hint.
     int TabTextRoom(int AIndex) const;
+    // The widest a tab grows (device-independent pixels); longer captions are cut short
+    // and shown whole in the hint.
+    int MaxTabWidth = 120;
 
 protected:
     void mousePressEvent(QMouseEvent *AEvent) override;
@@ -80,6 +83,7 @@ protected:
     void paintEvent(QPaintEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
     void tabLayoutChange() override;
+    QSize tabSizeHint(int AIndex) const override;
     void dragEnterEvent(QDragEnterEvent *AEvent) override;
     void dragMoveEvent(QDragMoveEvent *AEvent) override;
 

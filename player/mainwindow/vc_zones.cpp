@@ -6,6 +6,7 @@
 #include "core/settingscollections.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
+#include "core/systemini.h"
 #include "core/threadassert.h"
 #include "core/uihelpers.h"
 #include "player/mainwindow/vc_tabstrip.h"
@@ -14,6 +15,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QActionGroup>
 #include <QMenu>
@@ -265,8 +267,38 @@ TWorkZoneEvents::TWorkZoneEvents(int AZone, TrkSmartTabs &AStrip, TSuPageControl
     }));
     FStrip.OnGetTabBgColor = [this](int AIndex) { return TabBgColor(AIndex); };
     FStrip.OnGetTabFont = [this](int AIndex, QFont &AFont, QColor &AColor) { TabFont(AIndex, AFont, AColor); };
-    if (FStrip.FixedTabs > 0)
+    FStrip.OnHint = [this](int AIndex, QString &AHint) { TabHint(AIndex, AHint); };
+    if (FStrip.FixedTabs > 0) {
         FStrip.OnGetImageIndex = [this](int AIndex) { return AIndex < FStrip.FixedTabs ? AIndex : -1; };
+        FLinks.push_back(FStrip.OnMouseDown.connect([this](int AIndex, Qt::MouseButton) { MouseDown(AIndex); }));
+    } else {
+        FStrip.OnDragOver = [this](int AIndex, const QMimeData *, QObject *ASource) {
+            // Whatever is dragged, the tab under the cursor comes to the front.
+            if (AIndex >= 0 && AIndex != FStrip.ActiveTab())
+                FStrip.SetActiveTab(AIndex);
+            return ASource && ASource->inherits("TSuVirtualTree");
+        };
+    }
+}
+
+void TWorkZoneEvents::TabHint(int AStripIndex, QString &AHint) const
+{
+    if (AStripIndex >= 0 && AStripIndex < FStrip.FixedTabs) {
+        AHint = AStripIndex < FixedTabHints.size() ? FixedTabHints[AStripIndex] : QString();
+        AHint.remove(QLatin1Char('&'));
+        return;
+    }
+    if (TabCaptionFits(FStrip, AStripIndex, AHint))
+        AHint.clear();
+    if (FStrip.FixedTabs > 0)
+        AHint.remove(QLatin1Char('&'));
+}
+
+void TWorkZoneEvents::MouseDown(int AStripIndex)
+{
+    const TSystemIni *sys = SystemIni();
+    const bool fixed = AStripIndex >= 0 && AStripIndex < FStrip.FixedTabs;
+    FStrip.TabPopupMenu = fixed && !(sys && sys->ScreenReaderMode) ? nullptr : TabMenu;
 }
 
 TPlaylistTab *TWorkZoneEvents::Tab(int AStripIndex) const
@@ -331,6 +363,41 @@ void TWorkZoneEvents::TabFont(int AStripIndex, QFont &AFont, QColor &AColor) con
     const TPlaylistTab *t = Tab(AStripIndex);
     if (t)
         AColor = t->FontColor != clNone ? TColorToQColor(t->FontColor) : QColor();
+}
+
+bool TabCaptionFits(const TrkSmartTabs &AStrip, int AIndex, const QString &ACaption)
+{
+    QFont f = AStrip.font();
+    f.setBold(AIndex == AStrip.ActiveTab2());
+    return AStrip.TabTextRoom(AIndex) >= QFontMetrics(f).horizontalAdvance(ACaption);
+}
+
+// ---- the log strip ---------------------------------------------------------------------------
+
+IOverlayFrame::~IOverlayFrame() = default;
+
+TLogStripEvents::TLogStripEvents(TrkSmartTabs &AStrip, TSuPageControl2 &AOverlay, QWidget &AMainLog)
+    : FStrip(AStrip), FOverlay(AOverlay), FMainLog(AMainLog)
+{
+    FLinks.push_back(FStrip.OnTabChange.connect([this] { TabChange(); }));
+    FStrip.setTabsClosable(true);
+    FStrip.OnCloseTab = [this](int AIndex, bool &AClose) { CloseTab(AIndex, AClose); };
+}
+
+void TLogStripEvents::TabChange()
+{
+    const int active = FStrip.ActiveTab();
+    FOverlay.SetPageIndex(active);
+    FOverlay.setVisible(active > 0);
+    FMainLog.setVisible(active == 0);
+}
+
+void TLogStripEvents::CloseTab(int AIndex, bool &AClose)
+{
+    AClose = false;
+    if (AIndex > 0 && AIndex < FOverlay.PageCount())
+        if (auto *fr = dynamic_cast<IOverlayFrame *>(ZonePageFrame(FOverlay, AIndex)))
+            fr->StopOverlay();
 }
 
 // ---- the tab menus' common items ----

@@ -175,9 +175,17 @@ public:
     void PageChange();
     QColor TabBgColor(int AStripIndex) const;
     void TabFont(int AStripIndex, QFont &AFont, QColor &AColor) const;
+    // A caption gets a hint only when it does not fit; the fixed captions are named after
+    // their View menu items ("&" marks removed).
+    void TabHint(int AStripIndex, QString &AHint) const;
+    // A press on a fixed caption opens no tab menu (in screen-reader mode it always does).
+    void MouseDown(int AStripIndex);
     // The add menu and the tab menu are bound to the zone before they open.
     QMenu *AddMenu = nullptr;
     QMenu *TabMenu = nullptr;
+    // The View menu captions of the fixed tabs.
+    QStringList FixedTabHints{QStringLiteral("File Explorer"), QStringLiteral("Search"), QStringLiteral("Schedule"),
+                              QStringLiteral("FX")};
 
 private:
     TPlaylistTab *Tab(int AStripIndex) const;
@@ -202,6 +210,36 @@ void AddTabColorMenu(QMenu *AMenu, const std::array<const char *, 4> &ANames, st
 void AddHotKeyModifierMenu(QMenu *AMenu, const char *AName, std::function<void(int)> AFn);
 // Ticks the hot-key item of ABase in AMenu.
 void TickHotKeyModifier(QMenu *AMenu, int ABase);
+
+// Whether a caption fits its tab: only captions that do not fit get a hint (bold for the
+// strip's second highlight).
+bool TabCaptionFits(const TrkSmartTabs &AStrip, int AIndex, const QString &ACaption);
+
+// A player of the log strip's overlay tabs.
+class IOverlayFrame
+{
+public:
+    virtual ~IOverlayFrame();
+    // Presses the frame's "Stop" button.
+    virtual void StopOverlay() = 0;
+};
+
+// The log strip (rkSmartTabs5): tab 0 the main log, further tabs the overlay players on
+// the pages of pcOverlay. The strip never closes a tab itself; closing an overlay tab
+// stops its player, whose own code then removes the tab.
+class TLogStripEvents
+{
+public:
+    TLogStripEvents(TrkSmartTabs &AStrip, TSuPageControl2 &AOverlay, QWidget &AMainLog);
+    void TabChange();
+    void CloseTab(int AIndex, bool &AClose);
+
+private:
+    TrkSmartTabs &FStrip;
+    TSuPageControl2 &FOverlay;
+    QWidget &FMainLog;
+    std::vector<ScopedConnection> FLinks;
+};
 
 // The work zones' add menu (pmAddPlaylist2) and tab menu (pmZone2Control). Each binds the
 // handler to its "Tag" property (the zone) when it opens; AFixedZone >= 0 always binds that

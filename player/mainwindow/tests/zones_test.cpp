@@ -497,3 +497,71 @@ TEST_F(ZoneTest, TheTabMenuBindsItsZoneAndShowsTheItemsOfTheClickedType)
 }
 
 } // namespace
+
+namespace {
+
+// An overlay player as the log strip sees it.
+class TOverlayStandIn : public QWidget, public IOverlayFrame
+{
+public:
+    void StopOverlay() override { ++Stops; }
+    int Stops = 0;
+};
+
+TEST(LogStrip, ClosingTheLogDoesNothingAndClosingAnOverlayStopsIt)
+{
+    QWidget w;
+    auto *strip = new TrkSmartTabs(&w);
+    auto *overlay = new TSuPageControl2(&w);
+    auto *mainLog = new QWidget(&w);
+    TLogStripEvents events(*strip, *overlay, *mainLog);
+    overlay->AddTab(); // page 0 stands behind the main log
+    auto *player = new TOverlayStandIn;
+    player->setParent(overlay->AddTab());
+    strip->AddTab(QStringLiteral("Log"));
+    strip->AddTab(QStringLiteral("Overlay"));
+    EXPECT_TRUE(overlay->isVisibleTo(&w));
+    EXPECT_FALSE(mainLog->isVisibleTo(&w));
+    EXPECT_EQ(overlay->ActivePageIndex(), 1);
+    for (int i : {0, 1, 5}) {
+        bool close = true;
+        strip->OnCloseTab(i, close);
+        EXPECT_FALSE(close) << i;
+    }
+    EXPECT_EQ(player->Stops, 1);
+    emit strip->tabCloseRequested(0);
+    EXPECT_EQ(strip->TabCount(), 2);
+    strip->SetActiveTab(0);
+    EXPECT_FALSE(overlay->isVisibleTo(&w));
+    EXPECT_TRUE(mainLog->isVisibleTo(&w));
+}
+
+TEST_F(ZoneTest, FixedTabsAreNamedAndOpenNoTabMenu)
+{
+    Events[3]->TabMenu = new QMenu(Window.get());
+    Events[3]->FixedTabHints[3] = QStringLiteral("&FX");
+    QString hint = QStringLiteral("whatever");
+    Strips[3]->OnHint(3, hint);
+    EXPECT_EQ(hint, QStringLiteral("FX"));
+    Strips[3]->OnMouseDown(2, Qt::RightButton);
+    EXPECT_EQ(Strips[3]->TabPopupMenu, nullptr);
+    Strips[3]->OnMouseDown(-1, Qt::RightButton);
+    EXPECT_EQ(Strips[3]->TabPopupMenu, Events[3]->TabMenu);
+    EXPECT_EQ(Strips[3]->OnGetImageIndex(2), 2);
+    Names = {"Mine"};
+    ZoneHandler().UpdateTabVars(3);
+    ZoneHandler().CmdAddTab(ttLog);
+    EXPECT_EQ(Strips[3]->OnGetImageIndex(4), -1);
+    // A short caption fits its tab: no hint.
+    hint = QStringLiteral("Mine");
+    Strips[3]->OnHint(4, hint);
+    EXPECT_TRUE(hint.isEmpty());
+    // One cut short keeps it.
+    const QString longCaption = QStringLiteral("The whole afternoon request show log");
+    Strips[3]->SetTabCaption(4, longCaption);
+    hint = longCaption;
+    Strips[3]->OnHint(4, hint);
+    EXPECT_EQ(hint, longCaption);
+}
+
+} // namespace
