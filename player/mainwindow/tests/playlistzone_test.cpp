@@ -16,7 +16,10 @@
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -226,6 +229,65 @@ TEST_F(PlaylistZoneTest, MovingTabsKeepsPagesPlaylistsAndTheBoldTab)
     EXPECT_EQ(Strip->ActiveTab2(), 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ZonePageTab(*Pages, i), Prof.PlaylistTabs->GetItem(i));
+}
+
+} // namespace
+
+namespace {
+
+// A playlist view that keeps a column layout and, like a real tree, reports its own
+// change when a layout is applied to it.
+class TColumnsView : public TPlaylistHolderFr, public IPlaylistColumnsFrame
+{
+public:
+    TColumnsView(QWidget *AParent, TPlaylistZone *&AZone) : TPlaylistHolderFr(AParent), Zone(AZone) {}
+    static void Copy(const TMyColumns &AFrom, TMyColumns &ATo)
+    {
+        ATo.Clear();
+        for (int i = 0; i < AFrom.Count(); ++i)
+            ATo.Add()->Width = AFrom.GetItem(i)->Width;
+    }
+    void SaveColumns(TMyColumns &AColumns) const override { Copy(Cols, AColumns); }
+    void RestoreColumns(const TMyColumns &AColumns) override
+    {
+        Copy(AColumns, Cols);
+        ++Restores;
+        Zone->SyncPlaylistColumns(this); // ignored while a sync runs
+    }
+    TMyColumns Cols;
+    int Restores = 0;
+    TPlaylistZone *&Zone;
+};
+
+TEST_F(PlaylistZoneTest, ColumnLayoutsGoFromOnePlaylistToTheOthers)
+{
+    static TPlaylistZone *GZone;
+    GZone = Zone.get();
+    RegisterZoneFrame(ttPlaylist, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) {
+        return new TColumnsView(APage, GZone);
+    });
+    Tabs("PCPP");
+    RegisterZoneFrame(ttPlaylist, {});
+    auto view = [this](int i) { return dynamic_cast<TColumnsView *>(Zone->PageFrame(i)); };
+    ASSERT_TRUE(view(0) && view(2) && view(3));
+    view(2)->Cols.Add()->Width = 77;
+    Zone->SyncPlaylistColumns(view(2));
+    for (int i : {0, 3}) {
+        ASSERT_EQ(view(i)->Cols.Count(), 1) << i;
+        EXPECT_EQ(view(i)->Cols.GetItem(0)->Width, 77);
+        EXPECT_EQ(view(i)->Restores, 1);
+    }
+    EXPECT_EQ(view(2)->Restores, 0);
+    // A frame's column change starts the timer; its tick syncs from the visible playlist.
+    Strip->SetActiveTab(3);
+    view(3)->Cols.GetItem(0)->Width = 90;
+    view(3)->OnColumnsChange(view(3));
+    ASSERT_TRUE(Zone->tmrColSync->isActive());
+    QTimerEvent tick(Zone->tmrColSync->timerId());
+    QCoreApplication::sendEvent(Zone->tmrColSync, &tick);
+    EXPECT_EQ(view(0)->Cols.GetItem(0)->Width, 90);
+    EXPECT_EQ(view(2)->Cols.GetItem(0)->Width, 90);
+    EXPECT_FALSE(Zone->tmrColSync->isActive());
 }
 
 } // namespace
