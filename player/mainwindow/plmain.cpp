@@ -715,7 +715,11 @@ void TForm1::ChangeMainWindowFont(bool AUpdateZones)
 
 void TForm1::ChangeZonesFont()
 {
-    // The cart walls and the additional zone take their fonts when they join the window.
+    if (pcPlaylist)
+        vc::ApplyCartWallFont(*pcPlaylist);
+    for (int z = 0; z < 4; ++z)
+        if (vc::TZone zone = vc::WorkZone(z); zone.Valid())
+            vc::ApplyCartWallFont(*zone.PageCtrl);
 }
 
 static QString LangRoot()

@@ -238,6 +238,16 @@ void MoveTab(TSuPageControl2 &P, TPlaylistTabs &Z, int AFrom, int ATo)
     P.SetPageIndex(ATo);
 }
 
+void ApplyCartWallFont(TSuPageControl2 &APages)
+{
+    TProfileStd *p = Profile();
+    if (!p)
+        return;
+    for (int i = 0; i < APages.PageCount(); ++i)
+        if (auto *cart = dynamic_cast<ICartWallFrame *>(ZonePageFrame(APages, i)))
+            cart->SetCartFont(*p->CartWallFont);
+}
+
 QString CartWallFileName(const QString &AChosen)
 {
     const QFileInfo fi(AChosen);

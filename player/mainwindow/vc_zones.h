@@ -26,6 +26,7 @@ class QMenu;
 class QWidget;
 class TCartPanelSet;
 class TCartPanelSetItem;
+class TFont;
 class TMyTabSheet2;
 class TPlaylistTab;
 class TPlaylistTabs;
@@ -88,6 +89,8 @@ public:
     virtual void SetOneAtATime(bool AValue) = 0;
     virtual void SaveToEntry(TCartPanelSetItem &AEntry) const = 0;
     virtual void RestoreFromEntry(const TCartPanelSetItem &AEntry) = 0;
+    // Takes the font and lays its buttons out again.
+    virtual void SetCartFont(const TFont &AFont) = 0;
 };
 
 // An AUX player's frame: its playlist follows the tab's queue mode.
@@ -154,6 +157,8 @@ QWidget *CreateZoneFrame(TMyTabSheet2 *APage, TPlaylistTab &ATab, bool ACreateWe
 // Moves tab AFrom to ATo in the collection and the pages, and shows page ATo (the strip
 // has moved its caption already).
 void MoveTab(TSuPageControl2 &P, TPlaylistTabs &Z, int AFrom, int ATo);
+// Every cart wall on APages takes the profile's CartWallFont.
+void ApplyCartWallFont(TSuPageControl2 &APages);
 // The blank caption of an empty zone without fixed captions.
 void AddPlaceholderIfEmpty(const TZone &AZone);
 // A cart-wall file name with its extension made ".cart".

@@ -52,6 +52,7 @@ public:
         AEntry.HotKeyBase = Base;
         AEntry.OneAtATime = One;
     }
+    void SetCartFont(const TFont &AFont) override { FontName = AFont.Name; }
     void RestoreFromEntry(const TCartPanelSetItem &AEntry) override
     {
         if (AEntry.Cols * AEntry.Rows != 0) {
@@ -62,6 +63,7 @@ public:
         One = AEntry.OneAtATime;
     }
     QStringList Loaded, Saved;
+    QString FontName;
     int Cols = 4, Rows = 3, Base = 0;
     bool One = false;
 };
@@ -329,6 +331,9 @@ TEST_F(ZoneTest, CartWallFilesAreCartFilesAndTheFolderIsRemembered)
     EXPECT_EQ(cart->Base, 3);
     EXPECT_TRUE(cart->One);
     EXPECT_EQ(CartWallFileName(QStringLiteral("wall.txt")), QStringLiteral("wall.cart"));
+    Prof.CartWallFont->Name = QStringLiteral("DejaVu Sans");
+    ApplyCartWallFont(*Pages[0]);
+    EXPECT_EQ(cart->FontName, QStringLiteral("DejaVu Sans"));
 }
 
 TEST_F(ZoneTest, ColoursAndOptionsOfTheClickedTab)
