@@ -1066,6 +1066,8 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         return 0;
     case WM_APP + 0xD1:
         UpdateInterfaceFromProfile(false);
+        // The second phase of a profile load: the new frames take their stored state.
+        vc::RestoreTabStates({pcPlaylist}, WriteStartupLog);
         if (FProfileSaver)
             FProfileSaver->Stop();
         if (pnLoading)

@@ -14,15 +14,27 @@ namespace {
 
 constexpr char GKeptCartEntry[] = "vcKeptCartEntry";
 
+// The page made for tab AIndex: page AIndex while the zone holds together, else the page
+// that remembers the tab; -1 when the tab has none (tabs added but not built yet).
+int PageOfTab(const TPlaylistTabs &ATabs, const TSuPageControl2 &APages, int AIndex)
+{
+    const TPlaylistTab *tab = ATabs.GetItem(AIndex);
+    if (ZonePageTab(APages, AIndex) == tab)
+        return AIndex;
+    for (int i = 0; i < APages.PageCount(); ++i)
+        if (ZonePageTab(APages, i) == tab)
+            return i;
+    return -1;
+}
+
 // Visits the tabs of one type whose page holds a frame that keeps tab state.
 template <class F> void ForTabFrames(TPlaylistTabs &ATabs, TSuPageControl2 &APages, int ATabType, F AFn)
 {
-    const int n = std::min(ATabs.Count(), APages.PageCount());
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < ATabs.Count(); ++i) {
         TPlaylistTab *tab = ATabs.GetItem(i);
         if (tab->TabType != ATabType)
             continue;
-        if (auto *fr = dynamic_cast<IZoneTabFrame *>(ZonePageFrame(APages, i)))
+        if (auto *fr = dynamic_cast<IZoneTabFrame *>(ZonePageFrame(APages, PageOfTab(ATabs, APages, i))))
             AFn(*fr, *tab);
     }
 }
@@ -90,15 +102,19 @@ void SaveZoneWebPages(TPlaylistTabs &ATabs, TSuPageControl2 &APages)
     SaveStates(ATabs, APages, ttWeb);
 }
 
-void SaveZoneCartPanels(TPlaylistTabs &ATabs, TSuPageControl2 &APages, TCartPanelSet &ASet)
+void SaveZoneCartPanels(TPlaylistTabs &ATabs, TSuPageControl2 &APages, TCartPanelSet &ASet,
+                        const TCartPanelSet *AStored)
 {
     for (int i = 0; i < ATabs.Count(); ++i) {
         TCartPanelSetItem *entry = ASet.Add();
         if (ATabs.GetItem(i)->TabType == ttCartWall) {
-            if (auto *cart = dynamic_cast<ICartWallFrame *>(ZonePageFrame(APages, i)))
+            const int page = PageOfTab(ATabs, APages, i);
+            if (auto *cart = dynamic_cast<ICartWallFrame *>(ZonePageFrame(APages, page)))
                 cart->SaveToEntry(*entry);
-            else if (TCartPanelSet *kept = KeptCartEntry(APages.GetPage(i), false); kept && kept->Count() > 0)
+            else if (TCartPanelSet *kept = KeptCartEntry(APages.GetPage(page), false); kept && kept->Count() > 0)
                 entry->Assign(kept->GetItem(0));
+            else if (AStored && i < AStored->Count())
+                entry->Assign(AStored->GetItem(i));
         }
         entry->Caption.clear();
     }
@@ -141,32 +157,30 @@ void SaveZoneLogs(TPlaylistTabs &ATabs, TSuPageControl2 &APages)
 
 void CreateZoneWebPages(TPlaylistTabs &ATabs, TSuPageControl2 &APages)
 {
-    const int n = std::min(ATabs.Count(), APages.PageCount());
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < ATabs.Count(); ++i) {
         TPlaylistTab *tab = ATabs.GetItem(i);
-        if (tab->TabType != ttWeb)
+        const int page = PageOfTab(ATabs, APages, i);
+        if (tab->TabType != ttWeb || page < 0)
             continue;
-        if (!ZonePageFrame(APages, i))
-            CreateZoneFrame(APages.GetPage(i), *tab, true, true);
-        if (auto *fr = dynamic_cast<IZoneTabFrame *>(ZonePageFrame(APages, i)))
+        if (!ZonePageFrame(APages, page))
+            CreateZoneFrame(APages.GetPage(page), *tab, true, true);
+        if (auto *fr = dynamic_cast<IZoneTabFrame *>(ZonePageFrame(APages, page)))
             fr->RestoreTabState(*tab);
     }
 }
 
 void RestoreZoneCartPanels(TPlaylistTabs &ATabs, TSuPageControl2 &APages, const TCartPanelSet &ASet)
 {
-    const int n = std::min(ATabs.Count(), APages.PageCount());
-    for (int i = 0; i < n; ++i) {
-        if (ATabs.GetItem(i)->TabType != ttCartWall)
-            continue;
+    for (int i = 0; i < ATabs.Count(); ++i) {
+        const int page = PageOfTab(ATabs, APages, i);
         // A set written by hand may be shorter than the tabs: nothing is read past its end.
-        if (i >= ASet.Count())
+        if (ATabs.GetItem(i)->TabType != ttCartWall || page < 0 || i >= ASet.Count())
             continue;
         const TCartPanelSetItem *entry = ASet.GetItem(i);
-        if (auto *cart = dynamic_cast<ICartWallFrame *>(ZonePageFrame(APages, i))) {
+        if (auto *cart = dynamic_cast<ICartWallFrame *>(ZonePageFrame(APages, page))) {
             cart->RestoreFromEntry(*entry);
         } else {
-            TCartPanelSet *kept = KeptCartEntry(APages.GetPage(i), true);
+            TCartPanelSet *kept = KeptCartEntry(APages.GetPage(page), true);
             kept->Clear();
             kept->Add()->Assign(entry);
         }
@@ -219,15 +233,16 @@ void SaveTabStates(const TZonePages &AZones)
         SaveZoneWebPages(*p->PlaylistTabs, *AZones.Playlist);
     ForWorkZones(SaveZoneWebPages);
     // Each set is rebuilt from its zone; a cart tab without its wall keeps its stored entry.
-    if (AZones.Playlist) {
-        // The kept entries live on the pages, so the old set may go first.
-        p->CartPanelSet->Clear();
-        SaveZoneCartPanels(*p->PlaylistTabs, *AZones.Playlist, *p->CartPanelSet);
-    }
-    for (const TWorkZoneSet &w : zones) {
-        w.Set->Clear();
-        SaveZoneCartPanels(*w.Zone.Tabs, *w.Zone.PageCtrl, *w.Set);
-    }
+    auto saveCarts = [](TPlaylistTabs &ATabs, TSuPageControl2 &APages, TCartPanelSet &ASet) {
+        TCartPanelSet stored;
+        stored.Assign(&ASet);
+        ASet.Clear();
+        SaveZoneCartPanels(ATabs, APages, ASet, &stored);
+    };
+    if (AZones.Playlist)
+        saveCarts(*p->PlaylistTabs, *AZones.Playlist, *p->CartPanelSet);
+    for (const TWorkZoneSet &w : zones)
+        saveCarts(*w.Zone.Tabs, *w.Zone.PageCtrl, *w.Set);
     ForWorkZones(SaveZoneSearches);
     ForWorkZones(SaveZoneFileExplorers);
     ForWorkZones(SaveZoneAuxPlayers);

@@ -17,8 +17,11 @@ namespace vc {
 
 // ---- one zone ----
 void SaveZoneWebPages(TPlaylistTabs &ATabs, TSuPageControl2 &APages);
-// Appends one entry per tab to ASet (which the caller has cleared).
-void SaveZoneCartPanels(TPlaylistTabs &ATabs, TSuPageControl2 &APages, TCartPanelSet &ASet);
+// Appends one entry per tab to ASet (which the caller has cleared). A cart tab whose page
+// has neither a wall nor a kept entry (saved before the restore ran) takes entry i of
+// AStored, the set as it was, when given.
+void SaveZoneCartPanels(TPlaylistTabs &ATabs, TSuPageControl2 &APages, TCartPanelSet &ASet,
+                        const TCartPanelSet *AStored = nullptr);
 void SaveZoneSearches(TPlaylistTabs &ATabs, TSuPageControl2 &APages);
 void SaveZoneFileExplorers(TPlaylistTabs &ATabs, TSuPageControl2 &APages);
 void SaveZoneAuxPlayers(TPlaylistTabs &ATabs, TSuPageControl2 &APages);

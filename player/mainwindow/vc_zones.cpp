@@ -208,7 +208,9 @@ void CreateZoneTabPage(TPlaylistTabs &ATabs, TrkSmartTabs &ATabCtrl, TSuPageCont
     page->setProperty(GPageTabProperty, QVariant::fromValue<QObject *>(tab));
     // The page exists before the strip announces the new active tab.
     ATabCtrl.AddTab(tab->Caption);
-    CreateZoneFrame(page, *tab, ACreateWeb, ARestoring);
+    // Playlists play only from the main playlist zone: here their page stays empty.
+    if (tab->TabType != ttPlaylist)
+        CreateZoneFrame(page, *tab, ACreateWeb, ARestoring);
 }
 
 void AddPlaceholderIfEmpty(const TZone &AZone)

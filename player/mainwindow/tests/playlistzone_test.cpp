@@ -335,17 +335,26 @@ TEST_F(WindowPlaylistTabs, TheProfilesPlaylistsAreThePlaybackControlsTabs)
     EXPECT_EQ(PlaybackControl->GetCurPlaylistIdx(), 2);
     EXPECT_EQ(Form->rkSmartTabs1->ActiveTab2(), 2);
 
-    // The cart wall has no frame yet: its stored entry goes back into the profile.
-    vc::RestoreTabStates({Form->pcPlaylist});
-    ASSERT_TRUE(Form->SaveProfile(prf));
-    TProfileStd back;
-    back.Read(prf);
-    ASSERT_EQ(back.CartPanelSet->Count(), 3);
-    EXPECT_EQ(back.CartPanelSet->GetItem(1)->Cols, 5);
-    EXPECT_EQ(back.CartPanelSet->GetItem(1)->Rows, 6);
-    EXPECT_EQ(back.CartPanelSet->GetItem(0)->Cols, 0);
-    ASSERT_EQ(back.PlaylistTabs->Count(), 3);
-    EXPECT_EQ(back.LastPlaylistTabIndex, 2);
+    // The cart wall has no frame yet: its stored entry goes back into the profile, saved
+    // before the second phase of the load (by position) or after it (with its tab).
+    for (bool restored : {false, true}) {
+        SCOPED_TRACE(restored);
+        if (restored) {
+            vc::RestoreTabStates({Form->pcPlaylist});
+            Form->rkSmartTabs1->moveTab(1, 0);
+        }
+        ASSERT_TRUE(Form->SaveProfile(prf));
+        TProfileStd back;
+        back.Read(prf);
+        const int cart = restored ? 0 : 1;
+        ASSERT_EQ(back.CartPanelSet->Count(), 3);
+        EXPECT_EQ(back.CartPanelSet->GetItem(cart)->Cols, 5);
+        EXPECT_EQ(back.CartPanelSet->GetItem(cart)->Rows, 6);
+        EXPECT_EQ(back.CartPanelSet->GetItem(2)->Cols, 0);
+        ASSERT_EQ(back.PlaylistTabs->Count(), 3);
+        EXPECT_EQ(back.PlaylistTabs->GetItem(cart)->Caption, QStringLiteral("Carts"));
+        EXPECT_EQ(back.LastPlaylistTabIndex, 2);
+    }
 }
 
 } // namespace
