@@ -22,6 +22,8 @@
 #include <QTimerEvent>
 #include <QWidget>
 
+#include <deque>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -215,6 +217,36 @@ TEST_F(PlaylistZoneTest, ShowingAPlaylistWithoutACurrentOneMakesItCurrent)
     // The strip follows a page chosen by the playback control, without its own event.
     Pc->SetPlaylistIdx(1);
     EXPECT_EQ(Strip->ActiveTab(), 1);
+}
+
+TEST_F(PlaylistZoneTest, AddedTabsAreProposedByTypeAndShown)
+{
+    Tabs("PC");
+    QStringList presets;
+    std::deque<QString> answers = {"Late", "Jingles"};
+    ZoneHooks().InputQuery = [&](const QString &ACaption, const QString &, QString &AValue) {
+        presets << ACaption + QStringLiteral(": ") + AValue;
+        if (answers.empty())
+            return false;
+        AValue = answers.front();
+        answers.pop_front();
+        return true;
+    };
+    int changes = 0;
+    ZoneHooks().MarkProfileChanged = [&] { ++changes; };
+    Zone->Addplaylistplayable1Click(ttPlaylist);
+    Zone->Addplaylistplayable1Click(ttCartWall);
+    Zone->Addplaylistplayable1Click(ttWeb); // cancelled
+    ZoneHooks() = {};
+    EXPECT_EQ(presets, (QStringList{"New tab: PL2", "New tab: CART3", "New tab: WEB4"}));
+    EXPECT_EQ(Captions(), (QStringList{"Playlist 0", "Tab 1", "Late", "Jingles"}));
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(Strip->ActiveTab(), 3);
+    EXPECT_EQ(Pages->ActivePageIndex(), 3);
+    // The new playlist is one the playback control can play.
+    ASSERT_TRUE(Zone->TabPlaylist(2));
+    Pc->SetCurPlaylistIdx(2);
+    EXPECT_EQ(Pb->CurrentPlaylist(), Zone->TabPlaylist(2));
 }
 
 TEST_F(PlaylistZoneTest, MovingTabsKeepsPagesPlaylistsAndTheBoldTab)
