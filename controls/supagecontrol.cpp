@@ -61,6 +61,18 @@ TMyTabSheet2 *TSuPageControl2::GetPage(int AIndex) const
     return AIndex >= 0 && AIndex < PageCount() ? FPages[size_t(AIndex)] : nullptr;
 }
 
+void TSuPageControl2::MovePage(int AFrom, int ATo)
+{
+    if (AFrom < 0 || ATo < 0 || AFrom >= PageCount() || ATo >= PageCount() || AFrom == ATo)
+        return;
+    TMyTabSheet2 *page = FPages[size_t(AFrom)];
+    FPages.erase(FPages.begin() + AFrom);
+    FPages.insert(FPages.begin() + ATo, page);
+    for (int i = 0; i < PageCount(); ++i)
+        if (FPages[size_t(i)] == FActivePage)
+            FActivePageIndex = i;
+}
+
 void TSuPageControl2::SetActivePage(TMyTabSheet2 *APage)
 {
     if (APage == FActivePage)

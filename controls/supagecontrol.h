@@ -41,6 +41,9 @@ public:
     // When the active page goes, the page now at its place (or the last one) is shown.
     void DeleteTab(int I);
     TMyTabSheet2 *GetPage(int AIndex) const;
+    // Moves page AFrom to ATo (the pages between shift by one); the active page stays
+    // active. Indexes outside the pages change nothing.
+    void MovePage(int AFrom, int ATo);
     int PageCount() const { return int(FPages.size()); }
     TMyTabSheet2 *ActivePage() const { return FActivePage; }
     void SetActivePage(TMyTabSheet2 *APage);

@@ -57,6 +57,11 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QSettings>
+#include "controls/supagecontrol.h"
+#include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_tabstates.h"
+#include "player/mainwindow/vc_tabstrip.h"
+
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -171,8 +176,12 @@ TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent),
 
 TForm1::~TForm1()
 {
+    // The zone lets go of the playback control before its strip and pages go.
+    FPlaylistZone.reset();
+    vc::ZoneHooks() = {};
+    // The playback always holds a playlist: it may not keep one that goes with the window.
     if (MainPlayback && FOwnPlaylist && MainPlayback->CurrentPlaylist() == FOwnPlaylist.get())
-        MainPlayback->SetCurrentPlaylist(nullptr);
+        MainPlayback->SetCurrentPlaylist(&vc::IdlePlaylist());
     if (FWnd)
         DeallocateHWnd(FWnd);
     // The profile goes with the window; the global is cleared first.
@@ -231,6 +240,7 @@ void TForm1::FormCreate()
     mLangList = menuBar()->addMenu(QStringLiteral("Language"));
     mLangList->setObjectName(QStringLiteral("mLangList"));
     lay->addLayout(buttons);
+    CreatePlaylistZone(central, lay);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
     setCentralWidget(central);
@@ -452,6 +462,25 @@ void TForm1::ResumeAfterRestart()
     FDm.ResumeLastPlayback();
 }
 
+void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
+{
+    rkSmartTabs1 = new TrkSmartTabs(AParent);
+    rkSmartTabs1->setObjectName(QStringLiteral("rkSmartTabs1"));
+    pcPlaylist = new TSuPageControl2(AParent);
+    pcPlaylist->setObjectName(QStringLiteral("pcPlaylist"));
+    ALayout->addWidget(rkSmartTabs1);
+    ALayout->addWidget(pcPlaylist, 1);
+    FPlaylistZone = std::make_unique<vc::TPlaylistZone>(*rkSmartTabs1, *pcPlaylist);
+    FPlaylistZone->SyncPlaylistOptions = [this] { FDm.SyncPlaylistOptions(); };
+    vc::TZoneHooks &h = vc::ZoneHooks();
+    h.FinishInitDone = [this] { return FinishInitDone; };
+    h.UpdateInterfaceFromProfile = [this] { UpdateInterfaceFromProfile(true); };
+    h.MarkProfileChanged = [this] { MarkProfileChanged(); };
+    // The playback control plays from the window's playlist tabs.
+    if (PlaybackControl)
+        FPlaylistZone->SetPlaybackControl(PlaybackControl);
+}
+
 TPlaylist *TForm1::PlayingPlaylist()
 {
     if (PlaybackControl)
@@ -508,6 +537,8 @@ void TForm1::LoadProfile(const QString &AFileName)
     vc::SetCrashReportStyleName(p->WindowStyle);
     vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
     SetFormBackColor(p->WindowColor);
+    if (FPlaylistZone)
+        FPlaylistZone->RebuildPlaylistTabs();
     PostMessage(FWnd, WM_APP + 0xD1, 0, 0);
     // Loading does not count as a change.
     if (FProfileSaver)
@@ -530,6 +561,7 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->btRepeatList = btRepeatList && btRepeatList->isChecked();
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
+    vc::SaveTabStates({pcPlaylist});
     // The user's own save writes the events as asked; the automatic ones never write over
     // an events file that failed to load.
     if (!ASkipMenuUpdate)
@@ -722,7 +754,11 @@ void TForm1::ChangeMainWindowFont(bool AUpdateZones)
 
 void TForm1::ChangeZonesFont()
 {
-    // The cart walls and the additional zone take their fonts when they join the window.
+    if (pcPlaylist)
+        vc::ApplyCartWallFont(*pcPlaylist);
+    for (int z = 0; z < 4; ++z)
+        if (vc::TZone zone = vc::WorkZone(z); zone.Valid())
+            vc::ApplyCartWallFont(*zone.PageCtrl);
 }
 
 static QString LangRoot()
@@ -1071,6 +1107,8 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         return 0;
     case WM_APP + 0xD1:
         UpdateInterfaceFromProfile(false);
+        // The second phase of a profile load: the new frames take their stored state.
+        vc::RestoreTabStates({pcPlaylist}, WriteStartupLog);
         LoginDefaultUser();
         if (FProfileSaver)
             FProfileSaver->Stop();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -24,7 +25,12 @@ class QVariantAnimation;
 class TdmPlayer;
 class TPlaylist;
 class TProfileStd;
+class TSuPageControl2;
 class TSuTrack;
+class TrkSmartTabs;
+namespace vc {
+class TPlaylistZone;
+}
 
 namespace vc {
 
@@ -169,6 +175,12 @@ public:
 
     static QString OnOffText(bool AOn);
 
+    // The main playlist zone: its strip and pages, and the zone the playback control plays
+    // from.
+    TrkSmartTabs *rkSmartTabs1 = nullptr;
+    TSuPageControl2 *pcPlaylist = nullptr;
+    vc::TPlaylistZone *PlaylistZone() const { return FPlaylistZone.get(); }
+
 protected:
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
@@ -190,6 +202,8 @@ private:
     std::unique_ptr<TPlaylist> FOwnPlaylist;
     std::unique_ptr<vc::TProfileAutoSaver> FProfileSaver;
     std::unique_ptr<TProfileStd> FProfile; // the profile the window made, when it made one
+    std::unique_ptr<vc::TPlaylistZone> FPlaylistZone;
+    void CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout);
     TPlaylist *PlayingPlaylist();
 };
 
