@@ -6,6 +6,7 @@
 #include "audio/netstream_stream.h"
 #include "controls/suaccessible.h"
 #include "core/audioexception.h"
+#include "core/datafolder.h"
 #include "core/exception.h"
 #include "core/playerini.h"
 #include "core/profile.h"
@@ -13,6 +14,7 @@
 #include "core/systemini.h"
 #include "core/sysutils.h"
 #include "core/threadassert.h"
+#include "core/translations.h"
 #include "core/urlsafety.h"
 #include "platform/audiolib/audiolib.h"
 #include "platform/winapi/ipc_window.h"
@@ -351,6 +353,8 @@ void TPrelistenFrm::showEvent(QShowEvent *AEvent)
         return;
     FStarted = true;
     ApplyFormSettings(this);
+    TranslateComponent(this, GetLangFileName(QStringLiteral("lang_b.ini")), QStringLiteral("Prelisten.Captions"),
+                       QStringLiteral("Caption"), false);
     CheckBox1->setFixedWidth(QFontMetrics(CheckBox1->font()).horizontalAdvance(CheckBox1->text()) + DPISize(20)
                              + CheckBox1->iconSize().width());
     nbNext->setAccessibleName(CheckBox1->text());

@@ -19,7 +19,10 @@
 #include "testsupport/testutil.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPointer>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -455,6 +458,12 @@ TEST_F(Prelisten, AddressesAreShownWithoutTheirCredentials)
     EXPECT_FALSE(f->lbTrackTitle->text().contains(QLatin1String("s3cret")));
     EXPECT_FALSE(f->lbTrackTitle->toolTip().contains(QLatin1String("s3cret")));
     EXPECT_FALSE(f->lbTrackTitle->text().isEmpty());
+    // nothing listens there: the stream's error is told and the window closes
+    EXPECT_TRUE(vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 30000));
+    ASSERT_FALSE(Boxes.isEmpty());
+    EXPECT_TRUE(Boxes.last().startsWith(QLatin1String("Error playing network stream: Unable to play! Error code ")))
+        << Boxes.join('\n').toStdString();
+    EXPECT_FALSE(Boxes.join('\n').contains(QLatin1String("s3cret")));
 }
 
 TEST_F(Prelisten, TheMicrophonePlaysOnTheRecorder)
@@ -474,4 +483,75 @@ TEST_F(Prelisten, TheMicrophonePlaysOnTheRecorder)
     EXPECT_EQ(f->Player->PlaybackState(), TPlaybackState::psPlay);
     EXPECT_EQ(BASS_Mixer_ChannelGetMixer(e->Stream()), f->PlaybackMixer);
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
+TEST_F(Prelisten, TheWindowClosesByItselfOnceTheTrackEndedAndTheBufferDrained)
+{
+    TPrelistenFrm *f = Open(Track(QStringLiteral("short.wav"), 0.5));
+    ASSERT_NE(f, nullptr);
+    if (!SlotAvailable())
+        GTEST_SKIP() << "no ALSA null device available";
+    const QPointer<TPrelistenFrm> w(f);
+    // the manual clock hands the end over only when asked to
+    const auto ended = [&] {
+        vc::audiolib::DeliverSyncs();
+        return w.isNull() || w->tmrClose->isActive();
+    };
+    ASSERT_TRUE(vctest::waitUntil(ended, 10000));
+    if (!w.isNull()) {
+        EXPECT_EQ(w->tmrClose->interval(), 100); // the slot's 100 ms buffer, within 50..500
+    }
+    EXPECT_TRUE(vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 5000));
+    EXPECT_EQ(Audio->Outputs()[2].Handle, 0u);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
+TEST_F(Prelisten, TheTimeAndTheVolumeBar)
+{
+    TPrelistenFrm *f = Open(Track(QStringLiteral("a.wav"), 120));
+    ASSERT_NE(f, nullptr);
+    if (!SlotAvailable())
+        GTEST_SKIP() << "no ALSA null device available";
+    f->PlaybackTick();
+    EXPECT_TRUE(f->Label3->text().endsWith(QLatin1String(" / 02:00"))) << f->Label3->text().toStdString();
+    f->tbVolume->SetPosition(30);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(f->tbVolume, &right);
+    EXPECT_EQ(f->tbVolume->Position(), 100);
+    EXPECT_EQ(Prof.RearVolume, 100);
+    QWheelEvent up(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f->tbVolume, &up);
+    EXPECT_EQ(f->tbVolume->Position(), 100 + 2 * f->tbVolume->singleStep());
+}
+
+TEST_F(Prelisten, AFileThatCannotPlayAsksAboutTheSettingsAndCloses)
+{
+    int asked = 0;
+    SetPrelistenOpenSettingsHandler([&] { ++asked; });
+    TPrelistenFrm *f = Open(Dir.filePath(QStringLiteral("missing.wav")));
+    ASSERT_NE(f, nullptr);
+    if (!SlotAvailable())
+        GTEST_SKIP() << "no ALSA null device available";
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QLatin1String("Error: Error playing file (code "))) << Boxes[0].toStdString();
+    EXPECT_TRUE(vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 2000));
+    EXPECT_EQ(asked, 0); // the answer was No
+    SetPrelistenOpenSettingsHandler({});
+}
+
+TEST_F(Prelisten, ADeviceThatDoesNotOpenIsToldAndTheWindowCloses)
+{
+    SetSlot(SystemIni()->OutputDevice->Items(2), 0, QStringLiteral("no-such-device"));
+    SystemIni()->OutputDevice->Items(2)->DeviceName2 = QStringLiteral("no-such-device");
+    TPrelistenFrm *f = Open(Track(QStringLiteral("a.wav"), 5));
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(Audio->Outputs()[2].InitResult, 0u);
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].startsWith(QLatin1String("Preview device: Unable to initialize playback device for preview "
+                                                  "(PFL).")))
+        << Boxes[0].toStdString();
+    EXPECT_FALSE(f->Player);
+    EXPECT_TRUE(vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 2000));
 }
