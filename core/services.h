@@ -87,8 +87,10 @@ class IPrelistenTrackEnum
 {
 public:
     virtual ~IPrelistenTrackEnum();
-    // Steps AIndex to the next track and gives its file; false when there is none.
-    virtual bool PrelistenGetNextTrack(int32_t &AIndex, QString &AFileName) = 0;
+    // Finds the playable row to play from row AIndex on (upwards when AUp, else
+    // downwards), selects it alone, stores its index in AIndex and gives its file; false
+    // when there is none.
+    virtual bool PrelistenGetNextTrack(int32_t &AIndex, bool AUp, QString &AFileName) = 0;
     // The index the pre-listen window starts from.
     virtual int32_t PrelistenGetInitialIndex() = 0;
 };

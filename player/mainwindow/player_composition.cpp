@@ -12,6 +12,8 @@
 #include "player/broadcast/broadcast_services.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
+#include "player/panels/frm_dspeq.h"
+#include "player/panels/frm_prelisten.h"
 #include "player/panels/video_window.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
@@ -22,6 +24,7 @@
 #include "player/playout/vc_tracklist.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulerwiring.h"
+#include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
 
 namespace vc {
@@ -53,6 +56,10 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
         // The main playback's next item draws its automatic intro when it is set up ahead.
         ConnectAutoIntroAhead(*ALayers.MainPlayback);
     }
+    // The pre-listen window's engines come from the main playback; the equalizer window
+    // takes the profile's form settings.
+    SetPrelistenPlayback(ALayers.MainPlayback);
+    EqFormPrepareHook = [](QWidget *AForm) { ApplyFormSettings(AForm); };
     JoinBroadcastToPlayout();
 }
 
