@@ -299,6 +299,49 @@ TEST_F(RemoteAdsImport, TwoImportsAtOnceGetFoldersOfTheirOwn)
     }
 }
 
+// A marked import arriving while a large one unpacks must not remove the folder being
+// filled: whichever runs first, both answer 200 and every remaining event finds its files.
+TEST_F(RemoteAdsImport, AMarkedImportDuringAnotherLeavesItWhole)
+{
+    const QString big = Dir.filePath(QStringLiteral("big.wav"));
+    QByteArray noise(48 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); i += 4)
+        *reinterpret_cast<quint32 *>(noise.data() + i) = quint32(i * 2654435761u);
+    ASSERT_TRUE(vctest::writeFile(big, noise));
+    noise.clear();
+    QList<TEntry> large = Ads();
+    large << TEntry::OfFile(QStringLiteral("big.wav"), big);
+    QList<TEntry> marked = Ads();
+    marked << TEntry{QStringLiteral("tmp_clear_events"), QString()};
+    const QString a = Zip(large), b = Zip(marked);
+    QFile::remove(big);
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<int> done{0};
+        int sa = 0, sb = 0;
+        std::thread ta([&] {
+            vc::TRemoteAnswer r;
+            vc::ProcessSpotwrightRemote(Remote, a, r);
+            sa = r.Status;
+            ++done;
+        });
+        std::thread tb([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(round == 0 ? 20 : 0));
+            vc::TRemoteAnswer r;
+            vc::ProcessSpotwrightRemote(Remote, b, r);
+            sb = r.Status;
+            ++done;
+        });
+        EXPECT_TRUE(vctest::waitUntil([&] { return done == 2; }, 120000));
+        ta.join();
+        tb.join();
+        EXPECT_EQ(sa, 200);
+        EXPECT_EQ(sb, 200);
+        for (const QString &action : Actions())
+            if (action != QLatin1String("adsupdate"))
+                EXPECT_TRUE(QFileInfo::exists(action)) << action.toStdString();
+    }
+}
+
 TEST_F(RemoteAdsImport, AFailingImportLeavesEventsAndFoldersAsTheyWere)
 {
     EXPECT_EQ(Import(Zip(Ads())).Status, 200);
