@@ -154,6 +154,27 @@ protected:
         vc::ProcessSpotwrightRemote(Remote, AArchive, a);
         return a;
     }
+    // Two imports on two connection threads at once (B after ADelayMs), the main thread
+    // serving their hand-overs; their answers' status codes.
+    std::pair<int, int> ImportTogether(const QString &AArchiveA, const QString &AArchiveB, int ADelayMs = 0)
+    {
+        std::atomic<int> done{0};
+        int sa = 0, sb = 0;
+        const auto run = [this, &done](const QString &AArchive, int ADelay, int *AStatus) {
+            return std::thread([this, &done, AArchive, ADelay, AStatus] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ADelay));
+                vc::TRemoteAnswer r;
+                vc::ProcessSpotwrightRemote(Remote, AArchive, r);
+                *AStatus = r.Status;
+                ++done;
+            });
+        };
+        std::thread ta = run(AArchiveA, 0, &sa), tb = run(AArchiveB, ADelayMs, &sb);
+        EXPECT_TRUE(vctest::waitUntil([&] { return done == 2; }, 120000));
+        ta.join();
+        tb.join();
+        return {sa, sb};
+    }
     QStringList Folders() const { return QDir(Parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); }
     QStringList Actions() const
     {
@@ -268,26 +289,7 @@ TEST_F(RemoteAdsImport, BombsAndOversizedArchivesAreRefusedBeforeWriting)
 
 TEST_F(RemoteAdsImport, TwoImportsAtOnceGetFoldersOfTheirOwn)
 {
-    const QString a = Zip(Ads()), b = Zip(Ads());
-    std::atomic<int> done{0};
-    int sa = 0, sb = 0;
-    std::thread ta([&] {
-        vc::TRemoteAnswer r;
-        vc::ProcessSpotwrightRemote(Remote, a, r);
-        sa = r.Status;
-        ++done;
-    });
-    std::thread tb([&] {
-        vc::TRemoteAnswer r;
-        vc::ProcessSpotwrightRemote(Remote, b, r);
-        sb = r.Status;
-        ++done;
-    });
-    EXPECT_TRUE(vctest::waitUntil([&] { return done == 2; }, 60000));
-    ta.join();
-    tb.join();
-    EXPECT_EQ(sa, 200);
-    EXPECT_EQ(sb, 200);
+    EXPECT_EQ(ImportTogether(Zip(Ads()), Zip(Ads())), std::make_pair(200, 200));
     EXPECT_EQ(Folders(), QStringList({"00", "01"}));
     ASSERT_EQ(vc::ScheduleList().Count(), 6);
     // Each import's events point into one folder, and each folder is whole.
@@ -315,30 +317,13 @@ TEST_F(RemoteAdsImport, AMarkedImportDuringAnotherLeavesItWhole)
     marked << TEntry{QStringLiteral("tmp_clear_events"), QString()};
     const QString a = Zip(large), b = Zip(marked);
     QFile::remove(big);
-    for (int round = 0; round < 2; ++round) {
-        std::atomic<int> done{0};
-        int sa = 0, sb = 0;
-        std::thread ta([&] {
-            vc::TRemoteAnswer r;
-            vc::ProcessSpotwrightRemote(Remote, a, r);
-            sa = r.Status;
-            ++done;
-        });
-        std::thread tb([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(round == 0 ? 20 : 0));
-            vc::TRemoteAnswer r;
-            vc::ProcessSpotwrightRemote(Remote, b, r);
-            sb = r.Status;
-            ++done;
-        });
-        EXPECT_TRUE(vctest::waitUntil([&] { return done == 2; }, 120000));
-        ta.join();
-        tb.join();
-        EXPECT_EQ(sa, 200);
-        EXPECT_EQ(sb, 200);
-        for (const QString &action : Actions())
-            if (action != QLatin1String("adsupdate"))
+    for (int delay : {20, 0}) {
+        EXPECT_EQ(ImportTogether(a, b, delay), std::make_pair(200, 200));
+        for (const QString &action : Actions()) {
+            if (action != QLatin1String("adsupdate")) {
                 EXPECT_TRUE(QFileInfo::exists(action)) << action.toStdString();
+            }
+        }
     }
 }
 
