@@ -197,15 +197,6 @@ void ExtractEntry(zip_t *AZip, const TAdsEntry &AEntry, const QString &AFolder)
 
 // ---- rewriting ---------------------------------------------------------------------------
 
-// Text bytes as they are written: UTF-8 with a byte-order mark, or Windows-1252 when asked
-// and every character fits.
-QByteArray EncodeText(const QString &AText, bool AUtf8)
-{
-    if (!AUtf8 && IsAnsiRepresentable(AText))
-        return StringToAnsi(AText);
-    return QByteArray("\xEF\xBB\xBF") + AText.toUtf8();
-}
-
 QString RebaseContainer(const QString &AEntry, const QString &AFolder)
 {
     QStringList files;
@@ -298,10 +289,11 @@ void RebasePlaylistFile(const QString &AFileName, const QString &AFolder)
             entry = MoveIntoFolder(entry, AFolder);
         text += entry + QStringLiteral("\r\n");
     }
-    const bool utf8 = EntryFileExt(AFileName).compare(QLatin1String(".m3u8"), Qt::CaseInsensitive) == 0;
-    WriteFileAtomically(AFileName, EncodeText(text, utf8));
-    // A received playlist that once failed to load is ours to replace now.
+    // A received playlist that once failed to load elsewhere is ours to replace.
     ClearPlaylistLoadFailed(AFileName);
+    QString err;
+    if (!SaveM3UFile(AFileName, text, false, &err))
+        throw Exception(err);
 }
 
 void RebaseEventsFile(const QString &AFileName, const QString &AFolder)
@@ -330,7 +322,12 @@ void RebaseEventsFile(const QString &AFileName, const QString &AFolder)
         throw Exception(QStringLiteral("The event file cannot be read: ") + err);
     if (raw.startsWith("\xEF\xBB\xBF"))
         raw.remove(0, 3);
-    WriteFileAtomically(AFileName, EncodeText(QString::fromUtf8(raw), utf8));
+    const QString text = QString::fromUtf8(raw);
+    if (utf8 || !IsAnsiRepresentable(text))
+        raw.prepend("\xEF\xBB\xBF");
+    else
+        raw = StringToAnsi(text);
+    WriteFileAtomically(AFileName, raw);
 }
 
 QStringList PlayerFileReferences()
