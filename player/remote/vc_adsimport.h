@@ -13,8 +13,8 @@ struct TAdsImportLimits
 {
     int MaxEntries = 10000;
     int64_t MaxTotalBytes = int64_t(4) << 30; // all entries unpacked
-    // Unpacked size over packed size, checked for entries above RatioFloorBytes (audio
-    // hardly packs; a zip bomb packs a thousandfold).
+    // Unpacked size over packed size, checked for every entry and for the whole archive
+    // above RatioFloorBytes (audio hardly packs; a zip bomb packs a thousandfold).
     int64_t MaxRatio = 100;
     int64_t RatioFloorBytes = 1 << 20;
 };

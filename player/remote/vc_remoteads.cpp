@@ -121,7 +121,7 @@ std::unique_ptr<zip_t, TZipCloser> OpenArchive(const QString &AArchive, QList<TA
         throw Exception(QStringLiteral("The archive holds %1 entries, more than %2").arg(count).arg(lim.MaxEntries));
     AClear = false;
     bool events = false;
-    int64_t total = 0;
+    int64_t total = 0, packed = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -143,12 +143,16 @@ std::unique_ptr<zip_t, TZipCloser> OpenArchive(const QString &AArchive, QList<TA
             throw Exception(QStringLiteral("The entry \"%1\" unpacks to more than %2 times its size")
                                 .arg(raw)
                                 .arg(lim.MaxRatio));
+        packed += int64_t(std::min<zip_uint64_t>(st.comp_size, zip_uint64_t(lim.MaxTotalBytes)));
         if (raw == kClearEntry)
             AClear = true;
         if (raw == kEventsEntry)
             events = true;
         AEntries << e;
     }
+    // Many small entries of a bomb each stay below the floor; together they do not.
+    if (total > lim.RatioFloorBytes && total / std::max<int64_t>(1, packed) > lim.MaxRatio)
+        throw Exception(QStringLiteral("The archive unpacks to more than %1 times its size").arg(lim.MaxRatio));
     if (!events)
         throw Exception(QStringLiteral("The archive holds no \"Events.sdl\""));
     return zip;

@@ -274,6 +274,12 @@ TEST_F(RemoteAdsImport, BombsAndOversizedArchivesAreRefusedBeforeWriting)
     EXPECT_LT(QFileInfo(bombZip).size(), 1 << 20);
     EXPECT_EQ(Import(bombZip).Status, 500);
     EXPECT_FALSE(QFileInfo::exists(Parent + "00"));
+    // Many entries, each below the size from which single entries are weighed.
+    QList<TEntry> spread = Ads();
+    for (int i = 0; i < 40; ++i)
+        spread << TEntry::OfZeros(QStringLiteral("z%1.wav").arg(i), 1 << 20);
+    EXPECT_EQ(Import(Zip(spread)).Status, 500);
+    EXPECT_FALSE(QFileInfo::exists(Parent + "00"));
 
     // Honest entries, but more of them, or more bytes, than allowed.
     vc::AdsImportLimits().MaxTotalBytes = 2 * QFileInfo(Ad).size();
