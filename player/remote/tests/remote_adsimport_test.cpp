@@ -35,9 +35,9 @@ using playouttest::TKeptMainLog;
 // "link" (a symbolic link whose target is "text"), "stored"}.
 const char *kMakeZip = R"(
 import json, sys, zipfile
-out, spec = sys.argv[1], json.load(open(sys.argv[2]))
+out, listed = sys.argv[1], json.load(open(sys.argv[2]))
 with zipfile.ZipFile(out, "w") as z:
-    for e in spec:
+    for e in listed:
         info = zipfile.ZipInfo("x")
         info.filename = e["name"]  # as given: no clean-up of "..", "/" or links
         info.compress_type = zipfile.ZIP_STORED if e.get("stored") else zipfile.ZIP_DEFLATED
@@ -115,7 +115,7 @@ protected:
 
     QString Zip(const QList<TEntry> &AEntries)
     {
-        QJsonArray spec;
+        QJsonArray listed;
         for (const TEntry &e : AEntries) {
             QJsonObject o{{"name", e.Name}, {"enc", e.Enc}};
             if (!e.File.isEmpty())
@@ -126,14 +126,14 @@ protected:
                 o["text"] = e.Text;
             if (e.Link)
                 o["link"] = true;
-            spec.append(o);
+            listed.append(o);
         }
         const QString n = QString::number(++FZips);
         const QString script = Dir.filePath(QStringLiteral("mkzip.py"));
         const QString json = Dir.filePath(n + QStringLiteral(".json"));
         const QString out = Dir.filePath(n + QStringLiteral(".zip"));
         EXPECT_TRUE(vctest::writeFile(script, kMakeZip));
-        EXPECT_TRUE(vctest::writeFile(json, QJsonDocument(spec).toJson()));
+        EXPECT_TRUE(vctest::writeFile(json, QJsonDocument(listed).toJson()));
         QByteArray log;
         EXPECT_EQ(vctest::runProgram(QStringLiteral("python3"), {script, out, json}, &log), 0) << log.constData();
         return out;
