@@ -140,7 +140,8 @@ QString GroupColorTag(TColor AColor)
     QString ident;
     if (ColorToIdent(AColor, ident) && ident.startsWith(QStringLiteral("cl")))
         return QStringLiteral("[#") + ident.mid(2) + QLatin1Char(']');
-    return QStringLiteral("[#") + QStringLiteral("%1").arg(AColor, 8, 16, QLatin1Char('0')).toUpper() +
+    // "[#" opens the tag; the colour text "#00BBGGRR" is what the tag reader takes as hex.
+    return QStringLiteral("[##") + QStringLiteral("%1").arg(AColor, 8, 16, QLatin1Char('0')).toUpper() +
            QLatin1Char(']');
 }
 
@@ -829,8 +830,10 @@ void TEventFrm::LoadEvent()
         Label2->setChecked(true);
     FHours = e.TimeType == 1;
     chMaxTimeWaitOn->setChecked(e.MaxTimeWaitOn);
-    uMaxTimeWaitMin->setValue(e.MaxTimeWaitSec / 60);
-    uMaxTimeWaitSec->setValue(e.MaxTimeWaitSec % 60);
+    // The minutes box ends at 1440: the 60 seconds box takes the last minute of a longer wait.
+    const int waitMin = qBound(0, e.MaxTimeWaitSec / 60, uMaxTimeWaitMin->maximum());
+    uMaxTimeWaitMin->setValue(waitMin);
+    uMaxTimeWaitSec->setValue(qBound(0, e.MaxTimeWaitSec - waitMin * 60, uMaxTimeWaitSec->maximum()));
     chTaskNameIsTitle->setChecked(e.TaskNameAsTitle);
     chDTMF->setChecked(e.DTMFOn);
     edDTMF->setText(e.DTMFString);
@@ -911,6 +914,13 @@ void TEventFrm::StoreEvent(TSchedule *AEvent)
         e.Minutes = st.Minutes;
         e.Seconds = st.Seconds;
         e.AdditionalTime = st.AddTime;
+        e.AdditionalTimeArr.clear();
+    } else if (&e != EditItem) {
+        // Another event (the default, a clone) gets the start times the editor shows.
+        e.Hours = Work().Hours;
+        e.Minutes = Work().Minutes;
+        e.Seconds = Work().Seconds;
+        e.AdditionalTime = Work().AdditionalTime;
         e.AdditionalTimeArr.clear();
     }
     if (e.TimeType == 1 && e.Hours.size() != 24)

@@ -56,7 +56,7 @@ void PopupMenuBelowControl(QWidget *AControl, QMenu *AMenu);
 QTime FracToTime(double AFrac);
 double TimeToFrac(const QTime &ATime);
 
-// The tag written behind a group name: "[#Red]" for a named colour, else "[#00BBGGRR]".
+// The tag written behind a group name: "[#Red]" for a named colour, else "[##00BBGGRR]".
 QString GroupColorTag(TColor AColor);
 
 class TEventFrm : public TFormEx

@@ -9,6 +9,7 @@
 #include "core/threadassert.h"
 #include "playback/commands.h"
 #include "playback/reporting.h"
+#include "playback/textfiles.h"
 #include "player/scheduler/ui/frm_editor_pending.h"
 #include "player/scheduler/vc_itemeditors.h"
 #include "ui/interfacestrings_widgets.h"
