@@ -1159,6 +1159,16 @@ void TEventFrm::TranslateEventForm()
 {
     TranslateForm(this, QStringLiteral("Schedule.Captions"), false);
     TranslateForm(this, QStringLiteral("Schedule.Hints"), false, QStringLiteral("Hint"));
+    // The two lists' items: "inspos0".."inspos4" and "instype0".."instype1"; the built-in
+    // text stays where the file has none.
+    const TIniFile lang(GetLangFileName(), TIniFile::TQuotes::Raw);
+    const QString section = QStringLiteral("Schedule.Captions");
+    for (int i = 0; i < cbInsertPosition->count(); ++i)
+        cbInsertPosition->setItemText(
+            i, lang.ReadString(section, QStringLiteral("inspos%1").arg(i), cbInsertPosition->itemText(i)));
+    for (int i = 0; i < cbInsertType->count(); ++i)
+        cbInsertType->setItemText(
+            i, lang.ReadString(section, QStringLiteral("instype%1").arg(i), cbInsertType->itemText(i)));
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{GroupBox1, Label2, rbHours, Label1})
         if (b->text().endsWith(QLatin1Char(':')))
             b->setText(b->text().chopped(1));

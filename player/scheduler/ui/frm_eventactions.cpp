@@ -68,35 +68,30 @@ int EditSpecialItem(const QString &AItem, const QString &ATitle, QString &ANewIt
         return ACheckOnly ? 1 : RunItemEditor(ed.AddTTS, AItem, ANewItem);
     if (IsTrackListEntry(AItem))
         return ACheckOnly ? 1 : RunItemEditor(ed.AddTrackList, AItem, ANewItem);
+    // Kinds with a broadcast title: the editor gives both.
+    auto titled = [&](bool AOk) {
+        if (!AOk)
+            return 1;
+        ANewItem = item;
+        ANewTitle = title;
+        return 2;
+    };
     if (IsURL(AItem)) {
         if (ACheckOnly || !ed.AddURL)
             return 1;
         TProfile *p = Profile();
         const QStringList history = p ? SplitTextLines(p->UrlHistory) : QStringList();
-        if (!ed.AddURL(item, title, history, AHideTitle, AItem, ATitle))
-            return 1;
-        if (p)
+        const int r = titled(ed.AddURL(item, title, history, AHideTitle, AItem, ATitle));
+        if (r == 2 && p)
             p->UrlHistory = AddToRecentList(p->UrlHistory, item);
-        ANewItem = item;
-        ANewTitle = title;
-        return 2;
+        return r;
     }
-    if (IsPauseEntry(AItem)) {
-        if (ACheckOnly || !ed.TimedPause || !ed.TimedPause(item, title, AItem, ATitle))
-            return 1;
-        ANewItem = item;
-        ANewTitle = title;
-        return 2;
-    }
+    if (IsPauseEntry(AItem))
+        return ACheckOnly ? 1 : titled(ed.TimedPause && ed.TimedPause(item, title, AItem, ATitle));
     if (IsDTMFEntry(AItem))
         return ACheckOnly ? 1 : RunItemEditor(ed.DTMFGen, AItem, ANewItem);
-    if (IsTeaserEntry(AItem)) {
-        if (ACheckOnly || !ed.Teaser || !ed.Teaser(item, title, AItem, ATitle, 0))
-            return 1;
-        ANewItem = item;
-        ANewTitle = title;
-        return 2;
-    }
+    if (IsTeaserEntry(AItem))
+        return ACheckOnly ? 1 : titled(ed.Teaser && ed.Teaser(item, title, AItem, ATitle, 0));
     if (IsCommentEntry(AItem)) {
         if (ACheckOnly)
             return 1;
@@ -109,13 +104,8 @@ int EditSpecialItem(const QString &AItem, const QString &ATitle, QString &ANewIt
     }
     if (IsHourMarkerEntry(AItem))
         return 1;
-    if (IsLineInEntry(AItem)) {
-        if (ACheckOnly || !ed.AddLineIn || !ed.AddLineIn(item, title, false, AItem, ATitle))
-            return 1;
-        ANewItem = item;
-        ANewTitle = title;
-        return 2;
-    }
+    if (IsLineInEntry(AItem))
+        return ACheckOnly ? 1 : titled(ed.AddLineIn && ed.AddLineIn(item, title, false, AItem, ATitle));
     if (IsContainerEntry(AItem))
         return ACheckOnly ? 1 : RunItemEditor(ed.Container, AItem, ANewItem);
     return 0;

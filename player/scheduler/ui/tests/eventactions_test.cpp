@@ -1,6 +1,7 @@
 #include "core/schedule.h"
 #include "core/sysutils.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/scheduler/ui/tests/editor_testutil.h"
 #include "player/scheduler/ui/frm_eventactions.h"
 #include "player/scheduler/ui/frm_tthours.h"
 #include "player/scheduler/vc_itemeditors.h"
@@ -20,24 +21,10 @@
 #include <gtest/gtest.h>
 
 using namespace vc;
+using editortest::AnsweredBoxes;
 
 namespace {
 
-// Message boxes answered by the test; the texts are kept.
-struct AnsweredBoxes
-{
-    QStringList Texts;
-    int Answer = IDYES;
-    TMessageBoxPresenter Old;
-    AnsweredBoxes()
-    {
-        Old = SetMessageBoxPresenter([this](const QString &T, const QString &, int) {
-            Texts << T;
-            return Answer;
-        });
-    }
-    ~AnsweredBoxes() { SetMessageBoxPresenter(Old); }
-};
 
 // Every editor of the table registered: each records what it was given and answers with
 // "<kind>:new" (and a title) while Ok is set.

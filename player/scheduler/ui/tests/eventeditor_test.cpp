@@ -6,6 +6,7 @@
 #include "core/schedule.h"
 #include "core/sysutils.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/scheduler/ui/tests/editor_testutil.h"
 #include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/ui/frm_sweepers.h"
 #include "player/scheduler/ui/frm_tthours.h"
@@ -31,23 +32,10 @@
 #include <gtest/gtest.h>
 
 using namespace vc;
+using editortest::AnsweredBoxes;
 
 namespace {
 
-struct AnsweredBoxes
-{
-    QStringList Texts;
-    int Answer = IDYES;
-    TMessageBoxPresenter Old;
-    AnsweredBoxes()
-    {
-        Old = SetMessageBoxPresenter([this](const QString &T, const QString &, int) {
-            Texts << T;
-            return Answer;
-        });
-    }
-    ~AnsweredBoxes() { SetMessageBoxPresenter(Old); }
-};
 
 // The stored fields of an event as the event file writes them (id left out).
 QMap<QString, QString> FileFields(const TSchedule &AEvent)
