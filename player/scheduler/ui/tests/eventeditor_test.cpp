@@ -49,6 +49,13 @@ QMap<QString, QString> FileFields(const TSchedule &AEvent)
     return m;
 }
 
+// The editor opened on the event.
+void Load(TEventFrm &AForm, TSchedule &AEvent)
+{
+    AForm.EditItem = &AEvent;
+    AForm.LoadEvent();
+}
+
 const TDateTime Day = 46000; // 2025-12-09
 
 struct RoundTripCase
@@ -71,8 +78,7 @@ TEST_P(EditorRoundTrip, LoadThenStoreGivesTheSameFields)
     src.DelTaskTime = Day + 0.25;
     GetParam().Set(src);
     TEventFrm f;
-    f.EditItem = &src;
-    f.LoadEvent();
+    Load(f, src);
     TSchedule out;
     f.StoreEvent(&out);
     const auto a = FileFields(src), b = FileFields(out);
@@ -186,8 +192,7 @@ TEST(EventEditor, InsertPositionBothWays)
     e.ClearMainPlaylist = true;
     e.Enqueue = true;
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     EXPECT_EQ(f.cbInsertPosition->currentIndex(), 1);
     f.cbInsertPosition->setCurrentIndex(2);
     f.StoreEvent();
@@ -203,8 +208,7 @@ TEST(EventEditor, WaitingTimeInMinutesAndSeconds)
     e.FileName = QStringLiteral("/a.mp3");
     e.MaxTimeWaitSec = 125;
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     EXPECT_EQ(f.uMaxTimeWaitMin->value(), 2);
     EXPECT_EQ(f.uMaxTimeWaitSec->value(), 5);
     f.uMaxTimeWaitMin->setValue(1440);
@@ -220,8 +224,7 @@ TEST(EventEditor, HourGridWithoutTheDialogStoresNoHours)
     e.TimeType = 1;
     e.Hours.clear();
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     EXPECT_TRUE(f.rbHours->isChecked());
     EXPECT_TRUE(f.Button5->isEnabled());
     EXPECT_FALSE(f._time->isEnabled());
@@ -260,8 +263,7 @@ TEST(EventEditor, RepeatImagesWarnAndErr)
         e.nRepeatPer = r.Per;
         e.nRepeat = r.Count;
         TEventFrm f;
-        f.EditItem = &e;
-        f.LoadEvent();
+        Load(f, e);
         EXPECT_EQ(!f.imgRptWarning->isHidden(), r.Warning) << r.Per << "x" << r.Count;
         EXPECT_EQ(!f.imgRptError->isHidden(), r.Error) << r.Per << "x" << r.Count;
         // Without the count limit neither shows.
@@ -276,8 +278,7 @@ TEST(EventEditor, OverlaySwitchesItsDependentControls)
     TSchedule e;
     e.FileName = QStringLiteral("/music/a.mp3");
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     EXPECT_TRUE(f.cbAbove->isEnabled());
     f.cbAbove->click();
     for (QWidget *w : std::initializer_list<QWidget *>{f.tbgain, f.chPausePlaylist, f.chOverrideRelay, f.Label3})
@@ -304,8 +305,7 @@ TEST(EventEditor, SeveralLinesMakeAMultipleActionsEvent)
     TSchedule e;
     e.FileName = QStringLiteral("/a.mp3\r\n/b.mp3");
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     EXPECT_FALSE(f.edMultipleActns->isHidden());
     EXPECT_FALSE(f.BitBtn1->isEnabled());
     EXPECT_FALSE(f.Button4->isEnabled());
@@ -323,8 +323,7 @@ TEST(EventEditor, SaveAsNewWithAnEmptyActionKeepsTheClone)
     e.FileName = QString();
     e.TaskName = QStringLiteral("orig");
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     f.SaveAsNewClicked();
     EXPECT_TRUE(f.SaveAsNew);
     ASSERT_NE(f.EditItem, &e);
@@ -369,8 +368,7 @@ TEST(EventEditor, CancelLeavesTheEventSweepersAndArtworkIncluded)
     const auto before = FileFields(e);
     {
         TEventFrm f;
-        f.EditItem = &e;
-        f.LoadEvent();
+        Load(f, e);
         f.chFillers->setChecked(true);
         chooseSweepers();
         f.OpenFillersDialog();
@@ -381,8 +379,7 @@ TEST(EventEditor, CancelLeavesTheEventSweepersAndArtworkIncluded)
     EXPECT_EQ(FileFields(e), before);
     {
         TEventFrm f;
-        f.EditItem = &e;
-        f.LoadEvent();
+        Load(f, e);
         chooseSweepers();
         f.OpenFillersDialog();
         f.OpenArtworkPicker();
@@ -407,8 +404,7 @@ TEST_F(EventEditorFiles, SetDefaultWritesAnEventTheReaderLoads)
     e.MuteLev = 23;
     e.Days = {'1', '0', '1', '0', '1', '0', '1'};
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     ASSERT_TRUE(f.SetDefaultClicked());
     const QString fn = UsrDir() + QStringLiteral("Presets/DefaultEvent.sdl");
     EXPECT_EQ(TEventFrm::DefaultEventFileName(), fn);
@@ -434,8 +430,7 @@ TEST_F(EventEditorFiles, SetDefaultReportsAFolderItCannotMake)
     TSchedule e;
     e.FileName = QStringLiteral("/a.mp3");
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     EXPECT_FALSE(f.SetDefaultClicked());
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts.first().startsWith(QStringLiteral("Error saving default option set for event: ")));
@@ -446,8 +441,7 @@ TEST(EventEditor, PendingActionIsUsedOnce)
     PendingEventAction() = QStringLiteral("/lists/evening.m3u8");
     TSchedule a;
     TEventFrm f;
-    f.EditItem = &a;
-    f.LoadEvent();
+    Load(f, a);
     EXPECT_EQ(f._file->currentText(), QStringLiteral("/lists/evening.m3u8"));
     EXPECT_TRUE(PendingEventAction().isEmpty());
     f.accept();
@@ -455,8 +449,7 @@ TEST(EventEditor, PendingActionIsUsedOnce)
     TSchedule b;
     b.FileName = QStringLiteral("/b.mp3");
     TEventFrm g;
-    g.EditItem = &b;
-    g.LoadEvent();
+    Load(g, b);
     EXPECT_EQ(g._file->currentText(), QStringLiteral("/b.mp3"));
 }
 
@@ -474,8 +467,7 @@ TEST(EventEditor, GroupColourTagsReadBack)
         e.FileName = QStringLiteral("/a.mp3");
         e.GroupName = QStringLiteral("News[#Blue]");
         TEventFrm f;
-        f.EditItem = &e;
-        f.LoadEvent();
+        Load(f, e);
         QTimer::singleShot(0, [&r] {
             auto *d = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
@@ -493,8 +485,7 @@ TEST(EventEditor, GroupColourTagsReadBack)
     TSchedule e;
     e.FileName = QStringLiteral("/a.mp3");
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     f.ChangeGroupColor();
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Group name is empty!")});
 }
@@ -509,8 +500,7 @@ TEST(EventEditor, PassedUndatedExpiryAsksFirst)
         e.DelTaskUseDate = false;
         e.DelTaskTime = 0; // 00:00:00: passed today
         TEventFrm f;
-        f.EditItem = &e;
-        f.LoadEvent();
+        Load(f, e);
         f.edTaskName->setText(QStringLiteral("x"));
         boxes.Answer = IDNO;
         f.accept();
@@ -530,8 +520,7 @@ TEST(EventEditor, PassedUndatedExpiryAsksFirst)
     e.DelTaskUseDate = true;
     e.DelTaskTime = Day;
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     f.accept();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_TRUE(boxes.Texts.isEmpty());
@@ -543,8 +532,7 @@ TEST(EventEditor, DeleteEventAsksThenMarks)
     TSchedule e;
     e.FileName = QStringLiteral("/a.mp3");
     TEventFrm f;
-    f.EditItem = &e;
-    f.LoadEvent();
+    Load(f, e);
     boxes.Answer = IDNO;
     f.Button6->click();
     EXPECT_FALSE(f.DeleteItem);
