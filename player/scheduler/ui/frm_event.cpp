@@ -15,12 +15,13 @@
 #include "playback/commands.h"
 #include "playback/m3u.h"
 #include "playback/textfiles.h"
-#include "player/scheduler/ui/frm_editor_pending.h"
 #include "player/scheduler/ui/frm_eventactions.h"
+#include "player/scheduler/ui/frm_inscommand.h"
+#include "player/scheduler/ui/frm_schedulewiz.h"
 #include "player/scheduler/ui/frm_sweepers.h"
 #include "player/scheduler/ui/frm_tthours.h"
-#include "player/scheduler/vc_itemeditors.h"
 #include "player/scheduler/vc_commandtemplates.h"
+#include "player/scheduler/vc_itemeditors.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "player/scheduler/vc_scheduletiming.h"
 #include "ui/interfacestrings_widgets.h"
@@ -1128,7 +1129,7 @@ void TEventFrm::OpenActionsDialog()
 void TEventFrm::OpenWizard()
 {
     QString res;
-    if (!EditorScheduleWizard(res, this, false))
+    if (!ShowScheduleWizard(res, this, false))
         return;
     UpdateActionControls(res);
 }

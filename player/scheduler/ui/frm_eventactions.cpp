@@ -10,7 +10,8 @@
 #include "playback/commands.h"
 #include "playback/reporting.h"
 #include "playback/textfiles.h"
-#include "player/scheduler/ui/frm_editor_pending.h"
+#include "player/scheduler/ui/frm_inscommand.h"
+#include "player/scheduler/ui/frm_schedulewiz.h"
 #include "player/scheduler/vc_itemeditors.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/uihelpers_widgets.h"
@@ -257,7 +258,7 @@ void TEventActionsFrm::AddFiles()
 void TEventActionsFrm::AddCommand()
 {
     QString name;
-    if (!EditorInsertCommand(name, this))
+    if (!ShowInsertCommandDialog(name, this))
         return;
     if (name.endsWith(QStringLiteral(".command"), Qt::CaseInsensitive))
         name.chop(int(qstrlen(".command")));
@@ -274,7 +275,7 @@ void TEventActionsFrm::AddComment()
 void TEventActionsFrm::AddWizard()
 {
     QString res;
-    if (EditorScheduleWizard(res, this, true))
+    if (ShowScheduleWizard(res, this, true))
         lActions2->addItem(res);
 }
 

@@ -3,11 +3,13 @@
 #include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/ui/tests/editor_testutil.h"
 #include "player/scheduler/ui/frm_eventactions.h"
+#include "player/scheduler/ui/frm_inscommand.h"
 #include "player/scheduler/ui/frm_tthours.h"
 #include "player/scheduler/vc_itemeditors.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -273,6 +275,24 @@ TEST(EventActions, CommentIsAddedWithItsEnding)
     TEventActionsFrm f;
     f.AddComment();
     EXPECT_EQ(f.Actions(), (QStringList{"/notes/changed.comment"}));
+}
+
+TEST(EventActions, CommandComesWithoutItsEnding)
+{
+    TEventActionsFrm f;
+    auto typeAndPress = [](const QString &AText, bool AOk) {
+        QTimer::singleShot(0, [AText, AOk] {
+            auto *d = qobject_cast<TInsCommandFrm *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->ComboBox1->setEditText(AText);
+            (AOk ? d->btOK : d->btCancel)->click();
+        });
+    };
+    typeAndPress(QStringLiteral("stop"), true);
+    f.AddCommand();
+    typeAndPress(QStringLiteral("next"), false);
+    f.AddCommand();
+    EXPECT_EQ(f.Actions(), (QStringList{"stop"}));
 }
 
 // ---- start-time dialogs ----------------------------------------------------------------------
