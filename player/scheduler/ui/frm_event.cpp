@@ -120,7 +120,7 @@ QString GetEveryYearDateFormat()
 
 void PopupMenuBelowControl(QWidget *AControl, QMenu *AMenu)
 {
-    AMenu->popup(AControl->mapToGlobal(QPoint(0, AControl->height())));
+    PopupMenuBelow(AControl, AMenu);
 }
 
 QTime FracToTime(double AFrac)

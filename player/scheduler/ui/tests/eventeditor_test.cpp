@@ -12,6 +12,7 @@
 #include "player/scheduler/ui/frm_tthours.h"
 #include "player/scheduler/vc_itemeditors.h"
 #include "player/scheduler/vc_schedulelist.h"
+#include "player/scheduler/vc_scheduletiming.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -553,6 +554,28 @@ TEST(EventEditor, NewEventHidesDeleteAndSaveAsNew)
     EXPECT_FALSE(f.Button7->isVisible());
     EXPECT_TRUE(f.noupd);
     f.close();
+}
+
+TEST(EventEditor, AllDaysAndSingleDaysKeepInStep)
+{
+    TSchedule e;
+    e.FileName = QStringLiteral("/a.mp3");
+    e.Days = {'0', '0', '0', '0', '0', '0', '0'};
+    e.UseDaysOfWeek = false;
+    TEventFrm f;
+    Load(f, e);
+    EXPECT_FALSE(f.cb[3]->isEnabled());
+    f.GroupBox1->click();
+    EXPECT_TRUE(f.cb[3]->isEnabled());
+    f.cb_all->setChecked(true);
+    for (QCheckBox *b : f.cb)
+        EXPECT_TRUE(b->isChecked());
+    f.cb[2]->click();
+    EXPECT_FALSE(f.cb_all->isChecked());
+    EXPECT_TRUE(f.cb[1]->isChecked());
+    f.StoreEvent();
+    EXPECT_EQ(FlagText(e.Days), QStringLiteral("1101111"));
+    EXPECT_TRUE(e.UseDaysOfWeek);
 }
 
 TEST(EventEditorLayout, DayBoxesMondayFirstAndFormats)
