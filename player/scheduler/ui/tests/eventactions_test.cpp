@@ -1,6 +1,5 @@
 #include "core/schedule.h"
 #include "core/sysutils.h"
-#include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/ui/tests/editor_testutil.h"
 #include "player/scheduler/ui/frm_eventactions.h"
 #include "player/scheduler/ui/frm_inscommand.h"

@@ -5,7 +5,6 @@
 #include "core/interfacestrings.h"
 #include "core/schedule.h"
 #include "core/sysutils.h"
-#include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/ui/tests/editor_testutil.h"
 #include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/ui/frm_sweepers.h"
@@ -19,6 +18,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
 
@@ -393,8 +394,21 @@ TEST(EventEditor, CancelLeavesTheEventSweepersAndArtworkIncluded)
     ItemEditors() = saved;
 }
 
-class EventEditorFiles : public playouttest::DataFolderTest
+// A data folder of its own per test, kept until the program ends: later tests of this
+// program still find the program folder it set.
+class EventEditorFiles : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        static QTemporaryDir base(QDir::tempPath() + QStringLiteral("/vc-editor-XXXXXX"));
+        static int n = 0;
+        ASSERT_TRUE(base.isValid());
+        const QString dir = base.filePath(QStringLiteral("t%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        vc::SetupDataFolder(dir + QLatin1Char('/'), {});
+        ASSERT_TRUE(UsrDir().startsWith(dir));
+    }
 };
 
 TEST_F(EventEditorFiles, SetDefaultWritesAnEventTheReaderLoads)
