@@ -12,6 +12,7 @@
 #include "player/broadcast/broadcast_services.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
+#include "player/panels/frm_additem.h"
 #include "player/panels/video_window.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
@@ -41,6 +42,8 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     TPlaybackEngineLineIn::SetInputManager(ALayers.Audio);
     // The video window is made when the first video asks for it.
     TVideoWindowFrm::RegisterAsVideoOutput();
+    // The scheduler's windows reach the item editors and pickers through this table.
+    RegisterPanelItemEditors();
     // The track-list dialogs reach the common track lists; the scheduler fills its own hook.
     TTrackListServices services = TrackListServices();
     services.GetPositionInList = [](const QString &S) { return CommonTrackList().GetPositionInList(S); };
