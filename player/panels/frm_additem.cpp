@@ -97,7 +97,8 @@ void RememberTitle(const QString &ATitle)
         p->TitleHistory = AddToRecentList(p->TitleHistory, ATitle);
 }
 
-// Translation, then the profile's secondary-form settings (once, when first shown).
+// Translation, then the profile's secondary-form settings (once, when first
+// shown).
 void PrepareForm(QWidget *AForm, const char *ASection, bool &AShown, bool AFormSettings = true)
 {
     if (AShown)
@@ -110,7 +111,8 @@ void PrepareForm(QWidget *AForm, const char *ASection, bool &AShown, bool AFormS
 
 } // namespace
 
-// ---- duration boxes -------------------------------------------------------------------------
+// ---- duration boxes
+// -------------------------------------------------------------------------
 
 void TDurationBoxes::Create(QWidget *AParent, QGridLayout *AGrid, int ARow)
 {
@@ -153,7 +155,8 @@ int TDurationBoxes::Seconds() const
     return nbHour->ValueInt() * 3600 + nbMin->ValueInt() * 60 + nbSec->ValueInt();
 }
 
-// ---- stream address -------------------------------------------------------------------------
+// ---- stream address
+// -------------------------------------------------------------------------
 
 TStringQryFrm::TStringQryFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -184,7 +187,8 @@ TStringQryFrm::TStringQryFrm(QWidget *AParent) : TFormEx(AParent)
     OkCancel(this, root, Button2, Button1, "Button2", "Button1", {Button4});
     connect(Button4, &QPushButton::clicked, this,
             [] { ShowHelpFile(GetHelpFileName() + QStringLiteral("::/stream_and_podcast_playback.htm")); });
-    // Typed text has its own duration part (mostly none); a picked line is the whole address.
+    // Typed text has its own duration part (mostly none); a picked line is the
+    // whole address.
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &S) { Dur.SetFromEntry(S); });
     connect(ComboBox1, &QComboBox::activated, this, [this](int AIndex) {
         const QString whole = ComboBox1->itemData(AIndex).toString();
@@ -266,7 +270,8 @@ bool ShowAddURLDialog(QString &AItem, QString &ATitle, const QStringList &AHisto
     return true;
 }
 
-// ---- line input ------------------------------------------------------------------------------
+// ---- line input
+// ------------------------------------------------------------------------------
 
 TFrmAddLineIn::TFrmAddLineIn(QWidget *AParent) : TFormEx(AParent)
 {
@@ -339,7 +344,8 @@ bool ShowAddLineInDialog(QString &AItem, QString &ATitle, bool AHideTitle, const
     return true;
 }
 
-// ---- text to speech -------------------------------------------------------------------------
+// ---- text to speech
+// -------------------------------------------------------------------------
 
 TAddTTSFrm::TAddTTSFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -384,8 +390,8 @@ TAddTTSFrm::TAddTTSFrm(QWidget *AParent) : TFormEx(AParent)
     Button3 = Button(this, "Button3", QStringLiteral("Test"));
     OkCancel(this, root, btOK, btCancel, "Button1", "Button2", {Button3});
 
-    // Entry headers separate their parameters with ":" and end at ";": ids holding either
-    // could not be written back.
+    // Entry headers separate their parameters with ":" and end at ";": ids
+    // holding either could not be written back.
     for (const QString &id : vc::speech::ListVoices()) {
         if (id.isEmpty() || id.contains(u':') || id.contains(u';'))
             continue;
@@ -429,8 +435,7 @@ QString TAddTTSFrm::BuildEntry() const
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     text.replace(u'\n', u' ');
     text.replace(u'\r', u' ');
-    return QStringLiteral("TTS=") + (speed < 0 ? u'-' : u'+') + QString::number(std::abs(speed)) + voice + u';' +
-           text;
+    return QStringLiteral("TTS=") + (speed < 0 ? u'-' : u'+') + QString::number(std::abs(speed)) + voice + u';' + text;
 }
 
 bool TAddTTSFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
@@ -462,7 +467,8 @@ bool ShowAddTTSDialog(QString &AItem, const QString &AExistingItem)
     return true;
 }
 
-// ---- time announcement ----------------------------------------------------------------------
+// ---- time announcement
+// ----------------------------------------------------------------------
 
 TAddSayTimeFrm::TAddSayTimeFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -512,7 +518,8 @@ bool ShowAddSayTimeDialog(QString &AItem)
     return true;
 }
 
-// ---- DTMF -----------------------------------------------------------------------------------
+// ---- DTMF
+// -----------------------------------------------------------------------------------
 
 TDTMFGenFrm::TDTMFGenFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -546,7 +553,8 @@ bool ShowDTMFGenDialog(QString &AItem, const QString &AExistingItem)
     return true;
 }
 
-// ---- timed pause ----------------------------------------------------------------------------
+// ---- timed pause
+// ----------------------------------------------------------------------------
 
 TTimedPauseFrm::TTimedPauseFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -580,8 +588,7 @@ void TTimedPauseFrm::showEvent(QShowEvent *AEvent)
     TFormEx::showEvent(AEvent);
 }
 
-bool ShowTimedPauseDialog(QString &AItem, QString &ATitle, const QString &AExistingItem,
-                          const QString &AExistingTitle)
+bool ShowTimedPauseDialog(QString &AItem, QString &ATitle, const QString &AExistingItem, const QString &AExistingTitle)
 {
     TTimedPauseFrm f(MainWindow());
     if (!AExistingItem.isEmpty())
@@ -596,7 +603,8 @@ bool ShowTimedPauseDialog(QString &AItem, QString &ATitle, const QString &AExist
     return true;
 }
 
-// ---- one-line entry -------------------------------------------------------------------------
+// ---- one-line entry
+// -------------------------------------------------------------------------
 
 TRenameFrm::TRenameFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -639,7 +647,8 @@ QString MyInputBox(const QString &ACaption, const QString &APrompt, const QStrin
     return MyInputQuery(ACaption, APrompt, value) ? value : ADefault;
 }
 
-// ---- program picker -------------------------------------------------------------------------
+// ---- program picker
+// -------------------------------------------------------------------------
 
 TFrmRun::TFrmRun(QWidget *AParent) : TFormEx(AParent)
 {
@@ -673,7 +682,8 @@ void TFrmRun::showEvent(QShowEvent *AEvent)
     TFormEx::showEvent(AEvent);
 }
 
-// ---- registration ---------------------------------------------------------------------------
+// ---- registration
+// ---------------------------------------------------------------------------
 
 namespace vc {
 

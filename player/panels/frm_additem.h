@@ -1,8 +1,9 @@
 #pragma once
-// The editors of the special playlist entries that are not plain audio files (stream,
-// line input, speech, time announcement, DTMF tones, timed pause), the one-line text entry
-// and the program picker. Each Show... function fills its form from an existing entry
-// (when given), shows it modally and, on OK, builds the entry text; the caller inserts it.
+// The editors of the special playlist entries that are not plain audio files
+// (stream, line input, speech, time announcement, DTMF tones, timed pause), the
+// one-line text entry and the program picker. Each Show... function fills its
+// form from an existing entry (when given), shows it modally and, on OK, builds
+// the entry text; the caller inserts it.
 #include "controls/formbase.h"
 #include "controls/suaccessible.h"
 
@@ -16,8 +17,8 @@ class QLabel;
 class QSpinBox;
 
 namespace vc {
-// Plays one entry in the pre-listen window ("Test" of the speech editor). Empty: "Test"
-// does nothing.
+// Plays one entry in the pre-listen window ("Test" of the speech editor).
+// Empty: "Test" does nothing.
 extern std::function<void(const QString &AEntry)> GPrelistenEntry;
 } // namespace vc
 
@@ -37,8 +38,9 @@ class TStringQryFrm : public TFormEx
     Q_OBJECT
 public:
     explicit TStringQryFrm(QWidget *AParent = nullptr);
-    // Lists every history line's address once (compared without regard to case). The list
-    // shows each address without its "user:password@"; picking one puts it in whole.
+    // Lists every history line's address once (compared without regard to case).
+    // The list shows each address without its "user:password@"; picking one puts
+    // it in whole.
     void FillHistory(const QStringList &AHistory);
     void SetTitleVisible(bool AVisible);
     QString Address() const;
@@ -185,15 +187,15 @@ bool ShowAddLineInDialog(QString &AItem, QString &ATitle, bool AHideTitle, const
 bool ShowAddTTSDialog(QString &AItem, const QString &AExistingItem);
 bool ShowAddSayTimeDialog(QString &AItem);
 bool ShowDTMFGenDialog(QString &AItem, const QString &AExistingItem);
-bool ShowTimedPauseDialog(QString &AItem, QString &ATitle, const QString &AExistingItem,
-                          const QString &AExistingTitle);
-// One-line entry: the caption is ACaption, the box holds AValue; OK stores the text in
-// AValue. The prompt is accepted and not shown.
+bool ShowTimedPauseDialog(QString &AItem, QString &ATitle, const QString &AExistingItem, const QString &AExistingTitle);
+// One-line entry: the caption is ACaption, the box holds AValue; OK stores the
+// text in AValue. The prompt is accepted and not shown.
 bool MyInputQuery(const QString &ACaption, const QString &APrompt, QString &AValue);
 // The same form; the text on OK, ADefault on Cancel.
 QString MyInputBox(const QString &ACaption, const QString &APrompt, const QString &ADefault);
 
 namespace vc {
-// Puts the panels' item editors, and those of the playout windows, into ItemEditors().
+// Puts the panels' item editors, and those of the playout windows, into
+// ItemEditors().
 void RegisterPanelItemEditors();
 } // namespace vc

@@ -69,15 +69,14 @@ TDefaultArtworkFrm::TDefaultArtworkFrm(QWidget *AParent) : TFormEx(AParent)
     connect(btChange, &QPushButton::clicked, this, [this] {
         const QString picked = OnPickPicture
                                    ? OnPickPicture()
-                                   : QFileDialog::getOpenFileName(
-                                         this, QString(), QString(),
-                                         QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif);;All files (*)"));
+                                   : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                                  QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp "
+                                                                                 "*.gif);;All files (*)"));
         if (!picked.isEmpty())
             ChangeTo(picked);
     });
     connect(btClear, &QPushButton::clicked, this, [this] {
-        if (MyMessageBox(InterfaceString(31), QStringLiteral("Delete"),
-                         MB_YESNO | MB_ICONQUESTION) == IDYES)
+        if (MyMessageBox(InterfaceString(31), QStringLiteral("Delete"), MB_YESNO | MB_ICONQUESTION) == IDYES)
             ClearConfirmed();
     });
 }

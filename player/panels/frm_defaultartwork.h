@@ -1,7 +1,7 @@
 #pragma once
-// "Default artwork": shows one picture and changes it. Either it rewrites a fixed picture
-// file itself (the artwork shown when a track has none), or, in select-only mode, it only
-// picks a picture file name for its caller.
+// "Default artwork": shows one picture and changes it. Either it rewrites a
+// fixed picture file itself (the artwork shown when a track has none), or, in
+// select-only mode, it only picks a picture file name for its caller.
 #include "controls/formbase.h"
 
 #include <QString>
@@ -21,9 +21,10 @@ public:
 
     // Reads the preview from CoverFN (empty when there is no such picture).
     void UpdatePreview();
-    // What "Change..." does once a picture has been picked. Without SelectOnly the picture
-    // is stored as a square PNG of the player's artwork size under CoverFN: written beside
-    // it and renamed over it, so a failure keeps the old file. False when nothing changed.
+    // What "Change..." does once a picture has been picked. Without SelectOnly
+    // the picture is stored as a square PNG of the player's artwork size under
+    // CoverFN: written beside it and renamed over it, so a failure keeps the old
+    // file. False when nothing changed.
     bool ChangeTo(const QString &APicked);
     // What "Clear" does after the user confirmed.
     void ClearConfirmed();

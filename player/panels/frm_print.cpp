@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -63,7 +64,8 @@ TPrintFrm::TPrintFrm(QWidget *AParent) : TFormEx(AParent)
         d.exec();
     });
     connect(Button3, &QPushButton::clicked, this, [this] {
-        MyMessageBox(QStringLiteral("After the template file is edited, please close the Print window and open it "
+        MyMessageBox(QStringLiteral("After the template file is edited, please "
+                                    "close the Print window and open it "
                                     "again."),
                      QStringLiteral("Template"), MB_OK | MB_ICONINFORMATION);
         OpenTemplate();
@@ -102,14 +104,24 @@ bool TPrintFrm::LoadReport(int AMs)
 
 bool TPrintFrm::PrintTo(QPrinter *APrinter)
 {
-    // The preview asks for its pages from inside its own loop: wait here for the engine.
+    // The preview asks for its pages from inside its own loop: wait here for the
+    // engine.
     QEventLoop loop;
     bool ok = false;
-    const QMetaObject::Connection c = connect(WB, &QWebEngineView::printFinished, &loop, [&](bool AOk) {
+    auto finished = [&](bool AOk) {
         ok = AOk;
         loop.quit();
-    });
-    WB->print(APrinter);
+    };
+    QMetaObject::Connection c;
+    if (APrinter->outputFormat() == QPrinter::PdfFormat && !APrinter->outputFileName().isEmpty()) {
+        // A PDF file keeps the report's text: the engine writes it itself.
+        c = connect(WB->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+                    [&](const QString &, bool AOk) { finished(AOk); });
+        WB->page()->printToPdf(APrinter->outputFileName(), APrinter->pageLayout(), APrinter->pageRanges());
+    } else {
+        c = connect(WB, &QWebEngineView::printFinished, &loop, finished);
+        WB->print(APrinter);
+    }
     loop.exec();
     disconnect(c);
     return ok;

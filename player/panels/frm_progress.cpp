@@ -35,8 +35,8 @@
 
 namespace vc {
 
-// What the window and its worker share. The worker holds its own reference, so the window
-// may go first.
+// What the window and its worker share. The worker holds its own reference, so
+// the window may go first.
 struct TProgressJob
 {
     std::atomic<bool> Stop{false};
@@ -92,7 +92,9 @@ void SearchDir(const std::string &ADir, const QSet<QString> &AExts, std::vector<
     DIR *d = opendir(ADir.c_str());
     if (!d)
         return; // a folder that cannot be read adds nothing
-    struct stat self {};
+    struct stat self
+    {
+    };
     if (fstat(dirfd(d), &self) == 0)
         APath.push_back({self.st_dev, self.st_ino});
     else
@@ -104,7 +106,8 @@ void SearchDir(const std::string &ADir, const QSet<QString> &AExts, std::vector<
         entries.emplace_back(e->d_name, e->d_type);
     }
     closedir(d);
-    // File systems list in their own order; byte order of the names keeps the result stable.
+    // File systems list in their own order; byte order of the names keeps the
+    // result stable.
     std::sort(entries.begin(), entries.end());
     const std::string prefix = ADir.back() == '/' ? ADir : ADir + '/';
     for (const auto &[name, type] : entries) {
@@ -113,7 +116,9 @@ void SearchDir(const std::string &ADir, const QSet<QString> &AExts, std::vector<
         const std::string full = prefix + name;
         bool isDir = type == DT_DIR;
         if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st {};
+            struct stat st
+            {
+            };
             if (stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
                 // A link back to a folder on the way here would never end.
                 const bool loop = std::any_of(APath.begin(), APath.end(), [&](const TDirId &A) {
@@ -142,8 +147,9 @@ QString ErrnoText(int AErr)
     return QString::fromLocal8Bit(std::strerror(AErr));
 }
 
-// Copies in blocks that see the stop; a copy that does not finish leaves no file. Empty
-// text on success, else the error; *AStopped when the stop cut it short.
+// Copies in blocks that see the stop; a copy that does not finish leaves no
+// file. Empty text on success, else the error; *AStopped when the stop cut it
+// short.
 QString CopyOneFile(const QString &ASource, const QString &ATarget, const std::atomic<bool> &AStop, bool *AStopped)
 {
     *AStopped = false;
@@ -200,8 +206,7 @@ QString CopyOneFile(const QString &ASource, const QString &ATarget, const std::a
 namespace vc {
 
 QStringList SearchMediaFiles(const QString &AFolder, const QStringList &AExts,
-                             const std::function<void(const QString &)> &AOnFolder,
-                             const std::function<bool()> &AStop)
+                             const std::function<void(const QString &)> &AOnFolder, const std::function<bool()> &AStop)
 {
     QSet<QString> exts;
     for (const QString &e : AExts)
@@ -224,7 +229,8 @@ uint32_t ProgressTickCount()
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// ---- TProgressFrm ---------------------------------------------------------------------------
+// ---- TProgressFrm
+// ---------------------------------------------------------------------------
 
 TProgressFrm::TProgressFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -316,7 +322,8 @@ void TProgressFrm::Cancel()
     if (Job)
         StopJob();
     else
-        QMetaObject::invokeMethod(this, [this] { JobDone(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { JobDone(); }, Qt::QueuedConnection);
 }
 
 void TProgressFrm::JobDone()
@@ -385,7 +392,8 @@ void TProgressFrm::Finish(TProgressFrm *AProgress)
     delete AProgress;
 }
 
-// ---- the jobs -------------------------------------------------------------------------------
+// ---- the jobs
+// -------------------------------------------------------------------------------
 
 void SearchDirWithProgress(const QString &ATitle, const QString &AFolder, TPFSearchReadyCallback ACallback)
 {
@@ -413,8 +421,7 @@ void SearchDirWithProgress(const QString &ATitle, const QString &AFolder, TPFSea
     f.exec();
 }
 
-void CopyFilesWithProgress(const QString &ATitle, const QStringList &AFiles, const QString &ATargetDir,
-                           bool ANumber)
+void CopyFilesWithProgress(const QString &ATitle, const QStringList &AFiles, const QString &ATargetDir, bool ANumber)
 {
     TProgressFrm f(MainWindow());
     f.SetTitle(ATitle);
@@ -449,12 +456,14 @@ void CopyFilesWithProgress(const QString &ATitle, const QStringList &AFiles, con
                 }
                 if (error.isEmpty())
                     break;
-                // Ask on the main thread and wait; a window closing meanwhile answers Abort.
+                // Ask on the main thread and wait; a window closing meanwhile answers
+                // Abort.
                 {
                     std::lock_guard<std::mutex> lock(job->M);
                     job->Answered = false;
                 }
-                const QString text = QStringLiteral("Copy error. File: ") + source + QStringLiteral("\r\nError: ") + error;
+                const QString text =
+                    QStringLiteral("Copy error. File: ") + source + QStringLiteral("\r\nError: ") + error;
                 QMetaObject::invokeMethod(
                     qApp,
                     [job, text] {

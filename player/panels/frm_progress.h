@@ -1,14 +1,15 @@
 #pragma once
-// A small progress window and the two jobs that run behind it on a worker thread: the
-// folder search (every supported media file of a folder tree) and the file copy (a list of
-// files into a folder, optionally numbered, each copy given its source's stored track
-// parameters). The window also serves as a modeless display driven by its caller.
+// A small progress window and the two jobs that run behind it on a worker
+// thread: the folder search (every supported media file of a folder tree) and
+// the file copy (a list of files into a folder, optionally numbered, each copy
+// given its source's stored track parameters). The window also serves as a
+// modeless display driven by its caller.
 //
-// The worker never touches the window: progress goes to the main thread as queued calls,
-// and the copy question is asked there while the worker waits. Closing the window stops
-// the worker without waiting for it: a pending question counts as Abort, a copy in
-// progress stops at its next block and removes its partial file, and the thread ends on
-// its own.
+// The worker never touches the window: progress goes to the main thread as
+// queued calls, and the copy question is asked there while the worker waits.
+// Closing the window stops the worker without waiting for it: a pending
+// question counts as Abort, a copy in progress stops at its next block and
+// removes its partial file, and the thread ends on its own.
 #include "controls/formbase.h"
 
 #include <QString>
@@ -57,7 +58,8 @@ public:
     QWidget *FParentForm = nullptr;
     std::shared_ptr<vc::TProgressJob> Job; // the worker's state, shared with it
 
-    // What the worker's final message does: hands a search result over, then closes.
+    // What the worker's final message does: hands a search result over, then
+    // closes.
     void JobDone();
 
 protected:
@@ -75,19 +77,20 @@ private:
 // Milliseconds of a monotonic clock (the window's StartTime is one).
 uint32_t ProgressTickCount();
 
-// Lists every supported media file under AFolder (depth first, each folder's entries
-// sorted by name, extensions in any case, no link followed back into its own path) and
-// hands the list to ACallback. Esc stops the search; nothing is handed over then.
+// Lists every supported media file under AFolder (depth first, each folder's
+// entries sorted by name, extensions in any case, no link followed back into
+// its own path) and hands the list to ACallback. Esc stops the search; nothing
+// is handed over then.
 void SearchDirWithProgress(const QString &ATitle, const QString &AFolder, TPFSearchReadyCallback ACallback);
-// Copies AFiles into ATargetDir ("001. name" ... with ANumber), never over an existing
-// file; each copy gets its source's stored track parameters. Errors ask Abort, Retry or
-// Ignore.
-void CopyFilesWithProgress(const QString &ATitle, const QStringList &AFiles, const QString &ATargetDir,
-                           bool ANumber);
+// Copies AFiles into ATargetDir ("001. name" ... with ANumber), never over an
+// existing file; each copy gets its source's stored track parameters. Errors
+// ask Abort, Retry or Ignore.
+void CopyFilesWithProgress(const QString &ATitle, const QStringList &AFiles, const QString &ATargetDir, bool ANumber);
 
 namespace vc {
-// The search itself, on the calling thread. AExts: lower-case extensions without the dot.
-// AOnFolder is called with each folder as it is entered; AStop ends the search early.
+// The search itself, on the calling thread. AExts: lower-case extensions
+// without the dot. AOnFolder is called with each folder as it is entered; AStop
+// ends the search early.
 QStringList SearchMediaFiles(const QString &AFolder, const QStringList &AExts,
                              const std::function<void(const QString &)> &AOnFolder = {},
                              const std::function<bool()> &AStop = {});

@@ -1,5 +1,6 @@
-// The item dialogs through their controls: the entry texts they build and read back, the
-// refusals, the title and address histories, and the table the scheduler reaches them by.
+// The item dialogs through their controls: the entry texts they build and read
+// back, the refusals, the title and address histories, and the table the
+// scheduler reaches them by.
 #include "player/panels/frm_additem.h"
 
 #include "core/datafolder.h"
@@ -23,9 +24,9 @@
 
 namespace {
 
-// Runs AAct on the active modal dialog once its loop runs (AAct decides how it ends).
-template <class T>
-void OnModal(std::function<void(T *)> AAct)
+// Runs AAct on the active modal dialog once its loop runs (AAct decides how it
+// ends).
+template <class T> void OnModal(std::function<void(T *)> AAct)
 {
     QTimer::singleShot(0, [AAct] {
         auto *f = qobject_cast<T *>(QApplication::activeModalWidget());
@@ -94,8 +95,7 @@ TEST_F(AddItemDialogs, EntryTextsThroughTheDialogs)
     const QString lineIn = UsrDir() + (UsrDir().endsWith(u'/') ? QString() : QStringLiteral("/"));
     const QString pod = QStringLiteral("http://pod.example/feed.xml podcast #90");
     const std::vector<EntryCase> cases = {
-        {"hours, minutes and seconds",
-         [](QString &I, QString &T) { return ShowAddURLDialog(I, T, {}, false, {}, {}); },
+        {"hours, minutes and seconds", [](QString &I, QString &T) { return ShowAddURLDialog(I, T, {}, false, {}, {}); },
          [](QWidget *W) {
              auto *f = static_cast<TStringQryFrm *>(W);
              f->ComboBox1->setEditText(QStringLiteral("http://radio.example/live"));
@@ -134,8 +134,7 @@ TEST_F(AddItemDialogs, EntryTextsThroughTheDialogs)
              Ok(W);
          },
          true, "http://a.example/s #0", "Kept"},
-        {"speech with the default voice",
-         [](QString &I, QString &) { return ShowAddTTSDialog(I, {}); },
+        {"speech with the default voice", [](QString &I, QString &) { return ShowAddTTSDialog(I, {}); },
          [](QWidget *W) {
              auto *f = static_cast<TAddTTSFrm *>(W);
              EXPECT_EQ(f->ComboBox1->currentText(), "0");
@@ -144,8 +143,7 @@ TEST_F(AddItemDialogs, EntryTextsThroughTheDialogs)
              Ok(W);
          },
          true, "TTS=+0;Hello world again", "untouched"},
-        {"speech slower with a real voice",
-         [](QString &I, QString &) { return ShowAddTTSDialog(I, {}); },
+        {"speech slower with a real voice", [](QString &I, QString &) { return ShowAddTTSDialog(I, {}); },
          [voice](QWidget *W) {
              auto *f = static_cast<TAddTTSFrm *>(W);
              f->ComboBox1->setCurrentText(QStringLiteral("-3"));
@@ -173,8 +171,7 @@ TEST_F(AddItemDialogs, EntryTextsThroughTheDialogs)
              Ok(W);
          },
          true, "pause #120", ""},
-        {"a pause with a title",
-         [](QString &I, QString &T) { return ShowTimedPauseDialog(I, T, {}, {}); },
+        {"a pause with a title", [](QString &I, QString &T) { return ShowTimedPauseDialog(I, T, {}, {}); },
          [](QWidget *W) {
              auto *f = static_cast<TTimedPauseFrm *>(W);
              EXPECT_EQ(f->UpDown2->value(), 1);
@@ -214,8 +211,7 @@ TEST_F(AddItemDialogs, EntryTextsThroughTheDialogs)
              Ok(W);
          },
          true, "DTMF=12AB#*d", "untouched"},
-        {"time announcement",
-         [](QString &I, QString &) { return ShowAddSayTimeDialog(I); },
+        {"time announcement", [](QString &I, QString &) { return ShowAddSayTimeDialog(I); },
          [](QWidget *W) {
              auto *f = static_cast<TAddSayTimeFrm *>(W);
              EXPECT_EQ(f->Edit1->text(), "/sounds/old");

@@ -1,6 +1,7 @@
-// The progress window's jobs: the folder search against Python's os.walk of the same tree,
-// the numbered copy with the track rows of a real SQLite database, the copy question, and
-// stopping a copy half-way (Esc, or the window closed) without a partial file.
+// The progress window's jobs: the folder search against Python's os.walk of the
+// same tree, the numbered copy with the track rows of a real SQLite database,
+// the copy question, and stopping a copy half-way (Esc, or the window closed)
+// without a partial file.
 #include "player/panels/frm_progress.h"
 
 #include "core/sysutils.h"
@@ -26,15 +27,23 @@
 
 namespace {
 
+// Debian's Python, where the distribution's modules (PIL) are.
+QString Python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
 void Write(const QString &APath, const QByteArray &AData)
 {
     QDir().mkpath(QFileInfo(APath).path());
     ASSERT_TRUE(vctest::writeFile(APath, AData)) << APath.toStdString();
 }
 
-// The same walk in Python: os.walk following links, except into a folder on the way there;
-// files whose extension (any case) is supported; depth first with each folder's entries in
-// name order, which is the order of the paths' components.
+// The same walk in Python: os.walk following links, except into a folder on the
+// way there; files whose extension (any case) is supported; depth first with
+// each folder's entries in name order, which is the order of the paths'
+// components.
 QStringList PythonWalk(const QString &ARoot)
 {
     const char *script = R"(
@@ -54,11 +63,10 @@ out.sort(key=lambda p: os.path.relpath(p, root).split(os.sep))
 sys.stdout.write('\n'.join(out))
 )";
     QByteArray out;
-    EXPECT_EQ(vctest::runProgram(QStringLiteral("python3"),
-                                 {QStringLiteral("-c"), QString::fromUtf8(script), ARoot,
-                                  SupportedExtensions().join(u',')},
-                                 &out),
-              0);
+    EXPECT_EQ(
+        vctest::runProgram(
+            Python(), {QStringLiteral("-c"), QString::fromUtf8(script), ARoot, SupportedExtensions().join(u',')}, &out),
+        0);
     return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -66,7 +74,8 @@ QStringList SearchThroughTheWindow(const QString &AFolder, bool *ACalled = nullp
 {
     QStringList got;
     bool called = false;
-    // A watchdog against a hang: the window closes by itself when the search is done.
+    // A watchdog against a hang: the window closes by itself when the search is
+    // done.
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] {
@@ -101,10 +110,11 @@ TEST_F(ProgressJobs, FolderSearchEqualsPythonsWalkInTheSameOrder)
         Write(P(QStringLiteral("root/") + QLatin1String(f)), "x");
     QDir().mkpath(P("root/empty"));
     QDir().mkpath(P("root/sub/emptytoo"));
-    // A link back to the root and one to its parent folder: followed, they would never end.
+    // A link back to the root and one to its parent folder: followed, they would
+    // never end.
     ASSERT_EQ(symlink("..", QFile::encodeName(P("root/sub/up")).constData()), 0);
-    ASSERT_EQ(symlink(QFile::encodeName(P("root")).constData(), QFile::encodeName(P("root/sub/deeper/loop")).constData()),
-              0);
+    ASSERT_EQ(
+        symlink(QFile::encodeName(P("root")).constData(), QFile::encodeName(P("root/sub/deeper/loop")).constData()), 0);
     // A link to a folder elsewhere is searched like a folder.
     Write(P("elsewhere/g.mp3"), "x");
     ASSERT_EQ(symlink(QFile::encodeName(P("elsewhere")).constData(), QFile::encodeName(P("root/link")).constData()), 0);
@@ -235,7 +245,8 @@ TEST_F(CopyJobs, AStoppedCopyLeavesNoPartialFile)
         const char *Name;
         bool CloseBox; // the window closed (else Esc)
     };
-    // The copy closes the pipe when it stops; the writer then gets EPIPE, not a signal.
+    // The copy closes the pipe when it stops; the writer then gets EPIPE, not a
+    // signal.
     const sighandler_t oldPipe = signal(SIGPIPE, SIG_IGN);
     for (const Case c : {Case{"Esc", false}, Case{"window closed", true}}) {
         SCOPED_TRACE(c.Name);
