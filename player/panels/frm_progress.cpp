@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unordered_set>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -82,7 +82,11 @@ struct TDirId
     ino_t Ino;
 };
 
-void SearchDir(const std::string &ADir, const QSet<QString> &AExts, std::vector<TDirId> &APath, QStringList &AList,
+// Lower-case extensions without the dot, as UTF-8 bytes: compared without making a text of
+// every name.
+using TExtSet = std::unordered_set<std::string>;
+
+void SearchDir(const std::string &ADir, const TExtSet &AExts, std::vector<TDirId> &APath, QStringList &AList,
                const std::function<void(const QString &)> &AOnFolder, const std::function<bool()> &AStop)
 {
     if (AStop && AStop())
@@ -110,11 +114,13 @@ void SearchDir(const std::string &ADir, const QSet<QString> &AExts, std::vector<
     // result stable.
     std::sort(entries.begin(), entries.end());
     const std::string prefix = ADir.back() == '/' ? ADir : ADir + '/';
+    std::string full, ext;
     for (const auto &[name, type] : entries) {
         if (AStop && AStop())
             break;
-        const std::string full = prefix + name;
         bool isDir = type == DT_DIR;
+        if (isDir || type == DT_LNK || type == DT_UNKNOWN)
+            full = prefix + name;
         if (type == DT_LNK || type == DT_UNKNOWN) {
             struct stat st
             {
@@ -136,8 +142,12 @@ void SearchDir(const std::string &ADir, const QSet<QString> &AExts, std::vector<
         const size_t dot = name.rfind('.');
         if (dot == std::string::npos || dot + 1 >= name.size())
             continue;
-        if (AExts.contains(QString::fromUtf8(name.data() + dot + 1, qsizetype(name.size() - dot - 1)).toLower()))
-            AList << QFile::decodeName(full.c_str());
+        ext.assign(name, dot + 1);
+        for (char &c : ext)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        if (AExts.count(ext))
+            AList << QFile::decodeName((prefix + name).c_str());
     }
     APath.pop_back();
 }
@@ -208,9 +218,9 @@ namespace vc {
 QStringList SearchMediaFiles(const QString &AFolder, const QStringList &AExts,
                              const std::function<void(const QString &)> &AOnFolder, const std::function<bool()> &AStop)
 {
-    QSet<QString> exts;
+    TExtSet exts;
     for (const QString &e : AExts)
-        exts.insert(e.toLower());
+        exts.insert(e.toLower().toStdString());
     QString dir = AFolder;
     while (dir.size() > 1 && dir.endsWith(u'/'))
         dir.chop(1);
