@@ -13,6 +13,7 @@
 #include "playback/reporting.h"
 #include "playback/textfiles.h"
 #include "player/panels/frm_defaultartwork.h"
+#include "player/panels/panel_widgets.h"
 #include "player/panels/teaser_dialogs.h"
 #include "player/playout/ui/frm_addtracklist.h"
 #include "player/playout/ui/frm_selectpreset.h"
@@ -43,20 +44,8 @@ QWidget *MainWindow()
     return QApplication::activeWindow();
 }
 
-QLabel *Label(QWidget *AParent, const char *AName, const QString &ACaption)
-{
-    auto *l = new QLabel(ACaption, AParent);
-    l->setObjectName(QLatin1String(AName));
-    return l;
-}
-
-TSuButtonAcc *Button(QWidget *AParent, const char *AName, const QString &ACaption)
-{
-    auto *b = new TSuButtonAcc(ACaption, AParent);
-    b->setObjectName(QLatin1String(AName));
-    b->setAutoDefault(false);
-    return b;
-}
+using vc::NamedButton;
+using vc::NamedLabel;
 
 // OK (default, Enter) and Cancel (Esc) at the bottom right.
 void OkCancel(QDialog *AForm, QBoxLayout *ARoot, TSuButtonAcc *&AOK, TSuButtonAcc *&ACancel, const char *AOKName,
@@ -66,10 +55,10 @@ void OkCancel(QDialog *AForm, QBoxLayout *ARoot, TSuButtonAcc *&AOK, TSuButtonAc
     for (QWidget *w : ALeft)
         row->addWidget(w);
     row->addStretch(1);
-    AOK = Button(AForm, AOKName, QStringLiteral("OK"));
+    AOK = NamedButton(AForm, AOKName, QStringLiteral("OK"));
     AOK->setDefault(true);
     QObject::connect(AOK, &QPushButton::clicked, AForm, &QDialog::accept);
-    ACancel = Button(AForm, ACancelName, QStringLiteral("Cancel"));
+    ACancel = NamedButton(AForm, ACancelName, QStringLiteral("Cancel"));
     QObject::connect(ACancel, &QPushButton::clicked, AForm, &QDialog::reject);
     row->addWidget(AOK);
     row->addWidget(ACancel);
@@ -91,28 +80,22 @@ void FillTitleHistory(TSuComboBox *ABox)
         ABox->addItems(vc::SplitTextLines(p->TitleHistory));
 }
 
-void RememberTitle(const QString &ATitle)
+// Shows AForm modally; on OK the title goes to the top of the title history and the entry
+// is built.
+template <class TForm> bool ConfirmWithTitle(TForm &AForm, TSuComboBox *ATitleBox, QString &AItem, QString &ATitle)
 {
+    if (AForm.exec() != QDialog::Accepted)
+        return false;
+    ATitle = ATitleBox->currentText();
     if (TProfileStd *p = Profile())
         p->TitleHistory = AddToRecentList(p->TitleHistory, ATitle);
-}
-
-// Translation, then the profile's secondary-form settings (once, when first
-// shown).
-void PrepareForm(QWidget *AForm, const char *ASection, bool &AShown, bool AFormSettings = true)
-{
-    if (AShown)
-        return;
-    AShown = true;
-    TranslateForm(AForm, QLatin1String(ASection), false);
-    if (AFormSettings)
-        ApplyFormSettings(AForm);
+    AItem = AForm.BuildEntry();
+    return true;
 }
 
 } // namespace
 
-// ---- duration boxes
-// -------------------------------------------------------------------------
+// ---- duration boxes ------------------------------------------------------------------------
 
 void TDurationBoxes::Create(QWidget *AParent, QGridLayout *AGrid, int ARow)
 {
@@ -128,9 +111,9 @@ void TDurationBoxes::Create(QWidget *AParent, QGridLayout *AGrid, int ARow)
     nbHour = box("nbHour", 1000000);
     nbMin = box("nbMin", 59);
     nbSec = box("nbSec", 59);
-    lbHour = Label(AParent, "lbHour", QStringLiteral("hour"));
-    lbMin = Label(AParent, "lbMin", QStringLiteral("min"));
-    lbSec = Label(AParent, "lbSec", QStringLiteral("sec"));
+    lbHour = NamedLabel(AParent, "lbHour", QStringLiteral("hour"));
+    lbMin = NamedLabel(AParent, "lbMin", QStringLiteral("min"));
+    lbSec = NamedLabel(AParent, "lbSec", QStringLiteral("sec"));
     nbHour->SetAssociateLabel(lbHour);
     nbMin->SetAssociateLabel(lbMin);
     nbSec->SetAssociateLabel(lbSec);
@@ -155,8 +138,7 @@ int TDurationBoxes::Seconds() const
     return nbHour->ValueInt() * 3600 + nbMin->ValueInt() * 60 + nbSec->ValueInt();
 }
 
-// ---- stream address
-// -------------------------------------------------------------------------
+// ---- stream address ------------------------------------------------------------------------
 
 TStringQryFrm::TStringQryFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -164,7 +146,7 @@ TStringQryFrm::TStringQryFrm(QWidget *AParent) : TFormEx(AParent)
     setWindowTitle(QStringLiteral("Enter URL"));
     auto *root = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    Label1 = Label(this, "Label1", QStringLiteral("Enter http, ftp or mms stream URL."));
+    Label1 = NamedLabel(this, "Label1", QStringLiteral("Enter http, ftp or mms stream URL."));
     ComboBox1 = TitleBox(this, "ComboBox1");
     ComboBox1->setMinimumWidth(360);
     ComboBox1->SetAssociateLabel(Label1);
@@ -174,16 +156,16 @@ TStringQryFrm::TStringQryFrm(QWidget *AParent) : TFormEx(AParent)
     grid->addWidget(Label1, 0, 0, 1, 2);
     grid->addWidget(ComboBox1, 1, 0, 1, 2);
     grid->addWidget(CheckBox1, 2, 0, 1, 2);
-    grid->addWidget(Label(this, "Label2", QStringLiteral("Stream duration, 0=infinite")), 3, 0, 1, 2);
+    grid->addWidget(NamedLabel(this, "Label2", QStringLiteral("Stream duration, 0=infinite")), 3, 0, 1, 2);
     Dur.Create(this, grid, 4);
-    lbTitle = Label(this, "Label3", QStringLiteral("Set broadcast title:"));
+    lbTitle = NamedLabel(this, "Label3", QStringLiteral("Set broadcast title:"));
     Edit3 = TitleBox(this, "Edit3");
     Edit3->SetAssociateLabel(lbTitle);
     lbTitle->setBuddy(Edit3);
     grid->addWidget(lbTitle, 5, 0, 1, 2);
     grid->addWidget(Edit3, 6, 0, 1, 2);
     root->addLayout(grid);
-    Button4 = Button(this, "Button4", QStringLiteral("?"));
+    Button4 = NamedButton(this, "Button4", QStringLiteral("?"));
     OkCancel(this, root, Button2, Button1, "Button2", "Button1", {Button4});
     connect(Button4, &QPushButton::clicked, this,
             [] { ShowHelpFile(GetHelpFileName() + QStringLiteral("::/stream_and_podcast_playback.htm")); });
@@ -230,7 +212,7 @@ QString TStringQryFrm::BuildEntry() const
 
 void TStringQryFrm::showEvent(QShowEvent *AEvent)
 {
-    PrepareForm(this, "AddURL.Captions", FShown);
+    vc::PrepareFormOnce(this, QStringLiteral("AddURL.Captions"), FShown);
     TFormEx::showEvent(AEvent);
 }
 
@@ -262,16 +244,10 @@ bool ShowAddURLDialog(QString &AItem, QString &ATitle, const QStringList &AHisto
         FillTitleHistory(f.Edit3);
         f.Edit3->setEditText(title);
     }
-    if (f.exec() != QDialog::Accepted)
-        return false;
-    ATitle = f.Edit3->currentText();
-    RememberTitle(ATitle);
-    AItem = f.BuildEntry();
-    return true;
+    return ConfirmWithTitle(f, f.Edit3, AItem, ATitle);
 }
 
-// ---- line input
-// ------------------------------------------------------------------------------
+// ---- line input ----------------------------------------------------------------------------
 
 TFrmAddLineIn::TFrmAddLineIn(QWidget *AParent) : TFormEx(AParent)
 {
@@ -279,7 +255,7 @@ TFrmAddLineIn::TFrmAddLineIn(QWidget *AParent) : TFormEx(AParent)
     setWindowTitle(QStringLiteral("Line Input"));
     auto *root = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
-    QLabel *lbInput = Label(this, "Label1", QStringLiteral("Input"));
+    QLabel *lbInput = NamedLabel(this, "Label1", QStringLiteral("Input"));
     chInput = new TSuComboBox(this);
     chInput->setObjectName(QStringLiteral("chInput"));
     chInput->addItems({QStringLiteral("Input 1"), QStringLiteral("Input 2"), QStringLiteral("Input 3")});
@@ -288,9 +264,9 @@ TFrmAddLineIn::TFrmAddLineIn(QWidget *AParent) : TFormEx(AParent)
     lbInput->setBuddy(chInput);
     grid->addWidget(lbInput, 0, 0);
     grid->addWidget(chInput, 0, 1);
-    grid->addWidget(Label(this, "Label2", QStringLiteral("Enter duration, 0 = infinite")), 1, 0, 1, 2);
+    grid->addWidget(NamedLabel(this, "Label2", QStringLiteral("Enter duration, 0 = infinite")), 1, 0, 1, 2);
     Dur.Create(this, grid, 2);
-    lbTitle = Label(this, "Label3", QStringLiteral("Set broadcast title:"));
+    lbTitle = NamedLabel(this, "Label3", QStringLiteral("Set broadcast title:"));
     Edit3 = TitleBox(this, "Edit3");
     Edit3->SetAssociateLabel(lbTitle);
     lbTitle->setBuddy(Edit3);
@@ -321,7 +297,7 @@ QString TFrmAddLineIn::BuildEntry() const
 
 void TFrmAddLineIn::showEvent(QShowEvent *AEvent)
 {
-    PrepareForm(this, "AddLineIn.Captions", FShown);
+    vc::PrepareFormOnce(this, QStringLiteral("AddLineIn.Captions"), FShown);
     TFormEx::showEvent(AEvent);
 }
 
@@ -336,29 +312,23 @@ bool ShowAddLineInDialog(QString &AItem, QString &ATitle, bool AHideTitle, const
     }
     FillTitleHistory(f.Edit3);
     f.Edit3->setEditText(AExistingTitle);
-    if (f.exec() != QDialog::Accepted)
-        return false;
-    ATitle = f.Edit3->currentText();
-    RememberTitle(ATitle);
-    AItem = f.BuildEntry();
-    return true;
+    return ConfirmWithTitle(f, f.Edit3, AItem, ATitle);
 }
 
-// ---- text to speech
-// -------------------------------------------------------------------------
+// ---- text to speech ------------------------------------------------------------------------
 
 TAddTTSFrm::TAddTTSFrm(QWidget *AParent) : TFormEx(AParent)
 {
     setObjectName(QStringLiteral("AddTTSFrm"));
     setWindowTitle(QStringLiteral("Text-to-Speech"));
     auto *root = new QVBoxLayout(this);
-    QLabel *lbText = Label(this, "Label1", QStringLiteral("Text to say:"));
+    QLabel *lbText = NamedLabel(this, "Label1", QStringLiteral("Text to say:"));
     Memo1 = new TSuMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->SetAssociateLabel(lbText);
     Memo1->installEventFilter(this);
     lbText->setBuddy(Memo1);
-    Button4 = Button(this, "Button4", QStringLiteral("\u2026"));
+    Button4 = NamedButton(this, "Button4", QStringLiteral("\u2026"));
     Button4->setAccessibleName(QStringLiteral("Select file"));
     Button4->setToolTip(QStringLiteral("Select file"));
     auto *top = new QHBoxLayout;
@@ -369,7 +339,7 @@ TAddTTSFrm::TAddTTSFrm(QWidget *AParent) : TFormEx(AParent)
     root->addWidget(Memo1, 1);
 
     auto *grid = new QGridLayout;
-    QLabel *lbSpeed = Label(this, "Label2", QStringLiteral("Speed:"));
+    QLabel *lbSpeed = NamedLabel(this, "Label2", QStringLiteral("Speed:"));
     ComboBox1 = new TSuComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     for (int i = -9; i <= 9; ++i)
@@ -377,7 +347,7 @@ TAddTTSFrm::TAddTTSFrm(QWidget *AParent) : TFormEx(AParent)
     ComboBox1->setCurrentIndex(9);
     ComboBox1->SetAssociateLabel(lbSpeed);
     lbSpeed->setBuddy(ComboBox1);
-    QLabel *lbVoice = Label(this, "Label3", QStringLiteral("Voice:"));
+    QLabel *lbVoice = NamedLabel(this, "Label3", QStringLiteral("Voice:"));
     cbVoices = new TSuComboBox(this);
     cbVoices->setObjectName(QStringLiteral("cbVoices"));
     cbVoices->SetAssociateLabel(lbVoice);
@@ -387,7 +357,7 @@ TAddTTSFrm::TAddTTSFrm(QWidget *AParent) : TFormEx(AParent)
     grid->addWidget(lbVoice, 1, 0);
     grid->addWidget(cbVoices, 1, 1);
     root->addLayout(grid);
-    Button3 = Button(this, "Button3", QStringLiteral("Test"));
+    Button3 = NamedButton(this, "Button3", QStringLiteral("Test"));
     OkCancel(this, root, btOK, btCancel, "Button1", "Button2", {Button3});
 
     // Entry headers separate their parameters with ":" and end at ";": ids
@@ -453,7 +423,7 @@ bool TAddTTSFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 void TAddTTSFrm::showEvent(QShowEvent *AEvent)
 {
-    PrepareForm(this, "AddTTS.Captions", FShown);
+    vc::PrepareFormOnce(this, QStringLiteral("AddTTS.Captions"), FShown);
     TFormEx::showEvent(AEvent);
 }
 
@@ -467,27 +437,26 @@ bool ShowAddTTSDialog(QString &AItem, const QString &AExistingItem)
     return true;
 }
 
-// ---- time announcement
-// ----------------------------------------------------------------------
+// ---- time announcement ---------------------------------------------------------------------
 
 TAddSayTimeFrm::TAddSayTimeFrm(QWidget *AParent) : TFormEx(AParent)
 {
     setObjectName(QStringLiteral("AddSayTimeFrm"));
     setWindowTitle(QStringLiteral("Say time"));
     auto *root = new QVBoxLayout(this);
-    QLabel *lb = Label(this, "Label1", QStringLiteral("Select folder where sound files are located:"));
+    QLabel *lb = NamedLabel(this, "Label1", QStringLiteral("Select folder where sound files are located:"));
     Edit1 = new TSuEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->SetAssociateLabel(lb);
     lb->setBuddy(Edit1);
-    Button3 = Button(this, "Button3", QStringLiteral("..."));
+    Button3 = NamedButton(this, "Button3", QStringLiteral("..."));
     Button3->setAccessibleName(QStringLiteral("Select"));
     auto *row = new QHBoxLayout;
     row->addWidget(Edit1, 1);
     row->addWidget(Button3);
     root->addWidget(lb);
     root->addLayout(row);
-    Button4 = Button(this, "Button4", QStringLiteral("?"));
+    Button4 = NamedButton(this, "Button4", QStringLiteral("?"));
     OkCancel(this, root, btOK, btCancel, "Button1", "Button2", {Button4});
     connect(Button3, &QPushButton::clicked, this, [this] {
         QString dir = Edit1->text();
@@ -500,7 +469,7 @@ TAddSayTimeFrm::TAddSayTimeFrm(QWidget *AParent) : TFormEx(AParent)
 
 void TAddSayTimeFrm::showEvent(QShowEvent *AEvent)
 {
-    PrepareForm(this, "AddSayTime.Captions", FShown);
+    vc::PrepareFormOnce(this, QStringLiteral("AddSayTime.Captions"), FShown);
     TFormEx::showEvent(AEvent);
 }
 
@@ -518,15 +487,14 @@ bool ShowAddSayTimeDialog(QString &AItem)
     return true;
 }
 
-// ---- DTMF
-// -----------------------------------------------------------------------------------
+// ---- DTMF ----------------------------------------------------------------------------------
 
 TDTMFGenFrm::TDTMFGenFrm(QWidget *AParent) : TFormEx(AParent)
 {
     setObjectName(QStringLiteral("DTMFGenFrm"));
     setWindowTitle(QStringLiteral("DTMF Tone Generator"));
     auto *root = new QVBoxLayout(this);
-    QLabel *lb = Label(this, "Label1", QStringLiteral("Sequence"));
+    QLabel *lb = NamedLabel(this, "Label1", QStringLiteral("Sequence"));
     Edit1 = new TSuEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->SetAssociateLabel(lb);
@@ -538,7 +506,7 @@ TDTMFGenFrm::TDTMFGenFrm(QWidget *AParent) : TFormEx(AParent)
 
 void TDTMFGenFrm::showEvent(QShowEvent *AEvent)
 {
-    PrepareForm(this, "DtmfGen.Captions", FShown, false);
+    vc::PrepareFormOnce(this, QStringLiteral("DtmfGen.Captions"), FShown, false);
     TFormEx::showEvent(AEvent);
 }
 
@@ -553,15 +521,14 @@ bool ShowDTMFGenDialog(QString &AItem, const QString &AExistingItem)
     return true;
 }
 
-// ---- timed pause
-// ----------------------------------------------------------------------------
+// ---- timed pause ---------------------------------------------------------------------------
 
 TTimedPauseFrm::TTimedPauseFrm(QWidget *AParent) : TFormEx(AParent)
 {
     setObjectName(QStringLiteral("TimedPauseFrm"));
     setWindowTitle(QStringLiteral("Timed pause"));
     auto *root = new QVBoxLayout(this);
-    QLabel *lb = Label(this, "Label1", QStringLiteral("Enter duration"));
+    QLabel *lb = NamedLabel(this, "Label1", QStringLiteral("Enter duration"));
     UpDown2 = new QSpinBox(this);
     UpDown2->setObjectName(QStringLiteral("UpDown2"));
     UpDown2->setRange(1, 30000);
@@ -570,10 +537,10 @@ TTimedPauseFrm::TTimedPauseFrm(QWidget *AParent) : TFormEx(AParent)
     auto *row = new QHBoxLayout;
     row->addWidget(lb);
     row->addWidget(UpDown2);
-    row->addWidget(Label(this, "Label2", QStringLiteral("sec")));
+    row->addWidget(NamedLabel(this, "Label2", QStringLiteral("sec")));
     row->addStretch(1);
     root->addLayout(row);
-    QLabel *lbTitle = Label(this, "Label3", QStringLiteral("Set broadcast title:"));
+    QLabel *lbTitle = NamedLabel(this, "Label3", QStringLiteral("Set broadcast title:"));
     Edit1 = TitleBox(this, "Edit1");
     Edit1->SetAssociateLabel(lbTitle);
     lbTitle->setBuddy(Edit1);
@@ -582,9 +549,14 @@ TTimedPauseFrm::TTimedPauseFrm(QWidget *AParent) : TFormEx(AParent)
     OkCancel(this, root, btOK, btCancel, "Button1", "Button2");
 }
 
+QString TTimedPauseFrm::BuildEntry() const
+{
+    return QStringLiteral("pause #") + QString::number(UpDown2->value());
+}
+
 void TTimedPauseFrm::showEvent(QShowEvent *AEvent)
 {
-    PrepareForm(this, "AddPause.Captions", FShown);
+    vc::PrepareFormOnce(this, QStringLiteral("AddPause.Captions"), FShown);
     TFormEx::showEvent(AEvent);
 }
 
@@ -595,16 +567,10 @@ bool ShowTimedPauseDialog(QString &AItem, QString &ATitle, const QString &AExist
         f.UpDown2->setValue(GetPauseDuration(AExistingItem) / 1000);
     FillTitleHistory(f.Edit1);
     f.Edit1->setEditText(AExistingTitle);
-    if (f.exec() != QDialog::Accepted)
-        return false;
-    ATitle = f.Edit1->currentText();
-    RememberTitle(ATitle);
-    AItem = QStringLiteral("pause #") + QString::number(f.UpDown2->value());
-    return true;
+    return ConfirmWithTitle(f, f.Edit1, AItem, ATitle);
 }
 
-// ---- one-line entry
-// -------------------------------------------------------------------------
+// ---- one-line entry ------------------------------------------------------------------------
 
 TRenameFrm::TRenameFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -626,7 +592,7 @@ void TRenameFrm::showEvent(QShowEvent *AEvent)
 {
     if (!FShown)
         ApplyDefaultFormFont(this);
-    PrepareForm(this, "RenameForm.Captions", FShown, false);
+    vc::PrepareFormOnce(this, QStringLiteral("RenameForm.Captions"), FShown, false);
     TFormEx::showEvent(AEvent);
 }
 
@@ -647,15 +613,14 @@ QString MyInputBox(const QString &ACaption, const QString &APrompt, const QStrin
     return MyInputQuery(ACaption, APrompt, value) ? value : ADefault;
 }
 
-// ---- program picker
-// -------------------------------------------------------------------------
+// ---- program picker ------------------------------------------------------------------------
 
 TFrmRun::TFrmRun(QWidget *AParent) : TFormEx(AParent)
 {
     setObjectName(QStringLiteral("FrmRun"));
     setWindowTitle(QStringLiteral("Select program"));
     auto *root = new QVBoxLayout(this);
-    QLabel *lb = Label(this, "Label1", QStringLiteral("Type the name of a program, document, or URL:"));
+    QLabel *lb = NamedLabel(this, "Label1", QStringLiteral("Type the name of a program, document, or URL:"));
     Edit1 = new TSuEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->SetAssociateLabel(lb);
@@ -663,7 +628,7 @@ TFrmRun::TFrmRun(QWidget *AParent) : TFormEx(AParent)
     Edit1->setMinimumWidth(320);
     root->addWidget(lb);
     root->addWidget(Edit1);
-    Button1 = Button(this, "Button1", QStringLiteral("Browse..."));
+    Button1 = NamedButton(this, "Button1", QStringLiteral("Browse..."));
     OkCancel(this, root, btOK, btCancel, "Button2", "Button3", {Button1});
     connect(Button1, &QPushButton::clicked, this, [this] {
         // Programs here are files with the execute bit, whatever their name.
@@ -678,12 +643,11 @@ TFrmRun::TFrmRun(QWidget *AParent) : TFormEx(AParent)
 
 void TFrmRun::showEvent(QShowEvent *AEvent)
 {
-    PrepareForm(this, "Run.Captions", FShown);
+    vc::PrepareFormOnce(this, QStringLiteral("Run.Captions"), FShown);
     TFormEx::showEvent(AEvent);
 }
 
-// ---- registration
-// ---------------------------------------------------------------------------
+// ---- registration --------------------------------------------------------------------------
 
 namespace vc {
 

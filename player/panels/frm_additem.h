@@ -138,6 +138,7 @@ class TTimedPauseFrm : public TFormEx
     Q_OBJECT
 public:
     explicit TTimedPauseFrm(QWidget *AParent = nullptr);
+    QString BuildEntry() const;
     QSpinBox *UpDown2; // 1 .. 30000 seconds
     TSuComboBox *Edit1;
     TSuButtonAcc *btOK, *btCancel;

@@ -8,6 +8,7 @@
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
 #include "player/broadcast/broadcast_artwork.h"
+#include "player/panels/panel_widgets.h"
 #include "ui/interfacestrings_widgets.h"
 
 #include <QFile>
@@ -51,12 +52,9 @@ TDefaultArtworkFrm::TDefaultArtworkFrm(QWidget *AParent) : TFormEx(AParent)
     Image1->setAlignment(Qt::AlignCenter);
     root->addWidget(Image1);
     auto *buttons = new QVBoxLayout;
-    btChange = new TSuButtonAcc(QStringLiteral("Change..."), this);
-    btChange->setObjectName(QStringLiteral("btChange"));
-    btClear = new TSuButtonAcc(QStringLiteral("Clear"), this);
-    btClear->setObjectName(QStringLiteral("btClear"));
-    Button3 = new TSuButtonAcc(QStringLiteral("Close"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
+    btChange = vc::NamedButton(this, "btChange", QStringLiteral("Change..."));
+    btClear = vc::NamedButton(this, "btClear", QStringLiteral("Clear"));
+    Button3 = vc::NamedButton(this, "Button3", QStringLiteral("Close"));
     Button3->setDefault(true);
     buttons->addWidget(btChange);
     buttons->addWidget(btClear);
@@ -135,9 +133,7 @@ void TDefaultArtworkFrm::ClearConfirmed()
 void TDefaultArtworkFrm::showEvent(QShowEvent *AEvent)
 {
     if (!FShown) {
-        FShown = true;
-        TranslateForm(this, QStringLiteral("DefaultArtwork.Captions"), false);
-        ApplyFormSettings(this);
+        vc::PrepareFormOnce(this, QStringLiteral("DefaultArtwork.Captions"), FShown);
         UpdatePreview();
     }
     TFormEx::showEvent(AEvent);

@@ -6,6 +6,7 @@
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
 #include "core/utils.h"
+#include "player/panels/panel_widgets.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -38,9 +39,7 @@ TPrintFrm::TPrintFrm(QWidget *AParent) : TFormEx(AParent)
     root->addWidget(WB, 1);
     auto *row = new QHBoxLayout;
     auto button = [&](TSuButtonAcc *&AButton, const char *AName, const QString &ACaption) {
-        AButton = new TSuButtonAcc(ACaption, this);
-        AButton->setObjectName(QLatin1String(AName));
-        AButton->setAutoDefault(false);
+        AButton = vc::NamedButton(this, AName, ACaption);
         row->addWidget(AButton);
     };
     button(Button1, "Button1", QStringLiteral("Print"));

@@ -4,6 +4,7 @@
 #include "core/sysutils.h"
 #include "data/db_sqlite.h"
 #include "playback/m3u.h"
+#include "player/panels/panel_widgets.h"
 #include "ui/interfacestrings_widgets.h"
 
 #include <QApplication>
@@ -372,11 +373,7 @@ void TProgressFrm::closeEvent(QCloseEvent *AEvent)
 
 void TProgressFrm::showEvent(QShowEvent *AEvent)
 {
-    if (!FShown) {
-        FShown = true;
-        TranslateForm(this, QStringLiteral("Progress.Captions"), false);
-        ApplyFormSettings(this);
-    }
+    vc::PrepareFormOnce(this, QStringLiteral("Progress.Captions"), FShown);
     TFormEx::showEvent(AEvent);
 }
 

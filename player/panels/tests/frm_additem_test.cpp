@@ -2,6 +2,7 @@
 // back, the refusals, the title and address histories, and the table the
 // scheduler reaches them by.
 #include "player/panels/frm_additem.h"
+#include "player/panels/tests/panel_testutil.h"
 
 #include "core/datafolder.h"
 #include "core/profile.h"
@@ -24,6 +25,9 @@
 
 namespace {
 
+using paneltest::BoxRecorder;
+using paneltest::Python;
+
 // Runs AAct on the active modal dialog once its loop runs (AAct decides how it
 // ends).
 template <class T> void OnModal(std::function<void(T *)> AAct)
@@ -34,24 +38,6 @@ template <class T> void OnModal(std::function<void(T *)> AAct)
         AAct(f);
     });
 }
-
-// A message box answered without a window; remembers what was asked.
-class BoxRecorder
-{
-public:
-    BoxRecorder()
-    {
-        FOld = vc::SetMessageBoxPresenter([this](const QString &Text, const QString &Caption, int) {
-            Texts << Caption + QStringLiteral(": ") + Text;
-            return IDOK;
-        });
-    }
-    ~BoxRecorder() { vc::SetMessageBoxPresenter(FOld); }
-    QStringList Texts;
-
-private:
-    vc::TMessageBoxPresenter FOld;
-};
 
 // A real espeak-ng voice usable in an entry header.
 QString SomeVoice()

@@ -4,6 +4,7 @@
 // write that keeps the old file, select-only).
 #include "player/panels/frm_defaultartwork.h"
 #include "player/panels/frm_print.h"
+#include "player/panels/tests/panel_testutil.h"
 
 #include "controls/suaccessible.h"
 #include "core/sysutils.h"
@@ -26,29 +27,8 @@
 
 namespace {
 
-// Debian's Python, where the distribution's modules (PIL) are.
-QString Python()
-{
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                             : QStringLiteral("python3");
-}
-
-class BoxRecorder
-{
-public:
-    explicit BoxRecorder(int AAnswer = IDOK)
-    {
-        FOld = vc::SetMessageBoxPresenter([this, AAnswer](const QString &Text, const QString &Caption, int) {
-            Texts << Caption + QStringLiteral(": ") + Text;
-            return AAnswer;
-        });
-    }
-    ~BoxRecorder() { vc::SetMessageBoxPresenter(FOld); }
-    QStringList Texts;
-
-private:
-    vc::TMessageBoxPresenter FOld;
-};
+using paneltest::BoxRecorder;
+using paneltest::Python;
 
 class PrintAndArtwork : public ::testing::Test
 {

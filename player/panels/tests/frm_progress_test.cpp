@@ -3,6 +3,7 @@
 // the copy question, and stopping a copy half-way (Esc, or the window closed)
 // without a partial file.
 #include "player/panels/frm_progress.h"
+#include "player/panels/tests/panel_testutil.h"
 
 #include "core/sysutils.h"
 #include "data/db_sqlite.h"
@@ -27,12 +28,8 @@
 
 namespace {
 
-// Debian's Python, where the distribution's modules (PIL) are.
-QString Python()
-{
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                             : QStringLiteral("python3");
-}
+using paneltest::BoxRecorder;
+using paneltest::Python;
 
 void Write(const QString &APath, const QByteArray &AData)
 {
