@@ -470,7 +470,7 @@ void CopyFilesWithProgress(const QString &ATitle, const QStringList &AFiles, con
                     job->Answered = false;
                 }
                 const QString text =
-                    QStringLiteral("Copy error. File: ") + source + QStringLiteral("\r\nError: ") + error;
+                    QStringLiteral("Copy error. File: ") + source + QStringLiteral("\nError: ") + error;
                 QMetaObject::invokeMethod(
                     qApp,
                     [job, text] {

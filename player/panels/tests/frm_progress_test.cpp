@@ -227,7 +227,7 @@ TEST_F(CopyJobs, AnExistingTargetIsAskedAboutOnce)
         vc::SetMessageBoxPresenter(old);
         ASSERT_EQ(asked.size(), 1);
         EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Copy error|Copy error. File: ") + Sources[1] +
-                                        QStringLiteral("\r\nError: ")))
+                                        QStringLiteral("\nError: ")))
             << asked[0].toStdString();
         EXPECT_EQ(QDir(P("out")).entryList(QDir::Files, QDir::Name), c.Files);
         EXPECT_EQ(vctest::readFile(P("out/002. s2.mp3")), c.SecondTarget);
