@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -315,4 +317,27 @@ TEST_F(CopyJobs, AWindowClosedDuringTheQuestionEndsTheCopy)
     // The worker ends on its own; nothing more is copied.
     vctest::waitUntil([] { return false; }, 200);
     EXPECT_TRUE(QDir(P("out")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ProgressJobs, ModelessUseDisablesItsParentUntilFinish)
+{
+    QWidget parent;
+    parent.show();
+    TProgressFrm *f = TProgressFrm::Start(&parent);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(parent.isEnabled());
+    EXPECT_TRUE(f->isEnabled());
+    EXPECT_EQ(f->lbTitle->text(), QString());
+    f->SetTitle(QStringLiteral("Scanning"));
+    f->SetProgressMax(10);
+    f->SetProgress(4, QStringLiteral("/music/a/very/long/path/") + QString(200, u'x') + QStringLiteral("/end.mp3"));
+    EXPECT_EQ(f->ProgressBar1->value(), 4);
+    EXPECT_LE(f->lbSubTitle->fontMetrics().horizontalAdvance(f->lbSubTitle->text()), f->lbSubTitle->width());
+    EXPECT_TRUE(f->lbSubTitle->text().endsWith(QStringLiteral("end.mp3")));
+    f->SetProgress(-1, QString()); // the bar stays, the text empties
+    EXPECT_EQ(f->ProgressBar1->value(), 4);
+    EXPECT_EQ(f->lbSubTitle->text(), QString());
+    TProgressFrm::Finish(f);
+    EXPECT_TRUE(parent.isEnabled());
 }
