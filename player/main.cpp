@@ -55,6 +55,8 @@ void InstallStopSignals(QObject *AOwner, TdmPlayer &ADm)
 
 int main(int argc, char **argv)
 {
+    // The print window's browser control shares its drawing contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellacast"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vellacast"));

@@ -1,6 +1,8 @@
 #include "player/mainwindow/player_composition.h"
 
 #include "audio/audio_main.h"
+#include "core/exception.h"
+#include "core/sysutils.h"
 #include "audio/engine_linein.h"
 #include "audio/engine_select.h"
 #include "controls/tagslist.h"
@@ -12,6 +14,7 @@
 #include "player/broadcast/broadcast_services.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
+#include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/video_window.h"
@@ -44,6 +47,8 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     TPlaybackEngineLineIn::SetInputManager(ALayers.Audio);
     // The video window is made when the first video asks for it.
     TVideoWindowFrm::RegisterAsVideoOutput();
+    // The scheduler's windows reach the item editors and pickers through this table.
+    RegisterPanelItemEditors();
     // The track-list dialogs reach the common track lists; the scheduler fills its own hook.
     TTrackListServices services = TrackListServices();
     services.GetPositionInList = [](const QString &S) { return CommonTrackList().GetPositionInList(S); };
@@ -60,6 +65,14 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     // takes the profile's form settings.
     SetPrelistenPlayback(ALayers.MainPlayback);
     EqFormPrepareHook = [](QWidget *AForm) { ApplyFormSettings(AForm); };
+    // The item dialogs' "Test" plays the entry being edited through the pre-listen window.
+    GPrelistenEntry = [](const QString &AEntry) {
+        try {
+            ShowPrelisten(AEntry, nullptr);
+        } catch (const Exception &E) {
+            ShowErrorMessage(E.Message());
+        }
+    };
     JoinBroadcastToPlayout();
 }
 

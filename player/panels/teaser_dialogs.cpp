@@ -1,5 +1,7 @@
 #include "player/panels/teaser_dialogs.h"
 
+#include "player/panels/panel_widgets.h"
+
 #include "audio/teaser_entry.h"
 #include "controls/tagslist.h"
 #include "core/boundedread.h"
@@ -51,25 +53,13 @@ TSuNumberBox *IntBox(QWidget *AParent, const char *AName, int AMin, int AMax, in
     return b;
 }
 
-QLabel *Label(QWidget *AParent, const char *AName, const QString &ACaption)
-{
-    auto *l = new QLabel(ACaption, AParent);
-    l->setObjectName(QLatin1String(AName));
-    return l;
-}
-
-TSuButtonAcc *Button(QWidget *AParent, const char *AName, const QString &ACaption)
-{
-    auto *b = new TSuButtonAcc(ACaption, AParent);
-    b->setObjectName(QLatin1String(AName));
-    b->setAutoDefault(false);
-    return b;
-}
+using vc::NamedButton;
+using vc::NamedLabel;
 
 // The "..." button of an edit: spoken as "Select".
 TSuButtonAcc *SelectButton(QWidget *AParent, const char *AName)
 {
-    TSuButtonAcc *b = Button(AParent, AName, QStringLiteral("..."));
+    TSuButtonAcc *b = NamedButton(AParent, AName, QStringLiteral("..."));
     b->setAccessibleName(QStringLiteral("Select"));
     return b;
 }
@@ -107,7 +97,7 @@ TTeaserFrm::TTeaserFrm(QWidget *AParent) : TFormEx(AParent)
     auto *files = new QGridLayout;
     auto fileRow = [&](int ARow, QLabel *&ALabel, const char *ALabelName, const QString &ACaption, TSuEdit *&AEdit,
                        const char *AEditName, TSuButtonAcc *&AButton, const char *AButtonName) {
-        ALabel = Label(this, ALabelName, ACaption);
+        ALabel = NamedLabel(this, ALabelName, ACaption);
         AEdit = new TSuEdit(this);
         AEdit->setObjectName(QLatin1String(AEditName));
         AEdit->SetAssociateLabel(ALabel);
@@ -131,7 +121,7 @@ TTeaserFrm::TTeaserFrm(QWidget *AParent) : TFormEx(AParent)
     rbTracks1 = new QRadioButton(QStringLiteral("Tracks from a folder or playlist"), gbTracks);
     rbTracks1->setObjectName(QStringLiteral("rbTracks1"));
     rbTracks0->setChecked(true);
-    lbTracksAhead = Label(gbTracks, "lbTracksAhead", QStringLiteral("Max tracks to look ahead"));
+    lbTracksAhead = NamedLabel(gbTracks, "lbTracksAhead", QStringLiteral("Max tracks to look ahead"));
     uTracksAhead = IntBox(gbTracks, "uTracksAhead", 1, 50, 10);
     uTracksAhead->SetAssociateLabel(lbTracksAhead);
     lbTracksAhead->setBuddy(uTracksAhead);
@@ -150,18 +140,18 @@ TTeaserFrm::TTeaserFrm(QWidget *AParent) : TFormEx(AParent)
     root->addWidget(gbTracks);
 
     auto *opts = new QGridLayout;
-    lbTrackCnt = Label(this, "lbTrackCnt", QStringLiteral("Track count"));
+    lbTrackCnt = NamedLabel(this, "lbTrackCnt", QStringLiteral("Track count"));
     uTrackCnt = IntBox(this, "uTrackCnt", 1, 10, 4);
     uTrackCnt->SetAssociateLabel(lbTrackCnt);
     lbTrackCnt->setBuddy(uTrackCnt);
     chShuffle = Check(this, "chShuffle", QStringLiteral("Shuffle tracks"));
     chAutoHook = Check(this, "chAutoHook", QStringLiteral("AutoHook for tracks without hook points"));
     chAutoHook->setChecked(true);
-    lbAutoHookLen = Label(this, "lbAutoHookLen", QStringLiteral("Duration"));
+    lbAutoHookLen = NamedLabel(this, "lbAutoHookLen", QStringLiteral("Duration"));
     uAutoHookLen = IntBox(this, "uAutoHookLen", 1, 20, 5);
     uAutoHookLen->SetAssociateLabel(lbAutoHookLen);
     lbAutoHookLen->setBuddy(uAutoHookLen);
-    lbAutoHookSec = Label(this, "lbAutoHookSec", QStringLiteral("sec"));
+    lbAutoHookSec = NamedLabel(this, "lbAutoHookSec", QStringLiteral("sec"));
     chShuffleTransition = Check(this, "chShuffleTransition", chShuffle->text());
     chTagsFilter = Check(this, "chTagsFilter", QStringLiteral("Must contain any of the tags"));
     TagsList1 = new TTagsList(this);
@@ -188,7 +178,7 @@ TTeaserFrm::TTeaserFrm(QWidget *AParent) : TFormEx(AParent)
     root->addLayout(opts);
 
     auto *title = new QHBoxLayout;
-    lbBroadcastTitle = Label(this, "lbBroadcastTitle", QStringLiteral("Broadcast title"));
+    lbBroadcastTitle = NamedLabel(this, "lbBroadcastTitle", QStringLiteral("Broadcast title"));
     edBroadcastTitle = new TSuComboBox(this);
     edBroadcastTitle->setObjectName(QStringLiteral("edBroadcastTitle"));
     edBroadcastTitle->setEditable(true);
@@ -200,13 +190,13 @@ TTeaserFrm::TTeaserFrm(QWidget *AParent) : TFormEx(AParent)
     root->addLayout(title);
 
     auto *buttons = new QHBoxLayout;
-    btHelp = Button(this, "btHelp", QStringLiteral("?"));
-    btSettings = Button(this, "btSettings", QStringLiteral("Settings..."));
-    btPreset = Button(this, "btPreset", QStringLiteral("Preset \u25BE"));
-    btOK = Button(this, "btOK", QStringLiteral("OK"));
+    btHelp = NamedButton(this, "btHelp", QStringLiteral("?"));
+    btSettings = NamedButton(this, "btSettings", QStringLiteral("Settings..."));
+    btPreset = NamedButton(this, "btPreset", QStringLiteral("Preset \u25BE"));
+    btOK = NamedButton(this, "btOK", QStringLiteral("OK"));
     btOK->SetModalResult(QDialog::Accepted);
     btOK->setDefault(true);
-    Button7 = Button(this, "Button7", QStringLiteral("Cancel"));
+    Button7 = NamedButton(this, "Button7", QStringLiteral("Cancel"));
     connect(Button7, &QPushButton::clicked, this, &QDialog::reject); // a modal result of 0 is "none"
     buttons->addWidget(btHelp);
     buttons->addWidget(btSettings);
@@ -514,9 +504,9 @@ TTeaserSettingsFrm::TTeaserSettingsFrm(TPlayerIni *AIni, QWidget *AParent)
 
     auto *trans = new QGroupBox(QStringLiteral("Transitions"), this);
     auto *tl = new QGridLayout(trans);
-    lbFadeIn = Label(trans, "lbFadeIn", QStringLiteral("Fade In"));
-    lbMix = Label(trans, "lbMix", QStringLiteral("Mix"));
-    lbFadeOut = Label(trans, "lbFadeOut", QStringLiteral("Fade Out"));
+    lbFadeIn = NamedLabel(trans, "lbFadeIn", QStringLiteral("Fade In"));
+    lbMix = NamedLabel(trans, "lbMix", QStringLiteral("Mix"));
+    lbFadeOut = NamedLabel(trans, "lbFadeOut", QStringLiteral("Fade Out"));
     uFadeIn = secBox("uFadeIn", 60, lbFadeIn, s.VOFadeIn);
     uMix = secBox("uMix", 60, lbMix, s.VOMix);
     uFadeOut = secBox("uFadeOut", 60, lbFadeOut, s.VOFadeOut);
@@ -531,13 +521,13 @@ TTeaserSettingsFrm::TTeaserSettingsFrm(TPlayerIni *AIni, QWidget *AParent)
 
     auto *exc = new QGroupBox(QStringLiteral("Track exceptions"), this);
     auto *el = new QGridLayout(exc);
-    lbShort = Label(exc, "lbShort", QStringLiteral("Exclude tracks shorter than"));
-    lbLong = Label(exc, "lbLong", QStringLiteral("Exclude tracks longer than"));
+    lbShort = NamedLabel(exc, "lbShort", QStringLiteral("Exclude tracks shorter than"));
+    lbLong = NamedLabel(exc, "lbLong", QStringLiteral("Exclude tracks longer than"));
     uShort = secBox("uShort", 86400, lbShort, s.VOExcludeShort);
     uLong = secBox("uLong", 86400, lbLong, s.VOExcludeLong);
     chExcludeFT = Check(exc, "chExcludeFT", QStringLiteral("Exclude file types"));
     chExcludeFT->setChecked(s.VOExFileTypes);
-    lbMinRating = Label(exc, "lbMinRating", QStringLiteral("Min track rating"));
+    lbMinRating = NamedLabel(exc, "lbMinRating", QStringLiteral("Min track rating"));
     nbMinRating = IntBox(exc, "nbMinRating", 0, 10, s.VOMinTrackRating);
     nbMinRating->SetAssociateLabel(lbMinRating);
     lbMinRating->setBuddy(nbMinRating);
@@ -553,10 +543,10 @@ TTeaserSettingsFrm::TTeaserSettingsFrm(TPlayerIni *AIni, QWidget *AParent)
     root->addWidget(exc);
 
     auto *buttons = new QHBoxLayout;
-    btHelp = Button(this, "btHelp", QStringLiteral("?"));
-    btOK = Button(this, "btOK", QStringLiteral("OK"));
+    btHelp = NamedButton(this, "btHelp", QStringLiteral("?"));
+    btOK = NamedButton(this, "btOK", QStringLiteral("OK"));
     btOK->setDefault(true);
-    btCancel = Button(this, "btCancel", QStringLiteral("Cancel"));
+    btCancel = NamedButton(this, "btCancel", QStringLiteral("Cancel"));
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(btHelp);
     buttons->addStretch(1);

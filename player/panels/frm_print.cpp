@@ -1,0 +1,170 @@
+#include "player/panels/frm_print.h"
+
+#include "controls/suaccessible.h"
+#include "core/exception.h"
+#include "core/interfacestrings.h"
+#include "core/settingsstore.h"
+#include "core/sysutils.h"
+#include "core/utils.h"
+#include "player/panels/panel_widgets.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+TPrintFrm::TPrintFrm(QWidget *AParent) : TFormEx(AParent)
+{
+    setObjectName(QStringLiteral("PrintFrm"));
+    setWindowTitle(QStringLiteral("Export/Print"));
+    setSizeGripEnabled(true);
+    resize(684, 512);
+    auto *root = new QVBoxLayout(this);
+    WB = new QWebEngineView(this);
+    WB->setObjectName(QStringLiteral("WB"));
+    // A report is a document: nothing in it runs.
+    QWebEngineSettings *s = WB->settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    root->addWidget(WB, 1);
+    auto *row = new QHBoxLayout;
+    auto button = [&](TSuButtonAcc *&AButton, const char *AName, const QString &ACaption) {
+        AButton = vc::NamedButton(this, AName, ACaption);
+        row->addWidget(AButton);
+    };
+    button(Button1, "Button1", QStringLiteral("Print"));
+    button(Button2, "Button2", QStringLiteral("Preview"));
+    button(Button3, "Button3", QStringLiteral("Template..."));
+    row->addStretch(1);
+    button(Button4, "Button4", QStringLiteral("Save"));
+    root->addLayout(row);
+    connect(WB, &QWebEngineView::loadFinished, this, [this](bool) { FLoaded = true; });
+
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        QPrinter printer;
+        QPrintDialog d(&printer, this);
+        if (d.exec() == QDialog::Accepted)
+            PrintTo(&printer);
+    });
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        QPrinter printer;
+        QPrintPreviewDialog d(&printer, this);
+        connect(&d, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *APrinter) { PrintTo(APrinter); });
+        d.exec();
+    });
+    connect(Button3, &QPushButton::clicked, this, [this] {
+        MyMessageBox(QStringLiteral("After the template file is edited, please "
+                                    "close the Print window and open it "
+                                    "again."),
+                     QStringLiteral("Template"), MB_OK | MB_ICONINFORMATION);
+        OpenTemplate();
+    });
+    connect(Button4, &QPushButton::clicked, this, [this] {
+        const QString fn = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("HTML (*.html)"));
+        if (fn.isEmpty())
+            return;
+        SaveTo(QFileInfo(fn).suffix().isEmpty() ? fn + QStringLiteral(".html") : fn);
+    });
+}
+
+TPrintFrm::~TPrintFrm() = default;
+
+QString TPrintFrm::ReportFile() const
+{
+    if (FN.startsWith(QLatin1String("file:")))
+        return QUrl(FN).toLocalFile();
+    return FN;
+}
+
+bool TPrintFrm::LoadReport(int AMs)
+{
+    FLoaded = false;
+    WB->setUrl(FN.startsWith(QLatin1String("file:")) ? QUrl(FN) : QUrl::fromLocalFile(FN));
+    QEventLoop loop;
+    QTimer t;
+    t.setSingleShot(true);
+    connect(&t, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(WB, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+    t.start(AMs);
+    if (!FLoaded)
+        loop.exec();
+    return FLoaded;
+}
+
+bool TPrintFrm::PrintTo(QPrinter *APrinter)
+{
+    // The preview asks for its pages from inside its own loop: wait here for the
+    // engine.
+    QEventLoop loop;
+    bool ok = false;
+    auto finished = [&](bool AOk) {
+        ok = AOk;
+        loop.quit();
+    };
+    QMetaObject::Connection c;
+    if (APrinter->outputFormat() == QPrinter::PdfFormat && !APrinter->outputFileName().isEmpty()) {
+        // A PDF file keeps the report's text: the engine writes it itself.
+        c = connect(WB->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
+                    [&](const QString &, bool AOk) { finished(AOk); });
+        WB->page()->printToPdf(APrinter->outputFileName(), APrinter->pageLayout(), APrinter->pageRanges());
+    } else {
+        c = connect(WB, &QWebEngineView::printFinished, &loop, finished);
+        WB->print(APrinter);
+    }
+    loop.exec();
+    disconnect(c);
+    return ok;
+}
+
+bool TPrintFrm::SaveTo(const QString &AFileName)
+{
+    QFile src(ReportFile());
+    bool ok = false;
+    if (src.open(QIODevice::ReadOnly)) {
+        const QByteArray data = src.readAll();
+        if (src.error() == QFileDevice::NoError) {
+            try {
+                vc::WriteFileAtomically(AFileName, data);
+                ok = true;
+            } catch (const Exception &) {
+            }
+        }
+    }
+    if (!ok)
+        MyMessageBox(QStringLiteral("Unable to save file."), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    return ok;
+}
+
+QString TPrintFrm::OpenTemplate()
+{
+    // The desktop's editor for the file; the window neither waits nor reloads.
+    return vc::StartProcessArgs(QStringLiteral("xdg-open"), {TemplateFN});
+}
+
+void TPrintFrm::showEvent(QShowEvent *AEvent)
+{
+    if (!FShown) {
+        FShown = true;
+        TranslateForm(this, QStringLiteral("Print.Captions"), false);
+        WB->setUrl(FN.startsWith(QLatin1String("file:")) ? QUrl(FN) : QUrl::fromLocalFile(FN));
+    }
+    TFormEx::showEvent(AEvent);
+}
+
+void ShowPrintDialog(const QString &AFileUrl, const QString &ATemplateFileName)
+{
+    TPrintFrm f;
+    f.FN = AFileUrl;
+    f.TemplateFN = ATemplateFileName;
+    f.exec();
+}
