@@ -142,9 +142,20 @@ void IcecastServer::stop()
     }
 }
 
+bool IcecastServer::restart(std::string *why)
+{
+    stop();
+    keepPort_ = true;
+    const bool ok = launch(feed_, burstSize_, why);
+    keepPort_ = false;
+    return ok;
+}
+
 bool IcecastServer::launch(const IcecastFeed &feed, int burstSize, std::string *why)
 {
-    port_ = freePort();
+    burstSize_ = burstSize;
+    if (!keepPort_ || port_ == 0)
+        port_ = freePort();
     const QString d = dir_.path();
     QString extraSockets;
     QString extraPaths;
