@@ -6,11 +6,14 @@
 #include "core/datafolder.h"
 #include "core/dspitems.h"
 #include "platform/audiolib/audiolib.h"
+#include "player/playout/vc_tracklist.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "testsupport/testutil.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTemporaryDir>
 
@@ -574,4 +577,39 @@ TEST_F(LoadTextCommand, FillsTheNotepadTabOfItsZone)
     Svc.ShowNotepadText = nullptr;
     EXPECT_EQ(Svc.LoadNotepadText("load text News;Hello"), QStringLiteral("Notepad tabs are not available."));
     EXPECT_EQ(Svc.LoadNotepadText("load text Nothing;Hello"), noTab);
+}
+
+// ---- series ----
+
+class SeriesCommand : public playouttest::DataFolderTest
+{
+};
+
+TEST_F(SeriesCommand, AdvancesTheSeriesOfTheNamedTrackList)
+{
+    // Empty files: a listing needs only the names. A quote in the folder name tests the
+    // quoted form of the command.
+    const QString dir = Tmp.path() + QStringLiteral("/it's on");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const char *n : {"a.mp3", "b.mp3", "c.mp3"})
+        ASSERT_TRUE(vctest::writeFile(dir + u'/' + QLatin1String(n), QByteArray()));
+    const QString series = dir + QStringLiteral("*10");
+    TTrackList &tl = CommonTrackList();
+    auto take = [&] { return QFileInfo(tl.GetNextTrack(series, true, true)).fileName(); };
+    TSchedulerCommandServices svc;
+    const struct
+    {
+        QString Cmd, Next;
+    } cases[] = {
+        {"series advance /no/such/list*10", "a.mp3"}, // an unknown list: nothing happens
+        {"series advance " + series, "b.mp3"},
+        {"series advance '" + QString(series).replace("'", "''") + "'", "c.mp3"},
+        {"series ADVANCE " + series, "a.mp3"}, // from the last back to the first
+        {"series next " + series, "a.mp3"},    // not an advance: nothing
+    };
+    EXPECT_EQ(take(), QStringLiteral("a.mp3"));
+    for (const auto &c : cases) {
+        svc.RunSeriesCommand(c.Cmd);
+        EXPECT_EQ(take(), c.Next) << c.Cmd.toStdString();
+    }
 }
