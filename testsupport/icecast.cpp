@@ -144,9 +144,16 @@ void IcecastServer::stop()
 
 bool IcecastServer::restart(std::string *why)
 {
-    stop();
+    // Tried again like start (Icecast 2.4.4 now and then crashes while starting), on the
+    // same port.
     keepPort_ = true;
-    const bool ok = launch(feed_, burstSize_, why);
+    bool ok = false;
+    for (int attempt = 0; attempt < 8 && !ok; ++attempt) {
+        stop();
+        if (attempt > 0)
+            QThread::msleep(unsigned(250 * attempt));
+        ok = launch(feed_, burstSize_, why);
+    }
     keepPort_ = false;
     return ok;
 }

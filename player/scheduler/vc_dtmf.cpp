@@ -120,11 +120,7 @@ bool AttachDTMFSource(HSTREAM AMixer, DWORD ASource, TDTMFChannelMode AMode,
     return BASS_Mixer_StreamAddChannel(AMixer, ASource, BASS_MIXER_CHAN_DOWNMIX);
 }
 
-TDTMFAnalyser::TDTMFAnalyser(TDTMFChannelMode AMode, TDTMFDetector &ADetector, TDTMFDelay &ADelay,
-                             TDTMFKeyList &AKeys, const std::function<uint32_t()> &ATick, const TDTMFReport &AReport,
-                             std::atomic<int> &ABlocks)
-    : FMode(AMode), FDetector(ADetector), FDelay(ADelay), FKeys(AKeys), FTick(ATick), FReport(AReport),
-      FBlocks(ABlocks)
+TDTMFAnalyser::TDTMFAnalyser(TDTMFCheckerState &AState, const TDTMFReport &AReport) : FState(AState), FReport(AReport)
 {
 }
 
@@ -134,7 +130,7 @@ TDTMFAnalyser::~TDTMFAnalyser()
         BASS_StreamFree(FMixer);
 }
 
-bool TDTMFAnalyser::Open(int ADelayMs)
+bool TDTMFAnalyser::Open()
 {
     FMixer = BASS_Mixer_StreamCreate(DTMFSampleRate, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
     if (!FMixer) {
@@ -142,8 +138,8 @@ bool TDTMFAnalyser::Open(int ADelayMs)
             FReport(QStringLiteral("DTMF detector: the analysis mixer could not be made"));
         return false;
     }
-    FDelay.SetLength(int(qint64(ADelayMs) * DTMFSampleRate / 1000));
-    BASS_ChannelSetDSP(FMixer, &DelayProc, &FDelay, 0);
+    FState.Delay.SetLength(int(qint64(FState.DelayMs) * DTMFSampleRate / 1000));
+    BASS_ChannelSetDSP(FMixer, &DelayProc, &FState.Delay, 0);
     return true;
 }
 
@@ -170,9 +166,9 @@ void TDTMFAnalyser::Attach(DWORD ASource)
                       : 0;
     if (!ASource)
         return;
-    if (FMode == TDTMFChannelMode::LeftMinusRight && info.chans == 2)
+    if (FState.Mode == TDTMFChannelMode::LeftMinusRight && info.chans == 2)
         BASS_ChannelSetDSP(ASource, &NegateRightProc, nullptr, 0);
-    if (!AttachDTMFSource(FMixer, ASource, FMode, FReport) && FReport)
+    if (!AttachDTMFSource(FMixer, ASource, FState.Mode, FReport) && FReport)
         FReport(QStringLiteral("DTMF detector: the source could not be attached"));
 }
 
@@ -188,15 +184,14 @@ TDTMFAnalyser::TStep TDTMFAnalyser::Step()
     float m[DTMFSpectrumSize];
     if (BASS_ChannelGetData(FMixer, m, BASS_DATA_FFT512) == DWORD(-1))
         return stWaiting;
-    FDetector.Analyse(m, FTick(), FKeys);
-    ++FBlocks;
+    FState.Detector.Analyse(m, FState.Tick(), FState.Keys);
+    ++FState.Blocks;
     return stAnalysed;
 }
 
 TDTMFLineChecker::TDTMFLineChecker(DWORD ASource, TDTMFChannelMode AMode, double AThreshold, int ADelayMs,
                                    TDTMFKeyList &AKeys, std::function<uint32_t()> ATick)
-    : TSuThread(true), FSource(ASource), FMode(AMode), FDetector(AThreshold), FDelayMs(ADelayMs), FKeys(AKeys),
-      FTick(std::move(ATick))
+    : TSuThread(true), FSource(ASource), FState(AMode, AThreshold, ADelayMs, AKeys, std::move(ATick))
 {
 }
 
@@ -204,8 +199,8 @@ TDTMFLineChecker::~TDTMFLineChecker() = default;
 
 void TDTMFLineChecker::Execute()
 {
-    TDTMFAnalyser a(FMode, FDetector, FDelay, FKeys, FTick, OnReport, FBlocks);
-    if (!a.Open(FDelayMs))
+    TDTMFAnalyser a(FState, OnReport);
+    if (!a.Open())
         return;
     a.Attach(FSource);
     while (!Terminated()) {
@@ -229,7 +224,7 @@ constexpr int ReconnectWaitSteps = 10; // of 100 ms
 
 TDTMFNetChecker::TDTMFNetChecker(const QString &AURL, const TPlayerIni *ASettings, TDTMFChannelMode AMode,
                                  double AThreshold, int ADelayMs, TDTMFKeyList &AKeys, std::function<uint32_t()> ATick)
-    : FMode(AMode), FDetector(AThreshold), FDelayMs(ADelayMs), FKeys(AKeys), FTick(std::move(ATick))
+    : FState(AMode, AThreshold, ADelayMs, AKeys, std::move(ATick))
 {
     FReader = std::make_unique<TNetStreamReader>(AURL, nullptr, ASettings, QStringLiteral("DtmfReader"));
     FReader->OnExecute = [this] { Execute(); };
@@ -307,8 +302,8 @@ bool TDTMFNetChecker::Feed()
 
 void TDTMFNetChecker::Execute()
 {
-    TDTMFAnalyser a(FMode, FDetector, FDelay, FKeys, FTick, OnReport, FBlocks);
-    if (!a.Open(FDelayMs))
+    TDTMFAnalyser a(FState, OnReport);
+    if (!a.Open())
         return;
     Connect(a);
     while (!FReader->Terminated()) {

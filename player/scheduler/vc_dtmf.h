@@ -91,17 +91,34 @@ bool AttachDTMFSource(HSTREAM AMixer, DWORD ASource, TDTMFChannelMode AMode,
 
 using TDTMFReport = std::function<void(const QString &)>;
 
+// What a detector keeps across its worker's run: the settings it was made with, the key
+// state, the delay line and the number of spectra analysed (tests wait on it).
+struct TDTMFCheckerState
+{
+    TDTMFCheckerState(TDTMFChannelMode AMode, double AThreshold, int ADelayMs, TDTMFKeyList &AKeys,
+                      std::function<uint32_t()> ATick)
+        : Mode(AMode), Detector(AThreshold), DelayMs(ADelayMs), Keys(AKeys), Tick(std::move(ATick))
+    {
+    }
+    TDTMFChannelMode Mode;
+    TDTMFDetector Detector;
+    int DelayMs;
+    TDTMFKeyList &Keys;
+    std::function<uint32_t()> Tick;
+    TDTMFDelay Delay;
+    std::atomic<int> Blocks{0};
+};
+
 // The analysis a worker runs on a decoding push stream: the 16 kHz mono mixer with the
 // delay line, the source attached by channel mode, one spectrum whenever 4096 frames wait.
 // Worker thread only.
 class TDTMFAnalyser
 {
 public:
-    TDTMFAnalyser(TDTMFChannelMode AMode, TDTMFDetector &ADetector, TDTMFDelay &ADelay, TDTMFKeyList &AKeys,
-                  const std::function<uint32_t()> &ATick, const TDTMFReport &AReport, std::atomic<int> &ABlocks);
+    TDTMFAnalyser(TDTMFCheckerState &AState, const TDTMFReport &AReport);
     ~TDTMFAnalyser();
     // False (reported) when the mixer cannot be made.
-    bool Open(int ADelayMs);
+    bool Open();
     // Detaches the source attached before (a new connection brings a new one).
     void Attach(DWORD ASource);
     enum TStep { stGone, stWaiting, stAnalysed };
@@ -113,13 +130,8 @@ private:
     static void DelayProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);
     static void NegateRightProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);
 
-    TDTMFChannelMode FMode;
-    TDTMFDetector &FDetector;
-    TDTMFDelay &FDelay;
-    TDTMFKeyList &FKeys;
-    const std::function<uint32_t()> &FTick;
+    TDTMFCheckerState &FState;
     const TDTMFReport &FReport;
-    std::atomic<int> &FBlocks;
     HSTREAM FMixer = 0;
     DWORD FSource = 0;
     DWORD FFrameBytes = 0;
@@ -135,21 +147,15 @@ public:
     ~TDTMFLineChecker() override;
     TDTMFReport OnReport;
     // Spectra analysed so far (tests wait on it).
-    int Blocks() const { return FBlocks.load(); }
-    TDTMFDelay &Delay() { return FDelay; }
+    int Blocks() const { return FState.Blocks.load(); }
+    TDTMFDelay &Delay() { return FState.Delay; }
 
 protected:
     void Execute() override;
 
 private:
     DWORD FSource;
-    TDTMFChannelMode FMode;
-    TDTMFDetector FDetector;
-    int FDelayMs;
-    TDTMFKeyList &FKeys;
-    std::function<uint32_t()> FTick;
-    TDTMFDelay FDelay;
-    std::atomic<int> FBlocks{0};
+    TDTMFCheckerState FState;
 };
 
 // The detector on a network stream: the stream reader's thread connects to AURL, feeds the
@@ -170,7 +176,7 @@ public:
     void Stop();
     // "[OK]" and the reader's caption while the stream plays, else "undefined". Main thread.
     QString Status() const;
-    int Blocks() const { return FBlocks.load(); }
+    int Blocks() const { return FState.Blocks.load(); }
     // Connections made so far, the first included.
     int Connects() const { return FConnects.load(); }
 
@@ -181,12 +187,7 @@ private:
     bool InMain(const std::function<void()> &AProc);
 
     std::unique_ptr<TNetStreamReader> FReader;
-    TDTMFChannelMode FMode;
-    TDTMFDetector FDetector;
-    int FDelayMs;
-    TDTMFKeyList &FKeys;
-    std::function<uint32_t()> FTick;
-    TDTMFDelay FDelay;
+    TDTMFCheckerState FState;
     DWORD FSource = 0;
     std::vector<float> FReadBuf;
     std::atomic<int> FBlocks{0};
