@@ -142,9 +142,27 @@ void IcecastServer::stop()
     }
 }
 
+bool IcecastServer::restart(std::string *why)
+{
+    // Tried again like start (Icecast 2.4.4 now and then crashes while starting), on the
+    // same port.
+    keepPort_ = true;
+    bool ok = false;
+    for (int attempt = 0; attempt < 8 && !ok; ++attempt) {
+        stop();
+        if (attempt > 0)
+            QThread::msleep(unsigned(250 * attempt));
+        ok = launch(feed_, burstSize_, why);
+    }
+    keepPort_ = false;
+    return ok;
+}
+
 bool IcecastServer::launch(const IcecastFeed &feed, int burstSize, std::string *why)
 {
-    port_ = freePort();
+    burstSize_ = burstSize;
+    if (!keepPort_ || port_ == 0)
+        port_ = freePort();
     const QString d = dir_.path();
     QString extraSockets;
     QString extraPaths;

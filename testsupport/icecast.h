@@ -36,6 +36,9 @@ public:
     bool start(const IcecastFeed &feed, std::string *why, int burstSize = 65535);
     // Kills the source and the server.
     void stop();
+    // After stop: the server and the last feed again on the same port (listeners come back
+    // to the same address). False with the reason in *why.
+    bool restart(std::string *why);
 
     // Before start: also listen for Shoutcast 1 sources (mount /sc; the source connects
     // one port above shoutcastPort()), and over TLS with a PEM file holding certificate
@@ -81,6 +84,8 @@ private:
     QProcess server_;
     QProcess source_;
     IcecastFeed feed_;
+    int burstSize_ = 65535;
+    bool keepPort_ = false;
     QElapsedTimer lastAsk_;
 };
 

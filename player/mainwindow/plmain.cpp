@@ -42,7 +42,9 @@
 #include "player/playout/vc_microphone.h"
 #include "player/playout/vc_uac.h"
 #include "player/playout/ui/dm_player_tray.h"
+#include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_scheduler.h"
+#include "player/scheduler/vc_schedulerwiring.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -932,7 +934,6 @@ QString TForm1::OnOffText(bool AOn)
 
 void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
 {
-    Q_UNUSED(AErrMsg);
     switch (Idx) {
     case ckProfile: {
         const QString fn = vc::ResolveProfileCommandPath(Cmd.mid(8), false);
@@ -982,6 +983,11 @@ void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
         break;
     case ckLoad: {
         const QString arg = Cmd.mid(5);
+        if (arg.startsWith(QLatin1String("text "), Qt::CaseInsensitive)) {
+            if (vc::TSchedulerCommandServices *services = vc::SchedulerCommandServices())
+                AErrMsg = services->LoadNotepadText(Cmd);
+            break;
+        }
         const QString ext = QFileInfo(arg).suffix().toLower();
         if (ext == QLatin1String("prf")) {
             const QString fn = vc::ResolveProfileCommandPath(arg, HasFolder(arg));

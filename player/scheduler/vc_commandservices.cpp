@@ -3,7 +3,10 @@
 #include "core/mainthread.h"
 #include "audio/vc_dspmanager.h"
 #include "audio/vc_plugins.h"
+#include "core/boundedread.h"
 #include "core/carts.h"
+#include "core/datafolder.h"
+#include "core/settingscollections.h"
 #include "core/dspitems.h"
 #include "core/playerini.h"
 #include "core/profile.h"
@@ -256,6 +259,67 @@ void TSchedulerCommandServices::RunSeriesCommand(const QString &ACmd)
     if (r.size() >= 2 && r.startsWith(u'\'') && r.endsWith(u'\''))
         r = r.mid(1, r.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
     CommonTrackList().AdvanceSeries(r);
+}
+
+namespace {
+// A notepad tab is tab type 7; the first whose caption matches, ignoring case.
+int FindNotepadTab(const TPlaylistTabs *ATabs, const QString &ACaption)
+{
+    for (int i = 0; ATabs && i < ATabs->Count(); ++i) {
+        const TPlaylistTab *t = ATabs->Items(i);
+        if (t->TabType == 7 && t->Caption.compare(ACaption, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+QString TSchedulerCommandServices::LoadNotepadText(const QString &ACmd)
+{
+    const QString syntax = QStringLiteral("Invalid command syntax");
+    QString r = ACmd.mid(10);
+    if (r.isEmpty())
+        return syntax;
+    int zone = 0;
+    if (r.startsWith(u'z', Qt::CaseInsensitive)) {
+        r.remove(0, 1);
+        if (!r.isEmpty() && r[0] >= u'0' && r[0] <= u'9')
+            zone = r[0].unicode() - u'0';
+        r.remove(0, 2);
+    }
+    const int semi = r.indexOf(u';');
+    if (semi < 0)
+        return syntax;
+    const QString caption = r.left(semi);
+    const QString content = r.mid(semi + 1).trimmed();
+    TProfileStd *prof = Profile();
+    int tabZone = 0, tab = -1;
+    for (int z : {2, 3}) {
+        if (zone != z && zone != 0)
+            continue;
+        tab = prof ? FindNotepadTab(z == 2 ? prof->GetZone2Tabs() : prof->GetZone3Tabs(), caption) : -1;
+        if (tab >= 0) {
+            tabZone = z;
+            break;
+        }
+    }
+    if (tab < 0)
+        return QStringLiteral("Specified notepad tab does not exist.");
+    if (!ShowNotepadText)
+        return QStringLiteral("Notepad tabs are not available.");
+    QString text = content;
+    // A file is read only where remote file access is allowed; else the command says so.
+    if (!content.isEmpty() && QFileInfo(content).isFile()) {
+        if (!IsFileAccessAllowed(content, true))
+            return QStringLiteral("File access denied: ") + content;
+        QByteArray data;
+        QString why;
+        if (!ReadRegularFileOk(content, MaxTextSideFileBytes, data, &why))
+            return why;
+        text = DecodeTextBytes(data);
+    }
+    ShowNotepadText(tabZone, tab, text);
+    return {};
 }
 
 void TSchedulerCommandServices::RunWeatherCommand(const QString &ACmd)

@@ -57,6 +57,14 @@ public:
     std::function<void()> UpdateEqualizer;
     void SetDSPItemState(int AIndex, bool AEnable);
 
+    // "load text [Z<digit> ]<tab caption>;<text or file>": fills the notepad tab of that
+    // caption; the answer is the command's error text, empty when the tab was filled. The
+    // main window's after-command handler asks it for load commands of text.
+    QString LoadNotepadText(const QString &ACmd);
+    // The notepad frame on the page ATabIndex of window zone AZone (2 or 3) shows AText;
+    // unset: no window shows notes and load text answers so.
+    std::function<void(int AZone, int ATabIndex, const QString &AText)> ShowNotepadText;
+
     // Jobs still running (tests wait for them).
     static int RunningJobs();
 

@@ -1,5 +1,8 @@
 #include "player/scheduler/vc_dtmf.h"
 
+#include "audio/relay_netreader.h"
+#include "core/mainthread.h"
+
 #include <QThread>
 
 namespace vc {
@@ -117,65 +120,212 @@ bool AttachDTMFSource(HSTREAM AMixer, DWORD ASource, TDTMFChannelMode AMode,
     return BASS_Mixer_StreamAddChannel(AMixer, ASource, BASS_MIXER_CHAN_DOWNMIX);
 }
 
-TDTMFLineChecker::TDTMFLineChecker(DWORD ASource, TDTMFChannelMode AMode, double AThreshold, int ADelayMs,
-                                   TDTMFKeyList &AKeys, std::function<uint32_t()> ATick)
-    : TSuThread(true), FSource(ASource), FMode(AMode), FDetector(AThreshold), FDelayMs(ADelayMs), FKeys(AKeys),
-      FTick(std::move(ATick))
+TDTMFAnalyser::TDTMFAnalyser(TDTMFCheckerState &AState, const TDTMFReport &AReport) : FState(AState), FReport(AReport)
 {
 }
 
-TDTMFLineChecker::~TDTMFLineChecker() = default;
-
-void TDTMFLineChecker::DelayProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser)
+TDTMFAnalyser::~TDTMFAnalyser()
 {
-    static_cast<TDTMFLineChecker *>(AUser)->FDelay.Process(static_cast<float *>(ABuffer), int(ALength / 4));
+    if (FMixer)
+        BASS_StreamFree(FMixer);
 }
 
-void TDTMFLineChecker::NegateRightProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *)
+bool TDTMFAnalyser::Open()
+{
+    FMixer = BASS_Mixer_StreamCreate(DTMFSampleRate, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+    if (!FMixer) {
+        if (FReport)
+            FReport(QStringLiteral("DTMF detector: the analysis mixer could not be made"));
+        return false;
+    }
+    FState.Delay.SetLength(int(qint64(FState.DelayMs) * DTMFSampleRate / 1000));
+    BASS_ChannelSetDSP(FMixer, &DelayProc, &FState.Delay, 0);
+    return true;
+}
+
+void TDTMFAnalyser::DelayProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser)
+{
+    static_cast<TDTMFDelay *>(AUser)->Process(static_cast<float *>(ABuffer), int(ALength / 4));
+}
+
+void TDTMFAnalyser::NegateRightProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *)
 {
     float *s = static_cast<float *>(ABuffer);
     for (DWORD i = 1; i < ALength / 4; i += 2)
         s[i] = -s[i];
 }
 
+void TDTMFAnalyser::Attach(DWORD ASource)
+{
+    if (FSource && FSource != ASource)
+        BASS_Mixer_ChannelRemove(FSource);
+    FSource = ASource;
+    BASS_CHANNELINFO info{};
+    FFrameBytes = BASS_ChannelGetInfo(ASource, &info)
+                      ? ((info.flags & BASS_SAMPLE_FLOAT) ? 4 : (info.flags & BASS_SAMPLE_8BITS) ? 1 : 2) * info.chans
+                      : 0;
+    if (!ASource)
+        return;
+    if (FState.Mode == TDTMFChannelMode::LeftMinusRight && info.chans == 2)
+        BASS_ChannelSetDSP(ASource, &NegateRightProc, nullptr, 0);
+    if (!AttachDTMFSource(FMixer, ASource, FState.Mode, FReport) && FReport)
+        FReport(QStringLiteral("DTMF detector: the source could not be attached"));
+}
+
+TDTMFAnalyser::TStep TDTMFAnalyser::Step()
+{
+    const DWORD q = BASS_StreamPutData(FSource, nullptr, 0);
+    if (q == DWORD(-1))
+        return stGone;
+    if (q < FFrameBytes * 4096) {
+        QThread::msleep(50);
+        return stWaiting;
+    }
+    float m[DTMFSpectrumSize];
+    if (BASS_ChannelGetData(FMixer, m, BASS_DATA_FFT512) == DWORD(-1))
+        return stWaiting;
+    FState.Detector.Analyse(m, FState.Tick(), FState.Keys);
+    ++FState.Blocks;
+    return stAnalysed;
+}
+
+TDTMFLineChecker::TDTMFLineChecker(DWORD ASource, TDTMFChannelMode AMode, double AThreshold, int ADelayMs,
+                                   TDTMFKeyList &AKeys, std::function<uint32_t()> ATick)
+    : TSuThread(true), FSource(ASource), FState(AMode, AThreshold, ADelayMs, AKeys, std::move(ATick))
+{
+}
+
+TDTMFLineChecker::~TDTMFLineChecker() = default;
+
 void TDTMFLineChecker::Execute()
 {
-    const HSTREAM mixer = BASS_Mixer_StreamCreate(DTMFSampleRate, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
-    if (!mixer) {
-        if (OnReport)
-            OnReport(QStringLiteral("DTMF detector: the analysis mixer could not be made"));
+    TDTMFAnalyser a(FState, OnReport);
+    if (!a.Open())
         return;
-    }
-    BASS_CHANNELINFO info{};
-    const DWORD frameBytes = BASS_ChannelGetInfo(FSource, &info)
-                                 ? ((info.flags & BASS_SAMPLE_FLOAT) ? 4 : (info.flags & BASS_SAMPLE_8BITS) ? 1 : 2) *
-                                       info.chans
-                                 : 0;
-    if (FMode == TDTMFChannelMode::LeftMinusRight && info.chans == 2)
-        BASS_ChannelSetDSP(FSource, &NegateRightProc, this, 0);
-    if (!AttachDTMFSource(mixer, FSource, FMode, OnReport) && OnReport)
-        OnReport(QStringLiteral("DTMF detector: the source could not be attached"));
-    FDelay.SetLength(int(qint64(FDelayMs) * DTMFSampleRate / 1000));
-    BASS_ChannelSetDSP(mixer, &DelayProc, this, 0);
-    float m[DTMFSpectrumSize];
+    a.Attach(FSource);
     while (!Terminated()) {
-        const DWORD q = BASS_StreamPutData(FSource, nullptr, 0);
-        if (q == DWORD(-1)) {
+        if (a.Step() == TDTMFAnalyser::stGone) {
             // The source is gone: said, not a silent end while counted active.
             if (OnReport)
                 OnReport(QStringLiteral("DTMF detector: the source cannot be read"));
             break;
         }
-        if (q < frameBytes * 4096) {
-            QThread::msleep(50);
-            continue;
-        }
-        if (BASS_ChannelGetData(mixer, m, BASS_DATA_FFT512) == DWORD(-1))
-            continue;
-        FDetector.Analyse(m, FTick(), FKeys);
-        ++FBlocks;
     }
-    BASS_StreamFree(mixer);
+}
+
+// ---- network source ----
+
+namespace {
+// The feed stops once this much waits unread, so a stream that never runs dry cannot
+// hold the worker in its read loop.
+constexpr double MaxQueuedSeconds = 2.0;
+constexpr int ReconnectWaitSteps = 10; // of 100 ms
+} // namespace
+
+TDTMFNetChecker::TDTMFNetChecker(const QString &AURL, const TPlayerIni *ASettings, TDTMFChannelMode AMode,
+                                 double AThreshold, int ADelayMs, TDTMFKeyList &AKeys, std::function<uint32_t()> ATick)
+    : FState(AMode, AThreshold, ADelayMs, AKeys, std::move(ATick))
+{
+    FReader = std::make_unique<TNetStreamReader>(AURL, nullptr, ASettings, QStringLiteral("DtmfReader"));
+    FReader->OnExecute = [this] { Execute(); };
+}
+
+TDTMFNetChecker::~TDTMFNetChecker()
+{
+    Stop();
+}
+
+void TDTMFNetChecker::Start()
+{
+    FReader->Start();
+}
+
+void TDTMFNetChecker::Stop()
+{
+    if (FReader->Stopped())
+        return;
+    FReader->StopThread();
+    if (FReader->Started())
+        FReader->WaitHandle()->WaitFor(-1);
+}
+
+QString TDTMFNetChecker::Status() const
+{
+    if (!FReader->IsStreamActive())
+        return QStringLiteral("undefined");
+    return QStringLiteral("[OK]") + FReader->Caption();
+}
+
+bool TDTMFNetChecker::InMain(const std::function<void()> &AProc)
+{
+    return RunInMainThreadUnless(AProc, [this] { return FReader->Terminated(); });
+}
+
+void TDTMFNetChecker::Connect(TDTMFAnalyser &AAnalyser)
+{
+    if (FSource) {
+        AAnalyser.Attach(0);
+        BASS_StreamFree(FSource);
+        FSource = 0;
+    }
+    FReader->Connect();
+    ++FConnects;
+    BASS_CHANNELINFO info{};
+    if (FReader->Chan() && BASS_ChannelGetInfo(FReader->Chan(), &info))
+        FSource = BASS_StreamCreate(info.freq, info.chans, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, STREAMPROC_PUSH,
+                                    nullptr);
+    AAnalyser.Attach(FSource);
+}
+
+// Moves what the stream has decoded into the push stream; false when nothing could be read.
+bool TDTMFNetChecker::Feed()
+{
+    const HSTREAM mixer = FReader->Chan();
+    bool active = false;
+    if (!InMain([&] { active = FReader->IsStreamActive(); }) || !mixer || !FSource || !active)
+        return false;
+    const QWORD chunk = BASS_ChannelSeconds2Bytes(mixer, 0.1);
+    if (chunk == QWORD(-1) || chunk == 0)
+        return false;
+    if (FReadBuf.size() != chunk)
+        FReadBuf.resize(size_t(chunk));
+    const QWORD limit = BASS_ChannelSeconds2Bytes(mixer, MaxQueuedSeconds);
+    while (!FReader->Terminated()) {
+        const DWORD got = BASS_ChannelGetData(mixer, FReadBuf.data(), DWORD(chunk * 4));
+        if (got == 0 || got == DWORD(-1))
+            break;
+        if (BASS_StreamPutData(FSource, FReadBuf.data(), got) >= limit)
+            break;
+    }
+    return true;
+}
+
+void TDTMFNetChecker::Execute()
+{
+    TDTMFAnalyser a(FState, OnReport);
+    if (!a.Open())
+        return;
+    Connect(a);
+    while (!FReader->Terminated()) {
+        const bool fed = Feed();
+        // A lost stream (or a reader whose mixer is gone) is connected again after the wait.
+        bool restart = !fed || BASS_ChannelGetDevice(FReader->Chan()) == DWORD(-1);
+        if (!restart && !FReader->Terminated() && a.Step() == TDTMFAnalyser::stGone) {
+            if (OnReport)
+                OnReport(QStringLiteral("DTMF detector: the source cannot be read"));
+            restart = true;
+        }
+        if (!restart)
+            continue;
+        for (int i = 0; i < ReconnectWaitSteps && !FReader->Terminated(); ++i)
+            FReader->TerminateEvent().WaitFor(100);
+        if (!FReader->Terminated())
+            Connect(a);
+    }
+    a.Attach(0);
+    if (FSource)
+        BASS_StreamFree(FSource);
+    FSource = 0;
 }
 
 } // namespace vc

@@ -7,12 +7,16 @@
 
 #include <QString>
 
+class TNetStreamReader;
+class TPlayerIni;
+
 #include <algorithm>
 #include <atomic>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -74,7 +78,7 @@ private:
 };
 
 
-// ---- the detector on a line source ----
+// ---- the detector on a source channel ----
 
 // Which part of a stereo source is analysed.
 enum class TDTMFChannelMode { Left = 0, Right = 1, LeftPlusRight = 2, LeftMinusRight = 3 };
@@ -85,6 +89,54 @@ enum class TDTMFChannelMode { Left = 0, Right = 1, LeftPlusRight = 2, LeftMinusR
 bool AttachDTMFSource(HSTREAM AMixer, DWORD ASource, TDTMFChannelMode AMode,
                       const std::function<void(const QString &)> &AOnWarning);
 
+using TDTMFReport = std::function<void(const QString &)>;
+
+// What a detector keeps across its worker's run: the settings it was made with, the key
+// state, the delay line and the number of spectra analysed (tests wait on it).
+struct TDTMFCheckerState
+{
+    TDTMFCheckerState(TDTMFChannelMode AMode, double AThreshold, int ADelayMs, TDTMFKeyList &AKeys,
+                      std::function<uint32_t()> ATick)
+        : Mode(AMode), Detector(AThreshold), DelayMs(ADelayMs), Keys(AKeys), Tick(std::move(ATick))
+    {
+    }
+    TDTMFChannelMode Mode;
+    TDTMFDetector Detector;
+    int DelayMs;
+    TDTMFKeyList &Keys;
+    std::function<uint32_t()> Tick;
+    TDTMFDelay Delay;
+    std::atomic<int> Blocks{0};
+};
+
+// The analysis a worker runs on a decoding push stream: the 16 kHz mono mixer with the
+// delay line, the source attached by channel mode, one spectrum whenever 4096 frames wait.
+// Worker thread only.
+class TDTMFAnalyser
+{
+public:
+    TDTMFAnalyser(TDTMFCheckerState &AState, const TDTMFReport &AReport);
+    ~TDTMFAnalyser();
+    // False (reported) when the mixer cannot be made.
+    bool Open();
+    // Detaches the source attached before (a new connection brings a new one).
+    void Attach(DWORD ASource);
+    enum TStep { stGone, stWaiting, stAnalysed };
+    // One pass: waits 50 ms when fewer than 4096 frames are queued; stGone when the
+    // source's queue cannot be read.
+    TStep Step();
+
+private:
+    static void DelayProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);
+    static void NegateRightProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);
+
+    TDTMFCheckerState &FState;
+    const TDTMFReport &FReport;
+    HSTREAM FMixer = 0;
+    DWORD FSource = 0;
+    DWORD FFrameBytes = 0;
+};
+
 // The worker: reads a decoding push stream of a line input through the analysis mixer and
 // records keys. Stop with TerminateAndWait.
 class TDTMFLineChecker : public TSuThread
@@ -93,26 +145,53 @@ public:
     TDTMFLineChecker(DWORD ASource, TDTMFChannelMode AMode, double AThreshold, int ADelayMs, TDTMFKeyList &AKeys,
                      std::function<uint32_t()> ATick);
     ~TDTMFLineChecker() override;
-    std::function<void(const QString &)> OnReport;
+    TDTMFReport OnReport;
     // Spectra analysed so far (tests wait on it).
-    int Blocks() const { return FBlocks.load(); }
-    TDTMFDelay &Delay() { return FDelay; }
+    int Blocks() const { return FState.Blocks.load(); }
+    TDTMFDelay &Delay() { return FState.Delay; }
 
 protected:
     void Execute() override;
 
 private:
-    static void DelayProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);
-    static void NegateRightProc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);
-
     DWORD FSource;
-    TDTMFChannelMode FMode;
-    TDTMFDetector FDetector;
-    int FDelayMs;
-    TDTMFKeyList &FKeys;
-    std::function<uint32_t()> FTick;
-    TDTMFDelay FDelay;
+    TDTMFCheckerState FState;
+};
+
+// The detector on a network stream: the stream reader's thread connects to AURL, feeds the
+// stream's samples into a push stream of its own and analyses them. A stream that is lost
+// or cannot be read is connected again after up to a second, until the detector is stopped.
+class TDTMFNetChecker
+{
+public:
+    // ASettings: the connection's settings (null: the defaults); kept, not copied.
+    TDTMFNetChecker(const QString &AURL, const TPlayerIni *ASettings, TDTMFChannelMode AMode, double AThreshold,
+                    int ADelayMs, TDTMFKeyList &AKeys, std::function<uint32_t()> ATick);
+    // Stops the worker when it still runs.
+    ~TDTMFNetChecker();
+    TDTMFReport OnReport;
+    void Start();
+    // Tells the reader to stop and waits for its thread (a connection gives up within 20 s,
+    // the main thread's calls are not waited for). Main thread.
+    void Stop();
+    // "[OK]" and the reader's caption while the stream plays, else "undefined". Main thread.
+    QString Status() const;
+    int Blocks() const { return FState.Blocks.load(); }
+    // Connections made so far, the first included.
+    int Connects() const { return FConnects.load(); }
+
+private:
+    void Execute();
+    void Connect(TDTMFAnalyser &AAnalyser);
+    bool Feed();
+    bool InMain(const std::function<void()> &AProc);
+
+    std::unique_ptr<TNetStreamReader> FReader;
+    TDTMFCheckerState FState;
+    DWORD FSource = 0;
+    std::vector<float> FReadBuf;
     std::atomic<int> FBlocks{0};
+    std::atomic<int> FConnects{0};
 };
 
 } // namespace vc

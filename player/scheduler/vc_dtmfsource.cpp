@@ -24,14 +24,25 @@ namespace {
 
 TDTMFKeyList GKeys;
 std::unique_ptr<TDTMFLineChecker> GChecker;
+std::unique_ptr<TDTMFNetChecker> GNetChecker;
 // The input may go before the detector is stopped (the audio side closes first).
 QPointer<TSuInput> GInput;
 uint32_t GSrcChan = 0;
 
 uint32_t Tick() { return uint32_t(GetTickCountMS()); }
 
+void Report(const QString &AText)
+{
+    // Workers report from their own thread; the main log is written on the main thread.
+    QueueInMainThread([AText] { WriteMainLog(AText, rtError); });
+}
+
 void StopChecker()
 {
+    if (GNetChecker) {
+        GNetChecker->Stop();
+        GNetChecker.reset();
+    }
     if (GChecker) {
         GChecker->TerminateAndWait();
         GChecker.reset();
@@ -45,12 +56,19 @@ void StopChecker()
 void StartChecker(int ASource)
 {
     StopChecker();
-    // 0, 2, 3: the first, second and third line input; 1 is the network source.
-    const int line = ASource == 0 ? 0 : ASource - 1;
+    const TPlayerIni *p = PlayerIni();
+    const auto mode = TDTMFChannelMode(p ? std::clamp(p->DTMFChannelMode, 0, 3) : 0);
+    const double threshold = p ? p->DTMFThreshold : 0.05;
+    const int delayMs = p ? int(std::lround(p->DTMFDelay * 1000)) : 0;
     if (ASource == 1) {
-        WriteMainLog(QStringLiteral("DTMF: the network source is not available"), rtError);
+        GNetChecker = std::make_unique<TDTMFNetChecker>(p ? p->DTMFUrl : QString(), p, mode, threshold, delayMs, GKeys,
+                                                        Tick);
+        GNetChecker->OnReport = Report;
+        GNetChecker->Start();
         return;
     }
+    // 0, 2, 3: the first, second and third line input.
+    const int line = ASource == 0 ? 0 : ASource - 1;
     TInputManager *m = TPlaybackEngineLineIn::InputManager();
     auto *input = m ? qobject_cast<TSuInput *>(m->GetLineInput(line)) : nullptr;
     if (!input) {
@@ -64,23 +82,17 @@ void StartChecker(int ASource)
     }
     GInput = input;
     GSrcChan = chan;
-    const TPlayerIni *p = PlayerIni();
-    const auto mode = TDTMFChannelMode(p ? std::clamp(p->DTMFChannelMode, 0, 3) : 0);
-    const double threshold = p ? p->DTMFThreshold : 0.05;
-    const int delayMs = p ? int(std::lround(p->DTMFDelay * 1000)) : 0;
     GChecker = std::make_unique<TDTMFLineChecker>(chan, mode, threshold, delayMs, GKeys, Tick);
-    // The worker reports from its own thread; the main log is written on the main thread.
-    GChecker->OnReport = [](const QString &AText) {
-        QueueInMainThread([AText] { WriteMainLog(AText, rtError); });
-    };
+    GChecker->OnReport = Report;
     GChecker->Start();
 }
 
 } // namespace
 
 QString GetDetectedDTMFKeys(bool AClear) { return GKeys.Get(Tick(), AClear); }
-QString GetDTMFSourceStatus() { return QStringLiteral("undefined"); }
-bool DTMFCheckerRunning() { return GChecker != nullptr; }
+QString GetDTMFSourceStatus() { return GNetChecker ? GNetChecker->Status() : QStringLiteral("undefined"); }
+bool DTMFCheckerRunning() { return GChecker != nullptr || GNetChecker != nullptr; }
+int DTMFNetworkConnects() { return GNetChecker ? GNetChecker->Connects() : 0; }
 
 void InstallDTMFSources()
 {

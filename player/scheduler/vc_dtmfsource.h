@@ -1,5 +1,5 @@
 #pragma once
-// The DTMF detector on the station's line inputs: what UpdateDTMFChecker starts and stops
+// The DTMF detector on the station's line inputs or the network stream at DTMFUrl: what UpdateDTMFChecker starts and stops
 // (DTMFCheckerHooks) and the keys the scheduler tick reads (SchedulerHost().DetectedDTMFKeys).
 //
 //   vc::InstallDTMFSources();   // with the scheduler wiring
@@ -12,8 +12,11 @@ void InstallDTMFSources();
 void RemoveDTMFSources();
 // Keys of the last 1500 ms.
 QString GetDetectedDTMFKeys(bool AClear);
-// "undefined" for a line source.
+// "[OK]" and the stream's caption while the network source plays; else "undefined" (always
+// for a line source).
 QString GetDTMFSourceStatus();
 bool DTMFCheckerRunning();
+// Connections the network source has made since it started (0 without one).
+int DTMFNetworkConnects();
 
 } // namespace vc

@@ -14,6 +14,8 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/scheduler/vc_commandservices.h"
+#include "player/scheduler/vc_schedulerwiring.h"
 #include "testsupport/testutil.h"
 
 #include <QAbstractAnimation>
@@ -100,6 +102,20 @@ TEST_F(AfterCommand, ProfileCommandsLoadOnlyWhatTheyMayName)
     EXPECT_EQ(ProfileFileName(), UsrDir() + QStringLiteral("Profile/Evening.prf"));
     Form->AfterExecCmd(QStringLiteral("load Night.PRF"), 8, err);
     EXPECT_EQ(ProfileFileName(), UsrDir() + QStringLiteral("Profile/Night.PRF"));
+}
+
+TEST_F(AfterCommand, LoadTextGoesToTheNotepadsNotToTheProfiles)
+{
+    vc::InstallSchedulerWiring(*Dm);
+    const QString before = ProfileFileName();
+    for (const char *cmd : {"load text Notes;On air at six", "LOAD TEXT Notes;x.prf"}) {
+        QString err;
+        Form->AfterExecCmd(QString::fromLatin1(cmd), 8, err);
+        // The profile has no notepad tab of that caption: the command's answer says so.
+        EXPECT_EQ(err, QStringLiteral("Specified notepad tab does not exist.")) << cmd;
+    }
+    EXPECT_EQ(ProfileFileName(), before);
+    vc::RemoveSchedulerWiring();
 }
 
 TEST_F(AfterCommand, PrelistenMuteFollowsCompanionsOnlyWhenAsked)

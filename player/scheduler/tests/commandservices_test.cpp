@@ -6,11 +6,14 @@
 #include "core/datafolder.h"
 #include "core/dspitems.h"
 #include "platform/audiolib/audiolib.h"
+#include "player/playout/vc_tracklist.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "testsupport/testutil.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTemporaryDir>
 
@@ -504,4 +507,109 @@ TEST(WeatherCommand, RateLimitWithoutOwnKey)
     svc.RunWeatherCommand("weather city");
     EXPECT_EQ(started.size(), 4);
     SetMainLogService(nullptr);
+}
+
+// ---- load text ----
+
+class LoadTextCommand : public playouttest::DataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        SetProfile(&Prof);
+        auto add = [](TPlaylistTabs *ATabs, const char *ACaption, int AType) {
+            TPlaylistTab *t = ATabs->Add();
+            t->Caption = QString::fromUtf8(ACaption);
+            t->TabType = AType;
+        };
+        add(Prof.GetZone2Tabs(), "Music", 0);
+        add(Prof.GetZone2Tabs(), "News", 7);
+        add(Prof.GetZone3Tabs(), "News", 7);
+        add(Prof.GetZone3Tabs(), "Weather", 7);
+        Svc.ShowNotepadText = [this](int AZone, int ATab, const QString &AText) {
+            Shown << QStringLiteral("%1/%2 %3").arg(AZone).arg(ATab).arg(AText);
+        };
+    }
+    void TearDown() override { SetProfile(nullptr); }
+    TProfileStd Prof;
+    TSchedulerCommandServices Svc;
+    QStringList Shown;
+};
+
+TEST_F(LoadTextCommand, FillsTheNotepadTabOfItsZone)
+{
+    const QString inside = UsrDir() + QStringLiteral("notes.txt");
+    ASSERT_TRUE(vctest::writeFile(inside, QStringLiteral("Grüße\nfrom a file").toUtf8()));
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("secret.txt"));
+    ASSERT_TRUE(vctest::writeFile(outside, "not to be shown"));
+    const QString syntax = QStringLiteral("Invalid command syntax");
+    const QString noTab = QStringLiteral("Specified notepad tab does not exist.");
+    const struct
+    {
+        QString Cmd, Answer, Shown;
+    } cases[] = {
+        {"load text News;Hello", "", "2/1 Hello"},
+        {"load text news;  Hello there  ", "", "2/1 Hello there"},
+        {"load text Z3 News;Hi", "", "3/0 Hi"},
+        {"load text z3 weather;x", "", "3/1 x"},
+        {"load text Weather;x", "", "3/1 x"}, // zone 2 first, then zone 3
+        {"load text News ;x", noTab, ""},     // the caption is not trimmed
+        {"load text Music;x", noTab, ""},     // a playlist tab, not a notepad
+        {"load text Z1 News;x", noTab, ""},
+        {"load text Z4 News;x", noTab, ""},
+        {"load text Z2 Weather;x", noTab, ""},
+        {"load text Zed;x", noTab, ""}, // a leading Z is a zone prefix
+        {"load text ", syntax, ""},
+        {"load text News Hello", syntax, ""},
+        {"load text News;" + inside, "", "2/1 Grüße\nfrom a file"},
+        {"load text News;/no/such/file", "", "2/1 /no/such/file"},
+        {"load text News;" + outside, "File access denied: " + outside, ""},
+        {"load text News;" + elsewhere.path(), "", "2/1 " + elsewhere.path()}, // a folder is text
+    };
+    for (const auto &c : cases) {
+        Shown.clear();
+        EXPECT_EQ(Svc.LoadNotepadText(c.Cmd), c.Answer) << c.Cmd.toStdString();
+        EXPECT_EQ(Shown, c.Shown.isEmpty() ? QStringList() : QStringList{c.Shown}) << c.Cmd.toStdString();
+    }
+    // Without a window that shows notes the command answers so and shows nothing.
+    Svc.ShowNotepadText = nullptr;
+    EXPECT_EQ(Svc.LoadNotepadText("load text News;Hello"), QStringLiteral("Notepad tabs are not available."));
+    EXPECT_EQ(Svc.LoadNotepadText("load text Nothing;Hello"), noTab);
+}
+
+// ---- series ----
+
+class SeriesCommand : public playouttest::DataFolderTest
+{
+};
+
+TEST_F(SeriesCommand, AdvancesTheSeriesOfTheNamedTrackList)
+{
+    // Empty files: a listing needs only the names. A quote in the folder name tests the
+    // quoted form of the command.
+    const QString dir = Tmp.path() + QStringLiteral("/it's on");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const char *n : {"a.mp3", "b.mp3", "c.mp3"})
+        ASSERT_TRUE(vctest::writeFile(dir + u'/' + QLatin1String(n), QByteArray()));
+    const QString series = dir + QStringLiteral("*10");
+    TTrackList &tl = CommonTrackList();
+    auto take = [&] { return QFileInfo(tl.GetNextTrack(series, true, true)).fileName(); };
+    TSchedulerCommandServices svc;
+    const struct
+    {
+        QString Cmd, Next;
+    } cases[] = {
+        {"series advance /no/such/list*10", "a.mp3"}, // an unknown list: nothing happens
+        {"series advance " + series, "b.mp3"},
+        {"series advance '" + QString(series).replace("'", "''") + "'", "c.mp3"},
+        {"series ADVANCE " + series, "a.mp3"}, // from the last back to the first
+        {"series next " + series, "a.mp3"},    // not an advance: nothing
+    };
+    EXPECT_EQ(take(), QStringLiteral("a.mp3"));
+    for (const auto &c : cases) {
+        svc.RunSeriesCommand(c.Cmd);
+        EXPECT_EQ(take(), c.Next) << c.Cmd.toStdString();
+    }
 }

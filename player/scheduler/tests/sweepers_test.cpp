@@ -1,6 +1,10 @@
 #include "core/datafolder.h"
+#include "core/playerini.h"
 #include "playback/tests/playout_fixture.h"
+#include "player/playout/tests/playout_testutil.h"
 #include "player/playout/tests/tagstorage_testutil.h"
+#include "player/playout/vc_playedhistory.h"
+#include "player/scheduler/vc_scheduletiming.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "testsupport/testutil.h"
 #include "player/scheduler/vc_sweepers.h"
@@ -8,8 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,6 +110,66 @@ TEST_F(SweeperSearch, InsertWithoutPlaylistInsertsNothingAndLogsWholeRun)
     EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("S----------------------------"), QStringLiteral("F = 10.00"),
                                        QStringLiteral("M = 0, MFc = 1, MT = 2000, RptSkip = 0"),
                                        QStringLiteral("E----------------------------")}));
+}
+
+TEST_F(SweeperSearch, DebugLevelLogsEachSweeperAndTheRealRepeatCheck)
+{
+    playouttest::EnsureSettingsModule();
+    TPlayerIni &ini = *PlayerIni();
+    const TPlayerIni saved;
+    ini.SweeperDebugLog = true;
+    ini.SwDoNotRepeatArtist = false;
+    ini.SwDoNotRepeatTrack = true;
+    ini.SwDoNotRepeatTrackTime = 60;
+    AddSweeper(QStringLiteral("6.wav"), 6000);
+    AddSweeper(QStringLiteral("12.wav"), 12000);
+    AddSweeper(QStringLiteral("45.wav"), 45000);
+    // The 45 s one played a minute ago: the played-tracks history keeps it out.
+    playouttest::ClearHistory(PlayedTracks());
+    PlayedTracks().Add(playouttest::Played(QStringLiteral("Id"), QStringLiteral("45"), GetSchedulerTime() - 1.0 / 1440,
+                                           Event.FillerData.D[2].Filename),
+                       1);
+    Event.FillerMultiple = true;
+    {
+        TSweeperInsert ins(Event, 10000);
+        ins.FindSweeperCombinations();
+        EXPECT_EQ(ins.Combinations(), (QList<QList<int>>{{0, 1}, {1}}));
+    }
+    const QString d = Data.path() + QLatin1Char('/');
+    EXPECT_EQ(LogLines(), (QStringList{"SW 0. 6.00s  " + d + "6.wav", "+D", "+M", "SW 1. 12.00s  " + d + "12.wav", "+D",
+                                       "+M", "SW 2. 45.00s  " + d + "45.wav", "Exclude: Repeat protection",
+                                       "M = 1, MFc = 2, MT = 2000, RptSkip = 1"}));
+    // Without the debug level only the summary is written.
+    ini.SweeperDebugLog = false;
+    {
+        TSweeperInsert ins(Event, 10000);
+        ins.FindSweeperCombinations();
+    }
+    EXPECT_EQ(LogLines(), QStringList{QStringLiteral("M = 1, MFc = 2, MT = 2000, RptSkip = 1")});
+    playouttest::ClearHistory(PlayedTracks());
+    ini.SweeperDebugLog = saved.SweeperDebugLog;
+    ini.SwDoNotRepeatArtist = saved.SwDoNotRepeatArtist;
+    ini.SwDoNotRepeatTrack = saved.SwDoNotRepeatTrack;
+    ini.SwDoNotRepeatTrackTime = saved.SwDoNotRepeatTrackTime;
+}
+
+TEST_F(SweeperSearch, ASearchPastTwoSecondsStopsWithTimeout)
+{
+    for (const char *n : {"a.wav", "b.wav", "c.wav"})
+        AddSweeper(QString::fromLatin1(n), 12000);
+    {
+        TSweeperInsert ins(Event, 10000);
+        // The first check holds the search past its 2000 ms.
+        bool first = true;
+        ins.RepeatCheck = [&](const TPlaylistEntry &) {
+            if (std::exchange(first, false))
+                QThread::msleep(2100);
+            return true;
+        };
+        ins.FindSweeperCombinations();
+        EXPECT_EQ(ins.Combinations(), (QList<QList<int>>{{0}}));
+    }
+    EXPECT_EQ(LogLines(), (QStringList{"Timeout", "M = 0, MFc = 1, MT = 2000, RptSkip = 0"}));
 }
 
 TEST(SweeperTrim, CuesDateRangeAndDisabled)

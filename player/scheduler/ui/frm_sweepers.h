@@ -1,9 +1,11 @@
 #pragma once
 // The sweeper dialogs: the event's sweeper settings (TFillersFrm) and the global sweeper
-// repeat protection (TSweeperRptFrm).
+// repeat protection (TSweeperRptFrm). Both translate themselves from the language file and
+// open the sweeper help topic from "?".
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -12,6 +14,9 @@ class QToolButton;
 struct TSchedule;
 
 namespace vc {
+
+// The help topic of both dialogs.
+QString SweeperHelpTopic();
 
 class TSweeperRptFrm : public QDialog
 {
@@ -24,9 +29,12 @@ public:
 
     QCheckBox *cbNoRptArtist, *cbNoRptTrack;
     QSpinBox *uNoRptArt, *uNoRptTrack;
+    // The buttons beside the minutes ("Edit7", "Edit4"): the interval menu drops below.
     QToolButton *btArtInterval, *btTrackInterval;
+    // Hidden: the minutes as days, hours and minutes.
+    QLabel *lbArtDays, *lbTrackDays;
     QMenu *IntervalMenu(QSpinBox *ATarget);
-    QPushButton *btOK, *btCancel;
+    QPushButton *btOK, *btCancel, *btHelp;
 };
 
 // Shows the repeat dialog modally; OK stores the settings.
@@ -40,11 +48,13 @@ public:
     void LoadFromEvent(const TSchedule &AEvent);
     void StoreToEvent(TSchedule &AEvent) const;
 
+    QLabel *lbFillers, *lbFillerAmt, *lbFillerAmtUnit, *lbSweeperMin, *lbSweeperMinUnit;
     QLineEdit *edFillers;
     QToolButton *Button3;
     QCheckBox *chSubfolders, *chAllowMax, *chMultipleSweepers;
     QSpinBox *uFillerAmt, *uSweeperMin;
-    QPushButton *btRepeat, *btOK, *btCancel;
+    // btRepeat may be hidden by a user that keeps no sweeper repeat protection.
+    QPushButton *btRepeat, *btOK, *btCancel, *btHelp;
 };
 
 } // namespace vc

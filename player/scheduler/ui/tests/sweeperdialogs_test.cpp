@@ -3,10 +3,22 @@
 #include "core/settingsstartup.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/ui/frm_sweepers.h"
+#include "core/datafolder.h"
+#include "core/systemini.h"
+#include "core/uihelpers.h"
+#include "testsupport/testutil.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLayout>
+#include <QUrl>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -76,3 +88,115 @@ TEST(SweeperDialogs, FillersDialogRoundTripsTheEvent)
     f.StoreToEvent(b);
     EXPECT_EQ(b.FillerMaxAmount, 1800);
 }
+
+namespace {
+
+// A language of the test's own, made the current one for the fixture's life.
+class SweeperDialogLanguage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        playouttest::EnsureSettingsModule();
+        SystemIni()->SetLangDir(QStringLiteral("SweeperTest"));
+        LangFile = GetLangFileName();
+        QDir().mkpath(QFileInfo(LangFile).absolutePath());
+        ASSERT_TRUE(vctest::writeFile(LangFile, "[SweeperFrm.Captions]\n"
+                                                "@=Füller\n"
+                                                "lbFillerAmt=Längste zu füllende Zeit, die es gibt:\n"
+                                                "lbFillerAmtUnit=Sek.\n"
+                                                "chSubfolders=Unterordner einbeziehen\n"
+                                                "btRepeat=Wiederholschutz...\n"
+                                                "[TrackListRepeat.Captions]\n"
+                                                "@=TrackList Wiederholschutz\n"
+                                                "cbNoRptArtist=Interpret nicht wiederholen für:\n"));
+    }
+    void TearDown() override
+    {
+        QFile::remove(LangFile);
+        QDir().rmdir(QFileInfo(LangFile).absolutePath());
+        SystemIni()->SetLangDir(QString());
+    }
+    QString LangFile;
+};
+
+} // namespace
+
+TEST_F(SweeperDialogLanguage, BothDialogsTranslateThemselves)
+{
+    TFillersFrm f;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Füller"));
+    EXPECT_EQ(f.lbFillerAmt->text(), QStringLiteral("Längste zu füllende Zeit, die es gibt:"));
+    EXPECT_EQ(f.lbFillerAmtUnit->text(), QStringLiteral("Sek."));
+    EXPECT_EQ(f.chSubfolders->text(), QStringLiteral("Unterordner einbeziehen"));
+    EXPECT_EQ(f.btRepeat->text(), QStringLiteral("Wiederholschutz..."));
+    EXPECT_EQ(f.lbSweeperMin->text(), QStringLiteral("Minimum time to sweep")); // no key: as built
+    TSweeperRptFrm r;
+    // The track list's texts, its name in the title replaced.
+    EXPECT_EQ(r.windowTitle(), QStringLiteral("Sweeper Wiederholschutz"));
+    EXPECT_EQ(r.cbNoRptArtist->text(), QStringLiteral("Interpret nicht wiederholen für:"));
+    ASSERT_TRUE(vctest::writeFile(LangFile, "[TrackListRepeat.Captions]\n@=Track List repeat protection\n"));
+    TSweeperRptFrm r2;
+    EXPECT_EQ(r2.windowTitle(), QStringLiteral("Sweeper repeat protection"));
+}
+
+TEST_F(SweeperDialogLanguage, EachNumberBoxSitsRightBehindItsOwnCaption)
+{
+    // One caption much longer than the other: each box still follows its own text.
+    TFillersFrm f;
+    f.show();
+    f.layout()->activate();
+    QApplication::processEvents();
+    const struct
+    {
+        QLabel *Caption;
+        QSpinBox *Box;
+        QLabel *Unit;
+    } rows[] = {{f.lbFillerAmt, f.uFillerAmt, f.lbFillerAmtUnit}, {f.lbSweeperMin, f.uSweeperMin, f.lbSweeperMinUnit}};
+    for (const auto &r : rows) {
+        const QRect c = r.Caption->geometry(), b = r.Box->geometry(), u = r.Unit->geometry();
+        EXPECT_GE(b.left(), c.left() + r.Caption->fontMetrics().horizontalAdvance(r.Caption->text()));
+        EXPECT_LE(b.left() - c.right(), 20) << r.Caption->text().toStdString();
+        EXPECT_GT(u.left(), b.right());
+        EXPECT_LE(u.left() - b.right(), 20);
+        EXPECT_TRUE(c.top() < b.bottom() && b.top() < c.bottom()); // the same row
+    }
+    EXPECT_LT(f.uSweeperMin->x(), f.uFillerAmt->x());
+    // The "..." button is as high as the edit.
+    EXPECT_EQ(f.Button3->height(), f.edFillers->height());
+}
+
+class TUrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl &AUrl) { Urls << AUrl; }
+};
+
+TEST(SweeperDialogs, DaysLabelsStayHiddenAndHelpOpensTheSweeperTopic)
+{
+    playouttest::EnsureSettingsModule();
+    PlayerIni()->SwDoNotRepeatArtistTime = 1565;
+    TSweeperRptFrm r;
+    r.show();
+    EXPECT_FALSE(r.lbArtDays->isVisible());
+    EXPECT_FALSE(r.lbTrackDays->isVisible());
+    EXPECT_EQ(r.lbArtDays->text(), MinutesLabelText(1565));
+    r.uNoRptTrack->setValue(2880);
+    EXPECT_EQ(r.lbTrackDays->text(), MinutesLabelText(2880));
+    EXPECT_FALSE(r.lbTrackDays->isVisible());
+
+    // "?" opens the help: caught here instead of a browser.
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    TFillersFrm f;
+    f.btHelp->click();
+    r.btHelp->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QUrl expected = HelpFileTarget(GetHelpFileName() + QStringLiteral("::/sweepers.htm"));
+    EXPECT_EQ(catcher.Urls, (QList<QUrl>{expected, expected}));
+}
+
+#include "sweeperdialogs_test.moc"
