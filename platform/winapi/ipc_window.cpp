@@ -2,6 +2,7 @@
 
 #include "platform/winapi/ipc_common.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -619,6 +620,15 @@ QList<HWND> EnumWindows()
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+HWND FindOwnWindow(const QString &AClassName)
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    for (HWND w : EnumWindows())
+        if (GetWindowProcessId(w) == pid && GetClassName(w) == AClassName)
+            return w;
+    return 0;
 }
 
 HWND FindWindow(const QString &AClassName, const QString &ATitle)

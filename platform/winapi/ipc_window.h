@@ -74,6 +74,8 @@ qint64 GetWindowProcessId(HWND AWnd);
 HWND FindWindow(const QString &AClassName, const QString &ATitle);
 // Every window of running processes, in handle order.
 QList<HWND> EnumWindows();
+// This process's first window of the class (exact name); 0 when it has none.
+HWND FindOwnWindow(const QString &AClassName);
 
 // Queues the message for the window and returns at once; false when it cannot be
 // delivered (no such window, a message that may not cross, an unreachable program).

@@ -6,6 +6,7 @@
 #include "core/systemini.h"
 #include "playback/playback.h"
 #include "playback/playlistfile.h"
+#include "platform/winapi/ipc_window.h"
 #include "player/playout/commandhost.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
@@ -116,8 +117,8 @@ public:
         return s ? s->AdditionalInfoStorage : TAddInfoStorageType::aiSQLite;
     }
     QString ProgramFolder() override { return QCoreApplication::applicationDirPath() + u'/'; }
-    // The main window's endpoint; 0 until the main window gives its interface one.
-    uint64_t PlayerEndpointId() override { return 0; }
+    // The main window's endpoint; 0 while there is no main window.
+    uint64_t PlayerEndpointId() override { return FindOwnWindow(QStringLiteral("TForm1")); }
     void SetAutoAmpOn(bool AOn) override
     {
         AutoAmpParams().AutoAmpOn = AOn;

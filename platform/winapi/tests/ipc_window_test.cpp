@@ -277,6 +277,13 @@ TEST_F(IpcRemote, MessagesAndCopyDataBetweenPrograms)
               0);
     EXPECT_EQ(r, 5 + (1 << 20));
 
+    // Only this process's own window of a class is "ours": the peer's is never taken.
+    EXPECT_EQ(FindOwnWindow("VcTestPeer"), 0u);
+    const HWND own = AllocateHWnd([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, "VcTestPeer");
+    EXPECT_EQ(FindOwnWindow("VcTestPeer"), own);
+    EXPECT_EQ(FindOwnWindow("vctestpeer"), 0u);
+    DeallocateHWnd(own);
+
     // The peer answers by posting back to a window of ours.
     LPARAM reply = 0;
     HWND mine = AllocateHWnd([&](HWND, UINT msg, WPARAM, LPARAM lp) -> LRESULT {

@@ -744,11 +744,7 @@ bool TScheduleWizFrm::SelectProgram(QString &ARes)
 
 quint64 TScheduleWizFrm::MainWindowEndpointId()
 {
-    const qint64 pid = QCoreApplication::applicationPid();
-    for (HWND w : EnumWindows())
-        if (GetWindowProcessId(w) == pid && GetClassName(w) == QLatin1String("TForm1"))
-            return w;
-    return 0;
+    return FindOwnWindow(QStringLiteral("TForm1"));
 }
 
 void TScheduleWizFrm::RunListsmith()
