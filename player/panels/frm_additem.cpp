@@ -655,6 +655,7 @@ void RegisterPanelItemEditors()
 {
     TItemEditors &e = ItemEditors();
     e.AddTTS = &ShowAddTTSDialog;
+    e.AddTrackListEvent = [](QString &ARes) { return ShowAddTrackListDialog(ARes, nullptr, nullptr, true); };
     e.AddTrackList = [](QString &AItem, const QString &AExisting) {
         return ShowAddTrackListDialog(AItem, AExisting.isEmpty() ? nullptr : &AExisting);
     };

@@ -14,6 +14,9 @@ struct TItemEditors
     // Each returns true on OK and leaves the new item (and title) in its out arguments.
     std::function<bool(QString &AItem, const QString &AExisting)> AddTTS;
     std::function<bool(QString &AItem, const QString &AExisting)> AddTrackList;
+    // The track-list dialog in event mode: the item, or the "series advance" command its
+    // "Create event..." builds.
+    std::function<bool(QString &ARes)> AddTrackListEvent;
     std::function<bool(QString &AItem, QString &ATitle, const QStringList &AHistory, bool AHideTitle,
                        const QString &AExistingItem, const QString &AExistingTitle)>
         AddURL;

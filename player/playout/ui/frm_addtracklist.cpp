@@ -285,9 +285,10 @@ void TfrmAddTrackList::EditPresets()
     FillPresetList();
 }
 
-bool ShowAddTrackListDialog(QString &ARes, const QString *AExisting, QWidget *AOwner)
+bool ShowAddTrackListDialog(QString &ARes, const QString *AExisting, QWidget *AOwner, bool AEventRes)
 {
     TfrmAddTrackList f(AOwner);
+    f.EventRes = AEventRes;
     f.FillPresetList();
     if (AExisting)
         f.PreFill(*AExisting);

@@ -74,4 +74,7 @@ private:
 
 // Opens the dialog for a new entry (AExisting null) or for an existing one; true with the
 // entry in ARes when it closed with OK, else false with ARes empty.
-bool ShowAddTrackListDialog(QString &ARes, const QString *AExisting = nullptr, QWidget *AOwner = nullptr);
+// With AEventRes the dialog runs in event mode: "Create event..." closes it with the
+// "series advance" command as its result.
+bool ShowAddTrackListDialog(QString &ARes, const QString *AExisting = nullptr, QWidget *AOwner = nullptr,
+                            bool AEventRes = false);

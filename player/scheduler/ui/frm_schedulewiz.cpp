@@ -663,7 +663,7 @@ TScheduleWizFrm::TStep TScheduleWizFrm::OneTrackStep(QString &ARes)
     if (rbTrackList->isChecked()) {
         const TItemEditors &e = ItemEditors();
         QString item;
-        if (!e.AddTrackList || !e.AddTrackList(item, {}))
+        if (!e.AddTrackListEvent || !e.AddTrackListEvent(item))
             return TStep::Stay;
         ARes = item;
         return TStep::Finish;

@@ -47,7 +47,12 @@ protected:
             EXPECT_EQ(AFlags, 0);
             return Answer(AItem);
         };
-        e.AddTrackList = [this](QString &AItem, const QString &) { return Answer(AItem); };
+        // The wizard opens the track-list dialog in event mode only.
+        e.AddTrackList = [](QString &, const QString &) {
+            ADD_FAILURE();
+            return false;
+        };
+        e.AddTrackListEvent = [this](QString &ARes) { return Answer(ARes); };
         e.AddURL = [this](QString &AItem, QString &, const QStringList &, bool AHideTitle, const QString &AExisting,
                           const QString &) {
             EXPECT_TRUE(AHideTitle);
