@@ -41,6 +41,7 @@
 #include "player/playout/vc_fatalrestart.h"
 #include "player/playout/vc_microphone.h"
 #include "player/playout/vc_uac.h"
+#include "player/playout/vc_vismeter.h"
 #include "player/playout/ui/dm_player_tray.h"
 #include "player/scheduler/vc_scheduler.h"
 
@@ -171,6 +172,8 @@ TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent),
 
 TForm1::~TForm1()
 {
+    vc::StopVisUpdate();
+    vc::VisValues().WindowAttached = false;
     if (MainPlayback && FOwnPlaylist && MainPlayback->CurrentPlaylist() == FOwnPlaylist.get())
         MainPlayback->SetCurrentPlaylist(nullptr);
     if (FWnd)
@@ -297,6 +300,10 @@ void TForm1::FormShow()
     }
     LoadProfile(prf);
     WriteStartupLog(QStringLiteral("Done loading profile"));
+    if (TSystemIni *sys = SystemIni(); sys && !sys->DisableVisThread) {
+        vc::VisValues().WindowAttached = true;
+        vc::StartVisUpdate();
+    }
     RebuildProfileMenu();
     if (TPlayerIni *pl = PlayerIni(); pl && pl->StartMinimized) {
         const QStringList args = QCoreApplication::arguments();
@@ -1033,6 +1040,7 @@ void TForm1::Shutdown()
     TdmPlayer::KillWatchdogProcess();
     WatchdogTimer.stop();
     tmrSliders.stop();
+    vc::StopVisUpdate();
     if (TPlayerIni *pl = PlayerIni()) {
         TBroadcastLock lock;
         pl->Save(false);
@@ -1071,6 +1079,8 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         return 0;
     case WM_APP + 0xD1:
         UpdateInterfaceFromProfile(false);
+        if (TProfileStd *p = Profile())
+            vc::SetVisRMSMode(p->LevelMeterRMS);
         LoginDefaultUser();
         if (FProfileSaver)
             FProfileSaver->Stop();
