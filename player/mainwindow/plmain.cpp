@@ -31,6 +31,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/mainwindow/frm_checkupdate.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "player/mainwindow/vc_appearance.h"
 #include "player/mainwindow/vc_language.h"
@@ -233,6 +234,7 @@ void TForm1::FormCreate()
         [this] { SaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true); });
     mLangList = menuBar()->addMenu(QStringLiteral("Language"));
     mLangList->setObjectName(QStringLiteral("mLangList"));
+    UpdateChecker = new vc::TUpdateChecker(menuBar(), [] { return UAC::HasPerm(ucClose, true); }, this);
     lay->addLayout(buttons);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
@@ -1079,8 +1081,10 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         return 0;
     case WM_APP + 0xD1:
         UpdateInterfaceFromProfile(false);
-        if (TProfileStd *p = Profile())
+        if (TProfileStd *p = Profile()) {
             vc::SetVisRMSMode(p->LevelMeterRMS);
+            UpdateChecker->SetEnabled(p->AutoCheckUpdates);
+        }
         LoginDefaultUser();
         if (FProfileSaver)
             FProfileSaver->Stop();

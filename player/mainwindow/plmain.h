@@ -25,6 +25,9 @@ class TdmPlayer;
 class TPlaylist;
 class TProfileStd;
 class TSuTrack;
+namespace vc {
+class TUpdateChecker;
+}
 
 namespace vc {
 
@@ -166,6 +169,7 @@ public:
     void SlideMainVol(int APosition, int AMs);
     QTimer WatchdogTimer;
     QTimer tmrSliders;
+    vc::TUpdateChecker *UpdateChecker = nullptr;
 
     static QString OnOffText(bool AOn);
 
