@@ -32,6 +32,7 @@
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
 #include "player/mainwindow/frm_checkupdate.h"
+#include "player/mainwindow/frm_debug.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "player/mainwindow/vc_appearance.h"
 #include "player/mainwindow/vc_language.h"
@@ -56,6 +57,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSettings>
@@ -235,6 +237,10 @@ void TForm1::FormCreate()
     mLangList = menuBar()->addMenu(QStringLiteral("Language"));
     mLangList->setObjectName(QStringLiteral("mLangList"));
     UpdateChecker = new vc::TUpdateChecker(menuBar(), [] { return UAC::HasPerm(ucClose, true); }, this);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this), &QShortcut::activated, this, [this] {
+        ToggleDebugWindow(MainPlayback, this);
+        activateWindow();
+    });
     lay->addLayout(buttons);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
@@ -1043,6 +1049,7 @@ void TForm1::Shutdown()
     WatchdogTimer.stop();
     tmrSliders.stop();
     vc::StopVisUpdate();
+    CloseDebugWindow();
     if (TPlayerIni *pl = PlayerIni()) {
         TBroadcastLock lock;
         pl->Save(false);
