@@ -1,5 +1,6 @@
 #include "player/mainwindow/plmain.h"
 
+#include "controls/formbase.h"
 #include "controls/sutrack.h"
 #include "core/broadcastsettings.h"
 #include "core/datafolder.h"
@@ -33,6 +34,7 @@
 #include "player/mainwindow/vc_init.h"
 #include "player/mainwindow/frm_checkupdate.h"
 #include "player/mainwindow/frm_debug.h"
+#include "player/mainwindow/frm_notes.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "player/mainwindow/vc_appearance.h"
 #include "player/mainwindow/vc_language.h"
@@ -308,6 +310,11 @@ void TForm1::FormShow()
     }
     LoadProfile(prf);
     WriteStartupLog(QStringLiteral("Done loading profile"));
+    if (MainPlayback)
+        MainPlayback->OnAfterPlay.connect(this, [](TPlayback *APb, bool) {
+            if (APb->CurrentTrack())
+                NotesWindow()->SetTxFile(TNotesFrm::GetCommentFileName(APb->CurrentTrack()->FN));
+        });
     if (TSystemIni *sys = SystemIni(); sys && !sys->DisableVisThread) {
         vc::VisValues().WindowAttached = true;
         vc::StartVisUpdate();
@@ -1050,6 +1057,7 @@ void TForm1::Shutdown()
     tmrSliders.stop();
     vc::StopVisUpdate();
     CloseDebugWindow();
+    CloseNotesWindow();
     if (TPlayerIni *pl = PlayerIni()) {
         TBroadcastLock lock;
         pl->Save(false);
@@ -1091,6 +1099,10 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         if (TProfileStd *p = Profile()) {
             vc::SetVisRMSMode(p->LevelMeterRMS);
             UpdateChecker->SetEnabled(p->AutoCheckUpdates);
+            const QString prf = ProfileFileName();
+            const QFileInfo fi(prf);
+            NotesWindow()->SuPosSave->SetIniFileName(fi.path() + QLatin1Char('/') + fi.completeBaseName() +
+                                                     QStringLiteral(".notespos"));
         }
         LoginDefaultUser();
         if (FProfileSaver)
