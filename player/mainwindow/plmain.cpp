@@ -59,6 +59,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -552,6 +553,9 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->btRepeatList = btRepeatList && btRepeatList->isChecked();
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
+    if (p->NotesFont)
+        p->NotesFont->FromQFont(NotesWindow()->Memo1->font());
+    p->NotesReadTag = NotesWindow()->SimpleMode;
     // The user's own save writes the events as asked; the automatic ones never write over
     // an events file that failed to load.
     if (!ASkipMenuUpdate)
@@ -1101,8 +1105,12 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
             UpdateChecker->SetEnabled(p->AutoCheckUpdates);
             const QString prf = ProfileFileName();
             const QFileInfo fi(prf);
-            NotesWindow()->SuPosSave->SetIniFileName(fi.path() + QLatin1Char('/') + fi.completeBaseName() +
-                                                     QStringLiteral(".notespos"));
+            TNotesFrm *notes = NotesWindow();
+            notes->SuPosSave->SetIniFileName(fi.path() + QLatin1Char('/') + fi.completeBaseName() +
+                                             QStringLiteral(".notespos"));
+            if (p->NotesFont)
+                notes->Memo1->setFont(p->NotesFont->ToQFont());
+            notes->SetSimpleMode(p->NotesReadTag);
         }
         LoginDefaultUser();
         if (FProfileSaver)

@@ -2,8 +2,11 @@
 // saving as the track changes, the auto-save pace on a test clock, the UTF-16 file read back
 // by Python, and the detached mode.
 #include "core/datafolder.h"
+#include "core/profile.h"
 #include "core/sysutils.h"
+#include "controls/formbase.h"
 #include "player/mainwindow/frm_notes.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "testsupport/testutil.h"
 
 #include <QApplication>
@@ -200,6 +203,32 @@ TEST_F(Notes, UnreadableNoteIsNeverOverwritten)
     W->CloseNote();
     EXPECT_EQ(NoteBytes(TrackA), big);
     EXPECT_FALSE(NoteBytes(TrackB).isEmpty()); // the note before was kept
+}
+
+} // namespace
+
+
+namespace {
+
+class NotesInProfile : public mainwindowtest::WindowTest
+{
+};
+
+// The profile keeps the detached mode, the font and the window's position file.
+TEST_F(NotesInProfile, LoadAndSaveFollowTheProfile)
+{
+    const QString dir = LoadFreshProfile();
+    Profile()->NotesReadTag = false;
+    Profile()->NotesFont->Name = QStringLiteral("DejaVu Sans");
+    Form->WndProc(WM_APP + 0xD1, 0, 0);
+    TNotesFrm *w = NotesWindow();
+    EXPECT_FALSE(w->SimpleMode);
+    EXPECT_EQ(w->Memo1->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(w->SuPosSave->IniFileName(), dir + QStringLiteral("/Work.notespos"));
+    w->SetSimpleMode(true);
+    ASSERT_TRUE(Form->SaveProfile(dir + QStringLiteral("/Work.prf")));
+    EXPECT_TRUE(Profile()->NotesReadTag);
+    w->SetSimpleMode(false);
 }
 
 } // namespace
