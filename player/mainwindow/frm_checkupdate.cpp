@@ -144,6 +144,8 @@ void TCheckLatestThrd::Execute()
         const QString url = pl ? pl->UpdateURL.trimmed() : QString();
         if (url.isEmpty())
             throw EHTTPError(QStringLiteral("No update service address is set."));
+        if (!url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+            throw EHTTPError(QStringLiteral("The update service is reached over HTTPS only: %1").arg(url));
         THTTPClient *c = CreateHTTPClient();
         try {
             c->MaxBodySize = vc::HTTPUpdateTextBodyCap;
@@ -172,11 +174,15 @@ void TCheckLatestThrd::Execute()
     }
     QString ver, date;
     vc::ParseUpdateAnswer(answer, ver, date);
-    if (!Terminated())
-        RunInMainThreadUnless([&] {
-            GResult.LatestVer = ver;
-            GResult.LatestDate = date;
-        }, [this] { return Terminated(); });
+    try {
+        if (!Terminated())
+            RunInMainThreadUnless([&] {
+                GResult.LatestVer = ver;
+                GResult.LatestDate = date;
+            }, [this] { return Terminated(); });
+    } catch (const Exception &) {
+        return; // the application has gone
+    }
     if (Terminated() || !FTerminateCallback)
         return;
     // The end handler: on the main thread, never into a dialog that has gone.

@@ -214,14 +214,20 @@ TEST(UpdateVersions, ComparedNumberByNumber)
             << c.Latest << " vs " << c.Installed;
 }
 
+// No address, or one without TLS: no request, the error display and the box.
 TEST_F(UpdateCheck, NoServiceAddressMakesNoRequest)
 {
-    PlayerIni()->UpdateURL.clear();
-    auto d = ShowDialog();
-    EXPECT_EQ(d->lbRes->text(), QString::fromLatin1(ErrorText));
+    SetAnswer("7.1.0.10\nd\nx\n");
+    for (const QString &url : {QString(), QStringLiteral("http://127.0.0.1:%1/check/").arg(Server.Port)}) {
+        Boxes.clear();
+        PlayerIni()->UpdateURL = url;
+        auto d = ShowDialog();
+        EXPECT_EQ(d->lbRes->text(), QString::fromLatin1(ErrorText));
+        EXPECT_EQ(d->Label4->text(), QStringLiteral("n/a"));
+        ASSERT_EQ(Boxes.size(), 1);
+        EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("An error occurred: ")));
+    }
     EXPECT_TRUE(Requests().isEmpty());
-    ASSERT_EQ(Boxes.size(), 1);
-    EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("An error occurred: ")));
 }
 
 // Closing the dialog while the server stalls ends the transfer at once (the server would
