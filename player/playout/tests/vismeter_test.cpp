@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <new>
+#include <thread>
 
 // Allocations made by the thread that counts them (the mixing thread under the manual clock).
 namespace {
@@ -324,6 +325,14 @@ TEST_F(VisMeter, MixingAllocatesNothingWhileTheMetersRun)
     Stepper.Go.release(100000); // no more holding between ticks
     for (int i = 0; i < 20; ++i) // warm up: first blocks may size buffers
         vc::audiolib::AdvanceClock(480);
+    // The counter sees an allocation of this thread.
+    t_allocations = 0;
+    t_counting = true;
+    int *probe = new int(1);
+    asm volatile("" : : "g"(probe) : "memory");
+    delete probe;
+    t_counting = false;
+    ASSERT_EQ(t_allocations, 1);
     long allocations = 0;
     for (int i = 0; i < 300; ++i) {
         t_allocations = 0;
@@ -334,6 +343,24 @@ TEST_F(VisMeter, MixingAllocatesNothingWhileTheMetersRun)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(allocations, 0);
+}
+
+
+// The worker waits for the main thread in a hand-over while the main thread stops it: the
+// stop returns at once and the worker gives the hand-over up and ends, the main thread never
+// serving it.
+TEST_F(VisMeter, StopWhileAHandOverWaitsForTheMainThread)
+{
+    Make(48000, 1000, 0.5f);
+    int spectra = 0;
+    vc::ScopedConnection c = vc::VisValues().OnSpectrum.connect([&] { ++spectra; });
+    vc::audiolib::AdvanceClock(4800);
+    Stepper.Go.release(); // tick 1: its spectrum hand-over waits for this thread
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    vc::StopVisUpdate();
+    EXPECT_TRUE(Done->WaitFor(10000)); // no event served meanwhile
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spectra, 0);
 }
 
 } // namespace
