@@ -51,6 +51,8 @@ struct TTransfer
     // read time-out
     int ReadTimeoutMS = 0;
     bool ReadTimedOut = false;
+    const std::function<bool()> *Abort = nullptr;
+    bool Aborted = false;
     curl_off_t LastTotal = -1;
     std::chrono::steady_clock::time_point LastMove;
 
@@ -111,6 +113,10 @@ size_t HeaderCallback(char *AData, size_t ASize, size_t ACount, void *AUser)
 int ProgressCallback(void *AUser, curl_off_t, curl_off_t ADlNow, curl_off_t, curl_off_t AUlNow)
 {
     auto *t = static_cast<TTransfer *>(AUser);
+    if (t->Abort && *t->Abort && (*t->Abort)()) {
+        t->Aborted = true;
+        return 1;
+    }
     // What came over the wire, before any decompression.
     if (ADlNow > t->Cap) {
         t->TooLarge = true;
@@ -217,6 +223,7 @@ void THTTPClient::Perform(const QByteArray &AMethod, const QString &AURL, const 
         t.Sink = ASink;
         t.Buffer = ABuffer;
         t.ReadTimeoutMS = ReadTimeout;
+        t.Abort = &AbortRequested;
         t.Cap = std::max<qint64>(0, MaxBodySize);
         char errbuf[CURL_ERROR_SIZE] = {};
         const QByteArray urlBytes = url.toEncoded();
@@ -274,6 +281,8 @@ void THTTPClient::Perform(const QByteArray &AMethod, const QString &AURL, const 
         const CURLcode res = curl_easy_perform(c);
         FEffectiveURL = DisplayURL(url);
         if (res != CURLE_OK) {
+            if (t.Aborted)
+                throw EHTTPError(QStringLiteral("Transfer aborted."));
             if (t.ReadTimedOut)
                 throw EHTTPError(QStringLiteral("Read timed out."));
             if (t.TooLarge || res == CURLE_FILESIZE_EXCEEDED)

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 class QIODevice;
 
@@ -81,6 +82,9 @@ public:
     qint64 MaxBodySize = vc::HTTPBodyCap;
     // Extra request headers ("Name", "Value").
     QList<QPair<QByteArray, QByteArray>> RequestHeaders;
+    // Asked while the transfer runs (from the transfer's thread); true ends it at once with
+    // EHTTPError "Transfer aborted.".
+    std::function<bool()> AbortRequested;
 
     // GET: the body; EHTTPError on any failure.
     QByteArray Get(const QString &AURL);

@@ -48,6 +48,9 @@ private:
     Q_PROPERTY(bool StartMinimized MEMBER StartMinimized)
     Q_PROPERTY(int StartupDelay MEMBER StartupDelay)
     Q_PROPERTY(QString UserTrayText MEMBER UserTrayText)
+    Q_PROPERTY(QString UpdateURL MEMBER UpdateURL)
+    Q_PROPERTY(QString WebSiteURL MEMBER WebSiteURL)
+    Q_PROPERTY(QString NewsURL MEMBER NewsURL)
     Q_PROPERTY(int SearchDelay MEMBER SearchDelay)
     Q_PROPERTY(int SearchMaxResults MEMBER SearchMaxResults)
     Q_PROPERTY(bool AdditionalZoneOnTaskbar MEMBER AdditionalZoneOnTaskbar)
@@ -279,6 +282,11 @@ public:
     bool StartMinimized = false;
     int StartupDelay = 0;
     QString UserTrayText;
+    // The update service, the product's web site and its news page; empty: none (no
+    // request is made, nothing is opened).
+    QString UpdateURL;
+    QString WebSiteURL;
+    QString NewsURL;
     int SearchDelay = 300;
     int SearchMaxResults = 1000;
     bool AdditionalZoneOnTaskbar = true;

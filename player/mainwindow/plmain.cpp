@@ -1,5 +1,6 @@
 #include "player/mainwindow/plmain.h"
 
+#include "controls/formbase.h"
 #include "controls/sutrack.h"
 #include "core/broadcastsettings.h"
 #include "core/datafolder.h"
@@ -31,6 +32,9 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/mainwindow/frm_checkupdate.h"
+#include "player/mainwindow/frm_debug.h"
+#include "player/mainwindow/frm_notes.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "player/mainwindow/vc_appearance.h"
 #include "player/mainwindow/vc_language.h"
@@ -41,6 +45,7 @@
 #include "player/playout/vc_fatalrestart.h"
 #include "player/playout/vc_microphone.h"
 #include "player/playout/vc_uac.h"
+#include "player/playout/vc_vismeter.h"
 #include "player/playout/ui/dm_player_tray.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_scheduler.h"
@@ -56,6 +61,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSettings>
@@ -178,6 +185,8 @@ TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent),
 
 TForm1::~TForm1()
 {
+    vc::StopVisUpdate();
+    vc::VisValues().WindowAttached = false;
     // The zone lets go of the playback control before its strip and pages go.
     FPlaylistZone.reset();
     vc::ZoneHooks() = {};
@@ -241,6 +250,11 @@ void TForm1::FormCreate()
         [this] { SaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true); });
     mLangList = menuBar()->addMenu(QStringLiteral("Language"));
     mLangList->setObjectName(QStringLiteral("mLangList"));
+    UpdateChecker = new vc::TUpdateChecker(menuBar(), [] { return UAC::HasPerm(ucClose, true); }, this);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this), &QShortcut::activated, this, [this] {
+        ToggleDebugWindow(MainPlayback, this);
+        activateWindow();
+    });
     lay->addLayout(buttons);
     CreatePlaylistZone(central, lay);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
@@ -309,6 +323,15 @@ void TForm1::FormShow()
     }
     LoadProfile(prf);
     WriteStartupLog(QStringLiteral("Done loading profile"));
+    if (MainPlayback)
+        MainPlayback->OnAfterPlay.connect(this, [](TPlayback *APb, bool) {
+            if (APb->CurrentTrack())
+                NotesWindow()->SetTxFile(TNotesFrm::GetCommentFileName(APb->CurrentTrack()->FN));
+        });
+    if (TSystemIni *sys = SystemIni(); sys && !sys->DisableVisThread) {
+        vc::VisValues().WindowAttached = true;
+        vc::StartVisUpdate();
+    }
     RebuildProfileMenu();
     if (TPlayerIni *pl = PlayerIni(); pl && pl->StartMinimized) {
         const QStringList args = QCoreApplication::arguments();
@@ -564,6 +587,9 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
     vc::SaveTabStates({pcPlaylist});
+    if (p->NotesFont)
+        p->NotesFont->FromQFont(NotesWindow()->Memo1->font());
+    p->NotesReadTag = NotesWindow()->SimpleMode;
     // The user's own save writes the events as asked; the automatic ones never write over
     // an events file that failed to load.
     if (!ASkipMenuUpdate)
@@ -1075,6 +1101,9 @@ void TForm1::Shutdown()
     TdmPlayer::KillWatchdogProcess();
     WatchdogTimer.stop();
     tmrSliders.stop();
+    vc::StopVisUpdate();
+    CloseDebugWindow();
+    CloseNotesWindow();
     if (TPlayerIni *pl = PlayerIni()) {
         TBroadcastLock lock;
         pl->Save(false);
@@ -1115,6 +1144,18 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         UpdateInterfaceFromProfile(false);
         // The second phase of a profile load: the new frames take their stored state.
         vc::RestoreTabStates({pcPlaylist}, WriteStartupLog);
+        if (TProfileStd *p = Profile()) {
+            vc::SetVisRMSMode(p->LevelMeterRMS);
+            UpdateChecker->SetEnabled(p->AutoCheckUpdates);
+            const QString prf = ProfileFileName();
+            const QFileInfo fi(prf);
+            TNotesFrm *notes = NotesWindow();
+            notes->SuPosSave->SetIniFileName(fi.path() + QLatin1Char('/') + fi.completeBaseName() +
+                                             QStringLiteral(".notespos"));
+            if (p->NotesFont)
+                notes->Memo1->setFont(p->NotesFont->ToQFont());
+            notes->SetSimpleMode(p->NotesReadTag);
+        }
         LoginDefaultUser();
         if (FProfileSaver)
             FProfileSaver->Stop();

@@ -30,6 +30,7 @@ class TSuTrack;
 class TrkSmartTabs;
 namespace vc {
 class TPlaylistZone;
+class TUpdateChecker;
 }
 
 namespace vc {
@@ -172,6 +173,7 @@ public:
     void SlideMainVol(int APosition, int AMs);
     QTimer WatchdogTimer;
     QTimer tmrSliders;
+    vc::TUpdateChecker *UpdateChecker = nullptr;
 
     static QString OnOffText(bool AOn);
 

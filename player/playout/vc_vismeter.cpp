@@ -1,0 +1,223 @@
+#include "player/playout/vc_vismeter.h"
+
+#include "audio/audio_main.h"
+#include "audio/suinput.h"
+#include "core/mainthread.h"
+#include "core/playerini.h"
+#include "core/settingsstartup.h"
+#include "core/systemini.h"
+#include "core/threadassert.h"
+#include "platform/audiolib/audiolib.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vc {
+
+namespace {
+
+TVisTimer *GVisTimer = nullptr;
+std::atomic<int32_t> GVisRMSMode{0};
+TVisTickWait GVisTickWait;
+
+constexpr int TickMs = 33;
+constexpr float LevelWindowSec = 0.03f;
+constexpr uint32_t StreamFlags = BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT;
+
+} // namespace
+
+void TVisValues::Reset()
+{
+    LevelL = 0;
+    LevelR = 0;
+    std::fill(FFT.begin(), FFT.end(), 0.0f);
+    OnLevels();
+    OnSpectrum();
+}
+
+TVisValues &VisValues()
+{
+    static TVisValues values;
+    return values;
+}
+
+TVisFFTSize VisFFTSize(uint32_t ARate)
+{
+    if (ARate < 50400)
+        return {BASS_DATA_FFT512, 256};
+    if (ARate <= 96000)
+        return {BASS_DATA_FFT1024, 512};
+    return {BASS_DATA_FFT2048, 1024};
+}
+
+TVisTimer::TVisTimer(TAudio *AAudio, TNPVisSource ASource)
+    : TSuThread(true), FAudio(AAudio)
+{
+    const int line = int(ASource) - int(TNPVisSource::vsInput1);
+    if (FAudio && line >= 0 && line < 3) {
+        FLine = FAudio->GetLine(line);
+        if (FLine)
+            FSrcChan = FLine->CreateChan(StreamFlags);
+    }
+}
+
+TVisTimer::~TVisTimer()
+{
+    TerminateAndWait();
+    if (FSrcChan && FLine) {
+        // Inputs are stopped on the main thread; the terminator thread frees us.
+        TSuInput *line = FLine;
+        const uint32_t chan = FSrcChan;
+        if (IsMainThread())
+            line->FreeChan(chan, false);
+        else
+            QueueInMainThread([line, chan] { line->FreeChan(chan, false); });
+    }
+}
+
+bool TVisTimer::HandOver(void (TVisTimer::*AProc)())
+{
+    if (Terminated())
+        return false;
+    return RunInMainThreadUnless([this, AProc] { (this->*AProc)(); }, [this] { return Terminated(); });
+}
+
+void TVisTimer::LevelHandOver()
+{
+    TVisValues &v = VisValues();
+    if (!v.WindowAttached)
+        return;
+    v.LevelL = Levels[0];
+    v.LevelR = Levels[1];
+    LocalMuteState = SystemIni() && SystemIni()->MicLocalMute;
+    VisModeState = v.BarMode;
+    v.OnLevels();
+}
+
+void TVisTimer::SpectrumHandOver()
+{
+    TVisValues &v = VisValues();
+    if (!v.WindowAttached)
+        return;
+    const int n = std::min<int>(int(FFTData.size()), VisMaxBarValues);
+    v.FFT.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        v.FFT[size_t(i)] = std::min(std::fabs(FFTData[size_t(i)]), VisMaxMagnitude);
+        if (Terminated())
+            return; // no repaint of a half copy
+    }
+    v.OnSpectrum();
+}
+
+void TVisTimer::Execute()
+{
+    pthread_setname_np(pthread_self(), "VisUpdate");
+    // A lower priority than the program's other threads: the display may lag, sound may not.
+    setpriority(PRIO_PROCESS, pid_t(gettid()), getpriority(PRIO_PROCESS, pid_t(gettid())) + 1);
+    BASS_SetDevice(0);
+    BASS_CHANNELINFO info{};
+    const uint32_t main = FAudio ? FAudio->MainMixer() : 0;
+    if (!main || !BASS_ChannelGetInfo(main, &info))
+        return;
+    const HSTREAM meter = BASS_Mixer_StreamCreate(info.freq, info.chans, StreamFlags);
+    if (!meter)
+        return;
+    HSTREAM mainSplit = 0;
+    DWORD source = FSrcChan;
+    if (!source)
+        source = mainSplit = BASS_Split_StreamCreate(main, BASS_STREAM_DECODE | BASS_SPLIT_SLAVE, nullptr);
+    if (source)
+        BASS_Mixer_StreamAddChannel(meter, source, BASS_MIXER_CHAN_DOWNMIX | (mainSplit ? BASS_STREAM_AUTOFREE : 0));
+    const HSTREAM micSplit = FAudio->MicMixer()
+        ? BASS_Split_StreamCreate(FAudio->MicMixer(), BASS_STREAM_DECODE | BASS_SPLIT_SLAVE, nullptr)
+        : 0;
+    Levels.assign(2, 0.0f);
+    const TVisFFTSize fft = VisFFTSize(info.freq);
+    FFTData.assign(size_t(fft.Values), 0.0f);
+
+    bool micApplied = false;
+    for (int tick = 0; !Terminated(); ++tick) {
+        if (LocalMuteState != micApplied && micSplit) {
+            if (LocalMuteState)
+                BASS_Mixer_StreamAddChannel(meter, micSplit, BASS_MIXER_CHAN_DOWNMIX);
+            else
+                BASS_Mixer_ChannelRemove(micSplit);
+            micApplied = LocalMuteState;
+        }
+        if (VisModeState == TNPVisMode::visSpectrum) {
+            if (BASS_ChannelGetData(meter, FFTData.data(), fft.Request) == DWORD(-1))
+                std::fill(FFTData.begin(), FFTData.end(), 0.0f);
+            HandOver(&TVisTimer::SpectrumHandOver);
+        }
+        const DWORD flags = BASS_LEVEL_STEREO | (GVisRMSMode.load() == 1 ? BASS_LEVEL_RMS : 0);
+        if (!BASS_ChannelGetLevelEx(meter, Levels.data(), LevelWindowSec, flags))
+            Levels.assign(2, 0.0f);
+        if (tick % 2 == 0)
+            HandOver(&TVisTimer::LevelHandOver);
+        if (tick % 3 == 0) {
+            // Whatever piled up would put the display behind the sound.
+            if (mainSplit)
+                BASS_Split_StreamReset(mainSplit);
+            if (micSplit)
+                BASS_Split_StreamReset(micSplit);
+        }
+        if (Terminated())
+            break;
+        if (GVisTickWait)
+            GVisTickWait(*this);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(TickMs));
+    }
+    BASS_StreamFree(meter);
+    if (mainSplit)
+        BASS_StreamFree(mainSplit);
+    if (micSplit)
+        BASS_StreamFree(micSplit);
+}
+
+void StartVisUpdate()
+{
+    VC_ASSERT_MAIN_THREAD();
+    StopVisUpdate();
+    const TNPVisSource src = PlayerIni() ? PlayerIni()->VisSource : TNPVisSource::vsAudioMix;
+    auto *t = new TVisTimer(TAudio::Instance(), src);
+    t->SetFreeOnTerminate(false);
+    GVisTimer = t;
+    try {
+        t->Start();
+    } catch (...) {
+        GVisTimer = nullptr;
+        delete t;
+        throw;
+    }
+}
+
+void StopVisUpdate()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TThread *t = GVisTimer;
+    GVisTimer = nullptr;
+    // The worker may be waiting for this thread in a hand-over: never wait for it here.
+    TerminateThreadBackground(t, -1);
+}
+
+void SetVisRMSMode(bool ARMS)
+{
+    GVisRMSMode.exchange(ARMS ? 1 : 0);
+}
+
+TVisTimer *VisTimer()
+{
+    return GVisTimer;
+}
+
+void SetVisTickWait(TVisTickWait AWait)
+{
+    GVisTickWait = std::move(AWait);
+}
+
+} // namespace vc

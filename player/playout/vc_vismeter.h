@@ -1,0 +1,91 @@
+#pragma once
+// The level meters and the spectrum: one worker thread taps the main mix (or a line input)
+// through a decoding mixer of its own on the no-sound device, measures every 33 ms and hands
+// the numbers to the main thread, where the window's meters and now-playing bar read them.
+// The audio path is never driven by it: the main and microphone mixers are read through
+// slave splitters, which only see what the outputs already pulled.
+#include "core/services.h" // TNPVisMode, TNPVisSource
+#include "core/signal.h"
+#include "core/suthread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TAudio;
+class TSuInput;
+
+namespace vc {
+
+// What the meters and the spectrum show; main thread only. The hand-overs fill it while a
+// window is attached and do nothing otherwise.
+struct TVisValues
+{
+    bool WindowAttached = false;
+    float LevelL = 0;
+    float LevelR = 0;
+    // At most 512 magnitudes, each capped at 5.0.
+    std::vector<float> FFT;
+    // The now-playing bar's display mode; the spectrum is measured only in visSpectrum.
+    TNPVisMode BarMode = TNPVisMode::visNone;
+    vc::Signal<> OnLevels;   // after a level hand-over
+    vc::Signal<> OnSpectrum; // after a complete spectrum hand-over: repaint
+
+    // Levels and spectrum to zero (no stale level stays on screen).
+    void Reset();
+};
+TVisValues &VisValues();
+
+// The spectrum request for a main mixer's rate and the number of values it gives.
+struct TVisFFTSize
+{
+    uint32_t Request;
+    int Values;
+};
+TVisFFTSize VisFFTSize(uint32_t ARate);
+
+// The most spectrum values the bar takes, and the most a magnitude shows.
+constexpr int VisMaxBarValues = 512;
+constexpr float VisMaxMagnitude = 5.0f;
+
+class TVisTimer : public TSuThread
+{
+public:
+    // Made suspended; binds a line input's channel when ASource names one.
+    TVisTimer(TAudio *AAudio, TNPVisSource ASource);
+    ~TVisTimer() override;
+
+    // Written by the worker, read by the hand-overs while the worker waits for them.
+    std::vector<float> Levels;
+    std::vector<float> FFTData;
+    // Copies refreshed by the level hand-over (the worker waits meanwhile).
+    bool LocalMuteState = false;
+    TNPVisMode VisModeState = TNPVisMode::visNone;
+
+protected:
+    void Execute() override;
+
+private:
+    void LevelHandOver();
+    void SpectrumHandOver();
+    bool HandOver(void (TVisTimer::*AProc)());
+
+    TAudio *FAudio;
+    TSuInput *FLine = nullptr;
+    uint32_t FSrcChan = 0;
+};
+
+// Main thread. Start stops a running thread first; Stop never waits for the worker.
+void StartVisUpdate();
+void StopVisUpdate();
+void SetVisRMSMode(bool ARMS);
+// The running thread, or null.
+TVisTimer *VisTimer();
+
+// Paces the loop: the default sleeps 33 ms. Tests step the loop by hand through it. Set it
+// only while no meter thread runs.
+using TVisTickWait = std::function<void(const TVisTimer &)>;
+void SetVisTickWait(TVisTickWait AWait);
+
+} // namespace vc
