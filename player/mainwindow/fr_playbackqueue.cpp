@@ -1,5 +1,8 @@
 #include "player/mainwindow/fr_playbackqueue.h"
 
+#include "controls/supagecontrol.h"
+#include "player/mainwindow/vc_zones.h"
+
 #include "core/interfacestrings.h"
 #include "core/signal.h"
 #include "core/sysutils.h"
@@ -311,3 +314,16 @@ void TPlaybackQueueFr::resizeEvent(QResizeEvent *AEvent)
     if (FInitDone)
         FitTrackColumn();
 }
+
+namespace vc {
+
+void RegisterPlaybackQueueFrame()
+{
+    RegisterZoneFrame(ttPlaybackQueue, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) -> QWidget * {
+        auto *fr = new TPlaybackQueueFr(APage);
+        fr->Init();
+        return fr;
+    });
+}
+
+} // namespace vc

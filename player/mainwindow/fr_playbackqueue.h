@@ -20,6 +20,9 @@ namespace vc {
 // "––:––" unless AZeroAsTime (the total), where it gives "00:00".
 QString QueueDurationText(int64_t AMs, bool AZeroAsTime = false);
 
+// Makes playback-queue tabs show this frame over the main playback's queue.
+void RegisterPlaybackQueueFrame();
+
 } // namespace vc
 
 class TPlaybackQueueFr : public QWidget

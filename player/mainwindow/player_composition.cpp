@@ -14,6 +14,7 @@
 #include "player/broadcast/broadcast_services.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
+#include "player/mainwindow/fr_playbackqueue.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
 #include "player/panels/frm_prelisten.h"
@@ -49,6 +50,8 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     TVideoWindowFrm::RegisterAsVideoOutput();
     // The scheduler's windows reach the item editors and pickers through this table.
     RegisterPanelItemEditors();
+    // Playback-queue tabs show the main playback's queue.
+    RegisterPlaybackQueueFrame();
     // The track-list dialogs reach the common track lists; the scheduler fills its own hook.
     TTrackListServices services = TrackListServices();
     services.GetPositionInList = [](const QString &S) { return CommonTrackList().GetPositionInList(S); };

@@ -2,6 +2,11 @@
 #include "core/sysutils.h"
 #include "playback/tests/playout_fixture.h"
 #include "player/mainwindow/fr_playbackqueue.h"
+#include "controls/supagecontrol.h"
+#include "core/settingscollections.h"
+#include "player/mainwindow/vc_tabstrip.h"
+#include "player/mainwindow/vc_zones.h"
+#include "player/playout/dm_player.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -138,6 +143,26 @@ TEST_F(QueueFrame, TwoFramesAgreeAfterADelete)
     EXPECT_EQ(B->SelectedRow(), -1); // row 2 is gone
     EXPECT_EQ(A->SelectedRow(), 1);  // the same index stays selected
     EXPECT_EQ(B->lbTotalDuration->text(), QStringLiteral("00:04"));
+}
+
+TEST_F(QueueFrame, AQueueTabShowsTheMainPlaybacksQueue)
+{
+    TPlayback *const before = MainPlayback;
+    MainPlayback = Pb.get();
+    vc::RegisterPlaybackQueueFrame();
+    QWidget window;
+    auto *strip = new TrkSmartTabs(&window);
+    auto *pages = new TSuPageControl2(&window);
+    TPlaylistTabs tabs;
+    tabs.Add()->TabType = vc::ttPlaybackQueue;
+    vc::RebuildZoneTabs(tabs, *strip, *pages, false);
+    Queue({{QStringLiteral("a"), 1000}});
+    auto *fr = dynamic_cast<TPlaybackQueueFr *>(vc::ZonePageFrame(*pages, 0));
+    ASSERT_NE(fr, nullptr);
+    EXPECT_EQ(fr->PlaybackQueue(), &Pb->PlaybackQueue());
+    EXPECT_EQ(Rows(*fr), Rows(*A));
+    vc::RegisterZoneFrame(vc::ttPlaybackQueue, {});
+    MainPlayback = before;
 }
 
 } // namespace
