@@ -40,6 +40,7 @@
 #include "player/mainwindow/vc_language.h"
 #include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
+#include "player/panels/frm_prelisten.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_fatalrestart.h"
@@ -1104,6 +1105,8 @@ void TForm1::Shutdown()
     vc::StopVisUpdate();
     CloseDebugWindow();
     CloseNotesWindow();
+    // The pre-listen window plays on its own output slot: it goes before the audio does.
+    ClosePrelisten();
     if (TPlayerIni *pl = PlayerIni()) {
         TBroadcastLock lock;
         pl->Save(false);
