@@ -10,15 +10,17 @@ namespace vc {
 namespace {
 
 constexpr int kFieldBytes = kCrossfadeTextUnits * 2;
-// Offsets in the result record.
-constexpr int kOffCount = 0;
-constexpr int kOffCueIn = 4;
-constexpr int kOffFadeIn = 16;
-constexpr int kOffFadeOut = 28;
-constexpr int kOffCueOut = 40;
-constexpr int kOffMix = 52;
+// The result record: Count, five arrays of three int32 from offset 4, three float32
+// levels at 64, three names at 76.
+constexpr int kOffIntArrays = 4;
 constexpr int kOffLevel = 64;
 constexpr int kOffNames = 76;
+constexpr int32_t (TCrossfadeResultData::*const kIntArrays[])[3] = {
+    &TCrossfadeResultData::CueIn, &TCrossfadeResultData::FadeIn, &TCrossfadeResultData::FadeOut,
+    &TCrossfadeResultData::CueOut, &TCrossfadeResultData::Mix};
+// The files record: four text fields in a row.
+constexpr QString TCrossfadeFilesData::*const kFileFields[] = {&TCrossfadeFilesData::File0, &TCrossfadeFilesData::File1,
+                                                              &TCrossfadeFilesData::File2, &TCrossfadeFilesData::Params};
 
 void PutText(char *AField, const QString &AText)
 {
@@ -35,30 +37,19 @@ QString GetText(const uchar *AField)
     return WideBufToStr(buf, kCrossfadeTextUnits);
 }
 
-void PutInts(char *ABlock, int AOffset, const int32_t (&AValues)[3])
-{
-    for (int i = 0; i < 3; ++i)
-        qToLittleEndian<int32_t>(AValues[i], ABlock + AOffset + 4 * i);
-}
-
-void GetInts(const uchar *ABlock, int AOffset, int32_t (&AValues)[3])
-{
-    for (int i = 0; i < 3; ++i)
-        AValues[i] = qFromLittleEndian<int32_t>(ABlock + AOffset + 4 * i);
-}
-
 } // namespace
 
 QByteArray EncodeCrossfadeResult(const TCrossfadeResultData &AData)
 {
     QByteArray b(kCrossfadeResultSize, '\0');
     char *p = b.data();
-    qToLittleEndian<int32_t>(AData.Count, p + kOffCount);
-    PutInts(p, kOffCueIn, AData.CueIn);
-    PutInts(p, kOffFadeIn, AData.FadeIn);
-    PutInts(p, kOffFadeOut, AData.FadeOut);
-    PutInts(p, kOffCueOut, AData.CueOut);
-    PutInts(p, kOffMix, AData.Mix);
+    qToLittleEndian<int32_t>(AData.Count, p);
+    int off = kOffIntArrays;
+    for (const auto field : kIntArrays)
+        for (int32_t v : AData.*field) {
+            qToLittleEndian<int32_t>(v, p + off);
+            off += 4;
+        }
     for (int i = 0; i < 3; ++i) {
         uint32_t bits;
         std::memcpy(&bits, &AData.Level[i], 4);
@@ -74,14 +65,15 @@ std::optional<TCrossfadeResultData> DecodeCrossfadeResult(const void *AData, qsi
         return std::nullopt;
     const auto *p = static_cast<const uchar *>(AData);
     TCrossfadeResultData d;
-    d.Count = qFromLittleEndian<int32_t>(p + kOffCount);
+    d.Count = qFromLittleEndian<int32_t>(p);
     if (d.Count < 1 || d.Count > 3)
         return std::nullopt;
-    GetInts(p, kOffCueIn, d.CueIn);
-    GetInts(p, kOffFadeIn, d.FadeIn);
-    GetInts(p, kOffFadeOut, d.FadeOut);
-    GetInts(p, kOffCueOut, d.CueOut);
-    GetInts(p, kOffMix, d.Mix);
+    int off = kOffIntArrays;
+    for (const auto field : kIntArrays)
+        for (int32_t &v : d.*field) {
+            v = qFromLittleEndian<int32_t>(p + off);
+            off += 4;
+        }
     for (int i = 0; i < 3; ++i) {
         const uint32_t bits = qFromLittleEndian<uint32_t>(p + kOffLevel + 4 * i);
         std::memcpy(&d.Level[i], &bits, 4);
@@ -93,11 +85,11 @@ std::optional<TCrossfadeResultData> DecodeCrossfadeResult(const void *AData, qsi
 QByteArray EncodeCrossfadeFiles(const TCrossfadeFilesData &AData)
 {
     QByteArray b(kCrossfadeFilesSize, '\0');
-    char *p = b.data();
-    PutText(p, AData.File0);
-    PutText(p + kFieldBytes, AData.File1);
-    PutText(p + 2 * kFieldBytes, AData.File2);
-    PutText(p + 3 * kFieldBytes, AData.Params);
+    int off = 0;
+    for (const auto field : kFileFields) {
+        PutText(b.data() + off, AData.*field);
+        off += kFieldBytes;
+    }
     return b;
 }
 
@@ -107,10 +99,11 @@ std::optional<TCrossfadeFilesData> DecodeCrossfadeFiles(const void *AData, qsize
         return std::nullopt;
     const auto *p = static_cast<const uchar *>(AData);
     TCrossfadeFilesData d;
-    d.File0 = GetText(p);
-    d.File1 = GetText(p + kFieldBytes);
-    d.File2 = GetText(p + 2 * kFieldBytes);
-    d.Params = GetText(p + 3 * kFieldBytes);
+    int off = 0;
+    for (const auto field : kFileFields) {
+        d.*field = GetText(p + off);
+        off += kFieldBytes;
+    }
     return d;
 }
 
