@@ -10,6 +10,9 @@
 #include "platform/winapi/process.h"
 #include "playback/playbacksettings.h"
 #include "playback/playlist.h"
+#include "playback/tests/playout_fixture.h"
+#include "audio/engine_levels.h"
+#include "playback/streammanager.h"
 #include "testsupport/testutil.h"
 
 #include <QDir>
@@ -47,7 +50,7 @@ struct Msg
 class TestFrame : public IPlaylistHandoffFrame
 {
 public:
-    TestFrame()
+    explicit TestFrame(TPlaylist &APl, TPlayback *APb = nullptr) : Pl(APl), Pb(APb)
     {
         Wnd = AllocateHWnd(
             [this](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
@@ -67,8 +70,8 @@ public:
         DeallocateHWnd(Wnd);
         DeallocateHWnd(Main);
     }
-    TPlaylist *Playlist() const override { return const_cast<TPlaylist *>(&Pl); }
-    TPlayback *Playback() const override { return nullptr; }
+    TPlaylist *Playlist() const override { return &Pl; }
+    TPlayback *Playback() const override { return Pb; }
     TTrackListBase *TrackList() const override { return nullptr; }
     int FirstSelectedIndex() const override { return Sel; }
     void SelectRow(int AIndex) override { Sel = AIndex; }
@@ -84,7 +87,8 @@ public:
         return n;
     }
 
-    TPlaylist Pl;
+    TPlaylist &Pl;
+    TPlayback *Pb;
     int Sel = -1;
     int Refreshes = 0;
     HWND Wnd = 0;
@@ -174,7 +178,8 @@ protected:
 
     QTemporaryDir Dir;
     Settings S;
-    TestFrame F;
+    TPlaylist OwnPl;
+    TestFrame F{OwnPl};
 };
 
 TEST_F(PlaylistHandoff, FadecraftGetsTheFilesDefaultsAndOneGroupPerPlayableRow)
@@ -374,6 +379,43 @@ TEST_F(PlaylistHandoff, MissingEditorsAreReported)
     vctest::waitUntil([] { return false; }, 200);
     EXPECT_EQ(F.MainCount(WM_APP + 0x85), 0);
     EXPECT_TRUE(TakeCuebenchRefreshList().isEmpty());
+}
+
+// The edit of the track that plays reaches its engine at once.
+class HandoffWhilePlaying : public vctest::PlayoutFixture
+{
+};
+
+TEST_F(HandoffWhilePlaying, EditOfThePlayingTrackMovesItsMixAndLevel)
+{
+    const QString a = Track(QStringLiteral("a.wav"), 4, 440);
+    const QString b = Track(QStringLiteral("b.wav"), 4, 660);
+    Add(a);
+    Add(b);
+    TestFrame frame(Pl, Pb.get());
+    Start();
+    Run(vctest::Rate / 2);
+    ASSERT_EQ(Starts.size(), 1u);
+
+    vc::TCrossfadeResultData rec;
+    rec.Count = 2;
+    rec.FileName[0] = a;
+    rec.FileName[1] = b;
+    for (int k = 0; k < 2; ++k) {
+        rec.CueIn[k] = rec.FadeIn[k] = rec.FadeOut[k] = rec.CueOut[k] = -1;
+        rec.Mix[k] = 2500; // the next track 2.5 s before the end, not the type's 1 s
+    }
+    rec.Level[0] = -4.0f;
+    frame.Handoff.ApplyCrossfadeResult(rec);
+    TPlaybackEngine *main = Pb->StreamManager()->MainStream();
+    ASSERT_TRUE(main);
+    EXPECT_DOUBLE_EQ(main->Preamp()->GetByIndex(TPreampValues::piSegueLevel), -4.0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return frame.MainCount(WM_APP + 0xE6) == 1; }));
+
+    Run(vctest::Rate * 2);
+    ASSERT_EQ(Starts.size(), 2u);
+    EXPECT_EQ(Starts[1].second, b);
+    EXPECT_NEAR(double(Starts[1].first) / vctest::Rate, 1.5, 0.1);
 }
 
 } // namespace
