@@ -38,13 +38,6 @@ constexpr TColor GPalette[TEventOverview::PaletteSize] = {
     0x3366CC, 0xDC3912, 0xFF9900, 0x109618, 0x990099, 0x3B3EAC, 0x0099C6, 0xDD4477, 0x66AA00, 0xB82E2E,
     0x316395, 0x994499, 0x22AA99, 0xAAAA11, 0x6633CC, 0xE67300, 0x8B0707, 0x329262, 0x5574A6, 0x3B3EAC};
 
-// The wall-clock time of a moment of the analysed day (no zone rules: the day is counted in
-// whole seconds from midnight).
-QTime TimeOfDay(TDateTime A)
-{
-    return QTime::fromMSecsSinceStartOfDay(int(std::llround(EventFrac(A) * 86400000.0)) % 86400000);
-}
-
 QString CsvField(const QString &S)
 {
     // Line breaks are quoted too, so that a reader keeps the line whole.
@@ -377,18 +370,25 @@ QString TEventOverview::ActionToSingleLine(const QString &AText)
     return s;
 }
 
+QString TEventOverview::TimeText(TDateTime ATime)
+{
+    // Counted from midnight, not through the zone's rules: the analysis' seconds are
+    // wall-clock seconds.
+    const QTime t = QTime::fromMSecsSinceStartOfDay(int(std::llround(EventFrac(ATime) * 86400000.0)) % 86400000);
+    const QLocale loc;
+    return loc.toString(t, LongTimeFormat(loc));
+}
+
 bool TEventOverview::ExportCSV(const QString &AFileName)
 {
     std::stable_sort(FEventLst.begin(), FEventLst.end(),
                      [](const TEventLstItem &A, const TEventLstItem &B) { return A.Time < B.Time; });
     NeedRepaint(); // the paint map's indexes follow the list's order
-    const QLocale loc;
-    const QString timeFormat = LongTimeFormat(loc);
     QString text = QStringLiteral("Name,Start time,Action\r\n");
     for (const TEventLstItem &item : FEventLst) {
         const TSchedule &e = CopyOf(item);
         text += CsvField(GetEventDisplayName(e)) + QLatin1Char(',') +
-                CsvField(loc.toString(TimeOfDay(item.Time), timeFormat)) + QLatin1Char(',') +
+                CsvField(TimeText(item.Time)) + QLatin1Char(',') +
                 CsvField(ActionToSingleLine(e.FileName)) + QStringLiteral("\r\n");
     }
     QSaveFile f(AFileName);

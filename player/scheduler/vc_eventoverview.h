@@ -99,6 +99,8 @@ public:
     bool ExportCSV(const QString &AFileName);
 
     static QString ActionToSingleLine(const QString &AText);
+    // A start's time of day in the locale's long time format.
+    static QString TimeText(TDateTime ATime);
     static void DrawTimeAxis(QPainter &APainter, int X0, int Y, int AWidth);
     // The action's length in minutes (at least 5) as the chart shows it.
     static int EstimateDuration(const QString &AAction, TDateTime ATime);

@@ -6,7 +6,6 @@
 #include "core/interfacestrings.h"
 #include "core/threadassert.h"
 #include "core/uihelpers.h"
-#include "core/utils.h"
 #include "player/scheduler/ui/frm_eventfilter.h"
 #include "player/scheduler/vc_scheduletiming.h"
 #include "ui/interfacestrings_widgets.h"
@@ -18,7 +17,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -288,10 +286,7 @@ void TEventOverviewFrm::ChartMouseMove(const QPoint &APos)
     if (item.IsNull())
         lbEvent->clear();
     else {
-        const QLocale loc;
-        const QTime t = QTime::fromMSecsSinceStartOfDay(
-            int(std::llround(EventFrac(item.Time) * 86400000.0)) % 86400000);
-        lbEvent->setText(loc.toString(t, LongTimeFormat(loc)) + QLatin1Char(' ') +
+        lbEvent->setText(TEventOverview::TimeText(item.Time) + QLatin1Char(' ') +
                          FEvents->GetEventDisplayName(FEvents->CopyOf(item)));
     }
     PaintBox1->update();
