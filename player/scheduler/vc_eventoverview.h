@@ -32,14 +32,14 @@ namespace vc {
 class TEventOverview : public QObject
 {
 public:
-    // One start found. `Id` is empty for "none".
+    // One start found; `Copy` -1 is "none".
     struct TEventLstItem
     {
         QString Id;
         TDateTime Time = 0;
         int Duration = 0; // minutes
         int Copy = -1;    // the analysed copy of the event (CopyOf)
-        bool IsNull() const { return Id.isEmpty(); }
+        bool IsNull() const { return Copy < 0; }
     };
     struct TPaintMapItem
     {

@@ -228,7 +228,6 @@ void TEventOverviewFrm::StartAnalysis()
     VC_ASSERT_MAIN_THREAD();
     if (!FEvents->Done())
         return;
-    FLastClickEvent = {};
     FEvents->DoProcessDay(ToTDateTime(dpDate->date()));
 }
 

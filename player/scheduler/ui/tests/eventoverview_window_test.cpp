@@ -312,3 +312,21 @@ TEST_F(EventOverviewWindowTest, FilterDialogRoundTrip)
     EXPECT_EQ(p->EOFilterGroupsType, 0);
     EXPECT_EQ(names(), QStringList({"Four", "One", "Three", "Two"}));
 }
+
+// One window: a second opening shows the same window with the result it kept.
+TEST_F(EventOverviewWindowTest, OneWindowKeepsItsResult)
+{
+    Add("A", 9, 0);
+    QWidget owner;
+    TEventOverviewFrm *f = ShowEventOverview(&owner);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->isModal());
+    f->btAnalyze->click();
+    WaitDone(*f);
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(ShowEventOverview(&owner), f);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->Events().Items().size(), 1u);
+}
