@@ -291,7 +291,7 @@ void TEventOverview::PaintTo(QPainter &APainter, const QRect &ARect)
         APainter.restore();
         return;
     }
-    const int a = QFontMetrics(APainter.font()).boundingRect(QStringLiteral("0")).height() + ScaleByDPI(5);
+    const int a = QFontMetrics(APainter.font()).height() + ScaleByDPI(5);
     BuildPaintMap(ARect.width(), ARect.height() - a);
     APainter.translate(ARect.topLeft());
     for (const TPaintMapItem &m : *FPaintMap) {

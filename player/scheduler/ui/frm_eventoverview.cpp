@@ -282,12 +282,13 @@ void TEventOverviewFrm::ChartMouseMove(const QPoint &APos)
     int idx = -1;
     const TEventOverview::TEventLstItem item = FEvents->FindEventXY(APos.x(), APos.y(), idx);
     FEvents->SetHoverItem(idx);
-    if (item.IsNull())
-        lbEvent->clear();
-    else {
-        lbEvent->setText(TEventOverview::TimeText(item.Time) + QLatin1Char(' ') +
-                         FEvents->GetEventDisplayName(FEvents->CopyOf(item)));
-    }
+    QString text;
+    if (!item.IsNull())
+        text = TEventOverview::TimeText(item.Time) + QLatin1Char(' ') +
+               FEvents->GetEventDisplayName(FEvents->CopyOf(item));
+    // Shortened in the middle, as a long path would be; the tip holds it whole.
+    lbEvent->setText(lbEvent->fontMetrics().elidedText(text, Qt::ElideMiddle, lbEvent->width()));
+    lbEvent->setToolTip(text);
     PaintBox1->update();
 }
 

@@ -1,6 +1,7 @@
 #include "core/formatting.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
+#include "core/uihelpers.h"
 #include "core/utils.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/ui/frm_eventfilter.h"
@@ -13,6 +14,8 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +26,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace vc;
 
@@ -329,4 +334,44 @@ TEST_F(EventOverviewWindowTest, OneWindowKeepsItsResult)
     EXPECT_EQ(ShowEventOverview(&owner), f);
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->Events().Items().size(), 1u);
+}
+
+// The chart: bars in the palette colour of the event's place in the list, outlined in
+// black, nothing blended (no antialiasing), hour labels on the axis; white while analysing.
+TEST_F(EventOverviewWindowTest, PaintsBarsWithoutBlending)
+{
+    Add("1", 1, 0);
+    Add("2", 12, 0);
+    TEventOverview o;
+    // 1000 pixels for 1440 minutes: bar edges fall between pixels.
+    QImage img(1000, 200, QImage::Format_RGB32);
+    {
+        ASSERT_TRUE(o.DoProcessDay(ToTDateTime(Today)));
+        QPainter p(&img);
+        o.PaintTo(p, img.rect());
+        p.end();
+        EXPECT_EQ(img.pixel(502, 100), qRgb(255, 255, 255));
+        ASSERT_TRUE(vctest::waitUntil([&] { return o.Done(); }, 60000));
+    }
+    QPainter p(&img);
+    o.PaintTo(p, img.rect());
+    p.end();
+    const QColor second = TColorToQColor(TEventOverview::PaletteColor(1));
+    EXPECT_EQ(second, QColor(0x12, 0x39, 0xDC));
+    EXPECT_EQ(img.pixelColor(502, 100), second);
+    EXPECT_EQ(img.pixelColor(43, 100), TColorToQColor(TEventOverview::PaletteColor(0)));
+    EXPECT_EQ(img.pixelColor(500, 100), QColor(Qt::black)); // the outline
+    const std::set<QRgb> allowed = {qRgb(255, 255, 255), qRgb(0, 0, 0), second.rgb(),
+                                    TColorToQColor(TEventOverview::PaletteColor(0)).rgb()};
+    int others = 0;
+    for (int x = 30; x < 60; ++x)
+        for (int y = 0; y < 150; ++y)
+            others += !allowed.count(img.pixel(x, y));
+    for (int x = 490; x < 520; ++x)
+        for (int y = 0; y < 150; ++y)
+            others += !allowed.count(img.pixel(x, y));
+    EXPECT_EQ(others, 0);
+    // Hour ticks below the chart.
+    const int axisTop = img.height() - (QFontMetrics(QFont()).height() + ScaleByDPI(5));
+    EXPECT_EQ(img.pixelColor(250, axisTop + 1), QColor(Qt::black));
 }
