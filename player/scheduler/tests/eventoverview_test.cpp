@@ -257,9 +257,12 @@ TEST_F(EventOverviewTest, EveryMinuteRowsAndBars)
     int idx = -1;
     const auto hit = o.FindEventXY(23 * 60 + 57, H - 2, idx);
     ASSERT_FALSE(hit.IsNull());
-    EXPECT_EQ(idx, int(map.size()) - 1 - int(std::distance(map.rbegin(), std::find_if(map.rbegin(), map.rend(), [&](const auto &m) {
-                                                           return m.R.contains(QPointF(23 * 60 + 57, H - 2));
-                                                       }))));
+    const QPointF at(23 * 60 + 57, H - 2);
+    int topmost = -1;
+    for (int i = 0; i < int(map.size()); ++i)
+        if (map[size_t(i)].R.contains(at))
+            topmost = i;
+    EXPECT_EQ(idx, topmost);
     EXPECT_TRUE(o.FindEventXY(5, H, idx).IsNull());
     EXPECT_EQ(idx, -1);
 }
@@ -418,7 +421,8 @@ TEST_F(EventOverviewTest, CsvReadBackByPython)
     const QString fmt = LongTimeFormat(QLocale());
     auto t = [&](int h, int m, int s) { return QLocale().toString(QTime(h, m, s), fmt); };
     const QString expected = QStringLiteral("[[\"Name\", \"Start time\", \"Action\"], "
-                                            "[\"M\\u00fcller, \\\"Fr\\u00fch\\\" \\u2013 \\u2615 (setvol 1)\", \"%1\", \"setvol 1\"], "
+                                            "[\"M\\u00fcller, \\\"Fr\\u00fch\\\" \\u2013 \\u2615 (setvol 1)\", "
+                                            "\"%1\", \"setvol 1\"], "
                                             "[\"Quiz (a.mp3 / b.mp3)\", \"%2\", \"a.mp3 / b.mp3\"], "
                                             "[\"setvol 2\", \"%3\", \"setvol 2\"]]\n")
                                  .arg(t(7, 0, 5), t(9, 30, 0), t(18, 45, 0));
