@@ -231,6 +231,8 @@ void TForm1::FormCreate()
     mLangList = menuBar()->addMenu(QStringLiteral("Language"));
     mLangList->setObjectName(QStringLiteral("mLangList"));
     lay->addLayout(buttons);
+    FFormCaptionData.Base = windowTitle();
+    CreateOnAirControls(central, lay);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
     setCentralWidget(central);
@@ -313,6 +315,7 @@ void TForm1::FormShow()
     const QStringList args = QCoreApplication::arguments();
     RunCommandLineVerb(args.value(1), args.value(2));
     Initialized = true;
+    StartOnAir();
     WriteStartupLog(QStringLiteral("Init 2 finish"));
     FFinishInitQueued = true;
     QMetaObject::invokeMethod(this, [this] {
@@ -975,6 +978,7 @@ bool TForm1::IsMainWindowMinimized() const
 void TForm1::MinimizeApplication()
 {
     showMinimized();
+    ApplyTaskbarButton();
 }
 
 void TForm1::RestoreApplication()
@@ -1033,6 +1037,7 @@ void TForm1::Shutdown()
     TdmPlayer::KillWatchdogProcess();
     WatchdogTimer.stop();
     tmrSliders.stop();
+    StopOnAir();
     if (TPlayerIni *pl = PlayerIni()) {
         TBroadcastLock lock;
         pl->Save(false);

@@ -7,8 +7,10 @@
 #include "core/settingsstore.h"
 #include "player/mainwindow/vc_profiles.h"
 #include "player/playout/playerservices.h"
+#include "player/scheduler/vc_scheduler.h"
 
 #include <QMainWindow>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -25,6 +29,16 @@ class TdmPlayer;
 class TPlaylist;
 class TProfileStd;
 class TSuTrack;
+class TSuProgressBar;
+class TPlaybackControl;
+class QAbstractButton;
+class QMouseEvent;
+class TAuxPlayerFr;
+enum class TPlaybackNotifyType;
+namespace vc {
+class TOnAirBar;
+class TStatusPanel;
+}
 
 namespace vc {
 
@@ -62,7 +76,7 @@ QString &PendingEventCommand();
 
 } // namespace vc
 
-class TForm1 : public QMainWindow, public vc::IPlayerWindow
+class TForm1 : public QMainWindow, public vc::IPlayerWindow, public vc::ISchedulerFormLink
 {
 public:
     // FormCreate runs here; the endpoint exists from here on.
@@ -168,6 +182,96 @@ public:
     QTimer tmrSliders;
 
     static QString OnOffText(bool AOn);
+
+    // ---- on-air display: clock, counters, playback events, status bar, upcoming event
+    // (bodies in player/onair/) ----
+    struct TFormCaptionData
+    {
+        QString Base, Playlist, Event, Nowplaying;
+    };
+    // A stream-archive recorder as the recording panel reads it.
+    struct TArchiveRecording
+    {
+        bool Recording = false;
+        int64_t Started = 0; // tick (ms) the recording began
+    };
+    void CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout);
+    void StartOnAir();
+    void StopOnAir();
+    void maintimerTimer();
+    void UpdateTimeLabels();
+    void UpdateWeatherLabel();
+    void UpdateIntroCountdown(int64_t AValue);
+    void SetIntroCaptured() { FIntroCaptured = true; }
+    void ClearIntroCaptured() { FIntroCaptured = false; }
+    bool IntroCaptured() const { return FIntroCaptured; }
+    void pbIntroPosChange();
+    void TrackEndFlashTmrTimer();
+    void tmrPlaybackAlignTimer();
+    void tmrUpdateTagInfoTimer();
+    void lbThisHourClick();
+    void SuLevelGraph21Click(QObject *AMeter);
+    void ApplyTaskbarButton();
+    void PlaybackEvent(TPlaybackControl *ASender, TPlaybackNotifyType AEventType);
+    void UpdateNowPlayingTitle(bool ABarOnly);
+    void SetNowPlaying(const QString &ATitle);
+    void ShowStoppedState();
+    void UpdateNowPlayingMarks();
+    void UpdateFormCaption();
+    void NPBarClick();
+    void NPBarEnter();
+    void NPBarMouseUp(Qt::MouseButton AButton, int AX);
+    void lbLastPlayedClick();
+    void lNextTrackClick();
+    void UpdateStatusPanels();
+    void StatusBar1Panels2DblClick();
+    void StatusBar1Panels4DblClick();
+    void StatusBar1Panels5DblClick();
+    void ScheduleEventFlashTimer();
+    void SchedulerStateChanged() override;
+    void SchedulerManualChanged() override;
+    // Entry points later work fills: the warning beep, the broadcasting statistics window,
+    // the stream archive window, the re-alignment of the transport buttons.
+    void PlayBeep();
+    void ShowBroadStatsWindow();
+    void Streamarchive1Click();
+    vc::Signal<> OnBeep;
+    vc::Signal<> OnShowBroadStats;
+    vc::Signal<> OnStreamArchive;
+    vc::Signal<> OnAlignButtons;
+    vc::Signal<> OnUpdateTagInfo;
+    // The clocks the display reads (GetTickCountMS, the station clock, the weather file's
+    // age) and the stream-archive recorders (index 0 and 1); tests set their own.
+    std::function<int64_t()> TickCount;
+    std::function<QDateTime()> StationClock;
+    std::function<TArchiveRecording(int AIndex)> ArchiveState;
+    // The tray icon's hint (the tray's owner sets it).
+    std::function<void(const QString &)> TrayHint;
+
+    TFormCaptionData FFormCaptionData;
+    bool FInMainTimer = false;
+    bool FIntroCaptured = false;
+    bool FForceUpdateWeather = true;
+    int MainTimerTickCount = 0;
+    int TimeLabelsUpdateCount = 0;
+    int64_t LastTimeLabelsUpdate = -1000000;
+    TColor SchedulerFlashColor = 0;
+    QTimer maintimer, TrackEndFlashTmr, tmrPlaybackAlign, tmrUpdateTagInfo, ScheduleEventFlash;
+    int TrackEndFlashTag = 0;
+    int ScheduleEventFlashTag = 0;
+    const void *lScheduleEventToStartTag = nullptr; // the event shown, or none
+    QLabel *lbTimeDisplay = nullptr, *lbTodayDate = nullptr, *lbThisHour = nullptr, *edToEnd2 = nullptr,
+           *EdToEnd = nullptr, *lbAutoIntro = nullptr, *lbIntro = nullptr, *Label14 = nullptr,
+           *Label29 = nullptr, *lbTracks = nullptr, *lbNoDatabase = nullptr, *imgAccuWeather = nullptr,
+           *Label10 = nullptr, *Label17 = nullptr, *lScheduleEventToStart = nullptr;
+    TSuProgressBar *pbIntro = nullptr;
+    vc::TOnAirBar *NPBar = nullptr, *lbLastPlayed = nullptr, *lNextTrack = nullptr, *lScheduleEvent = nullptr;
+    QWidget *pnNextTrack = nullptr;
+    vc::TStatusPanel *StatusPanels[7] = {};
+    QAction *miDisableRptOnNext = nullptr, *Selectionfollowsplayback1 = nullptr, *CurrentTrackInTI = nullptr;
+    QString WeatherText;
+    vc::ScopedConnection FPlaybackEventLink;
+    // ---- end of on-air display ----
 
 protected:
     void showEvent(QShowEvent *AEvent) override;

@@ -1,0 +1,14 @@
+#pragma once
+// The main window's taskbar button on X11: the window manager is asked to keep the window
+// off the taskbar (_NET_WM_STATE_SKIP_TASKBAR). Desktops without such a state (Wayland)
+// have no equivalent; the caller logs that.
+#include <QString>
+#include <cstdint>
+
+namespace vc {
+
+// Adds or removes the skip-taskbar state of the X11 window AWindow, on the display the
+// program runs on; false with AError when there is no X server or the request failed.
+bool SetSkipTaskbar(uint32_t AWindow, bool ASkip, QString &AError);
+
+} // namespace vc
