@@ -245,6 +245,8 @@ public:
     std::function<int64_t()> TickCount;
     std::function<QDateTime()> StationClock;
     std::function<TArchiveRecording(int AIndex)> ArchiveState;
+    // The DTMF detector's network source status (the detector's own when unset).
+    std::function<QString()> DTMFSourceStatus;
     // The tray icon's hint (the tray's owner sets it).
     std::function<void(const QString &)> TrayHint;
 

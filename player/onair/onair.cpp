@@ -399,7 +399,7 @@ void TForm1::UpdateTimeLabels()
         const vc::TDTMFCheckerHooks &h = vc::DTMFCheckerHooks();
         QString hint;
         const QString st = vc::DTMFStatusText(h.Running && h.Running(), Ini().DTMFSource,
-                                              vc::GetDTMFSourceStatus(), hint);
+                                              DTMFSourceStatus ? DTMFSourceStatus() : vc::GetDTMFSourceStatus(), hint);
         if (Ini().DTMFSource == 1)
             StatusPanels[3]->setToolTip(StripUrlCredentials(hint));
         StatusPanels[3]->setVisible(!st.isEmpty());
