@@ -33,7 +33,6 @@ class TSuProgressBar;
 class TPlaybackControl;
 class QAbstractButton;
 class QMouseEvent;
-class TAuxPlayerFr;
 enum class TPlaybackNotifyType;
 namespace vc {
 class TOnAirBar;
@@ -301,6 +300,10 @@ private:
 
 // The one main window, null before it exists and after it is gone.
 extern TForm1 *Form1;
+// The auxiliary player the user works in: the focus widget of the active window (the
+// additional zone window when that is active, else the main window) sits in the playlist
+// frame (a "TPlaylistFr" with the property FIsAux set) of a "TAuxPlayerFr"; null otherwise.
+QWidget *GetActiveAuxPlayer();
 // A change of the window's layout: the main window's automatic profile save (none without
 // the window).
 void MarkProfileChanged();

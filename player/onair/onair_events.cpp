@@ -82,8 +82,13 @@ void TForm1::PlaybackEvent(TPlaybackControl *ASender, TPlaybackNotifyType AEvent
     TPlaybackControl *pc = ASender ? ASender : PlaybackControl;
     switch (AEventType) {
     case N::plnPlay:
-        if (miDisableRptOnNext->isChecked() && btRepeat->isChecked())
-            btRepeat->click();
+        if (miDisableRptOnNext->isChecked()) {
+            // Released, and the option with it: the button's own handler is not the only
+            // way the option is switched off.
+            btRepeat->setChecked(false);
+            if (MainPlayback)
+                MainPlayback->Options().SetRepeatTrack(false);
+        }
         FIntroCaptured = false;
         break;
     case N::plnAfterPlay: {
@@ -436,4 +441,19 @@ void TForm1::SchedulerManualChanged()
     vc::WriteMainLog(QStringLiteral("%1: %2").arg(ScheduleCaption(this) + QStringLiteral(" Manual"),
                                                   OnOffText(vc::SchedulerState().Manual())),
                      vc::rtScheduler);
+}
+
+QWidget *GetActiveAuxPlayer()
+{
+    QWidget *wnd = QApplication::activeWindow();
+    if (!wnd || !wnd->inherits("TZoneFrm"))
+        wnd = Form1;
+    QWidget *ctl = wnd ? wnd->focusWidget() : nullptr;
+    if (!ctl)
+        return nullptr;
+    QWidget *frame = ctl->parentWidget();
+    if (!frame || !frame->inherits("TPlaylistFr") || !frame->property("FIsAux").toBool())
+        return nullptr;
+    QWidget *player = frame->parentWidget() ? frame->parentWidget()->parentWidget() : nullptr;
+    return player && player->inherits("TAuxPlayerFr") ? player : nullptr;
 }

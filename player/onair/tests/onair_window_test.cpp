@@ -23,7 +23,10 @@
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "testsupport/testutil.h"
+#include "data/db_sqlite.h"
+#include "player/playout/playlisttabs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -38,6 +41,49 @@
 namespace {
 
 constexpr int FileRate = 8000;
+
+// A playlist tab's frame over a real playlist, as the tab zones will give one: the focused
+// row and the selection are kept here.
+class TListFrame : public IPlaylistFrame
+{
+public:
+    explicit TListFrame(TPlaylist *APlaylist) : Pl(APlaylist) {}
+    TPlaylist *Playlist() const override { return Pl; }
+    int FocusedRow() const override { return Focused; }
+    void SetFocusedRow(int ARow) override { Focused = ARow; }
+    int FirstRow() const override { return Pl->Count() > 0 ? 0 : -1; }
+    int NextRow(int ARow) const override { return ARow + 1 < Pl->Count() ? ARow + 1 : -1; }
+    int SelectedCount() const override { return int(Selected.size()); }
+    void ClearSelection() override { Selected.clear(); }
+    void SelectRow(int ARow) override { Selected.push_back(ARow); }
+    int FindNodeByPlaylistItem(const TPlaylistItem *AItem) const override { return Pl->IndexOf(AItem); }
+    int FindNodeByIndex(int AIndex) const override { return AIndex < Pl->Count() ? AIndex : -1; }
+    void ScrollIntoView(int, bool, bool) override {}
+    bool InInternalDrag() const override { return false; }
+    void SetCurrentTrack() override {}
+    void mPrelistenClick() override {}
+    void Cuebench1Click() override {}
+    std::vector<int> SelectedRows(int) const override { return Selected; }
+    void InvalidateRows() override {}
+    TPlaylist *Pl;
+    int Focused = -1;
+    std::vector<int> Selected;
+};
+
+class TOneTab : public IPlaylistTabs
+{
+public:
+    explicit TOneTab(IPlaylistFrame *AFrame) : Frame(AFrame) {}
+    int PageCount() const override { return 1; }
+    int ActivePageIndex() const override { return 0; }
+    void SetActivePageIndex(int) override {}
+    IPlaylistFrame *PageFrame(int AIndex) const override { return AIndex == 0 ? Frame : nullptr; }
+    IPlaylistFrame *GetFrame(const TPlaylist *APlaylist) const override
+    {
+        return Frame->Playlist() == APlaylist ? Frame : nullptr;
+    }
+    IPlaylistFrame *Frame;
+};
 
 class OnAir : public mainwindowtest::WindowTest
 {
@@ -448,6 +494,86 @@ TEST_F(OnAir, NotificationsOfTheRealControl)
     MainPlayback->Options().SetBreak(false);
 }
 
+TEST_F(OnAir, SelectionAndBreakRowsOfThePlayingTab)
+{
+    TPlaylist &pl = List({Track(QStringLiteral("b1"), 2000), Track(QStringLiteral("b2"), 2000),
+                          QStringLiteral("http://dj:secret@radio.example/live")});
+    Profile()->PlaylistTabs->Clear();
+    Profile()->PlaylistTabs->Add();
+    TListFrame frame(&pl);
+    TOneTab tabs(&frame);
+    PlaybackControl->SetPageControl(&tabs);
+    PlaybackControl->InitPage(&frame);
+    // A selection change: panel 0 shows the focused row's file, without credentials.
+    frame.Focused = 2;
+    frame.OnSelectionChange(&frame);
+    EXPECT_EQ(Form->StatusPanels[0]->PanelText(), QStringLiteral("http://radio.example/live"));
+    EXPECT_TRUE(Form->tmrUpdateTagInfo.isActive());
+    int tagInfo = 0;
+    Form->OnUpdateTagInfo.connect([&tagInfo] { ++tagInfo; });
+    Form->tmrUpdateTagInfoTimer();
+    EXPECT_EQ(tagInfo, 1);
+    EXPECT_FALSE(Form->tmrUpdateTagInfo.isActive());
+
+    // Break after the first track: playback stops and the row after it is selected.
+    MainPlayback->Options().SetBreak(true);
+    Play(pl);
+    Advance(2500);
+    EXPECT_TRUE(vctest::waitUntil(
+        [this] {
+            Pump();
+            return MainPlayback->PlaybackState() != TPlaybackState::psPlay;
+        },
+        5000));
+    EXPECT_EQ(frame.Selected, std::vector<int>({1}));
+    MainPlayback->Options().SetBreak(false);
+    PlaybackControl->SetPageControl(nullptr);
+}
+
+TEST_F(OnAir, DatabaseWarningFollowsTheLastPing)
+{
+    for (int i = 0; i < 100; ++i)
+        Form->maintimerTimer();
+    ASSERT_EQ(Form->MainTimerTickCount % 100, 0);
+    EXPECT_EQ(Form->lbNoDatabase->isHidden(), dmSQLite && dmSQLite->PingResult());
+    if (!Form->lbNoDatabase->isHidden() && dmSQLite) {
+        EXPECT_EQ(Form->lbNoDatabase->toolTip(), dmSQLite->PingLastError());
+    }
+}
+
+class TPlaylistFr : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+class TAuxPlayerFr : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+TEST_F(OnAir, ActiveAuxPlayerFromTheFocusWidget)
+{
+    auto *player = new TAuxPlayerFr(Form->centralWidget());
+    auto *holder = new QWidget(player);
+    auto *frame = new TPlaylistFr(holder);
+    auto *list = new QLabel(frame);
+    list->setFocusPolicy(Qt::StrongFocus);
+    Form->show();
+    QApplication::setActiveWindow(Form);
+    list->setFocus();
+    ASSERT_EQ(Form->focusWidget(), list);
+    EXPECT_EQ(GetActiveAuxPlayer(), nullptr); // the frame of a playlist tab
+    frame->setProperty("FIsAux", true);
+    EXPECT_EQ(GetActiveAuxPlayer(), player);
+    Form->NPBar->setFocus();
+    EXPECT_EQ(GetActiveAuxPlayer(), nullptr);
+    Form->hide();
+    delete player;
+}
+
 TEST_F(OnAir, CaptionStatusPanelsAndSchedulerSwitch)
 {
     Form->FFormCaptionData.Base = QStringLiteral("Vellacast");
@@ -677,3 +803,5 @@ TEST_F(OnAir, TaskbarButtonWithoutSkipStateLogsOnce)
 }
 
 } // namespace
+
+#include "onair_window_test.moc"
