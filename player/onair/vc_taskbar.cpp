@@ -52,6 +52,10 @@ bool SetSkipTaskbar(uint32_t AWindow, bool ASkip, QString &AError)
         xcb_void_cookie_t c = xcb_send_event_checked(
             conn, 0, it.data->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
             reinterpret_cast<const char *>(&ev));
+        // A window not mapped yet carries the state in its property (EWMH: the window manager
+        // reads it at mapping).
+        if (ASkip)
+            xcb_change_property(conn, XCB_PROP_MODE_APPEND, AWindow, state, XCB_ATOM_ATOM, 32, 1, &skip);
         if (xcb_generic_error_t *e = xcb_request_check(conn, c)) {
             AError = QStringLiteral("X error %1").arg(e->error_code);
             std::free(e);
