@@ -7,9 +7,7 @@
 
 namespace vc {
 
-namespace {
-
-xcb_atom_t Atom(xcb_connection_t *AConn, const char *AName)
+uint32_t InternXAtom(xcb_connection_t *AConn, const char *AName)
 {
     xcb_intern_atom_reply_t *r =
         xcb_intern_atom_reply(AConn, xcb_intern_atom(AConn, 0, uint16_t(std::strlen(AName)), AName), nullptr);
@@ -17,8 +15,6 @@ xcb_atom_t Atom(xcb_connection_t *AConn, const char *AName)
     std::free(r);
     return a;
 }
-
-} // namespace
 
 bool SetSkipTaskbar(uint32_t AWindow, bool ASkip, QString &AError)
 {
@@ -34,8 +30,8 @@ bool SetSkipTaskbar(uint32_t AWindow, bool ASkip, QString &AError)
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screenNo && it.rem; ++i)
         xcb_screen_next(&it);
-    const xcb_atom_t state = Atom(conn, "_NET_WM_STATE");
-    const xcb_atom_t skip = Atom(conn, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t state = InternXAtom(conn, "_NET_WM_STATE");
+    const xcb_atom_t skip = InternXAtom(conn, "_NET_WM_STATE_SKIP_TASKBAR");
     bool ok = it.rem && state != XCB_ATOM_NONE && skip != XCB_ATOM_NONE;
     if (ok) {
         // A mapped window asks the window manager; the property itself covers a window that

@@ -5,7 +5,12 @@
 #include <QString>
 #include <cstdint>
 
+struct xcb_connection_t;
+
 namespace vc {
+
+// The X atom named AName on AConn; XCB_ATOM_NONE (0) when the server does not answer.
+uint32_t InternXAtom(xcb_connection_t *AConn, const char *AName);
 
 // Adds or removes the skip-taskbar state of the X11 window AWindow, on the display the
 // program runs on; false with AError when there is no X server or the request failed.

@@ -7,18 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
-xcb_atom_t Atom(xcb_connection_t *AConn, const char *AName)
-{
-    xcb_intern_atom_reply_t *r =
-        xcb_intern_atom_reply(AConn, xcb_intern_atom(AConn, 0, uint16_t(std::strlen(AName)), AName), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return a;
-}
+using vc::InternXAtom;
 
 TEST(Taskbar, WindowStateCarriesSkipTaskbar)
 {
@@ -38,11 +30,11 @@ TEST(Taskbar, WindowStateCarriesSkipTaskbar)
     QString err;
     EXPECT_TRUE(vc::SetSkipTaskbar(w, true, err)) << err.toStdString();
     xcb_get_property_reply_t *r = xcb_get_property_reply(
-        conn, xcb_get_property(conn, 0, w, Atom(conn, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 16), nullptr);
+        conn, xcb_get_property(conn, 0, w, InternXAtom(conn, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 16), nullptr);
     ASSERT_NE(r, nullptr);
     const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
     const int n = xcb_get_property_value_length(r) / 4;
-    const xcb_atom_t skip = Atom(conn, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skip = InternXAtom(conn, "_NET_WM_STATE_SKIP_TASKBAR");
     EXPECT_EQ(n, 1);
     EXPECT_TRUE(n >= 1 && atoms[0] == skip);
     std::free(r);
