@@ -377,7 +377,7 @@ void TForm1::UpdateTimeLabels()
     const QDateTime now = StationClock ? StationClock() : NowInTimeZone();
     const QLocale loc;
     lbTimeDisplay->setText(Prof().ForceClock24h ? now.toString(QStringLiteral("HH:mm:ss"))
-                                                : loc.toString(now.time(), QLocale::LongFormat));
+                                                : loc.toString(now.time(), QLocale::LongFormat).trimmed());
     lbTodayDate->setText(loc.toString(now.date(), QStringLiteral("ddd ")) + loc.toString(now.date(), QLocale::ShortFormat));
     if (Prof().MainWindowInfo == 0) {
         lbThisHour->setText(vc::ThisHourText(now.time()));
@@ -434,7 +434,7 @@ void TForm1::UpdateTimeLabels()
                 total += MainPlayback->GetItemDuration(pl, i);
             Label29->setText(InterfaceString(22) + QLatin1Char(' ') + FormatDurationMS(total, InterfaceString(51)));
             Label29->setToolTip(QStringLiteral("%1 %2").arg(InterfaceString(77),
-                                                            loc.toString(now.addMSecs(total).time(), QLocale::LongFormat)));
+                                                            loc.toString(now.addMSecs(total).time(), QLocale::LongFormat).trimmed()));
             // Shown only while it does not run into the track count beside it.
             Label29->setVisible(!isVisible() || Label29->geometry().left() > lbTracks->geometry().right());
         }

@@ -336,10 +336,16 @@ void TForm1::NPBarMouseUp(Qt::MouseButton AButton, int AX)
         const int64_t old = e ? e->GetPlaybackPos() : 0;
         MainPlayback->SetPlaybackPos(int32_t(p));
         MainPlayback->UpdateStartTime(MainPlayback->CurrentPlaylist(), -1, false);
-        if (pbIntro->isVisibleTo(this)) {
-            pbIntro->SetMax(pbIntro->Max() - pbIntro->Pos() - (p - old));
-            if (pbIntro->Max() > 1)
+        if (!pbIntro->isHidden()) {
+            // The countdown moves by the distance sought; a seek past the intro ends it.
+            const int64_t left = pbIntro->Max() - pbIntro->Pos() - (p - old);
+            pbIntro->SetMax(left);
+            if (left > 1) {
                 pbIntro->GotoMax();
+            } else {
+                pbIntro->SetPos(pbIntro->Max());
+                pbIntroPosChange();
+            }
         }
     } else if (AButton == Qt::MiddleButton) {
         NPBar->VisMode = vc::NextVisMode(NPBar->VisMode);

@@ -281,6 +281,26 @@ TEST_F(OnAir, PlayingTimeLeftOverAtMost2000Items)
     MainPlayback->Options().SetShuffle(false);
 }
 
+TEST_F(OnAir, ThrowingStepEndsTheTickLoggedAndTheNextRuns)
+{
+    int calls = 0;
+    Form->TrayHint = [&calls](const QString &) {
+        ++calls;
+        throw std::runtime_error("tray gone");
+    };
+    Tick += 1000;
+    Log.Lines.clear();
+    Form->maintimerTimer();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(Form->FInMainTimer);
+    ASSERT_EQ(Log.Lines.size(), 1);
+    EXPECT_TRUE(Log.Lines[0].contains(QStringLiteral("tray gone"))) << Log.Lines[0].toStdString();
+    Form->TrayHint = nullptr;
+    const int n = Form->MainTimerTickCount;
+    Form->maintimerTimer();
+    EXPECT_EQ(Form->MainTimerTickCount, n + 1);
+}
+
 TEST_F(OnAir, ReentrantTickDoesNothing)
 {
     const int n = Form->MainTimerTickCount;
@@ -383,14 +403,29 @@ TEST_F(OnAir, RightClickSeeksMiddleClickCyclesAndStores)
     Form->NPBarMouseUp(Qt::RightButton, 200);
     EXPECT_LT(MainPlayback->PlaybackPos(), 1000);
     Profile()->CanChangeTrackPos = true;
+    uint32_t ms = 1000;
+    Form->pbIntro->SetClock([&ms] { return ms; });
+    PlayerIni()->ShowIntroCountdown = true;
+    Profile()->NowPlayingViewStyle = 0;
+    Form->UpdateIntroCountdown(100000);
+    const int64_t before = MainPlayback->PlaybackPos();
     Form->NPBarMouseUp(Qt::RightButton, 200);
     Pump();
     EXPECT_NEAR(MainPlayback->PlaybackPos(), 90000, 50);
     EXPECT_EQ(Form->NPBar->Pos(), 90000);
+    // The countdown moved by the distance sought; a seek past its end ends it.
+    EXPECT_EQ(Form->pbIntro->Max(), 100000 - (90000 - before));
+    EXPECT_FALSE(Form->pbIntro->isHidden());
+    Form->SetIntroCaptured();
+    Form->NPBarMouseUp(Qt::RightButton, 300);
+    Pump();
+    EXPECT_NEAR(MainPlayback->PlaybackPos(), 135000, 50);
+    EXPECT_TRUE(Form->pbIntro->isHidden());
+    EXPECT_FALSE(Form->IntroCaptured());
 
     // Focus text: remaining minutes and seconds and the listeners, for screen readers.
     Form->NPBarEnter();
-    EXPECT_TRUE(Form->NPBar->AdditionalTitle().startsWith(QStringLiteral("Remaining: 1 minutes ")))
+    EXPECT_TRUE(Form->NPBar->AdditionalTitle().startsWith(QStringLiteral("Remaining: 0 minutes 4")))
         << Form->NPBar->AdditionalTitle().toStdString();
     EXPECT_TRUE(Form->NPBar->accessibleName().contains(Form->NPBar->AdditionalTitle()));
 
@@ -561,6 +596,20 @@ TEST_F(OnAir, CaptionStatusPanelsAndSchedulerSwitch)
     Form->UpdateStatusPanels();
     EXPECT_EQ(Form->StatusPanels[5]->PanelText(), QStringLiteral("Schedule: ") + on + QStringLiteral(" [OFF]"));
     EXPECT_EQ(Form->StatusPanels[5]->ImageIndex, 1);
+    // The silence detector's switch and the listeners panel's visibility.
+    Profile()->QOn = false;
+    Form->StatusBar1Panels4DblClick();
+    EXPECT_TRUE(Profile()->QOn);
+    EXPECT_EQ(Form->StatusPanels[4]->PanelText(), InterfaceString(5) + QStringLiteral(": ") + on);
+    EXPECT_EQ(Form->StatusPanels[4]->ImageIndex, 1);
+    Form->StatusBar1Panels4DblClick();
+    EXPECT_FALSE(Profile()->QOn);
+    PlayerIni()->bEnableBroadcast = true;
+    Form->UpdateStatusPanels();
+    EXPECT_FALSE(Form->StatusPanels[2]->isHidden());
+    PlayerIni()->bEnableBroadcast = false;
+    Form->UpdateStatusPanels();
+    EXPECT_TRUE(Form->StatusPanels[2]->isHidden());
     // Double-clicking the grayed switch turns it fully on, then off.
     Profile()->btnSchedulerOn = true;
     Form->StatusBar1Panels5DblClick();
