@@ -21,6 +21,7 @@
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/scheduler/vc_schedulefields.h"
+#include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "testsupport/testutil.h"
 #include "data/db_sqlite.h"
@@ -28,6 +29,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -629,6 +632,36 @@ TEST_F(OnAir, CaptionStatusPanelsAndSchedulerSwitch)
     EXPECT_EQ(Log.Lines, QStringList({QStringLiteral("5 Schedule: ") + TForm1::OnOffText(false),
                                       QStringLiteral("5 Schedule Manual: ") + on}));
     s.SetManual(false);
+}
+
+TEST_F(OnAir, CaptionNamesTheEventThatLoadedThePlaylist)
+{
+    // A real event start: its playlist file goes into the playing playlist.
+    TPlaylist &pl = List({Track(QStringLiteral("e0"), 5000)});
+    MainPlayback->SetCurrentPlaylist(&pl);
+    const QString m3u = Dir.filePath(QStringLiteral("news.m3u8"));
+    {
+        QFile f(m3u);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Track(QStringLiteral("e1"), 3000).toUtf8() + "\n");
+    }
+    auto ev = std::make_unique<TSchedule>();
+    ev->TaskName = QStringLiteral("News");
+    ev->FileName = m3u;
+    vc::ScheduleList().Add(std::move(ev));
+    vc::RunEventNow(0);
+    Pump();
+    ASSERT_EQ(vc::LastEventName(), QStringLiteral("News"));
+    Form->FFormCaptionData.Base = QStringLiteral("Vellacast");
+    const QString dir = QFileInfo(ProfileFileName()).path();
+    vc::SetCurrentScheduleFile(dir + QStringLiteral("/day.sdl"));
+    Form->UpdateStatusPanels();
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Vellacast [day.sdl/News]"));
+    vc::SetCurrentScheduleFile(dir + QStringLiteral("/Schedule/") + QFileInfo(ProfileFileName()).completeBaseName() +
+                               QStringLiteral(".sdl"));
+    Form->UpdateStatusPanels();
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Vellacast [News]"));
+    vc::SetCurrentScheduleFile(QString());
 }
 
 TEST_F(OnAir, ListenersPanelDrawsTheNumbersBold)
