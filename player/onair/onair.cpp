@@ -26,6 +26,7 @@
 #include "playback/playback.h"
 #include "playback/playlist.h"
 #include "playback/playlistitem.h"
+#include "playback/titlemacros.h"
 #include "player/broadcast/broadcast_stats.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/onair/vc_onairtexts.h"
@@ -52,7 +53,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <QStatusBar>
 #include <QToolButton>
 #include <exception>
@@ -466,23 +466,15 @@ void TForm1::UpdateTimeLabels()
 
 void TForm1::UpdateWeatherLabel()
 {
-    const QString tmpl = vc::WeatherTemplate(Prof().WeatherUnit);
-    const QString file = UsrDir() + QStringLiteral("Temp/weather.ini");
-    const QFileInfo fi(file);
-    const QDateTime now = QDateTime::currentDateTime();
-    if (!fi.exists() || fi.lastModified().msecsTo(now) > qint64(Ini().WeatherValidPeriod) * 3600 * 1000) {
+    // The unit is the profile's: the window reads it itself.
+    const QString tmpl = WeatherTemplateOf(Prof().WeatherUnit);
+    const QFileInfo fi(GetWeatherFileName(2));
+    if (!fi.exists() ||
+        fi.lastModified().msecsTo(QDateTime::currentDateTime()) > qint64(Ini().WeatherValidPeriod) * 3600 * 1000) {
         WeatherText = tmpl;
         lbThisHour->setToolTip(QString());
     } else {
-        // The values of the weather file, by their variable names.
-        QSettings values(file, QSettings::IniFormat);
-        WeatherText = tmpl;
-        for (const QString &group : values.childGroups()) {
-            values.beginGroup(group);
-            for (const QString &key : values.childKeys())
-                WeatherText.replace(QLatin1Char('?') + key, values.value(key).toString());
-            values.endGroup();
-        }
+        WeatherText = ExpandWeatherMacros(tmpl, u'?');
         lbThisHour->setToolTip(QStringLiteral("Last updated: %1\nLeft-click to change units (metric/imperial), "
                                               "right-click to change color")
                                    .arg(QLocale().toString(fi.lastModified(), QLocale::ShortFormat)));

@@ -35,18 +35,6 @@ QString WeatherDashes(QString AText)
     return AText;
 }
 
-QString WeatherTemplate(int AUnit)
-{
-    switch (AUnit) {
-    case 1:
-        return QStringLiteral("?temp\u00B0C ?humidity% ?wind_speed_kmkm/h");
-    case 2:
-        return QStringLiteral("?temp_f\u00B0F ?humidity% ?wind_speedmph");
-    default:
-        return QStringLiteral("?temp\u00B0C ?humidity% ?wind_speed_mm/s");
-    }
-}
-
 QString FormCaptionText(const QString &ANowplaying, const QString &ABase, const QString &APlaylist,
                         const QString &AEvent)
 {

@@ -25,8 +25,6 @@ bool FinishingTrackFlashes(int64_t AEnd, int64_t APos, int AFlashMs, int AExclud
 QString ThisHourText(const QTime &ANow);
 // The weather text: every variable left over shown as "--".
 QString WeatherDashes(QString AText);
-// The weather template of a unit (0 metric m/s, 1 metric km/h, 2 imperial).
-QString WeatherTemplate(int AUnit);
 
 // The window caption from its four parts, runs of spaces folded as the caption rule says.
 QString FormCaptionText(const QString &ANowplaying, const QString &ABase, const QString &APlaylist,

@@ -13,6 +13,7 @@
 #include "playback/playback.h"
 #include "playback/playlist.h"
 #include "playback/playlistitem.h"
+#include "playback/titlemacros.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -244,6 +246,29 @@ TEST_F(OnAir, ThisHourAndTimeLabels)
     }
     Form->lbThisHourClick();
     EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("--\u00B0C --% --km/h"));
+
+    // Fresh weather data fill the template; data older than the valid period show dashes.
+    const QString file = GetWeatherFileName(2);
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("?temp=21\r\n?temp_f=70\r\n?humidity=40\r\n?wind_speed=3\r\n?wind_speed_m=7\r\n?wind_speed_km=11\r\n");
+    }
+    PlayerIni()->WeatherValidPeriod = 12;
+    Profile()->WeatherUnit = 0;
+    Form->UpdateWeatherLabel();
+    EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("21\u00B0C 40% 7m/s"));
+    EXPECT_TRUE(Form->lbThisHour->toolTip().startsWith(QStringLiteral("Last updated: ")));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-13 * 3600), QFileDevice::FileModificationTime));
+    }
+    Form->UpdateWeatherLabel();
+    EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("--\u00B0C --% --m/s"));
+    EXPECT_TRUE(Form->lbThisHour->toolTip().isEmpty());
+    QFile::remove(file);
 }
 
 TEST_F(OnAir, PlayingTimeLeftOverAtMost2000Items)

@@ -35,9 +35,10 @@ TEST(OnAirTexts, CountersAndHourLabel)
     EXPECT_EQ(vc::ThisHourText(QTime(13, 0, 0)), QStringLiteral("60:00"));
     EXPECT_EQ(vc::ThisHourText(QTime(13, 59, 59)), QStringLiteral("00:01"));
     EXPECT_EQ(vc::ThisHourText(QTime(13, 30, 15)), QStringLiteral("29:45"));
-    EXPECT_EQ(vc::WeatherDashes(vc::WeatherTemplate(0)), QStringLiteral("--\u00B0C --% --m/s"));
-    EXPECT_EQ(vc::WeatherDashes(vc::WeatherTemplate(1)), QStringLiteral("--\u00B0C --% --km/h"));
-    EXPECT_EQ(vc::WeatherDashes(vc::WeatherTemplate(2)), QStringLiteral("--\u00B0F --% --mph"));
+    EXPECT_EQ(vc::WeatherDashes(QStringLiteral("?temp\u00B0C ?humidity% ?wind_speed_kmkm/h")),
+              QStringLiteral("--\u00B0C --% --km/h"));
+    EXPECT_EQ(vc::WeatherDashes(QStringLiteral("?temp_f\u00B0F ?humidity% ?wind_speedmph")),
+              QStringLiteral("--\u00B0F --% --mph"));
 }
 
 TEST(OnAirTexts, CaptionFromItsParts)
