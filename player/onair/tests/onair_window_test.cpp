@@ -2,6 +2,7 @@
 // the manual clock: generated tracks, the window's ticks and clocks driven by the test.
 #include "audio/audio_main.h"
 #include "audio/engine_base.h"
+#include "audio/engine_levels.h"
 #include "audio/engine_timemarks.h"
 #include "controls/suprogressbar.h"
 #include "core/interfacestrings.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -327,6 +329,48 @@ TEST_F(OnAir, ThrowingStepEndsTheTickLoggedAndTheNextRuns)
     const int n = Form->MainTimerTickCount;
     Form->maintimerTimer();
     EXPECT_EQ(Form->MainTimerTickCount, n + 1);
+}
+
+TEST_F(OnAir, LevelLabelShowsAutoAmpOrReplayGain)
+{
+    const auto evenTick = [this] {
+        Form->maintimerTimer();
+        if (Form->MainTimerTickCount % 2)
+            Form->maintimerTimer();
+    };
+    const bool keptOn = AutoAmpParams().AutoAmpOn;
+    AutoAmpParams().AutoAmpOn = false;
+    evenTick();
+    EXPECT_EQ(Form->Label14->text(), QStringLiteral("off"));
+    AutoAmpParams().AutoAmpOn = true;
+    evenTick();
+    EXPECT_TRUE(Form->Label14->text().isEmpty()); // no engine
+    TPlaylist &pl = List({Track(QStringLiteral("rg"), 10000)});
+    Play(pl);
+    TPlaybackEngine *e = MainPlayback->MainStream();
+    ASSERT_NE(e, nullptr);
+    evenTick();
+    if (e->AutoAmp()) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^x\\d+\\.\\d\\d$")).match(Form->Label14->text()).hasMatch())
+            << Form->Label14->text().toStdString();
+    }
+    ASSERT_NE(e->Preamp(), nullptr);
+    PlayerIni()->ReplayGainType = 1;
+    e->SetHasReplayGain(true);
+    struct
+    {
+        double Gain;
+        const char *Text;
+    } cases[] = {{-3.5, "ReplayGain: -3.5 dB"}, {0, "ReplayGain: +0.0 dB"}, {2.04, "ReplayGain: +2.0 dB"}};
+    for (const auto &c : cases) {
+        e->Preamp()->SetByIndex(TPreampValues::piReplayGain, c.Gain);
+        evenTick();
+        EXPECT_EQ(Form->Label14->text(), QString::fromLatin1(c.Text));
+    }
+    PlayerIni()->ReplayGainType = 0;
+    evenTick();
+    EXPECT_FALSE(Form->Label14->text().startsWith(QStringLiteral("ReplayGain")));
+    AutoAmpParams().AutoAmpOn = keptOn;
 }
 
 TEST_F(OnAir, ReentrantTickDoesNothing)
