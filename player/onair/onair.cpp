@@ -288,8 +288,10 @@ void TForm1::maintimerTimer()
         if (N % 100 == 0) {
             const bool ok = dmSQLite && dmSQLite->PingResult();
             lbNoDatabase->setVisible(!ok);
-            if (!ok)
-                lbNoDatabase->setToolTip(dmSQLite ? dmSQLite->PingLastError() : QString());
+            // The error text only when the module is free: the window never waits for it.
+            QString err;
+            if (!ok && (!dmSQLite || dmSQLite->TryPingLastError(err)))
+                lbNoDatabase->setToolTip(err);
         }
         if (N % 30 == 0)
             imgAccuWeather->setVisible(Ini().WeatherDataSource == 1 && Prof().MainWindowInfo == 1 &&
