@@ -197,7 +197,7 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
         p->SetPanelText(QLatin1String(GPanels[i].Text));
         p->setToolTip(QLatin1String(GPanels[i].Hint));
         p->setMinimumWidth(GPanels[i].Width);
-        p->ImageIndex = GPanels[i].Image;
+        p->SetImageIndex(GPanels[i].Image);
         p->setVisible(GPanels[i].Visible);
         sb->addWidget(p, i == 0 ? 1 : 0);
         StatusPanels[i] = p;

@@ -369,12 +369,12 @@ void TForm1::UpdateStatusPanels()
     UpdateFormCaption();
     if (TProfileStd *p = Profile()) {
         StatusPanels[4]->SetPanelText(QStringLiteral("%1: %2").arg(InterfaceString(5), OnOffText(p->QOn)));
-        StatusPanels[4]->ImageIndex = p->QOn ? 1 : 0;
+        StatusPanels[4]->SetImageIndex(p->QOn ? 1 : 0);
     }
     const vc::TSchedulerOnState st = vc::SchedulerState().SchedulerOn();
     StatusPanels[5]->SetPanelText(vc::SchedulePanelText(ScheduleCaption(this), st, vc::IsSchedulerManualMode(),
                                                         OnOffText(true), OnOffText(false)));
-    StatusPanels[5]->ImageIndex = st != vc::TSchedulerOnState::cbUnchecked ? 1 : 0;
+    StatusPanels[5]->SetImageIndex(st != vc::TSchedulerOnState::cbUnchecked ? 1 : 0);
     StatusPanels[2]->setVisible(Ini().bEnableBroadcast);
 }
 

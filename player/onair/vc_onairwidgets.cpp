@@ -109,10 +109,27 @@ void TStatusPanel::SetPanelText(const QString &AText)
     update();
 }
 
+void TStatusPanel::SetImageIndex(int AValue)
+{
+    if (FImageIndex == AValue)
+        return;
+    FImageIndex = AValue;
+    setIndent(AValue >= 0 ? 16 : -1);
+    update();
+}
+
 void TStatusPanel::paintEvent(QPaintEvent *AEvent)
 {
     if (!FOwnerDraw) {
         QLabel::paintEvent(AEvent);
+        if (FImageIndex >= 0) {
+            static const QColor GImages[3] = {QColor(0x80, 0x80, 0x80), QColor(0x20, 0xA0, 0x20), QColor(0xD0, 0x20, 0x20)};
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(GImages[std::min(FImageIndex, 2)]);
+            p.drawEllipse(QRectF(4, (height() - 9) / 2.0, 9, 9));
+        }
         return;
     }
     QPainter p(this);

@@ -63,7 +63,10 @@ public:
     // The panel's text as given (with its "|" marks).
     QString PanelText() const { return FText; }
     void SetPanelText(const QString &AText);
-    int ImageIndex = -1;
+    // The picture before the text: 0 a switch that is off, 1 one that is on, 2 recording;
+    // -1 none.
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int AValue);
     Signal<> OnClick;
     Signal<> OnDblClick;
 
@@ -75,6 +78,7 @@ protected:
 private:
     bool FOwnerDraw;
     QString FText;
+    int FImageIndex = -1;
 };
 
 } // namespace vc

@@ -373,6 +373,41 @@ TEST_F(OnAir, LevelLabelShowsAutoAmpOrReplayGain)
     AutoAmpParams().AutoAmpOn = keptOn;
 }
 
+// A scheduler list frame as the scheduler state pushes into it: repaints are counted.
+struct TCountingFrame : vc::ISchedulerFrame
+{
+    void ShowSchedulerOn(vc::TSchedulerOnState) override {}
+    void ShowManual(bool) override {}
+    void ShowManualVisible(bool) override {}
+    void EnableSwitches(bool, bool) override {}
+    void ShowSkipNextRun(bool) override {}
+    void Invalidate() override { ++Repaints; }
+    int Repaints = 0;
+};
+
+TEST_F(OnAir, FlashingEventsRepaintTheSchedulerEvery400Ms)
+{
+    TCountingFrame frame;
+    vc::SchedulerState().RegisterFrame(&frame);
+    auto e = std::make_unique<TSchedule>();
+    TSchedule *ev = vc::ScheduleList().Add(std::move(e));
+    const auto ticks = [this](int AN) {
+        for (int i = 0; i < AN; ++i)
+            Form->maintimerTimer();
+    };
+    while (Form->MainTimerTickCount % 4 != 0)
+        Form->maintimerTimer();
+    const TColor c0 = Form->SchedulerFlashColor;
+    ticks(4);
+    EXPECT_EQ(frame.Repaints, 0); // nothing flashes
+    EXPECT_NE(Form->SchedulerFlashColor, c0);
+    ev->Flashing = true;
+    ticks(8);
+    EXPECT_EQ(frame.Repaints, 2);
+    EXPECT_EQ(Form->SchedulerFlashColor, c0 == clRed ? clWindow : clRed);
+    vc::SchedulerState().UnregisterFrame(&frame);
+}
+
 TEST_F(OnAir, ReentrantTickDoesNothing)
 {
     const int n = Form->MainTimerTickCount;
@@ -656,6 +691,8 @@ TEST_F(OnAir, CaptionStatusPanelsAndSchedulerSwitch)
         << Form->windowTitle().toStdString();
     PlayerIni()->ShowNowplayingInTitle = false;
 
+    EXPECT_EQ(Form->Label17->text(), QFileInfo(ProfileFileName()).completeBaseName());
+
     vc::TSchedulerState &s = vc::SchedulerState();
     s.SetSchedulerOn(vc::TSchedulerOnState::cbChecked);
     s.SetManualVisible(true);
@@ -667,13 +704,13 @@ TEST_F(OnAir, CaptionStatusPanelsAndSchedulerSwitch)
     s.SetSchedulerOn(vc::TSchedulerOnState::cbGrayed);
     Form->UpdateStatusPanels();
     EXPECT_EQ(Form->StatusPanels[5]->PanelText(), QStringLiteral("Schedule: ") + on + QStringLiteral(" [OFF]"));
-    EXPECT_EQ(Form->StatusPanels[5]->ImageIndex, 1);
+    EXPECT_EQ(Form->StatusPanels[5]->ImageIndex(), 1);
     // The silence detector's switch and the listeners panel's visibility.
     Profile()->QOn = false;
     Form->StatusBar1Panels4DblClick();
     EXPECT_TRUE(Profile()->QOn);
     EXPECT_EQ(Form->StatusPanels[4]->PanelText(), InterfaceString(5) + QStringLiteral(": ") + on);
-    EXPECT_EQ(Form->StatusPanels[4]->ImageIndex, 1);
+    EXPECT_EQ(Form->StatusPanels[4]->ImageIndex(), 1);
     Form->StatusBar1Panels4DblClick();
     EXPECT_FALSE(Profile()->QOn);
     PlayerIni()->bEnableBroadcast = true;
@@ -688,7 +725,7 @@ TEST_F(OnAir, CaptionStatusPanelsAndSchedulerSwitch)
     EXPECT_EQ(s.SchedulerOn(), vc::TSchedulerOnState::cbChecked);
     Form->StatusBar1Panels5DblClick();
     EXPECT_EQ(s.SchedulerOn(), vc::TSchedulerOnState::cbUnchecked);
-    EXPECT_EQ(Form->StatusPanels[5]->ImageIndex, 0);
+    EXPECT_EQ(Form->StatusPanels[5]->ImageIndex(), 0);
 
     // The switch notices: logged only while the main timer runs, never for grayed.
     Log.Lines.clear();
