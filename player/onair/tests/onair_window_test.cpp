@@ -627,7 +627,7 @@ TEST_F(OnAir, SelectionAndBreakRowsOfThePlayingTab)
             return MainPlayback->PlaybackState() != TPlaybackState::psPlay;
         },
         5000));
-    EXPECT_EQ(frame.Selected, std::vector<int>({1}));
+    EXPECT_EQ(frame.Selected, std::set<int>({1}));
     MainPlayback->Options().SetBreak(false);
     PlaybackControl->SetPageControl(nullptr);
 }

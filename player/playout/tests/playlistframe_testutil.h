@@ -5,6 +5,7 @@
 #include "playback/playlist.h"
 #include "player/playout/playlisttabs.h"
 
+#include <set>
 #include <vector>
 
 namespace playouttest {
@@ -20,7 +21,7 @@ public:
     int NextRow(int ARow) const override { return ARow >= 0 && ARow + 1 < Pl->Count() ? ARow + 1 : -1; }
     int SelectedCount() const override { return int(Selected.size()); }
     void ClearSelection() override { Selected.clear(); }
-    void SelectRow(int ARow) override { Selected.push_back(ARow); }
+    void SelectRow(int ARow) override { Selected.insert(ARow); }
     int FindNodeByPlaylistItem(const TPlaylistItem *AItem) const override { return Pl->IndexOf(AItem); }
     int FindNodeByIndex(int AIndex) const override { return AIndex >= 0 && AIndex < Pl->Count() ? AIndex : -1; }
     void ScrollIntoView(int, bool, bool) override {}
@@ -28,11 +29,11 @@ public:
     void SetCurrentTrack() override {}
     void mPrelistenClick() override {}
     void Cuebench1Click() override {}
-    std::vector<int> SelectedRows(int) const override { return Selected; }
+    std::vector<int> SelectedRows(int) const override { return {Selected.begin(), Selected.end()}; }
     void InvalidateRows() override {}
     TPlaylist *Pl;
     int Focused = -1;
-    std::vector<int> Selected;
+    std::set<int> Selected;
 };
 
 class TOneTab : public IPlaylistTabs
