@@ -978,7 +978,6 @@ bool TForm1::IsMainWindowMinimized() const
 void TForm1::MinimizeApplication()
 {
     showMinimized();
-    ApplyTaskbarButton();
 }
 
 void TForm1::RestoreApplication()

@@ -272,6 +272,7 @@ public:
     QAction *miDisableRptOnNext = nullptr, *Selectionfollowsplayback1 = nullptr, *CurrentTrackInTI = nullptr;
     QString WeatherText;
     vc::ScopedConnection FPlaybackEventLink;
+    QMetaObject::Connection FMinimiseLink;
     // ---- end of on-air display ----
 
 protected:

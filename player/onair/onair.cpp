@@ -55,6 +55,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWindow>
 #include <exception>
 
 namespace {
@@ -249,6 +250,15 @@ void TForm1::StartOnAir()
         FPlaybackEventLink = vc::ScopedConnection(PlaybackControl->OnPlaybackEvent.connect(
             [this](TPlaybackControl *s, TPlaybackNotifyType t) { PlaybackEvent(s, t); }));
     maintimer.start();
+    // Each minimise, however it comes (the title bar, a command, the tray), applies the
+    // taskbar setting again.
+    if (QWindow *w = windowHandle(); w && !FMinimiseLink)
+        FMinimiseLink = connect(w, &QWindow::windowStateChanged, this,
+                                [this, prev = w->windowState()](Qt::WindowState AState) mutable {
+                                    if (AState == Qt::WindowMinimized && prev != Qt::WindowMinimized)
+                                        ApplyTaskbarButton();
+                                    prev = AState;
+                                });
     ScheduleEventFlash.setInterval(std::max(1, Prof().ScheduleFlashInterval));
     ScheduleEventFlash.start();
     ApplyTaskbarButton();

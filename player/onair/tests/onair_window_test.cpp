@@ -944,9 +944,19 @@ TEST_F(OnAir, TaskbarButtonWithoutSkipStateLogsOnce)
     EXPECT_EQ(Log.Lines.size(), 1);
     EXPECT_TRUE(Log.Lines.value(0).contains(QStringLiteral("taskbar"))) << Log.Lines.value(0).toStdString();
     EXPECT_EQ(boxes, 0);
+    // Each minimise of the shown window applies it again.
+    Form->show();
+    Form->StartOnAir();
+    Form->maintimer.stop();
+    Log.Lines.clear();
+    Form->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Log.Lines.size(), 1) << Log.Lines.join(QLatin1Char('\n')).toStdString();
+    Form->hide();
+    Log.Lines.clear();
     Profile()->Taskbar_btn = true;
     Form->ApplyTaskbarButton();
-    EXPECT_EQ(Log.Lines.size(), 1);
+    EXPECT_EQ(Log.Lines.size(), 0);
     vc::SetMessageBoxPresenter(kept);
 }
 
