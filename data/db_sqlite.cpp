@@ -358,6 +358,15 @@ QString TdmSQLite::PingLastError() const
     return FPingLastError;
 }
 
+bool TdmSQLite::TryPingLastError(QString &AError) const
+{
+    if (!CS.tryLock())
+        return false;
+    AError = FPingLastError;
+    CS.unlock();
+    return true;
+}
+
 QString TdmSQLite::DBPath() const
 {
     QMutexLocker lock(&CS);

@@ -141,6 +141,9 @@ public:
     int32_t ConnectId() const { return FConnectId.load(); }
     bool PingResult() const { return FPingResult.load(); }
     QString PingLastError() const;
+    // The same without waiting: false while a statement holds the module (a window's
+    // refresh never blocks on a busy database).
+    bool TryPingLastError(QString &AError) const;
     QString DBPath() const;
     QString DBName() const;
 

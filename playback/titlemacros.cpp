@@ -225,14 +225,18 @@ QString ExpandWeatherMacros(const QString &Text, QChar Prefix)
 void InitWeatherTemplate(bool Raw)
 {
     const IPlaybackSettings *s = GetPlaybackSettings();
-    QString t;
-    switch (s ? s->WeatherUnit() : 0) {
-    case 0: t = QStringLiteral("?temp°C ?humidity% ?wind_speed_mm/s"); break;
-    case 1: t = QStringLiteral("?temp°C ?humidity% ?wind_speed_kmkm/h"); break;
-    case 2: t = QStringLiteral("?temp_f°F ?humidity% ?wind_speedmph"); break;
-    default: break;
-    }
+    const QString t = WeatherTemplateOf(s ? s->WeatherUnit() : 0);
     gWeatherTemplate = Raw ? t : ExpandWeatherMacros(t, u'?');
+}
+
+QString WeatherTemplateOf(int AUnit)
+{
+    switch (AUnit) {
+    case 0: return QStringLiteral("?temp°C ?humidity% ?wind_speed_mm/s");
+    case 1: return QStringLiteral("?temp°C ?humidity% ?wind_speed_kmkm/h");
+    case 2: return QStringLiteral("?temp_f°F ?humidity% ?wind_speedmph");
+    default: return {};
+    }
 }
 
 QString GetWeatherTemplate()

@@ -42,6 +42,9 @@ QString ExpandWeatherMacros(const QString &Text, QChar Prefix);
 QString GetWeatherFileName(int Kind);
 // Builds the weather template of the profile's weather unit; with Raw the macros stay.
 void InitWeatherTemplate(bool Raw);
+// The weather template of a unit (0 metric with m/s, 1 metric with km/h, 2 imperial),
+// macros unexpanded; empty for other units.
+QString WeatherTemplateOf(int AUnit);
 QString GetWeatherTemplate();
 QString GetShowName();
 void SetShowName(const QString &S);

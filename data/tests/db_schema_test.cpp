@@ -5,6 +5,10 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace dbtest;
 
 namespace {
@@ -262,6 +266,35 @@ TEST_P(DbConnectTest, FailedConnectLeavesTheModuleUnusableAndSilent)
     EXPECT_EQ(m.CacheGet(QStringLiteral("/m/a.mp3"), -1, T), TCacheItem());
     EXPECT_EQ(m.LibraryGetDuration(1), -1);
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+TEST_P(DbConnectTest, PingErrorIsReadWithoutWaitingForABusyModule)
+{
+    TdmSQLite &m = NewModule();
+    if (IsMySQL())
+        m.Connect(FEnv.Socket, FEnv.User, FEnv.Pass, FDBName);
+    else
+        m.Connect(FDBFile);
+    ASSERT_TRUE(m.PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    QString err = QStringLiteral("x");
+    EXPECT_TRUE(m.TryPingLastError(err));
+    EXPECT_EQ(err, m.PingLastError());
+    // A statement running on another thread holds the module: the answer is "not now".
+    std::atomic<bool> inside{false}, release{false};
+    std::thread worker([&] {
+        m.Exec(
+            [&] {
+                inside = true;
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            },
+            QStringLiteral("hold"), false);
+    });
+    ASSERT_TRUE(vctest::waitUntil([&] { return inside.load(); }, 5000));
+    EXPECT_FALSE(m.TryPingLastError(err));
+    release = true;
+    worker.join();
+    EXPECT_TRUE(m.TryPingLastError(err));
 }
 
 TEST_P(DbConnectTest, ChangedConnectionSettingsTakeEffectAtOnce)

@@ -258,6 +258,8 @@ void TForm1::FormCreate()
     });
     lay->addLayout(buttons);
     CreatePlaylistZone(central, lay);
+    FFormCaptionData.Base = windowTitle();
+    CreateOnAirControls(central, lay);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
     setCentralWidget(central);
@@ -349,6 +351,7 @@ void TForm1::FormShow()
     const QStringList args = QCoreApplication::arguments();
     RunCommandLineVerb(args.value(1), args.value(2));
     Initialized = true;
+    StartOnAir();
     WriteStartupLog(QStringLiteral("Init 2 finish"));
     FFinishInitQueued = true;
     QMetaObject::invokeMethod(this, [this] {
@@ -1107,6 +1110,7 @@ void TForm1::Shutdown()
     CloseNotesWindow();
     // The pre-listen window plays on its own output slot: it goes before the audio does.
     ClosePrelisten();
+    StopOnAir();
     if (TPlayerIni *pl = PlayerIni()) {
         TBroadcastLock lock;
         pl->Save(false);

@@ -7,8 +7,10 @@
 #include "core/settingsstore.h"
 #include "player/mainwindow/vc_profiles.h"
 #include "player/playout/playerservices.h"
+#include "player/scheduler/vc_scheduler.h"
 
 #include <QMainWindow>
+#include <QDateTime>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QBoxLayout;
 class QLabel;
 class QMenu;
@@ -28,8 +31,15 @@ class TProfileStd;
 class TSuPageControl2;
 class TSuTrack;
 class TrkSmartTabs;
+class TSuProgressBar;
+class TPlaybackControl;
+class QAbstractButton;
+class QMouseEvent;
+enum class TPlaybackNotifyType;
 namespace vc {
+class TOnAirBar;
 class TPlaylistZone;
+class TStatusPanel;
 class TUpdateChecker;
 }
 
@@ -69,7 +79,7 @@ QString &PendingEventCommand();
 
 } // namespace vc
 
-class TForm1 : public QMainWindow, public vc::IPlayerWindow
+class TForm1 : public QMainWindow, public vc::IPlayerWindow, public vc::ISchedulerFormLink
 {
 public:
     // FormCreate runs here; the endpoint exists from here on.
@@ -182,6 +192,98 @@ public:
     TrkSmartTabs *rkSmartTabs1 = nullptr;
     TSuPageControl2 *pcPlaylist = nullptr;
     vc::TPlaylistZone *PlaylistZone() const { return FPlaylistZone.get(); }
+    // ---- on-air display: clock, counters, playback events, status bar, upcoming event
+    // (bodies in player/onair/) ----
+    struct TFormCaptionData
+    {
+        QString Base, Playlist, Event, Nowplaying;
+    };
+    // A stream-archive recorder as the recording panel reads it.
+    struct TArchiveRecording
+    {
+        bool Recording = false;
+        int64_t Started = 0; // tick (ms) the recording began
+    };
+    void CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout);
+    void StartOnAir();
+    void StopOnAir();
+    void maintimerTimer();
+    void UpdateTimeLabels();
+    void UpdateWeatherLabel();
+    void UpdateIntroCountdown(int64_t AValue);
+    void SetIntroCaptured() { FIntroCaptured = true; }
+    void ClearIntroCaptured() { FIntroCaptured = false; }
+    bool IntroCaptured() const { return FIntroCaptured; }
+    void pbIntroPosChange();
+    void TrackEndFlashTmrTimer();
+    void tmrPlaybackAlignTimer();
+    void tmrUpdateTagInfoTimer();
+    void lbThisHourClick();
+    void SuLevelGraph21Click(QObject *AMeter);
+    void ApplyTaskbarButton();
+    void PlaybackEvent(TPlaybackControl *ASender, TPlaybackNotifyType AEventType);
+    void UpdateNowPlayingTitle(bool ABarOnly);
+    void SetNowPlaying(const QString &ATitle);
+    void ShowStoppedState();
+    void UpdateNowPlayingMarks();
+    void UpdateFormCaption();
+    void NPBarClick();
+    void NPBarEnter();
+    void NPBarMouseUp(Qt::MouseButton AButton, int AX);
+    void lbLastPlayedClick();
+    void lNextTrackClick();
+    void UpdateStatusPanels();
+    void StatusBar1Panels2DblClick();
+    void StatusBar1Panels4DblClick();
+    void StatusBar1Panels5DblClick();
+    void ScheduleEventFlashTimer();
+    void SchedulerStateChanged() override;
+    void SchedulerManualChanged() override;
+    // Entry points later work fills: the warning beep, the broadcasting statistics window,
+    // the stream archive window, the re-alignment of the transport buttons.
+    void PlayBeep();
+    void ShowBroadStatsWindow();
+    void Streamarchive1Click();
+    vc::Signal<> OnBeep;
+    vc::Signal<> OnShowBroadStats;
+    vc::Signal<> OnStreamArchive;
+    vc::Signal<> OnAlignButtons;
+    vc::Signal<> OnUpdateTagInfo;
+    // The clocks the display reads (GetTickCountMS, the station clock, the weather file's
+    // age) and the stream-archive recorders (index 0 and 1); tests set their own.
+    std::function<int64_t()> TickCount;
+    std::function<QDateTime()> StationClock;
+    std::function<TArchiveRecording(int AIndex)> ArchiveState;
+    // The DTMF detector's network source status (the detector's own when unset).
+    std::function<QString()> DTMFSourceStatus;
+    // The tray icon's hint (the tray's owner sets it).
+    std::function<void(const QString &)> TrayHint;
+
+    TFormCaptionData FFormCaptionData;
+    bool FInMainTimer = false;
+    bool FIntroCaptured = false;
+    bool FForceUpdateWeather = true;
+    int MainTimerTickCount = 0;
+    int TimeLabelsUpdateCount = 0;
+    int64_t LastTimeLabelsUpdate = -1000000;
+    TColor SchedulerFlashColor = 0;
+    QTimer maintimer, TrackEndFlashTmr, tmrPlaybackAlign, tmrUpdateTagInfo, ScheduleEventFlash;
+    int TrackEndFlashTag = 0;
+    int ScheduleEventFlashTag = 0;
+    const void *lScheduleEventToStartTag = nullptr; // the event shown, or none
+    QLabel *lbTimeDisplay = nullptr, *lbTodayDate = nullptr, *lbThisHour = nullptr, *edToEnd2 = nullptr,
+           *EdToEnd = nullptr, *lbAutoIntro = nullptr, *lbIntro = nullptr, *Label14 = nullptr,
+           *Label29 = nullptr, *lbTracks = nullptr, *lbNoDatabase = nullptr, *imgAccuWeather = nullptr,
+           *Label10 = nullptr, *Label17 = nullptr, *lScheduleEventToStart = nullptr;
+    TSuProgressBar *pbIntro = nullptr;
+    vc::TOnAirBar *NPBar = nullptr, *lbLastPlayed = nullptr, *lNextTrack = nullptr, *lScheduleEvent = nullptr;
+    QWidget *pnNextTrack = nullptr;
+    vc::TStatusPanel *StatusPanels[7] = {};
+    QAction *miDisableRptOnNext = nullptr, *Selectionfollowsplayback1 = nullptr, *CurrentTrackInTI = nullptr;
+    QString WeatherText;
+    vc::ScopedConnection FPlaybackEventLink;
+    QMetaObject::Connection FMinimiseLink;
+    // ---- end of on-air display ----
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -211,6 +313,10 @@ private:
 
 // The one main window, null before it exists and after it is gone.
 extern TForm1 *Form1;
+// The auxiliary player the user works in: the focus widget of the active window (the
+// additional zone window when that is active, else the main window) sits in the playlist
+// frame (a "TPlaylistFr" with the property FIsAux set) of a "TAuxPlayerFr"; null otherwise.
+QWidget *GetActiveAuxPlayer();
 // A change of the window's layout: the main window's automatic profile save (none without
 // the window).
 void MarkProfileChanged();

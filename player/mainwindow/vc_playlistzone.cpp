@@ -238,7 +238,7 @@ void TPlaylistZone::AddPlaylistTabPage(int Index)
     if (!tab)
         return;
     TMyTabSheet2 *page = pcPlaylist.AddTab();
-    page->setProperty("vcZoneTab", QVariant::fromValue<QObject *>(tab));
+    SetZonePageTab(page, tab);
     switch (tab->TabType) {
     case ttPlaylist: {
         // The registered view when there is one, else the playlist alone.

@@ -143,7 +143,14 @@ QWidget *ZonePageFrame(const TSuPageControl2 &APages, int AIndex)
 TPlaylistTab *ZonePageTab(const TSuPageControl2 &APages, int AIndex)
 {
     TMyTabSheet2 *page = APages.GetPage(AIndex);
-    return page ? qobject_cast<TPlaylistTab *>(page->property(GPageTabProperty).value<QObject *>()) : nullptr;
+    // Held weakly: a profile load can free the tabs before the pages are rebuilt.
+    return page ? qobject_cast<TPlaylistTab *>(page->property(GPageTabProperty).value<QPointer<QObject>>().data())
+                : nullptr;
+}
+
+void SetZonePageTab(TMyTabSheet2 *APage, TPlaylistTab *ATab)
+{
+    APage->setProperty(GPageTabProperty, QVariant::fromValue(QPointer<QObject>(ATab)));
 }
 
 void SetWorkZone(int AIndex, const TZone &AZone)
@@ -205,7 +212,7 @@ void CreateZoneTabPage(TPlaylistTabs &ATabs, TrkSmartTabs &ATabCtrl, TSuPageCont
             ATabCtrl.DeleteTab(ATabCtrl.TabCount() - 1);
     TPlaylistTab *tab = ATabs.GetItem(AIndex);
     TMyTabSheet2 *page = APageCtrl.AddTab();
-    page->setProperty(GPageTabProperty, QVariant::fromValue<QObject *>(tab));
+    SetZonePageTab(page, tab);
     // The page exists before the strip announces the new active tab.
     ATabCtrl.AddTab(tab->Caption);
     // Playlists play only from the main playlist zone: here their page stays empty.

@@ -108,8 +108,10 @@ void RegisterZoneFrame(int ATabType, TZoneFrameCreator ACreator);
 bool HasZoneFrame(int ATabType);
 // The frame on page AIndex; null for an empty page or no page.
 QWidget *ZonePageFrame(const TSuPageControl2 &APages, int AIndex);
-// The tab page AIndex was made for.
+// The tab page AIndex was made for; null once that tab is gone.
 TPlaylistTab *ZonePageTab(const TSuPageControl2 &APages, int AIndex);
+// Records the tab APage is made for.
+void SetZonePageTab(TMyTabSheet2 *APage, TPlaylistTab *ATab);
 
 // ---- zones ----
 

@@ -181,6 +181,9 @@ public:
     static void RelayTitleReceived(const QString &ATitle);
     static void RelayStateReceived(int AState);
     static QString CurrentCastTitle();
+    // The stream title set by hand (DoSetCastTitle); the window clears it when a track starts.
+    static QString ManualCastTitle();
+    static void SetManualCastTitle(const QString &ATitle);
     static int CastTitleFormatIndex();
     // ---- display texts, extra outputs, silence detector, listeners (dm_player_outputs.cpp) ----
     static QString GetItemDisplayTitle(const TPlaylistItem *AItem, const TPlaylist *APlaylist, TPlayback *APlayback);

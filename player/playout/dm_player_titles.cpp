@@ -38,6 +38,8 @@ constexpr UINT WM_VC_OVERLAYTABS = WM_APP + 0x161;
 namespace {
 
 QString GCurrentCastTitle;
+// The title the operator set by hand; kept until the next track starts.
+QString GManualCastTitle;
 int GCastTitleFormatIndex = 0;
 
 const TProfileStd &TProf() { return vc::ProfileOrDefaults(); }
@@ -109,6 +111,8 @@ void FillFromFileName(TPlaylistEntry &AEntry, const QString &AStreamTitle)
 } // namespace
 
 QString TdmPlayer::CurrentCastTitle() { return GCurrentCastTitle; }
+QString TdmPlayer::ManualCastTitle() { return GManualCastTitle; }
+void TdmPlayer::SetManualCastTitle(const QString &ATitle) { GManualCastTitle = ATitle; }
 int TdmPlayer::CastTitleFormatIndex() { return GCastTitleFormatIndex; }
 
 void TdmPlayer::DoSetCastTitle(const QString &ATitle)
@@ -118,6 +122,7 @@ void TdmPlayer::DoSetCastTitle(const QString &ATitle)
         return;
     }
     GCurrentCastTitle = ATitle;
+    GManualCastTitle = ATitle;
     vc::INowPlayingService *np = vc::NowPlayingService();
     if (np)
         np->SetCastTitle(ATitle, nullptr);

@@ -228,6 +228,22 @@ TEST_F(ZoneTest, MoveFromZeroToTwoKeepsEveryPageWithItsTab)
     EXPECT_EQ(Pages[1]->ActivePageIndex(), 2);
 }
 
+TEST_F(ZoneTest, APageWhoseTabIsGoneNamesNoTab)
+{
+    // A profile load can free the tabs before the pages are rebuilt; restoring the tab
+    // states then must not read the freed tabs.
+    TPlaylistTabs &tabs = TabsOf(1);
+    tabs.Add()->TabType = ttCartWall;
+    tabs.Add()->TabType = ttCartWall;
+    RebuildZoneTabs(tabs, *Strips[1], *Pages[1], false);
+    ASSERT_EQ(ZonePageTab(*Pages[1], 1), tabs.GetItem(1));
+    tabs.Clear();
+    tabs.Add()->TabType = ttCartWall;
+    EXPECT_EQ(ZonePageTab(*Pages[1], 0), nullptr);
+    EXPECT_EQ(ZonePageTab(*Pages[1], 1), nullptr);
+    RestoreTabStates({});
+}
+
 TEST_F(ZoneTest, LeftPanelCaptionsAddressCollectionItems)
 {
     ZoneHandler().UpdateTabVars(3);

@@ -7,6 +7,7 @@
 #include "playback/playback.h"
 #include "playback/reporting.h"
 #include "playback/tests/playout_fixture.h"
+#include "player/playout/tests/playlistframe_testutil.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
 
@@ -28,22 +29,13 @@ using N = TPlaybackNotifyType;
 
 constexpr int Ms = Rate / 1000;
 
-// A frame over a plain playlist: one row per item, in playlist order.
-class TListFrame : public IPlaylistFrame
+// A frame over a plain playlist: one row per item, in playlist order; scrolls, drags, the
+// current-track hand-over and the row commands are watched.
+class TListFrame : public playouttest::TPlainListFrame
 {
 public:
-    explicit TListFrame(TPlaylist *APlaylist) : Pl(APlaylist) {}
+    using TPlainListFrame::TPlainListFrame;
 
-    TPlaylist *Playlist() const override { return Pl; }
-    int FocusedRow() const override { return Focused; }
-    void SetFocusedRow(int ARow) override { Focused = ARow; }
-    int FirstRow() const override { return Pl->Count() > 0 ? 0 : -1; }
-    int NextRow(int ARow) const override { return ARow >= 0 && ARow + 1 < Pl->Count() ? ARow + 1 : -1; }
-    int SelectedCount() const override { return int(Selected.size()); }
-    void ClearSelection() override { Selected.clear(); }
-    void SelectRow(int ARow) override { Selected.insert(ARow); }
-    int FindNodeByPlaylistItem(const TPlaylistItem *AItem) const override { return Pl->IndexOf(AItem); }
-    int FindNodeByIndex(int AIndex) const override { return AIndex >= 0 && AIndex < Pl->Count() ? AIndex : -1; }
     void ScrollIntoView(int ARow, bool ACenter, bool AHorizontally) override
     {
         Scrolls.push_back(ARow);
@@ -74,9 +66,6 @@ public:
         OnPlaylistDoubleClick(this);
     }
 
-    TPlaylist *Pl;
-    int Focused = -1;
-    std::set<int> Selected;
     std::vector<int> Scrolls;
     bool Dragging = false;
     bool FailSetCurrentTrack = false;

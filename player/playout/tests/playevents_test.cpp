@@ -15,6 +15,7 @@
 #include "playback/tests/playout_fixture.h"
 #include "playback/titlemacros.h"
 #include "player/playout/dm_player.h"
+#include "player/playout/tests/playlistframe_testutil.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/tests/tagstorage_testutil.h"
 #include "player/playout/vc_nowplaying.h"
@@ -87,20 +88,7 @@ public:
     int Repaints = 0;
 };
 
-class TOneTab : public IPlaylistTabs
-{
-public:
-    explicit TOneTab(IPlaylistFrame *AFrame) : Frame(AFrame) {}
-    int PageCount() const override { return 1; }
-    int ActivePageIndex() const override { return 0; }
-    void SetActivePageIndex(int) override {}
-    IPlaylistFrame *PageFrame(int AIndex) const override { return AIndex == 0 ? Frame : nullptr; }
-    IPlaylistFrame *GetFrame(const TPlaylist *APlaylist) const override
-    {
-        return Frame->Playlist() == APlaylist ? Frame : nullptr;
-    }
-    IPlaylistFrame *Frame;
-};
+using playouttest::TOneTab;
 
 class PlayEvents : public vctest::PlayoutFixture
 {

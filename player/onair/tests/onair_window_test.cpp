@@ -1,0 +1,965 @@
+// The main window's on-air display offscreen over the data module's real main playback on
+// the manual clock: generated tracks, the window's ticks and clocks driven by the test.
+#include "audio/audio_main.h"
+#include "audio/engine_base.h"
+#include "audio/engine_levels.h"
+#include "audio/engine_timemarks.h"
+#include "controls/suprogressbar.h"
+#include "core/interfacestrings.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/settingsstore.h"
+#include "core/sysutils.h"
+#include "playback/playback.h"
+#include "playback/playlist.h"
+#include "playback/playlistitem.h"
+#include "playback/titlemacros.h"
+#include "platform/audiolib/audiolib_testing.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/onair/vc_onairwidgets.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/tests/playout_testutil.h"
+#include "player/playout/vc_playbackcontrol.h"
+#include "player/scheduler/vc_schedulefields.h"
+#include "player/scheduler/vc_scheduler.h"
+#include "player/scheduler/vc_schedulelist.h"
+#include "testsupport/testutil.h"
+#include "data/db_sqlite.h"
+#include "player/playout/tests/playlistframe_testutil.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int FileRate = 8000;
+
+using playouttest::TOneTab;
+using TListFrame = playouttest::TPlainListFrame;
+
+class OnAir : public mainwindowtest::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        vc::SetMainLogService(&Log);
+        WindowTest::SetUp();
+        LoadFreshProfile();
+        ASSERT_NE(MainPlayback, nullptr);
+        ASSERT_NE(PlaybackControl, nullptr);
+        BASS_CHANNELINFO info{};
+        ASSERT_TRUE(BASS_ChannelGetInfo(::Audio->MainMixer(), &info));
+        MixRate = int(info.freq);
+        Form->TickCount = [this] { return Tick; };
+        Form->StationClock = [this] { return Clock; };
+        Form->StartOnAir();
+        Form->maintimer.stop(); // the test ticks
+        Form->ScheduleEventFlash.stop();
+        Form->OnBeep.connect([this] { ++Beeps; });
+    }
+    void TearDown() override
+    {
+        if (MainPlayback && MainPlayback->PlaybackState() != TPlaybackState::psNone)
+            PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+        vc::ScheduleList().Clear();
+        WindowTest::TearDown();
+        vc::SetMainLogService(nullptr);
+    }
+    // A tone file of AMs milliseconds.
+    QString Track(const QString &AName, int AMs)
+    {
+        std::vector<float> s(size_t(int64_t(AMs) * FileRate / 1000));
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = float(0.3 * std::sin(2 * M_PI * 440.0 * double(i) / FileRate));
+        const QString f = Dir.filePath(AName + QStringLiteral(".wav"));
+        EXPECT_TRUE(vctest::writeFloatWav(f, s, 1, FileRate));
+        return f;
+    }
+    TPlaylist &List(const QStringList &AFiles)
+    {
+        Lists.push_back(std::make_unique<TPlaylist>());
+        for (const QString &f : AFiles)
+            Lists.back()->AddTrack(f, TPlaylistAddParams());
+        return *Lists.back();
+    }
+    void Play(TPlaylist &APl, int AIndex = 0)
+    {
+        MainPlayback->SetCurrentPlaylist(&APl);
+        PlaybackControl->DoStartPlayback(AIndex, 0);
+        Pump();
+        ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    }
+    void Pump()
+    {
+        vc::audiolib::DeliverSyncs();
+        QCoreApplication::processEvents();
+    }
+    // Plays on for AMs of audio, the window ticking every 100 ms.
+    void Advance(int AMs, bool ATick = true)
+    {
+        for (int t = 0; t < AMs; t += 10) {
+            vc::audiolib::AdvanceClock(uint32_t(MixRate / 100));
+            Pump();
+            Tick += 10;
+            if (ATick && Tick % 100 == 0)
+                Form->maintimerTimer();
+        }
+    }
+    // The playback picks its next track on a timer of its own.
+    bool WaitForNextTrack()
+    {
+        return vctest::waitUntil(
+            [] {
+                QCoreApplication::processEvents();
+                return MainPlayback->NextTrack() != nullptr;
+            },
+            5000);
+    }
+    int64_t Remaining() const
+    {
+        TPlaybackEngine *e = MainPlayback->MainStream();
+        return e ? e->GetPlaybackEndPos() - e->GetPlaybackPos() : -1;
+    }
+
+    playouttest::TKeptMainLog Log;
+    QTemporaryDir Dir;
+    std::vector<std::unique_ptr<TPlaylist>> Lists;
+    int MixRate = 44100;
+    int64_t Tick = 1000000;
+    QDateTime Clock = QDateTime(QDate(2026, 3, 2), QTime(13, 0, 0));
+    int Beeps = 0;
+};
+
+TEST_F(OnAir, CountersShowEndLessPositionAndStoppedZeros)
+{
+    TFont *cf = Profile()->CountersFont;
+    cf->Style = {};
+    TPlaylist &pl = List({Track(QStringLiteral("a"), 20000)});
+    Play(pl);
+    Advance(3000);
+    TPlaybackEngine *e = MainPlayback->MainStream();
+    ASSERT_NE(e, nullptr);
+    Form->maintimerTimer();
+    EXPECT_EQ(Form->EdToEnd->text(), QStringLiteral("\u2013 ") + FormatTimeTenths(e->GetPlaybackEndPos() - e->GetPlaybackPos()));
+    EXPECT_EQ(Form->edToEnd2->text(), FormatTimeTenths(e->GetPlaybackPos()));
+    EXPECT_EQ(Form->NPBar->Pos(), e->GetPlaybackPos());
+    EXPECT_GE(e->GetPlaybackPos(), 2900);
+
+    // An italic counters font: every counter ends with a narrow no-break space, also stopped.
+    cf->Style = TFont::fsItalic;
+    Form->maintimerTimer();
+    EXPECT_TRUE(Form->EdToEnd->text().endsWith(QChar(0x202F)));
+    EXPECT_TRUE(Form->edToEnd2->text().endsWith(QChar(0x202F)));
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Advance(200);
+    EXPECT_EQ(Form->EdToEnd->text(), QStringLiteral("00:00.0\u202F"));
+    EXPECT_EQ(Form->edToEnd2->text(), QStringLiteral("00:00.0\u202F"));
+    EXPECT_EQ(Form->NPBar->Pos(), 0);
+    cf->Style = {};
+    Form->maintimerTimer();
+    EXPECT_EQ(Form->EdToEnd->text(), QStringLiteral("00:00.0"));
+}
+
+TEST_F(OnAir, FlashAndOneBeepNearTheEndAJingleSpared)
+{
+    Profile()->FlashFinishingTrackMs = 10000;
+    Profile()->FlashFinishingExcludeMs = 0;
+    Profile()->BeepBeforeTrackEnd = true;
+    TPlaylist &pl = List({Track(QStringLiteral("song"), 16000)});
+    Play(pl);
+    // Step in 10 ms until less than 10400 ms are left: no flash before, one beep at once.
+    while (Remaining() >= 10400) {
+        Form->maintimerTimer();
+        EXPECT_FALSE(Form->TrackEndFlashTmr.isActive()) << Remaining();
+        EXPECT_EQ(Beeps, 0);
+        Advance(10, false);
+    }
+    EXPECT_GT(Remaining(), 10300);
+    Form->maintimerTimer();
+    EXPECT_TRUE(Form->TrackEndFlashTmr.isActive());
+    EXPECT_EQ(Beeps, 1);
+    Advance(3000);
+    EXPECT_TRUE(Form->TrackEndFlashTmr.isActive());
+    EXPECT_EQ(Beeps, 1); // not again while it flashes
+    // The flash blinks the counter's background.
+    Form->TrackEndFlashTmrTimer();
+    const QString before = Form->EdToEnd->styleSheet();
+    Form->TrackEndFlashTmrTimer();
+    EXPECT_NE(Form->EdToEnd->styleSheet(), before);
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Advance(100);
+    EXPECT_FALSE(Form->TrackEndFlashTmr.isActive());
+
+    // A 12 s jingle with the exclusion at 15000 ms never flashes.
+    Profile()->FlashFinishingExcludeMs = 15000;
+    TPlaylist &jingle = List({Track(QStringLiteral("jingle"), 12000)});
+    Play(jingle);
+    for (int i = 0; i < 115; ++i) {
+        Advance(100);
+        EXPECT_FALSE(Form->TrackEndFlashTmr.isActive());
+    }
+    EXPECT_EQ(Beeps, 1);
+}
+
+TEST_F(OnAir, ThisHourAndTimeLabels)
+{
+    Profile()->MainWindowInfo = 0;
+    Profile()->ForceClock24h = true;
+    Form->UpdateTimeLabels();
+    EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("60:00"));
+    EXPECT_EQ(Form->lbTimeDisplay->text(), QStringLiteral("13:00:00"));
+    Clock = QDateTime(QDate(2026, 3, 2), QTime(13, 59, 59));
+    Form->UpdateTimeLabels();
+    EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("00:01"));
+    // The main timer refreshes them once 950 ms passed.
+    Clock = QDateTime(QDate(2026, 3, 2), QTime(13, 30, 0));
+    Tick += 900;
+    Form->maintimerTimer();
+    EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("00:01"));
+    Tick += 50;
+    Form->maintimerTimer();
+    EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("30:00"));
+
+    // Weather mode without a weather file: dashes; a click cycles the units at once.
+    Profile()->MainWindowInfo = 1;
+    Profile()->WeatherUnit = 0;
+    Form->FForceUpdateWeather = true;
+    Form->UpdateTimeLabels();
+    EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("--\u00B0C --% --m/s"));
+    EXPECT_TRUE(Form->lbThisHour->toolTip().isEmpty());
+    for (int unit : {1, 2, 0}) {
+        Form->lbThisHourClick();
+        EXPECT_EQ(Profile()->WeatherUnit, unit);
+    }
+    Form->lbThisHourClick();
+    EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("--\u00B0C --% --km/h"));
+
+    // Fresh weather data fill the template; data older than the valid period show dashes.
+    const QString file = GetWeatherFileName(2);
+    QDir().mkpath(QFileInfo(file).path());
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("?temp=21\r\n?temp_f=70\r\n?humidity=40\r\n?wind_speed=3\r\n?wind_speed_m=7\r\n?wind_speed_km=11\r\n");
+    }
+    PlayerIni()->WeatherValidPeriod = 12;
+    Profile()->WeatherUnit = 0;
+    Form->UpdateWeatherLabel();
+    EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("21\u00B0C 40% 7m/s"));
+    EXPECT_TRUE(Form->lbThisHour->toolTip().startsWith(QStringLiteral("Last updated: ")));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-13 * 3600), QFileDevice::FileModificationTime));
+    }
+    Form->UpdateWeatherLabel();
+    EXPECT_EQ(Form->lbThisHour->text(), QStringLiteral("--\u00B0C --% --m/s"));
+    EXPECT_TRUE(Form->lbThisHour->toolTip().isEmpty());
+    QFile::remove(file);
+}
+
+TEST_F(OnAir, PlayingTimeLeftOverAtMost2000Items)
+{
+    const int lens[3] = {1000, 2500, 4000};
+    const QString files[3] = {Track(QStringLiteral("l1"), lens[0]), Track(QStringLiteral("l2"), lens[1]),
+                              Track(QStringLiteral("l3"), lens[2])};
+    // Item lengths as the tag reader gives them from the generated files.
+    const auto make = [&](int ACount) -> TPlaylist & {
+        Lists.push_back(std::make_unique<TPlaylist>());
+        TPlaylist &pl = *Lists.back();
+        for (int i = 0; i < ACount; ++i) {
+            TPlaylistItem *it = pl.AddTrack(files[i % 3], TPlaylistAddParams());
+            it->T.Duration = lens[i % 3];
+            it->InfoLoaded = true;
+        }
+        return pl;
+    };
+    for (int following : {2000, 2001}) {
+        TPlaylist &pl = make(following + 1);
+        MainPlayback->SetCurrentPlaylist(&pl);
+        pl.SetCurrentTrack(pl.GetPlaylistItem(0));
+        Form->UpdateTimeLabels();
+        if (following == 2001) {
+            EXPECT_TRUE(Form->Label29->isHidden());
+            continue;
+        }
+        int64_t total = 0;
+        for (int i = 0; i <= following; ++i)
+            total += lens[i % 3];
+        EXPECT_FALSE(Form->Label29->isHidden());
+        EXPECT_EQ(Form->Label29->text(), InterfaceString(22) + QLatin1Char(' ') + FormatDurationMS(total, InterfaceString(51)));
+    }
+    // Shuffle hides it.
+    MainPlayback->Options().SetShuffle(true);
+    Form->UpdateTimeLabels();
+    EXPECT_TRUE(Form->Label29->isHidden());
+    MainPlayback->Options().SetShuffle(false);
+}
+
+TEST_F(OnAir, ThrowingStepEndsTheTickLoggedAndTheNextRuns)
+{
+    int calls = 0;
+    Form->TrayHint = [&calls](const QString &) {
+        ++calls;
+        throw std::runtime_error("tray gone");
+    };
+    Tick += 1000;
+    Log.Lines.clear();
+    Form->maintimerTimer();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(Form->FInMainTimer);
+    ASSERT_EQ(Log.Lines.size(), 1);
+    EXPECT_TRUE(Log.Lines[0].contains(QStringLiteral("tray gone"))) << Log.Lines[0].toStdString();
+    Form->TrayHint = nullptr;
+    const int n = Form->MainTimerTickCount;
+    Form->maintimerTimer();
+    EXPECT_EQ(Form->MainTimerTickCount, n + 1);
+}
+
+TEST_F(OnAir, LevelLabelShowsAutoAmpOrReplayGain)
+{
+    const auto evenTick = [this] {
+        Form->maintimerTimer();
+        if (Form->MainTimerTickCount % 2)
+            Form->maintimerTimer();
+    };
+    const bool keptOn = AutoAmpParams().AutoAmpOn;
+    AutoAmpParams().AutoAmpOn = false;
+    evenTick();
+    EXPECT_EQ(Form->Label14->text(), QStringLiteral("off"));
+    AutoAmpParams().AutoAmpOn = true;
+    evenTick();
+    EXPECT_TRUE(Form->Label14->text().isEmpty()); // no engine
+    TPlaylist &pl = List({Track(QStringLiteral("rg"), 10000)});
+    Play(pl);
+    TPlaybackEngine *e = MainPlayback->MainStream();
+    ASSERT_NE(e, nullptr);
+    evenTick();
+    if (e->AutoAmp()) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^x\\d+\\.\\d\\d$")).match(Form->Label14->text()).hasMatch())
+            << Form->Label14->text().toStdString();
+    }
+    ASSERT_NE(e->Preamp(), nullptr);
+    PlayerIni()->ReplayGainType = 1;
+    e->SetHasReplayGain(true);
+    struct
+    {
+        double Gain;
+        const char *Text;
+    } cases[] = {{-3.5, "ReplayGain: -3.5 dB"}, {0, "ReplayGain: +0.0 dB"}, {2.04, "ReplayGain: +2.0 dB"}};
+    for (const auto &c : cases) {
+        e->Preamp()->SetByIndex(TPreampValues::piReplayGain, c.Gain);
+        evenTick();
+        EXPECT_EQ(Form->Label14->text(), QString::fromLatin1(c.Text));
+    }
+    PlayerIni()->ReplayGainType = 0;
+    evenTick();
+    EXPECT_FALSE(Form->Label14->text().startsWith(QStringLiteral("ReplayGain")));
+    AutoAmpParams().AutoAmpOn = keptOn;
+}
+
+// A scheduler list frame as the scheduler state pushes into it: repaints are counted.
+struct TCountingFrame : vc::ISchedulerFrame
+{
+    void ShowSchedulerOn(vc::TSchedulerOnState) override {}
+    void ShowManual(bool) override {}
+    void ShowManualVisible(bool) override {}
+    void EnableSwitches(bool, bool) override {}
+    void ShowSkipNextRun(bool) override {}
+    void Invalidate() override { ++Repaints; }
+    int Repaints = 0;
+};
+
+TEST_F(OnAir, FlashingEventsRepaintTheSchedulerEvery400Ms)
+{
+    TCountingFrame frame;
+    vc::SchedulerState().RegisterFrame(&frame);
+    auto e = std::make_unique<TSchedule>();
+    TSchedule *ev = vc::ScheduleList().Add(std::move(e));
+    const auto ticks = [this](int AN) {
+        for (int i = 0; i < AN; ++i)
+            Form->maintimerTimer();
+    };
+    while (Form->MainTimerTickCount % 4 != 0)
+        Form->maintimerTimer();
+    const TColor c0 = Form->SchedulerFlashColor;
+    ticks(4);
+    EXPECT_EQ(frame.Repaints, 0); // nothing flashes
+    EXPECT_NE(Form->SchedulerFlashColor, c0);
+    ev->Flashing = true;
+    ticks(8);
+    EXPECT_EQ(frame.Repaints, 2);
+    EXPECT_EQ(Form->SchedulerFlashColor, c0 == clRed ? clWindow : clRed);
+    vc::SchedulerState().UnregisterFrame(&frame);
+}
+
+TEST_F(OnAir, ReentrantTickDoesNothing)
+{
+    const int n = Form->MainTimerTickCount;
+    Form->FInMainTimer = true;
+    Form->maintimerTimer();
+    EXPECT_EQ(Form->MainTimerTickCount, n);
+    Form->FInMainTimer = false;
+    Form->maintimerTimer();
+    EXPECT_EQ(Form->MainTimerTickCount, n + 1);
+    EXPECT_FALSE(Form->FInMainTimer);
+}
+
+TEST_F(OnAir, IntroCountdownThresholdAndPause)
+{
+    uint32_t ms = 5000;
+    Form->pbIntro->SetClock([&ms] { return ms; });
+    PlayerIni()->ShowIntroCountdown = true;
+    Profile()->NowPlayingViewStyle = 0;
+    Form->UpdateIntroCountdown(500);
+    EXPECT_TRUE(Form->pbIntro->isHidden());
+    Form->UpdateIntroCountdown(501);
+    EXPECT_FALSE(Form->pbIntro->isHidden());
+    EXPECT_FALSE(Form->lbIntro->isHidden());
+    Form->UpdateIntroCountdown(0);
+    EXPECT_TRUE(Form->pbIntro->isHidden());
+
+    TPlaylist &pl = List({Track(QStringLiteral("p"), 30000)});
+    Play(pl);
+    Form->UpdateIntroCountdown(10000);
+    ms += 2000;
+    Form->pbIntro->TimerTick();
+    EXPECT_EQ(Form->lbIntro->text(), QStringLiteral("8.0"));
+    PlaybackControl->DoPause(0);
+    Pump();
+    ms += 3000;
+    Form->pbIntro->TimerTick();
+    EXPECT_EQ(Form->lbIntro->text(), QStringLiteral("8.0"));
+    PlaybackControl->DoPause(0);
+    Pump();
+    ms += 1000;
+    Form->pbIntro->TimerTick();
+    EXPECT_EQ(Form->lbIntro->text(), QStringLiteral("7.0"));
+    // Reaching the end hides it and clears the captured intro.
+    Form->SetIntroCaptured();
+    ms += 8000;
+    Form->pbIntro->TimerTick();
+    EXPECT_TRUE(Form->pbIntro->isHidden());
+    EXPECT_FALSE(Form->IntroCaptured());
+}
+
+TEST_F(OnAir, CountdownAtStartAndOutroThroughTheRealControl)
+{
+    PlayerIni()->ShowIntroCountdown = true;
+    Profile()->NowPlayingViewStyle = 0;
+    Profile()->AutoJinglesEnabled = false;
+    TPlaylist &pl = List({Track(QStringLiteral("i1"), 40000), Track(QStringLiteral("i2"), 40000)});
+    pl.GetPlaylistItem(0)->T.Intro = 20000;
+    pl.GetPlaylistItem(0)->T.CueIn = 1500;
+    pl.GetPlaylistItem(1)->T.Intro = 12000;
+    Play(pl);
+    EXPECT_FALSE(Form->pbIntro->isHidden());
+    EXPECT_EQ(Form->pbIntro->Max(), 18500);
+    ASSERT_TRUE(WaitForNextTrack());
+
+    // At the outro (15 s from the end, mix 3 s from the end) the next intro is announced.
+    TPlaybackEngine *e = MainPlayback->MainStream();
+    ASSERT_NE(e, nullptr);
+    e->SetTimeMark(TTimeMarkType::tmOutro, 15000);
+    e->SetTimeMark(TTimeMarkType::tmMix, 3000);
+    ASSERT_EQ(MainPlayback->NextTrack(), pl.GetPlaylistItem(1));
+    PlaybackControl->OnPlaybackEvent(PlaybackControl, TPlaybackNotifyType::plnOutro);
+    EXPECT_EQ(Form->pbIntro->Max(), 24000);
+    EXPECT_TRUE(Form->IntroCaptured());
+    // The next start, the playback's own at the mix point, keeps the captured countdown and
+    // clears the flag.
+    for (int i = 0; i < 450 && MainPlayback->CurrentTrack() != pl.GetPlaylistItem(1); ++i)
+        Advance(100, false);
+    ASSERT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(1));
+    EXPECT_EQ(Form->pbIntro->Max(), 24000);
+    EXPECT_FALSE(Form->IntroCaptured());
+    // With Break on the outro announces nothing.
+    Form->UpdateIntroCountdown(0);
+    MainPlayback->Options().SetBreak(true);
+    PlaybackControl->OnPlaybackEvent(PlaybackControl, TPlaybackNotifyType::plnOutro);
+    EXPECT_TRUE(Form->pbIntro->isHidden());
+    MainPlayback->Options().SetBreak(false);
+}
+
+TEST_F(OnAir, RightClickSeeksMiddleClickCyclesAndStores)
+{
+    TPlaylist &pl = List({Track(QStringLiteral("long"), 181000)});
+    Play(pl);
+    TPlaybackEngine *e = MainPlayback->MainStream();
+    ASSERT_NE(e, nullptr);
+    e->SetTimeMark(TTimeMarkType::tmCueOut, 180000);
+    Form->UpdateNowPlayingMarks();
+    EXPECT_EQ(Form->NPBar->Len(), 180000);
+    Form->NPBar->resize(400, 20);
+    Profile()->CanChangeTrackPos = false;
+    Form->NPBarMouseUp(Qt::RightButton, 200);
+    EXPECT_LT(MainPlayback->PlaybackPos(), 1000);
+    Profile()->CanChangeTrackPos = true;
+    uint32_t ms = 1000;
+    Form->pbIntro->SetClock([&ms] { return ms; });
+    PlayerIni()->ShowIntroCountdown = true;
+    Profile()->NowPlayingViewStyle = 0;
+    Form->UpdateIntroCountdown(100000);
+    const int64_t before = MainPlayback->PlaybackPos();
+    Form->NPBarMouseUp(Qt::RightButton, 200);
+    Pump();
+    EXPECT_NEAR(MainPlayback->PlaybackPos(), 90000, 50);
+    EXPECT_EQ(Form->NPBar->Pos(), 90000);
+    // The countdown moved by the distance sought; a seek past its end ends it.
+    EXPECT_EQ(Form->pbIntro->Max(), 100000 - (90000 - before));
+    EXPECT_FALSE(Form->pbIntro->isHidden());
+    Form->SetIntroCaptured();
+    Form->NPBarMouseUp(Qt::RightButton, 300);
+    Pump();
+    EXPECT_NEAR(MainPlayback->PlaybackPos(), 135000, 50);
+    EXPECT_TRUE(Form->pbIntro->isHidden());
+    EXPECT_FALSE(Form->IntroCaptured());
+
+    // Focus text: remaining minutes and seconds and the listeners, for screen readers.
+    Form->NPBarEnter();
+    EXPECT_TRUE(Form->NPBar->AdditionalTitle().startsWith(QStringLiteral("Remaining: 0 minutes 4")))
+        << Form->NPBar->AdditionalTitle().toStdString();
+    EXPECT_TRUE(Form->NPBar->accessibleName().contains(Form->NPBar->AdditionalTitle()));
+
+    Form->NPBar->VisMode = TNPVisMode::visNone;
+    const TNPVisMode cycle[] = {TNPVisMode::visWave, TNPVisMode::visSpectrum, TNPVisMode::visNone};
+    for (TNPVisMode m : cycle) {
+        Form->NPBarMouseUp(Qt::MiddleButton, 10);
+        EXPECT_EQ(Form->NPBar->VisMode, m);
+        EXPECT_EQ(PlayerIni()->NowPlayingVis, m);
+    }
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Pump();
+    Form->NPBarEnter();
+    EXPECT_TRUE(Form->NPBar->AdditionalTitle().isEmpty());
+}
+
+TEST_F(OnAir, NotificationsOfTheRealControl)
+{
+    TPlaylist &pl = List({Track(QStringLiteral("n1"), 3000), Track(QStringLiteral("n2"), 3000),
+                          Track(QStringLiteral("n3"), 3000)});
+    Play(pl);
+    // plnAfterPlay: the title on air; plnNextTrackUpdated: the next track.
+    EXPECT_EQ(Form->NPBar->Title(), pl.GetPlaylistItem(0)->TrackTitle);
+    EXPECT_FALSE(Form->NPBar->Title().isEmpty());
+    ASSERT_TRUE(WaitForNextTrack());
+    EXPECT_EQ(Form->lNextTrack->Title(), PlaybackControl->NextTrackTitle());
+    EXPECT_FALSE(Form->lNextTrack->Title().isEmpty());
+
+    // A manual stream title shows until the next track starts.
+    Profile()->NowPlayingBarTrackTitle = 1;
+    TdmPlayer::DoSetCastTitle(QStringLiteral("Live from the studio"));
+    Pump();
+    EXPECT_EQ(Form->NPBar->Title(), QStringLiteral("Live from the studio"));
+    // plnPlay with "turn off after Next" releases Repeat.
+    Form->miDisableRptOnNext->setChecked(true);
+    Form->btRepeat->setChecked(true);
+    PlaybackControl->DoNextTrack(0);
+    EXPECT_FALSE(Form->btRepeat->isChecked());
+    Advance(200);
+    EXPECT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(1));
+    EXPECT_EQ(Form->NPBar->Title(), pl.GetPlaylistItem(1)->TrackTitle);
+    EXPECT_TRUE(TdmPlayer::ManualCastTitle().isEmpty());
+
+    // Break: the track ends, the button follows the option, playback stops.
+    MainPlayback->Options().SetBreak(true);
+    Form->btBreak->setChecked(false);
+    Form->UpdateIntroCountdown(5000);
+    Advance(3500);
+    // The stop after the track's end is handed over through the playback's own timers.
+    EXPECT_TRUE(vctest::waitUntil(
+        [this] {
+            Pump();
+            return MainPlayback->PlaybackState() != TPlaybackState::psPlay;
+        },
+        5000));
+    EXPECT_TRUE(Form->btBreak->isChecked());
+    // plnStop: stopped state, countdown hidden.
+    EXPECT_TRUE(Form->pbIntro->isHidden());
+    EXPECT_EQ(Form->NPBar->Title(), PlayerIni()->StrNowPlayingEmpty);
+    EXPECT_EQ(Form->NPBar->Len(), 0);
+    MainPlayback->Options().SetBreak(false);
+}
+
+TEST_F(OnAir, SelectionAndBreakRowsOfThePlayingTab)
+{
+    TPlaylist &pl = List({Track(QStringLiteral("b1"), 2000), Track(QStringLiteral("b2"), 2000),
+                          QStringLiteral("http://dj:secret@radio.example/live")});
+    Profile()->PlaylistTabs->Clear();
+    Profile()->PlaylistTabs->Add();
+    TListFrame frame(&pl);
+    TOneTab tabs(&frame);
+    PlaybackControl->SetPageControl(&tabs);
+    PlaybackControl->InitPage(&frame);
+    // A selection change: panel 0 shows the focused row's file, without credentials.
+    frame.Focused = 2;
+    frame.OnSelectionChange(&frame);
+    EXPECT_EQ(Form->StatusPanels[0]->PanelText(), QStringLiteral("http://radio.example/live"));
+    EXPECT_TRUE(Form->tmrUpdateTagInfo.isActive());
+    int tagInfo = 0;
+    Form->OnUpdateTagInfo.connect([&tagInfo] { ++tagInfo; });
+    Form->tmrUpdateTagInfoTimer();
+    EXPECT_EQ(tagInfo, 1);
+    EXPECT_FALSE(Form->tmrUpdateTagInfo.isActive());
+
+    // Break after the first track: playback stops and the row after it is selected.
+    MainPlayback->Options().SetBreak(true);
+    Play(pl);
+    Advance(2500);
+    EXPECT_TRUE(vctest::waitUntil(
+        [this] {
+            Pump();
+            return MainPlayback->PlaybackState() != TPlaybackState::psPlay;
+        },
+        5000));
+    EXPECT_EQ(frame.Selected, std::set<int>({1}));
+    MainPlayback->Options().SetBreak(false);
+    PlaybackControl->SetPageControl(nullptr);
+}
+
+TEST_F(OnAir, DatabaseWarningFollowsTheLastPing)
+{
+    for (int i = 0; i < 100; ++i)
+        Form->maintimerTimer();
+    ASSERT_EQ(Form->MainTimerTickCount % 100, 0);
+    EXPECT_EQ(Form->lbNoDatabase->isHidden(), dmSQLite && dmSQLite->PingResult());
+    if (!Form->lbNoDatabase->isHidden() && dmSQLite) {
+        EXPECT_EQ(Form->lbNoDatabase->toolTip(), dmSQLite->PingLastError());
+    }
+}
+
+class TPlaylistFr : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+class TAuxPlayerFr : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+TEST_F(OnAir, ActiveAuxPlayerFromTheFocusWidget)
+{
+    auto *player = new TAuxPlayerFr(Form->centralWidget());
+    auto *holder = new QWidget(player);
+    auto *frame = new TPlaylistFr(holder);
+    auto *list = new QLabel(frame);
+    list->setFocusPolicy(Qt::StrongFocus);
+    Form->show();
+    QApplication::setActiveWindow(Form);
+    list->setFocus();
+    ASSERT_EQ(Form->focusWidget(), list);
+    EXPECT_EQ(GetActiveAuxPlayer(), nullptr); // the frame of a playlist tab
+    frame->setProperty("FIsAux", true);
+    EXPECT_EQ(GetActiveAuxPlayer(), player);
+    Form->NPBar->setFocus();
+    EXPECT_EQ(GetActiveAuxPlayer(), nullptr);
+    Form->hide();
+    delete player;
+}
+
+TEST_F(OnAir, CaptionStatusPanelsAndSchedulerSwitch)
+{
+    Form->FFormCaptionData.Base = QStringLiteral("Vellacast");
+    Form->FFormCaptionData.Event = QStringLiteral("[News]");
+    Form->UpdateFormCaption();
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Vellacast [News]"));
+    // A stream address in the title on air loses its credentials.
+    PlayerIni()->ShowNowplayingInTitle = true;
+    Form->SetNowPlaying(QStringLiteral("http://dj:secret@radio.example/live"));
+    EXPECT_FALSE(Form->windowTitle().contains(QStringLiteral("secret")));
+    EXPECT_FALSE(Form->NPBar->Title().contains(QStringLiteral("secret")));
+    EXPECT_TRUE(Form->windowTitle().startsWith(QStringLiteral("http://radio.example/live - Vellacast")))
+        << Form->windowTitle().toStdString();
+    PlayerIni()->ShowNowplayingInTitle = false;
+
+    EXPECT_EQ(Form->Label17->text(), QFileInfo(ProfileFileName()).completeBaseName());
+
+    vc::TSchedulerState &s = vc::SchedulerState();
+    s.SetSchedulerOn(vc::TSchedulerOnState::cbChecked);
+    s.SetManualVisible(true);
+    s.SetManual(true);
+    Form->UpdateStatusPanels();
+    const QString on = TForm1::OnOffText(true);
+    EXPECT_EQ(Form->StatusPanels[5]->PanelText(), QStringLiteral("Schedule: ") + on + QStringLiteral(" [MAN]"));
+    s.SetManual(false);
+    s.SetSchedulerOn(vc::TSchedulerOnState::cbGrayed);
+    Form->UpdateStatusPanels();
+    EXPECT_EQ(Form->StatusPanels[5]->PanelText(), QStringLiteral("Schedule: ") + on + QStringLiteral(" [OFF]"));
+    EXPECT_EQ(Form->StatusPanels[5]->ImageIndex(), 1);
+    // The silence detector's switch and the listeners panel's visibility.
+    Profile()->QOn = false;
+    Form->StatusBar1Panels4DblClick();
+    EXPECT_TRUE(Profile()->QOn);
+    EXPECT_EQ(Form->StatusPanels[4]->PanelText(), InterfaceString(5) + QStringLiteral(": ") + on);
+    EXPECT_EQ(Form->StatusPanels[4]->ImageIndex(), 1);
+    Form->StatusBar1Panels4DblClick();
+    EXPECT_FALSE(Profile()->QOn);
+    PlayerIni()->bEnableBroadcast = true;
+    Form->UpdateStatusPanels();
+    EXPECT_FALSE(Form->StatusPanels[2]->isHidden());
+    PlayerIni()->bEnableBroadcast = false;
+    Form->UpdateStatusPanels();
+    EXPECT_TRUE(Form->StatusPanels[2]->isHidden());
+    // Double-clicking the grayed switch turns it fully on, then off.
+    Profile()->btnSchedulerOn = true;
+    Form->StatusBar1Panels5DblClick();
+    EXPECT_EQ(s.SchedulerOn(), vc::TSchedulerOnState::cbChecked);
+    Form->StatusBar1Panels5DblClick();
+    EXPECT_EQ(s.SchedulerOn(), vc::TSchedulerOnState::cbUnchecked);
+    EXPECT_EQ(Form->StatusPanels[5]->ImageIndex(), 0);
+
+    // The switch notices: logged only while the main timer runs, never for grayed.
+    Log.Lines.clear();
+    s.SetSchedulerOn(vc::TSchedulerOnState::cbChecked); // timer stopped: no line
+    Form->maintimer.start();
+    s.SetSchedulerOn(vc::TSchedulerOnState::cbGrayed);
+    s.SetSchedulerOn(vc::TSchedulerOnState::cbUnchecked);
+    s.SetManual(true);
+    Form->maintimer.stop();
+    EXPECT_EQ(Log.Lines, QStringList({QStringLiteral("5 Schedule: ") + TForm1::OnOffText(false),
+                                      QStringLiteral("5 Schedule Manual: ") + on}));
+    s.SetManual(false);
+}
+
+TEST_F(OnAir, CaptionNamesTheEventThatLoadedThePlaylist)
+{
+    // A real event start: its playlist file goes into the playing playlist.
+    TPlaylist &pl = List({Track(QStringLiteral("e0"), 5000)});
+    MainPlayback->SetCurrentPlaylist(&pl);
+    const QString m3u = Dir.filePath(QStringLiteral("news.m3u8"));
+    {
+        QFile f(m3u);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Track(QStringLiteral("e1"), 3000).toUtf8() + "\n");
+    }
+    auto ev = std::make_unique<TSchedule>();
+    ev->TaskName = QStringLiteral("News");
+    ev->FileName = m3u;
+    vc::ScheduleList().Add(std::move(ev));
+    vc::RunEventNow(0);
+    Pump();
+    ASSERT_EQ(vc::LastEventName(), QStringLiteral("News"));
+    Form->FFormCaptionData.Base = QStringLiteral("Vellacast");
+    const QString dir = QFileInfo(ProfileFileName()).path();
+    vc::SetCurrentScheduleFile(dir + QStringLiteral("/day.sdl"));
+    Form->UpdateStatusPanels();
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Vellacast [day.sdl/News]"));
+    vc::SetCurrentScheduleFile(dir + QStringLiteral("/Schedule/") + QFileInfo(ProfileFileName()).completeBaseName() +
+                               QStringLiteral(".sdl"));
+    Form->UpdateStatusPanels();
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Vellacast [News]"));
+    vc::SetCurrentScheduleFile(QString());
+}
+
+TEST_F(OnAir, ListenersPanelDrawsTheNumbersBold)
+{
+    vc::TStatusPanel *p = Form->StatusPanels[2];
+    p->setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    p->SetPanelText(QStringLiteral("Current: |5|  Peak: |9|"));
+    p->resize(400, 30);
+    const QImage img = p->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QFont normal = p->font(), bold = p->font();
+    bold.setBold(true);
+    const QFontMetrics fn(normal), fb(bold);
+    // Dark pixels in the columns [AFrom, ATo) of an image.
+    const auto ink = [](const QImage &AImg, int AFrom, int ATo) {
+        int n = 0;
+        for (int x = std::max(0, AFrom); x < std::min(AImg.width(), ATo); ++x)
+            for (int y = 0; y < AImg.height(); ++y)
+                n += qGray(AImg.pixel(x, y)) < 100;
+        return n;
+    };
+    // The same glyph drawn normal and bold on the panel's background, for comparison.
+    const auto reference = [&](const QString &AText, const QFont &AFont) {
+        QImage r(img.size(), QImage::Format_RGB32);
+        r.fill(QColor(0xE9, 0xE7, 0xE3));
+        QPainter pr(&r);
+        pr.setFont(AFont);
+        pr.setPen(p->palette().color(QPalette::WindowText));
+        pr.drawText(10, r.height() / 2 + QFontMetrics(AFont).ascent() / 2, AText);
+        pr.end();
+        return ink(r, 0, r.width());
+    };
+    const int digitFrom = 2 + fn.horizontalAdvance(QStringLiteral("Current: "));
+    const int digitInk = ink(img, digitFrom, digitFrom + fb.horizontalAdvance(QStringLiteral("5")));
+    const int boldRef = reference(QStringLiteral("5"), bold), normalRef = reference(QStringLiteral("5"), normal);
+    ASSERT_GT(boldRef, normalRef);
+    EXPECT_LT(std::abs(digitInk - boldRef), std::abs(digitInk - normalRef)) << digitInk << " " << boldRef << " " << normalRef;
+    const int labelInk = ink(img, 2, digitFrom - 1);
+    const int labelBold = reference(QStringLiteral("Current:"), bold), labelNormal = reference(QStringLiteral("Current:"), normal);
+    EXPECT_LT(std::abs(labelInk - labelNormal), std::abs(labelInk - labelBold))
+        << labelInk << " " << labelBold << " " << labelNormal;
+}
+
+TEST_F(OnAir, RecordingAndDTMFPanels)
+{
+    bool First = false, Second = false;
+    int64_t FirstMs = 0, SecondMs = 0;
+    Form->ArchiveState = [&, this](int AIndex) {
+        TForm1::TArchiveRecording r;
+        r.Recording = AIndex == 0 ? First : Second;
+        r.Started = Tick - (AIndex == 0 ? FirstMs : SecondMs);
+        return r;
+    };
+    struct
+    {
+        bool First, Second;
+        int64_t FirstMs, SecondMs;
+        const char *Text; // empty: hidden
+    } cases[] = {
+        {true, false, 3599999, 0, "Recording: 59:59"},
+        {true, false, 3723000, 0, "Recording: 1:02:03"},
+        {false, true, 0, 61500, "01:01"},
+        {false, false, 0, 0, ""},
+    };
+    for (const auto &c : cases) {
+        First = c.First;
+        Second = c.Second;
+        FirstMs = c.FirstMs;
+        SecondMs = c.SecondMs;
+        Form->UpdateTimeLabels();
+        const QString want = QString::fromUtf8(c.Text);
+        EXPECT_EQ(Form->StatusPanels[1]->isHidden(), want.isEmpty()) << c.Text;
+        if (!want.isEmpty()) {
+            EXPECT_EQ(Form->StatusPanels[1]->PanelText(), want);
+        }
+    }
+
+    // DTMF: shown only for trouble; the stream source's status as hint, without credentials.
+    auto ev = std::make_unique<TSchedule>();
+    ev->DTMFOn = true;
+    vc::ScheduleList().Add(std::move(ev));
+    bool running = true;
+    vc::TDTMFCheckerHooks keep = vc::DTMFCheckerHooks();
+    vc::DTMFCheckerHooks() = {[&running] { return running; }, [](int) {}, [] {}};
+    vc::UpdateDTMFChecker();
+    ASSERT_TRUE(vc::DTMFInUse());
+    PlayerIni()->DTMFSource = 1;
+    QString status = QStringLiteral("[OK] http://radio.example/dtmf");
+    Form->DTMFSourceStatus = [&status] { return status; };
+    Form->UpdateTimeLabels();
+    EXPECT_TRUE(Form->StatusPanels[3]->isHidden());
+    status = QStringLiteral("Connecting to http://user:pw@radio.example/dtmf");
+    Form->UpdateTimeLabels();
+    EXPECT_FALSE(Form->StatusPanels[3]->isHidden());
+    EXPECT_EQ(Form->StatusPanels[3]->PanelText(), QStringLiteral("DTMF: connecting"));
+    EXPECT_EQ(Form->StatusPanels[3]->toolTip(), QStringLiteral("Connecting to http://radio.example/dtmf"));
+    running = false;
+    Form->UpdateTimeLabels();
+    EXPECT_EQ(Form->StatusPanels[3]->PanelText(), QStringLiteral("DTMF: error"));
+    PlayerIni()->DTMFSource = 0;
+    vc::DTMFCheckerHooks() = keep;
+    vc::ScheduleList().Clear();
+    vc::UpdateDTMFChecker();
+    Form->UpdateTimeLabels();
+    EXPECT_TRUE(Form->StatusPanels[3]->isHidden());
+}
+
+TEST_F(OnAir, UpcomingEventOnTheRealSchedulerState)
+{
+    // The scheduler's run-in update flags events due within the announce time; the window
+    // shows the first flagged one in list order.
+    const auto add = [](const QString &AName, int AStartsInSec) {
+        auto e = std::make_unique<TSchedule>();
+        e->TaskName = AName;
+        e->FileName = QStringLiteral("/station/events/") + AName + QStringLiteral(".m3u8");
+        e->IntTimeToStart = AStartsInSec / 86400.0;
+        return vc::ScheduleList().Add(std::move(e));
+    };
+    Profile()->ScheduleAnnounceTime = 10;
+    add(QStringLiteral("Later"), 3600);
+    TSchedule *first = add(QStringLiteral("News 100% local"), 9);
+    TSchedule *second = add(QStringLiteral("Ads"), 2); // starts earlier, but listed later
+    vc::SchedulerState().SetSchedulerOn(vc::TSchedulerOnState::cbChecked);
+    Profile()->NowPlayingViewStyle = 0;
+    Form->UpdateTimeLabels();
+    ASSERT_TRUE(first->Flashing);
+    ASSERT_TRUE(second->Flashing);
+    Form->ScheduleEventFlashTimer();
+    EXPECT_EQ(Form->lScheduleEvent->Title(), QStringLiteral("Upcoming Event: News 100% local"));
+    EXPECT_FALSE(Form->lScheduleEventToStart->isHidden());
+    const bool shownFirst = !Form->lScheduleEvent->isHidden();
+    Form->ScheduleEventFlashTimer();
+    EXPECT_NE(!Form->lScheduleEvent->isHidden(), shownFirst); // it blinks
+    // The countdown comes from the time-label update.
+    Form->UpdateTimeLabels();
+    EXPECT_EQ(Form->lScheduleEventToStart->text(), QStringLiteral("00:00:09"));
+
+    // Minimal style: no prefix, no countdown.
+    Profile()->NowPlayingViewStyle = -1;
+    Form->ScheduleEventFlashTimer();
+    EXPECT_EQ(Form->lScheduleEvent->Title(), QStringLiteral("News 100% local"));
+    EXPECT_TRUE(Form->lScheduleEventToStart->isHidden());
+    Profile()->NowPlayingViewStyle = 0;
+
+    // Both start: their flags clear, both controls hide.
+    first->IntTimeToStart = 0;
+    second->IntTimeToStart = 0;
+    Form->UpdateTimeLabels();
+    Form->ScheduleEventFlashTimer();
+    EXPECT_TRUE(Form->lScheduleEvent->isHidden());
+    EXPECT_TRUE(Form->lScheduleEventToStart->isHidden());
+
+    // Switched off for a while (grayed): still shown; off: nothing, every flag cleared.
+    second->IntTimeToStart = 2 / 86400.0;
+    vc::SchedulerState().SetSchedulerOn(vc::TSchedulerOnState::cbGrayed);
+    Form->UpdateTimeLabels();
+    Form->ScheduleEventFlashTimer();
+    EXPECT_EQ(Form->lScheduleEvent->Title(), QStringLiteral("Upcoming Event: Ads"));
+    vc::SchedulerState().SetSchedulerOn(vc::TSchedulerOnState::cbUnchecked);
+    Form->ScheduleEventFlashTimer();
+    EXPECT_FALSE(second->Flashing);
+    EXPECT_TRUE(Form->lScheduleEvent->isHidden());
+}
+
+TEST_F(OnAir, TaskbarButtonWithoutSkipStateLogsOnce)
+{
+    int boxes = 0;
+    const auto kept = vc::SetMessageBoxPresenter([&boxes](const QString &, const QString &, int) {
+        ++boxes;
+        return 0;
+    });
+    Profile()->Taskbar_btn = false;
+    Log.Lines.clear();
+    Form->ApplyTaskbarButton();
+    EXPECT_EQ(Log.Lines.size(), 1);
+    EXPECT_TRUE(Log.Lines.value(0).contains(QStringLiteral("taskbar"))) << Log.Lines.value(0).toStdString();
+    EXPECT_EQ(boxes, 0);
+    // Each minimise of the shown window applies it again.
+    Form->show();
+    Form->StartOnAir();
+    Form->maintimer.stop();
+    Log.Lines.clear();
+    Form->showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Log.Lines.size(), 1) << Log.Lines.join(QLatin1Char('\n')).toStdString();
+    Form->hide();
+    Log.Lines.clear();
+    Profile()->Taskbar_btn = true;
+    Form->ApplyTaskbarButton();
+    EXPECT_EQ(Log.Lines.size(), 0);
+    vc::SetMessageBoxPresenter(kept);
+}
+
+} // namespace
+
+#include "onair_window_test.moc"
