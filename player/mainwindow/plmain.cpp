@@ -46,7 +46,11 @@
 #include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 
+#include <QActionGroup>
+#include <QSplitter>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -63,6 +67,10 @@
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_tabstrip.h"
+#include "player/mainwindow/vc_additionalzone.h"
+#include "player/mainwindow/vc_layout.h"
+#include "player/mainwindow/vc_profileload.h"
+#include "player/mainwindow/vc_rights.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -179,7 +187,10 @@ TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent),
 TForm1::~TForm1()
 {
     // The zone lets go of the playback control before its strip and pages go.
+    FZoneFrm.reset();
+    FLayout.reset();
     FPlaylistZone.reset();
+    FRetired.reset();
     vc::ZoneHooks() = {};
     // The playback always holds a playlist: it may not keep one that goes with the window.
     if (MainPlayback && FOwnPlaylist && MainPlayback->CurrentPlaylist() == FOwnPlaylist.get())
@@ -242,7 +253,7 @@ void TForm1::FormCreate()
     mLangList = menuBar()->addMenu(QStringLiteral("Language"));
     mLangList->setObjectName(QStringLiteral("mLangList"));
     lay->addLayout(buttons);
-    CreatePlaylistZone(central, lay);
+    CreateLayout(central, lay);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
     setCentralWidget(central);
@@ -256,7 +267,7 @@ void TForm1::FormCreate()
     }
     WriteStartupLog(QStringLiteral("Init 1 UAC"));
     UAC::ReadUsers();
-    UAC::OnUserChanged.connect(this, [this] { ApplyUserRights(); });
+    UAC::OnUserChanged.connect(this, [this] { UpdateVisibleControlsUAC(); });
     TdmPlayerTray::SetClosePermission([] { return UAC::HasPerm(ucClose, true); });
     WriteStartupLog(QStringLiteral("Init 1 finish"));
 
@@ -266,6 +277,15 @@ void TForm1::FormCreate()
                         QStringLiteral("TForm1"), QStringLiteral("Vellacast"));
     if (!FWnd)
         vc::WriteMainLog(QStringLiteral("Unable to open the message endpoint: ") + LastIPCError(), vc::rtError);
+
+    // The Additional Zone window is made hidden, after the main window.
+    FZoneFrm = std::make_unique<TZoneFrm>(this);
+    FZoneFrm->OnClosed = [this] {
+        if (DZone)
+            DZone->setChecked(false);
+        UpdateAdditionalWZState();
+    };
+    FZoneFrm->OnKey = [this](QKeyEvent *AEvent) { QCoreApplication::sendEvent(this, AEvent); };
 
     WatchdogTimer.setInterval(600000);
     connect(&WatchdogTimer, &QTimer::timeout, this, [this] { WatchdogTimerTimer(); });
@@ -527,6 +547,12 @@ void TForm1::RunCommandLineVerb(const QString &AVerb, const QString &AArg)
 
 void TForm1::LoadProfile(const QString &AFileName)
 {
+    VC_ASSERT_MAIN_THREAD();
+    ++FProfileLoadCount;
+    // On air the playing playlist leaves its tab and plays on; otherwise the playback
+    // forgets the playlists that go with the tabs.
+    if (FPlaylistZone && FRetired)
+        FRetired->TakePlaying(*FPlaylistZone, MainPlayback);
     TProfileStd *p = Profile();
     if (!p) {
         FProfile = std::make_unique<TProfileStd>();
@@ -537,14 +563,55 @@ void TForm1::LoadProfile(const QString &AFileName)
         p->Read(AFileName);
     SetProfileFileName(AFileName);
     vc::SetCrashReportStyleName(p->WindowStyle);
-    vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
-    SetFormBackColor(p->WindowColor);
+    vc::EnsurePlaylistTab(*p);
     if (FPlaylistZone)
         FPlaylistZone->RebuildPlaylistTabs();
+    // The work zones from the profile; zones 0, 1 and 2 show their stored tab.
+    const int stored[] = {p->Zone2TabIndex, p->Zone3TabIndex, p->ZoneDTabIndex, -1};
+    for (int z = 0; z < 4; ++z) {
+        const vc::TZone zone = vc::WorkZone(z);
+        if (!zone.Valid())
+            continue;
+        vc::RebuildZoneTabs(*zone.Tabs, *zone.TabCtrl, *zone.PageCtrl, FinishInitDone);
+        if (z < 3 && zone.Tabs->Count() > 0)
+            zone.TabCtrl->SetActiveTab(stored[z] >= 0 && stored[z] < zone.Tabs->Count() ? stored[z] : 0);
+    }
+    vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
+    if (VUmeterneartheplaylist1)
+        VUmeterneartheplaylist1->setChecked(p->VUMeterNearPlaylist);
+    SetFormBackColor(p->WindowColor);
+    if (Statusbar2) {
+        Statusbar2->setChecked(p->ShowStatusBar);
+        statusBar()->setVisible(p->ShowStatusBar);
+    }
+    // Work zones, the Additional Zone window's place, the left panel.
+    if (const int wz = std::clamp(p->WorkZones, 1, 3); miWz[wz - 1])
+        miWz[wz - 1]->setChecked(true);
+    ApplyWorkZoneLayout(true);
+    if (FZoneFrm)
+        FZoneFrm->Init();
+    if (ShowLeftPanel) {
+        ShowLeftPanel->setChecked(p->ShowLeftTab);
+        ShowLeftPanelClick();
+    }
+    // Window bounds and the left panel's sizes.
+    vc::ApplyWindowBounds(*this, *p);
+    vc::RaiseLeftPanelSizes(*p);
+    if (FLayout)
+        FLayout->ApplySizes(p->Sz_Width, p->Sz_Height);
+    MaximizedCPHeight = p->Sz_HeightM;
+    RestoreWindowPosition();
     PostMessage(FWnd, WM_APP + 0xD1, 0, 0);
+    if (FPlaylistZone)
+        vc::LoadProfilePlaylists(*FPlaylistZone, *p, AFileName, [](const QString &t) { WriteStartupLog(t); });
+    vc::RestoreNotepads(WriteStartupLog);
+    SaveLastProfileName();
     // Loading does not count as a change.
     if (FProfileSaver)
         FProfileSaver->Stop();
+    FDm.SyncPlaylistOptions();
+    if (FRetired)
+        FRetired->Prune(MainPlayback);
 }
 
 bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
@@ -563,6 +630,8 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->btRepeatList = btRepeatList && btRepeatList->isChecked();
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
+    if (FPlaylistZone && !vc::SaveProfilePlaylists(*FPlaylistZone, fn))
+        vc::WriteMainLog(QStringLiteral("Unable to save the profile's playlists: ") + fn, vc::rtError);
     vc::SaveTabStates({pcPlaylist});
     // The user's own save writes the events as asked; the automatic ones never write over
     // an events file that failed to load.
@@ -645,14 +714,6 @@ void TForm1::OnDeleteProfileClick(const QString &APath, bool AConfirmed)
     if (!vc::DeleteProfileFiles(APath))
         vc::WriteMainLog(QStringLiteral("Unable to delete profile: ") + APath, vc::rtError);
     PostMessage(FWnd, WM_APP + 0x162, 0, 0);
-}
-
-void TForm1::ApplyUserRights()
-{
-    VC_ASSERT_MAIN_THREAD();
-    if (mLoadProfile)
-        mLoadProfile->setEnabled(!mLoadProfile->isEmpty());
-    vc::SchedulerState().SetUACAllowed(UAC::HasPerm(ucScheduler, false));
 }
 
 void TForm1::LoginDefaultUser()
@@ -886,6 +947,7 @@ void TForm1::HandTrackToEditor(int ADirection, HWND ARequester)
                 continue;
             QByteArray rec(2050, '\0');
             const QString name = it->FN.left(1024);
+            vc::AddCuebenchRefreshFile(it->FN);
             std::memcpy(rec.data(), name.utf16(), size_t(name.size()) * 2);
             COPYDATASTRUCT cds{1, DWORD(rec.size()), rec.constData()};
             LRESULT r = 0;
@@ -1087,6 +1149,13 @@ void TForm1::Shutdown()
         vc::ClearScheduledTracks(MainPlayback->CurrentPlaylist(), MainPlayback, TPlaylistScheduledTrackType::stAll);
     if (TProfileStd *p = Profile(); p && p->AutoSavePrf)
         SaveProfile(ProfileFileName());
+    // At program end the Additional Zone window always closes and stays open in the
+    // profile (WorkZoneD) for the next start.
+    if (FZoneFrm) {
+        FZoneFrm->Tag = 1;
+        FZoneFrm->OnClosed = nullptr;
+        FZoneFrm->close();
+    }
     SaveRunningTime();
     if (MainPlayback)
         MainPlayback->ExternalProcs().Init({}, {});
@@ -1112,14 +1181,10 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     case WM_APP + 0xCC:
         return 0;
     case WM_APP + 0xD1:
-        UpdateInterfaceFromProfile(false);
-        // The second phase of a profile load: the new frames take their stored state.
-        vc::RestoreTabStates({pcPlaylist}, WriteStartupLog);
-        LoginDefaultUser();
-        if (FProfileSaver)
-            FProfileSaver->Stop();
-        if (pnLoading)
-            pnLoading->hide();
+        OnUpdateUI();
+        return 0;
+    case WM_APP + 0x85:
+        UpdateTrackFromCuebench();
         return 0;
     case WM_APP + 0xE5:
         TranslateWindow();
@@ -1185,4 +1250,162 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
     default:
         break;
     }
+}
+
+// ---- layout, the Additional Zone window, profile loading and the rights view ----------------
+
+void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
+{
+    FRetired = std::make_unique<vc::TRetiredPlaylists>();
+    FLayout = std::make_unique<vc::TMainLayout>(ACentral);
+    auto *right = new QVBoxLayout(FLayout->pnRight);
+    right->setContentsMargins(0, 0, 0, 0);
+    CreatePlaylistZone(FLayout->pnRight, right);
+    ALayout->addWidget(FLayout->Splitter2, 1);
+    setMinimumSize(vc::MainWindowMinimumSize(true, logicalDpiX()));
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("View1"));
+    QMenu *wz = view->addMenu(QStringLiteral("Work zones"));
+    wz->setObjectName(QStringLiteral("Workzones1"));
+    auto *group = new QActionGroup(wz);
+    for (int i = 0; i < 3; ++i) {
+        miWz[i] = wz->addAction(QString::number(i + 1));
+        miWz[i]->setObjectName(QStringLiteral("miWz%1").arg(i + 1));
+        miWz[i]->setCheckable(true);
+        group->addAction(miWz[i]);
+        connect(miWz[i], &QAction::triggered, this, [this, i] {
+            if (!UAC::HasPerm(ucMoveUI, true))
+                return;
+            if (TProfileStd *p = Profile())
+                p->WorkZones = i + 1;
+            ApplyWorkZoneLayout(false);
+            MarkProfileChanged();
+        });
+    }
+    DZone = wz->addAction(QStringLiteral("Additional"));
+    DZone->setObjectName(QStringLiteral("DZone"));
+    DZone->setShortcut(QKeySequence(QStringLiteral("Ctrl+4")));
+    vc::ConnectRightsToggle(DZone, ucMoveUI, [this](bool) { UpdateAdditionalWZState(); });
+    ShowLeftPanel = view->addAction(QStringLiteral("Left panel"));
+    ShowLeftPanel->setObjectName(QStringLiteral("ShowLeftPanel"));
+    ShowLeftPanel->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    vc::ConnectRightsToggle(ShowLeftPanel, ucMoveUI, [this](bool) {
+        ShowLeftPanelClick();
+        MarkProfileChanged();
+    });
+    VUmeterneartheplaylist1 = view->addAction(QStringLiteral("Show VU meter near the playlist"));
+    VUmeterneartheplaylist1->setObjectName(QStringLiteral("VUmeterneartheplaylist1"));
+    vc::ConnectRightsToggle(VUmeterneartheplaylist1, ucMoveUI, [](bool ATick) {
+        if (TProfileStd *p = Profile())
+            p->VUMeterNearPlaylist = ATick;
+    });
+    Statusbar2 = view->addAction(QStringLiteral("Status bar"));
+    Statusbar2->setObjectName(QStringLiteral("Statusbar2"));
+    vc::ConnectRightsToggle(Statusbar2, ucMoveUI, [this](bool ATick) {
+        statusBar()->setVisible(ATick);
+        if (TProfileStd *p = Profile())
+            p->ShowStatusBar = ATick;
+    });
+}
+
+void TForm1::UpdateAdditionalWZState()
+{
+    VC_ASSERT_MAIN_THREAD();
+    const bool on = DZone && DZone->isChecked();
+    if (FZoneFrm)
+        FZoneFrm->ZoneShow(on);
+    if (TProfileStd *p = Profile())
+        p->WorkZoneD = on;
+}
+
+void TForm1::ShowLeftPanelClick()
+{
+    VC_ASSERT_MAIN_THREAD();
+    const bool on = !ShowLeftPanel || ShowLeftPanel->isChecked();
+    if (FLayout)
+        FLayout->pnLeft->setVisible(on);
+    setMinimumSize(vc::MainWindowMinimumSize(on, logicalDpiX()));
+    if (TProfileStd *p = Profile())
+        p->ShowLeftTab = on;
+}
+
+void TForm1::ApplyWorkZoneLayout(bool ASkipAdditional)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p || !FLayout)
+        return;
+    FLayout->ApplyWorkZones(p->WorkZones);
+    if (!ASkipAdditional && DZone) {
+        DZone->setChecked(p->WorkZoneD);
+        UpdateAdditionalWZState();
+    }
+}
+
+void TForm1::RestoreWindowPosition()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p || isMaximized() || isFullScreen())
+        return;
+    QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!scr)
+        return;
+    move(vc::RestoredWindowPosition(size(), p->FormLeft, p->FormTop, scr->availableGeometry(),
+                                    scr->virtualGeometry().width()));
+}
+
+void TForm1::FitLeftPanel()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!FLayout || !centralWidget())
+        return;
+    const int w = vc::FitLeftPanelWidth(centralWidget()->sizeHint().width(), width(), FLayout->pnLeft->width(),
+                                        logicalDpiX());
+    if (w != FLayout->pnLeft->width())
+        FLayout->ApplySizes(w, FLayout->pnControl->height());
+}
+
+void TForm1::OnUpdateUI()
+{
+    VC_ASSERT_MAIN_THREAD();
+    UpdateInterfaceFromProfile(false);
+    // The second phase of a profile load: the new frames take their stored state.
+    vc::RestoreTabStates({pcPlaylist}, WriteStartupLog);
+    if (DZone)
+        if (TProfileStd *p = Profile()) {
+            DZone->setChecked(p->WorkZoneD);
+            UpdateAdditionalWZState();
+        }
+    LoginDefaultUser();
+    FitLeftPanel();
+    if (FProfileSaver)
+        FProfileSaver->Stop();
+    WriteStartupLog(QStringLiteral("Update UI done"));
+    UIInitialized = true;
+    if (pnLoading)
+        pnLoading->hide();
+}
+
+void TForm1::UpdateVisibleControlsUAC()
+{
+    VC_ASSERT_MAIN_THREAD();
+    vc::TRightsView v;
+    v.SettingsItems = {findChild<QAction *>(QStringLiteral("N33")), mLoadProfile, Deleteprofile1};
+    v.tbVol = tbVol;
+    v.OptionButtons = {btRepeat, btBreak, btShuffle, btRepeatList};
+    v.Playlists = FPlaylistZone.get();
+    v.AdditionalZone = FZoneFrm.get();
+    vc::UpdateVisibleControlsUAC(v);
+    // An empty profile list stays disabled for everyone.
+    if (mLoadProfile && mLoadProfile->isEmpty())
+        mLoadProfile->menuAction()->setEnabled(false);
+}
+
+void TForm1::UpdateTrackFromCuebench()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (FPlaylistZone)
+        vc::UpdateTrackFromCuebench(*FPlaylistZone, MainPlayback);
 }

@@ -61,6 +61,17 @@ TPlaylistHolderFr::~TPlaylistHolderFr()
     }
 }
 
+std::unique_ptr<TPlaylist> TPlaylistHolderFr::ReleasePlaylist()
+{
+    std::unique_ptr<TPlaylist> r = std::move(FPlaylist);
+    FPlaylist = std::make_unique<TPlaylist>();
+    if (MainPlayback)
+        FPlaylist->SetPlayback(MainPlayback);
+    FFocused = -1;
+    FSelected.clear();
+    return r;
+}
+
 int TPlaylistHolderFr::FirstRow() const
 {
     return FPlaylist->Count() > 0 ? 0 : -1;

@@ -53,6 +53,9 @@ public:
     void mPrelistenClick() override {}
     void Cuebench1Click() override {}
     std::vector<int> SelectedRows(int AMax) const override;
+    // Hands the playlist over to the caller (the playback keeps playing from it) and holds
+    // a new empty one.
+    std::unique_ptr<TPlaylist> ReleasePlaylist();
 
 private:
     std::unique_ptr<TPlaylist> FPlaylist;

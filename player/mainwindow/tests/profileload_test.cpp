@@ -1,0 +1,195 @@
+// Loading a profile into the real main window: the playlist tab every profile gets, the
+// left panel's least sizes, a maximised window's bounds, the profile's playlist files
+// (only playlist tabs read theirs; generated tracks and their states survive a save, a new
+// window and a load) and a reload on air that keeps the track playing.
+#include "core/profile.h"
+#include "core/sysutils.h"
+#include "core/uihelpers.h"
+#include "player/playout/vc_uac.h"
+#include "core/settingscollections.h"
+#include "playback/playback.h"
+#include "playback/playlist.h"
+#include "playback/playlistitem.h"
+#include "playback/tests/playout_fixture.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/mainwindow/vc_layout.h"
+#include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_profileload.h"
+#include "player/mainwindow/vc_tabstrip.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vc;
+
+class ProfileLoad : public mainwindowtest::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        Dir = LoadFreshProfile();
+        Prf = Dir + QStringLiteral("/Station.prf");
+    }
+    // A stored profile with tabs of the types in ATypes (P playlist, C cart wall).
+    void StoreProfile(const char *ATypes, const std::function<void(TProfileStd &)> &AMore = {})
+    {
+        TProfileStd p;
+        p.PlaylistTabs->Clear();
+        for (int i = 0; ATypes[i]; ++i) {
+            TPlaylistTab *t = p.PlaylistTabs->Add();
+            t->TabType = ATypes[i] == 'P' ? ttPlaylist : ttCartWall;
+            t->Caption = QStringLiteral("Tab %1").arg(i);
+        }
+        if (AMore)
+            AMore(p);
+        ASSERT_TRUE(p.Save(Prf, true));
+    }
+    QString Track(const QString &AName, int ASeconds = 3)
+    {
+        const QString fn = Dir + QLatin1Char('/') + AName;
+        EXPECT_TRUE(vctest::WriteWav(fn, ASeconds * vctest::Rate, 440));
+        return fn;
+    }
+    void WriteM3U(const QString &AFile, const QStringList &ATracks)
+    {
+        QFile f(AFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QTextStream out(&f);
+        out << "#EXTM3U\n";
+        for (const QString &t : ATracks)
+            out << t << "\n";
+    }
+    QString Dir, Prf;
+};
+
+TEST_F(ProfileLoad, AProfileWithoutAPlaylistTabGetsPlaylist0)
+{
+    StoreProfile("C");
+    Form->LoadProfile(Prf);
+    EXPECT_EQ(Form->rkSmartTabs1->Tabs(), (QStringList{"Tab 0", "Playlist 0"}));
+    ASSERT_TRUE(Form->PlaylistZone()->TabPlaylist(1));
+    EXPECT_FALSE(Form->PlaylistZone()->TabPlaylist(0));
+}
+
+TEST_F(ProfileLoad, TheLeftPanelIsNeverNarrowerThan246)
+{
+    StoreProfile("P", [](TProfileStd &p) {
+        p.Sz_Width = 100;
+        p.Sz_Height = 10;
+    });
+    Form->show();
+    Form->LoadProfile(Prf);
+    EXPECT_EQ(Profile()->Sz_Width, 246);
+    EXPECT_EQ(Profile()->Sz_Height, 305);
+    EXPECT_EQ(Form->Layout()->pnLeft->width(), 246);
+}
+
+TEST_F(ProfileLoad, AMaximisedProfileMaximisesAndRestoresToItsSize)
+{
+    StoreProfile("P", [](TProfileStd &p) {
+        p.FormLeft = 10;
+        p.FormTop = 20;
+        p.FormWidth = -799;
+        p.FormHeight = 573;
+    });
+    Form->show();
+    Form->LoadProfile(Prf);
+    EXPECT_TRUE(Form->isMaximized());
+    Form->showNormal();
+    EXPECT_EQ(Form->size(), QSize(799, 573));
+}
+
+TEST_F(ProfileLoad, OnlyPlaylistTabsReadTheirFiles)
+{
+    // Tab 1 was a playlist once: its file is still there.
+    StoreProfile("PC");
+    const QString a = Track(QStringLiteral("a.wav"));
+    const QString b = Track(QStringLiteral("b.wav"));
+    WriteM3U(ProfilePlaylistFileName(Prf, 0), {a});
+    WriteM3U(ProfilePlaylistFileName(Prf, 1), {a, b});
+    Form->LoadProfile(Prf);
+    TPlaylist *pl = Form->PlaylistZone()->TabPlaylist(0);
+    ASSERT_TRUE(pl);
+    ASSERT_EQ(pl->Count(), 1);
+    EXPECT_EQ(pl->GetPlaylistItem(0)->FN, a);
+    EXPECT_FALSE(Form->PlaylistZone()->TabPlaylist(1));
+    EXPECT_EQ(Form->PlaylistZone()->PageCount(), 2);
+}
+
+TEST_F(ProfileLoad, PlaylistsSurviveSaveRestartAndLoad)
+{
+    StoreProfile("PCP");
+    Form->LoadProfile(Prf);
+    const QStringList first = {Track(QStringLiteral("one.wav")), Track(QStringLiteral("two.wav"))};
+    const QStringList third = {Track(QStringLiteral("three.wav"))};
+    TPlaylist *p0 = Form->PlaylistZone()->TabPlaylist(0);
+    TPlaylist *p2 = Form->PlaylistZone()->TabPlaylist(2);
+    ASSERT_TRUE(p0 && p2);
+    TPlaylistAddParams ap;
+    for (const QString &t : first)
+        p0->AddTrack(t, ap);
+    for (const QString &t : third)
+        p2->AddTrack(t, ap);
+    p0->GetPlaylistItem(0)->Played = true;
+    ASSERT_TRUE(Form->SaveProfile(Prf));
+
+    // A new window, as after a restart.
+    Dm->Deinit();
+    SetPlayerForm(nullptr);
+    delete Form;
+    Form = new TForm1(*Dm);
+    SetPlayerForm(Form);
+    Dm->Init();
+    Form->LoadProfile(Prf);
+
+    TPlaylist *b0 = Form->PlaylistZone()->TabPlaylist(0);
+    TPlaylist *b2 = Form->PlaylistZone()->TabPlaylist(2);
+    ASSERT_TRUE(b0 && b2);
+    ASSERT_EQ(b0->Count(), 2);
+    ASSERT_EQ(b2->Count(), 1);
+    EXPECT_EQ(b0->GetPlaylistItem(0)->FN, first[0]);
+    EXPECT_EQ(b0->GetPlaylistItem(1)->FN, first[1]);
+    EXPECT_EQ(b2->GetPlaylistItem(0)->FN, third[0]);
+    EXPECT_TRUE(b0->GetPlaylistItem(0)->Played);
+    EXPECT_FALSE(b0->GetPlaylistItem(1)->Played);
+}
+
+TEST_F(ProfileLoad, AReloadOnAirKeepsTheTrackPlaying)
+{
+    StoreProfile("P");
+    Form->LoadProfile(Prf);
+    TPlaylist *pl = Form->PlaylistZone()->TabPlaylist(0);
+    ASSERT_TRUE(pl);
+    TPlaylistAddParams ap;
+    const QString song = Track(QStringLiteral("long.wav"), 30);
+    pl->AddTrack(song, ap);
+    Form->PlaylistZone()->SetActivePlaylistByName(QStringLiteral("Tab 0"));
+    ASSERT_EQ(MainPlayback->CurrentPlaylist(), pl);
+    pl->SetCurrentTrack(pl->GetPlaylistItem(0));
+    MainPlayback->Play(0, true);
+    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    TPlaybackEngine *stream = MainPlayback->MainStream();
+
+    Form->LoadProfile(Prf);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    EXPECT_EQ(MainPlayback->MainStream(), stream);
+    EXPECT_EQ(MainPlayback->CurrentPlaylist(), pl);
+    ASSERT_TRUE(MainPlayback->CurrentTrack());
+    EXPECT_EQ(MainPlayback->CurrentTrack()->FN, song);
+    EXPECT_EQ(Form->RetiredPlaylists().Count(), 1);
+    // The tab shows the profile's playlist again; the playing one is kept off its page.
+    EXPECT_NE(Form->PlaylistZone()->TabPlaylist(0), pl);
+
+    // Once the playback has moved on and stopped, the kept playlist goes.
+    MainPlayback->Stop(0);
+    Form->PlaylistZone()->SetActivePlaylistByName(QStringLiteral("Tab 0"));
+    Form->LoadProfile(Prf);
+    EXPECT_EQ(Form->RetiredPlaylists().Count(), 0);
+}
+
+} // namespace
