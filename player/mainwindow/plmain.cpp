@@ -47,10 +47,12 @@
 #include "player/scheduler/vc_schedulerwiring.h"
 
 #include <QActionGroup>
+#include <QFileDialog>
 #include <QSplitter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -577,6 +579,9 @@ void TForm1::LoadProfile(const QString &AFileName)
             zone.TabCtrl->SetActiveTab(stored[z] >= 0 && stored[z] < zone.Tabs->Count() ? stored[z] : 0);
     }
     vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
+    if (Fullscreen1)
+        Fullscreen1->setChecked(p->FormFullScreen);
+    LoadLogo();
     if (VUmeterneartheplaylist1)
         VUmeterneartheplaylist1->setChecked(p->VUMeterNearPlaylist);
     SetFormBackColor(p->WindowColor);
@@ -1300,6 +1305,32 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
         if (TProfileStd *p = Profile())
             p->VUMeterNearPlaylist = ATick;
     });
+    Fullscreen1 = view->addAction(QStringLiteral("Full Screen"));
+    Fullscreen1->setObjectName(QStringLiteral("Fullscreen1"));
+    Fullscreen1->setShortcut(QKeySequence(Qt::Key_F11));
+    Fullscreen1->setCheckable(true);
+    connect(Fullscreen1, &QAction::triggered, this, [this](bool ATick) { Fullscreen1Click(ATick); });
+    QMenu *access = view->addMenu(QStringLiteral("Accessibility (Screen Reader)"));
+    access->setObjectName(QStringLiteral("miAccessibility"));
+    QAction *sr = access->addAction(QStringLiteral("Accessibility (Screen Reader)"));
+    sr->setObjectName(QStringLiteral("ScreenReaderMode1"));
+    sr->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")));
+    sr->setCheckable(true);
+    sr->setChecked(SystemIni() && SystemIni()->ScreenReaderMode);
+    connect(sr, &QAction::triggered, this, [this] { ScreenReaderMode1Click(); });
+    imgLogo = new QLabel(ACentral);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setToolTip(QStringLiteral("Right click to change the logo"));
+    imgLogo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(imgLogo, &QWidget::customContextMenuRequested, this, [this] {
+        if (!UAC::HasPerm(ucLogo, true))
+            return;
+        const QString fn = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+        if (!fn.isEmpty())
+            ChangeLogo(fn);
+    });
+    ALayout->insertWidget(0, imgLogo, 0, Qt::AlignRight);
     Statusbar2 = view->addAction(QStringLiteral("Status bar"));
     Statusbar2->setObjectName(QStringLiteral("Statusbar2"));
     vc::ConnectRightsToggle(Statusbar2, ucMoveUI, [this](bool ATick) {
@@ -1380,6 +1411,7 @@ void TForm1::OnUpdateUI()
         }
     LoginDefaultUser();
     FitLeftPanel();
+    ApplyTabSize();
     if (FProfileSaver)
         FProfileSaver->Stop();
     WriteStartupLog(QStringLiteral("Update UI done"));
@@ -1408,4 +1440,99 @@ void TForm1::UpdateTrackFromCuebench()
     VC_ASSERT_MAIN_THREAD();
     if (FPlaylistZone)
         vc::UpdateTrackFromCuebench(*FPlaylistZone, MainPlayback);
+}
+
+void TForm1::Fullscreen1Click(bool ATick)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p)
+        return;
+    if (ATick) {
+        if (!isFullScreen())
+            vc::StoreWindowBounds(*p, geometry(), isMaximized(), false);
+        // The monitor nearest to the window.
+        QScreen *scr = QGuiApplication::screenAt(geometry().center());
+        if (!scr)
+            scr = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (scr && windowHandle())
+            windowHandle()->setScreen(scr);
+        if (scr)
+            setGeometry(scr->geometry());
+        showFullScreen();
+    } else {
+        showNormal();
+        if (p->FormWidth <= 0)
+            showMaximized();
+        else
+            setGeometry(p->FormLeft, p->FormTop, p->FormWidth, p->FormHeight);
+    }
+    p->FormFullScreen = ATick;
+}
+
+void TForm1::ScreenReaderMode1Click()
+{
+    VC_ASSERT_MAIN_THREAD();
+    auto *item = findChild<QAction *>(QStringLiteral("ScreenReaderMode1"));
+    TSystemIni *sys = SystemIni();
+    if (!sys || !UAC::HasPerm(ucSettings, true)) {
+        if (item && sys)
+            item->setChecked(sys->ScreenReaderMode);
+        return;
+    }
+    if (!sys->ScreenReaderMode &&
+        MyMessageBox(vc::ScreenReaderQuestion(), QStringLiteral("Screen reader"), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        if (item)
+            item->setChecked(false);
+        return;
+    }
+    sys->ScreenReaderMode = !sys->ScreenReaderMode;
+    if (item)
+        item->setChecked(sys->ScreenReaderMode);
+    MyMessageBox(vc::ScreenReaderResult(sys->ScreenReaderMode), QString(), MB_ICONINFORMATION);
+    sys->Save();
+}
+
+void TForm1::LoadLogo()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!imgLogo || !p)
+        return;
+    QString err;
+    imgLogo->setPixmap(vc::LoadLogoPicture(p->CustomLogoPath, &err));
+    if (!err.isEmpty())
+        ReportPlaybackError(err);
+    const TPlayerIni *pl = PlayerIni();
+    imgLogo->setVisible(!(pl && pl->HideLogo));
+}
+
+void TForm1::ChangeLogo(const QString &AChosen)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p)
+        return;
+    QString copy, err;
+    if (!vc::CopyLogoToDataFolder(AChosen, UsrDir(), copy, err)) {
+        MyMessageBox(QStringLiteral("An error occurred while changing logo picture: %1").arg(err), QStringLiteral("Error"),
+                     MB_ICONERROR);
+        return;
+    }
+    p->CustomLogoPath = copy;
+    LoadLogo();
+    MarkProfileChanged();
+}
+
+void TForm1::ApplyTabSize()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p || !FLayout || p->TabSize <= 0)
+        return;
+    const int h = vc::ScaleByDPI(p->TabSize, logicalDpiX());
+    for (TrkSmartTabs *t : {rkSmartTabs1, FLayout->rkSmartTabs2, FLayout->rkSmartTabs3, FLayout->rkSmartTabs4,
+                            FLayout->rkSmartTabs5, FZoneFrm ? FZoneFrm->rkSmartTabs3 : nullptr})
+        if (t)
+            t->setFixedHeight(h);
 }

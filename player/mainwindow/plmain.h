@@ -200,6 +200,18 @@ public:
     // The stored place on the available geometry of the window's screen.
     void RestoreWindowPosition();
     void FitLeftPanel();
+    // View > Full Screen: the whole of the nearest screen, and back to the stored bounds.
+    void Fullscreen1Click(bool ATick);
+    QAction *Fullscreen1 = nullptr;
+    // View > Accessibility (Screen Reader): asks before switching on; a restart applies it.
+    void ScreenReaderMode1Click();
+    // The logo from the profile's CustomLogoPath (or the built-in one); ChangeLogo copies a
+    // chosen picture into the data folder first.
+    void LoadLogo();
+    void ChangeLogo(const QString &AChosen);
+    QLabel *imgLogo = nullptr;
+    // Every tab strip takes the profile's TabSize.
+    void ApplyTabSize();
     // The second phase of a profile load (WM_APP+0xD1).
     void OnUpdateUI();
     // The logged-in user's rights on the controls (on every login).

@@ -4,6 +4,9 @@
 #include "player/mainwindow/vc_tabstrip.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
 #include <QLabel>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -71,6 +74,84 @@ std::pair<double, double> NowPlayingProportions(int AFreeWidth, int ALastWidth, 
 {
     const double w = AFreeWidth == 0 ? 1.0 : double(AFreeWidth);
     return {ALastWidth / w, ANextWidth / w};
+}
+
+QPixmap BuiltInLogo()
+{
+    QPixmap pm(73, 73);
+    pm.fill(QColor(0x1e, 0x3a, 0x5f));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(44);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("V"));
+    return pm;
+}
+
+QPixmap LoadLogoPicture(QString &ACustomPath, QString *AError)
+{
+    if (ACustomPath.isEmpty())
+        return BuiltInLogo();
+    QFile f(ACustomPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        ACustomPath.clear();
+        return BuiltInLogo();
+    }
+    QPixmap pm;
+    if (!pm.loadFromData(f.readAll())) {
+        if (AError)
+            *AError = QStringLiteral("Unable to read the logo picture: ") + ACustomPath;
+        return BuiltInLogo();
+    }
+    return pm;
+}
+
+bool CopyLogoToDataFolder(const QString &AChosen, const QString &ADataFolder, QString &ACopy, QString &AError)
+{
+    const QFileInfo src(AChosen);
+    if (!src.isFile()) {
+        AError = QStringLiteral("File not found: ") + AChosen;
+        return false;
+    }
+    QString folder = ADataFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QString dest = folder + QStringLiteral("logo") + (src.suffix().isEmpty() ? QString() : QLatin1Char('.') + src.suffix());
+    // The copy chosen again: removing it first would lose the picture.
+    if (QFileInfo(dest).exists() && QFileInfo(dest).canonicalFilePath() == src.canonicalFilePath()) {
+        ACopy = dest;
+        return true;
+    }
+    const QString tmp = dest + QStringLiteral(".tmp");
+    QFile::remove(tmp);
+    if (!QFile::copy(AChosen, tmp)) {
+        AError = QStringLiteral("Unable to copy ") + AChosen;
+        return false;
+    }
+    QFile::remove(dest);
+    if (!QFile::rename(tmp, dest)) {
+        QFile::remove(tmp);
+        AError = QStringLiteral("Unable to write ") + dest;
+        return false;
+    }
+    ACopy = dest;
+    return true;
+}
+
+QString ScreenReaderQuestion()
+{
+    return QStringLiteral("Enabling this option improves accessibility for screen reader software like JAWS, NVDA, "
+                          "Narrator. Enable screen reader accessibility? ");
+}
+
+QString ScreenReaderResult(bool AEnabled)
+{
+    return QStringLiteral("Screen reader mode") + QLatin1Char(' ') +
+           (AEnabled ? QStringLiteral("enabled") : QStringLiteral("disabled")) + QStringLiteral(". ") +
+           QStringLiteral("Please restart Vellacast.");
 }
 
 void ConnectRightsToggle(QAction *AItem, TUACPerm ARight, std::function<void(bool)> AApply)

@@ -7,6 +7,7 @@
 #include "player/mainwindow/vc_zones.h"
 #include "player/playout/vc_uac.h"
 
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -53,6 +54,20 @@ struct TNowPlayingWidths
 TNowPlayingWidths NowPlayingWidths(int AFreeWidth, double AProp0, double AProp1);
 // The proportions stored after a splitter moved (a free width of 0 counts as 1).
 std::pair<double, double> NowPlayingProportions(int AFreeWidth, int ALastWidth, int ANextWidth);
+
+// The logo: the picture at ACustomPath, else (a file that cannot be opened; the path is
+// then cleared) the built-in one. A file that opens but holds no picture leaves the
+// built-in logo too and gives AError its reason.
+QPixmap LoadLogoPicture(QString &ACustomPath, QString *AError = nullptr);
+QPixmap BuiltInLogo();
+// Copies the chosen picture into the data folder as "logo" + its extension (replacing an
+// earlier copy) and gives the copy's path; false and the reason when it fails. Choosing
+// the copy itself keeps it.
+bool CopyLogoToDataFolder(const QString &AChosen, const QString &ADataFolder, QString &ACopy, QString &AError);
+
+// The screen-reader switch's texts.
+QString ScreenReaderQuestion();
+QString ScreenReaderResult(bool AEnabled);
 
 // An auto-check menu item whose handler needs ARight (asked with the message): AApply
 // runs with the new tick only when the user holds it; a refusal keeps the toggled tick.

@@ -11,6 +11,13 @@
 #include "player/mainwindow/vc_layout.h"
 
 #include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include "core/datafolder.h"
+#include "core/systemini.h"
+#include "core/settingsstartup.h"
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -165,6 +172,111 @@ TEST_F(LayoutWindow, WorkZonesShowTheirColumns)
     EXPECT_EQ(WorkZone(1).TabCtrl, lay->rkSmartTabs4);
     EXPECT_EQ(WorkZone(3).TabCtrl, lay->rkSmartTabs2);
     EXPECT_EQ(lay->rkSmartTabs2->TabCount(), 4);
+}
+
+TEST(LayoutRules, TheLogoFallsBackToTheBuiltInPicture)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("station.png"));
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(png));
+    QString path = png;
+    EXPECT_EQ(LoadLogoPicture(path).size(), QSize(40, 20));
+    EXPECT_EQ(path, png);
+    // A file that cannot be opened: the built-in logo and the path forgotten.
+    path = dir.filePath(QStringLiteral("gone.png"));
+    EXPECT_EQ(LoadLogoPicture(path).size(), BuiltInLogo().size());
+    EXPECT_TRUE(path.isEmpty());
+    // A file that is no picture keeps its path and says why.
+    const QString text = dir.filePath(QStringLiteral("notes.png"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    path = text;
+    QString err;
+    EXPECT_EQ(LoadLogoPicture(path, &err).size(), BuiltInLogo().size());
+    EXPECT_FALSE(err.isEmpty());
+}
+
+TEST(LayoutRules, TheChosenLogoIsCopiedIntoTheDataFolder)
+{
+    QTemporaryDir src, data;
+    const QString png = src.filePath(QStringLiteral("station.png"));
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(png));
+    QString copy, err;
+    ASSERT_TRUE(CopyLogoToDataFolder(png, data.path(), copy, err)) << err.toStdString();
+    EXPECT_EQ(copy, data.filePath(QStringLiteral("logo.png")));
+    EXPECT_EQ(QImage(copy).size(), QSize(10, 10));
+    // The copy chosen again stays.
+    ASSERT_TRUE(CopyLogoToDataFolder(copy, data.path(), copy, err));
+    EXPECT_EQ(QImage(copy).size(), QSize(10, 10));
+    EXPECT_FALSE(CopyLogoToDataFolder(src.filePath(QStringLiteral("none.png")), data.path(), copy, err));
+}
+
+TEST_F(LayoutWindow, AnUnreadableLogoClearsTheCustomPath)
+{
+    Profile()->CustomLogoPath = UsrDir() + QStringLiteral("missing-logo.png");
+    Form->LoadLogo();
+    EXPECT_TRUE(Profile()->CustomLogoPath.isEmpty());
+    ASSERT_TRUE(Form->imgLogo);
+    EXPECT_EQ(Form->imgLogo->pixmap().size(), BuiltInLogo().size());
+}
+
+TEST_F(LayoutWindow, ScreenReaderModeAsksOnlyWhenSwitchingOn)
+{
+    TSystemIni *sys = SystemIni();
+    sys->ScreenReaderMode = false;
+    int answer = IDNO;
+    vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
+        Boxes << T;
+        return answer;
+    });
+    Form->ScreenReaderMode1Click();
+    EXPECT_FALSE(sys->ScreenReaderMode);
+    EXPECT_EQ(Boxes, QStringList{ScreenReaderQuestion()});
+    Boxes.clear();
+    answer = IDYES;
+    Form->ScreenReaderMode1Click();
+    EXPECT_TRUE(sys->ScreenReaderMode);
+    EXPECT_EQ(Boxes, (QStringList{ScreenReaderQuestion(),
+                                  QStringLiteral("Screen reader mode enabled. Please restart Vellacast.")}));
+    Boxes.clear();
+    Form->ScreenReaderMode1Click();
+    EXPECT_FALSE(sys->ScreenReaderMode);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("Screen reader mode disabled. Please restart Vellacast.")});
+}
+
+TEST_F(LayoutWindow, FullScreenFromAMaximisedWindowComesBackMaximised)
+{
+    Form->showMaximized();
+    ASSERT_TRUE(Form->isMaximized());
+    Form->Fullscreen1->trigger();
+    EXPECT_TRUE(Form->isFullScreen());
+    EXPECT_TRUE(Profile()->FormFullScreen);
+    EXPECT_LT(Profile()->FormWidth, 0);
+    Form->Fullscreen1->trigger();
+    EXPECT_FALSE(Form->isFullScreen());
+    EXPECT_TRUE(Form->isMaximized());
+    EXPECT_FALSE(Profile()->FormFullScreen);
+
+    Form->showNormal();
+    Form->setGeometry(40, 50, 900, 640);
+    Form->Fullscreen1->trigger();
+    Form->Fullscreen1->trigger();
+    EXPECT_EQ(Form->geometry(), QRect(40, 50, 900, 640));
+}
+
+TEST_F(LayoutWindow, EveryTabStripTakesTheTabSize)
+{
+    Profile()->TabSize = 33;
+    Form->ApplyTabSize();
+    EXPECT_EQ(Form->Layout()->rkSmartTabs2->minimumHeight(), 33);
+    EXPECT_EQ(Form->Layout()->rkSmartTabs5->minimumHeight(), 33);
+    EXPECT_EQ(Form->rkSmartTabs1->minimumHeight(), 33);
 }
 
 } // namespace
