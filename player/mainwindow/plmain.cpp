@@ -496,6 +496,14 @@ void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
     ALayout->addWidget(pcPlaylist, 1);
     FPlaylistZone = std::make_unique<vc::TPlaylistZone>(*rkSmartTabs1, *pcPlaylist);
     FPlaylistZone->SyncPlaylistOptions = [this] { FDm.SyncPlaylistOptions(); };
+    // The playback control's active list, then the strip marks the playing playlist's tab.
+    FPlaylistZone->UpdateActivePlaylistTab = [this] {
+        if (PlaybackControl)
+            PlaybackControl->UpdateActiveListIdx();
+        if (TProfileStd *p = Profile(); p && rkSmartTabs1 && p->LastPlaylistTabIndex >= 0 &&
+                                         p->LastPlaylistTabIndex < rkSmartTabs1->TabCount())
+            rkSmartTabs1->SetActiveTab2(p->LastPlaylistTabIndex);
+    };
     vc::TZoneHooks &h = vc::ZoneHooks();
     h.FinishInitDone = [this] { return FinishInitDone; };
     h.UpdateInterfaceFromProfile = [this] { UpdateInterfaceFromProfile(true); };
@@ -635,6 +643,9 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->btRepeatList = btRepeatList && btRepeatList->isChecked();
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
+    // The Additional Zone window's place goes with the profile it is saved under.
+    if (FZoneFrm)
+        FZoneFrm->SavePosition(fn);
     if (FPlaylistZone && !vc::SaveProfilePlaylists(*FPlaylistZone, fn))
         vc::WriteMainLog(QStringLiteral("Unable to save the profile's playlists: ") + fn, vc::rtError);
     vc::SaveTabStates({pcPlaylist});
@@ -1278,6 +1289,7 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
         miWz[i] = wz->addAction(QString::number(i + 1));
         miWz[i]->setObjectName(QStringLiteral("miWz%1").arg(i + 1));
         miWz[i]->setCheckable(true);
+        miWz[i]->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)));
         group->addAction(miWz[i]);
         connect(miWz[i], &QAction::triggered, this, [this, i] {
             if (!UAC::HasPerm(ucMoveUI, true))

@@ -93,8 +93,7 @@ void TZoneFrm::Init()
     FEnablePosHandler = false;
     const QString fn = ProfileFileName();
     if (!fn.isEmpty()) {
-        const QFileInfo fi(fn);
-        SuPosSave1->SetIniFileName(fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".notespos"));
+        SuPosSave1->SetIniFileName(PositionFileName(fn));
         SuPosSave1->RestorePos();
         EnsureFormOnScreen(this);
         vc::TIniFile ini;
@@ -111,6 +110,20 @@ void TZoneFrm::Init()
     if (QObject *main = property("vcMainWindow").value<QObject *>())
         if (auto *w = qobject_cast<QWidget *>(main))
             Translate(*w);
+}
+
+QString TZoneFrm::PositionFileName(const QString &AProfileFile)
+{
+    const QFileInfo fi(AProfileFile);
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".notespos");
+}
+
+void TZoneFrm::SavePosition(const QString &AProfileFile)
+{
+    if (!SuPosSave1->CanWrite || AProfileFile.isEmpty())
+        return;
+    SuPosSave1->SetIniFileName(PositionFileName(AProfileFile));
+    SuPosSave1->SavePos();
 }
 
 void TZoneFrm::ZoneShow(bool AShow)

@@ -37,6 +37,10 @@ public:
     // Position and size from the current profile's ".notespos" (on screen; 0 → 200).
     void Init();
     void ZoneShow(bool AShow);
+    // The profile saver: the place goes into AProfileFile's ".notespos" (once a place was
+    // restored, so that a window never placed writes nothing).
+    void SavePosition(const QString &AProfileFile);
+    static QString PositionFileName(const QString &AProfileFile);
     // Border and buttons after the user's ucMoveUI right.
     void ChangeUIUserRights();
     // Captions of the menus from the main window's translated items (by object name).

@@ -141,4 +141,19 @@ TEST_F(AdditionalZone, WithoutTheRightTheItemKeepsItsTickOnly)
     EXPECT_FALSE(Profile()->WorkZoneD);
 }
 
+TEST_F(AdditionalZone, SavingTheProfileKeepsThePlaceBesideIt)
+{
+    Open();
+    TZoneFrm *z = Form->ZoneWindow();
+    z->setGeometry(150, 160, 420, 310);
+    const QString c = Dir + QStringLiteral("/C.prf");
+    ASSERT_TRUE(Form->SaveProfile(c));
+    vc::TIniFile ini(Dir + QStringLiteral("/C.notespos"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Vc.ZoneD"), QStringLiteral("X"), -1), z->x());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("Vc.ZoneD"), QStringLiteral("W"), -1), 420);
+    z->setGeometry(10, 10, 250, 250);
+    Form->LoadProfile(c);
+    EXPECT_EQ(z->size(), QSize(420, 310));
+}
+
 } // namespace
