@@ -49,6 +49,7 @@
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -1311,6 +1312,14 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
         ShowLeftPanelClick();
         MarkProfileChanged();
     });
+    const char *leftItems[][2] = {{"FileExplorer1", "File Explorer"}, {"Search1", "Search"}, {"Schedule1", "Schedule"},
+                                  {"FX1", "FX"}};
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = view->addAction(QLatin1String(leftItems[i][1]));
+        a->setObjectName(QLatin1String(leftItems[i][0]));
+        a->setShortcut(QKeySequence(Qt::Key(Qt::Key_F1 + i)));
+        connect(a, &QAction::triggered, this, [this, i] { FileExplorer1Click(i); });
+    }
     VUmeterneartheplaylist1 = view->addAction(QStringLiteral("Show VU meter near the playlist"));
     VUmeterneartheplaylist1->setObjectName(QStringLiteral("VUmeterneartheplaylist1"));
     vc::ConnectRightsToggle(VUmeterneartheplaylist1, ucMoveUI, [](bool ATick) {
@@ -1371,6 +1380,22 @@ void TForm1::ShowLeftPanelClick()
     setMinimumSize(vc::MainWindowMinimumSize(on, logicalDpiX()));
     if (TProfileStd *p = Profile())
         p->ShowLeftTab = on;
+}
+
+void TForm1::FileExplorer1Click(int ATag)
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!FLayout || ATag < 0 || ATag >= FLayout->rkSmartTabs2->FixedTabs)
+        return;
+    FLayout->rkSmartTabs2->SetActiveTab(ATag);
+    if (ShowLeftPanel && !ShowLeftPanel->isChecked()) {
+        ShowLeftPanel->setChecked(true);
+        ShowLeftPanelClick();
+    }
+    // The page's first control that takes the focus gets it (the FX page none).
+    if (auto *pages = qobject_cast<QStackedWidget *>(FLayout->PageControl1); pages && ATag < 3)
+        if (QWidget *page = pages->widget(ATag); page && page->isVisible())
+            page->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ApplyWorkZoneLayout(bool ASkipAdditional)

@@ -196,6 +196,9 @@ public:
     void UpdateAdditionalWZState();
     // The left panel by its item's tick; the window's minimum size follows.
     void ShowLeftPanelClick();
+    // View > File Explorer, Search, Schedule, FX (F1..F4): that fixed tab of the left panel,
+    // the panel shown first when it is hidden.
+    void FileExplorer1Click(int ATag);
     void ApplyWorkZoneLayout(bool ASkipAdditional);
     // The stored place on the available geometry of the window's screen.
     void RestoreWindowPosition();

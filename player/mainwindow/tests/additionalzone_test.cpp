@@ -11,6 +11,8 @@
 #include "player/mainwindow/vc_tabstrip.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,29 @@ TEST_F(AdditionalZone, SavingTheProfileKeepsThePlaceBesideIt)
     z->setGeometry(10, 10, 250, 250);
     Form->LoadProfile(c);
     EXPECT_EQ(z->size(), QSize(420, 310));
+}
+
+// Sees the keys that reach the main window.
+class KeySpy : public QObject
+{
+public:
+    QList<int> Keys;
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::KeyPress)
+            Keys << static_cast<QKeyEvent *>(AEvent)->key();
+        return false;
+    }
+};
+
+TEST_F(AdditionalZone, KeysGoToTheMainWindow)
+{
+    KeySpy spy;
+    Form->installEventFilter(&spy);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->ZoneWindow(), &key);
+    Form->removeEventFilter(&spy);
+    EXPECT_EQ(spy.Keys, QList<int>{Qt::Key_F5});
 }
 
 } // namespace

@@ -279,4 +279,17 @@ TEST_F(LayoutWindow, EveryTabStripTakesTheTabSize)
     EXPECT_EQ(Form->rkSmartTabs1->minimumHeight(), 33);
 }
 
+TEST_F(LayoutWindow, TheLeftPanelsViewItemsShowTheirTab)
+{
+    Form->show();
+    Form->ShowLeftPanel->trigger(); // hidden
+    ASSERT_FALSE(Form->Layout()->pnLeft->isVisible());
+    Form->findChild<QAction *>(QStringLiteral("Schedule1"))->trigger();
+    EXPECT_TRUE(Form->Layout()->pnLeft->isVisible());
+    EXPECT_TRUE(Form->ShowLeftPanel->isChecked());
+    EXPECT_EQ(Form->Layout()->rkSmartTabs2->ActiveTab(), 2);
+    Form->findChild<QAction *>(QStringLiteral("FX1"))->trigger();
+    EXPECT_EQ(Form->Layout()->rkSmartTabs2->ActiveTab(), 3);
+}
+
 } // namespace
