@@ -18,34 +18,9 @@
 
 namespace {
 
-class AdditionalZone : public mainwindowtest::WindowTest
+class AdditionalZone : public mainwindowtest::UserWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        Dir = LoadFreshProfile();
-        vc::SetMessageBoxPresenter([this](const QString &T, const QString &, int) {
-            Boxes << T;
-            return IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        UAC::Users()->Clear();
-        UAC::ReadUsers();
-        vc::SetMessageBoxPresenter(nullptr);
-        WindowTest::TearDown();
-    }
-    void LoginWith(TUACPerms APerms)
-    {
-        UAC::Users()->Clear();
-        TUACUser *u = UAC::Users()->Add();
-        u->Username = QStringLiteral("op");
-        u->Password = QStringLiteral("pw");
-        u->Permissions = APerms;
-        ASSERT_TRUE(UAC::Login(QStringLiteral("op"), QStringLiteral("pw")));
-    }
     void Open()
     {
         Form->DZone->setChecked(false);
@@ -53,8 +28,6 @@ protected:
         ASSERT_TRUE(Form->ZoneWindow()->isVisible());
         ASSERT_TRUE(Profile()->WorkZoneD);
     }
-    QString Dir;
-    QStringList Boxes;
 };
 
 TEST_F(AdditionalZone, MadeHiddenAndHoldsWorkZone2)

@@ -99,34 +99,8 @@ TEST(LayoutRules, NowPlayingBarsKeepTheirFractionOfTheRow)
     EXPECT_EQ(NowPlayingProportions(0, 5, 5).first, 5.0);
 }
 
-class LayoutWindow : public mainwindowtest::WindowTest
+class LayoutWindow : public mainwindowtest::UserWindowTest
 {
-protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        LoadFreshProfile();
-        vc::SetMessageBoxPresenter([this](const QString &T, const QString &, int) {
-            Boxes << T;
-            return IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        UAC::Users()->Clear();
-        UAC::ReadUsers();
-        vc::SetMessageBoxPresenter(nullptr);
-        WindowTest::TearDown();
-    }
-    void LoginWith(TUACPerms APerms)
-    {
-        TUACUser *u = UAC::Users()->Add();
-        u->Username = QStringLiteral("op");
-        u->Password = QStringLiteral("pw");
-        u->Permissions = APerms;
-        ASSERT_TRUE(UAC::Login(QStringLiteral("op"), QStringLiteral("pw")));
-    }
-    QStringList Boxes;
 };
 
 TEST_F(LayoutWindow, TheLeftPanelSetsTheMinimumSize)

@@ -30,41 +30,16 @@ namespace {
 
 using namespace vc;
 
-class Rights : public mainwindowtest::WindowTest
+class Rights : public mainwindowtest::UserWindowTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        WindowTest::SetUpTestSuite();
+        UserWindowTest::SetUpTestSuite();
         Storage.Start();
     }
     static void TearDownTestSuite() { Storage.Stop(); }
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        Dir = LoadFreshProfile();
-        vc::SetMessageBoxPresenter([](const QString &, const QString &, int) { return IDOK; });
-    }
-    void TearDown() override
-    {
-        if (MainPlayback)
-            MainPlayback->Stop(0);
-        UAC::Users()->Clear();
-        UAC::ReadUsers();
-        vc::SetMessageBoxPresenter(nullptr);
-        WindowTest::TearDown();
-    }
-    void LoginWith(TUACPerms APerms)
-    {
-        UAC::Users()->Clear();
-        TUACUser *u = UAC::Users()->Add();
-        u->Username = QStringLiteral("op");
-        u->Password = QStringLiteral("pw");
-        u->Permissions = APerms;
-        ASSERT_TRUE(UAC::Login(QStringLiteral("op"), QStringLiteral("pw")));
-    }
     static inline playouttest::TTagStorage Storage;
-    QString Dir;
 };
 
 TEST_F(Rights, ControlsFollowTheUsersRights)
