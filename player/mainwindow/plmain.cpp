@@ -1203,6 +1203,9 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     case WM_APP + 0x85:
         UpdateTrackFromCuebench();
         return 0;
+    case WM_APP + 0xE2:
+        FitLeftPanel();
+        return 0;
     case WM_APP + 0xE5:
         TranslateWindow();
         return 0;
@@ -1280,6 +1283,11 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
     CreatePlaylistZone(FLayout->pnRight, right);
     ALayout->addWidget(FLayout->Splitter2, 1);
     setMinimumSize(vc::MainWindowMinimumSize(true, logicalDpiX()));
+    // A resized left panel fits the window again once the interface is up.
+    connect(FLayout->Splitter2, &QSplitter::splitterMoved, this, [this] {
+        if (UIInitialized && !isMinimized())
+            PostMessage(FWnd, WM_APP + 0xE2, 0, 0);
+    });
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
     view->setObjectName(QStringLiteral("View1"));

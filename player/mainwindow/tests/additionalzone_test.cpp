@@ -154,4 +154,20 @@ TEST_F(AdditionalZone, KeysGoToTheMainWindow)
     EXPECT_EQ(spy.Keys, QList<int>{Qt::Key_F5});
 }
 
+TEST_F(AdditionalZone, WithoutTheRightTheWindowStaysWhereItIs)
+{
+    LoginWith(UACNewUserPerms & ~UACPermBit(ucMoveUI));
+    Form->DZone->setChecked(true);
+    Form->UpdateAdditionalWZState();
+    TZoneFrm *z = Form->ZoneWindow();
+    z->Init();
+    const QPoint at = z->pos();
+    z->move(at + QPoint(80, 60));
+    EXPECT_EQ(z->pos(), at);
+
+    LoginWith(UACNewUserPerms);
+    z->move(at + QPoint(80, 60));
+    EXPECT_EQ(z->pos(), at + QPoint(80, 60));
+}
+
 } // namespace
