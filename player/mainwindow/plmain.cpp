@@ -588,6 +588,17 @@ void TForm1::LoadProfile(const QString &AFileName)
             zone.TabCtrl->SetActiveTab(stored[z] >= 0 && stored[z] < zone.Tabs->Count() ? stored[z] : 0);
     }
     vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
+    // The volume, and the stored playback options handed to the playback.
+    if (tbVol)
+        tbVol->SetPosition(p->ctrVolume ? p->Volume : 1000);
+    FSkipUpdateOptions = true;
+    btRepeat->setChecked(p->btRepeat);
+    btBreak->setChecked(p->btBreak);
+    btShuffle->setChecked(p->btShuffle);
+    btRepeatList->setChecked(p->btRepeatList);
+    FSkipUpdateOptions = false;
+    if (MainPlayback)
+        MainPlayback->Options().SetOptions(p->btRepeat, p->btShuffle, p->btRepeatList, p->btBreak);
     if (Fullscreen1)
         Fullscreen1->setChecked(p->FormFullScreen);
     LoadLogo();

@@ -18,6 +18,9 @@
 #include "player/mainwindow/vc_tabstrip.h"
 
 #include <QFile>
+#include <QToolButton>
+#include "controls/sutrack.h"
+#include "playback/playbackqueue.h"
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -190,6 +193,32 @@ TEST_F(ProfileLoad, AReloadOnAirKeepsTheTrackPlaying)
     Form->PlaylistZone()->SetActivePlaylistByName(QStringLiteral("Tab 0"));
     Form->LoadProfile(Prf);
     EXPECT_EQ(Form->RetiredPlaylists().Count(), 0);
+}
+
+TEST_F(ProfileLoad, VolumeAndPlaybackOptionsComeFromTheProfile)
+{
+    struct Case
+    {
+        bool VolumeControl;
+        int Volume, Expected;
+        bool Shuffle, Break;
+    };
+    for (const Case &c : {Case{true, 700, 700, true, false}, Case{false, 300, 999, false, true}}) {
+        SCOPED_TRACE(c.Volume);
+        StoreProfile("P", [&](TProfileStd &p) {
+            p.ctrVolume = c.VolumeControl;
+            p.Volume = c.Volume;
+            p.btShuffle = c.Shuffle;
+            p.btBreak = c.Break;
+        });
+        Form->LoadProfile(Prf);
+        EXPECT_EQ(Form->tbVol->Position(), c.Expected); // 1000 is the slider's top, 999
+        EXPECT_EQ(Form->btShuffle->isChecked(), c.Shuffle);
+        EXPECT_EQ(Form->btBreak->isChecked(), c.Break);
+        EXPECT_EQ(MainPlayback->Options().Shuffle(), c.Shuffle);
+        EXPECT_EQ(MainPlayback->Options().Break(), c.Break);
+        EXPECT_FALSE(MainPlayback->Options().RepeatTrack());
+    }
 }
 
 } // namespace
