@@ -588,6 +588,18 @@ void TForm1::LoadProfile(const QString &AFileName)
             zone.TabCtrl->SetActiveTab(stored[z] >= 0 && stored[z] < zone.Tabs->Count() ? stored[z] : 0);
     }
     vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
+    // The scheduler: skip-next-run, its on state (suspended shows grey) and Manual, and the
+    // profile's events (a missing file keeps the list; one that cannot be read is never
+    // saved over, see AutoSaveScheduleFile).
+    {
+        vc::TSchedulerState &st = vc::SchedulerState();
+        st.SetSkipNextRun(p->SkipNextRunChecked);
+        st.SetSchedulerOn(p->SchedulerSuspended ? vc::TSchedulerOnState::cbGrayed
+                          : p->ScheduleState    ? vc::TSchedulerOnState::cbChecked
+                                                : vc::TSchedulerOnState::cbUnchecked);
+        st.SetManual(p->SchedulerManual);
+        vc::LoadScheduleFile(vc::ProfileScheduleFileName(), false);
+    }
     // The volume, and the stored playback options handed to the playback.
     if (tbVol)
         tbVol->SetPosition(p->ctrVolume ? p->Volume : 1000);

@@ -18,6 +18,10 @@
 #include "player/mainwindow/vc_tabstrip.h"
 
 #include <QFile>
+#include "core/datafolder.h"
+#include "core/schedule.h"
+#include "player/scheduler/vc_schedulelist.h"
+#include "player/scheduler/vc_scheduler.h"
 #include <QToolButton>
 #include "controls/sutrack.h"
 #include "playback/playbackqueue.h"
@@ -219,6 +223,48 @@ TEST_F(ProfileLoad, VolumeAndPlaybackOptionsComeFromTheProfile)
         EXPECT_EQ(MainPlayback->Options().Break(), c.Break);
         EXPECT_FALSE(MainPlayback->Options().RepeatTrack());
     }
+}
+
+TEST_F(ProfileLoad, TheSchedulerTakesTheProfilesStateAndEvents)
+{
+    // Two profiles, each with its events file.
+    const QString other = Dir + QStringLiteral("/Night.prf");
+    for (const auto &[prf, task] : {std::pair{Prf, "morning news"}, std::pair{other, "night jingle"}}) {
+        ClearAllEvents(false);
+        auto e = std::make_unique<TSchedule>();
+        e->TaskName = QLatin1String(task);
+        ScheduleList().Add(std::move(e));
+        TProfileStd p;
+        ASSERT_TRUE(p.Save(prf, true));
+        SetProfileFileName(prf);
+        ASSERT_TRUE(SaveScheduleFile(ProfileScheduleFileName(), {}));
+    }
+    ClearAllEvents(false);
+    struct Case
+    {
+        bool On, Suspended, Manual;
+        TSchedulerOnState Expected;
+    };
+    const Case cases[] = {{true, false, false, TSchedulerOnState::cbChecked},
+                          {false, false, true, TSchedulerOnState::cbUnchecked},
+                          {true, true, false, TSchedulerOnState::cbGrayed}};
+    for (const Case &c : cases) {
+        StoreProfile("P", [&](TProfileStd &p) {
+            p.ScheduleState = c.On;
+            p.SchedulerSuspended = c.Suspended;
+            p.SchedulerManual = c.Manual;
+        });
+        Form->LoadProfile(Prf);
+        EXPECT_EQ(SchedulerState().SchedulerOn(), c.Expected);
+        EXPECT_EQ(SchedulerState().Manual(), c.Manual);
+        ASSERT_EQ(ScheduleList().Count(), 1);
+        EXPECT_EQ(ScheduleList().At(0)->TaskName, QStringLiteral("morning news"));
+    }
+    Form->LoadProfile(other);
+    ASSERT_EQ(ScheduleList().Count(), 1);
+    EXPECT_EQ(ScheduleList().At(0)->TaskName, QStringLiteral("night jingle"));
+    SchedulerState().SetSchedulerOn(TSchedulerOnState::cbUnchecked);
+    ClearAllEvents(false);
 }
 
 } // namespace
