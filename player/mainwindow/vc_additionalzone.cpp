@@ -81,6 +81,8 @@ void TZoneFrm::ApplyWindowFlags()
     f |= pl && !pl->AdditionalZoneOnTaskbar ? Qt::Tool : Qt::Window;
     if (pl && pl->AdditionalZoneAlwaysOnTop)
         f |= Qt::WindowStaysOnTopHint;
+    if (f == windowFlags())
+        return;
     const bool shown = isVisible();
     setWindowFlags(f);
     if (shown)
@@ -91,6 +93,9 @@ void TZoneFrm::Init()
 {
     ApplyWindowFlags();
     FEnablePosHandler = false;
+    // The stored size applies whatever the user may do; the rights fix it again below.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     const QString fn = ProfileFileName();
     if (!fn.isEmpty()) {
         SuPosSave1->SetIniFileName(PositionFileName(fn));

@@ -98,11 +98,15 @@ TEST_F(AdditionalZone, EachProfileRestoresItsPlace)
         ASSERT_TRUE(ini.Save(pos));
         ASSERT_TRUE(Profile()->Save(p.Profile, true));
     }
-    for (const Place &p : {places[0], places[1], places[0]}) {
-        SCOPED_TRACE(p.Profile.toStdString());
-        Form->LoadProfile(p.Profile);
-        EXPECT_EQ(z->pos(), p.Expected.topLeft());
-        EXPECT_EQ(z->size(), p.Expected.size());
+    // A user who may not move the window still gets each profile's place.
+    for (TUACPerms perms : {UACNewUserPerms, UACNewUserPerms & ~UACPermBit(ucMoveUI)}) {
+        LoginWith(perms);
+        for (const Place &p : {places[0], places[1], places[0]}) {
+            SCOPED_TRACE(p.Profile.toStdString());
+            Form->LoadProfile(p.Profile);
+            EXPECT_EQ(z->pos(), p.Expected.topLeft());
+            EXPECT_EQ(z->size(), p.Expected.size());
+        }
     }
 }
 
