@@ -48,6 +48,7 @@
 
 #include <QActionGroup>
 #include <QFileDialog>
+#include <QLayout>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QApplication>
@@ -631,13 +632,17 @@ void TForm1::LoadProfile(const QString &AFileName)
         ShowLeftPanel->setChecked(p->ShowLeftTab);
         ShowLeftPanelClick();
     }
-    // Window bounds and the left panel's sizes.
+    // Window bounds, then the panels' sizes in the laid-out window.
     vc::ApplyWindowBounds(*this, *p);
     vc::RaiseLeftPanelSizes(*p);
-    if (FLayout)
-        FLayout->ApplySizes(p->Sz_Width, p->Sz_Height);
     MaximizedCPHeight = p->Sz_HeightM;
     RestoreWindowPosition();
+    if (FLayout) {
+        if (QLayout *l = centralWidget() ? centralWidget()->layout() : nullptr)
+            l->activate();
+        FLayout->ApplySizes(p->Sz_Width, p->Sz_Height);
+        FLayout->ApplyZoneSizes(p->WorkZone2Size, p->WorkZone3Size);
+    }
     PostMessage(FWnd, WM_APP + 0xD1, 0, 0);
     if (FPlaylistZone)
         vc::LoadProfilePlaylists(*FPlaylistZone, *p, AFileName, [](const QString &t) { WriteStartupLog(t); });
@@ -667,6 +672,15 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->btRepeatList = btRepeatList && btRepeatList->isChecked();
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
+    // Panel sizes, as laid out on screen.
+    if (FLayout && isVisible()) {
+        if (FLayout->pnLeft->isVisible())
+            p->Sz_Width = FLayout->pnLeft->width();
+        if (FLayout->pnlZ2->isVisible())
+            p->WorkZone2Size = FLayout->pnlZ2->width();
+        if (FLayout->pnlZ3->isVisible())
+            p->WorkZone3Size = FLayout->pnlZ3->height();
+    }
     // The Additional Zone window's place goes with the profile it is saved under.
     if (FZoneFrm)
         FZoneFrm->SavePosition(fn);

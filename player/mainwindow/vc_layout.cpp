@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QLabel>
+#include <QLayout>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -260,7 +261,14 @@ TMainLayout::TMainLayout(QWidget *AParent) : Menus(AParent)
     ZoneColumn(splz23, rkSmartTabs3, pcZone2, "rkSmartTabs3", "pcZone2")->setObjectName(QStringLiteral("Panel14"));
     pnlZ3 = ZoneColumn(splz23, rkSmartTabs4, pcZone3, "rkSmartTabs4", "pcZone3");
     pnlZ3->setObjectName(QStringLiteral("pnlZ3"));
+    // A resized window changes the playlist area and zone 0; the left panel, the column and
+    // zone 1 keep their sizes.
     splz12->setStretchFactor(0, 1);
+    splz12->setStretchFactor(1, 0);
+    splz23->setStretchFactor(0, 1);
+    splz23->setStretchFactor(1, 0);
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
     // Splitters move only for a user who may change the layout; the work-zone column keeps
     // the playlist area's minimum.
     for (QSplitter *s : {Splitter2, left, splz23, splz12})
@@ -322,9 +330,32 @@ void TMainLayout::ApplySizes(int ALeftWidth, int AControlHeight)
         s[0] = ALeftWidth;
         s[1] = std::max(total - ALeftWidth, 0);
         Splitter2->setSizes(s);
+        Splitter2->setProperty("vcSizes", QVariant::fromValue(Splitter2->sizes()));
     }
     pnLeft->resize(ALeftWidth, pnLeft->height());
     pnControl->resize(pnControl->width(), AControlHeight);
+}
+
+// The second pane of ASplitter takes ASize, the first the rest.
+static void SetSecondPaneSize(QSplitter *ASplitter, int ASize)
+{
+    QList<int> s = ASplitter->sizes();
+    if (s.size() != 2 || ASize <= 0)
+        return;
+    const int total = s[0] + s[1];
+    s[1] = ASize;
+    s[0] = std::max(total - ASize, 0);
+    ASplitter->setSizes(s);
+    ASplitter->setProperty("vcSizes", QVariant::fromValue(ASplitter->sizes()));
+}
+
+void TMainLayout::ApplyZoneSizes(int AColumnWidth, int AZone1Height)
+{
+    SetSecondPaneSize(splz12, AColumnWidth);
+    // The column lays zone 0 and zone 1 out at its new width before zone 1 takes its height.
+    if (pnlZ2->layout())
+        pnlZ2->layout()->activate();
+    SetSecondPaneSize(splz23, AZone1Height);
 }
 
 bool TMainLayout::WorkZoneSplitterMoveAllowed(int ANewColumnWidth) const

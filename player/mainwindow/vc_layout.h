@@ -106,6 +106,8 @@ public:
     void ApplyWorkZones(int AWorkZones);
     // Left panel and zone heights from the profile (Sz_Width, Sz_Height, WorkZone2Size...).
     void ApplySizes(int ALeftWidth, int AControlHeight);
+    // The work-zone column's width and zone 1's height.
+    void ApplyZoneSizes(int AColumnWidth, int AZone1Height);
     // The splitter rule for splz12 at its handle's new position.
     bool WorkZoneSplitterMoveAllowed(int ANewColumnWidth) const;
 

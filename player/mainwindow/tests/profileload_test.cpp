@@ -18,6 +18,7 @@
 #include "player/mainwindow/vc_tabstrip.h"
 
 #include <QFile>
+#include <QCoreApplication>
 #include "core/datafolder.h"
 #include "core/schedule.h"
 #include "player/scheduler/vc_schedulelist.h"
@@ -265,6 +266,32 @@ TEST_F(ProfileLoad, TheSchedulerTakesTheProfilesStateAndEvents)
     EXPECT_EQ(ScheduleList().At(0)->TaskName, QStringLiteral("night jingle"));
     SchedulerState().SetSchedulerOn(TSchedulerOnState::cbUnchecked);
     ClearAllEvents(false);
+}
+
+TEST_F(ProfileLoad, PanelSizesGoBothWays)
+{
+    StoreProfile("P", [](TProfileStd &p) {
+        p.WorkZones = 3;
+        p.Sz_Width = 300;
+        p.WorkZone2Size = 260;
+        p.WorkZone3Size = 180;
+        p.FormLeft = 0;
+        p.FormTop = 0;
+        p.FormWidth = 1400;
+        p.FormHeight = 900;
+    });
+    Form->show();
+    Form->LoadProfile(Prf);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->Layout()->pnLeft->width(), 300);
+    EXPECT_EQ(Form->Layout()->pnlZ2->width(), 260);
+    EXPECT_EQ(Form->Layout()->pnlZ3->height(), 180);
+    ASSERT_TRUE(Form->SaveProfile(Prf));
+    TProfileStd back;
+    back.Read(Prf);
+    EXPECT_EQ(back.Sz_Width, 300);
+    EXPECT_EQ(back.WorkZone2Size, 260);
+    EXPECT_EQ(back.WorkZone3Size, 180);
 }
 
 } // namespace
