@@ -684,6 +684,8 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     // The Additional Zone window's place goes with the profile it is saved under.
     if (FZoneFrm)
         FZoneFrm->SavePosition(fn);
+    if (FPlaylistZone)
+        FPlaylistZone->SaveMasterColumns(*p->Col_Master);
     if (FPlaylistZone && !vc::SaveProfilePlaylists(*FPlaylistZone, fn))
         vc::WriteMainLog(QStringLiteral("Unable to save the profile's playlists: ") + fn, vc::rtError);
     vc::SaveTabStates({pcPlaylist});
@@ -1483,6 +1485,9 @@ void TForm1::FitLeftPanel()
 void TForm1::OnUpdateUI()
 {
     VC_ASSERT_MAIN_THREAD();
+    // The playlist views take the profile's column layout.
+    if (TProfileStd *p = Profile(); p && FPlaylistZone)
+        FPlaylistZone->RestoreMasterColumns(*p->Col_Master);
     UpdateInterfaceFromProfile(false);
     // The second phase of a profile load: the new frames take their stored state.
     vc::RestoreTabStates({pcPlaylist}, WriteStartupLog);

@@ -476,6 +476,26 @@ void TPlaylistZone::PlaybackCurPlaylistChanged(int Value)
     rkSmartTabs1.SetActiveTab2(Value);
 }
 
+void TPlaylistZone::SaveMasterColumns(TMyColumns &AColumns) const
+{
+    IPlaylistColumnsFrame *from = FControl ? dynamic_cast<IPlaylistColumnsFrame *>(FControl->CurPlaylistFr()) : nullptr;
+    for (int i = 0; !from && i < PageCount(); ++i)
+        from = dynamic_cast<IPlaylistColumnsFrame *>(PageFrame(i));
+    if (from) {
+        AColumns.Clear();
+        from->SaveColumns(AColumns);
+    }
+}
+
+void TPlaylistZone::RestoreMasterColumns(const TMyColumns &AColumns)
+{
+    ++FSkipPlaylistColumnSync;
+    for (int i = 0; i < PageCount(); ++i)
+        if (auto *to = dynamic_cast<IPlaylistColumnsFrame *>(PageFrame(i)))
+            to->RestoreColumns(AColumns);
+    --FSkipPlaylistColumnSync;
+}
+
 void TPlaylistZone::SyncPlaylistColumns(IPlaylistFrame *ATree)
 {
     auto *from = dynamic_cast<IPlaylistColumnsFrame *>(ATree);

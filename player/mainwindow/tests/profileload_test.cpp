@@ -18,6 +18,7 @@
 #include "player/mainwindow/vc_tabstrip.h"
 
 #include <QFile>
+#include "controls/supagecontrol.h"
 #include <QCoreApplication>
 #include "core/datafolder.h"
 #include "core/schedule.h"
@@ -292,6 +293,48 @@ TEST_F(ProfileLoad, PanelSizesGoBothWays)
     EXPECT_EQ(back.Sz_Width, 300);
     EXPECT_EQ(back.WorkZone2Size, 260);
     EXPECT_EQ(back.WorkZone3Size, 180);
+}
+
+// A playlist view with a column layout (its widths only).
+class TColumnsView : public TPlaylistHolderFr, public IPlaylistColumnsFrame
+{
+public:
+    using TPlaylistHolderFr::TPlaylistHolderFr;
+    static void Copy(const TMyColumns &AFrom, TMyColumns &ATo)
+    {
+        ATo.Clear();
+        for (int i = 0; i < AFrom.Count(); ++i)
+            ATo.Add()->Width = AFrom.GetItem(i)->Width;
+    }
+    void SaveColumns(TMyColumns &AColumns) const override { Copy(Cols, AColumns); }
+    void RestoreColumns(const TMyColumns &AColumns) override { Copy(AColumns, Cols); }
+    TMyColumns Cols;
+};
+
+TEST_F(ProfileLoad, PlaylistViewsTakeAndGiveTheMasterColumns)
+{
+    RegisterZoneFrame(ttPlaylist, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) { return new TColumnsView(APage); });
+    const std::unique_ptr<void, void (*)(void *)> unregister(this, [](void *) { RegisterZoneFrame(ttPlaylist, {}); });
+    StoreProfile("PCP", [](TProfileStd &p) {
+        p.Col_Master->Clear();
+        p.Col_Master->Add()->Width = 123;
+        p.Col_Master->Add()->Width = 45;
+    });
+    Form->LoadProfile(Prf);
+    Form->WndProc(WM_APP + 0xD1, 0, 0);
+    auto view = [this](int i) { return dynamic_cast<TColumnsView *>(Form->PlaylistZone()->PageFrame(i)); };
+    for (int i : {0, 2}) {
+        ASSERT_TRUE(view(i)) << i;
+        ASSERT_EQ(view(i)->Cols.Count(), 2);
+        EXPECT_EQ(view(i)->Cols.GetItem(0)->Width, 123);
+    }
+    view(0)->Cols.GetItem(0)->Width = 80;
+    ASSERT_TRUE(Form->SaveProfile(Prf));
+    TProfileStd back;
+    back.Read(Prf);
+    ASSERT_EQ(back.Col_Master->Count(), 2);
+    EXPECT_EQ(back.Col_Master->GetItem(0)->Width, 80);
+    EXPECT_EQ(back.Col_Master->GetItem(1)->Width, 45);
 }
 
 } // namespace
