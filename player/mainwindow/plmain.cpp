@@ -848,6 +848,12 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
         }
     if (tbVol)
         tbVol->setVisible(p->ctrVolume);
+    if (FLayout)
+        FLayout->ApplySplitterLook(vc::TColorToQColor(p->SplitterColor), logicalDpiX());
+    if (rkSmartTabs1)
+        rkSmartTabs1->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
+    if (FZoneFrm)
+        FZoneFrm->rkSmartTabs3->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
 }
 
 void TForm1::ChangeMainWindowFont(bool AUpdateZones)

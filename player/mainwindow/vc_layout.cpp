@@ -358,6 +358,18 @@ void TMainLayout::ApplyZoneSizes(int AColumnWidth, int AZone1Height)
     SetSecondPaneSize(splz23, AZone1Height);
 }
 
+void TMainLayout::ApplySplitterLook(const QColor &AColor, int ADpi)
+{
+    const QString sheet = QStringLiteral("QSplitter::handle { background-color: %1; }").arg(AColor.name());
+    for (QSplitter *s : {Splitter2, splz12, splz23, pnLeft->findChild<QSplitter *>(QStringLiteral("Splitter1"))})
+        if (s) {
+            s->setHandleWidth(ScaleByDPI(3, ADpi));
+            s->setStyleSheet(sheet);
+        }
+    for (TrkSmartTabs *t : {rkSmartTabs3, rkSmartTabs4})
+        t->MaxTabWidth = ScaleByDPI(120, ADpi);
+}
+
 bool TMainLayout::WorkZoneSplitterMoveAllowed(int ANewColumnWidth) const
 {
     const QList<int> old = splz12->property("vcSizes").value<QList<int>>();

@@ -108,6 +108,8 @@ public:
     void ApplySizes(int ALeftWidth, int AControlHeight);
     // The work-zone column's width and zone 1's height.
     void ApplyZoneSizes(int AColumnWidth, int AZone1Height);
+    // Flat splitters: one colour, 3 px thick.
+    void ApplySplitterLook(const QColor &AColor, int ADpi);
     // The splitter rule for splz12 at its handle's new position.
     bool WorkZoneSplitterMoveAllowed(int ANewColumnWidth) const;
 

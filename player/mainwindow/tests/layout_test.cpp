@@ -11,6 +11,7 @@
 #include "player/mainwindow/vc_layout.h"
 
 #include <QAction>
+#include <QSplitter>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -264,6 +265,17 @@ TEST_F(LayoutWindow, TheLeftPanelsViewItemsShowTheirTab)
     EXPECT_EQ(Form->Layout()->rkSmartTabs2->ActiveTab(), 2);
     Form->findChild<QAction *>(QStringLiteral("FX1"))->trigger();
     EXPECT_EQ(Form->Layout()->rkSmartTabs2->ActiveTab(), 3);
+}
+
+TEST_F(LayoutWindow, SplittersAreFlatInTheProfilesColour)
+{
+    Profile()->SplitterColor = 0x0000FF; // red in the stored byte order
+    Form->UpdateInterfaceFromProfile(false);
+    for (QSplitter *s : Form->findChildren<QSplitter *>()) {
+        SCOPED_TRACE(s->objectName().toStdString());
+        EXPECT_EQ(s->handleWidth(), 3);
+        EXPECT_TRUE(s->styleSheet().contains(vc::TColorToQColor(0x0000FF).name()));
+    }
 }
 
 } // namespace
