@@ -664,6 +664,7 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
         return false;
     const QString fn = vc::WithProfileExtension(AFileName);
     SetProfileFileName(fn);
+    QDir().mkpath(QFileInfo(fn).absolutePath());
     if (tbVol)
         p->Volume = tbVol->Position();
     p->btShuffle = btShuffle && btShuffle->isChecked();
@@ -684,10 +685,11 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     // The Additional Zone window's place goes with the profile it is saved under.
     if (FZoneFrm)
         FZoneFrm->SavePosition(fn);
-    if (FPlaylistZone)
+    if (FPlaylistZone) {
         FPlaylistZone->SaveMasterColumns(*p->Col_Master);
-    if (FPlaylistZone && !vc::SaveProfilePlaylists(*FPlaylistZone, fn))
-        vc::WriteMainLog(QStringLiteral("Unable to save the profile's playlists: ") + fn, vc::rtError);
+        // Each playlist that cannot be written is reported by the playlist writer.
+        vc::SaveProfilePlaylists(*FPlaylistZone, fn);
+    }
     vc::SaveTabStates({pcPlaylist});
     // The user's own save writes the events as asked; the automatic ones never write over
     // an events file that failed to load.
@@ -695,7 +697,6 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
         vc::SaveScheduleFile(vc::ProfileScheduleFileName(), AScheduleOptions);
     else
         vc::AutoSaveScheduleFile(vc::ProfileScheduleFileName());
-    QDir().mkpath(QFileInfo(fn).absolutePath());
     // The settings model refuses to write over a file it could not read, nor restore.
     const bool ok = p->Save(fn, true);
     if (!ASkipMenuUpdate)
