@@ -174,4 +174,20 @@ TEST_F(AdditionalZone, WithoutTheRightTheWindowStaysWhereItIs)
     EXPECT_EQ(z->pos(), at + QPoint(80, 60));
 }
 
+TEST_F(AdditionalZone, TheProfileOpensOrClosesIt)
+{
+    TZoneFrm *z = Form->ZoneWindow();
+    for (bool open : {true, false, true}) {
+        SCOPED_TRACE(open);
+        TProfileStd p;
+        p.WorkZoneD = open;
+        const QString fn = Dir + QStringLiteral("/D.prf");
+        ASSERT_TRUE(p.Save(fn, true));
+        Form->LoadProfile(fn);
+        Form->WndProc(WM_APP + 0xD1, 0, 0);
+        EXPECT_EQ(z->isVisible(), open);
+        EXPECT_EQ(Form->DZone->isChecked(), open);
+    }
+}
+
 } // namespace
