@@ -52,7 +52,15 @@
 #include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QLayout>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -71,6 +79,10 @@
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_tabstrip.h"
+#include "player/mainwindow/vc_additionalzone.h"
+#include "player/mainwindow/vc_layout.h"
+#include "player/mainwindow/vc_profileload.h"
+#include "player/mainwindow/vc_rights.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -189,7 +201,10 @@ TForm1::~TForm1()
     vc::StopVisUpdate();
     vc::VisValues().WindowAttached = false;
     // The zone lets go of the playback control before its strip and pages go.
+    FZoneFrm.reset();
+    FLayout.reset();
     FPlaylistZone.reset();
+    FRetired.reset();
     vc::ZoneHooks() = {};
     // The playback always holds a playlist: it may not keep one that goes with the window.
     if (MainPlayback && FOwnPlaylist && MainPlayback->CurrentPlaylist() == FOwnPlaylist.get())
@@ -257,7 +272,7 @@ void TForm1::FormCreate()
         activateWindow();
     });
     lay->addLayout(buttons);
-    CreatePlaylistZone(central, lay);
+    CreateLayout(central, lay);
     FFormCaptionData.Base = windowTitle();
     CreateOnAirControls(central, lay);
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
@@ -273,7 +288,7 @@ void TForm1::FormCreate()
     }
     WriteStartupLog(QStringLiteral("Init 1 UAC"));
     UAC::ReadUsers();
-    UAC::OnUserChanged.connect(this, [this] { ApplyUserRights(); });
+    UAC::OnUserChanged.connect(this, [this] { UpdateVisibleControlsUAC(); });
     TdmPlayerTray::SetClosePermission([] { return UAC::HasPerm(ucClose, true); });
     WriteStartupLog(QStringLiteral("Init 1 finish"));
 
@@ -283,6 +298,15 @@ void TForm1::FormCreate()
                         QStringLiteral("TForm1"), QStringLiteral("Vellacast"));
     if (!FWnd)
         vc::WriteMainLog(QStringLiteral("Unable to open the message endpoint: ") + LastIPCError(), vc::rtError);
+
+    // The Additional Zone window is made hidden, after the main window.
+    FZoneFrm = std::make_unique<TZoneFrm>(this);
+    FZoneFrm->OnClosed = [this] {
+        if (DZone)
+            DZone->setChecked(false);
+        UpdateAdditionalWZState();
+    };
+    FZoneFrm->OnKey = [this](QKeyEvent *AEvent) { QCoreApplication::sendEvent(this, AEvent); };
 
     WatchdogTimer.setInterval(600000);
     connect(&WatchdogTimer, &QTimer::timeout, this, [this] { WatchdogTimerTimer(); });
@@ -501,6 +525,14 @@ void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
     ALayout->addWidget(pcPlaylist, 1);
     FPlaylistZone = std::make_unique<vc::TPlaylistZone>(*rkSmartTabs1, *pcPlaylist);
     FPlaylistZone->SyncPlaylistOptions = [this] { FDm.SyncPlaylistOptions(); };
+    // The playback control's active list, then the strip marks the playing playlist's tab.
+    FPlaylistZone->UpdateActivePlaylistTab = [this] {
+        if (PlaybackControl)
+            PlaybackControl->UpdateActiveListIdx();
+        if (TProfileStd *p = Profile(); p && rkSmartTabs1 && p->LastPlaylistTabIndex >= 0 &&
+                                         p->LastPlaylistTabIndex < rkSmartTabs1->TabCount())
+            rkSmartTabs1->SetActiveTab2(p->LastPlaylistTabIndex);
+    };
     vc::TZoneHooks &h = vc::ZoneHooks();
     h.FinishInitDone = [this] { return FinishInitDone; };
     h.UpdateInterfaceFromProfile = [this] { UpdateInterfaceFromProfile(true); };
@@ -554,6 +586,12 @@ void TForm1::RunCommandLineVerb(const QString &AVerb, const QString &AArg)
 
 void TForm1::LoadProfile(const QString &AFileName)
 {
+    VC_ASSERT_MAIN_THREAD();
+    ++FProfileLoadCount;
+    // On air the playing playlist leaves its tab and plays on; otherwise the playback
+    // forgets the playlists that go with the tabs.
+    if (FPlaylistZone && FRetired)
+        FRetired->TakePlaying(*FPlaylistZone, MainPlayback);
     TProfileStd *p = Profile();
     if (!p) {
         FProfile = std::make_unique<TProfileStd>();
@@ -564,14 +602,85 @@ void TForm1::LoadProfile(const QString &AFileName)
         p->Read(AFileName);
     SetProfileFileName(AFileName);
     vc::SetCrashReportStyleName(p->WindowStyle);
-    vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
-    SetFormBackColor(p->WindowColor);
+    vc::EnsurePlaylistTab(*p);
     if (FPlaylistZone)
         FPlaylistZone->RebuildPlaylistTabs();
+    // The work zones from the profile; zones 0, 1 and 2 show their stored tab.
+    const int stored[] = {p->Zone2TabIndex, p->Zone3TabIndex, p->ZoneDTabIndex, -1};
+    for (int z = 0; z < 4; ++z) {
+        const vc::TZone zone = vc::WorkZone(z);
+        if (!zone.Valid())
+            continue;
+        vc::RebuildZoneTabs(*zone.Tabs, *zone.TabCtrl, *zone.PageCtrl, FinishInitDone);
+        if (z < 3 && zone.Tabs->Count() > 0)
+            zone.TabCtrl->SetActiveTab(stored[z] >= 0 && stored[z] < zone.Tabs->Count() ? stored[z] : 0);
+    }
+    vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
+    // The scheduler: skip-next-run, its on state (suspended shows grey) and Manual, and the
+    // profile's events (a missing file keeps the list; one that cannot be read is never
+    // saved over, see AutoSaveScheduleFile).
+    {
+        vc::TSchedulerState &st = vc::SchedulerState();
+        st.SetSkipNextRun(p->SkipNextRunChecked);
+        st.SetSchedulerOn(p->SchedulerSuspended ? vc::TSchedulerOnState::cbGrayed
+                          : p->ScheduleState    ? vc::TSchedulerOnState::cbChecked
+                                                : vc::TSchedulerOnState::cbUnchecked);
+        st.SetManual(p->SchedulerManual);
+        vc::LoadScheduleFile(vc::ProfileScheduleFileName(), false);
+    }
+    // The volume, and the stored playback options handed to the playback.
+    if (tbVol)
+        tbVol->SetPosition(p->ctrVolume ? p->Volume : 1000);
+    FSkipUpdateOptions = true;
+    btRepeat->setChecked(p->btRepeat);
+    btBreak->setChecked(p->btBreak);
+    btShuffle->setChecked(p->btShuffle);
+    btRepeatList->setChecked(p->btRepeatList);
+    FSkipUpdateOptions = false;
+    if (MainPlayback)
+        MainPlayback->Options().SetOptions(p->btRepeat, p->btShuffle, p->btRepeatList, p->btBreak);
+    if (Fullscreen1)
+        Fullscreen1->setChecked(p->FormFullScreen);
+    LoadLogo();
+    if (VUmeterneartheplaylist1)
+        VUmeterneartheplaylist1->setChecked(p->VUMeterNearPlaylist);
+    SetFormBackColor(p->WindowColor);
+    if (Statusbar2) {
+        Statusbar2->setChecked(p->ShowStatusBar);
+        statusBar()->setVisible(p->ShowStatusBar);
+    }
+    // Work zones, the Additional Zone window's place, the left panel.
+    if (const int wz = std::clamp(p->WorkZones, 1, 3); miWz[wz - 1])
+        miWz[wz - 1]->setChecked(true);
+    ApplyWorkZoneLayout(true);
+    if (FZoneFrm)
+        FZoneFrm->Init();
+    if (ShowLeftPanel) {
+        ShowLeftPanel->setChecked(p->ShowLeftTab);
+        ShowLeftPanelClick();
+    }
+    // Window bounds, then the panels' sizes in the laid-out window.
+    vc::ApplyWindowBounds(*this, *p);
+    vc::RaiseLeftPanelSizes(*p);
+    MaximizedCPHeight = p->Sz_HeightM;
+    RestoreWindowPosition();
+    if (FLayout) {
+        if (QLayout *l = centralWidget() ? centralWidget()->layout() : nullptr)
+            l->activate();
+        FLayout->ApplySizes(p->Sz_Width, p->Sz_Height);
+        FLayout->ApplyZoneSizes(p->WorkZone2Size, p->WorkZone3Size);
+    }
     PostMessage(FWnd, WM_APP + 0xD1, 0, 0);
+    if (FPlaylistZone)
+        vc::LoadProfilePlaylists(*FPlaylistZone, *p, AFileName, [](const QString &t) { WriteStartupLog(t); });
+    vc::RestoreNotepads(WriteStartupLog);
+    SaveLastProfileName();
     // Loading does not count as a change.
     if (FProfileSaver)
         FProfileSaver->Stop();
+    FDm.SyncPlaylistOptions();
+    if (FRetired)
+        FRetired->Prune(MainPlayback);
 }
 
 bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
@@ -582,6 +691,7 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
         return false;
     const QString fn = vc::WithProfileExtension(AFileName);
     SetProfileFileName(fn);
+    QDir().mkpath(QFileInfo(fn).absolutePath());
     if (tbVol)
         p->Volume = tbVol->Position();
     p->btShuffle = btShuffle && btShuffle->isChecked();
@@ -590,6 +700,23 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->btRepeatList = btRepeatList && btRepeatList->isChecked();
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
+    // Panel sizes, as laid out on screen.
+    if (FLayout && isVisible()) {
+        if (FLayout->pnLeft->isVisible())
+            p->Sz_Width = FLayout->pnLeft->width();
+        if (FLayout->pnlZ2->isVisible())
+            p->WorkZone2Size = FLayout->pnlZ2->width();
+        if (FLayout->pnlZ3->isVisible())
+            p->WorkZone3Size = FLayout->pnlZ3->height();
+    }
+    // The Additional Zone window's place goes with the profile it is saved under.
+    if (FZoneFrm)
+        FZoneFrm->SavePosition(fn);
+    if (FPlaylistZone) {
+        FPlaylistZone->SaveMasterColumns(*p->Col_Master);
+        // Each playlist that cannot be written is reported by the playlist writer.
+        vc::SaveProfilePlaylists(*FPlaylistZone, fn);
+    }
     vc::SaveTabStates({pcPlaylist});
     if (p->NotesFont)
         p->NotesFont->FromQFont(NotesWindow()->Memo1->font());
@@ -600,7 +727,6 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
         vc::SaveScheduleFile(vc::ProfileScheduleFileName(), AScheduleOptions);
     else
         vc::AutoSaveScheduleFile(vc::ProfileScheduleFileName());
-    QDir().mkpath(QFileInfo(fn).absolutePath());
     // The settings model refuses to write over a file it could not read, nor restore.
     const bool ok = p->Save(fn, true);
     if (!ASkipMenuUpdate)
@@ -675,14 +801,6 @@ void TForm1::OnDeleteProfileClick(const QString &APath, bool AConfirmed)
     if (!vc::DeleteProfileFiles(APath))
         vc::WriteMainLog(QStringLiteral("Unable to delete profile: ") + APath, vc::rtError);
     PostMessage(FWnd, WM_APP + 0x162, 0, 0);
-}
-
-void TForm1::ApplyUserRights()
-{
-    VC_ASSERT_MAIN_THREAD();
-    if (mLoadProfile)
-        mLoadProfile->setEnabled(!mLoadProfile->isEmpty());
-    vc::SchedulerState().SetUACAllowed(UAC::HasPerm(ucScheduler, false));
 }
 
 void TForm1::LoginDefaultUser()
@@ -761,6 +879,12 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
         }
     if (tbVol)
         tbVol->setVisible(p->ctrVolume);
+    if (FLayout)
+        FLayout->ApplySplitterLook(vc::TColorToQColor(p->SplitterColor), logicalDpiX());
+    if (rkSmartTabs1)
+        rkSmartTabs1->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
+    if (FZoneFrm)
+        FZoneFrm->rkSmartTabs3->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
 }
 
 void TForm1::ChangeMainWindowFont(bool AUpdateZones)
@@ -916,6 +1040,7 @@ void TForm1::HandTrackToEditor(int ADirection, HWND ARequester)
                 continue;
             QByteArray rec(2050, '\0');
             const QString name = it->FN.left(1024);
+            vc::AddCuebenchRefreshFile(it->FN);
             std::memcpy(rec.data(), name.utf16(), size_t(name.size()) * 2);
             COPYDATASTRUCT cds{1, DWORD(rec.size()), rec.constData()};
             LRESULT r = 0;
@@ -1123,6 +1248,13 @@ void TForm1::Shutdown()
         vc::ClearScheduledTracks(MainPlayback->CurrentPlaylist(), MainPlayback, TPlaylistScheduledTrackType::stAll);
     if (TProfileStd *p = Profile(); p && p->AutoSavePrf)
         SaveProfile(ProfileFileName());
+    // At program end the Additional Zone window always closes and stays open in the
+    // profile (WorkZoneD) for the next start.
+    if (FZoneFrm) {
+        FZoneFrm->Tag = 1;
+        FZoneFrm->OnClosed = nullptr;
+        FZoneFrm->close();
+    }
     SaveRunningTime();
     if (MainPlayback)
         MainPlayback->ExternalProcs().Init({}, {});
@@ -1148,26 +1280,13 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     case WM_APP + 0xCC:
         return 0;
     case WM_APP + 0xD1:
-        UpdateInterfaceFromProfile(false);
-        // The second phase of a profile load: the new frames take their stored state.
-        vc::RestoreTabStates({pcPlaylist}, WriteStartupLog);
-        if (TProfileStd *p = Profile()) {
-            vc::SetVisRMSMode(p->LevelMeterRMS);
-            UpdateChecker->SetEnabled(p->AutoCheckUpdates);
-            const QString prf = ProfileFileName();
-            const QFileInfo fi(prf);
-            TNotesFrm *notes = NotesWindow();
-            notes->SuPosSave->SetIniFileName(fi.path() + QLatin1Char('/') + fi.completeBaseName() +
-                                             QStringLiteral(".notespos"));
-            if (p->NotesFont)
-                notes->Memo1->setFont(p->NotesFont->ToQFont());
-            notes->SetSimpleMode(p->NotesReadTag);
-        }
-        LoginDefaultUser();
-        if (FProfileSaver)
-            FProfileSaver->Stop();
-        if (pnLoading)
-            pnLoading->hide();
+        OnUpdateUI();
+        return 0;
+    case WM_APP + 0x85:
+        UpdateTrackFromCuebench();
+        return 0;
+    case WM_APP + 0xE2:
+        FitLeftPanel();
         return 0;
     case WM_APP + 0xE5:
         TranslateWindow();
@@ -1233,4 +1352,328 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
     default:
         break;
     }
+}
+
+// ---- layout, the Additional Zone window, profile loading and the rights view ----------------
+
+void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
+{
+    FRetired = std::make_unique<vc::TRetiredPlaylists>();
+    FLayout = std::make_unique<vc::TMainLayout>(ACentral);
+    auto *right = new QVBoxLayout(FLayout->pnRight);
+    right->setContentsMargins(0, 0, 0, 0);
+    CreatePlaylistZone(FLayout->pnRight, right);
+    ALayout->addWidget(FLayout->Splitter2, 1);
+    setMinimumSize(vc::MainWindowMinimumSize(true, logicalDpiX()));
+    // A resized left panel fits the window again once the interface is up.
+    connect(FLayout->Splitter2, &QSplitter::splitterMoved, this, [this] {
+        if (UIInitialized && !isMinimized())
+            PostMessage(FWnd, WM_APP + 0xE2, 0, 0);
+    });
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("View1"));
+    QMenu *wz = view->addMenu(QStringLiteral("Work zones"));
+    wz->setObjectName(QStringLiteral("Workzones1"));
+    auto *group = new QActionGroup(wz);
+    for (int i = 0; i < 3; ++i) {
+        miWz[i] = wz->addAction(QString::number(i + 1));
+        miWz[i]->setObjectName(QStringLiteral("miWz%1").arg(i + 1));
+        miWz[i]->setCheckable(true);
+        miWz[i]->setShortcut(QKeySequence(QStringLiteral("Ctrl+%1").arg(i + 1)));
+        group->addAction(miWz[i]);
+        connect(miWz[i], &QAction::triggered, this, [this, i] {
+            if (!UAC::HasPerm(ucMoveUI, true))
+                return;
+            if (TProfileStd *p = Profile())
+                p->WorkZones = i + 1;
+            ApplyWorkZoneLayout(false);
+            MarkProfileChanged();
+        });
+    }
+    DZone = wz->addAction(QStringLiteral("Additional"));
+    DZone->setObjectName(QStringLiteral("DZone"));
+    DZone->setShortcut(QKeySequence(QStringLiteral("Ctrl+4")));
+    vc::ConnectRightsToggle(DZone, ucMoveUI, [this](bool) { UpdateAdditionalWZState(); });
+    ShowLeftPanel = view->addAction(QStringLiteral("Left panel"));
+    ShowLeftPanel->setObjectName(QStringLiteral("ShowLeftPanel"));
+    ShowLeftPanel->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
+    vc::ConnectRightsToggle(ShowLeftPanel, ucMoveUI, [this](bool) {
+        ShowLeftPanelClick();
+        MarkProfileChanged();
+    });
+    const char *leftItems[][2] = {{"FileExplorer1", "File Explorer"}, {"Search1", "Search"}, {"Schedule1", "Schedule"},
+                                  {"FX1", "FX"}};
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = view->addAction(QLatin1String(leftItems[i][1]));
+        a->setObjectName(QLatin1String(leftItems[i][0]));
+        a->setShortcut(QKeySequence(Qt::Key(Qt::Key_F1 + i)));
+        connect(a, &QAction::triggered, this, [this, i] { FileExplorer1Click(i); });
+    }
+    VUmeterneartheplaylist1 = view->addAction(QStringLiteral("Show VU meter near the playlist"));
+    VUmeterneartheplaylist1->setObjectName(QStringLiteral("VUmeterneartheplaylist1"));
+    vc::ConnectRightsToggle(VUmeterneartheplaylist1, ucMoveUI, [](bool ATick) {
+        if (TProfileStd *p = Profile())
+            p->VUMeterNearPlaylist = ATick;
+    });
+    Fullscreen1 = view->addAction(QStringLiteral("Full Screen"));
+    Fullscreen1->setObjectName(QStringLiteral("Fullscreen1"));
+    Fullscreen1->setShortcut(QKeySequence(Qt::Key_F11));
+    Fullscreen1->setCheckable(true);
+    connect(Fullscreen1, &QAction::triggered, this, [this](bool ATick) { Fullscreen1Click(ATick); });
+    QMenu *access = view->addMenu(QStringLiteral("Accessibility (Screen Reader)"));
+    access->setObjectName(QStringLiteral("miAccessibility"));
+    QAction *sr = access->addAction(QStringLiteral("Accessibility (Screen Reader)"));
+    sr->setObjectName(QStringLiteral("ScreenReaderMode1"));
+    sr->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")));
+    sr->setCheckable(true);
+    sr->setChecked(SystemIni() && SystemIni()->ScreenReaderMode);
+    connect(sr, &QAction::triggered, this, [this] { ScreenReaderMode1Click(); });
+    imgLogo = new QLabel(ACentral);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setToolTip(QStringLiteral("Right click to change the logo"));
+    imgLogo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(imgLogo, &QWidget::customContextMenuRequested, this, [this] {
+        if (!UAC::HasPerm(ucLogo, true))
+            return;
+        const QString fn = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+        if (!fn.isEmpty())
+            ChangeLogo(fn);
+    });
+    ALayout->insertWidget(0, imgLogo, 0, Qt::AlignRight);
+    Statusbar2 = view->addAction(QStringLiteral("Status bar"));
+    Statusbar2->setObjectName(QStringLiteral("Statusbar2"));
+    vc::ConnectRightsToggle(Statusbar2, ucMoveUI, [this](bool ATick) {
+        statusBar()->setVisible(ATick);
+        if (TProfileStd *p = Profile())
+            p->ShowStatusBar = ATick;
+    });
+}
+
+void TForm1::UpdateAdditionalWZState()
+{
+    VC_ASSERT_MAIN_THREAD();
+    const bool on = DZone && DZone->isChecked();
+    if (FZoneFrm)
+        FZoneFrm->ZoneShow(on);
+    if (TProfileStd *p = Profile())
+        p->WorkZoneD = on;
+}
+
+void TForm1::ShowLeftPanelClick()
+{
+    VC_ASSERT_MAIN_THREAD();
+    const bool on = !ShowLeftPanel || ShowLeftPanel->isChecked();
+    if (FLayout)
+        FLayout->pnLeft->setVisible(on);
+    setMinimumSize(vc::MainWindowMinimumSize(on, logicalDpiX()));
+    if (TProfileStd *p = Profile())
+        p->ShowLeftTab = on;
+}
+
+void TForm1::FileExplorer1Click(int ATag)
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!FLayout || ATag < 0 || ATag >= FLayout->rkSmartTabs2->FixedTabs)
+        return;
+    FLayout->rkSmartTabs2->SetActiveTab(ATag);
+    if (ShowLeftPanel && !ShowLeftPanel->isChecked()) {
+        ShowLeftPanel->setChecked(true);
+        ShowLeftPanelClick();
+    }
+    // The page's first control that takes the focus gets it (the FX page none).
+    if (auto *pages = qobject_cast<QStackedWidget *>(FLayout->PageControl1); pages && ATag < 3)
+        if (QWidget *page = pages->widget(ATag); page && page->isVisible())
+            page->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::ApplyWorkZoneLayout(bool ASkipAdditional)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p || !FLayout)
+        return;
+    FLayout->ApplyWorkZones(p->WorkZones);
+    if (!ASkipAdditional && DZone) {
+        DZone->setChecked(p->WorkZoneD);
+        UpdateAdditionalWZState();
+    }
+}
+
+void TForm1::RestoreWindowPosition()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p || isMaximized() || isFullScreen())
+        return;
+    QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!scr)
+        return;
+    move(vc::RestoredWindowPosition(size(), p->FormLeft, p->FormTop, scr->availableGeometry(),
+                                    scr->virtualGeometry().width()));
+}
+
+void TForm1::FitLeftPanel()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!FLayout || !centralWidget())
+        return;
+    const int w = vc::FitLeftPanelWidth(centralWidget()->sizeHint().width(), width(), FLayout->pnLeft->width(),
+                                        logicalDpiX());
+    if (w != FLayout->pnLeft->width())
+        FLayout->ApplySizes(w, FLayout->pnControl->height());
+}
+
+void TForm1::OnUpdateUI()
+{
+    VC_ASSERT_MAIN_THREAD();
+    // The playlist views take the profile's column layout.
+    if (TProfileStd *p = Profile(); p && FPlaylistZone)
+        FPlaylistZone->RestoreMasterColumns(*p->Col_Master);
+    UpdateInterfaceFromProfile(false);
+    // The second phase of a profile load: the new frames take their stored state.
+    vc::RestoreTabStates({pcPlaylist}, WriteStartupLog);
+    if (TProfileStd *p = Profile()) {
+        vc::SetVisRMSMode(p->LevelMeterRMS);
+        UpdateChecker->SetEnabled(p->AutoCheckUpdates);
+        const QFileInfo fi(ProfileFileName());
+        TNotesFrm *notes = NotesWindow();
+        notes->SuPosSave->SetIniFileName(fi.path() + QLatin1Char('/') + fi.completeBaseName() +
+                                         QStringLiteral(".notespos"));
+        if (p->NotesFont)
+            notes->Memo1->setFont(p->NotesFont->ToQFont());
+        notes->SetSimpleMode(p->NotesReadTag);
+    }
+    if (DZone)
+        if (TProfileStd *p = Profile()) {
+            DZone->setChecked(p->WorkZoneD);
+            UpdateAdditionalWZState();
+        }
+    LoginDefaultUser();
+    FitLeftPanel();
+    ApplyTabSize();
+    if (FProfileSaver)
+        FProfileSaver->Stop();
+    WriteStartupLog(QStringLiteral("Update UI done"));
+    UIInitialized = true;
+    if (pnLoading)
+        pnLoading->hide();
+}
+
+void TForm1::UpdateVisibleControlsUAC()
+{
+    VC_ASSERT_MAIN_THREAD();
+    vc::TRightsView v;
+    v.SettingsItems = {findChild<QAction *>(QStringLiteral("N33")), mLoadProfile, Deleteprofile1};
+    v.tbVol = tbVol;
+    v.OptionButtons = {btRepeat, btBreak, btShuffle, btRepeatList};
+    v.Playlists = FPlaylistZone.get();
+    v.AdditionalZone = FZoneFrm.get();
+    vc::UpdateVisibleControlsUAC(v);
+    // An empty profile list stays disabled for everyone.
+    if (mLoadProfile && mLoadProfile->isEmpty())
+        mLoadProfile->menuAction()->setEnabled(false);
+}
+
+void TForm1::UpdateTrackFromCuebench()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (FPlaylistZone)
+        vc::UpdateTrackFromCuebench(*FPlaylistZone, MainPlayback);
+}
+
+void TForm1::Fullscreen1Click(bool ATick)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p)
+        return;
+    if (ATick) {
+        if (!isFullScreen())
+            vc::StoreWindowBounds(*p, geometry(), isMaximized(), false);
+        // The monitor nearest to the window.
+        QScreen *scr = QGuiApplication::screenAt(geometry().center());
+        if (!scr)
+            scr = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (scr && windowHandle())
+            windowHandle()->setScreen(scr);
+        if (scr)
+            setGeometry(scr->geometry());
+        showFullScreen();
+    } else {
+        showNormal();
+        if (p->FormWidth <= 0)
+            showMaximized();
+        else
+            setGeometry(p->FormLeft, p->FormTop, p->FormWidth, p->FormHeight);
+    }
+    p->FormFullScreen = ATick;
+}
+
+void TForm1::ScreenReaderMode1Click()
+{
+    VC_ASSERT_MAIN_THREAD();
+    auto *item = findChild<QAction *>(QStringLiteral("ScreenReaderMode1"));
+    TSystemIni *sys = SystemIni();
+    if (!sys || !UAC::HasPerm(ucSettings, true)) {
+        if (item && sys)
+            item->setChecked(sys->ScreenReaderMode);
+        return;
+    }
+    if (!sys->ScreenReaderMode &&
+        MyMessageBox(vc::ScreenReaderQuestion(), QStringLiteral("Screen reader"), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        if (item)
+            item->setChecked(false);
+        return;
+    }
+    sys->ScreenReaderMode = !sys->ScreenReaderMode;
+    if (item)
+        item->setChecked(sys->ScreenReaderMode);
+    MyMessageBox(vc::ScreenReaderResult(sys->ScreenReaderMode), QString(), MB_ICONINFORMATION);
+    sys->Save();
+}
+
+void TForm1::LoadLogo()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!imgLogo || !p)
+        return;
+    QString err;
+    imgLogo->setPixmap(vc::LoadLogoPicture(p->CustomLogoPath, &err));
+    if (!err.isEmpty())
+        ReportPlaybackError(err);
+    const TPlayerIni *pl = PlayerIni();
+    imgLogo->setVisible(!(pl && pl->HideLogo));
+}
+
+void TForm1::ChangeLogo(const QString &AChosen)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p)
+        return;
+    QString copy, err;
+    if (!vc::CopyLogoToDataFolder(AChosen, UsrDir(), copy, err)) {
+        MyMessageBox(QStringLiteral("An error occurred while changing logo picture: %1").arg(err), QStringLiteral("Error"),
+                     MB_ICONERROR);
+        return;
+    }
+    p->CustomLogoPath = copy;
+    LoadLogo();
+    MarkProfileChanged();
+}
+
+void TForm1::ApplyTabSize()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p || !FLayout || p->TabSize <= 0)
+        return;
+    const int h = vc::ScaleByDPI(p->TabSize, logicalDpiX());
+    for (TrkSmartTabs *t : {rkSmartTabs1, FLayout->rkSmartTabs2, FLayout->rkSmartTabs3, FLayout->rkSmartTabs4,
+                            FLayout->rkSmartTabs5, FZoneFrm ? FZoneFrm->rkSmartTabs3 : nullptr})
+        if (t)
+            t->setFixedHeight(h);
 }

@@ -36,11 +36,16 @@ class TPlaybackControl;
 class QAbstractButton;
 class QMouseEvent;
 enum class TPlaybackNotifyType;
+class TZoneFrm;
+class QAction;
+class QKeyEvent;
 namespace vc {
 class TOnAirBar;
 class TPlaylistZone;
 class TStatusPanel;
 class TUpdateChecker;
+class TMainLayout;
+class TRetiredPlaylists;
 }
 
 namespace vc {
@@ -123,8 +128,6 @@ public:
     void OnDeleteProfileClick(const QString &APath, bool AConfirmed = false);
     // A layout change: the profile is saved 2 s after the first change when auto-save is on.
     void MarkProfileChanged();
-    // A local user logged in: the rights are applied again to the controls that follow them.
-    void ApplyUserRights();
     // At start, unless a login is required: the first local user marked as default logs in.
     void LoginDefaultUser();
     vc::TProfileAutoSaver &ProfileSaver() { return *FProfileSaver; }
@@ -285,6 +288,48 @@ public:
     QMetaObject::Connection FMinimiseLink;
     // ---- end of on-air display ----
 
+    // ---- layout, the Additional Zone window, profile loading and the rights view ----
+    vc::TMainLayout *Layout() const { return FLayout.get(); }
+    TZoneFrm *ZoneWindow() const { return FZoneFrm.get(); }
+    QAction *DZone = nullptr;         // View > Work zones > Additional
+    QAction *miWz[3] = {};            // View > Work zones > 1, 2, 3
+    QAction *ShowLeftPanel = nullptr; // View > Left panel
+    QAction *Statusbar2 = nullptr;    // View > Status bar
+    QAction *VUmeterneartheplaylist1 = nullptr;
+    // Shows or hides the Additional Zone window by "Additional" and stores it in WorkZoneD.
+    void UpdateAdditionalWZState();
+    // The left panel by its item's tick; the window's minimum size follows.
+    void ShowLeftPanelClick();
+    // View > File Explorer, Search, Schedule, FX (F1..F4): that fixed tab of the left panel,
+    // the panel shown first when it is hidden.
+    void FileExplorer1Click(int ATag);
+    void ApplyWorkZoneLayout(bool ASkipAdditional);
+    // The stored place on the available geometry of the window's screen.
+    void RestoreWindowPosition();
+    void FitLeftPanel();
+    // View > Full Screen: the whole of the nearest screen, and back to the stored bounds.
+    void Fullscreen1Click(bool ATick);
+    QAction *Fullscreen1 = nullptr;
+    // View > Accessibility (Screen Reader): asks before switching on; a restart applies it.
+    void ScreenReaderMode1Click();
+    // The logo from the profile's CustomLogoPath (or the built-in one); ChangeLogo copies a
+    // chosen picture into the data folder first.
+    void LoadLogo();
+    void ChangeLogo(const QString &AChosen);
+    QLabel *imgLogo = nullptr;
+    // Every tab strip takes the profile's TabSize.
+    void ApplyTabSize();
+    // The second phase of a profile load (WM_APP+0xD1).
+    void OnUpdateUI();
+    // The logged-in user's rights on the controls (on every login).
+    void UpdateVisibleControlsUAC();
+    // WM_APP+0x85: the track editor ended; the playlists take the changed tracks.
+    void UpdateTrackFromCuebench();
+    int FProfileLoadCount = 0;
+    bool UIInitialized = false;
+    // The playlists that left their tab while playing (a profile reload on air).
+    vc::TRetiredPlaylists &RetiredPlaylists() { return *FRetired; }
+
 protected:
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
@@ -308,6 +353,10 @@ private:
     std::unique_ptr<TProfileStd> FProfile; // the profile the window made, when it made one
     std::unique_ptr<vc::TPlaylistZone> FPlaylistZone;
     void CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout);
+    void CreateLayout(QWidget *ACentral, QBoxLayout *ALayout);
+    std::unique_ptr<vc::TRetiredPlaylists> FRetired;
+    std::unique_ptr<vc::TMainLayout> FLayout;
+    std::unique_ptr<TZoneFrm> FZoneFrm;
     TPlaylist *PlayingPlaylist();
 };
 

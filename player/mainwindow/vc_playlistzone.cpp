@@ -61,6 +61,17 @@ TPlaylistHolderFr::~TPlaylistHolderFr()
     }
 }
 
+std::unique_ptr<TPlaylist> TPlaylistHolderFr::ReleasePlaylist()
+{
+    std::unique_ptr<TPlaylist> r = std::move(FPlaylist);
+    FPlaylist = std::make_unique<TPlaylist>();
+    if (MainPlayback)
+        FPlaylist->SetPlayback(MainPlayback);
+    FFocused = -1;
+    FSelected.clear();
+    return r;
+}
+
 int TPlaylistHolderFr::FirstRow() const
 {
     return FPlaylist->Count() > 0 ? 0 : -1;
@@ -463,6 +474,26 @@ void TPlaylistZone::SetActivePlaylistByName(const QString &AName)
 void TPlaylistZone::PlaybackCurPlaylistChanged(int Value)
 {
     rkSmartTabs1.SetActiveTab2(Value);
+}
+
+void TPlaylistZone::SaveMasterColumns(TMyColumns &AColumns) const
+{
+    IPlaylistColumnsFrame *from = FControl ? dynamic_cast<IPlaylistColumnsFrame *>(FControl->CurPlaylistFr()) : nullptr;
+    for (int i = 0; !from && i < PageCount(); ++i)
+        from = dynamic_cast<IPlaylistColumnsFrame *>(PageFrame(i));
+    if (from) {
+        AColumns.Clear();
+        from->SaveColumns(AColumns);
+    }
+}
+
+void TPlaylistZone::RestoreMasterColumns(const TMyColumns &AColumns)
+{
+    ++FSkipPlaylistColumnSync;
+    for (int i = 0; i < PageCount(); ++i)
+        if (auto *to = dynamic_cast<IPlaylistColumnsFrame *>(PageFrame(i)))
+            to->RestoreColumns(AColumns);
+    --FSkipPlaylistColumnSync;
 }
 
 void TPlaylistZone::SyncPlaylistColumns(IPlaylistFrame *ATree)

@@ -53,6 +53,9 @@ public:
     void mPrelistenClick() override {}
     void Cuebench1Click() override {}
     std::vector<int> SelectedRows(int AMax) const override;
+    // Hands the playlist over to the caller (the playback keeps playing from it) and holds
+    // a new empty one.
+    std::unique_ptr<TPlaylist> ReleasePlaylist();
 
 private:
     std::unique_ptr<TPlaylist> FPlaylist;
@@ -110,6 +113,10 @@ public:
     void SetActivePlaylistByName(const QString &AName);
     // The playback control's current playlist changed.
     void PlaybackCurPlaylistChanged(int Value);
+    // The profile's master layout: saved from the playing playlist's view (else the first
+    // view), given to every playlist view without syncing between them.
+    void SaveMasterColumns(TMyColumns &AColumns) const;
+    void RestoreMasterColumns(const TMyColumns &AColumns);
     // Copies ATree's column layout to every other playlist page.
     void SyncPlaylistColumns(IPlaylistFrame *ATree);
     // 100 ms after a frame's columns changed (the playback control's event), the visible

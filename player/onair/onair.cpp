@@ -221,8 +221,6 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     Selectionfollowsplayback1 = check("Selectionfollowsplayback1", QStringLiteral("Selection follows playback"));
     CurrentTrackInTI =
         check("CurrentTrackInTI", QStringLiteral("Update the Track Information tab with current track info"));
-    QAction *sched = menuBar()->addAction(QStringLiteral("&Schedule"));
-    sched->setObjectName(QStringLiteral("Schedule1"));
 
     NPBar->OnClick.connect([this] { NPBarClick(); });
     NPBar->OnEnter.connect([this] { NPBarEnter(); });

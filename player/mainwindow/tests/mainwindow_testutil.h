@@ -6,6 +6,10 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/playout/vc_uac.h"
+#include "core/sysutils.h"
+#include "playback/playback.h"
+#include "core/uihelpers.h"
 
 #include <QDir>
 
@@ -50,6 +54,44 @@ protected:
 
     TdmPlayer *Dm = nullptr;
     TForm1 *Form = nullptr;
+};
+
+// A window over a fresh profile whose user can be changed; message boxes are answered
+// with OK and their texts kept in Boxes.
+class UserWindowTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        Dir = LoadFreshProfile();
+        vc::SetMessageBoxPresenter([this](const QString &T, const QString &, int) {
+            Boxes << T;
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        if (MainPlayback)
+            MainPlayback->Stop(0);
+        UAC::Users()->Clear();
+        UAC::ReadUsers();
+        vc::SetMessageBoxPresenter(nullptr);
+        WindowTest::TearDown();
+    }
+    // The one local user "op", with APerms, logs in.
+    void LoginWith(TUACPerms APerms)
+    {
+        UAC::Users()->Clear();
+        TUACUser *u = UAC::Users()->Add();
+        u->Username = QStringLiteral("op");
+        u->Password = QStringLiteral("pw");
+        u->Permissions = APerms;
+        ASSERT_TRUE(UAC::Login(QStringLiteral("op"), QStringLiteral("pw")));
+    }
+
+    QString Dir;
+    QStringList Boxes;
 };
 
 } // namespace mainwindowtest

@@ -184,8 +184,13 @@ TEST_F(ProfileWindow, SavedProfileReadsBackWhole)
     EXPECT_EQ(back.PlaylistTabs->Items(n - 1)->TabType, 1);
 
     EXPECT_TRUE(QFile::exists(UsrDir() + QStringLiteral("Presets/Schedule/Work.sdl")));
-    // The profile's own files: the profile and its backup (no playlist frames here).
-    const QStringList own = QDir(Dir).entryList({QStringLiteral("Work*")}, QDir::Files, QDir::Name);
+    // The profile's own files: the profile and its backup, the playlist of each playlist
+    // page with its item states, and the Additional Zone window's place.
+    QStringList own = QDir(Dir).entryList({QStringLiteral("Work*")}, QDir::Files, QDir::Name);
+    EXPECT_TRUE(own.contains(QStringLiteral("Work_0.m3u")) && own.contains(QStringLiteral("Work_0.m3u.state")) &&
+                own.contains(QStringLiteral("Work.notespos")))
+        << own.join(',').toStdString();
+    own.removeIf([](const QString &f) { return f.startsWith(QLatin1String("Work_")) || f == QLatin1String("Work.notespos"); });
     EXPECT_TRUE(own == QStringList{"Work.prf"} || own == (QStringList{"Work.prf", "Work.prf.bak"})) << own.join(',').toStdString();
 
     // A negative width (maximised) survives the round trip.

@@ -1,0 +1,281 @@
+// The main window's layout rules: the work-zone splitter keeps the playlist area, the
+// minimum size follows the left panel, the stored window place on given screens, the left
+// panel fitted to the window, the now-playing row's proportions and the View items a user
+// without ucMoveUI ticks without effect.
+#include "core/profile.h"
+#include "core/sysutils.h"
+#include "core/uihelpers.h"
+#include "player/playout/vc_uac.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/mainwindow/vc_tabstrip.h"
+#include "player/mainwindow/vc_layout.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include "core/datafolder.h"
+#include "core/systemini.h"
+#include "core/settingsstartup.h"
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vc;
+
+TEST(LayoutRules, TheWorkZoneColumnLeavesThePlaylistAreaItsMinimum)
+{
+    // A 1000-pixel right area whose playlist area is 310 wide, splitter 3 wide.
+    const int splitter = 3;
+    const int column = 1000 - 310 - splitter;
+    struct Case
+    {
+        int Delta;
+        bool Allowed;
+    };
+    const Case cases[] = {{+20, false}, {+10, false}, {+5, true}, {0, true}, {-50, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Delta);
+        EXPECT_EQ(CanMoveWorkZoneSplitter(1000, column, column + c.Delta, splitter), c.Allowed);
+    }
+}
+
+TEST(LayoutRules, MinimumSizeFollowsTheLeftPanel)
+{
+    EXPECT_EQ(MainWindowMinimumSize(true), QSize(795, 570));
+    EXPECT_EQ(MainWindowMinimumSize(false), QSize(453, 370));
+    EXPECT_EQ(MainWindowMinimumSize(true, 192), QSize(1590, 1140));
+}
+
+TEST(LayoutRules, RestoredWindowPositionOnGivenScreens)
+{
+    struct Case
+    {
+        const char *Name;
+        QSize Window;
+        int Left, Top;
+        QRect WorkArea;
+        int DesktopWidth;
+        QPoint Expected;
+    };
+    const Case cases[] = {
+        {"stored place", {800, 600}, 100, 50, {0, 0, 1920, 1040}, 1920, {100, 50}},
+        {"-1/-1 centres on the work area", {800, 600}, -1, -1, {0, 0, 1920, 1040}, 1920, {560, 220}},
+        {"centred on a work area below a top panel", {800, 600}, -1, -1, {0, 40, 1920, 1000}, 1920, {560, 240}},
+        {"a window larger than the work area goes to its corner", {2000, 1200}, -5, -5, {0, 0, 1280, 1000}, 1280, {0, 0}},
+        {"only one negative keeps the place", {800, 600}, -30, 10, {0, 0, 1920, 1040}, 1920, {-30, 10}},
+        {"left edge past the desktop goes to the work area's left", {800, 600}, 1905, 10, {0, 0, 1920, 1040}, 1920, {0, 10}},
+        {"just inside the limit stays", {800, 600}, 1900, 10, {0, 0, 1920, 1040}, 1920, {1900, 10}},
+        {"second screen's work area", {800, 600}, 5000, 20, {1920, 0, 1280, 1024}, 3200, {1920, 20}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(RestoredWindowPosition(c.Window, c.Left, c.Top, c.WorkArea, c.DesktopWidth), c.Expected);
+    }
+}
+
+TEST(LayoutRules, LeftPanelNarrowsByTheExcessButNotBelow200)
+{
+    EXPECT_EQ(FitLeftPanelWidth(1100, 1000, 342), 242);
+    EXPECT_EQ(FitLeftPanelWidth(1300, 1000, 342), 200);
+    EXPECT_EQ(FitLeftPanelWidth(900, 1000, 342), 342);
+    EXPECT_EQ(FitLeftPanelWidth(1100, 1000, 200), 200);
+}
+
+TEST(LayoutRules, NowPlayingBarsKeepTheirFractionOfTheRow)
+{
+    const TNowPlayingWidths w = NowPlayingWidths(1000, 0.3, 0.25);
+    EXPECT_EQ(w.LastTrack, 300);
+    EXPECT_EQ(w.NextTrack, 250);
+    EXPECT_EQ(w.NowPlaying, 450);
+    // A moved splitter stores fractions; a wider row keeps them.
+    const auto [p0, p1] = NowPlayingProportions(1000, 200, 300);
+    const TNowPlayingWidths wide = NowPlayingWidths(2000, p0, p1);
+    EXPECT_EQ(wide.LastTrack, 400);
+    EXPECT_EQ(wide.NextTrack, 600);
+    EXPECT_EQ(NowPlayingProportions(0, 5, 5).first, 5.0);
+}
+
+class LayoutWindow : public mainwindowtest::UserWindowTest
+{
+};
+
+TEST_F(LayoutWindow, TheLeftPanelSetsTheMinimumSize)
+{
+    ASSERT_TRUE(Form->ShowLeftPanel);
+    Form->ShowLeftPanel->trigger(); // off
+    EXPECT_EQ(Form->minimumSize(), MainWindowMinimumSize(false, Form->logicalDpiX()));
+    EXPECT_FALSE(Profile()->ShowLeftTab);
+    Form->ShowLeftPanel->trigger(); // on
+    EXPECT_EQ(Form->minimumSize(), MainWindowMinimumSize(true, Form->logicalDpiX()));
+    EXPECT_TRUE(Profile()->ShowLeftTab);
+}
+
+TEST_F(LayoutWindow, ARefusedViewItemKeepsItsTickButNotTheSetting)
+{
+    LoginWith(UACNewUserPerms & ~UACPermBit(ucMoveUI));
+    const bool shown = Profile()->ShowStatusBar;
+    Form->Statusbar2->setChecked(shown);
+    Form->Statusbar2->trigger();
+    EXPECT_EQ(Form->Statusbar2->isChecked(), !shown);
+    EXPECT_EQ(Profile()->ShowStatusBar, shown);
+    EXPECT_EQ(Boxes.size(), 1);
+
+    LoginWith(UACNewUserPerms);
+    Form->Statusbar2->trigger();
+    EXPECT_EQ(Profile()->ShowStatusBar, Form->Statusbar2->isChecked());
+}
+
+TEST_F(LayoutWindow, WorkZonesShowTheirColumns)
+{
+    TMainLayout *lay = Form->Layout();
+    ASSERT_TRUE(lay);
+    Form->show();
+    for (int n : {1, 2, 3}) {
+        SCOPED_TRACE(n);
+        Form->miWz[n - 1]->trigger();
+        EXPECT_EQ(Profile()->WorkZones, n);
+        EXPECT_EQ(lay->pnlZ2->isVisible(), n >= 2);
+        EXPECT_EQ(lay->pnlZ3->isVisible(), n == 3);
+    }
+    // The zones the zone commands act on are the window's strips.
+    EXPECT_EQ(WorkZone(0).TabCtrl, lay->rkSmartTabs3);
+    EXPECT_EQ(WorkZone(1).TabCtrl, lay->rkSmartTabs4);
+    EXPECT_EQ(WorkZone(3).TabCtrl, lay->rkSmartTabs2);
+    EXPECT_EQ(lay->rkSmartTabs2->TabCount(), 4);
+}
+
+TEST(LayoutRules, TheLogoFallsBackToTheBuiltInPicture)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("station.png"));
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(png));
+    QString path = png;
+    EXPECT_EQ(LoadLogoPicture(path).size(), QSize(40, 20));
+    EXPECT_EQ(path, png);
+    // A file that cannot be opened: the built-in logo and the path forgotten.
+    path = dir.filePath(QStringLiteral("gone.png"));
+    EXPECT_EQ(LoadLogoPicture(path).size(), BuiltInLogo().size());
+    EXPECT_TRUE(path.isEmpty());
+    // A file that is no picture keeps its path and says why.
+    const QString text = dir.filePath(QStringLiteral("notes.png"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    path = text;
+    QString err;
+    EXPECT_EQ(LoadLogoPicture(path, &err).size(), BuiltInLogo().size());
+    EXPECT_FALSE(err.isEmpty());
+}
+
+TEST(LayoutRules, TheChosenLogoIsCopiedIntoTheDataFolder)
+{
+    QTemporaryDir src, data;
+    const QString png = src.filePath(QStringLiteral("station.png"));
+    QImage img(10, 10, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(png));
+    QString copy, err;
+    ASSERT_TRUE(CopyLogoToDataFolder(png, data.path(), copy, err)) << err.toStdString();
+    EXPECT_EQ(copy, data.filePath(QStringLiteral("logo.png")));
+    EXPECT_EQ(QImage(copy).size(), QSize(10, 10));
+    // The copy chosen again stays.
+    ASSERT_TRUE(CopyLogoToDataFolder(copy, data.path(), copy, err));
+    EXPECT_EQ(QImage(copy).size(), QSize(10, 10));
+    EXPECT_FALSE(CopyLogoToDataFolder(src.filePath(QStringLiteral("none.png")), data.path(), copy, err));
+}
+
+TEST_F(LayoutWindow, AnUnreadableLogoClearsTheCustomPath)
+{
+    Profile()->CustomLogoPath = UsrDir() + QStringLiteral("missing-logo.png");
+    Form->LoadLogo();
+    EXPECT_TRUE(Profile()->CustomLogoPath.isEmpty());
+    ASSERT_TRUE(Form->imgLogo);
+    EXPECT_EQ(Form->imgLogo->pixmap().size(), BuiltInLogo().size());
+}
+
+TEST_F(LayoutWindow, ScreenReaderModeAsksOnlyWhenSwitchingOn)
+{
+    TSystemIni *sys = SystemIni();
+    sys->ScreenReaderMode = false;
+    int answer = IDNO;
+    vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
+        Boxes << T;
+        return answer;
+    });
+    Form->ScreenReaderMode1Click();
+    EXPECT_FALSE(sys->ScreenReaderMode);
+    EXPECT_EQ(Boxes, QStringList{ScreenReaderQuestion()});
+    Boxes.clear();
+    answer = IDYES;
+    Form->ScreenReaderMode1Click();
+    EXPECT_TRUE(sys->ScreenReaderMode);
+    EXPECT_EQ(Boxes, (QStringList{ScreenReaderQuestion(),
+                                  QStringLiteral("Screen reader mode enabled. Please restart Vellacast.")}));
+    Boxes.clear();
+    Form->ScreenReaderMode1Click();
+    EXPECT_FALSE(sys->ScreenReaderMode);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("Screen reader mode disabled. Please restart Vellacast.")});
+}
+
+TEST_F(LayoutWindow, FullScreenFromAMaximisedWindowComesBackMaximised)
+{
+    Form->showMaximized();
+    ASSERT_TRUE(Form->isMaximized());
+    Form->Fullscreen1->trigger();
+    EXPECT_TRUE(Form->isFullScreen());
+    EXPECT_TRUE(Profile()->FormFullScreen);
+    EXPECT_LT(Profile()->FormWidth, 0);
+    Form->Fullscreen1->trigger();
+    EXPECT_FALSE(Form->isFullScreen());
+    EXPECT_TRUE(Form->isMaximized());
+    EXPECT_FALSE(Profile()->FormFullScreen);
+
+    Form->showNormal();
+    Form->setGeometry(40, 50, 900, 640);
+    Form->Fullscreen1->trigger();
+    Form->Fullscreen1->trigger();
+    EXPECT_EQ(Form->geometry(), QRect(40, 50, 900, 640));
+}
+
+TEST_F(LayoutWindow, EveryTabStripTakesTheTabSize)
+{
+    Profile()->TabSize = 33;
+    Form->ApplyTabSize();
+    EXPECT_EQ(Form->Layout()->rkSmartTabs2->minimumHeight(), 33);
+    EXPECT_EQ(Form->Layout()->rkSmartTabs5->minimumHeight(), 33);
+    EXPECT_EQ(Form->rkSmartTabs1->minimumHeight(), 33);
+}
+
+TEST_F(LayoutWindow, TheLeftPanelsViewItemsShowTheirTab)
+{
+    Form->show();
+    Form->ShowLeftPanel->trigger(); // hidden
+    ASSERT_FALSE(Form->Layout()->pnLeft->isVisible());
+    Form->findChild<QAction *>(QStringLiteral("Schedule1"))->trigger();
+    EXPECT_TRUE(Form->Layout()->pnLeft->isVisible());
+    EXPECT_TRUE(Form->ShowLeftPanel->isChecked());
+    EXPECT_EQ(Form->Layout()->rkSmartTabs2->ActiveTab(), 2);
+    Form->findChild<QAction *>(QStringLiteral("FX1"))->trigger();
+    EXPECT_EQ(Form->Layout()->rkSmartTabs2->ActiveTab(), 3);
+}
+
+TEST_F(LayoutWindow, SplittersAreFlatInTheProfilesColour)
+{
+    Profile()->SplitterColor = 0x0000FF; // red in the stored byte order
+    Form->UpdateInterfaceFromProfile(false);
+    for (QSplitter *s : Form->findChildren<QSplitter *>()) {
+        SCOPED_TRACE(s->objectName().toStdString());
+        EXPECT_EQ(s->handleWidth(), 3);
+        EXPECT_TRUE(s->styleSheet().contains(vc::TColorToQColor(0x0000FF).name()));
+    }
+}
+
+} // namespace

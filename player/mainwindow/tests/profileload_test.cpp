@@ -1,0 +1,340 @@
+// Loading a profile into the real main window: the playlist tab every profile gets, the
+// left panel's least sizes, a maximised window's bounds, the profile's playlist files
+// (only playlist tabs read theirs; generated tracks and their states survive a save, a new
+// window and a load) and a reload on air that keeps the track playing.
+#include "core/profile.h"
+#include "core/sysutils.h"
+#include "core/uihelpers.h"
+#include "player/playout/vc_uac.h"
+#include "core/settingscollections.h"
+#include "playback/playback.h"
+#include "playback/playlist.h"
+#include "playback/playlistitem.h"
+#include "playback/tests/playout_fixture.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/mainwindow/vc_layout.h"
+#include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_profileload.h"
+#include "player/mainwindow/vc_tabstrip.h"
+
+#include <QFile>
+#include "controls/supagecontrol.h"
+#include <QCoreApplication>
+#include "core/datafolder.h"
+#include "core/schedule.h"
+#include "player/scheduler/vc_schedulelist.h"
+#include "player/scheduler/vc_scheduler.h"
+#include <QToolButton>
+#include "controls/sutrack.h"
+#include "playback/playbackqueue.h"
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vc;
+
+class ProfileLoad : public mainwindowtest::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        Dir = LoadFreshProfile();
+        Prf = Dir + QStringLiteral("/Station.prf");
+    }
+    // A stored profile with tabs of the types in ATypes (P playlist, C cart wall).
+    void StoreProfile(const char *ATypes, const std::function<void(TProfileStd &)> &AMore = {})
+    {
+        TProfileStd p;
+        p.PlaylistTabs->Clear();
+        for (int i = 0; ATypes[i]; ++i) {
+            TPlaylistTab *t = p.PlaylistTabs->Add();
+            t->TabType = ATypes[i] == 'P' ? ttPlaylist : ttCartWall;
+            t->Caption = QStringLiteral("Tab %1").arg(i);
+        }
+        if (AMore)
+            AMore(p);
+        ASSERT_TRUE(p.Save(Prf, true));
+    }
+    QString Track(const QString &AName, int ASeconds = 3)
+    {
+        const QString fn = Dir + QLatin1Char('/') + AName;
+        EXPECT_TRUE(vctest::WriteWav(fn, ASeconds * vctest::Rate, 440));
+        return fn;
+    }
+    void WriteM3U(const QString &AFile, const QStringList &ATracks)
+    {
+        QFile f(AFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QTextStream out(&f);
+        out << "#EXTM3U\n";
+        for (const QString &t : ATracks)
+            out << t << "\n";
+    }
+    QString Dir, Prf;
+};
+
+TEST_F(ProfileLoad, AProfileWithoutAPlaylistTabGetsPlaylist0)
+{
+    StoreProfile("C");
+    Form->LoadProfile(Prf);
+    EXPECT_EQ(Form->rkSmartTabs1->Tabs(), (QStringList{"Tab 0", "Playlist 0"}));
+    ASSERT_TRUE(Form->PlaylistZone()->TabPlaylist(1));
+    EXPECT_FALSE(Form->PlaylistZone()->TabPlaylist(0));
+}
+
+TEST_F(ProfileLoad, TheLeftPanelIsNeverNarrowerThan246)
+{
+    StoreProfile("P", [](TProfileStd &p) {
+        p.Sz_Width = 100;
+        p.Sz_Height = 10;
+    });
+    Form->show();
+    Form->LoadProfile(Prf);
+    EXPECT_EQ(Profile()->Sz_Width, 246);
+    EXPECT_EQ(Profile()->Sz_Height, 305);
+    EXPECT_EQ(Form->Layout()->pnLeft->width(), 246);
+}
+
+TEST_F(ProfileLoad, AMaximisedProfileMaximisesAndRestoresToItsSize)
+{
+    StoreProfile("P", [](TProfileStd &p) {
+        p.FormLeft = 10;
+        p.FormTop = 20;
+        p.FormWidth = -799;
+        p.FormHeight = 573;
+    });
+    Form->show();
+    Form->LoadProfile(Prf);
+    EXPECT_TRUE(Form->isMaximized());
+    Form->showNormal();
+    EXPECT_EQ(Form->size(), QSize(799, 573));
+}
+
+TEST_F(ProfileLoad, OnlyPlaylistTabsReadTheirFiles)
+{
+    // Tab 1 was a playlist once: its file is still there.
+    StoreProfile("PC");
+    const QString a = Track(QStringLiteral("a.wav"));
+    const QString b = Track(QStringLiteral("b.wav"));
+    WriteM3U(ProfilePlaylistFileName(Prf, 0), {a});
+    WriteM3U(ProfilePlaylistFileName(Prf, 1), {a, b});
+    Form->LoadProfile(Prf);
+    TPlaylist *pl = Form->PlaylistZone()->TabPlaylist(0);
+    ASSERT_TRUE(pl);
+    ASSERT_EQ(pl->Count(), 1);
+    EXPECT_EQ(pl->GetPlaylistItem(0)->FN, a);
+    EXPECT_FALSE(Form->PlaylistZone()->TabPlaylist(1));
+    EXPECT_EQ(Form->PlaylistZone()->PageCount(), 2);
+}
+
+TEST_F(ProfileLoad, PlaylistsSurviveSaveRestartAndLoad)
+{
+    StoreProfile("PCP");
+    Form->LoadProfile(Prf);
+    const QStringList first = {Track(QStringLiteral("one.wav")), Track(QStringLiteral("two.wav"))};
+    const QStringList third = {Track(QStringLiteral("three.wav"))};
+    TPlaylist *p0 = Form->PlaylistZone()->TabPlaylist(0);
+    TPlaylist *p2 = Form->PlaylistZone()->TabPlaylist(2);
+    ASSERT_TRUE(p0 && p2);
+    TPlaylistAddParams ap;
+    for (const QString &t : first)
+        p0->AddTrack(t, ap);
+    for (const QString &t : third)
+        p2->AddTrack(t, ap);
+    p0->GetPlaylistItem(0)->Played = true;
+    ASSERT_TRUE(Form->SaveProfile(Prf));
+
+    // A new window, as after a restart.
+    Dm->Deinit();
+    SetPlayerForm(nullptr);
+    delete Form;
+    Form = new TForm1(*Dm);
+    SetPlayerForm(Form);
+    Dm->Init();
+    Form->LoadProfile(Prf);
+
+    TPlaylist *b0 = Form->PlaylistZone()->TabPlaylist(0);
+    TPlaylist *b2 = Form->PlaylistZone()->TabPlaylist(2);
+    ASSERT_TRUE(b0 && b2);
+    ASSERT_EQ(b0->Count(), 2);
+    ASSERT_EQ(b2->Count(), 1);
+    EXPECT_EQ(b0->GetPlaylistItem(0)->FN, first[0]);
+    EXPECT_EQ(b0->GetPlaylistItem(1)->FN, first[1]);
+    EXPECT_EQ(b2->GetPlaylistItem(0)->FN, third[0]);
+    EXPECT_TRUE(b0->GetPlaylistItem(0)->Played);
+    EXPECT_FALSE(b0->GetPlaylistItem(1)->Played);
+}
+
+TEST_F(ProfileLoad, AReloadOnAirKeepsTheTrackPlaying)
+{
+    StoreProfile("P");
+    Form->LoadProfile(Prf);
+    TPlaylist *pl = Form->PlaylistZone()->TabPlaylist(0);
+    ASSERT_TRUE(pl);
+    TPlaylistAddParams ap;
+    const QString song = Track(QStringLiteral("long.wav"), 30);
+    pl->AddTrack(song, ap);
+    Form->PlaylistZone()->SetActivePlaylistByName(QStringLiteral("Tab 0"));
+    ASSERT_EQ(MainPlayback->CurrentPlaylist(), pl);
+    pl->SetCurrentTrack(pl->GetPlaylistItem(0));
+    MainPlayback->Play(0, true);
+    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    TPlaybackEngine *stream = MainPlayback->MainStream();
+
+    Form->LoadProfile(Prf);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    EXPECT_EQ(MainPlayback->MainStream(), stream);
+    EXPECT_EQ(MainPlayback->CurrentPlaylist(), pl);
+    ASSERT_TRUE(MainPlayback->CurrentTrack());
+    EXPECT_EQ(MainPlayback->CurrentTrack()->FN, song);
+    EXPECT_EQ(Form->RetiredPlaylists().Count(), 1);
+    // The tab shows the profile's playlist again; the playing one is kept off its page.
+    EXPECT_NE(Form->PlaylistZone()->TabPlaylist(0), pl);
+
+    // Once the playback has moved on and stopped, the kept playlist goes.
+    MainPlayback->Stop(0);
+    Form->PlaylistZone()->SetActivePlaylistByName(QStringLiteral("Tab 0"));
+    Form->LoadProfile(Prf);
+    EXPECT_EQ(Form->RetiredPlaylists().Count(), 0);
+}
+
+TEST_F(ProfileLoad, VolumeAndPlaybackOptionsComeFromTheProfile)
+{
+    struct Case
+    {
+        bool VolumeControl;
+        int Volume, Expected;
+        bool Shuffle, Break;
+    };
+    for (const Case &c : {Case{true, 700, 700, true, false}, Case{false, 300, 999, false, true}}) {
+        SCOPED_TRACE(c.Volume);
+        StoreProfile("P", [&](TProfileStd &p) {
+            p.ctrVolume = c.VolumeControl;
+            p.Volume = c.Volume;
+            p.btShuffle = c.Shuffle;
+            p.btBreak = c.Break;
+        });
+        Form->LoadProfile(Prf);
+        EXPECT_EQ(Form->tbVol->Position(), c.Expected); // 1000 is the slider's top, 999
+        EXPECT_EQ(Form->btShuffle->isChecked(), c.Shuffle);
+        EXPECT_EQ(Form->btBreak->isChecked(), c.Break);
+        EXPECT_EQ(MainPlayback->Options().Shuffle(), c.Shuffle);
+        EXPECT_EQ(MainPlayback->Options().Break(), c.Break);
+        EXPECT_FALSE(MainPlayback->Options().RepeatTrack());
+    }
+}
+
+TEST_F(ProfileLoad, TheSchedulerTakesTheProfilesStateAndEvents)
+{
+    // Two profiles, each with its events file.
+    const QString other = Dir + QStringLiteral("/Night.prf");
+    for (const auto &[prf, task] : {std::pair{Prf, "morning news"}, std::pair{other, "night jingle"}}) {
+        ClearAllEvents(false);
+        auto e = std::make_unique<TSchedule>();
+        e->TaskName = QLatin1String(task);
+        ScheduleList().Add(std::move(e));
+        TProfileStd p;
+        ASSERT_TRUE(p.Save(prf, true));
+        SetProfileFileName(prf);
+        ASSERT_TRUE(SaveScheduleFile(ProfileScheduleFileName(), {}));
+    }
+    ClearAllEvents(false);
+    struct Case
+    {
+        bool On, Suspended, Manual;
+        TSchedulerOnState Expected;
+    };
+    const Case cases[] = {{true, false, false, TSchedulerOnState::cbChecked},
+                          {false, false, true, TSchedulerOnState::cbUnchecked},
+                          {true, true, false, TSchedulerOnState::cbGrayed}};
+    for (const Case &c : cases) {
+        StoreProfile("P", [&](TProfileStd &p) {
+            p.ScheduleState = c.On;
+            p.SchedulerSuspended = c.Suspended;
+            p.SchedulerManual = c.Manual;
+        });
+        Form->LoadProfile(Prf);
+        EXPECT_EQ(SchedulerState().SchedulerOn(), c.Expected);
+        EXPECT_EQ(SchedulerState().Manual(), c.Manual);
+        ASSERT_EQ(ScheduleList().Count(), 1);
+        EXPECT_EQ(ScheduleList().At(0)->TaskName, QStringLiteral("morning news"));
+    }
+    Form->LoadProfile(other);
+    ASSERT_EQ(ScheduleList().Count(), 1);
+    EXPECT_EQ(ScheduleList().At(0)->TaskName, QStringLiteral("night jingle"));
+    SchedulerState().SetSchedulerOn(TSchedulerOnState::cbUnchecked);
+    ClearAllEvents(false);
+}
+
+TEST_F(ProfileLoad, PanelSizesGoBothWays)
+{
+    StoreProfile("P", [](TProfileStd &p) {
+        p.WorkZones = 3;
+        p.Sz_Width = 300;
+        p.WorkZone2Size = 260;
+        p.WorkZone3Size = 180;
+        p.FormLeft = 0;
+        p.FormTop = 0;
+        p.FormWidth = 1400;
+        p.FormHeight = 900;
+    });
+    Form->show();
+    Form->LoadProfile(Prf);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->Layout()->pnLeft->width(), 300);
+    EXPECT_EQ(Form->Layout()->pnlZ2->width(), 260);
+    EXPECT_EQ(Form->Layout()->pnlZ3->height(), 180);
+    ASSERT_TRUE(Form->SaveProfile(Prf));
+    TProfileStd back;
+    back.Read(Prf);
+    EXPECT_EQ(back.Sz_Width, 300);
+    EXPECT_EQ(back.WorkZone2Size, 260);
+    EXPECT_EQ(back.WorkZone3Size, 180);
+}
+
+// A playlist view with a column layout (its widths only).
+class TColumnsView : public TPlaylistHolderFr, public IPlaylistColumnsFrame
+{
+public:
+    using TPlaylistHolderFr::TPlaylistHolderFr;
+    static void Copy(const TMyColumns &AFrom, TMyColumns &ATo)
+    {
+        ATo.Clear();
+        for (int i = 0; i < AFrom.Count(); ++i)
+            ATo.Add()->Width = AFrom.GetItem(i)->Width;
+    }
+    void SaveColumns(TMyColumns &AColumns) const override { Copy(Cols, AColumns); }
+    void RestoreColumns(const TMyColumns &AColumns) override { Copy(AColumns, Cols); }
+    TMyColumns Cols;
+};
+
+TEST_F(ProfileLoad, PlaylistViewsTakeAndGiveTheMasterColumns)
+{
+    RegisterZoneFrame(ttPlaylist, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) { return new TColumnsView(APage); });
+    const std::unique_ptr<void, void (*)(void *)> unregister(this, [](void *) { RegisterZoneFrame(ttPlaylist, {}); });
+    StoreProfile("PCP", [](TProfileStd &p) {
+        p.Col_Master->Clear();
+        p.Col_Master->Add()->Width = 123;
+        p.Col_Master->Add()->Width = 45;
+    });
+    Form->LoadProfile(Prf);
+    Form->WndProc(WM_APP + 0xD1, 0, 0);
+    auto view = [this](int i) { return dynamic_cast<TColumnsView *>(Form->PlaylistZone()->PageFrame(i)); };
+    for (int i : {0, 2}) {
+        ASSERT_TRUE(view(i)) << i;
+        ASSERT_EQ(view(i)->Cols.Count(), 2);
+        EXPECT_EQ(view(i)->Cols.GetItem(0)->Width, 123);
+    }
+    view(0)->Cols.GetItem(0)->Width = 80;
+    ASSERT_TRUE(Form->SaveProfile(Prf));
+    TProfileStd back;
+    back.Read(Prf);
+    ASSERT_EQ(back.Col_Master->Count(), 2);
+    EXPECT_EQ(back.Col_Master->GetItem(0)->Width, 80);
+    EXPECT_EQ(back.Col_Master->GetItem(1)->Width, 45);
+}
+
+} // namespace

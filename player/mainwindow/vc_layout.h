@@ -1,0 +1,121 @@
+#pragma once
+// The main window's layout: the size rules of its regions (splitters, left panel, window
+// position, now-playing row) as plain computations, and the regions that hold the work
+// zones and the log strip. The View commands that change the layout check ucMoveUI; an
+// auto-check item the user may not use keeps its new tick while the setting stays.
+// Main thread only.
+#include "player/mainwindow/vc_zones.h"
+#include "player/playout/vc_uac.h"
+
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QSplitter;
+class QWidget;
+class TrkSmartTabs;
+class TSuPageControl2;
+
+namespace vc {
+
+// n design pixels for a screen of ADpi dots per inch.
+int ScaleByDPI(int N, int ADpi);
+
+// The work-zone splitter may widen the column only while the playlist area keeps more
+// than AMinSize pixels: AMinSize < right area - new column width - splitter width.
+bool CanMoveWorkZoneSplitter(int ARightAreaWidth, int AOldColumnWidth, int ANewColumnWidth, int ASplitterWidth,
+                             int AMinSize = 300);
+
+// The window's minimum size with and without the left panel.
+QSize MainWindowMinimumSize(bool ALeftPanel, int ADpi = 96);
+
+// Where the window goes for the stored FormLeft/FormTop: centred on the work area when
+// both are negative (a negative result becomes 0), else at the stored place, and back at
+// the work area's left edge when its left edge lies past the desktop width - 20.
+QPoint RestoredWindowPosition(const QSize &AWindow, int AFormLeft, int AFormTop, const QRect &AWorkArea,
+                              int ADesktopWidth);
+
+// The left panel's new width: narrowed by the excess of the content over the client
+// width, never below 200 px (unchanged when there is no excess or it is not wider).
+int FitLeftPanelWidth(int AContentWidth, int AClientWidth, int ALeftWidth, int ADpi = 96);
+
+// The now-playing row: the last-track and next-track widths from their proportions of the
+// free width; the now-playing panel gets the rest.
+struct TNowPlayingWidths
+{
+    int LastTrack = 0;
+    int NowPlaying = 0;
+    int NextTrack = 0;
+};
+TNowPlayingWidths NowPlayingWidths(int AFreeWidth, double AProp0, double AProp1);
+// The proportions stored after a splitter moved (a free width of 0 counts as 1).
+std::pair<double, double> NowPlayingProportions(int AFreeWidth, int ALastWidth, int ANextWidth);
+
+// The logo: the picture at ACustomPath, else (a file that cannot be opened; the path is
+// then cleared) the built-in one. A file that opens but holds no picture leaves the
+// built-in logo too and gives AError its reason.
+QPixmap LoadLogoPicture(QString &ACustomPath, QString *AError = nullptr);
+QPixmap BuiltInLogo();
+// Copies the chosen picture into the data folder as "logo" + its extension (replacing an
+// earlier copy) and gives the copy's path; false and the reason when it fails. Choosing
+// the copy itself keeps it.
+bool CopyLogoToDataFolder(const QString &AChosen, const QString &ADataFolder, QString &ACopy, QString &AError);
+
+// The screen-reader switch's texts.
+QString ScreenReaderQuestion();
+QString ScreenReaderResult(bool AEnabled);
+
+// An auto-check menu item whose handler needs ARight (asked with the message): AApply
+// runs with the new tick only when the user holds it; a refusal keeps the toggled tick.
+void ConnectRightsToggle(QAction *AItem, TUACPerm ARight, std::function<void(bool)> AApply);
+
+// The main window's regions that hold zones: the left panel (4 fixed tabs over the fixed
+// pages, user tabs in pcZoneL), the work-zone column (zone 0 over zone 1) and the log
+// strip. Made once by the window; the zones are registered for the zone commands.
+class TMainLayout
+{
+public:
+    explicit TMainLayout(QWidget *AParent);
+    ~TMainLayout();
+
+    QWidget *pnLeft = nullptr;
+    QWidget *pnControl = nullptr;
+    TrkSmartTabs *rkSmartTabs2 = nullptr;
+    QWidget *PageControl1 = nullptr; // the fixed pages: explorer, search, scheduler, FX
+    TSuPageControl2 *pcZoneL = nullptr;
+    TrkSmartTabs *rkSmartTabs5 = nullptr;
+    TSuPageControl2 *pcOverlay = nullptr;
+    QWidget *MainLogFr = nullptr;
+    QWidget *pnlZ2 = nullptr;
+    QWidget *pnlZ3 = nullptr;
+    TrkSmartTabs *rkSmartTabs3 = nullptr;
+    TSuPageControl2 *pcZone2 = nullptr;
+    TrkSmartTabs *rkSmartTabs4 = nullptr;
+    TSuPageControl2 *pcZone3 = nullptr;
+    QSplitter *Splitter2 = nullptr; // left panel | right area
+    QSplitter *splz12 = nullptr;    // playlist area | work-zone column
+    QSplitter *splz23 = nullptr;    // zone 0 over zone 1
+    QWidget *pnRight = nullptr;     // where the window puts its playlist area (first in splz12)
+    TWorkZoneMenus Menus;
+
+    // The work-zone column and zone 1 follow the number of work zones (1, 2 or 3).
+    void ApplyWorkZones(int AWorkZones);
+    // Left panel and zone heights from the profile (Sz_Width, Sz_Height, WorkZone2Size...).
+    void ApplySizes(int ALeftWidth, int AControlHeight);
+    // The work-zone column's width and zone 1's height.
+    void ApplyZoneSizes(int AColumnWidth, int AZone1Height);
+    // Flat splitters: one colour, 3 px thick.
+    void ApplySplitterLook(const QColor &AColor, int ADpi);
+    // The splitter rule for splz12 at its handle's new position.
+    bool WorkZoneSplitterMoveAllowed(int ANewColumnWidth) const;
+
+private:
+    std::unique_ptr<TWorkZoneEvents> FEvents[4];
+    std::unique_ptr<TLogStripEvents> FLogEvents;
+};
+
+} // namespace vc

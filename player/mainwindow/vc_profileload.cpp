@@ -1,0 +1,132 @@
+#include "player/mainwindow/vc_profileload.h"
+
+#include "core/profile.h"
+#include "core/settingscollections.h"
+#include "playback/m3u.h"
+#include "playback/playback.h"
+#include "playback/playlistfile.h"
+#include "playback/reporting.h"
+#include "player/mainwindow/vc_playlistzone.h"
+#include "player/playout/dm_player.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+#include <algorithm>
+
+namespace vc {
+
+bool EnsurePlaylistTab(TProfileStd &AProfile)
+{
+    TPlaylistTabs *tabs = AProfile.PlaylistTabs;
+    for (int i = 0; i < tabs->Count(); ++i)
+        if (tabs->GetItem(i)->TabType == ttPlaylist)
+            return false;
+    TPlaylistTab *t = tabs->Add();
+    t->Caption = QStringLiteral("Playlist 0");
+    t->TabType = ttPlaylist;
+    return true;
+}
+
+void RaiseLeftPanelSizes(TProfileStd &AProfile)
+{
+    AProfile.Sz_Width = std::max(AProfile.Sz_Width, 246);
+    AProfile.Sz_Height = std::max(AProfile.Sz_Height, 305);
+}
+
+QString ProfilePlaylistFileName(const QString &AProfileFile, int AIndex)
+{
+    const QFileInfo fi(AProfileFile);
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("_%1.m3u").arg(AIndex);
+}
+
+void ApplyWindowBounds(QWidget &AWindow, const TProfileStd &AProfile)
+{
+    if (AWindow.isMaximized())
+        return;
+    const int w = std::abs(AProfile.FormWidth);
+    if (w > 0 && AProfile.FormHeight > 0)
+        AWindow.setGeometry(AProfile.FormLeft, AProfile.FormTop, w, AProfile.FormHeight);
+    if (AProfile.FormWidth < 0)
+        AWindow.setWindowState((AWindow.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void LoadProfilePlaylists(TPlaylistZone &AZone, TProfileStd &AProfile, const QString &AProfileFile,
+                          const std::function<void(const QString &)> &AStartupLog)
+{
+    auto log = [&](const QString &AText) {
+        if (AStartupLog)
+            AStartupLog(AText);
+    };
+    log(QStringLiteral("Loading playlists"));
+    EnableM3UUtf8Default();
+    TPlaylistTabs *tabs = AProfile.PlaylistTabs;
+    for (int i = 0; i < tabs->Count(); ++i) {
+        TPlaylistTab *tab = tabs->GetItem(i);
+        if (tab->TabType != ttPlaylist)
+            continue;
+        log(QStringLiteral("Loading playlist %1").arg(i));
+        const QString fn = ProfilePlaylistFileName(AProfileFile, i);
+        IPlaylistFrame *fr = AZone.PageFrame(i);
+        if (fr && !AProfileFile.isEmpty() && QFile::exists(fn)) {
+            if (!fr->LoadFromPlaylist(fn, TPlaylistStateLoadFlags(lfLoadScheduled) | lfLoadPlayed, false, false, false))
+                ReportPlaybackError(QStringLiteral("Failed loading profile playlist #%1").arg(i));
+        }
+        if (!AProfile.RememberPlaylistFilenames)
+            tab->FileName.clear();
+    }
+    DisableM3UUtf8Default();
+    log(QStringLiteral("Done loading playlists"));
+}
+
+bool SaveProfilePlaylists(const TPlaylistZone &AZone, const QString &AProfileFile)
+{
+    bool ok = true;
+    for (int i = 0; i < AZone.PageCount(); ++i) {
+        const TPlaylist *pl = AZone.TabPlaylist(i);
+        if (!pl)
+            continue;
+        ok = SavePlaylistFile(*pl, ProfilePlaylistFileName(AProfileFile, i),
+                              TPlaylistSaveFlags(psSaveState) | psForceUTF8) && ok;
+    }
+    return ok;
+}
+
+// ---- TRetiredPlaylists ---------------------------------------------------------------------
+
+TRetiredPlaylists::~TRetiredPlaylists()
+{
+    // The playback never keeps a playlist that goes.
+    if (MainPlayback)
+        for (const auto &pl : FList)
+            if (MainPlayback->CurrentPlaylist() == pl.get())
+                MainPlayback->SetCurrentPlaylist(&IdlePlaylist());
+}
+
+void TRetiredPlaylists::TakePlaying(TPlaylistZone &AZone, TPlayback *APlayback)
+{
+    if (!APlayback || APlayback->PlaybackState() == TPlaybackState::psNone ||
+        APlayback->PlaybackState() == TPlaybackState::psEnd)
+        return;
+    TPlaylist *cur = APlayback->CurrentPlaylist();
+    auto *holder = dynamic_cast<TPlaylistHolderFr *>(cur ? AZone.GetFrame(cur) : nullptr);
+    if (!holder)
+        return;
+    FList.push_back(holder->ReleasePlaylist());
+}
+
+void TRetiredPlaylists::Prune(TPlayback *APlayback)
+{
+    const bool playing = APlayback && (APlayback->PlaybackState() == TPlaybackState::psPlay ||
+                                       APlayback->PlaybackState() == TPlaybackState::psPause);
+    std::erase_if(FList, [&](const std::unique_ptr<TPlaylist> &pl) {
+        if (!APlayback)
+            return true;
+        if (APlayback->CurrentPlaylist() == pl.get() || APlayback->NextPlaylist() == pl.get())
+            return false;
+        // A stream may still fade out an item of it.
+        return !playing;
+    });
+}
+
+} // namespace vc
