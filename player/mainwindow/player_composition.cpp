@@ -16,6 +16,7 @@
 #include "player/broadcast/vc_weather.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
+#include "player/panels/frm_print.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/video_window.h"
 #include "player/playout/dm_player.h"
@@ -25,6 +26,10 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_zones.h"
+#include "player/scheduler/ui/fr_scheduler.h"
+#include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/interfacestrings_widgets.h"
@@ -74,6 +79,40 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
         }
     };
     JoinBroadcastToPlayout();
+    ComposeSchedulerLists();
+}
+
+// ---- scheduler lists --------------------------------------------------------------------------
+
+namespace {
+// The scheduler tab's frame keeps its filter, grouping and sort in its tab.
+class TSchedulerTabFrame : public TSchedulerFr, public IZoneTabFrame
+{
+public:
+    using TSchedulerFr::TSchedulerFr;
+    void SaveTabState(TPlaylistTab &ATab) override { TSchedulerFr::SaveTabState(ATab); }
+    void RestoreTabState(TPlaylistTab &ATab) override { TSchedulerFr::RestoreTabState(ATab); }
+};
+} // namespace
+
+void ComposeSchedulerLists()
+{
+    RegisterZoneFrame(ttScheduler, [](TMyTabSheet2 *, TPlaylistTab &, bool) -> QWidget * {
+        auto *fr = new TSchedulerTabFrame;
+        fr->Init();
+        UpdateSchedulerFrames(false);
+        return fr;
+    });
+    SchedulerFrameHost().ShowPrintDialog = [](const QString &AUrl, const QString &ATemplate) {
+        ShowPrintDialog(AUrl, ATemplate);
+    };
+    // A new-event command another program handed over: its action goes into the editor that
+    // the first list opens (queued, after the hand-over has returned).
+    TForm1::SetSchedulerHandOver({}, [] {
+        PendingEventAction() = PendingEventCommand();
+        if (!GetSchedulerFrames().isEmpty())
+            GetSchedulerFrames().first()->PostAdd();
+    });
 }
 
 // ---- broadcasting and playout ---------------------------------------------------------------

@@ -25,5 +25,8 @@ void JoinBroadcastToPlayout();
 void LeaveBroadcast();
 // A playback the player makes (main, pre-listen) plays every kind of entry with its engine.
 void ComposePlayback(TPlayback &APlayback);
+// The scheduler tab's list frames, their print window and the new-event hand-over. Part of
+// ComposePlayerLayers.
+void ComposeSchedulerLists();
 
 } // namespace vc
