@@ -1205,12 +1205,19 @@ int TSchedulerFr::CompareNodes(const TSchedulerNode &A, const TSchedulerNode &B)
             r = A.Event ? -1 : 1;
         return desc ? -r : r;
     }
-    int r = CompareEventsByColumn(*A.Event, *B.Event, FSortColumn, desc);
+    int r = 0;
+    // By time to start a disabled event counts as never: it would lead a descending sort, so
+    // enabled events come first there before the key is looked at.
+    const bool byTime = FSortColumn == 0 || FSortColumn == 7;
+    if (!byTime)
+        r = CompareEventsByColumn(*A.Event, *B.Event, FSortColumn, desc);
     if (r == 0 && A.Event->EnabledEvent != B.Event->EnabledEvent) {
         r = A.Event->EnabledEvent ? -1 : 1;
         if (desc)
             r = -r;
     }
+    if (r == 0 && byTime)
+        r = CompareEventsByColumn(*A.Event, *B.Event, FSortColumn, desc);
     if (r == 0)
         r = A.Event < B.Event ? -1 : (A.Event > B.Event ? 1 : 0);
     return r;
