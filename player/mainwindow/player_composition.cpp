@@ -1,7 +1,9 @@
 #include "player/mainwindow/player_composition.h"
 
 #include "audio/audio_main.h"
+#include "core/datafolder.h"
 #include "core/exception.h"
+#include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "audio/engine_linein.h"
 #include "audio/engine_select.h"
@@ -27,6 +29,7 @@
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
@@ -90,8 +93,19 @@ class TSchedulerTabFrame : public TSchedulerFr, public IZoneTabFrame
 {
 public:
     using TSchedulerFr::TSchedulerFr;
-    void SaveTabState(TPlaylistTab &ATab) override { TSchedulerFr::SaveTabState(ATab); }
-    void RestoreTabState(TPlaylistTab &ATab) override { TSchedulerFr::RestoreTabState(ATab); }
+    void SaveTabState(TPlaylistTab &ATab) override
+    {
+        TSchedulerFr::SaveTabState(ATab);
+        ATab.ScheduleFilterDays = ScheduleFilterDaysText(FilterDays());
+        ATab.ScheduleSortDirection = ClampScheduleSortDirection(SortDirection());
+    }
+    void RestoreTabState(TPlaylistTab &ATab) override
+    {
+        if (const auto days = ScheduleFilterDayTicks(ATab.ScheduleFilterDays))
+            SetFilterDays(*days);
+        TSchedulerFr::RestoreTabState(ATab);
+        SetSortState(SortColumn(), ClampScheduleSortDirection(ATab.ScheduleSortDirection));
+    }
 };
 } // namespace
 
@@ -106,13 +120,25 @@ void ComposeSchedulerLists()
     SchedulerFrameHost().ShowPrintDialog = [](const QString &AUrl, const QString &ATemplate) {
         ShowPrintDialog(AUrl, ATemplate);
     };
-    // A new-event command another program handed over: its action goes into the editor that
-    // the first list opens (queued, after the hand-over has returned).
-    TForm1::SetSchedulerHandOver({}, [] {
-        PendingEventAction() = PendingEventCommand();
-        if (!GetSchedulerFrames().isEmpty())
-            GetSchedulerFrames().first()->PostAdd();
-    });
+    SchedulerFrameHost().AutoSaveProfile = [] {
+        if (Form1)
+            Form1->DoSaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true);
+    };
+    TForm1::SetSchedulerHandOver({}, OpenHandedOverEvent);
+}
+
+void OpenHandedOverEvent()
+{
+    PendingEventAction() = PendingEventCommand();
+    if (!GetSchedulerFrames().isEmpty())
+        GetSchedulerFrames().first()->PostAdd();
+}
+
+void LeaveSchedulerLists()
+{
+    RegisterZoneFrame(ttScheduler, {});
+    SchedulerFrameHost() = TSchedulerFrameHost();
+    TForm1::SetSchedulerHandOver({}, {});
 }
 
 // ---- broadcasting and playout ---------------------------------------------------------------

@@ -28,5 +28,9 @@ void ComposePlayback(TPlayback &APlayback);
 // The scheduler tab's list frames, their print window and the new-event hand-over. Part of
 // ComposePlayerLayers.
 void ComposeSchedulerLists();
+// A new-event command another program handed over: its action goes into the editor that the
+// first list opens ("Add...", queued so that the hand-over returns first).
+void OpenHandedOverEvent();
+void LeaveSchedulerLists();
 
 } // namespace vc

@@ -474,7 +474,11 @@ Qt::ItemFlags TSchedulerModel::flags(const QModelIndex &AIndex) const
 {
     if (!AIndex.isValid())
         return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    // Rows are dragged only by users who may change events (asked without a message).
+    if (UAC::HasPerm(ucScheduler, false))
+        f |= Qt::ItemIsDragEnabled;
+    return f;
 }
 
 void TSchedulerModel::BeginReset() { beginResetModel(); }
@@ -1020,6 +1024,24 @@ void TSchedulerFr::Invalidate() { RepaintTree(); }
 bool TSchedulerFr::FilterVisible() const { return !pnFilter->isHidden(); }
 bool TSchedulerFr::FilterEnabledOnly() const { return chFilterEnabled->isChecked(); }
 bool TSchedulerFr::FilterDay(int ADay) const { return ADay >= 0 && ADay < 7 && cb_day[size_t(ADay)]->isChecked(); }
+
+std::array<bool, 7> TSchedulerFr::FilterDays() const
+{
+    std::array<bool, 7> d{};
+    for (size_t i = 0; i < 7; ++i)
+        d[i] = cb_day[i]->isChecked();
+    return d;
+}
+
+void TSchedulerFr::SetFilterDays(const std::array<bool, 7> &ADays)
+{
+    bool all = true;
+    for (size_t i = 0; i < 7; ++i) {
+        cb_day[i]->setChecked(ADays[i]);
+        all = all && ADays[i];
+    }
+    cb_all->setChecked(all);
+}
 
 void TSchedulerFr::SetFilterVisible(bool AValue)
 {
@@ -1742,10 +1764,6 @@ void TSchedulerFr::SaveTabState(TPlaylistTab &ATab) const
     ATab.ScheduleShowGroups = FShowGroups;
     ATab.ScheduleShowFilters = FilterVisible();
     ATab.ScheduleFilterEnabledEvents = FilterEnabledOnly();
-    QString days;
-    for (QCheckBox *b : cb_day)
-        days += b->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
-    ATab.ScheduleFilterDays = days;
     ATab.SetScheduleMinGroups(FMinimizedGroups);
 }
 
@@ -1756,15 +1774,6 @@ void TSchedulerFr::RestoreTabState(const TPlaylistTab &ATab)
     FShowGroups = ATab.ScheduleShowGroups;
     mShowGroups->setChecked(FShowGroups);
     chFilterEnabled->setChecked(ATab.ScheduleFilterEnabledEvents);
-    if (ATab.ScheduleFilterDays.size() == 7) {
-        bool all = true;
-        for (int i = 0; i < 7; ++i) {
-            const bool on = ATab.ScheduleFilterDays[i] == QLatin1Char('1');
-            cb_day[size_t(i)]->setChecked(on);
-            all = all && on;
-        }
-        cb_all->setChecked(all);
-    }
     SetMinimizedGroups(ATab.GetScheduleMinGroups());
     SetFilterVisible(ATab.ScheduleShowFilters);
 }

@@ -182,6 +182,9 @@ public:
     void SetFilterVisible(bool AValue);
     bool FilterEnabledOnly() const;
     bool FilterDay(int ADay) const;
+    // The weekday boxes, Sunday first; setting them ticks "all" when all seven are.
+    std::array<bool, 7> FilterDays() const;
+    void SetFilterDays(const std::array<bool, 7> &ADays);
 
     // Commands (callable from tests; each asks its right as the list does).
     void AddClick();       // "Add..." (and WM_APP+1)
@@ -214,7 +217,8 @@ public:
     QList<TSchedulerNode *> SelectedNodes() const;
     QString GroupRowName(int ATopRow) const;
 
-    // The tab's stored state (filter, grouping, collapsed groups, sort of this frame).
+    // The tab's stored state (filter bar and its "Enabled" box, grouping, collapsed groups,
+    // sort of this frame); the weekday boxes go through FilterDays.
     void SaveTabState(TPlaylistTab &ATab) const;
     void RestoreTabState(const TPlaylistTab &ATab);
 

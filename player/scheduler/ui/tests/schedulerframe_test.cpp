@@ -650,9 +650,11 @@ TEST_F(SchedulerFrameTest, TabStateRoundTrip)
     EXPECT_EQ(tab.ScheduleSortColumn, 6);
     EXPECT_EQ(tab.ScheduleSortDirection, 1);
     EXPECT_TRUE(tab.ScheduleShowFilters);
-    EXPECT_EQ(tab.ScheduleFilterDays, "1101111");
+    const std::array<bool, 7> days = Fr->FilterDays();
+    EXPECT_EQ(days, (std::array<bool, 7>{true, true, false, true, true, true, true}));
     EXPECT_EQ(tab.GetScheduleMinGroups(), QStringList{"News"});
     TSchedulerFr other;
+    other.SetFilterDays(days);
     other.RestoreTabState(tab);
     EXPECT_EQ(other.SortColumn(), 6);
     EXPECT_EQ(other.SortDirection(), 1);
