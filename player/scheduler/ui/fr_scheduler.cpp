@@ -36,7 +36,11 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -787,11 +791,9 @@ void TSchedulerFr::BuildMenus()
     SchedulerListMenu->addSeparator();
     addItem(SchedulerListMenu, QStringLiteral("Find..."), [this] {
         ResetFind();
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"),
-                                                   QLineEdit::Normal, FFindPrevText, &ok);
-        if (ok && !text.isEmpty())
-            FindEvent(text, true);
+        FindDialog()->show();
+        FindDialog()->raise();
+        FindDialog()->activateWindow();
     });
     mShowFilters = addItem(SchedulerListMenu, QStringLiteral("Show filters"), [this] { FilterMenuClicked(); });
     mShowFilters->setCheckable(true);
@@ -1677,6 +1679,41 @@ void TSchedulerFr::ColumnsClick()
 // ---- find ------------------------------------------------------------------------------------
 
 void TSchedulerFr::ResetFind() { FFindPos = nullptr; }
+
+QDialog *TSchedulerFr::FindDialog()
+{
+    if (FindDialog1)
+        return FindDialog1;
+    // The list's own find box: the text and the direction ("down" preset), not modal.
+    FindDialog1 = new QDialog(this);
+    FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
+    FindDialog1->setWindowTitle(QStringLiteral("Find"));
+    auto *l = new QGridLayout(FindDialog1);
+    auto *text = new QLineEdit(FindDialog1);
+    text->setObjectName(QStringLiteral("edFind"));
+    auto *up = new QRadioButton(QStringLiteral("Up"), FindDialog1);
+    auto *down = new QRadioButton(QStringLiteral("Down"), FindDialog1);
+    down->setChecked(true);
+    auto *next = new QPushButton(QStringLiteral("Find Next"), FindDialog1);
+    next->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), FindDialog1);
+    l->addWidget(new QLabel(QStringLiteral("Find what:"), FindDialog1), 0, 0);
+    l->addWidget(text, 0, 1, 1, 2);
+    l->addWidget(next, 0, 3);
+    l->addWidget(up, 1, 1);
+    l->addWidget(down, 1, 2);
+    l->addWidget(cancel, 1, 3);
+    connect(next, &QPushButton::clicked, this, [this, text, down] {
+        if (!text->text().isEmpty())
+            FindEvent(text->text(), down->isChecked());
+    });
+    connect(cancel, &QPushButton::clicked, FindDialog1, &QDialog::reject);
+    connect(FindDialog1, &QDialog::finished, this, [this] {
+        if (QWidget *w = window())
+            w->activateWindow();
+    });
+    return FindDialog1;
+}
 
 void TSchedulerFr::FindEvent(const QString &AText, bool ADown)
 {

@@ -206,6 +206,8 @@ public:
     // The find box's "Find Next".
     void FindEvent(const QString &AText, bool ADown);
     void ResetFind();
+    // The find box (made on first use).
+    QDialog *FindDialog();
     // Drops the selected rows on the row ATarget (drop mark above/on/below).
     void DropSelectedOn(const QModelIndex &ATarget);
     // WM_APP and WM_APP+1 as queued calls.
@@ -249,6 +251,7 @@ public:
     QAction *mShowFilters, *mShowGroups, *mSaveSelected, *mSkipNextRun;
     QAction *pmAdd, *pmEdit, *pmDuplicate, *pmDelete, *pmRunNow, *pmEnable, *pmDisable, *pmCopyId;
     QTimer tmrScheduleListSort;
+    QDialog *FindDialog1 = nullptr;
 
 protected:
     bool eventFilter(QObject *AObject, QEvent *AEvent) override;

@@ -28,6 +28,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTimeEdit>
 #include <QTimeZone>
@@ -276,6 +277,23 @@ TEST_F(SchedulerFrameTest, CollapsedGroupIsKeptAndDroppedWithItsLastEvent)
     DeleteEvent(0, true);
     UpdateSchedulerFrames(false);
     EXPECT_TRUE(Fr->MinimizedGroups().isEmpty());
+}
+
+TEST_F(SchedulerFrameTest, DisabledThroughThePopupStaysListedUntilTheNextRebuild)
+{
+    Fr->Init();
+    Add("/a.mp3", "a");
+    Add("/b.mp3", "b");
+    Fr->SetFilterVisible(true);
+    Fr->chFilterEnabled->click();
+    ASSERT_EQ(TopRows(), (QStringList{"a", "b"}));
+    Select({Row(0)});
+    Fr->EnableSelected(false);
+    EXPECT_FALSE(ScheduleList()[0]->EnabledEvent);
+    EXPECT_EQ(TopRows(), (QStringList{"a", "b"}));
+    EXPECT_EQ(Fr->TextColor(*ScheduleList()[0], false), QColor(128, 128, 128));
+    UpdateSchedulerFrames(false);
+    EXPECT_EQ(TopRows(), (QStringList{"b"}));
 }
 
 TEST_F(SchedulerFrameTest, WeekdayFilter)
@@ -531,6 +549,17 @@ TEST_F(SchedulerFrameTest, FindWalksTheTreeAndStartsOverAfterTheLast)
     EXPECT_EQ(Boxes.Texts, QStringList{"No more items found."});
     Fr->FindEvent(QStringLiteral("news"), true);
     EXPECT_EQ(selectedText(), "Morning NEWS");
+    // Through the find box, upwards from the end.
+    Fr->ResetFind();
+    QDialog *box = Fr->FindDialog();
+    box->findChild<QLineEdit *>(QStringLiteral("edFind"))->setText(QStringLiteral("NEWS"));
+    for (QRadioButton *r : box->findChildren<QRadioButton *>())
+        if (r->text() == QLatin1String("Up"))
+            r->setChecked(true);
+    for (QPushButton *b : box->findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("Find Next"))
+            b->click();
+    EXPECT_EQ(selectedText(), "[News]");
 }
 
 TEST_F(SchedulerFrameTest, DropOnGroupAndOnFirstEvent)
