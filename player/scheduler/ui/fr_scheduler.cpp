@@ -75,8 +75,6 @@ constexpr TColumnDef GColumns[SchedulerColumnCount] = {
     {"Overlay", 25, 5, 4},  {"Music level", 25, 9, 5}, {"Manual", 85, 10, 10}, {"Expires", -1, 11, 11},
 };
 
-constexpr char GDragMime[] = "application/x-vellacast-scheduler-rows";
-
 double Frac(double A)
 {
     const double v = std::abs(A);
@@ -274,11 +272,10 @@ QString SchedulerCellText(const TSchedule &E, int AColumn)
             s = QStringLiteral("\u25CF");
         break;
     case 4: {
-        TSchedule copy;
-        E.CloneTo(&copy);
         TScheduleDays mask{};
         bool useDays = false;
-        GetEventDayMask(copy, mask, useDays);
+        // It only fills the parsed start-time cache.
+        GetEventDayMask(const_cast<TSchedule &>(E), mask, useDays);
         s = FormatWeekdays(mask, useDays, E.UseDate, E.Time);
         break;
     }
@@ -474,6 +471,9 @@ QVariant TSchedulerModel::headerData(int ASection, Qt::Orientation AOrientation,
     return {};
 }
 
+Qt::DropActions TSchedulerModel::supportedDropActions() const { return Qt::MoveAction | Qt::CopyAction; }
+Qt::DropActions TSchedulerModel::supportedDragActions() const { return Qt::MoveAction; }
+
 Qt::ItemFlags TSchedulerModel::flags(const QModelIndex &AIndex) const
 {
     if (!AIndex.isValid())
@@ -555,11 +555,9 @@ bool EventPassesFrameFilter(const TSchedulerFr &AFrame, const TSchedule &AEvent)
 {
     if (!AFrame.FilterVisible())
         return true;
-    TSchedule copy;
-    AEvent.CloneTo(&copy);
     TScheduleDays mask{};
     bool useDays = false;
-    GetEventDayMask(copy, mask, useDays);
+    GetEventDayMask(const_cast<TSchedule &>(AEvent), mask, useDays);
     bool pass = false;
     for (int i = 0; i < 7 && !pass; ++i) {
         if (!AFrame.FilterDay(i))
@@ -937,6 +935,7 @@ void TSchedulerFr::RebuildTree()
     FFindPos = nullptr;
     try {
         FModel->BeginReset();
+        FInReset = true;
         TSchedulerNode &root = FModel->Root();
         root.Children.clear();
         QMap<QString, TSchedulerNode *> groups; // by lower-case name
@@ -963,6 +962,7 @@ void TSchedulerFr::RebuildTree()
             parent->Children.push_back(std::move(n));
         }
         FModel->EndReset();
+        FInReset = false;
         if (FShowGroups) {
             for (int i = FMinimizedGroups.size() - 1; i >= 0; --i)
                 if (!groups.contains(FMinimizedGroups[i].toLower()))
@@ -987,6 +987,10 @@ void TSchedulerFr::RebuildTree()
         }
         EventList->verticalScrollBar()->setValue(scroll);
     } catch (...) {
+        // The tree holds together whatever failed; the times and the paint still follow.
+        if (FInReset)
+            FModel->EndReset();
+        FInReset = false;
         FRebuilding = false;
         SchedulerState().UpdateRunIn();
         RepaintTree();
@@ -1479,15 +1483,40 @@ void TSchedulerFr::EditEvent(int ATag)
             }
         }
         editor.EditItem = fresh.get();
-    } else {
-        editor.EditItem = ScheduleList()[selIdx];
     }
+    // An existing event is edited through a copy and found again afterwards: while the
+    // editor is open the run loop, the remote API or an import may delete or move it.
+    TSchedule *original = nullptr;
+    QString originalId;
+    TSchedule copy;
+    if (!isNew) {
+        original = ScheduleList()[selIdx];
+        originalId = original->Id;
+        original->CloneTo(&copy);
+        editor.EditItem = &copy;
+    }
+    auto stillListed = [&]() -> int {
+        const int i = ScheduleList().IndexOf(original);
+        return i >= 0 && ScheduleList()[i]->Id == originalId ? i : -1;
+    };
     if (ExecDialog(editor) != QDialog::Accepted) {
-        if (editor.DeleteItem && !isNew && selIdx >= 0 && selIdx < ScheduleList().Count()) {
-            DeleteEvent(selIdx, true);
-            UpdateSchedulerFrames(false);
+        if (editor.DeleteItem && !isNew) {
+            if (const int i = stillListed(); i >= 0) {
+                DeleteEvent(i, true);
+                UpdateSchedulerFrames(false);
+            }
         }
         return;
+    }
+    if (!isNew && !editor.SaveAsNew) {
+        const int i = stillListed();
+        if (i < 0) {
+            MyMessageBox(QStringLiteral("The event was deleted while it was being edited."), QStringLiteral("Error"),
+                         MB_OK | MB_ICONERROR);
+            UpdateSchedulerFrames(false);
+            return;
+        }
+        editor.StoreEvent(ScheduleList()[i]);
     }
     std::unique_ptr<TSchedule> add;
     if (editor.SaveAsNew)

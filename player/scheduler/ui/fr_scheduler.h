@@ -70,6 +70,8 @@ public:
     QVariant data(const QModelIndex &AIndex, int ARole) const override;
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
     Qt::ItemFlags flags(const QModelIndex &AIndex) const override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
 
     TSchedulerNode *Node(const QModelIndex &AIndex) const;
     QModelIndex IndexOf(const TSchedulerNode *ANode, int AColumn = 0) const;
@@ -284,6 +286,7 @@ private:
     bool FPropagatingAll = false;
     bool FFilterArranged = false;
     bool FRebuilding = false;
+    bool FInReset = false;
 };
 
 } // namespace vc

@@ -473,6 +473,38 @@ TEST_F(SchedulerFrameTest, EditDuplicateSaveAsNewCancelAndDeleteInEditor)
     EXPECT_EQ(ListNames(), (QStringList{"b", "a2", "copy"}));
 }
 
+// The list changes while the editor is open (the run loop, the remote API, an import).
+TEST_F(SchedulerFrameTest, EditorSurvivesChangesOfTheListWhileOpen)
+{
+    Add("/a.mp3", "a");
+    Add("/b.mp3", "b");
+    UpdateSchedulerFrames(false);
+    // The edited event is deleted meanwhile: nothing is written anywhere, the user is told.
+    Select({Row(0)});
+    Editor = [](TEventFrm &f) {
+        DeleteEvent(0, true);
+        f.edTaskName->setText(QStringLiteral("edited"));
+        f.Button1->click();
+        return f.result();
+    };
+    Fr->EditClick();
+    EXPECT_EQ(ListNames(), (QStringList{"b"}));
+    EXPECT_EQ(Boxes.Texts.last(), "The event was deleted while it was being edited.");
+    // An event inserted before it meanwhile: "Delete Event" still deletes the edited one.
+    UpdateSchedulerFrames(false);
+    Select({Row(0)});
+    Editor = [this](TEventFrm &f) {
+        auto e = std::make_unique<TSchedule>();
+        e->TaskName = QStringLiteral("inserted");
+        ScheduleList().Insert(0, std::move(e));
+        Boxes.Answer = IDYES;
+        f.DeleteEventClicked();
+        return f.result();
+    };
+    Fr->EditClick();
+    EXPECT_EQ(ListNames(), (QStringList{"inserted"}));
+}
+
 TEST_F(SchedulerFrameTest, DeleteWithNamePartAndRunNow)
 {
     Add("setvol 3", "A name of twenty-five ch");
