@@ -146,6 +146,18 @@ private:
     TSchedulerFr *FFrame;
 };
 
+TSchedulerOnState ToOnState(Qt::CheckState AState)
+{
+    switch (AState) {
+    case Qt::Checked:
+        return TSchedulerOnState::cbChecked;
+    case Qt::PartiallyChecked:
+        return TSchedulerOnState::cbGrayed;
+    default:
+        return TSchedulerOnState::cbUnchecked;
+    }
+}
+
 bool HasRight(TUACPerm APerm) { return UAC::HasPerm(APerm, true); }
 
 int ExecDialog(QDialog &ADialog)
@@ -1119,15 +1131,15 @@ void TSchedulerFr::ShowGroupsClicked()
 
 void TSchedulerFr::ScheduleBoxClicked()
 {
-    if (!SchedulerState().Updating()) {
-        SchedulerState().SetSchedulerOn(TSchedulerOnState(cbSchedule->checkState()));
-        return;
-    }
+    if (!SchedulerState().Updating())
+        SchedulerState().SetSchedulerOn(ToOnState(cbSchedule->checkState()));
 }
 
 void TSchedulerFr::ShowSchedulerOn(TSchedulerOnState AState)
 {
-    cbSchedule->setCheckState(Qt::CheckState(AState));
+    cbSchedule->setCheckState(AState == TSchedulerOnState::cbChecked  ? Qt::Checked
+                              : AState == TSchedulerOnState::cbGrayed ? Qt::PartiallyChecked
+                                                                      : Qt::Unchecked);
     QPalette pal = EventList->palette();
     QPalette cap = cbSchedule->palette();
     if (AState == TSchedulerOnState::cbChecked) {
@@ -1164,7 +1176,7 @@ void TSchedulerFr::ShowSkipNextRun(bool AValue)
 
 QColor TSchedulerFr::RowColor(const TSchedule &AEvent, bool ASelected) const
 {
-    if (!cbSchedule->isChecked())
+    if (!(cbSchedule->checkState() == Qt::Checked))
         return {};
     TColor c = AEvent.BackColor;
     QColor flash;
@@ -1182,7 +1194,7 @@ QColor TSchedulerFr::RowColor(const TSchedule &AEvent, bool ASelected) const
 
 QColor TSchedulerFr::TextColor(const TSchedule &AEvent, bool ASelected) const
 {
-    if (!cbSchedule->isChecked() || !AEvent.EnabledEvent)
+    if (!(cbSchedule->checkState() == Qt::Checked) || !AEvent.EnabledEvent)
         return QColor(128, 128, 128);
     const QColor normal = EventList->palette().color(QPalette::Text);
     if (AEvent.Flashing && ASelected && SchedulerFrameHost().FlashColor) {

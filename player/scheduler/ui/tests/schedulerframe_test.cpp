@@ -241,6 +241,9 @@ TEST_F(SchedulerFrameTest, RowAndTextColours)
     e.EnabledEvent = true;
     EXPECT_FALSE(Fr->RowColor(e, false).isValid());
     EXPECT_EQ(Fr->TextColor(e, false), QColor(128, 128, 128));
+    // Suspended shows the rows as off too.
+    Fr->cbSchedule->setCheckState(Qt::PartiallyChecked);
+    EXPECT_FALSE(Fr->RowColor(e, false).isValid());
 }
 
 // ---- groups, filter, sort -----------------------------------------------------------------------
@@ -695,6 +698,46 @@ TEST_F(SchedulerFrameTest, RefusedRightEndsSilentlyAfterTheMessage)
     SystemIni()->Settings.clear();
     UAC::ReadUsers();
     SystemIni()->Settings = oldSettings;
+}
+
+// The switches every frame shows alike, pushed by the state and sent back by the boxes.
+TEST_F(SchedulerFrameTest, SwitchesFollowTheStateInEveryFrame)
+{
+    TSchedulerFr second;
+    TSchedulerState &st = SchedulerState();
+    st.SetSchedulerOn(TSchedulerOnState::cbGrayed);
+    for (TSchedulerFr *f : {Fr.get(), &second}) {
+        EXPECT_EQ(f->cbSchedule->checkState(), Qt::PartiallyChecked);
+        EXPECT_EQ(f->cbSchedule->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        const QColor back = f->EventList->palette().color(QPalette::Base);
+        EXPECT_TRUE(back == QColor(0xF4, 0xF4, 0xF4) || back == QColor(0x25, 0x25, 0x25));
+    }
+    second.cbSchedule->setCheckState(Qt::Checked);
+    second.cbSchedule->clicked();
+    EXPECT_EQ(st.SchedulerOn(), TSchedulerOnState::cbChecked);
+    EXPECT_EQ(Fr->cbSchedule->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    // Manual mode from a box clears the manual start times.
+    TSchedule *e = Add("/a.mp3", "a");
+    e->ManualStart = 0.5;
+    Fr->chManual->click();
+    EXPECT_TRUE(st.Manual());
+    EXPECT_TRUE(second.chManual->isChecked());
+    EXPECT_EQ(e->ManualStart, 0);
+    st.SetManual(false);
+    // Without the right both boxes are disabled everywhere.
+    st.SetAllowOnSwitch(true);
+    EXPECT_TRUE(second.cbSchedule->isEnabled());
+    st.SetUACAllowed(false);
+    EXPECT_FALSE(second.cbSchedule->isEnabled());
+    EXPECT_FALSE(second.chManual->isEnabled());
+    st.SetUACAllowed(true);
+    st.SetAllowOnSwitch(false);
+    // The skip option reaches the profile and the other frame.
+    Fr->mSkipNextRun->trigger();
+    EXPECT_TRUE(st.SkipNextRun());
+    EXPECT_TRUE(second.mSkipNextRun->isChecked());
+    EXPECT_TRUE(Prof.SkipNextRunChecked);
+    st.SetSkipNextRun(false);
 }
 
 TEST_F(SchedulerFrameTest, TabStateRoundTrip)
