@@ -126,6 +126,14 @@ class TSchedulerDelegate : public QStyledItemDelegate
 public:
     explicit TSchedulerDelegate(TSchedulerFr *AFrame) : QStyledItemDelegate(AFrame), FFrame(AFrame) {}
 
+    QSize sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(AOption, AIndex);
+        if (GLastItemHeight > 0)
+            s.setHeight(GLastItemHeight);
+        return s;
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem *AOption, const QModelIndex &AIndex) const override
     {
@@ -194,12 +202,16 @@ void LinkHooks()
         TSchedulerFr *f = SchedulerActiveFrame();
         return f ? f->SelectedEvents() : QList<TSchedule *>();
     };
+    SchedulerFrameHooks().MessageBox = [](const QString &AText, const QString &ACaption) {
+        MyMessageBox(AText, ACaption, MB_OK | MB_ICONWARNING);
+    };
 }
 
 void UnlinkHooks()
 {
     GHookLinks.reset();
     SchedulerFrameHooks().SelectedRows = {};
+    SchedulerFrameHooks().MessageBox = {};
 }
 
 } // namespace
@@ -922,9 +934,7 @@ void TSchedulerFr::SetItemHeight(int AHeight)
 {
     if (AHeight != -1)
         GLastItemHeight = AHeight;
-    if (GLastItemHeight > 0)
-        for (TSchedulerFr *f : GFrames)
-            f->EventList->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(GLastItemHeight));
+    // The delegate gives every row this height; the rebuild lays the rows out again.
     UpdateSchedulerFrames(false);
 }
 

@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -642,6 +643,19 @@ TEST_F(SchedulerFrameTest, SaveSelectedNumbersAroundAGroupRow)
     EXPECT_EQ(ListNames(), (QStringList{"a", "in group", "b", "a", "b"}));
 }
 
+TEST_F(SchedulerFrameTest, AnUnreadableEventFileIsShownToTheUser)
+{
+    const QString fn = UsrDir() + QStringLiteral("broken.sdl");
+    QFile f(fn);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF[event0]\r\nTaskName=\xFF\xFE\r\n");
+    f.close();
+    SchedulerFrameHost().PickFile = [&](bool, const QString &) { return fn; };
+    Fr->LoadClick(false);
+    ASSERT_FALSE(Boxes.Texts.isEmpty());
+    EXPECT_TRUE(Boxes.Texts.first().startsWith("Unable to load scheduled events!"));
+}
+
 TEST_F(SchedulerFrameTest, CopyIdSelectByIdAndPostedAdd)
 {
     TSchedule *a = Add("/a.mp3", "a");
@@ -738,6 +752,19 @@ TEST_F(SchedulerFrameTest, SwitchesFollowTheStateInEveryFrame)
     EXPECT_TRUE(second.mSkipNextRun->isChecked());
     EXPECT_TRUE(Prof.SkipNextRunChecked);
     st.SetSkipNextRun(false);
+}
+
+TEST_F(SchedulerFrameTest, ItemHeightReachesEveryFrameAndIsRemembered)
+{
+    Add("/a.mp3", "a");
+    TSchedulerFr::SetItemHeight(31);
+    TSchedulerFr later;
+    later.resize(400, 300);
+    later.show();
+    Fr->show();
+    TSchedulerFr::SetItemHeight(-1);
+    EXPECT_EQ(Fr->EventList->visualRect(Row(0)).height(), 31);
+    EXPECT_EQ(later.EventList->visualRect(later.Model()->index(0, 0)).height(), 31);
 }
 
 TEST_F(SchedulerFrameTest, TabStateRoundTrip)
