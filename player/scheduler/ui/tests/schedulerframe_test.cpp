@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -368,6 +369,38 @@ TEST_F(SchedulerFrameTest, SortByRunInKeepsEnabledFirstAndGroupsLast)
     EXPECT_EQ(TopRows(), (QStringList{"late", "off", "soon", "[Alpha]", "[G]"}));
     Fr->HeaderClick(6);
     EXPECT_EQ(TopRows(), (QStringList{"soon", "off", "late", "[Alpha]", "[G]"}));
+}
+
+// The sort timer keeps a sort by time to start current as the times run down; other
+// columns are left alone.
+TEST_F(SchedulerFrameTest, SortTimerResortsOnlyTimeColumns)
+{
+    EXPECT_EQ(Fr->tmrScheduleListSort.interval(), 5000);
+    TSchedule *a = Add("/a.mp3", "a");
+    TSchedule *b = Add("/b.mp3", "b");
+    a->IntTimeToStart = 0.1;
+    b->IntTimeToStart = 0.2;
+    UpdateSchedulerFrames(false);
+    Fr->tmrScheduleListSort.setInterval(5);
+    auto waitTicks = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 60)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    Fr->HeaderClick(6); // by name
+    a->IntTimeToStart = 0.3;
+    waitTicks();
+    EXPECT_EQ(TopRows(), (QStringList{"a", "b"}));
+    // "Run in": ascending, descending, off, ascending again.
+    for (int i = 0; i < 4; ++i)
+        Fr->HeaderClick(0);
+    ASSERT_EQ(Fr->SortColumn(), 0);
+    ASSERT_EQ(Fr->SortDirection(), 0);
+    ASSERT_EQ(TopRows(), (QStringList{"b", "a"}));
+    a->IntTimeToStart = 0.05;
+    waitTicks();
+    EXPECT_EQ(TopRows(), (QStringList{"a", "b"}));
 }
 
 // ---- commands through the real editor -----------------------------------------------------------
