@@ -1,7 +1,9 @@
 #include "player/mainwindow/player_composition.h"
 
 #include "audio/audio_main.h"
+#include "core/datafolder.h"
 #include "core/exception.h"
+#include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "audio/engine_linein.h"
 #include "audio/engine_select.h"
@@ -17,6 +19,7 @@
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
+#include "player/panels/frm_print.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/video_window.h"
 #include "player/playout/dm_player.h"
@@ -26,10 +29,18 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_tabstates.h"
+#include "player/mainwindow/vc_zones.h"
+#include "player/scheduler/ui/fr_scheduler.h"
+#include "player/scheduler/ui/frm_eventoverview.h"
+#include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
+
+#include <QPointer>
 
 namespace vc {
 
@@ -77,6 +88,76 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
         }
     };
     JoinBroadcastToPlayout();
+    ComposeSchedulerLists();
+}
+
+// ---- scheduler lists --------------------------------------------------------------------------
+
+namespace {
+// The scheduler tab's frame keeps its filter, grouping and sort in its tab.
+class TSchedulerTabFrame : public TSchedulerFr, public IZoneTabFrame
+{
+public:
+    using TSchedulerFr::TSchedulerFr;
+    void SaveTabState(TPlaylistTab &ATab) override
+    {
+        TSchedulerFr::SaveTabState(ATab);
+        ATab.ScheduleFilterDays = ScheduleFilterDaysText(FilterDays());
+        ATab.ScheduleSortDirection = ClampScheduleSortDirection(SortDirection());
+    }
+    void RestoreTabState(TPlaylistTab &ATab) override
+    {
+        if (const auto days = ScheduleFilterDayTicks(ATab.ScheduleFilterDays))
+            SetFilterDays(*days);
+        TSchedulerFr::RestoreTabState(ATab);
+        SetSortState(SortColumn(), ClampScheduleSortDirection(ATab.ScheduleSortDirection));
+    }
+};
+} // namespace
+
+void ComposeSchedulerLists()
+{
+    RegisterZoneFrame(ttScheduler, [](TMyTabSheet2 *, TPlaylistTab &, bool) -> QWidget * {
+        auto *fr = new TSchedulerTabFrame;
+        fr->Init();
+        UpdateSchedulerFrames(false);
+        return fr;
+    });
+    SchedulerFrameHost().ShowPrintDialog = [](const QString &AUrl, const QString &ATemplate) {
+        ShowPrintDialog(AUrl, ATemplate);
+    };
+    SchedulerFrameHost().AutoSaveProfile = [] {
+        if (Form1)
+            Form1->DoSaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true);
+    };
+    // The events overview selects and edits in the frame it was opened from.
+    SchedulerFrameHost().ShowEventOverview = [](TSchedulerFr *AFrame) {
+        QPointer<TSchedulerFr> frame(AFrame);
+        EventOverviewHooks().SelectEventInFrame = [frame](const QString &AId) {
+            return frame && frame->DoSelectEvent(AId);
+        };
+        EventOverviewHooks().EditEventById = [frame](const QString &AId) {
+            if (frame)
+                frame->EditEventById(AId);
+        };
+        ShowEventOverview(AFrame ? AFrame->window() : nullptr);
+    };
+    TForm1::SetSchedulerHandOver({}, OpenHandedOverEvent);
+}
+
+void OpenHandedOverEvent()
+{
+    PendingEventAction() = PendingEventCommand();
+    if (!GetSchedulerFrames().isEmpty())
+        GetSchedulerFrames().first()->PostAdd();
+}
+
+void LeaveSchedulerLists()
+{
+    RegisterZoneFrame(ttScheduler, {});
+    SchedulerFrameHost() = TSchedulerFrameHost();
+    EventOverviewHooks() = TEventOverviewHooks();
+    TForm1::SetSchedulerHandOver({}, {});
 }
 
 // ---- broadcasting and playout ---------------------------------------------------------------

@@ -25,5 +25,12 @@ void JoinBroadcastToPlayout();
 void LeaveBroadcast();
 // A playback the player makes (main, pre-listen) plays every kind of entry with its engine.
 void ComposePlayback(TPlayback &APlayback);
+// The scheduler tab's list frames, their print window and the new-event hand-over. Part of
+// ComposePlayerLayers.
+void ComposeSchedulerLists();
+// A new-event command another program handed over: its action goes into the editor that the
+// first list opens ("Add...", queued so that the hand-over returns first).
+void OpenHandedOverEvent();
+void LeaveSchedulerLists();
 
 } // namespace vc

@@ -85,6 +85,8 @@ QStringList ActionLines(const QString &AText)
 int ProfileInt(int TProfile::*AField, int ADefault) { return Profile() ? Profile()->*AField : ADefault; }
 bool ProfileBool(bool TProfile::*AField) { return Profile() && Profile()->*AField; }
 
+} // namespace
+
 QString FormatEventItemPath(const QString &APath)
 {
     const QFileInfo fi(APath);
@@ -93,7 +95,6 @@ QString FormatEventItemPath(const QString &APath)
         return fi.fileName() + QStringLiteral(" (") + APath + QLatin1Char(')');
     return APath;
 }
-} // namespace
 
 int NewEventId() { return GEventRunId++; }
 

@@ -156,6 +156,8 @@ bool IsNonPlaybackCommandList(const QString &AText);
 int NewEventId();
 QString GetTempEventPlaylistFileName();
 QString LastEventName();
+// An action as the lists show it: a file path as "name (path)", anything else unchanged.
+QString FormatEventItemPath(const QString &APath);
 void UpdateSpotwrightEvents(const QString &AFileName, bool AClearPrevious);
 
 } // namespace vc

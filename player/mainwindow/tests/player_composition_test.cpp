@@ -8,8 +8,10 @@
 #include "audio/engine_select.h"
 #include "audio/engine_teaser.h"
 #include "audio/video_engine.h"
+#include "controls/supagecontrol.h"
 #include "controls/tagslist.h"
 #include "core/playerini.h"
+#include "core/settingscollections.h"
 #include "core/systemini.h"
 #include "playback/container_engine.h"
 #include "playback/playback.h"
@@ -19,11 +21,18 @@
 #include "player/playout/tracklistservices.h"
 #include "player/playout/vc_artworkupdate.h"
 #include "player/playout/vc_nowplaying.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_zones.h"
+#include "player/scheduler/ui/fr_scheduler.h"
+#include "player/scheduler/ui/frm_event.h"
+#include "player/scheduler/ui/frm_eventoverview.h"
+#include "player/scheduler/vc_schedulelist.h"
 #include "testsupport/testutil.h"
 #include "core/sysutils.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,6 +51,7 @@ protected:
         TTagsList::SetTagListLoader({});
         vc::SetTrackListServices({});
         vc::LeaveBroadcast();
+        vc::LeaveSchedulerLists();
     }
 };
 
@@ -116,3 +126,69 @@ TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)
 }
 
 } // namespace
+
+// The scheduler tab gets the list frame, which keeps its state in the tab; another program's
+// new-event command opens the editor of the first list on its action.
+TEST_F(PlayerComposition, SchedulerTabShowsTheListAndTakesTheHandOver)
+{
+    TSystemIni ini;
+    TPlayerIni player;
+    TAudio audio(&ini, [](const QString &) {}, &player);
+    vc::ComposePlayerLayers({&audio});
+    ASSERT_TRUE(vc::HasZoneFrame(vc::ttScheduler));
+    EXPECT_TRUE(vc::SchedulerFrameHost().ShowPrintDialog);
+
+    // The frame as the zone makes it, through its tab-state interface.
+    TPlaylistTab tab;
+    tab.ScheduleFilterDays = QStringLiteral("0111110");
+    tab.ScheduleShowFilters = true;
+    tab.ScheduleSortColumn = 2;
+    tab.ScheduleSortDirection = 7;
+    tab.TabType = vc::ttScheduler;
+    TPlaylistTab other;
+    TMyTabSheet2 page;
+    QWidget *w = vc::CreateZoneFrame(&page, tab, false, true);
+    ASSERT_TRUE(w);
+    auto *state = dynamic_cast<vc::IZoneTabFrame *>(w);
+    ASSERT_TRUE(state);
+    state->RestoreTabState(tab);
+    auto *fr = dynamic_cast<vc::TSchedulerFr *>(w);
+    ASSERT_TRUE(fr);
+    EXPECT_FALSE(fr->FilterDay(0));
+    EXPECT_TRUE(fr->FilterDay(1));
+    EXPECT_EQ(fr->SortDirection(), 1);
+    state->SaveTabState(other);
+    EXPECT_EQ(other.ScheduleFilterDays, QStringLiteral("0111110"));
+    EXPECT_EQ(other.ScheduleSortColumn, 2);
+    EXPECT_EQ(other.ScheduleSortDirection, 1);
+
+    QString seen;
+    vc::SchedulerFrameHost().ExecDialog = [&](QDialog &D) {
+        auto &f = static_cast<vc::TEventFrm &>(D);
+        f.show();
+        seen = f._file->currentText();
+        f.reject();
+        return f.result();
+    };
+    vc::PendingEventCommand() = QStringLiteral("/handed/over.mp3");
+    vc::OpenHandedOverEvent();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, QStringLiteral("/handed/over.mp3"));
+    EXPECT_EQ(vc::ScheduleList().Count(), 0) << "cancelled";
+    vc::PendingEventCommand().clear();
+
+    // The events overview opened from the frame selects in that frame, and in no freed one.
+    auto e = std::make_unique<TSchedule>();
+    e->FileName = QStringLiteral("stop");
+    e->TaskName = QStringLiteral("Quiet");
+    const QString id = vc::ScheduleList().Add(std::move(e))->Id;
+    vc::UpdateSchedulerFrames(false);
+    vc::SchedulerFrameHost().ShowEventOverview(fr);
+    ASSERT_TRUE(vc::EventOverviewHooks().SelectEventInFrame);
+    EXPECT_TRUE(vc::EventOverviewHooks().SelectEventInFrame(id));
+    EXPECT_FALSE(vc::EventOverviewHooks().SelectEventInFrame(QStringLiteral("NOSUCHID")));
+    delete w;
+    EXPECT_FALSE(vc::EventOverviewHooks().SelectEventInFrame(id));
+    vc::EventOverviewHooks().EditEventById(id); // the frame is gone: nothing opens
+    vc::ClearAllEvents(false);
+}
