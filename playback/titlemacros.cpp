@@ -263,6 +263,7 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
         SplitArtistTitle(e.Filename, e.Artist, e.Title);
     }
     const TTitleEscapeFunc escape = (Flags & tfEscapeValues) ? TTitleEscapeFunc(URLEncode)
+                                    : (Flags & tfEscapeHTML) ? TTitleEscapeFunc([](const QString &s) { return s.toHtmlEscaped(); })
                                                              : TTitleEscapeFunc([](const QString &s) { return s; });
 
     const IPlaybackSettings *settings = GetPlaybackSettings();

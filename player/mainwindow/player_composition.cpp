@@ -14,6 +14,10 @@
 #include "player/broadcast/broadcast_services.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
+#include "controls/supagecontrol.h"
+#include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_zones.h"
+#include "player/panels/fr_playlist.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
 #include "player/panels/frm_prelisten.h"
@@ -73,6 +77,14 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
             ShowErrorMessage(E.Message());
         }
     };
+    // Playlist tabs show their playlist in a playlist frame; the tags list colours its chips.
+    LoadTagsList();
+    RegisterZoneFrame(ttPlaylist, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) -> QWidget * {
+        auto *fr = new TPlaylistFr(APage);
+        fr->OnDestroying.connect([](TPlaylistFr *AFrame) { ReleaseTabPlaylist(*AFrame->Playlist()); });
+        fr->Init(MainPlayback);
+        return fr;
+    });
     JoinBroadcastToPlayout();
 }
 
