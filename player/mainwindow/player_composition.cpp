@@ -77,15 +77,20 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
             ShowErrorMessage(E.Message());
         }
     };
-    // Playlist tabs show their playlist in a playlist frame; the tags list colours its chips.
+    // The tags list colours the playlists' tag chips.
     LoadTagsList();
+    RegisterPlaylistTabFrames();
+    JoinBroadcastToPlayout();
+}
+
+void RegisterPlaylistTabFrames()
+{
     RegisterZoneFrame(ttPlaylist, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) -> QWidget * {
         auto *fr = new TPlaylistFr(APage);
         fr->OnDestroying.connect([](TPlaylistFr *AFrame) { ReleaseTabPlaylist(*AFrame->Playlist()); });
         fr->Init(MainPlayback);
         return fr;
     });
-    JoinBroadcastToPlayout();
 }
 
 // ---- broadcasting and playout ---------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include <QFontMetrics>
 #include <QLocale>
+#include <QStringMatcher>
 
 #include <array>
 
@@ -368,13 +369,73 @@ QString PlaylistSearchKey(const QString &AText)
     return RemoveDiacritics(QLocale().toLower(AText));
 }
 
+namespace {
+
+bool IsAscii(QStringView S)
+{
+    return QtPrivate::isAscii(S);
+}
+
+// ANeedle in AText made a search key; plain ASCII has no accents to take off, so it is
+// compared as it stands (most titles: a search over many rows makes no copies).
+bool ContainsKey(QStringView AText, const QString &ANeedle)
+{
+    if (IsAscii(AText)) {
+        // One matcher per needle: a search step asks for the same needle on every row.
+        static QString GNeedle;
+        static QStringMatcher GMatcher;
+        if (GNeedle != ANeedle) {
+            GNeedle = ANeedle;
+            GMatcher = QStringMatcher(ANeedle, Qt::CaseInsensitive);
+        }
+        return GMatcher.indexIn(AText) >= 0;
+    }
+    return PlaylistSearchKey(AText.toString()).contains(ANeedle);
+}
+
+// A needle ending in a digit, colon or dash may end in the duration text.
+bool MayReachDuration(const QString &ANeedle)
+{
+    const QChar c = ANeedle.back();
+    return c.isDigit() || c == u':' || c == u'\u2013';
+}
+
+// Whether ANeedle lies across the join of A and B (neither holds it alone).
+bool StraddlesJoin(const QString &A, const QString &B, const QString &ANeedle)
+{
+    const qsizetype k = ANeedle.size() - 1;
+    if (k <= 0)
+        return false;
+    const QStringView a = QStringView(A).right(qMin(k, A.size()));
+    const QStringView b = QStringView(B).left(qMin(k, B.size()));
+    if (!IsAscii(a) || !IsAscii(b))
+        return PlaylistSearchKey(a.toString() + b.toString()).contains(ANeedle);
+    const QStringView n(ANeedle);
+    // B must begin with a part of the needle after its first character.
+    if (b.isEmpty() || !n.mid(1).contains(b.left(1), Qt::CaseInsensitive))
+        return false;
+    for (qsizetype i = 1; i <= k; ++i)
+        if (a.endsWith(n.left(i), Qt::CaseInsensitive) && b.startsWith(n.mid(i), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool PlaylistItemMatches(const TPlaylistItem &AItem, const QString &ANeedle)
 {
     if (ANeedle.isEmpty())
         return false;
+    const QString &t = AItem.TrackTitle;
+    const QString &f = AItem.FN;
+    // The haystack is title, entry and duration text in one.
+    if (ContainsKey(t, ANeedle) || ContainsKey(f, ANeedle) || StraddlesJoin(t, f, ANeedle))
+        return true;
+    if (!MayReachDuration(ANeedle))
+        return false;
     const int64_t d = AItem.GetDuration();
     const QString dur = d <= 0 ? QStringLiteral("\u2013\u2013:\u2013\u2013") : PlaylistTimeText(d);
-    return (PlaylistSearchKey(AItem.TrackTitle + AItem.FN) + dur).contains(ANeedle);
+    return dur.contains(ANeedle) || StraddlesJoin(f, dur, ANeedle);
 }
 
 // ---- TPlaylistModel --------------------------------------------------------------------------

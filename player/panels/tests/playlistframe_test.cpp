@@ -331,9 +331,25 @@ TEST_F(PlaylistFrame, SearchWalksForwardWrapsAndTellsWhatItFound)
     EXPECT_EQ(Fr->SearchPos(), -1);
     Fr->SearchStep(1);
     EXPECT_EQ(Fr->SearchPos(), 4);
-    // The duration text is searched too.
+    // The duration text is searched too, and a hit may straddle title, entry and duration.
     ed->setText(QStringLiteral("03:20"));
     EXPECT_EQ(Fr->SearchPos(), 0);
+    TPlaylistItem &alpha = *L().GetPlaylistItem(0);
+    const QString tail = alpha.FN.right(3);
+    struct
+    {
+        QString Needle;
+        bool Hit;
+    } const straddles[] = {
+        {QStringLiteral("ALPHA") + alpha.FN.left(3), true},
+        {tail + QStringLiteral("03:2"), true},
+        {QStringLiteral("pha/x"), false},
+        {QStringLiteral("caf\u00E9"), false},
+    };
+    for (const auto &c : straddles)
+        EXPECT_EQ(PlaylistItemMatches(alpha, PlaylistSearchKey(c.Needle)), c.Hit) << c.Needle.toStdString();
+    TPlaylistItem &cafe = *L().GetPlaylistItem(1);
+    EXPECT_TRUE(PlaylistItemMatches(cafe, PlaylistSearchKey(QStringLiteral("\u00E9 blue") + cafe.FN.left(2))));
     // Nothing at all: "Not found."; Escape closes the bar and forgets the hit.
     ed->setText(QStringLiteral("zzz"));
     EXPECT_EQ(Fr->lbPlaylistSearch->text(), QStringLiteral("Not found."));
