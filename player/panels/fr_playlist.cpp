@@ -233,6 +233,9 @@ void TPlaylistFr::Init(TPlayback *APlayback)
     VC_ASSERT_MAIN_THREAD();
     if (FModel)
         LoadColumnCaptions();
+    if (const TProfileStd *p = Profile())
+        setFont(p->WindowFont->ToQFont());
+    TranslateForm(this, QStringLiteral("Playlist"), false);
     FPlayback = APlayback;
     FPlaylist->SetPlayback(APlayback);
     if (FModel)

@@ -251,6 +251,16 @@ void TPlaylistDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AO
             APainter->restore();
         }
     }
+    // Grid: horizontal lines whenever the profile asks for a grid, vertical ones too
+    // unless it asks for horizontal lines only.
+    if (const TProfileStd *p = Profile(); p && p->PlaylistGrid) {
+        APainter->save();
+        APainter->setPen(pal.color(QPalette::Mid));
+        APainter->drawLine(r.bottomLeft(), r.bottomRight());
+        if (!p->PlaylistGridHorz)
+            APainter->drawLine(r.topRight(), r.bottomRight());
+        APainter->restore();
+    }
     // The outline spans the row: each cell draws its part of it.
     if (const TColor o = PlaylistRowOutline(*item); o != clNone) {
         const auto *view = qobject_cast<const QAbstractItemView *>(AOption.widget);

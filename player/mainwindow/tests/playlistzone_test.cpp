@@ -156,6 +156,8 @@ TEST_F(PlaylistZoneTest, ThePlayingPlaylistHandsOverBeforeItsTabGoes)
 
 TEST_F(PlaylistZoneTest, PlaylistTabsShownInPlaylistFramesPlayAndHandOverAlike)
 {
+    // A main window closed by an earlier test leaves playlists silent.
+    vc::SetPlaybackShutdown(false);
     RegisterPlaylistTabFrames();
     struct Unregister
     {
