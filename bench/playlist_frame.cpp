@@ -7,6 +7,7 @@
 // - a search step over the 10 000 rows that finds nothing, against a plain substring scan
 //   of their titles (target: under 3).
 // Prints the best time of several runs and the ratios.
+#include "bench_util.h"
 #include "core/settingsstartup.h"
 #include "playback/m3u.h"
 #include "playback/playlist.h"
@@ -26,17 +27,6 @@
 #include <functional>
 
 namespace {
-
-double BestSeconds(int ARuns, const std::function<void()> &AFn)
-{
-    double best = 1e9;
-    for (int i = 0; i < ARuns; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        AFn();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
 
 bool WriteList(const QString &AFile, int ACount)
 {
@@ -79,18 +69,18 @@ int main(int argc, char **argv)
     // 1. Load and first screen against reading the file.
     TPlaylistEntryArr entries;
     LoadM3UFile(longList, entries); // warm the page cache
-    const double read = BestSeconds(runs, [&] {
+    const double read = vcbench::BestSeconds(runs, [&] {
         TPlaylistEntryArr e;
         LoadM3UFile(longList, e);
     });
     int rows = 0;
-    const double insert = BestSeconds(runs, [&] {
+    const double insert = vcbench::BestSeconds(runs, [&] {
         TPlaylist pl;
         TPlaylistAddParams p;
         pl.InsertTracks(longList, p);
     });
     std::printf("TPlaylist::InsertTracks alone: %.2f ms\n", insert * 1000);
-    const double load = BestSeconds(runs, [&] {
+    const double load = vcbench::BestSeconds(runs, [&] {
         vc::TPlaylistFr fr;
         fr.Init(nullptr);
         fr.resize(1000, 700);
@@ -111,12 +101,12 @@ int main(int argc, char **argv)
     longFr.LoadFromPlaylist(longList, {}, false, false, false);
     shortFr.LoadFromPlaylist(shortList, {}, false, false, false);
     QCoreApplication::processEvents();
-    const double shortScreen = BestSeconds(runs * 4, [&] { PaintScreen(shortFr, canvas); });
+    const double shortScreen = vcbench::BestSeconds(runs * 4, [&] { PaintScreen(shortFr, canvas); });
     double worstLong = 0;
     for (int row : {0, 5000, 9990}) {
         longFr.ScrollIntoView(row, false, false);
         QCoreApplication::processEvents();
-        const double t = BestSeconds(runs * 4, [&] { PaintScreen(longFr, canvas); });
+        const double t = vcbench::BestSeconds(runs * 4, [&] { PaintScreen(longFr, canvas); });
         std::printf("screen at row %d: %.3f ms\n", row, t * 1000);
         worstLong = std::max(worstLong, t);
     }
@@ -126,11 +116,11 @@ int main(int argc, char **argv)
     longFr.edSearch->blockSignals(true);
     longFr.edSearch->setText(QStringLiteral("no such words"));
     longFr.edSearch->blockSignals(false);
-    const double search = BestSeconds(runs, [&] { longFr.SearchStep(0); });
+    const double search = vcbench::BestSeconds(runs, [&] { longFr.SearchStep(0); });
     const TPlaylist &pl = *longFr.Playlist();
     int hits = 0;
     const QString needle = QStringLiteral("no such words");
-    const double scan = BestSeconds(runs, [&] {
+    const double scan = vcbench::BestSeconds(runs, [&] {
         hits = 0;
         for (int i = 0; i < pl.Count(); ++i)
             hits += pl.GetPlaylistItem(i)->TrackTitle.contains(needle, Qt::CaseInsensitive);

@@ -75,8 +75,8 @@ TPlaylistFr *TPlaylistFr::GetFrame(const TPlaylist *APlaylist)
     for (TPlaylistFr *fr : Frames())
         if (fr->Playlist() == APlaylist)
             return fr;
-    throw Exception(QStringLiteral("Playlist frame not found (%1).")
-                        .arg(QStringLiteral("%1").arg(quintptr(APlaylist), QT_POINTER_SIZE * 2, 16, QLatin1Char('0')).toUpper()));
+    const QString address = QStringLiteral("%1").arg(quintptr(APlaylist), QT_POINTER_SIZE * 2, 16, QLatin1Char('0'));
+    throw Exception(QStringLiteral("Playlist frame not found (%1).").arg(address.toUpper()));
 }
 
 bool TPlaylistFr::ActiveControlIsPlaylist()
@@ -251,8 +251,8 @@ void TPlaylistFr::Init(TPlayback *APlayback)
     FLinks.push_back(FPlaylist->OnTrackInfoUpdated.connect([this](uint32_t AIndex) { TrackInfoUpdated(int(AIndex)); }));
     if (FLV) {
         const TProfileStd *p = Profile();
-        FDelegate->RowHeight =
-            QFontMetrics(FLV->font()).boundingRect(QStringLiteral("Cy")).height() + ScaleByDPI(p ? p->PlaylistItemSpacing : 8);
+        const int spacing = ScaleByDPI(p ? p->PlaylistItemSpacing : 8);
+        FDelegate->RowHeight = QFontMetrics(FLV->font()).boundingRect(QStringLiteral("Cy")).height() + spacing;
         UpdateProfileSettings();
         RefreshRows(true);
     }
@@ -351,8 +351,9 @@ void TPlaylistFr::UpdateStartTimes()
 {
     if (!FPlayback)
         return;
+    const TPlaybackState state = FPlayback->PlaybackState();
     if (FPlayback->CurrentPlaylist() == FPlaylist.get() &&
-        (FPlayback->PlaybackState() == TPlaybackState::psPlay || FPlayback->PlaybackState() == TPlaybackState::psPause)) {
+        (state == TPlaybackState::psPlay || state == TPlaybackState::psPause)) {
         FPlayback->UpdateStartTime(nullptr, -1, false);
         return;
     }

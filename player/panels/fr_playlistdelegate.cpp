@@ -130,8 +130,12 @@ int PlaylistImageIndex(const TPlaylistItem &AItem, int ACol, int AMainColumn)
 {
     const bool playable = AItem.Playable();
     if (ACol == AMainColumn) {
+        if (AItem.Kind == TPlaylistItemKind::ikComment)
+            return 8;
+        if (AItem.Kind == TPlaylistItemKind::ikHourMarker)
+            return 9;
         if (!playable)
-            return AItem.Kind == TPlaylistItemKind::ikComment ? 8 : AItem.Kind == TPlaylistItemKind::ikHourMarker ? 9 : -1;
+            return -1;
         const bool played = MarkPlayed(AItem);
         if (played && AItem.Scheduled)
             return 3;
@@ -286,7 +290,8 @@ bool TPlaylistDelegate::helpEvent(QHelpEvent *AEvent, QAbstractItemView *AView, 
         return QStyledItemDelegate::helpEvent(AEvent, AView, AOption, AIndex);
     const int col = AIndex.column();
     QString hint = PlaylistCellHint(*FModel->Playlist(), AIndex.row(), col, FModel->Playback());
-    if (col != pcLastPlayed && col != pcTags && QFontMetrics(AOption.font).horizontalAdvance(hint) < AOption.rect.width())
+    const bool fits = QFontMetrics(AOption.font).horizontalAdvance(hint) < AOption.rect.width();
+    if (col != pcLastPlayed && col != pcTags && fits)
         hint.clear();
     if (hint.isEmpty())
         QToolTip::hideText();

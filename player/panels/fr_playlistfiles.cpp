@@ -49,9 +49,10 @@ QString ExpandRowBlock(const QString &ABlock, const TPlaylistItem &AItem, int AR
         else if (name == QLatin1String("%starttime"))
             value = AItem.StartTime == -1 ? QString() : PageTime(AItem.StartTime);
         else if (name == QLatin1String("%lastplayed"))
-            value = AItem.LastPlayed == 0 ? QString()
-                                          : QLocale().toString(FromTDateTime(AItem.LastPlayed).date(), QLocale::ShortFormat) +
-                                                QLatin1Char(' ') + PageTime(AItem.LastPlayed);
+            value = AItem.LastPlayed == 0
+                        ? QString()
+                        : QLocale().toString(FromTDateTime(AItem.LastPlayed).date(), QLocale::ShortFormat) +
+                              QLatin1Char(' ') + PageTime(AItem.LastPlayed);
         else
             value = AItem.TrackTitle;
         out += value.toHtmlEscaped();

@@ -160,7 +160,8 @@ TEST_F(PlaylistFrame, AStreamsUserAndPasswordAreNeverShown)
     it->T.Filename = stream;
     for (int col : {1, 9})
         for (const QString &text :
-             {Cell(0, col), PlaylistCellHint(L(), 0, col, Pb.get()), Fr->Model()->data(Fr->Model()->index(0, col), Qt::DisplayRole).toString()}) {
+             {Cell(0, col), PlaylistCellHint(L(), 0, col, Pb.get()),
+              Fr->Model()->data(Fr->Model()->index(0, col), Qt::DisplayRole).toString()}) {
             EXPECT_FALSE(text.contains(QLatin1String("s3cret"))) << col << text.toStdString();
             EXPECT_FALSE(text.contains(QLatin1String("dj:"))) << col;
             EXPECT_TRUE(text.contains(QLatin1String("radio.example:8000/live"))) << col << text.toStdString();
@@ -571,7 +572,8 @@ TEST_F(PlaylistFrame, ARefusedWriteIsReportedAndGivesNothing)
     BoxRecorder boxes;
     EXPECT_TRUE(Fr->SavePlaylist(target, spSaveState).isEmpty());
     ASSERT_EQ(boxes.Texts.size(), 1);
-    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Error: Error saving playlist ["))) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Error: Error saving playlist [")))
+        << boxes.Texts[0].toStdString();
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_FALSE(QFile::exists(target + QStringLiteral(".state")));
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -580,7 +582,8 @@ TEST_F(PlaylistFrame, ARefusedWriteIsReportedAndGivesNothing)
 TEST_F(PlaylistFrame, ThePrintPageEscapesTagValuesOnce)
 {
     const QString tmpl = QStringLiteral("<html><body><table>\r\n<!--PLAYLISTITEMSTART-->\r\n"
-                                        "  <tr><td>%index</td><td>%artist</td><td>%title</td><td>%tracktitle</td></tr>\r\n"
+                                        "  <tr><td>%index</td><td>%artist</td><td>%title</td>"
+                                        "<td>%tracktitle</td></tr>\r\n"
                                         "<!--PLAYLISTITEMEND-->\r\n</table></body></html>");
     TPlaylistItem *a = AddRow(QStringLiteral("/music/a.mp3"), 2000, QStringLiteral("<b>Hit</b> & %title"));
     a->T.Artist = QStringLiteral("Tom & <Jerry>");
@@ -614,7 +617,8 @@ TEST_F(PlaylistFrame, ThePrintPageEscapesTagValuesOnce)
                                                  "  def handle_data(s, d):\n"
                                                  "    if s.cell is not None: s.cell+=d\n"
                                                  "p=P(); p.feed(open(sys.argv[1], encoding='utf-8').read())\n"
-                                                 "print('\\n'.join('|'.join(r) for r in p.rows if r and not r[0].startswith('TAG ')))\n"),
+                                                 "rows=[r for r in p.rows if r and not r[0].startswith('TAG ')]\n"
+                                                 "print('\\n'.join('|'.join(r) for r in rows))\n"),
                                   file},
                                  &out),
               0);
