@@ -2,6 +2,7 @@
 
 #include "audio/audio_main.h"
 #include "core/exception.h"
+#include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "audio/engine_linein.h"
 #include "audio/engine_select.h"
@@ -15,6 +16,7 @@
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
 #include "controls/supagecontrol.h"
+#include "controls/suvirtualtree.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_playlist.h"
@@ -31,6 +33,7 @@
 #include "player/playout/vc_tracklist.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulerwiring.h"
+#include "ui/columnlayout_widgets.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
 
@@ -83,10 +86,42 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     JoinBroadcastToPlayout();
 }
 
+namespace {
+
+// A playlist tab's frame shares its column layout with the other playlist tabs.
+class TPlaylistTabFr : public TPlaylistFr, public IPlaylistColumnsFrame
+{
+public:
+    using TPlaylistFr::TPlaylistFr;
+    void SaveColumns(TMyColumns &AColumns) const override
+    {
+        AColumns.Clear();
+        if (FLV)
+            for (const TColumnLayout &c : SaveColumnLayout(FLV)) {
+                TMyColumn *m = AColumns.Add();
+                m->Width = c.Width;
+                m->Pos = c.Pos;
+                m->Visible = c.Visible;
+            }
+    }
+    void RestoreColumns(const TMyColumns &AColumns) override
+    {
+        QList<TColumnLayout> l;
+        for (int i = 0; i < AColumns.Count(); ++i) {
+            const TMyColumn *c = AColumns.GetItem(i);
+            l.append({c->Width, c->Pos, c->Visible});
+        }
+        if (FLV)
+            RestoreColumnLayout(FLV, l);
+    }
+};
+
+} // namespace
+
 void RegisterPlaylistTabFrames()
 {
     RegisterZoneFrame(ttPlaylist, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) -> QWidget * {
-        auto *fr = new TPlaylistFr(APage);
+        auto *fr = new TPlaylistTabFr(APage);
         fr->OnDestroying.connect([](TPlaylistFr *AFrame) { ReleaseTabPlaylist(*AFrame->Playlist()); });
         fr->Init(MainPlayback);
         return fr;

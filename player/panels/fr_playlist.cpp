@@ -275,6 +275,13 @@ void TPlaylistFr::EnterCoreMode()
 
 void TPlaylistFr::PlaylistChanged()
 {
+    // A frame made before the playback plays with the one its playlist was given later.
+    if (!FPlayback)
+        if (auto *pb = dynamic_cast<TPlayback *>(FPlaylist->Playback())) {
+            FPlayback = pb;
+            if (FModel)
+                FModel->SetPlayback(pb);
+        }
     RefreshRows(false);
     StartSelChangeTimer();
 }

@@ -13,6 +13,9 @@
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_playlistmodel.h"
+#include "controls/suvirtualtree.h"
+
+#include <QHeaderView>
 #include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/playout/dm_player.h"
@@ -168,6 +171,14 @@ TEST_F(PlaylistZoneTest, PlaylistTabsShownInPlaylistFramesPlayAndHandOverAlike)
     ASSERT_TRUE(fr);
     EXPECT_EQ(fr->Playback(), Pb.get());
     EXPECT_EQ(fr->Model()->rowCount(), 2);
+    // Their column layouts go from one to the others.
+    auto *other = dynamic_cast<TPlaylistFr *>(Zone->PageFrame(2));
+    ASSERT_TRUE(other);
+    fr->FLV->header()->resizeSection(pcArtist, 111);
+    fr->FLV->header()->setSectionHidden(pcArtist, false);
+    Zone->SyncPlaylistColumns(fr);
+    EXPECT_EQ(other->FLV->header()->sectionSize(pcArtist), 111);
+    EXPECT_FALSE(other->FLV->header()->isSectionHidden(pcArtist));
     HandOverWhenThePlayingTabGoes();
 }
 
