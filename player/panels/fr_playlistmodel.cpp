@@ -135,9 +135,9 @@ void ArtistTitle(const TPlaylistItem &AItem, QString &AArtist, QString &ATitle)
 
 QString FileNameText(const TPlaylistItem &AItem)
 {
-    const QString f = AItem.T.Filename;
+    const QString f = EntryText(AItem.T.Filename);
     if (IsVirtualEntry(f))
-        return EntryText(f);
+        return f;
     const TProfileStd *p = Profile();
     switch (p ? p->FnPlaylistColType : 0) {
     case 1:

@@ -158,14 +158,18 @@ TEST_F(PlaylistFrame, AStreamsUserAndPasswordAreNeverShown)
     const QString stream = QStringLiteral("http://dj:s3cret@radio.example:8000/live");
     TPlaylistItem *it = AddRow(stream);
     it->T.Filename = stream;
-    for (int col : {1, 9})
-        for (const QString &text :
-             {Cell(0, col), PlaylistCellHint(L(), 0, col, Pb.get()),
-              Fr->Model()->data(Fr->Model()->index(0, col), Qt::DisplayRole).toString()}) {
-            EXPECT_FALSE(text.contains(QLatin1String("s3cret"))) << col << text.toStdString();
-            EXPECT_FALSE(text.contains(QLatin1String("dj:"))) << col;
-            EXPECT_TRUE(text.contains(QLatin1String("radio.example:8000/live"))) << col << text.toStdString();
-        }
+    // In every form of the file-name column.
+    for (const int form : {0, 1, 2}) {
+        Prof.FnPlaylistColType = form;
+        for (int col : {1, 9})
+            for (const QString &text :
+                 {Cell(0, col), PlaylistCellHint(L(), 0, col, Pb.get()),
+                  Fr->Model()->data(Fr->Model()->index(0, col), Qt::DisplayRole).toString()}) {
+                EXPECT_FALSE(text.contains(QLatin1String("s3cret"))) << col << text.toStdString();
+                EXPECT_FALSE(text.contains(QLatin1String("dj:"))) << col;
+                EXPECT_TRUE(text.contains(QLatin1String("radio.example:8000"))) << col << text.toStdString();
+            }
+    }
     // With the address hidden the title column shows the replacement text.
     Settings->Hide = true;
     EXPECT_EQ(Cell(0, 1), Settings->StrStreamHideURL());
