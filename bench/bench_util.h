@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,18 @@ inline int Run(const std::vector<std::string> &args)
         return -1;
     const std::optional<int> code = h.ExitCode();
     return code && *code < 128 ? *code : -1;
+}
+
+// The best wall time of ARuns calls of AFn, in seconds.
+inline double BestSeconds(int ARuns, const std::function<void()> &AFn)
+{
+    double best = 1e9;
+    for (int i = 0; i < ARuns; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        AFn();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
 }
 
 } // namespace vcbench

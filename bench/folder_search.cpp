@@ -15,21 +15,6 @@
 #include <cstdio>
 #include <functional>
 
-namespace {
-
-double BestSeconds(int ARuns, const std::function<void()> &AFn)
-{
-    double best = 1e9;
-    for (int i = 0; i < ARuns; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        AFn();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -57,8 +42,10 @@ int main(int argc, char **argv)
     // Warm the page cache for both.
     vc::SearchMediaFiles(dir.path(), supported);
     vcbench::Run({"find", dir.path().toStdString(), "-type", "f"});
-    const double ours = BestSeconds(runs, [&] { found = vc::SearchMediaFiles(dir.path(), supported).size(); });
-    const double find = BestSeconds(runs, [&] { vcbench::Run({"find", dir.path().toStdString(), "-type", "f"}); });
+    const double ours =
+        vcbench::BestSeconds(runs, [&] { found = vc::SearchMediaFiles(dir.path(), supported).size(); });
+    const double find =
+        vcbench::BestSeconds(runs, [&] { vcbench::Run({"find", dir.path().toStdString(), "-type", "f"}); });
     std::printf("files in tree: %d, media files found: %lld\n", files, static_cast<long long>(found));
     std::printf("folder search: %.2f ms, find -type f: %.2f ms (best of %d)\n", ours * 1000, find * 1000, runs);
     std::printf("ratio: %.2f (target under 2)\n", ours / find);

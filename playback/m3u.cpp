@@ -465,21 +465,13 @@ QString MakeM3UText(const QList<TM3UWriteEntry> &AEntries, const QString &APlayl
 {
     qsizetype strip = 0;
     if (ARelative && !AEntries.isEmpty()) {
-        QString common = AEntries.first().Name;
-        for (const TM3UWriteEntry &e : AEntries) {
-            const QString &name = e.Name;
-            qsizetype k = 0;
-            while (k < common.size() && k < name.size() && common.at(k) == name.at(k))
-                ++k;
-            common.truncate(k);
-        }
-        const qsizetype slash = common.lastIndexOf(u'/');
-        if (slash >= 0) {
-            common.truncate(slash + 1);
-            const QString folder = PlaylistFolder(APlaylistFN);
-            if (common.startsWith(folder))
-                strip = folder.size();
-        }
+        QStringList names;
+        for (const TM3UWriteEntry &e : AEntries)
+            names << e.Name;
+        const QString common = vc::CommonFolderOf(names);
+        const QString folder = PlaylistFolder(APlaylistFN);
+        if (!common.isEmpty() && common.startsWith(folder))
+            strip = folder.size();
     }
     QString text = QStringLiteral("#EXTM3U\r\n");
     for (const TM3UWriteEntry &e : AEntries) {
@@ -490,6 +482,23 @@ QString MakeM3UText(const QList<TM3UWriteEntry> &AEntries, const QString &APlayl
 }
 
 namespace vc {
+
+QString CommonFolderOf(const QStringList &ANames)
+{
+    if (ANames.isEmpty())
+        return QString();
+    QString common = ANames.first();
+    for (const QString &name : ANames) {
+        qsizetype k = 0;
+        while (k < common.size() && k < name.size() && common.at(k) == name.at(k))
+            ++k;
+        common.truncate(k);
+        if (common.isEmpty())
+            break;
+    }
+    const qsizetype slash = common.lastIndexOf(u'/');
+    return slash >= 0 ? common.left(slash + 1) : QString();
+}
 
 QByteArray EncodeM3UText(const QString &AFileName, const QString &AText, bool AForceUTF8)
 {

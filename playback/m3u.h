@@ -87,6 +87,10 @@ QString MakeM3UText(const QList<TM3UWriteEntry> &AEntries, const QString &APlayl
 
 namespace vc {
 
+// The folder, with its trailing "/", that every name begins with (compared exactly, as
+// POSIX paths are); empty when they share none or there are no names.
+QString CommonFolderOf(const QStringList &ANames);
+
 // Writes the text as the file AFileName, whole and at once. ".m3u" files are written in
 // the ANSI code page without a byte-order mark when every character fits, otherwise (and
 // for every other extension, or with AForceUTF8) as UTF-8 with a byte-order mark.

@@ -266,8 +266,11 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
             e.Filename = GetStreamURL(e.Filename, true);
         SplitArtistTitle(e.Filename, e.Artist, e.Title);
     }
-    const TTitleEscapeFunc escape = (Flags & tfEscapeValues) ? TTitleEscapeFunc(URLEncode)
-                                                             : TTitleEscapeFunc([](const QString &s) { return s; });
+    TTitleEscapeFunc escape = [](const QString &s) { return s; };
+    if (Flags & tfEscapeValues)
+        escape = URLEncode;
+    else if (Flags & tfEscapeHTML)
+        escape = [](const QString &s) { return s.toHtmlEscaped(); };
 
     const IPlaybackSettings *settings = GetPlaybackSettings();
     const QList<Macro> tagMacros = {

@@ -20,6 +20,7 @@
 constexpr int tfEscapeValues = 1;   // values are URL form encoded
 constexpr int tfNoFileNameFallback = 2;
 constexpr int tfWeather = 4;        // "%" weather macros too
+constexpr int tfEscapeHTML = 8;     // values HTML escaped (a page made from a template)
 
 using TTitleEscapeFunc = std::function<QString(const QString &)>;
 // Replaces its own variables in a part of a format and returns the part; the escape

@@ -70,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         // In the default format "%humidity" is the hour followed by "umidity".
         TitleCase{"%temp %humidity", "a", "b", "%temp 13umidity"},
         // Escaped values are URL form encoded; the rest of the format is not.
-        TitleCase{"%artist & %title", "AC/DC & Co", "Hells Bells", "AC%2FDC+%26+Co & Hells+Bells", tfEscapeValues}));
+        TitleCase{"%artist & %title", "AC/DC & Co", "Hells Bells", "AC%2FDC+%26+Co & Hells+Bells", tfEscapeValues},
+        // HTML-escaped values for pages; the format's own markup stays.
+        TitleCase{"<b>%artist</b> %title", "Tom & <Jerry>", "%artist", "<b>Tom &amp; &lt;Jerry&gt;</b> %artist",
+                  tfEscapeHTML}));
 
 TEST(TitleMacros, Length)
 {

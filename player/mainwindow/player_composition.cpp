@@ -1,26 +1,33 @@
 #include "player/mainwindow/player_composition.h"
 
 #include "audio/audio_main.h"
+#include "audio/engine_linein.h"
+#include "audio/engine_select.h"
+#include "controls/supagecontrol.h"
+#include "controls/suvirtualtree.h"
+#include "controls/tagslist.h"
 #include "core/datafolder.h"
 #include "core/exception.h"
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
-#include "audio/engine_linein.h"
-#include "audio/engine_select.h"
-#include "controls/tagslist.h"
 #include "data/tags_vctags.h"
 #include "playback/container_engine.h"
 #include "playback/playback.h"
-#include "playback/teaser_upcoming.h"
 #include "playback/playlistitem.h"
+#include "playback/teaser_upcoming.h"
 #include "player/broadcast/broadcast_services.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
 #include "player/mainwindow/fr_playbackqueue.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_tabstates.h"
+#include "player/mainwindow/vc_zones.h"
+#include "player/panels/fr_playlist.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
-#include "player/panels/frm_print.h"
 #include "player/panels/frm_prelisten.h"
+#include "player/panels/frm_print.h"
 #include "player/panels/video_window.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
@@ -29,14 +36,12 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
-#include "player/mainwindow/plmain.h"
-#include "player/mainwindow/vc_tabstates.h"
-#include "player/mainwindow/vc_zones.h"
 #include "player/scheduler/ui/fr_scheduler.h"
-#include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/ui/frm_event.h"
+#include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulerwiring.h"
+#include "ui/columnlayout_widgets.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
 
@@ -87,6 +92,9 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
             ShowErrorMessage(E.Message());
         }
     };
+    // The tags list colours the playlists' tag chips.
+    LoadTagsList();
+    RegisterPlaylistTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
 }
@@ -158,6 +166,48 @@ void LeaveSchedulerLists()
     SchedulerFrameHost() = TSchedulerFrameHost();
     EventOverviewHooks() = TEventOverviewHooks();
     TForm1::SetSchedulerHandOver({}, {});
+}
+
+namespace {
+
+// A playlist tab's frame shares its column layout with the other playlist tabs.
+class TPlaylistTabFr : public TPlaylistFr, public IPlaylistColumnsFrame
+{
+public:
+    using TPlaylistFr::TPlaylistFr;
+    void SaveColumns(TMyColumns &AColumns) const override
+    {
+        AColumns.Clear();
+        if (FLV)
+            for (const TColumnLayout &c : SaveColumnLayout(FLV)) {
+                TMyColumn *m = AColumns.Add();
+                m->Width = c.Width;
+                m->Pos = c.Pos;
+                m->Visible = c.Visible;
+            }
+    }
+    void RestoreColumns(const TMyColumns &AColumns) override
+    {
+        QList<TColumnLayout> l;
+        for (int i = 0; i < AColumns.Count(); ++i) {
+            const TMyColumn *c = AColumns.GetItem(i);
+            l.append({c->Width, c->Pos, c->Visible});
+        }
+        if (FLV)
+            RestoreColumnLayout(FLV, l);
+    }
+};
+
+} // namespace
+
+void RegisterPlaylistTabFrames()
+{
+    RegisterZoneFrame(ttPlaylist, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) -> QWidget * {
+        auto *fr = new TPlaylistTabFr(APage);
+        fr->OnDestroying.connect([](TPlaylistFr *AFrame) { ReleaseTabPlaylist(*AFrame->Playlist()); });
+        fr->Init(MainPlayback);
+        return fr;
+    });
 }
 
 // ---- broadcasting and playout ---------------------------------------------------------------

@@ -17,6 +17,8 @@ struct TPlayerLayers
 };
 
 void ComposePlayerLayers(const TPlayerLayers &ALayers);
+// Playlist tabs show their playlist in a playlist frame (over the main playback).
+void RegisterPlaylistTabFrames();
 // The broadcasting side and the playout reach each other: stream titles, the now-playing
 // export and its pictures, the listener count, staff notifications and the weather command
 // for the playout; the next track's title, the playing entry and the last song request for

@@ -45,6 +45,11 @@ TPlaylistHolderFr::TPlaylistHolderFr(QWidget *AParent) : QWidget(AParent), FPlay
 
 TPlaylistHolderFr::~TPlaylistHolderFr()
 {
+    ReleaseTabPlaylist(*FPlaylist);
+}
+
+void ReleaseTabPlaylist(TPlaylist &APlaylist)
+{
     // The main playback keeps nothing of a playlist that is gone: its queue entries, the
     // prepared next item and, when it played from it, the playlist itself.
     if (!MainPlayback)
@@ -52,11 +57,11 @@ TPlaylistHolderFr::~TPlaylistHolderFr()
     TPlaybackQueue &q = MainPlayback->PlaybackQueue();
     for (int n = -1; n != q.Count();) {
         n = q.Count();
-        q.Delete(FPlaylist.get(), nullptr);
+        q.Delete(&APlaylist, nullptr);
     }
     MainPlayback->InvalidateNextTrack();
-    if (MainPlayback->CurrentPlaylist() == FPlaylist.get()) {
-        FPlaylist->SetCurrentTrack(nullptr);
+    if (MainPlayback->CurrentPlaylist() == &APlaylist) {
+        APlaylist.SetCurrentTrack(nullptr);
         MainPlayback->SetCurrentPlaylist(&IdlePlaylist());
     }
 }

@@ -27,6 +27,9 @@ namespace vc {
 // The empty playlist the main playback holds when the playlist it played from went with
 // its tab and no other took over (the playback always has one).
 TPlaylist &IdlePlaylist();
+// Before a tab's playlist goes: the main playback lets go of it (queue entries, prepared
+// next item, and the playlist itself when it plays from it).
+void ReleaseTabPlaylist(TPlaylist &APlaylist);
 
 // A playlist tab's frame before its view exists: its rows are the playlist's items in
 // order. It owns the playlist; when it goes while the main playback plays from it, the

@@ -9,7 +9,13 @@
 #include "core/sysutils.h"
 #include "playback/playback.h"
 #include "playback/tests/playout_fixture.h"
+#include "player/mainwindow/player_composition.h"
 #include "player/mainwindow/vc_playlistzone.h"
+#include "player/panels/fr_playlist.h"
+#include "player/panels/fr_playlistmodel.h"
+#include "controls/suvirtualtree.h"
+
+#include <QHeaderView>
 #include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/playout/dm_player.h"
@@ -81,6 +87,40 @@ protected:
                 }
     }
     void Click(int AIndex) { Strip->RightClickTabIdx = AIndex; }
+    // Tabs "CPP" with playlist 1 playing: deleting its tab hands playback and the queue
+    // over to playlist 2, whose next item plays.
+    void HandOverWhenThePlayingTabGoes()
+    {
+        if (!Zone->TabPlaylist(1))
+            Tabs("CPP");
+        TPlaylist *doomed = Zone->TabPlaylist(1);
+        TPlaylist *fallback = Zone->TabPlaylist(2);
+        Pc->SetCurPlaylistIdx(1);
+        ASSERT_EQ(Pb->CurrentPlaylist(), doomed);
+        EXPECT_EQ(Strip->ActiveTab2(), 1);
+        Pc->DoStartPlayback(0, 0);
+        Run(Rate / 5);
+        ASSERT_EQ(Starts.size(), 1u);
+        // A queued item of the doomed playlist and one of the fallback.
+        Pb->PlaybackQueue().Add(doomed, doomed->GetPlaylistItem(1));
+        Pb->PlaybackQueue().Add(fallback, fallback->GetPlaylistItem(1));
+        Click(1);
+        Zone->Delete2Click();
+        EXPECT_EQ(Captions(), (QStringList{"Tab 0", "Playlist 2"}));
+        EXPECT_EQ(Pb->CurrentPlaylist(), fallback);
+        EXPECT_EQ(Pc->GetCurPlaylistIdx(), 1);
+        EXPECT_EQ(Strip->ActiveTab2(), 1);
+        EXPECT_EQ(Pages->ActivePageIndex(), 1) << "the fallback page is shown";
+        ASSERT_EQ(Pb->PlaybackQueue().Count(), 1);
+        EXPECT_EQ(Pb->PlaybackQueue().GetItem(0).Playlist, fallback);
+        // The track that was playing ends; the next comes from the fallback playlist.
+        Run(Rate * 3);
+        ASSERT_GE(Starts.size(), 2u);
+        bool fromFallback = false;
+        for (int i = 0; i < fallback->Count(); ++i)
+            fromFallback |= fallback->GetPlaylistItem(i)->FN == Starts[1].second;
+        EXPECT_TRUE(fromFallback) << Starts[1].second.toStdString();
+    }
     QStringList Captions() const { return Strip->Tabs(); }
 
     TProfileStd Prof;
@@ -114,34 +154,32 @@ TEST_F(PlaylistZoneTest, TheLastPlaylistIsKeptAndACartWallGoesAfterTheQuestion)
 
 TEST_F(PlaylistZoneTest, ThePlayingPlaylistHandsOverBeforeItsTabGoes)
 {
+    HandOverWhenThePlayingTabGoes();
+}
+
+TEST_F(PlaylistZoneTest, PlaylistTabsShownInPlaylistFramesPlayAndHandOverAlike)
+{
+    // A main window closed by an earlier test leaves playlists silent.
+    vc::SetPlaybackShutdown(false);
+    RegisterPlaylistTabFrames();
+    struct Unregister
+    {
+        ~Unregister() { RegisterZoneFrame(ttPlaylist, {}); }
+    } unregister;
     Tabs("CPP");
-    TPlaylist *doomed = Zone->TabPlaylist(1);
-    TPlaylist *fallback = Zone->TabPlaylist(2);
-    Pc->SetCurPlaylistIdx(1);
-    ASSERT_EQ(Pb->CurrentPlaylist(), doomed);
-    EXPECT_EQ(Strip->ActiveTab2(), 1);
-    Pc->DoStartPlayback(0, 0);
-    Run(Rate / 5);
-    ASSERT_EQ(Starts.size(), 1u);
-    // A queued item of the doomed playlist and one of the fallback.
-    Pb->PlaybackQueue().Add(doomed, doomed->GetPlaylistItem(1));
-    Pb->PlaybackQueue().Add(fallback, fallback->GetPlaylistItem(1));
-    Click(1);
-    Zone->Delete2Click();
-    EXPECT_EQ(Captions(), (QStringList{"Tab 0", "Playlist 2"}));
-    EXPECT_EQ(Pb->CurrentPlaylist(), fallback);
-    EXPECT_EQ(Pc->GetCurPlaylistIdx(), 1);
-    EXPECT_EQ(Strip->ActiveTab2(), 1);
-    EXPECT_EQ(Pages->ActivePageIndex(), 1) << "the fallback page is shown";
-    ASSERT_EQ(Pb->PlaybackQueue().Count(), 1);
-    EXPECT_EQ(Pb->PlaybackQueue().GetItem(0).Playlist, fallback);
-    // The track that was playing ends; the next comes from the fallback playlist.
-    Run(Rate * 3);
-    ASSERT_GE(Starts.size(), 2u);
-    bool fromFallback = false;
-    for (int i = 0; i < fallback->Count(); ++i)
-        fromFallback |= fallback->GetPlaylistItem(i)->FN == Starts[1].second;
-    EXPECT_TRUE(fromFallback) << Starts[1].second.toStdString();
+    auto *fr = dynamic_cast<TPlaylistFr *>(Zone->PageFrame(1));
+    ASSERT_TRUE(fr);
+    EXPECT_EQ(fr->Playback(), Pb.get());
+    EXPECT_EQ(fr->Model()->rowCount(), 2);
+    // Their column layouts go from one to the others.
+    auto *other = dynamic_cast<TPlaylistFr *>(Zone->PageFrame(2));
+    ASSERT_TRUE(other);
+    fr->FLV->header()->resizeSection(pcArtist, 111);
+    fr->FLV->header()->setSectionHidden(pcArtist, false);
+    Zone->SyncPlaylistColumns(fr);
+    EXPECT_EQ(other->FLV->header()->sectionSize(pcArtist), 111);
+    EXPECT_FALSE(other->FLV->header()->isSectionHidden(pcArtist));
+    HandOverWhenThePlayingTabGoes();
 }
 
 TEST_F(PlaylistZoneTest, TheCurrentPlaylistCannotBecomeNonPlayable)

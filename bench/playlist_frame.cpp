@@ -1,0 +1,139 @@
+// The playlist frame with 10 000 rows, offscreen, against references measured in the same
+// run:
+// - a 10 000-item M3U loaded into the frame and painted to its first screen, against
+//   LoadM3UFile of the same file (target: ratio under 2);
+// - one screen painted at rows 0, 5000 and 9990 of the long list, against one screen of a
+//   100-row list (target: under 1.2);
+// - a search step over the 10 000 rows that finds nothing, against a plain substring scan
+//   of their titles (target: under 3).
+// Prints the best time of several runs and the ratios.
+#include "bench_util.h"
+#include "core/settingsstartup.h"
+#include "playback/m3u.h"
+#include "playback/playlist.h"
+#include "player/panels/fr_playlist.h"
+#include "player/panels/fr_playlistmodel.h"
+#include "controls/suvirtualtree.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+bool WriteList(const QString &AFile, int ACount)
+{
+    QByteArray text = "#EXTM3U\r\n";
+    for (int i = 0; i < ACount; ++i)
+        text += QStringLiteral("#EXTINF:%1,Artist %2 - Title number %3\r\n/srv/music/Artist %2/Title number %3.mp3\r\n")
+                    .arg(180 + i % 120)
+                    .arg(i % 700)
+                    .arg(i)
+                    .toUtf8();
+    QFile f(AFile);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+// Paints the list's visible rows once, as a screen update does.
+void PaintScreen(vc::TPlaylistFr &AFrame, QImage &ACanvas)
+{
+    QPainter p(&ACanvas);
+    AFrame.FLV->viewport()->render(&p);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    vc::StartSettingsModule(dir.filePath(QStringLiteral("player")), {});
+    const QString longList = dir.filePath(QStringLiteral("long.m3u8"));
+    const QString shortList = dir.filePath(QStringLiteral("short.m3u8"));
+    if (!WriteList(longList, 10000) || !WriteList(shortList, 100))
+        return 1;
+    const int runs = 5;
+    QImage canvas(1000, 700, QImage::Format_RGB32);
+
+    // 1. Load and first screen against reading the file.
+    TPlaylistEntryArr entries;
+    LoadM3UFile(longList, entries); // warm the page cache
+    const double read = vcbench::BestSeconds(runs, [&] {
+        TPlaylistEntryArr e;
+        LoadM3UFile(longList, e);
+    });
+    int rows = 0;
+    const double insert = vcbench::BestSeconds(runs, [&] {
+        TPlaylist pl;
+        TPlaylistAddParams p;
+        pl.InsertTracks(longList, p);
+    });
+    std::printf("TPlaylist::InsertTracks alone: %.2f ms\n", insert * 1000);
+    const double load = vcbench::BestSeconds(runs, [&] {
+        vc::TPlaylistFr fr;
+        fr.Init(nullptr);
+        fr.resize(1000, 700);
+        fr.show();
+        fr.LoadFromPlaylist(longList, {}, false, false, false);
+        QCoreApplication::processEvents();
+        PaintScreen(fr, canvas);
+        rows = fr.Model()->rowCount();
+    });
+
+    // 2. One screen at rows 0, 5000 and 9990 against a 100-row list.
+    vc::TPlaylistFr longFr, shortFr;
+    for (vc::TPlaylistFr *fr : {&longFr, &shortFr}) {
+        fr->Init(nullptr);
+        fr->resize(1000, 700);
+        fr->show();
+    }
+    longFr.LoadFromPlaylist(longList, {}, false, false, false);
+    shortFr.LoadFromPlaylist(shortList, {}, false, false, false);
+    QCoreApplication::processEvents();
+    const double shortScreen = vcbench::BestSeconds(runs * 4, [&] { PaintScreen(shortFr, canvas); });
+    double worstLong = 0;
+    for (int row : {0, 5000, 9990}) {
+        longFr.ScrollIntoView(row, false, false);
+        QCoreApplication::processEvents();
+        const double t = vcbench::BestSeconds(runs * 4, [&] { PaintScreen(longFr, canvas); });
+        std::printf("screen at row %d: %.3f ms\n", row, t * 1000);
+        worstLong = std::max(worstLong, t);
+    }
+
+    // 3. A search step that finds nothing against a plain scan of the titles.
+    longFr.ShowSearchPane();
+    longFr.edSearch->blockSignals(true);
+    longFr.edSearch->setText(QStringLiteral("no such words"));
+    longFr.edSearch->blockSignals(false);
+    const double search = vcbench::BestSeconds(runs, [&] { longFr.SearchStep(0); });
+    const TPlaylist &pl = *longFr.Playlist();
+    int hits = 0;
+    const QString needle = QStringLiteral("no such words");
+    const double scan = vcbench::BestSeconds(runs, [&] {
+        hits = 0;
+        for (int i = 0; i < pl.Count(); ++i)
+            hits += pl.GetPlaylistItem(i)->TrackTitle.contains(needle, Qt::CaseInsensitive);
+    });
+
+    std::printf("rows: %d, search hits: %d / %d\n", rows, longFr.SearchPos() + 1, hits);
+    std::printf("load and first screen: %.2f ms, LoadM3UFile: %.2f ms (best of %d)\n", load * 1000, read * 1000, runs);
+    std::printf("ratio: %.2f (target under 2)\n", load / read);
+    std::printf("screen of 10000 rows (worst of three places): %.3f ms, of 100 rows: %.3f ms\n", worstLong * 1000,
+                shortScreen * 1000);
+    std::printf("ratio: %.2f (target under 1.2)\n", worstLong / shortScreen);
+    std::printf("search step finding nothing: %.2f ms, substring scan of titles: %.2f ms\n", search * 1000,
+                scan * 1000);
+    std::printf("ratio: %.2f (target under 3)\n", search / scan);
+    return 0;
+}

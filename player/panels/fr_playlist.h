@@ -1,0 +1,176 @@
+#pragma once
+// The playlist frame: one TPlaylist shown as a multi-column list with a search bar under
+// it. Every playlist tab shows its playlist in one. The frame owns its playlist; the
+// playback that plays it comes with Init. Rows are the playlist's items in order (a row's
+// number is its item's index); cells are made when painted, nothing is kept per row.
+//
+//   auto *fr = new TPlaylistFr(page);
+//   fr->Init(MainPlayback);
+//   fr->SavePlaylist("/lists/Morning.m3u8", spSaveState | spUseCommonPath);
+//
+// Main thread only.
+#include "core/services.h" // IPrelistenTrackEnum
+#include "core/signal.h"
+#include "data/tags_vctags.h"
+#include "player/playout/playlisttabs.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TPlayback;
+class TPlaylist;
+class TPlaylistItem;
+class TVirtualTreePlaylist;
+
+namespace vc {
+
+class TPlaylistDelegate;
+class TPlaylistModel;
+
+// Flags of SavePlaylist.
+enum TSavePlaylistFlag : uint8_t {
+    spSaveState = 1,     // also "<file>.state"
+    spUseCommonPath = 2, // names relative to the file's folder when every file lies below it
+    spForceUTF8 = 4,     // UTF-8 even for ".m3u"
+    spFromPlaying = 8,   // only the rows after the current track
+};
+using TSavePlaylistFlags = int;
+
+class TPlaylistFr : public QWidget, public IPlaylistFrame, public IPrelistenTrackEnum
+{
+    Q_OBJECT
+public:
+    explicit TPlaylistFr(QWidget *AParent = nullptr);
+    ~TPlaylistFr() override;
+
+    // ---- open frames ----
+    static void ProcessAllFrames(const std::function<void(TPlaylistFr *AFrame)> &ACallback);
+    // Raises "Playlist frame not found (%p)." when no open frame shows APlaylist.
+    static TPlaylistFr *GetFrame(const TPlaylist *APlaylist);
+    static bool ActiveControlIsPlaylist();
+    static TPlaylistFr *ActiveFrame();
+    static void SetItemHeight(int AHeight);
+
+    // ---- life cycle ----
+    void Init(TPlayback *APlayback);
+    // Drops the list and the search bar; the frame then only holds its playlist.
+    void EnterCoreMode();
+    // Fired first thing in the destructor, while the playlist still exists.
+    vc::SignalOf<void(TPlaylistFr *ASender)> OnDestroying;
+
+    // ---- look ----
+    void UpdateProfileSettings();
+    void RefreshRows(bool AForce);
+    void UpdateStartTimes();
+    void UpdateDuplicateDisplay();
+
+    // ---- search ----
+    void ShowSearchPane();
+    void HideSearchPane();
+    // 0 the text changed, 1 backward, 2 forward.
+    void SearchStep(int ADirection);
+    bool MatchesSearch(const TPlaylistItem *AItem, bool ACheckActive) const;
+    int SearchPos() const { return FSearchPos; }
+
+    // ---- rows ----
+    void SelectRow(int AIndex, bool AFocus);
+    void SelectAll();
+    std::vector<int> SelectedRows(int AMax) const override;
+
+    // ---- files ----
+    // Writes the playlist to AFN, or with an empty AFN returns its text. A failed write is
+    // reported and gives an empty result.
+    QString SavePlaylist(const QString &AFN, TSavePlaylistFlags AFlags);
+    bool LoadFromPlaylist(const QString &AFN, TPlaylistStateLoadFlags AFlags, bool AReport, bool AShuffle,
+                          bool ADirectInput) override;
+    void PrintPlaylist();
+
+    // ---- IPlaylistFrame ----
+    TPlaylist *Playlist() const override { return FPlaylist.get(); }
+    int FocusedRow() const override;
+    void SetFocusedRow(int ARow) override;
+    int FirstRow() const override;
+    int NextRow(int ARow) const override;
+    int SelectedCount() const override;
+    void ClearSelection() override;
+    void SelectRow(int ARow) override;
+    int FindNodeByPlaylistItem(const TPlaylistItem *AItem) const override;
+    int FindNodeByIndex(int AIndex) const override;
+    void ScrollIntoView(int ARow, bool ACenter, bool AHorizontally) override;
+    bool InInternalDrag() const override;
+    void SetCurrentTrack() override;
+    void mPrelistenClick() override;
+    void Cuebench1Click() override {}
+    void InvalidateRows() override;
+
+    // ---- IPrelistenTrackEnum ----
+    bool PrelistenGetNextTrack(int32_t &AIndex, bool AUp, QString &AFileName) override;
+    int32_t PrelistenGetInitialIndex() override;
+
+    // ---- properties ----
+    TPlayback *Playback() const { return FPlayback; }
+    TVirtualTreePlaylist *FLV = nullptr; // null after EnterCoreMode
+    TPlaylistModel *Model() const { return FModel; }
+    QString LastLoadedPlaylist() const { return FLastLoadedPlaylist; }
+    bool PauseSelChange() const { return FPauseSelChange; }
+    void SetPauseSelChange(bool AValue) { FPauseSelChange = AValue; }
+    bool IsAux() const { return FIsAux; }
+    void SetIsAux(bool AValue) { FIsAux = AValue; }
+    bool ShowNonExistent() const { return FShowNonExistent; }
+    void SetShowNonExistent(bool AValue);
+    bool ShowDuplicates() const { return FShowDuplicates; }
+    void SetShowDuplicates(bool AValue);
+    bool AllowLayoutModify() const { return FAllowLayoutModify; }
+    void SetAllowLayoutModify(bool AValue);
+    bool AllowDragTracks() const { return FAllowDragTracks; }
+    void SetAllowDragTracks(bool AValue);
+
+    // The search bar's parts (null after EnterCoreMode).
+    QWidget *pnSearch = nullptr;
+    QLineEdit *edSearch = nullptr;
+    QToolButton *btSearchDown = nullptr, *btSearchUp = nullptr, *btStopSearch = nullptr;
+    QLabel *lbPlaylistSearch = nullptr;
+    QTimer tmrSelChange;
+    QTimer tmrStartTime;
+
+protected:
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override;
+
+private:
+    void BuildTree();
+    void BuildSearchBar();
+    void LoadColumnCaptions();
+    void StartSelChangeTimer();
+    void PlaylistChanged();
+    void TrackInfoUpdated(int AIndex);
+
+    std::unique_ptr<TPlaylist> FPlaylist;
+    TPlayback *FPlayback = nullptr;
+    TPlaylistModel *FModel = nullptr;
+    TPlaylistDelegate *FDelegate = nullptr;
+    std::vector<vc::ScopedConnection> FLinks;
+    int FSearchPos = -1;
+    QString FSearchKey; // the search text as matched
+    int FDirCallbackPos = -1;
+    bool FShowNonExistent = false;
+    bool FShowDuplicates = false;
+    bool FAllowLayoutModify = true;
+    bool FAllowDragTracks = true;
+    bool FIsAux = false;
+    bool FCurrentStyleSystem = true;
+    bool FPauseSelChange = false;
+    int FLastColumnClickIdx = -1;
+    QString FLastLoadedPlaylist;
+};
+
+// The tag names and colours the tag chips are painted with.
+const TVcTrackTags &PlaylistTagNames();
+// Reads the tags list file (the data folder's "tagslist.lst") into PlaylistTagNames.
+void LoadTagsList();
+
+} // namespace vc

@@ -1,0 +1,63 @@
+#pragma once
+// How a playlist row looks: its background, font and text colour, outline, icon, the rating
+// stars and the tag chips. The look is worked out per painted cell from the item itself;
+// nothing is kept per row.
+#include "core/uihelpers.h" // TColor
+
+#include <QColor>
+#include <QFont>
+#include <QStyledItemDelegate>
+
+class QPainter;
+class TPlaylist;
+class TPlaylistItem;
+
+namespace vc {
+
+class TPlaylistModel;
+
+// The chosen row background (clNone: the list's own). ASearchMatch: the row is a hit of
+// the active search.
+TColor PlaylistRowBackground(const TPlaylist &APlaylist, const TPlaylistItem &AItem, bool ASearchMatch);
+// The outline of a duplicate (red) or missing (purple) row; clNone for none.
+TColor PlaylistRowOutline(const TPlaylistItem &AItem);
+
+struct TPlaylistTextLook
+{
+    QFont Font;
+    QColor Color;
+};
+// The font and text colour of a row. ABase is the list's font; AHighlighted: a selected or
+// hot row; ASelectionColor: the list's focused-selection colour; ADpi: the frame's DPI.
+TPlaylistTextLook PlaylistRowText(const TPlaylist &APlaylist, const TPlaylistItem &AItem, const QFont &ABase,
+                                  bool AHighlighted, TColor ASelectionColor, bool ASearchMatch, int ADpi);
+
+// Icon of a cell (the image list's index), -1 for none.
+int PlaylistImageIndex(const TPlaylistItem &AItem, int ACol, int AMainColumn);
+
+// Five stars, grey, then filled in AColor to half a star per rating point. A cell too
+// narrow for them shows the number. True when stars were drawn.
+bool DrawRatingStars(QPainter *APainter, const QRect &ARect, const QFont &AFont, const QColor &AColor,
+                     int ARating);
+
+class TPlaylistDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit TPlaylistDelegate(TPlaylistModel *AModel, QObject *AParent = nullptr);
+
+    // Whether the row is a hit of the frame's active search.
+    std::function<bool(const TPlaylistItem *AItem)> SearchMatch;
+    int MainColumn = 1;
+    int RowHeight = 18;
+
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
+    QSize sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
+    bool helpEvent(QHelpEvent *AEvent, QAbstractItemView *AView, const QStyleOptionViewItem &AOption,
+                   const QModelIndex &AIndex) override;
+
+private:
+    TPlaylistModel *FModel;
+};
+
+} // namespace vc
