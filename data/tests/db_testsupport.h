@@ -296,7 +296,8 @@ protected:
         M = &Connected();
         ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Main"), FLib));
         AddTracks();
-        ASSERT_TRUE(FSink.TakeErrors().isEmpty());
+        const QStringList errors = FSink.TakeErrors();
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     }
     virtual void AddTracks() = 0;
 
