@@ -12,6 +12,10 @@
 // track's id in plain SQL (so other programs writing the file need nothing of ours), and
 // the module folds the queued tracks before a search and on connect. A queue left part
 // way (a crash, a program closed during the first build) is simply taken up again.
+//
+// MariaDB/MySQL keep the collation's weights of the same texts instead (the server folds
+// them), scanned for short texts, and the weights' trigrams in a table of their own,
+// looked up for texts of three weights or more; both are kept by triggers on the server.
 #include "data/db_internal.h"
 #include "data/db_text.h"
 
