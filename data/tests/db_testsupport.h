@@ -222,7 +222,8 @@ protected:
     QStringList NewDatabaseTables() const
     {
         if (IsMySQL())
-            return {"libraries", "taginfo", "tracks2", "tracksearch", "tracksearch_built", "version"};
+            return {"libraries",        "taginfo",        "tracks2", "tracksearch", "tracksearch_built",
+                    "tracksearch_seq", "tracksearch_tri", "version"};
         return {"libraries",           "taginfo",           "tracks2",
                 "tracksearch",         "tracksearch_config", "tracksearch_content",
                 "tracksearch_data",    "tracksearch_docsize", "tracksearch_idx",
