@@ -67,8 +67,10 @@ QString LibrarySearchIndexSQL(const QString &ALibraryTable);
 QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams);
 // The value for tag number AIndex of AParams' tags: folded on SQLite, as it is on MySQL.
 QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool AMySQL);
-// The conditions that narrow a search down through the index; empty when none can.
-QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL);
+// The conditions that narrow a search down through the index; empty when none can. On
+// MySQL, texts ATrigrams accepts are looked up by their trigrams.
+QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
+                              const std::function<bool(const QString &)> &ATrigrams = {});
 
 // The integrity pass over the search index on a native connection: a damaged index is
 // dropped (ARebuild), tracks whose folded texts differ from the index are queued to be

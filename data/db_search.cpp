@@ -12,6 +12,10 @@
 // track's id in plain SQL (so other programs writing the file need nothing of ours), and
 // the module folds the queued tracks before a search and on connect. A queue left part
 // way (a crash, a program closed during the first build) is simply taken up again.
+//
+// MariaDB/MySQL keep the collation's weights of the same texts instead (the server folds
+// them), scanned for short texts, and the weights' trigrams in a table of their own,
+// looked up for texts of three weights or more; both are kept by triggers on the server.
 #include "data/db_internal.h"
 #include "data/db_text.h"
 
@@ -102,6 +106,44 @@ const TWeightColumn WeightColumnList[] = {
     {"comment", "I.comment", 4000}, {"language", "T.language", 200}, {"tags", "COALESCE(T.tagslist, '')", 4000}};
 const char *const WeightColumns = "artist, title, fn, album, year, genre, comment, language, tags";
 
+// MariaDB/MySQL: every run of three weights (six bytes) of a track's artist, title and tag
+// list, and of its path when artist and title are empty, one row each, so a search for a
+// text of three weights or more reads only the tracks that hold its first, middle and last
+// trigram. A text the pattern matches holds the pattern's weights as a run, so those
+// trigrams too: the table never drops a row the search's own conditions keep. A text
+// longer than the positions counted marks its track with an empty trigram; while any
+// track is marked, searches scan the weight table instead.
+constexpr int TrigramPositions = 20000;
+
+// Fills the trigrams of the tracks AId names in the tables of AFrom (joined as T and I).
+QString TrigramInsert(const QString &AId, const QString &AFrom)
+{
+    return QStringLiteral(
+               "INSERT IGNORE INTO tracksearch_tri (tri, track_id) SELECT IF(S.n < 0, '', SUBSTRING(W.w, 2 * S.n + 1, "
+               "6)), W.id FROM (SELECT X.id, CASE C.c WHEN 0 THEN X.a WHEN 1 THEN X.t WHEN 2 THEN X.f ELSE X.g END AS "
+               "w FROM (SELECT %1 AS id, WEIGHT_STRING(I.artist) AS a, WEIGHT_STRING(I.title) AS t, "
+               "IF(COALESCE(I.artist, '') = '' AND COALESCE(I.title, '') = '', WEIGHT_STRING(T.fn COLLATE "
+               "utf8mb4_unicode_ci), NULL) AS f, WEIGHT_STRING(T.tagslist) AS g FROM %2 WHERE T.track_id IS NOT NULL "
+               "OR I.track_id IS NOT NULL) X JOIN (SELECT 0 AS c UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL "
+               "SELECT 3) C) W JOIN tracksearch_seq S ON S.n >= IF(LENGTH(W.w) > %3, -1, 0) AND S.n <= LENGTH(W.w) "
+               "DIV 2 - 3")
+        .arg(AId, AFrom)
+        .arg(2 * (TrigramPositions + 2));
+}
+
+// The tracks that may hold the text whose weights AWeights gives (three or more).
+QString TrigramClause(const QString &AWeights)
+{
+    const QString at[] = {QStringLiteral("1"), QStringLiteral("2 * ((LENGTH(%1) DIV 2 - 3) DIV 2) + 1").arg(AWeights),
+                          QStringLiteral("LENGTH(%1) - 5").arg(AWeights)};
+    QStringList where;
+    for (int i = 0; i < 3; ++i)
+        where << QStringLiteral("G%1.tri = SUBSTRING(%2, %3, 6)").arg(i).arg(AWeights, at[i]);
+    return QStringLiteral(" AND L.track_id IN (SELECT G0.track_id FROM tracksearch_tri G0 JOIN tracksearch_tri G1 ON "
+                          "G1.track_id = G0.track_id JOIN tracksearch_tri G2 ON G2.track_id = G0.track_id WHERE %1)")
+        .arg(where.join(QStringLiteral(" AND ")));
+}
+
 // The weights of track AId from the tables named in AFrom (joined as T and I).
 QString WeightSelect(const QString &AId, const QString &AFrom)
 {
@@ -117,11 +159,12 @@ QString WeightSelect(const QString &AId, const QString &AFrom)
 // Statements that bring the row of track AId (NEW.track_id or OLD.track_id) up to date.
 QString WeightRefresh(const QString &AId)
 {
-    return QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1; INSERT INTO tracksearch (track_id, %2) %3;")
-        .arg(AId, QLatin1String(WeightColumns),
-             WeightSelect(AId, QStringLiteral("(SELECT 1 AS one) A LEFT JOIN tracks2 T ON T.track_id = %1 "
-                                              "LEFT JOIN taginfo I ON I.track_id = %1")
-                                   .arg(AId)));
+    const QString from =
+        QStringLiteral("(SELECT 1 AS one) A LEFT JOIN tracks2 T ON T.track_id = %1 LEFT JOIN taginfo I ON I.track_id = %1")
+            .arg(AId);
+    return QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1; INSERT INTO tracksearch (track_id, %2) %3; "
+                          "DELETE FROM tracksearch_tri WHERE track_id = %1; %4;")
+        .arg(AId, QLatin1String(WeightColumns), WeightSelect(AId, from), TrigramInsert(AId, from));
 }
 
 QString WeightOf(const QString &AParam)
@@ -221,21 +264,34 @@ QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool
     return AMySQL ? tags[AIndex] : vc::FoldAccentsAndCase(tags[AIndex]);
 }
 
-QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL)
+QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
+                              const std::function<bool(const QString &)> &ATrigrams)
 {
     if (AMySQL) {
         QStringList parts;
-        auto add = [&](const QString &AText, const char *AParam, std::initializer_list<const char *> AColumns) {
+        QString narrowed;
+        // Texts of three weights or more are looked up by their trigrams; shorter ones, and
+        // texts the trigram table does not hold, scan the weight table.
+        auto trigrams = [&](const QString &AText, const QString &AParam) {
+            if (!ATrigrams || !ATrigrams(AText))
+                return false;
+            narrowed += TrigramClause(WeightOf(AParam));
+            return true;
+        };
+        auto add = [&](const QString &AText, const char *AParam, std::initializer_list<const char *> AColumns,
+                       bool ATrigramsHold = false) {
             if (AText.isEmpty())
+                return;
+            if (ATrigramsHold && trigrams(AText, QLatin1String(AParam)))
                 return;
             QStringList any;
             for (const char *c : AColumns)
                 any << QStringLiteral("%1 IS NULL OR INSTR(%1, %2) > 0").arg(QLatin1String(c), WeightOf(QLatin1String(AParam)));
             parts << u'(' + any.join(QStringLiteral(" OR ")) + u')';
         };
-        add(AParams.Artist, "search_artist", {"artist", "fn"});
-        add(AParams.Title, "search_title", {"title", "fn"});
-        add(AParams.ArtistTitle, "search_artisttitle", {"artist", "title", "fn"});
+        add(AParams.Artist, "search_artist", {"artist", "fn"}, true);
+        add(AParams.Title, "search_title", {"title", "fn"}, true);
+        add(AParams.ArtistTitle, "search_artisttitle", {"artist", "title", "fn"}, true);
         add(AParams.ArtistTitleFilename, "search_artisttitlefilename", {"artist", "title", "fn"});
         add(AParams.Album, "search_album", {"album"});
         add(AParams.Year, "search_year", {"year"});
@@ -245,15 +301,16 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
         add(AParams.Filename, "search_fn", {"fn"});
         if (!AParams.TagsString.trimmed().isEmpty()) {
             const QStringList tags = AParams.TagsString.split(u'\t');
-            for (int i = 0; i < tags.size(); ++i)
-                if (!tags[i].isEmpty())
-                    parts << QStringLiteral("(tags IS NULL OR INSTR(tags, %1) > 0)")
-                                 .arg(WeightOf(QStringLiteral("search_tag_%1").arg(i)));
+            for (int i = 0; i < tags.size(); ++i) {
+                const QString param = QStringLiteral("search_tag_%1").arg(i);
+                if (!tags[i].isEmpty() && !trigrams(tags[i], param))
+                    parts << QStringLiteral("(tags IS NULL OR INSTR(tags, %1) > 0)").arg(WeightOf(param));
+            }
         }
         if (parts.isEmpty())
-            return QString();
-        return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch WHERE %1)")
-            .arg(parts.join(QStringLiteral(" AND ")));
+            return narrowed;
+        return narrowed + QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch WHERE %1)")
+                              .arg(parts.join(QStringLiteral(" AND ")));
     }
     QString c;
     if (!SearchIndexMatch(AParams).isEmpty())
@@ -465,6 +522,30 @@ void TdmSQLite::PrepareMySQLSearchIndex()
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch (track_id BIGINT NOT NULL PRIMARY KEY, %1)")
                 .arg(columns.join(QStringLiteral(", "))));
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_built (done INT, upto BIGINT)"));
+    // The trigram table came later than the weights: where it is new, the triggers are made
+    // again to keep it and the whole index is filled again.
+    if (!TableExists(QStringLiteral("tracksearch_tri"))) {
+        for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
+            ExecSQL(QStringLiteral("DROP TRIGGER IF EXISTS tracksearch_%1").arg(QLatin1String(t)));
+        ExecSQL(QStringLiteral("CREATE TABLE tracksearch_tri (tri VARBINARY(6) NOT NULL, track_id BIGINT NOT NULL, "
+                               "PRIMARY KEY (tri, track_id), KEY tracksearch_tri_track (track_id))"));
+    }
+    // The positions of trigrams in a text (-1: the mark of a text longer than they reach).
+    if (!TableExists(QStringLiteral("tracksearch_seq"))
+        || ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_seq WHERE n BETWEEN -1 AND %1")
+                         .arg(TrigramPositions - 1),
+                     {}, -1)
+               != TrigramPositions + 1) {
+        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_seq (n INT NOT NULL PRIMARY KEY)"));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_seq"));
+        // Digits crossed (the server caps recursive queries at 1000 rounds).
+        ExecSQL(QStringLiteral("INSERT INTO tracksearch_seq (n) WITH d (n) AS (SELECT 0 UNION ALL SELECT 1 UNION ALL "
+                               "SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 "
+                               "UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL SELECT 9), p (n) AS (SELECT a.n + 10 * "
+                               "b.n + 100 * c.n + 1000 * e.n + 10000 * f.n FROM d a, d b, d c, d e, d f) SELECT n - 1 "
+                               "FROM p WHERE n <= %1")
+                    .arg(TrigramPositions));
+    }
     // Triggers gone (a program that rebuilt a table drops them) may have missed changes:
     // the index is filled again.
     if (ScalarInt(QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema = "
@@ -512,6 +593,7 @@ void TdmSQLite::PrepareMySQLSearchIndex()
         } else {
             q.finish();
             ExecSQL(QStringLiteral("TRUNCATE TABLE tracksearch"));
+            ExecSQL(QStringLiteral("TRUNCATE TABLE tracksearch_tri"));
             ExecSQL(QStringLiteral("INSERT INTO tracksearch_built (done, upto) VALUES (0, -1)"));
         }
     }
@@ -536,6 +618,12 @@ void TdmSQLite::PrepareMySQLSearchIndex()
                                                      "track_id FROM taginfo WHERE %1) A LEFT JOIN tracks2 T ON "
                                                      "T.track_id = A.id LEFT JOIN taginfo I ON I.track_id = A.id")
                                           .arg(range))));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_tri WHERE %1").arg(range));
+        ExecSQL(TrigramInsert(QStringLiteral("A.id"),
+                              QStringLiteral("(SELECT track_id AS id FROM tracks2 WHERE %1 UNION SELECT track_id FROM "
+                                             "taginfo WHERE %1) A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
+                                             "taginfo I ON I.track_id = A.id")
+                                  .arg(range)));
         ExecSQL(QStringLiteral("UPDATE tracksearch_built SET upto = %1").arg(to));
         tr.Commit();
         upto = to;
@@ -636,16 +724,40 @@ bool TdmSQLite::SearchIndexReady()
     return ready;
 }
 
-QString TdmSQLite::SearchIndexClause(const TLibraryBuildQueryParams &AParams) const
+bool TdmSQLite::HasTrigrams(const QString &AText)
+{
+    // The server's own weights: a character may have none or several.
+    int64_t usable = 0;
+    Exec(
+        [&] {
+            usable = ScalarInt(QStringLiteral("SELECT LENGTH(%1) >= 6 AND NOT EXISTS (SELECT 1 FROM tracksearch_tri "
+                                              "WHERE tri = '')")
+                                   .arg(WeightOf(QStringLiteral("p0"))),
+                               {{QStringLiteral("p0"), vc::TextValue(AText)}}, 0);
+        },
+        QStringLiteral("SearchIndex"), false);
+    return usable == 1;
+}
+
+QString TdmSQLite::SearchIndexConditions(const TLibraryBuildQueryParams &AParams)
+{
+    if (!IsMySQL())
+        return vc::SearchIndexConditions(AParams, false);
+    return vc::SearchIndexConditions(AParams, true, [this](const QString &AText) { return HasTrigrams(AText); });
+}
+
+QString TdmSQLite::SearchIndexClause(const TLibraryBuildQueryParams &AParams)
 {
     if (!FUseSearchIndex || !FSearchIndex)
         return QString();
-    return vc::SearchIndexConditions(AParams, IsMySQL());
+    return SearchIndexConditions(AParams);
 }
 
 QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
 {
-    const QString conditions = vc::SearchIndexConditions(AParams, IsMySQL());
+    if (IsMySQL() && FSearchIndex)
+        return AQuery; // filled once, kept by the server's triggers
+    const QString conditions = SearchIndexConditions(AParams);
     if (conditions.isEmpty() || !AQuery.contains(conditions) || SearchIndexReady())
         return AQuery;
     // Not usable now: the search's own conditions alone give the same rows.

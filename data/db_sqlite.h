@@ -273,7 +273,10 @@ private:
     // when none is left waiting.
     bool FlushSearchQueue(int64_t ALimit);
     bool SearchIndexReady();
-    QString SearchIndexClause(const TLibraryBuildQueryParams &AParams) const;
+    // Whether a searched text has three collation weights or more (MySQL's trigram lookup).
+    bool HasTrigrams(const QString &AText);
+    QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams);
+    QString SearchIndexClause(const TLibraryBuildQueryParams &AParams);
     // AQuery as it can run now: without the index condition when the index cannot answer.
     QString UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
     // The native statement for a search on SQLite, kept prepared while the text stays the

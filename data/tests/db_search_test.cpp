@@ -29,6 +29,7 @@ struct IndexedTrack
 
 // Longer than the MariaDB index keeps: such a text is always checked by the search itself.
 const std::string LongComment = std::string(3000, 'x') + " needle";
+const std::string LongTitle = std::string(4100, 'y') + " haystack";
 
 const IndexedTrack IndexedTracks[] = {
     {"acdc", "/music/acdc/Highway.mp3", "AC/DC", "Highway to Hell", "Highway", "", "Rock\tClassic"},
@@ -49,6 +50,7 @@ const IndexedTrack IndexedTracks[] = {
     {"notags", "/music/NoTags.mp3", nullptr, nullptr},
     {"short", "/music/ab.mp3", "A", "ab", "", "", "x"},
     {"longcomment", "/music/Long Comment.mp3", "Long", "Comment", "", LongComment.c_str()},
+    {"longtitle", "/music/Long Title.mp3", "Long Title", LongTitle.c_str()},
     {"sakura", "/music/Sakura.mp3", "さくら", "ｻｸﾗ ２０００", "", "", "Ｊポップ"},
 };
 
@@ -101,6 +103,7 @@ const IndexCase IndexCases[] = {
     {"album", [](auto &p) { p.Album = "группа"; }, true},
     {"comment", [](auto &p) { p.Comment = "TRÈS"; }, true},
     {"end of a long comment", [](auto &p) { p.Comment = "NEEDLE"; }, true},
+    {"end of a long title", [](auto &p) { p.Title = "HAYSTACK"; }, true},
     {"language", [](auto &p) { p.Language = "ES"; }, false, true},
     {"two filters", [](auto &p) { p.Artist = "ac"; p.Title = "highway"; }, true},
     {"tag", [](auto &p) { p.TagsString = "Rock"; }, true},
@@ -201,7 +204,8 @@ protected:
             EXPECT_TRUE(indexed == plain) << "plain: " << ::testing::PrintToString(Keys(plain))
                                           << " indexed: " << ::testing::PrintToString(Keys(indexed));
         }
-        EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+        const QStringList errors = FSink.TakeErrors();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     }
 
     TLibraryBuildQueryParams ArtistSearch(const QString &AText)
@@ -209,6 +213,13 @@ protected:
         TLibraryBuildQueryParams p;
         p.Artist = AText;
         return p;
+    }
+
+    // Whether the search statement for AParams looks its rows up by trigrams.
+    bool ByTrigrams(TLibraryBuildQueryParams AParams)
+    {
+        AParams.LibraryId = FLib;
+        return M->LibraryBuildQuery(AParams).contains(QStringLiteral("tracksearch_tri"));
     }
 
 };
@@ -225,6 +236,14 @@ TEST_P(DbSearchIndexTest, EverySearchAnswersAsThePlainSearch)
     p.Title.clear();
     p.Artist = QStringLiteral("ac|dc");
     EXPECT_EQ(Keys(Search(p, true)), std::set<std::string>({"pipe"}));
+    if (IsMySQL()) {
+        // Texts of three weights or more are looked up by trigrams, shorter ones scan.
+        for (const auto &[text, trigrams] : std::initializer_list<std::pair<const char *, bool>>{
+                 {"acd", true}, {"Стр", true}, {"ab", false}, {"e\u0301x", false}, {"ß", false}, {"ßa", true}}) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(ByTrigrams(ArtistSearch(QString::fromUtf8(text))), trigrams);
+        }
+    }
 }
 
 TEST_P(DbSearchIndexTest, OtherSourcesAndSortedPages)
@@ -347,6 +366,23 @@ TEST_P(DbSearchIndexTest, ChangedTracksAreFoundAtOnce)
     orphan.Title = QStringLiteral("axb");
     EXPECT_EQ(found(orphan), std::set<std::string>({"axb"}));
 
+    // A title longer than MariaDB's trigram table counts: searches scan while it is there.
+    const std::string huge = std::string(20100, 'z') + " tail";
+    const int64_t hugeId = AddTrack({"huge", "/music/Huge.mp3", "Huge", huge.c_str()});
+    TLibraryBuildQueryParams tail;
+    tail.Title = QStringLiteral("TAIL");
+    EXPECT_EQ(found(tail), std::set<std::string>({"huge"}));
+    if (IsMySQL()) {
+        EXPECT_FALSE(ByTrigrams(tail));
+    }
+    ExpectEveryCaseAnswersAsThePlainSearch();
+    ASSERT_TRUE(M->LibraryDeleteTrack(FLib, hugeId));
+    Raw()->Exec(QStringLiteral("DELETE FROM taginfo WHERE track_id = %1").arg(hugeId));
+    Raw()->Exec(QStringLiteral("DELETE FROM tracks2 WHERE track_id = %1").arg(hugeId));
+    if (IsMySQL()) {
+        EXPECT_TRUE(ByTrigrams(tail));
+    }
+
     ExpectEveryCaseAnswersAsThePlainSearch();
 }
 
@@ -360,7 +396,7 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
         for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
             raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
         raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
-        const QStringList own = IsMySQL() ? QStringList{"tracksearch_built"}
+        const QStringList own = IsMySQL() ? QStringList{"tracksearch_built", "tracksearch_tri", "tracksearch_seq"}
                                           : QStringList{"tracksearch_queue", "tracksearch_tags"};
         for (const QString &t : own)
             raw->Exec(QStringLiteral("DROP TABLE %1").arg(t));
@@ -397,6 +433,26 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
     ConnectModule(*M);
     EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("meanwhile")), true)), std::set<std::string>({"acdc"}));
     ExpectEveryCaseAnswersAsThePlainSearch();
+
+    if (IsMySQL()) {
+        // A database whose index was made before the trigram table: its triggers knew
+        // nothing of it. The next connect makes both and fills the index again.
+        M->Disconnect();
+        {
+            auto raw = Raw();
+            for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
+                raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
+            raw->Exec(QStringLiteral("DROP TABLE tracksearch_tri"));
+            raw->Exec(QStringLiteral("UPDATE taginfo SET artist = 'Before Trigrams' WHERE track_id = %1").arg(IdOf("axb")));
+        }
+        ConnectModule(*M);
+        EXPECT_GT(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_tri")).toInt(), 0);
+        EXPECT_TRUE(ByTrigrams(ArtistSearch(QStringLiteral("trigrams"))));
+        EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("trigrams")), true)), std::set<std::string>({"axb"}));
+        Raw()->Exec(QStringLiteral("UPDATE taginfo SET artist = 'After Trigrams' WHERE track_id = %1").arg(IdOf("axb")));
+        EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("after tri")), true)), std::set<std::string>({"axb"}));
+        ExpectEveryCaseAnswersAsThePlainSearch();
+    }
 
     // Opening it again changes nothing.
     ConnectModule(*M);

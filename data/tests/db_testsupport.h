@@ -222,7 +222,8 @@ protected:
     QStringList NewDatabaseTables() const
     {
         if (IsMySQL())
-            return {"libraries", "taginfo", "tracks2", "tracksearch", "tracksearch_built", "version"};
+            return {"libraries",        "taginfo",        "tracks2", "tracksearch", "tracksearch_built",
+                    "tracksearch_seq", "tracksearch_tri", "version"};
         return {"libraries",           "taginfo",           "tracks2",
                 "tracksearch",         "tracksearch_config", "tracksearch_content",
                 "tracksearch_data",    "tracksearch_docsize", "tracksearch_idx",
@@ -296,7 +297,8 @@ protected:
         M = &Connected();
         ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Main"), FLib));
         AddTracks();
-        ASSERT_TRUE(FSink.TakeErrors().isEmpty());
+        const QStringList errors = FSink.TakeErrors();
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     }
     virtual void AddTracks() = 0;
 
