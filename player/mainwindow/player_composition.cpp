@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
+#include "core/uihelpers.h"
 #include "data/tags_vctags.h"
 #include "playback/container_engine.h"
 #include "playback/playback.h"
@@ -138,6 +139,8 @@ void ComposeSchedulerLists()
         if (Form1)
             Form1->DoSaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true);
     };
+    // Flashing events blink in the main window's alternating flash colour.
+    SchedulerFrameHost().FlashColor = [] { return Form1 ? TColorToQColor(Form1->SchedulerFlashColor) : QColor(); };
     // The events overview selects and edits in the frame it was opened from.
     SchedulerFrameHost().ShowEventOverview = [](TSchedulerFr *AFrame) {
         QPointer<TSchedulerFr> frame(AFrame);
