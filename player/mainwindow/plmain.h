@@ -346,6 +346,35 @@ public:
     bool FPrelistenMuteMonitor = false;
     bool UserVolumeMove = true;
     vc::ScopedConnection FStatsLink, FCustomSliderLink;
+    // The microphone: two buttons sharing one state, push-to-talk overlays, its menu.
+    void CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow);
+    void MicBtnClick();
+    void SetMicDown(bool ADown);
+    void lbPTTMouseDown();
+    void lbPTTMouseUp();
+    void MICPopupPopup();
+    void UseBed1Click();
+    void NextAfterMicOffClick();
+    void Prelisten1Click();
+    void UpdateMicButtonDisplay();
+    void UpdatePTTLabels();
+    bool GetMicButtonState() const override;
+    void SetMicButtonState(bool AState) override;
+    // Entry points later work fills: the stream archive's microphone-only recording, the
+    // microphone DSP window, the settings window at its Recording page, the AutoAmp window.
+    vc::SignalOf<void(bool ARecord)> OnArchiveMicMode;
+    vc::Signal<> OnMicDSP;
+    vc::Signal<> OnMicSettings;
+    vc::Signal<> OnAutoAmp;
+    void DSP1Click();
+    void btnAutoAmpClick();
+    QToolButton *MicBtn = nullptr, *MicBtn2 = nullptr;
+    QLabel *lbPTT1 = nullptr, *lbPTT2 = nullptr;
+    QWidget *pnlCenterLevel = nullptr;
+    QMenu *MICPopup = nullptr;
+    QAction *DSP1 = nullptr, *Settings1 = nullptr, *Prelisten1 = nullptr, *UseBed1 = nullptr,
+            *NextAfterMicOff = nullptr;
+    QToolButton *btnAutoAmp = nullptr;
     // ---- end of transport ----
 
 protected:

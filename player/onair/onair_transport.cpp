@@ -8,6 +8,7 @@
 #include "core/systemini.h"
 #include "core/threadassert.h"
 #include "playback/playback.h"
+#include "player/onair/vc_onairwidgets.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/vc_playbackcontrol.h"
@@ -26,31 +27,6 @@
 #include <QToolButton>
 
 #include <cmath>
-
-namespace {
-
-// A double-click on Stop cuts at once; the press it replaces must not also click.
-class TDblClickFilter : public QObject
-{
-public:
-    TDblClickFilter(QObject *AParent, std::function<void()> AOnDbl) : QObject(AParent), FOnDbl(std::move(AOnDbl)) {}
-
-protected:
-    bool eventFilter(QObject *AObj, QEvent *AEvent) override
-    {
-        if (AEvent->type() == QEvent::MouseButtonDblClick &&
-            static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton) {
-            FOnDbl();
-            return true;
-        }
-        return QObject::eventFilter(AObj, AEvent);
-    }
-
-private:
-    std::function<void()> FOnDbl;
-};
-
-} // namespace
 
 void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
 {
@@ -71,7 +47,13 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-    SpeedButton4->installEventFilter(new TDblClickFilter(SpeedButton4, [this] { SpeedButton4DblClick(); }));
+    // A double-click cuts at once; the press it replaces must not also click.
+    new vc::TEventHook(SpeedButton4, QEvent::MouseButtonDblClick, [this](QEvent *e) {
+        if (static_cast<QMouseEvent *>(e)->button() != Qt::LeftButton)
+            return false;
+        SpeedButton4DblClick();
+        return true;
+    });
     connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
     connect(btPrevTrack, &QToolButton::clicked, this, [this] { btPrevTrackClick(); });
 
@@ -129,6 +111,7 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     row->addStretch(1);
     ALayout->addLayout(row);
     CreateVolumeControls(AParent, row);
+    CreateMicrophoneControls(AParent, row);
 }
 
 void TForm1::StartTransport()
