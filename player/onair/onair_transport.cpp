@@ -141,7 +141,8 @@ void TForm1::SpeedButton2Click()
         return;
     }
     // Play only from the visible tab, and only when it became the current playlist.
-    const int idx = pcPlaylist ? pcPlaylist->ActivePageIndex() : -1;
+    const IPlaylistTabs *tabs = PlaybackControl->PageControl();
+    const int idx = tabs ? tabs->ActivePageIndex() : -1;
     PlaybackControl->SetCurPlaylistIdx(idx);
     if (idx >= 0 && PlaybackControl->GetCurPlaylistIdx() == idx)
         PlaybackControl->DoPlay();
