@@ -288,7 +288,7 @@ public:
     // ---- transport, playback options, volume, gain and mutes (bodies in player/onair/) ----
     void CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout);
     void CreateVolumeControls(QWidget *AParent, QBoxLayout *ARow);
-    // Links the playback control's totals and the main playback's volume ramp (start-up).
+    // Links the playback control's totals and the pre-listen mutes (start-up).
     void StartTransport();
     void SpeedButton2Click();    // Play
     void SpeedButton3Click();    // Pause
@@ -345,6 +345,7 @@ public:
     bool FMuting = false;
     bool FPrelistenMuteMonitor = false;
     bool UserVolumeMove = true;
+    bool FVolRampStopped = false; // a move ended the ramp; its late steps are dropped
     vc::ScopedConnection FStatsLink, FCustomSliderLink;
     // The microphone: two buttons sharing one state, push-to-talk overlays, its menu.
     void CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow);

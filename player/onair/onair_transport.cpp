@@ -119,9 +119,6 @@ void TForm1::StartTransport()
     if (PlaybackControl)
         FStatsLink = vc::ScopedConnection(
             PlaybackControl->OnStatsUpdate.connect([this](const QString &s) { PlaylistStatsUpdated(s); }));
-    if (MainPlayback)
-        FCustomSliderLink = vc::ScopedConnection(
-            MainPlayback->OnCustomSlider.connect([this](TPlayback *, double p) { CustomSliderChanged(p); }));
     SetPrelistenMuteHandlers([this] { return IsMainMuted(); }, [this] { return IsMonitorMuted(); },
                              [this] { TogglePrelistenMute(); }, [this] { TogglePrelistenMuteMonitor(); });
     UpdateDeviceControls();
@@ -260,6 +257,8 @@ void TForm1::miDisableRptOnNextClick()
 
 void TForm1::CustomSliderChanged(double APosition)
 {
+    if (FVolRampStopped)
+        return;
     // The ramp's own steps must not stop the ramp.
     UserVolumeMove = false;
     tbVol->SetPosition(int(APosition));

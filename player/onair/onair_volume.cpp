@@ -117,8 +117,10 @@ void TForm1::tbVolPosChange()
 {
     VC_ASSERT_MAIN_THREAD();
     // Any move but the ramp's own ends a running ramp.
-    if (UserVolumeMove && MainPlayback && MainPlayback->VolSliderCustom())
+    if (UserVolumeMove && MainPlayback && MainPlayback->VolSliderCustom()) {
         MainPlayback->VolSliderCustom()->Stop();
+        FVolRampStopped = true; // steps already queued must not move the slider back
+    }
     const int v = IsMainMuted() ? 0 : SliderVolume(tbVol->Position());
     const TPlayerIni *ini = PlayerIni();
     const bool mainOnly = ini && ini->VolumeSliderMainOnly;
@@ -171,7 +173,10 @@ void TForm1::SlideMainVol(int APosition, int AMs)
         return;
     }
     // The ramp runs on the sliders' thread; its steps come back queued (CustomSliderChanged).
+    FCustomSliderLink = vc::ScopedConnection(
+        MainPlayback->OnCustomSlider.connect([this](TPlayback *, double p) { CustomSliderChanged(p); }));
     s->StartSlider(tbVol->Position(), APosition, AMs);
+    FVolRampStopped = false;
 }
 
 bool TForm1::IsMonitorMuted() const
