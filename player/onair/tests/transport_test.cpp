@@ -18,14 +18,17 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/onair/tests/onair_testutil.h"
 #include "player/onair/vc_onairwidgets.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/tests/playlistframe_testutil.h"
+#include "player/playout/tests/liveinput_testutil.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_microphone.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_uac.h"
 #include "player/playout/vc_vismeter.h"
+#include "player/remote/vc_remotehost.h"
 #include "player/scheduler/vc_scheduler.h"
 #include "testsupport/testutil.h"
 #include "core/sysutils.h"
@@ -42,54 +45,10 @@
 
 #include <cmath>
 
-// Puts a capture source of the test's own behind the microphone input: there is no capture
-// device to speak into here.
-class TSuInputTestAccess
-{
-public:
-    static void SetSource(TSuInput *AInput, TInputSrcBase *ASource) { AInput->FInput = ASource; }
-};
-
 namespace {
 
-constexpr int FileRate = 8000;
-
-// Hands out push channels, as a capture device would.
-class TGeneratedSource : public TInputSrcBase
-{
-public:
-    int Made = 0;
-    uint32_t GetNewChan(TSuInput *, uint32_t Flags, bool) override
-    {
-        ++Made;
-        BASS_SetDevice(0);
-        return BASS_StreamCreate(48000, 2, Flags | BASS_SAMPLE_FLOAT, STREAMPROC_PUSH, nullptr);
-    }
-    void StopChan(uint32_t C, bool) override { BASS_StreamFree(C); }
-    void StopChanDelayed(uint32_t C) override { BASS_StreamFree(C); }
-    void StopAllChans(TSuInput *) override {}
-};
-
-// The peak of every block the main mixer renders.
-struct TPeaks
-{
-    std::vector<float> Peaks;
-    static void Proc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser)
-    {
-        const float *s = static_cast<const float *>(ABuffer);
-        float p = 0;
-        for (DWORD i = 0; i < ALength / 4; ++i)
-            p = std::max(p, std::fabs(s[i]));
-        static_cast<TPeaks *>(AUser)->Peaks.push_back(p);
-    }
-    float MaxOf(size_t AFrom, size_t ATo) const
-    {
-        float p = 0;
-        for (size_t i = AFrom; i < std::min(ATo, Peaks.size()); ++i)
-            p = std::max(p, Peaks[i]);
-        return p;
-    }
-};
+using playouttest::TGeneratedSource;
+using playouttest::TPeaks;
 
 class Transport : public mainwindowtest::WindowTest
 {
@@ -128,13 +87,11 @@ protected:
         vc::SetMessageBoxPresenter(nullptr);
         vc::SetMainLogService(nullptr);
     }
+    // A tone file of AMs milliseconds.
     QString Track(const QString &AName, int AMs)
     {
-        std::vector<float> s(size_t(int64_t(AMs) * FileRate / 1000));
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] = float(0.3 * std::sin(2 * M_PI * 440.0 * double(i) / FileRate));
-        const QString f = Dir.filePath(AName + QStringLiteral(".wav"));
-        EXPECT_TRUE(vctest::writeFloatWav(f, s, 1, FileRate));
+        const QString f = onairtest::ToneTrack(Dir, AName, AMs);
+        EXPECT_FALSE(f.isEmpty());
         return f;
     }
     // A tab of three tracks the playback control plays from.
@@ -154,11 +111,7 @@ protected:
         Pump();
         ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
     }
-    void Pump()
-    {
-        vc::audiolib::DeliverSyncs();
-        QCoreApplication::processEvents();
-    }
+    void Pump() { onairtest::Pump(); }
     // AMs of audio; the ramps step with it.
     void Advance(int AMs)
     {
@@ -653,11 +606,11 @@ TEST_F(Mic, SetMicButtonStateRestartsAndPushToTalkHoldsIt)
     Form->SetMicButtonState(true);
     Advance(450);
     ASSERT_EQ(Att(), -15);
-    const int opened = Source.Made;
+    const size_t opened = Source.Made.size();
     SystemIni()->MicMusicVol = -20;
     Form->SetMicButtonState(true); // on again: restarted, the ramp runs from where it stands
     EXPECT_TRUE(Form->GetMicButtonState());
-    EXPECT_GT(Source.Made, opened);
+    EXPECT_GT(Source.Made.size(), opened);
     Advance(200);
     EXPECT_NEAR(Att(), -17.5, 1);
     SystemIni()->MicMusicVol = -15;
@@ -722,6 +675,17 @@ TEST_F(Mic, AnInputThatCannotOpenLeavesTheButtonsUpAndSaysWhy)
     Advance(450);
     EXPECT_EQ(Att(), 0);
     EXPECT_EQ(Slot(1), 80);
+}
+
+TEST_F(Mic, TheRemoteHostReadsAndSwitchesTheWindowsMicrophone)
+{
+    vc::TPlayerRemoteHost host(*Dm);
+    EXPECT_FALSE(host.GetMicButtonState());
+    host.SetMicButtonState(true);
+    EXPECT_TRUE(Form->GetMicButtonState());
+    EXPECT_TRUE(host.GetMicButtonState());
+    host.SetMicButtonState(false);
+    EXPECT_FALSE(Form->GetMicButtonState());
 }
 
 } // namespace
