@@ -338,7 +338,7 @@ public:
     QMenu *mRepeat = nullptr, *mBreak = nullptr, *LevelPopup = nullptr;
     QAction *brOneTrack = nullptr, *miSyncManualBreak = nullptr, *N0dB1 = nullptr, *N3dB1 = nullptr,
             *Peak1 = nullptr, *RMS1 = nullptr, *AudioMix1 = nullptr, *Input11 = nullptr, *Input12 = nullptr,
-            *Input13 = nullptr, *Sidechaincompressor1 = nullptr, *tbSettingsSep = nullptr;
+            *Input13 = nullptr, *Sidechaincompressor1 = nullptr;
     QLabel *pnVolHint = nullptr, *lbcmgain = nullptr, *imgVolume = nullptr;
     QLineEdit *edPlaylistStats = nullptr;
     TTBar *Gain = nullptr;

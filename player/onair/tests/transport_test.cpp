@@ -661,13 +661,13 @@ TEST_F(Mic, AnInputThatCannotOpenLeavesTheButtonsUpAndSaysWhy)
     Profile()->MuteMonitorWhenMicOn = true;
     SystemIni()->Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
     SystemIni()->Inputs->Items(0)->DeviceName2 = QStringLiteral("No such input");
-    ::Audio->FreeMic(0);
-    ::Audio->InitMic(0, 0); // the real capture side, which finds no such device
+    ::Audio->FreeMic(0); // the click makes input 0 again, on the real capture side
     ::Audio->SetVolume(1, 80);
     MakeTab();
     Play(0);
     Log.Lines.clear();
     Form->MicBtn->click();
+    EXPECT_NE(::Audio->GetMic(0), nullptr);
     EXPECT_FALSE(Form->GetMicButtonState());
     EXPECT_FALSE(Form->MicBtn->isChecked());
     EXPECT_FALSE(Form->MicBtn2->isChecked());
