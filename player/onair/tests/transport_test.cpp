@@ -433,6 +433,25 @@ TEST_F(Transport, AVolumeRampMovesTheSliderUntilTheUserMovesIt)
     EXPECT_EQ(Form->tbVol->Position(), 700);
 }
 
+TEST_F(Transport, ValueHintWhileDraggingOnlyWithThePlaybackRight)
+{
+    Form->tbVol->SetPosition(355);
+    Form->tbVolMouseDown();
+    EXPECT_FALSE(Form->pnVolHint->isHidden());
+    Form->tbVolMouseMove(10);
+    EXPECT_EQ(Form->pnVolHint->text(), QStringLiteral("36")); // 35.5 to the even neighbour
+    Form->tbVol->SetPosition(345);
+    Form->tbVolMouseMove(10);
+    EXPECT_EQ(Form->pnVolHint->text(), QStringLiteral("34"));
+    Form->tbVolMouseUp();
+    EXPECT_TRUE(Form->pnVolHint->isHidden());
+    LoginWithoutPlayback();
+    Boxes.clear();
+    Form->tbVolMouseDown();
+    EXPECT_TRUE(Form->pnVolHint->isHidden());
+    EXPECT_TRUE(Boxes.isEmpty()); // asked quietly
+}
+
 // ---- gain and meters -------------------------------------------------------------------------
 
 TEST_F(Transport, GainReachesThePlaybackAndItsLabelShowsTheMicAttenuation)
