@@ -199,8 +199,6 @@ TEST_F(Transport, StopFadesOnAClickAndCutsOnADoubleClick)
     size_t from = peaks.Peaks.size();
     Form->SpeedButton4->click();
     Advance(1400);
-    const size_t block = size_t(MixRate / 100);
-    (void)block;
     const std::vector<float> p(peaks.Peaks.begin() + long(from), peaks.Peaks.end());
     ASSERT_GT(p.size(), 100u);
     const float start = peaks.MaxOf(from, from + 5);
