@@ -87,7 +87,6 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <cstring>
 
@@ -956,26 +955,6 @@ void TForm1::Language1Click(const QString &AFolder)
     PostMessage(FWnd, WM_APP + 0xE5, 0, 0);
 }
 
-void TForm1::SlideMainVol(int APosition, int AMs)
-{
-    APosition = std::clamp(APosition, 0, 999);
-    if (FVolSlide)
-        FVolSlide->stop();
-    if (AMs <= 0) {
-        tbVol->SetPosition(APosition);
-        return;
-    }
-    if (!FVolSlide) {
-        FVolSlide = new QVariantAnimation(this);
-        connect(FVolSlide, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant &V) { tbVol->SetPosition(V.toInt()); });
-    }
-    FVolSlide->setStartValue(tbVol->Position());
-    FVolSlide->setEndValue(APosition);
-    FVolSlide->setDuration(AMs);
-    FVolSlide->start();
-}
-
 void TForm1::SetLibraryUpdateEventSink(std::function<bool(const vc::TLibraryUpdateEvent &)> ASink)
 {
     GLibraryUpdateEventSink = std::move(ASink);
@@ -1072,14 +1051,6 @@ void TForm1::SavePlaylistForGenerator(int ANumber)
     const int from = cur ? std::max(0, pl->IndexOf(cur)) : 0;
     if (!SavePlaylistFile(*pl, fn, TPlaylistSaveFlags(psForceUTF8), nullptr, from))
         ReportPlaybackError(QStringLiteral("Error loading playlist to Listsmith: cannot write ") + fn);
-}
-
-void TForm1::TogglePrelistenMute()
-{
-    FPrelistenMute = !FPrelistenMute;
-    // The main output's volume: 0 while muted, else the volume slider's.
-    if (Audio)
-        Audio->SetVolume(0, FPrelistenMute ? 0 : (tbVol->Position() + 1) / 10);
 }
 
 QString TForm1::OnOffText(bool AOn)

@@ -24,7 +24,6 @@ class QBoxLayout;
 class QLabel;
 class QMenu;
 class QToolButton;
-class QVariantAnimation;
 class TdmPlayer;
 class TPlaylist;
 class TProfileStd;
@@ -34,6 +33,8 @@ class TrkSmartTabs;
 class TSuProgressBar;
 class TPlaybackControl;
 class QAbstractButton;
+class QLineEdit;
+class TTBar;
 class QMouseEvent;
 enum class TPlaybackNotifyType;
 class TZoneFrm;
@@ -287,6 +288,98 @@ public:
     vc::ScopedConnection FPlaybackEventLink;
     QMetaObject::Connection FMinimiseLink;
     // ---- end of on-air display ----
+    // ---- transport, playback options, volume, gain and mutes (bodies in player/onair/) ----
+    void CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout);
+    void CreateVolumeControls(QWidget *AParent, QBoxLayout *ARow);
+    // Links the playback control's totals and the pre-listen mutes (start-up).
+    void StartTransport();
+    void SpeedButton2Click();    // Play
+    void SpeedButton3Click();    // Pause
+    void SpeedButton4Click();    // Stop: fade, selection to the next row
+    void SpeedButton4DblClick(); // Stop at once, selection kept
+    void SpeedButton8Click();    // Next track
+    void btPrevTrackClick();
+    void btRepeatClick(QToolButton *ASender);
+    void btShuffleClick(QToolButton *ASender);
+    void btBreakDownChange(QToolButton *ASender);
+    void btBreakMouseUp(QToolButton *ASender, Qt::MouseButton AButton);
+    // Sets a toggle's down state; the options are applied again even when it did not change.
+    void SetDown(QToolButton *AButton, bool ADown);
+    void brOneTrackClick();
+    void miSyncManualBreakClick();
+    void miDisableRptOnNextClick();
+    void ApplyPlaybackOptions();
+    void CustomSliderChanged(double APosition);
+    void PlaylistStatsUpdated(const QString &AStats);
+    // The volume slider to every open output.
+    void tbVolPosChange();
+    void tbVolMouseDown();
+    void tbVolMouseMove(int AX);
+    void tbVolMouseUp();
+    bool IsMainMuted() const { return FMuting || FPrelistenMute; }
+    bool IsMonitorMuted() const;
+    void ToggleMute();
+    void TogglePrelistenMuteMonitor();
+    bool GetPrelistenMuteMonitor() const { return FPrelistenMuteMonitor; }
+    void btMuteClick();
+    void ApplyMonitorVolume();
+    void UpdateDeviceControls();
+    void GainChange();
+    void GainMouseRight();
+    double GetGain() const;
+    void SetGain(double AValue);
+    void tmrSlidersTimer();
+    void N0dB1Click(QAction *AItem);
+    void Peak1Click(QAction *AItem);
+    void AudioMix1Click(QAction *AItem);
+    void Sidechaincompressor1Click();
+    // The gain for the overlay players and the playing cart engines (their owners connect).
+    vc::SignalOf<void(int AGain)> OnGainToPlayers;
+
+    QToolButton *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
+                *SpeedButton8 = nullptr, *btPrevTrack = nullptr, *btMute = nullptr;
+    QMenu *mRepeat = nullptr, *mBreak = nullptr, *LevelPopup = nullptr;
+    QAction *brOneTrack = nullptr, *miSyncManualBreak = nullptr, *N0dB1 = nullptr, *N3dB1 = nullptr,
+            *Peak1 = nullptr, *RMS1 = nullptr, *AudioMix1 = nullptr, *Input11 = nullptr, *Input12 = nullptr,
+            *Input13 = nullptr, *Sidechaincompressor1 = nullptr;
+    QLabel *pnVolHint = nullptr, *lbcmgain = nullptr, *imgVolume = nullptr;
+    QLineEdit *edPlaylistStats = nullptr;
+    TTBar *Gain = nullptr;
+    bool FMuting = false;
+    bool FPrelistenMuteMonitor = false;
+    bool UserVolumeMove = true;
+    bool FVolRampStopped = false; // a move ended the ramp; its late steps are dropped
+    vc::ScopedConnection FStatsLink, FCustomSliderLink;
+    // The microphone: two buttons sharing one state, push-to-talk overlays, its menu.
+    void CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow);
+    void MicBtnClick();
+    void SetMicDown(bool ADown);
+    void lbPTTMouseDown();
+    void lbPTTMouseUp();
+    void MICPopupPopup();
+    void UseBed1Click();
+    void NextAfterMicOffClick();
+    void Prelisten1Click();
+    void UpdateMicButtonDisplay();
+    void UpdatePTTLabels();
+    bool GetMicButtonState() const override;
+    void SetMicButtonState(bool AState) override;
+    // Entry points later work fills: the stream archive's microphone-only recording, the
+    // microphone DSP window, the settings window at its Recording page, the AutoAmp window.
+    vc::SignalOf<void(bool ARecord)> OnArchiveMicMode;
+    vc::Signal<> OnMicDSP;
+    vc::Signal<> OnMicSettings;
+    vc::Signal<> OnAutoAmp;
+    void DSP1Click();
+    void btnAutoAmpClick();
+    QToolButton *MicBtn = nullptr, *MicBtn2 = nullptr;
+    QLabel *lbPTT1 = nullptr, *lbPTT2 = nullptr;
+    QWidget *pnlCenterLevel = nullptr;
+    QMenu *MICPopup = nullptr;
+    QAction *DSP1 = nullptr, *Settings1 = nullptr, *Prelisten1 = nullptr, *UseBed1 = nullptr,
+            *NextAfterMicOff = nullptr;
+    QToolButton *btnAutoAmp = nullptr;
+    // ---- end of transport ----
 
     // ---- layout, the Additional Zone window, profile loading and the rights view ----
     vc::TMainLayout *Layout() const { return FLayout.get(); }
@@ -346,7 +439,6 @@ private:
     bool FResumeDone = false;
     bool FPrelistenMute = false;
     bool FSkipUpdateOptions = false;
-    QVariantAnimation *FVolSlide = nullptr;
     // The playlist the main playback plays when no playlist tab gives one.
     std::unique_ptr<TPlaylist> FOwnPlaylist;
     std::unique_ptr<vc::TProfileAutoSaver> FProfileSaver;

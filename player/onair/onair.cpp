@@ -41,6 +41,7 @@
 #include "player/playout/vc_tracklist.h"
 #include "player/playout/vc_tracklistcommon.h"
 #include "player/playout/vc_uac.h"
+#include "player/panels/frm_prelisten.h"
 #include "player/scheduler/vc_dtmfsource.h"
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_schedulelist.h"
@@ -236,6 +237,7 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     connect(&TrackEndFlashTmr, &QTimer::timeout, this, [this] { TrackEndFlashTmrTimer(); });
     tmrPlaybackAlign.setInterval(100);
     connect(&tmrPlaybackAlign, &QTimer::timeout, this, [this] { tmrPlaybackAlignTimer(); });
+    CreateTransportControls(AParent, ALayout);
     tmrUpdateTagInfo.setInterval(75);
     connect(&tmrUpdateTagInfo, &QTimer::timeout, this, [this] { tmrUpdateTagInfoTimer(); });
     connect(&ScheduleEventFlash, &QTimer::timeout, this, [this] { ScheduleEventFlashTimer(); });
@@ -259,6 +261,7 @@ void TForm1::StartOnAir()
                                 });
     ScheduleEventFlash.setInterval(std::max(1, Prof().ScheduleFlashInterval));
     ScheduleEventFlash.start();
+    StartTransport();
     ApplyTaskbarButton();
     UpdateStatusPanels();
     UpdateFormCaption();
@@ -273,6 +276,9 @@ void TForm1::StopOnAir()
     tmrUpdateTagInfo.stop();
     tmrPlaybackAlign.stop();
     FPlaybackEventLink = vc::ScopedConnection();
+    FStatsLink = vc::ScopedConnection();
+    FCustomSliderLink = vc::ScopedConnection();
+    SetPrelistenMuteHandlers({}, {}, {}, {});
 }
 
 // ---- the main timer ------------------------------------------------------------------------

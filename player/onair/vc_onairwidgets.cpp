@@ -162,4 +162,17 @@ void TStatusPanel::mouseDoubleClickEvent(QMouseEvent *AEvent)
     OnDblClick();
 }
 
+TEventHook::TEventHook(QObject *AWatched, QEvent::Type AType, std::function<bool(QEvent *)> AOn)
+    : QObject(AWatched), FType(AType), FOn(std::move(AOn))
+{
+    AWatched->installEventFilter(this);
+}
+
+bool TEventHook::eventFilter(QObject *AObj, QEvent *AEvent)
+{
+    if (AEvent->type() == FType && FOn(AEvent))
+        return true;
+    return QObject::eventFilter(AObj, AEvent);
+}
+
 } // namespace vc

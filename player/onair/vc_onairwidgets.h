@@ -7,7 +7,9 @@
 #include "core/services.h"
 #include "core/signal.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <functional>
 #include <QWidget>
 #include <cstdint>
 
@@ -79,6 +81,21 @@ private:
     bool FOwnerDraw;
     QString FText;
     int FImageIndex = -1;
+};
+
+// Runs AOn for every event of AType the watched object gets; the event is taken (goes no
+// further) when AOn answers true.
+class TEventHook : public QObject
+{
+public:
+    TEventHook(QObject *AWatched, QEvent::Type AType, std::function<bool(QEvent *)> AOn);
+
+protected:
+    bool eventFilter(QObject *AObj, QEvent *AEvent) override;
+
+private:
+    QEvent::Type FType;
+    std::function<bool(QEvent *)> FOn;
 };
 
 } // namespace vc

@@ -39,6 +39,8 @@ public:
     virtual void RestoreApplication() = 0;
     // True while the microphone button is down.
     virtual bool GetMicButtonState() const { return false; }
+    // Switches the microphone to AOn, running the whole on or off sequence again.
+    virtual void SetMicButtonState(bool AOn) { (void)AOn; }
 };
 
 // The main log of the reports subsystem. Absent: the line goes to the playback report

@@ -9,6 +9,7 @@
 #include "player/broadcast/broadcast_stats.h"
 #include "player/playout/commandhost.h"
 #include "player/playout/dm_player.h"
+#include "player/playout/playerservices.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/scheduler/vc_schedulelist.h"
@@ -38,6 +39,18 @@ void TPlayerRemoteHost::SavePlayerSettings()
 {
     if (TPlayerIni *ini = PlayerIni())
         ini->Save(true);
+}
+
+bool TPlayerRemoteHost::GetMicButtonState()
+{
+    auto *form = dynamic_cast<IPlayerWindow *>(GetPlayerForm());
+    return form && form->GetMicButtonState();
+}
+
+void TPlayerRemoteHost::SetMicButtonState(bool AOn)
+{
+    if (auto *form = dynamic_cast<IPlayerWindow *>(GetPlayerForm()))
+        form->SetMicButtonState(AOn);
 }
 
 QString TPlayerRemoteHost::NextTrackTitle()

@@ -1,8 +1,8 @@
 #pragma once
 // The player as the remote-control server sees it: the data module's playback, its text
-// commands, the main DSP chain, the stream outputs and their listener count. Parts the
-// player has not built (microphone button, stream archive, normalisation queue, overlays)
-// keep the base answers: nothing there.
+// commands, the main DSP chain, the stream outputs, their listener count and the main
+// window's microphone button. Parts the player has not built (stream archive,
+// normalisation queue, overlays) keep the base answers: nothing there.
 //
 //   vc::InstallRemoteWiring(module);   // after the data module and the broadcaster exist
 //   ...                                // the server starts when RemoteEnable is set
@@ -31,6 +31,9 @@ public:
     bool IsRelayRunning() override;
     bool IsRelayActive() override;
     void SaveProfile() override;
+    // The main window's microphone button; no window: up, and setting does nothing.
+    bool GetMicButtonState() override;
+    void SetMicButtonState(bool AOn) override;
 
 private:
     std::unique_ptr<ICommandHost> FCommands;

@@ -9,6 +9,7 @@
 #include "controls/sutrack.h"
 #include "playback/playback.h"
 #include "playback/playbackqueue.h"
+#include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/playout/dm_player.h"
@@ -52,12 +53,13 @@ TEST_F(AfterCommand, SetVolumeAtOnceAndSliding)
         Run(QString::fromLatin1(c.Cmd));
         EXPECT_EQ(Form->tbVol->Position(), c.Expected) << c.Cmd;
     }
-    // With a time the slider moves there over it.
+    // With a time the slider moves there over it, on the audio clock.
     Form->tbVol->SetPosition(0);
     Run(QStringLiteral("setvol 50 300"));
     EXPECT_LT(Form->tbVol->Position(), 500);
     EXPECT_TRUE(vctest::waitUntil(
         [&] {
+            vc::audiolib::AdvanceClock(480);
             QCoreApplication::processEvents();
             return Form->tbVol->Position() == 500;
         },

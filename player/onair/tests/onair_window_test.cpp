@@ -18,6 +18,7 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/onair/tests/onair_testutil.h"
 #include "player/onair/vc_onairwidgets.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/tests/playout_testutil.h"
@@ -46,8 +47,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int FileRate = 8000;
 
 using playouttest::TOneTab;
 using TListFrame = playouttest::TPlainListFrame;
@@ -83,11 +82,8 @@ protected:
     // A tone file of AMs milliseconds.
     QString Track(const QString &AName, int AMs)
     {
-        std::vector<float> s(size_t(int64_t(AMs) * FileRate / 1000));
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] = float(0.3 * std::sin(2 * M_PI * 440.0 * double(i) / FileRate));
-        const QString f = Dir.filePath(AName + QStringLiteral(".wav"));
-        EXPECT_TRUE(vctest::writeFloatWav(f, s, 1, FileRate));
+        const QString f = onairtest::ToneTrack(Dir, AName, AMs);
+        EXPECT_FALSE(f.isEmpty());
         return f;
     }
     TPlaylist &List(const QStringList &AFiles)
@@ -104,11 +100,7 @@ protected:
         Pump();
         ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
     }
-    void Pump()
-    {
-        vc::audiolib::DeliverSyncs();
-        QCoreApplication::processEvents();
-    }
+    void Pump() { onairtest::Pump(); }
     // Plays on for AMs of audio, the window ticking every 100 ms.
     void Advance(int AMs, bool ATick = true)
     {

@@ -7,6 +7,7 @@
 #include "core/systemini.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "playback/tests/playout_fixture.h"
+#include "player/playout/tests/liveinput_testutil.h"
 #include "player/playout/vc_microphone.h"
 #include "testsupport/testutil.h"
 
@@ -15,14 +16,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
-
-// Puts a capture source of the test's own behind a microphone input: there is no capture
-// device to speak into here.
-class TSuInputTestAccess
-{
-public:
-    static void SetSource(TSuInput *AInput, TInputSrcBase *ASource) { AInput->FInput = ASource; }
-};
 
 namespace {
 
@@ -42,36 +35,8 @@ int64_t TestClock()
 
 }
 
-// Hands out push channels the test fills, as a capture device would.
-class TGeneratedSource : public TInputSrcBase
-{
-public:
-    std::vector<uint32_t> Made;
-    uint32_t GetNewChan(TSuInput *, uint32_t Flags, bool) override
-    {
-        BASS_SetDevice(0);
-        const uint32_t c = BASS_StreamCreate(Rate, 2, Flags | BASS_SAMPLE_FLOAT, STREAMPROC_PUSH, nullptr);
-        Made.push_back(c);
-        return c;
-    }
-    void StopChan(uint32_t C, bool) override { BASS_StreamFree(C); }
-    void StopChanDelayed(uint32_t C) override { BASS_StreamFree(C); }
-    void StopAllChans(TSuInput *) override {}
-};
-
-// The peak of every block the microphone mixer makes.
-struct TPeaks
-{
-    std::vector<float> Peaks;
-    static void Proc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser)
-    {
-        const float *s = static_cast<const float *>(ABuffer);
-        float p = 0;
-        for (DWORD i = 0; i < ALength / 4; ++i)
-            p = std::max(p, std::fabs(s[i]));
-        static_cast<TPeaks *>(AUser)->Peaks.push_back(p);
-    }
-};
+using playouttest::TGeneratedSource;
+using playouttest::TPeaks;
 
 // The engine with a generated microphone input, the microphone and a window for its gate.
 struct TMicRig
@@ -174,7 +139,7 @@ struct TMicRig
     TPlayerIni Player;
     QStringList Reports;
     QTemporaryDir BedDir;
-    TGeneratedSource Source; // outlives the engine that uses it
+    TGeneratedSource Source{Rate}; // outlives the engine that uses it
     std::unique_ptr<TAudio> Audio;
     std::unique_ptr<TMicrophone> Mic;
     TPeaks Peaks;

@@ -1,0 +1,278 @@
+// The main window's transport row: Play, Pause, Stop, Next and Prev track under the
+// playback right, the four playback-option toggles with their exclusions and menus, the
+// volume ramp's steps and the playlist totals. Members of TForm1; main thread only.
+#include "player/mainwindow/plmain.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/playerini.h"
+#include "core/systemini.h"
+#include "core/threadassert.h"
+#include "playback/playback.h"
+#include "player/onair/vc_onairwidgets.h"
+#include "player/panels/frm_prelisten.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/vc_playbackcontrol.h"
+#include "player/playout/vc_uac.h"
+#include "player/scheduler/vc_scheduler.h"
+#include "controls/supagecontrol.h"
+#include "controls/sutrack.h"
+#include "ui/uihelpers_widgets.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include <cmath>
+
+void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
+{
+    auto *row = new QHBoxLayout;
+    const auto button = [&](const char *AName, const QString &AHint) {
+        auto *b = new QToolButton(AParent);
+        b->setObjectName(QLatin1String(AName));
+        b->setText(AHint);
+        b->setToolTip(AHint);
+        row->addWidget(b);
+        return b;
+    };
+    SpeedButton2 = button("SpeedButton2", QStringLiteral("Play"));
+    SpeedButton3 = button("SpeedButton3", QStringLiteral("Pause"));
+    SpeedButton4 = button("SpeedButton4", QStringLiteral("Stop"));
+    SpeedButton8 = button("SpeedButton8", QStringLiteral("Next track"));
+    btPrevTrack = button("btPrevTrack", QStringLiteral("Prev track"));
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    // A double-click cuts at once; the press it replaces must not also click.
+    new vc::TEventHook(SpeedButton4, QEvent::MouseButtonDblClick, [this](QEvent *e) {
+        if (static_cast<QMouseEvent *>(e)->button() != Qt::LeftButton)
+            return false;
+        SpeedButton4DblClick();
+        return true;
+    });
+    connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
+    connect(btPrevTrack, &QToolButton::clicked, this, [this] { btPrevTrackClick(); });
+
+    // The option toggles the window made: hints, exclusions, menus, log line.
+    const struct
+    {
+        QToolButton *B;
+        const char *Hint;
+        bool Repeat; // Repeat/Break pair, else Shuffle/Repeat list
+    } opts[] = {{btRepeat, "Repeat", true},
+                {btBreak, "Stop after playing track", true},
+                {btShuffle, "Shuffle", false},
+                {btRepeatList, "Repeat list", false}};
+    for (const auto &o : opts) {
+        QToolButton *b = o.B;
+        b->setToolTip(QLatin1String(o.Hint));
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(b, &QToolButton::toggled, this, [this, b] { btBreakDownChange(b); });
+        const bool rep = o.Repeat;
+        connect(b, &QToolButton::clicked, this, [this, b, rep] {
+            if (rep)
+                btRepeatClick(b);
+            else
+                btShuffleClick(b);
+            btBreakMouseUp(b, Qt::LeftButton);
+        });
+        connect(b, &QWidget::customContextMenuRequested, this, [this, b] { btBreakMouseUp(b, Qt::RightButton); });
+    }
+    btBreak->setText(QString());
+
+    mRepeat = new QMenu(this);
+    mRepeat->setObjectName(QStringLiteral("mRepeat"));
+    // The same item the playback events read, offered below Repeat too.
+    mRepeat->addAction(miDisableRptOnNext);
+    connect(miDisableRptOnNext, &QAction::triggered, this, [this] { miDisableRptOnNextClick(); });
+    mBreak = new QMenu(this);
+    mBreak->setObjectName(QStringLiteral("mBreak"));
+    brOneTrack = mBreak->addAction(QStringLiteral("One track only"));
+    brOneTrack->setObjectName(QStringLiteral("brOneTrack"));
+    brOneTrack->setCheckable(true);
+    brOneTrack->setChecked(true);
+    connect(brOneTrack, &QAction::triggered, this, [this] { brOneTrackClick(); });
+    miSyncManualBreak = mBreak->addAction(QStringLiteral("Synchronize Manual scheduler state"));
+    miSyncManualBreak->setObjectName(QStringLiteral("miSyncManualBreak"));
+    miSyncManualBreak->setCheckable(true);
+    connect(miSyncManualBreak, &QAction::triggered, this, [this] { miSyncManualBreakClick(); });
+
+    edPlaylistStats = new QLineEdit(AParent);
+    edPlaylistStats->setObjectName(QStringLiteral("edPlaylistStats"));
+    edPlaylistStats->setReadOnly(true);
+    edPlaylistStats->setAccessibleName(QStringLiteral("Playlist totals"));
+    const TSystemIni *sys = SystemIni();
+    edPlaylistStats->setVisible(sys && sys->ScreenReaderMode);
+    row->addWidget(edPlaylistStats);
+    row->addStretch(1);
+    ALayout->addLayout(row);
+    CreateVolumeControls(AParent, row);
+    CreateMicrophoneControls(AParent, row);
+}
+
+void TForm1::StartTransport()
+{
+    if (PlaybackControl)
+        FStatsLink = vc::ScopedConnection(
+            PlaybackControl->OnStatsUpdate.connect([this](const QString &s) { PlaylistStatsUpdated(s); }));
+    SetPrelistenMuteHandlers([this] { return IsMainMuted(); }, [this] { return IsMonitorMuted(); },
+                             [this] { TogglePrelistenMute(); }, [this] { TogglePrelistenMuteMonitor(); });
+    UpdateDeviceControls();
+    tbVolPosChange();
+}
+
+// ---- transport -------------------------------------------------------------------------------
+
+void TForm1::SpeedButton2Click()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!UAC::HasPerm(ucPlayback, true) || !PlaybackControl || !MainPlayback)
+        return;
+    const TProfileStd *p = Profile();
+    if (MainPlayback->PlaybackState() == TPlaybackState::psPause && (!p || p->PlayButtonFunction == 0)) {
+        PlaybackControl->DoPause(-1);
+        return;
+    }
+    // Play only from the visible tab, and only when it became the current playlist.
+    const IPlaylistTabs *tabs = PlaybackControl->PageControl();
+    const int idx = tabs ? tabs->ActivePageIndex() : -1;
+    PlaybackControl->SetCurPlaylistIdx(idx);
+    if (idx >= 0 && PlaybackControl->GetCurPlaylistIdx() == idx)
+        PlaybackControl->DoPlay();
+}
+
+void TForm1::SpeedButton3Click()
+{
+    if (UAC::HasPerm(ucPlayback, true) && PlaybackControl)
+        PlaybackControl->DoPause(-1);
+}
+
+void TForm1::SpeedButton4Click()
+{
+    if (UAC::HasPerm(ucPlayback, true) && PlaybackControl)
+        PlaybackControl->DoStop(TMoveSelectionKind::msWhenPlaying, -1);
+}
+
+void TForm1::SpeedButton4DblClick()
+{
+    if (UAC::HasPerm(ucPlayback, true) && PlaybackControl)
+        PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+}
+
+void TForm1::SpeedButton8Click()
+{
+    // Logged only when the skip is allowed: a refused press did nothing.
+    if (!UAC::HasPerm(ucPlayback, true) || !PlaybackControl)
+        return;
+    vc::WriteMainLog(QStringLiteral("Next track"), vc::rtPlayback);
+    PlaybackControl->DoNextTrack(-1);
+}
+
+void TForm1::btPrevTrackClick()
+{
+    if (!UAC::HasPerm(ucPlayback, true) || !PlaybackControl)
+        return;
+    vc::WriteMainLog(QStringLiteral("Prev track"), vc::rtPlayback);
+    PlaybackControl->DoPrevTrack();
+}
+
+// ---- playback options ------------------------------------------------------------------------
+
+void TForm1::btRepeatClick(QToolButton *ASender)
+{
+    if (ASender == btRepeat && btBreak->isChecked())
+        btBreak->setChecked(false);
+    else if (ASender == btBreak && btRepeat->isChecked())
+        btRepeat->setChecked(false);
+}
+
+void TForm1::btShuffleClick(QToolButton *ASender)
+{
+    if (ASender == btShuffle)
+        SetDown(btRepeatList, false);
+    else if (ASender == btRepeatList)
+        SetDown(btShuffle, false);
+}
+
+void TForm1::SetDown(QToolButton *AButton, bool ADown)
+{
+    if (AButton->isChecked() != ADown)
+        AButton->setChecked(ADown); // toggled re-applies
+    else
+        btBreakDownChange(AButton);
+}
+
+void TForm1::ApplyPlaybackOptions()
+{
+    if (FSkipUpdateOptions || !MainPlayback)
+        return;
+    MainPlayback->Options().SetOptions(btRepeat->isChecked(), btShuffle->isChecked(), btRepeatList->isChecked(),
+                                       btBreak->isChecked());
+}
+
+void TForm1::btBreakDownChange(QToolButton *ASender)
+{
+    ApplyPlaybackOptions();
+    const TProfileStd *p = Profile();
+    if (ASender == btBreak && p && p->SyncManualWithBreak)
+        vc::SchedulerState().SetManual(btBreak->isChecked());
+}
+
+void TForm1::btBreakMouseUp(QToolButton *ASender, Qt::MouseButton AButton)
+{
+    if (AButton == Qt::RightButton) {
+        if (ASender == btRepeat)
+            PopupMenuBelow(btRepeat, mRepeat);
+        else if (ASender == btBreak)
+            PopupMenuBelow(btBreak, mBreak);
+    } else if (AButton == Qt::LeftButton) {
+        vc::WriteMainLog(ASender->toolTip() + QStringLiteral(": ") + OnOffText(ASender->isChecked()), vc::rtNone);
+    }
+}
+
+void TForm1::brOneTrackClick()
+{
+    if (TProfileStd *p = Profile())
+        p->Break1 = brOneTrack->isChecked();
+    btBreak->setText(brOneTrack->isChecked() ? QStringLiteral("1") : QString());
+}
+
+void TForm1::miSyncManualBreakClick()
+{
+    if (TProfileStd *p = Profile())
+        p->SyncManualWithBreak = miSyncManualBreak->isChecked();
+}
+
+void TForm1::miDisableRptOnNextClick()
+{
+    if (TProfileStd *p = Profile())
+        p->DisableRptOnNext = miDisableRptOnNext->isChecked();
+}
+
+// ---- callbacks -------------------------------------------------------------------------------
+
+void TForm1::CustomSliderChanged(double APosition)
+{
+    if (FVolRampStopped)
+        return;
+    // The ramp's own steps must not stop the ramp.
+    UserVolumeMove = false;
+    tbVol->SetPosition(int(APosition));
+    UserVolumeMove = true;
+}
+
+void TForm1::PlaylistStatsUpdated(const QString &AStats)
+{
+    const TSystemIni *sys = SystemIni();
+    if (sys && sys->ScreenReaderMode) {
+        lbTracks->hide();
+        edPlaylistStats->setText(AStats);
+        return;
+    }
+    lbTracks->setText(AStats);
+    lbTracks->setVisible(!AStats.isEmpty());
+}

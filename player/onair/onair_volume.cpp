@@ -1,0 +1,317 @@
+// The main window's level controls: the volume slider to every open output with the
+// global, monitor and pre-listen mutes, the timed volume ramp, the gain slider and its
+// label, and the level meters' menu. Members of TForm1; main thread only.
+#include "player/mainwindow/plmain.h"
+#include "audio/audio_main.h"
+#include "controls/sutrack.h"
+#include "controls/valuebars.h"
+#include "core/interfacestrings.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/sounddevices.h"
+#include "core/systemini.h"
+#include "core/threadassert.h"
+#include "playback/playback.h"
+#include "playback/streammanager.h"
+#include "player/onair/vc_onairwidgets.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/vc_uac.h"
+#include "player/playout/vc_vismeter.h"
+
+#include <QActionGroup>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The slider's volume: positions 0 .. 999 give 0 .. 100.
+int SliderVolume(int APosition) { return (APosition + 1) / 10; }
+
+} // namespace
+
+void TForm1::CreateVolumeControls(QWidget *AParent, QBoxLayout *ARow)
+{
+    imgVolume = new QLabel(QStringLiteral("Vol"), AParent);
+    imgVolume->setObjectName(QStringLiteral("imgVolume"));
+    imgVolume->setProperty("ImageIndex", 3);
+    ARow->addWidget(imgVolume);
+    pnVolHint = new QLabel(AParent);
+    pnVolHint->setObjectName(QStringLiteral("pnVolHint"));
+    pnVolHint->hide();
+    btMute = new QToolButton(AParent);
+    btMute->setObjectName(QStringLiteral("btMute"));
+    btMute->setText(QStringLiteral("Mute monitor"));
+    btMute->setToolTip(QStringLiteral("Mute monitor"));
+    btMute->setCheckable(true);
+    ARow->addWidget(btMute);
+    connect(btMute, &QToolButton::clicked, this, [this] { btMuteClick(); });
+    tbVol->OnPosChange.connect([this](QObject *) { tbVolPosChange(); });
+    tbVol->OnMouseDown.connect([this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { tbVolMouseDown(); });
+    tbVol->OnMouseMove.connect([this](QObject *, Qt::KeyboardModifiers, int X, int) { tbVolMouseMove(X); });
+    tbVol->OnMouseUp.connect([this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { tbVolMouseUp(); });
+
+    Gain = new TTBar(AParent);
+    Gain->setObjectName(QStringLiteral("Gain"));
+    Gain->SetMin(-31);
+    Gain->SetMax(31);
+    Gain->SetPosition(0);
+    Gain->OnChange.connect([this](QObject *) { GainChange(); });
+    Gain->OnMouseRight.connect([this](QObject *) { GainMouseRight(); });
+    ARow->addWidget(Gain);
+    lbcmgain = new QLabel(QStringLiteral("0 dB"), AParent);
+    lbcmgain->setObjectName(QStringLiteral("lbcmgain"));
+    ARow->addWidget(lbcmgain);
+    connect(&tmrSliders, &QTimer::timeout, this, [this] { tmrSlidersTimer(); });
+
+    LevelPopup = new QMenu(this);
+    LevelPopup->setObjectName(QStringLiteral("LevelPopup"));
+    const auto radio = [](QMenu *AMenu, QActionGroup *AGroup, const char *AName, const QString &AText, int ATag) {
+        QAction *a = AMenu->addAction(AText);
+        a->setObjectName(QLatin1String(AName));
+        a->setCheckable(true);
+        a->setData(ATag);
+        if (AGroup)
+            AGroup->addAction(a);
+        return a;
+    };
+    QMenu *mx = LevelPopup->addMenu(QStringLiteral("Max"));
+    N0dB1 = radio(mx, nullptr, "N0dB1", QStringLiteral("0 dB"), 0);
+    N3dB1 = radio(mx, nullptr, "N3dB1", QStringLiteral("3 dB"), 3);
+    N0dB1->setChecked(true);
+    QMenu *ty = LevelPopup->addMenu(QStringLiteral("Type"));
+    Peak1 = radio(ty, nullptr, "Peak1", QStringLiteral("Peak"), 0);
+    RMS1 = radio(ty, nullptr, "RMS1", QStringLiteral("RMS"), 1);
+    Peak1->setChecked(true);
+    QMenu *src = LevelPopup->addMenu(QStringLiteral("Source"));
+    auto *gSrc = new QActionGroup(src);
+    AudioMix1 = radio(src, gSrc, "AudioMix1", QStringLiteral("Audio Mix"), 0);
+    Input11 = radio(src, gSrc, "Input11", QStringLiteral("Input 1"), 1);
+    Input12 = radio(src, gSrc, "Input12", QStringLiteral("Input 2"), 2);
+    Input13 = radio(src, gSrc, "Input13", QStringLiteral("Input 3"), 3);
+    AudioMix1->setChecked(true);
+    // The scale and type items are checked by their handlers, the source items by the click.
+    for (QAction *a : {N0dB1, N3dB1})
+        connect(a, &QAction::triggered, this, [this, a] { N0dB1Click(a); });
+    for (QAction *a : {Peak1, RMS1})
+        connect(a, &QAction::triggered, this, [this, a] { Peak1Click(a); });
+    for (QAction *a : {AudioMix1, Input11, Input12, Input13})
+        connect(a, &QAction::triggered, this, [this, a] { AudioMix1Click(a); });
+    Sidechaincompressor1 = new QAction(QStringLiteral("Sidechain compression"), this);
+    Sidechaincompressor1->setObjectName(QStringLiteral("Sidechaincompressor1"));
+    Sidechaincompressor1->setCheckable(true);
+    if (const TSystemIni *sys = SystemIni())
+        Sidechaincompressor1->setChecked(sys->MicSidechain);
+    connect(Sidechaincompressor1, &QAction::triggered, this, [this] { Sidechaincompressor1Click(); });
+}
+
+// ---- volume ----------------------------------------------------------------------------------
+
+void TForm1::tbVolPosChange()
+{
+    VC_ASSERT_MAIN_THREAD();
+    // Any move but the ramp's own ends a running ramp.
+    if (UserVolumeMove && MainPlayback && MainPlayback->VolSliderCustom()) {
+        MainPlayback->VolSliderCustom()->Stop();
+        FVolRampStopped = true; // steps already queued must not move the slider back
+    }
+    const int v = IsMainMuted() ? 0 : SliderVolume(tbVol->Position());
+    const TPlayerIni *ini = PlayerIni();
+    const bool mainOnly = ini && ini->VolumeSliderMainOnly;
+    if (Audio) {
+        const int n = int(Audio->Outputs().size());
+        for (int i = 0; i < n; ++i) {
+            if (i == 1) {
+                if (mainOnly) {
+                    if (btMute && !btMute->isHidden())
+                        ApplyMonitorVolume();
+                    else
+                        Audio->SetVolume(1, 100);
+                } else if (!IsMonitorMuted()) {
+                    Audio->SetVolume(1, v);
+                }
+                continue;
+            }
+            Audio->SetVolume(i, v);
+        }
+    }
+    if (StatusPanels[0])
+        StatusPanels[0]->SetPanelText(QStringLiteral("%1: %2").arg(InterfaceString(74)).arg(v));
+}
+
+void TForm1::tbVolMouseDown()
+{
+    if (UAC::HasPerm(ucPlayback, false))
+        pnVolHint->show();
+}
+
+void TForm1::tbVolMouseMove(int AX)
+{
+    pnVolHint->setText(QString::number(int(std::nearbyint(tbVol->Position() / 10.0))));
+    pnVolHint->adjustSize();
+    const int w = pnVolHint->width();
+    const int h = w / 2;
+    const int x = std::clamp(AX, h, std::max(h, tbVol->width() - h));
+    pnVolHint->move(tbVol->x() + x - int(std::lround(w / 2.0)) - 1, tbVol->y() - pnVolHint->height());
+    pnVolHint->raise();
+}
+
+void TForm1::tbVolMouseUp() { pnVolHint->hide(); }
+
+void TForm1::SlideMainVol(int APosition, int AMs)
+{
+    APosition = std::clamp(APosition, 0, 999);
+    TVolumeSlider *s = MainPlayback ? MainPlayback->VolSliderCustom() : nullptr;
+    if (AMs <= 0 || !s) {
+        tbVol->SetPosition(APosition);
+        return;
+    }
+    // The ramp runs on the sliders' thread; its steps come back queued (CustomSliderChanged).
+    FCustomSliderLink = vc::ScopedConnection(
+        MainPlayback->OnCustomSlider.connect([this](TPlayback *, double p) { CustomSliderChanged(p); }));
+    s->StartSlider(tbVol->Position(), APosition, AMs);
+    FVolRampStopped = false;
+}
+
+bool TForm1::IsMonitorMuted() const
+{
+    return (btMute && !btMute->isHidden() && btMute->isChecked()) || FPrelistenMuteMonitor;
+}
+
+void TForm1::ToggleMute()
+{
+    FMuting = !FMuting;
+    imgVolume->setProperty("ImageIndex", FMuting ? 4 : 3);
+    imgVolume->setText(FMuting ? QStringLiteral("Muted") : QStringLiteral("Vol"));
+    tbVolPosChange();
+}
+
+void TForm1::TogglePrelistenMute()
+{
+    FPrelistenMute = !FPrelistenMute;
+    if (Audio)
+        Audio->SetVolume(0, IsMainMuted() ? 0 : SliderVolume(tbVol->Position()));
+}
+
+void TForm1::TogglePrelistenMuteMonitor()
+{
+    FPrelistenMuteMonitor = !FPrelistenMuteMonitor;
+    if (Audio)
+        Audio->SetVolume(1, IsMonitorMuted() ? 0 : SliderVolume(tbVol->Position()));
+}
+
+void TForm1::btMuteClick()
+{
+    if (!UAC::HasPerm(ucPlayback, true)) {
+        // The click already flipped the button: a refused click leaves it as it was.
+        btMute->setChecked(!btMute->isChecked());
+        return;
+    }
+    if (TProfileStd *p = Profile())
+        p->MutePressed = btMute->isChecked();
+    ApplyMonitorVolume();
+}
+
+void TForm1::ApplyMonitorVolume()
+{
+    if (!btMute || btMute->isHidden() || !Audio)
+        return;
+    const TPlayerIni *ini = PlayerIni();
+    int v = SliderVolume(tbVol->Position());
+    if (btMute->isChecked())
+        v = 0;
+    else if (ini && ini->VolumeSliderMainOnly)
+        v = 100;
+    Audio->SetVolume(1, v);
+}
+
+void TForm1::UpdateDeviceControls()
+{
+    const TSystemIni *sys = SystemIni();
+    if (!sys || !btMute)
+        return;
+    const TOutputDevice *d = sys->OutputDevice->Count() > 1 ? sys->OutputDevice->Items(1) : nullptr;
+    btMute->setVisible(d && !d->IsNoSound());
+}
+
+// ---- gain ------------------------------------------------------------------------------------
+
+void TForm1::GainChange()
+{
+    const int g = Gain->Position();
+    if (MainPlayback)
+        MainPlayback->SetStreamGain(g);
+    lbcmgain->setText(g == -31 ? QStringLiteral("-Inf dB") : QStringLiteral("%1 dB").arg(g));
+    OnGainToPlayers(g);
+}
+
+void TForm1::GainMouseRight() { Gain->SetPosition(0); }
+
+double TForm1::GetGain() const { return Gain ? double(Gain->Position()) : 0.0; }
+
+void TForm1::SetGain(double AValue)
+{
+    if (Gain)
+        Gain->SetPosition(int(std::lround(AValue)));
+}
+
+void TForm1::tmrSlidersTimer()
+{
+    if (!MainPlayback || !lbcmgain)
+        return;
+    // The effective music gain, the microphone's attenuation included.
+    const int a = int(MainPlayback->StreamMicAtt());
+    const int b = int(MainPlayback->StreamGain());
+    lbcmgain->setStyleSheet(a != 0 ? QStringLiteral("QLabel { color: red; }") : QString());
+    lbcmgain->setText(a + b < -30 ? QStringLiteral("-Inf dB") : QStringLiteral("%1 dB").arg(a + b));
+}
+
+// ---- level meters ----------------------------------------------------------------------------
+
+void TForm1::N0dB1Click(QAction *AItem)
+{
+    // The trigger flipped the item: unchecked now means it was the checked one already.
+    if (!AItem->isChecked()) {
+        AItem->setChecked(true);
+        return;
+    }
+    (AItem == N0dB1 ? N3dB1 : N0dB1)->setChecked(false);
+    const int tag = AItem->data().toInt();
+    for (QObject *m : findChildren<QObject *>(QRegularExpression(QStringLiteral("^SuLevelGraph2[123]$"))))
+        m->setProperty("Max_dB", tag);
+    if (TProfileStd *p = Profile())
+        p->LevelMeterMax = tag;
+}
+
+void TForm1::Peak1Click(QAction *AItem)
+{
+    if (!AItem->isChecked()) {
+        AItem->setChecked(true);
+        return;
+    }
+    (AItem == Peak1 ? RMS1 : Peak1)->setChecked(false);
+    if (TProfileStd *p = Profile())
+        p->LevelMeterRMS = RMS1->isChecked();
+    vc::SetVisRMSMode(RMS1->isChecked());
+}
+
+void TForm1::AudioMix1Click(QAction *AItem)
+{
+    const int tag = AItem->data().toInt();
+    TPlayerIni *ini = PlayerIni();
+    if (ini && tag >= 0 && tag <= 3)
+        ini->VisSource = TNPVisSource(tag);
+    vc::StartVisUpdate();
+}
+
+void TForm1::Sidechaincompressor1Click()
+{
+    if (TSystemIni *sys = SystemIni())
+        sys->MicSidechain = Sidechaincompressor1->isChecked();
+}

@@ -1,0 +1,708 @@
+// The main window's transport row, playback options, volume, gain, meter menu and
+// microphone offscreen over the data module's real main playback on the manual clock:
+// generated tracks, the real users module, decoding outputs.
+#include "audio/audio_main.h"
+#include "audio/engine_base.h"
+#include "audio/engine_levels.h"
+#include "audio/suinput.h"
+#include "controls/sutrack.h"
+#include "controls/valuebars.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/sounddevices.h"
+#include "core/systemini.h"
+#include "playback/playback.h"
+#include "playback/playlist.h"
+#include "playback/streammanager.h"
+#include "platform/audiolib/audiolib_testing.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/onair/tests/onair_testutil.h"
+#include "player/onair/vc_onairwidgets.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/tests/playlistframe_testutil.h"
+#include "player/playout/tests/liveinput_testutil.h"
+#include "player/playout/tests/playout_testutil.h"
+#include "player/playout/vc_microphone.h"
+#include "player/playout/vc_playbackcontrol.h"
+#include "player/playout/vc_uac.h"
+#include "player/playout/vc_vismeter.h"
+#include "player/remote/vc_remotehost.h"
+#include "player/scheduler/vc_scheduler.h"
+#include "testsupport/testutil.h"
+#include "core/sysutils.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using playouttest::TGeneratedSource;
+using playouttest::TPeaks;
+
+class Transport : public mainwindowtest::WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        vc::SetMainLogService(&Log);
+        vc::SetMessageBoxPresenter([this](const QString &T, const QString &, int) {
+            Boxes << T;
+            return IDOK;
+        });
+        WindowTest::SetUp();
+        LoadFreshProfile();
+        ASSERT_NE(MainPlayback, nullptr);
+        ASSERT_NE(PlaybackControl, nullptr);
+        BASS_CHANNELINFO info{};
+        ASSERT_TRUE(BASS_ChannelGetInfo(::Audio->MainMixer(), &info));
+        MixRate = int(info.freq);
+        Form->StartOnAir();
+        Form->maintimer.stop();
+        Form->ScheduleEventFlash.stop();
+        Profile()->PlaylistTabs->Clear();
+        Profile()->PlaylistTabs->Add();
+    }
+    void TearDown() override
+    {
+        if (MainPlayback && MainPlayback->PlaybackState() != TPlaybackState::psNone)
+            PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+        if (Form->GetMicButtonState())
+            Form->SetMicButtonState(false);
+        PlaybackControl->SetPageControl(nullptr);
+        vc::StopVisUpdate();
+        WindowTest::TearDown();
+        SystemIni()->Settings.clear();
+        UAC::ReadUsers();
+        vc::SetMessageBoxPresenter(nullptr);
+        vc::SetMainLogService(nullptr);
+    }
+    // A tone file of AMs milliseconds.
+    QString Track(const QString &AName, int AMs)
+    {
+        const QString f = onairtest::ToneTrack(Dir, AName, AMs);
+        EXPECT_FALSE(f.isEmpty());
+        return f;
+    }
+    // A tab of three tracks the playback control plays from.
+    void MakeTab()
+    {
+        for (int i = 0; i < 3; ++i)
+            Pl.AddTrack(Track(QStringLiteral("t%1").arg(i), 8000), TPlaylistAddParams());
+        Frame = std::make_unique<TListFrame>(&Pl);
+        Tabs = std::make_unique<playouttest::TOneTab>(Frame.get());
+        PlaybackControl->SetPageControl(Tabs.get());
+        PlaybackControl->InitPage(Frame.get());
+    }
+    void Play(int AIndex = 0)
+    {
+        MainPlayback->SetCurrentPlaylist(&Pl);
+        PlaybackControl->DoStartPlayback(AIndex, 0);
+        Pump();
+        ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    }
+    void Pump() { onairtest::Pump(); }
+    // AMs of audio; the ramps step with it.
+    void Advance(int AMs)
+    {
+        for (int t = 0; t < AMs; t += 10) {
+            vc::audiolib::AdvanceClock(uint32_t(MixRate / 100));
+            Pump();
+        }
+        for (TVolumeSlider *s : {MainPlayback->VolSliderMic(), MainPlayback->VolSliderCustom()})
+            s->DoAdvanceSlider();
+        Pump();
+    }
+    // A user of the real users module without the playback right, logged in.
+    void LoginWithoutPlayback()
+    {
+        TUACUsers *users = UAC::Users();
+        users->Clear();
+        TUACUser *u = users->Add();
+        u->Username = QStringLiteral("op");
+        u->Password = QStringLiteral("pw");
+        u->Permissions = UACNewUserPerms & ~(TUACPerms(1) << ucPlayback) & ~(TUACPerms(1) << ucAdmin);
+        ASSERT_TRUE(UAC::WriteUsers());
+        UAC::ReadUsers();
+        ASSERT_TRUE(UAC::Login(QStringLiteral("op"), QStringLiteral("pw")));
+        ASSERT_FALSE(UAC::HasPerm(ucPlayback, false));
+    }
+    QStringList LinesWith(const QString &AText) const
+    {
+        QStringList r;
+        for (const QString &l : Log.Lines)
+            if (l.contains(AText))
+                r << l;
+        return r;
+    }
+    int Slot(int AIndex) const { return ::Audio->Outputs()[size_t(AIndex)].Volume; }
+
+    using TListFrame = playouttest::TPlainListFrame;
+    playouttest::TKeptMainLog Log;
+    QStringList Boxes;
+    QTemporaryDir Dir;
+    TPlaylist Pl;
+    std::unique_ptr<TListFrame> Frame;
+    std::unique_ptr<playouttest::TOneTab> Tabs;
+    int MixRate = 44100;
+};
+
+// ---- transport -------------------------------------------------------------------------------
+
+TEST_F(Transport, PlayResumesAPauseOnlyWithPlayButtonFunctionZero)
+{
+    MakeTab();
+    Profile()->NextTrackFadeOut = 0;
+    for (int function : {0, 1}) {
+        SCOPED_TRACE(function);
+        Play(0);
+        Advance(1000);
+        Form->SpeedButton3->click();
+        Advance(300);
+        ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPause);
+        Frame->Focused = 2;
+        Profile()->PlayButtonFunction = function;
+        Form->SpeedButton2->click();
+        Advance(100);
+        EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+        // 0: the paused track goes on where it stood; 1: the focused row starts.
+        EXPECT_EQ(Pl.CurrentTrackIndex(), function == 0 ? 0 : 2);
+        if (function == 0) {
+            EXPECT_GT(MainPlayback->MainStream()->GetPlaybackPos(), 900);
+        }
+        PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+        Pump();
+    }
+}
+
+TEST_F(Transport, StopFadesOnAClickAndCutsOnADoubleClick)
+{
+    MakeTab();
+    Profile()->StopFadeDuration = 1000;
+    TPeaks peaks;
+    ASSERT_NE(BASS_ChannelSetDSP(::Audio->MainMixer(), TPeaks::Proc, &peaks, -100), 0u);
+
+    // A click: the music fades over the stop fade and the row after the track is selected.
+    Play(0);
+    Advance(500);
+    Frame->Selected.clear();
+    size_t from = peaks.Peaks.size();
+    Form->SpeedButton4->click();
+    Advance(1400);
+    const std::vector<float> p(peaks.Peaks.begin() + long(from), peaks.Peaks.end());
+    ASSERT_GT(p.size(), 100u);
+    const float start = peaks.MaxOf(from, from + 5);
+    EXPECT_GT(start, 0.1f);
+    // Half-way through the fade the music is quieter than at the start, but still sounds.
+    const float half = peaks.MaxOf(from + p.size() * 500 / 1400, from + p.size() * 550 / 1400);
+    EXPECT_LT(half, start * 0.9f);
+    EXPECT_GT(half, 0.01f);
+    EXPECT_LT(peaks.MaxOf(peaks.Peaks.size() - 10, peaks.Peaks.size()), 0.001f);
+    EXPECT_EQ(Frame->Selected, std::set<int>({1}));
+
+    // A double-click: silence at once, the selection kept.
+    Play(0);
+    Advance(500);
+    Frame->Selected.clear();
+    from = peaks.Peaks.size();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(Form->SpeedButton4, &dbl);
+    Advance(300);
+    EXPECT_LT(peaks.MaxOf(from + 10, peaks.Peaks.size()), 0.001f);
+    EXPECT_TRUE(Frame->Selected.empty());
+    BASS_ChannelRemoveDSP(::Audio->MainMixer(), 0);
+}
+
+TEST_F(Transport, RefusedPressesChangeNeitherPlaybackNorLog)
+{
+    MakeTab();
+    Play(0);
+    Advance(300);
+    LoginWithoutPlayback();
+    Log.Lines.clear();
+    Boxes.clear();
+    for (QToolButton *b : {Form->SpeedButton2, Form->SpeedButton3, Form->SpeedButton4, Form->SpeedButton8,
+                           Form->btPrevTrack}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        b->click();
+        Advance(100);
+        EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+        EXPECT_EQ(Pl.CurrentTrackIndex(), 0);
+    }
+    EXPECT_EQ(Boxes.size(), 5);
+    EXPECT_TRUE(LinesWith(QStringLiteral("track")).isEmpty()) << Log.Lines.join(u'\n').toStdString();
+
+    // Allowed again: "Next track" is logged and the next track plays.
+    UAC::ReadUsers(); // nobody logged in: everything allowed
+    Form->SpeedButton8->click();
+    Advance(2000);
+    EXPECT_EQ(LinesWith(QStringLiteral("Next track")).size(), 1);
+    EXPECT_EQ(Pl.CurrentTrackIndex(), 1);
+}
+
+// ---- playback options ------------------------------------------------------------------------
+
+TEST_F(Transport, OptionClicksSetTheOptionsAndLogOneLineEach)
+{
+    const QString on = TForm1::OnOffText(true), off = TForm1::OnOffText(false);
+    TPlaybackOptions &o = MainPlayback->Options();
+    Log.Lines.clear();
+    Form->btRepeat->click();
+    EXPECT_TRUE(o.RepeatTrack());
+    Form->btBreak->click(); // Repeat goes up without a line of its own
+    EXPECT_FALSE(Form->btRepeat->isChecked());
+    EXPECT_TRUE(Form->btBreak->isChecked());
+    EXPECT_FALSE(o.RepeatTrack());
+    EXPECT_TRUE(o.Break());
+    EXPECT_EQ(Log.Lines, QStringList({QStringLiteral("3 Repeat: ") + on,
+                                      QStringLiteral("3 Stop after playing track: ") + on}));
+
+    Form->btShuffle->click();
+    Form->btRepeatList->click();
+    EXPECT_FALSE(Form->btShuffle->isChecked());
+    EXPECT_FALSE(o.Shuffle());
+    EXPECT_TRUE(o.RepeatList());
+    // The exclusion applies the buttons again even when the other button was up already.
+    o.SetOptions(true, true, false, false);
+    Form->btShuffleClick(Form->btRepeatList);
+    EXPECT_FALSE(o.RepeatTrack());
+    EXPECT_FALSE(o.Shuffle());
+    EXPECT_TRUE(o.RepeatList());
+    EXPECT_TRUE(o.Break());
+    Form->btBreak->click();
+    EXPECT_EQ(Log.Lines.last(), QStringLiteral("3 Stop after playing track: ") + off);
+}
+
+TEST_F(Transport, BreakDrivesManualWhenSynchronisedAndOneTrackShowsOne)
+{
+    vc::SchedulerState().SetManual(false);
+    Form->btBreak->click();
+    EXPECT_FALSE(vc::SchedulerState().Manual()); // not synchronised
+    Form->btBreak->click();
+    Form->miSyncManualBreak->trigger();
+    ASSERT_TRUE(Profile()->SyncManualWithBreak);
+    Form->btBreak->click();
+    EXPECT_TRUE(vc::SchedulerState().Manual());
+    Form->btBreak->click();
+    EXPECT_FALSE(vc::SchedulerState().Manual());
+
+    ASSERT_TRUE(Form->brOneTrack->isChecked());
+    Form->brOneTrack->trigger();
+    EXPECT_FALSE(Profile()->Break1);
+    EXPECT_EQ(Form->btBreak->text(), QString());
+    Form->brOneTrack->trigger();
+    EXPECT_TRUE(Profile()->Break1);
+    EXPECT_EQ(Form->btBreak->text(), QStringLiteral("1"));
+    Form->miDisableRptOnNext->trigger();
+    EXPECT_EQ(Profile()->DisableRptOnNext, Form->miDisableRptOnNext->isChecked());
+}
+
+TEST_F(Transport, TotalsGoToTheLabelOrOnlyToTheReadOnlyEdit)
+{
+    for (bool reader : {false, true}) {
+        SystemIni()->ScreenReaderMode = reader;
+        Form->lbTracks->setText(QString());
+        Form->edPlaylistStats->setText(QString());
+        Form->PlaylistStatsUpdated(QStringLiteral("3 tracks"));
+        EXPECT_EQ(Form->lbTracks->isHidden(), reader);
+        EXPECT_EQ(Form->lbTracks->text(), reader ? QString() : QStringLiteral("3 tracks"));
+        EXPECT_EQ(Form->edPlaylistStats->text(), reader ? QStringLiteral("3 tracks") : QString());
+    }
+    SystemIni()->ScreenReaderMode = false;
+    Form->PlaylistStatsUpdated(QString());
+    EXPECT_TRUE(Form->lbTracks->isHidden());
+}
+
+// ---- volume ----------------------------------------------------------------------------------
+
+TEST_F(Transport, SliderVolumeReachesEveryOutputUnderTheMutes)
+{
+    Form->btMute->show(); // the decoding outputs are "no sound" devices, which hide it
+    const int nSlots = int(::Audio->Outputs().size());
+    ASSERT_GE(nSlots, 2);
+    for (int pos : {0, 8, 9, 35, 999})
+        for (bool globalMute : {false, true})
+            for (bool prelistenMonitor : {false, true})
+                for (bool mainOnly : {false, true})
+                    for (bool muteDown : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << pos << " global " << globalMute << " pmon "
+                                                        << prelistenMonitor << " mainOnly " << mainOnly
+                                                        << " btMute " << muteDown);
+                        Form->FMuting = globalMute;
+                        if (Form->GetPrelistenMuteMonitor() != prelistenMonitor)
+                            Form->TogglePrelistenMuteMonitor();
+                        PlayerIni()->VolumeSliderMainOnly = mainOnly;
+                        Form->btMute->setChecked(muteDown);
+                        ::Audio->SetVolume(1, 77); // what a muted monitor keeps
+                        Form->tbVol->SetPosition(pos);
+                        Form->tbVolPosChange();
+                        const int v = globalMute ? 0 : (pos + 1) / 10;
+                        for (int i = 0; i < nSlots; ++i)
+                            if (i != 1) {
+                                EXPECT_EQ(Slot(i), v) << "slot " << i;
+                            }
+                        const int monitor = mainOnly ? (muteDown ? 0 : 100) : (muteDown || prelistenMonitor) ? 77 : v;
+                        EXPECT_EQ(Slot(1), monitor);
+                        EXPECT_EQ(Form->StatusPanels[0]->PanelText(), QStringLiteral("Volume: %1").arg(v));
+                    }
+    Form->FMuting = false;
+    if (Form->GetPrelistenMuteMonitor())
+        Form->TogglePrelistenMuteMonitor();
+    PlayerIni()->VolumeSliderMainOnly = false;
+
+    // The loudspeaker and the pre-listen mute of the main output.
+    Form->tbVol->SetPosition(500);
+    Form->ToggleMute();
+    EXPECT_EQ(Slot(0), 0);
+    Form->ToggleMute();
+    EXPECT_EQ(Slot(0), 50);
+    Form->TogglePrelistenMute();
+    EXPECT_TRUE(Form->IsMainMuted());
+    EXPECT_EQ(Slot(0), 0);
+    Form->TogglePrelistenMute();
+    EXPECT_EQ(Slot(0), 50);
+}
+
+TEST_F(Transport, MonitorButtonUsesTheSliderVolumeAndIsRestoredOnRefusal)
+{
+    Form->btMute->show();
+    Form->btMute->setChecked(false);
+    Form->tbVol->SetPosition(35);
+    Form->btMute->click();
+    EXPECT_TRUE(Profile()->MutePressed);
+    EXPECT_EQ(Slot(1), 0);
+    Form->btMute->click(); // released: the slider's volume, 3 as everywhere else
+    EXPECT_FALSE(Profile()->MutePressed);
+    EXPECT_EQ(Slot(1), 3);
+
+    LoginWithoutPlayback();
+    Boxes.clear();
+    Form->btMute->click();
+    EXPECT_FALSE(Form->btMute->isChecked());
+    EXPECT_FALSE(Profile()->MutePressed);
+    EXPECT_EQ(Slot(1), 3);
+    EXPECT_EQ(Boxes.size(), 1);
+}
+
+TEST_F(Transport, MonitorButtonHiddenWithoutAMonitorDevice)
+{
+    TOutputDevice *d = SystemIni()->OutputDevice->Items(1);
+    const int method = d->Method;
+    const QString id = d->DeviceID;
+    Form->UpdateDeviceControls();
+    EXPECT_TRUE(Form->btMute->isHidden()); // the no-sound device
+    d->DeviceID = TSoundDevice::DefaultDeviceID;
+    Form->UpdateDeviceControls();
+    EXPECT_FALSE(Form->btMute->isHidden());
+    d->Method = -1;
+    Form->UpdateDeviceControls();
+    EXPECT_TRUE(Form->btMute->isHidden());
+    d->Method = method;
+    d->DeviceID = id;
+}
+
+TEST_F(Transport, AVolumeRampMovesTheSliderUntilTheUserMovesIt)
+{
+    MakeTab();
+    Play(0);
+    Form->tbVol->SetPosition(0);
+    Form->SlideMainVol(500, 5000);
+    Advance(1000);
+    const int after1s = Form->tbVol->Position();
+    EXPECT_NEAR(after1s, 100, 15);
+    EXPECT_EQ(Slot(0), (after1s + 1) / 10);
+    Advance(1000);
+    EXPECT_NEAR(Form->tbVol->Position(), 200, 15);
+    EXPECT_TRUE(MainPlayback->VolSliderCustom()->Active());
+    Form->tbVol->SetPosition(700); // the user's move
+    EXPECT_FALSE(MainPlayback->VolSliderCustom()->Active());
+    Advance(1000);
+    EXPECT_EQ(Form->tbVol->Position(), 700);
+}
+
+TEST_F(Transport, ValueHintWhileDraggingOnlyWithThePlaybackRight)
+{
+    Form->tbVol->SetPosition(355);
+    Form->tbVolMouseDown();
+    EXPECT_FALSE(Form->pnVolHint->isHidden());
+    Form->tbVolMouseMove(10);
+    EXPECT_EQ(Form->pnVolHint->text(), QStringLiteral("36")); // 35.5 to the even neighbour
+    Form->tbVol->SetPosition(345);
+    Form->tbVolMouseMove(10);
+    EXPECT_EQ(Form->pnVolHint->text(), QStringLiteral("34"));
+    Form->tbVolMouseUp();
+    EXPECT_TRUE(Form->pnVolHint->isHidden());
+    LoginWithoutPlayback();
+    Boxes.clear();
+    Form->tbVolMouseDown();
+    EXPECT_TRUE(Form->pnVolHint->isHidden());
+    EXPECT_TRUE(Boxes.isEmpty()); // asked quietly
+}
+
+// ---- gain and meters -------------------------------------------------------------------------
+
+TEST_F(Transport, GainReachesThePlaybackAndItsLabelShowsTheMicAttenuation)
+{
+    MakeTab();
+    Play(0);
+    Form->Gain->SetPosition(-6);
+    EXPECT_EQ(MainPlayback->StreamGain(), -6);
+    ASSERT_NE(MainPlayback->MainStream(), nullptr);
+    EXPECT_EQ(MainPlayback->MainStream()->Preamp()->Gain(), -6);
+    EXPECT_EQ(Form->lbcmgain->text(), QStringLiteral("-6 dB"));
+    Form->SetGain(-31);
+    EXPECT_EQ(Form->lbcmgain->text(), QStringLiteral("-Inf dB"));
+    EXPECT_EQ(Form->GetGain(), -31);
+    Form->GainMouseRight();
+    EXPECT_EQ(Form->lbcmgain->text(), QStringLiteral("0 dB"));
+
+    const struct
+    {
+        int Gain, Att;
+        const char *Text;
+        bool Red;
+    } cases[] = {{0, -15, "-15 dB", true}, {-20, -15, "-Inf dB", true}, {-5, 0, "-5 dB", false}};
+    for (const auto &c : cases) {
+        Form->Gain->SetPosition(c.Gain);
+        MainPlayback->SetStreamMicAtt(c.Att);
+        Form->tmrSlidersTimer();
+        EXPECT_EQ(Form->lbcmgain->text(), QLatin1String(c.Text));
+        EXPECT_EQ(Form->lbcmgain->styleSheet().contains(QStringLiteral("red")), c.Red);
+    }
+    MainPlayback->SetStreamMicAtt(0);
+}
+
+TEST_F(Transport, MeterMenuScaleTypeAndSource)
+{
+    Form->N3dB1->trigger();
+    EXPECT_TRUE(Form->N3dB1->isChecked());
+    EXPECT_FALSE(Form->N0dB1->isChecked());
+    EXPECT_EQ(Profile()->LevelMeterMax, 3);
+    Profile()->LevelMeterMax = 42;
+    Form->N3dB1->trigger(); // already chosen: nothing happens
+    EXPECT_TRUE(Form->N3dB1->isChecked());
+    EXPECT_EQ(Profile()->LevelMeterMax, 42);
+
+    Form->RMS1->trigger();
+    EXPECT_TRUE(Profile()->LevelMeterRMS);
+    EXPECT_FALSE(Form->Peak1->isChecked());
+
+    vc::StopVisUpdate();
+    Form->Input12->trigger();
+    EXPECT_EQ(PlayerIni()->VisSource, TNPVisSource::vsInput2);
+    EXPECT_TRUE(Form->Input12->isChecked());
+    EXPECT_NE(vc::VisTimer(), nullptr);
+    Form->AudioMix1->trigger();
+    EXPECT_EQ(PlayerIni()->VisSource, TNPVisSource::vsAudioMix);
+}
+
+// ---- microphone ------------------------------------------------------------------------------
+
+class Mic : public Transport
+{
+protected:
+    void SetUp() override
+    {
+        TSystemIni &sys = *SystemIni();
+        sys.PadDevices();
+        for (int i = 0; i < sys.Inputs->Count(); ++i) {
+            TInputDevice *d = sys.Inputs->Items(i);
+            d->Method = i == 0 ? 0 : -1;
+            d->SetIsDefault();
+            d->Stereo = true;
+        }
+        sys.MicSidechain = false;
+        sys.MicMusicVol = -15;
+        sys.MicMusicFade = 400;
+        sys.MicMusicFadeOut = 400;
+        Transport::SetUp();
+        Form->UpdateMicButtonDisplay();
+        if (!::Audio->GetMic(0))
+            ::Audio->InitMic(0, 0);
+        ASSERT_NE(::Audio->GetMic(0), nullptr);
+        TSuInputTestAccess::SetSource(::Audio->GetMic(0), &Source);
+    }
+    void TearDown() override
+    {
+        Transport::TearDown();
+        SystemIni()->Inputs->Items(0)->Method = -1;
+        SystemIni()->MicSidechain = false;
+    }
+    double Att() const { return MainPlayback->StreamMicAtt(); }
+    TGeneratedSource Source;
+};
+
+TEST_F(Mic, TheMusicDucksAndComesBackOnTheRamps)
+{
+    MakeTab();
+    Play(0);
+    ASSERT_FALSE(Form->MicBtn->isHidden());
+    Form->MicBtn->click();
+    EXPECT_TRUE(Form->GetMicButtonState());
+    EXPECT_TRUE(Form->MicBtn2->isChecked());
+    EXPECT_TRUE(Form->MicBtn->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_EQ(Att(), 0);
+    Advance(200);
+    EXPECT_NEAR(Att(), -7.5, 1.5);
+    EXPECT_NEAR(MainPlayback->MainStream()->Preamp()->Mic(), Att(), 0.01);
+    Advance(250);
+    EXPECT_EQ(Att(), -15);
+    Form->MicBtn2->click(); // the twin switches the same state
+    EXPECT_FALSE(Form->GetMicButtonState());
+    EXPECT_FALSE(Form->MicBtn->isChecked());
+    Advance(200);
+    EXPECT_NEAR(Att(), -7.5, 1.5);
+    Advance(250);
+    EXPECT_EQ(Att(), 0);
+
+    // Off half-way down: back up from where the ramp stood.
+    Form->MicBtn->click();
+    Advance(200);
+    const double reached = Att();
+    EXPECT_NEAR(reached, -7.5, 1.5);
+    Form->MicBtn->click();
+    Advance(200);
+    EXPECT_NEAR(Att(), reached / 2, 1.5);
+    Advance(250);
+    EXPECT_EQ(Att(), 0);
+}
+
+TEST_F(Mic, SidechainNeitherDucksNorSkips)
+{
+    SystemIni()->MicSidechain = true;
+    Profile()->NextTrackAfterMicOff = true;
+    MakeTab();
+    Play(0);
+    Form->MicBtn->click();
+    Advance(500);
+    EXPECT_EQ(Att(), 0);
+    Form->MicBtn->click();
+    Advance(500);
+    EXPECT_EQ(Pl.CurrentTrackIndex(), 0);
+    EXPECT_TRUE(LinesWith(QStringLiteral("after mic off")).isEmpty());
+}
+
+TEST_F(Mic, NextTrackAfterMicOffWhenPlayingOrWithBreak)
+{
+    Profile()->NextTrackAfterMicOff = true;
+    Profile()->NextTrackFadeOut = 0;
+    MakeTab();
+    Play(0);
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Pump();
+    // Stopped, Break off: nothing skips.
+    Form->MicBtn->click();
+    Form->MicBtn->click();
+    Advance(300);
+    EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    EXPECT_TRUE(LinesWith(QStringLiteral("Next track after mic off")).isEmpty());
+    // Stopped, Break on: the next track plays.
+    Form->btBreak->click();
+    Form->MicBtn->click();
+    Form->MicBtn->click();
+    Advance(300);
+    EXPECT_EQ(LinesWith(QStringLiteral("Next track after mic off")).size(), 1);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+}
+
+TEST_F(Mic, SetMicButtonStateRestartsAndPushToTalkHoldsIt)
+{
+    MakeTab();
+    Play(0);
+    Form->SetMicButtonState(true);
+    Advance(450);
+    ASSERT_EQ(Att(), -15);
+    const size_t opened = Source.Made.size();
+    SystemIni()->MicMusicVol = -20;
+    Form->SetMicButtonState(true); // on again: restarted, the ramp runs from where it stands
+    EXPECT_TRUE(Form->GetMicButtonState());
+    EXPECT_GT(Source.Made.size(), opened);
+    Advance(200);
+    EXPECT_NEAR(Att(), -17.5, 1);
+    SystemIni()->MicMusicVol = -15;
+    Form->SetMicButtonState(false);
+    EXPECT_FALSE(Form->GetMicButtonState());
+
+    Profile()->MicPushToTalk = true;
+    Form->UpdatePTTLabels();
+    ASSERT_FALSE(Form->lbPTT1->isHidden());
+    const auto mouse = [this](QEvent::Type AType, bool AOn) {
+        QMouseEvent e(AType, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                      AType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->lbPTT1, &e);
+        EXPECT_EQ(Form->GetMicButtonState(), AOn);
+    };
+    mouse(QEvent::MouseButtonPress, true);
+    mouse(QEvent::MouseButtonRelease, false);
+    Form->MicBtnClick(); // on by a hot key; the label keeps it on while held
+    mouse(QEvent::MouseButtonPress, true);
+    mouse(QEvent::MouseButtonRelease, false);
+}
+
+TEST_F(Mic, MuteMonitorWhileOnThenTheSliderVolume)
+{
+    Profile()->MuteMonitorWhenMicOn = true;
+    Form->tbVol->SetPosition(350);
+    ::Audio->SetVolume(1, 80);
+    Form->MicBtn->click();
+    EXPECT_EQ(Slot(1), 0);
+    Form->MicBtn->click();
+    EXPECT_EQ(Slot(1), 35);
+}
+
+TEST_F(Mic, WithoutAConfiguredInputNothingHappens)
+{
+    SystemIni()->Inputs->Items(0)->Method = -1;
+    Form->UpdateMicButtonDisplay();
+    EXPECT_TRUE(Form->MicBtn->isHidden());
+    EXPECT_TRUE(Form->MicBtn2->isHidden());
+    Form->MicBtnClick();
+    Form->SetMicButtonState(true);
+    EXPECT_FALSE(Form->GetMicButtonState());
+    EXPECT_FALSE(MainPlayback->VolSliderMic()->Active());
+}
+
+TEST_F(Mic, AnInputThatCannotOpenLeavesTheButtonsUpAndSaysWhy)
+{
+    Profile()->MuteMonitorWhenMicOn = true;
+    SystemIni()->Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
+    SystemIni()->Inputs->Items(0)->DeviceName2 = QStringLiteral("No such input");
+    ::Audio->FreeMic(0); // the click makes input 0 again, on the real capture side
+    ::Audio->SetVolume(1, 80);
+    MakeTab();
+    Play(0);
+    Log.Lines.clear();
+    Form->MicBtn->click();
+    EXPECT_NE(::Audio->GetMic(0), nullptr);
+    EXPECT_FALSE(Form->GetMicButtonState());
+    EXPECT_FALSE(Form->MicBtn->isChecked());
+    EXPECT_FALSE(Form->MicBtn2->isChecked());
+    EXPECT_EQ(LinesWith(QStringLiteral("microphone could not be started")).size(), 1);
+    Advance(450);
+    EXPECT_EQ(Att(), 0);
+    EXPECT_EQ(Slot(1), 80);
+}
+
+TEST_F(Mic, TheRemoteHostReadsAndSwitchesTheWindowsMicrophone)
+{
+    vc::TPlayerRemoteHost host(*Dm);
+    EXPECT_FALSE(host.GetMicButtonState());
+    host.SetMicButtonState(true);
+    EXPECT_TRUE(Form->GetMicButtonState());
+    EXPECT_TRUE(host.GetMicButtonState());
+    host.SetMicButtonState(false);
+    EXPECT_FALSE(Form->GetMicButtonState());
+}
+
+} // namespace
