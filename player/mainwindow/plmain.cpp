@@ -37,6 +37,7 @@
 #include "player/mainwindow/frm_notes.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "player/mainwindow/vc_appearance.h"
+#include "player/playout/vc_settingsdefaults.h"
 #include "player/mainwindow/vc_language.h"
 #include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
@@ -664,6 +665,8 @@ void TForm1::LoadProfile(const QString &AFileName)
     vc::RaiseLeftPanelSizes(*p);
     MaximizedCPHeight = p->Sz_HeightM;
     RestoreWindowPosition();
+    // The stored top-panel style, applied even when it is the one in force.
+    ApplyTopPanelStyle(true);
     if (FLayout) {
         if (QLayout *l = centralWidget() ? centralWidget()->layout() : nullptr)
             l->activate();
@@ -885,6 +888,81 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
         rkSmartTabs1->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
     if (FZoneFrm)
         FZoneFrm->rkSmartTabs3->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
+    if (Label10)
+        Label10->setVisible(p->CutSilence);
+    // The counters take their font; the clock and hour labels their colours.
+    for (QLabel *l : {EdToEnd, edToEnd2})
+        if (l)
+            l->setFont(p->CountersFont->ToQFont());
+    const auto textColour = [](QLabel *ALabel, TColor AColor) {
+        QPalette pal = ALabel->palette();
+        pal.setColor(QPalette::WindowText, vc::TColorToQColor(ColorToRGB(AColor)));
+        ALabel->setPalette(pal);
+    };
+    if (lbTimeDisplay)
+        textColour(lbTimeDisplay, vc::ClockLabelColor(p->ClockFontColor,
+                                                      vc::QColorToTColor(QApplication::palette().color(QPalette::WindowText))));
+    if (lbThisHour)
+        textColour(lbThisHour, vc::HourLabelColor(p->HourFontColor));
+    // The now-playing bars' backgrounds.
+    const std::pair<const char *, TColor> bars[] = {
+        {"lbLastPlayed", p->PrevTrackColor}, {"NPBar", p->CurTrackColor}, {"lNextTrack", p->NextTrackColor}};
+    for (const auto &[name, colour] : bars)
+        if (auto *bar = findChild<QWidget *>(QLatin1String(name))) {
+            QPalette pal = bar->palette();
+            pal.setColor(QPalette::Window, vc::TColorToQColor(ColorToRGB(colour)));
+            bar->setPalette(pal);
+            bar->setAutoFillBackground(true);
+            bar->update();
+        }
+    SuPanel1Resize();
+}
+
+void TForm1::ApplyTopPanelStyle(bool AForce)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p || (!AForce && p->NowPlayingViewStyle == FTopPanelStyle))
+        return;
+    FTopPanelStyle = p->NowPlayingViewStyle;
+    const vc::TTopPanelStyle s = vc::TopPanelStyle(p->NowPlayingViewStyle, vc::PlayerIniOrDefaults().IntroCountdownFont, logicalDpiX());
+    if (s.HideIntro) {
+        if (lbIntro)
+            lbIntro->hide();
+        if (auto *intro = findChild<QWidget *>(QStringLiteral("pbIntro")))
+            intro->hide();
+    }
+    // Hidden, the whole row goes; the other styles show it with their sizes.
+    for (const char *name : {"lbLastPlayed", "NPBar", "pnNextTrack"})
+        if (auto *w = findChild<QWidget *>(QLatin1String(name))) {
+            w->setVisible(s.PanelShown);
+            if (std::strcmp(name, "pnNextTrack") != 0)
+                w->setFixedHeight(s.BarHeight);
+        }
+    for (const char *name : {"lNextTrack", "lScheduleEvent"})
+        if (auto *w = findChild<QWidget *>(QLatin1String(name)))
+            w->setFixedHeight(s.BarHeight);
+    if (lbTimeDisplay)
+        lbTimeDisplay->setVisible(s.PanelShown);
+    for (QLabel *l : {edToEnd2, EdToEnd, lbTodayDate, lbThisHour})
+        if (l)
+            l->setVisible(s.PanelShown && s.LabelsShown);
+    if (imgLogo) {
+        imgLogo->setFixedWidth(s.LogoWidth);
+        imgLogo->setVisible(s.PanelShown && s.LabelsShown && !vc::PlayerIniOrDefaults().HideLogo);
+    }
+    if (lbIntro && s.PanelShown) {
+        QFont f = lbIntro->font();
+        f.setPixelSize(std::max(1, s.IntroFontHeight));
+        lbIntro->setFont(f);
+    }
+}
+
+void TForm1::SuPanel1Resize()
+{
+    if (!Label29 || !lbTracks || Label29->isHidden())
+        return;
+    Label29->setVisible(vc::TimeLeftLabelVisible(lbTracks->geometry().right(), Label29->geometry().left()));
 }
 
 void TForm1::ChangeMainWindowFont(bool AUpdateZones)

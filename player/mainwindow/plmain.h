@@ -319,6 +319,11 @@ public:
     QLabel *imgLogo = nullptr;
     // Every tab strip takes the profile's TabSize.
     void ApplyTabSize();
+    // View > Top panel: the profile's NowPlayingViewStyle on the clock, bars, counters and
+    // logo; a style already in force changes nothing unless AForce (the profile load).
+    void ApplyTopPanelStyle(bool AForce = false);
+    // "Playing time left" hides when the track count reaches it.
+    void SuPanel1Resize();
     // The second phase of a profile load (WM_APP+0xD1).
     void OnUpdateUI();
     // The logged-in user's rights on the controls (on every login).
@@ -346,6 +351,7 @@ private:
     bool FResumeDone = false;
     bool FPrelistenMute = false;
     bool FSkipUpdateOptions = false;
+    int FTopPanelStyle = -100; // the style in force; none before the first
     QVariantAnimation *FVolSlide = nullptr;
     // The playlist the main playback plays when no playlist tab gives one.
     std::unique_ptr<TPlaylist> FOwnPlaylist;

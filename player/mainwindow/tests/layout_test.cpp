@@ -100,6 +100,43 @@ TEST(LayoutRules, NowPlayingBarsKeepTheirFractionOfTheRow)
     EXPECT_EQ(NowPlayingProportions(0, 5, 5).first, 5.0);
 }
 
+TEST(LayoutRules, TopPanelStylesAsATable)
+{
+    struct Case
+    {
+        int Style, Dpi;
+        bool Shown, HideIntro, Labels;
+        int BarHeight, BarTop, CaptionTop, Logo, ClockTop, Remaining, IntroFont, PanelHeight;
+        bool FromCounters;
+    };
+    const Case cases[] = {
+        {-2, 96, false, true, true, 47, 17, -1, 73, 3, -1, 22, -1, false},
+        {-1, 96, true, true, false, 30, 5, -1, 73, 4, -1, 22, 46, false},
+        {0, 96, true, false, true, 47, 17, -1, 73, 3, -1, 22, -1, true},
+        {1, 96, true, false, true, 82, 25, 4, 125, 3, 1, 28, -1, true},
+        {1, 192, true, false, true, 164, 50, 8, 250, 6, 2, 56, -1, true},
+        {7, 96, true, false, true, 47, 17, -1, 73, 3, -1, 22, -1, false}, // unknown: common steps only
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Style << " at " << c.Dpi);
+        const TTopPanelStyle s = TopPanelStyle(c.Style, 22, c.Dpi);
+        EXPECT_EQ(s.PanelShown, c.Shown);
+        EXPECT_EQ(s.HideIntro, c.HideIntro);
+        EXPECT_EQ(s.LabelsShown, c.Labels);
+        EXPECT_EQ(s.BarHeight, c.BarHeight);
+        EXPECT_EQ(s.BarTop, c.BarTop);
+        EXPECT_EQ(s.CaptionTop, c.CaptionTop);
+        EXPECT_EQ(s.LogoWidth, c.Logo);
+        EXPECT_EQ(s.ClockTop, c.ClockTop);
+        EXPECT_EQ(s.RemainingOffset, c.Remaining);
+        EXPECT_EQ(s.IntroFontHeight, c.IntroFont);
+        EXPECT_EQ(s.PanelHeight, c.PanelHeight);
+        EXPECT_EQ(s.SizeFromCounters, c.FromCounters);
+    }
+    // Large: the clock in the upper, the hour in the lower half of an 82-pixel bar.
+    EXPECT_EQ(LargeClockTops(82, 20, 96), std::make_pair(82 / 4 + 3 - 10, 3 * 82 / 4 - 10 - 3));
+}
+
 class LayoutWindow : public mainwindowtest::UserWindowTest
 {
 };
