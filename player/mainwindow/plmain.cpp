@@ -266,6 +266,8 @@ void TForm1::FormCreate()
         [] { TProfileStd *p = Profile(); return p && p->AutoSavePrf; },
         [this] { SaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true); });
     mLangList = menuBar()->addMenu(QStringLiteral("Language"));
+    User2 = menuBar()->addAction(QStringLiteral("User"));
+    User2->setObjectName(QStringLiteral("User2"));
     mLangList->setObjectName(QStringLiteral("mLangList"));
     UpdateChecker = new vc::TUpdateChecker(menuBar(), [] { return UAC::HasPerm(ucClose, true); }, this);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this), &QShortcut::activated, this, [this] {
@@ -650,6 +652,11 @@ void TForm1::LoadProfile(const QString &AFileName)
         Statusbar2->setChecked(p->ShowStatusBar);
         statusBar()->setVisible(p->ShowStatusBar);
     }
+    if (mToolbar1) {
+        mToolbar1->setChecked(p->ShowToolBar);
+        Panel3->setVisible(p->ShowToolBar);
+        Zonebuttons1->setChecked(p->ToolbarZoneButtons);
+    }
     // Work zones, the Additional Zone window's place, the left panel.
     if (const int wz = std::clamp(p->WorkZones, 1, 3); miWz[wz - 1])
         miWz[wz - 1]->setChecked(true);
@@ -915,6 +922,8 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
             bar->setAutoFillBackground(true);
             bar->update();
         }
+    ApplyToolbarIconSize();
+    UpdateToolbarButtons();
     SuPanel1Resize();
 }
 
@@ -956,6 +965,31 @@ void TForm1::ApplyTopPanelStyle(bool AForce)
         f.setPixelSize(std::max(1, s.IntroFontHeight));
         lbIntro->setFont(f);
     }
+}
+
+void TForm1::ApplyToolbarIconSize()
+{
+    TProfileStd *p = Profile();
+    if (!p || !Panel3)
+        return;
+    const int dpi = logicalDpiX();
+    const int h = vc::ScaleByDPI(p->IconScalePercent * 26 / 100, dpi);
+    Panel3->setFixedHeight(h);
+    pnToolbar->setFixedHeight(h);
+    const int icon = vc::ScaleByDPI(p->IconScalePercent * 16 / 100, dpi);
+    for (QToolButton *b : pnToolbar->findChildren<QToolButton *>()) {
+        b->setIconSize(QSize(icon, icon));
+        b->setFixedSize(h, vc::ScaleByDPI(p->IconScalePercent * 23 / 100, dpi));
+    }
+}
+
+void TForm1::UpdateToolbarButtons()
+{
+    TProfileStd *p = Profile();
+    if (!p || !Panel3)
+        return;
+    for (QToolButton *b : {tbWz[0], tbWz[1], tbWz[2], tbWzAdd})
+        b->setVisible(p->ToolbarZoneButtons);
 }
 
 void TForm1::SuPanel1Resize()
@@ -1494,6 +1528,48 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
         if (TProfileStd *p = Profile())
             p->VUMeterNearPlaylist = ATick;
     });
+    // The tool bar above the window's regions.
+    QMenu *tools = view->addMenu(QStringLiteral("Tool bar"));
+    tools->setObjectName(QStringLiteral("mToolbar2"));
+    mToolbar1 = tools->addAction(QStringLiteral("Tool bar"));
+    mToolbar1->setObjectName(QStringLiteral("mToolbar1"));
+    vc::ConnectRightsToggle(mToolbar1, ucMoveUI, [this](bool ATick) {
+        if (TProfileStd *p = Profile())
+            p->ShowToolBar = ATick;
+        Panel3->setVisible(ATick);
+        MarkProfileChanged();
+    });
+    Zonebuttons1 = tools->addAction(QStringLiteral("Zone buttons"));
+    Zonebuttons1->setObjectName(QStringLiteral("Zonebuttons1"));
+    vc::ConnectRightsToggle(Zonebuttons1, ucMoveUI, [this](bool ATick) {
+        if (TProfileStd *p = Profile())
+            p->ToolbarZoneButtons = ATick;
+        UpdateToolbarButtons();
+        MarkProfileChanged();
+    });
+    Panel3 = new QWidget(ACentral);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *bar = new QHBoxLayout(Panel3);
+    bar->setContentsMargins(0, 0, 0, 0);
+    pnToolbar = new QWidget(Panel3);
+    pnToolbar->setObjectName(QStringLiteral("pnToolbar"));
+    bar->addWidget(pnToolbar);
+    bar->addStretch(1);
+    auto *buttons = new QHBoxLayout(pnToolbar);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(0);
+    const auto toolButton = [this, buttons](QAction *AAction, const QString &AName) {
+        auto *b = new QToolButton(pnToolbar);
+        b->setObjectName(AName);
+        b->setDefaultAction(AAction);
+        b->setAutoRaise(true);
+        buttons->addWidget(b);
+        return b;
+    };
+    for (int i = 0; i < 3; ++i)
+        tbWz[i] = toolButton(miWz[i], QStringLiteral("tbWz%1").arg(i + 1));
+    tbWzAdd = toolButton(DZone, QStringLiteral("tbWzAdd"));
+    ALayout->insertWidget(0, Panel3);
     Fullscreen1 = view->addAction(QStringLiteral("Full Screen"));
     Fullscreen1->setObjectName(QStringLiteral("Fullscreen1"));
     Fullscreen1->setShortcut(QKeySequence(Qt::Key_F11));
@@ -1643,6 +1719,7 @@ void TForm1::UpdateVisibleControlsUAC()
 {
     VC_ASSERT_MAIN_THREAD();
     vc::TRightsView v;
+    v.User2 = User2;
     v.SettingsItems = {findChild<QAction *>(QStringLiteral("N33")), mLoadProfile, Deleteprofile1};
     v.tbVol = tbVol;
     v.OptionButtons = {btRepeat, btBreak, btShuffle, btRepeatList};

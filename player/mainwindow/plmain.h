@@ -324,6 +324,17 @@ public:
     void ApplyTopPanelStyle(bool AForce = false);
     // "Playing time left" hides when the track count reaches it.
     void SuPanel1Resize();
+    // The tool bar (View > Tool bar > Tool bar, ShowToolBar) with its work-zone buttons.
+    QWidget *Panel3 = nullptr;
+    QWidget *pnToolbar = nullptr;
+    QAction *mToolbar1 = nullptr;
+    QAction *Zonebuttons1 = nullptr;
+    QToolButton *tbWz[3] = {};
+    QToolButton *tbWzAdd = nullptr;
+    void ApplyToolbarIconSize();
+    void UpdateToolbarButtons();
+    // The menu bar's "User [name]" item.
+    QAction *User2 = nullptr;
     // The second phase of a profile load (WM_APP+0xD1).
     void OnUpdateUI();
     // The logged-in user's rights on the controls (on every login).

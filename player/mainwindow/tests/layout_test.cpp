@@ -11,6 +11,7 @@
 #include "player/mainwindow/vc_layout.h"
 
 #include <QAction>
+#include <QToolButton>
 #include <QSplitter>
 #include <QFile>
 #include <QImage>
@@ -165,6 +166,54 @@ TEST_F(LayoutWindow, ARefusedViewItemKeepsItsTickButNotTheSetting)
     LoginWith(UACNewUserPerms);
     Form->Statusbar2->trigger();
     EXPECT_EQ(Profile()->ShowStatusBar, Form->Statusbar2->isChecked());
+}
+
+TEST_F(LayoutWindow, TheToolBarFollowsItsItemOnlyWithMoveUI)
+{
+    ASSERT_TRUE(Form->mToolbar1 && Form->Panel3);
+    Form->mToolbar1->setChecked(true);
+    Profile()->ShowToolBar = true;
+    Form->Panel3->setVisible(true);
+
+    LoginWith(UACNewUserPerms & ~UACPermBit(ucMoveUI));
+    Form->mToolbar1->trigger();
+    EXPECT_FALSE(Form->mToolbar1->isChecked()); // the tick moves, nothing else
+    EXPECT_TRUE(Profile()->ShowToolBar);
+    EXPECT_FALSE(Form->Panel3->isHidden());
+    EXPECT_EQ(Boxes.size(), 1);
+
+    LoginWith(UACNewUserPerms);
+    Form->mToolbar1->setChecked(true);
+    Form->mToolbar1->trigger();
+    EXPECT_FALSE(Profile()->ShowToolBar);
+    EXPECT_TRUE(Form->Panel3->isHidden());
+    Form->mToolbar1->trigger();
+    EXPECT_TRUE(Profile()->ShowToolBar);
+    EXPECT_FALSE(Form->Panel3->isHidden());
+
+    // The zone buttons group and the icon size from the profile.
+    Form->Zonebuttons1->setChecked(true);
+    Form->Zonebuttons1->trigger();
+    EXPECT_FALSE(Profile()->ToolbarZoneButtons);
+    EXPECT_TRUE(Form->tbWz[0]->isHidden());
+    EXPECT_TRUE(Form->tbWzAdd->isHidden());
+    Profile()->IconScalePercent = 200;
+    Form->ApplyToolbarIconSize();
+    EXPECT_EQ(Form->Panel3->height(), ScaleByDPI(52, Form->logicalDpiX()));
+    EXPECT_EQ(Form->tbWz[1]->iconSize().width(), ScaleByDPI(32, Form->logicalDpiX()));
+}
+
+TEST_F(LayoutWindow, TheUserItemNamesTheLoggedInUser)
+{
+    ASSERT_TRUE(Form->User2);
+    LoginWith(UACNewUserPerms);
+    EXPECT_EQ(Form->User2->text(), QStringLiteral("User [op]"));
+    UAC::Users()->Clear();
+    TUACUser *u = UAC::Users()->Add();
+    u->Username = QStringLiteral("night shift");
+    u->Password = QStringLiteral("x");
+    ASSERT_TRUE(UAC::Login(QStringLiteral("night shift"), QStringLiteral("x")));
+    EXPECT_EQ(Form->User2->text(), QStringLiteral("User [night shift]"));
 }
 
 TEST_F(LayoutWindow, WorkZonesShowTheirColumns)

@@ -253,6 +253,8 @@ TEST_F(ProfileLoad, TheTopPanelTakesTheProfilesStyleAndColours)
             p.ClockFontColor = c.Clock;
             p.HourFontColor = c.Hour;
             p.CutSilence = c.CutSilence;
+            p.ShowToolBar = !c.CutSilence;
+            p.ToolbarZoneButtons = c.CutSilence;
             p.CurTrackColor = RGBToColor(10, 200, 30);
             p.PrevTrackColor = RGBToColor(200, 10, 30);
             p.CountersFont->Height = -23;
@@ -268,6 +270,9 @@ TEST_F(ProfileLoad, TheTopPanelTakesTheProfilesStyleAndColours)
         EXPECT_EQ(Form->EdToEnd->isHidden(), !c.LabelsShown);
         EXPECT_EQ(Form->lbThisHour->isHidden(), !c.LabelsShown);
         EXPECT_EQ(Form->Label10->isHidden(), !c.CutSilence);
+        EXPECT_EQ(Form->Panel3->isHidden(), c.CutSilence);
+        EXPECT_EQ(Form->mToolbar1->isChecked(), !c.CutSilence);
+        EXPECT_EQ(Form->tbWz[0]->isHidden(), !c.CutSilence);
         EXPECT_EQ(Form->lbTimeDisplay->palette().color(QPalette::WindowText),
                   c.Clock ? TColorToQColor(c.Clock) : styleText);
         EXPECT_EQ(Form->lbThisHour->palette().color(QPalette::WindowText), TColorToQColor(c.Hour ? c.Hour : clTeal));
