@@ -528,6 +528,12 @@ void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
     ALayout->addWidget(pcPlaylist, 1);
     FPlaylistZone = std::make_unique<vc::TPlaylistZone>(*rkSmartTabs1, *pcPlaylist);
     FPlaylistZone->SyncPlaylistOptions = [this] { FDm.SyncPlaylistOptions(); };
+    // The active playlist's tab takes TabsActivePlaylistColor (clNone: its own colour).
+    rkSmartTabs1->OnGetTabBgColor = [this, own = rkSmartTabs1->OnGetTabBgColor](int AIndex) {
+        if (TProfileStd *p = Profile(); p && p->TabsActivePlaylistColor != clNone && AIndex == rkSmartTabs1->ActiveTab2())
+            return vc::TColorToQColor(ColorToRGB(p->TabsActivePlaylistColor));
+        return own ? own(AIndex) : QColor();
+    };
     // The playback control's active list, then the strip marks the playing playlist's tab.
     FPlaylistZone->UpdateActivePlaylistTab = [this] {
         if (PlaybackControl)
@@ -895,6 +901,14 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
         rkSmartTabs1->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
     if (FZoneFrm)
         FZoneFrm->rkSmartTabs3->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
+    // Every strip takes the tabs' colour (the active playlist's tab its own, when painted).
+    for (TrkSmartTabs *t : TabStrips()) {
+        QPalette pal = t->palette();
+        pal.setColor(QPalette::Button, vc::TColorToQColor(ColorToRGB(p->TabsColor)));
+        pal.setColor(QPalette::Window, vc::TColorToQColor(ColorToRGB(p->TabsColor)));
+        t->setPalette(pal);
+        t->update();
+    }
     if (Label10)
         Label10->setVisible(p->CutSilence);
     // The counters take their font; the clock and hour labels their colours.
@@ -1827,8 +1841,18 @@ void TForm1::ApplyTabSize()
     if (!p || !FLayout || p->TabSize <= 0)
         return;
     const int h = vc::ScaleByDPI(p->TabSize, logicalDpiX());
-    for (TrkSmartTabs *t : {rkSmartTabs1, FLayout->rkSmartTabs2, FLayout->rkSmartTabs3, FLayout->rkSmartTabs4,
-                            FLayout->rkSmartTabs5, FZoneFrm ? FZoneFrm->rkSmartTabs3 : nullptr})
+    for (TrkSmartTabs *t : TabStrips())
+        t->setFixedHeight(h);
+}
+
+std::vector<TrkSmartTabs *> TForm1::TabStrips() const
+{
+    std::vector<TrkSmartTabs *> r;
+    for (TrkSmartTabs *t :
+         {rkSmartTabs1, FLayout ? FLayout->rkSmartTabs2 : nullptr, FLayout ? FLayout->rkSmartTabs3 : nullptr,
+          FLayout ? FLayout->rkSmartTabs4 : nullptr, FLayout ? FLayout->rkSmartTabs5 : nullptr,
+          FZoneFrm ? FZoneFrm->rkSmartTabs3 : nullptr})
         if (t)
-            t->setFixedHeight(h);
+            r.push_back(t);
+    return r;
 }

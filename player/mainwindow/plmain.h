@@ -319,6 +319,8 @@ public:
     QLabel *imgLogo = nullptr;
     // Every tab strip takes the profile's TabSize.
     void ApplyTabSize();
+    // The window's six tab strips (the Additional Zone window's last, when it exists).
+    std::vector<TrkSmartTabs *> TabStrips() const;
     // View > Top panel: the profile's NowPlayingViewStyle on the clock, bars, counters and
     // logo; a style already in force changes nothing unless AForce (the profile load).
     void ApplyTopPanelStyle(bool AForce = false);

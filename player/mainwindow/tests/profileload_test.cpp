@@ -258,6 +258,8 @@ TEST_F(ProfileLoad, TheTopPanelTakesTheProfilesStyleAndColours)
             p.CurTrackColor = RGBToColor(10, 200, 30);
             p.PrevTrackColor = RGBToColor(200, 10, 30);
             p.CountersFont->Height = -23;
+            p.TabsColor = RGBToColor(1, 2, 3 + c.Style + 2);
+            p.TabsActivePlaylistColor = c.CutSilence ? RGBToColor(250, 0, 0) : clNone;
         });
         Form->LoadProfile(Prf);
         Form->OnUpdateUI();
@@ -279,6 +281,11 @@ TEST_F(ProfileLoad, TheTopPanelTakesTheProfilesStyleAndColours)
         EXPECT_EQ(np->palette().color(QPalette::Window), QColor(10, 200, 30));
         EXPECT_EQ(last->palette().color(QPalette::Window), QColor(200, 10, 30));
         EXPECT_EQ(Form->EdToEnd->font().pixelSize(), 23);
+        for (TrkSmartTabs *t : Form->TabStrips())
+            EXPECT_EQ(t->palette().color(QPalette::Button), QColor(1, 2, 3 + c.Style + 2)) << t->objectName().toStdString();
+        EXPECT_EQ(Form->TabStrips().size(), 6u);
+        Form->rkSmartTabs1->SetActiveTab2(0);
+        EXPECT_EQ(Form->rkSmartTabs1->OnGetTabBgColor(0), c.CutSilence ? QColor(250, 0, 0) : QColor());
     }
 }
 
