@@ -1030,6 +1030,36 @@ void TForm1::ChangeMainWindowFont(bool AUpdateZones)
     sb.setUnderline(w.underline());
     sb.setStrikeOut(w.strikeOut());
     statusBar()->setFont(sb);
+    // Labels keep their size and style; the track count and time left take the font whole.
+    for (QLabel *l : {lbTodayDate, Label17})
+        if (l)
+            vc::AssignFontNameAndColor(l, wf.Name, wf.Color);
+    for (QLabel *l : {lbTracks, Label29})
+        if (l) {
+            l->setFont(w);
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::WindowText, vc::TColorToQColor(ColorToRGB(wf.Color)));
+            l->setPalette(pal);
+        }
+    // Tab captions one point larger on small window fonts; every strip the same.
+    QFont tabs = w;
+    tabs.setPixelSize(std::abs(vc::TabFontHeight(wf.Height)));
+    for (TrkSmartTabs *t : TabStrips())
+        t->setFont(tabs);
+    // The now-playing bars' fonts.
+    const std::pair<const char *, const TFont *> bars[] = {{"lbLastPlayed", p->PrevTrackFont},
+                                                           {"NPBar", p->CurTrackFont},
+                                                           {"lNextTrack", p->NextTrackFont},
+                                                           {"lScheduleEvent", p->NextTrackFont}};
+    for (const auto &[name, font] : bars)
+        if (auto *bar = findChild<QWidget *>(QLatin1String(name)); bar && font) {
+            bar->setFont(font->ToQFont());
+            QPalette pal = bar->palette();
+            pal.setColor(QPalette::WindowText, std::strcmp(name, "lScheduleEvent") == 0
+                                                   ? QColor(Qt::black)
+                                                   : vc::TColorToQColor(ColorToRGB(font->Color)));
+            bar->setPalette(pal);
+        }
     if (AUpdateZones)
         ChangeZonesFont();
 }

@@ -12,6 +12,7 @@
 #include "playback/playlistitem.h"
 #include "playback/tests/playout_fixture.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/mainwindow/vc_appearance.h"
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
@@ -259,6 +260,9 @@ TEST_F(ProfileLoad, TheTopPanelTakesTheProfilesStyleAndColours)
             p.PrevTrackColor = RGBToColor(200, 10, 30);
             p.CountersFont->Height = -23;
             p.TabsColor = RGBToColor(1, 2, 3 + c.Style + 2);
+            p.WindowFont->Height = c.CutSilence ? -11 : -12; // 8 and 9 points
+            p.CurTrackFont->Height = -19;
+            p.CurTrackFont->Color = RGBToColor(0, 0, 200);
             p.TabsActivePlaylistColor = c.CutSilence ? RGBToColor(250, 0, 0) : clNone;
         });
         Form->LoadProfile(Prf);
@@ -284,6 +288,11 @@ TEST_F(ProfileLoad, TheTopPanelTakesTheProfilesStyleAndColours)
         for (TrkSmartTabs *t : Form->TabStrips())
             EXPECT_EQ(t->palette().color(QPalette::Button), QColor(1, 2, 3 + c.Style + 2)) << t->objectName().toStdString();
         EXPECT_EQ(Form->TabStrips().size(), 6u);
+        for (TrkSmartTabs *t : Form->TabStrips())
+            EXPECT_EQ(FontPoints(-t->font().pixelSize()), 9) << t->objectName().toStdString();
+        EXPECT_EQ(np->font().pixelSize(), 19);
+        EXPECT_EQ(np->palette().color(QPalette::WindowText), QColor(0, 0, 200));
+        EXPECT_EQ(Form->lbTracks->font().pixelSize(), c.CutSilence ? 11 : 12);
         Form->rkSmartTabs1->SetActiveTab2(0);
         EXPECT_EQ(Form->rkSmartTabs1->OnGetTabBgColor(0), c.CutSilence ? QColor(250, 0, 0) : QColor());
     }
