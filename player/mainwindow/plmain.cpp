@@ -518,6 +518,19 @@ void TForm1::ResumeAfterRestart()
     FDm.ResumeLastPlayback();
 }
 
+// One palette role of a control, from a stored colour.
+static void SetPaletteColour(QWidget *AControl, QPalette::ColorRole ARole, const QColor &AColour)
+{
+    QPalette pal = AControl->palette();
+    pal.setColor(ARole, AColour);
+    AControl->setPalette(pal);
+}
+
+static QColor StoredColour(TColor AColor)
+{
+    return vc::TColorToQColor(ColorToRGB(AColor));
+}
+
 void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
 {
     rkSmartTabs1 = new TrkSmartTabs(AParent);
@@ -531,7 +544,7 @@ void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
     // The active playlist's tab takes TabsActivePlaylistColor (clNone: its own colour).
     rkSmartTabs1->OnGetTabBgColor = [this, own = rkSmartTabs1->OnGetTabBgColor](int AIndex) {
         if (TProfileStd *p = Profile(); p && p->TabsActivePlaylistColor != clNone && AIndex == rkSmartTabs1->ActiveTab2())
-            return vc::TColorToQColor(ColorToRGB(p->TabsActivePlaylistColor));
+            return StoredColour(p->TabsActivePlaylistColor);
         return own ? own(AIndex) : QColor();
     };
     // The playback control's active list, then the strip marks the playing playlist's tab.
@@ -903,10 +916,8 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
         FZoneFrm->rkSmartTabs3->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
     // Every strip takes the tabs' colour (the active playlist's tab its own, when painted).
     for (TrkSmartTabs *t : TabStrips()) {
-        QPalette pal = t->palette();
-        pal.setColor(QPalette::Button, vc::TColorToQColor(ColorToRGB(p->TabsColor)));
-        pal.setColor(QPalette::Window, vc::TColorToQColor(ColorToRGB(p->TabsColor)));
-        t->setPalette(pal);
+        SetPaletteColour(t, QPalette::Button, StoredColour(p->TabsColor));
+        SetPaletteColour(t, QPalette::Window, StoredColour(p->TabsColor));
         t->update();
     }
     if (Label10)
@@ -916,9 +927,7 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
         if (l)
             l->setFont(p->CountersFont->ToQFont());
     const auto textColour = [](QLabel *ALabel, TColor AColor) {
-        QPalette pal = ALabel->palette();
-        pal.setColor(QPalette::WindowText, vc::TColorToQColor(ColorToRGB(AColor)));
-        ALabel->setPalette(pal);
+        SetPaletteColour(ALabel, QPalette::WindowText, StoredColour(AColor));
     };
     if (lbTimeDisplay)
         textColour(lbTimeDisplay, vc::ClockLabelColor(p->ClockFontColor,
@@ -930,9 +939,7 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
         {"lbLastPlayed", p->PrevTrackColor}, {"NPBar", p->CurTrackColor}, {"lNextTrack", p->NextTrackColor}};
     for (const auto &[name, colour] : bars)
         if (auto *bar = findChild<QWidget *>(QLatin1String(name))) {
-            QPalette pal = bar->palette();
-            pal.setColor(QPalette::Window, vc::TColorToQColor(ColorToRGB(colour)));
-            bar->setPalette(pal);
+            SetPaletteColour(bar, QPalette::Window, StoredColour(colour));
             bar->setAutoFillBackground(true);
             bar->update();
         }
@@ -1037,9 +1044,7 @@ void TForm1::ChangeMainWindowFont(bool AUpdateZones)
     for (QLabel *l : {lbTracks, Label29})
         if (l) {
             l->setFont(w);
-            QPalette pal = l->palette();
-            pal.setColor(QPalette::WindowText, vc::TColorToQColor(ColorToRGB(wf.Color)));
-            l->setPalette(pal);
+            SetPaletteColour(l, QPalette::WindowText, StoredColour(wf.Color));
         }
     // Tab captions one point larger on small window fonts; every strip the same.
     QFont tabs = w;
@@ -1054,11 +1059,8 @@ void TForm1::ChangeMainWindowFont(bool AUpdateZones)
     for (const auto &[name, font] : bars)
         if (auto *bar = findChild<QWidget *>(QLatin1String(name)); bar && font) {
             bar->setFont(font->ToQFont());
-            QPalette pal = bar->palette();
-            pal.setColor(QPalette::WindowText, std::strcmp(name, "lScheduleEvent") == 0
-                                                   ? QColor(Qt::black)
-                                                   : vc::TColorToQColor(ColorToRGB(font->Color)));
-            bar->setPalette(pal);
+            SetPaletteColour(bar, QPalette::WindowText,
+                             std::strcmp(name, "lScheduleEvent") == 0 ? QColor(Qt::black) : StoredColour(font->Color));
         }
     if (AUpdateZones)
         ChangeZonesFont();
