@@ -37,6 +37,7 @@
 #include "player/mainwindow/frm_notes.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "player/mainwindow/vc_appearance.h"
+#include "player/playout/vc_settingsdefaults.h"
 #include "player/mainwindow/vc_language.h"
 #include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
@@ -264,6 +265,8 @@ void TForm1::FormCreate()
         [] { TProfileStd *p = Profile(); return p && p->AutoSavePrf; },
         [this] { SaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true); });
     mLangList = menuBar()->addMenu(QStringLiteral("Language"));
+    User2 = menuBar()->addAction(QStringLiteral("User"));
+    User2->setObjectName(QStringLiteral("User2"));
     mLangList->setObjectName(QStringLiteral("mLangList"));
     UpdateChecker = new vc::TUpdateChecker(menuBar(), [] { return UAC::HasPerm(ucClose, true); }, this);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this), &QShortcut::activated, this, [this] {
@@ -514,6 +517,19 @@ void TForm1::ResumeAfterRestart()
     FDm.ResumeLastPlayback();
 }
 
+// One palette role of a control, from a stored colour.
+static void SetPaletteColour(QWidget *AControl, QPalette::ColorRole ARole, const QColor &AColour)
+{
+    QPalette pal = AControl->palette();
+    pal.setColor(ARole, AColour);
+    AControl->setPalette(pal);
+}
+
+static QColor StoredColour(TColor AColor)
+{
+    return vc::TColorToQColor(ColorToRGB(AColor));
+}
+
 void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
 {
     rkSmartTabs1 = new TrkSmartTabs(AParent);
@@ -524,6 +540,12 @@ void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
     ALayout->addWidget(pcPlaylist, 1);
     FPlaylistZone = std::make_unique<vc::TPlaylistZone>(*rkSmartTabs1, *pcPlaylist);
     FPlaylistZone->SyncPlaylistOptions = [this] { FDm.SyncPlaylistOptions(); };
+    // The active playlist's tab takes TabsActivePlaylistColor (clNone: its own colour).
+    rkSmartTabs1->OnGetTabBgColor = [this, own = rkSmartTabs1->OnGetTabBgColor](int AIndex) {
+        if (TProfileStd *p = Profile(); p && p->TabsActivePlaylistColor != clNone && AIndex == rkSmartTabs1->ActiveTab2())
+            return StoredColour(p->TabsActivePlaylistColor);
+        return own ? own(AIndex) : QColor();
+    };
     // The playback control's active list, then the strip marks the playing playlist's tab.
     FPlaylistZone->UpdateActivePlaylistTab = [this] {
         if (PlaybackControl)
@@ -648,6 +670,11 @@ void TForm1::LoadProfile(const QString &AFileName)
         Statusbar2->setChecked(p->ShowStatusBar);
         statusBar()->setVisible(p->ShowStatusBar);
     }
+    if (mToolbar1) {
+        mToolbar1->setChecked(p->ShowToolBar);
+        Panel3->setVisible(p->ShowToolBar);
+        Zonebuttons1->setChecked(p->ToolbarZoneButtons);
+    }
     // Work zones, the Additional Zone window's place, the left panel.
     if (const int wz = std::clamp(p->WorkZones, 1, 3); miWz[wz - 1])
         miWz[wz - 1]->setChecked(true);
@@ -663,6 +690,8 @@ void TForm1::LoadProfile(const QString &AFileName)
     vc::RaiseLeftPanelSizes(*p);
     MaximizedCPHeight = p->Sz_HeightM;
     RestoreWindowPosition();
+    // The stored top-panel style, applied even when it is the one in force.
+    ApplyTopPanelStyle(true);
     if (FLayout) {
         if (QLayout *l = centralWidget() ? centralWidget()->layout() : nullptr)
             l->activate();
@@ -884,6 +913,110 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
         rkSmartTabs1->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
     if (FZoneFrm)
         FZoneFrm->rkSmartTabs3->MaxTabWidth = vc::ScaleByDPI(120, logicalDpiX());
+    // Every strip takes the tabs' colour (the active playlist's tab its own, when painted).
+    for (TrkSmartTabs *t : TabStrips()) {
+        SetPaletteColour(t, QPalette::Button, StoredColour(p->TabsColor));
+        SetPaletteColour(t, QPalette::Window, StoredColour(p->TabsColor));
+        t->update();
+    }
+    if (Label10)
+        Label10->setVisible(p->CutSilence);
+    // The counters take their font; the clock and hour labels their colours.
+    for (QLabel *l : {EdToEnd, edToEnd2})
+        if (l)
+            l->setFont(p->CountersFont->ToQFont());
+    const auto textColour = [](QLabel *ALabel, TColor AColor) {
+        SetPaletteColour(ALabel, QPalette::WindowText, StoredColour(AColor));
+    };
+    if (lbTimeDisplay)
+        textColour(lbTimeDisplay, vc::ClockLabelColor(p->ClockFontColor,
+                                                      vc::QColorToTColor(QApplication::palette().color(QPalette::WindowText))));
+    if (lbThisHour)
+        textColour(lbThisHour, vc::HourLabelColor(p->HourFontColor));
+    // The now-playing bars' backgrounds.
+    const std::pair<const char *, TColor> bars[] = {
+        {"lbLastPlayed", p->PrevTrackColor}, {"NPBar", p->CurTrackColor}, {"lNextTrack", p->NextTrackColor}};
+    for (const auto &[name, colour] : bars)
+        if (auto *bar = findChild<QWidget *>(QLatin1String(name))) {
+            SetPaletteColour(bar, QPalette::Window, StoredColour(colour));
+            bar->setAutoFillBackground(true);
+            bar->update();
+        }
+    ApplyToolbarIconSize();
+    UpdateToolbarButtons();
+    SuPanel1Resize();
+}
+
+void TForm1::ApplyTopPanelStyle(bool AForce)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p || (!AForce && p->NowPlayingViewStyle == FTopPanelStyle))
+        return;
+    FTopPanelStyle = p->NowPlayingViewStyle;
+    const vc::TTopPanelStyle s = vc::TopPanelStyle(p->NowPlayingViewStyle, vc::PlayerIniOrDefaults().IntroCountdownFont, logicalDpiX());
+    if (s.HideIntro) {
+        if (lbIntro)
+            lbIntro->hide();
+        if (auto *intro = findChild<QWidget *>(QStringLiteral("pbIntro")))
+            intro->hide();
+    }
+    // Hidden, the whole row goes; the other styles show it with their sizes.
+    for (const char *name : {"lbLastPlayed", "NPBar", "pnNextTrack"})
+        if (auto *w = findChild<QWidget *>(QLatin1String(name))) {
+            w->setVisible(s.PanelShown);
+            if (std::strcmp(name, "pnNextTrack") != 0)
+                w->setFixedHeight(s.BarHeight);
+        }
+    for (const char *name : {"lNextTrack", "lScheduleEvent"})
+        if (auto *w = findChild<QWidget *>(QLatin1String(name)))
+            w->setFixedHeight(s.BarHeight);
+    if (lbTimeDisplay)
+        lbTimeDisplay->setVisible(s.PanelShown);
+    for (QLabel *l : {edToEnd2, EdToEnd, lbTodayDate, lbThisHour})
+        if (l)
+            l->setVisible(s.PanelShown && s.LabelsShown);
+    if (imgLogo) {
+        imgLogo->setFixedWidth(s.LogoWidth);
+        imgLogo->setVisible(s.PanelShown && s.LabelsShown && !vc::PlayerIniOrDefaults().HideLogo);
+    }
+    if (lbIntro && s.PanelShown) {
+        QFont f = lbIntro->font();
+        f.setPixelSize(std::max(1, s.IntroFontHeight));
+        lbIntro->setFont(f);
+    }
+}
+
+void TForm1::ApplyToolbarIconSize()
+{
+    TProfileStd *p = Profile();
+    if (!p || !Panel3)
+        return;
+    const int dpi = logicalDpiX();
+    const int h = vc::ScaleByDPI(p->IconScalePercent * 26 / 100, dpi);
+    Panel3->setFixedHeight(h);
+    pnToolbar->setFixedHeight(h);
+    const int icon = vc::ScaleByDPI(p->IconScalePercent * 16 / 100, dpi);
+    for (QToolButton *b : pnToolbar->findChildren<QToolButton *>()) {
+        b->setIconSize(QSize(icon, icon));
+        b->setFixedSize(h, vc::ScaleByDPI(p->IconScalePercent * 23 / 100, dpi));
+    }
+}
+
+void TForm1::UpdateToolbarButtons()
+{
+    TProfileStd *p = Profile();
+    if (!p || !Panel3)
+        return;
+    for (QToolButton *b : {tbWz[0], tbWz[1], tbWz[2], tbWzAdd})
+        b->setVisible(p->ToolbarZoneButtons);
+}
+
+void TForm1::SuPanel1Resize()
+{
+    if (!Label29 || !lbTracks || Label29->isHidden())
+        return;
+    Label29->setVisible(vc::TimeLeftLabelVisible(lbTracks->geometry().right(), Label29->geometry().left()));
 }
 
 void TForm1::ChangeMainWindowFont(bool AUpdateZones)
@@ -903,6 +1036,31 @@ void TForm1::ChangeMainWindowFont(bool AUpdateZones)
     sb.setUnderline(w.underline());
     sb.setStrikeOut(w.strikeOut());
     statusBar()->setFont(sb);
+    // Labels keep their size and style; the track count and time left take the font whole.
+    for (QLabel *l : {lbTodayDate, Label17})
+        if (l)
+            vc::AssignFontNameAndColor(l, wf.Name, wf.Color);
+    for (QLabel *l : {lbTracks, Label29})
+        if (l) {
+            l->setFont(w);
+            SetPaletteColour(l, QPalette::WindowText, StoredColour(wf.Color));
+        }
+    // Tab captions one point larger on small window fonts; every strip the same.
+    QFont tabs = w;
+    tabs.setPixelSize(std::abs(vc::TabFontHeight(wf.Height)));
+    for (TrkSmartTabs *t : TabStrips())
+        t->setFont(tabs);
+    // The now-playing bars' fonts.
+    const std::pair<const char *, const TFont *> bars[] = {{"lbLastPlayed", p->PrevTrackFont},
+                                                           {"NPBar", p->CurTrackFont},
+                                                           {"lNextTrack", p->NextTrackFont},
+                                                           {"lScheduleEvent", p->NextTrackFont}};
+    for (const auto &[name, font] : bars)
+        if (auto *bar = findChild<QWidget *>(QLatin1String(name)); bar && font) {
+            bar->setFont(font->ToQFont());
+            SetPaletteColour(bar, QPalette::WindowText,
+                             std::strcmp(name, "lScheduleEvent") == 0 ? QColor(Qt::black) : StoredColour(font->Color));
+        }
     if (AUpdateZones)
         ChangeZonesFont();
 }
@@ -1387,6 +1545,48 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
         if (TProfileStd *p = Profile())
             p->VUMeterNearPlaylist = ATick;
     });
+    // The tool bar above the window's regions.
+    QMenu *tools = view->addMenu(QStringLiteral("Tool bar"));
+    tools->setObjectName(QStringLiteral("mToolbar2"));
+    mToolbar1 = tools->addAction(QStringLiteral("Tool bar"));
+    mToolbar1->setObjectName(QStringLiteral("mToolbar1"));
+    vc::ConnectRightsToggle(mToolbar1, ucMoveUI, [this](bool ATick) {
+        if (TProfileStd *p = Profile())
+            p->ShowToolBar = ATick;
+        Panel3->setVisible(ATick);
+        MarkProfileChanged();
+    });
+    Zonebuttons1 = tools->addAction(QStringLiteral("Zone buttons"));
+    Zonebuttons1->setObjectName(QStringLiteral("Zonebuttons1"));
+    vc::ConnectRightsToggle(Zonebuttons1, ucMoveUI, [this](bool ATick) {
+        if (TProfileStd *p = Profile())
+            p->ToolbarZoneButtons = ATick;
+        UpdateToolbarButtons();
+        MarkProfileChanged();
+    });
+    Panel3 = new QWidget(ACentral);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *bar = new QHBoxLayout(Panel3);
+    bar->setContentsMargins(0, 0, 0, 0);
+    pnToolbar = new QWidget(Panel3);
+    pnToolbar->setObjectName(QStringLiteral("pnToolbar"));
+    bar->addWidget(pnToolbar);
+    bar->addStretch(1);
+    auto *buttons = new QHBoxLayout(pnToolbar);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(0);
+    const auto toolButton = [this, buttons](QAction *AAction, const QString &AName) {
+        auto *b = new QToolButton(pnToolbar);
+        b->setObjectName(AName);
+        b->setDefaultAction(AAction);
+        b->setAutoRaise(true);
+        buttons->addWidget(b);
+        return b;
+    };
+    for (int i = 0; i < 3; ++i)
+        tbWz[i] = toolButton(miWz[i], QStringLiteral("tbWz%1").arg(i + 1));
+    tbWzAdd = toolButton(DZone, QStringLiteral("tbWzAdd"));
+    ALayout->insertWidget(0, Panel3);
     Fullscreen1 = view->addAction(QStringLiteral("Full Screen"));
     Fullscreen1->setObjectName(QStringLiteral("Fullscreen1"));
     Fullscreen1->setShortcut(QKeySequence(Qt::Key_F11));
@@ -1536,6 +1736,7 @@ void TForm1::UpdateVisibleControlsUAC()
 {
     VC_ASSERT_MAIN_THREAD();
     vc::TRightsView v;
+    v.User2 = User2;
     v.SettingsItems = {findChild<QAction *>(QStringLiteral("N33")), mLoadProfile, Deleteprofile1};
     v.tbVol = tbVol;
     v.OptionButtons = {btRepeat, btBreak, btShuffle, btRepeatList};
@@ -1643,8 +1844,18 @@ void TForm1::ApplyTabSize()
     if (!p || !FLayout || p->TabSize <= 0)
         return;
     const int h = vc::ScaleByDPI(p->TabSize, logicalDpiX());
-    for (TrkSmartTabs *t : {rkSmartTabs1, FLayout->rkSmartTabs2, FLayout->rkSmartTabs3, FLayout->rkSmartTabs4,
-                            FLayout->rkSmartTabs5, FZoneFrm ? FZoneFrm->rkSmartTabs3 : nullptr})
+    for (TrkSmartTabs *t : TabStrips())
+        t->setFixedHeight(h);
+}
+
+std::vector<TrkSmartTabs *> TForm1::TabStrips() const
+{
+    std::vector<TrkSmartTabs *> r;
+    for (TrkSmartTabs *t :
+         {rkSmartTabs1, FLayout ? FLayout->rkSmartTabs2 : nullptr, FLayout ? FLayout->rkSmartTabs3 : nullptr,
+          FLayout ? FLayout->rkSmartTabs4 : nullptr, FLayout ? FLayout->rkSmartTabs5 : nullptr,
+          FZoneFrm ? FZoneFrm->rkSmartTabs3 : nullptr})
         if (t)
-            t->setFixedHeight(h);
+            r.push_back(t);
+    return r;
 }

@@ -412,6 +412,24 @@ public:
     QLabel *imgLogo = nullptr;
     // Every tab strip takes the profile's TabSize.
     void ApplyTabSize();
+    // The window's six tab strips (the Additional Zone window's last, when it exists).
+    std::vector<TrkSmartTabs *> TabStrips() const;
+    // View > Top panel: the profile's NowPlayingViewStyle on the clock, bars, counters and
+    // logo; a style already in force changes nothing unless AForce (the profile load).
+    void ApplyTopPanelStyle(bool AForce = false);
+    // "Playing time left" hides when the track count reaches it.
+    void SuPanel1Resize();
+    // The tool bar (View > Tool bar > Tool bar, ShowToolBar) with its work-zone buttons.
+    QWidget *Panel3 = nullptr;
+    QWidget *pnToolbar = nullptr;
+    QAction *mToolbar1 = nullptr;
+    QAction *Zonebuttons1 = nullptr;
+    QToolButton *tbWz[3] = {};
+    QToolButton *tbWzAdd = nullptr;
+    void ApplyToolbarIconSize();
+    void UpdateToolbarButtons();
+    // The menu bar's "User [name]" item.
+    QAction *User2 = nullptr;
     // The second phase of a profile load (WM_APP+0xD1).
     void OnUpdateUI();
     // The logged-in user's rights on the controls (on every login).
@@ -439,6 +457,7 @@ private:
     bool FResumeDone = false;
     bool FPrelistenMute = false;
     bool FSkipUpdateOptions = false;
+    int FTopPanelStyle = -100; // the style in force; none before the first
     // The playlist the main playback plays when no playlist tab gives one.
     std::unique_ptr<TPlaylist> FOwnPlaylist;
     std::unique_ptr<vc::TProfileAutoSaver> FProfileSaver;

@@ -68,6 +68,21 @@ bool NeedsTextShadow(TColor AFontColor)
     return ColorLuminance(ColorToRGB(AFontColor)) > 128;
 }
 
+TColor ClockLabelColor(TColor AClockFontColor, TColor AStyleLabelColor)
+{
+    return AClockFontColor == 0 ? AStyleLabelColor : AClockFontColor;
+}
+
+TColor HourLabelColor(TColor AHourFontColor)
+{
+    return AHourFontColor == 0 ? clTeal : AHourFontColor;
+}
+
+bool TimeLeftLabelVisible(int ATracksRight, int ALabelLeft)
+{
+    return ATracksRight < ALabelLeft;
+}
+
 int ClampSortDirection(int ADirection)
 {
     return std::clamp(ADirection, 0, 1);

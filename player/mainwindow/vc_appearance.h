@@ -32,6 +32,12 @@ int TabFontHeight(int AWindowFontHeight);
 // A now-playing text whose colour has a luminance above 128 gets this text shadow.
 constexpr TColor NowPlayingShadowColor = 6579300;
 bool NeedsTextShadow(TColor AFontColor);
+// The clock takes ClockFontColor, the style's label colour when that is 0; the hour label
+// HourFontColor, teal when that is 0.
+TColor ClockLabelColor(TColor AClockFontColor, TColor AStyleLabelColor);
+TColor HourLabelColor(TColor AHourFontColor);
+// "Playing time left" stays visible only while the track count ends left of it.
+bool TimeLeftLabelVisible(int ATracksRight, int ALabelLeft);
 // The stored sort direction kept within 0..1.
 int ClampSortDirection(int ADirection);
 

@@ -71,6 +71,53 @@ TNowPlayingWidths NowPlayingWidths(int AFreeWidth, double AProp0, double AProp1)
     return r;
 }
 
+TTopPanelStyle TopPanelStyle(int AStyle, int AIntroCountdownFont, int ADpi)
+{
+    const auto px = [ADpi](int N) { return ScaleByDPI(N, ADpi); };
+    TTopPanelStyle s;
+    s.BarHeight = px(47);
+    s.BarTop = px(17);
+    s.LogoWidth = px(73);
+    s.ClockTop = px(3);
+    s.HourTop = px(22);
+    s.RemainingOffset = px(-1);
+    s.IntroFontHeight = px(AIntroCountdownFont);
+    switch (AStyle) {
+    case -2:
+        s.PanelShown = false;
+        s.HideIntro = true;
+        break;
+    case -1:
+        s.HideIntro = true;
+        s.LabelsShown = false;
+        s.BarHeight = px(30);
+        s.BarTop = px(5);
+        s.ClockTop = px(4);
+        s.PanelHeight = px(46);
+        break;
+    case 0:
+        s.SizeFromCounters = true;
+        break;
+    case 1:
+        s.BarHeight = px(82);
+        s.LogoWidth = px(125);
+        s.BarTop = px(25);
+        s.CaptionTop = px(4);
+        s.RemainingOffset = px(1);
+        s.IntroFontHeight = px(AIntroCountdownFont + 6);
+        s.SizeFromCounters = true;
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+std::pair<int, int> LargeClockTops(int AH, int AC, int ADpi)
+{
+    return {AH / 4 + ScaleByDPI(3, ADpi) - AC / 2, 3 * AH / 4 - AC / 2 - ScaleByDPI(3, ADpi)};
+}
+
 std::pair<double, double> NowPlayingProportions(int AFreeWidth, int ALastWidth, int ANextWidth)
 {
     const double w = AFreeWidth == 0 ? 1.0 : double(AFreeWidth);

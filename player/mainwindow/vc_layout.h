@@ -55,6 +55,23 @@ TNowPlayingWidths NowPlayingWidths(int AFreeWidth, double AProp0, double AProp1)
 // The proportions stored after a splitter moved (a free width of 0 counts as 1).
 std::pair<double, double> NowPlayingProportions(int AFreeWidth, int ALastWidth, int ANextWidth);
 
+// The top panel's geometry for a NowPlayingViewStyle (-2 hide, -1 minimal, 0 full,
+// 1 large; other values keep the full layout's values). Sizes in pixels at ADpi.
+struct TTopPanelStyle
+{
+    bool PanelShown = true;
+    bool HideIntro = false; // the intro countdown is hidden (hide and minimal)
+    bool LabelsShown = true;
+    int BarHeight = 0, BarTop = 0, CaptionTop = -1, LogoWidth = 0, ClockTop = 0, HourTop = 0;
+    int RemainingOffset = 0, IntroFontHeight = 0;
+    int PanelHeight = -1; // -1: sized from the counters font
+    bool SizeFromCounters = false;
+};
+TTopPanelStyle TopPanelStyle(int AStyle, int AIntroCountdownFont, int ADpi = 96);
+// The large style centres the clock in the upper and the hour in the lower half of the
+// clock bar (AH its height, AC the clock label's).
+std::pair<int, int> LargeClockTops(int AH, int AC, int ADpi = 96);
+
 // The logo: the picture at ACustomPath, else (a file that cannot be opened; the path is
 // then cleared) the built-in one. A file that opens but holds no picture leaves the
 // built-in logo too and gives AError its reason.

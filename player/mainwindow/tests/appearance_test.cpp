@@ -78,4 +78,34 @@ TEST(WindowFonts, NameAndColourOnlyForTextControls)
     }
 }
 
+TEST(WindowColours, ClockAndHourColoursOnDarkAndLightWindows)
+{
+    const TColor styleText = RGBToColor(20, 20, 20);
+    struct Case
+    {
+        TColor Window, ClockFont, HourFont, Clock, Hour, Bar;
+    };
+    const TColor dark = RGBToColor(40, 40, 40), light = RGBToColor(230, 230, 230), grey100 = RGBToColor(100, 100, 100);
+    const Case cases[] = {
+        // 0 takes the style's label colour and teal; a stored colour is kept on any window.
+        {dark, 0, 0, styleText, clTeal, ScaleColor(dark, 0.5)},
+        {light, 0, 0, styleText, clTeal, ScaleColor(light, 0.075)},
+        {grey100, clRed, clYellow, clRed, clYellow, ScaleColor(grey100, 0.5)}, // exactly 100 counts as dark
+        {light, clNavy, clMaroon, clNavy, clMaroon, ScaleColor(light, 0.075)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Window);
+        EXPECT_EQ(vc::ClockLabelColor(c.ClockFont, styleText), c.Clock);
+        EXPECT_EQ(vc::HourLabelColor(c.HourFont), c.Hour);
+        EXPECT_EQ(vc::ClockBarBackground(c.Window), c.Bar);
+    }
+}
+
+TEST(WindowColours, TimeLeftHidesWhenTheTrackCountReachesIt)
+{
+    EXPECT_TRUE(vc::TimeLeftLabelVisible(99, 100));
+    EXPECT_FALSE(vc::TimeLeftLabelVisible(100, 100));
+    EXPECT_FALSE(vc::TimeLeftLabelVisible(140, 100));
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "player/mainwindow/vc_layout.h"
 
 #include <QAction>
+#include <QToolButton>
 #include <QSplitter>
 #include <QFile>
 #include <QImage>
@@ -100,6 +101,43 @@ TEST(LayoutRules, NowPlayingBarsKeepTheirFractionOfTheRow)
     EXPECT_EQ(NowPlayingProportions(0, 5, 5).first, 5.0);
 }
 
+TEST(LayoutRules, TopPanelStylesAsATable)
+{
+    struct Case
+    {
+        int Style, Dpi;
+        bool Shown, HideIntro, Labels;
+        int BarHeight, BarTop, CaptionTop, Logo, ClockTop, Remaining, IntroFont, PanelHeight;
+        bool FromCounters;
+    };
+    const Case cases[] = {
+        {-2, 96, false, true, true, 47, 17, -1, 73, 3, -1, 22, -1, false},
+        {-1, 96, true, true, false, 30, 5, -1, 73, 4, -1, 22, 46, false},
+        {0, 96, true, false, true, 47, 17, -1, 73, 3, -1, 22, -1, true},
+        {1, 96, true, false, true, 82, 25, 4, 125, 3, 1, 28, -1, true},
+        {1, 192, true, false, true, 164, 50, 8, 250, 6, 2, 56, -1, true},
+        {7, 96, true, false, true, 47, 17, -1, 73, 3, -1, 22, -1, false}, // unknown: common steps only
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Style << " at " << c.Dpi);
+        const TTopPanelStyle s = TopPanelStyle(c.Style, 22, c.Dpi);
+        EXPECT_EQ(s.PanelShown, c.Shown);
+        EXPECT_EQ(s.HideIntro, c.HideIntro);
+        EXPECT_EQ(s.LabelsShown, c.Labels);
+        EXPECT_EQ(s.BarHeight, c.BarHeight);
+        EXPECT_EQ(s.BarTop, c.BarTop);
+        EXPECT_EQ(s.CaptionTop, c.CaptionTop);
+        EXPECT_EQ(s.LogoWidth, c.Logo);
+        EXPECT_EQ(s.ClockTop, c.ClockTop);
+        EXPECT_EQ(s.RemainingOffset, c.Remaining);
+        EXPECT_EQ(s.IntroFontHeight, c.IntroFont);
+        EXPECT_EQ(s.PanelHeight, c.PanelHeight);
+        EXPECT_EQ(s.SizeFromCounters, c.FromCounters);
+    }
+    // Large: the clock in the upper, the hour in the lower half of an 82-pixel bar.
+    EXPECT_EQ(LargeClockTops(82, 20, 96), std::make_pair(82 / 4 + 3 - 10, 3 * 82 / 4 - 10 - 3));
+}
+
 class LayoutWindow : public mainwindowtest::UserWindowTest
 {
 };
@@ -128,6 +166,54 @@ TEST_F(LayoutWindow, ARefusedViewItemKeepsItsTickButNotTheSetting)
     LoginWith(UACNewUserPerms);
     Form->Statusbar2->trigger();
     EXPECT_EQ(Profile()->ShowStatusBar, Form->Statusbar2->isChecked());
+}
+
+TEST_F(LayoutWindow, TheToolBarFollowsItsItemOnlyWithMoveUI)
+{
+    ASSERT_TRUE(Form->mToolbar1 && Form->Panel3);
+    Form->mToolbar1->setChecked(true);
+    Profile()->ShowToolBar = true;
+    Form->Panel3->setVisible(true);
+
+    LoginWith(UACNewUserPerms & ~UACPermBit(ucMoveUI));
+    Form->mToolbar1->trigger();
+    EXPECT_FALSE(Form->mToolbar1->isChecked()); // the tick moves, nothing else
+    EXPECT_TRUE(Profile()->ShowToolBar);
+    EXPECT_FALSE(Form->Panel3->isHidden());
+    EXPECT_EQ(Boxes.size(), 1);
+
+    LoginWith(UACNewUserPerms);
+    Form->mToolbar1->setChecked(true);
+    Form->mToolbar1->trigger();
+    EXPECT_FALSE(Profile()->ShowToolBar);
+    EXPECT_TRUE(Form->Panel3->isHidden());
+    Form->mToolbar1->trigger();
+    EXPECT_TRUE(Profile()->ShowToolBar);
+    EXPECT_FALSE(Form->Panel3->isHidden());
+
+    // The zone buttons group and the icon size from the profile.
+    Form->Zonebuttons1->setChecked(true);
+    Form->Zonebuttons1->trigger();
+    EXPECT_FALSE(Profile()->ToolbarZoneButtons);
+    EXPECT_TRUE(Form->tbWz[0]->isHidden());
+    EXPECT_TRUE(Form->tbWzAdd->isHidden());
+    Profile()->IconScalePercent = 200;
+    Form->ApplyToolbarIconSize();
+    EXPECT_EQ(Form->Panel3->height(), ScaleByDPI(52, Form->logicalDpiX()));
+    EXPECT_EQ(Form->tbWz[1]->iconSize().width(), ScaleByDPI(32, Form->logicalDpiX()));
+}
+
+TEST_F(LayoutWindow, TheUserItemNamesTheLoggedInUser)
+{
+    ASSERT_TRUE(Form->User2);
+    LoginWith(UACNewUserPerms);
+    EXPECT_EQ(Form->User2->text(), QStringLiteral("User [op]"));
+    UAC::Users()->Clear();
+    TUACUser *u = UAC::Users()->Add();
+    u->Username = QStringLiteral("night shift");
+    u->Password = QStringLiteral("x");
+    ASSERT_TRUE(UAC::Login(QStringLiteral("night shift"), QStringLiteral("x")));
+    EXPECT_EQ(Form->User2->text(), QStringLiteral("User [night shift]"));
 }
 
 TEST_F(LayoutWindow, WorkZonesShowTheirColumns)

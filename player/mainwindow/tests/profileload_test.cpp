@@ -12,12 +12,15 @@
 #include "playback/playlistitem.h"
 #include "playback/tests/playout_fixture.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/mainwindow/vc_appearance.h"
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
 #include "player/mainwindow/vc_tabstrip.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include "controls/supagecontrol.h"
 #include <QCoreApplication>
 #include "core/datafolder.h"
@@ -224,6 +227,74 @@ TEST_F(ProfileLoad, VolumeAndPlaybackOptionsComeFromTheProfile)
         EXPECT_EQ(MainPlayback->Options().Shuffle(), c.Shuffle);
         EXPECT_EQ(MainPlayback->Options().Break(), c.Break);
         EXPECT_FALSE(MainPlayback->Options().RepeatTrack());
+    }
+}
+
+TEST_F(ProfileLoad, TheTopPanelTakesTheProfilesStyleAndColours)
+{
+    struct Case
+    {
+        int Style;
+        TColor Clock, Hour;
+        bool CutSilence;
+        int BarHeight;
+        bool BarsShown, LabelsShown;
+    };
+    const QColor styleText = QApplication::palette().color(QPalette::WindowText);
+    const Case cases[] = {
+        {1, clRed, 0, true, 82, true, true},
+        {-1, 0, clYellow, false, 30, true, false},
+        {-2, clNavy, clMaroon, true, 47, false, false},
+        {0, 0, 0, false, 47, true, true}, // the form's default, applied all the same
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Style);
+        StoreProfile("P", [&](TProfileStd &p) {
+            p.NowPlayingViewStyle = c.Style;
+            p.ClockFontColor = c.Clock;
+            p.HourFontColor = c.Hour;
+            p.CutSilence = c.CutSilence;
+            p.ShowToolBar = !c.CutSilence;
+            p.ToolbarZoneButtons = c.CutSilence;
+            p.CurTrackColor = RGBToColor(10, 200, 30);
+            p.PrevTrackColor = RGBToColor(200, 10, 30);
+            p.CountersFont->Height = -23;
+            p.TabsColor = RGBToColor(1, 2, 3 + c.Style + 2);
+            p.WindowFont->Height = c.CutSilence ? -11 : -12; // 8 and 9 points
+            p.CurTrackFont->Height = -19;
+            p.CurTrackFont->Color = RGBToColor(0, 0, 200);
+            p.TabsActivePlaylistColor = c.CutSilence ? RGBToColor(250, 0, 0) : clNone;
+        });
+        Form->LoadProfile(Prf);
+        Form->OnUpdateUI();
+        auto *np = Form->findChild<QWidget *>(QStringLiteral("NPBar"));
+        auto *last = Form->findChild<QWidget *>(QStringLiteral("lbLastPlayed"));
+        ASSERT_TRUE(np && last);
+        const int dpi = Form->logicalDpiX();
+        EXPECT_EQ(np->height(), ScaleByDPI(c.BarHeight, dpi));
+        EXPECT_EQ(np->isHidden(), !c.BarsShown);
+        EXPECT_EQ(Form->EdToEnd->isHidden(), !c.LabelsShown);
+        EXPECT_EQ(Form->lbThisHour->isHidden(), !c.LabelsShown);
+        EXPECT_EQ(Form->Label10->isHidden(), !c.CutSilence);
+        EXPECT_EQ(Form->Panel3->isHidden(), c.CutSilence);
+        EXPECT_EQ(Form->mToolbar1->isChecked(), !c.CutSilence);
+        EXPECT_EQ(Form->tbWz[0]->isHidden(), !c.CutSilence);
+        EXPECT_EQ(Form->lbTimeDisplay->palette().color(QPalette::WindowText),
+                  c.Clock ? TColorToQColor(c.Clock) : styleText);
+        EXPECT_EQ(Form->lbThisHour->palette().color(QPalette::WindowText), TColorToQColor(c.Hour ? c.Hour : clTeal));
+        EXPECT_EQ(np->palette().color(QPalette::Window), QColor(10, 200, 30));
+        EXPECT_EQ(last->palette().color(QPalette::Window), QColor(200, 10, 30));
+        EXPECT_EQ(Form->EdToEnd->font().pixelSize(), 23);
+        for (TrkSmartTabs *t : Form->TabStrips())
+            EXPECT_EQ(t->palette().color(QPalette::Button), QColor(1, 2, 3 + c.Style + 2)) << t->objectName().toStdString();
+        EXPECT_EQ(Form->TabStrips().size(), 6u);
+        for (TrkSmartTabs *t : Form->TabStrips())
+            EXPECT_EQ(FontPoints(-t->font().pixelSize()), 9) << t->objectName().toStdString();
+        EXPECT_EQ(np->font().pixelSize(), 19);
+        EXPECT_EQ(np->palette().color(QPalette::WindowText), QColor(0, 0, 200));
+        EXPECT_EQ(Form->lbTracks->font().pixelSize(), c.CutSilence ? 11 : 12);
+        Form->rkSmartTabs1->SetActiveTab2(0);
+        EXPECT_EQ(Form->rkSmartTabs1->OnGetTabBgColor(0), c.CutSilence ? QColor(250, 0, 0) : QColor());
     }
 }
 
