@@ -8,6 +8,7 @@
 #include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/threadassert.h"
 #include "data/tags_dbaccess.h"

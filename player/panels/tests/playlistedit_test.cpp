@@ -3,6 +3,7 @@
 // lists and the desktop, containers and undo.
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_playlistedit.h"
+#include "player/panels/fr_playlistmodel.h"
 #include "player/panels/tests/panel_testutil.h"
 
 #include "controls/suvirtualtree.h"
@@ -74,10 +75,16 @@ protected:
         Fr->SetFocusedRow(*ARows.begin());
     }
     std::vector<int> Selected() { return Fr->SelectedRows(1000); }
+    // As a drag brings it: entering the list makes it the drop target, then the drop.
     void Drop(QMimeData *AData, const QPoint &APos)
     {
-        QDropEvent e(QPointF(APos), Qt::CopyAction, AData, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Fr->FLV->viewport(), &e);
+        QWidget *vp = Fr->FLV->viewport();
+        QDragEnterEvent enter(APos, Qt::CopyAction, AData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(APos), Qt::CopyAction, AData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &drop);
+        EXPECT_TRUE(drop.isAccepted());
         delete AData;
     }
     QMimeData *Names(const char *AType, const QStringList &ANames)
@@ -245,7 +252,8 @@ TEST_F(PlaylistEdit, DesktopDropOfFolderInsertsFilesInNaturalOrder)
     d->setUrls({QUrl::fromLocalFile(Dir.filePath(QStringLiteral("folder"))), QUrl::fromLocalFile(note),
                 QUrl::fromLocalFile(single)});
     Drop(d, QPoint(20, 300));
-    EXPECT_EQ(Names(), QStringList({"single", "Track1", "track2", "track10"}));
+    // Sorted by folder, then name: "folder" comes before "single.wav".
+    EXPECT_EQ(Names(), QStringList({"Track1", "track2", "track10", "single"}));
 }
 
 TEST_F(PlaylistEdit, PackTwoRowsThenUndoTwice)
