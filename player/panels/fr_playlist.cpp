@@ -181,7 +181,7 @@ void TPlaylistFr::BuildTree()
         if (AIndex.column() == pcPlay)
             OnPlayColumnClick(this);
     });
-    connect(FLV, &QAbstractItemView::doubleClicked, this, [this] { OnPlaylistDoubleClick(this); });
+    connect(FLV, &QAbstractItemView::doubleClicked, this, [this] { ListDoubleClick(); });
 }
 
 void TPlaylistFr::BuildSearchBar()

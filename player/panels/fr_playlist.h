@@ -20,6 +20,7 @@
 #include <memory>
 
 class QLabel;
+class QAction;
 class QKeyEvent;
 class QMenu;
 class QMimeData;
@@ -209,9 +210,14 @@ public:
     // Refreshes the enable rules of the row menu.
     void PlaylistMenuPopup();
     QMenu *PlaylistMenu = nullptr;
+    QAction *PlaylistMenuItem(const QString &AName) const;
 
 private:
     void InitEditing();
+    void BuildPlaylistMenu();
+    void ClickMenuItem(const QString &AName);
+    void ColumnClick(int ACol);
+    void ListDoubleClick();
     bool EditKeyPress(QKeyEvent *AEvent);
     bool AcceptsDrop(const QMimeData *AData, QObject *ASource) const;
     void DropData(const QMimeData *AData, const QPoint &APos);

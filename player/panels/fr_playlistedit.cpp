@@ -19,6 +19,7 @@
 #include "playback/playlist.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_playlistmodel.h"
+#include "player/panels/frm_additem.h"
 #include "player/panels/frm_progress.h"
 #include "player/playout/vc_uac.h"
 
@@ -33,11 +34,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QKeySequence>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <cstring>
 
 namespace vc {
@@ -190,42 +193,171 @@ void TPlaylistFr::InitEditing()
     FLV->header()->setSectionsClickable(true);
     connect(FLV->header(), &QHeaderView::sectionClicked, this, [this](int ACol) { HeaderClick(ACol); });
 
+    BuildPlaylistMenu();
+    connect(FLV, &QAbstractItemView::clicked, this, [this](const QModelIndex &AIndex) { ColumnClick(AIndex.column()); });
+}
+
+// The row menu. Items whose work lives elsewhere (the row tools, the main window's "Move
+// to"/"Copy to") are found by their object names and served by their owners.
+void TPlaylistFr::BuildPlaylistMenu()
+{
     PlaylistMenu = new QMenu(this);
     PlaylistMenu->setObjectName(QStringLiteral("PlaylistMenu"));
-    auto item = [this](const char *AName, const QString &ACaption, void (TPlaylistFr::*AHandler)()) {
-        QAction *a = PlaylistMenu->addAction(ACaption);
+    auto item = [this](QMenu *AMenu, const char *AName, const QString &ACaption,
+                       void (TPlaylistFr::*AHandler)() = nullptr) {
+        QAction *a = AMenu->addAction(ACaption);
         a->setObjectName(QLatin1String(AName));
-        connect(a, &QAction::triggered, this, [this, AHandler] { (this->*AHandler)(); });
+        if (AHandler)
+            connect(a, &QAction::triggered, this, [this, AHandler] { (this->*AHandler)(); });
         return a;
     };
-    item("mCut", QStringLiteral("Cut"), &TPlaylistFr::Cut);
-    item("mCopy", QStringLiteral("Copy"), &TPlaylistFr::EditCopy);
-    item("mPaste", QStringLiteral("Paste"), &TPlaylistFr::Paste);
-    item("mDelete", QStringLiteral("Delete"), &TPlaylistFr::DeleteSelected);
-    item("mDeleteAll", QStringLiteral("Delete all"), &TPlaylistFr::DeleteAll);
-    item("Expandplaylist1", QStringLiteral("Expand playlist"), &TPlaylistFr::ExpandPlaylist);
-    item("Packintocontainer1", QStringLiteral("Pack into container"), &TPlaylistFr::PackIntoContainer);
-    item("Expandcontainer1", QStringLiteral("Expand container"), &TPlaylistFr::ExpandContainer);
-    item("InsertStop1", QStringLiteral("Add \"stop\" command"), &TPlaylistFr::InsertStop);
+    QMenu *m = PlaylistMenu;
+    item(m, "mCut", QStringLiteral("Cut"), &TPlaylistFr::Cut);
+    item(m, "mCopy", QStringLiteral("Copy"), &TPlaylistFr::EditCopy);
+    item(m, "mPaste", QStringLiteral("Paste"), &TPlaylistFr::Paste);
+    item(m, "Moveto1", QStringLiteral("Move to"));
+    item(m, "Copyto1", QStringLiteral("Copy to"));
+    item(m, "mDelete", QStringLiteral("Delete"), &TPlaylistFr::DeleteSelected);
+    item(m, "mDeleteAll", QStringLiteral("Delete all"), &TPlaylistFr::DeleteAll);
+    item(m, "Calculatestarttime1", QStringLiteral("Calculate start time..."));
+    item(m, "mPrelisten", QStringLiteral("Prelisten"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+    item(m, "Cuebench1", QStringLiteral("Cuebench..."))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_1));
+    item(m, "Fadecraft1", QStringLiteral("Fadecraft"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_2));
+    item(m, "Fadecraft31", QStringLiteral("Fadecraft 3"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_3));
+    item(m, "RemoveCustomCrossfade1", QStringLiteral("Remove Custom Crossfade"));
+    item(m, "RemoveTimeStretch1", QStringLiteral("Remove Time Stretch"));
+    item(m, "Expandplaylist1", QStringLiteral("Expand playlist"), &TPlaylistFr::ExpandPlaylist);
+    item(m, "Packintocontainer1", QStringLiteral("Pack into container"), &TPlaylistFr::PackIntoContainer);
+    item(m, "Expandcontainer1", QStringLiteral("Expand container"), &TPlaylistFr::ExpandContainer);
+    QMenu *tools = m->addMenu(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("Tools1"));
+    item(tools, "Renamefile1", QStringLiteral("Rename file..."))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_4));
+    item(tools, "Convertfile1", QStringLiteral("Convert file..."));
+    item(tools, "OpenFileLocation1", QStringLiteral("Open File Location"));
+    item(tools, "SetRating1", QStringLiteral("Set Rating"));
+    item(tools, "SetFileType1", QStringLiteral("Set File Type"));
+    item(m, "Moveunderplayingtrack1", QStringLiteral("Move under playing track"));
+    item(m, "InsertStop1", QStringLiteral("Add \"stop\" command"), &TPlaylistFr::InsertStop);
+    item(m, "Addtoplaybackqueue1", QStringLiteral("Add to playback queue"))->setShortcut(QKeySequence(Qt::Key_Q));
+    item(m, "Removefromplaybackqueue1", QStringLiteral("Remove from playback queue"))
+        ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Q));
     connect(PlaylistMenu, &QMenu::aboutToShow, this, [this] { PlaylistMenuPopup(); });
+}
+
+QAction *TPlaylistFr::PlaylistMenuItem(const QString &AName) const
+{
+    return PlaylistMenu ? PlaylistMenu->findChild<QAction *>(AName) : nullptr;
 }
 
 void TPlaylistFr::PlaylistMenuPopup()
 {
     if (!PlaylistMenu)
         return;
+    const auto set = [this](const char *AName, std::optional<bool> AVisible, std::optional<bool> AEnabled) {
+        if (QAction *a = PlaylistMenuItem(QLatin1String(AName))) {
+            if (AVisible)
+                a->setVisible(*AVisible);
+            if (AEnabled)
+                a->setEnabled(*AEnabled);
+        }
+    };
     const int row = FocusedRow();
-    if (row < 0 || row >= FPlaylist->Count())
-        return; // visibility stays as it was
-    const QString fn = FPlaylist->GetPlaylistItem(row)->FN;
-    for (QAction *a : PlaylistMenu->actions()) {
-        if (a->objectName() == QLatin1String("Expandplaylist1"))
-            a->setVisible(IsM3UFile(fn));
-        else if (a->objectName() == QLatin1String("Expandcontainer1"))
-            a->setVisible(IsContainerEntry(fn));
-        else if (a->objectName() == QLatin1String("Packintocontainer1"))
-            a->setVisible(true);
+    TPlaylistItem *f = row >= 0 && row < FPlaylist->Count() ? FPlaylist->GetPlaylistItem(row) : nullptr;
+    const TProfileStd *prof = Profile();
+    set("RemoveTimeStretch1", prof && prof->TimeStretch, {});
+    const bool playingHere = FPlayback && FPlayback->CurrentPlaylist() == FPlaylist.get() && FPlayback->ExpectedPlaying();
+    set("Calculatestarttime1", !playingHere, f != nullptr);
+    set("Moveunderplayingtrack1", {}, f != nullptr);
+    set("Renamefile1", {}, f != nullptr);
+    if (!f) {
+        for (const char *n : {"Convertfile1", "Cuebench1", "mPrelisten", "Fadecraft1", "Fadecraft31",
+                              "Addtoplaybackqueue1", "OpenFileLocation1", "SetRating1", "SetFileType1"})
+            set(n, {}, false);
+        set("RemoveCustomCrossfade1", false, {});
+        set("Removefromplaybackqueue1", {}, false);
+        return; // the visibility of the entry-kind items stays as it was
     }
+    const QString n = f->FN;
+    const bool special = IsSpecialM3UEntry(n);
+    const bool trackList = IsTrackListEntry(n);
+    const bool playable = f->Playable();
+    const int following = FPlaylist->Count() - 1 - row;
+    TTrackListBase *tl = FPlayback ? FPlayback->TrackList() : nullptr;
+    const bool pickWaiting = trackList && tl && tl->TrackSelected(n);
+    set("Expandplaylist1", IsM3UFile(n), {});
+    set("Cuebench1", {}, (playable && !special) || trackList);
+    set("Convertfile1", {}, !special);
+    set("mPrelisten", {}, playable && ((!IsVideoFile(n) && !special) || trackList || IsURL(n) || IsLineInEntry(n) ||
+                                       IsTTSEntry(n) || IsDTMFEntry(n) || IsTeaserEntry(n) || IsSayTimeEntry(n) ||
+                                       IsContainerEntry(n)));
+    set("Fadecraft1", {}, playable && !special && following >= 1);
+    set("Fadecraft31", {}, playable && !special && following >= 2);
+    set("RemoveCustomCrossfade1", SelectedCount() > 1 || f->HasCustomCrossfade(), {});
+    set("Addtoplaybackqueue1", {}, playable);
+    set("Removefromplaybackqueue1", FPlayback && FPlayback->PlaybackQueue().Queued(FPlaylist.get(), f), true);
+    set("Expandcontainer1", IsContainerEntry(n), {});
+    set("Packintocontainer1", true, {});
+    set("OpenFileLocation1", {}, !special || trackList);
+    set("SetRating1", {}, !special || pickWaiting);
+    set("SetFileType1", {}, !special || pickWaiting);
+}
+
+// ---- icon columns and double clicks -----------------------------------------------------------------
+
+void TPlaylistFr::ClickMenuItem(const QString &AName)
+{
+    if (QAction *a = findChild<QAction *>(AName); a && a->isEnabled())
+        a->trigger();
+}
+
+void TPlaylistFr::ColumnClick(int ACol)
+{
+    FLastColumnClickIdx = ACol;
+    PlaylistMenuPopup();
+    switch (ACol) {
+    case 18:
+        ClickMenuItem(QStringLiteral("InsertStop1"));
+        break;
+    case 19:
+        if (QAction *a = PlaylistMenuItem(QStringLiteral("mPrelisten")); a && a->isEnabled())
+            mPrelistenClick();
+        break;
+    case 20:
+        DeleteSelected();
+        break;
+    case 37:
+        ClickMenuItem(QStringLiteral("Lyrics1"));
+        break;
+    case 40:
+        ClickMenuItem(QStringLiteral("Cuebench1"));
+        break;
+    case 41:
+        ClickMenuItem(QStringLiteral("Fadecraft31"));
+        break;
+    case 44:
+        if (UAC::HasPerm(ucEditPlaylist, true)) {
+            QString entry, title;
+            if (ShowTimedPauseDialog(entry, title, QString(), QString()))
+                InsertAfterSelected(entry, title);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TPlaylistFr::ListDoubleClick()
+{
+    if (FLastColumnClickIdx == 18 || FLastColumnClickIdx == 19 || FLastColumnClickIdx == 20 ||
+        FLastColumnClickIdx == pcPlay)
+        return; // the icon's own click did the work
+    PlaylistMenuPopup();
+    const std::vector<int> sel = SelectedRows(1);
+    if (!sel.empty() && IsCommentEntry(FPlaylist->GetPlaylistItem(sel.front())->FN)) {
+        ClickMenuItem(QStringLiteral("Renamefile1"));
+        return;
+    }
+    OnPlaylistDoubleClick(this);
 }
 
 // ---- inserting -----------------------------------------------------------------------------------
@@ -563,6 +695,15 @@ bool TPlaylistFr::EditKeyPress(QKeyEvent *AEvent)
             DeleteSelected();
             return true;
         }
+    }
+    if (mods == Qt::ControlModifier && (AEvent->modifiers() & Qt::KeypadModifier) &&
+        ((AEvent->key() >= Qt::Key_0 && AEvent->key() <= Qt::Key_9) || AEvent->key() == Qt::Key_Minus)) {
+        const int rating = AEvent->key() == Qt::Key_Minus ? 0 : AEvent->key() == Qt::Key_0 ? 10 : AEvent->key() - Qt::Key_0;
+        ClickMenuItem(QStringLiteral("miRating%1").arg(rating));
+        MyMessageBox(QStringLiteral("Rating set to %1.")
+                         .arg(rating == 0 ? QStringLiteral("[not set]") : QString::number(rating)),
+                     QStringLiteral("Rating"), MB_ICONINFORMATION);
+        return true;
     }
     if (mods == Qt::AltModifier && (AEvent->key() == Qt::Key_Up || AEvent->key() == Qt::Key_Down)) {
         if (UAC::HasPerm(ucEditPlaylist, false)) {

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -328,6 +330,87 @@ TEST_F(PlaylistEdit, HeaderClickSortsFileNamesNaturally)
     Fr->HeaderClick(pcFileName);
     QApplication::processEvents();
     EXPECT_EQ(Names(), QStringList({"track10", "track2", "track1"}));
+}
+
+TEST_F(PlaylistEdit, MenuRulesFollowTheFocusedRow)
+{
+    AddRows(2);
+    L().AddTrack(QStringLiteral("container=a.wav|b.wav"), TPlaylistAddParams());
+    L().AddTrack(Dir.filePath(QStringLiteral("list.m3u8")), TPlaylistAddParams());
+    auto state = [this](const char *AName) {
+        QAction *a = Fr->PlaylistMenuItem(QLatin1String(AName));
+        return a ? QString::fromLatin1("%1%2").arg(a->isVisible() ? 'v' : '-').arg(a->isEnabled() ? 'e' : '-')
+                 : QStringLiteral("missing");
+    };
+    struct
+    {
+        int Row;
+        const char *Item;
+        const char *Want;
+    } const cases[] = {
+        // (a hidden action also reads as disabled)
+        {1, "Fadecraft31", "ve"},         {2, "Fadecraft1", "v-"}, // a container is a special entry
+        {1, "Cuebench1", "ve"},           {2, "Cuebench1", "v-"},
+        {2, "Expandcontainer1", "ve"},    {1, "Expandcontainer1", "--"},
+        {3, "Expandplaylist1", "ve"},     {2, "Expandplaylist1", "--"},
+        {0, "RemoveCustomCrossfade1", "--"},
+    };
+    for (const auto &c : cases) {
+        Select({c.Row});
+        Fr->PlaylistMenuPopup();
+        EXPECT_EQ(state(c.Item), QLatin1String(c.Want)) << c.Row << " " << c.Item;
+    }
+    // No focused row: the row items are off, the entry-kind items keep their visibility.
+    Select({2});
+    Fr->PlaylistMenuPopup();
+    Fr->ClearSelection();
+    Fr->FLV->setCurrentIndex({});
+    Fr->PlaylistMenuPopup();
+    EXPECT_EQ(state("Addtoplaybackqueue1"), QStringLiteral("v-"));
+    EXPECT_EQ(state("Expandcontainer1"), QStringLiteral("ve"));
+}
+
+TEST_F(PlaylistEdit, CtrlKeypadKeysSetRatingThroughTheRatingItems)
+{
+    AddRows(1);
+    Select({0});
+    QStringList clicked;
+    for (int r : {0, 10}) {
+        QAction *a = Fr->PlaylistMenu->addAction(QString::number(r));
+        a->setObjectName(QStringLiteral("miRating%1").arg(r));
+        QObject::connect(a, &QAction::triggered, [&clicked, r] { clicked << QString::number(r); });
+    }
+    BoxRecorder box;
+    QTest::keyClick(Fr->FLV, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
+    QTest::keyClick(Fr->FLV, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(clicked, QStringList({"10", "0"}));
+    EXPECT_EQ(box.Texts, QStringList({"Rating: Rating set to 10.", "Rating: Rating set to [not set]."}));
+}
+
+TEST_F(PlaylistEdit, IconColumnsAndDoubleClick)
+{
+    AddRows(3);
+    L().AddTrack(QStringLiteral("Call the studio.comment"), TPlaylistAddParams());
+    int doubles = 0;
+    vc::ScopedConnection c = Fr->OnPlaylistDoubleClick.connect([&doubles](IPlaylistFrame *) { ++doubles; });
+    QAction *rename = Fr->PlaylistMenuItem(QStringLiteral("Renamefile1"));
+    int renames = 0;
+    QObject::connect(rename, &QAction::triggered, [&renames] { ++renames; });
+    auto clickCell = [this](int ARow, int ACol, bool ADouble) {
+        Fr->FLV->header()->showSection(ACol);
+        Fr->FLV->scrollTo(Fr->Model()->index(ARow, ACol));
+        const QPoint p = Fr->FLV->visualRect(Fr->Model()->index(ARow, ACol)).center();
+        QTest::mouseClick(Fr->FLV->viewport(), Qt::LeftButton, {}, p);
+        if (ADouble)
+            QTest::mouseDClick(Fr->FLV->viewport(), Qt::LeftButton, {}, p);
+    };
+    clickCell(1, 20, false); // the delete icon
+    EXPECT_EQ(Names(), QStringList({"r0", "r2", "Call the studio"}));
+    clickCell(0, 1, true);
+    EXPECT_EQ(doubles, 1);
+    clickCell(2, 1, true); // a comment is edited, not played
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(renames, 1);
 }
 
 } // namespace
