@@ -5,6 +5,7 @@
 #include "player/panels/fr_playlistedit.h"
 #include "player/panels/fr_playlistmodel.h"
 #include "player/panels/tests/panel_testutil.h"
+#include "player/panels/tests/playlistframe_fixture.h"
 
 #include "controls/suvirtualtree.h"
 #include "core/entrykinds.h"
@@ -32,30 +33,9 @@ namespace {
 using namespace vc;
 using paneltest::BoxRecorder;
 
-class PlaylistEdit : public vctest::PlayoutFixture
+class PlaylistEdit : public paneltest::PlaylistFrameFixture
 {
 protected:
-    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
-    void ConfigurePlayback() override
-    {
-        SetProfile(&Prof);
-        OldSettings = GetPlaybackSettings();
-        Settings.emplace();
-        Settings->Hide = false;
-        Fr = std::make_unique<TPlaylistFr>();
-        Fr->resize(900, 400);
-        Fr->Init(Pb.get());
-        Fr->show();
-    }
-    void TearDown() override
-    {
-        Fr.reset();
-        Settings.reset();
-        SetPlaybackSettings(OldSettings);
-        SetProfile(nullptr);
-        vctest::PlayoutFixture::TearDown();
-    }
-    TPlaylist &L() { return *Fr->Playlist(); }
     // Rows named r0.wav ... r<N-1>.wav, real short tracks.
     void AddRows(int ACount)
     {
@@ -95,11 +75,6 @@ protected:
         d->setData(QLatin1String(AType), EncodeDropNames(ANames));
         return d;
     }
-
-    TProfileStd Prof;
-    IPlaybackSettings *OldSettings = nullptr;
-    std::optional<TTestSettings> Settings;
-    std::unique_ptr<TPlaylistFr> Fr;
 };
 
 TEST_F(PlaylistEdit, CutKeepsPlaylistOrderAndPastePlacesAfterSelection)
