@@ -388,4 +388,18 @@ TEST_F(PlaylistEdit, IconColumnsAndDoubleClick)
     EXPECT_EQ(renames, 1);
 }
 
+TEST_F(PlaylistEdit, MouseDragMovesRowsAndResumesHourMarkersOnRelease)
+{
+    AddRows(5);
+    auto at = [this](int ARow) { return Fr->FLV->visualRect(Fr->Model()->index(ARow, 1)).center(); };
+    QWidget *vp = Fr->FLV->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, at(1));
+    QTest::mouseMove(vp, at(3));
+    EXPECT_EQ(Names(), QStringList({"r0", "r2", "r3", "r1", "r4"}));
+    EXPECT_TRUE(L().SkipUpdateHourMarkers()); // still dragging
+    EXPECT_EQ(Selected(), std::vector<int>{3});
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(3));
+    EXPECT_FALSE(L().SkipUpdateHourMarkers());
+}
+
 } // namespace
