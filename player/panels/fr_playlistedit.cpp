@@ -34,6 +34,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QKeySequence>
 #include <QTimer>
 #include <QUrl>
@@ -138,6 +139,13 @@ protected:
         if (AObject != lv->viewport())
             return false;
         switch (AEvent->type()) {
+        case QEvent::MouseButtonRelease: {
+            // Alt+click pre-listens the focused row.
+            auto *m = static_cast<QMouseEvent *>(AEvent);
+            if (m->button() == Qt::LeftButton && (m->modifiers() & Qt::AltModifier) && FFrame->FocusedRow() >= 0)
+                QTimer::singleShot(0, FFrame, [f = FFrame] { f->mPrelistenClick(); });
+            return false;
+        }
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto *e = static_cast<QDragMoveEvent *>(AEvent);

@@ -402,4 +402,32 @@ TEST_F(PlaylistEdit, MouseDragMovesRowsAndResumesHourMarkersOnRelease)
     EXPECT_FALSE(L().SkipUpdateHourMarkers());
 }
 
+TEST_F(PlaylistEdit, InsertsAndCrop)
+{
+    AddRows(4);
+    const QString a = Track(QStringLiteral("a.wav"), 0.05, 440);
+    const QString b = Track(QStringLiteral("b.wav"), 0.05, 440);
+    Select({1});
+    Fr->InsertAfterSelected({a, b}, QStringLiteral("Morning"));
+    EXPECT_EQ(Names(), QStringList({"r0", "r1", "a", "b", "r2", "r3"}));
+    EXPECT_EQ(L().GetPlaylistItem(3)->BroadcastTitle, QStringLiteral("Morning"));
+    EXPECT_EQ(Selected(), std::vector<int>{3});
+    Fr->ClearSelection();
+    Fr->InsertAfterSelected(a, QString());
+    EXPECT_EQ(Names().last(), QStringLiteral("a"));
+    EXPECT_EQ(Selected(), std::vector<int>{6});
+
+    Select({0});
+    Fr->InsertAtPos({b}, 1, true);
+    EXPECT_EQ(Names().mid(0, 3), QStringList({"r0", "b", "r1"}));
+    EXPECT_TRUE(L().GetPlaylistItem(1)->Scheduled);
+    EXPECT_EQ(Selected(), std::vector<int>{0}); // the selection stays
+
+    Select({0, 2});
+    Fr->CropSelected();
+    EXPECT_EQ(Names(), QStringList({"r0", "r1"}));
+    Fr->Undo();
+    EXPECT_EQ(L().Count(), 8);
+}
+
 } // namespace
