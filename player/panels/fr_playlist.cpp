@@ -113,6 +113,7 @@ TPlaylistFr::TPlaylistFr(QWidget *AParent) : QWidget(AParent), FPlaylist(std::ma
     lay->setSpacing(0);
     BuildTree();
     BuildSearchBar();
+    InitEditing();
     tmrSelChange.setInterval(50);
     tmrSelChange.setSingleShot(true);
     connect(&tmrSelChange, &QTimer::timeout, this, [this] { OnSelectionChange(this); });
@@ -180,7 +181,7 @@ void TPlaylistFr::BuildTree()
         if (AIndex.column() == pcPlay)
             OnPlayColumnClick(this);
     });
-    connect(FLV, &QAbstractItemView::doubleClicked, this, [this] { OnPlaylistDoubleClick(this); });
+    connect(FLV, &QAbstractItemView::doubleClicked, this, [this] { ListDoubleClick(); });
 }
 
 void TPlaylistFr::BuildSearchBar()

@@ -20,6 +20,10 @@
 #include <memory>
 
 class QLabel;
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QMimeData;
 class QLineEdit;
 class QToolButton;
 class TPlayback;
@@ -166,6 +170,62 @@ private:
     bool FPauseSelChange = false;
     int FLastColumnClickIdx = -1;
     QString FLastLoadedPlaylist;
+
+    // ---- editing (fr_playlistedit.cpp) ----
+public:
+    // Insert after the first selected row (append without a selection); the last new row
+    // is selected.
+    void InsertAfterSelected(const QStringList &AFiles, const QString &ABroadcastTitle);
+    void InsertAfterSelected(const QString &AFN, const QString &ABroadcastTitle);
+    // Insert before row APos (-1 appends); a folder is scanned and its files inserted in
+    // natural order. The selection stays.
+    void InsertAtPos(const QStringList &AList, int APos, bool AScheduled);
+    void InsertAtPos(const QString &AFN, int APos);
+    void InsertAtPos(const QStringList &AList, const QPoint &APos);
+    void EditCopy();
+    void Cut();
+    void Paste();
+    static bool PlaylistClipboardEmpty();
+    void DeleteSelected();
+    void DeleteAll();
+    void CropSelected();
+    void Undo();
+    // Moves the selected rows' files to the trash and drops those rows; a file that stays
+    // keeps its row and its stored parameters. False when any file stayed (reported).
+    bool DeleteSelectedAndFiles();
+    // ACallback for each selected index, highest first.
+    void ForEachSelectedIndex(const std::function<void(int AIndex)> &ACallback, bool AReselect, bool ANoUpdate);
+    void PackIntoContainer();
+    void ExpandContainer();
+    void ExpandPlaylist();
+    void InsertStop();
+    // Moves the selected rows by ATarget - ASource; nothing when one would leave the list.
+    void MoveSelectedRows(int ASource, int ATarget);
+    void HeaderClick(int ACol);
+    void DoSortPlaylist();
+    int SortColumn() const { return FSortColumn; }
+    int SortDirection() const { return FSortDirection; }
+    // The row a drop at APos (viewport co-ordinates) inserts before; -1 appends.
+    int DropTargetRow(const QPoint &APos) const;
+    // Refreshes the enable rules of the row menu.
+    void PlaylistMenuPopup();
+    QMenu *PlaylistMenu = nullptr;
+    QAction *PlaylistMenuItem(const QString &AName) const;
+
+private:
+    void InitEditing();
+    void BuildPlaylistMenu();
+    void ClickMenuItem(const QString &AName);
+    void ColumnClick(int ACol);
+    void ListDoubleClick();
+    bool EditKeyPress(QKeyEvent *AEvent);
+    bool AcceptsDrop(const QMimeData *AData, QObject *ASource) const;
+    void DropData(const QMimeData *AData, const QPoint &APos);
+    friend class TPlaylistEditFilter;
+    int FSortColumn = -1;
+    int FSortDirection = 1;
+    std::vector<vc::ScopedConnection> FEditLinks; // kept over Init
+    // ---- end of editing ----
 };
 
 // The tag names and colours the tag chips are painted with.
