@@ -16,6 +16,7 @@
 #include "player/panels/fr_playlistdelegate.h"
 #include "player/panels/fr_playlistfiles.h"
 #include "player/panels/fr_playlistmodel.h"
+#include "player/panels/fr_playlisttools.h"
 #include "player/panels/frm_prelisten.h"
 #include "ui/uihelpers_widgets.h"
 
@@ -117,6 +118,8 @@ TPlaylistFr::TPlaylistFr(QWidget *AParent) : QWidget(AParent), FPlaylist(std::ma
     tmrSelChange.setSingleShot(true);
     connect(&tmrSelChange, &QTimer::timeout, this, [this] { OnSelectionChange(this); });
     tmrStartTime.setInterval(1000);
+    connect(&tmrStartTime, &QTimer::timeout, this, &TPlaylistFr::tmrStartTimeTimer);
+    InstallRowToolKeys(this);
     Frames().push_back(this);
 }
 
