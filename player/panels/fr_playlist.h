@@ -22,6 +22,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QToolButton;
 class TPlayback;
 class TPlaylist;
@@ -149,6 +150,9 @@ public:
     bool RatingKey(int AKey, Qt::KeyboardModifiers AModifiers);
     // The rating "Tools" checks: the single selected row's stored rating, else -1.
     int ToolsMenuRating();
+    // "Tools" opening: fills ARating with "Not set" and "1" to "10" (once), checks the
+    // stored rating of a single selected row, and rebuilds the file-type submenu.
+    void miTools1Click(QMenu *ARating, QMenu *AFileType);
     void mRenameFileClick();
     // Renames ARow to ANewName (the answer of the rename box).
     void RenameRow(int ARow, const QString &ANewName);

@@ -15,7 +15,9 @@
 #include "player/scheduler/ui/frm_eventactions.h"
 #include "core/utils.h"
 
+#include <QActionGroup>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTimeZone>
 #include <limits>
 
@@ -26,6 +28,7 @@
 #include "playback/playlist.h"
 #include "playback/playlistitem.h"
 #include "ui/columnlayout_widgets.h"
+#include "ui/filetypemenu_widgets.h"
 #include "ui/interfacestrings_widgets.h"
 
 #include <QAbstractItemModel>
@@ -306,6 +309,28 @@ int TPlaylistFr::ToolsMenuRating()
     TPlaylistEntry e;
     GetTrackInfo(FPlaylist->GetPlaylistItem(rows.front())->FN, e, rfAddInfoOnly, nullptr);
     return std::clamp(int(e.Rating), 0, 10);
+}
+
+void TPlaylistFr::miTools1Click(QMenu *ARating, QMenu *AFileType)
+{
+    if (ARating) {
+        if (ARating->actions().isEmpty()) {
+            auto *group = new QActionGroup(ARating);
+            for (int i = 0; i <= 10; ++i) {
+                QAction *a = ARating->addAction(i == 0 ? QStringLiteral("Not set") : QString::number(i));
+                a->setObjectName(QStringLiteral("miRating%1").arg(i));
+                a->setCheckable(true);
+                a->setData(i);
+                group->addAction(a);
+                connect(a, &QAction::triggered, this, [this, i] { miRating0Click(i); });
+            }
+        }
+        const int rating = ToolsMenuRating();
+        for (QAction *a : ARating->actions())
+            a->setChecked(rating >= 0 && a->objectName() == QStringLiteral("miRating%1").arg(rating));
+    }
+    if (AFileType)
+        CreateFileTypeSubmenu(AFileType, [this](int ATag) { SetFileTypeSubitemClick(ATag); }, false);
 }
 
 void TPlaylistFr::mRenameFileClick()

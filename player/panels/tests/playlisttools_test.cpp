@@ -19,6 +19,7 @@
 #include "playback/tests/testsettings.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_tracklist.h"
+#include "ui/filetypemenu_widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -164,6 +166,52 @@ TEST_F(PlaylistTools, MixedSelectionSkipsTrackListRowWithoutPick)
     EXPECT_EQ(Stored(b).Identifier, QStringLiteral("JNG"));
     Fr->SetFileTypeSubitemClick(jingle + 1);
     EXPECT_TRUE(Stored(b).Identifier.isEmpty());
+}
+
+TEST_F(PlaylistTools, ToolsMenuChecksRatingAndBuildsFileTypes)
+{
+    const QString a = Track(QStringLiteral("a.wav"), 0.5, 440);
+    const QString b = Track(QStringLiteral("b.wav"), 0.5, 550);
+    AddRow(a);
+    AddRow(b);
+    QMenu rating, types;
+    types.addAction(QStringLiteral("stale"));
+    Select({0});
+    Fr->miRating0Click(8);
+    Fr->miTools1Click(&rating, &types);
+    ASSERT_EQ(rating.actions().size(), 11);
+    for (QAction *act : rating.actions())
+        EXPECT_EQ(act->isChecked(), act->objectName() == QLatin1String("miRating8")) << act->objectName().toStdString();
+    // Two rows selected: no check mark.
+    Select({0, 1});
+    Fr->miTools1Click(&rating, nullptr);
+    EXPECT_EQ(rating.actions().size(), 11);
+    for (QAction *act : rating.actions())
+        EXPECT_FALSE(act->isChecked());
+
+    QStringList texts;
+    for (QAction *act : types.actions())
+        texts << (act->isSeparator() ? QStringLiteral("-") : act->text());
+    QStringList expected{QStringLiteral("Music"), QStringLiteral("-")};
+    for (int i = 2; i < Prof.FileTypes->Count(); ++i)
+        expected << Prof.FileTypes->Items(i)->Name;
+    EXPECT_EQ(texts, expected);
+    // Choosing an entry sets that type on the selection; "Music" clears it.
+    types.actions().last()->trigger();
+    EXPECT_EQ(Stored(a).Identifier, QStringLiteral("JNG"));
+    EXPECT_EQ(Stored(b).Identifier, QStringLiteral("JNG"));
+    types.actions().first()->trigger();
+    EXPECT_TRUE(Stored(b).Identifier.isEmpty());
+    // The colours are painted without trouble, highlighted too.
+    types.setActiveAction(types.actions().last());
+    EXPECT_FALSE(types.grab().isNull());
+}
+
+TEST(FileTypeMenu, FrameColor)
+{
+    EXPECT_EQ(GetFrameColor(0xFFFFFF), TColor(0x808080));
+    EXPECT_EQ(GetFrameColor(0x101010), TColor(0x303030));
+    EXPECT_EQ(GetFrameColor(0x000090), TColor(0x0000FF));
 }
 
 // ---- rename --------------------------------------------------------------------------------
