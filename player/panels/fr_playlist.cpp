@@ -629,8 +629,10 @@ void TPlaylistFr::SetCurrentTrack()
 void TPlaylistFr::mPrelistenClick()
 {
     const int row = FocusedRow();
-    if (row >= 0 && FPlaylist->GetPlaylistItem(row)->Playable())
-        ShowPrelisten(FPlaylist->GetPlaylistItem(row)->FN, this);
+    if (row < 0 || !FPlaylist->GetPlaylistItem(row)->Playable())
+        return;
+    ShowPrelisten(PrelistenTrackFile(FPlaylist->GetPlaylistItem(row)->FN, FPlayback ? FPlayback->TrackList() : nullptr),
+                  this);
 }
 
 // ---- IPrelistenTrackEnum ---------------------------------------------------------------------

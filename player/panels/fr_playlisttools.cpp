@@ -67,6 +67,12 @@ QString ResolveRowTrackFile(const TPlaylist &APlaylist, const TPlaylistItem *AIt
     return ATrackList->PeekNextTrack(AItem->FN);
 }
 
+QString PrelistenTrackFile(const QString &AFN, TTrackListBase *ATrackList)
+{
+    const QString next = ATrackList && IsTrackListEntry(AFN) ? ATrackList->GetNextTrack(AFN, false, true) : QString();
+    return next.isEmpty() ? AFN : next;
+}
+
 bool RenameTrackFile(const QString &AOld, const QString &ANew)
 {
     if (AOld.isEmpty() || ANew.isEmpty() || AOld == ANew || !QFileInfo::exists(AOld))

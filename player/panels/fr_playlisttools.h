@@ -24,6 +24,10 @@ class TPlaylistFr;
 // Ctrl with the numeric pad on the frame's list sets ratings.
 void InstallRowToolKeys(TPlaylistFr *AFrame);
 
+// The file pre-listening AFN plays: for a track-list entry the track the list would play
+// for it, else (or when the list has none) AFN.
+QString PrelistenTrackFile(const QString &AFN, TTrackListBase *ATrackList);
+
 // Moves AOld to ANew on disk, copying and deleting across file systems. Never replaces an
 // existing ANew; false (nothing changed) on any failure.
 bool RenameTrackFile(const QString &AOld, const QString &ANew);

@@ -214,6 +214,16 @@ TEST(FileTypeMenu, FrameColor)
     EXPECT_EQ(GetFrameColor(0x000090), TColor(0x0000FF));
 }
 
+TEST_F(PlaylistTools, PrelistenFileOfRows)
+{
+    const QString a = Track(QStringLiteral("a.wav"), 0.2, 440);
+    const QString list = Dir.filePath(QStringLiteral("empty")) + QStringLiteral("*1");
+    EXPECT_EQ(PrelistenTrackFile(a, &TL), a);
+    // A list with no track to give: the row's own text.
+    EXPECT_EQ(PrelistenTrackFile(list, &TL), list);
+    EXPECT_EQ(PrelistenTrackFile(list, nullptr), list);
+}
+
 // ---- rename --------------------------------------------------------------------------------
 
 TEST_F(PlaylistTools, RenameCases)
