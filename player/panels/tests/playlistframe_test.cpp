@@ -8,6 +8,7 @@
 #include "player/panels/fr_playlistfiles.h"
 #include "player/panels/fr_playlistmodel.h"
 #include "player/panels/frm_print.h"
+#include "player/panels/tests/playlistframe_fixture.h"
 #include "player/panels/tests/panel_testutil.h"
 
 #include "controls/suvirtualtree.h"
@@ -41,34 +42,15 @@ namespace {
 using namespace vc;
 using paneltest::BoxRecorder;
 
-class PlaylistFrame : public vctest::PlayoutFixture
+class PlaylistFrame : public paneltest::PlaylistFrameFixture
 {
 protected:
-    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
-    void ConfigurePlayback() override
+    void ConfigureFrame() override
     {
-        SetProfile(&Prof);
-        OldSettings = GetPlaybackSettings();
-        Settings.emplace();
-        Settings->Types = &Types;
-        Settings->Hide = false;
         OldMark = PlayerIni()->MarkPlayedFiles;
         PlayerIni()->MarkPlayedFiles = true;
-        Fr = std::make_unique<TPlaylistFr>();
-        Fr->resize(900, 400);
-        Fr->Init(Pb.get());
-        Fr->show();
     }
-    void TearDown() override
-    {
-        Fr.reset();
-        Settings.reset();
-        SetPlaybackSettings(OldSettings);
-        PlayerIni()->MarkPlayedFiles = OldMark;
-        SetProfile(nullptr);
-        vctest::PlayoutFixture::TearDown();
-    }
-    TPlaylist &L() { return *Fr->Playlist(); }
+    void ReleaseFrame() override { PlayerIni()->MarkPlayedFiles = OldMark; }
     TPlaylistItem *AddRow(const QString &AFN, int ADurationMs = 200000, const QString &ATitle = QString())
     {
         TPlaylistAddParams p;
@@ -89,11 +71,7 @@ protected:
         return img.pixelColor(r.right() - ADx, r.top() + r.height() / 2);
     }
 
-    TProfileStd Prof;
-    IPlaybackSettings *OldSettings = nullptr;
-    std::optional<TTestSettings> Settings;
     bool OldMark = true;
-    std::unique_ptr<TPlaylistFr> Fr;
 };
 
 // ---- display ---------------------------------------------------------------------------------

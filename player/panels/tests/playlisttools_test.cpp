@@ -7,6 +7,7 @@
 #include "player/panels/fr_playlistmodel.h"
 #include "player/panels/fr_playlisttools.h"
 #include "player/panels/tests/panel_testutil.h"
+#include "player/panels/tests/playlistframe_fixture.h"
 
 #include "controls/suvirtualtree.h"
 #include "core/playerini.h"
@@ -42,18 +43,12 @@ namespace {
 using namespace vc;
 using paneltest::BoxRecorder;
 
-class PlaylistTools : public vctest::PlayoutFixture
+class PlaylistTools : public paneltest::PlaylistFrameFixture
 {
 protected:
-    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
     TTrackListBase *TrackList() override { return &TL; }
-    void ConfigurePlayback() override
+    void ConfigureFrame() override
     {
-        SetProfile(&Prof);
-        OldSettings = GetPlaybackSettings();
-        Settings.emplace();
-        Settings->Types = &Types;
-        Settings->Hide = false;
         Prof.FileTypes->Add(); // 0 and 1 are the built-in types
         Prof.FileTypes->Add();
         TPlFileType *jingle = Prof.FileTypes->Add();
@@ -66,24 +61,14 @@ protected:
         p.UsrDir = Dir.path() + QLatin1Char('/');
         SetTrackInfoErrorReporter([this](const QString &S) { StorageErrors << S; });
         InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
-        Fr = std::make_unique<TPlaylistFr>();
-        Fr->resize(900, 400);
-        Fr->Init(Pb.get());
-        Fr->show();
     }
-    void TearDown() override
+    void ReleaseFrame() override
     {
-        Fr.reset();
         EXPECT_TRUE(StorageErrors.isEmpty()) << StorageErrors.join(QLatin1Char('\n')).toStdString();
         DoneAdditionalInfoStorage();
         SetTrackInfoErrorReporter({});
         FreeTagLibLoader();
-        Settings.reset();
-        SetPlaybackSettings(OldSettings);
-        SetProfile(nullptr);
-        vctest::PlayoutFixture::TearDown();
     }
-    TPlaylist &L() { return *Fr->Playlist(); }
     TPlaylistItem *AddRow(const QString &AFN)
     {
         TPlaylistAddParams p;
@@ -111,10 +96,6 @@ protected:
 
     TTrackList TL;
     QStringList StorageErrors;
-    TProfileStd Prof;
-    IPlaybackSettings *OldSettings = nullptr;
-    std::optional<TTestSettings> Settings;
-    std::unique_ptr<TPlaylistFr> Fr;
 };
 
 // ---- rating and file type ------------------------------------------------------------------

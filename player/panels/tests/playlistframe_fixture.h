@@ -1,0 +1,55 @@
+#pragma once
+// A playlist frame shown offscreen over the real playback of the playout fixture, with its
+// own profile and playback settings; derived fixtures add their wiring around the frame.
+#include "player/panels/fr_playlist.h"
+
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "playback/playback.h"
+#include "playback/tests/playout_fixture.h"
+#include "playback/tests/testsettings.h"
+#include "player/playout/tests/playout_testutil.h"
+
+#include <memory>
+#include <optional>
+
+namespace paneltest {
+
+class PlaylistFrameFixture : public vctest::PlayoutFixture
+{
+protected:
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
+    void ConfigurePlayback() override
+    {
+        SetProfile(&Prof);
+        OldSettings = GetPlaybackSettings();
+        Settings.emplace();
+        Settings->Types = &Types;
+        Settings->Hide = false;
+        ConfigureFrame();
+        Fr = std::make_unique<vc::TPlaylistFr>();
+        Fr->resize(900, 400);
+        Fr->Init(Pb.get());
+        Fr->show();
+    }
+    // Before the frame is made, and after it is gone.
+    virtual void ConfigureFrame() {}
+    virtual void ReleaseFrame() {}
+    void TearDown() override
+    {
+        Fr.reset();
+        ReleaseFrame();
+        Settings.reset();
+        SetPlaybackSettings(OldSettings);
+        SetProfile(nullptr);
+        vctest::PlayoutFixture::TearDown();
+    }
+    TPlaylist &L() { return *Fr->Playlist(); }
+
+    TProfileStd Prof;
+    IPlaybackSettings *OldSettings = nullptr;
+    std::optional<TTestSettings> Settings;
+    std::unique_ptr<vc::TPlaylistFr> Fr;
+};
+
+} // namespace paneltest
