@@ -51,6 +51,16 @@ namespace vc {
 namespace {
 // Remembered for the program run; invalid before the first use.
 QDateTime GStartTime;
+
+// "OK" (default) and "Cancel" at the bottom of a small dialog.
+void AddOkCancel(QDialog &ADialog, QVBoxLayout *ALayout)
+{
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ADialog);
+    bb->button(QDialogButtonBox::Ok)->setDefault(true);
+    QObject::connect(bb, &QDialogButtonBox::accepted, &ADialog, &QDialog::accept);
+    QObject::connect(bb, &QDialogButtonBox::rejected, &ADialog, &QDialog::reject);
+    ALayout->addWidget(bb);
+}
 } // namespace
 
 QString ResolveRowTrackFile(const TPlaylist &APlaylist, const TPlaylistItem *AItem, TTrackListBase *ATrackList,
@@ -124,11 +134,7 @@ TDateTime ShowSetStartTimeDialog(bool &AContinuous)
     picker->setEnabled(!ch->isChecked());
     QObject::connect(ch, &QCheckBox::toggled, picker, [picker](bool AOn) { picker->setEnabled(!AOn); });
     lay->addWidget(ch);
-    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    bb->button(QDialogButtonBox::Ok)->setDefault(true);
-    QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    lay->addWidget(bb);
+    AddOkCancel(d, lay);
     ApplyFormSettings(&d);
     TranslateForm(&d, QStringLiteral("StartTime.Captions"), false);
     if (d.exec() != QDialog::Accepted)
@@ -163,11 +169,7 @@ bool ShowPlaylistColumnsForm(QTreeView *ATree)
         it->setCheckState(h->isSectionHidden(i) ? Qt::Unchecked : Qt::Checked);
     }
     lay->addWidget(list);
-    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    bb->button(QDialogButtonBox::Ok)->setDefault(true);
-    QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    lay->addWidget(bb);
+    AddOkCancel(d, lay);
     TranslateForm(&d, QStringLiteral("PlaylistColumnEditor.Captions"), false);
     ApplyFormSettings(&d);
     if (d.exec() != QDialog::Accepted)
