@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimeZone>
@@ -266,6 +268,21 @@ TEST_F(PlaylistTools, RenameFileNeverReplaces)
     ASSERT_TRUE(QFile::link(Dir.filePath(QStringLiteral("nowhere")), link));
     EXPECT_FALSE(RenameTrackFile(a, link));
     EXPECT_TRUE(QFile::exists(a));
+
+    // Across file systems (memory-backed /dev/shm against the test folder) the file is
+    // copied and the original removed.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/vc-rename-XXXXXX"));
+    if (!shm.isValid() || QStorageInfo(shm.path()).device() == QStorageInfo(Dir.path()).device())
+        GTEST_SKIP() << "no second file system here";
+    const QByteArray bytes = vctest::readFile(a);
+    const QString moved = shm.filePath(QStringLiteral("a.wav"));
+    EXPECT_TRUE(RenameTrackFile(a, moved));
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(vctest::readFile(moved), bytes);
+    // And never over an existing file there either.
+    EXPECT_FALSE(RenameTrackFile(b, moved));
+    EXPECT_TRUE(QFile::exists(b));
+    EXPECT_EQ(vctest::readFile(moved), bytes);
 }
 
 // ---- start times ---------------------------------------------------------------------------
