@@ -16,6 +16,7 @@
 #include "player/panels/fr_playlistdelegate.h"
 #include "player/panels/fr_playlistfiles.h"
 #include "player/panels/fr_playlistmodel.h"
+#include "player/panels/fr_playlisttools.h"
 #include "player/panels/frm_prelisten.h"
 #include "ui/uihelpers_widgets.h"
 
@@ -118,6 +119,7 @@ TPlaylistFr::TPlaylistFr(QWidget *AParent) : QWidget(AParent), FPlaylist(std::ma
     tmrSelChange.setSingleShot(true);
     connect(&tmrSelChange, &QTimer::timeout, this, [this] { OnSelectionChange(this); });
     tmrStartTime.setInterval(1000);
+    connect(&tmrStartTime, &QTimer::timeout, this, &TPlaylistFr::tmrStartTimeTimer);
     Frames().push_back(this);
 }
 
@@ -627,8 +629,10 @@ void TPlaylistFr::SetCurrentTrack()
 void TPlaylistFr::mPrelistenClick()
 {
     const int row = FocusedRow();
-    if (row >= 0 && FPlaylist->GetPlaylistItem(row)->Playable())
-        ShowPrelisten(FPlaylist->GetPlaylistItem(row)->FN, this);
+    if (row < 0 || !FPlaylist->GetPlaylistItem(row)->Playable())
+        return;
+    ShowPrelisten(PrelistenTrackFile(FPlaylist->GetPlaylistItem(row)->FN, FPlayback ? FPlayback->TrackList() : nullptr),
+                  this);
 }
 
 // ---- IPrelistenTrackEnum ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 //   fr->SavePlaylist("/lists/Morning.m3u8", spSaveState | spUseCommonPath);
 //
 // Main thread only.
+#include "core/formatting.h" // TDateTime
 #include "core/services.h" // IPrelistenTrackEnum
 #include "core/signal.h"
 #include "data/tags_vctags.h"
@@ -25,6 +26,7 @@ class QKeyEvent;
 class QMenu;
 class QMimeData;
 class QLineEdit;
+class QMenu;
 class QToolButton;
 class TPlayback;
 class TPlaylist;
@@ -141,6 +143,33 @@ public:
     QLabel *lbPlaylistSearch = nullptr;
     QTimer tmrSelChange;
     QTimer tmrStartTime;
+
+    // ---- row tools (fr_playlisttools.cpp) ----
+    // Rating of every selected row's track: 0 not set, 1 to 10.
+    void miRating0Click(int ATag);
+    // File type of every selected row's track: a profile file-type index of 2 or more,
+    // anything else clears it (the default type).
+    void SetFileTypeSubitemClick(int ATag);
+    // The rating "Tools" checks: the single selected row's stored rating, else -1.
+    int ToolsMenuRating();
+    // "Tools" opening: fills ARating with "Not set" and "1" to "10" (once), checks the
+    // stored rating of a single selected row, and rebuilds the file-type submenu.
+    void miTools1Click(QMenu *ARating, QMenu *AFileType);
+    void mRenameFileClick();
+    // Renames ARow to ANewName (the answer of the rename box).
+    void RenameRow(int ARow, const QString &ANewName);
+    void mConvertClick();
+    void Opencontainingfolder1Click();
+    void Addtoplaybackqueue1Click();
+    void Removefromplaybackqueue1Click();
+    void RemoveCustomCrossfade1Click();
+    void Removetimestretch1Click();
+    void Setstarttime1Click();
+    // What "Calculate start time..." does with the dialog's answer (0 = cancelled).
+    void ApplyStartTime(TDateTime ATime, bool AContinuous);
+    void tmrStartTimeTimer();
+    void Columns1Click();
+    void ShowFocusedLyrics();
 
 protected:
     bool eventFilter(QObject *AObject, QEvent *AEvent) override;

@@ -227,27 +227,31 @@ void TPlaylistFr::BuildPlaylistMenu()
     item(m, "Copyto1", QStringLiteral("Copy to"));
     item(m, "mDelete", QStringLiteral("Delete"), &TPlaylistFr::DeleteSelected);
     item(m, "mDeleteAll", QStringLiteral("Delete all"), &TPlaylistFr::DeleteAll);
-    item(m, "Calculatestarttime1", QStringLiteral("Calculate start time..."));
-    item(m, "mPrelisten", QStringLiteral("Prelisten"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
+    item(m, "Calculatestarttime1", QStringLiteral("Calculate start time..."), &TPlaylistFr::Setstarttime1Click);
+    item(m, "mPrelisten", QStringLiteral("Prelisten"), &TPlaylistFr::mPrelistenClick)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
     item(m, "Cuebench1", QStringLiteral("Cuebench..."))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_1));
     item(m, "Fadecraft1", QStringLiteral("Fadecraft"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_2));
     item(m, "Fadecraft31", QStringLiteral("Fadecraft 3"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_3));
-    item(m, "RemoveCustomCrossfade1", QStringLiteral("Remove Custom Crossfade"));
-    item(m, "RemoveTimeStretch1", QStringLiteral("Remove Time Stretch"));
+    item(m, "RemoveCustomCrossfade1", QStringLiteral("Remove Custom Crossfade"), &TPlaylistFr::RemoveCustomCrossfade1Click);
+    item(m, "RemoveTimeStretch1", QStringLiteral("Remove Time Stretch"), &TPlaylistFr::Removetimestretch1Click);
     item(m, "Expandplaylist1", QStringLiteral("Expand playlist"), &TPlaylistFr::ExpandPlaylist);
     item(m, "Packintocontainer1", QStringLiteral("Pack into container"), &TPlaylistFr::PackIntoContainer);
     item(m, "Expandcontainer1", QStringLiteral("Expand container"), &TPlaylistFr::ExpandContainer);
     QMenu *tools = m->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("Tools1"));
-    item(tools, "Renamefile1", QStringLiteral("Rename file..."))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_4));
-    item(tools, "Convertfile1", QStringLiteral("Convert file..."));
-    item(tools, "OpenFileLocation1", QStringLiteral("Open File Location"));
-    item(tools, "SetRating1", QStringLiteral("Set Rating"));
-    item(tools, "SetFileType1", QStringLiteral("Set File Type"));
+    item(tools, "Renamefile1", QStringLiteral("Rename file..."), &TPlaylistFr::mRenameFileClick)
+        ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_4));
+    item(tools, "Convertfile1", QStringLiteral("Convert file..."), &TPlaylistFr::mConvertClick);
+    item(tools, "OpenFileLocation1", QStringLiteral("Open File Location"), &TPlaylistFr::Opencontainingfolder1Click);
+    QMenu *rating = tools->addMenu(QStringLiteral("Set Rating"));
+    rating->menuAction()->setObjectName(QStringLiteral("SetRating1"));
+    QMenu *fileType = tools->addMenu(QStringLiteral("Set File Type"));
+    fileType->menuAction()->setObjectName(QStringLiteral("SetFileType1"));
+    connect(tools, &QMenu::aboutToShow, this, [this, rating, fileType] { miTools1Click(rating, fileType); });
     item(m, "Moveunderplayingtrack1", QStringLiteral("Move under playing track"));
     item(m, "InsertStop1", QStringLiteral("Add \"stop\" command"), &TPlaylistFr::InsertStop);
-    item(m, "Addtoplaybackqueue1", QStringLiteral("Add to playback queue"))->setShortcut(QKeySequence(Qt::Key_Q));
-    item(m, "Removefromplaybackqueue1", QStringLiteral("Remove from playback queue"))
+    item(m, "Addtoplaybackqueue1", QStringLiteral("Add to playback queue"), &TPlaylistFr::Addtoplaybackqueue1Click)->setShortcut(QKeySequence(Qt::Key_Q));
+    item(m, "Removefromplaybackqueue1", QStringLiteral("Remove from playback queue"), &TPlaylistFr::Removefromplaybackqueue1Click)
         ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Q));
     connect(PlaylistMenu, &QMenu::aboutToShow, this, [this] { PlaylistMenuPopup(); });
 }
@@ -334,7 +338,7 @@ void TPlaylistFr::ColumnClick(int ACol)
         DeleteSelected();
         break;
     case 37:
-        ClickMenuItem(QStringLiteral("Lyrics1"));
+        ShowFocusedLyrics();
         break;
     case 40:
         ClickMenuItem(QStringLiteral("Cuebench1"));
@@ -707,7 +711,7 @@ bool TPlaylistFr::EditKeyPress(QKeyEvent *AEvent)
     if (mods == Qt::ControlModifier && (AEvent->modifiers() & Qt::KeypadModifier) &&
         ((AEvent->key() >= Qt::Key_0 && AEvent->key() <= Qt::Key_9) || AEvent->key() == Qt::Key_Minus)) {
         const int rating = AEvent->key() == Qt::Key_Minus ? 0 : AEvent->key() == Qt::Key_0 ? 10 : AEvent->key() - Qt::Key_0;
-        ClickMenuItem(QStringLiteral("miRating%1").arg(rating));
+        miRating0Click(rating);
         MyMessageBox(QStringLiteral("Rating set to %1.")
                          .arg(rating == 0 ? QStringLiteral("[not set]") : QString::number(rating)),
                      QStringLiteral("Rating"), MB_ICONINFORMATION);

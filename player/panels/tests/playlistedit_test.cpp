@@ -345,23 +345,6 @@ TEST_F(PlaylistEdit, MenuRulesFollowTheFocusedRow)
     EXPECT_EQ(state("Expandcontainer1"), QStringLiteral("ve"));
 }
 
-TEST_F(PlaylistEdit, CtrlKeypadKeysSetRatingThroughTheRatingItems)
-{
-    AddRows(1);
-    Select({0});
-    QStringList clicked;
-    for (int r : {0, 10}) {
-        QAction *a = Fr->PlaylistMenu->addAction(QString::number(r));
-        a->setObjectName(QStringLiteral("miRating%1").arg(r));
-        QObject::connect(a, &QAction::triggered, [&clicked, r] { clicked << QString::number(r); });
-    }
-    BoxRecorder box;
-    QTest::keyClick(Fr->FLV, Qt::Key_0, Qt::ControlModifier | Qt::KeypadModifier);
-    QTest::keyClick(Fr->FLV, Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier);
-    EXPECT_EQ(clicked, QStringList({"10", "0"}));
-    EXPECT_EQ(box.Texts, QStringList({"Rating: Rating set to 10.", "Rating: Rating set to [not set]."}));
-}
-
 TEST_F(PlaylistEdit, IconColumnsAndDoubleClick)
 {
     AddRows(3);
@@ -369,6 +352,8 @@ TEST_F(PlaylistEdit, IconColumnsAndDoubleClick)
     int doubles = 0;
     vc::ScopedConnection c = Fr->OnPlaylistDoubleClick.connect([&doubles](IPlaylistFrame *) { ++doubles; });
     QAction *rename = Fr->PlaylistMenuItem(QStringLiteral("Renamefile1"));
+    // Only that the item is triggered counts here; the rename dialog itself is the row tools'.
+    QObject::disconnect(rename, nullptr, Fr.get(), nullptr);
     int renames = 0;
     QObject::connect(rename, &QAction::triggered, [&renames] { ++renames; });
     auto clickCell = [this](int ARow, int ACol, bool ADouble) {

@@ -1,13 +1,14 @@
 #pragma once
-// A shown playlist frame over a real playback (generated tracks on the null device), with
-// its own profile and playback settings put back afterwards.
+// A playlist frame shown offscreen over the real playback of the playout fixture, with its
+// own profile and playback settings; derived fixtures add their wiring around the frame.
+#include "player/panels/fr_playlist.h"
+
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "playback/playback.h"
 #include "playback/tests/playout_fixture.h"
 #include "playback/tests/testsettings.h"
-#include "player/panels/fr_playlist.h"
 #include "player/playout/tests/playout_testutil.h"
 
 #include <memory>
@@ -28,17 +29,22 @@ protected:
         Settings->Hide = false;
         OldMark = PlayerIni()->MarkPlayedFiles;
         PlayerIni()->MarkPlayedFiles = true;
+        ConfigureFrame();
         Fr = std::make_unique<vc::TPlaylistFr>();
         Fr->resize(900, 400);
         Fr->Init(Pb.get());
         Fr->show();
     }
+    // Before the frame is made, and after it is gone.
+    virtual void ConfigureFrame() {}
+    virtual void ReleaseFrame() {}
     void TearDown() override
     {
         Fr.reset();
+        ReleaseFrame();
+        PlayerIni()->MarkPlayedFiles = OldMark;
         Settings.reset();
         SetPlaybackSettings(OldSettings);
-        PlayerIni()->MarkPlayedFiles = OldMark;
         SetProfile(nullptr);
         vctest::PlayoutFixture::TearDown();
     }

@@ -8,6 +8,7 @@
 #include "player/panels/fr_playlistfiles.h"
 #include "player/panels/fr_playlistmodel.h"
 #include "player/panels/frm_print.h"
+#include "player/panels/tests/playlistframe_fixture.h"
 #include "player/panels/tests/panel_testutil.h"
 #include "player/panels/tests/playlistframe_fixture.h"
 
