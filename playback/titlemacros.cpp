@@ -34,6 +34,30 @@ struct Macro
     QString Value;
 };
 
+// The macros a text names, each value made only then: a playlist formats every item's title
+// as it is added, and most formats name two or three of the many macros.
+struct NamedMacros
+{
+    explicit NamedMacros(const QString &AText) : Text(AText)
+    {
+        // The characters after each "%": most names are ruled out by their second one.
+        for (qsizetype i = Text.indexOf(u'%'); i >= 0 && i + 1 < Text.size(); i = Text.indexOf(u'%', i + 1))
+            if (!Leads.contains(Text.at(i + 1)))
+                Leads += Text.at(i + 1);
+    }
+
+    // AName starts with "%".
+    template <class F> void Add(const QString &AName, const F &AValue)
+    {
+        if (Leads.contains(AName.at(1)) && Text.contains(AName))
+            List.append({AName, AValue()});
+    }
+
+    const QString Text;
+    QString Leads;
+    QList<Macro> List;
+};
+
 QString Join(const Parts &AParts)
 {
     QString r;
@@ -69,7 +93,7 @@ void ExpandParts(Parts &AParts, QList<Macro> AMacros, Qt::CaseSensitivity ACase)
             continue;
         }
         const QString &t = p.Text;
-        QString literal;
+        qsizetype literal = 0; // where the text not yet put out starts
         qsizetype i = 0;
         while (i < t.size()) {
             const Macro *hit = nullptr;
@@ -82,18 +106,17 @@ void ExpandParts(Parts &AParts, QList<Macro> AMacros, Qt::CaseSensitivity ACase)
                     }
             }
             if (!hit) {
-                literal += t.at(i);
                 ++i;
                 continue;
             }
-            if (!literal.isEmpty())
-                out.append({literal, false});
-            literal.clear();
+            if (i > literal)
+                out.append({t.mid(literal, i - literal), false});
             out.append({hit->Value, true});
             i += hit->Name.size();
+            literal = i;
         }
-        if (!literal.isEmpty())
-            out.append({literal, false});
+        if (t.size() > literal)
+            out.append({literal == 0 ? t : t.mid(literal), false});
     }
     AParts = out;
 }
@@ -273,36 +296,35 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
         escape = [](const QString &s) { return s.toHtmlEscaped(); };
 
     const IPlaybackSettings *settings = GetPlaybackSettings();
-    const QList<Macro> tagMacros = {
-        {QStringLiteral("%artist"), escape(TrimZ(e.Artist))},
-        {QStringLiteral("%title"), escape(TrimZ(e.Title))},
-        {QStringLiteral("%albumartist"), escape(e.AlbumArtist)},
-        {QStringLiteral("%album"), escape(TrimZ(e.Album))},
-        {QStringLiteral("%year"), escape(TrimZ(e.Year))},
-        {QStringLiteral("%len"), escape(FormatTitleLength(e.Duration))},
-        {QStringLiteral("%comment"), escape(e.Comment)},
-        {QStringLiteral("%genre"), escape(e.Genre)},
-        {QStringLiteral("%lyrics"), escape(e.Lyrics)},
-        {QStringLiteral("%composer"), escape(e.Composer)},
-        {QStringLiteral("%publisher"), escape(e.Publisher)},
-        {QStringLiteral("%copyright"), escape(e.Copyright)},
-        {QStringLiteral("%rating"), escape(QString::number(e.Rating))},
-        {QStringLiteral("%filename_ext"), escape(FileNameExt(e.Filename))},
-        {QStringLiteral("%filename"), escape(ExtractFileNameNoExt(e.Filename, false))},
-        {QStringLiteral("%seconds"), escape(QString::number(e.Duration / 1000))},
-        {QStringLiteral("%playcount"), escape(QString::number(e.PlayCount))},
-        {QStringLiteral("%bpm"), escape(e.BPM)},
-        {QStringLiteral("%listeners"), QString::number(settings ? settings->TotalListeners() : 0)},
-        {QStringLiteral("%path"), escape(e.Filename)},
-        {QStringLiteral("%showname"), escape(GetShowName())},
-        {QStringLiteral("%user1"), escape(e.VcField[0])},
-        {QStringLiteral("%user2"), escape(e.VcField[1])},
-        {QStringLiteral("%user3"), escape(e.VcField[2])},
-        {QStringLiteral("%user4"), escape(e.VcField[3])},
-        {QStringLiteral("%user5"), escape(e.VcField[4])},
-    };
+    NamedMacros tagMacros(Format);
+    tagMacros.Add(QStringLiteral("%artist"), [&] { return escape(TrimZ(e.Artist)); });
+    tagMacros.Add(QStringLiteral("%title"), [&] { return escape(TrimZ(e.Title)); });
+    tagMacros.Add(QStringLiteral("%albumartist"), [&] { return escape(e.AlbumArtist); });
+    tagMacros.Add(QStringLiteral("%album"), [&] { return escape(TrimZ(e.Album)); });
+    tagMacros.Add(QStringLiteral("%year"), [&] { return escape(TrimZ(e.Year)); });
+    tagMacros.Add(QStringLiteral("%len"), [&] { return escape(FormatTitleLength(e.Duration)); });
+    tagMacros.Add(QStringLiteral("%comment"), [&] { return escape(e.Comment); });
+    tagMacros.Add(QStringLiteral("%genre"), [&] { return escape(e.Genre); });
+    tagMacros.Add(QStringLiteral("%lyrics"), [&] { return escape(e.Lyrics); });
+    tagMacros.Add(QStringLiteral("%composer"), [&] { return escape(e.Composer); });
+    tagMacros.Add(QStringLiteral("%publisher"), [&] { return escape(e.Publisher); });
+    tagMacros.Add(QStringLiteral("%copyright"), [&] { return escape(e.Copyright); });
+    tagMacros.Add(QStringLiteral("%rating"), [&] { return escape(QString::number(e.Rating)); });
+    tagMacros.Add(QStringLiteral("%filename_ext"), [&] { return escape(FileNameExt(e.Filename)); });
+    tagMacros.Add(QStringLiteral("%filename"), [&] { return escape(ExtractFileNameNoExt(e.Filename, false)); });
+    tagMacros.Add(QStringLiteral("%seconds"), [&] { return escape(QString::number(e.Duration / 1000)); });
+    tagMacros.Add(QStringLiteral("%playcount"), [&] { return escape(QString::number(e.PlayCount)); });
+    tagMacros.Add(QStringLiteral("%bpm"), [&] { return escape(e.BPM); });
+    tagMacros.Add(QStringLiteral("%listeners"), [&] { return QString::number(settings ? settings->TotalListeners() : 0); });
+    tagMacros.Add(QStringLiteral("%path"), [&] { return escape(e.Filename); });
+    tagMacros.Add(QStringLiteral("%showname"), [&] { return escape(GetShowName()); });
+    tagMacros.Add(QStringLiteral("%user1"), [&] { return escape(e.VcField[0]); });
+    tagMacros.Add(QStringLiteral("%user2"), [&] { return escape(e.VcField[1]); });
+    tagMacros.Add(QStringLiteral("%user3"), [&] { return escape(e.VcField[2]); });
+    tagMacros.Add(QStringLiteral("%user4"), [&] { return escape(e.VcField[3]); });
+    tagMacros.Add(QStringLiteral("%user5"), [&] { return escape(e.VcField[4]); });
     Parts parts{{Format, false}};
-    ExpandParts(parts, tagMacros, Qt::CaseSensitive);
+    ExpandParts(parts, tagMacros.List, Qt::CaseSensitive);
 
     if (const TTitleVariablesHandler handler = CurrentHandler())
         for (Part &p : parts)
@@ -322,21 +344,20 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
             hour = 12;
     }
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    const QList<Macro> dateMacros = {
-        {QStringLiteral("%yyyy"), QString::number(d.year())},
-        {QStringLiteral("%yy"), TwoDigits(d.year() % 100)},
-        {QStringLiteral("%mm"), TwoDigits(d.month())},
-        {QStringLiteral("%m"), QString::number(d.month())},
-        {QStringLiteral("%dd"), TwoDigits(d.day())},
-        {QStringLiteral("%d"), QString::number(d.day())},
-        {QStringLiteral("%hh"), TwoDigits(hour)},
-        {QStringLiteral("%hp"), QString::number(hour12)},
-        {QStringLiteral("%h"), QString::number(hour)},
-        {QStringLiteral("%nn"), TwoDigits(t.minute())},
-        {QStringLiteral("%ss"), TwoDigits(t.second())},
-        {QStringLiteral("%ampm"), t.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM")},
-    };
-    ExpandParts(parts, dateMacros, Qt::CaseSensitive);
+    NamedMacros dateMacros(JoinFormat(parts));
+    dateMacros.Add(QStringLiteral("%yyyy"), [&] { return QString::number(d.year()); });
+    dateMacros.Add(QStringLiteral("%yy"), [&] { return TwoDigits(d.year() % 100); });
+    dateMacros.Add(QStringLiteral("%mm"), [&] { return TwoDigits(d.month()); });
+    dateMacros.Add(QStringLiteral("%m"), [&] { return QString::number(d.month()); });
+    dateMacros.Add(QStringLiteral("%dd"), [&] { return TwoDigits(d.day()); });
+    dateMacros.Add(QStringLiteral("%d"), [&] { return QString::number(d.day()); });
+    dateMacros.Add(QStringLiteral("%hh"), [&] { return TwoDigits(hour); });
+    dateMacros.Add(QStringLiteral("%hp"), [&] { return QString::number(hour12); });
+    dateMacros.Add(QStringLiteral("%h"), [&] { return QString::number(hour); });
+    dateMacros.Add(QStringLiteral("%nn"), [&] { return TwoDigits(t.minute()); });
+    dateMacros.Add(QStringLiteral("%ss"), [&] { return TwoDigits(t.second()); });
+    dateMacros.Add(QStringLiteral("%ampm"), [&] { return t.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"); });
+    ExpandParts(parts, dateMacros.List, Qt::CaseSensitive);
     return Join(parts);
 }
 
