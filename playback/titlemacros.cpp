@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace {
@@ -34,26 +35,53 @@ struct Macro
     QString Value;
 };
 
+// Which macros of one call site the last text named, one bit each in the order they are
+// offered; a playlist formats thousands of titles with one format.
+struct NamedMacrosMemo
+{
+    QString Text;
+    quint64 Mask = 0;
+    bool Valid = false;
+};
+
 // The macros a text names, each value made only then: a playlist formats every item's title
 // as it is added, and most formats name two or three of the many macros.
 struct NamedMacros
 {
-    explicit NamedMacros(const QString &AText) : Text(AText)
+    NamedMacros(const QString &AText, NamedMacrosMemo &AMemo)
+        : Text(AText), Memo(AMemo), Known(AMemo.Valid && AMemo.Text == AText), Mask(Known ? AMemo.Mask : 0)
     {
+        if (Known)
+            return;
         // The characters after each "%": most names are ruled out by their second one.
         for (qsizetype i = Text.indexOf(u'%'); i >= 0 && i + 1 < Text.size(); i = Text.indexOf(u'%', i + 1))
             if (!Leads.contains(Text.at(i + 1)))
                 Leads += Text.at(i + 1);
     }
 
-    // AName starts with "%".
+    // AName starts with "%"; at most 64 names per call site, always offered in one order.
     template <class F> void Add(const QString &AName, const F &AValue)
     {
-        if (Leads.contains(AName.at(1)) && Text.contains(AName))
+        const quint64 bit = quint64(1) << Index++;
+        if (!Known && Leads.contains(AName.at(1)) && Text.contains(AName))
+            Mask |= bit;
+        if (Mask & bit)
             List.append({AName, AValue()});
     }
 
+    // The macros, after every name was offered.
+    QList<Macro> &Done()
+    {
+        if (!Known)
+            Memo = {Text, Mask, true};
+        return List;
+    }
+
     const QString Text;
+    NamedMacrosMemo &Memo;
+    const bool Known;
+    quint64 Mask;
+    int Index = 0;
     QString Leads;
     QList<Macro> List;
 };
@@ -76,16 +104,18 @@ QString JoinFormat(const Parts &AParts)
 }
 
 // Replaces every macro of the table in the format parts, longest name first.
-void ExpandParts(Parts &AParts, QList<Macro> AMacros, Qt::CaseSensitivity ACase)
+void ExpandParts(Parts &AParts, QList<Macro> &AMacros, Qt::CaseSensitivity ACase)
 {
     if (AMacros.isEmpty())
         return;
-    std::stable_sort(AMacros.begin(), AMacros.end(),
-                     [](const Macro &a, const Macro &b) { return a.Name.size() > b.Name.size(); });
-    QString prefixes;
+    // A stable insertion sort: the lists are short and this runs for every title.
+    for (qsizetype i = 1; i < AMacros.size(); ++i)
+        for (qsizetype j = i; j > 0 && AMacros.at(j - 1).Name.size() < AMacros.at(j).Name.size(); --j)
+            AMacros.swapItemsAt(j - 1, j);
+    QVarLengthArray<QChar, 4> prefixes;
     for (const Macro &m : AMacros)
         if (!prefixes.contains(m.Name.front()))
-            prefixes += m.Name.front();
+            prefixes.append(m.Name.front());
     Parts out;
     for (const Part &p : AParts) {
         if (p.Value) {
@@ -296,7 +326,8 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
         escape = [](const QString &s) { return s.toHtmlEscaped(); };
 
     const IPlaybackSettings *settings = GetPlaybackSettings();
-    NamedMacros tagMacros(Format);
+    thread_local NamedMacrosMemo tagMemo;
+    NamedMacros tagMacros(Format, tagMemo);
     tagMacros.Add(QStringLiteral("%artist"), [&] { return escape(TrimZ(e.Artist)); });
     tagMacros.Add(QStringLiteral("%title"), [&] { return escape(TrimZ(e.Title)); });
     tagMacros.Add(QStringLiteral("%albumartist"), [&] { return escape(e.AlbumArtist); });
@@ -324,16 +355,19 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
     tagMacros.Add(QStringLiteral("%user4"), [&] { return escape(e.VcField[3]); });
     tagMacros.Add(QStringLiteral("%user5"), [&] { return escape(e.VcField[4]); });
     Parts parts{{Format, false}};
-    ExpandParts(parts, tagMacros.List, Qt::CaseSensitive);
+    ExpandParts(parts, tagMacros.Done(), Qt::CaseSensitive);
 
     if (const TTitleVariablesHandler handler = CurrentHandler())
         for (Part &p : parts)
             if (!p.Value && !p.Text.isEmpty())
                 p.Text = handler(p.Text, escape);
 
-    const bool ampm = JoinFormat(parts).contains(QLatin1String("%ampm"));
-    if (Flags & tfWeather)
+    QString format = JoinFormat(parts);
+    const bool ampm = format.contains(QLatin1String("%ampm"));
+    if (Flags & tfWeather) {
         ExpandWeatherParts(parts, u'%');
+        format = JoinFormat(parts);
+    }
 
     const QDate d = ANow.date();
     const QTime t = ANow.time();
@@ -344,7 +378,8 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
             hour = 12;
     }
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    NamedMacros dateMacros(JoinFormat(parts));
+    thread_local NamedMacrosMemo dateMemo;
+    NamedMacros dateMacros(format, dateMemo);
     dateMacros.Add(QStringLiteral("%yyyy"), [&] { return QString::number(d.year()); });
     dateMacros.Add(QStringLiteral("%yy"), [&] { return TwoDigits(d.year() % 100); });
     dateMacros.Add(QStringLiteral("%mm"), [&] { return TwoDigits(d.month()); });
@@ -357,7 +392,7 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
     dateMacros.Add(QStringLiteral("%nn"), [&] { return TwoDigits(t.minute()); });
     dateMacros.Add(QStringLiteral("%ss"), [&] { return TwoDigits(t.second()); });
     dateMacros.Add(QStringLiteral("%ampm"), [&] { return t.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"); });
-    ExpandParts(parts, dateMacros.List, Qt::CaseSensitive);
+    ExpandParts(parts, dateMacros.Done(), Qt::CaseSensitive);
     return Join(parts);
 }
 
@@ -535,7 +570,7 @@ QString ExpandDateMacrosAt(const QString &Text, bool AllowNoEval, bool UsePreloa
     const QTime t = moment.time();
     const bool mondayFirst = QLocale().firstDayOfWeek() == Qt::Monday;
     const int dow = mondayFirst ? d.dayOfWeek() : d.dayOfWeek() % 7 + 1;
-    const QList<Macro> macros = {
+    QList<Macro> macros = {
         {QStringLiteral("?yyyy"), QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'))},
         {QStringLiteral("?yy"), TwoDigits(d.year() % 100)},
         {QStringLiteral("?mm"), TwoDigits(d.month())},
