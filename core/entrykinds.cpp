@@ -242,8 +242,13 @@ bool IsBeepEntry(const QString &S)
 
 bool IsPauseEntry(const QString &S)
 {
-    return LowerStartsWith(S, QLatin1String("pause ")) ||
-           LowerStartsWith(vc::EntryFileNamePart(S), QLatin1String("pause "));
+    const QLatin1String pause("pause ");
+    if (LowerStartsWith(S, pause))
+        return true;
+    // The file-name part, looked at in place first.
+    const qsizetype name = LastDelim(S) + 1;
+    const int r = AsciiLowerPrefix(QStringView(S).sliced(name), pause);
+    return r >= 0 ? r == 1 : Lower(S.mid(name)).startsWith(pause);
 }
 
 bool IsCDATrack(const QString &S)
