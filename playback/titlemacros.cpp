@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -313,12 +314,15 @@ QString FormatTitleLength(int32_t AMs)
 
 QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, int Flags, const QDateTime &ANow)
 {
-    TPlaylistEntry e = Entry;
-    if (!(Flags & tfNoFileNameFallback) && TrimZ(e.Artist).isEmpty() && TrimZ(e.Title).isEmpty()) {
-        if (IsURL(e.Filename))
-            e.Filename = GetStreamURL(e.Filename, true);
-        SplitArtistTitle(e.Filename, e.Artist, e.Title);
+    // A copy only when the file name stands in for missing tags.
+    std::optional<TPlaylistEntry> filled;
+    if (!(Flags & tfNoFileNameFallback) && TrimZ(Entry.Artist).isEmpty() && TrimZ(Entry.Title).isEmpty()) {
+        filled = Entry;
+        if (IsURL(filled->Filename))
+            filled->Filename = GetStreamURL(filled->Filename, true);
+        SplitArtistTitle(filled->Filename, filled->Artist, filled->Title);
     }
+    const TPlaylistEntry &e = filled ? *filled : Entry;
     TTitleEscapeFunc escape = [](const QString &s) { return s; };
     if (Flags & tfEscapeValues)
         escape = URLEncode;
