@@ -18,13 +18,38 @@ QString Lower(const QString &s)
     return s.toLower();
 }
 
-QString AsciiLower(const QString &s)
+// Whether the text, lower-cased, starts with the lower-case ASCII APrefix, decided without a
+// copy while the text's characters are ASCII: 1 yes, 0 no, -1 when a non-ASCII character
+// comes first (its lower case may differ in length, so only lowering the text tells).
+// Entry checks run several times for every playlist item.
+int AsciiLowerPrefix(QStringView S, QLatin1String APrefix)
 {
-    QString r = s;
-    for (QChar &c : r)
+    for (qsizetype i = 0; i < APrefix.size(); ++i) {
+        if (i >= S.size())
+            return 0;
+        char16_t c = S[i].unicode();
+        if (c >= 0x80)
+            return -1;
         if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return r;
+            c += 32;
+        if (c != char16_t(uchar(APrefix[i].toLatin1())))
+            return 0;
+    }
+    return 1;
+}
+
+// Lower(S).startsWith(APrefix).
+bool LowerStartsWith(const QString &S, QLatin1String APrefix)
+{
+    const int r = AsciiLowerPrefix(S, APrefix);
+    return r >= 0 ? r == 1 : Lower(S).startsWith(APrefix);
+}
+
+// Lower(S.left(n)) == AText, n its length.
+bool LowerLeftIs(const QString &S, QLatin1String AText)
+{
+    const int r = AsciiLowerPrefix(S, AText);
+    return r >= 0 ? r == 1 : Lower(S.left(AText.size())) == AText;
 }
 
 bool IsPathDelim(QChar c)
@@ -138,7 +163,11 @@ void SplitArtistTitleText(const QString &AText, QString &Artist, QString &Title)
 {
     Artist = AText;
     Title.clear();
+    // Every separator has one of these; most file names have none.
+    const bool any = AText.contains(u'-') || AText.contains(u'_') || AText.contains(u'\u2013');
     for (const QString &sep : kSeparators) {
+        if (!any)
+            break;
         const qsizetype p = AText.indexOf(sep);
         if (p >= 0) {
             Artist = AText.left(p);
@@ -154,19 +183,20 @@ void SplitArtistTitleText(const QString &AText, QString &Artist, QString &Title)
 
 bool IsURL(const QString &S)
 {
-    const QString s = AsciiLower(S.left(8));
-    return s.startsWith(QLatin1String("http://")) || s.startsWith(QLatin1String("ftp://")) ||
-           s.startsWith(QLatin1String("mms://")) || s.startsWith(QLatin1String("https://"));
+    // Only A-Z are folded: a non-ASCII character never matches.
+    const auto is = [&S](const char *AScheme) { return AsciiLowerPrefix(S, QLatin1String(AScheme)) == 1; };
+    return is("http://") || is("ftp://") || is("mms://") || is("https://");
 }
 
 int32_t GetLineInIndex(const QString &S)
 {
-    const QString n = AsciiLower(vc::EntryFileNamePart(S));
-    if (n.startsWith(QLatin1String("line.in")))
+    const QString n = vc::EntryFileNamePart(S);
+    const auto is = [&n](const char *AName) { return AsciiLowerPrefix(n, QLatin1String(AName)) == 1; };
+    if (is("line.in"))
         return 1;
-    if (n.startsWith(QLatin1String("line2.in")))
+    if (is("line2.in"))
         return 2;
-    if (n.startsWith(QLatin1String("line3.in")))
+    if (is("line3.in"))
         return 3;
     return 0;
 }
@@ -207,13 +237,18 @@ bool IsPodcastEntry(const QString &S)
 
 bool IsBeepEntry(const QString &S)
 {
-    return Lower(S).startsWith(QLatin1String("beep."));
+    return LowerStartsWith(S, QLatin1String("beep."));
 }
 
 bool IsPauseEntry(const QString &S)
 {
-    return Lower(S).startsWith(QLatin1String("pause ")) ||
-           Lower(vc::EntryFileNamePart(S)).startsWith(QLatin1String("pause "));
+    const QLatin1String pause("pause ");
+    if (LowerStartsWith(S, pause))
+        return true;
+    // The file-name part, looked at in place first.
+    const qsizetype name = LastDelim(S) + 1;
+    const int r = AsciiLowerPrefix(QStringView(S).sliced(name), pause);
+    return r >= 0 ? r == 1 : Lower(S.mid(name)).startsWith(pause);
 }
 
 bool IsCDATrack(const QString &S)
@@ -223,12 +258,12 @@ bool IsCDATrack(const QString &S)
 
 bool IsTeaserEntry(const QString &S)
 {
-    return Lower(S.left(7)) == u"teaser=";
+    return LowerLeftIs(S, QLatin1String("teaser="));
 }
 
 bool IsContainerEntry(const QString &S)
 {
-    return Lower(S).startsWith(QLatin1String("container="));
+    return LowerStartsWith(S, QLatin1String("container="));
 }
 
 bool IsCommentEntry(const QString &S)
@@ -257,17 +292,17 @@ bool IsTrackListEntry(const QString &S)
 
 bool IsDTMFEntry(const QString &S)
 {
-    return Lower(S.left(5)) == u"dtmf=";
+    return LowerLeftIs(S, QLatin1String("dtmf="));
 }
 
 bool IsTTSEntry(const QString &S)
 {
-    return Lower(S.left(4)) == u"tts=";
+    return LowerLeftIs(S, QLatin1String("tts="));
 }
 
 bool IsSayTimeEntry(const QString &S)
 {
-    return Lower(S.left(8)) == u"saytime=";
+    return LowerLeftIs(S, QLatin1String("saytime="));
 }
 
 int32_t GetPauseDuration(const QString &S)

@@ -130,9 +130,10 @@ bool IsVoiceTrackItem(const QString &FN, const TPlaylistItem *Item)
 {
     const QString voiceFolder = GetVoiceTracksFolder();
     if (!voiceFolder.isEmpty() && FN.startsWith(u'/')) {
+        // The file's folder is looked up only when the voice folder exists: rows are painted
+        // with this test.
         const QString folder = QFileInfo(voiceFolder).canonicalFilePath();
-        const QString fileFolder = QFileInfo(QFileInfo(FN).absolutePath()).canonicalFilePath();
-        if (!folder.isEmpty() && folder == fileFolder)
+        if (!folder.isEmpty() && folder == QFileInfo(QFileInfo(FN).absolutePath()).canonicalFilePath())
             return true;
     }
     const IPlaybackSettings *s = GetPlaybackSettings();

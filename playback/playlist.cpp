@@ -1,5 +1,6 @@
 #include "playback/playlist.h"
 
+#include "core/datafolder.h"
 #include "core/entrykinds.h"
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
@@ -213,14 +214,13 @@ void TPlaylist::InsertItem(std::unique_ptr<TPlaylistItem> AItem, int APos)
     Changed(10);
 }
 
-TPlaylistItem *TPlaylist::AddTrack(const QString &AFN, const TPlaylistAddParams &AParams)
+std::unique_ptr<TPlaylistItem> TPlaylist::NewTrackItem(const QString &AFN, const TPlaylistAddParams &AParams,
+                                                      const QDateTime &ANow)
 {
-    VC_ASSERT_MAIN_THREAD();
-    BeforeChange();
     auto item = std::make_unique<TPlaylistItem>();
     item->FN = AFN;
     item->T.Filename = AFN;
-    item->TrackTitle = FormatTrackTitle(item->T, QString(), false);
+    item->TrackTitle = vc::FormatTrackTitleAt(item->T, QString(), false, ANow);
     item->Scheduled = AParams.Scheduled;
     item->BroadcastTitle = AParams.BroadcastTitle;
     item->EventId = AParams.EventId;
@@ -235,6 +235,14 @@ TPlaylistItem *TPlaylist::AddTrack(const QString &AFN, const TPlaylistAddParams 
         item->Kind = TPlaylistItemKind::ikComment;
     else if (IsHourMarkerEntry(AFN))
         item->Kind = TPlaylistItemKind::ikHourMarker;
+    return item;
+}
+
+TPlaylistItem *TPlaylist::AddTrack(const QString &AFN, const TPlaylistAddParams &AParams)
+{
+    VC_ASSERT_MAIN_THREAD();
+    BeforeChange();
+    auto item = NewTrackItem(AFN, AParams, NowInTimeZone());
     TPlaylistItem *r = item.get();
     if (AParams.Position == -1 || AParams.Position >= Count() || AParams.Position < 0)
         FItems.push_back(std::move(item));
@@ -377,26 +385,57 @@ int TPlaylist::InsertTracksInUpdate(const QString &AFN, TPlaylistAddParams &APar
     } else if (LoadM3U(fn, entries, AParams.PlaylistDirectInput) < 0) {
         return -1;
     }
+    return InsertEntriesInUpdate(fn, entries, AParams);
+}
 
+int TPlaylist::InsertEntries(const QString &AFN, TPlaylistEntryArr AEntries, TPlaylistAddParams AParams)
+{
+    VC_ASSERT_MAIN_THREAD();
+    BeforeChange();
+    BeginUpdate();
+    int result;
+    try {
+        result = InsertEntriesInUpdate(AFN, AEntries, AParams);
+    } catch (...) {
+        EndUpdate(3, true);
+        throw;
+    }
+    EndUpdate(3, true);
+    return result;
+}
+
+int TPlaylist::InsertEntriesInUpdate(const QString &AFN, TPlaylistEntryArr &AEntries, TPlaylistAddParams &AParams)
+{
     if (AParams.Shuffle)
-        for (qsizetype i = entries.size() - 1; i >= 1; --i)
-            entries.swapItemsAt(i, qsizetype(QRandomGenerator::global()->bounded(quint64(i + 1))));
+        for (qsizetype i = AEntries.size() - 1; i >= 1; --i)
+            AEntries.swapItemsAt(i, qsizetype(QRandomGenerator::global()->bounded(quint64(i + 1))));
 
-    const int result = int(entries.size());
+    const int result = int(AEntries.size());
     const int insertAt = AParams.Position == -1 ? Count() : AParams.Position;
+    // One station time for the whole batch: a clock read per item costs more than the
+    // formatting, and titles of one load must not straddle a minute.
+    const QDateTime now = NowInTimeZone();
+    std::vector<std::unique_ptr<TPlaylistItem>> items;
+    items.reserve(size_t(result));
     const QString callerTitle = AParams.BroadcastTitle;
-    for (const TPlaylistEntry &e : entries) {
+    for (const TPlaylistEntry &e : AEntries) {
         AParams.BroadcastTitle = callerTitle;
         if (!AParams.IsFolder && callerTitle.isEmpty() &&
             (IsPauseEntry(e.Filename) || IsURL(e.Filename) || IsLineInEntry(e.Filename) ||
              IsTeaserEntry(e.Filename)))
             AParams.BroadcastTitle = e.Title;
-        AddTrack(e.Filename, AParams);
-        if (AParams.Position != -1)
-            ++AParams.Position;
+        items.push_back(NewTrackItem(e.Filename, AParams, now));
+    }
+    // Placed as one item at a time from Position on would be: a position inside the list
+    // takes the block there, any other appends it.
+    if (!items.empty()) {
+        const bool inside = AParams.Position >= 0 && AParams.Position < Count();
+        FItems.insert(inside ? FItems.begin() + AParams.Position : FItems.end(),
+                      std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        Changed(2);
     }
     if (!AParams.IsFolder && !AParams.PlaylistDirectInput)
-        ApplyPlaylistState(fn + QStringLiteral(".state"), insertAt, result, AParams.LoadFlags);
+        ApplyPlaylistState(AFN + QStringLiteral(".state"), insertAt, result, AParams.LoadFlags);
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "playback/playbackintf.h"
 #include "playback/playlistitem.h"
 
+#include <QDateTime>
 #include <QFlags>
 #include <QList>
 #include <QString>
@@ -187,6 +188,9 @@ public:
     // Inserts the entries of a playlist file (or folder, or playlist text) and applies its
     // ".state" file. The number of entries; -1 when the file cannot be read.
     int InsertTracks(const QString &AFN, TPlaylistAddParams AParams);
+    // The same for entries already read from the playlist file AFN (a name as InsertTracks
+    // resolves it; its ".state" file applies). The number of entries.
+    int InsertEntries(const QString &AFN, TPlaylistEntryArr AEntries, TPlaylistAddParams AParams);
 
     // ---- undo and sorting ----
     void AddUndo();
@@ -214,6 +218,10 @@ private:
     void Changed(int AChangeId);
     void BeforeChange();
     int InsertTracksInUpdate(const QString &AFN, TPlaylistAddParams &AParams);
+    int InsertEntriesInUpdate(const QString &AFN, TPlaylistEntryArr &AEntries, TPlaylistAddParams &AParams);
+    // A new item for one entry, its title formatted at the station time ANow.
+    static std::unique_ptr<TPlaylistItem> NewTrackItem(const QString &AFN, const TPlaylistAddParams &AParams,
+                                                       const QDateTime &ANow);
     void StartInfoLoadTimer();
     void InfoLoadTimerTimer();
     void DoStartInfoLoad();

@@ -13,7 +13,9 @@
 #include <QLocale>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -34,6 +36,57 @@ struct Macro
     QString Value;
 };
 
+// Which macros of one call site the last text named, one bit each in the order they are
+// offered; a playlist formats thousands of titles with one format.
+struct NamedMacrosMemo
+{
+    QString Text;
+    quint64 Mask = 0;
+    bool Valid = false;
+};
+
+// The macros a text names, each value made only then: a playlist formats every item's title
+// as it is added, and most formats name two or three of the many macros.
+struct NamedMacros
+{
+    NamedMacros(const QString &AText, NamedMacrosMemo &AMemo)
+        : Text(AText), Memo(AMemo), Known(AMemo.Valid && AMemo.Text == AText), Mask(Known ? AMemo.Mask : 0)
+    {
+        if (Known)
+            return;
+        // The characters after each "%": most names are ruled out by their second one.
+        for (qsizetype i = Text.indexOf(u'%'); i >= 0 && i + 1 < Text.size(); i = Text.indexOf(u'%', i + 1))
+            if (!Leads.contains(Text.at(i + 1)))
+                Leads += Text.at(i + 1);
+    }
+
+    // AName starts with "%"; at most 64 names per call site, always offered in one order.
+    template <class F> void Add(const QString &AName, const F &AValue)
+    {
+        const quint64 bit = quint64(1) << Index++;
+        if (!Known && Leads.contains(AName.at(1)) && Text.contains(AName))
+            Mask |= bit;
+        if (Mask & bit)
+            List.append({AName, AValue()});
+    }
+
+    // The macros, after every name was offered.
+    QList<Macro> &Done()
+    {
+        if (!Known)
+            Memo = {Text, Mask, true};
+        return List;
+    }
+
+    const QString Text;
+    NamedMacrosMemo &Memo;
+    const bool Known;
+    quint64 Mask;
+    int Index = 0;
+    QString Leads;
+    QList<Macro> List;
+};
+
 QString Join(const Parts &AParts)
 {
     QString r;
@@ -52,16 +105,18 @@ QString JoinFormat(const Parts &AParts)
 }
 
 // Replaces every macro of the table in the format parts, longest name first.
-void ExpandParts(Parts &AParts, QList<Macro> AMacros, Qt::CaseSensitivity ACase)
+void ExpandParts(Parts &AParts, QList<Macro> &AMacros, Qt::CaseSensitivity ACase)
 {
     if (AMacros.isEmpty())
         return;
-    std::stable_sort(AMacros.begin(), AMacros.end(),
-                     [](const Macro &a, const Macro &b) { return a.Name.size() > b.Name.size(); });
-    QString prefixes;
+    // A stable insertion sort: the lists are short and this runs for every title.
+    for (qsizetype i = 1; i < AMacros.size(); ++i)
+        for (qsizetype j = i; j > 0 && AMacros.at(j - 1).Name.size() < AMacros.at(j).Name.size(); --j)
+            AMacros.swapItemsAt(j - 1, j);
+    QVarLengthArray<QChar, 4> prefixes;
     for (const Macro &m : AMacros)
         if (!prefixes.contains(m.Name.front()))
-            prefixes += m.Name.front();
+            prefixes.append(m.Name.front());
     Parts out;
     for (const Part &p : AParts) {
         if (p.Value) {
@@ -69,7 +124,7 @@ void ExpandParts(Parts &AParts, QList<Macro> AMacros, Qt::CaseSensitivity ACase)
             continue;
         }
         const QString &t = p.Text;
-        QString literal;
+        qsizetype literal = 0; // where the text not yet put out starts
         qsizetype i = 0;
         while (i < t.size()) {
             const Macro *hit = nullptr;
@@ -82,18 +137,17 @@ void ExpandParts(Parts &AParts, QList<Macro> AMacros, Qt::CaseSensitivity ACase)
                     }
             }
             if (!hit) {
-                literal += t.at(i);
                 ++i;
                 continue;
             }
-            if (!literal.isEmpty())
-                out.append({literal, false});
-            literal.clear();
+            if (i > literal)
+                out.append({t.mid(literal, i - literal), false});
             out.append({hit->Value, true});
             i += hit->Name.size();
+            literal = i;
         }
-        if (!literal.isEmpty())
-            out.append({literal, false});
+        if (t.size() > literal)
+            out.append({literal == 0 ? t : t.mid(literal), false});
     }
     AParts = out;
 }
@@ -260,12 +314,15 @@ QString FormatTitleLength(int32_t AMs)
 
 QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, int Flags, const QDateTime &ANow)
 {
-    TPlaylistEntry e = Entry;
-    if (!(Flags & tfNoFileNameFallback) && TrimZ(e.Artist).isEmpty() && TrimZ(e.Title).isEmpty()) {
-        if (IsURL(e.Filename))
-            e.Filename = GetStreamURL(e.Filename, true);
-        SplitArtistTitle(e.Filename, e.Artist, e.Title);
+    // A copy only when the file name stands in for missing tags.
+    std::optional<TPlaylistEntry> filled;
+    if (!(Flags & tfNoFileNameFallback) && TrimZ(Entry.Artist).isEmpty() && TrimZ(Entry.Title).isEmpty()) {
+        filled = Entry;
+        if (IsURL(filled->Filename))
+            filled->Filename = GetStreamURL(filled->Filename, true);
+        SplitArtistTitle(filled->Filename, filled->Artist, filled->Title);
     }
+    const TPlaylistEntry &e = filled ? *filled : Entry;
     TTitleEscapeFunc escape = [](const QString &s) { return s; };
     if (Flags & tfEscapeValues)
         escape = URLEncode;
@@ -273,45 +330,48 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
         escape = [](const QString &s) { return s.toHtmlEscaped(); };
 
     const IPlaybackSettings *settings = GetPlaybackSettings();
-    const QList<Macro> tagMacros = {
-        {QStringLiteral("%artist"), escape(TrimZ(e.Artist))},
-        {QStringLiteral("%title"), escape(TrimZ(e.Title))},
-        {QStringLiteral("%albumartist"), escape(e.AlbumArtist)},
-        {QStringLiteral("%album"), escape(TrimZ(e.Album))},
-        {QStringLiteral("%year"), escape(TrimZ(e.Year))},
-        {QStringLiteral("%len"), escape(FormatTitleLength(e.Duration))},
-        {QStringLiteral("%comment"), escape(e.Comment)},
-        {QStringLiteral("%genre"), escape(e.Genre)},
-        {QStringLiteral("%lyrics"), escape(e.Lyrics)},
-        {QStringLiteral("%composer"), escape(e.Composer)},
-        {QStringLiteral("%publisher"), escape(e.Publisher)},
-        {QStringLiteral("%copyright"), escape(e.Copyright)},
-        {QStringLiteral("%rating"), escape(QString::number(e.Rating))},
-        {QStringLiteral("%filename_ext"), escape(FileNameExt(e.Filename))},
-        {QStringLiteral("%filename"), escape(ExtractFileNameNoExt(e.Filename, false))},
-        {QStringLiteral("%seconds"), escape(QString::number(e.Duration / 1000))},
-        {QStringLiteral("%playcount"), escape(QString::number(e.PlayCount))},
-        {QStringLiteral("%bpm"), escape(e.BPM)},
-        {QStringLiteral("%listeners"), QString::number(settings ? settings->TotalListeners() : 0)},
-        {QStringLiteral("%path"), escape(e.Filename)},
-        {QStringLiteral("%showname"), escape(GetShowName())},
-        {QStringLiteral("%user1"), escape(e.VcField[0])},
-        {QStringLiteral("%user2"), escape(e.VcField[1])},
-        {QStringLiteral("%user3"), escape(e.VcField[2])},
-        {QStringLiteral("%user4"), escape(e.VcField[3])},
-        {QStringLiteral("%user5"), escape(e.VcField[4])},
-    };
+    thread_local NamedMacrosMemo tagMemo;
+    NamedMacros tagMacros(Format, tagMemo);
+    tagMacros.Add(QStringLiteral("%artist"), [&] { return escape(TrimZ(e.Artist)); });
+    tagMacros.Add(QStringLiteral("%title"), [&] { return escape(TrimZ(e.Title)); });
+    tagMacros.Add(QStringLiteral("%albumartist"), [&] { return escape(e.AlbumArtist); });
+    tagMacros.Add(QStringLiteral("%album"), [&] { return escape(TrimZ(e.Album)); });
+    tagMacros.Add(QStringLiteral("%year"), [&] { return escape(TrimZ(e.Year)); });
+    tagMacros.Add(QStringLiteral("%len"), [&] { return escape(FormatTitleLength(e.Duration)); });
+    tagMacros.Add(QStringLiteral("%comment"), [&] { return escape(e.Comment); });
+    tagMacros.Add(QStringLiteral("%genre"), [&] { return escape(e.Genre); });
+    tagMacros.Add(QStringLiteral("%lyrics"), [&] { return escape(e.Lyrics); });
+    tagMacros.Add(QStringLiteral("%composer"), [&] { return escape(e.Composer); });
+    tagMacros.Add(QStringLiteral("%publisher"), [&] { return escape(e.Publisher); });
+    tagMacros.Add(QStringLiteral("%copyright"), [&] { return escape(e.Copyright); });
+    tagMacros.Add(QStringLiteral("%rating"), [&] { return escape(QString::number(e.Rating)); });
+    tagMacros.Add(QStringLiteral("%filename_ext"), [&] { return escape(FileNameExt(e.Filename)); });
+    tagMacros.Add(QStringLiteral("%filename"), [&] { return escape(ExtractFileNameNoExt(e.Filename, false)); });
+    tagMacros.Add(QStringLiteral("%seconds"), [&] { return escape(QString::number(e.Duration / 1000)); });
+    tagMacros.Add(QStringLiteral("%playcount"), [&] { return escape(QString::number(e.PlayCount)); });
+    tagMacros.Add(QStringLiteral("%bpm"), [&] { return escape(e.BPM); });
+    tagMacros.Add(QStringLiteral("%listeners"), [&] { return QString::number(settings ? settings->TotalListeners() : 0); });
+    tagMacros.Add(QStringLiteral("%path"), [&] { return escape(e.Filename); });
+    tagMacros.Add(QStringLiteral("%showname"), [&] { return escape(GetShowName()); });
+    tagMacros.Add(QStringLiteral("%user1"), [&] { return escape(e.VcField[0]); });
+    tagMacros.Add(QStringLiteral("%user2"), [&] { return escape(e.VcField[1]); });
+    tagMacros.Add(QStringLiteral("%user3"), [&] { return escape(e.VcField[2]); });
+    tagMacros.Add(QStringLiteral("%user4"), [&] { return escape(e.VcField[3]); });
+    tagMacros.Add(QStringLiteral("%user5"), [&] { return escape(e.VcField[4]); });
     Parts parts{{Format, false}};
-    ExpandParts(parts, tagMacros, Qt::CaseSensitive);
+    ExpandParts(parts, tagMacros.Done(), Qt::CaseSensitive);
 
     if (const TTitleVariablesHandler handler = CurrentHandler())
         for (Part &p : parts)
             if (!p.Value && !p.Text.isEmpty())
                 p.Text = handler(p.Text, escape);
 
-    const bool ampm = JoinFormat(parts).contains(QLatin1String("%ampm"));
-    if (Flags & tfWeather)
+    QString format = JoinFormat(parts);
+    const bool ampm = format.contains(QLatin1String("%ampm"));
+    if (Flags & tfWeather) {
         ExpandWeatherParts(parts, u'%');
+        format = JoinFormat(parts);
+    }
 
     const QDate d = ANow.date();
     const QTime t = ANow.time();
@@ -322,21 +382,21 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
             hour = 12;
     }
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    const QList<Macro> dateMacros = {
-        {QStringLiteral("%yyyy"), QString::number(d.year())},
-        {QStringLiteral("%yy"), TwoDigits(d.year() % 100)},
-        {QStringLiteral("%mm"), TwoDigits(d.month())},
-        {QStringLiteral("%m"), QString::number(d.month())},
-        {QStringLiteral("%dd"), TwoDigits(d.day())},
-        {QStringLiteral("%d"), QString::number(d.day())},
-        {QStringLiteral("%hh"), TwoDigits(hour)},
-        {QStringLiteral("%hp"), QString::number(hour12)},
-        {QStringLiteral("%h"), QString::number(hour)},
-        {QStringLiteral("%nn"), TwoDigits(t.minute())},
-        {QStringLiteral("%ss"), TwoDigits(t.second())},
-        {QStringLiteral("%ampm"), t.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM")},
-    };
-    ExpandParts(parts, dateMacros, Qt::CaseSensitive);
+    thread_local NamedMacrosMemo dateMemo;
+    NamedMacros dateMacros(format, dateMemo);
+    dateMacros.Add(QStringLiteral("%yyyy"), [&] { return QString::number(d.year()); });
+    dateMacros.Add(QStringLiteral("%yy"), [&] { return TwoDigits(d.year() % 100); });
+    dateMacros.Add(QStringLiteral("%mm"), [&] { return TwoDigits(d.month()); });
+    dateMacros.Add(QStringLiteral("%m"), [&] { return QString::number(d.month()); });
+    dateMacros.Add(QStringLiteral("%dd"), [&] { return TwoDigits(d.day()); });
+    dateMacros.Add(QStringLiteral("%d"), [&] { return QString::number(d.day()); });
+    dateMacros.Add(QStringLiteral("%hh"), [&] { return TwoDigits(hour); });
+    dateMacros.Add(QStringLiteral("%hp"), [&] { return QString::number(hour12); });
+    dateMacros.Add(QStringLiteral("%h"), [&] { return QString::number(hour); });
+    dateMacros.Add(QStringLiteral("%nn"), [&] { return TwoDigits(t.minute()); });
+    dateMacros.Add(QStringLiteral("%ss"), [&] { return TwoDigits(t.second()); });
+    dateMacros.Add(QStringLiteral("%ampm"), [&] { return t.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"); });
+    ExpandParts(parts, dateMacros.Done(), Qt::CaseSensitive);
     return Join(parts);
 }
 
@@ -514,7 +574,7 @@ QString ExpandDateMacrosAt(const QString &Text, bool AllowNoEval, bool UsePreloa
     const QTime t = moment.time();
     const bool mondayFirst = QLocale().firstDayOfWeek() == Qt::Monday;
     const int dow = mondayFirst ? d.dayOfWeek() : d.dayOfWeek() % 7 + 1;
-    const QList<Macro> macros = {
+    QList<Macro> macros = {
         {QStringLiteral("?yyyy"), QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'))},
         {QStringLiteral("?yy"), TwoDigits(d.year() % 100)},
         {QStringLiteral("?mm"), TwoDigits(d.month())},

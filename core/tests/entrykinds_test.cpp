@@ -102,6 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"TTS=Voice;Hi", {"TTS"}},
         KindCase{"SayTime=1", {"SayTime"}},
         KindCase{"/music/Artist - Title.mp3", {}},
+        // Non-ASCII characters: lower-cased as text, never folded into an ASCII pattern.
+        KindCase{"CONTA\u0130NER=x", {}},
+        KindCase{"\uFF28TTP://x", {}},
+        KindCase{"http\u00A0://x", {}},
+        KindCase{"pause\u00A05", {}},
+        KindCase{"TTS=Gr\u00FC\u00DFe", {"TTS"}},
+        KindCase{"Teas\u00E9r=x", {}},
+        KindCase{"/m/\u00C4rger/PAUSE 5", {"Pause"}},
+        KindCase{"SAYTIME", {}},
+        KindCase{"ftp:/", {}},
         KindCase{"", {}}));
 
 TEST(EntryKinds, PatternsHoldUnderATurkishLocale)

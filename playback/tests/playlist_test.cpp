@@ -1,8 +1,11 @@
 #include "playback/playlist.h"
 
+#include "core/datafolder.h"
 #include "core/settingsstore.h"
 #include "core/threadassert.h"
+#include "playback/m3u.h"
 #include "playback/playliststate.h"
+#include "playback/titlemacros.h"
 #include "playback/tests/testsettings.h"
 #include "testsupport/testutil.h"
 
@@ -314,6 +317,75 @@ TEST_F(PlaylistFiles, InsertAtAPositionWithItsState)
     TPlaylist third;
     EXPECT_EQ(third.InsertTracks(Path(QStringLiteral("a.m3u8")), TPlaylistAddParams()), 4);
     EXPECT_EQ(third.GetPlaylistItem(0)->CueIn, -1);
+}
+
+// A playlist file inserted in one step gives the list that adding its entries one at a time
+// from the same position gives: order, names, kinds and titles.
+class PlaylistBatch : public PlaylistFiles, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PlaylistBatch, SameItemsAsAddingOneAtATime)
+{
+    settings.Format = QStringLiteral("%artist - %title (%filename_ext, %len)");
+    const QString file = Path(QStringLiteral("mix.m3u8"));
+    ASSERT_TRUE(vctest::writeFile(file, "#EXTM3U\n/m/Band - Song.mp3\nNews.comment\n10:00.hourmarker\n"
+                                        "#EXTINF:0,Radio One\nhttp://radio.example/one\npause 5\n"
+                                        "Container=x\n/m/Plain.mp3\nsub/Other_-_Tune.flac\n"));
+    TPlaylistEntryArr entries;
+    ASSERT_GE(LoadM3UFile(file, entries), 0);
+    Fill(4);
+    TPlaylist one;
+    for (int i = 0; i < 4; ++i)
+        one.AddTrack(QStringLiteral("/m/%1.mp3").arg(i), params);
+    TPlaylistAddParams p;
+    p.Position = GetParam();
+    for (const TPlaylistEntry &e : entries) {
+        one.AddTrack(e.Filename, p);
+        if (p.Position != -1)
+            ++p.Position;
+    }
+
+    TPlaylistAddParams batch;
+    batch.Position = GetParam();
+    EXPECT_EQ(pl.InsertTracks(file, batch), int(entries.size()));
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(Names(pl), Names(one));
+    for (int i = 0; i < pl.Count(); ++i) {
+        EXPECT_EQ(pl.GetPlaylistItem(i)->TrackTitle, one.GetPlaylistItem(i)->TrackTitle) << i;
+        EXPECT_EQ(pl.GetPlaylistItem(i)->Kind, one.GetPlaylistItem(i)->Kind) << i;
+    }
+}
+
+// Appending (-1 and any other negative), at the top, inside, at the end and past it.
+INSTANTIATE_TEST_SUITE_P(Positions, PlaylistBatch, ::testing::Values(-1, -3, 0, 2, 4, 9));
+
+TEST_F(PlaylistFiles, OneInsertFormatsEveryTitleAtOneStationTime)
+{
+    // The station's own zone, far from the machine's: a batch clock without the offset shows.
+    UpdateTimeZoneOffset(QStringLiteral("+05:30"));
+    settings.Format = QStringLiteral("%title %yyyy-%mm-%dd %hh:%nn:%ss %ampm");
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < 300; ++i)
+        text += "/m/Artist - Song " + QByteArray::number(i) + ".mp3\n";
+    ASSERT_TRUE(vctest::writeFile(Path(QStringLiteral("long.m3u8")), text));
+    const QDateTime before = NowInTimeZone();
+    ASSERT_EQ(pl.InsertTracks(Path(QStringLiteral("long.m3u8")), params), 300);
+    const QDateTime after = NowInTimeZone();
+    UpdateTimeZoneOffset(QString());
+
+    // The moment of the first title, within the insert, is the moment of every title.
+    const auto titleAt = [](const TPlaylistItem *AItem, const QDateTime &AAt) {
+        return vc::FormatTrackTitleAt(AItem->T, QString(), false, AAt);
+    };
+    const TPlaylistItem *first = pl.GetPlaylistItem(0);
+    QDateTime at;
+    for (QDateTime m = before; m <= after.addSecs(1) && !at.isValid(); m = m.addSecs(1))
+        if (titleAt(first, m) == first->TrackTitle)
+            at = m;
+    ASSERT_TRUE(at.isValid()) << first->TrackTitle.toStdString();
+    for (int i = 0; i < pl.Count(); ++i)
+        EXPECT_EQ(pl.GetPlaylistItem(i)->TrackTitle, titleAt(pl.GetPlaylistItem(i), at)) << i;
 }
 
 TEST_F(PlaylistFiles, UnreadableFileInsertsNothingButNotifies)

@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"%len %seconds", "Band", "Song", "03:35 215"},
         TitleCase{"%filename_ext|%filename|%path", "a", "b", "file.mp3|file|/music/file.mp3"},
         TitleCase{"%user3", "a", "b", "third"},
+        TitleCase{"%filename%filename_ext %album%albumartist", "a", "b", "filefile.mp3 AlbumVarious"},
+        TitleCase{"no macros", "a", "b", "no macros"},
         TitleCase{"%Title", "Band", "Song", "%Title"}, // macros are case-sensitive
         // A value is never expanded again: tags that look like macros stay as they are.
         TitleCase{"%artist (%year)", "%year", "x", "%year (1999)"},
@@ -103,6 +105,18 @@ TEST(TitleMacros, FurtherVariablesSeeTheFormatOnly)
     EXPECT_EQ(vc::ExpandTitleMacrosAt(QStringLiteral("%artist %elapsed"), e, 0, kNoon),
               QStringLiteral("%elapsed 1 min"));
     EXPECT_EQ(vc::ExpandTitleMacrosAt(QStringLiteral("%elapsed"), e, tfEscapeValues, kNoon), QStringLiteral("1+min"));
+    SetTitleVariablesHandler({});
+}
+
+TEST(TitleMacros, DateMacrosAFurtherVariableWritesAreExpanded)
+{
+    // Only macros a text names are made: what a further variable puts into the format counts.
+    SetTitleVariablesHandler([](const QString &text, const TTitleEscapeFunc &) {
+        QString r = text;
+        return r.replace(QStringLiteral("%clock"), QStringLiteral("%hh:%nn"));
+    });
+    EXPECT_EQ(vc::ExpandTitleMacrosAt(QStringLiteral("%title at %clock"), Tagged("a", "Song"), 0, kNoon),
+              QStringLiteral("Song at 13:05"));
     SetTitleVariablesHandler({});
 }
 

@@ -69,8 +69,9 @@ bool vc::LoadPlaylistFile(TPlaylist &APlaylist, const QString &AFN, TPlaylistSta
         fn = UsrDir() + fn;
     }
     // Read before anything is cleared: an unreadable file leaves the playlist on air as it was.
-    TPlaylistEntryArr probe;
-    if (LoadM3U(fn, probe, ADirectInput) < 0)
+    // What was read is what gets inserted; the file is not read twice.
+    TPlaylistEntryArr entries;
+    if (LoadM3U(fn, entries, ADirectInput) < 0)
         return false;
     TPlaylistAddParams params;
     params.Position = -1;
@@ -82,7 +83,7 @@ bool vc::LoadPlaylistFile(TPlaylist &APlaylist, const QString &AFN, TPlaylistSta
     APlaylist.BeginUpdate();
     try {
         APlaylist.ClearPlaylist(TPlaylistClearFlag::cfAll);
-        inserted = APlaylist.InsertTracks(fn, params);
+        inserted = APlaylist.InsertEntries(fn, std::move(entries), params);
     } catch (...) {
         APlaylist.EndUpdate(19, true);
         throw;
