@@ -3,8 +3,6 @@
 #include "controls/subutton.h"
 #include "core/datafolder.h"
 #include "core/profile.h"
-#include "platform/winapi/ipc_window.h"
-#include "playback/reporting.h"
 #include "player/onair/vc_transportskin.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/ui/vc_buttonstyle.h"
@@ -30,14 +28,7 @@ protected:
         Styles = GetDataFolder() + QStringLiteral("Style/");
         QDir(Styles).removeRecursively();
         SetProfile(&Prof);
-        Wnd = AllocateHWnd([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (msg != WM_REPORT_PLAYBACK)
-                return DefWindowProc(w, msg, wp, lp);
-            Reports << vc::ReportMessageText(lp);
-            return 0;
-        });
-        ASSERT_NE(Wnd, 0u);
-        SetReportWindow(Wnd);
+        ASSERT_TRUE(Rep.Valid());
         Row.resize(600, 60);
         for (int i = 0; i < 9; ++i) {
             Tools[i] = new QToolButton(&Row);
@@ -47,8 +38,6 @@ protected:
     }
     void TearDown() override
     {
-        SetReportWindow(0);
-        DeallocateHWnd(Wnd);
         SetProfile(nullptr);
         QDir(Styles).removeRecursively();
     }
@@ -84,8 +73,8 @@ protected:
     QWidget Row;
     QToolButton *Tools[9] = {};
     vc::TTransportButtons B;
-    QStringList Reports;
-    HWND Wnd = 0;
+    playouttest::TReportWindow Rep;
+    QStringList &Reports = Rep.Reports;
 };
 
 TEST_F(TransportSkin, CentreSkinLoadsAllNineInOrderInsideTheRectangle)
