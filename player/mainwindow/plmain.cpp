@@ -557,6 +557,7 @@ void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
     vc::TZoneHooks &h = vc::ZoneHooks();
     h.FinishInitDone = [this] { return FinishInitDone; };
     h.UpdateInterfaceFromProfile = [this] { UpdateInterfaceFromProfile(true); };
+    h.LoadButtonStyles = [this] { LoadButtonStyles(false); };
     h.MarkProfileChanged = [this] { MarkProfileChanged(); };
     // The playback control plays from the window's playlist tabs.
     if (PlaybackControl)
@@ -1703,6 +1704,7 @@ void TForm1::OnUpdateUI()
     if (TProfileStd *p = Profile(); p && FPlaylistZone)
         FPlaylistZone->RestoreMasterColumns(*p->Col_Master);
     UpdateInterfaceFromProfile(false);
+    LoadButtonStyles(false);
     // The second phase of a profile load: the new frames take their stored state.
     vc::RestoreTabStates({pcPlaylist}, WriteStartupLog);
     if (TProfileStd *p = Profile()) {

@@ -291,6 +291,8 @@ public:
     // ---- transport, playback options, volume, gain and mutes (bodies in player/onair/) ----
     void CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout);
     void CreateVolumeControls(QWidget *AParent, QBoxLayout *ARow);
+    // Skins and lays out the transport buttons (AlignOnly: layout only, pictures kept).
+    void LoadButtonStyles(bool AlignOnly);
     // Links the playback control's totals and the pre-listen mutes (start-up).
     void StartTransport();
     void SpeedButton2Click();    // Play

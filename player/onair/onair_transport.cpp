@@ -112,6 +112,8 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     ALayout->addLayout(row);
     CreateVolumeControls(AParent, row);
     CreateMicrophoneControls(AParent, row);
+    // The playback-align timer re-lays the skinned buttons out.
+    OnAlignButtons.connect([this] { LoadButtonStyles(true); });
 }
 
 void TForm1::StartTransport()

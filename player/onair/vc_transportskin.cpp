@@ -1,0 +1,134 @@
+#include "player/onair/vc_transportskin.h"
+
+#include "controls/subutton.h"
+#include "core/profile.h"
+#include "core/threadassert.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_layout.h"
+#include "player/playout/ui/vc_buttonstyle.h"
+
+#include <QIcon>
+#include <QToolButton>
+
+namespace vc {
+
+namespace {
+
+const char *const GSkinName = "vcSkin";
+
+// Copies the holder's pictures and geometry to its tool button.
+void Apply(QToolButton *AButton, bool AImages)
+{
+    TSuButton *s = SkinOf(AButton);
+    if (AImages && !s->Img_Normal().isNull()) {
+        QIcon icon;
+        icon.addPixmap(s->Img_Normal(), QIcon::Normal, QIcon::Off);
+        if (!s->Img_Over().isNull())
+            icon.addPixmap(s->Img_Over(), QIcon::Active, QIcon::Off);
+        if (!s->Img_Down().isNull())
+            icon.addPixmap(s->Img_Down(), QIcon::Normal, QIcon::On);
+        if (!s->Img_DownAndOver().isNull())
+            icon.addPixmap(s->Img_DownAndOver(), QIcon::Active, QIcon::On);
+        AButton->setIcon(icon);
+        AButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    // Without a picture or size the skin says nothing about the button: it keeps its own
+    // size rather than collapse to nothing.
+    const QRect g = s->geometry();
+    if (g.isEmpty())
+        return;
+    AButton->setIconSize(g.size());
+    AButton->setFixedSize(g.size());
+    AButton->move(g.topLeft());
+}
+
+} // namespace
+
+TSuButton *SkinOf(QToolButton *AButton)
+{
+    auto *s = AButton->findChild<TSuButton *>(QLatin1String(GSkinName), Qt::FindDirectChildrenOnly);
+    if (!s) {
+        s = new TSuButton(AButton);
+        s->setObjectName(QLatin1String(GSkinName));
+        s->hide();
+    }
+    // The option toggles show a pressed picture.
+    s->SetCheckButton(AButton->isCheckable());
+    return s;
+}
+
+void ApplyTransportSkin(TButtonStyleLoader &ALoader, const TTransportButtons &AButtons, const QRect &ARect, int ALeft,
+                        int AGap, bool AAlignOnly)
+{
+    VC_ASSERT_MAIN_THREAD();
+    const TTransportButtons &b = AButtons;
+    SkinOf(b.Break)->SetShiftCaption(ALoader.ShiftCaption());
+    b.PrevTrack->setVisible(ALoader.CenterAlign());
+
+    const auto run = [&](const std::vector<QToolButton *> &ATools, const QStringList &ANames, auto &&ALayout) {
+        std::vector<TSuButton *> skins;
+        for (QToolButton *t : ATools)
+            skins.push_back(SkinOf(t));
+        if (!AAlignOnly)
+            ALoader.LoadImages(skins, ANames);
+        const int r = ALayout(skins);
+        for (QToolButton *t : ATools)
+            Apply(t, !AAlignOnly);
+        return r;
+    };
+
+    if (ALoader.CenterAlign()) {
+        run({b.Break, b.Shuffle, b.PrevTrack, b.Pause, b.Play, b.Stop, b.Next, b.Repeat, b.RepeatList},
+            {QStringLiteral("break"), QStringLiteral("shuffle"), QStringLiteral("prev"), QStringLiteral("pause"),
+             QStringLiteral("play"), QStringLiteral("stop"), QStringLiteral("next"), QStringLiteral("repeat"),
+             QStringLiteral("repeatlist")},
+            [&](const std::vector<TSuButton *> &A) {
+                return ALoader.AlignCenter(ARect, A,
+                                           {QStringLiteral("break"), QStringLiteral("shuffle"), QStringLiteral("prev"),
+                                            QStringLiteral("pause"), QStringLiteral("play"), QStringLiteral("stop"),
+                                            QStringLiteral("next"), QStringLiteral("repeat"),
+                                            QStringLiteral("repeatlist")},
+                                           AAlignOnly, false);
+            });
+    } else {
+        const int m = ARect.top() + ARect.height() / 2;
+        const QStringList first{QStringLiteral("play"), QStringLiteral("next"), QStringLiteral("pause"),
+                                QStringLiteral("stop")};
+        const int x = run({b.Play, b.Next, b.Pause, b.Stop}, first,
+                          [&](const std::vector<TSuButton *> &A) { return ALoader.AlignLeft(ALeft, m, A, first); });
+        const QStringList second{QStringLiteral("repeat"), QStringLiteral("break"), QStringLiteral("shuffle"),
+                                 QStringLiteral("repeatlist")};
+        run({b.Repeat, b.Break, b.Shuffle, b.RepeatList}, second,
+            [&](const std::vector<TSuButton *> &A) { return ALoader.AlignLeft(x + AGap, m, A, second); });
+    }
+    if (!AAlignOnly && AuxButtonStylesHook())
+        AuxButtonStylesHook()(ALoader);
+}
+
+std::function<void(TButtonStyleLoader &)> &AuxButtonStylesHook()
+{
+    static std::function<void(TButtonStyleLoader &)> GHook;
+    return GHook;
+}
+
+} // namespace vc
+
+// The row's parent stands for the panel band the skin is laid out in: its top is the
+// bottom of the on-air panel above and its height the band's bottom.
+void TForm1::LoadButtonStyles(bool AlignOnly)
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!SpeedButton2 || !btBreak)
+        return;
+    QWidget *row = SpeedButton2->parentWidget();
+    TButtonStyleLoader L;
+    L.Init();
+    const int dpi = logicalDpiX();
+    const int margin = vc::ScaleByDPI(9, dpi);
+    const int right = MicBtn && MicBtn->parentWidget() == row && MicBtn->isVisible() ? MicBtn->x() : row->width();
+    const QRect r(margin, 0, right - margin - margin, row->height());
+    vc::ApplyTransportSkin(L,
+                           {btBreak, btShuffle, btPrevTrack, SpeedButton3, SpeedButton2, SpeedButton4, SpeedButton8,
+                            btRepeat, btRepeatList},
+                           r, margin, vc::ScaleByDPI(18, dpi), AlignOnly);
+}

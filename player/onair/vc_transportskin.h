@@ -1,0 +1,35 @@
+#pragma once
+// Skins of the transport row: the style loader's pictures and layout applied to the nine
+// tool buttons of the row. The loader draws on picture buttons; each tool button keeps a
+// hidden one (SkinOf) that holds its pictures and receives the loader's geometry, which is
+// then copied to the tool button. Main thread only.
+#include <QRect>
+
+#include <functional>
+
+class QToolButton;
+class TButtonStyleLoader;
+class TSuButton;
+
+namespace vc {
+
+struct TTransportButtons
+{
+    QToolButton *Break = nullptr, *Shuffle = nullptr, *PrevTrack = nullptr, *Pause = nullptr, *Play = nullptr,
+                *Stop = nullptr, *Next = nullptr, *Repeat = nullptr, *RepeatList = nullptr;
+};
+
+// The hidden picture holder of AButton, made on first use.
+TSuButton *SkinOf(QToolButton *AButton);
+
+// Applies the initialised loader ALoader to the buttons. ARect: the centre-aligned row's
+// rectangle (left margin to the first control right of the row, top to bottom of the row);
+// ALeft and AGap: left start and gap between the two groups of a left-aligned skin.
+// AAlignOnly keeps the pictures and only lays out.
+void ApplyTransportSkin(TButtonStyleLoader &ALoader, const TTransportButtons &AButtons, const QRect &ARect, int ALeft,
+                        int AGap, bool AAlignOnly);
+
+// The auxiliary players' own skinning, called with the same loader; unset until they exist.
+std::function<void(TButtonStyleLoader &)> &AuxButtonStylesHook();
+
+} // namespace vc
