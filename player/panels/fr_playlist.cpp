@@ -115,6 +115,7 @@ TPlaylistFr::TPlaylistFr(QWidget *AParent) : QWidget(AParent), FPlaylist(std::ma
     BuildTree();
     BuildSearchBar();
     InitEditing();
+    InitHandoff();
     tmrSelChange.setInterval(50);
     tmrSelChange.setSingleShot(true);
     connect(&tmrSelChange, &QTimer::timeout, this, [this] { OnSelectionChange(this); });
@@ -125,6 +126,7 @@ TPlaylistFr::TPlaylistFr(QWidget *AParent) : QWidget(AParent), FPlaylist(std::ma
 
 TPlaylistFr::~TPlaylistFr()
 {
+    ReleaseHandoff();
     OnDestroying(this);
     FLinks.clear();
     if (FModel)

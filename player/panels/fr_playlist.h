@@ -13,6 +13,7 @@
 #include "core/services.h" // IPrelistenTrackEnum
 #include "core/signal.h"
 #include "data/tags_vctags.h"
+#include "player/panels/fr_playlisthandoff.h"
 #include "player/playout/playlisttabs.h"
 
 #include <QTimer>
@@ -111,7 +112,7 @@ public:
     bool InInternalDrag() const override;
     void SetCurrentTrack() override;
     void mPrelistenClick() override;
-    void Cuebench1Click() override {}
+    void Cuebench1Click() override;
     void InvalidateRows() override;
 
     // ---- IPrelistenTrackEnum ----
@@ -255,6 +256,38 @@ private:
     int FSortDirection = 1;
     std::vector<vc::ScopedConnection> FEditLinks; // kept over Init
     // ---- end of editing ----
+
+    // ---- editor hand-offs (fr_playlisthandoffjoin.cpp) ----
+public:
+    // "Fadecraft" and "Fadecraft 3" on the selected row.
+    void Fadecraft1Click();
+    void Fadecraft31Click();
+    TPlaylistHandoff &Handoff() { return *FHandoff; }
+    // The frame's own endpoint, which the editor programs answer to.
+    HWND HandoffWnd() const { return FHandoffWnd; }
+
+private:
+    // The frame as the hand-offs see it.
+    struct THandoffSide : IPlaylistHandoffFrame
+    {
+        explicit THandoffSide(TPlaylistFr &AFrame) : F(AFrame) {}
+        TPlaylist *Playlist() const override;
+        TPlayback *Playback() const override;
+        TTrackListBase *TrackList() const override;
+        int FirstSelectedIndex() const override;
+        void SelectRow(int AIndex) override;
+        void RefreshRows() override;
+        bool CheckEditRight() override;
+        HWND FrameWnd() const override;
+        HWND MainWnd() const override;
+        TPlaylistFr &F;
+    };
+    void InitHandoff();
+    void ReleaseHandoff();
+    THandoffSide FHandoffSide{*this};
+    std::unique_ptr<TPlaylistHandoff> FHandoff;
+    HWND FHandoffWnd = 0;
+    // ---- end of editor hand-offs ----
 };
 
 // The tag names and colours the tag chips are painted with.

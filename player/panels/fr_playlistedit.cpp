@@ -229,9 +229,9 @@ void TPlaylistFr::BuildPlaylistMenu()
     item(m, "mDeleteAll", QStringLiteral("Delete all"), &TPlaylistFr::DeleteAll);
     item(m, "Calculatestarttime1", QStringLiteral("Calculate start time..."), &TPlaylistFr::Setstarttime1Click);
     item(m, "mPrelisten", QStringLiteral("Prelisten"), &TPlaylistFr::mPrelistenClick)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
-    item(m, "Cuebench1", QStringLiteral("Cuebench..."))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_1));
-    item(m, "Fadecraft1", QStringLiteral("Fadecraft"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_2));
-    item(m, "Fadecraft31", QStringLiteral("Fadecraft 3"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_3));
+    item(m, "Cuebench1", QStringLiteral("Cuebench..."), &TPlaylistFr::Cuebench1Click)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_1));
+    item(m, "Fadecraft1", QStringLiteral("Fadecraft"), &TPlaylistFr::Fadecraft1Click)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_2));
+    item(m, "Fadecraft31", QStringLiteral("Fadecraft 3"), &TPlaylistFr::Fadecraft31Click)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_3));
     item(m, "RemoveCustomCrossfade1", QStringLiteral("Remove Custom Crossfade"), &TPlaylistFr::RemoveCustomCrossfade1Click);
     item(m, "RemoveTimeStretch1", QStringLiteral("Remove Time Stretch"), &TPlaylistFr::Removetimestretch1Click);
     item(m, "Expandplaylist1", QStringLiteral("Expand playlist"), &TPlaylistFr::ExpandPlaylist);

@@ -15,6 +15,7 @@
 #include "playback/tests/playout_fixture.h"
 #include "playback/tests/testsettings.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "testsupport/testutil.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -413,6 +415,23 @@ TEST_F(PlaylistEdit, InsertsAndCrop)
     EXPECT_EQ(Names(), QStringList({"r0", "r1"}));
     Fr->Undo();
     EXPECT_EQ(L().Count(), 8);
+}
+
+TEST_F(PlaylistEdit, RowMenuStartsTheEditorsOnTheFramesOwnEndpoint)
+{
+    AddRows(2);
+    Select({0});
+    ASSERT_NE(Fr->HandoffWnd(), 0u);
+    EXPECT_EQ(GetClassName(Fr->HandoffWnd()), QStringLiteral("TPlaylistFr"));
+    // No editor programs here: the row menu's items reach the hand-offs, which say so.
+    QTemporaryDir dir;
+    vc::SetCompanionFolder(dir.filePath(QStringLiteral("nowhere")));
+    BoxRecorder boxes;
+    Fr->PlaylistMenuItem(QStringLiteral("Fadecraft1"))->trigger();
+    EXPECT_TRUE(vctest::waitUntil([&] { return !boxes.Texts.isEmpty(); }, 10000));
+    ASSERT_FALSE(boxes.Texts.isEmpty());
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Error: Unable to start Fadecraft."))) << boxes.Texts[0].toStdString();
+    vc::SetCompanionFolder({});
 }
 
 } // namespace
