@@ -1,6 +1,7 @@
 #include "player/mainwindow/vc_layout.h"
 
 #include "controls/supagecontrol.h"
+#include "core/settingsstore.h"
 #include "player/mainwindow/vc_tabstrip.h"
 
 #include <QAction>
@@ -173,15 +174,15 @@ bool CopyLogoToDataFolder(const QString &AChosen, const QString &ADataFolder, QS
         ACopy = dest;
         return true;
     }
-    const QString tmp = dest + QStringLiteral(".tmp");
-    QFile::remove(tmp);
-    if (!QFile::copy(AChosen, tmp)) {
+    QFile in(AChosen);
+    if (!in.open(QIODevice::ReadOnly)) {
         AError = QStringLiteral("Unable to copy ") + AChosen;
         return false;
     }
-    QFile::remove(dest);
-    if (!QFile::rename(tmp, dest)) {
-        QFile::remove(tmp);
+    // Written beside the old copy and renamed over it: a failed write keeps the old one.
+    try {
+        WriteFileAtomically(dest, in.readAll());
+    } catch (const std::exception &) {
         AError = QStringLiteral("Unable to write ") + dest;
         return false;
     }

@@ -2,6 +2,7 @@
 // "null" device, every other slot on the no-sound device with the manual clock, tracks
 // made at test time.
 #include "player/panels/frm_prelisten.h"
+#include "player/playout/tests/playout_testutil.h"
 
 #include "audio/audio_main.h"
 #include "audio/engine_bass.h"
@@ -96,13 +97,7 @@ void SetSlot(TOutputDevice *D, int AMethod, const QString &AId)
 class Prelisten : public ::testing::Test
 {
 protected:
-    static inline QTemporaryDir *Prog = nullptr;
-    static void SetUpTestSuite()
-    {
-        Prog = new QTemporaryDir;
-        vc::StartSettingsModule(Prog->filePath(QStringLiteral("player")), {});
-    }
-    static void TearDownTestSuite() { delete Prog; }
+    static void SetUpTestSuite() { playouttest::EnsureSettingsModule(); }
 
     void SetUp() override
     {
