@@ -1178,7 +1178,7 @@ void TForm1::HandTrackToEditor(int ADirection, HWND ARequester)
                 continue;
             QByteArray rec(2050, '\0');
             const QString name = it->FN.left(1024);
-            vc::AddCuebenchRefreshFile(it->FN);
+            ::AddCuebenchRefreshFile(it->FN);
             std::memcpy(rec.data(), name.utf16(), size_t(name.size()) * 2);
             COPYDATASTRUCT cds{1, DWORD(rec.size()), rec.constData()};
             LRESULT r = 0;

@@ -37,12 +37,6 @@ void SetAcceptsUserClicks(QAbstractButton &AButton, bool AValue)
     AButton.setProperty("vcAllowUserClick", AValue);
 }
 
-QStringList &RefreshList()
-{
-    static QStringList GList;
-    return GList;
-}
-
 } // namespace
 
 bool AcceptsUserClicks(const QAbstractButton &AButton)
@@ -85,22 +79,9 @@ void UpdateVisibleControlsUAC(const TRightsView &AView)
         SetEnabled(AView.DSPItems[i], dsp);
 }
 
-void AddCuebenchRefreshFile(const QString &AFileName)
-{
-    if (!AFileName.isEmpty() && !RefreshList().contains(AFileName))
-        RefreshList() << AFileName;
-}
-
-QStringList TakeCuebenchRefreshList()
-{
-    QStringList r;
-    r.swap(RefreshList());
-    return r;
-}
-
 void UpdateTrackFromCuebench(TPlaylistZone &AZone, TPlayback *AMainPlayback, const std::function<void()> &AMarksChanged)
 {
-    const QStringList files = TakeCuebenchRefreshList();
+    const QStringList files = ::TakeCuebenchRefreshList();
     for (int p = 0; p < AZone.PageCount(); ++p) {
         TPlaylist *pl = AZone.TabPlaylist(p);
         if (!pl)

@@ -1,6 +1,8 @@
 #pragma once
 // The rights view: the logged-in user's rights applied to the main window's controls, and
 // the playlists brought up to date after the track editor changed tracks. Main thread only.
+#include "player/panels/fr_playlisthandoff.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,11 +51,9 @@ void UpdateVisibleControlsUAC(const TRightsView &AView);
 // Whether a button takes the user's clicks (a refused button still shows its state).
 bool AcceptsUserClicks(const QAbstractButton &AButton);
 
-// ---- the track editor's refresh list ----
-// A file handed to the track editor.
-void AddCuebenchRefreshFile(const QString &AFileName);
-// The files handed to the editor since the last call; the list is empty afterwards.
-QStringList TakeCuebenchRefreshList();
+// The track editor's refresh list is the editor hand-offs' one (`AddCuebenchRefreshFile`,
+// `TakeCuebenchRefreshList`, player/panels/fr_playlisthandoff.h): files the playlist frames
+// and other programs (WM_APP+0xD4) hand to the editor.
 
 // After the editor ended (WM_APP+0x85): every item of the zone's playlists whose file was
 // handed to it reloads its information; the main playback's playing track takes its new

@@ -338,7 +338,8 @@ void LaunchCuebench(const QString &AFN, HWND AWnd)
 void AddCuebenchRefreshFile(const QString &AFN)
 {
     VC_ASSERT_MAIN_THREAD();
-    GCuebenchRefreshList << AFN;
+    if (!AFN.isEmpty() && !GCuebenchRefreshList.contains(AFN))
+        GCuebenchRefreshList << AFN;
 }
 
 QStringList TakeCuebenchRefreshList()

@@ -84,6 +84,7 @@ private:
 // Starts Cuebench on AFN and returns at once; when it ends and AWnd is not 0, AFN joins
 // the refresh list and 0x8085 is posted to AWnd. Main thread.
 void LaunchCuebench(const QString &AFN, HWND AWnd);
+// Adds AFN once (an empty name is not added).
 void AddCuebenchRefreshFile(const QString &AFN);
 // The files of the refresh list, which is empty afterwards.
 QStringList TakeCuebenchRefreshList();
