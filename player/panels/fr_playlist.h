@@ -23,6 +23,7 @@
 
 class QLabel;
 class QAction;
+class QContextMenuEvent;
 class QKeyEvent;
 class QMenu;
 class QMimeData;
@@ -33,6 +34,9 @@ class TPlayback;
 class TPlaylist;
 class TPlaylistItem;
 class TVirtualTreePlaylist;
+
+// Posted to the main window after a row's file was renamed on disk.
+constexpr UINT WM_FILE_RENAMED = WM_APP + 0xC9;
 
 namespace vc {
 
@@ -241,10 +245,24 @@ public:
     void PlaylistMenuPopup();
     QMenu *PlaylistMenu = nullptr;
     QAction *PlaylistMenuItem(const QString &AName) const;
+    // The header menu: "Sort" (hidden until filled) and "Columns...".
+    QMenu *pmPlaylistHeader = nullptr;
+    QMenu *Sort1 = nullptr;
+    // The header menu opening: in screen-reader mode "Sort" gets one entry per visible
+    // column, so a list can be sorted without a mouse.
+    void pmPlaylistHeaderPopup();
+    // A "Sort" entry: a left click on the header of the entry's column.
+    void OnSortMenuClick(QAction *AItem);
+    // The menu a context click opens: the header menu on no row (ARow -1) or with Shift,
+    // else the row menu.
+    QMenu *FLVGetPopupMenu(int ARow, Qt::KeyboardModifiers AModifiers) const;
 
 private:
     void InitEditing();
     void BuildPlaylistMenu();
+    void BuildHeaderMenu();
+    // A context click on the list (AObject the tree, its viewport or its header).
+    bool ContextMenu(QObject *AObject, QContextMenuEvent *AEvent);
     void ClickMenuItem(const QString &AName);
     void ColumnClick(int ACol);
     void ListDoubleClick();

@@ -2,6 +2,7 @@
 // sorting, the list's keys and drops from other lists and the desktop.
 #include "player/panels/fr_playlistedit.h"
 
+#include "controls/accessibility.h"
 #include "controls/suvirtualtree.h"
 #include "core/entrykinds.h"
 #include "core/formatting.h"
@@ -10,6 +11,7 @@
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
+#include "core/systemini.h"
 #include "core/threadassert.h"
 #include "data/tags_dbaccess.h"
 #include "playback/commands.h"
@@ -23,6 +25,7 @@
 #include "player/panels/frm_progress.h"
 #include "player/playout/vc_uac.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -136,6 +139,9 @@ protected:
             return false;
         if (AObject == lv && AEvent->type() == QEvent::KeyPress)
             return FFrame->EditKeyPress(static_cast<QKeyEvent *>(AEvent));
+        if (AEvent->type() == QEvent::ContextMenu &&
+            (AObject == lv || AObject == lv->viewport() || AObject == lv->header()))
+            return FFrame->ContextMenu(AObject, static_cast<QContextMenuEvent *>(AEvent));
         if (AObject != lv->viewport())
             return false;
         switch (AEvent->type()) {
@@ -181,6 +187,7 @@ void TPlaylistFr::InitEditing()
     auto *filter = new TPlaylistEditFilter(this);
     FLV->installEventFilter(filter);
     FLV->viewport()->installEventFilter(filter);
+    FLV->header()->installEventFilter(filter);
     FLV->setAcceptDrops(true);
     FLV->viewport()->setAcceptDrops(true);
     FLV->setDragEnabled(false); // rows move through the internal drag only
@@ -202,6 +209,7 @@ void TPlaylistFr::InitEditing()
     connect(FLV->header(), &QHeaderView::sectionClicked, this, [this](int ACol) { HeaderClick(ACol); });
 
     BuildPlaylistMenu();
+    BuildHeaderMenu();
     connect(FLV, &QAbstractItemView::clicked, this, [this](const QModelIndex &AIndex) { ColumnClick(AIndex.column()); });
 }
 
@@ -259,6 +267,69 @@ void TPlaylistFr::BuildPlaylistMenu()
 QAction *TPlaylistFr::PlaylistMenuItem(const QString &AName) const
 {
     return PlaylistMenu ? PlaylistMenu->findChild<QAction *>(AName) : nullptr;
+}
+
+void TPlaylistFr::BuildHeaderMenu()
+{
+    pmPlaylistHeader = new QMenu(this);
+    pmPlaylistHeader->setObjectName(QStringLiteral("pmPlaylistHeader"));
+    Sort1 = pmPlaylistHeader->addMenu(QStringLiteral("Sort"));
+    Sort1->setObjectName(QStringLiteral("Sort1"));
+    Sort1->menuAction()->setVisible(false);
+    QAction *columns = pmPlaylistHeader->addAction(QStringLiteral("Columns..."));
+    columns->setObjectName(QStringLiteral("Columns1"));
+    connect(columns, &QAction::triggered, this, [this] { Columns1Click(); });
+    connect(pmPlaylistHeader, &QMenu::aboutToShow, this, [this] { pmPlaylistHeaderPopup(); });
+}
+
+void TPlaylistFr::pmPlaylistHeaderPopup()
+{
+    if (!Sort1)
+        return;
+    const TSystemIni *sys = SystemIni();
+    if (!sys || !sys->ScreenReaderMode) {
+        // The mode was switched off: the entries of an earlier opening go with it.
+        Sort1->menuAction()->setVisible(false);
+        return;
+    }
+    FillSortMenu(FLV, Sort1, [this](QAction *AItem) { OnSortMenuClick(AItem); }, this);
+}
+
+void TPlaylistFr::OnSortMenuClick(QAction *AItem)
+{
+    if (AItem)
+        HeaderClick(AItem->data().toInt());
+}
+
+QMenu *TPlaylistFr::FLVGetPopupMenu(int ARow, Qt::KeyboardModifiers AModifiers) const
+{
+    return ARow < 0 || (AModifiers & Qt::ShiftModifier) ? pmPlaylistHeader : PlaylistMenu;
+}
+
+bool TPlaylistFr::ContextMenu(QObject *AObject, QContextMenuEvent *AEvent)
+{
+    if (!FLV)
+        return false;
+    QMenu *menu = nullptr;
+    QPoint at = AEvent->globalPos();
+    if (AObject == FLV->header()) {
+        menu = pmPlaylistHeader;
+    } else if (AEvent->reason() == QContextMenuEvent::Mouse) {
+        const QPoint pos = AObject == FLV ? FLV->viewport()->mapFrom(FLV, AEvent->pos()) : AEvent->pos();
+        menu = FLVGetPopupMenu(FLV->indexAt(pos).row(), AEvent->modifiers());
+    } else {
+        // From the keyboard the focused row stands for the row under the mouse.
+        const int row = FocusedRow();
+        menu = FLVGetPopupMenu(row, AEvent->modifiers());
+        if (const QModelIndex cur = FLV->currentIndex(); row >= 0 && cur.isValid())
+            at = FLV->viewport()->mapToGlobal(FLV->visualRect(cur).bottomLeft());
+    }
+    if (!menu)
+        return false;
+    // Not exec: the list keeps running (playback updates) while the menu is open.
+    menu->popup(at);
+    AEvent->accept();
+    return true;
 }
 
 void TPlaylistFr::PlaylistMenuPopup()

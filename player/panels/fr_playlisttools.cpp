@@ -11,6 +11,8 @@
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_prelisten.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_uac.h"
 #include "player/scheduler/ui/frm_eventactions.h"
 #include "core/utils.h"
@@ -190,9 +192,10 @@ QString NormalizeLyricsBreaks(const QString &AText)
     return s;
 }
 
-void ShowLyrics(const QString &AText)
+void ShowLyrics(const QString &AText, QWidget *AOwner)
 {
-    auto *w = new QDialog(nullptr, Qt::Window);
+    // Owned by the owner's window: it closes with the main window, not before.
+    auto *w = new QDialog(AOwner ? AOwner->window() : nullptr, Qt::Window);
     w->setObjectName(QStringLiteral("TLyricsFrm"));
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setWindowTitle(QStringLiteral("Lyrics"));
@@ -335,6 +338,9 @@ void TPlaylistFr::RenameRow(int ARow, const QString &ANewName)
             return;
         }
         it->FN = ANewName;
+        // The main window's file information follows the new name.
+        if (const HWND main = FHandoffSide.MainWnd())
+            PostMessage(main, WM_FILE_RENAMED, 0, 0);
         if (dmSQLite)
             dmSQLite->RenameTrack(old, ANewName);
     } else {
@@ -383,6 +389,10 @@ void TPlaylistFr::Addtoplaybackqueue1Click()
         return;
     const int row = FocusedRow();
     if (row < 0 || !FPlaylist->GetPlaylistItem(row)->Playable())
+        return;
+    // Only a playlist the playback control would play: a tab marked not playable, or a
+    // list no tab shows, never feeds the queue.
+    if (!::PlaybackControl || !::PlaybackControl->CheckPlaylistPlayable(FPlaylist.get()))
         return;
     FPlayback->PlaybackQueue().Add(FPlaylist.get(), FPlaylist->GetPlaylistItem(row));
     InvalidateRows();
@@ -485,7 +495,7 @@ void TPlaylistFr::ShowFocusedLyrics()
         return;
     const TPlaylistItem *it = FPlaylist->GetPlaylistItem(row);
     if (it->Playable() && !it->T.Lyrics.isEmpty())
-        ShowLyrics(it->T.Lyrics);
+        ShowLyrics(it->T.Lyrics, this);
 }
 
 } // namespace vc

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QTreeView;
+class QWidget;
 class TPlaylist;
 class TPlaylistItem;
 class TTrackListBase;
@@ -45,9 +46,9 @@ bool ShowPlaylistColumnsForm(QTreeView *ATree);
 // visible column becomes the main one.
 void ApplyColumns(QTreeView *ATree, const QList<bool> &AVisible);
 
-// "Lyrics": a new window owned by the main window, shown modelessly; it frees itself when
-// closed.
-void ShowLyrics(const QString &AText);
+// "Lyrics": a new window owned by AOwner's window (the main window for a frame placed in
+// it), shown modelessly; it frees itself when closed and goes with its owner.
+void ShowLyrics(const QString &AText, QWidget *AOwner);
 // The text with its line breaks made CR LF.
 QString NormalizeLyricsBreaks(const QString &AText);
 

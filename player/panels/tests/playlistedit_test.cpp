@@ -11,6 +11,8 @@
 #include "core/entrykinds.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/systemini.h"
 #include "playback/playback.h"
 #include "playback/tests/playout_fixture.h"
 #include "playback/tests/testsettings.h"
@@ -18,11 +20,13 @@
 #include "testsupport/testutil.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -307,6 +311,87 @@ TEST_F(PlaylistEdit, HeaderClickSortsFileNamesNaturally)
     Fr->HeaderClick(pcFileName);
     QApplication::processEvents();
     EXPECT_EQ(Names(), QStringList({"track10", "track2", "track1"}));
+}
+
+TEST_F(PlaylistEdit, HeaderMenuSortsByColumnInScreenReaderMode)
+{
+    Prof.AllowSort = true;
+    for (const char *n : {"track10.wav", "track2.wav", "track1.wav"})
+        L().AddTrack(Track(QLatin1String(n), 0.05, 440), TPlaylistAddParams());
+    Fr->RefreshRows(true);
+    QApplication::processEvents();
+    TSystemIni *sys = SystemIni();
+    ASSERT_TRUE(sys);
+    const bool oldMode = sys->ScreenReaderMode;
+    const auto restore = qScopeGuard([&] { sys->ScreenReaderMode = oldMode; });
+    QHeaderView *h = Fr->FLV->header();
+    QWidget *vp = Fr->FLV->viewport();
+    h->setSectionHidden(pcFileName, false);
+    h->setSectionHidden(3, true);
+    ASSERT_NE(pcFileName, 3);
+    int shownCol = 0;
+    while (h->isSectionHidden(shownCol))
+        ++shownCol;
+    // A right click as the window system sends it; the menu that opened, closed again.
+    const auto menuOn = [](QWidget *AWidget, const QPoint &APos, Qt::KeyboardModifiers AMods) -> QMenu * {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, APos, AWidget->mapToGlobal(APos), AMods);
+        QApplication::sendEvent(AWidget, &e);
+        auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (m)
+            m->hide();
+        return m;
+    };
+    const auto sortEntries = [this] {
+        QStringList r;
+        for (QAction *a : Fr->Sort1->actions())
+            r << QStringLiteral("%1=%2").arg(a->data().toInt()).arg(a->text());
+        return r;
+    };
+
+    // Without a screen reader the header menu has only "Columns...".
+    sys->ScreenReaderMode = false;
+    ASSERT_EQ(menuOn(h, QPoint(5, 5), Qt::NoModifier), Fr->pmPlaylistHeader);
+    EXPECT_FALSE(Fr->Sort1->menuAction()->isVisible());
+    ASSERT_TRUE(Fr->pmPlaylistHeader->findChild<QAction *>(QStringLiteral("Columns1")));
+
+    // With one: an entry per visible column, in column order, tagged with its index.
+    sys->ScreenReaderMode = true;
+    ASSERT_EQ(menuOn(h, QPoint(5, 5), Qt::NoModifier), Fr->pmPlaylistHeader);
+    ASSERT_EQ(menuOn(h, QPoint(5, 5), Qt::NoModifier), Fr->pmPlaylistHeader); // refilled, not doubled
+    EXPECT_TRUE(Fr->Sort1->menuAction()->isVisible());
+    QStringList expected;
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c))
+            expected << QStringLiteral("%1=%2").arg(c).arg(Fr->FLV->model()->headerData(c, Qt::Horizontal).toString());
+    EXPECT_EQ(sortEntries(), expected);
+    EXPECT_FALSE(sortEntries().join(QLatin1Char(' ')).contains(QStringLiteral("3=")));
+
+    // Choosing the file-name entry sorts as a header click does; again, the other way.
+    const auto chooseFileName = [this] {
+        int found = 0;
+        for (QAction *a : Fr->Sort1->actions())
+            if (a->data().toInt() == pcFileName && ++found)
+                a->trigger();
+        EXPECT_EQ(found, 1);
+        QTest::qWait(0); // the sort is queued behind the click
+        QApplication::processEvents();
+    };
+    chooseFileName();
+    EXPECT_EQ(Names(), QStringList({"track1", "track2", "track10"}));
+    chooseFileName();
+    EXPECT_EQ(Names(), QStringList({"track10", "track2", "track1"}));
+
+    // In the list: a row opens the row menu, Shift or the space below the rows the header menu.
+    const QPoint row0 = Fr->FLV->visualRect(Fr->Model()->index(0, shownCol)).center();
+    EXPECT_EQ(menuOn(vp, row0, Qt::NoModifier), Fr->PlaylistMenu);
+    EXPECT_EQ(menuOn(vp, row0, Qt::ShiftModifier), Fr->pmPlaylistHeader);
+    ASSERT_LT(Fr->FLV->visualRect(Fr->Model()->index(2, shownCol)).bottom(), vp->height() - 4);
+    EXPECT_EQ(menuOn(vp, QPoint(row0.x(), vp->height() - 2), Qt::NoModifier), Fr->pmPlaylistHeader);
+
+    // The mode switched off again: "Sort" goes.
+    sys->ScreenReaderMode = false;
+    ASSERT_EQ(menuOn(h, QPoint(5, 5), Qt::NoModifier), Fr->pmPlaylistHeader);
+    EXPECT_FALSE(Fr->Sort1->menuAction()->isVisible());
 }
 
 TEST_F(PlaylistEdit, MenuRulesFollowTheFocusedRow)

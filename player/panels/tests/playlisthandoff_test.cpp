@@ -13,6 +13,8 @@
 #include "playback/tests/playout_fixture.h"
 #include "audio/engine_levels.h"
 #include "playback/streammanager.h"
+#include "core/playedtracks.h"
+#include "player/playout/vc_tracklist.h"
 #include "testsupport/testutil.h"
 
 #include <QDir>
@@ -55,8 +57,10 @@ public:
         Wnd = AllocateHWnd(
             [this](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
                 LRESULT r;
-                if (Handoff.HandleMessage(m, wp, lp, r))
+                if (Handoff.HandleMessage(m, wp, lp, r)) {
+                    ++Handled;
                     return r;
+                }
                 return DefWindowProc(w, m, wp, lp);
             },
             QStringLiteral("TPlaylistFr"));
@@ -72,7 +76,7 @@ public:
     }
     TPlaylist *Playlist() const override { return &Pl; }
     TPlayback *Playback() const override { return Pb; }
-    TTrackListBase *TrackList() const override { return nullptr; }
+    TTrackListBase *TrackList() const override { return TL; }
     int FirstSelectedIndex() const override { return Sel; }
     void SelectRow(int AIndex) override { Sel = AIndex; }
     void RefreshRows() override { ++Refreshes; }
@@ -89,7 +93,9 @@ public:
 
     TPlaylist &Pl;
     TPlayback *Pb;
+    TTrackListBase *TL = nullptr;
     int Sel = -1;
+    int Handled = 0; // messages the hand-offs handled and returned from
     int Refreshes = 0;
     HWND Wnd = 0;
     HWND Main = 0;
@@ -263,6 +269,37 @@ TEST_F(PlaylistHandoff, EditorAsksForNextAndPreviousAndItsPrelistenReachesTheMai
     EXPECT_EQ(mutes, (std::vector<WPARAM>{0, 1}));
 }
 
+TEST_F(PlaylistHandoff, AnAnswerNobodyTakesIsDroppedAndTheNextRequestServed)
+{
+    Fill({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+    F.Sel = 0;
+    QFile::remove(Logs() + QStringLiteral("/Fadecraft.log"));
+    qputenv("VC_STANDIN_ACTIONS", "stall:1,nav:1");
+    ASSERT_EQ(vc::StartProcessArgv(Bin() + QStringLiteral("Fadecraft"), {QStringLiteral("-handle=") + QString::number(F.Wnd)}),
+              0);
+    // The editor asks for the next transition and stops listening. The frame serves the
+    // request (B selected), its answer waits out its time and the handler returns while
+    // the editor is still deaf: nothing here waits for it.
+    ASSERT_TRUE(vctest::waitUntil([this] { return F.Handled == 1; }, 30000));
+    EXPECT_EQ(F.Sel, 1);
+    const auto log = Log(QStringLiteral("Fadecraft"));
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.back()[QStringLiteral("stalled")].toBool());
+    EXPECT_FALSE(FadecraftDone());
+
+    // Listening again, the editor's next request gets its answer (from B: C and D).
+    ASSERT_TRUE(vctest::writeFile(Logs() + QStringLiteral("/release-nav"), "x"));
+    ASSERT_TRUE(vctest::waitUntil([this] { return FadecraftDone(); }, 30000));
+    EXPECT_EQ(F.Handled, 2);
+    EXPECT_EQ(F.Sel, 2);
+    QJsonObject last;
+    for (const QJsonObject &o : Log(QStringLiteral("Fadecraft")))
+        if (o[QStringLiteral("reply")].isObject())
+            last = o[QStringLiteral("reply")].toObject();
+    EXPECT_EQ(last[QStringLiteral("f0")].toString(), Track(QStringLiteral("C")));
+    EXPECT_EQ(last[QStringLiteral("f1")].toString(), Track(QStringLiteral("D")));
+}
+
 TEST_F(PlaylistHandoff, NoAnswerWithoutSelection)
 {
     Fill({QStringLiteral("A"), QStringLiteral("B")});
@@ -363,6 +400,36 @@ TEST_F(PlaylistHandoff, EachCuebenchThatEndsPostsOneNotice)
     ASSERT_TRUE(vctest::writeFile(Logs() + QStringLiteral("/release-all"), "x"));
     ASSERT_TRUE(vctest::waitUntil([this] { return F.MainCount(WM_APP + 0x85) == 2; }, 30000));
     EXPECT_EQ(TakeCuebenchRefreshList(), QStringList{log[1][QStringLiteral("argv")][0].toString()});
+}
+
+TEST_F(PlaylistHandoff, CuebenchOnATrackListRowOpensTheListsPick)
+{
+    // A list over a folder of two tracks, in order: it picks the first.
+    const QString folder = Dir.filePath(QStringLiteral("list"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *n : {"two.wav", "one.wav"})
+        ASSERT_TRUE(vctest::writeFloatWav(folder + QLatin1Char('/') + QLatin1String(n),
+                                          std::vector<float>(4410 * 2, 0.1f), 2, 44100));
+    TPlayedTracks played;
+    TTrackList tl;
+    tl.SetPlayed(&played);
+    F.TL = &tl;
+    const QString entry = folder + QStringLiteral("*0");
+    F.Pl.AddTrack(entry, TPlaylistAddParams());
+    Fill({QStringLiteral("A")});
+    ASSERT_FALSE(tl.TrackSelected(entry));
+    F.Sel = 0;
+    F.Handoff.Cuebench1Click();
+    ASSERT_TRUE(vctest::waitUntil([this] { return Log(QStringLiteral("Cuebench")).size() == 1; }, 30000));
+    const QStringList argv = Log(QStringLiteral("Cuebench"))[0][QStringLiteral("argv")].toVariant().toStringList();
+    ASSERT_FALSE(argv.isEmpty());
+    EXPECT_EQ(argv[0], folder + QStringLiteral("/one.wav"));
+    // The pick stays the list's next track: the editor opened what will play.
+    EXPECT_TRUE(tl.TrackSelected(entry));
+    EXPECT_EQ(tl.PeekNextTrack(entry), argv[0]);
+    ASSERT_TRUE(vctest::writeFile(Logs() + QStringLiteral("/release-all"), "x"));
+    ASSERT_TRUE(vctest::waitUntil([this] { return F.MainCount(WM_APP + 0x85) == 1; }, 30000));
+    EXPECT_EQ(TakeCuebenchRefreshList(), QStringList{argv[0]});
 }
 
 TEST_F(PlaylistHandoff, MissingEditorsAreReported)

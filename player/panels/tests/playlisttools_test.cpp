@@ -19,6 +19,9 @@
 #include "playback/tests/playout_fixture.h"
 #include "playback/tests/testsettings.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/tests/playlistframe_testutil.h"
+#include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_tracklist.h"
 #include "ui/filetypemenu_widgets.h"
 
@@ -30,13 +33,16 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimeZone>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -226,6 +232,19 @@ TEST_F(PlaylistTools, RenameCases)
     ASSERT_TRUE(TagManager().SaveTrackInfo(a, -1, e, sfInfoOnly) & 2);
     ASSERT_EQ(Stored(a).Rating, 6);
     BoxRecorder boxes;
+    // The main window's endpoint, found the way the frame finds it.
+    int notices = 0;
+    const HWND main = AllocateHWnd(
+        [&notices](HWND, UINT AMsg, WPARAM, LPARAM) -> LRESULT {
+            notices += AMsg == WM_FILE_RENAMED;
+            return 0;
+        },
+        QStringLiteral("TForm1"));
+    ASSERT_NE(main, 0u);
+    const auto noticesNow = [&notices] {
+        QApplication::processEvents();
+        return notices;
+    };
 
     // To itself: nothing happens.
     Fr->RenameRow(0, a);
@@ -239,6 +258,7 @@ TEST_F(PlaylistTools, RenameCases)
     EXPECT_EQ(vctest::readFile(a), aBytes);
     EXPECT_EQ(vctest::readFile(b), bBytes);
     EXPECT_EQ(Stored(a).Rating, 6);
+    EXPECT_EQ(noticesNow(), 0);
 
     // A missing file: only the row changes, its broadcast title is cleared.
     const QString other = Dir.filePath(QStringLiteral("other.wav"));
@@ -247,8 +267,10 @@ TEST_F(PlaylistTools, RenameCases)
     EXPECT_EQ(gone->TrackTitle, other);
     EXPECT_TRUE(gone->BroadcastTitle.isEmpty());
     EXPECT_FALSE(QFile::exists(other));
+    EXPECT_EQ(noticesNow(), 0); // no file moved
 
-    // A real rename moves the file and the stored information with it.
+    // A real rename moves the file and the stored information with it, and the main
+    // window hears of it.
     const QString c = Dir.filePath(QStringLiteral("c.wav"));
     Fr->RenameRow(0, c);
     EXPECT_EQ(ra->FN, c);
@@ -257,6 +279,9 @@ TEST_F(PlaylistTools, RenameCases)
     EXPECT_EQ(Stored(c).Rating, 6);
     EXPECT_EQ(rb->FN, b);
     EXPECT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(vctest::waitUntil([&] { return noticesNow() == 1; }, 10000));
+    EXPECT_EQ(noticesNow(), 1);
+    DeallocateHWnd(main);
 }
 
 TEST_F(PlaylistTools, RenameFileNeverReplaces)
@@ -404,12 +429,39 @@ TEST_F(PlaylistTools, RemoveCrossfadeTimeStretchAndQueue)
     }
     EXPECT_EQ(L().GetPlaylistItem(1)->Mix, 200);
     EXPECT_EQ(L().GetPlaylistItem(1)->TimeStretchPercent, 5.0);
+}
 
-    Select({2});
-    Fr->Addtoplaybackqueue1Click();
-    EXPECT_EQ(Pb->PlaybackQueue().Count(), 1);
+TEST_F(PlaylistTools, QueueTakesRowsOnlyFromAPlaylistThePlaybackControlPlays)
+{
+    AddRow(Track(QStringLiteral("a.wav"), 0.5, 440));
+    AddRow(QStringLiteral("Between the songs.comment"));
+    AddRow(Track(QStringLiteral("b.wav"), 0.5, 550));
+    // The page control's one page is the profile's first tab.
+    TPlaylistTab *tab = Prof.PlaylistTabs->Count() > 0 ? Prof.PlaylistTabs->GetItem(0) : Prof.PlaylistTabs->Add();
+    tab->TabType = 0;
+    TPlaybackControl control;
+    playouttest::TOneTab tabs(Fr.get());
+    control.SetPageControl(&tabs);
+    TPlaybackControl *const oldControl = ::PlaybackControl;
+    const auto queued = [this](int ARow) {
+        Select({ARow});
+        Fr->Addtoplaybackqueue1Click();
+        return Pb->PlaybackQueue().Count();
+    };
+
+    ::PlaybackControl = nullptr; // no control: no tab plays this list
+    EXPECT_EQ(queued(2), 0);
+    ::PlaybackControl = &control;
+    tab->NonPlayable = true;
+    EXPECT_EQ(queued(2), 0);
+    tab->NonPlayable = false;
+    EXPECT_EQ(queued(2), 1);
+    EXPECT_EQ(queued(1), 1); // a comment is never queued
+    EXPECT_EQ(queued(0), 2);
+    Select({0, 2});
     Fr->Removefromplaybackqueue1Click();
     EXPECT_EQ(Pb->PlaybackQueue().Count(), 0);
+    ::PlaybackControl = oldControl;
 }
 
 // ---- column chooser, lyrics --------------------------------------------------------------------
@@ -478,6 +530,38 @@ TEST_F(PlaylistTools, LyricsWindowPerClick)
     for (QDialog *d : windows())
         d->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(PlaylistTools, LyricsWindowsGoWithTheWindowHoldingTheFrame)
+{
+    TPlaylistItem *it = AddRow(Track(QStringLiteral("a.wav"), 0.2, 440));
+    it->T.Lyrics = QStringLiteral("la la");
+    // The frame placed in a window, as the main window holds it.
+    auto main = std::make_unique<QWidget>();
+    auto *lay = new QVBoxLayout(main.get());
+    lay->addWidget(Fr.get());
+    // Whatever happens, the fixture frees the frame, not the window.
+    const auto unplace = qScopeGuard([this] { Fr->setParent(nullptr); });
+    main->show();
+    Select({0});
+    Fr->ShowFocusedLyrics();
+    Fr->ShowFocusedLyrics();
+    const QList<QDialog *> lyrics = main->findChildren<QDialog *>(QStringLiteral("TLyricsFrm"));
+    ASSERT_EQ(lyrics.size(), 2);
+    QList<QPointer<QDialog>> open;
+    for (QDialog *d : lyrics) {
+        EXPECT_TRUE(d->isWindow());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->parentWidget(), main.get());
+        open << d;
+    }
+    // The window closes (the frame taken out first, the fixture frees it): its lyrics go.
+    lay->removeWidget(Fr.get());
+    Fr->setParent(nullptr);
+    EXPECT_FALSE(open[0].isNull());
+    main.reset();
+    for (const QPointer<QDialog> &d : open)
+        EXPECT_TRUE(d.isNull());
 }
 
 } // namespace

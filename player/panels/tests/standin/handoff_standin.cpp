@@ -3,6 +3,9 @@
 // Cuebench waits until <VC_STANDIN_DIR>/release-<pid> or "release-all" exists.
 // Fadecraft works through VC_STANDIN_ACTIONS, comma-separated:
 //   nav:<wParam>    posts 0x8163 to the -handle= window and logs the answer record
+//   stall:<wParam>  posts 0x8163, then stops listening (logs {"stalled":true}) until
+//                   <VC_STANDIN_DIR>/release-nav exists; an answer that still comes in
+//                   afterwards is logged as usual
 //   result:<file>   sends the file's bytes as WM_COPYDATA 0x8087
 //   mute:<n>        sends 0x80E7 with wParam n
 // and ends with {"done":true}.
@@ -95,6 +98,17 @@ int main(int argc, char **argv)
             PostMessage(player, WM_APP + 0x163, value.toULongLong(), LPARAM(own));
             if (!WaitFor([&] { return replies > before; }, 5000))
                 Log({{QStringLiteral("reply"), QStringLiteral("none")}});
+        } else if (kind == QLatin1String("stall")) {
+            const int before = replies;
+            PostMessage(player, WM_APP + 0x163, value.toULongLong(), LPARAM(own));
+            Log({{QStringLiteral("stalled"), true}});
+            // No events run meanwhile: the player's answer finds nobody listening.
+            const QString release = dir + QStringLiteral("/release-nav");
+            QElapsedTimer t;
+            t.start();
+            while (!QFile::exists(release) && t.elapsed() < 30000)
+                QThread::msleep(10);
+            WaitFor([&] { return replies > before; }, 2000);
         } else if (kind == QLatin1String("result")) {
             QFile f(value);
             f.open(QIODevice::ReadOnly);
