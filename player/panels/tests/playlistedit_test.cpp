@@ -387,6 +387,20 @@ TEST_F(PlaylistEdit, HeaderMenuSortsByColumnInScreenReaderMode)
     EXPECT_EQ(menuOn(vp, row0, Qt::ShiftModifier), Fr->pmPlaylistHeader);
     ASSERT_LT(Fr->FLV->visualRect(Fr->Model()->index(2, shownCol)).bottom(), vp->height() - 4);
     EXPECT_EQ(menuOn(vp, QPoint(row0.x(), vp->height() - 2), Qt::NoModifier), Fr->pmPlaylistHeader);
+    // From the keyboard the focused row counts.
+    const auto keyboardMenu = [this] {
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(1, 1), Fr->FLV->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(Fr->FLV, &e);
+        auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (m)
+            m->hide();
+        return m;
+    };
+    Select({1});
+    EXPECT_EQ(keyboardMenu(), Fr->PlaylistMenu);
+    Fr->ClearSelection();
+    Fr->FLV->setCurrentIndex({});
+    EXPECT_EQ(keyboardMenu(), Fr->pmPlaylistHeader);
 
     // The mode switched off again: "Sort" goes.
     sys->ScreenReaderMode = false;
