@@ -1415,6 +1415,10 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     case WM_APP + 0x85:
         UpdateTrackFromCuebench();
         return 0;
+    case WM_APP + 0xC9:
+        // A playlist renamed a file: the track information re-reads it shortly.
+        tmrUpdateTagInfo.start();
+        return 0;
     case WM_APP + 0xE2:
         FitLeftPanel();
         return 0;

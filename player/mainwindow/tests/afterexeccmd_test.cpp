@@ -120,6 +120,13 @@ TEST_F(AfterCommand, LoadTextGoesToTheNotepadsNotToTheProfiles)
     vc::RemoveSchedulerWiring();
 }
 
+TEST_F(AfterCommand, RenameNoticeArmsTrackInformationRefresh)
+{
+    Form->tmrUpdateTagInfo.stop();
+    EXPECT_EQ(Form->WndProc(WM_APP + 0xC9, 0, 0), 0);
+    EXPECT_TRUE(Form->tmrUpdateTagInfo.isActive());
+}
+
 TEST_F(AfterCommand, PrelistenMuteFollowsCompanionsOnlyWhenAsked)
 {
     PlayerIni()->MutePlaybackOnPrelistenSecondary = false;
