@@ -228,6 +228,8 @@ public:
     // The level meters: SuLevelGraph21 beside the gain, SuLevelGraph22 beside MicBtn2,
     // SuLevelGraph23 in the VU column near the playlist.
     TSuLevelGraph2 *SuLevelGraph21 = nullptr, *SuLevelGraph22 = nullptr, *SuLevelGraph23 = nullptr;
+    // Gone before the meters are: no hand-over reaches a half-destroyed window.
+    vc::ScopedConnection FLevelsLink;
     QList<TSuLevelGraph2 *> LevelMeters() const;
     // The level hand-over: every meter takes the meter thread's levels.
     void UpdateLevelMeters();

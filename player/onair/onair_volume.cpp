@@ -109,7 +109,7 @@ void TForm1::CreateVolumeControls(QWidget *AParent, QBoxLayout *ARow)
     // The gain's meter; the others join beside the microphone button and near the playlist.
     SuLevelGraph21 = CreateLevelMeter(AParent, "SuLevelGraph21");
     ARow->insertWidget(ARow->indexOf(lbcmgain) + 1, SuLevelGraph21);
-    vc::VisValues().OnLevels.connect(this, [this] { UpdateLevelMeters(); });
+    FLevelsLink = vc::ScopedConnection(vc::VisValues().OnLevels.connect([this] { UpdateLevelMeters(); }));
 
     Sidechaincompressor1 = new QAction(QStringLiteral("Sidechain compression"), this);
     Sidechaincompressor1->setObjectName(QStringLiteral("Sidechaincompressor1"));

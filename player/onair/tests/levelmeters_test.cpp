@@ -136,6 +136,26 @@ TEST_F(LevelMeters, TheMeterThreadsLevelsReachAllThree)
     EXPECT_EQ(vc::VisValues().LevelL, 0.0f);
 }
 
+TEST_F(LevelMeters, StartWithoutTheMeterThreadLeavesNoStaleLevel)
+{
+    vc::VisValues().LevelL = 0.7f;
+    Form->UpdateLevelMeters();
+    for (TSuLevelGraph2 *m : Meters) {
+        m->resize(50, 120);
+        m->Render();
+        ASSERT_GT(m->FLL(), 0);
+    }
+    SystemIni()->DisableVisThread = true;
+    Form->show(); // the start-up finishes
+    QApplication::processEvents();
+    SystemIni()->DisableVisThread = false;
+    EXPECT_EQ(vc::VisTimer(), nullptr);
+    for (TSuLevelGraph2 *m : Meters) {
+        EXPECT_EQ(m->LeftLev(), 0);
+        EXPECT_LE(m->FLL(), 0); // a paint since may have gone below the bottom
+    }
+}
+
 TEST_F(LevelMeters, AClickClearsOnlyThatMetersClip)
 {
     vc::VisValues().LevelL = 1.5f;
