@@ -1,6 +1,7 @@
 #include "player/mainwindow/plmain.h"
 
 #include "controls/formbase.h"
+#include "controls/sulevelgraph.h"
 #include "controls/sutrack.h"
 #include "core/broadcastsettings.h"
 #include "core/datafolder.h"
@@ -360,6 +361,8 @@ void TForm1::FormShow()
     if (TSystemIni *sys = SystemIni(); sys && !sys->DisableVisThread) {
         vc::VisValues().WindowAttached = true;
         vc::StartVisUpdate();
+    } else {
+        ResetLevelMeters();
     }
     RebuildProfileMenu();
     if (TPlayerIni *pl = PlayerIni(); pl && pl->StartMinimized) {
@@ -664,8 +667,11 @@ void TForm1::LoadProfile(const QString &AFileName)
     if (Fullscreen1)
         Fullscreen1->setChecked(p->FormFullScreen);
     LoadLogo();
+    ShowPlaylistVUMeter(p->VUMeterNearPlaylist);
     if (VUmeterneartheplaylist1)
         VUmeterneartheplaylist1->setChecked(p->VUMeterNearPlaylist);
+    if (N0dB1)
+        ApplyLevelMeterMenu(p->LevelMeterMax, p->LevelMeterRMS);
     SetFormBackColor(p->WindowColor);
     if (Statusbar2) {
         Statusbar2->setChecked(p->ShowStatusBar);
@@ -943,9 +949,19 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
             bar->setAutoFillBackground(true);
             bar->update();
         }
+    ApplyLevelMeterLook();
     ApplyToolbarIconSize();
     UpdateToolbarButtons();
     SuPanel1Resize();
+}
+
+void TForm1::ShowPlaylistVUMeter(bool AShow)
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (SuLevelGraph23)
+        SuLevelGraph23->setVisible(AShow);
+    if (FLayout)
+        FLayout->ShowVUColumn(AShow, logicalDpiX());
 }
 
 void TForm1::ApplyTopPanelStyle(bool AForce)
@@ -1497,6 +1513,10 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
     auto *right = new QVBoxLayout(FLayout->pnRight);
     right->setContentsMargins(0, 0, 0, 0);
     CreatePlaylistZone(FLayout->pnRight, right);
+    SuLevelGraph23 = CreateLevelMeter(FLayout->pnVUColumn, "SuLevelGraph23");
+    SuLevelGraph23->setMinimumWidth(0);
+    SuLevelGraph23->setMaximumWidth(QWIDGETSIZE_MAX);
+    FLayout->pnVUColumn->layout()->addWidget(SuLevelGraph23);
     ALayout->addWidget(FLayout->Splitter2, 1);
     setMinimumSize(vc::MainWindowMinimumSize(true, logicalDpiX()));
     // A resized left panel fits the window again once the interface is up.
@@ -1546,7 +1566,8 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
     }
     VUmeterneartheplaylist1 = view->addAction(QStringLiteral("Show VU meter near the playlist"));
     VUmeterneartheplaylist1->setObjectName(QStringLiteral("VUmeterneartheplaylist1"));
-    vc::ConnectRightsToggle(VUmeterneartheplaylist1, ucMoveUI, [](bool ATick) {
+    vc::ConnectRightsToggle(VUmeterneartheplaylist1, ucMoveUI, [this](bool ATick) {
+        ShowPlaylistVUMeter(ATick);
         if (TProfileStd *p = Profile())
             p->VUMeterNearPlaylist = ATick;
     });

@@ -31,6 +31,7 @@ class TSuPageControl2;
 class TSuTrack;
 class TrkSmartTabs;
 class TSuProgressBar;
+class TSuLevelGraph2;
 class TPlaybackControl;
 class QAbstractButton;
 class QLineEdit;
@@ -224,6 +225,21 @@ public:
     void tmrUpdateTagInfoTimer();
     void lbThisHourClick();
     void SuLevelGraph21Click(QObject *AMeter);
+    // The level meters: SuLevelGraph21 beside the gain, SuLevelGraph22 beside MicBtn2,
+    // SuLevelGraph23 in the VU column near the playlist.
+    TSuLevelGraph2 *SuLevelGraph21 = nullptr, *SuLevelGraph22 = nullptr, *SuLevelGraph23 = nullptr;
+    // Gone before the meters are: no hand-over reaches a half-destroyed window.
+    vc::ScopedConnection FLevelsLink;
+    QList<TSuLevelGraph2 *> LevelMeters() const;
+    // The level hand-over: every meter takes the meter thread's levels.
+    void UpdateLevelMeters();
+    // No stale level stays on screen: the meters and the bar's values to zero (when the
+    // meter thread does not run).
+    void ResetLevelMeters();
+    // The VU column near the playlist (VUMeterNearPlaylist).
+    void ShowPlaylistVUMeter(bool AShow);
+    // The meters' colours, intensity and smoothing from the profile and player settings.
+    void ApplyLevelMeterLook();
     void ApplyTaskbarButton();
     void PlaybackEvent(TPlaybackControl *ASender, TPlaybackNotifyType AEventType);
     void UpdateNowPlayingTitle(bool ABarOnly);
@@ -335,6 +351,9 @@ public:
     void Peak1Click(QAction *AItem);
     void AudioMix1Click(QAction *AItem);
     void Sidechaincompressor1Click();
+    TSuLevelGraph2 *CreateLevelMeter(QWidget *AParent, const char *AName);
+    // The scale and mode items take the profile's values (at profile load).
+    void ApplyLevelMeterMenu(int AMax_dB, bool ARMS);
     // The gain for the overlay players and the playing cart engines (their owners connect).
     vc::SignalOf<void(int AGain)> OnGainToPlayers;
 

@@ -1,4 +1,5 @@
 #include "player/mainwindow/vc_appearance.h"
+#include "controls/sulevelgraph.h"
 #include "controls/sustatictext.h"
 #include "core/exception.h"
 #include "core/uihelpers.h"
@@ -43,6 +44,20 @@ int LevelMeterIntensity(TColor AWindowColor)
 TColor LevelFrameColor(TColor ABackground)
 {
     return ColorLuminance(ABackground) < 100 ? ScaleColor(ABackground, -0.2) : ScaleColor(ABackground, -0.75);
+}
+
+void ApplyLevelMeterLook(const QList<TSuLevelGraph2 *> &AMeters, TColor AWindowColor, TColor AFontColor,
+                         bool ASmooth)
+{
+    const TColor back = ColorToRGB(AWindowColor);
+    for (TSuLevelGraph2 *m : AMeters) {
+        m->SetFrameColor(back);
+        m->SetBackColor(back);
+        m->SetFontColor(AFontColor);
+        m->SetLevelFrameColor(LevelFrameColor(back));
+        m->SetBackgroundLevelIntensity(LevelMeterIntensity(back));
+        m->SetSmoothLevel(ASmooth);
+    }
 }
 
 TColor ClockBarBackground(TColor AWindowColor)

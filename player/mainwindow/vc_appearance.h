@@ -4,7 +4,10 @@
 // tab captions' size and the controls a font's name and colour may be handed to.
 #include "core/settingsstore.h"
 
+#include <QList>
+
 class QObject;
+class TSuLevelGraph2;
 
 namespace vc {
 
@@ -22,6 +25,10 @@ TColor StatusPanelBorderColor(TColor C);
 int LevelMeterIntensity(TColor AWindowColor);
 // The level frame colour on the meter background.
 TColor LevelFrameColor(TColor ABackground);
+// The level meters on a window of AWindowColor: window-coloured frame and background,
+// scale numbers in AFontColor, LevelFrameColor lines, LevelMeterIntensity, smoothing.
+void ApplyLevelMeterLook(const QList<TSuLevelGraph2 *> &AMeters, TColor AWindowColor, TColor AFontColor,
+                         bool ASmooth);
 // The clock bar's background (and, on a dark window, its frame).
 TColor ClockBarBackground(TColor AWindowColor);
 // The point size a font height (negative pixels at 96 dpi) stands for, rounded.

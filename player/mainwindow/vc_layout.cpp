@@ -297,8 +297,21 @@ TMainLayout::TMainLayout(QWidget *AParent) : Menus(AParent)
     // The right area: the window's playlist area, then the work-zone column.
     splz12 = new QSplitter(Qt::Horizontal, Splitter2);
     splz12->setObjectName(QStringLiteral("splz12"));
-    pnRight = new QWidget(splz12);
+    // The playlist area shares its grid with the VU column at its right.
+    gpCenter = new QWidget(splz12);
+    gpCenter->setObjectName(QStringLiteral("gpCenter"));
+    auto *grid = new QHBoxLayout(gpCenter);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    pnRight = new QWidget(gpCenter);
     pnRight->setObjectName(QStringLiteral("Panel8"));
+    grid->addWidget(pnRight, 1);
+    pnVUColumn = new QWidget(gpCenter);
+    pnVUColumn->setObjectName(QStringLiteral("pnVUColumn"));
+    auto *vu = new QVBoxLayout(pnVUColumn);
+    vu->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(pnVUColumn);
+    ShowVUColumn(false, 96);
     pnlZ2 = new QWidget(splz12);
     pnlZ2->setObjectName(QStringLiteral("pnlZ2"));
     auto *colLay = new QVBoxLayout(pnlZ2);
@@ -416,6 +429,12 @@ void TMainLayout::ApplySplitterLook(const QColor &AColor, int ADpi)
         }
     for (TrkSmartTabs *t : {rkSmartTabs3, rkSmartTabs4})
         t->MaxTabWidth = ScaleByDPI(120, ADpi);
+}
+
+void TMainLayout::ShowVUColumn(bool AShow, int ADpi)
+{
+    pnVUColumn->setFixedWidth(AShow ? ScaleByDPI(50, ADpi) : 0);
+    pnVUColumn->setVisible(AShow);
 }
 
 bool TMainLayout::WorkZoneSplitterMoveAllowed(int ANewColumnWidth) const

@@ -116,7 +116,9 @@ public:
     QSplitter *Splitter2 = nullptr; // left panel | right area
     QSplitter *splz12 = nullptr;    // playlist area | work-zone column
     QSplitter *splz23 = nullptr;    // zone 0 over zone 1
-    QWidget *pnRight = nullptr;     // where the window puts its playlist area (first in splz12)
+    QWidget *gpCenter = nullptr;    // first in splz12: the playlist area and the VU column
+    QWidget *pnRight = nullptr;     // where the window puts its playlist area
+    QWidget *pnVUColumn = nullptr;  // where the window puts its VU meter, right of the playlist area
     TWorkZoneMenus Menus;
 
     // The work-zone column and zone 1 follow the number of work zones (1, 2 or 3).
@@ -127,6 +129,8 @@ public:
     void ApplyZoneSizes(int AColumnWidth, int AZone1Height);
     // Flat splitters: one colour, 3 px thick.
     void ApplySplitterLook(const QColor &AColor, int ADpi);
+    // The VU column: 50 px (at 96 dpi) wide when shown, none when hidden.
+    void ShowVUColumn(bool AShow, int ADpi);
     // The splitter rule for splz12 at its handle's new position.
     bool WorkZoneSplitterMoveAllowed(int ANewColumnWidth) const;
 

@@ -10,6 +10,7 @@
 #include "audio/engine_timemarks.h"
 #include "audio/relay_relay.h"
 #include "audio/vc_dspmanager.h"
+#include "controls/sulevelgraph.h"
 #include "controls/suprogressbar.h"
 #include "core/datafolder.h"
 #include "core/formatting.h"
@@ -560,9 +561,9 @@ void TForm1::tmrUpdateTagInfoTimer()
 
 void TForm1::SuLevelGraph21Click(QObject *AMeter)
 {
-    // The meters come later; their clip flag is the property they carry.
-    if (AMeter)
-        AMeter->setProperty("HitTopLevel", false);
+    // A click acknowledges the clip.
+    if (auto *m = qobject_cast<TSuLevelGraph2 *>(AMeter))
+        m->SetHitTopLevel(false);
 }
 
 void TForm1::ApplyTaskbarButton()

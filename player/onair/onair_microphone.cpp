@@ -3,6 +3,7 @@
 // Members of TForm1; main thread only.
 #include "player/mainwindow/plmain.h"
 #include "audio/audio_main.h"
+#include "controls/sulevelgraph.h"
 #include "controls/sutrack.h"
 #include "core/playerini.h"
 #include "core/profile.h"
@@ -92,6 +93,8 @@ void TForm1::CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow)
     MicBtn = mic(AParent, "MicBtn", "lbPTT1", lbPTT1);
     MicBtn2 = mic(pnlCenterLevel, "MicBtn2", "lbPTT2", lbPTT2);
     centre->addWidget(MicBtn2);
+    SuLevelGraph22 = CreateLevelMeter(pnlCenterLevel, "SuLevelGraph22");
+    centre->addWidget(SuLevelGraph22);
     ARow->addWidget(MicBtn);
     ARow->addWidget(pnlCenterLevel);
     btnAutoAmp = new QToolButton(AParent);

@@ -2,7 +2,9 @@
 // global, monitor and pre-listen mutes, the timed volume ramp, the gain slider and its
 // label, and the level meters' menu. Members of TForm1; main thread only.
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_appearance.h"
 #include "audio/audio_main.h"
+#include "controls/sulevelgraph.h"
 #include "controls/sutrack.h"
 #include "controls/valuebars.h"
 #include "core/interfacestrings.h"
@@ -17,13 +19,14 @@
 #include "player/onair/vc_onairwidgets.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/vc_uac.h"
+#include "player/playout/vc_settingsdefaults.h"
 #include "player/playout/vc_vismeter.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QToolButton>
 
 #include <algorithm>
@@ -103,6 +106,11 @@ void TForm1::CreateVolumeControls(QWidget *AParent, QBoxLayout *ARow)
         connect(a, &QAction::triggered, this, [this, a] { Peak1Click(a); });
     for (QAction *a : {AudioMix1, Input11, Input12, Input13})
         connect(a, &QAction::triggered, this, [this, a] { AudioMix1Click(a); });
+    // The gain's meter; the others join beside the microphone button and near the playlist.
+    SuLevelGraph21 = CreateLevelMeter(AParent, "SuLevelGraph21");
+    ARow->insertWidget(ARow->indexOf(lbcmgain) + 1, SuLevelGraph21);
+    FLevelsLink = vc::ScopedConnection(vc::VisValues().OnLevels.connect([this] { UpdateLevelMeters(); }));
+
     Sidechaincompressor1 = new QAction(QStringLiteral("Sidechain compression"), this);
     Sidechaincompressor1->setObjectName(QStringLiteral("Sidechaincompressor1"));
     Sidechaincompressor1->setCheckable(true);
@@ -283,10 +291,79 @@ void TForm1::N0dB1Click(QAction *AItem)
     }
     (AItem == N0dB1 ? N3dB1 : N0dB1)->setChecked(false);
     const int tag = AItem->data().toInt();
-    for (QObject *m : findChildren<QObject *>(QRegularExpression(QStringLiteral("^SuLevelGraph2[123]$"))))
-        m->setProperty("Max_dB", tag);
+    for (TSuLevelGraph2 *m : LevelMeters())
+        m->SetMax_dB(tag);
     if (TProfileStd *p = Profile())
         p->LevelMeterMax = tag;
+}
+
+TSuLevelGraph2 *TForm1::CreateLevelMeter(QWidget *AParent, const char *AName)
+{
+    auto *m = new TSuLevelGraph2(AParent);
+    m->setObjectName(QLatin1String(AName));
+    m->SetBottom_dB(-30);
+    m->SetMax_dB(N0dB1 && N3dB1 && N3dB1->isChecked() ? N3dB1->data().toInt() : 0);
+    m->setFixedWidth(ScaleByDPI(50));
+    m->setMinimumHeight(ScaleByDPI(30));
+    m->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m, &QWidget::customContextMenuRequested, this,
+            [this, m](const QPoint &APos) { LevelPopup->popup(m->mapToGlobal(APos)); });
+    m->OnClick.connect(this, [this](QObject *AMeter) { SuLevelGraph21Click(AMeter); });
+    return m;
+}
+
+QList<TSuLevelGraph2 *> TForm1::LevelMeters() const
+{
+    QList<TSuLevelGraph2 *> list;
+    for (TSuLevelGraph2 *m : {SuLevelGraph21, SuLevelGraph22, SuLevelGraph23})
+        if (m)
+            list << m;
+    return list;
+}
+
+void TForm1::UpdateLevelMeters()
+{
+    VC_ASSERT_MAIN_THREAD();
+    const vc::TVisValues &v = vc::VisValues();
+    for (TSuLevelGraph2 *m : LevelMeters()) {
+        m->SetLevelL(v.LevelL);
+        m->SetLevelR(v.LevelR);
+    }
+}
+
+void TForm1::ResetLevelMeters()
+{
+    VC_ASSERT_MAIN_THREAD();
+    vc::VisValues().Reset();
+    for (TSuLevelGraph2 *m : LevelMeters())
+        m->Reset();
+}
+
+void TForm1::ApplyLevelMeterLook()
+{
+    VC_ASSERT_MAIN_THREAD();
+    const TProfileStd *p = Profile();
+    if (!p || !SuLevelGraph22)
+        return;
+    const TColor window = ColorToRGB(p->WindowColor);
+    const TColor text = vc::QColorToTColor(QApplication::palette().color(QPalette::WindowText));
+    vc::ApplyLevelMeterLook(LevelMeters(), window, text, vc::PlayerIniOrDefaults().SmoothLevelGraph);
+}
+
+void TForm1::ApplyLevelMeterMenu(int AMax_dB, bool ARMS)
+{
+    // Through the items' own handlers, unless the item is the chosen one already.
+    QAction *scale = AMax_dB == 3 ? N3dB1 : N0dB1;
+    if (!scale->isChecked())
+        scale->trigger();
+    else
+        for (TSuLevelGraph2 *m : LevelMeters())
+            m->SetMax_dB(scale->data().toInt());
+    QAction *mode = ARMS ? RMS1 : Peak1;
+    if (!mode->isChecked())
+        mode->trigger();
+    else
+        vc::SetVisRMSMode(ARMS);
 }
 
 void TForm1::Peak1Click(QAction *AItem)

@@ -1,0 +1,299 @@
+#include "controls/sulevelgraph.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Full scale as the meter counts it.
+constexpr double FullScale = 32768.0;
+
+// How far a gradient has gone to its end colour at ten evenly spaced points.
+constexpr double BlendFactors[10] = {0, 0.7, 0.7, 0.8, 0.9, 0.9, 0.9, 1, 1, 1};
+
+double Blend(double AT)
+{
+    const double x = std::clamp(AT, 0.0, 1.0) * 9.0;
+    const int i = std::min(int(x), 8);
+    return BlendFactors[i] + (BlendFactors[i + 1] - BlendFactors[i]) * (x - i);
+}
+
+// A vertical gradient from ATop to ABottom over the rows ARectTop .. ARectTop + AHeight,
+// repeated mirrored outside them, with the blend above. Gives the colour of row AY.
+QRgb GradientAt(int AY, int ARectTop, int AHeight, QRgb ATop, QRgb ABottom)
+{
+    double t = (AY + 0.5 - ARectTop) / std::max(AHeight, 1);
+    t = std::fmod(t, 2.0);
+    if (t < 0)
+        t += 2.0;
+    if (t > 1.0)
+        t = 2.0 - t;
+    const double f = Blend(t);
+    const auto mix = [f](int a, int b) { return int(std::lround(a + (b - a) * f)); };
+    return qRgb(mix(qRed(ATop), qRed(ABottom)), mix(qGreen(ATop), qGreen(ABottom)), mix(qBlue(ATop), qBlue(ABottom)));
+}
+
+// Fills the columns AX .. AX + AW - 1 of the rows AY .. AY + AH - 1 with the gradient.
+void FillGradient(QImage &AImage, int AX, int AY, int AW, int AH, int ARectTop, int ARectHeight, QRgb ATop,
+                  QRgb ABottom)
+{
+    const int x0 = std::max(AX, 0), x1 = std::min(AX + AW, AImage.width());
+    const int y0 = std::max(AY, 0), y1 = std::min(AY + AH, AImage.height());
+    for (int y = y0; y < y1; ++y) {
+        const QRgb c = GradientAt(y, ARectTop, ARectHeight, ATop, ABottom);
+        auto *row = reinterpret_cast<QRgb *>(AImage.scanLine(y));
+        std::fill(row + x0, row + std::max(x0, x1), c);
+    }
+}
+
+QColor Opaque(TColor AColor) { return vc::TColorToQColor(ColorToRGB(AColor)); }
+
+// A 1-pixel outline around the pixels AX .. AX + AW and AY .. AY + AH (both ends included).
+void Outline(QPainter &APainter, int AX, int AY, int AW, int AH, const QColor &AColor)
+{
+    APainter.fillRect(AX, AY, AW + 1, 1, AColor);
+    APainter.fillRect(AX, AY + AH, AW + 1, 1, AColor);
+    APainter.fillRect(AX, AY, 1, AH + 1, AColor);
+    APainter.fillRect(AX + AW, AY, 1, AH + 1, AColor);
+}
+
+// A 1-pixel row from AX0 to AX1, both ends included, in either direction.
+void Row(QPainter &APainter, int AX0, int AX1, int AY, const QColor &AColor)
+{
+    APainter.fillRect(std::min(AX0, AX1), AY, std::abs(AX1 - AX0) + 1, 1, AColor);
+}
+
+} // namespace
+
+TSuLevelGraph2::TSuLevelGraph2(QWidget *AParent) : QWidget(AParent)
+{
+    // The whole area is painted every time.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The scale keeps its own font when the window's font changes.
+    QFont f = font();
+    f.setResolveMask(QFont::AllPropertiesResolved);
+    setFont(f);
+}
+
+void TSuLevelGraph2::SetLevelL(float AValue)
+{
+    FLevelL = AValue;
+    FLeftLev = int(std::lround(double(AValue) * FullScale));
+    update();
+}
+
+void TSuLevelGraph2::SetLevelR(float AValue)
+{
+    FLevelR = AValue;
+    FRightLev = int(std::lround(double(AValue) * FullScale));
+    update();
+}
+
+void TSuLevelGraph2::SetBottom_dB(int AValue)
+{
+    FBottom_dB = AValue;
+    update();
+}
+
+void TSuLevelGraph2::SetMax_dB(int AValue)
+{
+    FMax_dB = AValue;
+    update();
+}
+
+void TSuLevelGraph2::SetSmoothLevel(bool AValue)
+{
+    FSmoothLevel = AValue;
+    update();
+}
+
+void TSuLevelGraph2::SetBackColor(TColor AValue)
+{
+    FBackColor = AValue;
+    update();
+}
+
+void TSuLevelGraph2::SetFrameColor(TColor AValue)
+{
+    FFrameColor = AValue;
+    update();
+}
+
+void TSuLevelGraph2::SetLevelFrameColor(TColor AValue)
+{
+    FLevelFrameColor = AValue;
+    update();
+}
+
+void TSuLevelGraph2::SetFontColor(TColor AValue)
+{
+    FFontColor = AValue;
+    update();
+}
+
+void TSuLevelGraph2::SetBackgroundLevelIntensity(int AValue)
+{
+    FBackgroundLevelIntensity = std::clamp(AValue, 0, 255);
+    update();
+}
+
+void TSuLevelGraph2::SetHitTopLevel(bool AValue)
+{
+    FHitTopLevel = AValue;
+    update();
+}
+
+void TSuLevelGraph2::Reset()
+{
+    FLeftLev = FRightLev = 0;
+    FLevelL = FLevelR = 0;
+    FFLL = FFRL = 0;
+    update();
+}
+
+TSuLevelGraph2::TGeometry TSuLevelGraph2::Geometry() const
+{
+    TGeometry g;
+    g.Margin = ScaleByDPI(5);
+    g.Gap = ScaleByDPI(2);
+    g.Step = std::max(ScaleByDPI(3), 1);
+    g.BarHeight = std::max((height() - 2 * g.Margin) / g.Step * g.Step - ScaleByDPI(1), 0);
+    g.BarWidth = std::max(int(std::lround((width() - 2 * g.Margin) / 4.0)), 0);
+    g.FallBack = int(std::lround(g.BarHeight / 15.0));
+    g.LeftX = g.Margin;
+    g.RightX = width() - g.Margin - g.BarWidth;
+    return g;
+}
+
+QVector<TSuLevelGraph2::TScaleMark> TSuLevelGraph2::ScaleMarks() const
+{
+    QVector<TScaleMark> marks;
+    const int range = std::abs(FBottom_dB - FMax_dB);
+    if (range == 0)
+        return marks;
+    const int t = int(QFontMetrics(font()).height()) + 2;
+    double last = 0;
+    bool any = false;
+    for (int db = FMax_dB; db >= FBottom_dB; --db) {
+        if (db != FMax_dB && db > 0)
+            continue;
+        const double top = std::abs(db - FMax_dB) * double(height() - t) / range + 3;
+        if (!any || top > last + 1.5 * t || db == 0) {
+            marks.append({std::abs(db), int(std::lround(top))});
+            last = top;
+            any = true;
+        }
+    }
+    return marks;
+}
+
+int TSuLevelGraph2::MarkerY() const
+{
+    const TGeometry g = Geometry();
+    const int range = FBottom_dB - FMax_dB;
+    if (range == 0)
+        return g.Step;
+    return int(std::lround(-double(FMax_dB) * g.BarHeight / range)) / 3 * 3 + ScaleByDPI(3);
+}
+
+QImage TSuLevelGraph2::Render()
+{
+    const int W = width(), H = height();
+    QImage img(std::max(W, 1), std::max(H, 1), QImage::Format_ARGB32);
+    img.fill(Opaque(FBackColor));
+    const TGeometry g = Geometry();
+    const int m = g.Margin, h = g.BarHeight, w = g.BarWidth;
+    const int range = FBottom_dB - FMax_dB;
+    {
+        QPainter p(&img);
+        Outline(p, 0, 0, W - ScaleByDPI(1), H - ScaleByDPI(1), Opaque(FFrameColor));
+    }
+    if (h <= 0 || w <= 0)
+        return img; // too small for bars
+
+    // Unlit bars, then what each channel lights.
+    const int bi = FBackgroundLevelIntensity;
+    for (int x : {g.LeftX, g.RightX})
+        FillGradient(img, x, m, w, h, m, h, qRgb(bi, 0, 0), qRgb(0, bi, 0));
+    if (FLeftLev > FullScale || FRightLev > FullScale)
+        FHitTopLevel = true;
+    const auto channel = [&](int ALev, int &ALast, int AX) {
+        double db = FBottom_dB - 1;
+        if (ALev > 0)
+            db = 20 * std::log10(ALev / FullScale);
+        const int lit = range == 0 ? h : h - int(std::lround((db - FMax_dB) * h / range));
+        if (lit >= ALast)
+            ALast = lit;
+        else
+            ALast -= g.FallBack;
+        int top = std::max(h - ALast, 0);
+        if (!FSmoothLevel)
+            top = top / g.Step * g.Step;
+        FillGradient(img, AX, m + top, w, h - top, m - 1, h, qRgb(255, 50, 50), qRgb(0, 255, 0));
+    };
+    channel(FLeftLev, FFLL, g.LeftX);
+    channel(FRightLev, FFRL, g.RightX);
+
+    QPainter p(&img);
+    const QColor levelFrame = Opaque(FLevelFrameColor);
+    if (!FSmoothLevel) {
+        const int pitch = 1 + g.Gap;
+        const int n = int(std::lround(double(h) / pitch));
+        for (int i = 0; i <= n + 3; ++i) {
+            const int y = ScaleByDPI(1) + pitch * i;
+            if (y > m && y <= h + ScaleByDPI(3)) {
+                Row(p, m, m + w, y, levelFrame);
+                Row(p, W - m, W - m - w, y, levelFrame);
+            }
+        }
+    }
+    Outline(p, m - 1, m - 1, w + 1, h + 1, levelFrame);
+    Outline(p, W - m - w - 1, m - 1, w + 1, h + 1, levelFrame);
+
+    // The scale between the bars.
+    QFont f = font();
+    f.setBold(false);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    p.setFont(f);
+    p.setPen(Opaque(FFontColor));
+    const int boxX = m + w - ScaleByDPI(4);
+    const int boxW = W - 2 * (m + w) + ScaleByDPI(8);
+    for (const TScaleMark &mk : ScaleMarks())
+        p.drawText(QRect(boxX, mk.Top, boxW, ScaleByDPI(10)), Qt::AlignCenter | Qt::TextDontClip,
+                   QString::number(mk.Value));
+    if (FMax_dB > 0) {
+        const QColor c = FHitTopLevel ? QColor(255, 0, 0) : QColor(0, 255, 0);
+        const int y = MarkerY();
+        Row(p, m - 1, m + w, y, c);
+        Row(p, W - m, W - m - w - 1, y, c);
+    }
+    return img;
+}
+
+void TSuLevelGraph2::paintEvent(QPaintEvent *)
+{
+    const QImage img = Render();
+    QPainter p(this);
+    p.drawImage(0, 0, img);
+}
+
+void TSuLevelGraph2::mousePressEvent(QMouseEvent *AEvent)
+{
+    FPressed = AEvent->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(AEvent);
+}
+
+void TSuLevelGraph2::mouseReleaseEvent(QMouseEvent *AEvent)
+{
+    const bool click = FPressed && AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint());
+    FPressed = false;
+    if (click)
+        OnClick(this);
+    QWidget::mouseReleaseEvent(AEvent);
+}
