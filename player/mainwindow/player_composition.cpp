@@ -22,6 +22,7 @@
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_profileload.h"
 #include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_playlist.h"
@@ -108,19 +109,8 @@ class TSchedulerTabFrame : public TSchedulerFr, public IZoneTabFrame
 {
 public:
     using TSchedulerFr::TSchedulerFr;
-    void SaveTabState(TPlaylistTab &ATab) override
-    {
-        TSchedulerFr::SaveTabState(ATab);
-        ATab.ScheduleFilterDays = ScheduleFilterDaysText(FilterDays());
-        ATab.ScheduleSortDirection = ClampScheduleSortDirection(SortDirection());
-    }
-    void RestoreTabState(TPlaylistTab &ATab) override
-    {
-        if (const auto days = ScheduleFilterDayTicks(ATab.ScheduleFilterDays))
-            SetFilterDays(*days);
-        TSchedulerFr::RestoreTabState(ATab);
-        SetSortState(SortColumn(), ClampScheduleSortDirection(ATab.ScheduleSortDirection));
-    }
+    void SaveTabState(TPlaylistTab &ATab) override { SaveSchedulerFrameState(*this, ATab); }
+    void RestoreTabState(TPlaylistTab &ATab) override { RestoreSchedulerFrameState(*this, ATab); }
 };
 } // namespace
 
@@ -159,7 +149,10 @@ void ComposeSchedulerLists()
 void OpenHandedOverEvent()
 {
     PendingEventAction() = PendingEventCommand();
-    if (!GetSchedulerFrames().isEmpty())
+    // The main window's scheduler panel takes it; without the window, the first list.
+    if (Form1 && Form1->MainSchedulerFr)
+        Form1->MainSchedulerFr->PostAdd();
+    else if (!GetSchedulerFrames().isEmpty())
         GetSchedulerFrames().first()->PostAdd();
 }
 
