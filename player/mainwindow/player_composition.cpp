@@ -23,7 +23,6 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
-#include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_additem.h"
@@ -43,7 +42,6 @@
 #include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulerwiring.h"
-#include "ui/columnlayout_widgets.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
 
@@ -173,24 +171,15 @@ public:
     using TPlaylistFr::TPlaylistFr;
     void SaveColumns(TMyColumns &AColumns) const override
     {
-        AColumns.Clear();
         if (FLV)
-            for (const TColumnLayout &c : SaveColumnLayout(FLV)) {
-                TMyColumn *m = AColumns.Add();
-                m->Width = c.Width;
-                m->Pos = c.Pos;
-                m->Visible = c.Visible;
-            }
+            SaveTreeColumns(FLV, &AColumns);
+        else
+            AColumns.Clear();
     }
     void RestoreColumns(const TMyColumns &AColumns) override
     {
-        QList<TColumnLayout> l;
-        for (int i = 0; i < AColumns.Count(); ++i) {
-            const TMyColumn *c = AColumns.GetItem(i);
-            l.append({c->Width, c->Pos, c->Visible});
-        }
         if (FLV)
-            RestoreColumnLayout(FLV, l);
+            RestoreTreeColumns(FLV, &AColumns);
     }
 };
 

@@ -408,7 +408,6 @@ void TForm1::CreateMainSchedulerPanel()
     FLayout->TabSheet4->layout()->setContentsMargins(3, 3, 3, 3);
     FLayout->TabSheet4->layout()->addWidget(MainSchedulerFr);
     MainSchedulerFr->Init();
-    vc::UpdateSchedulerFrames(false);
     vc::SchedulerState().CbUpdateStatus = [this] { UpdateStatusPanels(); };
 }
 

@@ -186,6 +186,30 @@ TEST_F(MainScheduler, StoredSortAndWeekdaysAreKeptInRange)
     }
 }
 
+// The appearance update reaches every list, also one that sits inside a page (its font
+// used to be refused there), and the rows follow SchedulerItemSpacing.
+TEST_F(MainScheduler, EveryListTakesTheProfilesLookAgain)
+{
+    TSchedulerFr *fr = Start();
+    ASSERT_TRUE(fr);
+    QWidget page;
+    auto *inPage = new TSchedulerFr(&page);
+    AddEvent(QStringLiteral("Jingle"), {}, true);
+    Profile()->WindowFont->Name = QStringLiteral("DejaVu Serif");
+    const auto rowHeight = [](TSchedulerFr *AFrame) {
+        return AFrame->EventList->sizeHintForRow(0);
+    };
+    Profile()->SchedulerItemSpacing = 2;
+    ASSERT_NO_THROW(Form->UpdateInterfaceFromProfile(false));
+    EXPECT_EQ(inPage->font().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(fr->font().family(), QStringLiteral("DejaVu Serif"));
+    const int low = rowHeight(fr);
+    Profile()->SchedulerItemSpacing = 22;
+    Form->UpdateInterfaceFromProfile(false);
+    EXPECT_EQ(rowHeight(fr) - low, 20);
+    EXPECT_EQ(rowHeight(inPage), rowHeight(fr));
+}
+
 TEST_F(MainScheduler, F3ShowsTheHiddenLeftPanelAndFocusesTheEventList)
 {
     TSchedulerFr *fr = Start();
