@@ -84,6 +84,15 @@ private:
     TColor FColor = clSystemColor | 16; // button shadow
 };
 
+// The base of a panel that lives inside a window and takes the window font like a window
+// does (SetFormFont accepts it wherever it sits).
+class TFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+};
+
 // The base of the suite's dialogs.
 class TFormEx : public QDialog
 {

@@ -22,7 +22,7 @@
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_playlistzone.h"
-#include "player/mainwindow/vc_tabstates.h"
+#include "player/mainwindow/vc_profileload.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_additem.h"
@@ -42,7 +42,6 @@
 #include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulerwiring.h"
-#include "ui/columnlayout_widgets.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
 
@@ -108,19 +107,8 @@ class TSchedulerTabFrame : public TSchedulerFr, public IZoneTabFrame
 {
 public:
     using TSchedulerFr::TSchedulerFr;
-    void SaveTabState(TPlaylistTab &ATab) override
-    {
-        TSchedulerFr::SaveTabState(ATab);
-        ATab.ScheduleFilterDays = ScheduleFilterDaysText(FilterDays());
-        ATab.ScheduleSortDirection = ClampScheduleSortDirection(SortDirection());
-    }
-    void RestoreTabState(TPlaylistTab &ATab) override
-    {
-        if (const auto days = ScheduleFilterDayTicks(ATab.ScheduleFilterDays))
-            SetFilterDays(*days);
-        TSchedulerFr::RestoreTabState(ATab);
-        SetSortState(SortColumn(), ClampScheduleSortDirection(ATab.ScheduleSortDirection));
-    }
+    void SaveTabState(TPlaylistTab &ATab) override { SaveSchedulerFrameState(*this, ATab); }
+    void RestoreTabState(TPlaylistTab &ATab) override { RestoreSchedulerFrameState(*this, ATab); }
 };
 } // namespace
 
@@ -159,7 +147,10 @@ void ComposeSchedulerLists()
 void OpenHandedOverEvent()
 {
     PendingEventAction() = PendingEventCommand();
-    if (!GetSchedulerFrames().isEmpty())
+    // The main window's scheduler panel takes it; without the window, the first list.
+    if (Form1 && Form1->MainSchedulerFr)
+        Form1->MainSchedulerFr->PostAdd();
+    else if (!GetSchedulerFrames().isEmpty())
         GetSchedulerFrames().first()->PostAdd();
 }
 
@@ -180,24 +171,15 @@ public:
     using TPlaylistFr::TPlaylistFr;
     void SaveColumns(TMyColumns &AColumns) const override
     {
-        AColumns.Clear();
         if (FLV)
-            for (const TColumnLayout &c : SaveColumnLayout(FLV)) {
-                TMyColumn *m = AColumns.Add();
-                m->Width = c.Width;
-                m->Pos = c.Pos;
-                m->Visible = c.Visible;
-            }
+            SaveTreeColumns(FLV, &AColumns);
+        else
+            AColumns.Clear();
     }
     void RestoreColumns(const TMyColumns &AColumns) override
     {
-        QList<TColumnLayout> l;
-        for (int i = 0; i < AColumns.Count(); ++i) {
-            const TMyColumn *c = AColumns.GetItem(i);
-            l.append({c->Width, c->Pos, c->Visible});
-        }
         if (FLV)
-            RestoreColumnLayout(FLV, l);
+            RestoreTreeColumns(FLV, &AColumns);
     }
 };
 

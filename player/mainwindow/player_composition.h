@@ -31,7 +31,8 @@ void ComposePlayback(TPlayback &APlayback);
 // ComposePlayerLayers.
 void ComposeSchedulerLists();
 // A new-event command another program handed over: its action goes into the editor that the
-// first list opens ("Add...", queued so that the hand-over returns first).
+// main window's scheduler panel opens ("Add...", queued so that the hand-over returns
+// first); without that panel, the first list's.
 void OpenHandedOverEvent();
 void LeaveSchedulerLists();
 

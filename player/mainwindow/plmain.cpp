@@ -85,6 +85,9 @@
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_profileload.h"
 #include "player/mainwindow/vc_rights.h"
+#include "player/scheduler/ui/fr_scheduler.h"
+#include "controls/suvirtualtree.h"
+#include "ui/interfacestrings_widgets.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -201,6 +204,9 @@ TForm1::~TForm1()
 {
     vc::StopVisUpdate();
     vc::VisValues().WindowAttached = false;
+    // The scheduler panel leaves the scheduler state before the window's parts go.
+    vc::SchedulerState().CbUpdateStatus = nullptr;
+    delete MainSchedulerFr.data();
     // The zone lets go of the playback control before its strip and pages go.
     FZoneFrm.reset();
     FLayout.reset();
@@ -334,6 +340,7 @@ void TForm1::FormShow()
     FDm.Init();
     WriteStartupLog(QStringLiteral("Init 2 TI"));
     WriteStartupLog(QStringLiteral("Init 2 Scheduler"));
+    CreateMainSchedulerPanel();
     WriteStartupLog(QStringLiteral("Init 2 start"));
     LoadRunStatistics();
     if (TSystemIni *sys = SystemIni())
@@ -389,6 +396,22 @@ void TForm1::FormShow()
             FinishInit();
         }
     }, Qt::QueuedConnection);
+}
+
+void TForm1::CreateMainSchedulerPanel()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!FLayout || MainSchedulerFr)
+        return;
+    // Like every scheduler list it registers with the scheduler state (the rights, the
+    // on/off and Manual boxes) and reaches the flash colour and the overview through the
+    // frames' host.
+    MainSchedulerFr = new vc::TSchedulerFr(FLayout->TabSheet4);
+    MainSchedulerFr->setObjectName(QStringLiteral("MainSchedulerFr"));
+    FLayout->TabSheet4->layout()->setContentsMargins(3, 3, 3, 3);
+    FLayout->TabSheet4->layout()->addWidget(MainSchedulerFr);
+    MainSchedulerFr->Init();
+    vc::SchedulerState().CbUpdateStatus = [this] { UpdateStatusPanels(); };
 }
 
 void TForm1::FinishInit()
@@ -641,6 +664,8 @@ void TForm1::LoadProfile(const QString &AFileName)
             zone.TabCtrl->SetActiveTab(stored[z] >= 0 && stored[z] < zone.Tabs->Count() ? stored[z] : 0);
     }
     vc::FXParamsFromProfileText(p->AdditionalFX, AutoAmpParams());
+    if (MainSchedulerFr)
+        vc::LoadSchedulerPanelOptions(*MainSchedulerFr, *p);
     // The scheduler: skip-next-run, its on state (suspended shows grey) and Manual, and the
     // profile's events (a missing file keeps the list; one that cannot be read is never
     // saved over, see AutoSaveScheduleFile).
@@ -734,7 +759,14 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->btBreak = btBreak && btBreak->isChecked();
     p->btRepeatList = btRepeatList && btRepeatList->isChecked();
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
+    if (MainSchedulerFr)
+        SaveTreeColumns(MainSchedulerFr->EventList, p->Col_Schedule);
+    for (const TMainPanelHooks *h : {&MainExplorerHooks, &MainSearchHooks, &MainLogHooks})
+        if (h->SaveOptions)
+            h->SaveOptions(*p);
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
+    if (MainSchedulerFr)
+        vc::SaveSchedulerPanelOptions(*MainSchedulerFr, *p);
     // Panel sizes, as laid out on screen.
     if (FLayout && isVisible()) {
         if (FLayout->pnLeft->isVisible())
@@ -904,6 +936,7 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
     TProfileStd *p = Profile();
     if (!p)
         return;
+    vc::TSchedulerFr::ProcessAllFrames([](vc::TSchedulerFr &AFrame) { AFrame.UpdateProfileSettings(); });
     ChangeMainWindowFont(AUpdateZoneFont);
     const std::pair<QToolButton *, bool> buttons[] = {
         {btShuffle, p->btnShuffle}, {btRepeat, p->btnRepeat}, {btRepeatList, p->btnRepeatList}, {btBreak, p->btnBreak}};
@@ -950,6 +983,17 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
             bar->update();
         }
     ApplyLevelMeterLook();
+    // The scheduler lists' row height from the window font (the main panel is sorted and
+    // laid out below, so it skips this rebuild), its stored sort, then every list again.
+    if (const TFont *wf = p->GetWindowFont()) {
+        if (MainSchedulerFr)
+            MainSchedulerFr->PushSkipListUpdate();
+        vc::TSchedulerFr::SetItemHeight(QFontMetrics(wf->ToQFont()).boundingRect(QStringLiteral("Xy")).height() +
+                                        vc::ScaleByDPI(p->SchedulerItemSpacing, logicalDpiX()));
+    }
+    if (MainSchedulerFr)
+        vc::ApplySchedulerPanelSort(*MainSchedulerFr, *p);
+    vc::TSchedulerFr::ProcessAllFrames([](vc::TSchedulerFr &AFrame) { AFrame.Init(); });
     ApplyToolbarIconSize();
     UpdateToolbarButtons();
     SuPanel1Resize();
@@ -1679,10 +1723,17 @@ void TForm1::FileExplorer1Click(int ATag)
         ShowLeftPanel->setChecked(true);
         ShowLeftPanelClick();
     }
-    // The page's first control that takes the focus gets it (the FX page none).
-    if (auto *pages = qobject_cast<QStackedWidget *>(FLayout->PageControl1); pages && ATag < 3)
-        if (QWidget *page = pages->widget(ATag); page && page->isVisible())
-            page->setFocus(Qt::OtherFocusReason);
+    // The explorer's list, the search box, the scheduler's event list; the FX page none. A
+    // control that cannot take the focus is left as it is.
+    QWidget *target = nullptr;
+    if (ATag == 0 && MainExplorerHooks.FocusWidget)
+        target = MainExplorerHooks.FocusWidget();
+    else if (ATag == 1 && MainSearchHooks.FocusWidget)
+        target = MainSearchHooks.FocusWidget();
+    else if (ATag == 2 && MainSchedulerFr)
+        target = MainSchedulerFr->EventList;
+    if (target && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ApplyWorkZoneLayout(bool ASkipAdditional)
@@ -1728,6 +1779,14 @@ void TForm1::OnUpdateUI()
     // The playlist views take the profile's column layout.
     if (TProfileStd *p = Profile(); p && FPlaylistZone)
         FPlaylistZone->RestoreMasterColumns(*p->Col_Master);
+    // The left panel's scheduler, search and log columns and options.
+    if (TProfileStd *p = Profile()) {
+        if (MainSchedulerFr)
+            RestoreTreeColumns(MainSchedulerFr->EventList, p->Col_Schedule);
+        for (const TMainPanelHooks *h : {&MainSearchHooks, &MainLogHooks})
+            if (h->RestoreOptions)
+                h->RestoreOptions(*p);
+    }
     UpdateInterfaceFromProfile(false);
     LoadButtonStyles(false);
     // The second phase of a profile load: the new frames take their stored state.
@@ -1750,7 +1809,13 @@ void TForm1::OnUpdateUI()
         }
     LoginDefaultUser();
     FitLeftPanel();
+    // After the first load only a shown filter bar is laid out again (its captions measured
+    // anew); later loads always.
+    if (MainSchedulerFr && (FProfileLoadCount > 1 || MainSchedulerFr->FilterVisible()))
+        MainSchedulerFr->SetFilterVisible(MainSchedulerFr->mShowFilters->isChecked());
     ApplyTabSize();
+    if (TProfileStd *p = Profile(); p && MainExplorerHooks.RestoreOptions)
+        MainExplorerHooks.RestoreOptions(*p);
     if (FProfileSaver)
         FProfileSaver->Stop();
     WriteStartupLog(QStringLiteral("Update UI done"));

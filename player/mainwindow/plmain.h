@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 #include <QDateTime>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,7 @@ class TStatusPanel;
 class TUpdateChecker;
 class TMainLayout;
 class TRetiredPlaylists;
+class TSchedulerFr;
 }
 
 namespace vc {
@@ -415,8 +417,24 @@ public:
     // The left panel by its item's tick; the window's minimum size follows.
     void ShowLeftPanelClick();
     // View > File Explorer, Search, Schedule, FX (F1..F4): that fixed tab of the left panel,
-    // the panel shown first when it is hidden.
+    // the panel shown first when it is hidden; then the explorer's list, the search box or
+    // the scheduler panel's event list takes the focus (FX: none).
     void FileExplorer1Click(int ATag);
+    // The scheduler panel on the left panel's "Schedule" page (from start-up on).
+    QPointer<vc::TSchedulerFr> MainSchedulerFr;
+    void CreateMainSchedulerPanel();
+    // The left panel's file explorer, search panel and log view hook in here when they
+    // exist: the control View > F1/F2 focuses, their options written into the profile by
+    // SaveProfile (ExplorerPath, quick-access folders; Col_FindResult and the last search;
+    // Col_Report, MainLogFilter, MainLogFileType) and applied in a profile load's second
+    // phase. Unset: nothing happens.
+    struct TMainPanelHooks
+    {
+        std::function<QWidget *()> FocusWidget;
+        std::function<void(TProfileStd &)> SaveOptions;
+        std::function<void(const TProfileStd &)> RestoreOptions;
+    };
+    TMainPanelHooks MainExplorerHooks, MainSearchHooks, MainLogHooks;
     void ApplyWorkZoneLayout(bool ASkipAdditional);
     // The stored place on the available geometry of the window's screen.
     void RestoreWindowPosition();

@@ -262,12 +262,20 @@ TMainLayout::TMainLayout(QWidget *AParent) : Menus(AParent)
     rkSmartTabs2->FixedTabs = 4;
     auto *fixed = new QStackedWidget(pnControl);
     fixed->setObjectName(QStringLiteral("PageControl1"));
-    const char *fixedNames[] = {"File Explorer", "Search", "Schedule", "FX"};
-    for (const char *n : fixedNames) {
-        rkSmartTabs2->addTab(QLatin1String(n));
+    const char *fixedNames[][2] = {
+        {"File Explorer", "TabSheet1"}, {"Search", "TabSheet2"}, {"Schedule", "TabSheet4"}, {"FX", ""}};
+    QWidget **named[] = {&TabSheet1, &TabSheet2, &TabSheet4, nullptr};
+    for (int i = 0; i < 4; ++i) {
+        rkSmartTabs2->addTab(QLatin1String(fixedNames[i][0]));
         auto *page = new QWidget(fixed);
-        page->setAccessibleName(QLatin1String(n));
+        page->setObjectName(QLatin1String(fixedNames[i][1]));
+        page->setAccessibleName(QLatin1String(fixedNames[i][0]));
+        // The panel a page holds fills it.
+        auto *pageLay = new QVBoxLayout(page);
+        pageLay->setContentsMargins(0, 0, 0, 0);
         fixed->addWidget(page);
+        if (named[i])
+            *named[i] = page;
     }
     PageControl1 = fixed;
     pcZoneL = new TSuPageControl2(pnControl);

@@ -103,6 +103,9 @@ public:
     QWidget *pnControl = nullptr;
     TrkSmartTabs *rkSmartTabs2 = nullptr;
     QWidget *PageControl1 = nullptr; // the fixed pages: explorer, search, scheduler, FX
+    // The pages of the file explorer, the search panel and the scheduler panel; each has a
+    // layout its panel goes into.
+    QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet4 = nullptr;
     TSuPageControl2 *pcZoneL = nullptr;
     TrkSmartTabs *rkSmartTabs5 = nullptr;
     TSuPageControl2 *pcOverlay = nullptr;

@@ -7,9 +7,13 @@
 #include "playback/playlistfile.h"
 #include "playback/reporting.h"
 #include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_tabstates.h"
+#include "player/scheduler/ui/fr_scheduler.h"
 #include "player/playout/dm_player.h"
 
 #include <QFile>
+#include <QAction>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QWidget>
 #include <algorithm>
@@ -90,6 +94,65 @@ bool SaveProfilePlaylists(const TPlaylistZone &AZone, const QString &AProfileFil
                               TPlaylistSaveFlags(psSaveState) | psForceUTF8) && ok;
     }
     return ok;
+}
+
+// ---- the scheduler panel's options ------------------------------------------------------------
+
+void SaveSchedulerFrameState(const TSchedulerFr &AFrame, TPlaylistTab &ATab)
+{
+    AFrame.SaveTabState(ATab);
+    ATab.ScheduleFilterDays = ScheduleFilterDaysText(AFrame.FilterDays());
+    ATab.ScheduleSortDirection = ClampScheduleSortDirection(AFrame.SortDirection());
+}
+
+void RestoreSchedulerFrameState(TSchedulerFr &AFrame, const TPlaylistTab &ATab)
+{
+    if (const auto days = ScheduleFilterDayTicks(ATab.ScheduleFilterDays))
+        AFrame.SetFilterDays(*days);
+    AFrame.RestoreTabState(ATab);
+    AFrame.SetSortState(AFrame.SortColumn(), ClampScheduleSortDirection(ATab.ScheduleSortDirection));
+}
+
+void SaveSchedulerPanelOptions(const TSchedulerFr &AFrame, TProfile &AProfile)
+{
+    TPlaylistTab t;
+    SaveSchedulerFrameState(AFrame, t);
+    AProfile.ShowSchedulerGroups = t.ScheduleShowGroups;
+    AProfile.ScheduleShowFilters = t.ScheduleShowFilters;
+    AProfile.ScheduleFilterEnabledEvents = t.ScheduleFilterEnabledEvents;
+    AProfile.ScheduleFilterDays = t.ScheduleFilterDays;
+    AProfile.ScheduleSortColumn = t.ScheduleSortColumn;
+    AProfile.ScheduleSortDirection = t.ScheduleSortDirection;
+    AProfile.SetScheduleMinGroups(t.GetScheduleMinGroups());
+}
+
+void LoadSchedulerPanelOptions(TSchedulerFr &AFrame, const TProfile &AProfile)
+{
+    // Every step would rebuild the list: each skips it, and it is rebuilt once at the end.
+    AFrame.PushSkipListUpdate();
+    AFrame.SetMinimizedGroups(AProfile.GetScheduleMinGroups());
+    AFrame.PushSkipListUpdate();
+    AFrame.mShowGroups->setChecked(AProfile.ShowSchedulerGroups);
+    AFrame.SetShowGroups(AProfile.ShowSchedulerGroups);
+    AFrame.PushSkipListUpdate();
+    AFrame.SetFilterVisible(AProfile.ScheduleShowFilters);
+    AFrame.PushSkipListUpdate();
+    AFrame.chFilterEnabled->setChecked(AProfile.ScheduleFilterEnabledEvents);
+    if (const auto days = ScheduleFilterDayTicks(AProfile.ScheduleFilterDays)) {
+        AFrame.PushSkipListUpdate();
+        AFrame.SetFilterDays(*days);
+    }
+    AFrame.CancelSkipListUpdate();
+    SetSchedulerActiveFrame(&AFrame);
+    UpdateSchedulerFrames(true);
+}
+
+void ApplySchedulerPanelSort(TSchedulerFr &AFrame, const TProfile &AProfile)
+{
+    const int col = AProfile.ScheduleSortColumn;
+    AFrame.SetSortState(col >= 0 && col < SchedulerColumnCount ? col : -1,
+                        ClampScheduleSortDirection(AProfile.ScheduleSortDirection));
+    AFrame.DoSortScheduleList();
 }
 
 // ---- TRetiredPlaylists ---------------------------------------------------------------------

@@ -16,11 +16,14 @@
 class QWidget;
 class TPlayback;
 class TPlaylist;
+class TPlaylistTab;
+class TProfile;
 class TProfileStd;
 
 namespace vc {
 
 class TPlaylistZone;
+class TSchedulerFr;
 
 // Adds the tab "Playlist 0" when the profile has no playlist tab; true when it did.
 bool EnsurePlaylistTab(TProfileStd &AProfile);
@@ -40,6 +43,22 @@ void LoadProfilePlaylists(TPlaylistZone &AZone, TProfileStd &AProfile, const QSt
                           const std::function<void(const QString &)> &AStartupLog);
 // Writes every playlist tab's playlist with its item states; false when one failed.
 bool SaveProfilePlaylists(const TPlaylistZone &AZone, const QString &AProfileFile);
+
+// ---- the scheduler panel's options ----
+// A scheduler list's options as a scheduler tab keeps them: grouping, filter bar, "Enabled",
+// the weekday boxes ("1" ticked), collapsed groups, sort column and direction (0..1).
+void SaveSchedulerFrameState(const TSchedulerFr &AFrame, TPlaylistTab &ATab);
+void RestoreSchedulerFrameState(TSchedulerFr &AFrame, const TPlaylistTab &ATab);
+// The main scheduler panel keeps the same options in the profile (ShowSchedulerGroups,
+// ScheduleShowFilters, ScheduleFilterEnabledEvents, ScheduleFilterDays, ScheduleSortColumn,
+// ScheduleSortDirection, ScheduleMinGroups) and its columns in Col_Schedule.
+void SaveSchedulerPanelOptions(const TSchedulerFr &AFrame, TProfile &AProfile);
+// At a profile load: collapsed groups, grouping, filter bar, "Enabled" and the weekday
+// boxes (only a stored text of exactly seven characters); the list is rebuilt once.
+void LoadSchedulerPanelOptions(TSchedulerFr &AFrame, const TProfile &AProfile);
+// The stored sort: a column the list does not have sorts by none, the direction is kept
+// to 0..1.
+void ApplySchedulerPanelSort(TSchedulerFr &AFrame, const TProfile &AProfile);
 
 // Playlists that left their tab while the main playback still played from them. Each is
 // kept, with the playback on it, until the playback has moved to another playlist and no

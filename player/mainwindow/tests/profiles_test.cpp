@@ -23,6 +23,8 @@
 #include <QTimerEvent>
 #include <QToolButton>
 
+#include "player/scheduler/ui/fr_scheduler.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,7 +147,9 @@ TEST_F(ProfileWindow, SavedProfileReadsBackWhole)
     Form->showNormal(); // the first show loads the profile: before the changes
     TProfileStd *p = Profile();
     ASSERT_TRUE(p);
-    p->ScheduleFilterDays = QStringLiteral("1010101");
+    // The weekday filter is written from the scheduler panel's boxes.
+    ASSERT_TRUE(Form->MainSchedulerFr);
+    Form->MainSchedulerFr->SetFilterDays({true, false, true, false, true, false, true});
     // 1.0f is 00 00 80 3F: bytes above 127 in the record.
     TFXParams fx;
     fx.AutoAmpOn = true;

@@ -600,7 +600,7 @@ bool EventPassesFrameFilter(const TSchedulerFr &AFrame, const TSchedule &AEvent)
 
 // ---- the frame ---------------------------------------------------------------------------------
 
-TSchedulerFr::TSchedulerFr(QWidget *AParent) : QFrame(AParent), FModel(new TSchedulerModel(this))
+TSchedulerFr::TSchedulerFr(QWidget *AParent) : TFrame(AParent), FModel(new TSchedulerModel(this))
 {
     VC_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("SchedulerFr"));
@@ -1423,12 +1423,12 @@ bool TSchedulerFr::eventFilter(QObject *AObject, QEvent *AEvent)
             return true;
         }
     }
-    return QFrame::eventFilter(AObject, AEvent);
+    return TFrame::eventFilter(AObject, AEvent);
 }
 
 void TSchedulerFr::resizeEvent(QResizeEvent *AEvent)
 {
-    QFrame::resizeEvent(AEvent);
+    TFrame::resizeEvent(AEvent);
     const int w = std::min((width() - 2 * 5 - 2) / 4, 75);
     for (QPushButton *b : {btsadd, btsedit, btsdel, bts_listedit})
         b->setFixedWidth(std::max(w, 10));

@@ -9,6 +9,7 @@
 //
 // The tree holds only pointers into the event list: it is emptied (ClearSchedulerFrameTrees)
 // before events are freed. Main thread only.
+#include "controls/formbase.h"
 #include "core/schedule.h"
 #include "player/scheduler/vc_scheduler.h"
 
@@ -135,7 +136,7 @@ struct TSchedulerFrameHost
 };
 TSchedulerFrameHost &SchedulerFrameHost();
 
-class TSchedulerFr : public QFrame, public ISchedulerFrame
+class TSchedulerFr : public TFrame, public ISchedulerFrame
 {
     Q_OBJECT
 public:
