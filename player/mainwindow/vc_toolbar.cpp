@@ -116,6 +116,26 @@ TTextTarget FocusedTextTarget()
     return t;
 }
 
+// An edit command: on the focused playlist frame, else on the focused text control (only an
+// edit box when AEditBoxOnly); AText runs on whichever text control it is.
+template <typename F>
+void RunEditCommand(void (vc::TPlaylistFr::*AFrame)(), F AText, bool AEditBoxOnly)
+{
+    if (vc::TPlaylistFr *fr = vc::TPlaylistFr::ActiveFrame()) {
+        (fr->*AFrame)();
+        return;
+    }
+    const TTextTarget t = FocusedTextTarget();
+    if (AEditBoxOnly && !t.EditBox())
+        return;
+    if (t.Line)
+        AText(t.Line);
+    else if (t.Text)
+        AText(t.Text);
+    else if (t.Plain)
+        AText(t.Plain);
+}
+
 QWidget *NewSeparator(QWidget *AParent, QBoxLayout *ALayout, const QString &AName)
 {
     auto *sep = new QFrame(AParent);
@@ -305,64 +325,23 @@ void TForm1::aModuleReportGenExecute() { OnModuleReportGen(); }
 
 void TForm1::aEditCutExecute()
 {
-    if (vc::TPlaylistFr *fr = vc::TPlaylistFr::ActiveFrame()) {
-        fr->Cut();
-        return;
-    }
-    const TTextTarget t = FocusedTextTarget();
-    if (t.Line)
-        t.Line->cut();
-    else if (t.Text)
-        t.Text->cut();
-    else if (t.Plain)
-        t.Plain->cut();
+    RunEditCommand(&vc::TPlaylistFr::Cut, [](auto *W) { W->cut(); }, false);
 }
 
 void TForm1::aEditCopyExecute()
 {
-    if (vc::TPlaylistFr *fr = vc::TPlaylistFr::ActiveFrame()) {
-        fr->EditCopy();
-        return;
-    }
-    const TTextTarget t = FocusedTextTarget();
-    if (t.Line)
-        t.Line->copy();
-    else if (t.Text)
-        t.Text->copy();
-    else if (t.Plain)
-        t.Plain->copy();
+    RunEditCommand(&vc::TPlaylistFr::EditCopy, [](auto *W) { W->copy(); }, false);
 }
 
 void TForm1::aEditPasteExecute()
 {
-    if (vc::TPlaylistFr *fr = vc::TPlaylistFr::ActiveFrame()) {
-        fr->Paste();
-        return;
-    }
-    const TTextTarget t = FocusedTextTarget();
-    if (t.Line)
-        t.Line->paste();
-    else if (t.Text)
-        t.Text->paste();
-    else if (t.Plain)
-        t.Plain->paste();
+    RunEditCommand(&vc::TPlaylistFr::Paste, [](auto *W) { W->paste(); }, false);
 }
 
 void TForm1::aEditUndoExecute()
 {
-    if (vc::TPlaylistFr *fr = vc::TPlaylistFr::ActiveFrame()) {
-        fr->Undo();
-        return;
-    }
-    const TTextTarget t = FocusedTextTarget();
-    if (!t.EditBox())
-        return;
-    if (t.Line)
-        t.Line->undo();
-    else if (t.Text)
-        t.Text->undo();
-    else if (t.Plain)
-        t.Plain->undo();
+    // A combo box's edit part has no undo of its own here.
+    RunEditCommand(&vc::TPlaylistFr::Undo, [](auto *W) { W->undo(); }, true);
 }
 
 void TForm1::UpdateEditActions()
