@@ -516,7 +516,7 @@ private:
     std::unique_ptr<vc::TPlaylistZone> FPlaylistZone;
     void CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout);
     void CreateLayout(QWidget *ACentral, QBoxLayout *ALayout);
-    void CreateToolbar(QWidget *ACentral, QBoxLayout *ALayout, QMenu *AToolbarMenu);
+    void CreateToolbar(QWidget *ACentral, QBoxLayout *ALayout, QMenu *AViewMenu);
     std::unique_ptr<vc::TRetiredPlaylists> FRetired;
     std::unique_ptr<vc::TMainLayout> FLayout;
     std::unique_ptr<TZoneFrm> FZoneFrm;

@@ -82,7 +82,7 @@ int64_t JingleDuration(const QString &AFile)
     if (k.Size != fi.size() || k.Modified != fi.lastModified()) {
         k.Size = fi.size();
         k.Modified = fi.lastModified();
-        k.Ms = fi.exists() ? GetMediaDuration(AFile, -1) : 0;
+        k.Ms = fi.exists() ? GetMediaDuration(AFile, 0) : 0;
     }
     return k.Ms;
 }
