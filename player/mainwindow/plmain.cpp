@@ -705,7 +705,11 @@ void TForm1::LoadProfile(const QString &AFileName)
     if (mToolbar1) {
         mToolbar1->setChecked(p->ShowToolBar);
         Panel3->setVisible(p->ShowToolBar);
+        Clipboardbuttons1->setChecked(p->ToolbarClipboardButtons);
+        Jinglebuttons1->setChecked(p->ToolbarJingleButtons);
+        Modulebuttons1->setChecked(p->ToolbarModuleButtons);
         Zonebuttons1->setChecked(p->ToolbarZoneButtons);
+        Trackinsertbuttons1->setChecked(p->ToolbarTrackInsButtons);
     }
     // Work zones, the Additional Zone window's place, the left panel.
     if (const int wz = std::clamp(p->WorkZones, 1, 3); miWz[wz - 1])
@@ -996,6 +1000,7 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
     vc::TSchedulerFr::ProcessAllFrames([](vc::TSchedulerFr &AFrame) { AFrame.Init(); });
     ApplyToolbarIconSize();
     UpdateToolbarButtons();
+    CheckJingles();
     SuPanel1Resize();
 }
 
@@ -1046,31 +1051,6 @@ void TForm1::ApplyTopPanelStyle(bool AForce)
         f.setPixelSize(std::max(1, s.IntroFontHeight));
         lbIntro->setFont(f);
     }
-}
-
-void TForm1::ApplyToolbarIconSize()
-{
-    TProfileStd *p = Profile();
-    if (!p || !Panel3)
-        return;
-    const int dpi = logicalDpiX();
-    const int h = vc::ScaleByDPI(p->IconScalePercent * 26 / 100, dpi);
-    Panel3->setFixedHeight(h);
-    pnToolbar->setFixedHeight(h);
-    const int icon = vc::ScaleByDPI(p->IconScalePercent * 16 / 100, dpi);
-    for (QToolButton *b : pnToolbar->findChildren<QToolButton *>()) {
-        b->setIconSize(QSize(icon, icon));
-        b->setFixedSize(h, vc::ScaleByDPI(p->IconScalePercent * 23 / 100, dpi));
-    }
-}
-
-void TForm1::UpdateToolbarButtons()
-{
-    TProfileStd *p = Profile();
-    if (!p || !Panel3)
-        return;
-    for (QToolButton *b : {tbWz[0], tbWz[1], tbWz[2], tbWzAdd})
-        b->setVisible(p->ToolbarZoneButtons);
 }
 
 void TForm1::SuPanel1Resize()
@@ -1615,48 +1595,7 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
         if (TProfileStd *p = Profile())
             p->VUMeterNearPlaylist = ATick;
     });
-    // The tool bar above the window's regions.
-    QMenu *tools = view->addMenu(QStringLiteral("Tool bar"));
-    tools->setObjectName(QStringLiteral("mToolbar2"));
-    mToolbar1 = tools->addAction(QStringLiteral("Tool bar"));
-    mToolbar1->setObjectName(QStringLiteral("mToolbar1"));
-    vc::ConnectRightsToggle(mToolbar1, ucMoveUI, [this](bool ATick) {
-        if (TProfileStd *p = Profile())
-            p->ShowToolBar = ATick;
-        Panel3->setVisible(ATick);
-        MarkProfileChanged();
-    });
-    Zonebuttons1 = tools->addAction(QStringLiteral("Zone buttons"));
-    Zonebuttons1->setObjectName(QStringLiteral("Zonebuttons1"));
-    vc::ConnectRightsToggle(Zonebuttons1, ucMoveUI, [this](bool ATick) {
-        if (TProfileStd *p = Profile())
-            p->ToolbarZoneButtons = ATick;
-        UpdateToolbarButtons();
-        MarkProfileChanged();
-    });
-    Panel3 = new QWidget(ACentral);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    auto *bar = new QHBoxLayout(Panel3);
-    bar->setContentsMargins(0, 0, 0, 0);
-    pnToolbar = new QWidget(Panel3);
-    pnToolbar->setObjectName(QStringLiteral("pnToolbar"));
-    bar->addWidget(pnToolbar);
-    bar->addStretch(1);
-    auto *buttons = new QHBoxLayout(pnToolbar);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(0);
-    const auto toolButton = [this, buttons](QAction *AAction, const QString &AName) {
-        auto *b = new QToolButton(pnToolbar);
-        b->setObjectName(AName);
-        b->setDefaultAction(AAction);
-        b->setAutoRaise(true);
-        buttons->addWidget(b);
-        return b;
-    };
-    for (int i = 0; i < 3; ++i)
-        tbWz[i] = toolButton(miWz[i], QStringLiteral("tbWz%1").arg(i + 1));
-    tbWzAdd = toolButton(DZone, QStringLiteral("tbWzAdd"));
-    ALayout->insertWidget(0, Panel3);
+    CreateToolbar(ACentral, ALayout, view);
     Fullscreen1 = view->addAction(QStringLiteral("Full Screen"));
     Fullscreen1->setObjectName(QStringLiteral("Fullscreen1"));
     Fullscreen1->setShortcut(QKeySequence(Qt::Key_F11));

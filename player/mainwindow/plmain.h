@@ -458,15 +458,64 @@ public:
     void ApplyTopPanelStyle(bool AForce = false);
     // "Playing time left" hides when the track count reaches it.
     void SuPanel1Resize();
-    // The tool bar (View > Tool bar > Tool bar, ShowToolBar) with its work-zone buttons.
+    // ---- the tool bar (bodies in vc_toolbar.cpp) ----
+    // Panel3/pnToolbar (View > Tool bar > Tool bar, ShowToolBar) with its groups, each with
+    // its View item and profile key: modules, work zones, clipboard, track insert, and the
+    // quick-jingle buttons.
     QWidget *Panel3 = nullptr;
     QWidget *pnToolbar = nullptr;
     QAction *mToolbar1 = nullptr;
-    QAction *Zonebuttons1 = nullptr;
+    QAction *Clipboardbuttons1 = nullptr, *Jinglebuttons1 = nullptr, *Modulebuttons1 = nullptr,
+            *Zonebuttons1 = nullptr, *Trackinsertbuttons1 = nullptr;
     QToolButton *tbWz[3] = {};
     QToolButton *tbWzAdd = nullptr;
+    // Sizes from IconScalePercent on every button and separator of every group.
     void ApplyToolbarIconSize();
+    // Shows or hides the modules, work-zone, clipboard and track-insert groups.
     void UpdateToolbarButtons();
+    // Modules: the companion programs' actions (their captions are the buttons' hints).
+    QAction *aModuleListsmith = nullptr, *aModuleTrackvault = nullptr, *aModuleAds = nullptr,
+            *aModuleReportGen = nullptr;
+    QToolButton *tbListsmith = nullptr, *tbLibrary = nullptr, *tbAds = nullptr, *tbReportGen = nullptr;
+    QWidget *tbModulesSep = nullptr;
+    // Entry points the launchers fill (program start, rights, command lines); until then
+    // each only fires its signal.
+    void aModuleListsmithExecute();
+    void aModuleTrackvaultExecute();
+    void aModuleAdsExecute();
+    void aModuleReportGenExecute();
+    vc::Signal<> OnModuleListsmith, OnModuleTrackvault, OnModuleAds, OnModuleReportGen;
+    // Clipboard: the edit actions act on the focused playlist frame, else on the focused
+    // text box; their enabled state is refreshed every 200 ms (tmrEditActions).
+    QAction *aEditCut = nullptr, *aEditCopy = nullptr, *aEditPaste = nullptr, *aEditUndo = nullptr;
+    QToolButton *tbCut = nullptr, *tbCopy = nullptr, *tbPaste = nullptr, *tbUndo = nullptr;
+    QWidget *tbClipboardSep = nullptr;
+    void aEditCutExecute();
+    void aEditCopyExecute();
+    void aEditPasteExecute();
+    void aEditUndoExecute();
+    void UpdateEditActions();
+    QTimer tmrEditActions;
+    // Track insert: "Add file", "Add playlist", "Add tracks from playlist", "Add folder".
+    QToolButton *ToolButton6 = nullptr, *ToolButton15 = nullptr, *addplaylisttracks = nullptr,
+                *ToolButton16 = nullptr;
+    QWidget *tbTrackInsSep = nullptr;
+    // Entry points the add-item commands fill (dialogs and insertion); until then each only
+    // fires its signal.
+    void N25Click();          // Add file
+    void N47Click();          // Insert playlist
+    void N58Click();          // Insert tracks from playlist
+    void ToolButton16Click(); // Add folder
+    vc::Signal<> OnAddFile, OnInsertPlaylist, OnInsertPlaylistTracks, OnAddFolder;
+    // Quick jingles: tbj1..tbj10 (index 0..9) from the profile's Jingles, tbJinSep after them.
+    QToolButton *tbj[10] = {};
+    QWidget *tbJinSep = nullptr;
+    // Buttons and hints from the profile's jingle slots and ToolbarJingleButtons.
+    void CheckJingles();
+    // Refreshes the buttons; an empty slot stops there, else OnPlayQuickJingle fires (the
+    // overlay players play it).
+    void PlayQuickJingle(int AIndex);
+    vc::SignalOf<void(int AIndex)> OnPlayQuickJingle;
     // The menu bar's "User [name]" item.
     QAction *User2 = nullptr;
     // The second phase of a profile load (WM_APP+0xD1).
@@ -504,6 +553,7 @@ private:
     std::unique_ptr<vc::TPlaylistZone> FPlaylistZone;
     void CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout);
     void CreateLayout(QWidget *ACentral, QBoxLayout *ALayout);
+    void CreateToolbar(QWidget *ACentral, QBoxLayout *ALayout, QMenu *AViewMenu);
     std::unique_ptr<vc::TRetiredPlaylists> FRetired;
     std::unique_ptr<vc::TMainLayout> FLayout;
     std::unique_ptr<TZoneFrm> FZoneFrm;
