@@ -1736,9 +1736,13 @@ void TForm1::OnUpdateUI()
     if (TProfileStd *p = Profile(); p && FPlaylistZone)
         FPlaylistZone->RestoreMasterColumns(*p->Col_Master);
     UpdateInterfaceFromProfile(false);
-    // The row's panes from the profile's proportions, whatever the width.
-    if (QLayout *l = centralWidget() ? centralWidget()->layout() : nullptr)
-        l->activate();
+    // The row's panes from the profile's proportions, whatever the width, in the laid-out
+    // window.
+    for (QLayout *l : {layout(), centralWidget() ? centralWidget()->layout() : nullptr})
+        if (l) {
+            l->invalidate();
+            l->activate();
+        }
     FLastAutoPanelSizeWidth = -1;
     AutoSizeNowPlayingPanels();
     LoadButtonStyles(false);

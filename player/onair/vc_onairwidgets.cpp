@@ -380,11 +380,11 @@ void TFrameOutline::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setPen(TColorToQColor(ColorToRGB(FColor)));
-    const QRect r = rect().adjusted(0, 0, -1, -1);
+    // The last row and column of the panel (a drawn rectangle covers one pixel more).
     if (FBottomOnly)
-        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(rect().bottomLeft(), rect().bottomRight());
     else
-        p.drawRect(r);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 } // namespace vc

@@ -148,13 +148,16 @@ void TForm1::LoadButtonStyles(bool AlignOnly)
         ArrangeTransportButtons();
         return;
     }
-    // The band grows to the tallest picture; its resize lays the row out again.
+    // The band grows to the tallest picture and the row is laid out again in it.
     int tallest = 0;
     for (QToolButton *b : {btBreak, btShuffle, btPrevTrack, SpeedButton3, SpeedButton2, SpeedButton4, SpeedButton8,
                            btRepeat, btRepeatList})
         tallest = std::max(tallest, b->height());
-    if (row == pnTransport && tallest > row->minimumHeight())
+    if (row == pnTransport && tallest > row->height()) {
         row->setMinimumHeight(tallest);
+        row->resize(row->width(), tallest);
+        LoadButtonStyles(true);
+    }
 }
 
 // Without a skin the buttons stand in one row at their own sizes: the transport commands,
