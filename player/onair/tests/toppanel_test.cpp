@@ -67,6 +67,15 @@ protected:
     {
         return Form->findChild<QWidget *>(AIndex == 0 ? QStringLiteral("Splitter3") : QStringLiteral("Splitter4"));
     }
+    // The row sized afresh for the proportions at a window width of AWidth.
+    void SizeRow(double AProp0, double AProp1, int AWidth = 1200)
+    {
+        Profile()->NPPanelProp0 = AProp0;
+        Profile()->NPPanelProp1 = AProp1;
+        Resize(AWidth);
+        Form->FLastAutoPanelSizeWidth = -1;
+        Form->AutoSizeNowPlayingPanels();
+    }
     int FreeWidth() const { return Form->Panel15->width() - Splitter(0)->width() - Splitter(1)->width(); }
 };
 
@@ -83,12 +92,8 @@ TEST_F(TopPanel, TheRowSplitsItsFreeWidthByTheProfilesProportions)
                 SCOPED_TRACE(testing::Message() << "style " << style << " width " << width << " props " << pr.P0
                                                 << "/" << pr.P1);
                 Profile()->NowPlayingViewStyle = style;
-                Profile()->NPPanelProp0 = pr.P0;
-                Profile()->NPPanelProp1 = pr.P1;
                 Form->ApplyTopPanelStyle(true);
-                Resize(width);
-                Form->FLastAutoPanelSizeWidth = -1;
-                Form->AutoSizeNowPlayingPanels();
+                SizeRow(pr.P0, pr.P1, width);
                 // The row lies between the 150-pixel clock panel and the logo with its gap.
                 const int logo = Form->imgLogo->isHidden() ? 0 : Px(style == 1 ? 125 : 73) + Px(6);
                 EXPECT_EQ(Form->Panel15->width(), Form->pnTop->width() - Px(150) - logo);
@@ -109,11 +114,7 @@ TEST_F(TopPanel, TheRowSplitsItsFreeWidthByTheProfilesProportions)
 
 TEST_F(TopPanel, TheRowIsSizedOncePerWindowWidthUnlessForced)
 {
-    Profile()->NPPanelProp0 = 0.2;
-    Profile()->NPPanelProp1 = 0.2;
-    Resize(1200);
-    Form->FLastAutoPanelSizeWidth = -1;
-    Form->AutoSizeNowPlayingPanels();
+    SizeRow(0.2, 0.2);
     const int last = Form->pnLastTrack->width();
     Profile()->NPPanelProp0 = 0.4;
     Form->AutoSizeNowPlayingPanels(); // same width: nothing
@@ -134,11 +135,7 @@ TEST_F(TopPanel, TheRowIsSizedOncePerWindowWidthUnlessForced)
 TEST_F(TopPanel, AMovedSplitterIsStoredAndKeptThroughAResize)
 {
     LoginWith(UACNewUserPerms);
-    Profile()->NPPanelProp0 = 0.25;
-    Profile()->NPPanelProp1 = 0.25;
-    Resize(1200);
-    Form->FLastAutoPanelSizeWidth = -1;
-    Form->AutoSizeNowPlayingPanels();
+    SizeRow(0.25, 0.25);
     const int last = Form->pnLastTrack->width(), next = Form->pnNextTrack->width();
     Drag(Splitter(0), 40);
     EXPECT_EQ(Form->pnLastTrack->width(), last + 40);
@@ -163,11 +160,7 @@ TEST_F(TopPanel, AMovedSplitterIsStoredAndKeptThroughAResize)
 TEST_F(TopPanel, WithoutTheLayoutRightTheSplittersStaySilently)
 {
     LoginWith(UACNewUserPerms & ~UACPermBit(ucMoveUI));
-    Profile()->NPPanelProp0 = 0.25;
-    Profile()->NPPanelProp1 = 0.3;
-    Resize(1200);
-    Form->FLastAutoPanelSizeWidth = -1;
-    Form->AutoSizeNowPlayingPanels();
+    SizeRow(0.25, 0.3);
     const int last = Form->pnLastTrack->width(), next = Form->pnNextTrack->width();
     Drag(Splitter(0), 50);
     Drag(Splitter(1), -50);
