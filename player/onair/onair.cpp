@@ -206,7 +206,8 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
                         vc::ScaleByDPI(89, logicalDpiX()), QFontMetrics(EdToEnd->font()).height()};
     }
     Panel15->SetWidths(vc::ScaleByDPI(194, logicalDpiX()), vc::ScaleByDPI(192, logicalDpiX()));
-    ALayout->addWidget(pnTop);
+    // Over the whole width, under the tool bar.
+    ALayout->insertWidget(Panel3 ? ALayout->indexOf(Panel3) + 1 : 0, pnTop);
     LayoutTopPanel();
 
     auto *counters = new QHBoxLayout;

@@ -3,6 +3,7 @@
 // shadow, and the transport buttons a skin places.
 #include "controls/formbase.h"
 #include "controls/supagecontrol.h"
+#include "controls/suprogressbar.h"
 #include "core/datafolder.h"
 #include "core/profile.h"
 #include "core/uihelpers.h"
@@ -107,6 +108,12 @@ TEST_F(TopPanel, TheRowSplitsItsFreeWidthByTheProfilesProportions)
                 EXPECT_EQ(Form->lNextTrack->width(), next);
                 EXPECT_EQ(Splitter(0)->x(), last);
                 EXPECT_EQ(Form->pnNextTrack->geometry().right(), Form->Panel15->width() - 1);
+                // The intro countdown: its bar on the right half, the seconds ending 4
+                // pixels left of the middle.
+                const int half = Form->pnNowPlaying->width() / 2;
+                EXPECT_EQ(Form->pbIntro->x(), half);
+                EXPECT_EQ(Form->pbIntro->width(), half);
+                EXPECT_EQ(Form->lbIntro->geometry().right() + 1, half - 4);
                 // The elapsed counter needs 120 pixels and a style that shows counters.
                 EXPECT_EQ(Form->edToEnd2->isHidden(), W - last - next < 120 || style == -1);
             }
@@ -195,6 +202,18 @@ TEST_F(TopPanel, TheRowsHeightFollowsTheCountersFontAndTheStyle)
             EXPECT_EQ(Form->edToEnd2->height(), H + Px(3));
             // Under the now-playing bar, by the style's offset.
             EXPECT_EQ(Form->EdToEnd->y(), Form->NPBar->geometry().bottom() + 1 + Px(c.Style == 1 ? 1 : -1));
+        }
+        // The clock bar takes the bars' top and height; the large style centres the clock
+        // in its upper and the hour in its lower half.
+        EXPECT_EQ(Form->NowPlayingBar1->geometry(), QRect(Px(2), Form->NPBar->y(), Px(146), Form->NPBar->height()));
+        if (c.Style == 1) {
+            const auto [clock, hour] = vc::LargeClockTops(Form->NowPlayingBar1->height(), Form->lbTimeDisplay->height(),
+                                                          Form->logicalDpiX());
+            EXPECT_EQ(Form->lbTimeDisplay->y(), clock);
+            EXPECT_EQ(Form->lbThisHour->y(), hour);
+        } else {
+            EXPECT_EQ(Form->lbTimeDisplay->y(), Px(c.Style == -1 ? 4 : 3));
+            EXPECT_EQ(Form->lbThisHour->y(), Px(22));
         }
         // The bar right below the row; the top panel ends with it.
         EXPECT_EQ(Form->pnTopSplitter->y(), Form->Panel1->geometry().bottom() + 1 + Px(1));
