@@ -63,6 +63,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -727,7 +729,10 @@ void TForm1::AutoSizeNowPlayingPanels()
         return;
     FLastAutoPanelSizeWidth = width();
     LayoutTopPanel();
-    const vc::TNowPlayingWidths w = vc::NowPlayingWidths(Panel15->FreeWidth(), Prof().NPPanelProp0, Prof().NPPanelProp1);
+    // A hand-edited share outside 0..1 (or no number) would put a pane outside the row.
+    const auto share = [](double AValue) { return std::isfinite(AValue) ? std::clamp(AValue, 0.0, 1.0) : 0.0; };
+    const vc::TNowPlayingWidths w =
+        vc::NowPlayingWidths(Panel15->FreeWidth(), share(Prof().NPPanelProp0), share(Prof().NPPanelProp1));
     Panel15->SetWidths(w.LastTrack, w.NextTrack);
     FNowPlayingNarrow = pnNowPlaying->width() < 120;
     edToEnd2->setVisible(!FNowPlayingNarrow && ViewShowsCounters());

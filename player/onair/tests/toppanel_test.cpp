@@ -133,6 +133,14 @@ TEST_F(TopPanel, TheRowIsSizedOncePerWindowWidthUnlessForced)
     Profile()->NPPanelProp0 = 0.25;
     Form->OnUpdateUI();
     EXPECT_EQ(Form->pnLastTrack->width(), int(std::trunc(FreeWidth() * 0.25)));
+    // Shares outside 0..1 in a hand-edited profile keep the panes inside the row.
+    SizeRow(7.0, -0.5);
+    EXPECT_EQ(Form->pnLastTrack->width(), FreeWidth());
+    EXPECT_EQ(Form->pnNextTrack->width(), 0);
+    EXPECT_EQ(Form->pnNextTrack->geometry().right(), Form->Panel15->width() - 1);
+    SizeRow(std::nan(""), 0.3);
+    EXPECT_EQ(Form->pnLastTrack->width(), 0);
+    SizeRow(0.25, 0.3);
     // A narrower window resizes the outer panes with it.
     Resize(1000);
     Form->AutoSizeNowPlayingPanels();
