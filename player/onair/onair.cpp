@@ -84,6 +84,12 @@ bool Playing()
     return st == TPlaybackState::psPlay || st == TPlaybackState::psPause;
 }
 
+// The width a label needs for its text or for AWidest, whichever is wider.
+int TextRoom(const QLabel *ALabel, const QString &AWidest)
+{
+    return std::max(ALabel->sizeHint().width(), QFontMetrics(ALabel->font()).horizontalAdvance(AWidest) + 4);
+}
+
 void SetTransparent(QLabel *ALabel, bool ATransparent)
 {
     ALabel->setAutoFillBackground(!ATransparent);
@@ -156,9 +162,11 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
             });
 
     lbTimeDisplay = bold(label("lbTimeDisplay", QStringLiteral("00:00:00"), NowPlayingBar1));
+    lbTimeDisplay->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lbTodayDate = bold(label("lbTodayDate", QStringLiteral("Mo 31 Jan 2008"), Panel28));
     lbThisHour = bold(label("lbThisHour", QStringLiteral("00:00:00"), NowPlayingBar1));
     lbThisHour->setToolTip(QStringLiteral("Remaining this hour"));
+    lbThisHour->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     imgAccuWeather = label("imgAccuWeather", QStringLiteral("accuweather"), pnNowPlaying);
     imgAccuWeather->hide();
     lbNoDatabase = label("lbNoDatabase", QStringLiteral("No database connection!"), pnNowPlaying);
@@ -666,15 +674,17 @@ void TForm1::LayoutTopPanel()
         imgLogo->setGeometry(rowRight + px(6), 0, imgLogo->width(), g.PanelHeight);
 
     // The clock panel: the date above the clock bar, the clock and the hour on the bar.
-    lbTodayDate->setGeometry(px(4), g.CaptionTop, lbTodayDate->sizeHint().width(), lbTodayDate->sizeHint().height());
+    // The texts change every second: the labels take the room they may fill, not their
+    // text's width.
+    lbTodayDate->setGeometry(px(4), g.CaptionTop, clockW - px(4), lbTodayDate->sizeHint().height());
     NowPlayingBar1->setGeometry(px(2), g.BarTop, clockW - px(4), g.BarHeight);
     const int barW = NowPlayingBar1->width();
-    const QSize clock = lbTimeDisplay->sizeHint(), hour = lbThisHour->sizeHint();
+    const int clockH = lbTimeDisplay->sizeHint().height();
     int clockTop = g.ClockTop, hourTop = g.HourTop;
     if (FTopPanelStyle == 1)
-        std::tie(clockTop, hourTop) = vc::LargeClockTops(NowPlayingBar1->height(), clock.height(), dpi);
-    lbTimeDisplay->setGeometry((barW - clock.width()) / 2, clockTop, clock.width(), clock.height());
-    lbThisHour->setGeometry((barW - hour.width()) / 2, hourTop, hour.width(), hour.height());
+        std::tie(clockTop, hourTop) = vc::LargeClockTops(NowPlayingBar1->height(), clockH, dpi);
+    lbTimeDisplay->setGeometry(0, clockTop, barW, clockH);
+    lbThisHour->setGeometry(0, hourTop, barW, lbThisHour->sizeHint().height());
     LayoutNowPlayingPanes();
 }
 
@@ -686,7 +696,7 @@ void TForm1::LayoutNowPlayingPanes()
     const auto px = [dpi](int N) { return vc::ScaleByDPI(N, dpi); };
     const TTopGeometry &g = FTopGeometry;
     for (QLabel *c : RowCaptions)
-        c->setGeometry(px(2), g.CaptionTop, c->sizeHint().width(), c->sizeHint().height());
+        c->setGeometry(px(2), g.CaptionTop, std::max(0, c->parentWidget()->width() - px(2)), c->sizeHint().height());
     // The bars span their panes, so a bar's width is its pane's.
     lbLastPlayed->setGeometry(0, g.BarTop, pnLastTrack->width(), g.BarHeight);
     NPBar->setGeometry(0, g.BarTop, pnNowPlaying->width(), g.BarHeight);
@@ -695,7 +705,8 @@ void TForm1::LayoutNowPlayingPanes()
     // The upcoming event blinks over the next track, its countdown at the right.
     lScheduleEvent->setGeometry(next);
     lScheduleEvent->raise();
-    const QSize toStart = lScheduleEventToStart->sizeHint();
+    const QSize toStart(TextRoom(lScheduleEventToStart, QStringLiteral("00:00:00")),
+                        lScheduleEventToStart->sizeHint().height());
     lScheduleEventToStart->setGeometry(next.right() - toStart.width() - px(2),
                                        next.top() + (next.height() - toStart.height()) / 2, toStart.width(),
                                        toStart.height());
@@ -705,9 +716,10 @@ void TForm1::LayoutNowPlayingPanes()
     const int w = pnNowPlaying->width();
     const int npBottom = NPBar->y() + NPBar->height();
     const int counterTop = npBottom + g.RemainingOffset;
-    const int elapsed = edToEnd2->sizeHint().width();
+    // Room for an hour-long track's counter.
+    const int elapsed = TextRoom(edToEnd2, QStringLiteral("00:00:00.0\u202F"));
     edToEnd2->setGeometry(0, counterTop, elapsed, g.CounterHeight);
-    const int remaining = std::max(EdToEnd->sizeHint().width(), QFontMetrics(EdToEnd->font()).horizontalAdvance(QStringLiteral("- 00:00.0 ")));
+    const int remaining = TextRoom(EdToEnd, QStringLiteral("- 00:00:00.0\u202F"));
     EdToEnd->setGeometry(w - remaining, counterTop, remaining, g.CounterHeight);
     lbAutoIntro->setGeometry(edToEnd2->geometry().right() + px(6), counterTop, lbAutoIntro->sizeHint().width(),
                              g.CounterHeight);
@@ -718,7 +730,7 @@ void TForm1::LayoutNowPlayingPanes()
     // the middle.
     const int introTop = g.CaptionTop + px(1);
     pbIntro->setGeometry(w / 2, introTop, w / 2, std::max(px(4), g.BarTop - introTop - px(1)));
-    const int introW = std::max(lbIntro->sizeHint().width(), QFontMetrics(lbIntro->font()).horizontalAdvance(QStringLiteral("00.0")));
+    const int introW = TextRoom(lbIntro, QStringLiteral("000.0"));
     lbIntro->setGeometry(w / 2 - 4 - introW, px(-7), introW, px(10) + NPBar->y());
 }
 
