@@ -138,6 +138,7 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     pnNextTrack->setObjectName(QStringLiteral("pnNextTrack"));
     Panel15->Splitters[0]->setObjectName(QStringLiteral("Splitter3"));
     Panel15->Splitters[1]->setObjectName(QStringLiteral("Splitter4"));
+    Panel15->SetSplitterWidth(vc::ScaleByDPI(3, logicalDpiX()));
     // The splitters move only for a user who may change the layout (asked silently).
     Panel15->AllowMove = [] { return UAC::HasPerm(ucMoveUI, false); };
     Panel15->OnMoved.connect([this] { StoreNowPlayingProportions(); });
@@ -241,6 +242,11 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     below->addStretch(1);
     below->addWidget(Label29);
     ALayout->addWidget(SuPanel1);
+    // After the panel's layout placed the labels in their new room.
+    new vc::TEventHook(SuPanel1, QEvent::Resize, [this](QEvent *) {
+        QMetaObject::invokeMethod(this, [this] { SuPanel1Resize(); }, Qt::QueuedConnection);
+        return false;
+    });
 
     // The status bar's seven panels.
     QStatusBar *sb = statusBar();

@@ -127,7 +127,7 @@ std::function<void(TButtonStyleLoader &)> &AuxButtonStylesHook()
 
 } // namespace vc
 
-// The row's parent stands for the panel band the skin is laid out in: its top is the
+// The buttons' band pnTransport stands for the band the skin is laid out in: its top is the
 // bottom of the on-air panel above and its height the band's bottom.
 void TForm1::LoadButtonStyles(bool AlignOnly)
 {
