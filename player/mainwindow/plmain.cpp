@@ -969,6 +969,18 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
     for (QLabel *l : {EdToEnd, edToEnd2})
         if (l)
             l->setFont(p->CountersFont->ToQFont());
+    if (Panel1) {
+        if (p->NowPlayingViewStyle == 0 || p->NowPlayingViewStyle == 1)
+            UpdateCountersHeight();
+        // The top panel follows its row's height; its bar lies right below the row.
+        LayoutTopPanel();
+        ApplyFrameColors();
+        // The bar takes the splitters' colour and thickness; the clock bar its own colours.
+        SetPaletteColour(pnTopSplitter, QPalette::Window, StoredColour(p->SplitterColor));
+        pnTopSplitter->resize(pnTopSplitter->width(), vc::ScaleByDPI(3, logicalDpiX()));
+        LayoutTopPanel();
+        ApplyClockBarColors();
+    }
     const auto textColour = [](QLabel *ALabel, TColor AColor) {
         SetPaletteColour(ALabel, QPalette::WindowText, StoredColour(AColor));
     };
@@ -1041,7 +1053,10 @@ void TForm1::ApplyTopPanelStyle(bool AForce)
         lbTimeDisplay->setVisible(s.PanelShown);
     for (QLabel *l : {edToEnd2, EdToEnd, lbTodayDate, lbThisHour})
         if (l)
-            l->setVisible(s.PanelShown && s.LabelsShown);
+            l->setVisible(s.PanelShown && s.LabelsShown && !(l == edToEnd2 && FNowPlayingNarrow));
+    for (QLabel *l : RowCaptions)
+        if (l)
+            l->setVisible(s.LabelsShown);
     if (imgLogo) {
         imgLogo->setFixedWidth(s.LogoWidth);
         imgLogo->setVisible(s.PanelShown && s.LabelsShown && !vc::PlayerIniOrDefaults().HideLogo);
@@ -1050,6 +1065,22 @@ void TForm1::ApplyTopPanelStyle(bool AForce)
         QFont f = lbIntro->font();
         f.setPixelSize(std::max(1, s.IntroFontHeight));
         lbIntro->setFont(f);
+    }
+    // The row and its bar, their heights and the places of everything in them.
+    if (Panel1) {
+        Panel1->setVisible(s.PanelShown);
+        pnTopSplitter->setVisible(s.PanelShown);
+        FTopGeometry.BarHeight = s.BarHeight;
+        FTopGeometry.BarTop = s.BarTop;
+        FTopGeometry.CaptionTop = s.CaptionTop;
+        FTopGeometry.ClockTop = s.ClockTop;
+        FTopGeometry.HourTop = s.HourTop;
+        FTopGeometry.RemainingOffset = s.RemainingOffset;
+        if (s.PanelHeight >= 0)
+            FTopGeometry.PanelHeight = s.PanelHeight;
+        if (s.SizeFromCounters)
+            UpdateCountersHeight();
+        LayoutTopPanel();
     }
 }
 
@@ -1102,6 +1133,7 @@ void TForm1::ChangeMainWindowFont(bool AUpdateZones)
             SetPaletteColour(bar, QPalette::WindowText,
                              std::strcmp(name, "lScheduleEvent") == 0 ? QColor(Qt::black) : StoredColour(font->Color));
         }
+    ApplyNowPlayingShadows();
     if (AUpdateZones)
         ChangeZonesFont();
 }
@@ -1727,6 +1759,15 @@ void TForm1::OnUpdateUI()
                 h->RestoreOptions(*p);
     }
     UpdateInterfaceFromProfile(false);
+    // The row's panes from the profile's proportions, whatever the width, in the laid-out
+    // window.
+    for (QLayout *l : {layout(), centralWidget() ? centralWidget()->layout() : nullptr})
+        if (l) {
+            l->invalidate();
+            l->activate();
+        }
+    FLastAutoPanelSizeWidth = -1;
+    AutoSizeNowPlayingPanels();
     LoadButtonStyles(false);
     // The second phase of a profile load: the new frames take their stored state.
     vc::RestoreTabStates({pcPlaylist}, WriteStartupLog);

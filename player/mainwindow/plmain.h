@@ -33,6 +33,7 @@ class TSuTrack;
 class TrkSmartTabs;
 class TSuProgressBar;
 class TSuLevelGraph2;
+class TSuPanel;
 class TPlaybackControl;
 class QAbstractButton;
 class QLineEdit;
@@ -44,6 +45,7 @@ class QAction;
 class QKeyEvent;
 namespace vc {
 class TOnAirBar;
+class TNowPlayingRow;
 class TPlaylistZone;
 class TStatusPanel;
 class TUpdateChecker;
@@ -300,6 +302,40 @@ public:
     TSuProgressBar *pbIntro = nullptr;
     vc::TOnAirBar *NPBar = nullptr, *lbLastPlayed = nullptr, *lNextTrack = nullptr, *lScheduleEvent = nullptr;
     QWidget *pnNextTrack = nullptr;
+    // The top panel: the now-playing row Panel1 (the clock panel Panel28 with the clock bar
+    // NowPlayingBar1, the row Panel15 with its panes, the logo) over the bar pnTopSplitter.
+    QWidget *pnTop = nullptr, *Panel1 = nullptr, *pnTopSplitter = nullptr, *Panel28 = nullptr,
+            *pnLastTrack = nullptr, *pnNowPlaying = nullptr;
+    TSuPanel *NowPlayingBar1 = nullptr;
+    vc::TNowPlayingRow *Panel15 = nullptr;
+    QLabel *RowCaptions[3] = {}; // "Last track", "Now playing", "Coming up next"
+    // The playlist information panel (track count, playing time left).
+    QWidget *SuPanel1 = nullptr;
+    // The sizes the top panel's style and the counters' font gave.
+    struct TTopGeometry
+    {
+        int BarHeight = 0, BarTop = 0, CaptionTop = -1, ClockTop = 0, HourTop = 0, RemainingOffset = 0;
+        int PanelHeight = 0, CounterHeight = 0;
+    };
+    TTopGeometry FTopGeometry;
+    // The window width the row was last sized for (-1: the next sizing runs whatever the
+    // width).
+    int FLastAutoPanelSizeWidth = -1;
+    bool FNowPlayingNarrow = false; // the now-playing pane is too narrow for edToEnd2
+    // The panes' widths from the profile's proportions, once per window width.
+    void AutoSizeNowPlayingPanels();
+    // A moved splitter of the row: the bars' shares into the profile.
+    void StoreNowPlayingProportions();
+    // The row's and the counters' heights from the counters font (full and large styles).
+    void UpdateCountersHeight();
+    // Places the row, its bar, the clock panel, the panes and the logo.
+    void LayoutTopPanel();
+    void LayoutNowPlayingPanes();
+    // The profile's frame colour on the framed panels and the tab strips' bottom line.
+    void ApplyFrameColors();
+    // The clock bar's colours, and the now-playing bars' text shadow by their font colours.
+    void ApplyClockBarColors();
+    void ApplyNowPlayingShadows();
     vc::TStatusPanel *StatusPanels[7] = {};
     QAction *miDisableRptOnNext = nullptr, *Selectionfollowsplayback1 = nullptr, *CurrentTrackInTI = nullptr;
     QString WeatherText;
@@ -402,6 +438,9 @@ public:
     QAction *DSP1 = nullptr, *Settings1 = nullptr, *Prelisten1 = nullptr, *UseBed1 = nullptr,
             *NextAfterMicOff = nullptr;
     QToolButton *btnAutoAmp = nullptr;
+    // The band the transport buttons sit in: a skin places them, else they stand in a row.
+    QWidget *pnTransport = nullptr;
+    void ArrangeTransportButtons();
     // ---- end of transport ----
 
     // ---- layout, the Additional Zone window, profile loading and the rights view ----

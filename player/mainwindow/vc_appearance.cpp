@@ -65,6 +65,11 @@ TColor ClockBarBackground(TColor AWindowColor)
     return ColorLuminance(AWindowColor) > 100 ? ScaleColor(AWindowColor, 0.075) : ScaleColor(AWindowColor, 0.5);
 }
 
+TColor ClockBarFrame(TColor AWindowColor, TColor AFrameColor)
+{
+    return ColorLuminance(AWindowColor) > 100 ? AFrameColor : ClockBarBackground(AWindowColor);
+}
+
 int FontPoints(int AHeight)
 {
     return int(std::lround(std::abs(AHeight) * 72.0 / 96.0));
@@ -81,6 +86,11 @@ int TabFontHeight(int AWindowFontHeight)
 bool NeedsTextShadow(TColor AFontColor)
 {
     return ColorLuminance(ColorToRGB(AFontColor)) > 128;
+}
+
+TColor NowPlayingTextShadow(TColor AFontColor, TColor ADefault)
+{
+    return NeedsTextShadow(AFontColor) ? NowPlayingShadowColor : ADefault;
 }
 
 TColor ClockLabelColor(TColor AClockFontColor, TColor AStyleLabelColor)

@@ -31,6 +31,8 @@ void ApplyLevelMeterLook(const QList<TSuLevelGraph2 *> &AMeters, TColor AWindowC
                          bool ASmooth);
 // The clock bar's background (and, on a dark window, its frame).
 TColor ClockBarBackground(TColor AWindowColor);
+// Its frame: the profile's frame colour on a light window, the background on a dark one.
+TColor ClockBarFrame(TColor AWindowColor, TColor AFrameColor);
 // The point size a font height (negative pixels at 96 dpi) stands for, rounded.
 int FontPoints(int AHeight);
 // The tab captions' font height from the window font's: one point larger at 8 points or
@@ -39,6 +41,8 @@ int TabFontHeight(int AWindowFontHeight);
 // A now-playing text whose colour has a luminance above 128 gets this text shadow.
 constexpr TColor NowPlayingShadowColor = 6579300;
 bool NeedsTextShadow(TColor AFontColor);
+// The shadow a now-playing text of AFontColor gets (ADefault on a dark text).
+TColor NowPlayingTextShadow(TColor AFontColor, TColor ADefault);
 // The clock takes ClockFontColor, the style's label colour when that is 0; the hour label
 // HourFontColor, teal when that is 0.
 TColor ClockLabelColor(TColor AClockFontColor, TColor AStyleLabelColor);

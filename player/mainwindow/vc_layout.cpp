@@ -114,6 +114,11 @@ TTopPanelStyle TopPanelStyle(int AStyle, int AIntroCountdownFont, int ADpi)
     return s;
 }
 
+TCountersHeights CountersHeights(int ATextHeight, int AStyle, int ADpi)
+{
+    return {ATextHeight + ScaleByDPI(AStyle == 1 ? 114 : 66, ADpi), ATextHeight + ScaleByDPI(3, ADpi)};
+}
+
 std::pair<int, int> LargeClockTops(int AH, int AC, int ADpi)
 {
     return {AH / 4 + ScaleByDPI(3, ADpi) - AC / 2, 3 * AH / 4 - AC / 2 - ScaleByDPI(3, ADpi)};

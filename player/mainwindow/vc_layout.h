@@ -68,6 +68,14 @@ struct TTopPanelStyle
     bool SizeFromCounters = false;
 };
 TTopPanelStyle TopPanelStyle(int AStyle, int AIntroCountdownFont, int ADpi = 96);
+// The counters' heights of the full (0) and large (1) styles from the text height of "0"
+// in the counters font: the now-playing row's height and the two counters' height.
+struct TCountersHeights
+{
+    int Panel = 0;
+    int Counter = 0;
+};
+TCountersHeights CountersHeights(int ATextHeight, int AStyle, int ADpi = 96);
 // The large style centres the clock in the upper and the hour in the lower half of the
 // clock bar (AH its height, AC the clock label's).
 std::pair<int, int> LargeClockTops(int AH, int AC, int ADpi = 96);

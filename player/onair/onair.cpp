@@ -11,6 +11,8 @@
 #include "audio/relay_relay.h"
 #include "audio/vc_dspmanager.h"
 #include "controls/sulevelgraph.h"
+#include "controls/formbase.h"
+#include "controls/supagecontrol.h"
 #include "controls/suprogressbar.h"
 #include "core/datafolder.h"
 #include "core/formatting.h"
@@ -29,6 +31,10 @@
 #include "playback/playlistitem.h"
 #include "playback/titlemacros.h"
 #include "player/broadcast/broadcast_stats.h"
+#include "player/mainwindow/vc_additionalzone.h"
+#include "player/mainwindow/vc_appearance.h"
+#include "player/mainwindow/vc_layout.h"
+#include "player/mainwindow/vc_tabstrip.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/onair/vc_onairtexts.h"
 #include "player/onair/vc_onairwidgets.h"
@@ -58,6 +64,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -77,6 +85,12 @@ bool Playing()
     return st == TPlaybackState::psPlay || st == TPlaybackState::psPause;
 }
 
+// The width a label needs for its text or for AWidest, whichever is wider.
+int TextRoom(const QLabel *ALabel, const QString &AWidest)
+{
+    return std::max(ALabel->sizeHint().width(), QFontMetrics(ALabel->font()).horizontalAdvance(AWidest) + 4);
+}
+
 void SetTransparent(QLabel *ALabel, bool ATransparent)
 {
     ALabel->setAutoFillBackground(!ATransparent);
@@ -89,8 +103,8 @@ void SetTransparent(QLabel *ALabel, bool ATransparent)
 
 void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
 {
-    const auto label = [AParent](const char *AName, const QString &AText) {
-        auto *l = new QLabel(AText, AParent);
+    const auto label = [AParent](const char *AName, const QString &AText, QWidget *AOwner = nullptr) {
+        auto *l = new QLabel(AText, AOwner ? AOwner : AParent);
         l->setObjectName(QLatin1String(AName));
         l->setTextFormat(Qt::PlainText);
         return l;
@@ -101,84 +115,139 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
         l->setFont(f);
         return l;
     };
-    auto *clock = new QHBoxLayout;
-    lbTimeDisplay = bold(label("lbTimeDisplay", QStringLiteral("00:00:00")));
-    lbTodayDate = bold(label("lbTodayDate", QStringLiteral("Mo 31 Jan 2008")));
-    lbThisHour = bold(label("lbThisHour", QStringLiteral("00:00:00")));
+    // The top panel: the now-playing row (Panel1) over its 3-pixel bar, both placed by
+    // LayoutTopPanel; the row holds the clock panel, the three panes and the logo.
+    pnTop = new QWidget(AParent);
+    pnTop->setObjectName(QStringLiteral("pnTop"));
+    Panel1 = new QWidget(pnTop);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    pnTopSplitter = new QWidget(pnTop);
+    pnTopSplitter->setObjectName(QStringLiteral("pnTopSplitter"));
+    pnTopSplitter->setAutoFillBackground(true);
+    pnTopSplitter->resize(pnTopSplitter->width(), 3);
+    Panel28 = new QWidget(Panel1);
+    Panel28->setObjectName(QStringLiteral("Panel28"));
+    NowPlayingBar1 = new TSuPanel(Panel28);
+    NowPlayingBar1->setObjectName(QStringLiteral("NowPlayingBar1"));
+    Panel15 = new vc::TNowPlayingRow(Panel1);
+    Panel15->setObjectName(QStringLiteral("Panel15"));
+    pnLastTrack = Panel15->Last;
+    pnLastTrack->setObjectName(QStringLiteral("pnLastTrack"));
+    pnNowPlaying = Panel15->Middle;
+    pnNowPlaying->setObjectName(QStringLiteral("pnNowPlaying"));
+    pnNextTrack = Panel15->Next;
+    pnNextTrack->setObjectName(QStringLiteral("pnNextTrack"));
+    Panel15->Splitters[0]->setObjectName(QStringLiteral("Splitter3"));
+    Panel15->Splitters[1]->setObjectName(QStringLiteral("Splitter4"));
+    Panel15->SetSplitterWidth(vc::ScaleByDPI(3, logicalDpiX()));
+    // The splitters move only for a user who may change the layout (asked silently).
+    Panel15->AllowMove = [] { return UAC::HasPerm(ucMoveUI, false); };
+    Panel15->OnMoved.connect([this] { StoreNowPlayingProportions(); });
+    Panel15->OnArranged.connect([this] { LayoutNowPlayingPanes(); });
+    if (imgLogo) {
+        imgLogo->setParent(Panel1); // pnLogo: right of the row
+        imgLogo->setFixedWidth(vc::ScaleByDPI(73, logicalDpiX()));
+        imgLogo->setAlignment(Qt::AlignCenter);
+    }
+    // The row follows the window; a shown or hidden logo changes the panes' room.
+    new vc::TEventHook(pnTop, QEvent::Resize, [this](QEvent *) {
+        LayoutTopPanel();
+        if (!isMinimized())
+            AutoSizeNowPlayingPanels();
+        return false;
+    });
+    if (imgLogo)
+        for (QEvent::Type t : {QEvent::ShowToParent, QEvent::HideToParent})
+            new vc::TEventHook(imgLogo, t, [this](QEvent *) {
+                LayoutTopPanel();
+                return false;
+            });
+
+    lbTimeDisplay = bold(label("lbTimeDisplay", QStringLiteral("00:00:00"), NowPlayingBar1));
+    lbTimeDisplay->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lbTodayDate = bold(label("lbTodayDate", QStringLiteral("Mo 31 Jan 2008"), Panel28));
+    lbThisHour = bold(label("lbThisHour", QStringLiteral("00:00:00"), NowPlayingBar1));
     lbThisHour->setToolTip(QStringLiteral("Remaining this hour"));
-    imgAccuWeather = label("imgAccuWeather", QStringLiteral("accuweather"));
+    lbThisHour->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    imgAccuWeather = label("imgAccuWeather", QStringLiteral("accuweather"), pnNowPlaying);
     imgAccuWeather->hide();
-    lbNoDatabase = label("lbNoDatabase", QStringLiteral("No database connection!"));
+    lbNoDatabase = label("lbNoDatabase", QStringLiteral("No database connection!"), pnNowPlaying);
     lbNoDatabase->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
     lbNoDatabase->hide();
-    for (QWidget *w : {static_cast<QWidget *>(lbTimeDisplay), static_cast<QWidget *>(lbTodayDate),
-                       static_cast<QWidget *>(lbThisHour), static_cast<QWidget *>(imgAccuWeather),
-                       static_cast<QWidget *>(lbNoDatabase)})
-        clock->addWidget(w);
-    ALayout->addLayout(clock);
+    const auto caption = [&](const char *AName, const QString &AText, QWidget *APane) {
+        return bold(label(AName, AText, APane));
+    };
+    RowCaptions[0] = caption("lbLastTrackCaption", QStringLiteral("Last track"), pnLastTrack);
+    RowCaptions[1] = caption("lbNowPlayingCaption", QStringLiteral("Now playing"), pnNowPlaying);
+    RowCaptions[2] = caption("lbNextTrackCaption", QStringLiteral("Coming up next"), pnNextTrack);
 
-    auto *bars = new QVBoxLayout;
-    lbLastPlayed = new vc::TOnAirBar(true, AParent);
+    lbLastPlayed = new vc::TOnAirBar(true, pnLastTrack);
     lbLastPlayed->setObjectName(QStringLiteral("lbLastPlayed"));
-    NPBar = new vc::TOnAirBar(false, AParent);
+    NPBar = new vc::TOnAirBar(false, pnNowPlaying);
     NPBar->setObjectName(QStringLiteral("NPBar"));
     NPBar->VisMode = Ini().NowPlayingVis;
-    pnNextTrack = new QWidget(AParent);
-    pnNextTrack->setObjectName(QStringLiteral("pnNextTrack"));
-    auto *next = new QHBoxLayout(pnNextTrack);
-    next->setContentsMargins(0, 0, 0, 0);
     lNextTrack = new vc::TOnAirBar(true, pnNextTrack);
     lNextTrack->setObjectName(QStringLiteral("lNextTrack"));
     lScheduleEvent = new vc::TOnAirBar(true, pnNextTrack);
     lScheduleEvent->setObjectName(QStringLiteral("lScheduleEvent"));
     lScheduleEvent->setStyleSheet(QStringLiteral("background: #FFC0C0;"));
     lScheduleEvent->hide();
-    lScheduleEventToStart = bold(label("lScheduleEventToStart", QStringLiteral("00:00.0")));
-    lScheduleEventToStart->setParent(pnNextTrack);
+    lScheduleEventToStart = bold(label("lScheduleEventToStart", QStringLiteral("00:00.0"), pnNextTrack));
     lScheduleEventToStart->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
     lScheduleEventToStart->hide();
-    next->addWidget(lNextTrack, 1);
-    next->addWidget(lScheduleEvent, 1);
-    next->addWidget(lScheduleEventToStart);
-    bars->addWidget(lbLastPlayed);
-    bars->addWidget(NPBar);
-    bars->addWidget(pnNextTrack);
-    ALayout->addLayout(bars);
 
-    auto *counters = new QHBoxLayout;
-    edToEnd2 = bold(label("edToEnd2", QStringLiteral("- 00:00.0")));
-    EdToEnd = bold(label("EdToEnd", QStringLiteral("- 00:00.0")));
+    edToEnd2 = bold(label("edToEnd2", QStringLiteral("- 00:00.0"), pnNowPlaying));
+    EdToEnd = bold(label("EdToEnd", QStringLiteral("- 00:00.0"), pnNowPlaying));
     EdToEnd->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbAutoIntro = label("lbAutoIntro", QStringLiteral("lbAutoIntro"));
+    lbAutoIntro = label("lbAutoIntro", QStringLiteral("lbAutoIntro"), pnNowPlaying);
     lbAutoIntro->hide();
-    pbIntro = new TSuProgressBar(AParent);
+    pbIntro = new TSuProgressBar(pnNowPlaying);
     pbIntro->setObjectName(QStringLiteral("pbIntro"));
     pbIntro->SetFrameSize(1);
     pbIntro->SetProgressColor(clWhite);
     pbIntro->SetProgressColorEnd(clRed);
     pbIntro->SetMax(100);
     pbIntro->hide();
-    lbIntro = label("lbIntro", QStringLiteral("0"));
+    lbIntro = label("lbIntro", QStringLiteral("0"), pnNowPlaying);
     lbIntro->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbIntro->hide();
+    // The form's sizes until a style applies: the full style's bars in an 89-pixel row.
+    {
+        const vc::TTopPanelStyle s = vc::TopPanelStyle(0, Ini().IntroCountdownFont, logicalDpiX());
+        FTopGeometry = {s.BarHeight, s.BarTop, s.CaptionTop, s.ClockTop, s.HourTop, s.RemainingOffset,
+                        vc::ScaleByDPI(89, logicalDpiX()), QFontMetrics(EdToEnd->font()).height()};
+    }
+    Panel15->SetWidths(vc::ScaleByDPI(194, logicalDpiX()), vc::ScaleByDPI(192, logicalDpiX()));
+    // Over the whole width, under the tool bar.
+    ALayout->insertWidget(Panel3 ? ALayout->indexOf(Panel3) + 1 : 0, pnTop);
+    LayoutTopPanel();
+
+    auto *counters = new QHBoxLayout;
     Label14 = label("Label14", QStringLiteral("1,00"));
     Label10 = label("Label10", QStringLiteral("   "));
     Label17 = label("Label17", QString());
     Label17->setToolTip(QStringLiteral("Profile name"));
-    for (QWidget *w : {static_cast<QWidget *>(edToEnd2), static_cast<QWidget *>(lbAutoIntro),
-                       static_cast<QWidget *>(pbIntro), static_cast<QWidget *>(lbIntro),
-                       static_cast<QWidget *>(EdToEnd), static_cast<QWidget *>(Label14),
-                       static_cast<QWidget *>(Label10), static_cast<QWidget *>(Label17)})
+    for (QWidget *w : {static_cast<QWidget *>(Label14), static_cast<QWidget *>(Label10),
+                       static_cast<QWidget *>(Label17)})
         counters->addWidget(w);
     ALayout->addLayout(counters);
 
-    auto *below = new QHBoxLayout;
+    // The playlist information panel: track count and playing time left.
+    SuPanel1 = new QWidget(AParent);
+    SuPanel1->setObjectName(QStringLiteral("SuPanel1"));
+    auto *below = new QHBoxLayout(SuPanel1);
+    below->setContentsMargins(2, 1, 2, 1);
     lbTracks = label("lbTracks", QString());
     Label29 = label("Label29", QStringLiteral("Playing time left: 00:00:00"));
     below->addWidget(lbTracks);
     below->addStretch(1);
     below->addWidget(Label29);
-    ALayout->addLayout(below);
+    ALayout->addWidget(SuPanel1);
+    // After the panel's layout placed the labels in their new room.
+    new vc::TEventHook(SuPanel1, QEvent::Resize, [this](QEvent *) {
+        QMetaObject::invokeMethod(this, [this] { SuPanel1Resize(); }, Qt::QueuedConnection);
+        return false;
+    });
 
     // The status bar's seven panels.
     QStatusBar *sb = statusBar();
@@ -350,7 +419,8 @@ void TForm1::maintimerTimer()
         const TFont *cf = Prof().CountersFont;
         const QString suffix = vc::CounterSuffix(cf && (cf->Style & TFont::fsItalic));
         if (Playing()) {
-            edToEnd2->setVisible(ViewShowsCounters());
+            // A now-playing pane too narrow for the elapsed counter keeps it hidden.
+            edToEnd2->setVisible(ViewShowsCounters() && !FNowPlayingNarrow);
             const int64_t P = engine ? engine->GetPlaybackPos() : 0;
             const int64_t E = engine ? engine->GetPlaybackEndPos() : 0;
             const int64_t L = engine ? engine->GetPlaybackLen() : 0;
@@ -585,3 +655,166 @@ void TForm1::ApplyTaskbarButton()
 void TForm1::PlayBeep() { OnBeep(); }
 void TForm1::ShowBroadStatsWindow() { OnShowBroadStats(); }
 void TForm1::Streamarchive1Click() { OnStreamArchive(); }
+
+// ---- the top panel ---------------------------------------------------------------------------
+
+void TForm1::LayoutTopPanel()
+{
+    if (!pnTop)
+        return;
+    const int dpi = logicalDpiX();
+    const auto px = [dpi](int N) { return vc::ScaleByDPI(N, dpi); };
+    const TTopGeometry &g = FTopGeometry;
+    const int w = pnTop->width();
+    Panel1->setGeometry(0, 0, w, g.PanelHeight);
+    // The bar right below the row; the top panel sizes itself to what it shows.
+    const int barTop = g.PanelHeight + px(1);
+    pnTopSplitter->setGeometry(0, barTop, w, pnTopSplitter->height());
+    pnTop->setFixedHeight(Panel1->isHidden() && pnTopSplitter->isHidden() ? 0 : barTop + pnTopSplitter->height());
+
+    const int clockW = px(150);
+    Panel28->setGeometry(0, 0, clockW, g.PanelHeight);
+    const bool logo = imgLogo && imgLogo->parentWidget() == Panel1 && !imgLogo->isHidden();
+    const int rowRight = w - (logo ? imgLogo->width() + px(6) : 0);
+    Panel15->setGeometry(clockW, 0, std::max(0, rowRight - clockW), g.PanelHeight);
+    if (logo)
+        imgLogo->setGeometry(rowRight + px(6), 0, imgLogo->width(), g.PanelHeight);
+
+    // The clock panel: the date above the clock bar, the clock and the hour on the bar.
+    // The texts change every second: the labels take the room they may fill, not their
+    // text's width.
+    lbTodayDate->setGeometry(px(4), g.CaptionTop, clockW - px(4), lbTodayDate->sizeHint().height());
+    NowPlayingBar1->setGeometry(px(2), g.BarTop, clockW - px(4), g.BarHeight);
+    const int barW = NowPlayingBar1->width();
+    const int clockH = lbTimeDisplay->sizeHint().height();
+    int clockTop = g.ClockTop, hourTop = g.HourTop;
+    if (FTopPanelStyle == 1)
+        std::tie(clockTop, hourTop) = vc::LargeClockTops(NowPlayingBar1->height(), clockH, dpi);
+    lbTimeDisplay->setGeometry(0, clockTop, barW, clockH);
+    lbThisHour->setGeometry(0, hourTop, barW, lbThisHour->sizeHint().height());
+    LayoutNowPlayingPanes();
+}
+
+void TForm1::LayoutNowPlayingPanes()
+{
+    if (!pnNowPlaying || !NPBar)
+        return;
+    const int dpi = logicalDpiX();
+    const auto px = [dpi](int N) { return vc::ScaleByDPI(N, dpi); };
+    const TTopGeometry &g = FTopGeometry;
+    for (QLabel *c : RowCaptions)
+        c->setGeometry(px(2), g.CaptionTop, std::max(0, c->parentWidget()->width() - px(2)), c->sizeHint().height());
+    // The bars span their panes, so a bar's width is its pane's.
+    lbLastPlayed->setGeometry(0, g.BarTop, pnLastTrack->width(), g.BarHeight);
+    NPBar->setGeometry(0, g.BarTop, pnNowPlaying->width(), g.BarHeight);
+    const QRect next(0, g.BarTop, pnNextTrack->width(), g.BarHeight);
+    lNextTrack->setGeometry(next);
+    // The upcoming event blinks over the next track, its countdown at the right.
+    lScheduleEvent->setGeometry(next);
+    lScheduleEvent->raise();
+    const QSize toStart(TextRoom(lScheduleEventToStart, QStringLiteral("00:00:00")),
+                        lScheduleEventToStart->sizeHint().height());
+    lScheduleEventToStart->setGeometry(next.right() - toStart.width() - px(2),
+                                       next.top() + (next.height() - toStart.height()) / 2, toStart.width(),
+                                       toStart.height());
+    lScheduleEventToStart->raise();
+
+    // The counters under the now-playing bar.
+    const int w = pnNowPlaying->width();
+    const int npBottom = NPBar->y() + NPBar->height();
+    const int counterTop = npBottom + g.RemainingOffset;
+    // Room for an hour-long track's counter.
+    const int elapsed = TextRoom(edToEnd2, QStringLiteral("00:00:00.0\u202F"));
+    edToEnd2->setGeometry(0, counterTop, elapsed, g.CounterHeight);
+    const int remaining = TextRoom(EdToEnd, QStringLiteral("- 00:00:00.0\u202F"));
+    EdToEnd->setGeometry(w - remaining, counterTop, remaining, g.CounterHeight);
+    lbAutoIntro->setGeometry(edToEnd2->geometry().right() + px(6), counterTop, lbAutoIntro->sizeHint().width(),
+                             g.CounterHeight);
+    const QSize nodb = lbNoDatabase->sizeHint(), weather = imgAccuWeather->sizeHint();
+    lbNoDatabase->setGeometry((w - nodb.width()) / 2, npBottom, nodb.width(), nodb.height());
+    imgAccuWeather->setGeometry((w - weather.width()) / 2, npBottom, weather.width(), weather.height());
+    // The intro countdown: its bar on the right half, the seconds ending 4 pixels left of
+    // the middle.
+    const int introTop = g.CaptionTop + px(1);
+    pbIntro->setGeometry(w / 2, introTop, w / 2, std::max(px(4), g.BarTop - introTop - px(1)));
+    const int introW = TextRoom(lbIntro, QStringLiteral("000.0"));
+    lbIntro->setGeometry(w / 2 - 4 - introW, px(-7), introW, px(10) + NPBar->y());
+}
+
+void TForm1::AutoSizeNowPlayingPanels()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!Panel15 || width() == FLastAutoPanelSizeWidth)
+        return;
+    FLastAutoPanelSizeWidth = width();
+    LayoutTopPanel();
+    // A hand-edited share outside 0..1 (or no number) would put a pane outside the row.
+    const auto share = [](double AValue) { return std::isfinite(AValue) ? std::clamp(AValue, 0.0, 1.0) : 0.0; };
+    const vc::TNowPlayingWidths w =
+        vc::NowPlayingWidths(Panel15->FreeWidth(), share(Prof().NPPanelProp0), share(Prof().NPPanelProp1));
+    Panel15->SetWidths(w.LastTrack, w.NextTrack);
+    FNowPlayingNarrow = pnNowPlaying->width() < 120;
+    edToEnd2->setVisible(!FNowPlayingNarrow && ViewShowsCounters());
+}
+
+void TForm1::StoreNowPlayingProportions()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!p || !Panel15)
+        return;
+    std::tie(p->NPPanelProp0, p->NPPanelProp1) =
+        vc::NowPlayingProportions(Panel15->FreeWidth(), lbLastPlayed->width(), lNextTrack->width());
+    FNowPlayingNarrow = pnNowPlaying->width() < 120;
+    edToEnd2->setVisible(!FNowPlayingNarrow && ViewShowsCounters());
+    MarkProfileChanged();
+}
+
+void TForm1::UpdateCountersHeight()
+{
+    VC_ASSERT_MAIN_THREAD();
+    const TFont *cf = Prof().CountersFont;
+    const QFont f = cf ? cf->ToQFont() : EdToEnd->font();
+    const vc::TCountersHeights h =
+        vc::CountersHeights(QFontMetrics(f).height(), Prof().NowPlayingViewStyle, logicalDpiX());
+    FTopGeometry.PanelHeight = h.Panel;
+    FTopGeometry.CounterHeight = h.Counter;
+    LayoutTopPanel();
+}
+
+void TForm1::ApplyClockBarColors()
+{
+    const TProfileStd &p = Prof();
+    const TColor bg = vc::ClockBarBackground(p.WindowColor);
+    QPalette pal = NowPlayingBar1->palette();
+    pal.setColor(QPalette::Window, vc::TColorToQColor(ColorToRGB(bg)));
+    NowPlayingBar1->setPalette(pal);
+    NowPlayingBar1->SetFrameColor(vc::ClockBarFrame(p.WindowColor, p.FrameColor));
+}
+
+void TForm1::ApplyNowPlayingShadows()
+{
+    const TProfileStd &p = Prof();
+    const std::pair<vc::TOnAirBar *, const TFont *> bars[] = {
+        {NPBar, p.CurTrackFont}, {lbLastPlayed, p.PrevTrackFont}, {lNextTrack, p.NextTrackFont}};
+    for (const auto &[bar, font] : bars)
+        if (bar && font)
+            bar->SetTextShadowColor(vc::NowPlayingTextShadow(font->Color, vc::TOnAirBar::DefaultTextShadowColor));
+}
+
+void TForm1::ApplyFrameColors()
+{
+    const TColor c = Prof().FrameColor;
+    // Panel9 is the left panel's page area; Panel21 the playlist pages; Panel25 and
+    // Panel17 the pages of work zones 0 and 1; the Additional Zone window's Panel25 its
+    // pages; SuPanel1 the playlist information panel.
+    std::vector<QWidget *> panels{pcPlaylist, pnlCenterLevel, SuPanel1};
+    if (vc::TMainLayout *l = Layout())
+        panels.insert(panels.end(), {l->PageControl1, l->pcZoneL, l->pcZone2, l->pcZone3});
+    if (TZoneFrm *z = ZoneWindow())
+        panels.push_back(z->pcZone2);
+    for (QWidget *w : panels)
+        vc::TFrameOutline::Set(w, c);
+    for (TrkSmartTabs *t : TabStrips())
+        vc::TFrameOutline::Set(t, c, true);
+}

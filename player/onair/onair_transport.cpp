@@ -26,17 +26,21 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
 {
     auto *row = new QHBoxLayout;
+    // The band of the nine buttons: no layout, a skin or the plain row places them.
+    pnTransport = new QWidget(AParent);
+    pnTransport->setObjectName(QStringLiteral("pnTransport"));
+    row->addWidget(pnTransport, 1);
     const auto button = [&](const char *AName, const QString &AHint) {
-        auto *b = new QToolButton(AParent);
+        auto *b = new QToolButton(pnTransport);
         b->setObjectName(QLatin1String(AName));
         b->setText(AHint);
         b->setToolTip(AHint);
-        row->addWidget(b);
         return b;
     };
     SpeedButton2 = button("SpeedButton2", QStringLiteral("Play"));
@@ -83,6 +87,18 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
         connect(b, &QWidget::customContextMenuRequested, this, [this, b] { btBreakMouseUp(b, Qt::RightButton); });
     }
     btBreak->setText(QString());
+    int tallest = 0;
+    for (QToolButton *b : {btRepeat, btBreak, btShuffle, btRepeatList}) {
+        b->setParent(pnTransport);
+        b->show();
+    }
+    for (QToolButton *b : pnTransport->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        tallest = std::max(tallest, b->sizeHint().height());
+    pnTransport->setMinimumHeight(tallest);
+    new vc::TEventHook(pnTransport, QEvent::Resize, [this](QEvent *) {
+        ArrangeTransportButtons();
+        return false;
+    });
 
     mRepeat = new QMenu(this);
     mRepeat->setObjectName(QStringLiteral("mRepeat"));
@@ -108,7 +124,6 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     const TSystemIni *sys = SystemIni();
     edPlaylistStats->setVisible(sys && sys->ScreenReaderMode);
     row->addWidget(edPlaylistStats);
-    row->addStretch(1);
     ALayout->addLayout(row);
     CreateVolumeControls(AParent, row);
     CreateMicrophoneControls(AParent, row);

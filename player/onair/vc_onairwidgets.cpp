@@ -2,8 +2,11 @@
 
 #include "player/onair/vc_onairtexts.h"
 
+#include "core/uihelpers.h"
+
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +28,37 @@ TOnAirBar::TOnAirBar(bool ALabelMode, QWidget *AParent) : QWidget(AParent)
         FProgress->setRange(0, 1);
         lay->addWidget(FProgress, 1);
     }
+    UpdateShadow();
+}
+
+void TOnAirBar::SetTextShadowColor(TColor AValue)
+{
+    FShadowColor = AValue;
+    UpdateShadow();
+}
+
+void TOnAirBar::SetTextWhiteAlpha(int AValue)
+{
+    FShadowAlpha = std::clamp(AValue, 0, 255);
+    UpdateShadow();
+}
+
+void TOnAirBar::UpdateShadow()
+{
+    if (FShadowAlpha == 0) {
+        FLabel->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *e = qobject_cast<QGraphicsDropShadowEffect *>(FLabel->graphicsEffect());
+    if (!e) {
+        e = new QGraphicsDropShadowEffect(FLabel);
+        e->setBlurRadius(0);
+        e->setOffset(1, 1);
+        FLabel->setGraphicsEffect(e);
+    }
+    QColor c = TColorToQColor(ColorToRGB(FShadowColor));
+    c.setAlpha(FShadowAlpha);
+    e->setColor(c);
 }
 
 void TOnAirBar::SetTitle(const QString &AValue)
@@ -173,6 +207,184 @@ bool TEventHook::eventFilter(QObject *AObj, QEvent *AEvent)
     if (AEvent->type() == FType && FOn(AEvent))
         return true;
     return QObject::eventFilter(AObj, AEvent);
+}
+
+// ---- the now-playing row -------------------------------------------------------------------
+
+TRowSplitter::TRowSplitter(TNowPlayingRow &ARow, int AIndex, QWidget *AParent)
+    : QWidget(AParent), FRow(ARow), FIndex(AIndex)
+{
+    setCursor(Qt::SplitHCursor);
+}
+
+void TRowSplitter::mousePressEvent(QMouseEvent *AEvent)
+{
+    if (AEvent->button() != Qt::LeftButton)
+        return;
+    FStartX = int(AEvent->globalPosition().x());
+    FDragging = FRow.BeginMove(FIndex);
+}
+
+void TRowSplitter::mouseMoveEvent(QMouseEvent *AEvent)
+{
+    if (FDragging)
+        FRow.MoveTo(int(AEvent->globalPosition().x()) - FStartX);
+}
+
+void TRowSplitter::mouseReleaseEvent(QMouseEvent *AEvent)
+{
+    if (!FDragging || AEvent->button() != Qt::LeftButton)
+        return;
+    FRow.MoveTo(int(AEvent->globalPosition().x()) - FStartX);
+    FDragging = false;
+    FRow.EndMove();
+}
+
+TNowPlayingRow::TNowPlayingRow(QWidget *AParent) : QWidget(AParent)
+{
+    Last = new QWidget(this);
+    Middle = new QWidget(this);
+    Next = new QWidget(this);
+    for (int i = 0; i < 2; ++i)
+        Splitters[i] = new TRowSplitter(*this, i, this);
+}
+
+void TNowPlayingRow::SetSplitterWidth(int AValue)
+{
+    FSplitterWidth = std::max(0, AValue);
+    Arrange();
+}
+
+void TNowPlayingRow::SetWidths(int ALast, int ANext)
+{
+    FLast = std::max(0, ALast);
+    FNext = std::max(0, ANext);
+    Arrange();
+}
+
+void TNowPlayingRow::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    Arrange();
+}
+
+void TNowPlayingRow::Arrange()
+{
+    const int h = height();
+    const int mid = std::max(0, FreeWidth() - FLast - FNext);
+    int x = 0;
+    Last->setGeometry(x, 0, FLast, h);
+    x += FLast;
+    Splitters[0]->setGeometry(x, 0, FSplitterWidth, h);
+    x += FSplitterWidth;
+    Middle->setGeometry(x, 0, mid, h);
+    x += mid;
+    Splitters[1]->setGeometry(x, 0, FSplitterWidth, h);
+    x += FSplitterWidth;
+    Next->setGeometry(x, 0, FNext, h);
+    OnArranged();
+}
+
+bool TNowPlayingRow::BeginMove(int AIndex)
+{
+    if (AIndex < 0 || AIndex > 1 || (AllowMove && !AllowMove()))
+        return false;
+    FMoving = AIndex;
+    FStartWidth = AIndex == 0 ? FLast : FNext;
+    return true;
+}
+
+void TNowPlayingRow::MoveTo(int ADelta)
+{
+    if (FMoving < 0)
+        return;
+    // The pane the splitter resizes and the middle both keep MinSize; with no room for
+    // both the splitter stays.
+    const int other = FMoving == 0 ? FNext : FLast;
+    const int most = FreeWidth() - other - MinSize;
+    if (most < MinSize)
+        return;
+    const int w = std::clamp(FStartWidth + (FMoving == 0 ? ADelta : -ADelta), MinSize, most);
+    if (FMoving == 0)
+        FLast = w;
+    else
+        FNext = w;
+    Arrange();
+}
+
+void TNowPlayingRow::EndMove()
+{
+    if (FMoving < 0)
+        return;
+    FMoving = -1;
+    OnMoved();
+}
+
+bool TNowPlayingRow::MoveSplitter(int AIndex, int ADelta)
+{
+    if (!BeginMove(AIndex))
+        return false;
+    MoveTo(ADelta);
+    EndMove();
+    return true;
+}
+
+// ---- frame lines -----------------------------------------------------------------------------
+
+namespace {
+const char *const GOutlineName = "vcFrameOutline";
+}
+
+TFrameOutline::TFrameOutline(QWidget *APanel) : QWidget(APanel)
+{
+    setObjectName(QLatin1String(GOutlineName));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    APanel->installEventFilter(this);
+    setGeometry(APanel->rect());
+}
+
+TFrameOutline *TFrameOutline::Of(QWidget *APanel)
+{
+    return APanel ? APanel->findChild<TFrameOutline *>(QLatin1String(GOutlineName), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+TFrameOutline *TFrameOutline::Set(QWidget *APanel, TColor AColor, bool ABottomOnly)
+{
+    if (!APanel)
+        return nullptr;
+    TFrameOutline *o = Of(APanel);
+    if (!o)
+        o = new TFrameOutline(APanel);
+    o->FColor = AColor;
+    o->FBottomOnly = ABottomOnly;
+    o->raise();
+    o->show();
+    o->update();
+    return o;
+}
+
+bool TFrameOutline::eventFilter(QObject *AObj, QEvent *AEvent)
+{
+    // Over the panel's own children, at its size.
+    if (AEvent->type() == QEvent::Resize)
+        setGeometry(static_cast<QWidget *>(AObj)->rect());
+    else if (AEvent->type() == QEvent::ChildAdded)
+        raise();
+    return QWidget::eventFilter(AObj, AEvent);
+}
+
+void TFrameOutline::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(TColorToQColor(ColorToRGB(FColor)));
+    // The last row and column of the panel (a drawn rectangle covers one pixel more).
+    if (FBottomOnly)
+        p.drawLine(rect().bottomLeft(), rect().bottomRight());
+    else
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 } // namespace vc

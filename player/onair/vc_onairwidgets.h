@@ -3,8 +3,10 @@
 // next-track bars show (title, hint, the text screen readers get, position and marks, the
 // visualisation mode) on a plain label and progress bar; the full bar control takes this
 // interface over when it comes. TStatusPanel is one panel of the main window's status bar,
-// with the listeners panel's bold runs.
+// with the listeners panel's bold runs. TNowPlayingRow holds the last-track, now-playing and
+// next-track panes with their two splitters; TFrameOutline draws a panel's frame line.
 #include "core/services.h"
+#include "core/settingsstore.h"
 #include "core/signal.h"
 
 #include <QEvent>
@@ -39,6 +41,14 @@ public:
     QVector<float> WF;
     // Back to the empty bar.
     void Clear();
+    // The title's shadow: its colour and opacity (0-255; 0 draws no shadow).
+    TColor TextShadowColor() const { return FShadowColor; }
+    void SetTextShadowColor(TColor AValue);
+    int TextWhiteAlpha() const { return FShadowAlpha; }
+    void SetTextWhiteAlpha(int AValue);
+    static constexpr TColor DefaultTextShadowColor = 0xFAFAFA;
+    // The title's label (its font and colour are the bar's).
+    QLabel *TitleLabel() const { return FLabel; }
 
     Signal<> OnClick;
     Signal<> OnEnter;
@@ -50,7 +60,10 @@ protected:
 
 private:
     void UpdateAccessibleText();
+    void UpdateShadow();
     QString FTitle, FAdditional;
+    TColor FShadowColor = DefaultTextShadowColor;
+    int FShadowAlpha = 128;
     int64_t FPos = 0, FLen = 0;
     QLabel *FLabel = nullptr;
     QProgressBar *FProgress = nullptr;
@@ -96,6 +109,89 @@ protected:
 private:
     QEvent::Type FType;
     std::function<bool(QEvent *)> FOn;
+};
+
+class TNowPlayingRow;
+
+// A splitter handle of the now-playing row; a drag moves it, a release ends the move.
+class TRowSplitter : public QWidget
+{
+public:
+    TRowSplitter(TNowPlayingRow &ARow, int AIndex, QWidget *AParent);
+
+protected:
+    void mousePressEvent(QMouseEvent *AEvent) override;
+    void mouseMoveEvent(QMouseEvent *AEvent) override;
+    void mouseReleaseEvent(QMouseEvent *AEvent) override;
+
+private:
+    TNowPlayingRow &FRow;
+    int FIndex;
+    int FStartX = 0;
+    bool FDragging = false;
+};
+
+// The now-playing row: Last | splitter 0 | Middle | splitter 1 | Next. The outer panes keep
+// their widths when the row is resized, the middle one takes the rest. A splitter moves
+// only when AllowMove answers true, and never leaves a pane it resizes, nor the middle,
+// below MinSize.
+class TNowPlayingRow : public QWidget
+{
+public:
+    explicit TNowPlayingRow(QWidget *AParent = nullptr);
+
+    QWidget *Last = nullptr, *Middle = nullptr, *Next = nullptr;
+    TRowSplitter *Splitters[2] = {};
+    int MinSize = 150;
+    std::function<bool()> AllowMove;
+    // After a splitter was moved (the drag ended).
+    Signal<> OnMoved;
+    // After the panes took new geometry.
+    Signal<> OnArranged;
+
+    int SplitterWidth() const { return FSplitterWidth; }
+    void SetSplitterWidth(int AValue);
+    // The outer panes' widths; the middle gets the rest.
+    void SetWidths(int ALast, int ANext);
+    // The width left for the three panes.
+    int FreeWidth() const { return width() - 2 * FSplitterWidth; }
+    // The drag of splitter AIndex: starts (false when the move is refused), goes to ADelta
+    // pixels from where it started, ends (OnMoved).
+    bool BeginMove(int AIndex);
+    void MoveTo(int ADelta);
+    void EndMove();
+    // One whole drag by ADelta pixels.
+    bool MoveSplitter(int AIndex, int ADelta);
+
+protected:
+    void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+    void Arrange();
+    int FLast = 194, FNext = 192, FSplitterWidth = 3;
+    int FMoving = -1, FStartWidth = 0;
+};
+
+// A frame line over a panel: the whole outline, or only the bottom line. It follows the
+// panel's size, lets the mouse through and paints nothing else, so the panel's contents
+// show inside it.
+class TFrameOutline : public QWidget
+{
+public:
+    // The outline of APanel in AColor, made on first use.
+    static TFrameOutline *Set(QWidget *APanel, TColor AColor, bool ABottomOnly = false);
+    // The outline of APanel, or none.
+    static TFrameOutline *Of(QWidget *APanel);
+    TColor Color() const { return FColor; }
+
+protected:
+    void paintEvent(QPaintEvent *AEvent) override;
+    bool eventFilter(QObject *AObj, QEvent *AEvent) override;
+
+private:
+    explicit TFrameOutline(QWidget *APanel);
+    TColor FColor = 0;
+    bool FBottomOnly = false;
 };
 
 } // namespace vc

@@ -8,6 +8,7 @@
 #include "player/playout/ui/vc_buttonstyle.h"
 
 #include <QIcon>
+#include <algorithm>
 #include <QToolButton>
 
 namespace vc {
@@ -15,6 +16,7 @@ namespace vc {
 namespace {
 
 const char *const GSkinName = "vcSkin";
+const char *const GPlacedName = "vcSkinPlaced";
 
 // Copies the holder's pictures and geometry to its tool button.
 void Apply(QToolButton *AButton, bool AImages)
@@ -35,8 +37,11 @@ void Apply(QToolButton *AButton, bool AImages)
     // Without a picture or size the skin says nothing about the button: it keeps its own
     // size rather than collapse to nothing.
     const QRect g = s->geometry();
-    if (g.isEmpty())
+    AButton->setProperty(GPlacedName, !g.isEmpty());
+    if (g.isEmpty()) {
+        AButton->move(g.topLeft());
         return;
+    }
     AButton->setIconSize(g.size());
     AButton->setFixedSize(g.size());
     AButton->move(g.topLeft());
@@ -105,6 +110,15 @@ void ApplyTransportSkin(TButtonStyleLoader &ALoader, const TTransportButtons &AB
         AuxButtonStylesHook()(ALoader);
 }
 
+bool SkinPlaced(const TTransportButtons &AButtons)
+{
+    for (QToolButton *b : {AButtons.Break, AButtons.Shuffle, AButtons.PrevTrack, AButtons.Pause, AButtons.Play,
+                           AButtons.Stop, AButtons.Next, AButtons.Repeat, AButtons.RepeatList})
+        if (b && b->property(GPlacedName).toBool())
+            return true;
+    return false;
+}
+
 std::function<void(TButtonStyleLoader &)> &AuxButtonStylesHook()
 {
     static std::function<void(TButtonStyleLoader &)> GHook;
@@ -113,7 +127,7 @@ std::function<void(TButtonStyleLoader &)> &AuxButtonStylesHook()
 
 } // namespace vc
 
-// The row's parent stands for the panel band the skin is laid out in: its top is the
+// The buttons' band pnTransport stands for the band the skin is laid out in: its top is the
 // bottom of the on-air panel above and its height the band's bottom.
 void TForm1::LoadButtonStyles(bool AlignOnly)
 {
@@ -127,8 +141,45 @@ void TForm1::LoadButtonStyles(bool AlignOnly)
     const int margin = vc::ScaleByDPI(9, dpi);
     const int right = MicBtn && MicBtn->parentWidget() == row && MicBtn->isVisible() ? MicBtn->x() : row->width();
     const QRect r(margin, 0, right - margin - margin, row->height());
-    vc::ApplyTransportSkin(L,
-                           {btBreak, btShuffle, btPrevTrack, SpeedButton3, SpeedButton2, SpeedButton4, SpeedButton8,
-                            btRepeat, btRepeatList},
-                           r, margin, vc::ScaleByDPI(18, dpi), AlignOnly);
+    const vc::TTransportButtons buttons{btBreak,      btShuffle,    btPrevTrack, SpeedButton3, SpeedButton2,
+                                        SpeedButton4, SpeedButton8, btRepeat,    btRepeatList};
+    vc::ApplyTransportSkin(L, buttons, r, margin, vc::ScaleByDPI(18, dpi), AlignOnly);
+    if (!vc::SkinPlaced(buttons)) {
+        ArrangeTransportButtons();
+        return;
+    }
+    // The band grows to the tallest picture and the row is laid out again in it.
+    int tallest = 0;
+    for (QToolButton *b : {btBreak, btShuffle, btPrevTrack, SpeedButton3, SpeedButton2, SpeedButton4, SpeedButton8,
+                           btRepeat, btRepeatList})
+        tallest = std::max(tallest, b->height());
+    if (row == pnTransport && tallest > row->height()) {
+        row->setMinimumHeight(tallest);
+        row->resize(row->width(), tallest);
+        LoadButtonStyles(true);
+    }
+}
+
+// Without a skin the buttons stand in one row at their own sizes: the transport commands,
+// then the playback options.
+void TForm1::ArrangeTransportButtons()
+{
+    if (!pnTransport)
+        return;
+    const vc::TTransportButtons buttons{btBreak,      btShuffle,    btPrevTrack, SpeedButton3, SpeedButton2,
+                                        SpeedButton4, SpeedButton8, btRepeat,    btRepeatList};
+    if (vc::SkinPlaced(buttons)) {
+        // Skinned: the playback-align timer centres them again in the new band.
+        tmrPlaybackAlign.start();
+        return;
+    }
+    int x = 0;
+    for (QToolButton *b : {SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton8, btPrevTrack, btRepeat, btBreak,
+                           btShuffle, btRepeatList}) {
+        if (b->isHidden())
+            continue;
+        const QSize s = b->sizeHint().expandedTo(b->minimumSize()).boundedTo(b->maximumSize());
+        b->setGeometry(x, (pnTransport->height() - s.height()) / 2, s.width(), s.height());
+        x += s.width() + 2;
+    }
 }

@@ -29,6 +29,9 @@ TSuButton *SkinOf(QToolButton *AButton);
 void ApplyTransportSkin(TButtonStyleLoader &ALoader, const TTransportButtons &AButtons, const QRect &ARect, int ALeft,
                         int AGap, bool AAlignOnly);
 
+// Whether the last skin placed any of the buttons (else they keep the plain row).
+bool SkinPlaced(const TTransportButtons &AButtons);
+
 // The auxiliary players' own skinning, called with the same loader; unset until they exist.
 std::function<void(TButtonStyleLoader &)> &AuxButtonStylesHook();
 
