@@ -34,15 +34,19 @@
 #include "core/sysutils.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -77,7 +81,8 @@ protected:
     {
         if (MainPlayback && MainPlayback->PlaybackState() != TPlaybackState::psNone)
             PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
-        if (Form->GetMicButtonState())
+        TMicrophone::SetOpenHook(nullptr);
+        if (Form->MicBtn->isChecked())
             Form->SetMicButtonState(false);
         PlaybackControl->SetPageControl(nullptr);
         vc::StopVisUpdate();
@@ -540,7 +545,49 @@ protected:
         SystemIni()->MicSidechain = false;
     }
     double Att() const { return MainPlayback->StreamMicAtt(); }
+    // Until every open of the input, given up or not, has come back to the window.
+    static void Opened()
+    {
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (Microphone && Microphone->OpensPending() > 0 && watchdog.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        ASSERT_EQ(Microphone->OpensPending(), 0);
+        onairtest::Pump();
+    }
+    // The input opens only once Released is set: a device slow to open.
+    void HoldTheOpen()
+    {
+        TMicrophone::SetOpenHook([this] {
+            QElapsedTimer watchdog;
+            watchdog.start();
+            while (!Released.load() && watchdog.elapsed() < 20000)
+                QThread::msleep(1);
+        });
+    }
+    // The window's own timer ticks while the input is held.
+    void TicksWhileHeld()
+    {
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(1);
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (ticks < 5 && watchdog.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_GE(ticks, 5);
+        EXPECT_EQ(Microphone->OpensPending(), 1);
+    }
+    static bool Alive(uint32_t AChan)
+    {
+        BASS_CHANNELINFO info{};
+        return BASS_ChannelGetInfo(AChan, &info);
+    }
     TGeneratedSource Source;
+    std::atomic<bool> Released{false};
 };
 
 TEST_F(Mic, TheMusicDucksAndComesBackOnTheRamps)
@@ -549,6 +596,7 @@ TEST_F(Mic, TheMusicDucksAndComesBackOnTheRamps)
     Play(0);
     ASSERT_FALSE(Form->MicBtn->isHidden());
     Form->MicBtn->click();
+    Opened();
     EXPECT_TRUE(Form->GetMicButtonState());
     EXPECT_TRUE(Form->MicBtn2->isChecked());
     EXPECT_TRUE(Form->MicBtn->styleSheet().contains(QStringLiteral("red")));
@@ -568,6 +616,7 @@ TEST_F(Mic, TheMusicDucksAndComesBackOnTheRamps)
 
     // Off half-way down: back up from where the ramp stood.
     Form->MicBtn->click();
+    Opened();
     Advance(200);
     const double reached = Att();
     EXPECT_NEAR(reached, -7.5, 1.5);
@@ -585,6 +634,7 @@ TEST_F(Mic, SidechainNeitherDucksNorSkips)
     MakeTab();
     Play(0);
     Form->MicBtn->click();
+    Opened();
     Advance(500);
     EXPECT_EQ(Att(), 0);
     Form->MicBtn->click();
@@ -603,6 +653,7 @@ TEST_F(Mic, NextTrackAfterMicOffWhenPlayingOrWithBreak)
     Pump();
     // Stopped, Break off: nothing skips.
     Form->MicBtn->click();
+    Opened();
     Form->MicBtn->click();
     Advance(300);
     EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
@@ -610,6 +661,7 @@ TEST_F(Mic, NextTrackAfterMicOffWhenPlayingOrWithBreak)
     // Stopped, Break on: the next track plays.
     Form->btBreak->click();
     Form->MicBtn->click();
+    Opened();
     Form->MicBtn->click();
     Advance(300);
     EXPECT_EQ(LinesWith(QStringLiteral("Next track after mic off")).size(), 1);
@@ -621,11 +673,13 @@ TEST_F(Mic, SetMicButtonStateRestartsAndPushToTalkHoldsIt)
     MakeTab();
     Play(0);
     Form->SetMicButtonState(true);
+    Opened();
     Advance(450);
     ASSERT_EQ(Att(), -15);
     const size_t opened = Source.Made.size();
     SystemIni()->MicMusicVol = -20;
     Form->SetMicButtonState(true); // on again: restarted, the ramp runs from where it stands
+    Opened();
     EXPECT_TRUE(Form->GetMicButtonState());
     EXPECT_GT(Source.Made.size(), opened);
     Advance(200);
@@ -641,11 +695,13 @@ TEST_F(Mic, SetMicButtonStateRestartsAndPushToTalkHoldsIt)
         QMouseEvent e(AType, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
                       AType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(Form->lbPTT1, &e);
+        Opened();
         EXPECT_EQ(Form->GetMicButtonState(), AOn);
     };
     mouse(QEvent::MouseButtonPress, true);
     mouse(QEvent::MouseButtonRelease, false);
     Form->MicBtnClick(); // on by a hot key; the label keeps it on while held
+    Opened();
     mouse(QEvent::MouseButtonPress, true);
     mouse(QEvent::MouseButtonRelease, false);
 }
@@ -656,6 +712,7 @@ TEST_F(Mic, MuteMonitorWhileOnThenTheSliderVolume)
     Form->tbVol->SetPosition(350);
     ::Audio->SetVolume(1, 80);
     Form->MicBtn->click();
+    Opened();
     EXPECT_EQ(Slot(1), 0);
     Form->MicBtn->click();
     EXPECT_EQ(Slot(1), 35);
@@ -684,7 +741,113 @@ TEST_F(Mic, AnInputThatCannotOpenLeavesTheButtonsUpAndSaysWhy)
     Play(0);
     Log.Lines.clear();
     Form->MicBtn->click();
+    Opened();
     EXPECT_NE(::Audio->GetMic(0), nullptr);
+    EXPECT_FALSE(Form->GetMicButtonState());
+    EXPECT_FALSE(Form->MicBtn->isChecked());
+    EXPECT_FALSE(Form->MicBtn2->isChecked());
+    EXPECT_EQ(LinesWith(QStringLiteral("microphone could not be started")).size(), 1);
+    Advance(450);
+    EXPECT_EQ(Att(), 0);
+    EXPECT_EQ(Slot(1), 80);
+}
+
+TEST_F(Mic, ASlowInputNeverHoldsTheWindowAndTakesEffectWhenOpen)
+{
+    Profile()->MuteMonitorWhenMicOn = true;
+    ::Audio->SetVolume(1, 80);
+    MakeTab();
+    Play(0);
+    HoldTheOpen();
+    Form->MicBtn->click();
+    // Pressed while it opens, but not on yet: nothing ducked or muted.
+    EXPECT_TRUE(Form->MicBtn->isChecked());
+    EXPECT_TRUE(Form->MicBtn2->isChecked());
+    EXPECT_FALSE(Form->GetMicButtonState());
+    TicksWhileHeld();
+    Advance(450);
+    EXPECT_EQ(Att(), 0);
+    EXPECT_EQ(Slot(1), 80);
+    Released = true;
+    Opened();
+    EXPECT_TRUE(Form->GetMicButtonState());
+    EXPECT_EQ(Slot(1), 0);
+    Advance(450);
+    EXPECT_EQ(Att(), -15);
+}
+
+TEST_F(Mic, ReleasedWhileOpeningNothingHappensAndTheInputIsClosed)
+{
+    Profile()->NextTrackAfterMicOff = true;
+    Profile()->MuteMonitorWhenMicOn = true;
+    Profile()->MicPushToTalk = true;
+    Form->UpdatePTTLabels();
+    ::Audio->SetVolume(1, 80);
+    MakeTab();
+    Play(0);
+    HoldTheOpen();
+    const auto mouse = [this](QEvent::Type AType) {
+        QMouseEvent e(AType, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                      AType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->lbPTT1, &e);
+    };
+    mouse(QEvent::MouseButtonPress);
+    EXPECT_TRUE(Form->MicBtn->isChecked());
+    TicksWhileHeld();
+    mouse(QEvent::MouseButtonRelease);
+    EXPECT_FALSE(Form->MicBtn->isChecked());
+    EXPECT_FALSE(Form->GetMicButtonState());
+    Released = true;
+    Opened();
+    ASSERT_EQ(Source.Made.size(), 1u);
+    EXPECT_FALSE(Alive(Source.Made[0]));
+    EXPECT_FALSE(Form->GetMicButtonState());
+    EXPECT_FALSE(Form->MicBtn2->isChecked());
+    Advance(450);
+    EXPECT_EQ(Att(), 0);
+    EXPECT_EQ(Slot(1), 80);
+    EXPECT_EQ(Pl.CurrentTrackIndex(), 0);
+    EXPECT_TRUE(LinesWith(QStringLiteral("after mic off")).isEmpty());
+}
+
+TEST_F(Mic, ADoublePressWhileOpeningLeavesOneInputOn)
+{
+    MakeTab();
+    Play(0);
+    HoldTheOpen();
+    Form->MicBtn->click(); // on: opening
+    Form->MicBtn->click(); // off: given up
+    Form->MicBtn->click(); // on again: opens after the first
+    EXPECT_TRUE(Form->MicBtn->isChecked());
+    EXPECT_FALSE(Form->GetMicButtonState());
+    Released = true;
+    Opened();
+    EXPECT_TRUE(Form->GetMicButtonState());
+    ASSERT_EQ(Source.Made.size(), 2u);
+    EXPECT_FALSE(Alive(Source.Made[0]));
+    EXPECT_TRUE(Alive(Source.Made[1]));
+    EXPECT_EQ(Microphone->MicChan(), Source.Made[1]);
+    Advance(450);
+    EXPECT_EQ(Att(), -15);
+}
+
+TEST_F(Mic, AnInputThatFailsAfterADelayLeavesTheButtonsUp)
+{
+    Profile()->MuteMonitorWhenMicOn = true;
+    SystemIni()->Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
+    SystemIni()->Inputs->Items(0)->DeviceName2 = QStringLiteral("No such input");
+    ::Audio->FreeMic(0);
+    ::Audio->SetVolume(1, 80);
+    MakeTab();
+    Play(0);
+    Log.Lines.clear();
+    HoldTheOpen();
+    Form->MicBtn->click();
+    EXPECT_TRUE(Form->MicBtn->isChecked());
+    TicksWhileHeld();
+    EXPECT_TRUE(LinesWith(QStringLiteral("microphone could not be started")).isEmpty());
+    Released = true;
+    Opened();
     EXPECT_FALSE(Form->GetMicButtonState());
     EXPECT_FALSE(Form->MicBtn->isChecked());
     EXPECT_FALSE(Form->MicBtn2->isChecked());
@@ -699,6 +862,7 @@ TEST_F(Mic, TheRemoteHostReadsAndSwitchesTheWindowsMicrophone)
     vc::TPlayerRemoteHost host(*Dm);
     EXPECT_FALSE(host.GetMicButtonState());
     host.SetMicButtonState(true);
+    Opened();
     EXPECT_TRUE(Form->GetMicButtonState());
     EXPECT_TRUE(host.GetMicButtonState());
     host.SetMicButtonState(false);
