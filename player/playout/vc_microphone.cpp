@@ -7,6 +7,7 @@
 #include "core/threadassert.h"
 #include "core/utils.h"
 #include "platform/audiolib/audiolib.h"
+#include "platform/winapi/thread.h"
 #include "player/playout/dm_player.h"
 #include "playback/playback.h"
 #include "playback/streammanager.h"
@@ -59,7 +60,6 @@ TMicrophone::TMicrophone(TAudio *AAudio, TPlayback *AMainPlayback)
     : FAudio(AAudio), FMainPlayback(AMainPlayback), FClock(DefaultClock()), FOpener(std::make_unique<QThreadPool>())
 {
     FOpener->setMaxThreadCount(1);
-    FOpener->setObjectName(QStringLiteral("MicOpen"));
     FEventFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (FEventFd >= 0) {
         FNotifier = std::make_unique<QSocketNotifier>(FEventFd, QSocketNotifier::Read);
@@ -190,6 +190,7 @@ void TMicrophone::StartAsync(std::function<void(bool AStarted)> ADone)
         return;
     }
     FOpener->start([this, in, finish = std::move(finish)]() mutable {
+        SetThreadName(QStringLiteral("MicOpen"));
         if (GOpenHook)
             GOpenHook();
         const uint32_t chan = in->CreateChan(BASS_STREAM_DECODE);
