@@ -545,6 +545,23 @@ protected:
         SystemIni()->MicSidechain = false;
     }
     double Att() const { return MainPlayback->StreamMicAtt(); }
+    // Input 0 on a capture device that cannot be opened.
+    static void NoSuchInput()
+    {
+        SystemIni()->Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
+        SystemIni()->Inputs->Items(0)->DeviceName2 = QStringLiteral("No such input");
+    }
+    // A microphone that failed: both buttons up, one line why, nothing ducked or muted.
+    void ExpectUpAndSaidWhy()
+    {
+        EXPECT_FALSE(Form->GetMicButtonState());
+        EXPECT_FALSE(Form->MicBtn->isChecked());
+        EXPECT_FALSE(Form->MicBtn2->isChecked());
+        EXPECT_EQ(LinesWith(QStringLiteral("microphone could not be started")).size(), 1);
+        Advance(450);
+        EXPECT_EQ(Att(), 0);
+        EXPECT_EQ(Slot(1), 80);
+    }
     // Until every open of the input, given up or not, has come back to the window.
     static void Opened()
     {
@@ -733,8 +750,7 @@ TEST_F(Mic, WithoutAConfiguredInputNothingHappens)
 TEST_F(Mic, AnInputThatCannotOpenLeavesTheButtonsUpAndSaysWhy)
 {
     Profile()->MuteMonitorWhenMicOn = true;
-    SystemIni()->Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
-    SystemIni()->Inputs->Items(0)->DeviceName2 = QStringLiteral("No such input");
+    NoSuchInput();
     ::Audio->FreeMic(0); // the click makes input 0 again, on the real capture side
     ::Audio->SetVolume(1, 80);
     MakeTab();
@@ -743,13 +759,7 @@ TEST_F(Mic, AnInputThatCannotOpenLeavesTheButtonsUpAndSaysWhy)
     Form->MicBtn->click();
     Opened();
     EXPECT_NE(::Audio->GetMic(0), nullptr);
-    EXPECT_FALSE(Form->GetMicButtonState());
-    EXPECT_FALSE(Form->MicBtn->isChecked());
-    EXPECT_FALSE(Form->MicBtn2->isChecked());
-    EXPECT_EQ(LinesWith(QStringLiteral("microphone could not be started")).size(), 1);
-    Advance(450);
-    EXPECT_EQ(Att(), 0);
-    EXPECT_EQ(Slot(1), 80);
+    ExpectUpAndSaidWhy();
 }
 
 TEST_F(Mic, ASlowInputNeverHoldsTheWindowAndTakesEffectWhenOpen)
@@ -834,8 +844,7 @@ TEST_F(Mic, ADoublePressWhileOpeningLeavesOneInputOn)
 TEST_F(Mic, AnInputThatFailsAfterADelayLeavesTheButtonsUp)
 {
     Profile()->MuteMonitorWhenMicOn = true;
-    SystemIni()->Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
-    SystemIni()->Inputs->Items(0)->DeviceName2 = QStringLiteral("No such input");
+    NoSuchInput();
     ::Audio->FreeMic(0);
     ::Audio->SetVolume(1, 80);
     MakeTab();
@@ -848,13 +857,7 @@ TEST_F(Mic, AnInputThatFailsAfterADelayLeavesTheButtonsUp)
     EXPECT_TRUE(LinesWith(QStringLiteral("microphone could not be started")).isEmpty());
     Released = true;
     Opened();
-    EXPECT_FALSE(Form->GetMicButtonState());
-    EXPECT_FALSE(Form->MicBtn->isChecked());
-    EXPECT_FALSE(Form->MicBtn2->isChecked());
-    EXPECT_EQ(LinesWith(QStringLiteral("microphone could not be started")).size(), 1);
-    Advance(450);
-    EXPECT_EQ(Att(), 0);
-    EXPECT_EQ(Slot(1), 80);
+    ExpectUpAndSaidWhy();
 }
 
 TEST_F(Mic, TheRemoteHostReadsAndSwitchesTheWindowsMicrophone)
