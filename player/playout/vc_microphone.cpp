@@ -76,9 +76,8 @@ TMicrophone::~TMicrophone()
     FOpener->waitForDone();
     // No state callback here: its owner may be gone already.
     TAudio *audio = Engine();
-    if (TSuInput *in = audio ? audio->GetMic(0) : nullptr)
-        for (const uint32_t c : FUnclaimed)
-            in->FreeChan(c, false);
+    for (const TUnclaimed &u : FUnclaimed)
+        TSuInput::FreeChan(u.Input, u.Chan, false);
     if (TSuInput *in = audio && FMicChan ? audio->GetMic(0) : nullptr)
         in->FreeChan(FMicChan, false);
     FNotifier.reset();
@@ -164,8 +163,13 @@ void TMicrophone::StartAsync(std::function<void(bool AStarted)> ADone)
     FStarting = true;
     ++FOpensPending;
     const uint64_t gen = FStartGen;
+    // The opener names the input without keeping it: the main thread may free or remake
+    // it meanwhile, and the input layer's lock keeps the open and that apart.
+    const TSuInputRef ref = in ? in->Ref() : TSuInputRef{};
+    if (in)
+        in->RefreshSettings();
     // Taken on the main thread, after everything queued before it.
-    auto finish = [this, in, gen, alive = std::weak_ptr<int>(FAlive), done = std::move(ADone)](uint32_t AChan) {
+    auto finish = [this, ref, gen, alive = std::weak_ptr<int>(FAlive), done = std::move(ADone)](uint32_t AChan) {
         if (alive.expired())
             return; // the destructor closed what was opened
         --FOpensPending;
@@ -173,11 +177,13 @@ void TMicrophone::StartAsync(std::function<void(bool AStarted)> ADone)
         if (gen != FStartGen) {
             // Given up while opening: closed, nothing switched on.
             if (AChan != 0)
-                in->FreeChan(AChan, false);
+                TSuInput::FreeChan(ref, AChan, false);
             return;
         }
         FStarting = false;
-        const bool started = FinishStart(in, AChan);
+        // An input freed while it opened took its channel with it.
+        const bool live = TSuInput::Alive(ref);
+        const bool started = FinishStart(live ? ref.Input : nullptr, live ? AChan : 0);
         if (done)
             done(started);
     };
@@ -189,17 +195,17 @@ void TMicrophone::StartAsync(std::function<void(bool AStarted)> ADone)
             finish(0);
         return;
     }
-    FOpener->start([this, in, finish = std::move(finish)]() mutable {
+    FOpener->start([this, ref, finish = std::move(finish)]() mutable {
         SetThreadName(QStringLiteral("MicOpen"));
         if (GOpenHook)
             GOpenHook();
-        const uint32_t chan = in->CreateChan(BASS_STREAM_DECODE);
+        const uint32_t chan = TSuInput::CreateChan(ref, BASS_STREAM_DECODE);
         if (chan != 0) {
             std::lock_guard lock(FUnclaimedLock);
-            FUnclaimed.push_back(chan);
+            FUnclaimed.push_back({ref, chan});
         }
-        // The destructor waits for this thread, so the microphone and its input are alive
-        // here; it may be gone by the time the main thread takes the result.
+        // The destructor waits for this thread, so the microphone is alive here; it may be
+        // gone by the time the main thread takes the result.
         QueueInMainThread([finish = std::move(finish), chan] { finish(chan); });
     });
 }
@@ -207,7 +213,8 @@ void TMicrophone::StartAsync(std::function<void(bool AStarted)> ADone)
 void TMicrophone::Claim(uint32_t AChan)
 {
     std::lock_guard lock(FUnclaimedLock);
-    const auto it = std::find(FUnclaimed.begin(), FUnclaimed.end(), AChan);
+    const auto it =
+        std::find_if(FUnclaimed.begin(), FUnclaimed.end(), [AChan](const TUnclaimed &u) { return u.Chan == AChan; });
     if (it != FUnclaimed.end())
         FUnclaimed.erase(it);
 }

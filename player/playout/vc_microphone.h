@@ -13,6 +13,7 @@
 // the audio library's mixing thread: they share only atomics with the main thread and hand
 // the gate's decision over through an eventfd, so that thread never allocates, locks or
 // waits for the main thread.
+#include "audio/suinput.h"
 #include "core/services.h"
 #include "platform/winapi/ipc_window.h"
 #include "player/playout/vc_wndproc.h"
@@ -30,7 +31,6 @@ class TSystemIni;
 class TPlayback;
 class QSocketNotifier;
 class QThreadPool;
-class TSuInput;
 
 using TMicStateCallback = std::function<void(bool AOn)>;
 
@@ -126,8 +126,13 @@ private:
     bool FStarting = false;
     int FOpensPending = 0;
     // Channels opened whose result the main thread has not taken yet (the opener thread adds).
+    struct TUnclaimed
+    {
+        TSuInputRef Input;
+        uint32_t Chan = 0;
+    };
     std::mutex FUnclaimedLock;
-    std::vector<uint32_t> FUnclaimed;
+    std::vector<TUnclaimed> FUnclaimed;
     void Claim(uint32_t AChan);
     // Guards results queued to the main thread after the microphone is gone.
     std::shared_ptr<int> FAlive = std::make_shared<int>(0);
