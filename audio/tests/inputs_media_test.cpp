@@ -7,10 +7,16 @@
 #include "platform/audiolib/audiolib.h"
 #include "testsupport/testutil.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -308,4 +314,116 @@ TEST_F(Inputs, ANewChannelStartsWithItsPrebufferAndTheLastChannelClosesTheDevice
     EXPECT_EQ(src->ChannelCount(), 0);
     EXPECT_FALSE(src->DeviceInitialized());
     EXPECT_TRUE(Reports.isEmpty());
+}
+
+namespace {
+
+// Until the queued free notices have come back, within a watchdog bound.
+void SettleInputs(const TInputSrc *ASrc)
+{
+    QElapsedTimer watchdog;
+    watchdog.start();
+    while (ASrc->ChannelCount() > 0 && watchdog.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+} // namespace
+
+// The main thread and another thread open and close channels of one slot at once; a
+// channel the consumer freed itself is forgotten through the free notice meanwhile.
+TEST_F(Inputs, TheMainThreadAndAnOpenerShareOneSlot)
+{
+    TSuInput mine, theirs;
+    mine.SetInputIdx(0);
+    theirs.SetInputIdx(0);
+    ASSERT_EQ(mine.Input(), theirs.Input());
+    auto *src = static_cast<TInputSrc *>(mine.Input());
+    if (const DWORD probe = mine.CreateChan(BASS_STREAM_DECODE))
+        mine.FreeChan(probe, false);
+    else
+        GTEST_SKIP() << "no recording device: " << Reports.join("; ").toStdString();
+
+    constexpr int Rounds = 200;
+    const TSuInputRef ref = theirs.Ref();
+    std::atomic<int> theirsMade{0};
+    std::atomic<bool> finished{false};
+    std::thread opener([&] {
+        for (int i = 0; i < Rounds; ++i)
+            if (const uint32_t c = TSuInput::CreateChan(ref, BASS_STREAM_DECODE)) {
+                ++theirsMade;
+                TSuInput::FreeChan(ref, c, i % 2 == 0);
+                if (i % 2 == 0)
+                    TSuInput::FreeChan(ref, c, false); // a delayed stop, then gone for good
+            }
+        finished = true;
+    });
+    int mineMade = 0, mineRounds = 0;
+    QElapsedTimer watchdog;
+    watchdog.start();
+    while ((!finished || mineRounds < Rounds) && watchdog.elapsed() < 60000) {
+        if (const uint32_t c = mine.CreateChan(BASS_STREAM_DECODE)) {
+            ++mineMade;
+            if (mineRounds % 3 == 0)
+                BASS_StreamFree(c); // freed by its consumer: the notice drops it
+            else
+                mine.FreeChan(c, false);
+        }
+        ++mineRounds;
+        QCoreApplication::processEvents();
+    }
+    opener.join();
+    SettleInputs(src);
+    EXPECT_EQ(theirsMade.load(), Rounds);
+    EXPECT_EQ(mineMade, mineRounds);
+    EXPECT_EQ(src->ChannelCount(), 0);
+    EXPECT_FALSE(src->DeviceInitialized()); // the last channel closed the device
+    EXPECT_TRUE(Reports.isEmpty()) << Reports.join("; ").toStdString();
+}
+
+// An input freed and made again on the main thread while another thread opens through
+// its reference: the opener never touches a freed input, and no channel outlives its input.
+TEST_F(Inputs, AnInputFreedWhileAnotherThreadOpensIt)
+{
+    const int sources = TSuInput::SourceCount();
+    std::mutex refLock;
+    TSuInputRef current;
+    std::vector<uint32_t> made;
+    std::atomic<bool> stop{false};
+    std::thread opener([&] {
+        while (!stop) {
+            TSuInputRef ref;
+            {
+                std::lock_guard l(refLock);
+                ref = current;
+            }
+            if (const uint32_t c = TSuInput::CreateChan(ref, BASS_STREAM_DECODE)) {
+                std::lock_guard l(refLock);
+                made.push_back(c);
+            }
+        }
+    });
+    QElapsedTimer watchdog;
+    watchdog.start();
+    for (int i = 0; i < 200 && watchdog.elapsed() < 60000; ++i) {
+        auto in = std::make_unique<TSuInput>();
+        in->SetInputIdx(i % 2); // slots 0 and 1 share their source
+        {
+            std::lock_guard l(refLock);
+            current = in->Ref();
+        }
+        QThread::yieldCurrentThread();
+        in.reset();
+        EXPECT_FALSE(TSuInput::Alive(current));
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    opener.join();
+    EXPECT_EQ(TSuInput::SourceCount(), sources);
+    for (const uint32_t c : made) {
+        BASS_CHANNELINFO info{};
+        EXPECT_FALSE(BASS_ChannelGetInfo(c, &info)) << "channel " << c << " outlived its input";
+    }
+    EXPECT_EQ(TSuInput::CreateChan(TSuInputRef{}, BASS_STREAM_DECODE), 0u);
 }
