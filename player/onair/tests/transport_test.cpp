@@ -32,9 +32,11 @@
 #include "player/scheduler/vc_scheduler.h"
 #include "testsupport/testutil.h"
 #include "core/sysutils.h"
+#include "player/mainwindow/vc_language.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -415,6 +417,90 @@ TEST_F(Transport, MonitorButtonHiddenWithoutAMonitorDevice)
     EXPECT_TRUE(Form->btMute->isHidden());
     d->Method = method;
     d->DeviceID = id;
+}
+
+TEST_F(Transport, TheSeparatorFollowsTheMonitorButtonAndLineInputsOfferTheirItem)
+{
+    TOutputDevice *d = SystemIni()->OutputDevice->Items(1);
+    const int method = d->Method;
+    const QString id = d->DeviceID;
+    Form->UpdateDeviceControls();
+    EXPECT_TRUE(Form->btMute->isHidden());
+    EXPECT_TRUE(Form->tbSettingsSep->isHidden());
+    d->DeviceID = TSoundDevice::DefaultDeviceID;
+    Form->UpdateDeviceControls();
+    EXPECT_FALSE(Form->tbSettingsSep->isHidden());
+    Form->btMute->hide(); // any path that hides the button
+    EXPECT_TRUE(Form->tbSettingsSep->isHidden());
+    d->Method = method;
+    d->DeviceID = id;
+
+    // Inputs 1 to 3 (line inputs) offer "Add line input..."; the microphone's input 0 does not.
+    const struct
+    {
+        int Methods[4];
+        bool Offered;
+    } cases[] = {{{-1, -1, -1, -1}, false}, {{0, -1, -1, -1}, false}, {{-1, 0, -1, -1}, true},
+                 {{-1, -1, -1, 2}, true},   {{0, 1, 1, 1}, true}};
+    TInputDevicesList *inputs = SystemIni()->Inputs;
+    ASSERT_GE(inputs->Count(), 4);
+    int kept[4];
+    for (int i = 0; i < 4; ++i)
+        kept[i] = inputs->Items(i)->Method;
+    for (const auto &c : cases) {
+        for (int i = 0; i < 4; ++i)
+            inputs->Items(i)->Method = c.Methods[i];
+        Form->UpdateDeviceControls();
+        EXPECT_EQ(Form->N65->isVisible(), c.Offered) << c.Methods[0] << c.Methods[1] << c.Methods[2] << c.Methods[3];
+    }
+    for (int i = 0; i < 4; ++i)
+        inputs->Items(i)->Method = kept[i];
+    EXPECT_EQ(Form->N65->text(), QStringLiteral("Add line input..."));
+}
+
+TEST_F(Transport, GapKillerAsksForTheSettingsWindowWithoutARightOfItsOwn)
+{
+    EXPECT_EQ(Form->btnGapKiller->text(), QStringLiteral("Gap killer:"));
+    EXPECT_TRUE(Form->btnGapKiller->isEnabled());
+    Form->btnGapKiller->click(); // nobody connected: nothing happens
+    int asked = 0;
+    vc::ScopedConnection link(Form->OnOpenGapKillerSettings.connect([&asked] { ++asked; }));
+    LoginWithoutPlayback(); // the settings window checks the user's rights itself
+    Boxes.clear();
+    Form->btnGapKiller->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Boxes.isEmpty());
+}
+
+TEST_F(Transport, TransportHintsComeFromTheLanguageFile)
+{
+    const QString lang = Dir.filePath(QStringLiteral("lang.ini"));
+    QFile f(lang);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Form1.Hints]\nSpeedButton2=Abspielen\nSpeedButton4=Halt\nbtPrevTrack=Voriger Titel\n"
+            "btShuffle=Zufall\nbtMute=Abh\xc3\xb6ren stumm\n"
+            "[Form1.Captions]\nbtnGapKiller=L\xc3\xbc""ckenkiller:\n");
+    f.close();
+    vc::TranslateMainWindow(Form, lang);
+    const struct
+    {
+        QToolButton *B;
+        const char *Hint;
+    } cases[] = {{Form->SpeedButton2, "Abspielen"}, {Form->SpeedButton3, "Pause"},
+                 {Form->SpeedButton4, "Halt"},      {Form->SpeedButton8, "Next track"},
+                 {Form->btPrevTrack, "Voriger Titel"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.B->objectName().toStdString());
+        EXPECT_EQ(c.B->toolTip(), QString::fromUtf8(c.Hint));
+        EXPECT_EQ(c.B->text(), QString::fromUtf8(c.Hint)); // the button reads its hint
+    }
+    EXPECT_EQ(Form->btMute->toolTip(), QStringLiteral("Abh\u00f6ren stumm"));
+    EXPECT_EQ(Form->btnGapKiller->text(), QStringLiteral("L\u00fcckenkiller:"));
+    // The option's log line speaks the translated hint.
+    Log.Lines.clear();
+    Form->btShuffle->click();
+    ASSERT_EQ(Log.Lines.size(), 1);
+    EXPECT_TRUE(Log.Lines[0].contains(QStringLiteral("Zufall: "))) << Log.Lines[0].toStdString();
 }
 
 TEST_F(Transport, AVolumeRampMovesTheSliderUntilTheUserMovesIt)
