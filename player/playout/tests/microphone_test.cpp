@@ -436,6 +436,38 @@ TEST_F(LiveMicrophone, AMicrophoneFreedWhileOpeningClosesWhatOpened)
     EXPECT_EQ(BASS_ChannelIsActive(Source.Made[0]), BASS_ACTIVE_STOPPED);
 }
 
+TEST_F(LiveMicrophone, AnInputFreedWhileItOpensIsNeverTouchedAndTheMicrophoneStaysOff)
+{
+    Make(true); // the real capture side behind input 0
+    std::atomic<bool> released{false};
+    TMicrophone::SetOpenHook([&released] {
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (!released.load() && watchdog.elapsed() < 20000)
+            QThread::msleep(1);
+    });
+    const int sources = TSuInput::SourceCount();
+    std::vector<bool> done;
+    Mic->StartAsync([&done](bool AOk) { done.push_back(AOk); });
+    Audio->FreeMic(0); // the main thread goes on while the opener waits for the device
+    EXPECT_EQ(TSuInput::SourceCount(), sources - 1);
+    Audio->InitMic(0, 0); // made again, as the window does on its next press
+    released = true;
+    WaitOpens();
+    TMicrophone::SetOpenHook(nullptr);
+    EXPECT_EQ(done, std::vector<bool>{false});
+    EXPECT_FALSE(Mic->Active());
+    EXPECT_EQ(Mic->MicChan(), 0u);
+    // The new input opens as any other.
+    done.clear();
+    Mic->StartAsync([&done](bool AOk) { done.push_back(AOk); });
+    WaitOpens();
+    if (done == std::vector<bool>{false})
+        GTEST_SKIP() << "no capture device: " << Reports.join("; ").toStdString();
+    EXPECT_EQ(done, std::vector<bool>{true});
+    EXPECT_TRUE(Mic->Active());
+}
+
 TEST_F(LiveMicrophone, StartAsyncWithoutAnInputAnswersFalseQueued)
 {
     Make();
