@@ -316,6 +316,13 @@ TEST_F(Inputs, ANewChannelStartsWithItsPrebufferAndTheLastChannelClosesTheDevice
     EXPECT_TRUE(Reports.isEmpty());
 }
 
+// Puts a source of the test's own behind an input.
+class TSuInputTestAccess
+{
+public:
+    static void SetSource(TSuInput *AInput, TInputSrcBase *ASource) { AInput->FInput = ASource; }
+};
+
 namespace {
 
 // Until the queued free notices have come back, within a watchdog bound.
@@ -329,7 +336,56 @@ void SettleInputs(const TInputSrc *ASrc)
     }
 }
 
+// A device that takes its time to open: it holds the input layer's lock until released.
+class THeldSource : public TInputSrcBase
+{
+public:
+    std::atomic<bool> Entered{false};
+    std::atomic<bool> Released{false};
+    uint32_t GetNewChan(TSuInput *, uint32_t, bool) override
+    {
+        Entered = true;
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (!Released && watchdog.elapsed() < 20000)
+            QThread::msleep(1);
+        return 0;
+    }
+    void StopChan(uint32_t, bool) override {}
+    void StopChanDelayed(uint32_t) override {}
+    void StopAllChans(TSuInput *) override {}
+};
+
 } // namespace
+
+// A channel its consumer frees while another thread opens a device: the notice never
+// waits for the open, and the channel is forgotten once the open is done.
+TEST_F(Inputs, AFreeNoticeNeverWaitsForAnOpen)
+{
+    THeldSource held; // outlives the input it stands behind
+    TSuInput mine, slow;
+    mine.SetInputIdx(0);
+    auto *src = static_cast<TInputSrc *>(mine.Input());
+    const DWORD c = mine.CreateChan(BASS_STREAM_DECODE);
+    if (!c)
+        GTEST_SKIP() << "no recording device: " << Reports.join("; ").toStdString();
+    TSuInputTestAccess::SetSource(&slow, &held);
+    std::thread opener([ref = slow.Ref()] { TSuInput::CreateChan(ref, BASS_STREAM_DECODE); });
+    QElapsedTimer watchdog;
+    watchdog.start();
+    while (!held.Entered && watchdog.elapsed() < 20000)
+        QThread::msleep(1);
+    ASSERT_TRUE(held.Entered);
+    BASS_StreamFree(c); // the consumer's free: its notice is taken on this thread
+    EXPECT_EQ(src->ChannelCount(), 1); // came back without waiting; dropped later
+    QCoreApplication::processEvents();
+    EXPECT_EQ(src->ChannelCount(), 1);
+    held.Released = true;
+    opener.join();
+    SettleInputs(src);
+    EXPECT_EQ(src->ChannelCount(), 0);
+    EXPECT_FALSE(src->DeviceInitialized());
+}
 
 // The main thread and another thread open and close channels of one slot at once; a
 // channel the consumer freed itself is forgotten through the free notice meanwhile.
