@@ -418,7 +418,7 @@ TEST_F(Inputs, TheMainThreadAndAnOpenerShareOneSlot)
     int mineMade = 0, mineRounds = 0;
     QElapsedTimer watchdog;
     watchdog.start();
-    while ((!finished || mineRounds < Rounds) && watchdog.elapsed() < 60000) {
+    while ((!finished || mineRounds < 20) && watchdog.elapsed() < 60000) {
         if (const uint32_t c = mine.CreateChan(BASS_STREAM_DECODE)) {
             ++mineMade;
             if (mineRounds % 3 == 0)
