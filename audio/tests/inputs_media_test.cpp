@@ -326,14 +326,9 @@ public:
 namespace {
 
 // Until the queued free notices have come back, within a watchdog bound.
-void SettleInputs(const TInputSrc *ASrc)
+bool SettleInputs(const TInputSrc *ASrc)
 {
-    QElapsedTimer watchdog;
-    watchdog.start();
-    while (ASrc->ChannelCount() > 0 && watchdog.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+    return vctest::waitUntil([ASrc] { return ASrc->ChannelCount() == 0; }, 20000);
 }
 
 // A device that takes its time to open: it holds the input layer's lock until released.
@@ -371,19 +366,14 @@ TEST_F(Inputs, AFreeNoticeNeverWaitsForAnOpen)
         GTEST_SKIP() << "no recording device: " << Reports.join("; ").toStdString();
     TSuInputTestAccess::SetSource(&slow, &held);
     std::thread opener([ref = slow.Ref()] { TSuInput::CreateChan(ref, BASS_STREAM_DECODE); });
-    QElapsedTimer watchdog;
-    watchdog.start();
-    while (!held.Entered && watchdog.elapsed() < 20000)
-        QThread::msleep(1);
-    ASSERT_TRUE(held.Entered);
+    ASSERT_TRUE(vctest::waitUntil([&held] { return held.Entered.load(); }, 20000));
     BASS_StreamFree(c); // the consumer's free: its notice is taken on this thread
     EXPECT_EQ(src->ChannelCount(), 1); // came back without waiting; dropped later
     QCoreApplication::processEvents();
     EXPECT_EQ(src->ChannelCount(), 1);
     held.Released = true;
     opener.join();
-    SettleInputs(src);
-    EXPECT_EQ(src->ChannelCount(), 0);
+    EXPECT_TRUE(SettleInputs(src));
     EXPECT_FALSE(src->DeviceInitialized());
 }
 

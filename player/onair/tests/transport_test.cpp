@@ -651,13 +651,7 @@ protected:
     // Until every open of the input, given up or not, has come back to the window.
     static void Opened()
     {
-        QElapsedTimer watchdog;
-        watchdog.start();
-        while (Microphone && Microphone->OpensPending() > 0 && watchdog.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        ASSERT_EQ(Microphone->OpensPending(), 0);
+        ASSERT_TRUE(vctest::waitUntil([] { return !Microphone || Microphone->OpensPending() == 0; }, 20000));
         onairtest::Pump();
     }
     // The input opens only once Released is set: a device slow to open.

@@ -134,13 +134,7 @@ struct TMicRig
     // Until every open StartAsync began has come back to the main thread.
     void WaitOpens()
     {
-        QElapsedTimer watchdog;
-        watchdog.start();
-        while (Mic->OpensPending() > 0 && watchdog.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(1);
-        }
-        ASSERT_EQ(Mic->OpensPending(), 0);
+        ASSERT_TRUE(vctest::waitUntil([this] { return Mic->OpensPending() == 0; }, 20000));
     }
     std::vector<int> TakePosted()
     {
