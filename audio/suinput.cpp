@@ -5,6 +5,8 @@
 #include "core/playerini.h"
 #include "core/systemini.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,11 +14,17 @@
 
 namespace {
 
-TSystemIni *GSystemIni = nullptr;
+// The input layer's lock: the lists below, every input's binding, every source's channel
+// list and device state, and the device open and close. Recursive, as freeing an input
+// stops its channels and may free its source. Never taken on an audio thread.
+std::recursive_mutex GInputLock;
+
+TSystemIni *GSystemIni = nullptr; // read on the main thread only
 TPlayerIni *GPlayerIni = nullptr;
 TInputErrorReportCallback GErrorCb;
-std::vector<TSuInput *> GInputs;      // main thread
-std::vector<TInputSrcBase *> GSources; // main thread
+std::vector<TSuInput *> GInputs;
+std::vector<TInputSrcBase *> GSources;
+uint64_t GNextSerial = 0;
 
 TInputDevice *InputSlot(int32_t ASlot)
 {
@@ -53,15 +61,25 @@ void CALLBACK_GainDSP(HDSP, DWORD, void *buffer, DWORD length, void *user)
         s[i] *= factor;
 }
 
+// Main thread: forgets a channel its consumer freed.
+void DropFreedChan(TInputSrc *ASrc, uint32_t AChan)
+{
+    std::unique_lock lock(GInputLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // A device is opening on another thread: the window does not wait for it.
+        QTimer::singleShot(10, [ASrc, AChan] { DropFreedChan(ASrc, AChan); });
+        return;
+    }
+    // the source may have gone meanwhile
+    if (std::find(GSources.begin(), GSources.end(), ASrc) != GSources.end())
+        ASrc->StopChan(AChan, true);
+}
+
 void CALLBACK_FreeSync(HSYNC, DWORD channel, DWORD, void *user)
 {
     auto *src = static_cast<TInputSrc *>(user);
     try {
-        QueueInMainThread([src, channel] {
-            // the source may have gone meanwhile
-            if (std::find(GSources.begin(), GSources.end(), src) != GSources.end())
-                src->StopChan(channel, true);
-        });
+        QueueInMainThread([src, channel] { DropFreedChan(src, channel); });
     } catch (...) {
         // no application to hand over to: the record stays until the source goes
     }
@@ -99,6 +117,30 @@ void TInputSrcBase::SetInputIdx(int32_t AValue)
 {
     FInputIdx = AValue;
     FHash = TSuInput::SlotHash(AValue);
+    RefreshSlot();
+}
+
+void TInputSrcBase::RefreshSlot()
+{
+    TInputSlotSettings s;
+    if (TInputDevice *d = InputSlot(FInputIdx)) {
+        s.Valid = true;
+        s.DeviceIdx = d->DeviceIdx();
+        s.Method = d->Method;
+        s.Chan1 = d->Chan1;
+        s.Chan2 = d->Chan2;
+        s.Stereo = d->Stereo;
+        s.EventDriven = d->EventDriven;
+        s.KeepAlive = d->KeepAlive;
+    }
+    s.MixerFreq = MixerFreq();
+    if (GSystemIni) {
+        s.WasapiBufMs = GSystemIni->InputWasapiBufSize;
+        s.AsioBuf = GSystemIni->InputAsioBufSize;
+    }
+    if (GPlayerIni)
+        s.Prebuffer = GPlayerIni->MicPrebuffer;
+    FSlot = s;
 }
 
 // ---- TInputSrc -----------------------------------------------------------------------
@@ -117,8 +159,7 @@ TInputSrc::~TInputSrc()
 
 bool TInputSrc::KeepAlive() const
 {
-    TInputDevice *d = InputSlot(FInputIdx);
-    return d && d->Method == vc::DeviceMethodAsio && d->KeepAlive;
+    return FSlot.Valid && FSlot.Method == vc::DeviceMethodAsio && FSlot.KeepAlive;
 }
 
 void TInputSrc::RebuildData()
@@ -132,6 +173,18 @@ void TInputSrc::ReportError(const QString &AText) const
     const int code = BASS_ErrorGetCode();
     const QString text =
         QStringLiteral("%1: %2 (%3)").arg(AText).arg(code).arg(GetAudioErrorText(code, true));
+    if (!IsMainThread()) {
+        // The report's owner lives on the main thread; an opener must not throw either.
+        try {
+            QueueInMainThread([text] {
+                if (GErrorCb)
+                    GErrorCb(text);
+            });
+        } catch (...) {
+            // no application to hand the report to
+        }
+        return;
+    }
     if (!GErrorCb)
         throw Exception(QStringLiteral("Error callback not set (input)."));
     GErrorCb(text);
@@ -159,8 +212,7 @@ uint32_t TInputSrc::GetNewChan(TSuInput *S, uint32_t Flags, bool Dummy)
         rec.Sync = BASS_ChannelSetSync(ch, BASS_SYNC_FREE | BASS_SYNC_MIXTIME, 0, CALLBACK_FreeSync, this);
         rec.Obj = S;
         rec.Dummy = Dummy;
-        TInputDevice *d = InputSlot(FInputIdx);
-        rec.Downmix = d && !d->Stereo && d->Method == vc::DeviceMethodWasapi && FChannels == 2;
+        rec.Downmix = FSlot.Valid && !FSlot.Stereo && FSlot.Method == vc::DeviceMethodWasapi && FChannels == 2;
         FChanList.push_back(rec);
         RebuildData();
         // Pre-buffer: the consumer gets this much lead before live audio. Queued as
@@ -244,11 +296,11 @@ void TInputSrc::InitDevice()
 {
     if (KeepAlive() && FDeviceInitialized)
         return;
-    TInputDevice *d = InputSlot(FInputIdx);
-    FRecDev = d ? d->DeviceIdx() : -1;
-    FRecApi = d ? d->Method : -1;
-    FRecC1 = d ? d->Chan1 : -1;
-    FRecC2 = d ? d->Chan2 : -1;
+    const TInputSlotSettings &d = FSlot;
+    FRecDev = d.Valid ? d.DeviceIdx : -1;
+    FRecApi = d.Valid ? d.Method : -1;
+    FRecC1 = d.Valid ? d.Chan1 : -1;
+    FRecC2 = d.Valid ? d.Chan2 : -1;
     FDeviceInitialized = false;
     try {
         if (FRecDev < 0)
@@ -265,9 +317,9 @@ void TInputSrc::InitDevice()
             if (!BASS_WASAPI_GetDeviceInfo(DWORD(FRecDev), &info) || !(info.flags & BASS_DEVICE_INPUT))
                 throw EInputAudioException(QStringLiteral("WASAPI invalid input device selected"));
             DWORD flags = BASS_WASAPI_AUTOFORMAT;
-            if (d->EventDriven && !(info.flags & BASS_DEVICE_LOOPBACK))
+            if (d.EventDriven && !(info.flags & BASS_DEVICE_LOOPBACK))
                 flags |= BASS_WASAPI_EVENT;
-            const float buf = float(GSystemIni ? GSystemIni->InputWasapiBufSize : 20) / 1000.0f;
+            const float buf = float(d.WasapiBufMs) / 1000.0f;
             if (!BASS_WASAPI_Init(FRecDev, 44100, 2, flags, buf, 0, CALLBACK_WasapiCapture, FData.get())
                 && BASS_ErrorGetCode() != BASS_ERROR_ALREADY)
                 throw EInputAudioException(QStringLiteral("WASAPI input device init error"));
@@ -293,8 +345,8 @@ void TInputSrc::InitDevice()
 
 void TInputSrc::AsioInputSetup()
 {
-    TInputDevice *d = InputSlot(FInputIdx);
-    if (!d || !BASS_ASIO_SetDevice(DWORD(d->DeviceIdx())))
+    const TInputSlotSettings *d = &FSlot;
+    if (!d->Valid || !BASS_ASIO_SetDevice(DWORD(d->DeviceIdx)))
         return;
     const bool wasRunning = BASS_ASIO_IsStarted();
     if (wasRunning)
@@ -306,7 +358,7 @@ void TInputSrc::AsioInputSetup()
     };
     BASS_ASIO_ChannelEnable(TRUE, DWORD(d->Chan1), nullptr, nullptr);
     check("L1");
-    BASS_ASIO_SetRate(MixerFreq());
+    BASS_ASIO_SetRate(d->MixerFreq);
     check("L2");
     BASS_ASIO_ChannelEnable(TRUE, DWORD(d->Chan1), CALLBACK_AsioCapture, FData.get());
     check("L3");
@@ -330,7 +382,7 @@ void TInputSrc::StartRecording()
 {
     QString context = QStringLiteral("Input");
     FPrebufferBytes = 0;
-    TInputDevice *d = InputSlot(FInputIdx);
+    const TInputSlotSettings &d = FSlot;
     try {
         if (FRecDev == -1)
             throw EInputAudioException(QStringLiteral("Invalid device selected"));
@@ -357,7 +409,7 @@ void TInputSrc::StartRecording()
             FChannels = (FRecC2 != -1 && FRecC2 != FRecC1) ? 2 : 1;
             FRate = int32_t(BASS_ASIO_GetRate());
             if (!BASS_ASIO_IsStarted()) {
-                const DWORD buf = DWORD(GSystemIni ? GSystemIni->InputAsioBufSize : 0);
+                const DWORD buf = DWORD(d.AsioBuf);
                 if (!BASS_ASIO_Start(buf, 1) && BASS_ASIO_ErrorGetCode() != BASS_ERROR_ALREADY)
                     throw EInputAudioException(QStringLiteral("Unable to start the device"));
             }
@@ -368,13 +420,13 @@ void TInputSrc::StartRecording()
                 throw EInputAudioException(QStringLiteral("Invalid device selected"));
             if (FDSRecChan)
                 BASS_ChannelStop(FDSRecChan);
-            FChannels = (d && d->Stereo) ? 2 : 1;
-            FRate = MixerFreq();
+            FChannels = (d.Valid && d.Stereo) ? 2 : 1;
+            FRate = d.MixerFreq;
             FDSRecChan = BASS_RecordStart(DWORD(FRate), DWORD(FChannels), BASS_SAMPLE_FLOAT, CALLBACK_Record,
                                           FData.get());
             if (!FDSRecChan)
                 throw EInputAudioException(QStringLiteral("Unable to start the device"));
-            const double pre = GPlayerIni ? GPlayerIni->MicPrebuffer : 0.09;
+            const double pre = d.Prebuffer;
             FPrebufferBytes = int64_t(BASS_ChannelSeconds2Bytes(FDSRecChan, pre));
             break;
         }
@@ -425,10 +477,17 @@ void TInputSrc::CloseDevice()
 
 // ---- TSuInput ------------------------------------------------------------------------
 
-TSuInput::TSuInput(QObject *AParent) : QObject(AParent) { GInputs.push_back(this); }
+TSuInput::TSuInput(QObject *AParent) : QObject(AParent)
+{
+    std::lock_guard lock(GInputLock);
+    FSerial = ++GNextSerial;
+    GInputs.push_back(this);
+}
 
+// Waits for a channel being made on this input elsewhere; that channel goes with the rest.
 TSuInput::~TSuInput()
 {
+    std::lock_guard lock(GInputLock);
     if (FInput)
         FInput->StopAllChans(this);
     GInputs.erase(std::remove(GInputs.begin(), GInputs.end(), this), GInputs.end());
@@ -438,16 +497,30 @@ TSuInput::~TSuInput()
 
 uint32_t TSuInput::CreateChan(uint32_t Flags)
 {
+    std::lock_guard lock(GInputLock);
+    if (FInput && IsMainThread())
+        FInput->RefreshSlot(); // the settings as they are now
     return FInput ? FInput->GetNewChan(this, Flags | BASS_SAMPLE_FLOAT, false) : 0;
 }
 
 uint32_t TSuInput::CreateDummyChan(uint32_t Flags)
 {
+    std::lock_guard lock(GInputLock);
+    if (FInput && IsMainThread())
+        FInput->RefreshSlot();
     return FInput ? FInput->GetNewChan(this, Flags | BASS_SAMPLE_FLOAT, true) : 0;
+}
+
+void TSuInput::RefreshSettings()
+{
+    std::lock_guard lock(GInputLock);
+    if (FInput)
+        FInput->RefreshSlot();
 }
 
 void TSuInput::FreeChan(uint32_t C, bool Delayed)
 {
+    std::lock_guard lock(GInputLock);
     if (!FInput)
         return;
     if (Delayed)
@@ -456,12 +529,47 @@ void TSuInput::FreeChan(uint32_t C, bool Delayed)
         FInput->StopChan(C, false);
 }
 
+namespace {
+
+// The named input, when it still exists; the caller holds the lock.
+TSuInput *Live(const TSuInputRef &ARef)
+{
+    if (!ARef.Input || std::find(GInputs.begin(), GInputs.end(), ARef.Input) == GInputs.end())
+        return nullptr;
+    return ARef.Input->Ref().Serial == ARef.Serial ? ARef.Input : nullptr;
+}
+
+} // namespace
+
+uint32_t TSuInput::CreateChan(const TSuInputRef &ARef, uint32_t Flags)
+{
+    std::lock_guard lock(GInputLock);
+    TSuInput *in = Live(ARef);
+    return in ? in->CreateChan(Flags) : 0;
+}
+
+void TSuInput::FreeChan(const TSuInputRef &ARef, uint32_t C, bool Delayed)
+{
+    std::lock_guard lock(GInputLock);
+    if (TSuInput *in = Live(ARef))
+        in->FreeChan(C, Delayed);
+}
+
+bool TSuInput::Alive(const TSuInputRef &ARef)
+{
+    std::lock_guard lock(GInputLock);
+    return Live(ARef) != nullptr;
+}
+
 void TSuInput::SetInputIdx(int32_t AValue)
 {
+    std::lock_guard lock(GInputLock);
     FInputIdx = AValue;
     const QString hash = SlotHash(AValue);
-    if (hash == FInputHash && FInput)
+    if (hash == FInputHash && FInput) {
+        FInput->RefreshSlot();
         return;
+    }
     if (FInput)
         FInput->StopAllChans(this);
     FInputHash = hash;
@@ -469,6 +577,7 @@ void TSuInput::SetInputIdx(int32_t AValue)
     for (TInputSrcBase *s : GSources)
         if (s->Hash() == hash) {
             FInput = s;
+            s->RefreshSlot();
             break;
         }
     if (!FInput) {
@@ -486,10 +595,15 @@ void TSuInput::SetAmp(int32_t AValue)
         FInput->SetAmp(AValue);
 }
 
-void TSuInput::SetErrorReportCallback(TInputErrorReportCallback ACallback) { GErrorCb = std::move(ACallback); }
+void TSuInput::SetErrorReportCallback(TInputErrorReportCallback ACallback)
+{
+    std::lock_guard lock(GInputLock);
+    GErrorCb = std::move(ACallback);
+}
 
 void TSuInput::SetSettings(TSystemIni *ASystemIni, TPlayerIni *APlayerIni)
 {
+    std::lock_guard lock(GInputLock);
     GSystemIni = ASystemIni;
     GPlayerIni = APlayerIni;
 }
@@ -503,4 +617,8 @@ QString TSuInput::SlotHash(int32_t ASlot)
                              d->Stereo ? 1 : 0, d->EventDriven ? 1 : 0, d->KeepAlive ? 1 : 0);
 }
 
-int TSuInput::SourceCount() { return int(GSources.size()); }
+int TSuInput::SourceCount()
+{
+    std::lock_guard lock(GInputLock);
+    return int(GSources.size());
+}

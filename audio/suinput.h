@@ -5,8 +5,12 @@
 // settings share one TInputSrc, which opens the device once and feeds all their
 // channels.
 //
-// Binding, channel creation and stopping run on the main thread; the capture callbacks
-// run on library threads and read only a copy of the channel list.
+// Binding and freeing inputs run on the main thread; channels may also be made and
+// stopped on one other thread (an opener, so a slow device never holds the window). The
+// input layer's one lock serialises the lists, the bindings and every device open and
+// close; it is never taken on an audio thread, and the capture callbacks read only a copy
+// of the channel list under its own short lock. A device is opened with a copy of its
+// slot's settings taken when an input binds, so no other thread reads the settings.
 #include "core/exception.h"
 #include "platform/audiolib/audiolib.h"
 
@@ -48,6 +52,23 @@ struct TData
     std::shared_mutex L;
 };
 
+// What a source opens its device with: its slot's settings at the time an input bound.
+struct TInputSlotSettings
+{
+    bool Valid = false; // the slot exists
+    int32_t DeviceIdx = -1;
+    int32_t Method = -1;
+    int32_t Chan1 = -1;
+    int32_t Chan2 = -1;
+    bool Stereo = false;
+    bool EventDriven = false;
+    bool KeepAlive = false;
+    int32_t MixerFreq = 48000;
+    int32_t WasapiBufMs = 20;
+    int32_t AsioBuf = 0;
+    double Prebuffer = 0.09; // seconds
+};
+
 class TInputSrcBase
 {
 public:
@@ -55,9 +76,12 @@ public:
     int32_t Amp() const { return FAmp.load(std::memory_order_relaxed); }
     void SetAmp(int32_t AValue) { FAmp.store(AValue, std::memory_order_relaxed); }
     int32_t InputIdx() const { return FInputIdx; }
-    // Also takes the slot's settings hash.
+    // Also takes the slot's settings hash and a copy of its settings.
     void SetInputIdx(int32_t AValue);
     const QString &Hash() const { return FHash; }
+    // Copies the slot's settings again (an input bound; main thread).
+    void RefreshSlot();
+    const TInputSlotSettings &Slot() const { return FSlot; }
 
     virtual uint32_t GetNewChan(TSuInput *S, uint32_t Flags, bool Dummy) = 0;
     virtual void StopChan(uint32_t C, bool DelOnly) = 0;
@@ -68,6 +92,7 @@ protected:
     std::atomic<int32_t> FAmp{0}; // dB
     int32_t FInputIdx = -1;
     QString FHash;
+    TInputSlotSettings FSlot;
 };
 
 class TInputSrc : public TInputSrcBase
@@ -115,6 +140,14 @@ private:
     std::shared_ptr<int> FAlive; // guards free notices queued to the main thread
 };
 
+// Names an input without keeping it alive: a thread other than the main one opens a
+// channel through it while the main thread stays free to delete or remake the input.
+struct TSuInputRef
+{
+    TSuInput *Input = nullptr;
+    uint64_t Serial = 0;
+};
+
 class TSuInput : public QObject
 {
     Q_OBJECT
@@ -129,6 +162,19 @@ public:
     uint32_t CreateDummyChan(uint32_t Flags);
     // Delayed: the channel ends after the next captured block (its player frees it).
     void FreeChan(uint32_t C, bool Delayed);
+
+    // Main thread: copies the slot's settings for a channel made on another thread
+    // (CreateChan on the main thread copies them itself).
+    void RefreshSettings();
+    TSuInputRef Ref() const { return {const_cast<TSuInput *>(this), FSerial}; }
+    // Any thread: CreateChan of the named input; 0 when it is gone (only an input that
+    // still exists is touched).
+    static uint32_t CreateChan(const TSuInputRef &ARef, uint32_t Flags);
+    // Any thread: FreeChan of the named input; nothing when it is gone (its channels
+    // went with it).
+    static void FreeChan(const TSuInputRef &ARef, uint32_t C, bool Delayed);
+    // The named input still exists.
+    static bool Alive(const TSuInputRef &ARef);
 
     int32_t InputIdx() const { return FInputIdx; }
     // Binds the input to the source of that slot's device.
@@ -151,4 +197,5 @@ private:
     TInputSrcBase *FInput = nullptr;
     QString FInputHash;
     int32_t FInputIdx = -1;
+    uint64_t FSerial = 0;
 };

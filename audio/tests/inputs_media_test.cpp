@@ -7,10 +7,16 @@
 #include "platform/audiolib/audiolib.h"
 #include "testsupport/testutil.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -308,4 +314,162 @@ TEST_F(Inputs, ANewChannelStartsWithItsPrebufferAndTheLastChannelClosesTheDevice
     EXPECT_EQ(src->ChannelCount(), 0);
     EXPECT_FALSE(src->DeviceInitialized());
     EXPECT_TRUE(Reports.isEmpty());
+}
+
+// Puts a source of the test's own behind an input.
+class TSuInputTestAccess
+{
+public:
+    static void SetSource(TSuInput *AInput, TInputSrcBase *ASource) { AInput->FInput = ASource; }
+};
+
+namespace {
+
+// Until the queued free notices have come back, within a watchdog bound.
+bool SettleInputs(const TInputSrc *ASrc)
+{
+    return vctest::waitUntil([ASrc] { return ASrc->ChannelCount() == 0; }, 20000);
+}
+
+// A device that takes its time to open: it holds the input layer's lock until released.
+class THeldSource : public TInputSrcBase
+{
+public:
+    std::atomic<bool> Entered{false};
+    std::atomic<bool> Released{false};
+    uint32_t GetNewChan(TSuInput *, uint32_t, bool) override
+    {
+        Entered = true;
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (!Released && watchdog.elapsed() < 20000)
+            QThread::msleep(1);
+        return 0;
+    }
+    void StopChan(uint32_t, bool) override {}
+    void StopChanDelayed(uint32_t) override {}
+    void StopAllChans(TSuInput *) override {}
+};
+
+} // namespace
+
+// A channel its consumer frees while another thread opens a device: the notice never
+// waits for the open, and the channel is forgotten once the open is done.
+TEST_F(Inputs, AFreeNoticeNeverWaitsForAnOpen)
+{
+    THeldSource held; // outlives the input it stands behind
+    TSuInput mine, slow;
+    mine.SetInputIdx(0);
+    auto *src = static_cast<TInputSrc *>(mine.Input());
+    const DWORD c = mine.CreateChan(BASS_STREAM_DECODE);
+    if (!c)
+        GTEST_SKIP() << "no recording device: " << Reports.join("; ").toStdString();
+    TSuInputTestAccess::SetSource(&slow, &held);
+    std::thread opener([ref = slow.Ref()] { TSuInput::CreateChan(ref, BASS_STREAM_DECODE); });
+    ASSERT_TRUE(vctest::waitUntil([&held] { return held.Entered.load(); }, 20000));
+    BASS_StreamFree(c); // the consumer's free: its notice is taken on this thread
+    EXPECT_EQ(src->ChannelCount(), 1); // came back without waiting; dropped later
+    QCoreApplication::processEvents();
+    EXPECT_EQ(src->ChannelCount(), 1);
+    held.Released = true;
+    opener.join();
+    EXPECT_TRUE(SettleInputs(src));
+    EXPECT_FALSE(src->DeviceInitialized());
+}
+
+// The main thread and another thread open and close channels of one slot at once; a
+// channel the consumer freed itself is forgotten through the free notice meanwhile.
+TEST_F(Inputs, TheMainThreadAndAnOpenerShareOneSlot)
+{
+    TSuInput mine, theirs;
+    mine.SetInputIdx(0);
+    theirs.SetInputIdx(0);
+    ASSERT_EQ(mine.Input(), theirs.Input());
+    auto *src = static_cast<TInputSrc *>(mine.Input());
+    if (const DWORD probe = mine.CreateChan(BASS_STREAM_DECODE))
+        mine.FreeChan(probe, false);
+    else
+        GTEST_SKIP() << "no recording device: " << Reports.join("; ").toStdString();
+
+    constexpr int Rounds = 200;
+    const TSuInputRef ref = theirs.Ref();
+    std::atomic<int> theirsMade{0};
+    std::atomic<bool> finished{false};
+    std::thread opener([&] {
+        for (int i = 0; i < Rounds; ++i)
+            if (const uint32_t c = TSuInput::CreateChan(ref, BASS_STREAM_DECODE)) {
+                ++theirsMade;
+                TSuInput::FreeChan(ref, c, i % 2 == 0);
+                if (i % 2 == 0)
+                    TSuInput::FreeChan(ref, c, false); // a delayed stop, then gone for good
+            }
+        finished = true;
+    });
+    int mineMade = 0, mineRounds = 0;
+    QElapsedTimer watchdog;
+    watchdog.start();
+    while ((!finished || mineRounds < 20) && watchdog.elapsed() < 60000) {
+        if (const uint32_t c = mine.CreateChan(BASS_STREAM_DECODE)) {
+            ++mineMade;
+            if (mineRounds % 3 == 0)
+                BASS_StreamFree(c); // freed by its consumer: the notice drops it
+            else
+                mine.FreeChan(c, false);
+        }
+        ++mineRounds;
+        QCoreApplication::processEvents();
+    }
+    opener.join();
+    SettleInputs(src);
+    EXPECT_EQ(theirsMade.load(), Rounds);
+    EXPECT_EQ(mineMade, mineRounds);
+    EXPECT_EQ(src->ChannelCount(), 0);
+    EXPECT_FALSE(src->DeviceInitialized()); // the last channel closed the device
+    EXPECT_TRUE(Reports.isEmpty()) << Reports.join("; ").toStdString();
+}
+
+// An input freed and made again on the main thread while another thread opens through
+// its reference: the opener never touches a freed input, and no channel outlives its input.
+TEST_F(Inputs, AnInputFreedWhileAnotherThreadOpensIt)
+{
+    const int sources = TSuInput::SourceCount();
+    std::mutex refLock;
+    TSuInputRef current;
+    std::vector<uint32_t> made;
+    std::atomic<bool> stop{false};
+    std::thread opener([&] {
+        while (!stop) {
+            TSuInputRef ref;
+            {
+                std::lock_guard l(refLock);
+                ref = current;
+            }
+            if (const uint32_t c = TSuInput::CreateChan(ref, BASS_STREAM_DECODE)) {
+                std::lock_guard l(refLock);
+                made.push_back(c);
+            }
+        }
+    });
+    QElapsedTimer watchdog;
+    watchdog.start();
+    for (int i = 0; i < 200 && watchdog.elapsed() < 60000; ++i) {
+        auto in = std::make_unique<TSuInput>();
+        in->SetInputIdx(i % 2); // slots 0 and 1 share their source
+        {
+            std::lock_guard l(refLock);
+            current = in->Ref();
+        }
+        QThread::yieldCurrentThread();
+        in.reset();
+        EXPECT_FALSE(TSuInput::Alive(current));
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    opener.join();
+    EXPECT_EQ(TSuInput::SourceCount(), sources);
+    for (const uint32_t c : made) {
+        BASS_CHANNELINFO info{};
+        EXPECT_FALSE(BASS_ChannelGetInfo(c, &info)) << "channel " << c << " outlived its input";
+    }
+    EXPECT_EQ(TSuInput::CreateChan(TSuInputRef{}, BASS_STREAM_DECODE), 0u);
 }

@@ -22,6 +22,7 @@
 
 class QAction;
 class QBoxLayout;
+class QFrame;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -441,6 +442,17 @@ public:
     // The band the transport buttons sit in: a skin places them, else they stand in a row.
     QWidget *pnTransport = nullptr;
     void ArrangeTransportButtons();
+    // The separator beside the monitor button, shown exactly while that button is.
+    QFrame *tbSettingsSep = nullptr;
+    // "Add line input..." of the Playlist menu, offered while a line input is configured
+    // (its click belongs to the playlist commands).
+    QAction *N65 = nullptr;
+    void UpdateLineInputItem();
+    // "Gap killer:" opens the settings window at its Playback, Misc page: an entry point
+    // the settings window's owner connects.
+    QToolButton *btnGapKiller = nullptr;
+    void btnGapKillerClick();
+    vc::Signal<> OnOpenGapKillerSettings;
     // ---- end of transport ----
 
     // ---- layout, the Additional Zone window, profile loading and the rights view ----

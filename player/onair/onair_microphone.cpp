@@ -26,8 +26,15 @@
 #include <QMenu>
 #include <QToolButton>
 
+namespace {
+// The duck, archive mode and monitor mute of a microphone that came on are in force, so
+// switching it off undoes them; an input given up while opening left nothing to undo.
+bool GMicApplied = false;
+} // namespace
+
 void TForm1::CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow)
 {
+    GMicApplied = false;
     MICPopup = new QMenu(this);
     MICPopup->setObjectName(QStringLiteral("MICPopup"));
     const auto item = [this](const char *AName, const QString &AText, bool ACheckable) {
@@ -119,43 +126,62 @@ void TForm1::MicBtnClick()
     if (MicBtn->isHidden() && MicBtn2->isHidden())
         return; // no microphone configured
     const bool on = !MicBtn->isChecked();
-    const TSystemIni *sys = SystemIni();
-    const TPlayerIni *ini = PlayerIni();
-    const TProfileStd *prof = Profile();
     if (Audio && !Audio->GetMic(0))
         Audio->InitMic(0, 0);
-    bool started = false;
-    if (on) {
-        started = Microphone && Microphone->Start();
-        if (!started) {
-            // Shown as off: nothing ducked, recorded or muted for a microphone that is silent.
-            SetMicDown(false);
-            vc::WriteMainLog(QStringLiteral("The microphone could not be started: its input did not open"),
-                             vc::rtError);
-            return;
-        }
-    } else if (Microphone) {
-        Microphone->Stop();
-    }
-    SetMicDown(on);
-    if (ini && ini->StreamArchiveOn && ini->StreamArchiveMicOnly)
-        OnArchiveMicMode(on);
-    const bool sidechain = sys && sys->MicSidechain;
-    if (TVolumeSlider *s = MainPlayback ? MainPlayback->VolSliderMic() : nullptr) {
-        if (on && !sidechain) {
-            s->StartSlider(MainPlayback->StreamMicAtt(), sys ? sys->MicMusicVol : -15, sys ? sys->MicMusicFadeOut : 400);
-        } else {
-            s->StartSlider(MainPlayback->StreamMicAtt(), 0, sys ? sys->MicMusicFade : 400);
-            if (!on && prof && prof->NextTrackAfterMicOff && !sidechain && PlaybackControl &&
-                (MainPlayback->PlaybackState() == TPlaybackState::psPlay || MainPlayback->Options().Break()) &&
-                UAC::HasPerm(ucPlayback, false)) {
-                vc::WriteMainLog(QStringLiteral("Next track after mic off"), vc::rtPlayback);
-                PlaybackControl->DoNextTrack(-1);
+    // What switching takes effect on, once the microphone is really on or off.
+    const auto apply = [this](bool AOn, bool ANextAfterOff) {
+        GMicApplied = AOn;
+        const TSystemIni *sys = SystemIni();
+        const TPlayerIni *ini = PlayerIni();
+        const TProfileStd *prof = Profile();
+        if (ini && ini->StreamArchiveOn && ini->StreamArchiveMicOnly)
+            OnArchiveMicMode(AOn);
+        const bool sidechain = sys && sys->MicSidechain;
+        if (TVolumeSlider *s = MainPlayback ? MainPlayback->VolSliderMic() : nullptr) {
+            if (AOn && !sidechain) {
+                s->StartSlider(MainPlayback->StreamMicAtt(), sys ? sys->MicMusicVol : -15,
+                               sys ? sys->MicMusicFadeOut : 400);
+            } else {
+                s->StartSlider(MainPlayback->StreamMicAtt(), 0, sys ? sys->MicMusicFade : 400);
+                if (!AOn && ANextAfterOff && prof && prof->NextTrackAfterMicOff && !sidechain && PlaybackControl &&
+                    (MainPlayback->PlaybackState() == TPlaybackState::psPlay || MainPlayback->Options().Break()) &&
+                    UAC::HasPerm(ucPlayback, false)) {
+                    vc::WriteMainLog(QStringLiteral("Next track after mic off"), vc::rtPlayback);
+                    PlaybackControl->DoNextTrack(-1);
+                }
             }
         }
+        if (prof && prof->MuteMonitorWhenMicOn && Audio)
+            Audio->SetVolume(1, AOn ? 0 : (tbVol->Position() + 1) / 10);
+    };
+    const auto failed = [this, apply] {
+        // Shown as off: nothing ducked, recorded or muted for a microphone that is silent.
+        SetMicDown(false);
+        if (GMicApplied)
+            apply(false, false); // a restart whose input failed: the earlier duck ends, no skip
+        vc::WriteMainLog(QStringLiteral("The microphone could not be started: its input did not open"), vc::rtError);
+    };
+    if (!on) {
+        if (Microphone)
+            Microphone->Stop(); // also gives up an input still opening
+        SetMicDown(false);
+        if (GMicApplied)
+            apply(false, true);
+        return;
     }
-    if (prof && prof->MuteMonitorWhenMicOn && Audio)
-        Audio->SetVolume(1, on ? 0 : (tbVol->Position() + 1) / 10);
+    if (!Microphone) {
+        failed();
+        return;
+    }
+    // Pressed while the input opens; the window goes on meanwhile and the rest follows
+    // when the result arrives.
+    SetMicDown(true);
+    Microphone->StartAsync([apply, failed](bool AStarted) {
+        if (AStarted)
+            apply(true, false);
+        else
+            failed();
+    });
 }
 
 void TForm1::lbPTTMouseDown()
@@ -170,7 +196,11 @@ void TForm1::lbPTTMouseUp()
     MicBtnClick();
 }
 
-bool TForm1::GetMicButtonState() const { return MicBtn && MicBtn->isChecked(); }
+// False while the input is still opening: only a microphone that is on counts.
+bool TForm1::GetMicButtonState() const
+{
+    return MicBtn && MicBtn->isChecked() && !(Microphone && Microphone->Starting());
+}
 
 void TForm1::SetMicButtonState(bool AState)
 {

@@ -20,6 +20,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,6 +42,11 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
         b->setObjectName(QLatin1String(AName));
         b->setText(AHint);
         b->setToolTip(AHint);
+        // Its text is its hint: a translated hint is what the button reads too.
+        new vc::TEventHook(b, QEvent::ToolTipChange, [b](QEvent *) {
+            b->setText(b->toolTip());
+            return false;
+        });
         return b;
     };
     SpeedButton2 = button("SpeedButton2", QStringLiteral("Play"));
@@ -127,9 +133,41 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     ALayout->addLayout(row);
     CreateVolumeControls(AParent, row);
     CreateMicrophoneControls(AParent, row);
+
+    tbSettingsSep = new QFrame(AParent);
+    tbSettingsSep->setObjectName(QStringLiteral("tbSettingsSep"));
+    tbSettingsSep->setFrameShape(QFrame::VLine);
+    row->insertWidget(row->indexOf(btMute), tbSettingsSep);
+    tbSettingsSep->setHidden(btMute->isHidden());
+    // Follows the monitor button whichever path shows or hides it.
+    for (const QEvent::Type t : {QEvent::ShowToParent, QEvent::HideToParent})
+        new vc::TEventHook(btMute, t, [this](QEvent *) {
+            tbSettingsSep->setHidden(btMute->isHidden());
+            return false;
+        });
+    N65 = new QAction(QStringLiteral("Add line input..."), this);
+    N65->setObjectName(QStringLiteral("N65"));
+    btnGapKiller = new QToolButton(AParent);
+    btnGapKiller->setObjectName(QStringLiteral("btnGapKiller"));
+    btnGapKiller->setText(QStringLiteral("Gap killer:"));
+    connect(btnGapKiller, &QToolButton::clicked, this, [this] { btnGapKillerClick(); });
+    row->insertWidget(row->indexOf(btnAutoAmp) + 1, btnGapKiller);
     // The playback-align timer re-lays the skinned buttons out.
     OnAlignButtons.connect([this] { LoadButtonStyles(true); });
 }
+
+void TForm1::UpdateLineInputItem()
+{
+    const TSystemIni *sys = SystemIni();
+    bool any = false;
+    for (int i = 1; sys && i <= 3 && i < sys->Inputs->Count(); ++i)
+        any = any || sys->Inputs->Items(i)->Method != -1;
+    if (N65)
+        N65->setVisible(any);
+}
+
+// The settings window checks the right itself.
+void TForm1::btnGapKillerClick() { OnOpenGapKillerSettings(); }
 
 void TForm1::StartTransport()
 {

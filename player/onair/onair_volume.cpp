@@ -241,6 +241,7 @@ void TForm1::ApplyMonitorVolume()
 
 void TForm1::UpdateDeviceControls()
 {
+    UpdateLineInputItem();
     const TSystemIni *sys = SystemIni();
     if (!sys || !btMute)
         return;

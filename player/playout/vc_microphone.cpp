@@ -1,16 +1,20 @@
 #include "player/playout/vc_microphone.h"
 
 #include "audio/audio_main.h"
+#include "core/mainthread.h"
 #include "core/settingsstartup.h"
 #include "core/systemini.h"
 #include "core/threadassert.h"
 #include "core/utils.h"
 #include "platform/audiolib/audiolib.h"
+#include "platform/winapi/thread.h"
 #include "player/playout/dm_player.h"
 #include "playback/playback.h"
 #include "playback/streammanager.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -25,6 +29,8 @@ namespace {
 
 constexpr int kGateClosed = 2;
 constexpr int kGateOpen = 3;
+
+std::function<void()> GOpenHook;
 
 // The bed's gain factor travels in the DSP's user value itself, so a bed that is still
 // fading out after the next one started keeps its own gain and nothing has to outlive it.
@@ -51,8 +57,9 @@ struct TMicrophoneDSP
 };
 
 TMicrophone::TMicrophone(TAudio *AAudio, TPlayback *AMainPlayback)
-    : FAudio(AAudio), FMainPlayback(AMainPlayback), FClock(DefaultClock())
+    : FAudio(AAudio), FMainPlayback(AMainPlayback), FClock(DefaultClock()), FOpener(std::make_unique<QThreadPool>())
 {
+    FOpener->setMaxThreadCount(1);
     FEventFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (FEventFd >= 0) {
         FNotifier = std::make_unique<QSocketNotifier>(FEventFd, QSocketNotifier::Read);
@@ -64,8 +71,13 @@ TMicrophone::TMicrophone(TAudio *AAudio, TPlayback *AMainPlayback)
 
 TMicrophone::~TMicrophone()
 {
+    // An input still opening is waited for; what it opened is closed here, as its queued
+    // result will find the microphone gone.
+    FOpener->waitForDone();
     // No state callback here: its owner may be gone already.
     TAudio *audio = Engine();
+    for (const TUnclaimed &u : FUnclaimed)
+        TSuInput::FreeChan(u.Input, u.Chan, false);
     if (TSuInput *in = audio && FMicChan ? audio->GetMic(0) : nullptr)
         in->FreeChan(FMicChan, false);
     FNotifier.reset();
@@ -88,14 +100,17 @@ const TSystemIni *TMicrophone::Settings() const
     return audio && audio->SystemIni() ? audio->SystemIni() : ::SystemIni();
 }
 
-bool TMicrophone::Start()
+void TMicrophone::SetOpenHook(std::function<void()> AHook) { GOpenHook = std::move(AHook); }
+
+TSuInput *TMicrophone::PrepareStart()
 {
-    VC_ASSERT_MAIN_THREAD();
+    ++FStartGen;
+    FStarting = false;
     StopMic();
     TAudio *audio = Engine();
     TSuInput *in = audio ? audio->GetMic(0) : nullptr;
     if (!in)
-        return false;
+        return nullptr;
     const TSystemIni *sys = Settings();
     in->SetAmp(sys ? sys->MicPreamp : 0);
     if (sys) {
@@ -109,11 +124,18 @@ bool TMicrophone::Start()
     FSoundStart = 0;
     FSilenceStart = 0;
     FGateEvent.store(0);
-    FMicChan = in->CreateChan(BASS_STREAM_DECODE);
+    return in;
+}
+
+bool TMicrophone::FinishStart(TSuInput *AInput, uint32_t AChan)
+{
+    TAudio *audio = Engine();
+    FMicChan = AInput ? AChan : 0;
     bool result = false;
-    if (FMicChan != 0) {
+    if (FMicChan != 0 && audio) {
         FActive.store(true, std::memory_order_release);
         BASS_Split_StreamReset(audio->MicMixerSplit());
+        const TSystemIni *sys = Settings();
         if (sys && sys->MicSidechain)
             BASS_ChannelSetDSP(FMicChan, &TMicrophoneDSP::Sidechain, this, 0);
         BASS_Mixer_StreamAddChannel(audio->MicMixer(), FMicChan, BASS_STREAM_AUTOFREE);
@@ -127,9 +149,81 @@ bool TMicrophone::Start()
     return result;
 }
 
+bool TMicrophone::Start()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TSuInput *in = PrepareStart();
+    return FinishStart(in, in ? in->CreateChan(BASS_STREAM_DECODE) : 0);
+}
+
+void TMicrophone::StartAsync(std::function<void(bool AStarted)> ADone)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TSuInput *in = PrepareStart();
+    FStarting = true;
+    ++FOpensPending;
+    const uint64_t gen = FStartGen;
+    // The opener names the input without keeping it: the main thread may free or remake
+    // it meanwhile, and the input layer's lock keeps the open and that apart.
+    const TSuInputRef ref = in ? in->Ref() : TSuInputRef{};
+    if (in)
+        in->RefreshSettings();
+    // Taken on the main thread, after everything queued before it.
+    auto finish = [this, ref, gen, alive = std::weak_ptr<int>(FAlive), done = std::move(ADone)](uint32_t AChan) {
+        if (alive.expired())
+            return; // the destructor closed what was opened
+        --FOpensPending;
+        Claim(AChan);
+        if (gen != FStartGen) {
+            // Given up while opening: closed, nothing switched on.
+            if (AChan != 0)
+                TSuInput::FreeChan(ref, AChan, false);
+            return;
+        }
+        FStarting = false;
+        // An input freed while it opened took its channel with it.
+        const bool live = TSuInput::Alive(ref);
+        const bool started = FinishStart(live ? ref.Input : nullptr, live ? AChan : 0);
+        if (done)
+            done(started);
+    };
+    if (!in) {
+        // Answered from the event loop as an opened input would be, never inside the call.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [finish = std::move(finish)] { finish(0); }, Qt::QueuedConnection);
+        else
+            finish(0);
+        return;
+    }
+    FOpener->start([this, ref, finish = std::move(finish)]() mutable {
+        SetThreadName(QStringLiteral("MicOpen"));
+        if (GOpenHook)
+            GOpenHook();
+        const uint32_t chan = TSuInput::CreateChan(ref, BASS_STREAM_DECODE);
+        if (chan != 0) {
+            std::lock_guard lock(FUnclaimedLock);
+            FUnclaimed.push_back({ref, chan});
+        }
+        // The destructor waits for this thread, so the microphone is alive here; it may be
+        // gone by the time the main thread takes the result.
+        QueueInMainThread([finish = std::move(finish), chan] { finish(chan); });
+    });
+}
+
+void TMicrophone::Claim(uint32_t AChan)
+{
+    std::lock_guard lock(FUnclaimedLock);
+    const auto it =
+        std::find_if(FUnclaimed.begin(), FUnclaimed.end(), [AChan](const TUnclaimed &u) { return u.Chan == AChan; });
+    if (it != FUnclaimed.end())
+        FUnclaimed.erase(it);
+}
+
 void TMicrophone::Stop()
 {
     VC_ASSERT_MAIN_THREAD();
+    ++FStartGen; // an input still opening is closed when it arrives
+    FStarting = false;
     StopMic();
     StopBed();
 }

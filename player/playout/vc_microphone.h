@@ -5,12 +5,15 @@
 //
 //   Microphone->SetWnd(VcWndProc->Handle());     // gets WM_APP+0xD7, wParam 1 open / 0 closed
 //   if (!Microphone->Start()) ...                // no microphone input
+//   Microphone->StartAsync([](bool AOk) { ... }); // the window's way: never waits for the input
 //   Microphone->Stop();
 //
-// Start, Stop and UpdateBedState run on the main thread. The gate and the bed's gain run on
+// Start, StartAsync, Stop and UpdateBedState run on the main thread; StartAsync opens the
+// input on the microphone's own opener thread and finishes queued on the main thread. The gate and the bed's gain run on
 // the audio library's mixing thread: they share only atomics with the main thread and hand
 // the gate's decision over through an eventfd, so that thread never allocates, locks or
 // waits for the main thread.
+#include "audio/suinput.h"
 #include "core/services.h"
 #include "platform/winapi/ipc_window.h"
 #include "player/playout/vc_wndproc.h"
@@ -20,11 +23,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class TAudio;
 class TSystemIni;
 class TPlayback;
 class QSocketNotifier;
+class QThreadPool;
 
 using TMicStateCallback = std::function<void(bool AOn)>;
 
@@ -41,6 +47,17 @@ public:
     // Opens the microphone; false when there is no microphone input or its channel could
     // not be made.
     bool Start();
+    // Start without waiting for the input: it opens on the opener thread, and once it has,
+    // the microphone is switched on the main thread and ADone runs there with the result.
+    // A Stop or another start before that cancels it: ADone never runs and the channel is
+    // closed as it arrives.
+    void StartAsync(std::function<void(bool AStarted)> ADone);
+    // A StartAsync is waiting for its input.
+    bool Starting() const { return FStarting; }
+    // Opens not yet come back, those given up included (tests wait for them).
+    int OpensPending() const { return FOpensPending; }
+    // Tests: runs on the opener thread just before the input opens (a slow device).
+    static void SetOpenHook(std::function<void()> AHook);
     // Closes the microphone and fades its bed out.
     void Stop();
     void UpdateBedState(bool AMusicPlaying) override;
@@ -69,6 +86,9 @@ private:
     // The engine's settings (the player's system settings).
     const TSystemIni *Settings() const;
     void StopMic();
+    // Start's halves around the opening of the input.
+    TSuInput *PrepareStart();
+    bool FinishStart(TSuInput *AInput, uint32_t AChan);
     void StartBed();
     void StopBed();
     void DeliverGate();
@@ -99,6 +119,23 @@ private:
     std::atomic<int> FGateEvent{0};
     int FEventFd = -1;
     std::unique_ptr<QSocketNotifier> FNotifier;
+    // One opener at a time, so an open given up is closed before the next one starts.
+    std::unique_ptr<QThreadPool> FOpener;
+    // Which start a queued result belongs to; Start and Stop move it on.
+    uint64_t FStartGen = 0;
+    bool FStarting = false;
+    int FOpensPending = 0;
+    // Channels opened whose result the main thread has not taken yet (the opener thread adds).
+    struct TUnclaimed
+    {
+        TSuInputRef Input;
+        uint32_t Chan = 0;
+    };
+    std::mutex FUnclaimedLock;
+    std::vector<TUnclaimed> FUnclaimed;
+    void Claim(uint32_t AChan);
+    // Guards results queued to the main thread after the microphone is gone.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 // The player's microphone; made and freed by the program with the data module.

@@ -32,17 +32,23 @@
 #include "player/scheduler/vc_scheduler.h"
 #include "testsupport/testutil.h"
 #include "core/sysutils.h"
+#include "player/mainwindow/vc_language.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -77,7 +83,8 @@ protected:
     {
         if (MainPlayback && MainPlayback->PlaybackState() != TPlaybackState::psNone)
             PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
-        if (Form->GetMicButtonState())
+        TMicrophone::SetOpenHook(nullptr);
+        if (Form->MicBtn->isChecked())
             Form->SetMicButtonState(false);
         PlaybackControl->SetPageControl(nullptr);
         vc::StopVisUpdate();
@@ -412,6 +419,90 @@ TEST_F(Transport, MonitorButtonHiddenWithoutAMonitorDevice)
     d->DeviceID = id;
 }
 
+TEST_F(Transport, TheSeparatorFollowsTheMonitorButtonAndLineInputsOfferTheirItem)
+{
+    TOutputDevice *d = SystemIni()->OutputDevice->Items(1);
+    const int method = d->Method;
+    const QString id = d->DeviceID;
+    Form->UpdateDeviceControls();
+    EXPECT_TRUE(Form->btMute->isHidden());
+    EXPECT_TRUE(Form->tbSettingsSep->isHidden());
+    d->DeviceID = TSoundDevice::DefaultDeviceID;
+    Form->UpdateDeviceControls();
+    EXPECT_FALSE(Form->tbSettingsSep->isHidden());
+    Form->btMute->hide(); // any path that hides the button
+    EXPECT_TRUE(Form->tbSettingsSep->isHidden());
+    d->Method = method;
+    d->DeviceID = id;
+
+    // Inputs 1 to 3 (line inputs) offer "Add line input..."; the microphone's input 0 does not.
+    const struct
+    {
+        int Methods[4];
+        bool Offered;
+    } cases[] = {{{-1, -1, -1, -1}, false}, {{0, -1, -1, -1}, false}, {{-1, 0, -1, -1}, true},
+                 {{-1, -1, -1, 2}, true},   {{0, 1, 1, 1}, true}};
+    TInputDevicesList *inputs = SystemIni()->Inputs;
+    ASSERT_GE(inputs->Count(), 4);
+    int kept[4];
+    for (int i = 0; i < 4; ++i)
+        kept[i] = inputs->Items(i)->Method;
+    for (const auto &c : cases) {
+        for (int i = 0; i < 4; ++i)
+            inputs->Items(i)->Method = c.Methods[i];
+        Form->UpdateDeviceControls();
+        EXPECT_EQ(Form->N65->isVisible(), c.Offered) << c.Methods[0] << c.Methods[1] << c.Methods[2] << c.Methods[3];
+    }
+    for (int i = 0; i < 4; ++i)
+        inputs->Items(i)->Method = kept[i];
+    EXPECT_EQ(Form->N65->text(), QStringLiteral("Add line input..."));
+}
+
+TEST_F(Transport, GapKillerAsksForTheSettingsWindowWithoutARightOfItsOwn)
+{
+    EXPECT_EQ(Form->btnGapKiller->text(), QStringLiteral("Gap killer:"));
+    EXPECT_TRUE(Form->btnGapKiller->isEnabled());
+    Form->btnGapKiller->click(); // nobody connected: nothing happens
+    int asked = 0;
+    vc::ScopedConnection link(Form->OnOpenGapKillerSettings.connect([&asked] { ++asked; }));
+    LoginWithoutPlayback(); // the settings window checks the user's rights itself
+    Boxes.clear();
+    Form->btnGapKiller->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(Boxes.isEmpty());
+}
+
+TEST_F(Transport, TransportHintsComeFromTheLanguageFile)
+{
+    const QString lang = Dir.filePath(QStringLiteral("lang.ini"));
+    QFile f(lang);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Form1.Hints]\nSpeedButton2=Abspielen\nSpeedButton4=Halt\nbtPrevTrack=Voriger Titel\n"
+            "btShuffle=Zufall\nbtMute=Abh\xc3\xb6ren stumm\n"
+            "[Form1.Captions]\nbtnGapKiller=L\xc3\xbc""ckenkiller:\n");
+    f.close();
+    vc::TranslateMainWindow(Form, lang);
+    const struct
+    {
+        QToolButton *B;
+        const char *Hint;
+    } cases[] = {{Form->SpeedButton2, "Abspielen"}, {Form->SpeedButton3, "Pause"},
+                 {Form->SpeedButton4, "Halt"},      {Form->SpeedButton8, "Next track"},
+                 {Form->btPrevTrack, "Voriger Titel"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.B->objectName().toStdString());
+        EXPECT_EQ(c.B->toolTip(), QString::fromUtf8(c.Hint));
+        EXPECT_EQ(c.B->text(), QString::fromUtf8(c.Hint)); // the button reads its hint
+    }
+    EXPECT_EQ(Form->btMute->toolTip(), QStringLiteral("Abh\u00f6ren stumm"));
+    EXPECT_EQ(Form->btnGapKiller->text(), QStringLiteral("L\u00fcckenkiller:"));
+    // The option's log line speaks the translated hint.
+    Log.Lines.clear();
+    Form->btShuffle->click();
+    ASSERT_EQ(Log.Lines.size(), 1);
+    EXPECT_TRUE(Log.Lines[0].contains(QStringLiteral("Zufall: "))) << Log.Lines[0].toStdString();
+}
+
 TEST_F(Transport, AVolumeRampMovesTheSliderUntilTheUserMovesIt)
 {
     MakeTab();
@@ -540,7 +631,60 @@ protected:
         SystemIni()->MicSidechain = false;
     }
     double Att() const { return MainPlayback->StreamMicAtt(); }
+    // Input 0 on a capture device that cannot be opened.
+    static void NoSuchInput()
+    {
+        SystemIni()->Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
+        SystemIni()->Inputs->Items(0)->DeviceName2 = QStringLiteral("No such input");
+    }
+    // A microphone that failed: both buttons up, one line why, nothing ducked or muted.
+    void ExpectUpAndSaidWhy()
+    {
+        EXPECT_FALSE(Form->GetMicButtonState());
+        EXPECT_FALSE(Form->MicBtn->isChecked());
+        EXPECT_FALSE(Form->MicBtn2->isChecked());
+        EXPECT_EQ(LinesWith(QStringLiteral("microphone could not be started")).size(), 1);
+        Advance(450);
+        EXPECT_EQ(Att(), 0);
+        EXPECT_EQ(Slot(1), 80);
+    }
+    // Until every open of the input, given up or not, has come back to the window.
+    static void Opened()
+    {
+        ASSERT_TRUE(vctest::waitUntil([] { return !Microphone || Microphone->OpensPending() == 0; }, 20000));
+        onairtest::Pump();
+    }
+    // The input opens only once Released is set: a device slow to open.
+    void HoldTheOpen()
+    {
+        TMicrophone::SetOpenHook([this] {
+            QElapsedTimer watchdog;
+            watchdog.start();
+            while (!Released.load() && watchdog.elapsed() < 20000)
+                QThread::msleep(1);
+        });
+    }
+    // The window's own timer ticks while the input is held.
+    void TicksWhileHeld()
+    {
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(1);
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (ticks < 5 && watchdog.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_GE(ticks, 5);
+        EXPECT_EQ(Microphone->OpensPending(), 1);
+    }
+    static bool Alive(uint32_t AChan)
+    {
+        BASS_CHANNELINFO info{};
+        return BASS_ChannelGetInfo(AChan, &info);
+    }
     TGeneratedSource Source;
+    std::atomic<bool> Released{false};
 };
 
 TEST_F(Mic, TheMusicDucksAndComesBackOnTheRamps)
@@ -549,6 +693,7 @@ TEST_F(Mic, TheMusicDucksAndComesBackOnTheRamps)
     Play(0);
     ASSERT_FALSE(Form->MicBtn->isHidden());
     Form->MicBtn->click();
+    Opened();
     EXPECT_TRUE(Form->GetMicButtonState());
     EXPECT_TRUE(Form->MicBtn2->isChecked());
     EXPECT_TRUE(Form->MicBtn->styleSheet().contains(QStringLiteral("red")));
@@ -568,6 +713,7 @@ TEST_F(Mic, TheMusicDucksAndComesBackOnTheRamps)
 
     // Off half-way down: back up from where the ramp stood.
     Form->MicBtn->click();
+    Opened();
     Advance(200);
     const double reached = Att();
     EXPECT_NEAR(reached, -7.5, 1.5);
@@ -585,6 +731,7 @@ TEST_F(Mic, SidechainNeitherDucksNorSkips)
     MakeTab();
     Play(0);
     Form->MicBtn->click();
+    Opened();
     Advance(500);
     EXPECT_EQ(Att(), 0);
     Form->MicBtn->click();
@@ -603,6 +750,7 @@ TEST_F(Mic, NextTrackAfterMicOffWhenPlayingOrWithBreak)
     Pump();
     // Stopped, Break off: nothing skips.
     Form->MicBtn->click();
+    Opened();
     Form->MicBtn->click();
     Advance(300);
     EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
@@ -610,6 +758,7 @@ TEST_F(Mic, NextTrackAfterMicOffWhenPlayingOrWithBreak)
     // Stopped, Break on: the next track plays.
     Form->btBreak->click();
     Form->MicBtn->click();
+    Opened();
     Form->MicBtn->click();
     Advance(300);
     EXPECT_EQ(LinesWith(QStringLiteral("Next track after mic off")).size(), 1);
@@ -621,11 +770,13 @@ TEST_F(Mic, SetMicButtonStateRestartsAndPushToTalkHoldsIt)
     MakeTab();
     Play(0);
     Form->SetMicButtonState(true);
+    Opened();
     Advance(450);
     ASSERT_EQ(Att(), -15);
     const size_t opened = Source.Made.size();
     SystemIni()->MicMusicVol = -20;
     Form->SetMicButtonState(true); // on again: restarted, the ramp runs from where it stands
+    Opened();
     EXPECT_TRUE(Form->GetMicButtonState());
     EXPECT_GT(Source.Made.size(), opened);
     Advance(200);
@@ -641,11 +792,13 @@ TEST_F(Mic, SetMicButtonStateRestartsAndPushToTalkHoldsIt)
         QMouseEvent e(AType, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
                       AType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(Form->lbPTT1, &e);
+        Opened();
         EXPECT_EQ(Form->GetMicButtonState(), AOn);
     };
     mouse(QEvent::MouseButtonPress, true);
     mouse(QEvent::MouseButtonRelease, false);
     Form->MicBtnClick(); // on by a hot key; the label keeps it on while held
+    Opened();
     mouse(QEvent::MouseButtonPress, true);
     mouse(QEvent::MouseButtonRelease, false);
 }
@@ -656,6 +809,7 @@ TEST_F(Mic, MuteMonitorWhileOnThenTheSliderVolume)
     Form->tbVol->SetPosition(350);
     ::Audio->SetVolume(1, 80);
     Form->MicBtn->click();
+    Opened();
     EXPECT_EQ(Slot(1), 0);
     Form->MicBtn->click();
     EXPECT_EQ(Slot(1), 35);
@@ -676,22 +830,114 @@ TEST_F(Mic, WithoutAConfiguredInputNothingHappens)
 TEST_F(Mic, AnInputThatCannotOpenLeavesTheButtonsUpAndSaysWhy)
 {
     Profile()->MuteMonitorWhenMicOn = true;
-    SystemIni()->Inputs->Items(0)->DeviceID = QStringLiteral("no-such-input");
-    SystemIni()->Inputs->Items(0)->DeviceName2 = QStringLiteral("No such input");
+    NoSuchInput();
     ::Audio->FreeMic(0); // the click makes input 0 again, on the real capture side
     ::Audio->SetVolume(1, 80);
     MakeTab();
     Play(0);
     Log.Lines.clear();
     Form->MicBtn->click();
+    Opened();
     EXPECT_NE(::Audio->GetMic(0), nullptr);
+    ExpectUpAndSaidWhy();
+}
+
+TEST_F(Mic, ASlowInputNeverHoldsTheWindowAndTakesEffectWhenOpen)
+{
+    Profile()->MuteMonitorWhenMicOn = true;
+    ::Audio->SetVolume(1, 80);
+    MakeTab();
+    Play(0);
+    HoldTheOpen();
+    Form->MicBtn->click();
+    // Pressed while it opens, but not on yet: nothing ducked or muted.
+    EXPECT_TRUE(Form->MicBtn->isChecked());
+    EXPECT_TRUE(Form->MicBtn2->isChecked());
     EXPECT_FALSE(Form->GetMicButtonState());
-    EXPECT_FALSE(Form->MicBtn->isChecked());
-    EXPECT_FALSE(Form->MicBtn2->isChecked());
-    EXPECT_EQ(LinesWith(QStringLiteral("microphone could not be started")).size(), 1);
+    TicksWhileHeld();
     Advance(450);
     EXPECT_EQ(Att(), 0);
     EXPECT_EQ(Slot(1), 80);
+    Released = true;
+    Opened();
+    EXPECT_TRUE(Form->GetMicButtonState());
+    EXPECT_EQ(Slot(1), 0);
+    Advance(450);
+    EXPECT_EQ(Att(), -15);
+}
+
+TEST_F(Mic, ReleasedWhileOpeningNothingHappensAndTheInputIsClosed)
+{
+    Profile()->NextTrackAfterMicOff = true;
+    Profile()->MuteMonitorWhenMicOn = true;
+    Profile()->MicPushToTalk = true;
+    Form->UpdatePTTLabels();
+    ::Audio->SetVolume(1, 80);
+    MakeTab();
+    Play(0);
+    HoldTheOpen();
+    const auto mouse = [this](QEvent::Type AType) {
+        QMouseEvent e(AType, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                      AType == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->lbPTT1, &e);
+    };
+    mouse(QEvent::MouseButtonPress);
+    EXPECT_TRUE(Form->MicBtn->isChecked());
+    TicksWhileHeld();
+    mouse(QEvent::MouseButtonRelease);
+    EXPECT_FALSE(Form->MicBtn->isChecked());
+    EXPECT_FALSE(Form->GetMicButtonState());
+    Released = true;
+    Opened();
+    ASSERT_EQ(Source.Made.size(), 1u);
+    EXPECT_FALSE(Alive(Source.Made[0]));
+    EXPECT_FALSE(Form->GetMicButtonState());
+    EXPECT_FALSE(Form->MicBtn2->isChecked());
+    Advance(450);
+    EXPECT_EQ(Att(), 0);
+    EXPECT_EQ(Slot(1), 80);
+    EXPECT_EQ(Pl.CurrentTrackIndex(), 0);
+    EXPECT_TRUE(LinesWith(QStringLiteral("after mic off")).isEmpty());
+}
+
+TEST_F(Mic, ADoublePressWhileOpeningLeavesOneInputOn)
+{
+    MakeTab();
+    Play(0);
+    HoldTheOpen();
+    Form->MicBtn->click(); // on: opening
+    Form->MicBtn->click(); // off: given up
+    Form->MicBtn->click(); // on again: opens after the first
+    EXPECT_TRUE(Form->MicBtn->isChecked());
+    EXPECT_FALSE(Form->GetMicButtonState());
+    Released = true;
+    Opened();
+    EXPECT_TRUE(Form->GetMicButtonState());
+    ASSERT_EQ(Source.Made.size(), 2u);
+    EXPECT_FALSE(Alive(Source.Made[0]));
+    EXPECT_TRUE(Alive(Source.Made[1]));
+    EXPECT_EQ(Microphone->MicChan(), Source.Made[1]);
+    Advance(450);
+    EXPECT_EQ(Att(), -15);
+}
+
+TEST_F(Mic, AnInputThatFailsAfterADelayLeavesTheButtonsUp)
+{
+    Profile()->MuteMonitorWhenMicOn = true;
+    NoSuchInput();
+    ::Audio->FreeMic(0);
+    ::Audio->SetVolume(1, 80);
+    MakeTab();
+    Play(0);
+    Log.Lines.clear();
+    HoldTheOpen();
+    Form->MicBtn->click();
+    EXPECT_TRUE(Form->MicBtn->isChecked());
+    TicksWhileHeld();
+    EXPECT_TRUE(LinesWith(QStringLiteral("microphone could not be started")).isEmpty());
+    Released = true;
+    Opened();
+    ExpectUpAndSaidWhy();
 }
 
 TEST_F(Mic, TheRemoteHostReadsAndSwitchesTheWindowsMicrophone)
@@ -699,6 +945,7 @@ TEST_F(Mic, TheRemoteHostReadsAndSwitchesTheWindowsMicrophone)
     vc::TPlayerRemoteHost host(*Dm);
     EXPECT_FALSE(host.GetMicButtonState());
     host.SetMicButtonState(true);
+    Opened();
     EXPECT_TRUE(Form->GetMicButtonState());
     EXPECT_TRUE(host.GetMicButtonState());
     host.SetMicButtonState(false);

@@ -12,7 +12,10 @@
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -127,6 +130,11 @@ struct TMicRig
         Ini.MicSidechain = false;
         Ini.MicUseBed = true;
         Ini.MicBedFN = bed;
+    }
+    // Until every open StartAsync began has come back to the main thread.
+    void WaitOpens()
+    {
+        ASSERT_TRUE(vctest::waitUntil([this] { return Mic->OpensPending() == 0; }, 20000));
     }
     std::vector<int> TakePosted()
     {
@@ -362,6 +370,108 @@ TEST_F(LiveMicrophone, AnInputWithoutAChannelLeavesTheMicrophoneOff)
     // no microphone input at all
     Audio->FreeMic(0);
     EXPECT_FALSE(Mic->Start());
+    EXPECT_FALSE(Mic->Active());
+}
+
+TEST_F(LiveMicrophone, StartAsyncOpensOffTheMainThreadAndSwitchesOnQueued)
+{
+    Make();
+    std::atomic<bool> onMain{true};
+    TMicrophone::SetOpenHook([&onMain] { onMain = QThread::currentThread() == QCoreApplication::instance()->thread(); });
+    std::vector<bool> done;
+    Mic->StartAsync([&done](bool AOk) { done.push_back(AOk); });
+    EXPECT_TRUE(Mic->Starting());
+    EXPECT_FALSE(Mic->Active());
+    EXPECT_TRUE(done.empty());
+    WaitOpens();
+    TMicrophone::SetOpenHook(nullptr);
+    EXPECT_FALSE(onMain.load());
+    EXPECT_EQ(done, std::vector<bool>{true});
+    EXPECT_FALSE(Mic->Starting());
+    EXPECT_TRUE(Mic->Active());
+    ASSERT_EQ(Source.Made.size(), 1u);
+    EXPECT_EQ(Mic->MicChan(), Source.Made[0]);
+    EXPECT_EQ(BASS_Mixer_ChannelGetMixer(Mic->MicChan()), Audio->MicMixer());
+    EXPECT_EQ(States, (std::vector<bool>{false, true}));
+}
+
+TEST_F(LiveMicrophone, AStartGivenUpWhileOpeningClosesTheInputAndNeverAnswers)
+{
+    Make();
+    std::atomic<bool> released{false};
+    TMicrophone::SetOpenHook([&released] {
+        while (!released.load())
+            QThread::msleep(1);
+    });
+    int answers = 0;
+    Mic->StartAsync([&answers](bool) { ++answers; });
+    Mic->Stop();
+    EXPECT_FALSE(Mic->Starting());
+    released = true;
+    WaitOpens();
+    TMicrophone::SetOpenHook(nullptr);
+    EXPECT_EQ(answers, 0);
+    EXPECT_FALSE(Mic->Active());
+    EXPECT_EQ(Mic->MicChan(), 0u);
+    ASSERT_EQ(Source.Made.size(), 1u);
+    EXPECT_EQ(BASS_ChannelIsActive(Source.Made[0]), BASS_ACTIVE_STOPPED); // freed
+    EXPECT_EQ(States, (std::vector<bool>{false, false}));
+}
+
+TEST_F(LiveMicrophone, AMicrophoneFreedWhileOpeningClosesWhatOpened)
+{
+    Make();
+    int answers = 0;
+    Mic->StartAsync([&answers](bool) { ++answers; });
+    Mic.reset(); // waits for the opener; its result finds the microphone gone
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers, 0);
+    ASSERT_EQ(Source.Made.size(), 1u);
+    EXPECT_EQ(BASS_ChannelIsActive(Source.Made[0]), BASS_ACTIVE_STOPPED);
+}
+
+TEST_F(LiveMicrophone, AnInputFreedWhileItOpensIsNeverTouchedAndTheMicrophoneStaysOff)
+{
+    Make(true); // the real capture side behind input 0
+    std::atomic<bool> released{false};
+    TMicrophone::SetOpenHook([&released] {
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (!released.load() && watchdog.elapsed() < 20000)
+            QThread::msleep(1);
+    });
+    const int sources = TSuInput::SourceCount();
+    std::vector<bool> done;
+    Mic->StartAsync([&done](bool AOk) { done.push_back(AOk); });
+    Audio->FreeMic(0); // the main thread goes on while the opener waits for the device
+    EXPECT_EQ(TSuInput::SourceCount(), sources - 1);
+    Audio->InitMic(0, 0); // made again, as the window does on its next press
+    released = true;
+    WaitOpens();
+    TMicrophone::SetOpenHook(nullptr);
+    EXPECT_EQ(done, std::vector<bool>{false});
+    EXPECT_FALSE(Mic->Active());
+    EXPECT_EQ(Mic->MicChan(), 0u);
+    // The new input opens as any other.
+    done.clear();
+    Mic->StartAsync([&done](bool AOk) { done.push_back(AOk); });
+    WaitOpens();
+    if (done == std::vector<bool>{false})
+        GTEST_SKIP() << "no capture device: " << Reports.join("; ").toStdString();
+    EXPECT_EQ(done, std::vector<bool>{true});
+    EXPECT_TRUE(Mic->Active());
+}
+
+TEST_F(LiveMicrophone, StartAsyncWithoutAnInputAnswersFalseQueued)
+{
+    Make();
+    Audio->FreeMic(0);
+    std::vector<bool> done;
+    Mic->StartAsync([&done](bool AOk) { done.push_back(AOk); });
+    EXPECT_TRUE(done.empty());
+    WaitOpens();
+    EXPECT_EQ(done, std::vector<bool>{false});
+    EXPECT_FALSE(Mic->Starting());
     EXPECT_FALSE(Mic->Active());
 }
 
