@@ -7,6 +7,10 @@
 // - a search step over the 10 000 rows that finds nothing, against a plain substring scan
 //   of their titles (target: under 3).
 // Prints the best time of several runs and the ratios.
+//
+// With "read" or "load" as its argument it makes the same list, runs that step once to warm
+// up and once between callgrind's start and stop requests, and prints nothing else: see
+// bench/playlist_load_callgrind.sh.
 #include "bench_util.h"
 #include "core/settingsstartup.h"
 #include "playback/m3u.h"
@@ -48,6 +52,34 @@ void PaintScreen(vc::TPlaylistFr &AFrame, QImage &ACanvas)
     AFrame.FLV->viewport()->render(&p);
 }
 
+// One instrumented run of the reference or of the load, after one warm-up run.
+int CallgrindStep(const QString &AMode, const QString &AList)
+{
+    QImage canvas(1000, 700, QImage::Format_RGB32);
+    int rows = 0;
+    const std::function<void()> step = AMode == QLatin1String("read") ? std::function<void()>([&] {
+        TPlaylistEntryArr e;
+        LoadM3UFile(AList, e);
+        rows = int(e.size());
+    })
+                                                                      : std::function<void()>([&] {
+        vc::TPlaylistFr fr;
+        fr.Init(nullptr);
+        fr.resize(1000, 700);
+        fr.show();
+        fr.LoadFromPlaylist(AList, {}, false, false, false);
+        QCoreApplication::processEvents();
+        PaintScreen(fr, canvas);
+        rows = fr.Model()->rowCount();
+    });
+    step();
+    CALLGRIND_START_INSTRUMENTATION;
+    step();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    std::printf("mode=%s rows=%d\n", qPrintable(AMode), rows);
+    return rows == 10000 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -63,6 +95,14 @@ int main(int argc, char **argv)
     const QString shortList = dir.filePath(QStringLiteral("short.m3u8"));
     if (!WriteList(longList, 10000) || !WriteList(shortList, 100))
         return 1;
+    if (argc > 1) {
+        const QString mode = QString::fromLocal8Bit(argv[1]);
+        if (mode != QLatin1String("read") && mode != QLatin1String("load")) {
+            std::fprintf(stderr, "usage: %s [read|load]\n", argv[0]);
+            return 2;
+        }
+        return CallgrindStep(mode, longList);
+    }
     const int runs = 5;
     QImage canvas(1000, 700, QImage::Format_RGB32);
 

@@ -100,6 +100,14 @@ const QString kSeparators[] = {
 
 QString CleanPart(QString s)
 {
+    // Most parts hold none of what is cleaned: one look instead of four searches.
+    bool clean = true;
+    for (qsizetype i = 0; i < s.size() && clean; ++i) {
+        const QChar c = s.at(i);
+        clean = c != u'%' && c != u'_' && !(c == u' ' && i + 1 < s.size() && s.at(i + 1) == u' ');
+    }
+    if (clean)
+        return s.trimmed();
     s.replace(QLatin1String("%20"), QLatin1String(" "));
     s.replace(u'_', u' ');
     s.replace(QLatin1String("  "), QLatin1String(" "));
@@ -190,8 +198,8 @@ bool IsURL(const QString &S)
 
 int32_t GetLineInIndex(const QString &S)
 {
-    const QString n = vc::EntryFileNamePart(S);
-    const auto is = [&n](const char *AName) { return AsciiLowerPrefix(n, QLatin1String(AName)) == 1; };
+    const QStringView n = QStringView(S).sliced(LastDelim(S) + 1);
+    const auto is = [n](const char *AName) { return AsciiLowerPrefix(n, QLatin1String(AName)) == 1; };
     if (is("line.in"))
         return 1;
     if (is("line2.in"))

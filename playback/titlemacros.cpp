@@ -104,50 +104,82 @@ QString JoinFormat(const Parts &AParts)
     return r;
 }
 
+// Finds macro names in format text, the longest name first where names begin alike.
+class MacroScanner
+{
+public:
+    // ANames in the order they were offered; ties in length keep that order.
+    explicit MacroScanner(QList<QString> ANames)
+    {
+        Order.resize(ANames.size());
+        for (qsizetype i = 0; i < Order.size(); ++i)
+            Order[i] = i;
+        // A stable insertion sort: the lists are short and this runs for every title.
+        for (qsizetype i = 1; i < Order.size(); ++i)
+            for (qsizetype j = i; j > 0 && ANames.at(Order.at(j - 1)).size() < ANames.at(Order.at(j)).size(); --j)
+                std::swap(Order[j - 1], Order[j]);
+        for (const QString &n : ANames)
+            if (!Prefixes.contains(n.front()))
+                Prefixes.append(n.front());
+        Names = std::move(ANames);
+    }
+
+    // Calls ALiteral with each run of text between macros (never empty) and AMacro with the
+    // index (as offered) of each macro found.
+    template <class L, class M>
+    void Scan(const QString &AText, Qt::CaseSensitivity ACase, const L &ALiteral, const M &AMacro) const
+    {
+        qsizetype literal = 0; // where the text not yet put out starts
+        qsizetype i = 0;
+        while (i < AText.size()) {
+            qsizetype hit = -1;
+            if (Prefixes.contains(AText.at(i))) {
+                const QStringView rest = QStringView(AText).sliced(i);
+                for (qsizetype k : Order)
+                    if (rest.startsWith(Names.at(k), ACase)) {
+                        hit = k;
+                        break;
+                    }
+            }
+            if (hit < 0) {
+                ++i;
+                continue;
+            }
+            if (i > literal)
+                ALiteral(AText.mid(literal, i - literal));
+            AMacro(hit);
+            i += Names.at(hit).size();
+            literal = i;
+        }
+        if (AText.size() > literal)
+            ALiteral(literal == 0 ? AText : AText.mid(literal));
+    }
+
+private:
+    QList<QString> Names;
+    QVarLengthArray<qsizetype, 32> Order;
+    QVarLengthArray<QChar, 4> Prefixes;
+};
+
 // Replaces every macro of the table in the format parts, longest name first.
 void ExpandParts(Parts &AParts, QList<Macro> &AMacros, Qt::CaseSensitivity ACase)
 {
     if (AMacros.isEmpty())
         return;
-    // A stable insertion sort: the lists are short and this runs for every title.
-    for (qsizetype i = 1; i < AMacros.size(); ++i)
-        for (qsizetype j = i; j > 0 && AMacros.at(j - 1).Name.size() < AMacros.at(j).Name.size(); --j)
-            AMacros.swapItemsAt(j - 1, j);
-    QVarLengthArray<QChar, 4> prefixes;
+    QList<QString> names;
+    names.reserve(AMacros.size());
     for (const Macro &m : AMacros)
-        if (!prefixes.contains(m.Name.front()))
-            prefixes.append(m.Name.front());
+        names.append(m.Name);
+    const MacroScanner scanner(std::move(names));
     Parts out;
     for (const Part &p : AParts) {
         if (p.Value) {
             out.append(p);
             continue;
         }
-        const QString &t = p.Text;
-        qsizetype literal = 0; // where the text not yet put out starts
-        qsizetype i = 0;
-        while (i < t.size()) {
-            const Macro *hit = nullptr;
-            if (prefixes.contains(t.at(i))) {
-                const QStringView rest = QStringView(t).sliced(i);
-                for (const Macro &m : AMacros)
-                    if (rest.startsWith(m.Name, ACase)) {
-                        hit = &m;
-                        break;
-                    }
-            }
-            if (!hit) {
-                ++i;
-                continue;
-            }
-            if (i > literal)
-                out.append({t.mid(literal, i - literal), false});
-            out.append({hit->Value, true});
-            i += hit->Name.size();
-            literal = i;
-        }
-        if (t.size() > literal)
-            out.append({literal == 0 ? t : t.mid(literal), false});
+        scanner.Scan(
+            p.Text, ACase, [&out](const QString &ALiteral) { out.append({ALiteral, false}); },
+            [&](qsizetype AIndex) { out.append({AMacros.at(AIndex).Value, true}); });
     }
     AParts = out;
 }
@@ -300,124 +332,135 @@ QString GetWeatherTemplate()
 
 // ---- title macros ----------------------------------------------------------------------
 
-namespace vc {
+namespace {
 
-QString FormatTitleLength(int32_t AMs)
+using TagValue = QString (*)(const TPlaylistEntry &, const IPlaybackSettings *);
+
+struct TagMacro
 {
-    if (AMs <= 0)
-        return QStringLiteral("\u2013\u2013:\u2013\u2013");
-    const int s = AMs / 1000;
-    if (s >= 3600)
-        return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(TwoDigits(s / 60 % 60), TwoDigits(s % 60));
-    return QStringLiteral("%1:%2").arg(TwoDigits(s / 60), TwoDigits(s % 60));
+    QString Name;
+    TagValue Value;
+    bool Escaped = true; // the expansion's escape applies
+};
+
+// The tag macros in the order they are offered (where names begin alike, the longest wins).
+const QList<TagMacro> &TagMacros()
+{
+    using E = const TPlaylistEntry &;
+    using S = const IPlaybackSettings *;
+    static const QList<TagMacro> GMacros = {
+        {QStringLiteral("%artist"), [](E e, S) { return TrimZ(e.Artist); }},
+        {QStringLiteral("%title"), [](E e, S) { return TrimZ(e.Title); }},
+        {QStringLiteral("%albumartist"), [](E e, S) { return e.AlbumArtist; }},
+        {QStringLiteral("%album"), [](E e, S) { return TrimZ(e.Album); }},
+        {QStringLiteral("%year"), [](E e, S) { return TrimZ(e.Year); }},
+        {QStringLiteral("%len"), [](E e, S) { return vc::FormatTitleLength(e.Duration); }},
+        {QStringLiteral("%comment"), [](E e, S) { return e.Comment; }},
+        {QStringLiteral("%genre"), [](E e, S) { return e.Genre; }},
+        {QStringLiteral("%lyrics"), [](E e, S) { return e.Lyrics; }},
+        {QStringLiteral("%composer"), [](E e, S) { return e.Composer; }},
+        {QStringLiteral("%publisher"), [](E e, S) { return e.Publisher; }},
+        {QStringLiteral("%copyright"), [](E e, S) { return e.Copyright; }},
+        {QStringLiteral("%rating"), [](E e, S) { return QString::number(e.Rating); }},
+        {QStringLiteral("%filename_ext"), [](E e, S) { return FileNameExt(e.Filename); }},
+        {QStringLiteral("%filename"), [](E e, S) { return ExtractFileNameNoExt(e.Filename, false); }},
+        {QStringLiteral("%seconds"), [](E e, S) { return QString::number(e.Duration / 1000); }},
+        {QStringLiteral("%playcount"), [](E e, S) { return QString::number(e.PlayCount); }},
+        {QStringLiteral("%bpm"), [](E e, S) { return e.BPM; }},
+        {QStringLiteral("%listeners"), [](E, S s) { return QString::number(s ? s->TotalListeners() : 0); }, false},
+        {QStringLiteral("%path"), [](E e, S) { return e.Filename; }},
+        {QStringLiteral("%showname"), [](E, S) { return GetShowName(); }},
+        {QStringLiteral("%user1"), [](E e, S) { return e.VcField[0]; }},
+        {QStringLiteral("%user2"), [](E e, S) { return e.VcField[1]; }},
+        {QStringLiteral("%user3"), [](E e, S) { return e.VcField[2]; }},
+        {QStringLiteral("%user4"), [](E e, S) { return e.VcField[3]; }},
+        {QStringLiteral("%user5"), [](E e, S) { return e.VcField[4]; }},
+    };
+    return GMacros;
 }
 
-QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, int Flags, const QDateTime &ANow)
+// The moment a title's date macros show.
+struct TitleClock
 {
-    // A copy only when the file name stands in for missing tags.
-    std::optional<TPlaylistEntry> filled;
-    if (!(Flags & tfNoFileNameFallback) && TrimZ(Entry.Artist).isEmpty() && TrimZ(Entry.Title).isEmpty()) {
-        filled = Entry;
-        if (IsURL(filled->Filename))
-            filled->Filename = GetStreamURL(filled->Filename, true);
-        SplitArtistTitle(filled->Filename, filled->Artist, filled->Title);
+    QDate D;
+    QTime T;
+    int Hour;   // of "%hh" and "%h": 1..12 when the format has "%ampm"
+    int Hour12;
+};
+
+TitleClock ClockAt(const QDateTime &ANow, bool AAmPm)
+{
+    TitleClock c{ANow.date(), ANow.time(), 0, 0};
+    c.Hour = c.T.hour();
+    if (AAmPm) {
+        c.Hour %= 12;
+        if (c.Hour == 0)
+            c.Hour = 12;
     }
-    const TPlaylistEntry &e = filled ? *filled : Entry;
-    TTitleEscapeFunc escape = [](const QString &s) { return s; };
-    if (Flags & tfEscapeValues)
-        escape = URLEncode;
-    else if (Flags & tfEscapeHTML)
-        escape = [](const QString &s) { return s.toHtmlEscaped(); };
-
-    const IPlaybackSettings *settings = GetPlaybackSettings();
-    thread_local NamedMacrosMemo tagMemo;
-    NamedMacros tagMacros(Format, tagMemo);
-    tagMacros.Add(QStringLiteral("%artist"), [&] { return escape(TrimZ(e.Artist)); });
-    tagMacros.Add(QStringLiteral("%title"), [&] { return escape(TrimZ(e.Title)); });
-    tagMacros.Add(QStringLiteral("%albumartist"), [&] { return escape(e.AlbumArtist); });
-    tagMacros.Add(QStringLiteral("%album"), [&] { return escape(TrimZ(e.Album)); });
-    tagMacros.Add(QStringLiteral("%year"), [&] { return escape(TrimZ(e.Year)); });
-    tagMacros.Add(QStringLiteral("%len"), [&] { return escape(FormatTitleLength(e.Duration)); });
-    tagMacros.Add(QStringLiteral("%comment"), [&] { return escape(e.Comment); });
-    tagMacros.Add(QStringLiteral("%genre"), [&] { return escape(e.Genre); });
-    tagMacros.Add(QStringLiteral("%lyrics"), [&] { return escape(e.Lyrics); });
-    tagMacros.Add(QStringLiteral("%composer"), [&] { return escape(e.Composer); });
-    tagMacros.Add(QStringLiteral("%publisher"), [&] { return escape(e.Publisher); });
-    tagMacros.Add(QStringLiteral("%copyright"), [&] { return escape(e.Copyright); });
-    tagMacros.Add(QStringLiteral("%rating"), [&] { return escape(QString::number(e.Rating)); });
-    tagMacros.Add(QStringLiteral("%filename_ext"), [&] { return escape(FileNameExt(e.Filename)); });
-    tagMacros.Add(QStringLiteral("%filename"), [&] { return escape(ExtractFileNameNoExt(e.Filename, false)); });
-    tagMacros.Add(QStringLiteral("%seconds"), [&] { return escape(QString::number(e.Duration / 1000)); });
-    tagMacros.Add(QStringLiteral("%playcount"), [&] { return escape(QString::number(e.PlayCount)); });
-    tagMacros.Add(QStringLiteral("%bpm"), [&] { return escape(e.BPM); });
-    tagMacros.Add(QStringLiteral("%listeners"), [&] { return QString::number(settings ? settings->TotalListeners() : 0); });
-    tagMacros.Add(QStringLiteral("%path"), [&] { return escape(e.Filename); });
-    tagMacros.Add(QStringLiteral("%showname"), [&] { return escape(GetShowName()); });
-    tagMacros.Add(QStringLiteral("%user1"), [&] { return escape(e.VcField[0]); });
-    tagMacros.Add(QStringLiteral("%user2"), [&] { return escape(e.VcField[1]); });
-    tagMacros.Add(QStringLiteral("%user3"), [&] { return escape(e.VcField[2]); });
-    tagMacros.Add(QStringLiteral("%user4"), [&] { return escape(e.VcField[3]); });
-    tagMacros.Add(QStringLiteral("%user5"), [&] { return escape(e.VcField[4]); });
-    Parts parts{{Format, false}};
-    ExpandParts(parts, tagMacros.Done(), Qt::CaseSensitive);
-
-    if (const TTitleVariablesHandler handler = CurrentHandler())
-        for (Part &p : parts)
-            if (!p.Value && !p.Text.isEmpty())
-                p.Text = handler(p.Text, escape);
-
-    QString format = JoinFormat(parts);
-    const bool ampm = format.contains(QLatin1String("%ampm"));
-    if (Flags & tfWeather) {
-        ExpandWeatherParts(parts, u'%');
-        format = JoinFormat(parts);
-    }
-
-    const QDate d = ANow.date();
-    const QTime t = ANow.time();
-    int hour = t.hour();
-    if (ampm) {
-        hour %= 12;
-        if (hour == 0)
-            hour = 12;
-    }
-    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    thread_local NamedMacrosMemo dateMemo;
-    NamedMacros dateMacros(format, dateMemo);
-    dateMacros.Add(QStringLiteral("%yyyy"), [&] { return QString::number(d.year()); });
-    dateMacros.Add(QStringLiteral("%yy"), [&] { return TwoDigits(d.year() % 100); });
-    dateMacros.Add(QStringLiteral("%mm"), [&] { return TwoDigits(d.month()); });
-    dateMacros.Add(QStringLiteral("%m"), [&] { return QString::number(d.month()); });
-    dateMacros.Add(QStringLiteral("%dd"), [&] { return TwoDigits(d.day()); });
-    dateMacros.Add(QStringLiteral("%d"), [&] { return QString::number(d.day()); });
-    dateMacros.Add(QStringLiteral("%hh"), [&] { return TwoDigits(hour); });
-    dateMacros.Add(QStringLiteral("%hp"), [&] { return QString::number(hour12); });
-    dateMacros.Add(QStringLiteral("%h"), [&] { return QString::number(hour); });
-    dateMacros.Add(QStringLiteral("%nn"), [&] { return TwoDigits(t.minute()); });
-    dateMacros.Add(QStringLiteral("%ss"), [&] { return TwoDigits(t.second()); });
-    dateMacros.Add(QStringLiteral("%ampm"), [&] { return t.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"); });
-    ExpandParts(parts, dateMacros.Done(), Qt::CaseSensitive);
-    return Join(parts);
+    c.Hour12 = c.T.hour() % 12 == 0 ? 12 : c.T.hour() % 12;
+    return c;
 }
 
-QString FormatTrackTitleAt(const TPlaylistEntry &Entry, const QString &Format, bool CustomFormat,
-                           const QDateTime &ANow)
+struct DateMacro
+{
+    QString Name;
+    QString (*Value)(const TitleClock &);
+};
+
+const QList<DateMacro> &DateMacros()
+{
+    using C = const TitleClock &;
+    static const QList<DateMacro> GMacros = {
+        {QStringLiteral("%yyyy"), [](C c) { return QString::number(c.D.year()); }},
+        {QStringLiteral("%yy"), [](C c) { return TwoDigits(c.D.year() % 100); }},
+        {QStringLiteral("%mm"), [](C c) { return TwoDigits(c.D.month()); }},
+        {QStringLiteral("%m"), [](C c) { return QString::number(c.D.month()); }},
+        {QStringLiteral("%dd"), [](C c) { return TwoDigits(c.D.day()); }},
+        {QStringLiteral("%d"), [](C c) { return QString::number(c.D.day()); }},
+        {QStringLiteral("%hh"), [](C c) { return TwoDigits(c.Hour); }},
+        {QStringLiteral("%hp"), [](C c) { return QString::number(c.Hour12); }},
+        {QStringLiteral("%h"), [](C c) { return QString::number(c.Hour); }},
+        {QStringLiteral("%nn"), [](C c) { return TwoDigits(c.T.minute()); }},
+        {QStringLiteral("%ss"), [](C c) { return TwoDigits(c.T.second()); }},
+        {QStringLiteral("%ampm"), [](C c) { return c.T.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"); }},
+    };
+    return GMacros;
+}
+
+// The entry whose tags a title shows: without artist and title the file name (or a stream's
+// address) stands in, in a copy made only then.
+const TPlaylistEntry &TitleEntry(const TPlaylistEntry &AEntry, int AFlags, std::optional<TPlaylistEntry> &AFilled)
+{
+    if ((AFlags & tfNoFileNameFallback) || !TrimZ(AEntry.Artist).isEmpty() || !TrimZ(AEntry.Title).isEmpty())
+        return AEntry;
+    AFilled = AEntry;
+    if (IsURL(AFilled->Filename))
+        AFilled->Filename = GetStreamURL(AFilled->Filename, true);
+    SplitArtistTitle(AFilled->Filename, AFilled->Artist, AFilled->Title);
+    return *AFilled;
+}
+
+QString ProfileTitleFormat()
 {
     const IPlaybackSettings *settings = GetPlaybackSettings();
-    QString format = Format;
-    const bool isDefault = format.isEmpty();
-    if (isDefault)
-        format = settings ? settings->TitleFormat() : IPlaybackSettings().TitleFormat();
+    return settings ? settings->TitleFormat() : IPlaybackSettings().TitleFormat();
+}
+
+// The display title of an entry in the profile's or a given format; AExpand expands the
+// format's macros for an entry.
+template <class F>
+QString FormatTitle(const TPlaylistEntry &Entry, bool AIsDefault, bool CustomFormat, const QDateTime &ANow,
+                    const F &AExpand)
+{
+    const IPlaybackSettings *settings = GetPlaybackSettings();
     const QString &fn = Entry.Filename;
-    const int flags = CustomFormat ? tfWeather : 0;
-
     QString r;
-    if (isDefault && !CustomFormat && IsSayTimeEntry(fn)) {
+    if (AIsDefault && !CustomFormat && IsSayTimeEntry(fn)) {
         r = settings ? settings->StrTimeAnnouncement() : IPlaybackSettings().StrTimeAnnouncement();
-    } else if (isDefault && !CustomFormat && IsTeaserEntry(fn)) {
+    } else if (AIsDefault && !CustomFormat && IsTeaserEntry(fn)) {
         r = settings ? settings->StrTeaser() : IPlaybackSettings().StrTeaser();
     } else if (!TrimZ(Entry.Artist).isEmpty() || !TrimZ(Entry.Title).isEmpty()) {
-        r = ExpandTitleMacrosAt(format, Entry, flags, ANow);
+        r = AExpand(Entry);
     } else if (IsURL(fn) && !CustomFormat) {
         r = GetStreamURL(fn, true);
     } else if (IsCommentEntry(fn) || IsHourMarkerEntry(fn)) {
@@ -438,7 +481,7 @@ QString FormatTrackTitleAt(const TPlaylistEntry &Entry, const QString &Format, b
         FillArtistTitleFromFileName(name, artist, e, QString(), hide, hidden);
         e.Artist = artist;
         e.Filename = name;
-        r = ExpandTitleMacrosAt(format, e, flags, ANow);
+        r = AExpand(e);
     }
     qsizetype b = 0, en = r.size();
     auto trimmable = [](QChar c) { return c.unicode() <= 32 || c == u'-'; };
@@ -446,7 +489,145 @@ QString FormatTrackTitleAt(const TPlaylistEntry &Entry, const QString &Format, b
         ++b;
     while (en > b && trimmable(r.at(en - 1)))
         --en;
-    return r.mid(b, en - b);
+    return b == 0 && en == r.size() ? r : r.mid(b, en - b);
+}
+
+} // namespace
+
+namespace vc {
+
+QString FormatTitleLength(int32_t AMs)
+{
+    if (AMs <= 0)
+        return QStringLiteral("\u2013\u2013:\u2013\u2013");
+    const int s = AMs / 1000;
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(TwoDigits(s / 60 % 60), TwoDigits(s % 60));
+    return QStringLiteral("%1:%2").arg(TwoDigits(s / 60), TwoDigits(s % 60));
+}
+
+QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, int Flags, const QDateTime &ANow)
+{
+    std::optional<TPlaylistEntry> filled;
+    const TPlaylistEntry &e = TitleEntry(Entry, Flags, filled);
+    TTitleEscapeFunc escape = [](const QString &s) { return s; };
+    if (Flags & tfEscapeValues)
+        escape = URLEncode;
+    else if (Flags & tfEscapeHTML)
+        escape = [](const QString &s) { return s.toHtmlEscaped(); };
+
+    const IPlaybackSettings *settings = GetPlaybackSettings();
+    thread_local NamedMacrosMemo tagMemo;
+    NamedMacros tagMacros(Format, tagMemo);
+    for (const TagMacro &m : TagMacros())
+        tagMacros.Add(m.Name, [&] { return m.Escaped ? escape(m.Value(e, settings)) : m.Value(e, settings); });
+    Parts parts{{Format, false}};
+    ExpandParts(parts, tagMacros.Done(), Qt::CaseSensitive);
+
+    if (const TTitleVariablesHandler handler = CurrentHandler())
+        for (Part &p : parts)
+            if (!p.Value && !p.Text.isEmpty())
+                p.Text = handler(p.Text, escape);
+
+    QString format = JoinFormat(parts);
+    const bool ampm = format.contains(QLatin1String("%ampm"));
+    if (Flags & tfWeather) {
+        ExpandWeatherParts(parts, u'%');
+        format = JoinFormat(parts);
+    }
+
+    const TitleClock clock = ClockAt(ANow, ampm);
+    thread_local NamedMacrosMemo dateMemo;
+    NamedMacros dateMacros(format, dateMemo);
+    for (const DateMacro &m : DateMacros())
+        dateMacros.Add(m.Name, [&] { return m.Value(clock); });
+    ExpandParts(parts, dateMacros.Done(), Qt::CaseSensitive);
+    return Join(parts);
+}
+
+QString FormatTrackTitleAt(const TPlaylistEntry &Entry, const QString &Format, bool CustomFormat,
+                           const QDateTime &ANow)
+{
+    const bool isDefault = Format.isEmpty();
+    const QString format = isDefault ? ProfileTitleFormat() : Format;
+    const int flags = CustomFormat ? tfWeather : 0;
+    return FormatTitle(Entry, isDefault, CustomFormat, ANow,
+                       [&](const TPlaylistEntry &e) { return ExpandTitleMacrosAt(format, e, flags, ANow); });
+}
+
+struct TTrackTitleFormatter::TPlan
+{
+    TPlan(const QString &AFormat, const QDateTime &ANow) : Format(AFormat), Now(ANow)
+    {
+        QList<QString> names;
+        for (const TagMacro &m : TagMacros())
+            names.append(m.Name);
+        QString joined;
+        MacroScanner(std::move(names))
+            .Scan(
+                Format, Qt::CaseSensitive,
+                [&](const QString &AText) {
+                    Tokens.append({AText, -1});
+                    joined += AText;
+                },
+                [&](qsizetype AIndex) { Tokens.append({QString(), int(AIndex)}); });
+        QList<QString> dateNames;
+        for (const DateMacro &m : DateMacros())
+            dateNames.append(m.Name);
+        const MacroScanner dates(std::move(dateNames));
+        const TitleClock clock = ClockAt(Now, joined.contains(QLatin1String("%ampm")));
+        for (Token &t : Tokens) {
+            if (t.Macro >= 0)
+                continue;
+            HandlerParts.append(t.Text);
+            QString text;
+            dates.Scan(
+                t.Text, Qt::CaseSensitive, [&text](const QString &AText) { text += AText; },
+                [&](qsizetype AIndex) { text += DateMacros().at(AIndex).Value(clock); });
+            t.Text = text;
+        }
+    }
+
+    // ExpandTitleMacrosAt(Format, AEntry, 0, Now).
+    QString Expand(const TPlaylistEntry &AEntry) const
+    {
+        // A handler that changes the text between the tag values: the plain way does the rest.
+        if (const TTitleVariablesHandler handler = CurrentHandler()) {
+            const TTitleEscapeFunc same = [](const QString &s) { return s; };
+            for (const QString &p : HandlerParts)
+                if (handler(p, same) != p)
+                    return ExpandTitleMacrosAt(Format, AEntry, 0, Now);
+        }
+        std::optional<TPlaylistEntry> filled;
+        const TPlaylistEntry &e = TitleEntry(AEntry, 0, filled);
+        const IPlaybackSettings *settings = GetPlaybackSettings();
+        QString r;
+        for (const Token &t : Tokens)
+            r += t.Macro < 0 ? t.Text : TagMacros().at(t.Macro).Value(e, settings);
+        return r;
+    }
+
+    struct Token
+    {
+        QString Text; // with its date macros put in
+        int Macro;    // the tag macro, or -1 for text
+    };
+    const QString Format;
+    const QDateTime Now;
+    QList<Token> Tokens;
+    QList<QString> HandlerParts; // the text between tag macros as a handler gets it
+};
+
+TTrackTitleFormatter::TTrackTitleFormatter(const QDateTime &ANow)
+    : FNow(ANow), FPlan(std::make_unique<TPlan>(ProfileTitleFormat(), ANow))
+{
+}
+
+TTrackTitleFormatter::~TTrackTitleFormatter() = default;
+
+QString TTrackTitleFormatter::Title(const TPlaylistEntry &AEntry) const
+{
+    return FormatTitle(AEntry, true, false, FNow, [this](const TPlaylistEntry &e) { return FPlan->Expand(e); });
 }
 
 } // namespace vc
