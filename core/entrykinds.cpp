@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -58,7 +59,7 @@ bool IsPathDelim(QChar c)
 }
 
 // Index of the last folder delimiter (or of a drive colon "X:"), -1 when none.
-qsizetype LastDelim(const QString &s)
+qsizetype LastDelim(QStringView s)
 {
     for (qsizetype i = s.size() - 1; i >= 0; --i)
         if (IsPathDelim(s.at(i)))
@@ -69,10 +70,18 @@ qsizetype LastDelim(const QString &s)
 }
 
 // Index of the extension's dot, -1 when the file-name part has none.
-qsizetype ExtDot(const QString &s)
+qsizetype ExtDot(QStringView s)
 {
     const qsizetype dot = s.lastIndexOf(u'.');
     return dot > LastDelim(s) ? dot : -1;
+}
+
+// The name without its extension (and, unless AKeepPath, without its folder), in place.
+QStringView FileNameNoExt(const QString &S, bool AKeepPath)
+{
+    const QStringView s = QStringView(S).sliced(AKeepPath ? 0 : LastDelim(S) + 1);
+    const qsizetype dot = ExtDot(s);
+    return dot >= 0 ? s.left(dot) : s;
 }
 
 QString CutAtLastBar(const QString &s)
@@ -113,6 +122,35 @@ QString CleanPart(QString s)
     s.replace(QLatin1String("  "), QLatin1String(" "));
     s.replace(QLatin1String("  "), QLatin1String(" "));
     return s.trimmed();
+}
+
+// Artist and title at the first separator found. AText is a QString (the artist shares its
+// data when there is no separator) or a view into a longer name (a file name cut from its
+// path, not copied on the way).
+template <class T> void SplitAtSeparator(const T &AText, QString &Artist, QString &Title)
+{
+    const QStringView text(AText);
+    qsizetype at = -1;
+    qsizetype length = 0;
+    // Every separator has one of these; most file names have none.
+    if (text.contains(u'-') || text.contains(u'_') || text.contains(u'\u2013'))
+        for (const QString &sep : kSeparators)
+            if ((at = text.indexOf(sep)) >= 0) {
+                length = sep.size();
+                break;
+            }
+    if (at >= 0) {
+        Artist = text.left(at).toString();
+        Title = text.sliced(at + length).toString();
+    } else {
+        if constexpr (std::is_same_v<T, QString>)
+            Artist = AText;
+        else
+            Artist = AText.toString();
+        Title.clear();
+    }
+    Artist = CleanPart(std::move(Artist));
+    Title = CleanPart(std::move(Title));
 }
 
 // Texts read aloud are small; a larger file is not a script but something else.
@@ -169,22 +207,7 @@ QString EntryFileExt(const QString &S)
 
 void SplitArtistTitleText(const QString &AText, QString &Artist, QString &Title)
 {
-    Artist = AText;
-    Title.clear();
-    // Every separator has one of these; most file names have none.
-    const bool any = AText.contains(u'-') || AText.contains(u'_') || AText.contains(u'\u2013');
-    for (const QString &sep : kSeparators) {
-        if (!any)
-            break;
-        const qsizetype p = AText.indexOf(sep);
-        if (p >= 0) {
-            Artist = AText.left(p);
-            Title = AText.mid(p + sep.size());
-            break;
-        }
-    }
-    Artist = CleanPart(Artist);
-    Title = CleanPart(Title);
+    SplitAtSeparator(AText, Artist, Title);
 }
 
 } // namespace vc
@@ -436,9 +459,8 @@ QString ExtractFileNameNoExt(const QString &S, bool KeepPath)
 {
     if (IsURL(S))
         return S;
-    const QString s = KeepPath ? S : vc::EntryFileNamePart(S);
-    const qsizetype dot = ExtDot(s);
-    return dot >= 0 ? s.left(dot) : s;
+    const QStringView s = FileNameNoExt(S, KeepPath);
+    return s.size() == S.size() ? S : s.toString();
 }
 
 void SplitArtistTitle(const QString &S, QString &Artist, QString &Title)
@@ -448,7 +470,7 @@ void SplitArtistTitle(const QString &S, QString &Artist, QString &Title)
         Title = GetStreamURL(S, true);
         return;
     }
-    vc::SplitArtistTitleText(ExtractFileNameNoExt(S, false), Artist, Title);
+    SplitAtSeparator(FileNameNoExt(S, false), Artist, Title);
 }
 
 void FillArtistTitleFromFileName(QString &FileName, QString &Artist, TPlaylistEntry &Entry,
