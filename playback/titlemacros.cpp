@@ -334,7 +334,16 @@ QString GetWeatherTemplate()
 
 namespace {
 
-using TagValue = QString (*)(const TPlaylistEntry &, const IPlaybackSettings *);
+// An entry's tags as a title shows them; the artist and title may be the entry's own or ones
+// read from its file name.
+struct TitleTags
+{
+    const TPlaylistEntry &Entry;
+    const QString &Artist;
+    const QString &Title;
+};
+
+using TagValue = QString (*)(const TitleTags &, const IPlaybackSettings *);
 
 struct TagMacro
 {
@@ -346,35 +355,35 @@ struct TagMacro
 // The tag macros in the order they are offered (where names begin alike, the longest wins).
 const QList<TagMacro> &TagMacros()
 {
-    using E = const TPlaylistEntry &;
+    using T = const TitleTags &;
     using S = const IPlaybackSettings *;
     static const QList<TagMacro> GMacros = {
-        {QStringLiteral("%artist"), [](E e, S) { return TrimZ(e.Artist); }},
-        {QStringLiteral("%title"), [](E e, S) { return TrimZ(e.Title); }},
-        {QStringLiteral("%albumartist"), [](E e, S) { return e.AlbumArtist; }},
-        {QStringLiteral("%album"), [](E e, S) { return TrimZ(e.Album); }},
-        {QStringLiteral("%year"), [](E e, S) { return TrimZ(e.Year); }},
-        {QStringLiteral("%len"), [](E e, S) { return vc::FormatTitleLength(e.Duration); }},
-        {QStringLiteral("%comment"), [](E e, S) { return e.Comment; }},
-        {QStringLiteral("%genre"), [](E e, S) { return e.Genre; }},
-        {QStringLiteral("%lyrics"), [](E e, S) { return e.Lyrics; }},
-        {QStringLiteral("%composer"), [](E e, S) { return e.Composer; }},
-        {QStringLiteral("%publisher"), [](E e, S) { return e.Publisher; }},
-        {QStringLiteral("%copyright"), [](E e, S) { return e.Copyright; }},
-        {QStringLiteral("%rating"), [](E e, S) { return QString::number(e.Rating); }},
-        {QStringLiteral("%filename_ext"), [](E e, S) { return FileNameExt(e.Filename); }},
-        {QStringLiteral("%filename"), [](E e, S) { return ExtractFileNameNoExt(e.Filename, false); }},
-        {QStringLiteral("%seconds"), [](E e, S) { return QString::number(e.Duration / 1000); }},
-        {QStringLiteral("%playcount"), [](E e, S) { return QString::number(e.PlayCount); }},
-        {QStringLiteral("%bpm"), [](E e, S) { return e.BPM; }},
-        {QStringLiteral("%listeners"), [](E, S s) { return QString::number(s ? s->TotalListeners() : 0); }, false},
-        {QStringLiteral("%path"), [](E e, S) { return e.Filename; }},
-        {QStringLiteral("%showname"), [](E, S) { return GetShowName(); }},
-        {QStringLiteral("%user1"), [](E e, S) { return e.VcField[0]; }},
-        {QStringLiteral("%user2"), [](E e, S) { return e.VcField[1]; }},
-        {QStringLiteral("%user3"), [](E e, S) { return e.VcField[2]; }},
-        {QStringLiteral("%user4"), [](E e, S) { return e.VcField[3]; }},
-        {QStringLiteral("%user5"), [](E e, S) { return e.VcField[4]; }},
+        {QStringLiteral("%artist"), [](T t, S) { return TrimZ(t.Artist); }},
+        {QStringLiteral("%title"), [](T t, S) { return TrimZ(t.Title); }},
+        {QStringLiteral("%albumartist"), [](T t, S) { return t.Entry.AlbumArtist; }},
+        {QStringLiteral("%album"), [](T t, S) { return TrimZ(t.Entry.Album); }},
+        {QStringLiteral("%year"), [](T t, S) { return TrimZ(t.Entry.Year); }},
+        {QStringLiteral("%len"), [](T t, S) { return vc::FormatTitleLength(t.Entry.Duration); }},
+        {QStringLiteral("%comment"), [](T t, S) { return t.Entry.Comment; }},
+        {QStringLiteral("%genre"), [](T t, S) { return t.Entry.Genre; }},
+        {QStringLiteral("%lyrics"), [](T t, S) { return t.Entry.Lyrics; }},
+        {QStringLiteral("%composer"), [](T t, S) { return t.Entry.Composer; }},
+        {QStringLiteral("%publisher"), [](T t, S) { return t.Entry.Publisher; }},
+        {QStringLiteral("%copyright"), [](T t, S) { return t.Entry.Copyright; }},
+        {QStringLiteral("%rating"), [](T t, S) { return QString::number(t.Entry.Rating); }},
+        {QStringLiteral("%filename_ext"), [](T t, S) { return FileNameExt(t.Entry.Filename); }},
+        {QStringLiteral("%filename"), [](T t, S) { return ExtractFileNameNoExt(t.Entry.Filename, false); }},
+        {QStringLiteral("%seconds"), [](T t, S) { return QString::number(t.Entry.Duration / 1000); }},
+        {QStringLiteral("%playcount"), [](T t, S) { return QString::number(t.Entry.PlayCount); }},
+        {QStringLiteral("%bpm"), [](T t, S) { return t.Entry.BPM; }},
+        {QStringLiteral("%listeners"), [](T, S s) { return QString::number(s ? s->TotalListeners() : 0); }, false},
+        {QStringLiteral("%path"), [](T t, S) { return t.Entry.Filename; }},
+        {QStringLiteral("%showname"), [](T, S) { return GetShowName(); }},
+        {QStringLiteral("%user1"), [](T t, S) { return t.Entry.VcField[0]; }},
+        {QStringLiteral("%user2"), [](T t, S) { return t.Entry.VcField[1]; }},
+        {QStringLiteral("%user3"), [](T t, S) { return t.Entry.VcField[2]; }},
+        {QStringLiteral("%user4"), [](T t, S) { return t.Entry.VcField[3]; }},
+        {QStringLiteral("%user5"), [](T t, S) { return t.Entry.VcField[4]; }},
     };
     return GMacros;
 }
@@ -427,17 +436,32 @@ const QList<DateMacro> &DateMacros()
     return GMacros;
 }
 
-// The entry whose tags a title shows: without artist and title the file name (or a stream's
-// address) stands in, in a copy made only then.
-const TPlaylistEntry &TitleEntry(const TPlaylistEntry &AEntry, int AFlags, std::optional<TPlaylistEntry> &AFilled)
+// Whether a title shows the file name (or a stream's address) for missing tags.
+bool NeedsNameFallback(const QString &AArtist, const QString &ATitle, int AFlags)
 {
-    if ((AFlags & tfNoFileNameFallback) || !TrimZ(AEntry.Artist).isEmpty() || !TrimZ(AEntry.Title).isEmpty())
-        return AEntry;
+    return !(AFlags & tfNoFileNameFallback) && TrimZ(AArtist).isEmpty() && TrimZ(ATitle).isEmpty();
+}
+
+// A copy of the entry with its artist and title read from its file name or address.
+const TPlaylistEntry &FilledFromName(const TPlaylistEntry &AEntry, std::optional<TPlaylistEntry> &AFilled)
+{
     AFilled = AEntry;
     if (IsURL(AFilled->Filename))
         AFilled->Filename = GetStreamURL(AFilled->Filename, true);
     SplitArtistTitle(AFilled->Filename, AFilled->Artist, AFilled->Title);
     return *AFilled;
+}
+
+// The entry with the given artist and title: itself when they are its own, else a copy.
+const TPlaylistEntry &WithArtistTitle(const TPlaylistEntry &AEntry, const QString &AArtist, const QString &ATitle,
+                                      std::optional<TPlaylistEntry> &ACopy)
+{
+    if (&AArtist == &AEntry.Artist && &ATitle == &AEntry.Title)
+        return AEntry;
+    ACopy = AEntry;
+    ACopy->Artist = AArtist;
+    ACopy->Title = ATitle;
+    return *ACopy;
 }
 
 QString ProfileTitleFormat()
@@ -446,8 +470,8 @@ QString ProfileTitleFormat()
     return settings ? settings->TitleFormat() : IPlaybackSettings().TitleFormat();
 }
 
-// The display title of an entry in the profile's or a given format; AExpand expands the
-// format's macros for an entry.
+// The display title of an entry in the profile's or a given format; AExpand(entry, artist,
+// title) expands the format's macros for an entry with that artist and title.
 template <class F>
 QString FormatTitle(const TPlaylistEntry &Entry, bool AIsDefault, bool CustomFormat, const QDateTime &ANow,
                     const F &AExpand)
@@ -460,7 +484,7 @@ QString FormatTitle(const TPlaylistEntry &Entry, bool AIsDefault, bool CustomFor
     } else if (AIsDefault && !CustomFormat && IsTeaserEntry(fn)) {
         r = settings ? settings->StrTeaser() : IPlaybackSettings().StrTeaser();
     } else if (!TrimZ(Entry.Artist).isEmpty() || !TrimZ(Entry.Title).isEmpty()) {
-        r = AExpand(Entry);
+        r = AExpand(Entry, Entry.Artist, Entry.Title);
     } else if (IsURL(fn) && !CustomFormat) {
         r = GetStreamURL(fn, true);
     } else if (IsCommentEntry(fn) || IsHourMarkerEntry(fn)) {
@@ -471,6 +495,12 @@ QString FormatTitle(const TPlaylistEntry &Entry, bool AIsDefault, bool CustomFor
         QString body = fn.mid(GetTTSHeader(fn).size());
         ExpandDateTimeMacros(body, ANow);
         r = QStringLiteral("(TTS) ") + body;
+    } else if (!IsURL(fn)) {
+        // A file shows the artist and title of its name; its name stays as it is.
+        QString artist;
+        QString title;
+        SplitArtistTitle(fn, artist, title);
+        r = AExpand(Entry, artist, title);
     } else {
         TPlaylistEntry e = Entry;
         QString name = e.Filename;
@@ -481,7 +511,7 @@ QString FormatTitle(const TPlaylistEntry &Entry, bool AIsDefault, bool CustomFor
         FillArtistTitleFromFileName(name, artist, e, QString(), hide, hidden);
         e.Artist = artist;
         e.Filename = name;
-        r = AExpand(e);
+        r = AExpand(e, e.Artist, e.Title);
     }
     qsizetype b = 0, en = r.size();
     auto trimmable = [](QChar c) { return c.unicode() <= 32 || c == u'-'; };
@@ -509,7 +539,8 @@ QString FormatTitleLength(int32_t AMs)
 QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, int Flags, const QDateTime &ANow)
 {
     std::optional<TPlaylistEntry> filled;
-    const TPlaylistEntry &e = TitleEntry(Entry, Flags, filled);
+    const TPlaylistEntry &e = NeedsNameFallback(Entry.Artist, Entry.Title, Flags) ? FilledFromName(Entry, filled) : Entry;
+    const TitleTags tags{e, e.Artist, e.Title};
     TTitleEscapeFunc escape = [](const QString &s) { return s; };
     if (Flags & tfEscapeValues)
         escape = URLEncode;
@@ -520,7 +551,7 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
     thread_local NamedMacrosMemo tagMemo;
     NamedMacros tagMacros(Format, tagMemo);
     for (const TagMacro &m : TagMacros())
-        tagMacros.Add(m.Name, [&] { return m.Escaped ? escape(m.Value(e, settings)) : m.Value(e, settings); });
+        tagMacros.Add(m.Name, [&] { return m.Escaped ? escape(m.Value(tags, settings)) : m.Value(tags, settings); });
     Parts parts{{Format, false}};
     ExpandParts(parts, tagMacros.Done(), Qt::CaseSensitive);
 
@@ -552,7 +583,10 @@ QString FormatTrackTitleAt(const TPlaylistEntry &Entry, const QString &Format, b
     const QString format = isDefault ? ProfileTitleFormat() : Format;
     const int flags = CustomFormat ? tfWeather : 0;
     return FormatTitle(Entry, isDefault, CustomFormat, ANow,
-                       [&](const TPlaylistEntry &e) { return ExpandTitleMacrosAt(format, e, flags, ANow); });
+                       [&](const TPlaylistEntry &e, const QString &AArtist, const QString &ATitle) {
+                           std::optional<TPlaylistEntry> copy;
+                           return ExpandTitleMacrosAt(format, WithArtistTitle(e, AArtist, ATitle, copy), flags, ANow);
+                       });
 }
 
 struct TTrackTitleFormatter::TPlan
@@ -588,22 +622,26 @@ struct TTrackTitleFormatter::TPlan
         }
     }
 
-    // ExpandTitleMacrosAt(Format, AEntry, 0, Now).
-    QString Expand(const TPlaylistEntry &AEntry) const
+    // ExpandTitleMacrosAt(Format, the entry with that artist and title, 0, Now).
+    QString Expand(const TPlaylistEntry &AEntry, const QString &AArtist, const QString &ATitle) const
     {
         // A handler that changes the text between the tag values: the plain way does the rest.
         if (const TTitleVariablesHandler handler = CurrentHandler()) {
             const TTitleEscapeFunc same = [](const QString &s) { return s; };
             for (const QString &p : HandlerParts)
-                if (handler(p, same) != p)
-                    return ExpandTitleMacrosAt(Format, AEntry, 0, Now);
+                if (handler(p, same) != p) {
+                    std::optional<TPlaylistEntry> copy;
+                    return ExpandTitleMacrosAt(Format, WithArtistTitle(AEntry, AArtist, ATitle, copy), 0, Now);
+                }
         }
         std::optional<TPlaylistEntry> filled;
-        const TPlaylistEntry &e = TitleEntry(AEntry, 0, filled);
+        const bool fallback = NeedsNameFallback(AArtist, ATitle, 0);
+        const TPlaylistEntry &e = fallback ? FilledFromName(AEntry, filled) : AEntry;
+        const TitleTags tags{e, fallback ? e.Artist : AArtist, fallback ? e.Title : ATitle};
         const IPlaybackSettings *settings = GetPlaybackSettings();
         QString r;
         for (const Token &t : Tokens)
-            r += t.Macro < 0 ? t.Text : TagMacros().at(t.Macro).Value(e, settings);
+            r += t.Macro < 0 ? t.Text : TagMacros().at(t.Macro).Value(tags, settings);
         return r;
     }
 
@@ -627,7 +665,8 @@ TTrackTitleFormatter::~TTrackTitleFormatter() = default;
 
 QString TTrackTitleFormatter::Title(const TPlaylistEntry &AEntry) const
 {
-    return FormatTitle(AEntry, true, false, FNow, [this](const TPlaylistEntry &e) { return FPlan->Expand(e); });
+    return FormatTitle(AEntry, true, false, FNow, [this](const TPlaylistEntry &e, const QString &AArtist,
+                                                          const QString &ATitle) { return FPlan->Expand(e, AArtist, ATitle); });
 }
 
 } // namespace vc
