@@ -106,30 +106,34 @@ int main(int argc, char **argv)
     const int runs = 5;
     QImage canvas(1000, 700, QImage::Format_RGB32);
 
-    // 1. Load and first screen against reading the file.
+    // 1. Load and first screen against reading the file. The three are run in turn, so that a
+    // busy moment of the machine falls on each of them alike.
     TPlaylistEntryArr entries;
     LoadM3UFile(longList, entries); // warm the page cache
-    const double read = vcbench::BestSeconds(runs, [&] {
-        TPlaylistEntryArr e;
-        LoadM3UFile(longList, e);
-    });
     int rows = 0;
-    const double insert = vcbench::BestSeconds(runs, [&] {
-        TPlaylist pl;
-        TPlaylistAddParams p;
-        pl.InsertTracks(longList, p);
-    });
+    double read = 1e9, insert = 1e9, load = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        read = std::min(read, vcbench::BestSeconds(1, [&] {
+            TPlaylistEntryArr e;
+            LoadM3UFile(longList, e);
+        }));
+        insert = std::min(insert, vcbench::BestSeconds(1, [&] {
+            TPlaylist pl;
+            TPlaylistAddParams p;
+            pl.InsertTracks(longList, p);
+        }));
+        load = std::min(load, vcbench::BestSeconds(1, [&] {
+            vc::TPlaylistFr fr;
+            fr.Init(nullptr);
+            fr.resize(1000, 700);
+            fr.show();
+            fr.LoadFromPlaylist(longList, {}, false, false, false);
+            QCoreApplication::processEvents();
+            PaintScreen(fr, canvas);
+            rows = fr.Model()->rowCount();
+        }));
+    }
     std::printf("TPlaylist::InsertTracks alone: %.2f ms\n", insert * 1000);
-    const double load = vcbench::BestSeconds(runs, [&] {
-        vc::TPlaylistFr fr;
-        fr.Init(nullptr);
-        fr.resize(1000, 700);
-        fr.show();
-        fr.LoadFromPlaylist(longList, {}, false, false, false);
-        QCoreApplication::processEvents();
-        PaintScreen(fr, canvas);
-        rows = fr.Model()->rowCount();
-    });
 
     // 2. One screen at rows 0, 5000 and 9990 against a 100-row list.
     vc::TPlaylistFr longFr, shortFr;
