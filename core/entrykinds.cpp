@@ -79,9 +79,15 @@ qsizetype ExtDot(QStringView s)
 // The name without its extension (and, unless AKeepPath, without its folder), in place.
 QStringView FileNameNoExt(const QString &S, bool AKeepPath)
 {
-    const QStringView s = QStringView(S).sliced(AKeepPath ? 0 : LastDelim(S) + 1);
-    const qsizetype dot = ExtDot(s);
-    return dot >= 0 ? s.left(dot) : s;
+    if (AKeepPath) {
+        const qsizetype dot = ExtDot(S);
+        return dot >= 0 ? QStringView(S).left(dot) : QStringView(S);
+    }
+    const QStringView s = QStringView(S).sliced(LastDelim(S) + 1);
+    // ExtDot of a name without folder delimiters: only a drive colon can come before the dot.
+    const qsizetype dot = s.lastIndexOf(u'.');
+    const qsizetype drive = s.size() >= 2 && s.at(1) == u':' && s.at(0).isLetter() ? 1 : -1;
+    return dot > drive ? s.left(dot) : s;
 }
 
 QString CutAtLastBar(const QString &s)

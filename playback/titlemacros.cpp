@@ -260,13 +260,16 @@ QDateTime WallClock(const QDateTime &ADateTime)
 QString TrimZ(const QString &S)
 {
     const qsizetype nul = S.indexOf(QChar(0));
-    const QString s = nul >= 0 ? S.left(nul) : S;
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
+    const qsizetype end = nul >= 0 ? nul : S.size();
+    qsizetype b = 0, e = end;
+    while (b < e && S.at(b).unicode() <= 32)
         ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
+    while (e > b && S.at(e - 1).unicode() <= 32)
         --e;
-    return s.mid(b, e - b);
+    // Most tags need no cut: the text itself, not a copy.
+    if (b == 0 && e == S.size())
+        return S;
+    return S.mid(b, e - b);
 }
 
 QString GetShowName()
@@ -436,10 +439,22 @@ const QList<DateMacro> &DateMacros()
     return GMacros;
 }
 
+// TrimZ(S).isEmpty(), without making the text: nothing above a blank before the first NUL.
+bool IsBlankZ(const QString &S)
+{
+    for (const QChar c : S) {
+        if (c.unicode() == 0)
+            return true;
+        if (c.unicode() > 32)
+            return false;
+    }
+    return true;
+}
+
 // Whether a title shows the file name (or a stream's address) for missing tags.
 bool NeedsNameFallback(const QString &AArtist, const QString &ATitle, int AFlags)
 {
-    return !(AFlags & tfNoFileNameFallback) && TrimZ(AArtist).isEmpty() && TrimZ(ATitle).isEmpty();
+    return !(AFlags & tfNoFileNameFallback) && IsBlankZ(AArtist) && IsBlankZ(ATitle);
 }
 
 // A copy of the entry with its artist and title read from its file name or address.
@@ -483,7 +498,7 @@ QString FormatTitle(const TPlaylistEntry &Entry, bool AIsDefault, bool CustomFor
         r = settings ? settings->StrTimeAnnouncement() : IPlaybackSettings().StrTimeAnnouncement();
     } else if (AIsDefault && !CustomFormat && IsTeaserEntry(fn)) {
         r = settings ? settings->StrTeaser() : IPlaybackSettings().StrTeaser();
-    } else if (!TrimZ(Entry.Artist).isEmpty() || !TrimZ(Entry.Title).isEmpty()) {
+    } else if (!IsBlankZ(Entry.Artist) || !IsBlankZ(Entry.Title)) {
         r = AExpand(Entry, Entry.Artist, Entry.Title);
     } else if (IsURL(fn) && !CustomFormat) {
         r = GetStreamURL(fn, true);
