@@ -52,26 +52,35 @@ void PaintScreen(vc::TPlaylistFr &AFrame, QImage &ACanvas)
     AFrame.FLV->viewport()->render(&p);
 }
 
+// A new frame with the list loaded and its first screen painted, as a user opens one; its
+// row count.
+int LoadAndShow(const QString &AList, QImage &ACanvas)
+{
+    vc::TPlaylistFr fr;
+    fr.Init(nullptr);
+    fr.resize(1000, 700);
+    fr.show();
+    fr.LoadFromPlaylist(AList, {}, false, false, false);
+    QCoreApplication::processEvents();
+    PaintScreen(fr, ACanvas);
+    return fr.Model()->rowCount();
+}
+
 // One instrumented run of the reference or of the load, after one warm-up run.
 int CallgrindStep(const QString &AMode, const QString &AList)
 {
     QImage canvas(1000, 700, QImage::Format_RGB32);
     int rows = 0;
-    const std::function<void()> step = AMode == QLatin1String("read") ? std::function<void()>([&] {
-        TPlaylistEntryArr e;
-        LoadM3UFile(AList, e);
-        rows = int(e.size());
-    })
-                                                                      : std::function<void()>([&] {
-        vc::TPlaylistFr fr;
-        fr.Init(nullptr);
-        fr.resize(1000, 700);
-        fr.show();
-        fr.LoadFromPlaylist(AList, {}, false, false, false);
-        QCoreApplication::processEvents();
-        PaintScreen(fr, canvas);
-        rows = fr.Model()->rowCount();
-    });
+    const bool read = AMode == QLatin1String("read");
+    const auto step = [&] {
+        if (read) {
+            TPlaylistEntryArr e;
+            LoadM3UFile(AList, e);
+            rows = int(e.size());
+        } else {
+            rows = LoadAndShow(AList, canvas);
+        }
+    };
     step();
     CALLGRIND_START_INSTRUMENTATION;
     step();
@@ -122,16 +131,7 @@ int main(int argc, char **argv)
             TPlaylistAddParams p;
             pl.InsertTracks(longList, p);
         }));
-        load = std::min(load, vcbench::BestSeconds(1, [&] {
-            vc::TPlaylistFr fr;
-            fr.Init(nullptr);
-            fr.resize(1000, 700);
-            fr.show();
-            fr.LoadFromPlaylist(longList, {}, false, false, false);
-            QCoreApplication::processEvents();
-            PaintScreen(fr, canvas);
-            rows = fr.Model()->rowCount();
-        }));
+        load = std::min(load, vcbench::BestSeconds(1, [&] { rows = LoadAndShow(longList, canvas); }));
     }
     std::printf("TPlaylist::InsertTracks alone: %.2f ms\n", insert * 1000);
 
