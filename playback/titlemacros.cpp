@@ -439,6 +439,27 @@ const QList<DateMacro> &DateMacros()
     return GMacros;
 }
 
+template <class M> QList<QString> NamesOf(const QList<M> &AMacros)
+{
+    QList<QString> r;
+    for (const M &m : AMacros)
+        r.append(m.Name);
+    return r;
+}
+
+// The scanners of the two tables, made once: a playlist makes a title plan for every insert.
+const MacroScanner &TagScanner()
+{
+    static const MacroScanner GScanner(NamesOf(TagMacros()));
+    return GScanner;
+}
+
+const MacroScanner &DateScanner()
+{
+    static const MacroScanner GScanner(NamesOf(DateMacros()));
+    return GScanner;
+}
+
 // TrimZ(S).isEmpty(), without making the text: nothing above a blank before the first NUL.
 bool IsBlankZ(const QString &S)
 {
@@ -608,29 +629,21 @@ struct TTrackTitleFormatter::TPlan
 {
     TPlan(const QString &AFormat, const QDateTime &ANow) : Format(AFormat), Now(ANow)
     {
-        QList<QString> names;
-        for (const TagMacro &m : TagMacros())
-            names.append(m.Name);
         QString joined;
-        MacroScanner(std::move(names))
-            .Scan(
-                Format, Qt::CaseSensitive,
-                [&](const QString &AText) {
-                    Tokens.append({AText, -1});
-                    joined += AText;
-                },
-                [&](qsizetype AIndex) { Tokens.append({QString(), int(AIndex)}); });
-        QList<QString> dateNames;
-        for (const DateMacro &m : DateMacros())
-            dateNames.append(m.Name);
-        const MacroScanner dates(std::move(dateNames));
+        TagScanner().Scan(
+            Format, Qt::CaseSensitive,
+            [&](const QString &AText) {
+                Tokens.append({AText, -1});
+                joined += AText;
+            },
+            [&](qsizetype AIndex) { Tokens.append({QString(), int(AIndex)}); });
         const TitleClock clock = ClockAt(Now, joined.contains(QLatin1String("%ampm")));
         for (Token &t : Tokens) {
             if (t.Macro >= 0)
                 continue;
             HandlerParts.append(t.Text);
             QString text;
-            dates.Scan(
+            DateScanner().Scan(
                 t.Text, Qt::CaseSensitive, [&text](const QString &AText) { text += AText; },
                 [&](qsizetype AIndex) { text += DateMacros().at(AIndex).Value(clock); });
             t.Text = text;
