@@ -222,7 +222,7 @@ private:
     void BeforeChange();
     int InsertTracksInUpdate(const QString &AFN, TPlaylistAddParams &AParams);
     int InsertEntriesInUpdate(const QString &AFN, TPlaylistEntryArr &AEntries, TPlaylistAddParams &AParams);
-    // A new item for one entry, its title formatted at the station time ANow.
+    // A new item for one entry, its title made by ATitles (one station time for a batch).
     static std::unique_ptr<TPlaylistItem> NewTrackItem(const QString &AFN, const TPlaylistAddParams &AParams,
                                                        const vc::TTrackTitleFormatter &ATitles);
     void StartInfoLoadTimer();
