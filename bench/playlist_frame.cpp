@@ -7,6 +7,10 @@
 // - a search step over the 10 000 rows that finds nothing, against a plain substring scan
 //   of their titles (target: under 3).
 // Prints the best time of several runs and the ratios.
+//
+// With "read" or "load" as its argument it makes the same list, runs that step once to warm
+// up and once between callgrind's start and stop requests, and prints nothing else: see
+// bench/playlist_load_callgrind.sh.
 #include "bench_util.h"
 #include "core/settingsstartup.h"
 #include "playback/m3u.h"
@@ -48,6 +52,43 @@ void PaintScreen(vc::TPlaylistFr &AFrame, QImage &ACanvas)
     AFrame.FLV->viewport()->render(&p);
 }
 
+// A new frame with the list loaded and its first screen painted, as a user opens one; its
+// row count.
+int LoadAndShow(const QString &AList, QImage &ACanvas)
+{
+    vc::TPlaylistFr fr;
+    fr.Init(nullptr);
+    fr.resize(1000, 700);
+    fr.show();
+    fr.LoadFromPlaylist(AList, {}, false, false, false);
+    QCoreApplication::processEvents();
+    PaintScreen(fr, ACanvas);
+    return fr.Model()->rowCount();
+}
+
+// One instrumented run of the reference or of the load, after one warm-up run.
+int CallgrindStep(const QString &AMode, const QString &AList)
+{
+    QImage canvas(1000, 700, QImage::Format_RGB32);
+    int rows = 0;
+    const bool read = AMode == QLatin1String("read");
+    const auto step = [&] {
+        if (read) {
+            TPlaylistEntryArr e;
+            LoadM3UFile(AList, e);
+            rows = int(e.size());
+        } else {
+            rows = LoadAndShow(AList, canvas);
+        }
+    };
+    step();
+    CALLGRIND_START_INSTRUMENTATION;
+    step();
+    CALLGRIND_STOP_INSTRUMENTATION;
+    std::printf("mode=%s rows=%d\n", qPrintable(AMode), rows);
+    return rows == 10000 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -63,33 +104,36 @@ int main(int argc, char **argv)
     const QString shortList = dir.filePath(QStringLiteral("short.m3u8"));
     if (!WriteList(longList, 10000) || !WriteList(shortList, 100))
         return 1;
+    if (argc > 1) {
+        const QString mode = QString::fromLocal8Bit(argv[1]);
+        if (mode != QLatin1String("read") && mode != QLatin1String("load")) {
+            std::fprintf(stderr, "usage: %s [read|load]\n", argv[0]);
+            return 2;
+        }
+        return CallgrindStep(mode, longList);
+    }
     const int runs = 5;
     QImage canvas(1000, 700, QImage::Format_RGB32);
 
-    // 1. Load and first screen against reading the file.
+    // 1. Load and first screen against reading the file. The three are run in turn, so that a
+    // busy moment of the machine falls on each of them alike.
     TPlaylistEntryArr entries;
     LoadM3UFile(longList, entries); // warm the page cache
-    const double read = vcbench::BestSeconds(runs, [&] {
-        TPlaylistEntryArr e;
-        LoadM3UFile(longList, e);
-    });
     int rows = 0;
-    const double insert = vcbench::BestSeconds(runs, [&] {
-        TPlaylist pl;
-        TPlaylistAddParams p;
-        pl.InsertTracks(longList, p);
-    });
+    double read = 1e9, insert = 1e9, load = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        read = std::min(read, vcbench::BestSeconds(1, [&] {
+            TPlaylistEntryArr e;
+            LoadM3UFile(longList, e);
+        }));
+        insert = std::min(insert, vcbench::BestSeconds(1, [&] {
+            TPlaylist pl;
+            TPlaylistAddParams p;
+            pl.InsertTracks(longList, p);
+        }));
+        load = std::min(load, vcbench::BestSeconds(1, [&] { rows = LoadAndShow(longList, canvas); }));
+    }
     std::printf("TPlaylist::InsertTracks alone: %.2f ms\n", insert * 1000);
-    const double load = vcbench::BestSeconds(runs, [&] {
-        vc::TPlaylistFr fr;
-        fr.Init(nullptr);
-        fr.resize(1000, 700);
-        fr.show();
-        fr.LoadFromPlaylist(longList, {}, false, false, false);
-        QCoreApplication::processEvents();
-        PaintScreen(fr, canvas);
-        rows = fr.Model()->rowCount();
-    });
 
     // 2. One screen at rows 0, 5000 and 9990 against a 100-row list.
     vc::TPlaylistFr longFr, shortFr;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -58,7 +59,7 @@ bool IsPathDelim(QChar c)
 }
 
 // Index of the last folder delimiter (or of a drive colon "X:"), -1 when none.
-qsizetype LastDelim(const QString &s)
+qsizetype LastDelim(QStringView s)
 {
     for (qsizetype i = s.size() - 1; i >= 0; --i)
         if (IsPathDelim(s.at(i)))
@@ -69,10 +70,24 @@ qsizetype LastDelim(const QString &s)
 }
 
 // Index of the extension's dot, -1 when the file-name part has none.
-qsizetype ExtDot(const QString &s)
+qsizetype ExtDot(QStringView s)
 {
     const qsizetype dot = s.lastIndexOf(u'.');
     return dot > LastDelim(s) ? dot : -1;
+}
+
+// The name without its extension (and, unless AKeepPath, without its folder), in place.
+QStringView FileNameNoExt(const QString &S, bool AKeepPath)
+{
+    if (AKeepPath) {
+        const qsizetype dot = ExtDot(S);
+        return dot >= 0 ? QStringView(S).left(dot) : QStringView(S);
+    }
+    const QStringView s = QStringView(S).sliced(LastDelim(S) + 1);
+    // ExtDot of a name without folder delimiters: only a drive colon can come before the dot.
+    const qsizetype dot = s.lastIndexOf(u'.');
+    const qsizetype drive = s.size() >= 2 && s.at(1) == u':' && s.at(0).isLetter() ? 1 : -1;
+    return dot > drive ? s.left(dot) : s;
 }
 
 QString CutAtLastBar(const QString &s)
@@ -100,11 +115,48 @@ const QString kSeparators[] = {
 
 QString CleanPart(QString s)
 {
+    // Most parts hold none of what is cleaned: one look instead of four searches.
+    bool clean = true;
+    for (qsizetype i = 0; i < s.size() && clean; ++i) {
+        const QChar c = s.at(i);
+        clean = c != u'%' && c != u'_' && !(c == u' ' && i + 1 < s.size() && s.at(i + 1) == u' ');
+    }
+    if (clean)
+        return s.trimmed();
     s.replace(QLatin1String("%20"), QLatin1String(" "));
     s.replace(u'_', u' ');
     s.replace(QLatin1String("  "), QLatin1String(" "));
     s.replace(QLatin1String("  "), QLatin1String(" "));
     return s.trimmed();
+}
+
+// Artist and title at the first separator found. AText is a QString (the artist shares its
+// data when there is no separator) or a view into a longer name (a file name cut from its
+// path, not copied on the way).
+template <class T> void SplitAtSeparator(const T &AText, QString &Artist, QString &Title)
+{
+    const QStringView text(AText);
+    qsizetype at = -1;
+    qsizetype length = 0;
+    // Every separator has one of these; most file names have none.
+    if (text.contains(u'-') || text.contains(u'_') || text.contains(u'\u2013'))
+        for (const QString &sep : kSeparators)
+            if ((at = text.indexOf(sep)) >= 0) {
+                length = sep.size();
+                break;
+            }
+    if (at >= 0) {
+        Artist = text.left(at).toString();
+        Title = text.sliced(at + length).toString();
+    } else {
+        if constexpr (std::is_same_v<T, QString>)
+            Artist = AText;
+        else
+            Artist = AText.toString();
+        Title.clear();
+    }
+    Artist = CleanPart(std::move(Artist));
+    Title = CleanPart(std::move(Title));
 }
 
 // Texts read aloud are small; a larger file is not a script but something else.
@@ -161,22 +213,7 @@ QString EntryFileExt(const QString &S)
 
 void SplitArtistTitleText(const QString &AText, QString &Artist, QString &Title)
 {
-    Artist = AText;
-    Title.clear();
-    // Every separator has one of these; most file names have none.
-    const bool any = AText.contains(u'-') || AText.contains(u'_') || AText.contains(u'\u2013');
-    for (const QString &sep : kSeparators) {
-        if (!any)
-            break;
-        const qsizetype p = AText.indexOf(sep);
-        if (p >= 0) {
-            Artist = AText.left(p);
-            Title = AText.mid(p + sep.size());
-            break;
-        }
-    }
-    Artist = CleanPart(Artist);
-    Title = CleanPart(Title);
+    SplitAtSeparator(AText, Artist, Title);
 }
 
 } // namespace vc
@@ -190,8 +227,8 @@ bool IsURL(const QString &S)
 
 int32_t GetLineInIndex(const QString &S)
 {
-    const QString n = vc::EntryFileNamePart(S);
-    const auto is = [&n](const char *AName) { return AsciiLowerPrefix(n, QLatin1String(AName)) == 1; };
+    const QStringView n = QStringView(S).sliced(LastDelim(S) + 1);
+    const auto is = [n](const char *AName) { return AsciiLowerPrefix(n, QLatin1String(AName)) == 1; };
     if (is("line.in"))
         return 1;
     if (is("line2.in"))
@@ -428,9 +465,8 @@ QString ExtractFileNameNoExt(const QString &S, bool KeepPath)
 {
     if (IsURL(S))
         return S;
-    const QString s = KeepPath ? S : vc::EntryFileNamePart(S);
-    const qsizetype dot = ExtDot(s);
-    return dot >= 0 ? s.left(dot) : s;
+    const QStringView s = FileNameNoExt(S, KeepPath);
+    return s.size() == S.size() ? S : s.toString();
 }
 
 void SplitArtistTitle(const QString &S, QString &Artist, QString &Title)
@@ -440,7 +476,7 @@ void SplitArtistTitle(const QString &S, QString &Artist, QString &Title)
         Title = GetStreamURL(S, true);
         return;
     }
-    vc::SplitArtistTitleText(ExtractFileNameNoExt(S, false), Artist, Title);
+    SplitAtSeparator(FileNameNoExt(S, false), Artist, Title);
 }
 
 void FillArtistTitleFromFileName(QString &FileName, QString &Artist, TPlaylistEntry &Entry,

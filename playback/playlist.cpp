@@ -215,12 +215,12 @@ void TPlaylist::InsertItem(std::unique_ptr<TPlaylistItem> AItem, int APos)
 }
 
 std::unique_ptr<TPlaylistItem> TPlaylist::NewTrackItem(const QString &AFN, const TPlaylistAddParams &AParams,
-                                                      const QDateTime &ANow)
+                                                      const vc::TTrackTitleFormatter &ATitles)
 {
     auto item = std::make_unique<TPlaylistItem>();
     item->FN = AFN;
     item->T.Filename = AFN;
-    item->TrackTitle = vc::FormatTrackTitleAt(item->T, QString(), false, ANow);
+    item->TrackTitle = ATitles.Title(item->T);
     item->Scheduled = AParams.Scheduled;
     item->BroadcastTitle = AParams.BroadcastTitle;
     item->EventId = AParams.EventId;
@@ -242,7 +242,7 @@ TPlaylistItem *TPlaylist::AddTrack(const QString &AFN, const TPlaylistAddParams 
 {
     VC_ASSERT_MAIN_THREAD();
     BeforeChange();
-    auto item = NewTrackItem(AFN, AParams, NowInTimeZone());
+    auto item = NewTrackItem(AFN, AParams, vc::TTrackTitleFormatter(NowInTimeZone()));
     TPlaylistItem *r = item.get();
     if (AParams.Position == -1 || AParams.Position >= Count() || AParams.Position < 0)
         FItems.push_back(std::move(item));
@@ -413,8 +413,9 @@ int TPlaylist::InsertEntriesInUpdate(const QString &AFN, TPlaylistEntryArr &AEnt
     const int result = int(AEntries.size());
     const int insertAt = AParams.Position == -1 ? Count() : AParams.Position;
     // One station time for the whole batch: a clock read per item costs more than the
-    // formatting, and titles of one load must not straddle a minute.
-    const QDateTime now = NowInTimeZone();
+    // formatting, and titles of one load must not straddle a minute. The title format is
+    // taken apart once for the batch.
+    const vc::TTrackTitleFormatter titles(NowInTimeZone());
     std::vector<std::unique_ptr<TPlaylistItem>> items;
     items.reserve(size_t(result));
     const QString callerTitle = AParams.BroadcastTitle;
@@ -424,7 +425,7 @@ int TPlaylist::InsertEntriesInUpdate(const QString &AFN, TPlaylistEntryArr &AEnt
             (IsPauseEntry(e.Filename) || IsURL(e.Filename) || IsLineInEntry(e.Filename) ||
              IsTeaserEntry(e.Filename)))
             AParams.BroadcastTitle = e.Title;
-        items.push_back(NewTrackItem(e.Filename, AParams, now));
+        items.push_back(NewTrackItem(e.Filename, AParams, titles));
     }
     // Placed as one item at a time from Position on would be: a position inside the list
     // takes the block there, any other appends it.

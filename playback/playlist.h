@@ -28,6 +28,9 @@
 class QTimer;
 class TPlaylist;
 class TTrackListBase;
+namespace vc {
+class TTrackTitleFormatter;
+}
 
 // "Argument out of range (%d/%d)." of GetPlaylistItem.
 class EArgumentOutOfRangeException : public Exception
@@ -219,9 +222,9 @@ private:
     void BeforeChange();
     int InsertTracksInUpdate(const QString &AFN, TPlaylistAddParams &AParams);
     int InsertEntriesInUpdate(const QString &AFN, TPlaylistEntryArr &AEntries, TPlaylistAddParams &AParams);
-    // A new item for one entry, its title formatted at the station time ANow.
+    // A new item for one entry, its title made by ATitles (one station time for a batch).
     static std::unique_ptr<TPlaylistItem> NewTrackItem(const QString &AFN, const TPlaylistAddParams &AParams,
-                                                       const QDateTime &ANow);
+                                                       const vc::TTrackTitleFormatter &ATitles);
     void StartInfoLoadTimer();
     void InfoLoadTimerTimer();
     void DoStartInfoLoad();

@@ -9,7 +9,7 @@ namespace {
 std::atomic<int32_t> gItemIdCounter{0};
 } // namespace
 
-TPlaylistItem::TPlaylistItem() : T(TPlaylistEntry::Empty()), ItemId(++gItemIdCounter)
+TPlaylistItem::TPlaylistItem() : ItemId(++gItemIdCounter)
 {
     T.Duration = -1;
 }

@@ -104,50 +104,82 @@ QString JoinFormat(const Parts &AParts)
     return r;
 }
 
+// Finds macro names in format text, the longest name first where names begin alike.
+class MacroScanner
+{
+public:
+    // ANames in the order they were offered; ties in length keep that order.
+    explicit MacroScanner(QList<QString> ANames)
+    {
+        Order.resize(ANames.size());
+        for (qsizetype i = 0; i < Order.size(); ++i)
+            Order[i] = i;
+        // A stable insertion sort: the lists are short and this runs for every title.
+        for (qsizetype i = 1; i < Order.size(); ++i)
+            for (qsizetype j = i; j > 0 && ANames.at(Order.at(j - 1)).size() < ANames.at(Order.at(j)).size(); --j)
+                std::swap(Order[j - 1], Order[j]);
+        for (const QString &n : ANames)
+            if (!Prefixes.contains(n.front()))
+                Prefixes.append(n.front());
+        Names = std::move(ANames);
+    }
+
+    // Calls ALiteral with each run of text between macros (never empty) and AMacro with the
+    // index (as offered) of each macro found.
+    template <class L, class M>
+    void Scan(const QString &AText, Qt::CaseSensitivity ACase, const L &ALiteral, const M &AMacro) const
+    {
+        qsizetype literal = 0; // where the text not yet put out starts
+        qsizetype i = 0;
+        while (i < AText.size()) {
+            qsizetype hit = -1;
+            if (Prefixes.contains(AText.at(i))) {
+                const QStringView rest = QStringView(AText).sliced(i);
+                for (qsizetype k : Order)
+                    if (rest.startsWith(Names.at(k), ACase)) {
+                        hit = k;
+                        break;
+                    }
+            }
+            if (hit < 0) {
+                ++i;
+                continue;
+            }
+            if (i > literal)
+                ALiteral(AText.mid(literal, i - literal));
+            AMacro(hit);
+            i += Names.at(hit).size();
+            literal = i;
+        }
+        if (AText.size() > literal)
+            ALiteral(literal == 0 ? AText : AText.mid(literal));
+    }
+
+private:
+    QList<QString> Names;
+    QVarLengthArray<qsizetype, 32> Order;
+    QVarLengthArray<QChar, 4> Prefixes;
+};
+
 // Replaces every macro of the table in the format parts, longest name first.
 void ExpandParts(Parts &AParts, QList<Macro> &AMacros, Qt::CaseSensitivity ACase)
 {
     if (AMacros.isEmpty())
         return;
-    // A stable insertion sort: the lists are short and this runs for every title.
-    for (qsizetype i = 1; i < AMacros.size(); ++i)
-        for (qsizetype j = i; j > 0 && AMacros.at(j - 1).Name.size() < AMacros.at(j).Name.size(); --j)
-            AMacros.swapItemsAt(j - 1, j);
-    QVarLengthArray<QChar, 4> prefixes;
+    QList<QString> names;
+    names.reserve(AMacros.size());
     for (const Macro &m : AMacros)
-        if (!prefixes.contains(m.Name.front()))
-            prefixes.append(m.Name.front());
+        names.append(m.Name);
+    const MacroScanner scanner(std::move(names));
     Parts out;
     for (const Part &p : AParts) {
         if (p.Value) {
             out.append(p);
             continue;
         }
-        const QString &t = p.Text;
-        qsizetype literal = 0; // where the text not yet put out starts
-        qsizetype i = 0;
-        while (i < t.size()) {
-            const Macro *hit = nullptr;
-            if (prefixes.contains(t.at(i))) {
-                const QStringView rest = QStringView(t).sliced(i);
-                for (const Macro &m : AMacros)
-                    if (rest.startsWith(m.Name, ACase)) {
-                        hit = &m;
-                        break;
-                    }
-            }
-            if (!hit) {
-                ++i;
-                continue;
-            }
-            if (i > literal)
-                out.append({t.mid(literal, i - literal), false});
-            out.append({hit->Value, true});
-            i += hit->Name.size();
-            literal = i;
-        }
-        if (t.size() > literal)
-            out.append({literal == 0 ? t : t.mid(literal), false});
+        scanner.Scan(
+            p.Text, ACase, [&out](const QString &ALiteral) { out.append({ALiteral, false}); },
+            [&](qsizetype AIndex) { out.append({AMacros.at(AIndex).Value, true}); });
     }
     AParts = out;
 }
@@ -228,13 +260,16 @@ QDateTime WallClock(const QDateTime &ADateTime)
 QString TrimZ(const QString &S)
 {
     const qsizetype nul = S.indexOf(QChar(0));
-    const QString s = nul >= 0 ? S.left(nul) : S;
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
+    const qsizetype end = nul >= 0 ? nul : S.size();
+    qsizetype b = 0, e = end;
+    while (b < e && S.at(b).unicode() <= 32)
         ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
+    while (e > b && S.at(e - 1).unicode() <= 32)
         --e;
-    return s.mid(b, e - b);
+    // Most tags need no cut: the text itself, not a copy.
+    if (b == 0 && e == S.size())
+        return S;
+    return S.mid(b, e - b);
 }
 
 QString GetShowName()
@@ -300,6 +335,231 @@ QString GetWeatherTemplate()
 
 // ---- title macros ----------------------------------------------------------------------
 
+namespace {
+
+// An entry's tags as a title shows them; the artist and title may be the entry's own or ones
+// read from its file name.
+struct TitleTags
+{
+    const TPlaylistEntry &Entry;
+    const QString &Artist;
+    const QString &Title;
+};
+
+using TagValue = QString (*)(const TitleTags &, const IPlaybackSettings *);
+
+struct TagMacro
+{
+    QString Name;
+    TagValue Value;
+    bool Escaped = true; // the expansion's escape applies
+};
+
+// The tag macros in the order they are offered (where names begin alike, the longest wins).
+const QList<TagMacro> &TagMacros()
+{
+    using T = const TitleTags &;
+    using S = const IPlaybackSettings *;
+    static const QList<TagMacro> GMacros = {
+        {QStringLiteral("%artist"), [](T t, S) { return TrimZ(t.Artist); }},
+        {QStringLiteral("%title"), [](T t, S) { return TrimZ(t.Title); }},
+        {QStringLiteral("%albumartist"), [](T t, S) { return t.Entry.AlbumArtist; }},
+        {QStringLiteral("%album"), [](T t, S) { return TrimZ(t.Entry.Album); }},
+        {QStringLiteral("%year"), [](T t, S) { return TrimZ(t.Entry.Year); }},
+        {QStringLiteral("%len"), [](T t, S) { return vc::FormatTitleLength(t.Entry.Duration); }},
+        {QStringLiteral("%comment"), [](T t, S) { return t.Entry.Comment; }},
+        {QStringLiteral("%genre"), [](T t, S) { return t.Entry.Genre; }},
+        {QStringLiteral("%lyrics"), [](T t, S) { return t.Entry.Lyrics; }},
+        {QStringLiteral("%composer"), [](T t, S) { return t.Entry.Composer; }},
+        {QStringLiteral("%publisher"), [](T t, S) { return t.Entry.Publisher; }},
+        {QStringLiteral("%copyright"), [](T t, S) { return t.Entry.Copyright; }},
+        {QStringLiteral("%rating"), [](T t, S) { return QString::number(t.Entry.Rating); }},
+        {QStringLiteral("%filename_ext"), [](T t, S) { return FileNameExt(t.Entry.Filename); }},
+        {QStringLiteral("%filename"), [](T t, S) { return ExtractFileNameNoExt(t.Entry.Filename, false); }},
+        {QStringLiteral("%seconds"), [](T t, S) { return QString::number(t.Entry.Duration / 1000); }},
+        {QStringLiteral("%playcount"), [](T t, S) { return QString::number(t.Entry.PlayCount); }},
+        {QStringLiteral("%bpm"), [](T t, S) { return t.Entry.BPM; }},
+        {QStringLiteral("%listeners"), [](T, S s) { return QString::number(s ? s->TotalListeners() : 0); }, false},
+        {QStringLiteral("%path"), [](T t, S) { return t.Entry.Filename; }},
+        {QStringLiteral("%showname"), [](T, S) { return GetShowName(); }},
+        {QStringLiteral("%user1"), [](T t, S) { return t.Entry.VcField[0]; }},
+        {QStringLiteral("%user2"), [](T t, S) { return t.Entry.VcField[1]; }},
+        {QStringLiteral("%user3"), [](T t, S) { return t.Entry.VcField[2]; }},
+        {QStringLiteral("%user4"), [](T t, S) { return t.Entry.VcField[3]; }},
+        {QStringLiteral("%user5"), [](T t, S) { return t.Entry.VcField[4]; }},
+    };
+    return GMacros;
+}
+
+// The moment a title's date macros show.
+struct TitleClock
+{
+    QDate D;
+    QTime T;
+    int Hour;   // of "%hh" and "%h": 1..12 when the format has "%ampm"
+    int Hour12;
+};
+
+TitleClock ClockAt(const QDateTime &ANow, bool AAmPm)
+{
+    TitleClock c{ANow.date(), ANow.time(), 0, 0};
+    c.Hour = c.T.hour();
+    if (AAmPm) {
+        c.Hour %= 12;
+        if (c.Hour == 0)
+            c.Hour = 12;
+    }
+    c.Hour12 = c.T.hour() % 12 == 0 ? 12 : c.T.hour() % 12;
+    return c;
+}
+
+struct DateMacro
+{
+    QString Name;
+    QString (*Value)(const TitleClock &);
+};
+
+const QList<DateMacro> &DateMacros()
+{
+    using C = const TitleClock &;
+    static const QList<DateMacro> GMacros = {
+        {QStringLiteral("%yyyy"), [](C c) { return QString::number(c.D.year()); }},
+        {QStringLiteral("%yy"), [](C c) { return TwoDigits(c.D.year() % 100); }},
+        {QStringLiteral("%mm"), [](C c) { return TwoDigits(c.D.month()); }},
+        {QStringLiteral("%m"), [](C c) { return QString::number(c.D.month()); }},
+        {QStringLiteral("%dd"), [](C c) { return TwoDigits(c.D.day()); }},
+        {QStringLiteral("%d"), [](C c) { return QString::number(c.D.day()); }},
+        {QStringLiteral("%hh"), [](C c) { return TwoDigits(c.Hour); }},
+        {QStringLiteral("%hp"), [](C c) { return QString::number(c.Hour12); }},
+        {QStringLiteral("%h"), [](C c) { return QString::number(c.Hour); }},
+        {QStringLiteral("%nn"), [](C c) { return TwoDigits(c.T.minute()); }},
+        {QStringLiteral("%ss"), [](C c) { return TwoDigits(c.T.second()); }},
+        {QStringLiteral("%ampm"), [](C c) { return c.T.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"); }},
+    };
+    return GMacros;
+}
+
+template <class M> QList<QString> NamesOf(const QList<M> &AMacros)
+{
+    QList<QString> r;
+    for (const M &m : AMacros)
+        r.append(m.Name);
+    return r;
+}
+
+// The scanners of the two tables, made once: a playlist makes a title plan for every insert.
+const MacroScanner &TagScanner()
+{
+    static const MacroScanner GScanner(NamesOf(TagMacros()));
+    return GScanner;
+}
+
+const MacroScanner &DateScanner()
+{
+    static const MacroScanner GScanner(NamesOf(DateMacros()));
+    return GScanner;
+}
+
+// TrimZ(S).isEmpty(), without making the text: nothing above a blank before the first NUL.
+bool IsBlankZ(const QString &S)
+{
+    for (const QChar c : S) {
+        if (c.unicode() == 0)
+            return true;
+        if (c.unicode() > 32)
+            return false;
+    }
+    return true;
+}
+
+// Whether a title shows the file name (or a stream's address) for missing tags.
+bool NeedsNameFallback(const QString &AArtist, const QString &ATitle, int AFlags)
+{
+    return !(AFlags & tfNoFileNameFallback) && IsBlankZ(AArtist) && IsBlankZ(ATitle);
+}
+
+// A copy of the entry with its artist and title read from its file name or address.
+const TPlaylistEntry &FilledFromName(const TPlaylistEntry &AEntry, std::optional<TPlaylistEntry> &AFilled)
+{
+    AFilled = AEntry;
+    if (IsURL(AFilled->Filename))
+        AFilled->Filename = GetStreamURL(AFilled->Filename, true);
+    SplitArtistTitle(AFilled->Filename, AFilled->Artist, AFilled->Title);
+    return *AFilled;
+}
+
+// The entry with the given artist and title: itself when they are its own, else a copy.
+const TPlaylistEntry &WithArtistTitle(const TPlaylistEntry &AEntry, const QString &AArtist, const QString &ATitle,
+                                      std::optional<TPlaylistEntry> &ACopy)
+{
+    if (&AArtist == &AEntry.Artist && &ATitle == &AEntry.Title)
+        return AEntry;
+    ACopy = AEntry;
+    ACopy->Artist = AArtist;
+    ACopy->Title = ATitle;
+    return *ACopy;
+}
+
+QString ProfileTitleFormat()
+{
+    const IPlaybackSettings *settings = GetPlaybackSettings();
+    return settings ? settings->TitleFormat() : IPlaybackSettings().TitleFormat();
+}
+
+// The display title of an entry in the profile's or a given format; AExpand(entry, artist,
+// title) expands the format's macros for an entry with that artist and title.
+template <class F>
+QString FormatTitle(const TPlaylistEntry &Entry, bool AIsDefault, bool CustomFormat, const QDateTime &ANow,
+                    const F &AExpand)
+{
+    const IPlaybackSettings *settings = GetPlaybackSettings();
+    const QString &fn = Entry.Filename;
+    QString r;
+    if (AIsDefault && !CustomFormat && IsSayTimeEntry(fn)) {
+        r = settings ? settings->StrTimeAnnouncement() : IPlaybackSettings().StrTimeAnnouncement();
+    } else if (AIsDefault && !CustomFormat && IsTeaserEntry(fn)) {
+        r = settings ? settings->StrTeaser() : IPlaybackSettings().StrTeaser();
+    } else if (!IsBlankZ(Entry.Artist) || !IsBlankZ(Entry.Title)) {
+        r = AExpand(Entry, Entry.Artist, Entry.Title);
+    } else if (IsURL(fn) && !CustomFormat) {
+        r = GetStreamURL(fn, true);
+    } else if (IsCommentEntry(fn) || IsHourMarkerEntry(fn)) {
+        r = fn.left(fn.lastIndexOf(u'.'));
+    } else if (IsContainerEntry(fn)) {
+        r = QStringLiteral("(Container)");
+    } else if (IsTTSEntry(fn)) {
+        QString body = fn.mid(GetTTSHeader(fn).size());
+        ExpandDateTimeMacros(body, ANow);
+        r = QStringLiteral("(TTS) ") + body;
+    } else if (!IsURL(fn)) {
+        // A file shows the artist and title of its name; its name stays as it is.
+        QString artist;
+        QString title;
+        SplitArtistTitle(fn, artist, title);
+        r = AExpand(Entry, artist, title);
+    } else {
+        TPlaylistEntry e = Entry;
+        QString name = e.Filename;
+        QString artist;
+        // Before the settings are read a stream address is never shown.
+        const bool hide = settings ? settings->HideStreamURL() : true;
+        const QString hidden = settings ? settings->StrStreamHideURL() : QStringLiteral("(Network stream)");
+        FillArtistTitleFromFileName(name, artist, e, QString(), hide, hidden);
+        e.Artist = artist;
+        e.Filename = name;
+        r = AExpand(e, e.Artist, e.Title);
+    }
+    qsizetype b = 0, en = r.size();
+    auto trimmable = [](QChar c) { return c.unicode() <= 32 || c == u'-'; };
+    while (b < en && trimmable(r.at(b)))
+        ++b;
+    while (en > b && trimmable(r.at(en - 1)))
+        --en;
+    return b == 0 && en == r.size() ? r : r.mid(b, en - b);
+}
+
+} // namespace
+
 namespace vc {
 
 QString FormatTitleLength(int32_t AMs)
@@ -314,15 +574,9 @@ QString FormatTitleLength(int32_t AMs)
 
 QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, int Flags, const QDateTime &ANow)
 {
-    // A copy only when the file name stands in for missing tags.
     std::optional<TPlaylistEntry> filled;
-    if (!(Flags & tfNoFileNameFallback) && TrimZ(Entry.Artist).isEmpty() && TrimZ(Entry.Title).isEmpty()) {
-        filled = Entry;
-        if (IsURL(filled->Filename))
-            filled->Filename = GetStreamURL(filled->Filename, true);
-        SplitArtistTitle(filled->Filename, filled->Artist, filled->Title);
-    }
-    const TPlaylistEntry &e = filled ? *filled : Entry;
+    const TPlaylistEntry &e = NeedsNameFallback(Entry.Artist, Entry.Title, Flags) ? FilledFromName(Entry, filled) : Entry;
+    const TitleTags tags{e, e.Artist, e.Title};
     TTitleEscapeFunc escape = [](const QString &s) { return s; };
     if (Flags & tfEscapeValues)
         escape = URLEncode;
@@ -332,32 +586,8 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
     const IPlaybackSettings *settings = GetPlaybackSettings();
     thread_local NamedMacrosMemo tagMemo;
     NamedMacros tagMacros(Format, tagMemo);
-    tagMacros.Add(QStringLiteral("%artist"), [&] { return escape(TrimZ(e.Artist)); });
-    tagMacros.Add(QStringLiteral("%title"), [&] { return escape(TrimZ(e.Title)); });
-    tagMacros.Add(QStringLiteral("%albumartist"), [&] { return escape(e.AlbumArtist); });
-    tagMacros.Add(QStringLiteral("%album"), [&] { return escape(TrimZ(e.Album)); });
-    tagMacros.Add(QStringLiteral("%year"), [&] { return escape(TrimZ(e.Year)); });
-    tagMacros.Add(QStringLiteral("%len"), [&] { return escape(FormatTitleLength(e.Duration)); });
-    tagMacros.Add(QStringLiteral("%comment"), [&] { return escape(e.Comment); });
-    tagMacros.Add(QStringLiteral("%genre"), [&] { return escape(e.Genre); });
-    tagMacros.Add(QStringLiteral("%lyrics"), [&] { return escape(e.Lyrics); });
-    tagMacros.Add(QStringLiteral("%composer"), [&] { return escape(e.Composer); });
-    tagMacros.Add(QStringLiteral("%publisher"), [&] { return escape(e.Publisher); });
-    tagMacros.Add(QStringLiteral("%copyright"), [&] { return escape(e.Copyright); });
-    tagMacros.Add(QStringLiteral("%rating"), [&] { return escape(QString::number(e.Rating)); });
-    tagMacros.Add(QStringLiteral("%filename_ext"), [&] { return escape(FileNameExt(e.Filename)); });
-    tagMacros.Add(QStringLiteral("%filename"), [&] { return escape(ExtractFileNameNoExt(e.Filename, false)); });
-    tagMacros.Add(QStringLiteral("%seconds"), [&] { return escape(QString::number(e.Duration / 1000)); });
-    tagMacros.Add(QStringLiteral("%playcount"), [&] { return escape(QString::number(e.PlayCount)); });
-    tagMacros.Add(QStringLiteral("%bpm"), [&] { return escape(e.BPM); });
-    tagMacros.Add(QStringLiteral("%listeners"), [&] { return QString::number(settings ? settings->TotalListeners() : 0); });
-    tagMacros.Add(QStringLiteral("%path"), [&] { return escape(e.Filename); });
-    tagMacros.Add(QStringLiteral("%showname"), [&] { return escape(GetShowName()); });
-    tagMacros.Add(QStringLiteral("%user1"), [&] { return escape(e.VcField[0]); });
-    tagMacros.Add(QStringLiteral("%user2"), [&] { return escape(e.VcField[1]); });
-    tagMacros.Add(QStringLiteral("%user3"), [&] { return escape(e.VcField[2]); });
-    tagMacros.Add(QStringLiteral("%user4"), [&] { return escape(e.VcField[3]); });
-    tagMacros.Add(QStringLiteral("%user5"), [&] { return escape(e.VcField[4]); });
+    for (const TagMacro &m : TagMacros())
+        tagMacros.Add(m.Name, [&] { return m.Escaped ? escape(m.Value(tags, settings)) : m.Value(tags, settings); });
     Parts parts{{Format, false}};
     ExpandParts(parts, tagMacros.Done(), Qt::CaseSensitive);
 
@@ -373,29 +603,11 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
         format = JoinFormat(parts);
     }
 
-    const QDate d = ANow.date();
-    const QTime t = ANow.time();
-    int hour = t.hour();
-    if (ampm) {
-        hour %= 12;
-        if (hour == 0)
-            hour = 12;
-    }
-    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    const TitleClock clock = ClockAt(ANow, ampm);
     thread_local NamedMacrosMemo dateMemo;
     NamedMacros dateMacros(format, dateMemo);
-    dateMacros.Add(QStringLiteral("%yyyy"), [&] { return QString::number(d.year()); });
-    dateMacros.Add(QStringLiteral("%yy"), [&] { return TwoDigits(d.year() % 100); });
-    dateMacros.Add(QStringLiteral("%mm"), [&] { return TwoDigits(d.month()); });
-    dateMacros.Add(QStringLiteral("%m"), [&] { return QString::number(d.month()); });
-    dateMacros.Add(QStringLiteral("%dd"), [&] { return TwoDigits(d.day()); });
-    dateMacros.Add(QStringLiteral("%d"), [&] { return QString::number(d.day()); });
-    dateMacros.Add(QStringLiteral("%hh"), [&] { return TwoDigits(hour); });
-    dateMacros.Add(QStringLiteral("%hp"), [&] { return QString::number(hour12); });
-    dateMacros.Add(QStringLiteral("%h"), [&] { return QString::number(hour); });
-    dateMacros.Add(QStringLiteral("%nn"), [&] { return TwoDigits(t.minute()); });
-    dateMacros.Add(QStringLiteral("%ss"), [&] { return TwoDigits(t.second()); });
-    dateMacros.Add(QStringLiteral("%ampm"), [&] { return t.hour() >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"); });
+    for (const DateMacro &m : DateMacros())
+        dateMacros.Add(m.Name, [&] { return m.Value(clock); });
     ExpandParts(parts, dateMacros.Done(), Qt::CaseSensitive);
     return Join(parts);
 }
@@ -403,50 +615,86 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
 QString FormatTrackTitleAt(const TPlaylistEntry &Entry, const QString &Format, bool CustomFormat,
                            const QDateTime &ANow)
 {
-    const IPlaybackSettings *settings = GetPlaybackSettings();
-    QString format = Format;
-    const bool isDefault = format.isEmpty();
-    if (isDefault)
-        format = settings ? settings->TitleFormat() : IPlaybackSettings().TitleFormat();
-    const QString &fn = Entry.Filename;
+    const bool isDefault = Format.isEmpty();
+    const QString format = isDefault ? ProfileTitleFormat() : Format;
     const int flags = CustomFormat ? tfWeather : 0;
+    return FormatTitle(Entry, isDefault, CustomFormat, ANow,
+                       [&](const TPlaylistEntry &e, const QString &AArtist, const QString &ATitle) {
+                           std::optional<TPlaylistEntry> copy;
+                           return ExpandTitleMacrosAt(format, WithArtistTitle(e, AArtist, ATitle, copy), flags, ANow);
+                       });
+}
 
-    QString r;
-    if (isDefault && !CustomFormat && IsSayTimeEntry(fn)) {
-        r = settings ? settings->StrTimeAnnouncement() : IPlaybackSettings().StrTimeAnnouncement();
-    } else if (isDefault && !CustomFormat && IsTeaserEntry(fn)) {
-        r = settings ? settings->StrTeaser() : IPlaybackSettings().StrTeaser();
-    } else if (!TrimZ(Entry.Artist).isEmpty() || !TrimZ(Entry.Title).isEmpty()) {
-        r = ExpandTitleMacrosAt(format, Entry, flags, ANow);
-    } else if (IsURL(fn) && !CustomFormat) {
-        r = GetStreamURL(fn, true);
-    } else if (IsCommentEntry(fn) || IsHourMarkerEntry(fn)) {
-        r = fn.left(fn.lastIndexOf(u'.'));
-    } else if (IsContainerEntry(fn)) {
-        r = QStringLiteral("(Container)");
-    } else if (IsTTSEntry(fn)) {
-        QString body = fn.mid(GetTTSHeader(fn).size());
-        ExpandDateTimeMacros(body, ANow);
-        r = QStringLiteral("(TTS) ") + body;
-    } else {
-        TPlaylistEntry e = Entry;
-        QString name = e.Filename;
-        QString artist;
-        // Before the settings are read a stream address is never shown.
-        const bool hide = settings ? settings->HideStreamURL() : true;
-        const QString hidden = settings ? settings->StrStreamHideURL() : QStringLiteral("(Network stream)");
-        FillArtistTitleFromFileName(name, artist, e, QString(), hide, hidden);
-        e.Artist = artist;
-        e.Filename = name;
-        r = ExpandTitleMacrosAt(format, e, flags, ANow);
+struct TTrackTitleFormatter::TPlan
+{
+    TPlan(const QString &AFormat, const QDateTime &ANow) : Format(AFormat), Now(ANow)
+    {
+        QString joined;
+        TagScanner().Scan(
+            Format, Qt::CaseSensitive,
+            [&](const QString &AText) {
+                Tokens.append({AText, -1});
+                joined += AText;
+            },
+            [&](qsizetype AIndex) { Tokens.append({QString(), int(AIndex)}); });
+        const TitleClock clock = ClockAt(Now, joined.contains(QLatin1String("%ampm")));
+        for (Token &t : Tokens) {
+            if (t.Macro >= 0)
+                continue;
+            HandlerParts.append(t.Text);
+            QString text;
+            DateScanner().Scan(
+                t.Text, Qt::CaseSensitive, [&text](const QString &AText) { text += AText; },
+                [&](qsizetype AIndex) { text += DateMacros().at(AIndex).Value(clock); });
+            t.Text = text;
+        }
     }
-    qsizetype b = 0, en = r.size();
-    auto trimmable = [](QChar c) { return c.unicode() <= 32 || c == u'-'; };
-    while (b < en && trimmable(r.at(b)))
-        ++b;
-    while (en > b && trimmable(r.at(en - 1)))
-        --en;
-    return r.mid(b, en - b);
+
+    // ExpandTitleMacrosAt(Format, the entry with that artist and title, 0, Now).
+    QString Expand(const TPlaylistEntry &AEntry, const QString &AArtist, const QString &ATitle) const
+    {
+        // A handler that changes the text between the tag values: the plain way does the rest.
+        if (const TTitleVariablesHandler handler = CurrentHandler()) {
+            const TTitleEscapeFunc same = [](const QString &s) { return s; };
+            for (const QString &p : HandlerParts)
+                if (handler(p, same) != p) {
+                    std::optional<TPlaylistEntry> copy;
+                    return ExpandTitleMacrosAt(Format, WithArtistTitle(AEntry, AArtist, ATitle, copy), 0, Now);
+                }
+        }
+        std::optional<TPlaylistEntry> filled;
+        const bool fallback = NeedsNameFallback(AArtist, ATitle, 0);
+        const TPlaylistEntry &e = fallback ? FilledFromName(AEntry, filled) : AEntry;
+        const TitleTags tags{e, fallback ? e.Artist : AArtist, fallback ? e.Title : ATitle};
+        const IPlaybackSettings *settings = GetPlaybackSettings();
+        QString r;
+        for (const Token &t : Tokens)
+            r += t.Macro < 0 ? t.Text : TagMacros().at(t.Macro).Value(tags, settings);
+        return r;
+    }
+
+    struct Token
+    {
+        QString Text; // with its date macros put in
+        int Macro;    // the tag macro, or -1 for text
+    };
+    const QString Format;
+    const QDateTime Now;
+    QList<Token> Tokens;
+    QList<QString> HandlerParts; // the text between tag macros as a handler gets it
+};
+
+TTrackTitleFormatter::TTrackTitleFormatter(const QDateTime &ANow)
+    : FNow(ANow), FPlan(std::make_unique<TPlan>(ProfileTitleFormat(), ANow))
+{
+}
+
+TTrackTitleFormatter::~TTrackTitleFormatter() = default;
+
+QString TTrackTitleFormatter::Title(const TPlaylistEntry &AEntry) const
+{
+    return FormatTitle(AEntry, true, false, FNow, [this](const TPlaylistEntry &e, const QString &AArtist,
+                                                          const QString &ATitle) { return FPlan->Expand(e, AArtist, ATitle); });
 }
 
 } // namespace vc

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 
 // ExpandTitleMacros flags.
 constexpr int tfEscapeValues = 1;   // values are URL form encoded
@@ -61,6 +62,24 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
 QString FormatTrackTitleAt(const TPlaylistEntry &Entry, const QString &Format, bool CustomFormat,
                            const QDateTime &ANow);
 QString ExpandDateMacrosAt(const QString &Text, bool AllowNoEval, bool UsePreloadTime, const QDateTime &AMoment);
+// Display titles of many entries at one station time in the profile's title format, each as
+// FormatTrackTitleAt(Entry, QString(), false, ANow) gives it: the format is taken apart
+// once, not for every title. Made and used on one thread, while the settings stay as they
+// were when it was made (a playlist's batch insert).
+class TTrackTitleFormatter
+{
+public:
+    explicit TTrackTitleFormatter(const QDateTime &ANow);
+    ~TTrackTitleFormatter();
+    TTrackTitleFormatter(const TTrackTitleFormatter &) = delete;
+    TTrackTitleFormatter &operator=(const TTrackTitleFormatter &) = delete;
+    QString Title(const TPlaylistEntry &AEntry) const;
+
+private:
+    struct TPlan;
+    const QDateTime FNow;
+    std::unique_ptr<TPlan> FPlan;
+};
 // "h:mm:ss" with hours, else "mm:ss"; "––:––" for 0 or less.
 QString FormatTitleLength(int32_t AMs);
 } // namespace vc

@@ -186,6 +186,121 @@ TEST(DisplayTitle, StreamsHiddenByTheProfileInCustomFormats)
     EXPECT_EQ(vc::FormatTrackTitleAt(e, QStringLiteral("%title"), true, kNoon), QStringLiteral("(Network stream)"));
 }
 
+// ---- many titles at one moment ------------------------------------------------------------
+
+// The formatter a playlist uses for a batch gives, for every entry, what FormatTrackTitleAt
+// gives at the same moment: one format per case, every entry, with and without further
+// variables.
+class BatchTitles : public ::testing::TestWithParam<const char *>
+{
+protected:
+    static TPlaylistEntry Entry(const char *AFilename, const char *AArtist = "", const char *ATitle = "")
+    {
+        TPlaylistEntry e = TPlaylistEntry::Empty();
+        e.Filename = QString::fromUtf8(AFilename);
+        e.Artist = QString::fromUtf8(AArtist);
+        e.Title = QString::fromUtf8(ATitle);
+        return e;
+    }
+    static QList<TPlaylistEntry> Entries()
+    {
+        QList<TPlaylistEntry> r = {
+            Entry("/music/Band - Song.mp3"),
+            Entry("/music/Band_-_Song_Name.flac"),
+            Entry("/music/Only%20Title.mp3"),
+            Entry("/m/Double  Space - x.mp3"),
+            Entry("/m/no-ext"),
+            Entry("/m/-.mp3"), // neither artist nor title in the name
+            Entry("/m/ .mp3"),
+            Entry("C:\\Music\\Win - Path.mp3"),
+            Entry("relative/dir/Name.wav"),
+            Entry("/m/\xC3\x9Cn\xC3\xAF c\xC3\xB6""d\xC3\xA9 \xE2\x80\x93 \xCE\x95\xCE\xBB\xCE\xBB.mp3"),
+            Entry("/m/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE - \xD0\x93\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD0\xB0.mp3"),
+            Entry("/m/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.mp3"),
+            Entry("/music/x.mp3", "Band", ""),
+            Entry("/music/x.mp3", "", "Song"),
+            Entry("/music/x.mp3", " Band ", " Song "),
+            Entry("/music/x.mp3", "%year", "%hh %title"),
+            Entry("http://user:pw@radio.example/live"),
+            Entry("https://radio.example/live", "", "Now Playing"),
+            Entry("pause 5"),
+            Entry("line.in"),
+            Entry("Intro talk.comment"),
+            Entry("Hour 9.HOURMARKER"),
+            Entry("container=a.mp3|b.mp3"),
+            Entry("tts=Hello ?hh world"),
+            Entry("saytime=1"),
+            Entry("teaser=a|b|c|F|1|x|2|R|0"),
+            Entry("*1"),
+            Entry(""),
+        };
+        TPlaylistEntry full = Entry("/music/Full - Tags.mp3", "Artist", "Title");
+        full.Album = QStringLiteral("Album");
+        full.AlbumArtist = QStringLiteral("Various");
+        full.Year = QStringLiteral(" 1999 ");
+        full.Duration = 3725000;
+        full.Rating = 7;
+        full.PlayCount = 12;
+        full.BPM = QStringLiteral("128");
+        full.Comment = QStringLiteral("c");
+        full.Genre = QStringLiteral("g");
+        full.VcField[0] = QStringLiteral("u1");
+        full.VcField[4] = QStringLiteral("u5");
+        r.append(full);
+        TPlaylistEntry nul = Entry("/music/x.mp3", "Band");
+        nul.Title = QStringLiteral("Song") + QChar(0) + QStringLiteral("junk"); // a tag cut at its NUL
+        r.append(nul);
+        TPlaylistEntry unloaded = Entry("/music/Band - Song.mp3");
+        unloaded.Duration = -1; // as a new playlist item holds it
+        r.append(unloaded);
+        return r;
+    }
+};
+
+TEST_P(BatchTitles, SameAsOneAtATime)
+{
+    TTestSettings settings;
+    settings.Hide = false;
+    settings.Listeners = 5;
+    settings.Format = QString::fromUtf8(GetParam());
+    SetShowName(QStringLiteral("Morning"));
+    const QList<std::pair<const char *, TTitleVariablesHandler>> handlers = {
+        {"none", {}},
+        {"unchanged", [](const QString &AText, const TTitleEscapeFunc &) { return AText; }},
+        {"clock", [](const QString &AText, const TTitleEscapeFunc &) {
+             QString r = AText;
+             return r.replace(QStringLiteral("%clock"), QStringLiteral("%hh:%nn"));
+         }},
+        {"dash", [](const QString &AText, const TTitleEscapeFunc &AEscape) {
+             QString r = AText;
+             return r.replace(QStringLiteral(" - "), AEscape(QStringLiteral(" / ")));
+         }},
+    };
+    const QDateTime moments[] = {kNoon, QDateTime(QDate(2024, 5, 1), QTime(0, 30)),
+                                 QDateTime(QDate(1999, 12, 31), QTime(12, 0, 59))};
+    const QList<TPlaylistEntry> entries = Entries();
+    for (const auto &[name, handler] : handlers) {
+        SetTitleVariablesHandler(handler);
+        for (const QDateTime &at : moments) {
+            const vc::TTrackTitleFormatter titles(at);
+            for (const TPlaylistEntry &e : entries)
+                EXPECT_EQ(titles.Title(e), vc::FormatTrackTitleAt(e, QString(), false, at))
+                    << "handler " << name << ", " << e.Filename.toStdString() << " at "
+                    << at.toString(Qt::ISODate).toStdString();
+        }
+    }
+    SetTitleVariablesHandler({});
+    SetShowName(QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BatchTitles,
+    ::testing::Values("%artist - %title", "", "no macros", "%albumartist|%album|%year|%len|%seconds",
+                      "%rating %playcount %bpm %comment%genre%lyrics%composer%publisher%copyright",
+                      "%filename_ext %filename %path", "%title %yyyy-%mm-%dd %hh:%nn:%ss %ampm",
+                      "%yy%m%d%h%hp", "%am%artistpm %h", "%%artist%%title%%", "%showname %listeners %user1 %user5",
+                      "%Title %ARTIST %unknown %", "  - %artist -  ", "%title at %clock", "%artist%yyyy%title"));
+
 // ---- date macros ----------------------------------------------------------------------------
 
 struct DateCase
