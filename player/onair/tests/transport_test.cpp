@@ -350,6 +350,11 @@ protected:
             ASSERT_NO_FATAL_FAILURE(UseSlot(i, true));
         Form->UpdateDeviceControls();
     }
+    void TearDown() override
+    {
+        Transport::TearDown();
+        playouttest::UseNoSoundOutputs(); // later tests find the slots as they were
+    }
     // Slot AIndex on the null device (AOnDevice) or on the no-sound device, opened anew.
     void UseSlot(int AIndex, bool AOnDevice)
     {
