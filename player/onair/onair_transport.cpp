@@ -178,6 +178,10 @@ void TForm1::StartTransport()
                              [this] { TogglePrelistenMute(); }, [this] { TogglePrelistenMuteMonitor(); });
     UpdateDeviceControls();
     tbVolPosChange();
+    // The monitor button as the profile left it, and its volume.
+    if (const TProfileStd *p = Profile(); p && btMute)
+        btMute->setChecked(p->MutePressed);
+    ApplyMonitorVolume();
 }
 
 // ---- transport -------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include <algorithm>
@@ -45,6 +46,14 @@ void TForm1::CreateVolumeControls(QWidget *AParent, QBoxLayout *ARow)
     imgVolume->setObjectName(QStringLiteral("imgVolume"));
     imgVolume->setProperty("ImageIndex", 3);
     ARow->addWidget(imgVolume);
+    // The loudspeaker is the global mute's switch: a left click on it toggles the mute.
+    new vc::TEventHook(imgVolume, QEvent::MouseButtonRelease, [this](QEvent *AEvent) {
+        const auto *e = static_cast<QMouseEvent *>(AEvent);
+        if (e->button() != Qt::LeftButton || !imgVolume->rect().contains(e->position().toPoint()))
+            return false;
+        ToggleMute();
+        return true;
+    });
     pnVolHint = new QLabel(AParent);
     pnVolHint->setObjectName(QStringLiteral("pnVolHint"));
     pnVolHint->hide();

@@ -56,6 +56,9 @@ namespace {
 using playouttest::TGeneratedSource;
 using playouttest::TPeaks;
 
+// A sound device without a sound card ("vcnull"), known before the sound library starts.
+const bool GNullDevice = vctest::defineNullSoundDevice();
+
 class Transport : public mainwindowtest::WindowTest
 {
 protected:
@@ -333,43 +336,121 @@ TEST_F(Transport, TotalsGoToTheLabelOrOnlyToTheReadOnlyEdit)
 
 // ---- volume ----------------------------------------------------------------------------------
 
-TEST_F(Transport, SliderVolumeReachesEveryOutputUnderTheMutes)
+// The volume controls over real outputs: the main, monitor and pre-listen slots on private
+// ALSA null devices, the rest on the no-sound device, so the monitor button follows the
+// real device rule.
+class Volume : public Transport
 {
-    Form->btMute->show(); // the decoding outputs are "no sound" devices, which hide it
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GNullDevice);
+        Transport::SetUp();
+        for (int i : {0, 1, 2})
+            ASSERT_NO_FATAL_FAILURE(UseSlot(i, true));
+        Form->UpdateDeviceControls();
+    }
+    void TearDown() override
+    {
+        Transport::TearDown();
+        playouttest::UseNoSoundOutputs(); // later tests find the slots as they were
+    }
+    // Slot AIndex on the null device (AOnDevice) or on the no-sound device, opened anew.
+    void UseSlot(int AIndex, bool AOnDevice)
+    {
+        TOutputDevice *d = SystemIni()->OutputDevice->Items(AIndex);
+        d->Method = 0;
+        d->DeviceID = AOnDevice ? QStringLiteral("vcnull") : TSoundDevice::DecodeDeviceID;
+        d->DeviceName2 = AOnDevice ? d->DeviceID : QString();
+        ::Audio->InitMainOutputs(AIndex);
+        const TSplitter s = ::Audio->Outputs()[size_t(AIndex)];
+        if (AOnDevice) {
+            ASSERT_EQ(s.InitResult, 0u) << "slot " << AIndex;
+            ASSERT_NE(s.Handle, 0u) << "slot " << AIndex;
+        } else {
+            ASSERT_EQ(s.Handle, 0u) << "slot " << AIndex;
+        }
+    }
+    // What an open slot's device stream plays at, 0..100; -1 for a slot without a device.
+    static int DeviceVolume(int AIndex)
+    {
+        const uint32_t h = ::Audio->Outputs()[size_t(AIndex)].Handle;
+        float v = -1;
+        if (!h || !BASS_ChannelGetAttribute(h, BASS_ATTRIB_VOL, &v))
+            return -1;
+        return int(std::lround(v * 100));
+    }
+    // Every open slot's device plays at the volume the engine keeps for it.
+    static void ExpectDevicesFollow()
+    {
+        for (int i = 0; i < int(::Audio->Outputs().size()); ++i)
+            if (::Audio->Outputs()[size_t(i)].Handle) {
+                EXPECT_EQ(DeviceVolume(i), ::Audio->Outputs()[size_t(i)].Volume) << "slot " << i;
+            }
+    }
+};
+
+TEST_F(Volume, SliderVolumeReachesEveryOutputUnderTheMutes)
+{
     const int nSlots = int(::Audio->Outputs().size());
-    ASSERT_GE(nSlots, 2);
-    for (int pos : {0, 8, 9, 35, 999})
-        for (bool globalMute : {false, true})
-            for (bool prelistenMonitor : {false, true})
-                for (bool mainOnly : {false, true})
-                    for (bool muteDown : {false, true}) {
-                        SCOPED_TRACE(testing::Message() << pos << " global " << globalMute << " pmon "
-                                                        << prelistenMonitor << " mainOnly " << mainOnly
-                                                        << " btMute " << muteDown);
-                        Form->FMuting = globalMute;
-                        if (Form->GetPrelistenMuteMonitor() != prelistenMonitor)
-                            Form->TogglePrelistenMuteMonitor();
-                        PlayerIni()->VolumeSliderMainOnly = mainOnly;
-                        Form->btMute->setChecked(muteDown);
-                        ::Audio->SetVolume(1, 77); // what a muted monitor keeps
-                        Form->tbVol->SetPosition(pos);
-                        Form->tbVolPosChange();
-                        const int v = globalMute ? 0 : (pos + 1) / 10;
-                        for (int i = 0; i < nSlots; ++i)
-                            if (i != 1) {
-                                EXPECT_EQ(Slot(i), v) << "slot " << i;
-                            }
-                        const int monitor = mainOnly ? (muteDown ? 0 : 100) : (muteDown || prelistenMonitor) ? 77 : v;
-                        EXPECT_EQ(Slot(1), monitor);
-                        EXPECT_EQ(Form->StatusPanels[0]->PanelText(), QStringLiteral("Volume: %1").arg(v));
-                    }
+    ASSERT_GE(nSlots, 3);
+    for (bool monitorDevice : {true, false}) {
+        ASSERT_NO_FATAL_FAILURE(UseSlot(1, monitorDevice));
+        Form->UpdateDeviceControls();
+        ASSERT_EQ(Form->btMute->isHidden(), !monitorDevice); // the no-sound device hides it
+        for (int pos : {0, 8, 9, 35, 999})
+            for (bool globalMute : {false, true})
+                for (bool prelistenMonitor : {false, true})
+                    for (bool mainOnly : {false, true})
+                        for (bool muteDown : {false, true}) {
+                            SCOPED_TRACE(testing::Message() << pos << " monitor device " << monitorDevice << " global "
+                                                            << globalMute << " pmon " << prelistenMonitor
+                                                            << " mainOnly " << mainOnly << " btMute " << muteDown);
+                            Form->FMuting = globalMute;
+                            if (Form->GetPrelistenMuteMonitor() != prelistenMonitor)
+                                Form->TogglePrelistenMuteMonitor();
+                            PlayerIni()->VolumeSliderMainOnly = mainOnly;
+                            Form->btMute->setChecked(muteDown);
+                            ::Audio->SetVolume(1, 77); // what a muted monitor keeps
+                            Form->tbVol->SetPosition(pos);
+                            Form->tbVolPosChange();
+                            const int v = globalMute ? 0 : (pos + 1) / 10;
+                            for (int i = 0; i < nSlots; ++i)
+                                if (i != 1) {
+                                    EXPECT_EQ(Slot(i), v) << "slot " << i;
+                                }
+                            // A hidden button mutes nothing.
+                            const bool down = monitorDevice && muteDown;
+                            const int monitor = mainOnly ? (down ? 0 : 100) : (down || prelistenMonitor) ? 77 : v;
+                            EXPECT_EQ(Slot(1), monitor);
+                            ExpectDevicesFollow();
+                            EXPECT_EQ(Form->StatusPanels[0]->PanelText(), QStringLiteral("Volume: %1").arg(v));
+                        }
+    }
     Form->FMuting = false;
     if (Form->GetPrelistenMuteMonitor())
         Form->TogglePrelistenMuteMonitor();
     PlayerIni()->VolumeSliderMainOnly = false;
 
-    // The loudspeaker and the pre-listen mute of the main output.
+    // The loudspeaker (a click on it) and the pre-listen mute of the main output.
     Form->tbVol->SetPosition(500);
+    Form->imgVolume->adjustSize(); // the window is never laid out here
+    const auto clickSpeaker = [this] {
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(Form->imgVolume, &e);
+        }
+    };
+    clickSpeaker();
+    EXPECT_TRUE(Form->FMuting);
+    EXPECT_EQ(Slot(0), 0);
+    EXPECT_EQ(Slot(2), 0);
+    EXPECT_EQ(Form->imgVolume->property("ImageIndex").toInt(), 4);
+    clickSpeaker();
+    EXPECT_FALSE(Form->FMuting);
+    EXPECT_EQ(Slot(0), 50);
+    EXPECT_EQ(Form->imgVolume->property("ImageIndex").toInt(), 3);
     Form->ToggleMute();
     EXPECT_EQ(Slot(0), 0);
     Form->ToggleMute();
@@ -379,19 +460,22 @@ TEST_F(Transport, SliderVolumeReachesEveryOutputUnderTheMutes)
     EXPECT_EQ(Slot(0), 0);
     Form->TogglePrelistenMute();
     EXPECT_EQ(Slot(0), 50);
+    ExpectDevicesFollow();
 }
 
-TEST_F(Transport, MonitorButtonUsesTheSliderVolumeAndIsRestoredOnRefusal)
+TEST_F(Volume, MonitorButtonUsesTheSliderVolumeAndIsRestoredOnRefusal)
 {
-    Form->btMute->show();
+    ASSERT_FALSE(Form->btMute->isHidden()); // a real monitor device shows it
     Form->btMute->setChecked(false);
     Form->tbVol->SetPosition(35);
     Form->btMute->click();
     EXPECT_TRUE(Profile()->MutePressed);
     EXPECT_EQ(Slot(1), 0);
+    EXPECT_EQ(DeviceVolume(1), 0);
     Form->btMute->click(); // released: the slider's volume, 3 as everywhere else
     EXPECT_FALSE(Profile()->MutePressed);
     EXPECT_EQ(Slot(1), 3);
+    EXPECT_EQ(DeviceVolume(1), 3);
 
     LoginWithoutPlayback();
     Boxes.clear();
@@ -402,39 +486,47 @@ TEST_F(Transport, MonitorButtonUsesTheSliderVolumeAndIsRestoredOnRefusal)
     EXPECT_EQ(Boxes.size(), 1);
 }
 
-TEST_F(Transport, MonitorButtonHiddenWithoutAMonitorDevice)
+TEST_F(Volume, TheStartUpRestoresTheMonitorButtonFromTheProfile)
 {
-    TOutputDevice *d = SystemIni()->OutputDevice->Items(1);
-    const int method = d->Method;
-    const QString id = d->DeviceID;
-    Form->UpdateDeviceControls();
-    EXPECT_TRUE(Form->btMute->isHidden()); // the no-sound device
-    d->DeviceID = TSoundDevice::DefaultDeviceID;
-    Form->UpdateDeviceControls();
-    EXPECT_FALSE(Form->btMute->isHidden());
-    d->Method = -1;
-    Form->UpdateDeviceControls();
-    EXPECT_TRUE(Form->btMute->isHidden());
-    d->Method = method;
-    d->DeviceID = id;
+    Form->tbVol->SetPosition(600);
+    for (bool pressed : {true, false}) {
+        SCOPED_TRACE(pressed);
+        Profile()->MutePressed = pressed;
+        Form->StartTransport();
+        EXPECT_EQ(Form->btMute->isChecked(), pressed);
+        EXPECT_EQ(Slot(1), pressed ? 0 : 60);
+        EXPECT_EQ(DeviceVolume(1), Slot(1));
+        EXPECT_EQ(Slot(0), 60);
+    }
 }
 
-TEST_F(Transport, TheSeparatorFollowsTheMonitorButtonAndLineInputsOfferTheirItem)
+TEST_F(Volume, MonitorButtonShownOnlyForARealMonitorDevice)
 {
-    TOutputDevice *d = SystemIni()->OutputDevice->Items(1);
-    const int method = d->Method;
-    const QString id = d->DeviceID;
-    Form->UpdateDeviceControls();
-    EXPECT_TRUE(Form->btMute->isHidden());
-    EXPECT_TRUE(Form->tbSettingsSep->isHidden());
-    d->DeviceID = TSoundDevice::DefaultDeviceID;
-    Form->UpdateDeviceControls();
-    EXPECT_FALSE(Form->tbSettingsSep->isHidden());
-    Form->btMute->hide(); // any path that hides the button
-    EXPECT_TRUE(Form->tbSettingsSep->isHidden());
-    d->Method = method;
-    d->DeviceID = id;
+    const struct
+    {
+        const char *Name;
+        int Method; // -1: switched off
+        bool OnDevice;
+        bool Shown;
+    } cases[] = {{"null device", 0, true, true}, {"no-sound device", 0, false, false}, {"switched off", -1, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(UseSlot(1, c.OnDevice));
+        if (c.Method == -1) {
+            SystemIni()->OutputDevice->Items(1)->Method = -1;
+            ::Audio->InitMainOutputs(1);
+            EXPECT_EQ(::Audio->Outputs()[1].Handle, 0u);
+        }
+        Form->UpdateDeviceControls();
+        EXPECT_EQ(!Form->btMute->isHidden(), c.Shown);
+        EXPECT_EQ(!Form->tbSettingsSep->isHidden(), c.Shown);
+        Form->btMute->hide(); // any path that hides the button takes the separator along
+        EXPECT_TRUE(Form->tbSettingsSep->isHidden());
+    }
+}
 
+TEST_F(Transport, LineInputsOfferTheirItem)
+{
     // Inputs 1 to 3 (line inputs) offer "Add line input..."; the microphone's input 0 does not.
     const struct
     {
