@@ -3,6 +3,7 @@
 #include "controls/formbase.h"
 #include "controls/sulevelgraph.h"
 #include "controls/sutrack.h"
+#include "controls/valuebars.h"
 #include "core/broadcastsettings.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
@@ -1814,6 +1815,7 @@ void TForm1::UpdateVisibleControlsUAC()
     v.OptionButtons = {btRepeat, btBreak, btShuffle, btRepeatList};
     v.Playlists = FPlaylistZone.get();
     v.AdditionalZone = FZoneFrm.get();
+    v.DSPItems = {Gain};
     vc::UpdateVisibleControlsUAC(v);
     // An empty profile list stays disabled for everyone.
     if (mLoadProfile && mLoadProfile->isEmpty())

@@ -3,6 +3,7 @@
 // from the track editor's changes (WM_APP+0x85) without a restart.
 #include "audio/engine_base.h"
 #include "controls/sutrack.h"
+#include "controls/valuebars.h"
 #include "core/profile.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
@@ -48,17 +49,18 @@ TEST_F(Rights, ControlsFollowTheUsersRights)
     {
         const char *Name;
         TUACPerms Perms;
-        bool Settings, Playback, Scheduler, Move;
+        bool Settings, Playback, Scheduler, Move, Dsp;
     };
     const TUACPerms all = UACNewUserPerms;
     const Case cases[] = {
-        {"everything a new user gets", all, true, true, true, true},
-        {"no settings", all & ~UACPermBit(ucSettings), false, true, true, true},
-        {"no playback", all & ~UACPermBit(ucPlayback), true, false, true, true},
-        {"no scheduler", all & ~UACPermBit(ucScheduler), true, true, false, true},
-        {"no moving", all & ~UACPermBit(ucMoveUI), true, true, true, false},
-        {"nothing", 0, false, false, false, false},
-        {"an administrator", UACPermBit(ucAdmin), true, true, true, true},
+        {"everything a new user gets", all, true, true, true, true, true},
+        {"no settings", all & ~UACPermBit(ucSettings), false, true, true, true, true},
+        {"no playback", all & ~UACPermBit(ucPlayback), true, false, true, true, true},
+        {"no scheduler", all & ~UACPermBit(ucScheduler), true, true, false, true, true},
+        {"no moving", all & ~UACPermBit(ucMoveUI), true, true, true, false, true},
+        {"no DSP", all & ~UACPermBit(ucDSP), true, true, true, true, false},
+        {"nothing", 0, false, false, false, false, false},
+        {"an administrator", UACPermBit(ucAdmin), true, true, true, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -70,6 +72,7 @@ TEST_F(Rights, ControlsFollowTheUsersRights)
             EXPECT_EQ(AcceptsUserClicks(*b), c.Playback) << b->objectName().toStdString();
         EXPECT_EQ(SchedulerState().UACAllowed(), c.Scheduler);
         EXPECT_EQ(Form->ZoneWindow()->PositionLocked(), !c.Move);
+        EXPECT_EQ(Form->Gain->isEnabled(), c.Dsp);
     }
     // A button the user may not click still shows its state.
     LoginWith(0);
