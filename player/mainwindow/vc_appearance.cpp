@@ -108,11 +108,6 @@ bool TimeLeftLabelVisible(int ATracksRight, int ALabelLeft)
     return ATracksRight < ALabelLeft;
 }
 
-int ClampSortDirection(int ADirection)
-{
-    return std::clamp(ADirection, 0, 1);
-}
-
 void AssignFontNameAndColor(QObject *AControl, const QString &AName, TColor AColor)
 {
     auto *w = qobject_cast<QWidget *>(AControl);

@@ -49,8 +49,6 @@ TColor ClockLabelColor(TColor AClockFontColor, TColor AStyleLabelColor);
 TColor HourLabelColor(TColor AHourFontColor);
 // "Playing time left" stays visible only while the track count ends left of it.
 bool TimeLeftLabelVisible(int ATracksRight, int ALabelLeft);
-// The stored sort direction kept within 0..1.
-int ClampSortDirection(int ADirection);
 
 // The window font's name and colour (size and style stay) for a label, status bar, check
 // box, window or static text; any other control raises "Font Assign error: Control type is

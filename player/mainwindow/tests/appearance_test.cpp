@@ -43,8 +43,6 @@ TEST(WindowColours, LuminanceRulesAroundTheBoundary)
     EXPECT_EQ(vc::ClockBarBackground(dark), ScaleColor(dark, 0.5));
     EXPECT_TRUE(vc::NeedsTextShadow(clWhite));
     EXPECT_FALSE(vc::NeedsTextShadow(RGBToColor(128, 128, 128)));
-    EXPECT_EQ(vc::ClampSortDirection(5), 1);
-    EXPECT_EQ(vc::ClampSortDirection(-3), 0);
 }
 
 TEST(WindowFonts, TabCaptionsOnePointLargerUpToEightPoints)

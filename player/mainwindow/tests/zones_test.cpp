@@ -467,7 +467,7 @@ TEST(SchedulerTabState, StoredFilterAndSortDirection)
             EXPECT_EQ(ScheduleFilterDaysText(*c.Ticks), QLatin1String(c.Days));
         }
     }
-    const std::pair<int, int> dirs[] = {{5, 1}, {1, 1}, {0, 0}, {-1, 0}};
+    const std::pair<int, int> dirs[] = {{5, 1}, {1, 1}, {0, 0}, {-1, 0}, {-3, 0}};
     for (auto [in, out] : dirs)
         EXPECT_EQ(ClampScheduleSortDirection(in), out) << in;
 }
