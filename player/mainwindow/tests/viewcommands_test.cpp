@@ -175,42 +175,38 @@ TEST_F(ViewCommands, TheCentrePanelReplacesTheMicButtonAndComesBackWithTheProfil
     Form->UpdateMicButtonDisplay();
     EXPECT_FALSE(Form->MicBtn->isHidden());
     EXPECT_TRUE(Form->pnlCenterLevel->isHidden());
-    const auto margin = [this] { return Form->Layout()->PageControl1->contentsMargins().right(); };
+    // On: MicBtn2 and its meter in the centre, MicBtn and the effects meter gone, the fixed
+    // pages without their right margin; off the other way round.
+    const auto expectCentre = [this](bool AOn) {
+        EXPECT_EQ(Form->Centerpanel1->isChecked(), AOn);
+        EXPECT_EQ(Form->pnlCenterLevel->isHidden(), !AOn);
+        EXPECT_EQ(Form->MicBtn->isHidden(), AOn);
+        EXPECT_FALSE(Form->MicBtn2->isHidden());
+        EXPECT_EQ(Form->SuLevelGraph21->isHidden(), AOn);
+        EXPECT_EQ(Form->Layout()->PageControl1->contentsMargins().right(), AOn ? 0 : 1);
+        EXPECT_EQ(Profile()->ShowCenterPanel, AOn);
+    };
+    const QString prf = Dir + QStringLiteral("/Work.prf");
+    const auto reload = [&] {
+        Form->LoadProfile(prf);
+        Form->OnUpdateUI();
+    };
 
     LoginWith(UACNewUserPerms);
     Form->Centerpanel1->setChecked(false);
     Form->Centerpanel1->trigger();
-    EXPECT_FALSE(Form->pnlCenterLevel->isHidden());
-    EXPECT_TRUE(Form->MicBtn->isHidden());
-    EXPECT_FALSE(Form->MicBtn2->isHidden());
-    EXPECT_TRUE(Form->SuLevelGraph21->isHidden());
-    EXPECT_EQ(margin(), 0);
-    EXPECT_TRUE(Profile()->ShowCenterPanel);
-
-    const QString prf = Dir + QStringLiteral("/Work.prf");
+    expectCentre(true);
     ASSERT_TRUE(Form->SaveProfile(prf));
     Form->Centerpanel1->trigger(); // off again
-    EXPECT_TRUE(Form->pnlCenterLevel->isHidden());
-    EXPECT_FALSE(Form->MicBtn->isHidden());
-    EXPECT_FALSE(Form->SuLevelGraph21->isHidden());
-    EXPECT_EQ(margin(), 1);
-
-    Form->LoadProfile(prf);
-    Form->OnUpdateUI();
-    EXPECT_TRUE(Form->Centerpanel1->isChecked());
-    EXPECT_FALSE(Form->pnlCenterLevel->isHidden());
-    EXPECT_TRUE(Form->MicBtn->isHidden());
-    EXPECT_TRUE(Form->SuLevelGraph21->isHidden());
+    expectCentre(false);
+    reload();
+    expectCentre(true);
 
     // A profile without it hides the panel and gives the effects meter back.
     Profile()->ShowCenterPanel = false;
     ASSERT_TRUE(Form->SaveProfile(prf));
-    Form->LoadProfile(prf);
-    Form->OnUpdateUI();
-    EXPECT_FALSE(Form->Centerpanel1->isChecked());
-    EXPECT_TRUE(Form->pnlCenterLevel->isHidden());
-    EXPECT_FALSE(Form->MicBtn->isHidden());
-    EXPECT_FALSE(Form->SuLevelGraph21->isHidden());
+    reload();
+    expectCentre(false);
     sys->Inputs->Items(0)->Method = method;
 }
 
@@ -310,9 +306,7 @@ TEST_F(ViewCommands, TheLogosMouseCommandsNeedTheLogoRight)
 {
     QTemporaryDir tmp;
     const QString pic = tmp.filePath(QStringLiteral("station.png"));
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    ASSERT_TRUE(img.save(pic));
+    mainwindowtest::WritePicture(pic, QSize(40, 30), Qt::darkGreen);
     int asked = 0;
     Form->LogoFileDialog = [&] {
         ++asked;
