@@ -1988,6 +1988,28 @@ void TForm1::CreateViewItems()
     TrackInformation1->setChecked(FLayout && !FLayout->pnFileInfo->isHidden());
     connect(TrackInformation1, &QAction::triggered, this, [this] { TrackInformation1Click(); });
 
+    // The centre panel stands at the right of the left panel's tab zone, over its full
+    // height: the strip and its pages go into a column beside it.
+    if (FLayout && pnlCenterLevel) {
+        QWidget *ctl = FLayout->pnControl;
+        QLayout *old = ctl->layout();
+        std::vector<QWidget *> parts;
+        while (QLayoutItem *it = old->takeAt(0)) {
+            if (it->widget())
+                parts.push_back(it->widget());
+            delete it;
+        }
+        delete old;
+        auto *row = new QHBoxLayout(ctl);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *column = new QVBoxLayout;
+        column->setSpacing(0);
+        for (QWidget *w : parts)
+            column->addWidget(w, w == FLayout->rkSmartTabs2 ? 0 : 1);
+        row->addLayout(column, 1);
+        row->addWidget(pnlCenterLevel);
+    }
     Centerpanel1 = item(view, "Centerpanel1", QStringLiteral("MIC and VU meter in the center"));
     Centerpanel1->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
     vc::ConnectRightsToggle(Centerpanel1, ucMoveUI, [this](bool ATick) { Centerpanel1Click(ATick); });

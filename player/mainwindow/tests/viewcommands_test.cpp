@@ -175,6 +175,7 @@ TEST_F(ViewCommands, TheCentrePanelReplacesTheMicButtonAndComesBackWithTheProfil
     Form->UpdateMicButtonDisplay();
     EXPECT_FALSE(Form->MicBtn->isHidden());
     EXPECT_TRUE(Form->pnlCenterLevel->isHidden());
+    EXPECT_EQ(Form->pnlCenterLevel->parentWidget(), Form->Layout()->pnControl);
     // On: MicBtn2 and its meter in the centre, MicBtn and the effects meter gone, the fixed
     // pages without their right margin; off the other way round.
     const auto expectCentre = [this](bool AOn) {
