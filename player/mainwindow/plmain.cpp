@@ -2012,7 +2012,10 @@ void TForm1::CreateViewItems()
     }
     Centerpanel1 = item(view, "Centerpanel1", QStringLiteral("MIC and VU meter in the center"));
     Centerpanel1->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
-    vc::ConnectRightsToggle(Centerpanel1, ucMoveUI, [this](bool ATick) { Centerpanel1Click(ATick); });
+    vc::ConnectRightsToggle(Centerpanel1, ucMoveUI, [this](bool ATick) {
+        Centerpanel1Click(ATick);
+        MarkProfileChanged();
+    });
 
     QMenu *top = view->addMenu(QStringLiteral("Top panel"));
     top->setObjectName(QStringLiteral("Toppanel1"));
@@ -2098,6 +2101,7 @@ void TForm1::TrackInformation1Click()
         TrackInfoHooks.ShowFocusedTrack();
     if (TProfileStd *p = Profile())
         p->ShowInformation = shown;
+    MarkProfileChanged();
 }
 
 static QAction *TopPanelItem(std::initializer_list<QAction *> AItems, int AStyle)
@@ -2124,6 +2128,7 @@ void TForm1::NPFull1Click(QAction *AItem)
     p->NowPlayingViewStyle = AItem->property("vcTag").toInt();
     ApplyTopPanelStyle();
     AItem->setChecked(true);
+    MarkProfileChanged();
 }
 
 void TForm1::RunTopPanelStyleItem(int AStyle)
@@ -2150,6 +2155,7 @@ void TForm1::cbCenterListClick()
     VC_ASSERT_MAIN_THREAD();
     if (TProfileStd *p = Profile())
         p->CenterList = cbCenterList->isChecked();
+    MarkProfileChanged();
 }
 
 void TForm1::UsetextVSTUI1Click()
@@ -2180,6 +2186,7 @@ void TForm1::Fontcolor3Click()
     p->CustomColors = custom;
     p->ClockFontColor = vc::QColorToTColor(lbTimeDisplay->palette().color(QPalette::WindowText));
     p->HourFontColor = vc::QColorToTColor(lbThisHour->palette().color(QPalette::WindowText));
+    MarkProfileChanged();
 }
 
 void TForm1::imgLogoDblClick()
