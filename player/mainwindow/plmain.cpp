@@ -72,6 +72,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QShortcut>
@@ -95,6 +96,7 @@
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <tuple>
 
 TForm1 *Form1 = nullptr;
 
@@ -285,6 +287,7 @@ void TForm1::FormCreate()
     CreateLayout(central, lay);
     FFormCaptionData.Base = windowTitle();
     CreateOnAirControls(central, lay);
+    CreateViewItems();
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
     setCentralWidget(central);
@@ -696,6 +699,13 @@ void TForm1::LoadProfile(const QString &AFileName)
     ShowPlaylistVUMeter(p->VUMeterNearPlaylist);
     if (VUmeterneartheplaylist1)
         VUmeterneartheplaylist1->setChecked(p->VUMeterNearPlaylist);
+    // The track-information panel, its item and the centering option.
+    if (FLayout && TrackInformation1) {
+        FLayout->pnFileInfo->setVisible(p->ShowInformation);
+        TrackInformation1->setChecked(p->ShowInformation);
+    }
+    if (cbCenterList)
+        cbCenterList->setChecked(p->CenterList);
     if (N0dB1)
         ApplyLevelMeterMenu(p->LevelMeterMax, p->LevelMeterRMS);
     SetFormBackColor(p->WindowColor);
@@ -727,8 +737,8 @@ void TForm1::LoadProfile(const QString &AFileName)
     vc::RaiseLeftPanelSizes(*p);
     MaximizedCPHeight = p->Sz_HeightM;
     RestoreWindowPosition();
-    // The stored top-panel style, applied even when it is the one in force.
-    ApplyTopPanelStyle(true);
+    // The stored top-panel style through its item, applied even when it is the one in force.
+    RunTopPanelStyleItem(p->NowPlayingViewStyle);
     if (FLayout) {
         if (QLayout *l = centralWidget() ? centralWidget()->layout() : nullptr)
             l->activate();
@@ -1563,6 +1573,35 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
 
 // ---- layout, the Additional Zone window, profile loading and the rights view ----------------
 
+namespace {
+
+// The logo: a double click or a right press changes it.
+class TLogoLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    std::function<void()> OnChange;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *AEvent) override
+    {
+        if (OnChange)
+            OnChange();
+        AEvent->accept();
+    }
+    void mousePressEvent(QMouseEvent *AEvent) override
+    {
+        if (AEvent->button() == Qt::RightButton && OnChange) {
+            OnChange();
+            AEvent->accept();
+            return;
+        }
+        QLabel::mousePressEvent(AEvent);
+    }
+};
+
+} // namespace
+
 void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
 {
     FRetired = std::make_unique<vc::TRetiredPlaylists>();
@@ -1570,6 +1609,7 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
     auto *right = new QVBoxLayout(FLayout->pnRight);
     right->setContentsMargins(0, 0, 0, 0);
     CreatePlaylistZone(FLayout->pnRight, right);
+    right->addWidget(FLayout->pnFileInfo);
     SuLevelGraph23 = CreateLevelMeter(FLayout->pnVUColumn, "SuLevelGraph23");
     SuLevelGraph23->setMinimumWidth(0);
     SuLevelGraph23->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -1642,18 +1682,11 @@ void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
     sr->setCheckable(true);
     sr->setChecked(SystemIni() && SystemIni()->ScreenReaderMode);
     connect(sr, &QAction::triggered, this, [this] { ScreenReaderMode1Click(); });
-    imgLogo = new QLabel(ACentral);
+    auto *logo = new TLogoLabel(ACentral);
+    logo->OnChange = [this] { imgLogoDblClick(); };
+    imgLogo = logo;
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
     imgLogo->setToolTip(QStringLiteral("Right click to change the logo"));
-    imgLogo->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(imgLogo, &QWidget::customContextMenuRequested, this, [this] {
-        if (!UAC::HasPerm(ucLogo, true))
-            return;
-        const QString fn = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
-        if (!fn.isEmpty())
-            ChangeLogo(fn);
-    });
     ALayout->insertWidget(0, imgLogo, 0, Qt::AlignRight);
     Statusbar2 = view->addAction(QStringLiteral("Status bar"));
     Statusbar2->setObjectName(QStringLiteral("Statusbar2"));
@@ -1758,6 +1791,11 @@ void TForm1::OnUpdateUI()
         for (const TMainPanelHooks *h : {&MainSearchHooks, &MainLogHooks})
             if (h->RestoreOptions)
                 h->RestoreOptions(*p);
+    }
+    // The centre panel by the profile (its item's command), the MIC buttons with it.
+    if (TProfileStd *p = Profile(); p && Centerpanel1) {
+        Centerpanel1->setChecked(p->ShowCenterPanel);
+        Centerpanel1Click(p->ShowCenterPanel);
     }
     UpdateInterfaceFromProfile(false);
     // The row's panes from the profile's proportions, whatever the width, in the laid-out
@@ -1932,4 +1970,235 @@ std::vector<TrkSmartTabs *> TForm1::TabStrips() const
         if (t)
             r.push_back(t);
     return r;
+}
+
+// ---- the other View commands -------------------------------------------------------------
+
+void TForm1::CreateViewItems()
+{
+    auto *view = findChild<QMenu *>(QStringLiteral("View1"));
+    if (!view)
+        return;
+    const auto item = [](QMenu *AMenu, const char *AName, const QString &AText) {
+        QAction *a = AMenu->addAction(AText);
+        a->setObjectName(QLatin1String(AName));
+        return a;
+    };
+    TrackInformation1 = item(view, "TrackInformation1", QStringLiteral("Track Information"));
+    TrackInformation1->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
+    TrackInformation1->setCheckable(true);
+    TrackInformation1->setChecked(FLayout && !FLayout->pnFileInfo->isHidden());
+    connect(TrackInformation1, &QAction::triggered, this, [this] { TrackInformation1Click(); });
+
+    // The centre panel stands at the right of the left panel's tab zone, over its full
+    // height: the strip and its pages go into a column beside it.
+    if (FLayout && pnlCenterLevel) {
+        QWidget *ctl = FLayout->pnControl;
+        QLayout *old = ctl->layout();
+        std::vector<QWidget *> parts;
+        while (QLayoutItem *it = old->takeAt(0)) {
+            if (it->widget())
+                parts.push_back(it->widget());
+            delete it;
+        }
+        delete old;
+        auto *row = new QHBoxLayout(ctl);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *column = new QVBoxLayout;
+        column->setSpacing(0);
+        for (QWidget *w : parts)
+            column->addWidget(w, w == FLayout->rkSmartTabs2 ? 0 : 1);
+        row->addLayout(column, 1);
+        row->addWidget(pnlCenterLevel);
+    }
+    Centerpanel1 = item(view, "Centerpanel1", QStringLiteral("MIC and VU meter in the center"));
+    Centerpanel1->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    vc::ConnectRightsToggle(Centerpanel1, ucMoveUI, [this](bool ATick) {
+        Centerpanel1Click(ATick);
+        MarkProfileChanged();
+    });
+
+    QMenu *top = view->addMenu(QStringLiteral("Top panel"));
+    top->setObjectName(QStringLiteral("Toppanel1"));
+    auto *styles = new QActionGroup(top);
+    const std::tuple<QAction **, const char *, const char *, int> topItems[] = {
+        {&NPLarge1, "NPLarge1", "Large", 1},
+        {&NPFull1, "NPFull1", "Full", 0},
+        {&NPMin1, "NPMin1", "Minimal", -1},
+        {&NPHide1, "NPHide1", "Hide", -2}};
+    for (const auto &[slot, name, text, tag] : topItems) {
+        QAction *a = item(top, name, QLatin1String(text));
+        a->setCheckable(true);
+        a->setProperty("vcTag", tag);
+        styles->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { NPFull1Click(a); });
+        *slot = a;
+    }
+    NPFull1->setChecked(true); // the window's own style until a profile gives one
+
+    ColorsandFonts1 = item(view, "ColorsandFonts1", QStringLiteral("Colors and Fonts..."));
+    connect(ColorsandFonts1, &QAction::triggered, this, [this] { ColorsandFonts1Click(); });
+    cbCenterList = item(view, "cbCenterList", QStringLiteral("Playlist centering"));
+    cbCenterList->setCheckable(true);
+    cbCenterList->setChecked(Profile() && Profile()->CenterList);
+    connect(cbCenterList, &QAction::triggered, this, [this] { cbCenterListClick(); });
+
+    if (auto *access = findChild<QMenu *>(QStringLiteral("miAccessibility"))) {
+        UsetextVSTUI1 = item(access, "UsetextVSTUI1", QStringLiteral("Use text VST UI"));
+        UsetextVSTUI1->setCheckable(true);
+        UsetextVSTUI1->setChecked(SystemIni() && SystemIni()->ScreenReaderVSTTextUI);
+        connect(UsetextVSTUI1, &QAction::triggered, this, [this] { UsetextVSTUI1Click(); });
+    }
+
+    // The clock's and the hour's menu; the label opening it sets its tag.
+    ClockPopup = new QMenu(this);
+    ClockPopup->setObjectName(QStringLiteral("ClockPopup"));
+    Fontcolor3 = item(ClockPopup, "Fontcolor3", QStringLiteral("Font color..."));
+    connect(Fontcolor3, &QAction::triggered, this, [this] { Fontcolor3Click(); });
+    for (QLabel *l : {lbTimeDisplay, lbThisHour}) {
+        if (!l)
+            continue;
+        l->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(l, &QWidget::customContextMenuRequested, this, [this, l](const QPoint &APos) {
+            ClockPopup->setProperty("vcTag", l == lbThisHour ? 1 : 0);
+            ClockPopup->popup(l->mapToGlobal(APos));
+        });
+    }
+}
+
+void TForm1::Centerpanel1Click(bool ATick)
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (pnlCenterLevel)
+        pnlCenterLevel->setVisible(ATick);
+    if (FLayout)
+        FLayout->PageControl1->setContentsMargins(0, 0, ATick ? 0 : 1, 0);
+    // The centre panel's meter stands in for the one beside the gain.
+    if (SuLevelGraph21)
+        SuLevelGraph21->setVisible(!ATick);
+    if (MicBtn && pnlCenterLevel)
+        UpdateMicButtonDisplay(); // the push-to-talk labels with it
+    if (TProfileStd *p = Profile())
+        p->ShowCenterPanel = ATick;
+}
+
+void TForm1::TrackInformation1Click()
+{
+    VC_ASSERT_MAIN_THREAD();
+    QWidget *info = FLayout ? FLayout->pnFileInfo : nullptr;
+    if (!info)
+        return;
+    // Not an auto-check item: a refusal leaves the tick on the panel's state.
+    if (!UAC::HasPerm(ucMoveUI, true)) {
+        TrackInformation1->setChecked(!info->isHidden());
+        return;
+    }
+    info->setVisible(info->isHidden());
+    if (TrackInfoHooks.UpdateHeight)
+        TrackInfoHooks.UpdateHeight();
+    const bool shown = !info->isHidden();
+    TrackInformation1->setChecked(shown);
+    if (TrackInfoHooks.ShowFocusedTrack)
+        TrackInfoHooks.ShowFocusedTrack();
+    if (TProfileStd *p = Profile())
+        p->ShowInformation = shown;
+    MarkProfileChanged();
+}
+
+static QAction *TopPanelItem(std::initializer_list<QAction *> AItems, int AStyle)
+{
+    for (QAction *a : AItems)
+        if (a && a->property("vcTag").toInt() == AStyle)
+            return a;
+    return nullptr;
+}
+
+void TForm1::NPFull1Click(QAction *AItem)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    if (!AItem || !p)
+        return;
+    if (!UAC::HasPerm(ucMoveUI, true)) {
+        // The group ticked the item already; the tick goes back to the style in force.
+        AItem->setChecked(false);
+        if (QAction *now = TopPanelItem({NPLarge1, NPFull1, NPMin1, NPHide1}, FTopPanelStyle))
+            now->setChecked(true);
+        return;
+    }
+    p->NowPlayingViewStyle = AItem->property("vcTag").toInt();
+    ApplyTopPanelStyle();
+    AItem->setChecked(true);
+    MarkProfileChanged();
+}
+
+void TForm1::RunTopPanelStyleItem(int AStyle)
+{
+    VC_ASSERT_MAIN_THREAD();
+    // Full is the window's default: unticked first so that its layout is always applied;
+    // the profile's values (fonts, sizes) may differ from the last load's, so the other
+    // styles are applied again too.
+    if (NPFull1)
+        NPFull1->setChecked(false);
+    if (QAction *a = TopPanelItem({NPLarge1, NPFull1, NPMin1, NPHide1}, AStyle))
+        a->setChecked(true);
+    ApplyTopPanelStyle(true);
+}
+
+void TForm1::ColorsandFonts1Click()
+{
+    VC_ASSERT_MAIN_THREAD();
+    OnOpenSettingsWindow(8, -1);
+}
+
+void TForm1::cbCenterListClick()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (TProfileStd *p = Profile())
+        p->CenterList = cbCenterList->isChecked();
+    MarkProfileChanged();
+}
+
+void TForm1::UsetextVSTUI1Click()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TSystemIni *sys = SystemIni();
+    if (!sys || !UAC::HasPerm(ucSettings, true)) {
+        UsetextVSTUI1->setChecked(sys && sys->ScreenReaderVSTTextUI);
+        return;
+    }
+    sys->ScreenReaderVSTTextUI = !sys->ScreenReaderVSTTextUI;
+    UsetextVSTUI1->setChecked(sys->ScreenReaderVSTTextUI);
+    sys->Save();
+}
+
+void TForm1::Fontcolor3Click()
+{
+    VC_ASSERT_MAIN_THREAD();
+    TProfileStd *p = Profile();
+    QLabel *label = ClockPopup && ClockPopup->property("vcTag").toInt() == 1 ? lbThisHour : lbTimeDisplay;
+    if (!p || !label || !lbTimeDisplay || !lbThisHour)
+        return;
+    QColor c = label->palette().color(QPalette::WindowText);
+    QStringList custom = p->CustomColors;
+    if (!vc::ZonePickColor(c, custom))
+        return;
+    SetPaletteColour(label, QPalette::WindowText, c);
+    p->CustomColors = custom;
+    p->ClockFontColor = vc::QColorToTColor(lbTimeDisplay->palette().color(QPalette::WindowText));
+    p->HourFontColor = vc::QColorToTColor(lbThisHour->palette().color(QPalette::WindowText));
+    MarkProfileChanged();
+}
+
+void TForm1::imgLogoDblClick()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!UAC::HasPerm(ucLogo, true))
+        return;
+    const QString fn = LogoFileDialog ? LogoFileDialog()
+                                      : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                                     QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    if (!fn.isEmpty())
+        ChangeLogo(fn);
 }

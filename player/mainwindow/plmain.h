@@ -509,6 +509,53 @@ public:
     void ApplyTopPanelStyle(bool AForce = false);
     // "Playing time left" hides when the track count reaches it.
     void SuPanel1Resize();
+    // ---- the other View commands ----
+    // Made once the on-air controls exist (the clock's menu, the centre panel).
+    void CreateViewItems();
+    // "MIC and VU meter in the center": the centre panel by ATick, the effects meter
+    // (SuLevelGraph21) the other way, the MIC buttons refreshed; stored in ShowCenterPanel.
+    QAction *Centerpanel1 = nullptr;
+    void Centerpanel1Click(bool ATick);
+    // "Track Information": toggles pnFileInfo; the tick and ShowInformation follow it.
+    QAction *TrackInformation1 = nullptr;
+    void TrackInformation1Click();
+    // The track-information frame hooks in here when it exists: its height re-laid out
+    // after a toggle, and its tag timer stopped with the focused track shown.
+    struct TTrackInfoHooks
+    {
+        std::function<void()> UpdateHeight;
+        std::function<void()> ShowFocusedTrack;
+    };
+    TTrackInfoHooks TrackInfoHooks;
+    // View > Top panel: Large, Full, Minimal, Hide (Tag 1, 0, -1, -2 as "vcTag").
+    QAction *NPLarge1 = nullptr, *NPFull1 = nullptr, *NPMin1 = nullptr, *NPHide1 = nullptr;
+    // The item's style into NowPlayingViewStyle and onto the panel (ucMoveUI asked); a
+    // refusal puts the tick back on the style in force.
+    void NPFull1Click(QAction *AItem);
+    // The profile load's run of the stored style's item (the style applied even when in
+    // force).
+    void RunTopPanelStyleItem(int AStyle);
+    // "Colors and Fonts...": the settings window at category 8, sub-index -1; the window's
+    // owner connects and that window asks its right.
+    QAction *ColorsandFonts1 = nullptr;
+    void ColorsandFonts1Click();
+    vc::SignalOf<void(int ACatIdx, int ACatSubIdx)> OnOpenSettingsWindow;
+    // "Playlist centering" into CenterList.
+    QAction *cbCenterList = nullptr;
+    void cbCenterListClick();
+    // Accessibility > "Use text VST UI" (ucSettings asked): the system settings saved.
+    QAction *UsetextVSTUI1 = nullptr;
+    void UsetextVSTUI1Click();
+    // The clock's and the hour's menu: its "vcTag" says which label opened it (0 clock,
+    // 1 hour). "Font color..." recolours that label and stores both colours and the
+    // dialog's custom colours.
+    QMenu *ClockPopup = nullptr;
+    QAction *Fontcolor3 = nullptr;
+    void Fontcolor3Click();
+    // The logo's double click and right press: a picture chosen (ucLogo asked) becomes the
+    // logo. LogoFileDialog answers the file choice (the picture dialog when unset).
+    void imgLogoDblClick();
+    std::function<QString()> LogoFileDialog;
     // ---- the tool bar (bodies in vc_toolbar.cpp) ----
     // Panel3/pnToolbar (View > Tool bar > Tool bar, ShowToolBar) with its groups, each with
     // its View item and profile key: modules, work zones, clipboard, track insert, and the

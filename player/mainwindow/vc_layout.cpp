@@ -325,6 +325,10 @@ TMainLayout::TMainLayout(QWidget *AParent) : Menus(AParent)
     vu->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(pnVUColumn);
     ShowVUColumn(false, 96);
+    pnFileInfo = new QWidget(pnRight);
+    pnFileInfo->setObjectName(QStringLiteral("pnFileInfo"));
+    auto *info = new QVBoxLayout(pnFileInfo);
+    info->setContentsMargins(0, 0, 0, 0);
     pnlZ2 = new QWidget(splz12);
     pnlZ2->setObjectName(QStringLiteral("pnlZ2"));
     auto *colLay = new QVBoxLayout(pnlZ2);

@@ -130,6 +130,9 @@ public:
     QWidget *gpCenter = nullptr;    // first in splz12: the playlist area and the VU column
     QWidget *pnRight = nullptr;     // where the window puts its playlist area
     QWidget *pnVUColumn = nullptr;  // where the window puts its VU meter, right of the playlist area
+    // The track-information region under the playlist pages (the window places it); its
+    // frame goes into its layout. Empty, it takes no height.
+    QWidget *pnFileInfo = nullptr;
     TWorkZoneMenus Menus;
 
     // The work-zone column and zone 1 follow the number of work zones (1, 2 or 3).

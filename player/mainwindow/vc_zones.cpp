@@ -97,6 +97,12 @@ bool ZoneInputQuery(const QString &ACaption, const QString &APrompt, QString &AV
     return ask(ACaption, APrompt, AValue);
 }
 
+bool ZonePickColor(QColor &AColor, QStringList &ACustomColors)
+{
+    const auto &pick = ZoneHooks().PickColor ? ZoneHooks().PickColor : DefaultPickColor;
+    return pick(AColor, ACustomColors);
+}
+
 QString TabTypePrefix(int ATabType)
 {
     return ATabType >= 0 && ATabType < int(std::size(GPrefixes)) ? QLatin1String(GPrefixes[ATabType]) : QString();
@@ -697,8 +703,7 @@ void TZoneHandler::SetColor(const TZone &AZone, int APageIndex, bool AFont, bool
         TProfileStd *p = Profile();
         QStringList custom = p ? p->CustomColors : QStringList();
         QColor qc = c == clNone ? QColor() : TColorToQColor(c);
-        const auto &pick = ZoneHooks().PickColor ? ZoneHooks().PickColor : DefaultPickColor;
-        if (!pick(qc, custom))
+        if (!ZonePickColor(qc, custom))
             return;
         c = QColorToTColor(qc);
         if (p)

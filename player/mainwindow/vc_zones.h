@@ -147,6 +147,9 @@ struct TZoneHooks
 TZoneHooks &ZoneHooks();
 // The one-line entry dialog through the hook (the widget dialog without one).
 bool ZoneInputQuery(const QString &ACaption, const QString &APrompt, QString &AValue);
+// The colour dialog with the custom colours through the hook (the widget dialog without
+// one); true on OK.
+bool ZonePickColor(QColor &AColor, QStringList &ACustomColors);
 
 // Adds caption, page and frame for tab AIndex of ATabs.
 void CreateZoneTabPage(TPlaylistTabs &ATabs, TrkSmartTabs &ATabCtrl, TSuPageControl2 &APageCtrl, int AIndex,

@@ -103,7 +103,7 @@ void TForm1::CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow)
     SuLevelGraph22 = CreateLevelMeter(pnlCenterLevel, "SuLevelGraph22");
     centre->addWidget(SuLevelGraph22);
     ARow->addWidget(MicBtn);
-    ARow->addWidget(pnlCenterLevel);
+    // pnlCenterLevel: the window places it at the right of the left panel's pages.
     btnAutoAmp = new QToolButton(AParent);
     btnAutoAmp->setObjectName(QStringLiteral("btnAutoAmp"));
     btnAutoAmp->setText(QStringLiteral("AutoAmp:"));

@@ -239,9 +239,7 @@ TEST(LayoutRules, TheLogoFallsBackToTheBuiltInPicture)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("station.png"));
-    QImage img(40, 20, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    ASSERT_TRUE(img.save(png));
+    mainwindowtest::WritePicture(png, QSize(40, 20), Qt::red);
     QString path = png;
     EXPECT_EQ(LoadLogoPicture(path).size(), QSize(40, 20));
     EXPECT_EQ(path, png);
@@ -265,9 +263,7 @@ TEST(LayoutRules, TheChosenLogoIsCopiedIntoTheDataFolder)
 {
     QTemporaryDir src, data;
     const QString png = src.filePath(QStringLiteral("station.png"));
-    QImage img(10, 10, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    ASSERT_TRUE(img.save(png));
+    mainwindowtest::WritePicture(png, QSize(10, 10), Qt::blue);
     QString copy, err;
     ASSERT_TRUE(CopyLogoToDataFolder(png, data.path(), copy, err)) << err.toStdString();
     EXPECT_EQ(copy, data.filePath(QStringLiteral("logo.png")));

@@ -12,10 +12,19 @@
 #include "core/uihelpers.h"
 
 #include <QDir>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 namespace mainwindowtest {
+
+// A picture file of ASize in one colour, as a paint program writes it.
+inline void WritePicture(const QString &APath, QSize ASize, Qt::GlobalColor AColor)
+{
+    QImage img(ASize, QImage::Format_RGB32);
+    img.fill(AColor);
+    ASSERT_TRUE(img.save(APath)) << APath.toStdString();
+}
 
 class WindowTest : public ::testing::Test
 {
