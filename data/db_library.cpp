@@ -681,6 +681,18 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
     };
     const bool ok = Exec(
         [&] {
+            if (int page = 0; !IsMySQL()) {
+                // The first page of a sorted search: walked in order where it can be.
+                const QString walk = OrderedPageQuery(query, AParams, page);
+                if (sqlite3_stmt *st = walk.isEmpty() ? nullptr : SearchStatement(walk)) {
+                    vc::RunSQLiteSearch(st, walk, paramValue, addRow);
+                    if (list.size() == page)
+                        return;
+                    // Fewer there than the page: the whole answer is sorted.
+                    list.clear();
+                    total = 0;
+                }
+            }
             if (sqlite3_stmt *st = IsMySQL() ? nullptr : SearchStatement(query)) {
                 // Read straight from SQLite: a search can list a large part of the library.
                 vc::RunSQLiteSearch(st, query, paramValue, addRow);

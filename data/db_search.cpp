@@ -13,6 +13,10 @@
 // the module folds the queued tracks before a search and on connect. A queue left part
 // way (a crash, a program closed during the first build) is simply taken up again.
 //
+// The list's usual orders (artist and title, title) are kept as byte keys in
+// tracksearch_order, so the first page of a large sorted search walks an index in order
+// instead of sorting every match (see OrderedPageQuery).
+//
 // MariaDB/MySQL keep the collation's weights of the same texts instead (the server folds
 // them), scanned for short texts, and the weights' trigrams in a table of their own,
 // looked up for texts of three weights or more; both are kept by triggers on the server.
@@ -21,6 +25,7 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <array>
 
@@ -213,6 +218,9 @@ QString Phrase(const QString &AColumns, const QString &AText)
     return QStringLiteral("{%1} : \"%2\"").arg(AColumns, quoted);
 }
 
+// A column's value as the Qt driver gives it (NULL, whole number, double, blob, text).
+QVariant NativeValue(sqlite3_stmt *AStmt, int AColumn);
+
 QString NativeText(sqlite3_stmt *AStmt, int AColumn)
 {
     const void *p = sqlite3_column_text16(AStmt, AColumn);
@@ -221,9 +229,89 @@ QString NativeText(sqlite3_stmt *AStmt, int AColumn)
     return QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(AStmt, AColumn) / int(sizeof(QChar)));
 }
 
+QVariant NativeValue(sqlite3_stmt *AStmt, int AColumn)
+{
+    switch (sqlite3_column_type(AStmt, AColumn)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(AStmt, AColumn));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(AStmt, AColumn);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(AStmt, AColumn)),
+                          sqlite3_column_bytes(AStmt, AColumn));
+    default:
+        return NativeText(AStmt, AColumn);
+    }
+}
+
+// The sorted pages: the orders kept, each with its key columns and index.
+struct TKeptOrder
+{
+    QStringList Keys; // as LibraryOrderBy takes them
+    const char *Index;
+    const char *Columns;
+};
+const TKeptOrder KeptOrders[] = {
+    {{QStringLiteral("artist"), QStringLiteral("title")}, "tracksearch_order_artist", "artist, title"},
+    {{QStringLiteral("title")}, "tracksearch_order_title", "title"}};
+
+// A sorted page walks at most this many entries of the order in search of its rows; a
+// search that finds fewer there sorts its whole answer as before.
+constexpr int OrderWalk = 25000;
+// Pages longer than this sort the whole answer.
+constexpr int OrderPageLimit = 1000;
+
 } // namespace
 
 namespace vc {
+
+QByteArray NoCaseAccKey(const QVariant &AValue)
+{
+    if (AValue.isNull() || !AValue.isValid())
+        return QByteArray();
+    if (AValue.typeId() == QMetaType::QByteArray)
+        return '\x02' + AValue.toByteArray(); // after every text, compared byte by byte
+    if (AValue.typeId() != QMetaType::QString)
+        return QByteArray(1, '\x00'); // numbers sort by value: no key, the order is not walked
+    // Each folded UTF-16 unit big-endian, so bytes compare as the units do; a run of ASCII
+    // digits as a '0' unit (every other unit is below or above all digits, whichever digit
+    // the run starts with), its length without leading zeros, then those digits: runs
+    // compare by value, as the collation compares them.
+    const QString folded = FoldAccentsAndCase(AValue.toString());
+    QByteArray key;
+    key.reserve(1 + 2 * folded.size() + 4);
+    key.append('\x01');
+    auto unit = [&](char16_t u) {
+        key.append(char(u >> 8));
+        key.append(char(u & 0xFF));
+    };
+    auto isDigit = [](char16_t u) { return u >= u'0' && u <= u'9'; };
+    const qsizetype n = folded.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t c = folded[i].unicode();
+        if (!isDigit(c)) {
+            unit(c);
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && isDigit(folded[end].unicode()))
+            ++end;
+        qsizetype start = i;
+        while (start < end - 1 && folded[start] == u'0')
+            ++start;
+        const quint32 digits = quint32(end - start);
+        unit(u'0');
+        unit(char16_t(digits >> 16));
+        unit(char16_t(digits & 0xFFFF));
+        for (qsizetype k = start; k < end; ++k)
+            unit(folded[k].unicode());
+        i = end;
+    }
+    return key;
+}
 
 QString LibrarySearchIndexSQL(const QString &ALibraryTable)
 {
@@ -363,19 +451,29 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
     }
     // Every track's folded texts against the index; a row that differs, is missing or is
     // left over is queued, and the next connect folds it again.
+    // (The order keys came later: a database without them gets them on the next connect.)
+    int64_t orderKept = 0;
+    if (!scalar("SELECT count(*) FROM sqlite_master WHERE name = 'tracksearch_order'", orderKept))
+        return rollback(error());
+    const QString order = orderKept ? QStringLiteral("tracksearch_order") : QStringLiteral("(SELECT NULL AS track_id, "
+                                                                                          "NULL AS artist, NULL AS "
+                                                                                          "title WHERE 0)");
     const QByteArray sql =
         QStringLiteral("SELECT A.track_id, %1, S.rowid, %2, (SELECT group_concat(G.tag, char(9)) FROM "
-                       "tracksearch_tags G WHERE G.track_id = A.track_id) FROM (%3) A "
+                       "tracksearch_tags G WHERE G.track_id = A.track_id), K.track_id, K.artist, K.title FROM (%3) A "
                        "LEFT JOIN tracks2 T ON T.track_id = A.track_id "
                        "LEFT JOIN taginfo I ON I.track_id = A.track_id "
                        "LEFT JOIN tracksearch S ON S.rowid = A.track_id "
-                       "UNION ALL SELECT rowid, %4, %5, NULL FROM tracksearch WHERE rowid NOT IN (%3) "
-                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL FROM tracksearch_tags WHERE track_id NOT IN (%3)")
+                       "LEFT JOIN %6 K ON K.track_id = A.track_id "
+                       "UNION ALL SELECT rowid, %4, %5, NULL, NULL, NULL, NULL FROM tracksearch WHERE rowid NOT IN (%3) "
+                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL, NULL, NULL, NULL FROM tracksearch_tags WHERE "
+                       "track_id NOT IN (%3) "
+                       "UNION ALL SELECT track_id, %4, %5, NULL, NULL, NULL, NULL FROM %6 WHERE track_id NOT IN (%3)")
             .arg(QLatin1String(SourceColumns),
                  QStringLiteral("S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, S.language"),
                  QLatin1String(AllTrackIds),
                  QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, -1"),
-                 QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"))
+                 QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"), order)
             .toUtf8();
     sqlite3_stmt *st = nullptr;
     sqlite3_stmt *queue = nullptr;
@@ -395,6 +493,9 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
         const bool leftOver = sqlite3_column_type(st, rowidColumn) == SQLITE_INTEGER
                               && sqlite3_column_int64(st, rowidColumn) == -1;
         bool same = !leftOver && sqlite3_column_type(st, rowidColumn) != SQLITE_NULL;
+        // The raw artist and title before any of it is read as text (reading converts it).
+        const QByteArray artistKey = vc::NoCaseAccKey(NativeValue(st, 1));
+        const QByteArray titleKey = vc::NoCaseAccKey(NativeValue(st, 2));
         if (same) {
             TRaw raw;
             for (int i = 0; i <= TextCount; ++i)
@@ -405,6 +506,16 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
             QStringList tags = NativeText(st, rowidColumn + 1 + TextCount).split(u'\t', Qt::SkipEmptyParts);
             tags.sort();
             same = same && tags == folded.Tags;
+            // The order keys (from the raw artist and title: a blob or a number keys apart).
+            constexpr int keyColumn = rowidColumn + TextCount + 2;
+            auto keyIs = [&](int AColumn, const QByteArray &AKey) {
+                if (sqlite3_column_type(st, AColumn) == SQLITE_NULL)
+                    return AKey.isNull();
+                return !AKey.isNull() && NativeValue(st, AColumn).toByteArray() == AKey;
+            };
+            same = same && (!orderKept
+                            || (sqlite3_column_type(st, keyColumn) != SQLITE_NULL
+                                && keyIs(keyColumn + 1, artistKey) && keyIs(keyColumn + 2, titleKey)));
         }
         if (!same)
             stale.append(id);
@@ -472,6 +583,13 @@ void TdmSQLite::PrepareSearchIndex()
                 answerIndexes.append(LibraryAnswerIndex(t));
         for (const TAnswerIndex &i : answerIndexes)
             ExecSQL(i.Create);
+        // The order keys came after the texts: where they are new, every track is folded again.
+        const bool orderCreated = !TableExists(QStringLiteral("tracksearch_order"));
+        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_order (track_id INTEGER PRIMARY KEY, artist "
+                               "BLOB, title BLOB)"));
+        for (const TKeptOrder &o : KeptOrders)
+            ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON tracksearch_order (%2)")
+                        .arg(QLatin1String(o.Index), QLatin1String(o.Columns)));
         const bool created = !TableExists(QStringLiteral("tracksearch"));
         if (created) {
             // Tables other programs never read.
@@ -479,16 +597,19 @@ void TdmSQLite::PrepareSearchIndex()
                                    "case_sensitive 1\")")
                         .arg(QLatin1String(IndexColumns)));
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_order"));
         }
         if (created || missedChanges) {
             // Tracks gone meanwhile are in neither list; their rows go with a full build.
             if (!created) {
                 ExecSQL(QStringLiteral("DELETE FROM tracksearch"));
                 ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
+                ExecSQL(QStringLiteral("DELETE FROM tracksearch_order"));
             }
+        }
+        if (created || missedChanges || orderCreated)
             ExecSQL(QStringLiteral("INSERT OR IGNORE INTO tracksearch_queue (track_id) %1")
                         .arg(QLatin1String(AllTrackIds)));
-        }
         tr.Commit();
     }
     // The planner takes the narrow index only once it knows a track id names one row there,
@@ -651,6 +772,7 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
             bool Exists;
             bool Indexed;
             TRaw Texts;
+            QByteArray ArtistKey, TitleKey;
         };
         QList<TRow> rows;
         {
@@ -662,9 +784,11 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                                       .arg(QLatin1String(SourceColumns))
                                       .arg(FlushBatch));
             while (q.next()) {
-                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}};
+                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}, {}, {}};
                 for (int i = 0; i <= TextCount; ++i)
                     r.Texts[size_t(i)] = vc::FieldAsText(q.value(3 + i));
+                r.ArtistKey = vc::NoCaseAccKey(q.value(3));
+                r.TitleKey = vc::NoCaseAccKey(q.value(4));
                 rows.append(r);
             }
         }
@@ -678,6 +802,13 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                                     .arg(QLatin1String(IndexColumns)));
         QSqlQuery delTags = Prepare(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = ?"));
         QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES (?, ?)"));
+        QSqlQuery delOrder = Prepare(QStringLiteral("DELETE FROM tracksearch_order WHERE track_id = ?"));
+        QSqlQuery insOrder =
+            Prepare(QStringLiteral("INSERT OR REPLACE INTO tracksearch_order (track_id, artist, title) VALUES (?, ?, ?)"));
+        // A null key is NULL.
+        auto keyValue = [](const QByteArray &AKey) {
+            return AKey.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(AKey);
+        };
         int64_t last = rows.first().Id;
         for (const TRow &r : rows) {
             const QVariant id = qlonglong(r.Id);
@@ -699,6 +830,13 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                     insTag.bindValue(1, id);
                     Run(insTag);
                 }
+                insOrder.bindValue(0, id);
+                insOrder.bindValue(1, keyValue(r.ArtistKey));
+                insOrder.bindValue(2, keyValue(r.TitleKey));
+                Run(insOrder);
+            } else {
+                delOrder.bindValue(0, id);
+                Run(delOrder);
             }
         }
         // The batch was the lowest ids waiting.
@@ -764,4 +902,66 @@ QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQ
     QString q = AQuery;
     q.remove(conditions);
     return q;
+}
+
+QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams, int &APage)
+{
+    APage = 0;
+    if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || AParams.LibraryId < 0)
+        return QString();
+    // Only an answer the index narrows lies wholly in the kept order (a track the index
+    // does not know has no key).
+    const QString clause = SearchIndexClause(AParams);
+    if (clause.isEmpty())
+        return QString();
+    const QString built = LibraryBuildQuery(AParams);
+    if (built.isEmpty() || !built.endsWith(clause) || !AQuery.startsWith(built))
+        return QString();
+    static const QRegularExpression pageRe(QStringLiteral("^ (ORDER BY .*) LIMIT ([0-9]{1,9})$"));
+    const QRegularExpressionMatch m = pageRe.match(QStringView(AQuery).mid(built.size()));
+    if (!m.hasMatch())
+        return QString();
+    const int limit = m.captured(2).toInt();
+    if (limit <= 0 || limit > OrderPageLimit)
+        return QString();
+    const TKeptOrder *kept = nullptr;
+    bool desc = false;
+    for (const TKeptOrder &o : KeptOrders)
+        for (bool d : {false, true})
+            if (m.captured(1) == LibraryOrderBy(o.Keys, d)) {
+                kept = &o;
+                desc = d;
+            }
+    if (!kept)
+        return QString();
+    const QString table = QStringLiteral(" FROM library_%1 L LEFT JOIN ").arg(AParams.LibraryId);
+    if (built.count(table) != 1 || built.count(QStringLiteral(" AND L.track_id IN (SELECT ")) == 0)
+        return QString();
+    if (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_order WHERE artist = X'00') OR EXISTS "
+                                 "(SELECT 1 FROM tracksearch_order WHERE title = X'00')"),
+                  {}, 1)
+        != 0)
+        return QString(); // a number among the keys
+    // Rows tying on the list's order come in track id order: one of the orders the sorted
+    // search itself may give them in.
+    const QString dir = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    QStringList columns, inner, outer;
+    for (const QString &c : QString::fromLatin1(kept->Columns).split(QStringLiteral(", "))) {
+        columns << QStringLiteral("%1 AS order_%1").arg(c);
+        inner << c + dir;
+        outer << QStringLiteral("K.order_") + c + dir;
+    }
+    inner << QStringLiteral("track_id") + dir;
+    outer << QStringLiteral("K.order_id") + dir;
+    QString q = built;
+    q.replace(table, QStringLiteral(" FROM (SELECT track_id AS order_id, %1 FROM tracksearch_order INDEXED BY %2 ORDER "
+                                    "BY %3 LIMIT %4) K CROSS JOIN library_%5 L ON L.track_id = K.order_id LEFT JOIN ")
+                         .arg(columns.join(QStringLiteral(", ")), QLatin1String(kept->Index),
+                              inner.join(QStringLiteral(", ")))
+                         .arg(OrderWalk)
+                         .arg(AParams.LibraryId));
+    // The index's conditions test the walked ids before their rows are read.
+    q.replace(QStringLiteral(" AND L.track_id IN (SELECT "), QStringLiteral(" AND K.order_id IN (SELECT "));
+    APage = limit;
+    return q + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(outer.join(QStringLiteral(", "))).arg(limit);
 }

@@ -279,6 +279,10 @@ private:
     QString SearchIndexClause(const TLibraryBuildQueryParams &AParams);
     // AQuery as it can run now: without the index condition when the index cannot answer.
     QString UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
+    // For the first page of a sorted search (AQuery as usable now, ending in the list's own
+    // order and a limit) the same page read by walking the kept order (ties by track id),
+    // and that limit in APage; empty when the walk does not apply.
+    QString OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams, int &APage);
     // The native statement for a search on SQLite, kept prepared while the text stays the
     // same (typing into the search box repeats it with other values); reset, unbound.
     sqlite3_stmt *SearchStatement(const QString &ASQL);

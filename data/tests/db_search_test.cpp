@@ -3,7 +3,11 @@
 // any change to a track, and on a database that had no index before.
 #include "db_testsupport.h"
 
+#include "data/db_internal.h"
+#include "data/db_text.h"
+
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <functional>
 #include <map>
@@ -288,6 +292,147 @@ TEST_P(DbSearchIndexTest, OtherSourcesAndSortedPages)
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
+// The kept order keys compare byte by byte as the list's collation compares the texts.
+TEST(DbSearchOrderKeys, KeysSortAsTheCollation)
+{
+    QStringList texts = {"",      "a",      "A",     "b",      "B2",     "b10",    "b9",    "b09",  "b009x",
+                         "Éa",    "ea",     "eb",    "ß",      "ss",     "st",     "Straße", "Strasse", "2",
+                         "10",    "02",     "0",     "00",     "!",      "/",      ":",     "~",    "Кино",
+                         "кино",  "ｻｸﾗ",    "さくら", "Æther",  "aether", "x1y2",   "x01y02", "x1y3", "a 1",
+                         "a1",    "9z",     "9",     "0a",     "z",      "Ｚ２",   "z2",     "\U0001F600", "\uFFFD"};
+    // And a few hundred drawn from letters that fold, digits and others.
+    const QString alphabet = QStringLiteral("aAé0019 ßЖ:");
+    QRandomGenerator rng(26);
+    for (int i = 0; i < 300; ++i) {
+        QString t;
+        for (int n = int(rng.bounded(7)); n > 0; --n)
+            t += alphabet[int(rng.bounded(int(alphabet.size())))];
+        texts << t;
+    }
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QString &a : texts)
+        for (const QString &b : texts) {
+            const QByteArray ka = vc::NoCaseAccKey(a), kb = vc::NoCaseAccKey(b);
+            ASSERT_EQ(sign(ka.compare(kb)), sign(vc::CompareNoCaseAcc(a, b)))
+                << a.toStdString() << " / " << b.toStdString();
+        }
+    // NULL before every text, blobs after them, numbers marked apart.
+    EXPECT_TRUE(vc::NoCaseAccKey(QVariant()).isNull());
+    EXPECT_LT(vc::NoCaseAccKey(QString()), vc::NoCaseAccKey(QByteArray("")));
+    EXPECT_LT(vc::NoCaseAccKey(QStringLiteral("\uFFFF\uFFFF")), vc::NoCaseAccKey(QByteArray("\x01")));
+    EXPECT_LT(vc::NoCaseAccKey(QByteArray("a")), vc::NoCaseAccKey(QByteArray("b")));
+    EXPECT_EQ(vc::NoCaseAccKey(qlonglong(5)), QByteArray(1, '\0'));
+}
+
+// The first page of a sorted search is read by walking the kept order: the rows and order
+// the sorted search gives, rows that tie on the list's order coming in any order.
+TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
+{
+    // Ties: "song 2" and "Song 02" are the same to the collation, as are "Tie Band" and
+    // "tie band"; "Song 10" comes after "Song 9".
+    const IndexedTrack ties[] = {
+        {"tie1", "/music/tie/1.mp3", "Tie Band", "Song 2", "", "", "Rock"},
+        {"tie2", "/music/tie/2.mp3", "tie band", "song 02", "", "", "Rock"},
+        {"tie3", "/music/tie/3.mp3", "Tie Band", "Song 10", "", "", "Rock"},
+        {"tie4", "/music/tie/4.mp3", "TIE BAND", "Song 9"},
+        {"tie5", "/music/tie/5.mp3", "Tie Bänd", "SONG 2", "", "", "Rock"},
+        {"tie6", "/music/tie/6.mp3", "", "Song 2"},
+    };
+    for (const IndexedTrack &t : ties)
+        AddTrack(t);
+    if (!IsMySQL()) // a blob sorts after every text
+        Raw()->Exec(QStringLiteral("UPDATE taginfo SET artist = CAST('Tie Blob' AS BLOB) WHERE track_id = %1")
+                        .arg(IdOf("tie6")));
+
+    // The list's order of a row as the database compares it.
+    auto orderOf = [&](int64_t AId, const QStringList &AKeys) {
+        QByteArray key;
+        for (const QString &k : AKeys) {
+            const QVariant v =
+                IsMySQL() ? Raw()->Scalar(QStringLiteral("SELECT (SELECT WEIGHT_STRING(%1) FROM taginfo WHERE track_id = %2)")
+                                              .arg(k)
+                                              .arg(AId))
+                          : Raw()->Scalar(QStringLiteral("SELECT (SELECT %1 FROM taginfo WHERE track_id = %2)").arg(k).arg(AId));
+            const QByteArray part = IsMySQL() ? v.toByteArray() : vc::NoCaseAccKey(v);
+            key += (part.isNull() ? QByteArray("N") : QByteArray("V") + part.toHex()) + '|';
+        }
+        return key;
+    };
+    // APage against the whole sorted answer AAll: the same orders position by position,
+    // and every row of the page one of the answer's rows of that order.
+    auto expectPage = [&](const Answer &APage, const Answer &AAll, int ALimit, const QStringList &AKeys) {
+        ASSERT_EQ(APage.Rows.size(), std::min<qsizetype>(ALimit, AAll.Rows.size()));
+        std::map<QByteArray, std::set<std::pair<int64_t, QString>>> groups;
+        for (const auto &r : AAll.Rows)
+            groups[orderOf(r.first, AKeys)].insert(r);
+        std::set<std::pair<int64_t, QString>> seen;
+        for (qsizetype i = 0; i < APage.Rows.size(); ++i) {
+            const QByteArray key = orderOf(APage.Rows[i].first, AKeys);
+            EXPECT_EQ(key, orderOf(AAll.Rows[i].first, AKeys)) << "row " << i;
+            EXPECT_TRUE(groups[key].count(APage.Rows[i])) << "row " << i;
+            EXPECT_TRUE(seen.insert(APage.Rows[i]).second) << "row " << i;
+        }
+    };
+    const std::pair<const char *, std::function<void(TLibraryBuildQueryParams &)>> searches[] = {
+        {"title", [](auto &p) { p.Title = "song"; }},
+        {"artist", [](auto &p) { p.Artist = "tie"; }},
+        {"tag", [](auto &p) { p.TagsString = "Rock"; }},
+        {"file name", [](auto &p) { p.Filename = "music"; }},
+        {"short text", [](auto &p) { p.Title = "g"; }},
+        {"nothing found", [](auto &p) { p.Title = "nowhere"; }},
+    };
+    auto expectEveryPage = [&] {
+        for (const auto &[name, set] : searches) {
+            TLibraryBuildQueryParams p;
+            set(p);
+            for (const QStringList &keys : {QStringList{QStringLiteral("artist"), QStringLiteral("title")},
+                                            QStringList{QStringLiteral("title")}})
+                for (bool desc : {false, true}) {
+                    const QString order = M->LibraryOrderBy(keys, desc);
+                    const Answer all = Search(p, false, order);
+                    for (int limit : {1, 2, 3, 7, 50}) {
+                        SCOPED_TRACE(QStringLiteral("%1, %2 %3, %4 rows")
+                                         .arg(QLatin1String(name), keys.join(u','))
+                                         .arg(desc ? "descending" : "ascending")
+                                         .arg(limit)
+                                         .toStdString());
+                        expectPage(Search(p, true, order + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
+                    }
+                }
+        }
+    };
+    expectEveryPage();
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+    if (IsMySQL())
+        return;
+
+    // The page does come from the kept order: a wrong key moves its row, until the
+    // integrity pass finds it and the next connect keys it again.
+    TLibraryBuildQueryParams p;
+    p.Artist = QStringLiteral("tie");
+    const QString order = M->LibraryOrderBy({QStringLiteral("artist"), QStringLiteral("title")}, false);
+    auto firstOfPage = [&] {
+        const Answer a = Search(p, true, order + QStringLiteral(" LIMIT 1"));
+        return a.Rows.isEmpty() ? std::string() : FKeys[a.Rows.first().first];
+    };
+    EXPECT_NE(firstOfPage(), "tie3");
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET artist = X'01' WHERE track_id = %1").arg(IdOf("tie3")));
+    EXPECT_EQ(firstOfPage(), "tie3");
+    // A key that cannot be kept (a number) sorts the whole answer instead.
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title = X'00' WHERE track_id = %1").arg(IdOf("tie4")));
+    EXPECT_NE(firstOfPage(), "tie3");
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title = X'01' WHERE track_id = %1").arg(IdOf("tie4")));
+    FSink.Clear();
+    EXPECT_TRUE(M->DatabaseCheck());
+    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: 2 tracks")))
+        << FSink.AllInfos().join(u'\n').toStdString();
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult());
+    EXPECT_NE(firstOfPage(), "tie3");
+    expectEveryPage();
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
 TEST_P(DbSearchIndexTest, ChangedTracksAreFoundAtOnce)
 {
     const auto found = [&](const TLibraryBuildQueryParams &p) {
@@ -397,7 +542,7 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
             raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
         raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
         const QStringList own = IsMySQL() ? QStringList{"tracksearch_built", "tracksearch_tri", "tracksearch_seq"}
-                                          : QStringList{"tracksearch_queue", "tracksearch_tags"};
+                                          : QStringList{"tracksearch_queue", "tracksearch_tags", "tracksearch_order"};
         for (const QString &t : own)
             raw->Exec(QStringLiteral("DROP TABLE %1").arg(t));
         if (!IsMySQL()) {
