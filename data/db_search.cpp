@@ -120,11 +120,12 @@ const char *const WeightColumns = "artist, title, fn, album, year, genre, commen
 // track is marked, searches scan the weight table instead.
 constexpr int TrigramPositions = 20000;
 
-// Fills the trigrams of the tracks AId names in the tables of AFrom (joined as T and I).
-QString TrigramInsert(const QString &AId, const QString &AFrom)
+// Fills the trigrams of the tracks AId names in the tables of AFrom (joined as T and I)
+// into ATable.
+QString TrigramInsert(const QString &AId, const QString &AFrom, const QString &ATable = QStringLiteral("tracksearch_tri"))
 {
     return QStringLiteral(
-               "INSERT IGNORE INTO tracksearch_tri (tri, track_id) SELECT IF(S.n < 0, '', SUBSTRING(W.w, 2 * S.n + 1, "
+               "INSERT IGNORE INTO %4 (tri, track_id) SELECT IF(S.n < 0, '', SUBSTRING(W.w, 2 * S.n + 1, "
                "6)), W.id FROM (SELECT X.id, CASE C.c WHEN 0 THEN X.a WHEN 1 THEN X.t WHEN 2 THEN X.f ELSE X.g END AS "
                "w FROM (SELECT %1 AS id, WEIGHT_STRING(I.artist) AS a, WEIGHT_STRING(I.title) AS t, "
                "IF(COALESCE(I.artist, '') = '' AND COALESCE(I.title, '') = '', WEIGHT_STRING(T.fn COLLATE "
@@ -133,7 +134,8 @@ QString TrigramInsert(const QString &AId, const QString &AFrom)
                "SELECT 3) C) W JOIN tracksearch_seq S ON S.n >= IF(LENGTH(W.w) > %3, -1, 0) AND S.n <= LENGTH(W.w) "
                "DIV 2 - 3")
         .arg(AId, AFrom)
-        .arg(2 * (TrigramPositions + 2));
+        .arg(2 * (TrigramPositions + 2))
+        .arg(ATable);
 }
 
 // The tracks that may hold the text whose weights AWeights gives (three or more).
@@ -964,4 +966,81 @@ QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQu
     q.replace(QStringLiteral(" AND L.track_id IN (SELECT "), QStringLiteral(" AND K.order_id IN (SELECT "));
     APage = limit;
     return q + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(outer.join(QStringLiteral(", "))).arg(limit);
+}
+
+int64_t TdmSQLite::CheckMySQLSearchIndex()
+{
+    if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND "
+                                 "table_name IN ('tracksearch', 'tracksearch_tri', 'tracksearch_built')"),
+                  {}, 0)
+            < 3
+        || ScalarInt(QStringLiteral("SELECT COALESCE(MAX(done), 0) FROM tracksearch_built"), {}, 0) != 1)
+        return 0; // not built yet: the next connect fills it
+    // Every track's weights and trigrams worked out again and compared with the index, in
+    // the fill's ranges of ids, each range in one transaction; a track that differs, is
+    // missing or is left over gets its rows made again at once.
+    QStringList same;
+    for (const TWeightColumn &c : WeightColumnList)
+        same << QStringLiteral("S.%1 <=> IF(LENGTH(WEIGHT_STRING(%2)) > %3, NULL, WEIGHT_STRING(%2))")
+                    .arg(QLatin1String(c.Name), QLatin1String(c.Source))
+                    .arg(c.Bytes);
+    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected (tri VARBINARY(6) NOT NULL, "
+                           "track_id BIGINT NOT NULL, PRIMARY KEY (tri, track_id), KEY (track_id))"));
+    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_stale (id BIGINT NOT NULL PRIMARY KEY)"));
+    const int64_t last = ScalarInt(
+        QStringLiteral("SELECT GREATEST(COALESCE((SELECT MAX(track_id) FROM tracks2), -1), COALESCE((SELECT "
+                       "MAX(track_id) FROM taginfo), -1), COALESCE((SELECT MAX(track_id) FROM tracksearch), -1), "
+                       "COALESCE((SELECT MAX(track_id) FROM tracksearch_tri), -1))"),
+        {}, -1);
+    const int64_t first = ScalarInt(
+        QStringLiteral("SELECT LEAST(COALESCE((SELECT MIN(track_id) FROM tracks2), 0), COALESCE((SELECT "
+                       "MIN(track_id) FROM taginfo), 0), COALESCE((SELECT MIN(track_id) FROM tracksearch), 0), "
+                       "COALESCE((SELECT MIN(track_id) FROM tracksearch_tri), 0))"),
+        {}, 0);
+    int64_t stale = 0;
+    for (int64_t upto = first - 1; upto < last; upto += MySQLFillIds) {
+        auto rangeOf = [&](const QString &AColumn) {
+            return QStringLiteral("%1 > %2 AND %1 <= %3").arg(AColumn).arg(upto).arg(upto + MySQLFillIds);
+        };
+        const QString range = rangeOf(QStringLiteral("track_id"));
+        const QString tracks = QStringLiteral("(SELECT track_id AS id FROM tracks2 WHERE %1 UNION SELECT track_id FROM "
+                                              "taginfo WHERE %1) A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
+                                              "taginfo I ON I.track_id = A.id")
+                                   .arg(range);
+        TDbTransaction tr(*this, true);
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_stale"));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected"));
+        // Weights missing or different, and rows of no track.
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT A.id FROM %1 LEFT JOIN tracksearch S ON "
+                               "S.track_id = A.id WHERE S.track_id IS NULL OR NOT (%2)")
+                    .arg(tracks, same.join(QStringLiteral(" AND "))));
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT S.track_id FROM tracksearch S WHERE "
+                               "%1 AND NOT EXISTS (SELECT 1 FROM tracks2 T WHERE T.track_id = S.track_id) AND NOT "
+                               "EXISTS (SELECT 1 FROM taginfo I WHERE I.track_id = S.track_id)")
+                    .arg(rangeOf(QStringLiteral("S.track_id"))));
+        // Trigrams missing, and trigrams left over.
+        ExecSQL(TrigramInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected")));
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM tracksearch_expected E "
+                               "LEFT JOIN tracksearch_tri G ON G.tri = E.tri AND G.track_id = E.track_id WHERE "
+                               "G.track_id IS NULL"));
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM tracksearch_tri G LEFT "
+                               "JOIN tracksearch_expected E ON E.tri = G.tri AND E.track_id = G.track_id WHERE %1 AND "
+                               "E.track_id IS NULL")
+                    .arg(rangeOf(QStringLiteral("G.track_id"))));
+        const int64_t found = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM tracksearch_stale"), {}, 0);
+        if (found > 0) {
+            const QString fix = QStringLiteral("tracksearch_stale A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
+                                               "taginfo I ON I.track_id = A.id");
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
+            ExecSQL(QStringLiteral("INSERT INTO tracksearch (track_id, %1) %2")
+                        .arg(QLatin1String(WeightColumns), WeightSelect(QStringLiteral("A.id"), fix)));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_tri WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
+            ExecSQL(TrigramInsert(QStringLiteral("A.id"), fix));
+        }
+        tr.Commit();
+        stale += found;
+    }
+    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected"));
+    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_stale"));
+    return stale;
 }

@@ -273,6 +273,9 @@ private:
     // when none is left waiting.
     bool FlushSearchQueue(int64_t ALimit);
     bool SearchIndexReady();
+    // The integrity pass over MySQL's index: tracks whose rows are missing, differ or are
+    // left over get them made again; how many did.
+    int64_t CheckMySQLSearchIndex();
     // Whether a searched text has three collation weights or more (MySQL's trigram lookup).
     bool HasTrigrams(const QString &AText);
     QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams);

@@ -5,9 +5,11 @@
 
 #include "data/db_internal.h"
 #include "data/db_text.h"
+#include "core/sysutils.h"
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <functional>
 #include <map>
@@ -719,10 +721,63 @@ TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexAsFromTheRows)
     ExpectEveryCaseAnswersAsThePlainSearch();
 }
 
+// MariaDB/MySQL: the integrity pass checks the server's database no further, but makes
+// the rows of tracks the index holds wrongly again at once.
+TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheServersIndex)
+{
+    if (!IsMySQL())
+        GTEST_SKIP() << "the server's index";
+    QStringList boxes;
+    const auto previous = vc::SetMessageBoxPresenter([&](const QString &, const QString &ACaption, int) {
+        boxes << ACaption;
+        return IDOK;
+    });
+    const auto guard = qScopeGuard([&] { vc::SetMessageBoxPresenter(previous); });
+    auto check = [&] {
+        FSink.Clear();
+        EXPECT_FALSE(M->DatabaseCheck()); // only an SQLite file is checked
+        const QStringList errors = FSink.TakeErrors();
+        EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+        const QString infos = FSink.AllInfos().join(u'\n');
+        ConnectModule(*M);
+        EXPECT_TRUE(M->PingResult());
+        return infos;
+    };
+    EXPECT_FALSE(check().contains(QStringLiteral("Search index")));
+
+    const int64_t acdc = IdOf("acdc"), kino = IdOf("kino");
+    {
+        // Damage as a program writing the index itself would: wrong weights, a lost row, a
+        // row of no track, lost trigrams, a trigram too many, trigrams of no track.
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("UPDATE tracksearch SET artist = 'zzz' WHERE track_id = %1").arg(acdc));
+        raw->Exec(QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1").arg(IdOf("cafe")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch (track_id) VALUES (99999)"));
+        raw->Exec(QStringLiteral("DELETE FROM tracksearch_tri WHERE track_id = %1").arg(kino));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tri (tri, track_id) VALUES ('zzzzzz', %1)").arg(IdOf("axb")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tri (tri, track_id) VALUES ('zzzzzz', 88888)"));
+    }
+    TLibraryBuildQueryParams byKino = ArtistSearch(QStringLiteral("кино"));
+    ASSERT_TRUE(ByTrigrams(byKino));
+    EXPECT_TRUE(Keys(Search(byKino, true)).empty()); // the damage shows
+
+    const QString infos = check();
+    EXPECT_TRUE(infos.contains(QStringLiteral("Search index: 6 tracks out of date"))) << infos.toStdString();
+    EXPECT_EQ(Keys(Search(byKino, true)), std::set<std::string>({"kino"}));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT COUNT(*) FROM tracksearch WHERE track_id = 99999")).toInt(), 0);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT COUNT(*) FROM tracksearch_tri WHERE tri = 'zzzzzz'")).toInt(), 0);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT COUNT(*) FROM tracksearch WHERE artist = 'zzz'")).toInt(), 0);
+    ExpectEveryCaseAnswersAsThePlainSearch();
+
+    // A sound index is left as it is.
+    EXPECT_FALSE(check().contains(QStringLiteral("Search index")));
+    EXPECT_EQ(boxes.size(), 3);
+}
+
 TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheIndex)
 {
     if (IsMySQL())
-        GTEST_SKIP() << "the integrity pass is SQLite's";
+        GTEST_SKIP() << "the server's index is checked above";
     const int64_t acdc = IdOf("acdc");
     EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("tacvba")), true)), std::set<std::string>({"cafe"}));
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
