@@ -693,9 +693,11 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     total = 0;
                 }
             }
-            if (sqlite3_stmt *st = IsMySQL() ? nullptr : SearchStatement(query)) {
+            const QString byTags = IsMySQL() ? QString() : TagRowsQuery(query, AParams);
+            const QString &plain = byTags.isEmpty() ? query : byTags;
+            if (sqlite3_stmt *st = IsMySQL() ? nullptr : SearchStatement(plain)) {
                 // Read straight from SQLite: a search can list a large part of the library.
-                vc::RunSQLiteSearch(st, query, paramValue, addRow);
+                vc::RunSQLiteSearch(st, plain, paramValue, addRow);
                 return;
             }
             QSqlQuery q = Prepare(query);

@@ -55,19 +55,24 @@ const char *const SourceColumns =
 const char *const QueueTriggers[] = {
     "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_ins AFTER INSERT ON tracks2 BEGIN "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
-    "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_upd AFTER UPDATE OF track_id, fn, language, tagslist "
-    "ON tracks2 BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_upd AFTER UPDATE OF track_id, fn, language, tagslist, cuein, "
+    "cueout ON tracks2 BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
     "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_del AFTER DELETE ON tracks2 BEGIN "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
     "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_ins AFTER INSERT ON taginfo BEGIN "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
     "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_upd AFTER UPDATE OF track_id, artist, title, album, year, "
-    "genre, comment ON taginfo BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
+    "genre, comment, length ON taginfo BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
     "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_del AFTER DELETE ON taginfo BEGIN "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
 };
+
+// What a search by tags alone reads of a track, copied into each of its tag rows, and
+// where from (T tracks2, I taginfo).
+const char *const TagRowColumns = "cuein, cueout, length, tagslist";
+const char *const TagRowSources = "T.cuein, T.cueout, I.length, T.tagslist";
 
 // What a search answer reads of each track's parameters (the cue points of its playing
 // length and the tag list its conditions test), kept narrow: the answer's rows are looked
@@ -460,22 +465,36 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
     const QString order = orderKept ? QStringLiteral("tracksearch_order") : QStringLiteral("(SELECT NULL AS track_id, "
                                                                                           "NULL AS artist, NULL AS "
                                                                                           "title WHERE 0)");
+    // The tag rows' copies, the same values of the same types (they came later too).
+    int64_t copies = 0;
+    if (!scalar("SELECT count(*) FROM pragma_table_info('tracksearch_tags') WHERE name = 'length'", copies))
+        return rollback(error());
+    QStringList sameCopy;
+    const QStringList copyColumns = QString::fromLatin1(TagRowColumns).split(QStringLiteral(", "));
+    const QStringList copySources = QString::fromLatin1(TagRowSources).split(QStringLiteral(", "));
+    for (qsizetype i = 0; i < copyColumns.size(); ++i)
+        sameCopy << QStringLiteral("G.%1 IS %2 AND typeof(G.%1) = typeof(%2)").arg(copyColumns[i], copySources[i]);
+    const QString wrongCopies =
+        copies ? QStringLiteral("(SELECT count(*) FROM tracksearch_tags G WHERE G.track_id = A.track_id AND NOT (%1))")
+                     .arg(sameCopy.join(QStringLiteral(" AND ")))
+               : QStringLiteral("0");
     const QByteArray sql =
         QStringLiteral("SELECT A.track_id, %1, S.rowid, %2, (SELECT group_concat(G.tag, char(9)) FROM "
-                       "tracksearch_tags G WHERE G.track_id = A.track_id), K.track_id, K.artist, K.title FROM (%3) A "
+                       "tracksearch_tags G WHERE G.track_id = A.track_id), K.track_id, K.artist, K.title, %7 FROM (%3) A "
                        "LEFT JOIN tracks2 T ON T.track_id = A.track_id "
                        "LEFT JOIN taginfo I ON I.track_id = A.track_id "
                        "LEFT JOIN tracksearch S ON S.rowid = A.track_id "
                        "LEFT JOIN %6 K ON K.track_id = A.track_id "
-                       "UNION ALL SELECT rowid, %4, %5, NULL, NULL, NULL, NULL FROM tracksearch WHERE rowid NOT IN (%3) "
-                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL, NULL, NULL, NULL FROM tracksearch_tags WHERE "
+                       "UNION ALL SELECT rowid, %4, %5, NULL, NULL, NULL, NULL, 0 FROM tracksearch WHERE rowid NOT IN (%3) "
+                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL, NULL, NULL, NULL, 0 FROM tracksearch_tags WHERE "
                        "track_id NOT IN (%3) "
-                       "UNION ALL SELECT track_id, %4, %5, NULL, NULL, NULL, NULL FROM %6 WHERE track_id NOT IN (%3)")
+                       "UNION ALL SELECT track_id, %4, %5, NULL, NULL, NULL, NULL, 0 FROM %6 WHERE track_id NOT IN (%3)")
             .arg(QLatin1String(SourceColumns),
                  QStringLiteral("S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, S.language"),
                  QLatin1String(AllTrackIds),
                  QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, -1"),
                  QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"), order)
+            .arg(wrongCopies)
             .toUtf8();
     sqlite3_stmt *st = nullptr;
     sqlite3_stmt *queue = nullptr;
@@ -517,7 +536,8 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
             };
             same = same && (!orderKept
                             || (sqlite3_column_type(st, keyColumn) != SQLITE_NULL
-                                && keyIs(keyColumn + 1, artistKey) && keyIs(keyColumn + 2, titleKey)));
+                                && keyIs(keyColumn + 1, artistKey) && keyIs(keyColumn + 2, titleKey)))
+                   && sqlite3_column_int64(st, keyColumn + 3) == 0;
         }
         if (!same)
             stale.append(id);
@@ -567,9 +587,33 @@ void TdmSQLite::PrepareSearchIndex()
                       {}, 0)
             < int64_t(std::size(QueueTriggers));
         ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_queue (track_id INTEGER PRIMARY KEY)"));
+        // Each tag's row holds what a search by tags reads of its track, as stored (the
+        // columns have no type, so nothing is converted): such a search reads one range.
         ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_tags (tag TEXT NOT NULL, track_id INTEGER "
-                               "NOT NULL, PRIMARY KEY (tag, track_id)) WITHOUT ROWID"));
+                               "NOT NULL, %1, PRIMARY KEY (tag, track_id)) WITHOUT ROWID")
+                    .arg(QLatin1String(TagRowColumns)));
         ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_tags_track ON tracksearch_tags (track_id)"));
+        // The tag rows' copies came later, with triggers that note changes of what they copy:
+        // where they are new, the triggers are made again and every track is folded again.
+        const bool tagRowsAdded =
+            ScalarInt(QStringLiteral("SELECT count(*) FROM pragma_table_info('tracksearch_tags') WHERE name = 'length'"),
+                      {}, 0)
+                == 0
+            || ScalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND ((name = "
+                                        "'tracksearch_tracks_upd' AND sql LIKE '%cueout%') OR (name = "
+                                        "'tracksearch_taginfo_upd' AND sql LIKE '%length%'))"),
+                         {}, 0)
+                   < 2;
+        if (tagRowsAdded) {
+            if (ScalarInt(QStringLiteral("SELECT count(*) FROM pragma_table_info('tracksearch_tags') WHERE name = "
+                                         "'length'"),
+                          {}, 0)
+                == 0)
+                for (const QString &c : QString::fromLatin1(TagRowColumns).split(QStringLiteral(", ")))
+                    ExecSQL(QStringLiteral("ALTER TABLE tracksearch_tags ADD COLUMN %1").arg(c));
+            ExecSQL(QStringLiteral("DROP TRIGGER IF EXISTS tracksearch_tracks_upd"));
+            ExecSQL(QStringLiteral("DROP TRIGGER IF EXISTS tracksearch_taginfo_upd"));
+        }
         for (const char *t : QueueTriggers)
             ExecSQL(QLatin1String(t));
         answerIndexes = {{QStringLiteral("tracks2"), QStringLiteral("tracks2_searchrows"),
@@ -609,7 +653,7 @@ void TdmSQLite::PrepareSearchIndex()
                 ExecSQL(QStringLiteral("DELETE FROM tracksearch_order"));
             }
         }
-        if (created || missedChanges || orderCreated)
+        if (created || missedChanges || orderCreated || tagRowsAdded)
             ExecSQL(QStringLiteral("INSERT OR IGNORE INTO tracksearch_queue (track_id) %1")
                         .arg(QLatin1String(AllTrackIds)));
         tr.Commit();
@@ -775,10 +819,13 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
             bool Indexed;
             TRaw Texts;
             QByteArray ArtistKey, TitleKey;
+            TTexts Stored; // the index's texts of it now
         };
         QList<TRow> rows;
         {
-            QSqlQuery q = OpenSQL(QStringLiteral("SELECT Q.track_id, COALESCE(T.track_id, I.track_id), S.rowid, %1 "
+            QSqlQuery q = OpenSQL(QStringLiteral("SELECT Q.track_id, COALESCE(T.track_id, I.track_id), S.rowid, %1, "
+                                                 "S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, "
+                                                 "S.language "
                                                  "FROM (SELECT track_id FROM tracksearch_queue ORDER BY track_id LIMIT %2) Q "
                                                  "LEFT JOIN tracks2 T ON T.track_id = Q.track_id "
                                                  "LEFT JOIN taginfo I ON I.track_id = Q.track_id "
@@ -786,9 +833,11 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                                       .arg(QLatin1String(SourceColumns))
                                       .arg(FlushBatch));
             while (q.next()) {
-                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}, {}, {}};
+                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}, {}, {}, {}};
                 for (int i = 0; i <= TextCount; ++i)
                     r.Texts[size_t(i)] = vc::FieldAsText(q.value(3 + i));
+                for (int i = 0; i < TextCount; ++i)
+                    r.Stored[size_t(i)] = vc::FieldAsText(q.value(4 + TextCount + i));
                 r.ArtistKey = vc::NoCaseAccKey(q.value(3));
                 r.TitleKey = vc::NoCaseAccKey(q.value(4));
                 rows.append(r);
@@ -803,7 +852,11 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
         QSqlQuery ins = Prepare(QStringLiteral("INSERT INTO tracksearch (rowid, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
                                     .arg(QLatin1String(IndexColumns)));
         QSqlQuery delTags = Prepare(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = ?"));
-        QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES (?, ?)"));
+        // The copies straight from the tables, as stored.
+        QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id, %1) SELECT ?, ?, %2 FROM "
+                                                  "(SELECT 1) LEFT JOIN tracks2 T ON T.track_id = ? LEFT JOIN taginfo "
+                                                  "I ON I.track_id = ?")
+                                       .arg(QLatin1String(TagRowColumns), QLatin1String(TagRowSources)));
         QSqlQuery delOrder = Prepare(QStringLiteral("DELETE FROM tracksearch_order WHERE track_id = ?"));
         QSqlQuery insOrder =
             Prepare(QStringLiteral("INSERT OR REPLACE INTO tracksearch_order (track_id, artist, title) VALUES (?, ?, ?)"));
@@ -815,21 +868,28 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
         for (const TRow &r : rows) {
             const QVariant id = qlonglong(r.Id);
             last = std::max(last, r.Id);
-            if (r.Indexed) {
+            const TFolded folded = r.Exists ? FoldTexts(r.Texts) : TFolded();
+            // Texts unchanged (a new length, new cue points) stay in the index as they are:
+            // rewriting them only grows its segments.
+            const bool textsKept = r.Exists && r.Indexed && folded.Texts == r.Stored;
+            if (r.Indexed && !textsKept) {
                 del.bindValue(0, id);
                 Run(del);
             }
             delTags.bindValue(0, id);
             Run(delTags);
             if (r.Exists) {
-                const TFolded folded = FoldTexts(r.Texts);
-                ins.bindValue(0, id);
-                for (int i = 0; i < TextCount; ++i)
-                    ins.bindValue(1 + i, folded.Texts[size_t(i)]);
-                Run(ins);
+                if (!textsKept) {
+                    ins.bindValue(0, id);
+                    for (int i = 0; i < TextCount; ++i)
+                        ins.bindValue(1 + i, folded.Texts[size_t(i)]);
+                    Run(ins);
+                }
                 for (const QString &tag : folded.Tags) {
                     insTag.bindValue(0, tag);
                     insTag.bindValue(1, id);
+                    insTag.bindValue(2, id);
+                    insTag.bindValue(3, id);
                     Run(insTag);
                 }
                 insOrder.bindValue(0, id);
@@ -1043,4 +1103,44 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
     ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected"));
     ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_stale"));
     return stale;
+}
+
+QString TdmSQLite::TagRowsQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
+{
+    if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || AParams.LibraryId < 0 || AParams.Enabled)
+        return QString();
+    // Tags alone (to have and not to have): the tag rows hold all such a search reads.
+    for (const QString *other : {&AParams.Artist, &AParams.Title, &AParams.ArtistTitle, &AParams.ArtistTitleFilename,
+                                 &AParams.Album, &AParams.Genre, &AParams.Year, &AParams.Comment, &AParams.Duration,
+                                 &AParams.Filename, &AParams.Intro, &AParams.BPM, &AParams.Language})
+        if (!other->isEmpty())
+            return QString();
+    const QStringList tags = AParams.TagsString.split(u'\t');
+    qsizetype first = 0;
+    while (first < tags.size() && tags[first].isEmpty())
+        ++first;
+    if (AParams.TagsString.trimmed().isEmpty() || first == tags.size())
+        return QString();
+    const QString clause = SearchIndexClause(AParams);
+    const QString driving = TagClause.arg(first);
+    const QString built = LibraryBuildQuery(AParams);
+    if (!clause.startsWith(driving) || built.isEmpty() || !built.endsWith(clause) || !AQuery.startsWith(built))
+        return QString();
+    // As it is, or in track id order (which the tag rows give).
+    const QStringView rest = QStringView(AQuery).mid(built.size());
+    if (!rest.isEmpty() && rest != u" ORDER BY L.track_id")
+        return QString();
+    const QString from = QStringLiteral(" FROM library_%1 L LEFT JOIN tracks2 T ON T.track_id = L.track_id LEFT JOIN "
+                                        "taginfo I ON I.track_id = L.track_id ")
+                             .arg(AParams.LibraryId);
+    if (built.count(from) != 1)
+        return QString();
+    QString q = built;
+    q.replace(from, QStringLiteral(" FROM tracksearch_tags T CROSS JOIN library_%1 L ON L.track_id = T.track_id ")
+                        .arg(AParams.LibraryId));
+    if (q.count(QStringLiteral("I.")) != q.count(QStringLiteral("I.length")))
+        return QString(); // reads more of the tag cache than the length
+    q.replace(QStringLiteral("I.length"), QStringLiteral("T.length"));
+    q.replace(driving, QStringLiteral(" AND T.tag = :search_tag_%1").arg(first));
+    return q + rest.toString();
 }

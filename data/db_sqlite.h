@@ -286,6 +286,9 @@ private:
     // order and a limit) the same page read by walking the kept order (ties by track id),
     // and that limit in APage; empty when the walk does not apply.
     QString OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams, int &APage);
+    // A search by tags alone (AQuery as usable now) read from the tag rows of its first tag,
+    // which hold what it reads of each track; empty when that does not apply.
+    QString TagRowsQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
     // The native statement for a search on SQLite, kept prepared while the text stays the
     // same (typing into the search box repeats it with other values); reset, unbound.
     sqlite3_stmt *SearchStatement(const QString &ASQL);

@@ -435,6 +435,110 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
+// A search by tags alone reads each track's length, cue points and tag list from its tag
+// rows: they follow every change of those, by the module or by another program, and the
+// integrity pass finds a copy that went wrong.
+TEST_P(DbSearchIndexTest, SearchesByTagsFollowLengthsAndCuePoints)
+{
+    TLibraryBuildQueryParams rock;
+    rock.TagsString = QStringLiteral("Rock");
+    TLibraryBuildQueryParams rockNotClassic = rock;
+    rockNotClassic.ExcludeTagsString = QStringLiteral("Classic");
+    const int64_t acdc = IdOf("acdc"), plain = IdOf("plain");
+    auto expectSame = [&](const char *AWhat) {
+        SCOPED_TRACE(AWhat);
+        for (const TLibraryBuildQueryParams &p : {rock, rockNotClassic}) {
+            const Answer indexed = Search(p, true), unindexed = Search(p, false);
+            EXPECT_TRUE(indexed == unindexed) << indexed.Total << " / " << unindexed.Total;
+            EXPECT_FALSE(indexed.Rows.isEmpty());
+        }
+    };
+    expectSame("as added");
+
+    // Through the module.
+    TPlaylistEntry P;
+    P.TagsList = QStringLiteral("Rock");
+    P.CueIn = 1500;
+    P.CueOut = 90000;
+    ASSERT_TRUE(M->SetTrackParams(plain, P));
+    expectSame("cue points set");
+    TPlaylistEntry T;
+    T.Artist = QStringLiteral("ACDC");
+    T.Title = QStringLiteral("Plain Song");
+    T.Duration = 250000;
+    M->CacheSet(QStringLiteral("/music/ACDC.mp3"), plain, T, TCacheMember::crLength);
+    expectSame("new length");
+
+    // By another program, values of other types included.
+    Raw()->Exec(QStringLiteral("UPDATE taginfo SET length = 123456 WHERE track_id = %1").arg(acdc));
+    expectSame("length written elsewhere");
+    Raw()->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 1000.5, cueout = '60000' WHERE track_id = %1").arg(acdc));
+    expectSame("cue points written elsewhere");
+    Raw()->Exec(QStringLiteral("DELETE FROM taginfo WHERE track_id = %1").arg(acdc));
+    expectSame("tag cache row gone");
+    Raw()->Exec(QStringLiteral("UPDATE tracks2 SET cuein = NULL, cueout = NULL WHERE track_id = %1").arg(acdc));
+    expectSame("cue points cleared");
+
+    if (IsMySQL())
+        return;
+    // The copy is what is read: a wrong one shows, and the integrity pass finds it.
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_tags SET length = 1, cuein = NULL, cueout = NULL WHERE track_id = %1")
+                    .arg(plain));
+    EXPECT_FALSE(Search(rock, true) == Search(rock, false));
+    FSink.Clear();
+    EXPECT_TRUE(M->DatabaseCheck());
+    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: 1 tracks")))
+        << FSink.AllInfos().join(u'\n').toStdString();
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult());
+    expectSame("after the integrity pass");
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+// A database whose index came before the kept order and the tag rows' copies gets them on
+// the next connect, changes its old triggers missed included.
+TEST_P(DbSearchIndexTest, IndexWithoutOrderOrCopiesIsCompletedOnOpen)
+{
+    if (IsMySQL())
+        GTEST_SKIP() << "SQLite's index";
+    TLibraryBuildQueryParams rock;
+    rock.TagsString = QStringLiteral("rock");
+    Search(rock, true); // nothing left waiting
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("DROP TABLE tracksearch_order"));
+        raw->Exec(QStringLiteral("DROP TABLE tracksearch_tags"));
+        raw->Exec(QStringLiteral("CREATE TABLE tracksearch_tags (tag TEXT NOT NULL, track_id INTEGER NOT NULL, PRIMARY "
+                                 "KEY (tag, track_id)) WITHOUT ROWID"));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES ('rock', %1)").arg(IdOf("plain")));
+        raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_tracks_upd"));
+        raw->Exec(QStringLiteral("CREATE TRIGGER tracksearch_tracks_upd AFTER UPDATE OF track_id, fn, language, tagslist "
+                                 "ON tracks2 BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES "
+                                 "(OLD.track_id); INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES "
+                                 "(NEW.track_id); END"));
+        raw->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 2000 WHERE track_id = %1").arg(IdOf("plain")));
+        EXPECT_EQ(raw->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_order")).toInt(), int(std::size(IndexedTracks)));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_tags WHERE length IS NULL AND track_id IN "
+                                           "(SELECT track_id FROM taginfo)"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(Search(rock, true) == Search(rock, false));
+    // The triggers now note what the copies hold.
+    Raw()->Exec(QStringLiteral("UPDATE tracks2 SET cueout = 70000 WHERE track_id = %1").arg(IdOf("plain")));
+    EXPECT_TRUE(Search(rock, true) == Search(rock, false));
+    ExpectEveryCaseAnswersAsThePlainSearch();
+    // Opening it again changes nothing.
+    ConnectModule(*M);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
 TEST_P(DbSearchIndexTest, ChangedTracksAreFoundAtOnce)
 {
     const auto found = [&](const TLibraryBuildQueryParams &p) {
