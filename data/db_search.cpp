@@ -633,9 +633,7 @@ void TdmSQLite::PrepareSearchIndex()
         const bool orderCreated = !TableExists(QStringLiteral("tracksearch_order"));
         ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_order (track_id INTEGER PRIMARY KEY, artist "
                                "BLOB, title BLOB)"));
-        for (const TKeptOrder &o : KeptOrders)
-            ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON tracksearch_order (%2)")
-                        .arg(QLatin1String(o.Index), QLatin1String(o.Columns)));
+        CreateOrderIndexes();
         const bool created = !TableExists(QStringLiteral("tracksearch"));
         if (created) {
             // Tables other programs never read.
@@ -673,9 +671,26 @@ void TdmSQLite::PrepareSearchIndex()
     }
     FSearchIndex = true;
     const int64_t waiting = ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_queue"), {}, 0);
-    if (waiting > FlushBatch)
-        Info(QStringLiteral("Building the search index: %1 tracks").arg(waiting));
+    if (waiting <= FlushBatch) {
+        FlushSearchQueue(-1);
+        return;
+    }
+    Info(QStringLiteral("Building the search index: %1 tracks").arg(waiting));
+    // Keys come in no order: kept up to date in batches, the order's indexes would be
+    // rewritten nearly whole by every batch. They are made once at the end instead (a build
+    // cut short gets them back on the next connect; no search walks them meanwhile, as the
+    // queue is not empty).
+    for (const TKeptOrder &o : KeptOrders)
+        ExecSQL(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(o.Index)));
     FlushSearchQueue(-1);
+    CreateOrderIndexes();
+}
+
+void TdmSQLite::CreateOrderIndexes()
+{
+    for (const TKeptOrder &o : KeptOrders)
+        ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON tracksearch_order (%2)")
+                    .arg(QLatin1String(o.Index), QLatin1String(o.Columns)));
 }
 
 void TdmSQLite::PrepareMySQLSearchIndex()

@@ -269,6 +269,7 @@ private:
     // the substring index of searches
     void PrepareSearchIndex();
     void PrepareMySQLSearchIndex();
+    void CreateOrderIndexes();
     // Folds queued tracks into the index (ALimit: about that many at most, -1 all); true
     // when none is left waiting.
     bool FlushSearchQueue(int64_t ALimit);

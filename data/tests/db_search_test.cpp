@@ -214,6 +214,17 @@ protected:
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     }
 
+    // The integrity pass on SQLite finds ATracks tracks out of date; connected again after it.
+    void ExpectIntegrityPassQueues(int ATracks)
+    {
+        FSink.Clear();
+        EXPECT_TRUE(M->DatabaseCheck());
+        const QString infos = FSink.AllInfos().join(u'\n');
+        EXPECT_TRUE(infos.contains(QStringLiteral("Search index: %1 tracks").arg(ATracks))) << infos.toStdString();
+        ConnectModule(*M);
+        ASSERT_TRUE(M->PingResult());
+    }
+
     TLibraryBuildQueryParams ArtistSearch(const QString &AText)
     {
         TLibraryBuildQueryParams p;
@@ -424,12 +435,7 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
     Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title = X'00' WHERE track_id = %1").arg(IdOf("tie4")));
     EXPECT_NE(firstOfPage(), "tie3");
     Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title = X'01' WHERE track_id = %1").arg(IdOf("tie4")));
-    FSink.Clear();
-    EXPECT_TRUE(M->DatabaseCheck());
-    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: 2 tracks")))
-        << FSink.AllInfos().join(u'\n').toStdString();
-    ConnectModule(*M);
-    ASSERT_TRUE(M->PingResult());
+    ExpectIntegrityPassQueues(2);
     EXPECT_NE(firstOfPage(), "tie3");
     expectEveryPage();
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
@@ -485,12 +491,7 @@ TEST_P(DbSearchIndexTest, SearchesByTagsFollowLengthsAndCuePoints)
     Raw()->Exec(QStringLiteral("UPDATE tracksearch_tags SET length = 1, cuein = NULL, cueout = NULL WHERE track_id = %1")
                     .arg(plain));
     EXPECT_FALSE(Search(rock, true) == Search(rock, false));
-    FSink.Clear();
-    EXPECT_TRUE(M->DatabaseCheck());
-    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: 1 tracks")))
-        << FSink.AllInfos().join(u'\n').toStdString();
-    ConnectModule(*M);
-    ASSERT_TRUE(M->PingResult());
+    ExpectIntegrityPassQueues(1);
     expectSame("after the integrity pass");
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
