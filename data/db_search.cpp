@@ -71,6 +71,7 @@ const char *const QueueTriggers[] = {
 
 // What a search by tags alone reads of a track, copied into each of its tag rows, and
 // where from (T tracks2, I taginfo).
+constexpr int TagRowCount = 4;
 const char *const TagRowColumns = "cuein, cueout, length, tagslist";
 const char *const TagRowSources = "T.cuein, T.cueout, I.length, T.tagslist";
 
@@ -835,24 +836,28 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
             TRaw Texts;
             QByteArray ArtistKey, TitleKey;
             TTexts Stored; // the index's texts of it now
+            std::array<QVariant, TagRowCount> Copies; // for its tag rows, as stored
         };
         QList<TRow> rows;
         {
             QSqlQuery q = OpenSQL(QStringLiteral("SELECT Q.track_id, COALESCE(T.track_id, I.track_id), S.rowid, %1, "
                                                  "S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, "
-                                                 "S.language "
+                                                 "S.language, %3 "
                                                  "FROM (SELECT track_id FROM tracksearch_queue ORDER BY track_id LIMIT %2) Q "
                                                  "LEFT JOIN tracks2 T ON T.track_id = Q.track_id "
                                                  "LEFT JOIN taginfo I ON I.track_id = Q.track_id "
                                                  "LEFT JOIN tracksearch S ON S.rowid = Q.track_id")
                                       .arg(QLatin1String(SourceColumns))
-                                      .arg(FlushBatch));
+                                      .arg(FlushBatch)
+                                      .arg(QLatin1String(TagRowSources)));
             while (q.next()) {
-                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}, {}, {}, {}};
+                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}, {}, {}, {}, {}};
                 for (int i = 0; i <= TextCount; ++i)
                     r.Texts[size_t(i)] = vc::FieldAsText(q.value(3 + i));
                 for (int i = 0; i < TextCount; ++i)
                     r.Stored[size_t(i)] = vc::FieldAsText(q.value(4 + TextCount + i));
+                for (int i = 0; i < TagRowCount; ++i)
+                    r.Copies[size_t(i)] = q.value(4 + 2 * TextCount + i);
                 r.ArtistKey = vc::NoCaseAccKey(q.value(3));
                 r.TitleKey = vc::NoCaseAccKey(q.value(4));
                 rows.append(r);
@@ -867,14 +872,13 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
         QSqlQuery ins = Prepare(QStringLiteral("INSERT INTO tracksearch (rowid, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
                                     .arg(QLatin1String(IndexColumns)));
         QSqlQuery delTags = Prepare(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = ?"));
-        // The copies straight from the tables, as stored.
-        QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id, %1) SELECT ?, ?, %2 FROM "
-                                                  "(SELECT 1) LEFT JOIN tracks2 T ON T.track_id = ? LEFT JOIN taginfo "
-                                                  "I ON I.track_id = ?")
-                                       .arg(QLatin1String(TagRowColumns), QLatin1String(TagRowSources)));
+        // Only statements that write one row or cannot stop half way: any other opens a
+        // statement savepoint, which makes the text index write out what it holds in memory
+        // (thousands of tiny segments over a build).
+        QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id, %1) VALUES (?, ?, ?, ?, ?, ?)")
+                                       .arg(QLatin1String(TagRowColumns)));
         QSqlQuery delOrder = Prepare(QStringLiteral("DELETE FROM tracksearch_order WHERE track_id = ?"));
-        QSqlQuery insOrder =
-            Prepare(QStringLiteral("INSERT OR REPLACE INTO tracksearch_order (track_id, artist, title) VALUES (?, ?, ?)"));
+        QSqlQuery insOrder = Prepare(QStringLiteral("INSERT INTO tracksearch_order (track_id, artist, title) VALUES (?, ?, ?)"));
         // A null key is NULL.
         auto keyValue = [](const QByteArray &AKey) {
             return AKey.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(AKey);
@@ -903,10 +907,12 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                 for (const QString &tag : folded.Tags) {
                     insTag.bindValue(0, tag);
                     insTag.bindValue(1, id);
-                    insTag.bindValue(2, id);
-                    insTag.bindValue(3, id);
+                    for (int i = 0; i < TagRowCount; ++i)
+                        insTag.bindValue(2 + i, r.Copies[size_t(i)]);
                     Run(insTag);
                 }
+                delOrder.bindValue(0, id);
+                Run(delOrder);
                 insOrder.bindValue(0, id);
                 insOrder.bindValue(1, keyValue(r.ArtistKey));
                 insOrder.bindValue(2, keyValue(r.TitleKey));

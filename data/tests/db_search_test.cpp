@@ -478,12 +478,13 @@ TEST_P(DbSearchIndexTest, SearchesByTagsFollowLengthsAndCuePoints)
     // By another program, values of other types included.
     Raw()->Exec(QStringLiteral("UPDATE taginfo SET length = 123456 WHERE track_id = %1").arg(acdc));
     expectSame("length written elsewhere");
-    Raw()->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 1000.5, cueout = '60000' WHERE track_id = %1").arg(acdc));
-    expectSame("cue points written elsewhere");
-    Raw()->Exec(QStringLiteral("DELETE FROM taginfo WHERE track_id = %1").arg(acdc));
-    expectSame("tag cache row gone");
     Raw()->Exec(QStringLiteral("UPDATE tracks2 SET cuein = NULL, cueout = NULL WHERE track_id = %1").arg(acdc));
     expectSame("cue points cleared");
+    Raw()->Exec(QStringLiteral("DELETE FROM taginfo WHERE track_id = %1").arg(acdc));
+    expectSame("tag cache row gone");
+    // (kept for the integrity pass below: the copies keep the stored types)
+    Raw()->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 1000.5, cueout = '60000' WHERE track_id = %1").arg(acdc));
+    expectSame("cue points written elsewhere");
 
     if (IsMySQL())
         return;
