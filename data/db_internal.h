@@ -73,7 +73,7 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
                               const std::function<bool(const QString &)> &ATrigrams = {});
 
 // A key whose byte order is the NOCASEACC order of AValue as SQLite sorts it (NULL first,
-// then texts folded, then blobs); a null array for NULL. A number gets a one-byte key
+// then texts folded, then blobs); an empty key for NULL. A number gets a one-byte key
 // that no text or blob has: its order is not kept.
 QByteArray NoCaseAccKey(const QVariant &AValue);
 

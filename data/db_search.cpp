@@ -262,8 +262,8 @@ struct TKeptOrder
     const char *Columns;
 };
 const TKeptOrder KeptOrders[] = {
-    {{QStringLiteral("artist"), QStringLiteral("title")}, "tracksearch_order_artist", "artist, title"},
-    {{QStringLiteral("title")}, "tracksearch_order_title", "title"}};
+    {{QStringLiteral("artist"), QStringLiteral("title")}, "tracksearch_order_artist", "artist_key, title_key"},
+    {{QStringLiteral("title")}, "tracksearch_order_title", "title_key"}};
 
 // A sorted page walks at most this many entries of the order in search of its rows; a
 // search that finds fewer there sorts its whole answer as before.
@@ -278,7 +278,7 @@ namespace vc {
 QByteArray NoCaseAccKey(const QVariant &AValue)
 {
     if (AValue.isNull() || !AValue.isValid())
-        return QByteArray();
+        return QByteArray(""); // empty, not NULL: bound and compared as a blob
     if (AValue.typeId() == QMetaType::QByteArray)
         return '\x02' + AValue.toByteArray(); // after every text, compared byte by byte
     if (AValue.typeId() != QMetaType::QString)
@@ -464,8 +464,8 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
     if (!scalar("SELECT count(*) FROM sqlite_master WHERE name = 'tracksearch_order'", orderKept))
         return rollback(error());
     const QString order = orderKept ? QStringLiteral("tracksearch_order") : QStringLiteral("(SELECT NULL AS track_id, "
-                                                                                          "NULL AS artist, NULL AS "
-                                                                                          "title WHERE 0)");
+                                                                                          "NULL AS artist_key, NULL AS "
+                                                                                          "title_key WHERE 0)");
     // The tag rows' copies, the same values of the same types (they came later too).
     int64_t copies = 0;
     if (!scalar("SELECT count(*) FROM pragma_table_info('tracksearch_tags') WHERE name = 'length'", copies))
@@ -481,7 +481,7 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
                : QStringLiteral("0");
     const QByteArray sql =
         QStringLiteral("SELECT A.track_id, %1, S.rowid, %2, (SELECT group_concat(G.tag, char(9)) FROM "
-                       "tracksearch_tags G WHERE G.track_id = A.track_id), K.track_id, K.artist, K.title, %7 FROM (%3) A "
+                       "tracksearch_tags G WHERE G.track_id = A.track_id), K.track_id, K.artist_key, K.title_key, %7 FROM (%3) A "
                        "LEFT JOIN tracks2 T ON T.track_id = A.track_id "
                        "LEFT JOIN taginfo I ON I.track_id = A.track_id "
                        "LEFT JOIN tracksearch S ON S.rowid = A.track_id "
@@ -531,9 +531,7 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
             // The order keys (from the raw artist and title: a blob or a number keys apart).
             constexpr int keyColumn = rowidColumn + TextCount + 2;
             auto keyIs = [&](int AColumn, const QByteArray &AKey) {
-                if (sqlite3_column_type(st, AColumn) == SQLITE_NULL)
-                    return AKey.isNull();
-                return !AKey.isNull() && NativeValue(st, AColumn).toByteArray() == AKey;
+                return sqlite3_column_type(st, AColumn) == SQLITE_BLOB && NativeValue(st, AColumn).toByteArray() == AKey;
             };
             same = same && (!orderKept
                             || (sqlite3_column_type(st, keyColumn) != SQLITE_NULL
@@ -632,8 +630,8 @@ void TdmSQLite::PrepareSearchIndex()
             ExecSQL(i.Create);
         // The order keys came after the texts: where they are new, every track is folded again.
         const bool orderCreated = !TableExists(QStringLiteral("tracksearch_order"));
-        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_order (track_id INTEGER PRIMARY KEY, artist "
-                               "BLOB, title BLOB)"));
+        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_order (track_id INTEGER PRIMARY KEY, "
+                               "artist_key BLOB NOT NULL, title_key BLOB NOT NULL)"));
         CreateOrderIndexes();
         const bool created = !TableExists(QStringLiteral("tracksearch"));
         if (created) {
@@ -878,11 +876,7 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
         QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id, %1) VALUES (?, ?, ?, ?, ?, ?)")
                                        .arg(QLatin1String(TagRowColumns)));
         QSqlQuery delOrder = Prepare(QStringLiteral("DELETE FROM tracksearch_order WHERE track_id = ?"));
-        QSqlQuery insOrder = Prepare(QStringLiteral("INSERT INTO tracksearch_order (track_id, artist, title) VALUES (?, ?, ?)"));
-        // A null key is NULL.
-        auto keyValue = [](const QByteArray &AKey) {
-            return AKey.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(AKey);
-        };
+        QSqlQuery insOrder = Prepare(QStringLiteral("INSERT INTO tracksearch_order (track_id, artist_key, title_key) VALUES (?, ?, ?)"));
         int64_t last = rows.first().Id;
         for (const TRow &r : rows) {
             const QVariant id = qlonglong(r.Id);
@@ -914,8 +908,8 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                 delOrder.bindValue(0, id);
                 Run(delOrder);
                 insOrder.bindValue(0, id);
-                insOrder.bindValue(1, keyValue(r.ArtistKey));
-                insOrder.bindValue(2, keyValue(r.TitleKey));
+                insOrder.bindValue(1, r.ArtistKey);
+                insOrder.bindValue(2, r.TitleKey);
                 Run(insOrder);
             } else {
                 delOrder.bindValue(0, id);
@@ -1020,33 +1014,50 @@ QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQu
     const QString table = QStringLiteral(" FROM library_%1 L LEFT JOIN ").arg(AParams.LibraryId);
     if (built.count(table) != 1 || built.count(QStringLiteral(" AND L.track_id IN (SELECT ")) == 0)
         return QString();
-    if (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_order WHERE artist = X'00') OR EXISTS "
-                                 "(SELECT 1 FROM tracksearch_order WHERE title = X'00')"),
+    if (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_order WHERE artist_key = X'00') OR "
+                                 "EXISTS (SELECT 1 FROM tracksearch_order WHERE title_key = X'00')"),
                   {}, 1)
         != 0)
         return QString(); // a number among the keys
     // Rows tying on the list's order come in track id order: one of the orders the sorted
     // search itself may give them in.
     const QString dir = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-    QStringList columns, inner, outer;
-    for (const QString &c : QString::fromLatin1(kept->Columns).split(QStringLiteral(", "))) {
-        columns << QStringLiteral("%1 AS order_%1").arg(c);
-        inner << c + dir;
-        outer << QStringLiteral("K.order_") + c + dir;
+    const QStringList columns = QString::fromLatin1(kept->Columns).split(QStringLiteral(", ")) << QStringLiteral("track_id");
+    QStringList order, qualified;
+    for (const QString &c : columns) {
+        order << c + dir;
+        qualified << QStringLiteral("K.") + c;
     }
-    inner << QStringLiteral("track_id") + dir;
-    outer << QStringLiteral("K.order_id") + dir;
+    // The walk stops at the page, or at the entry OrderWalk places on (found by walking
+    // the index alone), whichever comes first.
+    QString bound;
+    {
+        QSqlQuery b = OpenSQL(QStringLiteral("SELECT %1 FROM tracksearch_order INDEXED BY %2 ORDER BY %3 LIMIT 1 OFFSET %4")
+                                  .arg(columns.join(QStringLiteral(", ")), QLatin1String(kept->Index),
+                                       order.join(QStringLiteral(", ")))
+                                  .arg(OrderWalk - 1));
+        if (b.next()) {
+            QStringList values;
+            for (int i = 0; i + 1 < columns.size(); ++i)
+                values << QStringLiteral("X'%1'").arg(QString::fromLatin1(b.value(i).toByteArray().toHex()));
+            values << QString::number(b.value(int(columns.size()) - 1).toLongLong());
+            bound = QStringLiteral(" AND (%1) %2 (%3)")
+                        .arg(qualified.join(QStringLiteral(", ")), desc ? QStringLiteral(">=") : QStringLiteral("<="),
+                             values.join(QStringLiteral(", ")));
+        }
+    }
     QString q = built;
-    q.replace(table, QStringLiteral(" FROM (SELECT track_id AS order_id, %1 FROM tracksearch_order INDEXED BY %2 ORDER "
-                                    "BY %3 LIMIT %4) K CROSS JOIN library_%5 L ON L.track_id = K.order_id LEFT JOIN ")
-                         .arg(columns.join(QStringLiteral(", ")), QLatin1String(kept->Index),
-                              inner.join(QStringLiteral(", ")))
-                         .arg(OrderWalk)
+    q.replace(table, QStringLiteral(" FROM tracksearch_order K INDEXED BY %1 CROSS JOIN library_%2 L ON L.track_id = "
+                                    "K.track_id LEFT JOIN ")
+                         .arg(QLatin1String(kept->Index))
                          .arg(AParams.LibraryId));
     // The index's conditions test the walked ids before their rows are read.
-    q.replace(QStringLiteral(" AND L.track_id IN (SELECT "), QStringLiteral(" AND K.order_id IN (SELECT "));
+    q.replace(QStringLiteral(" AND L.track_id IN (SELECT "), QStringLiteral(" AND K.track_id IN (SELECT "));
     APage = limit;
-    return q + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(outer.join(QStringLiteral(", "))).arg(limit);
+    QStringList outer;
+    for (const QString &o : order)
+        outer << QStringLiteral("K.") + o;
+    return q + bound + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(outer.join(QStringLiteral(", "))).arg(limit);
 }
 
 int64_t TdmSQLite::CheckMySQLSearchIndex()

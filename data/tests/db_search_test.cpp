@@ -330,7 +330,8 @@ TEST(DbSearchOrderKeys, KeysSortAsTheCollation)
                 << a.toStdString() << " / " << b.toStdString();
         }
     // NULL before every text, blobs after them, numbers marked apart.
-    EXPECT_TRUE(vc::NoCaseAccKey(QVariant()).isNull());
+    EXPECT_TRUE(vc::NoCaseAccKey(QVariant()).isEmpty());
+    EXPECT_LT(vc::NoCaseAccKey(QVariant()), vc::NoCaseAccKey(QString()));
     EXPECT_LT(vc::NoCaseAccKey(QString()), vc::NoCaseAccKey(QByteArray("")));
     EXPECT_LT(vc::NoCaseAccKey(QStringLiteral("\uFFFF\uFFFF")), vc::NoCaseAccKey(QByteArray("\x01")));
     EXPECT_LT(vc::NoCaseAccKey(QByteArray("a")), vc::NoCaseAccKey(QByteArray("b")));
@@ -429,12 +430,12 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
         return a.Rows.isEmpty() ? std::string() : FKeys[a.Rows.first().first];
     };
     EXPECT_NE(firstOfPage(), "tie3");
-    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET artist = X'01' WHERE track_id = %1").arg(IdOf("tie3")));
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET artist_key = X'01' WHERE track_id = %1").arg(IdOf("tie3")));
     EXPECT_EQ(firstOfPage(), "tie3");
     // A key that cannot be kept (a number) sorts the whole answer instead.
-    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title = X'00' WHERE track_id = %1").arg(IdOf("tie4")));
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title_key = X'00' WHERE track_id = %1").arg(IdOf("tie4")));
     EXPECT_NE(firstOfPage(), "tie3");
-    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title = X'01' WHERE track_id = %1").arg(IdOf("tie4")));
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title_key = X'01' WHERE track_id = %1").arg(IdOf("tie4")));
     ExpectIntegrityPassQueues(2);
     EXPECT_NE(firstOfPage(), "tie3");
     expectEveryPage();
