@@ -36,8 +36,10 @@ constexpr int FlushBatch = 20000;
 // A search folds at most this many queued tracks first; with more waiting it scans, and
 // the rest is folded on the next connect.
 constexpr int64_t SearchFlushLimit = 20000;
-// Track ids filled into the MariaDB/MySQL index by one statement.
-constexpr int64_t MySQLFillIds = 20000;
+// Track ids filled into the MariaDB/MySQL index by one statement: each statement has to
+// finish well inside the client's 5 s read timeout, also on a loaded server (20 000 did
+// not, some 700 000 trigram rows).
+constexpr int64_t MySQLFillIds = 5000;
 
 const QString TextClause = QStringLiteral(
     " AND L.track_id IN (SELECT rowid FROM tracksearch WHERE tracksearch MATCH :search_index)");
