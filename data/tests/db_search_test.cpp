@@ -214,6 +214,38 @@ protected:
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     }
 
+    // The list's order of a row as the database compares it.
+    QByteArray OrderOf(int64_t AId, const QStringList &AKeys)
+    {
+        QByteArray key;
+        for (const QString &k : AKeys) {
+            const QVariant v =
+                IsMySQL() ? Raw()->Scalar(QStringLiteral("SELECT (SELECT WEIGHT_STRING(%1) FROM taginfo WHERE track_id = %2)")
+                                              .arg(k)
+                                              .arg(AId))
+                          : Raw()->Scalar(QStringLiteral("SELECT (SELECT %1 FROM taginfo WHERE track_id = %2)").arg(k).arg(AId));
+            const QByteArray part = IsMySQL() ? v.toByteArray() : vc::NoCaseAccKey(v);
+            key += (part.isNull() ? QByteArray("N") : QByteArray("V") + part.toHex()) + '|';
+        }
+        return key;
+    }
+    // APage against the whole sorted answer AAll: the same orders position by position,
+    // and every row of the page one of the answer's rows of that order.
+    void ExpectPage(const Answer &APage, const Answer &AAll, int ALimit, const QStringList &AKeys)
+    {
+        ASSERT_EQ(APage.Rows.size(), std::min<qsizetype>(ALimit, AAll.Rows.size()));
+        std::map<QByteArray, std::set<std::pair<int64_t, QString>>> groups;
+        for (const auto &r : AAll.Rows)
+            groups[OrderOf(r.first, AKeys)].insert(r);
+        std::set<std::pair<int64_t, QString>> seen;
+        for (qsizetype i = 0; i < APage.Rows.size(); ++i) {
+            const QByteArray key = OrderOf(APage.Rows[i].first, AKeys);
+            EXPECT_EQ(key, OrderOf(AAll.Rows[i].first, AKeys)) << "row " << i;
+            EXPECT_TRUE(groups[key].count(APage.Rows[i])) << "row " << i;
+            EXPECT_TRUE(seen.insert(APage.Rows[i]).second) << "row " << i;
+        }
+    }
+
     // The integrity pass on SQLite finds ATracks tracks out of date; connected again after it.
     void ExpectIntegrityPassQueues(int ATracks)
     {
@@ -358,35 +390,6 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
         Raw()->Exec(QStringLiteral("UPDATE taginfo SET artist = CAST('Tie Blob' AS BLOB) WHERE track_id = %1")
                         .arg(IdOf("tie6")));
 
-    // The list's order of a row as the database compares it.
-    auto orderOf = [&](int64_t AId, const QStringList &AKeys) {
-        QByteArray key;
-        for (const QString &k : AKeys) {
-            const QVariant v =
-                IsMySQL() ? Raw()->Scalar(QStringLiteral("SELECT (SELECT WEIGHT_STRING(%1) FROM taginfo WHERE track_id = %2)")
-                                              .arg(k)
-                                              .arg(AId))
-                          : Raw()->Scalar(QStringLiteral("SELECT (SELECT %1 FROM taginfo WHERE track_id = %2)").arg(k).arg(AId));
-            const QByteArray part = IsMySQL() ? v.toByteArray() : vc::NoCaseAccKey(v);
-            key += (part.isNull() ? QByteArray("N") : QByteArray("V") + part.toHex()) + '|';
-        }
-        return key;
-    };
-    // APage against the whole sorted answer AAll: the same orders position by position,
-    // and every row of the page one of the answer's rows of that order.
-    auto expectPage = [&](const Answer &APage, const Answer &AAll, int ALimit, const QStringList &AKeys) {
-        ASSERT_EQ(APage.Rows.size(), std::min<qsizetype>(ALimit, AAll.Rows.size()));
-        std::map<QByteArray, std::set<std::pair<int64_t, QString>>> groups;
-        for (const auto &r : AAll.Rows)
-            groups[orderOf(r.first, AKeys)].insert(r);
-        std::set<std::pair<int64_t, QString>> seen;
-        for (qsizetype i = 0; i < APage.Rows.size(); ++i) {
-            const QByteArray key = orderOf(APage.Rows[i].first, AKeys);
-            EXPECT_EQ(key, orderOf(AAll.Rows[i].first, AKeys)) << "row " << i;
-            EXPECT_TRUE(groups[key].count(APage.Rows[i])) << "row " << i;
-            EXPECT_TRUE(seen.insert(APage.Rows[i]).second) << "row " << i;
-        }
-    };
     const std::pair<const char *, std::function<void(TLibraryBuildQueryParams &)>> searches[] = {
         {"title", [](auto &p) { p.Title = "song"; }},
         {"artist", [](auto &p) { p.Artist = "tie"; }},
@@ -410,7 +413,7 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
                                          .arg(desc ? "descending" : "ascending")
                                          .arg(limit)
                                          .toStdString());
-                        expectPage(Search(p, true, order + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
+                        ExpectPage(Search(p, true, order + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
                     }
                 }
         }
@@ -439,6 +442,59 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
     ExpectIntegrityPassQueues(2);
     EXPECT_NE(firstOfPage(), "tie3");
     expectEveryPage();
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+// A library larger than one walk (25 000 entries) and one build batch: pages found inside
+// the walk, pages only partly inside it (the whole answer sorted instead), and the
+// order's indexes made after a large build.
+TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
+{
+    if (IsMySQL())
+        GTEST_SKIP() << "SQLite's kept order";
+    constexpr int Tracks = 30000;
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("BEGIN"));
+        // Artists tie in groups of 100; "rare" titles sort both inside and beyond the walk,
+        // "some" titles are one in ten.
+        raw->Exec(QStringLiteral(
+            "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO taginfo (track_id, title, artist, length) SELECT 100000 + i, CASE WHEN i % 500 = 0 THEN "
+            "'Rare ' || i WHEN i % 10 = 0 THEN 'Some ' || (i % 7) ELSE 'Other ' || i END, 'Band ' || (i % 300), "
+            "1000 + i FROM n").arg(Tracks));
+        raw->Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid, tagslist) SELECT track_id, '/big/' || "
+                                 "track_id || '.mp3', 1, 'Big' FROM taginfo WHERE track_id > 100000"));
+        raw->Exec(QStringLiteral("INSERT INTO library_%1 (track_id, fn) SELECT track_id, fn FROM tracks2 WHERE "
+                                 "track_id > 100000")
+                      .arg(FLib));
+        raw->Exec(QStringLiteral("COMMIT"));
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN "
+                                           "('tracksearch_order_artist', 'tracksearch_order_title')"))
+                  .toInt(),
+              2);
+    for (const char *title : {"rare", "some"}) {
+        TLibraryBuildQueryParams p;
+        p.Title = QString::fromLatin1(title);
+        for (const QStringList &keys : {QStringList{QStringLiteral("artist"), QStringLiteral("title")},
+                                        QStringList{QStringLiteral("title")}})
+            for (bool desc : {false, true}) {
+                const QString order = M->LibraryOrderBy(keys, desc);
+                const Answer all = Search(p, false, order);
+                for (int limit : {10, 50}) {
+                    SCOPED_TRACE(QStringLiteral("%1, %2 %3, %4 rows")
+                                     .arg(QLatin1String(title), keys.join(u','))
+                                     .arg(desc ? "descending" : "ascending")
+                                     .arg(limit)
+                                     .toStdString());
+                    ExpectPage(Search(p, true, order + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
+                }
+            }
+    }
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
