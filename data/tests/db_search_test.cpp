@@ -246,6 +246,27 @@ protected:
         }
     }
 
+    // The first pages (of each length in ALimits) of AParams in both kept orders, either way,
+    // against the whole sorted answer.
+    void ExpectPagesInEveryKeptOrder(const TLibraryBuildQueryParams &AParams, const char *AName,
+                                     std::initializer_list<int> ALimits)
+    {
+        for (const QStringList &keys : {QStringList{QStringLiteral("artist"), QStringLiteral("title")},
+                                        QStringList{QStringLiteral("title")}})
+            for (bool desc : {false, true}) {
+                const QString order = M->LibraryOrderBy(keys, desc);
+                const Answer all = Search(AParams, false, order);
+                for (int limit : ALimits) {
+                    SCOPED_TRACE(QStringLiteral("%1, %2 %3, %4 rows")
+                                     .arg(QLatin1String(AName), keys.join(u','))
+                                     .arg(desc ? "descending" : "ascending")
+                                     .arg(limit)
+                                     .toStdString());
+                    ExpectPage(Search(AParams, true, order + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
+                }
+            }
+    }
+
     // The integrity pass on SQLite finds ATracks tracks out of date; connected again after it.
     void ExpectIntegrityPassQueues(int ATracks)
     {
@@ -402,20 +423,7 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
         for (const auto &[name, set] : searches) {
             TLibraryBuildQueryParams p;
             set(p);
-            for (const QStringList &keys : {QStringList{QStringLiteral("artist"), QStringLiteral("title")},
-                                            QStringList{QStringLiteral("title")}})
-                for (bool desc : {false, true}) {
-                    const QString order = M->LibraryOrderBy(keys, desc);
-                    const Answer all = Search(p, false, order);
-                    for (int limit : {1, 2, 3, 7, 50}) {
-                        SCOPED_TRACE(QStringLiteral("%1, %2 %3, %4 rows")
-                                         .arg(QLatin1String(name), keys.join(u','))
-                                         .arg(desc ? "descending" : "ascending")
-                                         .arg(limit)
-                                         .toStdString());
-                        ExpectPage(Search(p, true, order + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
-                    }
-                }
+            ExpectPagesInEveryKeptOrder(p, name, {1, 2, 3, 7, 50});
         }
     };
     expectEveryPage();
@@ -480,20 +488,7 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
     for (const char *title : {"rare", "some"}) {
         TLibraryBuildQueryParams p;
         p.Title = QString::fromLatin1(title);
-        for (const QStringList &keys : {QStringList{QStringLiteral("artist"), QStringLiteral("title")},
-                                        QStringList{QStringLiteral("title")}})
-            for (bool desc : {false, true}) {
-                const QString order = M->LibraryOrderBy(keys, desc);
-                const Answer all = Search(p, false, order);
-                for (int limit : {10, 50}) {
-                    SCOPED_TRACE(QStringLiteral("%1, %2 %3, %4 rows")
-                                     .arg(QLatin1String(title), keys.join(u','))
-                                     .arg(desc ? "descending" : "ascending")
-                                     .arg(limit)
-                                     .toStdString());
-                    ExpectPage(Search(p, true, order + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
-                }
-            }
+        ExpectPagesInEveryKeptOrder(p, title, {10, 50});
     }
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
