@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,6 +58,14 @@ struct Backend
     int InsertSerial = 0;
     int LibrarySize = 100000;
 
+    // VC_BENCH_DIR keeps the generated SQLite libraries there and uses them again in
+    // later runs (the generation of a million tracks takes minutes).
+    QString DBPath(const QString &AName) const
+    {
+        const QString keep = qEnvironmentVariable("VC_BENCH_DIR");
+        return (keep.isEmpty() ? Dir.path() : keep) + QStringLiteral("/%1_%2.db").arg(AName).arg(LibrarySize);
+    }
+
     void Connect(const QString &AName)
     {
         M = std::make_unique<TdmSQLite>();
@@ -69,7 +78,7 @@ struct Backend
             DBName = s.DB + QStringLiteral("_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(AName);
             M->Connect(s.Socket, s.User, s.Pass, DBName);
         } else {
-            M->Connect(Dir.filePath(AName + QStringLiteral(".db")));
+            M->Connect(DBPath(AName));
         }
         if (!M->PingResult())
             Fail(QStringLiteral("cannot connect"));
@@ -89,7 +98,7 @@ struct Backend
             db.setDatabaseName(DBName);
         } else {
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), AConnName);
-            db.setDatabaseName(Dir.filePath(AName + QStringLiteral(".db")));
+            db.setDatabaseName(DBPath(AName));
         }
         if (!db.open())
             Fail(db.lastError().text());
@@ -98,6 +107,18 @@ struct Backend
 
     void Generate()
     {
+        if (!MySQL && !qEnvironmentVariableIsEmpty("VC_BENCH_DIR") && QFile::exists(DBPath(QStringLiteral("search")))) {
+            const auto start = std::chrono::steady_clock::now();
+            Connect(QStringLiteral("search"));
+            QList<TLibraryListItem> libs;
+            M->LibraryGetList(libs);
+            if (libs.isEmpty())
+                Fail(QStringLiteral("the kept library has no library"));
+            Library = libs.first().Id;
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::fprintf(stderr, "database_search: SQLite, %d tracks kept: connect took %.1f s\n", LibrarySize, s);
+            return;
+        }
         Connect(QStringLiteral("search"));
         if (!M->LibraryCreate(QStringLiteral("Generated"), Library))
             Fail(QStringLiteral("cannot create the library"));

@@ -72,6 +72,11 @@ QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool
 QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
                               const std::function<bool(const QString &)> &ATrigrams = {});
 
+// A key whose byte order is the NOCASEACC order of AValue as SQLite sorts it (NULL first,
+// then texts folded, then blobs); an empty key for NULL. A number gets a one-byte key
+// that no text or blob has: its order is not kept.
+QByteArray NoCaseAccKey(const QVariant &AValue);
+
 // The integrity pass over the search index on a native connection: a damaged index is
 // dropped (ARebuild), tracks whose folded texts differ from the index are queued to be
 // folded again on the next connect (AStale of them). Empty text on success.

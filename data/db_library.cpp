@@ -681,9 +681,23 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
     };
     const bool ok = Exec(
         [&] {
-            if (sqlite3_stmt *st = IsMySQL() ? nullptr : SearchStatement(query)) {
+            if (int page = 0; !IsMySQL()) {
+                // The first page of a sorted search: walked in order where it can be.
+                const QString walk = OrderedPageQuery(query, AParams, page);
+                if (sqlite3_stmt *st = walk.isEmpty() ? nullptr : SearchStatement(walk)) {
+                    vc::RunSQLiteSearch(st, walk, paramValue, addRow);
+                    if (list.size() == page)
+                        return;
+                    // Fewer there than the page: the whole answer is sorted.
+                    list.clear();
+                    total = 0;
+                }
+            }
+            const QString byTags = IsMySQL() ? QString() : TagRowsQuery(query, AParams);
+            const QString &plain = byTags.isEmpty() ? query : byTags;
+            if (sqlite3_stmt *st = IsMySQL() ? nullptr : SearchStatement(plain)) {
                 // Read straight from SQLite: a search can list a large part of the library.
-                vc::RunSQLiteSearch(st, query, paramValue, addRow);
+                vc::RunSQLiteSearch(st, plain, paramValue, addRow);
                 return;
             }
             QSqlQuery q = Prepare(query);

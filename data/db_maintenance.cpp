@@ -176,6 +176,16 @@ bool TdmSQLite::DatabaseRestore(const QString &ASrcFilename)
 bool TdmSQLite::DatabaseCheck()
 {
     QMutexLocker lock(&CS);
+    // The server's own tables are not this check's, but the search index kept beside them is.
+    // Each range of it commits on its own.
+    if (IsMySQL() && FPingResult && IsOpen()) {
+        try {
+            if (const int64_t stale = CheckMySQLSearchIndex())
+                Info(QStringLiteral("Search index: %1 tracks out of date, indexed again").arg(stale));
+        } catch (const EDatabaseError &E) {
+            ReportDatabaseError(QStringLiteral("SearchIndex"), E);
+        }
+    }
     CloseConnection(); // stays closed; the program connects again after a restart
     QString err;
     bool ok = false;

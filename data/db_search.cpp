@@ -13,6 +13,10 @@
 // the module folds the queued tracks before a search and on connect. A queue left part
 // way (a crash, a program closed during the first build) is simply taken up again.
 //
+// The list's usual orders (artist and title, title) are kept as byte keys in
+// tracksearch_order, so the first page of a large sorted search walks an index in order
+// instead of sorting every match (see OrderedPageQuery).
+//
 // MariaDB/MySQL keep the collation's weights of the same texts instead (the server folds
 // them), scanned for short texts, and the weights' trigrams in a table of their own,
 // looked up for texts of three weights or more; both are kept by triggers on the server.
@@ -21,6 +25,7 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <array>
 
@@ -31,8 +36,10 @@ constexpr int FlushBatch = 20000;
 // A search folds at most this many queued tracks first; with more waiting it scans, and
 // the rest is folded on the next connect.
 constexpr int64_t SearchFlushLimit = 20000;
-// Track ids filled into the MariaDB/MySQL index by one statement.
-constexpr int64_t MySQLFillIds = 20000;
+// Track ids filled into the MariaDB/MySQL index by one statement: each statement has to
+// finish well inside the client's 5 s read timeout, also on a loaded server (20 000 did
+// not, some 700 000 trigram rows).
+constexpr int64_t MySQLFillIds = 5000;
 
 const QString TextClause = QStringLiteral(
     " AND L.track_id IN (SELECT rowid FROM tracksearch WHERE tracksearch MATCH :search_index)");
@@ -50,19 +57,25 @@ const char *const SourceColumns =
 const char *const QueueTriggers[] = {
     "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_ins AFTER INSERT ON tracks2 BEGIN "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
-    "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_upd AFTER UPDATE OF track_id, fn, language, tagslist "
-    "ON tracks2 BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
+    "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_upd AFTER UPDATE OF track_id, fn, language, tagslist, cuein, "
+    "cueout ON tracks2 BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
     "CREATE TRIGGER IF NOT EXISTS tracksearch_tracks_del AFTER DELETE ON tracks2 BEGIN "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
     "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_ins AFTER INSERT ON taginfo BEGIN "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
     "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_upd AFTER UPDATE OF track_id, artist, title, album, year, "
-    "genre, comment ON taginfo BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
+    "genre, comment, length ON taginfo BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (NEW.track_id); END",
     "CREATE TRIGGER IF NOT EXISTS tracksearch_taginfo_del AFTER DELETE ON taginfo BEGIN "
     "INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES (OLD.track_id); END",
 };
+
+// What a search by tags alone reads of a track, copied into each of its tag rows, and
+// where from (T tracks2, I taginfo).
+constexpr int TagRowCount = 4;
+const char *const TagRowColumns = "cuein, cueout, length, tagslist";
+const char *const TagRowSources = "T.cuein, T.cueout, I.length, T.tagslist";
 
 // What a search answer reads of each track's parameters (the cue points of its playing
 // length and the tag list its conditions test), kept narrow: the answer's rows are looked
@@ -115,11 +128,12 @@ const char *const WeightColumns = "artist, title, fn, album, year, genre, commen
 // track is marked, searches scan the weight table instead.
 constexpr int TrigramPositions = 20000;
 
-// Fills the trigrams of the tracks AId names in the tables of AFrom (joined as T and I).
-QString TrigramInsert(const QString &AId, const QString &AFrom)
+// Fills the trigrams of the tracks AId names in the tables of AFrom (joined as T and I)
+// into ATable.
+QString TrigramInsert(const QString &AId, const QString &AFrom, const QString &ATable = QStringLiteral("tracksearch_tri"))
 {
     return QStringLiteral(
-               "INSERT IGNORE INTO tracksearch_tri (tri, track_id) SELECT IF(S.n < 0, '', SUBSTRING(W.w, 2 * S.n + 1, "
+               "INSERT IGNORE INTO %4 (tri, track_id) SELECT IF(S.n < 0, '', SUBSTRING(W.w, 2 * S.n + 1, "
                "6)), W.id FROM (SELECT X.id, CASE C.c WHEN 0 THEN X.a WHEN 1 THEN X.t WHEN 2 THEN X.f ELSE X.g END AS "
                "w FROM (SELECT %1 AS id, WEIGHT_STRING(I.artist) AS a, WEIGHT_STRING(I.title) AS t, "
                "IF(COALESCE(I.artist, '') = '' AND COALESCE(I.title, '') = '', WEIGHT_STRING(T.fn COLLATE "
@@ -128,7 +142,8 @@ QString TrigramInsert(const QString &AId, const QString &AFrom)
                "SELECT 3) C) W JOIN tracksearch_seq S ON S.n >= IF(LENGTH(W.w) > %3, -1, 0) AND S.n <= LENGTH(W.w) "
                "DIV 2 - 3")
         .arg(AId, AFrom)
-        .arg(2 * (TrigramPositions + 2));
+        .arg(2 * (TrigramPositions + 2))
+        .arg(ATable);
 }
 
 // The tracks that may hold the text whose weights AWeights gives (three or more).
@@ -213,6 +228,9 @@ QString Phrase(const QString &AColumns, const QString &AText)
     return QStringLiteral("{%1} : \"%2\"").arg(AColumns, quoted);
 }
 
+// A column's value as the Qt driver gives it (NULL, whole number, double, blob, text).
+QVariant NativeValue(sqlite3_stmt *AStmt, int AColumn);
+
 QString NativeText(sqlite3_stmt *AStmt, int AColumn)
 {
     const void *p = sqlite3_column_text16(AStmt, AColumn);
@@ -221,9 +239,89 @@ QString NativeText(sqlite3_stmt *AStmt, int AColumn)
     return QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(AStmt, AColumn) / int(sizeof(QChar)));
 }
 
+QVariant NativeValue(sqlite3_stmt *AStmt, int AColumn)
+{
+    switch (sqlite3_column_type(AStmt, AColumn)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(AStmt, AColumn));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(AStmt, AColumn);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(AStmt, AColumn)),
+                          sqlite3_column_bytes(AStmt, AColumn));
+    default:
+        return NativeText(AStmt, AColumn);
+    }
+}
+
+// The sorted pages: the orders kept, each with its key columns and index.
+struct TKeptOrder
+{
+    QStringList Keys; // as LibraryOrderBy takes them
+    const char *Index;
+    const char *Columns;
+};
+const TKeptOrder KeptOrders[] = {
+    {{QStringLiteral("artist"), QStringLiteral("title")}, "tracksearch_order_artist", "artist_key, title_key"},
+    {{QStringLiteral("title")}, "tracksearch_order_title", "title_key"}};
+
+// A sorted page walks at most this many entries of the order in search of its rows; a
+// search that finds fewer there sorts its whole answer as before.
+constexpr int OrderWalk = 25000;
+// Pages longer than this sort the whole answer.
+constexpr int OrderPageLimit = 1000;
+
 } // namespace
 
 namespace vc {
+
+QByteArray NoCaseAccKey(const QVariant &AValue)
+{
+    if (AValue.isNull() || !AValue.isValid())
+        return QByteArray(""); // empty, not NULL: bound and compared as a blob
+    if (AValue.typeId() == QMetaType::QByteArray)
+        return '\x02' + AValue.toByteArray(); // after every text, compared byte by byte
+    if (AValue.typeId() != QMetaType::QString)
+        return QByteArray(1, '\x00'); // numbers sort by value: no key, the order is not walked
+    // Each folded UTF-16 unit big-endian, so bytes compare as the units do; a run of ASCII
+    // digits as a '0' unit (every other unit is below or above all digits, whichever digit
+    // the run starts with), its length without leading zeros, then those digits: runs
+    // compare by value, as the collation compares them.
+    const QString folded = FoldAccentsAndCase(AValue.toString());
+    QByteArray key;
+    key.reserve(1 + 2 * folded.size() + 4);
+    key.append('\x01');
+    auto unit = [&](char16_t u) {
+        key.append(char(u >> 8));
+        key.append(char(u & 0xFF));
+    };
+    auto isDigit = [](char16_t u) { return u >= u'0' && u <= u'9'; };
+    const qsizetype n = folded.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t c = folded[i].unicode();
+        if (!isDigit(c)) {
+            unit(c);
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && isDigit(folded[end].unicode()))
+            ++end;
+        qsizetype start = i;
+        while (start < end - 1 && folded[start] == u'0')
+            ++start;
+        const quint32 digits = quint32(end - start);
+        unit(u'0');
+        unit(char16_t(digits >> 16));
+        unit(char16_t(digits & 0xFFFF));
+        for (qsizetype k = start; k < end; ++k)
+            unit(folded[k].unicode());
+        i = end;
+    }
+    return key;
+}
 
 QString LibrarySearchIndexSQL(const QString &ALibraryTable)
 {
@@ -363,19 +461,43 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
     }
     // Every track's folded texts against the index; a row that differs, is missing or is
     // left over is queued, and the next connect folds it again.
+    // (The order keys came later: a database without them gets them on the next connect.)
+    int64_t orderKept = 0;
+    if (!scalar("SELECT count(*) FROM sqlite_master WHERE name = 'tracksearch_order'", orderKept))
+        return rollback(error());
+    const QString order = orderKept ? QStringLiteral("tracksearch_order") : QStringLiteral("(SELECT NULL AS track_id, "
+                                                                                          "NULL AS artist_key, NULL AS "
+                                                                                          "title_key WHERE 0)");
+    // The tag rows' copies, the same values of the same types (they came later too).
+    int64_t copies = 0;
+    if (!scalar("SELECT count(*) FROM pragma_table_info('tracksearch_tags') WHERE name = 'length'", copies))
+        return rollback(error());
+    QStringList sameCopy;
+    const QStringList copyColumns = QString::fromLatin1(TagRowColumns).split(QStringLiteral(", "));
+    const QStringList copySources = QString::fromLatin1(TagRowSources).split(QStringLiteral(", "));
+    for (qsizetype i = 0; i < copyColumns.size(); ++i)
+        sameCopy << QStringLiteral("G.%1 IS %2 AND typeof(G.%1) = typeof(%2)").arg(copyColumns[i], copySources[i]);
+    const QString wrongCopies =
+        copies ? QStringLiteral("(SELECT count(*) FROM tracksearch_tags G WHERE G.track_id = A.track_id AND NOT (%1))")
+                     .arg(sameCopy.join(QStringLiteral(" AND ")))
+               : QStringLiteral("0");
     const QByteArray sql =
         QStringLiteral("SELECT A.track_id, %1, S.rowid, %2, (SELECT group_concat(G.tag, char(9)) FROM "
-                       "tracksearch_tags G WHERE G.track_id = A.track_id) FROM (%3) A "
+                       "tracksearch_tags G WHERE G.track_id = A.track_id), K.track_id, K.artist_key, K.title_key, %7 FROM (%3) A "
                        "LEFT JOIN tracks2 T ON T.track_id = A.track_id "
                        "LEFT JOIN taginfo I ON I.track_id = A.track_id "
                        "LEFT JOIN tracksearch S ON S.rowid = A.track_id "
-                       "UNION ALL SELECT rowid, %4, %5, NULL FROM tracksearch WHERE rowid NOT IN (%3) "
-                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL FROM tracksearch_tags WHERE track_id NOT IN (%3)")
+                       "LEFT JOIN %6 K ON K.track_id = A.track_id "
+                       "UNION ALL SELECT rowid, %4, %5, NULL, NULL, NULL, NULL, 0 FROM tracksearch WHERE rowid NOT IN (%3) "
+                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL, NULL, NULL, NULL, 0 FROM tracksearch_tags WHERE "
+                       "track_id NOT IN (%3) "
+                       "UNION ALL SELECT track_id, %4, %5, NULL, NULL, NULL, NULL, 0 FROM %6 WHERE track_id NOT IN (%3)")
             .arg(QLatin1String(SourceColumns),
                  QStringLiteral("S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, S.language"),
                  QLatin1String(AllTrackIds),
                  QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, -1"),
-                 QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"))
+                 QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"), order)
+            .arg(wrongCopies)
             .toUtf8();
     sqlite3_stmt *st = nullptr;
     sqlite3_stmt *queue = nullptr;
@@ -395,6 +517,9 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
         const bool leftOver = sqlite3_column_type(st, rowidColumn) == SQLITE_INTEGER
                               && sqlite3_column_int64(st, rowidColumn) == -1;
         bool same = !leftOver && sqlite3_column_type(st, rowidColumn) != SQLITE_NULL;
+        // The raw artist and title before any of it is read as text (reading converts it).
+        const QByteArray artistKey = vc::NoCaseAccKey(NativeValue(st, 1));
+        const QByteArray titleKey = vc::NoCaseAccKey(NativeValue(st, 2));
         if (same) {
             TRaw raw;
             for (int i = 0; i <= TextCount; ++i)
@@ -405,6 +530,15 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
             QStringList tags = NativeText(st, rowidColumn + 1 + TextCount).split(u'\t', Qt::SkipEmptyParts);
             tags.sort();
             same = same && tags == folded.Tags;
+            // The order keys (from the raw artist and title: a blob or a number keys apart).
+            constexpr int keyColumn = rowidColumn + TextCount + 2;
+            auto keyIs = [&](int AColumn, const QByteArray &AKey) {
+                return sqlite3_column_type(st, AColumn) == SQLITE_BLOB && NativeValue(st, AColumn).toByteArray() == AKey;
+            };
+            same = same && (!orderKept
+                            || (sqlite3_column_type(st, keyColumn) != SQLITE_NULL
+                                && keyIs(keyColumn + 1, artistKey) && keyIs(keyColumn + 2, titleKey)))
+                   && sqlite3_column_int64(st, keyColumn + 3) == 0;
         }
         if (!same)
             stale.append(id);
@@ -454,9 +588,33 @@ void TdmSQLite::PrepareSearchIndex()
                       {}, 0)
             < int64_t(std::size(QueueTriggers));
         ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_queue (track_id INTEGER PRIMARY KEY)"));
+        // Each tag's row holds what a search by tags reads of its track, as stored (the
+        // columns have no type, so nothing is converted): such a search reads one range.
         ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_tags (tag TEXT NOT NULL, track_id INTEGER "
-                               "NOT NULL, PRIMARY KEY (tag, track_id)) WITHOUT ROWID"));
+                               "NOT NULL, %1, PRIMARY KEY (tag, track_id)) WITHOUT ROWID")
+                    .arg(QLatin1String(TagRowColumns)));
         ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_tags_track ON tracksearch_tags (track_id)"));
+        // The tag rows' copies came later, with triggers that note changes of what they copy:
+        // where they are new, the triggers are made again and every track is folded again.
+        const bool tagRowsAdded =
+            ScalarInt(QStringLiteral("SELECT count(*) FROM pragma_table_info('tracksearch_tags') WHERE name = 'length'"),
+                      {}, 0)
+                == 0
+            || ScalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND ((name = "
+                                        "'tracksearch_tracks_upd' AND sql LIKE '%cueout%') OR (name = "
+                                        "'tracksearch_taginfo_upd' AND sql LIKE '%length%'))"),
+                         {}, 0)
+                   < 2;
+        if (tagRowsAdded) {
+            if (ScalarInt(QStringLiteral("SELECT count(*) FROM pragma_table_info('tracksearch_tags') WHERE name = "
+                                         "'length'"),
+                          {}, 0)
+                == 0)
+                for (const QString &c : QString::fromLatin1(TagRowColumns).split(QStringLiteral(", ")))
+                    ExecSQL(QStringLiteral("ALTER TABLE tracksearch_tags ADD COLUMN %1").arg(c));
+            ExecSQL(QStringLiteral("DROP TRIGGER IF EXISTS tracksearch_tracks_upd"));
+            ExecSQL(QStringLiteral("DROP TRIGGER IF EXISTS tracksearch_taginfo_upd"));
+        }
         for (const char *t : QueueTriggers)
             ExecSQL(QLatin1String(t));
         answerIndexes = {{QStringLiteral("tracks2"), QStringLiteral("tracks2_searchrows"),
@@ -472,6 +630,11 @@ void TdmSQLite::PrepareSearchIndex()
                 answerIndexes.append(LibraryAnswerIndex(t));
         for (const TAnswerIndex &i : answerIndexes)
             ExecSQL(i.Create);
+        // The order keys came after the texts: where they are new, every track is folded again.
+        const bool orderCreated = !TableExists(QStringLiteral("tracksearch_order"));
+        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_order (track_id INTEGER PRIMARY KEY, "
+                               "artist_key BLOB NOT NULL, title_key BLOB NOT NULL)"));
+        CreateOrderIndexes();
         const bool created = !TableExists(QStringLiteral("tracksearch"));
         if (created) {
             // Tables other programs never read.
@@ -479,16 +642,19 @@ void TdmSQLite::PrepareSearchIndex()
                                    "case_sensitive 1\")")
                         .arg(QLatin1String(IndexColumns)));
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_order"));
         }
         if (created || missedChanges) {
             // Tracks gone meanwhile are in neither list; their rows go with a full build.
             if (!created) {
                 ExecSQL(QStringLiteral("DELETE FROM tracksearch"));
                 ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
+                ExecSQL(QStringLiteral("DELETE FROM tracksearch_order"));
             }
+        }
+        if (created || missedChanges || orderCreated || tagRowsAdded)
             ExecSQL(QStringLiteral("INSERT OR IGNORE INTO tracksearch_queue (track_id) %1")
                         .arg(QLatin1String(AllTrackIds)));
-        }
         tr.Commit();
     }
     // The planner takes the narrow index only once it knows a track id names one row there,
@@ -506,9 +672,26 @@ void TdmSQLite::PrepareSearchIndex()
     }
     FSearchIndex = true;
     const int64_t waiting = ScalarInt(QStringLiteral("SELECT count(*) FROM tracksearch_queue"), {}, 0);
-    if (waiting > FlushBatch)
-        Info(QStringLiteral("Building the search index: %1 tracks").arg(waiting));
+    if (waiting <= FlushBatch) {
+        FlushSearchQueue(-1);
+        return;
+    }
+    Info(QStringLiteral("Building the search index: %1 tracks").arg(waiting));
+    // Keys come in no order: kept up to date in batches, the order's indexes would be
+    // rewritten nearly whole by every batch. They are made once at the end instead (a build
+    // cut short gets them back on the next connect; no search walks them meanwhile, as the
+    // queue is not empty).
+    for (const TKeptOrder &o : KeptOrders)
+        ExecSQL(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(o.Index)));
     FlushSearchQueue(-1);
+    CreateOrderIndexes();
+}
+
+void TdmSQLite::CreateOrderIndexes()
+{
+    for (const TKeptOrder &o : KeptOrders)
+        ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON tracksearch_order (%2)")
+                    .arg(QLatin1String(o.Index), QLatin1String(o.Columns)));
 }
 
 void TdmSQLite::PrepareMySQLSearchIndex()
@@ -651,20 +834,32 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
             bool Exists;
             bool Indexed;
             TRaw Texts;
+            QByteArray ArtistKey, TitleKey;
+            TTexts Stored; // the index's texts of it now
+            std::array<QVariant, TagRowCount> Copies; // for its tag rows, as stored
         };
         QList<TRow> rows;
         {
-            QSqlQuery q = OpenSQL(QStringLiteral("SELECT Q.track_id, COALESCE(T.track_id, I.track_id), S.rowid, %1 "
+            QSqlQuery q = OpenSQL(QStringLiteral("SELECT Q.track_id, COALESCE(T.track_id, I.track_id), S.rowid, %1, "
+                                                 "S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, "
+                                                 "S.language, %3 "
                                                  "FROM (SELECT track_id FROM tracksearch_queue ORDER BY track_id LIMIT %2) Q "
                                                  "LEFT JOIN tracks2 T ON T.track_id = Q.track_id "
                                                  "LEFT JOIN taginfo I ON I.track_id = Q.track_id "
                                                  "LEFT JOIN tracksearch S ON S.rowid = Q.track_id")
                                       .arg(QLatin1String(SourceColumns))
-                                      .arg(FlushBatch));
+                                      .arg(FlushBatch)
+                                      .arg(QLatin1String(TagRowSources)));
             while (q.next()) {
-                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}};
+                TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}, {}, {}, {}, {}};
                 for (int i = 0; i <= TextCount; ++i)
                     r.Texts[size_t(i)] = vc::FieldAsText(q.value(3 + i));
+                for (int i = 0; i < TextCount; ++i)
+                    r.Stored[size_t(i)] = vc::FieldAsText(q.value(4 + TextCount + i));
+                for (int i = 0; i < TagRowCount; ++i)
+                    r.Copies[size_t(i)] = q.value(4 + 2 * TextCount + i);
+                r.ArtistKey = vc::NoCaseAccKey(q.value(3));
+                r.TitleKey = vc::NoCaseAccKey(q.value(4));
                 rows.append(r);
             }
         }
@@ -677,28 +872,50 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
         QSqlQuery ins = Prepare(QStringLiteral("INSERT INTO tracksearch (rowid, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
                                     .arg(QLatin1String(IndexColumns)));
         QSqlQuery delTags = Prepare(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = ?"));
-        QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES (?, ?)"));
+        // Only statements that write one row or cannot stop half way: any other opens a
+        // statement savepoint, which makes the text index write out what it holds in memory
+        // (thousands of tiny segments over a build).
+        QSqlQuery insTag = Prepare(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id, %1) VALUES (?, ?, ?, ?, ?, ?)")
+                                       .arg(QLatin1String(TagRowColumns)));
+        QSqlQuery delOrder = Prepare(QStringLiteral("DELETE FROM tracksearch_order WHERE track_id = ?"));
+        QSqlQuery insOrder = Prepare(QStringLiteral("INSERT INTO tracksearch_order (track_id, artist_key, title_key) VALUES (?, ?, ?)"));
         int64_t last = rows.first().Id;
         for (const TRow &r : rows) {
             const QVariant id = qlonglong(r.Id);
             last = std::max(last, r.Id);
-            if (r.Indexed) {
+            const TFolded folded = r.Exists ? FoldTexts(r.Texts) : TFolded();
+            // Texts unchanged (a new length, new cue points) stay in the index as they are:
+            // rewriting them only grows its segments.
+            const bool textsKept = r.Exists && r.Indexed && folded.Texts == r.Stored;
+            if (r.Indexed && !textsKept) {
                 del.bindValue(0, id);
                 Run(del);
             }
             delTags.bindValue(0, id);
             Run(delTags);
             if (r.Exists) {
-                const TFolded folded = FoldTexts(r.Texts);
-                ins.bindValue(0, id);
-                for (int i = 0; i < TextCount; ++i)
-                    ins.bindValue(1 + i, folded.Texts[size_t(i)]);
-                Run(ins);
+                if (!textsKept) {
+                    ins.bindValue(0, id);
+                    for (int i = 0; i < TextCount; ++i)
+                        ins.bindValue(1 + i, folded.Texts[size_t(i)]);
+                    Run(ins);
+                }
                 for (const QString &tag : folded.Tags) {
                     insTag.bindValue(0, tag);
                     insTag.bindValue(1, id);
+                    for (int i = 0; i < TagRowCount; ++i)
+                        insTag.bindValue(2 + i, r.Copies[size_t(i)]);
                     Run(insTag);
                 }
+                delOrder.bindValue(0, id);
+                Run(delOrder);
+                insOrder.bindValue(0, id);
+                insOrder.bindValue(1, r.ArtistKey);
+                insOrder.bindValue(2, r.TitleKey);
+                Run(insOrder);
+            } else {
+                delOrder.bindValue(0, id);
+                Run(delOrder);
             }
         }
         // The batch was the lowest ids waiting.
@@ -764,4 +981,200 @@ QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQ
     QString q = AQuery;
     q.remove(conditions);
     return q;
+}
+
+QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams, int &APage)
+{
+    APage = 0;
+    if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || AParams.LibraryId < 0)
+        return QString();
+    // Only an answer the index narrows lies wholly in the kept order (a track the index
+    // does not know has no key).
+    const QString clause = SearchIndexClause(AParams);
+    if (clause.isEmpty())
+        return QString();
+    const QString built = LibraryBuildQuery(AParams);
+    if (built.isEmpty() || !built.endsWith(clause) || !AQuery.startsWith(built))
+        return QString();
+    static const QRegularExpression pageRe(QStringLiteral("^ (ORDER BY .*) LIMIT ([0-9]{1,9})$"));
+    const QRegularExpressionMatch m = pageRe.match(QStringView(AQuery).mid(built.size()));
+    if (!m.hasMatch())
+        return QString();
+    const int limit = m.captured(2).toInt();
+    if (limit <= 0 || limit > OrderPageLimit)
+        return QString();
+    const TKeptOrder *kept = nullptr;
+    bool desc = false;
+    for (const TKeptOrder &o : KeptOrders)
+        for (bool d : {false, true})
+            if (m.captured(1) == LibraryOrderBy(o.Keys, d)) {
+                kept = &o;
+                desc = d;
+            }
+    if (!kept)
+        return QString();
+    const QString table = QStringLiteral(" FROM library_%1 L LEFT JOIN ").arg(AParams.LibraryId);
+    if (built.count(table) != 1 || built.count(QStringLiteral(" AND L.track_id IN (SELECT ")) == 0)
+        return QString();
+    if (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_order WHERE artist_key = X'00') OR "
+                                 "EXISTS (SELECT 1 FROM tracksearch_order WHERE title_key = X'00')"),
+                  {}, 1)
+        != 0)
+        return QString(); // a number among the keys
+    // Rows tying on the list's order come in track id order: one of the orders the sorted
+    // search itself may give them in.
+    const QString dir = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    const QStringList columns = QString::fromLatin1(kept->Columns).split(QStringLiteral(", ")) << QStringLiteral("track_id");
+    QStringList order, qualified;
+    for (const QString &c : columns) {
+        order << c + dir;
+        qualified << QStringLiteral("K.") + c;
+    }
+    // The walk stops at the page, or at the entry OrderWalk places on (found by walking
+    // the index alone), whichever comes first.
+    QString bound;
+    {
+        QSqlQuery b = OpenSQL(QStringLiteral("SELECT %1 FROM tracksearch_order INDEXED BY %2 ORDER BY %3 LIMIT 1 OFFSET %4")
+                                  .arg(columns.join(QStringLiteral(", ")), QLatin1String(kept->Index),
+                                       order.join(QStringLiteral(", ")))
+                                  .arg(OrderWalk - 1));
+        if (b.next()) {
+            QStringList values;
+            for (int i = 0; i + 1 < columns.size(); ++i)
+                values << QStringLiteral("X'%1'").arg(QString::fromLatin1(b.value(i).toByteArray().toHex()));
+            values << QString::number(b.value(int(columns.size()) - 1).toLongLong());
+            bound = QStringLiteral(" AND (%1) %2 (%3)")
+                        .arg(qualified.join(QStringLiteral(", ")), desc ? QStringLiteral(">=") : QStringLiteral("<="),
+                             values.join(QStringLiteral(", ")));
+        }
+    }
+    QString q = built;
+    q.replace(table, QStringLiteral(" FROM tracksearch_order K INDEXED BY %1 CROSS JOIN library_%2 L ON L.track_id = "
+                                    "K.track_id LEFT JOIN ")
+                         .arg(QLatin1String(kept->Index))
+                         .arg(AParams.LibraryId));
+    // The index's conditions test the walked ids before their rows are read.
+    q.replace(QStringLiteral(" AND L.track_id IN (SELECT "), QStringLiteral(" AND K.track_id IN (SELECT "));
+    APage = limit;
+    QStringList outer;
+    for (const QString &o : order)
+        outer << QStringLiteral("K.") + o;
+    return q + bound + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(outer.join(QStringLiteral(", "))).arg(limit);
+}
+
+int64_t TdmSQLite::CheckMySQLSearchIndex()
+{
+    if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND "
+                                 "table_name IN ('tracksearch', 'tracksearch_tri', 'tracksearch_built')"),
+                  {}, 0)
+            < 3
+        || ScalarInt(QStringLiteral("SELECT COALESCE(MAX(done), 0) FROM tracksearch_built"), {}, 0) != 1)
+        return 0; // not built yet: the next connect fills it
+    // Every track's weights and trigrams worked out again and compared with the index, in
+    // the fill's ranges of ids, each range in one transaction; a track that differs, is
+    // missing or is left over gets its rows made again at once.
+    QStringList same;
+    for (const TWeightColumn &c : WeightColumnList)
+        same << QStringLiteral("S.%1 <=> IF(LENGTH(WEIGHT_STRING(%2)) > %3, NULL, WEIGHT_STRING(%2))")
+                    .arg(QLatin1String(c.Name), QLatin1String(c.Source))
+                    .arg(c.Bytes);
+    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected (tri VARBINARY(6) NOT NULL, "
+                           "track_id BIGINT NOT NULL, PRIMARY KEY (tri, track_id), KEY (track_id))"));
+    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_stale (id BIGINT NOT NULL PRIMARY KEY)"));
+    const int64_t last = ScalarInt(
+        QStringLiteral("SELECT GREATEST(COALESCE((SELECT MAX(track_id) FROM tracks2), -1), COALESCE((SELECT "
+                       "MAX(track_id) FROM taginfo), -1), COALESCE((SELECT MAX(track_id) FROM tracksearch), -1), "
+                       "COALESCE((SELECT MAX(track_id) FROM tracksearch_tri), -1))"),
+        {}, -1);
+    const int64_t first = ScalarInt(
+        QStringLiteral("SELECT LEAST(COALESCE((SELECT MIN(track_id) FROM tracks2), 0), COALESCE((SELECT "
+                       "MIN(track_id) FROM taginfo), 0), COALESCE((SELECT MIN(track_id) FROM tracksearch), 0), "
+                       "COALESCE((SELECT MIN(track_id) FROM tracksearch_tri), 0))"),
+        {}, 0);
+    int64_t stale = 0;
+    for (int64_t upto = first - 1; upto < last; upto += MySQLFillIds) {
+        auto rangeOf = [&](const QString &AColumn) {
+            return QStringLiteral("%1 > %2 AND %1 <= %3").arg(AColumn).arg(upto).arg(upto + MySQLFillIds);
+        };
+        const QString range = rangeOf(QStringLiteral("track_id"));
+        const QString tracks = QStringLiteral("(SELECT track_id AS id FROM tracks2 WHERE %1 UNION SELECT track_id FROM "
+                                              "taginfo WHERE %1) A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
+                                              "taginfo I ON I.track_id = A.id")
+                                   .arg(range);
+        TDbTransaction tr(*this, true);
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_stale"));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected"));
+        // Weights missing or different, and rows of no track.
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT A.id FROM %1 LEFT JOIN tracksearch S ON "
+                               "S.track_id = A.id WHERE S.track_id IS NULL OR NOT (%2)")
+                    .arg(tracks, same.join(QStringLiteral(" AND "))));
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT S.track_id FROM tracksearch S WHERE "
+                               "%1 AND NOT EXISTS (SELECT 1 FROM tracks2 T WHERE T.track_id = S.track_id) AND NOT "
+                               "EXISTS (SELECT 1 FROM taginfo I WHERE I.track_id = S.track_id)")
+                    .arg(rangeOf(QStringLiteral("S.track_id"))));
+        // Trigrams missing, and trigrams left over.
+        ExecSQL(TrigramInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected")));
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM tracksearch_expected E "
+                               "LEFT JOIN tracksearch_tri G ON G.tri = E.tri AND G.track_id = E.track_id WHERE "
+                               "G.track_id IS NULL"));
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM tracksearch_tri G LEFT "
+                               "JOIN tracksearch_expected E ON E.tri = G.tri AND E.track_id = G.track_id WHERE %1 AND "
+                               "E.track_id IS NULL")
+                    .arg(rangeOf(QStringLiteral("G.track_id"))));
+        const int64_t found = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM tracksearch_stale"), {}, 0);
+        if (found > 0) {
+            const QString fix = QStringLiteral("tracksearch_stale A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
+                                               "taginfo I ON I.track_id = A.id");
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
+            ExecSQL(QStringLiteral("INSERT INTO tracksearch (track_id, %1) %2")
+                        .arg(QLatin1String(WeightColumns), WeightSelect(QStringLiteral("A.id"), fix)));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_tri WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
+            ExecSQL(TrigramInsert(QStringLiteral("A.id"), fix));
+        }
+        tr.Commit();
+        stale += found;
+    }
+    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected"));
+    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_stale"));
+    return stale;
+}
+
+QString TdmSQLite::TagRowsQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
+{
+    if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || AParams.LibraryId < 0 || AParams.Enabled)
+        return QString();
+    // Tags alone (to have and not to have): the tag rows hold all such a search reads.
+    for (const QString *other : {&AParams.Artist, &AParams.Title, &AParams.ArtistTitle, &AParams.ArtistTitleFilename,
+                                 &AParams.Album, &AParams.Genre, &AParams.Year, &AParams.Comment, &AParams.Duration,
+                                 &AParams.Filename, &AParams.Intro, &AParams.BPM, &AParams.Language})
+        if (!other->isEmpty())
+            return QString();
+    const QStringList tags = AParams.TagsString.split(u'\t');
+    qsizetype first = 0;
+    while (first < tags.size() && tags[first].isEmpty())
+        ++first;
+    if (AParams.TagsString.trimmed().isEmpty() || first == tags.size())
+        return QString();
+    const QString clause = SearchIndexClause(AParams);
+    const QString driving = TagClause.arg(first);
+    const QString built = LibraryBuildQuery(AParams);
+    if (!clause.startsWith(driving) || built.isEmpty() || !built.endsWith(clause) || !AQuery.startsWith(built))
+        return QString();
+    // As it is, or in track id order (which the tag rows give).
+    const QStringView rest = QStringView(AQuery).mid(built.size());
+    if (!rest.isEmpty() && rest != u" ORDER BY L.track_id")
+        return QString();
+    const QString from = QStringLiteral(" FROM library_%1 L LEFT JOIN tracks2 T ON T.track_id = L.track_id LEFT JOIN "
+                                        "taginfo I ON I.track_id = L.track_id ")
+                             .arg(AParams.LibraryId);
+    if (built.count(from) != 1)
+        return QString();
+    QString q = built;
+    q.replace(from, QStringLiteral(" FROM tracksearch_tags T CROSS JOIN library_%1 L ON L.track_id = T.track_id ")
+                        .arg(AParams.LibraryId));
+    if (q.count(QStringLiteral("I.")) != q.count(QStringLiteral("I.length")))
+        return QString(); // reads more of the tag cache than the length
+    q.replace(QStringLiteral("I.length"), QStringLiteral("T.length"));
+    q.replace(driving, QStringLiteral(" AND T.tag = :search_tag_%1").arg(first));
+    return q + rest.toString();
 }

@@ -269,16 +269,27 @@ private:
     // the substring index of searches
     void PrepareSearchIndex();
     void PrepareMySQLSearchIndex();
+    void CreateOrderIndexes();
     // Folds queued tracks into the index (ALimit: about that many at most, -1 all); true
     // when none is left waiting.
     bool FlushSearchQueue(int64_t ALimit);
     bool SearchIndexReady();
+    // The integrity pass over MySQL's index: tracks whose rows are missing, differ or are
+    // left over get them made again; how many did.
+    int64_t CheckMySQLSearchIndex();
     // Whether a searched text has three collation weights or more (MySQL's trigram lookup).
     bool HasTrigrams(const QString &AText);
     QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams);
     QString SearchIndexClause(const TLibraryBuildQueryParams &AParams);
     // AQuery as it can run now: without the index condition when the index cannot answer.
     QString UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
+    // For the first page of a sorted search (AQuery as usable now, ending in the list's own
+    // order and a limit) the same page read by walking the kept order (ties by track id),
+    // and that limit in APage; empty when the walk does not apply.
+    QString OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams, int &APage);
+    // A search by tags alone (AQuery as usable now) read from the tag rows of its first tag,
+    // which hold what it reads of each track; empty when that does not apply.
+    QString TagRowsQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
     // The native statement for a search on SQLite, kept prepared while the text stays the
     // same (typing into the search box repeats it with other values); reset, unbound.
     sqlite3_stmt *SearchStatement(const QString &ASQL);

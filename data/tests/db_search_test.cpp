@@ -3,7 +3,13 @@
 // any change to a track, and on a database that had no index before.
 #include "db_testsupport.h"
 
+#include "data/db_internal.h"
+#include "data/db_text.h"
+#include "core/sysutils.h"
+
 #include <QFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <functional>
 #include <map>
@@ -208,6 +214,70 @@ protected:
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     }
 
+    // The list's order of a row as the database compares it.
+    QByteArray OrderOf(int64_t AId, const QStringList &AKeys)
+    {
+        QByteArray key;
+        for (const QString &k : AKeys) {
+            const QVariant v =
+                IsMySQL() ? Raw()->Scalar(QStringLiteral("SELECT (SELECT WEIGHT_STRING(%1) FROM taginfo WHERE track_id = %2)")
+                                              .arg(k)
+                                              .arg(AId))
+                          : Raw()->Scalar(QStringLiteral("SELECT (SELECT %1 FROM taginfo WHERE track_id = %2)").arg(k).arg(AId));
+            const QByteArray part = IsMySQL() ? v.toByteArray() : vc::NoCaseAccKey(v);
+            key += (part.isNull() ? QByteArray("N") : QByteArray("V") + part.toHex()) + '|';
+        }
+        return key;
+    }
+    // APage against the whole sorted answer AAll: the same orders position by position,
+    // and every row of the page one of the answer's rows of that order.
+    void ExpectPage(const Answer &APage, const Answer &AAll, int ALimit, const QStringList &AKeys)
+    {
+        ASSERT_EQ(APage.Rows.size(), std::min<qsizetype>(ALimit, AAll.Rows.size()));
+        std::map<QByteArray, std::set<std::pair<int64_t, QString>>> groups;
+        for (const auto &r : AAll.Rows)
+            groups[OrderOf(r.first, AKeys)].insert(r);
+        std::set<std::pair<int64_t, QString>> seen;
+        for (qsizetype i = 0; i < APage.Rows.size(); ++i) {
+            const QByteArray key = OrderOf(APage.Rows[i].first, AKeys);
+            EXPECT_EQ(key, OrderOf(AAll.Rows[i].first, AKeys)) << "row " << i;
+            EXPECT_TRUE(groups[key].count(APage.Rows[i])) << "row " << i;
+            EXPECT_TRUE(seen.insert(APage.Rows[i]).second) << "row " << i;
+        }
+    }
+
+    // The first pages (of each length in ALimits) of AParams in both kept orders, either way,
+    // against the whole sorted answer.
+    void ExpectPagesInEveryKeptOrder(const TLibraryBuildQueryParams &AParams, const char *AName,
+                                     std::initializer_list<int> ALimits)
+    {
+        for (const QStringList &keys : {QStringList{QStringLiteral("artist"), QStringLiteral("title")},
+                                        QStringList{QStringLiteral("title")}})
+            for (bool desc : {false, true}) {
+                const QString order = M->LibraryOrderBy(keys, desc);
+                const Answer all = Search(AParams, false, order);
+                for (int limit : ALimits) {
+                    SCOPED_TRACE(QStringLiteral("%1, %2 %3, %4 rows")
+                                     .arg(QLatin1String(AName), keys.join(u','))
+                                     .arg(desc ? "descending" : "ascending")
+                                     .arg(limit)
+                                     .toStdString());
+                    ExpectPage(Search(AParams, true, order + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
+                }
+            }
+    }
+
+    // The integrity pass on SQLite finds ATracks tracks out of date; connected again after it.
+    void ExpectIntegrityPassQueues(int ATracks)
+    {
+        FSink.Clear();
+        EXPECT_TRUE(M->DatabaseCheck());
+        const QString infos = FSink.AllInfos().join(u'\n');
+        EXPECT_TRUE(infos.contains(QStringLiteral("Search index: %1 tracks").arg(ATracks))) << infos.toStdString();
+        ConnectModule(*M);
+        ASSERT_TRUE(M->PingResult());
+    }
+
     TLibraryBuildQueryParams ArtistSearch(const QString &AText)
     {
         TLibraryBuildQueryParams p;
@@ -285,6 +355,241 @@ TEST_P(DbSearchIndexTest, OtherSourcesAndSortedPages)
             EXPECT_TRUE(indexed == Search(p, false, order)) << order.toStdString();
         }
     }
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+// The kept order keys compare byte by byte as the list's collation compares the texts.
+TEST(DbSearchOrderKeys, KeysSortAsTheCollation)
+{
+    QStringList texts = {"",      "a",      "A",     "b",      "B2",     "b10",    "b9",    "b09",  "b009x",
+                         "Éa",    "ea",     "eb",    "ß",      "ss",     "st",     "Straße", "Strasse", "2",
+                         "10",    "02",     "0",     "00",     "!",      "/",      ":",     "~",    "Кино",
+                         "кино",  "ｻｸﾗ",    "さくら", "Æther",  "aether", "x1y2",   "x01y02", "x1y3", "a 1",
+                         "a1",    "9z",     "9",     "0a",     "z",      "Ｚ２",   "z2",     "\U0001F600", "\uFFFD"};
+    // And a few hundred drawn from letters that fold, digits and others.
+    const QString alphabet = QStringLiteral("aAé0019 ßЖ:");
+    QRandomGenerator rng(26);
+    for (int i = 0; i < 300; ++i) {
+        QString t;
+        for (int n = int(rng.bounded(7)); n > 0; --n)
+            t += alphabet[int(rng.bounded(int(alphabet.size())))];
+        texts << t;
+    }
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QString &a : texts)
+        for (const QString &b : texts) {
+            const QByteArray ka = vc::NoCaseAccKey(a), kb = vc::NoCaseAccKey(b);
+            ASSERT_EQ(sign(ka.compare(kb)), sign(vc::CompareNoCaseAcc(a, b)))
+                << a.toStdString() << " / " << b.toStdString();
+        }
+    // NULL before every text, blobs after them, numbers marked apart.
+    EXPECT_TRUE(vc::NoCaseAccKey(QVariant()).isEmpty());
+    EXPECT_LT(vc::NoCaseAccKey(QVariant()), vc::NoCaseAccKey(QString()));
+    EXPECT_LT(vc::NoCaseAccKey(QString()), vc::NoCaseAccKey(QByteArray("")));
+    EXPECT_LT(vc::NoCaseAccKey(QStringLiteral("\uFFFF\uFFFF")), vc::NoCaseAccKey(QByteArray("\x01")));
+    EXPECT_LT(vc::NoCaseAccKey(QByteArray("a")), vc::NoCaseAccKey(QByteArray("b")));
+    EXPECT_EQ(vc::NoCaseAccKey(qlonglong(5)), QByteArray(1, '\0'));
+}
+
+// The first page of a sorted search is read by walking the kept order: the rows and order
+// the sorted search gives, rows that tie on the list's order coming in any order.
+TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
+{
+    // Ties: "song 2" and "Song 02" are the same to the collation, as are "Tie Band" and
+    // "tie band"; "Song 10" comes after "Song 9".
+    const IndexedTrack ties[] = {
+        {"tie1", "/music/tie/1.mp3", "Tie Band", "Song 2", "", "", "Rock"},
+        {"tie2", "/music/tie/2.mp3", "tie band", "song 02", "", "", "Rock"},
+        {"tie3", "/music/tie/3.mp3", "Tie Band", "Song 10", "", "", "Rock"},
+        {"tie4", "/music/tie/4.mp3", "TIE BAND", "Song 9"},
+        {"tie5", "/music/tie/5.mp3", "Tie Bänd", "SONG 2", "", "", "Rock"},
+        {"tie6", "/music/tie/6.mp3", "", "Song 2"},
+    };
+    for (const IndexedTrack &t : ties)
+        AddTrack(t);
+    if (!IsMySQL()) // a blob sorts after every text
+        Raw()->Exec(QStringLiteral("UPDATE taginfo SET artist = CAST('Tie Blob' AS BLOB) WHERE track_id = %1")
+                        .arg(IdOf("tie6")));
+
+    const std::pair<const char *, std::function<void(TLibraryBuildQueryParams &)>> searches[] = {
+        {"title", [](auto &p) { p.Title = "song"; }},
+        {"artist", [](auto &p) { p.Artist = "tie"; }},
+        {"tag", [](auto &p) { p.TagsString = "Rock"; }},
+        {"file name", [](auto &p) { p.Filename = "music"; }},
+        {"short text", [](auto &p) { p.Title = "g"; }},
+        {"nothing found", [](auto &p) { p.Title = "nowhere"; }},
+    };
+    auto expectEveryPage = [&] {
+        for (const auto &[name, set] : searches) {
+            TLibraryBuildQueryParams p;
+            set(p);
+            ExpectPagesInEveryKeptOrder(p, name, {1, 2, 3, 7, 50});
+        }
+    };
+    expectEveryPage();
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+    if (IsMySQL())
+        return;
+
+    // The page does come from the kept order: a wrong key moves its row, until the
+    // integrity pass finds it and the next connect keys it again.
+    TLibraryBuildQueryParams p;
+    p.Artist = QStringLiteral("tie");
+    const QString order = M->LibraryOrderBy({QStringLiteral("artist"), QStringLiteral("title")}, false);
+    auto firstOfPage = [&] {
+        const Answer a = Search(p, true, order + QStringLiteral(" LIMIT 1"));
+        return a.Rows.isEmpty() ? std::string() : FKeys[a.Rows.first().first];
+    };
+    EXPECT_NE(firstOfPage(), "tie3");
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET artist_key = X'01' WHERE track_id = %1").arg(IdOf("tie3")));
+    EXPECT_EQ(firstOfPage(), "tie3");
+    // A key that cannot be kept (a number) sorts the whole answer instead.
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title_key = X'00' WHERE track_id = %1").arg(IdOf("tie4")));
+    EXPECT_NE(firstOfPage(), "tie3");
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title_key = X'01' WHERE track_id = %1").arg(IdOf("tie4")));
+    ExpectIntegrityPassQueues(2);
+    EXPECT_NE(firstOfPage(), "tie3");
+    expectEveryPage();
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+// A library larger than one walk (25 000 entries) and one build batch: pages found inside
+// the walk, pages only partly inside it (the whole answer sorted instead), and the
+// order's indexes made after a large build.
+TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
+{
+    if (IsMySQL())
+        GTEST_SKIP() << "SQLite's kept order";
+    constexpr int Tracks = 30000;
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("BEGIN"));
+        // Artists tie in groups of 100; "rare" titles sort both inside and beyond the walk,
+        // "some" titles are one in ten.
+        raw->Exec(QStringLiteral(
+            "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO taginfo (track_id, title, artist, length) SELECT 100000 + i, CASE WHEN i % 500 = 0 THEN "
+            "'Rare ' || i WHEN i % 10 = 0 THEN 'Some ' || (i % 7) ELSE 'Other ' || i END, 'Band ' || (i % 300), "
+            "1000 + i FROM n").arg(Tracks));
+        raw->Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid, tagslist) SELECT track_id, '/big/' || "
+                                 "track_id || '.mp3', 1, 'Big' FROM taginfo WHERE track_id > 100000"));
+        raw->Exec(QStringLiteral("INSERT INTO library_%1 (track_id, fn) SELECT track_id, fn FROM tracks2 WHERE "
+                                 "track_id > 100000")
+                      .arg(FLib));
+        raw->Exec(QStringLiteral("COMMIT"));
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN "
+                                           "('tracksearch_order_artist', 'tracksearch_order_title')"))
+                  .toInt(),
+              2);
+    for (const char *title : {"rare", "some"}) {
+        TLibraryBuildQueryParams p;
+        p.Title = QString::fromLatin1(title);
+        ExpectPagesInEveryKeptOrder(p, title, {10, 50});
+    }
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+// A search by tags alone reads each track's length, cue points and tag list from its tag
+// rows: they follow every change of those, by the module or by another program, and the
+// integrity pass finds a copy that went wrong.
+TEST_P(DbSearchIndexTest, SearchesByTagsFollowLengthsAndCuePoints)
+{
+    TLibraryBuildQueryParams rock;
+    rock.TagsString = QStringLiteral("Rock");
+    TLibraryBuildQueryParams rockNotClassic = rock;
+    rockNotClassic.ExcludeTagsString = QStringLiteral("Classic");
+    const int64_t acdc = IdOf("acdc"), plain = IdOf("plain");
+    auto expectSame = [&](const char *AWhat) {
+        SCOPED_TRACE(AWhat);
+        for (const TLibraryBuildQueryParams &p : {rock, rockNotClassic}) {
+            const Answer indexed = Search(p, true), unindexed = Search(p, false);
+            EXPECT_TRUE(indexed == unindexed) << indexed.Total << " / " << unindexed.Total;
+            EXPECT_FALSE(indexed.Rows.isEmpty());
+        }
+    };
+    expectSame("as added");
+
+    // Through the module.
+    TPlaylistEntry P;
+    P.TagsList = QStringLiteral("Rock");
+    P.CueIn = 1500;
+    P.CueOut = 90000;
+    ASSERT_TRUE(M->SetTrackParams(plain, P));
+    expectSame("cue points set");
+    TPlaylistEntry T;
+    T.Artist = QStringLiteral("ACDC");
+    T.Title = QStringLiteral("Plain Song");
+    T.Duration = 250000;
+    M->CacheSet(QStringLiteral("/music/ACDC.mp3"), plain, T, TCacheMember::crLength);
+    expectSame("new length");
+
+    // By another program, values of other types included.
+    Raw()->Exec(QStringLiteral("UPDATE taginfo SET length = 123456 WHERE track_id = %1").arg(acdc));
+    expectSame("length written elsewhere");
+    Raw()->Exec(QStringLiteral("UPDATE tracks2 SET cuein = NULL, cueout = NULL WHERE track_id = %1").arg(acdc));
+    expectSame("cue points cleared");
+    Raw()->Exec(QStringLiteral("DELETE FROM taginfo WHERE track_id = %1").arg(acdc));
+    expectSame("tag cache row gone");
+    // (kept for the integrity pass below: the copies keep the stored types)
+    Raw()->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 1000.5, cueout = '60000' WHERE track_id = %1").arg(acdc));
+    expectSame("cue points written elsewhere");
+
+    if (IsMySQL())
+        return;
+    // The copy is what is read: a wrong one shows, and the integrity pass finds it.
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_tags SET length = 1, cuein = NULL, cueout = NULL WHERE track_id = %1")
+                    .arg(plain));
+    EXPECT_FALSE(Search(rock, true) == Search(rock, false));
+    ExpectIntegrityPassQueues(1);
+    expectSame("after the integrity pass");
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+// A database whose index came before the kept order and the tag rows' copies gets them on
+// the next connect, changes its old triggers missed included.
+TEST_P(DbSearchIndexTest, IndexWithoutOrderOrCopiesIsCompletedOnOpen)
+{
+    if (IsMySQL())
+        GTEST_SKIP() << "SQLite's index";
+    TLibraryBuildQueryParams rock;
+    rock.TagsString = QStringLiteral("rock");
+    Search(rock, true); // nothing left waiting
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("DROP TABLE tracksearch_order"));
+        raw->Exec(QStringLiteral("DROP TABLE tracksearch_tags"));
+        raw->Exec(QStringLiteral("CREATE TABLE tracksearch_tags (tag TEXT NOT NULL, track_id INTEGER NOT NULL, PRIMARY "
+                                 "KEY (tag, track_id)) WITHOUT ROWID"));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES ('rock', %1)").arg(IdOf("plain")));
+        raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_tracks_upd"));
+        raw->Exec(QStringLiteral("CREATE TRIGGER tracksearch_tracks_upd AFTER UPDATE OF track_id, fn, language, tagslist "
+                                 "ON tracks2 BEGIN INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES "
+                                 "(OLD.track_id); INSERT OR IGNORE INTO tracksearch_queue (track_id) VALUES "
+                                 "(NEW.track_id); END"));
+        raw->Exec(QStringLiteral("UPDATE tracks2 SET cuein = 2000 WHERE track_id = %1").arg(IdOf("plain")));
+        EXPECT_EQ(raw->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_order")).toInt(), int(std::size(IndexedTracks)));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_tags WHERE length IS NULL AND track_id IN "
+                                           "(SELECT track_id FROM taginfo)"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(Search(rock, true) == Search(rock, false));
+    // The triggers now note what the copies hold.
+    Raw()->Exec(QStringLiteral("UPDATE tracks2 SET cueout = 70000 WHERE track_id = %1").arg(IdOf("plain")));
+    EXPECT_TRUE(Search(rock, true) == Search(rock, false));
+    ExpectEveryCaseAnswersAsThePlainSearch();
+    // Opening it again changes nothing.
+    ConnectModule(*M);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
@@ -397,7 +702,7 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
             raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
         raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
         const QStringList own = IsMySQL() ? QStringList{"tracksearch_built", "tracksearch_tri", "tracksearch_seq"}
-                                          : QStringList{"tracksearch_queue", "tracksearch_tags"};
+                                          : QStringList{"tracksearch_queue", "tracksearch_tags", "tracksearch_order"};
         for (const QString &t : own)
             raw->Exec(QStringLiteral("DROP TABLE %1").arg(t));
         if (!IsMySQL()) {
@@ -574,10 +879,63 @@ TEST_P(DbSearchIndexTest, AnswersFromTheNarrowIndexAsFromTheRows)
     ExpectEveryCaseAnswersAsThePlainSearch();
 }
 
+// MariaDB/MySQL: the integrity pass checks the server's database no further, but makes
+// the rows of tracks the index holds wrongly again at once.
+TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheServersIndex)
+{
+    if (!IsMySQL())
+        GTEST_SKIP() << "the server's index";
+    QStringList boxes;
+    const auto previous = vc::SetMessageBoxPresenter([&](const QString &, const QString &ACaption, int) {
+        boxes << ACaption;
+        return IDOK;
+    });
+    const auto guard = qScopeGuard([&] { vc::SetMessageBoxPresenter(previous); });
+    auto check = [&] {
+        FSink.Clear();
+        EXPECT_FALSE(M->DatabaseCheck()); // only an SQLite file is checked
+        const QStringList errors = FSink.TakeErrors();
+        EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+        const QString infos = FSink.AllInfos().join(u'\n');
+        ConnectModule(*M);
+        EXPECT_TRUE(M->PingResult());
+        return infos;
+    };
+    EXPECT_FALSE(check().contains(QStringLiteral("Search index")));
+
+    const int64_t acdc = IdOf("acdc"), kino = IdOf("kino");
+    {
+        // Damage as a program writing the index itself would: wrong weights, a lost row, a
+        // row of no track, lost trigrams, a trigram too many, trigrams of no track.
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("UPDATE tracksearch SET artist = 'zzz' WHERE track_id = %1").arg(acdc));
+        raw->Exec(QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1").arg(IdOf("cafe")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch (track_id) VALUES (99999)"));
+        raw->Exec(QStringLiteral("DELETE FROM tracksearch_tri WHERE track_id = %1").arg(kino));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tri (tri, track_id) VALUES ('zzzzzz', %1)").arg(IdOf("axb")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tri (tri, track_id) VALUES ('zzzzzz', 88888)"));
+    }
+    TLibraryBuildQueryParams byKino = ArtistSearch(QStringLiteral("кино"));
+    ASSERT_TRUE(ByTrigrams(byKino));
+    EXPECT_TRUE(Keys(Search(byKino, true)).empty()); // the damage shows
+
+    const QString infos = check();
+    EXPECT_TRUE(infos.contains(QStringLiteral("Search index: 6 tracks out of date"))) << infos.toStdString();
+    EXPECT_EQ(Keys(Search(byKino, true)), std::set<std::string>({"kino"}));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT COUNT(*) FROM tracksearch WHERE track_id = 99999")).toInt(), 0);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT COUNT(*) FROM tracksearch_tri WHERE tri = 'zzzzzz'")).toInt(), 0);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT COUNT(*) FROM tracksearch WHERE artist = 'zzz'")).toInt(), 0);
+    ExpectEveryCaseAnswersAsThePlainSearch();
+
+    // A sound index is left as it is.
+    EXPECT_FALSE(check().contains(QStringLiteral("Search index")));
+    EXPECT_EQ(boxes.size(), 3);
+}
+
 TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheIndex)
 {
     if (IsMySQL())
-        GTEST_SKIP() << "the integrity pass is SQLite's";
+        GTEST_SKIP() << "the server's index is checked above";
     const int64_t acdc = IdOf("acdc");
     EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("tacvba")), true)), std::set<std::string>({"cafe"}));
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
