@@ -43,12 +43,17 @@ QString FieldAsText(const QVariant &V);
 // The native handle of an open QSQLITE connection; nullptr for any other.
 sqlite3 *NativeSQLiteHandle(const QSqlDatabase &ADB);
 
+// Adds a search's answer row (track id, path, playing length, as the Qt driver gives them)
+// to AList, and its length to ATotal where it is a whole number or a text that is one.
+void AddSearchRow(QList<TLibraryTrack> &AList, int64_t &ATotal, const QVariant &AId, const QVariant &AFileName,
+                  const QVariant &ALength);
+
 // Runs AStmt (prepared from ASQL, reset and unbound) to its end: each parameter bound to
 // AValue(its name, without the colon), text or NULL, and each row's first three columns
-// handed to ARow as the Qt driver gives them (whole numbers, doubles, texts, NULL).
-// Leaves the statement reset and unbound, also on an error.
+// added as AddSearchRow adds them, read without going through QVariant where the column
+// types allow. Leaves the statement reset and unbound, also on an error.
 void RunSQLiteSearch(sqlite3_stmt *AStmt, const QString &ASQL, const std::function<QVariant(const QString &)> &AValue,
-                     const std::function<void(const QVariant &, const QVariant &, const QVariant &)> &ARow);
+                     QList<TLibraryTrack> &AList, int64_t &ATotal);
 
 // A file's last-write time as a day number in local time; 0 when it does not exist.
 double FileDateTime(const QString &AFileName);

@@ -669,23 +669,13 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             v = vc::TextValue(v.toString());
         return v;
     };
-    auto addRow = [&](const QVariant &AId, const QVariant &AFileName, const QVariant &ALength) {
-        list.append({AId.toLongLong(), vc::FieldAsText(AFileName)});
-        // Whole numbers as they are; anything else only when its text is one.
-        bool okLen = false;
-        const qlonglong len = ALength.typeId() == QMetaType::LongLong || ALength.typeId() == QMetaType::Int
-                                  ? (okLen = true, ALength.toLongLong())
-                                  : ALength.toString().toLongLong(&okLen);
-        if (okLen)
-            total += len;
-    };
     const bool ok = Exec(
         [&] {
             if (int page = 0; !IsMySQL()) {
                 // The first page of a sorted search: walked in order where it can be.
                 const QString walk = OrderedPageQuery(query, AParams, page);
                 if (sqlite3_stmt *st = walk.isEmpty() ? nullptr : SearchStatement(walk)) {
-                    vc::RunSQLiteSearch(st, walk, paramValue, addRow);
+                    vc::RunSQLiteSearch(st, walk, paramValue, list, total);
                     if (list.size() == page)
                         return;
                     // Fewer there than the page: the whole answer is sorted.
@@ -697,7 +687,7 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             const QString &plain = byTags.isEmpty() ? query : byTags;
             if (sqlite3_stmt *st = IsMySQL() ? nullptr : SearchStatement(plain)) {
                 // Read straight from SQLite: a search can list a large part of the library.
-                vc::RunSQLiteSearch(st, plain, paramValue, addRow);
+                vc::RunSQLiteSearch(st, plain, paramValue, list, total);
                 return;
             }
             QSqlQuery q = Prepare(query);
@@ -705,7 +695,7 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                 q.bindValue(u':' + name, paramValue(name));
             Run(q);
             while (q.next())
-                addRow(q.value(0), q.value(1), q.value(2));
+                vc::AddSearchRow(list, total, q.value(0), q.value(1), q.value(2));
         },
         QStringLiteral("LibrarySelect/Q"), false);
     if (!ok)

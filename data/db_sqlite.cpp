@@ -169,10 +169,39 @@ QVariant ColumnValue(sqlite3_stmt *AStmt, int AColumn)
     }
 }
 
+// A text column as ColumnValue gives it. An ASCII text reads the same from its UTF-8 form,
+// which costs SQLite no converted copy in a UTF-8 database; anything else goes through
+// SQLite's own UTF-16 conversion, so invalid bytes come out as they always did.
+QString ColumnText(sqlite3_stmt *AStmt, int AColumn)
+{
+    const auto *p = sqlite3_column_text(AStmt, AColumn);
+    const int n = sqlite3_column_bytes(AStmt, AColumn);
+    unsigned char high = 0;
+    for (int i = 0; i < n; ++i)
+        high |= p[i];
+    if (p && high < 0x80)
+        return QString::fromLatin1(reinterpret_cast<const char *>(p), n);
+    const void *w = sqlite3_column_text16(AStmt, AColumn);
+    return QString(static_cast<const QChar *>(w), sqlite3_column_bytes16(AStmt, AColumn) / int(sizeof(QChar)));
+}
+
 } // namespace
 
+void AddSearchRow(QList<TLibraryTrack> &AList, int64_t &ATotal, const QVariant &AId, const QVariant &AFileName,
+                  const QVariant &ALength)
+{
+    AList.append({AId.toLongLong(), FieldAsText(AFileName)});
+    // Whole numbers as they are; anything else only when its text is one.
+    bool okLen = false;
+    const qlonglong len = ALength.typeId() == QMetaType::LongLong || ALength.typeId() == QMetaType::Int
+                              ? (okLen = true, ALength.toLongLong())
+                              : ALength.toString().toLongLong(&okLen);
+    if (okLen)
+        ATotal += len;
+}
+
 void RunSQLiteSearch(sqlite3_stmt *AStmt, const QString &ASQL, const std::function<QVariant(const QString &)> &AValue,
-                     const std::function<void(const QVariant &, const QVariant &, const QVariant &)> &ARow)
+                     QList<TLibraryTrack> &AList, int64_t &ATotal)
 {
     const auto done = qScopeGuard([&] {
         sqlite3_reset(AStmt);
@@ -201,7 +230,18 @@ void RunSQLiteSearch(sqlite3_stmt *AStmt, const QString &ASQL, const std::functi
     while ((rc = sqlite3_step(AStmt)) == SQLITE_ROW) {
         if (!three)
             throw EDatabaseError(QStringLiteral("A search lists fewer than three columns"), ASQL);
-        ARow(ColumnValue(AStmt, 0), ColumnValue(AStmt, 1), ColumnValue(AStmt, 2));
+        // The usual column types straight from SQLite; the others as AddSearchRow takes them.
+        const int idType = sqlite3_column_type(AStmt, 0);
+        const int fnType = sqlite3_column_type(AStmt, 1);
+        const int lenType = sqlite3_column_type(AStmt, 2);
+        if (idType != SQLITE_INTEGER || (fnType != SQLITE_TEXT && fnType != SQLITE_NULL)
+            || (lenType != SQLITE_INTEGER && lenType != SQLITE_NULL)) {
+            AddSearchRow(AList, ATotal, ColumnValue(AStmt, 0), ColumnValue(AStmt, 1), ColumnValue(AStmt, 2));
+            continue;
+        }
+        AList.append({sqlite3_column_int64(AStmt, 0), fnType == SQLITE_NULL ? QString() : ColumnText(AStmt, 1)});
+        if (lenType == SQLITE_INTEGER)
+            ATotal += sqlite3_column_int64(AStmt, 2);
     }
     if (rc != SQLITE_DONE)
         fail();

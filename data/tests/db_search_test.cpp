@@ -1003,6 +1003,17 @@ TEST_P(DbSearchIndexTest, RepeatedSearchesAnswerAsAnotherConnection)
         raw->Exec(QStringLiteral("UPDATE tracks2 SET cueout = '90 s' WHERE track_id = %1").arg(IdOf("pipe")));
         raw->Exec(QStringLiteral("UPDATE taginfo SET length = 1234.5 WHERE track_id = %1").arg(IdOf("plain")));
         raw->Exec(QStringLiteral("UPDATE library_%1 SET fn = NULL WHERE track_id = %2").arg(FLib).arg(IdOf("acdc")));
+        // Paths outside ASCII, bytes that are no UTF-8, an empty path; a whole length as a
+        // float and one as a text.
+        raw->Exec(QStringLiteral("UPDATE library_%1 SET fn = '/music/Motörhead ♫ \U0001D11E.mp3' WHERE track_id = %2")
+                      .arg(FLib)
+                      .arg(IdOf("cafe")));
+        raw->Exec(QStringLiteral("UPDATE library_%1 SET fn = CAST(x'2f6dff41c32e6d7033' AS TEXT) WHERE track_id = %2")
+                      .arg(FLib)
+                      .arg(IdOf("kino")));
+        raw->Exec(QStringLiteral("UPDATE library_%1 SET fn = '' WHERE track_id = %2").arg(FLib).arg(IdOf("strasse")));
+        raw->Exec(QStringLiteral("UPDATE taginfo SET length = 1000.0 WHERE track_id = %1").arg(IdOf("cafe")));
+        raw->Exec(QStringLiteral("UPDATE taginfo SET length = '75000' WHERE track_id = %1").arg(IdOf("kino")));
     }
     const auto expectAsElsewhere = [&](const QString &ATag, bool AUseIndex) {
         SCOPED_TRACE(ATag.toStdString());
@@ -1032,7 +1043,8 @@ TEST_P(DbSearchIndexTest, RepeatedSearchesAnswerAsAnotherConnection)
                                    << expected.Total;
         return a;
     };
-    for (const QString &tag : {QStringLiteral("Rock"), QStringLiteral("Classic"), QStringLiteral("Rock")})
+    for (const QString &tag : {QStringLiteral("Rock"), QStringLiteral("Classic"), QStringLiteral("Rock"),
+                               QStringLiteral("Latin"), QStringLiteral("Рок"), QStringLiteral("Deutsch")})
         for (bool index : {true, false})
             expectAsElsewhere(tag, index);
     const Answer rock = expectAsElsewhere(QStringLiteral("Rock"), true);
