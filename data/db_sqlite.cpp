@@ -169,18 +169,33 @@ QVariant ColumnValue(sqlite3_stmt *AStmt, int AColumn)
     }
 }
 
-// A text column as ColumnValue gives it. An ASCII text reads the same from its UTF-8 form,
-// which costs SQLite no converted copy in a UTF-8 database; anything else goes through
-// SQLite's own UTF-16 conversion, so invalid bytes come out as they always did.
-QString ColumnText(sqlite3_stmt *AStmt, int AColumn)
+// Whether the database keeps its texts as UTF-8 (one made as UTF-16 is read as UTF-16).
+bool TextIsUtf8(sqlite3 *ADB)
 {
-    const auto *p = sqlite3_column_text(AStmt, AColumn);
-    const int n = sqlite3_column_bytes(AStmt, AColumn);
-    unsigned char high = 0;
-    for (int i = 0; i < n; ++i)
-        high |= p[i];
-    if (p && high < 0x80)
-        return QString::fromLatin1(reinterpret_cast<const char *>(p), n);
+    sqlite3_stmt *st = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(ADB, "PRAGMA encoding", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const auto *e = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        utf8 = e && qstrcmp(e, "UTF-8") == 0;
+    }
+    sqlite3_finalize(st);
+    return utf8;
+}
+
+// A text column as ColumnValue gives it. In a UTF-8 database an ASCII text reads the same
+// from its stored form, with no converted copy made by SQLite; anything else goes through
+// SQLite's own UTF-16 conversion, so invalid bytes come out as they always did.
+QString ColumnText(sqlite3_stmt *AStmt, int AColumn, bool AUtf8)
+{
+    if (AUtf8) {
+        const auto *p = sqlite3_column_text(AStmt, AColumn);
+        const int n = sqlite3_column_bytes(AStmt, AColumn);
+        unsigned char high = 0;
+        for (int i = 0; i < n; ++i)
+            high |= p[i];
+        if (p && high < 0x80)
+            return QString::fromLatin1(reinterpret_cast<const char *>(p), n);
+    }
     const void *w = sqlite3_column_text16(AStmt, AColumn);
     return QString(static_cast<const QChar *>(w), sqlite3_column_bytes16(AStmt, AColumn) / int(sizeof(QChar)));
 }
@@ -226,6 +241,7 @@ void RunSQLiteSearch(sqlite3_stmt *AStmt, const QString &ASQL, const std::functi
             fail();
     }
     const bool three = sqlite3_column_count(AStmt) >= 3;
+    const bool utf8 = TextIsUtf8(db);
     int rc;
     while ((rc = sqlite3_step(AStmt)) == SQLITE_ROW) {
         if (!three)
@@ -239,7 +255,7 @@ void RunSQLiteSearch(sqlite3_stmt *AStmt, const QString &ASQL, const std::functi
             AddSearchRow(AList, ATotal, ColumnValue(AStmt, 0), ColumnValue(AStmt, 1), ColumnValue(AStmt, 2));
             continue;
         }
-        AList.append({sqlite3_column_int64(AStmt, 0), fnType == SQLITE_NULL ? QString() : ColumnText(AStmt, 1)});
+        AList.append({sqlite3_column_int64(AStmt, 0), fnType == SQLITE_NULL ? QString() : ColumnText(AStmt, 1, utf8)});
         if (lenType == SQLITE_INTEGER)
             ATotal += sqlite3_column_int64(AStmt, 2);
     }

@@ -186,6 +186,37 @@ protected:
         return a;
     }
 
+    // A search by one tag answers as the same statement read through the Qt driver.
+    Answer ExpectAsElsewhere(const QString &ATag, bool AUseIndex)
+    {
+        SCOPED_TRACE(ATag.toStdString());
+        TLibraryBuildQueryParams p;
+        p.LibraryId = FLib;
+        p.TagsString = ATag;
+        const Answer a = Search(p, AUseIndex);
+        M->SetUseSearchIndex(AUseIndex);
+        QString sql = M->LibraryBuildQuery(p) + QStringLiteral(" ORDER BY L.track_id");
+        M->SetUseSearchIndex(true);
+        QString literal = ATag;
+        literal.replace(u'\'', QStringLiteral("''"));
+        sql.replace(QStringLiteral(":tag_include_0"), u'\'' + literal + u'\'');
+        sql.replace(QStringLiteral(":search_tag_0"), u'\'' + (IsMySQL() ? literal : literal.toLower()) + u'\'');
+        Answer expected;
+        expected.Total = 0;
+        for (const QStringList &r : Raw()->Rows(sql)) {
+            expected.Rows.append({r.value(0).toLongLong(), r.value(1) == u"NULL" ? QString() : r.value(1)});
+            bool ok = false;
+            const qlonglong len = r.value(2).toLongLong(&ok);
+            if (ok)
+                expected.Total += len;
+        }
+        EXPECT_FALSE(expected.Rows.isEmpty());
+        EXPECT_TRUE(a == expected) << "found " << ::testing::PrintToString(Keys(a)) << " total " << a.Total
+                                   << ", elsewhere " << ::testing::PrintToString(Keys(expected)) << " total "
+                                   << expected.Total;
+        return a;
+    }
+
     std::set<std::string> Keys(const Answer &A)
     {
         std::set<std::string> keys;
@@ -1015,47 +1046,20 @@ TEST_P(DbSearchIndexTest, RepeatedSearchesAnswerAsAnotherConnection)
         raw->Exec(QStringLiteral("UPDATE taginfo SET length = 1000.0 WHERE track_id = %1").arg(IdOf("cafe")));
         raw->Exec(QStringLiteral("UPDATE taginfo SET length = '75000' WHERE track_id = %1").arg(IdOf("kino")));
     }
-    const auto expectAsElsewhere = [&](const QString &ATag, bool AUseIndex) {
-        SCOPED_TRACE(ATag.toStdString());
-        TLibraryBuildQueryParams p;
-        p.LibraryId = FLib;
-        p.TagsString = ATag;
-        const Answer a = Search(p, AUseIndex);
-        M->SetUseSearchIndex(AUseIndex);
-        QString sql = M->LibraryBuildQuery(p) + QStringLiteral(" ORDER BY L.track_id");
-        M->SetUseSearchIndex(true);
-        QString literal = ATag;
-        literal.replace(u'\'', QStringLiteral("''"));
-        sql.replace(QStringLiteral(":tag_include_0"), u'\'' + literal + u'\'');
-        sql.replace(QStringLiteral(":search_tag_0"), u'\'' + (IsMySQL() ? literal : literal.toLower()) + u'\'');
-        Answer expected;
-        expected.Total = 0;
-        for (const QStringList &r : Raw()->Rows(sql)) {
-            expected.Rows.append({r.value(0).toLongLong(), r.value(1) == u"NULL" ? QString() : r.value(1)});
-            bool ok = false;
-            const qlonglong len = r.value(2).toLongLong(&ok);
-            if (ok)
-                expected.Total += len;
-        }
-        EXPECT_FALSE(expected.Rows.isEmpty());
-        EXPECT_TRUE(a == expected) << "found " << ::testing::PrintToString(Keys(a)) << " total " << a.Total
-                                   << ", elsewhere " << ::testing::PrintToString(Keys(expected)) << " total "
-                                   << expected.Total;
-        return a;
-    };
+
     for (const QString &tag : {QStringLiteral("Rock"), QStringLiteral("Classic"), QStringLiteral("Rock"),
                                QStringLiteral("Latin"), QStringLiteral("Рок"), QStringLiteral("Deutsch")})
         for (bool index : {true, false})
-            expectAsElsewhere(tag, index);
-    const Answer rock = expectAsElsewhere(QStringLiteral("Rock"), true);
+            ExpectAsElsewhere(tag, index);
+    const Answer rock = ExpectAsElsewhere(QStringLiteral("Rock"), true);
     EXPECT_EQ(Keys(rock), std::set<std::string>({"acdc", "plain"}));
 
     // The schema changes under the kept statement.
     Raw()->Exec(QStringLiteral("CREATE INDEX repeated_search_test ON taginfo (title)"));
-    expectAsElsewhere(QStringLiteral("Rock"), true);
+    ExpectAsElsewhere(QStringLiteral("Rock"), true);
     Raw()->Exec(IsMySQL() ? QStringLiteral("DROP INDEX repeated_search_test ON taginfo")
                           : QStringLiteral("DROP INDEX repeated_search_test"));
-    expectAsElsewhere(QStringLiteral("Rock"), true);
+    ExpectAsElsewhere(QStringLiteral("Rock"), true);
 
     // A search that fails reports it and leaves the next one unharmed.
     TLibraryBuildQueryParams gone;
@@ -1065,7 +1069,7 @@ TEST_P(DbSearchIndexTest, RepeatedSearchesAnswerAsAnotherConnection)
     int64_t total = 0;
     EXPECT_FALSE(M->LibrarySelect(M->LibraryBuildQuery(gone), found, gone, total));
     EXPECT_FALSE(FSink.TakeErrors().isEmpty());
-    expectAsElsewhere(QStringLiteral("Rock"), true);
+    ExpectAsElsewhere(QStringLiteral("Rock"), true);
     // A second statement behind the search is refused, not run and not dropped unseen.
     TLibraryBuildQueryParams rockParams;
     rockParams.LibraryId = FLib;
@@ -1075,11 +1079,45 @@ TEST_P(DbSearchIndexTest, RepeatedSearchesAnswerAsAnotherConnection)
                                   rockParams, total));
     EXPECT_FALSE(FSink.TakeErrors().isEmpty());
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM taginfo")).toInt(), tagRows);
-    expectAsElsewhere(QStringLiteral("Rock"), true);
+    ExpectAsElsewhere(QStringLiteral("Rock"), true);
 
     ConnectModule(*M);
     ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
-    expectAsElsewhere(QStringLiteral("Rock"), true);
+    ExpectAsElsewhere(QStringLiteral("Rock"), true);
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+// A database another program made as UTF-16: paths read as the Qt driver reads them, an
+// unpaired surrogate included.
+TEST_P(DbSearchIndexTest, SearchesOfAUtf16DatabaseAnswerAsAnotherConnection)
+{
+    if (IsMySQL())
+        GTEST_SKIP() << "the text encoding of an SQLite file";
+    FDBFile = FDir.filePath(QStringLiteral("utf16.db"));
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+        raw->Exec(QStringLiteral("CREATE TABLE made_elsewhere (a)"));
+    }
+    M = &Connected();
+    ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Main"), FLib));
+    FKeys.clear();
+    AddTracks();
+    {
+        auto raw = Raw();
+        EXPECT_EQ(raw->Scalar(QStringLiteral("PRAGMA encoding")).toString(), QStringLiteral("UTF-16le"));
+        QSqlQuery q(raw->Db());
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE library_%1 SET fn = ? WHERE track_id = ?").arg(FLib)));
+        q.addBindValue(QStringLiteral("/music/lone ") + QChar(0xD800) + QStringLiteral("x.mp3"));
+        q.addBindValue(qlonglong(IdOf("acdc")));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    for (const QString &tag : {QStringLiteral("Rock"), QStringLiteral("Рок"), QStringLiteral("Deutsch")})
+        for (bool index : {true, false})
+            ExpectAsElsewhere(tag, index);
+    const Answer rock = ExpectAsElsewhere(QStringLiteral("Rock"), true);
+    ASSERT_FALSE(rock.Rows.isEmpty());
+    EXPECT_EQ(rock.Rows.front().second.size(), 18);
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
