@@ -273,6 +273,9 @@ TEST_F(ProfileWindow, DamagedProfileRestoredFromBackupAndNeverSavedOver)
                    ? QString()
                    : QStringLiteral("the shutdown saved over the damaged profile");
     });
+    // The next window of this process reads the current profile's look at creation.
+    QFile::remove(fn);
+    QFile::remove(fn + QStringLiteral(".bak"));
 }
 
 TEST_F(ProfileWindow, WindowStyleAndPositionFromTheStoredProfile)
