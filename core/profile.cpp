@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QScreen>
 #include <algorithm>
 
@@ -107,6 +108,38 @@ const QList<TKeyPair> &KeyTable()
         return t;
     }();
     return table;
+}
+
+// Copies every key of ASource into ADest, both of one class.
+void CopyKeys(const QObject &ASource, QObject &ADest, int ADepth)
+{
+    const QMetaObject *mo = ADest.metaObject();
+    if (ADepth > 16 || ASource.metaObject() != mo)
+        return;
+    for (int i = QObject::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (!p.isReadable())
+            continue;
+        if (p.metaType().flags() & QMetaType::PointerToQObject) {
+            const QObject *from = p.read(&ASource).value<QObject *>();
+            QObject *to = p.read(&ADest).value<QObject *>();
+            if (!from || !to)
+                continue;
+            if (auto *coll = qobject_cast<TCollection *>(to)) {
+                const auto *fromColl = qobject_cast<const TCollection *>(from);
+                if (!fromColl)
+                    continue;
+                coll->Clear();
+                for (int k = 0; k < fromColl->Count(); ++k)
+                    CopyKeys(*fromColl->GetItem(k), *coll->Add(), ADepth + 1);
+            } else {
+                CopyKeys(*from, *to, ADepth + 1);
+            }
+            continue;
+        }
+        if (p.isWritable())
+            p.write(&ADest, p.read(&ASource));
+    }
 }
 
 } // namespace
@@ -352,6 +385,18 @@ bool TProfile::ApplyStyle(const QString &AName)
     SavedDPI = style.SavedDPI;
     WindowStyle = QStringLiteral("Windows");
     return true;
+}
+
+void TProfile::AssignKeys(const TProfile &ASource)
+{
+    CopyKeys(ASource, *this, 0);
+    // The store's notes (files it could not read, never to be written over) are those of
+    // ASource, as for a new object read from the same file.
+    for (const QByteArray &name : dynamicPropertyNames())
+        if (!ASource.dynamicPropertyNames().contains(name))
+            setProperty(name.constData(), QVariant());
+    for (const QByteArray &name : ASource.dynamicPropertyNames())
+        setProperty(name.constData(), ASource.property(name.constData()));
 }
 
 QString TProfile::GetCartWallSaveDir() const

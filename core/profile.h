@@ -593,6 +593,13 @@ public:
     // CartWallSaveDir, or "Presets/Cart" of the data folder (created when missing).
     QString GetCartWallSaveDir() const;
 
+    // Takes every key of ASource, an object of the same class: values, fonts and other
+    // sub-objects key by key, collections item by item (their items made anew, as a reader
+    // makes them). This object and its sub-objects stay the objects they are, so whoever
+    // holds one of them keeps a valid pointer. The settings store's notes (files it could
+    // not read) become those of ASource.
+    void AssignKeys(const TProfile &ASource);
+
     // Heights of the eleven fonts follow a change of screen resolution from SavedDPI;
     // SavedDPI becomes the current resolution.
     void RescaleFonts(int ACurrentDPI);

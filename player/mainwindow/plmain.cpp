@@ -650,9 +650,26 @@ void TForm1::LoadProfile(const QString &AFileName)
         SetProfile(FProfile.get());
         p = FProfile.get();
     }
-    if (QFile::exists(AFileName))
-        p->Read(AFileName);
-    SetProfileFileName(AFileName);
+    // Every load starts from a new profile's values, so nothing of the previous profile
+    // stays where the file is missing or lacks keys. The file is read into a new object
+    // (its messages run while the current profile is whole) and its keys are then copied
+    // into the current one: the object and its fonts and collections stay where they are,
+    // for the zones, frames and playbacks that hold them.
+    {
+        TProfileStd loaded;
+        loaded.MessageSink = p->MessageSink;
+        if (AFileName.isEmpty()) {
+            if (loaded.ApplyStyle(QStringLiteral("Flat")))
+                loaded.CurrentStyleName = QStringLiteral("Flat");
+        } else {
+            loaded.Read(AFileName);
+        }
+        p->AssignKeys(loaded);
+    }
+    // A missing file still becomes the profile's name: the next save writes it rather than
+    // the defaults over the file of the profile before.
+    if (!AFileName.isEmpty())
+        SetProfileFileName(AFileName);
     vc::SetCrashReportStyleName(p->WindowStyle);
     vc::EnsurePlaylistTab(*p);
     if (FPlaylistZone)

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
 namespace mainwindowtest {
 
 // A picture file of ASize in one colour, as a paint program writes it.
@@ -24,6 +28,23 @@ inline void WritePicture(const QString &APath, QSize ASize, Qt::GlobalColor ACol
     QImage img(ASize, QImage::Format_RGB32);
     img.fill(AColor);
     ASSERT_TRUE(img.save(APath)) << APath.toStdString();
+}
+
+// Runs AStep, which ends the process's life (a shutdown arms the forced exit), in a child
+// process: the test run again up to here, in a data folder of its own that goes with it.
+// AStep answers what went wrong, empty when nothing did.
+inline void InChildProcess(const std::function<QString()> &AStep)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const QString fault = AStep();
+            std::fprintf(stderr, "%s\n", fault.isEmpty() ? "child step passed" : qPrintable(fault));
+            std::fflush(stderr);
+            QDir(UsrDir()).removeRecursively();
+            std::_Exit(fault.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "child step passed");
 }
 
 class WindowTest : public ::testing::Test

@@ -56,6 +56,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Tmp.isValid());
+        // The process's data folder (with its key file and users) comes back after the test.
+        playouttest::EnsureSettingsModule();
+        PrevProgramFolder = AppDir();
+        PrevProfile = ProfileFileName();
         vc::SetupDataFolder(Tmp.path() + QLatin1Char('/'), {});
         QDir().mkpath(Tmp.filePath(QStringLiteral("music")));
         TrackA = Track(QStringLiteral("a song.mp3"));
@@ -71,6 +75,8 @@ protected:
     {
         W.reset();
         vc::SetMessageBoxPresenter(Previous);
+        vc::SetupDataFolder(PrevProgramFolder, {});
+        SetProfileFileName(PrevProfile);
     }
     QString Track(const QString &AName)
     {
@@ -97,6 +103,7 @@ protected:
     }
 
     QTemporaryDir Tmp;
+    QString PrevProgramFolder, PrevProfile;
     QString TrackA, TrackB;
     int64_t Now = 1000000;
     QStringList Boxes;

@@ -29,6 +29,7 @@
 #include "player/scheduler/vc_schedulelist.h"
 #include "testsupport/testutil.h"
 #include "core/sysutils.h"
+#include "core/uihelpers.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
@@ -52,6 +53,11 @@ protected:
         vc::SetTrackListServices({});
         vc::LeaveBroadcast();
         vc::LeaveSchedulerLists();
+        // Later tests in this process make their own frames and answer their own boxes.
+        vc::RegisterZoneFrame(vc::ttPlaylist, {});
+        vc::RegisterZoneFrame(vc::ttPlaybackQueue, {});
+        vc::SetMessageBoxPresenter(nullptr);
+        vc::SetMainScreenProvider(nullptr);
     }
 };
 
@@ -131,6 +137,8 @@ TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)
 // new-event command opens the editor of the first list on its action.
 TEST_F(PlayerComposition, SchedulerTabShowsTheListAndTakesTheHandOver)
 {
+    // The process's event list starts empty, whatever ran before.
+    vc::ClearAllEvents(false);
     TSystemIni ini;
     TPlayerIni player;
     TAudio audio(&ini, [](const QString &) {}, &player);

@@ -391,7 +391,9 @@ TEST_F(WindowPlaylistTabs, TheProfilesPlaylistsAreThePlaybackControlsTabs)
     }
     p->CartPanelSet->GetItem(1)->Cols = 5;
     p->CartPanelSet->GetItem(1)->Rows = 6;
-    Form->LoadProfile(prf); // no file yet: the profile in memory is rebuilt into tabs
+    // Every load starts from the file (a missing one gives the defaults): store it first.
+    ASSERT_TRUE(p->Save(prf, false));
+    Form->LoadProfile(prf);
     ASSERT_EQ(PlaybackControl->PageControl(), Form->PlaylistZone());
     EXPECT_EQ(Form->rkSmartTabs1->Tabs(), (QStringList{"Playlist 0", "Carts", "Evening"}));
     TPlaylist *evening = Form->PlaylistZone()->TabPlaylist(2);

@@ -31,6 +31,11 @@
 #include "controls/sutrack.h"
 #include "playback/playbackqueue.h"
 #include <QTextStream>
+#include <QTimerEvent>
+#include "testsupport/testutil.h"
+#include <algorithm>
+#include "core/interfacestyle.h"
+#include "core/settingsstore.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +411,258 @@ TEST_F(ProfileLoad, PlaylistViewsTakeAndGiveTheMasterColumns)
     ASSERT_EQ(back.Col_Master->Count(), 2);
     EXPECT_EQ(back.Col_Master->GetItem(0)->Width, 80);
     EXPECT_EQ(back.Col_Master->GetItem(1)->Width, 45);
+}
+
+} // namespace
+
+namespace {
+
+using namespace vc;
+
+// The profile text without the keys AKeys (each with its lines, for fonts, lists and
+// collections), as an older version that lacked them wrote it.
+QByteArray WithoutKeys(const QByteArray &AText, const QStringList &AKeys)
+{
+    QByteArray out;
+    int skipDepth = 0;
+    for (const QByteArray &line : AText.split('\n')) {
+        const QByteArray t = line.trimmed();
+        const bool opens = t.endsWith('<') || t.endsWith('(') || t.endsWith('{');
+        const bool closes = (t.endsWith('>') && !t.endsWith("<>")) || (t.endsWith(')') && !t.endsWith("()")) ||
+                            (t.endsWith('}') && !t.endsWith("{}"));
+        if (skipDepth > 0) {
+            skipDepth += (opens ? 1 : 0) - (closes ? 1 : 0);
+            continue;
+        }
+        const QString key = QString::fromUtf8(t.left(t.indexOf(' ')));
+        const bool drop = line.startsWith("  ") && !line.startsWith("   ") &&
+                          std::any_of(AKeys.begin(), AKeys.end(), [&](const QString &k) {
+                              return key == k || key.startsWith(k + QLatin1Char('.'));
+                          });
+        if (drop) {
+            if (opens)
+                skipDepth = 1;
+            continue;
+        }
+        out += line + '\n';
+    }
+    out.chop(1);
+    return out;
+}
+
+// Keys of every kind a profile holds, each with a value of profile A, one of profile B and a
+// reader; none of them is rewritten by the load itself.
+struct TKeyCase
+{
+    const char *Name; // the key in the file, then its kind
+    std::function<void(TProfileStd &)> SetA, SetB;
+    std::function<QString(const TProfileStd &)> Get;
+};
+
+QString Tabs(const TPlaylistTabs &ATabs)
+{
+    QStringList l;
+    for (int i = 0; i < ATabs.Count(); ++i)
+        l << QStringLiteral("%1:%2").arg(ATabs.GetItem(i)->Caption).arg(ATabs.GetItem(i)->TabType);
+    return l.join(QLatin1Char(','));
+}
+
+QString Types(const TFileTypesArray &ATypes)
+{
+    QStringList l;
+    for (int i = 0; i < ATypes.Count(); ++i)
+        l << ATypes.GetItem(i)->Name + QLatin1Char('/') + ATypes.GetItem(i)->Id;
+    return l.join(QLatin1Char(','));
+}
+
+const QList<TKeyCase> &KeyCases()
+{
+    static const QList<TKeyCase> cases = {
+        {"CenterList (bool)", [](TProfileStd &p) { p.CenterList = false; }, [](TProfileStd &p) { p.CenterList = false; },
+         [](const TProfileStd &p) { return QString::number(p.CenterList); }},
+        {"NPTitleOnTop (bool)", [](TProfileStd &p) { p.NPTitleOnTop = true; },
+         [](TProfileStd &p) { p.NPTitleOnTop = true; }, [](const TProfileStd &p) { return QString::number(p.NPTitleOnTop); }},
+        {"CutSilence (bool of the base)", [](TProfileStd &p) { p.CutSilence = false; },
+         [](TProfileStd &p) { p.CutSilence = false; }, [](const TProfileStd &p) { return QString::number(p.CutSilence); }},
+        {"MuteLevel (int)", [](TProfileStd &p) { p.MuteLevel = -12; }, [](TProfileStd &p) { p.MuteLevel = -20; },
+         [](const TProfileStd &p) { return QString::number(p.MuteLevel); }},
+        {"JVol (int of the jingles)", [](TProfileStd &p) { p.JVol = 60; }, [](TProfileStd &p) { p.JVol = 70; },
+         [](const TProfileStd &p) { return QString::number(p.JVol); }},
+        {"PlayingBg (colour)", [](TProfileStd &p) { p.PlayingBg = RGBToColor(1, 2, 3); },
+         [](TProfileStd &p) { p.PlayingBg = RGBToColor(4, 5, 6); }, [](const TProfileStd &p) { return QString::number(p.PlayingBg); }},
+        {"SplitterColor (colour)", [](TProfileStd &p) { p.SplitterColor = clRed; },
+         [](TProfileStd &p) { p.SplitterColor = clBlue; }, [](const TProfileStd &p) { return QString::number(p.SplitterColor); }},
+        {"TitleFormat (text)", [](TProfileStd &p) { p.TitleFormat = QStringLiteral("%title"); },
+         [](TProfileStd &p) { p.TitleFormat = QStringLiteral("%artist"); }, [](const TProfileStd &p) { return p.TitleFormat; }},
+        {"QuickAccessFolders (list)", [](TProfileStd &p) { p.QuickAccessFolders = {QStringLiteral("/a"), QStringLiteral("/b")}; },
+         [](TProfileStd &p) { p.QuickAccessFolders = {QStringLiteral("/c")}; },
+         [](const TProfileStd &p) { return p.QuickAccessFolders.join(QLatin1Char('|')); }},
+        {"NPPanelProp0 (float)", [](TProfileStd &p) { p.NPPanelProp0 = 0.25; }, [](TProfileStd &p) { p.NPPanelProp0 = 0.75; },
+         [](const TProfileStd &p) { return QString::number(p.NPPanelProp0); }},
+        {"PlayedFont (font)",
+         [](TProfileStd &p) {
+             p.PlayedFont->Name = QStringLiteral("DejaVu Serif");
+             p.PlayedFont->Style = TFont::fsItalic;
+         },
+         [](TProfileStd &p) { p.PlayedFont->Name = QStringLiteral("DejaVu Sans Mono"); },
+         [](const TProfileStd &p) { return p.PlayedFont->Name + QString::number(int(p.PlayedFont->Style)); }},
+        {"PlaylistTabs (collection)",
+         [](TProfileStd &p) {
+             p.PlaylistTabs->Clear();
+             for (const char *c : {"Morning", "Noon", "Night"}) {
+                 TPlaylistTab *t = p.PlaylistTabs->Add();
+                 t->Caption = QLatin1String(c);
+                 t->TabType = ttPlaylist;
+             }
+         },
+         [](TProfileStd &p) { p.PlaylistTabs->GetItem(0)->Caption = QStringLiteral("Live"); },
+         [](const TProfileStd &p) { return Tabs(*p.PlaylistTabs); }},
+        {"Zone2Tabs (collection)",
+         [](TProfileStd &p) {
+             TPlaylistTab *t = p.Zone2Tabs->Add();
+             t->Caption = QStringLiteral("Carts");
+             t->TabType = ttCartWall;
+         },
+         [](TProfileStd &p) { p.Zone2Tabs->Add()->Caption = QStringLiteral("Notes B"); },
+         [](const TProfileStd &p) { return Tabs(*p.Zone2Tabs); }},
+        {"FileTypes (collection)",
+         [](TProfileStd &p) {
+             p.FileTypes->Delete(p.FileTypes->Count() - 1);
+             p.FileTypes->GetItem(2)->Name = QStringLiteral("Adverts");
+         },
+         [](TProfileStd &p) { p.FileTypes->GetItem(3)->Id = QStringLiteral("ident"); },
+         [](const TProfileStd &p) { return Types(*p.FileTypes); }},
+        {"HotKeys (collection)", [](TProfileStd &p) { p.HotKeys->GetItem(0)->Value = 0x70; },
+         [](TProfileStd &p) { p.HotKeys->GetItem(1)->Value = 0x71; },
+         [](const TProfileStd &p) { return QString::number(p.HotKeys->GetItem(0)->Value) + QLatin1Char('/') +
+                                           QString::number(p.HotKeys->GetItem(1)->Value); }},
+    };
+    return cases;
+}
+
+class ProfileSwitch : public ProfileLoad
+{
+protected:
+    // Profile A at Prf with every case's A value.
+    void StoreA()
+    {
+        TProfileStd a;
+        for (const TKeyCase &c : KeyCases())
+            c.SetA(a);
+        ASSERT_TRUE(a.Save(Prf, false));
+        Form->LoadProfile(Prf);
+        for (const TKeyCase &c : KeyCases())
+            ASSERT_EQ(c.Get(*Profile()), [&] { TProfileStd x; c.SetA(x); return c.Get(x); }()) << c.Name;
+    }
+    // Whoever holds the profile or one of its parts keeps a valid pointer across loads.
+    struct THeld
+    {
+        TProfileStd *Profile;
+        TPlaylistTabs *Tabs, *Zone2;
+        TFileTypesArray *Types;
+        TFont *Font;
+    };
+    static THeld Held()
+    {
+        TProfileStd *p = ::Profile();
+        return {p, p->PlaylistTabs, WorkZone(0).Tabs, p->FileTypes, p->MainFont};
+    }
+    void ExpectSameHolders(const THeld &ABefore)
+    {
+        const THeld now = Held();
+        EXPECT_EQ(now.Profile, ABefore.Profile);
+        EXPECT_EQ(now.Tabs, ABefore.Tabs);
+        EXPECT_EQ(now.Zone2, ABefore.Zone2);
+        EXPECT_EQ(now.Zone2, now.Profile->Zone2Tabs);
+        EXPECT_EQ(now.Types, ABefore.Types);
+        EXPECT_EQ(now.Font, ABefore.Font);
+    }
+    // The window, its frames and the automatic save run on the new profile.
+    void RunWindowAfterSwitch(const QString &ASaveAs)
+    {
+        Form->OnUpdateUI();
+        MarkProfileChanged();
+        ASSERT_TRUE(Form->ProfileSaver().IsActive());
+        QTimerEvent tick(Form->ProfileSaver().Timer().timerId());
+        QCoreApplication::sendEvent(&Form->ProfileSaver().Timer(), &tick);
+        EXPECT_FALSE(Form->ProfileSaver().IsActive());
+        ASSERT_TRUE(Form->SaveProfile(ASaveAs));
+        TProfileStd back;
+        back.Read(ASaveAs);
+        EXPECT_EQ(Tabs(*back.PlaylistTabs), Tabs(*Profile()->PlaylistTabs));
+        EXPECT_EQ(Types(*back.FileTypes), Types(*Profile()->FileTypes));
+    }
+};
+
+TEST_F(ProfileSwitch, AMissingProfileStartsFromEveryDefault)
+{
+    StoreA();
+    const THeld held = Held();
+    const QString missing = Dir + QStringLiteral("/Missing.prf");
+    Form->LoadProfile(missing);
+    TProfileStd fresh;
+    for (const TKeyCase &c : KeyCases())
+        EXPECT_EQ(c.Get(*Profile()), c.Get(fresh)) << c.Name;
+    // Every key, not only those of the table: the profile writes as a new one does.
+    TProfileStd asLoaded;
+    asLoaded.AssignKeys(*Profile());
+    EXPECT_EQ(ComponentToText(&asLoaded), ComponentToText(&fresh));
+    ExpectSameHolders(held);
+    RunWindowAfterSwitch(missing);
+}
+
+TEST_F(ProfileSwitch, KeysAFileLacksTakeTheirDefaults)
+{
+    StoreA();
+    const THeld held = Held();
+    // Profile B as written by a version that knew only every other key of the table.
+    const QString b = Dir + QStringLiteral("/B.prf");
+    {
+        TProfileStd p;
+        QStringList lacking;
+        for (int i = 0; i < KeyCases().size(); ++i) {
+            KeyCases()[i].SetB(p);
+            if (i % 2)
+                lacking << QString::fromLatin1(KeyCases()[i].Name).section(QLatin1Char(' '), 0, 0);
+        }
+        const QByteArray text = WithoutKeys(ComponentToText(&p), lacking);
+        for (const QString &k : lacking)
+            ASSERT_FALSE(text.contains("  " + k.toUtf8() + " ") || text.contains("  " + k.toUtf8() + ".")) << k.toStdString();
+        ASSERT_TRUE(vctest::writeFile(b, text));
+    }
+    Form->LoadProfile(b);
+    for (int i = 0; i < KeyCases().size(); ++i) {
+        const TKeyCase &c = KeyCases()[i];
+        TProfileStd expected;
+        if (i % 2 == 0)
+            c.SetB(expected);
+        EXPECT_EQ(c.Get(*Profile()), c.Get(expected)) << c.Name;
+    }
+    EXPECT_EQ(ProfileFileName(), b);
+    ExpectSameHolders(held);
+    RunWindowAfterSwitch(b);
+}
+
+TEST_F(ProfileSwitch, WithoutAFileNameTheNameStaysAndTheFlatStyleApplies)
+{
+    // A "Flat" style with a window colour of its own.
+    {
+        TVcStyle flat(UsrDir());
+        flat.WindowColor = RGBToColor(9, 8, 7);
+        ASSERT_TRUE(flat.Save(QStringLiteral("Flat")));
+    }
+    StoreA();
+    const THeld held = Held();
+    Form->LoadProfile(QString());
+    EXPECT_EQ(ProfileFileName(), Prf);
+    EXPECT_EQ(Profile()->CurrentStyleName, QStringLiteral("Flat"));
+    EXPECT_EQ(Profile()->WindowColor, RGBToColor(9, 8, 7));
+    const TProfileStd fresh;
+    for (const TKeyCase &c : KeyCases())
+        EXPECT_EQ(c.Get(*Profile()), c.Get(fresh)) << c.Name;
+    ExpectSameHolders(held);
+    RunWindowAfterSwitch(Prf);
+    QFile::remove(TVcStyle::GetFN(UsrDir(), QStringLiteral("Flat")));
 }
 
 } // namespace

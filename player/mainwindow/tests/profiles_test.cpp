@@ -263,10 +263,19 @@ TEST_F(ProfileWindow, DamagedProfileRestoredFromBackupAndNeverSavedOver)
     EXPECT_FALSE(Boxes.isEmpty());
     EXPECT_FALSE(Form->SaveProfile(fn));
     Profile()->AutoSavePrf = true;
-    Form->Shutdown(); // the shutdown's own save is refused too
-    QFile in(fn);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_EQ(in.readAll(), QByteArray("object Profile: TProfileStd\n  FormWidth = \n"));
+    // The shutdown's own save is refused too.
+    mainwindowtest::InChildProcess([&] {
+        Form->Shutdown();
+        QFile in(fn);
+        if (!in.open(QIODevice::ReadOnly))
+            return QStringLiteral("the profile is gone");
+        return in.readAll() == QByteArray("object Profile: TProfileStd\n  FormWidth = \n")
+                   ? QString()
+                   : QStringLiteral("the shutdown saved over the damaged profile");
+    });
+    // The next window of this process reads the current profile's look at creation.
+    QFile::remove(fn);
+    QFile::remove(fn + QStringLiteral(".bak"));
 }
 
 TEST_F(ProfileWindow, WindowStyleAndPositionFromTheStoredProfile)

@@ -97,7 +97,7 @@ TEST_F(DefaultUserWindow, TheFirstDefaultUserLogsInAtStartOnceAndTheRightsFollow
     EXPECT_EQ(UAC::CurrentUser()->Username, "second");
     // The window re-applied the rights on the login: no scheduler right.
     EXPECT_FALSE(vc::SchedulerState().UACAllowed());
-    EXPECT_TRUE(Boxes.isEmpty());
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(QLatin1Char('\n')).toStdString();
 
     // Another user logs in; a later profile load does not bring the default user back.
     ASSERT_TRUE(UAC::Login(QStringLiteral("FIRST"), QStringLiteral("a")));
@@ -185,12 +185,16 @@ TEST_F(ProfileRightsWindow, UsersStoredWhenTheWindowGoes)
     added->Username = QStringLiteral("latecomer");
     added->Password = QStringLiteral("pw");
     const QString before = SystemIni()->Settings;
-    Form->Shutdown();
-    EXPECT_NE(SystemIni()->Settings, before);
-    UAC::ReadUsers();
-    ASSERT_EQ(UAC::Users()->Count(), 4);
-    EXPECT_EQ(UAC::Users()->Items(3)->Username, "latecomer");
-    EXPECT_TRUE(UAC::Login(QStringLiteral("Latecomer"), QStringLiteral("pw")));
+    mainwindowtest::InChildProcess([&] {
+        Form->Shutdown();
+        if (SystemIni()->Settings == before)
+            return QStringLiteral("the users were not stored");
+        UAC::ReadUsers();
+        if (UAC::Users()->Count() != 4 || UAC::Users()->Items(3)->Username != QLatin1String("latecomer"))
+            return QStringLiteral("%1 users read back").arg(UAC::Users()->Count());
+        return UAC::Login(QStringLiteral("Latecomer"), QStringLiteral("pw")) ? QString()
+                                                                               : QStringLiteral("no login");
+    });
 }
 
 } // namespace

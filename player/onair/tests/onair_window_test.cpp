@@ -936,8 +936,10 @@ TEST_F(OnAir, TaskbarButtonWithoutSkipStateLogsOnce)
     EXPECT_EQ(Log.Lines.size(), 1);
     EXPECT_TRUE(Log.Lines.value(0).contains(QStringLiteral("taskbar"))) << Log.Lines.value(0).toStdString();
     EXPECT_EQ(boxes, 0);
-    // Each minimise of the shown window applies it again.
+    // Each minimise of the shown window applies it again. Showing loads the start-up
+    // profile, which starts from the defaults: the option is set again.
     Form->show();
+    Profile()->Taskbar_btn = false;
     Form->StartOnAir();
     Form->maintimer.stop();
     Log.Lines.clear();

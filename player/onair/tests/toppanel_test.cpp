@@ -293,8 +293,11 @@ TEST_F(TopPanel, TheFrameColourReachesTheFramedPanelsAndTheStripsBottomLine)
         EXPECT_EQ(o->Color(), frame);
         EXPECT_EQ(o->geometry(), w->rect());
     }
-    // Drawn over the panels' own contents, as the window shows them.
+    // Drawn over the panels' own contents, as the window shows them. Showing loads the
+    // start-up profile, which starts from the defaults: the colour is set again.
     Form->show();
+    Profile()->FrameColor = frame;
+    Form->UpdateInterfaceFromProfile(false);
     QCoreApplication::processEvents();
     const QImage shot = Form->grab().toImage();
     const auto pixel = [this, &shot](QWidget *AWidget, QPoint APoint) {
