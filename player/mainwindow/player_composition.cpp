@@ -165,10 +165,11 @@ void LeaveSchedulerLists()
 namespace {
 
 // A playlist tab's frame shares its column layout with the other playlist tabs.
-class TPlaylistTabFr : public TPlaylistFr, public IPlaylistColumnsFrame
+class TPlaylistTabFr : public TPlaylistFr, public IPlaylistColumnsFrame, public IPlaylistReleaseFrame
 {
 public:
     using TPlaylistFr::TPlaylistFr;
+    std::unique_ptr<TPlaylist> ReleasePlaylist() override { return TPlaylistFr::ReleasePlaylist(); }
     void SaveColumns(TMyColumns &AColumns) const override
     {
         if (FLV)

@@ -31,10 +31,21 @@ TPlaylist &IdlePlaylist();
 // next item, and the playlist itself when it plays from it).
 void ReleaseTabPlaylist(TPlaylist &APlaylist);
 
+// A playlist tab's frame that can hand its playlist over, so a playlist on air keeps
+// playing while its tab is rebuilt.
+class IPlaylistReleaseFrame
+{
+public:
+    virtual std::unique_ptr<TPlaylist> ReleasePlaylist() = 0;
+
+protected:
+    ~IPlaylistReleaseFrame() = default;
+};
+
 // A playlist tab's frame before its view exists: its rows are the playlist's items in
 // order. It owns the playlist; when it goes while the main playback plays from it, the
 // playback lets go first.
-class TPlaylistHolderFr : public QWidget, public IPlaylistFrame
+class TPlaylistHolderFr : public QWidget, public IPlaylistFrame, public IPlaylistReleaseFrame
 {
 public:
     explicit TPlaylistHolderFr(QWidget *AParent);
@@ -58,7 +69,7 @@ public:
     std::vector<int> SelectedRows(int AMax) const override;
     // Hands the playlist over to the caller (the playback keeps playing from it) and holds
     // a new empty one.
-    std::unique_ptr<TPlaylist> ReleasePlaylist();
+    std::unique_ptr<TPlaylist> ReleasePlaylist() override;
 
 private:
     std::unique_ptr<TPlaylist> FPlaylist;

@@ -172,10 +172,10 @@ void TRetiredPlaylists::TakePlaying(TPlaylistZone &AZone, TPlayback *APlayback)
         APlayback->PlaybackState() == TPlaybackState::psEnd)
         return;
     TPlaylist *cur = APlayback->CurrentPlaylist();
-    auto *holder = dynamic_cast<TPlaylistHolderFr *>(cur ? AZone.GetFrame(cur) : nullptr);
-    if (!holder)
+    auto *frame = dynamic_cast<IPlaylistReleaseFrame *>(cur ? AZone.GetFrame(cur) : nullptr);
+    if (!frame)
         return;
-    FList.push_back(holder->ReleasePlaylist());
+    FList.push_back(frame->ReleasePlaylist());
 }
 
 void TRetiredPlaylists::Prune(TPlayback *APlayback)

@@ -245,15 +245,7 @@ void TPlaylistFr::Init(TPlayback *APlayback)
     FPlaylist->SetPlayback(APlayback);
     if (FModel)
         FModel->SetPlayback(APlayback);
-    FLinks.clear();
-    FLinks.push_back(FPlaylist->OnTracksInfoLoaded.connect([this](TPlaylist *) {
-        UpdateStartTimes();
-        SetShowNonExistent(FShowNonExistent);
-    }));
-    FLinks.push_back(FPlaylist->OnPlaylistChange.connect([this] { PlaylistChanged(); }));
-    FLinks.push_back(FPlaylist->OnCurrentTrackChanged.connect([this](TPlaylist *) { InvalidateRows(); }));
-    FLinks.push_back(FPlaylist->OnPlaylistUpdated.connect([this] { InvalidateRows(); }));
-    FLinks.push_back(FPlaylist->OnTrackInfoUpdated.connect([this](uint32_t AIndex) { TrackInfoUpdated(int(AIndex)); }));
+    ConnectPlaylist();
     if (FLV) {
         const TProfileStd *p = Profile();
         const int spacing = ScaleByDPI(p ? p->PlaylistItemSpacing : 8);
@@ -263,6 +255,34 @@ void TPlaylistFr::Init(TPlayback *APlayback)
     }
     if (const TPlayerIni *ini = PlayerIni(); ini && ini->SearchAlwaysVisible)
         ShowSearchPane();
+}
+
+void TPlaylistFr::ConnectPlaylist()
+{
+    FLinks.clear();
+    FLinks.push_back(FPlaylist->OnTracksInfoLoaded.connect([this](TPlaylist *) {
+        UpdateStartTimes();
+        SetShowNonExistent(FShowNonExistent);
+    }));
+    FLinks.push_back(FPlaylist->OnPlaylistChange.connect([this] { PlaylistChanged(); }));
+    FLinks.push_back(FPlaylist->OnCurrentTrackChanged.connect([this](TPlaylist *) { InvalidateRows(); }));
+    FLinks.push_back(FPlaylist->OnPlaylistUpdated.connect([this] { InvalidateRows(); }));
+    FLinks.push_back(FPlaylist->OnTrackInfoUpdated.connect([this](uint32_t AIndex) { TrackInfoUpdated(int(AIndex)); }));
+}
+
+std::unique_ptr<TPlaylist> TPlaylistFr::ReleasePlaylist()
+{
+    VC_ASSERT_MAIN_THREAD();
+    FLinks.clear();
+    tmrStartTime.stop();
+    std::unique_ptr<TPlaylist> r = std::move(FPlaylist);
+    FPlaylist = std::make_unique<TPlaylist>();
+    FPlaylist->SetPlayback(FPlayback);
+    FSearchPos = -1;
+    if (FModel)
+        FModel->SetPlaylist(FPlaylist.get());
+    ConnectPlaylist();
+    return r;
 }
 
 void TPlaylistFr::EnterCoreMode()

@@ -73,6 +73,9 @@ public:
     void EnterCoreMode();
     // Fired first thing in the destructor, while the playlist still exists.
     vc::SignalOf<void(TPlaylistFr *ASender)> OnDestroying;
+    // Hands the playlist over to the caller (a playback may go on playing from it) and
+    // shows a new empty one.
+    std::unique_ptr<TPlaylist> ReleasePlaylist();
 
     // ---- look ----
     void UpdateProfileSettings();
@@ -186,6 +189,7 @@ private:
     void StartSelChangeTimer();
     void PlaylistChanged();
     void TrackInfoUpdated(int AIndex);
+    void ConnectPlaylist();
 
     std::unique_ptr<TPlaylist> FPlaylist;
     TPlayback *FPlayback = nullptr;

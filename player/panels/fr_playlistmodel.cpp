@@ -461,6 +461,14 @@ void TPlaylistModel::Detach()
     endResetModel();
 }
 
+void TPlaylistModel::SetPlaylist(TPlaylist *APlaylist)
+{
+    beginResetModel();
+    FPlaylist = APlaylist;
+    FRows = APlaylist ? APlaylist->Count() : 0;
+    endResetModel();
+}
+
 void TPlaylistModel::SetCaption(int ACol, const QString &ACaption)
 {
     if (ACol >= 0 && ACol < PlaylistColumnCount && FCaptions[ACol] != ACaption) {

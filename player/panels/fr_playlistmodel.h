@@ -59,6 +59,8 @@ public:
     TPlaylistItem *Item(int ARow) const;
     // Forgets the playlist: the model then has no rows (the frame gave up its view).
     void Detach();
+    // Shows another playlist (all rows anew).
+    void SetPlaylist(TPlaylist *APlaylist);
 
     // Captions by column index (translated and custom field names).
     void SetCaption(int ACol, const QString &ACaption);

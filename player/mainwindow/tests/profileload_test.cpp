@@ -11,6 +11,7 @@
 #include "playback/playlist.h"
 #include "playback/playlistitem.h"
 #include "playback/tests/playout_fixture.h"
+#include "player/mainwindow/player_composition.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_appearance.h"
 #include "player/mainwindow/vc_layout.h"
@@ -179,34 +180,41 @@ TEST_F(ProfileLoad, PlaylistsSurviveSaveRestartAndLoad)
 TEST_F(ProfileLoad, AReloadOnAirKeepsTheTrackPlaying)
 {
     StoreProfile("P");
-    Form->LoadProfile(Prf);
-    TPlaylist *pl = Form->PlaylistZone()->TabPlaylist(0);
-    ASSERT_TRUE(pl);
-    TPlaylistAddParams ap;
-    const QString song = Track(QStringLiteral("long.wav"), 30);
-    pl->AddTrack(song, ap);
-    Form->PlaylistZone()->SetActivePlaylistByName(QStringLiteral("Tab 0"));
-    ASSERT_EQ(MainPlayback->CurrentPlaylist(), pl);
-    pl->SetCurrentTrack(pl->GetPlaylistItem(0));
-    MainPlayback->Play(0, true);
-    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
-    TPlaybackEngine *stream = MainPlayback->MainStream();
+    // Both with the plain playlist holder and with the real playlist view in the tabs.
+    for (const bool realFrames : {false, true}) {
+        SCOPED_TRACE(realFrames ? "playlist view" : "playlist holder");
+        if (realFrames)
+            RegisterPlaylistTabFrames();
+        const std::unique_ptr<void, void (*)(void *)> unregister(this, [](void *) { RegisterZoneFrame(ttPlaylist, {}); });
+        Form->LoadProfile(Prf);
+        TPlaylist *pl = Form->PlaylistZone()->TabPlaylist(0);
+        ASSERT_TRUE(pl);
+        TPlaylistAddParams ap;
+        const QString song = Track(QStringLiteral("long.wav"), 30);
+        pl->AddTrack(song, ap);
+        Form->PlaylistZone()->SetActivePlaylistByName(QStringLiteral("Tab 0"));
+        ASSERT_EQ(MainPlayback->CurrentPlaylist(), pl);
+        pl->SetCurrentTrack(pl->GetPlaylistItem(0));
+        MainPlayback->Play(0, true);
+        ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+        TPlaybackEngine *stream = MainPlayback->MainStream();
 
-    Form->LoadProfile(Prf);
-    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
-    EXPECT_EQ(MainPlayback->MainStream(), stream);
-    EXPECT_EQ(MainPlayback->CurrentPlaylist(), pl);
-    ASSERT_TRUE(MainPlayback->CurrentTrack());
-    EXPECT_EQ(MainPlayback->CurrentTrack()->FN, song);
-    EXPECT_EQ(Form->RetiredPlaylists().Count(), 1);
-    // The tab shows the profile's playlist again; the playing one is kept off its page.
-    EXPECT_NE(Form->PlaylistZone()->TabPlaylist(0), pl);
+        Form->LoadProfile(Prf);
+        EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+        EXPECT_EQ(MainPlayback->MainStream(), stream);
+        EXPECT_EQ(MainPlayback->CurrentPlaylist(), pl);
+        ASSERT_TRUE(MainPlayback->CurrentTrack());
+        EXPECT_EQ(MainPlayback->CurrentTrack()->FN, song);
+        EXPECT_EQ(Form->RetiredPlaylists().Count(), 1);
+        // The tab shows the profile's playlist again; the playing one is kept off its page.
+        EXPECT_NE(Form->PlaylistZone()->TabPlaylist(0), pl);
 
-    // Once the playback has moved on and stopped, the kept playlist goes.
-    MainPlayback->Stop(0);
-    Form->PlaylistZone()->SetActivePlaylistByName(QStringLiteral("Tab 0"));
-    Form->LoadProfile(Prf);
-    EXPECT_EQ(Form->RetiredPlaylists().Count(), 0);
+        // Once the playback has moved on and stopped, the kept playlist goes.
+        MainPlayback->Stop(0);
+        Form->PlaylistZone()->SetActivePlaylistByName(QStringLiteral("Tab 0"));
+        Form->LoadProfile(Prf);
+        EXPECT_EQ(Form->RetiredPlaylists().Count(), 0);
+    }
 }
 
 TEST_F(ProfileLoad, VolumeAndPlaybackOptionsComeFromTheProfile)
