@@ -101,8 +101,8 @@ TEST_F(LevelMeters, TheMeterThreadsLevelsReachAllThree)
     Steady = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, &TSteady::Proc, &Signal);
     ASSERT_NE(Steady, 0u);
     ASSERT_TRUE(BASS_Mixer_StreamAddChannel(::Audio->MainMixer(), Steady, 0));
-    BASS_CHANNELINFO info{};
-    ASSERT_TRUE(BASS_ChannelGetInfo(::Audio->MainMixer(), &info));
+    const int rate = onairtest::MainMixRate();
+    ASSERT_GT(rate, 0);
     vc::VisValues().WindowAttached = true;
     vc::StartVisUpdate();
     ASSERT_NE(vc::VisTimer(), nullptr);
@@ -117,7 +117,7 @@ TEST_F(LevelMeters, TheMeterThreadsLevelsReachAllThree)
     QElapsedTimer watchdog;
     watchdog.start();
     while (!allNear(0.5f) && watchdog.elapsed() < 20000) {
-        vc::audiolib::AdvanceClock(info.freq / 100);
+        vc::audiolib::AdvanceClock(uint32_t(rate / 100));
         onairtest::Pump();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }

@@ -1,7 +1,9 @@
 #pragma once
-// Helpers of the main window's on-air tests: generated tone tracks and one pass of the
-// audio library's syncs and the event loop.
+// Helpers of the main window's on-air tests: generated tone tracks, one pass of the audio
+// library's syncs and the event loop, and the on-air display started for a test to tick.
+#include "audio/audio_main.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "player/mainwindow/plmain.h"
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,21 @@ inline void Pump()
 {
     vc::audiolib::DeliverSyncs();
     QCoreApplication::processEvents();
+}
+
+// The main mixer's rate, 0 when it cannot be read.
+inline int MainMixRate()
+{
+    BASS_CHANNELINFO info{};
+    return BASS_ChannelGetInfo(::Audio->MainMixer(), &info) ? int(info.freq) : 0;
+}
+
+// Starts the window's on-air display with its own timers stopped: the test ticks.
+inline void StartOnAirTicked(TForm1 &AForm)
+{
+    AForm.StartOnAir();
+    AForm.maintimer.stop();
+    AForm.ScheduleEventFlash.stop();
 }
 
 } // namespace onairtest

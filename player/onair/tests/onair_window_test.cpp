@@ -61,14 +61,11 @@ protected:
         LoadFreshProfile();
         ASSERT_NE(MainPlayback, nullptr);
         ASSERT_NE(PlaybackControl, nullptr);
-        BASS_CHANNELINFO info{};
-        ASSERT_TRUE(BASS_ChannelGetInfo(::Audio->MainMixer(), &info));
-        MixRate = int(info.freq);
+        MixRate = onairtest::MainMixRate();
+        ASSERT_GT(MixRate, 0);
         Form->TickCount = [this] { return Tick; };
         Form->StationClock = [this] { return Clock; };
-        Form->StartOnAir();
-        Form->maintimer.stop(); // the test ticks
-        Form->ScheduleEventFlash.stop();
+        onairtest::StartOnAirTicked(*Form);
         Form->OnBeep.connect([this] { ++Beeps; });
     }
     void TearDown() override

@@ -73,12 +73,9 @@ protected:
         LoadFreshProfile();
         ASSERT_NE(MainPlayback, nullptr);
         ASSERT_NE(PlaybackControl, nullptr);
-        BASS_CHANNELINFO info{};
-        ASSERT_TRUE(BASS_ChannelGetInfo(::Audio->MainMixer(), &info));
-        MixRate = int(info.freq);
-        Form->StartOnAir();
-        Form->maintimer.stop();
-        Form->ScheduleEventFlash.stop();
+        MixRate = onairtest::MainMixRate();
+        ASSERT_GT(MixRate, 0);
+        onairtest::StartOnAirTicked(*Form);
         Profile()->PlaylistTabs->Clear();
         Profile()->PlaylistTabs->Add();
     }
