@@ -314,6 +314,7 @@ void TVolumeSlider::StartSlider(double AStart, double ATarget, double ADuration)
     const double now = FClock ? FClock() : 0;
     std::unique_lock g(FSync);
     FStartTS = now;
+    ++FRampGen;
     FActive = AStart != ATarget;
     FStart = AStart;
     FPosition = AStart;
@@ -324,6 +325,7 @@ void TVolumeSlider::StartSlider(double AStart, double ATarget, double ADuration)
 void TVolumeSlider::Stop()
 {
     std::unique_lock g(FSync);
+    ++FRampGen;
     FActive = false;
 }
 
@@ -352,11 +354,13 @@ void TVolumeSlider::DoAdvanceSlider()
         if (!FActive)
             return;
     }
+    uint64_t gen = 0;
     {
         const double now = FClock ? FClock() : 0;
         std::unique_lock g(FSync);
         if (!FActive)
             return;
+        gen = FRampGen;
         const bool rising = FTarget > FStart;
         const double elapsed = now - FStartTS;
         bool ended = FDuration == 0;
@@ -375,8 +379,14 @@ void TVolumeSlider::DoAdvanceSlider()
     if (FContext && !OnSliderUpdate.empty())
         QMetaObject::invokeMethod(
             FContext.get(),
-            [this] {
-                OnSliderUpdate(this);
+            [this, gen] {
+                bool current;
+                {
+                    std::shared_lock g(FSync);
+                    current = gen == FRampGen;
+                }
+                if (current)
+                    OnSliderUpdate(this);
             },
             Qt::QueuedConnection);
 }

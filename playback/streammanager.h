@@ -102,6 +102,9 @@ private:
     mutable std::shared_mutex FSync;
     bool FActive = false;
     double FStart = 0, FTarget = 0, FDuration = 0, FPosition = 0, FStartTS = 0;
+    // Bumped by StartSlider and Stop: a notice queued for an earlier ramp is dropped, so a
+    // value set after a stop is never overwritten by a step that was still on its way.
+    uint64_t FRampGen = 0;
     std::unique_ptr<QObject> FContext; // queued notifications die with it
     // Set by Advance; the update thread takes it and makes one step.
     std::atomic<bool> FSignalled{false};

@@ -88,6 +88,28 @@ TEST(VolumeSlider, EqualStartAndTargetStaysIdleAndSendsNothing)
     EXPECT_EQ(r.S->Position(), 0);
 }
 
+TEST(VolumeSlider, AStepStillQueuedWhenTheRampStopsOrRestartsIsDropped)
+{
+    // A user's move stops the ramp: the step made just before must not undo it.
+    TRamp r;
+    r.Clock = 10;
+    r.S->StartSlider(0, 100, 2000);
+    r.Clock = 11;
+    r.S->DoAdvanceSlider(); // its notice is queued, not yet delivered
+    r.S->Stop();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.Notices.empty());
+
+    // A new ramp started over a queued step: only the new ramp's notices arrive.
+    r.S->StartSlider(0, 100, 2000);
+    r.Clock = 12;
+    r.S->DoAdvanceSlider();
+    r.S->StartSlider(50, -10, 0);
+    ASSERT_TRUE(r.Step(13));
+    ASSERT_EQ(r.Notices.size(), 1u);
+    EXPECT_EQ(r.Notices.back(), -10);
+}
+
 TEST(VolumeSlider, ManySlidersShareOneThreadAndEachGetsItsLastNotice)
 {
     constexpr int N = 40;

@@ -48,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -76,6 +77,12 @@ protected:
         MixRate = onairtest::MainMixRate();
         ASSERT_GT(MixRate, 0);
         onairtest::StartOnAirTicked(*Form);
+        for (size_t i = 0; i < 2; ++i) {
+            TVolumeSlider *s = i == 0 ? MainPlayback->VolSliderMic() : MainPlayback->VolSliderCustom();
+            Delivered[i] = s->Position();
+            SliderLinks[i] = vc::ScopedConnection(
+                s->OnSliderUpdate.connect([this, i](TVolumeSlider *ASlider) { Delivered[i] = ASlider->Position(); }));
+        }
         Profile()->PlaylistTabs->Clear();
         Profile()->PlaylistTabs->Add();
     }
@@ -119,16 +126,27 @@ protected:
         ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
     }
     void Pump() { onairtest::Pump(); }
-    // AMs of audio; the ramps step with it.
+    // AMs of audio; the ramps step with it. A ramp the sliders' thread ended meanwhile
+    // posts its last notice from that thread: waited for, so the window has the end value.
     void Advance(int AMs)
     {
+        const std::array<TVolumeSlider *, 2> sliders{MainPlayback->VolSliderMic(), MainPlayback->VolSliderCustom()};
+        std::array<bool, 2> ramping{};
+        for (size_t i = 0; i < sliders.size(); ++i)
+            ramping[i] = sliders[i]->Active();
         for (int t = 0; t < AMs; t += 10) {
             vc::audiolib::AdvanceClock(uint32_t(MixRate / 100));
             Pump();
         }
-        for (TVolumeSlider *s : {MainPlayback->VolSliderMic(), MainPlayback->VolSliderCustom()})
+        for (TVolumeSlider *s : sliders)
             s->DoAdvanceSlider();
         Pump();
+        for (size_t i = 0; i < sliders.size(); ++i)
+            if (ramping[i] && !sliders[i]->Active())
+                EXPECT_TRUE(vctest::waitUntil([&] {
+                    Pump();
+                    return Delivered[i] == sliders[i]->Position();
+                })) << "the end of a ramp never reached the window";
     }
     // A user of the real users module without the playback right, logged in.
     void LoginWithoutPlayback()
@@ -162,6 +180,9 @@ protected:
     std::unique_ptr<TListFrame> Frame;
     std::unique_ptr<playouttest::TOneTab> Tabs;
     int MixRate = 44100;
+    // The last position each slider's notices brought (microphone, custom).
+    std::array<double, 2> Delivered{};
+    std::array<vc::ScopedConnection, 2> SliderLinks;
 };
 
 // ---- transport -------------------------------------------------------------------------------
