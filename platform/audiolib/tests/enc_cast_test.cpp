@@ -105,16 +105,26 @@ protected:
     }
     bool Listed() { return Status().contains("/enc\""); }
     // The User-Agent the server's statistics give for a mount's source.
+    // Asked again until the statistics name it: a loaded machine can make one request time out.
     QString SourceAgent(const QString &mount)
     {
-        QByteArray xml;
-        vctest::runProgram("curl", {"-s", "-m", "5", "-u", "admin:admpw", QString::fromLatin1(icecast_.url("/admin/stats"))},
-                           &xml, 10000);
-        const QRegularExpressionMatch m =
-            QRegularExpression(QString("<source mount=\"%1\">((?!</source>).)*<user_agent>([^<]*)</user_agent>").arg(mount),
-                               QRegularExpression::DotMatchesEverythingOption)
-                .match(QString::fromUtf8(xml));
-        return m.hasMatch() ? m.captured(2) : QString();
+        QString agent;
+        vctest::waitUntil(
+            [&] {
+                QByteArray xml;
+                vctest::runProgram(
+                    "curl", {"-s", "-m", "5", "-u", "admin:admpw", QString::fromLatin1(icecast_.url("/admin/stats"))},
+                    &xml, 10000);
+                const QRegularExpressionMatch m =
+                    QRegularExpression(
+                        QString("<source mount=\"%1\">((?!</source>).)*<user_agent>([^<]*)</user_agent>").arg(mount),
+                        QRegularExpression::DotMatchesEverythingOption)
+                        .match(QString::fromUtf8(xml));
+                agent = m.hasMatch() ? m.captured(2) : QString();
+                return !agent.isEmpty();
+            },
+            30000);
+        return agent;
     }
     static DWORD SineProc(HSTREAM, void *buf, DWORD len, void *user)
     {
