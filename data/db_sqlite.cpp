@@ -406,9 +406,16 @@ void TSearchReaders::Loop(int AIndex)
 void TSearchReaders::ReadPart(TReader &AReader, int AIndex)
 {
     TPart &part = (*FParts)[size_t(AIndex)];
+    const auto read = qScopeGuard([&] {
+        try {
+            if (FHook)
+                FHook(AIndex, true);
+        } catch (...) {
+        }
+    });
     try {
         if (FHook)
-            FHook(AIndex);
+            FHook(AIndex, false);
         if (!Open(AReader))
             return;
         if (!AReader.Stmt || AReader.StmtSQL != *FSQL) {

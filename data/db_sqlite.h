@@ -390,9 +390,10 @@ QString MySQLConnectOptions(const QString &AHost, const QString &ACAFile);
 using TMigrationHook = std::function<void(int AFromVersion, int AStatement)>;
 void SetMigrationHook(TMigrationHook AHook);
 
-// Called on a reading thread before it reads part APart (from 0) of a search read in parts.
-// Tests use it to hold a part back while the database changes; unset in normal use.
-using TSearchPartHook = std::function<void(int APart)>;
+// Called on a reading thread before (ARead false) and after (ARead true) it reads part APart
+// (from 0) of a search read in parts. Tests use it to hold a part back while the database
+// changes; unset in normal use.
+using TSearchPartHook = std::function<void(int APart, bool ARead)>;
 void SetSearchPartHook(TSearchPartHook AHook);
 
 } // namespace vc
