@@ -58,9 +58,9 @@ void AddSearchRow(QList<TLibraryTrack> &AList, int64_t &ATotal, const QVariant &
 sqlite3_stmt *PrepareSearchStatement(sqlite3 *ADB, const QString &ASQL);
 
 // What every connection that searches needs besides the file: the busy timeout, the page
-// cache and the text functions (with the accent-insensitive like when AAccentLike). Empty
-// text on success.
-QString PrepareSearchConnection(sqlite3 *ADB, bool AAccentLike);
+// cache (the ACacheShare-th part of the module's) and the text functions (with the
+// accent-insensitive like when AAccentLike). Empty text on success.
+QString PrepareSearchConnection(sqlite3 *ADB, bool AAccentLike, int ACacheShare = 1);
 
 // The names of ASQL's ":name" parameters (without the colon), outside quotes, each once.
 QStringList PlaceholderNames(const QString &ASQL);
@@ -112,6 +112,7 @@ private:
         sqlite3_stmt *Stmt = nullptr;
         QString StmtSQL;
     };
+    void Stop();
     void Loop(int AIndex);
     void ReadPart(TReader &AReader, int AIndex);
     bool Open(TReader &AReader);

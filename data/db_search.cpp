@@ -31,6 +31,7 @@
 #include <QThread>
 #include <array>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -1242,7 +1243,7 @@ bool TdmSQLite::ReadTagRowsInParts(const QString &AQuery, const TLibraryBuildQue
     // Outside any transaction only: inside one this connection may see changes of its own
     // that no other connection sees yet, and a statement left running would hold a read
     // open, so the data version below would not move.
-    if (count < 2 || !h || !sqlite3_get_autocommit(h))
+    if (count < 2 || !sqlite3_threadsafe() || !h || !sqlite3_get_autocommit(h))
         return false;
     for (sqlite3_stmt *st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
         if (sqlite3_stmt_busy(st))
@@ -1269,9 +1270,14 @@ bool TdmSQLite::ReadTagRowsInParts(const QString &AQuery, const TLibraryBuildQue
     const int parts = int(std::min<__int128>(count, span));
     if (parts < 2)
         return false;
-    if (!FSearchReaders)
-        FSearchReaders = std::make_unique<vc::TSearchReaders>(QByteArray(sqlite3_db_filename(h, "main")), *FDBFileId,
-                                                              FLikeInstalled, count);
+    if (!FSearchReaders) {
+        try {
+            FSearchReaders = std::make_unique<vc::TSearchReaders>(QByteArray(sqlite3_db_filename(h, "main")),
+                                                                  *FDBFileId, FLikeInstalled, count);
+        } catch (const std::system_error &) {
+            return false; // no threads to be had now
+        }
+    }
     std::vector<vc::TSearchReaders::TPart> ranges(static_cast<size_t>(parts));
     for (int i = 0; i < parts; ++i) {
         // Even ranges; the outer ones open, so no row lies outside all of them.

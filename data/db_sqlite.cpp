@@ -297,14 +297,15 @@ sqlite3_stmt *PrepareSearchStatement(sqlite3 *ADB, const QString &ASQL)
     return st;
 }
 
-QString PrepareSearchConnection(sqlite3 *ADB, bool AAccentLike)
+QString PrepareSearchConnection(sqlite3 *ADB, bool AAccentLike, int ACacheShare)
 {
     sqlite3_busy_timeout(ADB, SQLiteBusyTimeoutMs);
     // Searches walk whole libraries; keep a large one in memory between them. A search
     // answering 4 % of a million tracks reads about 200 MB of pages: with less, every
     // search reads most of them from the file again (twice the time). The cache only
     // grows with the pages read, so a smaller database never takes that much.
-    if (sqlite3_exec(ADB, "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr) != SQLITE_OK)
+    const QByteArray cache = QByteArray("PRAGMA cache_size=-") + QByteArray::number(262144 / std::max(ACacheShare, 1));
+    if (sqlite3_exec(ADB, cache.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return QString::fromUtf8(sqlite3_errmsg(ADB));
     return InstallSQLiteTextFunctions(ADB, AAccentLike);
 }
@@ -343,11 +344,21 @@ TSearchReaders::TSearchReaders(const QByteArray &APath, std::pair<uint64_t, uint
                                int ACount)
     : FPath(APath), FFileId(AFileId), FAccentLike(AAccentLike), FReaders(size_t(std::max(ACount, 0)))
 {
-    for (size_t i = 0; i < FReaders.size(); ++i)
-        FReaders[i].Thread = std::thread([this, i] { Loop(int(i)); });
+    try {
+        for (size_t i = 0; i < FReaders.size(); ++i)
+            FReaders[i].Thread = std::thread([this, i] { Loop(int(i)); });
+    } catch (...) {
+        Stop(); // the ones that started
+        throw;
+    }
 }
 
 TSearchReaders::~TSearchReaders()
+{
+    Stop();
+}
+
+void TSearchReaders::Stop()
 {
     {
         std::lock_guard l(FLock);
@@ -450,7 +461,9 @@ bool TSearchReaders::Open(TReader &AReader)
     // Read-only, so a file made or changed here can never come from a reader; and only
     // the file the module's connection has open, not another one put in its place.
     const int rc = sqlite3_open_v2(FPath.constData(), &AReader.DB, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK || FileId(FPath) != FFileId || !PrepareSearchConnection(AReader.DB, FAccentLike).isEmpty()) {
+    // The readers read disjoint ranges: together they keep as many pages as one connection.
+    if (rc != SQLITE_OK || FileId(FPath) != FFileId
+        || !PrepareSearchConnection(AReader.DB, FAccentLike, Count()).isEmpty()) {
         Close(AReader);
         return false;
     }
