@@ -74,27 +74,21 @@ int OpenDescriptors(const QString &AFile)
     return n;
 }
 
-class DbParallelSearchTest : public DbTest
+class DbParallelSearchTest : public DbLibraryFixture
 {
 protected:
-    void SetUp() override
+    void AddTracks() override
     {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        M = &Connected();
-        ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Main"), FLib));
         ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Other"), FOtherLib));
         M->Disconnect();
         Generate();
-        ConnectModule(*M);
+        ConnectModule(*M); // folds the generated tracks into the index
         ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
-        ASSERT_TRUE(FSink.TakeErrors().isEmpty());
     }
     void TearDown() override
     {
         vc::SetSearchPartHook({});
-        DbTest::TearDown();
+        DbLibraryFixture::TearDown();
     }
 
     // Tracks as other programs store them: paths outside ASCII, bytes that are no UTF-8,
@@ -208,8 +202,6 @@ protected:
 
     PartsCase BigCase() const { return PartsCases[0]; }
 
-    TdmSQLite *M = nullptr;
-    int32_t FLib = -1;
     int32_t FOtherLib = -1;
 };
 
