@@ -10,12 +10,12 @@
 #include <algorithm>
 
 #include <QAtomicInteger>
-#include <QMutex>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QVersionNumber>
 #include <QMetaObject>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QScopeGuard>
