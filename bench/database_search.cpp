@@ -1,7 +1,8 @@
 // Track database figures on libraries of generated tracks (100 000 and 1 000 000 by
 // default; VC_BENCH_TRACKS="100000" or any list to choose): search latency for a title
 // word, an artist prefix and a tag, each through the search index and as the plain scan
-// on the same rows in the same run, the time to build the index over the generated rows,
+// on the same rows in the same run (the tag search on SQLite also as one statement on one
+// connection, "IndexOneConnection"), the time to build the index over the generated rows,
 // and the rate of adding tracks through the module; on SQLite and (when
 // VC_TEST_MYSQL_SOCKET names a server) on MariaDB. Figures to track, not pass/fail tests.
 //
@@ -17,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVariantList>
 #include <chrono>
 #include <cstdio>
@@ -193,9 +195,10 @@ struct Backend
                      MySQL ? "MariaDB" : "SQLite", LibrarySize, s);
     }
 
-    int Search(const TLibraryBuildQueryParams &AParams, bool AUseIndex)
+    int Search(const TLibraryBuildQueryParams &AParams, bool AUseIndex, bool AParallel = true)
     {
         M->SetUseSearchIndex(AUseIndex);
+        M->SetParallelSearch(AParallel);
         QList<TLibraryTrack> found;
         int64_t total = 0;
         if (!M->LibrarySelect(M->LibraryBuildQuery(AParams), found, AParams, total))
@@ -248,6 +251,7 @@ struct TSearchRun
     bool MySQL;
     int Size;
     bool UseIndex;
+    bool Parallel = true; // a long search by tags read in parts at once (SQLite)
 };
 
 void RunSearch(benchmark::State &state, TSearchRun ARun, const std::function<void(TLibraryBuildQueryParams &)> &ASet)
@@ -257,10 +261,11 @@ void RunSearch(benchmark::State &state, TSearchRun ARun, const std::function<voi
     p.LibraryId = b.Library;
     ASet(p);
     // Once untimed: the first search after the build reads its pages from the file.
-    int rows = b.Search(p, ARun.UseIndex);
+    int rows = b.Search(p, ARun.UseIndex, ARun.Parallel);
     for (auto _ : state)
-        rows = b.Search(p, ARun.UseIndex);
+        rows = b.Search(p, ARun.UseIndex, ARun.Parallel);
     state.counters["rows"] = rows;
+    state.counters["parts"] = b.M->LastSearchParts();
 }
 
 void TitleWord(benchmark::State &state, TSearchRun ARun)
@@ -372,6 +377,11 @@ int main(int argc, char **argv)
                 benchmark::RegisterBenchmark(("Search/TitleWord" + tail).c_str(), TitleWord, run)->Unit(benchmark::kMillisecond)->UseRealTime();
                 benchmark::RegisterBenchmark(("Search/ArtistPrefix" + tail).c_str(), ArtistPrefix, run)->Unit(benchmark::kMillisecond)->UseRealTime();
                 benchmark::RegisterBenchmark(("Search/Tag" + tail).c_str(), OneTag, run)->Unit(benchmark::kMillisecond)->UseRealTime();
+                if (index && !mysql)
+                    benchmark::RegisterBenchmark(("Search/Tag" + tail + "OneConnection").c_str(), OneTag,
+                                                 TSearchRun{mysql, size, index, false})
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
                 benchmark::RegisterBenchmark(("Search/TitleFirstScreen" + tail).c_str(), TitleFirstScreen, run)->Unit(benchmark::kMillisecond)->UseRealTime();
             }
         }
@@ -380,6 +390,8 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(20);
     }
+    std::fprintf(stderr, "database_search: %d threads (a search by tags reads at most 4 parts at once)\n",
+                 QThread::idealThreadCount());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

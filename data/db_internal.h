@@ -2,9 +2,14 @@
 // Pieces shared by the track database module's source files.
 #include "data/db_sqlite.h"
 
+#include <QHash>
 #include <QSqlQuery>
-#include <functional>
 #include <QVariant>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -48,12 +53,88 @@ sqlite3 *NativeSQLiteHandle(const QSqlDatabase &ADB);
 void AddSearchRow(QList<TLibraryTrack> &AList, int64_t &ATotal, const QVariant &AId, const QVariant &AFileName,
                   const QVariant &ALength);
 
+// The native statement of ASQL on ADB, kept prepared (SQLite prepares it again after a
+// schema change); raises when ASQL is not exactly one statement.
+sqlite3_stmt *PrepareSearchStatement(sqlite3 *ADB, const QString &ASQL);
+
+// What every connection that searches needs besides the file: the busy timeout, the page
+// cache (the ACacheShare-th part of the module's) and the text functions (with the
+// accent-insensitive like when AAccentLike). Empty text on success.
+QString PrepareSearchConnection(sqlite3 *ADB, bool AAccentLike, int ACacheShare = 1);
+
+// The names of ASQL's ":name" parameters (without the colon), outside quotes, each once.
+QStringList PlaceholderNames(const QString &ASQL);
+
 // Runs AStmt (prepared from ASQL, reset and unbound) to its end: each parameter bound to
-// AValue(its name, without the colon), text or NULL, and each row's first three columns
+// AValue(its name, without the colon), a whole number, text or NULL, and each row's first three columns
 // added as AddSearchRow adds them, read without going through QVariant where the column
 // types allow. Leaves the statement reset and unbound, also on an error.
 void RunSQLiteSearch(sqlite3_stmt *AStmt, const QString &ASQL, const std::function<QVariant(const QString &)> &AValue,
                      QList<TLibraryTrack> &AList, int64_t &ATotal);
+
+// The search part hook as set now (empty in normal use).
+TSearchPartHook CurrentSearchPartHook();
+
+// Read-only connections to one database file, each on a thread "SearchRead" of its own,
+// that read the parts of one search at once. A connection is opened when first needed
+// and kept; one that fails is closed and opened again for the next search.
+class TSearchReaders
+{
+public:
+    struct TPart
+    {
+        int64_t First = 0; // track ids, both included
+        int64_t Last = 0;
+        QList<TLibraryTrack> Rows;
+        int64_t Total = 0;
+        bool Read = false;
+    };
+
+    // APath: the file as SQLite names it; AFileId its device and inode.
+    TSearchReaders(const QByteArray &APath, std::pair<uint64_t, uint64_t> AFileId, bool AAccentLike, int ACount);
+    ~TSearchReaders();
+    TSearchReaders(const TSearchReaders &) = delete;
+    TSearchReaders &operator=(const TSearchReaders &) = delete;
+
+    int Count() const { return int(FReaders.size()); }
+    // Runs ASQL once for each part (at most Count()), each on a connection of its own and
+    // all at once, with ":search_part_first" and ":search_part_last" bound to the part's
+    // range and every other parameter to AValues' value of its name in lower case. Waits
+    // for all; true when every part
+    // was read. AValues and the parts are only read and written while this runs.
+    bool Run(const QString &ASQL, const QHash<QString, QVariant> &AValues, std::vector<TPart> &AParts);
+
+private:
+    struct TReader
+    {
+        std::thread Thread;
+        sqlite3 *DB = nullptr;
+        sqlite3_stmt *Stmt = nullptr;
+        QString StmtSQL;
+    };
+    void Stop();
+    void Loop(int AIndex);
+    void ReadPart(TReader &AReader, int AIndex);
+    bool Open(TReader &AReader);
+    static void Close(TReader &AReader);
+
+    const QByteArray FPath;
+    const std::pair<uint64_t, uint64_t> FFileId;
+    const bool FAccentLike;
+    std::vector<TReader> FReaders;
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::condition_variable FDone;
+    uint64_t FJob = 0; // which job the readers are told to do
+    int FPending = 0;  // parts of the job not yet read
+    bool FStop = false;
+    // the job, set while Run waits
+    const QString *FSQL = nullptr;
+    const QHash<QString, QVariant> *FValues = nullptr;
+    std::vector<TPart> *FParts = nullptr;
+    TSearchPartHook FHook;
+};
 
 // A file's last-write time as a day number in local time; 0 when it does not exist.
 double FileDateTime(const QString &AFileName);

@@ -18,36 +18,6 @@ const QString PathColumn = QStringLiteral("T`.`fn");
 
 QString LibraryTable(int32_t AId) { return QStringLiteral("library_%1").arg(AId); }
 
-// Names of the ":name" parameters of a statement, outside quoted texts and names.
-QStringList PlaceholderNames(const QString &ASQL)
-{
-    QStringList names;
-    QChar quote;
-    const qsizetype n = ASQL.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = ASQL[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            quote = c;
-            continue;
-        }
-        if (c == u':' && i + 1 < n && (ASQL[i + 1].isLetter() || ASQL[i + 1] == u'_')) {
-            qsizetype j = i + 1;
-            while (j < n && (ASQL[j].isLetterOrNumber() || ASQL[j] == u'_'))
-                ++j;
-            const QString name = ASQL.mid(i + 1, j - i - 1);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names << name;
-            i = j - 1;
-        }
-    }
-    return names;
-}
-
 // A tag made literal for LIKE ... ESCAPE '|'.
 QString EscapeLikeTag(QString ATag)
 {
@@ -80,6 +50,35 @@ const QString *SearchedText(const TLibraryBuildQueryParams &AParams, const QStri
 } // namespace
 
 namespace vc {
+
+QStringList PlaceholderNames(const QString &ASQL)
+{
+    QStringList names;
+    QChar quote;
+    const qsizetype n = ASQL.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = ASQL[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+            continue;
+        }
+        if (c == u':' && i + 1 < n && (ASQL[i + 1].isLetter() || ASQL[i + 1] == u'_')) {
+            qsizetype j = i + 1;
+            while (j < n && (ASQL[j].isLetterOrNumber() || ASQL[j] == u'_'))
+                ++j;
+            const QString name = ASQL.mid(i + 1, j - i - 1);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names << name;
+            i = j - 1;
+        }
+    }
+    return names;
+}
 
 QString EscapeLikeValue(const QString &AValue)
 {
@@ -669,6 +668,16 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             v = vc::TextValue(v.toString());
         return v;
     };
+    {
+        QMutexLocker lock(&CS);
+        FLastSearchParts = 0;
+        // A long answer by tags alone: read in parts at once where it can be.
+        if (ReadTagRowsInParts(query, AParams, paramValue, list, total)) {
+            AList = list;
+            ATotalLen = total;
+            return true;
+        }
+    }
     const bool ok = Exec(
         [&] {
             if (int page = 0; !IsMySQL()) {
@@ -691,7 +700,7 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                 return;
             }
             QSqlQuery q = Prepare(query);
-            for (const QString &name : PlaceholderNames(query))
+            for (const QString &name : vc::PlaceholderNames(query))
                 q.bindValue(u':' + name, paramValue(name));
             Run(q);
             while (q.next())

@@ -25,9 +25,13 @@
 
 #include <sqlite3.h>
 
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QThread>
 #include <array>
+#include <limits>
+#include <system_error>
 
 namespace {
 
@@ -46,6 +50,39 @@ const QString TextClause = QStringLiteral(
 // Tags are whole words of the list: one row per folded tag, looked up exactly.
 const QString TagClause =
     QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_tags WHERE tag = :search_tag_%1)");
+
+// A search by tags is read in parts at once on at most this many connections, and only
+// when its tag has at least PartsMinRows rows: with fewer, the threads cost more than
+// they save.
+constexpr int MaxSearchParts = 4;
+constexpr int64_t PartsMinRows = 5000;
+// Each part's range of track ids, bound per part.
+const QString PartCondition = QStringLiteral(" AND T.track_id BETWEEN :search_part_first AND :search_part_last");
+// The first and last track id of a tag's rows and their number up to PartsMinRows, each
+// from the table's key.
+const char *const TagBoundsSQL =
+    "SELECT (SELECT min(track_id) FROM tracksearch_tags WHERE tag = ?1), (SELECT max(track_id) FROM "
+    "tracksearch_tags WHERE tag = ?1), (SELECT count(*) FROM (SELECT 1 FROM tracksearch_tags WHERE tag = ?1 "
+    "LIMIT 5000))";
+static_assert(PartsMinRows == 5000, "TagBoundsSQL counts up to PartsMinRows");
+
+// One row of whole numbers read on ADB from ASQL, with ?1 bound to AText when given; false
+// when it fails or a value is not a whole number.
+bool NativeIntegers(sqlite3 *ADB, const char *ASQL, const QString *AText, int64_t *AValues, int ACount)
+{
+    sqlite3_stmt *st = nullptr;
+    bool ok = sqlite3_prepare_v2(ADB, ASQL, -1, &st, nullptr) == SQLITE_OK && st
+              && (!AText
+                  || sqlite3_bind_text16(st, 1, AText->utf16(), int(AText->size() * sizeof(QChar)), SQLITE_TRANSIENT)
+                         == SQLITE_OK)
+              && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_count(st) >= ACount;
+    for (int i = 0; ok && i < ACount; ++i) {
+        ok = sqlite3_column_type(st, i) == SQLITE_INTEGER;
+        AValues[i] = ok ? sqlite3_column_int64(st, i) : 0;
+    }
+    sqlite3_finalize(st);
+    return ok;
+}
 
 // The index's columns, in the order of SourceColumns.
 constexpr int TextCount = 8;
@@ -1139,7 +1176,8 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
     return stale;
 }
 
-QString TdmSQLite::TagRowsQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
+QString TdmSQLite::TagRowsQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams,
+                                const QString &ACondition, int *ADrivingTag)
 {
     if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || AParams.LibraryId < 0 || AParams.Enabled)
         return QString();
@@ -1176,5 +1214,94 @@ QString TdmSQLite::TagRowsQuery(const QString &AQuery, const TLibraryBuildQueryP
         return QString(); // reads more of the tag cache than the length
     q.replace(QStringLiteral("I.length"), QStringLiteral("T.length"));
     q.replace(driving, QStringLiteral(" AND T.tag = :search_tag_%1").arg(first));
-    return q + rest.toString();
+    if (ADrivingTag)
+        *ADrivingTag = int(first);
+    return q + ACondition + rest.toString();
+}
+
+void TdmSQLite::SetParallelSearch(bool AValue)
+{
+    QMutexLocker lock(&CS);
+    FParallelSearch = AValue;
+}
+
+int TdmSQLite::LastSearchParts() const
+{
+    QMutexLocker lock(&CS);
+    return FLastSearchParts;
+}
+
+bool TdmSQLite::ReadTagRowsInParts(const QString &AQuery, const TLibraryBuildQueryParams &AParams,
+                                   const std::function<QVariant(const QString &)> &AValue,
+                                   QList<TLibraryTrack> &AList, int64_t &ATotal)
+{
+    QMutexLocker lock(&CS);
+    if (!FParallelSearch || !FPingResult || !FDBFileId || IsMySQL() || !IsOpen() || FTxDepth != 0)
+        return false;
+    const int count = std::min(MaxSearchParts, QThread::idealThreadCount());
+    sqlite3 *h = vc::NativeSQLiteHandle(FDB);
+    // Outside any transaction only: inside one this connection may see changes of its own
+    // that no other connection sees yet, and a statement left running would hold a read
+    // open, so the data version below would not move.
+    if (count < 2 || !sqlite3_threadsafe() || !h || !sqlite3_get_autocommit(h))
+        return false;
+    for (sqlite3_stmt *st = sqlite3_next_stmt(h, nullptr); st; st = sqlite3_next_stmt(h, st))
+        if (sqlite3_stmt_busy(st))
+            return false;
+    int driving = -1;
+    const QString sql = TagRowsQuery(AQuery, AParams, PartCondition, &driving);
+    if (sql.isEmpty())
+        return false;
+    const QString tag = AValue(QStringLiteral("search_tag_%1").arg(driving)).toString();
+
+    // The parts are read in transactions of their own, after the data version is read
+    // here and before it is read again. This connection writes nothing meanwhile (it holds
+    // the module's lock), so a version that moved means another connection committed while
+    // the parts were read: they may not fit together, and the search is read again as one
+    // statement.
+    int64_t before = 0;
+    int64_t after = 0;
+    int64_t bounds[3] = {}; // first and last track id, rows up to PartsMinRows
+    if (!NativeIntegers(h, "PRAGMA data_version", nullptr, &before, 1)
+        || !NativeIntegers(h, TagBoundsSQL, &tag, bounds, 3) || bounds[2] < PartsMinRows)
+        return false;
+    const __int128 first = bounds[0];
+    const __int128 span = __int128(bounds[1]) - first + 1;
+    const int parts = int(std::min<__int128>(count, span));
+    if (parts < 2)
+        return false;
+    if (!FSearchReaders) {
+        try {
+            FSearchReaders = std::make_unique<vc::TSearchReaders>(QByteArray(sqlite3_db_filename(h, "main")),
+                                                                  *FDBFileId, FLikeInstalled, count);
+        } catch (const std::system_error &) {
+            return false; // no threads to be had now
+        }
+    }
+    std::vector<vc::TSearchReaders::TPart> ranges(static_cast<size_t>(parts));
+    for (int i = 0; i < parts; ++i) {
+        // Even ranges; the outer ones open, so no row lies outside all of them.
+        ranges[size_t(i)].First =
+            i == 0 ? std::numeric_limits<int64_t>::min() : int64_t(first + span * i / parts);
+        ranges[size_t(i)].Last =
+            i == parts - 1 ? std::numeric_limits<int64_t>::max() : int64_t(first + span * (i + 1) / parts - 1);
+    }
+    QHash<QString, QVariant> values;
+    for (const QString &name : vc::PlaceholderNames(sql))
+        values.insert(name.toLower(), AValue(name));
+    if (!FSearchReaders->Run(sql, values, ranges) || !NativeIntegers(h, "PRAGMA data_version", nullptr, &after, 1)
+        || after != before)
+        return false;
+    qsizetype rows = 0;
+    for (const vc::TSearchReaders::TPart &r : ranges)
+        rows += r.Rows.size();
+    AList.clear();
+    AList.reserve(rows);
+    ATotal = 0;
+    for (vc::TSearchReaders::TPart &r : ranges) {
+        AList.append(std::move(r.Rows));
+        ATotal += r.Total;
+    }
+    FLastSearchParts = parts;
+    return true;
 }

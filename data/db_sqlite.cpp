@@ -2,8 +2,12 @@
 
 #include "data/db_internal.h"
 #include "data/db_text.h"
+#include "platform/winapi/thread.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <QAtomicInteger>
 #include <QDateTime>
@@ -11,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QVersionNumber>
 #include <QMetaObject>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -37,6 +42,12 @@ constexpr int PingIntervalMs = 15000;
 constexpr int LibraryChangeDelayMs = 100;
 constexpr int MySQLTimeoutSeconds = 5;
 constexpr int SQLiteBusyTimeoutMs = 10000;
+
+// SQLite's allocation figures take one lock of the whole process for every allocation (this
+// build of it has no per-connection allocator either): searches read on several threads at
+// once would spend most of their time waiting on each other. Nothing here reads the
+// figures. SQLite takes this only before its first use, hence at load time.
+[[maybe_unused]] const bool GNoMemoryFigures = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 // MySQL client errors that mean the connection is gone.
 bool IsConnectionLost(int ACode) { return ACode == 2006 || ACode == 2013 || ACode == 2055; }
@@ -233,6 +244,8 @@ void RunSQLiteSearch(sqlite3_stmt *AStmt, const QString &ASQL, const std::functi
         int rc;
         if (v.isNull()) {
             rc = sqlite3_bind_null(AStmt, i);
+        } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            rc = sqlite3_bind_int64(AStmt, i, v.toLongLong());
         } else {
             const QString text = v.toString();
             rc = sqlite3_bind_text16(AStmt, i, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
@@ -261,6 +274,209 @@ void RunSQLiteSearch(sqlite3_stmt *AStmt, const QString &ASQL, const std::functi
     }
     if (rc != SQLITE_DONE)
         fail();
+}
+
+sqlite3_stmt *PrepareSearchStatement(sqlite3 *ADB, const QString &ASQL)
+{
+    sqlite3_stmt *st = nullptr;
+    const void *tail = nullptr;
+    if (sqlite3_prepare16_v3(ADB, ASQL.utf16(), int(ASQL.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &st,
+                             &tail)
+        != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(ADB)), ASQL, sqlite3_extended_errcode(ADB));
+    }
+    if (!st) // only a comment
+        throw EDatabaseError(QStringLiteral("The statement is empty"), ASQL);
+    // One statement only, as through the driver: nothing after it runs unseen or is dropped.
+    const qsizetype used = tail ? static_cast<const QChar *>(tail) - ASQL.constData() : ASQL.size();
+    if (!QStringView(ASQL).mid(used).trimmed().isEmpty()) {
+        sqlite3_finalize(st);
+        throw EDatabaseError(QStringLiteral("Unable to execute multiple statements at a time"), ASQL);
+    }
+    return st;
+}
+
+QString PrepareSearchConnection(sqlite3 *ADB, bool AAccentLike, int ACacheShare)
+{
+    sqlite3_busy_timeout(ADB, SQLiteBusyTimeoutMs);
+    // Searches walk whole libraries; keep a large one in memory between them. A search
+    // answering 4 % of a million tracks reads about 200 MB of pages: with less, every
+    // search reads most of them from the file again (twice the time). The cache only
+    // grows with the pages read, so a smaller database never takes that much.
+    const QByteArray cache = QByteArray("PRAGMA cache_size=-") + QByteArray::number(262144 / std::max(ACacheShare, 1));
+    if (sqlite3_exec(ADB, cache.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(ADB));
+    return InstallSQLiteTextFunctions(ADB, AAccentLike);
+}
+
+namespace {
+
+QMutex GSearchPartHookLock;
+TSearchPartHook GSearchPartHook;
+
+// Device and inode of a file; none when it cannot be read.
+std::optional<std::pair<uint64_t, uint64_t>> FileId(const QByteArray &APath)
+{
+    struct stat st;
+    if (APath.isEmpty() || ::stat(APath.constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair<uint64_t, uint64_t>(uint64_t(st.st_dev), uint64_t(st.st_ino));
+}
+
+} // namespace
+
+void SetSearchPartHook(TSearchPartHook AHook)
+{
+    QMutexLocker lock(&GSearchPartHookLock);
+    GSearchPartHook = std::move(AHook);
+}
+
+TSearchPartHook CurrentSearchPartHook()
+{
+    QMutexLocker lock(&GSearchPartHookLock);
+    return GSearchPartHook;
+}
+
+// --- readers of a search in parts -------------------------------------------------------------
+
+TSearchReaders::TSearchReaders(const QByteArray &APath, std::pair<uint64_t, uint64_t> AFileId, bool AAccentLike,
+                               int ACount)
+    : FPath(APath), FFileId(AFileId), FAccentLike(AAccentLike), FReaders(size_t(std::max(ACount, 0)))
+{
+    try {
+        for (size_t i = 0; i < FReaders.size(); ++i)
+            FReaders[i].Thread = std::thread([this, i] { Loop(int(i)); });
+    } catch (...) {
+        Stop(); // the ones that started
+        throw;
+    }
+}
+
+TSearchReaders::~TSearchReaders()
+{
+    Stop();
+}
+
+void TSearchReaders::Stop()
+{
+    {
+        std::lock_guard l(FLock);
+        FStop = true;
+    }
+    FWake.notify_all();
+    for (TReader &r : FReaders)
+        if (r.Thread.joinable())
+            r.Thread.join();
+}
+
+bool TSearchReaders::Run(const QString &ASQL, const QHash<QString, QVariant> &AValues, std::vector<TPart> &AParts)
+{
+    if (AParts.empty() || AParts.size() > FReaders.size())
+        return false;
+    TSearchPartHook hook = CurrentSearchPartHook();
+    std::unique_lock l(FLock);
+    FSQL = &ASQL;
+    FValues = &AValues;
+    FParts = &AParts;
+    FHook = std::move(hook);
+    FPending = int(AParts.size());
+    ++FJob;
+    FWake.notify_all();
+    FDone.wait(l, [this] { return FPending == 0; });
+    FSQL = nullptr;
+    FValues = nullptr;
+    FParts = nullptr;
+    FHook = nullptr;
+    return std::all_of(AParts.begin(), AParts.end(), [](const TPart &P) { return P.Read; });
+}
+
+void TSearchReaders::Loop(int AIndex)
+{
+    SetThreadName(QStringLiteral("SearchRead"));
+    uint64_t done = 0;
+    for (;;) {
+        {
+            std::unique_lock l(FLock);
+            FWake.wait(l, [&] { return FStop || FJob != done; });
+            if (FStop)
+                break;
+            done = FJob;
+            // A job of fewer parts has none for this reader (and may be over already).
+            if (!FParts || AIndex >= int(FParts->size()))
+                continue;
+        }
+        ReadPart(FReaders[size_t(AIndex)], AIndex);
+        std::lock_guard l(FLock);
+        if (--FPending == 0)
+            FDone.notify_all();
+    }
+    Close(FReaders[size_t(AIndex)]);
+}
+
+void TSearchReaders::ReadPart(TReader &AReader, int AIndex)
+{
+    TPart &part = (*FParts)[size_t(AIndex)];
+    const auto read = qScopeGuard([&] {
+        try {
+            if (FHook)
+                FHook(AIndex, true);
+        } catch (...) {
+        }
+    });
+    try {
+        if (FHook)
+            FHook(AIndex, false);
+        if (!Open(AReader))
+            return;
+        if (!AReader.Stmt || AReader.StmtSQL != *FSQL) {
+            sqlite3_finalize(AReader.Stmt);
+            AReader.Stmt = nullptr;
+            AReader.Stmt = PrepareSearchStatement(AReader.DB, *FSQL);
+            AReader.StmtSQL = *FSQL;
+        }
+        RunSQLiteSearch(
+            AReader.Stmt, *FSQL,
+            [&](const QString &AName) -> QVariant {
+                if (AName == u"search_part_first")
+                    return qlonglong(part.First);
+                if (AName == u"search_part_last")
+                    return qlonglong(part.Last);
+                return FValues->value(AName.toLower());
+            },
+            part.Rows, part.Total);
+        part.Read = true;
+    } catch (...) {
+        // Whatever went wrong, the search is read as one statement; this connection is
+        // opened afresh next time.
+        part.Rows.clear();
+        Close(AReader);
+    }
+}
+
+bool TSearchReaders::Open(TReader &AReader)
+{
+    if (AReader.DB)
+        return true;
+    // Read-only, so a file made or changed here can never come from a reader; and only
+    // the file the module's connection has open, not another one put in its place.
+    const int rc = sqlite3_open_v2(FPath.constData(), &AReader.DB, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The readers read disjoint ranges: together they keep as many pages as one connection.
+    if (rc != SQLITE_OK || FileId(FPath) != FFileId
+        || !PrepareSearchConnection(AReader.DB, FAccentLike, Count()).isEmpty()) {
+        Close(AReader);
+        return false;
+    }
+    return true;
+}
+
+void TSearchReaders::Close(TReader &AReader)
+{
+    sqlite3_finalize(AReader.Stmt);
+    AReader.Stmt = nullptr;
+    AReader.StmtSQL.clear();
+    sqlite3_close_v2(AReader.DB); // also after a failed open
+    AReader.DB = nullptr;
 }
 
 double FileDateTime(const QString &AFileName)
@@ -509,25 +725,9 @@ sqlite3_stmt *TdmSQLite::SearchStatement(const QString &ASQL)
     sqlite3 *h = vc::NativeSQLiteHandle(FDB);
     if (!h)
         return nullptr;
-    sqlite3_stmt *st = nullptr;
-    const void *tail = nullptr;
-    if (sqlite3_prepare16_v3(h, ASQL.utf16(), int(ASQL.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &st,
-                             &tail)
-        != SQLITE_OK) {
-        sqlite3_finalize(st);
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), ASQL, sqlite3_extended_errcode(h));
-    }
-    if (!st) // only a comment
-        throw EDatabaseError(QStringLiteral("The statement is empty"), ASQL);
-    // One statement only, as through the driver: nothing after it runs unseen or is dropped.
-    const qsizetype used = tail ? static_cast<const QChar *>(tail) - ASQL.constData() : ASQL.size();
-    if (!QStringView(ASQL).mid(used).trimmed().isEmpty()) {
-        sqlite3_finalize(st);
-        throw EDatabaseError(QStringLiteral("Unable to execute multiple statements at a time"), ASQL);
-    }
-    FSearchStmt = st;
+    FSearchStmt = vc::PrepareSearchStatement(h, ASQL);
     FSearchStmtSQL = ASQL;
-    return st;
+    return FSearchStmt;
 }
 
 void TdmSQLite::FinalizeSearchStatement()
@@ -639,6 +839,7 @@ void TdmSQLite::OpenConnection()
 void TdmSQLite::CloseConnection()
 {
     FinalizeSearchStatement();
+    CloseSearchReaders();
     if (!IsOpen())
         return;
     Info(QStringLiteral("Disconnect [cid=%1]").arg(FConnectId.load()));
@@ -664,7 +865,9 @@ void TdmSQLite::SetupSQLiteConnection()
                                                 "this program uses (%2)")
                                      .arg(q.value(0).toString(), QString::fromLatin1(sqlite3_sourceid())));
     }
-    sqlite3_busy_timeout(h, SQLiteBusyTimeoutMs);
+    const QString err = vc::PrepareSearchConnection(h, FSQLiteIgnoreAccents);
+    if (!err.isEmpty())
+        throw EDatabaseError(err);
     // page_size only takes effect on a new file, before the first table.
     ExecSQL(QStringLiteral("PRAGMA page_size=4096"));
     {
@@ -675,18 +878,19 @@ void TdmSQLite::SetupSQLiteConnection()
             Info(QStringLiteral("Journal mode is %1, not WAL").arg(q.value(0).toString()));
     }
     ExecSQL(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    // Searches walk whole libraries; keep a large one in memory between them. A search
-    // answering 4 % of a million tracks reads about 200 MB of pages: with less, every
-    // search reads most of them from the file again (twice the time). The cache only
-    // grows with the pages read, so a smaller database never takes that much.
-    ExecSQL(QStringLiteral("PRAGMA cache_size=-262144"));
     // No memory-mapped reads: an I/O error on a mapped page ends the process (SIGBUS)
     // instead of failing the query, and the track database is shared with other programs.
     ExecSQL(QStringLiteral("PRAGMA locking_mode=NORMAL"));
-    const QString err = vc::InstallSQLiteTextFunctions(h, FSQLiteIgnoreAccents);
-    if (!err.isEmpty())
-        throw EDatabaseError(err);
     FLikeInstalled = FSQLiteIgnoreAccents;
+    // A database in memory or a temporary one has no file name: nothing else can read it.
+    const char *file = sqlite3_db_filename(h, "main");
+    FDBFileId = file && *file ? vc::FileId(QByteArray(file)) : std::nullopt;
+}
+
+void TdmSQLite::CloseSearchReaders()
+{
+    FSearchReaders.reset();
+    FDBFileId.reset();
 }
 
 void TdmSQLite::SetupMySQLConnection()

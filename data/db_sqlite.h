@@ -22,11 +22,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 class QSqlQuery;
 struct sqlite3_stmt;
 class QTimer;
+namespace vc {
+class TSearchReaders;
+}
 
 // A failed statement or connection step. Carries the statement and the engine's code.
 class EDatabaseError : public Exception
@@ -113,6 +118,12 @@ public:
     // Whether searches narrow their rows down through the search index (on by default).
     // Either way they answer the same; the index is kept up to date regardless.
     void SetUseSearchIndex(bool AValue);
+    // Whether a long search by tags on an SQLite file is read in parts on several
+    // connections at once (on by default). Either way it answers the same.
+    void SetParallelSearch(bool AValue);
+    // How the last search on SQLite was read: in that many parts at once, or 0 (one
+    // statement on the module's own connection).
+    int LastSearchParts() const;
 
     // --- connection ---------------------------------------------------------------------
     // Opens (creating it when missing) the SQLite file and brings its schema up to date.
@@ -289,7 +300,17 @@ private:
     QString OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams, int &APage);
     // A search by tags alone (AQuery as usable now) read from the tag rows of its first tag,
     // which hold what it reads of each track; empty when that does not apply.
-    QString TagRowsQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
+    // ACondition (" AND ...") is added to its conditions; ADrivingTag gets the number of the
+    // tag whose rows are read.
+    QString TagRowsQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams,
+                         const QString &ACondition = {}, int *ADrivingTag = nullptr);
+    // The search by tags alone of AQuery read in parts on the reading connections at once,
+    // each part a range of track ids, joined in track id order; false (and nothing in AList)
+    // where it cannot be, and the caller reads it as one statement.
+    bool ReadTagRowsInParts(const QString &AQuery, const TLibraryBuildQueryParams &AParams,
+                            const std::function<QVariant(const QString &)> &AValue, QList<TLibraryTrack> &AList,
+                            int64_t &ATotal);
+    void CloseSearchReaders();
     // The native statement for a search on SQLite, kept prepared while the text stays the
     // same (typing into the search box repeats it with other values); reset, unbound.
     sqlite3_stmt *SearchStatement(const QString &ASQL);
@@ -324,6 +345,12 @@ private:
     bool FSearchIndex = false; // the index is there on this connection
     sqlite3_stmt *FSearchStmt = nullptr;
     QString FSearchStmtSQL;
+    bool FParallelSearch = true;
+    int FLastSearchParts = 0;
+    // The file the connection opened (device and inode), so a reader never opens another
+    // file put in its place; unset for a database that is not a file.
+    std::optional<std::pair<uint64_t, uint64_t>> FDBFileId;
+    std::unique_ptr<vc::TSearchReaders> FSearchReaders;
     int FTxDepth = 0;
 
     QTimer *tmrPing = nullptr;
@@ -362,5 +389,11 @@ QString MySQLConnectOptions(const QString &AHost, const QString &ACAFile);
 // part way by raising EDatabaseError; unset in normal use.
 using TMigrationHook = std::function<void(int AFromVersion, int AStatement)>;
 void SetMigrationHook(TMigrationHook AHook);
+
+// Called on a reading thread before (ARead false) and after (ARead true) it reads part APart
+// (from 0) of a search read in parts. Tests use it to hold a part back while the database
+// changes; unset in normal use.
+using TSearchPartHook = std::function<void(int APart, bool ARead)>;
+void SetSearchPartHook(TSearchPartHook AHook);
 
 } // namespace vc
