@@ -141,12 +141,14 @@ protected:
         for (TVolumeSlider *s : sliders)
             s->DoAdvanceSlider();
         Pump();
-        for (size_t i = 0; i < sliders.size(); ++i)
-            if (ramping[i] && !sliders[i]->Active())
+        for (size_t i = 0; i < sliders.size(); ++i) {
+            if (ramping[i] && !sliders[i]->Active()) {
                 EXPECT_TRUE(vctest::waitUntil([&] {
                     Pump();
                     return Delivered[i] == sliders[i]->Position();
                 })) << "the end of a ramp never reached the window";
+            }
+        }
     }
     // A user of the real users module without the playback right, logged in.
     void LoginWithoutPlayback()
