@@ -878,9 +878,10 @@ void TdmSQLite::SetupSQLiteConnection()
             Info(QStringLiteral("Journal mode is %1, not WAL").arg(q.value(0).toString()));
     }
     ExecSQL(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    // No memory-mapped reads: an I/O error on a mapped page ends the process (SIGBUS)
-    // instead of failing the query, and the track database is shared with other programs.
     ExecSQL(QStringLiteral("PRAGMA locking_mode=NORMAL"));
+    // No memory-mapped reads (mmap_size stays 0): an I/O error on a mapped page ends the
+    // process (SIGBUS) instead of failing the query, and the track database is shared with
+    // other programs.
     FLikeInstalled = FSQLiteIgnoreAccents;
     // A database in memory or a temporary one has no file name: nothing else can read it.
     const char *file = sqlite3_db_filename(h, "main");
