@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -77,6 +78,13 @@ int OpenDescriptors(const QString &AFile)
 class DbParallelSearchTest : public DbLibraryFixture
 {
 protected:
+    void SetUp() override
+    {
+        // A machine with one processor never reads a search in parts.
+        if (QThread::idealThreadCount() < 2)
+            GTEST_SKIP() << "one processor";
+        DbLibraryFixture::SetUp();
+    }
     void AddTracks() override
     {
         ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Other"), FOtherLib));
