@@ -183,12 +183,14 @@ TEST_F(Playout, HoursOfShortTracksRunWithBoundedEnginesAndMemoryAndNoMissedTrans
     }
     EXPECT_EQ(silentWindows, 0) << "dead air";
     EXPECT_LE(longestRun, 1) << "zero samples beyond a zero crossing";
-    // Every transition: the next file in turn, one mix interval (plus at most a block) on.
+    // Every transition: the next file in turn, one mix interval on, give or take a block
+    // (each start is seen up to a block after its mix point, so the one before may have
+    // been seen late).
     ASSERT_GT(Starts.size(), 1u);
     for (size_t i = 1; i < Starts.size(); ++i) {
         ASSERT_EQ(Starts[i].second, files[int(i % 3)]) << i;
         const int64_t d = Starts[i].first - Starts[i - 1].first;
-        ASSERT_GE(d, spacing) << i;
+        ASSERT_GE(d, spacing - Block) << i;
         ASSERT_LE(d, spacing + Block) << i;
     }
     EXPECT_LT(span - Starts.back().first, spacing + Block) << "transitions stopped";
