@@ -48,6 +48,9 @@ QString FieldAsText(const QVariant &V);
 // The native handle of an open QSQLITE connection; nullptr for any other.
 sqlite3 *NativeSQLiteHandle(const QSqlDatabase &ADB);
 
+// A column's value as the Qt driver gives it (NULL, whole number, double, blob, text).
+QVariant ColumnValue(sqlite3_stmt *AStmt, int AColumn);
+
 // Adds a search's answer row (track id, path, playing length, as the Qt driver gives them)
 // to AList, and its length to ATotal where it is a whole number or a text that is one.
 void AddSearchRow(QList<TLibraryTrack> &AList, int64_t &ATotal, const QVariant &AId, const QVariant &AFileName,

@@ -265,32 +265,12 @@ QString Phrase(const QString &AColumns, const QString &AText)
     return QStringLiteral("{%1} : \"%2\"").arg(AColumns, quoted);
 }
 
-// A column's value as the Qt driver gives it (NULL, whole number, double, blob, text).
-QVariant NativeValue(sqlite3_stmt *AStmt, int AColumn);
-
 QString NativeText(sqlite3_stmt *AStmt, int AColumn)
 {
     const void *p = sqlite3_column_text16(AStmt, AColumn);
     if (!p)
         return QString();
     return QString(static_cast<const QChar *>(p), sqlite3_column_bytes16(AStmt, AColumn) / int(sizeof(QChar)));
-}
-
-QVariant NativeValue(sqlite3_stmt *AStmt, int AColumn)
-{
-    switch (sqlite3_column_type(AStmt, AColumn)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_INTEGER:
-        return qlonglong(sqlite3_column_int64(AStmt, AColumn));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(AStmt, AColumn);
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(AStmt, AColumn)),
-                          sqlite3_column_bytes(AStmt, AColumn));
-    default:
-        return NativeText(AStmt, AColumn);
-    }
 }
 
 // The sorted pages: the orders kept, each with its key columns and index.
@@ -555,8 +535,8 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
                               && sqlite3_column_int64(st, rowidColumn) == -1;
         bool same = !leftOver && sqlite3_column_type(st, rowidColumn) != SQLITE_NULL;
         // The raw artist and title before any of it is read as text (reading converts it).
-        const QByteArray artistKey = vc::NoCaseAccKey(NativeValue(st, 1));
-        const QByteArray titleKey = vc::NoCaseAccKey(NativeValue(st, 2));
+        const QByteArray artistKey = vc::NoCaseAccKey(vc::ColumnValue(st, 1));
+        const QByteArray titleKey = vc::NoCaseAccKey(vc::ColumnValue(st, 2));
         if (same) {
             TRaw raw;
             for (int i = 0; i <= TextCount; ++i)
@@ -570,7 +550,7 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
             // The order keys (from the raw artist and title: a blob or a number keys apart).
             constexpr int keyColumn = rowidColumn + TextCount + 2;
             auto keyIs = [&](int AColumn, const QByteArray &AKey) {
-                return sqlite3_column_type(st, AColumn) == SQLITE_BLOB && NativeValue(st, AColumn).toByteArray() == AKey;
+                return sqlite3_column_type(st, AColumn) == SQLITE_BLOB && vc::ColumnValue(st, AColumn).toByteArray() == AKey;
             };
             same = same && (!orderKept
                             || (sqlite3_column_type(st, keyColumn) != SQLITE_NULL
@@ -633,20 +613,16 @@ void TdmSQLite::PrepareSearchIndex()
         ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_tags_track ON tracksearch_tags (track_id)"));
         // The tag rows' copies came later, with triggers that note changes of what they copy:
         // where they are new, the triggers are made again and every track is folded again.
+        const bool hasCopies = ColumnExists(QStringLiteral("tracksearch_tags"), QStringLiteral("length"));
         const bool tagRowsAdded =
-            ScalarInt(QStringLiteral("SELECT count(*) FROM pragma_table_info('tracksearch_tags') WHERE name = 'length'"),
-                      {}, 0)
-                == 0
+            !hasCopies
             || ScalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND ((name = "
                                         "'tracksearch_tracks_upd' AND sql LIKE '%cueout%') OR (name = "
                                         "'tracksearch_taginfo_upd' AND sql LIKE '%length%'))"),
                          {}, 0)
                    < 2;
         if (tagRowsAdded) {
-            if (ScalarInt(QStringLiteral("SELECT count(*) FROM pragma_table_info('tracksearch_tags') WHERE name = "
-                                         "'length'"),
-                          {}, 0)
-                == 0)
+            if (!hasCopies)
                 for (const QString &c : QString::fromLatin1(TagRowColumns).split(QStringLiteral(", ")))
                     ExecSQL(QStringLiteral("ALTER TABLE tracksearch_tags ADD COLUMN %1").arg(c));
             ExecSQL(QStringLiteral("DROP TRIGGER IF EXISTS tracksearch_tracks_upd"));
@@ -681,13 +657,11 @@ void TdmSQLite::PrepareSearchIndex()
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_order"));
         }
-        if (created || missedChanges) {
+        if (missedChanges && !created) {
             // Tracks gone meanwhile are in neither list; their rows go with a full build.
-            if (!created) {
-                ExecSQL(QStringLiteral("DELETE FROM tracksearch"));
-                ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
-                ExecSQL(QStringLiteral("DELETE FROM tracksearch_order"));
-            }
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch"));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_order"));
         }
         if (created || missedChanges || orderCreated || tagRowsAdded)
             ExecSQL(QStringLiteral("INSERT OR IGNORE INTO tracksearch_queue (track_id) %1")
@@ -930,6 +904,8 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
             }
             delTags.bindValue(0, id);
             Run(delTags);
+            delOrder.bindValue(0, id);
+            Run(delOrder);
             if (r.Exists) {
                 if (!textsKept) {
                     ins.bindValue(0, id);
@@ -944,15 +920,10 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                         insTag.bindValue(2 + i, r.Copies[size_t(i)]);
                     Run(insTag);
                 }
-                delOrder.bindValue(0, id);
-                Run(delOrder);
                 insOrder.bindValue(0, id);
                 insOrder.bindValue(1, r.ArtistKey);
                 insOrder.bindValue(2, r.TitleKey);
                 Run(insOrder);
-            } else {
-                delOrder.bindValue(0, id);
-                Run(delOrder);
             }
         }
         // The batch was the lowest ids waiting.

@@ -158,8 +158,6 @@ sqlite3 *NativeSQLiteHandle(const QSqlDatabase &ADB)
     return *static_cast<sqlite3 *const *>(v.constData());
 }
 
-namespace {
-
 QVariant ColumnValue(sqlite3_stmt *AStmt, int AColumn)
 {
     switch (sqlite3_column_type(AStmt, AColumn)) {
@@ -179,6 +177,8 @@ QVariant ColumnValue(sqlite3_stmt *AStmt, int AColumn)
     }
     }
 }
+
+namespace {
 
 // Whether the database keeps its texts as UTF-8 (one made as UTF-16 is read as UTF-16).
 bool TextIsUtf8(sqlite3 *ADB)
