@@ -161,16 +161,21 @@ private:
     QVarLengthArray<QChar, 4> Prefixes;
 };
 
+template <class M> QList<QString> NamesOf(const QList<M> &AMacros)
+{
+    QList<QString> r;
+    r.reserve(AMacros.size());
+    for (const M &m : AMacros)
+        r.append(m.Name);
+    return r;
+}
+
 // Replaces every macro of the table in the format parts, longest name first.
 void ExpandParts(Parts &AParts, QList<Macro> &AMacros, Qt::CaseSensitivity ACase)
 {
     if (AMacros.isEmpty())
         return;
-    QList<QString> names;
-    names.reserve(AMacros.size());
-    for (const Macro &m : AMacros)
-        names.append(m.Name);
-    const MacroScanner scanner(std::move(names));
+    const MacroScanner scanner(NamesOf(AMacros));
     Parts out;
     for (const Part &p : AParts) {
         if (p.Value) {
@@ -439,14 +444,6 @@ const QList<DateMacro> &DateMacros()
     return GMacros;
 }
 
-template <class M> QList<QString> NamesOf(const QList<M> &AMacros)
-{
-    QList<QString> r;
-    for (const M &m : AMacros)
-        r.append(m.Name);
-    return r;
-}
-
 // The scanners of the two tables, made once: a playlist makes a title plan for every insert.
 const MacroScanner &TagScanner()
 {
@@ -685,7 +682,7 @@ struct TTrackTitleFormatter::TPlan
 };
 
 TTrackTitleFormatter::TTrackTitleFormatter(const QDateTime &ANow)
-    : FNow(ANow), FPlan(std::make_unique<TPlan>(ProfileTitleFormat(), ANow))
+    : FPlan(std::make_unique<TPlan>(ProfileTitleFormat(), ANow))
 {
 }
 
@@ -693,7 +690,7 @@ TTrackTitleFormatter::~TTrackTitleFormatter() = default;
 
 QString TTrackTitleFormatter::Title(const TPlaylistEntry &AEntry) const
 {
-    return FormatTitle(AEntry, true, false, FNow, [this](const TPlaylistEntry &e, const QString &AArtist,
+    return FormatTitle(AEntry, true, false, FPlan->Now, [this](const TPlaylistEntry &e, const QString &AArtist,
                                                           const QString &ATitle) { return FPlan->Expand(e, AArtist, ATitle); });
 }
 

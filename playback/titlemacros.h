@@ -77,7 +77,6 @@ public:
 
 private:
     struct TPlan;
-    const QDateTime FNow;
     std::unique_ptr<TPlan> FPlan;
 };
 // "h:mm:ss" with hours, else "mm:ss"; "––:––" for 0 or less.

@@ -130,7 +130,7 @@ TPlaylistFr::~TPlaylistFr()
     OnDestroying(this);
     FLinks.clear();
     if (FModel)
-        FModel->Detach();
+        FModel->SetPlaylist(nullptr);
     // The playlist goes before the frame leaves the list of open frames.
     std::unique_ptr<TPlaylist> pl = std::move(FPlaylist);
     pl.reset();
@@ -295,7 +295,7 @@ void TPlaylistFr::EnterCoreMode()
     edSearch = nullptr;
     btSearchDown = btSearchUp = btStopSearch = nullptr;
     lbPlaylistSearch = nullptr;
-    FModel->Detach();
+    FModel->SetPlaylist(nullptr); // the frame gave up its view
 }
 
 void TPlaylistFr::PlaylistChanged()

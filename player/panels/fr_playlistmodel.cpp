@@ -453,14 +453,6 @@ TPlaylistItem *TPlaylistModel::Item(int ARow) const
                                                                                 : nullptr;
 }
 
-void TPlaylistModel::Detach()
-{
-    beginResetModel();
-    FPlaylist = nullptr;
-    FRows = 0;
-    endResetModel();
-}
-
 void TPlaylistModel::SetPlaylist(TPlaylist *APlaylist)
 {
     beginResetModel();

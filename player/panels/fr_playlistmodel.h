@@ -57,9 +57,7 @@ public:
     void SetPlayback(TPlayback *APlayback) { FPlayback = APlayback; }
     TPlayback *Playback() const { return FPlayback; }
     TPlaylistItem *Item(int ARow) const;
-    // Forgets the playlist: the model then has no rows (the frame gave up its view).
-    void Detach();
-    // Shows another playlist (all rows anew).
+    // Shows another playlist (all rows anew); none forgets it and leaves no rows.
     void SetPlaylist(TPlaylist *APlaylist);
 
     // Captions by column index (translated and custom field names).
