@@ -1,6 +1,8 @@
 // The main window's tool bar: its groups, their View items and the edit actions behind the
 // clipboard buttons.
 #include "player/mainwindow/vc_toolbar.h"
+
+#include "player/mainwindow/fr_playbackqueue.h"
 #include "audio/funcs_bass.h"
 #include "core/entrykinds.h"
 #include "core/profile.h"
@@ -42,24 +44,13 @@ TToolbarMetrics ToolbarMetrics(int AIconScalePercent, int ADpi)
     return m;
 }
 
-QString JingleDurationText(int64_t AMs)
-{
-    if (AMs <= 0)
-        return QStringLiteral("\u2013\u2013:\u2013\u2013");
-    const int64_t s = AMs / 1000;
-    const auto two = [](int64_t N) { return QStringLiteral("%1").arg(N, 2, 10, QLatin1Char('0')); };
-    if (s >= 3600)
-        return QString::number(s / 3600) + u':' + two(s / 60 % 60) + u':' + two(s % 60);
-    return two(s / 60) + u':' + two(s % 60);
-}
-
 QString JingleHint(const QString &AFormat, const QString &ASlot, int64_t ADurationMs)
 {
     if (ASlot.isEmpty())
         return {};
     QString hint = AFormat;
     return hint.replace(QLatin1String("%s"), ExtractFileNameNoExt(ASlot, false) + QStringLiteral(" (") +
-                                                 JingleDurationText(ADurationMs) + u')');
+                                                 QueueDurationText(ADurationMs) + u')');
 }
 
 } // namespace vc

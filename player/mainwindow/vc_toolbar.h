@@ -17,11 +17,9 @@ struct TToolbarMetrics
 };
 TToolbarMetrics ToolbarMetrics(int AIconScalePercent, int ADpi);
 
-// A jingle's length as its button shows it: "%d:%.2d:%.2d" from one hour on, else
-// "%.2d:%.2d" (whole seconds); "––:––" when the length is 0 or less.
-QString JingleDurationText(int64_t AMs);
 // A jingle button's hint: empty for an empty slot, else AFormat (with "%s") given the file's
-// name without folder and extension, " (", the length, ")".
+// name without folder and extension, " (", the length as the queue shows lengths
+// (QueueDurationText), ")".
 QString JingleHint(const QString &AFormat, const QString &ASlot, int64_t ADurationMs);
 
 } // namespace vc

@@ -7,6 +7,7 @@
 #include "playback/playlist.h"
 #include "playback/playlistitem.h"
 #include "playback/tests/playout_fixture.h"
+#include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/player_composition.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_language.h"
@@ -350,7 +351,7 @@ TEST(ToolbarRules, JingleLengths)
         {36000000, u"10:00:00"}, {0, u"\u2013\u2013:\u2013\u2013"}, {-5, u"\u2013\u2013:\u2013\u2013"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(vc::JingleDurationText(c.Ms), QString::fromUtf16(c.Text)) << c.Ms;
+        EXPECT_EQ(vc::QueueDurationText(c.Ms), QString::fromUtf16(c.Text)) << c.Ms;
     EXPECT_EQ(vc::JingleHint(QStringLiteral("Jingle: %s"), QStringLiteral("/j/Top of hour.mp3"), 3725000),
               QStringLiteral("Jingle: Top of hour (1:02:05)"));
     EXPECT_TRUE(vc::JingleHint(QStringLiteral("Jingle: %s"), QString(), 1000).isEmpty());
