@@ -50,8 +50,6 @@ void FillGradient(QImage &AImage, int AX, int AY, int AW, int AH, int ARectTop, 
     }
 }
 
-QColor Opaque(TColor AColor) { return vc::TColorToQColor(ColorToRGB(AColor)); }
-
 // A 1-pixel outline around the pixels AX .. AX + AW and AY .. AY + AH (both ends included).
 void Outline(QPainter &APainter, int AX, int AY, int AW, int AH, const QColor &AColor)
 {
@@ -204,13 +202,13 @@ QImage TSuLevelGraph2::Render()
 {
     const int W = width(), H = height();
     QImage img(std::max(W, 1), std::max(H, 1), QImage::Format_ARGB32);
-    img.fill(Opaque(FBackColor));
+    img.fill(vc::TColorToQColor(FBackColor));
     const TGeometry g = Geometry();
     const int m = g.Margin, h = g.BarHeight, w = g.BarWidth;
     const int range = FBottom_dB - FMax_dB;
     {
         QPainter p(&img);
-        Outline(p, 0, 0, W - ScaleByDPI(1), H - ScaleByDPI(1), Opaque(FFrameColor));
+        Outline(p, 0, 0, W - ScaleByDPI(1), H - ScaleByDPI(1), vc::TColorToQColor(FFrameColor));
     }
     if (h <= 0 || w <= 0)
         return img; // too small for bars
@@ -239,7 +237,7 @@ QImage TSuLevelGraph2::Render()
     channel(FRightLev, FFRL, g.RightX);
 
     QPainter p(&img);
-    const QColor levelFrame = Opaque(FLevelFrameColor);
+    const QColor levelFrame = vc::TColorToQColor(FLevelFrameColor);
     if (!FSmoothLevel) {
         const int pitch = 1 + g.Gap;
         const int n = int(std::lround(double(h) / pitch));
@@ -261,7 +259,7 @@ QImage TSuLevelGraph2::Render()
     f.setUnderline(false);
     f.setStrikeOut(false);
     p.setFont(f);
-    p.setPen(Opaque(FFontColor));
+    p.setPen(vc::TColorToQColor(FFontColor));
     const int boxX = m + w - ScaleByDPI(4);
     const int boxW = W - 2 * (m + w) + ScaleByDPI(8);
     for (const TScaleMark &mk : ScaleMarks())

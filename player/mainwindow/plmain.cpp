@@ -1000,8 +1000,6 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
     if (Panel1) {
         if (p->NowPlayingViewStyle == 0 || p->NowPlayingViewStyle == 1)
             UpdateCountersHeight();
-        // The top panel follows its row's height; its bar lies right below the row.
-        LayoutTopPanel();
         ApplyFrameColors();
         // The bar takes the splitters' colour and thickness; the clock bar its own colours.
         SetPaletteColour(pnTopSplitter, QPalette::Window, StoredColour(p->SplitterColor));
@@ -1098,12 +1096,7 @@ void TForm1::ApplyTopPanelStyle(bool AForce)
     if (Panel1) {
         Panel1->setVisible(s.PanelShown);
         pnTopSplitter->setVisible(s.PanelShown);
-        FTopGeometry.BarHeight = s.BarHeight;
-        FTopGeometry.BarTop = s.BarTop;
-        FTopGeometry.CaptionTop = s.CaptionTop;
-        FTopGeometry.ClockTop = s.ClockTop;
-        FTopGeometry.HourTop = s.HourTop;
-        FTopGeometry.RemainingOffset = s.RemainingOffset;
+        FTopGeometry.TakeStyle(s);
         if (s.PanelHeight >= 0)
             FTopGeometry.PanelHeight = s.PanelHeight;
         if (s.SizeFromCounters)

@@ -53,6 +53,8 @@ class TUpdateChecker;
 class TMainLayout;
 class TRetiredPlaylists;
 class TSchedulerFr;
+struct TTransportButtons;
+struct TTopPanelStyle;
 }
 
 namespace vc {
@@ -317,6 +319,8 @@ public:
     {
         int BarHeight = 0, BarTop = 0, CaptionTop = -1, ClockTop = 0, HourTop = 0, RemainingOffset = 0;
         int PanelHeight = 0, CounterHeight = 0;
+        // The bars' and labels' places of a top-panel style (the heights stay).
+        void TakeStyle(const vc::TTopPanelStyle &AStyle);
     };
     TTopGeometry FTopGeometry;
     // The window width the row was last sized for (-1: the next sizing runs whatever the
@@ -327,6 +331,7 @@ public:
     void AutoSizeNowPlayingPanels();
     // A moved splitter of the row: the bars' shares into the profile.
     void StoreNowPlayingProportions();
+    void UpdateNowPlayingNarrow();
     // The row's and the counters' heights from the counters font (full and large styles).
     void UpdateCountersHeight();
     // Places the row, its bar, the clock panel, the panes and the logo.
@@ -442,6 +447,8 @@ public:
     // The band the transport buttons sit in: a skin places them, else they stand in a row.
     QWidget *pnTransport = nullptr;
     void ArrangeTransportButtons();
+    // The nine buttons the skin places.
+    vc::TTransportButtons TransportButtons() const;
     // The separator beside the monitor button, shown exactly while that button is.
     QFrame *tbSettingsSep = nullptr;
     // "Add line input..." of the Playlist menu, offered while a line input is configured

@@ -214,8 +214,9 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     // The form's sizes until a style applies: the full style's bars in an 89-pixel row.
     {
         const vc::TTopPanelStyle s = vc::TopPanelStyle(0, Ini().IntroCountdownFont, logicalDpiX());
-        FTopGeometry = {s.BarHeight, s.BarTop, s.CaptionTop, s.ClockTop, s.HourTop, s.RemainingOffset,
-                        vc::ScaleByDPI(89, logicalDpiX()), QFontMetrics(EdToEnd->font()).height()};
+        FTopGeometry.TakeStyle(s);
+        FTopGeometry.PanelHeight = vc::ScaleByDPI(89, logicalDpiX());
+        FTopGeometry.CounterHeight = QFontMetrics(EdToEnd->font()).height();
     }
     Panel15->SetWidths(vc::ScaleByDPI(194, logicalDpiX()), vc::ScaleByDPI(192, logicalDpiX()));
     // Over the whole width, under the tool bar.
@@ -753,6 +754,22 @@ void TForm1::AutoSizeNowPlayingPanels()
     const vc::TNowPlayingWidths w =
         vc::NowPlayingWidths(Panel15->FreeWidth(), share(Prof().NPPanelProp0), share(Prof().NPPanelProp1));
     Panel15->SetWidths(w.LastTrack, w.NextTrack);
+    UpdateNowPlayingNarrow();
+}
+
+// Below 120 pixels the now-playing pane has no room for edToEnd2.
+void TForm1::TTopGeometry::TakeStyle(const vc::TTopPanelStyle &AStyle)
+{
+    BarHeight = AStyle.BarHeight;
+    BarTop = AStyle.BarTop;
+    CaptionTop = AStyle.CaptionTop;
+    ClockTop = AStyle.ClockTop;
+    HourTop = AStyle.HourTop;
+    RemainingOffset = AStyle.RemainingOffset;
+}
+
+void TForm1::UpdateNowPlayingNarrow()
+{
     FNowPlayingNarrow = pnNowPlaying->width() < 120;
     edToEnd2->setVisible(!FNowPlayingNarrow && ViewShowsCounters());
 }
@@ -765,8 +782,7 @@ void TForm1::StoreNowPlayingProportions()
         return;
     std::tie(p->NPPanelProp0, p->NPPanelProp1) =
         vc::NowPlayingProportions(Panel15->FreeWidth(), lbLastPlayed->width(), lNextTrack->width());
-    FNowPlayingNarrow = pnNowPlaying->width() < 120;
-    edToEnd2->setVisible(!FNowPlayingNarrow && ViewShowsCounters());
+    UpdateNowPlayingNarrow();
     MarkProfileChanged();
 }
 
@@ -787,7 +803,7 @@ void TForm1::ApplyClockBarColors()
     const TProfileStd &p = Prof();
     const TColor bg = vc::ClockBarBackground(p.WindowColor);
     QPalette pal = NowPlayingBar1->palette();
-    pal.setColor(QPalette::Window, vc::TColorToQColor(ColorToRGB(bg)));
+    pal.setColor(QPalette::Window, vc::TColorToQColor(bg));
     NowPlayingBar1->setPalette(pal);
     NowPlayingBar1->SetFrameColor(vc::ClockBarFrame(p.WindowColor, p.FrameColor));
 }

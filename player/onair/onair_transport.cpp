@@ -93,11 +93,11 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
         connect(b, &QWidget::customContextMenuRequested, this, [this, b] { btBreakMouseUp(b, Qt::RightButton); });
     }
     btBreak->setText(QString());
-    int tallest = 0;
     for (QToolButton *b : {btRepeat, btBreak, btShuffle, btRepeatList}) {
         b->setParent(pnTransport);
         b->show();
     }
+    int tallest = 0;
     for (QToolButton *b : pnTransport->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
         tallest = std::max(tallest, b->sizeHint().height());
     pnTransport->setMinimumHeight(tallest);

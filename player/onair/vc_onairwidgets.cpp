@@ -56,7 +56,7 @@ void TOnAirBar::UpdateShadow()
         e->setOffset(1, 1);
         FLabel->setGraphicsEffect(e);
     }
-    QColor c = TColorToQColor(ColorToRGB(FShadowColor));
+    QColor c = TColorToQColor(FShadowColor);
     c.setAlpha(FShadowAlpha);
     e->setColor(c);
 }
@@ -379,7 +379,7 @@ bool TFrameOutline::eventFilter(QObject *AObj, QEvent *AEvent)
 void TFrameOutline::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setPen(TColorToQColor(ColorToRGB(FColor)));
+    p.setPen(TColorToQColor(FColor));
     // The last row and column of the panel (a drawn rectangle covers one pixel more).
     if (FBottomOnly)
         p.drawLine(rect().bottomLeft(), rect().bottomRight());

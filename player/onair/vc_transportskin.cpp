@@ -112,8 +112,7 @@ void ApplyTransportSkin(TButtonStyleLoader &ALoader, const TTransportButtons &AB
 
 bool SkinPlaced(const TTransportButtons &AButtons)
 {
-    for (QToolButton *b : {AButtons.Break, AButtons.Shuffle, AButtons.PrevTrack, AButtons.Pause, AButtons.Play,
-                           AButtons.Stop, AButtons.Next, AButtons.Repeat, AButtons.RepeatList})
+    for (QToolButton *b : AButtons.All())
         if (b && b->property(GPlacedName).toBool())
             return true;
     return false;
@@ -132,17 +131,14 @@ std::function<void(TButtonStyleLoader &)> &AuxButtonStylesHook()
 void TForm1::LoadButtonStyles(bool AlignOnly)
 {
     VC_ASSERT_MAIN_THREAD();
-    if (!SpeedButton2 || !btBreak)
+    if (!pnTransport || !btBreak)
         return;
-    QWidget *row = SpeedButton2->parentWidget();
     TButtonStyleLoader L;
     L.Init();
     const int dpi = logicalDpiX();
     const int margin = vc::ScaleByDPI(9, dpi);
-    const int right = MicBtn && MicBtn->parentWidget() == row && MicBtn->isVisible() ? MicBtn->x() : row->width();
-    const QRect r(margin, 0, right - margin - margin, row->height());
-    const vc::TTransportButtons buttons{btBreak,      btShuffle,    btPrevTrack, SpeedButton3, SpeedButton2,
-                                        SpeedButton4, SpeedButton8, btRepeat,    btRepeatList};
+    const QRect r(margin, 0, pnTransport->width() - margin - margin, pnTransport->height());
+    const vc::TTransportButtons buttons = TransportButtons();
     vc::ApplyTransportSkin(L, buttons, r, margin, vc::ScaleByDPI(18, dpi), AlignOnly);
     if (!vc::SkinPlaced(buttons)) {
         ArrangeTransportButtons();
@@ -150,14 +146,18 @@ void TForm1::LoadButtonStyles(bool AlignOnly)
     }
     // The band grows to the tallest picture and the row is laid out again in it.
     int tallest = 0;
-    for (QToolButton *b : {btBreak, btShuffle, btPrevTrack, SpeedButton3, SpeedButton2, SpeedButton4, SpeedButton8,
-                           btRepeat, btRepeatList})
+    for (QToolButton *b : buttons.All())
         tallest = std::max(tallest, b->height());
-    if (row == pnTransport && tallest > row->height()) {
-        row->setMinimumHeight(tallest);
-        row->resize(row->width(), tallest);
+    if (tallest > pnTransport->height()) {
+        pnTransport->setMinimumHeight(tallest);
+        pnTransport->resize(pnTransport->width(), tallest);
         LoadButtonStyles(true);
     }
+}
+
+vc::TTransportButtons TForm1::TransportButtons() const
+{
+    return {btBreak, btShuffle, btPrevTrack, SpeedButton3, SpeedButton2, SpeedButton4, SpeedButton8, btRepeat, btRepeatList};
 }
 
 // Without a skin the buttons stand in one row at their own sizes: the transport commands,
@@ -166,9 +166,7 @@ void TForm1::ArrangeTransportButtons()
 {
     if (!pnTransport)
         return;
-    const vc::TTransportButtons buttons{btBreak,      btShuffle,    btPrevTrack, SpeedButton3, SpeedButton2,
-                                        SpeedButton4, SpeedButton8, btRepeat,    btRepeatList};
-    if (vc::SkinPlaced(buttons)) {
+    if (vc::SkinPlaced(TransportButtons())) {
         // Skinned: the playback-align timer centres them again in the new band.
         tmrPlaybackAlign.start();
         return;

@@ -5,6 +5,7 @@
 // then copied to the tool button. Main thread only.
 #include <QRect>
 
+#include <array>
 #include <functional>
 
 class QToolButton;
@@ -17,6 +18,8 @@ struct TTransportButtons
 {
     QToolButton *Break = nullptr, *Shuffle = nullptr, *PrevTrack = nullptr, *Pause = nullptr, *Play = nullptr,
                 *Stop = nullptr, *Next = nullptr, *Repeat = nullptr, *RepeatList = nullptr;
+
+    std::array<QToolButton *, 9> All() const { return {Break, Shuffle, PrevTrack, Pause, Play, Stop, Next, Repeat, RepeatList}; }
 };
 
 // The hidden picture holder of AButton, made on first use.
