@@ -81,7 +81,6 @@ public:
     const QString &Hash() const { return FHash; }
     // Copies the slot's settings again (an input bound; main thread).
     void RefreshSlot();
-    const TInputSlotSettings &Slot() const { return FSlot; }
 
     virtual uint32_t GetNewChan(TSuInput *S, uint32_t Flags, bool Dummy) = 0;
     virtual void StopChan(uint32_t C, bool DelOnly) = 0;

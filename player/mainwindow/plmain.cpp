@@ -43,6 +43,7 @@
 #include "player/mainwindow/vc_language.h"
 #include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
+#include "player/panels/fr_playlist.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
@@ -1508,7 +1509,7 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     case WM_APP + 0x85:
         UpdateTrackFromCuebench();
         return 0;
-    case WM_APP + 0xC9:
+    case WM_FILE_RENAMED:
         // A playlist renamed a file: the track information re-reads it shortly.
         tmrUpdateTagInfo.start();
         return 0;

@@ -320,15 +320,6 @@ void TNowPlayingRow::EndMove()
     OnMoved();
 }
 
-bool TNowPlayingRow::MoveSplitter(int AIndex, int ADelta)
-{
-    if (!BeginMove(AIndex))
-        return false;
-    MoveTo(ADelta);
-    EndMove();
-    return true;
-}
-
 // ---- frame lines -----------------------------------------------------------------------------
 
 namespace {

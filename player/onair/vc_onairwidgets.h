@@ -160,8 +160,6 @@ public:
     bool BeginMove(int AIndex);
     void MoveTo(int ADelta);
     void EndMove();
-    // One whole drag by ADelta pixels.
-    bool MoveSplitter(int AIndex, int ADelta);
 
 protected:
     void resizeEvent(QResizeEvent *AEvent) override;
