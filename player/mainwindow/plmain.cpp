@@ -43,6 +43,7 @@
 #include "player/mainwindow/vc_language.h"
 #include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
+#include "player/broadcast/broadcast_stats.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/dm_player.h"
@@ -206,6 +207,10 @@ TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent),
 
 TForm1::~TForm1()
 {
+    // Without the program's shutdown (a window made for a test): no output outlives it.
+    if (FBroadcaster)
+        FBroadcaster->Shutdown();
+    FBroadcaster.reset();
     vc::StopVisUpdate();
     vc::VisValues().WindowAttached = false;
     // The scheduler panel leaves the scheduler state before the window's parts go.
@@ -386,11 +391,26 @@ void TForm1::FormShow()
     TranslateWindow();
     BuildLanguageMenu();
     WriteStartupLog(QStringLiteral("Broadcast reader"));
+    // The one set of stream outputs; from here the text commands and the remote API reach
+    // them. Their source is the main mix or a line input.
+    FBroadcaster = std::make_unique<vc::TBroadcaster>();
+    FBroadcaster->SetAudio(Audio, [] {
+        const TPlayerIni *pl = PlayerIni();
+        return pl ? pl->BroadcastSource : 0;
+    });
+    FBroadcaster->UpdateEncoderSource();
     // Shown: the server runs when enabled, before the autorun file's commands may switch it.
     vc::InstallRemoteWiring(FDm);
     vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
     const QStringList args = QCoreApplication::arguments();
     RunCommandLineVerb(args.value(1), args.value(2));
+    // No output starts here: FinishInit starts those that were on. A locally muted
+    // microphone is not in the main mix, so each output takes it separately.
+    FBroadcaster->InitBroadcast(
+        PlayerIni(), [](const QString &S) { ReportPlaybackError(S); }, AppDir(), UsrDir(), [] {
+            const TSystemIni *sys = SystemIni();
+            return sys && sys->MicLocalMute;
+        });
     Initialized = true;
     StartOnAir();
     WriteStartupLog(QStringLiteral("Init 2 finish"));
@@ -430,6 +450,8 @@ void TForm1::FinishInit()
     FinishInitDone = true;
     WriteStartupLog(QStringLiteral("Watchdog"));
     StartWatchdog();
+    if (TPlayerIni *pl = PlayerIni())
+        vc::StartStatsReader(pl);
     WriteStartupLog(QStringLiteral("Autorun"));
     FDm.ProcessAutoexecFile([this] { ResumeAfterRestart(); });
     WriteStartupLog(QStringLiteral("Encoders"));
@@ -1451,6 +1473,7 @@ void TForm1::Shutdown()
     // The stream outputs stop (waiting at most 15 s for them) before the guard goes.
     if (vc::TBroadcaster *b = vc::TBroadcaster::Instance())
         b->Shutdown();
+    FBroadcaster.reset(); // before the audio engine its source belongs to
     TdmPlayer::KillWatchdogProcess();
     WatchdogTimer.stop();
     tmrSliders.stop();

@@ -45,6 +45,7 @@ class TZoneFrm;
 class QAction;
 class QKeyEvent;
 namespace vc {
+class TBroadcaster;
 class TOnAirBar;
 class TNowPlayingRow;
 class TPlaylistZone;
@@ -662,6 +663,8 @@ private:
     std::unique_ptr<vc::TRetiredPlaylists> FRetired;
     std::unique_ptr<vc::TMainLayout> FLayout;
     std::unique_ptr<TZoneFrm> FZoneFrm;
+    // The stream outputs, made when the window is shown; gone before the audio engine.
+    std::unique_ptr<vc::TBroadcaster> FBroadcaster;
     TPlaylist *PlayingPlaylist();
 };
 
