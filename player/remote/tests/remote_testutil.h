@@ -3,7 +3,6 @@
 // its event loop meanwhile (the server hands player work to it).
 #include "core/playerini.h"
 #include "player/remote/vc_remote.h"
-#include "testsupport/testutil.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -63,9 +62,20 @@ inline TReply Curl(const QString &AUrl, const QStringList &AExtra = {})
     return r;
 }
 
+// A port nobody listens on now (the system's pick), so parallel runs do not collide.
 inline int FreePort()
 {
-    return vctest::freePort();
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
 }
 
 // True when xmllint reads the document without complaint.
