@@ -175,7 +175,10 @@ public:
     // the previous events first) and the event editor opened on PendingEventCommand.
     static void SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
                                      std::function<void()> ANewEventEditor);
-    // The last closing of the program, once.
+    // The last closing of the program, once: the background work that reads through the
+    // audio engine (relay, measurements, preloads, DTMF detector) ends before the data
+    // module frees it; afterwards pending hand-overs are served while a track list is still
+    // locked (at most 2 s).
     void Shutdown();
 
     bool Initialized = false;
