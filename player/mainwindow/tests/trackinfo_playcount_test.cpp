@@ -48,6 +48,8 @@ class TrackInfoAndPlayCount : public mainwindowtest::WindowTest, public ::testin
 protected:
     void SetUp() override
     {
+        // An earlier window's shutdown in this process stopped the playlists' notices.
+        vc::SetPlaybackShutdown(false);
         WindowTest::SetUp();
         if (GetParam().Helper) {
             SetTagLibUseHelper(true);
