@@ -1,5 +1,6 @@
 // player: the station's on-air program.
 #include "core/datafolder.h"
+#include "core/gensettings.h"
 #include "core/settingsstartup.h"
 #include "core/startuplog.h"
 #include "data/tags_init.h"
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
     hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
     vc::SetSettingsStartupHooks(hooks);
     vc::StartSettingsModule(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    // The generator's settings and global categories, which presets and events name.
+    vc::InitGenSettings();
     vc::InstallWidgetPresenters();
 
     InstallStartupLog();
@@ -79,6 +82,7 @@ int main(int argc, char **argv)
     vc::InstallSchedulerWiring(*dm);
     vc::ComposePlayerLayers({Audio, MainPlayback});
     auto *form = new TForm1(*dm);
+    vc::ComposeMainWindow(*form);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTagLibrary(2, true);
@@ -96,6 +100,7 @@ int main(int argc, char **argv)
     vc::RemoveSchedulerWiring();
     dm->Destroy();
     DoneAdditionalInfoStorage();
+    vc::DoneGenSettings();
     ReleaseInstanceLock();
     return rc;
 }

@@ -8,21 +8,29 @@
 #include "controls/tagslist.h"
 #include "core/datafolder.h"
 #include "core/exception.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/sounddevices.h"
+#include "core/systemini.h"
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
 #include "data/tags_vctags.h"
 #include "playback/container_engine.h"
 #include "playback/playback.h"
+#include "playback/playbacksettings.h"
 #include "playback/playlistitem.h"
 #include "playback/teaser_upcoming.h"
 #include "player/broadcast/broadcast_services.h"
+#include "player/broadcast/broadcast_stats.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
+#include "player/mainwindow/vc_trackinsert.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_additem.h"
@@ -49,8 +57,90 @@
 
 namespace vc {
 
+namespace {
+
+// What the playlist code reads of the settings: the program's profile, player and system
+// settings as they stand at each read (a profile load replaces the profile); the defaults
+// while one is missing.
+class TPlayerPlaybackSettings : public IPlaybackSettings
+{
+public:
+    QString TitleFormat() const override
+    {
+        const TProfileStd *p = Profile();
+        return p ? p->TitleFormat : IPlaybackSettings::TitleFormat();
+    }
+    int WeatherUnit() const override
+    {
+        const TProfileStd *p = Profile();
+        return p ? p->WeatherUnit : IPlaybackSettings::WeatherUnit();
+    }
+    bool ForceClock24h() const override
+    {
+        const TProfileStd *p = Profile();
+        return p ? p->ForceClock24h : IPlaybackSettings::ForceClock24h();
+    }
+    bool HideStreamURL() const override
+    {
+        const TProfileStd *p = Profile();
+        return p ? p->HideStreamURL : IPlaybackSettings::HideStreamURL();
+    }
+    int32_t PlaylistBg() const override
+    {
+        const TProfileStd *p = Profile();
+        return p ? int32_t(p->PlaylistBg) : IPlaybackSettings::PlaylistBg();
+    }
+    const TFileTypesArray *FileTypes() const override
+    {
+        const TProfileStd *p = Profile();
+        return p ? p->GetFileTypes() : nullptr;
+    }
+    QString StrTimeAnnouncement() const override
+    {
+        const TPlayerIni *i = PlayerIni();
+        return i ? i->StrTimeAnnouncement : IPlaybackSettings::StrTimeAnnouncement();
+    }
+    QString StrTeaser() const override
+    {
+        const TPlayerIni *i = PlayerIni();
+        return i ? i->StrTeaser : IPlaybackSettings::StrTeaser();
+    }
+    QString StrStreamHideURL() const override
+    {
+        const TPlayerIni *i = PlayerIni();
+        return i ? i->StrStreamHideURL : IPlaybackSettings::StrStreamHideURL();
+    }
+    bool Preload() const override
+    {
+        const TPlayerIni *i = PlayerIni();
+        return i ? i->Preload : IPlaybackSettings::Preload();
+    }
+    int PreloadTime() const override
+    {
+        const TPlayerIni *i = PlayerIni();
+        return i ? i->PreloadTime : IPlaybackSettings::PreloadTime();
+    }
+    bool OutputDevice(int ASlot, int &AMethod, int &ADeviceIdx) const override
+    {
+        const TSystemIni *s = SystemIni();
+        if (!s || ASlot < 0 || ASlot >= s->GetOutputDevice()->Count())
+            return false;
+        const TOutputDevice *d = s->GetOutputDevice()->GetItem(ASlot);
+        AMethod = d->Method;
+        ADeviceIdx = d->DeviceIdx();
+        return true;
+    }
+    bool MainFormCreated() const override { return Form1 != nullptr; }
+    int TotalListeners() const override { return GetTotalListeners(); }
+};
+
+} // namespace
+
 void ComposePlayerLayers(const TPlayerLayers &ALayers)
 {
+    // The playlists read the program's settings from here on.
+    static TPlayerPlaybackSettings GPlaybackSettings;
+    SetPlaybackSettings(&GPlaybackSettings);
     // Message boxes, folder pickers and the screen the windows are on.
     InstallWidgetPresenters();
     RegisterContainerEngine();
@@ -99,6 +189,11 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     ComposeSchedulerLists();
 }
 
+void ComposeMainWindow(TForm1 &AForm)
+{
+    ConnectTrackInsertCommands(AForm);
+}
+
 // ---- scheduler lists --------------------------------------------------------------------------
 
 namespace {
@@ -142,6 +237,14 @@ void ComposeSchedulerLists()
         ShowEventOverview(AFrame ? AFrame->window() : nullptr);
     };
     TForm1::SetSchedulerHandOver({}, OpenHandedOverEvent);
+    // "Create event..." of the track-list dialog opens a new event on its series command,
+    // as another program's new-event command does.
+    TTrackListServices services = TrackListServices();
+    services.CreateSchedulerEvent = [](const QString &ACommand) {
+        PendingEventCommand() = ACommand;
+        OpenHandedOverEvent();
+    };
+    SetTrackListServices(services);
 }
 
 void OpenHandedOverEvent()
@@ -160,6 +263,9 @@ void LeaveSchedulerLists()
     SchedulerFrameHost() = TSchedulerFrameHost();
     EventOverviewHooks() = TEventOverviewHooks();
     TForm1::SetSchedulerHandOver({}, {});
+    TTrackListServices services = TrackListServices();
+    services.CreateSchedulerEvent = {};
+    SetTrackListServices(services);
 }
 
 namespace {
