@@ -16,6 +16,10 @@
 #include "playback/container_engine.h"
 #include "playback/playback.h"
 #include "playback/playlist.h"
+#include "playback/playbacksettings.h"
+#include "player/playout/tests/playout_testutil.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/tracklistservices.h"
@@ -58,6 +62,7 @@ protected:
         vc::RegisterZoneFrame(vc::ttPlaybackQueue, {});
         vc::SetMessageBoxPresenter(nullptr);
         vc::SetMainScreenProvider(nullptr);
+        SetPlaybackSettings(nullptr);
     }
 };
 
@@ -103,6 +108,47 @@ TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
     // One list: begin and end of two calls' lists would walk from one list into another.
     const QWidgetList tops = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(tops.begin(), tops.end(), [](QWidget *w) { return w->isVisible(); }));
+}
+
+// The playlist code reads the program's profile and player settings as they stand.
+TEST_F(PlayerComposition, PlaylistsReadTheProgramsSettings)
+{
+    playouttest::EnsureSettingsModule();
+    TSystemIni ini;
+    TPlayerIni player;
+    TAudio audio(&ini, [](const QString &) {}, &player);
+    vc::ComposePlayerLayers({&audio});
+    const IPlaybackSettings *s = GetPlaybackSettings();
+    ASSERT_NE(s, nullptr);
+
+    TProfileStd profile;
+    profile.TitleFormat = QStringLiteral("%title (%artist)");
+    profile.HideStreamURL = false;
+    profile.ForceClock24h = true;
+    profile.WeatherUnit = 1;
+    SetProfile(&profile);
+    EXPECT_EQ(s->TitleFormat(), QStringLiteral("%title (%artist)"));
+    EXPECT_FALSE(s->HideStreamURL());
+    EXPECT_TRUE(s->ForceClock24h());
+    EXPECT_EQ(s->WeatherUnit(), 1);
+    EXPECT_EQ(s->FileTypes(), profile.GetFileTypes());
+    // A changed value is read at once.
+    profile.TitleFormat = QStringLiteral("%artist");
+    EXPECT_EQ(s->TitleFormat(), QStringLiteral("%artist"));
+    SetProfile(nullptr);
+    EXPECT_EQ(s->TitleFormat(), IPlaybackSettings().TitleFormat());
+
+    // The player settings are the process's.
+    TPlayerIni *process = PlayerIni();
+    ASSERT_NE(process, nullptr);
+    {
+        const int old = process->PreloadTime;
+        process->PreloadTime = 1234;
+        EXPECT_EQ(s->PreloadTime(), 1234);
+        process->PreloadTime = old;
+        EXPECT_EQ(s->StrStreamHideURL(), process->StrStreamHideURL);
+    }
+    EXPECT_FALSE(s->MainFormCreated()) << "no main window here";
 }
 
 TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)
