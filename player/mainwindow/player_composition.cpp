@@ -59,36 +59,34 @@ namespace vc {
 
 namespace {
 
+// AField of the settings object AGet answers, ADefault while there is none.
+template <class TObject, class TOwner, class TValue>
+TValue SettingOr(TObject *(*AGet)(), TValue TOwner::*AField, TValue ADefault)
+{
+    const TObject *o = AGet();
+    return o ? o->*AField : ADefault;
+}
+
 // What the playlist code reads of the settings: the program's profile, player and system
-// settings as they stand at each read (a profile load replaces the profile); the defaults
-// while one is missing.
+// settings as they stand at each read (a profile load keeps the profile object and copies
+// the new values into it); the defaults while one is missing.
 class TPlayerPlaybackSettings : public IPlaybackSettings
 {
 public:
-    QString TitleFormat() const override
-    {
-        const TProfileStd *p = Profile();
-        return p ? p->TitleFormat : IPlaybackSettings::TitleFormat();
-    }
-    int WeatherUnit() const override
-    {
-        const TProfileStd *p = Profile();
-        return p ? p->WeatherUnit : IPlaybackSettings::WeatherUnit();
-    }
+    using D = IPlaybackSettings;
+    QString TitleFormat() const override { return SettingOr(&Profile, &TProfileStd::TitleFormat, D::TitleFormat()); }
+    int WeatherUnit() const override { return SettingOr(&Profile, &TProfileStd::WeatherUnit, D::WeatherUnit()); }
     bool ForceClock24h() const override
     {
-        const TProfileStd *p = Profile();
-        return p ? p->ForceClock24h : IPlaybackSettings::ForceClock24h();
+        return SettingOr(&Profile, &TProfileStd::ForceClock24h, D::ForceClock24h());
     }
     bool HideStreamURL() const override
     {
-        const TProfileStd *p = Profile();
-        return p ? p->HideStreamURL : IPlaybackSettings::HideStreamURL();
+        return SettingOr(&Profile, &TProfileStd::HideStreamURL, D::HideStreamURL());
     }
     int32_t PlaylistBg() const override
     {
-        const TProfileStd *p = Profile();
-        return p ? int32_t(p->PlaylistBg) : IPlaybackSettings::PlaylistBg();
+        return int32_t(SettingOr(&Profile, &TProfileStd::PlaylistBg, TColor(D::PlaylistBg())));
     }
     const TFileTypesArray *FileTypes() const override
     {
@@ -97,29 +95,15 @@ public:
     }
     QString StrTimeAnnouncement() const override
     {
-        const TPlayerIni *i = PlayerIni();
-        return i ? i->StrTimeAnnouncement : IPlaybackSettings::StrTimeAnnouncement();
+        return SettingOr(&PlayerIni, &TPlayerIni::StrTimeAnnouncement, D::StrTimeAnnouncement());
     }
-    QString StrTeaser() const override
-    {
-        const TPlayerIni *i = PlayerIni();
-        return i ? i->StrTeaser : IPlaybackSettings::StrTeaser();
-    }
+    QString StrTeaser() const override { return SettingOr(&PlayerIni, &TPlayerIni::StrTeaser, D::StrTeaser()); }
     QString StrStreamHideURL() const override
     {
-        const TPlayerIni *i = PlayerIni();
-        return i ? i->StrStreamHideURL : IPlaybackSettings::StrStreamHideURL();
+        return SettingOr(&PlayerIni, &TPlayerIni::StrStreamHideURL, D::StrStreamHideURL());
     }
-    bool Preload() const override
-    {
-        const TPlayerIni *i = PlayerIni();
-        return i ? i->Preload : IPlaybackSettings::Preload();
-    }
-    int PreloadTime() const override
-    {
-        const TPlayerIni *i = PlayerIni();
-        return i ? i->PreloadTime : IPlaybackSettings::PreloadTime();
-    }
+    bool Preload() const override { return SettingOr(&PlayerIni, &TPlayerIni::Preload, D::Preload()); }
+    int PreloadTime() const override { return SettingOr(&PlayerIni, &TPlayerIni::PreloadTime, D::PreloadTime()); }
     bool OutputDevice(int ASlot, int &AMethod, int &ADeviceIdx) const override
     {
         const TSystemIni *s = SystemIni();

@@ -26,6 +26,7 @@
 #include "player/playout/vc_artworkupdate.h"
 #include "player/playout/vc_nowplaying.h"
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
@@ -219,13 +220,7 @@ TEST_F(PlayerComposition, SchedulerTabShowsTheListAndTakesTheHandOver)
     EXPECT_EQ(other.ScheduleSortDirection, 1);
 
     QString seen;
-    vc::SchedulerFrameHost().ExecDialog = [&](QDialog &D) {
-        auto &f = static_cast<vc::TEventFrm &>(D);
-        f.show();
-        seen = f._file->currentText();
-        f.reject();
-        return f.result();
-    };
+    vc::SchedulerFrameHost().ExecDialog = mainwindowtest::CancelEventEditor(seen);
     vc::PendingEventCommand() = QStringLiteral("/handed/over.mp3");
     vc::OpenHandedOverEvent();
     QCoreApplication::processEvents();

@@ -263,13 +263,7 @@ TEST_F(PlayerConnections, CreateEventOpensTheEventEditorOnTheSeriesCommand)
 {
     vc::ComposeSchedulerLists();
     QString seen;
-    vc::SchedulerFrameHost().ExecDialog = [&](QDialog &D) {
-        auto &f = static_cast<vc::TEventFrm &>(D);
-        f.show();
-        seen = f._file->currentText();
-        f.reject();
-        return f.result();
-    };
+    vc::SchedulerFrameHost().ExecDialog = mainwindowtest::CancelEventEditor(seen);
     const QString source = Tmp.path();
     bool stayedOpen = false;
     QTimer::singleShot(0, [&] {
