@@ -195,7 +195,7 @@ TEST_F(PlayerConnections, LoadCommandFillsThePlayingTab)
     const QString morning = UsrDir() + QStringLiteral("Playlist/Morning.m3u");
     ASSERT_TRUE(vctest::writeFile(morning, (Wav(QStringLiteral("m1")) + u'\n' + Wav(QStringLiteral("m2")) + u'\n').toUtf8()));
     Reset({QStringLiteral("old")});
-    PlaybackControl->SetCurPlaylistIdx(0);
+    // Before anything played, the shown tab is the playing one.
     ASSERT_EQ(PlaybackControl->CurPlaylistFr(), Fr);
     const struct
     {
