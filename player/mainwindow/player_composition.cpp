@@ -122,9 +122,10 @@ public:
 
 void ComposePlayerLayers(const TPlayerLayers &ALayers)
 {
-    // The playlists read the program's settings from here on.
-    static TPlayerPlaybackSettings GPlaybackSettings;
-    SetPlaybackSettings(&GPlaybackSettings);
+    // The playlists read the program's settings from here on, to the process's very end
+    // (never freed: a worker may still format a title while the statics go).
+    static auto *const GPlaybackSettings = new TPlayerPlaybackSettings;
+    SetPlaybackSettings(GPlaybackSettings);
     // Message boxes, folder pickers and the screen the windows are on.
     InstallWidgetPresenters();
     RegisterContainerEngine();

@@ -1,5 +1,6 @@
 #include "player/mainwindow/vc_trackinsert.h"
 
+#include "core/entrykinds.h"
 #include "core/interfacestrings.h"
 #include "core/sysutils.h"
 #include "core/threadassert.h"
@@ -16,14 +17,32 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include <algorithm>
+
 namespace vc {
 
 namespace {
 
+// "line.in" names the line input, not a file on disk: the dialog takes it as typed.
+class TOpenDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() &&
+            std::all_of(files.begin(), files.end(), [](const QString &f) { return GetLineInIndex(f) == 1; }))
+            QDialog::accept();
+        else
+            QFileDialog::accept();
+    }
+};
+
 // The main window's open dialogs: the files chosen, none on Cancel.
 QStringList AskForFiles(const QString &AFilter, const QString &ADefaultSuffix, bool AMany)
 {
-    QFileDialog d(QApplication::activeWindow());
+    TOpenDialog d(QApplication::activeWindow());
     d.setFileMode(AMany ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     d.setNameFilters(FileDialogFilters(AFilter));
     d.setDefaultSuffix(ADefaultSuffix);

@@ -145,6 +145,7 @@ TEST_F(PlayerConnections, TrackInsertButtonsInsertWhatTheirDialogGives)
          pick(QStringLiteral("\"%1\" \"%2\"").arg(QFileInfo(a).fileName(), QFileInfo(b).fileName())),
          {"x", "a", "b", "y"}},
         {"Add file, cancelled", &TForm1::ToolButton6, [](QFileDialog &D) { D.reject(); }, {"x", "y"}},
+        {"Add file, the line input", &TForm1::ToolButton6, pick(QStringLiteral("line.in")), {"x", "line", "y"}},
         {"Add playlist", &TForm1::ToolButton15, pick(m3u), {"x", "list", "y"}},
         {"Add tracks from playlist", &TForm1::addplaylisttracks, pick(m3u), {"x", "c", "d", "y"}},
         {"Add folder", &TForm1::ToolButton16, pick(folder), {"x", "e", "f", "y"}},
