@@ -3,6 +3,7 @@
 // set here once at start-up, before anything plays (docs/architecture.md lists every hook
 // and who sets it). Nothing here makes a window.
 class TAudio;
+class TForm1;
 class TPlayback;
 
 namespace vc {
@@ -17,6 +18,9 @@ struct TPlayerLayers
 };
 
 void ComposePlayerLayers(const TPlayerLayers &ALayers);
+// The main window's entry points for commands built outside it: the track-insert tool
+// buttons. The program calls it right after making the window.
+void ComposeMainWindow(TForm1 &AForm);
 // Playlist tabs show their playlist in a playlist frame (over the main playback).
 void RegisterPlaylistTabFrames();
 // The broadcasting side and the playout reach each other: stream titles, the now-playing

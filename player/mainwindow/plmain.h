@@ -125,7 +125,8 @@ public:
     // (".prf" added) with the events beside it; the profile menu is rebuilt unless
     // ASkipMenuUpdate.
     bool SaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions = {}, bool ASkipMenuUpdate = true);
-    bool DoSaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
+    bool DoSaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions,
+                       bool ASkipMenuUpdate) override
     {
         return SaveProfile(AFileName, AScheduleOptions, ASkipMenuUpdate);
     }
@@ -392,8 +393,8 @@ public:
     void UpdateDeviceControls();
     void GainChange();
     void GainMouseRight();
-    double GetGain() const;
-    void SetGain(double AValue);
+    double GetGain() const override;
+    void SetGain(double AValue) override;
     void tmrSlidersTimer();
     void N0dB1Click(QAction *AItem);
     void Peak1Click(QAction *AItem);
@@ -609,8 +610,8 @@ public:
     QToolButton *ToolButton6 = nullptr, *ToolButton15 = nullptr, *addplaylisttracks = nullptr,
                 *ToolButton16 = nullptr;
     QWidget *tbTrackInsSep = nullptr;
-    // Entry points the add-item commands fill (dialogs and insertion); until then each only
-    // fires its signal.
+    // Entry points of the track-insert commands (dialogs and insertion), which the
+    // composition connects (vc::ConnectTrackInsertCommands).
     void N25Click();          // Add file
     void N47Click();          // Insert playlist
     void N58Click();          // Insert tracks from playlist

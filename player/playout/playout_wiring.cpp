@@ -13,6 +13,7 @@
 #include "player/playout/playlisttabs.h"
 #include "player/playout/vc_execcmd.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/playout/vc_uac.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -61,8 +62,12 @@ public:
     }
     void DoPause(int32_t AFadeLen) override { FControl.DoPause(AFadeLen); }
     void DoStartPlayback(int32_t AIndex, int32_t AFadeLen) override { FControl.DoStartPlayback(AIndex, AFadeLen); }
-    // Loading into a frame is the panels' work; without them nothing loads.
-    bool LoadCurrentPlaylist(const QString &) override { return false; }
+    // Into the frame that shows the playing playlist; none shows it: nothing loads.
+    bool LoadCurrentPlaylist(const QString &AFileName) override
+    {
+        IPlaylistFrame *f = FControl.CurPlaylistFr();
+        return f && f->LoadFromPlaylist(AFileName, {}, true, false, false);
+    }
 
 private:
     TPlaybackControl &FControl;
@@ -194,6 +199,10 @@ void InstallPlayoutWiring()
         // point through the tabs.
         owner->Control.TrackInfoTimer = &AModule.tmrUpdateTrackInfo;
         owner->Control.ResumeLink = &owner->Link;
+        // Playing from a row needs the local user's playback right; "Stop", "Pause" and
+        // "Unpause" go to the main log.
+        owner->Control.HasPlaybackPerm = [](bool AShowMessage) { return UAC::HasPerm(ucPlayback, AShowMessage); };
+        owner->Control.OnPlaybackReport.connect([](const QString &AText) { WriteMainLog(AText, rtPlayback); });
         return parts;
     });
     TdmPlayer::SetExecCmdHook([](TdmPlayer &AModule, const QString &ACmd, int32_t AIdx) {
