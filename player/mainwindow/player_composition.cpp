@@ -41,6 +41,7 @@
 #include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/vc_commandservices.h"
+#include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
@@ -141,7 +142,11 @@ void ComposeSchedulerLists()
         };
         ShowEventOverview(AFrame ? AFrame->window() : nullptr);
     };
-    TForm1::SetSchedulerHandOver({}, OpenHandedOverEvent);
+    // The library program's update events and the advertisement events file.
+    TForm1::SetLibraryUpdateEventSink([](const TLibraryUpdateEvent &E) {
+        return AddLibraryUpdateEvent(E.Days, E.Time, E.Command) != nullptr;
+    });
+    TForm1::SetSchedulerHandOver(UpdateSpotwrightEvents, OpenHandedOverEvent);
 }
 
 void OpenHandedOverEvent()
@@ -159,6 +164,7 @@ void LeaveSchedulerLists()
     RegisterZoneFrame(ttScheduler, {});
     SchedulerFrameHost() = TSchedulerFrameHost();
     EventOverviewHooks() = TEventOverviewHooks();
+    TForm1::SetLibraryUpdateEventSink({});
     TForm1::SetSchedulerHandOver({}, {});
 }
 
