@@ -249,8 +249,8 @@ TEST_F(PlayerProgram, StartsAnswersCompanionsAndStopsOnSigterm)
     EXPECT_EQ(Send(w, WM_APP + 0x6A), 10000);
     EXPECT_EQ(Send(w, WM_APP + 0x259), 1);
     const QString make = QStringLiteral("makelibrary /music");
-    // A whole record answers 1 only once the scheduler has added the event: none runs here.
-    EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4120)), 0);
+    // A whole record answers 1: the scheduler added the event.
+    EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4120)), 1);
     EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4119)), 0);
     EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4121)), 0);
     EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(QStringLiteral("run /bin/true"), 4120)), 0);

@@ -52,6 +52,7 @@
 #include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/vc_commandservices.h"
+#include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
@@ -238,7 +239,11 @@ void ComposeSchedulerLists()
         };
         ShowEventOverview(AFrame ? AFrame->window() : nullptr);
     };
-    TForm1::SetSchedulerHandOver({}, OpenHandedOverEvent);
+    // The library program's update events and the advertisement events file.
+    TForm1::SetLibraryUpdateEventSink([](const TLibraryUpdateEvent &E) {
+        return AddLibraryUpdateEvent(E.Days, E.Time, E.Command) != nullptr;
+    });
+    TForm1::SetSchedulerHandOver(UpdateSpotwrightEvents, OpenHandedOverEvent);
     // "Create event..." of the track-list dialog opens a new event on its series command,
     // as another program's new-event command does.
     TTrackListServices services = TrackListServices();
@@ -264,6 +269,7 @@ void LeaveSchedulerLists()
     RegisterZoneFrame(ttScheduler, {});
     SchedulerFrameHost() = TSchedulerFrameHost();
     EventOverviewHooks() = TEventOverviewHooks();
+    TForm1::SetLibraryUpdateEventSink({});
     TForm1::SetSchedulerHandOver({}, {});
     TTrackListServices services = TrackListServices();
     services.CreateSchedulerEvent = {};

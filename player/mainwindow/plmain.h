@@ -27,6 +27,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class TdmPlayer;
+class TdmPlayerTray;
 class TPlaylist;
 class TProfileStd;
 class TSuPageControl2;
@@ -162,7 +163,8 @@ public:
     void Language1Click(const QString &AFolder);
     QRect WindowPos;
     QMenu *mLangList = nullptr;
-    // WM_APP+0x69: the companion's temporary playlist into the active playlist tab.
+    // WM_APP+0x69: the companion's temporary playlist into the active playlist tab, for a
+    // user with the right to edit playlists.
     void InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition);
     // WM_APP+0xD4: the next or previous plain file of the active list to the track editor.
     void HandTrackToEditor(int ADirection, HWND ARequester);
@@ -260,6 +262,9 @@ public:
     void UpdateNowPlayingMarks();
     void UpdateFormCaption();
     void NPBarClick();
+    // The relayed stream's title, shown as the relay status line's hint.
+    void UpdateRelayTitle(const QString &ANewTitle) override;
+    QLabel *lbRelayStatus = nullptr;
     void NPBarEnter();
     void NPBarMouseUp(Qt::MouseButton AButton, int AX);
     void lbLastPlayedClick();
@@ -290,6 +295,8 @@ public:
     std::function<QString()> DTMFSourceStatus;
     // The tray icon's hint (the tray's owner sets it).
     std::function<void(const QString &)> TrayHint;
+    // The tray icon and its menu, made when the window is first shown; null before.
+    TdmPlayerTray *Tray() const { return FTray.get(); }
 
     TFormCaptionData FFormCaptionData;
     bool FInMainTimer = false;
@@ -366,6 +373,9 @@ public:
     void SpeedButton4DblClick(); // Stop at once, selection kept
     void SpeedButton8Click();    // Next track
     void btPrevTrackClick();
+    // A global hot key of the profile's slot ASlot: 1 Play, 2 Stop, 3 Next track, 8 Pause,
+    // 14 the microphone (not with push-to-talk: a global key has no release); others none.
+    void GlobalHotKeyAction(int ASlot);
     void btRepeatClick(QToolButton *ASender);
     void btShuffleClick(QToolButton *ASender);
     void btBreakDownChange(QToolButton *ASender);
@@ -669,6 +679,7 @@ private:
     std::unique_ptr<TZoneFrm> FZoneFrm;
     // The stream outputs, made when the window is shown; gone before the audio engine.
     std::unique_ptr<vc::TBroadcaster> FBroadcaster;
+    std::unique_ptr<TdmPlayerTray> FTray;
     TPlaylist *PlayingPlaylist();
 };
 
