@@ -25,6 +25,7 @@ std::atomic<bool> GStartOnConnectArmed{false};
 std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
 std::atomic<ICmdScheduler *> GScheduler{nullptr};
 std::atomic<ICmdCommandServices *> GCommandServices{nullptr};
+std::atomic<ICmdJobs *> GJobs{nullptr};
 std::function<void(bool)> GRemoteControlSwitch; // main thread
 
 // The data module's view of the playback control.
@@ -152,7 +153,7 @@ public:
     ICmdScheduler *Scheduler() override { return CommandScheduler(); }
     ICmdCommandServices *CommandServices() override { return vc::CommandServices(); }
     ICmdBroadcast *Broadcast() override { return CommandBroadcast(); }
-    ICmdJobs *Jobs() override { return nullptr; }
+    ICmdJobs *Jobs() override { return CommandJobs(); }
     ICmdPlayerServices *PlayerServices() override { return &FPlayerServices; }
 
 private:
@@ -212,6 +213,10 @@ void SetRemoteControlSwitch(std::function<void(bool)> ASwitch)
     GRemoteControlSwitch = std::move(ASwitch);
 }
 
+bool HasRemoteControlSwitch() { return bool(GRemoteControlSwitch); }
+
+bool CommandPlaylistLoadConnected() { return false; } // TCmdControl::LoadCurrentPlaylist
+
 void SetCommandBroadcast(ICmdBroadcast *ABroadcast)
 {
     GBroadcast = ABroadcast;
@@ -230,6 +235,16 @@ void SetCommandScheduler(ICmdScheduler *AScheduler)
 ICmdScheduler *CommandScheduler()
 {
     return GScheduler;
+}
+
+void SetCommandJobs(ICmdJobs *AJobs)
+{
+    GJobs = AJobs;
+}
+
+ICmdJobs *CommandJobs()
+{
+    return GJobs;
 }
 
 void SetCommandServices(ICmdCommandServices *AServices)
