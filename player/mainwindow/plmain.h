@@ -174,6 +174,8 @@ public:
     // the previous events first) and the event editor opened on PendingEventCommand.
     static void SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
                                      std::function<void()> ANewEventEditor);
+    static bool HasLibraryUpdateEventSink();
+    static bool HasSchedulerHandOver(); // both parts
     // The last closing of the program, once.
     void Shutdown();
 
