@@ -36,6 +36,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/mainwindow/player_hooks.h"
 #include "player/mainwindow/frm_checkupdate.h"
 #include "player/mainwindow/frm_debug.h"
 #include "player/mainwindow/frm_notes.h"
@@ -459,6 +460,9 @@ void TForm1::CreateMainSchedulerPanel()
     vc::SchedulerState().CbUpdateStatus = [this] { UpdateStatusPanels(); };
 }
 
+bool TForm1::HasLibraryUpdateEventSink() { return bool(GLibraryUpdateEventSink); }
+bool TForm1::HasSchedulerHandOver() { return GEventsHandOverSink && GNewEventEditor; }
+
 void TForm1::FinishInit()
 {
     VC_ASSERT_MAIN_THREAD();
@@ -488,6 +492,7 @@ void TForm1::FinishInit()
         }
     }
     FDm.SetEncoderTitleUpdateTimer();
+    WriteStartupLog(vc::UnsetHooksLine(vc::UnsetHookNames(vc::PlayerHooks())));
     WriteStartupLog(QStringLiteral("All done"));
     CloseStartupLog();
     const QString dbErr = GetLastDatabaseError();

@@ -178,6 +178,8 @@ public:
     // the previous events first) and the event editor opened on PendingEventCommand.
     static void SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
                                      std::function<void()> ANewEventEditor);
+    static bool HasLibraryUpdateEventSink();
+    static bool HasSchedulerHandOver(); // both parts
     // The last closing of the program, once: the background work that reads through the
     // audio engine (relay, measurements, preloads, DTMF detector) ends before the data
     // module frees it; afterwards pending hand-overs are served while a track list is still

@@ -26,6 +26,7 @@ std::atomic<bool> GStartOnConnectArmed{false};
 std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
 std::atomic<ICmdScheduler *> GScheduler{nullptr};
 std::atomic<ICmdCommandServices *> GCommandServices{nullptr};
+std::atomic<ICmdJobs *> GJobs{nullptr};
 std::function<void(bool)> GRemoteControlSwitch; // main thread
 
 // The data module's view of the playback control.
@@ -157,7 +158,7 @@ public:
     ICmdScheduler *Scheduler() override { return CommandScheduler(); }
     ICmdCommandServices *CommandServices() override { return vc::CommandServices(); }
     ICmdBroadcast *Broadcast() override { return CommandBroadcast(); }
-    ICmdJobs *Jobs() override { return nullptr; }
+    ICmdJobs *Jobs() override { return CommandJobs(); }
     ICmdPlayerServices *PlayerServices() override { return &FPlayerServices; }
 
 private:
@@ -221,6 +222,8 @@ void SetRemoteControlSwitch(std::function<void(bool)> ASwitch)
     GRemoteControlSwitch = std::move(ASwitch);
 }
 
+bool HasRemoteControlSwitch() { return bool(GRemoteControlSwitch); }
+
 void SetCommandBroadcast(ICmdBroadcast *ABroadcast)
 {
     GBroadcast = ABroadcast;
@@ -239,6 +242,16 @@ void SetCommandScheduler(ICmdScheduler *AScheduler)
 ICmdScheduler *CommandScheduler()
 {
     return GScheduler;
+}
+
+void SetCommandJobs(ICmdJobs *AJobs)
+{
+    GJobs = AJobs;
+}
+
+ICmdJobs *CommandJobs()
+{
+    return GJobs;
 }
 
 void SetCommandServices(ICmdCommandServices *AServices)
