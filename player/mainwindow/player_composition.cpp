@@ -159,8 +159,16 @@ void ConnectTeaserServices()
 {
     TTeaserServices s;
     s.Settings = CurrentTeaserSettings;
-    // The loader thread draws its pieces from the player's common track lists.
-    s.GetNextTrack = [](const QString &AListName) { return CommonTrackList().GetNextTrack(AListName, true, true); };
+    // The loader thread draws its pieces from the player's common track lists; a list that
+    // fails counts as dry there.
+    s.GetNextTrack = [](const QString &AListName) {
+        try {
+            return CommonTrackList().GetNextTrack(AListName, true, true);
+        } catch (const std::exception &E) {
+            WriteTeaserLog(QStringLiteral("Track list error: %1 (%2)").arg(QString::fromUtf8(E.what()), AListName));
+            return QString();
+        }
+    };
     s.PurgeTrackList = [](const QString &AListName) { CommonTrackList().PurgeTrackList(AListName); };
     // Runs on the loader thread: a record that cannot be read leaves the piece without
     // tags and information instead of ending the process.
