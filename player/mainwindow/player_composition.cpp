@@ -4,6 +4,7 @@
 #include "audio/engine_linein.h"
 #include "audio/engine_select.h"
 #include "audio/funcs_bass.h"
+#include "audio/teaser_builder.h"
 #include "controls/supagecontrol.h"
 #include "controls/suvirtualtree.h"
 #include "controls/tagslist.h"
@@ -18,13 +19,16 @@
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
 #include "data/db_sqlite.h"
+#include "data/tags_manager.h"
 #include "data/tags_vctags.h"
 #include "playback/container_engine.h"
+#include "playback/filetypes.h"
 #include "playback/playback.h"
 #include "playback/playbacksettings.h"
 #include "playback/playlist_infoloader.h"
 #include "playback/playlistitem.h"
 #include "playback/teaser_upcoming.h"
+#include "playback/trackselector.h"
 #include "player/broadcast/broadcast_services.h"
 #include "player/broadcast/broadcast_stats.h"
 #include "player/broadcast/vc_nowplaying.h"
@@ -122,7 +126,71 @@ public:
     int TotalListeners() const override { return GetTotalListeners(); }
 };
 
+// The teaser's timing and levels: the player settings and the profile's silence cutting
+// as they stand at each creation; the defaults while one is missing.
+TTeaserSettings CurrentTeaserSettings()
+{
+    TTeaserSettings s;
+    if (const TPlayerIni *p = PlayerIni()) {
+        s.VOFadeIn = p->VOFadeIn;
+        s.VOFadeOut = p->VOFadeOut;
+        s.VOMix = p->VOMix;
+        s.VOExcludeShort = p->VOExcludeShort;
+        s.VOExcludeLong = p->VOExcludeLong;
+        s.MaxHookDuration = p->MaxHookDuration;
+        s.TeaserMaxFindTrackAttempts = p->TeaserMaxFindTrackAttempts;
+        s.Threshold = p->Threshold;
+        s.ThresholdEnd = p->ThresholdEnd;
+        s.PrescanMP3 = p->PrescanMP3;
+        s.ReplayGainType = p->ReplayGainType;
+        s.ReplayGainPreampRG = p->ReplayGainPreampRG;
+        s.ReplayGainPreampNoRG = p->ReplayGainPreampNoRG;
+        if (p->TeaserLog)
+            s.LogFile = GetDataFolder() + QStringLiteral("Log/teaser.log");
+    }
+    if (const TProfileStd *pr = Profile())
+        s.CutSilence = pr->CutSilence;
+    return s;
+}
+
 } // namespace
+
+void ConnectTeaserServices()
+{
+    TTeaserServices s;
+    s.Settings = CurrentTeaserSettings;
+    // The loader thread draws its pieces from the player's common track lists; a list that
+    // fails counts as dry there.
+    s.GetNextTrack = [](const QString &AListName) {
+        try {
+            return CommonTrackList().GetNextTrack(AListName, true, true);
+        } catch (const std::exception &E) {
+            WriteTeaserLog(QStringLiteral("Track list error: %1 (%2)").arg(QString::fromUtf8(E.what()), AListName));
+            return QString();
+        }
+    };
+    s.PurgeTrackList = [](const QString &AListName) { CommonTrackList().PurgeTrackList(AListName); };
+    // Runs on the loader thread: a record that cannot be read leaves the piece without
+    // tags and information instead of ending the process.
+    s.GetTrackInfo = [](const QString &AFileName, int AReadFlags, TPlaylistEntry &AEntry) {
+        try {
+            GetTrackInfo(AFileName, AEntry, AReadFlags, nullptr);
+        } catch (const std::exception &E) {
+            AEntry = TPlaylistEntry::Empty();
+            AEntry.Filename = AFileName;
+            WriteTeaserLog(QStringLiteral("Track info error: %1 (%2)").arg(QString::fromUtf8(E.what()), AFileName));
+        }
+    };
+    // A track without ReplayGain gets the gain for tracks without it.
+    s.GetReplayGainValue = [](const TPlaylistEntry &AEntry, int ARGType, int AGainRG, int AGainNoRG) {
+        double v = 0;
+        GetReplayGainValue(AEntry, ARGType, AGainRG, AGainNoRG, v);
+        return v;
+    };
+    s.MediaDuration = [](const QString &AFileName) { return GetMediaDuration(AFileName, -1); };
+    s.Random = [](int64_t AMax) { return RandomInt(AMax); };
+    SetTeaserServices(s);
+}
 
 void ComposePlayerLayers(const TPlayerLayers &ALayers)
 {
@@ -134,6 +202,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     InstallWidgetPresenters();
     RegisterContainerEngine();
     RegisterTeaserUpcomingProvider();
+    ConnectTeaserServices();
     TTagsList::SetTagListLoader([](const QString &AFileName) {
         QList<TTagDef> defs;
         for (const TVcTrackTag &t : TVcTags::LoadVcTrackTags(AFileName))

@@ -21,6 +21,9 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers);
 // The main window's entry points for commands built outside it: the track-insert tool
 // buttons. The program calls it right after making the window.
 void ComposeMainWindow(TForm1 &AForm);
+// Teasers take their settings, track lists, track information, ReplayGain, durations and
+// random draws from the player. Part of ComposePlayerLayers.
+void ConnectTeaserServices();
 // Playlist tabs show their playlist in a playlist frame (over the main playback).
 void RegisterPlaylistTabFrames();
 // The broadcasting side and the playout reach each other: stream titles, the now-playing

@@ -78,7 +78,7 @@ const HookSlot GHooks[] = {
      [] { return TPlaybackEngineLineIn::InputManager() != nullptr; }},
     {"TPlaybackEngineVideoVLC::SetVideoOutputProvider", "player/panels (the video window)",
      [] { return TPlaybackEngineVideoVLC::HasVideoOutputProvider(); }},
-    {"SetTeaserServices", "the track-list service", [] { return HasTeaserServices(); }},
+    {"SetTeaserServices", "vc::ComposePlayerLayers", [] { return HasTeaserServices(); }},
     {"SetTitleVariablesHandler", "player/playout (the playback control)", [] { return HasTitleVariablesHandler(); }},
     {"SetTrackInfoLoaderFactory", "the track-information loader", [] { return HasTrackInfoLoaderFactory(); }},
     {"SetPlaybackSettings", "the player's settings (IPlaybackSettings)", [] { return GetPlaybackSettings() != nullptr; }},

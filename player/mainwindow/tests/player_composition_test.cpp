@@ -8,6 +8,7 @@
 #include "audio/engine_select.h"
 #include "audio/engine_teaser.h"
 #include "audio/funcs_bass.h"
+#include "audio/teaser_builder.h"
 #include "audio/video_engine.h"
 #include "controls/supagecontrol.h"
 #include "controls/tagslist.h"
@@ -19,6 +20,7 @@
 #include "playback/playlist.h"
 #include "playback/playbacksettings.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/playout/tests/tagstorage_testutil.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "platform/audiolib/audiolib_testing.h"
@@ -26,6 +28,8 @@
 #include "player/playout/tracklistservices.h"
 #include "player/playout/vc_artworkupdate.h"
 #include "player/playout/vc_nowplaying.h"
+#include "player/playout/vc_tracklist.h"
+#include "player/playout/vc_tracklistcommon.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_zones.h"
@@ -53,6 +57,7 @@ protected:
     void TearDown() override
     {
         TPlaybackEngineTeaser::SetUpcomingProvider({});
+        vc::SetTeaserServices({});
         TPlaybackEngineLineIn::SetInputManager(nullptr);
         TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
         TTagsList::SetTagListLoader({});
@@ -153,6 +158,88 @@ TEST_F(PlayerComposition, PlaylistsReadTheProgramsSettings)
         EXPECT_EQ(s->StrStreamHideURL(), process->StrStreamHideURL);
     }
     EXPECT_FALSE(s->MainFormCreated()) << "no main window here";
+}
+
+// A teaser over a folder draws its tracks from the common track lists, reads their tags
+// through the track records and plays them at their ReplayGain under the player settings.
+TEST_F(PlayerComposition, TeasersTakeTracksTagsAndGainFromThePlayer)
+{
+    playouttest::TTagStorage storage;
+    storage.Start();
+    // An earlier test's shut-down leaves the common track lists closed.
+    SelectAbortState().store(0);
+    TSystemIni ini;
+    TPlayerIni player;
+    TAudio audio(&ini, [](const QString &) {}, &player);
+    vc::ComposePlayerLayers({&audio});
+    EXPECT_TRUE(vc::HasTeaserServices());
+
+    TPlayerIni *process = PlayerIni();
+    ASSERT_NE(process, nullptr);
+    // The process's settings and storage go back however the test ends.
+    struct TRestore
+    {
+        TPlayerIni *P;
+        playouttest::TTagStorage *Storage;
+        int Short, Type, RG, NoRG;
+        ~TRestore()
+        {
+            P->VOExcludeShort = Short;
+            P->ReplayGainType = Type;
+            P->ReplayGainPreampRG = RG;
+            P->ReplayGainPreampNoRG = NoRG;
+            Storage->Stop();
+        }
+    } restore{process, &storage, process->VOExcludeShort, process->ReplayGainType, process->ReplayGainPreampRG,
+              process->ReplayGainPreampNoRG};
+    process->VOExcludeShort = 5000; // read at the creation: the 10 s tracks qualify
+    process->ReplayGainType = 1;
+    process->ReplayGainPreampRG = 0;
+    process->ReplayGainPreampNoRG = 0;
+
+    // Constant-level tracks; the tagged gain of -12 dB plays them at a quarter of their level.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("music"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : {"a.flac", "b.flac"})
+        ASSERT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
+                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                      QStringLiteral("aevalsrc=0.8|0.8:s=48000:d=10"), QStringLiteral("-metadata"),
+                                      QStringLiteral("title=T ") + QLatin1String(name), QStringLiteral("-metadata"),
+                                      QStringLiteral("REPLAYGAIN_TRACK_GAIN=-12.00 dB"),
+                                      folder + u'/' + QLatin1String(name)}),
+                  0);
+    // In order, one track with a 3 s automatic hook; no start, transition or end file.
+    const QString list = vc::TeaserSourceName(folder, false);
+    const QString entry = QStringLiteral("TEASER=|||F|10|%1|1|S|3000|S|0").arg(folder);
+    const HSTREAM mixer = CreateTeaserStream(entry, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, QString());
+    ASSERT_NE(mixer, 0u) << GetLastTeaserError();
+    // Prepared: the montage ends where the track's hook ends.
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        int64_t p = 0, e = 0;
+        GetTeaserEndState(mixer, p, e);
+        return e > 0;
+    })) << "error " << GetTeaserErrorCode(mixer);
+    EXPECT_EQ(GetTeaserErrorCode(mixer), 0) << "the folder gave a track";
+    // The list moved on by the track the teaser took.
+    EXPECT_EQ(QFileInfo(CommonTrackList().GetNextTrack(list, true, true)).fileName(), QStringLiteral("b.flac"));
+
+    float peak = 0;
+    std::vector<float> buf(4800 * 2);
+    for (int i = 0; i < 200; ++i) {
+        const DWORD got = BASS_ChannelGetData(mixer, buf.data(), DWORD(buf.size() * 4));
+        if (got == DWORD(-1) || got == 0)
+            break;
+        for (DWORD k = 0; k < got / 4; ++k)
+            peak = std::max(peak, std::abs(buf[k]));
+    }
+    // The gain tag came through the track records: without it the hook would play at 0.8.
+    EXPECT_NEAR(peak, 0.8f * 0.2512f, 0.02f);
+    BASS_StreamFree(mixer);
+    EXPECT_TRUE(vctest::waitUntil([&] { return !TeaserLoaderAlive(mixer); }));
+    CommonTrackList().PurgeTrackList(list);
 }
 
 TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)
