@@ -4,7 +4,9 @@
 #include "audio/engine_linein.h"
 #include "audio/engine_select.h"
 #include "audio/funcs_bass.h"
+#include "audio/engine_teaser.h"
 #include "audio/teaser_builder.h"
+#include "audio/video_engine.h"
 #include "controls/supagecontrol.h"
 #include "controls/suvirtualtree.h"
 #include "controls/tagslist.h"
@@ -259,6 +261,25 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     RegisterPlaylistTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
+}
+
+void LeavePlayerLayers()
+{
+    TPlaybackEngineTeaser::SetUpcomingProvider({});
+    SetTeaserServices({});
+    TPlaybackEngineLineIn::SetInputManager(nullptr);
+    TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
+    TTagsList::SetTagListLoader({});
+    SetTrackInfoLoaderFactory({});
+    SetDurationCacheCallbacks({}, {});
+    SetTrackListServices({});
+    LeaveBroadcast();
+    LeaveSchedulerLists();
+    RegisterZoneFrame(ttPlaylist, {});
+    RegisterZoneFrame(ttPlaybackQueue, {});
+    SetMessageBoxPresenter(nullptr);
+    SetMainScreenProvider(nullptr);
+    SetPlaybackSettings(nullptr);
 }
 
 void ComposeMainWindow(TForm1 &AForm)

@@ -18,6 +18,9 @@ struct TPlayerLayers
 };
 
 void ComposePlayerLayers(const TPlayerLayers &ALayers);
+// Clears what ComposePlayerLayers set (the presenters and the playback settings too), for a
+// process that composes again; the player itself composes once.
+void LeavePlayerLayers();
 // The main window's entry points for commands built outside it: the track-insert tool
 // buttons. The program calls it right after making the window.
 void ComposeMainWindow(TForm1 &AForm);

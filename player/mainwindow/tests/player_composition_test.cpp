@@ -56,22 +56,8 @@ class PlayerComposition : public ::testing::Test
 protected:
     void TearDown() override
     {
-        TPlaybackEngineTeaser::SetUpcomingProvider({});
-        vc::SetTeaserServices({});
-        TPlaybackEngineLineIn::SetInputManager(nullptr);
-        TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
-        TTagsList::SetTagListLoader({});
-        vc::SetTrackInfoLoaderFactory({});
-        SetDurationCacheCallbacks({}, {});
-        vc::SetTrackListServices({});
-        vc::LeaveBroadcast();
-        vc::LeaveSchedulerLists();
         // Later tests in this process make their own frames and answer their own boxes.
-        vc::RegisterZoneFrame(vc::ttPlaylist, {});
-        vc::RegisterZoneFrame(vc::ttPlaybackQueue, {});
-        vc::SetMessageBoxPresenter(nullptr);
-        vc::SetMainScreenProvider(nullptr);
-        SetPlaybackSettings(nullptr);
+        vc::LeavePlayerLayers();
     }
 };
 

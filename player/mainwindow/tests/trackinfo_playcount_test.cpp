@@ -72,17 +72,8 @@ protected:
         if (MainPlayback)
             MainPlayback->Stop(0);
         Form->StopOnAir();
-        vc::SetTrackInfoLoaderFactory({});
-        SetDurationCacheCallbacks({}, {});
-        TTagsList::SetTagListLoader({});
-        vc::SetTrackListServices({});
-        vc::LeaveBroadcast();
-        vc::LeaveSchedulerLists();
+        vc::LeavePlayerLayers();
         WindowTest::TearDown();
-        vc::RegisterZoneFrame(vc::ttPlaylist, {});
-        vc::RegisterZoneFrame(vc::ttPlaybackQueue, {});
-        vc::SetMessageBoxPresenter(nullptr);
-        vc::SetMainScreenProvider(nullptr);
         EXPECT_TRUE(vc::WaitForPlaylistInfoLoaders(10000));
         DoneAdditionalInfoStorage();
         FreeTagLibLoader();
