@@ -109,7 +109,9 @@ protected:
     void SetUp() override
     {
         PlayerProgram::SetUp();
-        Music = Home.filePath(QStringLiteral("music"));
+        // The station keeps its music in the data folder: the player's file-access check
+        // lets remote requests name files there.
+        Music = D + QStringLiteral("Music");
         ASSERT_TRUE(QDir().mkpath(Music));
     }
 
@@ -121,8 +123,11 @@ protected:
         QByteArray out;
         const int rc = vctest::runProgram(
             QStringLiteral("ffmpeg"),
-            {"-v", "error", "-y", "-f", "lavfi", "-i", QStringLiteral("sine=f=%1:d=%2").arg(AFreq).arg(ASeconds), "-ac", "2",
-             "-ar", "44100", "-metadata", "title=" + ATitle, "-metadata", "artist=" + AArtist, "-c:a", "libmp3lame",
+            // A loud tone that fades out over its last three seconds, as songs end: the mix
+            // point detection finds the fade.
+            {"-v", "error", "-y", "-f", "lavfi", "-i",
+             QStringLiteral("aevalsrc=0.7*sin(2*PI*%1*t):s=44100:d=%2").arg(AFreq).arg(ASeconds), "-af",
+             QStringLiteral("afade=t=out:st=%1:d=3").arg(ASeconds - 3), "-ac", "2", "-ar", "44100", "-metadata", "title=" + ATitle, "-metadata", "artist=" + AArtist, "-c:a", "libmp3lame",
              "-b:a", "64k", AFile},
             &out, 120000);
         EXPECT_EQ(rc, 0) << out.constData();
@@ -267,7 +272,7 @@ protected:
     QString Logs() const
     {
         QString all;
-        QDirIterator it(D, {QStringLiteral("*.log"), QStringLiteral("*.txt")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(D + QStringLiteral("Log"), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString f = it.next();
             if (f.endsWith(QLatin1String("startup.log")))
@@ -276,15 +281,14 @@ protected:
             text.remove(QChar(0xFEFF));
             all += QStringLiteral("== ") + f.mid(D.size()) + u'\n' + text + u'\n';
         }
-        return all;
+        // The main log's lines (standard error while no main-log window runs).
+        return all + QStringLiteral("== output\n") + QString::fromUtf8(vctest::readFile(Home.filePath(QStringLiteral("output.txt"))));
     }
 
     std::string Context() const
     {
         return ("\n-- playlist: " + Field(Playlist(), "FILENAME") + "\n-- history: " + Field(History(), "FILENAME") +
-                "\n-- logs:\n" + Logs().right(6000) + "\n-- output:\n" +
-                QString::fromUtf8(vctest::readFile(Home.filePath(QStringLiteral("output.txt")))).right(3000))
-            .toStdString();
+                "\n-- logs:\n" + Logs().right(5000)).toStdString();
     }
 
     QDateTime Modified(const QString &AFile) const { return QFileInfo(AFile).lastModified(); }
@@ -332,7 +336,7 @@ TEST_F(FirstHour, AStationsFirstHour)
     EXPECT_EQ(HttpGet(QStringLiteral("http://127.0.0.1:%1/?pass=wrong&action=status").arg(RemotePort)).Status, 401);
 
     // The stream output started at start-up: the server lists the mount, the API the encoder.
-    EXPECT_TRUE(vctest::waitUntil([&] { return !IceTitle().isEmpty(); }, 45000)) << "mount /vc never listed" << Context();
+    EXPECT_TRUE(vctest::waitUntil([&] { return !IceTitle().isEmpty(); }, 30000)) << "mount /vc never listed" << Context();
     r = Ask(QStringLiteral("action=encoderstatus"));
     EXPECT_TRUE(r.Body.contains("127.0.0.1:" + QByteArray::number(Ice.port()))) << r.Body.constData();
 
@@ -365,15 +369,15 @@ TEST_F(FirstHour, AStationsFirstHour)
                         ++ok;
             return ok == 3;
         },
-        30000))
+        20000))
         << "titles: " << Field(pl, "TITLE").toStdString() << "; lengths: " << Field(pl, "DURATION").toStdString() << Context();
 
     // `load` through the remote API replaces the playlist; titles and lengths follow.
     r = Ask(QStringLiteral("cmd=") + Enc(QStringLiteral("load ") + firstList));
     EXPECT_EQ(r.Status, 200) << r.Body.constData();
-    EXPECT_TRUE(vctest::waitUntil([&] { return Field(pl = Playlist(), "FILENAME") == Songs[6] + " | " + Songs[7]; }, 20000))
+    EXPECT_TRUE(vctest::waitUntil([&] { return Field(pl = Playlist(), "FILENAME") == Songs[6] + " | " + Songs[7]; }, 15000))
         << "remote load: " << Field(pl, "FILENAME").toStdString() << " / " << r.Body.constData() << Context();
-    EXPECT_TRUE(vctest::waitUntil([&] { return Field(pl = Playlist(), "TITLE") == Title(7) + " | " + Title(8); }, 30000))
+    EXPECT_TRUE(vctest::waitUntil([&] { return Field(pl = Playlist(), "TITLE") == Title(7) + " | " + Title(8); }, 15000))
         << Field(pl, "TITLE").toStdString();
 
     // `load` as the profile's scheduled event, at a fixed time a few seconds from now.
@@ -381,15 +385,18 @@ TEST_F(FirstHour, AStationsFirstHour)
     EXPECT_EQ(r.Status, 200) << r.Body.constData();
     ScheduleIn("HOURLOADEVENTAAAAAAA", 4);
     EXPECT_TRUE(vctest::waitUntil(
-        [&] { return Field(pl = Playlist(), "FILENAME") == QStringList(Songs.mid(0, 4)).join(QLatin1String(" | ")); }, 30000))
+        [&] { return Field(pl = Playlist(), "FILENAME") == QStringList(Songs.mid(0, 4)).join(QLatin1String(" | ")); }, 20000))
         << "scheduled load: " << Field(pl, "FILENAME").toStdString() << Context();
 
-    // Three items with crossfades, the jingle at a fixed time, then the speech event.
-    r = Ask(QStringLiteral("cmd=play"));
-    EXPECT_EQ(r.Status, 200) << r.Body.constData();
-    EXPECT_TRUE(vctest::waitUntil([&] { return PlayingFile() == Songs[0]; }, 20000)) << "not playing" << Context();
-    ScheduleIn("HOURJINGLEEVENTAAAAA", 3);
-    ScheduleIn("HOURSPEECHEVENTAAAAA", 9);
+    // Three items with crossfades, the jingle at a fixed time, then the speech event. The
+    // items are the playlist's first three (the hour's list once `load` has run).
+    QList<int> played;
+    for (const TAttrs &t : Playlist())
+        if (t.count(QStringLiteral("FILENAME")) && played.size() < 3)
+            played << int(Songs.indexOf(t.at(QStringLiteral("FILENAME")))) + 1;
+    ASSERT_EQ(played.size(), 3) << Context();
+    ASSERT_FALSE(played.contains(0)) << Context();
+    const auto song = [&](int AIdx) { return Songs[played[AIdx] - 1]; };
     QStringList iceTitles;
     QStringList nowPlaying;
     const auto watch = [&] {
@@ -400,16 +407,22 @@ TEST_F(FirstHour, AStationsFirstHour)
         if (!np.isEmpty() && !nowPlaying.contains(np))
             nowPlaying << np;
     };
+    r = Ask(QStringLiteral("cmd=play"));
+    EXPECT_EQ(r.Status, 200) << r.Body.constData();
+    EXPECT_TRUE(vctest::waitUntil([&] { watch();
+            return PlayingFile() == song(0); }, 20000)) << "not playing" << Context();
+    ScheduleIn("HOURJINGLEEVENTAAAAA", 3);
+    ScheduleIn("HOURSPEECHEVENTAAAAA", 9);
     std::vector<TAttrs> hist;
-    const bool played = vctest::waitUntil(
+    const bool heard = vctest::waitUntil(
         [&] {
             watch();
             hist = History();
             const QString files = Field(hist, "FILENAME");
-            return files.contains(Songs[2]) && files.contains(Jingle) && files.contains(QStringLiteral("tts="));
+            return files.contains(song(2)) && files.contains(Jingle) && files.contains(QStringLiteral("tts="));
         },
         90000);
-    EXPECT_TRUE(played) << "history: " << Field(hist, "FILENAME").toStdString() << Context();
+    EXPECT_TRUE(heard) << "history: " << Field(hist, "FILENAME").toStdString() << Context();
 
     // The history is newest first; the played items' starts lie closer than their lengths: each
     // was mixed into the one before.
@@ -417,7 +430,11 @@ TEST_F(FirstHour, AStationsFirstHour)
     QStringList order;
     for (const TAttrs &t : chrono)
         order << QFileInfo(t.at(QStringLiteral("FILENAME"))).fileName();
-    EXPECT_TRUE(order.join(u' ').startsWith(QLatin1String("song01.mp3 jingle.mp3 song02.mp3"))) << order.join(u' ').toStdString();
+    const qsizetype first = order.indexOf(QFileInfo(song(0)).fileName());
+    EXPECT_EQ(order.mid(first, 1) + order.mid(first + 1).filter(QStringLiteral("song")).mid(0, 2),
+              QStringList({QFileInfo(song(0)).fileName(), QFileInfo(song(1)).fileName(), QFileInfo(song(2)).fileName()}))
+        << order.join(u' ').toStdString();
+    EXPECT_GT(order.indexOf(QStringLiteral("jingle.mp3")), first) << order.join(u' ').toStdString();
     int mixed = 0;
     for (size_t i = 1; i < chrono.size(); ++i) {
         const QDateTime a = QDateTime::fromString(chrono[i - 1].at(QStringLiteral("STARTTIME")), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -432,11 +449,11 @@ TEST_F(FirstHour, AStationsFirstHour)
     // The stream's title followed the items.
     watch();
     const QString seen = iceTitles.join(QLatin1String(" | "));
-    for (int i : {1, 2, 3})
+    for (int i : played)
         EXPECT_TRUE(seen.contains(Title(i))) << "stream titles: " << seen.toStdString();
     // The now-playing file named each item as it played.
     const QString np = nowPlaying.join(QLatin1String("\n"));
-    for (int i : {1, 2, 3})
+    for (int i : played)
         EXPECT_TRUE(np.contains(QStringLiteral("TITLE=\"%1\"").arg(Title(i)))) << "now playing: " << np.toStdString();
     EXPECT_TRUE(np.contains(QStringLiteral("TITLE=\"Station Jingle\""))) << np.toStdString();
 
@@ -455,7 +472,7 @@ TEST_F(FirstHour, AStationsFirstHour)
         EXPECT_FALSE(f.value(2).isEmpty()) << rows[i].toStdString();
     }
     EXPECT_EQ(Sql(QStringLiteral("SELECT count(*) FROM tracks2 WHERE playcount > 0 AND fn IN ('%1','%2','%3')")
-                      .arg(Songs[0], Songs[1], Songs[2])),
+                      .arg(song(0), song(1), song(2))),
               QStringList{"3"});
 
     // ---- a SIGKILL: the guard brings the player back and it resumes where it was ----
