@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -22,7 +23,19 @@ QCoreApplication *RequireApplication()
     return app;
 }
 
+std::atomic<bool> GProgramClosing{false};
+
 } // namespace
+
+void SetProgramClosing()
+{
+    GProgramClosing.store(true);
+}
+
+bool ProgramClosing()
+{
+    return GProgramClosing.load();
+}
 
 bool IsMainThread()
 {

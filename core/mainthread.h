@@ -26,6 +26,11 @@ bool RunInMainThreadUnless(const std::function<void()> &AProc, const std::functi
 // written to the program's error output. Raises Exception when there is no application.
 void QueueInMainThread(std::function<void()> AProc);
 
+// Set once by the player's shutdown, before its long waits, and never cleared: background
+// work reads it to stop waiting for, or handing work to, a main thread that is going down.
+void SetProgramClosing();
+bool ProgramClosing();
+
 // RunInMainThread for a method of an object.
 template <class T> void RunMethodInMainThread(T *AObject, void (T::*AMethod)())
 {

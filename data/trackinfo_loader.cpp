@@ -146,7 +146,14 @@ void TTrackInfoLoader::Step()
     if (Terminated())
         return;
     const QString fn = FT.Filename;
-    const TTagEditResult r = GetTrackInfo(fn, FT, rfAddInfo, nullptr);
+    // A file that cannot be read gives an empty record; the loader goes on with the next.
+    TTagEditResult r;
+    try {
+        r = GetTrackInfo(fn, FT, rfAddInfo, nullptr);
+    } catch (const std::exception &) {
+        FT = TPlaylistEntry::Empty();
+        FT.Filename = fn;
+    }
     if (Terminated())
         return;
     if (IsM3UFile(fn))

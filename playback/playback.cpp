@@ -101,6 +101,7 @@ void TPlayback::Shutdown()
 {
     GShutdown = true;
     vc::SetPlaybackShutdown(true);
+    TPlaylist::StopAllInfoLoads();
 }
 
 bool TPlayback::IsShutdown()

@@ -71,6 +71,7 @@ public:
     // ---- class-wide ----
     static void EnableDebugLog(const QString &ADir);
     static void DisableDebugLog();
+    // Program exit: sets the shutdown flag and stops every playlist's information loading.
     static void Shutdown();
     static bool IsShutdown();
 

@@ -92,6 +92,13 @@ TPlaylistList TPlaylist::AllPlaylists()
     return gRegistry;
 }
 
+void TPlaylist::StopAllInfoLoads()
+{
+    VC_ASSERT_MAIN_THREAD();
+    for (TPlaylist *p : AllPlaylists())
+        p->StopInfoLoad();
+}
+
 // ---- reading ------------------------------------------------------------------------------
 
 int TPlaylist::IndexOf(const TPlaylistItem *AItem) const

@@ -216,6 +216,8 @@ public:
     // Whether the playlist still exists, and every live playlist.
     static bool Exists(const TPlaylist *APlaylist);
     static TPlaylistList AllPlaylists();
+    // Stops the information loading of every live playlist (the program's shutdown).
+    static void StopAllInfoLoads();
 
 private:
     void Changed(int AChangeId);

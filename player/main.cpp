@@ -4,6 +4,7 @@
 #include "core/startuplog.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
+#include "playback/playlist_infoloader.h"
 #include "player/mainwindow/player_composition.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_init.h"
@@ -95,6 +96,8 @@ int main(int argc, char **argv)
     delete form;
     vc::RemoveSchedulerWiring();
     dm->Destroy();
+    // The playlists' loaders were stopped with the playback; they read the database.
+    vc::WaitForPlaylistInfoLoaders(5000);
     DoneAdditionalInfoStorage();
     ReleaseInstanceLock();
     return rc;

@@ -14,9 +14,6 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <map>
@@ -27,19 +24,6 @@ using namespace programtest;
 using TAttrs = std::map<QString, QString>;
 
 const char RemotePassword[] = "hourpw";
-
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 struct TReply
 {
@@ -159,7 +143,7 @@ protected:
 
     void WritePlayerIni()
     {
-        RemotePort = FreePort();
+        RemotePort = vctest::freePort();
         const QByteArray b =
             "object TPlayerIni\r\n"
             "  RemoteEnable = True\r\n"
@@ -170,6 +154,7 @@ protected:
             "  ExportFormat = 0\r\n"
             "  XMLExportFileName = '" + QFile::encodeName(NowPlayingFile()) + "'\r\n"
             "  bEnableBroadcast = True\r\n"
+            "  KeepBroadcastStateOnRestart = True\r\n"
             "  BOutputs = <\r\n"
             "    item\r\n"
             "      bEnabled = True\r\n"
@@ -338,7 +323,7 @@ TEST_F(FirstHour, AStationsFirstHour)
     // The stream output started at start-up: the server lists the mount, the API the encoder.
     EXPECT_TRUE(vctest::waitUntil([&] { return !IceTitle().isEmpty(); }, 30000)) << "mount /vc never listed" << Context();
     r = Ask(QStringLiteral("action=encoderstatus"));
-    EXPECT_TRUE(r.Body.contains("127.0.0.1:" + QByteArray::number(Ice.port()))) << r.Body.constData();
+    EXPECT_TRUE(r.Body.contains("<Encoder index=\"0\" status=\"active\"")) << r.Body.constData();
 
     // Tracks added as the library program hands them over: its temporary playlist, then
     // WM_APP+0x69 (source 1, the library) to the player's window. Titles and lengths come

@@ -109,8 +109,10 @@ protected:
         vc::ipc::ResetEndpointFolder();
     }
 
-    // Every player or guard started for this test (found by its private data folder).
-    QList<qint64> OwnProcesses(const QString &AExe = {}) const
+    // Every player or guard started for this test (found by its private data folder), or
+    // every process of ANames: what they start inherits that folder too.
+    QList<qint64> OwnProcesses(const QString &AExe = {},
+                               const QStringList &ANames = {QStringLiteral("player"), QStringLiteral("vellacast_guard")}) const
     {
         QList<qint64> out;
         const QByteArray mark = "XDG_DATA_HOME=" + QFile::encodeName(Home.filePath(QStringLiteral("data")));
@@ -121,7 +123,7 @@ protected:
                 continue;
             const QString exe = ExeOf(pid);
             const QString name = QFileInfo(exe).fileName();
-            if (name != QLatin1String("player") && name != QLatin1String("vellacast_guard"))
+            if (!ANames.contains(name))
                 continue;
             if (!AExe.isEmpty() && exe != QFileInfo(AExe).canonicalFilePath())
                 continue;

@@ -2,6 +2,7 @@
 // to "All done", the companions' messages, the shutdown on SIGTERM, the one-instance lock,
 // the crash report and the watchdog link with the real guard.
 #include "tests/player_program_env.h"
+#include "testsupport/icecast.h"
 
 #include <QSettings>
 
@@ -71,6 +72,63 @@ TEST_F(PlayerProgram, StartsAnswersCompanionsAndStopsOnSigterm)
     EXPECT_EQ(again->exitCode(), 0);
     QSettings run2(D + QStringLiteral("Profile/run.ini"), QSettings::IniFormat);
     EXPECT_EQ(run2.value(QStringLiteral("Stats/TotalLaunches")).toInt(), 2);
+}
+
+// The stream outputs of player.ini start with the program: one MP3 output reaches a private
+// icecast2 after start-up, the remote API lists it as streaming, and the shutdown on SIGTERM
+// takes it off the server and leaves no encoder running.
+TEST_F(PlayerProgram, StreamsItsOutputsAndEndsThemOnSigterm)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram(QStringLiteral("lame")) ||
+        !vctest::haveProgram(QStringLiteral("curl")))
+        GTEST_SKIP() << "icecast2, ffmpeg, lame or curl missing";
+    vctest::IcecastServer ice;
+    std::string why;
+    ASSERT_TRUE(ice.start({}, &why)) << why;
+    const int remotePort = vctest::freePort();
+    ASSERT_NE(remotePort, 0);
+    const QByteArray mount = "/vcstream";
+    ASSERT_TRUE(vctest::writeFile(
+        D + QStringLiteral("player.ini"),
+        "object TPlayerIni\r\n  bEnableBroadcast = True\r\n  KeepBroadcastStateOnRestart = True\r\n"
+        "  BOutputs = <\r\n    item\r\n      bEnabled = True\r\n      sServer = '127.0.0.1:" +
+            QByteArray::number(ice.port()) + mount +
+            "'\r\n      sPassword = 'srcpw'\r\n      iFormat = 0\r\n      iBitrate = 128\r\n"
+            "      iSampleRate = 44100\r\n      iChannels = 2\r\n      sDisplayName = 'Test stream'\r\n    end>\r\n"
+            "  RemoteEnable = True\r\n  RemotePort = " +
+            QByteArray::number(remotePort) + "\r\n  RemotePassword = 'pw'\r\n  RemoteLocalhostOnly = True\r\nend\r\n"));
+    const auto get = [](const QString &AUrl) {
+        QByteArray out;
+        vctest::runProgram(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("5"), AUrl},
+                           &out, 10000);
+        return out;
+    };
+    const auto listed = [&] { return get(QString::fromLatin1(ice.url("/status-json.xsl"))).contains(mount); };
+    const auto encoders = [&] {
+        return get(QStringLiteral("http://127.0.0.1:%1/?pass=pw&action=encoderstatus").arg(remotePort));
+    };
+    const auto output = [&] { return vctest::readFile(Home.filePath(QStringLiteral("output.txt"))); };
+
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+    const QStringList log = StartupLog();
+    EXPECT_LT(log.indexOf(QStringLiteral("Broadcast reader")), log.indexOf(QStringLiteral("Encoders")));
+    ASSERT_TRUE(vctest::waitUntil(listed, 20000)) << output().constData();
+    EXPECT_TRUE(vctest::waitUntil([&] { return output().contains("Connected to server! (output 1)"); }, 10000))
+        << output().constData();
+    EXPECT_EQ(OwnProcesses({}, {QStringLiteral("lame")}).size(), 1);
+    QByteArray status;
+    EXPECT_TRUE(vctest::waitUntil([&] { return (status = encoders()).contains("<Encoder index=\"0\" status=\"active\""); },
+                                  10000))
+        << status.constData();
+    EXPECT_TRUE(status.contains("name=\"Test stream\"")) << status.constData();
+
+    ASSERT_TRUE(StopWithTerm(p));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(vctest::waitUntil([&] { return !listed(); }, 10000));
+    EXPECT_TRUE(vctest::waitUntil([&] { return OwnProcesses({}, {QStringLiteral("lame")}).isEmpty(); }, 5000));
+    // Still on when it starts again: the setting was kept.
+    EXPECT_TRUE(vctest::readFile(D + QStringLiteral("player.ini")).contains("bEnableBroadcast = True"));
 }
 
 TEST_F(PlayerProgram, CommandLineVerbs)

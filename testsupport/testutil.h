@@ -17,6 +17,9 @@ int runProgram(const QString &program, const QStringList &args, QByteArray *out 
 // True when a program is on PATH.
 bool haveProgram(const QString &program);
 
+// A loopback port nobody listens on now (the system's pick), so parallel runs do not collide.
+int freePort();
+
 QByteArray readFile(const QString &path);
 
 // The length of an audio file in seconds as ffprobe reads it; -1 when it cannot.

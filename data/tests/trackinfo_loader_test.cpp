@@ -281,3 +281,25 @@ TEST_F(InfoLoader, ItemsAddedLaterAndAPlaylistThatStopsItsLoader)
 }
 
 } // namespace
+
+namespace {
+
+// Without a storage every read fails: the items get empty records with their names, and the
+// loader still reaches the end of the list.
+TEST_F(InfoLoader, AReadThatFailsGivesAnEmptyRecordAndLoadingGoesOn)
+{
+    DoneAdditionalInfoStorage();
+    TTestPlaylist pl;
+    for (const QString &f : files)
+        pl.Add(f);
+    TTrackInfoLoader loader(&pl, nullptr);
+    Run(loader);
+    EXPECT_EQ(pl.Updates, QList<int32_t>({0, 1, 2, -1}));
+    for (int i = 0; i < files.size(); ++i) {
+        EXPECT_TRUE(pl.Items[size_t(i)]->Loaded);
+        EXPECT_TRUE(pl.Items[size_t(i)]->T.Title.isEmpty());
+        EXPECT_EQ(pl.Items[size_t(i)]->T.Filename, files[i]);
+    }
+}
+
+} // namespace

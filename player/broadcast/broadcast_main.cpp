@@ -900,9 +900,8 @@ void TBroadcaster::MixIntroFile(uint32_t AMixChan, uint32_t ASplitChan)
     BASS_Mixer_ChannelSetEnvelope(ASplitChan, BASS_MIXER_ENV_VOL, Nodes, 2);
 }
 
-void TBroadcaster::Shutdown()
+void TBroadcaster::StopAllOutputs()
 {
-    StopStatsReader();
     {
         TBroadcastLock L;
         if (FSettings)
@@ -911,11 +910,22 @@ void TBroadcaster::Shutdown()
         CancelReconnectTimer(QString());
     }
     WaitBroadcastStopThreads(15000);
+}
+
+void TBroadcaster::FinishShutdown()
+{
     RemoveBroadcastSourceDSP();
     // Exports, uploads, requests and mails still running finish before the program goes on
     // to free what they read.
     if (!WaitForPublishThreads(15000))
         Log(QStringLiteral("Publishing threads did not end in time."));
+}
+
+void TBroadcaster::Shutdown()
+{
+    StopStatsReader();
+    StopAllOutputs();
+    FinishShutdown();
 }
 
 } // namespace vc

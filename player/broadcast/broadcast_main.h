@@ -89,8 +89,12 @@ public:
     // The pending timer's interval for an output's key, -1 when none.
     int ReconnectTimerInterval(const QString &AKey) const;
 
-    // Stops the statistics reader and every output, cancels the timers, waits for the stop threads (at most 15 s)
-    // and removes the source DSP.
+    // Under the broadcast settings lock stops every output and cancels the reconnection
+    // timers, then waits for the stop threads (at most 15 s).
+    void StopAllOutputs();
+    // Removes the source DSP and waits for running publishing (at most 15 s).
+    void FinishShutdown();
+    // Stops the statistics reader, then StopAllOutputs and FinishShutdown.
     void Shutdown();
 
     // The encoder notification: 1 program ended, 2 connection ended, 0x10000 timeout,

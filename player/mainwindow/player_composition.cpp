@@ -3,6 +3,7 @@
 #include "audio/audio_main.h"
 #include "audio/engine_linein.h"
 #include "audio/engine_select.h"
+#include "audio/funcs_bass.h"
 #include "controls/supagecontrol.h"
 #include "controls/suvirtualtree.h"
 #include "controls/tagslist.h"
@@ -11,9 +12,11 @@
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "data/db_sqlite.h"
 #include "data/tags_vctags.h"
 #include "playback/container_engine.h"
 #include "playback/playback.h"
+#include "playback/playlist_infoloader.h"
 #include "playback/playlistitem.h"
 #include "playback/teaser_upcoming.h"
 #include "player/broadcast/broadcast_services.h"
@@ -62,6 +65,20 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
         return defs;
     });
     TPlaybackEngineLineIn::SetInputManager(ALayers.Audio);
+    // Added and loaded items get their tags, length and start times in the background;
+    // measured lengths are kept in the track database's length cache.
+    SetTrackInfoLoaderFactory(MakePlaylistInfoLoader);
+    SetDurationCacheCallbacks(
+        [](const QString &AFileName, uint64_t &ADuration, int64_t ATrackID) {
+            int64_t d = 0;
+            if (!DurationCacheLookup(AFileName, d, ATrackID))
+                return false;
+            ADuration = uint64_t(d);
+            return true;
+        },
+        [](const QString &AFileName, uint64_t &ADuration, int64_t ATrackID) {
+            DurationCacheStore(AFileName, int64_t(ADuration), ATrackID);
+        });
     // The video window is made when the first video asks for it.
     TVideoWindowFrm::RegisterAsVideoOutput();
     // The scheduler's windows reach the item editors and pickers through this table.

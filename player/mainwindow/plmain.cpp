@@ -7,6 +7,7 @@
 #include "core/broadcastsettings.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
+#include "core/mainthread.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingscollections.h"
@@ -23,6 +24,7 @@
 #include "platform/winapi/process.h"
 #include "playback/commands.h"
 #include "audio/audio_main.h"
+#include "audio/relay_relay.h"
 #include "playback/playback.h"
 #include "playback/playbackqueue.h"
 #include "playback/playlistfile.h"
@@ -43,18 +45,23 @@
 #include "player/mainwindow/vc_language.h"
 #include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
+#include "player/broadcast/broadcast_stats.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_fatalrestart.h"
 #include "player/playout/vc_microphone.h"
+#include "player/playout/vc_tracklist.h"
 #include "player/playout/vc_uac.h"
 #include "player/playout/vc_vismeter.h"
 #include "player/playout/ui/dm_player_tray.h"
 #include "player/scheduler/vc_commandservices.h"
+#include "player/scheduler/vc_dtmfsource.h"
+#include "player/scheduler/vc_durationthread.h"
 #include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
+#include "player/scheduler/vc_sweepers.h"
 
 #include <QActionGroup>
 #include <QFileDialog>
@@ -67,6 +74,7 @@
 #include <QWindow>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -78,6 +86,7 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QThread>
 #include <QStyle>
 #include <QSettings>
 #include "controls/supagecontrol.h"
@@ -206,6 +215,10 @@ TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent),
 
 TForm1::~TForm1()
 {
+    // Without the program's shutdown (a window made for a test): no output outlives it.
+    if (FBroadcaster)
+        FBroadcaster->Shutdown();
+    FBroadcaster.reset();
     vc::StopVisUpdate();
     vc::VisValues().WindowAttached = false;
     // The scheduler panel leaves the scheduler state before the window's parts go.
@@ -386,11 +399,26 @@ void TForm1::FormShow()
     TranslateWindow();
     BuildLanguageMenu();
     WriteStartupLog(QStringLiteral("Broadcast reader"));
+    // The one set of stream outputs; from here the text commands and the remote API reach
+    // them. Their source is the main mix or a line input.
+    FBroadcaster = std::make_unique<vc::TBroadcaster>();
+    FBroadcaster->SetAudio(Audio, [] {
+        const TPlayerIni *pl = PlayerIni();
+        return pl ? pl->BroadcastSource : 0;
+    });
+    FBroadcaster->UpdateEncoderSource();
     // Shown: the server runs when enabled, before the autorun file's commands may switch it.
     vc::InstallRemoteWiring(FDm);
     vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
     const QStringList args = QCoreApplication::arguments();
     RunCommandLineVerb(args.value(1), args.value(2));
+    // No output starts here: FinishInit starts those that were on. A locally muted
+    // microphone is not in the main mix, so each output takes it separately.
+    FBroadcaster->InitBroadcast(
+        PlayerIni(), [](const QString &S) { ReportPlaybackError(S); }, AppDir(), UsrDir(), [] {
+            const TSystemIni *sys = SystemIni();
+            return sys && sys->MicLocalMute;
+        });
     Initialized = true;
     StartOnAir();
     WriteStartupLog(QStringLiteral("Init 2 finish"));
@@ -430,6 +458,8 @@ void TForm1::FinishInit()
     FinishInitDone = true;
     WriteStartupLog(QStringLiteral("Watchdog"));
     StartWatchdog();
+    if (TPlayerIni *pl = PlayerIni())
+        vc::StartStatsReader(pl);
     WriteStartupLog(QStringLiteral("Autorun"));
     FDm.ProcessAutoexecFile([this] { ResumeAfterRestart(); });
     WriteStartupLog(QStringLiteral("Encoders"));
@@ -1433,6 +1463,26 @@ void TForm1::closeEvent(QCloseEvent *AEvent)
     QCoreApplication::quit();
 }
 
+namespace {
+
+// A measurement still running when the audio engine goes would read through freed streams.
+constexpr int DurationThreadStopWaitMs = 5000;
+constexpr int TrackListLockWaitMs = 2000;
+
+// A worker holding a track list's lock may be waiting for a hand-over to this thread: the
+// hand-overs are served until every lock is free, for at most 2 s.
+void WaitForTrackListLocks()
+{
+    QElapsedTimer t;
+    t.start();
+    while (CommonTrackList().TLCSLockCount() > 0 && t.elapsed() < TrackListLockWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
+
 void TForm1::Shutdown()
 {
     VC_ASSERT_MAIN_THREAD();
@@ -1441,25 +1491,34 @@ void TForm1::Shutdown()
         return;
     FDeinitDone = true;
     StartForcedExitTimer(25000);
-    // No remote request may reach the player while it goes down.
-    vc::LeaveRemoteWiring();
     if (Microphone)
         Microphone->Stop();
+    vc::StopDurationThread(DurationThreadStopWaitMs);
+    StopRelay(true);
     if (!FDm.Deinitialized())
         FDm.SetPlaylistResumePoint(!MainPlayback || !MainPlayback->CurrentPlaylist() ||
                                    !MainPlayback->CurrentPlaylist()->CurrentTrack());
-    // The stream outputs stop (waiting at most 15 s for them) before the guard goes.
-    if (vc::TBroadcaster *b = vc::TBroadcaster::Instance())
-        b->Shutdown();
-    TdmPlayer::KillWatchdogProcess();
-    WatchdogTimer.stop();
-    tmrSliders.stop();
-    vc::StopVisUpdate();
-    CloseDebugWindow();
-    CloseNotesWindow();
     // The pre-listen window plays on its own output slot: it goes before the audio does.
     ClosePrelisten();
+    vc::StopStatsReader();
+    vc::StopSweeperPreloadThreads();
+    // No remote request reaches the player from here on.
+    vc::LeaveRemoteWiring();
+    // The stream outputs stop (waiting at most 15 s for them) before the guard goes.
+    vc::TBroadcaster *b = vc::TBroadcaster::Instance();
+    if (b)
+        b->StopAllOutputs();
+    TdmPlayer::KillWatchdogProcess();
+    WatchdogTimer.stop();
+    if (b)
+        b->FinishShutdown();
+    FBroadcaster.reset(); // before the audio engine its source belongs to
+    vc::StopVisUpdate();
+    SetProgramClosing();
     StopOnAir();
+    tmrSliders.stop();
+    vc::FreeSchedulerTimer();
+    CloseDebugWindow();
     if (TPlayerIni *pl = PlayerIni()) {
         TBroadcastLock lock;
         pl->Save(false);
@@ -1480,11 +1539,16 @@ void TForm1::Shutdown()
         FZoneFrm->close();
     }
     SaveRunningTime();
+    CloseNotesWindow();
     if (MainPlayback)
         MainPlayback->ExternalProcs().Init({}, {});
+    // The detector reads a line input of the audio engine.
+    vc::StopDTMFChecker();
+    TdmPlayer::FreeSilenceDetector();
     if (!FDm.Deinitialized())
         FDm.Deinit(); // the main playback goes before the playlist it plays
     vc::WriteMainLog(QStringLiteral("Exit"), vc::rtSystem);
+    WaitForTrackListLocks();
 }
 
 LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)

@@ -45,6 +45,7 @@ class TZoneFrm;
 class QAction;
 class QKeyEvent;
 namespace vc {
+class TBroadcaster;
 class TOnAirBar;
 class TNowPlayingRow;
 class TPlaylistZone;
@@ -174,7 +175,10 @@ public:
     // the previous events first) and the event editor opened on PendingEventCommand.
     static void SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
                                      std::function<void()> ANewEventEditor);
-    // The last closing of the program, once.
+    // The last closing of the program, once: the background work that reads through the
+    // audio engine (relay, measurements, preloads, DTMF detector) ends before the data
+    // module frees it; afterwards pending hand-overs are served while a track list is still
+    // locked (at most 2 s).
     void Shutdown();
 
     bool Initialized = false;
@@ -662,6 +666,8 @@ private:
     std::unique_ptr<vc::TRetiredPlaylists> FRetired;
     std::unique_ptr<vc::TMainLayout> FLayout;
     std::unique_ptr<TZoneFrm> FZoneFrm;
+    // The stream outputs, made when the window is shown; gone before the audio engine.
+    std::unique_ptr<vc::TBroadcaster> FBroadcaster;
     TPlaylist *PlayingPlaylist();
 };
 

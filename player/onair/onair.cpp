@@ -386,6 +386,10 @@ void TForm1::maintimerTimer()
             UpdateTimeLabels();
         if (N % 6 == 0)
             FDm.SchedulerCheckQueue();
+        // The playlist totals follow the background information loading (rate-limited
+        // inside, so calling it every tick costs nothing once they are up to date).
+        if (PlaybackControl)
+            PlaybackControl->UpdatePlaylistStats();
         if (N % 200 == 0)
             FDm.SetPlaylistResumePoint(false);
         if (N % 600 == 0)

@@ -317,7 +317,8 @@ void TDTMFNetChecker::Execute()
         }
         if (!restart)
             continue;
-        for (int i = 0; i < ReconnectWaitSteps && !FReader->Terminated(); ++i)
+        // A closing program stops the detector soon: it waits for that, connecting no more.
+        for (int i = 0; (i < ReconnectWaitSteps || ProgramClosing()) && !FReader->Terminated(); ++i)
             FReader->TerminateEvent().WaitFor(100);
         if (!FReader->Terminated())
             Connect(a);

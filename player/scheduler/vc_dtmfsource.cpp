@@ -37,25 +37,9 @@ void Report(const QString &AText)
     QueueInMainThread([AText] { WriteMainLog(AText, rtError); });
 }
 
-void StopChecker()
-{
-    if (GNetChecker) {
-        GNetChecker->Stop();
-        GNetChecker.reset();
-    }
-    if (GChecker) {
-        GChecker->TerminateAndWait();
-        GChecker.reset();
-    }
-    if (GInput && GSrcChan)
-        GInput->FreeChan(GSrcChan, false);
-    GInput = nullptr;
-    GSrcChan = 0;
-}
-
 void StartChecker(int ASource)
 {
-    StopChecker();
+    StopDTMFChecker();
     const TPlayerIni *p = PlayerIni();
     const auto mode = TDTMFChannelMode(p ? std::clamp(p->DTMFChannelMode, 0, 3) : 0);
     const double threshold = p ? p->DTMFThreshold : 0.05;
@@ -89,6 +73,22 @@ void StartChecker(int ASource)
 
 } // namespace
 
+void StopDTMFChecker()
+{
+    if (GNetChecker) {
+        GNetChecker->Stop();
+        GNetChecker.reset();
+    }
+    if (GChecker) {
+        GChecker->TerminateAndWait();
+        GChecker.reset();
+    }
+    if (GInput && GSrcChan)
+        GInput->FreeChan(GSrcChan, false);
+    GInput = nullptr;
+    GSrcChan = 0;
+}
+
 QString GetDetectedDTMFKeys(bool AClear) { return GKeys.Get(Tick(), AClear); }
 QString GetDTMFSourceStatus() { return GNetChecker ? GNetChecker->Status() : QStringLiteral("undefined"); }
 bool DTMFCheckerRunning() { return GChecker != nullptr || GNetChecker != nullptr; }
@@ -99,13 +99,13 @@ void InstallDTMFSources()
     TDTMFCheckerHooks &h = DTMFCheckerHooks();
     h.Running = DTMFCheckerRunning;
     h.Start = StartChecker;
-    h.Stop = StopChecker;
+    h.Stop = StopDTMFChecker;
     SchedulerHost().DetectedDTMFKeys = [] { return GetDetectedDTMFKeys(false); };
 }
 
 void RemoveDTMFSources()
 {
-    StopChecker();
+    StopDTMFChecker();
     DTMFCheckerHooks() = TDTMFCheckerHooks();
     SchedulerHost().DetectedDTMFKeys = nullptr;
 }

@@ -10,6 +10,8 @@ namespace vc {
 
 void InstallDTMFSources();
 void RemoveDTMFSources();
+// Stops a running detector and waits for its worker; the source's channel goes back.
+void StopDTMFChecker();
 // Keys of the last 1500 ms.
 QString GetDetectedDTMFKeys(bool AClear);
 // "[OK]" and the stream's caption while the network source plays; else "undefined" (always

@@ -119,12 +119,12 @@ void RestartDurationThread()
     GDurationThread->Start();
 }
 
-void StopDurationThread()
+void StopDurationThread(int AWaitMs)
 {
     TDurationThrd *t = GDurationThread;
     GDurationThread = nullptr;
     if (t)
-        TerminateThreadBackground(t, 0);
+        TerminateThreadBackground(t, AWaitMs);
 }
 
 } // namespace vc

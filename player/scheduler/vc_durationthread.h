@@ -41,7 +41,9 @@ private:
 TDurationThrd *DurationThread();
 void UpdateDurationThread();
 void RestartDurationThread();
-void StopDurationThread();
+// Tells the thread to end and hands it to a terminator; waits up to AWaitMs for its end
+// (0: not at all; program end waits, since a measurement reads through the audio engine).
+void StopDurationThread(int AWaitMs = 0);
 // Tests: runs between measuring and storing (on the worker).
 extern std::function<void()> GDurationMeasuredProbe;
 

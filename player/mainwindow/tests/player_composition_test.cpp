@@ -7,6 +7,7 @@
 #include "audio/engine_linein.h"
 #include "audio/engine_select.h"
 #include "audio/engine_teaser.h"
+#include "audio/funcs_bass.h"
 #include "audio/video_engine.h"
 #include "controls/supagecontrol.h"
 #include "controls/tagslist.h"
@@ -50,6 +51,8 @@ protected:
         TPlaybackEngineLineIn::SetInputManager(nullptr);
         TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
         TTagsList::SetTagListLoader({});
+        vc::SetTrackInfoLoaderFactory({});
+        SetDurationCacheCallbacks({}, {});
         vc::SetTrackListServices({});
         vc::LeaveBroadcast();
         vc::LeaveSchedulerLists();
