@@ -155,6 +155,7 @@ protected:
             "  XMLExportFileName = '" + QFile::encodeName(NowPlayingFile()) + "'\r\n"
             "  bEnableBroadcast = True\r\n"
             "  KeepBroadcastStateOnRestart = True\r\n"
+            "  PlaybackDebugLog = True\r\n"
             "  BOutputs = <\r\n"
             "    item\r\n"
             "      bEnabled = True\r\n"
@@ -187,7 +188,7 @@ protected:
         for (const auto &e : events) {
             b += "[event" + QByteArray::number(n++) + "]\r\n";
             b += "EnabledEvent=True\r\nDateTime=" + never.toUtf8() + "\r\nFileName=" + e.File.toUtf8() +
-                 "\r\nTaskName=" + e.Name.toUtf8() + "\r\nImmediately=False\r\nEnqueue=True\r\nTimeType=0\r\n"
+                 "\r\nTaskName=" + e.Name.toUtf8() + "\r\nImmediately=False\r\nEnqueue=True\r\nDelPrev=False\r\nTimeType=0\r\n"
                  "UseDaysOfWeek=True\r\nDays=1111111\r\nID=" + QByteArray(e.Id) + "\r\n";
         }
         ASSERT_TRUE(QDir().mkpath(D + QStringLiteral("Presets/Schedule")));
@@ -302,7 +303,7 @@ TEST_F(FirstHour, AStationsFirstHour)
     for (const QString &s : Songs)
         Sql(QStringLiteral("INSERT INTO tracks2 (fn, valid, playcount, dateadded) VALUES ('%1', 1, 0, '%2')").arg(s, now));
     ASSERT_EQ(Sql(QStringLiteral("SELECT count(*) FROM tracks2 WHERE valid=1")), QStringList{"12"});
-    const QString hourList = WriteM3U(QStringLiteral("hour.m3u"), {1, 2, 3, 4});
+    const QString hourList = WriteM3U(QStringLiteral("hour.m3u"), {1, 2, 3, 4, 5, 6});
     const QString firstList = WriteM3U(QStringLiteral("first.m3u"), {7, 8});
     WriteSchedule(hourList);
     const QDateTime settingsWritten = QDateTime::currentDateTime();
@@ -332,7 +333,7 @@ TEST_F(FirstHour, AStationsFirstHour)
     ASSERT_NE(w, 0u);
     {
         QByteArray m3u = "#EXTM3U\r\n";
-        for (int i : {9, 10, 11})
+        for (int i : {9, 10, 11, 12})
             m3u += QFile::encodeName(Songs[i - 1]) + "\r\n";
         ASSERT_TRUE(QDir().mkpath(D + QStringLiteral("Temp")));
         ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("Temp/TVTemp.m3u8"), m3u));
@@ -370,7 +371,7 @@ TEST_F(FirstHour, AStationsFirstHour)
     EXPECT_EQ(r.Status, 200) << r.Body.constData();
     ScheduleIn("HOURLOADEVENTAAAAAAA", 4);
     EXPECT_TRUE(vctest::waitUntil(
-        [&] { return Field(pl = Playlist(), "FILENAME") == QStringList(Songs.mid(0, 4)).join(QLatin1String(" | ")); }, 20000))
+        [&] { return Field(pl = Playlist(), "FILENAME") == QStringList(Songs.mid(0, 6)).join(QLatin1String(" | ")); }, 20000))
         << "scheduled load: " << Field(pl, "FILENAME").toStdString() << Context();
 
     // Three items with crossfades, the jingle at a fixed time, then the speech event. The
@@ -429,7 +430,7 @@ TEST_F(FirstHour, AStationsFirstHour)
             ++mixed;
     }
     EXPECT_GE(mixed, 2) << "starts: " << Field(chrono, "STARTTIME").toStdString() << "; lengths: "
-                        << Field(chrono, "DURATION").toStdString();
+                        << Field(chrono, "DURATION").toStdString() << Context();
 
     // The stream's title followed the items.
     watch();
@@ -461,6 +462,9 @@ TEST_F(FirstHour, AStationsFirstHour)
               QStringList{"3"});
 
     // ---- a SIGKILL: the guard brings the player back and it resumes where it was ----
+    // The station plays on: a playlist that has ended is started again.
+    if (PlayingFile().isEmpty())
+        Ask(QStringLiteral("cmd=play"));
     const QString resumeIni = D + QStringLiteral("Profile/resumeplayback.ini");
     QString beforeKill;
     EXPECT_TRUE(vctest::waitUntil(
@@ -486,6 +490,7 @@ TEST_F(FirstHour, AStationsFirstHour)
 
     // ---- SIGTERM: everything saved, the guard gone with the player ----
     const qint64 last = players.first();
+    const QStringList beforeTerm = Field(Playlist(), "FILENAME").split(QStringLiteral(" | "));
     kill(pid_t(last), SIGTERM);
     EXPECT_TRUE(vctest::waitUntil([&] { return OwnProcesses().isEmpty(); }, 40000)) << "still running" << Context();
     const QString ini = QString::fromUtf8(vctest::readFile(D + QStringLiteral("player.ini")));
@@ -501,8 +506,9 @@ TEST_F(FirstHour, AStationsFirstHour)
         EXPECT_TRUE(events.contains(QLatin1String(id))) << events.toStdString();
     // The playlist of the hour, saved beside the profile.
     const QString saved = QString::fromUtf8(vctest::readFile(D + QStringLiteral("Profile/Default_0.m3u")));
-    for (int i : {1, 2, 3, 4})
-        EXPECT_TRUE(saved.contains(Songs[i - 1])) << "saved playlist: " << saved.toStdString();
+    EXPECT_GE(beforeTerm.size(), 3);
+    for (const QString &f : beforeTerm)
+        EXPECT_TRUE(saved.contains(f)) << "saved playlist: " << saved.toStdString();
     const QString logs = Logs();
     EXPECT_FALSE(logs.contains(QLatin1String("srcpw"))) << "a stream password in a log";
 }
