@@ -430,7 +430,8 @@ TEST_F(FirstHour, AStationsFirstHour)
             ++mixed;
     }
     EXPECT_GE(mixed, 2) << "starts: " << Field(chrono, "STARTTIME").toStdString() << "; lengths: "
-                        << Field(chrono, "DURATION").toStdString() << Context();
+                        << Field(chrono, "DURATION").toStdString() << "\nmix lines of the playback's debug log:\n"
+                        << Logs().split(u'\n').filter(QStringLiteral("Mix")).join(u'\n').right(3000).toStdString();
 
     // The stream's title followed the items.
     watch();
