@@ -24,6 +24,8 @@ void RegisterContainerEngineClass(TPlaybackEngineClass AClass)
     ContainerClass.store(AClass);
 }
 
+bool HasContainerEngineClass() { return ContainerClass.load() != nullptr; }
+
 bool SelectPlaybackEngine(const QString &AFN, TPlaybackEngineClass &AType)
 {
     TPlaybackEngineClass t = nullptr;

@@ -12,6 +12,7 @@ bool SelectPlaybackEngine(const QString &AFN, TPlaybackEngineClass &AType);
 // which lives above this layer, so that layer hands its class in here; until it does
 // (or with null) container entries keep the caller's class.
 void RegisterContainerEngineClass(TPlaybackEngineClass AClass);
+bool HasContainerEngineClass();
 // AFN with its extension replaced by ".cue".
 QString GetCueSheetFileName(const QString &AFN);
 bool HasCueSheet(const QString &AFN);

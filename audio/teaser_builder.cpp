@@ -524,6 +524,13 @@ void SetTeaserServices(const TTeaserServices &AServices)
     GServices = AServices;
 }
 
+bool HasTeaserServices()
+{
+    std::lock_guard g(GServicesLock);
+    const TTeaserServices &s = GServices;
+    return s.Settings || s.GetNextTrack || s.PurgeTrackList || s.GetTrackInfo || s.GetReplayGainValue;
+}
+
 QString TeaserSourceName(const QString &AText, bool ARandom, bool *AIsList)
 {
     const bool sub = AText.endsWith(QLatin1Char('*'));

@@ -63,6 +63,8 @@ struct TTeaserServices
 };
 
 void SetTeaserServices(const TTeaserServices &AServices);
+// Some service is set (the track-list service sets them together).
+bool HasTeaserServices();
 
 // The track-list name of a start, transition, end or track source text: an existing
 // folder or an M3U playlist becomes the text without a trailing "*" plus "*D", "*9",

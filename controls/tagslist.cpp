@@ -42,6 +42,9 @@ constexpr int ButtonWidth = 22;
 
 void TTagsList::SetTagListLoader(TTagListLoader ALoader) { Loader() = std::move(ALoader); }
 
+bool TTagsList::HasTagListLoader() { return bool(Loader()); }
+bool TTagsList::HasTagDialogs() { return SelectDialog() || DeleteDialog(); }
+
 void TTagsList::SetTagDialogs(TTagSelectDialog ASelect, TTagDeleteDialog ADelete)
 {
     SelectDialog() = std::move(ASelect);

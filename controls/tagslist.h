@@ -54,6 +54,8 @@ public:
     // Registered once by the layers that own the tags list file and the dialogs.
     static void SetTagListLoader(TTagListLoader ALoader);
     static void SetTagDialogs(TTagSelectDialog ASelect, TTagDeleteDialog ADelete);
+    static bool HasTagListLoader();
+    static bool HasTagDialogs();
 
     explicit TTagsList(QWidget *AParent = nullptr);
 

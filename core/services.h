@@ -108,6 +108,8 @@ public:
         (void)Idx;
         (void)AErrMsg;
     }
+    // A relayed stream's new title, as the listeners get it.
+    virtual void UpdateRelayTitle(const QString &ANewTitle) { (void)ANewTitle; }
 };
 
 enum class TEmailServiceType { esHosted, esSMTP };

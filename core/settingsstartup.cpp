@@ -62,6 +62,8 @@ void SetSettingsStartupHooks(const TSettingsStartupHooks &AHooks)
     M().Hooks = AHooks;
 }
 
+bool HasSettingsStartupHooks() { return bool(M().Hooks.OpenTrackDatabase); }
+
 bool SettingsModuleStarted() { return M().Started; }
 
 bool LocaleWeekStartsMonday(const QLocale &ALocale)

@@ -70,6 +70,8 @@ struct TSettingsStartupHooks
     std::function<void(const QString &AStep)> OnStep;
 };
 void SetSettingsStartupHooks(const TSettingsStartupHooks &AHooks);
+// The track storage opener is set (the one hook a program must give; the others are optional).
+bool HasSettingsStartupHooks();
 
 // The start-up steps, in order. AProgramPath is the executable's path, AArguments the
 // command-line arguments without the program. Runs once; later calls do nothing. A data

@@ -27,6 +27,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -165,6 +166,16 @@ public:
                 FCore->Add(Make(static_cast<const Slot &>(*s).FFn), s->Context(), s->HasContext());
     }
     bool empty() const { return FCore->Snapshot() == nullptr; }
+    // Listeners still to be called: those disconnected or whose context is gone do not count.
+    std::size_t connectionCount() const
+    {
+        const std::shared_ptr<const detail::SlotList> list = FCore->Snapshot();
+        std::size_t n = 0;
+        if (list)
+            for (const std::shared_ptr<detail::SlotBase> &s : *list)
+                n += s->Live() ? 1 : 0;
+        return n;
+    }
 
     void operator()(Args... AArgs) const
     {

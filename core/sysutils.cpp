@@ -79,6 +79,14 @@ int LogMessageBox(const QString &Text, const QString &Caption, int Flags)
     return DefaultButton(Flags);
 }
 
+bool HasMessageBoxPresenter()
+{
+    QMutexLocker lock(&gPresenterLock);
+    using TFn = int (*)(const QString &, const QString &, int);
+    const TFn *fn = gPresenter.target<TFn>();
+    return gPresenter && !(fn && *fn == &LogMessageBox);
+}
+
 TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter APresenter)
 {
     QMutexLocker lock(&gPresenterLock);

@@ -117,6 +117,8 @@ TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter APresenter);
 // The default presenter: "[time] Caption: Text" on standard error, answering the box's
 // default button (IDOK, IDYES, IDRETRY or IDABORT by its buttons).
 int LogMessageBox(const QString &Text, const QString &Caption, int Flags);
+// A presenter other than the logging one is set.
+bool HasMessageBoxPresenter();
 
 // Asks the logind manager on the given bus to power off or reboot (not interactive).
 bool RequestLogindPowerAction(const QDBusConnection &ABus, bool AReboot, QString *AError = nullptr);

@@ -207,6 +207,12 @@ void SetDurationUnitNames(const QString &ADays, const QString &AHours, const QSt
 
 namespace vc {
 
+bool HasMainScreenProvider()
+{
+    QMutexLocker lock(&GScreenLock);
+    return bool(GScreenProvider);
+}
+
 TMainScreenProvider SetMainScreenProvider(TMainScreenProvider AProvider)
 {
     QMutexLocker lock(&GScreenLock);

@@ -63,6 +63,7 @@ namespace vc {
 using TMainScreenProvider = std::function<QScreen *()>;
 // Returns the previous provider.
 TMainScreenProvider SetMainScreenProvider(TMainScreenProvider AProvider);
+bool HasMainScreenProvider();
 
 constexpr TColor RGBToColor(int r, int g, int b)
 {

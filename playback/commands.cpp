@@ -132,4 +132,19 @@ QString MakeCommandItemName(const QString &Cmd)
     return Cmd + kCommandExt;
 }
 
+QString GetMakeLibraryName(const QString &ACommand)
+{
+    QString rest = ACommand.mid(12).trimmed();
+    // An option block ends at ">"; a "<" that nothing closes is dropped alone.
+    if (rest.size() > 1 && rest.front() == u'<') {
+        rest.remove(0, 1);
+        const qsizetype close = rest.indexOf(u'>');
+        if (close >= 0)
+            rest = rest.mid(close + 1).trimmed();
+    }
+    QString name = rest.section(u'|', 0, 0).trimmed();
+    StripQuotes(name);
+    return name.trimmed();
+}
+
 } // namespace vc

@@ -89,4 +89,8 @@ namespace vc {
 QString GetCommandItemText(const QString &FN);
 // The item name for a command text.
 QString MakeCommandItemName(const QString &Cmd);
+// The library a whole "makelibrary " command builds: after the command word and an
+// optional option block "<...>", the first of the "|"-separated items, trimmed and without
+// one pair of enclosing quotes.
+QString GetMakeLibraryName(const QString &ACommand);
 } // namespace vc

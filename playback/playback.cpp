@@ -256,6 +256,8 @@ void TPlayback::SetOnGetStreamType(TStreamEngineGetStreamTypeEvent AValue)
     FStreamManager->FOnGetStreamType = std::move(AValue);
 }
 
+bool TPlayback::HasOnGetStreamType() const { return bool(FStreamManager->FOnGetStreamType); }
+
 TPlaylistItem *TPlayback::CurrentTrack() const
 {
     if (!FCurrentPlaylist)

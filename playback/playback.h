@@ -238,6 +238,7 @@ public:
     void SetFileTypes(const TFileTypesArray *AValue) { FFileTypes = AValue; }
     const TPlFileType *FileType(int AIndex) const;
     void SetOnGetStreamType(TStreamEngineGetStreamTypeEvent AValue);
+    bool HasOnGetStreamType() const;
     void SetMicrophone(TMicrophoneBase *AValue) { FMicrophone = AValue; }
     // Reset whenever a network stream reports, so that connecting is not taken for dead air.
     void SetSilenceDetector(TSilenceDetectorBase *AValue) { FSilenceDetector = AValue; }

@@ -38,6 +38,12 @@ ITrackInfoLoader::~ITrackInfoLoader() = default;
 
 namespace vc {
 
+bool HasTrackInfoLoaderFactory()
+{
+    QMutexLocker l(&gFactoryLock);
+    return bool(gLoaderFactory);
+}
+
 void SetTrackInfoLoaderFactory(TTrackInfoLoaderFactory AFactory)
 {
     QMutexLocker l(&gFactoryLock);

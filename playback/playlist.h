@@ -267,6 +267,7 @@ namespace vc {
 
 // The loader every playlist uses; without one, items are not loaded in the background.
 void SetTrackInfoLoaderFactory(TTrackInfoLoaderFactory AFactory);
+bool HasTrackInfoLoaderFactory();
 // The playback shutdown flag: once set, playlists notify nothing, start no loaders and
 // ignore loader results.
 void SetPlaybackShutdown(bool AValue);

@@ -289,6 +289,8 @@ void SetShowName(const QString &S)
     gShowName = S;
 }
 
+bool HasTitleVariablesHandler() { return bool(CurrentHandler()); }
+
 void SetTitleVariablesHandler(TTitleVariablesHandler AHandler)
 {
     QMutexLocker l(&gHandlerLock);

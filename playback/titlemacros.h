@@ -54,6 +54,7 @@ void SetShowName(const QString &S);
 QString TrimZ(const QString &S);
 // The one further-variables handler (empty: none), asked on every title expansion.
 void SetTitleVariablesHandler(TTitleVariablesHandler AHandler);
+bool HasTitleVariablesHandler();
 
 namespace vc {
 // The expansions at a given station time (tests and callers that hold the time already).

@@ -1,5 +1,6 @@
 // player: the station's on-air program.
 #include "core/datafolder.h"
+#include "core/gensettings.h"
 #include "core/settingsstartup.h"
 #include "core/startuplog.h"
 #include "data/tags_init.h"
@@ -66,6 +67,8 @@ int main(int argc, char **argv)
     hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
     vc::SetSettingsStartupHooks(hooks);
     vc::StartSettingsModule(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    // The generator's settings and global categories, which presets and events name.
+    vc::InitGenSettings();
     vc::InstallWidgetPresenters();
 
     InstallStartupLog();
@@ -80,6 +83,7 @@ int main(int argc, char **argv)
     vc::InstallSchedulerWiring(*dm);
     vc::ComposePlayerLayers({Audio, MainPlayback});
     auto *form = new TForm1(*dm);
+    vc::ComposeMainWindow(*form);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTagLibrary(2, true);
@@ -99,6 +103,7 @@ int main(int argc, char **argv)
     // The playlists' loaders were stopped with the playback; they read the database.
     vc::WaitForPlaylistInfoLoaders(5000);
     DoneAdditionalInfoStorage();
+    vc::DoneGenSettings();
     ReleaseInstanceLock();
     return rc;
 }

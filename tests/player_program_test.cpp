@@ -45,8 +45,8 @@ TEST_F(PlayerProgram, StartsAnswersCompanionsAndStopsOnSigterm)
     EXPECT_EQ(Send(w, WM_APP + 0x6A), 10000);
     EXPECT_EQ(Send(w, WM_APP + 0x259), 1);
     const QString make = QStringLiteral("makelibrary /music");
-    // A whole record answers 1 only once the scheduler has added the event: none runs here.
-    EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4120)), 0);
+    // A whole record answers 1: the scheduler added the event.
+    EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4120)), 1);
     EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4119)), 0);
     EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(make, 4121)), 0);
     EXPECT_EQ(SendRecord(w, 0x80D0, LibraryUpdateRecord(QStringLiteral("run /bin/true"), 4120)), 0);
@@ -129,6 +129,57 @@ TEST_F(PlayerProgram, StreamsItsOutputsAndEndsThemOnSigterm)
     EXPECT_TRUE(vctest::waitUntil([&] { return OwnProcesses({}, {QStringLiteral("lame")}).isEmpty(); }, 5000));
     // Still on when it starts again: the setting was kept.
     EXPECT_TRUE(vctest::readFile(D + QStringLiteral("player.ini")).contains("bEnableBroadcast = True"));
+}
+
+// The hooks the running player leaves unset are exactly those tests/unset_hooks.txt lists,
+// each with the open issue that fills it.
+TEST_F(PlayerProgram, UnsetHooksAreThoseListed)
+{
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+    const QString prefix = QStringLiteral("Unset hooks: ");
+    const QStringList lines = StartupLog().filter(QRegularExpression(QStringLiteral("^Unset hooks: ")));
+    ASSERT_EQ(lines.size(), 1) << StartupLog().join(u'\n').toStdString();
+    QStringList unset = lines.first().mid(prefix.size()).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+    if (unset == QStringList{QStringLiteral("none")})
+        unset.clear();
+    ASSERT_TRUE(StopWithTerm(p));
+
+    // "hook | title" lines; '#' starts a comment.
+    const QString listFile = QStringLiteral(VC_SOURCE_DIR "/tests/unset_hooks.txt");
+    const QByteArray text = vctest::readFile(listFile);
+    ASSERT_FALSE(text.isEmpty()) << listFile.toStdString();
+    QMap<QString, QString> listed;
+    QStringList header;
+    for (const QString &raw : QString::fromUtf8(text).split(u'\n')) {
+        const QString l = raw.trimmed();
+        if (l.startsWith(u'#')) {
+            header << l;
+            continue;
+        }
+        if (l.isEmpty())
+            continue;
+        const qsizetype bar = l.indexOf(QStringLiteral(" | "));
+        ASSERT_GT(bar, 0) << "not \"hook | title\": " << l.toStdString();
+        const QString title = l.mid(bar + 3).trimmed();
+        EXPECT_FALSE(title.isEmpty() || title == u'?') << "no issue title for " << l.left(bar).toStdString();
+        listed.insert(l.left(bar).trimmed(), title);
+    }
+
+    QString faults;
+    for (const QString &h : unset)
+        if (!listed.contains(h))
+            faults += QStringLiteral("unset but not listed: ") + h + u'\n';
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        if (!unset.contains(it.key()))
+            faults += QStringLiteral("set but still listed: ") + it.key() + u'\n';
+    if (!faults.isEmpty()) {
+        // The file as it should read now, titles kept ("?" for a hook new to it).
+        QString actual = header.join(u'\n') + u'\n';
+        for (const QString &h : unset)
+            actual += h + QStringLiteral(" | ") + listed.value(h, QStringLiteral("?")) + u'\n';
+        ADD_FAILURE() << faults.toStdString() << "tests/unset_hooks.txt should read:\n" << actual.toStdString();
+    }
 }
 
 TEST_F(PlayerProgram, CommandLineVerbs)

@@ -254,4 +254,20 @@ TEST(Signal, ConnectsAndEmitsFromManyThreadsWithoutLosingListeners)
     EXPECT_TRUE(sig.empty());
 }
 
+// What the hook registry reads as "set": the listeners still to be called.
+TEST(Signal, ConnectionCountLeavesOutDisconnectedAndContextlessListeners)
+{
+    Signal<> sig;
+    EXPECT_EQ(sig.connectionCount(), 0u);
+    Connection a = sig.connect([] {});
+    auto context = std::make_unique<QObject>();
+    sig.connect(context.get(), [] {});
+    sig.connect(nullptr, [] {}); // connects nothing
+    EXPECT_EQ(sig.connectionCount(), 2u);
+    context.reset();
+    EXPECT_EQ(sig.connectionCount(), 1u);
+    a.disconnect();
+    EXPECT_EQ(sig.connectionCount(), 0u);
+}
+
 } // namespace

@@ -88,6 +88,25 @@ TEST(CommandItem, CommandTextIsTheNameWithoutItsExtension)
     EXPECT_EQ(vc::MakeCommandItemName(text), QStringLiteral("fadeout 3000.command"));
 }
 
+TEST(MakeLibraryCommand, LibraryNameAfterTheOptionBlock)
+{
+    const struct
+    {
+        const char *Command, *Name;
+    } cases[] = {
+        {"makelibrary <normalize:-16;skip|silence|bpm:skip|tags:rock;live>Rock|D:/Music/Rock|D:/Lists/best.m3u8", "Rock"},
+        {"makelibrary Rock", "Rock"},
+        {"makelibrary  'Jazz Club' |/music", "Jazz Club"},
+        {"makelibrary <bpm> \" Pop \" |/music", "Pop"},
+        {"makelibrary <silence Rock|/music", "silence Rock"}, // nothing closes the block
+        {"makelibrary \"Mixed'|/music", "\"Mixed'"},       // quotes that do not match stay
+        {"makelibrary |/music", ""},
+        {"makelibrary ", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vc::GetMakeLibraryName(QString::fromUtf8(c.Command)), QString::fromUtf8(c.Name)) << c.Command;
+}
+
 TEST(StripQuotes, RemovesOnePairOnly)
 {
     QString s = QStringLiteral("''stop''");

@@ -571,6 +571,10 @@ void SetLastSongRequestFunction(std::function<TPlayedSongRequest()> AFunction)
     GLastSongRequest = std::move(AFunction);
 }
 
+bool HasNextTrackCastTitleFunction() { return bool(GNextTrackCastTitle); }
+bool HasPlayingEntryFunction() { return bool(GPlayingEntry); }
+bool HasLastSongRequestFunction() { return bool(GLastSongRequest); }
+
 // ---- pictures --------------------------------------------------------------------------------
 
 TExportData &ExportData()

@@ -90,6 +90,9 @@ struct TPlayedSongRequest
     int64_t TS = 0;
 };
 void SetLastSongRequestFunction(std::function<TPlayedSongRequest()> AFunction);
+bool HasNextTrackCastTitleFunction();
+bool HasPlayingEntryFunction();
+bool HasLastSongRequestFunction();
 
 // The pieces of a request, for the request threads and their tests.
 struct TRequestValues

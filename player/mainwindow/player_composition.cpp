@@ -9,6 +9,11 @@
 #include "controls/tagslist.h"
 #include "core/datafolder.h"
 #include "core/exception.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/sounddevices.h"
+#include "core/systemini.h"
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
@@ -16,16 +21,19 @@
 #include "data/tags_vctags.h"
 #include "playback/container_engine.h"
 #include "playback/playback.h"
+#include "playback/playbacksettings.h"
 #include "playback/playlist_infoloader.h"
 #include "playback/playlistitem.h"
 #include "playback/teaser_upcoming.h"
 #include "player/broadcast/broadcast_services.h"
+#include "player/broadcast/broadcast_stats.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
+#include "player/mainwindow/vc_trackinsert.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_additem.h"
@@ -44,6 +52,7 @@
 #include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/vc_commandservices.h"
+#include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
@@ -52,8 +61,75 @@
 
 namespace vc {
 
+namespace {
+
+// AField of the settings object AGet answers, ADefault while there is none.
+template <class TObject, class TOwner, class TValue>
+TValue SettingOr(TObject *(*AGet)(), TValue TOwner::*AField, TValue ADefault)
+{
+    const TObject *o = AGet();
+    return o ? o->*AField : ADefault;
+}
+
+// What the playlist code reads of the settings: the program's profile, player and system
+// settings as they stand at each read (a profile load keeps the profile object and copies
+// the new values into it); the defaults while one is missing.
+class TPlayerPlaybackSettings : public IPlaybackSettings
+{
+public:
+    using D = IPlaybackSettings;
+    QString TitleFormat() const override { return SettingOr(&Profile, &TProfileStd::TitleFormat, D::TitleFormat()); }
+    int WeatherUnit() const override { return SettingOr(&Profile, &TProfileStd::WeatherUnit, D::WeatherUnit()); }
+    bool ForceClock24h() const override
+    {
+        return SettingOr(&Profile, &TProfileStd::ForceClock24h, D::ForceClock24h());
+    }
+    bool HideStreamURL() const override
+    {
+        return SettingOr(&Profile, &TProfileStd::HideStreamURL, D::HideStreamURL());
+    }
+    int32_t PlaylistBg() const override
+    {
+        return int32_t(SettingOr(&Profile, &TProfileStd::PlaylistBg, TColor(D::PlaylistBg())));
+    }
+    const TFileTypesArray *FileTypes() const override
+    {
+        const TProfileStd *p = Profile();
+        return p ? p->GetFileTypes() : nullptr;
+    }
+    QString StrTimeAnnouncement() const override
+    {
+        return SettingOr(&PlayerIni, &TPlayerIni::StrTimeAnnouncement, D::StrTimeAnnouncement());
+    }
+    QString StrTeaser() const override { return SettingOr(&PlayerIni, &TPlayerIni::StrTeaser, D::StrTeaser()); }
+    QString StrStreamHideURL() const override
+    {
+        return SettingOr(&PlayerIni, &TPlayerIni::StrStreamHideURL, D::StrStreamHideURL());
+    }
+    bool Preload() const override { return SettingOr(&PlayerIni, &TPlayerIni::Preload, D::Preload()); }
+    int PreloadTime() const override { return SettingOr(&PlayerIni, &TPlayerIni::PreloadTime, D::PreloadTime()); }
+    bool OutputDevice(int ASlot, int &AMethod, int &ADeviceIdx) const override
+    {
+        const TSystemIni *s = SystemIni();
+        if (!s || ASlot < 0 || ASlot >= s->GetOutputDevice()->Count())
+            return false;
+        const TOutputDevice *d = s->GetOutputDevice()->GetItem(ASlot);
+        AMethod = d->Method;
+        ADeviceIdx = d->DeviceIdx();
+        return true;
+    }
+    bool MainFormCreated() const override { return Form1 != nullptr; }
+    int TotalListeners() const override { return GetTotalListeners(); }
+};
+
+} // namespace
+
 void ComposePlayerLayers(const TPlayerLayers &ALayers)
 {
+    // The playlists read the program's settings from here on, to the process's very end
+    // (never freed: a worker may still format a title while the statics go).
+    static auto *const GPlaybackSettings = new TPlayerPlaybackSettings;
+    SetPlaybackSettings(GPlaybackSettings);
     // Message boxes, folder pickers and the screen the windows are on.
     InstallWidgetPresenters();
     RegisterContainerEngine();
@@ -116,6 +192,11 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     ComposeSchedulerLists();
 }
 
+void ComposeMainWindow(TForm1 &AForm)
+{
+    ConnectTrackInsertCommands(AForm);
+}
+
 // ---- scheduler lists --------------------------------------------------------------------------
 
 namespace {
@@ -158,7 +239,19 @@ void ComposeSchedulerLists()
         };
         ShowEventOverview(AFrame ? AFrame->window() : nullptr);
     };
-    TForm1::SetSchedulerHandOver({}, OpenHandedOverEvent);
+    // The library program's update events and the advertisement events file.
+    TForm1::SetLibraryUpdateEventSink([](const TLibraryUpdateEvent &E) {
+        return AddLibraryUpdateEvent(E.Days, E.Time, E.Command) != nullptr;
+    });
+    TForm1::SetSchedulerHandOver(UpdateSpotwrightEvents, OpenHandedOverEvent);
+    // "Create event..." of the track-list dialog opens a new event on its series command,
+    // as another program's new-event command does.
+    TTrackListServices services = TrackListServices();
+    services.CreateSchedulerEvent = [](const QString &ACommand) {
+        PendingEventCommand() = ACommand;
+        OpenHandedOverEvent();
+    };
+    SetTrackListServices(services);
 }
 
 void OpenHandedOverEvent()
@@ -176,7 +269,11 @@ void LeaveSchedulerLists()
     RegisterZoneFrame(ttScheduler, {});
     SchedulerFrameHost() = TSchedulerFrameHost();
     EventOverviewHooks() = TEventOverviewHooks();
+    TForm1::SetLibraryUpdateEventSink({});
     TForm1::SetSchedulerHandOver({}, {});
+    TTrackListServices services = TrackListServices();
+    services.CreateSchedulerEvent = {};
+    SetTrackListServices(services);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // set here once at start-up, before anything plays (docs/architecture.md lists every hook
 // and who sets it). Nothing here makes a window.
 class TAudio;
+class TForm1;
 class TPlayback;
 
 namespace vc {
@@ -17,6 +18,9 @@ struct TPlayerLayers
 };
 
 void ComposePlayerLayers(const TPlayerLayers &ALayers);
+// The main window's entry points for commands built outside it: the track-insert tool
+// buttons. The program calls it right after making the window.
+void ComposeMainWindow(TForm1 &AForm);
 // Playlist tabs show their playlist in a playlist frame (over the main playback).
 void RegisterPlaylistTabFrames();
 // The broadcasting side and the playout reach each other: stream titles, the now-playing
@@ -27,8 +31,9 @@ void JoinBroadcastToPlayout();
 void LeaveBroadcast();
 // A playback the player makes (main, pre-listen) plays every kind of entry with its engine.
 void ComposePlayback(TPlayback &APlayback);
-// The scheduler tab's list frames, their print window and the new-event hand-over. Part of
-// ComposePlayerLayers.
+// The scheduler tab's list frames, their print window, and what other programs hand the
+// scheduler through the main window (library-update events, the advertisement events file,
+// new-event commands). Part of ComposePlayerLayers.
 void ComposeSchedulerLists();
 // A new-event command another program handed over: its action goes into the editor that the
 // main window's scheduler panel opens ("Add...", queued so that the hand-over returns

@@ -36,6 +36,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/mainwindow/player_hooks.h"
 #include "player/mainwindow/frm_checkupdate.h"
 #include "player/mainwindow/frm_debug.h"
 #include "player/mainwindow/frm_notes.h"
@@ -55,6 +56,7 @@
 #include "player/playout/vc_tracklist.h"
 #include "player/playout/vc_uac.h"
 #include "player/playout/vc_vismeter.h"
+#include "player/playout/vc_wndproc.h"
 #include "player/playout/ui/dm_player_tray.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_dtmfsource.h"
@@ -235,6 +237,8 @@ TForm1::~TForm1()
         MainPlayback->SetCurrentPlaylist(&vc::IdlePlaylist());
     if (FWnd)
         DeallocateHWnd(FWnd);
+    TrayHint = nullptr;
+    FTray.reset();
     // The profile goes with the window; the global is cleared first.
     if (FProfile && Profile() == FProfile.get())
         SetProfile(nullptr);
@@ -318,6 +322,10 @@ void TForm1::FormCreate()
     UAC::OnUserChanged.connect(this, [this] { UpdateVisibleControlsUAC(); });
     TdmPlayerTray::SetClosePermission([] { return UAC::HasPerm(ucClose, true); });
     WriteStartupLog(QStringLiteral("Init 1 finish"));
+    // The profile's global hot keys arrive at the hidden message window; each load of a
+    // profile registers its keys there.
+    if (VcWndProc)
+        VcWndProc->GlobalHotKeyCallback.connect(this, [this](int ASlot) { GlobalHotKeyAction(ASlot); });
 
     for (UINT m : CrossingMessages)
         AllowMessageBetweenPrograms(m);
@@ -360,6 +368,11 @@ void TForm1::FormShow()
     WriteStartupLog(QStringLiteral("Init 2 Scheduler"));
     CreateMainSchedulerPanel();
     WriteStartupLog(QStringLiteral("Init 2 start"));
+    // The tray icon (none shows where the desktop has no tray); its hint follows the
+    // now-playing title from here on.
+    FTray = std::make_unique<TdmPlayerTray>(FDm);
+    FTray->SetTrayIcon();
+    TrayHint = [this](const QString &ATitle) { FTray->UpdateTrayHint(ATitle); };
     LoadRunStatistics();
     if (TSystemIni *sys = SystemIni())
         sys->FirstRun = false;
@@ -447,6 +460,9 @@ void TForm1::CreateMainSchedulerPanel()
     vc::SchedulerState().CbUpdateStatus = [this] { UpdateStatusPanels(); };
 }
 
+bool TForm1::HasLibraryUpdateEventSink() { return bool(GLibraryUpdateEventSink); }
+bool TForm1::HasSchedulerHandOver() { return GEventsHandOverSink && GNewEventEditor; }
+
 void TForm1::FinishInit()
 {
     VC_ASSERT_MAIN_THREAD();
@@ -476,6 +492,7 @@ void TForm1::FinishInit()
         }
     }
     FDm.SetEncoderTitleUpdateTimer();
+    WriteStartupLog(vc::UnsetHooksLine(vc::UnsetHookNames(vc::PlayerHooks())));
     WriteStartupLog(QStringLiteral("All done"));
     CloseStartupLog();
     const QString dbErr = GetLastDatabaseError();
@@ -697,6 +714,8 @@ void TForm1::LoadProfile(const QString &AFileName)
         }
         p->AssignKeys(loaded);
     }
+    if (VcWndProc && p->HotKeysGlobal)
+        VcWndProc->RegisterGlobalHotKeys(*p->HotKeysGlobal);
     // A missing file still becomes the profile's name: the next save writes it rather than
     // the defaults over the file of the profile before.
     if (!AFileName.isEmpty())
@@ -1252,6 +1271,9 @@ void TForm1::SetSchedulerHandOver(std::function<void(const QString &, bool)> AEv
 
 void TForm1::InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition)
 {
+    // Another program edits the playlist on the user's behalf: the user's right decides.
+    if (!UAC::HasPerm(ucEditPlaylist, true))
+        return;
     if (!PlaybackControl || PlaybackControl->GetPlaylistIdx() == -1)
         return;
     IPlaylistFrame *fr = PlaybackControl->PlaylistFr();
@@ -1627,10 +1649,11 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
         if (!vc::ReadLibraryUpdateEvent(ARecord, e))
             break;
         // Answered 1 only when the event was really added: the sender reports success on it.
-        if (GLibraryUpdateEventSink && GLibraryUpdateEventSink(e))
-            AResult = 1;
-        else
+        // The scheduler logs why it refuses one.
+        if (!GLibraryUpdateEventSink)
             vc::WriteMainLog(QStringLiteral("Library update event not added (no scheduler): ") + e.Command, vc::rtError);
+        else if (GLibraryUpdateEventSink(e))
+            AResult = 1;
         break;
     }
     case vc::CopyDataNewEventCommand:

@@ -27,6 +27,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class TdmPlayer;
+class TdmPlayerTray;
 class TPlaylist;
 class TProfileStd;
 class TSuPageControl2;
@@ -125,7 +126,8 @@ public:
     // (".prf" added) with the events beside it; the profile menu is rebuilt unless
     // ASkipMenuUpdate.
     bool SaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions = {}, bool ASkipMenuUpdate = true);
-    bool DoSaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
+    bool DoSaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions,
+                       bool ASkipMenuUpdate) override
     {
         return SaveProfile(AFileName, AScheduleOptions, ASkipMenuUpdate);
     }
@@ -161,7 +163,8 @@ public:
     void Language1Click(const QString &AFolder);
     QRect WindowPos;
     QMenu *mLangList = nullptr;
-    // WM_APP+0x69: the companion's temporary playlist into the active playlist tab.
+    // WM_APP+0x69: the companion's temporary playlist into the active playlist tab, for a
+    // user with the right to edit playlists.
     void InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition);
     // WM_APP+0xD4: the next or previous plain file of the active list to the track editor.
     void HandTrackToEditor(int ADirection, HWND ARequester);
@@ -175,6 +178,8 @@ public:
     // the previous events first) and the event editor opened on PendingEventCommand.
     static void SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
                                      std::function<void()> ANewEventEditor);
+    static bool HasLibraryUpdateEventSink();
+    static bool HasSchedulerHandOver(); // both parts
     // The last closing of the program, once: the background work that reads through the
     // audio engine (relay, measurements, preloads, DTMF detector) ends before the data
     // module frees it; afterwards pending hand-overs are served while a track list is still
@@ -259,6 +264,9 @@ public:
     void UpdateNowPlayingMarks();
     void UpdateFormCaption();
     void NPBarClick();
+    // The relayed stream's title, shown as the relay status line's hint.
+    void UpdateRelayTitle(const QString &ANewTitle) override;
+    QLabel *lbRelayStatus = nullptr;
     void NPBarEnter();
     void NPBarMouseUp(Qt::MouseButton AButton, int AX);
     void lbLastPlayedClick();
@@ -289,6 +297,8 @@ public:
     std::function<QString()> DTMFSourceStatus;
     // The tray icon's hint (the tray's owner sets it).
     std::function<void(const QString &)> TrayHint;
+    // The tray icon and its menu, made when the window is first shown; null before.
+    TdmPlayerTray *Tray() const { return FTray.get(); }
 
     TFormCaptionData FFormCaptionData;
     bool FInMainTimer = false;
@@ -365,6 +375,9 @@ public:
     void SpeedButton4DblClick(); // Stop at once, selection kept
     void SpeedButton8Click();    // Next track
     void btPrevTrackClick();
+    // A global hot key of the profile's slot ASlot: 1 Play, 2 Stop, 3 Next track, 8 Pause,
+    // 14 the microphone (not with push-to-talk: a global key has no release); others none.
+    void GlobalHotKeyAction(int ASlot);
     void btRepeatClick(QToolButton *ASender);
     void btShuffleClick(QToolButton *ASender);
     void btBreakDownChange(QToolButton *ASender);
@@ -392,8 +405,8 @@ public:
     void UpdateDeviceControls();
     void GainChange();
     void GainMouseRight();
-    double GetGain() const;
-    void SetGain(double AValue);
+    double GetGain() const override;
+    void SetGain(double AValue) override;
     void tmrSlidersTimer();
     void N0dB1Click(QAction *AItem);
     void Peak1Click(QAction *AItem);
@@ -609,8 +622,8 @@ public:
     QToolButton *ToolButton6 = nullptr, *ToolButton15 = nullptr, *addplaylisttracks = nullptr,
                 *ToolButton16 = nullptr;
     QWidget *tbTrackInsSep = nullptr;
-    // Entry points the add-item commands fill (dialogs and insertion); until then each only
-    // fires its signal.
+    // Entry points of the track-insert commands (dialogs and insertion), which the
+    // composition connects (vc::ConnectTrackInsertCommands).
     void N25Click();          // Add file
     void N47Click();          // Insert playlist
     void N58Click();          // Insert tracks from playlist
@@ -668,6 +681,7 @@ private:
     std::unique_ptr<TZoneFrm> FZoneFrm;
     // The stream outputs, made when the window is shown; gone before the audio engine.
     std::unique_ptr<vc::TBroadcaster> FBroadcaster;
+    std::unique_ptr<TdmPlayerTray> FTray;
     TPlaylist *PlayingPlaylist();
 };
 

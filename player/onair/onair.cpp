@@ -186,6 +186,17 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     NPBar = new vc::TOnAirBar(false, pnNowPlaying);
     NPBar->setObjectName(QStringLiteral("NPBar"));
     NPBar->VisMode = Ini().NowPlayingVis;
+    // The relay's status line across the bar's top, hidden while it says nothing; its hint
+    // is the relayed title.
+    lbRelayStatus = bold(label("lbRelayStatus", QString(), NPBar));
+    lbRelayStatus->setAlignment(Qt::AlignCenter);
+    lbRelayStatus->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; }")
+                                     .arg(vc::TColorToQColor(8397568).name()));
+    lbRelayStatus->hide();
+    new vc::TEventHook(NPBar, QEvent::Resize, [this](QEvent *) {
+        lbRelayStatus->setGeometry(0, 0, NPBar->width(), lbRelayStatus->sizeHint().height());
+        return false;
+    });
     lNextTrack = new vc::TOnAirBar(true, pnNextTrack);
     lNextTrack->setObjectName(QStringLiteral("lNextTrack"));
     lScheduleEvent = new vc::TOnAirBar(true, pnNextTrack);

@@ -300,6 +300,11 @@ void TForm1::NPBarClick()
         PlaybackControl->ScrollToTrack(TTrackScrollType::tscCurrent, true, true);
 }
 
+void TForm1::UpdateRelayTitle(const QString &ANewTitle)
+{
+    lbRelayStatus->setToolTip(ANewTitle);
+}
+
 void TForm1::lbLastPlayedClick()
 {
     if (PlaybackControl)

@@ -231,6 +231,22 @@ void TForm1::SpeedButton8Click()
     PlaybackControl->DoNextTrack(-1);
 }
 
+void TForm1::GlobalHotKeyAction(int ASlot)
+{
+    // Each acts as a click does, with the click's own right check.
+    switch (ASlot) {
+    case 1: SpeedButton2Click(); break;
+    case 2: SpeedButton4Click(); break;
+    case 3: SpeedButton8Click(); break;
+    case 8: SpeedButton3Click(); break;
+    case 14:
+        if (const TProfileStd *p = Profile(); !p || !p->MicPushToTalk)
+            MicBtnClick();
+        break;
+    default: break;
+    }
+}
+
 void TForm1::btPrevTrackClick()
 {
     if (!UAC::HasPerm(ucPlayback, true) || !PlaybackControl)

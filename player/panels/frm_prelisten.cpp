@@ -120,6 +120,8 @@ void SetPrelistenMuteHandlers(TPrelistenMuteGetter AGetMainMuted, TPrelistenMute
 }
 
 void SetPrelistenOpenSettingsHandler(std::function<void()> AHandler) { GOpenSettings = std::move(AHandler); }
+bool HasPrelistenMuteHandlers() { return GGetMainMuted || GGetMonitorMuted || GToggleMainMute || GToggleMonitorMute; }
+bool HasPrelistenOpenSettingsHandler() { return bool(GOpenSettings); }
 
 bool IsPrelistenDeviceShared(const TOutputDevicesList &ADevices, const vc::TSoundDeviceListsFunction &ALists)
 {

@@ -114,6 +114,8 @@ void SetPrelistenMuteHandlers(TPrelistenMuteGetter AGetMainMuted, TPrelistenMute
                               TPrelistenMuteToggle AToggleMainMute, TPrelistenMuteToggle AToggleMonitorMute);
 // What a Yes to "Error playing file ..." asks for: the main window opens its settings.
 void SetPrelistenOpenSettingsHandler(std::function<void()> AHandler);
+bool HasPrelistenMuteHandlers();
+bool HasPrelistenOpenSettingsHandler();
 
 // Whether output slot 2 uses the device of another used slot: the same method and device
 // number, or the default device through methods 0 and 1.

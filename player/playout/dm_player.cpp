@@ -114,6 +114,9 @@ void TdmPlayer::SetExecCmdHook(TExecCmdHook AHook)
     GExecCmdHook = std::move(AHook);
 }
 
+bool TdmPlayer::HasPlaybackControlFactory() { return bool(GControlFactory); }
+bool TdmPlayer::HasExecCmdHook() { return bool(GExecCmdHook); }
+
 TdmPlayer::TdmPlayer(QObject *AOwner) : QObject(AOwner)
 {
     VC_ASSERT_MAIN_THREAD();

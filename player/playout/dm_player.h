@@ -73,6 +73,8 @@ public:
     // an error.
     using TExecCmdHook = std::function<TScheduleCmdRes(TdmPlayer &, const QString &Cmd, int32_t Idx)>;
     static void SetExecCmdHook(TExecCmdHook AHook);
+    static bool HasPlaybackControlFactory();
+    static bool HasExecCmdHook();
 
     explicit TdmPlayer(QObject *AOwner = nullptr);
     // Destroy is the way to free the module. Reaching the destructor without Deinit (a

@@ -364,6 +364,8 @@ void TdmPlayer::RelayTitleReceived(const QString &ATitle)
             id != np->LastPlayedId())
             np->DoExportPlayed(np->CurrentTrackPicture(), id);
     }
+    if (IPlayerForm *form = GetPlayerForm())
+        form->UpdateRelayTitle(T);
 }
 
 void TdmPlayer::RelayStateReceived(int AState)

@@ -7,6 +7,7 @@
 //
 //   vc::SetMainLogService(&reports);          // the reports subsystem, at start-up
 //   vc::WriteMainLog("Unable to ...", vc::rtError);
+#include "core/schedule.h"
 #include "core/services.h"
 
 #include <QString>
@@ -41,6 +42,17 @@ public:
     virtual bool GetMicButtonState() const { return false; }
     // Switches the microphone to AOn, running the whole on or off sequence again.
     virtual void SetMicButtonState(bool AOn) { (void)AOn; }
+    // Saves the window's profile to AFileName with its events; false when nothing was saved.
+    virtual bool DoSaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
+    {
+        (void)AFileName;
+        (void)AScheduleOptions;
+        (void)ASkipMenuUpdate;
+        return false;
+    }
+    // The gain control's position in dB, and a new one (whole dB).
+    virtual double GetGain() const { return 0.0; }
+    virtual void SetGain(double AValue) { (void)AValue; }
 };
 
 // The main log of the reports subsystem. Absent: the line goes to the playback report

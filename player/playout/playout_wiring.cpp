@@ -13,6 +13,7 @@
 #include "player/playout/playlisttabs.h"
 #include "player/playout/vc_execcmd.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/playout/vc_uac.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -25,6 +26,7 @@ std::atomic<bool> GStartOnConnectArmed{false};
 std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
 std::atomic<ICmdScheduler *> GScheduler{nullptr};
 std::atomic<ICmdCommandServices *> GCommandServices{nullptr};
+std::atomic<ICmdJobs *> GJobs{nullptr};
 std::function<void(bool)> GRemoteControlSwitch; // main thread
 
 // The data module's view of the playback control.
@@ -61,8 +63,12 @@ public:
     }
     void DoPause(int32_t AFadeLen) override { FControl.DoPause(AFadeLen); }
     void DoStartPlayback(int32_t AIndex, int32_t AFadeLen) override { FControl.DoStartPlayback(AIndex, AFadeLen); }
-    // Loading into a frame is the panels' work; without them nothing loads.
-    bool LoadCurrentPlaylist(const QString &) override { return false; }
+    // Into the frame that shows the playing playlist; none shows it: nothing loads.
+    bool LoadCurrentPlaylist(const QString &AFileName) override
+    {
+        IPlaylistFrame *f = FControl.CurPlaylistFr();
+        return f && f->LoadFromPlaylist(AFileName, {}, true, false, false);
+    }
 
 private:
     TPlaybackControl &FControl;
@@ -152,7 +158,7 @@ public:
     ICmdScheduler *Scheduler() override { return CommandScheduler(); }
     ICmdCommandServices *CommandServices() override { return vc::CommandServices(); }
     ICmdBroadcast *Broadcast() override { return CommandBroadcast(); }
-    ICmdJobs *Jobs() override { return nullptr; }
+    ICmdJobs *Jobs() override { return CommandJobs(); }
     ICmdPlayerServices *PlayerServices() override { return &FPlayerServices; }
 
 private:
@@ -194,6 +200,10 @@ void InstallPlayoutWiring()
         // point through the tabs.
         owner->Control.TrackInfoTimer = &AModule.tmrUpdateTrackInfo;
         owner->Control.ResumeLink = &owner->Link;
+        // Playing from a row needs the local user's playback right; "Stop", "Pause" and
+        // "Unpause" go to the main log.
+        owner->Control.HasPlaybackPerm = [](bool AShowMessage) { return UAC::HasPerm(ucPlayback, AShowMessage); };
+        owner->Control.OnPlaybackReport.connect([](const QString &AText) { WriteMainLog(AText, rtPlayback); });
         return parts;
     });
     TdmPlayer::SetExecCmdHook([](TdmPlayer &AModule, const QString &ACmd, int32_t AIdx) {
@@ -211,6 +221,8 @@ void SetRemoteControlSwitch(std::function<void(bool)> ASwitch)
 {
     GRemoteControlSwitch = std::move(ASwitch);
 }
+
+bool HasRemoteControlSwitch() { return bool(GRemoteControlSwitch); }
 
 void SetCommandBroadcast(ICmdBroadcast *ABroadcast)
 {
@@ -230,6 +242,16 @@ void SetCommandScheduler(ICmdScheduler *AScheduler)
 ICmdScheduler *CommandScheduler()
 {
     return GScheduler;
+}
+
+void SetCommandJobs(ICmdJobs *AJobs)
+{
+    GJobs = AJobs;
+}
+
+ICmdJobs *CommandJobs()
+{
+    return GJobs;
 }
 
 void SetCommandServices(ICmdCommandServices *AServices)

@@ -13,6 +13,7 @@ namespace vc {
 class ICmdBroadcast;
 class ICmdScheduler;
 class ICmdCommandServices;
+class ICmdJobs;
 class ICommandHost;
 
 void InstallPlayoutWiring();
@@ -23,6 +24,7 @@ std::unique_ptr<ICommandHost> MakeModuleCommandHost(TdmPlayer &AModule);
 // What the "remotecontrol" command switches; the remote room sets it (empty: the command
 // logs that the server is not available).
 void SetRemoteControlSwitch(std::function<void(bool)> ASwitch);
+bool HasRemoteControlSwitch();
 
 // The stream outputs the text commands reach; the outputs register themselves (null: none,
 // and the broadcasting commands answer that they are not available).
@@ -39,6 +41,11 @@ ICmdScheduler *CommandScheduler();
 // registers them (null: none, and those commands answer that they are not available).
 void SetCommandServices(ICmdCommandServices *AServices);
 ICmdCommandServices *CommandServices();
+
+// The stream archive, rendering, backups and downloads the text commands reach; their owner
+// registers them (null: none, and those commands answer that they are not available).
+void SetCommandJobs(ICmdJobs *AJobs);
+ICmdJobs *CommandJobs();
 
 // The "playback starts when the stream connects" flag the connect command arms; the
 // broadcasting part reads and clears it.

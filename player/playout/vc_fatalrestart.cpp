@@ -117,6 +117,8 @@ void InstallFatalRestart()
         GPrevious = prev;
 }
 
+bool FatalRestartInstalled() { return std::get_terminate() == &OnUncaughtException; }
+
 void OnFatalSignal(int) noexcept
 {
     WatchdogAlive.store(0);

@@ -35,6 +35,7 @@ void FatalExceptionHandler(TFatalErrorKind AKind, const QString &AMessage, bool 
 // FatalRestartExitCode; anything else goes on to the hook that was set before (the crash
 // layer's report), or aborts. Also puts aside the memory the out-of-memory path needs.
 void InstallFatalRestart();
+bool FatalRestartInstalled();
 
 // From a fatal signal's handler (async-signal-safe): marks the player as no longer alive.
 // Nothing runs on after such a signal, so no report is written here: the crash layer

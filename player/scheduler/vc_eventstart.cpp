@@ -24,6 +24,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace vc {
 
 TSchedulerHost &SchedulerHost()
@@ -516,6 +518,12 @@ void RunEventByName(const QString &AName)
 
 void UpdateSpotwrightEvents(const QString &AFileName, bool AClearPrevious)
 {
+    // The advertisement events stay as they are until a new file can take their place.
+    QString error;
+    if (!CanReadScheduleFile(AFileName, error)) {
+        Log(QStringLiteral("Spotwright: unable to load events file \"%1\": %2").arg(AFileName, error), rtError);
+        return;
+    }
     if (AClearPrevious) {
         SchedulerFrameHooks().ClearSchedulerFrameTrees();
         for (int i = ScheduleList().Count() - 1; i >= 0; --i)
@@ -535,6 +543,25 @@ void UpdateSpotwrightEvents(const QString &AFileName, bool AClearPrevious)
         }
     }
     Log(QStringLiteral("Spotwright: events successfully updated"), rtSystem);
+}
+
+TSchedule *AddLibraryUpdateEvent(const QString &ADays, TDateTime ATime, const QString &ACommand)
+{
+    // The record comes from another program: a time the run loop cannot compare is refused.
+    if (!std::isfinite(ATime) || ATime < 0 || ATime >= 1) {
+        Log(QStringLiteral("Library update event not added: %1 is no time of day").arg(ATime), rtError);
+        return nullptr;
+    }
+    auto e = std::make_unique<TSchedule>();
+    e->Time = ATime;
+    e->UseDaysOfWeek = true;
+    for (int i = 0; i < int(e->Days.size()); ++i)
+        e->Days[size_t(i)] = i < ADays.size() && ADays.at(i) == u'1' ? '1' : '0';
+    e->FileName = ACommand.trimmed();
+    e->TaskName = QStringLiteral("LibraryUpdate-%1").arg(GetMakeLibraryName(e->FileName));
+    TSchedule *added = ScheduleList().Add(std::move(e));
+    SchedulerFrameHooks().UpdateSchedulerFrames(false);
+    return added;
 }
 
 } // namespace vc

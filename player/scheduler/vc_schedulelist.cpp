@@ -368,6 +368,16 @@ void AppendEvents(const TIniFile &AIni)
 
 } // namespace
 
+bool CanReadScheduleFile(const QString &AFileName, QString &AError)
+{
+    if (!QFileInfo(AFileName).isFile()) {
+        AError = QStringLiteral("File not found");
+        return false;
+    }
+    TIniFile ini;
+    return ReadEventFile(AFileName, ini, AError);
+}
+
 bool LoadScheduleFile(const QString &AFileName, bool AAppend)
 {
     if (!QFileInfo::exists(AFileName))

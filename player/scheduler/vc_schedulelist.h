@@ -66,6 +66,8 @@ void SetCurrentScheduleFile(const QString &AFileName);
 
 // Returns false when the file exists but could not be read whole (the user is told).
 bool LoadScheduleFile(const QString &AFileName, bool AAppend);
+// True when AFileName is an event file that reads whole; otherwise false with the reason.
+bool CanReadScheduleFile(const QString &AFileName, QString &AError);
 // Returns false on failure (an error in the event log; the old file stays).
 bool SaveScheduleFile(const QString &AFileName, TScheduleSaveOptions AOptions);
 // The automatic save of the profile's event file; refused for a file that failed to load.

@@ -159,5 +159,10 @@ QString LastEventName();
 // An action as the lists show it: a file path as "name (path)", anything else unchanged.
 QString FormatEventItemPath(const QString &APath);
 void UpdateSpotwrightEvents(const QString &AFileName, bool AClearPrevious);
+// The library program's update event: on the weekdays flagged "1" in ADays (seven flags in
+// the events' day order) at ATime (a fraction of a day), running the "makelibrary "
+// command, named "LibraryUpdate-<library>". Appended and shown in the lists; null (and
+// logged) when the time is no time of day.
+TSchedule *AddLibraryUpdateEvent(const QString &ADays, TDateTime ATime, const QString &ACommand);
 
 } // namespace vc

@@ -7,10 +7,13 @@
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_uac.h"
+#include "player/scheduler/ui/frm_event.h"
 #include "core/sysutils.h"
 #include "playback/playback.h"
 #include "core/uihelpers.h"
 
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 
@@ -45,6 +48,19 @@ inline void InChildProcess(const std::function<QString()> &AStep)
             std::_Exit(fault.isEmpty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "child step passed");
+}
+
+// An answer for the scheduler lists' ExecDialog: the new-event editor is shown, the action
+// it opened on kept in ASeen, and cancelled.
+inline std::function<int(QDialog &)> CancelEventEditor(QString &ASeen)
+{
+    return [&ASeen](QDialog &D) {
+        auto &f = static_cast<vc::TEventFrm &>(D);
+        f.show();
+        ASeen = f._file->currentText();
+        f.reject();
+        return f.result();
+    };
 }
 
 class WindowTest : public ::testing::Test

@@ -17,12 +17,17 @@
 #include "playback/container_engine.h"
 #include "playback/playback.h"
 #include "playback/playlist.h"
+#include "playback/playbacksettings.h"
+#include "player/playout/tests/playout_testutil.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/tracklistservices.h"
 #include "player/playout/vc_artworkupdate.h"
 #include "player/playout/vc_nowplaying.h"
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
@@ -61,6 +66,7 @@ protected:
         vc::RegisterZoneFrame(vc::ttPlaybackQueue, {});
         vc::SetMessageBoxPresenter(nullptr);
         vc::SetMainScreenProvider(nullptr);
+        SetPlaybackSettings(nullptr);
     }
 };
 
@@ -106,6 +112,47 @@ TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
     // One list: begin and end of two calls' lists would walk from one list into another.
     const QWidgetList tops = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(tops.begin(), tops.end(), [](QWidget *w) { return w->isVisible(); }));
+}
+
+// The playlist code reads the program's profile and player settings as they stand.
+TEST_F(PlayerComposition, PlaylistsReadTheProgramsSettings)
+{
+    playouttest::EnsureSettingsModule();
+    TSystemIni ini;
+    TPlayerIni player;
+    TAudio audio(&ini, [](const QString &) {}, &player);
+    vc::ComposePlayerLayers({&audio});
+    const IPlaybackSettings *s = GetPlaybackSettings();
+    ASSERT_NE(s, nullptr);
+
+    TProfileStd profile;
+    profile.TitleFormat = QStringLiteral("%title (%artist)");
+    profile.HideStreamURL = false;
+    profile.ForceClock24h = true;
+    profile.WeatherUnit = 1;
+    SetProfile(&profile);
+    EXPECT_EQ(s->TitleFormat(), QStringLiteral("%title (%artist)"));
+    EXPECT_FALSE(s->HideStreamURL());
+    EXPECT_TRUE(s->ForceClock24h());
+    EXPECT_EQ(s->WeatherUnit(), 1);
+    EXPECT_EQ(s->FileTypes(), profile.GetFileTypes());
+    // A changed value is read at once.
+    profile.TitleFormat = QStringLiteral("%artist");
+    EXPECT_EQ(s->TitleFormat(), QStringLiteral("%artist"));
+    SetProfile(nullptr);
+    EXPECT_EQ(s->TitleFormat(), IPlaybackSettings().TitleFormat());
+
+    // The player settings are the process's.
+    TPlayerIni *process = PlayerIni();
+    ASSERT_NE(process, nullptr);
+    {
+        const int old = process->PreloadTime;
+        process->PreloadTime = 1234;
+        EXPECT_EQ(s->PreloadTime(), 1234);
+        process->PreloadTime = old;
+        EXPECT_EQ(s->StrStreamHideURL(), process->StrStreamHideURL);
+    }
+    EXPECT_FALSE(s->MainFormCreated()) << "no main window here";
 }
 
 TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)
@@ -176,13 +223,7 @@ TEST_F(PlayerComposition, SchedulerTabShowsTheListAndTakesTheHandOver)
     EXPECT_EQ(other.ScheduleSortDirection, 1);
 
     QString seen;
-    vc::SchedulerFrameHost().ExecDialog = [&](QDialog &D) {
-        auto &f = static_cast<vc::TEventFrm &>(D);
-        f.show();
-        seen = f._file->currentText();
-        f.reject();
-        return f.result();
-    };
+    vc::SchedulerFrameHost().ExecDialog = mainwindowtest::CancelEventEditor(seen);
     vc::PendingEventCommand() = QStringLiteral("/handed/over.mp3");
     vc::OpenHandedOverEvent();
     QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 #include "playback/playlist.h"
 #include "playback/reporting.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "player/playout/commandhost.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/vc_microphone.h"
 #include "player/playout/playout_wiring.h"
@@ -328,6 +329,27 @@ TEST_F(DataModule, WiredModuleMakesItsControlAndRunsCommands)
     EXPECT_EQ(PlaybackControl->TrackInfoTimer, &Dm->tmrUpdateTrackInfo);
     // The connect flag the broadcasting part reads.
     vc::SetPlaybackStartOnConnectArmed(false);
+
+    // The jobs the commands reach are those registered, and none until then.
+    struct TJobsSeen : vc::ICmdJobs
+    {
+        QList<bool> ArchiveModes;
+        void SetArchiveMode(vc::TArchiveRecorder, bool ARecord, bool, bool) override { ArchiveModes << ARecord; }
+        void SetStreamArchiveParams(const QString &, int64_t) override {}
+        void RunMakeLibraryCommand(const QString &) override {}
+        void StartDownload(const QString &) override {}
+        void SettingsBackupCreate(const QString &) override {}
+        void DatabaseBackup(const QString &) override {}
+        void RenderPlaylist(int32_t, int32_t, int32_t, int32_t, const QString &,
+                            const std::function<void(const QString &)> &) override {}
+    } jobs;
+    const bool archiveWasOn = PlayerIni()->StreamArchiveOn;
+    EXPECT_EQ(Dm->ExecCmd(QStringLiteral("streamarchive on"), -1).ErrMsg, QStringLiteral("streamarchive: not available"));
+    vc::SetCommandJobs(&jobs);
+    EXPECT_TRUE(Dm->ExecCmd(QStringLiteral("streamarchive on"), -1).ErrMsg.isEmpty());
+    EXPECT_EQ(jobs.ArchiveModes, QList<bool>{true});
+    vc::SetCommandJobs(nullptr);
+    PlayerIni()->StreamArchiveOn = archiveWasOn;
 
     TdmPlayer::SetPlaybackControlFactory(nullptr);
     TdmPlayer::SetExecCmdHook(nullptr);

@@ -235,6 +235,45 @@ TEST_F(EventStartTest, SpotwrightHandOver)
     EXPECT_TRUE(Log.Lines.contains("2 Spotwright: events successfully updated"));
 }
 
+TEST_F(EventStartTest, SpotwrightHandOverOfAFileThatCannotBeReadKeepsTheEvents)
+{
+    AddEvent("x.wav")->TaskName = "[Spotwright]";
+    const QString damaged = Dir.filePath("damaged.sdl");
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBF[a]\r\nFileName=\xFF\xFE\r\n"); // not UTF-8
+    f.close();
+    for (const QString &file : {Dir.filePath("missing.sdl"), damaged}) {
+        Log.Lines.clear();
+        UpdateSpotwrightEvents(file, true);
+        ASSERT_EQ(ScheduleList().Count(), 1) << file.toStdString();
+        EXPECT_EQ(ScheduleList()[0]->TaskName, "[Spotwright]");
+        ASSERT_EQ(Log.Lines.size(), 1);
+        EXPECT_TRUE(Log.Lines[0].startsWith("0 Spotwright: unable to load events file \"" + file + "\": "))
+            << Log.Lines[0].toStdString();
+    }
+}
+
+TEST_F(EventStartTest, LibraryUpdateEventFromTheLibraryProgram)
+{
+    TSchedule *e = AddLibraryUpdateEvent("1010101x", 0.75, "  makelibrary <bpm>'Rock'|/music  ");
+    ASSERT_TRUE(e);
+    ASSERT_EQ(ScheduleList().Count(), 1);
+    EXPECT_EQ(ScheduleList()[0], e);
+    EXPECT_EQ(e->TaskName, "LibraryUpdate-Rock");
+    EXPECT_EQ(e->FileName, "makelibrary <bpm>'Rock'|/music");
+    EXPECT_DOUBLE_EQ(e->Time, 0.75);
+    EXPECT_TRUE(e->UseDaysOfWeek);
+    EXPECT_EQ(QByteArray(e->Days.data(), 7), "1010101");
+    // Flags other than "1" are off; a time that is no time of day is refused.
+    EXPECT_EQ(QByteArray(AddLibraryUpdateEvent("1?", 0, "makelibrary A")->Days.data(), 7), "1000000");
+    for (double t : {-0.1, 1.0, std::nan("")}) {
+        EXPECT_EQ(AddLibraryUpdateEvent("1111111", t, "makelibrary A"), nullptr) << t;
+    }
+    EXPECT_EQ(ScheduleList().Count(), 2);
+    EXPECT_TRUE(Log.Lines.last().startsWith("0 Library update event not added: ")) << Log.Lines.last().toStdString();
+}
+
 TEST_F(EventStartTest, ExpiryAutoSavesTheProfileEventFile)
 {
     const QString oldProfile = ProfileFileName();

@@ -1,0 +1,304 @@
+// What the player's composition connects, driven through the real main window offscreen
+// over the real data module (decoding outputs, manual clock) and a real playlist tab: the
+// track-insert buttons with their dialogs, the "load" command, a double-click play under
+// the playback right, the playback lines of the main log, "Create event..." of the
+// track-list dialog and the window's interface.
+#include "core/profile.h"
+#include "core/settingscollections.h"
+#include "core/settingsstartup.h"
+#include "core/sysutils.h"
+#include "playback/playback.h"
+#include "playback/playlist.h"
+#include "playback/playlistitem.h"
+#include "playback/tests/playout_fixture.h"
+#include "platform/audiolib/audiolib_testing.h"
+#include "player/mainwindow/player_composition.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_zones.h"
+#include "player/panels/fr_playlist.h"
+#include "player/playout/ui/frm_addtracklist.h"
+#include "player/playout/vc_playbackcontrol.h"
+#include "player/scheduler/ui/fr_scheduler.h"
+#include "player/scheduler/ui/frm_event.h"
+#include "controls/suaccessible.h"
+#include "controls/suvirtualtree.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace mainwindowtest;
+
+namespace {
+
+void Pump()
+{
+    vc::audiolib::DeliverSyncs();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class PlayerConnections : public UserWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        vc::SetMainLogService(&Log);
+        UserWindowTest::SetUp();
+        // A real playlist frame on the profile's playlist tab; the window's entry points as
+        // the program connects them.
+        vc::SetPlaybackShutdown(false);
+        vc::RegisterPlaylistTabFrames();
+        vc::ComposeMainWindow(*Form);
+        Form->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Form->SaveProfile(Dir + QStringLiteral("/Work.prf")));
+        Form->LoadProfile(Dir + QStringLiteral("/Work.prf"));
+        Pump();
+        Fr = dynamic_cast<vc::TPlaylistFr *>(Form->PlaylistZone()->PageFrame(0));
+        ASSERT_TRUE(Fr);
+        ASSERT_EQ(PlaybackControl->GetPlaylistIdx(), 0);
+    }
+    void TearDown() override
+    {
+        vc::RegisterZoneFrame(vc::ttPlaylist, {});
+        UserWindowTest::TearDown();
+        vc::SetMainLogService(nullptr);
+    }
+    QString Wav(const QString &AName, double ASeconds = 0.5)
+    {
+        const QString fn = Tmp.filePath(AName + QStringLiteral(".wav"));
+        if (!QFileInfo::exists(fn)) {
+            EXPECT_TRUE(vctest::WriteWav(fn, int(ASeconds * vctest::Rate), 440));
+        }
+        return fn;
+    }
+    // The playlist as the names of its entries' files.
+    QStringList Rows() const
+    {
+        QStringList r;
+        for (int i = 0; i < Fr->Playlist()->Count(); ++i)
+            r << QFileInfo(Fr->Playlist()->GetPlaylistItem(i)->FN).completeBaseName();
+        return r;
+    }
+    void Reset(const QStringList &ANames)
+    {
+        Fr->Playlist()->ClearPlaylist(TPlaylistClearFlag::cfAll);
+        TPlaylistAddParams p;
+        for (const QString &n : ANames)
+            Fr->Playlist()->AddTrack(Wav(n), p);
+        Fr->ClearSelection();
+    }
+    QStringList PlaybackLines() const
+    {
+        QStringList r;
+        for (const QString &l : Log.Lines)
+            if (l == QLatin1String("1 Stop") || l == QLatin1String("1 Pause") || l == QLatin1String("1 Unpause"))
+                r << l;
+        return r;
+    }
+
+    playouttest::TKeptMainLog Log;
+    QTemporaryDir Tmp;
+    vc::TPlaylistFr *Fr = nullptr;
+};
+
+// Each tool button asks with its dialog and inserts after the selected row; Cancel inserts
+// nothing.
+TEST_F(PlayerConnections, TrackInsertButtonsInsertWhatTheirDialogGives)
+{
+    const QString a = Wav(QStringLiteral("a")), b = Wav(QStringLiteral("b"));
+    const QString m3u = Tmp.filePath(QStringLiteral("list.m3u"));
+    ASSERT_TRUE(vctest::writeFile(m3u, (Wav(QStringLiteral("c")) + u'\n' + Wav(QStringLiteral("d")) + u'\n').toUtf8()));
+    QDir(Tmp.path()).mkdir(QStringLiteral("folder"));
+    const QString folder = Tmp.filePath(QStringLiteral("folder"));
+    for (const char *n : {"f", "e"})
+        ASSERT_TRUE(vctest::WriteWav(folder + u'/' + QLatin1String(n) + QStringLiteral(".wav"), vctest::Rate / 2, 440));
+    ASSERT_TRUE(vctest::writeFile(folder + QStringLiteral("/readme.txt"), "not audio"));
+
+    const auto pick = [](const QString &AText) {
+        return [AText](QFileDialog &D) {
+            D.selectFile(AText);
+            static_cast<QDialog &>(D).accept(); // QFileDialog checks the choice first
+        };
+    };
+    const struct
+    {
+        const char *Name;
+        QToolButton *TForm1::*Button;
+        std::function<void(QFileDialog &)> Answer;
+        QStringList Expected;
+    } cases[] = {
+        {"Add file", &TForm1::ToolButton6,
+         pick(QStringLiteral("\"%1\" \"%2\"").arg(QFileInfo(a).fileName(), QFileInfo(b).fileName())),
+         {"x", "a", "b", "y"}},
+        {"Add file, cancelled", &TForm1::ToolButton6, [](QFileDialog &D) { D.reject(); }, {"x", "y"}},
+        {"Add file, the line input", &TForm1::ToolButton6, pick(QStringLiteral("line.in")), {"x", "line", "y"}},
+        {"Add playlist", &TForm1::ToolButton15, pick(m3u), {"x", "list", "y"}},
+        {"Add tracks from playlist", &TForm1::addplaylisttracks, pick(m3u), {"x", "c", "d", "y"}},
+        {"Add folder", &TForm1::ToolButton16, pick(folder), {"x", "e", "f", "y"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset({QStringLiteral("x"), QStringLiteral("y")});
+        Fr->SelectRow(0, true);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            asked = true;
+            d->setDirectory(Tmp.path());
+            c.Answer(*d);
+        });
+        (Form->*c.Button)->click();
+        Pump();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(Rows(), c.Expected);
+    }
+
+    // Without the playlist edit right no dialog opens: the refusal is shown, nothing added.
+    LoginWith(UACNewUserPerms & ~UACPermBit(ucEditPlaylist));
+    Reset({QStringLiteral("x")});
+    for (QToolButton *button : {Form->ToolButton6, Form->ToolButton15, Form->addplaylisttracks, Form->ToolButton16}) {
+        Boxes.clear();
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                opened = true;
+                m->close();
+            }
+        });
+        button->click();
+        Pump();
+        EXPECT_FALSE(opened) << button->objectName().toStdString();
+        EXPECT_EQ(Boxes.size(), 1) << button->objectName().toStdString();
+    }
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("x")});
+}
+
+// "load <name>.m3u" as the scheduler, a command item or the remote API runs it: the tab
+// that plays gets the file's entries; a file that cannot be read changes nothing and says so.
+TEST_F(PlayerConnections, LoadCommandFillsThePlayingTab)
+{
+    QDir().mkpath(UsrDir() + QStringLiteral("Playlist"));
+    const QString morning = UsrDir() + QStringLiteral("Playlist/Morning.m3u");
+    ASSERT_TRUE(vctest::writeFile(morning, (Wav(QStringLiteral("m1")) + u'\n' + Wav(QStringLiteral("m2")) + u'\n').toUtf8()));
+    Reset({QStringLiteral("old")});
+    // Before anything played, the shown tab is the playing one.
+    ASSERT_EQ(PlaybackControl->CurPlaylistFr(), Fr);
+    const struct
+    {
+        const char *Cmd;
+        QStringList Expected;
+        QString Error;
+    } cases[] = {
+        {"load Morning.m3u", {"m1", "m2"}, {}},
+        {"load Missing.m3u", {"m1", "m2"},
+         QStringLiteral("0 Unable to load playlist ") + UsrDir() + QStringLiteral("Playlist/Missing.m3u")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Cmd);
+        Log.Lines.clear();
+        Dm->ExecCmd(QString::fromLatin1(c.Cmd), -1);
+        Pump();
+        EXPECT_EQ(Rows(), c.Expected);
+        EXPECT_EQ(Log.Lines.contains(c.Error), !c.Error.isEmpty()) << Log.Lines.join(u'\n').toStdString();
+    }
+}
+
+// A double click with "Play track" plays the row for a user with the playback right and
+// only shows the refusal for one without it; the playing, pausing and stopping that follow
+// are written to the main log.
+TEST_F(PlayerConnections, DoubleClickPlaysUnderThePlaybackRightAndTheLogFollows)
+{
+    vc::audiolib::SetManualClock(true);
+    Profile()->PlaylistDoubleClickFunction = 1;
+    const struct
+    {
+        const char *Name;
+        TUACPerms Perms;
+        bool Plays;
+    } cases[] = {
+        {"without the playback right", UACNewUserPerms & ~UACPermBit(ucPlayback) & ~UACPermBit(ucAdmin), false},
+        {"with it", UACNewUserPerms, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        LoginWith(c.Perms);
+        Reset({QStringLiteral("long1"), QStringLiteral("long2")});
+        Wav(QStringLiteral("long1"), 5);
+        Boxes.clear();
+        Fr->SelectRow(0, true);
+        emit Fr->FLV->doubleClicked(Fr->FLV->model()->index(0, 0));
+        Pump();
+        EXPECT_EQ(MainPlayback->PlaybackState() == TPlaybackState::psPlay, c.Plays);
+        EXPECT_EQ(Boxes.size(), c.Plays ? 0 : 1);
+    }
+
+    Log.Lines.clear();
+    PlaybackControl->DoPause(0);
+    Pump();
+    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPause);
+    PlaybackControl->DoPause(0);
+    Pump();
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Pump();
+    EXPECT_EQ(PlaybackLines(), (QStringList{"1 Pause", "1 Unpause", "1 Stop"}));
+}
+
+// "Create event..." of the track-list dialog hands its series command to the scheduler,
+// whose new-event editor opens on it; the dialog stays open.
+TEST_F(PlayerConnections, CreateEventOpensTheEventEditorOnTheSeriesCommand)
+{
+    vc::ComposeSchedulerLists();
+    QString seen;
+    vc::SchedulerFrameHost().ExecDialog = mainwindowtest::CancelEventEditor(seen);
+    const QString source = Tmp.path();
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<TfrmAddTrackList *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->Edit1->setText(source);
+        d->rbInOrder->setChecked(true);
+        d->UpdateControls();
+        ASSERT_TRUE(d->btCreateEvent->isEnabled());
+        d->btCreateEvent->click();
+        stayedOpen = d->isVisible();
+        d->reject();
+    });
+    QString res;
+    EXPECT_FALSE(ShowAddTrackListDialog(res, nullptr, Form));
+    Pump();
+    const QString cmd = QStringLiteral("series advance ") + source + QStringLiteral("*8");
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(vc::PendingEventCommand(), cmd);
+    EXPECT_EQ(seen, cmd);
+    vc::PendingEventCommand().clear();
+    vc::LeaveSchedulerLists();
+}
+
+// The data module's callers reach the window's gain and profile saving through the
+// registered interface.
+TEST_F(PlayerConnections, RegisteredWindowAnswersGainAndProfileSaving)
+{
+    auto *w = dynamic_cast<vc::IPlayerWindow *>(GetPlayerForm());
+    ASSERT_EQ(w, static_cast<vc::IPlayerWindow *>(Form));
+    w->SetGain(-6);
+    EXPECT_EQ(Form->GetGain(), -6.0);
+    EXPECT_EQ(w->GetGain(), -6.0);
+    const QString prf = Dir + QStringLiteral("/Other.prf");
+    ASSERT_TRUE(w->DoSaveProfile(prf, {}, true));
+    EXPECT_TRUE(QFileInfo::exists(prf));
+}
