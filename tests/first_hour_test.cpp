@@ -134,7 +134,9 @@ protected:
         QByteArray b = "#EXTM3U\r\n";
         for (int i : AItems)
             b += QFile::encodeName(Songs[i - 1]) + "\r\n";
-        const QString f = Home.filePath(AName);
+        // The station's playlists lie in the data folder, where loads by command may read.
+        EXPECT_TRUE(QDir().mkpath(D + QStringLiteral("Playlist")));
+        const QString f = D + QStringLiteral("Playlist/") + AName;
         EXPECT_TRUE(vctest::writeFile(f, b));
         return f;
     }
