@@ -435,12 +435,18 @@ TEST_F(FirstHour, AStationsFirstHour)
                         << Field(chrono, "DURATION").toStdString() << "\nmix lines of the playback's debug log:\n"
                         << Logs().split(u'\n').filter(QStringLiteral("Mix")).join(u'\n').right(3000).toStdString();
 
-    // The stream's title followed the items.
-    watch();
+    // The stream's title followed the items, and the now-playing file named each as it played
+    // (the last one's may follow its history line by a moment).
+    vctest::waitUntil(
+        [&] {
+            watch();
+            const QString last = Title(played[2]);
+            return iceTitles.join(u'|').contains(last) && nowPlaying.join(u'|').contains(last);
+        },
+        20000);
     const QString seen = iceTitles.join(QLatin1String(" | "));
     for (int i : played)
         EXPECT_TRUE(seen.contains(Title(i))) << "stream titles: " << seen.toStdString();
-    // The now-playing file named each item as it played.
     const QString np = nowPlaying.join(QLatin1String("\n"));
     for (int i : played)
         EXPECT_TRUE(np.contains(QStringLiteral("TITLE=\"%1\"").arg(Title(i)))) << "now playing: " << np.toStdString();
