@@ -121,6 +121,12 @@ void SetDurationCacheCallbacks(TDurationLookup ALookup, TDurationStore AStore)
     GStore = std::move(AStore);
 }
 
+bool HasDurationCacheCallbacks()
+{
+    std::lock_guard g(GCacheLock);
+    return GLookup && GStore;
+}
+
 namespace {
 // The library's exact length of a file; false with the library's error code.
 bool LibraryDuration(const QString &AFileName, int64_t &AMs, int &AError)

@@ -34,6 +34,7 @@ int64_t GetMediaDuration(const QString &AFileName, int64_t ATrackID, QString *AE
 using TDurationLookup = std::function<bool(const QString &AFileName, uint64_t &ADuration, int64_t ATrackID)>;
 using TDurationStore = std::function<void(const QString &AFileName, uint64_t &ADuration, int64_t ATrackID)>;
 void SetDurationCacheCallbacks(TDurationLookup ALookup, TDurationStore AStore);
+bool HasDurationCacheCallbacks();
 
 // libVLC. The folder may hold a private copy ("libvlccore.so.9" and "libvlc.so.5");
 // when it does not, the system's libVLC is used.

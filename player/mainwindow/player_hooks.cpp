@@ -1,6 +1,7 @@
 #include "player/mainwindow/player_hooks.h"
 
 #include "audio/engine_linein.h"
+#include "audio/funcs_bass.h"
 #include "audio/engine_select.h"
 #include "audio/engine_teaser.h"
 #include "audio/teaser_builder.h"
@@ -30,6 +31,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_uac.h"
 #include "player/playout/vc_vismeter.h"
+#include "player/playout/vc_wndproc.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/vc_commandservices.h"
@@ -80,6 +82,8 @@ const HookSlot GHooks[] = {
     {"SetTitleVariablesHandler", "player/playout (the playback control)", [] { return HasTitleVariablesHandler(); }},
     {"SetTrackInfoLoaderFactory", "the track-information loader", [] { return HasTrackInfoLoaderFactory(); }},
     {"SetPlaybackSettings", "the player's settings (IPlaybackSettings)", [] { return GetPlaybackSettings() != nullptr; }},
+    {"SetDurationCacheCallbacks", "vc::ComposePlayerLayers (the track database's length cache)",
+     [] { return HasDurationCacheCallbacks(); }},
     // core's presenters and the settings module
     {"vc::SetMessageBoxPresenter", "vc::InstallWidgetPresenters", [] { return HasMessageBoxPresenter(); }},
     {"vc::SetMainScreenProvider", "vc::InstallWidgetPresenters", [] { return HasMainScreenProvider(); }},
@@ -185,6 +189,9 @@ const HookSlot GHooks[] = {
     VC_FORM_SIGNAL(OnUpdateTagInfo, "the track-information frame"),
     {"TVisValues::OnLevels", "TForm1 (UpdateLevelMeters)", [] { return VisValues().OnLevels.connectionCount() > 0; }},
     {"UAC::OnUserChanged", "TForm1 (UpdateVisibleControlsUAC)", [] { return UAC::OnUserChanged.connectionCount() > 0; }},
+    {"TVcWndProc::GlobalHotKeyCallback", "TForm1 (GlobalHotKeyAction)",
+     [] { return VcWndProc && VcWndProc->GlobalHotKeyCallback.connectionCount() > 0; }},
+    {"TForm1::TrayHint", "the main window's tray", [] { return Form1 && bool(Form1->TrayHint); }},
 };
 
 #undef VC_FORM_SIGNAL
