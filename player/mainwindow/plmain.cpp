@@ -240,8 +240,13 @@ TForm1::~TForm1()
     TrayHint = nullptr;
     FTray.reset();
     // The profile goes with the window; the global is cleared first.
-    if (FProfile && Profile() == FProfile.get())
+    if (FProfile && Profile() == FProfile.get()) {
+        if (MainPlayback) {
+            MainPlayback->SetProfileSettings(nullptr);
+            MainPlayback->SetFileTypes(nullptr);
+        }
         SetProfile(nullptr);
+    }
     FProfile.reset();
     if (Form1 == this)
         Form1 = nullptr;
@@ -697,6 +702,12 @@ void TForm1::LoadProfile(const QString &AFileName)
         FProfile = std::make_unique<TProfileStd>();
         SetProfile(FProfile.get());
         p = FProfile.get();
+    }
+    // The main playback mixes, fades and cuts by the profile's file types and options; the
+    // load below keeps both objects where they are.
+    if (MainPlayback) {
+        MainPlayback->SetProfileSettings(p);
+        MainPlayback->SetFileTypes(p->GetFileTypes());
     }
     // Every load starts from a new profile's values, so nothing of the previous profile
     // stays where the file is missing or lacks keys. The file is read into a new object

@@ -291,6 +291,30 @@ TEST_F(PlayerConnections, CreateEventOpensTheEventEditorOnTheSeriesCommand)
 
 // The data module's callers reach the window's gain and profile saving through the
 // registered interface.
+// The main playback mixes by the loaded profile's file types and options (without them every
+// item played to its end, with no crossfade), and a later load reaches it too.
+TEST_F(PlayerConnections, MainPlaybackMixesByTheLoadedProfile)
+{
+    TProfileStd *p = Profile();
+    ASSERT_TRUE(p && p->GetFileTypes() && p->GetFileTypes()->Count() > 1);
+    EXPECT_EQ(MainPlayback->FileTypes(), p->GetFileTypes());
+    EXPECT_EQ(&MainPlayback->ProfileSettingsRef(), static_cast<const TProfileSettings *>(p));
+
+    p->GetFileTypes()->Items(1)->IsMix = true;
+    p->GetFileTypes()->Items(1)->Mix = 3.5f;
+    p->ShortTrackDuration = 7;
+    const QString prf = Dir + QStringLiteral("/Mix.prf");
+    ASSERT_TRUE(Form->SaveProfile(prf));
+    p->GetFileTypes()->Items(1)->Mix = 0;
+    p->ShortTrackDuration = 45;
+    Form->LoadProfile(prf);
+    Pump();
+    ASSERT_TRUE(MainPlayback->FileTypes() && MainPlayback->FileTypes()->Count() > 1);
+    EXPECT_TRUE(MainPlayback->FileTypes()->Items(1)->IsMix);
+    EXPECT_FLOAT_EQ(MainPlayback->FileTypes()->Items(1)->Mix, 3.5f);
+    EXPECT_EQ(MainPlayback->ProfileSettingsRef().ShortTrackDuration, 7);
+}
+
 TEST_F(PlayerConnections, RegisteredWindowAnswersGainAndProfileSaving)
 {
     auto *w = dynamic_cast<vc::IPlayerWindow *>(GetPlayerForm());
