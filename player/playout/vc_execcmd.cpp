@@ -277,8 +277,10 @@ void DoLoad(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
     // A bare name is a playlist of the data folder; the check applies to the file opened.
     if (!f.contains(u'/') && !f.contains(u'\\'))
         f = UsrDir() + QStringLiteral("Playlist/") + f;
-    if (!IsFileAccessAllowed(f, true))
+    if (!IsFileAccessAllowed(f, true)) {
+        AHost.ReportError(QStringLiteral("load: access denied: ") + f);
         return;
+    }
     ICmdPlaybackControl *pc = AHost.PlaybackControl();
     if (!Need(pc, ARes, QStringLiteral("load")))
         return;

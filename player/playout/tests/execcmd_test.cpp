@@ -318,7 +318,7 @@ TEST_F(ExecCmdTest, CommandTable)
         // load: a bare M3U name is a playlist of the data folder; other files are the window's
         {"load morning.m3u", {"Load(" + usr + "Playlist/morning.m3u)"}},
         {"load /x/y.txt", {}},
-        {"load /etc/x.m3u", {}},
+        {"load /etc/x.m3u", {}, {}, {}, {"load: access denied: /etc/x.m3u"}},
         // scheduler
         {"scheduler off 30", {"SchedulerOn(grayed)"}, {}, {}, {}, [](Host &h) {
              EXPECT_TRUE(h.SchedTimer.isActive());
@@ -468,7 +468,9 @@ TEST_F(ExecCmdTest, AnswersAndPlaylistEdits)
     // A playlist that does not load is reported with its path.
     H->Svc.LoadResult = false;
     Exec(QStringLiteral("load /x/a.m3u8"));
-    EXPECT_TRUE(H->Reported.isEmpty()); // outside the allowed folders: not even tried
+    // Outside the allowed folders: not even tried, but said.
+    EXPECT_EQ(H->Reported, QStringList{"load: access denied: /x/a.m3u8"});
+    H->Reported.clear();
     Exec(QStringLiteral("load Broken.m3u8"));
     EXPECT_EQ(H->Reported, QStringList{"Unable to load playlist " + Usr() + "Playlist/Broken.m3u8"});
 
