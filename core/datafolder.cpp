@@ -585,6 +585,12 @@ void SetFileAccessFoldersFunction(std::function<QStringList()> AFunction)
     S().AccessFolders = std::move(AFunction);
 }
 
+bool HasFileAccessFoldersFunction()
+{
+    QMutexLocker l(&gLock);
+    return bool(S().AccessFolders);
+}
+
 void SetupDataFolder(const QString &AProgramFolder, const QStringList &AArguments)
 {
     const QString P = WithSlash(QDir::cleanPath(AProgramFolder.isEmpty() ? ExeFolder() : AProgramFolder));

@@ -99,6 +99,7 @@ void SetLangDirFunction(std::function<QString()> AFunction);
 // The folders remote clients may name files in, besides the data folder (the track
 // libraries' folders, a setting). Asked on every check.
 void SetFileAccessFoldersFunction(std::function<QStringList()> AFunction);
+bool HasFileAccessFoldersFunction();
 
 // The station clock offset in days for a TimeZoneS text ("+5:45", "-03:00:00", "0").
 double TimeZoneOffsetDays(const QString &ATimeZoneS);

@@ -214,6 +214,7 @@ private:
     Q_PROPERTY(int RemotePort MEMBER RemotePort)
     Q_PROPERTY(QString RemotePassword MEMBER RemotePassword)
     Q_PROPERTY(bool RemoteLocalhostOnly MEMBER RemoteLocalhostOnly)
+    Q_PROPERTY(QStringList RemoteAccessFolders MEMBER RemoteAccessFolders)
     Q_PROPERTY(TRemoteUsers *RemoteUsers READ GetRemoteUsers CONSTANT)
     // E-mail notifications
     Q_PROPERTY(TEmailServiceTypeKey EmailService READ GetEmailServiceKey WRITE SetEmailServiceKey)
@@ -461,6 +462,9 @@ public:
     int RemotePort = 9000;
     QString RemotePassword; // secret
     bool RemoteLocalhostOnly = false;
+    // Folders, one a line, where remote clients and commands may name files besides the
+    // data folder and the track libraries' folders ("\" at the start: in the data folder).
+    QStringList RemoteAccessFolders;
     TRemoteUsers *RemoteUsers; // owned
 
     // E-mail notifications

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -433,6 +434,67 @@ int64_t TdmSQLite::LibraryGetDuration(int32_t ALibraryId)
         },
         QStringLiteral("LibraryGetDuration"), false);
     return total;
+}
+
+QStringList TdmSQLite::LibraryFolders()
+{
+    QStringList tables;
+    Exec(
+        [&] {
+            QSqlQuery q = OpenSQL(QStringLiteral("SELECT id FROM libraries ORDER BY id"));
+            while (q.next())
+                tables << LibraryTable(vc::FieldAsIntegerDef(q.value(0), -1));
+        },
+        QStringLiteral("LibraryFolders"), false);
+    if (tables.isEmpty())
+        return {};
+    QStringList member;
+    for (const QString &t : tables)
+        member << QStringLiteral("EXISTS (SELECT 1 FROM %1 l WHERE l.track_id=t.track_id)").arg(t);
+    // A skip scan over the path index: each step finds the first library track at or after
+    // the bound, takes its folder and jumps past everything below that folder ("/" + 1 is
+    // "0"), so a library of a million tracks costs a statement per folder, not per track.
+    const QString sql = QStringLiteral("SELECT t.fn FROM tracks2 t WHERE t.fn >= :p0 AND (%1) ORDER BY t.fn LIMIT 1")
+                            .arg(member.join(QStringLiteral(" OR ")));
+    QStringList found;
+    QString from;
+    for (int step = 0; step < 200000; ++step) {
+        QString fn;
+        bool more = false;
+        // One statement at a time, so the lock is never held for the whole scan.
+        if (!Exec(
+                [&] {
+                    QSqlQuery q = OpenSQL(sql, {{QStringLiteral("p0"), vc::TextValue(from)}});
+                    if ((more = q.next()))
+                        fn = vc::FieldAsText(q.value(0));
+                },
+                QStringLiteral("LibraryFolders"), false) ||
+            !more)
+            break;
+        const qsizetype slash = fn.lastIndexOf(u'/');
+        if (slash <= 0) {
+            // No folder of its own (a relative or root entry): step past this one path.
+            from = fn + QChar(1);
+            continue;
+        }
+        const QString folder = fn.left(slash);
+        found << folder;
+        from = folder + QLatin1Char('0');
+    }
+    // Sorted, an ancestor may still follow its descendants ("/m/a/x" before "/m/y"), so
+    // drop every folder that lies inside another of the list.
+    const QSet<QString> all(found.cbegin(), found.cend());
+    QStringList roots;
+    for (const QString &f : std::as_const(found)) {
+        bool inside = false;
+        for (qsizetype i = f.lastIndexOf(u'/'); i > 0 && !inside; i = f.lastIndexOf(u'/', i - 1))
+            inside = all.contains(f.left(i));
+        if (!inside)
+            roots << f;
+    }
+    roots.sort();
+    roots.removeDuplicates();
+    return roots;
 }
 
 int64_t TdmSQLite::LibraryGetLastModified()

@@ -192,6 +192,9 @@ public:
     int32_t LibraryCheckCache(const QString &ATable); // a temporary table or "library_<id>"
     int64_t LibraryGetDuration(int32_t ALibraryId);
     int64_t LibraryGetLastModified();
+    // The folders the libraries' tracks lie in, each the top-most one (a folder inside
+    // another of the list is left out), sorted. A track directly in "/" names no folder.
+    QStringList LibraryFolders();
     // The search statement for AParams; values stay parameters, bound by LibrarySelect.
     // Empty when the source cannot be named (an invalid temporary table).
     QString LibraryBuildQuery(const TLibraryBuildQueryParams &AParams);

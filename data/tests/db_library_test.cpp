@@ -109,6 +109,36 @@ TEST_P(DbLibraryTest, MembersAndTemporaryTables)
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
+TEST_P(DbLibraryTest, LibraryFoldersAreTheTopMostFoldersOfLibraryTracks)
+{
+    TdmSQLite &m = Connected();
+    EXPECT_TRUE(m.LibraryFolders().isEmpty()); // no library yet
+    int32_t a = 0;
+    int32_t b = 0;
+    ASSERT_TRUE(m.LibraryCreate(QStringLiteral("A"), a));
+    ASSERT_TRUE(m.LibraryCreate(QStringLiteral("B"), b));
+    const auto add = [&](int32_t ALib, const QString &AFN) {
+        const int64_t id = m.GetTrackId(AFN, true);
+        if (ALib >= 0)
+            ASSERT_TRUE(m.LibraryAddTrack(ALib, id, AFN));
+    };
+    // Sorted, "/m/a b" and "/m/a/x" come before "/m/y.mp3", whose folder holds them all.
+    add(a, QStringLiteral("/m/a b/1.mp3"));
+    add(a, QStringLiteral("/m/a/x/2.mp3"));
+    add(b, QStringLiteral("/m/a/3.mp3"));
+    add(b, QStringLiteral("/m/y.mp3"));
+    add(a, QStringLiteral("/m2/4.mp3"));          // "/m2" is not inside "/m"
+    add(b, QStringLiteral("/Radio/Jingles/j.mp3"));
+    add(a, QStringLiteral("/root.mp3"));          // "/" itself is never a library folder
+    add(a, QStringLiteral("\\Music\\rel.mp3"));  // no "/": no folder of its own
+    add(-1, QStringLiteral("/home/op/Downloads/played.mp3")); // a track record in no library
+    EXPECT_EQ(m.LibraryFolders(), QStringList({"/Radio/Jingles", "/m", "/m2"}));
+
+    ASSERT_TRUE(m.LibraryDelete(b));
+    EXPECT_EQ(m.LibraryFolders(), QStringList({"/m/a b", "/m/a/x", "/m2"}));
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
 TEST_P(DbLibraryTest, TableNamesFromOutsideAreRefused)
 {
     TdmSQLite &m = Connected();

@@ -20,6 +20,7 @@
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "core/utils.h"
 #include "data/db_sqlite.h"
 #include "data/tags_manager.h"
 #include "data/tags_vctags.h"
@@ -64,6 +65,10 @@
 #include "ui/sysutils_widgets.h"
 
 #include <QPointer>
+
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace vc {
 
@@ -155,6 +160,32 @@ TTeaserSettings CurrentTeaserSettings()
     return s;
 }
 
+// The folders remote clients and commands may name files in besides the data folder: the
+// setting's and those of the track libraries. The libraries' folders are read again after a
+// minute, so checks on busy connections do not each scan the track database.
+std::function<QStringList()> FileAccessFolders()
+{
+    struct TCache
+    {
+        std::mutex Lock;
+        QStringList Libraries;
+        std::optional<qint64> ReadAt;
+    };
+    auto cache = std::make_shared<TCache>();
+    return [cache] {
+        QStringList folders;
+        if (const TPlayerIni *p = PlayerIni())
+            folders = p->RemoteAccessFolders;
+        std::lock_guard<std::mutex> l(cache->Lock);
+        const qint64 now = GetTickCountMS();
+        if (dmSQLite && (!cache->ReadAt || now - *cache->ReadAt >= 60000)) {
+            cache->Libraries = dmSQLite->LibraryFolders();
+            cache->ReadAt = now;
+        }
+        return folders + cache->Libraries;
+    };
+}
+
 } // namespace
 
 void ConnectTeaserServices()
@@ -212,6 +243,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
         return defs;
     });
     TPlaybackEngineLineIn::SetInputManager(ALayers.Audio);
+    SetFileAccessFoldersFunction(FileAccessFolders());
     // Added and loaded items get their tags, length and start times in the background;
     // measured lengths are kept in the track database's length cache.
     SetTrackInfoLoaderFactory(MakePlaylistInfoLoader);
@@ -268,6 +300,7 @@ void LeavePlayerLayers()
     TPlaybackEngineTeaser::SetUpcomingProvider({});
     SetTeaserServices({});
     TPlaybackEngineLineIn::SetInputManager(nullptr);
+    SetFileAccessFoldersFunction({});
     TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
     TTagsList::SetTagListLoader({});
     SetTrackInfoLoaderFactory({});

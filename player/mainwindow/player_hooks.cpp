@@ -7,6 +7,7 @@
 #include "audio/teaser_builder.h"
 #include "audio/video_engine.h"
 #include "controls/tagslist.h"
+#include "core/datafolder.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
@@ -88,6 +89,7 @@ const HookSlot GHooks[] = {
     {"vc::SetMessageBoxPresenter", "vc::InstallWidgetPresenters", [] { return HasMessageBoxPresenter(); }},
     {"vc::SetMainScreenProvider", "vc::InstallWidgetPresenters", [] { return HasMainScreenProvider(); }},
     {"vc::SetSettingsStartupHooks", "player/main.cpp", [] { return HasSettingsStartupHooks(); }},
+    {"vc::SetFileAccessFoldersFunction", "vc::ComposePlayerLayers", [] { return HasFileAccessFoldersFunction(); }},
     // the tag chips
     {"TTagsList::SetTagListLoader", "vc::ComposePlayerLayers", [] { return TTagsList::HasTagListLoader(); }},
     {"TTagsList::SetTagDialogs", "the tag dialogs", [] { return TTagsList::HasTagDialogs(); }},

@@ -12,6 +12,9 @@
 #include "audio/video_engine.h"
 #include "controls/supagecontrol.h"
 #include "controls/tagslist.h"
+#include "data/db_sqlite.h"
+#include "data/tags_manager.h"
+#include "core/datafolder.h"
 #include "core/playerini.h"
 #include "core/settingscollections.h"
 #include "core/systemini.h"
@@ -103,6 +106,55 @@ TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
     // One list: begin and end of two calls' lists would walk from one list into another.
     const QWidgetList tops = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(tops.begin(), tops.end(), [](QWidget *w) { return w->isVisible(); }));
+}
+
+// Remote clients and commands may name files in the data folder, in the setting's folders
+// and in the folders of the track libraries' tracks; nowhere else.
+TEST_F(PlayerComposition, FileAccessTakesTheSettingAndTheLibraryFolders)
+{
+    playouttest::EnsureSettingsModule();
+    QTemporaryDir dir;
+    const QString top = dir.path();
+    for (const char *f : {"lib/rock/a.mp3", "lib/rock/live/b.mp3", "extra/c.mp3", "other/d.mp3", "lib2/e.mp3"}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(top + u'/' + QLatin1String(f)).path()));
+        ASSERT_TRUE(vctest::writeFile(top + u'/' + QLatin1String(f), "x"));
+    }
+    TDatabaseParams p;
+    p.DBPath = dir.filePath(QStringLiteral("tracks.db"));
+    p.UsrDir = top + u'/';
+    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+    ASSERT_NE(dmSQLite, nullptr);
+    int32_t lib = 0;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Rock"), lib));
+    const QString a = top + QStringLiteral("/lib/rock/a.mp3");
+    ASSERT_TRUE(dmSQLite->LibraryAddTrack(lib, dmSQLite->GetTrackId(a, true), a));
+    const QStringList kept = PlayerIni()->RemoteAccessFolders;
+    PlayerIni()->RemoteAccessFolders = {top + QStringLiteral("/extra")};
+    EXPECT_FALSE(IsFileAccessAllowed(a, true)); // not composed yet: the data folder only
+
+    TSystemIni ini;
+    TPlayerIni player;
+    TAudio audio(&ini, [](const QString &) {}, &player);
+    vc::ComposePlayerLayers({&audio});
+    const struct
+    {
+        const char *File;
+        bool Allowed;
+    } cases[] = {
+        {"lib/rock/a.mp3", true},
+        {"lib/rock/live/b.mp3", true}, // below a library folder
+        {"extra/c.mp3", true},         // the setting's folder
+        {"other/d.mp3", false},
+        {"lib2/e.mp3", false},
+        {"lib/rock/../../other/d.mp3", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsFileAccessAllowed(top + u'/' + QLatin1String(c.File), true), c.Allowed) << c.File;
+
+    vc::LeavePlayerLayers();
+    EXPECT_FALSE(IsFileAccessAllowed(a, true));
+    PlayerIni()->RemoteAccessFolders = kept;
+    DoneAdditionalInfoStorage();
 }
 
 // The playlist code reads the program's profile and player settings as they stand.
