@@ -98,6 +98,16 @@ protected:
         return dir;
     }
 
+    // The loaded profile's file types play every item to its end, so lengths add up as the
+    // files give them (a fresh profile mixes music into the next item).
+    static void PlayWithoutMixing()
+    {
+        TFileTypesArray *types = Profile() ? Profile()->GetFileTypes() : nullptr;
+        ASSERT_NE(types, nullptr);
+        for (int i = 0; i < types->Count(); ++i)
+            types->Items(i)->IsMix = false;
+    }
+
     TdmPlayer *Dm = nullptr;
     TForm1 *Form = nullptr;
 };

@@ -64,6 +64,8 @@ protected:
         InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
         vc::ComposePlayerLayers({nullptr, MainPlayback});
         LoadFreshProfile();
+        // The start times and totals below add the files' own lengths.
+        PlayWithoutMixing();
         // As the shown window does: the counters, the totals label and the main timer.
         Form->StartOnAir();
     }

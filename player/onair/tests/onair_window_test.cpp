@@ -264,6 +264,7 @@ TEST_F(OnAir, ThisHourAndTimeLabels)
 
 TEST_F(OnAir, PlayingTimeLeftOverAtMost2000Items)
 {
+    PlayWithoutMixing();
     const int lens[3] = {1000, 2500, 4000};
     const QString files[3] = {Track(QStringLiteral("l1"), lens[0]), Track(QStringLiteral("l2"), lens[1]),
                               Track(QStringLiteral("l3"), lens[2])};
