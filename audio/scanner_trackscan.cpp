@@ -245,7 +245,15 @@ void TTrackScanner::ScanMix()
     const int64_t window = int64_t(BASS_ChannelSeconds2Bytes(FChan, 60.0));
     const int64_t low = std::max<int64_t>(l - window, 0);
     // the walk stays inside the window, so older sound never moves the point back
-    const int64_t m = LastSoundBefore(l, low, true, FMixThreshold, low);
+    int64_t m = LastSoundBefore(l, low, true, FMixThreshold, -1);
+    if (m < 0) {
+        // Nothing above the threshold: a track that is quiet from its very start has no
+        // point to mix out of (taking the window's start would skip it whole); a longer
+        // one mixes out of its quiet last minute.
+        if (low == 0)
+            return;
+        m = low;
+    }
     const int64_t rest = std::max<int64_t>(FLen - m, 0);
     FScanData.DetectedMixPoint =
         int64_t(std::trunc(BASS_ChannelBytes2Seconds(FChan, QWORD(rest)) * 1000.0));

@@ -329,6 +329,19 @@ TEST_F(TrackScanner, MixPointIsLimitedToTheLastMinute)
     EXPECT_EQ(d.DetectedMixPoint, 62000);
 }
 
+TEST_F(TrackScanner, ATrackQuietFromItsStartHasNoMixPoint)
+{
+    // A whole 20 s song below the mix threshold (-18 dBFS against -14 dB): mixing at the
+    // window's start would start the next item at once and skip this one.
+    const QString f = Make("quietsong", {{20, 0.125, 0.125}}, 8000, 1);
+    TTrackScanner s = Default(0.2);
+    EXPECT_EQ(s.Scan(f, stSilence | stMix).DetectedMixPoint, -1);
+    // The same level after a loud part still mixes where the loud part ends.
+    const QString g = Make("quietend", {{5, 0.8, 0.8}, {15, 0.125, 0.125}}, 8000, 1);
+    TTrackScanner t = Default(0.2);
+    EXPECT_NEAR(double(t.Scan(g, stSilence | stMix).DetectedMixPoint), 15000, 2);
+}
+
 TEST_F(TrackScanner, SoundAfterAGivenCueOutNeverCountsForTheMixPoint)
 {
     // At 8 kHz mono one read block is about 8 s: the whole track. Loud to 2 s, quiet to
