@@ -119,7 +119,8 @@ TStatsFr::TStatsFr(QWidget *AParent) : QWidget(AParent)
     auto *bottom = new QHBoxLayout(panel3);
     bottom->setContentsMargins(0, 4, 0, 0);
     Label10 = vc::Named(new QLabel(QStringLiteral("Total listeners:"), panel3), "Label10");
-    Label3 = vc::Named(new QLabel(QStringLiteral("Total listeners:"), panel3), "Label3");
+    // The peak's own prefix: under the total's it would read as a second total.
+    Label3 = vc::Named(new QLabel(QStringLiteral("Peak listeners:"), panel3), "Label3");
     Label10->setVisible(false);
     Label3->setVisible(false);
     Label2 = vc::Named(new QLabel(panel3), "Label2");

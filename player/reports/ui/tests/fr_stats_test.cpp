@@ -216,13 +216,13 @@ TEST_F(StatsView, TableNamesOutputsAndPublishesTotals)
     EXPECT_EQ(f->Label2->text(), QStringLiteral("Total listeners:  9"));
     EXPECT_EQ(vc::GetTotalListeners(), 9);
     EXPECT_EQ(vc::GetPeakListeners(), 9);
-    EXPECT_EQ(f->lbtotalpeak->text(), QStringLiteral("Total listeners:  9"));
+    EXPECT_EQ(f->lbtotalpeak->text(), QStringLiteral("Peak listeners:  9"));
     // Fewer listeners keep the peak.
     flac->SetListeners(0);
     f->ListView1->setCurrentItem(f->ListView1->topLevelItem(2));
     f->tmrUpdateTableTimer();
     EXPECT_EQ(vc::GetTotalListeners(), 6);
-    EXPECT_EQ(f->lbtotalpeak->text(), QStringLiteral("Total listeners:  9"));
+    EXPECT_EQ(f->lbtotalpeak->text(), QStringLiteral("Peak listeners:  9"));
     EXPECT_EQ(f->ListView1->currentItem(), f->ListView1->topLevelItem(2));
 }
 
@@ -282,7 +282,7 @@ TEST_F(StatsView, DemonstrationDataStaysAndShowsItsPeak)
         EXPECT_LE(x, 57);
     }
     EXPECT_EQ(vc::GetPeakListeners(), peak);
-    EXPECT_EQ(f->lbtotalpeak->text(), QStringLiteral("Total listeners:  %1").arg(peak));
+    EXPECT_EQ(f->lbtotalpeak->text(), QStringLiteral("Peak listeners:  %1").arg(peak));
     EXPECT_EQ(f->Label2->text(), QStringLiteral("Total listeners:  %1").arg(v.back()));
     EXPECT_EQ(f->ListView1->topLevelItem(0)->text(3), QString::number(peak));
     EXPECT_FALSE(Label(*f, 39).isEmpty());
