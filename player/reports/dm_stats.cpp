@@ -56,6 +56,23 @@ void Prepare(QSqlQuery &AQuery, const QString &ASQL)
         RaiseSqlError(AQuery.lastError());
 }
 
+// AJob in one transaction of ADB: committed whole, or rolled back and raised again.
+void InTransaction(QSqlDatabase &ADB, const std::function<void(QSqlQuery &AQuery)> &AJob)
+{
+    if (!ADB.transaction())
+        RaiseSqlError(ADB.lastError());
+    try {
+        QSqlQuery q(ADB);
+        AJob(q);
+        q.finish();
+        if (!ADB.commit())
+            RaiseSqlError(ADB.lastError());
+    } catch (...) {
+        ADB.rollback();
+        throw;
+    }
+}
+
 void SetVersion(QSqlQuery &AQuery, int AVersion)
 {
     Exec(AQuery, QStringLiteral("DELETE FROM version"));
@@ -192,10 +209,7 @@ void Tdm_stats::Connect(const QString &APath)
 void Tdm_stats::UpgradeSchema(int AFromVersion)
 {
     QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
-    if (!db.transaction())
-        RaiseSqlError(db.lastError());
-    try {
-        QSqlQuery q(db);
+    InTransaction(db, [&](QSqlQuery &q) {
         // Each step checks what exists, so an upgrade cut short is completed next time.
         Exec(q, QStringLiteral("CREATE TABLE IF NOT EXISTS version (ver INT)"));
         if (AFromVersion <= 0) {
@@ -207,13 +221,7 @@ void Tdm_stats::UpgradeSchema(int AFromVersion)
             Exec(q, QStringLiteral("CREATE INDEX IF NOT EXISTS idx_stats_eid_date_hour ON stats (eid, date, hour);"));
             SetVersion(q, 2);
         }
-        q.finish();
-        if (!db.commit())
-            RaiseSqlError(db.lastError());
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    });
 }
 
 void Tdm_stats::Disconnect()
@@ -251,18 +259,7 @@ void Tdm_stats::RunInTransaction(const std::function<void(QSqlQuery &AQuery)> &A
         QSqlDatabase db = QSqlDatabase::database(ConnectionName, false);
         if (!db.isOpen())
             return;
-        if (!db.transaction())
-            RaiseSqlError(db.lastError());
-        try {
-            QSqlQuery q(db);
-            AJob(q);
-            q.finish();
-            if (!db.commit())
-                RaiseSqlError(db.lastError());
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        InTransaction(db, AJob);
     } catch (const EStatsDatabase &E) {
         ReportError(E.Message());
     }

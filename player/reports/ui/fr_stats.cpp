@@ -7,12 +7,12 @@
 #include "core/urlsafety.h"
 #include "playback/reporting.h"
 #include "player/broadcast/broadcast_stats.h"
+#include "ui/fileutils_widgets.h"
 #include "core/sysutils.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -428,13 +428,9 @@ bool TStatsFr::SaveCSV(const QString &AFileName)
 
 void TStatsFr::btSaveClick()
 {
-    QFileDialog dlg(this);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(QStringLiteral("csv"));
-    dlg.setNameFilter(QStringLiteral("CSV (*.csv)"));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return;
-    SaveCSV(dlg.selectedFiles().first());
+    const QString fn = AskCsvSaveFileName(this);
+    if (!fn.isEmpty())
+        SaveCSV(fn);
 }
 
 void TStatsFr::CreateFakeData()
