@@ -66,6 +66,7 @@ void TBroadStatsFrm::FormShow()
     layout->setContentsMargins(8, 8, 8, 8);
     Stats = new TStatsFr(this);
     layout->addWidget(Stats);
+    Stats->show();
     Stats->Init(GetLangFileName(), PlayerIni(), [](QWidget *AForm) { ApplyFormSettings(AForm); });
     Stats->SetOnButtonClick([this] { close(); });
     TProfileStd *profile = Profile();
