@@ -3,12 +3,12 @@
 #include "controls/suchart.h"
 #include "core/broadcastsettings.h"
 #include "core/settingsstore.h"
+#include "core/sysutils.h"
 #include "core/translations.h"
 #include "core/urlsafety.h"
 #include "playback/reporting.h"
 #include "player/broadcast/broadcast_stats.h"
 #include "ui/fileutils_widgets.h"
-#include "core/sysutils.h"
 
 #include <QAction>
 #include <QComboBox>
