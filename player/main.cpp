@@ -1,6 +1,7 @@
 // player: the station's on-air program.
 #include "core/datafolder.h"
 #include "core/gensettings.h"
+#include "core/playerini.h"
 #include "core/settingsstartup.h"
 #include "core/startuplog.h"
 #include "data/tags_init.h"
@@ -11,6 +12,7 @@
 #include "player/mainwindow/vc_init.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
+#include "player/reports/dm_stats.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/sysutils_widgets.h"
 
@@ -80,6 +82,11 @@ int main(int argc, char **argv)
 
     vc::InstallPlayoutWiring();
     auto *dm = new TdmPlayer;
+    // The listener statistics, sampled on the station clock; the data module starts them.
+    auto *stats = new Tdm_stats;
+    stats->Init(PlayerIni(), [] { return NowInTimeZone(); }, UsrDir());
+    dm_stats = stats;
+    vc::SetStatsService(stats);
     vc::InstallSchedulerWiring(*dm);
     vc::ComposePlayerLayers({Audio, MainPlayback});
     auto *form = new TForm1(*dm);
@@ -100,6 +107,8 @@ int main(int argc, char **argv)
     delete form;
     vc::RemoveSchedulerWiring();
     dm->Destroy();
+    vc::SetStatsService(nullptr);
+    delete stats;
     // The playlists' loaders were stopped with the playback; they read the database.
     vc::WaitForPlaylistInfoLoaders(5000);
     DoneAdditionalInfoStorage();

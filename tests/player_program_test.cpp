@@ -62,6 +62,13 @@ TEST_F(PlayerProgram, StartsAnswersCompanionsAndStopsOnSigterm)
     EXPECT_EQ(p->exitCode(), 0);
     for (const char *f : {"player.ini", "system.ini", "Profile/Default.prf", "Profile/run.ini", "~tmp"})
         EXPECT_TRUE(QFile::exists(D + QLatin1String(f))) << f;
+    // The listener statistics were opened at start-up and closed at the end.
+    QByteArray ver;
+    EXPECT_EQ(vctest::runProgram(QStringLiteral("sqlite3"),
+                                 {D + QStringLiteral("EncoderStats.db"), QStringLiteral("SELECT ver FROM version")}, &ver),
+              0);
+    EXPECT_EQ(ver.trimmed(), QByteArray("2"));
+    EXPECT_FALSE(QFile::exists(D + QStringLiteral("EncoderStats.db-wal")));
     QSettings run(D + QStringLiteral("Profile/run.ini"), QSettings::IniFormat);
     EXPECT_EQ(run.value(QStringLiteral("Stats/TotalLaunches")).toInt(), 1);
 

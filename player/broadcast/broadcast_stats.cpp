@@ -298,6 +298,8 @@ void SetStatsClock(std::function<QDateTime()> AClock)
     GClock = std::move(AClock);
 }
 
+QDateTime StatsClockNow() { return StatsNow(); }
+
 QStringList ParseXmlValues(const QString &AText, const QStringList &ANames)
 {
     QStringList Values;

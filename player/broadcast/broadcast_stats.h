@@ -25,6 +25,8 @@ void SetPeakListeners(int N);
 
 // The clock the minute samples are taken by (tests set their own; empty: the real one).
 void SetStatsClock(std::function<QDateTime()> AClock);
+// The time on that clock now: what a sample taken now would be stamped with.
+QDateTime StatsClockNow();
 
 // The text of the first element with each name (any case), in ANames' order; empty when
 // never found.

@@ -37,6 +37,7 @@
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
 #include "player/mainwindow/fr_playbackqueue.h"
+#include "player/mainwindow/frm_broadstats.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
@@ -55,6 +56,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
+#include "player/reports/ui/fr_stats.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
@@ -264,6 +266,15 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     RegisterPanelItemEditors();
     // Playback-queue tabs show the main playback's queue.
     RegisterPlaybackQueueFrame();
+    // Statistics tabs show the listener statistics.
+    RegisterZoneFrame(ttStats, [](TMyTabSheet2 *APage, TPlaylistTab &, bool ARestoring) -> QWidget * {
+        auto *fr = new TStatsFr(APage);
+        fr->setContentsMargins(8, 8, 8, 8);
+        fr->Init(GetLangFileName(), PlayerIni(), [](QWidget *AForm) { ApplyFormSettings(AForm); });
+        if (!ARestoring)
+            fr->SetStatPeriodIdx(0);
+        return fr;
+    });
     // The track-list dialogs reach the common track lists; the scheduler fills its own hook.
     TTrackListServices services = TrackListServices();
     services.GetPositionInList = [](const QString &S) { return CommonTrackList().GetPositionInList(S); };
@@ -310,6 +321,7 @@ void LeavePlayerLayers()
     LeaveSchedulerLists();
     RegisterZoneFrame(ttPlaylist, {});
     RegisterZoneFrame(ttPlaybackQueue, {});
+    RegisterZoneFrame(ttStats, {});
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);
     SetPlaybackSettings(nullptr);
@@ -318,6 +330,7 @@ void LeavePlayerLayers()
 void ComposeMainWindow(TForm1 &AForm)
 {
     ConnectTrackInsertCommands(AForm);
+    AForm.OnShowBroadStats.connect(&AForm, [&AForm] { TBroadStatsFrm::ShowBroadStatsWindow(&AForm); });
 }
 
 // ---- scheduler lists --------------------------------------------------------------------------

@@ -80,6 +80,8 @@ public:
     virtual void Stop() = 0;
     // Where the module's database errors go.
     virtual void SetOnError(std::function<void(const QString &AMessage)> AHandler) = 0;
+    // Removes the samples of a deleted output (main thread); returns when they are gone.
+    virtual void DeleteDataForEncoder(const QString &AEncoderID) = 0;
 };
 
 // The scheduler's parts that start-up wires. Absent: no scheduler timer, played "getfile"

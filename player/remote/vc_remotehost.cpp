@@ -63,6 +63,12 @@ QString TPlayerRemoteHost::NextTrackCastTitle()
     return ::PlaybackControl ? ::PlaybackControl->NextTrackCastTitle() : QString();
 }
 
+void TPlayerRemoteHost::DeleteEncoderStatistics(const QString &AEncoderId)
+{
+    if (IStatsService *s = StatsService())
+        s->DeleteDataForEncoder(AEncoderId);
+}
+
 int TPlayerRemoteHost::TotalListeners()
 {
     return GetTotalListeners();

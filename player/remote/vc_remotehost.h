@@ -25,6 +25,8 @@ public:
     TDSPManager *MainDSP() override;
     TBroadcastSettings *BroadcastSettings() override;
     void SavePlayerSettings() override;
+    // Through the registered statistics module; nothing without one.
+    void DeleteEncoderStatistics(const QString &AEncoderId) override;
     QString NextTrackTitle() override;
     QString NextTrackCastTitle() override;
     int TotalListeners() override;

@@ -36,6 +36,7 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_zones.h"
+#include "player/reports/ui/fr_stats.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
@@ -47,6 +48,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -370,4 +372,23 @@ TEST_F(PlayerComposition, SchedulerTabShowsTheListAndTakesTheHandOver)
     EXPECT_FALSE(vc::EventOverviewHooks().SelectEventInFrame(id));
     vc::EventOverviewHooks().EditEventById(id); // the frame is gone: nothing opens
     vc::ClearAllEvents(false);
+}
+
+// A statistics tab gets the statistics frame over the player settings, on the last hour.
+TEST_F(PlayerComposition, StatisticsTabShowsTheStatisticsFrame)
+{
+    TSystemIni ini;
+    TPlayerIni player;
+    TAudio audio(&ini, [](const QString &) {}, &player);
+    vc::ComposePlayerLayers({&audio});
+    ASSERT_TRUE(vc::HasZoneFrame(vc::ttStats));
+    TPlaylistTab tab;
+    tab.TabType = vc::ttStats;
+    TMyTabSheet2 page;
+    auto *fr = dynamic_cast<TStatsFr *>(vc::CreateZoneFrame(&page, tab, false, true));
+    ASSERT_TRUE(fr);
+    EXPECT_EQ(fr->StatPeriodIdx(), 0);
+    EXPECT_FALSE(fr->btOK->isVisibleTo(fr));
+    vc::LeavePlayerLayers();
+    EXPECT_FALSE(vc::HasZoneFrame(vc::ttStats));
 }

@@ -13,6 +13,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/remote/tests/remote_testutil.h"
 #include "player/remote/vc_remotehost.h"
+#include "player/reports/dm_stats.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "testsupport/testutil.h"
 
@@ -211,4 +212,30 @@ TEST_F(RemoteWiring, ScheduleChangesSaveTheProfilesEvents)
     EXPECT_FALSE(QFile::exists(events));
     vc::ClearAllEvents(false);
     SetProfileFileName(oldProfile);
+}
+
+// Deleting an output through the API removes its listener statistics from the database.
+TEST_F(RemoteWiring, DeletedOutputTakesItsStatisticsAlong)
+{
+    ASSERT_TRUE(vctest::haveProgram(QStringLiteral("sqlite3")));
+    Tdm_stats stats;
+    stats.Init(&Settings, {}, Dir.path() + QLatin1Char('/'));
+    stats.Start();
+    vc::SetStatsService(&stats);
+    for (const char *id : {"AAAA", "BBBB"})
+        Settings.BOutputs->Add()->EncoderID = QString::fromLatin1(id);
+    const QString db = Dir.filePath(QStringLiteral("EncoderStats.db"));
+    ASSERT_EQ(vctest::runProgram(QStringLiteral("sqlite3"),
+                                 {db, QStringLiteral("INSERT INTO stats VALUES ('AAAA', 1, 46000, 1, 0), ('AAAA', 2, 46000, 2, 0),"
+                                                     " ('BBBB', 3, 46000, 1, 0);")}),
+              0);
+    vc::InstallRemoteWiring(*Dm);
+    const TReply r = Ask(QStringLiteral("action=deleteencoder&id=0"));
+    EXPECT_EQ(r.Status, 200) << r.Body.constData();
+    QByteArray out;
+    ASSERT_EQ(vctest::runProgram(QStringLiteral("sqlite3"), {db, QStringLiteral("SELECT group_concat(eid) FROM stats")}, &out), 0);
+    EXPECT_EQ(out.trimmed(), QByteArray("BBBB"));
+    ASSERT_EQ(Settings.BOutputs->Count(), 1);
+    EXPECT_EQ(Settings.BOutputs->Items(0)->EncoderID, QStringLiteral("BBBB"));
+    vc::SetStatsService(nullptr);
 }

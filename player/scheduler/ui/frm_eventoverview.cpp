@@ -8,6 +8,7 @@
 #include "core/uihelpers.h"
 #include "player/scheduler/ui/frm_eventfilter.h"
 #include "player/scheduler/vc_scheduletiming.h"
+#include "ui/fileutils_widgets.h"
 #include "ui/interfacestrings_widgets.h"
 
 #include <QCalendarWidget>
@@ -319,13 +320,9 @@ void TEventOverviewFrm::ChartDoubleClick()
 
 void TEventOverviewFrm::Export()
 {
-    QFileDialog dlg(this);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(QStringLiteral("csv"));
-    dlg.setNameFilter(QStringLiteral("CSV (*.csv)"));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return;
-    FEvents->ExportCSV(dlg.selectedFiles().constFirst());
+    const QString fn = AskCsvSaveFileName(this);
+    if (!fn.isEmpty())
+        FEvents->ExportCSV(fn);
 }
 
 TEventOverviewFrm *ShowEventOverview(QWidget *AOwner)
