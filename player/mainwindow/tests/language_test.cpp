@@ -8,6 +8,7 @@
 #include "player/onair/vc_onairwidgets.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/scheduler/ui/frm_schedulewiz.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_language.h"
 
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMetaProperty>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -266,11 +268,12 @@ TEST_F(ShippedLanguages, AnEnglishRunShowsNoRussian)
     if (PlaybackControl)
         PlaybackControl->UpdatePlaylistStats();
     TNotesFrm *notes = NotesWindow();
+    vc::TScheduleWizFrm wizard(Form);
 
     QStringList texts;
     for (int i = 0; i < InterfaceStringCount; ++i)
         texts << QStringLiteral("s%1: ").arg(i) + InterfaceString(i);
-    for (QObject *root : {static_cast<QObject *>(Form), static_cast<QObject *>(notes)}) {
+    for (QObject *root : {static_cast<QObject *>(Form), static_cast<QObject *>(notes), static_cast<QObject *>(&wizard)}) {
         CollectTexts(root, texts);
         for (QObject *o : root->findChildren<QObject *>())
             CollectTexts(o, texts);
@@ -282,6 +285,8 @@ TEST_F(ShippedLanguages, AnEnglishRunShowsNoRussian)
     EXPECT_TRUE(russian.isEmpty()) << russian.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Form->StatusPanels[4]->PanelText(), QStringLiteral("Silence detector: ") + TForm1::OnOffText(Profile()->QOn));
     EXPECT_EQ(notes->N1->text(), QStringLiteral("Font..."));
+    // The wizard's own caption reads "Select random playlist a from folder".
+    EXPECT_EQ(wizard.RadioButton4->text(), QStringLiteral("Select a random playlist from a folder"));
     ASSERT_TRUE(PlaybackControl);
     EXPECT_TRUE(PlaybackControl->TracksCntString().startsWith(QStringLiteral("Tracks: ")))
         << PlaybackControl->TracksCntString().toStdString();
