@@ -12,8 +12,8 @@ namespace vc::audiolib {
 
 using MessageSink = std::function<void(const std::string &line)>;
 
-// The sink; called on whichever thread opened or listed devices, never on a device
-// callback's. Thread-safe.
+// The sink; called on the thread ALSA or JACK speaks on: mostly the one that opened or
+// listed devices, rarely a device thread on an error (an overrun). Thread-safe.
 void SetMessageSink(MessageSink sink);
 bool HasMessageSink();
 // Installs the ALSA and JACK handlers (done by the library before its first device use;
