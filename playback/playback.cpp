@@ -109,7 +109,9 @@ bool TPlayback::IsShutdown()
     return GShutdown;
 }
 
-void TPlayback::WriteDebugLog(const QString &S)
+void TPlayback::WriteDebugLog(const QString &S) { WriteDebugLine(Name, S); }
+
+void TPlayback::WriteDebugLine(const QString &ASource, const QString &S)
 {
     TDebugLogState &st = DebugState();
     std::lock_guard g(st.Lock);
@@ -119,7 +121,7 @@ void TPlayback::WriteDebugLog(const QString &S)
         st.Log = std::make_unique<TLog>(QDir(st.Dir).filePath(QStringLiteral("playbackdebug.log")), 2 /* MiB */,
                                         QStringConverter::Utf8);
     // Stream addresses may carry "user:password@".
-    st.Log->Log(StripUrlCredentials(QStringLiteral("{%1} %2").arg(Name, S)), true);
+    st.Log->Log(StripUrlCredentials(QStringLiteral("{%1} %2").arg(ASource, S)), true);
 }
 
 // ---- life cycle -----------------------------------------------------------------------------

@@ -71,6 +71,8 @@ public:
     // ---- class-wide ----
     static void EnableDebugLog(const QString &ADir);
     static void DisableDebugLog();
+    // A line of the debug log under ASource ("{ASource} S"), while the log is enabled.
+    static void WriteDebugLine(const QString &ASource, const QString &S);
     // Program exit: sets the shutdown flag and stops every playlist's information loading.
     static void Shutdown();
     static bool IsShutdown();

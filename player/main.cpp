@@ -63,7 +63,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellacast"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vellacast"));
+    // No display name: the desktop would append it to window titles that carry the name
+    // already ("Vellacast — Vellacast").
 
     vc::TSettingsStartupHooks hooks;
     hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;

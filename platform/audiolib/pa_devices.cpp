@@ -1,4 +1,5 @@
 #include "platform/audiolib/pa_devices.h"
+#include "platform/audiolib/audiolib_messages.h"
 
 #include <pa_jack.h>
 #include <portaudio.h>
@@ -120,6 +121,7 @@ bool startPortAudio(HostState &h)
     // complete by the end, so what is seen at the end would hide it for good.
     // What came or went during the start makes the next query read again.
     const DeviceFiles before = readDeviceFiles();
+    audiolib::InstallSoundSystemMessageHandlers(); // ALSA's and JACK's lines off standard error
     if (Pa_Initialize() != paNoError) {
         h.seen.clear();
         h.up = false;

@@ -51,7 +51,8 @@
 //
 // All PaHost calls are thread-safe (one mutex); none may be made from a
 // device callback. On a machine without sound hardware PortAudio still
-// starts with empty lists (it may print ALSA/JACK warnings on stderr).
+// starts with empty lists; ALSA's and JACK's warnings go to the message sink of
+// audiolib_messages.h, not to stderr.
 #include <cstdint>
 #include <functional>
 #include <mutex>

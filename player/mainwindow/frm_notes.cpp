@@ -6,6 +6,7 @@
 #include "core/exception.h"
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
+#include "core/translations.h"
 #include "core/utils.h"
 #include "ui/uihelpers_widgets.h"
 
@@ -24,6 +25,13 @@
 namespace {
 
 QPointer<TNotesFrm> GNotesWindow;
+QString GNotesLangFile;
+
+void TranslateMenus(TNotesFrm *AForm)
+{
+    if (!GNotesLangFile.isEmpty())
+        TranslateComponent(AForm, GNotesLangFile, QStringLiteral("NotesFrm.Menus"), QStringLiteral("Caption"), false);
+}
 
 constexpr int64_t AutoSaveMs = 10000;
 constexpr int NameMax = 255; // bytes of one file name
@@ -260,8 +268,10 @@ void TNotesFrm::keyPressEvent(QKeyEvent *AEvent)
 
 TNotesFrm *NotesWindow()
 {
-    if (!GNotesWindow)
+    if (!GNotesWindow) {
         GNotesWindow = new TNotesFrm;
+        TranslateMenus(GNotesWindow.data());
+    }
     return GNotesWindow.data();
 }
 
@@ -269,4 +279,11 @@ void CloseNotesWindow()
 {
     if (GNotesWindow)
         GNotesWindow->close();
+}
+
+void TranslateNotesWindow(const QString &ALangFile)
+{
+    GNotesLangFile = ALangFile;
+    if (GNotesWindow)
+        TranslateMenus(GNotesWindow.data());
 }

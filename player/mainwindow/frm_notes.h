@@ -73,3 +73,6 @@ private:
 TNotesFrm *NotesWindow();
 // Closes the window when it was made (the main window's close).
 void CloseNotesWindow();
+// Translates the window's menus from ALangFile (section "NotesFrm.Menus"), now when it was
+// made and otherwise when it is.
+void TranslateNotesWindow(const QString &ALangFile);

@@ -17,6 +17,7 @@
 #include "core/settingsstartup.h"
 #include "core/sounddevices.h"
 #include "core/systemini.h"
+#include "platform/audiolib/audiolib_messages.h"
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
@@ -235,6 +236,10 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     SetPlaybackSettings(GPlaybackSettings);
     // Message boxes, folder pickers and the screen the windows are on.
     InstallWidgetPresenters();
+    // ALSA's and JACK's warnings go to the debug log, never to standard error.
+    audiolib::SetMessageSink([](const std::string &ALine) {
+        TPlayback::WriteDebugLine(QStringLiteral("Sound system"), QString::fromLocal8Bit(ALine.c_str()));
+    });
     RegisterContainerEngine();
     RegisterTeaserUpcomingProvider();
     ConnectTeaserServices();
@@ -325,6 +330,7 @@ void LeavePlayerLayers()
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);
     SetPlaybackSettings(nullptr);
+    audiolib::SetMessageSink({});
 }
 
 void ComposeMainWindow(TForm1 &AForm)

@@ -11,6 +11,7 @@
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "platform/audiolib/audiolib_messages.h"
 #include "playback/playback.h"
 #include "playback/playbacksettings.h"
 #include "playback/playlist.h"
@@ -73,6 +74,7 @@ const HookSlot GHooks[] = {
     {"TPlayback::SetOnGetStreamType", "vc::ComposePlayback",
      [] { return ::PlaybackControl && ::PlaybackControl->MainPlayback() && ::PlaybackControl->MainPlayback()->HasOnGetStreamType(); }},
     {"RegisterContainerEngine", "vc::ComposePlayerLayers", [] { return HasContainerEngineClass(); }},
+    {"vc::audiolib::SetMessageSink", "vc::ComposePlayerLayers", [] { return audiolib::HasMessageSink(); }},
     {"TPlaybackEngineTeaser::SetUpcomingProvider", "vc::ComposePlayerLayers",
      [] { return TPlaybackEngineTeaser::HasUpcomingProvider(); }},
     {"TPlaybackEngineLineIn::SetInputManager", "vc::ComposePlayerLayers",

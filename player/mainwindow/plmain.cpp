@@ -1244,7 +1244,9 @@ void TForm1::TranslateWindow()
     QString dir = sys->GetLangDir();
     if (!vc::IsPlainFolderName(dir))
         dir = QStringLiteral("En");
-    vc::TranslateMainWindow(this, LangRoot() + QLatin1Char('/') + dir + QStringLiteral("/lang.ini"));
+    const QString file = LangRoot() + QLatin1Char('/') + dir + QStringLiteral("/lang.ini");
+    vc::TranslateMainWindow(this, file);
+    TranslateNotesWindow(file);
 }
 
 void TForm1::BuildLanguageMenu()

@@ -371,6 +371,8 @@ public:
     void StartTransport();
     void SpeedButton2Click();    // Play
     void SpeedButton3Click();    // Pause
+    // Pause stays down while the main playback is paused.
+    void UpdatePauseButton();
     void SpeedButton4Click();    // Stop: fade, selection to the next row
     void SpeedButton4DblClick(); // Stop at once, selection kept
     void SpeedButton8Click();    // Next track

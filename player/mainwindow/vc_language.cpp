@@ -120,7 +120,9 @@ void TranslateMainWindow(QObject *AForm, const QString &ALangFile)
     SetText(AForm, QStringLiteral("StatusPanel2"), hint, InterfaceString(73));
 
     // Twins show their first twin's translated text.
-    SetText(AForm, QStringLiteral("addplaylisttracks"), hint, Text(AForm, QStringLiteral("N58"), caption));
+    // Only from a twin the window has: a missing one would blank the hint.
+    if (Find(AForm, QStringLiteral("N58")))
+        SetText(AForm, QStringLiteral("addplaylisttracks"), hint, Text(AForm, QStringLiteral("N58"), caption));
     static const char *const twins[][2] = {
         {"MenuItem1", "Rename1"}, {"MenuItem2", "Delete2"}, {"Load3", "Load2"}, {"Save3", "Save2"},
         {"addScheduler1", "Schedule1"}, {"Default2", "Default1"}, {"Default3", "Default1"},

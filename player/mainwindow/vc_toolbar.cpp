@@ -15,6 +15,7 @@
 #include "player/mainwindow/vc_layout.h"
 #include "player/panels/fr_playlist.h"
 #include "player/playout/vc_uac.h"
+#include "ui/vc_icons.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -191,7 +192,7 @@ void TForm1::CreateToolbar(QWidget *ACentral, QBoxLayout *ALayout, QMenu *AViewM
         b->setObjectName(AName);
         b->setAutoRaise(true);
         if (!AIcon.isEmpty())
-            b->setIcon(QIcon::fromTheme(AIcon));
+            b->setIcon(vc::ProgramIcon(AIcon));
         buttons->addWidget(b);
         return b;
     };
@@ -205,16 +206,20 @@ void TForm1::CreateToolbar(QWidget *ACentral, QBoxLayout *ALayout, QMenu *AViewM
         auto *a = new QAction(ACaption, this);
         a->setObjectName(QLatin1String(AName));
         if (!AIcon.isEmpty())
-            a->setIcon(QIcon::fromTheme(AIcon));
+            a->setIcon(vc::ProgramIcon(AIcon));
         connect(a, &QAction::triggered, this, [this, AExecute] { (this->*AExecute)(); });
         return a;
     };
 
     // Modules: the companion programs.
-    aModuleListsmith = newAction("aModuleListsmith", QStringLiteral("Listsmith"), {}, &TForm1::aModuleListsmithExecute);
-    aModuleTrackvault = newAction("aModuleTrackvault", QStringLiteral("Trackvault"), {}, &TForm1::aModuleTrackvaultExecute);
-    aModuleAds = newAction("aModuleAds", QStringLiteral("Spotwright"), {}, &TForm1::aModuleAdsExecute);
-    aModuleReportGen = newAction("aModuleReportGen", QStringLiteral("Logvista"), {}, &TForm1::aModuleReportGenExecute);
+    aModuleListsmith = newAction("aModuleListsmith", QStringLiteral("Listsmith"), QStringLiteral("media-playlist-shuffle"),
+                                 &TForm1::aModuleListsmithExecute);
+    aModuleTrackvault = newAction("aModuleTrackvault", QStringLiteral("Trackvault"), QStringLiteral("folder-music"),
+                                  &TForm1::aModuleTrackvaultExecute);
+    aModuleAds = newAction("aModuleAds", QStringLiteral("Spotwright"), QStringLiteral("x-office-calendar"),
+                           &TForm1::aModuleAdsExecute);
+    aModuleReportGen = newAction("aModuleReportGen", QStringLiteral("Logvista"), QStringLiteral("x-office-spreadsheet"),
+                                 &TForm1::aModuleReportGenExecute);
     tbListsmith = actionButton(aModuleListsmith, QStringLiteral("tbListsmith"));
     tbLibrary = actionButton(aModuleTrackvault, QStringLiteral("tbLibrary"));
     tbAds = actionButton(aModuleAds, QStringLiteral("tbAds"));
@@ -224,6 +229,7 @@ void TForm1::CreateToolbar(QWidget *ACentral, QBoxLayout *ALayout, QMenu *AViewM
     // Work zones: the View items themselves, so the rights and ticks are theirs.
     for (int i = 0; i < 3; ++i)
         tbWz[i] = actionButton(miWz[i], QStringLiteral("tbWz%1").arg(i + 1));
+    DZone->setIcon(vc::ProgramIcon(QStringLiteral("window-new")));
     tbWzAdd = actionButton(DZone, QStringLiteral("tbWzAdd"));
 
     // Clipboard. Tool buttons take no focus, so a click leaves it where the command acts.
@@ -249,7 +255,7 @@ void TForm1::CreateToolbar(QWidget *ACentral, QBoxLayout *ALayout, QMenu *AViewM
     } inserts[] = {
         {ToolButton6, "ToolButton6", "Add file", "document-open", &TForm1::N25Click},
         {ToolButton15, "ToolButton15", "Add playlist", "list-add", &TForm1::N47Click},
-        {addplaylisttracks, "addplaylisttracks", "Add tracks from playlist", "document-import", &TForm1::N58Click},
+        {addplaylisttracks, "addplaylisttracks", "Add tracks from playlist", "insert-object", &TForm1::N58Click},
         {ToolButton16, "ToolButton16", "Add folder", "folder-open", &TForm1::ToolButton16Click},
     };
     for (const auto &ins : inserts) {
@@ -284,7 +290,10 @@ void TForm1::ApplyToolbarIconSize()
     pnToolbar->setFixedHeight(m.BarHeight);
     for (QToolButton *b : pnToolbar->findChildren<QToolButton *>()) {
         b->setIconSize(QSize(m.IconSize, m.IconSize));
-        b->setFixedSize(m.ButtonWidth, m.ButtonHeight);
+        // A button that shows a caption is as wide as its caption, so none is cut or
+        // overlaps its neighbour.
+        const bool caption = b->icon().isNull() || b->toolButtonStyle() != Qt::ToolButtonIconOnly;
+        b->setFixedSize(caption ? std::max(m.ButtonWidth, b->sizeHint().width()) : m.ButtonWidth, m.ButtonHeight);
     }
     for (QWidget *sep : {tbModulesSep, tbClipboardSep, tbTrackInsSep, tbJinSep})
         sep->setFixedHeight(std::max(1, m.SeparatorHeight));

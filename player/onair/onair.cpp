@@ -239,9 +239,8 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     Label10 = label("Label10", QStringLiteral("   "));
     Label17 = label("Label17", QString());
     Label17->setToolTip(QStringLiteral("Profile name"));
-    for (QWidget *w : {static_cast<QWidget *>(Label14), static_cast<QWidget *>(Label10),
-                       static_cast<QWidget *>(Label17)})
-        counters->addWidget(w);
+    // Label14 and Label10 stand beside their buttons in the transport row.
+    counters->addWidget(Label17);
     ALayout->addLayout(counters);
 
     // The playlist information panel: track count and playing time left.

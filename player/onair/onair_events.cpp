@@ -80,6 +80,9 @@ void TForm1::PlaybackEvent(TPlaybackControl *ASender, TPlaybackNotifyType AEvent
     VC_ASSERT_MAIN_THREAD();
     using N = TPlaybackNotifyType;
     TPlaybackControl *pc = ASender ? ASender : PlaybackControl;
+    if (AEventType == N::plnPlay || AEventType == N::plnAfterPlay || AEventType == N::plnStop ||
+        AEventType == N::plnPause || AEventType == N::plnUnpause)
+        UpdatePauseButton();
     switch (AEventType) {
     case N::plnPlay:
         if (miDisableRptOnNext->isChecked()) {

@@ -17,6 +17,7 @@
 #include "controls/supagecontrol.h"
 #include "controls/sutrack.h"
 #include "ui/uihelpers_widgets.h"
+#include "ui/vc_icons.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -51,6 +52,7 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     };
     SpeedButton2 = button("SpeedButton2", QStringLiteral("Play"));
     SpeedButton3 = button("SpeedButton3", QStringLiteral("Pause"));
+    SpeedButton3->setCheckable(true);
     SpeedButton4 = button("SpeedButton4", QStringLiteral("Stop"));
     SpeedButton8 = button("SpeedButton8", QStringLiteral("Next track"));
     btPrevTrack = button("btPrevTrack", QStringLiteral("Prev track"));
@@ -96,6 +98,19 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     for (QToolButton *b : {btRepeat, btBreak, btShuffle, btRepeatList}) {
         b->setParent(pnTransport);
         b->show();
+    }
+    // Pictures of the program's own until a skin gives its own: a toggle whose caption is
+    // empty (Stop after playing track without "1") still shows what it is and whether it is down.
+    const std::pair<QToolButton *, const char *> icons[] = {
+        {SpeedButton2, "media-playback-start"}, {SpeedButton3, "media-playback-pause"},
+        {SpeedButton4, "media-playback-stop"},  {SpeedButton8, "media-skip-forward"},
+        {btPrevTrack, "media-skip-backward"},   {btRepeat, "media-playlist-repeat"},
+        {btBreak, "process-stop"},              {btShuffle, "media-playlist-shuffle"},
+        {btRepeatList, "view-refresh"},
+    };
+    for (const auto &[b, name] : icons) {
+        b->setIcon(vc::ProgramIcon(QLatin1String(name)));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
     int tallest = 0;
     for (QToolButton *b : pnTransport->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
@@ -151,7 +166,10 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     btnGapKiller->setObjectName(QStringLiteral("btnGapKiller"));
     btnGapKiller->setText(QStringLiteral("Gap killer:"));
     connect(btnGapKiller, &QToolButton::clicked, this, [this] { btnGapKillerClick(); });
-    row->insertWidget(row->indexOf(btnAutoAmp) + 1, btnGapKiller);
+    // Each value right after its caption: "AutoAmp:" x1.00, "Gap killer:" start: … end: ….
+    row->insertWidget(row->indexOf(btnAutoAmp) + 1, Label14);
+    row->insertWidget(row->indexOf(Label14) + 1, btnGapKiller);
+    row->insertWidget(row->indexOf(btnGapKiller) + 1, Label10);
     // The playback-align timer re-lays the skinned buttons out.
     OnAlignButtons.connect([this] { LoadButtonStyles(true); });
 }
@@ -208,6 +226,13 @@ void TForm1::SpeedButton3Click()
 {
     if (UAC::HasPerm(ucPlayback, true) && PlaybackControl)
         PlaybackControl->DoPause(-1);
+    UpdatePauseButton(); // a refused press leaves the button as the playback is
+}
+
+void TForm1::UpdatePauseButton()
+{
+    if (SpeedButton3)
+        SpeedButton3->setChecked(MainPlayback && MainPlayback->PlaybackState() == TPlaybackState::psPause);
 }
 
 void TForm1::SpeedButton4Click()

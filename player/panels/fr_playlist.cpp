@@ -162,7 +162,8 @@ void TPlaylistFr::BuildTree()
     h->setSectionResizeMode(QHeaderView::Interactive);
     for (int c = 0; c < PlaylistColumnCount; ++c) {
         const TPlaylistColumnDef &d = PlaylistColumnDef(c);
-        h->resizeSection(c, d.Width);
+        // Never narrower than its caption ("Playcou"): a fresh layout shows every caption whole.
+        h->resizeSection(c, std::max(d.Width, h->sectionSizeHint(c)));
         h->setSectionHidden(c, !d.Shown);
     }
     for (int pos = 0; pos < PlaylistColumnCount; ++pos)

@@ -104,6 +104,16 @@ QString GetTempEventPlaylistFileName() { return UsrDir() + QStringLiteral("Temp/
 
 QString LastEventName() { return GLastEventName; }
 
+QString EventCaptionName(const QString &ATaskName, const QString &APath)
+{
+    if (!ATaskName.isEmpty())
+        return ATaskName;
+    // A speech item is no file: its words, as the playlist shows them, not the raw command.
+    if (IsTTSEntry(APath))
+        return QStringLiteral("(TTS) ") + APath.mid(GetTTSHeader(APath).size());
+    return QFileInfo(APath).completeBaseName();
+}
+
 bool IsAllowedInManualMode(const TSchedule &AEvent)
 {
     switch (GetCommandKind(AEvent.FileName)) {
@@ -489,7 +499,7 @@ int InsertEventItems(TSchedule *AEvent, const QString &APath, int AIndex, bool A
         StartPlaybackAt(at0, stop ? ProfileInt(&TProfile::StopFadeDuration, 0)
                                   : ProfileInt(&TProfile::NextTrackFadeOut, 0));
     }
-    GLastEventName = e.TaskName.isEmpty() ? QFileInfo(path).completeBaseName() : e.TaskName;
+    GLastEventName = EventCaptionName(e.TaskName, path);
     SchedulerState().DoUpdateStatus();
     SchedulerState().InvalidateAll();
     return 1;

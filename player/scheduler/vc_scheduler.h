@@ -156,6 +156,9 @@ bool IsNonPlaybackCommandList(const QString &AText);
 int NewEventId();
 QString GetTempEventPlaylistFileName();
 QString LastEventName();
+// The name the window's caption gives an event whose items were inserted from APath: its
+// task name, else the file's name without extension; a speech item gives its words.
+QString EventCaptionName(const QString &ATaskName, const QString &APath);
 // An action as the lists show it: a file path as "name (path)", anything else unchanged.
 QString FormatEventItemPath(const QString &APath);
 void UpdateSpotwrightEvents(const QString &AFileName, bool AClearPrevious);

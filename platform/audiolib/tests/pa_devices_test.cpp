@@ -7,6 +7,7 @@
 #include "platform/audiolib/pa_output.h"
 #include "platform/audiolib/pa_record.h"
 #include "platform/audiolib/audiolib.h"
+#include "platform/audiolib/audiolib_messages.h"
 #include "testsupport/testutil.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <utime.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -825,4 +827,56 @@ TEST(PaJack, AServerThatComesUpWhileTheDevicesAreReadIsListedByTheNextQuery)
     auto cleanup = qScopeGuard([&] { removeClientSemaphores(server); });
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(racingJackChecks(server), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The first use of the devices on a machine without a sound card, with standard error caught
+// in a file: every start wrote about sixty lines of ALSA and JACK warnings there.
+void quietStartChecks()
+{
+    char path[] = "/tmp/vc_stderr_XXXXXX";
+    const int fd = mkstemp(path);
+    CHILD_CHECK(fd >= 0);
+    std::mutex lock;
+    std::vector<std::string> lines;
+    audiolib::SetMessageSink([&](const std::string &ALine) {
+        std::lock_guard g(lock);
+        lines.push_back(ALine);
+    });
+    std::fflush(stderr);
+    const int saved = dup(2);
+    CHILD_CHECK(dup2(fd, 2) == 2);
+    {
+        AlsaConfig cfg;
+        (void)cfg.use(QStringLiteral("pcm.!default { type hw card 99 }\n"));
+        (void)PaHost::devices(PaList::Output);
+        (void)PaHost::devices(PaList::Asio);
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(fd);
+    QString text = QString::fromLocal8Bit(vctest::readFile(QString::fromLocal8Bit(path)));
+    unlink(path);
+    if (!text.isEmpty())
+        std::fprintf(stderr, "standard error held:\n%s\n", qPrintable(text));
+    CHILD_CHECK(!text.contains(QLatin1String("ALSA"), Qt::CaseInsensitive));
+    CHILD_CHECK(!text.contains(QLatin1String("jack"), Qt::CaseInsensitive));
+    std::lock_guard g(lock);
+    CHILD_CHECK(std::any_of(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("ALSA ", 0) == 0; }));
+    for (const std::string &l : lines)
+        CHILD_CHECK(!l.empty() && l.back() != '\n');
+    const char *noStart = std::getenv("JACK_NO_START_SERVER");
+    CHILD_CHECK(noStart && std::strcmp(noStart, "1") == 0);
+    audiolib::SetMessageSink({});
+    _exit(0);
+}
+
+} // namespace
+
+TEST(PaHostAlone, AlsaAndJackWarningsGoToTheSinkNotToStandardError)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(quietStartChecks(), ::testing::ExitedWithCode(0), "");
 }

@@ -1,11 +1,22 @@
 // The language list, the language menu and the window's translation, over language folders
 // the tests write.
+#include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/systemini.h"
+#include "core/translations.h"
+#include "player/mainwindow/frm_notes.h"
+#include "player/onair/vc_onairwidgets.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/vc_playbackcontrol.h"
+#include "player/scheduler/ui/frm_schedulewiz.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_language.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
+#include <QMetaProperty>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -167,6 +178,118 @@ TEST_F(LanguageWindow, ChoiceStoredAsTheWholeFolderName)
     EXPECT_TRUE(vc::IsPlainFolderName(QStringLiteral("en-US")));
     sys->SetLangDir(before);
     sys->Save();
+}
+
+// The languages the program ships, in the folder the player reads them from.
+class ShippedLanguages : public LanguageWindow
+{
+protected:
+    void SetUp() override
+    {
+        LanguageWindow::SetUp();
+        Root = AppDir() + QStringLiteral("Lang");
+        QDir(Root).removeRecursively();
+        for (const vc::TLanguageItem &l : vc::ListLanguages(QStringLiteral(VC_LANG_DIR))) {
+            Shipped << l.Folder;
+            const QString from = QStringLiteral(VC_LANG_DIR "/") + l.Folder;
+            QDir().mkpath(Root + QLatin1Char('/') + l.Folder);
+            for (const QString &f : QDir(from).entryList(QDir::Files))
+                ASSERT_TRUE(QFile::copy(from + QLatin1Char('/') + f, Root + QLatin1Char('/') + l.Folder + QLatin1Char('/') + f));
+        }
+        Before = SystemIni()->GetLangDir();
+    }
+    void TearDown() override
+    {
+        SystemIni()->SetLangDir(Before);
+        QDir(Root).removeRecursively();
+        vc::ResetInterfaceStrings();
+        LanguageWindow::TearDown();
+    }
+    QString Root, Before;
+    QStringList Shipped;
+};
+
+bool HasCyrillic(const QString &AText)
+{
+    for (QChar c : AText)
+        if (c.unicode() >= 0x0400 && c.unicode() <= 0x04FF)
+            return true;
+    return false;
+}
+
+// Every text an object shows: its string properties, list items and column captions.
+void CollectTexts(QObject *AObject, QStringList &AOut)
+{
+    const QString name = AObject->objectName() + QStringLiteral(" (") +
+                         QLatin1String(AObject->metaObject()->className()) + QStringLiteral(")");
+    const QMetaObject *mo = AObject->metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (p.metaType().id() == QMetaType::QString)
+            AOut << name + QLatin1Char('.') + QLatin1String(p.name()) + QStringLiteral(": ") +
+                        p.read(AObject).toString();
+    }
+    if (auto *cb = qobject_cast<QComboBox *>(AObject))
+        for (int i = 0; i < cb->count(); ++i)
+            AOut << name + QStringLiteral(" item: ") + cb->itemText(i);
+    if (auto *v = qobject_cast<QAbstractItemView *>(AObject); v && v->model())
+        for (int c = 0; c < v->model()->columnCount(); ++c)
+            AOut << name + QStringLiteral(" column: ") + v->model()->headerData(c, Qt::Horizontal).toString();
+    if (auto *sp = dynamic_cast<vc::TStatusPanel *>(AObject))
+        AOut << name + QStringLiteral(" panel: ") + sp->PanelText();
+}
+
+TEST_F(ShippedLanguages, EachGivesEveryTextTheProgramHasInRussianOnly)
+{
+    ASSERT_TRUE(Shipped.contains(QStringLiteral("En")));
+    const QStringList builtIn = vc::DefaultInterfaceStrings();
+    for (const QString &folder : Shipped) {
+        SCOPED_TRACE(folder.toStdString());
+        const TSuMemIniFile ini(Root + QLatin1Char('/') + folder + QStringLiteral("/lang.ini"));
+        for (int i = 0; i < InterfaceStringCount; ++i) {
+            if (HasCyrillic(builtIn[i])) {
+                EXPECT_FALSE(ini.ReadString(QStringLiteral("Strings"), QStringLiteral("s%1").arg(i), QString()).isEmpty())
+                    << "s" << i;
+            }
+        }
+        for (const char *key : {"N1", "N3"})
+            EXPECT_FALSE(ini.ReadString(QStringLiteral("NotesFrm.Menus"), QLatin1String(key), QString()).isEmpty()) << key;
+    }
+}
+
+// Start the player in English: the status bar read "Детектор тишины: Выкл", "Schedule: Вкл"
+// and "Треков: 20".
+TEST_F(ShippedLanguages, AnEnglishRunShowsNoRussian)
+{
+    LoadFreshProfile();
+    SystemIni()->SetLangDir(QStringLiteral("En"));
+    Form->TranslateWindow();
+    Form->UpdateStatusPanels();
+    if (PlaybackControl)
+        PlaybackControl->UpdatePlaylistStats();
+    TNotesFrm *notes = NotesWindow();
+    vc::TScheduleWizFrm wizard(Form);
+
+    QStringList texts;
+    for (int i = 0; i < InterfaceStringCount; ++i)
+        texts << QStringLiteral("s%1: ").arg(i) + InterfaceString(i);
+    for (QObject *root : {static_cast<QObject *>(Form), static_cast<QObject *>(notes), static_cast<QObject *>(&wizard)}) {
+        CollectTexts(root, texts);
+        for (QObject *o : root->findChildren<QObject *>())
+            CollectTexts(o, texts);
+    }
+    QStringList russian;
+    for (const QString &t : texts)
+        if (HasCyrillic(t))
+            russian << t;
+    EXPECT_TRUE(russian.isEmpty()) << russian.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->StatusPanels[4]->PanelText(), QStringLiteral("Silence detector: ") + TForm1::OnOffText(Profile()->QOn));
+    EXPECT_EQ(notes->N1->text(), QStringLiteral("Font..."));
+    // The wizard's own caption reads "Select random playlist a from folder".
+    EXPECT_EQ(wizard.RadioButton4->text(), QStringLiteral("Select a random playlist from a folder"));
+    ASSERT_TRUE(PlaybackControl);
+    EXPECT_TRUE(PlaybackControl->TracksCntString().startsWith(QStringLiteral("Tracks: ")))
+        << PlaybackControl->TracksCntString().toStdString();
 }
 
 } // namespace

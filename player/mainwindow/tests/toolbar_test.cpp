@@ -22,7 +22,9 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QFrame>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -194,7 +196,12 @@ TEST_F(ToolbarWindow, IconScaleSizesEveryButtonAndSeparator)
         const auto buttons = Form->pnToolbar->findChildren<QToolButton *>();
         EXPECT_EQ(buttons.size(), 4 + 4 + 4 + 4 + 10);
         for (QToolButton *b : buttons) {
-            EXPECT_EQ(b->size(), QSize(m.ButtonWidth, m.ButtonHeight)) << b->objectName().toStdString();
+            // A button with a caption is wider where its caption needs it.
+            if (b->icon().isNull())
+                EXPECT_EQ(b->size(), QSize(std::max(m.ButtonWidth, b->sizeHint().width()), m.ButtonHeight))
+                    << b->objectName().toStdString();
+            else
+                EXPECT_EQ(b->size(), QSize(m.ButtonWidth, m.ButtonHeight)) << b->objectName().toStdString();
             EXPECT_EQ(b->iconSize(), QSize(m.IconSize, m.IconSize)) << b->objectName().toStdString();
         }
         const auto seps = Form->pnToolbar->findChildren<QFrame *>();
@@ -209,6 +216,53 @@ TEST_F(ToolbarWindow, IconScaleSizesEveryButtonAndSeparator)
     EXPECT_EQ(m.IconSize, 16);
     EXPECT_EQ(m.SeparatorHeight, 21);
     EXPECT_EQ(vc::ToolbarMetrics(150, 96).BarHeight, 39);
+}
+
+// On a desktop without an icon theme the captions were cut and ran into each other
+// ("stsmi ckva twri", "dd fi plays fro fold").
+TEST_F(ToolbarWindow, WithoutAnIconThemeEveryButtonShowsAPictureOrItsWholeCaption)
+{
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    auto restore = qScopeGuard([&] { QIcon::setThemeName(theme); });
+    TForm1 &f = *Form;
+    for (bool TProfile::*key : {&TProfile::ToolbarModuleButtons, &TProfile::ToolbarZoneButtons,
+                                &TProfile::ToolbarClipboardButtons, &TProfile::ToolbarTrackInsButtons})
+        Profile()->*key = true;
+    f.UpdateToolbarButtons();
+    f.ApplyToolbarIconSize();
+    f.resize(1600, 900);
+    f.show();
+    f.pnToolbar->layout()->activate();
+    QCoreApplication::processEvents();
+
+    QList<QToolButton *> shown;
+    for (QToolButton *b : f.pnToolbar->findChildren<QToolButton *>())
+        if (b->isVisible())
+            shown << b;
+    QStringList names;
+    for (QToolButton *b : shown)
+        names << b->objectName();
+    ASSERT_EQ(shown.size(), 4 + 4 + 4 + 4) << names.join(u' ').toStdString();
+    for (QToolButton *b : shown) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        if (b->toolButtonStyle() == Qt::ToolButtonIconOnly && !b->icon().isNull()) {
+            EXPECT_FALSE(b->icon().pixmap(b->iconSize()).isNull());
+            EXPECT_FALSE(b->toolTip().isEmpty()); // what the picture stands for
+        } else {
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text())) << b->text().toStdString();
+        }
+        for (QToolButton *o : shown) {
+            if (o != b) {
+                EXPECT_FALSE(b->geometry().intersects(o->geometry())) << o->objectName().toStdString();
+            }
+        }
+    }
+    // The modules and the insert buttons are pictures now.
+    for (QToolButton *b : {f.tbListsmith, f.tbLibrary, f.tbAds, f.tbReportGen, f.tbWzAdd, f.ToolButton6,
+                           f.ToolButton15, f.addplaylisttracks, f.ToolButton16, f.tbCut, f.tbUndo})
+        EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+    f.hide();
 }
 
 TEST_F(ToolbarWindow, ClipboardButtonsFollowAndActOnTheFocusedPlaylist)

@@ -441,7 +441,7 @@ TEST_F(TransportWindow, WithoutASkinTheButtonsStandInARow)
         EXPECT_EQ(b->parentWidget(), Form->pnTransport);
         EXPECT_EQ(b->x(), x);
         EXPECT_FALSE(b->size().isEmpty());
-        EXPECT_TRUE(b->icon().isNull());
+        EXPECT_FALSE(b->icon().isNull()); // the program's own picture, no skin's
         x = b->geometry().right() + 3;
     }
     // A left-aligned skin has no previous-track button.

@@ -46,6 +46,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <QBoxLayout>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -197,14 +199,17 @@ TEST_F(Transport, PlayResumesAPauseOnlyWithPlayButtonFunctionZero)
         SCOPED_TRACE(function);
         Play(0);
         Advance(1000);
+        EXPECT_FALSE(Form->SpeedButton3->isChecked());
         Form->SpeedButton3->click();
         Advance(300);
         ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPause);
+        EXPECT_TRUE(Form->SpeedButton3->isChecked()); // Pause showed no state
         Frame->Focused = 2;
         Profile()->PlayButtonFunction = function;
         Form->SpeedButton2->click();
         Advance(100);
         EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+        EXPECT_FALSE(Form->SpeedButton3->isChecked());
         // 0: the paused track goes on where it stood; 1: the focused row starts.
         EXPECT_EQ(Pl.CurrentTrackIndex(), function == 0 ? 0 : 2);
         if (function == 0) {
@@ -269,6 +274,7 @@ TEST_F(Transport, RefusedPressesChangeNeitherPlaybackNorLog)
         Advance(100);
         EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
         EXPECT_EQ(Pl.CurrentTrackIndex(), 0);
+        EXPECT_FALSE(Form->SpeedButton3->isChecked());
     }
     EXPECT_EQ(Boxes.size(), 5);
     EXPECT_TRUE(LinesWith(QStringLiteral("track")).isEmpty()) << Log.Lines.join(u'\n').toStdString();
@@ -336,6 +342,37 @@ TEST_F(Transport, BreakDrivesManualWhenSynchronisedAndOneTrackShowsOne)
     EXPECT_EQ(Form->btBreak->text(), QStringLiteral("1"));
     Form->miDisableRptOnNext->trigger();
     EXPECT_EQ(Profile()->DisableRptOnNext, Form->miDisableRptOnNext->isChecked());
+}
+
+// "Stop after playing track" had no caption and no picture; "AutoAmp:" and "Gap killer:" had
+// their values in another row.
+TEST_F(Transport, EveryButtonShowsWhatItIsAndEachValueStandsBesideItsCaption)
+{
+    for (QToolButton *b : {Form->SpeedButton2, Form->SpeedButton3, Form->SpeedButton4, Form->SpeedButton8,
+                           Form->btPrevTrack, Form->btRepeat, Form->btBreak, Form->btShuffle, Form->btRepeatList}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_FALSE(b->icon().isNull());
+        EXPECT_FALSE(b->icon().pixmap(16).isNull());
+        EXPECT_FALSE(b->toolTip().isEmpty());
+    }
+    Form->brOneTrack->setChecked(false);
+    Form->brOneTrackClick();
+    EXPECT_TRUE(Form->btBreak->text().isEmpty());
+    EXPECT_GT(Form->btBreak->sizeHint().width(), 8); // a picture, not an empty frame
+
+    const struct
+    {
+        QWidget *Caption, *Value;
+    } pairs[] = {{Form->btnAutoAmp, Form->Label14}, {Form->btnGapKiller, Form->Label10}};
+    for (const auto &p : pairs) {
+        SCOPED_TRACE(p.Caption->objectName().toStdString());
+        QBoxLayout *row = nullptr;
+        for (QBoxLayout *l : Form->findChildren<QBoxLayout *>())
+            if (l->indexOf(p.Caption) >= 0)
+                row = l;
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->indexOf(p.Value), row->indexOf(p.Caption) + 1);
+    }
 }
 
 TEST_F(Transport, TotalsGoToTheLabelOrOnlyToTheReadOnlyEdit)

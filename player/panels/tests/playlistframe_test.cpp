@@ -124,6 +124,19 @@ TEST_F(PlaylistFrame, CellTextsOfRowNumberDurationListenersLevelAndStreams)
     EXPECT_EQ(Cell(13, 5), QString());
 }
 
+// A fresh list cut its captions: "Playcou", "Listener".
+TEST_F(PlaylistFrame, AFreshLayoutShowsEveryCaptionWhole)
+{
+    QHeaderView *h = Fr->FLV->header();
+    for (int c = 0; c < PlaylistColumnCount; ++c) {
+        const QString caption = Fr->Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (caption.isEmpty() || h->isSectionHidden(c))
+            continue;
+        EXPECT_GE(h->sectionSize(c), h->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
+        EXPECT_GE(h->sectionSize(c), PlaylistColumnDef(c).Width) << caption.toStdString();
+    }
+}
+
 TEST_F(PlaylistFrame, AStreamsUserAndPasswordAreNeverShown)
 {
     const QString stream = QStringLiteral("http://dj:s3cret@radio.example:8000/live");

@@ -330,3 +330,24 @@ TEST_F(EventStartTest, TrackCommandsInsertTheirTrack)
     EXPECT_EQ(IndexOf(picked), 1);
     EXPECT_TRUE(Log.Lines.contains("5 Command \"getfile " + Dir.path() + " newest\""));
 }
+
+namespace {
+
+// After a speech event the window's caption read "Vellacast [TTS=+0;Good afternoon…]".
+TEST(EventCaptionName, NamesTheEventNotItsRawCommand)
+{
+    struct
+    {
+        const char *Task, *Path, *Name;
+    } cases[] = {
+        {"News", "/music/news.mp3", "News"},
+        {"", "/music/top.of.hour.mp3", "top.of.hour"},
+        {"", "TTS=+0;Good afternoon, it is 12:00", "(TTS) Good afternoon, it is 12:00"},
+        {"Greeting", "TTS=+0;Good afternoon", "Greeting"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vc::EventCaptionName(QString::fromUtf8(c.Task), QString::fromUtf8(c.Path)), QString::fromUtf8(c.Name))
+            << c.Path;
+}
+
+} // namespace
