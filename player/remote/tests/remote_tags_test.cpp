@@ -12,8 +12,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -164,19 +170,25 @@ long PeakRssKiB()
     return 0;
 }
 
+// A library of ACount tracks, written by the sqlite3 program.
+void FillLibrary(const QString &ADb, int32_t ALibrary, int ACount)
+{
+    int exitCode = -1;
+    RunTool(QStringLiteral("sqlite3"),
+            {ADb, QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %2) "
+                                 "INSERT INTO library_%1 (track_id, fn) SELECT 1000000 + x, '/music/some artist/track ' || x || "
+                                 "' with a longer name to make the line longer than it would be.mp3' FROM c;")
+                      .arg(ALibrary)
+                      .arg(ACount)},
+            &exitCode);
+    ASSERT_EQ(exitCode, 0);
+}
+
 TEST_F(RemoteTags, LargeLibraryExportsInBoundedMemory)
 {
     int32_t big = -1;
     ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Big"), big));
-    int exitCode = -1;
-    RunTool(QStringLiteral("sqlite3"),
-            {Data.filePath(QStringLiteral("tracks.db")),
-             QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
-                            "INSERT INTO library_%1 (track_id, fn) SELECT 1000000 + x, '/music/some artist/track ' || x || "
-                            "' with a longer name to make the line longer than it would be.mp3' FROM c;")
-                 .arg(big)},
-            &exitCode);
-    ASSERT_EQ(exitCode, 0);
+    FillLibrary(Data.filePath(QStringLiteral("tracks.db")), big, 100000);
     const long before = PeakRssKiB();
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("lib.xml"));
@@ -191,6 +203,85 @@ TEST_F(RemoteTags, LargeLibraryExportsInBoundedMemory)
     EXPECT_EQ(lines, 100000);
     EXPECT_GT(f.size(), 40LL * 1024 * 1024); // the document is far larger than what the server may hold
     EXPECT_LT(grown, 24L * 1024) << "peak grew by " << grown << " KiB";
+}
+
+// A client that reads a large export slowly never holds the track database: the player's
+// own work on it goes on meanwhile, long before the reader is through.
+TEST_F(RemoteTags, SlowExportReaderDoesNotHoldTheDatabase)
+{
+    int32_t big = -1;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Big"), big));
+    FillLibrary(Data.filePath(QStringLiteral("tracks.db")), big, 100000);
+    // 64 KiB every half second: the whole document would take minutes.
+    static const char *reader = R"PY(
+import socket, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+s.sendall(b"GET /?pass=pw&action=library&filename=Big HTTP/1.1\r\nHost: x\r\n\r\n")
+got = 0
+while True:
+    d = s.recv(65536)
+    if not d:
+        break
+    got += len(d)
+    if got >= 65536:
+        print("reading", flush=True)
+    time.sleep(0.5)
+print("done", got, flush=True)
+)PY";
+    QProcess slow;
+    slow.start(Python(), {QStringLiteral("-c"), QString::fromLatin1(reader), QString::number(Client.Ini.RemotePort)});
+    ASSERT_TRUE(slow.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    while (!slow.readAllStandardOutput().contains("reading") && slow.state() == QProcess::Running && t.elapsed() < 60000)
+        slow.waitForReadyRead(100);
+    ASSERT_EQ(slow.state(), QProcess::Running);
+    // The database's own changes run now, on another thread, bounded.
+    std::atomic<bool> done{false};
+    int32_t other = -1;
+    std::thread change([&] {
+        dmSQLite->LibraryCreate(QStringLiteral("Other"), other);
+        dmSQLite->LibraryAddTrack(other, 77, QStringLiteral("/music/x.mp3"));
+        done = true;
+    });
+    t.restart();
+    while (!done && t.elapsed() < 30000)
+        QThread::msleep(20);
+    EXPECT_TRUE(done) << "the database stayed locked while a client read slowly";
+    EXPECT_EQ(slow.state(), QProcess::Running) << "the reader was through before the change";
+    slow.kill();
+    slow.waitForFinished(5000);
+    change.join();
+    EXPECT_NE(other, -1);
+}
+
+// The export goes out with its length, so a client can tell a cut answer from a whole one;
+// one that reads at a limited rate gets all of it.
+TEST_F(RemoteTags, ExportCarriesItsLengthAndReachesASlowReaderWhole)
+{
+    int32_t mid = -1;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Mid"), mid));
+    FillLibrary(Data.filePath(QStringLiteral("tracks.db")), mid, 6000);
+    QTemporaryDir out;
+    const QString body = out.filePath(QStringLiteral("lib.xml"));
+    const QString head = out.filePath(QStringLiteral("head.txt"));
+    int exitCode = -1;
+    RunTool(QStringLiteral("curl"),
+            {QStringLiteral("-s"), QStringLiteral("--limit-rate"), QStringLiteral("600k"), QStringLiteral("-D"), head,
+             QStringLiteral("-o"), body,
+             QStringLiteral("http://127.0.0.1:%1/?pass=pw&action=library&filename=Mid").arg(Client.Ini.RemotePort)},
+            &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    QFile h(head), b(body);
+    ASSERT_TRUE(h.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray headers = h.readAll().toLower();
+    EXPECT_FALSE(headers.contains("transfer-encoding: chunked")) << headers.constData();
+    EXPECT_TRUE(headers.contains("content-length: " + QByteArray::number(b.size()) + "\r\n")) << headers.constData();
+    const QByteArray doc = b.readAll();
+    EXPECT_EQ(doc.count("<Track "), 6000);
+    EXPECT_TRUE(doc.endsWith("</TracksList>\r\n"));
+    EXPECT_TRUE(WellFormed(doc.mid(3)));
 }
 
 } // namespace
