@@ -387,17 +387,17 @@ void TRemoteControl::RunMain(const std::function<void()> &AProc) const
         throw ERemoteStopping();
 }
 
-int TRemoteControl::ExecRemoteCmd(const QString &ACmd)
+TScheduleCmdRes TRemoteControl::ExecRemoteCmd(const QString &ACmd)
 {
     // Commands that produce a track have no one to hand it to here.
     const int kind = int(GetCommandKind(ACmd));
     if (kind == 13 || kind == 29 || kind == 30)
-        return 0;
-    int result = 0;
+        return {};
+    TScheduleCmdRes result;
     RunMain([&] {
         ICommandHost *host = FHost ? FHost->CommandHost() : nullptr;
         if (host)
-            result = ExecCmd(*host, ACmd, -1).Code;
+            result = ExecCmd(*host, ACmd, -1);
     });
     return result;
 }
@@ -414,7 +414,12 @@ void TRemoteControl::HandleQuery(const QByteArray &ARawQuery, TRemoteAnswer &AAn
     try {
         const QString cmd = query.Value(QStringLiteral("cmd"));
         if (HasRemoteRight(urAdmin, rights) && !cmd.isEmpty()) {
-            if (ExecRemoteCmd(cmd) != 0) {
+            const TScheduleCmdRes res = ExecRemoteCmd(cmd);
+            if (res.Code != 0 && !res.ErrMsg.isEmpty()) {
+                // A command that failed says so; the client never takes it for done.
+                WriteMainLog(QStringLiteral("Command (API): ") + cmd + QStringLiteral(" failed: ") + res.ErrMsg, rtError);
+                AAnswer.Text(QStringLiteral("E011: ") + res.ErrMsg, 500);
+            } else if (res.Code != 0) {
                 WriteMainLog(QStringLiteral("Command (API): ") + cmd, rtSystem);
                 AAnswer.Text(QStringLiteral("OK"));
             } else {

@@ -9,6 +9,8 @@
 //   remote.Start(*PlayerIni);             // raises on an empty password or a busy port
 //
 // Start and Stop on the main thread only.
+#include "core/services.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QList>
@@ -231,7 +233,7 @@ private:
         QString Name, Password;
         uint8_t Rights = 0;
     };
-    int ExecRemoteCmd(const QString &ACmd);
+    TScheduleCmdRes ExecRemoteCmd(const QString &ACmd);
     void Dispatch(const QString &AAction, const TRemoteQuery &AQuery, TRemoteAnswer &AAnswer);
 
     IRemoteHost *FHost = nullptr;
