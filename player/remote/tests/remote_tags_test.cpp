@@ -206,7 +206,7 @@ TEST_F(RemoteTags, LargeLibraryExportsInBoundedMemory)
 }
 
 // A client that reads a large export slowly never holds the track database: the player's
-// own work on it goes on meanwhile, long before the reader is through.
+// own work on it goes on meanwhile, about as fast as without the reader.
 TEST_F(RemoteTags, SlowExportReaderDoesNotHoldTheDatabase)
 {
     int32_t big = -1;
@@ -229,6 +229,13 @@ while True:
     time.sleep(0.5)
 print("done", got, flush=True)
 )PY";
+    // The same change without a reader, for reference.
+    QElapsedTimer ref;
+    ref.start();
+    int32_t base = -1;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Base"), base));
+    ASSERT_TRUE(dmSQLite->LibraryAddTrack(base, 76, QStringLiteral("/music/y.mp3")));
+    const qint64 refMs = ref.elapsed();
     QProcess slow;
     slow.start(Python(), {QStringLiteral("-c"), QString::fromLatin1(reader), QString::number(Client.Ini.RemotePort)});
     ASSERT_TRUE(slow.waitForStarted());
@@ -248,7 +255,10 @@ print("done", got, flush=True)
     t.restart();
     while (!done && t.elapsed() < 30000)
         QThread::msleep(20);
+    const qint64 changeMs = t.elapsed();
     EXPECT_TRUE(done) << "the database stayed locked while a client read slowly";
+    // Generous: a held lock keeps it back until the client's write gives up, seconds later.
+    EXPECT_LT(changeMs, 2500 + 10 * refMs) << changeMs << " ms against " << refMs << " ms without a reader";
     EXPECT_EQ(slow.state(), QProcess::Running) << "the reader was through before the change";
     slow.kill();
     slow.waitForFinished(5000);
@@ -263,22 +273,35 @@ TEST_F(RemoteTags, ExportCarriesItsLengthAndReachesASlowReaderWhole)
     int32_t mid = -1;
     ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Mid"), mid));
     FillLibrary(Data.filePath(QStringLiteral("tracks.db")), mid, 6000);
+    // 64 KiB a read with a pause after each: seconds for the whole.
+    static const char *reader = R"PY(
+import socket, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+s.sendall(b"GET /?pass=pw&action=library&filename=Mid HTTP/1.1\r\nHost: x\r\n\r\n")
+data = b""
+while True:
+    d = s.recv(65536)
+    if not d:
+        break
+    data += d
+    time.sleep(0.05)
+open(sys.argv[2], "wb").write(data)
+)PY";
     QTemporaryDir out;
-    const QString body = out.filePath(QStringLiteral("lib.xml"));
-    const QString head = out.filePath(QStringLiteral("head.txt"));
-    int exitCode = -1;
-    RunTool(QStringLiteral("curl"),
-            {QStringLiteral("-s"), QStringLiteral("--limit-rate"), QStringLiteral("600k"), QStringLiteral("-D"), head,
-             QStringLiteral("-o"), body,
-             QStringLiteral("http://127.0.0.1:%1/?pass=pw&action=library&filename=Mid").arg(Client.Ini.RemotePort)},
-            &exitCode);
-    EXPECT_EQ(exitCode, 0);
-    QFile h(head), b(body);
-    ASSERT_TRUE(h.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-    const QByteArray headers = h.readAll().toLower();
+    const QString file = out.filePath(QStringLiteral("answer"));
+    RunTool(Python(), {QStringLiteral("-c"), QString::fromLatin1(reader), QString::number(Client.Ini.RemotePort), file});
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray answer = f.readAll();
+    const qsizetype split = answer.indexOf("\r\n\r\n");
+    ASSERT_GT(split, 0);
+    const QByteArray headers = answer.left(split + 2).toLower();
+    const QByteArray doc = answer.mid(split + 4);
+    EXPECT_TRUE(headers.startsWith("http/1.1 200"));
     EXPECT_FALSE(headers.contains("transfer-encoding: chunked")) << headers.constData();
-    EXPECT_TRUE(headers.contains("content-length: " + QByteArray::number(b.size()) + "\r\n")) << headers.constData();
-    const QByteArray doc = b.readAll();
+    EXPECT_TRUE(headers.contains("content-length: " + QByteArray::number(doc.size()) + "\r\n")) << headers.constData();
+    EXPECT_GT(doc.size(), 2LL * 1024 * 1024);
     EXPECT_EQ(doc.count("<Track "), 6000);
     EXPECT_TRUE(doc.endsWith("</TracksList>\r\n"));
     EXPECT_TRUE(WellFormed(doc.mid(3)));
