@@ -275,11 +275,14 @@ TEST_F(RemoteLimits, WrongPasswordPauseHoldsNoWorker)
     std::vector<std::unique_ptr<TRaw>> bad;
     QElapsedTimer t;
     t.start();
+    // All connected first, then all asking at once.
     for (int i = 0; i < cBad; ++i) {
         bad.push_back(std::make_unique<TRaw>(Port()));
         ASSERT_TRUE(bad.back()->Ok());
-        ASSERT_TRUE(bad.back()->Send("GET /?pass=wrong&action=status HTTP/1.1\r\nHost: x\r\n\r\n"));
     }
+    for (auto &b : bad)
+        ASSERT_TRUE(b->Send("GET /?pass=wrong&action=status HTTP/1.1\r\nHost: x\r\n\r\n"));
+    t.restart();
     int status = 0;
     const qint64 ms = GoodAnswerMs(&status);
     EXPECT_EQ(status, 200);
