@@ -534,8 +534,8 @@ void LoadLastProfileName()
 
 namespace {
 
-// The data folder's settings, keys and logs: never handed out, though the folder's playlists
-// and media are.
+// The data folder's settings, keys and logs: never handed out, though the folder's playlists,
+// media and profiles (the "profile" command loads them) are.
 bool IsDataFolderPrivate(const QString &APath)
 {
     const QString path = CanonicalForCompare(APath);
@@ -543,11 +543,8 @@ bool IsDataFolderPrivate(const QString &APath)
     if (path.isEmpty() || data.isEmpty() || !path.startsWith(data + QLatin1Char('/')))
         return false;
     const QString inside = path.mid(data.size() + 1);
-    const QString top = inside.section(QLatin1Char('/'), 0, 0);
-    if (top.compare(QLatin1String("Log"), Qt::CaseInsensitive) == 0 ||
-        top.compare(QLatin1String("Profile"), Qt::CaseInsensitive) == 0)
-        return true;
-    return inside.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive) ||
+    return inside.section(QLatin1Char('/'), 0, 0).compare(QLatin1String("Log"), Qt::CaseInsensitive) == 0 ||
+           inside.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive) ||
            inside.endsWith(QLatin1String(".key"), Qt::CaseInsensitive);
 }
 

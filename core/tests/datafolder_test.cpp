@@ -350,7 +350,7 @@ TEST_F(DataFolder, RemoteFileAccess)
         {d + QStringLiteral("system.ini"), false},
         {d + QStringLiteral("Presets/station.INI"), false},
         {d + QStringLiteral("Profile/run.ini"), false},
-        {d + QStringLiteral("Profile/Default.prf"), false},
+        {d + QStringLiteral("Profile/Default.prf"), true},        // profiles load by command
         {d + QStringLiteral("Music/../player.ini"), false},
         {d + QStringLiteral("Music/settings-link.mp3"), false},   // a link to them
         {d + QStringLiteral("secret.key"), false},                // or keys
