@@ -56,6 +56,19 @@ bool WaitFd(int AFd, short AEvents, int ATimeoutMs)
     }
 }
 
+// The same, given up soon once AStop is set (the server stops: no worker waits it out).
+bool WaitFdUnless(int AFd, short AEvents, int ATimeoutMs, const std::atomic<bool> &AStop)
+{
+    const auto until = TClock::now() + std::chrono::milliseconds(std::max(ATimeoutMs, 0));
+    for (;;) {
+        const int left = MsUntil(until);
+        if (WaitFd(AFd, AEvents, std::min(left, 200)))
+            return true;
+        if (AStop || left <= 200)
+            return false;
+    }
+}
+
 // One client connection, plain or TLS; its socket does not block.
 struct TConn
 {
@@ -187,8 +200,8 @@ void Address(int AFd, bool ARemote, std::string &AIp, int &APort)
 class TStream final : public httplib::Stream
 {
 public:
-    explicit TStream(TConn &AConn)
-        : FConn(AConn), FDeadline(TClock::now() + std::chrono::milliseconds(cUncheckedBodyTimeoutMs))
+    TStream(TConn &AConn, const std::atomic<bool> &AStop)
+        : FConn(AConn), FStop(AStop), FDeadline(TClock::now() + std::chrono::milliseconds(cUncheckedBodyTimeoutMs))
     {
     }
 
@@ -199,9 +212,12 @@ public:
     bool is_readable() const override
     {
         return FPos < FConn.Head.size() || (FConn.Ssl && SSL_pending(FConn.Ssl) > 0) ||
-               WaitFd(FConn.Fd, POLLIN, cReadTimeoutMs);
+               WaitFdUnless(FConn.Fd, POLLIN, cReadTimeoutMs, FStop);
     }
-    bool is_writable() const override { return PauseMs > 0 || WaitFd(FConn.Fd, POLLOUT, cWriteTimeoutMs); }
+    bool is_writable() const override
+    {
+        return PauseMs > 0 || WaitFdUnless(FConn.Fd, POLLOUT, cWriteTimeoutMs, FStop);
+    }
     ssize_t read(char *AData, size_t ASize) override
     {
         if (FPos < FConn.Head.size()) {
@@ -217,7 +233,7 @@ public:
                 return r;
             // Until its sender is known, a body has a bounded time, however it trickles in.
             const int wait = Checked ? cReadTimeoutMs : std::min(cReadTimeoutMs, MsUntil(FDeadline));
-            if (wait <= 0 || !WaitFd(FConn.Fd, want, wait))
+            if (wait <= 0 || !WaitFdUnless(FConn.Fd, want, wait, FStop))
                 return -1;
         }
     }
@@ -232,7 +248,7 @@ public:
             const ssize_t r = FConn.WriteSome(AData, ASize, want);
             if (r > 0 || !want)
                 return r;
-            if (!WaitFd(FConn.Fd, want, cWriteTimeoutMs))
+            if (!WaitFdUnless(FConn.Fd, want, cWriteTimeoutMs, FStop))
                 return -1;
         }
     }
@@ -242,6 +258,7 @@ public:
 
 private:
     TConn &FConn;
+    const std::atomic<bool> &FStop;
     TClock::time_point FDeadline;
     size_t FPos = 0;
 };
@@ -263,6 +280,7 @@ public:
     }
     ~TConnections()
     {
+        FStopping = true;
         {
             std::lock_guard l(FLock);
             FStop = true;
@@ -301,7 +319,7 @@ private:
     }
     void Serve(std::shared_ptr<TConn> AConn)
     {
-        TStream stream(*AConn);
+        TStream stream(*AConn, FStopping);
         GCurrent = &stream;
         try {
             FProcess(stream);
@@ -319,7 +337,9 @@ private:
     }
     static void Refuse(TConn &AConn, const char *AStatus)
     {
-        AConn.WriteNow(std::string("HTTP/1.1 ") + AStatus + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        // A TLS client that has not finished its handshake cannot read an answer.
+        if (!AConn.Ssl || AConn.Handshaken)
+            AConn.WriteNow(std::string("HTTP/1.1 ") + AStatus + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         AConn.StartLinger();
     }
     // Reads what the client sent; true once the head is whole and the connection went to a
@@ -449,6 +469,8 @@ private:
     std::unique_ptr<httplib::ThreadPool> FPool;
     std::mutex FLock;
     bool FStop = false;
+    // Read by the workers' waits without the lock.
+    std::atomic<bool> FStopping{false};
     std::vector<std::shared_ptr<TConn>> FIncoming;
     std::thread FThread;
 };

@@ -30,13 +30,7 @@ using namespace remotetest;
 // The resident size of this process in KiB.
 long RssKiB()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    return ProcessStatusKiB("VmRSS:");
 }
 
 // A raw loopback connection.

@@ -161,13 +161,35 @@ TEST_F(RemoteTags, LibraryExport)
 // The peak resident size of this process in KiB.
 long PeakRssKiB()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    return ProcessStatusKiB("VmHWM:");
+}
+
+// Python's arguments for a client that asks for library AName's export and reads it 64 KiB
+// at a time, APause seconds after each piece; it prints "reading" once it has some, and
+// writes the whole answer, headers first, to AOut when given.
+QStringList SlowExportReader(int APort, const QString &AName, double APause, const QString &AOut = {})
+{
+    static const char *reader = R"PY(
+import socket, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+s.sendall(("GET /?pass=pw&action=library&filename=%s HTTP/1.1\r\nHost: x\r\n\r\n" % sys.argv[2]).encode())
+data = b""
+while True:
+    d = s.recv(65536)
+    if not d:
+        break
+    data += d
+    if len(data) >= 65536:
+        print("reading", flush=True)
+    time.sleep(float(sys.argv[3]))
+if len(sys.argv) > 4:
+    open(sys.argv[4], "wb").write(data)
+)PY";
+    QStringList args{QStringLiteral("-c"), QString::fromLatin1(reader), QString::number(APort), AName, QString::number(APause)};
+    if (!AOut.isEmpty())
+        args << AOut;
+    return args;
 }
 
 // A library of ACount tracks, written by the sqlite3 program.
@@ -213,22 +235,6 @@ TEST_F(RemoteTags, SlowExportReaderDoesNotHoldTheDatabase)
     ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Big"), big));
     FillLibrary(Data.filePath(QStringLiteral("tracks.db")), big, 100000);
     // 64 KiB every half second: the whole document would take minutes.
-    static const char *reader = R"PY(
-import socket, sys, time
-s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
-s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
-s.sendall(b"GET /?pass=pw&action=library&filename=Big HTTP/1.1\r\nHost: x\r\n\r\n")
-got = 0
-while True:
-    d = s.recv(65536)
-    if not d:
-        break
-    got += len(d)
-    if got >= 65536:
-        print("reading", flush=True)
-    time.sleep(0.5)
-print("done", got, flush=True)
-)PY";
     // The same change without a reader, for reference.
     QElapsedTimer ref;
     ref.start();
@@ -237,7 +243,7 @@ print("done", got, flush=True)
     ASSERT_TRUE(dmSQLite->LibraryAddTrack(base, 76, QStringLiteral("/music/y.mp3")));
     const qint64 refMs = ref.elapsed();
     QProcess slow;
-    slow.start(Python(), {QStringLiteral("-c"), QString::fromLatin1(reader), QString::number(Client.Ini.RemotePort)});
+    slow.start(Python(), SlowExportReader(Client.Ini.RemotePort, QStringLiteral("Big"), 0.5));
     ASSERT_TRUE(slow.waitForStarted());
     QElapsedTimer t;
     t.start();
@@ -274,23 +280,9 @@ TEST_F(RemoteTags, ExportCarriesItsLengthAndReachesASlowReaderWhole)
     ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Mid"), mid));
     FillLibrary(Data.filePath(QStringLiteral("tracks.db")), mid, 6000);
     // 64 KiB a read with a pause after each: seconds for the whole.
-    static const char *reader = R"PY(
-import socket, sys, time
-s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
-s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
-s.sendall(b"GET /?pass=pw&action=library&filename=Mid HTTP/1.1\r\nHost: x\r\n\r\n")
-data = b""
-while True:
-    d = s.recv(65536)
-    if not d:
-        break
-    data += d
-    time.sleep(0.05)
-open(sys.argv[2], "wb").write(data)
-)PY";
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("answer"));
-    RunTool(Python(), {QStringLiteral("-c"), QString::fromLatin1(reader), QString::number(Client.Ini.RemotePort), file});
+    RunTool(Python(), SlowExportReader(Client.Ini.RemotePort, QStringLiteral("Mid"), 0.05, file));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray answer = f.readAll();
