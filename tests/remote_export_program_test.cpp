@@ -5,14 +5,11 @@
 
 #include <QDateTime>
 #include <QUrl>
-#include <QXmlStreamReader>
 
-#include <map>
 
 namespace {
 
 using namespace programtest;
-using TAttrs = std::map<QString, QString>;
 
 constexpr int cSongSeconds = 10;
 
@@ -29,19 +26,6 @@ protected:
         vctest::runProgram(QStringLiteral("curl"),
                            {"-s", "-m", "20", QStringLiteral("http://127.0.0.1:%1/?pass=pw&%2").arg(RemotePort).arg(AQuery)},
                            &out, 30000);
-        return out;
-    }
-    static std::vector<TAttrs> Tracks(const QByteArray &AXml)
-    {
-        std::vector<TAttrs> out;
-        QXmlStreamReader r(AXml.startsWith("\xEF\xBB\xBF") ? AXml.mid(3) : AXml);
-        while (!r.atEnd())
-            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("TRACK")) {
-                TAttrs a;
-                for (const QXmlStreamAttribute &x : r.attributes())
-                    a[x.name().toString()] = x.value().toString();
-                out.push_back(a);
-            }
         return out;
     }
     // The start of ASong in the history; invalid while it has not started.
