@@ -532,14 +532,37 @@ void LoadLastProfileName()
 
 // ---- remote file access ---------------------------------------------------------------------------
 
+namespace {
+
+// The data folder's settings, keys and logs: never handed out, though the folder's playlists,
+// media and profiles (the "profile" command loads them) are.
+bool IsDataFolderPrivate(const QString &APath)
+{
+    const QString path = CanonicalForCompare(APath);
+    const QString data = CanonicalForCompare(Data());
+    if (path.isEmpty() || data.isEmpty() || !path.startsWith(data + QLatin1Char('/')))
+        return false;
+    const QString inside = path.mid(data.size() + 1);
+    return inside.section(QLatin1Char('/'), 0, 0).compare(QLatin1String("Log"), Qt::CaseInsensitive) == 0 ||
+           inside.endsWith(QLatin1String(".ini"), Qt::CaseInsensitive) ||
+           inside.endsWith(QLatin1String(".key"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 bool IsFileAccessAllowed(const QString &APath, bool AForReading)
 {
     Q_UNUSED(AForReading);
     if (APath.trimmed().isEmpty())
         return false;
+    // A NUL would cut the name the check sees short of the one the action uses; no file a
+    // client names has any other control character either.
+    for (const QChar c : APath)
+        if (c.category() == QChar::Other_Control)
+            return false;
     // The key that protects the stored passwords is never handed out, wherever it lies.
     const QString key = vc::SecretKeyFile();
-    if (IsPathInFolder(APath, key))
+    if (IsPathInFolder(APath, key) || IsDataFolderPrivate(APath))
         return false;
     QStringList folders{Data()};
     std::function<QStringList()> more;
@@ -642,7 +665,7 @@ void SetupDataFolder(const QString &AProgramFolder, const QStringList &AArgument
     }
     // 6. First run.
     if (!QFileInfo(D + QStringLiteral("Profile")).isDir()) {
-        for (const char *sub : {"", "Profile", "Log", "Voicetracks"})
+        for (const char *sub : {"", "Profile", "Log", "VoiceTracks"})
             QDir().mkpath(D + QLatin1String(sub));
         try {
             CopyFolderTree(P + QStringLiteral("Presets"), D + QStringLiteral("Presets"), false, true);

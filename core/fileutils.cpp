@@ -31,9 +31,9 @@ void CollectFiles(const QString &AFolder, bool ARecursive, const TFileFilter &AF
     }
 }
 
-// The canonical form of a path that may not exist yet: its longest existing ancestor
-// resolved by the system (links and ".."), the rest resolved by text. Empty when that
-// cannot be done safely (a dangling link on the way could point anywhere).
+
+} // namespace
+
 QString CanonicalForCompare(const QString &APath)
 {
     if (APath.isEmpty())
@@ -71,8 +71,6 @@ QString CanonicalForCompare(const QString &APath)
     }
     return base;
 }
-
-} // namespace
 
 int64_t GetFileSizeSafe(const QString &APath)
 {

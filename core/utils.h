@@ -55,6 +55,10 @@ QStringList GetFolderFiles(const QString &AFolder, bool ARecursive, const TFileF
 // ancestors), then compared by whole path components, case-sensitively: "/music2/x" is
 // not inside "/music", and a link inside the folder that points outside is outside.
 bool IsPathInFolder(const QString &APath, const QString &AFolder);
+// The canonical form of a path that may not exist yet: its longest existing ancestor
+// resolved by the system (links and ".."), the rest resolved by text. Empty when that
+// cannot be done safely (a dangling link on the way could point anywhere).
+QString CanonicalForCompare(const QString &APath);
 // The path with "." and ".." parts resolved by text alone (no links followed); the path
 // unchanged when it is empty.
 QString CanonicalizePath(const QString &APath);

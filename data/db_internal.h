@@ -45,6 +45,9 @@ int32_t FieldAsIntegerDef(const QVariant &V, int32_t ADefault);
 double FieldAsFloatDef(const QVariant &V, double ADefault);
 QString FieldAsText(const QVariant &V);
 
+// Device and inode of a file; none when it cannot be read.
+std::optional<std::pair<uint64_t, uint64_t>> FileId(const QByteArray &APath);
+
 // The native handle of an open QSQLITE connection; nullptr for any other.
 sqlite3 *NativeSQLiteHandle(const QSqlDatabase &ADB);
 

@@ -9,8 +9,13 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <atomic>
+#include <sqlite3.h>
+#include <optional>
 
 namespace {
 
@@ -311,64 +316,125 @@ std::unique_ptr<QList<TLibraryTrack>> TdmSQLite::LibrarySelectAllTracks()
     return list;
 }
 
+namespace {
+
+QString LibraryExportSQL(int32_t ALibraryId)
+{
+    return QStringLiteral("SELECT L.fn lfn, T.track_id tid, T.*, I.* FROM %1 L "
+                          "LEFT JOIN tracks2 T ON T.track_id = L.track_id "
+                          "LEFT JOIN taginfo I ON I.track_id = L.track_id")
+        .arg(LibraryTable(ALibraryId));
+}
+
+// Each row of an export statement as an entry.
+void ReadLibraryRows(QSqlQuery &q, const TLibrarySelectCallback &ACallback)
+{
+    const QSqlRecord r = q.record();
+    auto Col = [&](const char *AName) { return r.indexOf(QLatin1String(AName)); };
+    const int cFn = Col("lfn"), cTid = Col("tid"), cTitle = Col("title"), cArtist = Col("artist"),
+              cAlbum = Col("album"), cYear = Col("year"), cComment = Col("comment"), cGenre = Col("genre"),
+              cLength = Col("length"), cDateAdded = Col("dateadded"), cBpm = Col("bpm"),
+              cRating = Col("rating"), cLanguage = Col("language"), cGender = Col("gender"),
+              cPlayCount = Col("playcount"), cLastPlayed = Col("lastplayed"), cIdent = Col("identifier"),
+              cStart = Col("startdate"), cEnd = Col("enddate"), cTags = Col("tagslist"),
+              cCueIn = Col("cuein"), cCueOut = Col("cueout"), cFadeIn = Col("fadein"),
+              cFadeOut = Col("fadeout"), cMix = Col("mixpoint"), cHookIn = Col("hookin"),
+              cHookOut = Col("hookout");
+    const int cField[5] = {Col("field1"), Col("field2"), Col("field3"), Col("field4"), Col("field5")};
+    TPlaylistEntry T;
+    while (q.next()) {
+        auto Text = [&](int c) { return vc::FieldAsText(q.value(c)); };
+        auto Int = [&](int c, int32_t d) { return vc::FieldAsIntegerDef(q.value(c), d); };
+        T.Filename = Text(cFn);
+        T.Title = Text(cTitle);
+        T.Artist = Text(cArtist);
+        T.Album = Text(cAlbum);
+        T.Year = Text(cYear);
+        T.Comment = Text(cComment);
+        T.Genre = Text(cGenre);
+        T.Duration = Int(cLength, 0);
+        T.DateAdded = Text(cDateAdded);
+        T.BPM = Text(cBpm);
+        T.Rating = Int(cRating, 0);
+        T.Language = Text(cLanguage);
+        T.Gender = Int(cGender, 0);
+        T.PlayCount = Int(cPlayCount, 0);
+        T.DateLastPlayed = Text(cLastPlayed);
+        T.Identifier = Text(cIdent);
+        T.StartDate = Text(cStart);
+        T.EndDate = Text(cEnd);
+        T.TagsList = Text(cTags);
+        // A track without stored points plays from start to end, not to 0 ms.
+        T.CueIn = Int(cCueIn, -1);
+        T.CueOut = Int(cCueOut, -1);
+        T.FadeIn = Int(cFadeIn, -1);
+        T.FadeOut = Int(cFadeOut, -1);
+        T.MixPoint = Int(cMix, -1);
+        T.HookIn = Int(cHookIn, -1);
+        T.HookOut = Int(cHookOut, -1);
+        for (int i = 0; i < 5; ++i)
+            T.VcField[size_t(i)] = Text(cField[i]);
+        T.TrackId = q.value(cTid).isNull() ? -1 : q.value(cTid).toLongLong();
+        ACallback(T);
+    }
+}
+
+} // namespace
+
 bool TdmSQLite::LibrarySelect(int32_t ALibraryId, const TLibrarySelectCallback &ACallback)
 {
     return Exec(
         [&] {
-            QSqlQuery q = OpenSQL(QStringLiteral("SELECT L.fn lfn, T.track_id tid, T.*, I.* FROM %1 L "
-                                                 "LEFT JOIN tracks2 T ON T.track_id = L.track_id "
-                                                 "LEFT JOIN taginfo I ON I.track_id = L.track_id")
-                                      .arg(LibraryTable(ALibraryId)));
-            const QSqlRecord r = q.record();
-            auto Col = [&](const char *AName) { return r.indexOf(QLatin1String(AName)); };
-            const int cFn = Col("lfn"), cTid = Col("tid"), cTitle = Col("title"), cArtist = Col("artist"),
-                      cAlbum = Col("album"), cYear = Col("year"), cComment = Col("comment"), cGenre = Col("genre"),
-                      cLength = Col("length"), cDateAdded = Col("dateadded"), cBpm = Col("bpm"),
-                      cRating = Col("rating"), cLanguage = Col("language"), cGender = Col("gender"),
-                      cPlayCount = Col("playcount"), cLastPlayed = Col("lastplayed"), cIdent = Col("identifier"),
-                      cStart = Col("startdate"), cEnd = Col("enddate"), cTags = Col("tagslist"),
-                      cCueIn = Col("cuein"), cCueOut = Col("cueout"), cFadeIn = Col("fadein"),
-                      cFadeOut = Col("fadeout"), cMix = Col("mixpoint"), cHookIn = Col("hookin"),
-                      cHookOut = Col("hookout");
-            const int cField[5] = {Col("field1"), Col("field2"), Col("field3"), Col("field4"), Col("field5")};
-            TPlaylistEntry T;
-            while (q.next()) {
-                auto Text = [&](int c) { return vc::FieldAsText(q.value(c)); };
-                auto Int = [&](int c, int32_t d) { return vc::FieldAsIntegerDef(q.value(c), d); };
-                T.Filename = Text(cFn);
-                T.Title = Text(cTitle);
-                T.Artist = Text(cArtist);
-                T.Album = Text(cAlbum);
-                T.Year = Text(cYear);
-                T.Comment = Text(cComment);
-                T.Genre = Text(cGenre);
-                T.Duration = Int(cLength, 0);
-                T.DateAdded = Text(cDateAdded);
-                T.BPM = Text(cBpm);
-                T.Rating = Int(cRating, 0);
-                T.Language = Text(cLanguage);
-                T.Gender = Int(cGender, 0);
-                T.PlayCount = Int(cPlayCount, 0);
-                T.DateLastPlayed = Text(cLastPlayed);
-                T.Identifier = Text(cIdent);
-                T.StartDate = Text(cStart);
-                T.EndDate = Text(cEnd);
-                T.TagsList = Text(cTags);
-                // A track without stored points plays from start to end, not to 0 ms.
-                T.CueIn = Int(cCueIn, -1);
-                T.CueOut = Int(cCueOut, -1);
-                T.FadeIn = Int(cFadeIn, -1);
-                T.FadeOut = Int(cFadeOut, -1);
-                T.MixPoint = Int(cMix, -1);
-                T.HookIn = Int(cHookIn, -1);
-                T.HookOut = Int(cHookOut, -1);
-                for (int i = 0; i < 5; ++i)
-                    T.VcField[size_t(i)] = Text(cField[i]);
-                T.TrackId = q.value(cTid).isNull() ? -1 : q.value(cTid).toLongLong();
-                ACallback(T);
-            }
+            QSqlQuery q = OpenSQL(LibraryExportSQL(ALibraryId));
+            ReadLibraryRows(q, ACallback);
         },
         QStringLiteral("LibrarySelect/Cb"), false);
+}
+
+bool TdmSQLite::LibrarySelectOwnConnection(int32_t ALibraryId, const TLibrarySelectCallback &ACallback)
+{
+    QByteArray path;
+    std::optional<std::pair<uint64_t, uint64_t>> fileId;
+    bool accentLike = false;
+    {
+        QMutexLocker lock(&CS);
+        if (IsOpen() && !IsMySQL() && FDBFileId) {
+            if (sqlite3 *h = vc::NativeSQLiteHandle(FDB))
+                if (const char *f = sqlite3_db_filename(h, "main"))
+                    path = QByteArray(f);
+            fileId = FDBFileId;
+            accentLike = FLikeInstalled;
+        }
+    }
+    if (path.isEmpty())
+        return LibrarySelect(ALibraryId, ACallback);
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("vc_export_%1").arg(serial.fetch_add(1));
+    bool ok = false;
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // Read-only: the export never makes or changes a file; and only the file the
+        // module has open, not another one put in its place.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        db.setDatabaseName(QFile::decodeName(path));
+        sqlite3 *h = db.open() ? vc::NativeSQLiteHandle(db) : nullptr;
+        opened = h && vc::FileId(path) == fileId && vc::PrepareSearchConnection(h, accentLike).isEmpty();
+        if (opened) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (q.exec(LibraryExportSQL(ALibraryId))) {
+                ReadLibraryRows(q, ACallback);
+                ok = q.lastError().type() == QSqlError::NoError;
+            } else {
+                Info(QStringLiteral("Library export: %1").arg(q.lastError().text()));
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    // A file that cannot be opened for reading alone is read under the module's lock.
+    return opened ? ok : LibrarySelect(ALibraryId, ACallback);
 }
 
 // --- temporary tables ---------------------------------------------------------------------

@@ -315,7 +315,8 @@ namespace {
 QMutex GSearchPartHookLock;
 TSearchPartHook GSearchPartHook;
 
-// Device and inode of a file; none when it cannot be read.
+} // namespace
+
 std::optional<std::pair<uint64_t, uint64_t>> FileId(const QByteArray &APath)
 {
     struct stat st;
@@ -323,8 +324,6 @@ std::optional<std::pair<uint64_t, uint64_t>> FileId(const QByteArray &APath)
         return std::nullopt;
     return std::pair<uint64_t, uint64_t>(uint64_t(st.st_dev), uint64_t(st.st_ino));
 }
-
-} // namespace
 
 void SetSearchPartHook(TSearchPartHook AHook)
 {

@@ -184,6 +184,9 @@ public:
     bool LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList,
                        const TLibraryBuildQueryParams &AParams, int64_t &ATotalLen);
     bool LibrarySelect(int32_t ALibraryId, const TLibrarySelectCallback &ACallback);
+    // The same on a read-only connection of its own when the database is an SQLite file, so
+    // a slow reader never holds the module's lock (under it on MySQL or when that fails).
+    bool LibrarySelectOwnConnection(int32_t ALibraryId, const TLibrarySelectCallback &ACallback);
     std::unique_ptr<QList<TLibraryTrack>> LibrarySelectAllTracks();
     // Temporary tables are the module's ("delete_temp_ids", "cleanup_table") or the
     // program's, named "temp_" followed by letters, digits or "_"; others are refused.

@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 #include <unistd.h>
 
@@ -21,7 +20,6 @@
 namespace {
 
 using namespace programtest;
-using TAttrs = std::map<QString, QString>;
 
 const char RemotePassword[] = "hourpw";
 
@@ -44,22 +42,6 @@ TReply HttpGet(const QString &AUrl)
     if (r.Body.startsWith("\xEF\xBB\xBF"))
         r.Body.remove(0, 3);
     return r;
-}
-
-// The TRACK elements of an XML answer, each as its attributes.
-std::vector<TAttrs> Tracks(const QByteArray &AXml)
-{
-    std::vector<TAttrs> out;
-    QXmlStreamReader r(AXml);
-    while (!r.atEnd()) {
-        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("TRACK")) {
-            TAttrs a;
-            for (const QXmlStreamAttribute &x : r.attributes())
-                a[x.name().toString()] = x.value().toString();
-            out.push_back(a);
-        }
-    }
-    return out;
 }
 
 QString Field(const std::vector<TAttrs> &ATracks, const char *AName, const char *ASep = " | ")

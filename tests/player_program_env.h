@@ -12,13 +12,34 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace programtest {
+
+using TAttrs = std::map<QString, QString>;
+
+// The TRACK elements of a remote XML answer (byte-order mark or not), each as its attributes.
+inline std::vector<TAttrs> Tracks(const QByteArray &AXml)
+{
+    std::vector<TAttrs> out;
+    QXmlStreamReader r(AXml.startsWith("\xEF\xBB\xBF") ? AXml.mid(3) : AXml);
+    while (!r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("TRACK")) {
+            TAttrs a;
+            for (const QXmlStreamAttribute &x : r.attributes())
+                a[x.name().toString()] = x.value().toString();
+            out.push_back(a);
+        }
+    }
+    return out;
+}
 
 inline const QString GPlayer = QStringLiteral(VC_PLAYER_PATH);
 

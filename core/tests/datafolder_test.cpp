@@ -70,7 +70,7 @@ TEST_F(DataFolder, PerUserFolderUnderXdgDataHome)
     const QString d = SetUpWithUid();
     EXPECT_EQ(d, Xdg + QStringLiteral("/vellacast/Vellacast_7/"));
     EXPECT_EQ(InstallationUID(), QStringLiteral("7"));
-    for (const char *sub : {"Profile", "Log", "Voicetracks"})
+    for (const char *sub : {"Profile", "Log", "VoiceTracks"})
         EXPECT_TRUE(QFileInfo(d + QLatin1String(sub)).isDir()) << sub;
     EXPECT_EQ(RunIniFile(), d + QStringLiteral("Profile/run.ini"));
     EXPECT_EQ(LastProfileIniFile(), d + QStringLiteral("Profile/lastprofile.ini"));
@@ -324,6 +324,9 @@ TEST_F(DataFolder, RemoteFileAccess)
     // A link inside the music folder that leads out, and one outside that leads in.
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/secret"), music + QStringLiteral("/escape")));
     ASSERT_TRUE(QFile::link(music + QStringLiteral("/rock"), root + QStringLiteral("/shortcut")));
+    ASSERT_TRUE(QDir().mkpath(d + QStringLiteral("Music")));
+    ASSERT_TRUE(vctest::writeFile(d + QStringLiteral("player.ini"), "object TPlayerIni\r\nend\r\n"));
+    ASSERT_TRUE(QFile::link(d + QStringLiteral("player.ini"), d + QStringLiteral("Music/settings-link.mp3")));
     vc::SetFileAccessFoldersFunction([music] { return QStringList{music + QLatin1Char('/')}; });
 
     const struct
@@ -340,9 +343,24 @@ TEST_F(DataFolder, RemoteFileAccess)
         {music + QStringLiteral("/escape/passwd"), false},
         {root + QStringLiteral("/shortcut/a.mp3"), true},
         {music.toUpper() + QStringLiteral("/rock/a.mp3"), false}, // case counts
-        {d + QStringLiteral("Log/x.log"), true},                  // the data folder
-        {d + QStringLiteral("secret.key"), false},                // but never the key of its secrets
+        {d + QStringLiteral("Playlist/hour.m3u"), true},          // the data folder's playlists
+        {d + QStringLiteral("Music/a.mp3"), true},                // and media
+        {d + QStringLiteral("Log/x.log"), false},                 // but never its logs,
+        {d + QStringLiteral("player.ini"), false},                // settings,
+        {d + QStringLiteral("system.ini"), false},
+        {d + QStringLiteral("Presets/station.INI"), false},
+        {d + QStringLiteral("Profile/run.ini"), false},
+        {d + QStringLiteral("Profile/Default.prf"), true},        // profiles load by command
+        {d + QStringLiteral("Music/../player.ini"), false},
+        {d + QStringLiteral("Music/settings-link.mp3"), false},   // a link to them
+        {d + QStringLiteral("secret.key"), false},                // or keys
+        {d + QStringLiteral("cert.key"), false},
         {d + QStringLiteral("Log/../secret.key"), false},
+        {music + QStringLiteral("/rock/a.mp3") + QChar(0) + QStringLiteral(".m3u"), false}, // control characters
+        {music + QStringLiteral("/rock/a\n.mp3"), false},
+        {music + QStringLiteral("/rock/a\x1b.mp3"), false},
+        {music + QStringLiteral("/rock/a") + QChar(0x85) + QStringLiteral(".mp3"), false},
+        {music + QStringLiteral("/rock/\u00e4 b.mp3"), true},
         {QStringLiteral("/etc/passwd"), false},
         {QString(), false},
     };

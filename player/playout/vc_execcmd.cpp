@@ -127,7 +127,7 @@ bool ListNamesOutput(const QStringList &AList, int AIndex)
     return false;
 }
 
-void BroadcastConnect(ICommandHost &AHost, ICmdBroadcast &ABroadcast, const QString &L)
+void BroadcastConnect(ICommandHost &AHost, ICmdBroadcast &ABroadcast, TScheduleCmdRes &ARes, const QString &L)
 {
     const QString r = RestAfter(L, 8);
     const QStringList list = r.split(u',');
@@ -135,17 +135,19 @@ void BroadcastConnect(ICommandHost &AHost, ICmdBroadcast &ABroadcast, const QStr
     TBroadcastLock lock;
     ini.bEnableBroadcast = true;
     TBroadcastOutputs *outputs = ini.BOutputs;
+    int named = 0;
     for (int i = 0; i < outputs->Count(); ++i) {
         TBroadcastOutput *o = outputs->Items(i);
-        if (o->hEncoder != 0)
+        const bool wanted = r.isEmpty() || ListNamesOutput(list, i);
+        named += wanted ? 1 : 0;
+        if (o->hEncoder != 0 || !wanted)
             continue;
-        if (r.isEmpty()) {
-            ABroadcast.StartBroadcastOutput(i);
-        } else if (ListNamesOutput(list, i)) {
+        if (!r.isEmpty())
             o->bEnabled = true;
-            ABroadcast.StartBroadcastOutput(i);
-        }
+        ABroadcast.StartBroadcastOutput(i);
     }
+    if (named == 0)
+        ARes.ErrMsg = QStringLiteral("connect: no such stream output");
 }
 
 void BroadcastDisconnect(ICommandHost &AHost, ICmdBroadcast &ABroadcast, const QString &L)
@@ -278,14 +280,16 @@ void DoLoad(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
     if (!f.contains(u'/') && !f.contains(u'\\'))
         f = UsrDir() + QStringLiteral("Playlist/") + f;
     if (!IsFileAccessAllowed(f, true)) {
-        AHost.ReportError(QStringLiteral("load: access denied: ") + f);
+        ARes.ErrMsg = QStringLiteral("load: path not allowed");
         return;
     }
     ICmdPlaybackControl *pc = AHost.PlaybackControl();
     if (!Need(pc, ARes, QStringLiteral("load")))
         return;
-    if (!pc->LoadCurrentPlaylist(f))
+    if (!pc->LoadCurrentPlaylist(f)) {
         AHost.ReportError(QStringLiteral("Unable to load playlist ") + f);
+        ARes.ErrMsg = QStringLiteral("load: unable to load playlist");
+    }
 }
 
 // A preset name goes to the generator as one argument and names a file in its folder.
@@ -642,7 +646,7 @@ void Execute(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, const
         break;
     case ckConnect:
         if (ICmdBroadcast *b = AHost.Broadcast(); Need(b, ARes, QStringLiteral("connect")))
-            BroadcastConnect(AHost, *b, L);
+            BroadcastConnect(AHost, *b, ARes, L);
         break;
     case ckDisconnect:
         if (ICmdBroadcast *b = AHost.Broadcast(); Need(b, ARes, QStringLiteral("disconnect")))

@@ -12,6 +12,7 @@
 #include "player/playout/playerservices.h"
 #include "player/playout/commandhost.h"
 #include "player/playout/vc_execcmd.h"
+#include "player/remote/vc_remoteserver.h"
 #include "player/remote/vc_remoteupload.h"
 
 #include <QFile>
@@ -147,8 +148,11 @@ void TRemoteXml::Into(TRemoteAnswer &AAnswer) const
 
 namespace {
 
-// Remote clients open one connection a request; more than this many wait for a thread.
-constexpr size_t cMaxConnections = 25;
+// Remote clients open one connection a request; more than this many whole requests wait
+// for a thread (a request still arriving holds none).
+constexpr int cMaxConnections = 25;
+// The pause before the answer to a wrong password.
+constexpr int cWrongPasswordPauseMs = 200;
 
 bool SetupTls(SSL_CTX &ACtx, const QString &AFolder)
 {
@@ -195,17 +199,19 @@ const char *DefaultReason(int AStatus)
 void Send(const TRemoteAnswer &AAnswer, httplib::Response &ARes)
 {
     ARes.status = AAnswer.Status;
-    if (AAnswer.Stream) {
-        auto stream = AAnswer.Stream;
-        ARes.set_chunked_content_provider(AAnswer.ContentType.isEmpty() ? "text/html; charset=UTF-8"
-                                                                        : AAnswer.ContentType.toStdString(),
-                                          [stream](size_t, httplib::DataSink &sink) {
-                                              stream([&sink](const QByteArray &AData) {
-                                                  return sink.is_writable() && sink.write(AData.constData(), size_t(AData.size()));
-                                              });
-                                              sink.done();
-                                              return true;
-                                          });
+    if (AAnswer.PauseMs > 0)
+        PauseRemoteAnswer(AAnswer.PauseMs);
+    if (AAnswer.File) {
+        auto file = AAnswer.File;
+        ARes.set_content_provider(size_t(file->size()),
+                                  AAnswer.ContentType.isEmpty() ? "text/html; charset=UTF-8" : AAnswer.ContentType.toStdString(),
+                                  [file](size_t AOffset, size_t ALength, httplib::DataSink &sink) {
+                                      constexpr size_t cPiece = 65536;
+                                      if (!file->seek(qint64(AOffset)))
+                                          return false;
+                                      const QByteArray piece = file->read(qint64(std::min(ALength, cPiece)));
+                                      return !piece.isEmpty() && sink.write(piece.constData(), size_t(piece.size()));
+                                  });
     } else if (!AAnswer.HasContent) {
         // The default page names the status.
         const std::string reason = AAnswer.Reason.isEmpty() ? std::string(DefaultReason(AAnswer.Status))
@@ -269,16 +275,34 @@ void TRemoteControl::Start(const TPlayerIni &AIni)
     auto server = std::make_unique<TServer>();
     const QString folder = FCertFolder;
     if (QFile::exists(folder + QStringLiteral("cert.pem"))) {
-        auto ssl = std::make_unique<httplib::SSLServer>([folder](SSL_CTX &ctx) { return SetupTls(ctx, folder); });
-        if (!ssl->is_valid())
+        server->Http = MakeRemoteHttpServer([folder](SSL_CTX &ctx) { return SetupTls(ctx, folder); }, cMaxConnections);
+        if (!server->Http->is_valid())
             throw Exception(QStringLiteral("cannot load the certificate or its key."));
-        server->Http = std::move(ssl);
     } else {
-        server->Http = std::make_unique<httplib::Server>();
+        server->Http = MakeRemoteHttpServer({}, cMaxConnections);
     }
     httplib::Server &http = *server->Http;
-    http.new_task_queue = [] { return new httplib::ThreadPool(cMaxConnections); };
-    http.set_keep_alive_max_count(1);
+    // Bodies are bounded before a byte is read: the largest upload, and no body at all for
+    // a method nothing here answers.
+    http.set_payload_max_length(size_t(cMaxUploadBody));
+    http.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
+            res.status = 404;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (req.has_header("Content-Length")) {
+            bool ok = false;
+            const qint64 length = QByteArray::fromStdString(req.get_header_value("Content-Length")).trimmed().toLongLong(&ok);
+            if (!ok || length < 0 || length > cMaxUploadBody) {
+                res.status = ok ? 413 : 400;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.set_expect_100_continue_handler([](const httplib::Request &req, httplib::Response &) {
+        return req.method == "POST" ? 100 : 404;
+    });
     http.Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
         const std::string &target = req.target;
         const size_t q = target.find('?');
@@ -298,7 +322,7 @@ void TRemoteControl::Start(const TPlayerIni &AIni)
     });
     const int port = AIni.RemotePort & 0xFFFF;
     const char *host = AIni.RemoteLocalhostOnly ? "127.0.0.1" : "0.0.0.0";
-    if (!http.bind_to_port(host, port))
+    if (!BindRemoteHttpServer(http, host, port))
         throw Exception(QStringLiteral("cannot listen on port %1.").arg(port));
     FStopping = false;
     server->Thread = std::thread([&http] { http.listen_after_bind(); });
@@ -363,17 +387,17 @@ void TRemoteControl::RunMain(const std::function<void()> &AProc) const
         throw ERemoteStopping();
 }
 
-int TRemoteControl::ExecRemoteCmd(const QString &ACmd)
+TScheduleCmdRes TRemoteControl::ExecRemoteCmd(const QString &ACmd)
 {
     // Commands that produce a track have no one to hand it to here.
     const int kind = int(GetCommandKind(ACmd));
     if (kind == 13 || kind == 29 || kind == 30)
-        return 0;
-    int result = 0;
+        return {};
+    TScheduleCmdRes result;
     RunMain([&] {
         ICommandHost *host = FHost ? FHost->CommandHost() : nullptr;
         if (host)
-            result = ExecCmd(*host, ACmd, -1).Code;
+            result = ExecCmd(*host, ACmd, -1);
     });
     return result;
 }
@@ -383,14 +407,19 @@ void TRemoteControl::HandleQuery(const QByteArray &ARawQuery, TRemoteAnswer &AAn
     const TRemoteQuery query(ARawQuery);
     uint8_t rights = 0;
     if (!CheckRemoteUser(query.Value(QStringLiteral("user")), query.Value(QStringLiteral("pass")), rights)) {
-        QThread::msleep(200);
         AAnswer.Text(QStringLiteral("E001: Wrong password"), 401);
+        AAnswer.PauseMs = cWrongPasswordPauseMs;
         return;
     }
     try {
         const QString cmd = query.Value(QStringLiteral("cmd"));
         if (HasRemoteRight(urAdmin, rights) && !cmd.isEmpty()) {
-            if (ExecRemoteCmd(cmd) != 0) {
+            const TScheduleCmdRes res = ExecRemoteCmd(cmd);
+            if (res.Code != 0 && !res.ErrMsg.isEmpty()) {
+                // A command that failed says so; the client never takes it for done.
+                WriteMainLog(QStringLiteral("Command (API): ") + cmd + QStringLiteral(" failed: ") + res.ErrMsg, rtError);
+                AAnswer.Text(QStringLiteral("E011: ") + res.ErrMsg, 500);
+            } else if (res.Code != 0) {
                 WriteMainLog(QStringLiteral("Command (API): ") + cmd, rtSystem);
                 AAnswer.Text(QStringLiteral("OK"));
             } else {

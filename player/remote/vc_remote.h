@@ -9,7 +9,10 @@
 //   remote.Start(*PlayerIni);             // raises on an empty password or a busy port
 //
 // Start and Stop on the main thread only.
+#include "core/services.h"
+
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QMutex>
 #include <QPair>
@@ -66,10 +69,12 @@ struct TRemoteAnswer
     bool HasContent = false;
     // Shown after the status code on the default page (empty: the status's own phrase).
     QByteArray Reason;
+    // The answer goes out this much later (a wrong password); no thread waits meanwhile.
+    int PauseMs = 0;
 
-    // A body too large to hold: written piece by piece by Stream after the headers went
-    // out (it returns false once the client is gone).
-    std::function<void(const std::function<bool(const QByteArray &)> &AWrite)> Stream;
+    // A body too large to hold, read from this file piece by piece after the headers went
+    // out. Its size goes out as the length, so a client can tell a cut answer from a whole.
+    std::shared_ptr<QIODevice> File;
 
     void Text(const QString &AText, int AStatus = 200);
     // An XML answer without a single byte (not even the byte-order mark).
@@ -228,7 +233,7 @@ private:
         QString Name, Password;
         uint8_t Rights = 0;
     };
-    int ExecRemoteCmd(const QString &ACmd);
+    TScheduleCmdRes ExecRemoteCmd(const QString &ACmd);
     void Dispatch(const QString &AAction, const TRemoteQuery &AQuery, TRemoteAnswer &AAnswer);
 
     IRemoteHost *FHost = nullptr;

@@ -1,5 +1,6 @@
 // The remote actions on one playlist track's information and picture, and the export of a
 // whole library, streamed as the database delivers it.
+#include "core/exception.h"
 #include "core/formatting.h"
 #include "core/playedtracks.h"
 #include "core/playerini.h"
@@ -15,7 +16,10 @@
 #include "player/remote/vc_remote.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
+#include <memory>
 
 namespace vc {
 
@@ -108,34 +112,41 @@ QString LibraryTrackLine(const TPlaylistEntry &T)
     return s + QStringLiteral("/>");
 }
 
-// Written in pieces of about 1 MiB while the database delivers the tracks: a large library
-// never lies in memory whole.
+// Written to a file of its own in pieces of about 1 MiB as the database delivers the tracks,
+// on a connection of its own: a large library never lies in memory whole, and however slowly
+// the client reads, nothing the player needs stays locked meanwhile.
 void ReadLibrary(const QString &AName, TRemoteAnswer &AAnswer)
 {
     const int32_t id = dmSQLite ? dmSQLite->LibraryGetIdByName(AName) : -1;
     if (id == -1)
         return;
+    auto file = std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vc_export_XXXXXX"));
+    if (!file->open())
+        throw Exception(QStringLiteral("Library export: ") + file->errorString());
+    constexpr qsizetype cBuffer = 1048576;
+    QByteArray buf("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TracksList>\r\n<Version version=\"1\"/>\r\n");
+    bool written = true;
+    const auto flush = [&] {
+        written = written && file->write(buf) == buf.size();
+        buf.clear();
+    };
+    const bool read = dmSQLite->LibrarySelectOwnConnection(id, [&](const TPlaylistEntry &T) {
+        buf += LibraryTrackLine(T).toUtf8();
+        buf += "\r\n";
+        if (buf.size() >= cBuffer)
+            flush();
+    });
+    buf += "</TracksList>\r\n";
+    flush();
+    // A library read only in part is an error, never a document that looks whole.
+    if (!read)
+        throw Exception(QStringLiteral("Library export: the library could not be read"));
+    if (!written || !file->flush())
+        throw Exception(QStringLiteral("Library export: ") + file->errorString());
     AAnswer.Status = 200;
     AAnswer.ContentType = "text/xml; charset=UTF-8";
     AAnswer.HasContent = true;
-    AAnswer.Stream = [id](const std::function<bool(const QByteArray &)> &AWrite) {
-        constexpr qsizetype cBuffer = 1048576;
-        QByteArray buf("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TracksList>\r\n<Version version=\"1\"/>\r\n");
-        bool open = true;
-        dmSQLite->LibrarySelect(id, [&](const TPlaylistEntry &T) {
-            if (!open)
-                return;
-            buf += LibraryTrackLine(T).toUtf8();
-            buf += "\r\n";
-            if (buf.size() >= cBuffer) {
-                open = AWrite(buf);
-                buf.clear();
-            }
-        });
-        buf += "</TracksList>\r\n";
-        if (open)
-            AWrite(buf);
-    };
+    AAnswer.File = std::move(file);
 }
 
 // The picture for the stream outputs and the now-playing export; it also goes to the track

@@ -7,13 +7,14 @@
 #include "player/playout/vc_execcmd.h"
 #include "player/remote/vc_remote.h"
 #include "player/remote/vc_remoteads.h"
+#include "player/remote/vc_remoteserver.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <QThread>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -31,6 +32,8 @@ constexpr qsizetype cMaxSmallField = 64 * 1024;
 constexpr quint32 cMaxCredentials = 64 * 1024;
 constexpr qint64 cMaxArchive = qint64(1) << 30;
 constexpr qsizetype cSpoolBuffer = 256 * 1024;
+// A form's fields before its first large one, where the credentials stand.
+constexpr qint64 cMaxUncheckedForm = 1024 * 1024;
 
 QString SpoolTemplate()
 {
@@ -39,8 +42,8 @@ QString SpoolTemplate()
 
 void RefuseSender(TRemoteAnswer &AAnswer, int AStatus)
 {
-    QThread::msleep(200);
     AAnswer.Text(QStringLiteral("E: Incorrect password"), AStatus);
+    AAnswer.PauseMs = 200;
 }
 
 void StatusText(TRemoteAnswer &AAnswer, int AStatus, const char *AReason)
@@ -113,10 +116,15 @@ struct TSpool
 };
 
 // A URL-encoded form read as it arrives: small fields kept (the first of a name wins),
-// the picture and the voice track spooled.
+// the picture and the voice track spooled. The sender is checked with the fields before the
+// first large one (or at the end): nothing is spooled, and little is read, for a sender
+// that does not pass.
 class TFormBody
 {
 public:
+    using TCheck = std::function<bool(const QString &AUser, const QString &APass)>;
+    explicit TFormBody(TCheck ACheck) : FCheck(std::move(ACheck)) {}
+
     bool Feed(const char *AData, size_t ALength)
     {
         FTotal += qint64(ALength);
@@ -124,9 +132,12 @@ public:
             TooLarge = true;
             return false;
         }
-        for (size_t i = 0; i < ALength; ++i)
+        for (size_t i = 0; i < ALength && !Refused; ++i)
             Put(AData[i]);
-        return true;
+        // Credentials come first: a sender not checked yet has little to send.
+        if (!FChecked && FTotal > cMaxUncheckedForm)
+            Refused = true;
+        return !Refused;
     }
     void Finish()
     {
@@ -134,6 +145,7 @@ public:
             StartValue();
         if (FInValue)
             EndField();
+        Check();
         for (auto &[name, spool] : FSpools)
             spool->Flush();
     }
@@ -151,8 +163,17 @@ public:
     bool TooLarge = false;
     // A name or small field over its bound, or a spool that could not be written.
     bool Bad = false;
+    // The sender did not pass; the rest of the body was not read.
+    bool Refused = false;
 
 private:
+    void Check()
+    {
+        if (FChecked)
+            return;
+        FChecked = true;
+        Refused = !FCheck(Value("user"), Value("pass"));
+    }
     static QString Decode(QByteArray ARaw)
     {
         ARaw.replace('+', ' ');
@@ -191,7 +212,12 @@ private:
         FName.clear();
         FSkip = FNameTooLong || FFields.count(FCurrent) > 0 || FSpools.count(FCurrent) > 0;
         FNameTooLong = false;
-        if (!FSkip && (FCurrent == QLatin1String("vt") || FCurrent == QLatin1String("artwork"))) {
+        const bool large = FCurrent == QLatin1String("vt") || FCurrent == QLatin1String("artwork");
+        if (large)
+            Check();
+        if (Refused)
+            FSkip = true;
+        else if (!FSkip && large) {
             auto spool = std::make_unique<TSpool>();
             if (!spool->File.open())
                 Bad = true;
@@ -239,6 +265,8 @@ private:
         FInValue = false;
     }
 
+    TCheck FCheck;
+    bool FChecked = false;
     qint64 FTotal = 0;
     bool FInValue = false;
     bool FSkip = false;
@@ -335,16 +363,22 @@ void ProcessRemoteVTRequest(TRemoteControl &ARemote, const TFormBody &AForm, TRe
 
 void ProcessWebformPost(TRemoteControl &ARemote, const TBodyReader &ARead, TRemoteAnswer &AAnswer)
 {
-    TFormBody form;
+    uint8_t rights = 0;
+    TFormBody form([&](const QString &AUser, const QString &APass) {
+        if (!ARemote.CheckRemoteUser(AUser, APass, rights))
+            return false;
+        RemoteSenderChecked();
+        return true;
+    });
     const bool read = ARead([&form](const char *AData, size_t ALength) { return form.Feed(AData, ALength); });
-    form.Finish();
+    if (!form.Refused)
+        form.Finish();
+    if (form.Refused)
+        return RefuseSender(AAnswer, 401);
     if (form.TooLarge)
         return StatusText(AAnswer, 400, "Size limit exceeded");
     if (!read || form.Bad)
         return AAnswer.Text(QStringLiteral("E: Invalid request"), 400);
-    uint8_t rights = 0;
-    if (!ARemote.CheckRemoteUser(form.Value("user"), form.Value("pass"), rights))
-        return RefuseSender(AAnswer, 401);
     const QString action = form.Value("action");
     const bool isArtwork = action == QLatin1String("writeartwork");
     const bool isVoiceTrack = action == QLatin1String("remotevt");
@@ -388,9 +422,9 @@ public:
                 return false;
             }
         }
-        // A refused sender's body is read on (it is bounded) so the answer reaches the client.
-        FDrained += qint64(ALength);
-        return FDrained <= cMaxArchive + cMaxCredentials * 2 + 16;
+        // A refused sender's body is not read on: the server drops a little of what is left
+        // after the answer, so the client still reads it.
+        return State == TState::Header || State == TState::Payload;
     }
 
 private:
@@ -431,6 +465,7 @@ private:
             State = TState::Refused;
             return;
         }
+        RemoteSenderChecked();
         const auto t = reinterpret_cast<const uint8_t *>(FType.constData());
         const int32_t type = int32_t(quint32(t[0]) | quint32(t[1]) << 8 | quint32(t[2]) << 16 | quint32(t[3]) << 24);
         if (type != 1) {
@@ -445,7 +480,7 @@ private:
     int FShift = 0;
     quint32 FLength = 0;
     QByteArray FCredentials, FType;
-    qint64 FPayload = 0, FDrained = 0;
+    qint64 FPayload = 0;
 };
 
 void ProcessBinaryUpload(TRemoteControl &ARemote, const TBodyReader &ARead, TRemoteAnswer &AAnswer)

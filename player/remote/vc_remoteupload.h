@@ -22,6 +22,9 @@ using TBodyReader = std::function<bool(const TBodyReceiver &AReceive)>;
 void ProcessPostRequest(TRemoteControl &ARemote, const QByteArray &AContentType, const TBodyReader &ARead,
                         TRemoteAnswer &AAnswer);
 
+// The largest body a POST may have: the binary upload's header and its largest archive.
+constexpr qint64 cMaxUploadBody = (qint64(1) << 30) + 2 * 65536 + 16;
+
 // The largest voice track, decoded.
 constexpr qint64 cMaxVoiceTrackSize = 67108864;
 

@@ -318,7 +318,7 @@ TEST_F(ExecCmdTest, CommandTable)
         // load: a bare M3U name is a playlist of the data folder; other files are the window's
         {"load morning.m3u", {"Load(" + usr + "Playlist/morning.m3u)"}},
         {"load /x/y.txt", {}},
-        {"load /etc/x.m3u", {}, {}, {}, {"load: access denied: /etc/x.m3u"}},
+        {"load /etc/x.m3u", {}, "load: path not allowed"},
         // scheduler
         {"scheduler off 30", {"SchedulerOn(grayed)"}, {}, {}, {}, [](Host &h) {
              EXPECT_TRUE(h.SchedTimer.isActive());
@@ -343,6 +343,7 @@ TEST_F(ExecCmdTest, CommandTable)
              EXPECT_TRUE(h.Ini.BOutputs->Items(1)->bEnabled && h.Ini.BOutputs->Items(2)->bEnabled);
          }},
         {"connect", {"Start(0,locked)"}},
+        {"connect 7", {}, "connect: no such stream output"},
         {"disconnect 2", {"Stop(1,locked)"}, {}, {}, {}, [](Host &h) {
              EXPECT_TRUE(h.Ini.bEnableBroadcast);
              EXPECT_FALSE(h.Ini.BOutputs->Items(1)->bEnabled);
@@ -467,11 +468,10 @@ TEST_F(ExecCmdTest, AnswersAndPlaylistEdits)
 
     // A playlist that does not load is reported with its path.
     H->Svc.LoadResult = false;
-    Exec(QStringLiteral("load /x/a.m3u8"));
-    // Outside the allowed folders: not even tried, but said.
-    EXPECT_EQ(H->Reported, QStringList{"load: access denied: /x/a.m3u8"});
-    H->Reported.clear();
-    Exec(QStringLiteral("load Broken.m3u8"));
+    // Either way the command answers its error, so no caller takes it for done.
+    EXPECT_EQ(Exec(QStringLiteral("load /x/a.m3u8")).ErrMsg, QStringLiteral("load: path not allowed"));
+    EXPECT_TRUE(H->Reported.isEmpty()); // outside the allowed folders: not even tried
+    EXPECT_EQ(Exec(QStringLiteral("load Broken.m3u8")).ErrMsg, QStringLiteral("load: unable to load playlist"));
     EXPECT_EQ(H->Reported, QStringList{"Unable to load playlist " + Usr() + "Playlist/Broken.m3u8"});
 
     // Rendering that raises is reported; the command ends normally.

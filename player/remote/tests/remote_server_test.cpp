@@ -13,7 +13,12 @@
 #include "core/exception.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -188,8 +193,24 @@ TEST_F(RemoteServer, TlsOnlyFromVersion12)
             &exitCode);
     ASSERT_EQ(exitCode, 0);
     Remote.Start(Ini);
+    // Clients that connect and never begin their handshake hold no worker.
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(Ini.RemotePort));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+        idle.push_back(fd);
+    }
+    QElapsedTimer t;
+    t.start();
     const TReply ok = Curl(Url(QStringLiteral("pass=main-secret&action=status"), QStringLiteral("https")));
     EXPECT_EQ(ok.Status, 200);
+    EXPECT_LT(t.elapsed(), 3000); // far below the time the idle ones are given
+    for (const int fd : idle)
+        close(fd);
     EXPECT_EQ(Curl(Url(QStringLiteral("pass=main-secret&action=status"))).Status, 0); // no plain HTTP
     const QString connect = QStringLiteral("127.0.0.1:%1").arg(Ini.RemotePort);
     RunTool(QStringLiteral("openssl"), {QStringLiteral("s_client"), QStringLiteral("-connect"), connect,

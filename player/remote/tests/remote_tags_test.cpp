@@ -12,8 +12,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -155,28 +161,56 @@ TEST_F(RemoteTags, LibraryExport)
 // The peak resident size of this process in KiB.
 long PeakRssKiB()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    return ProcessStatusKiB("VmHWM:");
+}
+
+// Python's arguments for a client that asks for library AName's export and reads it 64 KiB
+// at a time, APause seconds after each piece; it prints "reading" once it has some, and
+// writes the whole answer, headers first, to AOut when given.
+QStringList SlowExportReader(int APort, const QString &AName, double APause, const QString &AOut = {})
+{
+    static const char *reader = R"PY(
+import socket, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+s.sendall(("GET /?pass=pw&action=library&filename=%s HTTP/1.1\r\nHost: x\r\n\r\n" % sys.argv[2]).encode())
+data = b""
+while True:
+    d = s.recv(65536)
+    if not d:
+        break
+    data += d
+    if len(data) >= 65536:
+        print("reading", flush=True)
+    time.sleep(float(sys.argv[3]))
+if len(sys.argv) > 4:
+    open(sys.argv[4], "wb").write(data)
+)PY";
+    QStringList args{QStringLiteral("-c"), QString::fromLatin1(reader), QString::number(APort), AName, QString::number(APause)};
+    if (!AOut.isEmpty())
+        args << AOut;
+    return args;
+}
+
+// A library of ACount tracks, written by the sqlite3 program.
+void FillLibrary(const QString &ADb, int32_t ALibrary, int ACount)
+{
+    int exitCode = -1;
+    RunTool(QStringLiteral("sqlite3"),
+            {ADb, QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %2) "
+                                 "INSERT INTO library_%1 (track_id, fn) SELECT 1000000 + x, '/music/some artist/track ' || x || "
+                                 "' with a longer name to make the line longer than it would be.mp3' FROM c;")
+                      .arg(ALibrary)
+                      .arg(ACount)},
+            &exitCode);
+    ASSERT_EQ(exitCode, 0);
 }
 
 TEST_F(RemoteTags, LargeLibraryExportsInBoundedMemory)
 {
     int32_t big = -1;
     ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Big"), big));
-    int exitCode = -1;
-    RunTool(QStringLiteral("sqlite3"),
-            {Data.filePath(QStringLiteral("tracks.db")),
-             QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) "
-                            "INSERT INTO library_%1 (track_id, fn) SELECT 1000000 + x, '/music/some artist/track ' || x || "
-                            "' with a longer name to make the line longer than it would be.mp3' FROM c;")
-                 .arg(big)},
-            &exitCode);
-    ASSERT_EQ(exitCode, 0);
+    FillLibrary(Data.filePath(QStringLiteral("tracks.db")), big, 100000);
     const long before = PeakRssKiB();
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("lib.xml"));
@@ -191,6 +225,78 @@ TEST_F(RemoteTags, LargeLibraryExportsInBoundedMemory)
     EXPECT_EQ(lines, 100000);
     EXPECT_GT(f.size(), 40LL * 1024 * 1024); // the document is far larger than what the server may hold
     EXPECT_LT(grown, 24L * 1024) << "peak grew by " << grown << " KiB";
+}
+
+// A client that reads a large export slowly never holds the track database: the player's
+// own work on it goes on meanwhile, about as fast as without the reader.
+TEST_F(RemoteTags, SlowExportReaderDoesNotHoldTheDatabase)
+{
+    int32_t big = -1;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Big"), big));
+    FillLibrary(Data.filePath(QStringLiteral("tracks.db")), big, 100000);
+    // 64 KiB every half second: the whole document would take minutes.
+    // The same change without a reader, for reference.
+    QElapsedTimer ref;
+    ref.start();
+    int32_t base = -1;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Base"), base));
+    ASSERT_TRUE(dmSQLite->LibraryAddTrack(base, 76, QStringLiteral("/music/y.mp3")));
+    const qint64 refMs = ref.elapsed();
+    QProcess slow;
+    slow.start(Python(), SlowExportReader(Client.Ini.RemotePort, QStringLiteral("Big"), 0.5));
+    ASSERT_TRUE(slow.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    while (!slow.readAllStandardOutput().contains("reading") && slow.state() == QProcess::Running && t.elapsed() < 60000)
+        slow.waitForReadyRead(100);
+    ASSERT_EQ(slow.state(), QProcess::Running);
+    // The database's own changes run now, on another thread, bounded.
+    std::atomic<bool> done{false};
+    int32_t other = -1;
+    std::thread change([&] {
+        dmSQLite->LibraryCreate(QStringLiteral("Other"), other);
+        dmSQLite->LibraryAddTrack(other, 77, QStringLiteral("/music/x.mp3"));
+        done = true;
+    });
+    t.restart();
+    while (!done && t.elapsed() < 30000)
+        QThread::msleep(20);
+    const qint64 changeMs = t.elapsed();
+    EXPECT_TRUE(done) << "the database stayed locked while a client read slowly";
+    // Generous: a held lock keeps it back until the client's write gives up, seconds later.
+    EXPECT_LT(changeMs, 2500 + 10 * refMs) << changeMs << " ms against " << refMs << " ms without a reader";
+    EXPECT_EQ(slow.state(), QProcess::Running) << "the reader was through before the change";
+    slow.kill();
+    slow.waitForFinished(5000);
+    change.join();
+    EXPECT_NE(other, -1);
+}
+
+// The export goes out with its length, so a client can tell a cut answer from a whole one;
+// one that reads at a limited rate gets all of it.
+TEST_F(RemoteTags, ExportCarriesItsLengthAndReachesASlowReaderWhole)
+{
+    int32_t mid = -1;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Mid"), mid));
+    FillLibrary(Data.filePath(QStringLiteral("tracks.db")), mid, 6000);
+    // 64 KiB a read with a pause after each: seconds for the whole.
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("answer"));
+    RunTool(Python(), SlowExportReader(Client.Ini.RemotePort, QStringLiteral("Mid"), 0.05, file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray answer = f.readAll();
+    const qsizetype split = answer.indexOf("\r\n\r\n");
+    ASSERT_GT(split, 0);
+    const QByteArray headers = answer.left(split + 2).toLower();
+    const QByteArray doc = answer.mid(split + 4);
+    EXPECT_TRUE(headers.startsWith("http/1.1 200"));
+    EXPECT_FALSE(headers.contains("transfer-encoding: chunked")) << headers.constData();
+    EXPECT_TRUE(headers.contains("content-length: " + QByteArray::number(doc.size()) + "\r\n")) << headers.constData();
+    EXPECT_GT(doc.size(), 2LL * 1024 * 1024);
+    EXPECT_EQ(doc.count("<Track "), 6000);
+    EXPECT_TRUE(doc.endsWith("</TracksList>\r\n"));
+    EXPECT_TRUE(WellFormed(doc.mid(3)));
 }
 
 } // namespace

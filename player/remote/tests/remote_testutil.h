@@ -62,6 +62,18 @@ inline TReply Curl(const QString &AUrl, const QStringList &AExtra = {})
     return r;
 }
 
+// A figure of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 when it cannot be read.
+inline long ProcessStatusKiB(const char *AKey)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(AKey))
+            return line.mid(qsizetype(qstrlen(AKey))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 // A port nobody listens on now (the system's pick), so parallel runs do not collide.
 inline int FreePort()
 {

@@ -175,6 +175,12 @@ TEST_F(RemoteWiring, TextCommandSwitchesTheServer)
     // A text command through the server reaches the module's commands.
     EXPECT_EQ(Ask(QStringLiteral("cmd=setcasttitle%20Over%20the%20wire")).Body, QByteArray("OK"));
     EXPECT_EQ(TdmPlayer::CurrentCastTitle(), QStringLiteral("Over the wire"));
+    // A command that fails answers its error, not "OK".
+    for (const char *failing : {"cmd=load%20Missing.m3u", "cmd=connect%209"}) {
+        const TReply r = Ask(QLatin1String(failing));
+        EXPECT_EQ(r.Status, 500) << failing;
+        EXPECT_TRUE(r.Body.startsWith("E011: ")) << failing << ": " << r.Body.constData();
+    }
 
     res = Dm->ExecCmd(QStringLiteral("set api off"), -1);
     EXPECT_TRUE(res.ErrMsg.isEmpty()) << res.ErrMsg.toStdString();
