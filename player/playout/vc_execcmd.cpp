@@ -280,6 +280,7 @@ void DoLoad(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
     if (!f.contains(u'/') && !f.contains(u'\\'))
         f = UsrDir() + QStringLiteral("Playlist/") + f;
     if (!IsFileAccessAllowed(f, true)) {
+        AHost.ReportError(QStringLiteral("load: access denied: ") + f);
         ARes.ErrMsg = QStringLiteral("load: path not allowed");
         return;
     }

@@ -318,7 +318,7 @@ TEST_F(ExecCmdTest, CommandTable)
         // load: a bare M3U name is a playlist of the data folder; other files are the window's
         {"load morning.m3u", {"Load(" + usr + "Playlist/morning.m3u)"}},
         {"load /x/y.txt", {}},
-        {"load /etc/x.m3u", {}, "load: path not allowed"},
+        {"load /etc/x.m3u", {}, "load: path not allowed", {}, {"load: access denied: /etc/x.m3u"}},
         // scheduler
         {"scheduler off 30", {"SchedulerOn(grayed)"}, {}, {}, {}, [](Host &h) {
              EXPECT_TRUE(h.SchedTimer.isActive());
@@ -470,7 +470,9 @@ TEST_F(ExecCmdTest, AnswersAndPlaylistEdits)
     H->Svc.LoadResult = false;
     // Either way the command answers its error, so no caller takes it for done.
     EXPECT_EQ(Exec(QStringLiteral("load /x/a.m3u8")).ErrMsg, QStringLiteral("load: path not allowed"));
-    EXPECT_TRUE(H->Reported.isEmpty()); // outside the allowed folders: not even tried
+    // Outside the allowed folders: not even tried, but said.
+    EXPECT_EQ(H->Reported, QStringList{"load: access denied: /x/a.m3u8"});
+    H->Reported.clear();
     EXPECT_EQ(Exec(QStringLiteral("load Broken.m3u8")).ErrMsg, QStringLiteral("load: unable to load playlist"));
     EXPECT_EQ(H->Reported, QStringList{"Unable to load playlist " + Usr() + "Playlist/Broken.m3u8"});
 
