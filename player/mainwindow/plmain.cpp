@@ -24,6 +24,8 @@
 #include "platform/winapi/process.h"
 #include "playback/commands.h"
 #include "audio/audio_main.h"
+#include "audio/vc_dspmanager.h"
+#include "audio/vc_plugins.h"
 #include "audio/relay_relay.h"
 #include "playback/playback.h"
 #include "playback/playbackqueue.h"
@@ -383,8 +385,21 @@ void TForm1::FormShow()
         sys->FirstRun = false;
     WriteStartupLog(QStringLiteral("Init 2 playback"));
     WriteStartupLog(QStringLiteral("Init 2 plugins"));
+    InitPlugins(
+        SystemIni(), UsrDir(), AppDir() + QStringLiteral("Plugins/"), nullptr,
+        [](QObject *AForm) {
+            if (auto *w = qobject_cast<QWidget *>(AForm))
+                ApplyFormSettings(w);
+        },
+        InterfaceString(31), uint64_t(FDm.GetVcWndHandle()));
     WriteStartupLog(QStringLiteral("Init 2 mic dsp"));
     WriteStartupLog(QStringLiteral("Init 2 dsp manager"));
+    // The main output's chain lives as long as the program; its items start with the
+    // profile. A later window of the same process binds it to that window's settings.
+    if (!MainDSPManager)
+        MainDSPManager = new TDSPManager(QStringLiteral("Main"));
+    MainDSPManager->SetDSPList(PlayerIni() ? PlayerIni()->GetDSPList() : nullptr);
+    MainDSPManager->SetWorkChannel(Audio ? Audio->MainMixerDSPChan() : 0);
 
     WriteStartupLog(QStringLiteral("Loading profile"));
     const QString def = UsrDir() + QStringLiteral("Profile/Default.prf");
@@ -786,6 +801,9 @@ void TForm1::LoadProfile(const QString &AFileName)
         cbCenterList->setChecked(p->CenterList);
     if (N0dB1)
         ApplyLevelMeterMenu(p->LevelMeterMax, p->LevelMeterRMS);
+    // Every DSP chain starts its active items anew.
+    for (TDSPManager *m : TDSPManager::Managers())
+        m->StartAllDSPs();
     SetFormBackColor(p->WindowColor);
     if (Statusbar2) {
         Statusbar2->setChecked(p->ShowStatusBar);

@@ -4,6 +4,7 @@
 
 #include "audio/audio_main.h"
 #include "audio/engine_bass.h"
+#include "audio/vc_dspmanager.h"
 #include "audio/engine_linein.h"
 #include "audio/relay_relay.h"
 #include "audio/suinput.h"
@@ -323,6 +324,15 @@ void TdmPlayer::Deinit()
             delete p;
         }
         TPlaybackEngineLineIn::SetInputManager(nullptr);
+        // The chains' processors sit on the engine's channels: they go first. Their
+        // items keep their states for the next start.
+        for (TDSPManager *m : TDSPManager::Managers()) {
+            const bool muted = m->ChangeMuted();
+            m->SetChangeMuted(true);
+            for (int i = 0; m->DSPList() && i < m->DSPList()->Count(); ++i)
+                m->StopDSP(i);
+            m->SetChangeMuted(muted);
+        }
         if (Audio) {
             TAudio *a = Audio;
             Audio = nullptr;

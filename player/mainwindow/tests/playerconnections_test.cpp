@@ -3,6 +3,9 @@
 // track-insert buttons with their dialogs, the "load" command, a double-click play under
 // the playback right, the playback lines of the main log, "Create event..." of the
 // track-list dialog and the window's interface.
+#include "audio/audio_main.h"
+#include "audio/vc_dspmanager.h"
+#include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingscollections.h"
 #include "core/settingsstartup.h"
@@ -293,6 +296,31 @@ TEST_F(PlayerConnections, CreateEventOpensTheEventEditorOnTheSeriesCommand)
 // registered interface.
 // The main playback mixes by the loaded profile's file types and options (without them every
 // item played to its end, with no crossfade), and a later load reaches it too.
+// The main output's DSP chain is made when the window is shown, on the settings' list and the
+// main mixer's DSP channel; a profile load starts its active items, the program's end stops
+// them and keeps their states.
+TEST_F(PlayerConnections, MainDSPChainRunsTheSettingsItemsOnTheMainMixer)
+{
+    ASSERT_NE(MainDSPManager, nullptr);
+    TDSPItemsC *list = PlayerIni()->GetDSPList();
+    ASSERT_TRUE(list && list->Count() >= 2);
+    EXPECT_EQ(MainDSPManager->DSPList(), list);
+    ASSERT_NE(Audio, nullptr);
+    EXPECT_EQ(MainDSPManager->WorkChannel(), Audio->MainMixerDSPChan());
+    EXPECT_NE(MainDSPManager->WorkChannel(), 0u);
+    TDSPItemC *comp = list->Items(1);
+    ASSERT_EQ(comp->IntDSPKind, TIntDSPKind::dspCompressor);
+    EXPECT_FALSE(comp->IntDsp); // a fresh installation's items are off
+    comp->State = TPluginState::psActive;
+    Form->LoadProfile(Dir + QStringLiteral("/Work.prf"));
+    EXPECT_TRUE(comp->IntDsp) << "the active compressor runs after the profile load";
+    EXPECT_FALSE(list->Items(0)->IntDsp);
+    Dm->Deinit();
+    EXPECT_FALSE(comp->IntDsp);
+    EXPECT_EQ(comp->State, TPluginState::psActive);
+    comp->State = TPluginState::psOff;
+}
+
 TEST_F(PlayerConnections, MainPlaybackMixesByTheLoadedProfile)
 {
     TProfileStd *p = Profile();
