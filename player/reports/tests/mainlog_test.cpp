@@ -327,6 +327,26 @@ TEST_F(MainLogTest, AWorkerThreadCallRaisesAndChangesNothing)
     EXPECT_TRUE(Notes.Sent.isEmpty());
 }
 
+TEST_F(MainLogTest, DataModuleLinesKeepTheirKindAndJoinFromOtherThreads)
+{
+    P->MakeReport = false;
+    const struct
+    {
+        int Kind;
+        const char *Text;
+    } kinds[] = {{vc::rtError, "error"},        {vc::rtPlayback, "playback"},   {vc::rtSystem, "system"},
+                 {vc::rtNone, ""},              {vc::rtBroadcast, "broadcast"}, {vc::rtScheduler, "scheduler"}};
+    for (const auto &k : kinds)
+        Log->WriteMainLog(QStringLiteral("line"), k.Kind);
+    ASSERT_EQ(Log->Count(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Log->Entry(i).Kind, QLatin1String(kinds[i].Text));
+    std::thread worker([&] { Log->WriteMainLog(QStringLiteral("from a worker"), vc::rtSystem); });
+    worker.join();
+    ASSERT_TRUE(vctest::waitUntil([&] { return Log->Count() == 7; }, 5000));
+    EXPECT_EQ(Log->Entry(6).Event, "from a worker");
+}
+
 TEST_F(MainLogTest, NotificationRules)
 {
     P->MakeReport = false;

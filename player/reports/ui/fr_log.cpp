@@ -17,6 +17,13 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -147,6 +154,9 @@ TLogFr::TLogFr(QWidget *AOwner, TMainLog *ALog) : QWidget(AOwner), FLog(ALog)
     BuildMenus();
 
     connect(lvReport, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &) { lvReportDblClick(); });
+    auto *find = new QShortcut(QKeySequence::Find, lvReport);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] { ShowFindDialog(); });
     if (FLog) {
         FLog->OnBeforeAdd.connect(this, [this] { BeforeAdd(); });
         FLog->OnUpdateListViews.connect(this, [this](bool AAddOnly) { DoUpdateListView(AAddOnly); });
@@ -464,4 +474,47 @@ void TLogFr::Showplaylistentry1Click()
     const TMainLogEntry *e = SelectedEntry();
     if (e && e->PlaylistItemId != -1 && vc::LogViewHooks().ShowPlaylistItem)
         vc::LogViewHooks().ShowPlaylistItem(e->PlaylistItemId);
+}
+
+void TLogFr::ShowFindDialog()
+{
+    if (!FindDialog1) {
+        FindDialog1 = new QDialog(this);
+        FindDialog1->setObjectName(QStringLiteral("FindDialog1"));
+        FindDialog1->setWindowTitle(QStringLiteral("Find"));
+        auto *lay = new QVBoxLayout(FindDialog1);
+        FindText1 = new QLineEdit(FindDialog1);
+        lay->addWidget(FindText1);
+        auto *dir = new QHBoxLayout;
+        auto *up = new QRadioButton(QStringLiteral("Up"), FindDialog1);
+        FindDown1 = new QRadioButton(QStringLiteral("Down"), FindDialog1);
+        FindDown1->setChecked(true);
+        dir->addWidget(up);
+        dir->addWidget(FindDown1);
+        lay->addLayout(dir);
+        auto *buttons = new QDialogButtonBox(FindDialog1);
+        QPushButton *next = buttons->addButton(QStringLiteral("Find Next"), QDialogButtonBox::AcceptRole);
+        next->setDefault(true);
+        buttons->addButton(QDialogButtonBox::Cancel);
+        lay->addWidget(buttons);
+        connect(next, &QPushButton::clicked, this, [this] { FindDialog1Find(); });
+        connect(buttons, &QDialogButtonBox::rejected, FindDialog1, &QDialog::reject);
+        connect(FindDialog1, &QDialog::finished, this, [this](int) { FindDialog1Close(); });
+    }
+    FindDialog1->show();
+    FindDialog1->raise();
+    FindDialog1->activateWindow();
+    FindText1->setFocus();
+}
+
+void TLogFr::FindDialog1Find()
+{
+    if (FindText1 && !FindText1->text().isEmpty())
+        FindText(FindText1->text(), FindDown1->isChecked());
+}
+
+void TLogFr::FindDialog1Close()
+{
+    if (QWidget *main = window())
+        main->activateWindow();
 }

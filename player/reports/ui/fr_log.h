@@ -20,8 +20,11 @@
 
 class QAction;
 class QActionGroup;
+class QDialog;
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QRadioButton;
 class TLogFr;
 
 namespace vc {
@@ -120,6 +123,15 @@ public:
     void Cuebench2Click();
     void Columns1Click();
     void lvReportDblClick();
+
+    // The find dialog (Ctrl+F in the view): "Find Next" searches in the chosen direction,
+    // downwards at first; closing it gives the focus back to the main window.
+    void ShowFindDialog();
+    void FindDialog1Find();
+    void FindDialog1Close();
+    QDialog *FindDialog1 = nullptr;
+    QLineEdit *FindText1 = nullptr;
+    QRadioButton *FindDown1 = nullptr;
 
 private:
     void BuildMenus();

@@ -7,6 +7,9 @@
 #include "player/reports/ui/fr_log.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QClipboard>
 #include <QMenu>
 #include <QScrollBar>
@@ -178,6 +181,23 @@ TEST_F(LogViewTest, FindWrapsAfterTheLastMatch)
     // A refill forgets the match.
     Fr->SetFilter(TReportFilter::rfAll);
     EXPECT_FALSE(Fr->FindPos().has_value());
+}
+
+TEST_F(LogViewTest, TheFindDialogSearchesDownwardsFirst)
+{
+    Add("alpha");
+    Add("beta one");
+    Add("beta two");
+    Fr->ShowFindDialog();
+    ASSERT_TRUE(Fr->FindDialog1 && Fr->FindDialog1->isVisible());
+    EXPECT_TRUE(Fr->FindDown1->isChecked());
+    Fr->FindText1->setText("BETA");
+    Fr->FindDialog1Find();
+    EXPECT_EQ(Fr->SelectedEntry()->Event, "beta one");
+    Fr->FindDialog1Find();
+    EXPECT_EQ(Fr->SelectedEntry()->Event, "beta two");
+    Fr->FindDialog1->reject();
+    EXPECT_FALSE(Fr->FindDialog1->isVisible());
 }
 
 TEST_F(LogViewTest, RowActionsActOnTheFirstSelectedRow)
