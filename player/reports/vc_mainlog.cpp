@@ -3,6 +3,7 @@
 #include "core/boundedread.h"
 #include "core/datafolder.h"
 #include "core/exception.h"
+#include "core/formatting.h"
 #include "core/mainthread.h"
 #include "core/playerini.h"
 #include "core/profile.h"
@@ -30,16 +31,6 @@ constexpr int64_t MaxYesterdaySize = 10485760;
 constexpr qint64 MaxReportFileSize = qint64(512) * 1048576;
 
 std::unique_ptr<TMainLog> GProgramMainLog;
-
-// CR LF, then CR, then LF: each one blank.
-QString SingleLine(const QString &S)
-{
-    QString r = S;
-    r.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    r.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    r.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return r;
-}
 
 bool NeedsQuotes(const QString &S)
 {
@@ -313,7 +304,7 @@ void TMainLog::Log(const QString &AString, vc::TReportType AType, const QString 
     e.Date = now.date();
     e.PlaylistItemId = APlaylistItemId;
     e.Kind = vc::ReportKindText(AType);
-    e.Event = SingleLine(text);
+    e.Event = LineBreaksToBlanks(text);
     e.Filename = StripUrlCredentials(AFileName);
     const QString element =
         APTrackInfo ? vc::ReportTrackElement(WithoutCredentials(*APTrackInfo), vc::GetTotalListeners()) : QString();
@@ -405,7 +396,7 @@ void TMainLog::AddErrorEntry(const QString &AText)
     e->Time = vc::ReportTimeText(now.time(), ForceClock24h());
     e->Date = now.date();
     e->Kind = QStringLiteral("error");
-    e->Event = SingleLine(StripUrlCredentials(AText));
+    e->Event = LineBreaksToBlanks(StripUrlCredentials(AText));
     FList.push_back(std::move(e));
     DoUpdateListViews(true);
 }

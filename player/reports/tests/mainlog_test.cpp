@@ -3,6 +3,7 @@
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
+#include "player/reports/tests/reports_testutil.h"
 #include "player/broadcast/vc_publish.h"
 #include "player/reports/vc_mainlog.h"
 #include "testsupport/testutil.h"
@@ -52,11 +53,7 @@ class MainLogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!PlayerIni()) {
-            static QTemporaryDir prog;
-            vc::StartSettingsModule(prog.filePath(QStringLiteral("player")), {});
-        }
-        ASSERT_NE(PlayerIni(), nullptr);
+        ASSERT_NE(reportstest::EnsurePlayerSettings(), nullptr);
         SetProfile(&Prof);
         ASSERT_TRUE(Dir.isValid());
         P = PlayerIni();

@@ -3,6 +3,7 @@
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
+#include "player/reports/tests/reports_testutil.h"
 #include "core/sysutils.h"
 #include "player/reports/ui/fr_log.h"
 
@@ -27,11 +28,7 @@ class LogViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!PlayerIni()) {
-            static QTemporaryDir prog;
-            vc::StartSettingsModule(prog.filePath(QStringLiteral("player")), {});
-        }
-        ASSERT_NE(PlayerIni(), nullptr);
+        ASSERT_NE(reportstest::EnsurePlayerSettings(), nullptr);
         PlayerIni()->MakeReport = false;
         SetProfile(&Prof);
         Previous = vc::SetMessageBoxPresenter([this](const QString &AText, const QString &ACaption, int) {
