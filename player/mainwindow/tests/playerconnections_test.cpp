@@ -288,6 +288,25 @@ TEST_F(PlayerConnections, TheLogPageKeepsItsFiltersInTheProfile)
     EXPECT_EQ(fr->Filter(), vc::TReportFilter::rfAll);
 }
 
+// "Show in playlist" of a log row selects the item's row in its playlist tab; an item that
+// is gone changes nothing.
+TEST_F(PlayerConnections, ShowInPlaylistSelectsTheItemsRow)
+{
+    vc::ConnectLogViews();
+    ASSERT_TRUE(vc::LogViewHooks().ShowPlaylistItem);
+    Reset({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    const int32_t id = Fr->Playlist()->GetPlaylistItem(2)->ItemId;
+    vc::LogViewHooks().ShowPlaylistItem(id);
+    EXPECT_EQ(Fr->SelectedCount(), 1);
+    EXPECT_EQ(Fr->SelectedRows(10), std::vector<int>{2});
+    Fr->ClearSelection();
+    Fr->Playlist()->ClearPlaylist(TPlaylistClearFlag::cfAll);
+    vc::LogViewHooks().ShowPlaylistItem(id);
+    EXPECT_EQ(Fr->SelectedCount(), 0);
+    vc::LogViewHooks() = vc::TLogViewHooks();
+    vc::RegisterZoneFrame(vc::ttLog, {});
+}
+
 // "Create event..." of the track-list dialog hands its series command to the scheduler,
 // whose new-event editor opens on it; the dialog stays open.
 TEST_F(PlayerConnections, CreateEventOpensTheEventEditorOnTheSeriesCommand)
