@@ -262,10 +262,15 @@ void TMainLog::WriteMainLog(const QString &AText, int AKind)
     // main thread, in order.
     if (!IsMainThread()) {
         QPointer<TMainLog> self(this);
-        QueueInMainThread([self, AText, AKind] {
-            if (self)
-                self->Log(AText, KindOfMainLogLine(AKind), QString(), nullptr, -1);
-        });
+        try {
+            QueueInMainThread([self, AText, AKind] {
+                if (self)
+                    self->Log(AText, KindOfMainLogLine(AKind), QString(), nullptr, -1);
+            });
+        } catch (const Exception &) {
+            // no main thread left to take it: the line still reaches the program's output
+            qWarning("%s", qUtf8Printable(AText));
+        }
         return;
     }
     Log(AText, KindOfMainLogLine(AKind), QString(), nullptr, -1);

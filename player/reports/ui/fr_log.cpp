@@ -161,6 +161,8 @@ TLogFr::TLogFr(QWidget *AOwner, TMainLog *ALog) : QWidget(AOwner), FLog(ALog)
         FLog->OnBeforeAdd.connect(this, [this] { BeforeAdd(); });
         FLog->OnUpdateListViews.connect(this, [this](bool AAddOnly) { DoUpdateListView(AAddOnly); });
         FLog->OnAfterAdd.connect(this, [this] { AfterAdd(); });
+        // A log that goes first takes its entries with it: no row may refer to them.
+        connect(FLog, &QObject::destroyed, this, [this] { Rows->Reset({}); });
     }
     Frames().push_back(this);
 }

@@ -136,7 +136,7 @@ public:
 private:
     void BuildMenus();
 
-    TMainLog *FLog;
+    QPointer<TMainLog> FLog;
     QString FFindPrevText;
     std::optional<int> FFindPos;
     bool FCurrentStyleSystem = true;

@@ -197,6 +197,18 @@ TEST_F(LogViewTest, TheFindDialogSearchesDownwardsFirst)
     EXPECT_FALSE(Fr->FindDialog1->isVisible());
 }
 
+TEST_F(LogViewTest, AViewOutlivingItsLogShowsNoRows)
+{
+    auto log = std::make_unique<TMainLog>();
+    TLogFr view(nullptr, log.get());
+    log->Log("gone soon", TReportType::rtSystem, {}, nullptr, -1);
+    EXPECT_EQ(view.Rows->rowCount(), 1);
+    log.reset();
+    EXPECT_EQ(view.Rows->rowCount(), 0);
+    view.DoUpdateListView(false);
+    EXPECT_EQ(view.Rows->rowCount(), 0);
+}
+
 TEST_F(LogViewTest, RowActionsActOnTheFirstSelectedRow)
 {
     QStringList prelistened;
