@@ -104,6 +104,14 @@ void ExpandDateTimeMacros(QString &S, const QDateTime &ADateTime, const QLocale 
     S.replace(QLatin1String("%s"), QString::number(time.second()));
 }
 
+QString LineBreaksToBlanks(QString S)
+{
+    S.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    S.replace(u'\r', u' ');
+    S.replace(u'\n', u' ');
+    return S;
+}
+
 QString XMLEscape(const QString &S)
 {
     QString out;

@@ -31,6 +31,9 @@ void ExpandDateTimeMacros(QString &S, const QDateTime &ADateTime,
                           const QLocale &ALocale = QLocale());
 
 // --- Text ------------------------------------------------------------------------------
+// S on one line: CR LF, then CR, then LF each become one blank.
+QString LineBreaksToBlanks(QString S);
+
 // Text made safe for XML content and attribute values: the five markup characters and
 // CR, LF, TAB as references; characters XML cannot carry dropped; a lone surrogate
 // becomes U+FFFD.

@@ -157,6 +157,7 @@ struct TLog::TShared
     QStringList Q;
     TEvent E{false, false};
     bool Closed = false;
+    std::function<void(const QString &)> OnWriteError;
 };
 
 // ---------------------------------------------------------------- writer
@@ -219,10 +220,23 @@ private:
             APending.clear();
             return;
         }
-        if (!FFailing)
+        if (!FFailing) {
             qWarning("Log file \"%s\" could not be written (%s); %lld lines are kept for the "
                      "next attempt.",
                      qUtf8Printable(FFN), qUtf8Printable(error), static_cast<long long>(APending.size()));
+            std::function<void(const QString &)> tell;
+            {
+                std::lock_guard<std::mutex> g(FShared->L);
+                tell = FShared->OnWriteError;
+            }
+            if (tell) {
+                try {
+                    tell(error);
+                } catch (...) {
+                    // the lines are kept whatever the owner makes of it
+                }
+            }
+        }
         FFailing = true;
         if (!Terminated())
             return;
@@ -346,6 +360,12 @@ void TLog::Log(const QString &S, bool AppendDateTime)
     // queue empty needs to wake it.
     if (wasEmpty)
         FShared->E.SetEvent();
+}
+
+void TLog::SetOnWriteError(std::function<void(const QString &AError)> AHandler)
+{
+    std::lock_guard<std::mutex> g(FShared->L);
+    FShared->OnWriteError = std::move(AHandler);
 }
 
 void TLog::Close()

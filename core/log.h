@@ -6,10 +6,12 @@
 //   log->Log("Connected", true);   // "[2024-01-31 13:05:09] Connected\r\n"
 //
 // Destroying the log (or Close()) writes every line queued before it, waiting at most ten
-// seconds. A batch that cannot be written is kept and tried again; it is not dropped.
+// seconds. A batch that cannot be written is kept and tried again; it is not dropped. The
+// owner hears of the failure once (SetOnWriteError), when a written file starts failing.
 #include <QDateTime>
 #include <QString>
 #include <QStringConverter>
+#include <functional>
 #include <memory>
 
 class TLog
@@ -30,6 +32,11 @@ public:
     // Stops the writer after it has written everything queued so far, waiting at most
     // 10000 ms; the destructor does the same. Later Log calls raise.
     void Close();
+
+    // Called on the writer thread with the reason when a batch cannot be written, once for
+    // each spell of failures (after a write succeeds again the next failure tells again).
+    // Null: only the program's error output hears of it.
+    void SetOnWriteError(std::function<void(const QString &AError)> AHandler);
 
     // The log file's full path, as given.
     const QString &FFN() const { return FFileName; }

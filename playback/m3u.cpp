@@ -142,14 +142,6 @@ QString PlaylistFolder(const QString &PlaylistFN)
     return folder;
 }
 
-// A line break inside a title or name would split the item in two.
-QString OneLine(QString S)
-{
-    S.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    S.replace(u'\r', u' ');
-    S.replace(u'\n', u' ');
-    return S;
-}
 
 // The name as it is. A line break cannot stand in a path line: a local file whose name
 // holds one is written as a "file://" address, which the reader turns back into the name.
@@ -159,7 +151,7 @@ QString PathLine(const QString &AName, qsizetype AStrip)
         return AName.mid(AStrip);
     if (AName.startsWith(u'/'))
         return QString::fromUtf8(QUrl::fromLocalFile(AName).toEncoded());
-    return OneLine(AName);
+    return LineBreaksToBlanks(AName);
 }
 
 } // namespace
@@ -475,7 +467,7 @@ QString MakeM3UText(const QList<TM3UWriteEntry> &AEntries, const QString &APlayl
     }
     QString text = QStringLiteral("#EXTM3U\r\n");
     for (const TM3UWriteEntry &e : AEntries) {
-        text += QStringLiteral("#EXTINF:") + QString::number(e.Seconds) + u',' + OneLine(e.Title) + QStringLiteral("\r\n");
+        text += QStringLiteral("#EXTINF:") + QString::number(e.Seconds) + u',' + LineBreaksToBlanks(e.Title) + QStringLiteral("\r\n");
         text += PathLine(e.Name, strip) + QStringLiteral("\r\n");
     }
     return text;

@@ -13,6 +13,7 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/reports/dm_stats.h"
+#include "player/reports/vc_mainlog.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/sysutils_widgets.h"
 
@@ -80,6 +81,8 @@ int main(int argc, char **argv)
     if (!RunStartupChecks())
         return 0;
     CheckSoundCard();
+    // The main log and the day's play report take every line from here on.
+    vc::InstallMainLog();
 
     vc::InstallPlayoutWiring();
     auto *dm = new TdmPlayer;
@@ -112,6 +115,8 @@ int main(int argc, char **argv)
     delete stats;
     // The playlists' loaders were stopped with the playback; they read the database.
     vc::WaitForPlaylistInfoLoaders(5000);
+    // Its writer puts the last lines on disk before it goes.
+    vc::RemoveMainLog();
     DoneAdditionalInfoStorage();
     vc::DoneGenSettings();
     ReleaseInstanceLock();

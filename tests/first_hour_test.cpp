@@ -251,8 +251,9 @@ protected:
             text.remove(QChar(0xFEFF));
             all += QStringLiteral("== ") + f.mid(D.size()) + u'\n' + text + u'\n';
         }
-        // The main log's lines (standard error while no main-log window runs).
-        return all + QStringLiteral("== output\n") + QString::fromUtf8(vctest::readFile(Home.filePath(QStringLiteral("output.txt"))));
+        // The main log's lines, then the program's own output.
+        return all + QStringLiteral("== play report\n") + PlayReport() + QStringLiteral("== output\n") +
+               QString::fromUtf8(vctest::readFile(Home.filePath(QStringLiteral("output.txt"))));
     }
 
     std::string Context() const
@@ -393,6 +394,36 @@ TEST_F(FirstHour, AStationsFirstHour)
         },
         90000);
     EXPECT_TRUE(heard) << "history: " << Field(hist, "FILENAME").toStdString() << Context();
+
+    // The day's play report names every item as it started, read as the report program
+    // reads it (UTF-16 with its mark, ";" and quotes); a run across midnight has two files.
+    const QString reportScript = QStringLiteral(
+        "import csv,glob,os,sys\n"
+        "for fn in sorted(glob.glob(os.path.join(sys.argv[1],'*.csv'))):\n"
+        "  with open(fn,'rb') as f: raw=f.read()\n"
+        "  assert raw[:2]==b'\\xff\\xfe', fn\n"
+        "  for r in csv.reader(raw[2:].decode('utf-16-le').splitlines(),delimiter=';',quotechar='\"'):\n"
+        "    print('|'.join(r[:4]))\n");
+    QStringList report;
+    const auto reportHas = [&](const QString &AFile) {
+        for (const QString &l : report)
+            if (l.section(u'|', 3, 3) == AFile)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            QByteArray out;
+            if (vctest::runProgram(QStringLiteral("python3"), {"-c", reportScript, D + QStringLiteral("Report")}, &out,
+                                   60000) != 0)
+                return false;
+            report = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+            return reportHas(song(0)) && reportHas(song(1)) && reportHas(song(2)) && reportHas(Jingle) &&
+                   !report.filter(QStringLiteral("TextToSpeech: ")).isEmpty();
+        },
+        20000))
+        << "play report:\n" << report.join(u'\n').toStdString();
+    EXPECT_FALSE(report.filter(QStringLiteral("|system|Started|")).isEmpty()) << report.join(u'\n').toStdString();
 
     // The history is newest first; the played items' starts lie closer than their lengths: each
     // was mixed into the one before.

@@ -187,6 +187,20 @@ protected:
         return out;
     }
 
+    // The main log's lines as the day's play reports in the report folder hold them
+    // (UTF-16LE), every file of the folder in name order.
+    QString PlayReport() const
+    {
+        QString all;
+        const QDir dir(D + QStringLiteral("Report"));
+        for (const QString &f : dir.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name)) {
+            const QByteArray raw = vctest::readFile(dir.filePath(f));
+            all += QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()), raw.size() / 2)
+                       .remove(QChar(0xFEFF));
+        }
+        return all;
+    }
+
     bool WaitAllDone(int ACount, int ATimeoutMs = 60000) const
     {
         return vctest::waitUntil([&] { return StartupLog().count(QStringLiteral("All done")) >= ACount; }, ATimeoutMs);

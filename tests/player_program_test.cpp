@@ -121,8 +121,8 @@ TEST_F(PlayerProgram, StreamsItsOutputsAndEndsThemOnSigterm)
     const QStringList log = StartupLog();
     EXPECT_LT(log.indexOf(QStringLiteral("Broadcast reader")), log.indexOf(QStringLiteral("Encoders")));
     ASSERT_TRUE(vctest::waitUntil(listed, 20000)) << output().constData();
-    EXPECT_TRUE(vctest::waitUntil([&] { return output().contains("Connected to server! (output 1)"); }, 10000))
-        << output().constData();
+    EXPECT_TRUE(vctest::waitUntil([&] { return PlayReport().contains("Connected to server! (output 1)"); }, 10000))
+        << PlayReport().toStdString() << output().constData();
     EXPECT_EQ(OwnProcesses({}, {QStringLiteral("lame")}).size(), 1);
     QByteArray status;
     EXPECT_TRUE(vctest::waitUntil([&] { return (status = encoders()).contains("<Encoder index=\"0\" status=\"active\""); },

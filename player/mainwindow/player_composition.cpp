@@ -40,11 +40,13 @@
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/frm_broadstats.h"
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
 #include "player/mainwindow/vc_trackinsert.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_playlist.h"
+#include "player/panels/fr_playlisthandoff.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
 #include "player/panels/frm_prelisten.h"
@@ -58,6 +60,7 @@
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
 #include "player/reports/ui/fr_stats.h"
+#include "player/reports/ui/fr_log.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
@@ -68,6 +71,7 @@
 #include "ui/sysutils_widgets.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <mutex>
@@ -309,6 +313,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     RegisterPlaylistTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
+    ConnectLogViews();
 }
 
 void LeavePlayerLayers()
@@ -327,6 +332,8 @@ void LeavePlayerLayers()
     RegisterZoneFrame(ttPlaylist, {});
     RegisterZoneFrame(ttPlaybackQueue, {});
     RegisterZoneFrame(ttStats, {});
+    RegisterZoneFrame(ttLog, {});
+    LogViewHooks() = TLogViewHooks();
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);
     SetPlaybackSettings(nullptr);
@@ -337,6 +344,107 @@ void ComposeMainWindow(TForm1 &AForm)
 {
     ConnectTrackInsertCommands(AForm);
     AForm.OnShowBroadStats.connect(&AForm, [&AForm] { TBroadStatsFrm::ShowBroadStatsWindow(&AForm); });
+    ConnectMainLogView(AForm);
+}
+
+// ---- log views ------------------------------------------------------------------------------
+
+namespace {
+
+TReportFilter ReportFilterOf(int AValue)
+{
+    return AValue >= int(TReportFilter::rfAll) && AValue <= int(TReportFilter::rfTracks) ? TReportFilter(AValue)
+                                                                                          : TReportFilter::rfAll;
+}
+
+// A log tab keeps its filters in its tab.
+class TLogTabFrame : public TLogFr, public IZoneTabFrame
+{
+public:
+    using TLogFr::TLogFr;
+    void SaveTabState(TPlaylistTab &ATab) override
+    {
+        ATab.LogFilter = int(Filter());
+        ATab.LogFileType = FileType();
+    }
+    void RestoreTabState(TPlaylistTab &ATab) override
+    {
+        SetFilter(ReportFilterOf(ATab.LogFilter));
+        SetFileType(ATab.LogFileType);
+    }
+};
+
+// The first playlist that holds the item, shown in its tab with the item's row selected.
+void ShowPlaylistItem(int32_t AItemId)
+{
+    TPlaylist *found = nullptr;
+    TPlaylistFr::ProcessAllFrames([&](TPlaylistFr *AFrame) {
+        if (!found && AFrame->Playlist() && AFrame->Playlist()->GetItemById(AItemId))
+            found = AFrame->Playlist();
+    });
+    if (!found || !::PlaybackControl)
+        return;
+    int idx = -1;
+    IPlaylistFrame *fr = ::PlaybackControl->GetPlaylistFrByPlaylist(found, idx);
+    if (!fr)
+        return;
+    const int row = fr->FindNodeByPlaylistItem(found->GetItemById(AItemId));
+    if (row < 0)
+        return;
+    ::PlaybackControl->SetPlaylistIdx(idx);
+    fr->ClearSelection();
+    fr->SelectRow(row);
+    fr->ScrollIntoView(row, true, false);
+}
+
+} // namespace
+
+void ConnectLogViews()
+{
+    RegisterZoneFrame(ttLog, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) -> QWidget * {
+        auto *fr = new TLogTabFrame(APage);
+        fr->setContentsMargins(4, 4, 4, 4);
+        fr->Init(false);
+        return fr;
+    });
+    TLogViewHooks &h = LogViewHooks();
+    h.Prelisten = [](const QString &AFileName) {
+        try {
+            ShowPrelisten(AFileName, nullptr);
+        } catch (const Exception &E) {
+            ShowErrorMessage(E.Message());
+        }
+    };
+    h.LaunchCuebench = [](const QString &AFileName) { LaunchCuebench(AFileName, FindOwnWindow(QStringLiteral("TForm1"))); };
+    h.ShowPlaylistItem = ShowPlaylistItem;
+}
+
+void ConnectMainLogView(TForm1 &AForm)
+{
+    QWidget *host = AForm.Layout() ? AForm.Layout()->MainLogFr : nullptr;
+    if (!host || host->findChild<TLogFr *>())
+        return;
+    auto *lay = new QVBoxLayout(host);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto *fr = new TLogFr(host);
+    lay->addWidget(fr);
+    fr->Init(false);
+    QPointer<TLogFr> view(fr);
+    AForm.MainLogHooks.FocusWidget = [view]() -> QWidget * { return view ? view->lvReport : nullptr; };
+    AForm.MainLogHooks.SaveOptions = [view](TProfileStd &AProfile) {
+        if (!view)
+            return;
+        SaveTreeColumns(view->lvReport, AProfile.Col_Report);
+        AProfile.MainLogFilter = int(view->Filter());
+        AProfile.MainLogFileType = view->FileType();
+    };
+    AForm.MainLogHooks.RestoreOptions = [view](const TProfileStd &AProfile) {
+        if (!view)
+            return;
+        RestoreTreeColumns(view->lvReport, AProfile.Col_Report);
+        view->SetFilter(ReportFilterOf(AProfile.MainLogFilter));
+        view->SetFileType(AProfile.MainLogFileType);
+    };
 }
 
 // ---- scheduler lists --------------------------------------------------------------------------

@@ -46,5 +46,11 @@ void ComposeSchedulerLists();
 // first); without that panel, the first list's.
 void OpenHandedOverEvent();
 void LeaveSchedulerLists();
+// Log tabs show the main log; the log views' pre-listen, track editor and "Show in playlist"
+// reach the panels and the playlist tabs. Part of ComposePlayerLayers.
+void ConnectLogViews();
+// The left panel's log page: the main log view, its control for the focus and its options
+// in the profile (Col_Report, MainLogFilter, MainLogFileType). Part of ComposeMainWindow.
+void ConnectMainLogView(TForm1 &AForm);
 
 } // namespace vc

@@ -34,6 +34,7 @@
 #include "player/playout/vc_uac.h"
 #include "player/playout/vc_vismeter.h"
 #include "player/playout/vc_wndproc.h"
+#include "player/reports/ui/fr_log.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/vc_commandservices.h"
@@ -155,7 +156,11 @@ const HookSlot GHooks[] = {
          const TSchedulerFrameHost &h = SchedulerFrameHost();
          return Any({bool(h.FlashColor), bool(h.ShowPrintDialog), bool(h.ShowEventOverview), bool(h.AutoSaveProfile)});
      }},
-    {"vc::RegisterZoneFrame", "vc::ComposePlayerLayers", [] { return HasZoneFrame(0) && HasZoneFrame(4) && HasZoneFrame(10); }},
+    {"vc::RegisterZoneFrame", "vc::ComposePlayerLayers",
+     [] { return HasZoneFrame(0) && HasZoneFrame(4) && HasZoneFrame(10) && HasZoneFrame(11); }},
+    {"vc::TLogViewHooks", "vc::ConnectLogViews",
+     [] { return LogViewHooks().Prelisten && LogViewHooks().LaunchCuebench && LogViewHooks().ShowPlaylistItem; }},
+    {"vc::TLogViewHooks::ShowColumns", "the log view's column chooser", [] { return bool(LogViewHooks().ShowColumns); }},
     {"vc::ZoneHooks", "TForm1",
      [] {
          const TZoneHooks &z = ZoneHooks();

@@ -22,6 +22,8 @@
 #include "player/panels/fr_playlist.h"
 #include "player/playout/ui/frm_addtracklist.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/mainwindow/vc_layout.h"
+#include "player/reports/ui/fr_log.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
 #include "controls/suaccessible.h"
@@ -259,6 +261,53 @@ TEST_F(PlayerConnections, DoubleClickPlaysUnderThePlaybackRightAndTheLogFollows)
     PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
     Pump();
     EXPECT_EQ(PlaybackLines(), (QStringList{"1 Pause", "1 Unpause", "1 Stop"}));
+}
+
+// The left panel's log page holds the log view; its filters go into the profile and come
+// back with it, and the view's tree takes the focus.
+TEST_F(PlayerConnections, TheLogPageKeepsItsFiltersInTheProfile)
+{
+    auto *fr = Form->Layout()->MainLogFr->findChild<TLogFr *>();
+    ASSERT_TRUE(fr);
+    ASSERT_TRUE(Form->MainLogHooks.FocusWidget);
+    EXPECT_EQ(Form->MainLogHooks.FocusWidget(), fr->lvReport);
+    fr->SetFilter(vc::TReportFilter::rfErrors);
+    fr->SetFileType(2);
+    const QString prf = Dir + QStringLiteral("/Log.prf");
+    ASSERT_TRUE(Form->SaveProfile(prf));
+    EXPECT_EQ(Profile()->MainLogFilter, int(vc::TReportFilter::rfErrors));
+    EXPECT_EQ(Profile()->MainLogFileType, 2);
+    fr->SetFilter(vc::TReportFilter::rfAll);
+    fr->SetFileType(-1);
+    Form->LoadProfile(prf);
+    Pump();
+    EXPECT_EQ(fr->Filter(), vc::TReportFilter::rfErrors);
+    EXPECT_TRUE(fr->Errors1->isChecked());
+    EXPECT_EQ(fr->FileType(), 2);
+    // A stored filter the view does not know shows everything.
+    TProfileStd odd;
+    odd.MainLogFilter = 9;
+    Form->MainLogHooks.RestoreOptions(odd);
+    EXPECT_EQ(fr->Filter(), vc::TReportFilter::rfAll);
+}
+
+// "Show in playlist" of a log row selects the item's row in its playlist tab; an item that
+// is gone changes nothing.
+TEST_F(PlayerConnections, ShowInPlaylistSelectsTheItemsRow)
+{
+    vc::ConnectLogViews();
+    ASSERT_TRUE(vc::LogViewHooks().ShowPlaylistItem);
+    Reset({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    const int32_t id = Fr->Playlist()->GetPlaylistItem(2)->ItemId;
+    vc::LogViewHooks().ShowPlaylistItem(id);
+    EXPECT_EQ(Fr->SelectedCount(), 1);
+    EXPECT_EQ(Fr->SelectedRows(10), std::vector<int>{2});
+    Fr->ClearSelection();
+    Fr->Playlist()->ClearPlaylist(TPlaylistClearFlag::cfAll);
+    vc::LogViewHooks().ShowPlaylistItem(id);
+    EXPECT_EQ(Fr->SelectedCount(), 0);
+    vc::LogViewHooks() = vc::TLogViewHooks();
+    vc::RegisterZoneFrame(vc::ttLog, {});
 }
 
 // "Create event..." of the track-list dialog hands its series command to the scheduler,
