@@ -156,6 +156,17 @@ QString OneLine(const QString &AText)
     return s;
 }
 
+// A value of one line: the file cannot hold a line break in it (a lone CR read from a
+// file would otherwise make every later save fail), so each becomes a blank.
+QString NoLineBreaks(const QString &AText)
+{
+    QString s = AText;
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return s;
+}
+
 } // namespace
 
 namespace {
@@ -258,7 +269,7 @@ void WriteEventToIni(TIniFile &AIni, const QString &S, const TSchedule &E)
                 else if constexpr (std::is_same_v<T, double>)
                     v = DateTimeToISOStr(E.*m);
                 else if constexpr (std::is_same_v<T, QString>)
-                    v = k.Kind == TKeyKind::Lines || k.Kind == TKeyKind::Line ? OneLine(E.*m) : E.*m;
+                    v = k.Kind == TKeyKind::Lines || k.Kind == TKeyKind::Line ? OneLine(E.*m) : NoLineBreaks(E.*m);
                 else
                     v = FlagText(E.*m);
             },
@@ -284,6 +295,8 @@ void ReadEventFromIni(const TIniFile &AIni, TSchedule &E, const QString &S)
                     QString v = AIni.ReadString(S, key, QLatin1String(k.TextDefault));
                     if (k.Kind == TKeyKind::Lines)
                         v.replace(QLatin1Char('\t'), QLatin1String("\r\n"));
+                    else if (k.Kind != TKeyKind::Line)
+                        v = NoLineBreaks(v);
                     if (k.Kind != TKeyKind::Id || !v.isEmpty())
                         E.*m = v;
                 } else {
