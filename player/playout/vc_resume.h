@@ -61,7 +61,14 @@ void ResumeLastPlayback(TPlayback *AMain);
 
 // "autoexec.ini" in the data folder: "startplaylist" starts the current playlist from its
 // first item (through ALink's play; without a link the main playback plays), and
-// "resumeplaylist" runs AResumeProc. The first of them wins.
-void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc);
+// "resumeplaylist" runs AResumeProc. The first of them wins. After a restart by the guard
+// (AAfterGuardRestart) the resume wins: "startplaylist" runs AResumeProc too, so the
+// restart neither plays item 1 from its start nor overwrites the resume point.
+void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc,
+                         bool AAfterGuardRestart = false);
+
+// A line about a restart or a resume: to the main log, and to the start-up log while no
+// main-log service is registered (the lines of a start would else only reach the events).
+void WriteRestartLog(const QString &AText, int AKind);
 
 } // namespace vc
