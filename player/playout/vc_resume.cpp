@@ -216,8 +216,7 @@ void ResumeLastPlayback(TPlayback *AMain)
 void WriteRestartLog(const QString &AText, int AKind)
 {
     WriteMainLog(AText, AKind);
-    if (!MainLogService())
-        WriteStartupLog(AText);
+    WriteStartupLog(AText);
 }
 
 void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc,

@@ -67,8 +67,9 @@ void ResumeLastPlayback(TPlayback *AMain);
 void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc,
                          bool AAfterGuardRestart = false);
 
-// A line about a restart or a resume: to the main log, and to the start-up log while no
-// main-log service is registered (the lines of a start would else only reach the events).
+// A line about a restart or a resume: to the main log, and to the start-up log while it is
+// open (the restart and the resume are steps of a start; without a main-log service they
+// would else reach only the events).
 void WriteRestartLog(const QString &AText, int AKind);
 
 } // namespace vc
