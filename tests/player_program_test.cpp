@@ -288,12 +288,10 @@ TEST_F(PlayerProgram, ItsGuardEndsWithItsShutdown)
 
 TEST_F(PlayerProgram, WatchdogEndsWithThePlayerAndBringsItBackAfterACrash)
 {
-    WriteSystemIni(true);
-    QProcess *p = Start();
-    ASSERT_TRUE(WaitAllDone(1));
-    QList<qint64> guards;
-    ASSERT_TRUE(vctest::waitUntil([&] { return !(guards = OwnProcesses(GuardPath())).isEmpty(); }, 10000));
-    ASSERT_EQ(guards.size(), 1);
+    qint64 guard = 0;
+    QProcess *p = StartWatched(&guard);
+    ASSERT_NE(guard, 0);
+    const QList<qint64> guards{guard};
     EXPECT_EQ(ArgsOf(guards.first()).mid(1), QStringList({QString::number(p->processId()), QFileInfo(GPlayer).canonicalFilePath()}));
 
     // A crash: the guard starts the player again with "+?wdog_resume" and its own id.
@@ -316,12 +314,10 @@ TEST_F(PlayerProgram, WatchdogEndsWithThePlayerAndBringsItBackAfterACrash)
 // it as the first did (a killed player comes back under it).
 TEST_F(PlayerProgram, AKilledWatchdogIsStartedAgainAndWatches)
 {
-    WriteSystemIni(true);
-    QProcess *p = Start();
-    ASSERT_TRUE(WaitAllDone(1));
+    qint64 first = 0;
+    QProcess *p = StartWatched(&first);
+    ASSERT_NE(first, 0);
     QList<qint64> guards;
-    ASSERT_TRUE(vctest::waitUntil([&] { return !(guards = OwnProcesses(GuardPath())).isEmpty(); }, 10000));
-    const qint64 first = guards.first();
     const auto output = [&] { return QString::fromUtf8(vctest::readFile(Home.filePath(QStringLiteral("output.txt")))); };
     const QString exe = QFileInfo(GPlayer).canonicalFilePath();
     kill(pid_t(first), SIGKILL);
