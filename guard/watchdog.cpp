@@ -202,12 +202,15 @@ bool TWatchdog::RestartPlayer(const QString &AWhy)
     // single-instance lock, and two players must never run at once.
     QString ended;
     if (FPlayer.IsValid()) {
+        // Only how it ended by itself tells anything; our own kill does not.
+        const bool endedItself = !FPlayer.IsRunning();
         FPlayer.Terminate(true);
         if (FPlayer.Wait(PlayerEndWaitMs) != vc::ProcessHandle::WaitResult::Ended) {
             Report(failed + QStringLiteral("the old player (process %1) did not end.").arg(FWatchedPid), caption);
             return false;
         }
-        ended = EndText(FPlayer.ExitCode());
+        if (endedItself)
+            ended = EndText(FPlayer.ExitCode());
         FPlayer.Close();
     }
     FPlayerWnd = 0;
