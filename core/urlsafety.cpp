@@ -23,7 +23,10 @@ bool ParsesPlainly(const QUrl &AURL)
 
 } // namespace
 
-QString StripUrlCredentials(const QString &AText)
+namespace {
+
+// One pass over the text, each address once.
+QString StripCredentialsOnce(const QString &AText)
 {
     QString r = AText;
     qsizetype from = 0;
@@ -63,6 +66,22 @@ QString StripUrlCredentials(const QString &AText)
         from = start;
     }
     return r;
+}
+
+} // namespace
+
+QString StripUrlCredentials(const QString &AText)
+{
+    // An address runs on to the next blank, so removing a later address's user part can
+    // change how an earlier one reads; passes go on until nothing changes (each one only
+    // removes), so a stripped text strips to itself.
+    QString r = AText;
+    for (;;) {
+        QString next = StripCredentialsOnce(r);
+        if (next.size() == r.size())
+            return r;
+        r = std::move(next);
+    }
 }
 
 bool IsNetworkStreamAddress(const QString &AAddress, QString *AError)

@@ -61,6 +61,21 @@ qint64 TailOf(QFile &F, qint64 ASize)
     return tail;
 }
 
+// Whether the file begins with an ID3v2 tag whose stated size runs past the file's end: a
+// tag appended to it would lie inside that ID3v2 tag for every reader that trusts the size.
+bool ID3v2RunsPastEnd(QFile &F, qint64 ASize)
+{
+    const QByteArray h = ReadAt(F, 0, 10);
+    if (h.size() < 10 || !h.startsWith("ID3"))
+        return false;
+    qint64 len = 10;
+    for (int i = 6; i < 10; ++i)
+        len += qint64(uint8_t(h[i]) & 0x7F) << (7 * (9 - i));
+    if (uint8_t(h[5]) & 0x10)
+        len += 10; // a footer
+    return len > ASize;
+}
+
 // Reads items from AData; false at an item that runs past the data or breaks a limit.
 bool ReadItems(const QByteArray &AData, qsizetype &APos, QList<TApeItem> &AItems)
 {
@@ -74,7 +89,12 @@ bool ReadItems(const QByteArray &AData, qsizetype &APos, QList<TApeItem> &AItems
         qint64(len) > AData.size() - zero - 1)
         return false;
     TApeItem item;
-    item.Key = QString::fromUtf8(AData.constData() + keyPos, zero - keyPos).trimmed();
+    // Blanks around a key are not part of it, but a key of blanks only is read as written:
+    // written back empty, it would be a tag no reader takes.
+    const QString written = QString::fromUtf8(AData.constData() + keyPos, zero - keyPos);
+    item.Key = written.trimmed();
+    if (item.Key.isEmpty())
+        item.Key = written;
     item.Flags = itemFlags;
     item.Value = AData.mid(zero + 1, len);
     AItems.append(item);
@@ -241,6 +261,13 @@ QByteArray RenderApeTag(const TApeTag &ATag)
 
 bool WriteApeTag(const QString &FN, const TApeTag &ATag, QString *AError)
 {
+    // An empty key, or one with a zero byte, would end the items where a reader looks for
+    // the next one: such a tag is never written.
+    for (const TApeItem &i : ATag.Items)
+        if (i.Key.isEmpty() || i.Key.contains(QChar(0))) {
+            SetError(AError, QStringLiteral("APE tag item without a valid key."));
+            return false;
+        }
     const QByteArray tag = ATag.Items.isEmpty() ? QByteArray() : RenderApeTag(ATag);
     if (tag.size() - FooterSize > MaxApeTagSize) {
         SetError(AError, QStringLiteral("APE tag size too large."));
@@ -267,6 +294,10 @@ bool WriteApeTag(const QString &FN, const TApeTag &ATag, QString *AError)
         const TApeLayout l = Locate(in, nullptr);
         if (!l.Readable) {
             SetError(AError, l.Error);
+            return false;
+        }
+        if (!tag.isEmpty() && ID3v2RunsPastEnd(in, l.FileSize)) {
+            SetError(AError, QStringLiteral("The ID3v2 tag of %1 is longer than the file.").arg(target));
             return false;
         }
         cut = l.TagStart;

@@ -58,8 +58,10 @@ bool ReadApeTag(const QString &FN, TApeTag &ATag, QString *AError = nullptr, boo
                 TApeLayout *ALayout = nullptr);
 // Replaces FN's tag by ATag (no tag at all when ATag has no items), keeping everything else
 // of the file; a missing file is made. False, with AError: "APE tag size too large.", "Can
-// not remove read only attribute.", a tag already in the file that cannot be read, or the
-// system's error.
+// not remove read only attribute.", "APE tag item without a valid key." (an empty key or
+// one with a zero character; nothing is written), "The ID3v2 tag of <file> is longer than
+// the file." (a damaged ID3v2 tag would swallow the APE tag), a tag already in the file
+// that cannot be read, or the system's error.
 bool WriteApeTag(const QString &FN, const TApeTag &ATag, QString *AError = nullptr);
 // Whether the 32 bytes are an APE tag's footer (not its header): a file ending in one ends
 // in an APE tag, whatever "TAG" its last 128 bytes hold.

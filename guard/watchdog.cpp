@@ -2,9 +2,11 @@
 
 #include "platform/winapi/oserror.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <chrono>
 #include <cstdio>
@@ -59,7 +61,50 @@ vc::ProcessHandle OpenPlayer(qint64 APid, const QString &AExecutable)
     return h;
 }
 
+// A line for the system log that is no fault of the guard's (a restart as such).
+void Notice(const QString &AText)
+{
+    const QByteArray line = AText.toUtf8();
+    std::fprintf(stderr, "vellacast_guard: %s\n", line.constData());
+    std::fflush(stderr);
+    openlog("vellacast_guard", LOG_PID, LOG_USER);
+    syslog(LOG_WARNING, "%s", line.constData());
+    closelog();
+}
+
+// The report the player's next start shows, written whole or not at all.
+void WriteReportFile(const QString &AFile, const QString &AText)
+{
+    if (AFile.isEmpty())
+        return;
+    QSaveFile f(AFile);
+    const QByteArray b = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + AText +
+                          QLatin1Char('\n'))
+                             .toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit())
+        Report(QStringLiteral("Unable to write %1: %2").arg(AFile, f.errorString()), QStringLiteral("Vellacast Watchdog"));
+}
+
 } // namespace
+
+int BackOffMs(int AFailedStarts)
+{
+    if (AFailedStarts < FailedStartsBeforeBackOff)
+        return 0;
+    int64_t ms = BackOffFirstMs;
+    for (int i = FailedStartsBeforeBackOff; i < AFailedStarts && ms < BackOffMaxMs; ++i)
+        ms *= 2;
+    return int(std::min<int64_t>(ms, BackOffMaxMs));
+}
+
+QString EndText(const std::optional<int> &AExitCode)
+{
+    if (!AExitCode)
+        return {};
+    if (*AExitCode > 128)
+        return QStringLiteral("signal %1").arg(*AExitCode - 128);
+    return QStringLiteral("exit code %1").arg(*AExitCode);
+}
 
 int NextFailureCount(int ACounter, TPingOutcome AOutcome, bool *ARestart)
 {
@@ -122,6 +167,9 @@ TWatchdog::TWatchdog(qint64 APid, const QString &AExecutable) : FWatchedPid(APid
     AllowMessageBetweenPrograms(WM_WATCHDOG_PING);
     if (FWatchedPid > 0 && !FExecutable.isEmpty())
         FPlayer = OpenPlayer(FWatchedPid, FExecutable);
+    const QString data = qEnvironmentVariable(DataFolderVariable);
+    if (QDir::isAbsolutePath(data))
+        FReportFile = QDir(data).filePath(QLatin1String(ReportFileName));
 }
 
 void TWatchdog::FindPlayerWindow()
@@ -143,21 +191,46 @@ TPingOutcome TWatchdog::Ping()
     return TPingOutcome::NoAnswer;
 }
 
-bool TWatchdog::RestartPlayer()
+bool TWatchdog::RestartPlayer(const QString &AWhy)
 {
     const QString caption = QStringLiteral("Vellacast Watchdog");
     const QString failed = QStringLiteral("Unable to restart Vellacast. Error: ");
+    // A player this guard started that is already being restarted again failed to start.
+    const bool failedStart = FStartedAtMs != 0 && NowMs() - FStartedAtMs < FailedStartMs;
+    FFailedStarts = failedStart ? FFailedStarts + 1 : 0;
     // The old player must be gone before the new one starts: it may still hold the
     // single-instance lock, and two players must never run at once.
+    QString ended;
     if (FPlayer.IsValid()) {
+        // Only how it ended by itself tells anything; our own kill does not.
+        const bool endedItself = !FPlayer.IsRunning();
         FPlayer.Terminate(true);
         if (FPlayer.Wait(PlayerEndWaitMs) != vc::ProcessHandle::WaitResult::Ended) {
             Report(failed + QStringLiteral("the old player (process %1) did not end.").arg(FWatchedPid), caption);
             return false;
         }
+        if (endedItself)
+            ended = EndText(FPlayer.ExitCode());
         FPlayer.Close();
     }
     FPlayerWnd = 0;
+    Notice(QStringLiteral("Restarting Vellacast (process %1%2%3).")
+               .arg(FWatchedPid)
+               .arg(AWhy.isEmpty() ? QString() : QStringLiteral(": ") + AWhy)
+               .arg(ended.isEmpty() || !failedStart ? QString() : QStringLiteral(", ended by ") + ended));
+    // A player that ends at every start is not started again and again at once: after a
+    // few tries the operator is told, and the tries come further apart.
+    if (const int wait = BackOffMs(FFailedStarts); wait > 0) {
+        const QString text = QStringLiteral("Vellacast ended within %1 s of its start %2 times in a row%3. "
+                                            "The watchdog starts it again in %4 s.")
+                                 .arg(FailedStartMs / 1000)
+                                 .arg(FFailedStarts)
+                                 .arg(ended.isEmpty() ? QString() : QStringLiteral(" (the last: ") + ended + u')')
+                                 .arg(wait / 1000);
+        Report(text, caption);
+        WriteReportFile(FReportFile, text);
+        Sleep(wait);
+    }
     vc::ProcessHandle child;
     vc::ProcessOptions options;
     options.WorkDir = QFileInfo(FExecutable).absolutePath();
@@ -166,15 +239,18 @@ bool TWatchdog::RestartPlayer()
                                         &child, options);
     if (rc != 0) {
         Report(failed + vc::SysErrorMessage(rc), caption);
+        FStartedAtMs = 0;
         return false;
     }
     FPlayer = child;
     FWatchedPid = child.Pid();
-    // Ready once its window is there (or it has ended), then time to settle.
+    FStartedAtMs = NowMs();
+    // Ready once its window is there (or it has ended), then time to settle; a player that
+    // ends meanwhile is seen at the next ping.
     const int64_t deadline = NowMs() + NewPlayerWindowWaitMs;
     while (NowMs() < deadline && child.IsRunning() && !FindFormOf(FWatchedPid))
         Sleep(50);
-    Sleep(NewPlayerSettleMs);
+    child.Wait(NewPlayerSettleMs);
     FindPlayerWindow();
     return true;
 }
@@ -188,9 +264,13 @@ int TWatchdog::WatchPlayer()
     for (;;) {
         Sleep(PingIntervalMs);
         bool restart = false;
-        FFailures = NextFailureCount(FFailures, Ping(), &restart);
+        const TPingOutcome outcome = Ping();
+        FFailures = NextFailureCount(FFailures, outcome, &restart);
         if (restart)
-            RestartPlayer(); // a failure was reported; the next ping tries again
+            RestartPlayer(outcome == TPingOutcome::OtherAnswer   ? QStringLiteral("it reported a fatal error")
+                          : outcome == TPingOutcome::InvalidWindow ? QStringLiteral("its window is gone")
+                                                                   : QStringLiteral("it no longer answers"));
+        // A failure was reported; the next ping tries again.
     }
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // vellacast_guard: keeps the player running (watch mode) and restarts it on the player's
 // request (the "--restart..." modes). No window, no settings, no log file: everything comes
-// from the command line; its texts go to standard error and the system log.
+// from the command line; its texts go to standard error and the system log. The player
+// names its data folder in VELLACAST_DATA_FOLDER; there the guard leaves the report of a
+// player that keeps ending at its start ("watchdog_report.txt"), which the next start shows.
 #include "platform/winapi/ipc_window.h"
 #include "platform/winapi/process.h"
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace vc::guard {
@@ -24,6 +27,17 @@ constexpr int NewPlayerSettleMs = 20000;
 constexpr int PlayerEndWaitMs = 10000;
 constexpr int RestartGraceMs = 2000;
 constexpr int RestartWaitMs = 10000;
+// A player the guard started that ends (or has to be restarted) this soon failed to start.
+constexpr int FailedStartMs = 60000;
+// After this many failed starts in a row the guard waits before the next start: 30 s,
+// doubled for each further one, at most 5 minutes.
+constexpr int FailedStartsBeforeBackOff = 3;
+constexpr int BackOffFirstMs = 30000;
+constexpr int BackOffMaxMs = 300000;
+
+// The environment variable with the player's data folder, and the report's file there.
+inline constexpr char DataFolderVariable[] = "VELLACAST_DATA_FOLDER";
+inline constexpr char ReportFileName[] = "watchdog_report.txt";
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
@@ -39,6 +53,13 @@ enum class TPingOutcome {
 // The counting rule: the failure counter after one ping. ARestart is set when the player
 // must be restarted now (the counter then starts again at 0).
 int NextFailureCount(int ACounter, TPingOutcome AOutcome, bool *ARestart);
+
+// How long to wait before the next start after AFailedStarts failed starts in a row
+// (0: start at once).
+int BackOffMs(int AFailedStarts);
+
+// How a child ended, for the operator: "exit code 3", "signal 6"; empty when unknown.
+QString EndText(const std::optional<int> &AExitCode);
 
 // A process id as given on the command line: decimal digits only, else empty.
 std::optional<qint64> ParseProcessId(const QString &AText);
@@ -63,13 +84,17 @@ public:
     // One ping to the player's window and what came of it.
     TPingOutcome Ping();
     // Ends the watched player and starts a new one; false (reported) when it could not.
-    bool RestartPlayer();
+    // AWhy says what was wrong with it, for the system log.
+    bool RestartPlayer(const QString &AWhy = {});
 
     qint64 FWatchedPid = 0;
     QString FExecutable;
     HWND FPlayerWnd = 0;
     vc::ProcessHandle FPlayer;   // held on the watched player; invalid when it is not ours
     int FFailures = 0;
+    int64_t FStartedAtMs = 0;    // when the guard started the watched player; 0 when it did not
+    int FFailedStarts = 0;       // failed starts in a row
+    QString FReportFile;         // empty without a data folder
 };
 
 // The restart modes; returns the exit code.

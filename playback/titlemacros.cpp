@@ -205,7 +205,9 @@ const char16_t *const kWeatherNames[] = {
 
 enum class WeatherResult { Done, NoFile, StreamError };
 
-WeatherResult ExpandWeatherParts(Parts &AParts, QChar APrefix)
+// AEscape (when set) encodes each value as the expansion's other values are: a weather
+// text in a request must not end its parameter or start another.
+WeatherResult ExpandWeatherParts(Parts &AParts, QChar APrefix, const TTitleEscapeFunc &AEscape = {})
 {
     const QString fn = GetWeatherFileName(2);
     if (!QFileInfo::exists(fn))
@@ -226,8 +228,10 @@ WeatherResult ExpandWeatherParts(Parts &AParts, QChar APrefix)
     QList<Macro> macros;
     for (const char16_t *n : kWeatherNames) {
         const QString name = QString::fromUtf16(n);
-        if (format.contains(APrefix + name))
-            macros.append({APrefix + name, values.value(QLatin1Char('?') + name)});
+        if (format.contains(APrefix + name)) {
+            const QString value = values.value(QLatin1Char('?') + name);
+            macros.append({APrefix + name, AEscape ? AEscape(value) : value});
+        }
     }
     ExpandParts(AParts, macros, Qt::CaseInsensitive);
     return WeatherResult::Done;
@@ -598,7 +602,7 @@ QString ExpandTitleMacrosAt(const QString &Format, const TPlaylistEntry &Entry, 
     QString format = JoinFormat(parts);
     const bool ampm = format.contains(QLatin1String("%ampm"));
     if (Flags & tfWeather) {
-        ExpandWeatherParts(parts, u'%');
+        ExpandWeatherParts(parts, u'%', escape);
         format = JoinFormat(parts);
     }
 

@@ -499,6 +499,9 @@ TEST_F(FirstHour, AStationsFirstHour)
         },
         45000))
         << "resume point: " << beforeKill.toStdString();
+    // With "Start playlist" on, the restart still resumes: item 1 from its start would be
+    // the wrong item, and would overwrite the resume point.
+    ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("autoexec.ini"), "startplaylist\r\n"));
     kill(pid_t(p->processId()), SIGKILL);
     ASSERT_TRUE(p->waitForFinished(15000));
     QList<qint64> players;
@@ -509,6 +512,16 @@ TEST_F(FirstHour, AStationsFirstHour)
     EXPECT_TRUE(vctest::waitUntil([&] { return !(resumed = PlayingFile()).isEmpty(); }, 30000)) << "not resumed" << Context();
     EXPECT_EQ(resumed, beforeKill);
     EXPECT_EQ(OwnProcesses(GuardPath()), guards); // the same guard keeps watching
+    // The restart and the resume are in the log, and the start-up playlist gave way.
+    const QStringList restartLog = StartupLog();
+    EXPECT_TRUE(restartLog.contains(QStringLiteral("Restarted by the watchdog (process %1)").arg(guards.value(0))))
+        << restartLog.join(u'\n').toStdString();
+    EXPECT_TRUE(restartLog.contains(QStringLiteral("Start playlist skipped: the watchdog restarted the player, which resumes")));
+    EXPECT_EQ(restartLog.filter(QRegularExpression(QStringLiteral("^Resume playback: item \\d+, ") +
+                                                   QRegularExpression::escape(beforeKill) + QStringLiteral(" at \\d+:\\d\\d$")))
+                  .size(),
+              1)
+        << restartLog.join(u'\n').toStdString();
 
     // ---- SIGTERM: everything saved, the guard gone with the player ----
     const qint64 last = players.first();

@@ -175,6 +175,19 @@ protected:
         return p;
     }
 
+    // The player with its guard on, started to "All done"; AGuard gets its one guard.
+    QProcess *StartWatched(qint64 *AGuard)
+    {
+        WriteSystemIni(true);
+        QProcess *p = Start();
+        EXPECT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+        QList<qint64> guards;
+        EXPECT_TRUE(vctest::waitUntil([&] { return !(guards = OwnProcesses(GuardPath())).isEmpty(); }, 10000));
+        EXPECT_EQ(guards.size(), 1);
+        *AGuard = guards.value(0);
+        return p;
+    }
+
     QStringList StartupLog() const
     {
         QStringList out;

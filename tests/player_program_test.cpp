@@ -295,12 +295,10 @@ TEST_F(PlayerProgram, ItsGuardEndsWithItsShutdown)
 
 TEST_F(PlayerProgram, WatchdogEndsWithThePlayerAndBringsItBackAfterACrash)
 {
-    WriteSystemIni(true);
-    QProcess *p = Start();
-    ASSERT_TRUE(WaitAllDone(1));
-    QList<qint64> guards;
-    ASSERT_TRUE(vctest::waitUntil([&] { return !(guards = OwnProcesses(GuardPath())).isEmpty(); }, 10000));
-    ASSERT_EQ(guards.size(), 1);
+    qint64 guard = 0;
+    QProcess *p = StartWatched(&guard);
+    ASSERT_NE(guard, 0);
+    const QList<qint64> guards{guard};
     EXPECT_EQ(ArgsOf(guards.first()).mid(1), QStringList({QString::number(p->processId()), QFileInfo(GPlayer).canonicalFilePath()}));
 
     // A crash: the guard starts the player again with "+?wdog_resume" and its own id.
@@ -317,6 +315,97 @@ TEST_F(PlayerProgram, WatchdogEndsWithThePlayerAndBringsItBackAfterACrash)
     // Its exit ends the guard that brought it back.
     kill(pid_t(restarted), SIGTERM);
     EXPECT_TRUE(vctest::waitUntil([&] { return OwnProcesses().isEmpty(); }, 25000));
+}
+
+// A killed guard is not left dead: the player says so and starts another, which watches
+// it as the first did (a killed player comes back under it).
+TEST_F(PlayerProgram, AKilledWatchdogIsStartedAgainAndWatches)
+{
+    qint64 first = 0;
+    QProcess *p = StartWatched(&first);
+    ASSERT_NE(first, 0);
+    QList<qint64> guards;
+    const auto output = [&] { return QString::fromUtf8(vctest::readFile(Home.filePath(QStringLiteral("output.txt")))); };
+    const QString exe = QFileInfo(GPlayer).canonicalFilePath();
+    kill(pid_t(first), SIGKILL);
+
+    ASSERT_TRUE(vctest::waitUntil(
+        [&] {
+            guards = OwnProcesses(GuardPath());
+            return guards.size() == 1 && guards.first() != first;
+        },
+        20000))
+        << output().toStdString();
+    const qint64 second = guards.first();
+    EXPECT_EQ(ArgsOf(second).mid(1), QStringList({QString::number(p->processId()), exe}));
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] { return output().contains(QStringLiteral("The watchdog (process %1) has ended; it is started again").arg(first)); },
+        5000))
+        << output().toStdString();
+    // It is told where the data folder is, for its report.
+    QByteArray folder;
+    for (const QByteArray &e : EnvironOf(second).split('\0'))
+        if (e.startsWith("VELLACAST_DATA_FOLDER="))
+            folder = e.mid(22);
+    EXPECT_EQ(QFileInfo(QFile::decodeName(folder)).canonicalFilePath(), QFileInfo(D).canonicalFilePath());
+
+    kill(pid_t(p->processId()), SIGKILL);
+    ASSERT_TRUE(p->waitForFinished(15000));
+    QList<qint64> players;
+    ASSERT_TRUE(vctest::waitUntil([&] { return !(players = OwnProcesses(GPlayer)).isEmpty(); }, 30000));
+    EXPECT_EQ(ArgsOf(players.first()).mid(1), QStringList({QStringLiteral("+?wdog_resume"), QString::number(second)}));
+    ASSERT_TRUE(WaitAllDone(2));
+    EXPECT_TRUE(StartupLog().contains(QStringLiteral("Restarted by the watchdog (process %1)").arg(second)))
+        << StartupLog().join(u'\n').toStdString();
+    EXPECT_EQ(OwnProcesses(GuardPath()), QList<qint64>{second});
+    kill(pid_t(players.first()), SIGTERM);
+    EXPECT_TRUE(vctest::waitUntil([&] { return OwnProcesses().isEmpty(); }, 25000));
+}
+
+// A player that ends at every start: after three tries the guard reports it (standard
+// error and the system log, and a file in the data folder) and waits before the next; the
+// next start that works shows the report once. Here the guard's players find no window
+// system and end at once; the test starts the guard as the player would.
+TEST_F(PlayerProgram, APlayerThatEndsAtEveryStartIsReportedAndTriedLessOften)
+{
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1));
+    auto *guard = new QProcess;
+    Processes << guard;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vellacast-no-such-platform"));
+    env.insert(QStringLiteral("VELLACAST_DATA_FOLDER"), D);
+    guard->setProcessEnvironment(env);
+    guard->setProcessChannelMode(QProcess::MergedChannels);
+    const QString guardOut = Home.filePath(QStringLiteral("guard.txt"));
+    guard->setStandardOutputFile(guardOut);
+    guard->start(GuardPath(), {QString::number(p->processId()), QFileInfo(GPlayer).canonicalFilePath()});
+    ASSERT_TRUE(guard->waitForStarted(10000));
+    kill(pid_t(p->processId()), SIGKILL);
+    ASSERT_TRUE(p->waitForFinished(15000));
+
+    const QString report = D + QStringLiteral("watchdog_report.txt");
+    ASSERT_TRUE(vctest::waitUntil([&] { return QFile::exists(report); }, 90000)) << vctest::readFile(guardOut).constData();
+    const QString said = QString::fromUtf8(vctest::readFile(guardOut));
+    const QString text = QString::fromUtf8(vctest::readFile(report)).trimmed();
+    const QString expected = QStringLiteral("Vellacast ended within 60 s of its start 3 times in a row (the last: signal ");
+    EXPECT_TRUE(text.contains(expected)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("The watchdog starts it again in 30 s."))) << text.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Vellacast Watchdog: ") + expected)) << said.toStdString();
+    // The killed player, then three that ended at their start; the fourth waits.
+    EXPECT_EQ(said.count(QStringLiteral("vellacast_guard: Restarting Vellacast (process ")), 4) << said.toStdString();
+    guard->kill();
+    ASSERT_TRUE(guard->waitForFinished(10000));
+    ASSERT_TRUE(vctest::waitUntil([&] { return OwnProcesses().isEmpty(); }, 10000));
+
+    QProcess *again = Start();
+    ASSERT_TRUE(WaitAllDone(2));
+    const QStringList shown = StartupLog().filter(QStringLiteral("Watchdog: "));
+    ASSERT_EQ(shown.size(), 1) << StartupLog().join(u'\n').toStdString();
+    EXPECT_EQ(shown.first(), QStringLiteral("Watchdog: ") + text.simplified());
+    EXPECT_FALSE(QFile::exists(report));
+    ASSERT_TRUE(StopWithTerm(again));
+    EXPECT_EQ(again->exitCode(), 0);
 }
 
 } // namespace

@@ -138,7 +138,8 @@ TEST_F(DSPChain, CompressorReducesAboveThresholdOnly)
 TEST_F(DSPChain, OrderOfTheListIsTheProcessingOrderAndOnChangeFires)
 {
     int changes = 0;
-    Manager.OnChange.connect([&](TDSPManager *M) {
+    // Gone with the test's locals: the fixture's TearDown stops the items again.
+    const vc::ScopedConnection watch = Manager.OnChange.connect([&](TDSPManager *M) {
         EXPECT_EQ(M, &Manager);
         ++changes;
     });

@@ -41,9 +41,16 @@ TEST(StripUrlCredentials, Table)
         {"http://a://src:pw@host/", "http://a://host/"},
         {"://u:p@host/", "://host/"},
         {"", ""},
+        // Removing a later address's user part changes how the one before it reads: the
+        // text is stripped until it stays as it is.
+        {"http://@l/@http://2V+ )px@-://}", "http://http://-://}"},
+        {"http://h/x@ftp://b+ pw@e://}", "http://ftp://e://}"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(StripUrlCredentials(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;
+    for (const auto &c : cases) {
+        const QString shown = StripUrlCredentials(QString::fromUtf8(c.text));
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.text;
+        EXPECT_EQ(StripUrlCredentials(shown), shown) << "stripped again: " << c.text;
+    }
 }
 
 TEST(IsNetworkStreamAddress, Accepted)

@@ -497,6 +497,49 @@ TEST(ApeTagFile, ReadOnlyFilesAndTheWmaPadding)
     EXPECT_EQ(vctest::readFile(w), QByteArray("wma data") + QByteArray(1, '\0') + "\x1e");
 }
 
+// What the reader makes of a key, the writer writes so that it reads back the same, or
+// refuses to write at all.
+TEST(ApeTagFile, KeysReadAsWrittenOrRefused)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *Written;
+        const char *Read;
+    } read[] = {{"   ", "   "}, {" ", " "}, {" Title ", "Title"}, {"Title", "Title"}};
+    for (const auto &c : read) {
+        SCOPED_TRACE(c.Written);
+        const QString f = dir.filePath("k.mp3");
+        TApeTag raw;
+        raw.Items.append({QString::fromLatin1(c.Written), "value", 0});
+        ASSERT_TRUE(vctest::writeFile(f, QByteArray(100, 'a') + RenderApeTag(raw)));
+        TApeTag tag;
+        ASSERT_TRUE(ReadApeTag(f, tag));
+        ASSERT_EQ(tag.Items.size(), 1);
+        EXPECT_EQ(tag.Items[0].Key, QString::fromLatin1(c.Read));
+        tag.SetText("Rating", "3");
+        QString error;
+        ASSERT_TRUE(WriteApeTag(f, tag, &error)) << error.toStdString();
+        TApeTag back;
+        ASSERT_TRUE(ReadApeTag(f, back, &error)) << error.toStdString();
+        ASSERT_EQ(back.Items.size(), 2);
+        EXPECT_EQ(back.Items[0].Key, QString::fromLatin1(c.Read));
+        EXPECT_EQ(back.Items[0].Value, "value");
+        EXPECT_EQ(back.Text("Rating"), "3");
+    }
+    const QString keys[] = {QString(), QStringLiteral("a") + QChar(0) + QStringLiteral("b")};
+    for (const QString &k : keys) {
+        const QString f = dir.filePath("r.mp3");
+        ASSERT_TRUE(vctest::writeFile(f, QByteArray(100, 'a')));
+        TApeTag tag;
+        tag.Items.append({k, "value", 0});
+        QString error;
+        EXPECT_FALSE(WriteApeTag(f, tag, &error));
+        EXPECT_EQ(error, "APE tag item without a valid key.");
+        EXPECT_EQ(vctest::readFile(f), QByteArray(100, 'a'));
+    }
+}
+
 class FolderArtwork : public TrackRecords
 {
 protected:
@@ -851,3 +894,46 @@ TEST_F(TrackRecords, TagWritesKeepEverythingTheyDoNotChange)
         EXPECT_TRUE(after.contains(QString::fromUtf8(c.NewTitle))) << after.join('\n').toStdString();
     }
 }
+
+namespace {
+
+// An ID3v2 tag that says it runs past the file's end would take in an APE tag appended
+// after it: the information is not stored there, and the file stays as it was.
+TEST_F(TrackRecords, NoInformationAfterAnID3v2TagLongerThanTheFile)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const QString f = Make("long.mp3");
+    const QByteArray made = vctest::readFile(f);
+    ASSERT_TRUE(made.startsWith("ID3"));
+    const struct
+    {
+        qint64 Beyond; // the stated end of the ID3v2 tag past the file's end
+        uint8_t Flags;
+        bool Stored;
+    } cases[] = {{1, 0, false}, {300, 0, false}, {0x0FFFFFFF, 0, false}, {5, 0x10, false}, {-10, 0x10, true}, {0, 0, true}, {-500, 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Beyond);
+        QByteArray b = made;
+        const qint64 body = b.size() + c.Beyond - 10 - ((c.Flags & 0x10) ? 10 : 0);
+        const qint64 claim = std::min<qint64>(body, 0x0FFFFFFF);
+        b[5] = char(c.Flags);
+        for (int i = 0; i < 4; ++i)
+            b[6 + i] = char((claim >> (7 * (3 - i))) & 0x7F);
+        ASSERT_TRUE(vctest::writeFile(f, b));
+        reports.clear();
+        TPlaylistEntry t = Info();
+        TagManager().SaveTrackInfo(f, -1, t, sfInfoOnly);
+        TApeTag tag;
+        ASSERT_TRUE(ReadApeTag(f, tag));
+        if (c.Stored) {
+            EXPECT_EQ(tag.Text("Rating"), "3");
+            EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(vctest::readFile(f), b);
+            ASSERT_EQ(reports.size(), 1);
+            EXPECT_TRUE(reports[0].contains("The ID3v2 tag of " + f + " is longer than the file.")) << reports[0].toStdString();
+        }
+    }
+}
+
+} // namespace

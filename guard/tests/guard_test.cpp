@@ -69,6 +69,20 @@ TEST(GuardCounting, AnswerSequences)
     }
 }
 
+TEST(GuardCounting, FailedStartsBackOff)
+{
+    const struct
+    {
+        int FailedStarts, WaitMs;
+    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 30000}, {4, 60000}, {5, 120000}, {6, 240000}, {7, 300000}, {50, 300000}};
+    for (const auto &c : cases)
+        EXPECT_EQ(BackOffMs(c.FailedStarts), c.WaitMs) << c.FailedStarts;
+    EXPECT_EQ(EndText(std::nullopt), QString());
+    EXPECT_EQ(EndText(0), QStringLiteral("exit code 0"));
+    EXPECT_EQ(EndText(128), QStringLiteral("exit code 128"));
+    EXPECT_EQ(EndText(128 + 6), QStringLiteral("signal 6"));
+}
+
 TEST(GuardCounting, ProcessIds)
 {
     EXPECT_EQ(ParseProcessId("1234"), 1234);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -254,10 +255,35 @@ int StartProcessArgv(const QString &AProgram, const QStringList &AArgs, ProcessH
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    // The caller's environment, with the options' entries in place of equal names.
+    std::vector<QByteArray> extra;
+    for (const QString &e : AOptions.Environment)
+        if (e.indexOf(QLatin1Char('=')) > 0)
+            extra.push_back(QFile::encodeName(e));
+    std::vector<char *> envp;
+    if (!extra.empty()) {
+        for (char **e = environ; *e; ++e) {
+            const char *eq = std::strchr(*e, '=');
+            const size_t len = eq ? size_t(eq - *e) + 1 : std::strlen(*e);
+            bool replaced = false;
+            for (const QByteArray &x : extra)
+                if (size_t(x.size()) >= len && std::strncmp(x.constData(), *e, len) == 0 && eq) {
+                    replaced = true;
+                    break;
+                }
+            if (!replaced)
+                envp.push_back(*e);
+        }
+        for (QByteArray &x : extra)
+            envp.push_back(x.data());
+        envp.push_back(nullptr);
+    }
+    char **env = extra.empty() ? environ : envp.data();
+
     pid_t pid = 0;
     const bool search = !AProgram.contains(QLatin1Char('/'));
-    const int err = search ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
-                           : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    const int err = search ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), env)
+                           : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), env);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {

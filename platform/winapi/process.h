@@ -17,6 +17,9 @@ struct ProcessOptions
     int StdinFd = -1;
     int StdoutFd = -1;
     int StderrFd = -1;
+    // "NAME=value" entries the child gets on top of the caller's environment (an entry
+    // replaces a variable of the same name).
+    QStringList Environment;
 };
 
 // An open handle to a process: a child started here, or any process opened by its id.
@@ -58,7 +61,8 @@ private:
 };
 
 // Starts AProgram with AArgs (AArgs excludes the program itself). A program without "/"
-// is searched on PATH. The child runs with the caller's environment and standard input,
+// is searched on PATH. The child runs with the caller's environment (and the options'
+// entries) and standard input,
 // output and error; no other descriptor is inherited, and signal dispositions start at
 // their defaults. Returns 0 on success, else the error number (also left as the OS
 // error); a program that is missing or not executable is reported here, not later.

@@ -438,4 +438,25 @@ TEST_F(MacroFiles, Weather)
     EXPECT_EQ(GetWeatherFileName(3), QString());
 }
 
+// Weather values are values like the tags: encoded for a request, escaped for a page.
+TEST_F(MacroFiles, WeatherValuesAreEscapedAsTheOtherValues)
+{
+    ASSERT_TRUE(vctest::writeFile(Path(QStringLiteral("Temp/weather.ini")),
+                                  "?temp=-3\r\n?weather_text=Rain & wind=5?x <b>\r\n"));
+    const struct
+    {
+        int Flags;
+        const char *Format, *Expanded;
+    } cases[] = {
+        {tfWeather, "%weather_text", "Rain & wind=5?x <b>"},
+        {tfWeather | tfEscapeValues, "t=%temp&w=%weather_text", "t=-3&w=Rain+%26+wind%3D5%3Fx+%3Cb%3E"},
+        {tfWeather | tfEscapeHTML, "<p>%weather_text</p>", "<p>Rain &amp; wind=5?x &lt;b&gt;</p>"},
+        {tfEscapeValues, "%weather_text", "%weather_text"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vc::ExpandTitleMacrosAt(QString::fromUtf8(c.Format), Tagged("a", "b"), c.Flags, kMarch31),
+                  QString::fromUtf8(c.Expanded))
+            << c.Format << " " << c.Flags;
+}
+
 } // namespace

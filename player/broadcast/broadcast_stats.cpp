@@ -303,13 +303,16 @@ QDateTime StatsClockNow() { return StatsNow(); }
 QStringList ParseXmlValues(const QString &AText, const QStringList &ANames)
 {
     QStringList Values;
-    for (int i = 0; i < ANames.size(); i++)
+    QList<bool> Found;
+    for (int i = 0; i < ANames.size(); i++) {
         Values << QString();
-    int Stores = 0;
+        Found << false;
+    }
+    int Missing = int(ANames.size());
     QXmlStreamReader X(AText);
     QString Cur, Text;
     bool Leaf = false; // inside an element that has no child element (yet)
-    while (!X.atEnd() && Stores < ANames.size()) {
+    while (!X.atEnd() && Missing > 0) {
         switch (X.readNext()) {
         case QXmlStreamReader::StartElement:
             Cur = X.name().toString();
@@ -321,12 +324,14 @@ QStringList ParseXmlValues(const QString &AText, const QStringList &ANames)
                 Text += X.text();
             break;
         case QXmlStreamReader::EndElement:
+            // Only a name's first element counts; a later one neither replaces it nor
+            // counts as another name found.
             if (Leaf)
                 for (int i = 0; i < ANames.size(); i++)
-                    if (Cur.compare(ANames[i], Qt::CaseInsensitive) == 0) {
+                    if (!Found[i] && Cur.compare(ANames[i], Qt::CaseInsensitive) == 0) {
                         Values[i] = Text;
-                        Stores++;
-                        break;
+                        Found[i] = true;
+                        Missing--;
                     }
             Leaf = false;
             break;

@@ -4,6 +4,7 @@
 #include "controls/sulevelgraph.h"
 #include "controls/sutrack.h"
 #include "controls/valuebars.h"
+#include "core/boundedread.h"
 #include "core/broadcastsettings.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
@@ -54,6 +55,7 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_fatalrestart.h"
+#include "player/playout/vc_resume.h"
 #include "player/playout/vc_microphone.h"
 #include "player/playout/vc_tracklist.h"
 #include "player/playout/vc_uac.h"
@@ -77,6 +79,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,6 +90,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QStatusBar>
@@ -352,6 +356,8 @@ void TForm1::FormCreate()
 
     WatchdogTimer.setInterval(600000);
     connect(&WatchdogTimer, &QTimer::timeout, this, [this] { WatchdogTimerTimer(); });
+    GuardCheckTimer.setInterval(2000);
+    connect(&GuardCheckTimer, &QTimer::timeout, this, [this] { CheckGuardProcess(); });
     tmrSliders.setInterval(50);
 }
 
@@ -494,10 +500,11 @@ void TForm1::FinishInit()
     FinishInitDone = true;
     WriteStartupLog(QStringLiteral("Watchdog"));
     StartWatchdog();
+    ShowWatchdogReport();
     if (TPlayerIni *pl = PlayerIni())
         vc::StartStatsReader(pl);
     WriteStartupLog(QStringLiteral("Autorun"));
-    FDm.ProcessAutoexecFile([this] { ResumeAfterRestart(); });
+    FDm.ProcessAutoexecFile([this] { ResumeAfterRestart(); }, FRestartedByGuard);
     WriteStartupLog(QStringLiteral("Encoders"));
     if (TPlayerIni *pl = PlayerIni()) {
         if (!pl->KeepBroadcastStateOnRestart)
@@ -574,25 +581,102 @@ void TForm1::StartWatchdog()
     const QStringList args = QCoreApplication::arguments();
     if (args.value(1) == QLatin1String("+?wdog_resume")) {
         // The guard that started us keeps watching; we only end it at our exit.
+        FRestartedByGuard = true;
         bool ok = false;
         const qint64 pid = args.value(2).toLongLong(&ok);
-        SetWatchdogProcess(ok && pid > 0 ? pid : 0);
+        const bool held = SetWatchdogProcess(ok && pid > 0 ? pid : 0) && WatchdogProcessId() != 0;
+        vc::WriteRestartLog(QStringLiteral("Restarted by the watchdog (process %1)").arg(args.value(2)), vc::rtSystem);
         ResumeAfterRestart();
+        if (held) {
+            GuardCheckTimer.start();
+        } else if (on && ok && pid > 0) {
+            // Gone before we could hold it: nothing would watch us.
+            vc::WriteRestartLog(QStringLiteral("The watchdog (process %1) is not running; it is started again").arg(pid),
+                                vc::rtError);
+            StartGuardProcess();
+        }
         return;
     }
-    if (!on)
-        return;
+    if (on)
+        StartGuardProcess();
+}
+
+bool TForm1::StartGuardProcess()
+{
     vc::ProcessHandle guard;
     vc::ProcessOptions opt;
     opt.WorkDir = AppDir();
+    opt.Environment = {QLatin1String(GuardDataFolderVariable) + QLatin1Char('=') + UsrDir()};
     const int err = vc::StartProcessArgv(AppDir() + QStringLiteral("vellacast_guard"),
                                          {QString::number(vc::CurrentProcessId()), QCoreApplication::applicationFilePath()},
                                          &guard, opt);
     if (err != 0) {
         vc::WriteMainLog(QStringLiteral("Watchdog error: ") + vc::SysErrorMessage(err), vc::rtError);
-        return;
+        return false;
     }
     SetWatchdogProcess(guard);
+    FGuardStartedMs = QDateTime::currentMSecsSinceEpoch();
+    GuardCheckTimer.start();
+    return true;
+}
+
+void TForm1::CheckGuardProcess()
+{
+    // None held: ended at the exit or for a restart, or never started.
+    const qint64 pid = WatchdogProcessId();
+    if (pid == 0) {
+        GuardCheckTimer.stop();
+        return;
+    }
+    if (WatchdogProcessRunning())
+        return;
+    SetWatchdogProcess(0);
+    TSystemIni *sys = SystemIni();
+    if (!sys || !sys->IsWatchdog) {
+        GuardCheckTimer.stop();
+        vc::WriteMainLog(QStringLiteral("The watchdog (process %1) has ended; the player runs on unwatched "
+                                        "(the watchdog is switched off)")
+                             .arg(pid),
+                         vc::rtError);
+        return;
+    }
+    // A guard that cannot stay up is not started again and again.
+    constexpr int64_t QuickEndMs = 30000;
+    constexpr int MaxQuickEnds = 3;
+    const bool quick = FGuardStartedMs != 0 && QDateTime::currentMSecsSinceEpoch() - FGuardStartedMs < QuickEndMs;
+    FGuardQuickEnds = quick ? FGuardQuickEnds + 1 : 0;
+    if (FGuardQuickEnds >= MaxQuickEnds) {
+        GuardCheckTimer.stop();
+        vc::WriteMainLog(QStringLiteral("The watchdog (process %1) has ended %2 times soon after its start; "
+                                        "the player runs on unwatched")
+                             .arg(pid)
+                             .arg(FGuardQuickEnds),
+                         vc::rtError);
+        return;
+    }
+    vc::WriteMainLog(QStringLiteral("The watchdog (process %1) has ended; it is started again").arg(pid), vc::rtError);
+    if (!StartGuardProcess())
+        GuardCheckTimer.stop();
+}
+
+void TForm1::ShowWatchdogReport()
+{
+    const QString file = UsrDir() + QLatin1String(GuardReportFileName);
+    QByteArray bytes;
+    if (!QFileInfo::exists(file) || !vc::ReadRegularFileOk(file, 65536, bytes))
+        return;
+    const QString text = QString::fromUtf8(bytes).trimmed();
+    // Shown once: the next start has nothing to tell unless the guard writes it again.
+    if (!QFile::remove(file))
+        vc::WriteMainLog(QStringLiteral("Unable to remove %1").arg(file), vc::rtError);
+    if (text.isEmpty())
+        return;
+    vc::WriteRestartLog(QStringLiteral("Watchdog: ") + text.simplified(), vc::rtError);
+    // Not modal: the start-up goes on, and the station plays, while the box waits.
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vellacast Watchdog"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void TForm1::WatchdogTimerTimer()
@@ -1561,6 +1645,7 @@ void TForm1::Shutdown()
     vc::TBroadcaster *b = vc::TBroadcaster::Instance();
     if (b)
         b->StopAllOutputs();
+    GuardCheckTimer.stop();
     TdmPlayer::KillWatchdogProcess();
     WatchdogTimer.stop();
     if (b)

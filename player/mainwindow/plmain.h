@@ -117,6 +117,12 @@ public:
     // The main output failed to open: the operator chooses the default device, or not.
     void CheckMainSoundDevice();
     void StartWatchdog();
+    // Starts a guard watching this player; false (in the main log) when it cannot start.
+    bool StartGuardProcess();
+    // Every few seconds while a guard is held: a guard that has ended is started again.
+    void CheckGuardProcess();
+    // The guard's report of a player that kept ending at its start, shown once.
+    void ShowWatchdogReport();
     void WatchdogTimerTimer();
     void ResumeAfterRestart();
     void RunCommandLineVerb(const QString &AVerb, const QString &AArg);
@@ -203,6 +209,7 @@ public:
     // Slides tbVol to APosition over AMs milliseconds.
     void SlideMainVol(int APosition, int AMs);
     QTimer WatchdogTimer;
+    QTimer GuardCheckTimer;
     QTimer tmrSliders;
     vc::TUpdateChecker *UpdateChecker = nullptr;
 
@@ -667,6 +674,9 @@ private:
     bool FShown = false;
     bool FFinishInitQueued = false;
     bool FResumeDone = false;
+    bool FRestartedByGuard = false;  // started with "+?wdog_resume"
+    int64_t FGuardStartedMs = 0;     // when this player last started a guard
+    int FGuardQuickEnds = 0;         // guards that ended soon after their start, in a row
     bool FPrelistenMute = false;
     bool FSkipUpdateOptions = false;
     int FTopPanelStyle = -100; // the style in force; none before the first

@@ -385,9 +385,9 @@ void TdmPlayer::ResumeLastPlayback()
     vc::ResumeLastPlayback(MainPlayback);
 }
 
-void TdmPlayer::ProcessAutoexecFile(const std::function<void()> &AResumeProc)
+void TdmPlayer::ProcessAutoexecFile(const std::function<void()> &AResumeProc, bool AAfterGuardRestart)
 {
-    vc::ProcessAutoexecFile(MainPlayback, FControlLink, AResumeProc);
+    vc::ProcessAutoexecFile(MainPlayback, FControlLink, AResumeProc, AAfterGuardRestart);
 }
 
 bool TdmPlayer::ExitProgram()
@@ -520,4 +520,9 @@ bool SetWatchdogProcess(qint64 APid)
 qint64 WatchdogProcessId()
 {
     return GWatchdog.IsValid() ? GWatchdog.Pid() : 0;
+}
+
+bool WatchdogProcessRunning()
+{
+    return GWatchdog.IsValid() && GWatchdog.IsRunning();
 }

@@ -93,8 +93,9 @@ public:
     void SetPlaylistResumePoint(bool bEmpty);
     // Runs the resume procedure on the main playback.
     void ResumeLastPlayback();
-    // "autoexec.ini": AResumeProc runs for "resumeplaylist".
-    void ProcessAutoexecFile(const std::function<void()> &AResumeProc);
+    // "autoexec.ini": AResumeProc runs for "resumeplaylist", and for "startplaylist" after
+    // the guard restarted the player.
+    void ProcessAutoexecFile(const std::function<void()> &AResumeProc, bool AAfterGuardRestart = false);
 
     // False (and the reason in the main log) when no main window is registered.
     bool ExitProgram();
@@ -242,3 +243,9 @@ bool SetWatchdogProcess(const vc::ProcessHandle &AGuard);
 bool SetWatchdogProcess(qint64 APid);
 // Its process id, 0 when none.
 qint64 WatchdogProcessId();
+// True while the guard handed over runs; false when none is held or it has ended.
+bool WatchdogProcessRunning();
+// The guard learns the data folder from this variable, and leaves in that folder the report
+// of a player that keeps ending at its start (the guard's own header names the same two).
+inline constexpr char GuardDataFolderVariable[] = "VELLACAST_DATA_FOLDER";
+inline constexpr char GuardReportFileName[] = "watchdog_report.txt";

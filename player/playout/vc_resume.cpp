@@ -6,6 +6,7 @@
 #include "core/inifile.h"
 #include "core/settingsstartup.h"
 #include "core/settingsstore.h"
+#include "core/startuplog.h"
 #include "core/systemini.h"
 #include "core/threadassert.h"
 #include "core/urlsafety.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace vc {
 
@@ -196,14 +198,29 @@ void ResumeLastPlayback(TPlayback *AMain)
         return;
     try {
         AMain->Play(0, false);
-        if (found >= 0)
+        if (found >= 0) {
             AMain->SetPlaybackPos(p.LastFilePos);
+            const int s = std::max(0, p.LastFilePos) / 1000;
+            WriteRestartLog(QStringLiteral("Resume playback: item %1, %2 at %3:%4")
+                                .arg(found + 1)
+                                .arg(p.LastFileName)
+                                .arg(s / 60)
+                                .arg(s % 60, 2, 10, QLatin1Char('0')),
+                            rtSystem);
+        }
     } catch (const Exception &e) {
         WriteMainLog(QStringLiteral("Resume playback failed: %1").arg(e.Message()), rtError);
     }
 }
 
-void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc)
+void WriteRestartLog(const QString &AText, int AKind)
+{
+    WriteMainLog(AText, AKind);
+    WriteStartupLog(AText);
+}
+
+void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc,
+                         bool AAfterGuardRestart)
 {
     VC_ASSERT_MAIN_THREAD();
     QByteArray data;
@@ -212,6 +229,13 @@ void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const st
     static const QRegularExpression kLineBreak(QStringLiteral("\r\n|\n|\r"));
     const QStringList lines = DecodeTextBytes(data).split(kLineBreak);
     for (const QString &line : lines) {
+        if (line.compare(QLatin1String("startplaylist"), Qt::CaseInsensitive) == 0 && AAfterGuardRestart) {
+            WriteRestartLog(QStringLiteral("Start playlist skipped: the watchdog restarted the player, which resumes"),
+                            rtSystem);
+            if (AResumeProc)
+                AResumeProc();
+            return;
+        }
         if (line.compare(QLatin1String("startplaylist"), Qt::CaseInsensitive) == 0) {
             TPlaylist *pl = AMain ? AMain->CurrentPlaylist() : nullptr;
             if (pl && pl->Count() > 0)

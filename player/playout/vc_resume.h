@@ -61,7 +61,15 @@ void ResumeLastPlayback(TPlayback *AMain);
 
 // "autoexec.ini" in the data folder: "startplaylist" starts the current playlist from its
 // first item (through ALink's play; without a link the main playback plays), and
-// "resumeplaylist" runs AResumeProc. The first of them wins.
-void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc);
+// "resumeplaylist" runs AResumeProc. The first of them wins. After a restart by the guard
+// (AAfterGuardRestart) the resume wins: "startplaylist" runs AResumeProc too, so the
+// restart neither plays item 1 from its start nor overwrites the resume point.
+void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc,
+                         bool AAfterGuardRestart = false);
+
+// A line about a restart or a resume: to the main log, and to the start-up log while it is
+// open (the restart and the resume are steps of a start; without a main-log service they
+// would else reach only the events).
+void WriteRestartLog(const QString &AText, int AKind);
 
 } // namespace vc

@@ -146,14 +146,26 @@ void Put(TIniFile &AIni, const QString &S, const char *AKey, const QString &AVal
         throw std::runtime_error(QStringLiteral("The value of %1 cannot be stored").arg(QLatin1String(AKey)).toStdString());
 }
 
+// Each line break (CRLF, LF or a lone CR) as one AWith.
+QString BreaksAs(QString AText, QLatin1Char AWith)
+{
+    AText.replace(QLatin1String("\r\n"), QString(AWith));
+    AText.replace(QLatin1Char('\n'), AWith);
+    AText.replace(QLatin1Char('\r'), AWith);
+    return AText;
+}
+
 // One line in the file: line breaks as TAB characters.
 QString OneLine(const QString &AText)
 {
-    QString s = AText.trimmed();
-    s.replace(QLatin1String("\r\n"), QLatin1String("\t"));
-    s.replace(QLatin1Char('\n'), QLatin1Char('\t'));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\t'));
-    return s;
+    return BreaksAs(AText.trimmed(), QLatin1Char('\t'));
+}
+
+// A value of one line: the file cannot hold a line break in it (a lone CR read from a
+// file would otherwise make every later save fail), so each becomes a blank.
+QString NoLineBreaks(const QString &AText)
+{
+    return BreaksAs(AText, QLatin1Char(' '));
 }
 
 } // namespace
@@ -258,7 +270,7 @@ void WriteEventToIni(TIniFile &AIni, const QString &S, const TSchedule &E)
                 else if constexpr (std::is_same_v<T, double>)
                     v = DateTimeToISOStr(E.*m);
                 else if constexpr (std::is_same_v<T, QString>)
-                    v = k.Kind == TKeyKind::Lines || k.Kind == TKeyKind::Line ? OneLine(E.*m) : E.*m;
+                    v = k.Kind == TKeyKind::Lines || k.Kind == TKeyKind::Line ? OneLine(E.*m) : NoLineBreaks(E.*m);
                 else
                     v = FlagText(E.*m);
             },
@@ -284,6 +296,8 @@ void ReadEventFromIni(const TIniFile &AIni, TSchedule &E, const QString &S)
                     QString v = AIni.ReadString(S, key, QLatin1String(k.TextDefault));
                     if (k.Kind == TKeyKind::Lines)
                         v.replace(QLatin1Char('\t'), QLatin1String("\r\n"));
+                    else if (k.Kind != TKeyKind::Line)
+                        v = NoLineBreaks(v);
                     if (k.Kind != TKeyKind::Id || !v.isEmpty())
                         E.*m = v;
                 } else {

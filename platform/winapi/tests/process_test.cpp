@@ -77,6 +77,42 @@ TEST(Process, ArgumentsAndFolderArePassedLiterally)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
 }
 
+TEST(Process, EnvironmentEntriesAddToTheCallersOrReplaceThem)
+{
+    QTemporaryDir dir;
+    qputenv("VC_PROCESS_TEST_KEPT", "kept");
+    qputenv("VC_PROCESS_TEST_SWAPPED", "old");
+    const struct
+    {
+        QStringList Entries;
+        const char *Seen;
+    } cases[] = {
+        {{}, "kept|old|"},
+        {{QStringLiteral("VC_PROCESS_TEST_NEW=a b=c")}, "kept|old|a b=c"},
+        {{QStringLiteral("VC_PROCESS_TEST_SWAPPED=new")}, "kept|new|"},
+        {{QStringLiteral("VC_PROCESS_TEST_SWAPPED=")}, "kept||"},
+        {{QStringLiteral("=x"), QStringLiteral("no equals sign")}, "kept|old|"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Entries.join(u',').toStdString());
+        vc::ProcessOptions options;
+        options.Environment = c.Entries;
+        const QString out = dir.filePath(QStringLiteral("env.txt"));
+        ProcessHandle h;
+        ASSERT_EQ(StartProcessArgv(QStringLiteral("sh"),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("printf '%s|%s|%s' \"$VC_PROCESS_TEST_KEPT\" \"$VC_PROCESS_TEST_SWAPPED\" "
+                                                   "\"$VC_PROCESS_TEST_NEW\" > \"$0\""),
+                                    out},
+                                   &h, options),
+                  0);
+        ASSERT_EQ(h.Wait(30000), WR::Ended);
+        EXPECT_EQ(vctest::readFile(out), QByteArray(c.Seen));
+    }
+    qunsetenv("VC_PROCESS_TEST_KEPT");
+    qunsetenv("VC_PROCESS_TEST_SWAPPED");
+}
+
 TEST(Process, ChildInheritsNoOtherDescriptors)
 {
     const int fd = ::open("/dev/null", O_RDONLY);   // deliberately without close-on-exec

@@ -36,6 +36,25 @@ TEST(BroadcastStatsXml, ValuesAndMounts)
     EXPECT_EQ(GetIcecastMountListeners("not xml", "/live"), 0);
 }
 
+// The first element of each name counts, whatever comes after it.
+TEST(BroadcastStatsXml, FirstElementOfEachName)
+{
+    struct
+    {
+        const char *Xml;
+        QStringList Names, Values;
+    } cases[] = {
+        {"<s><a>1</a><a>2</a><b>3</b></s>", {"a", "b"}, {"1", "3"}},
+        {"<s><A>1</A><a>2</a></s>", {"a"}, {"1"}},
+        {"<s><b>3</b><a>1</a><b>4</b><a>2</a></s>", {"a", "b"}, {"1", "3"}},
+        {"<s><a>1</a><a>2</a></s>", {"a", "a"}, {"1", "1"}},
+        {"<s><a><x>1</x></a><a>2</a></s>", {"a", "x"}, {"2", "1"}},
+        {"<s><a>1</a><a>2</a></s>", {"a", "missing"}, {"1", ""}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ParseXmlValues(QString::fromLatin1(c.Xml), c.Names), c.Values) << c.Xml;
+}
+
 class Stats : public ::testing::Test
 {
 protected:

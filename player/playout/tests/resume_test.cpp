@@ -163,8 +163,8 @@ TEST_F(Resume, ResumeCases)
         bool WantSeek;
         const char *WantLog;
     } cases[] = {
-        {"index points elsewhere, file found by name", 3, "C", 5, 1500, 2, true, nullptr},
-        {"index and file agree", 3, "B", 1, 800, 1, true, nullptr},
+        {"index points elsewhere, file found by name", 3, "C", 5, 1500, 2, true, "2 Resume playback: item 3, %1 at 0:01"},
+        {"index and file agree", 3, "B", 1, 800, 1, true, "2 Resume playback: item 2, %1 at 0:00"},
         {"file no longer in the list", 3, "gone.wav", 1, 1500, 0, false,
          "0 Resume playback: unable to resume from the last playback point. Starting the first track."},
         {"stopped: empty name", 3, "", 1, 1500, -1, false, nullptr},
@@ -193,7 +193,10 @@ TEST_F(Resume, ResumeCases)
                 EXPECT_LT(pos, 200);
             }
         }
-        EXPECT_EQ(Log.Lines, c.WantLog ? QStringList{QString::fromLatin1(c.WantLog)} : QStringList());
+        QString want = QString::fromLatin1(c.WantLog);
+        if (want.contains(QLatin1String("%1")))
+            want = want.arg(stored);
+        EXPECT_EQ(Log.Lines, c.WantLog ? QStringList{want} : QStringList());
     }
 }
 
@@ -231,14 +234,19 @@ TEST_F(Resume, AutoexecCases)
     {
         const char *Name;
         const char *File; // null: no file
+        bool AfterGuardRestart;
         bool WantResume;
         bool WantStart;
     } cases[] = {
-        {"no file", nullptr, false, false},
-        {"resume first wins", "resumeplaylist\r\nstartplaylist\r\n", true, false},
-        {"capitals", "STARTPLAYLIST", false, true},
-        {"leading blank", " startplaylist\nresume", false, false},
-        {"other lines first", "# station\nstartPlaylist\n", false, true},
+        {"no file", nullptr, false, false, false},
+        {"resume first wins", "resumeplaylist\r\nstartplaylist\r\n", false, true, false},
+        {"capitals", "STARTPLAYLIST", false, false, true},
+        {"leading blank", " startplaylist\nresume", false, false, false},
+        {"other lines first", "# station\nstartPlaylist\n", false, false, true},
+        // After the guard's restart the resume wins over the start-up playlist.
+        {"restarted: start playlist resumes", "startplaylist\r\n", true, true, false},
+        {"restarted: resume", "resumeplaylist\r\n", true, true, false},
+        {"restarted: no file", nullptr, true, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -254,7 +262,7 @@ TEST_F(Resume, AutoexecCases)
             ASSERT_TRUE(vctest::writeFile(file, c.File));
         }
         bool resumed = false;
-        vc::ProcessAutoexecFile(Pb.get(), &Link, [&] { resumed = true; });
+        vc::ProcessAutoexecFile(Pb.get(), &Link, [&] { resumed = true; }, c.AfterGuardRestart);
         EXPECT_EQ(resumed, c.WantResume);
         EXPECT_EQ(Link.Plays, c.WantStart ? 1 : 0);
         EXPECT_EQ(PlayingIndex(), c.WantStart ? 0 : -1);

@@ -214,6 +214,40 @@ TEST_F(ScheduleFileTest, ForeignSectionsDefaultsAndDuplicateIds)
     EXPECT_EQ(CurrentScheduleFile(), file);
 }
 
+// A lone CR inside a value (a file edited elsewhere) is read and saved again: the list can
+// always be saved, and what was saved reads back as it was kept.
+TEST_F(ScheduleFileTest, ALoneCarriageReturnInAValueNeverStopsASave)
+{
+    const struct
+    {
+        const char *Line;
+        QString TSchedule::*Field;
+        const char *Kept;
+    } cases[] = {
+        {"GroupName=News\rLate", &TSchedule::GroupName, "News Late"},
+        {"DTMFString=12\r34", &TSchedule::DTMFString, "12 34"},
+        {"FillersSource=/sweep\rers", &TSchedule::FillersSource, "/sweep ers"},
+        {"TaskName=Top\rof the hour", &TSchedule::TaskName, "Top\tof the hour"},
+        {"FileName=/a.mp3\r/b.mp3", &TSchedule::FileName, "/a.mp3\r\n/b.mp3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Line);
+        ClearAllEvents(false);
+        const QString file = Path("cr.sdl");
+        WriteBytes(file, QByteArray("[event0]\r\nID=BBBBBBBBBBBBBBBBBBBB\r\n") + c.Line + "\r\nEnabledEvent=1\r\n");
+        ASSERT_TRUE(LoadScheduleFile(file, false));
+        ASSERT_EQ(ScheduleList().Count(), 1);
+        ASSERT_TRUE(SaveScheduleFile(file, {}));
+        ASSERT_TRUE(SaveScheduleFile(file, {})); // and every save after it
+        EXPECT_FALSE(ReadBytes(file).contains("\r\r")) << ReadBytes(file).constData();
+        ClearAllEvents(false);
+        ASSERT_TRUE(LoadScheduleFile(file, false));
+        ASSERT_EQ(ScheduleList().Count(), 1);
+        EXPECT_EQ((*ScheduleList()[0]).*(c.Field), QString::fromUtf8(c.Kept));
+        EXPECT_EQ(ScheduleList()[0]->Id, QStringLiteral("BBBBBBBBBBBBBBBBBBBB"));
+    }
+}
+
 TEST_F(ScheduleFileTest, OlderFilesInTheLocaleDateFormat)
 {
     const QDateTime dt(QDate(2027, 3, 1), QTime(10, 30));
