@@ -338,10 +338,11 @@ TEST_F(PlayerProgram, AKilledWatchdogIsStartedAgainAndWatches)
         << output().toStdString();
     const qint64 second = guards.first();
     EXPECT_EQ(ArgsOf(second).mid(1), QStringList({QString::number(p->processId()), exe}));
+    // The main log says so (its lines are in the day's play report).
     EXPECT_TRUE(vctest::waitUntil(
-        [&] { return output().contains(QStringLiteral("The watchdog (process %1) has ended; it is started again").arg(first)); },
+        [&] { return PlayReport().contains(QStringLiteral("The watchdog (process %1) has ended; it is started again").arg(first)); },
         5000))
-        << output().toStdString();
+        << PlayReport().toStdString() << output().toStdString();
     // It is told where the data folder is, for its report.
     QByteArray folder;
     for (const QByteArray &e : EnvironOf(second).split('\0'))
