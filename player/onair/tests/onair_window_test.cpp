@@ -18,6 +18,7 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/playout/vc_playedhistory.h"
 #include "player/onair/tests/onair_testutil.h"
 #include "player/onair/vc_onairwidgets.h"
 #include "player/playout/dm_player.h"
@@ -955,3 +956,29 @@ TEST_F(OnAir, TaskbarButtonWithoutSkipStateLogsOnce)
 } // namespace
 
 #include "onair_window_test.moc"
+
+namespace {
+
+// A paused track is still on air: "Last played" names the track before it, as while it
+// plays.
+TEST_F(OnAir, LastPlayedWhilePausedIsTheTrackBeforeTheOneOnAir)
+{
+    PlayWithoutMixing();
+    TPlaylist &pl = List({Track(QStringLiteral("p1"), 1000), Track(QStringLiteral("p2"), 4000)});
+    Play(pl);
+    Advance(1500);
+    ASSERT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(1));
+    const QString before = GetLastPlayedPlaylistTitle(false);
+    const QString onAir = GetLastPlayedPlaylistTitle(true);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_NE(before, onAir);
+    PlaybackControl->DoPause(0);
+    Advance(200);
+    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPause);
+    EXPECT_EQ(GetLastPlayedPlaylistTitle(false), before);
+    PlaybackControl->DoPause(0);
+    Advance(200);
+    EXPECT_EQ(GetLastPlayedPlaylistTitle(false), before);
+}
+
+} // namespace
