@@ -379,6 +379,11 @@ void TdmPlayer::ResumeLastPlayback()
     vc::ResumeLastPlayback(MainPlayback);
 }
 
+void TdmPlayer::ContinueAfterAiredRows()
+{
+    vc::ContinueAfterAiredRows(MainPlayback);
+}
+
 void TdmPlayer::ProcessAutoexecFile(const std::function<void()> &AResumeProc)
 {
     vc::ProcessAutoexecFile(MainPlayback, FControlLink, AResumeProc);

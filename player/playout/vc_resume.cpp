@@ -203,6 +203,20 @@ void ResumeLastPlayback(TPlayback *AMain)
     }
 }
 
+void ContinueAfterAiredRows(TPlayback *AMain)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TPlaylist *pl = AMain ? AMain->CurrentPlaylist() : nullptr;
+    if (!pl || pl->CurrentTrack() || AMain->LastStartedIndex() >= 0 ||
+        AMain->PlaybackState() != TPlaybackState::psNone)
+        return;
+    for (int i = pl->Count() - 1; i >= 0; --i)
+        if (pl->GetPlaylistItem(i)->Played) {
+            AMain->ContinueAfter(i);
+            return;
+        }
+}
+
 void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc)
 {
     VC_ASSERT_MAIN_THREAD();

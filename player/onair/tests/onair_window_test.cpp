@@ -18,6 +18,7 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/mainwindow/vc_playlistzone.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/onair/tests/onair_testutil.h"
 #include "player/onair/vc_onairwidgets.h"
@@ -979,6 +980,91 @@ TEST_F(OnAir, LastPlayedWhilePausedIsTheTrackBeforeTheOneOnAir)
     PlaybackControl->DoPause(0);
     Advance(200);
     EXPECT_EQ(GetLastPlayedPlaylistTitle(false), before);
+}
+
+} // namespace
+
+namespace {
+
+// An event that starts on a stopped player goes in after the row that aired last; playout
+// goes on below it, never from the first, already played row.
+TEST_F(OnAir, AnEventOnAStoppedPlayerGoesOnBelowTheAiredRows)
+{
+    PlayWithoutMixing();
+    TPlaylist &pl = List({Track(QStringLiteral("e1"), 1000), Track(QStringLiteral("e2"), 1000),
+                          Track(QStringLiteral("e3"), 3000), Track(QStringLiteral("e4"), 3000)});
+    Play(pl);
+    Advance(2500);
+    ASSERT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(2));
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Advance(200);
+    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psNone);
+
+    auto e = std::make_unique<TSchedule>();
+    e->TaskName = QStringLiteral("Speech");
+    e->FileName = Track(QStringLiteral("speech"), 1000);
+    vc::ScheduleList().Add(std::move(e));
+    vc::RunEventNow(vc::ScheduleList().Count() - 1);
+    Pump();
+    ASSERT_EQ(pl.Count(), 5);
+    EXPECT_EQ(pl.GetPlaylistItem(3)->FN, Dir.filePath(QStringLiteral("speech.wav")));
+    EXPECT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(3));
+    ASSERT_TRUE(WaitForNextTrack());
+    EXPECT_EQ(MainPlayback->NextTrack(), pl.GetPlaylistItem(4));
+    // The speech item, played, leaves the list as the row after it starts.
+    const QString after = pl.GetPlaylistItem(4)->FN;
+    Advance(1300);
+    ASSERT_NE(MainPlayback->CurrentTrack(), nullptr);
+    EXPECT_EQ(MainPlayback->CurrentTrack()->FN, after);
+}
+
+} // namespace
+
+namespace {
+
+// Thirteen rows aired, the profile saved as a close saves it, and loaded again as a start
+// loads it: the rows come back played, and playout goes on below them, for the next track
+// and for an event that starts the stopped player.
+TEST_F(OnAir, AfterARestartPlayoutGoesOnBelowTheAiredRows)
+{
+    PlayWithoutMixing();
+    const QString prf = UsrDir() + QStringLiteral("Profile/Work.prf");
+    TPlaylist *pl = Form->PlaylistZone()->TabPlaylist(0);
+    ASSERT_NE(pl, nullptr);
+    for (int i = 0; i < 20; ++i)
+        pl->AddTrack(Track(QStringLiteral("r%1").arg(i), 1000), TPlaylistAddParams());
+    Play(*pl);
+    for (int i = 1; i <= 12; ++i) {
+        PlaybackControl->DoNextTrack(0);
+        Advance(100);
+    }
+    ASSERT_EQ(pl->GetCurrentTrackIndex(), 12);
+    ASSERT_TRUE(Form->SaveProfile(prf));
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Advance(200);
+
+    Form->LoadProfile(prf);
+    TPlaylist *back = Form->PlaylistZone()->TabPlaylist(0);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->Count(), 20);
+    ASSERT_EQ(MainPlayback->CurrentPlaylist(), back);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(back->GetPlaylistItem(i)->Played, i <= 12) << i;
+    ASSERT_TRUE(WaitForNextTrack());
+    EXPECT_EQ(MainPlayback->NextTrack(), back->GetPlaylistItem(13));
+    EXPECT_EQ(Form->lNextTrack->Title(), back->GetPlaylistItem(13)->TrackTitle);
+
+    auto e = std::make_unique<TSchedule>();
+    e->TaskName = QStringLiteral("Speech");
+    e->FileName = Track(QStringLiteral("speech"), 1000);
+    vc::ScheduleList().Add(std::move(e));
+    vc::RunEventNow(vc::ScheduleList().Count() - 1);
+    Pump();
+    ASSERT_EQ(back->Count(), 21);
+    EXPECT_EQ(MainPlayback->CurrentTrack(), back->GetPlaylistItem(13));
+    EXPECT_EQ(back->GetPlaylistItem(13)->FN, Dir.filePath(QStringLiteral("speech.wav")));
+    ASSERT_TRUE(WaitForNextTrack());
+    EXPECT_EQ(MainPlayback->NextTrack(), back->GetPlaylistItem(14));
 }
 
 } // namespace
