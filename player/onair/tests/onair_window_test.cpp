@@ -18,6 +18,7 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/broadcast/vc_nowplaying.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/onair/tests/onair_testutil.h"
@@ -43,6 +44,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -1065,6 +1067,102 @@ TEST_F(OnAir, AfterARestartPlayoutGoesOnBelowTheAiredRows)
     EXPECT_EQ(back->GetPlaylistItem(13)->FN, Dir.filePath(QStringLiteral("speech.wav")));
     ASSERT_TRUE(WaitForNextTrack());
     EXPECT_EQ(MainPlayback->NextTrack(), back->GetPlaylistItem(14));
+}
+
+} // namespace
+
+namespace {
+
+// The totals follow the playlist a profile load brings: twenty rows after a profile of two.
+TEST_F(OnAir, TotalsCountThePlaylistOfTheProfileLoaded)
+{
+    const QString dir = UsrDir() + QStringLiteral("Profile/");
+    const auto store = [&](const QString &AName, int ARows) {
+        TPlaylist *pl = Form->PlaylistZone()->TabPlaylist(0);
+        ASSERT_NE(pl, nullptr);
+        pl->ClearPlaylist(TPlaylistClearFlag::cfAll);
+        for (int i = 0; i < ARows; ++i)
+            pl->AddTrack(Track(QStringLiteral("%1%2").arg(AName).arg(i), 1000), TPlaylistAddParams());
+        ASSERT_TRUE(Form->SaveProfile(dir + AName + QStringLiteral(".prf")));
+    };
+    store(QStringLiteral("Default"), 20);
+    store(QStringLiteral("Two"), 2);
+    const auto totalsSay = [&](int ARows) {
+        const QString want = QStringLiteral("%1: %2 [").arg(InterfaceString(3)).arg(ARows);
+        return vctest::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                Form->maintimerTimer();
+                return Form->lbTracks->text().startsWith(want);
+            },
+            5000);
+    };
+    for (const auto &[name, rows] : {std::pair{QStringLiteral("Two"), 2}, std::pair{QStringLiteral("Default"), 20},
+                                     std::pair{QStringLiteral("Two"), 2}}) {
+        SCOPED_TRACE(name.toStdString());
+        Form->LoadProfile(dir + name + QStringLiteral(".prf"));
+        ASSERT_EQ(Form->PlaylistZone()->TabPlaylist(0)->Count(), rows);
+        EXPECT_TRUE(totalsSay(rows)) << Form->lbTracks->text().toStdString();
+    }
+    // On air: the playing playlist plays on, the totals count the tab the load brought.
+    TPlaylist *two = Form->PlaylistZone()->TabPlaylist(0);
+    MainPlayback->SetCurrentPlaylist(two);
+    PlaybackControl->DoStartPlayback(0, 0);
+    Pump();
+    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    Advance(300);
+    Form->LoadProfile(dir + QStringLiteral("Default.prf"));
+    ASSERT_EQ(Form->PlaylistZone()->TabPlaylist(0)->Count(), 20);
+    EXPECT_TRUE(totalsSay(20)) << Form->lbTracks->text().toStdString();
+}
+
+} // namespace
+
+
+namespace {
+
+// A stop exports the stopped state: the empty entry named by the "nothing on air" text,
+// the same text as cast title, and neither a next nor a previous track.
+TEST_F(OnAir, AStopExportsTheStoppedStateWithoutNextOrPreviousTrack)
+{
+    TPlayerIni &ini = *PlayerIni();
+    ini.StrNowPlayingEmpty = QStringLiteral("Off air");
+    ini.ExportFormat = 0;
+    ini.IncludeNextTrack = true;
+    const QString file = vc::NowPlayingTarget();
+    ASSERT_FALSE(file.isEmpty());
+    TPlaylist &pl = List({Track(QStringLiteral("s1"), 3000), Track(QStringLiteral("s2"), 3000)});
+    Play(pl);
+    Advance(300);
+    QFile::remove(file);
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Pump();
+    QByteArray xml;
+    ASSERT_TRUE(vctest::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            QFile f(file);
+            xml = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return xml.contains("</PLAYER>");
+        },
+        5000));
+    QXmlStreamReader r(xml);
+    QStringList elements;
+    QXmlStreamAttributes track;
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement) {
+            elements << r.name().toString();
+            if (r.name() == u"TRACK")
+                track = r.attributes();
+        }
+    ASSERT_FALSE(r.hasError()) << r.errorString().toStdString();
+    EXPECT_EQ(elements, QStringList({"PLAYER", "TRACK"}));
+    EXPECT_EQ(track.value(QStringLiteral("FILENAME")).toString(), QStringLiteral("Off air"));
+    EXPECT_EQ(track.value(QStringLiteral("CASTTITLE")).toString(), QStringLiteral("Off air"));
+    EXPECT_EQ(track.value(QStringLiteral("ARTIST")).toString(), QString());
+    EXPECT_EQ(track.value(QStringLiteral("DURATION")).toString(), QStringLiteral("\u2013\u2013:\u2013\u2013"));
+    ini.IncludeNextTrack = false;
+    ini.StrNowPlayingEmpty.clear();
 }
 
 } // namespace
