@@ -490,11 +490,12 @@ void TPlaylist::ApplyPlaylistState(const QString &AFile, int AStart, int ACount,
 namespace {
 
 // A clone carries nothing of its playout; an undo snapshot keeps the played marks, or an
-// undo would offer every aired row for airing again.
+// undo would offer every aired row for airing again, and the start times the rows showed.
 std::unique_ptr<TPlaylistItem> UndoCopy(const TPlaylistItem &AItem)
 {
     auto r = AItem.Clone();
     r->Played = AItem.Played;
+    r->StartTime = AItem.StartTime;
     return r;
 }
 

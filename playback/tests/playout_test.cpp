@@ -650,6 +650,8 @@ TEST_F(Playout, UndoOfADeleteKeepsTheAiredRowsPlayedAndPlayoutBelowThem)
     ASSERT_EQ(Starts.size(), 5u) << Errors.join(QLatin1Char('|')).toStdString();
     Run(Rate / 5, false);
     const QString onAir = Pl.CurrentTrack()->FN;
+    const TDateTime started = Pl.CurrentTrack()->StartTime;
+    ASSERT_GT(started, 0);
     Pl.AddUndo();
     Pl.DelTrack(6);
     Pl.Undo();
@@ -659,6 +661,7 @@ TEST_F(Playout, UndoOfADeleteKeepsTheAiredRowsPlayedAndPlayoutBelowThem)
     ASSERT_NE(Pl.CurrentTrack(), nullptr);
     EXPECT_EQ(Pl.CurrentTrack()->FN, onAir);
     EXPECT_EQ(Pl.GetCurrentTrackIndex(), 4);
+    EXPECT_EQ(Pl.CurrentTrack()->StartTime, started);
     Pb->EvaluateNextTrack(0);
     ASSERT_NE(Pb->NextTrack(), nullptr);
     EXPECT_EQ(Pb->NextTrack(), Pl.GetPlaylistItem(5));
