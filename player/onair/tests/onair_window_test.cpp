@@ -102,6 +102,16 @@ protected:
         ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
     }
     void Pump() { onairtest::Pump(); }
+    // An event of a one-second "speech.wav", run now as the scheduler runs a due one.
+    void RunSpeechEvent()
+    {
+        auto e = std::make_unique<TSchedule>();
+        e->TaskName = QStringLiteral("Speech");
+        e->FileName = Track(QStringLiteral("speech"), 1000);
+        vc::ScheduleList().Add(std::move(e));
+        vc::RunEventNow(vc::ScheduleList().Count() - 1);
+        Pump();
+    }
     // Plays on for AMs of audio, the window ticking every 100 ms.
     void Advance(int AMs, bool ATick = true)
     {
@@ -1002,12 +1012,7 @@ TEST_F(OnAir, AnEventOnAStoppedPlayerGoesOnBelowTheAiredRows)
     Advance(200);
     ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psNone);
 
-    auto e = std::make_unique<TSchedule>();
-    e->TaskName = QStringLiteral("Speech");
-    e->FileName = Track(QStringLiteral("speech"), 1000);
-    vc::ScheduleList().Add(std::move(e));
-    vc::RunEventNow(vc::ScheduleList().Count() - 1);
-    Pump();
+    RunSpeechEvent();
     ASSERT_EQ(pl.Count(), 5);
     EXPECT_EQ(pl.GetPlaylistItem(3)->FN, Dir.filePath(QStringLiteral("speech.wav")));
     EXPECT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(3));
@@ -1056,12 +1061,7 @@ TEST_F(OnAir, AfterARestartPlayoutGoesOnBelowTheAiredRows)
     EXPECT_EQ(MainPlayback->NextTrack(), back->GetPlaylistItem(13));
     EXPECT_EQ(Form->lNextTrack->Title(), back->GetPlaylistItem(13)->TrackTitle);
 
-    auto e = std::make_unique<TSchedule>();
-    e->TaskName = QStringLiteral("Speech");
-    e->FileName = Track(QStringLiteral("speech"), 1000);
-    vc::ScheduleList().Add(std::move(e));
-    vc::RunEventNow(vc::ScheduleList().Count() - 1);
-    Pump();
+    RunSpeechEvent();
     ASSERT_EQ(back->Count(), 21);
     EXPECT_EQ(MainPlayback->CurrentTrack(), back->GetPlaylistItem(13));
     EXPECT_EQ(back->GetPlaylistItem(13)->FN, Dir.filePath(QStringLiteral("speech.wav")));
