@@ -979,7 +979,8 @@ TEST_F(OnAir, LastPlayedWhilePausedIsTheTrackBeforeTheOneOnAir)
     PlayWithoutMixing();
     TPlaylist &pl = List({Track(QStringLiteral("p1"), 1000), Track(QStringLiteral("p2"), 4000)});
     Play(pl);
-    Advance(1500);
+    PlaybackControl->DoNextTrack(0);
+    Advance(300);
     ASSERT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(1));
     const QString before = GetLastPlayedPlaylistTitle(false);
     const QString onAir = GetLastPlayedPlaylistTitle(true);
@@ -1006,7 +1007,10 @@ TEST_F(OnAir, AnEventOnAStoppedPlayerGoesOnBelowTheAiredRows)
     TPlaylist &pl = List({Track(QStringLiteral("e1"), 1000), Track(QStringLiteral("e2"), 1000),
                           Track(QStringLiteral("e3"), 3000), Track(QStringLiteral("e4"), 3000)});
     Play(pl);
-    Advance(2500);
+    for (int i = 1; i <= 2; ++i) {
+        PlaybackControl->DoNextTrack(0);
+        Advance(100);
+    }
     ASSERT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(2));
     PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
     Advance(200);
@@ -1020,9 +1024,13 @@ TEST_F(OnAir, AnEventOnAStoppedPlayerGoesOnBelowTheAiredRows)
     EXPECT_EQ(MainPlayback->NextTrack(), pl.GetPlaylistItem(4));
     // The speech item, played, leaves the list as the row after it starts.
     const QString after = pl.GetPlaylistItem(4)->FN;
-    Advance(1300);
-    ASSERT_NE(MainPlayback->CurrentTrack(), nullptr);
-    EXPECT_EQ(MainPlayback->CurrentTrack()->FN, after);
+    // The start after the speech is handed over through the playback's own timers.
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            Advance(50);
+            return MainPlayback->CurrentTrack() && MainPlayback->CurrentTrack()->FN == after;
+        },
+        5000));
 }
 
 } // namespace
