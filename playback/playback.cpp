@@ -283,6 +283,14 @@ void TPlayback::SetCurrentPlaylist(TPlaylist *V)
     OnCurrentPlaylistChange(this);
 }
 
+void TPlayback::ContinueAfter(int32_t AIndex)
+{
+    VC_ASSERT_MAIN_THREAD();
+    FLastStarted.Index = AIndex;
+    FLastStarted.Aired = true;
+    InvalidateNextTrack();
+}
+
 TPlaybackState TPlayback::PlaybackState() const
 {
     return MainStream() ? MainStream()->PlaybackState() : TPlaybackState::psNone;
@@ -619,7 +627,7 @@ void TPlayback::PeekNextTrack(TPlaylistItem *&AItem, TPlaylist *&APlaylist)
         if (ls >= count)
             ls = count;
         idx = ls;
-        if (ls >= 0 && !r && !(FOptions.Break() && FOptions.FManualNext)) {
+        if (ls >= 0 && !r && !FLastStarted.Aired && !(FOptions.Break() && FOptions.FManualNext)) {
             int last;
             idx = vc::FindNextPlayable(pl, this, ls, -1, last);
         }

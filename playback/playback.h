@@ -177,7 +177,14 @@ public:
     // ---- IPlaylistPlayback ----
     TPlaylist *CurrentPlaylist() const override { return FCurrentPlaylist; }
     int32_t LastStartedIndex() const override { return FLastStarted.Index; }
-    void SetLastStartedIndex(int32_t AIndex) override { FLastStarted.Index = AIndex; }
+    void SetLastStartedIndex(int32_t AIndex) override
+    {
+        FLastStarted.Index = AIndex;
+        FLastStarted.Aired = false;
+    }
+    // Playout goes on after AIndex of the current playlist, an item that aired before the
+    // player started again.
+    void ContinueAfter(int32_t AIndex);
     void PlaylistChanged(TPlaylist *APlaylist) override;
     void QueueCleanup() override { FPlaybackQueue.Cleanup(); }
     TPlaylistItem *NextTrack() const override { return FNextTrack; }

@@ -182,6 +182,7 @@ void TPlaybackStartedTrack::Init()
 {
     Item.reset();
     Index = -1;
+    Aired = false;
     Playlist = nullptr;
 }
 
@@ -195,6 +196,7 @@ void TPlaybackStartedTrack::Reset()
 void TPlaybackStartedTrack::Update(TPlaylist *APlaylist, TPlaylistItem *AItem, int32_t AIndex)
 {
     Reset();
+    Aired = false;
     OriginalItem = AItem;
     OriginalIndex = AIndex;
     Item = AItem ? AItem->Clone() : nullptr;
@@ -209,6 +211,7 @@ void TPlaybackStartedTrack::Assign(const TPlaybackStartedTrack &ASource)
     OriginalIndex = ASource.OriginalIndex;
     Item = ASource.Item ? ASource.Item->Clone() : nullptr;
     Index = ASource.Index;
+    Aired = ASource.Aired;
     Playlist = ASource.Playlist;
     FileType = ASource.FileType;
 }

@@ -91,6 +91,9 @@ struct TPlaybackStartedTrack
     int32_t OriginalIndex = -1;
     std::unique_ptr<TPlaylistItem> Item;   // a clone
     int32_t Index = -1;                    // -1 none, -2 no longer known
+    // The item at Index aired before the player started again: what follows it comes
+    // next, not the item itself (as after a stop).
+    bool Aired = false;
     TPlaylist *Playlist = nullptr;         // not owned
     int32_t FileType = 1;
 

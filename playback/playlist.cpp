@@ -1,5 +1,7 @@
 #include "playback/playlist.h"
 
+#include <QHash>
+
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
 #include "core/playerini.h"
@@ -12,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -484,12 +487,29 @@ void TPlaylist::ApplyPlaylistState(const QString &AFile, int AStart, int ACount,
 
 // ---- undo and sorting -----------------------------------------------------------------------
 
+namespace {
+
+// A clone carries nothing of its playout; an undo snapshot keeps the played marks, or an
+// undo would offer every aired row for airing again, and the start times the rows showed.
+std::unique_ptr<TPlaylistItem> UndoCopy(const TPlaylistItem &AItem)
+{
+    auto r = AItem.Clone();
+    r->Played = AItem.Played;
+    r->StartTime = AItem.StartTime;
+    return r;
+}
+
+} // namespace
+
 void TPlaylist::AddUndo()
 {
-    std::vector<std::unique_ptr<TPlaylistItem>> snapshot;
-    snapshot.reserve(FItems.size());
-    for (const auto &item : FItems)
-        snapshot.push_back(item->Clone());
+    TUndoSnapshot snapshot;
+    snapshot.Items.reserve(FItems.size());
+    snapshot.SourceIds.reserve(FItems.size());
+    for (const auto &item : FItems) {
+        snapshot.Items.push_back(UndoCopy(*item));
+        snapshot.SourceIds.push_back(item->ItemId);
+    }
     FUndoList.insert(FUndoList.begin(), std::move(snapshot));
     while (FUndoList.size() > 5)
         FUndoList.pop_back();
@@ -501,12 +521,27 @@ void TPlaylist::Undo()
     if (!CanUndo())
         return;
     StopInfoLoad();
+    // The item on air stays current when the snapshot holds it: without a current item the
+    // next evaluation would go back to the last started row and air it again.
+    const int32_t currentId = FCurrentTrack ? FCurrentTrack->ItemId : -1;
     FCurrentTrack = nullptr;
     FItems.clear();
-    for (const auto &item : FUndoList.front())
-        FItems.push_back(item->Clone());
+    const TUndoSnapshot &snapshot = FUndoList.front();
+    TPlaylistItem *current = nullptr;
+    for (size_t i = 0; i < snapshot.Items.size(); ++i) {
+        FItems.push_back(UndoCopy(*snapshot.Items[i]));
+        if (currentId >= 0 && snapshot.SourceIds[i] == currentId)
+            current = FItems.back().get();
+    }
+    // The older levels know the restored items by the ids they had when taken.
+    QHash<int32_t, int32_t> renamed;
+    for (size_t i = 0; i < snapshot.Items.size(); ++i)
+        renamed.insert(snapshot.SourceIds[i], FItems[FItems.size() - snapshot.Items.size() + i]->ItemId);
     FUndoList.erase(FUndoList.begin());
-    SetCurrentTrack(nullptr);
+    for (TUndoSnapshot &older : FUndoList)
+        for (int32_t &id : older.SourceIds)
+            id = renamed.value(id, id);
+    SetCurrentTrack(current);
     Changed(12);
 }
 

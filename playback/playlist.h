@@ -249,7 +249,14 @@ private:
     int FCurrentTrackIdx = -1;
     int FLastUpdatedTrackIdx = -1;
     TPlaylistInfoLoadState FInfoLoadState = TPlaylistInfoLoadState::lsDone;
-    std::vector<std::vector<std::unique_ptr<TPlaylistItem>>> FUndoList; // newest first
+    // One undo level: the items' copies and the ids of the items they were taken from, so
+    // the item on air is known again after an undo.
+    struct TUndoSnapshot
+    {
+        std::vector<std::unique_ptr<TPlaylistItem>> Items;
+        std::vector<int32_t> SourceIds;
+    };
+    std::vector<TUndoSnapshot> FUndoList; // newest first
     IPlaylistPlayback *FPlayback = nullptr;
     TPlaylistScheduleCheckData FScheduleCheck;
     int64_t FLastChanged = 0;

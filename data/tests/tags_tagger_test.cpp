@@ -48,6 +48,29 @@ TEST_F(TaggerDirect, SeveralArtistsTravelAsSeparateValues)
     EXPECT_EQ(r.FArtist, "A & B");
 }
 
+// A WAV tagged by another program carries its texts only in the RIFF INFO list: every one
+// of them is read, not only the artist.
+TEST_F(TaggerDirect, RiffInfoOfAWavTaggedElsewhereIsRead)
+{
+    const QString f = dir.filePath("info.wav");
+    ASSERT_EQ(vctest::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1",
+                                            "-metadata", "artist=A", "-metadata", "title=T", "-metadata", "album=L",
+                                            "-metadata", "genre=G", "-metadata", "comment=C", "-metadata",
+                                            "date=1999", "-metadata", "track=3", f}),
+              0);
+    // ffprobe reads the same list.
+    ASSERT_EQ(tagtest::ProbeTags(f).value("title").toString(), "T");
+    TTagLibTagger r;
+    ASSERT_TRUE(r.ReadFromFile(f));
+    EXPECT_EQ(r.FArtist, "A");
+    EXPECT_EQ(r.FTitle, "T");
+    EXPECT_EQ(r.FAlbum, "L");
+    EXPECT_EQ(r.FGenre, "G");
+    EXPECT_EQ(r.FComment, "C");
+    EXPECT_EQ(r.FYear, "1999");
+    EXPECT_EQ(r.FTrackNumber, "3");
+}
+
 TEST_F(TaggerDirect, YearTexts)
 {
     const QString f = dir.filePath("y.mp3");

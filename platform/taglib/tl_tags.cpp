@@ -376,12 +376,20 @@ TFields ReadFields(TagLib::File *F, const TagLib::PropertyMap &P)
                                    : k == u"TITLE" ? tag->title()
                                    : k == u"GENRE" ? tag->genre()
                                                    : tag->comment());
+            // A WAV's main tag is its ID3v2 one; a file with only RIFF INFO has the
+            // fields in the merged properties alone.
+            if (r.Text[i].isEmpty())
+                r.Text[i] = Prop(P, key);
         } else {
             r.Text[i] = Prop(P, key);
         }
     }
     r.Year = tag ? uintptr_t(tag->year()) : 0;
     r.Track = tag ? uintptr_t(tag->track()) : 0;
+    if (!r.Year)
+        r.Year = YearOf(P);
+    if (!r.Track)
+        r.Track = TrackOf(P);
     return r;
 }
 

@@ -223,12 +223,20 @@ TEST_F(Playlist, FiveLevelsOfUndo)
         ASSERT_TRUE(pl.CanUndo());
         pl.Undo();
         EXPECT_EQ(pl.Count(), expected);
-        EXPECT_EQ(pl.CurrentTrack(), nullptr);
+        // The copy of the current item stays current.
+        EXPECT_EQ(pl.CurrentTrack(), pl.GetPlaylistItem(0));
     }
     EXPECT_NE(pl.GetPlaylistItem(0)->ItemId, firstId); // restored items are new objects
+    // A snapshot without the current item leaves none current.
+    pl.AddUndo();
+    pl.AddTrack(QStringLiteral("/m/new.mp3"), params);
+    pl.SetCurrentTrack(pl.GetPlaylistItem(1));
+    pl.Undo();
+    EXPECT_EQ(pl.CurrentTrack(), nullptr);
+    pl.AddTrack(QStringLiteral("/m/more.mp3"), params);
     EXPECT_FALSE(pl.CanUndo());
     pl.Undo();
-    EXPECT_EQ(pl.Count(), 1);
+    EXPECT_EQ(pl.Count(), 2);
 }
 
 TEST_F(Playlist, SortPushesAnUndo)

@@ -637,3 +637,35 @@ TEST_F(Playout, EnginesGetTheReplayGainOfTheirOwnFiles)
     ps.ReplayGainType = 0;
     EXPECT_FALSE(host->GetReplayGain(e, v));
 }
+
+// Five tracks aired, an unplayed row deleted and the delete undone: the aired rows stay
+// marked played, the track on air stays current, and playout goes on below it.
+TEST_F(Playout, UndoOfADeleteKeepsTheAiredRowsPlayedAndPlayoutBelowThem)
+{
+    for (int i = 0; i < 8; ++i)
+        Add(Track(QStringLiteral("u%1.wav").arg(i), 2, 440 + 20 * i));
+    Start();
+    while (Starts.size() < 5 && Frames < 20 * Rate)
+        Run(Chunk, false);
+    ASSERT_EQ(Starts.size(), 5u) << Errors.join(QLatin1Char('|')).toStdString();
+    Run(Rate / 5, false);
+    const QString onAir = Pl.CurrentTrack()->FN;
+    const TDateTime started = Pl.CurrentTrack()->StartTime;
+    ASSERT_GT(started, 0);
+    Pl.AddUndo();
+    Pl.DelTrack(6);
+    Pl.Undo();
+    ASSERT_EQ(Pl.Count(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Pl.GetPlaylistItem(i)->Played, i < 5) << i;
+    ASSERT_NE(Pl.CurrentTrack(), nullptr);
+    EXPECT_EQ(Pl.CurrentTrack()->FN, onAir);
+    EXPECT_EQ(Pl.GetCurrentTrackIndex(), 4);
+    EXPECT_EQ(Pl.CurrentTrack()->StartTime, started);
+    Pb->EvaluateNextTrack(0);
+    ASSERT_NE(Pb->NextTrack(), nullptr);
+    EXPECT_EQ(Pb->NextTrack(), Pl.GetPlaylistItem(5));
+    Run(2 * Rate, false);
+    ASSERT_GE(Starts.size(), 6u);
+    EXPECT_EQ(Starts[5].second, Pl.GetPlaylistItem(5)->FN);
+}

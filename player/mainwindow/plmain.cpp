@@ -936,6 +936,8 @@ void TForm1::LoadProfile(const QString &AFileName)
     FDm.SyncPlaylistOptions();
     if (FRetired)
         FRetired->Prune(MainPlayback);
+    // The tabs came back with their played marks: playout goes on below them.
+    FDm.ContinueAfterAiredRows();
 }
 
 bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)

@@ -194,7 +194,11 @@ TdmPlayer::TdmPlayer(QObject *AOwner) : QObject(AOwner)
     }));
     if (vc::ISchedulerService *s = vc::SchedulerService())
         s->SetDTMFPlayback(MainPlayback);
-    SetPlayedHistoryOnAir([] { return MainPlayback && MainPlayback->ExpectedPlaying(); });
+    // A paused track is still on air: the last played one is the track before it.
+    SetPlayedHistoryOnAir([] {
+        const TPlaybackState s = MainPlayback ? MainPlayback->PlaybackState() : TPlaybackState::psNone;
+        return s == TPlaybackState::psPlay || s == TPlaybackState::psPause;
+    });
     FRelayHost = std::make_unique<TPlayerRelayHost>();
     SetRelayHost(FRelayHost.get());
 
@@ -383,6 +387,11 @@ void TdmPlayer::SetPlaylistResumePoint(bool bEmpty)
 void TdmPlayer::ResumeLastPlayback()
 {
     vc::ResumeLastPlayback(MainPlayback);
+}
+
+void TdmPlayer::ContinueAfterAiredRows()
+{
+    vc::ContinueAfterAiredRows(MainPlayback);
 }
 
 void TdmPlayer::ProcessAutoexecFile(const std::function<void()> &AResumeProc, bool AAfterGuardRestart)

@@ -93,6 +93,8 @@ public:
     void SetPlaylistResumePoint(bool bEmpty);
     // Runs the resume procedure on the main playback.
     void ResumeLastPlayback();
+    // A stopped main playback goes on after the last played row of its playlist.
+    void ContinueAfterAiredRows();
     // "autoexec.ini": AResumeProc runs for "resumeplaylist", and for "startplaylist" after
     // the guard restarted the player.
     void ProcessAutoexecFile(const std::function<void()> &AResumeProc, bool AAfterGuardRestart = false);

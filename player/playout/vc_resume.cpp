@@ -219,6 +219,20 @@ void WriteRestartLog(const QString &AText, int AKind)
     WriteStartupLog(AText);
 }
 
+void ContinueAfterAiredRows(TPlayback *AMain)
+{
+    VC_ASSERT_MAIN_THREAD();
+    TPlaylist *pl = AMain ? AMain->CurrentPlaylist() : nullptr;
+    if (!pl || pl->CurrentTrack() || AMain->LastStartedIndex() >= 0 ||
+        AMain->PlaybackState() != TPlaybackState::psNone)
+        return;
+    for (int i = pl->Count() - 1; i >= 0; --i)
+        if (pl->GetPlaylistItem(i)->Played) {
+            AMain->ContinueAfter(i);
+            return;
+        }
+}
+
 void ProcessAutoexecFile(TPlayback *AMain, IPlaybackControlLink *ALink, const std::function<void()> &AResumeProc,
                          bool AAfterGuardRestart)
 {

@@ -59,6 +59,10 @@ int FindResumeItem(TPlaylist &APlaylist, const QString &AName, int AIdx);
 // Plays from the stored point in the main playback's current playlist.
 void ResumeLastPlayback(TPlayback *AMain);
 
+// A stopped main playback whose playlist came back with played rows (a start, a profile
+// load) goes on after the last of them, not from the top.
+void ContinueAfterAiredRows(TPlayback *AMain);
+
 // "autoexec.ini" in the data folder: "startplaylist" starts the current playlist from its
 // first item (through ALink's play; without a link the main playback plays), and
 // "resumeplaylist" runs AResumeProc. The first of them wins. After a restart by the guard

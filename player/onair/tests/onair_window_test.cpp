@@ -18,6 +18,9 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/broadcast/vc_nowplaying.h"
+#include "player/mainwindow/vc_playlistzone.h"
+#include "player/playout/vc_playedhistory.h"
 #include "player/onair/tests/onair_testutil.h"
 #include "player/onair/vc_onairwidgets.h"
 #include "player/playout/dm_player.h"
@@ -41,6 +44,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +102,16 @@ protected:
         ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
     }
     void Pump() { onairtest::Pump(); }
+    // An event of a one-second "speech.wav", run now as the scheduler runs a due one.
+    void RunSpeechEvent()
+    {
+        auto e = std::make_unique<TSchedule>();
+        e->TaskName = QStringLiteral("Speech");
+        e->FileName = Track(QStringLiteral("speech"), 1000);
+        vc::ScheduleList().Add(std::move(e));
+        vc::RunEventNow(vc::ScheduleList().Count() - 1);
+        Pump();
+    }
     // Plays on for AMs of audio, the window ticking every 100 ms.
     void Advance(int AMs, bool ATick = true)
     {
@@ -955,3 +969,208 @@ TEST_F(OnAir, TaskbarButtonWithoutSkipStateLogsOnce)
 } // namespace
 
 #include "onair_window_test.moc"
+
+namespace {
+
+// A paused track is still on air: "Last played" names the track before it, as while it
+// plays.
+TEST_F(OnAir, LastPlayedWhilePausedIsTheTrackBeforeTheOneOnAir)
+{
+    PlayWithoutMixing();
+    TPlaylist &pl = List({Track(QStringLiteral("p1"), 1000), Track(QStringLiteral("p2"), 4000)});
+    Play(pl);
+    PlaybackControl->DoNextTrack(0);
+    Advance(300);
+    ASSERT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(1));
+    const QString before = GetLastPlayedPlaylistTitle(false);
+    const QString onAir = GetLastPlayedPlaylistTitle(true);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_NE(before, onAir);
+    PlaybackControl->DoPause(0);
+    Advance(200);
+    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPause);
+    EXPECT_EQ(GetLastPlayedPlaylistTitle(false), before);
+    PlaybackControl->DoPause(0);
+    Advance(200);
+    EXPECT_EQ(GetLastPlayedPlaylistTitle(false), before);
+}
+
+} // namespace
+
+namespace {
+
+// An event that starts on a stopped player goes in after the row that aired last; playout
+// goes on below it, never from the first, already played row.
+TEST_F(OnAir, AnEventOnAStoppedPlayerGoesOnBelowTheAiredRows)
+{
+    PlayWithoutMixing();
+    TPlaylist &pl = List({Track(QStringLiteral("e1"), 1000), Track(QStringLiteral("e2"), 1000),
+                          Track(QStringLiteral("e3"), 3000), Track(QStringLiteral("e4"), 3000)});
+    Play(pl);
+    for (int i = 1; i <= 2; ++i) {
+        PlaybackControl->DoNextTrack(0);
+        Advance(100);
+    }
+    ASSERT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(2));
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Advance(200);
+    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psNone);
+
+    RunSpeechEvent();
+    ASSERT_EQ(pl.Count(), 5);
+    EXPECT_EQ(pl.GetPlaylistItem(3)->FN, Dir.filePath(QStringLiteral("speech.wav")));
+    EXPECT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(3));
+    ASSERT_TRUE(WaitForNextTrack());
+    EXPECT_EQ(MainPlayback->NextTrack(), pl.GetPlaylistItem(4));
+    // The speech item, played, leaves the list as the row after it starts.
+    const QString after = pl.GetPlaylistItem(4)->FN;
+    // The start after the speech is handed over through the playback's own timers.
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            Advance(50);
+            return MainPlayback->CurrentTrack() && MainPlayback->CurrentTrack()->FN == after;
+        },
+        5000));
+}
+
+} // namespace
+
+namespace {
+
+// Thirteen rows aired, the profile saved as a close saves it, and loaded again as a start
+// loads it: the rows come back played, and playout goes on below them, for the next track
+// and for an event that starts the stopped player.
+TEST_F(OnAir, AfterARestartPlayoutGoesOnBelowTheAiredRows)
+{
+    PlayWithoutMixing();
+    const QString prf = UsrDir() + QStringLiteral("Profile/Work.prf");
+    TPlaylist *pl = Form->PlaylistZone()->TabPlaylist(0);
+    ASSERT_NE(pl, nullptr);
+    for (int i = 0; i < 20; ++i)
+        pl->AddTrack(Track(QStringLiteral("r%1").arg(i), 1000), TPlaylistAddParams());
+    Play(*pl);
+    for (int i = 1; i <= 12; ++i) {
+        PlaybackControl->DoNextTrack(0);
+        Advance(100);
+    }
+    ASSERT_EQ(pl->GetCurrentTrackIndex(), 12);
+    ASSERT_TRUE(Form->SaveProfile(prf));
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Advance(200);
+
+    Form->LoadProfile(prf);
+    TPlaylist *back = Form->PlaylistZone()->TabPlaylist(0);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->Count(), 20);
+    ASSERT_EQ(MainPlayback->CurrentPlaylist(), back);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(back->GetPlaylistItem(i)->Played, i <= 12) << i;
+    ASSERT_TRUE(WaitForNextTrack());
+    EXPECT_EQ(MainPlayback->NextTrack(), back->GetPlaylistItem(13));
+    EXPECT_EQ(Form->lNextTrack->Title(), back->GetPlaylistItem(13)->TrackTitle);
+
+    RunSpeechEvent();
+    ASSERT_EQ(back->Count(), 21);
+    EXPECT_EQ(MainPlayback->CurrentTrack(), back->GetPlaylistItem(13));
+    EXPECT_EQ(back->GetPlaylistItem(13)->FN, Dir.filePath(QStringLiteral("speech.wav")));
+    ASSERT_TRUE(WaitForNextTrack());
+    EXPECT_EQ(MainPlayback->NextTrack(), back->GetPlaylistItem(14));
+}
+
+} // namespace
+
+namespace {
+
+// The totals follow the playlist a profile load brings: twenty rows after a profile of two.
+TEST_F(OnAir, TotalsCountThePlaylistOfTheProfileLoaded)
+{
+    const QString dir = UsrDir() + QStringLiteral("Profile/");
+    const auto store = [&](const QString &AName, int ARows) {
+        TPlaylist *pl = Form->PlaylistZone()->TabPlaylist(0);
+        ASSERT_NE(pl, nullptr);
+        pl->ClearPlaylist(TPlaylistClearFlag::cfAll);
+        for (int i = 0; i < ARows; ++i)
+            pl->AddTrack(Track(QStringLiteral("%1%2").arg(AName).arg(i), 1000), TPlaylistAddParams());
+        ASSERT_TRUE(Form->SaveProfile(dir + AName + QStringLiteral(".prf")));
+    };
+    store(QStringLiteral("Default"), 20);
+    store(QStringLiteral("Two"), 2);
+    const auto totalsSay = [&](int ARows) {
+        const QString want = QStringLiteral("%1: %2 [").arg(InterfaceString(3)).arg(ARows);
+        return vctest::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                Form->maintimerTimer();
+                return Form->lbTracks->text().startsWith(want);
+            },
+            5000);
+    };
+    for (const auto &[name, rows] : {std::pair{QStringLiteral("Two"), 2}, std::pair{QStringLiteral("Default"), 20},
+                                     std::pair{QStringLiteral("Two"), 2}}) {
+        SCOPED_TRACE(name.toStdString());
+        Form->LoadProfile(dir + name + QStringLiteral(".prf"));
+        ASSERT_EQ(Form->PlaylistZone()->TabPlaylist(0)->Count(), rows);
+        EXPECT_TRUE(totalsSay(rows)) << Form->lbTracks->text().toStdString();
+    }
+    // On air: the playing playlist plays on, the totals count the tab the load brought.
+    TPlaylist *two = Form->PlaylistZone()->TabPlaylist(0);
+    MainPlayback->SetCurrentPlaylist(two);
+    PlaybackControl->DoStartPlayback(0, 0);
+    Pump();
+    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    Advance(300);
+    Form->LoadProfile(dir + QStringLiteral("Default.prf"));
+    ASSERT_EQ(Form->PlaylistZone()->TabPlaylist(0)->Count(), 20);
+    EXPECT_TRUE(totalsSay(20)) << Form->lbTracks->text().toStdString();
+}
+
+} // namespace
+
+
+namespace {
+
+// A stop exports the stopped state: the empty entry named by the "nothing on air" text,
+// the same text as cast title, and neither a next nor a previous track.
+TEST_F(OnAir, AStopExportsTheStoppedStateWithoutNextOrPreviousTrack)
+{
+    TPlayerIni &ini = *PlayerIni();
+    ini.StrNowPlayingEmpty = QStringLiteral("Off air");
+    ini.ExportFormat = 0;
+    ini.IncludeNextTrack = true;
+    const QString file = vc::NowPlayingTarget();
+    ASSERT_FALSE(file.isEmpty());
+    TPlaylist &pl = List({Track(QStringLiteral("s1"), 3000), Track(QStringLiteral("s2"), 3000)});
+    Play(pl);
+    Advance(300);
+    QFile::remove(file);
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Pump();
+    QByteArray xml;
+    ASSERT_TRUE(vctest::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            QFile f(file);
+            xml = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            return xml.contains("</PLAYER>");
+        },
+        5000));
+    QXmlStreamReader r(xml);
+    QStringList elements;
+    QXmlStreamAttributes track;
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement) {
+            elements << r.name().toString();
+            if (r.name() == u"TRACK")
+                track = r.attributes();
+        }
+    ASSERT_FALSE(r.hasError()) << r.errorString().toStdString();
+    EXPECT_EQ(elements, QStringList({"PLAYER", "TRACK"}));
+    EXPECT_EQ(track.value(QStringLiteral("FILENAME")).toString(), QStringLiteral("Off air"));
+    EXPECT_EQ(track.value(QStringLiteral("CASTTITLE")).toString(), QStringLiteral("Off air"));
+    EXPECT_EQ(track.value(QStringLiteral("ARTIST")).toString(), QString());
+    EXPECT_EQ(track.value(QStringLiteral("DURATION")).toString(), QStringLiteral("\u2013\u2013:\u2013\u2013"));
+    ini.IncludeNextTrack = false;
+    ini.StrNowPlayingEmpty.clear();
+}
+
+} // namespace

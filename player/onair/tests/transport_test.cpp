@@ -220,6 +220,71 @@ TEST_F(Transport, PlayResumesAPauseOnlyWithPlayButtonFunctionZero)
     }
 }
 
+// Two tabs, the second one shown.
+class TTwoTabs : public IPlaylistTabs
+{
+public:
+    TTwoTabs(IPlaylistFrame *A, IPlaylistFrame *B) : Frames{A, B} {}
+    int PageCount() const override { return 2; }
+    int ActivePageIndex() const override { return Active; }
+    void SetActivePageIndex(int AIndex) override { Active = AIndex; }
+    IPlaylistFrame *PageFrame(int AIndex) const override { return AIndex >= 0 && AIndex < 2 ? Frames[AIndex] : nullptr; }
+    IPlaylistFrame *GetFrame(const TPlaylist *APlaylist) const override
+    {
+        for (IPlaylistFrame *f : Frames)
+            if (f->Playlist() == APlaylist)
+                return f;
+        return nullptr;
+    }
+    std::array<IPlaylistFrame *, 2> Frames;
+    int Active = 0;
+};
+
+// Play with a row chosen in the playlist that does not play: the track on air fades out
+// over the profile's fade for a manual start while the row starts, never cut.
+TEST_F(Transport, PlayFromTheOtherPlaylistFadesTheTrackOnAir)
+{
+    MakeTab();
+    TPlaylist other;
+    other.AddTrack(Track(QStringLiteral("o0"), 8000), TPlaylistAddParams());
+    other.AddTrack(Track(QStringLiteral("o1"), 8000), TPlaylistAddParams());
+    TListFrame otherFrame(&other);
+    TTwoTabs tabs(Frame.get(), &otherFrame);
+    Profile()->PlaylistTabs->Add();
+    PlaybackControl->SetPageControl(&tabs);
+    PlaybackControl->InitPage(&otherFrame);
+    Profile()->NextTrackFadeOut = 1500;
+    Play(0);
+    Advance(1000);
+    TPlaybackEngine *onAir = MainPlayback->MainStream();
+    ASSERT_NE(onAir, nullptr);
+    tabs.Active = 1;
+    otherFrame.Focused = 1;
+    Form->SpeedButton2->click();
+    Advance(100);
+    ASSERT_EQ(MainPlayback->CurrentPlaylist(), &other);
+    ASSERT_EQ(other.GetCurrentTrackIndex(), 1);
+    const auto engaged = [&] {
+        for (const auto &e : MainPlayback->StreamManager()->List())
+            if (e.get() == onAir)
+                return e->PlaybackState() == TPlaybackState::psPlay;
+        return false;
+    };
+    Advance(600);
+    EXPECT_TRUE(engaged()) << "the track on air was cut";
+    if (engaged()) {
+        EXPECT_LT(onAir->GetVolume(), 0.9);
+        EXPECT_GT(onAir->GetVolume(), 0.1);
+    }
+    Advance(1200);
+    EXPECT_FALSE(engaged());
+    // The other playlist goes with this test.
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Pump();
+    MainPlayback->SetCurrentPlaylist(&Pl);
+    PlaybackControl->SetPageControl(Tabs.get());
+}
+
 TEST_F(Transport, StopFadesOnAClickAndCutsOnADoubleClick)
 {
     MakeTab();

@@ -119,7 +119,7 @@ void TSongRequestFr::UpdateList()
     ListView1->setUpdatesEnabled(false);
     ListView1->clear();
     TSongRequest &q = SongRequests();
-    const QString onAir = Playback && Playback->CurrentTrack() ? Playback->CurrentTrack()->T.Filename : QString();
+    const QString onAir = OnAirFile();
     for (int i = 0; i < q.Count(); ++i) {
         const TSongRequest::TRequest &r = q.Items(i);
         TPlaylistEntry t;
@@ -131,20 +131,29 @@ void TSongRequestFr::UpdateList()
         if (artist.isEmpty() && title.isEmpty())
             SplitArtistTitle(r.FN, artist, title);
         auto *row = new QTreeWidgetItem(ListView1, {artist, title, r.Msg, AgeText(r.TS)});
-        if (r.Played) {
-            for (int c = 0; c < 4; ++c)
-                row->setForeground(c, QColor(Qt::gray));
-            // File names compare exactly: paths are case-sensitive here.
-            if (!onAir.isEmpty() && onAir == r.FN) {
-                QFont f = row->font(0);
-                f.setBold(true);
-                for (int c = 0; c < 4; ++c)
-                    row->setFont(c, f);
-            }
-        }
+        StyleRow(*row, r, onAir);
     }
     ListView1->setUpdatesEnabled(true);
     ShowSelectedMessage();
+}
+
+QString TSongRequestFr::OnAirFile() const
+{
+    return Playback && Playback->CurrentTrack() ? Playback->CurrentTrack()->T.Filename : QString();
+}
+
+void TSongRequestFr::StyleRow(QTreeWidgetItem &ARow, const TSongRequest::TRequest &AReq, const QString &AOnAir)
+{
+    // Played requests are grey; the one on air is bold too. File names compare exactly:
+    // paths are case-sensitive here.
+    const bool bold = AReq.Played && !AOnAir.isEmpty() && AOnAir == AReq.FN;
+    for (int c = 0; c < 4; ++c) {
+        if (AReq.Played)
+            ARow.setForeground(c, QColor(Qt::gray));
+        QFont f = ARow.font(c);
+        f.setBold(bold);
+        ARow.setFont(c, f);
+    }
 }
 
 void TSongRequestFr::Repaint()
@@ -155,10 +164,9 @@ void TSongRequestFr::Repaint()
         UpdateList();
         return;
     }
+    const QString onAir = OnAirFile();
     for (int i = 0; i < q.Count(); ++i)
-        if (q.Items(i).Played)
-            for (int c = 0; c < 4; ++c)
-                ListView1->topLevelItem(i)->setForeground(c, QColor(Qt::gray));
+        StyleRow(*ListView1->topLevelItem(i), q.Items(i), onAir);
     ListView1->viewport()->update();
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The requested songs as a list: artist, title, message and age of each request; played
 // ones grey, the one on air bold as well. Every frame refreshes when the queue changes.
+#include "player/playout/vc_songrequest.h"
+
 #include <QWidget>
 
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TPlayback;
 class TSuButtonAcc;
 
@@ -43,4 +46,6 @@ private:
     void ShowSelectedMessage();
     void Repaint();
     int SelectedIndex() const;
+    QString OnAirFile() const;
+    static void StyleRow(QTreeWidgetItem &ARow, const TSongRequest::TRequest &AReq, const QString &AOnAir);
 };

@@ -145,13 +145,23 @@ TEST_F(PlayoutWindows, SongRequestRowsCopyAndToPlaylist)
         EXPECT_EQ(SongRequests().GetNextRequestedSong(0), &SongRequests().Items(0));
         EXPECT_EQ(fr.ListView1->topLevelItem(1)->foreground(0).color(), QColor(Qt::gray));
 
-        // the request on air: grey and bold
+        // The request taken goes bold with the repaint every start brings, no rebuild,
+        // and plain again once another track is on air.
+        pl.SetCurrentTrack(pl.GetPlaylistItem(1));
         TakeNextRequestedSong(0);
-        fr.UpdateList();
-        QTreeWidgetItem *onAir = fr.ListView1->topLevelItem(0);
-        EXPECT_EQ(onAir->foreground(0).color(), QColor(Qt::gray));
-        EXPECT_TRUE(onAir->font(0).bold());
+        QTreeWidgetItem *taken = fr.ListView1->topLevelItem(0);
+        EXPECT_EQ(taken->foreground(0).color(), QColor(Qt::gray));
+        EXPECT_FALSE(taken->font(0).bold());
+        pl.SetCurrentTrack(pl.GetPlaylistItem(0));
+        UpdateSongRequestFrames(false);
+        ASSERT_EQ(fr.ListView1->topLevelItem(0), taken);
+        EXPECT_TRUE(taken->font(0).bold());
+        EXPECT_TRUE(taken->font(3).bold());
         EXPECT_FALSE(fr.ListView1->topLevelItem(1)->font(0).bold());
+        pl.SetCurrentTrack(pl.GetPlaylistItem(2));
+        UpdateSongRequestFrames(false);
+        EXPECT_FALSE(taken->font(0).bold());
+        EXPECT_EQ(taken->foreground(0).color(), QColor(Qt::gray));
     }
     BASS_StreamFree(mixer);
 }
