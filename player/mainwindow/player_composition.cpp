@@ -37,6 +37,7 @@
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/broadcast/vc_weather.h"
 #include "player/mainwindow/fr_playbackqueue.h"
+#include "player/mainwindow/vc_browsepanels.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
@@ -291,6 +292,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     // The tags list colours the playlists' tag chips.
     LoadTagsList();
     RegisterPlaylistTabFrames();
+    RegisterBrowseTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
 }
@@ -310,6 +312,7 @@ void LeavePlayerLayers()
     LeaveSchedulerLists();
     RegisterZoneFrame(ttPlaylist, {});
     RegisterZoneFrame(ttPlaybackQueue, {});
+    LeaveBrowseTabFrames();
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);
     SetPlaybackSettings(nullptr);
@@ -318,6 +321,7 @@ void LeavePlayerLayers()
 void ComposeMainWindow(TForm1 &AForm)
 {
     ConnectTrackInsertCommands(AForm);
+    ComposeBrowsePanels(AForm);
 }
 
 // ---- scheduler lists --------------------------------------------------------------------------

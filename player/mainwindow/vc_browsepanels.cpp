@@ -1,0 +1,132 @@
+#include "player/mainwindow/vc_browsepanels.h"
+
+#include "controls/supagecontrol.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingscollections.h"
+#include "core/settingsstartup.h"
+#include "playback/m3u.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_layout.h"
+#include "player/mainwindow/vc_zones.h"
+#include "player/panels/fr_fileexplorer.h"
+#include "player/panels/sushelltreeview.h"
+
+#include <QDir>
+#include <QLayout>
+#include <QListView>
+#include <QPointer>
+
+namespace vc {
+
+namespace {
+
+bool UseTree()
+{
+    const TPlayerIni *ini = PlayerIni();
+    return ini && ini->UseExplorerTree;
+}
+
+// An explorer tab keeps its folder in FileName, and the list also its quick-access folders.
+class TExplorerTabFr : public TFileExplorerFr, public IZoneTabFrame
+{
+public:
+    using TFileExplorerFr::TFileExplorerFr;
+    void SaveTabState(TPlaylistTab &ATab) override
+    {
+        ATab.FileName = Folder();
+        ATab.ShowQuickAccessFolders = ShowQuickAccessFolders();
+        ATab.QuickAccessFolders = QuickAccessFolders();
+    }
+    void RestoreTabState(TPlaylistTab &ATab) override
+    {
+        SetFolder(ATab.FileName);
+        SetQuickAccessFolders(ATab.QuickAccessFolders);
+        SetShowQuickAccessFolders(ATab.ShowQuickAccessFolders);
+    }
+};
+
+class TExplorerTreeTabFr : public TFileExplorerTreeFr, public IZoneTabFrame
+{
+public:
+    using TFileExplorerTreeFr::TFileExplorerTreeFr;
+    void SaveTabState(TPlaylistTab &ATab) override { ATab.FileName = Folder(); }
+    void RestoreTabState(TPlaylistTab &ATab) override { SetFolder(ATab.FileName); }
+};
+
+} // namespace
+
+void RegisterBrowseTabFrames()
+{
+    // The trees show the playable files and the playlists.
+    ShellTreeExtensions() = SupportedExtensions();
+    ShellTreeExtensions() << QStringLiteral("m3u") << QStringLiteral("m3u8");
+    RegisterZoneFrame(ttFileExplorer, [](TMyTabSheet2 *, TPlaylistTab &, bool ARestoring) -> QWidget * {
+        if (UseTree()) {
+            auto *fr = new TExplorerTreeTabFr;
+            fr->Init();
+            // A new tab opens at the Desktop level; a restored one gets its folder.
+            if (!ARestoring)
+                fr->Refresh();
+            return fr;
+        }
+        auto *fr = new TExplorerTabFr;
+        fr->Init();
+        if (!ARestoring)
+            fr->SetFolder(QDir::homePath());
+        return fr;
+    });
+}
+
+void LeaveBrowseTabFrames()
+{
+    RegisterZoneFrame(ttFileExplorer, {});
+    ShellTreeExtensions().clear();
+}
+
+void ComposeBrowsePanels(TForm1 &AForm)
+{
+    TMainLayout *lay = AForm.Layout();
+    if (!lay || !lay->TabSheet1)
+        return;
+    QWidget *page = lay->TabSheet1;
+    if (UseTree()) {
+        auto *fr = new TFileExplorerTreeFr(page);
+        fr->setObjectName(QStringLiteral("MainExplorerTreeFr"));
+        page->layout()->addWidget(fr);
+        fr->Init();
+        QPointer<TFileExplorerTreeFr> p(fr);
+        AForm.MainExplorerHooks.FocusWidget = [p]() -> QWidget * { return p ? p->Tree() : nullptr; };
+        AForm.MainExplorerHooks.SaveOptions = [p](TProfileStd &AProf) {
+            if (p)
+                AProf.ExplorerPath = p->Folder();
+        };
+        AForm.MainExplorerHooks.RestoreOptions = [p](const TProfileStd &AProf) {
+            if (p)
+                p->SetFolder(AProf.ExplorerPath);
+        };
+        return;
+    }
+    auto *fr = new TFileExplorerFr(page);
+    fr->setObjectName(QStringLiteral("MainExplorerFr"));
+    page->layout()->addWidget(fr);
+    fr->Init();
+    QPointer<TFileExplorerFr> p(fr);
+    AForm.MainExplorerHooks.FocusWidget = [p]() -> QWidget * { return p ? p->List() : nullptr; };
+    AForm.MainExplorerHooks.SaveOptions = [p](TProfileStd &AProf) {
+        if (!p)
+            return;
+        AProf.ExplorerPath = p->Folder();
+        AProf.ShowQuickAccessFolders = p->ShowQuickAccessFolders();
+        AProf.QuickAccessFolders = p->QuickAccessFolders();
+    };
+    AForm.MainExplorerHooks.RestoreOptions = [p](const TProfileStd &AProf) {
+        if (!p)
+            return;
+        p->SetFolder(AProf.ExplorerPath.isEmpty() ? QDir::homePath() : AProf.ExplorerPath);
+        p->SetQuickAccessFolders(AProf.QuickAccessFolders);
+        p->SetShowQuickAccessFolders(AProf.ShowQuickAccessFolders);
+    };
+}
+
+} // namespace vc
