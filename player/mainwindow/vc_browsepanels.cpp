@@ -9,8 +9,12 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_zones.h"
+#include "player/mainwindow/vc_tabstates.h"
 #include "player/panels/fr_fileexplorer.h"
+#include "player/panels/fr_notepad.h"
 #include "player/panels/sushelltreeview.h"
+#include "player/scheduler/vc_commandservices.h"
+#include "player/scheduler/vc_schedulerwiring.h"
 
 #include <QDir>
 #include <QLayout>
@@ -54,6 +58,30 @@ public:
     void RestoreTabState(TPlaylistTab &ATab) override { SetFolder(ATab.FileName); }
 };
 
+// A notepad tab keeps its notes, as RTF, in NotepadContents.
+class TNotepadTabFr : public TNotepadFr, public IZoneTabFrame
+{
+public:
+    using TNotepadFr::TNotepadFr;
+    void SaveTabState(TPlaylistTab &ATab) override { ATab.NotepadContents = GetRichText(); }
+    void RestoreTabState(TPlaylistTab &ATab) override { SetRichText(ATab.NotepadContents); }
+};
+
+// "load text" for the tab ATabIndex of command zone 2 or 3 (work zones 0 and 1): its
+// frame shows the text; a tab whose page is not built yet keeps it for its frame.
+void ShowNotepadText(int AZone, int ATabIndex, const QString &AText)
+{
+    const TZone z = WorkZone(AZone == 3 ? 1 : 0);
+    if (!z.Tabs || ATabIndex < 0 || ATabIndex >= z.Tabs->Count())
+        return;
+    if (z.PageCtrl)
+        if (auto *fr = dynamic_cast<TNotepadFr *>(ZonePageFrame(*z.PageCtrl, PageOfTab(*z.Tabs, *z.PageCtrl, ATabIndex)))) {
+            fr->SetRichText(AText);
+            return;
+        }
+    z.Tabs->GetItem(ATabIndex)->NotepadContents = AText;
+}
+
 } // namespace
 
 void RegisterBrowseTabFrames()
@@ -76,11 +104,22 @@ void RegisterBrowseTabFrames()
             fr->SetFolder(QDir::homePath());
         return fr;
     });
+    RegisterZoneFrame(ttNotepad, [](TMyTabSheet2 *, TPlaylistTab &ATab, bool) -> QWidget * {
+        auto *fr = new TNotepadTabFr;
+        fr->Init();
+        fr->SetRichText(ATab.NotepadContents);
+        return fr;
+    });
+    if (TSchedulerCommandServices *s = SchedulerCommandServices())
+        s->ShowNotepadText = ShowNotepadText;
 }
 
 void LeaveBrowseTabFrames()
 {
     RegisterZoneFrame(ttFileExplorer, {});
+    RegisterZoneFrame(ttNotepad, {});
+    if (TSchedulerCommandServices *s = SchedulerCommandServices())
+        s->ShowNotepadText = {};
     ShellTreeExtensions().clear();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The browse panels in the player's windows: the left panel's file explorer (its folder and
-// quick-access folders kept in the profile), the frames of the explorer tabs, and the folder
-// trees' file extensions. UseExplorerTree chooses the tree or the list, for the fixed panel
+// quick-access folders kept in the profile), the frames of the explorer and notepad tabs
+// with the scheduler's "load text", and the folder trees' file extensions. UseExplorerTree chooses the tree or the list, for the fixed panel
 // and every explorer tab alike. Main thread.
 class TForm1;
 
 namespace vc {
 
-// The zone tab frames of the browse panels, and the trees' extension list. Part of
+// The zone tab frames of the browse panels and notepads, the scheduler's notepad hook, and
+// the trees' extension list. Part of
 // ComposePlayerLayers; LeaveBrowseTabFrames undoes it.
 void RegisterBrowseTabFrames();
 void LeaveBrowseTabFrames();
