@@ -12,6 +12,7 @@
 #include "player/mainwindow/vc_tabstates.h"
 #include "player/panels/fr_fileexplorer.h"
 #include "player/panels/fr_notepad.h"
+#include "player/panels/fr_webbrowser.h"
 #include "player/panels/sushelltreeview.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulerwiring.h"
@@ -67,6 +68,15 @@ public:
     void RestoreTabState(TPlaylistTab &ATab) override { SetRichText(ATab.NotepadContents); }
 };
 
+// A web tab keeps its last address in FileName.
+class TWebTabFr : public TWebBrowserFr, public IZoneTabFrame
+{
+public:
+    using TWebBrowserFr::TWebBrowserFr;
+    void SaveTabState(TPlaylistTab &ATab) override { ATab.FileName = LastNavAddress(); }
+    void RestoreTabState(TPlaylistTab &ATab) override { SetLastNavAddress(ATab.FileName); }
+};
+
 // "load text" for the tab ATabIndex of command zone 2 or 3 (work zones 0 and 1): its
 // frame shows the text; a tab whose page is not built yet keeps it for its frame.
 void ShowNotepadText(int AZone, int ATabIndex, const QString &AText)
@@ -110,6 +120,11 @@ void RegisterBrowseTabFrames()
         fr->SetRichText(ATab.NotepadContents);
         return fr;
     });
+    RegisterZoneFrame(ttWeb, [](TMyTabSheet2 *, TPlaylistTab &, bool) -> QWidget * {
+        auto *fr = new TWebTabFr;
+        fr->Init();
+        return fr;
+    });
     if (TSchedulerCommandServices *s = SchedulerCommandServices())
         s->ShowNotepadText = ShowNotepadText;
 }
@@ -118,6 +133,7 @@ void LeaveBrowseTabFrames()
 {
     RegisterZoneFrame(ttFileExplorer, {});
     RegisterZoneFrame(ttNotepad, {});
+    RegisterZoneFrame(ttWeb, {});
     if (TSchedulerCommandServices *s = SchedulerCommandServices())
         s->ShowNotepadText = {};
     ShellTreeExtensions().clear();

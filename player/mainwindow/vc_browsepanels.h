@@ -1,6 +1,6 @@
 #pragma once
 // The browse panels in the player's windows: the left panel's file explorer (its folder and
-// quick-access folders kept in the profile), the frames of the explorer and notepad tabs
+// quick-access folders kept in the profile), the frames of the explorer, notepad and web page tabs
 // with the scheduler's "load text", and the folder trees' file extensions. UseExplorerTree chooses the tree or the list, for the fixed panel
 // and every explorer tab alike. Main thread.
 class TForm1;

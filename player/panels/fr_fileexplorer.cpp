@@ -55,6 +55,15 @@ bool PlainInsert(const QKeyEvent *AKey)
     return AKey->key() == Qt::Key_Insert && mods == Qt::NoModifier;
 }
 
+void SetBaseColor(std::initializer_list<QWidget *> AWidgets, TColor AColor)
+{
+    for (QWidget *w : AWidgets) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Base, TColorToQColor(AColor));
+        w->setPalette(pal);
+    }
+}
+
 bool IsShortcut(const QString &AFN)
 {
     return AFN.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
@@ -314,11 +323,7 @@ void TFileExplorerFr::UpdateColors()
     const TProfileStd *p = Profile();
     if (!p)
         return;
-    for (QWidget *w : {static_cast<QWidget *>(JamShellList1), static_cast<QWidget *>(JamShellCombo1)}) {
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Base, TColorToQColor(p->ListsColor));
-        w->setPalette(pal);
-    }
+    SetBaseColor({JamShellList1, JamShellCombo1}, p->ListsColor);
     SuPanel1->SetFrameColor(p->FrameColor);
 }
 
@@ -573,11 +578,7 @@ void TFileExplorerTreeFr::UpdateColors()
     const TProfileStd *p = Profile();
     if (!p)
         return;
-    for (QWidget *w : {static_cast<QWidget *>(SuShellTreeView1), static_cast<QWidget *>(Edit1)}) {
-        QPalette pal = w->palette();
-        pal.setColor(QPalette::Base, TColorToQColor(p->ListsColor));
-        w->setPalette(pal);
-    }
+    SetBaseColor({SuShellTreeView1, Edit1}, p->ListsColor);
 }
 
 void TFileExplorerTreeFr::ApplyTreeFont()
