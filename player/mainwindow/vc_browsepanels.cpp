@@ -77,8 +77,8 @@ public:
     void RestoreTabState(TPlaylistTab &ATab) override { SetLastNavAddress(ATab.FileName); }
 };
 
-// "load text" for the tab ATabIndex of command zone 2 or 3 (work zones 0 and 1): its
-// frame shows the text; a tab whose page is not built yet keeps it for its frame.
+} // namespace
+
 void ShowNotepadText(int AZone, int ATabIndex, const QString &AText)
 {
     const TZone z = WorkZone(AZone == 3 ? 1 : 0);
@@ -92,7 +92,6 @@ void ShowNotepadText(int AZone, int ATabIndex, const QString &AText)
     z.Tabs->GetItem(ATabIndex)->NotepadContents = AText;
 }
 
-} // namespace
 
 void RegisterBrowseTabFrames()
 {
