@@ -126,6 +126,23 @@ protected:
     }
 };
 
+// "Add to playlist (Ins)", "Refresh", a separator, "Prelisten" and "Cuebench..." on the
+// file AFile names.
+void AddExplorerActions(QMenu *AMenu, QObject *AContext, std::function<void()> AAdd, std::function<void()> ARefresh,
+                        std::function<QString()> AFile)
+{
+    auto item = [&](const char *AName, const QString &AText, std::function<void()> AFn) {
+        QAction *a = AMenu->addAction(AText);
+        a->setObjectName(QLatin1String(AName));
+        QObject::connect(a, &QAction::triggered, AContext, std::move(AFn));
+    };
+    item("Addtoplaylist1", QStringLiteral("Add to playlist (Ins)"), std::move(AAdd));
+    item("Refresh1", QStringLiteral("Refresh"), std::move(ARefresh));
+    AMenu->addSeparator();
+    item("Prelisten1", QStringLiteral("Prelisten"), [AFile] { ExplorerPrelisten(AFile()); });
+    item("Cuebench1", QStringLiteral("Cuebench..."), [AFile] { ExplorerCuebench(AFile()); });
+}
+
 } // namespace
 
 // ---- shared actions ------------------------------------------------------------------------
@@ -277,19 +294,8 @@ TFileExplorerFr::TFileExplorerFr(QWidget *AParent) : QWidget(AParent)
     ShowQuickAccess1->setCheckable(true);
     connect(ShowQuickAccess1, &QAction::triggered, this, [this](bool) { SetShowQuickAccessFolders(!FShowQuickAccessFolders); });
     PopupMenu1->addSeparator();
-    QAction *add = PopupMenu1->addAction(QStringLiteral("Add to playlist (Ins)"));
-    add->setObjectName(QStringLiteral("Addtoplaylist1"));
-    connect(add, &QAction::triggered, this, [this] { AddSelected(); });
-    QAction *refresh = PopupMenu1->addAction(QStringLiteral("Refresh"));
-    refresh->setObjectName(QStringLiteral("Refresh1"));
-    connect(refresh, &QAction::triggered, this, [this] { SetFolder(FFolder); });
-    PopupMenu1->addSeparator();
-    QAction *pre = PopupMenu1->addAction(QStringLiteral("Prelisten"));
-    pre->setObjectName(QStringLiteral("Prelisten1"));
-    connect(pre, &QAction::triggered, this, [this] { ExplorerPrelisten(SelectedFile()); });
-    QAction *cb = PopupMenu1->addAction(QStringLiteral("Cuebench..."));
-    cb->setObjectName(QStringLiteral("Cuebench1"));
-    connect(cb, &QAction::triggered, this, [this] { ExplorerCuebench(SelectedFile()); });
+    AddExplorerActions(PopupMenu1, this, [this] { AddSelected(); }, [this] { SetFolder(FFolder); },
+                       [this] { return SelectedFile(); });
     PopupMenu1->addSeparator();
     connect(JamShellList1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &APos) { PopupMenu1->popup(JamShellList1->viewport()->mapToGlobal(APos)); });
@@ -538,19 +544,7 @@ TFileExplorerTreeFr::TFileExplorerTreeFr(QWidget *AParent) : QWidget(AParent)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction *add = PopupMenu1->addAction(QStringLiteral("Add to playlist (Ins)"));
-    add->setObjectName(QStringLiteral("Addtoplaylist1"));
-    connect(add, &QAction::triggered, this, [this] { AddSelected(); });
-    QAction *refresh = PopupMenu1->addAction(QStringLiteral("Refresh"));
-    refresh->setObjectName(QStringLiteral("Refresh1"));
-    connect(refresh, &QAction::triggered, this, [this] { Refresh(); });
-    PopupMenu1->addSeparator();
-    QAction *pre = PopupMenu1->addAction(QStringLiteral("Prelisten"));
-    pre->setObjectName(QStringLiteral("Prelisten1"));
-    connect(pre, &QAction::triggered, this, [this] { ExplorerPrelisten(FN); });
-    QAction *cb = PopupMenu1->addAction(QStringLiteral("Cuebench..."));
-    cb->setObjectName(QStringLiteral("Cuebench1"));
-    connect(cb, &QAction::triggered, this, [this] { ExplorerCuebench(FN); });
+    AddExplorerActions(PopupMenu1, this, [this] { AddSelected(); }, [this] { Refresh(); }, [this] { return FN; });
     PopupMenu1->addSeparator();
     ShowSearchBar1 = PopupMenu1->addAction(QStringLiteral("Show search bar"));
     ShowSearchBar1->setObjectName(QStringLiteral("Showsearchbar1"));
