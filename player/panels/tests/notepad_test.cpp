@@ -8,7 +8,12 @@
 #include "core/sysutils.h"
 #include "testsupport/testutil.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -292,6 +297,34 @@ TEST_F(Notepad, FontSizeThatIsNoNumberIsTen)
     QTextCharFormat f;
     ASSERT_TRUE(FragmentOf(*Fr.Editor()->document(), QStringLiteral("abc"), f));
     EXPECT_EQ(f.fontPointSize(), 10);
+}
+
+TEST_F(Notepad, EditMenuAndTheFindKeys)
+{
+    Fr.SetRichText(QStringLiteral("some text"));
+    auto enabled = [this](const char *AName) {
+        Fr.UpdateEditMenu();
+        return Fr.EditMenu()->findChild<QAction *>(QLatin1String(AName))->isEnabled();
+    };
+    QTextCursor c = Fr.Editor()->textCursor();
+    c.clearSelection();
+    Fr.Editor()->setTextCursor(c);
+    EXPECT_FALSE(enabled("Cut1"));
+    EXPECT_FALSE(enabled("Copy1"));
+    EXPECT_FALSE(enabled("Delete1"));
+    Fr.Editor()->selectAll();
+    EXPECT_TRUE(enabled("Cut1"));
+    EXPECT_TRUE(enabled("Delete1"));
+    // Ctrl+H released with Ctrl alone opens find and replace; with Shift too it does not.
+    auto release = [this](int AKey, Qt::KeyboardModifiers AMods) {
+        QKeyEvent e(QEvent::KeyRelease, AKey, AMods);
+        QApplication::sendEvent(Fr.Editor(), &e);
+        auto *d = Fr.findChild<QDialog *>(QStringLiteral("ReplaceDialog1"));
+        return d && d->isVisible();
+    };
+    Fr.show();
+    EXPECT_FALSE(release(Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(release(Qt::Key_H, Qt::ControlModifier));
 }
 
 // Table: RTF constructs and the text they give.
