@@ -155,9 +155,12 @@ void ComposeBrowsePanels(TForm1 &AForm)
             if (p)
                 AProf.ExplorerPath = p->Folder();
         };
+        // Each profile load: its colours, font and folder.
         AForm.MainExplorerHooks.RestoreOptions = [p](const TProfileStd &AProf) {
-            if (p)
-                p->SetFolder(AProf.ExplorerPath);
+            if (!p)
+                return;
+            p->UpdateColors();
+            p->SetFolder(AProf.ExplorerPath);
         };
         return;
     }
@@ -177,6 +180,7 @@ void ComposeBrowsePanels(TForm1 &AForm)
     AForm.MainExplorerHooks.RestoreOptions = [p](const TProfileStd &AProf) {
         if (!p)
             return;
+        p->UpdateColors();
         p->SetFolder(AProf.ExplorerPath.isEmpty() ? QDir::homePath() : AProf.ExplorerPath);
         p->SetQuickAccessFolders(AProf.QuickAccessFolders);
         p->SetShowQuickAccessFolders(AProf.ShowQuickAccessFolders);

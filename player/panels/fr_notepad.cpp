@@ -48,6 +48,65 @@ QTextDocument::FindFlags Flags(bool AMatchCase, bool AWholeWord)
     return f;
 }
 
+// The bar's buttons in rows that wrap at the frame's width, so that every one stays
+// reachable in a narrow panel; the bar takes the height its rows need.
+class TFlowLayout : public QLayout
+{
+public:
+    explicit TFlowLayout(QWidget *AParent) : QLayout(AParent) { setSpacing(2); }
+    ~TFlowLayout() override
+    {
+        while (QLayoutItem *i = takeAt(0))
+            delete i;
+    }
+    void addItem(QLayoutItem *AItem) override { FItems << AItem; }
+    int count() const override { return int(FItems.size()); }
+    QLayoutItem *itemAt(int AIndex) const override { return FItems.value(AIndex); }
+    QLayoutItem *takeAt(int AIndex) override
+    {
+        return AIndex >= 0 && AIndex < FItems.size() ? FItems.takeAt(AIndex) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int AWidth) const override { return Arrange(QRect(0, 0, AWidth, 0), false); }
+    void setGeometry(const QRect &ARect) override
+    {
+        QLayout::setGeometry(ARect);
+        Arrange(ARect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize s;
+        for (const QLayoutItem *i : FItems)
+            s = s.expandedTo(i->minimumSize());
+        const QMargins m = contentsMargins();
+        return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+
+private:
+    int Arrange(const QRect &ARect, bool AApply) const
+    {
+        const QMargins m = contentsMargins();
+        const QRect r = ARect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+        int x = r.x(), y = r.y(), rowHeight = 0;
+        for (QLayoutItem *i : FItems) {
+            const QSize hint = i->sizeHint();
+            if (x + hint.width() > r.right() + 1 && rowHeight > 0) {
+                x = r.x();
+                y += rowHeight + spacing();
+                rowHeight = 0;
+            }
+            if (AApply)
+                i->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + spacing();
+            rowHeight = qMax(rowHeight, hint.height());
+        }
+        return y + rowHeight - ARect.y() + m.bottom();
+    }
+    QList<QLayoutItem *> FItems;
+};
+
 } // namespace
 
 TNotepadFr::TNotepadFr(QWidget *AParent) : QWidget(AParent)
@@ -58,9 +117,9 @@ TNotepadFr::TNotepadFr(QWidget *AParent) : QWidget(AParent)
     l->setSpacing(2);
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *bar = new QHBoxLayout(Panel1);
+    auto *bar = new TFlowLayout(Panel1);
     bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(2);
+    Panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     l->addWidget(Panel1);
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
@@ -114,7 +173,6 @@ TNotepadFr::TNotepadFr(QWidget *AParent) : QWidget(AParent)
             &QToolButton::clicked, this, [this] { SetAlignment(Qt::AlignHCenter); });
     connect(BarButton("SpeedButton7", QStringLiteral("Align right"), QStringLiteral("Right")),
             &QToolButton::clicked, this, [this] { SetAlignment(Qt::AlignRight); });
-    bar->addStretch(1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -327,6 +327,25 @@ TEST_F(Notepad, EditMenuAndTheFindKeys)
     EXPECT_TRUE(release(Qt::Key_H, Qt::ControlModifier));
 }
 
+TEST_F(Notepad, TheBarWrapsSoThatEveryButtonStaysReachable)
+{
+    auto *bar = Fr.findChild<QWidget *>(QStringLiteral("Panel1"));
+    ASSERT_NE(bar, nullptr);
+    Fr.resize(900, 300);
+    Fr.show();
+    QApplication::processEvents();
+    const int oneRow = bar->height();
+    Fr.resize(160, 300);
+    ASSERT_TRUE(vctest::waitUntil([&] { return bar->height() > oneRow; }));
+    for (const char *n : {"SpeedButton4", "SpeedButton5", "SpeedButton2", "SpeedButton1", "SpeedButton3",
+                          "SpeedButton6", "cbFont", "cbFontSize", "SpeedButton8", "SpeedButton9", "SpeedButton7"}) {
+        auto *w = bar->findChild<QWidget *>(QLatin1String(n));
+        ASSERT_NE(w, nullptr) << n;
+        EXPECT_TRUE(bar->rect().contains(w->geometry().topLeft())) << n;
+        EXPECT_LE(w->geometry().bottom(), bar->rect().bottom()) << n;
+    }
+}
+
 // Table: RTF constructs and the text they give.
 TEST(RtfReader, ConstructsAndTheirText)
 {
