@@ -39,6 +39,7 @@
 #include "player/broadcast/vc_weather.h"
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/frm_broadstats.h"
+#include "player/mainwindow/vc_browsepanels.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_playlistzone.h"
@@ -311,6 +312,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     // The tags list colours the playlists' tag chips.
     LoadTagsList();
     RegisterPlaylistTabFrames();
+    RegisterBrowseTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
     ConnectLogViews();
@@ -334,6 +336,7 @@ void LeavePlayerLayers()
     RegisterZoneFrame(ttStats, {});
     RegisterZoneFrame(ttLog, {});
     LogViewHooks() = TLogViewHooks();
+    LeaveBrowseTabFrames();
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);
     SetPlaybackSettings(nullptr);
@@ -345,6 +348,7 @@ void ComposeMainWindow(TForm1 &AForm)
     ConnectTrackInsertCommands(AForm);
     AForm.OnShowBroadStats.connect(&AForm, [&AForm] { TBroadStatsFrm::ShowBroadStatsWindow(&AForm); });
     ConnectMainLogView(AForm);
+    ComposeBrowsePanels(AForm);
 }
 
 // ---- log views ------------------------------------------------------------------------------

@@ -157,7 +157,10 @@ const HookSlot GHooks[] = {
          return Any({bool(h.FlashColor), bool(h.ShowPrintDialog), bool(h.ShowEventOverview), bool(h.AutoSaveProfile)});
      }},
     {"vc::RegisterZoneFrame", "vc::ComposePlayerLayers",
-     [] { return HasZoneFrame(0) && HasZoneFrame(4) && HasZoneFrame(10) && HasZoneFrame(11); }},
+     [] {
+         return HasZoneFrame(0) && HasZoneFrame(1) && HasZoneFrame(4) && HasZoneFrame(5) && HasZoneFrame(7) &&
+                HasZoneFrame(10) && HasZoneFrame(11);
+     }},
     {"vc::TLogViewHooks", "vc::ConnectLogViews",
      [] { return LogViewHooks().Prelisten && LogViewHooks().LaunchCuebench && LogViewHooks().ShowPlaylistItem; }},
     {"vc::TLogViewHooks::ShowColumns", "the log view's column chooser", [] { return bool(LogViewHooks().ShowColumns); }},

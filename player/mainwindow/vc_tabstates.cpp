@@ -10,12 +10,6 @@
 
 namespace vc {
 
-namespace {
-
-constexpr char GKeptCartEntry[] = "vcKeptCartEntry";
-
-// The page made for tab AIndex: page AIndex while the zone holds together, else the page
-// that remembers the tab; -1 when the tab has none (tabs added but not built yet).
 int PageOfTab(const TPlaylistTabs &ATabs, const TSuPageControl2 &APages, int AIndex)
 {
     const TPlaylistTab *tab = ATabs.GetItem(AIndex);
@@ -26,6 +20,10 @@ int PageOfTab(const TPlaylistTabs &ATabs, const TSuPageControl2 &APages, int AIn
             return i;
     return -1;
 }
+
+namespace {
+
+constexpr char GKeptCartEntry[] = "vcKeptCartEntry";
 
 // Visits the tabs of one type whose page holds a frame that keeps tab state.
 template <class F> void ForTabFrames(TPlaylistTabs &ATabs, TSuPageControl2 &APages, int ATabType, F AFn)

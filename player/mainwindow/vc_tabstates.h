@@ -15,6 +15,10 @@ class TSuPageControl2;
 
 namespace vc {
 
+// The page made for tab AIndex: page AIndex while the zone holds together, else the page
+// that remembers the tab; -1 when the tab has none (tabs added but not built yet).
+int PageOfTab(const TPlaylistTabs &ATabs, const TSuPageControl2 &APages, int AIndex);
+
 // ---- one zone ----
 void SaveZoneWebPages(TPlaylistTabs &ATabs, TSuPageControl2 &APages);
 // Appends one entry per tab to ASet (which the caller has cleared). A cart tab whose page

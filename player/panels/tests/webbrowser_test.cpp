@@ -1,0 +1,169 @@
+// The web page frame against Python's HTTP server on 127.0.0.1: navigating, the address
+// shown after it, back, forward, reset, the https retry of an address without a scheme,
+// and the shared history.
+#include "player/panels/fr_webbrowser.h"
+
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "player/panels/tests/panel_testutil.h"
+#include "testsupport/testutil.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vc::TWebBrowserFr;
+
+class WebPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        // The tests run as root in CI, where the engine's sandbox cannot start.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        for (const char *n : {"a", "b"})
+            ASSERT_TRUE(vctest::writeFile(Dir.filePath(QStringLiteral("%1.html").arg(QLatin1String(n))),
+                                          QByteArray("<html><head><title>") + n + "</title></head><body>" + n +
+                                              "</body></html>"));
+        Port = vctest::freePort();
+        Server.setProgram(paneltest::Python());
+        Server.setArguments({QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(Port),
+                             QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
+                             Dir.path()});
+        Server.start();
+        ASSERT_TRUE(Server.waitForStarted());
+        ASSERT_TRUE(vctest::waitUntil([this] {
+            QTcpSocket s;
+            s.connectToHost(QStringLiteral("127.0.0.1"), quint16(Port));
+            return s.waitForConnected(200);
+        }, 10000));
+        SetProfile(&Prof);
+        Fr = std::make_unique<TWebBrowserFr>();
+        Fr->Init();
+        Fr->resize(800, 600);
+        Fr->show();
+    }
+    void TearDown() override
+    {
+        Fr.reset();
+        SetProfile(nullptr);
+        Server.kill();
+        Server.waitForFinished();
+    }
+    QString Url(const char *AName) const { return QStringLiteral("http://127.0.0.1:%1/%2.html").arg(Port).arg(QLatin1String(AName)); }
+    // Runs ADo and waits for the page it loads; its result.
+    bool Loaded(const std::function<void()> &ADo)
+    {
+        int done = 0;
+        bool ok = false;
+        const QMetaObject::Connection c =
+            QObject::connect(Fr.get(), &TWebBrowserFr::NavigationCompleted, [&](bool AOk) {
+                ++done;
+                ok = AOk;
+            });
+        ADo();
+        const bool arrived = vctest::waitUntil([&] { return done > 0; }, 30000);
+        QObject::disconnect(c);
+        return arrived && ok;
+    }
+    void Type(const QString &AText)
+    {
+        Fr->findChild<QComboBox *>(QStringLiteral("cbURL"))->setEditText(AText);
+    }
+
+    QTemporaryDir Dir;
+    QProcess Server;
+    int Port = 0;
+    TProfileStd Prof;
+    std::unique_ptr<TWebBrowserFr> Fr;
+};
+
+TEST_F(WebPage, NavigatesBackForwardResetAndKeepsTheHistory)
+{
+    // Before any navigation there is no view: back and forward do nothing.
+    Fr->Back();
+    Fr->Forward();
+    EXPECT_EQ(Fr->View(), nullptr);
+
+    Type(Url("a"));
+    ASSERT_TRUE(Loaded([this] { Fr->EnterAddress(); }));
+    EXPECT_EQ(Fr->AddressText(), Url("a"));
+    EXPECT_EQ(Fr->LastNavAddress(), Url("a"));
+    EXPECT_EQ(Fr->View()->title(), QStringLiteral("a"));
+    Type(Url("b"));
+    ASSERT_TRUE(Loaded([this] { Fr->EnterAddress(); }));
+    EXPECT_EQ(Fr->View()->title(), QStringLiteral("b"));
+    ASSERT_TRUE(Loaded([this] { Fr->Back(); }));
+    EXPECT_EQ(Fr->AddressText(), Url("a"));
+    ASSERT_TRUE(Loaded([this] { Fr->Forward(); }));
+    EXPECT_EQ(Fr->AddressText(), Url("b"));
+    ASSERT_TRUE(Loaded([this] { Fr->Reset(); }));
+    EXPECT_EQ(Fr->AddressText(), Url("b"));
+    Type(Url("a"));
+    ASSERT_TRUE(Loaded([this] { Fr->EnterAddress(); }));
+    // Newest first, repeats kept, in the box's list and the profile alike.
+    const QStringList history{Url("a"), Url("b"), Url("a")};
+    EXPECT_EQ(Fr->History(), history);
+    EXPECT_EQ(Prof.BrowserHistory, history.join(QLatin1Char('\n')));
+    // Another tab starts with the same history.
+    TWebBrowserFr other;
+    other.Init();
+    EXPECT_EQ(other.History(), history);
+}
+
+TEST_F(WebPage, AnAddressWithoutSchemeIsTriedOverHttps)
+{
+    const QString bare = QStringLiteral("127.0.0.1:%1/a.html").arg(Port);
+    Type(bare);
+    // The plain server answers no TLS: the page fails, but it was asked over https.
+    Loaded([this] { Fr->EnterAddress(); });
+    EXPECT_EQ(Fr->View()->url().scheme(), QStringLiteral("https"));
+    EXPECT_EQ(Fr->View()->url().port(), Port);
+}
+
+TEST_F(WebPage, AResetWithAnEmptyBrowserOpensTheBoxsAddress)
+{
+    Fr->SetLastNavAddress(QString()); // nothing to show yet
+    Type(Url("b"));
+    ASSERT_TRUE(Loaded([this] { Fr->Reset(); }));
+    EXPECT_EQ(Fr->View()->title(), QStringLiteral("b"));
+}
+
+TEST(WebPageAddresses, WhatTheViewIsGiven)
+{
+    const struct
+    {
+        const char *Typed, *Given;
+    } cases[] = {
+        {"http://example.org/x", "http://example.org/x"},
+        {"HTTPS://example.org", "HTTPS://example.org"},
+        {"example.org/path", "https://example.org/path"},
+        {"localhost:8000", "https://localhost:8000"},
+        {"127.0.0.1:8000/a", "https://127.0.0.1:8000/a"},
+        {"about:blank", "about:blank"},
+        {"http://bad host/", ""},
+        {"  ", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TWebBrowserFr::AddressForView(QLatin1String(c.Typed)), QLatin1String(c.Given)) << c.Typed;
+}
+
+TEST(WebPageAddresses, HistoryKeepsTwentyNewestWithRepeats)
+{
+    QStringList l;
+    for (int i = 0; i < 25; ++i)
+        l = TWebBrowserFr::AddToHistory(l, QStringLiteral("site%1").arg(i % 3));
+    ASSERT_EQ(l.size(), 20);
+    EXPECT_EQ(l.first(), QStringLiteral("site0")); // 24 % 3
+    EXPECT_EQ(l[1], QStringLiteral("site2"));
+    EXPECT_EQ(l.count(QStringLiteral("site0")), 7);
+}
+
+} // namespace
