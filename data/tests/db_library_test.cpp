@@ -119,8 +119,9 @@ TEST_P(DbLibraryTest, LibraryFoldersAreTheTopMostFoldersOfLibraryTracks)
     ASSERT_TRUE(m.LibraryCreate(QStringLiteral("B"), b));
     const auto add = [&](int32_t ALib, const QString &AFN) {
         const int64_t id = m.GetTrackId(AFN, true);
-        if (ALib >= 0)
+        if (ALib >= 0) {
             ASSERT_TRUE(m.LibraryAddTrack(ALib, id, AFN));
+        }
     };
     // Sorted, "/m/a b" and "/m/a/x" come before "/m/y.mp3", whose folder holds them all.
     add(a, QStringLiteral("/m/a b/1.mp3"));
