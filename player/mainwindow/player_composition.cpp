@@ -38,6 +38,7 @@
 #include "player/broadcast/vc_weather.h"
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_browsepanels.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
 #include "player/mainwindow/vc_trackinsert.h"
@@ -291,6 +292,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     // The tags list colours the playlists' tag chips.
     LoadTagsList();
     RegisterPlaylistTabFrames();
+    RegisterSearchTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
 }
@@ -310,6 +312,7 @@ void LeavePlayerLayers()
     LeaveSchedulerLists();
     RegisterZoneFrame(ttPlaylist, {});
     RegisterZoneFrame(ttPlaybackQueue, {});
+    LeaveSearchTabFrames();
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);
     SetPlaybackSettings(nullptr);
@@ -318,6 +321,7 @@ void LeavePlayerLayers()
 void ComposeMainWindow(TForm1 &AForm)
 {
     ConnectTrackInsertCommands(AForm);
+    ComposeSearchAndInfoPanels(AForm);
 }
 
 // ---- scheduler lists --------------------------------------------------------------------------

@@ -153,7 +153,7 @@ const HookSlot GHooks[] = {
          const TSchedulerFrameHost &h = SchedulerFrameHost();
          return Any({bool(h.FlashColor), bool(h.ShowPrintDialog), bool(h.ShowEventOverview), bool(h.AutoSaveProfile)});
      }},
-    {"vc::RegisterZoneFrame", "vc::ComposePlayerLayers", [] { return HasZoneFrame(0) && HasZoneFrame(4) && HasZoneFrame(10); }},
+    {"vc::RegisterZoneFrame", "vc::ComposePlayerLayers", [] { return HasZoneFrame(0) && HasZoneFrame(3) && HasZoneFrame(4) && HasZoneFrame(10); }},
     {"vc::ZoneHooks", "TForm1",
      [] {
          const TZoneHooks &z = ZoneHooks();
