@@ -903,11 +903,20 @@ void TSearchFr::SelectLibrary(int AId, bool ANoSearch)
     SetFolder({});
     FCurLibrary = {-1, {}};
     if (AId != -1) {
-        if (FLibraryList.isEmpty() && dmSQLite)
+        auto find = [this, AId] {
+            for (const TLibraryListItem &l : FLibraryList)
+                if (l.Id == AId) {
+                    FCurLibrary = l;
+                    return true;
+                }
+            return false;
+        };
+        // A library made since the menu was built is looked up anew.
+        if (!find() && dmSQLite) {
+            FLibraryList.clear();
             dmSQLite->LibraryGetList(FLibraryList);
-        for (const TLibraryListItem &l : FLibraryList)
-            if (l.Id == AId)
-                FCurLibrary = l;
+            find();
+        }
     }
     if (!ANoSearch) {
         UpdateSourceCaption();
