@@ -360,6 +360,20 @@ bool TTagLibTagger::SaveToFile(const QString &AFileName)
     return rc == TL_OK;
 }
 
+bool TTagLibTagger::RemoveArtwork(const QString &AFileName)
+{
+    std::lock_guard lock(GLock);
+    TTagLibLoaderBase *loader = GetTagLibLoader();
+    if (!loader->WriteArtwork)
+        return false;
+    BSTR fn = ToBSTR(AFileName);
+    BSTR pic = SysAllocStringByteLen(nullptr, 0);
+    const int32_t rc = loader->WriteArtwork(reinterpret_cast<const char16_t *>(fn), pic);
+    SysFreeString(fn);
+    SysFreeString(pic);
+    return rc == TL_OK;
+}
+
 bool TTagLibTagger::SaveArtwork(const QString &AFileName)
 {
     std::lock_guard lock(GLock);

@@ -660,6 +660,8 @@ bool TFileInfoFr::WriteArtwork(const QByteArray &APicture)
     if (!UAC::HasPerm(ucEditPlaylist, true))
         return false;
     TTagLibTagger tagger;
+    if (APicture.isEmpty())
+        return tagger.RemoveArtwork(name);
     tagger.SetPicture(APicture);
     return tagger.SaveArtwork(name);
 }
