@@ -1,10 +1,13 @@
 #include "player/panels/fr_search.h"
 
 #include "audio/funcs_bass.h"
+#include "controls/accessibility.h"
 #include "controls/tagslist.h"
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
 #include "core/exception.h"
+#include "core/inifile.h"
+#include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/sysutils.h"
@@ -17,6 +20,7 @@
 #include "playback/m3u.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_playlisthandoff.h"
+#include "player/panels/fr_playlisttools.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/panel_workers.h"
 #include "player/playout/dm_player.h"
@@ -532,6 +536,7 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
     TagsList1->SetAddButtonCaption(QStringLiteral("..."));
     TagsList1->SetDelButtonCaption(QStringLiteral("\U0001F5D9"));
     TagsList1->ShowButtons(true);
+    TagsList1->setFixedHeight(edFindText->sizeHint().height());
     lay->addWidget(TagsList1);
 
     FModel = new TSearchModel(this);
@@ -580,16 +585,18 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
     pre->setShortcut(QKeySequence(Qt::ALT | Qt::Key_R));
     connect(pre, &QAction::triggered, this, [this] { PrelistenSelected(); });
     pmColumns = new QMenu(this);
-    connect(pmColumns->addAction(QStringLiteral("Columns...")), &QAction::triggered, this, [this] {
-        // Every column by its tick, in a menu of its own.
-        QMenu m(this);
-        for (int i = 0; i < SearchColumnCount; ++i) {
-            QAction *a = m.addAction(FModel->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString());
-            a->setCheckable(true);
-            a->setChecked(!FLV->isColumnHidden(i));
-            connect(a, &QAction::toggled, this, [this, i](bool AOn) { FLV->setColumnHidden(i, !AOn); });
+    Sort1 = pmColumns->addMenu(QStringLiteral("Sort"));
+    Sort1->setObjectName(QStringLiteral("Sort1"));
+    Sort1->menuAction()->setVisible(false);
+    connect(pmColumns->addAction(QStringLiteral("Columns...")), &QAction::triggered, this,
+            [this] { ShowPlaylistColumnsForm(FLV); });
+    connect(pmColumns, &QMenu::aboutToShow, this, [this] {
+        // A screen reader sorts through the menu instead of the header.
+        if (!SystemIni() || !SystemIni()->ScreenReaderMode) {
+            Sort1->menuAction()->setVisible(false);
+            return;
         }
-        m.exec(QCursor::pos());
+        FillSortMenu(FLV, Sort1, [this](QAction *AItem) { SortByColumn(AItem->data().toInt()); }, this);
     });
 
     tmrSearch.setSingleShot(true);
@@ -698,11 +705,27 @@ void TSearchFr::UpdateProfileSettings()
 
 void TSearchFr::TranslateFrame()
 {
-    // The captions stay the built-in ones until a language file is applied by the owner.
-    FModel->SetCaption(0, FModel->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
+    const QString langFile = GetLangFileName();
+    if (QFileInfo::exists(langFile)) {
+        const TIniFile lang(langFile, TIniFile::TQuotes::Raw);
+        for (int f = 0; f < SearchFieldCount; ++f)
+            if (*FieldDefs[f].Key)
+                FFieldCaptions[f] =
+                    lang.ReadString(QStringLiteral("FindIndexes"), QLatin1String(FieldDefs[f].Key), FFieldCaptions[f]);
+        for (int c = 0; c < SearchColumnCount; ++c)
+            FModel->SetCaption(c, lang.ReadString(QStringLiteral("FindListColumns"), QStringLiteral("c%1").arg(c),
+                                                  FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
+        for (int i = 0; i < FStrings.size(); ++i)
+            FStrings[i] = lang.ReadString(QStringLiteral("SearchFrame"), QStringLiteral("s%1").arg(i), FStrings[i]);
+    }
+    TranslateForm(this, QStringLiteral("Form1.MenuItems"), false);
+    TranslateForm(this, QStringLiteral("SearchFrame"), false);
     FFieldCaptions[sfArtistTitle] = QStringLiteral("%1/%2").arg(FFieldCaptions[sfArtist], FFieldCaptions[sfTitle]);
     FFieldCaptions[sfArtistTitleFilename] =
         QStringLiteral("%1/%2/%3").arg(FFieldCaptions[sfArtist], FFieldCaptions[sfTitle], FFieldCaptions[sfFilename]);
+    for (QAction *a : pmField->actions())
+        a->setText(FFieldCaptions[a->data().toInt()]);
+    UpdateFieldCaption();
 }
 
 // ---- state -----------------------------------------------------------------------------------

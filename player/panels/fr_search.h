@@ -251,6 +251,7 @@ private:
     QMenu *pmSource = nullptr;
     QMenu *pmList = nullptr;
     QMenu *pmColumns = nullptr;
+    QMenu *Sort1 = nullptr;
     QTimer tmrSearch;
     QTimer tmrFolderLoad;
     QFileSystemWatcher FWatcher;
