@@ -82,18 +82,8 @@ int TagThreadCount()
 
 QString FileInfoDisplayName(const QString &AName)
 {
-    if (!IsURL(AName))
-        return AName;
     // A stream's login is never shown.
-    const int scheme = AName.indexOf(QStringLiteral("://"));
-    const int start = scheme + 3;
-    int end = AName.indexOf(QLatin1Char('/'), start);
-    if (end < 0)
-        end = AName.size();
-    const int at = AName.lastIndexOf(QLatin1Char('@'), end - 1);
-    if (at < start)
-        return AName;
-    return AName.left(start) + AName.mid(at + 1);
+    return IsURL(AName) ? GetStreamURL(AName, true) : AName;
 }
 
 QByteArray PictureScaleRequest(uint32_t AId, int AWidth, int AHeight, const QByteArray &APicture)

@@ -20,6 +20,7 @@
 #include "playback/m3u.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_playlisthandoff.h"
+#include "player/panels/fr_playlistmodel.h"
 #include "player/panels/fr_playlisttools.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/panel_workers.h"
@@ -246,12 +247,7 @@ QString SearchOrderByClause(int AColumn, bool ADescending, bool ANoCaseAcc)
 
 QString SearchTimeText(int64_t AMs)
 {
-    if (AMs <= 0)
-        return QStringLiteral("\u2013\u2013:\u2013\u2013");
-    const int64_t s = AMs / 1000;
-    if (s >= 3600)
-        return QString::asprintf("%d:%.2d:%.2d", int(s / 3600), int(s / 60 % 60), int(s % 60));
-    return QString::asprintf("%.2d:%.2d", int(s / 60), int(s % 60));
+    return AMs <= 0 ? QStringLiteral("\u2013\u2013:\u2013\u2013") : PlaylistTimeText(AMs);
 }
 
 QByteArray TrackFileRecord(const QString &AFileName)
