@@ -463,9 +463,14 @@ void TFileInfoFr::StartTagRead()
         picture.open(QIODevice::ReadWrite);
         QString info;
         if (!stop->load()) {
-            const QString name = GetCurrentFileName();
-            GetTrackInfo(name, t, rfAddInfo, &picture);
-            info = GetTrackAudioInfoText(GetCurrentFileName());
+            // A read that fails still hands over, so the panel shows at least the name.
+            try {
+                const QString name = GetCurrentFileName();
+                GetTrackInfo(name, t, rfAddInfo, &picture);
+                info = GetTrackAudioInfoText(GetCurrentFileName());
+            } catch (const std::exception &E) {
+                qWarning("Track information: %s", E.what());
+            }
         }
         GTagThreadCount.fetch_sub(1);
         if (stop->load())

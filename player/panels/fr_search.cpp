@@ -194,7 +194,16 @@ private:
                 job = FJobs.front();
                 FJobs.pop_front();
             }
-            auto entry = ReadRowEntry(job.TrackId, job.FN);
+            std::shared_ptr<const TPlaylistEntry> entry;
+            try {
+                entry = ReadRowEntry(job.TrackId, job.FN);
+            } catch (const std::exception &E) {
+                // The row keeps its file name; the next rows are still read.
+                qWarning("Search row %s: %s", qPrintable(job.FN), E.what());
+                auto e = std::make_shared<TPlaylistEntry>();
+                e->Filename = job.FN;
+                entry = e;
+            }
             if (!FStop->load())
                 FDone(job.Generation, job.Row, std::move(entry));
         }
@@ -474,11 +483,16 @@ void TSearchLoadFolderThrd::ScanFolder(TState &AState, const QString &AFolder)
         if (!dmSQLite)
             return;
         const int64_t id = dmSQLite->GetTrackId(path, true);
-        TPlaylistEntry e;
-        e.Filename = path;
-        const TTagEditResult r = GetTrackInfoById(id, e, rfAddInfo | rfNoReset, nullptr);
-        if (!r.testFlag(TTagEditResultItem::trLength))
-            GetMediaDuration(path, id);
+        try {
+            TPlaylistEntry e;
+            e.Filename = path;
+            const TTagEditResult r = GetTrackInfoById(id, e, rfAddInfo | rfNoReset, nullptr);
+            if (!r.testFlag(TTagEditResultItem::trLength))
+                GetMediaDuration(path, id);
+        } catch (const std::exception &E) {
+            // The file is still listed; its tags are read when it is shown.
+            qWarning("Folder search %s: %s", qPrintable(path), E.what());
+        }
         AState.Found.fetch_add(1);
         AState.List.append({id, path});
     }
