@@ -828,7 +828,6 @@ void TSearchFr::RunSearch()
     if (!FFolder.isEmpty() && dmSQLite && dmSQLite->ConnectId() != FTempConnectId && FTempConnectId != -1)
         FillTempTable();
     FTotalTracks = 0;
-    FModel->SetRows({});
     QList<TLibraryTrack> rows;
     if (PrepareFolderSource()) {
         BuildSearchQuery();

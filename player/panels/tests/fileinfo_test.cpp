@@ -200,15 +200,21 @@ TEST_F(FileInfo, TwoQuickSelectionsShowOnlyTheSecond)
     Info->UpdateTagEdit(true, 0, false);
     ASSERT_TRUE(WaitShown(2));
     EXPECT_EQ(Info->ArtistBox()->text(), QStringLiteral("Ann"));
-    // Out of range: cleared and disabled.
+    // A stream's login is never shown.
+    AddRows({QStringLiteral("http://dj:secret@radio.example:8000/live")});
     Info->UpdateTagEdit(true, 2, false);
+    ASSERT_TRUE(WaitShown(3));
+    EXPECT_EQ(Info->FileNameBox()->text(), QStringLiteral("http://radio.example:8000/live"));
+    EXPECT_EQ(Info->FileNameBox()->toolTip(), QStringLiteral("http://radio.example:8000/live"));
+    // Out of range: cleared and disabled.
+    Info->UpdateTagEdit(true, 3, false);
     EXPECT_TRUE(Info->ArtistBox()->text().isEmpty());
     EXPECT_FALSE(Info->ArtistBox()->isEnabled());
 }
 
 TEST_F(FileInfo, AnEmptiedArtistIsRemovedAndANewPictureWritten)
 {
-    for (const QString name : {QStringLiteral("c.mp3"), QStringLiteral("d.flac")}) {
+    for (const QString &name : {QStringLiteral("c.mp3"), QStringLiteral("d.flac")}) {
         SCOPED_TRACE(name.toStdString());
         const QString f = Make(name, QStringLiteral("Cat"), Png(20, 20, Qt::green));
         L().ClearPlaylist(TPlaylistClearFlag::cfAll);

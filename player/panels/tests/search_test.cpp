@@ -20,7 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -409,6 +411,31 @@ TEST_P(SearchFrame, RowsReadTheirInformationWhenShown)
     // A new search drops what the old rows were still to read.
     Search(sfFilename, QStringLiteral("nothing here"));
     EXPECT_EQ(Fr->TotalTracks(), 0);
+}
+
+TEST_P(SearchFrame, TypingSearchesOnceAfterThePauseAndEscapeClears)
+{
+    AddTracks();
+    Fr->SetLibraryId(Lib);
+    Fr->ChooseField(sfTitle);
+    Fr->FlushSearchTimer();
+    PlayerIni()->SearchDelay = 50;
+    int searches = 0;
+    Fr->OnSearched.connect([&searches] { ++searches; });
+    Fr->show();
+    QTest::keyClicks(Fr->SearchBox(), QStringLiteral("alp"));
+    // Nothing is searched while the keys come.
+    EXPECT_EQ(searches, 0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return searches >= 1; }));
+    QApplication::processEvents();
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(Shown(), QStringList({"a"}));
+    // Escape empties the box and searches everything again.
+    QTest::keyClick(Fr->SearchBox(), Qt::Key_Escape);
+    EXPECT_TRUE(Fr->SearchBox()->text().isEmpty());
+    ASSERT_TRUE(vctest::waitUntil([&] { return searches >= 2; }));
+    EXPECT_EQ(Fr->TotalTracks(), 4);
+    PlayerIni()->SearchDelay = 300;
 }
 
 TEST(SearchTexts, TimesAndRecord)
