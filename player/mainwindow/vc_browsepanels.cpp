@@ -117,6 +117,7 @@ void ComposeSearchAndInfoPanels(TForm1 &AForm)
         lay->pnFileInfo->layout()->addWidget(fr);
         fr->FPlaybackControl = ::PlaybackControl;
         fr->Initialize();
+        fr->UpdateHeight();
         GTrackInfo = fr;
         QPointer<TFileInfoFr> p(fr);
         TForm1 *form = &AForm;

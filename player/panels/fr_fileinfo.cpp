@@ -154,6 +154,7 @@ TFileInfoFr::TFileInfoFr(QWidget *AParent) : QWidget(AParent)
     row->addWidget(PaintBox1, 0, Qt::AlignTop);
 
     auto *grid = new QGridLayout;
+    GP = grid;
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(1);
     auto box = [this](const char *AName) {
@@ -325,6 +326,15 @@ void TFileInfoFr::Initialize()
 
 void TFileInfoFr::UpdateHeight()
 {
+    // Each label column as wide as its widest caption; the value columns share the rest.
+    const QFontMetrics fm(font());
+    int widths[2] = {0, 0}; // labels alternate between the two label columns
+    for (int i = 0; i < FLabels.size(); ++i)
+        widths[i % 2] = std::max(widths[i % 2], fm.horizontalAdvance(FLabels[i]->text()));
+    GP->setColumnMinimumWidth(0, widths[0] + ScaleByDPI(28));
+    GP->setColumnMinimumWidth(2, widths[1] + ScaleByDPI(28));
+    for (int r = 0; r < 4; ++r)
+        GP->setRowStretch(r, 1);
     LayoutPanel();
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -128,6 +129,7 @@ private:
     bool FArtworkDecodes = true;
 
     QWidget *Panel1 = nullptr;
+    QGridLayout *GP = nullptr;
     TFileInfoArtwork *PaintBox1 = nullptr;
     QLineEdit *artist = nullptr, *year = nullptr, *title = nullptr, *album = nullptr, *comm = nullptr;
     QComboBox *ComboBox1 = nullptr;

@@ -17,7 +17,9 @@
 #include "core/threadassert.h"
 #include "core/uihelpers.h"
 #include "data/tags_manager.h"
+#include "data/tags_vctags.h"
 #include "playback/m3u.h"
+#include "playback/reporting.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_playlisthandoff.h"
 #include "player/panels/fr_playlistmodel.h"
@@ -43,7 +45,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QRandomGenerator>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -214,6 +218,41 @@ private:
     std::mutex FLock;
     std::deque<TJob> FJobs;
     bool FRunning = false;
+};
+
+// ---- painting ---------------------------------------------------------------------------------
+
+// Rows alternate in shade; the Tags column shows its tags as chips.
+class TSearchDelegate : public QStyledItemDelegate
+{
+public:
+    TSearchDelegate(TSearchModel *AModel, QObject *AParent) : QStyledItemDelegate(AParent), FModel(AModel) {}
+
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    {
+        if (!(AOption.state & QStyle::State_Selected)) {
+            const TColor base = QColorToTColor(AOption.palette.color(QPalette::Base));
+            const TColor row = AIndex.row() % 2 == 0
+                                   ? ScaleColor(base, ColorLuminance(base) < 100 ? 1.2 : 0.95)
+                                   : base;
+            APainter->fillRect(AOption.rect, TColorToQColor(row));
+        }
+        const TSearchRow &r = FModel->Row(AIndex.row());
+        if (AIndex.column() == 15 && r.Entry) {
+            QStyleOptionViewItem o(AOption);
+            initStyleOption(&o, AIndex);
+            o.text.clear();
+            QStyle *st = o.widget ? o.widget->style() : QApplication::style();
+            st->drawControl(QStyle::CE_ItemViewItem, &o, APainter, o.widget);
+            TVcTags::PaintTagsCell(APainter, AOption.rect.adjusted(2, 1, -2, -1), AOption.font, r.Entry->TagsList,
+                                   PlaylistTagNames());
+            return;
+        }
+        QStyledItemDelegate::paint(APainter, AOption, AIndex);
+    }
+
+private:
+    TSearchModel *FModel;
 };
 
 // ---- helpers ----------------------------------------------------------------------------------
@@ -405,7 +444,8 @@ QVariant TSearchModel::data(const QModelIndex &AIndex, int ARole) const
         if (r.Entry && AIndex.column() == 15)
             return QString(r.Entry->TagsList).replace(QLatin1Char('\t'), QStringLiteral("  "));
         if (r.Entry && AIndex.column() == 5)
-            return r.Entry->LastPlayedHistory;
+            return AppendAgeToLines(r.Entry->LastPlayedHistory, QStringLiteral("days ago"), QStringLiteral("hours ago"),
+                                    QStringLiteral("minutes ago"));
         return CellText(AIndex.row(), AIndex.column());
     }
     if (ARole == Qt::DecorationRole && AIndex.column() == SearchPrelistenColumn)
@@ -562,6 +602,7 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
     FLV->setDefaultDropAction(Qt::MoveAction);
     FLV->setContextMenuPolicy(Qt::CustomContextMenu);
     FLV->setModel(FModel);
+    FLV->setItemDelegate(new TSearchDelegate(FModel, FLV));
     FLV->installEventFilter(this);
     FLV->header()->setSectionsMovable(true);
     FLV->header()->setSectionsClickable(true);
