@@ -102,6 +102,10 @@ THelperProcess::~THelperProcess()
 
 LRESULT THelperProcess::WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam)
 {
+    // Another program of the same user posing as the helper is not listened to.
+    if (FOnlyOwnHelper && (AMsg == WM_COPYDATA || AMsg == WM_HELPER_ANNOUNCE) &&
+        (!FHelperProcess.IsValid() || MessageSenderProcessId() != FHelperProcess.Pid()))
+        return 0;
     if (AMsg == WM_COPYDATA) {
         if (FCopyDataCallback)
             FCopyDataCallback(HWND(AWParam), *reinterpret_cast<const COPYDATASTRUCT *>(intptr_t(ALParam)));

@@ -92,6 +92,8 @@ public:
     TNotifyEvent FInitCallback;           // the helper announced its window
     TCopyDataMethod FCopyDataCallback;    // data the helper sent back
     bool FWaitForWindow = false;
+    // Only the process started here may announce a window or send data back.
+    bool FOnlyOwnHelper = false;
 
     // Deadlines. A helper that is alive answers its ping at once; these leave room for a
     // loaded machine. A new helper is found within LaunchWaitMs.

@@ -360,16 +360,29 @@ bool TTagLibTagger::SaveToFile(const QString &AFileName)
     return rc == TL_OK;
 }
 
-bool TTagLibTagger::SaveArtwork(const QString &AFileName)
+namespace {
+// Writes APicture as the file's front cover; empty takes it out.
+bool WriteFrontCover(const QString &AFileName, const QByteArray &APicture)
 {
     std::lock_guard lock(GLock);
     TTagLibLoaderBase *loader = GetTagLibLoader();
-    if (FPicture.isEmpty() || !loader->WriteArtwork)
+    if (!loader->WriteArtwork)
         return false;
     BSTR fn = ToBSTR(AFileName);
-    BSTR pic = SysAllocStringByteLen(FPicture.constData(), uint32_t(FPicture.size()));
+    BSTR pic = SysAllocStringByteLen(APicture.constData(), uint32_t(APicture.size()));
     const int32_t rc = loader->WriteArtwork(reinterpret_cast<const char16_t *>(fn), pic);
     SysFreeString(fn);
     SysFreeString(pic);
     return rc == TL_OK;
+}
+} // namespace
+
+bool TTagLibTagger::RemoveArtwork(const QString &AFileName)
+{
+    return WriteFrontCover(AFileName, {});
+}
+
+bool TTagLibTagger::SaveArtwork(const QString &AFileName)
+{
+    return !FPicture.isEmpty() && WriteFrontCover(AFileName, FPicture);
 }

@@ -122,4 +122,6 @@ public:
     // is left alone, and SaveNotice says so.
     bool SaveToFile(const QString &AFileName) override;
     bool SaveArtwork(const QString &AFileName) override;
+    // Takes the front cover out of the file's tags (SaveArtwork writes only a held picture).
+    bool RemoveArtwork(const QString &AFileName);
 };

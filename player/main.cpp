@@ -9,6 +9,7 @@
 #include "playback/playlist_infoloader.h"
 #include "player/mainwindow/player_composition.h"
 #include "player/mainwindow/plmain.h"
+#include "player/panels/panel_workers.h"
 #include "player/mainwindow/vc_init.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
@@ -115,6 +116,8 @@ int main(int argc, char **argv)
     delete stats;
     // The playlists' loaders were stopped with the playback; they read the database.
     vc::WaitForPlaylistInfoLoaders(5000);
+    // The browse panels' folder walks and tag reads use the database too.
+    vc::WaitForPanelWorkers(5000);
     // Its writer puts the last lines on disk before it goes.
     vc::RemoveMainLog();
     DoneAdditionalInfoStorage();

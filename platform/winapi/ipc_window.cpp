@@ -29,6 +29,8 @@ namespace {
 using namespace vc::ipc;
 
 thread_local QString tLastError;
+// The process that sent the message whose procedure runs on this thread now.
+thread_local qint64 tSenderPid = 0;
 
 void SetError(const QString &AText)
 {
@@ -163,13 +165,17 @@ public:
     QLocalServer *Server = nullptr;
     bool Alive = true;
 
-    LRESULT Call(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
+    LRESULT Call(UINT AMsg, WPARAM AWParam, LPARAM ALParam, qint64 ASenderPid = getpid())
     {
         if (!Alive || !Method)
             return 0;
         // Keep the procedure alive even if it destroys its own window.
         TWndMethod m = Method;
-        return m(Id, AMsg, AWParam, ALParam);
+        const qint64 outer = tSenderPid;
+        tSenderPid = ASenderPid;
+        const LRESULT r = m(Id, AMsg, AWParam, ALParam);
+        tSenderPid = outer;
+        return r;
     }
 
     void OnNewConnection()
@@ -249,15 +255,16 @@ void TConnection::Dispatch()
     // The socket may be gone by the time the procedure returns (it can end the thread's
     // windows); keep it until then.
     QPointer<QLocalSocket> socket(FSocket);
+    const qint64 sender = PeerProcessId(int(FSocket->socketDescriptor()));
     LRESULT result;
     if (msg == WM_COPYDATA) {
         COPYDATASTRUCT cds;
         cds.dwData = data;
         cds.cbData = FPayloadSize;
         cds.lpData = FPayload.constData();
-        result = FOwner->Call(msg, wp, LPARAM(reinterpret_cast<intptr_t>(&cds)));
+        result = FOwner->Call(msg, wp, LPARAM(reinterpret_cast<intptr_t>(&cds)), sender);
     } else {
-        result = FOwner->Call(msg, wp, lp);
+        result = FOwner->Call(msg, wp, lp, sender);
     }
     if (!socket)
         return;
@@ -686,6 +693,11 @@ bool IsMessageAllowedBetweenPrograms(UINT AMsg)
         return true;
     std::lock_guard lock(GAllowLock);
     return GAllowed.count(AMsg) != 0;
+}
+
+qint64 MessageSenderProcessId()
+{
+    return tSenderPid;
 }
 
 QString LastIPCError()

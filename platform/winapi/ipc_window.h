@@ -93,6 +93,10 @@ LRESULT SendMessage(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam);
 void AllowMessageBetweenPrograms(UINT AMsg);
 bool IsMessageAllowedBetweenPrograms(UINT AMsg);
 
+// Inside a window procedure: the id of the process that sent the message (taken from the
+// connection's credentials, or this process for its own messages); 0 outside one.
+qint64 MessageSenderProcessId();
+
 // Why the last failing call of this thread failed.
 QString LastIPCError();
 

@@ -42,6 +42,7 @@
 #include "player/mainwindow/vc_browsepanels.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_layout.h"
+#include "player/mainwindow/vc_searchpanels.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
 #include "player/mainwindow/vc_trackinsert.h"
@@ -313,6 +314,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     LoadTagsList();
     RegisterPlaylistTabFrames();
     RegisterBrowseTabFrames();
+    RegisterSearchTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
     ConnectLogViews();
@@ -337,6 +339,7 @@ void LeavePlayerLayers()
     RegisterZoneFrame(ttLog, {});
     LogViewHooks() = TLogViewHooks();
     LeaveBrowseTabFrames();
+    LeaveSearchTabFrames();
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);
     SetPlaybackSettings(nullptr);
@@ -349,6 +352,7 @@ void ComposeMainWindow(TForm1 &AForm)
     AForm.OnShowBroadStats.connect(&AForm, [&AForm] { TBroadStatsFrm::ShowBroadStatsWindow(&AForm); });
     ConnectMainLogView(AForm);
     ComposeBrowsePanels(AForm);
+    ComposeSearchAndInfoPanels(AForm);
 }
 
 // ---- log views ------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "audio/vc_dspmanager.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "data/tags_tagger.h"
 #include "core/settingscollections.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
@@ -16,10 +17,15 @@
 #include "playback/tests/playout_fixture.h"
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/player_composition.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/mainwindow/vc_searchpanels.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_zones.h"
+#include "player/panels/fr_fileinfo.h"
 #include "player/panels/fr_playlist.h"
+#include "player/panels/fr_search.h"
 #include "player/playout/ui/frm_addtracklist.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/mainwindow/vc_layout.h"
@@ -30,6 +36,7 @@
 #include "controls/suvirtualtree.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -402,4 +409,59 @@ TEST_F(PlayerConnections, RegisteredWindowAnswersGainAndProfileSaving)
     const QString prf = Dir + QStringLiteral("/Other.prf");
     ASSERT_TRUE(w->DoSaveProfile(prf, {}, true));
     EXPECT_TRUE(QFileInfo::exists(prf));
+}
+
+// The Search page holds the search panel, whose field, direction and source go into the
+// profile and come back with it; the track-information region shows the focused item when
+// the window's tag timer fires; the zones make search tabs.
+TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
+{
+    SetTagLibUseHelper(false);
+    CreateTagLibLoader();
+    const auto freeLoader = qScopeGuard([] { FreeTagLibLoader(); });
+    vc::TSearchFr *search = vc::MainSearchPanel();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->parentWidget(), Form->Layout()->TabSheet2);
+    ASSERT_TRUE(Form->MainSearchHooks.FocusWidget);
+    EXPECT_EQ(Form->MainSearchHooks.FocusWidget(), search->SearchBox());
+    search->ChooseField(vc::sfComment);
+    search->SetSearchSortDir(-1);
+    search->SetLibraryId(-2);
+    const QString prf = Dir + QStringLiteral("/Search.prf");
+    ASSERT_TRUE(Form->SaveProfile(prf));
+    EXPECT_EQ(Profile()->LastSearchIndex, int(vc::sfComment));
+    EXPECT_EQ(Profile()->LastSearchDirection, -1);
+    EXPECT_EQ(Profile()->LastSearchBaseId, -2);
+    search->ChooseField(vc::sfTitle);
+    search->SetSearchSortDir(1);
+    search->SetLibraryId(-1);
+    Form->LoadProfile(prf);
+    Pump();
+    search = vc::MainSearchPanel();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->FieldIdx(), int(vc::sfComment));
+    EXPECT_EQ(search->SearchSortDir(), -1);
+    EXPECT_EQ(search->LibraryId(), -2);
+
+    vc::TFileInfoFr *info = vc::TrackInfoFrame();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->parentWidget(), Form->Layout()->pnFileInfo);
+    // The load made the playlist tabs anew.
+    Fr = dynamic_cast<vc::TPlaylistFr *>(Form->PlaylistZone()->PageFrame(0));
+    ASSERT_TRUE(Fr);
+    Reset({QStringLiteral("one"), QStringLiteral("two")});
+    Pump();
+    Fr->SetFocusedRow(1);
+    ASSERT_EQ(Fr->FocusedRow(), 1);
+    ASSERT_TRUE(info->isVisible());
+    int shown = 0;
+    QObject::connect(info, &vc::TFileInfoFr::TagsShown, [&shown] { ++shown; });
+    Form->OnUpdateTagInfo();
+    ASSERT_TRUE(vctest::waitUntil([&] { return shown == 1; }, 20000));
+    EXPECT_EQ(info->FileNameBox()->toolTip(), Wav(QStringLiteral("two")));
+
+    vc::RegisterSearchTabFrames();
+    EXPECT_TRUE(vc::HasZoneFrame(vc::ttSearch));
+    vc::LeaveSearchTabFrames();
+    EXPECT_FALSE(vc::HasZoneFrame(vc::ttSearch));
 }
