@@ -122,6 +122,17 @@ QList<qint64> RunningPlayers(const QString &AOwnDir)
     return out;
 }
 
+// Whether APid still runs (has not ended and become a zombie).
+bool StillRunning(qint64 APid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray s = stat.readAll();
+    const qsizetype close = s.lastIndexOf(')');
+    return close >= 0 && s.mid(close + 2, 1) != "Z";
+}
+
 class Guard : public ::testing::Test
 {
 protected:
@@ -147,7 +158,13 @@ protected:
         SetAnswer("1");
         sampler = std::thread([this] {
             while (sampling) {
-                const int n = int(RunningPlayers(dir.path()).size());
+                // One pass over /proc is not one instant: a player that ended after it was
+                // read and its successor read later are both in it. Two players ran at once
+                // only when both still run at a second look.
+                QList<qint64> seen = RunningPlayers(dir.path());
+                if (seen.size() > 1)
+                    seen.removeIf([](qint64 APid) { return !StillRunning(APid); });
+                const int n = int(seen.size());
                 if (n > mostPlayers)
                     mostPlayers = n;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
