@@ -5,6 +5,7 @@
 #include "player/panels/fr_playlistedit.h"
 #include "player/panels/fr_playlistmodel.h"
 #include "player/panels/tests/panel_testutil.h"
+#include "player/panels/frm_prelisten.h"
 #include "player/panels/tests/playlistframe_fixture.h"
 
 #include "controls/suvirtualtree.h"
@@ -16,7 +17,9 @@
 #include "playback/playback.h"
 #include "playback/tests/playout_fixture.h"
 #include "playback/tests/testsettings.h"
+#include "player/playout/tests/playlistframe_testutil.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/playout/vc_playbackcontrol.h"
 #include "testsupport/testutil.h"
 
 #include <QApplication>
@@ -531,6 +534,50 @@ TEST_F(PlaylistEdit, RowMenuStartsTheEditorsOnTheFramesOwnEndpoint)
     ASSERT_FALSE(boxes.Texts.isEmpty());
     EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Error: Unable to start Fadecraft."))) << boxes.Texts[0].toStdString();
     vc::SetCompanionFolder({});
+}
+
+// The row menu's keys pressed in the list do what the menu items do.
+TEST_F(PlaylistEdit, RowMenuKeysWorkInTheList)
+{
+    AddRows(2);
+    TPlaylistTab *tab = Prof.PlaylistTabs->Count() > 0 ? Prof.PlaylistTabs->GetItem(0) : Prof.PlaylistTabs->Add();
+    tab->TabType = 0;
+    TPlaybackControl control;
+    playouttest::TOneTab tabs(Fr.get());
+    control.SetPageControl(&tabs);
+    TPlaybackControl *const oldControl = ::PlaybackControl;
+    ::PlaybackControl = &control;
+    const auto restore = qScopeGuard([oldControl] { ::PlaybackControl = oldControl; });
+    QTemporaryDir dir;
+    vc::SetCompanionFolder(dir.filePath(QStringLiteral("nowhere")));
+    const auto noCompanions = qScopeGuard([] { vc::SetCompanionFolder({}); });
+
+    Fr->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Fr.get()));
+    Fr->FLV->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Fr->FLV);
+    Select({1});
+
+    QTest::keyClick(Fr->FLV, Qt::Key_Q);
+    EXPECT_EQ(Pb->PlaybackQueue().Count(), 1);
+    QTest::keyClick(Fr->FLV, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(Pb->PlaybackQueue().Count(), 0);
+
+    SetPrelistenPlayback(Pb.get());
+    const auto noPrelisten = qScopeGuard([] {
+        ClosePrelisten();
+        vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 5000);
+        SetPrelistenPlayback(nullptr);
+    });
+    QTest::keyClick(Fr->FLV, Qt::Key_R, Qt::AltModifier);
+    EXPECT_NE(CurrentPrelisten(), nullptr);
+    ClosePrelisten();
+
+    BoxRecorder boxes;
+    QTest::keyClick(Fr->FLV, Qt::Key_1, Qt::AltModifier);
+    EXPECT_TRUE(vctest::waitUntil([&] { return !boxes.Texts.isEmpty(); }, 10000));
+    ASSERT_FALSE(boxes.Texts.isEmpty());
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("Cuebench"))) << boxes.Texts[0].toStdString();
 }
 
 } // namespace
