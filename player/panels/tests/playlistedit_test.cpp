@@ -532,7 +532,7 @@ TEST_F(PlaylistEdit, RowMenuStartsTheEditorsOnTheFramesOwnEndpoint)
     Fr->PlaylistMenuItem(QStringLiteral("Fadecraft1"))->trigger();
     EXPECT_TRUE(vctest::waitUntil([&] { return !boxes.Texts.isEmpty(); }, 10000));
     ASSERT_FALSE(boxes.Texts.isEmpty());
-    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Error: Unable to start Fadecraft."))) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Error: Fadecraft is not installed:"))) << boxes.Texts[0].toStdString();
     vc::SetCompanionFolder({});
 }
 
@@ -577,7 +577,7 @@ TEST_F(PlaylistEdit, RowMenuKeysWorkInTheList)
     QTest::keyClick(Fr->FLV, Qt::Key_1, Qt::AltModifier);
     EXPECT_TRUE(vctest::waitUntil([&] { return !boxes.Texts.isEmpty(); }, 10000));
     ASSERT_FALSE(boxes.Texts.isEmpty());
-    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("Cuebench"))) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Error: Cuebench is not installed:"))) << boxes.Texts[0].toStdString();
 }
 
 } // namespace
