@@ -17,9 +17,7 @@
 #include "playback/playback.h"
 #include "playback/tests/playout_fixture.h"
 #include "playback/tests/testsettings.h"
-#include "player/playout/tests/playlistframe_testutil.h"
 #include "player/playout/tests/playout_testutil.h"
-#include "player/playout/vc_playbackcontrol.h"
 #include "testsupport/testutil.h"
 
 #include <QApplication>
@@ -540,13 +538,9 @@ TEST_F(PlaylistEdit, RowMenuStartsTheEditorsOnTheFramesOwnEndpoint)
 TEST_F(PlaylistEdit, RowMenuKeysWorkInTheList)
 {
     AddRows(2);
-    TPlaylistTab *tab = Prof.PlaylistTabs->Count() > 0 ? Prof.PlaylistTabs->GetItem(0) : Prof.PlaylistTabs->Add();
-    tab->TabType = 0;
-    TPlaybackControl control;
-    playouttest::TOneTab tabs(Fr.get());
-    control.SetPageControl(&tabs);
+    paneltest::PlayingTab playing(Prof, Fr.get());
     TPlaybackControl *const oldControl = ::PlaybackControl;
-    ::PlaybackControl = &control;
+    ::PlaybackControl = &playing.Control;
     const auto restore = qScopeGuard([oldControl] { ::PlaybackControl = oldControl; });
     QTemporaryDir dir;
     vc::SetCompanionFolder(dir.filePath(QStringLiteral("nowhere")));
