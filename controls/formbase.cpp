@@ -4,6 +4,9 @@
 #include "core/datafolder.h"
 #include "core/exception.h"
 
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -120,3 +123,36 @@ void TSuSeparator::paintEvent(QPaintEvent *)
 TFormEx::TFormEx(QWidget *AParent) : QDialog(AParent) {}
 
 int TFormEx::DPISize(int V) const { return ScaleByDPIFactor(V, FScaleFactor); }
+
+// ---- SelectSectionOnClick -----------------------------------------------------------------------
+
+namespace {
+
+class TSectionClickFilter : public QObject
+{
+public:
+    TSectionClickFilter(QDateTimeEdit *AEdit) : QObject(AEdit), FEdit(AEdit) {}
+
+protected:
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override
+    {
+        // The press has put the caret in the part clicked; the release selects that part.
+        if (AEvent->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(AEvent)->button() == Qt::LeftButton)
+            FEdit->setSelectedSection(FEdit->currentSection());
+        return QObject::eventFilter(AObject, AEvent);
+    }
+
+private:
+    QDateTimeEdit *FEdit;
+};
+
+} // namespace
+
+void SelectSectionOnClick(QDateTimeEdit *AEdit)
+{
+    if (!AEdit)
+        return;
+    if (auto *line = AEdit->findChild<QLineEdit *>())
+        line->installEventFilter(new TSectionClickFilter(AEdit));
+}

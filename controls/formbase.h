@@ -107,3 +107,8 @@ public:
 private:
     double FScaleFactor = 1.0;
 };
+
+class QDateTimeEdit;
+// A click in a date or time picker selects the part under the mouse, so typed digits
+// replace it (left alone, the picker puts the caret there and a full part takes no digit).
+void SelectSectionOnClick(QDateTimeEdit *AEdit);

@@ -18,6 +18,14 @@ QString StartProcessArgs(const QString &AProgram, const QStringList &AArgs, Proc
     return err == 0 ? QString() : SysErrorMessage(err);
 }
 
+QString CompanionStartFailure(const QString &AProgram, const QString &AOtherwise)
+{
+    const QFileInfo fi(AProgram);
+    if (fi.exists())
+        return AOtherwise;
+    return QStringLiteral("%1 is not installed: %2 was not found.").arg(fi.fileName(), fi.absoluteFilePath());
+}
+
 } // namespace vc
 
 QString StartProcess(const QString &ACmdLine, vc::ProcessHandle *AProcess)

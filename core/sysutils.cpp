@@ -314,6 +314,11 @@ QString GetSpecialFolder(int ACSIDL)
     return WithSlash(QDir::cleanPath(p));
 }
 
+QString BuildVersion()
+{
+    return QStringLiteral(VC_VERSION);
+}
+
 QString GetExeVersion(const QString &FileName)
 {
     Q_UNUSED(FileName);

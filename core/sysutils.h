@@ -101,6 +101,9 @@ QString GetSpecialFolder(int ACSIDL);
 // sets at start-up); empty when there is none. The first non-empty answer is kept for
 // the whole process, whatever file later callers name.
 QString GetExeVersion(const QString &FileName);
+// The version this build was made as: the project's version, which a program states at
+// start-up as its application version.
+QString BuildVersion();
 
 // A new memory stream holding the whole content of Source from its beginning, with its
 // position at the end; null for null.

@@ -127,5 +127,8 @@ namespace vc {
 // Starts AProgram with AArgs (no shell) as StartProcess does; empty text or the error.
 QString StartProcessArgs(const QString &AProgram, const QStringList &AArgs,
                          vc::ProcessHandle *AProcess = nullptr);
+// The text for a companion program that did not start: when its file is not there, that
+// it is not installed; otherwise AOtherwise.
+QString CompanionStartFailure(const QString &AProgram, const QString &AOtherwise);
 
 } // namespace vc

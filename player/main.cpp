@@ -4,6 +4,7 @@
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
 #include "core/startuplog.h"
+#include "core/sysutils.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "playback/playlist_infoloader.h"
@@ -65,6 +66,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    QApplication::setApplicationVersion(BuildVersion());
     // No display name: the desktop would append it to window titles that carry the name
     // already ("Vellacast — Vellacast").
 

@@ -4,6 +4,8 @@
 #include "tests/player_program_env.h"
 #include "testsupport/icecast.h"
 
+#include <QRegularExpression>
+
 #include <QSettings>
 
 #include <fcntl.h>
@@ -129,6 +131,15 @@ TEST_F(PlayerProgram, StreamsItsOutputsAndEndsThemOnSigterm)
                                   10000))
         << status.constData();
     EXPECT_TRUE(status.contains("name=\"Test stream\"")) << status.constData();
+    // The running program states the project's version, as CMakeLists.txt has it, in four numbers.
+    const QByteArray state = get(QStringLiteral("http://127.0.0.1:%1/?pass=pw&action=status").arg(remotePort));
+    const auto project = QRegularExpression(QStringLiteral("project\\(\\w+\\s+VERSION\\s+([0-9.]+)"))
+                             .match(QString::fromUtf8(vctest::readFile(QStringLiteral(VC_SOURCE_DIR "/CMakeLists.txt"))));
+    ASSERT_TRUE(project.hasMatch());
+    QStringList want = project.captured(1).split(u'.');
+    while (want.size() < 4)
+        want << QStringLiteral("0");
+    EXPECT_TRUE(state.contains("<Player version=\"" + want.join(u'.').toUtf8() + "\"")) << state.constData();
 
     ASSERT_TRUE(StopWithTerm(p));
     EXPECT_EQ(p->exitCode(), 0);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -209,6 +210,17 @@ TEST(Version, FirstAnswerIsKept)
     QCoreApplication::setApplicationVersion(QStringLiteral("4.0"));
     EXPECT_EQ(GetExeVersion(QStringLiteral("other")), QStringLiteral("3.1.0.12"));
     QCoreApplication::setApplicationVersion(old);
+}
+
+// The build's version is the project's, as the top-level CMakeLists.txt states it.
+TEST(Version, BuildIsTheProjectVersion)
+{
+    QFile f(QStringLiteral(VC_SOURCE_DIR "/CMakeLists.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto m = QRegularExpression(QStringLiteral("project\\(\\w+\\s+VERSION\\s+([0-9.]+)"))
+                       .match(QString::fromUtf8(f.readAll()));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(BuildVersion(), m.captured(1));
 }
 
 TEST(Streams, CopyToMemoryStreamTakesAllFromTheStart)

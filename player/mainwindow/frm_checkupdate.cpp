@@ -142,30 +142,31 @@ void TCheckLatestThrd::Execute()
     try {
         TPlayerIni *pl = PlayerIni();
         const QString url = pl ? pl->UpdateURL.trimmed() : QString();
-        if (url.isEmpty())
-            throw EHTTPError(QStringLiteral("No update service address is set."));
-        if (!url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-            throw EHTTPError(QStringLiteral("The update service is reached over HTTPS only: %1").arg(url));
-        THTTPClient *c = CreateHTTPClient();
-        try {
-            c->MaxBodySize = vc::HTTPUpdateTextBodyCap;
-            {
-                QMutexLocker l(&GCAFileLock);
-                c->CAFile = GCAFile;
+        // Not set up: no request and no error box; the dialog says so.
+        if (!url.isEmpty()) {
+            if (!url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+                throw EHTTPError(QStringLiteral("The update service is reached over HTTPS only: %1").arg(url));
+            THTTPClient *c = CreateHTTPClient();
+            try {
+                c->MaxBodySize = vc::HTTPUpdateTextBodyCap;
+                {
+                    QMutexLocker l(&GCAFileLock);
+                    c->CAFile = GCAFile;
+                }
+                // A closed dialog ends its transfer at once.
+                std::shared_ptr<std::atomic<bool>> gone = FFormGone;
+                const bool checkForm = CheckFormExists;
+                c->AbortRequested = [this, gone, checkForm] { return Terminated() || (checkForm && gone->load()); };
+                const QByteArray boundary = "----vc" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+                const QByteArray body = vc::UpdateCheckBody(FSoftware, InstalledVersion(), boundary);
+                const QByteArray got = c->Post(url, body, "multipart/form-data; boundary=" + boundary);
+                answer = THTTPClient::DecodeBody(got, c->ContentType());
+            } catch (...) {
+                FreeHTTPClient(c);
+                throw;
             }
-            // A closed dialog ends its transfer at once.
-            std::shared_ptr<std::atomic<bool>> gone = FFormGone;
-            const bool checkForm = CheckFormExists;
-            c->AbortRequested = [this, gone, checkForm] { return Terminated() || (checkForm && gone->load()); };
-            const QByteArray boundary = "----vc" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-            const QByteArray body = vc::UpdateCheckBody(FSoftware, InstalledVersion(), boundary);
-            const QByteArray got = c->Post(url, body, "multipart/form-data; boundary=" + boundary);
-            answer = THTTPClient::DecodeBody(got, c->ContentType());
-        } catch (...) {
             FreeHTTPClient(c);
-            throw;
         }
-        FreeHTTPClient(c);
     } catch (const Exception &e) {
         answer = QStringLiteral("HTTP error. Try again later.");
         if (!FSilent && !(CheckFormExists && FFormGone->load()))
@@ -303,8 +304,10 @@ void TCheckUpdateFrm::ShowResult()
 
 void TCheckUpdateFrm::ErrorDisplay()
 {
-    lbRes->setText(QStringLiteral("An error occurred while checking for updates."));
     TPlayerIni *pl = PlayerIni();
+    lbRes->setText(pl && pl->UpdateURL.trimmed().isEmpty()
+                       ? QStringLiteral("Updates are not checked: no update service address is set.")
+                       : QStringLiteral("An error occurred while checking for updates."));
     const QString site = pl ? pl->WebSiteURL.trimmed() : QString();
     btInstall->setText(QStringLiteral("Please visit %1").arg(site));
     btInstall->setVisible(!site.isEmpty());

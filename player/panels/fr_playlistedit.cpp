@@ -36,6 +36,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QShortcut>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QKeySequence>
@@ -262,6 +263,17 @@ void TPlaylistFr::BuildPlaylistMenu()
     item(m, "Removefromplaybackqueue1", QStringLiteral("Remove from playback queue"), &TPlaylistFr::Removefromplaybackqueue1Click)
         ->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Q));
     connect(PlaylistMenu, &QMenu::aboutToShow, this, [this] { PlaylistMenuPopup(); });
+
+    // The menu's keys work while the list has the focus, under the rules the menu shows.
+    for (QAction *a : PlaylistMenu->findChildren<QAction *>()) {
+        if (a->shortcut().isEmpty() || a->objectName().isEmpty())
+            continue;
+        auto *key = new QShortcut(a->shortcut(), FLV, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(key, &QShortcut::activated, this, [this, name = a->objectName()] {
+            PlaylistMenuPopup();
+            ClickMenuItem(name);
+        });
+    }
 }
 
 QAction *TPlaylistFr::PlaylistMenuItem(const QString &AName) const

@@ -9,6 +9,7 @@
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "core/threadassert.h"
+#include "core/utils.h"
 #include "platform/winapi/cmdline.h"
 #include "platform/winapi/oserror.h"
 #include "platform/winapi/process.h"
@@ -153,9 +154,11 @@ void TPlaylistHandoff::Segueeditor1Click(int ATag)
     const QStringList args = FadecraftArguments(ATag == 1);
     if (args.isEmpty())
         return;
-    const int err = vc::StartProcessArgv(vc::CompanionFolder() + QStringLiteral("Fadecraft"), args);
+    const QString prog = vc::CompanionFolder() + QStringLiteral("Fadecraft");
+    const int err = vc::StartProcessArgv(prog, args);
     if (err != 0)
-        MyMessageBox(QStringLiteral("Unable to start Fadecraft. Error: %1").arg(vc::SysErrorMessage(err)),
+        MyMessageBox(vc::CompanionStartFailure(
+                         prog, QStringLiteral("Unable to start Fadecraft. Error: %1").arg(vc::SysErrorMessage(err))),
                      QStringLiteral("Error"), MB_OK | MB_ICONERROR);
 }
 
@@ -328,9 +331,10 @@ void LaunchCuebench(const QString &AFN, HWND AWnd)
         if (AError != QProcess::FailedToStart)
             return; // a crash still ends in finished
         const int code = StartErrorCode(proc->program());
+        const QString text = vc::CompanionStartFailure(
+            proc->program(), QStringLiteral("Unable to start Cuebench. Error code: %1").arg(code));
         proc->deleteLater();
-        MyMessageBox(QStringLiteral("Unable to start Cuebench. Error code: %1").arg(code), QStringLiteral("Error"),
-                     MB_OK | MB_ICONERROR);
+        MyMessageBox(text, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
     });
     proc->start();
 }

@@ -215,17 +215,28 @@ TEST(UpdateVersions, ComparedNumberByNumber)
 }
 
 // No address, or one without TLS: no request, the error display and the box.
+// No address: the dialog says updates are not checked, with no error box; a plain-HTTP
+// address is an error. Neither makes a request.
 TEST_F(UpdateCheck, NoServiceAddressMakesNoRequest)
 {
     SetAnswer("7.1.0.10\nd\nx\n");
-    for (const QString &url : {QString(), QStringLiteral("http://127.0.0.1:%1/check/").arg(Server.Port)}) {
+    const struct
+    {
+        QString Url, Result;
+        int BoxCount;
+    } cases[] = {
+        {QString(), QStringLiteral("Updates are not checked: no update service address is set."), 0},
+        {QStringLiteral("http://127.0.0.1:%1/check/").arg(Server.Port), QString::fromLatin1(ErrorText), 1},
+    };
+    for (const auto &c : cases) {
         Boxes.clear();
-        PlayerIni()->UpdateURL = url;
+        PlayerIni()->UpdateURL = c.Url;
         auto d = ShowDialog();
-        EXPECT_EQ(d->lbRes->text(), QString::fromLatin1(ErrorText));
+        EXPECT_EQ(d->lbRes->text(), c.Result) << c.Url.toStdString();
         EXPECT_EQ(d->Label4->text(), QStringLiteral("n/a"));
-        ASSERT_EQ(Boxes.size(), 1);
-        EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("An error occurred: ")));
+        ASSERT_EQ(Boxes.size(), c.BoxCount) << c.Url.toStdString();
+        if (c.BoxCount)
+            EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("An error occurred: ")));
     }
     EXPECT_TRUE(Requests().isEmpty());
 }

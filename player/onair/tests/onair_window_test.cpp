@@ -34,6 +34,7 @@
 #include "player/playout/tests/playlistframe_testutil.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QDir>
@@ -723,13 +724,28 @@ TEST_F(OnAir, CaptionStatusPanelsAndSchedulerSwitch)
     PlayerIni()->bEnableBroadcast = false;
     Form->UpdateStatusPanels();
     EXPECT_TRUE(Form->StatusPanels[2]->isHidden());
-    // Double-clicking the grayed switch turns it fully on, then off.
+    // Double-clicking the grayed switch turns it fully on, then off, at once: the switch
+    // asks nothing (a box would stand between the operator and the scheduler).
     Profile()->btnSchedulerOn = true;
-    Form->StatusBar1Panels5DblClick();
+    QStringList asked;
+    const auto keptBoxes = vc::SetMessageBoxPresenter([&asked](const QString &T, const QString &, int) {
+        asked << T;
+        return IDNO;
+    });
+    const auto dblClick = [this] {
+        QWidget *panel = Form->StatusPanels[5];
+        const QPointF at(panel->width() / 2.0, panel->height() / 2.0);
+        QMouseEvent e(QEvent::MouseButtonDblClick, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(panel, &e);
+    };
+    dblClick();
     EXPECT_EQ(s.SchedulerOn(), vc::TSchedulerOnState::cbChecked);
-    Form->StatusBar1Panels5DblClick();
+    dblClick();
     EXPECT_EQ(s.SchedulerOn(), vc::TSchedulerOnState::cbUnchecked);
     EXPECT_EQ(Form->StatusPanels[5]->ImageIndex(), 0);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    vc::SetMessageBoxPresenter(keptBoxes);
 
     // The switch notices: logged only while the main timer runs, never for grayed.
     Log.Lines.clear();

@@ -5,6 +5,7 @@
 #include "player/panels/fr_playlistedit.h"
 #include "player/panels/fr_playlistmodel.h"
 #include "player/panels/tests/panel_testutil.h"
+#include "player/panels/frm_prelisten.h"
 #include "player/panels/tests/playlistframe_fixture.h"
 
 #include "controls/suvirtualtree.h"
@@ -529,8 +530,48 @@ TEST_F(PlaylistEdit, RowMenuStartsTheEditorsOnTheFramesOwnEndpoint)
     Fr->PlaylistMenuItem(QStringLiteral("Fadecraft1"))->trigger();
     EXPECT_TRUE(vctest::waitUntil([&] { return !boxes.Texts.isEmpty(); }, 10000));
     ASSERT_FALSE(boxes.Texts.isEmpty());
-    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Error: Unable to start Fadecraft."))) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Error: Fadecraft is not installed:"))) << boxes.Texts[0].toStdString();
     vc::SetCompanionFolder({});
+}
+
+// The row menu's keys pressed in the list do what the menu items do.
+TEST_F(PlaylistEdit, RowMenuKeysWorkInTheList)
+{
+    AddRows(2);
+    paneltest::PlayingTab playing(Prof, Fr.get());
+    TPlaybackControl *const oldControl = ::PlaybackControl;
+    ::PlaybackControl = &playing.Control;
+    const auto restore = qScopeGuard([oldControl] { ::PlaybackControl = oldControl; });
+    QTemporaryDir dir;
+    vc::SetCompanionFolder(dir.filePath(QStringLiteral("nowhere")));
+    const auto noCompanions = qScopeGuard([] { vc::SetCompanionFolder({}); });
+
+    Fr->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Fr.get()));
+    Fr->FLV->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Fr->FLV);
+    Select({1});
+
+    QTest::keyClick(Fr->FLV, Qt::Key_Q);
+    EXPECT_EQ(Pb->PlaybackQueue().Count(), 1);
+    QTest::keyClick(Fr->FLV, Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(Pb->PlaybackQueue().Count(), 0);
+
+    SetPrelistenPlayback(Pb.get());
+    const auto noPrelisten = qScopeGuard([] {
+        ClosePrelisten();
+        vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 5000);
+        SetPrelistenPlayback(nullptr);
+    });
+    QTest::keyClick(Fr->FLV, Qt::Key_R, Qt::AltModifier);
+    EXPECT_NE(CurrentPrelisten(), nullptr);
+    ClosePrelisten();
+
+    BoxRecorder boxes;
+    QTest::keyClick(Fr->FLV, Qt::Key_1, Qt::AltModifier);
+    EXPECT_TRUE(vctest::waitUntil([&] { return !boxes.Texts.isEmpty(); }, 10000));
+    ASSERT_FALSE(boxes.Texts.isEmpty());
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Error: Cuebench is not installed:"))) << boxes.Texts[0].toStdString();
 }
 
 } // namespace

@@ -9,12 +9,28 @@
 #include "playback/playback.h"
 #include "playback/tests/playout_fixture.h"
 #include "playback/tests/testsettings.h"
+#include "player/playout/tests/playlistframe_testutil.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/playout/vc_playbackcontrol.h"
 
 #include <memory>
 #include <optional>
 
 namespace paneltest {
+
+// A playback control whose one page is the frame, on the profile's first tab.
+struct PlayingTab
+{
+    PlayingTab(TProfileStd &AProfile, vc::TPlaylistFr *AFrame) : Tabs(AFrame)
+    {
+        Tab = AProfile.PlaylistTabs->Count() > 0 ? AProfile.PlaylistTabs->GetItem(0) : AProfile.PlaylistTabs->Add();
+        Tab->TabType = 0;
+        Control.SetPageControl(&Tabs);
+    }
+    playouttest::TOneTab Tabs;
+    TPlaybackControl Control;
+    TPlaylistTab *Tab = nullptr;
+};
 
 class PlaylistFrameFixture : public vctest::PlayoutFixture
 {

@@ -432,17 +432,31 @@ TEST_F(PlaylistHandoff, CuebenchOnATrackListRowOpensTheListsPick)
     EXPECT_EQ(TakeCuebenchRefreshList(), QStringList{argv[0]});
 }
 
+// Editors that are not there are named as not installed; one that is there and does not
+// start keeps the system's reason.
 TEST_F(PlaylistHandoff, MissingEditorsAreReported)
 {
     Fill({QStringLiteral("A"), QStringLiteral("B")});
-    vc::SetCompanionFolder(Dir.filePath(QStringLiteral("nowhere")));
+    const QString nowhere = Dir.filePath(QStringLiteral("nowhere"));
+    vc::SetCompanionFolder(nowhere);
     paneltest::BoxRecorder boxes;
     F.Sel = 0;
     F.Handoff.Segueeditor1Click(0);
     LaunchCuebench(Track(QStringLiteral("A")), F.Main);
     ASSERT_TRUE(vctest::waitUntil([&] { return boxes.Texts.size() == 2; }, 10000));
-    EXPECT_EQ(boxes.Texts[0], QStringLiteral("Error: Unable to start Fadecraft. Error: No such file or directory"));
-    EXPECT_EQ(boxes.Texts[1], QStringLiteral("Error: Unable to start Cuebench. Error code: 2"));
+    EXPECT_EQ(boxes.Texts[0], QStringLiteral("Error: Fadecraft is not installed: %1/Fadecraft was not found.").arg(nowhere));
+    EXPECT_EQ(boxes.Texts[1], QStringLiteral("Error: Cuebench is not installed: %1/Cuebench was not found.").arg(nowhere));
+
+    const QString notRunnable = Dir.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(QDir().mkpath(notRunnable));
+    for (const char *name : {"Fadecraft", "Cuebench"})
+        ASSERT_TRUE(vctest::writeFile(notRunnable + QLatin1Char('/') + QLatin1String(name), "not a program"));
+    vc::SetCompanionFolder(notRunnable);
+    F.Handoff.Segueeditor1Click(0);
+    LaunchCuebench(Track(QStringLiteral("A")), F.Main);
+    ASSERT_TRUE(vctest::waitUntil([&] { return boxes.Texts.size() == 4; }, 10000));
+    EXPECT_EQ(boxes.Texts[2], QStringLiteral("Error: Unable to start Fadecraft. Error: Permission denied"));
+    EXPECT_EQ(boxes.Texts[3], QStringLiteral("Error: Unable to start Cuebench. Error code: 13"));
     vctest::waitUntil([] { return false; }, 200);
     EXPECT_EQ(F.MainCount(WM_APP + 0x85), 0);
     EXPECT_TRUE(TakeCuebenchRefreshList().isEmpty());

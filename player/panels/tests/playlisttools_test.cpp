@@ -437,11 +437,9 @@ TEST_F(PlaylistTools, QueueTakesRowsOnlyFromAPlaylistThePlaybackControlPlays)
     AddRow(QStringLiteral("Between the songs.comment"));
     AddRow(Track(QStringLiteral("b.wav"), 0.5, 550));
     // The page control's one page is the profile's first tab.
-    TPlaylistTab *tab = Prof.PlaylistTabs->Count() > 0 ? Prof.PlaylistTabs->GetItem(0) : Prof.PlaylistTabs->Add();
-    tab->TabType = 0;
-    TPlaybackControl control;
-    playouttest::TOneTab tabs(Fr.get());
-    control.SetPageControl(&tabs);
+    paneltest::PlayingTab playing(Prof, Fr.get());
+    TPlaylistTab *const tab = playing.Tab;
+    TPlaybackControl &control = playing.Control;
     TPlaybackControl *const oldControl = ::PlaybackControl;
     const auto queued = [this](int ARow) {
         Select({ARow});

@@ -510,6 +510,8 @@ TEventFrm::TEventFrm(QWidget *AParent) : TFormEx(AParent)
     SaveAsNew = false;
 
     // Handlers.
+    for (QDateTimeEdit *picker : std::initializer_list<QDateTimeEdit *>{_date, _time, DateDel, TimeDel})
+        SelectSectionOnClick(picker);
     connect(_file, &QComboBox::editTextChanged, this, [this] { ActionTextChanged(); });
     connect(cbAbove, &QCheckBox::clicked, this, [this] { UpdateActionControls(CurrentAction()); });
     edMultipleActns->installEventFilter(this);

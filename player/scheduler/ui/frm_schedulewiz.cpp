@@ -755,7 +755,7 @@ void TScheduleWizFrm::RunListsmith()
     const QString err =
         StartProcessArgs(prog, {QStringLiteral("-plwnd=") + QString::number(MainWindowEndpointId())});
     if (!err.isEmpty())
-        ShowErrorMessage(QStringLiteral("Unable to start %1: %2").arg(prog, err));
+        ShowErrorMessage(vc::CompanionStartFailure(prog, QStringLiteral("Unable to start %1: %2").arg(prog, err)));
 }
 
 bool ShowScheduleWizard(QString &ARes, QWidget *AOwner, bool AMultipleActions)

@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QTest>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -606,4 +607,31 @@ TEST(EventEditorLayout, DayBoxesMondayFirstAndFormats)
     EXPECT_EQ(EveryYearDateFormat(QStringLiteral("dd.MM.yyyy")), QStringLiteral("dd.MM.****"));
     EXPECT_EQ(EveryYearDateFormat(QStringLiteral("M/d/yy")), QStringLiteral("M/d/**"));
     EXPECT_TRUE(MediaOpenFilter().startsWith(QStringLiteral("Media Files, Playlists (line.in *.m3u *.m3u8")));
+}
+
+// Add..., a click on the hour, "13" typed: the hour is 13, and a click on the minutes
+// then "45" sets those.
+TEST(EventEditor, StartTimeTakesTypedDigits)
+{
+    TSchedule e;
+    TEventFrm f;
+    f.EditItem = &e;
+    f.IsNew = true;
+    f.show();
+    QTimeEdit *t = f._time;
+    t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    t->setTime(QTime(0, 0, 0));
+    auto *line = t->findChild<QLineEdit *>();
+    ASSERT_NE(line, nullptr);
+    const auto clickAt = [line](const QString &ALead) {
+        QTest::mouseClick(line, Qt::LeftButton, {},
+                          QPoint(line->fontMetrics().horizontalAdvance(ALead) + 2, line->height() / 2));
+    };
+    clickAt(QString());
+    QTest::keyClicks(t, QStringLiteral("13"));
+    EXPECT_EQ(t->time(), QTime(13, 0, 0)) << t->text().toStdString();
+    clickAt(QStringLiteral("13:0"));
+    QTest::keyClicks(t, QStringLiteral("45"));
+    EXPECT_EQ(t->time(), QTime(13, 45, 0)) << t->text().toStdString();
+    f.close();
 }
