@@ -242,11 +242,7 @@ protected:
         std::lock_guard<std::mutex> G(LogLock);
         return Notices;
     }
-    static int FreePort()
-    {
-        static int N = 0;
-        return 20000 + int(QCoreApplication::applicationPid() % 20000) + (N++);
-    }
+    static int FreePort() { return vctest::freePort(); }
 
     QTemporaryDir Dir;
     TBroadcastSettings S;
@@ -617,8 +613,13 @@ TEST_F(Broadcast, StalledEncoderHoldsOnlyItsOwnFeederAndItsBacklogIsCutWhenItMov
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(LogLines().contains(Slow1)) << "the rule ran while the feeder was held";
     EXPECT_GT(QueuedSeconds(S, 0), 40.0);
-    // The other output's feeder took its copy all along.
-    EXPECT_TRUE(vctest::waitUntil([&] { return QueuedSeconds(S, 1) < 1.0; }, 20000)) << QueuedSeconds(S, 1);
+    // The other output's feeder takes its copy all along. A feeder takes a bounded burst
+    // per new block, so a burst of 45 s pulled at once can leave it a few seconds behind
+    // on a loaded machine until the next blocks come, as they always do in playout.
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        PullSource(Src, 0.1);
+        return QueuedSeconds(S, 1) < 1.0;
+    }, 20000)) << QueuedSeconds(S, 1);
 
     P.Release();
     // Each new block wakes the feeders.
