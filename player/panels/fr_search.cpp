@@ -47,7 +47,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -251,7 +254,32 @@ public:
         QStyledItemDelegate::paint(APainter, AOption, AIndex);
     }
 
+    // A cell's hint shows its whole text only when the column cuts it; Tags and Last
+    // Played always have their own hint.
+    bool helpEvent(QHelpEvent *AEvent, QAbstractItemView *AView, const QStyleOptionViewItem &AOption,
+                   const QModelIndex &AIndex) override
+    {
+        if (AEvent->type() != QEvent::ToolTip || !AIndex.isValid() || AIndex.column() == 15 || AIndex.column() == 5)
+            return QStyledItemDelegate::helpEvent(AEvent, AView, AOption, AIndex);
+        if (!SearchCellHintShown(AOption, AIndex)) {
+            QToolTip::hideText();
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(AEvent, AView, AOption, AIndex);
+    }
+
 private:
+    bool SearchCellHintShown(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
+    {
+        QStyleOptionViewItem o(AOption);
+        initStyleOption(&o, AIndex);
+        if (o.text.isEmpty())
+            return false;
+        const QStyle *st = o.widget ? o.widget->style() : QApplication::style();
+        const QRect textRect = st->subElementRect(QStyle::SE_ItemViewItemText, &o, o.widget);
+        return o.fontMetrics.horizontalAdvance(o.text) >= textRect.width();
+    }
+
     TSearchModel *FModel;
 };
 
@@ -568,11 +596,10 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
     auto *sel = new QHBoxLayout;
     StaticText1 = new QLabel(QStringLiteral("Search in"), this);
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
-    btField = new QToolButton(this);
+    btField = new QPushButton(this);
     btField->setObjectName(QStringLiteral("btField"));
-    btField->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btField->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    btSource = new QToolButton(this);
+    btSource = new QPushButton(this);
     btSource->setObjectName(QStringLiteral("btSource"));
     btSource->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     sel->addWidget(StaticText1);
@@ -665,8 +692,8 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
 
     connect(edFindText, &QLineEdit::textEdited, this, [this] { RestartSearchTimer(); });
     connect(btStop, &QToolButton::clicked, this, [this] { StopClick(); });
-    connect(btField, &QToolButton::clicked, this, [this] { PopupMenuBelow(btField, pmField); });
-    connect(btSource, &QToolButton::clicked, this, [this] {
+    connect(btField, &QPushButton::clicked, this, [this] { PopupMenuBelow(btField, pmField); });
+    connect(btSource, &QPushButton::clicked, this, [this] {
         BuildSourceMenu();
         PopupMenuBelow(btSource, pmSource);
     });
@@ -714,8 +741,21 @@ void TSearchFr::ProcessAllFrames(const std::function<void(TSearchFr *)> &ACallba
 
 void TSearchFr::SetItemHeight(int AHeight)
 {
-    for (TSearchFr *f : FrameList())
-        f->FLV->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(AHeight));
+    for (TSearchFr *f : FrameList()) {
+        f->FItemHeight = AHeight;
+        f->ApplyListStyleSheet();
+    }
+}
+
+// Row height and border colour share the list's one style sheet.
+void TSearchFr::ApplyListStyleSheet()
+{
+    QString css;
+    if (FBorderColor.isValid())
+        css += QStringLiteral("QTreeView#FLV { border: 1px solid %1; }").arg(FBorderColor.name());
+    if (FItemHeight > 0)
+        css += QStringLiteral(" QTreeView::item { height: %1px; }").arg(FItemHeight);
+    FLV->setStyleSheet(css.trimmed());
 }
 
 void TSearchFr::Init(bool ANoTr)
@@ -746,6 +786,16 @@ void TSearchFr::UpdateColors()
     QPalette ep = edFindText->palette();
     ep.setColor(QPalette::Base, TColorToQColor(p->ListsColor));
     edFindText->setPalette(ep);
+    FBorderColor = TColorToQColor(p->FrameColor);
+    ApplyListStyleSheet();
+}
+
+// The captions read as labels of what is chosen, so they start at the left like the list's text.
+void TSearchFr::LeftAlignButtonCaptions()
+{
+    for (QPushButton *b : {btField, btSource})
+        if (b->styleSheet().isEmpty())
+            b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 3px; padding-right: 3px; }"));
 }
 
 void TSearchFr::UpdateProfileSettings()
@@ -1027,6 +1077,7 @@ void TSearchFr::UpdateSourceCaption()
         text = QStringLiteral("Select...");
     else
         text = FCurLibrary.Name;
+    LeftAlignButtonCaptions();
     btSource->setToolTip(FFolder);
     QString caption = QLatin1Char(' ') + text;
     if (SystemIni() && SystemIni()->ScreenReaderMode)
@@ -1037,6 +1088,7 @@ void TSearchFr::UpdateSourceCaption()
 
 void TSearchFr::UpdateFieldCaption()
 {
+    LeftAlignButtonCaptions();
     const QString name = FCurField >= 0 ? FFieldCaptions[FCurField] : FStrings[0];
     QString caption = QLatin1Char(' ') + name;
     if (SystemIni() && SystemIni()->ScreenReaderMode)
@@ -1256,7 +1308,7 @@ void TSearchFr::resizeEvent(QResizeEvent *AEvent)
 {
     QWidget::resizeEvent(AEvent);
     const int h = edFindText->sizeHint().height();
-    for (QToolButton *b : {btStop, btField, btSource})
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{btStop, btField, btSource})
         b->setFixedHeight(h);
 }
 

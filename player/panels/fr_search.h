@@ -17,6 +17,7 @@
 #include "platform/winapi/ipc_window.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QFileSystemWatcher>
 #include <QPointer>
 #include <QTimer>
@@ -29,6 +30,7 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QToolButton;
 class QTreeView;
 class TTagsList;
@@ -135,6 +137,8 @@ public:
 
     void Init(bool ANoTr = false);
     void UpdateColors();
+    void LeftAlignButtonCaptions();
+    void ApplyListStyleSheet();
     void UpdateProfileSettings();
     void TranslateFrame();
 
@@ -178,8 +182,8 @@ public:
     TSearchModel *Model() const { return FModel; }
     TTagsList *TagFilter() const { return TagsList1; }
     QLabel *Status() const { return lbStatus; }
-    QToolButton *FieldButton() const { return btField; }
-    QToolButton *SourceButton() const { return btSource; }
+    QPushButton *FieldButton() const { return btField; }
+    QPushButton *SourceButton() const { return btSource; }
     QMenu *SourceMenu() const { return pmSource; }
     const QString &SearchQuery() const { return FSearchQuery; }
     const TLibraryBuildQueryParams &QueryParams() const { return FQueryBuildParams; }
@@ -240,8 +244,10 @@ private:
 
     QLineEdit *edFindText = nullptr;
     QToolButton *btStop = nullptr;
-    QToolButton *btField = nullptr;
-    QToolButton *btSource = nullptr;
+    QColor FBorderColor;
+    int FItemHeight = 0;
+    QPushButton *btField = nullptr;
+    QPushButton *btSource = nullptr;
     TTagsList *TagsList1 = nullptr;
     QLabel *lbStatus = nullptr;
     QLabel *StaticText1 = nullptr;

@@ -7,6 +7,7 @@
 
 #include "controls/tagslist.h"
 #include "core/playerini.h"
+#include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "core/systemini.h"
 #include "data/tags_manager.h"
@@ -25,6 +26,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QHelpEvent>
+#include <QPushButton>
+#include <QToolTip>
 
 #include <map>
 #include <set>
@@ -436,6 +440,63 @@ TEST_P(SearchFrame, TypingSearchesOnceAfterThePauseAndEscapeClears)
     ASSERT_TRUE(vctest::waitUntil([&] { return searches >= 2; }));
     EXPECT_EQ(Fr->TotalTracks(), 4);
     PlayerIni()->SearchDelay = 300;
+}
+
+// The leftmost column holding a pixel clearly darker than the widget's own background.
+int FirstInkColumn(QWidget *AWidget)
+{
+    const QImage img = AWidget->grab().toImage();
+    const int bg = qGray(img.pixel(img.width() / 2, 1));
+    for (int x = 2; x < img.width() - 2; ++x)
+        for (int y = 2; y < img.height() - 2; ++y)
+            if (qGray(img.pixel(x, y)) < bg - 80)
+                return x;
+    return -1;
+}
+
+TEST_P(SearchFrame, HintsOnlyForCutTextsCaptionsFromTheLeftAndTheFrameColour)
+{
+    AddTracks();
+    Fr->SetLibraryId(Lib);
+    Search(sfTitle, "alp");
+    ASSERT_EQ(Shown(), QStringList{"a"});
+    Fr->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Fr.get()));
+    QTreeView *lv = Fr->List();
+    // Without tags the file name's words show in the first column.
+    const QModelIndex title = Fr->Model()->index(0, 0);
+    // The row's information is read when it is first shown.
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        lv->viewport()->repaint();
+        QApplication::processEvents();
+        return title.data().toString() == QStringLiteral("Alpha");
+    }, 20000));
+    auto hintAt = [&](int AWidth) {
+        lv->setColumnWidth(0, AWidth);
+        QApplication::processEvents();
+        const QRect r = lv->visualRect(title);
+        QHelpEvent e(QEvent::ToolTip, r.center(), lv->viewport()->mapToGlobal(r.center()));
+        QApplication::sendEvent(lv->viewport(), &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hintAt(400), QString()) << "a title that fits has no hint";
+    EXPECT_EQ(hintAt(20), QStringLiteral("Alpha"));
+
+    // Short captions on wide buttons start at the left edge.
+    Fr->FieldButton()->setFixedWidth(300);
+    QApplication::processEvents();
+    const int ink = FirstInkColumn(Fr->FieldButton());
+    EXPECT_GE(ink, 0);
+    EXPECT_LT(ink, 40);
+
+    // The list's border takes the profile's frame colour.
+    TProfileStd prof;
+    prof.FrameColor = 0x0000FF; // red in TColor's BGR order
+    SetProfile(&prof);
+    Fr->UpdateColors();
+    SetProfile(nullptr);
+    const QImage list = lv->grab().toImage();
+    EXPECT_EQ(QColor(list.pixel(0, list.height() / 2)), QColor(Qt::red));
 }
 
 TEST(SearchTexts, TimesAndRecord)
