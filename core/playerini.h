@@ -51,6 +51,7 @@ private:
     Q_PROPERTY(QString UpdateURL MEMBER UpdateURL)
     Q_PROPERTY(QString WebSiteURL MEMBER WebSiteURL)
     Q_PROPERTY(QString NewsURL MEMBER NewsURL)
+    Q_PROPERTY(QString SupportURL MEMBER SupportURL)
     Q_PROPERTY(int SearchDelay MEMBER SearchDelay)
     Q_PROPERTY(int SearchMaxResults MEMBER SearchMaxResults)
     Q_PROPERTY(bool AdditionalZoneOnTaskbar MEMBER AdditionalZoneOnTaskbar)
@@ -283,11 +284,12 @@ public:
     bool StartMinimized = false;
     int StartupDelay = 0;
     QString UserTrayText;
-    // The update service, the product's web site and its news page; empty: none (no
-    // request is made, nothing is opened).
+    // The update service, the product's web site, its news and support pages; empty: none
+    // (no request is made, nothing is opened or offered).
     QString UpdateURL;
     QString WebSiteURL;
     QString NewsURL;
+    QString SupportURL;
     int SearchDelay = 300;
     int SearchMaxResults = 1000;
     bool AdditionalZoneOnTaskbar = true;

@@ -89,9 +89,6 @@ TWebBrowserFr::TWebBrowserFr(QWidget *AParent) : QWidget(AParent)
     mBrowserHint->setObjectName(QStringLiteral("mBrowserHint"));
     mBrowserHint->setReadOnly(true);
     mBrowserHint->setLineWrapMode(QPlainTextEdit::NoWrap);
-    mBrowserHint->setPlainText(QStringLiteral("The web browser could not be initialized.\n\n"
-                                              "Please install the web engine (Debian package qt6-webengine):\n"
-                                              "https://packages.debian.org/qt6-webengine"));
     mBrowserHint->hide();
     area->addWidget(mBrowserHint);
     l->addWidget(Panel1, 1);
@@ -185,6 +182,13 @@ void TWebBrowserFr::ShowEngineFailure()
     FFailed = true;
     if (FEdge)
         FEdge->hide();
+    QString hint = QStringLiteral("The web browser could not be initialized.\n\n"
+                                  "Please install the web engine (Debian package qt6-webengine):\n"
+                                  "https://packages.debian.org/qt6-webengine");
+    const QString support = PlayerIni() ? PlayerIni()->SupportURL.trimmed() : QString();
+    if (!support.isEmpty())
+        hint += QStringLiteral("\n\nFor more information please see this link\n") + support;
+    mBrowserHint->setPlainText(hint);
     mBrowserHint->show();
 }
 

@@ -3,18 +3,24 @@
 // and the shared history.
 #include "player/panels/fr_webbrowser.h"
 
+#include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "player/panels/tests/panel_testutil.h"
+#include "player/playout/tests/playout_testutil.h"
 #include "testsupport/testutil.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QWebEnginePage>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -116,6 +122,34 @@ TEST_F(WebPage, NavigatesBackForwardResetAndKeepsTheHistory)
     TWebBrowserFr other;
     other.Init();
     EXPECT_EQ(other.History(), history);
+}
+
+TEST_F(WebPage, APageProcessThatDiesShowsTheHintWithTheSupportLinkOnlyWhenSet)
+{
+    playouttest::EnsureSettingsModule();
+    for (const QString support : {QString(), QStringLiteral("https://support.example/vc")}) {
+        SCOPED_TRACE(support.toStdString());
+        PlayerIni()->SupportURL = support;
+        Fr = std::make_unique<TWebBrowserFr>();
+        Fr->Init();
+        Fr->resize(800, 600);
+        Fr->show();
+        Type(Url("a"));
+        ASSERT_TRUE(Loaded([&] { Fr->NavigateToAddress(); }));
+        auto *view = Fr->findChild<QWebEngineView *>();
+        ASSERT_TRUE(view);
+        const qint64 pid = view->page()->renderProcessPid();
+        ASSERT_GT(pid, 0);
+        ::kill(pid_t(pid), SIGKILL);
+        ASSERT_TRUE(vctest::waitUntil([&] { return Fr->BrowserHint()->isVisible(); }, 30000));
+        const QString hint = Fr->BrowserHint()->toPlainText();
+        EXPECT_TRUE(hint.startsWith(QStringLiteral("The web browser could not be initialized.\n\n")));
+        EXPECT_EQ(hint.contains(QStringLiteral("For more information please see this link")), !support.isEmpty());
+        if (!support.isEmpty())
+            EXPECT_TRUE(hint.endsWith(QStringLiteral("this link\n") + support));
+        EXPECT_FALSE(view->isVisible());
+    }
+    PlayerIni()->SupportURL.clear();
 }
 
 TEST_F(WebPage, AnAddressWithoutSchemeIsTriedOverHttps)
