@@ -1,7 +1,8 @@
-// The browse panels in the work zones: explorer, notepad and web tabs get their frames,
+// The browse panels in the work zones: explorer, notepad, search and web tabs get their frames,
 // keep their state in their tabs through the profile's save and restore, and "load text"
 // reaches a notepad tab.
 #include "player/mainwindow/vc_browsepanels.h"
+#include "player/mainwindow/vc_searchpanels.h"
 
 #include "controls/supagecontrol.h"
 #include "core/playerini.h"
@@ -13,6 +14,7 @@
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_fileexplorer.h"
 #include "player/panels/fr_notepad.h"
+#include "player/panels/fr_search.h"
 #include "player/panels/fr_webbrowser.h"
 #include "player/panels/sushelltreeview.h"
 #include "player/playout/tests/playout_testutil.h"
@@ -149,6 +151,48 @@ TEST_F(BrowseTabs, ExplorerTabsKeepTheirFolder)
     tree->FileName.clear();
     SaveTabStates({});
     EXPECT_EQ(tree->FileName, music);
+}
+
+TEST_F(BrowseTabs, ASearchTabKeepsItsFieldOrderAndColumns)
+{
+    RegisterSearchTabFrames();
+    TPlaylistTab *tab = AddTab(0, QStringLiteral("Find"), ttSearch);
+    tab->SearchIdx = sfAlbum;
+    tab->SearchSortDir = -1;
+    auto *fr = dynamic_cast<TSearchFr *>(Build(0, 0, true));
+    ASSERT_NE(fr, nullptr);
+    RestoreTabStates({});
+    EXPECT_EQ(fr->FieldIdx(), sfAlbum);
+    EXPECT_EQ(fr->SearchSortDir(), -1);
+
+    fr->ChooseField(sfGenre);
+    fr->SetSearchSortDir(1);
+    fr->List()->setColumnWidth(1, 177);
+    SaveTabStates({});
+    EXPECT_EQ(tab->SearchIdx, sfGenre);
+    EXPECT_EQ(tab->SearchSortDir, 1);
+    ASSERT_TRUE(tab->GetCols());
+    ASSERT_GT(tab->GetCols()->Count(), 1);
+
+    // A tab read back with those values, as after a restart, gets a frame as it was left.
+    TPlaylistTab *copy = AddTab(1, QStringLiteral("Find"), ttSearch);
+    copy->SearchIdx = tab->SearchIdx;
+    copy->SearchSortDir = -1;
+    for (int i = 0; i < tab->GetCols()->Count(); ++i) {
+        const TMyColumn *from = tab->GetCols()->Items(i);
+        TMyColumn *to = copy->GetCols()->Add();
+        to->Width = from->Width;
+        to->Pos = from->Pos;
+        to->Visible = from->Visible;
+    }
+    auto *again = dynamic_cast<TSearchFr *>(Build(1, 0, true));
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again, fr);
+    RestoreTabStates({});
+    EXPECT_EQ(again->FieldIdx(), sfGenre);
+    EXPECT_EQ(again->SearchSortDir(), -1);
+    EXPECT_EQ(again->List()->columnWidth(1), 177);
+    LeaveSearchTabFrames();
 }
 
 TEST_F(BrowseTabs, AWebTabKeepsItsAddress)
