@@ -51,6 +51,7 @@
 #include "player/broadcast/broadcast_main.h"
 #include "player/broadcast/broadcast_stats.h"
 #include "player/panels/fr_playlist.h"
+#include "player/panels/fr_search.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
@@ -1134,6 +1135,10 @@ void TForm1::UpdateInterfaceFromProfile(bool AUpdateZoneFont)
     if (!p)
         return;
     vc::TSchedulerFr::ProcessAllFrames([](vc::TSchedulerFr &AFrame) { AFrame.UpdateProfileSettings(); });
+    vc::TSearchFr::ProcessAllFrames([](vc::TSearchFr *AFrame) {
+        AFrame->UpdateColors();
+        AFrame->UpdateProfileSettings();
+    });
     ChangeMainWindowFont(AUpdateZoneFont);
     const std::pair<QToolButton *, bool> buttons[] = {
         {btShuffle, p->btnShuffle}, {btRepeat, p->btnRepeat}, {btRepeatList, p->btnRepeatList}, {btBreak, p->btnBreak}};

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -438,11 +439,18 @@ void TMainLayout::ApplyZoneSizes(int AColumnWidth, int AZone1Height)
 
 void TMainLayout::ApplySplitterLook(const QColor &AColor, int ADpi)
 {
-    const QString sheet = QStringLiteral("QSplitter::handle { background-color: %1; }").arg(AColor.name());
+    // The handles take the colour themselves: a style sheet on a splitter would reach every
+    // panel inside it and override the colours those panels set on their own widgets.
     for (QSplitter *s : {Splitter2, splz12, splz23, pnLeft->findChild<QSplitter *>(QStringLiteral("Splitter1"))})
         if (s) {
             s->setHandleWidth(ScaleByDPI(3, ADpi));
-            s->setStyleSheet(sheet);
+            for (int i = 0; i < s->count(); ++i) {
+                QSplitterHandle *h = s->handle(i);
+                QPalette pal = h->palette();
+                pal.setColor(QPalette::Window, AColor);
+                h->setPalette(pal);
+                h->setAutoFillBackground(true);
+            }
         }
     for (TrkSmartTabs *t : {rkSmartTabs3, rkSmartTabs4})
         t->MaxTabWidth = ScaleByDPI(120, ADpi);

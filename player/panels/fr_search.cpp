@@ -750,9 +750,16 @@ void TSearchFr::SetItemHeight(int AHeight)
 // Row height and border colour share the list's one style sheet.
 void TSearchFr::ApplyListStyleSheet()
 {
+    // With a style sheet of its own the list ignores its palette's base: the sheet carries it.
     QString css;
-    if (FBorderColor.isValid())
-        css += QStringLiteral("QTreeView#FLV { border: 1px solid %1; }").arg(FBorderColor.name());
+    if (FBorderColor.isValid() || FBaseColor.isValid()) {
+        css += QStringLiteral("QTreeView#FLV {");
+        if (FBaseColor.isValid())
+            css += QStringLiteral(" background-color: %1;").arg(FBaseColor.name());
+        if (FBorderColor.isValid())
+            css += QStringLiteral(" border: 1px solid %1;").arg(FBorderColor.name());
+        css += QStringLiteral(" }");
+    }
     if (FItemHeight > 0)
         css += QStringLiteral(" QTreeView::item { height: %1px; }").arg(FItemHeight);
     FLV->setStyleSheet(css.trimmed());
@@ -780,8 +787,9 @@ void TSearchFr::UpdateColors()
     const TProfileStd *p = Profile();
     if (!p)
         return;
+    FBaseColor = TColorToQColor(p->ListsColor);
     QPalette pal = FLV->palette();
-    pal.setColor(QPalette::Base, TColorToQColor(p->ListsColor));
+    pal.setColor(QPalette::Base, FBaseColor);
     FLV->setPalette(pal);
     QPalette ep = edFindText->palette();
     ep.setColor(QPalette::Base, TColorToQColor(p->ListsColor));

@@ -244,6 +244,7 @@ private:
 
     QLineEdit *edFindText = nullptr;
     QToolButton *btStop = nullptr;
+    QColor FBaseColor;
     QColor FBorderColor;
     int FItemHeight = 0;
     QPushButton *btField = nullptr;

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QToolButton>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -356,7 +357,12 @@ TEST_F(LayoutWindow, SplittersAreFlatInTheProfilesColour)
     for (QSplitter *s : Form->findChildren<QSplitter *>()) {
         SCOPED_TRACE(s->objectName().toStdString());
         EXPECT_EQ(s->handleWidth(), 3);
-        EXPECT_TRUE(s->styleSheet().contains(vc::TColorToQColor(0x0000FF).name()));
+        // The colour is on the handles only, never a sheet over the panels inside.
+        EXPECT_TRUE(s->styleSheet().isEmpty());
+        for (int i = 1; i < s->count(); ++i) {
+            EXPECT_EQ(s->handle(i)->palette().color(QPalette::Window), QColor(Qt::red));
+            EXPECT_TRUE(s->handle(i)->autoFillBackground());
+        }
     }
 }
 

@@ -40,6 +40,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -261,7 +263,11 @@ TEST_F(PlayerConnections, DoubleClickPlaysUnderThePlaybackRightAndTheLogFollows)
 
     Log.Lines.clear();
     PlaybackControl->DoPause(0);
-    Pump();
+    // The pause is handed over through queued calls: wait for it, bounded.
+    EXPECT_TRUE(vctest::waitUntil([] {
+        Pump();
+        return MainPlayback->PlaybackState() == TPlaybackState::psPause;
+    }, 20000));
     ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPause);
     PlaybackControl->DoPause(0);
     Pump();
@@ -442,6 +448,16 @@ TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
     EXPECT_EQ(search->FieldIdx(), int(vc::sfComment));
     EXPECT_EQ(search->SearchSortDir(), -1);
     EXPECT_EQ(search->LibraryId(), -2);
+    // A settings change reaches the panel's colours, and the splitters' colour stays on
+    // their handles instead of overriding the panels'.
+    Profile()->ListsColor = 0x336699;
+    Profile()->SplitterColor = 0x0000FF;
+    Form->UpdateInterfaceFromProfile(false);
+    QSplitterHandle *handle = Form->Layout()->Splitter2->handle(1);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(QColor(handle->grab().toImage().pixel(0, 0)), QColor(Qt::red));
+    EXPECT_EQ(search->List()->palette().color(QPalette::Base), vc::TColorToQColor(0x336699));
+    EXPECT_EQ(search->SearchBox()->palette().color(QPalette::Base), vc::TColorToQColor(0x336699));
 
     vc::TFileInfoFr *info = vc::TrackInfoFrame();
     ASSERT_TRUE(info);
