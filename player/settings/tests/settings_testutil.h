@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -87,8 +88,18 @@ inline QStringList KeyboardFaults(QWidget *AForm)
         reached.insert(FocusTarget(f));
         QTest::keyClick(f, Qt::Key_Tab);
     }
+    // Tab enters a group of radio buttons at its checked one; the arrows move within it.
+    auto groupReached = [&](QWidget *AWidget) {
+        auto *r = qobject_cast<QRadioButton *>(AWidget);
+        if (!r || !r->autoExclusive())
+            return false;
+        for (QWidget *o : reached)
+            if (qobject_cast<QRadioButton *>(o) && o->parentWidget() == r->parentWidget())
+                return true;
+        return false;
+    };
     for (QWidget *w : inputs)
-        if (!reached.contains(w))
+        if (!reached.contains(w) && !groupReached(w))
             faults << QStringLiteral("not reached by Tab: %1 (%2)").arg(w->objectName(), w->metaObject()->className());
     return faults;
 }
