@@ -9,7 +9,12 @@
 #include "core/systemini.h"
 #include "testsupport/testutil.h"
 
+#include "platform/audiolib/audiolib.h"
+
 #include <QCheckBox>
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +23,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -351,4 +358,105 @@ TEST_F(Devices, EveryInputIsNamedAndReachedByTab)
         f.SetD(Input(0, QStringLiteral("vcstudio")));
         EXPECT_EQ(settingstest::KeyboardFaults(&f), QStringList());
     }
+}
+
+// ---- JACK: a private server with its dummy driver (4 capture, 6 playback ports) --------
+
+namespace {
+
+[[noreturn]] void ChildFailed(const char *AWhat, int ALine)
+{
+    std::fprintf(stderr, "check failed at line %d: %s\n", ALine, AWhat);
+    std::fflush(stderr);
+    _exit(1);
+}
+#define CHILD_CHECK(cond) \
+    do { \
+        if (!(cond)) \
+            ChildFailed(#cond, __LINE__); \
+    } while (0)
+
+// Runs in a child process: a JACK server that goes away leaves the sound library unable to
+// shut down in the process that talked to it, and no other test may see that.
+[[noreturn]] void JackChecks(const QByteArray &AServer, const QString &AIniPath)
+{
+    setenv("JACK_DEFAULT_SERVER", AServer.constData(), 1);
+    BASS_ASIO_DEVICEINFO info{};
+    CHILD_CHECK(vctest::waitUntil([&] { return BASS_ASIO_GetDeviceInfo(0, &info) == TRUE; }, 60000));
+    TSystemIni system;
+    system.OutputDevice->Clear();
+    system.Inputs->Clear();
+    TOutputDevice *out = system.OutputDevice->Add();
+    out->Method = 0;
+    TInputDevice *in = system.Inputs->Add();
+    in->Method = -1;
+    {
+        TDevicesFrm f;
+        f.SetD(out);
+        f.rbAsio->click();
+        CHILD_CHECK(f.DeviceIds.count(QStringLiteral("jack:system")) == 1);
+        f.cbDevice->setCurrentIndex(int(f.DeviceIds.indexOf(QStringLiteral("jack:system"))));
+        CHILD_CHECK(f.cbLeft->count() == 6 && f.cbRight->count() == 6);
+        CHILD_CHECK(f.cbLeft->currentIndex() == 0 && f.cbRight->currentIndex() == 1);
+        CHILD_CHECK(f.cbLeft->itemText(4).startsWith(QLatin1String("[4]: ")));
+        f.cbLeft->setCurrentIndex(4);
+        f.cbRight->setCurrentIndex(5);
+        CHILD_CHECK(f.StoreDevice());
+    }
+    {
+        TInputDevicesFrm f;
+        f.SetD(in);
+        f.rbAsio->click();
+        CHILD_CHECK(f.DeviceIds.count(QStringLiteral("jack:system")) == 1);
+        f.cbDevice->setCurrentIndex(int(f.DeviceIds.indexOf(QStringLiteral("jack:system"))));
+        CHILD_CHECK(f.cbLeft->count() == 4 && f.cbRight->count() == 4);
+        f.cbLeft->setCurrentIndex(2);
+        CHILD_CHECK(f.cbRight->currentIndex() == 3);
+        f.StoreDevice();
+    }
+    vc::SaveSettingsFile(&system, AIniPath, false);
+    TSystemIni fresh;
+    vc::LoadSettingsFile(&fresh, AIniPath);
+    const TOutputDevice *o = fresh.OutputDevice->Items(0);
+    CHILD_CHECK(o->Method == 2 && o->DeviceID == QLatin1String("jack:system"));
+    CHILD_CHECK(o->Chan1 == 4 && o->Chan2 == 5 && o->Chan1Name.startsWith(QLatin1String("[4]: ")));
+    const TInputDevice *i = fresh.Inputs->Items(0);
+    CHILD_CHECK(i->Method == 2 && i->DeviceID == QLatin1String("jack:system"));
+    CHILD_CHECK(i->Chan1 == 2 && i->Chan2 == 3);
+    // the stored device is found again when the dialog opens
+    TDevicesFrm again;
+    again.SetD(fresh.OutputDevice->Items(0));
+    CHILD_CHECK(again.DeviceIds.value(again.cbDevice->currentIndex()) == QLatin1String("jack:system"));
+    CHILD_CHECK(again.cbLeft->currentIndex() == 4 && again.cbRight->currentIndex() == 5);
+    _exit(0);
+}
+
+} // namespace
+
+TEST(DevicesJack, DriversAndPortsAreListedStoredAndFoundAgain)
+{
+    if (!vctest::haveProgram(QStringLiteral("jackd")))
+        GTEST_SKIP() << "jackd is not installed";
+    QTemporaryDir dir;
+    const QByteArray server = "vcsettings" + QByteArray::number(QCoreApplication::applicationPid());
+    QProcess jackd;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("JACK_DEFAULT_SERVER"), QString::fromLatin1(server));
+    jackd.setProcessEnvironment(env);
+    jackd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    jackd.start(QStringLiteral("jackd"), {"--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256", "-C", "4", "-P", "6"});
+    ASSERT_TRUE(jackd.waitForStarted());
+    auto stop = qScopeGuard([&] {
+        jackd.terminate();
+        if (!jackd.waitForFinished(10000)) {
+            jackd.kill();
+            jackd.waitForFinished();
+        }
+        // the semaphores of the child's client, which never got to close
+        QDir shm(QStringLiteral("/dev/shm"));
+        for (const QString &name : shm.entryList({QStringLiteral("jack_sem.*_%1_*").arg(QString::fromLatin1(server))}))
+            shm.remove(name);
+    });
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(JackChecks(server, dir.filePath(QStringLiteral("system.ini"))), ::testing::ExitedWithCode(0), "");
 }
