@@ -331,17 +331,24 @@ TAdvancedSettingsFrm::TAdvancedSettingsFrm(QWidget *AOwner, TPlayerIni *APlayerI
     LoadAdvancedSettings();
 }
 
-QObject *TAdvancedSettingsFrm::Target(const QString &AInternalName, QString &AProperty) const
+QObject *TAdvancedSettingsFrm::Target(const QString &AInternalName, QMetaProperty &AProperty) const
 {
+    QObject *target = nullptr;
+    QString name;
     if (AInternalName.startsWith(GPlayerPrefix)) {
-        AProperty = AInternalName.mid(GPlayerPrefix.size());
-        return FPlayerIni;
+        name = AInternalName.mid(GPlayerPrefix.size());
+        target = FPlayerIni;
+    } else if (AInternalName.startsWith(GSystemPrefix)) {
+        name = AInternalName.mid(GSystemPrefix.size());
+        target = FSystemIni;
     }
-    if (AInternalName.startsWith(GSystemPrefix)) {
-        AProperty = AInternalName.mid(GSystemPrefix.size());
-        return FSystemIni;
-    }
-    return nullptr;
+    if (!target)
+        return nullptr;
+    const int pi = target->metaObject()->indexOfProperty(name.toLatin1().constData());
+    if (pi < 0)
+        return nullptr;
+    AProperty = target->metaObject()->property(pi);
+    return target;
 }
 
 void TAdvancedSettingsFrm::LoadAdvancedSettings()
@@ -349,14 +356,10 @@ void TAdvancedSettingsFrm::LoadAdvancedSettings()
     Settings.Clear();
     QList<QMetaType> types;
     for (const TAdvancedOption &o : GOptions) {
-        QString prop;
-        QObject *target = Target(QLatin1String(o.InternalName), prop);
+        QMetaProperty p;
+        QObject *target = Target(QLatin1String(o.InternalName), p);
         if (!target)
             continue;
-        const int pi = target->metaObject()->indexOfProperty(prop.toLatin1().constData());
-        if (pi < 0)
-            continue;
-        const QMetaProperty p = target->metaObject()->property(pi);
         Settings.Add(QString::fromUtf8(o.DisplayName), vc::AdvancedValueText(p.read(target)),
                      QLatin1String(o.InternalName));
         types << p.metaType();
@@ -385,14 +388,10 @@ bool TAdvancedSettingsFrm::ApplyAdvancedSettings()
     };
     QList<TWrite> writes;
     for (int i = 0; i < VL->rowCount() && i < Settings.Count(); ++i) {
-        QString prop;
-        QObject *target = Target(Settings.GetInternalName(i), prop);
+        QMetaProperty p;
+        QObject *target = Target(Settings.GetInternalName(i), p);
         if (!target)
             continue;
-        const int pi = target->metaObject()->indexOfProperty(prop.toLatin1().constData());
-        if (pi < 0)
-            continue;
-        const QMetaProperty p = target->metaObject()->property(pi);
         const QString text = VL->item(i, 1)->text();
         QVariant v;
         if (!vc::AdvancedTextToValue(text, p.metaType(), v)) {

@@ -6,6 +6,7 @@
 #include "controls/formbase.h"
 
 #include <QList>
+#include <QMetaProperty>
 #include <QString>
 #include <QStringList>
 
@@ -72,7 +73,8 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
 
 private:
-    QObject *Target(const QString &AInternalName, QString &AProperty) const;
+    // The object and property of an internal name; null when there is none.
+    QObject *Target(const QString &AInternalName, QMetaProperty &AProperty) const;
     TPlayerIni *FPlayerIni;
     TSystemIni *FSystemIni;
     bool FShown = false;

@@ -74,20 +74,6 @@ QPushButton *Button(QWidget *AParent, const char *AName, const QString &AText)
     return b;
 }
 
-// The Delete key empties a channel box (no right channel).
-bool IsDeleteOn(QObject *AWatched, QEvent *AEvent, QObject *ABox)
-{
-    return AWatched == ABox && AEvent->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Delete;
-}
-
-// Shows "<name> (not present)" in an empty device box.
-void ShowNotPresent(TSuComboBox *ABox, const QString &AName)
-{
-    ABox->setCurrentIndex(-1);
-    ABox->setPlaceholderText(AName.isEmpty() ? QString() : QStringLiteral("%1 (not present)").arg(AName));
-}
-
 } // namespace
 
 namespace vc {
@@ -117,9 +103,76 @@ QStringList JackChannelEntries(int ADriver, bool AInput)
 
 } // namespace vc
 
+// ---- shared ---------------------------------------------------------------------------
+
+namespace vc {
+
+TDeviceFormBase::TDeviceFormBase(QWidget *AParent) : TFormEx(AParent) {}
+
+bool TDeviceFormBase::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    // the Delete key empties the right channel box (no right channel)
+    if (AWatched == cbRight && AEvent->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Delete) {
+        cbRight->setCurrentIndex(-1);
+        return true;
+    }
+    return TFormEx::eventFilter(AWatched, AEvent);
+}
+
+void TDeviceFormBase::showEvent(QShowEvent *AEvent)
+{
+    TFormEx::showEvent(AEvent);
+    if (FShown)
+        return;
+    FShown = true;
+    TranslateForm(this, GDeviceSection, false);
+    ApplyFormSettings(this);
+}
+
+void TDeviceFormBase::ShowMissing(const TSoundDevice &AD)
+{
+    cbDevice->setCurrentIndex(-1);
+    if (!AD.DeviceID.isEmpty())
+        cbDevice->setPlaceholderText(
+            QStringLiteral("%1 (not present)").arg(AD.DeviceName2.isEmpty() ? AD.DeviceID : AD.DeviceName2));
+}
+
+void TDeviceFormBase::StoreEntry(TSoundDevice &AD, int AMethod) const
+{
+    const int entry = cbDevice->currentIndex();
+    if (entry >= 0) {
+        AD.DeviceID = DeviceIds.value(entry);
+        AD.DisplayName = AD.DeviceName2 = cbDevice->currentText();
+    } else if (AMethod == FLoadedMethod) {
+        AD.DisplayName = AD.DeviceName2; // the stored device is not present now: kept
+    } else {
+        AD.DeviceID.clear();
+        AD.DisplayName.clear();
+        AD.DeviceName2.clear();
+    }
+}
+
+void TDeviceFormBase::StoreChannels(TSoundDevice &AD) const
+{
+    AD.Chan1 = cbLeft->currentIndex();
+    AD.Chan2 = cbRight->currentIndex();
+    AD.Chan1Name = cbLeft->currentText();
+    AD.Chan2Name = cbRight->currentText();
+}
+
+void TDeviceFormBase::LoadChannels(const TSoundDevice &AD)
+{
+    const QSignalBlocker b(cbLeft); // the stored pair as it is
+    cbLeft->setCurrentIndex(AD.Chan1 < cbLeft->count() ? AD.Chan1 : -1);
+    cbRight->setCurrentIndex(AD.Chan2 < cbRight->count() ? AD.Chan2 : -1);
+}
+
+} // namespace vc
+
 // ---- output device ---------------------------------------------------------------------
 
-TDevicesFrm::TDevicesFrm(QWidget *AParent) : TFormEx(AParent)
+TDevicesFrm::TDevicesFrm(QWidget *AParent) : TDeviceFormBase(AParent)
 {
     setObjectName(QStringLiteral("DevicesFrm"));
     setWindowTitle(QStringLiteral("Device"));
@@ -346,12 +399,6 @@ void TDevicesFrm::SetD(TOutputDevice *AValue)
         LoadDevice();
 }
 
-void TDevicesFrm::ShowMissing()
-{
-    if (FD && !FD->DeviceID.isEmpty())
-        ShowNotPresent(cbDevice, FD->DeviceName2.isEmpty() ? FD->DeviceID : FD->DeviceName2);
-}
-
 void TDevicesFrm::LoadDevice()
 {
     FLoadedMethod = FD->Method;
@@ -367,7 +414,7 @@ void TDevicesFrm::LoadDevice()
         if (entry >= 0)
             cbDevice->setCurrentIndex(entry); // runs the device change
         else
-            ShowMissing();
+            ShowMissing(*FD);
     }
     cbRate->setCurrentText(QString::number(FD->SampleFreq));
     if (method == vc::DeviceMethodDirectSound || method == vc::DeviceMethodWasapi) {
@@ -380,8 +427,7 @@ void TDevicesFrm::LoadDevice()
             cbExclusive->setChecked(FD->Exclusive);
         }
     } else if (method == vc::DeviceMethodAsio) {
-        cbLeft->setCurrentIndex(FD->Chan1 < cbLeft->count() ? FD->Chan1 : -1);
-        cbRight->setCurrentIndex(FD->Chan2 < cbRight->count() ? FD->Chan2 : -1);
+        LoadChannels(*FD);
     }
 }
 
@@ -399,17 +445,7 @@ bool TDevicesFrm::StoreDevice()
     }
     FD->SampleFreq = rate;
     const int method = Method();
-    const int entry = cbDevice->currentIndex();
-    if (entry >= 0) {
-        FD->DeviceID = DeviceIds.value(entry);
-        FD->DisplayName = FD->DeviceName2 = cbDevice->currentText();
-    } else if (method == FLoadedMethod) {
-        FD->DisplayName = FD->DeviceName2; // the stored device is not present now: kept
-    } else {
-        FD->DeviceID.clear();
-        FD->DisplayName.clear();
-        FD->DeviceName2.clear();
-    }
+    StoreEntry(*FD, method);
     switch (method) {
     case vc::DeviceMethodDirectSound:
     case vc::DeviceMethodWasapi:
@@ -425,10 +461,7 @@ bool TDevicesFrm::StoreDevice()
         break;
     case vc::DeviceMethodAsio:
         FD->Method = method;
-        FD->Chan1 = cbLeft->currentIndex();
-        FD->Chan2 = cbRight->currentIndex();
-        FD->Chan1Name = cbLeft->currentText();
-        FD->Chan2Name = cbRight->currentText();
+        StoreChannels(*FD);
         break;
     default:
         FD->Method = vc::DeviceMethodNone;
@@ -438,28 +471,9 @@ bool TDevicesFrm::StoreDevice()
     return true;
 }
 
-bool TDevicesFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
-{
-    if (IsDeleteOn(AWatched, AEvent, cbRight)) {
-        cbRight->setCurrentIndex(-1);
-        return true;
-    }
-    return TFormEx::eventFilter(AWatched, AEvent);
-}
-
-void TDevicesFrm::showEvent(QShowEvent *AEvent)
-{
-    TFormEx::showEvent(AEvent);
-    if (FShown)
-        return;
-    FShown = true;
-    TranslateForm(this, GDeviceSection, false);
-    ApplyFormSettings(this);
-}
-
 // ---- input device ----------------------------------------------------------------------
 
-TInputDevicesFrm::TInputDevicesFrm(QWidget *AParent) : TFormEx(AParent)
+TInputDevicesFrm::TInputDevicesFrm(QWidget *AParent) : TDeviceFormBase(AParent)
 {
     setObjectName(QStringLiteral("InputDevicesFrm"));
     setWindowTitle(QStringLiteral("Input device"));
@@ -624,14 +638,11 @@ void TInputDevicesFrm::LoadDevice()
         const int entry = FD->IsDefault() ? (cbDevice->count() > 0 ? 0 : -1) : int(DeviceIds.indexOf(FD->DeviceID));
         if (entry >= 0 && !FD->DeviceID.isEmpty())
             cbDevice->setCurrentIndex(entry);
-        else if (!FD->DeviceID.isEmpty())
-            ShowNotPresent(cbDevice, FD->DeviceName2.isEmpty() ? FD->DeviceID : FD->DeviceName2);
+        else
+            ShowMissing(*FD);
         DeviceChanged();
-        if (API == vc::DeviceMethodAsio) {
-            const QSignalBlocker b(cbLeft); // the stored pair as it is
-            cbLeft->setCurrentIndex(FD->Chan1 < cbLeft->count() ? FD->Chan1 : -1);
-            cbRight->setCurrentIndex(FD->Chan2 < cbRight->count() ? FD->Chan2 : -1);
-        }
+        if (API == vc::DeviceMethodAsio)
+            LoadChannels(*FD);
     }
     cbStereo->setChecked(FD->Stereo);
     cbEventDriven->setChecked(FD->EventDriven);
@@ -642,24 +653,11 @@ void TInputDevicesFrm::StoreDevice()
 {
     if (!FD)
         return;
-    const int entry = cbDevice->currentIndex();
-    if (entry >= 0) {
-        FD->DeviceID = DeviceIds.value(entry);
-        FD->DisplayName = FD->DeviceName2 = cbDevice->currentText();
-    } else if (API == FLoadedMethod) {
-        FD->DisplayName = FD->DeviceName2; // not present now: kept
-    } else {
-        FD->DeviceID.clear();
-        FD->DisplayName.clear();
-        FD->DeviceName2.clear();
-    }
+    StoreEntry(*FD, API);
     FD->Method = API;
-    if (API == vc::DeviceMethodAsio) {
-        FD->Chan1 = cbLeft->currentIndex();
-        FD->Chan2 = cbRight->currentIndex();
-        FD->Chan1Name = cbLeft->currentText();
-        FD->Chan2Name = cbRight->currentText();
-    } else if (API == vc::DeviceMethodNone) {
+    if (API == vc::DeviceMethodAsio)
+        StoreChannels(*FD);
+    else if (API == vc::DeviceMethodNone) {
         FD->DeviceID.clear();
     }
     FD->Stereo = cbStereo->isChecked();
@@ -670,23 +668,4 @@ void TInputDevicesFrm::StoreDevice()
 void TInputDevicesFrm::DoInitSecondaryForm()
 {
     ApplyDefaultFormFont(this);
-}
-
-bool TInputDevicesFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
-{
-    if (IsDeleteOn(AWatched, AEvent, cbRight)) {
-        cbRight->setCurrentIndex(-1);
-        return true;
-    }
-    return TFormEx::eventFilter(AWatched, AEvent);
-}
-
-void TInputDevicesFrm::showEvent(QShowEvent *AEvent)
-{
-    TFormEx::showEvent(AEvent);
-    if (FShown)
-        return;
-    FShown = true;
-    TranslateForm(this, GDeviceSection, false);
-    ApplyFormSettings(this);
 }

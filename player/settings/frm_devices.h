@@ -20,6 +20,7 @@ class QRadioButton;
 class QStackedWidget;
 class TInputDevice;
 class TOutputDevice;
+class TSoundDevice;
 class TSuComboBox;
 class TSuNumberBox;
 
@@ -31,7 +32,38 @@ QStringList JackChannelEntries(int ADriver, bool AInput);
 constexpr std::array<unsigned, 5> SpeakerValues = {0, 0x1000000, 0x2000000, 0x4000000, 0x3000000};
 } // namespace vc
 
-class TDevicesFrm : public TFormEx
+namespace vc {
+// What the output and the input dialog share: the device box with its identifiers, the
+// channel boxes (Delete empties the right one), storing the chosen entry, the translation.
+class TDeviceFormBase : public TFormEx
+{
+    Q_OBJECT
+public:
+    explicit TDeviceFormBase(QWidget *AParent = nullptr);
+
+    QStringList DeviceIds; // parallel to cbDevice: the identifier of each entry
+    TSuComboBox *cbDevice = nullptr, *cbLeft = nullptr, *cbRight = nullptr;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    void showEvent(QShowEvent *AEvent) override;
+    // The stored device shown as not present (no entry chosen).
+    void ShowMissing(const TSoundDevice &AD);
+    // The chosen entry into the device; with none chosen and the method as loaded, the
+    // stored identifier and name are kept.
+    void StoreEntry(TSoundDevice &AD, int AMethod) const;
+    void StoreChannels(TSoundDevice &AD) const;
+    // The stored channel pair into the boxes.
+    void LoadChannels(const TSoundDevice &AD);
+
+    int FLoadedMethod = -2;
+
+private:
+    bool FShown = false;
+};
+} // namespace vc
+
+class TDevicesFrm : public vc::TDeviceFormBase
 {
     Q_OBJECT
 public:
@@ -47,39 +79,30 @@ public:
     int Method() const;
     void SetMethod(int AMethod);
 
-    QStringList DeviceIds;       // parallel to cbDevice: the identifier of each entry
     QList<int> DeviceObjects;    // parallel to cbDevice: the device number (-1 "Default")
 
     QRadioButton *rbDirectSound, *rbWasapi, *rbAsio, *rbNoDevice;
     QLabel *lbDevice;
-    TSuComboBox *cbDevice;
     QStackedWidget *pcCards;
     QWidget *tsBuffer, *tsChannels, *tsEmpty;
     QLabel *lbBuffer, *lbRate, *lbLeft, *lbRight;
     TSuNumberBox *nbBuffer;
-    TSuComboBox *cbRate, *cbLeft, *cbRight;
+    TSuComboBox *cbRate;
     QGroupBox *gbSpeakers;
     std::array<QRadioButton *, 5> rbSpeakers{};
     QCheckBox *cbEventDriven, *cbExclusive;
     QPushButton *btAsioCP, *btVac, *btOK, *btCancel;
-
-protected:
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
-    void showEvent(QShowEvent *AEvent) override;
 
 private:
     void MethodClicked();
     void DeviceChanged();
     void LoadDevice();
     void FillList(const QStringList &ANames, const QStringList &AIds, const QList<int> &AObjects);
-    void ShowMissing();
 
     TOutputDevice *FD = nullptr;
-    int FLoadedMethod = -2;
-    bool FShown = false;
 };
 
-class TInputDevicesFrm : public TFormEx
+class TInputDevicesFrm : public vc::TDeviceFormBase
 {
     Q_OBJECT
 public:
@@ -91,12 +114,10 @@ public:
     // The form's default interface font.
     void DoInitSecondaryForm();
 
-    int API = -1;             // the chosen method
-    QStringList DeviceIds;    // parallel to cbDevice
+    int API = -1; // the chosen method
 
     QRadioButton *rbAsio, *rbWasapi, *rbDirectSound, *rbNotUsed;
     QLabel *lbDevice, *lbLeft, *lbRight;
-    TSuComboBox *cbDevice, *cbLeft, *cbRight;
     QStackedWidget *pcCards;
     QWidget *tsOptions, *tsChannels, *tsEmpty;
     QCheckBox *cbStereo, *cbEventDriven, *cbKeepAlive;
@@ -105,16 +126,10 @@ public:
     // The left channel's rule: an even entry puts the right box on the next one.
     void LeftChanged();
 
-protected:
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
-    void showEvent(QShowEvent *AEvent) override;
-
 private:
     void MethodClicked(int AApi);
     void DeviceChanged();
     void LoadDevice();
 
     TInputDevice *FD = nullptr;
-    int FLoadedMethod = -2;
-    bool FShown = false;
 };

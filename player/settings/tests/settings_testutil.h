@@ -1,6 +1,6 @@
 #pragma once
 // Helpers the settings dialogs' tests share.
-#include "core/sysutils.h"
+#include "player/panels/tests/panel_testutil.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -19,23 +19,8 @@
 
 namespace settingstest {
 
-// Message boxes answered with AAnswer and no window; remembers "Caption: Text" of each.
-class BoxRecorder
-{
-public:
-    explicit BoxRecorder(int AAnswer = IDOK)
-    {
-        FOld = vc::SetMessageBoxPresenter([this, AAnswer](const QString &Text, const QString &Caption, int) {
-            Texts << Caption + QStringLiteral(": ") + Text;
-            return AAnswer;
-        });
-    }
-    ~BoxRecorder() { vc::SetMessageBoxPresenter(FOld); }
-    QStringList Texts;
-
-private:
-    vc::TMessageBoxPresenter FOld;
-};
+// Message boxes answered without a window, each remembered as "Caption: Text".
+using paneltest::BoxRecorder;
 
 inline QWidget *FocusTarget(QWidget *AWidget)
 {
