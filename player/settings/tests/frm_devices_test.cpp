@@ -457,6 +457,12 @@ TEST(DevicesJack, DriversAndPortsAreListedStoredAndFoundAgain)
         for (const QString &name : shm.entryList({QStringLiteral("jack_sem.*_%1_*").arg(QString::fromLatin1(server))}))
             shm.remove(name);
     });
+    // up and taking clients before the child first looks (jack_wait is a client of its own)
+    QProcess wait;
+    wait.setProcessEnvironment(env);
+    wait.start(QStringLiteral("jack_wait"), {QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60")});
+    ASSERT_TRUE(wait.waitForFinished(90000));
+    ASSERT_EQ(wait.exitCode(), 0) << "the private JACK server did not come up";
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(JackChecks(server, dir.filePath(QStringLiteral("system.ini"))), ::testing::ExitedWithCode(0), "");
 }

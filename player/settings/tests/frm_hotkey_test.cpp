@@ -5,13 +5,17 @@
 
 #include "controls/suaccessible.h"
 #include "core/profile.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/vc_wndproc.h"
 #include "testsupport/testutil.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -256,4 +260,25 @@ TEST(HotKeyDefaults, AFreshProfileSavesTheDefaultTable)
 TEST_F(HotKeys, EveryInputIsNamedAndReachedByTab)
 {
     EXPECT_EQ(settingstest::KeyboardFaults(F.get()), QStringList());
+}
+
+TEST(HotKeysDialog, ClosingRegistersTheGlobalKeysAgain)
+{
+    TProfileStd prof;
+    TfrmHK probe(&prof); // completes the lists
+    prof.HotKeysGlobal->Items(2)->Value = 0x70 | 0x4000;
+    auto *old = VcWndProc;
+    TVcWndProc wnd;
+    VcWndProc = &wnd;
+    QTimer closer; // clicks "OK" once the modal dialog shows
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TfrmHK *>(w); f && f->isVisible())
+                f->Button1->click();
+    });
+    closer.start(20);
+    ShowHotKeysDialog(nullptr, &prof);
+    VcWndProc = old;
+    ASSERT_EQ(wnd.HotKeys().size(), 18);
+    EXPECT_EQ(wnd.HotKeys()[2], 0x70 | 0x4000);
 }
