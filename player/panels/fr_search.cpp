@@ -611,7 +611,8 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
     TagsList1->setObjectName(QStringLiteral("TagsList1"));
     TagsList1->SetShowIncludeExclude(true);
     TagsList1->SetAddButtonCaption(QStringLiteral("..."));
-    TagsList1->SetDelButtonCaption(QStringLiteral("\U0001F5D9"));
+    // Common desktop fonts lack a glyph for U+1F5D9; this cross shows everywhere.
+    TagsList1->SetDelButtonCaption(QStringLiteral("\u2715"));
     TagsList1->ShowButtons(true);
     TagsList1->setFixedHeight(edFindText->sizeHint().height());
     lay->addWidget(TagsList1);
