@@ -369,8 +369,13 @@ TEST_P(SearchFrame, AFolderIsSearchedAfterItsReadAndAgainAfterAReconnectOrAChang
     // A new file in the folder makes the read stale: the next search reads it again.
     files += MakeFolder(music.path(), {QStringLiteral("Folder Three")});
     ASSERT_TRUE(vctest::waitUntil([&] { return !Fr->FolderRead(); }, 10000));
-    Fr->RunSearch();
-    ASSERT_TRUE(vctest::waitUntil([&] { return Fr->FolderRead() && Fr->TotalTracks() == 3; }, 30000));
+    // The watcher may report the new file more than once, the last time after the new read
+    // began: a user searching again then gets the read that follows.
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        if (!Fr->FolderRead() && !Fr->FolderReading())
+            Fr->RunSearch();
+        return Fr->FolderRead() && Fr->TotalTracks() == 3;
+    }, 30000));
     shown = Shown();
     shown.sort();
     files.sort();
