@@ -188,14 +188,18 @@ TEST(SweeperDialogs, DaysLabelsStayHiddenAndHelpOpensTheSweeperTopic)
     EXPECT_EQ(r.lbTrackDays->text(), MinutesLabelText(2880));
     EXPECT_FALSE(r.lbTrackDays->isVisible());
 
-    // "?" opens the help: caught here instead of a browser.
+    // "?" opens the help page: caught here instead of a browser.
+    const QString help = QFileInfo(GetHelpFileName()).absolutePath() + QStringLiteral("/help/");
+    ASSERT_TRUE(QDir().mkpath(help));
+    ASSERT_TRUE(vctest::writeFile(help + QStringLiteral("index.htm"), "<html></html>"));
+    ASSERT_TRUE(vctest::writeFile(help + QStringLiteral("sweepers.htm"), "<html></html>"));
     TUrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
     TFillersFrm f;
     f.btHelp->click();
     r.btHelp->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    const QUrl expected = HelpFileTarget(GetHelpFileName() + QStringLiteral("::/sweepers.htm"));
+    const QUrl expected = QUrl::fromLocalFile(help + QStringLiteral("sweepers.htm"));
     EXPECT_EQ(catcher.Urls, (QList<QUrl>{expected, expected}));
 }
 
