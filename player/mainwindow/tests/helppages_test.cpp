@@ -3,6 +3,7 @@
 // without a page opens the index in the desktop's browser.
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "testsupport/urlcatcher.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -13,21 +14,14 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString HelpFile = QStringLiteral(VC_LANG_DIR "/En/help.chm");
 const QString HelpFolder = QStringLiteral(VC_LANG_DIR "/En/help");
-
-class TUrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl &AUrl) { Urls << AUrl; }
-};
 
 TEST(HelpPages, EveryTopicTheWindowsOpenHasItsPage)
 {
@@ -89,8 +83,7 @@ TEST(HelpPages, LinksLeadToShippedPagesAndEveryPageParses)
 
 TEST(HelpPages, TheBrowserGetsThePageOrTheIndexAndAMissingHelpIsTold)
 {
-    TUrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    auto catcher = std::make_unique<vctest::TUrlCatcher>();
     QStringList boxes;
     const vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter([&](const QString &T, const QString &C, int) {
         boxes << C + QStringLiteral(": ") + T;
@@ -99,16 +92,16 @@ TEST(HelpPages, TheBrowserGetsThePageOrTheIndexAndAMissingHelpIsTold)
     ShowHelpFile(HelpFile + QStringLiteral("::/sweepers.htm"));
     ShowHelpFile(HelpFile + QStringLiteral("::/no_such_topic.htm"));
     ShowHelpFile(QStringLiteral(VC_LANG_DIR "/Xx/nowhere/help.chm::/sweepers.htm"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QList<QUrl> opened = catcher->Urls;
+    catcher.reset();
     vc::SetMessageBoxPresenter(old);
 
-    ASSERT_EQ(catcher.Urls.size(), 2);
-    EXPECT_EQ(catcher.Urls[0], QUrl::fromLocalFile(HelpFolder + QStringLiteral("/sweepers.htm")));
-    EXPECT_EQ(catcher.Urls[1], QUrl::fromLocalFile(HelpFolder + QStringLiteral("/index.htm")));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(HelpFolder + QStringLiteral("/sweepers.htm")));
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(HelpFolder + QStringLiteral("/index.htm")));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Help: The help is not installed"))) << boxes[0].toStdString();
 }
 
 } // namespace
 
-#include "helppages_test.moc"
