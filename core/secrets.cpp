@@ -1,6 +1,7 @@
 #include "core/secrets.h"
 
 #include "core/datafolder.h"
+#include "core/settingsstore.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -65,25 +66,32 @@ bool ReadKey(const QString &path, QByteArray &key)
     return true;
 }
 
-// Makes a new key file; when another process made one first, that one is read.
-QByteArray CreateKey(const QString &path)
+// Writes AKey to a new temporary file beside path (mode 0600) and returns its name.
+QByteArray WriteKeyTemp(const QString &path, const char *AKey)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    unsigned char raw[kKeyLen];
-    if (RAND_bytes(raw, kKeyLen) != 1)
-        throw vc::ESecretError(QStringLiteral("No random numbers for a new key"));
     const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".new-%1").arg(::getpid()));
     ::unlink(tmp.constData());
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw vc::ESecretError(QStringLiteral("Cannot create the key file %1: %2").arg(path, Errno(errno)));
-    const bool ok = ::write(fd, raw, kKeyLen) == kKeyLen && ::fsync(fd) == 0;
+    const bool ok = ::write(fd, AKey, kKeyLen) == kKeyLen && ::fsync(fd) == 0;
     const int werr = errno;
     ::close(fd);
     if (!ok) {
         ::unlink(tmp.constData());
         throw vc::ESecretError(QStringLiteral("Cannot write the key file %1: %2").arg(path, Errno(werr)));
     }
+    return tmp;
+}
+
+// Makes a new key file; when another process made one first, that one is read.
+QByteArray CreateKey(const QString &path)
+{
+    unsigned char raw[kKeyLen];
+    if (RAND_bytes(raw, kKeyLen) != 1)
+        throw vc::ESecretError(QStringLiteral("No random numbers for a new key"));
+    const QByteArray tmp = WriteKeyTemp(path, reinterpret_cast<const char *>(raw));
     // link() never replaces: two programs starting together end up with one key.
     const int lr = ::link(tmp.constData(), QFile::encodeName(path).constData());
     const int lerr = errno;
@@ -173,16 +181,20 @@ QString ProtectSecret(const QString &APlain)
     return kMark + QString::fromLatin1(out.toBase64());
 }
 
-QString UnprotectSecret(const QString &AStored)
+namespace {
+
+// The stored value's bytes: nonce, cipher text and tag.
+QByteArray StoredBytes(const QString &AStored)
 {
-    if (!IsProtectedSecret(AStored))
-        return AStored;
     const QByteArray data = QByteArray::fromBase64(AStored.mid(kMark.size()).toLatin1(),
                                                    QByteArray::AbortOnBase64DecodingErrors);
     if (data.size() < kNonceLen + kTagLen)
         throw ESecretError(QStringLiteral("The stored secret is damaged"));
-    QMutexLocker lock(&gLock);
-    const QByteArray key = Key(false);
+    return data;
+}
+
+QString Decrypt(const QByteArray &data, const QByteArray &key)
+{
     const int ctLen = int(data.size()) - kNonceLen - kTagLen;
     const auto *nonce = reinterpret_cast<const unsigned char *>(data.constData());
     const auto *ct = nonce + kNonceLen;
@@ -206,6 +218,58 @@ QString UnprotectSecret(const QString &AStored)
         throw ESecretError(QStringLiteral("The secret cannot be decrypted with this installation's key"));
     plain.truncate(total);
     return QString::fromUtf8(plain);
+}
+
+} // namespace
+
+QString UnprotectSecret(const QString &AStored)
+{
+    if (!IsProtectedSecret(AStored))
+        return AStored;
+    const QByteArray data = StoredBytes(AStored);
+    QMutexLocker lock(&gLock);
+    return Decrypt(data, Key(false));
+}
+
+QString UnprotectSecretWithKeyFile(const QString &AStored, const QString &AKeyFile)
+{
+    if (!IsProtectedSecret(AStored))
+        return AStored;
+    const QByteArray data = StoredBytes(AStored);
+    QByteArray key;
+    if (!ReadKey(AKeyFile, key))
+        throw ESecretError(QStringLiteral("The key file %1 is missing").arg(AKeyFile));
+    return Decrypt(data, key);
+}
+
+QString InstallSecretKeyFile(const QString &AKeyFile)
+{
+    QByteArray key;
+    if (!ReadKey(AKeyFile, key))
+        throw ESecretError(QStringLiteral("The key file %1 is missing").arg(AKeyFile));
+    QMutexLocker lock(&gLock);
+    const QString path = KeyPath();
+    if (QFileInfo(AKeyFile).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+        return {};
+    const QByteArray tmp = WriteKeyTemp(path, key.constData());
+    // The key in place may already protect values saved since: it is kept, never dropped.
+    QString backup;
+    if (QFileInfo::exists(path)) {
+        backup = DatedBackupName(path);
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) != 0) {
+            const int e = errno;
+            ::unlink(tmp.constData());
+            throw ESecretError(QStringLiteral("Cannot keep the present key file as %1: %2").arg(backup, Errno(e)));
+        }
+    }
+    if (::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int e = errno;
+        ::unlink(tmp.constData());
+        throw ESecretError(QStringLiteral("Cannot put the key file in place at %1: %2").arg(path, Errno(e)));
+    }
+    gKey = key;
+    gKeyPath = path;
+    return backup;
 }
 
 bool SecretsEqual(const QString &A, const QString &B)

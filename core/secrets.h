@@ -28,6 +28,14 @@ bool IsProtectedSecret(const QString &AStored);
 // The plain value of a stored secret; a value without the mark is returned as it is.
 // Raises ESecretError when it cannot be decrypted (other key, damaged text).
 QString UnprotectSecret(const QString &AStored);
+// The plain value of AStored under the key in AKeyFile (a backup, another data folder's
+// key) without making it this installation's. Raises ESecretError when it does not fit.
+QString UnprotectSecretWithKeyFile(const QString &AStored, const QString &AKeyFile);
+// Makes the key in AKeyFile this installation's: written to SecretKeyFile() (mode 0600),
+// a key file there kept beside it as "<name>.<time>.bak", whose path is returned (empty
+// when there was none). Raises ESecretError when AKeyFile is no key or it cannot be put
+// in place.
+QString InstallSecretKeyFile(const QString &AKeyFile);
 // Compares two secrets in a time that does not depend on where they differ.
 bool SecretsEqual(const QString &A, const QString &B);
 

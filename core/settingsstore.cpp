@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -380,6 +381,16 @@ void MakeBackupCopy(const QString &AFileName)
     QString text;
     if (!CopyFileAtOnce(AFileName, AFileName + QStringLiteral(".bak"), &code, &text))
         throw EStreamError(text);
+}
+
+QString DatedBackupName(const QString &AFileName)
+{
+    const QString stem =
+        AFileName + QLatin1Char('.') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString name = stem + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = stem + QStringLiteral("-%1.bak").arg(n);
+    return name;
 }
 
 void RestoreFromBackup(const QString &AFileName, bool ARaise)

@@ -277,6 +277,9 @@ void ReadComponentFile(QObject *AObject, const QString &AFileName, QStringList *
 // Copies the file to AFileName + ".bak" (replaced whole and at once); raises
 // EStreamError with the system's error text on failure.
 void MakeBackupCopy(const QString &AFileName);
+// A free name for a copy of AFileName kept for good: AFileName + ".<yyyyMMdd-hhmmss>.bak",
+// with "-2", "-3"... before ".bak" when that is taken.
+QString DatedBackupName(const QString &AFileName);
 // Before loading: puts the ".bak" copy in place of a missing or empty file. A file that
 // exists but cannot be opened is left alone. Copy failures other than a missing path
 // raise (ARaise) or show "Unable to load file %s (%s). Failed to restore file from

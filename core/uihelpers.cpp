@@ -1,5 +1,6 @@
 #include "core/uihelpers.h"
 #include "core/formatting.h"
+#include "core/sysutils.h"
 #include "core/utils.h"
 
 #include <QDesktopServices>
@@ -194,8 +195,18 @@ double ColorLuminance(TColor AColor)
 void ShowHelpFile(const QString &AFileAndTopic)
 {
     const QUrl target = vc::HelpFileTarget(AFileAndTopic);
-    if (target.isValid() && !target.isEmpty())
-        QDesktopServices::openUrl(target);
+    if (target.isEmpty()) {
+        const QString file = AFileAndTopic.left(AFileAndTopic.indexOf(QLatin1String("::")));
+        const QFileInfo info(file);
+        MyMessageBox(QStringLiteral("The help is not installed: there is no \"index.htm\" in %1.")
+                         .arg(QDir::toNativeSeparators(info.absolutePath() + QLatin1Char('/') + info.completeBaseName())),
+                     QStringLiteral("Help"), MB_ICONWARNING);
+        return;
+    }
+    if (!QDesktopServices::openUrl(target))
+        MyMessageBox(QStringLiteral("The help page %1 could not be opened: no web browser answered.")
+                         .arg(QDir::toNativeSeparators(target.toLocalFile())),
+                     QStringLiteral("Help"), MB_ICONWARNING);
 }
 
 void SetDurationUnitNames(const QString &ADays, const QString &AHours, const QString &AMinutes)
@@ -317,7 +328,14 @@ QUrl HelpFileTarget(const QString &AFileAndTopic)
     if (file.isEmpty())
         return {};
     const QFileInfo info(file);
-    const QString folder = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
+    QString folder = info.absolutePath() + QLatin1Char('/') + info.completeBaseName();
+    // A language without pages of its own shows the English ones.
+    if (!QFileInfo(folder + QStringLiteral("/index.htm")).isFile()) {
+        const QString english = QFileInfo(info.absolutePath()).absolutePath() + QStringLiteral("/En/")
+                                + info.completeBaseName();
+        if (QFileInfo(english + QStringLiteral("/index.htm")).isFile())
+            folder = english;
+    }
     QString fragment;
     const qsizetype hash = topic.indexOf(QLatin1Char('#'));
     if (hash >= 0) {
@@ -326,17 +344,16 @@ QUrl HelpFileTarget(const QString &AFileAndTopic)
     }
     while (topic.startsWith(QLatin1Char('/')))
         topic.remove(0, 1);
-    if (topic.isEmpty())
-        topic = QStringLiteral("index.htm");
-    // The topic must stay inside the help folder.
+    // The topic must stay inside the help folder; a missing page opens the index.
     const QString page = QDir::cleanPath(folder + QLatin1Char('/') + topic);
-    if (page.startsWith(folder + QLatin1Char('/')) && QFileInfo(page).isFile()) {
+    if (!topic.isEmpty() && page.startsWith(folder + QLatin1Char('/')) && QFileInfo(page).isFile()) {
         QUrl url = QUrl::fromLocalFile(page);
         if (!fragment.isEmpty())
             url.setFragment(fragment);
         return url;
     }
-    return QUrl::fromLocalFile(info.absoluteFilePath());
+    const QString index = folder + QStringLiteral("/index.htm");
+    return QFileInfo(index).isFile() ? QUrl::fromLocalFile(index) : QUrl();
 }
 
 } // namespace vc

@@ -51,7 +51,8 @@ double ColorLuminance(TColor AColor);
 
 // --- Help and texts ------------------------------------------------------------------------
 // (Helpers for controls and windows live in ui/uihelpers_widgets.h.)
-// Opens the help: a help file name, optionally followed by "::/" and a topic.
+// Opens the help in the desktop's browser: a help file name, optionally followed by "::/" and a
+// topic (see HelpFileTarget); tells the user when there is no help to open.
 void ShowHelpFile(const QString &AFileAndTopic);
 // The words for days, hours and minutes of FormatMinutesLabel (empty until set).
 void SetDurationUnitNames(const QString &ADays, const QString &AHours, const QString &AMinutes);
@@ -81,7 +82,8 @@ TColor ColorHLSToRGB(int AHue, int ALuminance, int ASaturation);
 // The text FormatMinutesLabel shows; empty when the label is hidden.
 QString MinutesLabelText(int32_t AMinutes);
 // What ShowHelpFile opens: the topic's page in the help folder beside the file (the file's
-// name without extension) when it exists, else the help file itself.
+// name without extension; the English folder's when the language has no pages) when it
+// exists, else that folder's "index.htm"; empty when there is no index either.
 QUrl HelpFileTarget(const QString &AFileAndTopic);
 
 } // namespace vc

@@ -142,21 +142,36 @@ TEST(MinutesLabel, Texts)
         EXPECT_EQ(vc::MinutesLabelText(c.Minutes), QString::fromLatin1(c.Text)) << c.Minutes;
 }
 
+// The help's pages beside the help file's name: a topic's page, the index for a missing
+// one, the English pages for a language without its own, nothing without any index.
 TEST(HelpFile, Targets)
 {
     QTemporaryDir dir;
-    const QString chm = dir.filePath(QStringLiteral("help.chm"));
-    vctest::writeFile(chm, "x");
-    QDir(dir.path()).mkpath(QStringLiteral("help"));
-    vctest::writeFile(dir.filePath(QStringLiteral("help/settings2.htm")), "<html/>");
-    vctest::writeFile(dir.filePath(QStringLiteral("secret.htm")), "<html/>");
+    QDir(dir.path()).mkpath(QStringLiteral("En/help"));
+    QDir(dir.path()).mkpath(QStringLiteral("De"));
+    QDir(dir.path()).mkpath(QStringLiteral("Fr/help"));
+    vctest::writeFile(dir.filePath(QStringLiteral("En/help/index.htm")), "<html/>");
+    vctest::writeFile(dir.filePath(QStringLiteral("En/help/settings2.htm")), "<html/>");
+    vctest::writeFile(dir.filePath(QStringLiteral("En/secret.htm")), "<html/>");
+    vctest::writeFile(dir.filePath(QStringLiteral("Fr/help/index.htm")), "<html/>");
+    const QString en = dir.filePath(QStringLiteral("En/help.chm"));
+    const QString enIndex = dir.filePath(QStringLiteral("En/help/index.htm"));
 
-    QUrl url = vc::HelpFileTarget(chm + QStringLiteral("::/settings2.htm#multiple_artists"));
-    EXPECT_EQ(url.toLocalFile(), dir.filePath(QStringLiteral("help/settings2.htm")));
+    QUrl url = vc::HelpFileTarget(en + QStringLiteral("::/settings2.htm#multiple_artists"));
+    EXPECT_EQ(url.toLocalFile(), dir.filePath(QStringLiteral("En/help/settings2.htm")));
     EXPECT_EQ(url.fragment(), QStringLiteral("multiple_artists"));
-    EXPECT_EQ(vc::HelpFileTarget(chm + QStringLiteral("::/missing.htm")).toLocalFile(), chm);
-    EXPECT_EQ(vc::HelpFileTarget(chm).toLocalFile(), chm);
-    EXPECT_EQ(vc::HelpFileTarget(chm + QStringLiteral("::/../secret.htm")).toLocalFile(), chm);
+    EXPECT_EQ(vc::HelpFileTarget(en + QStringLiteral("::/missing.htm")).toLocalFile(), enIndex);
+    EXPECT_EQ(vc::HelpFileTarget(en).toLocalFile(), enIndex);
+    EXPECT_EQ(vc::HelpFileTarget(en + QStringLiteral("::/../secret.htm")).toLocalFile(), enIndex);
+    EXPECT_EQ(vc::HelpFileTarget(en + QStringLiteral("::/")).toLocalFile(), enIndex);
+    // German has no pages: the English ones; French has its own index only.
+    EXPECT_EQ(vc::HelpFileTarget(dir.filePath(QStringLiteral("De/help.chm")) + QStringLiteral("::/settings2.htm"))
+                  .toLocalFile(),
+              dir.filePath(QStringLiteral("En/help/settings2.htm")));
+    EXPECT_EQ(vc::HelpFileTarget(dir.filePath(QStringLiteral("Fr/help.chm")) + QStringLiteral("::/settings2.htm"))
+                  .toLocalFile(),
+              dir.filePath(QStringLiteral("Fr/help/index.htm")));
+    EXPECT_TRUE(vc::HelpFileTarget(dir.filePath(QStringLiteral("none/x/help.chm"))).isEmpty());
     EXPECT_TRUE(vc::HelpFileTarget(QString()).isEmpty());
 }
 

@@ -239,9 +239,11 @@ void TNotesFrm::showEvent(QShowEvent *AEvent)
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("Form1"))
             main = w;
-    if (main) {
-        const QRect r = main->geometry();
-        move(r.right() - width(), r.top());
+    // First against the top right corner of the playlist tabs; a saved place wins below.
+    QWidget *tabs = main ? main->findChild<QWidget *>(QStringLiteral("pcPlaylist")) : nullptr;
+    if (tabs && tabs->isVisible()) {
+        const QPoint topLeft = tabs->mapToGlobal(QPoint(0, 0));
+        move(topLeft.x() + tabs->width() - width(), topLeft.y());
     } else {
         move(10, 10);
     }

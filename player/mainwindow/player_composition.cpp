@@ -57,8 +57,10 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tracklistservices.h"
+#include "player/playout/ui/frm_uacrecovery.h"
 #include "player/playout/vc_autointro.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/playout/vc_uac.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
 #include "player/reports/ui/fr_stats.h"
@@ -246,6 +248,8 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     audiolib::SetMessageSink([](const std::string &ALine) {
         TPlayback::WriteDebugLine(QStringLiteral("Sound system"), QString::fromLocal8Bit(ALine.c_str()));
     });
+    // Unreadable local users are explained with the ways out, once the window can show.
+    UAC::SetUnreadableUsersPresenter([] { TUACRecoveryFrm::ShowLater(); });
     RegisterContainerEngine();
     RegisterTeaserUpcomingProvider();
     ConnectTeaserServices();

@@ -93,6 +93,7 @@ const HookSlot GHooks[] = {
     {"vc::SetMainScreenProvider", "vc::InstallWidgetPresenters", [] { return HasMainScreenProvider(); }},
     {"vc::SetSettingsStartupHooks", "player/main.cpp", [] { return HasSettingsStartupHooks(); }},
     {"vc::SetFileAccessFoldersFunction", "vc::ComposePlayerLayers", [] { return HasFileAccessFoldersFunction(); }},
+    {"UAC::SetUnreadableUsersPresenter", "vc::ComposePlayerLayers", [] { return UAC::HasUnreadableUsersPresenter(); }},
     // the tag chips
     {"TTagsList::SetTagListLoader", "vc::ComposePlayerLayers", [] { return TTagsList::HasTagListLoader(); }},
     {"TTagsList::SetTagDialogs", "the tag dialogs", [] { return TTagsList::HasTagDialogs(); }},

@@ -1,5 +1,6 @@
 #include "player/panels/fr_playlisttools.h"
 
+#include "controls/formbase.h"
 #include "controls/suvirtualtree.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
@@ -125,6 +126,7 @@ TDateTime ShowSetStartTimeDialog(bool &AContinuous)
     auto *picker = new QTimeEdit(GStartTime.time(), &d);
     picker->setObjectName(QStringLiteral("DateTimePicker1"));
     picker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    SelectSectionOnClick(picker);
     lay->addWidget(picker);
     auto *note = new QLabel(
         QStringLiteral("Note: start time used for calculation purposes only, this will not start the playback."), &d);

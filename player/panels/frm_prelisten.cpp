@@ -147,6 +147,25 @@ bool PrelistenDeviceSharingWorks(const TOutputDevicesList &ADevices, const vc::T
     });
 }
 
+QString PrelistenDeviceProblem(const TOutputDevicesList &ADevices, const vc::TSoundDeviceListsFunction &ALists,
+                               uint32_t AInitResult)
+{
+    const TOutputDevice *pre = ADevices.Count() > PrelistenSlot ? ADevices.Items(PrelistenSlot) : nullptr;
+    if (!pre || pre->Method < 0 || pre->DevType == TOutputDevType::odNotUsed)
+        return QStringLiteral("No sound device is chosen for pre-listen: the \"Prelisten\" output is not set up.");
+    if (pre->IsNoSound())
+        return QStringLiteral("Pre-listen needs a sound device of its own, but the \"Prelisten\" output is set to the "
+                              "\"No sound\" device, which plays nothing.");
+    const QString name = pre->DeviceName2.isEmpty() ? pre->DeviceID : pre->DeviceName2;
+    if (AInitResult == 0 && IsPrelistenDeviceShared(ADevices, ALists))
+        return QStringLiteral("The \"Prelisten\" output uses the device \"%1\" of another output, and that device "
+                              "cannot be shared this way.")
+            .arg(name);
+    const QString reason = AInitResult == uint32_t(-1) ? QStringLiteral("it was not opened")
+                                                       : GetAudioErrorText(int32_t(AInitResult), false);
+    return QStringLiteral("The \"Prelisten\" sound device \"%1\" could not be opened: %2.").arg(name, reason);
+}
+
 void ShowPrelisten(const QString &AFN, IPrelistenTrackEnum *AEnum)
 {
     VC_ASSERT_MAIN_THREAD();
@@ -387,18 +406,30 @@ bool TPrelistenFrm::CheckDevice()
         if (outs.size() > size_t(PrelistenSlot))
             result = outs[PrelistenSlot].InitResult;
     }
-    if (result == 0) {
-        TSystemIni *ini = a->SystemIni();
+    TSystemIni *ini = a ? a->SystemIni() : nullptr;
+    // The "No sound" device opens but plays nothing: that is no pre-listen device.
+    const TOutputDevice *pre = ini && ini->OutputDevice->Count() > PrelistenSlot
+                                   ? ini->OutputDevice->Items(PrelistenSlot) : nullptr;
+    const bool none = pre && (pre->Method < 0 || pre->IsNoSound() || pre->DevType == TOutputDevType::odNotUsed);
+    if (result == 0 && ini && !none) {
         if (!IsPrelistenDeviceShared(*ini->OutputDevice, ProcessLists())
             || PrelistenDeviceSharingWorks(*ini->OutputDevice, ProcessLists())) {
             FInitDone = true;
             return true;
         }
     }
-    MyMessageBox(QStringLiteral("Unable to initialize playback device for preview (PFL). Please click the Help "
-                                "button for more information. Code: %1")
-                     .arg(int(result == uint32_t(-1) ? 0 : result)),
-                 QStringLiteral("Preview device"), MB_ICONWARNING);
+    const QString problem = ini ? PrelistenDeviceProblem(*ini->OutputDevice, ProcessLists(), result)
+                                : QStringLiteral("Pre-listen cannot start: the audio engine is not running.");
+    // The settings are offered only where a window can open them.
+    if (GOpenSettings) {
+        if (MyMessageBox(problem + QStringLiteral("\n\nOpen the settings to choose the \"Prelisten\" device now?"),
+                         QStringLiteral("Preview device"), MB_YESNO | MB_ICONWARNING)
+            == IDYES)
+            QTimer::singleShot(0, GOpenSettings);
+    } else {
+        MyMessageBox(problem + QStringLiteral("\n\nChoose the \"Prelisten\" device in the settings."),
+                     QStringLiteral("Preview device"), MB_ICONWARNING);
+    }
     return false;
 }
 

@@ -124,3 +124,7 @@ bool IsPrelistenDeviceShared(const TOutputDevicesList &ADevices, const vc::TSoun
 // Whether the audio library can drive slot 2 and every slot it shares a device with
 // (see this folder's README).
 bool PrelistenDeviceSharingWorks(const TOutputDevicesList &ADevices, const vc::TSoundDeviceListsFunction &ALists);
+// In words, why output slot 2 cannot pre-listen: no device chosen, the "No sound" device,
+// a device that did not open (AInitResult, the library's code) or one it cannot share.
+QString PrelistenDeviceProblem(const TOutputDevicesList &ADevices, const vc::TSoundDeviceListsFunction &ALists,
+                               uint32_t AInitResult);

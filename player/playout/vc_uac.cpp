@@ -24,6 +24,8 @@ QPointer<TUACUser> GCurrentUser;
 bool GLoggedIn = false;
 // The stored users could not be read: everything is refused and nothing is stored.
 bool GDamaged = false;
+QString GDamageReason;
+std::function<void()> GUnreadablePresenter;
 
 TUACUsersClass &Component()
 {
@@ -145,6 +147,7 @@ void UAC::ReadUsers()
     GCurrentUser = nullptr;
     GLoggedIn = false;
     GDamaged = false;
+    GDamageReason.clear();
     const TSystemIni *sys = SystemIni();
     const QString stored = sys ? sys->Settings : QString();
     // Settings that could not be read may hold users: that is no empty list.
@@ -157,14 +160,20 @@ void UAC::ReadUsers()
         } catch (const Exception &e) {
             users->Clear();
             GDamaged = true;
+            GDamageReason = e.Message();
             vc::WriteMainLog(QStringLiteral("The local users cannot be read (%1): every permission is refused "
                                             "until they are restored")
                                  .arg(e.Message()),
                              vc::rtError);
+        }
+    }
+    if (GDamaged) {
+        if (GUnreadablePresenter)
+            GUnreadablePresenter();
+        else
             MyMessageBox(QStringLiteral("The local users stored in the system settings cannot be read. Every "
                                         "permission is refused until they are restored; they are not saved over."),
                          QStringLiteral("UAC"), MB_ICONERROR);
-        }
     }
     if (!GDamaged && users->Count() == 0) {
         TUACUser *admin = users->Add();
@@ -221,6 +230,110 @@ bool UAC::Login(const QString &AName, const QString &APassword)
 TUACUser *UAC::CurrentUser() { return GCurrentUser.data(); }
 
 bool UAC::UsersDamaged() { return GDamaged; }
+
+QString UAC::DamageReason() { return GDamageReason; }
+
+bool UAC::CanRecoverUsers()
+{
+    const TSystemIni *sys = SystemIni();
+    return GDamaged && sys && sys->ReadSuccessful && !sys->Settings.isEmpty();
+}
+
+bool UAC::RestoreKeyFrom(const QString &AKeyFile, QString *AError)
+{
+    VC_ASSERT_MAIN_THREAD();
+    auto fail = [AError](const QString &AText) {
+        if (AError)
+            *AError = AText;
+        return false;
+    };
+    if (!CanRecoverUsers())
+        return fail(QStringLiteral("The local users can be read; nothing to restore."));
+    const QString stored = SystemIni()->Settings;
+    if (!vc::IsProtectedSecret(stored))
+        return fail(QStringLiteral("The stored users are not encrypted, so no key can open them."));
+    try {
+        // A key that does not open the users is never put in place.
+        TUACUsersClass check;
+        QStringList errors;
+        vc::TextToComponent(&check, vc::UnprotectSecretWithKeyFile(stored, AKeyFile).toUtf8(), &errors);
+        if (!errors.isEmpty() || check.Users->Count() == 0)
+            return fail(QStringLiteral("The key opens the stored users, but they are damaged."));
+    } catch (const vc::ESecretError &) {
+        return fail(QStringLiteral("This key file does not open the stored users: it belongs to another "
+                                   "installation or is damaged."));
+    } catch (const Exception &e) {
+        return fail(e.Message());
+    }
+    QString kept;
+    try {
+        kept = vc::InstallSecretKeyFile(AKeyFile);
+    } catch (const Exception &e) {
+        return fail(e.Message());
+    }
+    vc::WriteMainLog(QStringLiteral("The key of the stored secrets was restored from %1%2")
+                         .arg(AKeyFile, kept.isEmpty() ? QString() : QStringLiteral("; the former key is kept as ") + kept),
+                     vc::rtSystem);
+    ReadUsers();
+    if (GDamaged)
+        return fail(QStringLiteral("The users still cannot be read: ") + GDamageReason);
+    OnUserChanged();
+    return true;
+}
+
+bool UAC::ResetUsers(const QString &APassword, QString *AError)
+{
+    VC_ASSERT_MAIN_THREAD();
+    auto fail = [AError](const QString &AText) {
+        if (AError)
+            *AError = AText;
+        return false;
+    };
+    if (!CanRecoverUsers())
+        return fail(QStringLiteral("The local users can be read; nothing to reset."));
+    if (APassword.isEmpty())
+        return fail(QStringLiteral("The new administrator needs a password."));
+    TSystemIni *sys = SystemIni();
+    const QString file = TSystemIni::FileName();
+    const QString kept = DatedBackupName(file);
+    try {
+        // The unreadable users (and every other secret in the file) stay in the copy.
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Cannot read %1: %2").arg(file, in.errorString()));
+        vc::WriteFileAtomically(kept, in.readAll());
+    } catch (const Exception &e) {
+        return fail(QStringLiteral("The system settings could not be kept, so nothing was reset: ") + e.Message());
+    }
+    const QString before = sys->Settings;
+    TUACUsers *users = Component().Users;
+    users->Clear();
+    TUACUser *admin = users->Add();
+    admin->Username = QStringLiteral("Admin");
+    admin->Password = APassword;
+    admin->Permissions = UACPermBit(::ucAdmin);
+    GDamaged = false;
+    if (!WriteUsers() || !sys->Save()) {
+        sys->Settings = before;
+        users->Clear();
+        GDamaged = true;
+        return fail(QStringLiteral("The new users could not be saved; the old ones are kept in ") + kept);
+    }
+    GDamageReason.clear();
+    GCurrentUser = nullptr;
+    GLoggedIn = false;
+    vc::WriteMainLog(QStringLiteral("The local users were reset at the console to one administrator \"Admin\"; "
+                                    "the former system settings are kept as %1")
+                         .arg(kept),
+                     vc::rtSystem);
+    UpdateDeniedPrograms();
+    OnUserChanged();
+    return true;
+}
+
+void UAC::SetUnreadableUsersPresenter(std::function<void()> APresenter) { GUnreadablePresenter = std::move(APresenter); }
+
+bool UAC::HasUnreadableUsersPresenter() { return bool(GUnreadablePresenter); }
 
 bool UAC::DSPPermissionCallback() { return HasPerm(ucDSP, true); }
 

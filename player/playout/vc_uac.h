@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // Bit n of a TUACPerms set is value n; the order is stored in the users' settings.
 enum TUACPerm : int {
@@ -142,6 +143,25 @@ public:
     static TUACUser *CurrentUser();
     // True when the stored users could not be read at the last ReadUsers.
     static bool UsersDamaged();
+    // Why the stored users could not be read at the last ReadUsers (empty when they could).
+    static QString DamageReason();
+    // True while the users are unreadable although the system settings were read: the
+    // ways out below apply.
+    static bool CanRecoverUsers();
+    // Restores the key from a backup (the "secret.key" that came with the system settings):
+    // only a key that opens the stored users is put in place, the present key file kept as
+    // a dated ".bak"; the users are then read again. False with the reason in AError.
+    static bool RestoreKeyFrom(const QString &AKeyFile, QString *AError);
+    // Replaces the unreadable users by one administrator "Admin" with APassword (not
+    // empty), once the person at the console has confirmed it: the system settings file is
+    // first kept whole as a dated ".bak", then saved with the new user. Nobody is logged in
+    // afterwards. False with the reason in AError.
+    static bool ResetUsers(const QString &APassword, QString *AError);
+    // Shows why the users are unreadable and the ways out; set by the program's windows.
+    // Without it ReadUsers tells the user in a message box.
+    static void SetUnreadableUsersPresenter(std::function<void()> APresenter);
+    static bool HasUnreadableUsersPresenter();
+
     // The DSP chain frames' permission test: ucDSP, telling the user when refused.
     static bool DSPPermissionCallback();
     // At program exit: with fewer than two users the denied-programs file is removed,

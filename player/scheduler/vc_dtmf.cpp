@@ -189,15 +189,87 @@ TDTMFAnalyser::TStep TDTMFAnalyser::Step()
     return stAnalysed;
 }
 
-TDTMFLineChecker::TDTMFLineChecker(DWORD ASource, TDTMFChannelMode AMode, double AThreshold, int ADelayMs,
-                                   TDTMFKeyList &AKeys, std::function<uint32_t()> ATick)
-    : TSuThread(true), FSource(ASource), FState(AMode, AThreshold, ADelayMs, AKeys, std::move(ATick))
+namespace {
+
+// A worker thread that runs one body.
+class TDTMFWorker : public TSuThread
 {
+public:
+    explicit TDTMFWorker(std::function<void()> ABody) : TSuThread(true), FBody(std::move(ABody)) {}
+    ~TDTMFWorker() override { TerminateAndWait(); }
+
+protected:
+    void Execute() override { FBody(); }
+
+private:
+    std::function<void()> FBody;
+};
+
+// The feed stops once this much waits unread, so a stream that never runs dry cannot
+// hold the worker in its read loop.
+constexpr double MaxQueuedSeconds = 2.0;
+constexpr int ReconnectWaitSteps = 10; // of 100 ms
+
+} // namespace
+
+TDTMFChecker::TDTMFChecker(DWORD ASourceChan, const QString &AURL, const TPlayerIni *ASettings,
+                           TDTMFChannelMode AMode, double AThreshold, int ADelayMs, TDTMFKeyList &AKeys,
+                           std::function<uint32_t()> ATick)
+    : FState(AMode, AThreshold, ADelayMs, AKeys, std::move(ATick))
+{
+    if (ASourceChan) {
+        FSource = ASourceChan;
+        FLine = std::make_unique<TDTMFWorker>([this] { ExecuteLine(); });
+        return;
+    }
+    FReader = std::make_unique<TNetStreamReader>(AURL, nullptr, ASettings, QStringLiteral("DtmfReader"));
+    FReader->OnExecute = [this] { ExecuteNet(); };
 }
 
-TDTMFLineChecker::~TDTMFLineChecker() = default;
+TDTMFChecker::~TDTMFChecker()
+{
+    Stop();
+}
 
-void TDTMFLineChecker::Execute()
+void TDTMFChecker::Start()
+{
+    if (FLine)
+        FLine->Start();
+    else
+        FReader->Start();
+}
+
+void TDTMFChecker::Stop()
+{
+    if (FLine) {
+        FLine->TerminateAndWait();
+        return;
+    }
+    if (FReader->Stopped())
+        return;
+    FReader->StopThread();
+    if (FReader->Started())
+        FReader->WaitHandle()->WaitFor(-1);
+}
+
+bool TDTMFChecker::Finished() const
+{
+    return FLine ? FLine->Finished() : FReader->Finished();
+}
+
+bool TDTMFChecker::Terminated() const
+{
+    return FLine ? FLine->Terminated() : FReader->Terminated();
+}
+
+QString TDTMFChecker::Status() const
+{
+    if (!FReader || !FReader->IsStreamActive())
+        return QStringLiteral("undefined");
+    return QStringLiteral("[OK]") + FReader->Caption();
+}
+
+void TDTMFChecker::ExecuteLine()
 {
     TDTMFAnalyser a(FState, OnReport);
     if (!a.Open())
@@ -215,53 +287,12 @@ void TDTMFLineChecker::Execute()
 
 // ---- network source ----
 
-namespace {
-// The feed stops once this much waits unread, so a stream that never runs dry cannot
-// hold the worker in its read loop.
-constexpr double MaxQueuedSeconds = 2.0;
-constexpr int ReconnectWaitSteps = 10; // of 100 ms
-} // namespace
-
-TDTMFNetChecker::TDTMFNetChecker(const QString &AURL, const TPlayerIni *ASettings, TDTMFChannelMode AMode,
-                                 double AThreshold, int ADelayMs, TDTMFKeyList &AKeys, std::function<uint32_t()> ATick)
-    : FState(AMode, AThreshold, ADelayMs, AKeys, std::move(ATick))
-{
-    FReader = std::make_unique<TNetStreamReader>(AURL, nullptr, ASettings, QStringLiteral("DtmfReader"));
-    FReader->OnExecute = [this] { Execute(); };
-}
-
-TDTMFNetChecker::~TDTMFNetChecker()
-{
-    Stop();
-}
-
-void TDTMFNetChecker::Start()
-{
-    FReader->Start();
-}
-
-void TDTMFNetChecker::Stop()
-{
-    if (FReader->Stopped())
-        return;
-    FReader->StopThread();
-    if (FReader->Started())
-        FReader->WaitHandle()->WaitFor(-1);
-}
-
-QString TDTMFNetChecker::Status() const
-{
-    if (!FReader->IsStreamActive())
-        return QStringLiteral("undefined");
-    return QStringLiteral("[OK]") + FReader->Caption();
-}
-
-bool TDTMFNetChecker::InMain(const std::function<void()> &AProc)
+bool TDTMFChecker::InMain(const std::function<void()> &AProc)
 {
     return RunInMainThreadUnless(AProc, [this] { return FReader->Terminated(); });
 }
 
-void TDTMFNetChecker::Connect(TDTMFAnalyser &AAnalyser)
+void TDTMFChecker::Connect(TDTMFAnalyser &AAnalyser)
 {
     if (FSource) {
         AAnalyser.Attach(0);
@@ -278,7 +309,7 @@ void TDTMFNetChecker::Connect(TDTMFAnalyser &AAnalyser)
 }
 
 // Moves what the stream has decoded into the push stream; false when nothing could be read.
-bool TDTMFNetChecker::Feed()
+bool TDTMFChecker::Feed()
 {
     const HSTREAM mixer = FReader->Chan();
     bool active = false;
@@ -300,7 +331,7 @@ bool TDTMFNetChecker::Feed()
     return true;
 }
 
-void TDTMFNetChecker::Execute()
+void TDTMFChecker::ExecuteNet()
 {
     TDTMFAnalyser a(FState, OnReport);
     if (!a.Open())

@@ -137,60 +137,48 @@ private:
     DWORD FFrameBytes = 0;
 };
 
-// The worker: reads a decoding push stream of a line input through the analysis mixer and
-// records keys. Stop with TerminateAndWait.
-class TDTMFLineChecker : public TSuThread
-{
-public:
-    TDTMFLineChecker(DWORD ASource, TDTMFChannelMode AMode, double AThreshold, int ADelayMs, TDTMFKeyList &AKeys,
-                     std::function<uint32_t()> ATick);
-    ~TDTMFLineChecker() override;
-    TDTMFReport OnReport;
-    // Spectra analysed so far (tests wait on it).
-    int Blocks() const { return FState.Blocks.load(); }
-    TDTMFDelay &Delay() { return FState.Delay; }
-
-protected:
-    void Execute() override;
-
-private:
-    DWORD FSource;
-    TDTMFCheckerState FState;
-};
-
-// The detector on a network stream: the stream reader's thread connects to AURL, feeds the
-// stream's samples into a push stream of its own and analyses them. A stream that is lost
-// or cannot be read is connected again after up to a second, until the detector is stopped.
-class TDTMFNetChecker
+// The detector (at most one runs). A line source is a decoding push stream of the input
+// (ASourceChan; AURL unused), read by a worker thread of its own. A network source
+// (ASourceChan 0, AURL) is read by the stream reader's thread, which connects, feeds the stream's samples
+// into a push stream of its own and analyses them; a stream that is lost or cannot be read is
+// connected again after up to a second, until the detector is stopped.
+class TDTMFChecker
 {
 public:
     // ASettings: the connection's settings (null: the defaults); kept, not copied.
-    TDTMFNetChecker(const QString &AURL, const TPlayerIni *ASettings, TDTMFChannelMode AMode, double AThreshold,
-                    int ADelayMs, TDTMFKeyList &AKeys, std::function<uint32_t()> ATick);
+    TDTMFChecker(DWORD ASourceChan, const QString &AURL, const TPlayerIni *ASettings, TDTMFChannelMode AMode,
+                 double AThreshold, int ADelayMs, TDTMFKeyList &AKeys, std::function<uint32_t()> ATick);
     // Stops the worker when it still runs.
-    ~TDTMFNetChecker();
+    ~TDTMFChecker();
     TDTMFReport OnReport;
     void Start();
-    // Tells the reader to stop and waits for its thread (a connection gives up within 20 s,
+    // Tells the worker to stop and waits for its thread (a connection gives up within 20 s,
     // the main thread's calls are not waited for). Main thread.
     void Stop();
-    // "[OK]" and the reader's caption while the stream plays, else "undefined". Main thread.
+    // The worker ended by itself (a line source that can no longer be read).
+    bool Finished() const;
+    // "[OK]" and the reader's caption while a network stream plays, else "undefined". Main
+    // thread.
     QString Status() const;
+    // Spectra analysed so far (tests wait on it).
     int Blocks() const { return FState.Blocks.load(); }
-    // Connections made so far, the first included.
+    // Connections made so far, the first included (network source).
     int Connects() const { return FConnects.load(); }
+    TDTMFDelay &Delay() { return FState.Delay; }
 
 private:
-    void Execute();
+    bool Terminated() const;
+    void ExecuteLine();
+    void ExecuteNet();
     void Connect(TDTMFAnalyser &AAnalyser);
     bool Feed();
     bool InMain(const std::function<void()> &AProc);
 
-    std::unique_ptr<TNetStreamReader> FReader;
     TDTMFCheckerState FState;
-    DWORD FSource = 0;
+    DWORD FSource = 0; // the line's channel, or the network feed's push stream
+    std::unique_ptr<TSuThread> FLine;          // line source
+    std::unique_ptr<TNetStreamReader> FReader; // network source
     std::vector<float> FReadBuf;
-    std::atomic<int> FBlocks{0};
     std::atomic<int> FConnects{0};
 };
 

@@ -23,8 +23,7 @@ namespace vc {
 namespace {
 
 TDTMFKeyList GKeys;
-std::unique_ptr<TDTMFLineChecker> GChecker;
-std::unique_ptr<TDTMFNetChecker> GNetChecker;
+std::unique_ptr<TDTMFChecker> GChecker;
 // The input may go before the detector is stopped (the audio side closes first).
 QPointer<TSuInput> GInput;
 uint32_t GSrcChan = 0;
@@ -45,10 +44,10 @@ void StartChecker(int ASource)
     const double threshold = p ? p->DTMFThreshold : 0.05;
     const int delayMs = p ? int(std::lround(p->DTMFDelay * 1000)) : 0;
     if (ASource == 1) {
-        GNetChecker = std::make_unique<TDTMFNetChecker>(p ? p->DTMFUrl : QString(), p, mode, threshold, delayMs, GKeys,
-                                                        Tick);
-        GNetChecker->OnReport = Report;
-        GNetChecker->Start();
+        GChecker = std::make_unique<TDTMFChecker>(0, p ? p->DTMFUrl : QString(), p, mode, threshold, delayMs, GKeys,
+                                                  Tick);
+        GChecker->OnReport = Report;
+        GChecker->Start();
         return;
     }
     // 0, 2, 3: the first, second and third line input.
@@ -66,7 +65,7 @@ void StartChecker(int ASource)
     }
     GInput = input;
     GSrcChan = chan;
-    GChecker = std::make_unique<TDTMFLineChecker>(chan, mode, threshold, delayMs, GKeys, Tick);
+    GChecker = std::make_unique<TDTMFChecker>(chan, QString(), p, mode, threshold, delayMs, GKeys, Tick);
     GChecker->OnReport = Report;
     GChecker->Start();
 }
@@ -75,12 +74,8 @@ void StartChecker(int ASource)
 
 void StopDTMFChecker()
 {
-    if (GNetChecker) {
-        GNetChecker->Stop();
-        GNetChecker.reset();
-    }
     if (GChecker) {
-        GChecker->TerminateAndWait();
+        GChecker->Stop();
         GChecker.reset();
     }
     if (GInput && GSrcChan)
@@ -90,9 +85,9 @@ void StopDTMFChecker()
 }
 
 QString GetDetectedDTMFKeys(bool AClear) { return GKeys.Get(Tick(), AClear); }
-QString GetDTMFSourceStatus() { return GNetChecker ? GNetChecker->Status() : QStringLiteral("undefined"); }
-bool DTMFCheckerRunning() { return GChecker != nullptr || GNetChecker != nullptr; }
-int DTMFNetworkConnects() { return GNetChecker ? GNetChecker->Connects() : 0; }
+QString GetDTMFSourceStatus() { return GChecker ? GChecker->Status() : QStringLiteral("undefined"); }
+bool DTMFCheckerRunning() { return GChecker != nullptr; }
+int DTMFNetworkConnects() { return GChecker ? GChecker->Connects() : 0; }
 
 void InstallDTMFSources()
 {

@@ -172,7 +172,7 @@ QString NoLineBreaks(const QString &AText)
 
 namespace {
 
-enum class TKeyKind { Bool, Int, Color, Text, Line, Lines, Days, Weeks, Date, Id };
+enum class TKeyKind { Bool, Int, Color, Text, Lines, Days, Weeks, Date, Id };
 using TKeyField = std::variant<bool TScheduleFields::*, int32_t TScheduleFields::*, TColor TScheduleFields::*,
                                QString TScheduleFields::*, double TScheduleFields::*, TScheduleDays TScheduleFields::*,
                                TScheduleWeeks TScheduleFields::*>;
@@ -192,7 +192,7 @@ const TEventKey EventKeys[] = {
     VC_K("DateTime", Date, Time),
     VC_K("AdditionalTime", Text, AdditionalTime),
     VC_K("FileName", Lines, FileName),
-    VC_K("TaskName", Line, TaskName),
+    VC_K("TaskName", Lines, TaskName),
     VC_K("UseDate", Bool, UseDate),
     VC_K("EveryYear", Bool, EveryYear),
     VC_K("Immediately", Bool, Imm),
@@ -270,7 +270,7 @@ void WriteEventToIni(TIniFile &AIni, const QString &S, const TSchedule &E)
                 else if constexpr (std::is_same_v<T, double>)
                     v = DateTimeToISOStr(E.*m);
                 else if constexpr (std::is_same_v<T, QString>)
-                    v = k.Kind == TKeyKind::Lines || k.Kind == TKeyKind::Line ? OneLine(E.*m) : NoLineBreaks(E.*m);
+                    v = k.Kind == TKeyKind::Lines ? OneLine(E.*m) : NoLineBreaks(E.*m);
                 else
                     v = FlagText(E.*m);
             },
@@ -294,9 +294,10 @@ void ReadEventFromIni(const TIniFile &AIni, TSchedule &E, const QString &S)
                     E.*m = ReadDateTime(AIni, S, k.Key);
                 } else if constexpr (std::is_same_v<T, QString>) {
                     QString v = AIni.ReadString(S, key, QLatin1String(k.TextDefault));
+                    // What was written with TABs for its line breaks reads back with them.
                     if (k.Kind == TKeyKind::Lines)
                         v.replace(QLatin1Char('\t'), QLatin1String("\r\n"));
-                    else if (k.Kind != TKeyKind::Line)
+                    else
                         v = NoLineBreaks(v);
                     if (k.Kind != TKeyKind::Id || !v.isEmpty())
                         E.*m = v;

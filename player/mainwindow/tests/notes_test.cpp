@@ -238,4 +238,23 @@ TEST_F(NotesInProfile, LoadAndSaveFollowTheProfile)
     w->SetSimpleMode(false);
 }
 
+// Without a saved place the window first sits against the top right corner of the
+// playlist tabs, not of the whole main window.
+TEST_F(NotesInProfile, FirstPlacedAgainstThePlaylistTabs)
+{
+    LoadFreshProfile();
+    Form->setGeometry(20, 20, 700, 500);
+    Form->show();
+    QWidget *tabs = Form->findChild<QWidget *>(QStringLiteral("pcPlaylist"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->isVisible());
+    TNotesFrm *w = NotesWindow();
+    ASSERT_FALSE(QFileInfo::exists(w->SuPosSave->IniFileName()));
+    w->show();
+    const QPoint corner = tabs->mapToGlobal(QPoint(tabs->width(), 0));
+    EXPECT_EQ(w->pos(), QPoint(corner.x() - w->width(), corner.y()));
+    w->hide();
+    Form->hide();
+}
+
 } // namespace

@@ -130,7 +130,7 @@ protected:
         Boxes.clear();
         OldPresenter = vc::SetMessageBoxPresenter([this](const QString &T, const QString &C, int) {
             Boxes << C + QStringLiteral(": ") + T;
-            return IDNO;
+            return Answer;
         });
     }
     void TearDown() override
@@ -176,6 +176,7 @@ protected:
     std::unique_ptr<TAudio> Audio;
     std::unique_ptr<TPlayback> Pb;
     QStringList Boxes;
+    int Answer = IDNO;
     vc::TMessageBoxPresenter OldPresenter;
 };
 
@@ -544,9 +545,56 @@ TEST_F(Prelisten, ADeviceThatDoesNotOpenIsToldAndTheWindowCloses)
     ASSERT_NE(f, nullptr);
     EXPECT_NE(Audio->Outputs()[2].InitResult, 0u);
     ASSERT_EQ(Boxes.size(), 1);
-    EXPECT_TRUE(Boxes[0].startsWith(QLatin1String("Preview device: Unable to initialize playback device for preview "
-                                                  "(PFL).")))
+    EXPECT_TRUE(Boxes[0].startsWith(QLatin1String("Preview device: The \"Prelisten\" sound device \"no-such-device\" "
+                                                  "could not be opened: ")))
         << Boxes[0].toStdString();
+    EXPECT_FALSE(Boxes[0].contains(QLatin1String("Code:"))) << Boxes[0].toStdString();
     EXPECT_FALSE(f->Player);
     EXPECT_TRUE(vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 2000));
+}
+
+// Pre-listen on the "No sound" device or on none: the box says so in words, and offers the
+// settings only where a window can open them.
+TEST_F(Prelisten, ANoSoundPrelistenDeviceIsToldInWordsAndTheSettingsOffered)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Method;
+        QString Id;
+        bool WithSettings;
+        int Answer;
+        const char *Words;
+        int Asked;
+    };
+    const TCase cases[] = {
+        {"no sound, no settings window", 0, TSoundDevice::DecodeDeviceID, false, IDOK, "set to the \"No sound\" device", 0},
+        {"no sound, settings taken", 0, TSoundDevice::DecodeDeviceID, true, IDYES, "set to the \"No sound\" device", 1},
+        {"no sound, settings declined", 0, TSoundDevice::DecodeDeviceID, true, IDNO, "set to the \"No sound\" device", 0},
+        {"not set up", vc::DeviceMethodNone, QString(), true, IDNO, "No sound device is chosen for pre-listen", 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        int asked = 0;
+        if (c.WithSettings)
+            SetPrelistenOpenSettingsHandler([&] { ++asked; });
+        Answer = c.Answer;
+        Boxes.clear();
+        SetSlot(SystemIni()->OutputDevice->Items(2), c.Method, c.Id);
+        TPrelistenFrm *f = Open(Track(QStringLiteral("a.wav"), 5));
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(Boxes.size(), 1);
+        const QString &box = Boxes[0];
+        EXPECT_TRUE(box.startsWith(QLatin1String("Preview device: "))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QLatin1String(c.Words))) << box.toStdString();
+        EXPECT_FALSE(box.contains(QLatin1String("Code:"))) << box.toStdString();
+        EXPECT_FALSE(box.contains(QLatin1String("Help button"))) << box.toStdString();
+        EXPECT_EQ(box.contains(QLatin1String("Open the settings")), c.WithSettings) << box.toStdString();
+        EXPECT_FALSE(f->Player);
+        EXPECT_TRUE(vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 20000));
+        EXPECT_TRUE(vctest::waitUntil([&] { return asked == c.Asked; }, c.Asked ? 20000 : 0));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, c.Asked);
+        SetPrelistenOpenSettingsHandler({});
+    }
 }

@@ -180,7 +180,7 @@ TEST(DTMF, SpectrumScaleMatchesAHannWindowedDFT)
 }
 
 // The line checker on a stereo push stream: which channel the key sounds on decides, by mode.
-TEST(DTMFLineChecker, ChannelModes)
+TEST(DTMFChecker, ChannelModes)
 {
     BASS_Init(0, 48000, 0);
     BASS_SetDevice(0);
@@ -214,26 +214,26 @@ TEST(DTMFLineChecker, ChannelModes)
         BASS_StreamPutData(src, stereo.data(), DWORD(stereo.size() * 4));
         TDTMFKeyList keys;
         std::atomic<uint32_t> tick{0};
-        TDTMFLineChecker chk(src, c.Mode, 0.05, 0, keys, [&] { return tick.load(); });
+        TDTMFChecker chk(src, QString(), nullptr, c.Mode, 0.05, 0, keys, [&] { return tick.load(); });
         QStringList reports;
         chk.OnReport = [&](const QString &t) { reports << t; };
         chk.Start();
         // The whole signal less the last 4096 frames is analysed, 512 at a time.
         const int blocks = int(mono.size() - 4096) / 512;
         ASSERT_TRUE(vctest::waitUntil([&] { return chk.Blocks() >= blocks; }, 10000)) << c.Name;
-        chk.TerminateAndWait();
+        chk.Stop();
         EXPECT_EQ(keys.Get(0, false), c.Keys) << c.Name;
         EXPECT_TRUE(reports.isEmpty()) << c.Name;
         BASS_StreamFree(src);
     }
 }
 
-TEST(DTMFLineChecker, MonoSourceWarnsAndGoneSourceIsReported)
+TEST(DTMFChecker, MonoSourceWarnsAndGoneSourceIsReported)
 {
     BASS_Init(0, 48000, 0);
     const HSTREAM src = BASS_StreamCreate(DTMFSampleRate, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, STREAMPROC_PUSH, nullptr);
     TDTMFKeyList keys;
-    TDTMFLineChecker chk(src, TDTMFChannelMode::LeftPlusRight, 0.05, 0, keys, [] { return 0u; });
+    TDTMFChecker chk(src, QString(), nullptr, TDTMFChannelMode::LeftPlusRight, 0.05, 0, keys, [] { return 0u; });
     QMutex lock;
     QStringList reports;
     chk.OnReport = [&](const QString &t) {
@@ -244,7 +244,7 @@ TEST(DTMFLineChecker, MonoSourceWarnsAndGoneSourceIsReported)
     ASSERT_TRUE(vctest::waitUntil([&] { QMutexLocker l(&lock); return reports.size() == 1; }, 5000));
     BASS_StreamFree(src);
     ASSERT_TRUE(vctest::waitUntil([&] { return chk.Finished(); }, 5000));
-    chk.WaitFor();
+    chk.Stop();
     EXPECT_EQ(reports, QStringList({"Warning: DTMF source is not stereo. Stereo processing settings are ignored. Using "
                                     "left channel only. ",
                                     "DTMF detector: the source cannot be read"}));

@@ -227,7 +227,7 @@ TEST_F(ScheduleFileTest, ALoneCarriageReturnInAValueNeverStopsASave)
         {"GroupName=News\rLate", &TSchedule::GroupName, "News Late"},
         {"DTMFString=12\r34", &TSchedule::DTMFString, "12 34"},
         {"FillersSource=/sweep\rers", &TSchedule::FillersSource, "/sweep ers"},
-        {"TaskName=Top\rof the hour", &TSchedule::TaskName, "Top\tof the hour"},
+        {"TaskName=Top\rof the hour", &TSchedule::TaskName, "Top\r\nof the hour"},
         {"FileName=/a.mp3\r/b.mp3", &TSchedule::FileName, "/a.mp3\r\n/b.mp3"},
     };
     for (const auto &c : cases) {
@@ -246,6 +246,27 @@ TEST_F(ScheduleFileTest, ALoneCarriageReturnInAValueNeverStopsASave)
         EXPECT_EQ((*ScheduleList()[0]).*(c.Field), QString::fromUtf8(c.Kept));
         EXPECT_EQ(ScheduleList()[0]->Id, QStringLiteral("BBBBBBBBBBBBBBBBBBBB"));
     }
+}
+
+// A name and an action of several lines are kept on one line with TABs, and read back with
+// their line breaks.
+TEST_F(ScheduleFileTest, MultiLineNamesAndActionsComeBackWithTheirLineBreaks)
+{
+    ClearAllEvents(false);
+    auto e = std::make_unique<TSchedule>();
+    e->TaskName = QStringLiteral("Morning news\r\nwith weather");
+    e->FileName = QStringLiteral("/jingles/news.mp3\r\n/news/today.mp3");
+    ScheduleList().Add(std::move(e));
+    const QString file = Path("lines.sdl");
+    ASSERT_TRUE(SaveScheduleFile(file, {}));
+    const QByteArray bytes = ReadBytes(file);
+    EXPECT_TRUE(bytes.contains("TaskName=Morning news\twith weather\r\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("FileName=/jingles/news.mp3\t/news/today.mp3\r\n")) << bytes.constData();
+    ClearAllEvents(false);
+    ASSERT_TRUE(LoadScheduleFile(file, false));
+    ASSERT_EQ(ScheduleList().Count(), 1);
+    EXPECT_EQ(ScheduleList()[0]->TaskName, QStringLiteral("Morning news\r\nwith weather"));
+    EXPECT_EQ(ScheduleList()[0]->FileName, QStringLiteral("/jingles/news.mp3\r\n/news/today.mp3"));
 }
 
 TEST_F(ScheduleFileTest, OlderFilesInTheLocaleDateFormat)

@@ -113,6 +113,7 @@ TEventOverviewFrm::TEventOverviewFrm(QWidget *AParent) : TFormEx(AParent), FEven
     lbShowEvents->setBuddy(cbDay);
     dpDate = Named(new QDateEdit(this), "dpDate");
     dpDate->setCalendarPopup(true);
+    SelectSectionOnClick(dpDate);
     btFilters = Named(new QPushButton(QStringLiteral("Filters..."), this), "btFilters");
     btAnalyze = Named(new QPushButton(QStringLiteral("Analyze"), this), "btAnalyze");
     ProgressBar1 = Named(new QProgressBar(this), "ProgressBar1");

@@ -231,6 +231,7 @@ TTimeFrm::TTimeFrm(QWidget *AParent) : TFormEx(AParent)
     _time = new QTimeEdit(this);
     _time->setObjectName(QStringLiteral("_time"));
     _time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    SelectSectionOnClick(_time);
     main->addWidget(_time);
     GroupBox1 = new QCheckBox(QStringLiteral("Days of week:"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));

@@ -610,28 +610,24 @@ TEST(EventEditorLayout, DayBoxesMondayFirstAndFormats)
 }
 
 // Add..., a click on the hour, "13" typed: the hour is 13, and a click on the minutes
-// then "45" sets those.
+// then "45" sets those. The hour grid's time picker takes typed digits the same way.
 TEST(EventEditor, StartTimeTakesTypedDigits)
 {
     TSchedule e;
     TEventFrm f;
     f.EditItem = &e;
     f.IsNew = true;
-    f.show();
-    QTimeEdit *t = f._time;
-    t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    t->setTime(QTime(0, 0, 0));
-    auto *line = t->findChild<QLineEdit *>();
-    ASSERT_NE(line, nullptr);
-    const auto clickAt = [line](const QString &ALead) {
-        QTest::mouseClick(line, Qt::LeftButton, {},
-                          QPoint(line->fontMetrics().horizontalAdvance(ALead) + 2, line->height() / 2));
-    };
-    clickAt(QString());
-    QTest::keyClicks(t, QStringLiteral("13"));
-    EXPECT_EQ(t->time(), QTime(13, 0, 0)) << t->text().toStdString();
-    clickAt(QStringLiteral("13:0"));
-    QTest::keyClicks(t, QStringLiteral("45"));
-    EXPECT_EQ(t->time(), QTime(13, 45, 0)) << t->text().toStdString();
-    f.close();
+    TTimeFrm hours;
+    for (QWidget *w : {static_cast<QWidget *>(&f), static_cast<QWidget *>(&hours)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->show();
+        QTimeEdit *t = w == &f ? f._time : hours._time;
+        t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        t->setTime(QTime(0, 0, 0));
+        editortest::ClickPartAndType(t, QString(), QStringLiteral("13"));
+        EXPECT_EQ(t->time(), QTime(13, 0, 0)) << t->text().toStdString();
+        editortest::ClickPartAndType(t, QStringLiteral("13:0"), QStringLiteral("45"));
+        EXPECT_EQ(t->time(), QTime(13, 45, 0)) << t->text().toStdString();
+        w->close();
+    }
 }

@@ -6,6 +6,7 @@
 #include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/ui/frm_eventfilter.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
+#include "player/scheduler/ui/tests/editor_testutil.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "player/scheduler/vc_scheduletiming.h"
 #include "testsupport/testutil.h"
@@ -374,4 +375,19 @@ TEST_F(EventOverviewWindowTest, PaintsBarsWithoutBlending)
     // Hour ticks below the chart.
     const int axisTop = img.height() - (QFontMetrics(QFont()).height() + ScaleByDPI(5));
     EXPECT_EQ(img.pixelColor(250, axisTop + 1), QColor(Qt::black));
+}
+
+// A click on the day of the custom date and two digits typed set the day.
+TEST_F(EventOverviewWindowTest, TheDatePickerTakesTypedDigits)
+{
+    TEventOverviewFrm f;
+    f.show();
+    f.cbDay->setCurrentIndex(2);
+    emit f.cbDay->activated(2);
+    ASSERT_TRUE(f.dpDate->isEnabled());
+    f.dpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    f.dpDate->setDate(QDate(2027, 5, 1));
+    editortest::ClickPartAndType(f.dpDate, QString(), QStringLiteral("15"));
+    EXPECT_EQ(f.dpDate->date(), QDate(2027, 5, 15)) << f.dpDate->text().toStdString();
+    f.close();
 }

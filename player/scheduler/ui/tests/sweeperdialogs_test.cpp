@@ -7,6 +7,7 @@
 #include "core/systemini.h"
 #include "core/uihelpers.h"
 #include "testsupport/testutil.h"
+#include "testsupport/urlcatcher.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -166,15 +167,6 @@ TEST_F(SweeperDialogLanguage, EachNumberBoxSitsRightBehindItsOwnCaption)
     EXPECT_EQ(f.Button3->height(), f.edFillers->height());
 }
 
-class TUrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> Urls;
-public slots:
-    void Open(const QUrl &AUrl) { Urls << AUrl; }
-};
-
 TEST(SweeperDialogs, DaysLabelsStayHiddenAndHelpOpensTheSweeperTopic)
 {
     playouttest::EnsureSettingsModule();
@@ -188,15 +180,20 @@ TEST(SweeperDialogs, DaysLabelsStayHiddenAndHelpOpensTheSweeperTopic)
     EXPECT_EQ(r.lbTrackDays->text(), MinutesLabelText(2880));
     EXPECT_FALSE(r.lbTrackDays->isVisible());
 
-    // "?" opens the help: caught here instead of a browser.
-    TUrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
-    TFillersFrm f;
-    f.btHelp->click();
-    r.btHelp->click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    const QUrl expected = HelpFileTarget(GetHelpFileName() + QStringLiteral("::/sweepers.htm"));
-    EXPECT_EQ(catcher.Urls, (QList<QUrl>{expected, expected}));
+    // "?" opens the help page: caught here instead of a browser.
+    const QString help = QFileInfo(GetHelpFileName()).absolutePath() + QStringLiteral("/help/");
+    ASSERT_TRUE(QDir().mkpath(help));
+    ASSERT_TRUE(vctest::writeFile(help + QStringLiteral("index.htm"), "<html></html>"));
+    ASSERT_TRUE(vctest::writeFile(help + QStringLiteral("sweepers.htm"), "<html></html>"));
+    QList<QUrl> opened;
+    {
+        vctest::TUrlCatcher catcher;
+        TFillersFrm f;
+        f.btHelp->click();
+        r.btHelp->click();
+        opened = catcher.Urls;
+    }
+    const QUrl expected = QUrl::fromLocalFile(help + QStringLiteral("sweepers.htm"));
+    EXPECT_EQ(opened, (QList<QUrl>{expected, expected}));
 }
 
-#include "sweeperdialogs_test.moc"
