@@ -2,6 +2,7 @@
 // what goes out is read back with ffprobe/ffmpeg/curl.
 #include "player/broadcast/broadcast_main.h"
 #include "player/broadcast/broadcast_title.h"
+#include "player/broadcast/tests/broadcast_testutil.h"
 #include "player/playout/playout_wiring.h"
 
 #include "audio/audio_main.h"
@@ -337,6 +338,77 @@ TEST_F(Broadcast, FailedConnectionLogsWithoutThePasswordAndArmsTheRetry)
     }
     for (const QString &L : LogLines())
         EXPECT_FALSE(L.contains("s3cretpw")) << L.toStdString();
+}
+
+// A mount another source holds is no wrong password: the log and the output's error
+// carry what the server said.
+TEST_F(Broadcast, ABusyMountIsReportedInTheServersWords)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame"))
+        GTEST_SKIP() << "icecast2 or lame missing";
+    vctest::IcecastServer Ice;
+    std::string Why;
+    ASSERT_TRUE(Ice.start({}, &Why)) << Why; // its feed holds the mount
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    auto *O = Add(QStringLiteral("127.0.0.1:%1%2").arg(Ice.port()).arg(vctest::IcecastServer::Mount), 0);
+    O->sPassword = QStringLiteral("srcpw");
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return B.ReconnectTimerInterval(O->EncoderID) > 0; }, 20000));
+    EXPECT_EQ(NoticeList(), QStringList{"0:1"});
+    QString Error;
+    {
+        TBroadcastLock L;
+        Error = O->ConnectError;
+    }
+    EXPECT_TRUE(Error.endsWith("(the server answered \"403 Mountpoint in use\")")) << Error.toStdString();
+    EXPECT_FALSE(Error.contains("password")) << Error.toStdString();
+    EXPECT_TRUE(LogLines().contains(Error)) << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(Ice.mountListed());
+}
+
+// Icecast takes no titles for an Ogg mount: the Opus output says so once in the log and
+// in its status, and is not asked again, while the MP3 output beside it gets each title.
+TEST_F(Broadcast, AnOpusOutputLogsOnceThatTitlesAreNotSentAndShowsItInItsStatus)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("opusenc") || !vctest::haveProgram("lame")
+        || !vctest::haveProgram("curl"))
+        GTEST_SKIP() << "icecast2, opusenc, lame or curl missing";
+    vctest::IcecastServer Ice;
+    std::string Why;
+    ASSERT_TRUE(Ice.start({}, &Why)) << Why;
+    Ice.killSource(); // the server takes two sources: both are ours
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    auto *Opus = Add(QStringLiteral("127.0.0.1:%1/opus").arg(Ice.port()), 5);
+    Opus->sPassword = QStringLiteral("srcpw");
+    auto *Mp3 = Add(QStringLiteral("127.0.0.1:%1/mp3").arg(Ice.port()), 0);
+    Mp3->sPassword = QStringLiteral("srcpw");
+    B.StartBroadcastOutput(0);
+    B.StartBroadcastOutput(1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000)) << LogLines().join('\n').toStdString();
+    ASSERT_EQ(NoticeList().count("0:0") + NoticeList().count("1:0"), 2) << LogLines().join('\n').toStdString();
+    const auto Refusals = [&] {
+        return LogLines().filter("Output 1: the server takes no titles for this stream").size();
+    };
+    // Each pass goes over the outputs in order: once the MP3 mount shows a title, the
+    // Opus output has had its turn for it.
+    for (const QString Title : {"First title", "Second title", "Third title"}) {
+        SetCastTitle(Title, nullptr);
+        ASSERT_TRUE(vctest::waitUntil([&] { return broadcasttest::ServerTitle(Ice, "/mp3") == Title; }, 30000))
+            << LogLines().join('\n').toStdString();
+    }
+    StopTitleUpdateThread();
+    EXPECT_EQ(Refusals(), 1) << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("[W%1] Output 1: the server takes no titles for this stream "
+                                                   "(\"Mountpoint will not accept URL updates\"); titles are not sent")
+                                        .arg(BASS_ERROR_NOTAVAIL)))
+        << LogLines().join('\n').toStdString();
+    EXPECT_EQ(LogLines().filter("Title update failed").size(), 0) << LogLines().join('\n').toStdString();
+    S.UpdateEncoderStatus();
+    TBroadcastLock L;
+    EXPECT_EQ(Opus->StatusText(), "active, titles not sent");
+    EXPECT_EQ(Mp3->StatusText(), "active");
 }
 
 TEST_F(Broadcast, MissingEncoderRetriesAfterReconnectMS)
