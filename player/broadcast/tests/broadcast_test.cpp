@@ -233,6 +233,31 @@ protected:
         O->ReconnectMS = 7000;
         return O;
     }
+    // An output to a mount of the private Icecast, with its source password.
+    TBroadcastOutput *AddIcecast(const vctest::IcecastServer &Ice, const QString &Mount, int Format)
+    {
+        TBroadcastOutput *O = Add(QStringLiteral("127.0.0.1:%1%2").arg(Ice.port()).arg(Mount), Format);
+        O->sPassword = QStringLiteral("srcpw");
+        return O;
+    }
+    // The private Icecast with no source of its own (it takes two, both ours), and a tone
+    // as the broadcast source.
+    void StartForTwoOfOurs(vctest::IcecastServer &Ice)
+    {
+        std::string Why;
+        ASSERT_TRUE(Ice.start({}, &Why)) << Why;
+        Ice.killSource();
+        Source = std::make_unique<Mix>();
+        B.SetBroadcastSource(Source->Chan, 0);
+    }
+    // Starts outputs 0 and 1 and waits until both have connected.
+    void StartTwoConnected()
+    {
+        B.StartBroadcastOutput(0);
+        B.StartBroadcastOutput(1);
+        ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000)) << LogLines().join('\n').toStdString();
+        ASSERT_EQ(NoticeList().count("0:0") + NoticeList().count("1:0"), 2) << LogLines().join('\n').toStdString();
+    }
     QStringList LogLines()
     {
         std::lock_guard<std::mutex> G(LogLock);
@@ -248,6 +273,7 @@ protected:
     QTemporaryDir Dir;
     TBroadcastSettings S;
     TBroadcaster B;
+    std::unique_ptr<Mix> Source;
     std::mutex LogLock;
     QStringList Lines, Notices;
 };
@@ -351,8 +377,7 @@ TEST_F(Broadcast, ABusyMountIsReportedInTheServersWords)
     ASSERT_TRUE(Ice.start({}, &Why)) << Why; // its feed holds the mount
     Mix M;
     B.SetBroadcastSource(M.Chan, 0);
-    auto *O = Add(QStringLiteral("127.0.0.1:%1%2").arg(Ice.port()).arg(vctest::IcecastServer::Mount), 0);
-    O->sPassword = QStringLiteral("srcpw");
+    auto *O = AddIcecast(Ice, QString::fromLatin1(vctest::IcecastServer::Mount), 0);
     B.StartBroadcastOutput(0);
     ASSERT_TRUE(vctest::waitUntil([&] { return B.ReconnectTimerInterval(O->EncoderID) > 0; }, 20000));
     EXPECT_EQ(NoticeList(), QStringList{"0:1"});
@@ -375,19 +400,10 @@ TEST_F(Broadcast, AnOpusOutputLogsOnceThatTitlesAreNotSentAndShowsItInItsStatus)
         || !vctest::haveProgram("curl"))
         GTEST_SKIP() << "icecast2, opusenc, lame or curl missing";
     vctest::IcecastServer Ice;
-    std::string Why;
-    ASSERT_TRUE(Ice.start({}, &Why)) << Why;
-    Ice.killSource(); // the server takes two sources: both are ours
-    Mix M;
-    B.SetBroadcastSource(M.Chan, 0);
-    auto *Opus = Add(QStringLiteral("127.0.0.1:%1/opus").arg(Ice.port()), 5);
-    Opus->sPassword = QStringLiteral("srcpw");
-    auto *Mp3 = Add(QStringLiteral("127.0.0.1:%1/mp3").arg(Ice.port()), 0);
-    Mp3->sPassword = QStringLiteral("srcpw");
-    B.StartBroadcastOutput(0);
-    B.StartBroadcastOutput(1);
-    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000)) << LogLines().join('\n').toStdString();
-    ASSERT_EQ(NoticeList().count("0:0") + NoticeList().count("1:0"), 2) << LogLines().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartForTwoOfOurs(Ice));
+    auto *Opus = AddIcecast(Ice, "/opus", 5);
+    auto *Mp3 = AddIcecast(Ice, "/mp3", 0);
+    ASSERT_NO_FATAL_FAILURE(StartTwoConnected());
     const auto Refusals = [&] {
         return LogLines().filter("Output 1: the server takes no titles for this stream").size();
     };
@@ -786,21 +802,12 @@ TEST_F(Broadcast, FlacAt48kHzAnnounces1536KbitsAndTitleFailuresAreLogged)
     if (!vctest::IcecastServer::available() || !vctest::haveProgram("curl") || !vctest::haveProgram("lame"))
         GTEST_SKIP() << "icecast2, curl or lame missing";
     vctest::IcecastServer Ice;
-    std::string Why;
-    ASSERT_TRUE(Ice.start({}, &Why)) << Why;
-    Ice.killSource(); // the server takes two sources: both are ours
-    Mix M;
-    B.SetBroadcastSource(M.Chan, 0);
-    auto *Flac = Add(QStringLiteral("127.0.0.1:%1/flac").arg(Ice.port()), 4);
+    ASSERT_NO_FATAL_FAILURE(StartForTwoOfOurs(Ice));
+    auto *Flac = AddIcecast(Ice, "/flac", 4);
     Flac->iSampleRate = 48000;
     Flac->iBitrate = 64; // replaced: FLAC's bitrate follows from rate and channels
-    Flac->sPassword = QStringLiteral("srcpw");
-    auto *Mp3 = Add(QStringLiteral("127.0.0.1:%1/mp3").arg(Ice.port()), 0);
-    Mp3->sPassword = QStringLiteral("srcpw");
-    B.StartBroadcastOutput(0);
-    B.StartBroadcastOutput(1);
-    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000)) << LogLines().join('\n').toStdString();
-    ASSERT_EQ(NoticeList().count("0:0") + NoticeList().count("1:0"), 2) << LogLines().join('\n').toStdString();
+    AddIcecast(Ice, "/mp3", 0);
+    ASSERT_NO_FATAL_FAILURE(StartTwoConnected());
     // The server's view of the FLAC mount: the bitrate it was told.
     QByteArray Status;
     QString FlacBitrate;
