@@ -2,6 +2,7 @@
 // it, restarts, the block protocol's edge cases and the parent watch.
 #include "data/tags_helperlink.h"
 #include "core/utils.h"
+#include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 #include "platform/winapi/ipc_common.h"
 #include "testsupport/testutil.h"
@@ -307,11 +308,21 @@ TEST_F(HelperLink, ASlowHelperIsWaitedFor)
 
 // A write held up half-way (here: its helper stopped) neither holds up reads nor lands
 // after it was reported as failed: it is stopped with its helper, the file is as it was,
-// and its copy is gone.
+// and its copy is gone. Both go through the track information, as the remote
+// "readtag" and tag writes do.
 TEST_F(HelperLink, AWriteThatDoesNotFinishInTimeIsStoppedAndNeverHoldsUpReads)
 {
     const QString big = MakeLargeMp3("Long.mp3");
     ASSERT_FALSE(big.isEmpty());
+    QTemporaryDir data;
+    TDatabaseParams params;
+    params.DBPath = data.filePath("tracks.db");
+    params.UsrDir = data.path();
+    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, params);
+    struct TDone
+    {
+        ~TDone() { DoneAdditionalInfoStorage(); }
+    } done;
     TTagLibTagger first;
     first.FTitle = "Before";
     ASSERT_TRUE(first.SaveToFile(big));
@@ -323,19 +334,20 @@ TEST_F(HelperLink, AWriteThatDoesNotFinishInTimeIsStoppedAndNeverHoldsUpReads)
     std::thread thread;
     const bool halfWay = StopWriterHalfWay([&] { return TagCopies(); }, [&] { return pid_t(writer.Pid()); }, result,
                                            thread, [&] {
-                                               TTagLibTagger w;
-                                               w.FTitle = "Late";
-                                               return w.SaveToFile(big);
+                                               TPlaylistEntry w;
+                                               GetTrackInfo(big, w, 0, nullptr);
+                                               w.Title = "Late";
+                                               return SaveTrackInfo(big, w, sfTags);
                                            });
     if (!halfWay) {
         thread.join();
         GTEST_SKIP() << "the write ended before it could be stopped half-way";
     }
     // Reads go on while the write is held up.
-    TTagLibTagger r;
-    ASSERT_TRUE(r.ReadFromFile(mp3));
-    ASSERT_TRUE(r.ReadFromFile(big));
-    EXPECT_EQ(r.FTitle, "Before");
+    TPlaylistEntry r;
+    EXPECT_TRUE(GetTrackInfo(mp3, r, 0, nullptr).testFlag(TTagEditResultItem::trTag));
+    EXPECT_TRUE(GetTrackInfo(big, r, 0, nullptr).testFlag(TTagEditResultItem::trTag));
+    EXPECT_EQ(r.Title, "Before");
     EXPECT_EQ(result, -1);
 
     ASSERT_TRUE(vctest::waitUntil([&] { return result != -1; }, 90000));
