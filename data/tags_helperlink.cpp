@@ -512,7 +512,8 @@ int32_t TTagLibExternal::Write(const QString &AFileName, const QByteArray &AData
         return 0;
     if (!target.isEmpty())
         vc::taglib::RemoveStaleTagCopies(QFileInfo(target).absolutePath(), 0);
-    qWarning("The tag write of %s did not finish within %d s and was stopped; the file is unchanged.",
+    qWarning("The tag write of %s got no answer within %d s (or its helper ended) and was stopped; "
+             "the file is unchanged.",
              qPrintable(AFileName), WriteTimeoutMs / 1000);
     return -1;
 }

@@ -698,10 +698,10 @@ int32_t EditCopy(const QString &AFileName, const std::function<int32_t(const QSt
     QFile src(target.filePath());
     if (!src.open(QIODevice::ReadOnly))
         return TL_E_OPEN;
-    // The copy keeps the extension: it tells TagLib the file's type.
     // Copies a killed writer left here go first; ours is locked until it is done, so a
     // later sweep never takes it.
     RemoveStaleTagCopies(target.absolutePath(), StaleCopyGraceSeconds);
+    // The copy keeps the extension: it tells TagLib the file's type.
     QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.vctag-XXXXXX.") + target.suffix());
     if (!tmp.open())
         return TL_E_SAVE;
@@ -959,12 +959,16 @@ QString PictureMimeType(const QByteArray &APicture)
     return QStringLiteral("image/jpeg");
 }
 
+namespace {
+
 bool IsTagCopyName(const QString &AName)
 {
     // ".vctag-" with the six characters QTemporaryFile puts in, then the track's suffix.
     static const QRegularExpression re(QStringLiteral("^\\.vctag-[A-Za-z0-9]{6}\\.[^./]*$"));
     return re.match(AName).hasMatch();
 }
+
+} // namespace
 
 int RemoveStaleTagCopies(const QString &AFolder, int AGraceSeconds)
 {

@@ -26,7 +26,6 @@ void SetTagCodePage(uint32_t new_cp);
 // while its writer lives. Removes the copies in AFolder that a writer killed half-way left
 // behind: our own, unlocked, of exactly that name and unchanged for AGraceSeconds (a copy
 // just made is not locked yet). The number removed.
-bool IsTagCopyName(const QString &AName);
 int RemoveStaleTagCopies(const QString &AFolder, int AGraceSeconds);
 // The wait before a sweep at a write takes an unlocked copy.
 constexpr int StaleCopyGraceSeconds = 60;
