@@ -45,6 +45,13 @@ bool TBroadcastOutput::IsStatsOnly() const
     return sServer.trimmed().isEmpty();
 }
 
+QString TBroadcastOutput::StatusText() const
+{
+    const QString state = Status == QLatin1String("idle") ? QStringLiteral("connecting") : Status;
+    return TitlesRefused.isEmpty() || Status == QLatin1String("off") ? state
+                                                                     : state + QStringLiteral(", titles not sent");
+}
+
 void TCustomEncoder::AssignTo(TCollectionItem *ADest) const
 {
     auto *d = qobject_cast<TCustomEncoder *>(ADest);

@@ -107,6 +107,9 @@ public:
     QString LastCastTitle;
     QString NewTitle;
     QString Status; // "off", "active" or "idle"
+    // The server's words when it takes no titles for this stream (Icecast for Ogg): titles
+    // are then not sent to it.
+    QString TitlesRefused;
     int64_t FConnectedTS = 0;
 
     int32_t Listeners() const { return FListeners; }
@@ -119,6 +122,9 @@ public:
     bool IsRTMP() const;
     bool IsStatsOnly() const;
     bool StatsOnly() const { return IsStatsOnly(); }
+    // The state as the user reads it: "off", "active" or "connecting", and that titles are
+    // not sent when the server takes none.
+    QString StatusText() const;
 
 private:
     int32_t FListeners = 0;

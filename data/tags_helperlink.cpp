@@ -4,8 +4,13 @@
 #include "core/utils.h"
 #include "platform/winapi/thread.h"
 
+#include "platform/taglib/tl_tags.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <limits>
 
@@ -130,12 +135,7 @@ bool THelperProcess::CheckProcess()
     if (alive || GetTickCountMS() - FHelperLaunched <= RelaunchIntervalMs)
         return alive;
 
-    if (FHelperProcess.IsValid()) {
-        FHelperProcess.Terminate(true);
-        FHelperProcess.Wait(2000);
-        FHelperWnd = 0;
-        FHelperProcess.Close();
-    }
+    Stop(2000);
     const QString error = StartProcess(FCmdLine, &FHelperProcess);
     if (!error.isEmpty())
         qWarning("Cannot start the helper (%s): %s", qPrintable(FCmdLine), qPrintable(error));
@@ -157,6 +157,19 @@ bool THelperProcess::CheckProcess()
     }
     FHelperLaunched = GetTickCountMS();
     return alive;
+}
+
+bool THelperProcess::Stop(int AWaitMs)
+{
+    bool gone = true;
+    if (FHelperProcess.IsValid()) {
+        FHelperProcess.Terminate(true);
+        gone = FHelperProcess.Wait(AWaitMs) == vc::ProcessHandle::WaitResult::Ended;
+        FHelperProcess.Close();
+    }
+    FHelperWnd = 0;
+    FHelperLaunched = GetTickCountMS() - RelaunchIntervalMs - 1;
+    return gone;
 }
 
 // --- TPipeServer -----------------------------------------------------------------------------
@@ -265,8 +278,6 @@ void TPipeServer::Execute()
 
 namespace {
 
-std::mutex GHelperLock;
-
 TTagLibExternal *CurrentExternal()
 {
     try {
@@ -302,7 +313,6 @@ int32_t ExtReadTag(const char16_t *fn, TTaggerData *data)
     TTagLibExternal *ext = CurrentExternal();
     if (!ext || !fn || !data)
         return -1;
-    std::lock_guard lock(GHelperLock);
     QList<QByteArray> answer;
     const ULONG_PTR kind = data->need_picture ? HelperReadTagsPicture : HelperReadTags;
     if (ext->Request(kind, FileNameData(fn), HelperReadAnswerBlocks, answer) != 0)
@@ -339,7 +349,6 @@ int32_t ExtWriteTag(const char16_t *fn, TTaggerData *data)
     TTagLibExternal *ext = CurrentExternal();
     if (!ext || !fn || !data)
         return -1;
-    std::lock_guard lock(GHelperLock);
     // An empty year block leaves the file's year as it is (a null year slot).
     const QStringList texts = {QString::fromUtf16(fn),
                                SlotText(data->artist),
@@ -353,8 +362,7 @@ int32_t ExtWriteTag(const char16_t *fn, TTaggerData *data)
                                SlotText(data->albumartist),
                                SlotText(data->composer),
                                SlotText(data->copyright)};
-    QList<QByteArray> answer;
-    return ext->Request(HelperWriteTags, MakeBlocks(texts), HelperWriteAnswerBlocks, answer) == 0 ? 0 : -1;
+    return ext->Write(texts.first(), MakeBlocks(texts));
 }
 
 int32_t ExtWriteArtwork(const char16_t *, BSTR)
@@ -371,7 +379,6 @@ int32_t ExtReadProperties(const char16_t *fn, int32_t *length, int32_t *bitrate,
     TTagLibExternal *ext = CurrentExternal();
     if (!ext || !fn || !length || !bitrate || !samplerate || !channels)
         return -1;
-    std::lock_guard lock(GHelperLock);
     QList<QByteArray> answer;
     if (ext->Request(HelperReadProperties, FileNameData(fn), HelperPropertiesAnswerBlocks, answer) != 0)
         return -1;
@@ -398,10 +405,15 @@ TTagLibExternal::TTagLibExternal(const QString &AHelperProgram)
 
 void TTagLibExternal::Init(const QString &AHelperProgram)
 {
-    FHelper = std::make_unique<THelperProcess>(
-        vc::QuoteCommandLineArg(AHelperProgram) + QStringLiteral(" --info WNDHANDLE"), true);
+    const QString cmd = vc::QuoteCommandLineArg(AHelperProgram) + QStringLiteral(" --info WNDHANDLE");
+    FHelper = std::make_unique<THelperProcess>(cmd, true);
     FHelper->FInitCallback = [] {};
     PS = std::make_unique<TPipeServer>(QStringLiteral("vellacast_pipe_%1").arg(FHelper->FHelperProcessOurWndHandle));
+    FWriteHelper = std::make_unique<THelperProcess>(cmd, true);
+    FWriteHelper->FInitCallback = [] {};
+    WritePS = std::make_unique<TPipeServer>(
+        QStringLiteral("vellacast_pipe_%1").arg(FWriteHelper->FHelperProcessOurWndHandle));
+    FOwnLocking = true;
     ReadTag = &ExtReadTag;
     WriteTag = &ExtWriteTag;
     WriteArtwork = &ExtWriteArtwork;
@@ -413,29 +425,97 @@ TTagLibExternal::~TTagLibExternal()
 {
     FHelper.reset();
     PS.reset();
+    FWriteHelper.reset();
+    WritePS.reset();
 }
 
 int32_t TTagLibExternal::Request(ULONG_PTR AKind, const QByteArray &AData, int ABlocks,
                                  QList<QByteArray> &AAnswer)
 {
     AAnswer.clear();
-    if (!FHelper->CheckProcess() || !PS->StartReceive(PipeTimeoutMs))
+    if (AKind == HelperWriteTags) {
+        QList<QByteArray> blocks;
+        if (!SplitBlocks(AData, blocks) || blocks.isEmpty())
+            return -1;
+        return Write(BlockText(blocks.first()), AData, &AAnswer);
+    }
+    std::lock_guard lock(FReadLock);
+    bool unanswered = false;
+    return RequestOn(*FHelper, *PS, RequestTimeoutMs, AKind, AData, ABlocks, AAnswer, unanswered);
+}
+
+int32_t TTagLibExternal::RequestOn(THelperProcess &AHelper, TPipeServer &APipe, int ATimeoutMs, ULONG_PTR AKind,
+                                   const QByteArray &AData, int ABlocks, QList<QByteArray> &AAnswer, bool &AUnanswered)
+{
+    AAnswer.clear();
+    AUnanswered = false;
+    if (!AHelper.CheckProcess() || !APipe.StartReceive(PipeTimeoutMs))
         return -1;
     COPYDATASTRUCT cds;
     cds.dwData = AKind;
     cds.cbData = DWORD(AData.size());
     cds.lpData = AData.constData();
     LRESULT result = 0;
-    if (!SendMessageTimeout(FHelper->FHelperWnd.load(), WM_COPYDATA, FHelper->FHelperProcessOurWndHandle,
-                            LPARAM(reinterpret_cast<intptr_t>(&cds)), SMTO_ABORTIFHUNG, RequestTimeoutMs,
-                            &result))
+    AUnanswered = true;
+    if (!SendMessageTimeout(AHelper.FHelperWnd.load(), WM_COPYDATA, AHelper.FHelperProcessOurWndHandle,
+                            LPARAM(reinterpret_cast<intptr_t>(&cds)), SMTO_ABORTIFHUNG, ATimeoutMs, &result))
         return -1;
+    AUnanswered = false;
     // The helper has written its answer (or closed the pipe empty) before its result came.
-    const bool answered = PS->WaitForData(PipeTimeoutMs);
-    if (result != 0 || !answered || PS->FData.isEmpty() || !CheckBlockCount(PS->FData, ABlocks) ||
-        !SplitBlocks(PS->FData, AAnswer))
+    const bool answered = APipe.WaitForData(PipeTimeoutMs);
+    if (result != 0 || !answered || APipe.FData.isEmpty() || !CheckBlockCount(APipe.FData, ABlocks) ||
+        !SplitBlocks(APipe.FData, AAnswer))
         return -1;
     return 0;
+}
+
+namespace {
+
+// The file behind a name, to tell whether a write replaced it.
+bool FileIdentity(const QString &AFileName, dev_t &ADev, ino_t &AIno)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(AFileName).constData(), &st) != 0)
+        return false;
+    ADev = st.st_dev;
+    AIno = st.st_ino;
+    return true;
+}
+
+} // namespace
+
+int32_t TTagLibExternal::Write(const QString &AFileName, const QByteArray &AData, QList<QByteArray> *AAnswer)
+{
+    std::lock_guard lock(FWriteLock);
+    const QString target = QFileInfo(AFileName).canonicalFilePath();
+    dev_t dev = 0;
+    ino_t ino = 0;
+    const bool known = !target.isEmpty() && FileIdentity(target, dev, ino);
+    QList<QByteArray> answer;
+    bool unanswered = false;
+    const int32_t rc = RequestOn(*FWriteHelper, *WritePS, WriteTimeoutMs, HelperWriteTags, AData,
+                                 HelperWriteAnswerBlocks, answer, unanswered);
+    if (AAnswer)
+        *AAnswer = answer;
+    if (!unanswered)
+        return rc == 0 ? 0 : -1;
+    // No answer in time, or the helper died: once it is surely gone, the file tells whether
+    // the write replaced it. Nothing changes it after this.
+    if (!FWriteHelper->Stop(60000)) {
+        qWarning("The tag helper writing %s could not be stopped; the write may still complete.",
+                 qPrintable(AFileName));
+        return -1;
+    }
+    dev_t nowDev = 0;
+    ino_t nowIno = 0;
+    if (known && FileIdentity(target, nowDev, nowIno) && (nowDev != dev || nowIno != ino))
+        return 0;
+    if (!target.isEmpty())
+        vc::taglib::RemoveStaleTagCopies(QFileInfo(target).absolutePath(), 0);
+    qWarning("The tag write of %s got no answer within %d s (or its helper ended) and was stopped; "
+             "the file is unchanged.",
+             qPrintable(AFileName), WriteTimeoutMs / 1000);
+    return -1;
 }
 
 // --- TPipeClient ---------------------------------------------------------------------------------

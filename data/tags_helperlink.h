@@ -83,6 +83,9 @@ public:
     // True when the helper answers its ping; otherwise, when the last launch is more than
     // RelaunchIntervalMs ago, ends the old helper and starts a new one.
     bool CheckProcess();
+    // Ends the helper now, giving up whatever it is doing, and waits up to AWaitMs for it
+    // to be gone (true when it is); the next CheckProcess starts a new one at once.
+    bool Stop(int AWaitMs = 5000);
 
     std::atomic<HWND> FHelperWnd{0};      // the helper window that receives requests
     int64_t FHelperLaunched = 0;          // tick count of the last launch
@@ -144,7 +147,8 @@ private:
 
 // The tag-library loader served by the helper. WriteArtwork always fails (-1) and
 // SetCodePage does nothing: pictures are not written and code pages not set through the
-// helper.
+// helper. Writes go to a helper process of their own, so reads never wait behind a long
+// write; each helper serves one request at a time.
 class TTagLibExternal : public TTagLibLoaderBase
 {
 public:
@@ -154,21 +158,34 @@ public:
     explicit TTagLibExternal(const QString &AHelperProgram);
     ~TTagLibExternal() override;
 
-    std::unique_ptr<TPipeServer> PS;
+    std::unique_ptr<TPipeServer> PS;             // reads
     std::unique_ptr<THelperProcess> FHelper;
+    std::unique_ptr<TPipeServer> WritePS;        // writes
+    std::unique_ptr<THelperProcess> FWriteHelper;
 
     // One request waits at most this long for the helper, so files on slow network
     // shares are read in full rather than given up as empty.
     int RequestTimeoutMs = 30000;
+    // A write not done by then is stopped with its helper before it replaces the file, so
+    // a write reported as failed never lands later.
+    int WriteTimeoutMs = 30000;
     // Waiting for the pipe thread to listen, and for it to hand over a written answer.
     int PipeTimeoutMs = 10000;
 
     // A request of the given kind with its data; the helper's result (-1 on any failure)
     // and its answer.
     int32_t Request(ULONG_PTR AKind, const QByteArray &AData, int ABlocks, QList<QByteArray> &AAnswer);
+    // A tag write of AFileName (the write request's blocks, with the helper's answer in
+    // AAnswer); 0 only when the file was rewritten. A write that does not finish in time is stopped, and the copy it left is
+    // removed.
+    int32_t Write(const QString &AFileName, const QByteArray &AData, QList<QByteArray> *AAnswer = nullptr);
 
 private:
     void Init(const QString &AHelperProgram);
+    int32_t RequestOn(THelperProcess &AHelper, TPipeServer &APipe, int ATimeoutMs, ULONG_PTR AKind,
+                      const QByteArray &AData, int ABlocks, QList<QByteArray> &AAnswer, bool &AUnanswered);
+    std::mutex FReadLock;
+    std::mutex FWriteLock;
 };
 
 // The helper's end of the pipe.

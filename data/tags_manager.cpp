@@ -21,6 +21,9 @@
 namespace {
 
 std::recursive_mutex GLock;
+// Saves one at a time, taken before GLock: the file and its cached tags change in the same
+// order even while GLock is let go for a long file write.
+std::recursive_mutex GSaveLock;
 TAddInfoStorageType GStorage = TAddInfoStorageType::aiNotSet;
 QString GUsrDir;
 bool GSkipCacheValidation = false;
@@ -663,7 +666,8 @@ TTagEditResult TTagManager::ReadTrackInfo(const QString &FN, int64_t ATrackId, T
 
 int TTagManager::SaveTrackInfo(const QString &FN, int64_t ATrackId, const TPlaylistEntry &T, int AFlags)
 {
-    std::lock_guard lock(GLock);
+    std::lock_guard saving(GSaveLock);
+    std::unique_lock lock(GLock);
     CheckStorage();
     const QDateTime modified = GParams.KeepModifiedTime ? GetFileModifiedTime(FN) : QDateTime();
     const QString e = Ext(FN);
@@ -677,7 +681,10 @@ int TTagManager::SaveTrackInfo(const QString &FN, int64_t ATrackId, const TPlayl
         if (IsTagLibType(e) || e == u".ogg") {
             TTagLibTagger tagger;
             CopyToTagger(T, tagger);
+            // Rewriting a big file takes long: reads of other tracks go on meanwhile.
+            lock.unlock();
             written = tagger.SaveToFile(FN);
+            lock.lock();
             if (!tagger.SaveNotice().isEmpty()) {
                 TagLog(tagger.SaveNotice());
                 Report(tagger.SaveNotice());

@@ -16,7 +16,7 @@
 namespace {
 
 std::recursive_mutex GLock;
-std::unique_ptr<TTagLibLoaderBase> GLoader;
+std::shared_ptr<TTagLibLoaderBase> GLoader;
 bool GUseHelper = false;
 QString GSeparator = QStringLiteral(", ");
 constexpr QChar ArtistJoiner(u'\u0007');
@@ -310,13 +310,17 @@ bool TTagLibTagger::ReadFromFile(const QString &AFileName)
 bool TTagLibTagger::SaveToFile(const QString &AFileName)
 {
     FSaveNotice.clear();
-    std::lock_guard lock(GLock);
-    TTagLibLoaderBase *loader = GetTagLibLoader();
+    std::unique_lock lock(GLock);
+    GetTagLibLoader();
+    // Kept alive while the write runs, should the loader be replaced meanwhile.
+    const std::shared_ptr<TTagLibLoaderBase> loader = GLoader;
     if (!loader->WriteTag)
         return false;
     QString artist = FArtist;
     if (!GSeparator.isEmpty())
         artist.replace(GSeparator, QString(ArtistJoiner));
+    if (loader->FOwnLocking)
+        lock.unlock();
     BSTR fn = ToBSTR(AFileName);
     BSTR bArtist = ToBSTR(artist), bAlbum = ToBSTR(FAlbum), bTitle = ToBSTR(FTitle),
          bGenre = ToBSTR(FGenre), bComment = ToBSTR(FComment), bPublisher = ToBSTR(FPublisher),

@@ -30,6 +30,9 @@ public:
     TWriteArtwork WriteArtwork = nullptr;
     TReadProperties ReadAudioProperties = nullptr;
     TTagLibSetCodePage SetCodePage = nullptr;
+    // True when the entry points may be called from several threads at once (they order
+    // their own calls): a long write then does not hold up reads.
+    bool FOwnLocking = false;
 };
 
 // The library module loaded into this process.

@@ -2,11 +2,14 @@
 // it, restarts, the block protocol's edge cases and the parent watch.
 #include "data/tags_helperlink.h"
 #include "core/utils.h"
+#include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 #include "platform/winapi/ipc_common.h"
 #include "testsupport/testutil.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -16,7 +19,10 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -69,16 +75,58 @@ protected:
     }
     void TearDown() override
     {
-        qint64 pid = ext && ext->FHelper->FHelperProcess.IsValid() ? ext->FHelper->FHelperProcess.Pid() : 0;
+        QList<qint64> pids;
+        for (THelperProcess *h : {ext ? ext->FHelper.get() : nullptr, ext ? ext->FWriteHelper.get() : nullptr})
+            if (h && h->FHelperProcess.IsValid() && h->FHelperProcess.Pid() > 0)
+                pids << h->FHelperProcess.Pid();
         FreeTagLibLoader();
-        if (pid)
+        for (qint64 pid : pids)
             kill(pid_t(pid), SIGKILL);
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
         vc::ipc::ResetEndpointFolder();
     }
 
     qint64 HelperPid() const { return ext->FHelper->FHelperProcess.Pid(); }
+    qint64 WriterPid() const { return ext->FWriteHelper->FHelperProcess.Pid(); }
+
+    // An MP3 of some 80 MB: its rewrite takes long enough to be caught half-way.
+    QString MakeLargeMp3(const QString &AName)
+    {
+        const QString part = dir.filePath("part.mp3");
+        const QString big = dir.filePath(AName);
+        if (!MakeAudio(part, {"-c:a", "libmp3lame", "-b:a", "320k"}) ||
+            vctest::runProgram("ffmpeg", {"-v", "error", "-y", "-stream_loop", "1000", "-i", part, "-c", "copy",
+                                          "-map_metadata", "-1", big}) != 0)
+            return {};
+        QFile::remove(part);
+        return big;
+    }
+    QStringList TagCopies() const
+    {
+        return QDir(dir.path()).entryList({".vctag-*"}, QDir::Files | QDir::Hidden | QDir::System);
+    }
 };
+
+// Starts AWrite on a thread of its own and, the moment its copy appears beside the file,
+// stops the writing helper (APid) where it is. False when the write ended before that.
+bool StopWriterHalfWay(const std::function<QStringList()> &ACopies, const std::function<pid_t()> &APid,
+                       std::atomic<int> &AResult, std::thread &AThread, const std::function<bool()> &AWrite)
+{
+    AThread = std::thread([&AResult, AWrite] { AResult = AWrite() ? 1 : 0; });
+    const bool caught = vctest::waitUntil(
+        [&] {
+            if (AResult != -1)
+                return true;
+            const pid_t pid = APid();
+            if (pid > 0 && !ACopies().isEmpty()) {
+                kill(pid, SIGSTOP);
+                return true;
+            }
+            return false;
+        },
+        60000);
+    return caught && AResult == -1;
+}
 
 TEST_F(HelperLink, TagsWrittenAndReadThroughTheHelper)
 {
@@ -92,8 +140,8 @@ TEST_F(HelperLink, TagsWrittenAndReadThroughTheHelper)
     w.FComment = "via helper";
     w.FComposer = "Comp";
     ASSERT_TRUE(w.SaveToFile(mp3));
-    EXPECT_NE(HelperPid(), qint64(getpid()));
-    EXPECT_NE(HelperPid(), 0);
+    EXPECT_NE(WriterPid(), qint64(getpid()));
+    EXPECT_NE(WriterPid(), 0);
 
     // An independent reader sees what the helper wrote; two artists became two values.
     EXPECT_EQ(ProbeTag(mp3, "title"), QStringLiteral("Заголовок"));
@@ -203,7 +251,7 @@ TEST_F(HelperLink, WriteRequestsWithAWrongBlockCountAreRefused)
             texts = twelve + QStringList{"extra"};
         QList<QByteArray> answer;
         EXPECT_EQ(ext->Request(HelperWriteTags, MakeBlocks(texts), HelperWriteAnswerBlocks, answer), -1);
-        EXPECT_TRUE(ext->PS->FData.isEmpty()); // nothing was answered
+        EXPECT_TRUE(ext->WritePS->FData.isEmpty()); // nothing was answered
     }
     ASSERT_TRUE(t.ReadFromFile(mp3));
     EXPECT_NE(t.FTitle, "Ti"); // nothing was written
@@ -243,7 +291,9 @@ TEST_F(HelperLink, ASlowHelperIsWaitedFor)
     TTagLibTagger w;
     w.FTitle = "Patience";
     ASSERT_TRUE(w.SaveToFile(mp3));
+    ASSERT_TRUE(TTagLibTagger().ReadFromFile(mp3));
     const pid_t pid = pid_t(HelperPid());
+    ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
     std::atomic<int> result{-1};
     TTagLibTagger r;
@@ -254,6 +304,143 @@ TEST_F(HelperLink, ASlowHelperIsWaitedFor)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(r.FTitle, "Patience");
     EXPECT_EQ(HelperPid(), pid); // not taken for a dead one
+}
+
+// A write held up half-way (here: its helper stopped) neither holds up reads nor lands
+// after it was reported as failed: it is stopped with its helper, the file is as it was,
+// and its copy is gone. Both go through the track information, as the remote
+// "readtag" and tag writes do.
+TEST_F(HelperLink, AWriteThatDoesNotFinishInTimeIsStoppedAndNeverHoldsUpReads)
+{
+    const QString big = MakeLargeMp3("Long.mp3");
+    ASSERT_FALSE(big.isEmpty());
+    QTemporaryDir data;
+    TDatabaseParams params;
+    params.DBPath = data.filePath("tracks.db");
+    params.UsrDir = data.path();
+    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, params);
+    struct TDone
+    {
+        ~TDone() { DoneAdditionalInfoStorage(); }
+    } done;
+    TTagLibTagger first;
+    first.FTitle = "Before";
+    ASSERT_TRUE(first.SaveToFile(big));
+    const QByteArray before = vctest::readFile(big);
+    const vc::ProcessHandle writer = ext->FWriteHelper->FHelperProcess;
+    ext->WriteTimeoutMs = 15000;
+
+    std::atomic<int> result{-1};
+    std::thread thread;
+    const bool halfWay = StopWriterHalfWay([&] { return TagCopies(); }, [&] { return pid_t(writer.Pid()); }, result,
+                                           thread, [&] {
+                                               TPlaylistEntry w;
+                                               GetTrackInfo(big, w, 0, nullptr);
+                                               w.Title = "Late";
+                                               return SaveTrackInfo(big, w, sfTags);
+                                           });
+    if (!halfWay) {
+        thread.join();
+        GTEST_SKIP() << "the write ended before it could be stopped half-way";
+    }
+    // Reads go on while the write is held up.
+    TPlaylistEntry r;
+    EXPECT_TRUE(GetTrackInfo(mp3, r, 0, nullptr).testFlag(TTagEditResultItem::trTag));
+    EXPECT_TRUE(GetTrackInfo(big, r, 0, nullptr).testFlag(TTagEditResultItem::trTag));
+    EXPECT_EQ(r.Title, "Before");
+    EXPECT_EQ(result, -1);
+
+    ASSERT_TRUE(vctest::waitUntil([&] { return result != -1; }, 90000));
+    thread.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(writer.Wait(5000), vc::ProcessHandle::WaitResult::Ended);
+    EXPECT_TRUE(vctest::readFile(big) == before);
+    EXPECT_EQ(ProbeTag(big, "title"), "Before");
+    EXPECT_TRUE(TagCopies().isEmpty()) << TagCopies().join(' ').toStdString();
+
+    // The next write starts a new helper and lands.
+    ext->WriteTimeoutMs = 120000;
+    TTagLibTagger again;
+    again.FTitle = "After";
+    ASSERT_TRUE(again.SaveToFile(big));
+    EXPECT_NE(WriterPid(), writer.Pid());
+    EXPECT_EQ(ProbeTag(big, "title"), "After");
+}
+
+// A writer killed half-way leaves its copy; the next write in that folder removes it once
+// it is stale, and nothing else: not a copy a live writer holds, not one just made, not
+// anything of another name.
+TEST_F(HelperLink, ACopyAKilledWriterLeftIsRemovedAtTheNextWriteInItsFolder)
+{
+    const QString big = MakeLargeMp3("Killed.mp3");
+    ASSERT_FALSE(big.isEmpty());
+    const QByteArray before = vctest::readFile(big);
+    THelperProcess &helper = *ext->FWriteHelper;
+    ASSERT_TRUE(helper.CheckProcess());
+    ASSERT_TRUE(ext->WritePS->StartReceive(5000));
+    const pid_t pid = pid_t(helper.FHelperProcess.Pid());
+
+    // The raw request, as a requester that dies with it sends it.
+    std::atomic<int> result{-1};
+    std::thread thread;
+    const bool halfWay = StopWriterHalfWay([&] { return TagCopies(); }, [&] { return pid; }, result, thread, [&] {
+        const QByteArray request =
+            MakeBlocks({big, "A", "Al", "Killed", "Ge", "Co", "1999", "1", "P", "AA", "C", "(c)"});
+        COPYDATASTRUCT cds;
+        cds.dwData = HelperWriteTags;
+        cds.cbData = DWORD(request.size());
+        cds.lpData = request.constData();
+        LRESULT r = 0;
+        return SendMessageTimeout(helper.FHelperWnd, WM_COPYDATA, helper.FHelperProcessOurWndHandle,
+                                  LPARAM(reinterpret_cast<intptr_t>(&cds)), 0, 120000, &r) != 0;
+    });
+    if (!halfWay) {
+        thread.join();
+        GTEST_SKIP() << "the write ended before it could be stopped half-way";
+    }
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_EQ(helper.FHelperProcess.Wait(10000), vc::ProcessHandle::WaitResult::Ended);
+    thread.join();
+    EXPECT_EQ(result, 0);
+    const QStringList left = TagCopies();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(vctest::readFile(big) == before);
+
+    const auto age = [&](const QString &AName, int ASeconds) {
+        const QByteArray path = QFile::encodeName(dir.filePath(AName));
+        const struct timeval tv[2] = {{time(nullptr) - ASeconds, 0}, {time(nullptr) - ASeconds, 0}};
+        return lutimes(path.constData(), tv) == 0;
+    };
+    ASSERT_TRUE(age(left.first(), 3600));
+    // Things that stay.
+    const QStringList keep = {".vctag-abc.mp3", ".vctag-ABCDEF.mp3.part", "vctag-ABCDEF.mp3", ".vctag-ABCDEFG.mp3",
+                              ".vctag-Live01.mp3", ".vctag-Fresh1.mp3"};
+    for (const QString &k : keep) {
+        QFile f(dir.filePath(k));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("user data");
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".vctag-Folder.mp3"));
+    ASSERT_TRUE(QFile::link(dir.filePath("Track.flac"), dir.filePath(".vctag-Link01.mp3")));
+    for (const QString &k : keep + QStringList{".vctag-Folder.mp3", ".vctag-Link01.mp3"})
+        if (k != ".vctag-Fresh1.mp3")
+            ASSERT_TRUE(age(k, 3600));
+    const int live = open(QFile::encodeName(dir.filePath(".vctag-Live01.mp3")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
+
+    helper.RelaunchIntervalMs = 0; // the dead helper is replaced at once
+    TTagLibTagger w;
+    w.FTitle = "Next";
+    ASSERT_TRUE(w.SaveToFile(mp3));
+    close(live);
+    EXPECT_EQ(ProbeTag(mp3, "title"), "Next");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(left.first())));
+    for (const QString &k : keep + QStringList{".vctag-Folder.mp3"})
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(k))) << k.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath(".vctag-Link01.mp3")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Track.flac")));
+    EXPECT_TRUE(vctest::readFile(big) == before);
 }
 
 TEST_F(HelperLink, FailedLibraryReadsAreStillAnsweredAndGiveFailure)

@@ -103,6 +103,11 @@ BOOL BASS_Encode_CastSetTitle(HENCODE handle, const char *title, const char *url
 // Shoutcast 2 only: a metadata package of type 0x3000-0x5FFF (pictures: 0x4000 station
 // logo, 0x4100 album art, plus 0 JPEG, 1 PNG, 2 BMP, 3 GIF).
 BOOL BASS_Encode_CastSendMeta(HENCODE handle, DWORD type, const void *data, DWORD length);
+// What the server said when it refused this thread's last BASS_Encode_CastInit or
+// BASS_Encode_CastSetTitle, in its own words ("403 Mountpoint in use", "401 You need to
+// authenticate"); empty when it refused nothing or said nothing. A title update the
+// server answers without taking it fails with BASS_ERROR_NOTAVAIL.
+const char *BASS_Encode_CastGetAnswer();
 // The server's statistics text (XML); pass null: the source credentials.
 const char *BASS_Encode_CastGetStats(HENCODE handle, DWORD type, const char *pass);
 

@@ -10,6 +10,7 @@
 #include <shout/shout.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -213,6 +214,53 @@ std::string UrlEncode(const std::string &s)
 
 namespace {
 
+// What a server said when it last refused this thread's cast call, in its own words.
+thread_local std::string tCastAnswer;
+
+// The server's words from a refusal: the text of its body (an Icecast error page, a
+// plain-text reason, an admin answer's message) with the status code, else its status
+// line. Tags and the page's head are left out; kept to one short line.
+std::string RefusalText(const std::string &head, const std::string &body)
+{
+    QString text = QString::fromUtf8(body.data(), qsizetype(body.size()));
+    static const QRegularExpression message(QStringLiteral("<message>([^<]*)</message>"));
+    if (const QRegularExpressionMatch m = message.match(text); m.hasMatch())
+        text = m.captured(1);
+    static const QRegularExpression headPart(QStringLiteral("<head>.*</head>"),
+                                             QRegularExpression::CaseInsensitiveOption |
+                                                 QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    text = text.remove(headPart).remove(tag).simplified().left(200);
+    const QString line = QString::fromUtf8(head.substr(0, head.find_first_of("\r\n")).c_str()).simplified();
+    const qsizetype sp = line.indexOf(QLatin1Char(' '));
+    const QString status = sp < 0 ? QString() : line.mid(sp + 1); // "403 Forbidden"
+    if (text.isEmpty())
+        return status.toStdString();
+    const QString code = status.section(QLatin1Char(' '), 0, 0);
+    // An answer of status 200 that refuses says so in its words alone.
+    const bool plain = code.isEmpty() || code == QLatin1String("200") || text.startsWith(code);
+    return (plain ? text : code + QLatin1Char(' ') + text).toStdString();
+}
+
+// The rest of a refusal after its head: the server closes the connection after it.
+std::string RefusalBody(Conn &c, int timeoutMs)
+{
+    std::string body;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buf[1024];
+    while (body.size() < 4096 && !c.ssl) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{c.fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
+            break;
+        const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        body.append(buf, size_t(n));
+    }
+    return body;
+}
+
 int TimeoutMs()
 {
     const DWORD t = BASS_GetConfig(BASS_CONFIG_NET_TIMEOUT);
@@ -331,7 +379,8 @@ struct GetResult
     bool unanswered = false; // the server dropped or garbled the connection before a byte of its answer
 };
 
-GetResult HttpGetOnce(const Target &t, const std::string &path, const std::string &auth, std::string *body)
+GetResult HttpGetOnce(const Target &t, const std::string &path, const std::string &auth, std::string *body,
+                      std::string *headOut = nullptr)
 {
     GetResult r;
     Conn c;
@@ -398,6 +447,8 @@ GetResult HttpGetOnce(const Target &t, const std::string &path, const std::strin
         return r;
     if (body)
         *body = reply.substr(end + 4);
+    if (headOut)
+        *headOut = reply.substr(0, end);
     const size_t sp = reply.find(' ');
     r.status = sp == std::string::npos ? 0 : std::atoi(reply.c_str() + sp + 1);
     return r;
@@ -410,12 +461,13 @@ GetResult HttpGetOnce(const Target &t, const std::string &path, const std::strin
 // needs that: it closes an answered connection's socket before it sends that
 // connection's TLS close notice, so the notice can land on the next connection the
 // server has just accepted under the same descriptor, ahead of its handshake.
-int HttpGet(const Target &t, const std::string &path, const std::string &auth, std::string *body)
+int HttpGet(const Target &t, const std::string &path, const std::string &auth, std::string *body,
+            std::string *head = nullptr)
 {
     constexpr int Attempts = 3;
     GetResult r;
     for (int i = 0; i < Attempts; ++i) {
-        r = HttpGetOnce(t, path, auth, body);
+        r = HttpGetOnce(t, path, auth, body, head);
         if (r.status != 0 || !r.unanswered)
             break;
     }
@@ -505,6 +557,7 @@ public:
                 SetCastSendTimeout(conn_.fd);
                 return true;
             }
+            tCastAnswer = RefusalText(head, RefusalBody(conn_, TimeoutMs()));
             return Refuse(status >= 400 && status < 500 ? BASS_ERROR_CAST_DENIED : BASS_ERROR_UNKNOWN);
         }
         // Shoutcast 1: the password on its own line, then the icy headers.
@@ -548,9 +601,15 @@ public:
             path = "/admin.cgi?pass=" + UrlEncode(pass_) + "&mode=updinfo&song=" + UrlEncode(title)
                    + (url.empty() ? std::string() : "&url=" + UrlEncode(url)) + "&charset=" + charset;
         }
-        const int status = HttpGet(t_, path, auth, nullptr);
-        if (status == 200)
+        std::string head, body;
+        const int status = HttpGet(t_, path, auth, &body, &head);
+        // Icecast answers 200 for an Ogg mount too, with a message that it took nothing.
+        if (status == 200 && !(t_.kind == 1 && body.find("will not accept") != std::string::npos))
             return true;
+        if (status != 0)
+            tCastAnswer = RefusalText(head, body);
+        if (status == 200)
+            return Fail(BASS_ERROR_NOTAVAIL, false);
         SetHttpError(status);
         return false;
     }
@@ -690,8 +749,11 @@ public:
         if (r == SHOUTERR_SUCCESS || r == SHOUTERR_CONNECTED)
             return true;
         // A Shoutcast server hangs up on a wrong password rather than say so.
-        if (r == SHOUTERR_NOLOGIN || (t_.kind == 0 && r == SHOUTERR_SOCKET))
+        if (r == SHOUTERR_NOLOGIN || (t_.kind == 0 && r == SHOUTERR_SOCKET)) {
+            if (t_.kind == 1)
+                tCastAnswer = AskWhyRefused(format == SHOUT_FORMAT_MP3 ? "audio/mpeg" : "audio/ogg");
             return Shut(BASS_ERROR_CAST_DENIED);
+        }
         return Shut(r == SHOUTERR_NOCONNECT || r == SHOUTERR_SOCKET ? BASS_ERROR_FILEOPEN : BASS_ERROR_UNKNOWN);
     }
 
@@ -746,6 +808,29 @@ private:
         Close();
         SetError(code);
         return false;
+    }
+
+    // libshout reports every refused login alike: the same login once more, closed at
+    // once, gets the server's own words (a busy mount, a wrong password).
+    std::string AskWhyRefused(const char *content)
+    {
+        Conn c;
+        c.fd = ConnectCast(t_.host, t_.port);
+        if (c.fd < 0)
+            return {};
+        const std::string req = "SOURCE " + t_.mount + " HTTP/1.0\r\nAuthorization: Basic " + Base64(user_ + ":" + pass_)
+                                + "\r\nHost: " + t_.host + ":" + std::to_string(t_.port)
+                                + "\r\nUser-Agent: Vellacast\r\nContent-Type: " + content + "\r\n\r\n";
+        std::string answer;
+        if (c.Write(req.data(), req.size())) {
+            const std::string head = c.Head(TimeoutMs(), false);
+            const size_t sp = head.find(' ');
+            const int status = sp == std::string::npos ? 0 : std::atoi(head.c_str() + sp + 1);
+            if (status >= 300)
+                answer = RefusalText(head, RefusalBody(c, TimeoutMs()));
+        }
+        c.Close();
+        return answer;
     }
 
     shout_t *shout_ = nullptr;
@@ -1061,6 +1146,7 @@ BOOL BASS_Encode_CastInit(HENCODE handle, const char *server, const char *pass, 
                           const char *name, const char *url, const char *genre, const char *desc,
                           const char *headers, DWORD bitrate, DWORD flags)
 {
+    tCastAnswer.clear();
     EncoderPtr e = FindEncoder(handle);
     if (!e)
         return Fail(BASS_ERROR_HANDLE, FALSE);
@@ -1121,6 +1207,7 @@ std::shared_ptr<Output> OutputOf(HENCODE handle)
 
 BOOL BASS_Encode_CastSetTitle(HENCODE handle, const char *title, const char *url)
 {
+    tCastAnswer.clear();
     std::shared_ptr<Output> out = OutputOf(handle);
     return out && out->SetTitle(title ? title : "", url ? url : "") ? Ok(TRUE) : FALSE;
 }
@@ -1141,4 +1228,9 @@ const char *BASS_Encode_CastGetStats(HENCODE handle, DWORD type, const char *pas
     if (text.empty())
         return nullptr;
     return Ok(text.c_str());
+}
+
+const char *BASS_Encode_CastGetAnswer()
+{
+    return tCastAnswer.c_str();
 }

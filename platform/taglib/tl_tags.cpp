@@ -39,8 +39,14 @@
 #include <fcntl.h>
 #include <functional>
 #include <iterator>
+#include <ctime>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include <QDir>
+#include <QRegularExpression>
 
 namespace vc::taglib {
 
@@ -692,9 +698,25 @@ int32_t EditCopy(const QString &AFileName, const std::function<int32_t(const QSt
     QFile src(target.filePath());
     if (!src.open(QIODevice::ReadOnly))
         return TL_E_OPEN;
+    // Copies a killed writer left here go first; ours is locked until it is done, so a
+    // later sweep never takes it.
+    RemoveStaleTagCopies(target.absolutePath(), StaleCopyGraceSeconds);
     // The copy keeps the extension: it tells TagLib the file's type.
     QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.vctag-XXXXXX.") + target.suffix());
     if (!tmp.open())
+        return TL_E_SAVE;
+    // A duplicate keeps the lock when the copy's own handle is closed for TagLib.
+    const int lockFd = ::fcntl(tmp.handle(), F_DUPFD_CLOEXEC, 0);
+    struct TFd
+    {
+        int Fd;
+        ~TFd()
+        {
+            if (Fd >= 0)
+                ::close(Fd);
+        }
+    } lockHolder{lockFd};
+    if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0)
         return TL_E_SAVE;
     for (;;) {
         const QByteArray chunk = src.read(1 << 20);
@@ -935,6 +957,43 @@ QString PictureMimeType(const QByteArray &APicture)
     if (APicture.startsWith("BM"))
         return QStringLiteral("image/bmp");
     return QStringLiteral("image/jpeg");
+}
+
+namespace {
+
+bool IsTagCopyName(const QString &AName)
+{
+    // ".vctag-" with the six characters QTemporaryFile puts in, then the track's suffix.
+    static const QRegularExpression re(QStringLiteral("^\\.vctag-[A-Za-z0-9]{6}\\.[^./]*$"));
+    return re.match(AName).hasMatch();
+}
+
+} // namespace
+
+int RemoveStaleTagCopies(const QString &AFolder, int AGraceSeconds)
+{
+    int removed = 0;
+    const QStringList names =
+        QDir(AFolder).entryList({QStringLiteral(".vctag-*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!IsTagCopyName(name))
+            continue;
+        const QByteArray path = QFile::encodeName(AFolder + '/' + name);
+        struct stat st{};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            st.st_mtime > ::time(nullptr) - AGraceSeconds)
+            continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held{};
+        // Locked: a live writer's copy. Unlocked and still the same file: its writer is gone.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &st) == 0 &&
+            held.st_ino == st.st_ino && held.st_dev == st.st_dev && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace vc::taglib

@@ -22,6 +22,14 @@ int32_t ReadAudioProperties(const char16_t *fn, int32_t *length, int32_t *bitrat
                             int32_t *samplerate, int32_t *channels);
 void SetTagCodePage(uint32_t new_cp);
 
+// Writes go through a copy named ".vctag-XXXXXX.<suffix>" beside the file, locked (flock)
+// while its writer lives. Removes the copies in AFolder that a writer killed half-way left
+// behind: our own, unlocked, of exactly that name and unchanged for AGraceSeconds (a copy
+// just made is not locked yet). The number removed.
+int RemoveStaleTagCopies(const QString &AFolder, int AGraceSeconds);
+// The wait before a sweep at a write takes an unlocked copy.
+constexpr int StaleCopyGraceSeconds = 60;
+
 // The MIME type of a picture from its first bytes ("image/jpeg" when unknown).
 QString PictureMimeType(const QByteArray &APicture);
 

@@ -443,6 +443,7 @@ protected:
                       Genre = Own ? C.sStreamGenre : FGenre, Desc = Own ? C.sStreamDescription : FDesc;
         const QString Server = C.sServer.trimmed();
         bool Ok = true;
+        QString Answer; // the server's words when it refused
         if (C.IsStatsOnly() || C.IsRTMP() || C.IsHLS()) {
             // Nothing to connect.
         } else if (IsInternalServer(C.sServer)) {
@@ -470,6 +471,8 @@ protected:
                                       FContentType.toLatin1().constData(), Enc8(Title).constData(),
                                       Enc8(Url).constData(), Enc8(Genre).constData(), Enc8(Desc).constData(),
                                       Headers.constData(), DWORD(C.iBitrate), Flags);
+            if (!Ok)
+                Answer = QString::fromUtf8(BASS_Encode_CastGetAnswer());
         }
         const int Code = Ok ? 0 : BASS_ErrorGetCode();
         QObject *NotifyObj = nullptr;
@@ -502,7 +505,8 @@ protected:
                                       .arg(Code)
                                       .arg(Index + 1)
                                       .arg(Code)
-                                      .arg(GetAudioErrorText(Code, false));
+                                      .arg(Answer.isEmpty() ? GetAudioErrorText(Code, false)
+                                                            : QStringLiteral("the server answered \"%1\"").arg(Answer));
                 B->Log(O->ConnectError);
             }
             Notice = !StatsOnly;

@@ -118,7 +118,7 @@ private:
             E.NewTitle = O->NewTitle;
             E.Streaming = O->ReaderThrd != nullptr;
             E.StationLogoSent = O->StationLogoSent;
-            E.NoTitles = O->IsStatsOnly() || O->IsHLS() || O->IsRTMP();
+            E.NoTitles = O->IsStatsOnly() || O->IsHLS() || O->IsRTMP() || !O->TitlesRefused.isEmpty();
             FEncoders.push_back(E);
         }
         return S->bEnableBroadcast;
@@ -131,6 +131,11 @@ private:
         if (!T)
             return false;
         const bool Ok = BASS_Encode_CastSetTitle(E.hEncoder, T->constData(), nullptr);
+        // A server that answers it takes no titles for this stream is not asked again.
+        if (!Ok && BASS_ErrorGetCode() == BASS_ERROR_NOTAVAIL && *BASS_Encode_CastGetAnswer()) {
+            RefuseTitles(E, AIndex, QString::fromUtf8(BASS_Encode_CastGetAnswer()));
+            return false;
+        }
         if (!Ok && TBroadcaster::Instance())
             TBroadcaster::Instance()->Log(QStringLiteral("[W%1] Warning! Title update failed (Output %2)")
                                               .arg(BASS_ErrorGetCode())
@@ -138,6 +143,25 @@ private:
         if (Kind == 2)
             SendPictures(E, AIndex);
         return Ok;
+    }
+
+    // Logged once: the output's status shows it from now on.
+    void RefuseTitles(const TTempEncoder &E, int AIndex, const QString &AAnswer)
+    {
+        TBroadcastLock L;
+        TBroadcastSettings *S = Settings();
+        if (!S || AIndex >= S->BOutputs->Count() || S->BOutputs->Items(AIndex) != E.Ref)
+            return;
+        TBroadcastOutput *O = S->BOutputs->Items(AIndex);
+        if (!O->TitlesRefused.isEmpty())
+            return;
+        O->TitlesRefused = AAnswer;
+        if (TBroadcaster::Instance())
+            TBroadcaster::Instance()->Log(
+                QStringLiteral("[W%1] Output %2: the server takes no titles for this stream (\"%3\"); titles are not sent")
+                    .arg(BASS_ERROR_NOTAVAIL)
+                    .arg(AIndex + 1)
+                    .arg(AAnswer));
     }
 
     void SendPictures(const TTempEncoder &E, int AIndex)

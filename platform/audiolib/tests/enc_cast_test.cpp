@@ -247,6 +247,32 @@ TEST_F(Cast, TitlesInUtf8AndWindows1252ArriveIntact)
     BASS_Encode_Stop(e);
 }
 
+// Icecast takes no title for an Ogg mount, and says so in an answer of status 200: the
+// update fails, with the server's words.
+TEST_F(Cast, AnOggMountRefusesTitlesInTheServersWords)
+{
+    if (!vctest::haveProgram("opusenc"))
+        GTEST_SKIP() << "opusenc not installed";
+    HSTREAM h = StartTone(1000);
+    const HENCODE e = StartEncoder(h, "opusenc",
+                                   "opusenc --bitrate 64 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 "
+                                   "--ignorelength --raw-endianness 0 - -");
+    ASSERT_NE(e, 0u);
+    ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/ogg", "Opus", nullptr, nullptr,
+                                     nullptr, nullptr, 64, 0))
+        << BASS_ErrorGetCode();
+    EXPECT_STREQ(BASS_Encode_CastGetAnswer(), "");
+    ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
+    Feed(h);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+    EXPECT_FALSE(BASS_Encode_CastSetTitle(e, "Never shown", nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+    EXPECT_STREQ(BASS_Encode_CastGetAnswer(), "Mountpoint will not accept URL updates");
+    StopFeeding();
+    BASS_Encode_Stop(e);
+    BASS_StreamFree(h);
+}
+
 TEST_F(Cast, StatisticsCountTheListeners)
 {
     const HENCODE e = CastMp3();
@@ -276,24 +302,31 @@ TEST_F(Cast, RefusalsGiveTheirErrorCodes)
     HENCODE e = BASS_Encode_Start(h, "lame -r -s 44.1 -b 128 - -", 0x41025, nullptr, nullptr);
     ASSERT_NE(e, 0u);
     const std::string port = std::to_string(icecast_.port());
+    // The server's own words come with the code, from libshout (audio/mpeg) and from our
+    // own client (audio/aac) alike: a busy mount is no wrong password.
     struct Case
     {
         std::string server;
         std::string pass;
         int error;
+        const char *answer;
     } cases[] = {
-        {"127.0.0.1:" + port + "/enc", "wrong", BASS_ERROR_CAST_DENIED},
-        {"127.0.0.1:" + port + "/enc", "source:wrong", BASS_ERROR_CAST_DENIED},
-        {"127.0.0.1:" + port + "/test", password_, BASS_ERROR_CAST_DENIED},   // mount in use
-        {"127.0.0.1:1/enc", password_, BASS_ERROR_FILEOPEN},                   // nobody listens
-        {"no-such-host.invalid:8000/enc", password_, BASS_ERROR_FILEOPEN},
+        {"127.0.0.1:" + port + "/enc", "wrong", BASS_ERROR_CAST_DENIED, "401 You need to authenticate"},
+        {"127.0.0.1:" + port + "/enc", "source:wrong", BASS_ERROR_CAST_DENIED, "401 You need to authenticate"},
+        {"127.0.0.1:" + port + "/test", password_, BASS_ERROR_CAST_DENIED, "403 Mountpoint in use"},
+        {"127.0.0.1:1/enc", password_, BASS_ERROR_FILEOPEN, ""},                   // nobody listens
+        {"no-such-host.invalid:8000/enc", password_, BASS_ERROR_FILEOPEN, ""},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.server + " " + c.pass);
-        EXPECT_FALSE(BASS_Encode_CastInit(e, c.server.c_str(), c.pass.c_str(), "audio/mpeg", "T", nullptr, nullptr, nullptr,
-                                          nullptr, 128, 0));
-        EXPECT_EQ(BASS_ErrorGetCode(), c.error);
-    }
+    for (const char *content : {"audio/mpeg", "audio/aac"})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.server + " " + c.pass + " " + content);
+            EXPECT_FALSE(BASS_Encode_CastInit(e, c.server.c_str(), c.pass.c_str(), content, "T", nullptr, nullptr,
+                                              nullptr, nullptr, 128, 0));
+            EXPECT_EQ(BASS_ErrorGetCode(), c.error);
+            EXPECT_STREQ(BASS_Encode_CastGetAnswer(), c.answer);
+        }
+    // The mount is still the other source's.
+    EXPECT_TRUE(icecast_.mountListed());
     BASS_Encode_Stop(e);
 }
 

@@ -2,6 +2,7 @@
 // what goes out is read back with ffprobe/ffmpeg/curl.
 #include "player/broadcast/broadcast_main.h"
 #include "player/broadcast/broadcast_title.h"
+#include "player/broadcast/tests/broadcast_testutil.h"
 #include "player/playout/playout_wiring.h"
 
 #include "audio/audio_main.h"
@@ -232,6 +233,31 @@ protected:
         O->ReconnectMS = 7000;
         return O;
     }
+    // An output to a mount of the private Icecast, with its source password.
+    TBroadcastOutput *AddIcecast(const vctest::IcecastServer &Ice, const QString &Mount, int Format)
+    {
+        TBroadcastOutput *O = Add(QStringLiteral("127.0.0.1:%1%2").arg(Ice.port()).arg(Mount), Format);
+        O->sPassword = QStringLiteral("srcpw");
+        return O;
+    }
+    // The private Icecast with no source of its own (it takes two, both ours), and a tone
+    // as the broadcast source.
+    void StartForTwoOfOurs(vctest::IcecastServer &Ice)
+    {
+        std::string Why;
+        ASSERT_TRUE(Ice.start({}, &Why)) << Why;
+        Ice.killSource();
+        Source = std::make_unique<Mix>();
+        B.SetBroadcastSource(Source->Chan, 0);
+    }
+    // Starts outputs 0 and 1 and waits until both have connected.
+    void StartTwoConnected()
+    {
+        B.StartBroadcastOutput(0);
+        B.StartBroadcastOutput(1);
+        ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000)) << LogLines().join('\n').toStdString();
+        ASSERT_EQ(NoticeList().count("0:0") + NoticeList().count("1:0"), 2) << LogLines().join('\n').toStdString();
+    }
     QStringList LogLines()
     {
         std::lock_guard<std::mutex> G(LogLock);
@@ -247,6 +273,7 @@ protected:
     QTemporaryDir Dir;
     TBroadcastSettings S;
     TBroadcaster B;
+    std::unique_ptr<Mix> Source;
     std::mutex LogLock;
     QStringList Lines, Notices;
 };
@@ -337,6 +364,67 @@ TEST_F(Broadcast, FailedConnectionLogsWithoutThePasswordAndArmsTheRetry)
     }
     for (const QString &L : LogLines())
         EXPECT_FALSE(L.contains("s3cretpw")) << L.toStdString();
+}
+
+// A mount another source holds is no wrong password: the log and the output's error
+// carry what the server said.
+TEST_F(Broadcast, ABusyMountIsReportedInTheServersWords)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame"))
+        GTEST_SKIP() << "icecast2 or lame missing";
+    vctest::IcecastServer Ice;
+    std::string Why;
+    ASSERT_TRUE(Ice.start({}, &Why)) << Why; // its feed holds the mount
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    auto *O = AddIcecast(Ice, QString::fromLatin1(vctest::IcecastServer::Mount), 0);
+    B.StartBroadcastOutput(0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return B.ReconnectTimerInterval(O->EncoderID) > 0; }, 20000));
+    EXPECT_EQ(NoticeList(), QStringList{"0:1"});
+    QString Error;
+    {
+        TBroadcastLock L;
+        Error = O->ConnectError;
+    }
+    EXPECT_TRUE(Error.endsWith("(the server answered \"403 Mountpoint in use\")")) << Error.toStdString();
+    EXPECT_FALSE(Error.contains("password")) << Error.toStdString();
+    EXPECT_TRUE(LogLines().contains(Error)) << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(Ice.mountListed());
+}
+
+// Icecast takes no titles for an Ogg mount: the Opus output says so once in the log and
+// in its status, and is not asked again, while the MP3 output beside it gets each title.
+TEST_F(Broadcast, AnOpusOutputLogsOnceThatTitlesAreNotSentAndShowsItInItsStatus)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("opusenc") || !vctest::haveProgram("lame")
+        || !vctest::haveProgram("curl"))
+        GTEST_SKIP() << "icecast2, opusenc, lame or curl missing";
+    vctest::IcecastServer Ice;
+    ASSERT_NO_FATAL_FAILURE(StartForTwoOfOurs(Ice));
+    auto *Opus = AddIcecast(Ice, "/opus", 5);
+    auto *Mp3 = AddIcecast(Ice, "/mp3", 0);
+    ASSERT_NO_FATAL_FAILURE(StartTwoConnected());
+    const auto Refusals = [&] {
+        return LogLines().filter("Output 1: the server takes no titles for this stream").size();
+    };
+    // Each pass goes over the outputs in order: once the MP3 mount shows a title, the
+    // Opus output has had its turn for it.
+    for (const QString Title : {"First title", "Second title", "Third title"}) {
+        SetCastTitle(Title, nullptr);
+        ASSERT_TRUE(vctest::waitUntil([&] { return broadcasttest::ServerTitle(Ice, "/mp3") == Title; }, 30000))
+            << LogLines().join('\n').toStdString();
+    }
+    StopTitleUpdateThread();
+    EXPECT_EQ(Refusals(), 1) << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(LogLines().contains(QStringLiteral("[W%1] Output 1: the server takes no titles for this stream "
+                                                   "(\"Mountpoint will not accept URL updates\"); titles are not sent")
+                                        .arg(BASS_ERROR_NOTAVAIL)))
+        << LogLines().join('\n').toStdString();
+    EXPECT_EQ(LogLines().filter("Title update failed").size(), 0) << LogLines().join('\n').toStdString();
+    S.UpdateEncoderStatus();
+    TBroadcastLock L;
+    EXPECT_EQ(Opus->StatusText(), "active, titles not sent");
+    EXPECT_EQ(Mp3->StatusText(), "active");
 }
 
 TEST_F(Broadcast, MissingEncoderRetriesAfterReconnectMS)
@@ -714,21 +802,12 @@ TEST_F(Broadcast, FlacAt48kHzAnnounces1536KbitsAndTitleFailuresAreLogged)
     if (!vctest::IcecastServer::available() || !vctest::haveProgram("curl") || !vctest::haveProgram("lame"))
         GTEST_SKIP() << "icecast2, curl or lame missing";
     vctest::IcecastServer Ice;
-    std::string Why;
-    ASSERT_TRUE(Ice.start({}, &Why)) << Why;
-    Ice.killSource(); // the server takes two sources: both are ours
-    Mix M;
-    B.SetBroadcastSource(M.Chan, 0);
-    auto *Flac = Add(QStringLiteral("127.0.0.1:%1/flac").arg(Ice.port()), 4);
+    ASSERT_NO_FATAL_FAILURE(StartForTwoOfOurs(Ice));
+    auto *Flac = AddIcecast(Ice, "/flac", 4);
     Flac->iSampleRate = 48000;
     Flac->iBitrate = 64; // replaced: FLAC's bitrate follows from rate and channels
-    Flac->sPassword = QStringLiteral("srcpw");
-    auto *Mp3 = Add(QStringLiteral("127.0.0.1:%1/mp3").arg(Ice.port()), 0);
-    Mp3->sPassword = QStringLiteral("srcpw");
-    B.StartBroadcastOutput(0);
-    B.StartBroadcastOutput(1);
-    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000)) << LogLines().join('\n').toStdString();
-    ASSERT_EQ(NoticeList().count("0:0") + NoticeList().count("1:0"), 2) << LogLines().join('\n').toStdString();
+    AddIcecast(Ice, "/mp3", 0);
+    ASSERT_NO_FATAL_FAILURE(StartTwoConnected());
     // The server's view of the FLAC mount: the bitrate it was told.
     QByteArray Status;
     QString FlacBitrate;

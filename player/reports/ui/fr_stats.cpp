@@ -362,11 +362,10 @@ void TStatsFr::tmrUpdateTableTimer()
                 const QString bitrate = o->iFormat == 4 ? QString() : QStringLiteral("%1k").arg(o->iBitrate);
                 row->setText(colName, QStringLiteral("%1. %2 %3 (%4)").arg(i + 1).arg(format, bitrate, server));
             }
-            const QString status = o->Status == QLatin1String("idle") ? QStringLiteral("connecting") : o->Status;
-            row->setText(colStatus, status);
-            if (status == QLatin1String("connecting"))
+            row->setText(colStatus, o->StatusText());
+            if (o->Status == QLatin1String("idle"))
                 row->setForeground(colStatus, Qt::red);
-            else if (status == QLatin1String("active"))
+            else if (o->Status == QLatin1String("active"))
                 row->setForeground(colStatus, vc::TColorToQColor(darkWindow ? ScaleColor(0x008000, -0.5) : 0x008000));
             row->setText(colListeners, o->StatsError.isEmpty() ? QString::number(o->Listeners()) : o->StatsError);
             row->setText(colPeak, QString::number(o->PeakListeners()));

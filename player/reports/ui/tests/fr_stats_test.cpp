@@ -189,7 +189,9 @@ TEST_F(StatsView, LastHourAddsOutputsAndBreaksWhereNoneHasASample)
 
 TEST_F(StatsView, TableNamesOutputsAndPublishesTotals)
 {
-    AddOutput(QStringLiteral("   "), 0, QStringLiteral("   "))->iBitrate = 128;
+    TBroadcastOutput *stats = AddOutput(QStringLiteral("   "), 0, QStringLiteral("   "));
+    stats->iBitrate = 128;
+    stats->TitlesRefused = QStringLiteral("Mountpoint will not accept URL updates");
     TBroadcastOutput *flac = AddOutput(QStringLiteral("http://source:secret@host2:8000/live"), 4);
     TBroadcastOutput *named = AddOutput(QStringLiteral("host3:8000"), 1, QStringLiteral("Night stream"));
     TBroadcastOutput *off = AddOutput(QStringLiteral("host4:8000"), 0);
@@ -205,7 +207,7 @@ TEST_F(StatsView, TableNamesOutputsAndPublishesTotals)
     EXPECT_EQ(cell(0, 1), QStringLiteral("1. MP3 128k (   )"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("2. FLAC  (http://host2:8000/live)")); // no bitrate, no credentials
     EXPECT_EQ(cell(2, 1), QStringLiteral("3. Night stream"));
-    EXPECT_EQ(cell(0, 2), QStringLiteral("active"));     // statistics only
+    EXPECT_EQ(cell(0, 2), QStringLiteral("active, titles not sent")); // statistics only; its server takes no titles
     EXPECT_EQ(cell(1, 2), QStringLiteral("connecting")); // no reader yet
     EXPECT_EQ(cell(3, 2), QStringLiteral("off"));
     EXPECT_EQ(cell(1, 3), QStringLiteral("3"));
