@@ -168,6 +168,7 @@ TLibraryFrm::TLibraryFrm(QWidget *AParent) : QMainWindow(AParent)
 {
     setObjectName(QStringLiteral("TLibraryFrm"));
     setWindowTitle(QStringLiteral("Trackvault"));
+    resize(1100, 700); // the first start's size; the stored place wins afterwards
     setAcceptDrops(true);
     FStrings = DefaultWindowStrings();
     FCurLibrary.Id = -1;
