@@ -1158,20 +1158,23 @@ void TLibraryFrm::ImportFromLibrary(int AIndex)
 
 void TLibraryFrm::RunImport(const QList<TLibraryTrack> &ATracks)
 {
-    TProgressFrm *p = TProgressFrm::Start(this);
-    const QPointer<TProgressFrm> progress(p);
+    RunWithProgress(int(ATracks.size()), [&](TProgressFrm &P, int I) {
+        AddTrack(ATracks[I].FN, -1);
+        P.SetTitle(QStringLiteral("Processed: %1 of %2").arg(I + 1).arg(ATracks.size()));
+        P.SetProgressPos(I + 1);
+        P.SetSubTitle(QString());
+    });
+}
+
+void TLibraryFrm::RunWithProgress(int ACount, const std::function<void(TProgressFrm &, int)> &AStep)
+{
+    const QPointer<TProgressFrm> progress(TProgressFrm::Start(this));
+    progress->SetProgressMax(ACount);
     try {
-        p->SetProgressMax(int(ATracks.size()));
-        for (int i = 0; i < ATracks.size(); ++i) {
-            AddTrack(ATracks[i].FN, -1);
-            if (!progress || !progress->isVisible())
-                break;
-            progress->SetTitle(QStringLiteral("Processed: %1 of %2").arg(i + 1).arg(ATracks.size()));
-            progress->SetProgressPos(i + 1);
-            progress->SetSubTitle(QString());
+        // Closing the window stops the run after the current file.
+        for (int i = 0; i < ACount && progress && progress->isVisible(); ++i) {
+            AStep(*progress, i);
             QCoreApplication::processEvents();
-            if (!progress || !progress->isVisible())
-                break;
         }
     } catch (...) {
         TProgressFrm::Finish(progress);
@@ -1225,32 +1228,17 @@ bool TLibraryFrm::AddTrack(const QString &AFileName, int64_t ATrackId)
 
 void TLibraryFrm::AddFiles(const QStringList &AFiles)
 {
-    TProgressFrm *p = TProgressFrm::Start(this);
-    const QPointer<TProgressFrm> progress(p);
     int added = 0, failed = 0;
-    try {
-        for (const QString &fn : AFiles) {
-            if (AddTrack(fn, -1))
-                ++added;
-            else
-                ++failed;
-            if (!progress || !progress->isVisible())
-                break;
-            progress->SetTitle(QStringLiteral("Added: %1 %2")
-                                   .arg(added)
-                                   .arg(failed > 0 ? QStringLiteral("unable to add: %1").arg(failed) : QString()));
-            progress->SetSubTitle(fn);
-            QCoreApplication::processEvents();
-            if (!progress || !progress->isVisible())
-                break;
-        }
-    } catch (...) {
-        TProgressFrm::Finish(progress);
-        ReloadLibrary();
-        throw;
-    }
-    TProgressFrm::Finish(progress);
-    ReloadLibrary();
+    RunWithProgress(int(AFiles.size()), [&](TProgressFrm &P, int I) {
+        if (AddTrack(AFiles[I], -1))
+            ++added;
+        else
+            ++failed;
+        P.SetTitle(QStringLiteral("Added: %1 %2")
+                       .arg(added)
+                       .arg(failed > 0 ? QStringLiteral("unable to add: %1").arg(failed) : QString()));
+        P.SetSubTitle(AFiles[I]);
+    });
 }
 
 void TLibraryFrm::AddFolder(const QString &APath)

@@ -32,6 +32,7 @@ class TAudio;
 class TBaseIni;
 class TPlayback;
 class TProfileStd;
+class TProgressFrm;
 class TSuPosSave;
 class TTagsList;
 
@@ -193,6 +194,9 @@ private:
     void TrackRequest(int AStep, HWND ACuebench);
     void CuebenchEnded(int64_t ATrackId);
     void RunImport(const QList<TLibraryTrack> &ATracks);
+    // AStep for each of ACount items under the progress window, until it is closed; then
+    // the list is read again.
+    void RunWithProgress(int ACount, const std::function<void(TProgressFrm &, int)> &AStep);
     void ContextMenu(const QPoint &APos);
 
     HWND FWnd = 0;
