@@ -376,6 +376,9 @@ void FreeDmSQLite();
 // The length cache handed to the media-duration lookup.
 bool DurationCacheLookup(const QString &AFileName, int64_t &ADuration, int64_t ATrackId);
 void DurationCacheStore(const QString &AFileName, int64_t ADuration, int64_t ATrackId);
+// The same in the form the media-duration lookup's callbacks take (SetDurationCacheCallbacks).
+bool DurationCacheLookupCallback(const QString &AFileName, uint64_t &ADuration, int64_t ATrackId);
+void DurationCacheStoreCallback(const QString &AFileName, uint64_t &ADuration, int64_t ATrackId);
 
 namespace vc {
 

@@ -16,17 +16,7 @@ void ComposeTrackvault()
         return defs;
     });
     // Measured lengths are kept in the track database's length cache.
-    SetDurationCacheCallbacks(
-        [](const QString &AFileName, uint64_t &ADuration, int64_t ATrackID) {
-            int64_t d = 0;
-            if (!DurationCacheLookup(AFileName, d, ATrackID))
-                return false;
-            ADuration = uint64_t(d);
-            return true;
-        },
-        [](const QString &AFileName, uint64_t &ADuration, int64_t ATrackID) {
-            DurationCacheStore(AFileName, int64_t(ADuration), ATrackID);
-        });
+    SetDurationCacheCallbacks(DurationCacheLookupCallback, DurationCacheStoreCallback);
 }
 
 void LeaveTrackvault()

@@ -3,7 +3,7 @@
 // XML track list, the side-file clean-up (side files written by mutagen) and file moves.
 #include "core/datafolder.h"
 #include "core/libraryutils.h"
-#include "player/playout/tests/playout_testutil.h"
+#include "trackvault/tests/tv_testutil.h"
 #include "testsupport/testutil.h"
 #include "trackvault/frm_library.h"
 #include "trackvault/tv_utils.h"
@@ -65,7 +65,7 @@ TEST(TrackvaultUtils, FormatMonthDayTable)
 
 TEST(TrackvaultUtils, DeniedProgramsFile)
 {
-    playouttest::EnsureSettingsModule();
+    tvtest::EnsurePrivateSettings();
     const QString f = GetPermissionsFileName();
     QFile::remove(f);
     EXPECT_TRUE(IsProgramAllowed(QStringLiteral("pd3")));

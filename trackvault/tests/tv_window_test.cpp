@@ -14,7 +14,7 @@
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 #include "data/tests/db_testsupport.h"
-#include "player/playout/tests/playout_testutil.h"
+#include "trackvault/tests/tv_testutil.h"
 #include "testsupport/testutil.h"
 #include "trackvault/tv_composition.h"
 
@@ -49,7 +49,7 @@ class LibraryWindow : public ::testing::TestWithParam<Backend>
 protected:
     static void SetUpTestSuite()
     {
-        playouttest::EnsureSettingsModule();
+        tvtest::EnsurePrivateSettings();
         ComposeTrackvault();
     }
     void SetUp() override
