@@ -5,6 +5,7 @@
 #include "audio/audio_main.h"
 #include "audio/funcs_bass.h"
 #include "controls/formbase.h"
+#include "controls/stylemenu.h"
 #include "controls/tagslist.h"
 #include "core/baseini.h"
 #include "core/datafolder.h"
@@ -358,7 +359,6 @@ void TLibraryFrm::BuildMenus()
     Library1->addSeparator();
     Style1 = Library1->addMenu(QStringLiteral("Style"));
     named(Style1, "Style1");
-    auto *styles = new QActionGroup(this);
     const std::pair<const char *, const char *> styleItems[] = {{"Windows1", "Windows"},
                                                                 {"AquaLightSlate1", "Aqua Light Slate"},
                                                                 {"Carbon1", "Carbon"},
@@ -368,7 +368,6 @@ void TLibraryFrm::BuildMenus()
         QAction *a = Style1->addAction(QString::fromUtf8(caption));
         named(a, name);
         a->setCheckable(true);
-        styles->addAction(a);
         connect(a, &QAction::triggered, this, [this, a] { SetStyle(QString(a->text()).remove(u'&')); });
     }
     later(Library1, "Print1", QStringLiteral("Print"));
@@ -378,15 +377,7 @@ void TLibraryFrm::BuildMenus()
     connect(Library1, &QMenu::aboutToShow, this, [this] {
         FillLibraryMenus();
         Rename1->setEnabled(FCurLibrary.Id != -1);
-        // CheckStyleMenu: the entry of the stored style, the first one for "Windows" or none.
-        const QList<QAction *> items = Style1->actions();
-        QAction *hit = items.value(0);
-        const QString name = FBaseIni ? FBaseIni->Style : QString();
-        for (QAction *a : items)
-            if (!name.isEmpty() && QString(a->text()).remove(u'&').compare(name, Qt::CaseInsensitive) == 0)
-                hit = a;
-        if (hit)
-            hit->setChecked(true);
+        CheckStyleMenu(Style1, FBaseIni ? FBaseIni->Style : QString());
     });
 
     QMenu *tracks = menuBar()->addMenu(QStringLiteral("Tracks"));

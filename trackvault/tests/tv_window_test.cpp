@@ -4,6 +4,7 @@
 // message endpoint. Boxes are answered through the message-box presenter.
 #include "trackvault/frm_library.h"
 
+#include "controls/stylemenu.h"
 #include "controls/tagslist.h"
 #include "core/baseini.h"
 #include "core/datafolder.h"
@@ -18,7 +19,9 @@
 #include "testsupport/testutil.h"
 #include "trackvault/tv_composition.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -549,6 +552,93 @@ TEST_P(LibraryWindow, RefusedStartsWriteNothing)
     Form->close();
     Form.reset();
     EXPECT_FALSE(QFile::exists(TBaseIni::FileName()));
+}
+
+TEST_P(LibraryWindow, CommandsOfLaterWorkAreDisabled)
+{
+    Open();
+    const char *later[] = {"ToPlayer1", "Saveasplaylist1", "Print1", "TrackProperties2", "Delete2", "DeleteFromDisk1",
+                           "Processmusictracks1", "Checkmusictracks1", "Settings1", "CopyFolder1", "Addtags1"};
+    for (const char *n : later) {
+        const QAction *a = Form->findChild<QAction *>(QString::fromLatin1(n));
+        ASSERT_TRUE(a) << n;
+        EXPECT_FALSE(a->isEnabled()) << n;
+    }
+    for (QAction *a : {Form->New1, Form->Clear1, Form->Addfile1, Form->Addfolder1, Form->Importfromplaylist1,
+                       Form->Cuebench1, Form->Prelisten1, Form->Exit1})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(Form->findChild<QAction *>("ToPlayer1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_EQ(Form->Cuebench1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_1));
+}
+
+TEST_P(LibraryWindow, StylesAndTheStyleMenu)
+{
+    Open();
+    // A name no style answers to falls back to the desktop's own look, and is stored so.
+    Form->SetStyle("No Such Style");
+    EXPECT_EQ(Form->BaseIni()->Style, "No Such Style");
+    ASSERT_TRUE(vctest::waitUntil([&] { return Form->BaseIni()->Style == "Windows"; }, 20000));
+    EXPECT_TRUE(Boxes.empty()) << BoxTexts().join('|').toStdString();
+    const std::pair<const char *, const char *> cases[] = {
+        {"", "Windows"}, {"windows", "Windows"}, {"carbon", "Carbon"}, {"Windows10 Dark", "Windows10 Dark"}, {"x", ""}};
+    for (const auto &[name, want] : cases) {
+        CheckStyleMenu(Form->Style1, QString::fromLatin1(name));
+        QString checked;
+        for (QAction *a : Form->Style1->actions())
+            if (a->isChecked())
+                checked += a->text();
+        EXPECT_EQ(checked, QString::fromLatin1(want)) << name;
+    }
+}
+
+TEST_P(LibraryWindow, MuteGoesToThePlayerOnlyWhenItIsReady)
+{
+    Open();
+    int ready = 10000;
+    QList<WPARAM> mutes;
+    const HWND player = AllocateHWnd([&](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+        if (m == WM_TV_PLAYER_READY)
+            return ready;
+        if (m == WM_TV_PRELISTEN_MUTE)
+            mutes << wp;
+        return 0;
+    });
+    SetPlayerWindow(player);
+    Form->TogglePlayerMute();
+    EXPECT_TRUE(Form->PrelistenMute());
+    Form->TogglePlayerMute();
+    EXPECT_EQ(mutes, QList<WPARAM>({0, 1}));
+    ready = 1;
+    Form->TogglePlayerMute();
+    EXPECT_EQ(mutes.size(), 2);
+    SetPlayerWindow(0);
+    Form->TogglePlayerMute(); // no player: nothing is sent, nothing is said
+    EXPECT_TRUE(Boxes.empty());
+    DeallocateHWnd(player);
+}
+
+TEST_P(LibraryWindow, PrelistenStepsThroughTheList)
+{
+    const int32_t lib = NewLib("Rock");
+    TPlaylistEntry e;
+    e.Duration = 1000;
+    for (const char *fn : {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"})
+        Add(lib, fn, e);
+    Open(lib);
+    EXPECT_EQ(Form->PrelistenGetInitialIndex(), -1);
+    Form->SelectRow(1);
+    EXPECT_EQ(Form->PrelistenGetInitialIndex(), 1);
+    int32_t i = 2;
+    QString fn;
+    ASSERT_TRUE(Form->PrelistenGetNextTrack(i, false, fn));
+    EXPECT_EQ(fn, "/m/c.mp3");
+    EXPECT_EQ(Form->SelectedRows(), QList<int>({2}));
+    i = 3;
+    EXPECT_FALSE(Form->PrelistenGetNextTrack(i, false, fn));
+    QStringList batch;
+    Form->SelectAll();
+    Form->EnumBatchTracks(batch, true);
+    EXPECT_EQ(batch, QStringList({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LibraryWindow, ::testing::Values(Backend::SQLite, Backend::MySQL), dbtest::BackendName);
