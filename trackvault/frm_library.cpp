@@ -269,6 +269,8 @@ TLibraryFrm::~TLibraryFrm()
     if (::Audio == FAudio)
         ::Audio = nullptr;
     delete FAudio;
+    if (Profile() == FProfile.get())
+        SetProfile(nullptr);
 }
 
 void TLibraryFrm::BuildFilterRow()

@@ -3,6 +3,7 @@
 // XML track list, the side-file clean-up (side files written by mutagen) and file moves.
 #include "core/datafolder.h"
 #include "core/libraryutils.h"
+#include "core/sysutils.h"
 #include "trackvault/tests/tv_testutil.h"
 #include "testsupport/testutil.h"
 #include "trackvault/frm_library.h"
@@ -75,6 +76,28 @@ TEST(TrackvaultUtils, DeniedProgramsFile)
     ASSERT_TRUE(vctest::writeFile(f, " pd3x\npd\n"));
     EXPECT_TRUE(IsProgramAllowed(QStringLiteral("pd3"))); // whole lines only
     QFile::remove(f);
+}
+
+TEST(TrackvaultUtils, ListFiles)
+{
+    tvtest::EnsurePrivateSettings();
+    EXPECT_EQ(GetGenreListFileName(), UsrDir() + "genre.lst");
+    EXPECT_EQ(GetLanguageListFileName(), UsrDir() + "language.lst");
+    QTemporaryDir d;
+    const QString f = d.filePath("genre.lst");
+    EXPECT_EQ(LoadListFile(f), QString()); // missing: empty, no message
+    ASSERT_TRUE(vctest::writeFile(f, "\xEF\xBB\xBFRock\r\njazz\r\nAmbient\r\n"));
+    EXPECT_EQ(LoadListFile(f), "Ambient\njazz\nRock\n");
+    QList<QString> boxes;
+    const vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
+        boxes << T;
+        return IDOK;
+    });
+    ASSERT_TRUE(QDir().mkpath(d.filePath("dir.lst"))); // exists, cannot be read as a file
+    EXPECT_EQ(LoadListFile(d.filePath("dir.lst")), QString());
+    vc::SetMessageBoxPresenter(old);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Unable to read list: "));
 }
 
 TEST(TrackvaultUtils, CommandLineTable)
