@@ -2,6 +2,7 @@
 // first painted screen, and one keystroke in the artist filter to the repainted screen,
 // each against LibrarySelect of the same query alone in the same run (target: ratio under
 // 1.5). SQLite always; the MariaDB the test script starts when VC_TEST_MYSQL_SOCKET is set.
+#include "bench_library.h"
 #include "bench_util.h"
 #include "core/baseini.h"
 #include "core/settingsstartup.h"
@@ -21,29 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-bool Fill(int32_t &ALib, int ACount)
-{
-    if (!dmSQLite->LibraryCreate(QStringLiteral("Bench"), ALib))
-        return false;
-    dmSQLite->SetSkipCacheValidation(true);
-    return dmSQLite->Exec(
-        [&] {
-            for (int i = 0; i < ACount; ++i) {
-                const QString fn = QStringLiteral("/srv/music/Artist %1/Title number %2.mp3").arg(i % 700).arg(i);
-                const int64_t id = dmSQLite->GetTrackId(fn, true);
-                TPlaylistEntry e;
-                e.Filename = fn;
-                e.Artist = QStringLiteral("Artist %1").arg(i % 700);
-                e.Title = QStringLiteral("Title number %1").arg(i);
-                e.Duration = 180000 + i % 120000;
-                dmSQLite->CacheSet(fn, id, e, TCacheMember::crTag);
-                dmSQLite->CacheSet(fn, id, e, TCacheMember::crLength);
-                dmSQLite->LibraryAddTrack(ALib, id, fn);
-            }
-        },
-        QStringLiteral("bench fill"));
-}
 
 // Prints the two ratios of one database; false when a step failed.
 bool Measure(const char *AName, int32_t ALib, int ACount)
@@ -129,7 +107,7 @@ int main(int argc, char **argv)
     SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
     InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
     int32_t lib = -1;
-    if (!dmSQLite || !dmSQLite->PingResult() || !Fill(lib, count))
+    if (!dmSQLite || !dmSQLite->PingResult() || !vcbench::FillBenchLibrary(lib, count))
         return 1;
     ok = Measure("SQLite", lib, count) && ok;
     DoneAdditionalInfoStorage();
@@ -143,7 +121,7 @@ int main(int argc, char **argv)
         m.Database = qEnvironmentVariable("VC_TEST_MYSQL_DB") + QStringLiteral("_tvbench_%1").arg(QCoreApplication::applicationPid());
         SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiMySQL;
         InitAdditionalInfoStorage(TAddInfoStorageType::aiMySQL, m);
-        if (!dmSQLite || !dmSQLite->PingResult() || !Fill(lib, count))
+        if (!dmSQLite || !dmSQLite->PingResult() || !vcbench::FillBenchLibrary(lib, count))
             return 1;
         ok = Measure("MariaDB", lib, count) && ok;
         DoneAdditionalInfoStorage();
