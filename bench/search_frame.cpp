@@ -2,6 +2,7 @@
 // search typed into the panel up to its first painted screen, against LibrarySelect of the
 // same query alone, measured in the same run (target: ratio under 1.3). Prints the best
 // time of several runs and the ratio.
+#include "bench_library.h"
 #include "bench_util.h"
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
@@ -35,27 +36,8 @@ int main(int argc, char **argv)
     if (!dmSQLite || !dmSQLite->PingResult())
         return 1;
     int32_t lib = -1;
-    if (!dmSQLite->LibraryCreate(QStringLiteral("Bench"), lib))
-        return 1;
     const int count = 100000;
-    dmSQLite->SetSkipCacheValidation(true);
-    const bool filled = dmSQLite->Exec(
-        [&] {
-            for (int i = 0; i < count; ++i) {
-                const QString fn = QStringLiteral("/srv/music/Artist %1/Title number %2.mp3").arg(i % 700).arg(i);
-                const int64_t id = dmSQLite->GetTrackId(fn, true);
-                TPlaylistEntry e;
-                e.Filename = fn;
-                e.Artist = QStringLiteral("Artist %1").arg(i % 700);
-                e.Title = QStringLiteral("Title number %1").arg(i);
-                e.Duration = 180000 + i % 120000;
-                dmSQLite->CacheSet(fn, id, e, TCacheMember::crTag);
-                dmSQLite->CacheSet(fn, id, e, TCacheMember::crLength);
-                dmSQLite->LibraryAddTrack(lib, id, fn);
-            }
-        },
-        QStringLiteral("bench fill"));
-    if (!filled)
+    if (!vcbench::FillBenchLibrary(lib, count))
         return 1;
     PlayerIni()->SearchMaxResults = 0;
 

@@ -736,7 +736,17 @@ QString TdmSQLite::LibraryOrderBy(const QStringList &ASortKeys, bool ADescending
                                      QStringLiteral("album"),      QStringLiteral("comment"),
                                      QStringLiteral("intro"),      QStringLiteral("outro"),
                                      QStringLiteral("bpm"),        QStringLiteral("dateadded"),
-                                     QStringLiteral("tagslist"),   QStringLiteral("language")};
+                                     QStringLiteral("tagslist"),   QStringLiteral("language"),
+                                     QStringLiteral("startdate"),  QStringLiteral("enddate"),
+                                     QStringLiteral("level"),      QStringLiteral("disablesong"),
+                                     QStringLiteral("hookin"),     QStringLiteral("hookout"),
+                                     QStringLiteral("voiceins"),   QStringLiteral("rating"),
+                                     QStringLiteral("field1"),     QStringLiteral("field2"),
+                                     QStringLiteral("field3"),     QStringLiteral("field4"),
+                                     QStringLiteral("field5"),     QStringLiteral("gender"),
+                                     QStringLiteral("publisher"),  QStringLiteral("albumartist"),
+                                     QStringLiteral("composer"),   QStringLiteral("copyright"),
+                                     QStringLiteral("lyrics"),     QStringLiteral("tracknumber")};
     if (ASortKeys.isEmpty())
         return QString();
     for (const QString &k : ASortKeys)
@@ -749,7 +759,11 @@ QString TdmSQLite::LibraryOrderBy(const QStringList &ASortKeys, bool ADescending
                            + (ADescending ? QStringLiteral("DESC") : QStringLiteral("ASC"));
     QStringList terms;
     for (const QString &k : ASortKeys)
-        terms << k + suffix;
+        // The track number is text in the tags; it sorts as a number (2 before 10).
+        terms << (k == u"tracknumber" ? (IsMySQL() ? QStringLiteral("CAST(tracknumber AS SIGNED)")
+                                                   : QStringLiteral("CAST(tracknumber AS INTEGER)"))
+                                      : k)
+                     + suffix;
     return QStringLiteral("ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 

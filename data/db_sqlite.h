@@ -203,7 +203,10 @@ public:
     QString LibraryBuildQuery(const TLibraryBuildQueryParams &AParams);
     // "ORDER BY" for the search statement over the given sort keys, which must be among
     // the search's own columns (artist, title, len2, `T`.`fn`, playcount, lastplayed,
-    // year, genre, album, comment, intro, outro, bpm, dateadded, tagslist, language), each
+    // year, genre, album, comment, intro, outro, bpm, dateadded, tagslist, language, and the
+    // library list's startdate, enddate, level, disablesong, hookin, hookout, voiceins,
+    // rating, field1 to field5, gender, publisher, albumartist, composer, copyright, lyrics
+    // and tracknumber, which sorts as a number), each
     // in the given direction and, on SQLite, with NOCASEACC. Empty (and reported) for any
     // other key.
     QString LibraryOrderBy(const QStringList &ASortKeys, bool ADescending);
@@ -373,6 +376,9 @@ void FreeDmSQLite();
 // The length cache handed to the media-duration lookup.
 bool DurationCacheLookup(const QString &AFileName, int64_t &ADuration, int64_t ATrackId);
 void DurationCacheStore(const QString &AFileName, int64_t ADuration, int64_t ATrackId);
+// The same in the form the media-duration lookup's callbacks take (SetDurationCacheCallbacks).
+bool DurationCacheLookupCallback(const QString &AFileName, uint64_t &ADuration, int64_t ATrackId);
+void DurationCacheStoreCallback(const QString &AFileName, uint64_t &ADuration, int64_t ATrackId);
 
 namespace vc {
 

@@ -340,3 +340,17 @@ void DurationCacheStore(const QString &AFileName, int64_t ADuration, int64_t ATr
     T.Duration = int32_t(ADuration);
     dmSQLite->CacheSet(AFileName, ATrackId, T, TCacheMember::crLength);
 }
+
+bool DurationCacheLookupCallback(const QString &AFileName, uint64_t &ADuration, int64_t ATrackId)
+{
+    int64_t d = 0;
+    if (!DurationCacheLookup(AFileName, d, ATrackId))
+        return false;
+    ADuration = uint64_t(d);
+    return true;
+}
+
+void DurationCacheStoreCallback(const QString &AFileName, uint64_t &ADuration, int64_t ATrackId)
+{
+    DurationCacheStore(AFileName, int64_t(ADuration), ATrackId);
+}

@@ -4,6 +4,7 @@
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
 #include "core/startuplog.h"
+#include "core/stopsignals.h"
 #include "core/sysutils.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
@@ -21,44 +22,6 @@
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-int GSignalPipe[2] = {-1, -1};
-
-void OnStopSignal(int ASignal)
-{
-    const char c = char(ASignal);
-    [[maybe_unused]] const ssize_t n = ::write(GSignalPipe[1], &c, 1);
-}
-
-// SIGTERM, SIGINT and SIGHUP end the player as its own exit does, from the event loop.
-void InstallStopSignals(QObject *AOwner, TdmPlayer &ADm)
-{
-    if (::pipe2(GSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto *n = new QSocketNotifier(GSignalPipe[0], QSocketNotifier::Read, AOwner);
-    QObject::connect(n, &QSocketNotifier::activated, AOwner, [&ADm] {
-        char buf[16];
-        while (::read(GSignalPipe[0], buf, sizeof buf) > 0) {
-        }
-        if (!ADm.ExitProgram())
-            QCoreApplication::quit();
-    });
-    struct sigaction sa{};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(sig, &sa, nullptr);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -101,7 +64,11 @@ int main(int argc, char **argv)
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTagLibrary(2, true);
-    InstallStopSignals(&app, *dm);
+    // SIGTERM, SIGINT and SIGHUP end the player as its own exit does.
+    vc::InstallStopSignals(&app, [dm] {
+        if (!dm->ExitProgram())
+            QCoreApplication::quit();
+    });
     // The desktop's log-out closes the player as a program request does.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [dm](QSessionManager &) { dm->ExitProgram(); });
 

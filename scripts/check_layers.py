@@ -24,7 +24,7 @@ BASE_RANKS = {"core": CORE, "ui": MIDDLE, "controls": MIDDLE, "data": MIDDLE,
               "audio": AUDIO, "playback": PLAYBACK}
 # Within the widget branch ui comes before controls; the branch and data are siblings.
 WIDGET_BRANCH = ["ui", "controls"]
-PROGRAM_FOLDERS = {"library", "spotwright", "generator", "cuebench", "crossfade", "voicetrack",
+PROGRAM_FOLDERS = {"library", "trackvault", "spotwright", "generator", "cuebench", "crossfade", "voicetrack",
                    "reports", "helper", "guard", "tests", "bench"}
 SKIP_TOP = {"build", "docs", "scripts", "cmake", ".git"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

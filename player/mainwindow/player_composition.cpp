@@ -264,17 +264,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     // Added and loaded items get their tags, length and start times in the background;
     // measured lengths are kept in the track database's length cache.
     SetTrackInfoLoaderFactory(MakePlaylistInfoLoader);
-    SetDurationCacheCallbacks(
-        [](const QString &AFileName, uint64_t &ADuration, int64_t ATrackID) {
-            int64_t d = 0;
-            if (!DurationCacheLookup(AFileName, d, ATrackID))
-                return false;
-            ADuration = uint64_t(d);
-            return true;
-        },
-        [](const QString &AFileName, uint64_t &ADuration, int64_t ATrackID) {
-            DurationCacheStore(AFileName, int64_t(ADuration), ATrackID);
-        });
+    SetDurationCacheCallbacks(DurationCacheLookupCallback, DurationCacheStoreCallback);
     // The video window is made when the first video asks for it.
     TVideoWindowFrm::RegisterAsVideoOutput();
     // The scheduler's windows reach the item editors and pickers through this table.

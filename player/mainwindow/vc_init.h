@@ -9,6 +9,7 @@
 //   CheckSoundCard();
 //   ... windows, event loop ...
 //   ReleaseInstanceLock();
+#include "core/crashreport.h" // SetCrashReportStyleName, CrashReportHead
 #include "data/tags_init.h"
 
 #include <QString>
@@ -47,11 +48,4 @@ uint64_t FindRunningPlayerWindow(const QString &AExecutable);
 // uncaught-exception hook. With "checkleaks" in the data folder a leak-checking build
 // writes its leak report to "leakreport_yyyymmdd-hhnnss.txt".
 void InstallCrashLayer();
-// The active style's name for the report's third line.
-void SetCrashReportStyleName(const QString &AName);
-// The lines of a crash report: the time, the signal, the style line, then the caller's.
-QStringList CrashReportHead(int ASignal, const QString &AStyleName);
-// "style name " in a 19-character field, ": " and the name.
-QString CrashReportStyleLine(const QString &AStyleName);
-
 } // namespace vc

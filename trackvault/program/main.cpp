@@ -1,0 +1,52 @@
+// Trackvault: the station's track library program.
+#include "controls/tagslist.h"
+#include "core/crashreport.h"
+#include "core/datafolder.h"
+#include "core/settingsstartup.h"
+#include "core/stopsignals.h"
+#include "core/sysutils.h"
+#include "data/tags_init.h"
+#include "data/tags_manager.h"
+#include "trackvault/frm_library.h"
+#include "trackvault/tv_composition.h"
+#include "ui/sysutils_widgets.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSessionManager>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    vc::TSettingsStartupHooks hooks;
+    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
+    vc::SetSettingsStartupHooks(hooks);
+    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    vc::InstallWidgetPresenters();
+    vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_tv_"));
+    vc::tv::ComposeTrackvault();
+
+    auto *form = new TLibraryFrm;
+    InitTagLibrary(0, true);
+    QObject::connect(form, &TLibraryFrm::ProgramEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // SIGTERM, SIGINT and SIGHUP close the window as "Exit" does.
+    const QPointer<TLibraryFrm> guarded(form);
+    vc::InstallStopSignals(&app, [guarded] {
+        if (guarded && guarded->isVisible())
+            guarded->close();
+        else
+            QCoreApplication::quit();
+    });
+    // The desktop's log-out closes the window as "Exit" does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, form, [form](QSessionManager &) { form->close(); });
+
+    form->show();
+    const int rc = QApplication::exec();
+    delete form;
+    vc::tv::LeaveTrackvault();
+    DoneAdditionalInfoStorage();
+    return rc;
+}

@@ -1,0 +1,646 @@
+// The library window in this process over the real track database (an SQLite file and the
+// test MariaDB): cells of the list, sorting, totals, the library commands, adding files,
+// folders, playlists and drops, and the track editor's requests through the window's
+// message endpoint. Boxes are answered through the message-box presenter.
+#include "trackvault/frm_library.h"
+
+#include "controls/stylemenu.h"
+#include "controls/tagslist.h"
+#include "core/baseini.h"
+#include "core/datafolder.h"
+#include "core/playerini.h"
+#include "core/settingsstartup.h"
+#include "core/sysutils.h"
+#include "core/systemini.h"
+#include "data/tags_manager.h"
+#include "data/tags_tagger.h"
+#include "data/tests/db_testsupport.h"
+#include "trackvault/tests/tv_testutil.h"
+#include "testsupport/testutil.h"
+#include "trackvault/tv_composition.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using dbtest::Backend;
+using namespace vc::tv;
+
+struct Box
+{
+    QString Text, Caption;
+    int Flags;
+};
+
+class LibraryWindow : public ::testing::TestWithParam<Backend>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        tvtest::EnsurePrivateSettings();
+        ComposeTrackvault();
+    }
+    void SetUp() override
+    {
+        if (IsMySQL() && !Env.Available())
+            GTEST_SKIP() << "VC_TEST_MYSQL_SOCKET is not set (scripts/test starts the server)";
+        static int serial = 0;
+        DBName = QStringLiteral("%1_tv_%2_%3").arg(Env.DB).arg(QCoreApplication::applicationPid()).arg(++serial);
+        SetTagLibUseHelper(false);
+        CreateTagLibLoader();
+        TDatabaseParams p;
+        p.UsrDir = Dir.path() + QLatin1Char('/');
+        p.SkipCacheValidation = true; // the tracks of the tables have no files
+        if (IsMySQL()) {
+            p.Host = Env.Socket;
+            p.User = Env.User;
+            p.Pass = Env.Pass;
+            p.Database = DBName;
+            SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiMySQL;
+            InitAdditionalInfoStorage(TAddInfoStorageType::aiMySQL, p);
+        } else {
+            p.DBPath = Dir.filePath(QStringLiteral("tracks.db"));
+            SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
+            InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+        }
+        ASSERT_TRUE(dmSQLite && dmSQLite->PingResult());
+        QFile::remove(TBaseIni::FileName());
+        QFile::remove(TBaseIni::FileName() + ".bak");
+        QFile::remove(GetPermissionsFileName());
+        OldPresenter = vc::SetMessageBoxPresenter([this](const QString &T, const QString &C, int F) {
+            Boxes.push_back({T, C, F});
+            if (!Answers.empty()) {
+                const int a = Answers.front();
+                Answers.pop_front();
+                return a;
+            }
+            return (F & 0xF) == MB_YESNO ? IDNO : IDOK;
+        });
+        TLibraryFrm::SetCreateAudio(false);
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        vc::SetMessageBoxPresenter(OldPresenter);
+        DoneAdditionalInfoStorage();
+        FreeTagLibLoader();
+        if (IsMySQL() && Env.Available()) {
+            dbtest::RawDb raw(Backend::MySQL, {});
+            raw.Exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(DBName));
+        }
+    }
+    bool IsMySQL() const { return GetParam() == Backend::MySQL; }
+
+    void Open(int ALastBaseId = -1)
+    {
+        if (ALastBaseId != -1) {
+            TBaseIni b;
+            b.LastBaseId = ALastBaseId;
+            ASSERT_TRUE(b.Save());
+        }
+        Form = std::make_unique<TLibraryFrm>();
+        Form->resize(1200, 600);
+        Form->show();
+        ASSERT_TRUE(Form->InitDone());
+    }
+    int32_t NewLib(const QString &AName)
+    {
+        int32_t id = -1;
+        EXPECT_TRUE(dmSQLite->LibraryCreate(AName, id));
+        return id;
+    }
+    int64_t Add(int32_t ALib, const QString &AFN, TPlaylistEntry AParams)
+    {
+        AParams.Filename = AFN;
+        return dbtest::AddLibraryTrack(*dmSQLite, ALib, AFN, &AParams, &AParams);
+    }
+    QStringList Shown() const
+    {
+        QStringList out;
+        for (int i = 0; i < Form->Model()->Count(); ++i)
+            out << QFileInfo(Form->Model()->Node(i).FN).fileName();
+        return out;
+    }
+    // What the track editor would have stored.
+    void SetRating(int64_t ATrackId, int ARating)
+    {
+        TPlaylistEntry t;
+        bool valid = false;
+        ASSERT_TRUE(dmSQLite->GetTrackParams(ATrackId, t, valid));
+        t.Rating = ARating;
+        ASSERT_TRUE(dmSQLite->SetTrackParams(ATrackId, t));
+    }
+    QStringList BoxTexts() const
+    {
+        QStringList out;
+        for (const Box &b : Boxes)
+            out << b.Text;
+        return out;
+    }
+    QString Wav(const QString &AName, double ASeconds = 1.0)
+    {
+        const QString fn = Media.filePath(AName);
+        QDir().mkpath(QFileInfo(fn).absolutePath());
+        EXPECT_EQ(vctest::runProgram("sox", {"-n", "-r", "44100", "-c", "2", fn, "synth", QString::number(ASeconds),
+                                             "sine", "440"}),
+                  0);
+        return fn;
+    }
+
+    dbtest::MySQLEnv Env;
+    QString DBName;
+    QTemporaryDir Dir, Media;
+    std::unique_ptr<TLibraryFrm> Form;
+    vc::TMessageBoxPresenter OldPresenter;
+    std::vector<Box> Boxes;
+    std::deque<int> Answers;
+};
+
+TEST_P(LibraryWindow, CellsAsTheListShowsThem)
+{
+    const int32_t lib = NewLib("Rock");
+    struct Row
+    {
+        const char *FN;
+        int Length, CueIn, CueOut, Outro;
+        const char *Duration, *OutroText;
+    };
+    const Row rows[] = {
+        {"/m/Cued.mp3", 200000, 5000, 185000, -1, "03:00", ""},
+        {"/m/Long.mp3", 3725000, -1, -1, -1, "1:02:05", ""},
+        {"/m/Empty.mp3", 0, -1, -1, -1, "\u2013\u2013:\u2013\u2013", ""},
+        {"/m/Outro.mp3", 200000, -1, 180000, 190000, "03:00", "02:50"},
+    };
+    for (const Row &r : rows) {
+        TPlaylistEntry e;
+        e.Artist = "A";
+        e.Title = QFileInfo(r.FN).baseName();
+        e.Duration = r.Length;
+        e.CueIn = r.CueIn;
+        e.CueOut = r.CueOut;
+        e.Outro = r.Outro;
+        e.MixPoint = 2500;
+        e.DisableSong = QString(r.FN).contains("Empty");
+        e.StartDate = "2024-03-07";
+        Add(lib, r.FN, e);
+    }
+    Open(lib);
+    ASSERT_EQ(Form->CurLibrary().Id, lib);
+    EXPECT_EQ(Form->windowTitle(), "Trackvault - Rock");
+    ASSERT_EQ(Form->Model()->Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QString fn = QFileInfo(Form->Model()->Node(i).FN).fileName();
+        const Row *r = nullptr;
+        for (const Row &x : rows)
+            if (QFileInfo(x.FN).fileName() == fn)
+                r = &x;
+        ASSERT_TRUE(r);
+        EXPECT_EQ(Form->Model()->Cell(i, colDuration), QString::fromUtf8(r->Duration)) << fn.toStdString();
+        EXPECT_EQ(Form->Model()->Cell(i, 18), QString::fromUtf8(r->OutroText)) << fn.toStdString();
+        EXPECT_EQ(Form->Model()->Cell(i, 39), "2.50");
+        EXPECT_EQ(Form->Model()->Cell(i, 16), r->Duration[0] == '\xe2' ? "\u25CF" : "");
+        EXPECT_EQ(Form->Model()->Cell(i, colIndex), QString::number(i + 1));
+        EXPECT_FALSE(Form->Model()->Cell(i, 12).isEmpty());
+    }
+    EXPECT_TRUE(Form->StatusText().startsWith("Tracks: 4 Duration: ")) << Form->StatusText().toStdString();
+}
+
+TEST_P(LibraryWindow, NamesFromTheFileAreGrey)
+{
+    const int32_t lib = NewLib("Rock");
+    TPlaylistEntry e;
+    e.Duration = 1000;
+    Add(lib, "/m/Some Artist - Some Title.mp3", e);
+    Open(lib);
+    ASSERT_EQ(Form->Model()->Count(), 1);
+    EXPECT_EQ(Form->Model()->Cell(0, colArtist), "Some Artist");
+    EXPECT_EQ(Form->Model()->Cell(0, colTitle), "Some Title");
+    EXPECT_TRUE(Form->Model()->Node(0).NameFromFile);
+    EXPECT_EQ(Form->Model()->data(Form->Model()->index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+}
+
+TEST_P(LibraryWindow, SortingByEveryColumnAndTheHeaderCycle)
+{
+    const int32_t lib = NewLib("Rock");
+    const std::pair<const char *, const char *> tracks[] = {{"/m/t10.mp3", "10"}, {"/m/t2.mp3", "2"}, {"/m/t1.mp3", "1"}};
+    for (const auto &[fn, no] : tracks) {
+        TPlaylistEntry e;
+        e.Artist = "A";
+        e.Title = QFileInfo(fn).baseName();
+        e.TrackNumber = no;
+        e.Album = QFileInfo(fn).baseName();
+        e.Duration = 1000;
+        Add(lib, fn, e);
+    }
+    Open(lib);
+    Form->SortClick(colTrackNumber);
+    EXPECT_EQ(Shown(), QStringList({"t1.mp3", "t2.mp3", "t10.mp3"}));
+    Form->SortClick(colTrackNumber);
+    EXPECT_TRUE(Form->SortDescending());
+    EXPECT_EQ(Shown(), QStringList({"t10.mp3", "t2.mp3", "t1.mp3"}));
+    Form->SortClick(colTrackNumber);
+    EXPECT_EQ(Form->SortColumn(), -1);
+    Form->SortClick(2);
+    EXPECT_EQ(Form->SortColumn(), 2);
+    Form->SortClick(colFileType);
+    EXPECT_EQ(Form->SortColumn(), -1);
+    // Every column's sort term is a column of the list's query on this database.
+    for (int c = 0; c < ColumnCount; ++c) {
+        Form->SortClick(c);
+        if (Form->SortColumn() == c) {
+            EXPECT_EQ(Form->Model()->Count(), 3) << "column " << c << ": " << Form->SelectQuery().toStdString();
+        }
+        while (Form->SortColumn() != -1)
+            Form->SortClick(Form->SortColumn());
+    }
+}
+
+TEST_P(LibraryWindow, SelectedTotalsMarkAnUnreadRow)
+{
+    const int32_t lib = NewLib("Rock");
+    for (int i = 0; i < 3; ++i) {
+        TPlaylistEntry e;
+        e.Artist = "A";
+        e.Title = QString::number(i);
+        e.Duration = 60000;
+        Add(lib, QStringLiteral("/m/%1.mp3").arg(i), e);
+    }
+    Open(lib);
+    for (int i = 0; i < 3; ++i)
+        Form->Model()->Entry(i);
+    Form->Model()->Node(1).FreeEntry();
+    Form->SelectAll();
+    Form->UpdateSelectedTotals();
+    EXPECT_TRUE(Form->StatusText().endsWith("| Selected Tracks: 3 Duration: 02:00+")) << Form->StatusText().toStdString();
+    // A filter that matches nothing.
+    Form->edArtist->setText("nobody");
+    EXPECT_EQ(Form->Model()->Count(), 0);
+    EXPECT_TRUE(Form->StatusText().startsWith("Tracks: 0 ")) << Form->StatusText().toStdString();
+    Form->edArtist->clear();
+    EXPECT_EQ(Form->Model()->Count(), 3);
+}
+
+TEST_P(LibraryWindow, LibraryCommands)
+{
+    const int32_t rock = NewLib("Rock");
+    const int32_t jazz = NewLib("Jazz");
+    TPlaylistEntry e;
+    e.Duration = 1000;
+    const int64_t shared = Add(rock, "/m/shared.mp3", e);
+    Add(rock, "/m/only.mp3", e);
+    ASSERT_TRUE(dmSQLite->LibraryAddTrack(jazz, shared, "/m/shared.mp3"));
+    Open(rock);
+    EXPECT_EQ(Form->LibraryList().size(), 2);
+
+    // A blank name, then a name in use: nothing is opened.
+    Form->InputQuery = [](const QString &, const QString &, QString &V) {
+        V = "  ";
+        return true;
+    };
+    Form->NewLibrary();
+    EXPECT_EQ(BoxTexts().value(0), "Please specify library name");
+    Form->InputQuery = [](const QString &, const QString &, QString &V) {
+        V = "Jazz";
+        return true;
+    };
+    Form->NewLibrary();
+    EXPECT_TRUE(BoxTexts().value(1).startsWith("An error occurred while creating a music library."));
+    EXPECT_EQ(Form->CurLibrary().Id, rock);
+
+    // Moving to a library that holds one of the tracks already: both leave, one row each.
+    Form->SelectAll();
+    Form->CopySelectionToLibrary(jazz, false);
+    EXPECT_EQ(Form->Model()->Count(), 0);
+    QList<TLibraryTrack> inJazz;
+    ASSERT_TRUE(dmSQLite->LibrarySelect(jazz, inJazz));
+    EXPECT_EQ(inJazz.size(), 2);
+
+    // Renaming, then deleting another library keeps the open one and asks only "Are you sure?".
+    Form->InputQuery = [](const QString &, const QString &, QString &V) {
+        V = "Hard Rock";
+        return true;
+    };
+    Form->RenameLibrary();
+    EXPECT_EQ(Form->windowTitle(), "Trackvault - Hard Rock");
+    Boxes.clear();
+    Answers = {IDYES};
+    Form->FillLibraryMenus();
+    int jazzIndex = -1;
+    for (int i = 0; i < Form->LibraryList().size(); ++i)
+        if (Form->LibraryList()[i].Id == jazz)
+            jazzIndex = i;
+    Form->DeleteLibrary(jazzIndex);
+    EXPECT_EQ(BoxTexts(), QStringList({"Are you sure?"}));
+    EXPECT_EQ(Form->CurLibrary().Id, rock);
+    EXPECT_EQ(Form->LibraryList().size(), 1);
+
+    // Deleting the open library: the list asks whether to make a new one; No leaves none.
+    Boxes.clear();
+    Answers = {IDYES, IDNO};
+    Form->DeleteLibrary(0);
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_TRUE(Boxes[1].Text.startsWith("No music library is open."));
+    EXPECT_EQ(Form->CurLibrary().Id, -1);
+    EXPECT_EQ(Form->windowTitle(), "Trackvault");
+    EXPECT_EQ(Form->BaseIni()->LastBaseId, -1);
+}
+
+TEST_P(LibraryWindow, LastLibraryGoneOpensNoneAndAsksNothing)
+{
+    const int32_t gone = NewLib("Gone");
+    ASSERT_TRUE(dmSQLite->LibraryDelete(gone));
+    Open(gone);
+    EXPECT_EQ(Form->CurLibrary().Id, -1);
+    EXPECT_TRUE(Boxes.empty()) << BoxTexts().join('|').toStdString();
+    EXPECT_EQ(Form->windowTitle(), "Trackvault");
+}
+
+TEST_P(LibraryWindow, AddingTracksObeysTheFileFilters)
+{
+    const int32_t lib = NewLib("Rock");
+    Open(lib);
+    const QString wav = Wav("a.wav");
+    const QString video = Media.filePath("v.mp4");
+    ASSERT_EQ(vctest::runProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=64x48:rate=5",
+                                            "-pix_fmt", "yuv420p", video}),
+              0);
+    const QString text = Media.filePath("notes.txt");
+    ASSERT_TRUE(vctest::writeFile(text, "x"));
+    struct Case
+    {
+        bool Audio, Video;
+        bool WantWav, WantVideo;
+    };
+    const Case cases[] = {{false, true, false, true}, {false, false, false, false}, {true, false, true, false}};
+    for (const Case &c : cases) {
+        ASSERT_TRUE(dmSQLite->LibraryClear(lib));
+        Form->BaseIni()->IncludeAudio = c.Audio;
+        Form->BaseIni()->IncludeVideo = c.Video;
+        EXPECT_EQ(Form->AddTrack(wav, -1), c.WantWav) << c.Audio << c.Video;
+        EXPECT_EQ(Form->AddTrack(video, -1), c.WantVideo) << c.Audio << c.Video;
+        EXPECT_FALSE(Form->AddTrack(text, -1));
+    }
+    Form->BaseIni()->IncludeAudio = true;
+    // A second addition succeeds without a second row; the first one dated the track.
+    EXPECT_TRUE(Form->AddTrack(wav, -1));
+    Form->ReloadLibrary();
+    ASSERT_EQ(Form->Model()->Count(), 1);
+    const TPlaylistEntry *t = Form->Model()->Entry(0);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(t->DateAdded).hasMatch())
+        << t->DateAdded.toStdString();
+    EXPECT_GT(t->Duration, 900);
+}
+
+TEST_P(LibraryWindow, ImportsAndDrops)
+{
+    const int32_t lib = NewLib("Rock");
+    Open(lib);
+    const QString a = Wav("one/a.wav"), b = Wav("one/sub/b.wav"), c = Wav("two/c.wav");
+    const QString f1 = Wav("f1.wav"), f2 = Wav("f2.wav"), f3 = Wav("f3.wav");
+
+    // Two folders and three files dropped: the folders first, then the files in one run.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(f1), QUrl::fromLocalFile(Media.filePath("one")), QUrl::fromLocalFile(f2),
+                  QUrl::fromLocalFile(Media.filePath("two")), QUrl::fromLocalFile(f3)});
+    const QPoint at = Form->List()->geometry().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.get(), &drop);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Form->Model()->Count() == 6; }, 60000)) << Shown().join(' ').toStdString();
+    EXPECT_EQ(Shown(), QStringList({"a.wav", "b.wav", "c.wav", "f1.wav", "f2.wav", "f3.wav"}));
+
+    // An M3U playlist adds its tracks; an XML list that cannot be read says why.
+    ASSERT_TRUE(dmSQLite->LibraryClear(lib));
+    const QString m3u = Media.filePath("list.m3u8");
+    ASSERT_TRUE(vctest::writeFile(m3u, ("#EXTM3U\n" + b + "\n" + f2 + "\n").toUtf8()));
+    Form->ImportPlaylistFile(m3u);
+    EXPECT_EQ(Shown(), QStringList({"b.wav", "f2.wav"}));
+    const QString xml = Media.filePath("bad.xml");
+    ASSERT_TRUE(vctest::writeFile(xml, "<Tracks><Track filename=\"" + a.toUtf8() + "\"/><Tra"));
+    Boxes.clear();
+    Form->ImportPlaylistFile(xml);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes[0].Text.startsWith("An error has occurred: ")) << Boxes[0].Text.toStdString();
+    EXPECT_EQ(Form->Model()->Count(), 2);
+    Boxes.clear();
+    Form->ImportPlaylistFile(Media.filePath("missing.m3u"));
+    EXPECT_EQ(Boxes.size(), 1u);
+}
+
+TEST_P(LibraryWindow, TrackEditorRequestsAndEnd)
+{
+    const int32_t lib = NewLib("Rock");
+    TPlaylistEntry e;
+    e.Duration = 1000;
+    Add(lib, "/m/1.mp3", e);
+    Add(lib, "/m/2.mp3", e);
+    // The server keeps no path that long; there the second row is simply the last.
+    if (!IsMySQL())
+        Add(lib, "/m/" + QString(1100, u'x') + ".mp3", e);
+    Open(lib);
+    ASSERT_EQ(Form->Model()->Count(), IsMySQL() ? 2 : 3);
+    QList<QByteArray> records;
+    QList<UINT> got;
+    const HWND editor = AllocateHWnd([&](HWND, UINT m, WPARAM, LPARAM lp) -> LRESULT {
+        got << m;
+        if (m == WM_COPYDATA) {
+            const auto *cd = reinterpret_cast<const COPYDATASTRUCT *>(lp);
+            EXPECT_EQ(cd->dwData, 1u);
+            records << QByteArray(static_cast<const char *>(cd->lpData), int(cd->cbData));
+        }
+        return 1;
+    });
+    ASSERT_NE(editor, 0u);
+    Form->SelectRow(0);
+    ASSERT_TRUE(PostMessage(Form->Handle(), WM_TV_TRACK_REQUEST, 1, LPARAM(editor)));
+    ASSERT_TRUE(vctest::waitUntil([&] { return !records.isEmpty(); }, 20000));
+    EXPECT_EQ(records[0], TrackFileData("/m/2.mp3"));
+    EXPECT_EQ(Form->SelectedRows(), QList<int>({1}));
+    // The next one's name does not fit the record (or there is none): no track, the selection stays.
+    got.clear();
+    ASSERT_TRUE(PostMessage(Form->Handle(), WM_TV_TRACK_REQUEST, 1, LPARAM(editor)));
+    ASSERT_TRUE(vctest::waitUntil([&] { return !got.isEmpty(); }, 20000));
+    EXPECT_EQ(got, QList<UINT>({WM_TV_TRACK_NONE}));
+    EXPECT_EQ(Form->SelectedRows(), QList<int>({1}));
+    // The editor's end reads the rows it had again.
+    EXPECT_EQ(Form->Model()->Cell(0, 22), "");
+    EXPECT_EQ(Form->Model()->Cell(1, 22), "");
+    SetRating(Form->Model()->Node(0).TrackId, 3);
+    SetRating(Form->Model()->Node(1).TrackId, 4);
+    ASSERT_TRUE(PostMessage(Form->Handle(), WM_TV_CUEBENCH_ENDED, 0, 0));
+    ASSERT_TRUE(vctest::waitUntil([&] { return Form->Model()->Cell(1, 22) == "4"; }, 20000));
+    EXPECT_EQ(Form->Model()->Cell(0, 22), "3");
+    DeallocateHWnd(editor);
+}
+
+TEST_P(LibraryWindow, StandInTrackEditorGetsItsArguments)
+{
+    const int32_t lib = NewLib("Rock");
+    TPlaylistEntry e;
+    e.Duration = 1000;
+    Add(lib, "/m/a b.mp3", e);
+    Open(lib);
+    const QString log = Media.filePath("argv.txt");
+    const QString script = Media.filePath("cuebench.sh");
+    ASSERT_TRUE(vctest::writeFile(script, ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log +
+                                           "'\n")
+                                              .toUtf8()));
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetCuebenchProgram(script);
+    SetProfileText("/p/My \"Station\" 1.ini");
+    Form->SelectRow(0);
+    EXPECT_EQ(Form->Model()->Cell(0, 22), "");
+    SetRating(Form->Model()->Node(0).TrackId, 5);
+    Form->CuebenchClick();
+    ASSERT_TRUE(vctest::waitUntil([&] { return Form->Model()->Cell(0, 22) == "5"; }, 30000));
+    EXPECT_EQ(QString::fromUtf8(vctest::readFile(log)).split('\n', Qt::SkipEmptyParts),
+              QStringList({"/m/a b.mp3", "--profile=/p/My \"Station\" 1.ini",
+                           "--handle=-" + QString::number(Form->Handle())}));
+    SetCuebenchProgram(Media.filePath("none"));
+    Boxes.clear();
+    Form->CuebenchClick();
+    EXPECT_EQ(BoxTexts(), QStringList({"Error starting Cuebench."}));
+    SetCuebenchProgram({});
+}
+
+TEST_P(LibraryWindow, RefusedStartsWriteNothing)
+{
+    // The denied-programs file.
+    ASSERT_TRUE(vctest::writeFile(GetPermissionsFileName(), "PD3\n"));
+    Form = std::make_unique<TLibraryFrm>();
+    Form->show();
+    EXPECT_FALSE(Form->InitDone());
+    EXPECT_TRUE(Form->Terminating());
+    EXPECT_EQ(BoxTexts(), QStringList({"Application launch blocked due to insufficient user rights."}));
+    Form->close();
+    Form.reset();
+    EXPECT_FALSE(QFile::exists(TBaseIni::FileName()));
+    QFile::remove(GetPermissionsFileName());
+
+    // A database that cannot be reached stops before Init.
+    Boxes.clear();
+    DoneAdditionalInfoStorage();
+    TDatabaseParams p;
+    p.UsrDir = Dir.path() + QLatin1Char('/');
+    p.Host = Dir.filePath("no-server.sock");
+    p.User = "u";
+    p.Database = "d";
+    InitAdditionalInfoStorage(TAddInfoStorageType::aiMySQL, p);
+    Form = std::make_unique<TLibraryFrm>();
+    Form->show();
+    EXPECT_FALSE(Form->InitDone());
+    EXPECT_EQ(BoxTexts(), QStringList({"Unable to connect to the database. Please check the connection parameters in "
+                                       "Vellacast Settings."}));
+    Form->close();
+    Form.reset();
+    EXPECT_FALSE(QFile::exists(TBaseIni::FileName()));
+}
+
+TEST_P(LibraryWindow, CommandsOfLaterWorkAreDisabled)
+{
+    Open();
+    const char *later[] = {"ToPlayer1", "Saveasplaylist1", "Print1", "TrackProperties2", "Delete2", "DeleteFromDisk1",
+                           "Processmusictracks1", "Checkmusictracks1", "Settings1", "CopyFolder1", "Addtags1"};
+    for (const char *n : later) {
+        const QAction *a = Form->findChild<QAction *>(QString::fromLatin1(n));
+        ASSERT_TRUE(a) << n;
+        EXPECT_FALSE(a->isEnabled()) << n;
+    }
+    for (QAction *a : {Form->New1, Form->Clear1, Form->Addfile1, Form->Addfolder1, Form->Importfromplaylist1,
+                       Form->Cuebench1, Form->Prelisten1, Form->Exit1})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(Form->findChild<QAction *>("ToPlayer1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_EQ(Form->Cuebench1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_1));
+}
+
+TEST_P(LibraryWindow, StylesAndTheStyleMenu)
+{
+    Open();
+    // A name no style answers to falls back to the desktop's own look, and is stored so.
+    Form->SetStyle("No Such Style");
+    EXPECT_EQ(Form->BaseIni()->Style, "No Such Style");
+    ASSERT_TRUE(vctest::waitUntil([&] { return Form->BaseIni()->Style == "Windows"; }, 20000));
+    EXPECT_TRUE(Boxes.empty()) << BoxTexts().join('|').toStdString();
+    const std::pair<const char *, const char *> cases[] = {
+        {"", "Windows"}, {"windows", "Windows"}, {"carbon", "Carbon"}, {"Windows10 Dark", "Windows10 Dark"}, {"x", ""}};
+    for (const auto &[name, want] : cases) {
+        CheckStyleMenu(Form->Style1, QString::fromLatin1(name));
+        QString checked;
+        for (QAction *a : Form->Style1->actions())
+            if (a->isChecked())
+                checked += a->text();
+        EXPECT_EQ(checked, QString::fromLatin1(want)) << name;
+    }
+}
+
+TEST_P(LibraryWindow, MuteGoesToThePlayerOnlyWhenItIsReady)
+{
+    Open();
+    int ready = 10000;
+    QList<WPARAM> mutes;
+    const HWND player = AllocateHWnd([&](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+        if (m == WM_TV_PLAYER_READY)
+            return ready;
+        if (m == WM_TV_PRELISTEN_MUTE)
+            mutes << wp;
+        return 0;
+    });
+    SetPlayerWindow(player);
+    Form->TogglePlayerMute();
+    EXPECT_TRUE(Form->PrelistenMute());
+    Form->TogglePlayerMute();
+    EXPECT_EQ(mutes, QList<WPARAM>({0, 1}));
+    ready = 1;
+    Form->TogglePlayerMute();
+    EXPECT_EQ(mutes.size(), 2);
+    SetPlayerWindow(0);
+    Form->TogglePlayerMute(); // no player: nothing is sent, nothing is said
+    EXPECT_TRUE(Boxes.empty());
+    DeallocateHWnd(player);
+}
+
+TEST_P(LibraryWindow, PrelistenStepsThroughTheList)
+{
+    const int32_t lib = NewLib("Rock");
+    TPlaylistEntry e;
+    e.Duration = 1000;
+    for (const char *fn : {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"})
+        Add(lib, fn, e);
+    Open(lib);
+    EXPECT_EQ(Form->PrelistenGetInitialIndex(), -1);
+    Form->SelectRow(1);
+    EXPECT_EQ(Form->PrelistenGetInitialIndex(), 1);
+    int32_t i = 2;
+    QString fn;
+    ASSERT_TRUE(Form->PrelistenGetNextTrack(i, false, fn));
+    EXPECT_EQ(fn, "/m/c.mp3");
+    EXPECT_EQ(Form->SelectedRows(), QList<int>({2}));
+    i = 3;
+    EXPECT_FALSE(Form->PrelistenGetNextTrack(i, false, fn));
+    QStringList batch;
+    Form->SelectAll();
+    Form->EnumBatchTracks(batch, true);
+    EXPECT_EQ(batch, QStringList({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, LibraryWindow, ::testing::Values(Backend::SQLite, Backend::MySQL), dbtest::BackendName);
+
+} // namespace

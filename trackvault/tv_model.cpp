@@ -1,0 +1,351 @@
+#include "trackvault/tv_model.h"
+
+#include "audio/funcs_bass.h"
+#include "core/entrykinds.h"
+#include "core/interfacestrings.h"
+#include "core/libraryutils.h"
+#include "core/profile.h"
+#include "core/uihelpers.h"
+#include "core/utils.h"
+#include "data/tags_manager.h"
+#include "playback/filetypes.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace vc::tv {
+
+namespace {
+
+struct TColumnDef
+{
+    const char *Caption;
+    const char *Sort; // "" never sorts
+};
+
+// The one table of the columns: header and sort term.
+const TColumnDef GColumns[ColumnCount] = {
+    {"Artist", "artist"},
+    {"Title", "title"},
+    {"Album", "album"},
+    {"Year", "year"},
+    {"Genre", "genre"},
+    {"Comment", "comment"},
+    {"Duration", "len2"},
+    {"Filename", "`T`.`fn`"},
+    {"Added", "dateadded"},
+    {"Last played", "lastplayed"},
+    {"Playcount", "playcount"},
+    {"File type", ""},
+    {"Start date", "startdate"},
+    {"End date", "enddate"},
+    {"Tags", "tagslist"},
+    {"Level", "level"},
+    {"Disabled", "disablesong"},
+    {"Intro", "intro"},
+    {"Outro", "outro"},
+    {"Hook In", "hookin"},
+    {"Hook Out", "hookout"},
+    {"Voiceover", "voiceins"},
+    {"Rating", "rating"},
+    {"(userfield1)", "field1"},
+    {"(userfield2)", "field2"},
+    {"(userfield3)", "field3"},
+    {"(userfield4)", "field4"},
+    {"(userfield5)", "field5"},
+    {"BPM", "bpm"},
+    {"Gender", "gender"},
+    {"Prelisten", ""},
+    {"#", ""},
+    {"Language", "language"},
+    {"Publisher", "publisher"},
+    {"Album Artist", "albumartist"},
+    {"Composer", "composer"},
+    {"Copyright", "copyright"},
+    {"Track Number", "tracknumber"},
+    {"Lyrics", "lyrics"},
+    {"Mix", ""},
+    {"Cue In", ""},
+    {"Cue Out", ""},
+};
+
+const QString GDot = QStringLiteral("\u25CF");
+
+int64_t StartOf(const TPlaylistEntry &E)
+{
+    return E.CueIn >= 0 ? E.CueIn : 0;
+}
+
+int64_t EndOf(const TPlaylistEntry &E)
+{
+    return E.CueOut >= 0 ? E.CueOut : E.Duration;
+}
+
+QString Seconds2(int32_t AMs)
+{
+    return AMs >= 0 ? QString::asprintf("%.2f", double(AMs) / 1000.0) : QString();
+}
+
+QString FileTypeName(const TPlaylistEntry &E, const TProfile *AProfile)
+{
+    if (!AProfile || !AProfile->FileTypes)
+        return QString();
+    const int i = GetFileTypeIndex(E.Filename, E.Artist + E.Title, E.Identifier, -1);
+    if (i < 2 || i >= AProfile->FileTypes->Count())
+        return QString();
+    return AProfile->FileTypes->Items(i)->Name;
+}
+
+} // namespace
+
+const QStringList &DefaultColumnCaptions()
+{
+    static const QStringList captions = [] {
+        QStringList l;
+        for (const TColumnDef &c : GColumns)
+            l << QString::fromUtf8(c.Caption);
+        return l;
+    }();
+    return captions;
+}
+
+QStringList ColumnSortKeys(int AColumn, bool ATitleSortArtist)
+{
+    if (AColumn < 0 || AColumn >= ColumnCount || !*GColumns[AColumn].Sort)
+        return {};
+    if (AColumn == colTitle && ATitleSortArtist)
+        return {QStringLiteral("artist"), QStringLiteral("title")};
+    return {QString::fromUtf8(GColumns[AColumn].Sort)};
+}
+
+QString TimeText(int64_t AMs)
+{
+    const int64_t h = AMs / 3600000, m = AMs / 60000, s = AMs / 1000;
+    if (h > 0)
+        return QString::asprintf("%d:%.2d:%.2d", int(h), int(m % 60), int(s % 60));
+    return QString::asprintf("%.2d:%.2d", int(m), int(s % 60));
+}
+
+void TLibraryNodeData::FreeEntry()
+{
+    if (Entry) {
+        Entry.reset();
+        NameFromFile = false;
+    }
+}
+
+void EnsureNodeEntry(TLibraryNodeData &ANode)
+{
+    if (ANode.Entry)
+        return;
+    auto e = std::make_unique<TPlaylistEntry>();
+    e->Reset();
+    e->Filename = ANode.FN;
+    ANode.NameFromFile = false;
+    const TTagEditResult r = GetTrackInfoById(ANode.TrackId, *e, rfAddInfo | rfNoReset | rfAddInfoFromDB, nullptr);
+    if (!r.testFlag(TTagEditResultItem::trLength))
+        e->Duration = int32_t(GetMediaDuration(ANode.FN, e->TrackId));
+    if (e->Artist.trimmed().isEmpty() && e->Title.trimmed().isEmpty())
+        ANode.NameFromFile = true;
+    ANode.Entry = std::move(e);
+}
+
+QString CellText(const TLibraryNodeData &ANode, int ARow, int AColumn, const TCellContext &AContext)
+{
+    if (AColumn == colIndex)
+        return QString::number(ARow + 1);
+    if (!ANode.Entry)
+        return QString();
+    const TPlaylistEntry &E = *ANode.Entry;
+    const int64_t start = StartOf(E), end = EndOf(E);
+    switch (AColumn) {
+    case colArtist:
+    case colTitle:
+        if (ANode.NameFromFile) {
+            QString a, t;
+            SplitArtistTitle(QFileInfo(ANode.FN).completeBaseName(), a, t);
+            return AColumn == colArtist ? a : t;
+        }
+        return AColumn == colArtist ? E.Artist : E.Title;
+    case 2: return E.Album;
+    case 3: return E.Year;
+    case 4: return E.Genre;
+    case 5: return E.Comment;
+    case colDuration: return end - start > 0 ? TimeText(end - start) : QStringLiteral("\u2013\u2013:\u2013\u2013");
+    case colFilename:
+        if (AContext.FilenameWithFolder) {
+            const QFileInfo fi(ANode.FN);
+            return QStringLiteral("%1 (%2)").arg(fi.fileName(), ANode.FN.left(ANode.FN.size() - fi.fileName().size()));
+        }
+        return ANode.FN;
+    case 8: return FormatISODateTime(E.DateAdded);
+    case colLastPlayed: return FormatISODateTime(E.DateLastPlayed);
+    case 10: return QString::number(E.PlayCount);
+    case colFileType: return FileTypeName(E, AContext.Profile);
+    case 12: return FormatMonthDay(E.StartDate);
+    case 13: return FormatMonthDay(E.EndDate);
+    case colTags: return E.TagsList;
+    case 15: return E.Level != 0.0 ? QString::asprintf("%.1f dB", E.Level) : QString();
+    case 16: return E.DisableSong ? GDot : QString();
+    case 17: return E.Intro >= 0 ? TimeText(E.Intro - start) : QString();
+    case 18: return E.Outro >= 0 ? TimeText(E.Outro + end - E.Duration) : QString();
+    case 19: return E.HookIn >= 0 ? TimeText(E.HookIn) : QString();
+    case 20: return E.HookOut >= 0 ? TimeText(E.HookOut) : QString();
+    case 21: return E.VoiceIns >= 0 ? GDot : QString();
+    case 22: return E.Rating >= 1 ? QString::number(E.Rating) : QString();
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27: return E.VcField[size_t(AColumn - colFirstUserField)];
+    case 28: return E.BPM;
+    case 29: return GetGenderName(E.Gender, true);
+    case colPrelisten: return QString();
+    case 32: return E.Language;
+    case 33: return E.Publisher;
+    case 34: return E.AlbumArtist;
+    case 35: return E.Composer;
+    case 36: return E.Copyright;
+    case colTrackNumber: return E.TrackNumber;
+    case colLyrics: return E.Lyrics.isEmpty() ? QString() : QStringLiteral("\u2714");
+    case 39: return Seconds2(E.MixPoint);
+    case 40: return Seconds2(E.CueIn);
+    case 41: return Seconds2(E.CueOut);
+    default: return QString();
+    }
+}
+
+TLibraryModel::TLibraryModel(QObject *AParent) : QAbstractTableModel(AParent), FCaptions(DefaultColumnCaptions())
+{
+}
+
+int TLibraryModel::rowCount(const QModelIndex &AParent) const
+{
+    return AParent.isValid() ? 0 : int(FRows.size());
+}
+
+int TLibraryModel::columnCount(const QModelIndex &AParent) const
+{
+    return AParent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TLibraryModel::data(const QModelIndex &AIndex, int ARole) const
+{
+    if (!AIndex.isValid() || AIndex.row() >= Count())
+        return {};
+    // A row is read the first time it is drawn; the list is virtual, the model owns the rows.
+    auto *self = const_cast<TLibraryModel *>(this);
+    TLibraryNodeData &n = self->Node(AIndex.row());
+    switch (ARole) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        EnsureNodeEntry(n);
+        QString t = CellText(n, AIndex.row(), AIndex.column(), FContext);
+        if (ARole == Qt::ToolTipRole && AIndex.column() == colTags)
+            t.replace(u'\t', QStringLiteral("  "));
+        return t;
+    }
+    case Qt::ForegroundRole:
+        EnsureNodeEntry(n);
+        if ((AIndex.column() == colArtist || AIndex.column() == colTitle) && n.NameFromFile && FMarkEmptyTags)
+            return QColor(Qt::gray);
+        return {};
+    case Qt::BackgroundRole:
+        EnsureNodeEntry(n);
+        if (n.Entry && n.Entry->DisableSong) {
+            const int v = ColorLuminance(TColor(FListColor.red() | FListColor.green() << 8 | FListColor.blue() << 16)) > 100 ? 220 : 90;
+            return QColor(v, v, v);
+        }
+        return {};
+    default: return {};
+    }
+}
+
+QVariant TLibraryModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const
+{
+    if (AOrientation == Qt::Horizontal && ARole == Qt::DisplayRole)
+        return FCaptions.value(ASection);
+    return {};
+}
+
+Qt::ItemFlags TLibraryModel::flags(const QModelIndex &AIndex) const
+{
+    return AIndex.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+}
+
+QStringList TLibraryModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData *TLibraryModel::mimeData(const QModelIndexList &AIndexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &i : AIndexes)
+        if (i.isValid() && !rows.contains(i.row()))
+            rows << i.row();
+    if (rows.isEmpty())
+        return nullptr;
+    std::sort(rows.begin(), rows.end());
+    QList<QUrl> urls;
+    for (int r : rows)
+        urls << QUrl::fromLocalFile(Node(r).FN);
+    auto *m = new QMimeData;
+    m->setUrls(urls);
+    return m;
+}
+
+void TLibraryModel::SetRows(const QList<TLibraryTrack> &ATracks)
+{
+    beginResetModel();
+    FRows.clear();
+    FRows.reserve(size_t(ATracks.size()));
+    for (const TLibraryTrack &t : ATracks) {
+        auto n = std::make_unique<TLibraryNodeData>();
+        n->TrackId = t.TrackId;
+        n->FN = t.FN;
+        FRows.push_back(std::move(n));
+    }
+    endResetModel();
+}
+
+TPlaylistEntry *TLibraryModel::Entry(int ARow)
+{
+    if (ARow < 0 || ARow >= Count())
+        return nullptr;
+    EnsureNodeEntry(Node(ARow));
+    return Node(ARow).Entry.get();
+}
+
+void TLibraryModel::DropEntry(int ARow)
+{
+    if (ARow < 0 || ARow >= Count())
+        return;
+    Node(ARow).FreeEntry();
+    emit dataChanged(index(ARow, 0), index(ARow, ColumnCount - 1));
+}
+
+QString TLibraryModel::Cell(int ARow, int AColumn)
+{
+    if (!Entry(ARow))
+        return QString();
+    return CellText(Node(ARow), ARow, AColumn, FContext);
+}
+
+void TLibraryModel::SetCaption(int AColumn, const QString &ACaption)
+{
+    if (AColumn < 0 || AColumn >= ColumnCount)
+        return;
+    FCaptions[AColumn] = ACaption;
+    emit headerDataChanged(Qt::Horizontal, AColumn, AColumn);
+}
+
+void TLibraryModel::SetContext(const TCellContext &AContext)
+{
+    FContext = AContext;
+    if (Count() > 0)
+        emit dataChanged(index(0, 0), index(Count() - 1, ColumnCount - 1));
+}
+
+} // namespace vc::tv

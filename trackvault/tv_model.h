@@ -1,0 +1,94 @@
+#pragma once
+// The rows of the library list: one (track id, file) pair per track of the list query, the
+// track's record read the first time a row is shown or asked for, and the 42 columns with
+// their cell texts and sort terms.
+#include "core/playlistentry.h"
+#include "data/db_sqlite.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <memory>
+#include <vector>
+
+class TBaseIni;
+class TProfile;
+
+namespace vc::tv {
+
+constexpr int ColumnCount = 42;
+constexpr int colArtist = 0, colTitle = 1, colDuration = 6, colFilename = 7, colLastPlayed = 9, colFileType = 11,
+              colTags = 14, colFirstUserField = 23, colPrelisten = 30, colIndex = 31, colTrackNumber = 37,
+              colLyrics = 38;
+
+// The default header texts, in column order.
+const QStringList &DefaultColumnCaptions();
+// The sort keys of a column for TdmSQLite::LibraryOrderBy (none for a column that never
+// sorts). ATitleSortArtist: sorting by title sorts by artist, then title.
+QStringList ColumnSortKeys(int AColumn, bool ATitleSortArtist);
+// "%d:%.2d:%.2d" with hours, else "%.2d:%.2d".
+QString TimeText(int64_t AMs);
+
+// What a cell shows, besides the record: the settings and the profile that decide a few
+// columns.
+struct TCellContext
+{
+    bool FilenameWithFolder = false; // FilenameColumn not 0
+    const TProfile *Profile = nullptr; // the file-type rules; none: the column stays empty
+};
+
+// The per-row data of the list.
+struct TLibraryNodeData
+{
+    int64_t TrackId = -1;
+    std::unique_ptr<TPlaylistEntry> Entry; // none until the row is first shown or asked for
+    QString FN;
+    bool NameFromFile = false;
+
+    void FreeEntry();
+};
+
+// Reads a row's record when it has none yet (database, tag cache, tags, then the length).
+void EnsureNodeEntry(TLibraryNodeData &ANode);
+// The text of a cell of a row whose record is read. ARow is the row's index.
+QString CellText(const TLibraryNodeData &ANode, int ARow, int AColumn, const TCellContext &AContext);
+
+class TLibraryModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit TLibraryModel(QObject *AParent = nullptr);
+
+    int rowCount(const QModelIndex &AParent = {}) const override;
+    int columnCount(const QModelIndex &AParent = {}) const override;
+    QVariant data(const QModelIndex &AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    Qt::ItemFlags flags(const QModelIndex &AIndex) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &AIndexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+
+    void SetRows(const QList<TLibraryTrack> &ATracks);
+    int Count() const { return int(FRows.size()); }
+    TLibraryNodeData &Node(int ARow) { return *FRows[size_t(ARow)]; }
+    const TLibraryNodeData &Node(int ARow) const { return *FRows[size_t(ARow)]; }
+    // The row's record, read first when not yet; null for a row that does not exist.
+    TPlaylistEntry *Entry(int ARow);
+    // Drops the row's record and repaints it.
+    void DropEntry(int ARow);
+    QString Cell(int ARow, int AColumn);
+
+    void SetCaption(int AColumn, const QString &ACaption);
+    QString Caption(int AColumn) const { return FCaptions.value(AColumn); }
+    void SetContext(const TCellContext &AContext);
+    void SetMarkEmptyTags(bool AValue) { FMarkEmptyTags = AValue; }
+    void SetListColor(const QColor &AColor) { FListColor = AColor; }
+
+private:
+    std::vector<std::unique_ptr<TLibraryNodeData>> FRows;
+    QStringList FCaptions;
+    TCellContext FContext;
+    bool FMarkEmptyTags = true;
+    QColor FListColor = Qt::white;
+};
+
+} // namespace vc::tv
