@@ -15,6 +15,7 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/reports/dm_stats.h"
+#include "player/reports/vc_loudness.h"
 #include "player/reports/vc_mainlog.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/sysutils_widgets.h"
@@ -112,6 +113,8 @@ int main(int argc, char **argv)
         form->Shutdown();
     SetPlayerForm(nullptr);
     delete form;
+    // The remote server is down: nothing feeds the queue; its worker uses the database.
+    vc::StopNormalizeQueue();
     vc::RemoveSchedulerWiring();
     dm->Destroy();
     vc::SetStatsService(nullptr);
