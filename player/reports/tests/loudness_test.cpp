@@ -46,21 +46,6 @@ std::vector<float> SineSequence(const std::vector<TSegment> &ASegs, int ARate = 
     return s;
 }
 
-// Integrated loudness as ffmpeg's own filter reads it.
-double FfmpegLoudness(const QString &AFile)
-{
-    QByteArray out;
-    if (vctest::runProgram(QStringLiteral("ffmpeg"), {"-hide_banner", "-nostats", "-i", AFile, "-af", "ebur128",
-                                                    "-f", "null", "-"}, &out, 120000) != 0)
-        return NAN;
-    const QRegularExpression re(QStringLiteral("I:\\s+(-?[0-9.]+) LUFS"));
-    auto it = re.globalMatch(QString::fromUtf8(out));
-    double v = NAN;
-    while (it.hasNext())
-        v = it.next().captured(1).toDouble(); // the summary comes last
-    return v;
-}
-
 class Measure : public ::testing::Test
 {
 protected:
@@ -95,7 +80,7 @@ TEST_F(Measure, EbuCasesGiveTheirPublishedLoudnessAsFfmpegDoes)
         double gain = 99;
         ASSERT_TRUE(vc::CalcNormalizeGain(f, 0.0, 0, gain, {}));
         EXPECT_NEAR(-gain, c.Expected, 0.1);
-        const double ff = FfmpegLoudness(f);
+        const double ff = reportstest::FfmpegLoudness(f);
         ASSERT_FALSE(std::isnan(ff));
         EXPECT_NEAR(-gain, ff, 0.1);
         QFile::remove(f);
