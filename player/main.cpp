@@ -15,6 +15,7 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/reports/dm_stats.h"
+#include "player/reports/vc_backup.h"
 #include "player/reports/vc_commandjobs.h"
 #include "player/reports/vc_loudness.h"
 #include "player/reports/vc_mainlog.h"
@@ -99,6 +100,8 @@ int main(int argc, char **argv)
     vc::InstallSchedulerWiring(*dm);
     // The commands' background jobs (library building, downloads, backups).
     vc::InstallCommandJobs();
+    // A restart for a restored backup closes the start-up log's writer first.
+    vc::AddRestartClosingHook([] { CloseStartupLog(); });
     vc::ComposePlayerLayers({Audio, MainPlayback});
     auto *form = new TForm1(*dm);
     vc::ComposeMainWindow(*form);

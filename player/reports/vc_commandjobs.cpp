@@ -5,6 +5,7 @@
 #include "data/tags_manager.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/playout_wiring.h"
+#include "player/reports/vc_backup.h"
 #include "player/reports/vc_download.h"
 #include "player/reports/vc_makelibrary.h"
 
@@ -40,11 +41,7 @@ void TCommandJobs::RunMakeLibraryCommand(const QString &AArgs) { vc::RunMakeLibr
 
 void TCommandJobs::StartDownload(const QString &ACmd) { vc::StartDownload(ACmd); }
 
-void TCommandJobs::SettingsBackupCreate(const QString &AFileName)
-{
-    Q_UNUSED(AFileName);
-    NotAvailable(QStringLiteral("createbackup"));
-}
+void TCommandJobs::SettingsBackupCreate(const QString &AFileName) { SettingsBackupCreateSilent(AFileName); }
 
 void TCommandJobs::DatabaseBackup(const QString &AFileName)
 {
