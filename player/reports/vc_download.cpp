@@ -11,12 +11,16 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -51,6 +55,37 @@ protected:
     }
 
 private:
+    qint64 FWritten = 0;
+};
+
+// Passes writes on to a file and remembers whether every byte arrived.
+class TCheckedWrites final : public QIODevice
+{
+public:
+    explicit TCheckedWrites(QFile &AFile) : FFile(AFile) { open(QIODevice::WriteOnly); }
+    bool Failed() const { return FFailed; }
+    qint64 Written() const { return FWritten; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *AData, qint64 ALen) override
+    {
+        qint64 done = 0;
+        while (done < ALen) {
+            const qint64 n = FFile.write(AData + done, ALen - done);
+            if (n <= 0) {
+                FFailed = true;
+                return -1;
+            }
+            done += n;
+        }
+        FWritten += done;
+        return done;
+    }
+
+private:
+    QFile &FFile;
+    bool FFailed = false;
     qint64 FWritten = 0;
 };
 
@@ -251,16 +286,26 @@ void TDownloadThrd::Execute()
         http ? HTTPDownload(url, null, opt, FStop) : FTPDownload(url, null, opt, FStop);
         size = null.Written();
     } else {
-        // The old file stays until the new one is whole.
-        QSaveFile target(file);
-        if (!target.open(QIODevice::WriteOnly))
+        // The old file stays until the new one is whole: a temporary file beside it, every
+        // write checked, flushed to disk and renamed over it.
+        const QFileInfo fi(file);
+        QTemporaryFile target(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+        if (!target.open())
             throw Exception(QStringLiteral("unable to create %1: %2").arg(file, target.errorString()));
-        http ? HTTPDownload(url, target, opt, FStop) : FTPDownload(url, target, opt, FStop);
-        size = target.size();
+        TCheckedWrites checked(target);
+        http ? HTTPDownload(url, checked, opt, FStop) : FTPDownload(url, checked, opt, FStop);
         if (FStop)
             throw Exception(QStringLiteral("stopped"));
-        if (!target.commit())
+        if (checked.Failed() || !target.flush() || ::fsync(target.handle()) != 0)
             throw Exception(QStringLiteral("unable to save %1: %2").arg(file, target.errorString()));
+        size = checked.Written();
+        // The file keeps the mode it had; a new one is readable by all, as downloads were.
+        struct stat st{};
+        const mode_t mode = ::stat(QFile::encodeName(fi.absoluteFilePath()).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        ::fchmod(target.handle(), mode);
+        if (::rename(QFile::encodeName(target.fileName()).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0)
+            throw Exception(QStringLiteral("unable to save %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+        target.setAutoRemove(false);
     }
     FMessage = QStringLiteral("Download complete [%1] (%2 Kbytes saved to %3)")
                    .arg(DisplayAddress(url), QLocale().toString(double(size) / 1024.0, 'f', 0),

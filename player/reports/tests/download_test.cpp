@@ -149,7 +149,7 @@ TEST_F(Download, HttpIntoAFileAndIntoNothing)
     EXPECT_EQ(Run(QStringLiteral("download ") + url),
               QStringLiteral("3 Download complete [%1] (%2 Kbytes saved to NUL)").arg(url, Kb(300)));
     // No temporary file is left beside the target.
-    EXPECT_EQ(QDir(Out).entryList(QDir::Files), QStringList{"news today.mp3"});
+    EXPECT_EQ(QDir(Out).entryList(QDir::Files | QDir::Hidden), QStringList{"news today.mp3"});
 }
 
 TEST_F(Download, FailuresKeepTheOldFile)
@@ -183,7 +183,7 @@ TEST_F(Download, FailuresKeepTheOldFile)
         const QString line = Run(c.Cmd);
         EXPECT_TRUE(line.startsWith(c.Error)) << line.toStdString();
         EXPECT_EQ(vctest::readFile(target), old);
-        EXPECT_EQ(QDir(Out).entryList(QDir::Files), QStringList{"keep.mp3"});
+        EXPECT_EQ(QDir(Out).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.mp3"});
     }
     EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("elsewhere.mp3"))));
 }
