@@ -96,13 +96,19 @@ void MoveIntoPlace(const QString &ADataFolder, const std::vector<TStagedFile> &A
     }
 }
 
-// The staging folder of a restore, beside the data folder's own files (one file system).
-std::unique_ptr<QTemporaryDir> MakeStaging(const QString &ADataFolder, QString &AError)
+// The staging folder of a restore, beside the data folder's own files (one file system),
+// once the archive's declared size is within the cap; null with AResult.Fatal set.
+std::unique_ptr<QTemporaryDir> MakeStaging(const QString &ADataFolder, int64_t ADeclared, const TRestoreOptions &AOpt,
+                                           TBackupResult &AResult)
 {
+    if (ADeclared > AOpt.TotalCap) {
+        AResult.Fatal = QStringLiteral("the archive holds more than %1 bytes").arg(AOpt.TotalCap);
+        return nullptr;
+    }
     QDir().mkpath(ADataFolder + QStringLiteral("Temp"));
     auto d = std::make_unique<QTemporaryDir>(ADataFolder + QStringLiteral("Temp/restore-XXXXXX"));
     if (!d->isValid()) {
-        AError = QStringLiteral("unable to create a staging folder: ") + d->errorString();
+        AResult.Fatal = QStringLiteral("unable to create a staging folder: ") + d->errorString();
         return nullptr;
     }
     return d;
@@ -156,16 +162,9 @@ TBackupResult RestoreFromZip(const QString &ADataFolder, const QString &AFileNam
         declared += size;
         accepted.push_back({zip_uint64_t(i), name});
     }
-    if (declared > AOpt.TotalCap) {
-        r.Fatal = QStringLiteral("the archive holds more than %1 bytes").arg(AOpt.TotalCap);
+    auto staging = MakeStaging(ADataFolder, declared, AOpt, r);
+    if (!staging)
         return r;
-    }
-    QString serr;
-    auto staging = MakeStaging(ADataFolder, serr);
-    if (!staging) {
-        r.Fatal = serr;
-        return r;
-    }
     std::vector<TStagedFile> staged;
     std::vector<char> buf(1 << 16);
     int64_t total = 0;
@@ -305,16 +304,9 @@ TBackupResult RestoreFrom7z(const QString &ADataFolder, const QString &AFileName
         r.Fatal = QStringLiteral("the archive holds entries that cannot be restored");
         return r;
     }
-    if (total > AOpt.TotalCap) {
-        r.Fatal = QStringLiteral("the archive holds more than %1 bytes").arg(AOpt.TotalCap);
+    auto staging = MakeStaging(ADataFolder, total, AOpt, r);
+    if (!staging)
         return r;
-    }
-    QString serr;
-    auto staging = MakeStaging(ADataFolder, serr);
-    if (!staging) {
-        r.Fatal = serr;
-        return r;
-    }
     QProcess p;
     p.start(AOpt.Archiver, {QStringLiteral("x"), QStringLiteral("-o") + staging->path(), QStringLiteral("-y"),
                             QStringLiteral("-r"), QStringLiteral("-aoa"), QStringLiteral("-x!~tmp"), QStringLiteral("--"),

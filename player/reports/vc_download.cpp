@@ -7,6 +7,7 @@
 #include "core/mainthread.h"
 #include "platform/winapi/thread.h"
 #include "player/playout/playerservices.h"
+#include "player/reports/vc_jobregistry.h"
 #include "player/scheduler/vc_schedulelist.h"
 
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -203,27 +203,7 @@ private:
     std::thread FThrd;
 };
 
-std::mutex GLock;
-std::list<std::pair<int, std::unique_ptr<TDownloadThrd>>> GRunning;
-int GNextId = 1;
-
-void FinishDownload(int AId)
-{
-    std::unique_ptr<TDownloadThrd> d;
-    {
-        std::lock_guard l(GLock);
-        for (auto it = GRunning.begin(); it != GRunning.end(); ++it)
-            if (it->first == AId) {
-                d = std::move(it->second);
-                GRunning.erase(it);
-                break;
-            }
-    }
-    if (!d)
-        return;
-    d->Join();
-    d->ThreadDone();
-}
+TJobRegistry<TDownloadThrd> GRunning;
 
 void TDownloadThrd::Run(int AId)
 {
@@ -237,8 +217,7 @@ void TDownloadThrd::Run(int AId)
         FMessage = QStringLiteral("Download file error: ") + QString::fromUtf8(e.what());
         FKind = rtError;
     }
-    if (!ProgramClosing())
-        QueueInMainThread([AId] { FinishDownload(AId); });
+    GRunning.Finished(AId);
 }
 
 void TDownloadThrd::Execute()
@@ -347,32 +326,11 @@ void StartDownload(const QString &ACmd)
         if (w.contains(u'@') && w.contains(QLatin1String("://")))
             shown.replace(w, DisplayAddress(w));
     d->FRunningEventId = AddRunningEvent(shown);
-    std::lock_guard l(GLock);
-    const int id = GNextId++;
-    TDownloadThrd *p = d.get();
-    GRunning.emplace_back(id, std::move(d));
-    p->Start(id);
+    GRunning.Add(std::move(d));
 }
 
-int RunningDownloads()
-{
-    std::lock_guard l(GLock);
-    return int(GRunning.size());
-}
+int RunningDownloads() { return GRunning.Count(); }
 
-void StopDownloads()
-{
-    std::list<std::pair<int, std::unique_ptr<TDownloadThrd>>> all;
-    {
-        std::lock_guard l(GLock);
-        all.swap(GRunning);
-    }
-    for (auto &[id, d] : all)
-        d->Stop();
-    for (auto &[id, d] : all) {
-        d->Join();
-        d->ThreadDone();
-    }
-}
+void StopDownloads() { GRunning.StopAll(); }
 
 } // namespace vc

@@ -17,6 +17,7 @@
 #include "playback/filetypes.h"
 #include "playback/m3u.h"
 #include "player/playout/playerservices.h"
+#include "player/reports/vc_jobregistry.h"
 #include "player/reports/vc_loudness.h"
 #include "player/scheduler/vc_schedulelist.h"
 
@@ -27,9 +28,7 @@
 
 #include <atomic>
 #include <cmath>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -125,7 +124,7 @@ public:
 
     bool Prepare(QString &AError);
     void Start(int AJobId) { FThrd = std::thread([this, AJobId] { Run(AJobId); }); }
-    void Terminate() { FTerminated = true; }
+    void Stop() { FTerminated = true; }
     void Join()
     {
         if (FThrd.joinable())
@@ -176,28 +175,7 @@ private:
     std::thread FThrd;
 };
 
-std::mutex GJobsLock;
-std::list<std::pair<int, std::unique_ptr<TBaseUpdateThrd>>> GJobs;
-int GNextJobId = 1;
-
-// Main thread: a job that ended is logged and goes.
-void FinishJob(int AJobId)
-{
-    std::unique_ptr<TBaseUpdateThrd> job;
-    {
-        std::lock_guard l(GJobsLock);
-        for (auto it = GJobs.begin(); it != GJobs.end(); ++it)
-            if (it->first == AJobId) {
-                job = std::move(it->second);
-                GJobs.erase(it);
-                break;
-            }
-    }
-    if (!job)
-        return; // already finished by WaitForLibraryUpdates
-    job->Join();
-    job->ThreadDone();
-}
+TJobRegistry<TBaseUpdateThrd> GJobs;
 
 bool TBaseUpdateThrd::Prepare(QString &AError)
 {
@@ -251,8 +229,7 @@ void TBaseUpdateThrd::Run(int AJobId)
         FFailure = QStringLiteral("unknown error");
     }
     --GLibraryUpdateCount;
-    if (!ProgramClosing())
-        QueueInMainThread([AJobId] { FinishJob(AJobId); });
+    GJobs.Finished(AJobId);
 }
 
 void TBaseUpdateThrd::Execute()
@@ -495,29 +472,12 @@ bool RunMakeLibraryCommand(const QString &AArgs)
         return false;
     }
     job->FRunningEventId = AddRunningEvent(QStringLiteral("makelibrary ") + AArgs);
-    std::lock_guard l(GJobsLock);
-    const int id = GNextJobId++;
-    TBaseUpdateThrd *j = job.get();
-    GJobs.emplace_back(id, std::move(job));
-    j->Start(id);
+    GJobs.Add(std::move(job));
     return true;
 }
 
 int LibraryUpdateCount() { return GLibraryUpdateCount.load(); }
 
-void WaitForLibraryUpdates()
-{
-    std::list<std::pair<int, std::unique_ptr<TBaseUpdateThrd>>> jobs;
-    {
-        std::lock_guard l(GJobsLock);
-        jobs.swap(GJobs);
-    }
-    for (auto &[id, j] : jobs)
-        j->Terminate();
-    for (auto &[id, j] : jobs) {
-        j->Join();
-        j->ThreadDone();
-    }
-}
+void WaitForLibraryUpdates() { GJobs.StopAll(); }
 
 } // namespace vc

@@ -124,18 +124,7 @@ protected:
         CreateTagLibLoader();
         static int serial = 0;
         DBName = QStringLiteral("%1_makelib_%2_%3").arg(Env.DB).arg(QCoreApplication::applicationPid()).arg(++serial);
-        TDatabaseParams p;
-        p.UsrDir = Dir.path() + QLatin1Char('/');
-        if (GetParam() == Backend::MySQL) {
-            p.Host = Env.Socket;
-            p.User = Env.User;
-            p.Pass = Env.Pass;
-            p.Database = DBName;
-            InitAdditionalInfoStorage(TAddInfoStorageType::aiMySQL, p);
-        } else {
-            p.DBPath = Dir.filePath(QStringLiteral("tracks.db"));
-            InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
-        }
+        dbtest::OpenTrackStorage(GetParam(), Dir.path() + QLatin1Char('/'), DBName);
         ASSERT_TRUE(dmSQLite && dmSQLite->PingResult());
         vc::SetMainLogService(&Log);
         SystemIni()->NormalizeType = 0;
@@ -270,6 +259,19 @@ TEST_P(MakeLibrary, ClosingStopsAndJoinsAJobUnderWay)
         const TPlaylistEntry e = Info(Path(QStringLiteral("long/%1.wav").arg(i, 2, 10, QLatin1Char('0'))));
         EXPECT_TRUE(e.BPM.isEmpty() || e.BPM == QStringLiteral("120")) << i << " " << e.BPM.toStdString();
     }
+}
+
+TEST(MakeLibraryJob, AJobThatCannotRunIsAFailureNotACompletion)
+{
+    reportstest::EnsurePlayerSettings();
+    DoneAdditionalInfoStorage();
+    ASSERT_EQ(dmSQLite, nullptr);
+    reportstest::TLogSink log;
+    vc::SetMainLogService(&log);
+    EXPECT_FALSE(vc::RunMakeLibraryCommand(QStringLiteral("Lib|/music")));
+    vc::SetMainLogService(nullptr);
+    EXPECT_EQ(log.Take(), QStringList{"0 makelibrary \"Lib\" failed: no track database"});
+    EXPECT_EQ(vc::LibraryUpdateCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, MakeLibrary, ::testing::Values(Backend::SQLite, Backend::MySQL), dbtest::BackendName);
