@@ -6,7 +6,9 @@
 #include "core/utils.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
+#include "player/reports/vc_jobregistry.h"
 #include "player/reports/vc_mainlog.h"
+#include "platform/winapi/thread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <zip.h>
 
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace vc {
@@ -395,12 +399,22 @@ TBackupResult SettingsBackupWrite(const QString &ADataFolder, const QString &AFi
             files << rel;
     }
     files.sort();
-    const QString tmp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
-    QFile::remove(tmp);
+    // A name of its own beside the target, so two backups to one file never share it.
+    QString tmp;
+    {
+        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        if (!reserve.open()) {
+            r.Fatal = QStringLiteral("Unable to save backup. Error: %1 (%2)").arg(reserve.errorString(), QStringLiteral("EFCreateError"));
+            return r;
+        }
+        reserve.setAutoRemove(false);
+        tmp = reserve.fileName();
+    }
     int err = 0;
     zip_t *za = zip_open(QFile::encodeName(tmp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
         r.Fatal = QStringLiteral("Unable to save backup. Error: %1 (%2)").arg(ZipErrorCode(err), QStringLiteral("EZipError"));
+        QFile::remove(tmp);
         return r;
     }
     for (qsizetype i = 0; i < files.size(); ++i) {
@@ -488,20 +502,67 @@ QString BackupErrorText(const QString &AText, bool ASilent)
     return s;
 }
 
-void SettingsBackupCreateSilent(const QString &AFileName)
+namespace {
+
+// One "createbackup" command's archive, written on a worker; the statistics database is
+// closed from the start to the end on the main thread.
+class TBackupJob
 {
-    IStatsService *stats = StatsService();
-    if (stats)
-        stats->Stop();
-    const TBackupResult r = SettingsBackupWrite(UsrDir(), AFileName);
-    if (stats)
-        stats->Start();
-    if (!r.Fatal.isEmpty())
-        WriteMainLog(BackupErrorText(r.Fatal, true), rtError);
-    else if (!r.Errors.isEmpty())
-        WriteMainLog(BackupErrorText(QStringLiteral("Some files can not be included in a backup. ") + r.Errors.join(QStringLiteral("; ")), true),
-                     rtError);
+public:
+    explicit TBackupJob(const QString &AFileName) : FFileName(AFileName) {}
+    void Start(int AId)
+    {
+        FStats = StatsService();
+        if (FStats)
+            FStats->Stop();
+        FThrd = std::thread([this, AId] {
+            SetThreadName(QStringLiteral("SettingsBackup"));
+            FResult = SettingsBackupWrite(FDataFolder, FFileName);
+            GBackups.Finished(AId);
+        });
+    }
+    void Stop() {} // a backup under way ends by itself
+    void Join()
+    {
+        if (FThrd.joinable())
+            FThrd.join();
+    }
+    void ThreadDone()
+    {
+        if (FStats)
+            FStats->Start();
+        if (!FResult.Fatal.isEmpty())
+            WriteMainLog(BackupErrorText(FResult.Fatal, true), rtError);
+        else if (!FResult.Errors.isEmpty())
+            WriteMainLog(BackupErrorText(QStringLiteral("Some files can not be included in a backup. ") +
+                                             FResult.Errors.join(QStringLiteral("; ")),
+                                         true),
+                         rtError);
+    }
+
+    static TJobRegistry<TBackupJob> GBackups;
+
+private:
+    QString FFileName;
+    QString FDataFolder = UsrDir();
+    IStatsService *FStats = nullptr;
+    TBackupResult FResult;
+    std::thread FThrd;
+};
+
+TJobRegistry<TBackupJob> TBackupJob::GBackups;
+
+} // namespace
+
+void StartSettingsBackup(const QString &AFileName)
+{
+    if (!ProgramClosing())
+        TBackupJob::GBackups.Add(std::make_unique<TBackupJob>(AFileName));
 }
+
+int RunningSettingsBackups() { return TBackupJob::GBackups.Count(); }
+
+void WaitForSettingsBackups() { TBackupJob::GBackups.StopAll(); }
 
 void AddRestartClosingHook(std::function<void()> AHook) { GClosingHooks.push_back(std::move(AHook)); }
 

@@ -56,8 +56,12 @@ struct TRestoreOptions
 TBackupResult SettingsRestore(const QString &ADataFolder, const QString &AFileName, const TRestoreOptions &AOptions = {},
                               const TBackupProgress &AProgress = {});
 
-// The silent backup of the "createbackup" command: errors go to the main log.
-void SettingsBackupCreateSilent(const QString &AFileName);
+// The silent backup of the "createbackup" command, on a worker of its own: errors go to
+// the main log when it ends. Main thread.
+void StartSettingsBackup(const QString &AFileName);
+int RunningSettingsBackups();
+// Waits for the backups still being written (the program's end). Main thread.
+void WaitForSettingsBackups();
 // The message of a backup error: "Backup error: " + AText, line breaks as blanks when silent.
 QString BackupErrorText(const QString &AText, bool ASilent);
 

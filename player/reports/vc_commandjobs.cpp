@@ -41,7 +41,7 @@ void TCommandJobs::RunMakeLibraryCommand(const QString &AArgs) { vc::RunMakeLibr
 
 void TCommandJobs::StartDownload(const QString &ACmd) { vc::StartDownload(ACmd); }
 
-void TCommandJobs::SettingsBackupCreate(const QString &AFileName) { SettingsBackupCreateSilent(AFileName); }
+void TCommandJobs::SettingsBackupCreate(const QString &AFileName) { StartSettingsBackup(AFileName); }
 
 void TCommandJobs::DatabaseBackup(const QString &AFileName)
 {
@@ -71,6 +71,7 @@ void RemoveCommandJobs()
     SetCommandJobs(nullptr);
     WaitForLibraryUpdates();
     StopDownloads();
+    WaitForSettingsBackups();
     GJobs.reset();
 }
 

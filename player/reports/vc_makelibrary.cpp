@@ -37,46 +37,6 @@ namespace vc {
 
 namespace {
 
-// The option's value after its name: "normalize:-16;skip" gives "-16;skip".
-bool TakeOption(const QString &AOption, const QString &AName, QString &ARest)
-{
-    if (!AOption.startsWith(AName, Qt::CaseInsensitive))
-        return false;
-    ARest = AOption.mid(AName.size());
-    return true;
-}
-
-// "normalize:", "mixpoint:", "mixstart:": a number (default ADefault) and an optional skip.
-void NumberOption(const QString &ARest, bool &AOn, double &AValue, bool &ASkip, double ADefault)
-{
-    const QStringList parts = ARest.split(u';', Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return;
-    AOn = true;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(parts[0].trimmed(), &ok);
-    AValue = ok ? v : ADefault;
-    ASkip = parts.size() > 1 && parts[1].compare(QLatin1String("skip"), Qt::CaseInsensitive) == 0;
-}
-
-// "silence", "bpm": on, with "skip" after an optional ":".
-void FlagOption(QString ARest, bool &AOn, bool &ASkip)
-{
-    if (ARest.startsWith(u':'))
-        ARest.remove(0, 1);
-    const QStringList parts = ARest.split(u';');
-    AOn = true;
-    ASkip = parts[0].compare(QLatin1String("skip"), Qt::CaseInsensitive) == 0;
-}
-
-QString Unquote(QString S)
-{
-    S = S.trimmed();
-    if (S.size() >= 2 && (S.front() == u'"' || S.front() == u'\'') && S.back() == S.front())
-        S = S.mid(1, S.size() - 2).trimmed();
-    return S;
-}
-
 // Sorted without regard to case, no duplicates, no empty items.
 bool MergeTags(TPlaylistEntry &AEntry, const QString &ATags)
 {
@@ -403,55 +363,6 @@ bool TBaseUpdateThrd::AnalyzeTrack(TPlaylistEntry &AEntry)
 }
 
 } // namespace
-
-void TMakeLibraryParams::Reset()
-{
-    Valid = Normalize = Silence = Mixpoint = Bpm = MixStart = false;
-    AddTags.clear();
-}
-
-void ParseMakeLibraryOptions(TMakeLibraryParams &AParams, QString &AText)
-{
-    AText = AText.trimmed();
-    if (AText.size() <= 1 || !AText.startsWith(u'<'))
-        return;
-    AText.remove(0, 1);
-    const qsizetype close = AText.indexOf(u'>');
-    if (close < 0)
-        return;
-    const QString block = AText.left(close);
-    AText = AText.mid(close + 1).trimmed();
-    AParams.Valid = true;
-    for (const QString &o : block.split(u'|')) {
-        QString rest;
-        if (TakeOption(o, QStringLiteral("normalize:"), rest))
-            NumberOption(rest, AParams.Normalize, AParams.NormalizeTarget, AParams.NormalizeSkip, -9);
-        else if (TakeOption(o, QStringLiteral("silence"), rest))
-            FlagOption(rest, AParams.Silence, AParams.SilenceSkip);
-        else if (TakeOption(o, QStringLiteral("mixpoint:"), rest))
-            NumberOption(rest, AParams.Mixpoint, AParams.MixpointThreshold, AParams.MixpointSkip, -14);
-        else if (TakeOption(o, QStringLiteral("bpm"), rest))
-            FlagOption(rest, AParams.Bpm, AParams.BpmSkip);
-        else if (TakeOption(o, QStringLiteral("mixstart:"), rest))
-            NumberOption(rest, AParams.MixStart, AParams.MixStartThreshold, AParams.MixStartSkip, -14);
-        else if (TakeOption(o, QStringLiteral("tags:"), rest))
-            AParams.AddTags = rest.replace(u';', u'\t');
-        else if (TakeOption(o, QStringLiteral("tags_new:"), rest))
-            AParams.AddTagsOnlyNew = rest.replace(u';', u'\t');
-    }
-}
-
-void ParseMakeLibraryCommand(const QString &AText, QString &ALibraryName, QStringList &ASources,
-                             TMakeLibraryParams &AParams)
-{
-    QString rest = AText;
-    ParseMakeLibraryOptions(AParams, rest);
-    const QStringList items = rest.trimmed().split(u'|');
-    ALibraryName = Unquote(items[0]);
-    ASources.clear();
-    for (qsizetype i = 1; i < items.size(); ++i)
-        ASources.append(Unquote(items[i]));
-}
 
 bool RunMakeLibraryCommand(const QString &AArgs)
 {

@@ -234,6 +234,21 @@ TEST_F(Backup, SevenZipArchivesAreCheckedThenRestored)
     EXPECT_FALSE(vc::SettingsRestore(Data, Out + QStringLiteral("junk.7z")).Fatal.isEmpty());
 }
 
+TEST_F(Backup, TheCommandsBackupRunsOnAWorkerAndLogsItsFailure)
+{
+    reportstest::EnsurePlayerSettings();
+    reportstest::TLogSink log;
+    vc::SetMainLogService(&log);
+    QDir().mkpath(Out + QStringLiteral("taken.zip"));
+    vc::StartSettingsBackup(Out + QStringLiteral("taken.zip"));
+    EXPECT_TRUE(vctest::waitUntil([] { return vc::RunningSettingsBackups() == 0; }, 60000));
+    vc::WaitForSettingsBackups();
+    vc::SetMainLogService(nullptr);
+    const QStringList lines = log.Take();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("0 Backup error: "))) << lines[0].toStdString();
+}
+
 TEST_F(Backup, TheRestartHandsTheGuardThePlayer)
 {
     const QString prog = Dir.filePath(QStringLiteral("prog/"));
