@@ -164,6 +164,15 @@ void FTPDownload(QString AUrl, QIODevice &ATarget, const TDownloadOptions &AOpt,
     if (pass.isEmpty())
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(AOpt.SizeCap));
+    // A server that stops answering, or the program's end, ends the transfer.
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, 25000L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, +[](void *AUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        return static_cast<const std::atomic<bool> *>(AUser)->load() ? 1 : 0;
+    });
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(&AStop));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &FtpWrite);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     const CURLcode rc = curl_easy_perform(c);

@@ -22,7 +22,17 @@ namespace {
 const char *ServerScript = R"PY(
 import sys, http.server, ssl, logging
 mode, port, root = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-if mode in ('http', 'https'):
+if mode == 'stall':
+    import socket
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(('127.0.0.1', port))
+    s.listen(8)
+    print('ready', flush=True)
+    kept = []
+    while True:
+        kept.append(s.accept()[0])
+elif mode in ('http', 'https'):
     class H(http.server.SimpleHTTPRequestHandler):
         def __init__(s, *a, **k):
             super().__init__(*a, directory=root, **k)
@@ -186,6 +196,27 @@ TEST_F(Download, FailuresKeepTheOldFile)
         EXPECT_EQ(QDir(Out).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.mp3"});
     }
     EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("elsewhere.mp3"))));
+}
+
+TEST_F(Download, TheProgramsEndStopsADownloadThatHangs)
+{
+    for (const char *scheme : {"http", "ftp"}) {
+        SCOPED_TRACE(scheme);
+        TServer s;
+        ASSERT_TRUE(Serve(s, {"stall", Root}));
+        const QString target = Out + QStringLiteral("/hang.mp3");
+        vctest::writeFile(target, "old");
+        Log.Take();
+        vc::StartDownload(QStringLiteral("download %1://127.0.0.1:%2/x.mp3 %3").arg(QLatin1String(scheme)).arg(s.Port).arg(target));
+        EXPECT_EQ(vc::RunningDownloads(), 1);
+        vc::StopDownloads(); // returns once the transfer gave up
+        EXPECT_EQ(vc::RunningDownloads(), 0);
+        const QStringList l = Log.Take();
+        ASSERT_EQ(l.size(), 1);
+        EXPECT_TRUE(l[0].startsWith(QStringLiteral("0 Download file error: "))) << l[0].toStdString();
+        EXPECT_EQ(vctest::readFile(target), QByteArray("old"));
+        EXPECT_TRUE(vc::GetRunningEvents().isEmpty());
+    }
 }
 
 TEST_F(Download, HttpsWithTheStationsAuthority)
