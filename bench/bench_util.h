@@ -6,9 +6,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Callgrind's start/stop requests; nothing without valgrind's header.
@@ -51,6 +53,23 @@ inline double BestSeconds(int ARuns, const std::function<void()> &AFn)
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     return best;
+}
+
+// Runs AWork over every file on AThreads threads (each takes the next file); seconds taken.
+inline double Over(const std::vector<std::string> &AFiles, unsigned AThreads,
+                   const std::function<void(const std::string &)> &AWork)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < AThreads; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < AFiles.size();)
+                AWork(AFiles[i]);
+        });
+    for (auto &t : pool)
+        t.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 } // namespace vcbench

@@ -60,21 +60,7 @@ void FfmpegOne(const std::string &AFile)
          "null", "-"});
 }
 
-// Runs AWork over every file on AThreads threads; seconds taken.
-double Over(const std::vector<std::string> &AFiles, unsigned AThreads, void (*AWork)(const std::string &))
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < AThreads; ++t)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < AFiles.size();)
-                AWork(AFiles[i]);
-        });
-    for (auto &t : pool)
-        t.join();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using vcbench::Over;
 
 void Compare(benchmark::State &state, unsigned AThreads)
 {

@@ -2,6 +2,8 @@
 
 #include "core/entrykinds.h"
 
+#include <QLocale>
+
 namespace {
 
 enum class Match { Prefix, Exact };
@@ -132,19 +134,107 @@ QString MakeCommandItemName(const QString &Cmd)
     return Cmd + kCommandExt;
 }
 
+namespace {
+
+// The option's value after its name: "normalize:-16;skip" gives "-16;skip".
+bool TakeOption(const QString &AOption, const QString &AName, QString &ARest)
+{
+    if (!AOption.startsWith(AName, Qt::CaseInsensitive))
+        return false;
+    ARest = AOption.mid(AName.size());
+    return true;
+}
+
+// "normalize:", "mixpoint:", "mixstart:": a number (default ADefault) and an optional skip.
+void NumberOption(const QString &ARest, bool &AOn, double &AValue, bool &ASkip, double ADefault)
+{
+    const QStringList parts = ARest.split(u';', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return;
+    AOn = true;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(parts[0].trimmed(), &ok);
+    AValue = ok ? v : ADefault;
+    ASkip = parts.size() > 1 && parts[1].compare(QLatin1String("skip"), Qt::CaseInsensitive) == 0;
+}
+
+// "silence", "bpm": on, with "skip" after an optional ":".
+void FlagOption(QString ARest, bool &AOn, bool &ASkip)
+{
+    if (ARest.startsWith(u':'))
+        ARest.remove(0, 1);
+    const QStringList parts = ARest.split(u';');
+    AOn = true;
+    ASkip = parts[0].compare(QLatin1String("skip"), Qt::CaseInsensitive) == 0;
+}
+
+
+// Trimmed, one pair of enclosing quotes off, trimmed again.
+QString Unquoted(QString S)
+{
+    S = S.trimmed();
+    StripQuotes(S);
+    return S.trimmed();
+}
+
+} // namespace
+
+void TMakeLibraryParams::Reset()
+{
+    Valid = Normalize = Silence = Mixpoint = Bpm = MixStart = false;
+    AddTags.clear();
+}
+
+void ParseMakeLibraryOptions(TMakeLibraryParams &AParams, QString &AText)
+{
+    AText = AText.trimmed();
+    if (AText.size() <= 1 || !AText.startsWith(u'<'))
+        return;
+    AText.remove(0, 1);
+    const qsizetype close = AText.indexOf(u'>');
+    if (close < 0)
+        return;
+    const QString block = AText.left(close);
+    AText = AText.mid(close + 1).trimmed();
+    AParams.Valid = true;
+    for (const QString &o : block.split(u'|')) {
+        QString rest;
+        if (TakeOption(o, QStringLiteral("normalize:"), rest))
+            NumberOption(rest, AParams.Normalize, AParams.NormalizeTarget, AParams.NormalizeSkip, -9);
+        else if (TakeOption(o, QStringLiteral("silence"), rest))
+            FlagOption(rest, AParams.Silence, AParams.SilenceSkip);
+        else if (TakeOption(o, QStringLiteral("mixpoint:"), rest))
+            NumberOption(rest, AParams.Mixpoint, AParams.MixpointThreshold, AParams.MixpointSkip, -14);
+        else if (TakeOption(o, QStringLiteral("bpm"), rest))
+            FlagOption(rest, AParams.Bpm, AParams.BpmSkip);
+        else if (TakeOption(o, QStringLiteral("mixstart:"), rest))
+            NumberOption(rest, AParams.MixStart, AParams.MixStartThreshold, AParams.MixStartSkip, -14);
+        else if (TakeOption(o, QStringLiteral("tags:"), rest))
+            AParams.AddTags = rest.replace(u';', u'\t');
+        else if (TakeOption(o, QStringLiteral("tags_new:"), rest))
+            AParams.AddTagsOnlyNew = rest.replace(u';', u'\t');
+    }
+}
+
+void ParseMakeLibraryCommand(const QString &AText, QString &ALibraryName, QStringList &ASources,
+                             TMakeLibraryParams &AParams)
+{
+    QString rest = AText;
+    ParseMakeLibraryOptions(AParams, rest);
+    const QStringList items = rest.trimmed().split(u'|');
+    ALibraryName = Unquoted(items[0]);
+    ASources.clear();
+    for (qsizetype i = 1; i < items.size(); ++i)
+        ASources.append(Unquoted(items[i]));
+}
+
 QString GetMakeLibraryName(const QString &ACommand)
 {
-    QString rest = ACommand.mid(12).trimmed();
-    // An option block ends at ">"; a "<" that nothing closes is dropped alone.
-    if (rest.size() > 1 && rest.front() == u'<') {
-        rest.remove(0, 1);
-        const qsizetype close = rest.indexOf(u'>');
-        if (close >= 0)
-            rest = rest.mid(close + 1).trimmed();
-    }
-    QString name = rest.section(u'|', 0, 0).trimmed();
-    StripQuotes(name);
-    return name.trimmed();
+    QString name;
+    QStringList sources;
+    TMakeLibraryParams p;
+    ParseMakeLibraryCommand(ACommand.mid(12), name, sources, p);
+    return name;
 }
 
 } // namespace vc

@@ -9,6 +9,7 @@
 #include "core/services.h" // TScheduleCmdRes
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // The codes are stored (TScheduleCmdRes::Code) and compared by other programs; 3, 11 and
@@ -89,6 +90,37 @@ namespace vc {
 QString GetCommandItemText(const QString &FN);
 // The item name for a command text.
 QString MakeCommandItemName(const QString &Cmd);
+// The "makelibrary" command's options.
+struct TMakeLibraryParams
+{
+    bool Valid = false; // an option block was given; only then is a track analysed
+    bool Normalize = false;
+    double NormalizeTarget = 0;
+    bool NormalizeSkip = false;
+    bool Silence = false;
+    bool SilenceSkip = false;
+    bool Mixpoint = false;
+    double MixpointThreshold = 0;
+    bool MixpointSkip = false;
+    bool Bpm = false;
+    bool BpmSkip = false;
+    bool MixStart = false;
+    double MixStartThreshold = 0;
+    bool MixStartSkip = false;
+    QString AddTags;        // TAB-separated, added to every track
+    QString AddTagsOnlyNew; // TAB-separated, added to tracks without tags
+
+    // Switches every analysis off and empties AddTags; the other fields stay.
+    void Reset();
+    bool operator==(const TMakeLibraryParams &) const = default;
+};
+
+// Reads and removes a leading option block ("<" options ">") from AText. Numbers are read
+// with "." whatever the locale.
+void ParseMakeLibraryOptions(TMakeLibraryParams &AParams, QString &AText);
+// The text after "makelibrary ": options, the library name and the sources.
+void ParseMakeLibraryCommand(const QString &AText, QString &ALibraryName, QStringList &ASources,
+                             TMakeLibraryParams &AParams);
 // The library a whole "makelibrary " command builds: after the command word and an
 // optional option block "<...>", the first of the "|"-separated items, trimmed and without
 // one pair of enclosing quotes.

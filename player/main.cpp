@@ -16,6 +16,9 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/reports/dm_stats.h"
+#include "player/reports/vc_backup.h"
+#include "player/reports/vc_commandjobs.h"
+#include "player/reports/vc_loudness.h"
 #include "player/reports/vc_mainlog.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/sysutils_widgets.h"
@@ -58,6 +61,10 @@ int main(int argc, char **argv)
     dm_stats = stats;
     vc::SetStatsService(stats);
     vc::InstallSchedulerWiring(*dm);
+    // The commands' background jobs (library building, downloads, backups).
+    vc::InstallCommandJobs();
+    // A restart for a restored backup closes the start-up log's writer first.
+    vc::AddRestartClosingHook([] { CloseStartupLog(); });
     vc::ComposePlayerLayers({Audio, MainPlayback});
     auto *form = new TForm1(*dm);
     vc::ComposeMainWindow(*form);
@@ -79,6 +86,10 @@ int main(int argc, char **argv)
         form->Shutdown();
     SetPlayerForm(nullptr);
     delete form;
+    // The remote server and the commands are done: the library jobs, downloads and the
+    // normalisation queue stop and are joined while the database is still open.
+    vc::RemoveCommandJobs();
+    vc::StopNormalizeQueue();
     vc::RemoveSchedulerWiring();
     dm->Destroy();
     vc::SetStatsService(nullptr);

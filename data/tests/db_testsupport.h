@@ -3,6 +3,7 @@
 // a temp folder and on a real MariaDB server (the one scripts/test starts; its settings
 // come from VC_TEST_MYSQL_*). Raw connections of their own check what the module wrote.
 #include "data/db_sqlite.h"
+#include "data/tags_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -307,5 +308,24 @@ protected:
     int32_t FLib = -1;
     std::map<int64_t, std::string> FKeys;
 };
+
+// Opens the track-information storage on a real database: the SQLite file "tracks.db" in
+// AUsrDir (ending in "/"), or database ADBName on the test's MariaDB server.
+inline void OpenTrackStorage(Backend ABackend, const QString &AUsrDir, const QString &ADBName)
+{
+    TDatabaseParams p;
+    p.UsrDir = AUsrDir;
+    if (ABackend == Backend::MySQL) {
+        const MySQLEnv env;
+        p.Host = env.Socket;
+        p.User = env.User;
+        p.Pass = env.Pass;
+        p.Database = ADBName;
+        InitAdditionalInfoStorage(TAddInfoStorageType::aiMySQL, p);
+    } else {
+        p.DBPath = AUsrDir + QStringLiteral("tracks.db");
+        InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+    }
+}
 
 } // namespace dbtest

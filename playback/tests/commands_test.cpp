@@ -1,6 +1,9 @@
 #include "playback/commands.h"
 
 #include <QLocale>
+#include <QStringList>
+#include <clocale>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +108,57 @@ TEST(MakeLibraryCommand, LibraryNameAfterTheOptionBlock)
     };
     for (const auto &c : cases)
         EXPECT_EQ(vc::GetMakeLibraryName(QString::fromUtf8(c.Command)), QString::fromUtf8(c.Name)) << c.Command;
+}
+
+TEST(MakeLibraryCommand, GrammarTable)
+{
+    struct TCase
+    {
+        const char *Text;
+        const char *Name;
+        QStringList Sources;
+        std::function<void(vc::TMakeLibraryParams &)> Expect;
+    };
+    const std::vector<TCase> cases = {
+        {"<normalize:-16;skip|silence|bpm:skip|tags:rock;live>Rock|D:\\Music\\Rock|D:\\Lists\\best.m3u8", "Rock",
+         {"D:\\Music\\Rock", "D:\\Lists\\best.m3u8"},
+         [](vc::TMakeLibraryParams &p) {
+             p.Valid = p.Normalize = p.NormalizeSkip = p.Silence = p.Bpm = p.BpmSkip = true;
+             p.NormalizeTarget = -16;
+             p.AddTags = QStringLiteral("rock\tlive");
+         }},
+        {"<>Lib|/a", "Lib", {"/a"}, [](vc::TMakeLibraryParams &p) { p.Valid = true; }},
+        {"<normalize:abc>L|/a", "L", {"/a"}, [](vc::TMakeLibraryParams &p) { p.Valid = p.Normalize = true; p.NormalizeTarget = -9; }},
+        {"<normalize:>L|/a", "L", {"/a"}, [](vc::TMakeLibraryParams &p) { p.Valid = true; }},
+        // "." is the decimal point whatever the locale says.
+        {"<NORMALIZE:-16.5|mixpoint:-20.25;skip|mixstart:x>L", "L", {},
+         [](vc::TMakeLibraryParams &p) {
+             p.Valid = p.Normalize = p.Mixpoint = p.MixpointSkip = p.MixStart = true;
+             p.NormalizeTarget = -16.5;
+             p.MixpointThreshold = -20.25;
+             p.MixStartThreshold = -14;
+         }},
+        {"<silence;skip>L|/a", "L", {"/a"}, [](vc::TMakeLibraryParams &p) { p.Valid = p.Silence = true; }},
+        {"<silence:skip|bpm>L|/a", "L", {"/a"}, [](vc::TMakeLibraryParams &p) { p.Valid = p.Silence = p.SilenceSkip = p.Bpm = true; }},
+        {"<tags_new:a;b|other>L|/a", "L", {"/a"}, [](vc::TMakeLibraryParams &p) { p.Valid = true; p.AddTagsOnlyNew = QStringLiteral("a\tb"); }},
+        {"<Lib|/a", "Lib", {"/a"}, [](vc::TMakeLibraryParams &) {}},
+        {"  \"My Lib\" | ' /a b ' |\"/c\"", "My Lib", {"/a b", "/c"}, [](vc::TMakeLibraryParams &) {}},
+        {"OnlyName", "OnlyName", {}, [](vc::TMakeLibraryParams &) {}},
+    };
+    setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Text);
+        QString name;
+        QStringList sources;
+        vc::TMakeLibraryParams got, want;
+        vc::ParseMakeLibraryCommand(QString::fromUtf8(c.Text), name, sources, got);
+        c.Expect(want);
+        EXPECT_EQ(name, QString::fromUtf8(c.Name));
+        EXPECT_EQ(sources, c.Sources);
+        EXPECT_TRUE(got == want);
+        EXPECT_EQ(vc::GetMakeLibraryName(QStringLiteral("makelibrary ") + QString::fromUtf8(c.Text)), name);
+    }
+    setlocale(LC_NUMERIC, "C");
 }
 
 TEST(StripQuotes, RemovesOnePairOnly)

@@ -35,6 +35,7 @@
 #include "player/playout/vc_vismeter.h"
 #include "player/playout/vc_wndproc.h"
 #include "player/reports/ui/fr_log.h"
+#include "player/reports/vc_commandjobs.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/vc_commandservices.h"
@@ -106,7 +107,8 @@ const HookSlot GHooks[] = {
     {"vc::SetRemoteControlSwitch", "vc::InstallRemoteWiring", [] { return HasRemoteControlSwitch(); }},
     {"vc::SetCommandScheduler", "vc::InstallSchedulerWiring", [] { return CommandScheduler() != nullptr; }},
     {"vc::SetCommandServices", "vc::InstallSchedulerWiring", [] { return CommandServices() != nullptr; }},
-    {"vc::SetCommandJobs", "the jobs (archive, rendering, backups, downloads)", [] { return CommandJobs() != nullptr; }},
+    {"vc::SetCommandJobs", "vc::InstallCommandJobs", [] { return CommandJobs() != nullptr; }},
+    {"vc::SetArchiveJobHooks", "the stream archive recorder and the playlist renderer", [] { return HasArchiveJobHooks(); }},
     {"TSchedulerCommandServices::Weather", "vc::JoinBroadcastToPlayout",
      [] { return SchedulerCommandServices() && SchedulerCommandServices()->Weather; }},
     {"TSchedulerHost::OpenOverlay", "the overlay players", [] { return bool(SchedulerHost().OpenOverlay); }},

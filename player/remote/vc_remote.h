@@ -105,7 +105,8 @@ class INormalizeQueue
 public:
     virtual ~INormalizeQueue();
     virtual int GetQueueSize() = 0;
-    virtual void AddFolder(const QString &AFolder, double ATarget, bool ASkip, bool ARemove) = 0;
+    // False when the folder cannot be listed (nothing queued).
+    virtual bool AddFolder(const QString &AFolder, double ATarget, bool ASkip, bool ARemove) = 0;
     virtual void AddFile(const QString &AFileName, double ATarget, bool ASkip, bool ARemove) = 0;
     virtual void ClearQueue() = 0;
 };

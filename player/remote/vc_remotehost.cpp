@@ -12,12 +12,35 @@
 #include "player/playout/playerservices.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/reports/vc_loudness.h"
 #include "player/scheduler/vc_schedulelist.h"
 
 namespace vc {
 
 namespace {
 std::unique_ptr<TPlayerRemoteHost> GRemoteHost;
+
+// The remote actions' view of the player's queue; called on the server's connection threads.
+class TQueueAccess final : public INormalizeQueue
+{
+public:
+    int GetQueueSize() override { return vc::NormalizeQueue().GetQueueSize(); }
+    bool AddFolder(const QString &AFolder, double ATarget, bool ASkip, bool ARemove) override
+    {
+        return vc::NormalizeQueue().AddFolder(AFolder, ATarget, ASkip, ARemove);
+    }
+    void AddFile(const QString &AFileName, double ATarget, bool ASkip, bool ARemove) override
+    {
+        vc::NormalizeQueue().AddFile(AFileName, ATarget, ASkip, ARemove);
+    }
+    void ClearQueue() override { vc::NormalizeQueue().ClearQueue(); }
+};
+} // namespace
+
+INormalizeQueue *TPlayerRemoteHost::NormalizeQueue()
+{
+    static TQueueAccess access;
+    return &access;
 }
 
 TPlayerRemoteHost::TPlayerRemoteHost(TdmPlayer &AModule) : FCommands(MakeModuleCommandHost(AModule)) {}

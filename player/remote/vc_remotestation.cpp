@@ -30,8 +30,10 @@ void Normalize(TRemoteControl &ARemote, const TRemoteQuery &AQuery, TRemoteAnswe
             AAnswer.Text(QStringLiteral("E007: Path not allowed"), 403);
             return;
         }
-        if (queue && !folder.isEmpty())
-            queue->AddFolder(folder, target, skip, remove);
+        if (queue && !folder.isEmpty() && !queue->AddFolder(folder, target, skip, remove)) {
+            AAnswer.Text(QStringLiteral("E009: Invalid value"), 400); // a folder that cannot be listed
+            return;
+        }
         if (queue && !fn.isEmpty())
             queue->AddFile(fn, target, skip, remove);
         AAnswer.Text(QStringLiteral("OK"));

@@ -74,18 +74,7 @@ protected:
         DBName = QStringLiteral("%1_search_%2_%3").arg(Env.DB).arg(QCoreApplication::applicationPid()).arg(++serial);
         SetTagLibUseHelper(false);
         CreateTagLibLoader();
-        TDatabaseParams p;
-        p.UsrDir = Dir.path() + QLatin1Char('/');
-        if (IsMySQL()) {
-            p.Host = Env.Socket;
-            p.User = Env.User;
-            p.Pass = Env.Pass;
-            p.Database = DBName;
-            InitAdditionalInfoStorage(TAddInfoStorageType::aiMySQL, p);
-        } else {
-            p.DBPath = Dir.filePath(QStringLiteral("tracks.db"));
-            InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
-        }
+        dbtest::OpenTrackStorage(GetParam(), Dir.path() + QLatin1Char('/'), DBName);
         ASSERT_TRUE(dmSQLite && dmSQLite->PingResult());
         ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Main"), Lib));
         OldMax = PlayerIni()->SearchMaxResults;

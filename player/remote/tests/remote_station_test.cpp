@@ -5,6 +5,7 @@
 #include "player/remote/vc_remote.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -26,7 +27,13 @@ protected:
     void SetMicButtonState(bool AOn) override { Mic = AOn; }
     vc::INormalizeQueue *NormalizeQueue() override { return this; }
     int GetQueueSize() override { return int(Added.size()); }
-    void AddFolder(const QString &F, double T, bool S, bool R) override { Added << QStringLiteral("D %1 %2 %3 %4").arg(F).arg(T).arg(S).arg(R); }
+    bool AddFolder(const QString &F, double T, bool S, bool R) override
+    {
+        if (!QFileInfo(F).isDir())
+            return false;
+        Added << QStringLiteral("D %1 %2 %3 %4").arg(F).arg(T).arg(S).arg(R);
+        return true;
+    }
     void AddFile(const QString &F, double T, bool S, bool R) override { Added << QStringLiteral("F %1 %2 %3 %4").arg(F).arg(T).arg(S).arg(R); }
     void ClearQueue() override { Added.clear(); }
     TReply Ask(const QString &AQuery) const { return Client.Ask(AQuery); }
@@ -59,6 +66,11 @@ TEST_F(RemoteStation, NormalizeChecksPathsAndReadsTargetsTheSameEverywhere)
     EXPECT_EQ(Added, QStringList({QStringLiteral("D %1 -14.5 1 0").arg(music), QStringLiteral("F %1/a.mp3 -9 0 1").arg(music)}));
     const TReply refused = Ask(QStringLiteral("action=normalize&type=add&fn=%1/../b.mp3").arg(enc));
     EXPECT_EQ(refused.Status, 403);
+    EXPECT_EQ(Added.size(), 2);
+    // A folder that cannot be listed is an error, not "OK".
+    const TReply missing = Ask(QStringLiteral("action=normalize&type=add&folder=%1/gone").arg(enc));
+    EXPECT_EQ(missing.Status, 400);
+    EXPECT_EQ(missing.Body, QByteArray("E009: Invalid value"));
     EXPECT_EQ(Added.size(), 2);
     EXPECT_EQ(Ask(QStringLiteral("action=normalize&type=Status")).Body, QByteArray("2"));
     EXPECT_EQ(Ask(QStringLiteral("action=normalize&type=clear")).Body, QByteArray("OK"));

@@ -161,6 +161,20 @@ TEST_F(RemoteWiring, RequestsDriveTheRealPlayback)
     EXPECT_FALSE(host->IsRelayRunning());
 }
 
+TEST_F(RemoteWiring, NormalizeReachesThePlayersQueue)
+{
+    vc::InstallRemoteWiring(*Dm);
+    ASSERT_TRUE(vctest::waitUntil([this] { return Ask(QStringLiteral("action=status")).Status == 200; }, 30000));
+    EXPECT_EQ(Ask(QStringLiteral("action=normalize&type=status")).Body, QByteArray("0"));
+    // The player's queue cannot list a folder that is not there: an error, nothing queued.
+    const QString gone = QString::fromLatin1(QUrl::toPercentEncoding(Dir.filePath(QStringLiteral("gone"))));
+    const TReply r = Ask(QStringLiteral("action=normalize&type=add&folder=") + gone);
+    EXPECT_EQ(r.Status, 400);
+    EXPECT_EQ(r.Body, QByteArray("E009: Invalid value"));
+    EXPECT_EQ(Ask(QStringLiteral("action=normalize&type=status")).Body, QByteArray("0"));
+    EXPECT_EQ(Ask(QStringLiteral("action=normalize&type=clear")).Body, QByteArray("OK"));
+}
+
 TEST_F(RemoteWiring, TextCommandSwitchesTheServer)
 {
     PlayerIni()->RemoteEnable = false;

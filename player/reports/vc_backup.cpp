@@ -1,0 +1,587 @@
+#include "player/reports/vc_backup.h"
+
+#include "core/datafolder.h"
+#include "core/exception.h"
+#include "core/mainthread.h"
+#include "core/utils.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playerservices.h"
+#include "player/reports/vc_jobregistry.h"
+#include "player/reports/vc_mainlog.h"
+#include "platform/winapi/thread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <thread>
+#include <vector>
+
+namespace vc {
+
+namespace {
+
+const QString KeyFileName = QStringLiteral("secret.key");
+
+std::vector<std::function<void()>> GClosingHooks;
+
+QString ZipError(zip_t *AZip) { return QString::fromUtf8(zip_strerror(AZip)); }
+
+QString ZipErrorCode(int ACode)
+{
+    zip_error_t e;
+    zip_error_init_with_code(&e, ACode);
+    const QString s = QString::fromUtf8(zip_error_strerror(&e));
+    zip_error_fini(&e);
+    return s;
+}
+
+QString Errno() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A name that stays inside the folder it is extracted into.
+bool SafeEntryName(const QString &AName)
+{
+    if (AName.isEmpty() || AName.startsWith(u'/') || AName.startsWith(u'\\') || AName.contains(QChar(0)))
+        return false;
+    if (AName.size() >= 2 && AName[1] == u':')
+        return false; // a drive letter
+    for (const QString &part : AName.split(QRegularExpression(QStringLiteral("[/\\\\]"))))
+        if (part == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+struct TStagedFile
+{
+    QString Name;   // relative to the data folder, "/" separated
+    QString Staged; // where it waits
+};
+
+// Moves the staged files into the data folder, each whole. The key last, and only when
+// everything else was restored.
+void MoveIntoPlace(const QString &ADataFolder, const std::vector<TStagedFile> &AFiles, TBackupResult &AResult)
+{
+    const TStagedFile *key = nullptr;
+    for (const TStagedFile &f : AFiles) {
+        if (f.Name == KeyFileName) {
+            key = &f;
+            continue;
+        }
+        const QString target = ADataFolder + f.Name;
+        if (!QDir().mkpath(QFileInfo(target).path()) ||
+            ::rename(QFile::encodeName(f.Staged).constData(), QFile::encodeName(target).constData()) != 0) {
+            AResult.Errors << QStringLiteral("%1 (%2)").arg(f.Name, Errno());
+            continue;
+        }
+        AResult.Restored = true;
+    }
+    if (key) {
+        if (!AResult.Errors.isEmpty())
+            AResult.Errors << QStringLiteral("%1 (kept: not every setting it protects was restored)").arg(KeyFileName);
+        else if (::rename(QFile::encodeName(key->Staged).constData(), QFile::encodeName(ADataFolder + KeyFileName).constData()) != 0)
+            AResult.Errors << QStringLiteral("%1 (%2)").arg(KeyFileName, Errno());
+        else {
+            ::chmod(QFile::encodeName(ADataFolder + KeyFileName).constData(), 0600);
+            AResult.Restored = true;
+        }
+    }
+}
+
+// The staging folder of a restore, beside the data folder's own files (one file system),
+// once the archive's declared size is within the cap; null with AResult.Fatal set.
+std::unique_ptr<QTemporaryDir> MakeStaging(const QString &ADataFolder, int64_t ADeclared, const TRestoreOptions &AOpt,
+                                           TBackupResult &AResult)
+{
+    if (ADeclared > AOpt.TotalCap) {
+        AResult.Fatal = QStringLiteral("the archive holds more than %1 bytes").arg(AOpt.TotalCap);
+        return nullptr;
+    }
+    QDir().mkpath(ADataFolder + QStringLiteral("Temp"));
+    auto d = std::make_unique<QTemporaryDir>(ADataFolder + QStringLiteral("Temp/restore-XXXXXX"));
+    if (!d->isValid()) {
+        AResult.Fatal = QStringLiteral("unable to create a staging folder: ") + d->errorString();
+        return nullptr;
+    }
+    return d;
+}
+
+TBackupResult RestoreFromZip(const QString &ADataFolder, const QString &AFileName, const TRestoreOptions &AOpt,
+                             const TBackupProgress &AProgress)
+{
+    TBackupResult r;
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za) {
+        r.Fatal = QStringLiteral("unable to open %1: %2").arg(AFileName, ZipErrorCode(err));
+        return r;
+    }
+    std::unique_ptr<zip_t, decltype(&zip_discard)> guard(za, zip_discard);
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    struct TEntry
+    {
+        zip_uint64_t Index;
+        QString Name;
+    };
+    std::vector<TEntry> accepted;
+    int64_t declared = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            r.Fatal = QStringLiteral("unable to read entry %1: %2").arg(i).arg(ZipError(za));
+            return r;
+        }
+        const QString name = QString::fromUtf8(st.name);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attr = 0;
+        zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attr);
+        const mode_t mode = mode_t(attr >> 16);
+        if (!SafeEntryName(name)) {
+            r.Errors << QStringLiteral("%1 (refused: a name outside the data folder)").arg(name);
+            continue;
+        }
+        if (opsys == ZIP_OPSYS_UNIX && (S_ISLNK(mode) || (mode != 0 && !S_ISREG(mode) && !S_ISDIR(mode)))) {
+            r.Errors << QStringLiteral("%1 (refused: not a plain file)").arg(name);
+            continue;
+        }
+        if (name.endsWith(u'/') || name == QLatin1String("~tmp"))
+            continue; // folders are made as files need them; the lock file stays
+        const int64_t size = (st.valid & ZIP_STAT_SIZE) ? int64_t(st.size) : 0;
+        if (size > AOpt.EntryCap) {
+            r.Errors << QStringLiteral("%1 (refused: larger than %2 bytes)").arg(name).arg(AOpt.EntryCap);
+            continue;
+        }
+        declared += size;
+        accepted.push_back({zip_uint64_t(i), name});
+    }
+    auto staging = MakeStaging(ADataFolder, declared, AOpt, r);
+    if (!staging)
+        return r;
+    std::vector<TStagedFile> staged;
+    std::vector<char> buf(1 << 16);
+    int64_t total = 0;
+    for (size_t k = 0; k < accepted.size(); ++k) {
+        const TEntry &e = accepted[k];
+        zip_file_t *zf = zip_fopen_index(za, e.Index, 0);
+        if (!zf) {
+            r.Fatal = QStringLiteral("%1 cannot be read: %2").arg(e.Name, ZipError(za));
+            return r;
+        }
+        std::unique_ptr<zip_file_t, decltype(&zip_fclose)> fguard(zf, zip_fclose);
+        const QString path = staging->path() + QStringLiteral("/%1").arg(k);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly)) {
+            r.Fatal = QStringLiteral("unable to stage %1: %2").arg(e.Name, out.errorString());
+            return r;
+        }
+        int64_t got = 0;
+        for (;;) {
+            const zip_int64_t m = zip_fread(zf, buf.data(), buf.size());
+            if (m < 0) {
+                r.Fatal = QStringLiteral("%1 cannot be read: %2").arg(e.Name, QString::fromUtf8(zip_file_strerror(zf)));
+                return r;
+            }
+            if (m == 0)
+                break;
+            got += m;
+            total += m;
+            // Declared sizes may lie: what inflates counts.
+            if (got > AOpt.EntryCap || total > AOpt.TotalCap) {
+                r.Fatal = QStringLiteral("%1 inflates beyond the size limit").arg(e.Name);
+                return r;
+            }
+            if (out.write(buf.data(), m) != m) {
+                r.Fatal = QStringLiteral("unable to stage %1: %2").arg(e.Name, out.errorString());
+                return r;
+            }
+        }
+        if (!out.flush() || ::fsync(out.handle()) != 0) {
+            r.Fatal = QStringLiteral("unable to stage %1: %2").arg(e.Name, out.errorString());
+            return r;
+        }
+        out.close();
+        QString rel = e.Name;
+        rel.replace(u'\\', u'/');
+        staged.push_back({rel, path});
+        if (AProgress)
+            AProgress(int((k + 1) * 90 / accepted.size()));
+    }
+    MoveIntoPlace(ADataFolder, staged, r);
+    if (AProgress)
+        AProgress(100);
+    return r;
+}
+
+// The blocks of "7za l -slt" after the archive's own block.
+struct T7zEntry
+{
+    QString Path;
+    int64_t Size = 0;
+    QString Attributes;
+    bool Folder = false;
+};
+
+bool List7z(const QString &AArchiver, const QString &AFileName, std::vector<T7zEntry> &AEntries, QString &AError)
+{
+    QProcess p;
+    p.start(AArchiver, {QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("--"), AFileName});
+    if (!p.waitForStarted(30000)) {
+        AError = QStringLiteral("%1 cannot be started: %2").arg(AArchiver, p.errorString());
+        return false;
+    }
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30 * 60 * 1000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        AError = QStringLiteral("the archive cannot be listed (%1 exit code %2)").arg(AArchiver).arg(p.exitCode());
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    bool body = false;
+    T7zEntry cur;
+    bool have = false;
+    for (QString l : lines) {
+        l = l.trimmed();
+        if (l.startsWith(QLatin1String("----------"))) {
+            body = true;
+            continue;
+        }
+        if (!body)
+            continue;
+        if (l.isEmpty()) {
+            if (have)
+                AEntries.push_back(cur);
+            cur = {};
+            have = false;
+            continue;
+        }
+        const qsizetype eq = l.indexOf(QLatin1String(" = "));
+        const QString key = eq < 0 ? l : l.left(eq);
+        const QString val = eq < 0 ? QString() : l.mid(eq + 3);
+        if (key == QLatin1String("Path")) {
+            cur.Path = val;
+            have = true;
+        } else if (key == QLatin1String("Size")) {
+            cur.Size = val.toLongLong();
+        } else if (key == QLatin1String("Attributes")) {
+            cur.Attributes = val;
+        } else if (key == QLatin1String("Folder")) {
+            cur.Folder = val == QLatin1String("+");
+        }
+    }
+    if (have)
+        AEntries.push_back(cur);
+    return true;
+}
+
+TBackupResult RestoreFrom7z(const QString &ADataFolder, const QString &AFileName, const TRestoreOptions &AOpt,
+                            const TBackupProgress &AProgress)
+{
+    TBackupResult r;
+    std::vector<T7zEntry> entries;
+    if (!List7z(AOpt.Archiver, AFileName, entries, r.Fatal))
+        return r;
+    // Every entry is checked before anything is extracted: one bad entry refuses the archive,
+    // as the archiver extracts the whole tree at once.
+    static const QRegularExpression link(QStringLiteral("(^|\\s|-)l[r-][w-][xsS-]"));
+    int64_t total = 0;
+    for (const T7zEntry &e : entries) {
+        if (!SafeEntryName(e.Path))
+            r.Errors << QStringLiteral("%1 (refused: a name outside the data folder)").arg(e.Path);
+        else if (link.match(e.Attributes).hasMatch())
+            r.Errors << QStringLiteral("%1 (refused: not a plain file)").arg(e.Path);
+        else if (e.Size > AOpt.EntryCap)
+            r.Errors << QStringLiteral("%1 (refused: larger than %2 bytes)").arg(e.Path).arg(AOpt.EntryCap);
+        total += e.Size;
+    }
+    if (!r.Errors.isEmpty()) {
+        r.Fatal = QStringLiteral("the archive holds entries that cannot be restored");
+        return r;
+    }
+    auto staging = MakeStaging(ADataFolder, total, AOpt, r);
+    if (!staging)
+        return r;
+    QProcess p;
+    p.start(AOpt.Archiver, {QStringLiteral("x"), QStringLiteral("-o") + staging->path(), QStringLiteral("-y"),
+                            QStringLiteral("-r"), QStringLiteral("-aoa"), QStringLiteral("-x!~tmp"), QStringLiteral("--"),
+                            AFileName});
+    if (!p.waitForStarted(30000)) {
+        r.Fatal = QStringLiteral("%1 cannot be started: %2").arg(AOpt.Archiver, p.errorString());
+        return r;
+    }
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30 * 60 * 1000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        r.Fatal = QStringLiteral("the archive cannot be extracted (%1 exit code %2)").arg(AOpt.Archiver).arg(p.exitCode());
+        return r;
+    }
+    if (AProgress)
+        AProgress(90);
+    // What the archiver made is checked again before anything moves.
+    std::vector<TStagedFile> staged;
+    const QString root = staging->path() + u'/';
+    QDirIterator it(staging->path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    total = 0;
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo fi = it.fileInfo();
+        const QString rel = fi.filePath().mid(root.size());
+        if (fi.isSymLink() || (!fi.isFile() && !fi.isDir())) {
+            r.Fatal = QStringLiteral("%1 is not a plain file").arg(rel);
+            return r;
+        }
+        if (fi.isDir())
+            continue;
+        total += fi.size();
+        if (fi.size() > AOpt.EntryCap || total > AOpt.TotalCap) {
+            r.Fatal = QStringLiteral("%1 inflates beyond the size limit").arg(rel);
+            return r;
+        }
+        staged.push_back({rel, fi.filePath()});
+    }
+    MoveIntoPlace(ADataFolder, staged, r);
+    if (AProgress)
+        AProgress(100);
+    return r;
+}
+
+} // namespace
+
+bool IncludeInBackup(const QString &ARelative)
+{
+    const QString name = QFileInfo(ARelative).fileName();
+    const bool inRoot = !ARelative.contains(u'/');
+    if (inRoot && (name == QLatin1String("~tmp") || name == QLatin1String("~tmp_ad") || name.endsWith(QLatin1String(".bak"))))
+        return false;
+    if (name.startsWith(QLatin1String("bugreport_")))
+        return false;
+    if (!inRoot) {
+        // Folders of passing data ("Temp", "Log", "Logos" and the like); the templates, a
+        // part of the settings, stay.
+        const QString top = ARelative.section(u'/', 0, 0);
+        for (const char *p : {"temp", "log", "edgedata"})
+            if (ARelative.startsWith(QLatin1String(p), Qt::CaseInsensitive) &&
+                top.compare(QLatin1String("templates"), Qt::CaseInsensitive) != 0)
+                return false;
+    }
+    return name != QLatin1String("tracks.db") && name != QLatin1String("tracks.db-shm") &&
+           name != QLatin1String("tracks.db-wal");
+}
+
+TBackupResult SettingsBackupWrite(const QString &ADataFolder, const QString &AFileName, const TBackupProgress &AProgress)
+{
+    TBackupResult r;
+    if (ADataFolder.isEmpty() || !QFileInfo(ADataFolder).isDir()) {
+        r.Fatal = QStringLiteral("Unable to save backup. Error: no data folder (%1)").arg(ADataFolder);
+        return r;
+    }
+    const QFileInfo target(AFileName);
+    if (target.exists() && (!target.isFile() || !target.isWritable())) {
+        r.Fatal = QStringLiteral("unable to delete file");
+        return r;
+    }
+    // The files first, sorted, so the archive lists them in a stable order.
+    QStringList files;
+    QDirIterator it(ADataFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString rel = it.next().mid(ADataFolder.size());
+        if (IncludeInBackup(rel))
+            files << rel;
+    }
+    files.sort();
+    // A name of its own beside the target, so two backups to one file never share it.
+    QString tmp;
+    {
+        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        if (!reserve.open()) {
+            r.Fatal = QStringLiteral("Unable to save backup. Error: %1 (%2)").arg(reserve.errorString(), QStringLiteral("EFCreateError"));
+            return r;
+        }
+        reserve.setAutoRemove(false);
+        tmp = reserve.fileName();
+    }
+    int err = 0;
+    zip_t *za = zip_open(QFile::encodeName(tmp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) {
+        r.Fatal = QStringLiteral("Unable to save backup. Error: %1 (%2)").arg(ZipErrorCode(err), QStringLiteral("EZipError"));
+        QFile::remove(tmp);
+        return r;
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString &rel = files[i];
+        QFile f(ADataFolder + rel);
+        if (!f.open(QIODevice::ReadOnly)) {
+            r.Errors << QStringLiteral("%1 (%2)").arg(f.fileName(), f.errorString());
+            continue;
+        }
+        const QByteArray data = f.readAll();
+        if (f.error() != QFileDevice::NoError) {
+            r.Errors << QStringLiteral("%1 (%2)").arg(f.fileName(), f.errorString());
+            continue;
+        }
+        void *copy = std::malloc(size_t(std::max<qsizetype>(1, data.size())));
+        std::memcpy(copy, data.constData(), size_t(data.size()));
+        zip_source_t *src = zip_source_buffer(za, copy, zip_uint64_t(data.size()), 1);
+        if (!src) {
+            std::free(copy);
+            r.Errors << QStringLiteral("%1 (%2)").arg(f.fileName(), ZipError(za));
+            continue;
+        }
+        const zip_int64_t idx = zip_file_add(za, rel.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(src);
+            r.Errors << QStringLiteral("%1 (%2)").arg(f.fileName(), ZipError(za));
+            continue;
+        }
+        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+        if (AProgress)
+            AProgress(int(i * 50 / std::max<qsizetype>(1, files.size())));
+    }
+    struct TProgressState
+    {
+        const TBackupProgress *P;
+    } ps{&AProgress};
+    zip_register_progress_callback_with_state(
+        za, 0.02,
+        [](zip_t *, double AFraction, void *AUser) {
+            auto *s = static_cast<TProgressState *>(AUser);
+            if (*s->P)
+                (*s->P)(50 + int(AFraction * 50));
+        },
+        nullptr, &ps);
+    if (zip_close(za) != 0) {
+        r.Fatal = QStringLiteral("Unable to save backup. Error: %1 (%2)").arg(ZipError(za), QStringLiteral("EZipError"));
+        zip_discard(za);
+        QFile::remove(tmp);
+        return r;
+    }
+    // The archive holds the key of the stored secrets: only its owner may read it.
+    const QByteArray tmpName = QFile::encodeName(tmp);
+    if (::chmod(tmpName.constData(), 0600) != 0 ||
+        ::rename(tmpName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        r.Fatal = QStringLiteral("Unable to save backup. Error: %1 (%2)").arg(Errno(), QStringLiteral("EOSError"));
+        QFile::remove(tmp);
+        return r;
+    }
+    if (AProgress)
+        AProgress(100);
+    return r;
+}
+
+TBackupResult SettingsRestore(const QString &ADataFolder, const QString &AFileName, const TRestoreOptions &AOptions,
+                              const TBackupProgress &AProgress)
+{
+    if (ADataFolder.isEmpty() || !QFileInfo(ADataFolder).isDir()) {
+        TBackupResult r;
+        r.Fatal = QStringLiteral("no data folder (%1)").arg(ADataFolder);
+        return r;
+    }
+    if (QFileInfo(AFileName).suffix().compare(QLatin1String("7z"), Qt::CaseInsensitive) == 0)
+        return RestoreFrom7z(ADataFolder, AFileName, AOptions, AProgress);
+    return RestoreFromZip(ADataFolder, AFileName, AOptions, AProgress);
+}
+
+QString BackupErrorText(const QString &AText, bool ASilent)
+{
+    QString s = QStringLiteral("Backup error: ") + AText;
+    if (ASilent) {
+        s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        s.replace(u'\n', u' ');
+        s.replace(u'\r', u' ');
+    }
+    return s;
+}
+
+namespace {
+
+// One "createbackup" command's archive, written on a worker; the statistics database is
+// closed from the start to the end on the main thread.
+class TBackupJob
+{
+public:
+    explicit TBackupJob(const QString &AFileName) : FFileName(AFileName) {}
+    void Start(int AId)
+    {
+        FStats = StatsService();
+        if (FStats)
+            FStats->Stop();
+        FThrd = std::thread([this, AId] {
+            SetThreadName(QStringLiteral("SettingsBackup"));
+            FResult = SettingsBackupWrite(FDataFolder, FFileName);
+            GBackups.Finished(AId);
+        });
+    }
+    void Stop() {} // a backup under way ends by itself
+    void Join()
+    {
+        if (FThrd.joinable())
+            FThrd.join();
+    }
+    void ThreadDone()
+    {
+        if (FStats)
+            FStats->Start();
+        if (!FResult.Fatal.isEmpty())
+            WriteMainLog(BackupErrorText(FResult.Fatal, true), rtError);
+        else if (!FResult.Errors.isEmpty())
+            WriteMainLog(BackupErrorText(QStringLiteral("Some files can not be included in a backup. ") +
+                                             FResult.Errors.join(QStringLiteral("; ")),
+                                         true),
+                         rtError);
+    }
+
+    static TJobRegistry<TBackupJob> GBackups;
+
+private:
+    QString FFileName;
+    QString FDataFolder = UsrDir();
+    IStatsService *FStats = nullptr;
+    TBackupResult FResult;
+    std::thread FThrd;
+};
+
+TJobRegistry<TBackupJob> TBackupJob::GBackups;
+
+} // namespace
+
+void StartSettingsBackup(const QString &AFileName)
+{
+    if (!ProgramClosing())
+        TBackupJob::GBackups.Add(std::make_unique<TBackupJob>(AFileName));
+}
+
+int RunningSettingsBackups() { return TBackupJob::GBackups.Count(); }
+
+void WaitForSettingsBackups() { TBackupJob::GBackups.StopAll(); }
+
+void AddRestartClosingHook(std::function<void()> AHook) { GClosingHooks.push_back(std::move(AHook)); }
+
+void RestartThroughWatchdog(const QString &AProgramFolder, const QString &AExecutable, const std::function<void(int)> &AExit)
+{
+    // The new guard first: when it cannot start, the player and its guard go on as they were.
+    const QString err = StartProcessArgs(AProgramFolder + QStringLiteral("vellacast_guard"),
+                                         {QStringLiteral("--restart"), QString::number(QCoreApplication::applicationPid()), AExecutable});
+    if (!err.isEmpty())
+        throw Exception(QStringLiteral("Unable to restart: ") + err);
+    TdmPlayer::KillWatchdogProcess();
+    for (const auto &h : GClosingHooks)
+        if (h)
+            h();
+    RemoveMainLog();
+    if (AExit)
+        AExit(0);
+    else
+        ::_exit(0); // no settings saved: the restored files stay as restored
+}
+
+} // namespace vc
