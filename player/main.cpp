@@ -16,6 +16,7 @@
 #include "player/playout/playout_wiring.h"
 #include "player/reports/dm_stats.h"
 #include "player/reports/vc_mainlog.h"
+#include "player/reports/vc_streamarchive.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/sysutils_widgets.h"
 
@@ -88,6 +89,8 @@ int main(int argc, char **argv)
     vc::InstallMainLog();
 
     vc::InstallPlayoutWiring();
+    // Both recorders; they record once the mixer graph exists and they are switched on.
+    vc::InstallStreamArchive();
     auto *dm = new TdmPlayer;
     // The listener statistics, sampled on the station clock; the data module starts them.
     auto *stats = new Tdm_stats;
@@ -113,6 +116,7 @@ int main(int argc, char **argv)
     SetPlayerForm(nullptr);
     delete form;
     vc::RemoveSchedulerWiring();
+    vc::RemoveStreamArchive();
     dm->Destroy();
     vc::SetStatsService(nullptr);
     delete stats;

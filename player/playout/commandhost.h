@@ -103,14 +103,23 @@ public:
 // The stream archive recorders.
 enum class TArchiveRecorder { StreamArchive, PushStreamArchive };
 
+// The stream archive recorders.
+class ICmdArchive
+{
+public:
+    virtual ~ICmdArchive();
+    virtual void SetArchiveMode(TArchiveRecorder ARecorder, bool ARecord, bool AResetErrCnt, bool ASplit) = 0;
+    // ADurationMs -1: no limit.
+    virtual void SetStreamArchiveParams(const QString &AFileName, int64_t ADurationMs) = 0;
+    // True while the recorder records.
+    virtual bool GetArchiveState(TArchiveRecorder ARecorder) = 0;
+};
+
 // Logs, backups, rendering and background jobs.
 class ICmdJobs
 {
 public:
     virtual ~ICmdJobs();
-    virtual void SetArchiveMode(TArchiveRecorder ARecorder, bool ARecord, bool AResetErrCnt, bool ASplit) = 0;
-    // ADurationMs -1: no limit.
-    virtual void SetStreamArchiveParams(const QString &AFileName, int64_t ADurationMs) = 0;
     virtual void RunMakeLibraryCommand(const QString &AArgs) = 0;
     virtual void StartDownload(const QString &ACmd) = 0;
     // The data folder zipped into AFileName, no progress window.
@@ -167,6 +176,7 @@ public:
     virtual ICmdCommandServices *CommandServices() = 0;
     virtual ICmdBroadcast *Broadcast() = 0;
     virtual ICmdJobs *Jobs() = 0;
+    virtual ICmdArchive *Archive() = 0;
     virtual ICmdPlayerServices *PlayerServices() = 0;
 };
 

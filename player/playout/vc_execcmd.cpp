@@ -39,6 +39,7 @@ ICmdScheduler::~ICmdScheduler() = default;
 ICmdCommandServices::~ICmdCommandServices() = default;
 ICmdBroadcast::~ICmdBroadcast() = default;
 ICmdJobs::~ICmdJobs() = default;
+ICmdArchive::~ICmdArchive() = default;
 ICmdPlayerServices::~ICmdPlayerServices() = default;
 ICommandHost::~ICommandHost() = default;
 
@@ -399,7 +400,7 @@ void StartSpotwright(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &
 void DoStreamArchive(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
 {
     QString s = RestAfter(O, 14);
-    ICmdJobs *j = AHost.Jobs();
+    ICmdArchive *j = AHost.Archive();
     if (s.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0) {
         AHost.PlayerIni().StreamArchiveOn = true;
         if (Need(j, ARes, QStringLiteral("streamarchive")))

@@ -1,8 +1,8 @@
 #pragma once
 // The player as the remote-control server sees it: the data module's playback, its text
 // commands, the main DSP chain, the stream outputs, their listener count and the main
-// window's microphone button. Parts the player has not built (stream archive,
-// normalisation queue, overlays) keep the base answers: nothing there.
+// window's microphone button and the stream archive. Parts the player has not built
+// (normalisation queue, overlays) keep the base answers: nothing there.
 //
 //   vc::InstallRemoteWiring(module);   // after the data module and the broadcaster exist
 //   ...                                // the server starts when RemoteEnable is set
@@ -36,6 +36,8 @@ public:
     // The main window's microphone button; no window: up, and setting does nothing.
     bool GetMicButtonState() override;
     void SetMicButtonState(bool AOn) override;
+    // The continuous archive, through the recorders the commands reach; off without them.
+    bool StreamArchiveRecording() override;
 
 private:
     std::unique_ptr<ICommandHost> FCommands;

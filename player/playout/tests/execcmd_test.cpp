@@ -50,6 +50,7 @@ class Services : public vc::ICmdPlaybackControl,
                  public vc::ICmdCommandServices,
                  public vc::ICmdBroadcast,
                  public vc::ICmdJobs,
+                 public vc::ICmdArchive,
                  public vc::ICmdPlayerServices
 {
 public:
@@ -146,6 +147,7 @@ public:
     {
         Note(QStringLiteral("ArchiveParams(%1,%2)").arg(F).arg(D));
     }
+    bool GetArchiveState(TArchiveRecorder) override { return false; }
     void RunMakeLibraryCommand(const QString &A) override { Note(QStringLiteral("MakeLibrary(%1)").arg(A)); }
     void StartDownload(const QString &C) override { Note(QStringLiteral("Download(%1)").arg(C)); }
     void SettingsBackupCreate(const QString &F) override { Note(QStringLiteral("Backup(%1)").arg(F)); }
@@ -205,6 +207,7 @@ public:
     vc::ICmdCommandServices *CommandServices() override { return Svc_<vc::ICmdCommandServices>(); }
     vc::ICmdBroadcast *Broadcast() override { return Svc_<vc::ICmdBroadcast>(); }
     vc::ICmdJobs *Jobs() override { return Svc_<vc::ICmdJobs>(); }
+    vc::ICmdArchive *Archive() override { return Svc_<vc::ICmdArchive>(); }
     vc::ICmdPlayerServices *PlayerServices() override { return Svc_<vc::ICmdPlayerServices>(); }
 };
 
