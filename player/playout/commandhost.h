@@ -103,7 +103,7 @@ public:
 // The stream archive recorders.
 enum class TArchiveRecorder { StreamArchive, PushStreamArchive };
 
-// The stream archive recorders.
+// The stream archive recorders and the playlist renderer.
 class ICmdArchive
 {
 public:
@@ -113,6 +113,10 @@ public:
     virtual void SetStreamArchiveParams(const QString &AFileName, int64_t ADurationMs) = 0;
     // True while the recorder records.
     virtual bool GetArchiveState(TArchiveRecorder ARecorder) = 0;
+    // Renders the active tab's playlist in the background; its reports go to the main log
+    // as "renderplaylist: " lines (the renderer outlives the command). May raise.
+    virtual void RenderPlaylist(int32_t ARate, int32_t AChans, int32_t ABitrate, int32_t AFormatIndex,
+                                const QString &AFileName) = 0;
 };
 
 // Logs, backups, rendering and background jobs.
@@ -126,9 +130,6 @@ public:
     virtual void SettingsBackupCreate(const QString &AFileName) = 0;
     // Online copy of the local track database.
     virtual void DatabaseBackup(const QString &AFileName) = 0;
-    // Renders the current playlist; AOnReport gets the renderer's reports. May raise.
-    virtual void RenderPlaylist(int32_t ARate, int32_t AChans, int32_t ABitrate, int32_t AFormatIndex,
-                                const QString &AFileName, const std::function<void(const QString &)> &AOnReport) = 0;
 };
 
 // Cast title, silence detector, overlays and the remote-control server.

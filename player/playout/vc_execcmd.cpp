@@ -564,14 +564,12 @@ void DoRenderPlaylist(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString 
     const int32_t chans = StrToIntDefault(f[2], 2);
     const int32_t bitrate = StrToIntDefault(f[3], 256);
     const QString file = f[4];
-    ICmdJobs *j = AHost.Jobs();
+    ICmdArchive *j = AHost.Archive();
     if (!Need(j, ARes, QStringLiteral("renderplaylist")) ||
         !WriteTargetAllowed(AHost, QStringLiteral("renderplaylist"), file))
         return;
     try {
-        j->RenderPlaylist(rate, chans, bitrate, format, file, [&AHost](const QString &AText) {
-            AHost.WriteLog(QStringLiteral("renderplaylist: ") + AText, TCmdLogKind::rtSystem);
-        });
+        j->RenderPlaylist(rate, chans, bitrate, format, file);
     } catch (const Exception &e) {
         AHost.ReportError(QStringLiteral("renderplaylist: ") + e.Message());
     } catch (const std::exception &e) {

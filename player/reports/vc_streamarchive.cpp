@@ -23,10 +23,12 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_nowplaying.h"
+#include "player/reports/vc_renderer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -665,6 +667,20 @@ public:
         const TStreamArchive *a = Of(ARecorder);
         return a && a->GetArchiveState();
     }
+    void RenderPlaylist(int32_t ARate, int32_t AChans, int32_t ABitrate, int32_t AFormatIndex,
+                        const QString &AFileName) override
+    {
+        std::unique_ptr<TRendererBase> r(TRendererBase::Render(ARate, AChans, ABitrate, AFormatIndex, AFileName));
+        r->FOnReportEvent = [](const QString &AMsg, int) {
+            WriteReport(QStringLiteral("renderplaylist: ") + AMsg, TReportType::rtSystem, {}, nullptr, -1);
+        };
+        r->DoRender(); // a failure frees it here
+        r->FAutoFree = true;
+        Renderers.removeAll(nullptr);
+        Renderers << QPointer<TRendererBase>(r.release());
+    }
+    // Renderings still running (each frees itself when done).
+    QList<QPointer<TRendererBase>> Renderers;
 };
 
 TArchiveCommands GCommands;
@@ -686,6 +702,8 @@ void InstallStreamArchive()
 void RemoveStreamArchive()
 {
     SetCommandArchive(nullptr);
+    for (const QPointer<TRendererBase> &r : std::exchange(GCommands.Renderers, {}))
+        delete r.data();
     BroadcastNowPlaying().ArchiveTrackTitle = nullptr;
     delete std::exchange(PushArchive, nullptr);
     delete std::exchange(StreamArchive, nullptr);

@@ -337,6 +337,7 @@ TEST_F(DataModule, WiredModuleMakesItsControlAndRunsCommands)
         void SetArchiveMode(vc::TArchiveRecorder, bool ARecord, bool, bool) override { ArchiveModes << ARecord; }
         void SetStreamArchiveParams(const QString &, int64_t) override {}
         bool GetArchiveState(vc::TArchiveRecorder) override { return false; }
+        void RenderPlaylist(int32_t, int32_t, int32_t, int32_t, const QString &) override {}
     } jobs;
     const bool archiveWasOn = PlayerIni()->StreamArchiveOn;
     EXPECT_EQ(Dm->ExecCmd(QStringLiteral("streamarchive on"), -1).ErrMsg, QStringLiteral("streamarchive: not available"));
