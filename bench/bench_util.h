@@ -2,8 +2,11 @@
 // Helpers shared by the benchmarks.
 #include "platform/winapi/process.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +54,16 @@ inline double BestSeconds(int ARuns, const std::function<void()> &AFn)
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     return best;
+}
+
+// The benchmarks' main for those that need Qt's application object (event loop, timers).
+inline int QtBenchmarkMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace vcbench

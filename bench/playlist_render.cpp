@@ -129,9 +129,5 @@ BENCHMARK(BM_RenderVsLame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vcbench::QtBenchmarkMain(argc, argv);
 }

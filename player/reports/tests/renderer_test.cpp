@@ -4,6 +4,7 @@
 #include "platform/audiolib/audiolib_encode.h"
 #include "playback/tests/playout_fixture.h"
 #include "playback/tests/testsettings.h"
+#include "player/reports/tests/cue_testutil.h"
 #include "player/reports/vc_renderer.h"
 #include "player/playout/commandhost.h"
 #include "player/playout/playout_wiring.h"
@@ -41,14 +42,7 @@ QString Codec(const QString &AFile)
 
 QStringList CueTracks(const QString &ACue)
 {
-    QByteArray b = vctest::readFile(ACue);
-    if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3); // cueprint takes no byte-order mark
-    const QString copy = ACue + QStringLiteral(".plain");
-    EXPECT_TRUE(vctest::writeFile(copy, b));
-    QByteArray out;
-    EXPECT_EQ(vctest::runProgram(QStringLiteral("cueprint"), {"-i", "cue", "-d", "", "-t", "%n|%t\n", copy}, &out), 0);
-    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    return reportstest::CuePrint(ACue, QStringLiteral("%n|%t\n"));
 }
 
 class RendererTest : public vctest::PlayoutFixture

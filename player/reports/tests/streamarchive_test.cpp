@@ -12,6 +12,7 @@
 #include "playback/filetypes.h"
 #include "playback/playback.h"
 #include "playback/playlist.h"
+#include "player/reports/tests/cue_testutil.h"
 #include "player/reports/vc_streamarchive.h"
 #include "testsupport/testutil.h"
 
@@ -444,18 +445,9 @@ TEST_F(StreamArchiveTest, LocallyMutedMicrophoneReachesTheFile)
 
 // ---- CUE sheets, splits, limits, names ----
 
-// Tracks as cueprint reads them ("number|title|performer"); it takes no byte-order mark,
-// so it reads a copy without one.
 QStringList CuePrint(const QString &ACue)
 {
-    QByteArray b = vctest::readFile(ACue);
-    if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3);
-    const QString copy = ACue + QStringLiteral(".plain");
-    EXPECT_TRUE(vctest::writeFile(copy, b));
-    QByteArray out;
-    EXPECT_EQ(vctest::runProgram(QStringLiteral("cueprint"), {"-i", "cue", "-d", "", "-t", "%n|%t|%p\n", copy}, &out), 0);
-    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    return reportstest::CuePrint(ACue, QStringLiteral("%n|%t|%p\n"));
 }
 
 QStringList CueLines(const QString &ACue)
