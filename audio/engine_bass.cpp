@@ -247,8 +247,6 @@ void TPlaybackEngineBass::SetMixPointSync()
                                    &SyncToMessage<WM_ENGINE_MIX>, WndAsUser(FIntWnd));
     if (!FSyncMix)
         EngineDebugLog(QStringLiteral("SetMixPointSync filed %1").arg(BASS_ErrorGetCode()));
-    if (FPlayback && FPlayback->MixDown())
-        return;
     FSyncPreloadPos = int32_t(FLength - mix - Settings().PreloadTime - adj);
     FSyncPreload = BASS_ChannelSetSync(FStream, BASS_SYNC_POS | BASS_SYNC_ONETIME, MsToBytes(FSyncPreloadPos),
                                        &SyncToMessage<WM_ENGINE_PRELOAD>, WndAsUser(FIntWnd));
@@ -596,9 +594,8 @@ void TPlaybackEngineBass::FinishStart()
 {
     SetPlaybackState(TPlaybackState::psPlay);
     ProcessTimeMarks();
-    const bool mixDown = FPlayback && FPlayback->MixDown();
     if (FLength - GetTimeMark(TTimeMarkType::tmMix) - Settings().PreloadTime < 1 &&
-        GetKind() != TPlayerKind::pkNetworkStream && !HasNoDuration() && !mixDown)
+        GetKind() != TPlayerKind::pkNetworkStream && !HasNoDuration())
         QueueEngineMessage(FIntWnd, WM_ENGINE_PRELOAD, 0, 0);
 }
 
@@ -938,7 +935,7 @@ void TPlaybackEngineBass::ProcessOutroSync()
 
 void TPlaybackEngineBass::ProcessPreloadSync()
 {
-    if (FPreloadSyncCalled || (FPlayback && FPlayback->MixDown()))
+    if (FPreloadSyncCalled)
         return;
     FPreloadSyncCalled = true;
     Fire(OnPreloadEvent, this);

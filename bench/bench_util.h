@@ -2,8 +2,11 @@
 // Helpers shared by the benchmarks.
 #include "platform/winapi/process.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
@@ -70,6 +73,16 @@ inline double Over(const std::vector<std::string> &AFiles, unsigned AThreads,
     for (auto &t : pool)
         t.join();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The benchmarks' main for those that need Qt's application object (event loop, timers).
+inline int QtBenchmarkMain(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace vcbench

@@ -112,9 +112,5 @@ BENCHMARK(BM_FindListing)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vcbench::QtBenchmarkMain(argc, argv);
 }

@@ -430,7 +430,7 @@ public:
     bool StreamArchiveMicOnly = false;
     bool StreamArchiveNoDSP = false;
     int SASampleRate = 44100;
-    QString SAEncoderCmdLine = QStringLiteral("lame.exe -r -x -s %SR -b 160 -a -m s - ::s");
+    QString SAEncoderCmdLine = QStringLiteral("lame.exe -r -s %SR -b 160 -a -m s - ::s");
     QString SAPath; // the data folder + "Stream Archive/%y%m%d_%t"
     bool SASplitOn = true;
     int SASplitInterval = 60;

@@ -135,7 +135,7 @@ void TPlayback::PreloadEvent(TPlaybackEngine *AEngine)
     DisarmPreparedStart();
     FPreloaded.Reset(true);
     const TPlayerSettings &ps = PlayerSettingsRef();
-    if (!ps.Preload || FMixDown)
+    if (!ps.Preload)
         return;
     TPlaylistItem *n = FNextTrack;
     if (!n) {

@@ -249,7 +249,9 @@ void TPlayback::ArmPreparedStart()
     VC_ASSERT_MAIN_THREAD();
     DisarmPreparedStart();
     auto *prev = dynamic_cast<TPlaybackEngineBass *>(MainStream());
-    if (!prev || FMixDown || FStopFlag || !FExpectedPlaying || prev->PlaybackState() != TPlaybackState::psPlay)
+    // A rendering starts its items at their points as live playout does: its reader runs
+    // ahead of the main thread, which learns of a point only afterwards.
+    if (!prev || FStopFlag || !FExpectedPlaying || prev->PlaybackState() != TPlaybackState::psPlay)
         return;
     TPlaybackEngineBass *next = PrepareNextStart();
     // Without a prepared item the link still notes when the point is reached, so the

@@ -20,6 +20,7 @@
 #include "player/reports/vc_commandjobs.h"
 #include "player/reports/vc_loudness.h"
 #include "player/reports/vc_mainlog.h"
+#include "player/reports/vc_streamarchive.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "ui/sysutils_widgets.h"
 
@@ -54,6 +55,8 @@ int main(int argc, char **argv)
     vc::InstallMainLog();
 
     vc::InstallPlayoutWiring();
+    // Both recorders; they record once the mixer graph exists and they are switched on.
+    vc::InstallStreamArchive();
     auto *dm = new TdmPlayer;
     // The listener statistics, sampled on the station clock; the data module starts them.
     auto *stats = new Tdm_stats;
@@ -91,6 +94,7 @@ int main(int argc, char **argv)
     vc::RemoveCommandJobs();
     vc::StopNormalizeQueue();
     vc::RemoveSchedulerWiring();
+    vc::RemoveStreamArchive();
     dm->Destroy();
     vc::SetStatsService(nullptr);
     delete stats;

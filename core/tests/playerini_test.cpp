@@ -170,7 +170,7 @@ TEST_F(PlayerIniFile, FreshInstallationWritesExactlyTheseKeys)
           "  sReportFolder = '\\Report/'\r\n", "  ShowTrackNumberInReport = False\r\n",
           "  SwDoNotRepeatTrackTime = 360\r\n", "  HTTPReq = <>\r\n", "  RemoteUsers = <>\r\n",
           "  MicDSPList = <>\r\n", "  DTMFThreshold = 0.050000000000000000\r\n",
-          "  SAEncoderCmdLine = 'lame.exe -r -x -s %SR -b 160 -a -m s - ::s'\r\n"})
+          "  SAEncoderCmdLine = 'lame.exe -r -s %SR -b 160 -a -m s - ::s'\r\n"})
         EXPECT_TRUE(text.contains(line)) << line;
     EXPECT_EQ(p.SAPath, D + QStringLiteral("Stream Archive/%y%m%d_%t"));
     EXPECT_TRUE(text.contains("  UID = " + QByteArray::number(p.UID) + "\r\n"));

@@ -967,6 +967,12 @@ BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync)
     return Fail(BASS_ERROR_HANDLE, FALSE);
 }
 
+BOOL BASS_ChannelWaitSyncs()
+{
+    DrainService();
+    return Ok(TRUE);
+}
+
 static uint64_t g_dspOrder = 0;
 
 HDSP BASS_ChannelSetDSP(DWORD handle, DSPPROC *proc, void *user, int priority)

@@ -615,6 +615,10 @@ BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
 BOOL BASS_ChannelIsSliding(DWORD handle, DWORD attrib);
 HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC *proc, void *user);
 BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync);
+// Waits (at most 10 s) until the syncs queued so far have been delivered (with the manual
+// clock: delivers them on the calling thread). A reader of a decoding channel that must not
+// run ahead of what its syncs set off (an offline rendering) calls it after each read.
+BOOL BASS_ChannelWaitSyncs();
 // Higher priority runs first; the same priority runs in the order set.
 HDSP BASS_ChannelSetDSP(DWORD handle, DSPPROC *proc, void *user, int priority);
 BOOL BASS_ChannelRemoveDSP(DWORD handle, HDSP dsp);

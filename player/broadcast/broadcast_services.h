@@ -10,6 +10,8 @@
 #include "player/playout/vc_artworkupdate.h"
 #include "player/playout/vc_nowplaying.h"
 
+#include <functional>
+
 namespace vc {
 
 class TBroadcastNowPlaying : public INowPlayingService
@@ -31,8 +33,13 @@ public:
     void DoExportCurrent() override;
     int64_t LastArtworkTS() override;
     int32_t LastPlayedId() override;
-    // There is no stream archive in this build: nothing to name.
-    void UpdateArchiveTrackTitle(const QString &, const QString &, const QString &) override {}
+    // To the stream archive's CUE sheet, through ArchiveTrackTitle when its owner set it.
+    void UpdateArchiveTrackTitle(const QString &ATitle, const QString &AArtist, const QString &ABroadcastTitle) override
+    {
+        if (ArchiveTrackTitle)
+            ArchiveTrackTitle(ATitle, AArtist, ABroadcastTitle);
+    }
+    std::function<void(const QString &, const QString &, const QString &)> ArchiveTrackTitle;
     int GetTotalListeners() override;
 
 private:

@@ -65,6 +65,7 @@
 #include "player/playout/vc_tracklist.h"
 #include "player/reports/ui/fr_stats.h"
 #include "player/reports/ui/fr_log.h"
+#include "player/reports/vc_streamarchive.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
@@ -347,6 +348,26 @@ void ComposeMainWindow(TForm1 &AForm)
     ConnectMainLogView(AForm);
     ComposeBrowsePanels(AForm);
     ComposeSearchAndInfoPanels(AForm);
+    ComposeStreamArchive(AForm);
+}
+
+void ComposeStreamArchive(TForm1 &AForm)
+{
+    // The recording panel reads both recorders; the microphone button switches the
+    // continuous one while it records only with the microphone on.
+    AForm.ArchiveState = [](int AIndex) {
+        const TStreamArchive *a = AIndex == 0 ? StreamArchive : PushArchive;
+        TForm1::TArchiveRecording r;
+        if (a && a->GetArchiveState()) {
+            r.Recording = true;
+            r.Started = a->GetRecordingStarted();
+        }
+        return r;
+    };
+    AForm.OnArchiveMicMode.connect(&AForm, [](bool ARecord) {
+        if (StreamArchive)
+            StreamArchive->SetArchiveMode(ARecord, true, false);
+    });
 }
 
 // ---- log views ------------------------------------------------------------------------------

@@ -24,6 +24,8 @@ void LeavePlayerLayers();
 // The main window's entry points for commands built outside it: the track-insert tool
 // buttons. The program calls it right after making the window.
 void ComposeMainWindow(TForm1 &AForm);
+// The recording panel and the microphone-only recording (part of ComposeMainWindow).
+void ComposeStreamArchive(TForm1 &AForm);
 // Teasers take their settings, track lists, track information, ReplayGain, durations and
 // random draws from the player. Part of ComposePlayerLayers.
 void ConnectTeaserServices();

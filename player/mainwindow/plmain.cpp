@@ -58,6 +58,7 @@
 #include "player/playout/vc_fatalrestart.h"
 #include "player/playout/vc_resume.h"
 #include "player/playout/vc_microphone.h"
+#include "player/reports/vc_streamarchive.h"
 #include "player/playout/vc_tracklist.h"
 #include "player/playout/vc_uac.h"
 #include "player/playout/vc_vismeter.h"
@@ -382,6 +383,8 @@ void TForm1::FormShow()
     WriteStartupLog(QStringLiteral("Init 2 Scheduler"));
     CreateMainSchedulerPanel();
     WriteStartupLog(QStringLiteral("Init 2 start"));
+    if (Microphone)
+        Microphone->SetStateCallback(&ArchiveMicStateChanged);
     // The tray icon (none shows where the desktop has no tray); its hint follows the
     // now-playing title from here on.
     FTray = std::make_unique<TdmPlayerTray>(FDm);
@@ -459,6 +462,9 @@ void TForm1::FormShow()
             const TSystemIni *sys = SystemIni();
             return sys && sys->MicLocalMute;
         });
+    // The archive as it was left, unless it records only with the microphone on.
+    if (const TPlayerIni *pl = PlayerIni(); pl && pl->SAKeepState && StreamArchive)
+        StreamArchive->SetArchiveMode(pl->StreamArchiveOn && !pl->StreamArchiveMicOnly, true, false);
     Initialized = true;
     StartOnAir();
     WriteStartupLog(QStringLiteral("Init 2 finish"));
@@ -1657,6 +1663,10 @@ void TForm1::Shutdown()
     WatchdogTimer.stop();
     if (b)
         b->FinishShutdown();
+    // The recorders close their files (and sheets) while the mixers they read still exist.
+    for (TStreamArchive *a : {StreamArchive, PushArchive})
+        if (a)
+            a->SetArchiveMode(false, true, false);
     FBroadcaster.reset(); // before the audio engine its source belongs to
     vc::StopVisUpdate();
     SetProgramClosing();

@@ -103,23 +103,33 @@ public:
 // The stream archive recorders.
 enum class TArchiveRecorder { StreamArchive, PushStreamArchive };
 
+// The stream archive recorders and the playlist renderer.
+class ICmdArchive
+{
+public:
+    virtual ~ICmdArchive();
+    virtual void SetArchiveMode(TArchiveRecorder ARecorder, bool ARecord, bool AResetErrCnt, bool ASplit) = 0;
+    // ADurationMs -1: no limit.
+    virtual void SetStreamArchiveParams(const QString &AFileName, int64_t ADurationMs) = 0;
+    // True while the recorder records.
+    virtual bool GetArchiveState(TArchiveRecorder ARecorder) = 0;
+    // Renders the active tab's playlist in the background; its reports go to the main log
+    // as "renderplaylist: " lines (the renderer outlives the command). May raise.
+    virtual void RenderPlaylist(int32_t ARate, int32_t AChans, int32_t ABitrate, int32_t AFormatIndex,
+                                const QString &AFileName) = 0;
+};
+
 // Logs, backups, rendering and background jobs.
 class ICmdJobs
 {
 public:
     virtual ~ICmdJobs();
-    virtual void SetArchiveMode(TArchiveRecorder ARecorder, bool ARecord, bool AResetErrCnt, bool ASplit) = 0;
-    // ADurationMs -1: no limit.
-    virtual void SetStreamArchiveParams(const QString &AFileName, int64_t ADurationMs) = 0;
     virtual void RunMakeLibraryCommand(const QString &AArgs) = 0;
     virtual void StartDownload(const QString &ACmd) = 0;
     // The data folder zipped into AFileName, no progress window.
     virtual void SettingsBackupCreate(const QString &AFileName) = 0;
     // Online copy of the local track database.
     virtual void DatabaseBackup(const QString &AFileName) = 0;
-    // Renders the current playlist; AOnReport gets the renderer's reports. May raise.
-    virtual void RenderPlaylist(int32_t ARate, int32_t AChans, int32_t ABitrate, int32_t AFormatIndex,
-                                const QString &AFileName, const std::function<void(const QString &)> &AOnReport) = 0;
 };
 
 // Cast title, silence detector, overlays and the remote-control server.
@@ -167,6 +177,7 @@ public:
     virtual ICmdCommandServices *CommandServices() = 0;
     virtual ICmdBroadcast *Broadcast() = 0;
     virtual ICmdJobs *Jobs() = 0;
+    virtual ICmdArchive *Archive() = 0;
     virtual ICmdPlayerServices *PlayerServices() = 0;
 };
 

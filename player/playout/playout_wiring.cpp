@@ -27,6 +27,7 @@ std::atomic<ICmdBroadcast *> GBroadcast{nullptr};
 std::atomic<ICmdScheduler *> GScheduler{nullptr};
 std::atomic<ICmdCommandServices *> GCommandServices{nullptr};
 std::atomic<ICmdJobs *> GJobs{nullptr};
+std::atomic<ICmdArchive *> GArchive{nullptr};
 std::function<void(bool)> GRemoteControlSwitch; // main thread
 
 // The data module's view of the playback control.
@@ -159,6 +160,7 @@ public:
     ICmdCommandServices *CommandServices() override { return vc::CommandServices(); }
     ICmdBroadcast *Broadcast() override { return CommandBroadcast(); }
     ICmdJobs *Jobs() override { return CommandJobs(); }
+    ICmdArchive *Archive() override { return CommandArchive(); }
     ICmdPlayerServices *PlayerServices() override { return &FPlayerServices; }
 
 private:
@@ -252,6 +254,16 @@ void SetCommandJobs(ICmdJobs *AJobs)
 ICmdJobs *CommandJobs()
 {
     return GJobs;
+}
+
+void SetCommandArchive(ICmdArchive *AArchive)
+{
+    GArchive = AArchive;
+}
+
+ICmdArchive *CommandArchive()
+{
+    return GArchive;
 }
 
 void SetCommandServices(ICmdCommandServices *AServices)

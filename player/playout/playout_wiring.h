@@ -14,6 +14,7 @@ class ICmdBroadcast;
 class ICmdScheduler;
 class ICmdCommandServices;
 class ICmdJobs;
+class ICmdArchive;
 class ICommandHost;
 
 void InstallPlayoutWiring();
@@ -46,6 +47,9 @@ ICmdCommandServices *CommandServices();
 // registers them (null: none, and those commands answer that they are not available).
 void SetCommandJobs(ICmdJobs *AJobs);
 ICmdJobs *CommandJobs();
+// The stream archive recorders of the "streamarchive" command.
+void SetCommandArchive(ICmdArchive *AArchive);
+ICmdArchive *CommandArchive();
 
 // The "playback starts when the stream connects" flag the connect command arms; the
 // broadcasting part reads and clears it.

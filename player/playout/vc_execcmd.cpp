@@ -39,6 +39,7 @@ ICmdScheduler::~ICmdScheduler() = default;
 ICmdCommandServices::~ICmdCommandServices() = default;
 ICmdBroadcast::~ICmdBroadcast() = default;
 ICmdJobs::~ICmdJobs() = default;
+ICmdArchive::~ICmdArchive() = default;
 ICmdPlayerServices::~ICmdPlayerServices() = default;
 ICommandHost::~ICommandHost() = default;
 
@@ -399,7 +400,7 @@ void StartSpotwright(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &
 void DoStreamArchive(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
 {
     QString s = RestAfter(O, 14);
-    ICmdJobs *j = AHost.Jobs();
+    ICmdArchive *j = AHost.Archive();
     if (s.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0) {
         AHost.PlayerIni().StreamArchiveOn = true;
         if (Need(j, ARes, QStringLiteral("streamarchive")))
@@ -563,14 +564,12 @@ void DoRenderPlaylist(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString 
     const int32_t chans = StrToIntDefault(f[2], 2);
     const int32_t bitrate = StrToIntDefault(f[3], 256);
     const QString file = f[4];
-    ICmdJobs *j = AHost.Jobs();
+    ICmdArchive *j = AHost.Archive();
     if (!Need(j, ARes, QStringLiteral("renderplaylist")) ||
         !WriteTargetAllowed(AHost, QStringLiteral("renderplaylist"), file))
         return;
     try {
-        j->RenderPlaylist(rate, chans, bitrate, format, file, [&AHost](const QString &AText) {
-            AHost.WriteLog(QStringLiteral("renderplaylist: ") + AText, TCmdLogKind::rtSystem);
-        });
+        j->RenderPlaylist(rate, chans, bitrate, format, file);
     } catch (const Exception &e) {
         AHost.ReportError(QStringLiteral("renderplaylist: ") + e.Message());
     } catch (const std::exception &e) {

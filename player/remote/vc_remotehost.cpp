@@ -76,6 +76,12 @@ void TPlayerRemoteHost::SetMicButtonState(bool AOn)
         form->SetMicButtonState(AOn);
 }
 
+bool TPlayerRemoteHost::StreamArchiveRecording()
+{
+    ICmdArchive *a = CommandArchive();
+    return a && a->GetArchiveState(TArchiveRecorder::StreamArchive);
+}
+
 QString TPlayerRemoteHost::NextTrackTitle()
 {
     return ::PlaybackControl ? ::PlaybackControl->NextTrackTitle() : QString();

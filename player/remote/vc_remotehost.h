@@ -1,8 +1,8 @@
 #pragma once
 // The player as the remote-control server sees it: the data module's playback, its text
 // commands, the main DSP chain, the stream outputs, their listener count and the main
-// window's microphone button and the normalisation queue. Parts the player has not built
-// (stream archive, overlays) keep the base answers: nothing there.
+// window's microphone button, the normalisation queue and the stream archive. Parts the
+// player has not built (overlays) keep the base answers: nothing there.
 //
 //   vc::InstallRemoteWiring(module);   // after the data module and the broadcaster exist
 //   ...                                // the server starts when RemoteEnable is set
@@ -38,6 +38,8 @@ public:
     void SetMicButtonState(bool AOn) override;
     // The player's normalisation queue (player/reports).
     INormalizeQueue *NormalizeQueue() override;
+    // The continuous archive, through the recorders the commands reach; off without them.
+    bool StreamArchiveRecording() override;
 
 private:
     std::unique_ptr<ICommandHost> FCommands;

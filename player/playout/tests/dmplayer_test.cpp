@@ -331,24 +331,20 @@ TEST_F(DataModule, WiredModuleMakesItsControlAndRunsCommands)
     vc::SetPlaybackStartOnConnectArmed(false);
 
     // The jobs the commands reach are those registered, and none until then.
-    struct TJobsSeen : vc::ICmdJobs
+    struct TArchiveSeen : vc::ICmdArchive
     {
         QList<bool> ArchiveModes;
         void SetArchiveMode(vc::TArchiveRecorder, bool ARecord, bool, bool) override { ArchiveModes << ARecord; }
         void SetStreamArchiveParams(const QString &, int64_t) override {}
-        void RunMakeLibraryCommand(const QString &) override {}
-        void StartDownload(const QString &) override {}
-        void SettingsBackupCreate(const QString &) override {}
-        void DatabaseBackup(const QString &) override {}
-        void RenderPlaylist(int32_t, int32_t, int32_t, int32_t, const QString &,
-                            const std::function<void(const QString &)> &) override {}
+        bool GetArchiveState(vc::TArchiveRecorder) override { return false; }
+        void RenderPlaylist(int32_t, int32_t, int32_t, int32_t, const QString &) override {}
     } jobs;
     const bool archiveWasOn = PlayerIni()->StreamArchiveOn;
     EXPECT_EQ(Dm->ExecCmd(QStringLiteral("streamarchive on"), -1).ErrMsg, QStringLiteral("streamarchive: not available"));
-    vc::SetCommandJobs(&jobs);
+    vc::SetCommandArchive(&jobs);
     EXPECT_TRUE(Dm->ExecCmd(QStringLiteral("streamarchive on"), -1).ErrMsg.isEmpty());
     EXPECT_EQ(jobs.ArchiveModes, QList<bool>{true});
-    vc::SetCommandJobs(nullptr);
+    vc::SetCommandArchive(nullptr);
     PlayerIni()->StreamArchiveOn = archiveWasOn;
 
     TdmPlayer::SetPlaybackControlFactory(nullptr);

@@ -50,6 +50,7 @@ class Services : public vc::ICmdPlaybackControl,
                  public vc::ICmdCommandServices,
                  public vc::ICmdBroadcast,
                  public vc::ICmdJobs,
+                 public vc::ICmdArchive,
                  public vc::ICmdPlayerServices
 {
 public:
@@ -146,15 +147,14 @@ public:
     {
         Note(QStringLiteral("ArchiveParams(%1,%2)").arg(F).arg(D));
     }
+    bool GetArchiveState(TArchiveRecorder) override { return false; }
     void RunMakeLibraryCommand(const QString &A) override { Note(QStringLiteral("MakeLibrary(%1)").arg(A)); }
     void StartDownload(const QString &C) override { Note(QStringLiteral("Download(%1)").arg(C)); }
     void SettingsBackupCreate(const QString &F) override { Note(QStringLiteral("Backup(%1)").arg(F)); }
     void DatabaseBackup(const QString &F) override { Note(QStringLiteral("DBBackup(%1)").arg(F)); }
-    void RenderPlaylist(int32_t R, int32_t C, int32_t Br, int32_t Fmt, const QString &F,
-                        const std::function<void(const QString &)> &Report) override
+    void RenderPlaylist(int32_t R, int32_t C, int32_t Br, int32_t Fmt, const QString &F) override
     {
         Note(QStringLiteral("Render(%1,%2,%3,%4,%5)").arg(R).arg(C).arg(Br).arg(Fmt).arg(F));
-        Report(QStringLiteral("started"));
         if (!RenderError.isEmpty())
             throw Exception(RenderError);
     }
@@ -205,6 +205,7 @@ public:
     vc::ICmdCommandServices *CommandServices() override { return Svc_<vc::ICmdCommandServices>(); }
     vc::ICmdBroadcast *Broadcast() override { return Svc_<vc::ICmdBroadcast>(); }
     vc::ICmdJobs *Jobs() override { return Svc_<vc::ICmdJobs>(); }
+    vc::ICmdArchive *Archive() override { return Svc_<vc::ICmdArchive>(); }
     vc::ICmdPlayerServices *PlayerServices() override { return Svc_<vc::ICmdPlayerServices>(); }
 };
 
@@ -361,10 +362,8 @@ TEST_F(ExecCmdTest, CommandTable)
         {"setencodersource x", {}, {}, {}, {"setencodersource: invalid parameter"},
          [](Host &h) { EXPECT_EQ(h.Ini.BroadcastSource, 2); }},
         // rendering keeps the file's case; written targets stay inside the allowed folders
-        {"renderplaylist ogg|48000|2|192|" + usr + "Out.ogg", {"Render(48000,2,192,1," + usr + "Out.ogg)"}, {},
-         {"system: renderplaylist: started"}},
-        {"renderplaylist wav|x||y|" + usr + "a.mp3", {"Render(44100,2,256,0," + usr + "a.mp3)"}, {},
-         {"system: renderplaylist: started"}},
+        {"renderplaylist ogg|48000|2|192|" + usr + "Out.ogg", {"Render(48000,2,192,1," + usr + "Out.ogg)"}},
+        {"renderplaylist wav|x||y|" + usr + "a.mp3", {"Render(44100,2,256,0," + usr + "a.mp3)"}},
         {"renderplaylist wav|||", {}, {}, {}, {"renderplaylist: invalid parameter list"}},
         {"renderplaylist mp3|44100|2|128|" + outside + ".mp3", {}, {}, {},
          {"renderplaylist: access denied: " + outside + ".mp3"}},
