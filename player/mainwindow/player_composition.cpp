@@ -42,6 +42,7 @@
 #include "player/mainwindow/vc_browsepanels.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_layout.h"
+#include "player/mainwindow/vc_overlays.h"
 #include "player/mainwindow/vc_searchpanels.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
@@ -353,6 +354,7 @@ void ComposeMainWindow(TForm1 &AForm)
     ConnectMainLogView(AForm);
     ComposeBrowsePanels(AForm);
     ComposeSearchAndInfoPanels(AForm);
+    ComposeOverlayPlayers(AForm);
 }
 
 // ---- log views ------------------------------------------------------------------------------
