@@ -52,6 +52,7 @@
 #include "player/broadcast/broadcast_stats.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_prelisten.h"
+#include "player/panels/npbar.h"
 #include "player/panels/overlay_manager.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
@@ -1641,6 +1642,7 @@ void TForm1::Shutdown()
     // The pre-listen window plays on its own output slot: it goes before the audio does.
     ClosePrelisten();
     vc::CloseOverlayPlayers();
+    vc::StopWaveformThread(5000);
     vc::StopStatsReader();
     vc::StopSweeperPreloadThreads();
     // No remote request reaches the player from here on.
