@@ -315,6 +315,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     LoadTagsList();
     RegisterPlaylistTabFrames();
     RegisterBrowseTabFrames();
+    RegisterAuxPlayerTabFrames();
     RegisterSearchTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
@@ -340,6 +341,7 @@ void LeavePlayerLayers()
     RegisterZoneFrame(ttLog, {});
     LogViewHooks() = TLogViewHooks();
     LeaveBrowseTabFrames();
+    RegisterZoneFrame(ttAuxPlayer, {});
     LeaveSearchTabFrames();
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);

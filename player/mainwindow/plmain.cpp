@@ -1689,6 +1689,7 @@ void TForm1::Shutdown()
     // The detector reads a line input of the audio engine.
     vc::StopDTMFChecker();
     TdmPlayer::FreeSilenceDetector();
+    vc::CloseAuxPlayers();
     if (!FDm.Deinitialized())
         FDm.Deinit(); // the main playback goes before the playlist it plays
     vc::WriteMainLog(QStringLiteral("Exit"), vc::rtSystem);

@@ -4,6 +4,8 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_tabstrip.h"
+#include "player/mainwindow/vc_zones.h"
+#include "player/panels/fr_auxplayer.h"
 #include "player/panels/fr_overlayplayer.h"
 #include "player/panels/overlay_manager.h"
 #include "player/scheduler/vc_scheduler.h"
@@ -45,6 +47,24 @@ private:
     QPointer<TrkSmartTabs> FStrip;
 };
 
+// An auxiliary player tab keeps its player's state in its tab.
+class TAuxTabFrame : public TAuxPlayerFr, public IZoneTabFrame, public IQueueModeFrame
+{
+public:
+    using TAuxPlayerFr::TAuxPlayerFr;
+    void SaveTabState(TPlaylistTab &ATab) override
+    {
+        Tab = &ATab;
+        SaveSettings();
+    }
+    void RestoreTabState(TPlaylistTab &ATab) override
+    {
+        Tab = &ATab;
+        LoadSettings();
+    }
+    void SetQueueMode(bool AValue) override { TAuxPlayerFr::SetQueueMode(AValue); }
+};
+
 void OpenScheduledOverlay(const TOverlayRequest &R)
 {
     TOverlayManager *m = OverlayManager();
@@ -62,6 +82,16 @@ void OpenScheduledOverlay(const TOverlayRequest &R)
 }
 
 } // namespace
+
+void RegisterAuxPlayerTabFrames()
+{
+    RegisterZoneFrame(ttAuxPlayer, [](TMyTabSheet2 *APage, TPlaylistTab &ATab, bool) -> QWidget * {
+        auto *fr = new TAuxTabFrame(APage);
+        fr->Tab = &ATab;
+        fr->Init();
+        return fr;
+    });
+}
 
 void ComposeOverlayPlayers(TForm1 &AForm)
 {

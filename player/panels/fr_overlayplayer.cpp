@@ -19,6 +19,7 @@
 #include "playback/playback.h"
 #include "playback/playlist.h"
 #include "playback/titlemacros.h"
+#include "player/panels/frm_prelisten.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/vc_nowplaying.h"
@@ -70,17 +71,6 @@ void SetRelayMute(bool AMute)
         s.SetRelayMuted(AMute);
     else
         ::SetRelayMuted(AMute);
-}
-
-// "%d:%.2d:%.2d" from an hour on, else "%.2d:%.2d".
-QString RemainingText(int64_t AMs)
-{
-    if (AMs <= 0)
-        return QStringLiteral("\u2013\u2013:\u2013\u2013");
-    const int64_t s = AMs / 1000;
-    if (s >= 3600)
-        return QString::asprintf("%d:%.2d:%.2d", int(s / 3600), int(s / 60 % 60), int(s % 60));
-    return QString::asprintf("%.2d:%.2d", int(s / 60), int(s % 60));
 }
 
 } // namespace
@@ -407,7 +397,7 @@ void TOverlayPlaybackFr::PlaybackTimer()
     const int64_t pos = e->GetPlaybackPos();
     pb->setValue(int(pos * 1000 / end));
     const int64_t r = end - pos;
-    lbPosition->setText(QStringLiteral("\u2013 ") + RemainingText(r));
+    lbPosition->setText(QStringLiteral("\u2013 ") + TPrelistenFrm::FormatTime(r));
     if (r <= ProfileValue(&TProfile::ScheduleFadeTime, 600) && !FPlaybackEndFlag && FPlaylist->Count() > 0 &&
         FPlaylist->CurrentTrack() == FPlaylist->GetPlaylistItem(FPlaylist->Count() - 1) &&
         e->Kind() != TPlayerKind::pkNetworkStream && e->GetPlaybackLen() > 0) {

@@ -8,6 +8,7 @@
 #include "core/threadassert.h"
 #include "playback/playback.h"
 #include "playback/streammanager.h"
+#include "player/panels/fr_auxplayer.h"
 #include "player/panels/fr_overlayplayer.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/vc_playbackcontrol.h"
@@ -59,6 +60,13 @@ void CloseOverlayPlayers()
 {
     if (GManager)
         GManager->CloseAll();
+}
+
+void CloseAuxPlayers()
+{
+    const QList<TAuxPlayerFr *> frames = GetAuxPlayerFrames();
+    for (TAuxPlayerFr *f : frames)
+        delete f;
 }
 
 TOverlayManager::TOverlayManager(TSuPageControl2 *APages, std::unique_ptr<IOverlayTabStrip> ATabs)
@@ -302,6 +310,10 @@ void *TOverlayManager::AddOverlay(int APlaylistVol)
 
 void TOverlayManager::DelOverlay(void *AItem) { DelFromList(static_cast<TOverlayItem *>(AItem), true); }
 
-void TOverlayManager::UpdateAuxPlayersAutoAmp(const TFXParams &AParams) { (void)AParams; }
+void TOverlayManager::UpdateAuxPlayersAutoAmp(const TFXParams &AParams)
+{
+    for (TAuxPlayerFr *f : GetAuxPlayerFrames())
+        f->UpdateAutoAmp(AParams);
+}
 
 } // namespace vc

@@ -137,5 +137,8 @@ private:
 TOverlayManager *OverlayManager();
 // The main window's close: every overlay player stops and goes (the audio goes after).
 void CloseOverlayPlayers();
+// The program's end, after the profile was saved: every auxiliary player and its playback
+// goes (their tabs keep empty pages), before the audio engine.
+void CloseAuxPlayers();
 
 } // namespace vc

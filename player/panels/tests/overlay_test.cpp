@@ -6,12 +6,20 @@
 #include "core/schedule.h"
 #include "core/settingsstartup.h"
 #include "playback/tests/playout_fixture.h"
+#include "core/settingscollections.h"
+#include "core/systemini.h"
+#include "player/panels/fr_auxplayer.h"
 #include "player/panels/fr_overlayplayer.h"
+#include "player/panels/fr_playlist.h"
+#include "player/panels/npbar.h"
 #include "player/panels/overlay_manager.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/vc_schedulelist.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QMenu>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +87,7 @@ protected:
     {
         Manager.reset();
         vc::OverlayServices() = {};
+        vc::AuxServices() = {};
         vc::ScheduleList().Clear();
         SetProfile(nullptr);
         vc::SetMainLogService(nullptr);
@@ -345,6 +354,158 @@ TEST_F(Overlays, TheGainReachesEveryOverlayPlayer)
     TOverlayPlaybackFr *a = Jingle(QStringLiteral("a"), 4, 60);
     Manager->SetPlayersGain(-6);
     EXPECT_DOUBLE_EQ(a->Playback()->StreamGain(), -6);
+}
+
+// ---- auxiliary players ----
+
+class AuxPlayers : public Overlays
+{
+protected:
+    void SetUp() override
+    {
+        Overlays::SetUp();
+        vc::AuxServices().OutputMixer = [this](int AOut) {
+            return AuxFails ? 0xFFFFFFFFu : AOut == 0 ? 0u : uint32_t(Mixer);
+        };
+    }
+    void TearDown() override
+    {
+        Aux.reset();
+        Overlays::TearDown();
+    }
+    vc::TAuxPlayerFr &MakeAux(int AOutput)
+    {
+        Tab.AuxOutput = AOutput;
+        Aux = std::make_unique<vc::TAuxPlayerFr>();
+        Aux->Tab = &Tab;
+        Aux->Init();
+        return *Aux;
+    }
+    // The auxiliary player's tone.
+    double AuxLevel() const { return ToneAmplitude(AuxFreq, int64_t(Out.size()) - vctest::Rate / 10) / Amp * 100; }
+    static constexpr double AuxFreq = 1000.0;
+    TPlaylistTab Tab;
+    std::unique_ptr<vc::TAuxPlayerFr> Aux;
+    bool AuxFails = false;
+};
+
+TEST_F(AuxPlayers, ItsEntryLowersTheMainPlaylistWhilePlayingAndPausingGivesItBack)
+{
+    Tab.AuxAttMainPlaylist = true;
+    Tab.AuxAttMainPlaylistLevel = 30;
+    vc::TAuxPlayerFr &aux = MakeAux(1);
+    aux.Frame()->Playlist()->AddTrack(Track(QStringLiteral("aux.wav"), 10, AuxFreq), TPlaylistAddParams());
+    TOverlayPlaybackFr *j = Jingle(QStringLiteral("j"), 8, 50);
+    ASSERT_NE(j, nullptr);
+    aux.Play(); // a manual start with the next-track fade (1500 ms)
+    Play(2500);
+    EXPECT_NEAR(MainLevel(), 30, 3);
+    EXPECT_NEAR(AuxLevel(), 100, 5);
+    ASSERT_NE(aux.RefOverlay(), nullptr);
+    EXPECT_TRUE(aux.RefOverlay()->IsCustomItem);
+    aux.Pause();
+    Play(500);
+    EXPECT_EQ(aux.RefOverlay(), nullptr);
+    EXPECT_NEAR(MainLevel(), 50, 3);
+    EXPECT_NEAR(AuxLevel(), 0, 2);
+    aux.Pause(); // resumes: lowered again
+    Play(400);
+    EXPECT_NEAR(MainLevel(), 30, 3);
+    Manager->CloseAll(); // the jingle goes; the auxiliary entry stays
+    Play(400);
+    EXPECT_NEAR(MainLevel(), 30, 3);
+    aux.StopClick(); // the stop fade (1000 ms), then the entry goes
+    Play(1600);
+    EXPECT_EQ(aux.RefOverlay(), nullptr);
+    EXPECT_NEAR(MainLevel(), 100, 3);
+}
+
+TEST_F(AuxPlayers, LoopAndBreakAreNeverBothDown)
+{
+    vc::TAuxPlayerFr &aux = MakeAux(1);
+    EXPECT_TRUE(aux.btBreak->isChecked()); // the tab's default
+    aux.btRepeat->click();
+    EXPECT_TRUE(aux.btRepeat->isChecked());
+    EXPECT_FALSE(aux.btBreak->isChecked());
+    EXPECT_TRUE(aux.Playback()->Options().RepeatTrack());
+    EXPECT_FALSE(aux.Playback()->Options().Break());
+    aux.btBreak->click();
+    EXPECT_FALSE(aux.btRepeat->isChecked());
+    EXPECT_TRUE(aux.btBreak->isChecked());
+    EXPECT_TRUE(aux.Playback()->Options().Break());
+    aux.SaveSettings();
+    EXPECT_FALSE(Tab.AuxRepeat);
+    EXPECT_TRUE(Tab.AuxBreak);
+}
+
+TEST_F(AuxPlayers, OutputNoneHidesTheTransportAndRefusesPlayAndAFailedDevicePlaysNothing)
+{
+    vc::TAuxPlayerFr &aux = MakeAux(0);
+    aux.Frame()->Playlist()->AddTrack(Track(QStringLiteral("aux.wav"), 5, AuxFreq), TPlaylistAddParams());
+    aux.show();
+    EXPECT_FALSE(aux.pnTransport->isVisible());
+    EXPECT_FALSE(aux.NowPlayingBar1->isVisible());
+    aux.Play();
+    Play(300);
+    EXPECT_EQ(aux.Playback()->PlaybackState(), TPlaybackState::psNone);
+
+    aux.ApplySettings(1, false, 0); // the settings dialog's OK
+    EXPECT_TRUE(aux.pnTransport->isVisible());
+    EXPECT_EQ(aux.Frame()->Playlist()->Count(), 1) << "the playlist stays";
+    aux.Play();
+    Play(300);
+    EXPECT_EQ(aux.Playback()->PlaybackState(), TPlaybackState::psPlay);
+    aux.StopClick();
+    Play(1200);
+
+    AuxFails = true; // the AUX 1 device does not start
+    aux.ApplySettings(2, false, 0);
+    EXPECT_FALSE(aux.OutputReady());
+    aux.Play();
+    Play(300);
+    EXPECT_NE(aux.Playback()->PlaybackState(), TPlaybackState::psPlay);
+    EXPECT_NEAR(AuxLevel(), 0, 2);
+    EXPECT_NEAR(MainLevel(), 100, 3);
+}
+
+TEST(AuxPlayerVolume, SliderPositionsGiveTheirPercent)
+{
+    const struct
+    {
+        int Position;
+        bool Log;
+        int Percent;
+    } cases[] = {{999, false, 100}, {4, false, 0}, {9, false, 1}, {500, false, 50}, {500, true, 0}, {999, true, 100},
+                 {899, true, 32}};
+    for (const auto &c : cases)
+        EXPECT_EQ(vc::TAuxPlayerFr::VolumeOf(c.Position, c.Log), c.Percent) << c.Position << " " << c.Log;
+}
+
+TEST_F(AuxPlayers, TheEleventhPlaylistDropsTheOldestAndAKnownOneKeepsItsPlace)
+{
+    vc::TAuxPlayerFr &aux = MakeAux(1);
+    QStringList files;
+    for (int i = 0; i < 11; ++i) {
+        const QString f = Dir.filePath(QStringLiteral("list%1.m3u8").arg(i));
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(Track(QStringLiteral("t%1.wav").arg(i), 1, AuxFreq).toUtf8() + "\n");
+        files << f;
+    }
+    vc::AuxServices().OpenFileName = [&](const QString &) { return files.takeFirst(); };
+    for (int i = 0; i < 11; ++i)
+        aux.OpenPlaylist();
+    const QStringList &h = Prof.AuxPlaylistHistory;
+    ASSERT_EQ(h.size(), 10);
+    EXPECT_TRUE(h.front().endsWith(QStringLiteral("list10.m3u8")));
+    EXPECT_TRUE(h.back().endsWith(QStringLiteral("list1.m3u8")));
+    EXPECT_EQ(aux.PopupMenu2->actions().size(), 10);
+    const QStringList before = h;
+    files << Dir.filePath(QStringLiteral("list5.m3u8"));
+    aux.OpenPlaylist();
+    EXPECT_EQ(Prof.AuxPlaylistHistory, before);
+    EXPECT_EQ(aux.Frame()->Playlist()->Count(), 1);
+    EXPECT_TRUE(aux.CurPlaylist().isEmpty()) << "opening does not name the playlist";
 }
 
 } // namespace
