@@ -15,8 +15,10 @@
 #include "player/panels/overlay_manager.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/vc_schedulelist.h"
+#include "testsupport/icecast.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QToolButton>
@@ -268,6 +270,61 @@ TEST_F(Overlays, OneDtmfCodeStopsTwoOverlaysAndASecondDetectionNothingMore)
     Manager->UpdateOverlayTabs();
     EXPECT_EQ(OverlayPlayers(), 1);
     EXPECT_EQ(Captions, (QStringList{QStringLiteral("Log"), QStringLiteral("c")}));
+}
+
+// An overlay streamed from a real Icecast 2 server.
+class NetworkOverlay : public Overlays
+{
+protected:
+    void ConfigurePlayback() override
+    {
+        if (!vctest::IcecastServer::available())
+            GTEST_SKIP() << "icecast2 or ffmpeg not installed";
+        std::string why;
+        if (!Icecast.start(vctest::IcecastFeed{}, &why))
+            FAIL() << why;
+    }
+    void TearDown() override
+    {
+        Overlays::TearDown();
+        Icecast.stop();
+    }
+    vctest::IcecastServer Icecast;
+};
+
+TEST_F(NetworkOverlay, TheMainPlaylistIsLoweredOnlyOnceTheStreamIsConnected)
+{
+    TOverlayPlaybackFr *a = Manager->NewPlaybackWnd(QString::fromUtf8(Icecast.url("/test")), QStringLiteral("Jingle"),
+                                                    30, 100, TOverlayStreamType::stJingle, -1);
+    ASSERT_NE(a, nullptr);
+    int ready = 0;
+    a->Playback()->OnNetStreamReady.connect([&](TPlayback *) { ++ready; });
+    EXPECT_EQ(Manager->GetPlaylistVolume(nullptr), 30);
+    // Pulled in real time, as an output would, until the stream is connected: the main
+    // playlist stays at full level all along.
+    QElapsedTimer clock;
+    clock.start();
+    int64_t pulled = 0;
+    bool loweredEarly = false;
+    const bool connected = vctest::waitUntil(
+        [&] {
+            const int64_t due = clock.elapsed() * vctest::Rate / 1000;
+            for (; pulled + vctest::Chunk <= due; pulled += vctest::Chunk) {
+                Play(10);
+                if (ready == 0 && Pb->StreamVolume() < 100)
+                    loweredEarly = true;
+            }
+            return ready > 0;
+        },
+        30000);
+    ASSERT_TRUE(connected) << Errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(loweredEarly);
+    Play(400);
+    EXPECT_NEAR(MainLevel(), 30, 3);
+    a->Stop();
+    a->Stop();
+    Play(300);
+    EXPECT_NEAR(MainLevel(), 100, 3);
 }
 
 TEST_F(Overlays, MaximumWaitWithActionZeroNeverPlays)
