@@ -239,12 +239,7 @@ void TAuxPlayerFr::InitPlayback()
     FPlayback = std::make_unique<TPlayback>(mixer, &CommonTrackList(), [] { return NowInTimeZone(); });
     FPlayback->Name = QStringLiteral("AUX");
     ApplyPlaybackSettings();
-    FPlayback->SetOnGetStreamType([](const QString &AFN, TPlaybackEngineClass &AType) {
-        if (::PlaybackControl)
-            ::PlaybackControl->OnGetStreamType(AFN, AType);
-        else
-            SelectPlaybackEngine(AFN, AType);
-    });
+    SetSidePlaybackStreamTypes(*FPlayback);
     FPlayback->OnAfterPlay.connect(this, [this](TPlayback *, bool) { OnAfterPlay(); });
     FPlayback->OnBeforePlay.connect(this, [this](TPlayback *, bool ASkipped) { OnBeforePlay(ASkipped); });
     FPlayback->OnStop.connect(this, [this](TPlayback *, bool) { OnStop(); });

@@ -267,12 +267,7 @@ void TOverlayPlaybackFr::Init()
     FPlayback->OnBeforePlay.connect(this, [this](TPlayback *, bool) { BeforePlay(); });
     FPlayback->OnNetStreamReady.connect(this, [this](TPlayback *) { AttenuateMain(false); });
     FPlayback->OnPlayerCreated.connect(this, [this](TPlayback *a, TPlaybackEngine *e) { OnPlayerCreated(a, e); });
-    FPlayback->SetOnGetStreamType([](const QString &AFN, TPlaybackEngineClass &AType) {
-        if (::PlaybackControl)
-            ::PlaybackControl->OnGetStreamType(AFN, AType);
-        else
-            SelectPlaybackEngine(AFN, AType);
-    });
+    SetSidePlaybackStreamTypes(*FPlayback);
     FPlayback->OnBeforeCreateStream.connect(this, [this](TPlayback *) {
         const TPlaylistItem *cur = FPlaylist->CurrentTrack();
         if (cur && IsVideoFile(cur->FN))

@@ -1,5 +1,6 @@
 #include "player/panels/overlay_manager.h"
 
+#include "audio/engine_select.h"
 #include "audio/relay_relay.h"
 #include "controls/supagecontrol.h"
 #include "core/entrykinds.h"
@@ -44,6 +45,16 @@ bool OverlayRelayActive()
 {
     const TOverlayServices &s = OverlayServices();
     return s.RelayActive ? s.RelayActive() : IsRelayActive();
+}
+
+void SetSidePlaybackStreamTypes(TPlayback &APlayback)
+{
+    APlayback.SetOnGetStreamType([](const QString &AFN, TPlaybackEngineClass &AType) {
+        if (::PlaybackControl)
+            ::PlaybackControl->OnGetStreamType(AFN, AType);
+        else
+            SelectPlaybackEngine(AFN, AType);
+    });
 }
 
 void SlideMainVolume(int ATarget, int AMs)

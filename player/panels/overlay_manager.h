@@ -80,6 +80,10 @@ TOverlayServices &OverlayServices();
 TPlayback *OverlayMainPlayback();
 bool OverlayRelayActive();
 
+// A playback beside the main one asks the playback control which engine plays an entry (the
+// engine chooser itself without one).
+void SetSidePlaybackStreamTypes(TPlayback &APlayback);
+
 // Slides the main playback's stream volume from where it stands to ATarget in AMs.
 void SlideMainVolume(int ATarget, int AMs);
 
