@@ -42,6 +42,7 @@
 #include "player/mainwindow/vc_browsepanels.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_layout.h"
+#include "player/mainwindow/vc_overlays.h"
 #include "player/mainwindow/vc_searchpanels.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
@@ -309,6 +310,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     LoadTagsList();
     RegisterPlaylistTabFrames();
     RegisterBrowseTabFrames();
+    RegisterAuxPlayerTabFrames();
     RegisterSearchTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
@@ -334,6 +336,7 @@ void LeavePlayerLayers()
     RegisterZoneFrame(ttLog, {});
     LogViewHooks() = TLogViewHooks();
     LeaveBrowseTabFrames();
+    RegisterZoneFrame(ttAuxPlayer, {});
     LeaveSearchTabFrames();
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);
@@ -349,6 +352,7 @@ void ComposeMainWindow(TForm1 &AForm)
     ComposeBrowsePanels(AForm);
     ComposeSearchAndInfoPanels(AForm);
     ComposeStreamArchive(AForm);
+    ComposeOverlayPlayers(AForm);
 }
 
 void ComposeStreamArchive(TForm1 &AForm)

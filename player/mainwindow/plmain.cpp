@@ -53,6 +53,8 @@
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_search.h"
 #include "player/panels/frm_prelisten.h"
+#include "player/panels/npbar.h"
+#include "player/panels/overlay_manager.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_fatalrestart.h"
@@ -1650,6 +1652,8 @@ void TForm1::Shutdown()
                                    !MainPlayback->CurrentPlaylist()->CurrentTrack());
     // The pre-listen window plays on its own output slot: it goes before the audio does.
     ClosePrelisten();
+    vc::CloseOverlayPlayers();
+    vc::StopWaveformThread(5000);
     vc::StopStatsReader();
     vc::StopSweeperPreloadThreads();
     // No remote request reaches the player from here on.
@@ -1700,6 +1704,7 @@ void TForm1::Shutdown()
     // The detector reads a line input of the audio engine.
     vc::StopDTMFChecker();
     TdmPlayer::FreeSilenceDetector();
+    vc::CloseAuxPlayers();
     if (!FDm.Deinitialized())
         FDm.Deinit(); // the main playback goes before the playlist it plays
     vc::WriteMainLog(QStringLiteral("Exit"), vc::rtSystem);

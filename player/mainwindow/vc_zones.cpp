@@ -399,8 +399,6 @@ bool TabCaptionFits(const TrkSmartTabs &AStrip, int AIndex, const QString &ACapt
 
 // ---- the log strip ---------------------------------------------------------------------------
 
-IOverlayFrame::~IOverlayFrame() = default;
-
 TLogStripEvents::TLogStripEvents(TrkSmartTabs &AStrip, TSuPageControl2 &AOverlay, QWidget &AMainLog)
     : FStrip(AStrip), FOverlay(AOverlay), FMainLog(AMainLog)
 {

@@ -13,6 +13,7 @@
 // Main thread only.
 #include "core/exception.h"
 #include "core/signal.h"
+#include "player/panels/overlay_manager.h" // IOverlayFrame: a player of the log strip's overlay tabs
 
 #include <QColor>
 #include <QString>
@@ -224,15 +225,6 @@ void TickHotKeyModifier(QMenu *AMenu, int ABase);
 // Whether a caption fits its tab: only captions that do not fit get a hint (bold for the
 // strip's second highlight).
 bool TabCaptionFits(const TrkSmartTabs &AStrip, int AIndex, const QString &ACaption);
-
-// A player of the log strip's overlay tabs.
-class IOverlayFrame
-{
-public:
-    virtual ~IOverlayFrame();
-    // Presses the frame's "Stop" button.
-    virtual void StopOverlay() = 0;
-};
 
 // The log strip (rkSmartTabs5): tab 0 the main log, further tabs the overlay players on
 // the pages of pcOverlay. The strip never closes a tab itself; closing an overlay tab

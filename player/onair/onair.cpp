@@ -48,6 +48,7 @@
 #include "player/playout/vc_tracklist.h"
 #include "player/playout/vc_tracklistcommon.h"
 #include "player/playout/vc_uac.h"
+#include "player/playout/vc_vismeter.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/scheduler/vc_dtmfsource.h"
 #include "player/scheduler/vc_schedulefields.h"
@@ -185,7 +186,10 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     lbLastPlayed->setObjectName(QStringLiteral("lbLastPlayed"));
     NPBar = new vc::TOnAirBar(false, pnNowPlaying);
     NPBar->setObjectName(QStringLiteral("NPBar"));
-    NPBar->VisMode = Ini().NowPlayingVis;
+    NPBar->SetVisMode(Ini().NowPlayingVis);
+    // The meter thread measures the spectrum only while the bar shows it.
+    vc::VisValues().BarMode = NPBar->VisMode();
+    vc::VisValues().OnSpectrum.connect(NPBar, [bar = NPBar] { vc::ShowSpectrum(*bar, vc::VisValues().FFT); });
     // The relay's status line across the bar's top, hidden while it says nothing; its hint
     // is the relayed title.
     lbRelayStatus = bold(label("lbRelayStatus", QString(), NPBar));

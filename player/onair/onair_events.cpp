@@ -34,6 +34,7 @@
 #include "player/playout/vc_playedhistory.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_uac.h"
+#include "player/playout/vc_vismeter.h"
 #include "player/scheduler/vc_schedulelist.h"
 
 #include <QApplication>
@@ -64,6 +65,21 @@ bool PlayingOrPaused()
 }
 
 int64_t AJLead(const TPlaybackEngine *AEngine) { return AEngine ? AEngine->AJPosStart() : 0; }
+
+// The bar's waveform follows the engine on air: read again for another item (or when the
+// bar is switched to it), not for a new title of the same one.
+void FollowWaveform(vc::TNowPlayingBar *ABar, TPlaybackEngine *AEngine, bool AForce)
+{
+    static int32_t GItem = -1;
+    static QString GFile;
+    if (!ABar || !AEngine || ABar->VisMode() != TNPVisMode::visWave)
+        return;
+    if (!AForce && AEngine->ItemId() == GItem && AEngine->FN() == GFile && !ABar->WF.empty())
+        return;
+    GItem = AEngine->ItemId();
+    GFile = AEngine->FN();
+    vc::StartWaveformThread(AEngine->FN(), ABar);
+}
 
 QString ScheduleCaption(const QWidget *AWindow)
 {
@@ -244,10 +260,10 @@ void TForm1::SetNowPlaying(const QString &ATitle)
         MainDSPManager->SetSongTitle(title);
     lbLastPlayed->SetTitle(StripUrlCredentials(GetLastPlayedPlaylistTitle(false)));
     lbLastPlayed->SetHint(StripUrlCredentials(GetPlayedHistoryText(4)));
-    NPBar->WF.clear();
     NPBar->SetTitle(title);
     NPBar->SetHint(vc::NowPlayingHint(title));
     UpdateNowPlayingMarks();
+    FollowWaveform(NPBar, Engine(), false);
     if (Ini().ShowNowplayingInTitle) {
         FFormCaptionData.Nowplaying = title;
         UpdateFormCaption();
@@ -356,9 +372,12 @@ void TForm1::NPBarMouseUp(Qt::MouseButton AButton, int AX)
             }
         }
     } else if (AButton == Qt::MiddleButton) {
-        NPBar->VisMode = vc::NextVisMode(NPBar->VisMode);
+        NPBar->SetVisMode(vc::NextVisMode(NPBar->VisMode()));
+        vc::VisValues().BarMode = NPBar->VisMode();
+        if (PlayingOrPaused())
+            FollowWaveform(NPBar, Engine(), true);
         if (TPlayerIni *pi = PlayerIni()) {
-            pi->NowPlayingVis = NPBar->VisMode;
+            pi->NowPlayingVis = NPBar->VisMode();
             pi->Save(false);
         }
     }

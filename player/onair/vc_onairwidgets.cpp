@@ -14,110 +14,28 @@
 
 namespace vc {
 
-TOnAirBar::TOnAirBar(bool ALabelMode, QWidget *AParent) : QWidget(AParent)
+TOnAirBar::TOnAirBar(bool ALabelMode, QWidget *AParent) : TNowPlayingBar(AParent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(2, 2, 2, 2);
-    FLabel = new QLabel(this);
-    FLabel->setTextFormat(Qt::PlainText);
-    lay->addWidget(FLabel, 1);
-    if (!ALabelMode) {
-        FProgress = new QProgressBar(this);
-        FProgress->setTextVisible(false);
-        FProgress->setRange(0, 1);
-        lay->addWidget(FProgress, 1);
-    }
-    UpdateShadow();
-}
-
-void TOnAirBar::SetTextShadowColor(TColor AValue)
-{
-    FShadowColor = AValue;
-    UpdateShadow();
-}
-
-void TOnAirBar::SetTextWhiteAlpha(int AValue)
-{
-    FShadowAlpha = std::clamp(AValue, 0, 255);
-    UpdateShadow();
-}
-
-void TOnAirBar::UpdateShadow()
-{
-    if (FShadowAlpha == 0) {
-        FLabel->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto *e = qobject_cast<QGraphicsDropShadowEffect *>(FLabel->graphicsEffect());
-    if (!e) {
-        e = new QGraphicsDropShadowEffect(FLabel);
-        e->setBlurRadius(0);
-        e->setOffset(1, 1);
-        FLabel->setGraphicsEffect(e);
-    }
-    QColor c = TColorToQColor(FShadowColor);
-    c.setAlpha(FShadowAlpha);
-    e->setColor(c);
-}
-
-void TOnAirBar::SetTitle(const QString &AValue)
-{
-    FTitle = AValue;
-    FLabel->setText(AValue);
-    UpdateAccessibleText();
-}
-
-void TOnAirBar::SetAdditionalTitle(const QString &AValue)
-{
-    FAdditional = AValue;
-    UpdateAccessibleText();
-}
-
-void TOnAirBar::UpdateAccessibleText()
-{
-    const QString text = FAdditional.isEmpty() ? FTitle : FTitle + QStringLiteral(". ") + FAdditional;
-    if (accessibleName() == text)
-        return;
-    setAccessibleName(text);
-    QAccessibleEvent ev(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&ev);
-}
-
-void TOnAirBar::SetPos(int64_t AValue)
-{
-    FPos = AValue;
-    if (FProgress)
-        FProgress->setValue(int(std::min<int64_t>(AValue, FProgress->maximum())));
-}
-
-void TOnAirBar::SetLen(int64_t AValue)
-{
-    FLen = AValue;
-    if (FProgress)
-        FProgress->setRange(0, int(std::max<int64_t>(1, std::min<int64_t>(AValue, INT32_MAX))));
+    SetLabelMode(ALabelMode);
+    SetBackColor(QColorToTColor(palette().color(QPalette::Window)));
 }
 
 void TOnAirBar::Clear()
 {
-    SetPos(0);
     SetLen(0);
-    MixPoint = FadeOut = Intro = Outro = VOPos = VOLen = 0;
+    SetPos(0);
+    MixPoint = FadeOut = Intro = Outro = VOLen = 0;
+    VOPos = 0;
     WF.clear();
+    InvalidateWaveform();
+    update();
 }
 
-void TOnAirBar::mouseReleaseEvent(QMouseEvent *AEvent)
+void TOnAirBar::changeEvent(QEvent *AEvent)
 {
-    QWidget::mouseReleaseEvent(AEvent);
-    if (AEvent->button() == Qt::LeftButton)
-        OnClick();
-    OnMouseUp(AEvent->button(), int(AEvent->position().x()));
-}
-
-void TOnAirBar::focusInEvent(QFocusEvent *AEvent)
-{
-    QWidget::focusInEvent(AEvent);
-    OnEnter();
+    if (AEvent->type() == QEvent::PaletteChange || AEvent->type() == QEvent::StyleChange)
+        SetBackColor(QColorToTColor(palette().color(QPalette::Window)));
+    TNowPlayingBar::changeEvent(AEvent);
 }
 
 TStatusPanel::TStatusPanel(bool AOwnerDraw, QWidget *AParent) : QLabel(AParent), FOwnerDraw(AOwnerDraw)

@@ -1,13 +1,12 @@
 #pragma once
-// The on-air display's own widgets. TOnAirBar carries what the now-playing, last-track and
-// next-track bars show (title, hint, the text screen readers get, position and marks, the
-// visualisation mode) on a plain label and progress bar; the full bar control takes this
-// interface over when it comes. TStatusPanel is one panel of the main window's status bar,
+// The on-air display's own widgets. TOnAirBar is the now-playing bar of the on-air band
+// (the last-track, next-track and event lines in label mode). TStatusPanel is one panel of the main window's status bar,
 // with the listeners panel's bold runs. TNowPlayingRow holds the last-track, now-playing and
 // next-track panes with their two splitters; TFrameOutline draws a panel's frame line.
 #include "core/services.h"
 #include "core/settingsstore.h"
 #include "core/signal.h"
+#include "player/panels/npbar.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -19,54 +18,18 @@ class QProgressBar;
 
 namespace vc {
 
-class TOnAirBar : public QWidget
+// The on-air band's bars: the now-playing bar, in label mode for the last-track, next-track
+// and event lines. The window sets their colours through the palette (Window the
+// background, WindowText the title). Clear empties the position and the marks and keeps the
+// title the window shows.
+class TOnAirBar : public TNowPlayingBar
 {
 public:
     explicit TOnAirBar(bool ALabelMode, QWidget *AParent = nullptr);
-
-    QString Title() const { return FTitle; }
-    void SetTitle(const QString &AValue);
-    QString Hint() const { return toolTip(); }
-    void SetHint(const QString &AValue) { setToolTip(AValue); }
-    // The text screen readers get beside the title (focus text).
-    QString AdditionalTitle() const { return FAdditional; }
-    void SetAdditionalTitle(const QString &AValue);
-    int64_t Pos() const { return FPos; }
-    void SetPos(int64_t AValue);
-    int64_t Len() const { return FLen; }
-    void SetLen(int64_t AValue);
-    int64_t MixPoint = 0, FadeOut = 0, Intro = 0, Outro = 0, VOPos = 0, VOLen = 0;
-    TNPVisMode VisMode = TNPVisMode::visNone;
-    // Waveform data (emptied at each new title).
-    QVector<float> WF;
-    // Back to the empty bar.
     void Clear();
-    // The title's shadow: its colour and opacity (0-255; 0 draws no shadow).
-    TColor TextShadowColor() const { return FShadowColor; }
-    void SetTextShadowColor(TColor AValue);
-    int TextWhiteAlpha() const { return FShadowAlpha; }
-    void SetTextWhiteAlpha(int AValue);
-    static constexpr TColor DefaultTextShadowColor = 0xFAFAFA;
-    // The title's label (its font and colour are the bar's).
-    QLabel *TitleLabel() const { return FLabel; }
-
-    Signal<> OnClick;
-    Signal<> OnEnter;
-    SignalOf<void(Qt::MouseButton AButton, int AX)> OnMouseUp;
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *AEvent) override;
-    void focusInEvent(QFocusEvent *AEvent) override;
-
-private:
-    void UpdateAccessibleText();
-    void UpdateShadow();
-    QString FTitle, FAdditional;
-    TColor FShadowColor = DefaultTextShadowColor;
-    int FShadowAlpha = 128;
-    int64_t FPos = 0, FLen = 0;
-    QLabel *FLabel = nullptr;
-    QProgressBar *FProgress = nullptr;
+    void changeEvent(QEvent *AEvent) override;
 };
 
 // A status-bar panel: plain text, or, owner-drawn, the text's runs between "|" in bold.

@@ -1,6 +1,7 @@
 #include "audio/engine_base.h"
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
+#include "core/formatting.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
@@ -350,6 +351,13 @@ int InsertEventItems(TSchedule *AEvent, const QString &APath, int AIndex, bool A
         }
         TOverlayRequest r;
         r.FileName = ResolveTrackListItem(path);
+        // Spoken words say what they say at the event's time, about the track on air.
+        if (IsTTSEntry(r.FileName)) {
+            ResolveTTSEntry(r.FileName, FromTDateTime(GetSchedulerTime()),
+                            [](const QString &AFile) { return IsFileAccessAllowed(AFile, true); });
+            if (const TPlaylistItem *cur = pb ? pb->CurrentTrack() : nullptr)
+                r.FileName = ExpandTitleMacros(r.FileName, cur->T, 0);
+        }
         r.Caption = QStringLiteral("Schedule: ") + QFileInfo(path).fileName();
         r.MuteLev = e.MuteLev;
         r.FadeTime = ProfileInt(&TProfile::ScheduleFadeTime, 0);

@@ -541,11 +541,11 @@ TEST_F(OnAir, RightClickSeeksMiddleClickCyclesAndStores)
         << Form->NPBar->AdditionalTitle().toStdString();
     EXPECT_TRUE(Form->NPBar->accessibleName().contains(Form->NPBar->AdditionalTitle()));
 
-    Form->NPBar->VisMode = TNPVisMode::visNone;
+    Form->NPBar->SetVisMode(TNPVisMode::visNone);
     const TNPVisMode cycle[] = {TNPVisMode::visWave, TNPVisMode::visSpectrum, TNPVisMode::visNone};
     for (TNPVisMode m : cycle) {
         Form->NPBarMouseUp(Qt::MiddleButton, 10);
-        EXPECT_EQ(Form->NPBar->VisMode, m);
+        EXPECT_EQ(Form->NPBar->VisMode(), m);
         EXPECT_EQ(PlayerIni()->NowPlayingVis, m);
     }
     PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
@@ -597,7 +597,7 @@ TEST_F(OnAir, NotificationsOfTheRealControl)
     // plnStop: stopped state, countdown hidden.
     EXPECT_TRUE(Form->pbIntro->isHidden());
     EXPECT_EQ(Form->NPBar->Title(), PlayerIni()->StrNowPlayingEmpty);
-    EXPECT_EQ(Form->NPBar->Len(), 0);
+    EXPECT_EQ(Form->NPBar->Len(), 1); // the bar keeps a length of at least 1
     MainPlayback->Options().SetBreak(false);
 }
 

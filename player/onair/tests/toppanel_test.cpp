@@ -345,10 +345,7 @@ TEST_F(TopPanel, ALightNowPlayingTextGetsADarkShadow)
             const bool light = ColorLuminance(colour) > 128;
             const TColor shadow = light ? TColor(6579300) : vc::TOnAirBar::DefaultTextShadowColor;
             EXPECT_EQ(bar->TextShadowColor(), shadow);
-            auto *e = qobject_cast<QGraphicsDropShadowEffect *>(bar->TitleLabel()->graphicsEffect());
-            ASSERT_NE(e, nullptr);
-            EXPECT_EQ(e->color().rgb(), TColorToQColor(shadow).rgb());
-            EXPECT_EQ(e->color().alpha(), 128);
+            EXPECT_EQ(bar->TextWhiteAlpha(), 128); // the bar draws the shadow at this opacity
         }
     }
     EXPECT_EQ(TColorToQColor(6579300), QColor(100, 100, 100));

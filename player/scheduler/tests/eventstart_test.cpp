@@ -1,4 +1,6 @@
 #include "player/scheduler/tests/eventstart_fixture.h"
+#include "core/formatting.h"
+#include "player/scheduler/vc_scheduletiming.h"
 
 using namespace vc;
 using namespace vc::schedtest;
@@ -184,6 +186,25 @@ TEST_F(EventStartTest, HeldBackStartsAndSkippedOverlays)
     EXPECT_EQ(overlays[0].DtmfOut, "#9");
     EXPECT_EQ(overlays[0].MuteLev, 30);
     EXPECT_EQ(overlays[0].EventIndex, 1);
+}
+
+TEST_F(EventStartTest, ASpokenOverlaySaysItsEventsTimeAndTheTrackOnAir)
+{
+    Fill("TT");
+    PlayAt(0);
+    Pl.GetPlaylistItem(0)->T.Artist = "Band";
+    QList<TOverlayRequest> overlays;
+    SchedulerHost().OpenOverlay = [&](const TOverlayRequest &r) { overlays << r; };
+    TSchedule *o = AddEvent("tts=After %artist it is %h o'clock");
+    o->Above = true;
+    const int before = FromTDateTime(GetSchedulerTime()).time().hour();
+    EXPECT_EQ(StartEvent(0, false), 0);
+    const int after = FromTDateTime(GetSchedulerTime()).time().hour();
+    SchedulerHost().OpenOverlay = nullptr;
+    ASSERT_EQ(overlays.size(), 1);
+    EXPECT_TRUE(overlays[0].FileName == QStringLiteral("tts=After Band it is %1 o'clock").arg(before) ||
+                overlays[0].FileName == QStringLiteral("tts=After Band it is %1 o'clock").arg(after))
+        << overlays[0].FileName.toStdString();
 }
 
 TEST_F(EventStartTest, RefusedStartsKeepTheirMarks)
