@@ -189,6 +189,7 @@ const HookSlot GHooks[] = {
     VC_FORM_SIGNAL(OnInsertPlaylistTracks, "the add-item dialogs"),
     VC_FORM_SIGNAL(OnAddFolder, "the add-item dialogs"),
     VC_FORM_SIGNAL(OnPlayQuickJingle, "the quick jingles"),
+    VC_FORM_SIGNAL(OnStopQuickJingles, "the quick jingles"),
     VC_FORM_SIGNAL(OnGainToPlayers, "the overlay and cart players"),
     VC_FORM_SIGNAL(OnMicDSP, "the DSP windows"),
     VC_FORM_SIGNAL(OnMicSettings, "the microphone dialog"),

@@ -387,6 +387,26 @@ public:
     // A global hot key of the profile's slot ASlot: 1 Play, 2 Stop, 3 Next track, 8 Pause,
     // 14 the microphone (not with push-to-talk: a global key has no release); others none.
     void GlobalHotKeyAction(int ASlot);
+    // ---- hot keys (bodies in player/onair/onair_hotkeys.cpp) ----
+    // The window previews every key of its own window and of the Additional Zone window
+    // before the focused control: AKey is a Windows virtual-key code (0 afterwards: the key
+    // was consumed), AShift the modifiers (Shift, Ctrl, Alt, Meta).
+    void FormKeyDown(int &AKey, Qt::KeyboardModifiers AShift);
+    // A typed character after FormKeyDown; a null character afterwards: it is discarded.
+    void FormKeyPress(QChar &AKey);
+    // A key released (never an auto-repeat).
+    void FormKeyUp(int AKey, Qt::KeyboardModifiers AShift);
+    // The focused control keeps AKey to itself (typing into a box, Space on a button).
+    bool HotKeyIsBlocked(int AKey) const;
+    // Push-to-talk started by the slot-14 key and not yet released.
+    bool PushToTalkHeld() const { return FPttKeyHeld; }
+    // "-": the quick jingles that play are stopped (the overlay players connect).
+    vc::Signal<> OnStopQuickJingles;
+    bool SkipNextKeyPress = false;
+    bool FPttKeyHeld = false;
+    void InstallKeyPreview();
+    // Push-to-talk's end when its key's release cannot come (the program lost the keyboard).
+    void EndPushToTalk();
     void btRepeatClick(QToolButton *ASender);
     void btShuffleClick(QToolButton *ASender);
     void btBreakDownChange(QToolButton *ASender);

@@ -172,6 +172,7 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     row->insertWidget(row->indexOf(btnGapKiller) + 1, Label10);
     // The playback-align timer re-lays the skinned buttons out.
     OnAlignButtons.connect([this] { LoadButtonStyles(true); });
+    InstallKeyPreview();
 }
 
 void TForm1::UpdateLineInputItem()

@@ -6,6 +6,8 @@
 #include "audio/engine_levels.h"
 #include "audio/suinput.h"
 #include "controls/sutrack.h"
+#include "controls/supagecontrol.h"
+#include "player/mainwindow/vc_additionalzone.h"
 #include "controls/valuebars.h"
 #include "core/playerini.h"
 #include "core/profile.h"
@@ -45,6 +47,12 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QPushButton>
+#include <QMenuBar>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+#include <QWindow>
 
 #include <QBoxLayout>
 
@@ -1166,4 +1174,364 @@ TEST_F(Mic, TheRemoteHostReadsAndSwitchesTheWindowsMicrophone)
     EXPECT_FALSE(Form->GetMicButtonState());
 }
 
+
+// ---- hot keys --------------------------------------------------------------------------------
+
+// What an AUX player page looks like to the window: its list inside a playlist frame marked
+// as an AUX player's, inside the player frame with its own buttons.
+class TPlaylistFr : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+class TAuxPlayerFr : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+};
+
+// Keys as the desktop delivers them: to the shown window, through its shortcuts, with the
+// controls a station's window holds focused.
+struct TKeyRig
+{
+    explicit TKeyRig(TForm1 &AForm) : Form(AForm)
+    {
+        QWidget *host = Form.centralWidget();
+        Edit = new QLineEdit(host);
+        Button = new QPushButton(QStringLiteral("Button"), host);
+        QObject::connect(Button, &QPushButton::clicked, [this] { ++Clicks; });
+        List = new QTreeView(host);
+        Model.appendRow(new QStandardItem(QStringLiteral("row")));
+        List->setModel(&Model);
+        new vc::TEventHook(List, QEvent::KeyPress, [this](QEvent *E) {
+            auto *k = static_cast<QKeyEvent *>(E);
+            ListKeys << QStringLiteral("%1:%2").arg(k->key()).arg(k->text());
+            return false;
+        });
+        Aux = new TAuxPlayerFr(host);
+        auto *holder = new QWidget(Aux);
+        auto *frame = new TPlaylistFr(holder);
+        frame->setProperty("FIsAux", true);
+        AuxList = new QTreeView(frame);
+        AuxPlay = new QPushButton(QStringLiteral("btPlay"), Aux);
+        AuxPlay->setObjectName(QStringLiteral("btPlay"));
+        QObject::connect(AuxPlay, &QPushButton::clicked, [this] { ++AuxPlays; });
+        for (QWidget *w : std::initializer_list<QWidget *>{Edit, Button, List, Aux, holder, frame, AuxList, AuxPlay})
+            w->show();
+        Form.show();
+        QApplication::setActiveWindow(&Form);
+        QCoreApplication::processEvents();
+    }
+    ~TKeyRig() { delete Aux, delete List, delete Button, delete Edit; }
+    void Focus(QWidget *AWidget)
+    {
+        AWidget->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), AWidget);
+    }
+    void Click(Qt::Key AKey, Qt::KeyboardModifiers AMods = Qt::NoModifier)
+    {
+        QTest::keyClick(Form.windowHandle(), AKey, AMods);
+        onairtest::Pump();
+    }
+    // A key event straight to a window (auto-repeat pairs, the Additional Zone window).
+    static void Send(QWindow *AWindow, QEvent::Type AType, Qt::Key AKey, bool AAutoRepeat = false,
+                     Qt::KeyboardModifiers AMods = Qt::NoModifier)
+    {
+        QKeyEvent e(AType, AKey, AMods, QString(), AAutoRepeat);
+        QCoreApplication::sendEvent(AWindow, &e);
+        onairtest::Pump();
+    }
+    TForm1 &Form;
+    QLineEdit *Edit = nullptr;
+    QPushButton *Button = nullptr, *AuxPlay = nullptr;
+    QTreeView *List = nullptr, *AuxList = nullptr;
+    QStandardItemModel Model;
+    TAuxPlayerFr *Aux = nullptr;
+    QStringList ListKeys;
+    int Clicks = 0, AuxPlays = 0;
+};
+
+class HotKeys : public Transport
+{
+protected:
+    void SetUp() override
+    {
+        Transport::SetUp();
+        Rig = std::make_unique<TKeyRig>(*Form);
+        MakeTab();
+        Profile()->CompleteHotKeys();
+        Form->btBreak->setChecked(false);
+    }
+    void TearDown() override
+    {
+        Rig.reset();
+        Form->hide();
+        Transport::TearDown();
+    }
+    void Stop()
+    {
+        if (MainPlayback->PlaybackState() != TPlaybackState::psNone)
+            PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+        Pump();
+    }
+    static void SetSlot(int ASlot, int AValue) { Profile()->HotKeys->GetItem(ASlot)->Value = AValue; }
+    std::unique_ptr<TKeyRig> Rig;
+};
+
+TEST_F(HotKeys, EachKeyActsAsTheFocusedControlAllows)
+{
+    enum TFocus { fList, fEdit, fButton };
+    const struct
+    {
+        const char *Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        TFocus Focus;
+        bool Playing;
+        bool PlayingAfter, PausedAfter;
+        const char *Typed;
+        int Clicks;
+    } cases[] = {
+        {"P in a playlist plays", Qt::Key_P, {}, fList, false, true, false, "", 0},
+        {"P in an edit box is typed", Qt::Key_P, {}, fEdit, false, false, false, "p", 0},
+        {"P on a button plays", Qt::Key_P, {}, fButton, false, true, false, "", 0},
+        {"Space on a button presses it", Qt::Key_Space, {}, fButton, true, true, false, "", 1},
+        {"Space in a playlist pauses", Qt::Key_Space, {}, fList, true, false, true, "", 0},
+        {"Enter plays as P does", Qt::Key_Return, {}, fList, false, true, false, "", 0},
+        {"Shift+S is no hot key", Qt::Key_S, Qt::ShiftModifier, fList, true, true, false, "", 0},
+        {"S stops", Qt::Key_S, {}, fList, true, false, false, "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stop();
+        if (c.Playing)
+            Play(0);
+        Rig->Edit->clear();
+        Rig->Clicks = 0;
+        Rig->ListKeys.clear();
+        Rig->Focus(c.Focus == fList ? static_cast<QWidget *>(Rig->List)
+                                    : c.Focus == fEdit ? static_cast<QWidget *>(Rig->Edit) : Rig->Button);
+        Rig->Click(c.Key, c.Mods);
+        Advance(3000); // a stop fades out
+        EXPECT_EQ(MainPlayback->PlaybackState() == TPlaybackState::psPlay, c.PlayingAfter);
+        EXPECT_EQ(MainPlayback->PlaybackState() == TPlaybackState::psPause, c.PausedAfter);
+        EXPECT_EQ(Rig->Edit->text(), QLatin1String(c.Typed));
+        EXPECT_EQ(Rig->Clicks, c.Clicks);
+        if (c.Focus == fList && c.Mods == Qt::NoModifier) {
+            // The list still saw the key, without a character to search for.
+            ASSERT_EQ(Rig->ListKeys.size(), 1);
+            EXPECT_EQ(Rig->ListKeys[0], QStringLiteral("%1:").arg(int(c.Key)));
+        }
+    }
+}
+
+TEST_F(HotKeys, SlotsSwitchedOffNeverReactAndSlotNineFollowsSlotOne)
+{
+    Rig->Focus(Rig->List);
+    SetSlot(1, -80);
+    for (Qt::Key k : {Qt::Key_P, Qt::Key_Return}) {
+        Rig->Click(k);
+        EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay) << k;
+    }
+    SetSlot(1, 80);
+    Play(0);
+    SetSlot(2, -83);
+    Rig->Click(Qt::Key_S);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    // An off slot's key is an ordinary key: the list gets its character.
+    EXPECT_EQ(Rig->ListKeys.last(), QStringLiteral("%1:s").arg(int(Qt::Key_S)));
+}
+
+TEST_F(HotKeys, AMenuItemKeepsItsShortcutEvenWhenDisabled)
+{
+    Rig->Focus(Rig->List);
+    Play(0);
+    QMenu *menu = Form->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(menu, nullptr);
+    QAction *item = menu->addAction(QStringLiteral("Something"));
+    item->setShortcut(QKeySequence(Qt::Key_N));
+    item->setEnabled(false);
+    Log.Lines.clear();
+    Rig->Click(Qt::Key_N);
+    EXPECT_TRUE(LinesWith(QStringLiteral("Next track")).isEmpty());
+    delete item;
+    Rig->Click(Qt::Key_N);
+    EXPECT_EQ(LinesWith(QStringLiteral("Next track")).size(), 1);
+}
+
+TEST_F(HotKeys, AProfileOfFourteenKeysGetsTheMissingDefaultsBeforeASlotIsRead)
+{
+    TIntegerArr &hk = *Profile()->HotKeys;
+    while (hk.Count() > 14)
+        hk.Delete(hk.Count() - 1);
+    Rig->Focus(Rig->List);
+    Rig->Click(Qt::Key_Z);
+    ASSERT_EQ(hk.Count(), TProfile::HotKeyCount);
+    for (int i = 14; i < TProfile::HotKeyCount; ++i)
+        EXPECT_EQ(hk.GetItem(i)->Value, TProfile::DefaultHotKeys[i]) << i;
+}
+
+TEST(HotKeyTable, DefaultsAreTheWindowsVirtualKeysOfTheirLetters)
+{
+    // The published codes: letters are their capitals, VK_SPACE 0x20, VK_RETURN 0x0D,
+    // VK_OEM_COMMA 0xBC, VK_OEM_PERIOD 0xBE, VK_F8 0x77, VK_F6 0x75.
+    const int expected[TProfile::HotKeyCount] = {0,    'P', 'S', 'N', 'B',  'R',  'M',  'T',  0x20,
+                                                 0x0D, 0xBC, 0xBE, 1,  1,   0x77, 0x75, 'X', -'D'};
+    const Qt::Key qt[TProfile::HotKeyCount] = {
+        Qt::Key(0),     Qt::Key_P,     Qt::Key_S,      Qt::Key_N,      Qt::Key_B,  Qt::Key_R,
+        Qt::Key_M,      Qt::Key_T,     Qt::Key_Space,  Qt::Key_Return, Qt::Key_Comma, Qt::Key_Period,
+        Qt::Key(0),     Qt::Key(0),    Qt::Key_F8,     Qt::Key_F6,     Qt::Key_X,  Qt::Key_D};
+    for (int i = 0; i < TProfile::HotKeyCount; ++i) {
+        EXPECT_EQ(TProfile::DefaultHotKeys[i], expected[i]) << i;
+        if (qt[i] != 0)
+            EXPECT_EQ(vc::QtKeyToVirtualKey(qt[i]), std::abs(expected[i])) << i;
+    }
+}
+
+TEST_F(HotKeys, CtrlCommaSeeksBackNeverBeforeTheStartAndCtrlTabWraps)
+{
+    Rig->Focus(Rig->List);
+    Play(0);
+    Advance(5000);
+    ASSERT_GE(MainPlayback->MainStream()->GetPlaybackPos(), 4900);
+    Rig->Click(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_LT(MainPlayback->MainStream()->GetPlaybackPos(), 200);
+    // A comma alone steps the volume down.
+    const int vol = Form->tbVol->Position();
+    Rig->Click(Qt::Key_Comma);
+    EXPECT_EQ(Form->tbVol->Position(), std::max(0, vol - 10));
+
+    TSuPageControl2 *pc = Form->pcPlaylist;
+    const int n = pc->PageCount();
+    ASSERT_GE(n, 1);
+    pc->SetActivePageIndex(n - 1);
+    Rig->Click(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pc->ActivePageIndex(), 0);
+    Rig->Click(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pc->ActivePageIndex(), n - 1);
+}
+
+TEST_F(HotKeys, DigitsPlayQuickJinglesAndMinusStopsThem)
+{
+    TStringArr &jingles = *Profile()->GetJingles();
+    while (jingles.Count() < 10)
+        jingles.Add();
+    jingles.GetItem(4)->Value = Track(QStringLiteral("five"), 1000);
+    jingles.GetItem(9)->Value = Track(QStringLiteral("ten"), 1000);
+    QList<int> played;
+    int stops = 0;
+    vc::ScopedConnection a(Form->OnPlayQuickJingle.connect([&played](int I) { played << I; }));
+    vc::ScopedConnection b(Form->OnStopQuickJingles.connect([&stops] { ++stops; }));
+    Rig->Focus(Rig->List);
+    Rig->Click(Qt::Key_5);
+    Rig->Click(Qt::Key_0);
+    Rig->Click(Qt::Key_3); // an empty slot
+    Rig->Click(Qt::Key_Minus);
+    EXPECT_EQ(played, (QList<int>{4, 9}));
+    EXPECT_EQ(stops, 1);
+    // Typed into a box, digits are digits.
+    Rig->Focus(Rig->Edit);
+    Rig->Click(Qt::Key_5);
+    Rig->Click(Qt::Key_Minus);
+    EXPECT_EQ(Rig->Edit->text(), QStringLiteral("5-"));
+    EXPECT_EQ(played.size(), 2);
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(HotKeys, AnAuxPageTakesTheTransportKeysButBreakStaysMain)
+{
+    Profile()->btnBreak = true;
+    Rig->Focus(Rig->AuxList);
+    ASSERT_NE(GetActiveAuxPlayer(), nullptr);
+    Rig->Click(Qt::Key_P);
+    EXPECT_EQ(Rig->AuxPlays, 1);
+    EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    Rig->Click(Qt::Key_B);
+    EXPECT_TRUE(Form->btBreak->isChecked());
+    EXPECT_TRUE(MainPlayback->Options().Break());
+    EXPECT_EQ(LinesWith(QStringLiteral("Stop after playing track: ")).size(), 1);
+}
+
+class PushToTalk : public Mic
+{
+protected:
+    void SetUp() override
+    {
+        Mic::SetUp();
+        Rig = std::make_unique<TKeyRig>(*Form); // the window's start-up loads its profile
+        Profile()->MicPushToTalk = true;
+        Form->UpdatePTTLabels();
+        Profile()->CompleteHotKeys();
+        ASSERT_FALSE(Form->MicBtn2->isHidden());
+    }
+    void TearDown() override
+    {
+        Rig.reset();
+        Form->hide();
+        Mic::TearDown();
+    }
+    QWindow *Main() const { return Form->windowHandle(); }
+    void Press(QWindow *AWindow, bool ARepeat = false, Qt::KeyboardModifiers AMods = Qt::NoModifier)
+    {
+        TKeyRig::Send(AWindow, QEvent::KeyPress, Qt::Key_F8, ARepeat, AMods);
+        Opened();
+    }
+    void Release(QWindow *AWindow, bool ARepeat = false)
+    {
+        TKeyRig::Send(AWindow, QEvent::KeyRelease, Qt::Key_F8, ARepeat);
+        Opened();
+    }
+    std::unique_ptr<TKeyRig> Rig;
+};
+
+TEST_F(PushToTalk, OnWhileTheKeyIsHeldWhereverItIsReleased)
+{
+    Rig->Focus(Rig->List);
+    Press(Main());
+    EXPECT_TRUE(Form->GetMicButtonState());
+    // The desktop's auto-repeat: release and press pairs while the key stays down.
+    for (int i = 0; i < 3; ++i) {
+        Release(Main(), true);
+        Press(Main(), true);
+        EXPECT_TRUE(Form->GetMicButtonState()) << i;
+    }
+    Release(Main());
+    EXPECT_FALSE(Form->GetMicButtonState());
+
+    // An AUX page has the focus.
+    Rig->Focus(Rig->AuxList);
+    Press(Main());
+    EXPECT_TRUE(Form->GetMicButtonState());
+    Release(Main());
+    EXPECT_FALSE(Form->GetMicButtonState());
+
+    // Released over the Additional Zone window.
+    Rig->Focus(Rig->List);
+    TZoneFrm *zone = Form->ZoneWindow();
+    ASSERT_NE(zone, nullptr);
+    zone->show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(zone->windowHandle(), nullptr);
+    Press(Main());
+    EXPECT_TRUE(Form->GetMicButtonState());
+    Release(zone->windowHandle());
+    EXPECT_FALSE(Form->GetMicButtonState());
+    zone->hide();
+
+    // The program loses the keyboard while the key is down: its release never comes.
+    Press(Main());
+    EXPECT_TRUE(Form->GetMicButtonState());
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Opened();
+    EXPECT_FALSE(Form->GetMicButtonState());
+
+    // Shift+F8 is no hot key.
+    Press(Main(), false, Qt::ShiftModifier);
+    EXPECT_FALSE(Form->GetMicButtonState());
+}
+
 } // namespace
+
+#include "transport_test.moc"
