@@ -274,6 +274,20 @@ public:
     // The relayed stream's title, shown as the relay status line's hint.
     void UpdateRelayTitle(const QString &ANewTitle) override;
     QLabel *lbRelayStatus = nullptr;
+    // ---- the broadcast switch, the relay strip and the cast title (onair_broadcast.cpp) ----
+    void CreateBroadcastControls();
+    // Under ucBroadcast, after the question: all outputs stopped, or the stopped ones started.
+    void tbBroadcastOnClick();
+    // The button shows bEnableBroadcast again.
+    void SyncBroadcastButton();
+    // Every 200 ms while the window is shown: the relay's status, hidden when empty.
+    void tmrRelayStatusTimer();
+    void Stoprelaying1Click();
+    // "Set cast title..." (ucBroadcast): the last title sent as the preset; OK sends the text.
+    void Setcasttitle1Click();
+    QTimer tmrRelayStatus;
+    QMenu *pmRelay = nullptr;
+    QAction *Stoprelaying1 = nullptr, *Setcasttitle1 = nullptr;
     void NPBarEnter();
     void NPBarMouseUp(Qt::MouseButton AButton, int AX);
     void lbLastPlayedClick();

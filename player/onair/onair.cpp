@@ -343,6 +343,7 @@ void TForm1::StartOnAir()
     ScheduleEventFlash.setInterval(std::max(1, Prof().ScheduleFlashInterval));
     ScheduleEventFlash.start();
     StartTransport();
+    tmrRelayStatus.start();
     ApplyTaskbarButton();
     UpdateStatusPanels();
     UpdateFormCaption();
@@ -356,6 +357,7 @@ void TForm1::StopOnAir()
     ScheduleEventFlash.stop();
     tmrUpdateTagInfo.stop();
     tmrPlaybackAlign.stop();
+    tmrRelayStatus.stop();
     FPlaybackEventLink = vc::ScopedConnection();
     FStatsLink = vc::ScopedConnection();
     FCustomSliderLink = vc::ScopedConnection();

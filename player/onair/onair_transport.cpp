@@ -173,6 +173,7 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     // The playback-align timer re-lays the skinned buttons out.
     OnAlignButtons.connect([this] { LoadButtonStyles(true); });
     InstallKeyPreview();
+    CreateBroadcastControls();
 }
 
 void TForm1::UpdateLineInputItem()
