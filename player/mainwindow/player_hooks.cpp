@@ -194,7 +194,6 @@ const HookSlot GHooks[] = {
     VC_FORM_SIGNAL(OnMicDSP, "the DSP windows"),
     VC_FORM_SIGNAL(OnMicSettings, "the microphone dialog"),
     VC_FORM_SIGNAL(OnAutoAmp, "the DSP windows"),
-    VC_FORM_SIGNAL(OnBeep, "the warning beep"),
     VC_FORM_SIGNAL(OnShowBroadStats, "the listener statistics"),
     VC_FORM_SIGNAL(OnStreamArchive, "the stream archive recorder"),
     VC_FORM_SIGNAL(OnArchiveMicMode, "the stream archive recorder"),

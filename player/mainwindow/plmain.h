@@ -29,6 +29,7 @@ class QToolButton;
 class TdmPlayer;
 class TdmPlayerTray;
 class TPlaylist;
+class TPlaybackEngine;
 class TProfileStd;
 class TSuPageControl2;
 class TSuTrack;
@@ -95,7 +96,7 @@ QString &PendingEventCommand();
 
 } // namespace vc
 
-class TForm1 : public QMainWindow, public vc::IPlayerWindow, public vc::ISchedulerFormLink
+class TForm1 : public QMainWindow, public vc::IPlayerWindow
 {
 public:
     // FormCreate runs here; the endpoint exists from here on.
@@ -299,12 +300,17 @@ public:
     void ScheduleEventFlashTimer();
     void SchedulerStateChanged() override;
     void SchedulerManualChanged() override;
-    // Entry points later work fills: the warning beep, the broadcasting statistics window,
-    // the stream archive window, the re-alignment of the transport buttons.
+    // The warning beep before a track ends: 1 s of 400 Hz at BeepVolume on the pre-listen
+    // output (the main mixer when that is no device of its own); skipped, with its log line,
+    // when the device or the engine fails. FreeBeepPlayer ends it (also at the window's close).
     void PlayBeep();
+    void FreeBeepPlayer();
+    std::unique_ptr<TPlaybackEngine> FBeepPlayer;
+    uint32_t FBeepPlayerMixer = 0;
+    // Entry points later work fills: the broadcasting statistics window, the stream archive
+    // window, the re-alignment of the transport buttons.
     void ShowBroadStatsWindow();
     void Streamarchive1Click();
-    vc::Signal<> OnBeep;
     vc::Signal<> OnShowBroadStats;
     vc::Signal<> OnStreamArchive;
     vc::Signal<> OnAlignButtons;
@@ -675,7 +681,12 @@ public:
     // Quick jingles: tbj1..tbj10 (index 0..9) from the profile's Jingles, tbJinSep after them.
     QToolButton *tbj[10] = {};
     QWidget *tbJinSep = nullptr;
-    // Buttons and hints from the profile's jingle slots and ToolbarJingleButtons.
+    // The "Jingles" menu N4 with jin1..jin10 (index 0..9).
+    QMenu *N4 = nullptr;
+    QAction *jin[10] = {};
+    void CreateJingleMenu();
+    // Buttons, hints and menu items from the profile's jingle slots and ToolbarJingleButtons
+    // (bodies in player/onair/onair_jingles.cpp).
     void CheckJingles();
     // Refreshes the buttons; an empty slot stops there, else OnPlayQuickJingle fires (the
     // overlay players play it).

@@ -358,6 +358,7 @@ void TForm1::StopOnAir()
     tmrUpdateTagInfo.stop();
     tmrPlaybackAlign.stop();
     tmrRelayStatus.stop();
+    FreeBeepPlayer();
     FPlaybackEventLink = vc::ScopedConnection();
     FStatsLink = vc::ScopedConnection();
     FCustomSliderLink = vc::ScopedConnection();
@@ -669,7 +670,6 @@ void TForm1::ApplyTaskbarButton()
                      vc::rtSystem);
 }
 
-void TForm1::PlayBeep() { OnBeep(); }
 void TForm1::ShowBroadStatsWindow() { OnShowBroadStats(); }
 void TForm1::Streamarchive1Click() { OnStreamArchive(); }
 

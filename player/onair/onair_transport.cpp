@@ -174,6 +174,7 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     OnAlignButtons.connect([this] { LoadButtonStyles(true); });
     InstallKeyPreview();
     CreateBroadcastControls();
+    CreateJingleMenu();
 }
 
 void TForm1::UpdateLineInputItem()

@@ -1385,8 +1385,9 @@ TEST(HotKeyTable, DefaultsAreTheWindowsVirtualKeysOfTheirLetters)
         Qt::Key(0),     Qt::Key(0),    Qt::Key_F8,     Qt::Key_F6,     Qt::Key_X,  Qt::Key_D};
     for (int i = 0; i < TProfile::HotKeyCount; ++i) {
         EXPECT_EQ(TProfile::DefaultHotKeys[i], expected[i]) << i;
-        if (qt[i] != 0)
+        if (qt[i] != 0) {
             EXPECT_EQ(vc::QtKeyToVirtualKey(qt[i]), std::abs(expected[i])) << i;
+        }
     }
 }
 
@@ -1530,6 +1531,189 @@ TEST_F(PushToTalk, OnWhileTheKeyIsHeldWhereverItIsReleased)
     // Shift+F8 is no hot key.
     Press(Main(), false, Qt::ShiftModifier);
     EXPECT_FALSE(Form->GetMicButtonState());
+}
+
+// ---- quick jingles and the beep ------------------------------------------------------------
+
+class Jingles : public Transport
+{
+protected:
+    void SetUp() override
+    {
+        Transport::SetUp();
+        TStringArr &j = *Profile()->GetJingles();
+        while (j.Count() < 10)
+            j.Add();
+        for (int i = 0; i < 10; ++i)
+            j.GetItem(i)->Value.clear();
+        Profile()->ToolbarJingleButtons = true;
+    }
+    static void SetJingle(int AIndex, const QString &AFile) { Profile()->GetJingles()->GetItem(AIndex)->Value = AFile; }
+    // Silence of ASeconds as FLAC (small whatever its length); empty when sox cannot write it.
+    QString LongJingle(const QString &AName, int ASeconds)
+    {
+        const QString f = Dir.filePath(AName + QStringLiteral(".flac"));
+        if (vctest::runProgram(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                                                       QStringLiteral("-c"), QStringLiteral("1"), f, QStringLiteral("trim"),
+                                                       QStringLiteral("0"), QString::number(ASeconds)}) != 0)
+            return {};
+        return f;
+    }
+};
+
+TEST_F(Jingles, ButtonsHintsAndMenuFollowTheSlots)
+{
+    const QString shortOne = Track(QStringLiteral("Short one"), 75000);
+    const QString longOne = LongJingle(QStringLiteral("Long one"), 3725);
+    ASSERT_FALSE(longOne.isEmpty()) << "sox";
+    const QString gone = Dir.filePath(QStringLiteral("Gone.wav"));
+    SetJingle(3, shortOne);
+    SetJingle(4, longOne);
+    SetJingle(5, gone);
+    SetJingle(9, shortOne);
+    Form->CheckJingles();
+    const QString fmt = vc::QuickJingleHintFormat();
+    ASSERT_TRUE(fmt.endsWith(QStringLiteral(": %s")));
+    const QString prefix = fmt.left(fmt.size() - 2);
+    // The lengths are measured on a worker; the hints follow when they are known.
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return !Form->tbj[4]->toolTip().contains(QStringLiteral("––"));
+    }, 30000)) << Form->tbj[4]->toolTip().toStdString();
+    EXPECT_EQ(Form->tbj[3]->toolTip(), prefix + QStringLiteral("Short one (01:15)"));
+    EXPECT_EQ(Form->tbj[4]->toolTip(), prefix + QStringLiteral("Long one (1:02:05)"));
+    EXPECT_EQ(Form->tbj[5]->toolTip(), prefix + QStringLiteral("Gone (––:––)"));
+    EXPECT_EQ(Form->tbj[0]->toolTip(), QString());
+    for (int i = 0; i < 10; ++i) {
+        const bool present = i == 3 || i == 4 || i == 9;
+        EXPECT_EQ(!Form->tbj[i]->isHidden(), present) << i;
+        EXPECT_EQ(Form->jin[i]->isEnabled(), present) << i;
+        if (!Form->tbj[i]->toolTip().isEmpty()) {
+            EXPECT_EQ(Form->jin[i]->toolTip(), Form->tbj[i]->toolTip()) << i;
+        }
+    }
+    EXPECT_EQ(Form->jin[3]->text(), QStringLiteral("4 ") + shortOne);
+    EXPECT_EQ(Form->jin[9]->text(), QStringLiteral("0 ") + shortOne);
+    EXPECT_EQ(Form->jin[0]->text(), QStringLiteral("1 "));
+    EXPECT_FALSE(Form->tbJinSep->isHidden());
+
+    // Without the tool bar's jingle buttons, and with every slot empty: no button, no separator.
+    Profile()->ToolbarJingleButtons = false;
+    Form->CheckJingles();
+    EXPECT_TRUE(Form->tbJinSep->isHidden());
+    EXPECT_TRUE(Form->jin[3]->isEnabled());
+    Profile()->ToolbarJingleButtons = true;
+    for (int i = 0; i < 10; ++i)
+        SetJingle(i, QString());
+    Form->CheckJingles();
+    EXPECT_TRUE(Form->tbJinSep->isHidden());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(Form->jin[i]->isEnabled()) << i;
+}
+
+TEST_F(Jingles, APressNeverWaitsForALength)
+{
+    QList<int> played;
+    vc::ScopedConnection link(Form->OnPlayQuickJingle.connect([&played](int I) { played << I; }));
+    SetJingle(2, Track(QStringLiteral("fresh"), 2000));
+    // Not measured yet: the jingle goes out at once; the menu and the button play it too.
+    Form->PlayQuickJingle(2);
+    EXPECT_EQ(played, QList<int>{2});
+    Form->jin[2]->trigger();
+    Form->tbj[2]->click();
+    EXPECT_EQ(played, (QList<int>{2, 2, 2}));
+    Form->PlayQuickJingle(7); // empty
+    EXPECT_EQ(played.size(), 3);
+    // The pending measurement comes back to the window.
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return Form->tbj[2]->toolTip().endsWith(QStringLiteral("(00:02)"));
+    }, 30000)) << Form->tbj[2]->toolTip().toStdString();
+}
+
+// 400 Hz against its neighbours in one channel of interleaved stereo.
+double ToneShare(const std::vector<float> &AStereo, int ARate, double AFreq)
+{
+    const auto power = [&](double F) {
+        const double w = 2 * M_PI * F / ARate, c = 2 * std::cos(w);
+        double s1 = 0, s2 = 0;
+        for (size_t i = 0; i < AStereo.size(); i += 2) {
+            const double s0 = AStereo[i] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return s1 * s1 + s2 * s2 - c * s1 * s2;
+    };
+    const double at = power(AFreq);
+    return at / (at + power(AFreq * 0.75) + power(AFreq * 1.25) + 1e-30);
+}
+
+class Beep : public Transport
+{
+protected:
+    void SetUp() override
+    {
+        Transport::SetUp();
+        Slot2().DevType = TOutputDevType::odNotUsed;
+        Dsp = BASS_ChannelSetDSP(::Audio->MainMixer(), &Beep::Capture, this, -1000);
+        ASSERT_NE(Dsp, 0u);
+    }
+    void TearDown() override
+    {
+        BASS_ChannelRemoveDSP(::Audio->MainMixer(), Dsp);
+        Form->FreeBeepPlayer();
+        Slot2().DevType = TOutputDevType::odMixer;
+        Slot2().DeviceID = TSoundDevice::DecodeDeviceID;
+        Transport::TearDown();
+    }
+    static TOutputDevice &Slot2() { return *SystemIni()->OutputDevice->Items(2); }
+    static void Capture(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser)
+    {
+        auto *self = static_cast<Beep *>(AUser);
+        const float *s = static_cast<const float *>(ABuffer);
+        self->Mix.insert(self->Mix.end(), s, s + ALength / 4);
+    }
+    // The frames whose level is above a whisper.
+    int64_t SoundingFrames() const
+    {
+        int64_t n = 0;
+        for (size_t i = 0; i < Mix.size(); i += 2)
+            n += std::fabs(Mix[i]) > 0.01f ? 1 : 0;
+        return n;
+    }
+    HDSP Dsp = 0;
+    std::vector<float> Mix;
+};
+
+TEST_F(Beep, OneSecondOf400HzInTheMainMixWhenPrelistenIsNoDevice)
+{
+    Profile()->BeepVolume = 75;
+    Form->PlayBeep();
+    ASSERT_NE(Form->FBeepPlayer, nullptr);
+    EXPECT_TRUE(LinesWith(QStringLiteral("beep")).isEmpty()) << Log.Lines.join(u'\n').toStdString();
+    Advance(1500);
+    ASSERT_FALSE(Mix.empty());
+    EXPECT_GT(ToneShare(Mix, MixRate, 400), 0.95);
+    // One second of it, the rest silent (the sine's zero crossings fall under the whisper).
+    const double seconds = double(SoundingFrames()) / MixRate;
+    EXPECT_GT(seconds, 0.9);
+    EXPECT_LT(seconds, 1.05);
+}
+
+TEST_F(Beep, AFailingDeviceLogsOneLineAndPlayoutGoesOn)
+{
+    MakeTab();
+    Play(0);
+    Slot2().DevType = TOutputDevType::odRegular;
+    Slot2().DeviceID = QStringLiteral("no-such-device");
+    Log.Lines.clear();
+    Form->PlayBeep();
+    EXPECT_EQ(Form->FBeepPlayer, nullptr);
+    EXPECT_EQ(Log.Lines.size(), 1) << Log.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(LinesWith(QStringLiteral("device init error")).size(), 1);
+    EXPECT_TRUE(Boxes.isEmpty());
+    Advance(200);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
 }
 
 } // namespace
