@@ -1673,13 +1673,24 @@ protected:
         const float *s = static_cast<const float *>(ABuffer);
         self->Mix.insert(self->Mix.end(), s, s + ALength / 4);
     }
-    // The frames whose level is above a whisper.
-    int64_t SoundingFrames() const
+    // How long the 400 Hz tone sounds: the 100 ms windows of the left channel in which its
+    // amplitude is above a whisper (other sound in the mix does not count).
+    double ToneSeconds() const
     {
-        int64_t n = 0;
-        for (size_t i = 0; i < Mix.size(); i += 2)
-            n += std::fabs(Mix[i]) > 0.01f ? 1 : 0;
-        return n;
+        const size_t win = size_t(MixRate / 10);
+        const double w = 2 * M_PI * 400.0 / MixRate, c = 2 * std::cos(w);
+        int windows = 0;
+        for (size_t start = 0; start + win * 2 <= Mix.size(); start += win * 2) {
+            double s1 = 0, s2 = 0;
+            for (size_t i = start; i < start + win * 2; i += 2) {
+                const double s0 = Mix[i] + c * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            const double amplitude = 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(win);
+            windows += amplitude > 0.02 ? 1 : 0;
+        }
+        return windows / 10.0;
     }
     HDSP Dsp = 0;
     std::vector<float> Mix;
@@ -1694,10 +1705,10 @@ TEST_F(Beep, OneSecondOf400HzInTheMainMixWhenPrelistenIsNoDevice)
     Advance(1500);
     ASSERT_FALSE(Mix.empty());
     EXPECT_GT(ToneShare(Mix, MixRate, 400), 0.95);
-    // One second of it, the rest silent (the sine's zero crossings fall under the whisper).
-    const double seconds = double(SoundingFrames()) / MixRate;
-    EXPECT_GT(seconds, 0.9);
-    EXPECT_LT(seconds, 1.05);
+    // One second of it (a window may straddle its start or end).
+    const double seconds = ToneSeconds();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LE(seconds, 1.1);
 }
 
 TEST_F(Beep, AFailingDeviceLogsOneLineAndPlayoutGoesOn)
