@@ -48,6 +48,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QPushButton>
+#include <QComboBox>
 #include <QMenuBar>
 #include <QStandardItemModel>
 #include <QTest>
@@ -1439,6 +1440,56 @@ TEST_F(HotKeys, DigitsPlayQuickJinglesAndMinusStopsThem)
     EXPECT_EQ(Rig->Edit->text(), QStringLiteral("5-"));
     EXPECT_EQ(played.size(), 2);
     EXPECT_EQ(stops, 1);
+}
+
+TEST_F(HotKeys, ComboBoxesKeepTheirKeysAndCheckListsKeepSpace)
+{
+    auto *combo = new QComboBox(Form->centralWidget());
+    combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    combo->show();
+    Rig->Focus(combo);
+    Rig->Click(Qt::Key_P);
+    EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    delete combo;
+
+    Play(0);
+    QStandardItemModel checks;
+    auto *item = new QStandardItem(QStringLiteral("with a box"));
+    item->setCheckable(true);
+    checks.appendRow(item);
+    Rig->List->setModel(&checks);
+    Rig->Focus(Rig->List);
+    Rig->Click(Qt::Key_Space);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay) << "Space stays with the check list";
+    // Other keys still reach the slots there.
+    Rig->Click(Qt::Key_S);
+    Advance(3000);
+    EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    Rig->List->setModel(&Rig->Model);
+}
+
+TEST_F(HotKeys, CtrlEPressesTheBroadcastSwitchWithItsRightCheck)
+{
+    Rig->Focus(Rig->List);
+    PlayerIni()->bEnableBroadcast = false;
+    PlayerIni()->BroadcastOnConfirm = false;
+    Rig->Click(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(PlayerIni()->bEnableBroadcast);
+    PlayerIni()->bEnableBroadcast = false;
+
+    // A new user has no broadcast right.
+    TUACUsers *users = UAC::Users();
+    users->Clear();
+    TUACUser *u = users->Add();
+    u->Username = QStringLiteral("op");
+    u->Password = QStringLiteral("pw");
+    u->Permissions = UACNewUserPerms;
+    ASSERT_TRUE(UAC::Login(QStringLiteral("op"), QStringLiteral("pw")));
+    Boxes.clear();
+    Rig->Focus(Rig->List);
+    Rig->Click(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_FALSE(PlayerIni()->bEnableBroadcast);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("You don't have permission to perform this action.")});
 }
 
 TEST_F(HotKeys, AnAuxPageTakesTheTransportKeysButBreakStaysMain)
