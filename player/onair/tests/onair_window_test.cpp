@@ -21,6 +21,7 @@
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/playout/vc_playedhistory.h"
+#include "player/onair/tests/auxplayer_standins.h"
 #include "player/onair/tests/onair_testutil.h"
 #include "player/onair/vc_onairwidgets.h"
 #include "player/playout/dm_player.h"
@@ -647,19 +648,6 @@ TEST_F(OnAir, DatabaseWarningFollowsTheLastPing)
     }
 }
 
-class TPlaylistFr : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-};
-class TAuxPlayerFr : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-};
-
 TEST_F(OnAir, ActiveAuxPlayerFromTheFocusWidget)
 {
     auto *player = new TAuxPlayerFr(Form->centralWidget());
@@ -982,8 +970,6 @@ TEST_F(OnAir, TaskbarButtonWithoutSkipStateLogsOnce)
 }
 
 } // namespace
-
-#include "onair_window_test.moc"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/onair/tests/auxplayer_standins.h"
 #include "player/onair/tests/onair_testutil.h"
 #include "player/onair/vc_onairwidgets.h"
 #include "player/playout/dm_player.h"
@@ -1175,23 +1176,7 @@ TEST_F(Mic, TheRemoteHostReadsAndSwitchesTheWindowsMicrophone)
     EXPECT_FALSE(Form->GetMicButtonState());
 }
 
-
 // ---- hot keys --------------------------------------------------------------------------------
-
-// What an AUX player page looks like to the window: its list inside a playlist frame marked
-// as an AUX player's, inside the player frame with its own buttons.
-class TPlaylistFr : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-};
-class TAuxPlayerFr : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-};
 
 // Keys as the desktop delivers them: to the shown window, through its shortcuts, with the
 // controls a station's window holds focused.
@@ -1780,4 +1765,3 @@ TEST_F(Beep, AFailingDeviceLogsOneLineAndPlayoutGoesOn)
 
 } // namespace
 
-#include "transport_test.moc"
