@@ -3,6 +3,8 @@
 // engines call without depending on them: the player makes the concrete classes and
 // hands them down as these bases. Also the small types through which commands, clocks
 // and notifications travel.
+#include "core/schedule.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -95,11 +97,17 @@ public:
     virtual int32_t PrelistenGetInitialIndex() = 0;
 };
 
-// The main window's interface; its operations are declared with the main window.
+// The main window as the rest of the player reaches it: the window registers itself once
+// (SetPlayerForm) and every caller does nothing while none is registered. The operations in
+// their fixed order; the window's own bodies say what each does.
 class IPlayerForm
 {
 public:
     virtual ~IPlayerForm();
+    // True while the MIC button is down (the microphone on).
+    virtual bool GetMicButtonState() const { return false; }
+    // Switches the microphone on or off as a press of the MIC button does.
+    virtual void SetMicButtonState(bool AState) { (void)AState; }
     // After every text command: the command as run, its kind (0 not a command) and the
     // error text the command answers, which the window may replace.
     virtual void AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
@@ -108,8 +116,22 @@ public:
         (void)Idx;
         (void)AErrMsg;
     }
+    // The scheduler was switched on or off, or its manual mode changed: the window logs it.
+    virtual void SchedulerStateChanged() {}
+    virtual void SchedulerManualChanged() {}
+    // Saves the window's profile to AFileName with its events; false when nothing was saved.
+    virtual bool DoSaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
+    {
+        (void)AFileName;
+        (void)AScheduleOptions;
+        (void)ASkipMenuUpdate;
+        return false;
+    }
     // A relayed stream's new title, as the listeners get it.
     virtual void UpdateRelayTitle(const QString &ANewTitle) { (void)ANewTitle; }
+    // The gain control's position in dB (-31 for minus infinity), and a new one (whole dB).
+    virtual double GetGain() const { return 0.0; }
+    virtual void SetGain(double AValue) { (void)AValue; }
 };
 
 enum class TEmailServiceType { esHosted, esSMTP };

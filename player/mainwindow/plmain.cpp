@@ -356,7 +356,6 @@ void TForm1::FormCreate()
             DZone->setChecked(false);
         UpdateAdditionalWZState();
     };
-    FZoneFrm->OnKey = [this](QKeyEvent *AEvent) { QCoreApplication::sendEvent(this, AEvent); };
 
     WatchdogTimer.setInterval(600000);
     connect(&WatchdogTimer, &QTimer::timeout, this, [this] { WatchdogTimerTimer(); });

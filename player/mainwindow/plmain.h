@@ -29,6 +29,7 @@ class QToolButton;
 class TdmPlayer;
 class TdmPlayerTray;
 class TPlaylist;
+class TPlaybackEngine;
 class TProfileStd;
 class TSuPageControl2;
 class TSuTrack;
@@ -95,7 +96,7 @@ QString &PendingEventCommand();
 
 } // namespace vc
 
-class TForm1 : public QMainWindow, public vc::IPlayerWindow, public vc::ISchedulerFormLink
+class TForm1 : public QMainWindow, public vc::IPlayerWindow
 {
 public:
     // FormCreate runs here; the endpoint exists from here on.
@@ -274,6 +275,20 @@ public:
     // The relayed stream's title, shown as the relay status line's hint.
     void UpdateRelayTitle(const QString &ANewTitle) override;
     QLabel *lbRelayStatus = nullptr;
+    // ---- the broadcast switch, the relay strip and the cast title (onair_broadcast.cpp) ----
+    void CreateBroadcastControls();
+    // Under ucBroadcast, after the question: all outputs stopped, or the stopped ones started.
+    void tbBroadcastOnClick();
+    // The button shows bEnableBroadcast again.
+    void SyncBroadcastButton();
+    // Every 200 ms while the window is shown: the relay's status, hidden when empty.
+    void tmrRelayStatusTimer();
+    void Stoprelaying1Click();
+    // "Set cast title..." (ucBroadcast): the last title sent as the preset; OK sends the text.
+    void Setcasttitle1Click();
+    QTimer tmrRelayStatus;
+    QMenu *pmRelay = nullptr;
+    QAction *Stoprelaying1 = nullptr, *Setcasttitle1 = nullptr;
     void NPBarEnter();
     void NPBarMouseUp(Qt::MouseButton AButton, int AX);
     void lbLastPlayedClick();
@@ -285,12 +300,17 @@ public:
     void ScheduleEventFlashTimer();
     void SchedulerStateChanged() override;
     void SchedulerManualChanged() override;
-    // Entry points later work fills: the warning beep, the broadcasting statistics window,
-    // the stream archive window, the re-alignment of the transport buttons.
+    // The warning beep before a track ends: 1 s of 400 Hz at BeepVolume on the pre-listen
+    // output (the main mixer when that is no device of its own); skipped, with its log line,
+    // when the device or the engine fails. FreeBeepPlayer ends it (also at the window's close).
     void PlayBeep();
+    void FreeBeepPlayer();
+    std::unique_ptr<TPlaybackEngine> FBeepPlayer;
+    uint32_t FBeepPlayerMixer = 0;
+    // Entry points later work fills: the broadcasting statistics window, the stream archive
+    // window, the re-alignment of the transport buttons.
     void ShowBroadStatsWindow();
     void Streamarchive1Click();
-    vc::Signal<> OnBeep;
     vc::Signal<> OnShowBroadStats;
     vc::Signal<> OnStreamArchive;
     vc::Signal<> OnAlignButtons;
@@ -387,6 +407,26 @@ public:
     // A global hot key of the profile's slot ASlot: 1 Play, 2 Stop, 3 Next track, 8 Pause,
     // 14 the microphone (not with push-to-talk: a global key has no release); others none.
     void GlobalHotKeyAction(int ASlot);
+    // ---- hot keys (bodies in player/onair/onair_hotkeys.cpp) ----
+    // The window previews every key of its own window and of the Additional Zone window
+    // before the focused control: AKey is a Windows virtual-key code (0 afterwards: the key
+    // was consumed), AShift the modifiers (Shift, Ctrl, Alt, Meta).
+    void FormKeyDown(int &AKey, Qt::KeyboardModifiers AShift);
+    // A typed character after FormKeyDown; a null character afterwards: it is discarded.
+    void FormKeyPress(QChar &AKey);
+    // A key released (never an auto-repeat).
+    void FormKeyUp(int AKey, Qt::KeyboardModifiers AShift);
+    // The focused control keeps AKey to itself (typing into a box, Space on a button).
+    bool HotKeyIsBlocked(int AKey) const;
+    // Push-to-talk started by the slot-14 key and not yet released.
+    bool PushToTalkHeld() const { return FPttKeyHeld; }
+    // "-": the quick jingles that play are stopped (the overlay players connect).
+    vc::Signal<> OnStopQuickJingles;
+    bool SkipNextKeyPress = false;
+    bool FPttKeyHeld = false;
+    void InstallKeyPreview();
+    // Push-to-talk's end when its key's release cannot come (the program lost the keyboard).
+    void EndPushToTalk();
     void btRepeatClick(QToolButton *ASender);
     void btShuffleClick(QToolButton *ASender);
     void btBreakDownChange(QToolButton *ASender);
@@ -641,7 +681,12 @@ public:
     // Quick jingles: tbj1..tbj10 (index 0..9) from the profile's Jingles, tbJinSep after them.
     QToolButton *tbj[10] = {};
     QWidget *tbJinSep = nullptr;
-    // Buttons and hints from the profile's jingle slots and ToolbarJingleButtons.
+    // The "Jingles" menu N4 with jin1..jin10 (index 0..9).
+    QMenu *N4 = nullptr;
+    QAction *jin[10] = {};
+    void CreateJingleMenu();
+    // Buttons, hints and menu items from the profile's jingle slots and ToolbarJingleButtons
+    // (bodies in player/onair/onair_jingles.cpp).
     void CheckJingles();
     // Refreshes the buttons; an empty slot stops there, else OnPlayQuickJingle fires (the
     // overlay players play it).

@@ -58,27 +58,6 @@ QString JingleHint(const QString &AFormat, const QString &ASlot, int64_t ADurati
 
 namespace {
 
-// A jingle's length, measured once per file version: the buttons are refreshed on every
-// press, and measuring can mean decoding the file.
-int64_t JingleDuration(const QString &AFile)
-{
-    struct TKnown
-    {
-        QDateTime Modified;
-        qint64 Size = -1;
-        int64_t Ms = 0;
-    };
-    static QHash<QString, TKnown> GKnown;
-    const QFileInfo fi(AFile);
-    TKnown &k = GKnown[AFile];
-    if (k.Size != fi.size() || k.Modified != fi.lastModified()) {
-        k.Size = fi.size();
-        k.Modified = fi.lastModified();
-        k.Ms = fi.exists() ? GetMediaDuration(AFile, 0) : 0;
-    }
-    return k.Ms;
-}
-
 // The focused text control the edit commands act on when no playlist has the focus: an
 // edit box (line, multi-line or rich text) or the edit part of a combo box.
 struct TTextTarget
@@ -369,32 +348,3 @@ void TForm1::N47Click() { OnInsertPlaylist(); }
 void TForm1::N58Click() { OnInsertPlaylistTracks(); }
 void TForm1::ToolButton16Click() { OnAddFolder(); }
 
-// ---- quick jingles ----------------------------------------------------------------------------
-
-void TForm1::CheckJingles()
-{
-    VC_ASSERT_MAIN_THREAD();
-    TProfileStd *p = Profile();
-    if (!p || !tbj[0])
-        return;
-    bool any = false;
-    for (int i = 0; i < 10; ++i) {
-        const QString slot = i < p->Jingles->Count() ? p->Jingles->GetItem(i)->Value : QString();
-        const bool present = !slot.isEmpty() && QFileInfo(slot).isFile();
-        tbj[i]->setVisible(present && p->ToolbarJingleButtons);
-        tbj[i]->setToolTip(slot.isEmpty() ? QString()
-                                          : vc::JingleHint(vc::QuickJingleHintFormat(), slot, JingleDuration(slot)));
-        any = any || !tbj[i]->isHidden();
-    }
-    tbJinSep->setVisible(any);
-}
-
-void TForm1::PlayQuickJingle(int AIndex)
-{
-    VC_ASSERT_MAIN_THREAD();
-    CheckJingles();
-    TProfileStd *p = Profile();
-    if (!p || AIndex < 0 || AIndex >= p->Jingles->Count() || p->Jingles->GetItem(AIndex)->Value.isEmpty())
-        return;
-    OnPlayQuickJingle(AIndex);
-}

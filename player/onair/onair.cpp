@@ -347,6 +347,7 @@ void TForm1::StartOnAir()
     ScheduleEventFlash.setInterval(std::max(1, Prof().ScheduleFlashInterval));
     ScheduleEventFlash.start();
     StartTransport();
+    tmrRelayStatus.start();
     ApplyTaskbarButton();
     UpdateStatusPanels();
     UpdateFormCaption();
@@ -360,6 +361,8 @@ void TForm1::StopOnAir()
     ScheduleEventFlash.stop();
     tmrUpdateTagInfo.stop();
     tmrPlaybackAlign.stop();
+    tmrRelayStatus.stop();
+    FreeBeepPlayer();
     FPlaybackEventLink = vc::ScopedConnection();
     FStatsLink = vc::ScopedConnection();
     FCustomSliderLink = vc::ScopedConnection();
@@ -671,7 +674,6 @@ void TForm1::ApplyTaskbarButton()
                      vc::rtSystem);
 }
 
-void TForm1::PlayBeep() { OnBeep(); }
 void TForm1::ShowBroadStatsWindow() { OnShowBroadStats(); }
 void TForm1::Streamarchive1Click() { OnStreamArchive(); }
 

@@ -172,6 +172,9 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     row->insertWidget(row->indexOf(btnGapKiller) + 1, Label10);
     // The playback-align timer re-lays the skinned buttons out.
     OnAlignButtons.connect([this] { LoadButtonStyles(true); });
+    InstallKeyPreview();
+    CreateBroadcastControls();
+    CreateJingleMenu();
 }
 
 void TForm1::UpdateLineInputItem()

@@ -26,9 +26,9 @@ constexpr int rtNone = 3; // a plain line
 constexpr int rtBroadcast = 4;
 constexpr int rtScheduler = 5;
 
-// The main window's operations the data module uses (filled by the main window; it
-// registers itself with TdmPlayer::SetPlayerForm). Absent: the calls report that no main
-// window is open and answer false.
+// What the data module does with the main window itself besides IPlayerForm: closing,
+// minimising and restoring it (filled by the main window, registered with SetPlayerForm).
+// Absent: the calls report that no main window is open and answer false.
 class IPlayerWindow : public IPlayerForm
 {
 public:
@@ -38,21 +38,6 @@ public:
     virtual void MinimizeApplication() = 0;
     // Restores the application and brings the main window to the front.
     virtual void RestoreApplication() = 0;
-    // True while the microphone button is down.
-    virtual bool GetMicButtonState() const { return false; }
-    // Switches the microphone to AOn, running the whole on or off sequence again.
-    virtual void SetMicButtonState(bool AOn) { (void)AOn; }
-    // Saves the window's profile to AFileName with its events; false when nothing was saved.
-    virtual bool DoSaveProfile(const QString &AFileName, TScheduleSaveOptions AScheduleOptions, bool ASkipMenuUpdate)
-    {
-        (void)AFileName;
-        (void)AScheduleOptions;
-        (void)ASkipMenuUpdate;
-        return false;
-    }
-    // The gain control's position in dB, and a new one (whole dB).
-    virtual double GetGain() const { return 0.0; }
-    virtual void SetGain(double AValue) { (void)AValue; }
 };
 
 // The main log of the reports subsystem. Absent: the line goes to the playback report

@@ -199,7 +199,7 @@ void TVcWndProc::EncoderStartNotice(int AOutput, bool AFailed)
 
 void TVcWndProc::MicVoice(bool AVoice)
 {
-    auto *form = dynamic_cast<vc::IPlayerWindow *>(GetPlayerForm());
+    const IPlayerForm *form = GetPlayerForm();
     if (!form || !form->GetMicButtonState() || !MainPlayback)
         return;
     const TSystemIni *sys = SystemIni();

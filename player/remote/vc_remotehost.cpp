@@ -66,13 +66,13 @@ void TPlayerRemoteHost::SavePlayerSettings()
 
 bool TPlayerRemoteHost::GetMicButtonState()
 {
-    auto *form = dynamic_cast<IPlayerWindow *>(GetPlayerForm());
+    const IPlayerForm *form = GetPlayerForm();
     return form && form->GetMicButtonState();
 }
 
 void TPlayerRemoteHost::SetMicButtonState(bool AOn)
 {
-    if (auto *form = dynamic_cast<IPlayerWindow *>(GetPlayerForm()))
+    if (IPlayerForm *form = GetPlayerForm())
         form->SetMicButtonState(AOn);
 }
 

@@ -61,7 +61,7 @@ bool MicDown()
 {
     if (SchedulerHost().MicButtonDown)
         return SchedulerHost().MicButtonDown();
-    if (auto *w = dynamic_cast<IPlayerWindow *>(GetPlayerForm()))
+    if (IPlayerForm *w = GetPlayerForm())
         return w->GetMicButtonState();
     return false;
 }

@@ -80,15 +80,6 @@ public:
     virtual void Invalidate() = 0;
 };
 
-// What the main window hears of the switches (it implements this beside IPlayerForm).
-class ISchedulerFormLink
-{
-public:
-    virtual ~ISchedulerFormLink();
-    virtual void SchedulerStateChanged() = 0;
-    virtual void SchedulerManualChanged() = 0;
-};
-
 class TSchedulerState
 {
 public:

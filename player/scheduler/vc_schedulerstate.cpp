@@ -9,7 +9,6 @@
 namespace vc {
 
 ISchedulerFrame::~ISchedulerFrame() = default;
-ISchedulerFormLink::~ISchedulerFormLink() = default;
 
 TSchedulerState &SchedulerState()
 {
@@ -32,8 +31,6 @@ void TSchedulerState::RegisterFrame(ISchedulerFrame *AFrame)
 
 void TSchedulerState::UnregisterFrame(ISchedulerFrame *AFrame) { FFrames.removeAll(AFrame); }
 
-static ISchedulerFormLink *FormLink() { return dynamic_cast<ISchedulerFormLink *>(GetPlayerForm()); }
-
 static void StopSchedulerOnTimer()
 {
     if (SchedulerHost().StopSchedulerOnTimer)
@@ -48,7 +45,7 @@ void TSchedulerState::SetSchedulerOn(TSchedulerOnState AValue)
     ForFrames([&](ISchedulerFrame &f) { f.ShowSchedulerOn(AValue); });
     FUpdating = false;
     SetSchedulerTimerEnabled(AValue != TSchedulerOnState::cbUnchecked);
-    if (ISchedulerFormLink *l = FormLink())
+    if (IPlayerForm *l = GetPlayerForm())
         l->SchedulerStateChanged();
     StopSchedulerOnTimer();
 }
@@ -64,7 +61,7 @@ void TSchedulerState::SetManual(bool AValue)
     FUpdating = false;
     DoUpdateStatus();
     StopSchedulerOnTimer();
-    if (ISchedulerFormLink *l = FormLink())
+    if (IPlayerForm *l = GetPlayerForm())
         l->SchedulerManualChanged();
 }
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -135,27 +136,20 @@ TEST_F(AdditionalZone, SavingTheProfileKeepsThePlaceBesideIt)
     EXPECT_EQ(z->size(), QSize(420, 310));
 }
 
-// Sees the keys that reach the main window.
-class KeySpy : public QObject
-{
-public:
-    QList<int> Keys;
-    bool eventFilter(QObject *, QEvent *AEvent) override
-    {
-        if (AEvent->type() == QEvent::KeyPress)
-            Keys << static_cast<QKeyEvent *>(AEvent)->key();
-        return false;
-    }
-};
-
 TEST_F(AdditionalZone, KeysGoToTheMainWindow)
 {
-    KeySpy spy;
-    Form->installEventFilter(&spy);
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form->ZoneWindow(), &key);
-    Form->removeEventFilter(&spy);
-    EXPECT_EQ(spy.Keys, QList<int>{Qt::Key_F5});
+    // A digit typed in the Additional Zone window plays the main window's quick jingle.
+    Open();
+    TStringArr &jingles = *Profile()->GetJingles();
+    while (jingles.Count() < 10)
+        jingles.Add();
+    jingles.GetItem(0)->Value = Dir + QStringLiteral("/jingle.wav");
+    QList<int> played;
+    vc::ScopedConnection link(Form->OnPlayQuickJingle.connect([&played](int I) { played << I; }));
+    ASSERT_NE(Form->ZoneWindow()->windowHandle(), nullptr);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QCoreApplication::sendEvent(Form->ZoneWindow()->windowHandle(), &key);
+    EXPECT_EQ(played, QList<int>{0});
 }
 
 TEST_F(AdditionalZone, WithoutTheRightTheWindowStaysWhereItIs)

@@ -10,6 +10,7 @@
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/player_composition.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "testsupport/testutil.h"
 #include "player/mainwindow/vc_language.h"
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_playlistzone.h"
@@ -374,6 +375,11 @@ TEST_F(ToolbarWindow, JingleButtonsComeFromTheProfilesSlots)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(Hidden(Form->tbj[i]), i != 3) << i;
     EXPECT_FALSE(Hidden(Form->tbJinSep));
+    // The length is measured on a worker; the hint follows.
+    EXPECT_TRUE(vctest::waitUntil([this] {
+        QCoreApplication::processEvents();
+        return !Form->tbj[3]->toolTip().contains(u'\u2013');
+    }, 30000));
     EXPECT_EQ(Form->tbj[3]->toolTip(), vc::QuickJingleHintFormat().replace(QLatin1String("%s"),
                                                                             QStringLiteral("Station ID (01:15)")));
     EXPECT_EQ(Form->tbj[9]->toolTip(), vc::QuickJingleHintFormat().replace(QLatin1String("%s"),

@@ -21,6 +21,7 @@
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/playout/vc_playedhistory.h"
+#include "player/onair/tests/auxplayer_standins.h"
 #include "player/onair/tests/onair_testutil.h"
 #include "player/onair/vc_onairwidgets.h"
 #include "player/playout/dm_player.h"
@@ -71,7 +72,6 @@ protected:
         Form->TickCount = [this] { return Tick; };
         Form->StationClock = [this] { return Clock; };
         onairtest::StartOnAirTicked(*Form);
-        Form->OnBeep.connect([this] { ++Beeps; });
     }
     void TearDown() override
     {
@@ -146,7 +146,6 @@ protected:
     int MixRate = 44100;
     int64_t Tick = 1000000;
     QDateTime Clock = QDateTime(QDate(2026, 3, 2), QTime(13, 0, 0));
-    int Beeps = 0;
 };
 
 TEST_F(OnAir, CountersShowEndLessPositionAndStoppedZeros)
@@ -190,16 +189,17 @@ TEST_F(OnAir, FlashAndOneBeepNearTheEndAJingleSpared)
     while (Remaining() >= 10400) {
         Form->maintimerTimer();
         EXPECT_FALSE(Form->TrackEndFlashTmr.isActive()) << Remaining();
-        EXPECT_EQ(Beeps, 0);
+        EXPECT_EQ(Form->FBeepPlayer, nullptr);
         Advance(10, false);
     }
     EXPECT_GT(Remaining(), 10300);
     Form->maintimerTimer();
     EXPECT_TRUE(Form->TrackEndFlashTmr.isActive());
-    EXPECT_EQ(Beeps, 1);
+    EXPECT_NE(Form->FBeepPlayer, nullptr);
+    Form->FreeBeepPlayer(); // a second beep would make a new one
     Advance(3000);
     EXPECT_TRUE(Form->TrackEndFlashTmr.isActive());
-    EXPECT_EQ(Beeps, 1); // not again while it flashes
+    EXPECT_EQ(Form->FBeepPlayer, nullptr); // not again while it flashes
     // The flash blinks the counter's background.
     Form->TrackEndFlashTmrTimer();
     const QString before = Form->EdToEnd->styleSheet();
@@ -217,7 +217,7 @@ TEST_F(OnAir, FlashAndOneBeepNearTheEndAJingleSpared)
         Advance(100);
         EXPECT_FALSE(Form->TrackEndFlashTmr.isActive());
     }
-    EXPECT_EQ(Beeps, 1);
+    EXPECT_EQ(Form->FBeepPlayer, nullptr);
 }
 
 TEST_F(OnAir, ThisHourAndTimeLabels)
@@ -648,19 +648,6 @@ TEST_F(OnAir, DatabaseWarningFollowsTheLastPing)
     }
 }
 
-class TPlaylistFr : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-};
-class TAuxPlayerFr : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-};
-
 TEST_F(OnAir, ActiveAuxPlayerFromTheFocusWidget)
 {
     auto *player = new TAuxPlayerFr(Form->centralWidget());
@@ -983,8 +970,6 @@ TEST_F(OnAir, TaskbarButtonWithoutSkipStateLogsOnce)
 }
 
 } // namespace
-
-#include "onair_window_test.moc"
 
 namespace {
 

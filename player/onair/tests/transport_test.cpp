@@ -6,6 +6,8 @@
 #include "audio/engine_levels.h"
 #include "audio/suinput.h"
 #include "controls/sutrack.h"
+#include "controls/supagecontrol.h"
+#include "player/mainwindow/vc_additionalzone.h"
 #include "controls/valuebars.h"
 #include "core/playerini.h"
 #include "core/profile.h"
@@ -18,6 +20,7 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/onair/tests/auxplayer_standins.h"
 #include "player/onair/tests/onair_testutil.h"
 #include "player/onair/vc_onairwidgets.h"
 #include "player/playout/dm_player.h"
@@ -45,6 +48,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QPushButton>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+#include <QWindow>
 
 #include <QBoxLayout>
 
@@ -1166,4 +1176,592 @@ TEST_F(Mic, TheRemoteHostReadsAndSwitchesTheWindowsMicrophone)
     EXPECT_FALSE(Form->GetMicButtonState());
 }
 
+// ---- hot keys --------------------------------------------------------------------------------
+
+// Keys as the desktop delivers them: to the shown window, through its shortcuts, with the
+// controls a station's window holds focused.
+struct TKeyRig
+{
+    explicit TKeyRig(TForm1 &AForm) : Form(AForm)
+    {
+        QWidget *host = Form.centralWidget();
+        Edit = new QLineEdit(host);
+        Button = new QPushButton(QStringLiteral("Button"), host);
+        QObject::connect(Button, &QPushButton::clicked, [this] { ++Clicks; });
+        List = new QTreeView(host);
+        Model.appendRow(new QStandardItem(QStringLiteral("row")));
+        List->setModel(&Model);
+        new vc::TEventHook(List, QEvent::KeyPress, [this](QEvent *E) {
+            auto *k = static_cast<QKeyEvent *>(E);
+            ListKeys << QStringLiteral("%1:%2").arg(k->key()).arg(k->text());
+            return false;
+        });
+        Aux = new TAuxPlayerFr(host);
+        auto *holder = new QWidget(Aux);
+        auto *frame = new TPlaylistFr(holder);
+        frame->setProperty("FIsAux", true);
+        AuxList = new QTreeView(frame);
+        AuxPlay = new QPushButton(QStringLiteral("btPlay"), Aux);
+        AuxPlay->setObjectName(QStringLiteral("btPlay"));
+        QObject::connect(AuxPlay, &QPushButton::clicked, [this] { ++AuxPlays; });
+        for (QWidget *w : std::initializer_list<QWidget *>{Edit, Button, List, Aux, holder, frame, AuxList, AuxPlay})
+            w->show();
+        Form.show();
+        QApplication::setActiveWindow(&Form);
+        QCoreApplication::processEvents();
+    }
+    ~TKeyRig() { delete Aux, delete List, delete Button, delete Edit; }
+    void Focus(QWidget *AWidget)
+    {
+        AWidget->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), AWidget);
+    }
+    void Click(Qt::Key AKey, Qt::KeyboardModifiers AMods = Qt::NoModifier)
+    {
+        QTest::keyClick(Form.windowHandle(), AKey, AMods);
+        onairtest::Pump();
+    }
+    // A key event straight to a window (auto-repeat pairs, the Additional Zone window).
+    static void Send(QWindow *AWindow, QEvent::Type AType, Qt::Key AKey, bool AAutoRepeat = false,
+                     Qt::KeyboardModifiers AMods = Qt::NoModifier)
+    {
+        QKeyEvent e(AType, AKey, AMods, QString(), AAutoRepeat);
+        QCoreApplication::sendEvent(AWindow, &e);
+        onairtest::Pump();
+    }
+    TForm1 &Form;
+    QLineEdit *Edit = nullptr;
+    QPushButton *Button = nullptr, *AuxPlay = nullptr;
+    QTreeView *List = nullptr, *AuxList = nullptr;
+    QStandardItemModel Model;
+    TAuxPlayerFr *Aux = nullptr;
+    QStringList ListKeys;
+    int Clicks = 0, AuxPlays = 0;
+};
+
+class HotKeys : public Transport
+{
+protected:
+    void SetUp() override
+    {
+        Transport::SetUp();
+        Rig = std::make_unique<TKeyRig>(*Form);
+        MakeTab();
+        Profile()->CompleteHotKeys();
+        Form->btBreak->setChecked(false);
+    }
+    void TearDown() override
+    {
+        Rig.reset();
+        Form->hide();
+        Transport::TearDown();
+    }
+    void Stop()
+    {
+        if (MainPlayback->PlaybackState() != TPlaybackState::psNone)
+            PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+        Pump();
+    }
+    static void SetSlot(int ASlot, int AValue) { Profile()->HotKeys->GetItem(ASlot)->Value = AValue; }
+    std::unique_ptr<TKeyRig> Rig;
+};
+
+TEST_F(HotKeys, EachKeyActsAsTheFocusedControlAllows)
+{
+    enum TFocus { fList, fEdit, fButton };
+    const struct
+    {
+        const char *Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        TFocus Focus;
+        bool Playing;
+        bool PlayingAfter, PausedAfter;
+        const char *Typed;
+        int Clicks;
+    } cases[] = {
+        {"P in a playlist plays", Qt::Key_P, {}, fList, false, true, false, "", 0},
+        {"P in an edit box is typed", Qt::Key_P, {}, fEdit, false, false, false, "p", 0},
+        {"P on a button plays", Qt::Key_P, {}, fButton, false, true, false, "", 0},
+        {"Space on a button presses it", Qt::Key_Space, {}, fButton, true, true, false, "", 1},
+        {"Space in a playlist pauses", Qt::Key_Space, {}, fList, true, false, true, "", 0},
+        {"Enter plays as P does", Qt::Key_Return, {}, fList, false, true, false, "", 0},
+        {"Shift+S is no hot key", Qt::Key_S, Qt::ShiftModifier, fList, true, true, false, "", 0},
+        {"S stops", Qt::Key_S, {}, fList, true, false, false, "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stop();
+        if (c.Playing)
+            Play(0);
+        Rig->Edit->clear();
+        Rig->Clicks = 0;
+        Rig->ListKeys.clear();
+        Rig->Focus(c.Focus == fList ? static_cast<QWidget *>(Rig->List)
+                                    : c.Focus == fEdit ? static_cast<QWidget *>(Rig->Edit) : Rig->Button);
+        Rig->Click(c.Key, c.Mods);
+        Advance(3000); // a stop fades out
+        EXPECT_EQ(MainPlayback->PlaybackState() == TPlaybackState::psPlay, c.PlayingAfter);
+        EXPECT_EQ(MainPlayback->PlaybackState() == TPlaybackState::psPause, c.PausedAfter);
+        EXPECT_EQ(Rig->Edit->text(), QLatin1String(c.Typed));
+        EXPECT_EQ(Rig->Clicks, c.Clicks);
+        if (c.Focus == fList && c.Mods == Qt::NoModifier) {
+            // The list still saw the key, without a character to search for.
+            ASSERT_EQ(Rig->ListKeys.size(), 1);
+            EXPECT_EQ(Rig->ListKeys[0], QStringLiteral("%1:").arg(int(c.Key)));
+        }
+    }
+}
+
+TEST_F(HotKeys, SlotsSwitchedOffNeverReactAndSlotNineFollowsSlotOne)
+{
+    Rig->Focus(Rig->List);
+    SetSlot(1, -80);
+    for (Qt::Key k : {Qt::Key_P, Qt::Key_Return}) {
+        Rig->Click(k);
+        EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay) << k;
+    }
+    SetSlot(1, 80);
+    Play(0);
+    SetSlot(2, -83);
+    Rig->Click(Qt::Key_S);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    // An off slot's key is an ordinary key: the list gets its character.
+    EXPECT_EQ(Rig->ListKeys.last(), QStringLiteral("%1:s").arg(int(Qt::Key_S)));
+}
+
+TEST_F(HotKeys, AMenuItemKeepsItsShortcutEvenWhenDisabled)
+{
+    Rig->Focus(Rig->List);
+    Play(0);
+    QMenu *menu = Form->menuBar()->actions().at(0)->menu();
+    ASSERT_NE(menu, nullptr);
+    QAction *item = menu->addAction(QStringLiteral("Something"));
+    item->setShortcut(QKeySequence(Qt::Key_N));
+    item->setEnabled(false);
+    Log.Lines.clear();
+    Rig->Click(Qt::Key_N);
+    EXPECT_TRUE(LinesWith(QStringLiteral("Next track")).isEmpty());
+    delete item;
+    Rig->Click(Qt::Key_N);
+    EXPECT_EQ(LinesWith(QStringLiteral("Next track")).size(), 1);
+}
+
+TEST_F(HotKeys, AProfileOfFourteenKeysGetsTheMissingDefaultsBeforeASlotIsRead)
+{
+    TIntegerArr &hk = *Profile()->HotKeys;
+    while (hk.Count() > 14)
+        hk.Delete(hk.Count() - 1);
+    Rig->Focus(Rig->List);
+    Rig->Click(Qt::Key_Z);
+    ASSERT_EQ(hk.Count(), TProfile::HotKeyCount);
+    for (int i = 14; i < TProfile::HotKeyCount; ++i)
+        EXPECT_EQ(hk.GetItem(i)->Value, TProfile::DefaultHotKeys[i]) << i;
+}
+
+TEST(HotKeyTable, DefaultsAreTheWindowsVirtualKeysOfTheirLetters)
+{
+    // The published codes: letters are their capitals, VK_SPACE 0x20, VK_RETURN 0x0D,
+    // VK_OEM_COMMA 0xBC, VK_OEM_PERIOD 0xBE, VK_F8 0x77, VK_F6 0x75.
+    const int expected[TProfile::HotKeyCount] = {0,    'P', 'S', 'N', 'B',  'R',  'M',  'T',  0x20,
+                                                 0x0D, 0xBC, 0xBE, 1,  1,   0x77, 0x75, 'X', -'D'};
+    const Qt::Key qt[TProfile::HotKeyCount] = {
+        Qt::Key(0),     Qt::Key_P,     Qt::Key_S,      Qt::Key_N,      Qt::Key_B,  Qt::Key_R,
+        Qt::Key_M,      Qt::Key_T,     Qt::Key_Space,  Qt::Key_Return, Qt::Key_Comma, Qt::Key_Period,
+        Qt::Key(0),     Qt::Key(0),    Qt::Key_F8,     Qt::Key_F6,     Qt::Key_X,  Qt::Key_D};
+    for (int i = 0; i < TProfile::HotKeyCount; ++i) {
+        EXPECT_EQ(TProfile::DefaultHotKeys[i], expected[i]) << i;
+        if (qt[i] != 0) {
+            EXPECT_EQ(vc::QtKeyToVirtualKey(qt[i]), std::abs(expected[i])) << i;
+        }
+    }
+}
+
+TEST_F(HotKeys, CtrlCommaSeeksBackNeverBeforeTheStartAndCtrlTabWraps)
+{
+    Rig->Focus(Rig->List);
+    Play(0);
+    Advance(5000);
+    ASSERT_GE(MainPlayback->MainStream()->GetPlaybackPos(), 4900);
+    Rig->Click(Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_LT(MainPlayback->MainStream()->GetPlaybackPos(), 200);
+    // A comma alone steps the volume down.
+    const int vol = Form->tbVol->Position();
+    Rig->Click(Qt::Key_Comma);
+    EXPECT_EQ(Form->tbVol->Position(), std::max(0, vol - 10));
+
+    TSuPageControl2 *pc = Form->pcPlaylist;
+    const int n = pc->PageCount();
+    ASSERT_GE(n, 1);
+    pc->SetActivePageIndex(n - 1);
+    Rig->Click(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pc->ActivePageIndex(), 0);
+    Rig->Click(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pc->ActivePageIndex(), n - 1);
+}
+
+TEST_F(HotKeys, DigitsPlayQuickJinglesAndMinusStopsThem)
+{
+    TStringArr &jingles = *Profile()->GetJingles();
+    while (jingles.Count() < 10)
+        jingles.Add();
+    jingles.GetItem(4)->Value = Track(QStringLiteral("five"), 1000);
+    jingles.GetItem(9)->Value = Track(QStringLiteral("ten"), 1000);
+    QList<int> played;
+    int stops = 0;
+    vc::ScopedConnection a(Form->OnPlayQuickJingle.connect([&played](int I) { played << I; }));
+    vc::ScopedConnection b(Form->OnStopQuickJingles.connect([&stops] { ++stops; }));
+    Rig->Focus(Rig->List);
+    Rig->Click(Qt::Key_5);
+    Rig->Click(Qt::Key_0);
+    Rig->Click(Qt::Key_3); // an empty slot
+    Rig->Click(Qt::Key_Minus);
+    EXPECT_EQ(played, (QList<int>{4, 9}));
+    EXPECT_EQ(stops, 1);
+    // Typed into a box, digits are digits.
+    Rig->Focus(Rig->Edit);
+    Rig->Click(Qt::Key_5);
+    Rig->Click(Qt::Key_Minus);
+    EXPECT_EQ(Rig->Edit->text(), QStringLiteral("5-"));
+    EXPECT_EQ(played.size(), 2);
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(HotKeys, ComboBoxesKeepTheirKeysAndCheckListsKeepSpace)
+{
+    auto *combo = new QComboBox(Form->centralWidget());
+    combo->addItems({QStringLiteral("one"), QStringLiteral("two")});
+    combo->show();
+    Rig->Focus(combo);
+    Rig->Click(Qt::Key_P);
+    EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    delete combo;
+
+    Play(0);
+    QStandardItemModel checks;
+    auto *item = new QStandardItem(QStringLiteral("with a box"));
+    item->setCheckable(true);
+    checks.appendRow(item);
+    Rig->List->setModel(&checks);
+    Rig->Focus(Rig->List);
+    Rig->Click(Qt::Key_Space);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay) << "Space stays with the check list";
+    // Other keys still reach the slots there.
+    Rig->Click(Qt::Key_S);
+    Advance(3000);
+    EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    Rig->List->setModel(&Rig->Model);
+}
+
+TEST_F(HotKeys, CtrlEPressesTheBroadcastSwitchWithItsRightCheck)
+{
+    Rig->Focus(Rig->List);
+    PlayerIni()->bEnableBroadcast = false;
+    PlayerIni()->BroadcastOnConfirm = false;
+    Rig->Click(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(PlayerIni()->bEnableBroadcast);
+    PlayerIni()->bEnableBroadcast = false;
+
+    // A new user has no broadcast right.
+    TUACUsers *users = UAC::Users();
+    users->Clear();
+    TUACUser *u = users->Add();
+    u->Username = QStringLiteral("op");
+    u->Password = QStringLiteral("pw");
+    u->Permissions = UACNewUserPerms;
+    ASSERT_TRUE(UAC::Login(QStringLiteral("op"), QStringLiteral("pw")));
+    Boxes.clear();
+    Rig->Focus(Rig->List);
+    Rig->Click(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_FALSE(PlayerIni()->bEnableBroadcast);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("You don't have permission to perform this action.")});
+}
+
+TEST_F(HotKeys, AnAuxPageTakesTheTransportKeysButBreakStaysMain)
+{
+    Profile()->btnBreak = true;
+    Rig->Focus(Rig->AuxList);
+    ASSERT_NE(GetActiveAuxPlayer(), nullptr);
+    Rig->Click(Qt::Key_P);
+    EXPECT_EQ(Rig->AuxPlays, 1);
+    EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    Rig->Click(Qt::Key_B);
+    EXPECT_TRUE(Form->btBreak->isChecked());
+    EXPECT_TRUE(MainPlayback->Options().Break());
+    EXPECT_EQ(LinesWith(QStringLiteral("Stop after playing track: ")).size(), 1);
+}
+
+class PushToTalk : public Mic
+{
+protected:
+    void SetUp() override
+    {
+        Mic::SetUp();
+        Rig = std::make_unique<TKeyRig>(*Form); // the window's start-up loads its profile
+        Profile()->MicPushToTalk = true;
+        Form->UpdatePTTLabels();
+        Profile()->CompleteHotKeys();
+        ASSERT_FALSE(Form->MicBtn2->isHidden());
+    }
+    void TearDown() override
+    {
+        Rig.reset();
+        Form->hide();
+        Mic::TearDown();
+    }
+    QWindow *Main() const { return Form->windowHandle(); }
+    void Press(QWindow *AWindow, bool ARepeat = false, Qt::KeyboardModifiers AMods = Qt::NoModifier)
+    {
+        TKeyRig::Send(AWindow, QEvent::KeyPress, Qt::Key_F8, ARepeat, AMods);
+        Opened();
+    }
+    void Release(QWindow *AWindow, bool ARepeat = false)
+    {
+        TKeyRig::Send(AWindow, QEvent::KeyRelease, Qt::Key_F8, ARepeat);
+        Opened();
+    }
+    std::unique_ptr<TKeyRig> Rig;
+};
+
+TEST_F(PushToTalk, OnWhileTheKeyIsHeldWhereverItIsReleased)
+{
+    Rig->Focus(Rig->List);
+    Press(Main());
+    EXPECT_TRUE(Form->GetMicButtonState());
+    // The desktop's auto-repeat: release and press pairs while the key stays down.
+    for (int i = 0; i < 3; ++i) {
+        Release(Main(), true);
+        Press(Main(), true);
+        EXPECT_TRUE(Form->GetMicButtonState()) << i;
+    }
+    Release(Main());
+    EXPECT_FALSE(Form->GetMicButtonState());
+
+    // An AUX page has the focus.
+    Rig->Focus(Rig->AuxList);
+    Press(Main());
+    EXPECT_TRUE(Form->GetMicButtonState());
+    Release(Main());
+    EXPECT_FALSE(Form->GetMicButtonState());
+
+    // Released over the Additional Zone window.
+    Rig->Focus(Rig->List);
+    TZoneFrm *zone = Form->ZoneWindow();
+    ASSERT_NE(zone, nullptr);
+    zone->show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(zone->windowHandle(), nullptr);
+    Press(Main());
+    EXPECT_TRUE(Form->GetMicButtonState());
+    Release(zone->windowHandle());
+    EXPECT_FALSE(Form->GetMicButtonState());
+    zone->hide();
+
+    // The program loses the keyboard while the key is down: its release never comes.
+    Press(Main());
+    EXPECT_TRUE(Form->GetMicButtonState());
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    Opened();
+    EXPECT_FALSE(Form->GetMicButtonState());
+
+    // Shift+F8 is no hot key.
+    Press(Main(), false, Qt::ShiftModifier);
+    EXPECT_FALSE(Form->GetMicButtonState());
+}
+
+// ---- quick jingles and the beep ------------------------------------------------------------
+
+class Jingles : public Transport
+{
+protected:
+    void SetUp() override
+    {
+        Transport::SetUp();
+        TStringArr &j = *Profile()->GetJingles();
+        while (j.Count() < 10)
+            j.Add();
+        for (int i = 0; i < 10; ++i)
+            j.GetItem(i)->Value.clear();
+        Profile()->ToolbarJingleButtons = true;
+    }
+    static void SetJingle(int AIndex, const QString &AFile) { Profile()->GetJingles()->GetItem(AIndex)->Value = AFile; }
+    // Silence of ASeconds as FLAC (small whatever its length); empty when sox cannot write it.
+    QString LongJingle(const QString &AName, int ASeconds)
+    {
+        const QString f = Dir.filePath(AName + QStringLiteral(".flac"));
+        if (vctest::runProgram(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"),
+                                                       QStringLiteral("-c"), QStringLiteral("1"), f, QStringLiteral("trim"),
+                                                       QStringLiteral("0"), QString::number(ASeconds)}) != 0)
+            return {};
+        return f;
+    }
+};
+
+TEST_F(Jingles, ButtonsHintsAndMenuFollowTheSlots)
+{
+    const QString shortOne = Track(QStringLiteral("Short one"), 75000);
+    const QString longOne = LongJingle(QStringLiteral("Long one"), 3725);
+    ASSERT_FALSE(longOne.isEmpty()) << "sox";
+    const QString gone = Dir.filePath(QStringLiteral("Gone.wav"));
+    SetJingle(3, shortOne);
+    SetJingle(4, longOne);
+    SetJingle(5, gone);
+    SetJingle(9, shortOne);
+    Form->CheckJingles();
+    const QString fmt = vc::QuickJingleHintFormat();
+    ASSERT_TRUE(fmt.endsWith(QStringLiteral(": %s")));
+    const QString prefix = fmt.left(fmt.size() - 2);
+    // The lengths are measured on a worker; the hints follow when they are known.
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return !Form->tbj[4]->toolTip().contains(QStringLiteral("––"));
+    }, 30000)) << Form->tbj[4]->toolTip().toStdString();
+    EXPECT_EQ(Form->tbj[3]->toolTip(), prefix + QStringLiteral("Short one (01:15)"));
+    EXPECT_EQ(Form->tbj[4]->toolTip(), prefix + QStringLiteral("Long one (1:02:05)"));
+    EXPECT_EQ(Form->tbj[5]->toolTip(), prefix + QStringLiteral("Gone (––:––)"));
+    EXPECT_EQ(Form->tbj[0]->toolTip(), QString());
+    for (int i = 0; i < 10; ++i) {
+        const bool present = i == 3 || i == 4 || i == 9;
+        EXPECT_EQ(!Form->tbj[i]->isHidden(), present) << i;
+        EXPECT_EQ(Form->jin[i]->isEnabled(), present) << i;
+        if (!Form->tbj[i]->toolTip().isEmpty()) {
+            EXPECT_EQ(Form->jin[i]->toolTip(), Form->tbj[i]->toolTip()) << i;
+        }
+    }
+    EXPECT_EQ(Form->jin[3]->text(), QStringLiteral("4 ") + shortOne);
+    EXPECT_EQ(Form->jin[9]->text(), QStringLiteral("0 ") + shortOne);
+    EXPECT_EQ(Form->jin[0]->text(), QStringLiteral("1 "));
+    EXPECT_FALSE(Form->tbJinSep->isHidden());
+
+    // Without the tool bar's jingle buttons, and with every slot empty: no button, no separator.
+    Profile()->ToolbarJingleButtons = false;
+    Form->CheckJingles();
+    EXPECT_TRUE(Form->tbJinSep->isHidden());
+    EXPECT_TRUE(Form->jin[3]->isEnabled());
+    Profile()->ToolbarJingleButtons = true;
+    for (int i = 0; i < 10; ++i)
+        SetJingle(i, QString());
+    Form->CheckJingles();
+    EXPECT_TRUE(Form->tbJinSep->isHidden());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(Form->jin[i]->isEnabled()) << i;
+}
+
+TEST_F(Jingles, APressNeverWaitsForALength)
+{
+    QList<int> played;
+    vc::ScopedConnection link(Form->OnPlayQuickJingle.connect([&played](int I) { played << I; }));
+    SetJingle(2, Track(QStringLiteral("fresh"), 2000));
+    // Not measured yet: the jingle goes out at once; the menu and the button play it too.
+    Form->PlayQuickJingle(2);
+    EXPECT_EQ(played, QList<int>{2});
+    Form->jin[2]->trigger();
+    Form->tbj[2]->click();
+    EXPECT_EQ(played, (QList<int>{2, 2, 2}));
+    Form->PlayQuickJingle(7); // empty
+    EXPECT_EQ(played.size(), 3);
+    // The pending measurement comes back to the window.
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return Form->tbj[2]->toolTip().endsWith(QStringLiteral("(00:02)"));
+    }, 30000)) << Form->tbj[2]->toolTip().toStdString();
+}
+
+// 400 Hz against its neighbours in one channel of interleaved stereo.
+double ToneShare(const std::vector<float> &AStereo, int ARate, double AFreq)
+{
+    const auto power = [&](double F) {
+        const double w = 2 * M_PI * F / ARate, c = 2 * std::cos(w);
+        double s1 = 0, s2 = 0;
+        for (size_t i = 0; i < AStereo.size(); i += 2) {
+            const double s0 = AStereo[i] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return s1 * s1 + s2 * s2 - c * s1 * s2;
+    };
+    const double at = power(AFreq);
+    return at / (at + power(AFreq * 0.75) + power(AFreq * 1.25) + 1e-30);
+}
+
+class Beep : public Transport
+{
+protected:
+    void SetUp() override
+    {
+        Transport::SetUp();
+        Slot2().DevType = TOutputDevType::odNotUsed;
+        Dsp = BASS_ChannelSetDSP(::Audio->MainMixer(), &Beep::Capture, this, -1000);
+        ASSERT_NE(Dsp, 0u);
+    }
+    void TearDown() override
+    {
+        BASS_ChannelRemoveDSP(::Audio->MainMixer(), Dsp);
+        Form->FreeBeepPlayer();
+        Slot2().DevType = TOutputDevType::odMixer;
+        Slot2().DeviceID = TSoundDevice::DecodeDeviceID;
+        Transport::TearDown();
+    }
+    static TOutputDevice &Slot2() { return *SystemIni()->OutputDevice->Items(2); }
+    static void Capture(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser)
+    {
+        auto *self = static_cast<Beep *>(AUser);
+        const float *s = static_cast<const float *>(ABuffer);
+        self->Mix.insert(self->Mix.end(), s, s + ALength / 4);
+    }
+    // How long the 400 Hz tone sounds: the 100 ms windows of the left channel in which its
+    // amplitude is above a whisper (other sound in the mix does not count).
+    double ToneSeconds() const
+    {
+        const size_t win = size_t(MixRate / 10);
+        const double w = 2 * M_PI * 400.0 / MixRate, c = 2 * std::cos(w);
+        int windows = 0;
+        for (size_t start = 0; start + win * 2 <= Mix.size(); start += win * 2) {
+            double s1 = 0, s2 = 0;
+            for (size_t i = start; i < start + win * 2; i += 2) {
+                const double s0 = Mix[i] + c * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            const double amplitude = 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(win);
+            windows += amplitude > 0.02 ? 1 : 0;
+        }
+        return windows / 10.0;
+    }
+    HDSP Dsp = 0;
+    std::vector<float> Mix;
+};
+
+TEST_F(Beep, OneSecondOf400HzInTheMainMixWhenPrelistenIsNoDevice)
+{
+    Profile()->BeepVolume = 75;
+    Form->PlayBeep();
+    ASSERT_NE(Form->FBeepPlayer, nullptr);
+    EXPECT_TRUE(LinesWith(QStringLiteral("beep")).isEmpty()) << Log.Lines.join(u'\n').toStdString();
+    Advance(1500);
+    ASSERT_FALSE(Mix.empty());
+    EXPECT_GT(ToneShare(Mix, MixRate, 400), 0.95);
+    // One second of it (a window may straddle its start or end).
+    const double seconds = ToneSeconds();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LE(seconds, 1.1);
+}
+
+TEST_F(Beep, AFailingDeviceLogsOneLineAndPlayoutGoesOn)
+{
+    MakeTab();
+    Play(0);
+    Slot2().DevType = TOutputDevType::odRegular;
+    Slot2().DeviceID = QStringLiteral("no-such-device");
+    Log.Lines.clear();
+    Form->PlayBeep();
+    EXPECT_EQ(Form->FBeepPlayer, nullptr);
+    EXPECT_EQ(Log.Lines.size(), 1) << Log.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(LinesWith(QStringLiteral("device init error")).size(), 1);
+    EXPECT_TRUE(Boxes.isEmpty());
+    Advance(200);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+}
+
 } // namespace
+
