@@ -1,6 +1,10 @@
 #include "player/mainwindow/vc_overlays.h"
 
 #include "controls/supagecontrol.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingscollections.h"
+#include "core/settingsstartup.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_tabstrip.h"
@@ -81,6 +85,51 @@ void OpenScheduledOverlay(const TOverlayRequest &R)
         fr->tmrWait->start();
 }
 
+// Quick jingles are overlay players, found again by their file. A press stops the pressed
+// jingle when it plays (or restarts it with the setting), with "only one" every other
+// playing jingle too; a jingle that was not playing starts.
+void PlayQuickJingleOverlay(int AIndex)
+{
+    TOverlayManager *m = OverlayManager();
+    const TProfileStd *p = Profile();
+    if (!m || !p || AIndex < 0 || AIndex >= p->Jingles->Count())
+        return;
+    const bool restart = PlayerIni() && PlayerIni()->RestartJingleOnButtonPress;
+    bool pressedWasPlaying = false;
+    for (int i = 0; i < p->Jingles->Count(); ++i) {
+        if (i != AIndex && !p->JingleOnlyOne)
+            continue;
+        const QString fn = p->Jingles->GetItem(i)->Value;
+        TOverlayItem *e = fn.isEmpty() ? nullptr : m->CheckIsPlaying(fn);
+        if (!e || !e->Frame)
+            continue;
+        if (i == AIndex && restart)
+            e->Frame->Restart();
+        else
+            e->Frame->Stop();
+        if (i == AIndex)
+            pressedWasPlaying = true;
+    }
+    if (pressedWasPlaying)
+        return;
+    m->NewPlaybackWnd(p->Jingles->GetItem(AIndex)->Value, QStringLiteral("Jingle"), p->JVol, p->ScheduleFadeTime,
+                      TOverlayStreamType::stJingle, -1);
+}
+
+// The "-" key: every quick jingle that plays is stopped.
+void StopQuickJingleOverlays()
+{
+    TOverlayManager *m = OverlayManager();
+    const TProfileStd *p = Profile();
+    if (!m || !p)
+        return;
+    for (int i = 0; i < p->Jingles->Count(); ++i) {
+        const QString fn = p->Jingles->GetItem(i)->Value;
+        if (TOverlayItem *e = fn.isEmpty() ? nullptr : m->CheckIsPlaying(fn); e && e->Frame)
+            e->Frame->Stop();
+    }
+}
+
 } // namespace
 
 void RegisterAuxPlayerTabFrames()
@@ -103,6 +152,8 @@ void ComposeOverlayPlayers(TForm1 &AForm)
     SetOverlayService(m);
     SchedulerHost().OpenOverlay = OpenScheduledOverlay;
     AForm.OnGainToPlayers.connect(m, [m](int AGain) { m->SetPlayersGain(AGain); });
+    AForm.OnPlayQuickJingle.connect(m, [](int AIndex) { PlayQuickJingleOverlay(AIndex); });
+    AForm.OnStopQuickJingles.connect(m, [] { StopQuickJingleOverlays(); });
     QObject::connect(m, &QObject::destroyed, [] {
         SetOverlayService(nullptr);
         SchedulerHost().OpenOverlay = nullptr;

@@ -83,6 +83,8 @@ public:
     void SetDurationLimit(int32_t AValue) { FDurationLimit = AValue; }
     uint32_t PlaybackMixer() const { return FPlaybackMixer; }
     bool StopCalled() const { return FStopCalled; }
+    // Stop was pressed once: the player fades out and ends.
+    bool StopPressed() const { return FStopClick; }
 
     QTimer *tmrPlayback = nullptr;
     QTimer *tmrDone = nullptr;

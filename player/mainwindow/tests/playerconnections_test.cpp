@@ -25,7 +25,9 @@
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_fileinfo.h"
 #include "player/panels/fr_playlist.h"
+#include "player/panels/fr_overlayplayer.h"
 #include "player/panels/fr_search.h"
+#include "player/panels/overlay_manager.h"
 #include "player/playout/ui/frm_addtracklist.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/mainwindow/vc_layout.h"
@@ -420,6 +422,66 @@ TEST_F(PlayerConnections, RegisteredWindowAnswersGainAndProfileSaving)
 // The Search page holds the search panel, whose field, direction and source go into the
 // profile and come back with it; the track-information region shows the focused item when
 // the window's tag timer fires; the zones make search tabs.
+// Quick jingles play as overlay players: a second press stops the one playing (or restarts
+// it with the setting), "only one" stops the others first, "-" stops them all.
+TEST_F(PlayerConnections, QuickJinglesPlayStopAndRestartAsOverlayPlayers)
+{
+    vc::audiolib::SetManualClock(true);
+    vc::TOverlayManager *m = vc::OverlayManager();
+    ASSERT_TRUE(m);
+    const QString j1 = Wav(QStringLiteral("jingle1"), 5), j2 = Wav(QStringLiteral("jingle2"), 5);
+    TProfileStd &p = *Profile();
+    p.Jingles->GetItem(0)->Value = j1;
+    p.Jingles->GetItem(1)->Value = j2;
+    p.JingleOnlyOne = false;
+    PlayerIni()->RestartJingleOnButtonPress = false;
+    const auto playing = [&](const QString &AFN) {
+        const vc::TOverlayItem *e = m->CheckIsPlaying(AFN);
+        return e && e->Frame && !e->Frame->StopPressed() && !e->Frame->StopCalled();
+    };
+
+    Form->PlayQuickJingle(0);
+    Pump();
+    ASSERT_TRUE(playing(j1));
+    EXPECT_EQ(m->Items().size(), 1u);
+    EXPECT_EQ(m->GetPlaylistVolume(nullptr), p.JVol);
+    // Two at once without "only one".
+    Form->PlayQuickJingle(1);
+    Pump();
+    EXPECT_TRUE(playing(j1));
+    EXPECT_TRUE(playing(j2));
+    // A second press stops it; no second copy opens.
+    Form->PlayQuickJingle(1);
+    Pump();
+    EXPECT_FALSE(playing(j2));
+    EXPECT_LE(m->Items().size(), 2u);
+    // With the setting a press restarts the one playing instead.
+    PlayerIni()->RestartJingleOnButtonPress = true;
+    Form->PlayQuickJingle(0);
+    Pump();
+    EXPECT_TRUE(playing(j1));
+    PlayerIni()->RestartJingleOnButtonPress = false;
+    // "-" stops every playing jingle.
+    Form->OnStopQuickJingles();
+    Pump();
+    EXPECT_FALSE(playing(j1));
+    m->CloseAll();
+    Pump();
+
+    // Only one at a time: jingle 2 stops jingle 1 and starts.
+    p.JingleOnlyOne = true;
+    Form->PlayQuickJingle(0);
+    Pump();
+    ASSERT_TRUE(playing(j1));
+    Form->PlayQuickJingle(1);
+    Pump();
+    EXPECT_FALSE(playing(j1));
+    EXPECT_TRUE(playing(j2));
+    m->CloseAll();
+    Pump();
+    p.JingleOnlyOne = false;
+}
+
 TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
 {
     SetTagLibUseHelper(false);
