@@ -139,6 +139,14 @@ QString DurationErrorText(const QString &AFileName, int AError)
 {
     return QStringLiteral("The length of \"%1\" cannot be found (audio library error %2)").arg(AFileName).arg(AError);
 }
+
+QString VideoDurationErrorText(const QString &AFileName, int AError)
+{
+    return QStringLiteral("The length of \"%1\" cannot be found: it holds no sound or pictures whose length can "
+                          "be read (audio library error %2)")
+        .arg(AFileName)
+        .arg(AError);
+}
 } // namespace
 
 int64_t GetDirectShowDuration(const QString &AFileName)
@@ -165,7 +173,8 @@ int64_t GetMediaDuration(const QString &AFileName, int64_t ATrackID, QString *AE
 
     int64_t result = 0;
     int err = 0;
-    if (IsVideoFile(AFileName) && QFileInfo::exists(AFileName)) {
+    const bool video = IsVideoFile(AFileName) && QFileInfo::exists(AFileName);
+    if (video) {
         // the file's own packets first: exact and quick; the hidden player
         // (seconds per file) only for what the library cannot read
         if (!LibraryDuration(AFileName, result, err) && IsLibVLCAvailable())
@@ -179,7 +188,7 @@ int64_t GetMediaDuration(const QString &AFileName, int64_t ATrackID, QString *AE
         }
     }
     if (err && AError)
-        *AError = DurationErrorText(AFileName, err);
+        *AError = video ? VideoDurationErrorText(AFileName, err) : DurationErrorText(AFileName, err);
     if (store) {
         uint64_t d = uint64_t(result);
         store(AFileName, d, ATrackID);
@@ -198,6 +207,8 @@ struct libvlc_event_t
 };
 using libvlc_callback_t = void (*)(const libvlc_event_t *, void *);
 
+constexpr int libvlc_MediaPlayerEndReached = 265;
+constexpr int libvlc_MediaPlayerEncounteredError = 266;
 constexpr int libvlc_MediaPlayerPositionChanged = 268;
 constexpr int libvlc_Playing = 3;
 
@@ -353,12 +364,18 @@ int64_t GetVLCMediaDuration(const QString &AFileName)
         GVlc.libvlc_media_player_play(player);
         auto wait = std::make_unique<TVLCWait>();
         void *em = GVlc.libvlc_media_player_event_manager(player);
-        GVlc.libvlc_event_attach(em, libvlc_MediaPlayerPositionChanged, VLCPositionChanged, wait.get());
+        // Playing shows the length; a file the player cannot read ends the wait at once
+        // instead of at the limit.
+        const int events[] = {libvlc_MediaPlayerPositionChanged, libvlc_MediaPlayerEncounteredError,
+                              libvlc_MediaPlayerEndReached};
+        for (const int e : events)
+            GVlc.libvlc_event_attach(em, e, VLCPositionChanged, wait.get());
         {
             std::unique_lock l(wait->M);
             wait->C.wait_for(l, std::chrono::milliseconds(4000), [&] { return wait->Signalled; });
         }
-        GVlc.libvlc_event_detach(em, libvlc_MediaPlayerPositionChanged, VLCPositionChanged, wait.get());
+        for (const int e : events)
+            GVlc.libvlc_event_detach(em, e, VLCPositionChanged, wait.get());
         if (GVlc.libvlc_media_player_get_state(player) == libvlc_Playing)
             result = GVlc.libvlc_media_player_get_length(player);
         GVlc.libvlc_media_player_stop(player);

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QReadLocker>
 
 namespace {
 
@@ -62,7 +61,7 @@ void BM_PlainWalk(benchmark::State &state)
     TPlayedTracks &h = History();
     const TPlaylistEntry t = Candidate();
     for (auto _ : state) {
-        QReadLocker lock(&h.FTracksCS);
+        std::shared_lock lock(h.FTracksCS);
         bool hit = false;
         for (const auto &pt : h.FTracks)
             hit |= pt->T.Artist == t.Artist || pt->T.Filename == t.Filename || pt->T.Album == t.Album ||

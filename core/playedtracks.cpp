@@ -1,6 +1,5 @@
 #include "core/playedtracks.h"
 
-#include <QWriteLocker>
 
 std::unique_ptr<TPlayedTrack> TPlayedTrack::Clone() const
 {
@@ -15,7 +14,7 @@ std::unique_ptr<TPlayedTrack> TPlayedTrack::Clone() const
 
 TPlayedTracks::~TPlayedTracks()
 {
-    QWriteLocker lock(&FTracksCS);
+    std::unique_lock lock(FTracksCS);
     FTracks.clear();
 }
 
@@ -23,7 +22,7 @@ int32_t TPlayedTracks::Add(std::unique_ptr<TPlayedTrack> PT, int64_t TS)
 {
     const int32_t n = FAddCount.fetch_add(1) + 1;
     FLastAddTS.store(TS);
-    QWriteLocker lock(&FTracksCS);
+    std::unique_lock lock(FTracksCS);
     PT->ArtworkID = n;
     FTracks.push_front(std::move(PT));
     if (FTracks.size() > size_t(MaxTracks))

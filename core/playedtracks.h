@@ -5,11 +5,12 @@
 #include "core/playlistentry.h"
 
 #include <QObject>
-#include <QReadWriteLock>
 #include <QStringList>
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 
 class TPlaylistItem;
 
@@ -29,7 +30,8 @@ public:
 };
 
 // The history: at most 10000 tracks after an Add, newest at index 0. Readers take
-// FTracksCS for reading and walk FTracks; Add takes it for writing.
+// FTracksCS shared (std::shared_lock) and walk FTracks; Add takes it alone. A standard
+// lock, so the thread sanitizer sees it.
 class TPlayedTracks
 {
 public:
@@ -41,7 +43,7 @@ public:
     TPlayedTracks(const TPlayedTracks &) = delete;
     TPlayedTracks &operator=(const TPlayedTracks &) = delete;
 
-    QReadWriteLock FTracksCS;
+    std::shared_mutex FTracksCS;
     std::deque<std::unique_ptr<TPlayedTrack>> FTracks;
 
     // Takes the track, gives it the next serial number (also its ArtworkID) and puts it

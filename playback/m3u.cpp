@@ -116,21 +116,26 @@ QString LocalPathOfFileUrl(const QString &AUrl)
     return url.path(QUrl::FullyDecoded);
 }
 
-// Windows editors leave blanks at the end of a path line. They go, unless a file of that
-// exact name exists (names may end in a blank here).
-QString WithoutStrayTrailingBlanks(const QString &APath, const QString &APlaylistFN)
+// Editors leave blanks and tabs around a path line (Windows ones at its end, hand
+// indentation at its start). They go, unless a file of that exact name exists (names may
+// begin or end in a blank here).
+QString WithoutStrayBlanks(const QString &APath, const QString &APlaylistFN)
 {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype begin = 0;
     qsizetype end = APath.size();
-    while (end > 0 && (APath.at(end - 1) == u' ' || APath.at(end - 1) == u'\t'))
+    while (begin < end && blank(APath.at(begin)))
+        ++begin;
+    while (end > begin && blank(APath.at(end - 1)))
         --end;
-    if (end == APath.size())
+    if (begin == 0 && end == APath.size())
         return APath;
     QString whole = APath;
     if (!APlaylistFN.isEmpty() && IsRelativePlaylistPath(whole))
         MakeAbsolutePlaylistPath(whole, APlaylistFN);
     if (QFileInfo(whole).isFile())
         return APath;
-    return APath.left(end);
+    return APath.mid(begin, end - begin);
 }
 
 // The playlist file's folder with a trailing "/".
@@ -271,6 +276,15 @@ int LoadM3U(const QString &Source, TPlaylistEntryArr &Entries, bool IsText)
                 continue;
             path = line;
         }
+        // An indented address is the address.
+        {
+            qsizetype indent = 0;
+            while (indent < path.size() && (path.at(indent) == u' ' || path.at(indent) == u'\t'))
+                ++indent;
+            const QString unindented = path.mid(indent);
+            if (indent > 0 && (IsSchemeAddress(unindented) || unindented.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)))
+                path = unindented;
+        }
         // Media players write local files as "file:///music/a%20b.mp3" or
         // "file://localhost/music/a.mp3".
         if (path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
@@ -280,7 +294,7 @@ int LoadM3U(const QString &Source, TPlaylistEntryArr &Entries, bool IsText)
         }
         const bool address = IsSchemeAddress(path);
         if (!address && !IsNonFileM3UEntry(path))
-            path = WithoutStrayTrailingBlanks(path, IsText ? QString() : Source);
+            path = WithoutStrayBlanks(path, IsText ? QString() : Source);
         if (!IsText && !address && IsRelativePlaylistPath(path) && !IsNonFileM3UEntry(path))
             MakeAbsolutePlaylistPath(path, Source);
         e.Filename = path;

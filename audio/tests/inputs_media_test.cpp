@@ -295,6 +295,30 @@ TEST_F(MediaDuration, LibVLCFromAFolderNeedsItsCore)
     EXPECT_FALSE(LoadLibVLC(dir.path()));
 }
 
+// After the test above: this one loads the system's libVLC.
+// Video files nothing can take a length from (not a video, empty, cut before their index):
+// 0 with a reason, and the hidden player's verdict ends its probe rather than its time limit.
+TEST_F(MediaDuration, AnUnreadableVideoHasNoLengthAndSaysSo)
+{
+    if (!vctest::haveProgram("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg missing";
+    QTemporaryDir dir;
+    const QString cut = dir.filePath("cut.mp4");
+    ASSERT_TRUE(Make({"-f", "lavfi", "-i", "testsrc=d=2:r=25:s=64x48", "-f", "lavfi", "-i", "sine=d=2", "-c:v",
+                      "mpeg4", "-c:a", "aac", "-shortest", cut}));
+    ASSERT_TRUE(CutTo(cut, 0.5)); // its index comes last and is gone
+    const QString junk = dir.filePath("junk.mp4");
+    ASSERT_TRUE(vctest::writeFile(junk, QByteArray(5000, 'x')));
+    const QString empty = dir.filePath("empty.mkv");
+    ASSERT_TRUE(vctest::writeFile(empty, QByteArray()));
+    for (const QString &f : {cut, junk, empty}) {
+        QString error;
+        EXPECT_EQ(GetMediaDuration(f, -1, &error), 0) << f.toStdString();
+        EXPECT_TRUE(error.contains(f)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("no sound or pictures"))) << error.toStdString();
+    }
+}
+
 TEST_F(Inputs, ANewChannelStartsWithItsPrebufferAndTheLastChannelClosesTheDevice)
 {
     // the test process's ALSA null device (see audio_main_test.cpp) is recording device 0

@@ -525,7 +525,7 @@ TEST(PlayedTracks, NewestFirstWithSerialNumbers)
     b->Title = QStringLiteral("second");
     EXPECT_EQ(h.Add(std::move(b), 200), 2);
     EXPECT_EQ(h.GetLastAddTS(), 200);
-    QReadLocker lock(&h.FTracksCS);
+    std::shared_lock lock(h.FTracksCS);
     EXPECT_EQ(h.FTracks[0]->Title, QStringLiteral("second"));
     EXPECT_EQ(h.FTracks[0]->ArtworkID, 2);
     EXPECT_EQ(h.FTracks[1]->ArtworkID, 1);

@@ -397,6 +397,25 @@ QByteArray AsfDigest(QFile &F)
     return found ? d.Result() : QByteArray();
 }
 
+// TagLib reads the header object whole and copies what follows it as it stands: an object
+// (the header, its data or index) that runs past the end of a file cut short would be
+// rewritten with a length the file does not hold.
+QString AsfProblem(QFile &F)
+{
+    const qint64 size = F.size();
+    qint64 pos = 0;
+    while (pos < size) {
+        const QByteArray h = ReadAt(F, pos, 24);
+        if (h.size() != 24)
+            return QStringLiteral("the file ends inside an object header at byte %1").arg(pos);
+        const qint64 len = qint64(LE32(h, 20)) << 32 | LE32(h, 16);
+        if (len < 24 || len > size - pos)
+            return QStringLiteral("the object at byte %1 runs past the end of the file").arg(pos);
+        pos += len;
+    }
+    return {};
+}
+
 } // namespace
 
 QString IncompleteTagReason(const QString &AFileName)
@@ -404,7 +423,9 @@ QString IncompleteTagReason(const QString &AFileName)
     QFile f(AFileName);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray head = f.read(12);
+    const QByteArray head = f.read(16);
+    if (head == AsfHeader)
+        return AsfProblem(f);
     QString problem;
     const qint64 id3 = ID3v2Size(head);
     if (id3 > 0)

@@ -8,7 +8,8 @@
 namespace vc::taglib {
 
 // Empty when every ID3v2 frame, Vorbis comment field (FLAC, Ogg Vorbis, Opus), FLAC picture
-// and RIFF chunk of the file is one TagLib reads; else what it would lose.
+// and RIFF chunk of the file is one TagLib reads, and every top-level object of an ASF file
+// (WMA) lies whole inside it; else what it would lose.
 QString IncompleteTagReason(const QString &AFileName);
 // The item atoms in an MP4 file's tag (moov/udta/meta/ilst); -1 when it has none.
 int MP4ItemAtoms(const QString &AFileName);

@@ -306,6 +306,28 @@ TEST_F(M3UFiles, ListsOfOtherProgramsKeepEachTitleWithItsPath)
     EXPECT_EQ(e[0].Artist, QString());
 }
 
+// Indented path lines (tabs or blanks, as hand-edited lists have them) name the file without
+// the indent, unless a file of that exact name exists.
+TEST_F(M3UFiles, IndentedPathLinesLoseTheirIndent)
+{
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("lists"))));
+    Write(QStringLiteral("lists/\tkept.mp3"), "x");
+    Write(QStringLiteral("lists/indent.m3u"),
+          "#EXTM3U\r\n#EXTINF:10,Tab\r\n\t/music/tab.mp3\r\n"
+          "\t sub/mixed.mp3\t\r\n"
+          "#EXTINF:-1,Stream\r\n\thttp://radio.example/live\r\n"
+          "\tfile:///music/a%20b.mp3\r\n"
+          "\tkept.mp3\r\n");
+    TPlaylistEntryArr e;
+    ASSERT_EQ(LoadM3UFile(Path(QStringLiteral("lists/indent.m3u")), e), M3U_OK);
+    const QStringList want = {QStringLiteral("/music/tab.mp3"), Path(QStringLiteral("lists/sub/mixed.mp3")),
+                              QStringLiteral("http://radio.example/live"), QStringLiteral("/music/a b.mp3"),
+                              Path(QStringLiteral("lists/\tkept.mp3"))};
+    EXPECT_EQ(Names(e), want);
+    ASSERT_EQ(e.size(), 5);
+    EXPECT_EQ(e[0].Title, QStringLiteral("Tab"));
+}
+
 TEST_F(M3UFiles, Utf8WithoutMarkInAnM3uIsReadAsUtf8WhateverTheDefault)
 {
     Write(QStringLiteral("u.m3u"), "#EXTM3U\n#EXTINF:1,Caf\xC3\xA9\n/music/Caf\xC3\xA9 \xE2\x82\xAC.mp3\n");

@@ -75,13 +75,24 @@ void WriteWeatherFile(const QString &AFileName, const QByteArray &AData)
     WriteFileAtomically(AFileName, AData);
 }
 
+// One line per value whatever the feed sent: a line break (or any other control
+// character) in a downloaded text would otherwise start a line of its own in the file.
+QString OneLine(const QString &AValue)
+{
+    QString s = AValue;
+    for (QChar &c : s)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    return s;
+}
+
 void WriteValues(const TValues &AValues)
 {
     QString text;
     for (const char *n : ValueNames) {
         const auto it = AValues.find(QLatin1String(n));
         if (it != AValues.end())
-            text += it->first + QLatin1Char('=') + it->second + QStringLiteral("\r\n");
+            text += it->first + QLatin1Char('=') + OneLine(it->second) + QStringLiteral("\r\n");
     }
     WriteWeatherFile(GetWeatherFileName(2), StringToAnsi(text));
 }

@@ -30,7 +30,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QWriteLocker>
 
 constexpr UINT WM_VC_SAVEPLAYED = WM_APP + 0xCE;
 constexpr UINT WM_VC_OVERLAYTABS = WM_APP + 0x161;
@@ -243,7 +242,7 @@ void TdmPlayer::UpdateTitleAndExportNowPlaying(TPlaylistItem *AItem, int AFlags)
     UpdateCastTitle(AItem, MainPlayback, AFlags & 1);
     {
         TPlayedTracks &h = PlayedTracks();
-        QWriteLocker lock(&h.FTracksCS);
+        std::unique_lock lock(h.FTracksCS);
         if (!h.FTracks.empty() && AItem && h.FTracks.front()->PlaylistItem == AItem)
             h.FTracks.front()->Title = GCurrentCastTitle;
     }

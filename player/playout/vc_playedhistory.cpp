@@ -6,8 +6,6 @@
 #include "core/utils.h"
 
 #include <QLocale>
-#include <QReadLocker>
-#include <QWriteLocker>
 #include <mutex>
 
 namespace {
@@ -54,7 +52,7 @@ void SavePlayedTracks()
     TPlayedTracksStorage storage;
     {
         TPlayedTracks &h = PlayedTracks();
-        QReadLocker lock(&h.FTracksCS);
+        std::shared_lock lock(h.FTracksCS);
         const int n = std::min<int>(int(h.FTracks.size()), MaxStored);
         for (int i = 0; i < n; ++i) {
             const TPlayedTrack &pt = *h.FTracks[size_t(i)];
@@ -89,7 +87,7 @@ void LoadPlayedTracksAt(TDateTime ANow)
         return;
     TPlayedTracks &h = PlayedTracks();
     {
-        QWriteLocker lock(&h.FTracksCS);
+        std::unique_lock lock(h.FTracksCS);
         const int n = std::min(storage.C()->Count(), MaxStored);
         for (int i = 0; i < n; ++i) {
             const TPlayedTrackColItem *item = storage.C()->Items(i);
@@ -108,7 +106,7 @@ void LoadPlayedTracksAt(TDateTime ANow)
             h.FTracks.push_back(std::move(pt));
         }
     }
-    QReadLocker lock(&h.FTracksCS);
+    std::shared_lock lock(h.FTracksCS);
     WriteStartupLog(QStringLiteral("PlayedLst - %1").arg(h.FTracks.size()));
 }
 
@@ -127,7 +125,7 @@ TPlayedTrack *GetLastPlayedTrack(bool AIncludeCurrent)
 
 QString GetLastPlayedPlaylistTitle(bool AIncludeCurrent)
 {
-    QReadLocker lock(&PlayedTracks().FTracksCS);
+    std::shared_lock lock(PlayedTracks().FTracksCS);
     const TPlayedTrack *pt = GetLastPlayedTrack(AIncludeCurrent);
     return pt ? pt->PlaylistTitle : QString();
 }
@@ -138,7 +136,7 @@ QString GetPlayedHistoryText(int32_t ACount)
     const QLocale locale;
     const QString format = LongTimeFormat(locale);
     TPlayedTracks &h = PlayedTracks();
-    QReadLocker lock(&h.FTracksCS);
+    std::shared_lock lock(h.FTracksCS);
     const int64_t last = std::min<int64_t>(ACount, int64_t(h.FTracks.size()) - 1);
     for (int64_t i = 0; i <= last; ++i) {
         const TPlayedTrack &pt = *h.FTracks[size_t(i)];

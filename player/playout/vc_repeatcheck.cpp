@@ -2,7 +2,6 @@
 
 #include "core/utils.h"
 
-#include <QReadLocker>
 #include <QRegularExpression>
 
 namespace {
@@ -53,7 +52,7 @@ bool TRepeatChecker::Check(const TPlaylistEntry &AT, TDateTime ACurTime)
     if (!r.DoNotRepeatArtist && !r.DoNotRepeatTrack && !r.DoNotRepeatAlbum && !r.DoNotRepeatTrackTitle)
         return true;
 
-    QReadLocker lock(&FPlayed->FTracksCS);
+    std::shared_lock lock(FPlayed->FTracksCS);
     if (r.DoNotRepeatArtist && !Blank(FT.Artist) && !CheckArtist())
         return false;
     // File names are compared exactly: paths are case-sensitive here.

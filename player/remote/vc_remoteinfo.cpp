@@ -14,7 +14,6 @@
 #include "player/playout/vc_playedhistory.h"
 #include "player/remote/vc_remote.h"
 
-#include <QReadLocker>
 
 namespace vc {
 
@@ -117,7 +116,7 @@ void GetPlaybackInfo(TRemoteControl &ARemote, TRemoteAnswer &AAnswer)
             lines << QStringLiteral("<Overlay title=\"%1\" file=\"%2\" %3 />").arg(XMLEscape(o.Title), XMLEscape(o.File), playing);
         }
         {
-            QReadLocker lock(&PlayedTracks().FTracksCS);
+            std::shared_lock lock(PlayedTracks().FTracksCS);
             if (const TPlayedTrack *prev = GetLastPlayedTrack(false)) {
                 lines << QStringLiteral("<PrevTrack>")
                       << TrackLine(prev->T, txLyrics, prev->TitleSent ? prev->Title : QString(), prev->PlaylistTitle,

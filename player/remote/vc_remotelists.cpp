@@ -15,7 +15,6 @@
 #include "player/remote/vc_remote.h"
 
 #include <QFileInfo>
-#include <QReadLocker>
 
 namespace vc {
 
@@ -37,7 +36,7 @@ void GetLastPlayed(bool AOnlySent, TRemoteAnswer &AAnswer)
     xml.Line(QStringLiteral("<LastPlayed>"));
     {
         TPlayedTracks &history = PlayedTracks();
-        QReadLocker lock(&history.FTracksCS);
+        std::shared_lock lock(history.FTracksCS);
         const size_t n = std::min<size_t>(history.FTracks.size(), 101);
         for (size_t i = 0; i < n; ++i) {
             const TPlayedTrack &pt = *history.FTracks[i];

@@ -422,6 +422,35 @@ TEST_F(TagLibFile, Failures)
               QStringList({"broken.flac", "notes.txt"}));
 }
 
+// A WMA cut short (a download or copy that stopped) holds objects that run past its end:
+// its tags are not taken as read in full and nothing is written into it.
+TEST_F(TagLibFile, ACutShortWmaIsNotWritten)
+{
+    const QString whole = dir.filePath("whole.wma");
+    ASSERT_TRUE(MakeAudio(whole, {"-c:a", "wmav2"}));
+    const qint64 size = QFileInfo(whole).size();
+    ASSERT_GT(size, 8000);
+    // inside the audio packets, just after the header, inside the header
+    for (const qint64 cut : {size * 2 / 3, qint64(1200), qint64(200)}) {
+        SCOPED_TRACE(cut);
+        const QString f = dir.filePath(QStringLiteral("cut%1.wma").arg(cut));
+        ASSERT_EQ(vctest::runProgram("sh", {"-c", QStringLiteral("head -c %1 \"$0\" > \"$1\"").arg(cut), whole, f}), 0);
+        ASSERT_EQ(QFileInfo(f).size(), cut);
+        const QByteArray before = vctest::readFile(f);
+        EXPECT_FALSE(IncompleteTagReason(f).isEmpty());
+        TWriteSlots w;
+        w.D.title = w.Slot("after");
+        EXPECT_EQ(WriteTag(W(f), &w.D), TL_E_INCOMPLETE);
+        EXPECT_EQ(vctest::readFile(f), before);
+    }
+    // the whole file is written as ever
+    EXPECT_TRUE(IncompleteTagReason(whole).isEmpty()) << IncompleteTagReason(whole).toStdString();
+    TWriteSlots w;
+    w.D.title = w.Slot("after");
+    EXPECT_EQ(WriteTag(W(whole), &w.D), TL_OK);
+    EXPECT_EQ(ProbeTags(whole).value("title").toString(), "after");
+}
+
 // A tag write replaces the file by a complete copy; the file is never changed in place.
 TEST_F(TagLibFile, WritesGoThroughACopy)
 {

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -173,13 +174,19 @@ TEST_F(IpcLocal, SendPostFindAndDestroy)
     ASSERT_TRUE(vctest::waitUntil([&] { return posted == QList<UINT>{WM_APP + 9}; }));
 
     // From another thread the procedure still runs on the window's thread.
-    LRESULT fromThread = 0;
-    bool sent = false;
-    std::thread t([&] { sent = SendMessageTimeout(w, WM_TEST_DOUBLE, 5, 0, SMTO_ABORTIFHUNG, 10000, &fromThread); });
-    vctest::waitUntil([&] { return fromThread != 0; });
+    // The answer crosses threads while this one pumps the window's messages.
+    std::atomic<LRESULT> fromThread{0};
+    std::atomic<bool> sent{false};
+    std::thread t([&] {
+        LRESULT answer = 0;
+        const bool ok = SendMessageTimeout(w, WM_TEST_DOUBLE, 5, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+        sent = ok;
+        fromThread = answer;
+    });
+    vctest::waitUntil([&] { return fromThread.load() != 0; });
     t.join();
-    EXPECT_TRUE(sent);
-    EXPECT_EQ(fromThread, 10);
+    EXPECT_TRUE(sent.load());
+    EXPECT_EQ(fromThread.load(), 10);
 
     EXPECT_EQ(FindWindow("vclocal", "FIRST TITLE"), w); // case does not count
     EXPECT_TRUE(SetWindowText(w, "second"));
@@ -207,18 +214,20 @@ TEST_F(IpcLocal, ACopyDataSentAcrossThreadsIsTheReceiversOwnCopy)
         seen = QByteArray(static_cast<const char *>(cds->lpData), cds->cbData);
         return LRESULT(cds->dwData);
     });
-    LRESULT r = 0;
+    std::atomic<LRESULT> r{0};
     std::thread t([&] {
         QByteArray bytes("payload");
         COPYDATASTRUCT cds;
         cds.dwData = 9;
         cds.cbData = DWORD(bytes.size());
         cds.lpData = bytes.constData();
-        SendMessageTimeout(w, WM_COPYDATA, 0, LPARAM(reinterpret_cast<intptr_t>(&cds)), 0, 10000, &r);
+        LRESULT answer = 0;
+        SendMessageTimeout(w, WM_COPYDATA, 0, LPARAM(reinterpret_cast<intptr_t>(&cds)), 0, 10000, &answer);
+        r = answer;
     });
-    vctest::waitUntil([&] { return r != 0; });
+    vctest::waitUntil([&] { return r.load() != 0; });
     t.join();
-    EXPECT_EQ(r, 9);
+    EXPECT_EQ(r.load(), 9);
     EXPECT_EQ(seen, "payload");
     EXPECT_FALSE(PostMessage(w, WM_COPYDATA, 0, 0)); // bytes cannot be posted
     DeallocateHWnd(w);

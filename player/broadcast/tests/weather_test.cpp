@@ -152,6 +152,33 @@ TEST_F(Weather, OpenWeatherMapWithTheDefaultKey)
     EXPECT_EQ(vctest::readFile(Ini()), "?temp=10\r\n?temp_f=50\r\ntoday_data_valid=1\r\ntomorrow_data_valid=0\r\n");
 }
 
+// A line break inside a downloaded text stays inside its value: the file keeps one line per
+// value and gains no value the feed smuggled in.
+TEST_F(Weather, LineBreaksInTheFeedStayInsideTheirValue)
+{
+    P->WeatherDataSource = 0;
+    Answer("data_2.5_forecast_daily", "<weatherdata/>");
+    Answer("data_2.5_weather", "<current><temperature value=\"273.15\"/>"
+                               "<wind><speed value=\"1\" name=\"Calm&#10;?weather_text=Storm&#13;&#10;x\"/></wind></current>");
+    ASSERT_TRUE(Update(QStringLiteral("weather Oslo,NO"))) << Reports.join('\n').toStdString();
+    const QByteArray ini = vctest::readFile(Ini());
+    EXPECT_TRUE(ini.contains("?wind_name=Calm ?weather_text=Storm  x\r\n")) << ini.toStdString();
+    const QList<QByteArray> lines = ini.split('\n');
+    for (const QByteArray &line : lines)
+        EXPECT_FALSE(line.startsWith("?weather_text")) << ini.toStdString();
+    EXPECT_EQ(ini.count('\n'), ini.count("\r\n"));
+
+    P->WeatherDataSource = 1;
+    Answer("weather_lc", R"([{"Key":"1"}])");
+    Answer("weather_current", QByteArray(CurrentJson).replace("\"Sunny\"", "\"Sunny\\r\\n?temp=99\""));
+    Answer("weather_tomorrow", TomorrowJson);
+    ASSERT_TRUE(Update(QStringLiteral("weather Oslo,NO"))) << Reports.join('\n').toStdString();
+    const QByteArray accu = vctest::readFile(Ini());
+    EXPECT_TRUE(accu.contains("\r\n?weather_text=Sunny  ?temp=99\r\n")) << accu.toStdString();
+    EXPECT_TRUE(accu.startsWith("?temp=21\r\n")) << accu.toStdString();
+    EXPECT_FALSE(accu.contains("\n?temp=99")) << accu.toStdString();
+}
+
 // Failures keep the old file, say why, and call the error procedure after the retry.
 TEST_F(Weather, FailuresKeepTheOldFile)
 {

@@ -186,7 +186,7 @@ TEST_P(TrackInfoAndPlayCount, AddedItemsAreFilledAndAPlayedLibraryTrackIsCounted
 
     // The history has it, and keeps it in its file when the player goes down.
     {
-        QReadLocker lock(&PlayedTracks().FTracksCS);
+        std::shared_lock lock(PlayedTracks().FTracksCS);
         ASSERT_FALSE(PlayedTracks().FTracks.empty());
         EXPECT_EQ(PlayedTracks().FTracks[0]->T.Filename, files[0]);
     }

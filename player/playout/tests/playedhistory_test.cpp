@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QReadLocker>
-#include <QWriteLocker>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -37,12 +35,12 @@ protected:
     }
     static void Add(std::unique_ptr<TPlayedTrack> pt)
     {
-        QWriteLocker lock(&PlayedTracks().FTracksCS);
+        std::unique_lock lock(PlayedTracks().FTracksCS);
         PlayedTracks().FTracks.push_back(std::move(pt));
     }
     static size_t Count()
     {
-        QReadLocker lock(&PlayedTracks().FTracksCS);
+        std::shared_lock lock(PlayedTracks().FTracksCS);
         return PlayedTracks().FTracks.size();
     }
     static TDateTime Now() { return vc::ToTDateTime(NowInTimeZone()); }
@@ -111,7 +109,7 @@ TEST_F(PlayedHistory, RoundTripKeepsTextAndDropsUntimedAndOldEntries)
     SavePlayedTracks();
     playouttest::ClearHistory(PlayedTracks());
     LoadPlayedTracks();
-    QReadLocker lock(&PlayedTracks().FTracksCS);
+    std::shared_lock lock(PlayedTracks().FTracksCS);
     const auto &l = PlayedTracks().FTracks;
     ASSERT_EQ(l.size(), 2u);
     EXPECT_EQ(l[0]->T.Artist, QStringLiteral("Sigur Rós"));
@@ -135,7 +133,7 @@ TEST_F(PlayedHistory, LoadsFourteenDaysToTheDayAndAtMost10001Entries)
     playouttest::ClearHistory(PlayedTracks());
     LoadPlayedTracks();
     EXPECT_EQ(Count(), 10001u);
-    QReadLocker lock(&PlayedTracks().FTracksCS);
+    std::shared_lock lock(PlayedTracks().FTracksCS);
     EXPECT_EQ(PlayedTracks().FTracks.back()->T.Artist, QStringLiteral("A10000"));
     lock.unlock();
 
@@ -147,7 +145,7 @@ TEST_F(PlayedHistory, LoadsFourteenDaysToTheDayAndAtMost10001Entries)
     SavePlayedTracks();
     playouttest::ClearHistory(PlayedTracks());
     LoadPlayedTracksAt(at);
-    QReadLocker lock2(&PlayedTracks().FTracksCS);
+    std::shared_lock lock2(PlayedTracks().FTracksCS);
     ASSERT_EQ(PlayedTracks().FTracks.size(), 1u);
     EXPECT_EQ(PlayedTracks().FTracks[0]->T.Artist, QStringLiteral("edge"));
 }

@@ -261,7 +261,7 @@ TEST_F(PlayEvents, AStartPostsToTheHiddenWindowAndArmsTheTrackInformationTimer)
     EXPECT_NE(std::find(posted.begin(), posted.end(), UINT(WM_APP + 0xE1)), posted.end());
     EXPECT_TRUE(info.isActive());
     // and the played track is in the history
-    QReadLocker l(&PlayedTracks().FTracksCS);
+    std::shared_lock l(PlayedTracks().FTracksCS);
     ASSERT_FALSE(PlayedTracks().FTracks.empty());
     EXPECT_EQ(PlayedTracks().FTracks.front()->PlaylistItem, Pl.GetPlaylistItem(0));
 }

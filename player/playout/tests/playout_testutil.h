@@ -14,9 +14,7 @@
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_nowplaying.h"
 
-#include <QReadWriteLock>
 #include <QTemporaryDir>
-#include <QWriteLocker>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -157,7 +155,7 @@ private:
 // Empties a history.
 inline void ClearHistory(TPlayedTracks &H)
 {
-    QWriteLocker lock(&H.FTracksCS);
+    std::unique_lock lock(H.FTracksCS);
     H.FTracks.clear();
 }
 

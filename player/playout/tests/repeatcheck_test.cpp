@@ -1,7 +1,6 @@
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_repeatcheck.h"
 
-#include <QWriteLocker>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,7 +18,7 @@ protected:
     TRepeatProtection Rules;
     void SetUp() override
     {
-        QWriteLocker lock(&History.FTracksCS);
+        std::unique_lock lock(History.FTracksCS);
         auto add = [&](std::unique_ptr<TPlayedTrack> p) { History.FTracks.push_back(std::move(p)); };
         add(Played(QStringLiteral("Alpha & Beta"), QStringLiteral("Café"), Now - 10 * Minute,
                    QStringLiteral("/m/One.mp3"), QStringLiteral("First")));
@@ -96,7 +95,7 @@ TEST_F(RepeatCheck, TitlesEqualIgnoringAccentsAndCase)
 
 TEST_F(RepeatCheck, AllRulesOffPassWithoutTheHistory)
 {
-    QWriteLocker lock(&History.FTracksCS); // a writer holds the history: a check that looked would wait
+    std::unique_lock lock(History.FTracksCS); // a writer holds the history: a check that looked would wait
     EXPECT_TRUE(Check(Entry("Delta", "Song", "/m/two.mp3")));
 }
 
@@ -111,7 +110,7 @@ TEST_F(RepeatCheck, LastPlayedTimeCountsForTheCandidateNotForTheHistory)
     EXPECT_FALSE(c.Check(t, now));
     // its record says three days ago: only the history counts, with its own times
     t.DateLastPlayed = QStringLiteral("2025-12-06 12:00");
-    QWriteLocker lock(&History.FTracksCS);
+    std::unique_lock lock(History.FTracksCS);
     History.FTracks.push_front(Played(QStringLiteral("Someone"), {}, now - 30 * Minute, QStringLiteral("/m/x.mp3")));
     History.FTracks.push_back(Played(QStringLiteral("Nobody"), {}, now - 3 * 1440 * Minute, QStringLiteral("/m/y.mp3")));
     lock.unlock();

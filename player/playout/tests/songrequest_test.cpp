@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <QWriteLocker>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,7 +74,7 @@ TEST_F(SongRequest, DuplicatesAndRecentArtistsAreRefused)
     EXPECT_EQ(Refreshes, QList<bool>{true});
 
     {
-        QWriteLocker lock(&PlayedTracks().FTracksCS);
+        std::unique_lock lock(PlayedTracks().FTracksCS);
         PlayedTracks().FTracks.push_front(
             playouttest::Played(QStringLiteral("Beta"), QStringLiteral("x"), vc::ToTDateTime(NowInTimeZone()) - 0.01));
     }

@@ -240,7 +240,7 @@ TEST_F(Titles, EveryHundredthHistoryAdditionAsksForOneSave)
     for (int i = 0; i < 200; ++i)
         TdmPlayer::AddCurrentTrackToPlayedTracks();
     EXPECT_EQ(PostedCount(WM_APP + 0xCE), 2);
-    QReadLocker l(&PlayedTracks().FTracksCS);
+    std::shared_lock l(PlayedTracks().FTracksCS);
     ASSERT_EQ(PlayedTracks().FTracks.size(), 200u);
     EXPECT_EQ(PlayedTracks().FTracks.front()->PlaylistItem, it);
     EXPECT_EQ(PlayedTracks().FTracks.front()->Title, QStringLiteral("Song"));
@@ -286,7 +286,7 @@ TEST_F(Titles, ARelayedTitleIsSentAndRecorded)
     ASSERT_FALSE(Np.Titles.empty());
     EXPECT_EQ(Np.Titles.back().Text, QStringLiteral("Live: Guest"));
     EXPECT_EQ(Pb->RelayInfo()->TrackTitle, QStringLiteral("Live: Guest"));
-    QReadLocker l(&PlayedTracks().FTracksCS);
+    std::shared_lock l(PlayedTracks().FTracksCS);
     ASSERT_EQ(PlayedTracks().FTracks.size(), 1u);
     EXPECT_EQ(PlayedTracks().FTracks.front()->Title, QStringLiteral("Live: Guest"));
     EXPECT_TRUE(PlayedTracks().FTracks.front()->TitleSent);
@@ -356,7 +356,7 @@ TEST_F(Titles, WhileARelayPlaysTitlesAreStoredNotSent)
         TdmPlayer::AddCurrentTrackToPlayedTracks();
         EXPECT_TRUE(Np.Titles.empty());
         EXPECT_EQ(TdmPlayer::CurrentCastTitle(), QStringLiteral("Song"));
-        QReadLocker l(&PlayedTracks().FTracksCS);
+        std::shared_lock l(PlayedTracks().FTracksCS);
         EXPECT_TRUE(PlayedTracks().FTracks.empty());
     }
     EndRelay();

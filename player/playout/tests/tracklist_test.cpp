@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QWriteLocker>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -349,7 +348,7 @@ TEST_F(TrackListTest, RandomPicksHonourRepeatProtectionAndReportWhenNothingFits)
                                   "  DoNotRepeatArtistTime = 60\r\nend\r\n"));
     const TDateTime now = vc::ToTDateTime(Gate.Time);
     {
-        QWriteLocker lock(&History.FTracksCS);
+        std::unique_lock lock(History.FTracksCS);
         History.FTracks.push_back(playouttest::Played(QStringLiteral("Artist 0"), QStringLiteral("Title 0"), now - 0.001));
         History.FTracks.push_back(playouttest::Played(QStringLiteral("Artist 1"), QStringLiteral("Title 1"), now - 0.002));
     }
@@ -367,7 +366,7 @@ TEST_F(TrackListTest, RandomPicksHonourRepeatProtectionAndReportWhenNothingFits)
 
     // Every artist played: a track still comes, with the warning unless quiet.
     {
-        QWriteLocker lock(&History.FTracksCS);
+        std::unique_lock lock(History.FTracksCS);
         for (int i = 2; i < 6; ++i)
             History.FTracks.push_back(
                 playouttest::Played(QStringLiteral("Artist %1").arg(i), QStringLiteral("T"), now - 0.003));
@@ -427,7 +426,7 @@ TEST_F(TrackListTest, TheCandidateTest)
     ud.Preset->Init(true, 60, false, 0, false, 0, false, 0, false, nullptr, false);
     const TDateTime now = vc::ToTDateTime(Gate.Time);
     {
-        QWriteLocker lock(&History.FTracksCS);
+        std::unique_lock lock(History.FTracksCS);
         History.FTracks.push_back(playouttest::Played(QStringLiteral("Artist 0"), QStringLiteral("x"), now - 0.01));
     }
     const auto accept = [&](int i) {

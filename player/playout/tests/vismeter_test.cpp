@@ -19,6 +19,9 @@
 #include <thread>
 
 // Allocations made by the thread that counts them (the mixing thread under the manual clock).
+// Every form that allocates with malloc is replaced, the nothrow ones included: an
+// address sanitizer brings its own of each form left out (std::stable_sort's buffer comes
+// from the nothrow one), and its block would reach the free below.
 namespace {
 thread_local bool t_counting = false;
 thread_local long t_allocations = 0;
@@ -35,6 +38,26 @@ void *operator new(std::size_t ASize)
 void *operator new[](std::size_t ASize)
 {
     return ::operator new(ASize);
+}
+void *operator new(std::size_t ASize, const std::nothrow_t &) noexcept
+{
+    try {
+        return ::operator new(ASize);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t ASize, const std::nothrow_t &) noexcept
+{
+    return ::operator new(ASize, std::nothrow);
+}
+void operator delete(void *APtr, const std::nothrow_t &) noexcept
+{
+    std::free(APtr);
+}
+void operator delete[](void *APtr, const std::nothrow_t &) noexcept
+{
+    std::free(APtr);
 }
 void operator delete(void *APtr) noexcept
 {

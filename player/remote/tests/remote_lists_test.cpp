@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QWriteLocker>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,7 +29,7 @@ protected:
     void TearDown() override
     {
         Client.Remote.Stop();
-        QWriteLocker lock(&PlayedTracks().FTracksCS);
+        std::unique_lock lock(PlayedTracks().FTracksCS);
         PlayedTracks().FTracks.clear();
         SongRequests().Clear(-1);
     }
