@@ -463,12 +463,16 @@ bool TPrelistenFrm::StartTrack()
         }
     } else {
         const int code = int(Player->ErrorCode());
-        const int r = MyMessageBox(QStringLiteral("Error playing file (code %1: \"%2\"). Please check \"Prelisten\" "
-                                                  "device settings. Do you want to open Settings window now?")
-                                       .arg(code)
-                                       .arg(GetAudioErrorText(code, false)),
-                                   QStringLiteral("Error"), MB_YESNO | MB_ICONERROR);
-        if (r == IDYES && GOpenSettings)
+        const QString what = QStringLiteral("Error playing file (code %1: \"%2\"). Please check \"Prelisten\" device settings.")
+                                 .arg(code)
+                                 .arg(GetAudioErrorText(code, false));
+        // The question only when there is a settings window to open.
+        if (!GOpenSettings) {
+            MyMessageBox(what, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+            return false;
+        }
+        if (MyMessageBox(what + QStringLiteral(" Do you want to open Settings window now?"), QStringLiteral("Error"),
+                         MB_YESNO | MB_ICONERROR) == IDYES)
             QTimer::singleShot(0, GOpenSettings);
         return false;
     }

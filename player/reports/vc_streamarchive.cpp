@@ -23,6 +23,7 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_nowplaying.h"
+#include "player/reports/vc_backup.h"
 #include "player/reports/vc_renderer.h"
 
 #include <QCoreApplication>
@@ -697,6 +698,15 @@ void InstallStreamArchive()
             StreamArchive->UpdateTrackTitle(ATitle, AArtist, ABroadcastTitle);
     };
     SetCommandArchive(&GCommands);
+    // A restart through the guard ends the program without its shutdown: the recordings
+    // and their sheets are closed first, as at a normal close.
+    static bool restartHookAdded = false;
+    if (!std::exchange(restartHookAdded, true))
+        AddRestartClosingHook([] {
+            for (TStreamArchive *a : {StreamArchive, PushArchive})
+                if (a)
+                    a->SetArchiveMode(false, true, false);
+        });
 }
 
 void RemoveStreamArchive()

@@ -4,6 +4,7 @@
 // the playback right, the playback lines of the main log, "Create event..." of the
 // track-list dialog and the window's interface.
 #include "audio/audio_main.h"
+#include "audio/engine_bass.h"
 #include "audio/vc_dspmanager.h"
 #include "core/playerini.h"
 #include "core/profile.h"
@@ -263,13 +264,14 @@ TEST_F(PlayerConnections, DoubleClickPlaysUnderThePlaybackRightAndTheLogFollows)
         EXPECT_EQ(Boxes.size(), c.Plays ? 0 : 1);
     }
 
+    // The start's queued engine events are delivered before the pause is pressed.
+    ASSERT_TRUE(vctest::waitUntil([] {
+        Pump();
+        return !TPlaybackEngineBass::CheckQueuedEvents();
+    }, 20000));
     Log.Lines.clear();
     PlaybackControl->DoPause(0);
-    // The pause is handed over through queued calls: wait for it, bounded.
-    EXPECT_TRUE(vctest::waitUntil([] {
-        Pump();
-        return MainPlayback->PlaybackState() == TPlaybackState::psPause;
-    }, 20000));
+    Pump();
     ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPause);
     PlaybackControl->DoPause(0);
     Pump();

@@ -522,21 +522,6 @@ TEST_F(Prelisten, TheTimeAndTheVolumeBar)
     EXPECT_EQ(f->tbVolume->Position(), 100 + 2 * f->tbVolume->singleStep());
 }
 
-TEST_F(Prelisten, AFileThatCannotPlayAsksAboutTheSettingsAndCloses)
-{
-    int asked = 0;
-    SetPrelistenOpenSettingsHandler([&] { ++asked; });
-    TPrelistenFrm *f = Open(Dir.filePath(QStringLiteral("missing.wav")));
-    ASSERT_NE(f, nullptr);
-    if (!SlotAvailable())
-        GTEST_SKIP() << "no ALSA null device available";
-    ASSERT_EQ(Boxes.size(), 1);
-    EXPECT_TRUE(Boxes[0].startsWith(QLatin1String("Error: Error playing file (code "))) << Boxes[0].toStdString();
-    EXPECT_TRUE(vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 2000));
-    EXPECT_EQ(asked, 0); // the answer was No
-    SetPrelistenOpenSettingsHandler({});
-}
-
 TEST_F(Prelisten, ADeviceThatDoesNotOpenIsToldAndTheWindowCloses)
 {
     SetSlot(SystemIni()->OutputDevice->Items(2), 0, QStringLiteral("no-such-device"));
@@ -595,6 +580,37 @@ TEST_F(Prelisten, ANoSoundPrelistenDeviceIsToldInWordsAndTheSettingsOffered)
         EXPECT_TRUE(vctest::waitUntil([&] { return asked == c.Asked; }, c.Asked ? 20000 : 0));
         QCoreApplication::processEvents();
         EXPECT_EQ(asked, c.Asked);
+        SetPrelistenOpenSettingsHandler({});
+    }
+}
+
+// A file that cannot be played: the box names the error, and asks to open the settings only
+// when there is a settings window to open.
+TEST_F(Prelisten, AFileThatCannotPlayOffersTheSettingsOnlyWhenThereAreAny)
+{
+    if (!SlotAvailable())
+        GTEST_SKIP() << "no ALSA null device available";
+    const QString junk = Dir.filePath(QStringLiteral("junk.wav"));
+    ASSERT_TRUE(vctest::writeFile(junk, QByteArray(4096, 'x')));
+    for (const bool withSettings : {false, true}) {
+        SCOPED_TRACE(withSettings ? "with a settings window" : "without one");
+        int asked = 0;
+        if (withSettings)
+            SetPrelistenOpenSettingsHandler([&] { ++asked; });
+        Answer = IDYES;
+        Boxes.clear();
+        ShowPrelisten(junk, nullptr);
+        ASSERT_TRUE(vctest::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return !Boxes.isEmpty();
+        }, 20000));
+        const QString box = Boxes.join('\n');
+        EXPECT_TRUE(box.contains(QLatin1String("Error playing file (code "))) << box.toStdString();
+        EXPECT_EQ(box.contains(QLatin1String("Do you want to open Settings window now?")), withSettings) << box.toStdString();
+        EXPECT_TRUE(vctest::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return asked == (withSettings ? 1 : 0) && CurrentPrelisten() == nullptr;
+        }, 20000));
         SetPrelistenOpenSettingsHandler({});
     }
 }

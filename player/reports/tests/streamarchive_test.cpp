@@ -13,6 +13,7 @@
 #include "playback/playback.h"
 #include "playback/playlist.h"
 #include "player/reports/tests/cue_testutil.h"
+#include "player/reports/vc_backup.h"
 #include "player/reports/vc_streamarchive.h"
 #include "testsupport/testutil.h"
 
@@ -395,6 +396,38 @@ INSTANTIATE_TEST_SUITE_P(Formats, ArchiveEncoders,
                                            EncoderCase{"flac", 3, 2, "flac", Rate}, EncoderCase{"opus", 4, 2, "opus", 48000},
                                            EncoderCase{"opusmono", 4, 1, "opus", 48000}),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+// A restart through the guard ends the program without its shutdown: the recording it
+// closes first is a whole file.
+TEST_F(StreamArchiveTest, ARestartThroughTheGuardClosesTheRecordingFirst)
+{
+    Player.SAEncoderCmdLine = BuildArchiveEncoderCommand(3, 128, 2); // FLAC: a cut file fails its test
+    Make();
+    TStreamArchive &r = Recorder();
+    Start(r);
+    ASSERT_TRUE(r.GetArchiveState()) << Log.join(u'\n').toStdString();
+    const QString file = r.RecordFileName();
+    Pump(Chunk * 10);
+
+    vc::InstallStreamArchive(); // registers the closing step with the restart
+    TStreamArchive *const own = std::exchange(::StreamArchive, &r);
+    const QString prog = Dir.filePath(QStringLiteral("prog/"));
+    QDir().mkpath(prog);
+    const QString guard = prog + QStringLiteral("vellacast_guard");
+    ASSERT_TRUE(vctest::writeFile(guard, QByteArray("#!/bin/sh\nexit 0\n")));
+    ASSERT_TRUE(QFile::setPermissions(guard, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    int code = -1;
+    vc::RestartThroughWatchdog(prog, QStringLiteral("/opt/vc/player"), [&](int ACode) {
+        code = ACode;
+        EXPECT_FALSE(r.GetArchiveState()) << "still recording when the program ends";
+    });
+    ::StreamArchive = own;
+    vc::RemoveStreamArchive();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Log.last(), QStringLiteral("Stream archive: stop recording"));
+    EXPECT_EQ(vctest::runProgram(QStringLiteral("flac"), {"-t", "-s", file}), 0);
+    EXPECT_NEAR(ProbeFile(file).Duration, 1.0, 0.1);
+}
 
 TEST_F(StreamArchiveTest, WithoutDSPTheLevelBeforeTheMainGainIsRecorded)
 {
