@@ -318,14 +318,16 @@ TEST(NetReader, BufferStaysBoundedAndASlowDecoderIsNoTimeout)
     NetOptions o;
     o.bufferMs = 1000;
     o.prebufferPercent = 100;
-    o.readTimeoutMs = 200;
+    // Long enough that a loaded machine's pauses in the server's sending stay under it,
+    // short against the decoder's pause below.
+    o.readTimeoutMs = 1000;
     NetReader r(server.url("/big"), o);
     ASSERT_TRUE(r.open());
     EXPECT_EQ(r.bufferCapacity(), 20000);
     EXPECT_GE(r.bufferedBytes(), 20000);
     // The decoder takes its time; the reader is waiting for room, not for the
     // server, so its read time-out must not fire.
-    std::this_thread::sleep_for(600ms);
+    std::this_thread::sleep_for(3000ms);
     const int64_t overshoot = r.bufferedBytes() - r.bufferCapacity();
     EXPECT_LT(overshoot, 16 * 1024 + 1) << "at most one network block beyond the buffer";
     EXPECT_LT(r.downloadPosition(), 200000) << "the reader must stop taking data while full";

@@ -287,7 +287,11 @@ TEST_F(Transport, PlayFromTheOtherPlaylistFadesTheTrackOnAir)
         EXPECT_GT(onAir->GetVolume(), 0.1);
     }
     Advance(1200);
-    EXPECT_FALSE(engaged());
+    // The fade's end reaches the engine through the audio library's service thread.
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        Pump();
+        return !engaged();
+    }, 20000));
     // The other playlist goes with this test.
     PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
     Pump();
