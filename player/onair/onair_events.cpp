@@ -476,6 +476,12 @@ void TForm1::SchedulerManualChanged()
                      vc::rtScheduler);
 }
 
+// The frames' classes live in the vc namespace; the name without it matches too.
+static bool InheritsFrame(const QObject *AObj, const char *AName)
+{
+    return AObj->inherits(AName) || AObj->inherits((QByteArrayLiteral("vc::") + AName).constData());
+}
+
 QWidget *GetActiveAuxPlayer()
 {
     QWidget *wnd = QApplication::activeWindow();
@@ -485,8 +491,8 @@ QWidget *GetActiveAuxPlayer()
     if (!ctl)
         return nullptr;
     QWidget *frame = ctl->parentWidget();
-    if (!frame || !frame->inherits("TPlaylistFr") || !frame->property("FIsAux").toBool())
+    if (!frame || !InheritsFrame(frame, "TPlaylistFr") || !frame->property("FIsAux").toBool())
         return nullptr;
     QWidget *player = frame->parentWidget() ? frame->parentWidget()->parentWidget() : nullptr;
-    return player && player->inherits("TAuxPlayerFr") ? player : nullptr;
+    return player && InheritsFrame(player, "TAuxPlayerFr") ? player : nullptr;
 }

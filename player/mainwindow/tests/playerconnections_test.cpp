@@ -24,6 +24,7 @@
 #include "player/mainwindow/vc_searchpanels.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_zones.h"
+#include "player/panels/fr_auxplayer.h"
 #include "player/panels/fr_fileinfo.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_overlayplayer.h"
@@ -482,6 +483,26 @@ TEST_F(PlayerConnections, QuickJinglesPlayStopAndRestartAsOverlayPlayers)
     m->CloseAll();
     Pump();
     p.JingleOnlyOne = false;
+}
+
+// With an auxiliary player's list focused, the window's keys reach that player (its own
+// volume, no push-to-talk): the real frames are found, not only look-alikes.
+TEST_F(PlayerConnections, AFocusedAuxiliaryPlayersListMakesItTheActiveOne)
+{
+    auto *aux = new vc::TAuxPlayerFr(Form->centralWidget());
+    aux->Init();
+    aux->show();
+    QApplication::setActiveWindow(Form);
+    auto *frame = aux->findChild<vc::TPlaylistFr *>();
+    ASSERT_TRUE(frame && frame->FLV);
+    frame->FLV->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Form->focusWidget(), frame->FLV);
+    EXPECT_EQ(GetActiveAuxPlayer(), aux);
+    Fr->FLV->setFocus(); // a playlist tab's list
+    QCoreApplication::processEvents();
+    EXPECT_EQ(GetActiveAuxPlayer(), nullptr);
+    delete aux;
 }
 
 TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
