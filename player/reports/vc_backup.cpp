@@ -36,7 +36,8 @@ namespace {
 
 const QString KeyFileName = QStringLiteral("secret.key");
 
-std::vector<std::function<void()>> GClosingHooks;
+std::vector<std::pair<int, std::function<void()>>> GClosingHooks;
+int GLastClosingHook = 0;
 
 QString ZipError(zip_t *AZip) { return QString::fromUtf8(zip_strerror(AZip)); }
 
@@ -564,7 +565,16 @@ int RunningSettingsBackups() { return TBackupJob::GBackups.Count(); }
 
 void WaitForSettingsBackups() { TBackupJob::GBackups.StopAll(); }
 
-void AddRestartClosingHook(std::function<void()> AHook) { GClosingHooks.push_back(std::move(AHook)); }
+int AddRestartClosingHook(std::function<void()> AHook)
+{
+    GClosingHooks.emplace_back(++GLastClosingHook, std::move(AHook));
+    return GLastClosingHook;
+}
+
+void RemoveRestartClosingHook(int AId)
+{
+    std::erase_if(GClosingHooks, [AId](const auto &AHook) { return AHook.first == AId; });
+}
 
 void RestartThroughWatchdog(const QString &AProgramFolder, const QString &AExecutable, const std::function<void(int)> &AExit)
 {
@@ -574,7 +584,7 @@ void RestartThroughWatchdog(const QString &AProgramFolder, const QString &AExecu
     if (!err.isEmpty())
         throw Exception(QStringLiteral("Unable to restart: ") + err);
     TdmPlayer::KillWatchdogProcess();
-    for (const auto &h : GClosingHooks)
+    for (const auto &[id, h] : GClosingHooks)
         if (h)
             h();
     RemoveMainLog();

@@ -66,8 +66,9 @@ void WaitForSettingsBackups();
 QString BackupErrorText(const QString &AText, bool ASilent);
 
 // Run in order before the player restarts for a restore (the recorders close their files,
-// the start-up log its writer). Main thread.
-void AddRestartClosingHook(std::function<void()> AHook);
+// the start-up log its writer). Main thread. The number takes the step out again.
+int AddRestartClosingHook(std::function<void()> AHook);
+void RemoveRestartClosingHook(int AId);
 // Ends the guard, starts "vellacast_guard --restart <pid> <executable>" from the program's
 // folder, runs the closing hooks, writes the main log's last lines and ends the process
 // with exit code 0 without saving settings. Raises Exception when the guard cannot be

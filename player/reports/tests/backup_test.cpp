@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -260,7 +261,8 @@ TEST_F(Backup, TheRestartHandsTheGuardThePlayer)
                                              .toUtf8()));
     ASSERT_TRUE(QFile::setPermissions(guard, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QStringList order;
-    vc::AddRestartClosingHook([&] { order << QStringLiteral("closed"); });
+    const int hook = vc::AddRestartClosingHook([&] { order << QStringLiteral("closed"); });
+    const auto dropHook = qScopeGuard([hook] { vc::RemoveRestartClosingHook(hook); }); // it holds locals
     int code = -1;
     vc::RestartThroughWatchdog(prog, QStringLiteral("/opt/vc/player"), [&](int ACode) {
         order << QStringLiteral("exit");
