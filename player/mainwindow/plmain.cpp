@@ -1050,6 +1050,7 @@ void TForm1::N33Click(const QString *ANameForTest)
     }
     SetProfileFileName(fn);
     SaveProfile(fn, {}, false);
+    UpdateFormCaption(); // the profile's name at the top and in the title
 }
 
 void TForm1::OnLoadProfileClick(const QString &APath)

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimerEvent>
@@ -211,6 +212,7 @@ TEST_F(ProfileWindow, SaveProfileMenuNamesAndDelete)
     const QString slash = QStringLiteral("a/b");
     Form->N33Click(&slash);
     EXPECT_TRUE(QFile::exists(Dir + QStringLiteral("/ab.prf")));
+    EXPECT_EQ(Form->Label17->text(), QStringLiteral("ab")); // the name shown is the new profile's
     const QString bad = QStringLiteral("???");
     const QStringList before = Files();
     Form->N33Click(&bad);
