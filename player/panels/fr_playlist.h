@@ -131,8 +131,8 @@ public:
     TVirtualTreePlaylist *FLV = nullptr; // null after EnterCoreMode
     TPlaylistModel *Model() const { return FModel; }
     QString LastLoadedPlaylist() const { return FLastLoadedPlaylist; }
-    bool PauseSelChange() const { return FPauseSelChange; }
-    void SetPauseSelChange(bool AValue) { FPauseSelChange = AValue; }
+    bool PauseSelChange() const override { return FPauseSelChange; }
+    void SetPauseSelChange(bool AValue) override { FPauseSelChange = AValue; }
     bool IsAux() const { return FIsAux; }
     void SetIsAux(bool AValue) { FIsAux = AValue; }
     bool ShowNonExistent() const { return FShowNonExistent; }

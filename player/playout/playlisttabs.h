@@ -67,6 +67,10 @@ public:
     }
     // Repaints the rows (a changed listener count).
     virtual void InvalidateRows() {}
+    // While set, focus changes do not start the selection-change timer (items inserted by
+    // the scheduler move the focus); a mouse-down in the list clears it.
+    virtual bool PauseSelChange() const { return false; }
+    virtual void SetPauseSelChange(bool AValue) { (void)AValue; }
 
     // ---- events; the frame passes itself (its tree) ----
     vc::SignalOf<void(IPlaylistFrame *ASender)> OnPlaylistDoubleClick;

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -385,6 +386,16 @@ int InsertEventItems(TSchedule *AEvent, const QString &APath, int AIndex, bool A
         Log(QStringLiteral("Schedule: %1%2")
                 .arg(e.TaskName.isEmpty() ? QString() : QStringLiteral("[%1] ").arg(e.TaskName),
                      FormatEventItemPath(path)));
+
+    // The insertion moves the view's focus: that must not read as the user's selection.
+    IPlaylistFrame *view = PlaybackControl ? PlaybackControl->CurPlaylistFr() : nullptr;
+    const bool viewPaused = view && view->PauseSelChange();
+    if (view)
+        view->SetPauseSelChange(true);
+    const auto resumeView = qScopeGuard([view, viewPaused] {
+        if (view)
+            view->SetPauseSelChange(viewPaused);
+    });
 
     const bool hasCurrent = pl->CurrentTrack() != nullptr;
     int pos = pl->CurrentTrackIndex();

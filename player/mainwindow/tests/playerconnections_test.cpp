@@ -36,6 +36,7 @@
 #include "player/reports/ui/fr_log.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
+#include "player/scheduler/vc_scheduler.h"
 #include "controls/suaccessible.h"
 #include "controls/suvirtualtree.h"
 
@@ -53,6 +54,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace mainwindowtest;
@@ -204,6 +206,29 @@ TEST_F(PlayerConnections, TrackInsertButtonsInsertWhatTheirDialogGives)
         EXPECT_EQ(Boxes.size(), 1) << button->objectName().toStdString();
     }
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("x")});
+}
+
+// An event's items move the playing view's focus as they go in: that is not the user's
+// selection, so the view's selection tracking is held while they insert and given back
+// after, as it was.
+TEST_F(PlayerConnections, EventInsertionHoldsTheViewsSelectionTracking)
+{
+    Reset({QStringLiteral("a"), QStringLiteral("b")});
+    ASSERT_EQ(PlaybackControl->CurPlaylistFr(), Fr);
+    std::vector<bool> seen;
+    vc::ScopedConnection c = Fr->Playlist()->OnPlaylistChange.connect([&] { seen.push_back(Fr->PauseSelChange()); });
+    TSchedule ev;
+    ev.FileName = Wav(QStringLiteral("news"));
+    for (bool before : {false, true}) {
+        SCOPED_TRACE(before);
+        seen.clear();
+        Fr->SetPauseSelChange(before);
+        EXPECT_EQ(vc::InsertEventItems(&ev, QStringLiteral("*api_temp*") + ev.FileName, -1, true), 1);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
+        EXPECT_EQ(Fr->PauseSelChange(), before);
+    }
+    EXPECT_EQ(Rows().count(QStringLiteral("news")), 2);
 }
 
 // "load <name>.m3u" as the scheduler, a command item or the remote API runs it: the tab
