@@ -527,6 +527,7 @@ void TAuxPlayerFr::PlaybackTimer()
 
 void TAuxPlayerFr::OnAfterPlay()
 {
+    UpdateAutoAmpAfterStart(FPlayback.get());
     TPlaybackEngine *e = FPlayback->MainStream();
     const TPlaylistItem *cur = FPlayback->CurrentTrack();
     NowPlayingBar1->SetTitle(cur ? cur->TrackTitle : QString());

@@ -3,6 +3,7 @@
 #include "player/playout/vc_artworkupdate.h"
 
 #include "audio/audio_main.h"
+#include "audio/autogain_autoamp.h"
 #include "audio/engine_bass.h"
 #include "audio/vc_dspmanager.h"
 #include "audio/engine_linein.h"
@@ -23,6 +24,7 @@
 #include "player/playout/vc_microphone.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/playout/vc_resume.h"
+#include "player/playout/vc_settingsdefaults.h"
 #include "player/playout/vc_tracklist.h"
 
 #include <QDBusConnection>
@@ -497,6 +499,21 @@ void TdmPlayer::StopScreenSaverInhibit()
 TFXParams &AutoAmpParams()
 {
     return GAutoAmpParams;
+}
+
+void UpdateAutoAmpAfterStart(TPlayback *APlayback)
+{
+    if (!APlayback)
+        return;
+    APlayback->UpdateAutoAmp(GAutoAmpParams);
+    TPlaybackEngine *s = APlayback->MainStream();
+    if (!s)
+        return;
+    const QString fn = s->FN();
+    if (GAutoAmpParams.AutoAmpOn && vc::ProfileOrDefaults().AutoAmpUsePrescan && s->AutoAmp() &&
+        s->Kind() == TPlayerKind::pkDefault && !fn.endsWith(QLatin1String(".cda"), Qt::CaseInsensitive) &&
+        QFileInfo::exists(fn))
+        s->AutoAmp()->Prescan(fn);
 }
 
 void SetPlayerForm(IPlayerForm *AForm)

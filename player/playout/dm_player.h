@@ -234,6 +234,10 @@ extern TDSPManager *MainDSPManager;
 extern int CloseReason;
 // The automatic-gain parameters DoUpdateAutoAmp applies.
 TFXParams &AutoAmpParams();
+// After a start: APlayback takes the automatic-gain parameters, and a local file its
+// engine plays gets the gain's prescan when the profile asks for one (never a stream,
+// line input, video or CD track).
+void UpdateAutoAmpAfterStart(TPlayback *APlayback);
 
 void SetPlayerForm(IPlayerForm *AForm);
 IPlayerForm *GetPlayerForm();

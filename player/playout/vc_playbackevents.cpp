@@ -249,15 +249,7 @@ void TPlaybackControl::AfterPlay(TPlayback *ASender, bool AError)
     FNeedToSendCurrentTrackInfo = true;
     if (!AError)
         TdmPlayer::AddCurrentTrackToPlayedTracks();
-    FMainPlayback->UpdateAutoAmp(AutoAmpParams());
-    if (TPlaybackEngine *s = FMainPlayback->MainStream()) {
-        const TPlayerKind kind = s->Kind();
-        const QString fn = s->FN();
-        if (AutoAmpParams().AutoAmpOn && EvProf().AutoAmpUsePrescan && s->AutoAmp() &&
-            kind == TPlayerKind::pkDefault && !fn.endsWith(QLatin1String(".cda"), Qt::CaseInsensitive) &&
-            QFileInfo::exists(fn))
-            s->AutoAmp()->Prescan(fn);
-    }
+    UpdateAutoAmpAfterStart(FMainPlayback);
     if (const uint64_t w = TdmPlayer::GetVcWndHandle())
         PostMessage(HWND(w), WM_VC_AFTERPLAY, 0, 0);
     if (TrackInfoTimer)

@@ -8,7 +8,10 @@
 #include "playback/tests/playout_fixture.h"
 #include "core/settingscollections.h"
 #include "core/systemini.h"
+#include "audio/autogain_autoamp.h"
+#include "audio/engine_base.h"
 #include "player/panels/fr_auxplayer.h"
+#include "player/playout/dm_player.h"
 #include "player/panels/fr_overlayplayer.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/npbar.h"
@@ -21,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -475,6 +479,36 @@ TEST_F(AuxPlayers, ItsEntryLowersTheMainPlaylistWhilePlayingAndPausingGivesItBac
     Play(1600);
     EXPECT_EQ(aux.RefOverlay(), nullptr);
     EXPECT_NEAR(MainLevel(), 100, 3);
+}
+
+// A started track takes the automatic gain, and its prescan only when the profile asks for
+// one: the stage then starts from the file's own gain instead of 1.
+TEST_F(AuxPlayers, AStartedTrackGetsTheAutomaticGainsPrescanWhenTheProfileAsksForIt)
+{
+    const bool wasOn = AutoAmpParams().AutoAmpOn;
+    const auto restore = qScopeGuard([wasOn] { AutoAmpParams().AutoAmpOn = wasOn; });
+    AutoAmpParams().AutoAmpOn = true;
+    const QString quiet = Track(QStringLiteral("quiet.wav"), 31, AuxFreq);
+    const float gain = TAutoAmp::PrescanGain(quiet);
+    ASSERT_GT(gain, 2.0f);
+    for (bool prescan : {true, false}) {
+        SCOPED_TRACE(prescan);
+        Prof.AutoAmpUsePrescan = prescan;
+        vc::TAuxPlayerFr &aux = MakeAux(1);
+        aux.Frame()->Playlist()->AddTrack(quiet, TPlaylistAddParams());
+        // Read before the stage has run over any of the track's audio.
+        aux.Play();
+        TPlaybackEngine *e = aux.Playback()->MainStream();
+        ASSERT_TRUE(e && e->AutoAmp());
+        ASSERT_TRUE(e->AutoAmp()->IsAutoAmp());
+        const float m = e->AutoAmp()->StateData().multiplier;
+        if (prescan)
+            EXPECT_NEAR(m, gain, 0.2);
+        else
+            EXPECT_LT(m, 1.5f);
+        aux.StopClick();
+        Play(1200);
+    }
 }
 
 TEST_F(AuxPlayers, LoopAndBreakAreNeverBothDown)
