@@ -5,6 +5,7 @@
 #include "core/threadassert.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_layout.h"
+#include "player/panels/fr_auxplayer.h"
 #include "player/playout/ui/vc_buttonstyle.h"
 
 #include <QIcon>
@@ -62,6 +63,27 @@ TSuButton *SkinOf(QToolButton *AButton)
     return s;
 }
 
+namespace {
+
+// Loads the pictures of ATools (unless AAlignOnly), lays their holders out with ALayout and
+// copies the result to the tool buttons; returns what ALayout returns.
+template<typename F>
+int SkinRow(TButtonStyleLoader &ALoader, const std::vector<QToolButton *> &ATools, const QStringList &ANames,
+            bool AAlignOnly, F &&ALayout)
+{
+    std::vector<TSuButton *> skins;
+    for (QToolButton *t : ATools)
+        skins.push_back(SkinOf(t));
+    if (!AAlignOnly)
+        ALoader.LoadImages(skins, ANames);
+    const int r = ALayout(skins);
+    for (QToolButton *t : ATools)
+        Apply(t, !AAlignOnly);
+    return r;
+}
+
+} // namespace
+
 void ApplyTransportSkin(TButtonStyleLoader &ALoader, const TTransportButtons &AButtons, const QRect &ARect, int ALeft,
                         int AGap, bool AAlignOnly)
 {
@@ -71,30 +93,15 @@ void ApplyTransportSkin(TButtonStyleLoader &ALoader, const TTransportButtons &AB
     b.PrevTrack->setVisible(ALoader.CenterAlign());
 
     const auto run = [&](const std::vector<QToolButton *> &ATools, const QStringList &ANames, auto &&ALayout) {
-        std::vector<TSuButton *> skins;
-        for (QToolButton *t : ATools)
-            skins.push_back(SkinOf(t));
-        if (!AAlignOnly)
-            ALoader.LoadImages(skins, ANames);
-        const int r = ALayout(skins);
-        for (QToolButton *t : ATools)
-            Apply(t, !AAlignOnly);
-        return r;
+        return SkinRow(ALoader, ATools, ANames, AAlignOnly, ALayout);
     };
 
     if (ALoader.CenterAlign()) {
-        run({b.Break, b.Shuffle, b.PrevTrack, b.Pause, b.Play, b.Stop, b.Next, b.Repeat, b.RepeatList},
-            {QStringLiteral("break"), QStringLiteral("shuffle"), QStringLiteral("prev"), QStringLiteral("pause"),
-             QStringLiteral("play"), QStringLiteral("stop"), QStringLiteral("next"), QStringLiteral("repeat"),
-             QStringLiteral("repeatlist")},
-            [&](const std::vector<TSuButton *> &A) {
-                return ALoader.AlignCenter(ARect, A,
-                                           {QStringLiteral("break"), QStringLiteral("shuffle"), QStringLiteral("prev"),
-                                            QStringLiteral("pause"), QStringLiteral("play"), QStringLiteral("stop"),
-                                            QStringLiteral("next"), QStringLiteral("repeat"),
-                                            QStringLiteral("repeatlist")},
-                                           AAlignOnly, false);
-            });
+        const QStringList names{QStringLiteral("break"), QStringLiteral("shuffle"), QStringLiteral("prev"),
+                                QStringLiteral("pause"), QStringLiteral("play"),    QStringLiteral("stop"),
+                                QStringLiteral("next"),  QStringLiteral("repeat"),  QStringLiteral("repeatlist")};
+        run({b.Break, b.Shuffle, b.PrevTrack, b.Pause, b.Play, b.Stop, b.Next, b.Repeat, b.RepeatList}, names,
+            [&](const std::vector<TSuButton *> &A) { return ALoader.AlignCenter(ARect, A, names, AAlignOnly, false); });
     } else {
         const int m = ARect.top() + ARect.height() / 2;
         const QStringList first{QStringLiteral("play"), QStringLiteral("next"), QStringLiteral("pause"),
@@ -106,8 +113,48 @@ void ApplyTransportSkin(TButtonStyleLoader &ALoader, const TTransportButtons &AB
         run({b.Repeat, b.Break, b.Shuffle, b.RepeatList}, second,
             [&](const std::vector<TSuButton *> &A) { return ALoader.AlignLeft(x + AGap, m, A, second); });
     }
-    if (!AAlignOnly && AuxButtonStylesHook())
-        AuxButtonStylesHook()(ALoader);
+    if (!AAlignOnly)
+        ApplyAuxPlayersSkins(ALoader);
+}
+
+void ApplyAuxTransportSkin(TButtonStyleLoader &ALoader, const TAuxTransportButtons &AButtons, const QRect &ARect,
+                           int ALeft, int AMiddle, bool AAlignOnly)
+{
+    VC_ASSERT_MAIN_THREAD();
+    const TAuxTransportButtons &b = AButtons;
+    SkinOf(b.Break)->SetShiftCaption(ALoader.ShiftCaption());
+    b.PrevTrack->setVisible(ALoader.CenterAlign());
+    if (ALoader.CenterAlign()) {
+        const QStringList names{QStringLiteral("break"), QStringLiteral("prev"), QStringLiteral("pause"),
+                                QStringLiteral("play"),  QStringLiteral("stop"), QStringLiteral("next"),
+                                QStringLiteral("repeat")};
+        SkinRow(ALoader, {b.Break, b.PrevTrack, b.Pause, b.Play, b.Stop, b.Next, b.Repeat}, names, AAlignOnly,
+                [&](const std::vector<TSuButton *> &A) { return ALoader.AlignCenter(ARect, A, names, AAlignOnly, true); });
+    } else {
+        const QStringList names{QStringLiteral("play"), QStringLiteral("next"),   QStringLiteral("pause"),
+                                QStringLiteral("stop"), QStringLiteral("repeat"), QStringLiteral("break")};
+        SkinRow(ALoader, {b.Play, b.Next, b.Pause, b.Stop, b.Repeat, b.Break}, names, AAlignOnly,
+                [&](const std::vector<TSuButton *> &A) {
+                    return ALoader.AlignLeft(ALeft, AMiddle, A, names);
+                });
+    }
+}
+
+void ApplyAuxPlayerSkin(TButtonStyleLoader &ALoader, TAuxPlayerFr &AFrame)
+{
+    TAuxPlayerFr &f = AFrame;
+    const int dpi = f.logicalDpiX();
+    const int left = ScaleByDPI(6, dpi);
+    const QRect r(left, 0, std::max(0, f.pnTransport->width() - f.pnTime->width() - left), f.pnTransport->height());
+    ApplyAuxTransportSkin(ALoader, {f.btBreak, f.btPrevTrack, f.btPause, f.btPlay, f.btStop, f.btNext, f.btRepeat}, r,
+                          ScaleByDPI(4, dpi), ScaleByDPI(26, dpi), false);
+    f.UpdateTimePanel();
+}
+
+void ApplyAuxPlayersSkins(TButtonStyleLoader &ALoader)
+{
+    for (TAuxPlayerFr *f : GetAuxPlayerFrames())
+        ApplyAuxPlayerSkin(ALoader, *f);
 }
 
 bool SkinPlaced(const TTransportButtons &AButtons)
@@ -118,11 +165,6 @@ bool SkinPlaced(const TTransportButtons &AButtons)
     return false;
 }
 
-std::function<void(TButtonStyleLoader &)> &AuxButtonStylesHook()
-{
-    static std::function<void(TButtonStyleLoader &)> GHook;
-    return GHook;
-}
 
 } // namespace vc
 

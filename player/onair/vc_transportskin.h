@@ -14,6 +14,8 @@ class TSuButton;
 
 namespace vc {
 
+class TAuxPlayerFr;
+
 struct TTransportButtons
 {
     QToolButton *Break = nullptr, *Shuffle = nullptr, *PrevTrack = nullptr, *Pause = nullptr, *Play = nullptr,
@@ -32,10 +34,24 @@ TSuButton *SkinOf(QToolButton *AButton);
 void ApplyTransportSkin(TButtonStyleLoader &ALoader, const TTransportButtons &AButtons, const QRect &ARect, int ALeft,
                         int AGap, bool AAlignOnly);
 
+// An auxiliary player's transport row.
+struct TAuxTransportButtons
+{
+    QToolButton *Break = nullptr, *PrevTrack = nullptr, *Pause = nullptr, *Play = nullptr, *Stop = nullptr,
+                *Next = nullptr, *Repeat = nullptr;
+};
+
+// The same for an auxiliary player's row: ARect is where a centre-aligned skin centres it,
+// ALeft and AMiddle where a left-aligned one starts and its middle line.
+void ApplyAuxTransportSkin(TButtonStyleLoader &ALoader, const TAuxTransportButtons &AButtons, const QRect &ARect,
+                           int ALeft, int AMiddle, bool AAlignOnly);
+
+// Skins one auxiliary player's row, or every one's, with ALoader.
+void ApplyAuxPlayerSkin(TButtonStyleLoader &ALoader, TAuxPlayerFr &AFrame);
+void ApplyAuxPlayersSkins(TButtonStyleLoader &ALoader);
+
 // Whether the last skin placed any of the buttons (else they keep the plain row).
 bool SkinPlaced(const TTransportButtons &AButtons);
 
-// The auxiliary players' own skinning, called with the same loader; unset until they exist.
-std::function<void(TButtonStyleLoader &)> &AuxButtonStylesHook();
 
 } // namespace vc

@@ -139,6 +139,8 @@ TAuxPlayerFr::TAuxPlayerFr(QWidget *AOwner) : QWidget(AOwner)
     EdToEnd->setObjectName(QStringLiteral("EdToEnd"));
     times->addWidget(edToEnd2);
     times->addWidget(EdToEnd);
+    // The times may be squeezed out: the frame hides them where they do not fit.
+    pnTime->setMinimumWidth(1);
     row->addWidget(pnTime);
     tbVol = new QSlider(Qt::Horizontal, pnTransport);
     tbVol->setObjectName(QStringLiteral("tbVol"));
@@ -523,6 +525,19 @@ void TAuxPlayerFr::PlaybackTimer()
     EdToEnd->setVisible(on && len > 0);
     EdToEnd->setText(QStringLiteral("\u2013 ") + FormatTimeTenths(std::max<int64_t>(0, len - pos)) + pad);
     NowPlayingBar1->SetPos(len < 1 ? 0 : pos);
+}
+
+void TAuxPlayerFr::UpdateTimePanel()
+{
+    const int right = std::max(btRepeat->geometry().right(), btBreak->geometry().right());
+    const int needed = right + pnTime->sizeHint().width() + ScaleByDPI(5);
+    pnTime->setVisible(needed < width());
+}
+
+void TAuxPlayerFr::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    UpdateTimePanel();
 }
 
 void TAuxPlayerFr::OnAfterPlay()

@@ -90,6 +90,8 @@ public:
 
     void PlaybackTimer();
     bool OutputReady() const;
+    // The times are shown only where they fit right of Loop and "Stop after playing track".
+    void UpdateTimePanel();
 
     TPlayback *Playback() const { return FPlayback.get(); }
     TPlaylistFr *Frame() const { return FFrame; }
@@ -108,6 +110,9 @@ public:
     QLabel *edToEnd2 = nullptr, *EdToEnd = nullptr, *pnVolHint = nullptr;
     QSlider *tbVol = nullptr;
     QTimer *tmrPlayback = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
     void InitPlayback();

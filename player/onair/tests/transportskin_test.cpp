@@ -3,15 +3,20 @@
 #include "controls/subutton.h"
 #include "core/datafolder.h"
 #include "core/profile.h"
+#include "core/uihelpers.h"
+#include "player/panels/fr_auxplayer.h"
 #include "player/onair/vc_transportskin.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/ui/vc_buttonstyle.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -176,3 +181,40 @@ TEST_F(TransportSkin, NoPicturesLeaveTheButtonsAsTheyAre)
 }
 
 } // namespace
+
+// An auxiliary player's row takes the main transport's style with it: its seven buttons get
+// the pictures (prev only in a centre-aligned style, the break button the caption shift),
+// and its times show only where they fit right of Loop and "Stop after playing track".
+TEST_F(TransportSkin, AuxiliaryPlayersTakeTheStyleAndShowTheirTimesOnlyWhereTheyFit)
+{
+    vc::TAuxPlayerFr aux;
+    aux.resize(700, 200);
+    aux.show();
+    QCoreApplication::processEvents();
+    Style(QStringLiteral("Round"), QStringLiteral("[Style]\nCenterAlign=1\nShiftCaption=0\n"));
+    Style(QStringLiteral("Flat"), QStringLiteral("[Style]\nCenterAlign=0\n"));
+    for (const char *style : {"Round", "Flat"}) {
+        SCOPED_TRACE(style);
+        const bool centre = QLatin1String(style) == QLatin1String("Round");
+        Prof.PlaybackButtonStyle = QString::fromLatin1(style);
+        Run();
+        for (QToolButton *b : {aux.btPlay, aux.btNext, aux.btPause, aux.btStop, aux.btRepeat, aux.btBreak})
+            EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+        EXPECT_EQ(aux.btPrevTrack->isHidden(), !centre);
+        EXPECT_EQ(vc::SkinOf(aux.btBreak)->ShiftCaption(), !centre);
+    }
+    // The main row's align-only pass leaves the auxiliary players' pictures alone.
+    Run(true);
+    EXPECT_FALSE(aux.btPlay->icon().isNull());
+
+    QCoreApplication::processEvents();
+    const int right = std::max(aux.btRepeat->geometry().right(), aux.btBreak->geometry().right());
+    const int need = right + aux.pnTime->sizeHint().width() + ScaleByDPI(5);
+    for (int width : {need + 40, need - 1}) {
+        SCOPED_TRACE(width);
+        aux.resize(width, 200);
+        QCoreApplication::processEvents();
+        aux.UpdateTimePanel();
+        EXPECT_EQ(aux.pnTime->isVisibleTo(&aux), width > need);
+    }
+}
