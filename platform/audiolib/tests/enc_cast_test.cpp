@@ -62,9 +62,18 @@ protected:
     {
         feeding_ = true;
         feeder_ = std::thread([this, h] {
-            std::vector<float> buf(size_t(tone_.rate / 50) * 2);
+            // Paced by the clock, not by the sleeps: a thread held back on a loaded machine
+            // catches up instead of leaving the mount short.
+            const size_t block = size_t(tone_.rate / 50);
+            std::vector<float> buf(block * 2);
+            const auto start = std::chrono::steady_clock::now();
+            size_t fed = 0;
             while (feeding_.load()) {
-                BASS_ChannelGetData(h, buf.data(), DWORD(buf.size() * 4));
+                const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                while (fed + block <= size_t(elapsed * tone_.rate) + block && feeding_.load()) {
+                    BASS_ChannelGetData(h, buf.data(), DWORD(buf.size() * 4));
+                    fed += block;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(19));
             }
         });

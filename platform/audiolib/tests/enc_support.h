@@ -78,14 +78,19 @@ inline Probe ProbeFile(const QString &what)
 // The first seconds a listener of url hears, mono at rate.
 inline std::vector<float> DecodeUrl(const QString &url, double seconds, int rate, const QString &rawPath)
 {
-    if (vctest::runProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-rw_timeout", "10000000", "-i", url,
-                                      "-t", QString::number(seconds), "-ac", "1", "-ar", QString::number(rate), "-f", "f32le",
-                                      "-y", rawPath},
-                           nullptr, 60000) != 0)
-        return {};
-    const QByteArray raw = vctest::readFile(rawPath);
-    std::vector<float> v(size_t(raw.size()) / 4);
-    std::memcpy(v.data(), raw.constData(), v.size() * 4);
+    // A live mount read on a loaded machine can come up short (its source fell behind the
+    // clock for a while): read it again, a bounded number of times, for enough to judge.
+    std::vector<float> v;
+    for (int attempt = 0; attempt < 3 && v.size() < size_t(seconds * 0.6 * rate); ++attempt) {
+        if (vctest::runProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-rw_timeout", "10000000", "-i",
+                                          url, "-t", QString::number(seconds), "-ac", "1", "-ar", QString::number(rate),
+                                          "-f", "f32le", "-y", rawPath},
+                               nullptr, 60000) != 0)
+            return {};
+        const QByteArray raw = vctest::readFile(rawPath);
+        v.assign(size_t(raw.size()) / 4, 0.0f);
+        std::memcpy(v.data(), raw.constData(), v.size() * 4);
+    }
     return v;
 }
 
