@@ -3,6 +3,7 @@
 // and for how long.
 #include "core/formatting.h"
 #include "core/playlistentry.h"
+#include "core/utils.h"
 
 #include <QObject>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 class TPlaylistItem;
 
@@ -24,6 +26,20 @@ public:
     TDateTime TS = 0;                      // when it played
     TPlaylistItem *PlaylistItem = nullptr; // not owned
     int32_t ArtworkID = 0;                 // serial number given by TPlayedTracks::Add
+
+    // The compared forms of T's fields, kept by the repeat check (under its own lock) so a
+    // check over the whole history does not fold and split every entry again. Made again
+    // whenever T's fields or the separators differ from those they were made of.
+    struct TRepeatKeys
+    {
+        QString Artist, Album, Title; // T's fields they were made of
+        uint64_t Patterns = 0;        // the separator patterns Artists were split by; 0: none
+        uint64_t Checked = 0;         // the check that last found them current
+        TAccentKey ArtistKey, AlbumKey, TitleKey;
+        std::vector<TAccentKey> Artists;
+        bool Valid = false;
+    };
+    mutable TRepeatKeys RepeatKeys;
 
     // A copy of T, Title, PlaylistTitle, TitleSent and TS; no playlist item, ArtworkID 0.
     std::unique_ptr<TPlayedTrack> Clone() const;

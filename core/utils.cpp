@@ -283,6 +283,22 @@ bool SameTextIgnoreAccents(const QString &A, const QString &B)
     return CompareTextIgnoreAccents(A, B) == 0;
 }
 
+TAccentKey MakeAccentKey(const QString &S)
+{
+    return {S, S.toCaseFolded(), RemoveDiacritics(S).toCaseFolded(), PlainAscii(S)};
+}
+
+bool SameTextIgnoreAccents(const TAccentKey &A, const TAccentKey &B)
+{
+    // Folded ASCII is exact; other texts that differ once folded go to the collation,
+    // which ignores case as well.
+    if (A.Lower == B.Lower)
+        return true;
+    if (A.Ascii && B.Ascii)
+        return false;
+    return A.Text.compare(B.Text, Qt::CaseInsensitive) == 0 || QString::localeAwareCompare(A.Folded, B.Folded) == 0;
+}
+
 QString RemoveDiacritics(const QString &S)
 {
     const QString decomposed = S.normalized(QString::NormalizationForm_D);

@@ -110,6 +110,17 @@ QString RemoveAmpersands(const QString &S);
 int32_t CompareTextIgnoreAccents(const QString &A, const QString &B);
 // CompareTextIgnoreAccents(A, B) == 0, without the collation where the texts need none.
 bool SameTextIgnoreAccents(const QString &A, const QString &B);
+// A text with what SameTextIgnoreAccents needs of it made once, for a text compared many
+// times; the comparison of two keys answers as SameTextIgnoreAccents of their texts.
+struct TAccentKey
+{
+    QString Text;
+    QString Lower;  // case-folded
+    QString Folded; // without diacritics, case-folded
+    bool Ascii = true;
+};
+TAccentKey MakeAccentKey(const QString &S);
+bool SameTextIgnoreAccents(const TAccentKey &A, const TAccentKey &B);
 // The text decomposed (NFD) without its combining marks ("Ångström" -> "Angstrom").
 QString RemoveDiacritics(const QString &S);
 // Deletes every line that is empty after trimming.

@@ -4,18 +4,25 @@
 
 #include <QRegularExpression>
 
-namespace {
+#include <mutex>
 
-bool SameText(const QString &A, const QString &B)
-{
-    return SameTextIgnoreAccents(A, B);
-}
+namespace {
 
 // A field made of blanks only counts as empty.
 bool Blank(const QString &S)
 {
     return S.trimmed().isEmpty();
 }
+
+// Guards the history entries' compared forms: checks may run on several threads at once,
+// each holding only the history's read lock.
+std::mutex GKeysLock;
+// The separator patterns last split by, and their number: an entry split by the same
+// patterns needs no word-by-word comparison of them.
+QStringList GPatterns;
+uint64_t GPatternsGeneration = 0;
+// Numbers the checks: an entry found current once in a check is not looked at again in it.
+uint64_t GCheckNumber = 0;
 
 } // namespace
 
@@ -32,10 +39,48 @@ template <class Match> bool TRepeatChecker::PassesWindow(int AWindow, Match AMat
     for (const auto &pt : FPlayed->FTracks) {
         if ((FCurTime - pt->TS) * 1440.0 > AWindow)
             return true;
-        if (AMatch(*pt))
+        if (AMatch(Keys(*pt)))
             return false;
     }
     return true;
+}
+
+const TPlayedTrack::TRepeatKeys &TRepeatChecker::Keys(const TPlayedTrack &APlayed) const
+{
+    TPlayedTrack::TRepeatKeys &k = APlayed.RepeatKeys;
+    if (k.Checked == FCheckNumber)
+        return k;
+    k.Checked = FCheckNumber;
+    const TPlaylistEntry &t = APlayed.T;
+    const bool split = FRepeat->SeparateArtists;
+    if (split && FSeparators.isEmpty())
+        ExpandArtistSeparators(FRepeat->ArtistSeparator, FSeparators);
+    if (split && FPatternsGeneration == 0) {
+        if (GPatternsGeneration == 0 || GPatterns != FSeparators) {
+            GPatterns = FSeparators;
+            ++GPatternsGeneration;
+        }
+        FPatternsGeneration = GPatternsGeneration;
+    }
+    const uint64_t patterns = split ? FPatternsGeneration : 0;
+    // A field that changed no longer shares its text with the copy kept here.
+    const auto same = [](const QString &A, const QString &B) { return A.isSharedWith(B) || A == B; };
+    if (k.Valid && k.Patterns == patterns && same(k.Artist, t.Artist) && same(k.Album, t.Album) &&
+        same(k.Title, t.Title))
+        return k;
+    k.Artist = t.Artist;
+    k.Album = t.Album;
+    k.Title = t.Title;
+    k.Patterns = patterns;
+    k.ArtistKey = MakeAccentKey(t.Artist.trimmed());
+    k.AlbumKey = MakeAccentKey(t.Artist.trimmed() + u'%' + t.Album.trimmed());
+    k.TitleKey = MakeAccentKey(t.Title.trimmed());
+    k.Artists.clear();
+    if (split)
+        for (const QString &a : SplitArtistNames(t.Artist.trimmed(), FSeparators))
+            k.Artists.push_back(MakeAccentKey(a));
+    k.Valid = true;
+    return k;
 }
 
 bool TRepeatChecker::Check(const TPlaylistEntry &AT, TDateTime ACurTime)
@@ -53,23 +98,33 @@ bool TRepeatChecker::Check(const TPlaylistEntry &AT, TDateTime ACurTime)
         return true;
 
     std::shared_lock lock(FPlayed->FTracksCS);
+    const std::lock_guard keysLock(GKeysLock);
+    FCheckNumber = ++GCheckNumber;
     if (r.DoNotRepeatArtist && !Blank(FT.Artist) && !CheckArtist())
         return false;
     // File names are compared exactly: paths are case-sensitive here.
-    if (r.DoNotRepeatTrack && !FT.Filename.isEmpty() &&
-        !PassesWindow(r.DoNotRepeatTrackTime, [&](const TPlayedTrack &p) { return p.T.Filename == FT.Filename; }))
-        return false;
+    if (r.DoNotRepeatTrack && !FT.Filename.isEmpty()) {
+        const QString &fn = FT.Filename;
+        if (FLastPlayed != 0 && (FCurTime - FLastPlayed) * 1440.0 <= r.DoNotRepeatTrackTime)
+            return false;
+        for (const auto &pt : FPlayed->FTracks) {
+            if ((FCurTime - pt->TS) * 1440.0 > r.DoNotRepeatTrackTime)
+                break;
+            if (pt->T.Filename == fn)
+                return false;
+        }
+    }
     if (r.DoNotRepeatAlbum && !Blank(FT.Album) && !Blank(FT.Artist)) {
-        const QString key = FT.Artist.trimmed() + u'%' + FT.Album.trimmed();
-        if (!PassesWindow(r.DoNotRepeatAlbumTime, [&](const TPlayedTrack &p) {
-                return SameText(p.T.Artist.trimmed() + u'%' + p.T.Album.trimmed(), key);
+        const TAccentKey key = MakeAccentKey(FT.Artist.trimmed() + u'%' + FT.Album.trimmed());
+        if (!PassesWindow(r.DoNotRepeatAlbumTime, [&](const TPlayedTrack::TRepeatKeys &p) {
+                return SameTextIgnoreAccents(p.AlbumKey, key);
             }))
             return false;
     }
     if (r.DoNotRepeatTrackTitle && !Blank(FT.Title)) {
-        const QString title = FT.Title.trimmed();
+        const TAccentKey title = MakeAccentKey(FT.Title.trimmed());
         if (!PassesWindow(r.DoNotRepeatTrackTitleTime,
-                          [&](const TPlayedTrack &p) { return SameText(p.T.Title.trimmed(), title); }))
+                          [&](const TPlayedTrack::TRepeatKeys &p) { return SameTextIgnoreAccents(p.TitleKey, title); }))
             return false;
     }
     return true;
@@ -78,23 +133,23 @@ bool TRepeatChecker::Check(const TPlaylistEntry &AT, TDateTime ACurTime)
 bool TRepeatChecker::CheckArtist() const
 {
     const QString artist = FT.Artist.trimmed();
-    return PassesWindow(FRepeat->DoNotRepeatArtistTime,
-                        [&](const TPlayedTrack &p) { return SameArtist(p.T.Artist.trimmed(), artist); });
-}
-
-bool TRepeatChecker::SameArtist(const QString &A, const QString &B) const
-{
-    if (!FRepeat->SeparateArtists)
-        return SameText(A, B);
+    if (!FRepeat->SeparateArtists) {
+        const TAccentKey key = MakeAccentKey(artist);
+        return PassesWindow(FRepeat->DoNotRepeatArtistTime,
+                            [&](const TPlayedTrack::TRepeatKeys &p) { return SameTextIgnoreAccents(p.ArtistKey, key); });
+    }
     if (FSeparators.isEmpty())
         ExpandArtistSeparators(FRepeat->ArtistSeparator, FSeparators);
-    const QStringList a = SplitArtistNames(A, FSeparators);
-    const QStringList b = SplitArtistNames(B, FSeparators);
-    for (const QString &x : a)
-        for (const QString &y : b)
-            if (SameText(x, y))
-                return true;
-    return false;
+    std::vector<TAccentKey> mine;
+    for (const QString &a : SplitArtistNames(artist, FSeparators))
+        mine.push_back(MakeAccentKey(a));
+    return PassesWindow(FRepeat->DoNotRepeatArtistTime, [&](const TPlayedTrack::TRepeatKeys &p) {
+        for (const TAccentKey &x : mine)
+            for (const TAccentKey &y : p.Artists)
+                if (SameTextIgnoreAccents(x, y))
+                    return true;
+        return false;
+    });
 }
 
 void ExpandArtistSeparators(const QStringList &ASeparators, QStringList &APatterns)

@@ -25,7 +25,8 @@ private:
     // Walks the entries played within AWindow minutes; true when none matches.
     template <class Match> bool PassesWindow(int AWindow, Match AMatch) const;
     bool CheckArtist() const;
-    bool SameArtist(const QString &A, const QString &B) const;
+    // APlayed's compared forms, made again where its fields or the separators changed.
+    const TPlayedTrack::TRepeatKeys &Keys(const TPlayedTrack &APlayed) const;
 
     const TRepeatProtection *FRepeat;
     TPlayedTracks *FPlayed;
@@ -33,6 +34,8 @@ private:
     TPlaylistEntry FT;
     TDateTime FCurTime = 0;
     mutable QStringList FSeparators; // built on first need, never rebuilt
+    mutable uint64_t FPatternsGeneration = 0;
+    uint64_t FCheckNumber = 0;
 };
 
 // The search patterns of the separator words, longest first.

@@ -93,6 +93,27 @@ TEST_F(RepeatCheck, TitlesEqualIgnoringAccentsAndCase)
         EXPECT_EQ(Check(Entry({}, QString::fromUtf8(title))), passes) << title;
 }
 
+// The history's compared forms are kept between checks: a played entry whose fields change
+// afterwards (a stream's title arriving), or other separator words, are seen by the next check.
+TEST_F(RepeatCheck, LaterChangesToTheHistoryAndTheSeparatorsAreSeen)
+{
+    Rules.Init(true, 60, false, 0, false, 0, true, 60, true, nullptr, false);
+    EXPECT_TRUE(Check(Entry("Zeta")));
+    EXPECT_TRUE(Check(Entry({}, "News")));
+    {
+        std::unique_lock lock(History.FTracksCS);
+        History.FTracks[1]->T.Artist = QStringLiteral("Zeta");
+        History.FTracks[1]->T.Title = QStringLiteral("News");
+    }
+    EXPECT_FALSE(Check(Entry("zeta")));
+    EXPECT_FALSE(Check(Entry({}, "news")));
+    // "Alpha & Beta" splits at "&" by default; with only "with" as a separator it does not.
+    EXPECT_FALSE(Check(Entry("Beta")));
+    Rules.ArtistSeparator = QStringList{QStringLiteral("with")};
+    EXPECT_TRUE(Check(Entry("Beta")));
+    EXPECT_FALSE(Check(Entry("Alpha & Beta")));
+}
+
 TEST_F(RepeatCheck, AllRulesOffPassWithoutTheHistory)
 {
     std::unique_lock lock(History.FTracksCS); // a writer holds the history: a check that looked would wait
