@@ -18,6 +18,11 @@
 const char *const TGen::RuleNames[6] = {"norepeat-artist", "norepeat-track",      "norepeat-album",
                                         "norepeat-title",  "norepeat-additional", "constraints"};
 
+QString TGen::TopRuleName(const TCounters &ACounters)
+{
+    return QLatin1String(RuleNames[std::max_element(ACounters.begin(), ACounters.end()) - ACounters.begin()]);
+}
+
 namespace {
 // Passes that add nothing before a fill gives up: a category whose picks never add
 // length, or a parent whose sub-categories never add a track, would loop for ever.
@@ -303,9 +308,8 @@ int64_t TGen::FillFromCategory(TCategory2 *C, int64_t A)
         AdvancePosition(C);
         if (!ok) {
             if (j == 0) {
-                const auto top = std::max_element(counters.begin(), counters.end()) - counters.begin();
                 Report(QStringLiteral("Error: No suitable track found (rule: %1). Category: \"%2\" ")
-                           .arg(QLatin1String(RuleNames[top]), cat->Name));
+                           .arg(TopRuleName(counters), cat->Name));
             }
             ++j;
         }

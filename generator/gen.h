@@ -57,9 +57,11 @@ public:
     void FitLastTrack(TCategory2 *C, int64_t &ATotal);
 
     static const char *const RuleNames[6];
+    using TCounters = std::array<int, 6>;
+    // The rule whose counter is highest, the earlier of equal ones.
+    static QString TopRuleName(const TCounters &ACounters);
 
 private:
-    using TCounters = std::array<int, 6>;
     void LoadParts();
     TCategory2 *AddCategory(TCategory *ACat);
     TCategory2 *FindCategory2(const TCategory *ACat) const;
