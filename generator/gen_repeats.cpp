@@ -72,16 +72,25 @@ QStringList TGenRepeats::SingleArtists(const QString &AArtist) const
     return out;
 }
 
-void TGenRepeats::AddUsedEntry(TUsedStrings &AList, const QString &AValue, int64_t ATS)
+QString UsedKey(const QString &AValue)
 {
-    for (TUsedString &u : AList)
-        if (SameTextIgnoreAccents(u.V, AValue)) {
-            if (u.TS >= ATS)
-                break; // a later use stays; this one is kept beside it
-            u = {AValue, ATS};
-            return;
-        }
-    AList.push_back({AValue, ATS});
+    for (const QChar c : AValue)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return RemoveDiacritics(AValue).toCaseFolded();
+    return AValue.toLower();
+}
+
+void TUsedList::Add(const QString &AValue, int64_t ATS)
+{
+    const QString key = UsedKey(AValue);
+    const auto it = First.constFind(key);
+    if (it != First.constEnd() && Items[*it].TS < ATS) {
+        Items[*it] = {AValue, ATS};
+        return;
+    }
+    if (it == First.constEnd())
+        First.insert(key, Items.size());
+    Items.push_back({AValue, ATS});
 }
 
 bool TGenRepeats::InWindow(const TUsedString &U, int64_t ATS, int AMin)
@@ -103,14 +112,14 @@ void TGenRepeats::AddArtistToUsed(const QString &AArtist, int64_t ATS)
         return;
     if (FPreset->DontRepeatArtistUseMultiple) {
         for (const QString &a : SingleArtists(AArtist))
-            AddUsedEntry(FArtistList, a.toLower(), ATS);
+            FArtistList.Add(a.toLower(), ATS);
     } else
-        AddUsedEntry(FArtistList, AArtist.toLower(), ATS);
+        FArtistList.Add(AArtist.toLower(), ATS);
 }
 
 void TGenRepeats::AddTrackToUsed(const QString &AFN, int64_t ATS)
 {
-    AddUsedEntry(FTrackList, AFN.toLower(), ATS);
+    FTrackList.Add(AFN.toLower(), ATS);
 }
 
 QString TGenRepeats::AlbumKey(const QString &AAlbum, const QString &AArtist) const
@@ -122,12 +131,12 @@ QString TGenRepeats::AlbumKey(const QString &AAlbum, const QString &AArtist) con
 
 void TGenRepeats::AddAlbumToUsed(const QString &AAlbum, const QString &AArtist, int64_t ATS)
 {
-    AddUsedEntry(FAlbumList, AlbumKey(AAlbum, AArtist).toLower(), ATS);
+    FAlbumList.Add(AlbumKey(AAlbum, AArtist).toLower(), ATS);
 }
 
 void TGenRepeats::AddTitleToUsed(const QString &ATitle, int64_t ATS)
 {
-    AddUsedEntry(FTitleList, ATitle.toLower(), ATS);
+    FTitleList.Add(ATitle.toLower(), ATS);
 }
 
 static QString FieldValue(const TPlaylistEntry &T, int AField)
@@ -144,9 +153,9 @@ static QString FieldValue(const TPlaylistEntry &T, int AField)
 void TGenRepeats::AddFieldToUsed(const TPlaylistEntry &T, int64_t ATS)
 {
     for (int f = 0; f < 4; ++f)
-        AddUsedEntry(FUsedField[size_t(f)], FieldValue(T, f).toLower(), ATS);
+        FUsedField[size_t(f)].Add(FieldValue(T, f).toLower(), ATS);
     for (const QString &tag : T.TagsList.split(u'\t', Qt::SkipEmptyParts))
-        AddUsedEntry(FUsedField[4], tag.toLower(), ATS);
+        FUsedField[4].Add(tag.toLower(), ATS);
 }
 
 void TGenRepeats::AddTrackKeys(const TPlaylistEntry &T, int64_t ATS)
@@ -193,7 +202,7 @@ bool TGenRepeats::ArtistsMatch(const QString &A, const QString &B) const
 bool TGenRepeats::CheckArtistWindow(const QString &AName, int64_t ATS, int AMin) const
 {
     const TComGenSettings *com = FCom ? FCom : ComGenSettings();
-    for (const TUsedString &u : FArtistList) {
+    for (const TUsedString &u : FArtistList.Items) {
         if (!InWindow(u, ATS, AMin))
             continue;
         if (ArtistsMatch(u.V, AName))
@@ -233,7 +242,7 @@ bool TGenRepeats::AcceptArtist(const QString &AArtist, int64_t ATS) const
 bool TGenRepeats::AcceptTrackRpt(const QString &AFN, int64_t ATS) const
 {
     const int m = WindowMinutes(kTrack);
-    return m == 0 || !ExactInWindow(FTrackList, AFN.toLower(), ATS, m);
+    return m == 0 || !ExactInWindow(FTrackList.Items, AFN.toLower(), ATS, m);
 }
 
 bool TGenRepeats::AcceptAlbum(const QString &AAlbum, const QString &AArtist, int64_t ATS) const
@@ -242,7 +251,7 @@ bool TGenRepeats::AcceptAlbum(const QString &AAlbum, const QString &AArtist, int
     if (m == 0 || AAlbum.isEmpty())
         return true;
     const QString key = AlbumKey(AAlbum, AArtist);
-    for (const TUsedString &u : FAlbumList)
+    for (const TUsedString &u : FAlbumList.Items)
         if (InWindow(u, ATS, m) && SameTextIgnoreAccents(u.V, key))
             return false;
     return true;
@@ -251,7 +260,7 @@ bool TGenRepeats::AcceptAlbum(const QString &AAlbum, const QString &AArtist, int
 bool TGenRepeats::AcceptTitle(const QString &ATitle, int64_t ATS) const
 {
     const int m = WindowMinutes(kTitle);
-    return m == 0 || !ExactInWindow(FTitleList, ATitle.toLower(), ATS, m);
+    return m == 0 || !ExactInWindow(FTitleList.Items, ATitle.toLower(), ATS, m);
 }
 
 bool TGenRepeats::AcceptField(const TPlaylistEntry &T, int AField, int64_t ATS) const
@@ -259,7 +268,7 @@ bool TGenRepeats::AcceptField(const TPlaylistEntry &T, int AField, int64_t ATS) 
     if (!FCurP || !FCurP->Cat || AField < 0 || AField >= GetUsedFieldCount())
         return true;
     const TSeparationRules *rules = FCurP->Cat->GetSeparationRules();
-    const TUsedStrings &list = FUsedField[size_t(AField)];
+    const TUsedStrings &list = FUsedField[size_t(AField)].Items;
     for (int i = 0; i < rules->Count(); ++i) {
         const TSeparationRule *r = rules->Items(i);
         if (r->Field != AField || r->Period == 0)

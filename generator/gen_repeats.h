@@ -4,6 +4,7 @@
 // series; last-played times negative). Candidates are accepted or refused against them.
 #include "generator/gen_model.h"
 
+#include <QHash>
 #include <QStringList>
 #include <array>
 
@@ -13,6 +14,22 @@ struct TUsedString
     int64_t TS = 0;
 };
 using TUsedStrings = std::vector<TUsedString>;
+
+// A list of used values with an index from each value's comparison key (case and accents
+// folded) to its first entry, so that adding never walks the list: a series loads the
+// last-played times of whole libraries.
+struct TUsedList
+{
+    TUsedStrings Items;
+    QHash<QString, size_t> First;
+    // The first entry equal to AValue ignoring case and accents; none: appended. One with
+    // a time stamp at or after ATS stays and a new entry is appended; an older one is
+    // replaced.
+    void Add(const QString &AValue, int64_t ATS);
+};
+
+// The key under which two texts equal ignoring case and accents meet.
+QString UsedKey(const QString &AValue);
 
 int LevenshteinDistance(const QString &S, const QString &T);
 // 0..100; 1 for two empty texts.
@@ -47,10 +64,10 @@ public:
 
     bool ArtistsMatch(const QString &A, const QString &B) const;
 
-    const TUsedStrings &ArtistList() const { return FArtistList; }
-    const TUsedStrings &TrackList() const { return FTrackList; }
-    const TUsedStrings &AlbumList() const { return FAlbumList; }
-    const TUsedStrings &TitleList() const { return FTitleList; }
+    const TUsedStrings &ArtistList() const { return FArtistList.Items; }
+    const TUsedStrings &TrackList() const { return FTrackList.Items; }
+    const TUsedStrings &AlbumList() const { return FAlbumList.Items; }
+    const TUsedStrings &TitleList() const { return FTitleList.Items; }
 
 private:
     enum TKind { kArtist, kTrack, kAlbum, kTitle };
@@ -58,7 +75,6 @@ private:
     int WindowMinutes(TKind AKind) const;
     bool CheckArtistWindow(const QString &AName, int64_t ATS, int AMin) const;
     QString AlbumKey(const QString &AAlbum, const QString &AArtist) const;
-    static void AddUsedEntry(TUsedStrings &AList, const QString &AValue, int64_t ATS);
     static bool InWindow(const TUsedString &U, int64_t ATS, int AMin);
     static bool ExactInWindow(const TUsedStrings &AList, const QString &AValue, int64_t ATS, int AMin);
     QStringList SingleArtists(const QString &AArtist) const;
@@ -67,8 +83,8 @@ private:
     const TComGenSettings *FCom;
     TCategory2 *FCurP = nullptr;
     QStringList FArtistSep;
-    TUsedStrings FTrackList, FArtistList, FAlbumList, FTitleList;
-    std::array<TUsedStrings, 5> FUsedField;
+    TUsedList FTrackList, FArtistList, FAlbumList, FTitleList;
+    std::array<TUsedList, 5> FUsedField;
 };
 
 // Sequences the current category's constraint rules forbid.

@@ -96,6 +96,9 @@ TEST_F(GenRepeatsTest, ArtistWindowAccentsSimilarityAndRelatedArtists)
     EXPECT_TRUE(rep->AcceptArtist("BEYONCE", 3600)); // the hour has passed
     EXPECT_TRUE(rep->AcceptArtist("Beyonce", -1));   // entries later than the candidate never block
     EXPECT_TRUE(rep->AcceptArtist("", 60));
+    rep->AddArtistToUsed("BEYONCE", 30); // the same artist: refreshed in place
+    ASSERT_EQ(rep->ArtistList().size(), 1u);
+    EXPECT_EQ(rep->ArtistList()[0].TS, 30);
 
     gs.DontRepeatArtistComparePercent = 80;
     rep->AddArtistToUsed("The Band", 0);
