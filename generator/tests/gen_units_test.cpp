@@ -413,3 +413,33 @@ TEST(GenModel, CloneAndFindCategoryById)
     EXPECT_EQ(FindCategoryById("{2}", &preset, &global)->Name, "only global");
     EXPECT_EQ(FindCategoryById("{3}", &preset, &global), nullptr);
 }
+
+TEST(GenOrder, BalancedDrawsMatchThePlainWalkDrawForDraw)
+{
+    std::mt19937 pick(9);
+    for (int n : {1, 2, 3, 7, 10, 64, 301, 1000}) {
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            TCategory cat;
+            cat.SrcInsertType = 0;
+            TCategory2 a, b;
+            a.Cat = b.Cat = &cat;
+            for (int i = 0; i < n; ++i) {
+                // squared priorities as the rules give them, zeros and one dominant track included
+                const int base = int(pick() % 12) * 10;
+                const int p = i == 0 ? 10000 : (pick() % 5 == 0 ? 0 : base * base);
+                a.Tracks.push_back(Track("x"));
+                a.Tracks.back()->Priority = p;
+                b.Tracks.push_back(Track("x"));
+                b.Tracks.back()->Priority = p;
+            }
+            SeedGeneratorRandom(seed);
+            PriorityOrderPlain(&a);
+            const int64_t nextA = MTRandomRange(int64_t(1) << 40);
+            SeedGeneratorRandom(seed);
+            PriorityOrder(&b);
+            const int64_t nextB = MTRandomRange(int64_t(1) << 40);
+            ASSERT_EQ(a.Tracks2, b.Tracks2) << n << " " << seed;
+            EXPECT_EQ(nextA, nextB) << n << " " << seed; // the same number of draws taken
+        }
+    }
+}
