@@ -443,3 +443,37 @@ TEST_F(GenRun, OneSeedRepeatsWhateverThePoolTwoSeedsDiffer)
     EXPECT_EQ(one, many);
     EXPECT_NE(one, other);
 }
+
+TEST_F(GenRun, PlaylistWindowTracksAndProgress)
+{
+    for (int i = 1; i <= 12; ++i)
+        Make({QStringLiteral("w/%1.flac").arg(i), 0.5, QStringLiteral("A%1").arg(i), QStringLiteral("T%1").arg(i)});
+    TCategory *c = AddCategory("W", music.filePath("w"));
+    c->LengthType = 2;
+    AddPart(c);
+    preset.DontRepeatTrack = true;
+    preset.UsePlaylistWindowTracks = true;
+    auto g = Engine();
+    std::vector<std::pair<int, int>> progress;
+    g->OnProgress = [&](int W, int L) { progress.emplace_back(W, L); };
+    const QString window = g->PlaylistWindowFileName();
+    QDir().mkpath(QFileInfo(window).absolutePath());
+    ASSERT_TRUE(vctest::writeFile(window, QStringLiteral("#EXTM3U\r\n#EXTINF:1,A3 - T3\r\n%1\r\n#EXTINF:1,A5 - T5\r\n%2\r\n")
+                                              .arg(music.filePath("w/3.flac"), music.filePath("w/5.flac"))
+                                              .toUtf8()));
+    const QString out = data.filePath("w.m3u8");
+    g->GeneratePlaylist(out, true, true);
+    EXPECT_TRUE(lines.contains("Loaded tracks from the playlist window: 2"));
+    EXPECT_FALSE(QFile::exists(window));
+    const QStringList files = Files(*g);
+    EXPECT_EQ(files.size(), 10);
+    EXPECT_FALSE(files.contains("3.flac"));
+    EXPECT_FALSE(files.contains("5.flac"));
+    // the loader's step after the tenth track, the end of the run, then the save
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front().first, 0);
+    EXPECT_GE(progress.front().second, 500);
+    EXPECT_EQ(progress[progress.size() - 2], std::make_pair(1, 0));
+    EXPECT_EQ(progress.back(), std::make_pair(2, 0));
+    EXPECT_EQ(ReadBack(out).Count, 10);
+}
