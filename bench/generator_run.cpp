@@ -39,7 +39,12 @@ bool Fill(const QString &AFolder, int32_t &ALib, int ACount)
         [&] {
             for (int i = 0; i < ACount; ++i) {
                 const QString fn = AFolder + QStringLiteral("/Artist %1 - Title %2.flac").arg(i % 700).arg(i);
-                if (::link(QFile::encodeName(one).constData(), QFile::encodeName(fn).constData()) != 0)
+                // a file system keeps at most some 65 000 links to one file: a fresh copy
+                // every 50 000
+                const QString source = one + QStringLiteral(".%1").arg(i / 50000);
+                if (i % 50000 == 0 && !QFile::copy(one, source))
+                    return;
+                if (::link(QFile::encodeName(source).constData(), QFile::encodeName(fn).constData()) != 0)
                     return;
                 const int64_t id = dmSQLite->GetTrackId(fn, true);
                 TPlaylistEntry e;
@@ -92,7 +97,9 @@ int main(int argc, char **argv)
     SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
     InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
     int32_t lib = -1;
-    if (!dmSQLite || !dmSQLite->PingResult() || !Fill(dir.path(), lib, count)) {
+    QList<TLibraryTrack> made;
+    if (!dmSQLite || !dmSQLite->PingResult() || !Fill(dir.path(), lib, count) || !dmSQLite->LibrarySelect(lib, made) ||
+        made.size() != count) {
         std::fprintf(stderr, "the library could not be made\n");
         return 1;
     }

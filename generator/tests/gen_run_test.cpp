@@ -5,6 +5,7 @@
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 #include "generator/gen.h"
+#include "platform/audiolib/audiolib.h"
 #include "testsupport/testutil.h"
 
 #include <QDate>
@@ -476,4 +477,56 @@ TEST_F(GenRun, PlaylistWindowTracksAndProgress)
     EXPECT_EQ(progress[progress.size() - 2], std::make_pair(1, 0));
     EXPECT_EQ(progress.back(), std::make_pair(2, 0));
     EXPECT_EQ(ReadBack(out).Count, 10);
+}
+
+TEST_F(GenRun, SubCategoriesAreBoundedAndAbortEndsTheRun)
+{
+    Make({"s/1.flac", 1.0, "A", "One"});
+    TCategory *full = AddCategory("Full", music.filePath("s"));
+    ASSERT_TRUE(QDir().mkpath(music.filePath("nothing-here")));
+    TCategory *empty = AddCategory("Empty", music.filePath("nothing-here")); // a folder without audio
+    TCategory *parent = AddCategory("Parent", "");
+    parent->SrcType = 1;
+    parent->Length0 = 3;
+    auto *item = parent->GetSrcCategories()->Add();
+    item->CatID = empty->CategoryID;
+    item->Weight = 1;
+    AddPart(parent);
+    (void)full;
+    auto g = Engine();
+    g->GeneratePlaylist(QString(), true, true);
+    EXPECT_TRUE(g->Result().empty());
+    EXPECT_TRUE(lines.contains("Warning: No appropriate tracks in category \"Empty\"."));
+    EXPECT_TRUE(lines.contains("Error: no sub-category of category \"Parent\" adds a track; the category is left."));
+    EXPECT_EQ(g->ExitCode(), 1);
+
+    // a sub-category that fills: one track a pick, the parent's count reached
+    item->CatID = full->CategoryID;
+    preset.OverlapAmount = 0;
+    lines.clear();
+    auto f = Engine();
+    f->GeneratePlaylist(QString(), true, true);
+    EXPECT_EQ(f->Result().size(), 3u);
+    EXPECT_EQ(parent->GetSrcCategories()->Items(0)->Cnt, 3);
+
+    // the abort flag ends a run that would go on for a day
+    preset.UseLen = true;
+    preset.Len = 24 * 60;
+    lines.clear();
+    auto a = Engine();
+    a->OnReportLine = [this](const QString &S) {
+        lines << S;
+        if (S == "Creating playlist...")
+            SetGenAbort(true);
+    };
+    a->GeneratePlaylist(QString(), true, true);
+    SetGenAbort(false);
+    EXPECT_LE(a->Result().size(), 3u);
+    EXPECT_EQ(lines.filter("Aborted. Playlist duration: ").size(), 1);
+}
+
+TEST(GenLoader, InitGeneratorAudioOnTheNoSoundDevice)
+{
+    EXPECT_TRUE(InitGeneratorAudio());
+    BASS_Free();
 }
