@@ -5,6 +5,7 @@
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 #include "generator/gen.h"
+#include "generator/gen_channel.h"
 #include "platform/audiolib/audiolib.h"
 #include "testsupport/testutil.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -529,4 +531,38 @@ TEST(GenLoader, InitGeneratorAudioOnTheNoSoundDevice)
 {
     EXPECT_TRUE(InitGeneratorAudio());
     BASS_Free();
+}
+
+TEST_F(GenRun, AWorkerRunReportsOnTheWindowThread)
+{
+    Make({"k/1.flac", 1.0, "A", "One"});
+    TCategory *c = AddCategory("K", music.filePath("k"));
+    AddPart(c);
+    QObject window; // lives on this (the main) thread
+    QStringList got;
+    std::vector<std::pair<int, int>> steps;
+    bool offThread = false;
+    TGen gen(&preset, &com, &global);
+    gen.OnReportLine = ReportOnThreadOf(&window, [&](const QString &S) {
+        offThread = offThread || QThread::currentThread() != window.thread();
+        got << S;
+    });
+    gen.OnProgress = ProgressOnThreadOf(&window, [&](int W, int L) {
+        offThread = offThread || QThread::currentThread() != window.thread();
+        steps.emplace_back(W, L);
+    });
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        gen.GeneratePlaylist(data.filePath("k.m3u8"), true, true);
+        done = true;
+    }));
+    worker->start();
+    EXPECT_TRUE(vctest::waitUntil([&] { return done.load(); }, 60000));
+    worker->wait();
+    EXPECT_FALSE(offThread);
+    ASSERT_FALSE(got.isEmpty());
+    EXPECT_EQ(got.first(), "Generation started.");
+    EXPECT_EQ(got.last(), "Saved file: " + data.filePath("k.m3u8"));
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), std::make_pair(2, 0));
 }
