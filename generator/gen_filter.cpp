@@ -219,7 +219,10 @@ void TGenFilter::FilterTracks(TCategory2 *C)
     if (c->FLanguageFilter && !c->FLanguageFilterString.isEmpty())
         FilterList(c->FLanguageFilterString, [](const TPlaylistEntry &T) { return T.Language; });
     if (c->FGenderFilter && !c->FGenderFilterString.isEmpty())
-        FilterList(c->FGenderFilterString, [](const TPlaylistEntry &T) { return GetGenderName(T.Gender, false); });
+        FilterList(c->FGenderFilterString, [](const TPlaylistEntry &T) {
+            const QString shown = GetGenderName(T.Gender, false);
+            return shown.isEmpty() ? GetGenderName(T.Gender, true) : shown; // no language loaded
+        });
     Compact();
 }
 

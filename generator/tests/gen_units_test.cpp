@@ -443,3 +443,66 @@ TEST(GenOrder, BalancedDrawsMatchThePlainWalkDrawForDraw)
         }
     }
 }
+
+TEST(GenFilter, RangesRatingsTagsDatesAndLists)
+{
+    struct Spec { const char *Title, *BPM; int Rating; const char *Tags, *Lang; int Gender; QString Start, End; bool Disabled; };
+    const QDate today = QDate::currentDate();
+    const QString from = today.addDays(-3).toString("yyyy-MM-dd"), to = today.addDays(3).toString("yyyy-MM-dd");
+    const QString gone = today.addMonths(-3).toString("yyyy-MM-dd"), gone2 = today.addMonths(-2).toString("yyyy-MM-dd");
+    const std::vector<Spec> tracks = {
+        {"slow", "80.5", 3, "chill\tlive", "English", 1, "", "", false},
+        {"fast", "128", 9, "dance", "german", 2, "", "", false},
+        {"nobpm", "", 0, "", "", 0, "", "", false},
+        {"off", "120", 5, "dance", "English", 1, "", "", true},
+        {"season", "100", 5, "", "English", 3, from, to, false},
+        {"over", "100", 5, "", "English", 3, gone, gone2, false},
+    };
+    struct Case { const char *Name; std::function<void(TCategory &)> Set; QStringList Kept; };
+    const std::vector<Case> cases = {
+        {"none", [](TCategory &) {}, {"slow", "fast", "nobpm", "season"}},
+        {"bpm from 100", [](TCategory &c) { c.FBPMFrom = "100"; }, {"fast", "nobpm", "season"}},
+        {"bpm from 100, exclude empty", [](TCategory &c) { c.FBPMFrom = "100", c.FBPMExclude = true; }, {"fast", "season"}},
+        {"bpm to 99.9", [](TCategory &c) { c.FBPMTo = "99.9"; }, {"slow", "nobpm"}},
+        {"rating 4..8", [](TCategory &c) { c.FRatingFrom = 4, c.FRatingTo = 8; }, {"nobpm", "season"}},
+        {"rated only", [](TCategory &c) { c.FRatingExclude = true; }, {"slow", "fast", "season"}},
+        {"include tags", [](TCategory &c) {
+             auto *r = c.GetTagRules()->Add();
+             r->Kind = TTagRuleKind::tkInclude;
+             r->Tags = QStringList{"Live", "Dance"};
+         }, {"slow", "fast"}},
+        {"exclude tags", [](TCategory &c) {
+             auto *r = c.GetTagRules()->Add();
+             r->Kind = TTagRuleKind::tkExclude;
+             r->Tags = QStringList{"DANCE"};
+         }, {"slow", "nobpm", "season"}},
+        {"language", [](TCategory &c) { c.FLanguageFilter = true, c.FLanguageFilterString = " german , French"; }, {"fast"}},
+        {"gender", [](TCategory &c) { c.FGenderFilter = true, c.FGenderFilterString = "Group"; }, {"season"}},
+    };
+    for (const Case &k : cases) {
+        TGenSettings gs;
+        TCategory cat;
+        k.Set(cat);
+        TCategory2 c2;
+        c2.Cat = &cat;
+        for (const Spec &s : tracks) {
+            auto e = Track("a", s.Title);
+            e->T.BPM = s.BPM;
+            e->T.Rating = s.Rating;
+            e->T.TagsList = s.Tags;
+            e->T.Language = s.Lang;
+            e->T.Gender = s.Gender;
+            e->T.StartDate = s.Start;
+            e->T.EndDate = s.End;
+            e->T.DisableSong = s.Disabled;
+            c2.Tracks.push_back(std::move(e));
+        }
+        TGenFilter f(&gs);
+        f.FilterTracks(&c2);
+        QStringList kept;
+        for (const auto &t : c2.Tracks)
+            kept << t->T.Title;
+        EXPECT_EQ(kept, k.Kept) << k.Name;
+        EXPECT_EQ(f.ExcludedAll(), int(tracks.size()) - kept.size()) << k.Name;
+    }
+}
