@@ -239,5 +239,6 @@ void TGenLoader::LoadTracks(TCategory2 *C)
 bool InitGeneratorAudio()
 {
     SeedGeneratorRandom();
+    BASS_SetConfig(BASS_CONFIG_DEV_DEFAULT, 1);
     return BASS_Init(0, 44100, 0);
 }

@@ -41,7 +41,8 @@ void LoadFolderSource(const QString &AFolder, TPlaylistEntryExList &AList, bool 
 // "%.2d:%.2d" minutes and seconds of AMs, "%d:%.2d:%.2d" from one hour on.
 QString GenTimeText(int64_t AMs);
 
-// Sets up the audio library for measuring durations: the no-sound device at 44100 Hz,
-// and the engine's random generator from the clock. Formats beyond the built-in ones are
-// decoded by FFmpeg, so there are no format plug-ins to load.
+// Sets up the audio library for measuring durations: the no-sound device at 44100 Hz
+// (following the system's default output), and the engine's random generator from the
+// clock. Formats beyond the built-in ones are decoded by FFmpeg, so there are no format
+// plug-ins to load.
 bool InitGeneratorAudio();
