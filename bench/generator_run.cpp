@@ -8,6 +8,7 @@
 //               cached tags and lengths) on a connection of its own.
 // The ratio is the cost of loading, filtering, weighing and picking on top of reading.
 // VC_BENCH_TRACKS sets another library size.
+#include "bench_library.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
 #include "core/systemini.h"
@@ -90,12 +91,7 @@ int main(int argc, char **argv)
     CreateTagLibLoader();
     const int count = qEnvironmentVariableIntValue("VC_BENCH_TRACKS") > 0 ? qEnvironmentVariableIntValue("VC_BENCH_TRACKS")
                                                                           : 100000;
-    TDatabaseParams p;
-    p.DBPath = dir.filePath(QStringLiteral("tracks.db"));
-    p.UsrDir = dir.path() + QLatin1Char('/');
-    p.SkipCacheValidation = true;
-    SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
-    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+    const TDatabaseParams p = vcbench::OpenBenchSQLite(dir);
     int32_t lib = -1;
     QList<TLibraryTrack> made;
     if (!dmSQLite || !dmSQLite->PingResult() || !Fill(dir.path(), lib, count) || !dmSQLite->LibrarySelect(lib, made) ||
