@@ -64,9 +64,9 @@ TReadBack ReadBack(const QString &AFN)
     return r;
 }
 
-struct TTrackSpec
+struct TTrackMake
 {
-    TTrackSpec(const QString &AName, double ASeconds, const QString &AArtist = {}, const QString &ATitle = {},
+    TTrackMake(const QString &AName, double ASeconds, const QString &AArtist = {}, const QString &ATitle = {},
                const QString &AGenre = {}, const QString &AYear = {}, const QString &AComment = {})
         : Name(AName), Seconds(ASeconds), Artist(AArtist), Title(ATitle), Genre(AGenre), Year(AYear), Comment(AComment)
     {
@@ -102,7 +102,7 @@ protected:
     }
     void TearDown() override { DoneAdditionalInfoStorage(); }
 
-    QString Make(const TTrackSpec &S)
+    QString Make(const TTrackMake &S)
     {
         const QString f = music.filePath(S.Name);
         QDir().mkpath(QFileInfo(f).absolutePath());

@@ -446,11 +446,11 @@ TEST(GenOrder, BalancedDrawsMatchThePlainWalkDrawForDraw)
 
 TEST(GenFilter, RangesRatingsTagsDatesAndLists)
 {
-    struct Spec { const char *Title, *BPM; int Rating; const char *Tags, *Lang; int Gender; QString Start, End; bool Disabled; };
+    struct Row { const char *Title, *BPM; int Rating; const char *Tags, *Lang; int Gender; QString Start, End; bool Disabled; };
     const QDate today = QDate::currentDate();
     const QString from = today.addDays(-3).toString("yyyy-MM-dd"), to = today.addDays(3).toString("yyyy-MM-dd");
     const QString gone = today.addMonths(-3).toString("yyyy-MM-dd"), gone2 = today.addMonths(-2).toString("yyyy-MM-dd");
-    const std::vector<Spec> tracks = {
+    const std::vector<Row> tracks = {
         {"slow", "80.5", 3, "chill\tlive", "English", 1, "", "", false},
         {"fast", "128", 9, "dance", "german", 2, "", "", false},
         {"nobpm", "", 0, "", "", 0, "", "", false},
@@ -485,7 +485,7 @@ TEST(GenFilter, RangesRatingsTagsDatesAndLists)
         k.Set(cat);
         TCategory2 c2;
         c2.Cat = &cat;
-        for (const Spec &s : tracks) {
+        for (const Row &s : tracks) {
             auto e = Track("a", s.Title);
             e->T.BPM = s.BPM;
             e->T.Rating = s.Rating;
