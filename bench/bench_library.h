@@ -1,9 +1,27 @@
 #pragma once
 // A generated library for the benchmarks of the list windows: ACount tracks of 700 artists
 // with their tags and lengths in the cache, in a new library "Bench" of the open module.
+#include "core/settingsstartup.h"
+#include "core/systemini.h"
 #include "data/db_sqlite.h"
+#include "data/tags_manager.h"
+
+#include <QTemporaryDir>
 
 namespace vcbench {
+
+// Opens the track database as an SQLite file "tracks.db" in ADir (cache validation off)
+// and returns its parameters.
+inline TDatabaseParams OpenBenchSQLite(const QTemporaryDir &ADir)
+{
+    TDatabaseParams p;
+    p.DBPath = ADir.filePath(QStringLiteral("tracks.db"));
+    p.UsrDir = ADir.path() + QLatin1Char('/');
+    p.SkipCacheValidation = true;
+    SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
+    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+    return p;
+}
 
 inline bool FillBenchLibrary(int32_t &ALib, int ACount)
 {

@@ -100,12 +100,7 @@ int main(int argc, char **argv)
     const int count = 100000;
     bool ok = true;
 
-    TDatabaseParams p;
-    p.DBPath = dir.filePath(QStringLiteral("tracks.db"));
-    p.UsrDir = dir.path() + QLatin1Char('/');
-    p.SkipCacheValidation = true;
-    SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
-    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+    const TDatabaseParams p = vcbench::OpenBenchSQLite(dir);
     int32_t lib = -1;
     if (!dmSQLite || !dmSQLite->PingResult() || !vcbench::FillBenchLibrary(lib, count))
         return 1;

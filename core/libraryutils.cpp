@@ -88,11 +88,13 @@ QString LoadXmlTrackList(const QString &AFileName, QList<TPlaylistEntry> &AList)
     QXmlStreamReader r(&f);
     QList<TPlaylistEntry> read;
     while (!r.atEnd()) {
-        // One record per element: an end tag is no track of its own.
+        // One record per element that names a file: an end tag, or a track without a
+        // file name, would only add an entry nothing can play.
         if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Track")) {
             TPlaylistEntry e;
             e.Filename = r.attributes().value(QLatin1String("filename")).toString();
-            read << e;
+            if (!e.Filename.isEmpty())
+                read << e;
         }
     }
     if (r.hasError())

@@ -25,7 +25,7 @@ QString GetLanguageListFileName();
 // an empty text.
 QString LoadListFile(const QString &AFileName);
 
-// Appends one entry per "Track" element of an XML track list, its "filename" attribute as
-// Filename. Only for the extension ".xml" (any case; other files add nothing and answer
+// Appends one entry per "Track" element of an XML track list that has a "filename"
+// attribute, as Filename. Only for the extension ".xml" (any case; other files add nothing and answer
 // empty). A file that cannot be read or parsed adds nothing and answers the reason.
 QString LoadXmlTrackList(const QString &AFileName, QList<TPlaylistEntry> &AList);

@@ -1,0 +1,150 @@
+// A 24-hour playlist from a 100 000-track SQLite library, as a figure to track against a
+// reference measured in the same run:
+//   generator   TGen::GeneratePlaylist over four categories of the whole library (random
+//               with priority rules, random (fast), in order, random), artist and title
+//               separation on; tags and lengths come from the cache and every file is a
+//               hard link to one generated second, so nothing is decoded;
+//   reference   one query of the same rows and columns (the library's tracks with their
+//               cached tags and lengths) on a connection of its own.
+// The ratio is the cost of loading, filtering, weighing and picking on top of reading.
+// VC_BENCH_TRACKS sets another library size.
+#include "bench_library.h"
+#include "core/datafolder.h"
+#include "core/settingsstartup.h"
+#include "core/systemini.h"
+#include "data/db_sqlite.h"
+#include "data/tags_manager.h"
+#include "data/tags_tagger.h"
+#include "generator/gen.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+bool Fill(const QString &AFolder, int32_t &ALib, int ACount)
+{
+    const QString one = AFolder + QStringLiteral("/one.flac");
+    if (QProcess::execute(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1", "-c:a", "flac", one}) != 0)
+        return false;
+    if (!dmSQLite->LibraryCreate(QStringLiteral("Bench"), ALib))
+        return false;
+    return dmSQLite->Exec(
+        [&] {
+            for (int i = 0; i < ACount; ++i) {
+                const QString fn = AFolder + QStringLiteral("/Artist %1 - Title %2.flac").arg(i % 700).arg(i);
+                // a file system keeps at most some 65 000 links to one file: a fresh copy
+                // every 50 000
+                const QString source = one + QStringLiteral(".%1").arg(i / 50000);
+                if (i % 50000 == 0 && !QFile::copy(one, source))
+                    return;
+                if (::link(QFile::encodeName(source).constData(), QFile::encodeName(fn).constData()) != 0)
+                    return;
+                const int64_t id = dmSQLite->GetTrackId(fn, true);
+                TPlaylistEntry e;
+                e.Filename = fn;
+                e.Artist = QStringLiteral("Artist %1").arg(i % 700);
+                e.Title = QStringLiteral("Title %1").arg(i);
+                e.Album = QStringLiteral("Album %1").arg(i / 12);
+                e.Genre = i % 3 ? QStringLiteral("Pop") : QStringLiteral("Rock");
+                e.Year = QString::number(1960 + i % 60);
+                e.Duration = 180000 + i % 120000;
+                dmSQLite->CacheSet(fn, id, e, TCacheMember::crTag);
+                dmSQLite->CacheSet(fn, id, e, TCacheMember::crLength);
+                dmSQLite->LibraryAddTrack(ALib, id, fn);
+            }
+        },
+        QStringLiteral("bench fill"));
+}
+
+TCategory *AddCategory(TGenSettings &S, const QString &AName, int AInsert)
+{
+    TCategory *c = S.GetCategories()->Add();
+    c->CategoryID = QStringLiteral("{%1}").arg(AName);
+    c->Name = AName;
+    c->SrcPlaylists = QStringLiteral("Library: Bench");
+    c->SrcInsertType = AInsert;
+    c->SrcPos = 1;
+    c->Length0 = 1;
+    S.GetParts()->Add()->CatID = c->CategoryID;
+    return c;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+    vc::StartSettingsModule(dir.filePath(QStringLiteral("Listsmith")), {});
+    SetTagLibUseHelper(false);
+    CreateTagLibLoader();
+    const int count = qEnvironmentVariableIntValue("VC_BENCH_TRACKS") > 0 ? qEnvironmentVariableIntValue("VC_BENCH_TRACKS")
+                                                                          : 100000;
+    const TDatabaseParams p = vcbench::OpenBenchSQLite(dir);
+    int32_t lib = -1;
+    QList<TLibraryTrack> made;
+    if (!dmSQLite || !dmSQLite->PingResult() || !Fill(dir.path(), lib, count) || !dmSQLite->LibrarySelect(lib, made) ||
+        made.size() != count) {
+        std::fprintf(stderr, "the library could not be made\n");
+        return 1;
+    }
+
+    TGenSettings preset;
+    preset.UseLen = true;
+    preset.Len = 24 * 60;
+    preset.DontRepeatArtist = preset.DontRepeatTitle = true;
+    preset.UseLastPlayed = false;
+    TCategory *weighed = AddCategory(preset, QStringLiteral("Weighed"), 0);
+    auto *rule = weighed->GetPriorityRules()->Add();
+    rule->Cond = TPriorityRuleCond::prGenre;
+    rule->CondVal = QStringLiteral("Rock");
+    rule->Actn = TPriorityRuleAction::rcInc;
+    rule->ActnVal = 30;
+    AddCategory(preset, QStringLiteral("Fast"), 2);
+    AddCategory(preset, QStringLiteral("Ordered"), 1);
+    AddCategory(preset, QStringLiteral("Shuffled"), 0);
+
+    SeedGeneratorRandom(1);
+    QElapsedTimer t;
+    t.start();
+    TGen gen(&preset, nullptr, nullptr);
+    gen.OnReportLine = [](const QString &) {};
+    const int64_t secs = gen.GeneratePlaylist(dir.filePath(QStringLiteral("day.m3u8")), true, true);
+    const double genMs = double(t.nsecsElapsed()) / 1e6;
+
+    t.restart();
+    int64_t rows = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_reference"));
+        db.setDatabaseName(p.DBPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.exec(QStringLiteral("SELECT l.track_id, l.fn, t.title, t.artist, t.album, t.year, t.comment, t.genre, "
+                                  "t.length FROM library_%1 l LEFT JOIN taginfo t ON t.track_id = l.track_id "
+                                  "ORDER BY l.track_id")
+                       .arg(lib));
+            while (q.next())
+                rows += q.value(8).toLongLong() > 0 ? 1 : 0;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_reference"));
+    const double refMs = double(t.nsecsElapsed()) / 1e6;
+    std::printf("tracks %d, playlist %lld tracks / %lld s\n", count, (long long)gen.Result().size(), (long long)secs);
+    std::printf("generator %.1f ms, reference %.1f ms (%lld rows), ratio %.1f\n", genMs, refMs, (long long)rows,
+                refMs > 0 ? genMs / refMs : 0.0);
+    DoneAdditionalInfoStorage();
+    return gen.Result().empty() ? 1 : 0;
+}

@@ -1,0 +1,91 @@
+#include "generator/gen_model.h"
+
+#include "playback/trackselector.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <mutex>
+
+std::unique_ptr<TPlaylistEntryEx> TPlaylistEntryEx::Clone() const
+{
+    auto r = std::make_unique<TPlaylistEntryEx>();
+    r->T = T;
+    r->Priority = Priority;
+    r->Overlap = Overlap;
+    r->Cnt = Cnt;
+    return r;
+}
+
+namespace {
+std::atomic<bool> GAbort{false};
+
+struct TEngineRandom
+{
+    std::mutex Lock;
+    vc::TMersenneTwister Gen;
+};
+TEngineRandom &EngineRandom()
+{
+    static TEngineRandom r;
+    return r;
+}
+} // namespace
+
+void SetGenAbort(bool AValue)
+{
+    GAbort.store(AValue, std::memory_order_relaxed);
+}
+
+bool GenAborted()
+{
+    return GAbort.load(std::memory_order_relaxed);
+}
+
+void SeedGeneratorRandom()
+{
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    SeedGeneratorRandom(uint32_t(ms ^ (ms >> 32)));
+}
+
+void SeedGeneratorRandom(uint32_t ASeed)
+{
+    std::lock_guard g(EngineRandom().Lock);
+    EngineRandom().Gen.Seed(ASeed);
+}
+
+int64_t MTRandomRange(int64_t AN)
+{
+    std::lock_guard g(EngineRandom().Lock);
+    return EngineRandom().Gen.NextInt(AN);
+}
+
+QString StripBracketSuffix(const QString &ATitle)
+{
+    static const QRegularExpression re(QStringLiteral("\\([^\\)]+\\)"));
+    QString s = ATitle;
+    s.remove(re);
+    return s.trimmed();
+}
+
+static TCategory *LastWithId(const QString &AId, const TGenSettings *S)
+{
+    if (!S)
+        return nullptr;
+    TCategory *found = nullptr;
+    for (int i = 0; i < S->GetCategories()->Count(); ++i)
+        if (TCategory *c = S->GetCategories()->Items(i); c->CategoryID == AId)
+            found = c;
+    return found;
+}
+
+TCategory *FindCategoryById(const QString &AId, const TGenSettings *APreset, const TGenSettings *AGlobal)
+{
+    if (TCategory *c = LastWithId(AId, APreset))
+        return c;
+    return LastWithId(AId, AGlobal);
+}
+
+TCategory *FindCategoryById(const QString &AId)
+{
+    return FindCategoryById(AId, GenSettings(), GlobalCategories());
+}

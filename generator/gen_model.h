@@ -1,0 +1,68 @@
+#pragma once
+// The generator's run-time records: a candidate or result track (TPlaylistEntryEx) and a
+// category while a playlist is built (TCategory2), the engine's random draws, the abort
+// flag every loop polls, and the category look-up by id.
+#include "core/gensettings.h"
+#include "core/playlistentry.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One text to report or log.
+using TGenerateReportEvent = std::function<void(const QString &S)>;
+
+class TPlaylistEntryEx
+{
+public:
+    TPlaylistEntry T;
+    int Priority = 0;
+    int Overlap = 0;
+    int Cnt = 0;
+    bool Constraints = false;
+
+    // Everything but Constraints, which belongs to the result list a track enters.
+    std::unique_ptr<TPlaylistEntryEx> Clone() const;
+};
+
+using TPlaylistEntryExList = std::vector<std::unique_ptr<TPlaylistEntryEx>>;
+
+class TCategory2
+{
+public:
+    TPlaylistEntryExList Tracks;
+    std::vector<int> Tracks2; // play order: indexes into Tracks
+    TCategory *Cat = nullptr; // not owned
+    int TPos = 0;
+    bool Taken = false;
+    int64_t PlaycountAvg = 0, PlaycountMax = 0, PlaycountMin = 0;
+    bool OverrideLength = false;
+};
+
+// Set by a window's "Stop", cleared before each run; read without a lock by every loop.
+void SetGenAbort(bool AValue);
+bool GenAborted();
+
+// The engine's own MT19937: seeded from the clock at program start, or with a fixed seed
+// so that one preset, library and seed give the same playlist.
+void SeedGeneratorRandom();
+void SeedGeneratorRandom(uint32_t ASeed);
+// Trunc(AN * next 53-bit real): 0 .. AN-1, and 0 for AN <= 0.
+int64_t MTRandomRange(int64_t AN);
+
+// Every "(...)" with at least one character removed, then trimmed.
+QString StripBracketSuffix(const QString &ATitle);
+
+// The last category of APreset with the id, else the last of AGlobal; null for none.
+TCategory *FindCategoryById(const QString &AId, const TGenSettings *APreset, const TGenSettings *AGlobal);
+// The same over the program's current preset and global categories.
+TCategory *FindCategoryById(const QString &AId);
+
+// Length a track adds to the playlist: its playing length less its overlap, never below 0.
+inline int64_t TrackShare(const TPlaylistEntryEx &E)
+{
+    return std::max<int64_t>(0, int64_t(E.T.RealDuration()) - E.Overlap);
+}

@@ -1,0 +1,249 @@
+#include "generator/gen_order.h"
+
+#include <memory>
+#include <queue>
+
+void PrepareOrder(TCategory2 *C)
+{
+    const int type = C->Cat ? C->Cat->SrcInsertType : 1;
+    if (type == 0 || type == 2) {
+        ShuffleOrder(C);
+        return;
+    }
+    C->Tracks2.resize(C->Tracks.size());
+    for (size_t i = 0; i < C->Tracks2.size(); ++i)
+        C->Tracks2[i] = int(i);
+}
+
+void ShuffleOrder(TCategory2 *C)
+{
+    if (C->Cat->UsePriority()) {
+        PriorityOrder(C);
+        return;
+    }
+    const int n = int(C->Tracks.size());
+    C->Tracks2.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        C->Tracks2[size_t(i)] = i;
+    for (int i = n - 1; i >= 1; --i)
+        std::swap(C->Tracks2[size_t(i)], C->Tracks2[size_t(MTRandomRange(i + 1))]);
+}
+
+int FindCumulativeIndex(const std::vector<int64_t> &AC, int AHi, int64_t AX)
+{
+    int lo = 0, mid = 0, hi = AHi;
+    while (hi >= lo) {
+        mid = lo + (hi - lo) / 2;
+        if (AX == AC[size_t(mid)])
+            return mid;
+        if (AX >= AC[size_t(mid)])
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return AX < AC[size_t(mid)] ? mid - 1 : mid;
+}
+
+namespace {
+
+// The tracks below 1.1 times their share of the priorities, kept up to date as draws go
+// on, so that a balanced draw picks among them without a walk over the category. A
+// track's membership can only change when it is drawn (its count grows) or when the
+// number of draws grows (which only lets tracks in), so members sit in a Fenwick tree by
+// index and the others wait in a heap by how many draws they need.
+class TUnderShare
+{
+public:
+    TUnderShare(const TCategory2 &C, int64_t ASp) : FC(C), FSp(ASp), FN(int(C.Tracks.size()))
+    {
+        FTree.assign(size_t(FN) + 1, 0);
+        FMember.assign(size_t(FN), false);
+        FDirty.assign(size_t(FN), false);
+        FVersion.assign(size_t(FN), 0);
+        for (int k = 0; k < FN; ++k)
+            if (C.Tracks[size_t(k)]->Priority > 0)
+                SetMember(k, true);
+    }
+    // Track K was drawn: its count grew.
+    void Drawn(int K)
+    {
+        if (!FDirty[size_t(K)]) {
+            FDirty[size_t(K)] = true;
+            FDirtyList.push_back(K);
+        }
+    }
+    // The members for ASc draws (the trial one included): count, then the AR-th by index.
+    int64_t Count(int64_t ASc)
+    {
+        Update(ASc);
+        return FCount;
+    }
+    int Nth(int64_t AR) const
+    {
+        int pos = 0;
+        int64_t rest = AR + 1;
+        for (int step = HighBit(); step > 0; step >>= 1)
+            if (pos + step <= FN && FTree[size_t(pos + step)] < rest) {
+                pos += step;
+                rest -= FTree[size_t(pos)];
+            }
+        return pos; // 0-based index of the member
+    }
+
+    // The plain test of one track, exactly as the walk makes it.
+    static bool Under(const TPlaylistEntryEx &T, int64_t ASc, int64_t ASp)
+    {
+        const double p = double(T.Cnt) / double(ASc), q = double(T.Priority) / double(ASp);
+        return q > 0 && p / q < 1.1;
+    }
+
+private:
+    struct TWaiting
+    {
+        double Key; // draws at which the track comes back under its share, about
+        int K;
+        unsigned Version;
+        bool operator>(const TWaiting &O) const { return Key > O.Key || (Key == O.Key && K > O.K); }
+    };
+
+    int HighBit() const
+    {
+        int b = 1;
+        while (b * 2 <= FN)
+            b *= 2;
+        return b;
+    }
+    void Fenwick(int K, int ADelta)
+    {
+        for (int i = K + 1; i <= FN; i += i & -i)
+            FTree[size_t(i)] += ADelta;
+    }
+    void SetMember(int K, bool AIn)
+    {
+        if (FMember[size_t(K)] == AIn)
+            return;
+        FMember[size_t(K)] = AIn;
+        Fenwick(K, AIn ? 1 : -1);
+        FCount += AIn ? 1 : -1;
+    }
+    void Wait(int K)
+    {
+        const TPlaylistEntryEx &t = *FC.Tracks[size_t(K)];
+        FHeap.push({double(t.Cnt) * double(FSp) / (1.1 * double(t.Priority)), K, FVersion[size_t(K)]});
+    }
+    void Place(int K, int64_t ASc)
+    {
+        if (Under(*FC.Tracks[size_t(K)], ASc, FSp))
+            SetMember(K, true);
+        else
+            Wait(K);
+    }
+    void Update(int64_t ASc)
+    {
+        for (int k : FDirtyList) {
+            FDirty[size_t(k)] = false;
+            ++FVersion[size_t(k)];
+            SetMember(k, false);
+            if (FC.Tracks[size_t(k)]->Priority > 0)
+                Place(k, ASc);
+        }
+        FDirtyList.clear();
+        // a margin for the rounding of the key; the exact test decides
+        const double limit = double(ASc) * (1 + 1e-9) + 1e-9;
+        while (!FHeap.empty() && FHeap.top().Key <= limit) {
+            const TWaiting w = FHeap.top();
+            FHeap.pop();
+            if (w.Version == FVersion[size_t(w.K)] && !FMember[size_t(w.K)])
+                FNear.push_back(w);
+        }
+        std::erase_if(FNear, [&](const TWaiting &W) {
+            if (W.Version != FVersion[size_t(W.K)] || FMember[size_t(W.K)])
+                return true;
+            if (!Under(*FC.Tracks[size_t(W.K)], ASc, FSp))
+                return false;
+            SetMember(W.K, true);
+            return true;
+        });
+    }
+
+    const TCategory2 &FC;
+    int64_t FSp;
+    int FN;
+    int64_t FCount = 0;
+    std::vector<int64_t> FTree;
+    std::vector<bool> FMember, FDirty;
+    std::vector<unsigned> FVersion;
+    std::vector<int> FDirtyList;
+    std::priority_queue<TWaiting, std::vector<TWaiting>, std::greater<TWaiting>> FHeap;
+    std::vector<TWaiting> FNear;
+};
+
+// Whether a draw of I (before its count) puts it above 1.25 times its share.
+bool OverShare(const TCategory2 &C, int I, int64_t ASc, int64_t ASp)
+{
+    const int n = int(C.Tracks.size());
+    if (ASc <= n / 2 || ASp == 0)
+        return false;
+    const double p = double(C.Tracks[size_t(I)]->Cnt + 1) / double(ASc), q = double(C.Tracks[size_t(I)]->Priority) / double(ASp);
+    return q != 0 && p / q > 1.25;
+}
+
+// ABalance(i, draws with this one, priority sum) may move an over-share draw; ADrawn(i)
+// hears of every draw once its count has grown.
+template <typename TBalance, typename TDrawn> void DrawByPriority(TCategory2 *C, TBalance ABalance, TDrawn ADrawn)
+{
+    const int n = int(C->Tracks.size());
+    std::vector<int64_t> c(static_cast<size_t>(n));
+    int64_t P = 0;
+    for (int i = 0; i < n; ++i) {
+        c[size_t(i)] = P;
+        P += C->Tracks[size_t(i)]->Priority;
+        C->Tracks[size_t(i)]->Cnt = 0;
+    }
+    C->Tracks2.assign(size_t(n) * 4, 0);
+    const bool balance = C->Cat->SrcInsertType == 0;
+    for (size_t e = 0; e < C->Tracks2.size(); ++e) {
+        int i;
+        if (P == 0) {
+            // Nothing to weigh by: every track is equally likely.
+            i = int(MTRandomRange(n));
+        } else {
+            i = FindCumulativeIndex(c, n - 1, MTRandomRange(P));
+            if (balance && OverShare(*C, i, int64_t(e) + 1, P))
+                i = ABalance(i, int64_t(e) + 1, P);
+        }
+        C->Tracks2[e] = i;
+        C->Tracks[size_t(i)]->Cnt += 1;
+        ADrawn(i);
+    }
+}
+
+} // namespace
+
+void PriorityOrderPlain(TCategory2 *C)
+{
+    DrawByPriority(
+        C,
+        [C](int I, int64_t ASc, int64_t ASp) {
+        std::vector<int> under;
+        for (int k = 0; k < int(C->Tracks.size()); ++k)
+            if (TUnderShare::Under(*C->Tracks[size_t(k)], ASc, ASp))
+                under.push_back(k);
+        return under.empty() ? I : under[size_t(MTRandomRange(int64_t(under.size())))];
+    }, [](int) {});
+}
+
+void PriorityOrder(TCategory2 *C)
+{
+    int64_t sp = 0;
+    for (const auto &t : C->Tracks)
+        sp += t->Priority;
+    TUnderShare under(*C, sp); // every count is 0 when the draws begin
+    DrawByPriority(
+        C,
+        [&](int I, int64_t ASc, int64_t) {
+            const int64_t n = under.Count(ASc);
+            return n == 0 ? I : under.Nth(MTRandomRange(n));
+        },
+        [&](int I) { under.Drawn(I); });
+}

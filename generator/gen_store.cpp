@@ -1,0 +1,42 @@
+#include "generator/gen_store.h"
+
+#include "core/settingsstore.h"
+#include "core/sysutils.h"
+
+bool SaveGenPreset(const QString &AName, TGenSettings *APreset)
+{
+    if (!APreset)
+        APreset = GenSettings();
+    if (!APreset)
+        return false;
+    const QString path = GetGenPresetFileName(AName);
+    try {
+        WriteComponentTextFile(APreset, path);
+    } catch (const EFCreateError &E) {
+        MyMessageBox(QStringLiteral("Unable to save/update preset! ") + E.Message(), QStringLiteral("Error"),
+                     MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+static bool SaveWithBackup(QObject *AObject, const QString &AFileName)
+{
+    if (!AObject)
+        return false;
+    try {
+        WriteComponentTextFile(AObject, AFileName);
+        MakeBackupCopy(AFileName);
+    } catch (const EStreamError &) {
+        MyMessageBox(QStringLiteral("Unable to save settings: ") + AFileName, QStringLiteral("Error"), MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool SaveComGenSettings()
+{
+    const bool com = SaveWithBackup(ComGenSettings(), GetComGenSettingsFileName());
+    const bool cats = SaveWithBackup(GlobalCategories(), GetGlobalCategoriesFileName());
+    return com && cats;
+}
