@@ -138,7 +138,7 @@ struct TSweeperSearch
 // Duration in ms through the program-wide cache (exact paths as keys; failures are not
 // kept, so a file that appears later is measured then). -1 when it cannot be measured.
 int64_t GetCachedDuration(const QString &AFileName);
-// Who measures a file (the audio library by default; tests of the cache count calls).
+// Who measures a file (null: the audio library); the cache starts empty again.
 void SetDurationMeasure(std::function<int64_t(const QString &)> AMeasure);
 
 // The two lines of a playlist packed into one container item.

@@ -39,13 +39,15 @@ QHash<QString, int64_t> &DurationCache()
     static QHash<QString, int64_t> c;
     return c;
 }
+int64_t MeasureWithAudioLibrary(const QString &AFile)
+{
+    QString err;
+    const int64_t d = GetMediaDuration(AFile, -1, &err);
+    return d > 0 ? d : -1;
+}
 std::function<int64_t(const QString &)> &DurationMeasure()
 {
-    static std::function<int64_t(const QString &)> m = [](const QString &AFile) -> int64_t {
-        QString err;
-        const int64_t d = GetMediaDuration(AFile, -1, &err);
-        return d > 0 ? d : -1;
-    };
+    static std::function<int64_t(const QString &)> m = MeasureWithAudioLibrary;
     return m;
 }
 
@@ -184,7 +186,11 @@ private:
     static int64_t ScanSweeperLength(const QString &AFile)
     {
         TPlaylistEntry rec;
-        GetTrackInfo(AFile, rec, 1, nullptr);
+        try {
+            GetTrackInfo(AFile, rec, rfAddInfo, nullptr);
+        } catch (const Exception &) {
+            rec.Reset(); // no record: measured without cue points
+        }
         const TPlayerIni *p = PlayerIni();
         const double startThr = p ? p->Threshold : TTrackScanner::DefaultThresholdStart;
         const double endThr = p ? p->ThresholdEnd : TTrackScanner::DefaultThresholdEnd;
@@ -247,14 +253,18 @@ private:
 // Writes every file beside its target, and renames them in only when all were written.
 void CommitFiles(const QList<TExportFile> &AFiles)
 {
-    QStringList temps;
+    QStringList temps, madeDirs;
     const auto dropTemps = [&] {
         for (const QString &t : std::as_const(temps))
             QFile::remove(t);
+        for (auto it = madeDirs.crbegin(); it != madeDirs.crend(); ++it)
+            QDir().rmdir(*it);
     };
     for (const TExportFile &f : AFiles) {
         const QString dir = QFileInfo(f.Path).absolutePath();
-        if (!QDir().mkpath(dir)) {
+        if (!QFileInfo(dir).isDir() && QDir().mkpath(dir))
+            madeDirs.append(dir);
+        if (!QFileInfo(dir).isDir()) {
             dropTemps();
             throw Exception(QStringLiteral("Unable to create folder %1").arg(dir));
         }
@@ -289,7 +299,7 @@ void CommitFiles(const QList<TExportFile> &AFiles)
 void SetDurationMeasure(std::function<int64_t(const QString &)> AMeasure)
 {
     QMutexLocker l(&gDurationLock);
-    DurationMeasure() = std::move(AMeasure);
+    DurationMeasure() = AMeasure ? std::move(AMeasure) : MeasureWithAudioLibrary;
     DurationCache().clear();
 }
 
