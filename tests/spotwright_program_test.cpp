@@ -1,0 +1,203 @@
+// The advertisement scheduler as the player runs it: headless exports of every profile
+// handed to a window, the single-instance lock, and the real player taking the events.
+#include "core/eventshandover.h"
+#include "platform/winapi/ipc_window.h"
+#include "spotwright/sw_settings.h"
+#include "tests/player_program_env.h"
+
+#include <QDir>
+#include <QProcess>
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString GSpotwright = QStringLiteral(VC_SPOTWRIGHT_PATH);
+
+struct TRun
+{
+    int Exit = -100;
+    QString Err;
+};
+
+} // namespace
+
+class SpotwrightProgram : public programtest::PlayerProgram
+{
+protected:
+    QList<vc::TEventsHandOverData> Received;
+    HWND Stand = 0;
+
+    void SetUp() override
+    {
+        PlayerProgram::SetUp();
+        vc::sw::SetSettingsFolder(D);
+        ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("ad.wav"), "x"));
+    }
+    void TearDown() override
+    {
+        if (Stand)
+            DeallocateHWnd(Stand);
+        for (qint64 pid : OwnProcesses(GSpotwright, {QStringLiteral("Spotwright")}))
+            kill(pid_t(pid), SIGKILL);
+        PlayerProgram::TearDown();
+    }
+    // A window standing in for the player: it keeps every hand-over record.
+    HWND StandIn()
+    {
+        Stand = AllocateHWnd(
+            [this](HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+                if (AMsg == WM_COPYDATA) {
+                    const auto *cds = reinterpret_cast<const COPYDATASTRUCT *>(ALParam);
+                    if (cds->dwData == vc::kEventsHandOverKind)
+                        if (const auto r = vc::DecodeEventsHandOver(cds->lpData, cds->cbData))
+                            Received << *r;
+                    return 0;
+                }
+                return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+            },
+            QStringLiteral("TForm1"));
+        return Stand;
+    }
+    // A profile with one advertisement in the Monday 08:00 block.
+    void WriteProfile(const QString &AFile, const QString &AWork, bool AUpdateEvent)
+    {
+        TSpotwrightIni s;
+        s.SetHours(8, true);
+        s.SetMinutes(0, true);
+        s.WorkFolder = AWork;
+        s.CreateUpdateEvent = AUpdateEvent;
+        s.UpdateEventPeriod = 60;
+        TAdTrackPar *ad = s.GetAdTracks()->AddNew();
+        ad->AltTracks = {D + QStringLiteral("ad.wav")};
+        ad->GetMarks()->Add(8, 0, 2);
+        ASSERT_TRUE(s.Save(AFile));
+    }
+    void TwoProfiles()
+    {
+        WriteProfile(vc::sw::GetDefaultSettingsFileName(), D + QStringLiteral("AdPlaylists/"), true);
+        ASSERT_TRUE(QDir().mkpath(vc::sw::GetProfileFolder()));
+        WriteProfile(vc::sw::GetProfileFileName(QStringLiteral("Weekend")), D + QStringLiteral("AdPlaylists/Weekend/"), true);
+    }
+    // Runs Spotwright to its end while this thread's windows keep answering.
+    TRun Run(const QStringList &AArgs)
+    {
+        QProcess p;
+        p.start(GSpotwright, AArgs);
+        TRun r;
+        if (!p.waitForStarted(20000))
+            return r;
+        EXPECT_TRUE(vctest::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 90000));
+        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.Err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+    static HWND AdsWindowOf(qint64 APid)
+    {
+        for (HWND w : EnumWindows())
+            if (GetWindowProcessId(w) == APid && GetClassName(w) == QLatin1String("TAdsMainFrm"))
+                return w;
+        return 0;
+    }
+    int AdsWindows() const
+    {
+        int n = 0;
+        for (HWND w : EnumWindows())
+            if (GetClassName(w) == QLatin1String("TAdsMainFrm"))
+                ++n;
+        return n;
+    }
+};
+
+TEST_F(SpotwrightProgram, HeadlessRunHandsEveryProfileOverTheFirstClearing)
+{
+    TwoProfiles();
+    const HWND w = StandIn();
+    ASSERT_NE(w, HWND(0));
+    const TRun r = Run({QStringLiteral("-player=%1").arg(quint64(w)), QStringLiteral("-hidden")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    ASSERT_EQ(Received.size(), 2) << r.Err.toStdString();
+    EXPECT_EQ(Received[0].Path, D + QStringLiteral("AdPlaylists/Events.sdl"));
+    EXPECT_TRUE(Received[0].Clear);
+    EXPECT_EQ(Received[1].Path, D + QStringLiteral("AdPlaylists/Weekend/Events.sdl"));
+    EXPECT_FALSE(Received[1].Clear);
+    // Only the default profile gets the update event.
+    EXPECT_TRUE(vctest::readFile(D + QStringLiteral("AdPlaylists/Events.sdl")).contains("[event_ads_update]"));
+    EXPECT_FALSE(vctest::readFile(D + QStringLiteral("AdPlaylists/Weekend/Events.sdl")).contains("[event_ads_update]"));
+    EXPECT_TRUE(QFile::exists(D + QStringLiteral("AdPlaylists/Weekend/1 Mon_08-00.m3u8")) ||
+                !QDir(D + QStringLiteral("AdPlaylists/Weekend")).entryList({"1 *_08-00.m3u8"}).isEmpty());
+}
+
+TEST_F(SpotwrightProgram, CommandLinePositions)
+{
+    TwoProfiles();
+    const HWND w = StandIn();
+    const QString player = QStringLiteral("-player=%1").arg(quint64(w));
+    TRun r = Run({player, QStringLiteral("-HIDDEN"), QStringLiteral("-SkipEvents")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(Received.isEmpty()); // exported, nothing sent
+    EXPECT_TRUE(QFile::exists(D + QStringLiteral("AdPlaylists/Weekend/Events.sdl")));
+    r = Run({player, QStringLiteral("-hidden"), QStringLiteral("-Remote")}); // not "-remote": a local run
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(Received.size(), 2);
+}
+
+TEST_F(SpotwrightProgram, AHandOverNobodyTakesIsAnErrorWithoutABox)
+{
+    TwoProfiles();
+    const TRun r = Run({QStringLiteral("-player=4242"), QStringLiteral("-hidden")});
+    EXPECT_NE(r.Exit, 0);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("were not handed over"))) << r.Err.toStdString();
+    EXPECT_TRUE(vctest::readFile(D + QStringLiteral("Log/ads_export.log")).contains("not handed over"));
+}
+
+TEST_F(SpotwrightProgram, ASecondStartActivatesTheFirstAndAKilledHoldersLockIsTakenOver)
+{
+    QProcess first;
+    first.start(GSpotwright, {QStringLiteral("-hidden")}); // "-hidden" first: the window program
+    ASSERT_TRUE(first.waitForStarted(20000));
+    ASSERT_TRUE(vctest::waitUntil([&] { return AdsWindowOf(first.processId()) != 0; }, 60000));
+    const TRun second = Run({});
+    EXPECT_EQ(second.Exit, 0) << second.Err.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(AdsWindows(), 1);
+
+    first.kill(); // the lock file stays behind
+    ASSERT_TRUE(first.waitForFinished(20000));
+    ASSERT_TRUE(QFile::exists(D + QStringLiteral("~tmp_ad")));
+    QProcess third;
+    third.start(GSpotwright, {});
+    ASSERT_TRUE(third.waitForStarted(20000));
+    EXPECT_TRUE(vctest::waitUntil([&] { return AdsWindowOf(third.processId()) != 0; }, 60000));
+    third.kill();
+    third.waitForFinished(20000);
+}
+
+TEST_F(SpotwrightProgram, TheRealPlayerTakesTheEventsAndTheFirstProfileClearsTheOldOnes)
+{
+    if (!vctest::haveProgram(QStringLiteral("curl")))
+        GTEST_SKIP() << "curl is missing";
+    const int port = vctest::freePort();
+    ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("player.ini"),
+                                  "object TPlayerIni\r\n  RemoteEnable = True\r\n  RemotePort = " + QByteArray::number(port) +
+                                      "\r\n  RemotePassword = 'adspw'\r\n  RemoteLocalhostOnly = True\r\nend\r\n"));
+    TwoProfiles();
+    QProcess *player = Start();
+    ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+    HWND w = 0;
+    ASSERT_TRUE(vctest::waitUntil([&] { return (w = WindowOf(player->processId())) != 0; }, 30000));
+    // The scheduler's events as the remote API lists them.
+    const auto adsEvents = [&] {
+        QByteArray out;
+        vctest::runProgram(QStringLiteral("curl"),
+                           {"-s", "-m", "20", QStringLiteral("http://127.0.0.1:%1/?pass=adspw&action=schedule&type=list").arg(port)},
+                           &out, 30000);
+        return int(out.count("[Spotwright]"));
+    };
+    for (int round = 0; round < 2; ++round) { // the second run replaces, not adds
+        const TRun r = Run({QStringLiteral("-player=%1").arg(quint64(w)), QStringLiteral("-hidden")});
+        EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+        // Two block events (one a profile) and the default profile's update event.
+        EXPECT_TRUE(vctest::waitUntil([&] { return adsEvents() == 3; }, 30000)) << adsEvents();
+    }
+}
