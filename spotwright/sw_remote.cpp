@@ -236,7 +236,8 @@ void TRemoteExport::Perform()
         // The body carries the password: it goes to this address only.
         client->HandleRedirects = false;
         try {
-            client->Post(UploadURL(FServer, FPort), body, QByteArray());
+            // Labelled as plain bytes: without a type the transfer library would call it a form.
+            client->Post(UploadURL(FServer, FPort), body, QByteArrayLiteral("application/octet-stream"));
             FSuccess = true;
         } catch (const EHTTPProtocolError &e) {
             FErr = QString::fromUtf8(e.ErrorBody()) + QStringLiteral(" (") + e.Message() + QLatin1Char(')');

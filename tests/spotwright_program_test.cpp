@@ -1,11 +1,15 @@
 // The advertisement scheduler as the player runs it: headless exports of every profile
 // handed to a window, the single-instance lock, and the real player taking the events.
 #include "core/eventshandover.h"
+#include "core/secrets.h"
 #include "platform/winapi/ipc_window.h"
 #include "spotwright/sw_settings.h"
 #include "tests/player_program_env.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <QProcess>
 #include <csignal>
 #include <memory>
@@ -19,6 +23,17 @@ struct TRun
     int Exit = -100;
     QString Err;
 };
+
+// The Id of the scheduler event whose FileName is "adsupdate" in a remote list answer.
+QString AdsUpdateId(const QByteArray &AXml)
+{
+    QXmlStreamReader r(AXml.startsWith("\xEF\xBB\xBF") ? AXml.mid(3) : AXml);
+    while (!r.atEnd())
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("item") &&
+            r.attributes().value(QLatin1String("FileName")) == QLatin1String("adsupdate"))
+            return r.attributes().value(QLatin1String("Id")).toString();
+    return {};
+}
 
 } // namespace
 
@@ -173,31 +188,86 @@ TEST_F(SpotwrightProgram, ASecondStartActivatesTheFirstAndAKilledHoldersLockIsTa
     third.waitForFinished(20000);
 }
 
-TEST_F(SpotwrightProgram, TheRealPlayerTakesTheEventsAndTheFirstProfileClearsTheOldOnes)
+// The real player with its remote API on the loopback port.
+class SpotwrightWithPlayer : public SpotwrightProgram
 {
-    if (!vctest::haveProgram(QStringLiteral("curl")))
-        GTEST_SKIP() << "curl is missing";
-    const int port = vctest::freePort();
-    ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("player.ini"),
-                                  "object TPlayerIni\r\n  RemoteEnable = True\r\n  RemotePort = " + QByteArray::number(port) +
-                                      "\r\n  RemotePassword = 'adspw'\r\n  RemoteLocalhostOnly = True\r\nend\r\n"));
-    TwoProfiles();
-    QProcess *player = Start();
-    ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
-    HWND w = 0;
-    ASSERT_TRUE(vctest::waitUntil([&] { return (w = WindowOf(player->processId())) != 0; }, 30000));
-    // The scheduler's events as the remote API lists them.
-    const auto adsEvents = [&] {
+protected:
+    int Port = 0;
+    HWND W = 0;
+
+    void StartPlayer()
+    {
+        if (!vctest::haveProgram(QStringLiteral("curl")))
+            GTEST_SKIP() << "curl is missing";
+        Port = vctest::freePort();
+        ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("player.ini"),
+                                      "object TPlayerIni\r\n  RemoteEnable = True\r\n  RemotePort = " + QByteArray::number(Port) +
+                                          "\r\n  RemotePassword = 'adspw'\r\n  RemoteLocalhostOnly = True\r\nend\r\n"));
+        QProcess *player = Start();
+        ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+        ASSERT_TRUE(vctest::waitUntil([&] { return (W = WindowOf(player->processId())) != 0; }, 30000));
+    }
+    QByteArray Ask(const QString &AQuery)
+    {
         QByteArray out;
         vctest::runProgram(QStringLiteral("curl"),
-                           {"-s", "-m", "20", QStringLiteral("http://127.0.0.1:%1/?pass=adspw&action=schedule&type=list").arg(port)},
-                           &out, 30000);
-        return int(out.count("[Spotwright]"));
-    };
+                           {"-s", "-m", "20", QStringLiteral("http://127.0.0.1:%1/?pass=adspw&%2").arg(Port).arg(AQuery)}, &out,
+                           30000);
+        return out;
+    }
+    // The scheduler's advertisement events as the remote API lists them.
+    int AdsEvents() { return int(Ask(QStringLiteral("action=schedule&type=list")).count("[Spotwright]")); }
+    QString Player() const { return QStringLiteral("-player=%1").arg(quint64(W)); }
+};
+
+TEST_F(SpotwrightWithPlayer, ThePlayerTakesTheEventsAndItsUpdateEventRenewsThem)
+{
+    TwoProfiles();
+    StartPlayer();
     for (int round = 0; round < 2; ++round) { // the second run replaces, not adds
-        const TRun r = Run({QStringLiteral("-player=%1").arg(quint64(w)), QStringLiteral("-hidden")});
+        const TRun r = Run({Player(), QStringLiteral("-hidden")});
         EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
         // Two block events (one a profile) and the default profile's update event.
-        EXPECT_TRUE(vctest::waitUntil([&] { return adsEvents() == 3; }, 30000)) << adsEvents();
+        EXPECT_TRUE(vctest::waitUntil([&] { return AdsEvents() == 3; }, 30000)) << AdsEvents();
     }
+    // The update event's "adsupdate", run by the player, starts a headless export.
+    const QString id = AdsUpdateId(Ask(QStringLiteral("action=schedule&type=list")));
+    ASSERT_FALSE(id.isEmpty());
+    const QString events = D + QStringLiteral("AdPlaylists/Weekend/Events.sdl");
+    ASSERT_TRUE(QFile::remove(events));
+    Ask(QStringLiteral("action=schedule&type=run&id=") + id);
+    EXPECT_TRUE(vctest::waitUntil([&] { return QFile::exists(events); }, 60000));
+    EXPECT_TRUE(vctest::waitUntil([&] { return AdsEvents() == 3; }, 30000)) << AdsEvents();
+}
+
+TEST_F(SpotwrightWithPlayer, RemoteRunsUploadToThePlayerAndAWrongPasswordFails)
+{
+    vc::SetSecretKeyFile(D + QStringLiteral("secret.key"));
+    TwoProfiles();
+    StartPlayer();
+    for (const QString &file : {vc::sw::GetDefaultSettingsFileName(), vc::sw::GetProfileFileName(QStringLiteral("Weekend"))}) {
+        TSpotwrightIni s;
+        ASSERT_TRUE(s.Read(file));
+        s.RemoteAddress = QStringLiteral("127.0.0.1");
+        s.RemotePort = Port;
+        s.RemotePassword = QStringLiteral("adspw");
+        ASSERT_TRUE(s.Save(file));
+    }
+    TRun r = Run({QStringLiteral("-player=0"), QStringLiteral("-hidden"), QStringLiteral("-remote")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(vctest::waitUntil([&] { return AdsEvents() == 2; }, 30000)) << AdsEvents(); // no update event remotely
+    QStringList imported;
+    QDirIterator it(D, {QStringLiteral("ad.wav")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        imported << it.next();
+    EXPECT_TRUE(std::any_of(imported.cbegin(), imported.cend(), [](const QString &f) { return f.contains(QStringLiteral("AdsRemote/")); }))
+        << imported.join(u' ').toStdString();
+
+    TSpotwrightIni s;
+    ASSERT_TRUE(s.Read(vc::sw::GetDefaultSettingsFileName()));
+    s.RemotePassword = QStringLiteral("wrong");
+    ASSERT_TRUE(s.Save(vc::sw::GetDefaultSettingsFileName()));
+    r = Run({QStringLiteral("-player=0"), QStringLiteral("-hidden"), QStringLiteral("-remote")});
+    EXPECT_NE(r.Exit, 0);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Incorrect password"))) << r.Err.toStdString();
 }
