@@ -276,3 +276,39 @@ TEST_F(Playlists, DurationCacheKeepsExactPathsAndForgetsFailures)
     EXPECT_EQ(calls, 4);
     vc::sw::SetDurationMeasure(nullptr);
 }
+
+TEST_F(Playlists, IntrosFromPlaylistsAndTrackLists)
+{
+    const QString x = Path(QStringLiteral("x.wav"));
+    const QString i1 = Path(QStringLiteral("intro/i1.wav")), i2 = Path(QStringLiteral("intro/i2.wav"));
+    ASSERT_TRUE(Tone(i1, 0.2));
+    ASSERT_TRUE(Tone(i2, 0.2));
+    ASSERT_TRUE(vctest::writeFile(Path("intro.m3u8"), ("#EXTM3U\r\n" + i1 + "\r\n" + i2 + "\r\n").toUtf8()));
+    TAdTrackPar *ad = Ad({x});
+    const auto blockLines = [&](TExport &AExport, int ADay) {
+        TBlock b(8, 30, ADay);
+        b.AddTrack(ad);
+        return Lines(AExport, b);
+    };
+    // A playlist intro: all its entries, in every block.
+    S()->BlockIntro = Path(QStringLiteral("intro.m3u8"));
+    TExport e;
+    EXPECT_EQ(blockLines(e, 1), (QStringList{"#EXTM3U", i1, i2, x}));
+    EXPECT_EQ(blockLines(e, 2), (QStringList{"#EXTM3U", i1, i2, x}));
+
+    // A track-list intro left to the player, then resolved block by block until used up.
+    const QString tl = Path(QStringLiteral("intro")) + QStringLiteral("*00");
+    S()->BlockIntro = tl;
+    TExport plain;
+    EXPECT_EQ(blockLines(plain, 1), (QStringList{"#EXTM3U", tl, x}));
+    S()->BlockIntroProcessTL = true;
+    TExport walk;
+    EXPECT_EQ(blockLines(walk, 1), (QStringList{"#EXTM3U", i1, x}));
+    EXPECT_EQ(blockLines(walk, 2), (QStringList{"#EXTM3U", i2, x}));
+    EXPECT_EQ(blockLines(walk, 3), (QStringList{"#EXTM3U", i1, x})); // starts again
+    // The upload's forced resolution does the same without the setting.
+    S()->BlockIntroProcessTL = false;
+    TExport forced;
+    forced.ForceTrackLists = true;
+    EXPECT_EQ(blockLines(forced, 1), (QStringList{"#EXTM3U", i1, x}));
+}
