@@ -540,7 +540,7 @@ int TExport::CreatePlaylists(bool AUpdateEvent)
     files.append({ManifestFileName(folder), manifest.join(QLatin1Char('\n')).toUtf8() + '\n'});
     CommitFiles(files);
     for (const QString &old : std::as_const(previous))
-        if (!now.contains(old) && old.startsWith(folder) &&
+        if (!now.contains(old) && QDir::cleanPath(old).startsWith(folder) &&
             (IsM3UFile(old) || old.endsWith(QStringLiteral(".sdl"), Qt::CaseInsensitive)))
             QFile::remove(old);
     LogLine(QStringLiteral("Done creating playlists and events"));

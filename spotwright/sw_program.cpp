@@ -1,5 +1,6 @@
 #include "spotwright/sw_program.h"
 
+#include "core/datafolder.h"
 #include "core/sysutils.h"
 #include "platform/winapi/ipc_window.h"
 #include "spotwright/sw_export.h"
@@ -69,24 +70,31 @@ bool HandleCommandLine(const QStringList &AArguments, int &AExitCode)
         return false;
     SetHeadless(true);
     bool ok = true;
+    // A profile that cannot be read is skipped: exporting its defaults would empty its
+    // blocks in the player.
+    const auto run = [&](const QString &AName, bool AClear) {
+        SetCurrentProfile(AName);
+        auto s = std::make_unique<TSpotwrightIni>();
+        const bool read = s->Read(GetCurrentSettingsFileName());
+        if (!AName.isEmpty())
+            s->CreateUpdateEvent = false;
+        ReplaceSettings(std::move(s));
+        if (!read) {
+            ReportError(QStringLiteral("Unable to read the profile %1; it was not exported").arg(GetCurrentSettingsFileName()));
+            ok = false;
+            return;
+        }
+        ok = ExportProfiles(cmd, AClear) && ok;
+    };
+    run(QString(), true);
+    for (const QString &name : GetProfileList())
+        run(name, false);
     SetCurrentProfile(QString());
-    {
-        auto s = std::make_unique<TSpotwrightIni>();
-        s->Read(GetCurrentSettingsFileName());
-        ReplaceSettings(std::move(s));
-    }
-    ok = ExportProfiles(cmd, true) && ok;
-    for (const QString &name : GetProfileList()) {
-        SetCurrentProfile(name);
-        auto s = std::make_unique<TSpotwrightIni>();
-        s->Read(GetCurrentSettingsFileName());
-        s->CreateUpdateEvent = false;
-        ReplaceSettings(std::move(s));
-        ok = ExportProfiles(cmd, false) && ok;
-    }
     AExitCode = ok ? 0 : 1;
     return true;
 }
+
+QString LanguageFileName() { return GetLangFileName(QStringLiteral("lang_ads.ini")); }
 
 QString InstanceLockFileName() { return SettingsFolder() + QStringLiteral("~tmp_ad"); }
 

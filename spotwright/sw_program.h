@@ -26,6 +26,9 @@ bool HandleCommandLine(const QStringList &AArguments, int &AExitCode);
 // The headless export of the current profile; false after an error.
 bool ExportProfiles(const TCommandLine &ACmd, bool AClear);
 
+// The program's language file ("lang_ads.ini" in the language folder).
+QString LanguageFileName();
+
 // True when another window instance holds the lock (it was asked to come to the front).
 bool CheckPreviousInstance();
 void ReleaseInstanceLock();

@@ -166,6 +166,22 @@ TEST_F(SpotwrightProgram, AHandOverNobodyTakesIsAnErrorWithoutABox)
     EXPECT_TRUE(vctest::readFile(D + QStringLiteral("Log/ads_export.log")).contains("not handed over"));
 }
 
+TEST_F(SpotwrightProgram, AnUnreadableProfileIsSkippedAndTheOthersStillGo)
+{
+    TwoProfiles();
+    const QByteArray damaged = "object TSpotwrightIni\n  <<<\n";
+    ASSERT_TRUE(vctest::writeFile(vc::sw::GetDefaultSettingsFileName(), damaged));
+    ASSERT_TRUE(vctest::writeFile(vc::sw::GetDefaultSettingsFileName() + QStringLiteral(".bak"), damaged));
+    const HWND w = StandIn();
+    const TRun r = Run({QStringLiteral("-player=%1").arg(quint64(w)), QStringLiteral("-hidden")});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("it was not exported"))) << r.Err.toStdString();
+    ASSERT_EQ(Received.size(), 1);
+    EXPECT_EQ(Received[0].Path, D + QStringLiteral("AdPlaylists/Weekend/Events.sdl"));
+    EXPECT_FALSE(Received[0].Clear); // the player keeps the unreadable profile's last events
+    EXPECT_EQ(vctest::readFile(vc::sw::GetDefaultSettingsFileName()), damaged);
+}
+
 TEST_F(SpotwrightProgram, ASecondStartActivatesTheFirstAndAKilledHoldersLockIsTakenOver)
 {
     QProcess first;
