@@ -173,6 +173,21 @@ TEST_F(Playlists, GapKillerMeasuresToTheEndOfSound)
     S()->SweeperUseGapKiller = false; // by its file length it does not fit
     TExport e2;
     EXPECT_EQ(Lines(e2, b), (QStringList{"#EXTM3U", ad}));
+
+    // A sweeper with a cue-out counts to it; the next one is measured to the end of its
+    // own sound, not with the first one's points.
+    S()->SweeperUseGapKiller = true;
+    const QString cut = Path(QStringLiteral("sweep/a_cut.wav"));
+    ASSERT_TRUE(Tone(cut, 12));
+    TPlaylistEntry rec;
+    GetTrackInfo(cut, rec, rfAddInfo, nullptr);
+    rec.CueOut = 5000;
+    SaveTrackInfo(cut, rec, rfAddInfoOnly);
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        vc::sw::SeedRandom(seed);
+        TExport e3;
+        EXPECT_EQ(Lines(e3, b), (QStringList{"#EXTM3U", ad, Path("sweep/s.wav")})) << "seed " << seed;
+    }
 }
 
 TEST_F(Playlists, ContainerLineDecodesWithPythonsUrlParse)
