@@ -67,8 +67,6 @@ QString ZeroDayTime(int AHour, int AMinute, int ASecond)
         .arg(ASecond, 2, 10, QLatin1Char('0'));
 }
 
-QString WithSlash(const QString &P) { return P.endsWith(QLatin1Char('/')) ? P : P + QLatin1Char('/'); }
-
 // The manifest of the files the last export wrote, so the next one removes those and no
 // other file of the folder.
 QString ManifestFileName(const QString &AWorkFolder) { return AWorkFolder + QStringLiteral(".spotwright-export.lst"); }

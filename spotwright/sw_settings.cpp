@@ -17,11 +17,6 @@ namespace {
 const bool kFreshIni = vc::RegisterFreshSettings(&TSpotwrightIni::staticMetaObject, [] { return new TSpotwrightIni; });
 const bool kFreshAd = vc::RegisterFreshSettings(&TAdTrackPar::staticMetaObject, [] { return new TAdTrackPar; });
 
-QString WithSlash(const QString &P)
-{
-    return P.endsWith(QLatin1Char('/')) ? P : P + QLatin1Char('/');
-}
-
 struct SwState
 {
     QMutex Lock;
@@ -225,31 +220,28 @@ bool TSpotwrightIni::Save(const QString &AFileName)
     }
 }
 
-bool TSpotwrightIni::GetHours(int I)
+namespace {
+
+// One "0"/"1" character of a selection text; a text of the wrong length starts over.
+bool GetFlag(QString &AText, int ALength, int I)
 {
-    FixLength(SHours, 24);
-    return I >= 0 && I < 24 && SHours.at(I) == QLatin1Char('1');
+    FixLength(AText, ALength);
+    return I >= 0 && I < ALength && AText.at(I) == QLatin1Char('1');
 }
 
-void TSpotwrightIni::SetHours(int I, bool AValue)
+void SetFlag(QString &AText, int ALength, int I, bool AValue)
 {
-    FixLength(SHours, 24);
-    if (I >= 0 && I < 24)
-        SHours[I] = AValue ? QLatin1Char('1') : QLatin1Char('0');
+    FixLength(AText, ALength);
+    if (I >= 0 && I < ALength)
+        AText[I] = AValue ? QLatin1Char('1') : QLatin1Char('0');
 }
 
-bool TSpotwrightIni::GetMinutes(int I)
-{
-    FixLength(SMinutes, 60);
-    return I >= 0 && I < 60 && SMinutes.at(I) == QLatin1Char('1');
-}
+} // namespace
 
-void TSpotwrightIni::SetMinutes(int I, bool AValue)
-{
-    FixLength(SMinutes, 60);
-    if (I >= 0 && I < 60)
-        SMinutes[I] = AValue ? QLatin1Char('1') : QLatin1Char('0');
-}
+bool TSpotwrightIni::GetHours(int I) { return GetFlag(SHours, 24, I); }
+void TSpotwrightIni::SetHours(int I, bool AValue) { SetFlag(SHours, 24, I, AValue); }
+bool TSpotwrightIni::GetMinutes(int I) { return GetFlag(SMinutes, 60, I); }
+void TSpotwrightIni::SetMinutes(int I, bool AValue) { SetFlag(SMinutes, 60, I, AValue); }
 
 void TSpotwrightIni::GetHoursAndMinutesList(QStringList &AHours, QStringList &AMinutes)
 {
@@ -272,6 +264,8 @@ void TSpotwrightIni::MigratePriority()
 // ---- folders and profiles -----------------------------------------------------------------
 
 namespace vc::sw {
+
+QString WithSlash(const QString &APath) { return APath.endsWith(QLatin1Char('/')) ? APath : APath + QLatin1Char('/'); }
 
 void InitUserDir()
 {

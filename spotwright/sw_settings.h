@@ -323,6 +323,9 @@ public:
 
 namespace vc::sw {
 
+// The path with one trailing "/".
+QString WithSlash(const QString &APath);
+
 // The settings folder: the per-user folder of this installation's UID, or the program
 // folder without one (with a trailing "/"). InitUserDir works it out once at start.
 void InitUserDir();
