@@ -17,6 +17,7 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <iostream>
 #include <random>
 
@@ -115,8 +116,9 @@ bool TExport::IsAdInDateRange(const TAdTrackPar &AAd) const
 {
     if (!AAd.Active)
         return false;
-    // Compared in whole seconds, so the day value's rounding cannot move a boundary.
-    const auto secs = [](double ADays) { return qint64(std::llround(ADays * 86400.0)); };
+    // Compared in whole seconds (the fraction dropped), so the day value's rounding cannot
+    // move a boundary.
+    const auto secs = [](double ADays) { return qint64(std::floor(ADays * 86400.0 + 1e-4)); };
     const qint64 now = secs(FNow);
     if (AAd.IsStart && now < AAd.Start * 86400 + qint64(AAd.StartH) * 3600)
         return false;

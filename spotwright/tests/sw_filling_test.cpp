@@ -84,7 +84,7 @@ TEST_F(Filling, DateRangeOnTheStationClock)
         bool Taken;
     };
     const Case cases[] = {
-        {&ends, QTime(14, 59, 59), true},   {&ends, QTime(15, 0, 0), false},
+        {&ends, QTime(14, 59, 59), true},   {&ends, QTime(14, 59, 59, 900), true}, {&ends, QTime(15, 0, 0), false},
         {&starts, QTime(5, 59, 59), false}, {&starts, QTime(6, 0, 0), true},
         {&inactive, QTime(12, 0, 0), false},
     };
