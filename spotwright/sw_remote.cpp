@@ -228,10 +228,25 @@ void TRemoteExport::Perform()
             FErr = warning;
             return;
         }
+        // The body (header and archive) in a file of its own, sent from its mapping: an
+        // archive with the audio may be larger than memory would like to hold twice.
+        QTemporaryFile bodyFile(temp + QStringLiteral("AdsRemoteOut-XXXXXX.zip"));
         QFile archive(zipFile.fileName());
-        if (!archive.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("Unable to read %1 (%2)").arg(archive.fileName(), archive.errorString()));
-        const QByteArray body = BodyHeader(FPassword) + archive.readAll();
+        if (!bodyFile.open() || !archive.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Unable to prepare the upload in %1").arg(temp));
+        bool written = bodyFile.write(BodyHeader(FPassword)) >= 0;
+        while (written && !archive.atEnd()) {
+            const QByteArray chunk = archive.read(1 << 20);
+            written = !chunk.isEmpty() && bodyFile.write(chunk) == chunk.size();
+        }
+        if (!written || !bodyFile.flush())
+            throw Exception(QStringLiteral("Unable to write %1 (%2)").arg(bodyFile.fileName(), bodyFile.errorString()));
+        archive.close();
+        QFile::remove(zipFile.fileName());
+        uchar *mapped = bodyFile.map(0, bodyFile.size());
+        if (!mapped)
+            throw Exception(QStringLiteral("Unable to read %1 (%2)").arg(bodyFile.fileName(), bodyFile.errorString()));
+        const QByteArray body = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), bodyFile.size());
         THTTPClient *client = CreateHTTPClient();
         // The body carries the password: it goes to this address only.
         client->HandleRedirects = false;
