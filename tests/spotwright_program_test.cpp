@@ -95,9 +95,15 @@ protected:
         WriteProfile(vc::sw::GetProfileFileName(QStringLiteral("Weekend")), D + QStringLiteral("AdPlaylists/Weekend/"), true);
     }
     // Runs Spotwright to its end while this thread's windows keep answering.
-    TRun Run(const QStringList &AArgs)
+    TRun Run(const QStringList &AArgs, bool ANoDisplay = false)
     {
         QProcess p;
+        if (ANoDisplay) { // no display of any kind, not even the offscreen one
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(QString::fromLatin1(name));
+            p.setProcessEnvironment(env);
+        }
         p.start(GSpotwright, AArgs);
         TRun r;
         if (!p.waitForStarted(20000))
@@ -129,7 +135,7 @@ TEST_F(SpotwrightProgram, HeadlessRunHandsEveryProfileOverTheFirstClearing)
     TwoProfiles();
     const HWND w = StandIn();
     ASSERT_NE(w, HWND(0));
-    const TRun r = Run({QStringLiteral("-player=%1").arg(quint64(w)), QStringLiteral("-hidden")});
+    const TRun r = Run({QStringLiteral("-player=%1").arg(quint64(w)), QStringLiteral("-hidden")}, true);
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
     ASSERT_EQ(Received.size(), 2) << r.Err.toStdString();
     EXPECT_EQ(Received[0].Path, D + QStringLiteral("AdPlaylists/Events.sdl"));
