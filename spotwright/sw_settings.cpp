@@ -376,6 +376,42 @@ std::unique_ptr<TAdTrackPar> LoadLegacyAdFile(const QString &AAudioFile)
 QString GetGridPresetFolder() { return UsrDir() + QStringLiteral("Presets/Spotwright/"); }
 QString GetGridPresetFileName(const QString &AName) { return GetGridPresetFolder() + AName + QStringLiteral(".grid"); }
 
+bool LoadGridPreset(const QString &AName, TAdTrackPar &AAd)
+{
+    TAdTrackPar preset;
+    try {
+        ReadComponentTextFile(&preset, GetGridPresetFileName(AName));
+    } catch (const Exception &) {
+        return false;
+    }
+    AAd.GetMarks()->Assign(preset.GetMarks());
+    return true;
+}
+
+bool SaveGridPreset(const QString &AName, const TAdTrackPar &AAd, QString *AError)
+{
+    TAdTrackPar preset;
+    preset.GetMarks()->Assign(AAd.GetMarks());
+    preset.PriorityUpdated = true;
+    try {
+        QDir().mkpath(GetGridPresetFolder());
+        WriteComponentTextFile(&preset, GetGridPresetFileName(AName));
+        return true;
+    } catch (const Exception &e) {
+        if (AError)
+            *AError = e.Message();
+        return false;
+    }
+}
+
+QStringList GetGridPresetList()
+{
+    QStringList names;
+    for (const QFileInfo &fi : QDir(GetGridPresetFolder()).entryInfoList({QStringLiteral("*.grid")}, QDir::Files, QDir::Name))
+        names.append(fi.completeBaseName());
+    return names;
+}
+
 qint64 DayNumber(const QDate &ADate) { return QDate(1899, 12, 30).daysTo(ADate); }
 
 double DateTimeValue(const QDateTime &ADateTime)

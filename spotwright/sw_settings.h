@@ -358,6 +358,13 @@ std::unique_ptr<TAdTrackPar> LoadLegacyAdFile(const QString &AAudioFile);
 // Grid presets: "<name>.grid" in the data folder's "Presets/Spotwright/".
 QString GetGridPresetFolder();
 QString GetGridPresetFileName(const QString &AName);
+// The marks of a grid preset into AAd (the rest of the file is not used); false when the
+// preset cannot be read (AAd's marks stay).
+bool LoadGridPreset(const QString &AName, TAdTrackPar &AAd);
+// Writes the advertisement's marks as the preset, whole and at once; false and why.
+bool SaveGridPreset(const QString &AName, const TAdTrackPar &AAd, QString *AError = nullptr);
+// The preset names, each a ".grid" file in the folder.
+QStringList GetGridPresetList();
 
 // Day number (days since 1899-12-30) and back.
 qint64 DayNumber(const QDate &ADate);

@@ -235,3 +235,24 @@ TEST_F(Profiles, ProfileNamesAndFiles)
     EXPECT_EQ(vc::sw::GetGridPresetFileName(QStringLiteral("Mornings")), Path(QStringLiteral("Presets/Spotwright/Mornings.grid")));
     vc::sw::SetCurrentProfile(QString());
 }
+
+TEST_F(Profiles, GridPresetsKeepTheMarks)
+{
+    TAdTrackPar ad;
+    ad.GetMarks()->Add(8, 30, 2);
+    ad.GetMarks()->Add(17, 0, 6);
+    ad.Priority = 9;
+    ASSERT_TRUE(vc::sw::SaveGridPreset(QStringLiteral("Rush hours"), ad));
+    EXPECT_EQ(vc::sw::GetGridPresetList(), QStringList{QStringLiteral("Rush hours")});
+    const QString json = swtest::RunPython(QString::fromLatin1(kReadTopKeys), {vc::sw::GetGridPresetFileName(QStringLiteral("Rush hours"))});
+    EXPECT_FALSE(json.contains(QStringLiteral("\"Priority\": \"9\""))); // only the marks matter
+
+    TAdTrackPar other;
+    other.GetMarks()->Add(1, 1, 1);
+    ASSERT_TRUE(vc::sw::LoadGridPreset(QStringLiteral("Rush hours"), other));
+    EXPECT_EQ(other.GetMarks()->Count(), 2);
+    EXPECT_TRUE(other.HasMark(8, 30, 2));
+    EXPECT_TRUE(other.HasMark(17, 0, 6));
+    EXPECT_FALSE(vc::sw::LoadGridPreset(QStringLiteral("missing"), other));
+    EXPECT_EQ(other.GetMarks()->Count(), 2);
+}
