@@ -7,6 +7,7 @@
 #include "core/boundedread.h"
 #include "core/broadcastsettings.h"
 #include "core/datafolder.h"
+#include "core/eventshandover.h"
 #include "core/interfacestrings.h"
 #include "core/mainthread.h"
 #include "core/playerini.h"
@@ -1773,13 +1774,11 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
     AResult = 0;
     switch (ARecord.dwData) {
     case vc::CopyDataEventsHandOver:
-        if (ARecord.cbData == 2052) {
-            const QString path = vc::RecordText(ARecord, 0, 1025);
-            const bool clear = static_cast<const char *>(ARecord.lpData)[2050] != 0;
+        if (const auto r = vc::DecodeEventsHandOver(ARecord.lpData, qsizetype(ARecord.cbData))) {
             if (GEventsHandOverSink)
-                GEventsHandOverSink(path, clear);
+                GEventsHandOverSink(r->Path, r->Clear);
             else
-                vc::WriteMainLog(QStringLiteral("Advertisement events not taken (no scheduler): ") + path, vc::rtError);
+                vc::WriteMainLog(QStringLiteral("Advertisement events not taken (no scheduler): ") + r->Path, vc::rtError);
         }
         break;
     case vc::CopyDataLibraryUpdate: {

@@ -9,6 +9,7 @@
 #include "data/tags_manager.h"
 #include "trackvault/frm_library.h"
 #include "trackvault/tv_composition.h"
+#include "ui/dmcommon.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
 
     auto *form = new TLibraryFrm;
     InitTagLibrary(0, true);
+    CreateCommonDataModule(&app);
     QObject::connect(form, &TLibraryFrm::ProgramEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     // SIGTERM, SIGINT and SIGHUP close the window as "Exit" does.
     const QPointer<TLibraryFrm> guarded(form);

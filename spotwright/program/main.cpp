@@ -1,0 +1,86 @@
+// Spotwright: the station's advertisement scheduler.
+#include "controls/centerform.h"
+#include "core/crashreport.h"
+#include "core/datafolder.h"
+#include "core/settingsstartup.h"
+#include "core/stopsignals.h"
+#include "data/tags_init.h"
+#include "data/tags_manager.h"
+#include "spotwright/sw_export.h"
+#include "spotwright/sw_program.h"
+#include "spotwright/sw_settings.h"
+#include "spotwright/ui/frm_adsmain.h"
+#include "ui/dmcommon.h"
+#include "ui/sysutils_widgets.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <memory>
+
+namespace {
+
+void StartSettings(const QStringList &AArguments)
+{
+    vc::TSettingsStartupHooks hooks;
+    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
+    vc::SetSettingsStartupHooks(hooks);
+    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), AArguments);
+    vc::sw::InitUserDir();
+    vc::sw::SeedRandom(QRandomGenerator::system()->generate());
+    vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_ads_"));
+}
+
+QStringList RawArguments(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The headless run needs no display: it makes no window application at all.
+    if (vc::sw::ParseCommandLine(RawArguments(argc, argv)).Hidden) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Vellacast"));
+        const QStringList args = QCoreApplication::arguments().mid(1);
+        StartSettings(args);
+        InitTagLibrary(0, true);
+        int rc = 0;
+        vc::sw::HandleCommandLine(args, rc);
+        DoneAdditionalInfoStorage();
+        return rc;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    StartSettings(args);
+    vc::InstallWidgetPresenters();
+    int rc = 0;
+    if (vc::sw::HandleCommandLine(args, rc))
+        return rc;
+    if (vc::sw::CheckPreviousInstance())
+        return 0;
+
+    auto *form = new TAdsMainFrm;
+    InitTagLibrary(0, true);
+    CreateCommonDataModule(&app);
+    const QPointer<TAdsMainFrm> guarded(form);
+    vc::InstallStopSignals(&app, [guarded] {
+        if (guarded)
+            guarded->close();
+        QCoreApplication::quit();
+    });
+    CenterFormOnMonitor(form, nullptr);
+    form->show();
+    rc = QApplication::exec();
+    delete form;
+    vc::sw::ReleaseInstanceLock();
+    DoneAdditionalInfoStorage();
+    return rc;
+}
