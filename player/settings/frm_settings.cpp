@@ -84,6 +84,8 @@ TfrmSettings::TfrmSettings(QWidget *AOwner, const TSettingsTargets &ATargets) : 
         FTargets.PlayerFile = TPlayerIni::FileName();
     if (FTargets.SystemFile.isEmpty())
         FTargets.SystemFile = TSystemIni::FileName();
+    if (FTargets.DataFolder.isEmpty())
+        FTargets.DataFolder = UsrDir();
     ResizeDtmfBuffer = [](int AMs) { vc::SetDTMFBufferLength(AMs); };
     BuildFrame();
     BuildPages();

@@ -55,6 +55,7 @@ struct TSettingsTargets
     QString PlayerFile; // empty: TPlayerIni::FileName()
     QString SystemFile; // empty: TSystemIni::FileName()
     QString AutostartFolder; // empty: $XDG_CONFIG_HOME/autostart
+    QString DataFolder;      // with a trailing "/"; empty: UsrDir()
 };
 
 class TfrmSettings : public TFormEx
@@ -93,6 +94,11 @@ public:
     bool FInputChanged = false;
     bool EncoderTitleFormatChanged = false;
     bool PlaylistTitleFormatChanged = false;
+    // The now-playing bar's colours and switches, held until OK ("none" and -1: unchanged).
+    TColor FNPWFColor = clNone, FNPSpectrumColor = clNone, FNPPlayedFillColor = clNone, FNPPlayedPosColor = clNone;
+    int FNPHidePlayedFill = -1, FNPTitleOnTop = -1;
+    // The Style card's samples, lists and commands.
+    class TStylePage *StylePage = nullptr;
 
     // Resizes the running DTMF detector's delay (ms) before a changed delay is stored.
     std::function<void(int AMs)> ResizeDtmfBuffer;

@@ -3,6 +3,7 @@
 // together, so the two cannot drift apart.
 #include "player/settings/frm_settings.h"
 
+#include "player/settings/frm_settings_style.h"
 #include "player/settings/settings_values.h"
 
 #include "audio/funcs_bass.h"
@@ -214,7 +215,6 @@ public:
     {
         auto *l = new QLabel(AText, Parent);
         l->setObjectName(QLatin1String(AName));
-        l->setWordWrap(true);
         Form->addRow(l);
         return l;
     }
@@ -261,7 +261,6 @@ private:
         }
         auto *label = new QLabel(ALabel, Parent);
         label->setObjectName(QStringLiteral("lb_") + QLatin1String(AName));
-        label->setWordWrap(true);
         label->setBuddy(AControl);
         Form->addRow(label, line);
     }
@@ -593,6 +592,31 @@ void TfrmSettings::BuildStyle(QWidget *ACard)
 {
     TProfileStd *R = FTargets.Profile;
     TSettingsPage p(this, ACard);
+    StylePage = new TStylePage(this, p.Parent, p.Form, FTargets.DataFolder);
+    AddBinding(
+        [this, R] {
+            StylePage->LoadFromProfile(*R);
+            FNPWFColor = R->NPWFColor;
+            FNPSpectrumColor = R->NPSpectrumColor;
+            FNPPlayedFillColor = R->NPPlayedFillColor;
+            FNPPlayedPosColor = R->NPPlayedPosColor;
+            FNPHidePlayedFill = R->NPHidePlayedFill ? 1 : 0;
+            FNPTitleOnTop = R->NPTitleOnTop ? 1 : 0;
+        },
+        [this, R] {
+            StylePage->SaveToProfile(*R);
+            for (auto [field, target] : {std::pair{FNPWFColor, &R->NPWFColor}, std::pair{FNPSpectrumColor, &R->NPSpectrumColor},
+                                         std::pair{FNPPlayedFillColor, &R->NPPlayedFillColor},
+                                         std::pair{FNPPlayedPosColor, &R->NPPlayedPosColor}})
+                if (field != clNone)
+                    *target = field;
+            R->NPHidePlayedFill = FNPHidePlayedFill == 1;
+            R->NPTitleOnTop = FNPTitleOnTop == 1;
+            if (FResetClockLabelColor) {
+                R->ClockFontColor = 0;
+                R->HourFontColor = 0;
+            }
+        });
     auto percent = [&](const char *AName, const QString &ALabel, const QStringList &AEntries, const char *AProp,
                        bool AFirstWhenAbsent) {
         auto *c = p.List(AName, ALabel, AEntries);
@@ -625,8 +649,19 @@ void TfrmSettings::BuildStyle(QWidget *ACard)
              QStringLiteral("125%"), QStringLiteral("130%")},
             "SecondaryFormScalePercent", false);
     p.Int("uTabSize", QStringLiteral("Tab size"), QString(), R, "TabSize", 0, 100);
-    p.Check("chStyleSystemSelection", QStringLiteral("System selection style"), R, "SelectionSystem");
-    p.Check("chStyleListsSelection", QStringLiteral("System selection style"), R, "SelectionSystemLists");
+    // The system's selection style leaves no colour to choose.
+    auto selection = [&](const char *ABox, const char *AProp, const char *ASample, const char *ALabel) {
+        QCheckBox *c = p.Check(ABox, QStringLiteral("System selection style"), R, AProp);
+        auto follow = [this, c, ASample, ALabel] {
+            for (const char *n : {ASample, ALabel})
+                if (auto *w = findChild<QWidget *>(QLatin1String(n)))
+                    w->setEnabled(!c->isChecked());
+        };
+        connect(c, &QCheckBox::toggled, this, follow);
+        AddBinding(follow, nullptr);
+    };
+    selection("chStyleSystemSelection", "SelectionSystem", "pnPlaylistSelectionColor", "lbSelectionColor");
+    selection("chStyleListsSelection", "SelectionSystemLists", "pnListsSelectionColor", "lbSelectionColorSecondary");
 }
 
 void TfrmSettings::BuildSilence(QWidget *ACard)

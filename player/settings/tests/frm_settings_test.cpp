@@ -531,8 +531,11 @@ TEST_F(Settings, LongTextsAtLargerFontsNeitherOverlapNorClip)
             }
             for (int i = 0; i < shown.size(); ++i) {
                 const QRect a(shown[i]->mapTo(f.get(), QPoint()), shown[i]->size());
-                if (auto *b = qobject_cast<QAbstractButton *>(shown[i])) {
-                    EXPECT_GE(b->width(), b->minimumSizeHint().width()) << r << " " << b->objectName().toStdString();
+                // A text is whole when its control is at least as large as the text asks.
+                if (qobject_cast<QAbstractButton *>(shown[i]) || qobject_cast<QLabel *>(shown[i])) {
+                    const QSize need = shown[i]->minimumSizeHint();
+                    EXPECT_GE(shown[i]->width(), need.width()) << factor << " row " << r << " " << shown[i]->objectName().toStdString();
+                    EXPECT_GE(shown[i]->height(), need.height()) << factor << " row " << r << " " << shown[i]->objectName().toStdString();
                 }
                 for (int j = i + 1; j < shown.size(); ++j) {
                     const QRect b(shown[j]->mapTo(f.get(), QPoint()), shown[j]->size());
@@ -542,5 +545,17 @@ TEST_F(Settings, LongTextsAtLargerFontsNeitherOverlapNorClip)
                 }
             }
         }
+    }
+}
+TEST_F(Settings, ZZShot)
+{
+    if (qEnvironmentVariableIsEmpty("SHOT"))
+        GTEST_SKIP();
+    for (int r : {8, 17}) {
+        auto f = Open(r);
+        f->resize(900, 640);
+        f->show();
+        QApplication::processEvents();
+        f->grab().save(QStringLiteral("/tmp/h69/row%1.png").arg(r));
     }
 }
