@@ -3,9 +3,11 @@
 // Cancel leaving files and objects as they were; the keyboard and the layout at larger
 // fonts with longer texts.
 #include "player/settings/frm_settings.h"
+#include "player/settings/frm_settings_style.h"
 #include "player/settings/settings_values.h"
 #include "player/settings/tests/settings_testutil.h"
 
+#include "core/interfacestyle.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstore.h"
@@ -25,7 +27,9 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -55,6 +59,7 @@ public:
         t.PlayerFile = Dir.filePath(QStringLiteral("player.ini"));
         t.SystemFile = Dir.filePath(QStringLiteral("system.ini"));
         t.AutostartFolder = Dir.filePath(QStringLiteral("autostart"));
+        t.DataFolder = Dir.path() + QLatin1Char('/');
         return t;
     }
     std::unique_ptr<TfrmSettings> Open(int ARow = 0, int ASub = -1)
@@ -76,6 +81,21 @@ public:
     TProfileStd Prof;
     settingstest::BoxRecorder Boxes;
 };
+
+// Types AText into the one-line query that opens next, and presses OK.
+void AnswerQuery(const QString &AText)
+{
+    QTimer::singleShot(0, [AText] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QLineEdit *e = d ? d->findChild<QLineEdit *>() : nullptr;
+        if (!e) {
+            AnswerQuery(AText);
+            return;
+        }
+        e->setText(AText);
+        d->accept();
+    });
+}
 
 double Shown(TfrmSettings &AForm, const char *AName)
 {
@@ -547,15 +567,119 @@ TEST_F(Settings, LongTextsAtLargerFontsNeitherOverlapNorClip)
         }
     }
 }
-TEST_F(Settings, ZZShot)
+
+TEST_F(Settings, StylesAreSavedListedLoadedAndDeletedInTheStyleFolder)
 {
-    if (qEnvironmentVariableIsEmpty("SHOT"))
-        GTEST_SKIP();
-    for (int r : {8, 17}) {
-        auto f = Open(r);
-        f->resize(900, 640);
-        f->show();
-        QApplication::processEvents();
-        f->grab().save(QStringLiteral("/tmp/h69/row%1.png").arg(r));
+    Prof.TabsColor = 0x112233;
+    Prof.TabsActivePlaylistColor = clNone;
+    Prof.PlayingFont->Color = clNone;
+    Prof.MainFont->Color = 0x0000FF;
+    Prof.SecondaryFormScalePercent = 115;
+    auto f = Open(8);
+    TStylePage &st = *f->StylePage;
+    // The active tab shows the tabs colour, the playing font the playlist font's colour.
+    EXPECT_EQ(st.Sample("pnActivePlaylistTabColor")->Color(), 0x112233u);
+    EXPECT_EQ(st.Sample("pnTrackPreview")->Font().Color, 0x0000FFu);
+
+    settingstest::BoxRecorder boxes(IDYES);
+    for (const char *bad : {"dark", "../x", "a/b"}) {
+        AnswerQuery(QLatin1String(bad));
+        st.btSaveVcStyleClick();
     }
+    EXPECT_TRUE(boxes.Texts.first().contains(QStringLiteral("reserved"))) << boxes.Texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(st.SaveStyleAs(QStringLiteral("../x")));
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("x.vcstyle"))));
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("Style/a/b.vcstyle"))));
+    EXPECT_TRUE(QDir(Dir.filePath(QStringLiteral("Style"))).entryList(QDir::Files).isEmpty());
+
+    AnswerQuery(QStringLiteral("Darker"));
+    st.btSaveVcStyleClick();
+    ASSERT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("Style/Darker.vcstyle"))));
+    QDir().mkpath(Dir.filePath(QStringLiteral("Style/Round")));
+    QDir().mkpath(Dir.filePath(QStringLiteral("Style/ui")));
+    ASSERT_TRUE(st.SaveStyleAs(QStringLiteral("alpha")));
+    st.FillStyleList();
+    st.FillButtonStyleList();
+    QStringList names;
+    for (int i = 0; i < st.cbStyle->count(); ++i)
+        names << st.cbStyle->itemText(i);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("alpha"), QStringLiteral("Darker")}));
+    EXPECT_EQ(st.cbBtnStyle->count(), 1);
+    EXPECT_EQ(st.cbBtnStyle->itemText(0), QStringLiteral("Round"));
+
+    // Colours that follow another are stored as "none"; the zoom entry round-trips.
+    TVcStyle saved(Targets().DataFolder);
+    ASSERT_TRUE(saved.Read(QStringLiteral("Darker")));
+    EXPECT_EQ(saved.TabsActivePlaylistColor, clNone);
+    EXPECT_EQ(saved.PlayingFont->Color, clNone);
+    EXPECT_EQ(saved.SecondaryFormScalePercent, 115);
+    EXPECT_TRUE(vctest::readFile(Dir.filePath(QStringLiteral("Style/Darker.vcstyle"))).contains("SecondaryFormScalePercent = 115"));
+
+    // Loading into a page that shows other values brings them back.
+    saved.SecondaryFormScalePercent = 105;
+    saved.WindowStyle = QStringLiteral("Windows10");
+    ASSERT_TRUE(saved.Save(QStringLiteral("Odd")));
+    auto g = Open(8);
+    g->Control<QComboBox>("cbSecondaryZoom")->setCurrentIndex(0);
+    g->StylePage->Sample("Panel8")->SetColor(0x445566);
+    g->StylePage->cbControlsStyle->setCurrentIndex(-1);
+    g->StylePage->LoadStyleIntoPage(QStringLiteral("Darker"));
+    EXPECT_EQ(g->Control<QComboBox>("cbSecondaryZoom")->currentText(), QStringLiteral("115%"));
+    EXPECT_EQ(g->StylePage->Sample("Panel8")->Color(), 0x112233u);
+    EXPECT_EQ(g->StylePage->Sample("pnActivePlaylistTabColor")->Color(), 0x112233u);
+    EXPECT_TRUE(g->FResetClockLabelColor);
+    g->NeedRestart = false;
+    g->StylePage->LoadStyleIntoPage(QStringLiteral("Odd"));
+    EXPECT_EQ(g->Control<QComboBox>("cbSecondaryZoom")->currentIndex(), -1);
+    EXPECT_EQ(g->StylePage->cbControlsStyle->currentText(), QStringLiteral("Windows"));
+
+    // Delete asks, then removes the file and its entry.
+    st.FillStyleList();
+    st.cbStyle->setCurrentIndex(st.cbStyle->findText(QStringLiteral("Darker")));
+    st.BitBtn10Click();
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("Style/Darker.vcstyle"))));
+    EXPECT_EQ(st.cbStyle->findText(QStringLiteral("Darker")), -1);
+}
+
+TEST_F(Settings, SamplesOpenTheirPickersFromTheKeyboardAndOkStoresThem)
+{
+    Prof.CustomColors = {QStringLiteral("#010203")};
+    Prof.ClockFontColor = 0x00FF00;
+    auto f = Open(8);
+    f->show();
+    TStylePage &st = *f->StylePage;
+    st.LoadStyleIntoPage(QStringLiteral("none-such")); // defaults for what cannot be read
+    EXPECT_EQ(st.Sample("Panel4")->Color(), TVcStyle(QString()).WindowColor);
+    QStringList seenCustom;
+    st.PickColor = [&](QColor &AColor, QStringList &ACustom) {
+        seenCustom = ACustom;
+        AColor = QColor(0x10, 0x20, 0x30);
+        ACustom = {QStringLiteral("#aabbcc")};
+        return true;
+    };
+    QList<bool> effects;
+    st.PickFont = [&](QFont &AFont, bool AEffects) {
+        effects << AEffects;
+        AFont.setFamily(QStringLiteral("DejaVu Serif"));
+        AFont.setUnderline(true);
+        return true;
+    };
+    QTest::keyClick(st.Sample("Panel3"), Qt::Key_Space);
+    EXPECT_EQ(seenCustom, QStringList{QStringLiteral("#010203")});
+    EXPECT_EQ(st.Sample("Panel2")->Color(), st.Sample("Panel3")->Color()); // the font sample follows
+    QTest::keyClick(st.Sample("Panel15"), Qt::Key_Return);
+    QTest::keyClick(st.Sample("Panel5"), Qt::Key_Enter);
+    EXPECT_EQ(effects, (QList<bool>{false, true}));
+    QTest::keyClick(st.Sample("Panel13"), Qt::Key_Menu);
+    EXPECT_EQ(st.FColorChangeControl, st.Sample("Panel13"));
+    EXPECT_TRUE(st.PopupMenu2->isVisible());
+    st.PopupMenu2->hide();
+    st.Changebackgroundcolor1Click();
+    EXPECT_EQ(Prof.CustomColors, QStringList{QStringLiteral("#010203")}); // held until OK
+    st.Sample("Panel3")->SetColor(0x303030);
+    ASSERT_TRUE(f->Button1Click());
+    EXPECT_EQ(Prof.PlaylistBg, 0x303030u);
+    EXPECT_EQ(Prof.WindowFont->Name, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(Prof.CustomColors, QStringList{QStringLiteral("#aabbcc")});
+    EXPECT_EQ(Prof.ClockFontColor, 0u); // a loaded style resets the clock colours
 }
