@@ -7,6 +7,9 @@
 #include "player/settings/settings_values.h"
 
 #include "audio/funcs_bass.h"
+#include "player/panels/frm_defaultartwork.h"
+#include "player/settings/frm_advancedsettings.h"
+#include "player/settings/frm_hotkey.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/services.h"
@@ -349,7 +352,11 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
             "StoreScheduledTracks");
     p.Check("chAutoRemoveStop", QStringLiteral("Remove \"stop\" commands after execution"), R, "AutoRemoveStop");
     p.Text("edVTFolder", QStringLiteral("Voice track folder:"), P, "VoiceTracksFolder");
-    p.Button("btAdvancedSettings", QStringLiteral("Advanced configuration..."));
+    connect(p.Button("btAdvancedSettings", QStringLiteral("Advanced configuration...")), &QPushButton::clicked, this,
+            [this] {
+                TAdvancedSettingsFrm f(this, FTargets.Player, FTargets.System);
+                f.exec();
+            });
     p.List("cbPriority", QStringLiteral("Priority"), {QStringLiteral("Idle"), QStringLiteral("Normal"), QStringLiteral("High")},
            S, "Priority");
     p.List("cbClose", QStringLiteral("Close button function"), {QStringLiteral("Minimize"), QStringLiteral("Close")}, R,
@@ -763,7 +770,8 @@ void TfrmSettings::BuildReport()
                                 {QStringLiteral("UTF8 BOM"), QStringLiteral("UTF8"), QStringLiteral("ANSI")});
         // The older format is converted for the view only; OK stores the result.
         AddBinding(
-            [P, format, encoding] {
+            [this, P, format, encoding] {
+                format->setItemText(2, npTemplate->text()); // the translated word
                 int f = P->ExportFormat, e = P->ExportEncoding;
                 if (P->iExportFormat != -1)
                     vc::ConvertOldExportFormat(P->iExportFormat, f, e);
@@ -780,7 +788,9 @@ void TfrmSettings::BuildReport()
         p.Text("edArtworkFN", QStringLiteral("Artwork filename"), P, "ArtworkExportFileName");
         p.Text("edNextArtworkFN", QStringLiteral("Next track artwork filename"), P, "ArtworkExportFileNameNext");
         p.Check("cbFTPOn", QStringLiteral("Copy to FTP"), P, "bFTPOn");
-        p.Button("btDefaultArtwork", QStringLiteral("Default artwork..."));
+        connect(p.Button("btDefaultArtwork", QStringLiteral("Default artwork...")), &QPushButton::clicked, this, [this] {
+            ShowDefaultArtworkDialog(this, QStringLiteral("Default Artwork"), FTargets.DataFolder + QStringLiteral("nocover.png"));
+        });
         p.EndGroup();
         p.Group("grpPrevArtwork", QStringLiteral("Previous tracks artwork"));
         p.Check("chSavePrevArtwork", QStringLiteral("Save previous tracks artwork"), P, "ArtworkExportRecent");
@@ -857,7 +867,8 @@ void TfrmSettings::BuildControls(QWidget *ACard)
            R, "PlaylistDoubleClickFunction");
     p.List("cbMouseDoubleOtherLists", QStringLiteral("Mouse double-click function in file explorer and search:"),
            {QStringLiteral("Prelisten"), QStringLiteral("Add to playlist")}, R, "OtherListsDoubleClickFunction");
-    p.Button("btHotKeys", QStringLiteral("Hot Keys..."));
+    connect(p.Button("btHotKeys", QStringLiteral("Hot Keys...")), &QPushButton::clicked, this,
+            [this, R] { ShowHotKeysDialog(this, R); });
 }
 
 void TfrmSettings::BuildDtmf(QWidget *ACard)
