@@ -767,7 +767,7 @@ void TfrmSettings::BuildReport()
         auto *format = p.List("rgExportFormat", QStringLiteral("Format"),
                               {QStringLiteral("XML"), QStringLiteral("TXT"), QStringLiteral("Template")});
         auto *encoding = p.List("cbExportEncoding", QStringLiteral("Encoding"),
-                                {QStringLiteral("UTF8 BOM"), QStringLiteral("UTF8"), QStringLiteral("ANSI")});
+                                {QStringLiteral("UTF8 BOM"), QStringLiteral("UTF8"), QStringLiteral("ANSI (Windows-1252)")});
         // The older format is converted for the view only; OK stores the result.
         AddBinding(
             [this, P, format, encoding] {

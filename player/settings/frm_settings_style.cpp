@@ -80,16 +80,7 @@ TFont *FontOf(const QObject &AObject, const char *AProp)
 
 bool DefaultPickColor(QColor &AColor, QStringList &ACustom)
 {
-    for (int i = 0; i < ACustom.size() && i < QColorDialog::customCount(); ++i)
-        QColorDialog::setCustomColor(i, QColor::fromString(ACustom[i]));
-    const QColor c = QColorDialog::getColor(AColor, QApplication::activeWindow());
-    if (!c.isValid())
-        return false;
-    AColor = c;
-    ACustom.clear();
-    for (int i = 0; i < QColorDialog::customCount(); ++i)
-        ACustom << QColorDialog::customColor(i).name();
-    return true;
+    return PickColorWithCustom(AColor, ACustom, QApplication::activeWindow());
 }
 
 bool DefaultPickFont(QFont &AFont, bool AEffects)
