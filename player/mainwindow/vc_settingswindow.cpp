@@ -1,6 +1,8 @@
 #include "player/mainwindow/vc_settingswindow.h"
 
 #include "core/datafolder.h"
+#include "core/exception.h"
+#include "core/sysutils.h"
 #include "player/mainwindow/plmain.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/vc_uac.h"
@@ -15,7 +17,13 @@ bool OpenSettingsWindow(TForm1 &AForm, int ACatIdx, int ACatSubIdx)
 {
     if (!UAC::HasPerm(ucSettings, true))
         return false;
-    std::unique_ptr<TfrmSettings> dialog(CreateSettingsForm(&AForm));
+    std::unique_ptr<TfrmSettings> dialog;
+    try {
+        dialog.reset(CreateSettingsForm(&AForm));
+    } catch (const Exception &e) {
+        MyMessageBox(e.Message(), QStringLiteral("Error"), MB_ICONERROR);
+        return false;
+    }
     dialog->ItemSel = ACatIdx;
     dialog->ItemSelSub = ACatSubIdx;
     if (dialog->exec() != QDialog::Accepted)

@@ -359,7 +359,7 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
             });
     p.List("cbPriority", QStringLiteral("Priority"), {QStringLiteral("Idle"), QStringLiteral("Normal"), QStringLiteral("High")},
            S, "Priority");
-    p.List("cbClose", QStringLiteral("Close button function"), {QStringLiteral("Minimize"), QStringLiteral("Close")}, R,
+    p.List("cbClose", QStringLiteral("Close button function"), {QStringLiteral("Minimize to the notification area"), QStringLiteral("Close the program")}, R,
            "CloseBtn");
     p.List("cbVolumeType", QStringLiteral("Volume"), {QStringLiteral("Linear"), QStringLiteral("Logarithmic")});
     {
@@ -582,7 +582,7 @@ void TfrmSettings::BuildView()
         p.Int("uPlaylistSpacing", QStringLiteral("Playlist items spacing"), QString(), R, "PlaylistItemSpacing", 0, 50);
         p.Int("uSearchSpacing", QStringLiteral("Search list items spacing"), QString(), R, "SearchItemSpacing", 0, 50);
         p.List("cbFNColumn", QStringLiteral("Filename column"),
-               {QStringLiteral("File name"), QStringLiteral("Full path"), QStringLiteral("Folder")}, R, "FnPlaylistColType");
+               {QStringLiteral("Full path"), QStringLiteral("File name and full path"), QStringLiteral("File name")}, R, "FnPlaylistColType");
         p.Check("chPlaylistGrid", QStringLiteral("Grid lines in a playlist"), R, "PlaylistGrid");
         p.Check("chPlaylistGridHorizontal", QStringLiteral("Horizontal grid lines only"), R, "PlaylistGridHorz");
         QCheckBox *weather = p.Check("chShowWeather", QStringLiteral("Show weather and humidity in the main window"));
@@ -866,7 +866,7 @@ void TfrmSettings::BuildControls(QWidget *ACard)
             QStringLiteral("Open Cuebench")},
            R, "PlaylistDoubleClickFunction");
     p.List("cbMouseDoubleOtherLists", QStringLiteral("Mouse double-click function in file explorer and search:"),
-           {QStringLiteral("Prelisten"), QStringLiteral("Add to playlist")}, R, "OtherListsDoubleClickFunction");
+           {QStringLiteral("Prelisten"), QStringLiteral("Add to the playlist")}, R, "OtherListsDoubleClickFunction");
     connect(p.Button("btHotKeys", QStringLiteral("Hot Keys...")), &QPushButton::clicked, this,
             [this, R] { ShowHotKeysDialog(this, R); });
 }

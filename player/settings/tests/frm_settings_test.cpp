@@ -683,3 +683,18 @@ TEST_F(Settings, SamplesOpenTheirPickersFromTheKeyboardAndOkStoresThem)
     EXPECT_EQ(Prof.CustomColors, QStringList{QStringLiteral("#aabbcc")});
     EXPECT_EQ(Prof.ClockFontColor, 0u); // a loaded style resets the clock colours
 }
+
+// The shipped English file fills every list the language file alone supplies.
+TEST_F(Settings, TheShippedEnglishFileFillsTheReplacedLists)
+{
+    auto f = std::make_unique<TfrmSettings>(nullptr, Targets());
+    f->TranslateLists(QStringLiteral(VC_LANG_DIR "/En/lang.ini"), QString());
+    for (const char *list : {"cbClose", "cbVolumeType", "cbFNColumn", "cbPlayFunction", "cbMouseDblFunction",
+                             "cbMouseDoubleOtherLists", "cbReplayGain", "cbDTMFChannelMode", "cbTitleUpdatePeriod"}) {
+        auto *c = f->Control<QComboBox>(list);
+        ASSERT_TRUE(c) << list;
+        EXPECT_GE(c->count(), 2) << list;
+        for (int i = 0; i < c->count(); ++i)
+            EXPECT_NE(c->itemText(i), QStringLiteral("-")) << list << " " << i;
+    }
+}
