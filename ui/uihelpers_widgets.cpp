@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QColorDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -101,6 +102,20 @@ int32_t GetLabelRight(const QLabel *ALabel, int32_t AGap)
     if (!ALabel)
         return ScaleByDPI(AGap);
     return ALabel->x() + ALabel->fontMetrics().horizontalAdvance(ALabel->text()) + ScaleByDPI(AGap);
+}
+
+bool PickColorWithCustom(QColor &AColor, QStringList &ACustom, QWidget *AParent)
+{
+    for (int i = 0; i < ACustom.size() && i < QColorDialog::customCount(); ++i)
+        QColorDialog::setCustomColor(i, QColor::fromString(ACustom[i]));
+    const QColor c = QColorDialog::getColor(AColor, AParent);
+    if (!c.isValid())
+        return false;
+    AColor = c;
+    ACustom.clear();
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        ACustom << QColorDialog::customColor(i).name();
+    return true;
 }
 
 void PopupMenuBelow(QWidget *AControl, QMenu *AMenu)

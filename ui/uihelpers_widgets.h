@@ -4,7 +4,9 @@
 // a label that shows a number of minutes as days, hours and minutes.
 #include "core/uihelpers.h"
 
+#include <QColor>
 #include <QList>
+#include <QStringList>
 #include <cstdint>
 
 class QAbstractItemView;
@@ -37,6 +39,9 @@ int32_t GetLabelRight(const QLabel *ALabel, int32_t AGap);
 // Shows the menu below the control's bottom-left corner; a call within 100 ms of the end of
 // the previous popup is ignored (the click that closed the menu must not reopen it).
 void PopupMenuBelow(QWidget *AControl, QMenu *AMenu);
+// The colour dialog with the custom colours kept as colour names (#rrggbb); on OK AColor
+// and ACustom take the dialog's; false (nothing changed) on Cancel.
+bool PickColorWithCustom(QColor &AColor, QStringList &ACustom, QWidget *AParent = nullptr);
 // A window that lies on no screen is centred on the primary screen.
 void EnsureFormOnScreen(QWidget *AForm);
 // Shows "(1 day 2 hours 5 minutes)" for 1565 minutes; hides the label below 60 minutes.

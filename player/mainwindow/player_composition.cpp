@@ -44,6 +44,7 @@
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_overlays.h"
 #include "player/mainwindow/vc_searchpanels.h"
+#include "player/mainwindow/vc_settingswindow.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_profileload.h"
 #include "player/mainwindow/vc_trackinsert.h"
@@ -353,6 +354,7 @@ void ComposeMainWindow(TForm1 &AForm)
     ComposeSearchAndInfoPanels(AForm);
     ComposeStreamArchive(AForm);
     ComposeOverlayPlayers(AForm);
+    ConnectSettingsWindow(AForm);
 }
 
 void ComposeStreamArchive(TForm1 &AForm)

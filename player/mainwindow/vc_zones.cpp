@@ -11,8 +11,8 @@
 #include "core/uihelpers.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/playout/vc_uac.h"
+#include "ui/uihelpers_widgets.h"
 
-#include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -60,16 +60,7 @@ bool DefaultInputQuery(const QString &ACaption, const QString &APrompt, QString 
 
 bool DefaultPickColor(QColor &AColor, QStringList &ACustom)
 {
-    for (int i = 0; i < ACustom.size() && i < QColorDialog::customCount(); ++i)
-        QColorDialog::setCustomColor(i, QColor::fromString(ACustom[i]));
-    const QColor c = QColorDialog::getColor(AColor, nullptr);
-    if (!c.isValid())
-        return false;
-    AColor = c;
-    ACustom.clear();
-    for (int i = 0; i < QColorDialog::customCount(); ++i)
-        ACustom << QColorDialog::customColor(i).name();
-    return true;
+    return PickColorWithCustom(AColor, ACustom, nullptr);
 }
 
 bool DefaultCartFileDialog(bool ASave, const QString &ADir, QString &AFileName)

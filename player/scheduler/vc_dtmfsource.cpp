@@ -89,6 +89,12 @@ QString GetDTMFSourceStatus() { return GChecker ? GChecker->Status() : QStringLi
 bool DTMFCheckerRunning() { return GChecker != nullptr; }
 int DTMFNetworkConnects() { return GChecker ? GChecker->Connects() : 0; }
 
+void SetDTMFBufferLength(int AMs)
+{
+    if (GChecker)
+        GChecker->Delay().SetLength(int(qint64(std::max(AMs, 0)) * DTMFSampleRate / 1000));
+}
+
 void InstallDTMFSources()
 {
     TDTMFCheckerHooks &h = DTMFCheckerHooks();

@@ -18,6 +18,9 @@ QString GetDetectedDTMFKeys(bool AClear);
 // for a line source).
 QString GetDTMFSourceStatus();
 bool DTMFCheckerRunning();
+// Resizes the running detector's delay line to AMs milliseconds (a changed start-up delay
+// takes effect without starting the detector again); nothing when none runs.
+void SetDTMFBufferLength(int AMs);
 // Connections the network source has made since it started (0 without one).
 int DTMFNetworkConnects();
 

@@ -6,7 +6,9 @@
 #include "audio/audio_main.h"
 #include "audio/engine_bass.h"
 #include "audio/vc_dspmanager.h"
+#include "core/datafolder.h"
 #include "core/playerini.h"
+#include "core/systemini.h"
 #include "core/profile.h"
 #include "data/tags_tagger.h"
 #include "core/settingscollections.h"
@@ -37,6 +39,7 @@
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
 #include "player/scheduler/vc_scheduler.h"
+#include "player/settings/frm_settings.h"
 #include "controls/suaccessible.h"
 #include "controls/suvirtualtree.h"
 
@@ -48,6 +51,9 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QRadioButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -590,4 +596,42 @@ TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
     EXPECT_TRUE(vc::HasZoneFrame(vc::ttSearch));
     vc::LeaveSearchTabFrames();
     EXPECT_FALSE(vc::HasZoneFrame(vc::ttSearch));
+}
+
+// The menu, the microphone menu, the gap killer button and the pre-listen window open the
+// options dialog at their pages; OK there reaches the settings files and the profile.
+TEST_F(PlayerConnections, TheSettingsRequestsOpenTheOptionsDialogAtTheirPages)
+{
+    QStringList titles;
+    bool edit = false;
+    std::function<void()> answer = [&] {
+        auto *d = qobject_cast<TfrmSettings *>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        titles << d->GroupBox8->text();
+        if (edit) {
+            d->Control<QSpinBox>("uTabSize")->setValue(41);
+            d->Button1->click();
+        } else {
+            d->Button3->click();
+        }
+    };
+    auto open = [&](const std::function<void()> &ATrigger) {
+        QTimer::singleShot(0, answer);
+        ATrigger();
+    };
+    open([&] { Form->ColorsandFonts1->trigger(); });
+    open([&] { Form->Settings1->trigger(); });
+    open([&] { Form->btnGapKillerClick(); });
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("View - Style"), QStringLiteral("Recording"),
+                                   QStringLiteral("Playback - Miscellaneous")}));
+    edit = true;
+    open([&] { Form->ColorsandFonts1->trigger(); });
+    EXPECT_EQ(Profile()->TabSize, 41);
+    TProfileStd saved;
+    saved.Read(ProfileFileName());
+    EXPECT_EQ(saved.TabSize, 41);
+    EXPECT_TRUE(QFileInfo::exists(SystemIni()->FileName()));
 }

@@ -17,10 +17,71 @@
 #include <QTest>
 #include <QWidget>
 
+#include "testsupport/testutil.h"
+
+#include <map>
+#include <string>
+
 namespace settingstest {
+
+// Python's view of a saved settings file: "key = value" lines of the top object.
+inline std::map<QString, QString> SavedKeys(const QString &APath)
+{
+    const QString script = QStringLiteral(
+        "import re,sys\n"
+        "for l in open(sys.argv[1],encoding='utf-8'):\n"
+        "  m=re.match(r'^  (\\w+) = (.*)$',l.rstrip('\\n'))\n"
+        "  if m: print(m.group(1)+'\\t'+m.group(2))\n");
+    QByteArray out;
+    std::map<QString, QString> r;
+    if (vctest::runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, APath}, &out) != 0)
+        return r;
+    for (const QString &l : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype t = l.indexOf(QLatin1Char('\t'));
+        r[l.left(t)] = l.mid(t + 1);
+    }
+    return r;
+}
+
+// The first line where two saved files differ; empty when they are the same bytes.
+inline std::string FirstDifference(const QByteArray &A, const QByteArray &B)
+{
+    if (A.isEmpty() && B.isEmpty())
+        return "both empty";
+    if (A == B)
+        return std::string();
+    const QList<QByteArray> a = A.split('\n'), b = B.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i))
+            return QStringLiteral("line %1: %2 | %3").arg(i + 1).arg(QString::fromUtf8(a.value(i)), QString::fromUtf8(b.value(i))).toStdString();
+    return "same lines, other bytes";
+}
+
 
 // Message boxes answered without a window, each remembered as "Caption: Text".
 using paneltest::BoxRecorder;
+
+// Settings text without the sealed secrets, which are sealed anew at each save (over as
+// many continued lines as the sealed text takes).
+inline QByteArray WithoutSealed(const QByteArray &AText)
+{
+    QList<QByteArray> out;
+    bool inSealed = false;
+    for (const QByteArray &l : AText.split('\n')) {
+        const bool continues = l.trimmed().endsWith('+');
+        if (inSealed) {
+            inSealed = continues;
+            continue;
+        }
+        if (const qsizetype at = l.indexOf("'{vcsec1}"); at >= 0) {
+            out << l.left(at) + "<sealed>";
+            inSealed = continues;
+            continue;
+        }
+        out << l;
+    }
+    return out.join('\n');
+}
 
 inline QWidget *FocusTarget(QWidget *AWidget)
 {

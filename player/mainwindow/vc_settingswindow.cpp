@@ -1,0 +1,52 @@
+#include "player/mainwindow/vc_settingswindow.h"
+
+#include "core/datafolder.h"
+#include "core/exception.h"
+#include "core/sysutils.h"
+#include "player/mainwindow/plmain.h"
+#include "player/panels/frm_prelisten.h"
+#include "player/playout/vc_uac.h"
+#include "player/settings/frm_settings.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace vc {
+
+bool OpenSettingsWindow(TForm1 &AForm, int ACatIdx, int ACatSubIdx)
+{
+    if (!UAC::HasPerm(ucSettings, true))
+        return false;
+    std::unique_ptr<TfrmSettings> dialog;
+    try {
+        dialog.reset(CreateSettingsForm(&AForm));
+    } catch (const Exception &e) {
+        MyMessageBox(e.Message(), QStringLiteral("Error"), MB_ICONERROR);
+        return false;
+    }
+    dialog->ItemSel = ACatIdx;
+    dialog->ItemSelSub = ACatSubIdx;
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    ApplySettingsAfterOk(AForm, *dialog);
+    return true;
+}
+
+void ApplySettingsAfterOk(TForm1 &AForm, TfrmSettings &ADialog)
+{
+    Q_UNUSED(ADialog);
+    AForm.SaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true);
+}
+
+void ConnectSettingsWindow(TForm1 &AForm)
+{
+    AForm.OnOpenSettingsWindow.connect(&AForm, [&AForm](int ACat, int ASub) { OpenSettingsWindow(AForm, ACat, ASub); });
+    AForm.OnMicSettings.connect(&AForm, [&AForm] { OpenSettingsWindow(AForm, 6, -1); });
+    AForm.OnOpenGapKillerSettings.connect(&AForm, [&AForm] { OpenSettingsWindow(AForm, 2, 0); });
+    SetPrelistenOpenSettingsHandler([form = QPointer<TForm1>(&AForm)] {
+        if (form)
+            OpenSettingsWindow(*form, 2, -1);
+    });
+}
+
+} // namespace vc

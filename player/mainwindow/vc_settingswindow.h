@@ -1,0 +1,18 @@
+#pragma once
+// The main window opens the options dialog: from its menu and buttons, the microphone
+// menu, the gap killer button and the pre-listen window's device question.
+class TForm1;
+class TfrmSettings;
+
+namespace vc {
+
+// Opens the dialog at a tree row (ACatIdx) or one of its sub-categories (ACatSubIdx, -1 for
+// the row itself) when the user holds the settings right; after OK the changed settings
+// are taken over (ApplySettingsAfterOk). False when it was not opened or cancelled.
+bool OpenSettingsWindow(TForm1 &AForm, int ACatIdx, int ACatSubIdx);
+// What the main window does after OK: saves the profile.
+void ApplySettingsAfterOk(TForm1 &AForm, TfrmSettings &ADialog);
+// Connects the main window's settings requests (part of ComposeMainWindow).
+void ConnectSettingsWindow(TForm1 &AForm);
+
+} // namespace vc
