@@ -40,6 +40,7 @@
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/frm_broadstats.h"
 #include "player/mainwindow/vc_browsepanels.h"
+#include "player/mainwindow/vc_cartwall.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_overlays.h"
@@ -311,6 +312,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     RegisterPlaylistTabFrames();
     RegisterBrowseTabFrames();
     RegisterAuxPlayerTabFrames();
+    RegisterCartWallTabFrames();
     RegisterSearchTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
@@ -337,6 +339,7 @@ void LeavePlayerLayers()
     LogViewHooks() = TLogViewHooks();
     LeaveBrowseTabFrames();
     RegisterZoneFrame(ttAuxPlayer, {});
+    LeaveCartWallTabFrames();
     LeaveSearchTabFrames();
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);
@@ -353,6 +356,7 @@ void ComposeMainWindow(TForm1 &AForm)
     ComposeSearchAndInfoPanels(AForm);
     ComposeStreamArchive(AForm);
     ComposeOverlayPlayers(AForm);
+    ComposeCartWall(AForm);
 }
 
 void ComposeStreamArchive(TForm1 &AForm)

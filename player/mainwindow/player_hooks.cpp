@@ -161,7 +161,7 @@ const HookSlot GHooks[] = {
      }},
     {"vc::RegisterZoneFrame", "vc::ComposePlayerLayers",
      [] {
-         return HasZoneFrame(0) && HasZoneFrame(1) && HasZoneFrame(3) && HasZoneFrame(4) && HasZoneFrame(5) && HasZoneFrame(7) &&
+         return HasZoneFrame(0) && HasZoneFrame(1) && HasZoneFrame(2) && HasZoneFrame(3) && HasZoneFrame(4) && HasZoneFrame(5) && HasZoneFrame(7) &&
                 HasZoneFrame(10) && HasZoneFrame(11);
      }},
     {"vc::TLogViewHooks", "vc::ConnectLogViews",
