@@ -9,6 +9,11 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_cartmachine.h"
+#include "player/panels/frm_jinlist.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 
 namespace vc {
 
@@ -89,6 +94,22 @@ void LeaveCartWallTabFrames() { RegisterZoneFrame(ttCartWall, {}); }
 void ComposeCartWall(TForm1 &AForm)
 {
     AForm.OnGainToPlayers.connect(&AForm, [](int AGain) { SetCartPlayersGain(AGain); });
+    // The quick-jingle list: "Assign..." under the Jingles menu; OK refreshes the buttons.
+    QPointer<TForm1> form(&AForm);
+    TfrmJinList::CheckJingles = [form] {
+        if (form)
+            form->CheckJingles();
+    };
+    QObject::connect(&AForm, &QObject::destroyed, [] { TfrmJinList::CheckJingles = nullptr; });
+    if (QMenu *m = AForm.findChild<QMenu *>(QStringLiteral("N4"))) {
+        m->addSeparator();
+        QAction *a = m->addAction(QStringLiteral("Assign..."));
+        a->setObjectName(QStringLiteral("Assign1"));
+        QObject::connect(a, &QAction::triggered, &AForm, [form] {
+            if (form)
+                ShowJingleListDialog(form);
+        });
+    }
 }
 
 } // namespace vc
