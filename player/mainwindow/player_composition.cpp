@@ -51,6 +51,7 @@
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_playlisthandoff.h"
+#include "player/panels/fr_playlisttools.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
 #include "player/panels/frm_prelisten.h"
@@ -448,6 +449,7 @@ void ConnectLogViews()
     };
     h.LaunchCuebench = [](const QString &AFileName) { LaunchCuebench(AFileName, FindOwnWindow(QStringLiteral("TForm1"))); };
     h.ShowPlaylistItem = ShowPlaylistItem;
+    h.ShowColumns = [](QTreeView *ATree) { ShowReportColumnsForm(ATree); };
 }
 
 void ConnectMainLogView(TForm1 &AForm)

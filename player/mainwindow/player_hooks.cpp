@@ -166,7 +166,7 @@ const HookSlot GHooks[] = {
      }},
     {"vc::TLogViewHooks", "vc::ConnectLogViews",
      [] { return LogViewHooks().Prelisten && LogViewHooks().LaunchCuebench && LogViewHooks().ShowPlaylistItem; }},
-    {"vc::TLogViewHooks::ShowColumns", "the log view's column chooser", [] { return bool(LogViewHooks().ShowColumns); }},
+    {"vc::TLogViewHooks::ShowColumns", "vc::ConnectLogViews", [] { return bool(LogViewHooks().ShowColumns); }},
     {"vc::ZoneHooks", "TForm1",
      [] {
          const TZoneHooks &z = ZoneHooks();

@@ -8,6 +8,7 @@
 #include "playback/tests/playout_fixture.h"
 #include "player/panels/fr_cartmachine.h"
 #include "player/panels/fr_playlistedit.h"
+#include "player/panels/fr_playlisttools.h"
 #include "player/panels/overlay_manager.h"
 #include "player/panels/sucartpanel.h"
 #include "player/panels/tests/panel_testutil.h"
@@ -15,7 +16,14 @@
 #include "player/playout/vc_nowplaying.h"
 #include "player/scheduler/vc_scheduler.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
@@ -559,6 +567,52 @@ TEST_F(CartHotKeys, ABaseTakenByAnotherPanelIsTakenAway)
     EXPECT_EQ(vc::FindCartPanelByHotKeyBase(1), b);
     Panels.erase(Panels.begin() + 1);
     EXPECT_EQ(vc::FindCartPanelByHotKeyBase(1), nullptr) << "a destroyed panel frees its base";
+}
+
+} // namespace
+
+// ---- the log view's column chooser ----------------------------------------------------------
+
+namespace {
+
+// Ticks AChecks in the chooser that opens next (a modal dialog) and presses OK.
+void AnswerChooser(const QList<bool> &AChecks, QStringList &ARows)
+{
+    QTimer::singleShot(0, [AChecks, &ARows] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), QStringLiteral("TReportColumnsFrm"));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Select scheduler columns"));
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("ListView1"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i) {
+            ARows << list->item(i)->text();
+            list->item(i)->setCheckState(AChecks.value(i) ? Qt::Checked : Qt::Unchecked);
+        }
+        d->accept();
+    });
+}
+
+TEST(ReportColumns, RowsInIndexOrderAndAllUntickedHidesAll)
+{
+    QStandardItemModel m(0, 3);
+    m.setHorizontalHeaderLabels({QStringLiteral("Time"), QString(), QStringLiteral("Title")});
+    QTreeView tree;
+    tree.setModel(&m);
+    tree.header()->moveSection(2, 0); // the user moved "Title" first
+    tree.header()->setSectionHidden(1, true);
+    QStringList rows;
+    AnswerChooser({true, true, false}, rows);
+    ASSERT_TRUE(vc::ShowReportColumnsForm(&tree));
+    EXPECT_EQ(rows, QStringList({QStringLiteral("Time"), QString(), QStringLiteral("Title")}));
+    EXPECT_FALSE(tree.header()->isSectionHidden(1)) << "an empty caption is a tickable row";
+    EXPECT_TRUE(tree.header()->isSectionHidden(2));
+    EXPECT_EQ(tree.header()->visualIndex(2), 0) << "the order stays";
+    rows.clear();
+    AnswerChooser({false, false, false}, rows);
+    ASSERT_TRUE(vc::ShowReportColumnsForm(&tree));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(tree.header()->isSectionHidden(i)) << i;
 }
 
 } // namespace
