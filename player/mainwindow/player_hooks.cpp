@@ -147,7 +147,7 @@ const HookSlot GHooks[] = {
          const TItemEditors &e = ItemEditors();
          return Any({bool(e.AddTTS), bool(e.AddTrackList), bool(e.AddURL), bool(e.InputQuery), bool(e.SelectPreset)});
      }},
-    {"TItemEditors::Container", "the container editor", [] { return bool(ItemEditors().Container); }},
+    {"TItemEditors::Container", "vc::RegisterPanelItemEditors", [] { return bool(ItemEditors().Container); }},
     // Filled by the list frame that opens the overview, as it opens it.
     {"vc::EventOverviewHooks", "the scheduler list frame (SchedulerFrameHost().ShowEventOverview)",
      [] {
