@@ -55,6 +55,7 @@
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
 #include "player/panels/frm_prelisten.h"
+#include "player/panels/frm_taglist.h"
 #include "player/panels/frm_print.h"
 #include "player/panels/video_window.h"
 #include "player/playout/dm_player.h"
@@ -310,6 +311,8 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     };
     // The tags list colours the playlists' tag chips.
     LoadTagsList();
+    // The chips' select and delete dialogs.
+    RegisterTagDialogs();
     RegisterPlaylistTabFrames();
     RegisterBrowseTabFrames();
     RegisterAuxPlayerTabFrames();
@@ -328,6 +331,7 @@ void LeavePlayerLayers()
     SetFileAccessFoldersFunction({});
     TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
     TTagsList::SetTagListLoader({});
+    TTagsList::SetTagDialogs({}, {});
     SetTrackInfoLoaderFactory({});
     SetDurationCacheCallbacks({}, {});
     SetTrackListServices({});

@@ -97,7 +97,7 @@ const HookSlot GHooks[] = {
     {"UAC::SetUnreadableUsersPresenter", "vc::ComposePlayerLayers", [] { return UAC::HasUnreadableUsersPresenter(); }},
     // the tag chips
     {"TTagsList::SetTagListLoader", "vc::ComposePlayerLayers", [] { return TTagsList::HasTagListLoader(); }},
-    {"TTagsList::SetTagDialogs", "the tag dialogs", [] { return TTagsList::HasTagDialogs(); }},
+    {"TTagsList::SetTagDialogs", "vc::ComposePlayerLayers", [] { return TTagsList::HasTagDialogs(); }},
     // the data module and the commands
     {"TdmPlayer::SetPlaybackControlFactory", "vc::InstallPlayoutWiring", [] { return TdmPlayer::HasPlaybackControlFactory(); }},
     {"TdmPlayer::SetExecCmdHook", "vc::InstallPlayoutWiring", [] { return TdmPlayer::HasExecCmdHook(); }},
