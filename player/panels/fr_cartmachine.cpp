@@ -47,8 +47,6 @@ constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18;
 
 TProfileStd *Prof() { return Profile(); }
 
-TPlayback *MainPb() { return CartServices().MainPlayback ? CartServices().MainPlayback() : OverlayMainPlayback(); }
-
 struct TStamp
 {
     bool Set = false;

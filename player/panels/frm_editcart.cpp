@@ -44,8 +44,6 @@ constexpr int PrelistenSlot = 2;
 
 const char *const GSpecialItems[] = {"Time Announcement", "Text-to-Speech", "Teaser", "Stop cartwall"};
 
-TPlayback *MainPb() { return CartServices().MainPlayback ? CartServices().MainPlayback() : OverlayMainPlayback(); }
-
 void LoadCustomColors()
 {
     const TProfileStd *p = Profile();
@@ -239,7 +237,7 @@ void TfrmEditCart::PrelistenClick()
         Release();
         return;
     }
-    TPlayback *main = MainPb();
+    TPlayback *main = CartMainPlayback();
     if (!main)
         return;
     TdmPlayer::InitPlayerOutputDevice(hPlaybackMixer, 0, PrelistenSlot, false);

@@ -50,13 +50,6 @@ int ProfInt(int TProfile::*AField, int ADefault)
     return p ? p->*AField : ADefault;
 }
 
-TPlayback *CartMainPlayback()
-{
-    if (CartServices().MainPlayback)
-        return CartServices().MainPlayback();
-    return OverlayMainPlayback();
-}
-
 QColor Qc(TColor AColor) { return TColorToQColor(AColor); }
 
 } // namespace
@@ -65,6 +58,13 @@ TCartServices &CartServices()
 {
     static TCartServices s;
     return s;
+}
+
+TPlayback *CartMainPlayback()
+{
+    if (CartServices().MainPlayback)
+        return CartServices().MainPlayback();
+    return OverlayMainPlayback();
 }
 
 std::vector<TCartPanel *> &CartPanels()
@@ -267,6 +267,7 @@ void TCartButton::SetIndex(int AValue)
     FIdx = AValue;
     if (lbNum)
         lbNum->setText(CartHotKeyChar(AValue));
+    setAccessibleName(AccessibleText());
 }
 
 TCartPanel *TCartButton::GetCartPanel() const { return qobject_cast<TCartPanel *>(parent()); }

@@ -78,6 +78,8 @@ struct TCartServices
     std::function<uint32_t()> OutputMixer;
 };
 TCartServices &CartServices();
+// The main playback the carts are made by and measured against.
+TPlayback *CartMainPlayback();
 
 // Every live panel (a panel is listed from its constructor to its destructor).
 std::vector<TCartPanel *> &CartPanels();
