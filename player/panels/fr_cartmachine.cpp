@@ -199,7 +199,9 @@ void TCartMachineFr::CartPanelCellStateChange(TCartPanel *ACP, int AIdx, TCartBu
     TOverlayManager *m = OverlayManager();
     const TProfileStd *p = Prof();
     const TCartButtonState s = b->GetState();
-    if (s == TCartButtonState::cbsNormal && b->RefOverlay) {
+    // Also a button emptied while it played gives its entry back: the playlist never stays
+    // lowered for a cart that no longer sounds.
+    if (s != TCartButtonState::cbsActive && b->RefOverlay) {
         if (m) {
             m->DelFromList(b->RefOverlay, true);
             SlideMainVolume(m->GetPlaylistVolume(nullptr), p ? p->CPPlaylistFadeIn : 1000);

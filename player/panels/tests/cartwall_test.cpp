@@ -348,11 +348,13 @@ TEST_F(CartWall, CartsDuckTheMainPlaylistToTheLowestLevelAndGiveItBack)
     EXPECT_LT(mid, 48);
     Play(300);
     EXPECT_NEAR(MainLevel(), 50, 3);
-    f->CP->Button(0)->Click();
+    // A playing cart emptied through its item gives the level back too.
+    f->CP->Items()->GetItem(0)->SetFN(QString());
+    EXPECT_EQ(f->CP->Button(0)->GetState(), TCartButtonState::cbsDisabled);
     Play(500);
     EXPECT_NEAR(MainLevel(), 100, 3);
     EXPECT_EQ(Manager->Items().size(), 0u);
-    EXPECT_EQ(Reports.Lines, QStringList({QStringLiteral("[Cart] A (%1)").arg(f->CP->Items()->GetItem(0)->GetFN()),
+    EXPECT_EQ(Reports.Lines, QStringList({QStringLiteral("[Cart] A (%1)").arg(Dir.filePath(QStringLiteral("a.wav"))),
                                           QStringLiteral("[Cart] B (%1)").arg(f->CP->Items()->GetItem(1)->GetFN())}));
 }
 
