@@ -916,7 +916,8 @@ void TPlaybackEngineBass::ProcessMixSync()
 
 void TPlaybackEngineBass::ProcessFadeOutSync()
 {
-    if (FFadeOutSyncCalled)
+    // A looping item has no fade-out point: the end of the file starts it again.
+    if (FFadeOutSyncCalled || FLoop)
         return;
     FFadeOutSyncCalled = true;
     // A fade made ahead has been running since its sample; otherwise it starts now.

@@ -40,6 +40,7 @@
 #include "player/mainwindow/fr_playbackqueue.h"
 #include "player/mainwindow/frm_broadstats.h"
 #include "player/mainwindow/vc_browsepanels.h"
+#include "player/mainwindow/vc_cartwall.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_overlays.h"
@@ -51,9 +52,11 @@
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_playlisthandoff.h"
+#include "player/panels/fr_playlisttools.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
 #include "player/panels/frm_prelisten.h"
+#include "player/panels/frm_taglist.h"
 #include "player/panels/frm_print.h"
 #include "player/panels/video_window.h"
 #include "player/playout/dm_player.h"
@@ -309,9 +312,12 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     };
     // The tags list colours the playlists' tag chips.
     LoadTagsList();
+    // The chips' select and delete dialogs.
+    RegisterTagDialogs();
     RegisterPlaylistTabFrames();
     RegisterBrowseTabFrames();
     RegisterAuxPlayerTabFrames();
+    RegisterCartWallTabFrames();
     RegisterSearchTabFrames();
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
@@ -326,6 +332,7 @@ void LeavePlayerLayers()
     SetFileAccessFoldersFunction({});
     TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
     TTagsList::SetTagListLoader({});
+    TTagsList::SetTagDialogs({}, {});
     SetTrackInfoLoaderFactory({});
     SetDurationCacheCallbacks({}, {});
     SetTrackListServices({});
@@ -338,6 +345,7 @@ void LeavePlayerLayers()
     LogViewHooks() = TLogViewHooks();
     LeaveBrowseTabFrames();
     RegisterZoneFrame(ttAuxPlayer, {});
+    LeaveCartWallTabFrames();
     LeaveSearchTabFrames();
     SetMessageBoxPresenter(nullptr);
     SetMainScreenProvider(nullptr);
@@ -355,6 +363,7 @@ void ComposeMainWindow(TForm1 &AForm)
     ComposeStreamArchive(AForm);
     ComposeOverlayPlayers(AForm);
     ConnectSettingsWindow(AForm);
+    ComposeCartWall(AForm);
 }
 
 void ComposeStreamArchive(TForm1 &AForm)
@@ -446,6 +455,7 @@ void ConnectLogViews()
     };
     h.LaunchCuebench = [](const QString &AFileName) { LaunchCuebench(AFileName, FindOwnWindow(QStringLiteral("TForm1"))); };
     h.ShowPlaylistItem = ShowPlaylistItem;
+    h.ShowColumns = [](QTreeView *ATree) { ShowReportColumnsForm(ATree); };
 }
 
 void ConnectMainLogView(TForm1 &AForm)

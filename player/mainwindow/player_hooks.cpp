@@ -97,7 +97,7 @@ const HookSlot GHooks[] = {
     {"UAC::SetUnreadableUsersPresenter", "vc::ComposePlayerLayers", [] { return UAC::HasUnreadableUsersPresenter(); }},
     // the tag chips
     {"TTagsList::SetTagListLoader", "vc::ComposePlayerLayers", [] { return TTagsList::HasTagListLoader(); }},
-    {"TTagsList::SetTagDialogs", "the tag dialogs", [] { return TTagsList::HasTagDialogs(); }},
+    {"TTagsList::SetTagDialogs", "vc::ComposePlayerLayers", [] { return TTagsList::HasTagDialogs(); }},
     // the data module and the commands
     {"TdmPlayer::SetPlaybackControlFactory", "vc::InstallPlayoutWiring", [] { return TdmPlayer::HasPlaybackControlFactory(); }},
     {"TdmPlayer::SetExecCmdHook", "vc::InstallPlayoutWiring", [] { return TdmPlayer::HasExecCmdHook(); }},
@@ -147,7 +147,7 @@ const HookSlot GHooks[] = {
          const TItemEditors &e = ItemEditors();
          return Any({bool(e.AddTTS), bool(e.AddTrackList), bool(e.AddURL), bool(e.InputQuery), bool(e.SelectPreset)});
      }},
-    {"TItemEditors::Container", "the container editor", [] { return bool(ItemEditors().Container); }},
+    {"TItemEditors::Container", "vc::RegisterPanelItemEditors", [] { return bool(ItemEditors().Container); }},
     // Filled by the list frame that opens the overview, as it opens it.
     {"vc::EventOverviewHooks", "the scheduler list frame (SchedulerFrameHost().ShowEventOverview)",
      [] {
@@ -161,12 +161,12 @@ const HookSlot GHooks[] = {
      }},
     {"vc::RegisterZoneFrame", "vc::ComposePlayerLayers",
      [] {
-         return HasZoneFrame(0) && HasZoneFrame(1) && HasZoneFrame(3) && HasZoneFrame(4) && HasZoneFrame(5) && HasZoneFrame(7) &&
+         return HasZoneFrame(0) && HasZoneFrame(1) && HasZoneFrame(2) && HasZoneFrame(3) && HasZoneFrame(4) && HasZoneFrame(5) && HasZoneFrame(7) &&
                 HasZoneFrame(10) && HasZoneFrame(11);
      }},
     {"vc::TLogViewHooks", "vc::ConnectLogViews",
      [] { return LogViewHooks().Prelisten && LogViewHooks().LaunchCuebench && LogViewHooks().ShowPlaylistItem; }},
-    {"vc::TLogViewHooks::ShowColumns", "the log view's column chooser", [] { return bool(LogViewHooks().ShowColumns); }},
+    {"vc::TLogViewHooks::ShowColumns", "vc::ConnectLogViews", [] { return bool(LogViewHooks().ShowColumns); }},
     {"vc::ZoneHooks", "TForm1",
      [] {
          const TZoneHooks &z = ZoneHooks();

@@ -15,6 +15,7 @@
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/onair/vc_onairwidgets.h"
+#include "player/panels/fr_cartmachine.h"
 #include "player/panels/fr_fileexplorer.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/vc_playbackcontrol.h"
@@ -221,7 +222,8 @@ void TForm1::FormKeyDown(int &AKey, Qt::KeyboardModifiers AShift)
         raise();
         AKey = 0;
     }
-    // The cart wall's panels take their keys here once they exist.
+    // The cart wall's panels take their keys before the profile's hot keys.
+    vc::ProcessCartHotKeys(AKey, shift);
     if (AKey == 0) {
         SkipNextKeyPress = true;
         return;

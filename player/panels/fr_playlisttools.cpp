@@ -156,17 +156,19 @@ void ApplyColumns(QTreeView *ATree, const QList<bool> &AVisible)
     UpdateMainColumn(ATree);
 }
 
-bool ShowPlaylistColumnsForm(QTreeView *ATree)
+bool ShowColumnsChooser(QTreeView *ATree, const QString &AName, const QString &ACaption, const QString &ASection,
+                        QList<bool> &AVisible)
 {
     if (!ATree || !ATree->model())
         return false;
-    QDialog d;
-    d.setObjectName(QStringLiteral("TPlaylistColumnsFrm"));
-    d.setWindowTitle(QStringLiteral("Select playlist columns"));
+    QDialog d(ATree->window());
+    d.setObjectName(AName);
+    d.setWindowTitle(ACaption);
     auto *lay = new QVBoxLayout(&d);
     auto *list = new QListWidget(&d);
     list->setObjectName(QStringLiteral("ListView1"));
     QHeaderView *h = ATree->header();
+    // Index order, not the order the user moved the columns into.
     for (int i = 0; i < h->count(); ++i) {
         auto *it = new QListWidgetItem(ATree->model()->headerData(i, Qt::Horizontal).toString(), list);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
@@ -174,14 +176,35 @@ bool ShowPlaylistColumnsForm(QTreeView *ATree)
     }
     lay->addWidget(list);
     AddOkCancel(d, lay);
-    TranslateForm(&d, QStringLiteral("PlaylistColumnEditor.Captions"), false);
+    TranslateForm(&d, ASection, false);
     ApplyFormSettings(&d);
     if (d.exec() != QDialog::Accepted)
         return false;
-    QList<bool> vis;
+    AVisible.clear();
     for (int i = 0; i < list->count(); ++i)
-        vis << (list->item(i)->checkState() == Qt::Checked);
+        AVisible << (list->item(i)->checkState() == Qt::Checked);
+    return true;
+}
+
+bool ShowPlaylistColumnsForm(QTreeView *ATree)
+{
+    QList<bool> vis;
+    if (!ShowColumnsChooser(ATree, QStringLiteral("TPlaylistColumnsFrm"), QStringLiteral("Select playlist columns"),
+                            QStringLiteral("PlaylistColumnEditor.Captions"), vis))
+        return false;
     ApplyColumns(ATree, vis);
+    return true;
+}
+
+bool ShowReportColumnsForm(QTreeView *ATree)
+{
+    QList<bool> vis;
+    if (!ShowColumnsChooser(ATree, QStringLiteral("TReportColumnsFrm"), QStringLiteral("Select scheduler columns"),
+                            QStringLiteral("ReportColumnEditor.Captions"), vis))
+        return false;
+    QHeaderView *h = ATree->header();
+    for (int i = 0; i < h->count() && i < vis.size(); ++i)
+        h->setSectionHidden(i, !vis[i]);
     return true;
 }
 

@@ -40,8 +40,16 @@ TDateTime ShowSetStartTimeDialog(bool &AContinuous);
 // Forgets the remembered time (the next dialog offers the next full hour again).
 void ResetRememberedStartTime();
 
+// A column chooser over ATree's header (dialog AName, caption ACaption, language section
+// ASection): one row per column in index order, ticked while it shows; true on OK with
+// the ticks in AVisible.
+bool ShowColumnsChooser(QTreeView *ATree, const QString &AName, const QString &ACaption, const QString &ASection,
+                        QList<bool> &AVisible);
 // "Select playlist columns" over ATree's header: true when OK changed the visible columns.
 bool ShowPlaylistColumnsForm(QTreeView *ATree);
+// The log view's chooser ("TReportColumnsFrm"): on OK each column shows exactly when it is
+// ticked; nothing else of the columns changes.
+bool ShowReportColumnsForm(QTreeView *ATree);
 // Applies a column chooser's check marks: visible where AVisible is true, then the first
 // visible column becomes the main one.
 void ApplyColumns(QTreeView *ATree, const QList<bool> &AVisible);

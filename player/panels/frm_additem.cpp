@@ -1,4 +1,5 @@
 #include "player/panels/frm_additem.h"
+#include "player/panels/frm_container.h"
 
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
@@ -666,6 +667,7 @@ void RegisterPanelItemEditors()
                   int AFlags) { return EditTeaser(AItem, ATitle, AExistingItem, AExistingTitle, uint32_t(AFlags)); };
     e.AddLineIn = &ShowAddLineInDialog;
     e.AddSayTime = &ShowAddSayTimeDialog;
+    e.Container = &ShowContainerDialog;
     e.InputQuery = &MyInputQuery;
     e.SelectPreset = [](QString &APresetName) {
         TPresetListFrm f(QApplication::activeWindow());
