@@ -52,6 +52,7 @@
 #include "player/panels/fr_playlisthandoff.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
+#include "player/panels/frm_micdsp.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/frm_print.h"
 #include "player/panels/video_window.h"
@@ -66,6 +67,8 @@
 #include "player/playout/vc_tracklist.h"
 #include "player/reports/ui/fr_stats.h"
 #include "player/reports/ui/fr_log.h"
+#include "player/reports/ui/frm_autoamp.h"
+#include "player/reports/ui/frm_dspcompressor.h"
 #include "player/reports/vc_streamarchive.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
@@ -298,6 +301,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     // takes the profile's form settings.
     SetPrelistenPlayback(ALayers.MainPlayback);
     EqFormPrepareHook = [](QWidget *AForm) { ApplyFormSettings(AForm); };
+    CompressorFormPrepareHook = [](QWidget *AForm) { ApplyFormSettings(AForm); };
     // The item dialogs' "Test" plays the entry being edited through the pre-listen window.
     GPrelistenEntry = [](const QString &AEntry) {
         try {
@@ -353,6 +357,20 @@ void ComposeMainWindow(TForm1 &AForm)
     ComposeSearchAndInfoPanels(AForm);
     ComposeStreamArchive(AForm);
     ComposeOverlayPlayers(AForm);
+    ComposeDSPWindows(AForm);
+}
+
+void ComposeDSPWindows(TForm1 &AForm)
+{
+    // The microphone's chain window is made when the window is shown; before that the
+    // command has nothing to show.
+    AForm.OnMicDSP.connect(&AForm, [] {
+        if (TMicDSPFrm *f = MicDSPFrm()) {
+            f->show();
+            f->raise();
+        }
+    });
+    AForm.OnAutoAmp.connect(&AForm, [&AForm] { ShowAutoAmpWindow(&AForm.DataModule()); });
 }
 
 void ComposeStreamArchive(TForm1 &AForm)
