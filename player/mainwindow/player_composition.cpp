@@ -69,6 +69,7 @@
 #include "player/reports/ui/fr_log.h"
 #include "player/reports/ui/frm_autoamp.h"
 #include "player/reports/ui/frm_dspcompressor.h"
+#include "player/reports/ui/frm_sendbugreports.h"
 #include "player/reports/vc_streamarchive.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
@@ -79,6 +80,7 @@
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -371,6 +373,12 @@ void ComposeDSPWindows(TForm1 &AForm)
         }
     });
     AForm.OnAutoAmp.connect(&AForm, [&AForm] { ShowAutoAmpWindow(&AForm.DataModule()); });
+    // "Send bug reports" of the Help menu.
+    if (auto *help = AForm.findChild<QMenu *>(QStringLiteral("mHelp"))) {
+        QAction *send = help->addAction(QStringLiteral("Send bug reports"));
+        send->setObjectName(QStringLiteral("Sendbugreports1"));
+        QObject::connect(send, &QAction::triggered, &AForm, [&AForm] { ShowSendBugReportsDialog(&AForm); });
+    }
 }
 
 void ComposeStreamArchive(TForm1 &AForm)
