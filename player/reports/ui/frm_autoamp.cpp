@@ -61,25 +61,7 @@ TAutoAmpFrm::TAutoAmpFrm(TdmPlayer *ADm, QWidget *AParent) : TFormEx(AParent), F
     chAutoAmpPrescan->setObjectName(QStringLiteral("chAutoAmpPrescan"));
     top->addWidget(chAutoAmpPrescan);
 
-    auto *buttons = new QHBoxLayout;
-    btReset = new TSuButtonAcc(QStringLiteral("Reset"), this);
-    btReset->setObjectName(QStringLiteral("btReset"));
-    btPreset = new TSuButtonAcc(QStringLiteral("Preset"), this);
-    btPreset->setObjectName(QStringLiteral("btPreset"));
-    btPreset->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    btOK = new TSuButtonAcc(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    buttons->addWidget(btReset);
-    buttons->addStretch(1);
-    buttons->addWidget(btPreset);
-    buttons->addWidget(btOK);
-    top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
-
-    pmPreset = new QMenu(this);
-    Load1 = pmPreset->addMenu(QStringLiteral("Load"));
-    Save1 = pmPreset->addAction(QStringLiteral("Save..."));
-    Delete1 = pmPreset->addMenu(QStringLiteral("Delete"));
+    AddEffectButtons(this, top, btReset, btPreset, btOK, pmPreset, Load1, Save1, Delete1);
 
     connect(chOn, &QCheckBox::toggled, this, [this](bool AOn) {
         if (!FPresetLoaded)
@@ -92,8 +74,6 @@ TAutoAmpFrm::TAutoAmpFrm(TdmPlayer *ADm, QWidget *AParent) : TFormEx(AParent), F
             p->AutoAmpUsePrescan = AOn;
     });
     connect(btReset, &QPushButton::clicked, this, [this] { Reset(); });
-    connect(btPreset, &QPushButton::clicked, this, [this] { PopupMenuBelow(btPreset, pmPreset); });
-    connect(btOK, &QPushButton::clicked, this, [this] { close(); });
     connect(Save1, &QAction::triggered, this, [this] { SaveClicked(); });
 }
 

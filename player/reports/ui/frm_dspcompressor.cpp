@@ -76,6 +76,31 @@ TLBar *AddValueBar(QWidget *AParent, QVBoxLayout *ALayout, const char *AName, co
     return bar;
 }
 
+void AddEffectButtons(QWidget *AForm, QVBoxLayout *ALayout, TSuButtonAcc *&AReset, TSuButtonAcc *&APreset,
+                      TSuButtonAcc *&AOK, QMenu *&AMenu, QMenu *&ALoad, QAction *&ASave, QMenu *&ADelete)
+{
+    auto *row = new QHBoxLayout;
+    auto button = [AForm, row](const QString &AText, const char *AName) {
+        auto *btn = new TSuButtonAcc(AText, AForm);
+        btn->setObjectName(QLatin1String(AName));
+        row->addWidget(btn);
+        return btn;
+    };
+    AReset = button(QStringLiteral("Reset"), "btReset");
+    row->addStretch(1);
+    APreset = button(QStringLiteral("Preset"), "btPreset");
+    APreset->setIcon(AForm->style()->standardIcon(QStyle::SP_ArrowDown));
+    AOK = button(QStringLiteral("OK"), "btOK");
+    ALayout->addLayout(row);
+    ALayout->setSizeConstraint(QLayout::SetFixedSize);
+    AMenu = new QMenu(AForm);
+    ALoad = AMenu->addMenu(QStringLiteral("Load"));
+    ASave = AMenu->addAction(QStringLiteral("Save..."));
+    ADelete = AMenu->addMenu(QStringLiteral("Delete"));
+    QObject::connect(APreset, &QPushButton::clicked, AForm, [p = APreset, m = AMenu] { PopupMenuBelow(p, m); });
+    QObject::connect(AOK, &QPushButton::clicked, AForm, [AForm] { AForm->close(); });
+}
+
 // ---- the compressor window ---------------------------------------------------------------
 
 TCompressorDSPFrm::TCompressorDSPFrm(QWidget *AParent) : TFormEx(AParent)
@@ -94,30 +119,8 @@ TCompressorDSPFrm::TCompressorDSPFrm(QWidget *AParent) : TFormEx(AParent)
     for (TLBar *b : {cpGain, cpThres, cpRatio, cpAttack, cpRelease})
         b->OnValueChange.connect(this, [this](QObject *) { BarChanged(); });
 
-    auto *buttons = new QHBoxLayout;
-    btReset = new TSuButtonAcc(QStringLiteral("Reset"), this);
-    btReset->setObjectName(QStringLiteral("btReset"));
-    btPreset = new TSuButtonAcc(QStringLiteral("Preset"), this);
-    btPreset->setObjectName(QStringLiteral("btPreset"));
-    btPreset->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    btOK = new TSuButtonAcc(QStringLiteral("OK"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    buttons->addWidget(btReset);
-    buttons->addStretch(1);
-    buttons->addWidget(btPreset);
-    buttons->addWidget(btOK);
-    top->addLayout(buttons);
-    top->setSizeConstraint(QLayout::SetFixedSize);
-
-    pmPreset = new QMenu(this);
-    Load1 = pmPreset->addMenu(QStringLiteral("Load"));
-    Save1 = pmPreset->addAction(QStringLiteral("Save..."));
-    Delete1 = pmPreset->addMenu(QStringLiteral("Delete"));
-
+    AddEffectButtons(this, top, btReset, btPreset, btOK, pmPreset, Load1, Save1, Delete1);
     connect(btReset, &QPushButton::clicked, this, [this] { Reset(); });
-    connect(btPreset, &QPushButton::clicked, this, [this] { PopupMenuBelow(btPreset, pmPreset); });
-    // OK is also the Escape button: closing the dialog by Escape lands in reject.
-    connect(btOK, &QPushButton::clicked, this, [this] { close(); });
     connect(Save1, &QAction::triggered, this, [this] { SaveClicked(); });
 }
 

@@ -32,6 +32,11 @@ double DSPParamValue(const QString &AText);
 TLBar *AddValueBar(QWidget *AParent, QVBoxLayout *ALayout, const char *AName, const QString &ACaption, float AMin,
                    float AMax, int APrec, const QString &AUnit);
 
+// The bottom row of an effect window with presets: Reset, Preset (opening its menu of Load,
+// Save... and Delete below it) and OK (closes the window), added to ALayout.
+void AddEffectButtons(QWidget *AForm, QVBoxLayout *ALayout, TSuButtonAcc *&AReset, TSuButtonAcc *&APreset,
+                      TSuButtonAcc *&AOK, QMenu *&AMenu, QMenu *&ALoad, QAction *&ASave, QMenu *&ADelete);
+
 class TCompressorDSPFrm : public TFormEx
 {
     Q_OBJECT
