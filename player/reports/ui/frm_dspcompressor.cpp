@@ -36,6 +36,17 @@ QPointer<TGainDSPFrm> GGain;
 const QString CompressorSection = QStringLiteral("Compressor");
 const QString SettingsKey = QStringLiteral("Settings");
 
+// True on the window's first show, once the show hook has prepared it.
+bool FirstShow(QWidget *AForm, bool &AShown)
+{
+    if (AShown)
+        return false;
+    AShown = true;
+    if (CompressorFormPrepareHook)
+        CompressorFormPrepareHook(AForm);
+    return true;
+}
+
 void UpdateItemEffect(TDSPItemC *AItem)
 {
     if (AItem && AItem->IntDsp)
@@ -134,11 +145,8 @@ QString TCompressorDSPFrm::PresetFileName(const QString &AName)
 void TCompressorDSPFrm::showEvent(QShowEvent *AEvent)
 {
     TFormEx::showEvent(AEvent);
-    if (FShown)
+    if (!FirstShow(this, FShown))
         return;
-    FShown = true;
-    if (CompressorFormPrepareHook)
-        CompressorFormPrepareHook(this);
     if (D && D->Params.size() == ValueCount) {
         TLBar *bars[] = {cpGain, cpThres, cpRatio, cpAttack, cpRelease};
         for (int i = 0; i < ValueCount; ++i)
@@ -265,11 +273,8 @@ TGainDSPFrm::TGainDSPFrm(QWidget *AParent) : TFormEx(AParent)
 void TGainDSPFrm::showEvent(QShowEvent *AEvent)
 {
     TFormEx::showEvent(AEvent);
-    if (FShown)
+    if (!FirstShow(this, FShown))
         return;
-    FShown = true;
-    if (CompressorFormPrepareHook)
-        CompressorFormPrepareHook(this);
     cpGain->SetValue(D && D->Params.size() == 1 ? float(DSPParamValue(D->Params[0])) : 0.f);
     InitFinished = true;
 }
