@@ -148,9 +148,9 @@ void TDSPListFrm::PluginFoldersClicked()
 
 void TDSPListFrm::accept()
 {
-    const int row = ListView1->currentRow();
     const QList<QListWidgetItem *> sel = ListView1->selectedItems();
-    SelectedDSP = !sel.isEmpty() && L && row >= 0 && row < L->Count() ? L->Items(ListView1->row(sel.front())) : nullptr;
+    const int row = sel.isEmpty() ? -1 : ListView1->row(sel.front());
+    SelectedDSP = L && row >= 0 && row < L->Count() ? L->Items(row) : nullptr;
     TFormEx::accept();
 }
 

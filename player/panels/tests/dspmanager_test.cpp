@@ -364,3 +364,21 @@ TEST_F(DSPFrame, TurningVstOffAsksAndCancelKeepsIt)
     EXPECT_TRUE(Sys.AllowVstPlugins);
     EXPECT_EQ(Boxes.filter(QStringLiteral("Turn off")).size(), 2);
 }
+
+TEST_F(DSPFrame, RefreshListAsksFirst)
+{
+    TDSPListFrm list;
+    list.show();
+    list.ListView1->setCurrentRow(2);
+    Answer = IDNO;
+    list.RefreshClicked();
+    EXPECT_EQ(list.ListView1->currentRow(), 2); // not scanned again
+    Answer = IDYES;
+    list.RefreshClicked();
+    EXPECT_EQ(list.ListView1->currentRow(), -1);
+    EXPECT_EQ(list.ListView1->count(), 3);
+    EXPECT_EQ(Boxes.filter(QStringLiteral("Plugins: All plugins will be stopped. Continue?")).size(), 2);
+    // OK without a row chooses nothing.
+    list.accept();
+    EXPECT_EQ(list.SelectedDSP, nullptr);
+}
