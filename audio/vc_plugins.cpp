@@ -213,11 +213,13 @@ QList<TPluginItem> WinampPluginList() { return GWinampList.value_or(QList<TPlugi
 
 // ---- equalizer presets ----------------------------------------------------------------------
 
-QString GetEqualizerPresetsFolder()
+QString GetDSPPresetsFolder(const QString &AKind)
 {
     const QString data = Ctx().DataFolder.isEmpty() ? UsrDir() : Ctx().DataFolder;
-    return WithSlash(QDir(data).filePath(QStringLiteral("Presets/Equalizer")));
+    return WithSlash(QDir(data).filePath(QStringLiteral("Presets/") + AKind));
 }
+
+QString GetEqualizerPresetsFolder() { return GetDSPPresetsFolder(QStringLiteral("Equalizer")); }
 
 bool LoadEqualizerPreset(const QString &AName, QList<int> &ABands)
 {

@@ -101,7 +101,9 @@ QList<TPluginItem> WinampPluginList();
 // The VST folders of the settings: one per non-empty line, trimmed.
 QStringList VSTFolders();
 
-// ---- equalizer presets ----
+// ---- effect presets ----
+// The data folder + "Presets/" + AKind + "/" ("Compressor", "AutoAmp", ...).
+QString GetDSPPresetsFolder(const QString &AKind);
 // The data folder + "Presets/Equalizer/".
 QString GetEqualizerPresetsFolder();
 // Twelve gains (dB) from "<AName>.eqp"; false when there is no such preset. ABands is

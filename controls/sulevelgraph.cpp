@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -198,14 +199,28 @@ int TSuLevelGraph2::MarkerY() const
     return int(std::lround(-double(FMax_dB) * g.BarHeight / range)) / 3 * 3 + ScaleByDPI(3);
 }
 
-QImage TSuLevelGraph2::Render()
+TSuLevelGraph2::TLook TSuLevelGraph2::Look() const
+{
+    TLook k;
+    k.Size = size();
+    k.Dpi = ScaleByDPI(1000);
+    k.Bottom = FBottom_dB;
+    k.Max = FMax_dB;
+    k.Smooth = FSmoothLevel;
+    k.Colors = {FBackColor, FFrameColor, FLevelFrameColor, FFontColor};
+    k.Intensity = FBackgroundLevelIntensity;
+    k.HitTop = FHitTopLevel;
+    k.Font = font().key();
+    return k;
+}
+
+QImage TSuLevelGraph2::Compose(bool ALit) const
 {
     const int W = width(), H = height();
     QImage img(std::max(W, 1), std::max(H, 1), QImage::Format_ARGB32);
     img.fill(vc::TColorToQColor(FBackColor));
     const TGeometry g = Geometry();
     const int m = g.Margin, h = g.BarHeight, w = g.BarWidth;
-    const int range = FBottom_dB - FMax_dB;
     {
         QPainter p(&img);
         Outline(p, 0, 0, W - ScaleByDPI(1), H - ScaleByDPI(1), vc::TColorToQColor(FFrameColor));
@@ -213,28 +228,14 @@ QImage TSuLevelGraph2::Render()
     if (h <= 0 || w <= 0)
         return img; // too small for bars
 
-    // Unlit bars, then what each channel lights.
+    // Both bars unlit or both lit to the top; the lines, frames and scale lie over them.
     const int bi = FBackgroundLevelIntensity;
-    for (int x : {g.LeftX, g.RightX})
-        FillGradient(img, x, m, w, h, m, h, qRgb(bi, 0, 0), qRgb(0, bi, 0));
-    if (FLeftLev > FullScale || FRightLev > FullScale)
-        FHitTopLevel = true;
-    const auto channel = [&](int ALev, int &ALast, int AX) {
-        double db = FBottom_dB - 1;
-        if (ALev > 0)
-            db = 20 * std::log10(ALev / FullScale);
-        const int lit = range == 0 ? h : h - int(std::lround((db - FMax_dB) * h / range));
-        if (lit >= ALast)
-            ALast = lit;
+    for (int x : {g.LeftX, g.RightX}) {
+        if (ALit)
+            FillGradient(img, x, m, w, h, m - 1, h, qRgb(255, 50, 50), qRgb(0, 255, 0));
         else
-            ALast -= g.FallBack;
-        int top = std::max(h - ALast, 0);
-        if (!FSmoothLevel)
-            top = top / g.Step * g.Step;
-        FillGradient(img, AX, m + top, w, h - top, m - 1, h, qRgb(255, 50, 50), qRgb(0, 255, 0));
-    };
-    channel(FLeftLev, FFLL, g.LeftX);
-    channel(FRightLev, FFRL, g.RightX);
+            FillGradient(img, x, m, w, h, m, h, qRgb(bi, 0, 0), qRgb(0, bi, 0));
+    }
 
     QPainter p(&img);
     const QColor levelFrame = vc::TColorToQColor(FLevelFrameColor);
@@ -274,11 +275,61 @@ QImage TSuLevelGraph2::Render()
     return img;
 }
 
+QImage TSuLevelGraph2::Render()
+{
+    const TGeometry g = Geometry();
+    const int m = g.Margin, h = g.BarHeight, w = g.BarWidth;
+    const bool bars = h > 0 && w > 0;
+    if (bars && (FLeftLev > FullScale || FRightLev > FullScale))
+        FHitTopLevel = true;
+    // The unlit and the fully lit picture are made again only when the look changes; a
+    // paint copies each bar's changed rows from one of them.
+    const TLook look = Look();
+    if (!(look == FLook) || FUnlit.isNull()) {
+        FLook = look;
+        FUnlit = Compose(false);
+        FLit = bars ? Compose(true) : FUnlit;
+        FImage = FUnlit.copy();
+        FShownTop[0] = FShownTop[1] = -1;
+    }
+    if (!bars)
+        return FImage;
+
+    const int range = FBottom_dB - FMax_dB;
+    const auto channel = [&](int ALev, int &ALast, int AX, int &AShownTop) {
+        double db = FBottom_dB - 1;
+        if (ALev > 0)
+            db = 20 * std::log10(ALev / FullScale);
+        const int lit = range == 0 ? h : h - int(std::lround((db - FMax_dB) * h / range));
+        if (lit >= ALast)
+            ALast = lit;
+        else
+            ALast -= g.FallBack;
+        int top = std::max(h - ALast, 0);
+        if (!FSmoothLevel)
+            top = top / g.Step * g.Step;
+        if (top == AShownTop)
+            return;
+        // Rows above the lit top from the unlit picture, the rest from the lit one.
+        const int x0 = std::max(AX, 0), x1 = std::min(AX + w, FImage.width());
+        const int y0 = std::max(m, 0), y1 = std::min(m + h, FImage.height());
+        for (int y = y0; y < y1 && x1 > x0; ++y) {
+            const QImage &src = y < m + top ? FUnlit : FLit;
+            std::memcpy(reinterpret_cast<QRgb *>(FImage.scanLine(y)) + x0,
+                        reinterpret_cast<const QRgb *>(src.constScanLine(y)) + x0, size_t(x1 - x0) * sizeof(QRgb));
+        }
+        AShownTop = top;
+    };
+    channel(FLeftLev, FFLL, g.LeftX, FShownTop[0]);
+    channel(FRightLev, FFRL, g.RightX, FShownTop[1]);
+    return FImage;
+}
+
 void TSuLevelGraph2::paintEvent(QPaintEvent *)
 {
     const QImage img = Render();
     QPainter p(this);
-    p.drawImage(0, 0, img);
+    p.drawImage(QPoint(0, 0), img);
 }
 
 void TSuLevelGraph2::mousePressEvent(QMouseEvent *AEvent)

@@ -1,13 +1,18 @@
 #pragma once
 // A stereo peak meter: two vertical bars with a dB scale between them and a clip marker.
 // Levels are linear amplitudes (1.0 = full scale, more is allowed and latches HitTopLevel).
-// The bars rise at once and fall by a fifteenth of their height per paint. Each paint draws
-// into one off-screen image that goes to the screen in one piece; the owner feeds it about
-// 30 times a second. Main thread only.
+// The bars rise at once and fall by a fifteenth of their height per paint. Each paint copies
+// the rows of the bars that changed into one off-screen image that goes to the screen in one
+// piece; the rest of the picture is drawn again only when its look (size, colours, scale,
+// clip flag) changes. The owner feeds it about 30 times a second. Main thread only.
 #include "core/signal.h"
 #include "core/uihelpers.h"
 
 #include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <array>
 #include <QVector>
 #include <QWidget>
 
@@ -114,4 +119,24 @@ private:
     int FLeftLev = 0, FRightLev = 0;
     int FFLL = 0, FFRL = 0;
     bool FPressed = false;
+
+    // What the picture depends on besides the levels.
+    struct TLook
+    {
+        QSize Size;
+        int Dpi = 0;
+        int Bottom = 0, Max = 0;
+        bool Smooth = false;
+        std::array<TColor, 4> Colors{};
+        int Intensity = 0;
+        bool HitTop = false;
+        QString Font;
+        bool operator==(const TLook &) const = default;
+    };
+    TLook Look() const;
+    // The whole picture with both bars unlit or both lit to the top.
+    QImage Compose(bool ALit) const;
+    TLook FLook;
+    QImage FUnlit, FLit, FImage;
+    int FShownTop[2] = {-1, -1}; // the lit tops FImage shows, -1 none
 };

@@ -71,6 +71,7 @@ private:
     Q_PROPERTY(int MicBedFadeOut MEMBER MicBedFadeOut)
     // Track database and tags
     Q_PROPERTY(QString StreamUserAgent MEMBER StreamUserAgent)
+    Q_PROPERTY(QString BugReportURL MEMBER BugReportURL)
     Q_PROPERTY(TAddInfoStorageTypeKey AdditionalInfoStorage READ GetAdditionalInfoStorageKey WRITE
                    SetAdditionalInfoStorageKey)
     Q_PROPERTY(QString MySqlHost MEMBER MySqlHost)
@@ -160,6 +161,8 @@ public:
 
     // Track database and tags
     QString StreamUserAgent = QStringLiteral("Vellacast");
+    // Where "Send bug reports" uploads the crash reports (https only); empty: nowhere.
+    QString BugReportURL;
     TAddInfoStorageType AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
     QString MySqlHost;
     QString MySqlUser;

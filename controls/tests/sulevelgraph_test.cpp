@@ -310,3 +310,39 @@ TEST_F(LevelMeter, TinySizesPaintWithoutBars)
 }
 
 } // namespace
+
+// Paints after the first copy only the bars' changed rows into the kept picture: after a
+// fall, a look change and a rise, it equals the picture of a fresh meter painted once at
+// the same levels.
+TEST_F(LevelMeter, KeptPictureEqualsAFreshOne)
+{
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth);
+        Meter.SetSmoothLevel(smooth);
+        Meter.SetMax_dB(0);
+        Meter.SetLevelL(1.0f);
+        Meter.SetLevelR(0.5f);
+        Meter.Render();
+        Meter.SetLevelL(0);
+        Meter.SetLevelR(0);
+        for (int i = 0; i < 6; ++i)
+            Meter.Render();
+        Meter.SetMax_dB(3); // a new look mid-way
+        Meter.Render();
+        Meter.SetMax_dB(0);
+        Meter.Render();
+        Meter.SetLevelL(0.9f); // both rise above what is left of the fall
+        Meter.SetLevelR(0.7f);
+        const QImage kept = Meter.Render();
+
+        TSuLevelGraph2 fresh;
+        fresh.resize(Meter.size());
+        for (const char *prop : {"BackColor", "FrameColor", "LevelFrameColor", "FontColor", "BackgroundLevelIntensity",
+                                 "SmoothLevel", "Max_dB", "Bottom_dB", "LevelL", "LevelR"})
+            fresh.setProperty(prop, Meter.property(prop));
+        fresh.setFont(Meter.font());
+        EXPECT_EQ(fresh.Render(), kept);
+        EXPECT_EQ(fresh.FLL(), Meter.FLL());
+        EXPECT_EQ(fresh.FRL(), Meter.FRL());
+    }
+}

@@ -55,6 +55,7 @@
 #include "player/panels/fr_playlisttools.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
+#include "player/panels/frm_micdsp.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/frm_taglist.h"
 #include "player/panels/frm_print.h"
@@ -70,6 +71,9 @@
 #include "player/playout/vc_tracklist.h"
 #include "player/reports/ui/fr_stats.h"
 #include "player/reports/ui/fr_log.h"
+#include "player/reports/ui/frm_autoamp.h"
+#include "player/reports/ui/frm_dspcompressor.h"
+#include "player/reports/ui/frm_sendbugreports.h"
 #include "player/reports/vc_streamarchive.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
@@ -80,6 +84,7 @@
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -302,6 +307,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     // takes the profile's form settings.
     SetPrelistenPlayback(ALayers.MainPlayback);
     EqFormPrepareHook = [](QWidget *AForm) { ApplyFormSettings(AForm); };
+    CompressorFormPrepareHook = [](QWidget *AForm) { ApplyFormSettings(AForm); };
     // The item dialogs' "Test" plays the entry being edited through the pre-listen window.
     GPrelistenEntry = [](const QString &AEntry) {
         try {
@@ -364,6 +370,26 @@ void ComposeMainWindow(TForm1 &AForm)
     ComposeOverlayPlayers(AForm);
     ConnectSettingsWindow(AForm);
     ComposeCartWall(AForm);
+    ComposeDSPWindows(AForm);
+}
+
+void ComposeDSPWindows(TForm1 &AForm)
+{
+    // The microphone's chain window is made when the window is shown; before that the
+    // command has nothing to show.
+    AForm.OnMicDSP.connect(&AForm, [] {
+        if (TMicDSPFrm *f = MicDSPFrm()) {
+            f->show();
+            f->raise();
+        }
+    });
+    AForm.OnAutoAmp.connect(&AForm, [&AForm] { ShowAutoAmpWindow(&AForm.DataModule()); });
+    // "Send bug reports" of the Help menu.
+    if (auto *help = AForm.findChild<QMenu *>(QStringLiteral("mHelp"))) {
+        QAction *send = help->addAction(QStringLiteral("Send bug reports"));
+        send->setObjectName(QStringLiteral("Sendbugreports1"));
+        QObject::connect(send, &QAction::triggered, &AForm, [&AForm] { ShowSendBugReportsDialog(&AForm); });
+    }
 }
 
 void ComposeStreamArchive(TForm1 &AForm)

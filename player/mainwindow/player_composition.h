@@ -26,6 +26,9 @@ void LeavePlayerLayers();
 void ComposeMainWindow(TForm1 &AForm);
 // The recording panel and the microphone-only recording (part of ComposeMainWindow).
 void ComposeStreamArchive(TForm1 &AForm);
+// The microphone DSP window and the automatic-gain window behind their commands, and the
+// Help menu's "Send bug reports" (part of ComposeMainWindow).
+void ComposeDSPWindows(TForm1 &AForm);
 // Teasers take their settings, track lists, track information, ReplayGain, durations and
 // random draws from the player. Part of ComposePlayerLayers.
 void ConnectTeaserServices();

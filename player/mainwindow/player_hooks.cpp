@@ -22,6 +22,7 @@
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
+#include "player/reports/ui/frm_dspcompressor.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
@@ -139,6 +140,7 @@ const HookSlot GHooks[] = {
     // panels and scheduler windows
     {"SetPrelistenPlayback", "vc::ComposePlayerLayers", [] { return PrelistenPlayback() != nullptr; }},
     {"EqFormPrepareHook", "vc::ComposePlayerLayers", [] { return bool(EqFormPrepareHook); }},
+    {"CompressorFormPrepareHook", "vc::ComposePlayerLayers", [] { return bool(CompressorFormPrepareHook); }},
     {"SetPrelistenMuteHandlers", "TForm1", [] { return HasPrelistenMuteHandlers(); }},
     {"SetPrelistenOpenSettingsHandler", "TForm1 (the settings window)", [] { return HasPrelistenOpenSettingsHandler(); }},
     {"vc::GPrelistenEntry", "vc::ComposePlayerLayers", [] { return bool(GPrelistenEntry); }},
@@ -194,9 +196,9 @@ const HookSlot GHooks[] = {
     VC_FORM_SIGNAL(OnPlayQuickJingle, "vc::ComposeOverlayPlayers"),
     VC_FORM_SIGNAL(OnStopQuickJingles, "vc::ComposeOverlayPlayers"),
     VC_FORM_SIGNAL(OnGainToPlayers, "vc::ComposeOverlayPlayers"),
-    VC_FORM_SIGNAL(OnMicDSP, "the DSP windows"),
+    VC_FORM_SIGNAL(OnMicDSP, "vc::ComposeDSPWindows"),
     VC_FORM_SIGNAL(OnMicSettings, "the microphone dialog"),
-    VC_FORM_SIGNAL(OnAutoAmp, "the DSP windows"),
+    VC_FORM_SIGNAL(OnAutoAmp, "vc::ComposeDSPWindows"),
     VC_FORM_SIGNAL(OnShowBroadStats, "the listener statistics"),
     VC_FORM_SIGNAL(OnStreamArchive, "the stream archive window"),
     VC_FORM_SIGNAL(OnArchiveMicMode, "vc::ComposeStreamArchive"),

@@ -27,6 +27,8 @@
 #include "playback/commands.h"
 #include "audio/audio_main.h"
 #include "audio/vc_dspmanager.h"
+#include "player/panels/fr_dspmanager.h"
+#include "player/panels/frm_micdsp.h"
 #include "audio/vc_plugins.h"
 #include "audio/relay_relay.h"
 #include "playback/playback.h"
@@ -77,6 +79,7 @@
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QLayout>
+#include <QListWidget>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QApplication>
@@ -234,6 +237,10 @@ TForm1::~TForm1()
     FBroadcaster.reset();
     vc::StopVisUpdate();
     vc::VisValues().WindowAttached = false;
+    // The chains outlive the window; their frames do not.
+    if (DSPManagerFr)
+        DSPManagerFr->SetDSPManager(nullptr);
+    FreeMicDSPWindow();
     // The scheduler panel leaves the scheduler state before the window's parts go.
     vc::SchedulerState().CbUpdateStatus = nullptr;
     delete MainSchedulerFr.data();
@@ -405,6 +412,7 @@ void TForm1::FormShow()
         },
         InterfaceString(31), uint64_t(FDm.GetVcWndHandle()));
     WriteStartupLog(QStringLiteral("Init 2 mic dsp"));
+    CreateMicDSPWindow(PlayerIni(), Audio ? Audio->MicMixer() : 0);
     WriteStartupLog(QStringLiteral("Init 2 dsp manager"));
     // The main output's chain lives as long as the program; its items start with the
     // profile. A later window of the same process binds it to that window's settings.
@@ -412,6 +420,16 @@ void TForm1::FormShow()
         MainDSPManager = new TDSPManager(QStringLiteral("Main"));
     MainDSPManager->SetDSPList(PlayerIni() ? PlayerIni()->GetDSPList() : nullptr);
     MainDSPManager->SetWorkChannel(Audio ? Audio->MainMixerDSPChan() : 0);
+    if (!DSPManagerFr && FLayout && FLayout->pnDSP) {
+        DSPManagerFr = new TDSPManagerFr(FLayout->pnDSP);
+        DSPManagerFr->setObjectName(QStringLiteral("MainDSPManagerFrame"));
+        FLayout->pnDSP->layout()->addWidget(DSPManagerFr);
+        DSPManagerFr->UACCallback = [](QObject *) { return UAC::DSPPermissionCallback(); };
+        const TSystemIni *sys = SystemIni();
+        DSPManagerFr->FVSTUseTextUI = sys && sys->ScreenReaderMode && sys->ScreenReaderVSTTextUI;
+    }
+    if (DSPManagerFr)
+        DSPManagerFr->SetDSPManager(MainDSPManager);
 
     WriteStartupLog(QStringLiteral("Loading profile"));
     const QString def = UsrDir() + QStringLiteral("Profile/Default.prf");
@@ -2089,6 +2107,10 @@ void TForm1::UpdateVisibleControlsUAC()
     v.Playlists = FPlaylistZone.get();
     v.AdditionalZone = FZoneFrm.get();
     v.DSPItems = {Gain};
+    if (DSPManagerFr)
+        v.DSPItems << DSPManagerFr->lDSP;
+    if (TMicDSPFrm *mic = MicDSPFrm())
+        v.DSPItems << mic->DSPManagerFr->lDSP;
     vc::UpdateVisibleControlsUAC(v);
     // An empty profile list stays disabled for everyone.
     if (mLoadProfile && mLoadProfile->isEmpty())

@@ -28,6 +28,7 @@ class QMenu;
 class QToolButton;
 class TdmPlayer;
 class TdmPlayerTray;
+class TDSPManagerFr;
 class TPlaylist;
 class TPlaybackEngine;
 class TProfileStd;
@@ -530,6 +531,10 @@ public:
 
     // ---- layout, the Additional Zone window, profile loading and the rights view ----
     vc::TMainLayout *Layout() const { return FLayout.get(); }
+    // The data module the window was made with.
+    TdmPlayer &DataModule() const { return FDm; }
+    // The main DSP chain's frame on the "FX" page; nil before the window was shown.
+    QPointer<TDSPManagerFr> DSPManagerFr;
     TZoneFrm *ZoneWindow() const { return FZoneFrm.get(); }
     QAction *DZone = nullptr;         // View > Work zones > Additional
     QAction *miWz[3] = {};            // View > Work zones > 1, 2, 3

@@ -269,8 +269,8 @@ TMainLayout::TMainLayout(QWidget *AParent) : Menus(AParent)
     auto *fixed = new QStackedWidget(pnControl);
     fixed->setObjectName(QStringLiteral("PageControl1"));
     const char *fixedNames[][2] = {
-        {"File Explorer", "TabSheet1"}, {"Search", "TabSheet2"}, {"Schedule", "TabSheet4"}, {"FX", ""}};
-    QWidget **named[] = {&TabSheet1, &TabSheet2, &TabSheet4, nullptr};
+        {"File Explorer", "TabSheet1"}, {"Search", "TabSheet2"}, {"Schedule", "TabSheet4"}, {"FX", "pnDSP"}};
+    QWidget **named[] = {&TabSheet1, &TabSheet2, &TabSheet4, &pnDSP};
     for (int i = 0; i < 4; ++i) {
         rkSmartTabs2->addTab(QLatin1String(fixedNames[i][0]));
         auto *page = new QWidget(fixed);

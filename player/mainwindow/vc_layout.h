@@ -114,6 +114,7 @@ public:
     // The pages of the file explorer, the search panel and the scheduler panel; each has a
     // layout its panel goes into.
     QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet4 = nullptr;
+    QWidget *pnDSP = nullptr; // the "FX" page: the main DSP chain
     TSuPageControl2 *pcZoneL = nullptr;
     TrkSmartTabs *rkSmartTabs5 = nullptr;
     TSuPageControl2 *pcOverlay = nullptr;

@@ -27,6 +27,9 @@
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_auxplayer.h"
+#include "player/panels/fr_dspmanager.h"
+#include "player/panels/frm_micdsp.h"
+#include "player/reports/ui/frm_autoamp.h"
 #include "player/panels/fr_fileinfo.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_overlayplayer.h"
@@ -48,6 +51,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QRadioButton>
@@ -417,6 +421,46 @@ TEST_F(PlayerConnections, MainDSPChainRunsTheSettingsItemsOnTheMainMixer)
     EXPECT_FALSE(comp->IntDsp);
     EXPECT_EQ(comp->State, TPluginState::psActive);
     comp->State = TPluginState::psOff;
+}
+
+// The main chain's frame on the FX page edits the main chain; the microphone's chain window
+// and the automatic-gain window open from their commands; both lists follow the DSP right.
+TEST_F(PlayerConnections, DSPWindowsAreConnected)
+{
+    auto *fr = Form->findChild<TDSPManagerFr *>(QStringLiteral("MainDSPManagerFrame"));
+    ASSERT_NE(fr, nullptr);
+    EXPECT_EQ(fr->parentWidget(), Form->Layout()->pnDSP);
+    EXPECT_EQ(fr->DSPManager(), MainDSPManager);
+    TDSPItemsC *list = PlayerIni()->GetDSPList();
+    ASSERT_EQ(fr->lDSP->count(), list->Count());
+    ASSERT_EQ(list->Items(1)->IntDSPKind, TIntDSPKind::dspCompressor);
+    fr->lDSP->item(1)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(list->Items(1)->IntDsp);
+    fr->lDSP->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(list->Items(1)->IntDsp);
+
+    Form->DSP1Click();
+    TMicDSPFrm *mic = MicDSPFrm();
+    ASSERT_NE(mic, nullptr);
+    EXPECT_TRUE(mic->isVisible());
+    EXPECT_EQ(mic->DSPManager->Name(), QStringLiteral("Mic"));
+    EXPECT_EQ(mic->DSPManager->DSPList(), PlayerIni()->GetMicDSPList());
+    EXPECT_EQ(mic->DSPManager->WorkChannel(), Audio->MicMixer());
+    EXPECT_EQ(mic->DSPManagerFr->objectName(), QStringLiteral("MicDSPManagerFrame"));
+    mic->close();
+
+    Form->btnAutoAmpClick();
+    ASSERT_NE(CurrentAutoAmpWindow(), nullptr);
+    EXPECT_TRUE(CurrentAutoAmpWindow()->isVisible());
+    delete CurrentAutoAmpWindow();
+
+    LoginWith(UACNewUserPerms & ~UACPermBit(ucDSP));
+    Form->UpdateVisibleControlsUAC();
+    EXPECT_FALSE(fr->lDSP->isEnabled());
+    EXPECT_FALSE(mic->DSPManagerFr->lDSP->isEnabled());
+    LoginWith(UACNewUserPerms | UACPermBit(ucDSP));
+    Form->UpdateVisibleControlsUAC();
+    EXPECT_TRUE(fr->lDSP->isEnabled());
 }
 
 TEST_F(PlayerConnections, MainPlaybackMixesByTheLoadedProfile)
