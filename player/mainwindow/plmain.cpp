@@ -321,6 +321,7 @@ void TForm1::FormCreate()
     FFormCaptionData.Base = windowTitle();
     CreateOnAirControls(central, lay);
     CreateViewItems();
+    CreatePlaylistCommands();
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
     setCentralWidget(central);
@@ -2034,6 +2035,8 @@ void TForm1::OnUpdateUI()
         Centerpanel1Click(p->ShowCenterPanel);
     }
     UpdateInterfaceFromProfile(false);
+    UpdateRecentMenu();
+    RebuildMoveToMenus();
     // The row's panes from the profile's proportions, whatever the width, in the laid-out
     // window.
     for (QLayout *l : {layout(), centralWidget() ? centralWidget()->layout() : nullptr})
