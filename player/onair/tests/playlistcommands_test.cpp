@@ -17,6 +17,9 @@
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/panels/fr_playlist.h"
+#include "player/panels/frm_additem.h"
+#include "player/scheduler/ui/frm_inscommand.h"
+#include "controls/suaccessible.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "controls/suvirtualtree.h"
 #include "testsupport/testutil.h"
@@ -28,6 +31,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -546,4 +552,160 @@ TEST_F(PlaylistCommands, CopyToFolderNumbersOnlyAWholeList)
         ASSERT_TRUE(WaitFor([&] { return QDir(dir).entryList(QDir::Files).size() == c.Files.size(); }));
         EXPECT_EQ(QDir(dir).entryList(QDir::Files, QDir::Name), c.Files);
     }
+}
+
+// Each add-item command inserts its dialog's entry after the first selected row (appends
+// without a selection) and leaves only the new row selected; Cancel inserts nothing.
+TEST_F(PlaylistCommands, AddItemCommandsInsertTheirEntryAfterTheSelection)
+{
+    const QString folder = Tmp.filePath(QStringLiteral("jingles"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString built; // an entry the dialog builds by rules of its own
+    const struct
+    {
+        const char *Name;
+        QAction *TForm1::*Item;
+        std::function<void(QDialog &)> Answer;
+        QString Entry; // empty: what the dialog built
+    } cases[] = {
+        {"URL, podcast of 1:02:03", &TForm1::AddURL1,
+         [](QDialog &D) {
+             auto &f = static_cast<TStringQryFrm &>(D);
+             f.ComboBox1->setEditText(QStringLiteral("http://radio.example/live"));
+             f.CheckBox1->setChecked(true);
+             f.Dur.nbHour->setValue(1);
+             f.Dur.nbMin->setValue(2);
+             f.Dur.nbSec->setValue(3);
+             f.accept();
+         },
+         QStringLiteral("http://radio.example/live podcast #3723")},
+        {"command word", &TForm1::Addcommandbeta1,
+         [](QDialog &D) {
+             auto &f = static_cast<vc::TInsCommandFrm &>(D);
+             f.ComboBox1->setEditText(QStringLiteral("stop"));
+             f.btOK->click();
+         },
+         QStringLiteral("stop.command")},
+        {"command, a folder", &TForm1::Addcommandbeta1,
+         [folder](QDialog &D) {
+             auto &f = static_cast<vc::TInsCommandFrm &>(D);
+             f.ComboBox1->setEditText(folder);
+             f.btOK->click();
+         },
+         folder},
+        {"timed pause", &TForm1::Insertsilence1,
+         [](QDialog &D) {
+             auto &f = static_cast<TTimedPauseFrm &>(D);
+             f.UpDown2->setValue(5);
+             f.accept();
+         },
+         QStringLiteral("pause #5")},
+        {"time announcement", &TForm1::AddTimeannouncement1,
+         [folder](QDialog &D) {
+             static_cast<TAddSayTimeFrm &>(D).Edit1->setText(folder);
+             D.accept();
+         },
+         QStringLiteral("saytime=") + folder},
+        {"comment", &TForm1::Addcomment1,
+         [](QDialog &D) {
+             static_cast<TRenameFrm &>(D).edString->setText(QStringLiteral("Top of the hour"));
+             D.accept();
+         },
+         QStringLiteral("Top of the hour.comment")},
+        {"empty comment", &TForm1::Addcomment1, [](QDialog &D) { D.accept(); }, QStringLiteral(".comment")},
+        {"DTMF", &TForm1::AddDTMFGenerator1,
+         [](QDialog &D) {
+             static_cast<TDTMFGenFrm &>(D).Edit1->setText(QStringLiteral("12#"));
+             D.accept();
+         },
+         QStringLiteral("DTMF=12#")},
+        {"text to speech", &TForm1::AddTexttoSpeech1,
+         [&built](QDialog &D) {
+             auto &f = static_cast<TAddTTSFrm &>(D);
+             f.Memo1->setPlainText(QStringLiteral("news\nat noon"));
+             built = f.BuildEntry();
+             D.accept();
+         },
+         QString()},
+    };
+    const struct
+    {
+        std::initializer_list<int> Selected;
+        int Position;
+    } selections[] = {{{}, 9}, {{3, 7}, 4}};
+    for (const auto &c : cases) {
+        for (const auto &s : selections) {
+            SCOPED_TRACE(std::string(c.Name) + (s.Position == 9 ? ", nothing selected" : ", rows 3 and 7"));
+            QStringList names;
+            for (int i = 0; i < 9; ++i)
+                names << QStringLiteral("r%1").arg(i);
+            Reset(Fr, names);
+            Select(Fr, s.Selected);
+            bool asked = false;
+            QTimer::singleShot(0, [&] {
+                if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                    asked = true;
+                    c.Answer(*d);
+                }
+            });
+            (Form->*c.Item)->trigger();
+            Pump();
+            ASSERT_TRUE(asked);
+            ASSERT_EQ(Fr->Playlist()->Count(), 10);
+            EXPECT_EQ(Fr->Playlist()->GetPlaylistItem(s.Position)->FN, c.Entry.isEmpty() ? built : c.Entry);
+            EXPECT_EQ(Fr->SelectedRows(100), std::vector<int>{s.Position});
+        }
+    }
+    EXPECT_TRUE(built.startsWith(QStringLiteral("TTS="))) << built.toStdString();
+    EXPECT_TRUE(built.endsWith(QStringLiteral(";news at noon"))) << built.toStdString();
+
+    // Cancel: nothing inserted, no undo point.
+    Reset(Fr, {QStringLiteral("a")});
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    Form->Insertsilence1->trigger();
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("a")});
+    // The newest undo point is still the last insertion's.
+    Fr->Undo();
+    EXPECT_EQ(Rows().size(), 9);
+}
+
+// The URL history keeps the 20 newest addresses, newest first.
+TEST_F(PlaylistCommands, TheTwentyFirstAddressPushesOutTheOldest)
+{
+    Profile()->UrlHistory.clear();
+    for (int i = 1; i <= 21; ++i) {
+        QTimer::singleShot(0, [i] {
+            auto *f = qobject_cast<TStringQryFrm *>(QApplication::activeModalWidget());
+            if (!f)
+                return;
+            f->ComboBox1->setEditText(QStringLiteral("http://radio.example/s%1").arg(i));
+            f->accept();
+        });
+        Form->AddURL1->trigger();
+    }
+    const QStringList lines = QString(Profile()->UrlHistory).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 20);
+    EXPECT_EQ(lines.front(), QStringLiteral("http://radio.example/s21 #0"));
+    EXPECT_EQ(lines.back(), QStringLiteral("http://radio.example/s2 #0"));
+}
+
+// "Insert voice track..." makes its folder before the dialog opens in it.
+TEST_F(PlaylistCommands, AMissingVoiceTrackFolderIsMadeBeforeItsDialog)
+{
+    const QString folder = Tmp.filePath(QStringLiteral("voice/tracks"));
+    PlayerIni()->VoiceTracksFolder = folder;
+    const QString take = Wav(QStringLiteral("take1"));
+    Reset(Fr, {QStringLiteral("a")});
+    bool existed = false;
+    AnswerFileDialog([&](QFileDialog &D) {
+        existed = QFileInfo(folder).isDir() && QDir(D.directory()).absolutePath() == QDir(folder).absolutePath();
+        Choose(take)(D);
+    });
+    Form->Insertvoicetrack1->trigger();
+    PlayerIni()->VoiceTracksFolder.clear();
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("a"), QStringLiteral("take1")}));
 }
