@@ -769,6 +769,22 @@ public:
     void Insertvoicetrack1Click();
     void AddTexttoSpeech1Click();
     void AddDTMFGenerator1Click();
+    // The Settings and Tools items of the options and tool windows (bodies in
+    // player/onair/onair_tools.cpp).
+    void CreateToolCommands();
+    QAction *aSettings = nullptr, *OpenSettingsfolder1 = nullptr, *OpenReportsfolder1 = nullptr,
+            *Songrequests1 = nullptr, *Playbackqueue1 = nullptr, *Broadcaststatistics1 = nullptr,
+            *Songrequestrepeatprotection1 = nullptr;
+    // The options dialog at a category (its tree position) and sub-index, under ucSettings;
+    // the dialog itself comes through OnOpenSettingsWindow.
+    void OpenSettingsWindow(int ACatIdx, int ACatSubIdx);
+    void aSettingsExecute();
+    void OpenSettingsfolder1Click();
+    void OpenReportsfolder1Click();
+    void Songrequests1Click();
+    void Playbackqueue1Click();
+    void btn1Click();
+    void Songrequestrepeatprotection1Click();
 
 protected:
     void showEvent(QShowEvent *AEvent) override;

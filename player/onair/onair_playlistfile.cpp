@@ -130,6 +130,7 @@ void TForm1::CreatePlaylistCommands()
     connect(mEdit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
 
     CreatePlaylistMenu(topMenu("Playlist1", QStringLiteral("Playlist")));
+    CreateToolCommands();
 
     // View and Help.
     for (QMenu *m : bar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
