@@ -785,6 +785,15 @@ public:
     void Playbackqueue1Click();
     void btn1Click();
     void Songrequestrepeatprotection1Click();
+    // More option and insert commands of the Settings and Playlist menus.
+    QAction *N48 = nullptr, *rackListRepeatProtection1 = nullptr, *Sweeperrepeatprotection1 = nullptr,
+            *N49 = nullptr, *N77 = nullptr;
+    void N48Click();
+    void rackListRepeatProtection1Click();
+    void Sweeperrepeatprotection1Click();
+    void N49Click();
+    void N65Click();
+    void N77Click();
 
 protected:
     void showEvent(QShowEvent *AEvent) override;

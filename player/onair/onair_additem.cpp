@@ -12,6 +12,7 @@
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/teaser_dialogs.h"
+#include "player/playout/ui/frm_addtracklist.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/scheduler/ui/frm_inscommand.h"
@@ -68,6 +69,15 @@ void TForm1::CreatePlaylistMenu(QMenu *AMenu)
     Addcomment1 = item(m, "Addcomment1", QStringLiteral("Add comment..."), alt(Qt::Key_W), &TForm1::Addcomment1Click);
     Insertvoicetrack1 = item(m, "Insertvoicetrack1", QStringLiteral("Insert voice track..."), ctrl(Qt::Key_W),
                              &TForm1::Insertvoicetrack1Click);
+    if (N65) {
+        m->addAction(N65);
+        connect(N65, &QAction::triggered, this, [this] { N65Click(); });
+    }
+    N77 = item(m, "N77", QStringLiteral("Add track list... "), QKeySequence(), &TForm1::N77Click);
+    m->addSeparator();
+    rackListRepeatProtection1 = item(m, "rackListRepeatProtection1", QStringLiteral("Track List Repeat Protection..."),
+                                     QKeySequence(), &TForm1::rackListRepeatProtection1Click);
+    N49 = item(m, "N49", QStringLiteral("Notepad... (T)"), QKeySequence(), &TForm1::N49Click);
     m->addSeparator();
     Extra1 = m->addMenu(QStringLiteral("Extra"));
     Extra1->setObjectName(QStringLiteral("Extra1"));
@@ -86,6 +96,9 @@ void TForm1::CreatePlaylistMenu(QMenu *AMenu)
     ShowNonexistent->setCheckable(true);
     N64 = item(x, "N64", QStringLiteral("Copy to folder..."), ctrlShift(Qt::Key_C), &TForm1::N64Click);
     N63 = item(x, "N63", QStringLiteral("Remove from disk..."), ctrlShift(Qt::Key_Delete), &TForm1::N63Click);
+    x->addSeparator();
+    Sweeperrepeatprotection1 = item(x, "Sweeperrepeatprotection1", QStringLiteral("Sweeper repeat protection..."),
+                                    QKeySequence(), &TForm1::Sweeperrepeatprotection1Click);
 
     // A page change gives the new active playlist the marks and the other tabs as targets.
     if (FPlaylistZone)
@@ -196,5 +209,23 @@ void TForm1::AddDTMFGenerator1Click()
         return;
     QString entry;
     if (ShowDTMFGenDialog(entry, QString()))
+        InsertEntry(entry);
+}
+
+void TForm1::N65Click()
+{
+    if (!vc::TrackInsertFrame())
+        return;
+    QString entry, title;
+    if (ShowAddLineInDialog(entry, title, false, QString(), QString()))
+        InsertEntry(entry, title);
+}
+
+void TForm1::N77Click()
+{
+    if (!vc::TrackInsertFrame())
+        return;
+    QString entry;
+    if (ShowAddTrackListDialog(entry, nullptr, this))
         InsertEntry(entry);
 }

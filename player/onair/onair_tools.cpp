@@ -3,7 +3,15 @@
 // requested songs, the playback queue, the broadcasting statistics and the song-request
 // repeat protection.
 #include "core/datafolder.h"
+#include "core/settingsstartup.h"
+#include "core/profile.h"
 #include "core/sysutils.h"
+#include "player/mainwindow/frm_notes.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/ui/frm_repeat.h"
+#include "player/playout/vc_wndproc.h"
+#include "player/scheduler/ui/frm_sweepers.h"
+#include "player/settings/frm_hotkey.h"
 #include "player/mainwindow/plmain.h"
 #include "player/onair/frm_playbackqueuewnd.h"
 #include "player/onair/frm_repeatsr.h"
@@ -37,6 +45,7 @@ void TForm1::CreateToolCommands()
     }
     aSettings = item(settings, "aSettings", QStringLiteral("Settings..."), &TForm1::aSettingsExecute);
     aSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    N48 = item(settings, "N48", QStringLiteral("Hot keys..."), &TForm1::N48Click);
     settings->addSeparator();
     OpenSettingsfolder1 = item(settings, "OpenSettingsfolder1", QStringLiteral("Open Settings folder"),
                                &TForm1::OpenSettingsfolder1Click);
@@ -107,4 +116,32 @@ void TForm1::Songrequestrepeatprotection1Click()
 {
     if (UAC::HasPerm(ucSettings, true))
         TRepeatSRFrm::ShowForm(this);
+}
+
+void TForm1::N48Click()
+{
+    if (!UAC::HasPerm(ucSettings, true))
+        return;
+    ShowHotKeysDialog(this, Profile());
+    // Whatever the dialog's result: the registration follows the profile's keys.
+    if (VcWndProc && Profile())
+        VcWndProc->RegisterGlobalHotKeys(*Profile()->HotKeysGlobal);
+}
+
+void TForm1::rackListRepeatProtection1Click()
+{
+    if (UAC::HasPerm(ucSettings, true))
+        TfrmRepeat::ShowForm(this);
+}
+
+void TForm1::Sweeperrepeatprotection1Click()
+{
+    if (UAC::HasPerm(ucSettings, true))
+        ShowSweeperRepeatDialog(this);
+}
+
+void TForm1::N49Click()
+{
+    if (QWidget *w = NotesWindow())
+        w->setVisible(!w->isVisible());
 }

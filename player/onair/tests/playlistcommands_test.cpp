@@ -619,6 +619,14 @@ TEST_F(PlaylistCommands, AddItemCommandsInsertTheirEntryAfterTheSelection)
              D.accept();
          },
          QStringLiteral("DTMF=12#")},
+        {"line input", &TForm1::N65,
+         [&built](QDialog &D) {
+             auto &f = static_cast<TFrmAddLineIn &>(D);
+             f.Dur.nbMin->setValue(2);
+             built = f.BuildEntry();
+             D.accept();
+         },
+         QString()},
         {"text to speech", &TForm1::AddTexttoSpeech1,
          [&built](QDialog &D) {
              auto &f = static_cast<TAddTTSFrm &>(D);

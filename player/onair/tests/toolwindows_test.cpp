@@ -8,6 +8,7 @@
 #include "core/settingsstartup.h"
 #include "playback/playback.h"
 #include "player/mainwindow/fr_playbackqueue.h"
+#include "player/mainwindow/frm_notes.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/onair/frm_playbackqueuewnd.h"
@@ -160,4 +161,14 @@ TEST_F(ToolWindows, FolderItemsAndSettingsAskTheirRights)
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(Boxes.size(), 3);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// "Notepad... (T)" shows the notes window and hides it again.
+TEST_F(ToolWindows, NotepadItemTogglesTheNotesWindow)
+{
+    Form->N49->trigger();
+    ASSERT_NE(NotesWindow(), nullptr);
+    EXPECT_TRUE(NotesWindow()->isVisible());
+    Form->N49->trigger();
+    EXPECT_FALSE(NotesWindow()->isVisible());
 }
