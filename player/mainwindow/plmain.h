@@ -709,6 +709,8 @@ public:
     // onair_playlistedit.cpp and onair_additem.cpp) ----
     // The File, Edit and Playlist menus, made once the tool bar's edit actions exist.
     void CreatePlaylistCommands();
+    // "User" and the update notice stand at the right end of the menu bar (its corner).
+    void RightAlignMenuItems();
     // The Playlist menu with its add-item commands and its "Extra" submenu.
     void CreatePlaylistMenu(QMenu *AMenu);
     QMenu *mFile = nullptr, *mEdit = nullptr, *mPlaylist = nullptr, *Extra1 = nullptr;

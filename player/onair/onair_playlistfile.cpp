@@ -131,6 +131,7 @@ void TForm1::CreatePlaylistCommands()
 
     CreatePlaylistMenu(topMenu("Playlist1", QStringLiteral("Playlist")));
     CreateToolCommands();
+    RightAlignMenuItems();
 
     // View and Help.
     for (QMenu *m : bar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
@@ -148,6 +149,25 @@ void TForm1::CreatePlaylistCommands()
             m->insertAction(m->actions().isEmpty() ? nullptr : m->actions().constFirst(), a);
             aHelpContent = a;
         }
+    }
+}
+
+void TForm1::RightAlignMenuItems()
+{
+    QMenuBar *bar = menuBar();
+    auto *corner = qobject_cast<QMenuBar *>(bar->cornerWidget(Qt::TopRightCorner));
+    if (!corner) {
+        corner = new QMenuBar(bar);
+        corner->setObjectName(QStringLiteral("mbRight"));
+        corner->setNativeMenuBar(false);
+        bar->setCornerWidget(corner, Qt::TopRightCorner);
+    }
+    // The actions keep their parent (the main bar), so their names and translations stay.
+    for (QAction *a : {User2, bar->findChild<QAction *>(QStringLiteral("NewVersionAvailable1"))}) {
+        if (!a || corner->actions().contains(a))
+            continue;
+        bar->removeAction(a);
+        corner->addAction(a);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -171,4 +172,16 @@ TEST_F(ToolWindows, NotepadItemTogglesTheNotesWindow)
     EXPECT_TRUE(NotesWindow()->isVisible());
     Form->N49->trigger();
     EXPECT_FALSE(NotesWindow()->isVisible());
+}
+
+// "User" and the update notice sit in the menu bar's right corner, in that order.
+TEST_F(ToolWindows, UserAndTheUpdateNoticeStandAtTheRight)
+{
+    auto *corner = qobject_cast<QMenuBar *>(Form->menuBar()->cornerWidget(Qt::TopRightCorner));
+    ASSERT_NE(corner, nullptr);
+    QAction *notice = Form->menuBar()->findChild<QAction *>(QStringLiteral("NewVersionAvailable1"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(corner->actions(), (QList<QAction *>{Form->User2, notice}));
+    EXPECT_FALSE(Form->menuBar()->actions().contains(Form->User2));
+    EXPECT_EQ(Form->menuBar()->actions().front()->menu(), Form->mFile);
 }
