@@ -7,6 +7,7 @@
 #include "core/threadassert.h"
 #include "playback/reporting.h"
 #include "player/mainwindow/plmain.h"
+#include "player/onair/vc_formcommands.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_trackinsert.h"
 #include "player/panels/fr_playlist.h"
@@ -23,18 +24,11 @@
 
 namespace {
 
-// The active playlist's frame, asked again after a dialog (its modal loop may have left the
-// playlist page); the right was asked before the dialog.
-vc::TPlaylistFr *FrameAfterDialog()
-{
-    if (!::PlaybackControl || ::PlaybackControl->GetPlaylistIdx() == -1)
-        return nullptr;
-    return dynamic_cast<vc::TPlaylistFr *>(::PlaybackControl->PlaylistFr());
-}
-
 void InsertEntry(const QString &AEntry, const QString &ATitle = QString())
 {
-    if (vc::TPlaylistFr *fr = FrameAfterDialog())
+    // Asked again: the dialog's modal loop may have left the playlist page (the right was
+    // asked before the dialog).
+    if (vc::TPlaylistFr *fr = vc::ActivePlaylistFrame())
         fr->InsertAfterSelected(AEntry, ATitle);
 }
 
@@ -43,15 +37,8 @@ void InsertEntry(const QString &AEntry, const QString &ATitle = QString())
 void TForm1::CreatePlaylistMenu(QMenu *AMenu)
 {
     mPlaylist = AMenu;
-    const auto item = [this](QMenu *AIn, const char *AName, const QString &ACaption, QKeySequence AKey,
-                             auto AHandler) {
-        QAction *a = AIn->addAction(ACaption);
-        a->setObjectName(QLatin1String(AName));
-        if (!AKey.isEmpty())
-            a->setShortcut(AKey);
-        connect(a, &QAction::triggered, this, [this, AHandler] { (this->*AHandler)(); });
-        return a;
-    };
+    const auto item = [this](QMenu *AIn, const char *AName, const QString &ACaption, const QKeySequence &AKey,
+                             void (TForm1::*AHandler)()) { return vc::AddFormMenuItem(*this, AIn, AName, ACaption, AKey, AHandler); };
     const auto alt = [](Qt::Key AKey) { return QKeySequence(Qt::ALT | AKey); };
     const auto ctrl = [](Qt::Key AKey) { return QKeySequence(Qt::CTRL | AKey); };
     const auto ctrlShift = [](Qt::Key AKey) { return QKeySequence(Qt::CTRL | Qt::SHIFT | AKey); };
@@ -108,7 +95,7 @@ void TForm1::CreatePlaylistMenu(QMenu *AMenu)
             if (TProfileStd *p = Profile()) {
                 ShowDuplicates1->setChecked(p->ShowDuplicates);
                 ShowNonexistent->setChecked(p->ShowNonexistent);
-                if (auto *fr = FrameAfterDialog()) {
+                if (auto *fr = vc::ActivePlaylistFrame()) {
                     fr->SetShowDuplicates(p->ShowDuplicates);
                     fr->SetShowNonExistent(p->ShowNonexistent);
                 }

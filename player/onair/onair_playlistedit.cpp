@@ -12,6 +12,7 @@
 #include "playback/playlist.h"
 #include "playback/playlistitem.h"
 #include "player/mainwindow/plmain.h"
+#include "player/onair/vc_formcommands.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_progress.h"
@@ -34,12 +35,7 @@
 
 namespace {
 
-vc::TPlaylistFr *ActivePlaylistFrame()
-{
-    if (!::PlaybackControl || ::PlaybackControl->GetPlaylistIdx() == -1)
-        return nullptr;
-    return dynamic_cast<vc::TPlaylistFr *>(::PlaybackControl->PlaylistFr());
-}
+using vc::ActivePlaylistFrame;
 
 std::vector<int> AllSelectedRows(const vc::TPlaylistFr &AFrame)
 {
@@ -124,26 +120,26 @@ void TForm1::Randomize1Click()
     pl->EndUpdate(6, true);
 }
 
-void TForm1::ShowDuplicates1Click()
+// A mark of the playlist lists: the check into the profile, then onto the active playlist.
+static void ApplyPlaylistMark(QAction *ACheck, bool TProfileStd::*AField, void (vc::TPlaylistFr::*AApply)(bool))
 {
     TProfileStd *prof = Profile();
-    if (!prof || !ShowDuplicates1)
+    if (!prof || !ACheck)
         return;
-    prof->ShowDuplicates = ShowDuplicates1->isChecked();
+    prof->*AField = ACheck->isChecked();
     MarkProfileChanged();
     if (vc::TPlaylistFr *fr = ActivePlaylistFrame())
-        fr->SetShowDuplicates(prof->ShowDuplicates);
+        (fr->*AApply)(prof->*AField);
+}
+
+void TForm1::ShowDuplicates1Click()
+{
+    ApplyPlaylistMark(ShowDuplicates1, &TProfileStd::ShowDuplicates, &vc::TPlaylistFr::SetShowDuplicates);
 }
 
 void TForm1::ShowNonexistentClick()
 {
-    TProfileStd *prof = Profile();
-    if (!prof || !ShowNonexistent)
-        return;
-    prof->ShowNonexistent = ShowNonexistent->isChecked();
-    MarkProfileChanged();
-    if (vc::TPlaylistFr *fr = ActivePlaylistFrame())
-        fr->SetShowNonExistent(prof->ShowNonexistent);
+    ApplyPlaylistMark(ShowNonexistent, &TProfileStd::ShowNonexistent, &vc::TPlaylistFr::SetShowNonExistent);
 }
 
 void TForm1::N64Click()

@@ -12,6 +12,7 @@
 #include "core/uihelpers.h"
 #include "playback/playlist.h"
 #include "player/mainwindow/plmain.h"
+#include "player/onair/vc_formcommands.h"
 #include "player/mainwindow/vc_trackinsert.h"
 #include "player/panels/fr_playlist.h"
 #include "player/playout/dm_player.h"
@@ -28,12 +29,7 @@ namespace {
 
 constexpr int RecentCount = 9;
 
-vc::TPlaylistFr *ActivePlaylistFrame()
-{
-    if (!::PlaybackControl || ::PlaybackControl->GetPlaylistIdx() == -1)
-        return nullptr;
-    return dynamic_cast<vc::TPlaylistFr *>(::PlaybackControl->PlaylistFr());
-}
+using vc::ActivePlaylistFrame;
 
 TPlaylistTab *ActivePlaylistTab()
 {
@@ -73,15 +69,8 @@ void TForm1::CreatePlaylistCommands()
         bar->insertMenu(first, m);
         return m;
     };
-    const auto item = [this](QMenu *AMenu, const char *AName, const QString &ACaption, QKeySequence AKey,
-                             auto AHandler) {
-        QAction *a = AMenu->addAction(ACaption);
-        a->setObjectName(QLatin1String(AName));
-        if (!AKey.isEmpty())
-            a->setShortcut(AKey);
-        connect(a, &QAction::triggered, this, [this, AHandler] { (this->*AHandler)(); });
-        return a;
-    };
+    const auto item = [this](QMenu *AIn, const char *AName, const QString &ACaption, const QKeySequence &AKey,
+                             void (TForm1::*AHandler)()) { return vc::AddFormMenuItem(*this, AIn, AName, ACaption, AKey, AHandler); };
 
     // File.
     mFile = topMenu("File1", QStringLiteral("File"));

@@ -13,6 +13,7 @@
 #include "player/scheduler/ui/frm_sweepers.h"
 #include "player/settings/frm_hotkey.h"
 #include "player/mainwindow/plmain.h"
+#include "player/onair/vc_formcommands.h"
 #include "player/onair/frm_playbackqueuewnd.h"
 #include "player/onair/frm_repeatsr.h"
 #include "player/onair/frm_songrequestwnd.h"
@@ -25,11 +26,8 @@
 
 void TForm1::CreateToolCommands()
 {
-    const auto item = [this](QMenu *AIn, const char *AName, const QString &ACaption, auto AHandler) {
-        QAction *a = AIn->addAction(ACaption);
-        a->setObjectName(QLatin1String(AName));
-        connect(a, &QAction::triggered, this, [this, AHandler] { (this->*AHandler)(); });
-        return a;
+    const auto item = [this](QMenu *AIn, const char *AName, const QString &ACaption, void (TForm1::*AHandler)()) {
+        return vc::AddFormMenuItem(*this, AIn, AName, ACaption, QKeySequence(), AHandler);
     };
     QMenu *settings = nullptr;
     for (QMenu *m : menuBar()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))

@@ -16,6 +16,7 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_playlistzone.h"
+#include "player/onair/tests/onair_testutil.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_additem.h"
 #include "player/scheduler/ui/frm_inscommand.h"
@@ -51,24 +52,11 @@ using namespace mainwindowtest;
 
 namespace {
 
-void Pump()
-{
-    vc::audiolib::DeliverSyncs();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using onairtest::Pump;
 
-template <typename F>
-bool WaitFor(F ACond)
+bool WaitFor(const std::function<bool()> &ACond)
 {
-    const QDeadlineTimer deadline(30000);
-    while (!ACond()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return vctest::waitUntil(ACond, 30000);
 }
 
 // Answers the next file dialog the command opens; ASeen tells whether one opened.
