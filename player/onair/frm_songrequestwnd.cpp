@@ -1,6 +1,5 @@
 #include "player/onair/frm_songrequestwnd.h"
 
-#include "controls/formbase.h"
 #include "controls/suaccessible.h"
 #include "core/interfacestrings.h"
 #include "playback/playback.h"
@@ -9,21 +8,12 @@
 #include "ui/interfacestrings_widgets.h"
 #include "ui/uihelpers_widgets.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QVBoxLayout>
 
-namespace {
-QPointer<TSongRequestFrm> GInstance;
-}
-
-TSongRequestFrm::TSongRequestFrm(QWidget *AParent) : QWidget(AParent, Qt::Window)
+TSongRequestFrm::TSongRequestFrm(QWidget *AParent)
+    : TSingleToolWindow(AParent, "SongRequestFrm", QStringLiteral("Requested songs"), QStringLiteral("VcSongRequest"))
 {
-    setObjectName(QStringLiteral("SongRequestFrm"));
-    setWindowTitle(QStringLiteral("Requested songs"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(400, 300);
     resize(600, 420);
     auto *layout = new QVBoxLayout(this);
@@ -39,29 +29,10 @@ TSongRequestFrm::TSongRequestFrm(QWidget *AParent) : QWidget(AParent, Qt::Window
     connect(Button3, &QAbstractButton::clicked, this, &QWidget::close);
     buttons->addWidget(Button3);
     layout->addLayout(buttons);
-    SuPosSave1 = new TSuPosSave(this);
-    SuPosSave1->SetKey(QStringLiteral("VcSongRequest"));
 }
 
-TSongRequestFrm *TSongRequestFrm::Instance() { return GInstance; }
-
-TSongRequestFrm *TSongRequestFrm::ShowSongRequestWindow(QWidget *AMainWindow)
+void TSongRequestFrm::FormShow()
 {
-    // Without an owner: the window stays up when the main window is minimised.
-    Q_UNUSED(AMainWindow);
-    if (!GInstance)
-        GInstance = new TSongRequestFrm(nullptr);
-    GInstance->show();
-    GInstance->raise();
-    return GInstance;
-}
-
-void TSongRequestFrm::showEvent(QShowEvent *AEvent)
-{
-    QWidget::showEvent(AEvent);
-    if (FShown)
-        return;
-    FShown = true;
     TranslateForm(this, QStringLiteral("SongRequest.Captions"), false, QStringLiteral("Caption"));
     ApplyFormSettings(this);
     SuPosSave1->SetIniFileName(TSuPosSave::DefaultIniFileName());
@@ -69,21 +40,4 @@ void TSongRequestFrm::showEvent(QShowEvent *AEvent)
     EnsureFormOnScreen(this);
     SongRequestFr1->Init();
     SongRequestFr1->UpdateList();
-}
-
-void TSongRequestFrm::keyPressEvent(QKeyEvent *AEvent)
-{
-    if (AEvent->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(AEvent);
-}
-
-void TSongRequestFrm::closeEvent(QCloseEvent *AEvent)
-{
-    if (GInstance == this)
-        GInstance = nullptr;
-    SuPosSave1->SavePos();
-    QWidget::closeEvent(AEvent);
 }

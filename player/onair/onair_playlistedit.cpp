@@ -14,6 +14,7 @@
 #include "player/mainwindow/plmain.h"
 #include "player/onair/vc_formcommands.h"
 #include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/vc_trackinsert.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_progress.h"
 #include "player/panels/video_window.h"
@@ -102,9 +103,7 @@ void TForm1::N37Click()
 void TForm1::Randomize1Click()
 {
     VC_ASSERT_MAIN_THREAD();
-    if (!UAC::HasPerm(ucEditPlaylist, true))
-        return;
-    vc::TPlaylistFr *fr = ActivePlaylistFrame();
+    vc::TPlaylistFr *fr = vc::TrackInsertFrame(); // the edit right, then the active playlist
     if (!fr || !fr->Playlist())
         return;
     TPlaylist *pl = fr->Playlist();
@@ -165,7 +164,7 @@ void TForm1::N64Click()
 
 void TForm1::N63Click()
 {
-    if (!UAC::HasPerm(ucEditPlaylist, true) || !ActivePlaylistFrame())
+    if (!vc::TrackInsertFrame())
         return;
     if (MyMessageBox(InterfaceString(10), QStringLiteral("Warning"), MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
@@ -218,9 +217,7 @@ void TForm1::RebuildMoveToMenus()
 void TForm1::CopySelectionToPlaylist(int ATargetIdx, bool ACopy)
 {
     VC_ASSERT_MAIN_THREAD();
-    if (!UAC::HasPerm(ucEditPlaylist, true))
-        return;
-    vc::TPlaylistFr *fr = ActivePlaylistFrame();
+    vc::TPlaylistFr *fr = vc::TrackInsertFrame();
     if (!fr || ATargetIdx == ::PlaybackControl->GetPlaylistIdx())
         return;
     const std::vector<int> rows = AllSelectedRows(*fr);
@@ -248,9 +245,7 @@ void TForm1::CopySelectionToPlaylist(int ATargetIdx, bool ACopy)
 void TForm1::OnMoveUnderPlayingClick()
 {
     VC_ASSERT_MAIN_THREAD();
-    if (!UAC::HasPerm(ucEditPlaylist, true))
-        return;
-    vc::TPlaylistFr *fr = ActivePlaylistFrame();
+    vc::TPlaylistFr *fr = vc::TrackInsertFrame(); // the edit right, then the active playlist
     if (!fr || !fr->Playlist())
         return;
     const std::vector<int> rows = fr->SelectedRows(1);

@@ -97,7 +97,7 @@ void TForm1::OpenReportsfolder1Click()
 
 void TForm1::Songrequests1Click()
 {
-    TSongRequestFrm::ShowSongRequestWindow(this);
+    TSongRequestFrm::ShowSongRequestWindow();
 }
 
 void TForm1::Playbackqueue1Click()
