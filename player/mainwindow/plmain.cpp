@@ -329,6 +329,7 @@ void TForm1::FormCreate()
     FFormCaptionData.Base = windowTitle();
     CreateOnAirControls(central, lay);
     CreateViewItems();
+    CreatePlaylistCommands();
     pnLoading = new QLabel(QStringLiteral("Loading..."), central);
     lay->addWidget(pnLoading);
     setCentralWidget(central);
@@ -2051,6 +2052,8 @@ void TForm1::OnUpdateUI()
         Centerpanel1Click(p->ShowCenterPanel);
     }
     UpdateInterfaceFromProfile(false);
+    UpdateRecentMenu();
+    RebuildMoveToMenus();
     // The row's panes from the profile's proportions, whatever the width, in the laid-out
     // window.
     for (QLayout *l : {layout(), centralWidget() ? centralWidget()->layout() : nullptr})

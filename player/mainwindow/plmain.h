@@ -710,6 +710,98 @@ public:
     // The playlists that left their tab while playing (a profile reload on air).
     vc::TRetiredPlaylists &RetiredPlaylists() { return *FRetired; }
 
+    // ---- playlist file, edit and add-item commands (bodies in player/onair/onair_playlistfile.cpp,
+    // onair_playlistedit.cpp and onair_additem.cpp) ----
+    // The File, Edit and Playlist menus, made once the tool bar's edit actions exist.
+    void CreatePlaylistCommands();
+    // "User" and the update notice stand at the right end of the menu bar (its corner).
+    void RightAlignMenuItems();
+    // The Playlist menu with its add-item commands and its "Extra" submenu.
+    void CreatePlaylistMenu(QMenu *AMenu);
+    QMenu *mFile = nullptr, *mEdit = nullptr, *mPlaylist = nullptr, *Extra1 = nullptr;
+    QAction *aNew = nullptr, *aOpen = nullptr, *aSave = nullptr, *aSaveAs = nullptr, *Print1 = nullptr,
+            *N20 = nullptr, *Playlistcolumns1 = nullptr, *aHelpContent = nullptr;
+    // The recent playlists "h1".."h9" (index 0..8), hidden until the list gives them an entry.
+    QAction *hRecent[9] = {};
+    void aNewExecute();
+    void aOpenExecute();
+    void aSaveExecute();
+    void aSaveAsExecute();
+    // True only when the playlist reached its file; a failed write is shown.
+    bool SaveActivePlaylist();
+    bool SaveActivePlaylistAs();
+    void AddPlaylistHistory(const QString &AFileName);
+    void UpdateRecentMenu();
+    void h9Click(QAction *AItem);
+    void Print1Click();
+    void N20Click();
+    void Playlistcolumns1Click();
+    void aHelpContentExecute();
+    // The file choices of Open and Save as: the chosen file, empty on Cancel.
+    QString AskOpenPlaylist(const QString &AFolder);
+    QString AskSavePlaylist(const QString &AFolder, const QString &AName);
+    // Edit menu beyond the clipboard actions.
+    QAction *aEditDel = nullptr, *aEditDelAll = nullptr, *aEditCrop = nullptr, *N37 = nullptr;
+    void aEditDelExecute();
+    void aEditDelAllExecute();
+    void aEditCropExecute();
+    void N37Click();
+    // Playlist > Extra.
+    QAction *Randomize1 = nullptr, *ShowDuplicates1 = nullptr, *ShowNonexistent = nullptr, *N64 = nullptr,
+            *N63 = nullptr, *ShowVideoWindow1 = nullptr;
+    void Randomize1Click();
+    void ShowDuplicates1Click();
+    void ShowNonexistentClick();
+    void N64Click();
+    void N63Click();
+    void ShowVideoWindow1Click();
+    // The "Move to" and "Copy to" submenus of every playlist frame, one item per other
+    // playlist tab (its index in "vcTag"); rebuilt on every page change.
+    void RebuildMoveToMenus();
+    void CopySelectionToPlaylist(int ATargetIdx, bool ACopy);
+    void OnMoveUnderPlayingClick();
+    // The folder "Copy to folder..." offered last in this run.
+    QString FCopyToFolder;
+    // Add-item commands of the Playlist menu.
+    QAction *N25 = nullptr, *Addfolder1 = nullptr, *AddURL1 = nullptr, *Addcommandbeta1 = nullptr,
+            *Insertsilence1 = nullptr, *Addteaser1 = nullptr, *AddTimeannouncement1 = nullptr,
+            *Addcomment1 = nullptr, *Insertvoicetrack1 = nullptr,
+            *AddTexttoSpeech1 = nullptr, *AddDTMFGenerator1 = nullptr;
+    void AddURL1Click();
+    void Addcommandbeta1Click();
+    void Insertsilence1Click();
+    void Addteaser1Click();
+    void AddTimeannouncement1Click();
+    void Addcomment1Click();
+    void Insertvoicetrack1Click();
+    void AddTexttoSpeech1Click();
+    void AddDTMFGenerator1Click();
+    // The Settings and Tools items of the options and tool windows (bodies in
+    // player/onair/onair_tools.cpp).
+    void CreateToolCommands();
+    QAction *aSettings = nullptr, *OpenSettingsfolder1 = nullptr, *OpenReportsfolder1 = nullptr,
+            *Songrequests1 = nullptr, *Playbackqueue1 = nullptr, *Broadcaststatistics1 = nullptr,
+            *Songrequestrepeatprotection1 = nullptr;
+    // The options dialog at a category (its tree position) and sub-index, under ucSettings;
+    // the dialog itself comes through OnOpenSettingsWindow.
+    void OpenSettingsWindow(int ACatIdx, int ACatSubIdx);
+    void aSettingsExecute();
+    void OpenSettingsfolder1Click();
+    void OpenReportsfolder1Click();
+    void Songrequests1Click();
+    void Playbackqueue1Click();
+    void btn1Click();
+    void Songrequestrepeatprotection1Click();
+    // More option and insert commands of the Settings and Playlist menus.
+    QAction *N48 = nullptr, *rackListRepeatProtection1 = nullptr, *Sweeperrepeatprotection1 = nullptr,
+            *N49 = nullptr, *N77 = nullptr;
+    void N48Click();
+    void rackListRepeatProtection1Click();
+    void Sweeperrepeatprotection1Click();
+    void N49Click();
+    void N65Click();
+    void N77Click();
+
 protected:
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;

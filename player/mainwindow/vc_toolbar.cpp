@@ -333,12 +333,20 @@ void TForm1::UpdateEditActions()
         aEditCopy->setEnabled(selected);
         aEditPaste->setEnabled(!vc::TPlaylistFr::PlaylistClipboardEmpty());
         aEditUndo->setEnabled(fr->Playlist() && fr->Playlist()->CanUndo());
+        if (aEditDel)
+            aEditDel->setEnabled(selected);
+        if (aEditDelAll)
+            aEditDelAll->setEnabled(true);
         return;
     }
     aEditCut->setEnabled(true);
     aEditCopy->setEnabled(true);
     aEditPaste->setEnabled(true);
     aEditUndo->setEnabled(FocusedTextTarget().EditBox());
+    if (aEditDel)
+        aEditDel->setEnabled(true);
+    if (aEditDelAll)
+        aEditDelAll->setEnabled(false);
 }
 
 // ---- track insert -----------------------------------------------------------------------------

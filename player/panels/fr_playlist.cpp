@@ -684,9 +684,9 @@ bool TPlaylistFr::PrelistenGetNextTrack(int32_t &AIndex, bool AUp, QString &AFil
 
 // ---- files -----------------------------------------------------------------------------------
 
-QString TPlaylistFr::SavePlaylist(const QString &AFN, TSavePlaylistFlags AFlags)
+QString TPlaylistFr::SavePlaylist(const QString &AFN, TSavePlaylistFlags AFlags, bool *AOk)
 {
-    return SavePlaylistRows(*FPlaylist, AFN, AFlags);
+    return SavePlaylistRows(*FPlaylist, AFN, AFlags, AOk);
 }
 
 bool TPlaylistFr::LoadFromPlaylist(const QString &AFN, TPlaylistStateLoadFlags AFlags, bool AReport, bool AShuffle,

@@ -98,8 +98,8 @@ public:
 
     // ---- files ----
     // Writes the playlist to AFN, or with an empty AFN returns its text. A failed write is
-    // reported and gives an empty result.
-    QString SavePlaylist(const QString &AFN, TSavePlaylistFlags AFlags);
+    // reported and gives an empty result; AOk (when given) says whether the file was written.
+    QString SavePlaylist(const QString &AFN, TSavePlaylistFlags AFlags, bool *AOk = nullptr);
     bool LoadFromPlaylist(const QString &AFN, TPlaylistStateLoadFlags AFlags, bool AReport, bool AShuffle,
                           bool ADirectInput) override;
     void PrintPlaylist();

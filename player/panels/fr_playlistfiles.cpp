@@ -72,7 +72,7 @@ QString GetCommonPath(const TPlaylist &APlaylist)
     return CommonFolderOf(names);
 }
 
-QString SavePlaylistRows(const TPlaylist &APlaylist, const QString &AFN, int AFlags)
+QString SavePlaylistRows(const TPlaylist &APlaylist, const QString &AFN, int AFlags, bool *AOk)
 {
     int from = 0;
     if (AFlags & 8) {
@@ -84,6 +84,8 @@ QString SavePlaylistRows(const TPlaylist &APlaylist, const QString &AFN, int AFl
         QList<TM3UWriteEntry> entries;
         for (int i = from; i < APlaylist.Count(); ++i)
             entries << M3UWriteEntryOf(*APlaylist.GetPlaylistItem(i));
+        if (AOk)
+            *AOk = true;
         return MakeM3UText(entries, QString(), false);
     }
     TPlaylistSaveFlags flags;
@@ -93,7 +95,9 @@ QString SavePlaylistRows(const TPlaylist &APlaylist, const QString &AFN, int AFl
         flags |= psUseCommonPath;
     if (AFlags & 4)
         flags |= psForceUTF8;
-    SavePlaylistFile(APlaylist, AFN, flags, nullptr, from);
+    const bool ok = SavePlaylistFile(APlaylist, AFN, flags, nullptr, from);
+    if (AOk)
+        *AOk = ok;
     return QString();
 }
 

@@ -14,8 +14,8 @@ QString GetCommonPath(const TPlaylist &APlaylist);
 // SavePlaylist of the frame: flags 1 state file, 2 names relative to the file's folder,
 // 4 UTF-8 even for ".m3u", 8 only the rows after the current track. With an empty AFN
 // the text is the result and nothing is written; else the result is empty (a failed
-// write has been reported).
-QString SavePlaylistRows(const TPlaylist &APlaylist, const QString &AFN, int AFlags);
+// write has been reported) and AOk, when given, says whether the file was written.
+QString SavePlaylistRows(const TPlaylist &APlaylist, const QString &AFN, int AFlags, bool *AOk = nullptr);
 
 // The print page: the template's head, one line per row of its item block (between
 // "<!--PLAYLISTITEMSTART-->" and "<!--PLAYLISTITEMEND-->") with the row's values put in,

@@ -1,0 +1,145 @@
+// The main window's way into the options dialog and the small tool windows: "Settings..."
+// with its key, the two data folders (administrators only), and the Tools items of the
+// requested songs, the playback queue, the broadcasting statistics and the song-request
+// repeat protection.
+#include "core/datafolder.h"
+#include "core/settingsstartup.h"
+#include "core/profile.h"
+#include "core/sysutils.h"
+#include "player/mainwindow/frm_notes.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/ui/frm_repeat.h"
+#include "player/playout/vc_wndproc.h"
+#include "player/scheduler/ui/frm_sweepers.h"
+#include "player/settings/frm_hotkey.h"
+#include "player/mainwindow/plmain.h"
+#include "player/onair/vc_formcommands.h"
+#include "player/onair/frm_playbackqueuewnd.h"
+#include "player/onair/frm_repeatsr.h"
+#include "player/onair/frm_songrequestwnd.h"
+#include "player/playout/vc_uac.h"
+
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+
+void TForm1::CreateToolCommands()
+{
+    const auto item = [this](QMenu *AIn, const char *AName, const QString &ACaption, void (TForm1::*AHandler)()) {
+        return vc::AddFormMenuItem(*this, AIn, AName, ACaption, QKeySequence(), AHandler);
+    };
+    QMenu *settings = nullptr;
+    for (QMenu *m : menuBar()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        if (m->objectName() == QLatin1String("Settings2"))
+            settings = m;
+    if (!settings) {
+        // Right after the Playlist menu.
+        settings = new QMenu(QStringLiteral("Settings"), menuBar());
+        settings->setObjectName(QStringLiteral("Settings2"));
+        const QList<QAction *> all = menuBar()->actions();
+        const qsizetype at = mPlaylist ? all.indexOf(mPlaylist->menuAction()) : -1;
+        menuBar()->insertMenu(at >= 0 && at + 1 < all.size() ? all.at(at + 1) : nullptr, settings);
+    }
+    aSettings = item(settings, "aSettings", QStringLiteral("Settings..."), &TForm1::aSettingsExecute);
+    aSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    N48 = item(settings, "N48", QStringLiteral("Hot keys..."), &TForm1::N48Click);
+    settings->addSeparator();
+    OpenSettingsfolder1 = item(settings, "OpenSettingsfolder1", QStringLiteral("Open Settings folder"),
+                               &TForm1::OpenSettingsfolder1Click);
+    OpenReportsfolder1 = item(settings, "OpenReportsfolder1", QStringLiteral("Open Reports folder"),
+                              &TForm1::OpenReportsfolder1Click);
+    connect(settings, &QMenu::aboutToShow, this, [this] {
+        const bool admin = UAC::HasPerm(ucAdmin, false);
+        OpenSettingsfolder1->setEnabled(admin);
+        OpenReportsfolder1->setEnabled(admin);
+    });
+
+    QMenu *tools = menuBar()->findChild<QMenu *>(QStringLiteral("Tools1"));
+    if (!tools) {
+        tools = menuBar()->addMenu(QStringLiteral("Tools"));
+        tools->setObjectName(QStringLiteral("Tools1"));
+    }
+    tools->addSeparator();
+    Songrequests1 = item(tools, "Songrequests1", QStringLiteral("Song requests..."), &TForm1::Songrequests1Click);
+    Playbackqueue1 = item(tools, "Playbackqueue1", QStringLiteral("Playback queue..."), &TForm1::Playbackqueue1Click);
+    Broadcaststatistics1 = item(tools, "Broadcaststatistics1", QStringLiteral("Broadcasting statistics..."),
+                                &TForm1::btn1Click);
+    Songrequestrepeatprotection1 = item(tools, "Songrequestrepeatprotection1",
+                                        QStringLiteral("Song request repeat protection..."),
+                                        &TForm1::Songrequestrepeatprotection1Click);
+}
+
+void TForm1::OpenSettingsWindow(int ACatIdx, int ACatSubIdx)
+{
+    if (!UAC::HasPerm(ucSettings, true))
+        return;
+    OnOpenSettingsWindow(ACatIdx, ACatSubIdx);
+}
+
+void TForm1::aSettingsExecute()
+{
+    OpenSettingsWindow(0, -1);
+}
+
+// The menu's enabling follows the login; the right is asked again here, where it protects.
+void TForm1::OpenSettingsfolder1Click()
+{
+    if (UAC::HasPerm(ucAdmin, true))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(UsrDir()));
+}
+
+void TForm1::OpenReportsfolder1Click()
+{
+    if (UAC::HasPerm(ucAdmin, true))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(GetReportFolder()));
+}
+
+void TForm1::Songrequests1Click()
+{
+    TSongRequestFrm::ShowSongRequestWindow();
+}
+
+void TForm1::Playbackqueue1Click()
+{
+    TPlaybackQueueFrm::ShowPlaybackQueueWindow(this);
+}
+
+void TForm1::btn1Click()
+{
+    ShowBroadStatsWindow();
+}
+
+void TForm1::Songrequestrepeatprotection1Click()
+{
+    if (UAC::HasPerm(ucSettings, true))
+        TRepeatSRFrm::ShowForm(this);
+}
+
+void TForm1::N48Click()
+{
+    if (!UAC::HasPerm(ucSettings, true))
+        return;
+    ShowHotKeysDialog(this, Profile());
+    // Whatever the dialog's result: the registration follows the profile's keys.
+    if (VcWndProc && Profile())
+        VcWndProc->RegisterGlobalHotKeys(*Profile()->HotKeysGlobal);
+}
+
+void TForm1::rackListRepeatProtection1Click()
+{
+    if (UAC::HasPerm(ucSettings, true))
+        TfrmRepeat::ShowForm(this);
+}
+
+void TForm1::Sweeperrepeatprotection1Click()
+{
+    if (UAC::HasPerm(ucSettings, true))
+        ShowSweeperRepeatDialog(this);
+}
+
+void TForm1::N49Click()
+{
+    if (QWidget *w = NotesWindow())
+        w->setVisible(!w->isVisible());
+}

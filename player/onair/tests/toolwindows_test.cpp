@@ -1,0 +1,187 @@
+// The small tool windows the main window opens: one of each, raised when asked again, placed
+// on a screen, the queue window leaving the queue's refresh when it closes, the song-request
+// repeat dialog's OK and Cancel, and the data-folder items under the administrator right.
+#include "controls/formbase.h"
+#include "core/datafolder.h"
+#include "core/playedtracks.h"
+#include "core/playerini.h"
+#include "core/settingsstartup.h"
+#include "playback/playback.h"
+#include "player/mainwindow/fr_playbackqueue.h"
+#include "player/mainwindow/frm_notes.h"
+#include "player/mainwindow/plmain.h"
+#include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/onair/frm_playbackqueuewnd.h"
+#include "player/onair/frm_repeatsr.h"
+#include "player/onair/frm_songrequestwnd.h"
+#include "player/onair/tests/urlrecorder.h"
+#include "player/playout/ui/fr_repeatprotection.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace mainwindowtest;
+
+class ToolWindows : public UserWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        for (QWidget *w : {static_cast<QWidget *>(TSongRequestFrm::Instance()),
+                           static_cast<QWidget *>(TPlaybackQueueFrm::Instance())})
+            if (w)
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UserWindowTest::TearDown();
+    }
+    static int TopLevels(const char *AName)
+    {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(AName) && w->isVisible())
+                ++n;
+        return n;
+    }
+};
+
+// A second request shows the same window; a stored place on no screen is brought back.
+TEST_F(ToolWindows, OneWindowEachOnAScreen)
+{
+    {
+        QSettings ini(TSuPosSave::DefaultIniFileName(), QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("VcSongRequest"));
+        ini.setValue(QStringLiteral("X"), -40000);
+        ini.setValue(QStringLiteral("Y"), -40000);
+        ini.setValue(QStringLiteral("W"), 450);
+        ini.setValue(QStringLiteral("H"), 320);
+    }
+    Form->Songrequests1->trigger();
+    TSongRequestFrm *first = TSongRequestFrm::Instance();
+    ASSERT_NE(first, nullptr);
+    Form->Songrequests1->trigger();
+    EXPECT_EQ(TSongRequestFrm::Instance(), first);
+    EXPECT_EQ(TopLevels("SongRequestFrm"), 1);
+    const QRect screen = first->screen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(first->frameGeometry()))
+        << first->x() << "," << first->y() << " on " << screen.width() << "x" << screen.height();
+
+    Form->Playbackqueue1->trigger();
+    TPlaybackQueueFrm *queue = TPlaybackQueueFrm::Instance();
+    ASSERT_NE(queue, nullptr);
+    Form->Playbackqueue1->trigger();
+    EXPECT_EQ(TPlaybackQueueFrm::Instance(), queue);
+    EXPECT_EQ(TopLevels("PlaybackQueueFrm"), 1);
+
+    // Escape closes the requested songs; the next request makes a new window.
+    QTest::keyClick(first, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TSongRequestFrm::Instance(), nullptr);
+    EXPECT_EQ(TopLevels("SongRequestFrm"), 0);
+}
+
+// Closed, the queue window and its frame are gone and a queue change reaches neither.
+TEST_F(ToolWindows, TheQueueWindowLeavesTheQueueWhenClosed)
+{
+    ASSERT_NE(MainPlayback, nullptr);
+    Form->Playbackqueue1->trigger();
+    QPointer<TPlaybackQueueFr> frame = TPlaybackQueueFrm::Instance()->PlaybackQueueFr1;
+    ASSERT_TRUE(frame);
+    TPlaybackQueueFrm::Instance()->btClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TPlaybackQueueFrm::Instance(), nullptr);
+    EXPECT_FALSE(frame);
+    MainPlayback->OnPlaybackQueueChange();
+    UpdatePlaybackQueueFrames();
+    QCoreApplication::processEvents();
+}
+
+// OK stores the frame's values into SongRequestRepeat; Cancel leaves them.
+TEST_F(ToolWindows, RepeatDialogOkStoresAndCancelKeeps)
+{
+    TRepeatProtection *r = PlayerIni()->SongRequestRepeat;
+    ASSERT_NE(r, nullptr);
+    r->DoNotRepeatArtist = false;
+    r->DoNotRepeatArtistTime = 30;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        int shown = -1;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *f = d ? d->findChild<TfrRepeatProtection *>() : nullptr;
+            if (!f)
+                return;
+            shown = f->Rules[0].Counter->value();
+            f->Rules[0].Check->setChecked(true);
+            f->Rules[0].Counter->setValue(shown + 5);
+            (ok ? d->findChild<QPushButton *>(QStringLiteral("Button1"))
+                : d->findChild<QPushButton *>(QStringLiteral("Button2")))
+                ->click();
+        });
+        Form->Songrequestrepeatprotection1->trigger();
+        ASSERT_GE(shown, 0);
+        EXPECT_EQ(r->DoNotRepeatArtist, ok);
+        EXPECT_EQ(r->DoNotRepeatArtistTime, ok ? shown + 5 : 30);
+    }
+}
+
+// The folder items open nothing for a user without the administrator right, whatever the
+// menu showed; "Settings..." asks for the settings right before the dialog is asked for.
+TEST_F(ToolWindows, FolderItemsAndSettingsAskTheirRights)
+{
+    TUrlRecorder rec;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &rec, "Open");
+    std::vector<std::pair<int, int>> opened;
+    Form->OnOpenSettingsWindow.connect([&](int A, int B) { opened.push_back({A, B}); });
+
+    Form->OpenSettingsfolder1->trigger();
+    ASSERT_EQ(rec.Urls.size(), 1);
+    EXPECT_EQ(QDir(rec.Urls.front().toLocalFile()).absolutePath(), QDir(UsrDir()).absolutePath());
+    Form->aSettings->trigger();
+    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{0, -1}}));
+
+    LoginWith(UACNewUserPerms & ~UACPermBit(ucSettings));
+    Boxes.clear();
+    Form->OpenSettingsfolder1->setEnabled(true);
+    Form->OpenSettingsfolder1->trigger();
+    Form->OpenReportsfolder1->setEnabled(true);
+    Form->OpenReportsfolder1->trigger();
+    Form->aSettings->trigger();
+    EXPECT_EQ(rec.Urls.size(), 1);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(Boxes.size(), 3);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// "Notepad... (T)" shows the notes window and hides it again.
+TEST_F(ToolWindows, NotepadItemTogglesTheNotesWindow)
+{
+    Form->N49->trigger();
+    ASSERT_NE(NotesWindow(), nullptr);
+    EXPECT_TRUE(NotesWindow()->isVisible());
+    Form->N49->trigger();
+    EXPECT_FALSE(NotesWindow()->isVisible());
+}
+
+// "User" and the update notice sit in the menu bar's right corner, in that order.
+TEST_F(ToolWindows, UserAndTheUpdateNoticeStandAtTheRight)
+{
+    auto *corner = qobject_cast<QMenuBar *>(Form->menuBar()->cornerWidget(Qt::TopRightCorner));
+    ASSERT_NE(corner, nullptr);
+    QAction *notice = Form->menuBar()->findChild<QAction *>(QStringLiteral("NewVersionAvailable1"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(corner->actions(), (QList<QAction *>{Form->User2, notice}));
+    EXPECT_FALSE(Form->menuBar()->actions().contains(Form->User2));
+    EXPECT_EQ(Form->menuBar()->actions().front()->menu(), Form->mFile);
+}
