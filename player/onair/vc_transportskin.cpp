@@ -9,6 +9,7 @@
 #include "player/playout/ui/vc_buttonstyle.h"
 
 #include <QIcon>
+#include <QLayout>
 #include <algorithm>
 #include <QToolButton>
 
@@ -148,6 +149,11 @@ void ApplyAuxPlayerSkin(TButtonStyleLoader &ALoader, TAuxPlayerFr &AFrame)
     const QRect r(left, 0, std::max(0, f.pnTransport->width() - f.pnTime->width() - left), f.pnTransport->height());
     ApplyAuxTransportSkin(ALoader, {f.btBreak, f.btPrevTrack, f.btPause, f.btPlay, f.btStop, f.btNext, f.btRepeat}, r,
                           ScaleByDPI(4, dpi), ScaleByDPI(26, dpi), false);
+    // The row's own layout places the buttons at their new sizes.
+    if (QLayout *l = f.pnTransport->layout()) {
+        l->invalidate();
+        l->activate();
+    }
     f.UpdateTimePanel();
 }
 

@@ -202,7 +202,15 @@ TEST_F(TransportSkin, AuxiliaryPlayersTakeTheStyleAndShowTheirTimesOnlyWhereThey
             EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
         EXPECT_EQ(aux.btPrevTrack->isHidden(), !centre);
         EXPECT_EQ(vc::SkinOf(aux.btBreak)->ShiftCaption(), !centre);
+        // The row's layout keeps them side by side, in its order.
+        EXPECT_GT(aux.btNext->x(), aux.btPlay->geometry().right());
+        EXPECT_GT(aux.btBreak->x(), aux.btRepeat->geometry().right());
     }
+    // A style without pictures leaves the row as it was laid out.
+    Prof.PlaybackButtonStyle = QStringLiteral("Gone");
+    Run();
+    EXPECT_GT(aux.btNext->x(), aux.btPlay->geometry().right());
+    EXPECT_GT(aux.btPlay->x(), 0);
     // The main row's align-only pass leaves the auxiliary players' pictures alone.
     Run(true);
     EXPECT_FALSE(aux.btPlay->icon().isNull());
