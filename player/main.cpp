@@ -22,6 +22,7 @@
 #include "player/reports/vc_mainlog.h"
 #include "player/reports/vc_streamarchive.h"
 #include "player/scheduler/vc_schedulerwiring.h"
+#include "ui/dmcommon.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ int main(int argc, char **argv)
     vc::ComposePlayerLayers({Audio, MainPlayback});
     auto *form = new TForm1(*dm);
     vc::ComposeMainWindow(*form);
+    // The dialogs' shared button images.
+    CreateCommonDataModule(&app);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTagLibrary(2, true);

@@ -27,6 +27,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_tracklist.h"
 #include "player/playout/vc_uac.h"
+#include "ui/dmcommon.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/sysutils_widgets.h"
 
@@ -107,6 +108,16 @@ TAuxPlayerFr::TAuxPlayerFr(QWidget *AOwner) : QWidget(AOwner)
     ToolButton7 = Button(ToolBar1, "ToolButton7", QStringLiteral("Settings"));
     for (QToolButton *b : {ToolButton3, ToolButton4, ToolButton6, ToolButton1, ToolButton2, ToolButton7})
         ToolBar1->addWidget(b);
+    // The tool bar's pictures come from the shared button images.
+    const TdmCommon::TImageCollection &images = CreateCommonDataModule()->icImages;
+    const std::pair<QToolButton *, const char *> pictures[] = {{ToolButton3, "new"},  {ToolButton4, "open"},
+                                                               {ToolButton6, "Save"}, {ToolButton1, "Plus"},
+                                                               {ToolButton2, "open"}, {ToolButton7, "settings"}};
+    for (const auto &[b, name] : pictures)
+        if (const QIcon icon = images.Icon(QString::fromLatin1(name)); !icon.isNull()) {
+            b->setIcon(icon);
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
     lay->addWidget(ToolBar1);
 
     NowPlayingBar1 = new TNowPlayingBar(this);
@@ -619,7 +630,7 @@ void TAuxPlayerFr::NewPlaylist()
 {
     if (!UAC::HasPerm(ucEditPlaylist, true) || !FFrame)
         return;
-    const int r = MyMessageBox(QStringLiteral("Сохранить текущий плейлист?"),
+    const int r = MyMessageBox(InterfaceString(1),
                                QStringLiteral("Vellacast"), MB_YESNOCANCEL | MB_ICONQUESTION);
     if (r == IDCANCEL)
         return;

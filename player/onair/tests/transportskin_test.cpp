@@ -188,6 +188,10 @@ TEST_F(TransportSkin, NoPicturesLeaveTheButtonsAsTheyAre)
 TEST_F(TransportSkin, AuxiliaryPlayersTakeTheStyleAndShowTheirTimesOnlyWhereTheyFit)
 {
     vc::TAuxPlayerFr aux;
+    // Its tool bar shows the shared button images.
+    for (QToolButton *b : {aux.ToolButton3, aux.ToolButton4, aux.ToolButton6, aux.ToolButton1, aux.ToolButton2,
+                           aux.ToolButton7})
+        EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
     aux.resize(700, 200);
     aux.show();
     QCoreApplication::processEvents();
