@@ -4,6 +4,7 @@
 
 #include "audio/audio_main.h"
 #include "audio/funcs_bass.h"
+#include "controls/accessibility.h"
 #include "controls/formbase.h"
 #include "controls/stylemenu.h"
 #include "controls/tagslist.h"
@@ -195,6 +196,9 @@ TLibraryFrm::TLibraryFrm(QWidget *AParent) : QMainWindow(AParent)
     FLV->installEventFilter(this);
     connect(FLV->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortClick(c); });
     connect(FLV, &QTreeView::customContextMenuRequested, this, [this](const QPoint &p) { ContextMenu(p); });
+    FLV->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FLV->header(), &QHeaderView::customContextMenuRequested, this,
+            [this](const QPoint &p) { pmColumns->popup(FLV->header()->mapToGlobal(p)); });
     connect(FLV, &QTreeView::doubleClicked, this, [this](const QModelIndex &) { Prelisten(); });
     connect(FLV, &QTreeView::clicked, this, [this](const QModelIndex &i) {
         if (i.column() == colPrelisten)
@@ -490,6 +494,23 @@ void TLibraryFrm::BuildMenus()
     named(sa, "SelectAll2");
     later(pmList, "MenuItem2", QStringLiteral("Delete"));
     later(pmList, "Deletefile1", QStringLiteral("Delete from disk"));
+    // The header's popup.
+    pmColumns = new QMenu(this);
+    named(pmColumns, "pmColumns");
+    Sort1 = pmColumns->addMenu(QStringLiteral("Sort"));
+    named(Sort1, "Sort1");
+    Sort1->menuAction()->setVisible(false);
+    Columns1 = pmColumns->addAction(QStringLiteral("Columns..."), this, [this] { vc::ShowColumnsForm(FLV); });
+    named(Columns1, "Columns1");
+    connect(pmColumns, &QMenu::aboutToShow, this, [this] {
+        // A screen reader sorts through the menu instead of the header.
+        if (!SystemIni() || !SystemIni()->ScreenReaderMode) {
+            Sort1->menuAction()->setVisible(false);
+            return;
+        }
+        FillSortMenu(FLV, Sort1, [this](QAction *AItem) { SortClick(AItem->data().toInt()); }, this);
+    });
+
     // The window's shortcuts reach it wherever the focus is.
     for (QAction *a : {Prelisten1, Cuebench1})
         addAction(a);
@@ -498,8 +519,10 @@ void TLibraryFrm::BuildMenus()
 void TLibraryFrm::ContextMenu(const QPoint &APos)
 {
     const QModelIndex i = FLV->indexAt(APos);
-    if (!i.isValid() || (QApplication::keyboardModifiers() & Qt::ShiftModifier))
-        return; // the header's popup (the column chooser) is not built yet
+    if (!i.isValid() || (QApplication::keyboardModifiers() & Qt::ShiftModifier)) {
+        pmColumns->popup(FLV->viewport()->mapToGlobal(APos));
+        return;
+    }
     if (!FLV->selectionModel()->isRowSelected(i.row(), QModelIndex())) {
         FLV->selectionModel()->clearSelection();
         SelectRow(i.row());

@@ -157,9 +157,9 @@ public:
     QPushButton *btReset;
     TTagsList *TagsList1;
     QMenu *Library1, *Open1, *Delete1, *ImportFromLibrary1, *Movetolibrary1, *Copytolibrary1, *pmToolbarOpen,
-        *Style1, *pmList;
+        *Style1, *pmList, *pmColumns, *Sort1;
     QAction *New1, *Rename1, *Clear1, *Exit1, *Addfile1, *Addfolder1, *Importfromplaylist1, *Cuebench1,
-        *Prelisten1, *Selectall1, *InvertSelection1;
+        *Prelisten1, *Selectall1, *InvertSelection1, *Columns1;
 
     // The dialogs the commands open; tests answer them.
     std::function<bool(const QString &ACaption, const QString &APrompt, QString &AValue)> InputQuery;

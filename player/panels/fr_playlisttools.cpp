@@ -158,11 +158,23 @@ void ApplyColumns(QTreeView *ATree, const QList<bool> &AVisible)
 
 bool ShowPlaylistColumnsForm(QTreeView *ATree)
 {
+    return ShowColumnsDialog(ATree, QStringLiteral("TPlaylistColumnsFrm"), QStringLiteral("Select playlist columns"),
+                             QStringLiteral("PlaylistColumnEditor.Captions"));
+}
+
+bool ShowColumnsForm(QTreeView *ATree)
+{
+    return ShowColumnsDialog(ATree, QStringLiteral("TColumnsFrm"), QStringLiteral("Select columns"),
+                             QStringLiteral("ColumnEditor.Captions"));
+}
+
+bool ShowColumnsDialog(QTreeView *ATree, const QString &AName, const QString &ACaption, const QString &ASection)
+{
     if (!ATree || !ATree->model())
         return false;
     QDialog d;
-    d.setObjectName(QStringLiteral("TPlaylistColumnsFrm"));
-    d.setWindowTitle(QStringLiteral("Select playlist columns"));
+    d.setObjectName(AName);
+    d.setWindowTitle(ACaption);
     auto *lay = new QVBoxLayout(&d);
     auto *list = new QListWidget(&d);
     list->setObjectName(QStringLiteral("ListView1"));
@@ -174,7 +186,7 @@ bool ShowPlaylistColumnsForm(QTreeView *ATree)
     }
     lay->addWidget(list);
     AddOkCancel(d, lay);
-    TranslateForm(&d, QStringLiteral("PlaylistColumnEditor.Captions"), false);
+    TranslateForm(&d, ASection, false);
     ApplyFormSettings(&d);
     if (d.exec() != QDialog::Accepted)
         return false;

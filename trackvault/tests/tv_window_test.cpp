@@ -22,10 +22,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -268,6 +273,105 @@ TEST_P(LibraryWindow, SortingByEveryColumnAndTheHeaderCycle)
         while (Form->SortColumn() != -1)
             Form->SortClick(Form->SortColumn());
     }
+}
+
+TEST_P(LibraryWindow, HeaderPopupSortsAndChoosesColumns)
+{
+    const int32_t lib = NewLib("Rock");
+    for (const char *album : {"b", "c", "a"}) {
+        TPlaylistEntry e;
+        e.Album = album;
+        e.Duration = 1000;
+        Add(lib, QStringLiteral("/m/%1.mp3").arg(album), e);
+    }
+    Open(lib);
+    QTreeView *lv = Form->List();
+    const QPoint below(10, lv->viewport()->height() - 2), onRow = lv->visualRect(Form->Model()->index(0, 0)).center();
+
+    // Which popup a right click opens: the rows' on a row, the header's below them, on the
+    // header and with Shift held.
+    struct Case
+    {
+        const char *What;
+        bool Header, OnRow, Shift, WantColumns;
+    } cases[] = {
+        {"a row", false, true, false, false},
+        {"below the rows", false, false, false, true},
+        {"a row with Shift", false, true, true, true},
+        {"the header", true, false, false, true},
+    };
+    for (const Case &c : cases) {
+        // The modifier state the window reads is the last key event's.
+        if (c.Shift)
+            QTest::keyPress(Form.get(), Qt::Key_Shift, Qt::ShiftModifier);
+        if (c.Header)
+            emit lv->header()->customContextMenuRequested(QPoint(5, 5));
+        else
+            emit lv->customContextMenuRequested(c.OnRow ? onRow : below);
+        EXPECT_EQ(Form->pmColumns->isVisible(), c.WantColumns) << c.What;
+        EXPECT_EQ(Form->pmList->isVisible(), !c.WantColumns) << c.What;
+        Form->pmColumns->hide();
+        Form->pmList->hide();
+        if (c.Shift)
+            QTest::keyRelease(Form.get(), Qt::Key_Shift, Qt::NoModifier);
+    }
+
+    // The sort submenu only for a screen reader: one entry per visible column, each a left
+    // click on its header.
+    lv->header()->hideSection(5);
+    for (bool reader : {false, true}) {
+        SystemIni()->ScreenReaderMode = reader;
+        emit Form->pmColumns->aboutToShow();
+        EXPECT_EQ(Form->Sort1->menuAction()->isVisible(), reader);
+    }
+    const QList<QAction *> sorts = Form->Sort1->actions();
+    EXPECT_EQ(sorts.size(), ColumnCount - 1);
+    for (QAction *a : sorts)
+        EXPECT_NE(a->data().toInt(), 5);
+    QAction *album = nullptr;
+    for (QAction *a : sorts)
+        if (a->data().toInt() == 2)
+            album = a;
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(album->text(), "Album");
+    album->trigger();
+    EXPECT_EQ(Form->SortColumn(), 2);
+    EXPECT_EQ(Shown(), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+    album->trigger();
+    EXPECT_EQ(Shown(), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
+    SystemIni()->ScreenReaderMode = false;
+
+    // "Columns...": the chooser lists every column ticked as shown; OK applies the ticks.
+    QStringList seen;
+    bool wasTicked = true;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        seen << d->objectName() << d->windowTitle();
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("ListView1"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), ColumnCount);
+        EXPECT_EQ(list->item(5)->checkState(), Qt::Unchecked);
+        wasTicked = list->item(3)->checkState() == Qt::Checked;
+        list->item(3)->setCheckState(Qt::Unchecked);
+        list->item(5)->setCheckState(Qt::Checked);
+        d->accept();
+    });
+    Form->Columns1->trigger();
+    EXPECT_EQ(seen, QStringList({"TColumnsFrm", "Select columns"}));
+    EXPECT_TRUE(wasTicked);
+    EXPECT_TRUE(lv->header()->isSectionHidden(3));
+    EXPECT_FALSE(lv->header()->isSectionHidden(5));
+
+    // Cancel changes nothing.
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->findChild<QListWidget *>(QStringLiteral("ListView1"))->item(3)->setCheckState(Qt::Checked);
+        d->reject();
+    });
+    Form->Columns1->trigger();
+    EXPECT_TRUE(lv->header()->isSectionHidden(3));
 }
 
 TEST_P(LibraryWindow, SelectedTotalsMarkAnUnreadRow)
