@@ -180,6 +180,7 @@ TLibraryFrm::TLibraryFrm(QWidget *AParent) : QMainWindow(AParent)
     FLV->setObjectName(QStringLiteral("FLV"));
     FLV->setAccessibleName(QStringLiteral("Playlist"));
     FLV->setModel(FModel);
+    FLV->setItemDelegate(new TLibraryDelegate(FLV));
     FLV->setRootIsDecorated(false);
     FLV->setUniformRowHeights(true);
     FLV->setAllColumnsShowFocus(true);
@@ -768,7 +769,7 @@ QString TLibraryFrm::BuildSelectQuery()
     return base + u' ' + BuildOrderClause();
 }
 
-void TLibraryFrm::RefreshList()
+bool TLibraryFrm::RefreshList()
 {
     const QList<int> sel = SelectedRows();
     const int first = sel.isEmpty() ? -1 : sel.first();
@@ -776,11 +777,14 @@ void TLibraryFrm::RefreshList()
     FTotalTracks = 0;
     FLV->setUpdatesEnabled(false);
     QList<TLibraryTrack> rows;
+    bool totalRead = false;
     FSelectQuery = BuildSelectQuery();
     if (!FSelectQuery.isEmpty() && dmSQLite) {
         int64_t total = FTotalDuration;
-        if (dmSQLite->LibrarySelect(FSelectQuery, rows, FQueryParams, total))
+        if (dmSQLite->LibrarySelect(FSelectQuery, rows, FQueryParams, total)) {
             FTotalDuration = total;
+            totalRead = true;
+        }
     }
     FModel->SetRows(rows);
     FTotalTracks = int(rows.size());
@@ -789,12 +793,15 @@ void TLibraryFrm::RefreshList()
     FLV->horizontalScrollBar()->setValue(hScroll);
     if (first >= 0 && first < FModel->Count())
         SelectRow(first);
+    return totalRead;
 }
 
 void TLibraryFrm::ReloadLibrary()
 {
-    FTotalDuration = dmSQLite && FCurLibrary.Id != -1 ? dmSQLite->LibraryGetDuration(FCurLibrary.Id) : -1;
-    RefreshList();
+    // The list's query answers the library's total as well; it is asked for alone only
+    // when that query did not run or failed.
+    if (!RefreshList())
+        FTotalDuration = dmSQLite && FCurLibrary.Id != -1 ? dmSQLite->LibraryGetDuration(FCurLibrary.Id) : -1;
     UpdateStatus();
 }
 
@@ -967,6 +974,26 @@ void TLibraryFrm::EnumBatchTracks(QStringList &AList, bool ASelectedOnly)
     }
 }
 
+void TLibraryFrm::LoadShownRows()
+{
+    // The rows about to be drawn are read together; a row the view asks for otherwise is
+    // read alone.
+    if (FModel->Count() == 0)
+        return;
+    QHeaderView *h = FLV->header();
+    const int column = h->logicalIndexAt(0);
+    if (column < 0)
+        return;
+    const int x = h->sectionViewportPosition(column) + 1;
+    const int first = FLV->indexAt(QPoint(x, 0)).row();
+    if (first < 0)
+        return;
+    int last = FLV->indexAt(QPoint(x, FLV->viewport()->height() - 1)).row();
+    if (last < 0)
+        last = FModel->Count() - 1;
+    FModel->LoadRows(first, last);
+}
+
 bool TLibraryFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == FLV && AEvent->type() == QEvent::KeyPress) {
@@ -976,6 +1003,8 @@ bool TLibraryFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
             return true;
         }
     }
+    if (AWatched == FLV->viewport() && AEvent->type() == QEvent::Paint)
+        LoadShownRows();
     if (AWatched == FLV->viewport() && AEvent->type() == QEvent::MouseButtonRelease) {
         auto *m = static_cast<QMouseEvent *>(AEvent);
         if (m->button() == Qt::LeftButton && (m->modifiers() & Qt::AltModifier)) {

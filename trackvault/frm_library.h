@@ -86,7 +86,8 @@ public:
     void DoInitSecondaryForm();
 
     // ---- the list ----
-    void RefreshList();
+    // True when the list's query ran (and gave the total).
+    bool RefreshList();
     void ReloadLibrary();
     void FilterChanged();
     void UpdateStatus();
@@ -198,6 +199,7 @@ private:
     // the list is read again.
     void RunWithProgress(int ACount, const std::function<void(TProgressFrm &, int)> &AStep);
     void ContextMenu(const QPoint &APos);
+    void LoadShownRows();
 
     HWND FWnd = 0;
     QTreeView *FLV = nullptr;
