@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -95,12 +96,20 @@ TCacheItem CacheFromRow(const TField &F, bool ASkipValidation, double AFileTime,
     return result;
 }
 
-// Reads the columns of a query's current row by name.
+// Reads the columns of a query's current row by name; each name is looked up once a query
+// (the names are the callers' literals), not once a row.
 struct TRowFields
 {
     const QSqlQuery &Q;
     const QSqlRecord &R;
-    QVariant operator()(const char *AName) const { return Q.value(R.indexOf(QLatin1String(AName))); }
+    mutable std::unordered_map<const char *, int> At = {};
+    QVariant operator()(const char *AName) const
+    {
+        auto i = At.find(AName);
+        if (i == At.end())
+            i = At.emplace(AName, R.indexOf(QLatin1String(AName))).first;
+        return Q.value(i->second);
+    }
 };
 
 } // namespace
