@@ -9,6 +9,7 @@
 #include "core/exception.h"
 #include "core/playlistentry.h"
 #include "core/services.h" // TErrorNotificationEvent: the error and information sink
+#include "data/tags_dbaccess.h" // TTrackRecord
 
 #include <QFlags>
 #include <QList>
@@ -167,6 +168,9 @@ public:
     void RenameTrack(const QString &FN, const QString &NewFN);
     void CopyTrack(const QString &FN, const QString &NewFN);
     TCacheItem CacheGet(const QString &FN, int64_t TrackID, TPlaylistEntry &T);
+    // GetTrackParams and CacheGet of many tracks at once, one statement a chunk of ids (the
+    // reads of a list's screen). False when a statement failed; records read before stay.
+    bool GetTrackRecords(std::vector<TTrackRecord> &ARecords);
     void CacheSet(const QString &FN, int64_t TrackId, const TPlaylistEntry &T, TCacheItem Item);
     void CachePurge();
 

@@ -3,11 +3,13 @@
 // case-sensitive, so "Song.mp3" and "song.mp3" are two tracks.
 #include "data/db_internal.h"
 
+#include <QHash>
 #include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -15,6 +17,100 @@ namespace {
 constexpr double SameFileTime = 0.5 / 86400000.0;
 
 QString P(int N) { return QStringLiteral("p%1").arg(N); }
+
+// A row of tracks2 into the record; false when its parameters are not valid. AField reads a
+// column of the row by name.
+template <class TField>
+bool ParamsFromRow(const TField &F, TPlaylistEntry &e)
+{
+    if (vc::FieldAsIntegerDef(F("valid"), 0) != 1)
+        return false;
+    e.TrackId = F("track_id").toLongLong();
+    e.BPM = vc::FieldAsText(F("bpm"));
+    e.Rating = vc::FieldAsIntegerDef(F("rating"), 0);
+    e.Gender = vc::FieldAsIntegerDef(F("gender"), 0);
+    e.Language = vc::FieldAsText(F("language"));
+    e.DateLastPlayed = vc::FieldAsText(F("lastplayed"));
+    e.PlayCount = vc::FieldAsIntegerDef(F("playcount"), 0);
+    e.Intro = vc::FieldAsIntegerDef(F("intro"), -1);
+    e.Outro = vc::FieldAsIntegerDef(F("outro"), -1);
+    e.CueIn = vc::FieldAsIntegerDef(F("cuein"), -1);
+    e.CueOut = vc::FieldAsIntegerDef(F("cueout"), -1);
+    e.FadeIn = vc::FieldAsIntegerDef(F("fadein"), -1);
+    e.FadeOut = vc::FieldAsIntegerDef(F("fadeout"), -1);
+    e.MixPoint = vc::FieldAsIntegerDef(F("mixpoint"), -1);
+    e.HookIn = vc::FieldAsIntegerDef(F("hookin"), -1);
+    e.HookOut = vc::FieldAsIntegerDef(F("hookout"), -1);
+    e.Level = vc::FieldAsFloatDef(F("level"), 0);
+    e.Identifier = vc::FieldAsText(F("identifier"));
+    e.DisableSong = vc::FieldAsIntegerDef(F("disablesong"), 0) != 0;
+    e.StartDate = vc::FieldAsText(F("startdate"));
+    e.EndDate = vc::FieldAsText(F("enddate"));
+    e.VcField[0] = vc::FieldAsText(F("field1"));
+    e.VcField[1] = vc::FieldAsText(F("field2"));
+    e.VcField[2] = vc::FieldAsText(F("field3"));
+    e.VcField[3] = vc::FieldAsText(F("field4"));
+    e.VcField[4] = vc::FieldAsText(F("field5"));
+    e.VoiceIns = vc::FieldAsIntegerDef(F("voiceins"), -1);
+    e.VoiceInsParams = vc::FieldAsText(F("voiceinsparams"));
+    e.DateAdded = vc::FieldAsText(F("dateadded"));
+    e.TagsList = vc::FieldAsText(F("tagslist"));
+    e.LastPlayedHistory = vc::FieldAsText(F("lastplayedhistory"));
+    e.MixStart = vc::FieldAsIntegerDef(F("mixstart"), -1);
+    return true;
+}
+
+// A row of taginfo into the record, each part only when it is still fresh: AFileTime is the
+// file's time now (0 when it is gone), unused when ASkipValidation.
+template <class TField>
+TCacheItem CacheFromRow(const TField &F, bool ASkipValidation, double AFileTime, TPlaylistEntry &T)
+{
+    TCacheItem result;
+    // Any change of the file's time makes the row stale, also a time before the one stored
+    // (a file restored from a backup) and a missing file.
+    auto fresh = [&](double AStored) {
+        return ASkipValidation || (AFileTime != 0 && std::fabs(AFileTime - AStored) < SameFileTime);
+    };
+    if (fresh(vc::FieldAsFloatDef(F("modified_tag"), 0)) && !F("title").isNull()) {
+        T.Title = vc::FieldAsText(F("title"));
+        T.Artist = vc::FieldAsText(F("artist"));
+        T.Album = vc::FieldAsText(F("album"));
+        T.Year = vc::FieldAsText(F("year"));
+        T.Comment = vc::FieldAsText(F("comment"));
+        T.Genre = vc::FieldAsText(F("genre"));
+        T.ReplayGain_T = vc::FieldAsText(F("replaygain_t"));
+        T.ReplayGain_A = vc::FieldAsText(F("replaygain_a"));
+        T.Publisher = vc::FieldAsText(F("publisher"));
+        T.AlbumArtist = vc::FieldAsText(F("albumartist"));
+        T.Composer = vc::FieldAsText(F("composer"));
+        T.Copyright = vc::FieldAsText(F("copyright"));
+        T.TrackNumber = vc::FieldAsText(F("tracknumber"));
+        T.Lyrics = vc::FieldAsText(F("lyrics"));
+        result |= TCacheMember::crTag;
+    }
+    if (fresh(vc::FieldAsFloatDef(F("modified_len"), 0)) && !F("length").isNull()) {
+        T.Duration = vc::FieldAsIntegerDef(F("length"), 0);
+        if (T.Duration > 0)
+            result |= TCacheMember::crLength;
+    }
+    return result;
+}
+
+// Reads the columns of a query's current row by name; each name is looked up once a query
+// (the names are the callers' literals), not once a row.
+struct TRowFields
+{
+    const QSqlQuery &Q;
+    const QSqlRecord &R;
+    mutable std::unordered_map<const char *, int> At = {};
+    QVariant operator()(const char *AName) const
+    {
+        auto i = At.find(AName);
+        if (i == At.end())
+            i = At.emplace(AName, R.indexOf(QLatin1String(AName))).first;
+        return Q.value(i->second);
+    }
+};
 
 } // namespace
 
@@ -65,42 +161,7 @@ bool TdmSQLite::GetTrackParams(int64_t ATrackId, TPlaylistEntry &T, bool &AValid
             if (!q.next())
                 return;
             const QSqlRecord r = q.record();
-            auto F = [&](const char *AName) { return q.value(r.indexOf(QLatin1String(AName))); };
-            if (vc::FieldAsIntegerDef(F("valid"), 0) != 1)
-                return;
-            e.TrackId = F("track_id").toLongLong();
-            e.BPM = vc::FieldAsText(F("bpm"));
-            e.Rating = vc::FieldAsIntegerDef(F("rating"), 0);
-            e.Gender = vc::FieldAsIntegerDef(F("gender"), 0);
-            e.Language = vc::FieldAsText(F("language"));
-            e.DateLastPlayed = vc::FieldAsText(F("lastplayed"));
-            e.PlayCount = vc::FieldAsIntegerDef(F("playcount"), 0);
-            e.Intro = vc::FieldAsIntegerDef(F("intro"), -1);
-            e.Outro = vc::FieldAsIntegerDef(F("outro"), -1);
-            e.CueIn = vc::FieldAsIntegerDef(F("cuein"), -1);
-            e.CueOut = vc::FieldAsIntegerDef(F("cueout"), -1);
-            e.FadeIn = vc::FieldAsIntegerDef(F("fadein"), -1);
-            e.FadeOut = vc::FieldAsIntegerDef(F("fadeout"), -1);
-            e.MixPoint = vc::FieldAsIntegerDef(F("mixpoint"), -1);
-            e.HookIn = vc::FieldAsIntegerDef(F("hookin"), -1);
-            e.HookOut = vc::FieldAsIntegerDef(F("hookout"), -1);
-            e.Level = vc::FieldAsFloatDef(F("level"), 0);
-            e.Identifier = vc::FieldAsText(F("identifier"));
-            e.DisableSong = vc::FieldAsIntegerDef(F("disablesong"), 0) != 0;
-            e.StartDate = vc::FieldAsText(F("startdate"));
-            e.EndDate = vc::FieldAsText(F("enddate"));
-            e.VcField[0] = vc::FieldAsText(F("field1"));
-            e.VcField[1] = vc::FieldAsText(F("field2"));
-            e.VcField[2] = vc::FieldAsText(F("field3"));
-            e.VcField[3] = vc::FieldAsText(F("field4"));
-            e.VcField[4] = vc::FieldAsText(F("field5"));
-            e.VoiceIns = vc::FieldAsIntegerDef(F("voiceins"), -1);
-            e.VoiceInsParams = vc::FieldAsText(F("voiceinsparams"));
-            e.DateAdded = vc::FieldAsText(F("dateadded"));
-            e.TagsList = vc::FieldAsText(F("tagslist"));
-            e.LastPlayedHistory = vc::FieldAsText(F("lastplayedhistory"));
-            e.MixStart = vc::FieldAsIntegerDef(F("mixstart"), -1);
-            valid = true;
+            valid = ParamsFromRow(TRowFields{q, r}, e);
         },
         QStringLiteral("GetTrackParams"), false);
     if (ran && valid) {
@@ -224,45 +285,69 @@ TCacheItem TdmSQLite::CacheGet(const QString &FN, int64_t TrackID, TPlaylistEntr
         if (!q.next())
             return result;
         const QSqlRecord r = q.record();
-        auto F = [&](const char *AName) { return q.value(r.indexOf(QLatin1String(AName))); };
-        const double modTag = vc::FieldAsFloatDef(F("modified_tag"), 0);
-        const double modLen = vc::FieldAsFloatDef(F("modified_len"), 0);
-        // Any change of the file's time makes the row stale, also a time before the one
-        // stored (a file restored from a backup) and a missing file.
         double fileTime = 0;
         if (!FSkipCacheValidation)
             fileTime = vc::FileDateTime(FN.isEmpty() ? GetTrackFN(id) : FN);
-        auto fresh = [&](double AStored) {
-            return FSkipCacheValidation || (fileTime != 0 && std::fabs(fileTime - AStored) < SameFileTime);
-        };
-        if (fresh(modTag) && !F("title").isNull()) {
-            T.Title = vc::FieldAsText(F("title"));
-            T.Artist = vc::FieldAsText(F("artist"));
-            T.Album = vc::FieldAsText(F("album"));
-            T.Year = vc::FieldAsText(F("year"));
-            T.Comment = vc::FieldAsText(F("comment"));
-            T.Genre = vc::FieldAsText(F("genre"));
-            T.ReplayGain_T = vc::FieldAsText(F("replaygain_t"));
-            T.ReplayGain_A = vc::FieldAsText(F("replaygain_a"));
-            T.Publisher = vc::FieldAsText(F("publisher"));
-            T.AlbumArtist = vc::FieldAsText(F("albumartist"));
-            T.Composer = vc::FieldAsText(F("composer"));
-            T.Copyright = vc::FieldAsText(F("copyright"));
-            T.TrackNumber = vc::FieldAsText(F("tracknumber"));
-            T.Lyrics = vc::FieldAsText(F("lyrics"));
-            result |= TCacheMember::crTag;
-        }
-        if (fresh(modLen) && !F("length").isNull()) {
-            T.Duration = vc::FieldAsIntegerDef(F("length"), 0);
-            if (T.Duration > 0)
-                result |= TCacheMember::crLength;
-        }
+        result = CacheFromRow(TRowFields{q, r}, FSkipCacheValidation, fileTime, T);
         q.finish();
         tr.Commit();
     } catch (const EDatabaseError &E) {
         ReportDatabaseError(QStringLiteral("CacheGet"), E);
     }
     return result;
+}
+
+bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords)
+{
+    // Ids are the database's own numbers, written into the statement as digits.
+    constexpr size_t Chunk = 200;
+    bool ok = true;
+    for (size_t first = 0; first < ARecords.size() && ok; first += Chunk) {
+        const size_t last = std::min(ARecords.size(), first + Chunk);
+        QHash<int64_t, QList<size_t>> at;
+        QString ids;
+        for (size_t i = first; i < last; ++i) {
+            if (ARecords[i].TrackId < 0)
+                continue;
+            QList<size_t> &places = at[ARecords[i].TrackId];
+            if (places.isEmpty())
+                ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(ARecords[i].TrackId);
+            places << i;
+        }
+        if (ids.isEmpty())
+            continue;
+        ok = Exec(
+            [&] {
+                QSqlQuery q = OpenSQL(QStringLiteral("SELECT T.*, I.*, I.track_id AS cache_id FROM tracks2 T "
+                                                     "LEFT JOIN taginfo I ON I.track_id=T.track_id "
+                                                     "WHERE T.track_id IN (%1)")
+                                          .arg(ids));
+                const QSqlRecord r = q.record();
+                const TRowFields F{q, r};
+                while (q.next()) {
+                    const auto places = at.constFind(F("track_id").toLongLong());
+                    if (places == at.cend())
+                        continue;
+                    for (size_t i : *places) {
+                        TTrackRecord &rec = ARecords[i];
+                        rec.Found = true;
+                        rec.Params = ParamsFromRow(F, rec.Entry);
+                        if (F("cache_id").isNull())
+                            continue;
+                        double fileTime = 0;
+                        if (!FSkipCacheValidation) {
+                            const QString fn = rec.Entry.Filename;
+                            fileTime = vc::FileDateTime(fn.isEmpty() ? vc::FieldAsText(F("fn")) : fn);
+                        }
+                        const TCacheItem c = CacheFromRow(F, FSkipCacheValidation, fileTime, rec.Entry);
+                        rec.Tag = c.testFlag(TCacheMember::crTag);
+                        rec.Length = c.testFlag(TCacheMember::crLength);
+                    }
+                }
+            },
+            QStringLiteral("GetTrackRecords"), false);
+    }
+    return ok;
 }
 
 void TdmSQLite::CacheSet(const QString &FN, int64_t TrackId, const TPlaylistEntry &T, TCacheItem Item)

@@ -86,6 +86,11 @@ bool GetTrackParams(int64_t ATrackId, TPlaylistEntry &T)
     return dmSQLite && dmSQLite->GetTrackParams(ATrackId, T, valid);
 }
 
+bool GetTrackRecords(std::vector<TTrackRecord> &ARecords)
+{
+    return dmSQLite && dmSQLite->GetTrackRecords(ARecords);
+}
+
 bool SetTrackParams(int64_t ATrackId, const TPlaylistEntry &T)
 {
     return dmSQLite && dmSQLite->SetTrackParams(ATrackId, T);

@@ -6,6 +6,18 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
+
+// One track of a read of many (TdmSQLite::GetTrackRecords): the caller sets TrackId and
+// Entry (with its Filename); the read adds what GetTrackParams and CacheGet give that track.
+struct TTrackRecord
+{
+    int64_t TrackId = -1;
+    TPlaylistEntry Entry;
+    bool Found = false;  // the track's row was read
+    bool Params = false; // valid stored parameters, now in Entry
+    bool Tag = false, Length = false; // what the tag cache gave Entry
+};
 
 namespace vc::tagdb {
 
@@ -24,6 +36,8 @@ int64_t GetTrackId(const QString &AFN, bool ACreate);
 void CacheGet(const QString &AFN, int64_t ATrackId, TPlaylistEntry &T, bool &ATag, bool &ALength);
 void CacheSetTag(const QString &AFN, int64_t ATrackId, const TPlaylistEntry &T);
 bool GetTrackParams(int64_t ATrackId, TPlaylistEntry &T);
+// The parameters and cached tags of many tracks (TdmSQLite::GetTrackRecords).
+bool GetTrackRecords(std::vector<TTrackRecord> &ARecords);
 bool SetTrackParams(int64_t ATrackId, const TPlaylistEntry &T);
 bool DelTrackParams(const QString &AFN);
 

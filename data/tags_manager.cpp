@@ -739,6 +739,45 @@ TTagEditResult GetTrackInfoById(int64_t TrackId, TPlaylistEntry &Entry, int Flag
     return TagManager().ReadTrackInfo(fn, TrackId, Entry, Flags, Artwork);
 }
 
+std::vector<TTagEditResult> GetListTrackInfo(const std::vector<int64_t> &ATrackIds,
+                                             const std::vector<TPlaylistEntry *> &AEntries)
+{
+    constexpr int Flags = rfAddInfo | rfNoReset | rfAddInfoFromDB;
+    std::vector<TTagEditResult> results(AEntries.size());
+    std::lock_guard lock(GLock);
+    CheckStorage();
+    // Read together: tracks with an id whose file is there (or need not be); the others, and
+    // every track whose tags the cache does not hold, go the one-track way.
+    std::vector<TTrackRecord> records;
+    std::vector<size_t> of;
+    for (size_t i = 0; i < AEntries.size(); ++i) {
+        const QString &fn = AEntries[i]->Filename;
+        if (ATrackIds[i] < 0 || IsLineInEntry(fn) || (!GSkipCacheValidation && !QFileInfo::exists(fn)))
+            continue;
+        records.push_back({ATrackIds[i], *AEntries[i]});
+        of.push_back(i);
+    }
+    std::vector<bool> done(AEntries.size(), false);
+    if (!records.empty() && vc::tagdb::GetTrackRecords(records)) {
+        for (size_t k = 0; k < records.size(); ++k) {
+            TTrackRecord &r = records[k];
+            if (!r.Found || !r.Tag)
+                continue;
+            const size_t i = of[k];
+            r.Entry.TrackId = r.TrackId;
+            *AEntries[i] = std::move(r.Entry);
+            results[i] = TTagEditResultItem::trTag | TTagEditResultItem::trAdd;
+            if (r.Length)
+                results[i] |= TTagEditResultItem::trLength;
+            done[i] = true;
+        }
+    }
+    for (size_t i = 0; i < AEntries.size(); ++i)
+        if (!done[i])
+            results[i] = TagManager().ReadTrackInfo(AEntries[i]->Filename, ATrackIds[i], *AEntries[i], Flags, nullptr);
+    return results;
+}
+
 bool SaveTrackInfo(const QString &FN, const TPlaylistEntry &Entry, int Flags)
 {
     return (TagManager().SaveTrackInfo(FN, -1, Entry, Flags) & 1) != 0;

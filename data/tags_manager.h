@@ -26,6 +26,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QBuffer;
 class QIODevice;
@@ -87,6 +88,12 @@ std::unique_ptr<QBuffer> LoadNoCoverPicture();
 TTagEditResult GetTrackInfo(const QString &FN, TPlaylistEntry &Entry, int Flags, QIODevice *Artwork);
 // The same for Entry.Filename with a known database id.
 TTagEditResult GetTrackInfoById(int64_t TrackId, TPlaylistEntry &Entry, int Flags, QIODevice *Artwork);
+// GetTrackInfoById of many records at once with the flags rfAddInfo | rfNoReset |
+// rfAddInfoFromDB (a list's screen): records whose tags the cache holds are read together,
+// the others one by one. AEntries[i] (Filename set) belongs to ATrackIds[i]; the answer holds
+// what GetTrackInfoById gives each.
+std::vector<TTagEditResult> GetListTrackInfo(const std::vector<int64_t> &ATrackIds,
+                                             const std::vector<TPlaylistEntry *> &AEntries);
 // Saves FN's record; true when the tags were written.
 bool SaveTrackInfo(const QString &FN, const TPlaylistEntry &Entry, int Flags);
 // "%s %dkbps %.1fkHz" for a file whose type has tags; empty otherwise.

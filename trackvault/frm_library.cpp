@@ -4,6 +4,7 @@
 
 #include "audio/audio_main.h"
 #include "audio/funcs_bass.h"
+#include "controls/accessibility.h"
 #include "controls/formbase.h"
 #include "controls/stylemenu.h"
 #include "controls/tagslist.h"
@@ -179,6 +180,7 @@ TLibraryFrm::TLibraryFrm(QWidget *AParent) : QMainWindow(AParent)
     FLV->setObjectName(QStringLiteral("FLV"));
     FLV->setAccessibleName(QStringLiteral("Playlist"));
     FLV->setModel(FModel);
+    FLV->setItemDelegate(new TLibraryDelegate(FLV));
     FLV->setRootIsDecorated(false);
     FLV->setUniformRowHeights(true);
     FLV->setAllColumnsShowFocus(true);
@@ -195,6 +197,9 @@ TLibraryFrm::TLibraryFrm(QWidget *AParent) : QMainWindow(AParent)
     FLV->installEventFilter(this);
     connect(FLV->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortClick(c); });
     connect(FLV, &QTreeView::customContextMenuRequested, this, [this](const QPoint &p) { ContextMenu(p); });
+    FLV->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FLV->header(), &QHeaderView::customContextMenuRequested, this,
+            [this](const QPoint &p) { pmColumns->popup(FLV->header()->mapToGlobal(p)); });
     connect(FLV, &QTreeView::doubleClicked, this, [this](const QModelIndex &) { Prelisten(); });
     connect(FLV, &QTreeView::clicked, this, [this](const QModelIndex &i) {
         if (i.column() == colPrelisten)
@@ -490,6 +495,23 @@ void TLibraryFrm::BuildMenus()
     named(sa, "SelectAll2");
     later(pmList, "MenuItem2", QStringLiteral("Delete"));
     later(pmList, "Deletefile1", QStringLiteral("Delete from disk"));
+    // The header's popup.
+    pmColumns = new QMenu(this);
+    named(pmColumns, "pmColumns");
+    Sort1 = pmColumns->addMenu(QStringLiteral("Sort"));
+    named(Sort1, "Sort1");
+    Sort1->menuAction()->setVisible(false);
+    Columns1 = pmColumns->addAction(QStringLiteral("Columns..."), this, [this] { vc::ShowColumnsForm(FLV); });
+    named(Columns1, "Columns1");
+    connect(pmColumns, &QMenu::aboutToShow, this, [this] {
+        // A screen reader sorts through the menu instead of the header.
+        if (!SystemIni() || !SystemIni()->ScreenReaderMode) {
+            Sort1->menuAction()->setVisible(false);
+            return;
+        }
+        FillSortMenu(FLV, Sort1, [this](QAction *AItem) { SortClick(AItem->data().toInt()); }, this);
+    });
+
     // The window's shortcuts reach it wherever the focus is.
     for (QAction *a : {Prelisten1, Cuebench1})
         addAction(a);
@@ -498,8 +520,10 @@ void TLibraryFrm::BuildMenus()
 void TLibraryFrm::ContextMenu(const QPoint &APos)
 {
     const QModelIndex i = FLV->indexAt(APos);
-    if (!i.isValid() || (QApplication::keyboardModifiers() & Qt::ShiftModifier))
-        return; // the header's popup (the column chooser) is not built yet
+    if (!i.isValid() || (QApplication::keyboardModifiers() & Qt::ShiftModifier)) {
+        pmColumns->popup(FLV->viewport()->mapToGlobal(APos));
+        return;
+    }
     if (!FLV->selectionModel()->isRowSelected(i.row(), QModelIndex())) {
         FLV->selectionModel()->clearSelection();
         SelectRow(i.row());
@@ -745,7 +769,7 @@ QString TLibraryFrm::BuildSelectQuery()
     return base + u' ' + BuildOrderClause();
 }
 
-void TLibraryFrm::RefreshList()
+bool TLibraryFrm::RefreshList()
 {
     const QList<int> sel = SelectedRows();
     const int first = sel.isEmpty() ? -1 : sel.first();
@@ -753,11 +777,14 @@ void TLibraryFrm::RefreshList()
     FTotalTracks = 0;
     FLV->setUpdatesEnabled(false);
     QList<TLibraryTrack> rows;
+    bool totalRead = false;
     FSelectQuery = BuildSelectQuery();
     if (!FSelectQuery.isEmpty() && dmSQLite) {
         int64_t total = FTotalDuration;
-        if (dmSQLite->LibrarySelect(FSelectQuery, rows, FQueryParams, total))
+        if (dmSQLite->LibrarySelect(FSelectQuery, rows, FQueryParams, total)) {
             FTotalDuration = total;
+            totalRead = true;
+        }
     }
     FModel->SetRows(rows);
     FTotalTracks = int(rows.size());
@@ -766,12 +793,15 @@ void TLibraryFrm::RefreshList()
     FLV->horizontalScrollBar()->setValue(hScroll);
     if (first >= 0 && first < FModel->Count())
         SelectRow(first);
+    return totalRead;
 }
 
 void TLibraryFrm::ReloadLibrary()
 {
-    FTotalDuration = dmSQLite && FCurLibrary.Id != -1 ? dmSQLite->LibraryGetDuration(FCurLibrary.Id) : -1;
-    RefreshList();
+    // The list's query answers the library's total as well; it is asked for alone only
+    // when that query did not run or failed.
+    if (!RefreshList())
+        FTotalDuration = dmSQLite && FCurLibrary.Id != -1 ? dmSQLite->LibraryGetDuration(FCurLibrary.Id) : -1;
     UpdateStatus();
 }
 
@@ -944,6 +974,26 @@ void TLibraryFrm::EnumBatchTracks(QStringList &AList, bool ASelectedOnly)
     }
 }
 
+void TLibraryFrm::LoadShownRows()
+{
+    // The rows about to be drawn are read together; a row the view asks for otherwise is
+    // read alone.
+    if (FModel->Count() == 0)
+        return;
+    QHeaderView *h = FLV->header();
+    const int column = h->logicalIndexAt(0);
+    if (column < 0)
+        return;
+    const int x = h->sectionViewportPosition(column) + 1;
+    const int first = FLV->indexAt(QPoint(x, 0)).row();
+    if (first < 0)
+        return;
+    int last = FLV->indexAt(QPoint(x, FLV->viewport()->height() - 1)).row();
+    if (last < 0)
+        last = FModel->Count() - 1;
+    FModel->LoadRows(first, last);
+}
+
 bool TLibraryFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == FLV && AEvent->type() == QEvent::KeyPress) {
@@ -953,6 +1003,8 @@ bool TLibraryFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
             return true;
         }
     }
+    if (AWatched == FLV->viewport() && AEvent->type() == QEvent::Paint)
+        LoadShownRows();
     if (AWatched == FLV->viewport() && AEvent->type() == QEvent::MouseButtonRelease) {
         auto *m = static_cast<QMouseEvent *>(AEvent);
         if (m->button() == Qt::LeftButton && (m->modifiers() & Qt::AltModifier)) {

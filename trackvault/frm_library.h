@@ -86,7 +86,8 @@ public:
     void DoInitSecondaryForm();
 
     // ---- the list ----
-    void RefreshList();
+    // True when the list's query ran (and gave the total).
+    bool RefreshList();
     void ReloadLibrary();
     void FilterChanged();
     void UpdateStatus();
@@ -157,9 +158,9 @@ public:
     QPushButton *btReset;
     TTagsList *TagsList1;
     QMenu *Library1, *Open1, *Delete1, *ImportFromLibrary1, *Movetolibrary1, *Copytolibrary1, *pmToolbarOpen,
-        *Style1, *pmList;
+        *Style1, *pmList, *pmColumns, *Sort1;
     QAction *New1, *Rename1, *Clear1, *Exit1, *Addfile1, *Addfolder1, *Importfromplaylist1, *Cuebench1,
-        *Prelisten1, *Selectall1, *InvertSelection1;
+        *Prelisten1, *Selectall1, *InvertSelection1, *Columns1;
 
     // The dialogs the commands open; tests answer them.
     std::function<bool(const QString &ACaption, const QString &APrompt, QString &AValue)> InputQuery;
@@ -198,6 +199,7 @@ private:
     // the list is read again.
     void RunWithProgress(int ACount, const std::function<void(TProgressFrm &, int)> &AStep);
     void ContextMenu(const QPoint &APos);
+    void LoadShownRows();
 
     HWND FWnd = 0;
     QTreeView *FLV = nullptr;

@@ -8,9 +8,14 @@
 #include "core/uihelpers.h"
 #include "core/utils.h"
 #include "data/tags_manager.h"
+#include "data/tags_vctags.h"
 #include "playback/filetypes.h"
+#include "player/panels/fr_playlist.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QPainter>
+#include <QStyle>
 #include <QMimeData>
 #include <QUrl>
 
@@ -135,20 +140,56 @@ void TLibraryNodeData::FreeEntry()
     }
 }
 
+namespace {
+
+std::unique_ptr<TPlaylistEntry> NewNodeEntry(const TLibraryNodeData &ANode)
+{
+    auto e = std::make_unique<TPlaylistEntry>();
+    e->Reset();
+    e->Filename = ANode.FN;
+    return e;
+}
+
+// What follows the read: the length from the file when the cache had none, and whether the
+// names come from the file name.
+void FinishNodeEntry(TLibraryNodeData &ANode, std::unique_ptr<TPlaylistEntry> AEntry, TTagEditResult AResult)
+{
+    if (!AResult.testFlag(TTagEditResultItem::trLength))
+        AEntry->Duration = int32_t(GetMediaDuration(ANode.FN, AEntry->TrackId));
+    ANode.NameFromFile = AEntry->Artist.trimmed().isEmpty() && AEntry->Title.trimmed().isEmpty();
+    ANode.Entry = std::move(AEntry);
+}
+
+} // namespace
+
 void EnsureNodeEntry(TLibraryNodeData &ANode)
 {
     if (ANode.Entry)
         return;
-    auto e = std::make_unique<TPlaylistEntry>();
-    e->Reset();
-    e->Filename = ANode.FN;
-    ANode.NameFromFile = false;
+    auto e = NewNodeEntry(ANode);
     const TTagEditResult r = GetTrackInfoById(ANode.TrackId, *e, rfAddInfo | rfNoReset | rfAddInfoFromDB, nullptr);
-    if (!r.testFlag(TTagEditResultItem::trLength))
-        e->Duration = int32_t(GetMediaDuration(ANode.FN, e->TrackId));
-    if (e->Artist.trimmed().isEmpty() && e->Title.trimmed().isEmpty())
-        ANode.NameFromFile = true;
-    ANode.Entry = std::move(e);
+    FinishNodeEntry(ANode, std::move(e), r);
+}
+
+void EnsureNodeEntries(const std::vector<TLibraryNodeData *> &ANodes)
+{
+    std::vector<int64_t> ids;
+    std::vector<std::unique_ptr<TPlaylistEntry>> entries;
+    std::vector<TPlaylistEntry *> targets;
+    std::vector<TLibraryNodeData *> nodes;
+    for (TLibraryNodeData *n : ANodes) {
+        if (n->Entry)
+            continue;
+        nodes.push_back(n);
+        ids.push_back(n->TrackId);
+        entries.push_back(NewNodeEntry(*n));
+        targets.push_back(entries.back().get());
+    }
+    if (nodes.empty())
+        return;
+    const std::vector<TTagEditResult> results = GetListTrackInfo(ids, targets);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        FinishNodeEntry(*nodes[i], std::move(entries[i]), results[i]);
 }
 
 QString CellText(const TLibraryNodeData &ANode, int ARow, int AColumn, const TCellContext &AContext)
@@ -300,14 +341,23 @@ void TLibraryModel::SetRows(const QList<TLibraryTrack> &ATracks)
 {
     beginResetModel();
     FRows.clear();
-    FRows.reserve(size_t(ATracks.size()));
-    for (const TLibraryTrack &t : ATracks) {
-        auto n = std::make_unique<TLibraryNodeData>();
-        n->TrackId = t.TrackId;
-        n->FN = t.FN;
-        FRows.push_back(std::move(n));
+    FRows.resize(size_t(ATracks.size()));
+    for (size_t i = 0; i < FRows.size(); ++i) {
+        FRows[i].TrackId = ATracks[qsizetype(i)].TrackId;
+        FRows[i].FN = ATracks[qsizetype(i)].FN;
     }
     endResetModel();
+}
+
+void TLibraryModel::LoadRows(int AFirst, int ALast)
+{
+    AFirst = std::max(AFirst, 0);
+    ALast = std::min(ALast, Count() - 1);
+    std::vector<TLibraryNodeData *> nodes;
+    for (int r = AFirst; r <= ALast; ++r)
+        if (!FRows[size_t(r)].Entry)
+            nodes.push_back(&FRows[size_t(r)]);
+    EnsureNodeEntries(nodes);
 }
 
 TPlaylistEntry *TLibraryModel::Entry(int ARow)
@@ -346,6 +396,53 @@ void TLibraryModel::SetContext(const TCellContext &AContext)
     FContext = AContext;
     if (Count() > 0)
         emit dataChanged(index(0, 0), index(Count() - 1, ColumnCount - 1));
+}
+
+void TLibraryDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
+{
+    const QRect r = AOption.rect;
+    const QPalette &pal = AOption.palette;
+    const bool selected = AOption.state.testFlag(QStyle::State_Selected);
+    const QPalette::ColorGroup group = !AOption.state.testFlag(QStyle::State_Enabled) ? QPalette::Disabled
+                                       : AOption.state.testFlag(QStyle::State_Active) ? QPalette::Active
+                                                                                      : QPalette::Inactive;
+    if (selected) {
+        APainter->fillRect(r, pal.brush(group, QPalette::Highlight));
+    } else if (const QVariant bg = AIndex.data(Qt::BackgroundRole); bg.canConvert<QColor>()) {
+        APainter->fillRect(r, bg.value<QColor>());
+    }
+    const QString text = AIndex.data(Qt::DisplayRole).toString();
+    if (AIndex.column() == colTags) {
+        if (!text.isEmpty())
+            TVcTags::PaintTagsCell(APainter, r.adjusted(2, 1, -2, -1), AOption.font, text, vc::PlaylistTagNames());
+    } else if (!text.isEmpty()) {
+        const QVariant fg = AIndex.data(Qt::ForegroundRole);
+        const QColor color = fg.canConvert<QColor>() ? fg.value<QColor>()
+                                                     : pal.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        const QRect textRect = r.adjusted(3, 0, -3, 0);
+        const QFontMetrics &fm = AOption.fontMetrics;
+        APainter->save();
+        APainter->setFont(AOption.font);
+        APainter->setPen(color);
+        // Laying text out is most of a screen's cost: a text that fits even in its widest
+        // letters is drawn as it is, any other is laid out once more to be cut.
+        const bool fits = qsizetype(fm.maxWidth()) * text.size() <= textRect.width();
+        APainter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                           fits ? text : fm.elidedText(text, Qt::ElideRight, textRect.width()));
+        APainter->restore();
+    }
+    // The grid: filled one-pixel lines, far cheaper than drawn ones.
+    const QColor grid = pal.color(group, QPalette::Midlight);
+    APainter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), grid);
+    APainter->fillRect(QRect(r.right(), r.top(), 1, r.height()), grid);
+    if (AOption.state.testFlag(QStyle::State_HasFocus)) {
+        QStyleOptionFocusRect f;
+        f.QStyleOption::operator=(AOption);
+        f.rect = r;
+        f.backgroundColor = pal.color(group, selected ? QPalette::Highlight : QPalette::Base);
+        const QWidget *w = AOption.widget;
+        (w ? w->style() : QApplication::style())->drawPrimitive(QStyle::PE_FrameFocusRect, &f, APainter, w);
+    }
 }
 
 } // namespace vc::tv

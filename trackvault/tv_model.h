@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QStyledItemDelegate>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct TLibraryNodeData
 
 // Reads a row's record when it has none yet (database, tag cache, tags, then the length).
 void EnsureNodeEntry(TLibraryNodeData &ANode);
+// The same for many rows at once: the records the cache holds come from one read.
+void EnsureNodeEntries(const std::vector<TLibraryNodeData *> &ANodes);
 // The text of a cell of a row whose record is read. ARow is the row's index.
 QString CellText(const TLibraryNodeData &ANode, int ARow, int AColumn, const TCellContext &AContext);
 
@@ -69,8 +72,11 @@ public:
 
     void SetRows(const QList<TLibraryTrack> &ATracks);
     int Count() const { return int(FRows.size()); }
-    TLibraryNodeData &Node(int ARow) { return *FRows[size_t(ARow)]; }
-    const TLibraryNodeData &Node(int ARow) const { return *FRows[size_t(ARow)]; }
+    TLibraryNodeData &Node(int ARow) { return FRows[size_t(ARow)]; }
+    const TLibraryNodeData &Node(int ARow) const { return FRows[size_t(ARow)]; }
+    // Reads the records of rows AFirst to ALast that have none yet, together (the rows a
+    // screen is about to show).
+    void LoadRows(int AFirst, int ALast);
     // The row's record, read first when not yet; null for a row that does not exist.
     TPlaylistEntry *Entry(int ARow);
     // Drops the row's record and repaints it.
@@ -84,11 +90,21 @@ public:
     void SetListColor(const QColor &AColor) { FListColor = AColor; }
 
 private:
-    std::vector<std::unique_ptr<TLibraryNodeData>> FRows;
+    std::vector<TLibraryNodeData> FRows;
     QStringList FCaptions;
     TCellContext FContext;
     bool FMarkEmptyTags = true;
     QColor FListColor = Qt::white;
+};
+
+// Draws the list's cells: the row's background, its text cut with "..." only where the column
+// is too narrow, the tags as chips, and the grid lines.
+class TLibraryDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
 };
 
 } // namespace vc::tv

@@ -336,6 +336,78 @@ TEST_P(DbTrackTest, LengthAndTagsAreCachedIndependently)
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
+// What a record read shows of a track, field by field.
+QStringList RecordFields(const TPlaylistEntry &T)
+{
+    return {QString::number(T.TrackId), T.Title,     T.Artist,        T.Album,      T.TrackNumber,
+            T.Lyrics,                   QString::number(T.Duration), T.BPM, QString::number(T.CueIn),
+            QString::number(T.Rating),  T.TagsList,  T.VcField[4],    T.DateAdded,  QString::number(T.DisableSong),
+            T.Filename};
+}
+
+TEST_P(DbTrackTest, ManyTracksReadTogetherAsEachAlone)
+{
+    TdmSQLite &m = Connected();
+    // Every state a track can be in, across more than two chunks of ids.
+    enum { Full, TagsNoParams, ParamsNoCache, LengthOnly, Stale, States };
+    std::vector<TTrackRecord> records;
+    for (int i = 0; i < 450; ++i) {
+        const QString fn = MakeFile(QStringLiteral("many%1.mp3").arg(i));
+        SetFileTime(fn, QDateTime::currentDateTime().addSecs(-3600));
+        const int64_t id = m.GetTrackId(fn, true);
+        ASSERT_NE(id, -1);
+        const int state = i % States;
+        TPlaylistEntry tags = Tagged(QStringLiteral("Title %1").arg(i));
+        tags.Duration = 1000 + i;
+        if (state == Full || state == ParamsNoCache) {
+            TPlaylistEntry p = FullParams();
+            p.CueIn = i;
+            ASSERT_TRUE(m.SetTrackParams(id, p));
+        }
+        if (state == Full || state == TagsNoParams || state == Stale)
+            m.CacheSet(fn, id, tags, TCacheMember::crTag);
+        if (state == Full || state == LengthOnly || state == Stale)
+            m.CacheSet(fn, id, tags, TCacheMember::crLength);
+        if (state == Stale)
+            SetFileTime(fn, FileTime(fn).addSecs(5));
+        TTrackRecord r;
+        r.TrackId = id;
+        r.Entry.Filename = fn;
+        r.Entry.Title = QStringLiteral("kept");
+        records.push_back(r);
+    }
+    // The same track twice, a track that does not exist and no id at all.
+    records.push_back(records[7]);
+    records.push_back(TTrackRecord{123456789, {}});
+    records.push_back(TTrackRecord{-1, {}});
+    std::vector<TTrackRecord> together = records;
+    ASSERT_TRUE(m.GetTrackRecords(together));
+
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        TPlaylistEntry alone = records[i].Entry;
+        bool valid = false;
+        const bool known = records[i].TrackId >= 0 && m.GetTrackFN(records[i].TrackId) != QString();
+        ASSERT_TRUE(m.GetTrackParams(records[i].TrackId, alone, valid));
+        const TCacheItem c = m.CacheGet(alone.Filename, records[i].TrackId, alone);
+        EXPECT_EQ(together[i].Found, known);
+        EXPECT_EQ(together[i].Params, valid);
+        EXPECT_EQ(together[i].Tag, c.testFlag(TCacheMember::crTag));
+        EXPECT_EQ(together[i].Length, c.testFlag(TCacheMember::crLength));
+        EXPECT_EQ(RecordFields(together[i].Entry), RecordFields(alone));
+    }
+    // Each state as it should read.
+    const bool tag[States] = {true, true, false, false, false}, params[States] = {true, false, true, false, false};
+    for (int s = 0; s < States; ++s) {
+        EXPECT_EQ(together[size_t(s)].Tag, tag[s]) << s;
+        EXPECT_EQ(together[size_t(s)].Params, params[s]) << s;
+    }
+    EXPECT_FALSE(together[LengthOnly].Tag);
+    EXPECT_TRUE(together[LengthOnly].Length);
+    EXPECT_FALSE(together[Stale].Length);
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
 TEST_P(DbTrackTest, CacheNeverWaitsForABusyModule)
 {
     TdmSQLite &m = Connected();

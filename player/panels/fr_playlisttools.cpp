@@ -186,14 +186,25 @@ bool ShowColumnsChooser(QTreeView *ATree, const QString &AName, const QString &A
     return true;
 }
 
-bool ShowPlaylistColumnsForm(QTreeView *ATree)
+bool ShowColumnsDialog(QTreeView *ATree, const QString &AName, const QString &ACaption, const QString &ASection)
 {
     QList<bool> vis;
-    if (!ShowColumnsChooser(ATree, QStringLiteral("TPlaylistColumnsFrm"), QStringLiteral("Select playlist columns"),
-                            QStringLiteral("PlaylistColumnEditor.Captions"), vis))
+    if (!ShowColumnsChooser(ATree, AName, ACaption, ASection, vis))
         return false;
     ApplyColumns(ATree, vis);
     return true;
+}
+
+bool ShowColumnsForm(QTreeView *ATree)
+{
+    return ShowColumnsDialog(ATree, QStringLiteral("TColumnsFrm"), QStringLiteral("Select columns"),
+                             QStringLiteral("ColumnEditor.Captions"));
+}
+
+bool ShowPlaylistColumnsForm(QTreeView *ATree)
+{
+    return ShowColumnsDialog(ATree, QStringLiteral("TPlaylistColumnsFrm"), QStringLiteral("Select playlist columns"),
+                             QStringLiteral("PlaylistColumnEditor.Captions"));
 }
 
 bool ShowReportColumnsForm(QTreeView *ATree)

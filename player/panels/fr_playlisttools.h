@@ -50,6 +50,10 @@ bool ShowPlaylistColumnsForm(QTreeView *ATree);
 // The log view's chooser ("TReportColumnsFrm"): on OK each column shows exactly when it is
 // ticked; nothing else of the columns changes.
 bool ShowReportColumnsForm(QTreeView *ATree);
+// "Select columns", the same chooser for the other lists.
+bool ShowColumnsForm(QTreeView *ATree);
+// The chooser itself: its object name, caption and translation section.
+bool ShowColumnsDialog(QTreeView *ATree, const QString &AName, const QString &ACaption, const QString &ASection);
 // Applies a column chooser's check marks: visible where AVisible is true, then the first
 // visible column becomes the main one.
 void ApplyColumns(QTreeView *ATree, const QList<bool> &AVisible);

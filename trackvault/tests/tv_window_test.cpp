@@ -12,6 +12,12 @@
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/systemini.h"
+#include "audio/audio_main.h"
+#include "audio/engine_base.h"
+#include "core/sounddevices.h"
+#include "platform/audiolib/audiolib_testing.h"
+#include "player/panels/frm_prelisten.h"
+#include "controls/suaccessible.h"
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 #include "data/tests/db_testsupport.h"
@@ -22,11 +28,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
 #include <QMimeData>
+#include <QImage>
+#include <QPainter>
+#include <QCheckBox>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -220,6 +235,54 @@ TEST_P(LibraryWindow, CellsAsTheListShowsThem)
     EXPECT_TRUE(Form->StatusText().startsWith("Tracks: 4 Duration: ")) << Form->StatusText().toStdString();
 }
 
+TEST_P(LibraryWindow, TheScreenReadsItsRowsTogetherAsEachAlone)
+{
+    const int32_t lib = NewLib("Rock");
+    const QString tagless = Wav(QStringLiteral("tagless.wav"), 2);
+    for (int i = 0; i < 80; ++i) {
+        TPlaylistEntry e;
+        e.Artist = QStringLiteral("Artist %1").arg(i % 3);
+        e.Title = QStringLiteral("Title %1").arg(i);
+        e.Duration = 60000 + i * 1000;
+        e.CueIn = i % 4 == 0 ? 1500 : -1;
+        e.Rating = i % 6;
+        e.TagsList = i % 5 == 0 ? QStringLiteral("Rock\tPop") : QString();
+        e.DisableSong = i % 9 == 0;
+        e.TrackNumber = QString::number(i);
+        const QString fn = i == 3 ? tagless : QStringLiteral("/m/%1.mp3").arg(i, 3, 10, QLatin1Char('0'));
+        if (i % 7 == 3) // nothing in the tag cache: read from the file, or its absence
+            dbtest::AddLibraryTrack(*dmSQLite, lib, fn, nullptr, &e);
+        else
+            Add(lib, fn, e);
+    }
+    Open(lib);
+    ASSERT_EQ(Form->Model()->Count(), 80);
+    QTreeView *lv = Form->List();
+    QImage canvas(lv->viewport()->size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&canvas);
+        lv->viewport()->render(&painter);
+    }
+    const int last = lv->indexAt(QPoint(5, lv->viewport()->height() - 1)).row();
+    ASSERT_GT(last, 10);
+    ASSERT_LT(last, 79) << "the window shows every row; the test needs rows below the screen";
+    for (int r = 0; r < Form->Model()->Count(); ++r)
+        EXPECT_EQ(bool(Form->Model()->Node(r).Entry), r <= last) << r; // drawn rows only
+    for (int r = 0; r <= last; ++r) {
+        TLibraryNodeData alone;
+        alone.TrackId = Form->Model()->Node(r).TrackId;
+        alone.FN = Form->Model()->Node(r).FN;
+        EnsureNodeEntry(alone);
+        EXPECT_EQ(alone.NameFromFile, Form->Model()->Node(r).NameFromFile) << r;
+        for (int c = 0; c < ColumnCount; ++c)
+            EXPECT_EQ(CellText(alone, r, c, {}), CellText(Form->Model()->Node(r), r, c, {})) << r << " " << c;
+    }
+    // The file without cached tags got its length from the file.
+    for (int r = 0; r < Form->Model()->Count(); ++r)
+        if (Form->Model()->Node(r).FN == tagless)
+            EXPECT_EQ(Form->Model()->Cell(r, colDuration), "00:02");
+}
+
 TEST_P(LibraryWindow, NamesFromTheFileAreGrey)
 {
     const int32_t lib = NewLib("Rock");
@@ -268,6 +331,105 @@ TEST_P(LibraryWindow, SortingByEveryColumnAndTheHeaderCycle)
         while (Form->SortColumn() != -1)
             Form->SortClick(Form->SortColumn());
     }
+}
+
+TEST_P(LibraryWindow, HeaderPopupSortsAndChoosesColumns)
+{
+    const int32_t lib = NewLib("Rock");
+    for (const char *album : {"b", "c", "a"}) {
+        TPlaylistEntry e;
+        e.Album = album;
+        e.Duration = 1000;
+        Add(lib, QStringLiteral("/m/%1.mp3").arg(album), e);
+    }
+    Open(lib);
+    QTreeView *lv = Form->List();
+    const QPoint below(10, lv->viewport()->height() - 2), onRow = lv->visualRect(Form->Model()->index(0, 0)).center();
+
+    // Which popup a right click opens: the rows' on a row, the header's below them, on the
+    // header and with Shift held.
+    struct Case
+    {
+        const char *What;
+        bool Header, OnRow, Shift, WantColumns;
+    } cases[] = {
+        {"a row", false, true, false, false},
+        {"below the rows", false, false, false, true},
+        {"a row with Shift", false, true, true, true},
+        {"the header", true, false, false, true},
+    };
+    for (const Case &c : cases) {
+        // The modifier state the window reads is the last key event's.
+        if (c.Shift)
+            QTest::keyPress(Form.get(), Qt::Key_Shift, Qt::ShiftModifier);
+        if (c.Header)
+            emit lv->header()->customContextMenuRequested(QPoint(5, 5));
+        else
+            emit lv->customContextMenuRequested(c.OnRow ? onRow : below);
+        EXPECT_EQ(Form->pmColumns->isVisible(), c.WantColumns) << c.What;
+        EXPECT_EQ(Form->pmList->isVisible(), !c.WantColumns) << c.What;
+        Form->pmColumns->hide();
+        Form->pmList->hide();
+        if (c.Shift)
+            QTest::keyRelease(Form.get(), Qt::Key_Shift, Qt::NoModifier);
+    }
+
+    // The sort submenu only for a screen reader: one entry per visible column, each a left
+    // click on its header.
+    lv->header()->hideSection(5);
+    for (bool reader : {false, true}) {
+        SystemIni()->ScreenReaderMode = reader;
+        emit Form->pmColumns->aboutToShow();
+        EXPECT_EQ(Form->Sort1->menuAction()->isVisible(), reader);
+    }
+    const QList<QAction *> sorts = Form->Sort1->actions();
+    EXPECT_EQ(sorts.size(), ColumnCount - 1);
+    for (QAction *a : sorts)
+        EXPECT_NE(a->data().toInt(), 5);
+    QAction *album = nullptr;
+    for (QAction *a : sorts)
+        if (a->data().toInt() == 2)
+            album = a;
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(album->text(), "Album");
+    album->trigger();
+    EXPECT_EQ(Form->SortColumn(), 2);
+    EXPECT_EQ(Shown(), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
+    album->trigger();
+    EXPECT_EQ(Shown(), QStringList({"c.mp3", "b.mp3", "a.mp3"}));
+    SystemIni()->ScreenReaderMode = false;
+
+    // "Columns...": the chooser lists every column ticked as shown; OK applies the ticks.
+    QStringList seen;
+    bool wasTicked = true;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        seen << d->objectName() << d->windowTitle();
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("ListView1"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), ColumnCount);
+        EXPECT_EQ(list->item(5)->checkState(), Qt::Unchecked);
+        wasTicked = list->item(3)->checkState() == Qt::Checked;
+        list->item(3)->setCheckState(Qt::Unchecked);
+        list->item(5)->setCheckState(Qt::Checked);
+        d->accept();
+    });
+    Form->Columns1->trigger();
+    EXPECT_EQ(seen, QStringList({"TColumnsFrm", "Select columns"}));
+    EXPECT_TRUE(wasTicked);
+    EXPECT_TRUE(lv->header()->isSectionHidden(3));
+    EXPECT_FALSE(lv->header()->isSectionHidden(5));
+
+    // Cancel changes nothing.
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->findChild<QListWidget *>(QStringLiteral("ListView1"))->item(3)->setCheckState(Qt::Checked);
+        d->reject();
+    });
+    Form->Columns1->trigger();
+    EXPECT_TRUE(lv->header()->isSectionHidden(3));
 }
 
 TEST_P(LibraryWindow, SelectedTotalsMarkAnUnreadRow)
@@ -639,6 +801,79 @@ TEST_P(LibraryWindow, PrelistenStepsThroughTheList)
     Form->SelectAll();
     Form->EnumBatchTracks(batch, true);
     EXPECT_EQ(batch, QStringList({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
+}
+
+TEST_P(LibraryWindow, PrelistenWindowStepsTheListOnTheManualClock)
+{
+    // The pre-listen slot on ALSA's null device, every other slot on the no-sound device
+    // driven by hand; the device is defined for this test alone (HOME holds ALSA's file).
+    const QByteArray oldHome = qgetenv("HOME");
+    ASSERT_TRUE(vctest::defineNullSoundDevice());
+    const auto restore = qScopeGuard([&] {
+        Form.reset();
+        vc::audiolib::SetManualClock(false);
+        TLibraryFrm::SetCreateAudio(false);
+        qputenv("HOME", oldHome);
+    });
+    vc::audiolib::SetManualClock(true);
+    TSystemIni &ini = *SystemIni();
+    ini.PadDevices();
+    ini.MixerFreq = 48000;
+    for (int i = 0; i < ini.OutputDevice->Count(); ++i) {
+        TOutputDevice *d = ini.OutputDevice->Items(i);
+        d->Method = 0;
+        d->DeviceID = i == 2 ? QStringLiteral("vcnull") : TSoundDevice::DecodeDeviceID;
+        d->DeviceName2 = i == 2 ? d->DeviceID : QString();
+        d->DevType = TOutputDevType::odMixer;
+        d->SampleFreq = 48000;
+        d->BufSize = 100;
+    }
+    PlayerIni()->MutePlaybackOnPrelisten = false;
+    PlayerIni()->MuteMonitorOnPrelisten = false;
+    TLibraryFrm::SetCreateAudio(true);
+
+    const int32_t lib = NewLib("Rock");
+    QStringList files;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        files << Wav(QString::fromLatin1(name), 20);
+        TPlaylistEntry e;
+        e.Duration = 20000;
+        Add(lib, files.last(), e);
+    }
+    Open(lib);
+    Form->SelectRow(0);
+    Form->Prelisten();
+    TPrelistenFrm *f = CurrentPrelisten();
+    ASSERT_NE(f, nullptr);
+    QCoreApplication::processEvents();
+    const TSplitterArray outs = ::Audio->Outputs();
+    if (outs.size() <= 2 || outs[2].InitResult == BASS_ERROR_DEVICE)
+        GTEST_SKIP() << "no ALSA null device available";
+    ASSERT_TRUE(f->Player);
+    EXPECT_EQ(f->Player->FN(), files[0]);
+    EXPECT_EQ(f->windowTitle(), "[1] a.wav");
+    for (int i = 0; i < 10; ++i)
+        vc::audiolib::AdvanceClock(480);
+
+    // Fast Forward and Rewind move the list's selection with the window.
+    f->Button5->click();
+    EXPECT_EQ(Form->SelectedRows(), QList<int>({1}));
+    EXPECT_EQ(Form->FocusedRow(), 1);
+    EXPECT_EQ(f->Player->FN(), files[1]);
+    EXPECT_EQ(f->windowTitle(), "[2] b.wav");
+    f->Button6->click();
+    EXPECT_EQ(Form->SelectedRows(), QList<int>({0}));
+    EXPECT_EQ(f->Player->FN(), files[0]);
+
+    // "Next track after" 0 seconds steps on by itself, to the last row and past it.
+    f->nbNext->SetValueInt(0);
+    f->CheckBox1->setChecked(true);
+    EXPECT_TRUE(vctest::waitUntil([&] { return CurrentPrelisten() != f || Form->SelectedRows() == QList<int>({2}); },
+                                  30000));
+    EXPECT_EQ(Form->SelectedRows(), QList<int>({2}));
+    EXPECT_TRUE(vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 30000));
+    EXPECT_EQ(Form->SelectedRows(), QList<int>({2})); // past the end nothing is selected anew
+    EXPECT_TRUE(Boxes.empty()) << BoxTexts().join(QLatin1Char('|')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LibraryWindow, ::testing::Values(Backend::SQLite, Backend::MySQL), dbtest::BackendName);
