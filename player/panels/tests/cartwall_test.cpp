@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -395,6 +396,10 @@ TEST_F(CartWall, TheCartLineReachesTheDaysPlayReport)
 {
     playouttest::EnsureSettingsModule();
     TPlayerIni *ini = PlayerIni();
+    const auto restore = qScopeGuard([ini, make = ini->MakeReport, folder = ini->sReportFolder] {
+        ini->MakeReport = make;
+        ini->sReportFolder = folder;
+    });
     ini->MakeReport = true;
     ini->sReportFolder = Dir.filePath(QStringLiteral("Report"));
     Prof.ForceClock24h = true;
