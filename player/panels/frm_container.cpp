@@ -5,6 +5,7 @@
 #include "core/entrykinds.h"
 #include "core/interfacestrings.h"
 #include "core/profile.h"
+#include "core/translations.h"
 #include "core/settingsstartup.h"
 #include "core/uihelpers.h"
 #include "playback/containers.h"
@@ -131,6 +132,12 @@ void TContainerFrm::Init()
         for (int c = 0; c < FFrame->FLV->model()->columnCount(); ++c)
             FFrame->FLV->setColumnHidden(c, c > 2);
     TranslateForm(this, QStringLiteral("Container.Captions"), false);
+    // The add commands read as the main window's menu names them.
+    const TSuMemIniFile lang(GetLangFileName());
+    const QString menus = QStringLiteral("Form1.MenuItems");
+    for (const auto &[action, key] : {std::pair{"Addtrack1", "N25"}, {"Addfolder1", "Addfolder1"}, {"Addnetworkstream1", "AddURL1"}})
+        if (QAction *a = pmAdd->findChild<QAction *>(QLatin1String(action)))
+            a->setText(lang.ReadString(menus, QLatin1String(key), a->text()));
     FFrame->UpdateProfileSettings();
 }
 

@@ -5,10 +5,12 @@
 #include "audio/engine_levels.h"
 #include "audio/funcs_bass.h"
 #include "core/audioexception.h"
+#include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
+#include "core/translations.h"
 #include "core/uihelpers.h"
 #include "playback/m3u.h"
 #include "playback/playback.h"
@@ -33,7 +35,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QToolTip>
+#include <QMouseEvent>
+#include <QPalette>
 
 namespace vc {
 
@@ -93,12 +96,25 @@ TfrmEditCart::TfrmEditCart(QWidget *AParent) : QDialog(AParent)
     tbVol->setObjectName(QStringLiteral("tbVol"));
     tbPlaylistVol = new QSlider(Qt::Horizontal, this);
     tbPlaylistVol->setObjectName(QStringLiteral("tbPlaylistVol"));
+    pnVolHint = new QLabel(this);
+    pnVolHint->setObjectName(QStringLiteral("pnVolHint"));
+    pnVolHint->setAlignment(Qt::AlignCenter);
+    pnVolHint->setAutoFillBackground(true);
+    pnVolHint->setFrameShape(QFrame::Box);
+    QPalette hp = pnVolHint->palette();
+    hp.setColor(QPalette::Window, Qt::white);
+    hp.setColor(QPalette::WindowText, Qt::black);
+    pnVolHint->setPalette(hp);
+    pnVolHint->hide();
     for (QSlider *s : {tbVol, tbPlaylistVol}) {
         s->setRange(0, 100);
         s->setValue(100);
-        // The position as a hint under the mouse while the bar is moved.
-        connect(s, &QSlider::sliderMoved, this,
-                [s](int v) { QToolTip::showText(QCursor::pos() + QPoint(0, 16), QString::number(v), s); });
+        s->installEventFilter(this);
+        // A click on the groove moves the bar after the press is seen: the hint follows.
+        connect(s, &QSlider::valueChanged, this, [this, s] {
+            if (pnVolHint->isVisible() && FHintBar == s)
+                ShowVolHint(s, FHintX);
+        });
     }
     chPlaylistVolume = new QCheckBox(QStringLiteral("Playlist volume"), this);
     chPlaylistVolume->setObjectName(QStringLiteral("chPlaylistVolume"));
@@ -152,7 +168,48 @@ TfrmEditCart::TfrmEditCart(QWidget *AParent) : QDialog(AParent)
         StoreCustomColors();
     });
     TranslateForm(this, QStringLiteral("CartMachine"), false);
+    const TSuMemIniFile lang(GetLangFileName());
+    for (int i = 0; i < Edit1->count(); ++i)
+        Edit1->setItemText(i, lang.ReadString(QStringLiteral("CartMachine"), QStringLiteral("Item%1").arg(i),
+                                              Edit1->itemText(i)));
+    Edit1->setCurrentIndex(-1);
     LoadCustomColors();
+}
+
+bool TfrmEditCart::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    auto *bar = qobject_cast<QSlider *>(AWatched);
+    if (bar && (bar == tbVol || bar == tbPlaylistVol)) {
+        switch (AEvent->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+            if (AEvent->type() == QEvent::MouseButtonPress || pnVolHint->isVisible())
+                ShowVolHint(bar, int(static_cast<QMouseEvent *>(AEvent)->position().x()));
+            break;
+        case QEvent::MouseButtonRelease:
+            pnVolHint->hide();
+            FHintBar = nullptr;
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(AWatched, AEvent);
+}
+
+void TfrmEditCart::ShowVolHint(QSlider *ABar, int AX)
+{
+    FHintBar = ABar;
+    FHintX = AX;
+    pnVolHint->setText(QString::number(ABar->value()));
+    pnVolHint->adjustSize();
+    const int w = std::min(ABar->width(), pnVolHint->width() + ScaleByDPI(8));
+    const QPoint origin = ABar->mapTo(this, QPoint(0, 0));
+    // Centred on the mouse, kept within the bar, just below it.
+    const int x = origin.x() + std::clamp(AX - w / 2, 0, std::max(0, ABar->width() - w));
+    pnVolHint->setGeometry(x, origin.y() + ABar->height(), w, pnVolHint->height());
+    pnVolHint->show();
+    pnVolHint->raise();
 }
 
 TfrmEditCart::~TfrmEditCart() { Release(); }

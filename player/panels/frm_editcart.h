@@ -45,10 +45,15 @@ public:
     QCheckBox *chPlaylistVolume = nullptr;
     QPushButton *btPrelisten = nullptr;
     QLabel *lbElapsed = nullptr;
+    QLabel *pnVolHint = nullptr; // the moved bar's position, below it while the mouse is down
     QTimer *tmrPlayback = nullptr;
     QString S;
 
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
 private:
+    void ShowVolHint(QSlider *ABar, int AX);
     void PickColor(bool ABackground);
     void PlaybackTick();
     void ShowSample();
@@ -56,6 +61,8 @@ private:
     uint32_t hPlaybackMixer = 0;
     std::unique_ptr<TPlaybackEngine> Player;
     uint32_t FBack = 0, FText = 0;
+    QSlider *FHintBar = nullptr;
+    int FHintX = 0;
 };
 
 // Edits AItem modally, centred over ACenter; true on OK.

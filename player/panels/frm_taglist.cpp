@@ -6,12 +6,17 @@
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "core/utils.h"
 #include "data/ui/tags_vctags_widgets.h"
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <QStyledItemDelegate>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,11 +39,85 @@ QString StripBrackets(QString S)
     return S;
 }
 
-void PaintChip(QListWidgetItem *AItem, TColor AColor)
+// A check box picture: a square frame, with a tick when checked.
+QPixmap CheckPicture(bool AChecked, bool ADark)
 {
-    AItem->setBackground(TColorToQColor(AColor));
-    AItem->setForeground(TColorToQColor(TVcTags::GetTrackTagFontColor(AColor)));
+    const int side = ScaleByDPI(13);
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor frame = ADark ? QColor(0xC8, 0xC8, 0xC8) : QColor(0x50, 0x50, 0x50);
+    p.setPen(QPen(frame, ScaleByDPI(1)));
+    p.setBrush(ADark ? QColor(0x1E, 0x1E, 0x1E) : QColor(Qt::white));
+    p.drawRect(QRectF(0.5, 0.5, side - 1.0, side - 1.0));
+    if (AChecked) {
+        p.setPen(QPen(ADark ? QColor(0x8C, 0xD2, 0xFF) : QColor(0x00, 0x5A, 0xB4), ScaleByDPI(2)));
+        p.drawPolyline(QPolygonF({QPointF(side * 0.22, side * 0.52), QPointF(side * 0.42, side * 0.72),
+                                  QPointF(side * 0.78, side * 0.28)}));
+    }
+    return pm;
 }
+
+// Rows drawn as chips (with the check picture fitting the list's background when the rows
+// have boxes); a click on the picture toggles the row.
+class TTagChipDelegate : public QStyledItemDelegate
+{
+public:
+    // AColor: a row's chip colour.
+    TTagChipDelegate(QObject *AParent, std::function<TColor(const QModelIndex &)> AColor)
+        : QStyledItemDelegate(AParent), FColor(std::move(AColor))
+    {
+        for (bool dark : {false, true})
+            (dark ? ilDark : ilLight) = {CheckPicture(true, dark), CheckPicture(false, dark)};
+    }
+    QList<QPixmap> ilLight, ilDark;
+
+    void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    {
+        QStyleOptionViewItem opt = AOption;
+        initStyleOption(&opt, AIndex);
+        TTagsImageParams params;
+        params.BgColor = QColorToTColor(opt.palette.color(QPalette::Base));
+        params.ImageList = ColorLuminance(params.BgColor) < 100 ? &ilDark : &ilLight;
+        params.IdxChecked = 0;
+        params.IdxUnchecked = 1;
+        bool defaultDraw = true;
+        TVcTagsWidgets::LVCustomDrawItemProc(APainter, opt, AIndex, defaultDraw, params, FColor(AIndex));
+        if (defaultDraw)
+            QStyledItemDelegate::paint(APainter, AOption, AIndex);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override
+    {
+        return {QStyledItemDelegate::sizeHint(AOption, AIndex).width(), ScaleByDPI(18)};
+    }
+    bool editorEvent(QEvent *AEvent, QAbstractItemModel *AModel, const QStyleOptionViewItem &AOption,
+                     const QModelIndex &AIndex) override
+    {
+        const QEvent::Type t = AEvent->type();
+        if (!(AIndex.flags() & Qt::ItemIsUserCheckable) ||
+            (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick))
+            return QStyledItemDelegate::editorEvent(AEvent, AModel, AOption, AIndex);
+        const auto *me = static_cast<QMouseEvent *>(AEvent);
+        if (me->button() != Qt::LeftButton || !InPicture(AOption, me->position().toPoint()))
+            return false;
+        if (t == QEvent::MouseButtonRelease) {
+            const bool on = AIndex.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            AModel->setData(AIndex, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+        return true;
+    }
+    // The picture's square at the row's left, as the chip drawing leaves it.
+    static bool InPicture(const QStyleOptionViewItem &AOption, const QPoint &APos)
+    {
+        const int side = QFontMetrics(AOption.font).height() + ScaleByDPI(2) + ScaleByDPI(1);
+        return APos.x() >= AOption.rect.left() && APos.x() < AOption.rect.left() + side &&
+               AOption.rect.contains(APos);
+    }
+
+private:
+    std::function<TColor(const QModelIndex &)> FColor;
+};
 
 // The tags dialog's list: a row dropped on another row moves its tag there.
 class TTagListView : public QListWidget
@@ -200,10 +279,25 @@ TTagListEditFrm::TTagListEditFrm(QWidget *AOwner) : QDialog(AOwner)
     connect(btEdit, &QPushButton::clicked, this, [this] { AddOrEdit(true); });
     connect(btDelete, &QPushButton::clicked, this, &TTagListEditFrm::DeleteSelected);
     connect(btCheckAll, &QPushButton::clicked, this, &TTagListEditFrm::CheckAll);
-    connect(LV, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *AItem) {
-        AItem->setCheckState(Qt::Checked);
-        accept();
-    });
+    LV->setItemDelegate(new TTagChipDelegate(LV, [this](const QModelIndex &AIndex) {
+        const int i = AIndex.data(Qt::UserRole).toInt();
+        return i >= 0 && i < FTags.size() ? FTags[i].Color : TColor(0xFFFFFF);
+    }));
+    // Rows are refilled with signals blocked: what reaches here is a box toggled.
+    connect(LV, &QListWidget::itemChanged, this, [this] { FLastCheck = TickCount(); });
+    connect(LV, &QListWidget::itemDoubleClicked, this, &TTagListEditFrm::RowDoubleClicked);
+}
+
+void TTagListEditFrm::RowDoubleClicked()
+{
+    // The second click of a double-click on a box only follows the toggle the first made.
+    if (TickCount() - FLastCheck <= 200)
+        return;
+    QListWidgetItem *sel = LV->currentItem();
+    if (!sel || !sel->isSelected())
+        return;
+    sel->setCheckState(Qt::Checked);
+    accept();
 }
 
 void TTagListEditFrm::SetTagsFN(const QString &AValue)
@@ -251,7 +345,6 @@ void TTagListEditFrm::FillList()
         it->setData(Qt::UserRole, i);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
         it->setCheckState(selected.contains(t.Name.trimmed(), Qt::CaseInsensitive) ? Qt::Checked : Qt::Unchecked);
-        PaintChip(it, t.Color);
         widest = std::max(widest, LV->fontMetrics().horizontalAdvance(t.Name));
     }
     LV->setMinimumWidth(std::clamp(widest, ScaleByDPI(100), ScaleByDPI(300)) + ScaleByDPI(32));
@@ -375,7 +468,8 @@ TTagDeleteFrm::TTagDeleteFrm(const QStringList &ATags, const QHash<QString, TCol
     for (auto it = AColors.cbegin(); it != AColors.cend(); ++it)
         colors.insert(it.key().toLower(), it.value());
     for (const QString &t : ATags)
-        PaintChip(new QListWidgetItem(t, LV), colors.value(t.toLower(), 0xFFFFFF));
+        (new QListWidgetItem(t, LV))->setData(Qt::UserRole, uint(colors.value(t.toLower(), 0xFFFFFF)));
+    LV->setItemDelegate(new TTagChipDelegate(LV, [](const QModelIndex &) { return clNone; }));
     root->addWidget(LV, 1);
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     bb->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("Button3"));

@@ -4,12 +4,14 @@
 // tag, "Delete tags" picks tags to take off the control. The master list goes back to the
 // tags list file whenever "Tags" closes, also on Cancel, but never over a file that could
 // not be read. Main thread only.
+#include "core/utils.h"
 #include "data/tags_vctags.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -71,6 +73,12 @@ public:
     // Writes the master list to the file, refused for a file that could not be read.
     bool SaveTags();
 
+    // A double-click on a row checks it and closes with OK, unless a box was toggled
+    // 200 ms or less before (the double-click hit the box).
+    void RowDoubleClicked();
+    // Milliseconds since system start (a test sets its own).
+    std::function<int64_t()> TickCount = [] { return GetTickCountMS(); };
+
     QComboBox *cbType = nullptr;
     QListWidget *LV = nullptr;
     QLineEdit *edFilter = nullptr;
@@ -83,6 +91,7 @@ private:
     QString FTagsFN;
     QString FSelectedTags;
     TVcTrackTags FTags;
+    int64_t FLastCheck = 0;
     bool FFileUnreadable = false;
     bool FSaved = false;
 };

@@ -14,6 +14,8 @@
 #include "player/panels/tests/panel_testutil.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_nowplaying.h"
+#include "player/reports/vc_mainlog.h"
+#include "core/playerini.h"
 #include "player/scheduler/vc_scheduler.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -386,6 +389,46 @@ TEST_F(CartWall, ACommandCartRunsTheCommandAndAFailingCartLogsWithoutDucking)
     EXPECT_NEAR(MainLevel(), 100, 3);
     EXPECT_EQ(Reports.Lines.size(), 2);
     EXPECT_EQ(f->CP->Button(1)->GetState(), TCartButtonState::cbsNormal);
+}
+
+// The cart's line goes through the program's main log into the day's play report.
+TEST_F(CartWall, TheCartLineReachesTheDaysPlayReport)
+{
+    playouttest::EnsureSettingsModule();
+    TPlayerIni *ini = PlayerIni();
+    const auto restore = qScopeGuard([ini, make = ini->MakeReport, folder = ini->sReportFolder] {
+        ini->MakeReport = make;
+        ini->sReportFolder = folder;
+    });
+    ini->MakeReport = true;
+    ini->sReportFolder = Dir.filePath(QStringLiteral("Report"));
+    Prof.ForceClock24h = true;
+    auto log = std::make_unique<TMainLog>();
+    const QDateTime at(QDate(2026, 3, 7), QTime(9, 15, 0));
+    log->SetClock([at] { return at; });
+    vc::SetPlayReportService(log.get());
+    TCartMachineFr *f = Frame(3, 3);
+    const QString fn = Track(QStringLiteral("jingle one.wav"), 1, CartFreq);
+    SetCart(f->CP, 0, fn, QStringLiteral("Jingle \"One\""));
+    f->CP->Button(0)->Click();
+    SetCart(f->CP, 1, QStringLiteral("next"), QStringLiteral("Next"));
+    vc::SchedulerHost().ExecCmd = [](const QString &, int32_t) { return TScheduleCmdRes(); };
+    f->CP->Button(1)->Click();
+    vc::SetPlayReportService(&Reports);
+    log.reset(); // the writer finishes its lines
+
+    QProcess py;
+    py.start(paneltest::Python(),
+             {QStringLiteral("-c"),
+              QStringLiteral("import csv,sys\n"
+                             "for r in csv.reader(open(sys.argv[1],encoding='utf-16',newline=''),delimiter=';'):\n"
+                             "  print('|'.join(r[:4])+'|'+str(len(r))+'|'+str('FILENAME' in (r[4] if len(r)>4 else '')))"),
+              Dir.filePath(QStringLiteral("Report/2026-03-07.csv"))});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')),
+              QStringList({QStringLiteral("09:15:00||[Cart] Jingle \"One\" (%1)|%1|5|True").arg(fn),
+                           QStringLiteral("09:15:00||[Cart] Next (next)|next|5|True")}));
 }
 
 TEST_F(CartWall, DroppedFilesAskOnceAndFillFromTheCell)

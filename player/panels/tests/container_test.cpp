@@ -7,8 +7,12 @@
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_container.h"
 #include "player/scheduler/vc_itemeditors.h"
+#include "player/panels/tests/panel_testutil.h"
 
+#include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +79,23 @@ TEST_F(ContainerEditor, AnEmptiedListAndAddedStreams)
     g.LoadEntry(QString());
     EXPECT_EQ(g.FFrame->Playlist()->Count(), 0);
     EXPECT_EQ(g.ResultText(), QStringLiteral("container="));
+}
+
+TEST_F(ContainerEditor, TheAddCommandsTakeTheMainMenusCaptions)
+{
+    paneltest::TestLanguage lang(QStringLiteral("ContainerTest"),
+                                 "[Form1.MenuItems]\r\nN25=Titel hinzuf\xC3\xBCgen...\r\nAddfolder1=' Ordner... '\r\n"
+                                 "Addtrack1=not this key\r\n[Container.Captions]\r\nlbName=Bezeichnung\r\n");
+    ASSERT_TRUE(lang.Ok);
+    TContainerFrm f;
+    f.Init();
+    QStringList texts;
+    for (QAction *a : f.pmAdd->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Titel hinzufügen..."), QStringLiteral(" Ordner... "),
+                                  QStringLiteral("Add network stream...")}))
+        << "a missing key keeps the item's own caption";
+    EXPECT_EQ(f.findChild<QLabel *>(QStringLiteral("lbName"))->text(), QStringLiteral("Bezeichnung"));
 }
 
 } // namespace

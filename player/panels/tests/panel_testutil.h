@@ -1,8 +1,14 @@
 #pragma once
 // Helpers the panels' tests share.
+#include "core/datafolder.h"
+#include "core/settingsstartup.h"
 #include "core/sysutils.h"
+#include "core/systemini.h"
+#include "player/playout/tests/playout_testutil.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +30,32 @@ public:
 
 private:
     vc::TMessageBoxPresenter FOld;
+};
+
+// A language of the test's own (its "lang.ini" holding AText), current while this lives.
+class TestLanguage
+{
+public:
+    TestLanguage(const QString &AName, const QByteArray &AText)
+    {
+        playouttest::EnsureSettingsModule();
+        FOld = SystemIni()->GetLangDir();
+        SystemIni()->SetLangDir(AName);
+        FFile = GetLangFileName();
+        QDir().mkpath(QFileInfo(FFile).absolutePath());
+        QFile f(FFile);
+        Ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(AText) == AText.size();
+    }
+    ~TestLanguage()
+    {
+        QFile::remove(FFile);
+        QDir().rmdir(QFileInfo(FFile).absolutePath());
+        SystemIni()->SetLangDir(FOld);
+    }
+    bool Ok = false;
+
+private:
+    QString FFile, FOld;
 };
 
 // Debian's Python, where the distribution's modules (PIL) are.

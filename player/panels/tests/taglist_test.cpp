@@ -1,16 +1,20 @@
 // The tag dialogs over a real tags list file, read back by Python's configparser.
 #include "core/sysutils.h"
+#include "core/uihelpers.h"
 #include "data/tags_vctags.h"
 #include "player/panels/frm_taglist.h"
 #include "player/panels/tests/panel_testutil.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QPixmap>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -152,10 +156,83 @@ TEST_F(TagDialogs, TheDeleteDialogListsTheTagsInTheirColours)
 {
     vc::TTagDeleteFrm d({QStringLiteral("Rock"), QStringLiteral("Other")}, {{QStringLiteral("rock"), 255}});
     ASSERT_EQ(d.LV->count(), 2);
-    EXPECT_EQ(d.LV->item(0)->background().color(), QColor(255, 0, 0));
-    EXPECT_EQ(d.LV->item(1)->background().color(), QColor(255, 255, 255));
+    d.resize(208, 243);
+    d.show();
+    const QImage shot = d.LV->viewport()->grab().toImage();
+    const int one = ScaleByDPI(1);
+    auto chip = [&](int ARow) {
+        const QRect r = d.LV->visualItemRect(d.LV->item(ARow));
+        return QColor(shot.pixel(r.left() + one + 1, r.top() + one));
+    };
+    EXPECT_EQ(chip(0), QColor(255, 0, 0));
+    EXPECT_EQ(chip(1), QColor(255, 255, 255)) << "no colour known: white";
+    EXPECT_EQ(d.LV->visualItemRect(d.LV->item(0)).height(), ScaleByDPI(18));
     d.LV->item(1)->setSelected(true);
     EXPECT_EQ(d.SelectedTags(), QStringList{QStringLiteral("Other")});
+}
+
+// Rows are drawn as chips in the tag's colour behind a check picture that suits the list's
+// background; a double-click just after a box was toggled does not close the dialog.
+TEST_F(TagDialogs, RowsAreChipsWithCheckPicturesForTheBackground)
+{
+    TTagListEditFrm f;
+    f.SetTagsFN(FN);
+    f.SetSelectedTags(QStringLiteral("Rock"));
+    f.resize(300, 320);
+    f.show();
+    const int one = ScaleByDPI(1);
+    struct TCase { QColor Base; QColor Frame, OtherFrame; };
+    for (const TCase &c : {TCase{Qt::white, QColor(0x50, 0x50, 0x50), QColor(0xC8, 0xC8, 0xC8)},
+                           TCase{QColor(20, 20, 20), QColor(0xC8, 0xC8, 0xC8), QColor(0x50, 0x50, 0x50)}}) {
+        SCOPED_TRACE(c.Base.name().toStdString());
+        QPalette pal = f.LV->palette();
+        pal.setColor(QPalette::Base, c.Base);
+        f.LV->setPalette(pal);
+        const QImage shot = f.LV->viewport()->grab().toImage();
+        for (int row : {0, 1}) {
+            const QRect r = f.LV->visualItemRect(f.LV->item(row));
+            EXPECT_EQ(r.height(), ScaleByDPI(18));
+            const int box = f.LV->fontMetrics().height() + ScaleByDPI(2);
+            // Rock is red ($0000FF), Pop green ($00FF00).
+            EXPECT_EQ(QColor(shot.pixel(r.left() + box + one + 1, r.top() + one)),
+                      row == 0 ? QColor(255, 0, 0) : QColor(0, 255, 0));
+            int frame = 0, other = 0, tick = 0;
+            for (int x = r.left(); x < r.left() + box; ++x)
+                for (int y = r.top(); y < r.bottom(); ++y) {
+                    const QColor px(shot.pixel(x, y));
+                    frame += px == c.Frame;
+                    other += px == c.OtherFrame;
+                    const QColor t = c.Base == Qt::white ? QColor(0x00, 0x5A, 0xB4) : QColor(0x8C, 0xD2, 0xFF);
+                    tick += std::abs(px.red() - t.red()) + std::abs(px.green() - t.green()) +
+                                std::abs(px.blue() - t.blue()) < 60;
+                }
+            EXPECT_GT(frame, 4) << row;
+            EXPECT_EQ(other, 0) << row;
+            EXPECT_EQ(tick > 0, row == 0) << "only the checked row has the tick";
+        }
+    }
+
+    // A click on the picture toggles the row's box; one on the chip does not.
+    const QRect folk = f.LV->visualItemRect(f.LV->item(3));
+    const int box = f.LV->fontMetrics().height() + ScaleByDPI(2);
+    QTest::mouseClick(f.LV->viewport(), Qt::LeftButton, {}, QPoint(folk.left() + box / 2, folk.center().y()));
+    EXPECT_EQ(f.LV->item(3)->checkState(), Qt::Checked);
+    QTest::mouseClick(f.LV->viewport(), Qt::LeftButton, {}, QPoint(folk.left() + box + 8, folk.center().y()));
+    EXPECT_EQ(f.LV->item(3)->checkState(), Qt::Checked);
+
+    // The injected clock: a box toggled at 1000, double-clicks at 1200 and 1201.
+    int64_t now = 1000;
+    f.TickCount = [&] { return now; };
+    f.LV->item(1)->setCheckState(Qt::Checked);
+    f.LV->setCurrentRow(2);
+    now = 1200;
+    f.RowDoubleClicked();
+    EXPECT_TRUE(f.isVisible()) << "the double-click hit the box";
+    EXPECT_EQ(f.result(), 0);
+    now = 1201;
+    f.RowDoubleClicked();
+    EXPECT_EQ(f.result(), int(QDialog::Accepted));
+    EXPECT_EQ(f.SelectedTags(), QStringLiteral("Rock\tPop\tJazz\tFolk")) << "the row double-clicked is checked too";
 }
 
 } // namespace
