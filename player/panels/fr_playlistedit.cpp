@@ -42,6 +42,7 @@
 #include <QKeySequence>
 #include <QTimer>
 #include <QUrl>
+#include <QPointer>
 
 #include <algorithm>
 #include <climits>
@@ -130,12 +131,14 @@ void SortDroppedFiles(QStringList &AFiles)
 class TPlaylistEditFilter : public QObject
 {
 public:
-    explicit TPlaylistEditFilter(TPlaylistFr *AFrame) : QObject(AFrame), FFrame(AFrame) {}
+    explicit TPlaylistEditFilter(TPlaylistFr *AFrame) : QObject(AFrame), FFrame(AFrame), FTree(AFrame->FLV) {}
 
 protected:
     bool eventFilter(QObject *AObject, QEvent *AEvent) override
     {
-        TSuVirtualTree *lv = FFrame->FLV;
+        // The tree's own: the frame is not read for events that come while it is being
+        // destroyed (its children are hidden after its own part is gone).
+        TSuVirtualTree *lv = FTree.data();
         if (!lv)
             return false;
         if (AObject == lv && AEvent->type() == QEvent::KeyPress)
@@ -179,6 +182,7 @@ protected:
 
 private:
     TPlaylistFr *FFrame;
+    QPointer<TSuVirtualTree> FTree;
 };
 
 void TPlaylistFr::InitEditing()
