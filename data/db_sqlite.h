@@ -14,7 +14,6 @@
 #include <QFlags>
 #include <QList>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -23,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -332,7 +332,19 @@ private:
     void StartReconnectWorker();
     void JoinReconnectWorker();
 
-    mutable QRecursiveMutex CS;
+    // The module's lock, recursive. A standard mutex: the thread sanitizer sees its
+    // hand-overs, which it cannot inside Qt's recursive mutex (built without it).
+    class TModuleLock
+    {
+    public:
+        void lock() { FLock.lock(); }
+        void unlock() { FLock.unlock(); }
+        bool tryLock() { return FLock.try_lock(); }
+
+    private:
+        std::recursive_mutex FLock;
+    };
+    mutable TModuleLock CS;
     TErrorNotificationEvent FOnError;
     std::atomic<int32_t> FConnectId{0};
     QString FDBName;

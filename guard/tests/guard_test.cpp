@@ -182,12 +182,20 @@ protected:
             p->waitForFinished(5000);
             delete p;
         }
-        for (qint64 pid : RunningPlayers(dir.path()))
-            kill(pid_t(pid), SIGKILL);
+        EndPlayers();
         qunsetenv("VC_STANDIN_LOG");
         qunsetenv("VC_STANDIN_ANSWER");
         qputenv("XDG_RUNTIME_DIR", oldRuntime);
         vc::ipc::ResetEndpointFolder();
+    }
+
+    // Kills every player still running and waits for their end: a killed process takes a
+    // while to go on a loaded machine, and the next test's count of players must not meet it.
+    void EndPlayers()
+    {
+        for (qint64 pid : RunningPlayers(dir.path()))
+            kill(pid_t(pid), SIGKILL);
+        vctest::waitUntil([this] { return RunningPlayers(dir.path()).isEmpty(); }, 20000);
     }
 
     void SetAnswer(const QByteArray &A) { ASSERT_TRUE(vctest::writeFile(answerPath, A)); }
@@ -374,9 +382,7 @@ TEST_F(Guard, RestartModesStartThePlayerOnceTheOldOneHasEnded)
         ASSERT_TRUE(guard->waitForFinished(30000));
         EXPECT_EQ(guard->exitCode(), ExitOk);
         ASSERT_TRUE(WaitForStarts(before + 1, 10000));
-        for (qint64 pid : RunningPlayers(dir.path()))
-            kill(pid_t(pid), SIGKILL);
-        vctest::waitUntil([this] { return RunningPlayers(dir.path()).isEmpty(); }, 10000);
+        EndPlayers();
     }
 }
 

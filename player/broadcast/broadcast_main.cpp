@@ -38,6 +38,9 @@ namespace {
 
 TBroadcaster *GBroadcaster = nullptr;
 std::atomic<int> GStopThreads{0};
+// Connecting threads still running: they reach the broadcaster and the outputs, so the
+// stop of every output waits for them as for the stop threads.
+std::atomic<int> GInitThreads{0};
 
 // Wakes a feeder; set from the mixing thread without a lock.
 struct TFeedEvent
@@ -408,8 +411,10 @@ public:
         : TSuThread(true), FContentType(AContentType), FIndex(AIndex), FID(AID), FTitle(S.sStreamTitle),
           FUrl(S.sStreamUrl), FGenre(S.sStreamGenre), FDesc(S.sStreamDescription)
     {
+        GInitThreads.fetch_add(1);
         SetFreeOnTerminate(true);
     }
+    ~TBroadcastInitThrd() override { GInitThreads.fetch_sub(1); }
 
 protected:
     void Execute() override
@@ -748,7 +753,7 @@ void TBroadcaster::StopBroadcastOutput(int32_t AIndex)
 
 void TBroadcaster::WaitBroadcastStopThreads(int ATimeoutMS)
 {
-    for (int i = 0; i < ATimeoutMS && GStopThreads.load() > 0; i++)
+    for (int i = 0; i < ATimeoutMS && (GStopThreads.load() > 0 || GInitThreads.load() > 0); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

@@ -81,6 +81,7 @@ public:
     void SetBroadcastSource(uint32_t ASource, uint32_t AMicMixer);
     uint32_t BroadcastSource() const { return FSource; }
     void RemoveBroadcastSourceDSP();
+    // Waits (at most ATimeoutMS) for the stop threads and the connecting threads to end.
     static void WaitBroadcastStopThreads(int ATimeoutMS);
 
     // Main thread only. An empty key cancels every timer.
@@ -90,7 +91,7 @@ public:
     int ReconnectTimerInterval(const QString &AKey) const;
 
     // Under the broadcast settings lock stops every output and cancels the reconnection
-    // timers, then waits for the stop threads (at most 15 s).
+    // timers, then waits for the stop and connecting threads (at most 15 s).
     void StopAllOutputs();
     // Removes the source DSP and waits for running publishing (at most 15 s).
     void FinishShutdown();

@@ -210,6 +210,12 @@ void TPlaylistZone::SetPlaybackControl(TPlaybackControl *AControl)
         FControl->InitPage(PageFrame(i));
 }
 
+void TPlaylistZone::PlaybackControlGone()
+{
+    FLinks.clear();
+    FControl = nullptr;
+}
+
 int TPlaylistZone::PageCount() const
 {
     return pcPlaylist.PageCount();

@@ -107,6 +107,7 @@ public:
     void SetActivePageIndex(int AIndex) override;
     IPlaylistFrame *PageFrame(int AIndex) const override;
     IPlaylistFrame *GetFrame(const TPlaylist *APlaylist) const override;
+    void PlaybackControlGone() override;
     // The playlist of tab AIndex; null for another type or no page.
     TPlaylist *TabPlaylist(int AIndex) const;
 

@@ -42,6 +42,7 @@
 #include <QKeySequence>
 #include <QTimer>
 #include <QUrl>
+#include <QPointer>
 
 #include <algorithm>
 #include <climits>
@@ -130,20 +131,26 @@ void SortDroppedFiles(QStringList &AFiles)
 class TPlaylistEditFilter : public QObject
 {
 public:
-    explicit TPlaylistEditFilter(TPlaylistFr *AFrame) : QObject(AFrame), FFrame(AFrame) {}
+    explicit TPlaylistEditFilter(TPlaylistFr *AFrame)
+        : QObject(AFrame), FFrame(AFrame), FTree(AFrame->FLV), FViewport(AFrame->FLV->viewport()),
+          FHeader(AFrame->FLV->header())
+    {
+    }
 
 protected:
     bool eventFilter(QObject *AObject, QEvent *AEvent) override
     {
-        TSuVirtualTree *lv = FFrame->FLV;
-        if (!lv)
+        // What it watches, by its own plain pointers: the frame and the tree are not read for
+        // events that come while they are being destroyed (their children are hidden after
+        // their own part is gone).
+        if (!FTree)
             return false;
-        if (AObject == lv && AEvent->type() == QEvent::KeyPress)
+        const bool tree = AObject == FTree.data(), view = AObject == FViewport.data();
+        if (tree && AEvent->type() == QEvent::KeyPress)
             return FFrame->EditKeyPress(static_cast<QKeyEvent *>(AEvent));
-        if (AEvent->type() == QEvent::ContextMenu &&
-            (AObject == lv || AObject == lv->viewport() || AObject == lv->header()))
+        if (AEvent->type() == QEvent::ContextMenu && (tree || view || AObject == FHeader.data()))
             return FFrame->ContextMenu(AObject, static_cast<QContextMenuEvent *>(AEvent));
-        if (AObject != lv->viewport())
+        if (!view)
             return false;
         switch (AEvent->type()) {
         case QEvent::MouseButtonRelease: {
@@ -179,6 +186,7 @@ protected:
 
 private:
     TPlaylistFr *FFrame;
+    QPointer<QObject> FTree, FViewport, FHeader;
 };
 
 void TPlaylistFr::InitEditing()

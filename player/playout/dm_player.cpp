@@ -22,6 +22,7 @@
 #include "platform/winapi/process.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/vc_microphone.h"
+#include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_playedhistory.h"
 #include "player/playout/vc_resume.h"
 #include "player/playout/vc_settingsdefaults.h"
@@ -314,6 +315,9 @@ void TdmPlayer::Deinit()
         if (vc::ISchedulerService *s = vc::SchedulerService())
             s->SetDTMFPlayback(nullptr);
         FControlLink = nullptr;
+        // The window's tabs outlive the control: they must not reach it afterwards.
+        if (PlaybackControl && PlaybackControl->PageControl())
+            PlaybackControl->PageControl()->PlaybackControlGone();
         PlaybackControl = nullptr;
         GControlHolder.reset();
         if (MainPlayback)

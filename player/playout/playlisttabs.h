@@ -95,6 +95,8 @@ public:
     virtual IPlaylistFrame *PageFrame(int AIndex) const = 0;
     // The open frame that shows APlaylist (on a page or elsewhere); null when none.
     virtual IPlaylistFrame *GetFrame(const TPlaylist *APlaylist) const = 0;
+    // The playback control that plays from these tabs is about to be freed: forget it.
+    virtual void PlaybackControlGone() {}
 };
 
 namespace vc {

@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -518,8 +519,9 @@ TEST_F(Outputs, AnExtraPlayersDevice)
     EXPECT_TRUE(Window->Reports[0].startsWith(QStringLiteral("AUX2 device init error: "))) << Window->Reports[0].toStdString();
 }
 
-int64_t GFakeNow = 0;
-int64_t FakeNow() { return GFakeNow; }
+// Read by the detector's thread, moved on by the test.
+std::atomic<int64_t> GFakeNow{0};
+int64_t FakeNow() { return GFakeNow.load(); }
 
 TEST_F(Outputs, TheSilenceDetectorFollowsTheProfile)
 {

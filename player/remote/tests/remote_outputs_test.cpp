@@ -31,7 +31,16 @@ protected:
     void SavePlayerSettings() override { ++Saves; }
     void RestartOutput(int AIndex) override { Restarts << AIndex; }
     void StopOutput(int AIndex) override { Stops << AIndex; }
-    TReply Ask(const QString &AQuery) const { return Client.Ask(AQuery); }
+    // The server's thread reaches the settings under the broadcast lock. The test takes it
+    // around each request too: the reply comes back through curl, a hand-over no thread
+    // checker sees, and the lock orders the test's own reads and writes with the server's.
+    TReply Ask(const QString &AQuery) const
+    {
+        { TBroadcastLock L; }
+        const TReply r = Client.Ask(AQuery);
+        { TBroadcastLock L; }
+        return r;
+    }
     TReply Set(const QString &AXml, const QString &AMore)
     {
         return Ask(QStringLiteral("action=setencoder&%1&data=%2").arg(AMore, QString::fromLatin1(QUrl::toPercentEncoding(AXml))));

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <clocale>
+#include <mutex>
 
 namespace {
 
@@ -26,20 +27,42 @@ protected:
     bool GetMicButtonState() override { return Mic; }
     void SetMicButtonState(bool AOn) override { Mic = AOn; }
     vc::INormalizeQueue *NormalizeQueue() override { return this; }
-    int GetQueueSize() override { return int(Added.size()); }
+    // The queue is filled from the server's threads, under the queue's own lock.
+    int GetQueueSize() override
+    {
+        std::lock_guard<std::mutex> g(QueueLock);
+        return int(Added.size());
+    }
     bool AddFolder(const QString &F, double T, bool S, bool R) override
     {
         if (!QFileInfo(F).isDir())
             return false;
+        std::lock_guard<std::mutex> g(QueueLock);
         Added << QStringLiteral("D %1 %2 %3 %4").arg(F).arg(T).arg(S).arg(R);
         return true;
     }
-    void AddFile(const QString &F, double T, bool S, bool R) override { Added << QStringLiteral("F %1 %2 %3 %4").arg(F).arg(T).arg(S).arg(R); }
-    void ClearQueue() override { Added.clear(); }
-    TReply Ask(const QString &AQuery) const { return Client.Ask(AQuery); }
+    void AddFile(const QString &F, double T, bool S, bool R) override
+    {
+        std::lock_guard<std::mutex> g(QueueLock);
+        Added << QStringLiteral("F %1 %2 %3 %4").arg(F).arg(T).arg(S).arg(R);
+    }
+    void ClearQueue() override
+    {
+        std::lock_guard<std::mutex> g(QueueLock);
+        Added.clear();
+    }
+    // The reply comes back through curl, a hand-over no thread checker sees: the queue's
+    // lock, taken after it, orders the test's reads of the queue after the server's adds.
+    TReply Ask(const QString &AQuery) const
+    {
+        const TReply r = Client.Ask(AQuery);
+        std::lock_guard<std::mutex> g(QueueLock);
+        return r;
+    }
 
     TRemoteClient Client;
     bool Mic = false;
+    mutable std::mutex QueueLock;
     QStringList Added;
 };
 

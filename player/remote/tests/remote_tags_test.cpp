@@ -158,12 +158,6 @@ TEST_F(RemoteTags, LibraryExport)
     EXPECT_TRUE(r.Body.contains("200 OK"));
 }
 
-// The peak resident size of this process in KiB.
-long PeakRssKiB()
-{
-    return ProcessStatusKiB("VmHWM:");
-}
-
 // Python's arguments for a client that asks for library AName's export and reads it 64 KiB
 // at a time, APause seconds after each piece; it prints "reading" once it has some, and
 // writes the whole answer, headers first, to AOut when given.
@@ -211,12 +205,12 @@ TEST_F(RemoteTags, LargeLibraryExportsInBoundedMemory)
     int32_t big = -1;
     ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Big"), big));
     FillLibrary(Data.filePath(QStringLiteral("tracks.db")), big, 100000);
-    const long before = PeakRssKiB();
+    const TPeakGrowth peak;
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("lib.xml"));
     RunTool(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), file,
                                      QStringLiteral("http://127.0.0.1:%1/?pass=pw&action=library&filename=Big").arg(Client.Ini.RemotePort)});
-    const long grown = PeakRssKiB() - before;
+    const long grown = peak.KiB();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     qint64 lines = 0;

@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -73,6 +76,79 @@ inline long ProcessStatusKiB(const char *AKey)
             return line.mid(qsizetype(qstrlen(AKey))).trimmed().split(' ').value(0).toLong();
     return 0;
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VC_REMOTE_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VC_REMOTE_TEST_SANITIZED 1
+#endif
+#endif
+
+#ifdef VC_REMOTE_TEST_SANITIZED
+// The sanitizer runtime's allocator interface (GCC installs no header for it).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*AMalloc)(const volatile void *, size_t),
+                                              void (*AFree)(const volatile void *));
+size_t __sanitizer_get_allocated_size(const volatile void *APtr);
+int __sanitizer_get_ownership(const volatile void *APtr);
+}
+#endif
+
+// How far this process's memory rose above where it stood at construction, in KiB, at
+// its highest. Normally the resident peak. Under the address or thread sanitizer the
+// resident size also carries the sanitizer's shadow and its quarantine of freed blocks,
+// many times what the code holds, so there it is the live heap's own peak, counted by
+// the sanitizer's allocation hooks.
+class TPeakGrowth
+{
+public:
+    TPeakGrowth()
+    {
+#ifdef VC_REMOTE_TEST_SANITIZED
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+        FHooked = installed;
+        Live() = 0;
+        Peak() = 0;
+#endif
+        if (!FHooked)
+            FBefore = ProcessStatusKiB("VmHWM:");
+    }
+    long KiB() const
+    {
+        if (FHooked)
+            return long(Peak().load() / 1024);
+        return ProcessStatusKiB("VmHWM:") - FBefore;
+    }
+
+private:
+    bool FHooked = false;
+    long FBefore = 0;
+    static std::atomic<long long> &Live()
+    {
+        static std::atomic<long long> v{0};
+        return v;
+    }
+    static std::atomic<long long> &Peak()
+    {
+        static std::atomic<long long> v{0};
+        return v;
+    }
+#ifdef VC_REMOTE_TEST_SANITIZED
+    static void OnMalloc(const volatile void *, size_t ASize)
+    {
+        const long long now = Live() += (long long)ASize;
+        long long peak = Peak().load();
+        while (now > peak && !Peak().compare_exchange_weak(peak, now)) {
+        }
+    }
+    static void OnFree(const volatile void *APtr)
+    {
+        if (APtr && __sanitizer_get_ownership(APtr))
+            Live() -= (long long)__sanitizer_get_allocated_size(APtr);
+    }
+#endif
+};
 
 // A port nobody listens on now (the system's pick), so parallel runs do not collide.
 inline int FreePort()

@@ -28,7 +28,8 @@ std::vector<int16_t> DecodeS16(const QString &AFile)
     QByteArray out;
     vctest::runProgram(QStringLiteral("ffmpeg"), {"-v", "quiet", "-i", AFile, "-f", "s16le", "-"}, &out, 60000);
     std::vector<int16_t> s(size_t(out.size()) / 2);
-    std::memcpy(s.data(), out.constData(), s.size() * 2);
+    if (!s.empty()) // an empty vector's data() may be null, which memcpy does not take
+        std::memcpy(s.data(), out.constData(), s.size() * 2);
     return s;
 }
 

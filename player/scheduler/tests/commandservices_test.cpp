@@ -44,6 +44,11 @@ struct TReports
         QMutexLocker l(&Lock);
         return std::exchange(Lines, {});
     }
+    bool Any()
+    {
+        QMutexLocker l(&Lock);
+        return !Lines.isEmpty();
+    }
 };
 
 QString WriteScript(const QString &AFileName, const QString &ABody)
@@ -152,7 +157,7 @@ TEST_F(RunTest, GeneratorStillRunningIsSaidSo)
     const QString flag = Tmp.filePath("done");
     const QString gen = WriteScript(Tmp.filePath("gen.sh"), "sleep 1; touch \"" + flag + "\"\n");
     Svc.ProcessRunCommand({gen, {}}, true, "Night");
-    ASSERT_TRUE(vctest::waitUntil([&] { return !Reports.Lines.isEmpty(); }, 10000));
+    ASSERT_TRUE(vctest::waitUntil([&] { return Reports.Any(); }, 10000));
     EXPECT_EQ(Reports.Take(), QStringList({"Listsmith still running after 0 s, preset: \"Night\""}));
     // Left running, not ended: it finishes its work.
     ASSERT_TRUE(WaitForJobs());

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // Every stored property of an output, by name.
@@ -372,7 +374,10 @@ TEST_F(EncoderEdit, OnlyAnEncoderChangeOfARunningOutputAsksToRestart)
             EXPECT_EQ(boxes[0],
                       QStringLiteral("Settings changed: Restart the output now? (%1)").arg(MB_YESNO | MB_ICONQUESTION));
         }
-        EXPECT_EQ(restarted, c.Restarted ? QList<int>{1} : QList<int>{}) << c.Name;
+        // As a standard vector: Qt's own comparison of an emptied list with an empty one
+        // hands memcmp a null pointer.
+        EXPECT_EQ(std::vector<int>(restarted.begin(), restarted.end()), c.Restarted ? std::vector<int>{1} : std::vector<int>{})
+            << c.Name;
         O->hEncoder = 0;
     }
 }
