@@ -266,6 +266,10 @@ TLibraryFrm::TLibraryFrm(QWidget *AParent) : QMainWindow(AParent)
 
 TLibraryFrm::~TLibraryFrm()
 {
+    // The list and its model go with the window's children, after the members: a row drawn
+    // on the way down must not reach the profile freed before them.
+    if (FModel)
+        FModel->SetContext({});
     if (FWnd)
         DeallocateHWnd(FWnd);
     if (PrelistenPlayback() == FPlayback && FPlayback)

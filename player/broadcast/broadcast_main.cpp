@@ -433,6 +433,8 @@ protected:
                 return;
             CopyProperties(O, &C);
             Enc = DWORD(O->hEncoder);
+            if (!Enc && !O->IsWMA())
+                return; // stopped before this connect began
             const bool Own = O->OverrideInfo;
             const TBroadcastSettings *S = B->Settings();
             Headers = QStringLiteral("icy-icq:%1\r\nicy-aim:%2\r\nicy-irc:%3\r\n")
@@ -487,7 +489,10 @@ protected:
             TBroadcastOutput *O = FindOutputById(FID);
             if (!O)
                 return;
-            O->hEncoder = Enc;
+            // Stopped (or started again) while this connect ran: the stop has freed this
+            // encoder and its channels, and nothing of this connect may come back.
+            if (DWORD(O->hEncoder) != Enc)
+                return;
             NotifyObj = O->EncNotifyObj.get();
             const int Index = O->Index();
             const bool StatsOnly = O->IsStatsOnly();
