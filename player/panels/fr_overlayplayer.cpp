@@ -64,15 +64,6 @@ QDateTime OverlayClock()
     return s.Clock ? s.Clock() : NowInTimeZone();
 }
 
-void SetRelayMute(bool AMute)
-{
-    const TOverlayServices &s = OverlayServices();
-    if (s.SetRelayMuted)
-        s.SetRelayMuted(AMute);
-    else
-        ::SetRelayMuted(AMute);
-}
-
 } // namespace
 
 TLog *OverlayDebugLog() { return GOverlayLog.get(); }
@@ -378,7 +369,7 @@ void TOverlayPlaybackFr::AttenuateMain(bool AStarting)
         SlideMainVolume(m->GetPlaylistVolume(nullptr), FSlideTime);
     else if (main && main->PlaybackState() == TPlaybackState::psPlay)
         main->Pause(ProfileValue(&TProfile::ScheduleFadeTime, 600));
-    SetRelayMute(m->GetOverrideRelayState(nullptr));
+    ::SetRelayMuted(m->GetOverrideRelayState(nullptr));
 }
 
 void TOverlayPlaybackFr::PlaybackTimer()
@@ -497,7 +488,7 @@ void TOverlayPlaybackFr::RestoreMain()
     TPlayback *main = OverlayMainPlayback();
     if (!m->GetPlaylistPause(nullptr) && main && main->PlaybackState() == TPlaybackState::psPause)
         main->Unpause(ProfileValue(&TProfile::ScheduleFadeTime, 600));
-    SetRelayMute(m->GetOverrideRelayState(nullptr));
+    ::SetRelayMuted(m->GetOverrideRelayState(nullptr));
     if (FCastTitleSent) {
         FCastTitleSent = false;
         if (INowPlayingService *np = NowPlayingService())

@@ -41,12 +41,6 @@ TPlayback *OverlayMainPlayback()
     return s.MainPlayback ? s.MainPlayback() : ::MainPlayback;
 }
 
-bool OverlayRelayActive()
-{
-    const TOverlayServices &s = OverlayServices();
-    return s.RelayActive ? s.RelayActive() : IsRelayActive();
-}
-
 void SetSidePlaybackStreamTypes(TPlayback &APlayback)
 {
     APlayback.SetOnGetStreamType([](const QString &AFN, TPlaybackEngineClass &AType) {
@@ -267,7 +261,7 @@ void TOverlayManager::CloseByDtmf(const QString &ADtmf)
 bool TOverlayManager::MutedByRelay(const TOverlayItem *AItem) const
 {
     const TPlayerIni *pi = PlayerIni();
-    return OverlayRelayActive() && !(AItem && AItem->OverrideRelay) && (pi ? pi->RelayPlaylistVolume : 0) == 0;
+    return IsRelayActive() && !(AItem && AItem->OverrideRelay) && (pi ? pi->RelayPlaylistVolume : 0) == 0;
 }
 
 void TOverlayManager::UpdateOverlayTabs()
@@ -319,7 +313,13 @@ void *TOverlayManager::AddOverlay(int APlaylistVol)
     return e;
 }
 
-void TOverlayManager::DelOverlay(void *AItem) { DelFromList(static_cast<TOverlayItem *>(AItem), true); }
+void TOverlayManager::DelOverlay(void *AItem)
+{
+    // Refreshed even without an entry: a relay faded out has already given its entry back
+    // when it finally goes, and only then may the overlays it muted be heard again.
+    DelFromList(static_cast<TOverlayItem *>(AItem), false);
+    UpdateOverlayTabs();
+}
 
 void TOverlayManager::UpdateAuxPlayersAutoAmp(const TFXParams &AParams)
 {

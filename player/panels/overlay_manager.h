@@ -64,21 +64,18 @@ public:
 };
 
 // What the overlay players reach of the player; unset members take the program's own
-// (the data module's main playback, the output slots, the relay). Tests set their own.
+// (the data module's main playback, the output slots). Tests set their own.
 struct TOverlayServices
 {
     std::function<TPlayback *()> MainPlayback;
     // The mixer an overlay of that kind plays on; 0xFFFFFFFF for a device that failed to
     // start. Set, it replaces the output slots and nothing is freed by the player.
     std::function<uint32_t(TOverlayStreamType)> OutputMixer;
-    std::function<bool()> RelayActive;
-    std::function<void(bool AMute)> SetRelayMuted;
     // The station clock (the maximum-wait deadline).
     std::function<QDateTime()> Clock;
 };
 TOverlayServices &OverlayServices();
 TPlayback *OverlayMainPlayback();
-bool OverlayRelayActive();
 
 // A playback beside the main one asks the playback control which engine plays an entry (the
 // engine chooser itself without one).
@@ -124,6 +121,7 @@ public:
 
     // ---- IOverlayService (the relay, the data module) ----
     void *AddOverlay(int APlaylistVol) override;
+    // Removes the entry (null: none) and refreshes the tabs either way.
     void DelOverlay(void *AItem) override;
     int PlaylistVolume() const override { return GetPlaylistVolume(nullptr); }
     void SlideStreamVolume(int ATarget, int AMs) override { SlideMainVolume(ATarget, AMs); }

@@ -20,6 +20,7 @@
 #include "playback/playback.h"
 #include "playback/reporting.h"
 #include "platform/winapi/process.h"
+#include "player/playout/playerrelayhost.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/vc_microphone.h"
 #include "player/playout/vc_playbackcontrol.h"
@@ -70,34 +71,6 @@ QString ExceptionText(const std::exception &e)
         return ex->Message();
     return QString::fromLocal8Bit(e.what());
 }
-
-// The relay reaches the player's settings, overlays and main log through this.
-class TPlayerRelayHost : public TRelayHost
-{
-public:
-    const TPlayerIni *Settings() const override { return PlayerIni(); }
-    void *AddOverlay(int APlaylistVol) override
-    {
-        vc::IOverlayService *s = vc::OverlayService();
-        return s ? s->AddOverlay(APlaylistVol) : nullptr;
-    }
-    void DelOverlay(void *AItem) override
-    {
-        if (vc::IOverlayService *s = vc::OverlayService())
-            s->DelOverlay(AItem);
-    }
-    int PlaylistVolume() const override
-    {
-        const vc::IOverlayService *s = vc::OverlayService();
-        return s ? s->PlaylistVolume() : 100;
-    }
-    void SlideStreamVolume(int ATarget, int AMs) override
-    {
-        if (vc::IOverlayService *s = vc::OverlayService())
-            s->SlideStreamVolume(ATarget, AMs);
-    }
-    void WriteReport(const QString &AText) override { vc::WriteMainLog(AText, vc::rtPlayback); }
-};
 
 vc::IPlayerWindow *PlayerWindow()
 {

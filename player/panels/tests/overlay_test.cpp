@@ -2,6 +2,7 @@
 // every player plays into the same decoding mixer, so the main playlist's level is read off
 // the rendered output at the main tone's frequency.
 #include "controls/supagecontrol.h"
+#include "core/playerini.h"
 #include "core/profile.h"
 #include "core/schedule.h"
 #include "core/settingsstartup.h"
@@ -12,6 +13,8 @@
 #include "audio/engine_base.h"
 #include "player/panels/fr_auxplayer.h"
 #include "player/playout/dm_player.h"
+#include "player/playout/playerrelayhost.h"
+#include "player/playout/playerservices.h"
 #include "player/panels/fr_overlayplayer.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/npbar.h"
@@ -19,6 +22,7 @@
 #include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/vc_schedulelist.h"
 #include "testsupport/icecast.h"
+#include "audio/relay_relay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -80,8 +84,6 @@ protected:
         vc::TOverlayServices &s = vc::OverlayServices();
         s.MainPlayback = [this] { return Pb.get(); };
         s.OutputMixer = [this](TOverlayStreamType) { return OutputFails ? 0xFFFFFFFFu : uint32_t(Mixer); };
-        s.RelayActive = [this] { return RelayOn; };
-        s.SetRelayMuted = [this](bool AMute) { RelayMuted = AMute; };
         s.Clock = [this] { return QDateTime(QDate(2024, 5, 1), QTime(0, 0)).addMSecs(Frames * 1000 / vctest::Rate); };
         Captions << QStringLiteral("Log");
         Manager = std::make_unique<TOverlayManager>(&Pages, std::make_unique<TTabs>(Captions, Active, Pages));
@@ -151,8 +153,6 @@ protected:
     int Active = 0;
     std::unique_ptr<TOverlayManager> Manager;
     bool OutputFails = false;
-    bool RelayOn = false;
-    bool RelayMuted = false;
 };
 
 TEST_F(Overlays, TheMainLevelIsTheSmallestRequestAndEachEndGivesItsShareBack)
@@ -230,27 +230,118 @@ TEST_F(Overlays, APausingOverlayPausesAndTheMainPlaylistResumesOnlyWhenNoEntryPa
     EXPECT_NEAR(MainLevel(), 100, 3);
 }
 
-TEST_F(Overlays, AnActiveRelayAtLevelZeroMutesOverlaysWithoutOverrideUntilItStops)
+// A relay of a stream from a real Icecast 2 server, joined to the overlays as the player
+// joins them: the relay reaches the manager through the player's relay host and the overlay
+// service, and the manager asks the relay unit itself.
+class RelayOverlays : public Overlays
 {
-    RelayOn = true;
-    TOverlayPlaybackFr *a = Jingle(QStringLiteral("a"), 4, 60);
+protected:
+    // The player's host; the mixer is the fixture's instead of the audio chain's, and the
+    // settings the test's own (a short network buffer).
+    struct THost : TPlayerRelayHost
+    {
+        THost()
+        {
+            Ini.NetBuffer = 2000;
+            Ini.RelayPlaylistVolume = 0;
+        }
+        const TPlayerIni *Settings() const override { return &Ini; }
+        HSTREAM TargetMixer() const override { return Target; }
+        TPlayerIni Ini;
+        HSTREAM Target = 0;
+    };
+    void ConfigurePlayback() override
+    {
+        if (!vctest::IcecastServer::available())
+            GTEST_SKIP() << "icecast2 or ffmpeg not installed";
+        std::string why;
+        if (!Icecast.start(vctest::IcecastFeed{QStringLiteral("sine=f=%1:d=600").arg(RelayFreq), QStringLiteral("64k"),
+                                               QString()},
+                           &why))
+            FAIL() << why;
+    }
+    void SetUp() override
+    {
+        Overlays::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        vc::SetOverlayService(Manager.get());
+        Host.Target = Mixer;
+        SetRelayHost(&Host);
+        Live.start();
+    }
+    void TearDown() override
+    {
+        StopRelay(false);
+        SetRelayHost(nullptr);
+        vc::SetOverlayService(nullptr);
+        Overlays::TearDown();
+        Icecast.stop();
+    }
+    // Pulls the output at the pace of the wall clock, as a device does (the relayed stream
+    // comes at its own pace), until APred holds; false when it did not within ATimeoutMs.
+    bool LiveUntil(const std::function<bool()> &APred, int ATimeoutMs)
+    {
+        return vctest::waitUntil(
+            [&] {
+                for (; LivePulled + 10 <= Live.elapsed(); LivePulled += 10)
+                    Play(10);
+                return APred();
+            },
+            ATimeoutMs);
+    }
+    void PlayLive(int AMs)
+    {
+        const int64_t until = LivePulled + AMs;
+        ASSERT_TRUE(LiveUntil([&] { return LivePulled >= until; }, AMs + 60000));
+    }
+    double RelayLevel() const
+    {
+        return ToneAmplitude(RelayFreq, int64_t(Out.size()) - vctest::Rate / 10) / Amp * 100;
+    }
+    static constexpr int RelayFreq = 2500;
+    vctest::IcecastServer Icecast;
+    THost Host;
+    QElapsedTimer Live;
+    int64_t LivePulled = 0;
+};
+
+TEST_F(RelayOverlays, AnActiveRelayAtLevelZeroMutesOverlaysWithoutOverrideUntilItStops)
+{
+    StartRelay(0, QString::fromUtf8(Icecast.url("/test")));
+    ASSERT_TRUE(LiveUntil([] { return IsRelayActive(); }, 60000)) << GetRelayStatusText().toStdString();
+    ASSERT_TRUE(LiveUntil([&] { return RelayLevel() > 20 && MainLevel() < 2; }, 20000))
+        << RelayLevel() << " " << MainLevel();
+    const double relayLevel = RelayLevel();
+
+    TOverlayPlaybackFr *a = Jingle(QStringLiteral("a"), 120, 60);
     auto e = std::make_unique<TSchedule>();
     e->OverrideRelay = true;
     e->MuteLev = 60;
-    TOverlayPlaybackFr *b = Scheduled(QStringLiteral("b"), 4, std::move(e));
+    TOverlayPlaybackFr *b = Scheduled(QStringLiteral("b"), 120, std::move(e));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
     EXPECT_TRUE(a->Mute());
     EXPECT_FALSE(b->Mute());
-    EXPECT_TRUE(RelayMuted) << "an overriding overlay silences the relay";
+    EXPECT_TRUE(LiveUntil([&] { return RelayLevel() < 1; }, 20000))
+        << "an overriding overlay silences the relay: " << RelayLevel();
+    PlayLive(200);
+    EXPECT_NEAR(OverlayLevel(), 100, 5) << "the overriding overlay alone is heard";
+
     b->Stop();
     b->Stop();
-    Play(300);
-    EXPECT_FALSE(RelayMuted);
+    EXPECT_TRUE(LiveUntil([&] { return RelayLevel() > relayLevel - 5; }, 20000)) << RelayLevel();
+    PlayLive(200);
     EXPECT_NEAR(OverlayLevel(), 0, 2) << "the muted jingle is not heard";
-    RelayOn = false; // the relay's state change posts the tab update
-    Manager->UpdateOverlayTabs();
+    EXPECT_TRUE(a->Mute());
+
+    // The operator's stop: the relay fades out and goes; the jingle is heard again.
+    FadeOutAndStopRelay();
+    ASSERT_TRUE(LiveUntil([] { return !RelayExists(); }, 20000));
     EXPECT_FALSE(a->Mute());
-    Play(300);
+    PlayLive(300);
     EXPECT_NEAR(OverlayLevel(), 100, 5);
+    EXPECT_NEAR(RelayLevel(), 0, 1);
 }
 
 TEST_F(Overlays, OneDtmfCodeStopsTwoOverlaysAndASecondDetectionNothingMore)
