@@ -485,6 +485,8 @@ public:
     // The microphone: two buttons sharing one state, push-to-talk overlays, its menu.
     void CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow);
     void MicBtnClick();
+    // The click's work; ANextAfterOff false keeps the playing track when switching off.
+    void ToggleMic(bool ANextAfterOff);
     void SetMicDown(bool ADown);
     void lbPTTMouseDown();
     void lbPTTMouseUp();
