@@ -801,6 +801,11 @@ public:
     void rackListRepeatProtection1Click();
     void Sweeperrepeatprotection1Click();
     void N49Click();
+    // Search (Ctrl+F): the find of the widget the user works in, else the playlist's search.
+    // The key gives way to a focused widget that has a Ctrl+F of its own.
+    QAction *N27 = nullptr;
+    void N27Click();
+    void AddContextSearch(QMenu *AMenu);
     void N65Click();
     void N77Click();
 
