@@ -6,7 +6,7 @@
 #include "core/exception.h"
 #include "core/sysutils.h"
 #include "player/mainwindow/plmain.h"
-#include "player/onair/vc_settingsapply.h"
+#include "player/mainwindow/vc_settingsapply.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/vc_uac.h"
 #include "player/settings/frm_settings.h"

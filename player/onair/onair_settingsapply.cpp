@@ -1,4 +1,4 @@
-#include "player/onair/vc_settingsapply.h"
+#include "player/mainwindow/vc_settingsapply.h"
 
 #include "audio/audio_main.h"
 #include "core/broadcastsettings.h"

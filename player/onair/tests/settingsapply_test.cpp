@@ -11,7 +11,7 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_settingswindow.h"
-#include "player/onair/vc_settingsapply.h"
+#include "player/mainwindow/vc_settingsapply.h"
 #include "player/playout/dm_player.h"
 #include "player/settings/frm_settings.h"
 
