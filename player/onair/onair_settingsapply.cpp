@@ -198,6 +198,8 @@ public:
             if (F.NPBar)
                 F.NPBar->Reset();
         } else {
+            // A start-up with the thread off never attached the window's meters.
+            VisValues().WindowAttached = true;
             StartVisUpdate();
         }
     }
