@@ -485,6 +485,8 @@ public:
     // The microphone: two buttons sharing one state, push-to-talk overlays, its menu.
     void CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow);
     void MicBtnClick();
+    // The click's work; ANextAfterOff false keeps the playing track when switching off.
+    void ToggleMic(bool ANextAfterOff);
     void SetMicDown(bool ADown);
     void lbPTTMouseDown();
     void lbPTTMouseUp();
@@ -799,6 +801,11 @@ public:
     void rackListRepeatProtection1Click();
     void Sweeperrepeatprotection1Click();
     void N49Click();
+    // Search (Ctrl+F): the find of the widget the user works in, else the playlist's search.
+    // The key gives way to a focused widget that has a Ctrl+F of its own.
+    QAction *N27 = nullptr;
+    void N27Click();
+    void AddContextSearch(QMenu *AMenu);
     void N65Click();
     void N77Click();
 

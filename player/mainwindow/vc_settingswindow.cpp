@@ -1,9 +1,12 @@
 #include "player/mainwindow/vc_settingswindow.h"
 
 #include "core/datafolder.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
 #include "core/exception.h"
 #include "core/sysutils.h"
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_settingsapply.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/vc_uac.h"
 #include "player/settings/frm_settings.h"
@@ -26,16 +29,23 @@ bool OpenSettingsWindow(TForm1 &AForm, int ACatIdx, int ACatSubIdx)
     }
     dialog->ItemSel = ACatIdx;
     dialog->ItemSelSub = ACatSubIdx;
+    const QString buttonStyle = Profile() ? Profile()->PlaybackButtonStyle : QString();
     if (dialog->exec() != QDialog::Accepted)
         return false;
-    ApplySettingsAfterOk(AForm, *dialog);
+    ApplySettingsAfterOk(AForm, *dialog, Profile() && Profile()->PlaybackButtonStyle != buttonStyle);
     return true;
 }
 
-void ApplySettingsAfterOk(TForm1 &AForm, TfrmSettings &ADialog)
+void ApplySettingsAfterOk(TForm1 &AForm, TfrmSettings &ADialog, bool AButtonStyleChanged)
 {
-    Q_UNUSED(ADialog);
-    AForm.SaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true);
+    TSettingsChangeFlags flags;
+    flags.NeedReinitDtmf = ADialog.NeedReinitDtmf;
+    flags.EncoderSrcChanged = ADialog.EncoderSrcChanged;
+    flags.FInputChanged = ADialog.FInputChanged;
+    flags.EncoderTitleFormatChanged = ADialog.EncoderTitleFormatChanged;
+    flags.PlaylistTitleFormatChanged = ADialog.PlaylistTitleFormatChanged;
+    flags.PlaybackButtonStyleChanged = AButtonStyleChanged;
+    RunSettingsApplySteps(*MakeWindowSettingsTarget(AForm), flags);
 }
 
 void ConnectSettingsWindow(TForm1 &AForm)

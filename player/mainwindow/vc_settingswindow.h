@@ -10,8 +10,9 @@ namespace vc {
 // the row itself) when the user holds the settings right; after OK the changed settings
 // are taken over (ApplySettingsAfterOk). False when it was not opened or cancelled.
 bool OpenSettingsWindow(TForm1 &AForm, int ACatIdx, int ACatSubIdx);
-// What the main window does after OK: saves the profile.
-void ApplySettingsAfterOk(TForm1 &AForm, TfrmSettings &ADialog);
+// What the main window does after OK: the running player takes the settings over in the
+// order of RunSettingsApplySteps, led by the dialog's change flags.
+void ApplySettingsAfterOk(TForm1 &AForm, TfrmSettings &ADialog, bool AButtonStyleChanged);
 // Connects the main window's settings requests (part of ComposeMainWindow).
 void ConnectSettingsWindow(TForm1 &AForm);
 

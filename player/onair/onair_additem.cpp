@@ -65,6 +65,7 @@ void TForm1::CreatePlaylistMenu(QMenu *AMenu)
     rackListRepeatProtection1 = item(m, "rackListRepeatProtection1", QStringLiteral("Track List Repeat Protection..."),
                                      QKeySequence(), &TForm1::rackListRepeatProtection1Click);
     N49 = item(m, "N49", QStringLiteral("Notepad... (T)"), QKeySequence(), &TForm1::N49Click);
+    AddContextSearch(m);
     m->addSeparator();
     Extra1 = m->addMenu(QStringLiteral("Extra"));
     Extra1->setObjectName(QStringLiteral("Extra1"));

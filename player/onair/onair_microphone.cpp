@@ -120,7 +120,9 @@ void TForm1::SetMicDown(bool ADown)
     }
 }
 
-void TForm1::MicBtnClick()
+void TForm1::MicBtnClick() { ToggleMic(true); }
+
+void TForm1::ToggleMic(bool ANextAfterOff)
 {
     VC_ASSERT_MAIN_THREAD();
     if (MicBtn->isHidden() && MicBtn2->isHidden())
@@ -166,7 +168,7 @@ void TForm1::MicBtnClick()
             Microphone->Stop(); // also gives up an input still opening
         SetMicDown(false);
         if (GMicApplied)
-            apply(false, true);
+            apply(false, ANextAfterOff);
         return;
     }
     if (!Microphone) {

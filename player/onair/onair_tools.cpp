@@ -18,6 +18,13 @@
 #include "player/onair/frm_repeatsr.h"
 #include "player/onair/frm_songrequestwnd.h"
 #include "player/playout/vc_uac.h"
+#include "player/panels/fr_notepad.h"
+#include "player/panels/fr_playlist.h"
+#include "player/reports/ui/fr_log.h"
+#include "player/scheduler/ui/fr_scheduler.h"
+#include <QApplication>
+#include <QShortcut>
+#include <QTextEdit>
 
 #include <QDesktopServices>
 #include <QMenu>
@@ -136,6 +143,76 @@ void TForm1::Sweeperrepeatprotection1Click()
 {
     if (UAC::HasPerm(ucSettings, true))
         ShowSweeperRepeatDialog(this);
+}
+
+namespace {
+
+bool OwnShortcutContext(Qt::ShortcutContext AContext, bool AIsFocus)
+{
+    return AContext == Qt::WidgetWithChildrenShortcut || (AContext == Qt::WidgetShortcut && AIsFocus);
+}
+
+// A widget between the focus and its window answers AKey itself: a shortcut of its own
+// for itself or its children.
+bool FocusHasOwnShortcut(QWidget *AFocus, const QKeySequence &AKey)
+{
+    for (QWidget *w = AFocus; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        for (const QShortcut *s : w->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly))
+            if (s->isEnabled() && s->key() == AKey && OwnShortcutContext(s->context(), w == AFocus))
+                return true;
+        for (const QAction *a : w->actions())
+            if (a->isEnabled() && a->shortcut() == AKey && OwnShortcutContext(a->shortcutContext(), w == AFocus))
+                return true;
+    }
+    return false;
+}
+
+bool Holds(const QWidget *AOuter, const QWidget *AInner)
+{
+    return AOuter && AInner && (AOuter == AInner || AOuter->isAncestorOf(AInner));
+}
+
+} // namespace
+
+void TForm1::AddContextSearch(QMenu *AMenu)
+{
+    const QKeySequence key(Qt::CTRL | Qt::Key_F);
+    N27 = vc::AddFormMenuItem(*this, AMenu, "N27", QStringLiteral("Search"), key, &TForm1::N27Click);
+    // Two shortcuts on one key would block each other: while the focus sits in a widget
+    // with its own Ctrl+F, the window's one steps aside.
+    connect(qApp, &QApplication::focusChanged, N27, [this, key](QWidget *, QWidget *ANow) {
+        N27->setShortcut(ANow && FocusHasOwnShortcut(ANow, key) ? QKeySequence() : key);
+    });
+}
+
+void TForm1::N27Click()
+{
+    if (QWidget *aux = GetActiveAuxPlayer()) {
+        if (auto *fr = aux->findChild<vc::TPlaylistFr *>())
+            fr->ShowSearchPane();
+        return;
+    }
+    QWidget *focus = QApplication::focusWidget();
+    for (vc::TSchedulerFr *s : vc::GetSchedulerFrames())
+        if (Holds(s->EventList, focus)) {
+            s->ResetFind();
+            s->FindDialog()->show();
+            s->FindDialog()->raise();
+            s->FindDialog()->activateWindow();
+            return;
+        }
+    for (QWidget *w = focus; w; w = w->parentWidget()) {
+        if (auto *np = qobject_cast<vc::TNotepadFr *>(w); np && Holds(np->Editor(), focus)) {
+            np->ShowFindDialog();
+            return;
+        }
+        if (auto *log = qobject_cast<TLogFr *>(w); log && Holds(log->lvReport, focus)) {
+            log->ShowFindDialog();
+            return;
+        }
+    }
+    if (vc::TPlaylistFr *fr = vc::ActivePlaylistFrame())
+        fr->ShowSearchPane();
 }
 
 void TForm1::N49Click()

@@ -709,10 +709,12 @@ void TfrmSettings::BuildBroadcast()
     {
         TSettingsPage p(this, Card(SuPageControl2, 0));
         p.Check("cbBroadcast", QStringLiteral("Broadcasting enabled"), P, "bEnableBroadcast");
-        p.List("cbEncSrc", QStringLiteral("Source:"),
-               {QStringLiteral("Audio mix"), QStringLiteral("Input 1 (LINE.IN)"), QStringLiteral("Input 2"),
-                QStringLiteral("Input 3")},
-               P, "BroadcastSource");
+        QComboBox *encSrc = p.List("cbEncSrc", QStringLiteral("Source:"),
+                                   {QStringLiteral("Audio mix"), QStringLiteral("Input 1 (LINE.IN)"),
+                                    QStringLiteral("Input 2"), QStringLiteral("Input 3")},
+                                   P, "BroadcastSource");
+        // The user's choice only: loading the page does not count as a change.
+        connect(encSrc, &QComboBox::activated, this, [this] { EncoderSrcChanged = true; });
         p.Check("chBroadcastIntro", QStringLiteral("Play intro file on connection"), P, "PlayIntro");
         p.Text("edBroadcastIntro", QString(), P, "IntroFile", QStringLiteral("Intro file"));
         p.Check("chShowOnAir", QStringLiteral("Show ON AIR when broadcasting is turned on"), P, "ShowOnAir");

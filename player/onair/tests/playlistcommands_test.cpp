@@ -17,7 +17,9 @@
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/onair/tests/onair_testutil.h"
+#include "player/panels/fr_notepad.h"
 #include "player/panels/fr_playlist.h"
+#include "player/reports/ui/fr_log.h"
 #include "player/panels/frm_additem.h"
 #include "player/scheduler/ui/frm_inscommand.h"
 #include "controls/suaccessible.h"
@@ -38,6 +40,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -704,4 +707,59 @@ TEST_F(PlaylistCommands, AMissingVoiceTrackFolderIsMadeBeforeItsDialog)
     PlayerIni()->VoiceTracksFolder.clear();
     EXPECT_TRUE(existed);
     EXPECT_EQ(Rows(), (QStringList{QStringLiteral("a"), QStringLiteral("take1")}));
+}
+
+// Ctrl+F searches where the user works: in the notepad its find-and-replace dialog, in a
+// log its own find dialog (the window's key steps aside there), else the active playlist's
+// search pane; the menu item does the same.
+TEST_F(PlaylistCommands, SearchKeyFindsInTheFocusedWidget)
+{
+    const QKeySequence key(Qt::CTRL | Qt::Key_F);
+    auto *notepad = new vc::TNotepadFr(Form->centralWidget());
+    notepad->Init();
+    auto *log = new TLogFr(Form->centralWidget());
+    notepad->setGeometry(0, 0, 200, 100);
+    log->setGeometry(0, 100, 200, 100);
+    notepad->show();
+    log->show();
+    const auto focusOn = [&](QWidget *AWidget) {
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form));
+        AWidget->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == AWidget; }));
+    };
+    const auto dialogShown = [](QWidget *AOwner, const char *AName) {
+        auto *d = AOwner->findChild<QDialog *>(QLatin1String(AName));
+        const bool shown = d && d->isVisible();
+        if (d)
+            d->hide();
+        return shown;
+    };
+
+    focusOn(Fr->FLV);
+    EXPECT_EQ(Form->N27->shortcut(), key);
+    QTest::keyClick(Fr->FLV, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(Fr->pnSearch->isVisible());
+    Fr->HideSearchPane();
+
+    focusOn(notepad->Editor());
+    QTest::keyClick(notepad->Editor(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(dialogShown(notepad, "ReplaceDialog1"));
+    EXPECT_FALSE(Fr->pnSearch->isVisible());
+
+    focusOn(log->lvReport);
+    EXPECT_TRUE(Form->N27->shortcut().isEmpty());
+    QTest::keyClick(log->lvReport, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(dialogShown(log, "FindDialog1"));
+    focusOn(log->lvReport);
+    Form->N27->trigger();
+    EXPECT_TRUE(dialogShown(log, "FindDialog1"));
+    EXPECT_FALSE(Fr->pnSearch->isVisible());
+
+    focusOn(Fr->FLV);
+    EXPECT_EQ(Form->N27->shortcut(), key);
+    Form->N27->trigger();
+    EXPECT_TRUE(Fr->pnSearch->isVisible());
+    delete notepad;
+    delete log;
 }
