@@ -520,17 +520,19 @@ QStringList TdmSQLite::LibraryFolders()
     // A skip scan over the path index: each step finds the first library track at or after
     // the bound, takes its folder and jumps past everything below that folder ("/" + 1 is
     // "0"), so a library of a million tracks costs a statement per folder, not per track.
-    const QString sql = QStringLiteral("SELECT t.fn FROM tracks2 t WHERE t.fn >= :p0 AND (%1) ORDER BY t.fn LIMIT 1")
+    const QString sql = QStringLiteral("SELECT t.fn FROM tracks2 t WHERE t.fn %2 :p0 AND (%1) ORDER BY t.fn LIMIT 1")
                             .arg(member.join(QStringLiteral(" OR ")));
+    const QString atOrAfter = sql.arg(QStringLiteral(">=")), after = sql.arg(QStringLiteral(">"));
     QStringList found;
     QString from;
+    bool past = false; // the next step goes past `from` itself
     for (int step = 0; step < 200000; ++step) {
         QString fn;
         bool more = false;
         // One statement at a time, so the lock is never held for the whole scan.
         if (!Exec(
                 [&] {
-                    QSqlQuery q = OpenSQL(sql, {{QStringLiteral("p0"), vc::TextValue(from)}});
+                    QSqlQuery q = OpenSQL(past ? after : atOrAfter, {{QStringLiteral("p0"), vc::TextValue(from)}});
                     if ((more = q.next()))
                         fn = vc::FieldAsText(q.value(0));
                 },
@@ -539,13 +541,17 @@ QStringList TdmSQLite::LibraryFolders()
             break;
         const qsizetype slash = fn.lastIndexOf(u'/');
         if (slash <= 0) {
-            // No folder of its own (a relative or root entry): step past this one path.
-            from = fn + QChar(1);
+            // No folder of its own (a relative or root entry): step past this one path. A
+            // bound made longer would not do: a collation that pads with blanks sorts
+            // "a" after "a" + U+0001, and the scan would find the same path again.
+            from = fn;
+            past = true;
             continue;
         }
         const QString folder = fn.left(slash);
         found << folder;
         from = folder + QLatin1Char('0');
+        past = false;
     }
     // Sorted, an ancestor may still follow its descendants ("/m/a/x" before "/m/y"), so
     // drop every folder that lies inside another of the list.
