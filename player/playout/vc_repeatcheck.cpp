@@ -39,7 +39,7 @@ template <class Match> bool TRepeatChecker::PassesWindow(int AWindow, Match AMat
     for (const auto &pt : FPlayed->FTracks) {
         if ((FCurTime - pt->TS) * 1440.0 > AWindow)
             return true;
-        if (AMatch(Keys(*pt)))
+        if (AMatch(*pt))
             return false;
     }
     return true;
@@ -53,11 +53,9 @@ const TPlayedTrack::TRepeatKeys &TRepeatChecker::Keys(const TPlayedTrack &APlaye
     k.Checked = FCheckNumber;
     const TPlaylistEntry &t = APlayed.T;
     const bool split = FRepeat->SeparateArtists;
-    if (split && FSeparators.isEmpty())
-        ExpandArtistSeparators(FRepeat->ArtistSeparator, FSeparators);
     if (split && FPatternsGeneration == 0) {
-        if (GPatternsGeneration == 0 || GPatterns != FSeparators) {
-            GPatterns = FSeparators;
+        if (GPatternsGeneration == 0 || GPatterns != Separators()) {
+            GPatterns = Separators();
             ++GPatternsGeneration;
         }
         FPatternsGeneration = GPatternsGeneration;
@@ -75,12 +73,24 @@ const TPlayedTrack::TRepeatKeys &TRepeatChecker::Keys(const TPlayedTrack &APlaye
     k.ArtistKey = MakeAccentKey(t.Artist.trimmed());
     k.AlbumKey = MakeAccentKey(t.Artist.trimmed() + u'%' + t.Album.trimmed());
     k.TitleKey = MakeAccentKey(t.Title.trimmed());
-    k.Artists.clear();
-    if (split)
-        for (const QString &a : SplitArtistNames(t.Artist.trimmed(), FSeparators))
-            k.Artists.push_back(MakeAccentKey(a));
+    k.Artists = split ? ArtistKeys(t.Artist.trimmed()) : std::vector<TAccentKey>();
     k.Valid = true;
     return k;
+}
+
+const QStringList &TRepeatChecker::Separators() const
+{
+    if (FSeparators.isEmpty())
+        ExpandArtistSeparators(FRepeat->ArtistSeparator, FSeparators);
+    return FSeparators;
+}
+
+std::vector<TAccentKey> TRepeatChecker::ArtistKeys(const QString &AArtist) const
+{
+    std::vector<TAccentKey> keys;
+    for (const QString &a : SplitArtistNames(AArtist, Separators()))
+        keys.push_back(MakeAccentKey(a));
+    return keys;
 }
 
 bool TRepeatChecker::Check(const TPlaylistEntry &AT, TDateTime ACurTime)
@@ -103,28 +113,20 @@ bool TRepeatChecker::Check(const TPlaylistEntry &AT, TDateTime ACurTime)
     if (r.DoNotRepeatArtist && !Blank(FT.Artist) && !CheckArtist())
         return false;
     // File names are compared exactly: paths are case-sensitive here.
-    if (r.DoNotRepeatTrack && !FT.Filename.isEmpty()) {
-        const QString &fn = FT.Filename;
-        if (FLastPlayed != 0 && (FCurTime - FLastPlayed) * 1440.0 <= r.DoNotRepeatTrackTime)
-            return false;
-        for (const auto &pt : FPlayed->FTracks) {
-            if ((FCurTime - pt->TS) * 1440.0 > r.DoNotRepeatTrackTime)
-                break;
-            if (pt->T.Filename == fn)
-                return false;
-        }
-    }
+    if (r.DoNotRepeatTrack && !FT.Filename.isEmpty() &&
+        !PassesWindow(r.DoNotRepeatTrackTime, [&](const TPlayedTrack &p) { return p.T.Filename == FT.Filename; }))
+        return false;
     if (r.DoNotRepeatAlbum && !Blank(FT.Album) && !Blank(FT.Artist)) {
         const TAccentKey key = MakeAccentKey(FT.Artist.trimmed() + u'%' + FT.Album.trimmed());
-        if (!PassesWindow(r.DoNotRepeatAlbumTime, [&](const TPlayedTrack::TRepeatKeys &p) {
-                return SameTextIgnoreAccents(p.AlbumKey, key);
+        if (!PassesWindow(r.DoNotRepeatAlbumTime, [&](const TPlayedTrack &p) {
+                return SameTextIgnoreAccents(Keys(p).AlbumKey, key);
             }))
             return false;
     }
     if (r.DoNotRepeatTrackTitle && !Blank(FT.Title)) {
         const TAccentKey title = MakeAccentKey(FT.Title.trimmed());
         if (!PassesWindow(r.DoNotRepeatTrackTitleTime,
-                          [&](const TPlayedTrack::TRepeatKeys &p) { return SameTextIgnoreAccents(p.TitleKey, title); }))
+                          [&](const TPlayedTrack &p) { return SameTextIgnoreAccents(Keys(p).TitleKey, title); }))
             return false;
     }
     return true;
@@ -136,16 +138,13 @@ bool TRepeatChecker::CheckArtist() const
     if (!FRepeat->SeparateArtists) {
         const TAccentKey key = MakeAccentKey(artist);
         return PassesWindow(FRepeat->DoNotRepeatArtistTime,
-                            [&](const TPlayedTrack::TRepeatKeys &p) { return SameTextIgnoreAccents(p.ArtistKey, key); });
+                            [&](const TPlayedTrack &p) { return SameTextIgnoreAccents(Keys(p).ArtistKey, key); });
     }
-    if (FSeparators.isEmpty())
-        ExpandArtistSeparators(FRepeat->ArtistSeparator, FSeparators);
-    std::vector<TAccentKey> mine;
-    for (const QString &a : SplitArtistNames(artist, FSeparators))
-        mine.push_back(MakeAccentKey(a));
-    return PassesWindow(FRepeat->DoNotRepeatArtistTime, [&](const TPlayedTrack::TRepeatKeys &p) {
+    const std::vector<TAccentKey> mine = ArtistKeys(artist);
+    return PassesWindow(FRepeat->DoNotRepeatArtistTime, [&](const TPlayedTrack &p) {
+        const TPlayedTrack::TRepeatKeys &k = Keys(p);
         for (const TAccentKey &x : mine)
-            for (const TAccentKey &y : p.Artists)
+            for (const TAccentKey &y : k.Artists)
                 if (SameTextIgnoreAccents(x, y))
                     return true;
         return false;

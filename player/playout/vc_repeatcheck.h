@@ -27,6 +27,10 @@ private:
     bool CheckArtist() const;
     // APlayed's compared forms, made again where its fields or the separators changed.
     const TPlayedTrack::TRepeatKeys &Keys(const TPlayedTrack &APlayed) const;
+    // The separator patterns, expanded on first need.
+    const QStringList &Separators() const;
+    // The compared forms of the single artists of AArtist.
+    std::vector<TAccentKey> ArtistKeys(const QString &AArtist) const;
 
     const TRepeatProtection *FRepeat;
     TPlayedTracks *FPlayed;
