@@ -767,7 +767,7 @@ public:
     // Add-item commands of the Playlist menu.
     QAction *N25 = nullptr, *Addfolder1 = nullptr, *AddURL1 = nullptr, *Addcommandbeta1 = nullptr,
             *Insertsilence1 = nullptr, *Addteaser1 = nullptr, *AddTimeannouncement1 = nullptr,
-            *Addcomment1 = nullptr, *Insertvoicetrack1 = nullptr,
+            *Addcomment1 = nullptr, *Addcontainer1 = nullptr, *Insertvoicetrack1 = nullptr,
             *AddTexttoSpeech1 = nullptr, *AddDTMFGenerator1 = nullptr;
     void AddURL1Click();
     void Addcommandbeta1Click();
@@ -775,6 +775,7 @@ public:
     void Addteaser1Click();
     void AddTimeannouncement1Click();
     void Addcomment1Click();
+    void Addcontainer1Click();
     void Insertvoicetrack1Click();
     void AddTexttoSpeech1Click();
     void AddDTMFGenerator1Click();

@@ -12,6 +12,7 @@
 #include "player/mainwindow/vc_trackinsert.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_additem.h"
+#include "player/panels/frm_container.h"
 #include "player/panels/teaser_dialogs.h"
 #include "player/playout/ui/frm_addtracklist.h"
 #include "player/playout/dm_player.h"
@@ -54,6 +55,8 @@ void TForm1::CreatePlaylistMenu(QMenu *AMenu)
     AddTimeannouncement1 = item(m, "AddTimeannouncement1", QStringLiteral("Add time announcement..."), QKeySequence(),
                                 &TForm1::AddTimeannouncement1Click);
     Addcomment1 = item(m, "Addcomment1", QStringLiteral("Add comment..."), alt(Qt::Key_W), &TForm1::Addcomment1Click);
+    Addcontainer1 = item(m, "Addcontainer1", QStringLiteral("Add container..."), QKeySequence(),
+                         &TForm1::Addcontainer1Click);
     Insertvoicetrack1 = item(m, "Insertvoicetrack1", QStringLiteral("Insert voice track..."), ctrl(Qt::Key_W),
                              &TForm1::Insertvoicetrack1Click);
     if (N65) {
@@ -163,6 +166,15 @@ void TForm1::Addcomment1Click()
     QString text;
     if (MyInputQuery(QStringLiteral("Comment text"), QString(), text))
         InsertEntry(text + QStringLiteral(".comment"));
+}
+
+void TForm1::Addcontainer1Click()
+{
+    if (!vc::TrackInsertFrame())
+        return;
+    QString entry;
+    if (vc::ShowContainerDialog(entry, QString()))
+        InsertEntry(entry);
 }
 
 void TForm1::Insertvoicetrack1Click()

@@ -21,6 +21,7 @@
 #include "player/panels/fr_playlist.h"
 #include "player/reports/ui/fr_log.h"
 #include "player/panels/frm_additem.h"
+#include "player/panels/frm_container.h"
 #include "player/scheduler/ui/frm_inscommand.h"
 #include "controls/suaccessible.h"
 #include "player/playout/vc_playbackcontrol.h"
@@ -604,6 +605,18 @@ TEST_F(PlaylistCommands, AddItemCommandsInsertTheirEntryAfterTheSelection)
          },
          QStringLiteral("Top of the hour.comment")},
         {"empty comment", &TForm1::Addcomment1, [](QDialog &D) { D.accept(); }, QStringLiteral(".comment")},
+        {"container of two files", &TForm1::Addcontainer1,
+         [&built, folder](QDialog &D) {
+             auto &f = static_cast<vc::TContainerFrm &>(D);
+             f.edContainerName->setText(QStringLiteral("Morning"));
+             f.AddFiles({folder + QStringLiteral("/a.mp3"), folder + QStringLiteral("/b.mp3")});
+             built = f.ResultText();
+             EXPECT_TRUE(built.startsWith(QStringLiteral("container=")) && built.contains(QStringLiteral("Morning")) &&
+                         built.contains(QStringLiteral("a.mp3|")) && built.endsWith(QStringLiteral("b.mp3")))
+                 << built.toStdString();
+             D.accept();
+         },
+         QString()},
         {"DTMF", &TForm1::AddDTMFGenerator1,
          [](QDialog &D) {
              static_cast<TDTMFGenFrm &>(D).Edit1->setText(QStringLiteral("12#"));
