@@ -185,6 +185,8 @@ const HookSlot GHooks[] = {
      [] { return Form1 && (Form1->TrackInfoHooks.UpdateHeight || Form1->TrackInfoHooks.ShowFocusedTrack); }},
     VC_FORM_SIGNAL(OnOpenSettingsWindow, "the settings window"),
     VC_FORM_SIGNAL(OnOpenGapKillerSettings, "the gap killer's settings"),
+    VC_FORM_SIGNAL(OnCrossfades, "the crossfade dialog"),
+    VC_FORM_SIGNAL(OnAutoIntro, "the automatic-intro dialog"),
     VC_FORM_SIGNAL(OnModuleListsmith, "the companion launchers"),
     VC_FORM_SIGNAL(OnModuleTrackvault, "the companion launchers"),
     VC_FORM_SIGNAL(OnModuleAds, "the companion launchers"),

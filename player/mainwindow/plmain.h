@@ -797,8 +797,13 @@ public:
     void Songrequestrepeatprotection1Click();
     // More option and insert commands of the Settings and Playlist menus.
     QAction *N48 = nullptr, *rackListRepeatProtection1 = nullptr, *Sweeperrepeatprotection1 = nullptr,
-            *N49 = nullptr, *N77 = nullptr;
+            *N49 = nullptr, *N77 = nullptr, *Crossfades2 = nullptr, *Autointro1 = nullptr;
     void N48Click();
+    // The crossfade and automatic-intro dialogs, under ucSettings; the dialogs come through
+    // OnCrossfades and OnAutoIntro.
+    void Crossfades2Click();
+    void Autointro1Click();
+    vc::Signal<> OnCrossfades, OnAutoIntro;
     void rackListRepeatProtection1Click();
     void Sweeperrepeatprotection1Click();
     void N49Click();

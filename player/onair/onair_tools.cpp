@@ -51,6 +51,8 @@ void TForm1::CreateToolCommands()
     aSettings = item(settings, "aSettings", QStringLiteral("Settings..."), &TForm1::aSettingsExecute);
     aSettings->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     N48 = item(settings, "N48", QStringLiteral("Hot keys..."), &TForm1::N48Click);
+    Crossfades2 = item(settings, "Crossfades2", QStringLiteral("Crossfades"), &TForm1::Crossfades2Click);
+    Crossfades2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     settings->addSeparator();
     OpenSettingsfolder1 = item(settings, "OpenSettingsfolder1", QStringLiteral("Open Settings folder"),
                                &TForm1::OpenSettingsfolder1Click);
@@ -75,6 +77,7 @@ void TForm1::CreateToolCommands()
     Songrequestrepeatprotection1 = item(tools, "Songrequestrepeatprotection1",
                                         QStringLiteral("Song request repeat protection..."),
                                         &TForm1::Songrequestrepeatprotection1Click);
+    Autointro1 = item(tools, "Autointro1", QStringLiteral("Auto Intro"), &TForm1::Autointro1Click);
 }
 
 void TForm1::OpenSettingsWindow(int ACatIdx, int ACatSubIdx)
@@ -131,6 +134,18 @@ void TForm1::N48Click()
     // Whatever the dialog's result: the registration follows the profile's keys.
     if (VcWndProc && Profile())
         VcWndProc->RegisterGlobalHotKeys(*Profile()->HotKeysGlobal);
+}
+
+void TForm1::Crossfades2Click()
+{
+    if (UAC::HasPerm(ucSettings, true))
+        OnCrossfades();
+}
+
+void TForm1::Autointro1Click()
+{
+    if (UAC::HasPerm(ucSettings, true))
+        OnAutoIntro();
 }
 
 void TForm1::rackListRepeatProtection1Click()

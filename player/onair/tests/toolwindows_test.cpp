@@ -137,19 +137,28 @@ TEST_F(ToolWindows, RepeatDialogOkStoresAndCancelKeeps)
 }
 
 // The folder items open nothing for a user without the administrator right, whatever the
-// menu showed; "Settings..." asks for the settings right before the dialog is asked for.
+// menu showed; "Settings...", "Crossfades" and "Auto Intro" ask for the settings right
+// before their dialogs are asked for.
 TEST_F(ToolWindows, FolderItemsAndSettingsAskTheirRights)
 {
     TUrlRecorder rec;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &rec, "Open");
     std::vector<std::pair<int, int>> opened;
     Form->OnOpenSettingsWindow.connect([&](int A, int B) { opened.push_back({A, B}); });
+    int crossfades = 0, autoIntro = 0;
+    Form->OnCrossfades.connect([&] { ++crossfades; });
+    Form->OnAutoIntro.connect([&] { ++autoIntro; });
+    EXPECT_EQ(Form->Crossfades2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_J));
 
     Form->OpenSettingsfolder1->trigger();
     ASSERT_EQ(rec.Urls.size(), 1);
     EXPECT_EQ(QDir(rec.Urls.front().toLocalFile()).absolutePath(), QDir(UsrDir()).absolutePath());
     Form->aSettings->trigger();
     EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{0, -1}}));
+    Form->Crossfades2->trigger();
+    Form->Autointro1->trigger();
+    EXPECT_EQ(crossfades, 1);
+    EXPECT_EQ(autoIntro, 1);
 
     LoginWith(UACNewUserPerms & ~UACPermBit(ucSettings));
     Boxes.clear();
@@ -158,9 +167,13 @@ TEST_F(ToolWindows, FolderItemsAndSettingsAskTheirRights)
     Form->OpenReportsfolder1->setEnabled(true);
     Form->OpenReportsfolder1->trigger();
     Form->aSettings->trigger();
+    Form->Crossfades2->trigger();
+    Form->Autointro1->trigger();
     EXPECT_EQ(rec.Urls.size(), 1);
     EXPECT_EQ(opened.size(), 1u);
-    EXPECT_EQ(Boxes.size(), 3);
+    EXPECT_EQ(crossfades, 1);
+    EXPECT_EQ(autoIntro, 1);
+    EXPECT_EQ(Boxes.size(), 5);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
