@@ -10,9 +10,14 @@
 #include "data/tags_manager.h"
 #include "data/tags_vctags.h"
 #include "playback/filetypes.h"
+#include "playback/reporting.h"
 #include "player/panels/fr_playlist.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QToolTip>
 #include <QFileInfo>
 #include <QPainter>
 #include <QStyle>
@@ -257,6 +262,18 @@ QString CellText(const TLibraryNodeData &ANode, int ARow, int AColumn, const TCe
     }
 }
 
+namespace {
+
+// The pre-listen column's "Voice" image.
+const QIcon &PrelistenIcon()
+{
+    static const QIcon icon = QIcon::fromTheme(QStringLiteral("audio-volume-high"),
+                                               QApplication::style()->standardIcon(QStyle::SP_MediaVolume));
+    return icon;
+}
+
+} // namespace
+
 TLibraryModel::TLibraryModel(QObject *AParent) : QAbstractTableModel(AParent), FCaptions(DefaultColumnCaptions())
 {
 }
@@ -280,13 +297,14 @@ QVariant TLibraryModel::data(const QModelIndex &AIndex, int ARole) const
     TLibraryNodeData &n = self->Node(AIndex.row());
     switch (ARole) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: {
         EnsureNodeEntry(n);
-        QString t = CellText(n, AIndex.row(), AIndex.column(), FContext);
-        if (ARole == Qt::ToolTipRole && AIndex.column() == colTags)
-            t.replace(u'\t', QStringLiteral("  "));
-        return t;
-    }
+        return CellText(n, AIndex.row(), AIndex.column(), FContext);
+    case Qt::ToolTipRole:
+        return self->Hint(AIndex.row(), AIndex.column(), false);
+    case Qt::DecorationRole:
+        if (AIndex.column() == colPrelisten)
+            return PrelistenIcon();
+        return {};
     case Qt::ForegroundRole:
         EnsureNodeEntry(n);
         if ((AIndex.column() == colArtist || AIndex.column() == colTitle) && n.NameFromFile && FMarkEmptyTags)
@@ -398,6 +416,44 @@ void TLibraryModel::SetContext(const TCellContext &AContext)
         emit dataChanged(index(0, 0), index(Count() - 1, ColumnCount - 1));
 }
 
+QString TLibraryModel::Hint(int ARow, int AColumn, bool ATextFits)
+{
+    if (ARow < 0 || ARow >= Count())
+        return {};
+    TLibraryNodeData &n = Node(ARow);
+    EnsureNodeEntry(n);
+    if (AColumn == colLastPlayed && n.Entry)
+        return QStringLiteral("Played at:\n") + AppendAgeToLines(n.Entry->LastPlayedHistory.trimmed(), InterfaceString(76),
+                                                                 InterfaceString(78), InterfaceString(79));
+    QString t = CellText(n, ARow, AColumn, FContext);
+    if (AColumn == colTags)
+        return t.replace(u'\t', QStringLiteral("  "));
+    return ATextFits ? QString() : t;
+}
+
+QString TLibraryDelegate::HintText(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex)
+{
+    auto *model = qobject_cast<const TLibraryModel *>(AIndex.model());
+    if (!model)
+        return {};
+    const QString text = AIndex.data(Qt::DisplayRole).toString();
+    const bool fits = AOption.fontMetrics.horizontalAdvance(text) < AOption.rect.width();
+    return const_cast<TLibraryModel *>(model)->Hint(AIndex.row(), AIndex.column(), fits);
+}
+
+bool TLibraryDelegate::helpEvent(QHelpEvent *AEvent, QAbstractItemView *AView, const QStyleOptionViewItem &AOption,
+                                 const QModelIndex &AIndex)
+{
+    if (!AEvent || AEvent->type() != QEvent::ToolTip || !AIndex.isValid())
+        return QStyledItemDelegate::helpEvent(AEvent, AView, AOption, AIndex);
+    const QString hint = HintText(AOption, AIndex);
+    if (hint.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(AEvent->globalPos(), hint, AView, AView ? AView->visualRect(AIndex) : QRect());
+    return true;
+}
+
 void TLibraryDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
 {
     const QRect r = AOption.rect;
@@ -412,7 +468,11 @@ void TLibraryDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOp
         APainter->fillRect(r, bg.value<QColor>());
     }
     const QString text = AIndex.data(Qt::DisplayRole).toString();
-    if (AIndex.column() == colTags) {
+    if (AIndex.column() == colPrelisten) {
+        const int side = std::min(r.height() - 2, 16);
+        PrelistenIcon().paint(APainter, QRect(r.left() + (r.width() - side) / 2, r.top() + (r.height() - side) / 2, side, side),
+                              Qt::AlignCenter, selected ? QIcon::Selected : QIcon::Normal);
+    } else if (AIndex.column() == colTags) {
         if (!text.isEmpty())
             TVcTags::PaintTagsCell(APainter, r.adjusted(2, 1, -2, -1), AOption.font, text, vc::PlaylistTagNames());
     } else if (!text.isEmpty()) {

@@ -82,6 +82,9 @@ public:
     // Drops the row's record and repaints it.
     void DropEntry(int ARow);
     QString Cell(int ARow, int AColumn);
+    // A cell's hint. ATextFits: its text is narrower than its column, so it needs no hint of
+    // its own; the play history and the tags have one whatever the width.
+    QString Hint(int ARow, int AColumn, bool ATextFits);
 
     void SetCaption(int AColumn, const QString &ACaption);
     QString Caption(int AColumn) const { return FCaptions.value(AColumn); }
@@ -105,6 +108,10 @@ class TLibraryDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
+    bool helpEvent(QHelpEvent *AEvent, QAbstractItemView *AView, const QStyleOptionViewItem &AOption,
+                   const QModelIndex &AIndex) override;
+    // The hint of a cell as drawn with AOption (its rectangle is the cell's).
+    static QString HintText(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex);
 };
 
 } // namespace vc::tv

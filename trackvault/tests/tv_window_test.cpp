@@ -297,6 +297,51 @@ TEST_P(LibraryWindow, NamesFromTheFileAreGrey)
     EXPECT_EQ(Form->Model()->data(Form->Model()->index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
 }
 
+// Hints: a cut text shows itself, a text that fits none; the play history and the tags have
+// theirs whatever the width; the pre-listen column draws its image.
+TEST_P(LibraryWindow, CellHints)
+{
+    const int32_t lib = NewLib("Rock");
+    TPlaylistEntry e;
+    e.Artist = QStringLiteral("An artist whose name is far wider than any column");
+    e.Title = QStringLiteral("T");
+    e.Duration = 1000;
+    e.TagsList = QStringLiteral("Rock\tPop");
+    const QDateTime past = QDateTime::currentDateTime().addDays(-3);
+    e.LastPlayedHistory = QStringLiteral(" ") + past.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QStringLiteral("\n");
+    Add(lib, "/m/a.mp3", e);
+    Open(lib);
+    ASSERT_EQ(Form->Model()->Count(), 1);
+    QTreeView *lv = Form->List();
+    auto *delegate = qobject_cast<TLibraryDelegate *>(lv->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const auto hint = [&](int AColumn, int AWidth) {
+        QStyleOptionViewItem o;
+        o.initFrom(lv);
+        o.rect = QRect(0, 0, AWidth, 20);
+        return TLibraryDelegate::HintText(o, Form->Model()->index(0, AColumn));
+    };
+    const QString artist = Form->Model()->Cell(0, colArtist);
+    const int wide = lv->fontMetrics().horizontalAdvance(artist);
+    const struct
+    {
+        int Column, Width;
+        QString Hint;
+    } cases[] = {
+        {colArtist, 40, artist},
+        {colArtist, wide, artist}, // as wide as the column: still cut
+        {colArtist, wide + 1, QString()},
+        {colTitle, 400, QString()},
+        {colTags, 2000, QStringLiteral("Rock  Pop")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(hint(c.Column, c.Width), c.Hint) << c.Column << " " << c.Width;
+    const QString played = hint(colLastPlayed, 2000);
+    EXPECT_TRUE(played.startsWith(QStringLiteral("Played at:\n"))) << played.toStdString();
+    EXPECT_TRUE(played.contains(QStringLiteral("days ago"))) << played.toStdString();
+    EXPECT_FALSE(Form->Model()->data(Form->Model()->index(0, colPrelisten), Qt::DecorationRole).value<QIcon>().isNull());
+}
+
 TEST_P(LibraryWindow, SortingByEveryColumnAndTheHeaderCycle)
 {
     const int32_t lib = NewLib("Rock");
