@@ -15,7 +15,7 @@ BUILD=${1:-build}
 LOOPS=${2:-3}
 FORMAT=${3:-mp3}
 SECONDS_ARG=${4:-24,27}
-TARGET=1.3
+TARGET=1.15
 BENCH="$BUILD/bench/bench_playout_crossfade"
 
 fail() { echo "callgrind_ratio: $*" >&2; exit 1; }

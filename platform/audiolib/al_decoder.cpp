@@ -241,6 +241,69 @@ uint32_t FlacFixedFields(const uint8_t *d, int size)
     return 0x80000000u | uint32_t(rateCode << 8) | uint32_t(chans);
 }
 
+// The samples a raw FLAC stream ends with, when its STREAMINFO total holds: the last frame
+// (found back from the end, its header and its CRC-16 intact) must end exactly there. A cut
+// or damaged end gives 0, so the packets are counted instead. One frame's CRC, never the
+// whole stream's.
+int64_t FlacStreamInfoLength(const uint8_t *info, int infoSize, const uint8_t *tail, int tailSize)
+{
+    if (!info || infoSize < 18)
+        return 0;
+    const int minBlock = info[0] << 8 | info[1], maxBlock = info[2] << 8 | info[3];
+    const int64_t total = int64_t(info[13] & 15) << 32 | int64_t(AV_RB32(info + 14));
+    if (total <= 0 || minBlock < 16)
+        return 0;
+    const AVCRC *crc8 = av_crc_get_table(AV_CRC_8_ATM), *crc16 = av_crc_get_table(AV_CRC_16_ANSI);
+    for (int at = tailSize - 6; at >= 0; --at) {
+        const uint8_t *d = tail + at;
+        const int n = tailSize - at;
+        if (d[0] != 0xFF || (d[1] & 0xFE) != 0xF8 || (d[2] >> 4) == 0 || (d[2] & 15) == 15 || (d[3] >> 4) > 10)
+            continue;
+        // the coded frame or sample number
+        int len = 1;
+        uint64_t num = d[4];
+        if (d[4] & 0x80) {
+            if (d[4] == 0xFF || (d[4] & 0xC0) == 0x80)
+                continue;
+            len = 2;
+            while (len < 7 && (d[4] & (0x80 >> len)))
+                ++len;
+            num = d[4] & (0x3F >> (len - 1));
+        }
+        int pos = 4 + len;
+        if (pos + 3 > n)
+            continue;
+        bool bad = false;
+        for (int i = 5; i < pos; ++i) {
+            if ((d[i] & 0xC0) != 0x80)
+                bad = true;
+            num = num << 6 | (d[i] & 0x3F);
+        }
+        if (bad)
+            continue;
+        const int code = d[2] >> 4;
+        int block = code == 1 ? 192 : code <= 5 ? 576 << (code - 2) : code >= 8 ? 256 << (code - 8) : 0;
+        if (code == 6)
+            block = d[pos++] + 1;
+        else if (code == 7) {
+            block = (d[pos] << 8 | d[pos + 1]) + 1;
+            pos += 2;
+        }
+        const int rateCode = d[2] & 15;
+        pos += rateCode == 12 ? 1 : rateCode >= 13 ? 2 : 0;
+        if (pos + 1 > n || av_crc(crc8, 0, d, size_t(pos)) != d[pos])
+            continue;
+        if (av_crc(crc16, 0, d, size_t(n)) != 0)
+            return 0; // the last frame is cut or damaged
+        const bool variable = d[1] & 1;
+        if (!variable && minBlock != maxBlock)
+            return 0;
+        const int64_t first = variable ? int64_t(num) : int64_t(num) * minBlock;
+        return first + block == total ? total : 0;
+    }
+    return 0;
+}
+
 // The same for an ADTS AAC frame (rate index and channel configuration); 0
 // also for a cut frame or one of more than one block, which the decoder may
 // refuse.
@@ -890,6 +953,26 @@ Decoder::CountResult Decoder::CountLength()
         return CountResult::Counted;
     if (!m_count.on || !seekable)
         return CountResult::NotCounted;
+    if (const AVCodecParameters *par = m_fmt->streams[m_stream]->codecpar;
+        par->codec_id == AV_CODEC_ID_FLAC && std::strcmp(m_fmt->iformat->name, "flac") == 0 && m_fmt->pb) {
+        // a raw FLAC stream says its length: checked against its last frame, nothing counted
+        const int64_t size = avio_size(m_fmt->pb), pos = avio_tell(m_fmt->pb);
+        const int maxFrame = par->extradata_size >= 10 ? int(AV_RB24(par->extradata + 7)) : 0;
+        const int64_t want = std::min<int64_t>(size, maxFrame > 0 ? maxFrame + 64 : 1 << 20);
+        std::vector<uint8_t> tail(size_t(std::max<int64_t>(want, 0)));
+        int64_t total = 0;
+        if (size > 0 && pos >= 0 && avio_seek(m_fmt->pb, size - want, SEEK_SET) >= 0) {
+            if (avio_read(m_fmt->pb, tail.data(), int(want)) == int(want))
+                total = FlacStreamInfoLength(par->extradata, par->extradata_size, tail.data(), int(want));
+            if (avio_seek(m_fmt->pb, pos, SEEK_SET) < 0)
+                return CountResult::Lost;
+        }
+        if (total > 0 && rate == par->sample_rate) {
+            SetExactLength(total);
+            m_lengthCounted = true;
+            return CountResult::Counted;
+        }
+    }
     // the packets the decoder has not been given yet, read and counted only;
     // no look-ahead for missing times meanwhile (the count needs none, and
     // the packets come out of the queue as they are)

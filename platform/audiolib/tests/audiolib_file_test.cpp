@@ -358,6 +358,8 @@ const std::vector<CountCase> &CountCases()
         {"vorbis_mono", "ogg", Sweep("2.2", 22050, 1), {"-c:a", "libvorbis", "-q:a", "2"}, true},
         {"vorbis_webm", "webm", Sweep("2.5"), {"-c:a", "libvorbis", "-q:a", "4"}, true},
         {"flac", "flac", Sweep("3.0123"), {"-c:a", "flac"}, true},
+        {"flac_mono22k", "flac", Sweep("2.2", 22050, 1), {"-c:a", "flac"}, true},
+        {"flac24_96k", "flac", Sweep("1.5", 96000), {"-c:a", "flac", "-sample_fmt", "s32"}, true},
         {"flac_ogg", "oga", Sweep("3.0123"), {"-c:a", "flac"}, true},
         {"wav16", "wav", Sweep("3.0123"), {"-c:a", "pcm_s16le"}, true},
         {"wav24", "wav", Sweep("1.5", 96000), {"-c:a", "pcm_s24le"}, true},
@@ -365,6 +367,8 @@ const std::vector<CountCase> &CountCases()
         {"aiff", "aiff", Sweep("3.0123"), {"-c:a", "pcm_s16be"}, true},
         // no certain count: decoded instead, and just as exact
         {"mp3_cut", "mp3", Sweep("3.0123"), {"-c:a", "libmp3lame", "-b:a", "128k"}, false, 203},
+        // the header's total no longer ends the last frame
+        {"flac_cut", "flac", Sweep("3.0123"), {"-c:a", "flac"}, false, 301},
         {"alac", "m4a", Sweep("2.5"), {"-c:a", "alac"}, false},
         {"opus_speech", "opus", Sweep("2.5", 16000, 1), {"-c:a", "libopus", "-b:a", "12k", "-application", "voip"}, false},
     };
