@@ -908,7 +908,13 @@ void TSchedulerFr::Init()
     pmDelete->setText(btsdel->text());
     pmRunNow->setText(btsstart->text() + QStringLiteral(" (Ctrl+U)"));
     btsstart->setFixedWidth(EventList->fontMetrics().horizontalAdvance(btsstart->text()) + 18);
-    SetItemHeight(-1);
+    // Only this list is laid out again: the row height is the one all lists share already,
+    // and rebuilding every list on each frame's start made N frames rebuild N times each.
+    UpdateEventImageIndexes();
+    if (SkipListUpdate())
+        CancelSkipListUpdate();
+    else
+        RebuildTree();
     mSaveSelected->setVisible(!PlayerIni() || PlayerIni()->SchedulerAllowSaveSelected);
     UpdateProfileSettings();
 }
