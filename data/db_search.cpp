@@ -786,8 +786,8 @@ void TdmSQLite::PrepareMySQLSearchIndex()
             upto = q.value(1).toLongLong();
         } else {
             q.finish();
-            ExecSQL(QStringLiteral("TRUNCATE TABLE tracksearch"));
-            ExecSQL(QStringLiteral("TRUNCATE TABLE tracksearch_tri"));
+            // No TRUNCATE: on a large index it can outlast the client's read timeout and
+            // take the connection down. Each range below replaces its own rows instead.
             ExecSQL(QStringLiteral("INSERT INTO tracksearch_built (done, upto) VALUES (0, -1)"));
         }
     }
@@ -805,6 +805,7 @@ void TdmSQLite::PrepareMySQLSearchIndex()
         const int64_t to = upto + MySQLFillIds;
         const QString range = QStringLiteral("track_id > %1 AND track_id <= %2").arg(upto).arg(to);
         TDbTransaction tr(*this, true);
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch WHERE %1").arg(range));
         ExecSQL(QStringLiteral("REPLACE INTO tracksearch (track_id, %1) %2")
                     .arg(QLatin1String(WeightColumns),
                          WeightSelect(QStringLiteral("A.id"),
@@ -822,6 +823,13 @@ void TdmSQLite::PrepareMySQLSearchIndex()
         tr.Commit();
         upto = to;
     }
+    // Rows of ids past the last track (tracks deleted while no trigger ran), a batch at a time.
+    for (const char *t : {"tracksearch", "tracksearch_tri"})
+        while (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE track_id > %2)").arg(QLatin1String(t)).arg(upto), {}, 0)) {
+            TDbTransaction tr(*this, true);
+            ExecSQL(QStringLiteral("DELETE FROM %1 WHERE track_id > %2 LIMIT %3").arg(QLatin1String(t)).arg(upto).arg(MySQLFillIds * 20));
+            tr.Commit();
+        }
     ExecSQL(QStringLiteral("UPDATE tracksearch_built SET done = 1"));
     FSearchIndex = true;
 }

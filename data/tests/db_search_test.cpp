@@ -796,6 +796,43 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
+// A refill replaces the index range by range: rows of tracks deleted while no trigger ran
+// go, those past the last track included, and no table is emptied at once.
+TEST_P(DbSearchIndexTest, RefillDropsRowsOfTracksDeletedMeanwhile)
+{
+    if (!IsMySQL())
+        GTEST_SKIP() << "MariaDB's index";
+    M->Disconnect();
+    const int64_t middle = IdOf("kino");
+    int64_t last = -1;
+    {
+        auto raw = Raw();
+        last = raw->Scalar(QStringLiteral("SELECT MAX(track_id) FROM tracks2")).toLongLong();
+        ASSERT_NE(last, middle);
+        raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_tracks_del"));
+        raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_taginfo_del"));
+        for (const int64_t id : {middle, last})
+            for (const char *t : {"tracks2", "taginfo"})
+                raw->Exec(QStringLiteral("DELETE FROM %1 WHERE track_id = %2").arg(QLatin1String(t)).arg(id));
+        EXPECT_EQ(raw->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch WHERE track_id IN (%1, %2)").arg(middle).arg(last))
+                      .toInt(),
+                  2);
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    for (const char *t : {"tracksearch", "tracksearch_tri"})
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE track_id IN (%2, %3)")
+                                    .arg(QLatin1String(t))
+                                    .arg(middle)
+                                    .arg(last))
+                      .toInt(),
+                  0)
+            << t;
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch")).toInt(), int(std::size(IndexedTracks)) - 2);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT done FROM tracksearch_built")).toInt(), 1);
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
 TEST_P(DbSearchIndexTest, IndexBuildCutShortIsTakenUpAgain)
 {
     M->Disconnect();
