@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace vc::sw {
 
@@ -25,6 +26,13 @@ void TranslateAdsWindow(QWidget *AForm, const QString &ASection)
 {
     SetDefaultFormFont(AForm);
     TranslateComponent(AForm, LanguageFileName(), ASection, QStringLiteral("Caption"), false);
+}
+
+void PickFolderInto(QLineEdit *AEdit)
+{
+    QString dir = AEdit->text();
+    if (SelectFolder(dir))
+        AEdit->setText(dir);
 }
 
 } // namespace vc::sw
@@ -60,14 +68,34 @@ QSpinBox *Spin(const QString &AName, int AMin, int AMax, QWidget *AParent)
     return s;
 }
 
-// "OK" and "Cancel" at the bottom right.
-QHBoxLayout *OkCancelRow(QPushButton *AOK, QPushButton *ACancel)
+// "OK" and "Cancel" at the bottom right: OK runs AOnOk, Cancel closes.
+void AddOkCancel(QDialog *AForm, QVBoxLayout *ARoot, QPushButton *&AOK, QPushButton *&ACancel,
+                 const std::function<void()> &AOnOk)
 {
+    AOK = Button(QStringLiteral("btOK"), QStringLiteral("OK"), AForm);
+    ACancel = Button(QStringLiteral("btCancel"), QStringLiteral("Cancel"), AForm);
     auto *row = new QHBoxLayout;
     row->addStretch();
     AOK->setDefault(true);
     row->addWidget(AOK);
     row->addWidget(ACancel);
+    ARoot->addLayout(row);
+    QObject::connect(AOK, &QPushButton::clicked, AForm, AOnOk);
+    QObject::connect(ACancel, &QPushButton::clicked, AForm, &QDialog::reject);
+}
+
+// A folder field with its "..." button, which opens the folder picker at the field.
+QHBoxLayout *FolderRow(QWidget *AParent, QLineEdit *&AEdit, QPushButton *&AButton, const QString &AName)
+{
+    AEdit = new QLineEdit(AParent);
+    AEdit->setObjectName(QStringLiteral("edFolder"));
+    AButton = Button(QStringLiteral("btFolder"), QStringLiteral("..."), AParent);
+    AButton->setAccessibleName(AName);
+    QLineEdit *edit = AEdit;
+    QObject::connect(AButton, &QPushButton::clicked, AParent, [edit] { vc::sw::PickFolderInto(edit); });
+    auto *row = new QHBoxLayout;
+    row->addWidget(AEdit);
+    row->addWidget(AButton);
     return row;
 }
 
@@ -93,12 +121,6 @@ QString AskForFile(QWidget *AParent, const QString &AFilter, const QString &ASuf
     return d.selectedFiles().constFirst();
 }
 
-void PickFolderInto(QLineEdit *AEdit)
-{
-    QString dir = AEdit->text();
-    if (SelectFolder(dir))
-        AEdit->setText(dir);
-}
 
 } // namespace
 
@@ -124,9 +146,7 @@ TSelectTrackFrm::TSelectTrackFrm(QWidget *AParent) : TFormEx(AParent)
     chProcessTrackList = Check(QStringLiteral("chProcessTrackList"),
                                QStringLiteral("Process Track List while generating playlists"), this);
     root->addWidget(chProcessTrackList);
-    btOK = Button(QStringLiteral("btOK"), QStringLiteral("OK"), this);
-    btCancel = Button(QStringLiteral("btCancel"), QStringLiteral("Cancel"), this);
-    root->addLayout(OkCancelRow(btOK, btCancel));
+    AddOkCancel(this, root, btOK, btCancel, [this] { OkClicked(); });
 
     connect(btTrackList, &QPushButton::clicked, this, [this] { TrackListClicked(); });
     connect(btTrack, &QPushButton::clicked, this, [this] {
@@ -140,8 +160,6 @@ TSelectTrackFrm::TSelectTrackFrm(QWidget *AParent) : TFormEx(AParent)
             Edit1->setText(f);
     });
     connect(btClear, &QPushButton::clicked, Edit1, &QLineEdit::clear);
-    connect(btOK, &QPushButton::clicked, this, [this] { OkClicked(); });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TSelectTrackFrm::showEvent(QShowEvent *AEvent)
@@ -203,14 +221,7 @@ TSweepersFrm::TSweepersFrm(TSpotwrightIni *ASettings, QWidget *AParent) : TFormE
     dur->addStretch();
     grid->addLayout(dur, 0, 1);
     grid->addWidget(Label(QStringLiteral("lbFolder"), QStringLiteral("Sweeper folder"), this), 1, 0);
-    auto *folder = new QHBoxLayout;
-    edFolder = new QLineEdit(this);
-    edFolder->setObjectName(QStringLiteral("edFolder"));
-    btFolder = Button(QStringLiteral("btFolder"), QStringLiteral("..."), this);
-    btFolder->setAccessibleName(QStringLiteral("Sweeper folder"));
-    folder->addWidget(edFolder);
-    folder->addWidget(btFolder);
-    grid->addLayout(folder, 1, 1);
+    grid->addLayout(FolderRow(this, edFolder, btFolder, QStringLiteral("Sweeper folder")), 1, 1);
     rbBestMatch = new QRadioButton(QStringLiteral("Find best matching"), this);
     rbBestMatch->setObjectName(QStringLiteral("rbBestMatch"));
     rbRandom = new QRadioButton(QStringLiteral("Use random sweeper"), this);
@@ -234,13 +245,7 @@ TSweepersFrm::TSweepersFrm(TSpotwrightIni *ASettings, QWidget *AParent) : TFormE
     root->addLayout(grid);
     chGapKiller = Check(QStringLiteral("chGapKiller"), QStringLiteral("Calculate precise sweeper duration "), this);
     root->addWidget(chGapKiller);
-    btOK = Button(QStringLiteral("btOK"), QStringLiteral("OK"), this);
-    btCancel = Button(QStringLiteral("btCancel"), QStringLiteral("Cancel"), this);
-    root->addLayout(OkCancelRow(btOK, btCancel));
-
-    connect(btFolder, &QPushButton::clicked, this, [this] { PickFolderInto(edFolder); });
-    connect(btOK, &QPushButton::clicked, this, [this] { OkClicked(); });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddOkCancel(this, root, btOK, btCancel, [this] { OkClicked(); });
 }
 
 void TSweepersFrm::showEvent(QShowEvent *AEvent)
@@ -290,14 +295,7 @@ TSeparatorsFrm::TSeparatorsFrm(TSpotwrightIni *ASettings, QWidget *AParent) : TF
     chUseSeparators = Check(QStringLiteral("chUseSeparators"), QStringLiteral("Add separators between ads"), this);
     root->addWidget(chUseSeparators);
     root->addWidget(Label(QStringLiteral("lbFolder"), QStringLiteral("Folder with separators"), this));
-    auto *folder = new QHBoxLayout;
-    edFolder = new QLineEdit(this);
-    edFolder->setObjectName(QStringLiteral("edFolder"));
-    btFolder = Button(QStringLiteral("btFolder"), QStringLiteral("..."), this);
-    btFolder->setAccessibleName(QStringLiteral("Folder with separators"));
-    folder->addWidget(edFolder);
-    folder->addWidget(btFolder);
-    root->addLayout(folder);
+    root->addLayout(FolderRow(this, edFolder, btFolder, QStringLiteral("Folder with separators")));
     auto *prob = new QHBoxLayout;
     prob->addWidget(Label(QStringLiteral("lbProbability"), QStringLiteral("Probability"), this));
     nbProbability = new TSuNumberBox(this);
@@ -309,13 +307,7 @@ TSeparatorsFrm::TSeparatorsFrm(TSpotwrightIni *ASettings, QWidget *AParent) : TF
     prob->addWidget(Label(QStringLiteral("lbPercent"), QStringLiteral("%"), this));
     prob->addStretch();
     root->addLayout(prob);
-    btOK = Button(QStringLiteral("btOK"), QStringLiteral("OK"), this);
-    btCancel = Button(QStringLiteral("btCancel"), QStringLiteral("Cancel"), this);
-    root->addLayout(OkCancelRow(btOK, btCancel));
-
-    connect(btFolder, &QPushButton::clicked, this, [this] { PickFolderInto(edFolder); });
-    connect(btOK, &QPushButton::clicked, this, [this] { OkClicked(); });
-    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    AddOkCancel(this, root, btOK, btCancel, [this] { OkClicked(); });
 }
 
 void TSeparatorsFrm::showEvent(QShowEvent *AEvent)

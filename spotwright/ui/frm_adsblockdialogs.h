@@ -20,6 +20,8 @@ namespace vc::sw {
 // Translates a window of this program from its section of the program's language file
 // and gives it the default interface font.
 void TranslateAdsWindow(QWidget *AForm, const QString &ASection);
+// The folder picker at the field's folder; the chosen folder goes into the field.
+void PickFolderInto(QLineEdit *AEdit);
 
 } // namespace vc::sw
 

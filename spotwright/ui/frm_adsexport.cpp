@@ -269,37 +269,25 @@ bool TExportFrm::SaveExportOptions()
     return D.Save(vc::sw::GetDefaultSettingsFileName());
 }
 
-void TExportFrm::RunLocal()
+template <class TThrd> void TExportFrm::StartRun(void (TExportFrm::*ASetWorking)(bool))
 {
     if (Running() || !SaveExportOptions())
         return;
-    SetWorking(true);
-    auto *t = new TExportThrd(this);
+    (this->*ASetWorking)(true);
+    auto *t = new TThrd(this);
     t->SetFreeOnTerminate(true);
     try {
         t->Start();
     } catch (const std::exception &E) {
         delete t;
-        SetWorking(false);
+        (this->*ASetWorking)(false);
         MyMessageBox(QString::fromLocal8Bit(E.what()), QStringLiteral("Error"), MB_ICONERROR);
     }
 }
 
-void TExportFrm::RunRemote()
-{
-    if (Running() || !SaveExportOptions())
-        return;
-    SetWorkingRemote(true);
-    auto *t = new TRemoteExportThrd(this);
-    t->SetFreeOnTerminate(true);
-    try {
-        t->Start();
-    } catch (const std::exception &E) {
-        delete t;
-        SetWorkingRemote(false);
-        MyMessageBox(QString::fromLocal8Bit(E.what()), QStringLiteral("Error"), MB_ICONERROR);
-    }
-}
+void TExportFrm::RunLocal() { StartRun<TExportThrd>(&TExportFrm::SetWorking); }
+
+void TExportFrm::RunRemote() { StartRun<TRemoteExportThrd>(&TExportFrm::SetWorkingRemote); }
 
 namespace {
 

@@ -77,6 +77,7 @@ protected:
 private:
     void UpdateEventControls();
     void UpdateRemote();
+    template <class TThrd> void StartRun(void (TExportFrm::*ASetWorking)(bool));
     IAdsExportHost *FHost;
     std::unique_ptr<TSpotwrightIni> FOwnDefault; // when a named profile is current
 };

@@ -358,11 +358,7 @@ TSettingsFrm::TSettingsFrm(QWidget *AParent) : TFormEx(AParent)
 
     connect(Button1, &QPushButton::clicked, this, [this] { OkClicked(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button3, &QPushButton::clicked, this, [this] {
-        QString dir = Edit1->text();
-        if (SelectFolder(dir))
-            Edit1->setText(dir);
-    });
+    connect(Button3, &QPushButton::clicked, this, [this] { vc::sw::PickFolderInto(Edit1); });
     connect(Button8, &QPushButton::clicked, this,
             [] { ShowHelpFile(GetHelpFileName() + QStringLiteral("::/containers.htm")); });
     connect(tbgain, &QSlider::valueChanged, this, [this](int V) { lbGainValue->setText(QString::number(V)); });

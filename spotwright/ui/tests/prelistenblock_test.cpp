@@ -5,6 +5,7 @@
 #include "audio/audio_main.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "core/settingscollections.h"
 #include "core/settingsstartup.h"
 #include "core/sounddevices.h"
 #include "core/systemini.h"
@@ -14,11 +15,13 @@
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -32,13 +35,16 @@ struct TLevel
     std::mutex M;
     double SumSq = 0;
     int64_t Count = 0;
+    float Peak = 0;
     static void Proc(HDSP, DWORD, void *buffer, DWORD length, void *user)
     {
         auto *l = static_cast<TLevel *>(user);
         const float *s = static_cast<const float *>(buffer);
         std::lock_guard g(l->M);
-        for (DWORD i = 0; i < length / 4; ++i)
+        for (DWORD i = 0; i < length / 4; ++i) {
             l->SumSq += double(s[i]) * s[i];
+            l->Peak = std::max(l->Peak, std::fabs(s[i]));
+        }
         l->Count += length / 4;
     }
     double Rms()
@@ -87,6 +93,12 @@ protected:
             d->SetIsDefault();
             d->Stereo = true;
         }
+        // Whole tracks without fades or overlaps, so each one is heard at its level.
+        TFileTypesArray *types = Prof.GetFileTypes();
+        for (int i = 0; i < types->Count(); ++i) {
+            TPlFileType *t = types->Items(i);
+            t->IsFadeIn = t->IsFadeOut = t->IsMix = t->MixPointDetect = false;
+        }
         SetProfile(&Prof);
         Audio = std::make_unique<TAudio>(&ini, [](const QString &) {}, PlayerIni());
         Audio->InitInputs();
@@ -114,12 +126,21 @@ protected:
         EXPECT_TRUE(vctest::writeFloatWav(f, s, 1, 8000));
         return f;
     }
-    // Runs the clock and the event loop until APred holds (60 s of real time at most).
+    // Runs the clock and the event loop until APred holds (60 s of real time at most). The
+    // clock never runs ahead of real time, as a device's would not: the window's and the
+    // playback's timers count real time.
     bool RunUntil(const std::function<bool()> &APred)
     {
+        QElapsedTimer real;
+        real.start();
+        int64_t played = 0; // ms
         return vctest::waitUntil(
             [&] {
-                vc::audiolib::AdvanceClock(Rate / 100);
+                const int64_t step = std::min<int64_t>(real.elapsed() - played, 20);
+                if (step > 0) {
+                    vc::audiolib::AdvanceClock(uint32_t(Rate * step / 1000));
+                    played += step;
+                }
                 return APred();
             },
             60000);
@@ -166,7 +187,7 @@ TEST_F(PrelistenBlock, TwoFilesPlayInOrderOnSlotTwo)
             return !f.isVisible();
         }));
         EXPECT_EQ(rows, (QList<int>{0, 1}));
-        EXPECT_GT(slot.Rms(), 0.01);
+        EXPECT_GT(slot.Peak, 0.2) << slot.Rms() << " " << slot.Samples();
         EXPECT_GT(main.Samples(), int64_t(Rate));
         EXPECT_LT(main.Rms(), 1e-4);
     }
