@@ -466,21 +466,20 @@ void TExportThrd::HandOverToPlayer()
     }
 }
 
-void TExportThrd::Execute()
+void TExportThrdBase::ExportEveryProfile(bool ADefaultNoUpdateEvent, bool AForceTrackLists, const QString &AStepLog,
+                                         const std::function<void()> &AStep)
 {
-    SetThreadName(QStringLiteral("ExportThrd"));
-    LogLine(QStringLiteral("=========== Export start ==========="));
     // A profile that cannot be read is not exported: its defaults would empty its blocks
-    // in the player.
+    // in the player. The events file of a failed export is still the previous whole one,
+    // so the step after the export runs all the same.
     FProfile.clear();
     if (LoadDefaultSettings()) {
         LogLine(QStringLiteral("Default"));
-        if (!ExportCurrent(false, false))
+        if (!ExportCurrent(ADefaultNoUpdateEvent, AForceTrackLists))
             FFailed << DisplayName(FProfile);
         LogLine(QStringLiteral("Default-Done"));
-        // The events file of a failed export is still the previous whole one.
-        HandOverToPlayer();
-        LogLine(QStringLiteral("Default-ToPlayer"));
+        AStep();
+        LogLine(QStringLiteral("Default-") + AStepLog);
     } else {
         LogLine(QStringLiteral("Unable to read the default profile"));
         FFailed << DisplayName(FProfile);
@@ -489,11 +488,12 @@ void TExportThrd::Execute()
         FProfile = name;
         LogLine(QStringLiteral("Profile"));
         if (LoadProfileSettings()) {
-            if (!ExportCurrent(true, false))
+            // Only the default profile writes the update event.
+            if (!ExportCurrent(true, AForceTrackLists))
                 FFailed << DisplayName(FProfile);
             LogLine(QStringLiteral("Profile-Done"));
-            HandOverToPlayer();
-            LogLine(QStringLiteral("Profile-ToPlayer"));
+            AStep();
+            LogLine(QStringLiteral("Profile-") + AStepLog);
         } else {
             LogLine(QStringLiteral("Unable to read the profile ") + name);
             FFailed << DisplayName(FProfile);
@@ -501,6 +501,13 @@ void TExportThrd::Execute()
         RestoreStartSettings();
     }
     RestoreAll();
+}
+
+void TExportThrd::Execute()
+{
+    SetThreadName(QStringLiteral("ExportThrd"));
+    LogLine(QStringLiteral("=========== Export start ==========="));
+    ExportEveryProfile(false, false, QStringLiteral("ToPlayer"), [this] { HandOverToPlayer(); });
     const int n = N;
     const QStringList failed = FFailed;
     TExportFrm *form = F;
@@ -512,44 +519,18 @@ void TRemoteExportThrd::Execute()
 {
     SetThreadName(QStringLiteral("RemoteExportThrd"));
     LogLine(QStringLiteral("=========== Remote start ==========="));
-    FProfile.clear();
     bool uploadTried = false;
-    const auto upload = [&](bool AClear) {
+    // The first upload clears the player's advertisement events; after a failed one the
+    // later profiles are exported here but not sent.
+    ExportEveryProfile(true, true, QStringLiteral("Remote"), [&] {
+        if (uploadTried && !Success)
+            return;
         Err.clear();
-        Success = vc::sw::RunRemoteExport(Err, AClear);
+        Success = vc::sw::RunRemoteExport(Err, !uploadTried);
         uploadTried = true;
         if (!Success)
             LogLine(QStringLiteral("Upload failed: ") + DisplayName(FProfile) + QStringLiteral(": ") + Err);
-    };
-    if (LoadDefaultSettings()) {
-        LogLine(QStringLiteral("Default"));
-        if (!ExportCurrent(true, true))
-            FFailed << DisplayName(FProfile);
-        LogLine(QStringLiteral("Default-Done"));
-        upload(true);
-        LogLine(QStringLiteral("Default-Remote"));
-    } else {
-        LogLine(QStringLiteral("Unable to read the default profile"));
-        FFailed << DisplayName(FProfile);
-    }
-    for (const QString &name : std::as_const(Profiles)) {
-        FProfile = name;
-        LogLine(QStringLiteral("Profile"));
-        if (LoadProfileSettings()) {
-            if (!ExportCurrent(true, true))
-                FFailed << DisplayName(FProfile);
-            LogLine(QStringLiteral("Profile-Done"));
-            // After a failed upload the later profiles are exported here but not sent.
-            if (Success || !uploadTried)
-                upload(!uploadTried);
-            LogLine(QStringLiteral("Profile-Remote"));
-        } else {
-            LogLine(QStringLiteral("Unable to read the profile ") + name);
-            FFailed << DisplayName(FProfile);
-        }
-        RestoreStartSettings();
-    }
-    RestoreAll();
+    });
     const bool success = Success;
     const QString err = Err;
     const QStringList failed = FFailed;

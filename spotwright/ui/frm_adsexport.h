@@ -8,6 +8,7 @@
 #include "core/suthread.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -112,6 +113,10 @@ protected:
     // One profile's export of the current settings; false after an error.
     bool ExportCurrent(bool ANoUpdateEvent, bool AForceTrackLists);
     static QString DisplayName(const QString &AProfile);
+    // Every profile in turn, the default first; AStep (the hand-over or the upload) runs
+    // after each profile's export and is logged with AStepLog.
+    void ExportEveryProfile(bool ADefaultNoUpdateEvent, bool AForceTrackLists, const QString &AStepLog,
+                            const std::function<void()> &AStep);
 
 private:
     void Stash(std::unique_ptr<TSpotwrightIni> AObject);
