@@ -19,27 +19,35 @@ template <class T> T *VisibleWindow()
     return nullptr;
 }
 
-// Runs AAction on the first visible T that appears (polled on the event loop, for 60 s at
-// most); *ADone tells whether it ran.
-template <class T> std::shared_ptr<bool> WhenShown(std::function<void(T *)> AAction)
+// A watch for a window to appear; it stops when dropped, so it never acts on a window of
+// a later test. True once its action ran.
+struct TWatch
 {
-    auto done = std::make_shared<bool>(false);
-    auto *timer = new QTimer;
+    bool Done = false;
+    std::unique_ptr<QTimer> Timer;
+    operator bool() const { return Done; }
+};
+
+// Runs AAction on the first visible T that appears (polled on the event loop, for 60 s at
+// most).
+template <class T> std::shared_ptr<TWatch> WhenShown(std::function<void(T *)> AAction)
+{
+    auto watch = std::make_shared<TWatch>();
+    watch->Timer = std::make_unique<QTimer>();
+    TWatch *w = watch.get();
     auto tries = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, done, AAction] {
-        if (T *w = VisibleWindow<T>()) {
-            timer->stop();
-            timer->deleteLater();
-            *done = true;
-            AAction(w);
+    w->Timer->setInterval(10);
+    QObject::connect(w->Timer.get(), &QTimer::timeout, [w, tries, AAction] {
+        if (T *win = VisibleWindow<T>()) {
+            w->Timer->stop();
+            w->Done = true;
+            AAction(win);
         } else if (++*tries > 6000) {
-            timer->stop();
-            timer->deleteLater();
+            w->Timer->stop();
         }
     });
-    timer->start();
-    return done;
+    w->Timer->start();
+    return watch;
 }
 
 } // namespace swuitest
