@@ -2,6 +2,7 @@
 #include "controls/suaccessible.h"
 #include "controls/valuebars.h"
 #include "player/scheduler/ui/frm_sweepers.h"
+#include "spotwright/ui/frm_adsblockdialogs.h"
 #include "spotwright/ui/frm_adssettings.h"
 #include "spotwright/ui/tests/swui_testutil.h"
 
@@ -259,4 +260,31 @@ TEST_F(SettingsDialog, ColourResetAndStoredColours)
     EXPECT_EQ(s->ColorUnchecked, clWindow);
     EXPECT_EQ(TColor(s->EvFontColor), clWindowText);
     EXPECT_EQ(TColor(s->EvBackColor), clWindow);
+}
+
+TEST_F(SettingsDialog, IntroAndOutroAreWrittenWhenTheirDialogReturnsOK)
+{
+    S()->BlockOutro = QStringLiteral("/ads/outro.wav");
+    TSettingsFrm f;
+    f.show();
+    auto done = WhenShown<TSelectTrackFrm>([](TSelectTrackFrm *d) {
+        EXPECT_EQ(d->Edit1->text(), QString());
+        d->Edit1->setText(QStringLiteral("/ads/intros*D"));
+        d->chProcessTrackList->setChecked(true);
+        d->OkClicked();
+    });
+    f.btIntro->click();
+    ASSERT_TRUE(*done);
+    EXPECT_EQ(S()->BlockIntro, QStringLiteral("/ads/intros*D"));
+    EXPECT_TRUE(S()->BlockIntroProcessTL);
+
+    done = WhenShown<TSelectTrackFrm>([](TSelectTrackFrm *d) {
+        EXPECT_EQ(d->Edit1->text(), QStringLiteral("/ads/outro.wav"));
+        d->Edit1->clear();
+        d->reject();
+    });
+    f.btOutro->click();
+    ASSERT_TRUE(*done);
+    EXPECT_EQ(S()->BlockOutro, QStringLiteral("/ads/outro.wav")); // Cancel writes nothing
+    EXPECT_FALSE(S()->BlockOutroProcessTL);
 }
