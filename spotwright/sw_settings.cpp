@@ -341,14 +341,14 @@ TSpotwrightIni *Settings()
     return S().Current.get();
 }
 
-void ReplaceSettings(std::unique_ptr<TSpotwrightIni> ASettings)
+void ReplaceSettings(std::unique_ptr<TSpotwrightIni> ASettings) { ExchangeSettings(std::move(ASettings)); }
+
+std::unique_ptr<TSpotwrightIni> ExchangeSettings(std::unique_ptr<TSpotwrightIni> ASettings)
 {
-    std::unique_ptr<TSpotwrightIni> old;
-    {
-        QMutexLocker l(&S().Lock);
-        old = std::move(S().Current);
-        S().Current = std::move(ASettings);
-    }
+    QMutexLocker l(&S().Lock);
+    std::unique_ptr<TSpotwrightIni> old = std::move(S().Current);
+    S().Current = std::move(ASettings);
+    return old;
 }
 
 QString GetLegacyAdFileName(const QString &AAudioFile)

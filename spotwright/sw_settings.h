@@ -348,6 +348,8 @@ QStringList GetProfileList();
 TSpotwrightIni *Settings();
 // Makes a new object current; the previous one is freed.
 void ReplaceSettings(std::unique_ptr<TSpotwrightIni> ASettings);
+// Makes a new object current and hands the previous one back (null when none was made).
+std::unique_ptr<TSpotwrightIni> ExchangeSettings(std::unique_ptr<TSpotwrightIni> ASettings);
 
 // The legacy parameter file of an advertisement's audio file.
 QString GetLegacyAdFileName(const QString &AAudioFile);

@@ -160,14 +160,12 @@ void SetPickers(QDateEdit *ADate, QTimeEdit *ATime, TDateTime AValue)
     ATime->setTime(FracToTime(AValue - std::trunc(AValue)));
 }
 
-// The profile's custom colours ("ColorA=BBGGRR" ... "ColorP=...") into the colour dialog.
-void LoadCustomColors(bool ATrim)
+} // namespace
+
+void LoadColorDialogCustomColors(const QStringList &ALines, bool ATrim)
 {
-    TProfile *p = Profile();
-    if (!p)
-        return;
     int i = 0;
-    for (QString s : p->CustomColors) {
+    for (QString s : ALines) {
         if (ATrim)
             s = s.trimmed();
         const int eq = s.indexOf(QLatin1Char('='));
@@ -179,11 +177,8 @@ void LoadCustomColors(bool ATrim)
     }
 }
 
-void SaveCustomColors()
+QStringList ColorDialogCustomColors()
 {
-    TProfile *p = Profile();
-    if (!p)
-        return;
     QStringList l;
     for (int i = 0; i < QColorDialog::customCount() && i < 16; ++i)
         l << QStringLiteral("Color%1=%2")
@@ -191,7 +186,22 @@ void SaveCustomColors()
                  .arg(QColorToTColor(QColorDialog::customColor(i)) & 0xFFFFFF, 6, 16, QLatin1Char('0'))
                  .toUpper()
                  .replace(QStringLiteral("COLOR"), QStringLiteral("Color"));
-    p->CustomColors = l;
+    return l;
+}
+
+namespace {
+
+// The profile's custom colours into the colour dialog.
+void LoadCustomColors(bool ATrim)
+{
+    if (TProfile *p = Profile())
+        LoadColorDialogCustomColors(p->CustomColors, ATrim);
+}
+
+void SaveCustomColors()
+{
+    if (TProfile *p = Profile())
+        p->CustomColors = ColorDialogCustomColors();
 }
 
 // The colour the user picked, or false on Cancel.

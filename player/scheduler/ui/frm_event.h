@@ -51,6 +51,9 @@ QString GetEveryYearDateFormat();
 QString EveryYearDateFormat(const QString &AShortFormat);
 // Pops the menu up at the bottom-left corner of the control.
 void PopupMenuBelowControl(QWidget *AControl, QMenu *AMenu);
+// Custom colours kept as "ColorA=BBGGRR" lines, into the colour dialog and out of it.
+void LoadColorDialogCustomColors(const QStringList &ALines, bool ATrim);
+QStringList ColorDialogCustomColors();
 
 // Time of day of a day number and back.
 QTime FracToTime(double AFrac);
