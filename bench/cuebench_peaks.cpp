@@ -1,6 +1,7 @@
 // The track editor's joined peaks of a generated 60-minute stereo FLAC (four readers and the
 // join) against decoding the same file whole with the audio library on one thread, in the
 // same run. Prints both times (best of the runs) and the ratio; the target is under 0.5.
+#include "bench_decode.h"
 #include "bench_util.h"
 #include "cuebench/cb_readers.h"
 #include "platform/audiolib/audiolib.h"
@@ -10,25 +11,12 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <vector>
 
 namespace {
 
 double DecodeAlone(const QString &AFile)
 {
-    BASS_SetDevice(0);
-    const HSTREAM s =
-        BASS_StreamCreateFile(FALSE, AFile.utf16(), 0, 0, BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
-    std::vector<float> buf(16000000 / 4);
-    double sum = 0;
-    for (;;) {
-        const DWORD got = BASS_ChannelGetData(s, buf.data(), 16000000);
-        if (got == 0 || got == DWORD(-1))
-            break;
-        sum += buf[0];
-    }
-    BASS_StreamFree(s);
-    return sum;
+    return vcbench::DecodeWithAudioLib(AFile, 0, 16000000);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "cuebench/frm_dates.h"
 
 #include "core/interfacestrings.h"
+#include "cuebench/cb_widgets.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QComboBox>
@@ -23,29 +24,22 @@ int NumberAt(const QString &AText, int AFrom)
 
 } // namespace
 
+using namespace vc::cuebench;
+
 TDatesFrm::TDatesFrm(QWidget *AParent) : QDialog(AParent)
 {
     setObjectName(QStringLiteral("DatesFrm"));
     setWindowTitle(QStringLiteral("Edit start and end dates"));
-    cbStartMonth = new QComboBox(this);
-    cbStartMonth->setObjectName(QStringLiteral("cbStartMonth"));
-    cbStartDay = new QComboBox(this);
-    cbStartDay->setObjectName(QStringLiteral("cbStartDay"));
-    cbEndMonth = new QComboBox(this);
-    cbEndMonth->setObjectName(QStringLiteral("cbEndMonth"));
-    cbEndDay = new QComboBox(this);
-    cbEndDay->setObjectName(QStringLiteral("cbEndDay"));
-    auto *lbStart = new QLabel(QStringLiteral("Start date"), this);
-    lbStart->setObjectName(QStringLiteral("lbStart"));
-    auto *lbEnd = new QLabel(QStringLiteral("End date"), this);
-    lbEnd->setObjectName(QStringLiteral("lbEnd"));
-    btnReset = new QPushButton(QStringLiteral("Reset"), this);
-    btnReset->setObjectName(QStringLiteral("btnReset"));
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    cbStartMonth = Named(new QComboBox(this), "cbStartMonth");
+    cbStartDay = Named(new QComboBox(this), "cbStartDay");
+    cbEndMonth = Named(new QComboBox(this), "cbEndMonth");
+    cbEndDay = Named(new QComboBox(this), "cbEndDay");
+    auto *lbStart = Named(new QLabel(QStringLiteral("Start date"), this), "lbStart");
+    auto *lbEnd = Named(new QLabel(QStringLiteral("End date"), this), "lbEnd");
+    btnReset = Named(new QPushButton(QStringLiteral("Reset"), this), "btnReset");
+    btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
 
     auto *grid = new QGridLayout;
     grid->addWidget(lbStart, 0, 0);
@@ -54,14 +48,7 @@ TDatesFrm::TDatesFrm(QWidget *AParent) : QDialog(AParent)
     grid->addWidget(lbEnd, 1, 0);
     grid->addWidget(cbEndMonth, 1, 1);
     grid->addWidget(cbEndDay, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnReset);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    auto *top = new QVBoxLayout(this);
-    top->addLayout(grid);
-    top->addLayout(buttons);
+    LayOutDialog(this, grid, btnReset, btnOK, btnCancel);
 
     connect(cbStartMonth, &QComboBox::currentIndexChanged, this, [this] { FillDays(cbStartMonth, cbStartDay); });
     connect(cbEndMonth, &QComboBox::currentIndexChanged, this, [this] { FillDays(cbEndMonth, cbEndDay); });

@@ -2,6 +2,7 @@
 
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
+#include "cuebench/cb_widgets.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
 #include "core/utils.h"
@@ -47,46 +48,30 @@ TVoiceInsertFrm::TVoiceInsertFrm(QWidget *AParent) : QDialog(AParent)
 {
     setObjectName(QStringLiteral("VoiceInsertFrm"));
     setWindowTitle(QStringLiteral("Voice Insert"));
-    auto *lbPath = new QLabel(QStringLiteral("Voice insert"), this);
-    lbPath->setObjectName(QStringLiteral("lbPath"));
-    edPath = new QLineEdit(this);
-    edPath->setObjectName(QStringLiteral("edPath"));
-    btnBrowse = new QPushButton(QStringLiteral("..."), this);
-    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
-    auto *lbPosition = new QLabel(QStringLiteral("Position"), this);
-    lbPosition->setObjectName(QStringLiteral("lbPosition"));
-    rbStart = new QRadioButton(QStringLiteral("Start"), this);
-    rbStart->setObjectName(QStringLiteral("rbStart"));
+    auto *lbPath = Named(new QLabel(QStringLiteral("Voice insert"), this), "lbPath");
+    edPath = Named(new QLineEdit(this), "edPath");
+    btnBrowse = Named(new QPushButton(QStringLiteral("..."), this), "btnBrowse");
+    auto *lbPosition = Named(new QLabel(QStringLiteral("Position"), this), "lbPosition");
+    rbStart = Named(new QRadioButton(QStringLiteral("Start"), this), "rbStart");
     rbStart->setChecked(true);
-    rbEnd = new QRadioButton(QStringLiteral("End"), this);
-    rbEnd->setObjectName(QStringLiteral("rbEnd"));
-    auto *lbProbability = new QLabel(QStringLiteral("Probability"), this);
-    lbProbability->setObjectName(QStringLiteral("lbProbability"));
-    seProbability = new QSpinBox(this);
-    seProbability->setObjectName(QStringLiteral("seProbability"));
+    rbEnd = Named(new QRadioButton(QStringLiteral("End"), this), "rbEnd");
+    auto *lbProbability = Named(new QLabel(QStringLiteral("Probability"), this), "lbProbability");
+    seProbability = Named(new QSpinBox(this), "seProbability");
     seProbability->setRange(0, 100);
     seProbability->setValue(100);
     auto *lbPercent = new QLabel(QStringLiteral("%"), this);
-    auto *lbPlayLevel = new QLabel(QStringLiteral("Playback level"), this);
-    lbPlayLevel->setObjectName(QStringLiteral("lbPlayLevel"));
-    tbLevel = new QSlider(Qt::Horizontal, this);
-    tbLevel->setObjectName(QStringLiteral("tbLevel"));
+    auto *lbPlayLevel = Named(new QLabel(QStringLiteral("Playback level"), this), "lbPlayLevel");
+    tbLevel = Named(new QSlider(Qt::Horizontal, this), "tbLevel");
     tbLevel->setRange(-300, 300);
-    lbLevel = new QLabel(this);
-    lbLevel->setObjectName(QStringLiteral("lbLevel"));
-    cbExpires = new QCheckBox(QStringLiteral("Do not play after"), this);
-    cbExpires->setObjectName(QStringLiteral("cbExpires"));
-    dtExpires = new QDateTimeEdit(QDateTime::currentDateTime(), this);
-    dtExpires->setObjectName(QStringLiteral("dtExpires"));
+    lbLevel = Named(new QLabel(this), "lbLevel");
+    cbExpires = Named(new QCheckBox(QStringLiteral("Do not play after"), this), "cbExpires");
+    dtExpires = Named(new QDateTimeEdit(QDateTime::currentDateTime(), this), "dtExpires");
     dtExpires->setCalendarPopup(true);
     dtExpires->setEnabled(false);
-    btnHelp = new QPushButton(QStringLiteral("?"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnHelp = Named(new QPushButton(QStringLiteral("?"), this), "btnHelp");
+    btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
 
     auto *grid = new QGridLayout;
     grid->addWidget(lbPath, 0, 0);
@@ -113,14 +98,7 @@ TVoiceInsertFrm::TVoiceInsertFrm(QWidget *AParent) : QDialog(AParent)
     grid->addLayout(levelRow, 3, 1);
     grid->addWidget(cbExpires, 4, 0);
     grid->addWidget(dtExpires, 4, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelp);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    auto *top = new QVBoxLayout(this);
-    top->addLayout(grid);
-    top->addLayout(buttons);
+    LayOutDialog(this, grid, btnHelp, btnOK, btnCancel);
 
     auto *menu = new QMenu(this);
     menu->addAction(QStringLiteral("Select folder..."), this, [this] {

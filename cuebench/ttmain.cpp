@@ -14,6 +14,7 @@
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "cuebench/cb_widgets.h"
 #include "cuebench/frm_dates.h"
 #include "cuebench/frm_voiceinsert.h"
 #include "cuebench/tt_settings.h"
@@ -172,24 +173,14 @@ namespace {
 
 QLineEdit *NewEdit(QWidget *AParent, const char *AName)
 {
-    auto *e = new QLineEdit(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    return e;
+    return Named(new QLineEdit(AParent), AName);
 }
 
 QComboBox *NewCombo(QWidget *AParent, const char *AName, bool AEditable)
 {
-    auto *c = new QComboBox(AParent);
-    c->setObjectName(QString::fromLatin1(AName));
+    auto *c = Named(new QComboBox(AParent), AName);
     c->setEditable(AEditable);
     return c;
-}
-
-QPushButton *NewButton(QWidget *AParent, const char *AName, const QString &ACaption)
-{
-    auto *b = new QPushButton(ACaption, AParent);
-    b->setObjectName(QString::fromLatin1(AName));
-    return b;
 }
 
 } // namespace
@@ -211,8 +202,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     edAlbum = NewEdit(panel, "edAlbum");
     edYear = NewEdit(panel, "edYear");
     cbGenre = NewCombo(panel, "cbGenre", true);
-    mmComment = new QPlainTextEdit(panel);
-    mmComment->setObjectName(QStringLiteral("mmComment"));
+    mmComment = Named(new QPlainTextEdit(panel), "mmComment");
     mmComment->setMaximumHeight(60);
     cbRating = NewCombo(panel, "cbRating", false);
     cbRating->addItem(QString());
@@ -222,8 +212,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     cbLanguage = NewCombo(panel, "cbLanguage", true);
     cbFileType = NewCombo(panel, "cbFileType", false);
     edPlayCount = NewEdit(panel, "edPlayCount");
-    tlTags = new TTagsList(panel);
-    tlTags->setObjectName(QStringLiteral("tlTags"));
+    tlTags = Named(new TTagsList(panel), "tlTags");
     edPublisher = NewEdit(panel, "edPublisher");
     edAlbumArtist = NewEdit(panel, "edAlbumArtist");
     edComposer = NewEdit(panel, "edComposer");
@@ -231,11 +220,9 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     edTrackNumber = NewEdit(panel, "edTrackNumber");
     edBPM = NewEdit(panel, "edBPM");
     btnDates = NewButton(panel, "btnDates", QStringLiteral("Set start/end dates..."));
-    lbDates = new QLabel(panel);
-    lbDates->setObjectName(QStringLiteral("lbDates"));
+    lbDates = Named(new QLabel(panel), "lbDates");
     btnVoiceInsert = NewButton(panel, "btnVoiceInsert", QStringLiteral("Voice insert..."));
-    cbDisableSong = new QCheckBox(QStringLiteral("Disable song"), panel);
-    cbDisableSong->setObjectName(QStringLiteral("cbDisableSong"));
+    cbDisableSong = Named(new QCheckBox(QStringLiteral("Disable song"), panel), "cbDisableSong");
     form->addRow(QStringLiteral("Title"), edTitle);
     form->addRow(QStringLiteral("Artist"), edArtist);
     form->addRow(QStringLiteral("Album"), edAlbum);
@@ -275,17 +262,13 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     auto *rightLayout = new QVBoxLayout(right);
     edFileName = NewEdit(right, "edFileName");
     edFileName->setReadOnly(true);
-    lbInfo = new QLabel(right);
-    lbInfo->setObjectName(QStringLiteral("lbInfo"));
-    lbAddedPlayed = new QLabel(right);
-    lbAddedPlayed->setObjectName(QStringLiteral("lbAddedPlayed"));
-    Waveform = new TAudioPaint(right);
-    Waveform->setObjectName(QStringLiteral("Waveform"));
+    lbInfo = Named(new QLabel(right), "lbInfo");
+    lbAddedPlayed = Named(new QLabel(right), "lbAddedPlayed");
+    Waveform = Named(new TAudioPaint(right), "Waveform");
     Waveform->setMinimumHeight(160);
     Waveform->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     Waveform->setFocusPolicy(Qt::StrongFocus);
-    pbReading = new QProgressBar(Waveform);
-    pbReading->setObjectName(QStringLiteral("pbReading"));
+    pbReading = Named(new QProgressBar(Waveform), "pbReading");
     pbReading->setRange(0, 1000);
     pbReading->setTextVisible(false);
     pbReading->setVisible(false);
@@ -295,8 +278,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     rightLayout->addWidget(lbAddedPlayed);
     right->setMinimumWidth(ScaleByDPI(470));
 
-    Splitter = new QSplitter(Qt::Horizontal);
-    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter = Named(new QSplitter(Qt::Horizontal), "Splitter");
     Splitter->addWidget(pnTags);
     Splitter->addWidget(right);
     Splitter->setChildrenCollapsible(false);
@@ -312,8 +294,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
         connect(a, &QAction::triggered, this, [this, a] { ApplyStyle(a->text()); });
     }
     btnStyle->setMenu(mnStyle);
-    cbDeleteInfo = new QCheckBox(QStringLiteral("Delete additional info from file"), this);
-    cbDeleteInfo->setObjectName(QStringLiteral("cbDeleteInfo"));
+    cbDeleteInfo = Named(new QCheckBox(QStringLiteral("Delete additional info from file"), this), "cbDeleteInfo");
     btnPrev = NewButton(this, "btnPrev", QStringLiteral("Prev (PgUp)"));
     btnNext = NewButton(this, "btnNext", QStringLiteral("Next (PgDn)"));
     btnOK = NewButton(this, "btnOK", QStringLiteral("OK"));
