@@ -335,7 +335,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     connect(btnPrev, &QPushButton::clicked, this, [this] { NextPrev(-1); });
     connect(btnNext, &QPushButton::clicked, this, [this] { NextPrev(1); });
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (Save())
+        if (Save(true))
             close();
     });
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
@@ -686,7 +686,7 @@ void TForm2::DeleteInfoClicked(bool AChecked)
     SetParamsModified();
 }
 
-bool TForm2::Save()
+bool TForm2::Save(bool ACloseAfter)
 {
     if (FReaders)
         FReaders->TerminateAndWait(1000);
@@ -755,7 +755,7 @@ bool TForm2::Save()
         }
     }
     // A window that stays open gets back the waveform the save stopped.
-    if (!ok && readStopped && !FClosing)
+    if (readStopped && !FClosing && !(ok && ACloseAfter))
         StartWaveformRead();
     return ok;
 }

@@ -78,7 +78,9 @@ public:
     // The file to edit (name edit, hint, title); no load.
     void SetFileName(const QString &AFileName);
     // Saves the window's values into the track; true when every expected part was written.
-    bool Save();
+    // Readers still running are stopped first; unless the window closes after a good save,
+    // its waveform is read again.
+    bool Save(bool ACloseAfter = false);
     // Next (+1) or Prev (-1).
     void NextPrev(int ATag);
     // Applies a style by name and its waveform colours.

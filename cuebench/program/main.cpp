@@ -4,6 +4,7 @@
 #include "core/interfacestrings.h"
 #include "core/settingsstartup.h"
 #include "core/stopsignals.h"
+#include "cuebench/cb_composition.h"
 #include "cuebench/tt_settings.h"
 #include "cuebench/ttmain.h"
 #include "data/tags_init.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_cb_"));
     LoadLanguageStrings();
     CreateCuebenchIni();
+    vc::cuebench::ComposeCuebench();
 
     auto *form = new TForm2(vc::cuebench::ParseCommandLine(args));
     InitTagLibrary(0, true);
@@ -44,6 +46,7 @@ int main(int argc, char **argv)
     QApplication::exec();
     delete form;
     FreeCuebenchIni();
+    vc::cuebench::LeaveCuebench();
     DoneAdditionalInfoStorage();
     return vc::cuebench::ExitCode();
 }

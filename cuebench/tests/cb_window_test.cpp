@@ -337,6 +337,25 @@ TEST_F(EditorWindow, ReloadWhileReadingKeepsOnlyTheNewWaveform)
     EXPECT_LT(f.Waveform->MaxFileData, 0.2f);
 }
 
+TEST_F(EditorWindow, ASaveDuringTheReadBringsTheWaveformBack)
+{
+    const QString longFile = Dir.filePath("long.flac");
+    ASSERT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
+                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=600:a=0.5", "-ac", "2",
+                                  "-compression_level", "0", longFile}),
+              0);
+    TCommandLine c;
+    c.FileName = longFile;
+    TForm2 f(c);
+    f.show();
+    ASSERT_TRUE(vctest::waitUntil([&] { return f.WaveformReading(); }, 20000));
+    f.cbRating->setCurrentIndex(2);
+    ASSERT_TRUE(f.Save());
+    EXPECT_EQ(SqliteValue(DB, QStringLiteral("select rating from tracks2 where fn='%1'").arg(longFile)).toInt(), 2);
+    ASSERT_TRUE(vctest::waitUntil([&] { return f.Waveform->DataReady; }, 60000));
+    EXPECT_GT(f.Waveform->MaxFileData, 0.3f);
+}
+
 TEST(CuebenchProgram, RunsWithThePlayersArgumentsAndEndsOnSigterm)
 {
     cbtest::EnsurePrivateSettings();
