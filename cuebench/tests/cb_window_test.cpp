@@ -13,6 +13,7 @@
 #include "data/tags_tagger.h"
 #include "testsupport/testutil.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -185,6 +186,32 @@ TEST_F(EditorWindow, NothingIsWrittenWithoutARecordOrOnCancel)
     EXPECT_FALSE(g->isVisible());
     EXPECT_EQ(vctest::readFile(other), otherBytes);
     EXPECT_EQ(Rating(other), otherStored);
+}
+
+TEST_F(EditorWindow, DeletingTheAdditionalInformationAsksFirst)
+{
+    const QString file = Audio("delete.mp3");
+    {
+        auto f = Open(file);
+        f->cbRating->setCurrentIndex(6);
+        ASSERT_TRUE(f->Save());
+    }
+    ASSERT_EQ(Rating(file), "6");
+    auto f = Open(file);
+    EXPECT_EQ(f->cbRating->currentIndex(), 6);
+    Boxes.clear();
+    f->cbDeleteInfo->click(); // the presenter answers Yes
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Are you sure?");
+    EXPECT_EQ(Boxes[0].Caption, "Delete");
+    ASSERT_TRUE(f->cbDeleteInfo->isChecked());
+    f->edTitle->setText("Not written");
+    ASSERT_TRUE(f->Save());
+    EXPECT_EQ(SqliteValue(DB, QStringLiteral("select valid from tracks2 where fn='%1'").arg(file)), "0");
+    EXPECT_EQ(MutagenTag(file, "title"), "Old Title"); // deleting writes no tags
+    f->close();
+    auto again = Open(file);
+    EXPECT_EQ(again->cbRating->currentIndex(), 0); // the stored rating is gone
 }
 
 TEST_F(EditorWindow, ExtendedFieldsAreEditableOnlyForTheirExtensions)
