@@ -197,6 +197,8 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     // ---- the tag panel
     auto *panel = new QWidget;
     auto *form = new QFormLayout(panel);
+    // Labels above their fields: the panel is narrow.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     edTitle = NewEdit(panel, "edTitle");
     edArtist = NewEdit(panel, "edArtist");
     edAlbum = NewEdit(panel, "edAlbum");
@@ -213,6 +215,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     cbFileType = NewCombo(panel, "cbFileType", false);
     edPlayCount = NewEdit(panel, "edPlayCount");
     tlTags = Named(new TTagsList(panel), "tlTags");
+    tlTags->setMinimumHeight(ScaleByDPI(48));
     edPublisher = NewEdit(panel, "edPublisher");
     edAlbumArtist = NewEdit(panel, "edAlbumArtist");
     edComposer = NewEdit(panel, "edComposer");
@@ -250,11 +253,14 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
         edCF[i]->setVisible(false);
         lbCF[i]->setVisible(false);
     }
-    form->addRow(btnDates, lbDates);
-    form->addRow(btnVoiceInsert, cbDisableSong);
+    form->addRow(btnDates);
+    form->addRow(lbDates);
+    form->addRow(btnVoiceInsert);
+    form->addRow(cbDisableSong);
     pnTags = new QScrollArea;
     pnTags->setObjectName(QStringLiteral("pnTags"));
     pnTags->setWidgetResizable(true);
+    pnTags->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pnTags->setWidget(panel);
 
     // ---- the waveform side
@@ -295,8 +301,8 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     }
     btnStyle->setMenu(mnStyle);
     cbDeleteInfo = Named(new QCheckBox(QStringLiteral("Delete additional info from file"), this), "cbDeleteInfo");
-    btnPrev = NewButton(this, "btnPrev", QStringLiteral("Prev (PgUp)"));
-    btnNext = NewButton(this, "btnNext", QStringLiteral("Next (PgDn)"));
+    btnPrev = NewButton(this, "btnPrev", QStringLiteral("Prev"));
+    btnNext = NewButton(this, "btnNext", QStringLiteral("Next"));
     btnOK = NewButton(this, "btnOK", QStringLiteral("OK"));
     btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"));
     auto *bottom = new QHBoxLayout;
@@ -409,6 +415,8 @@ void TForm2::showEvent(QShowEvent *AEvent)
 void TForm2::FirstShow()
 {
     TranslateForm(this, QStringLiteral("Cuebench"), false);
+    btnPrev->setText(QStringLiteral("%1 (PgUp)").arg(btnPrev->text()));
+    btnNext->setText(QStringLiteral("%1 (PgDn)").arg(btnNext->text()));
     cbGender->clear();
     for (int i = 0; i <= 6; ++i)
         cbGender->addItem(GetGenderName(i, false));
