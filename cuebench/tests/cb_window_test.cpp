@@ -5,6 +5,7 @@
 #include "cb_testutil.h"
 #include "controls/audiopaint.h"
 #include "core/datafolder.h"
+#include "core/libraryutils.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/systemini.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -229,6 +231,33 @@ TEST_F(EditorWindow, ExtendedFieldsAreEditableOnlyForTheirExtensions)
         EXPECT_EQ(GetWindowText(f->Handle()), f->windowTitle());
         EXPECT_EQ(GetClassName(f->Handle()), "TForm2");
     }
+}
+
+TEST_F(EditorWindow, GenreAndLanguageJoinTheirListsOnce)
+{
+    const QString genres = GetGenreListFileName();
+    QFile::remove(genres);
+    auto f = Open(Audio("genre.mp3"));
+    f->cbGenre->setEditText(QStringLiteral("Jazz Ü"));
+    ASSERT_TRUE(f->Save());
+    f->cbGenre->setEditText(QStringLiteral("jazz ü")); // already there, in another case
+    f->edTitle->setText("x");
+    ASSERT_TRUE(f->Save());
+    QByteArray out;
+    ASSERT_EQ(vctest::runProgram(Python(), {"-c", "import sys\nsys.stdout.buffer.write(open(sys.argv[1],'rb').read()"
+                                                  ".decode('utf-16').encode('utf-8'))", genres}, &out), 0);
+    EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("Jazz Ü\r\n"));
+
+    // a list that cannot be read is left as it is
+    QFile::remove(genres);
+    ASSERT_TRUE(QDir().mkpath(genres));
+    Boxes.clear();
+    QString error;
+    EXPECT_FALSE(AddToListFile(genres, QStringLiteral("Blues"), &error));
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_TRUE(Boxes.back().Text.startsWith("Unable to add to list: "));
+    EXPECT_TRUE(QFileInfo(genres).isDir());
+    QDir(genres).removeRecursively();
 }
 
 TEST(CuebenchCommandLine, OptionsAndHandles)
