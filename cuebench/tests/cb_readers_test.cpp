@@ -186,8 +186,8 @@ TEST_F(WaveformReaders, AReplacedOrClosedReadNeverReports)
 {
     const QString longFile = Path("long.flac");
     ASSERT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
-                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=600:r=44100:a=0.3", "-ac", "2",
-                                  "-compression_level", "0", longFile}),
+                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=600", "-af", "volume=4", "-ac", "2",
+                                  longFile}),
               0);
     const QString shortFile = Path("short.wav");
     ASSERT_TRUE(WriteWav(shortFile, MakeSamples(kRate, {{100, 0, 8192}})));

@@ -373,8 +373,8 @@ TEST_F(EditorWindow, ReloadWhileReadingKeepsOnlyTheNewWaveform)
 {
     const QString longFile = Dir.filePath("long.flac");
     ASSERT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
-                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=600:a=0.5", "-ac", "2",
-                                  "-compression_level", "0", longFile}),
+                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=600", "-af", "volume=4", "-ac", "2",
+                                  longFile}),
               0);
     const QString quiet = Audio("quiet.mp3", {"-af", "volume=0.1"});
     TCommandLine c;
@@ -397,8 +397,8 @@ TEST_F(EditorWindow, ASaveDuringTheReadBringsTheWaveformBack)
 {
     const QString longFile = Dir.filePath("long.flac");
     ASSERT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
-                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=600:a=0.5", "-ac", "2",
-                                  "-compression_level", "0", longFile}),
+                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=600", "-af", "volume=4", "-ac", "2",
+                                  longFile}),
               0);
     TCommandLine c;
     c.FileName = longFile;
