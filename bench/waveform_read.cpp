@@ -1,6 +1,7 @@
 // The now-playing bar's whole waveform of a generated 60-minute file against decoding the
 // same file alone with the audio library (mono float, 10 MiB reads), in the same run.
 // Prints both times (best of the runs) and the ratio; the target is a ratio under 1.2.
+#include "bench_decode.h"
 #include "bench_util.h"
 #include "platform/audiolib/audiolib.h"
 #include "player/panels/npbar.h"
@@ -17,18 +18,7 @@ namespace {
 
 double DecodeAlone(const QString &AFile)
 {
-    const HSTREAM s = BASS_StreamCreateFile(FALSE, AFile.utf16(), 0, 0,
-                                            BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_SAMPLE_MONO);
-    std::vector<float> buf(10485760 / 4);
-    double sum = 0;
-    for (;;) {
-        const DWORD got = BASS_ChannelGetData(s, buf.data(), 10485760);
-        if (got == 0 || got == DWORD(-1))
-            break;
-        sum += buf[0];
-    }
-    BASS_StreamFree(s);
-    return sum;
+    return vcbench::DecodeWithAudioLib(AFile, BASS_SAMPLE_MONO, 10485760);
 }
 
 } // namespace

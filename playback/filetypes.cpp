@@ -201,6 +201,15 @@ bool ParseVIParams(const QString &S, TVIParams &Params)
     return true;
 }
 
+QString FormatVIParams(const TVIParams &Params)
+{
+    const double expires = Params.Expires.isValid() ? vc::ToTDateTime(Params.Expires) : 0.0;
+    // Joined, not formatted: a path may hold "%" signs.
+    return Params.Path + u'|' + QString::number(Params.Position) + u'|' + QString::number(Params.Probability) + u'|' +
+           QString::number(Params.Level, 'f', 1) + u'|' + (Params.Expiration ? u'1' : u'0') + u'|' +
+           QString::number(expires, 'f', 8);
+}
+
 double ParseReplayGainText(const QString &S)
 {
     QString s = S;

@@ -29,6 +29,10 @@ bool ParseTeaser(const QString &S, TTeaser &Teaser);
 // path|position|probability[|level[|expires flag|expiry day number]]. False with fewer
 // than three fields.
 bool ParseVIParams(const QString &S, TVIParams &Params);
+// The text form ParseVIParams reads: "%s|%d|%d|%.1f|%d|%.8f" of path, position,
+// probability, level, the expiry flag (0 or 1) and the expiry day number (0 when unset),
+// always with "." as the decimal separator.
+QString FormatVIParams(const TVIParams &Params);
 
 // "-6.48 dB" -> -6.48, clamped to -100 .. 100; 0 when unreadable.
 double ParseReplayGainText(const QString &S);

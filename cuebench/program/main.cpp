@@ -1,0 +1,52 @@
+// Cuebench: the station's track editor, on one track at a time.
+#include "core/crashreport.h"
+#include "core/datafolder.h"
+#include "core/interfacestrings.h"
+#include "core/settingsstartup.h"
+#include "core/stopsignals.h"
+#include "cuebench/cb_composition.h"
+#include "cuebench/tt_settings.h"
+#include "cuebench/ttmain.h"
+#include "data/tags_init.h"
+#include "data/tags_manager.h"
+#include "ui/dmcommon.h"
+#include "ui/sysutils_widgets.h"
+
+#include <QApplication>
+#include <QPointer>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    const QStringList args = QCoreApplication::arguments().mid(1);
+
+    vc::TSettingsStartupHooks hooks;
+    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
+    vc::SetSettingsStartupHooks(hooks);
+    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), args);
+    vc::InstallWidgetPresenters();
+    vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_cb_"));
+    LoadLanguageStrings();
+    CreateCuebenchIni();
+    vc::cuebench::ComposeCuebench();
+
+    auto *form = new TForm2(vc::cuebench::ParseCommandLine(args));
+    InitTagLibrary(0, true);
+    CreateCommonDataModule(&app);
+    // SIGTERM, SIGINT and SIGHUP close the window as its close box does.
+    const QPointer<TForm2> guarded(form);
+    vc::InstallStopSignals(&app, [guarded] {
+        if (guarded && guarded->isVisible())
+            guarded->close();
+        else
+            QCoreApplication::quit();
+    });
+    form->show();
+    QApplication::exec();
+    delete form;
+    FreeCuebenchIni();
+    vc::cuebench::LeaveCuebench();
+    DoneAdditionalInfoStorage();
+    return vc::cuebench::ExitCode();
+}

@@ -1,0 +1,451 @@
+// The editor's window offscreen on a private data folder and an SQLite track database:
+// loads and saves of real files (tags read back with mutagen, the additional information
+// with the sqlite3 program), the starter exchange against a window this test makes, and
+// the real program with the player's arguments.
+#include "cb_testutil.h"
+#include "controls/audiopaint.h"
+#include "core/datafolder.h"
+#include "core/libraryutils.h"
+#include "core/settingsstartup.h"
+#include "core/sysutils.h"
+#include "core/systemini.h"
+#include "cuebench/ttmain.h"
+#include "data/tags_manager.h"
+#include "data/tags_tagger.h"
+#include "testsupport/testutil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <deque>
+
+namespace {
+
+using namespace vc::cuebench;
+
+QString Python()
+{
+    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
+// A tag as mutagen reads it ("easy" keys: title, artist, organization ...).
+// A tag as mutagen reads it: ID3 through its easy keys, Vorbis comments by their own names.
+QString MutagenTag(const QString &AFile, const QString &AKey)
+{
+    QByteArray out;
+    const int rc = vctest::runProgram(
+        Python(),
+        {"-c", "import sys,mutagen\nf=mutagen.File(sys.argv[1],easy=sys.argv[1].endswith('.mp3'))\n"
+               "v=(f.tags or {}).get(sys.argv[2])\n"
+               "sys.stdout.buffer.write((v[0] if v else '').encode('utf-8'))",
+         AFile, AKey},
+        &out);
+    EXPECT_EQ(rc, 0) << "mutagen on " << AFile.toStdString();
+    return QString::fromUtf8(out);
+}
+
+QString SqliteValue(const QString &ADb, const QString &ASql)
+{
+    QByteArray out;
+    EXPECT_EQ(vctest::runProgram(QStringLiteral("sqlite3"), {"-readonly", ADb, ASql}, &out), 0);
+    return QString::fromUtf8(out).trimmed();
+}
+
+struct TBox
+{
+    QString Text, Caption;
+};
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+    QTemporaryDir Dir;
+    QString DB;
+    std::vector<TBox> Boxes;
+    vc::TMessageBoxPresenter Old;
+
+    void SetUp() override
+    {
+        cbtest::EnsurePrivateSettings();
+        SetTagLibUseHelper(false);
+        CreateTagLibLoader();
+        TDatabaseParams p;
+        p.UsrDir = Dir.path() + QLatin1Char('/');
+        p.DBPath = DB = Dir.filePath(QStringLiteral("tracks.db"));
+        SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
+        InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+        Old = vc::SetMessageBoxPresenter([this](const QString &T, const QString &C, int F) {
+            Boxes.push_back({T, C});
+            return (F & 0xF) == MB_YESNO ? IDYES : IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        vc::SetMessageBoxPresenter(Old);
+        DoneAdditionalInfoStorage();
+        FreeTagLibLoader();
+    }
+    QString Audio(const QString &AName, const QStringList &AExtra = {})
+    {
+        const QString f = Dir.filePath(AName);
+        QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=3", "-ac", "2",
+                            "-metadata", "title=Old Title", "-metadata", "artist=Old Artist"};
+        args << AExtra << f;
+        EXPECT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"), args), 0);
+        return f;
+    }
+    std::unique_ptr<TForm2> Open(const QString &AFile, HWND AStarter = 0)
+    {
+        TCommandLine c;
+        c.FileName = AFile;
+        c.Wnd = AStarter;
+        auto f = std::make_unique<TForm2>(c);
+        f->show();
+        EXPECT_TRUE(vctest::waitUntil([&] { return f->Waveform->DataReady; }, 60000)) << "waveform of " << AFile.toStdString();
+        return f;
+    }
+    // The stored rating of the file; empty without a row.
+    QString Rating(const QString &AFile)
+    {
+        return SqliteValue(DB, QStringLiteral("select rating from tracks2 where fn='%1'").arg(AFile));
+    }
+};
+
+TEST_F(EditorWindow, SavesWriteWhatChangedAndNothingElse)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TForm2 &)> edit;
+        bool tags;   // tags are expected in the file
+        int rating;  // the stored rating
+    };
+    const std::vector<Case> cases = {
+        {"tags.mp3", [](TForm2 &f) { f.edTitle->setText("New Title Ü"); }, true, 0},
+        {"params.mp3", [](TForm2 &f) { f.cbRating->setCurrentIndex(7); }, false, 7},
+        {"both.flac", [](TForm2 &f) { f.edPublisher->setText("Label"); f.cbRating->setCurrentIndex(3); }, true, 3},
+    };
+    for (const Case &c : cases) {
+        const QString file = Audio(QString::fromLatin1(c.name));
+        const QByteArray before = vctest::readFile(file);
+        auto f = Open(file);
+        EXPECT_FALSE(f->TagsModified() || f->ParamsModified()) << c.name;
+        EXPECT_EQ(f->edTitle->text(), "Old Title");
+        c.edit(*f);
+        EXPECT_EQ(f->TagsModified(), c.tags) << c.name;
+        EXPECT_TRUE(f->ParamsModified() || c.tags) << c.name;
+        Boxes.clear();
+        ASSERT_TRUE(f->Save()) << c.name << (Boxes.empty() ? "" : Boxes[0].Text.toStdString());
+        EXPECT_TRUE(Boxes.empty()) << Boxes[0].Text.toStdString();
+        if (c.tags) {
+            EXPECT_NE(vctest::readFile(file), before) << c.name;
+        } else {
+            EXPECT_EQ(vctest::readFile(file), before) << "tags written for a parameter change: " << c.name;
+        }
+        EXPECT_EQ(MutagenTag(file, "artist"), "Old Artist") << c.name;
+        EXPECT_EQ(SqliteValue(DB, QStringLiteral("select rating from tracks2 where fn='%1'").arg(file)).toInt(), c.rating)
+            << c.name;
+        EXPECT_EQ(ExitCode(), 1);
+    }
+    EXPECT_EQ(MutagenTag(Dir.filePath("tags.mp3"), "title"), QStringLiteral("New Title Ü"));
+    EXPECT_EQ(MutagenTag(Dir.filePath("both.flac"), "label"), "Label");
+}
+
+TEST_F(EditorWindow, NothingIsWrittenWithoutARecordOrOnCancel)
+{
+    const QString file = Audio("gone.mp3");
+    auto f = Open(file);
+    f->edTitle->setText("Changed");
+    f->cbRating->setCurrentIndex(9);
+    const QString stored = Rating(file);
+    ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    EXPECT_FALSE(f->Save());
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes.back().Text, "Tag can not be loaded before saving");
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(Rating(file), stored);
+    EXPECT_TRUE(f->isVisible()) << "the window stays open";
+    f->close();
+
+    const QString other = Audio("cancel.mp3");
+    const QByteArray otherBytes = vctest::readFile(other);
+    auto g = Open(other);
+    const QString otherStored = Rating(other);
+    g->edTitle->setText("Never");
+    g->cbRating->setCurrentIndex(5);
+    g->btnCancel->click();
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_EQ(vctest::readFile(other), otherBytes);
+    EXPECT_EQ(Rating(other), otherStored);
+}
+
+TEST_F(EditorWindow, DeletingTheAdditionalInformationAsksFirst)
+{
+    const QString file = Audio("delete.mp3");
+    {
+        auto f = Open(file);
+        f->cbRating->setCurrentIndex(6);
+        ASSERT_TRUE(f->Save());
+    }
+    ASSERT_EQ(Rating(file), "6");
+    auto f = Open(file);
+    EXPECT_EQ(f->cbRating->currentIndex(), 6);
+    Boxes.clear();
+    f->cbDeleteInfo->click(); // the presenter answers Yes
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Are you sure?");
+    EXPECT_EQ(Boxes[0].Caption, "Delete");
+    ASSERT_TRUE(f->cbDeleteInfo->isChecked());
+    f->edTitle->setText("Not written");
+    ASSERT_TRUE(f->Save());
+    EXPECT_EQ(SqliteValue(DB, QStringLiteral("select valid from tracks2 where fn='%1'").arg(file)), "0");
+    EXPECT_EQ(MutagenTag(file, "title"), "Old Title"); // deleting writes no tags
+    f->close();
+    auto again = Open(file);
+    EXPECT_EQ(again->cbRating->currentIndex(), 0); // the stored rating is gone
+}
+
+TEST_F(EditorWindow, ExtendedFieldsAreEditableOnlyForTheirExtensions)
+{
+    struct Case { const char *name; bool editable; };
+    for (const Case &c : {Case{"a.wav", false}, Case{"b.MP3", true}, Case{"c.ogg", true}}) {
+        const QString file = Audio(QString::fromLatin1(c.name), QString::fromLatin1(c.name).endsWith("ogg")
+                                                                   ? QStringList{"-c:a", "libvorbis"}
+                                                                   : QStringList{});
+        auto f = Open(file);
+        for (QLineEdit *e : {f->edPublisher, f->edAlbumArtist, f->edComposer, f->edCopyright})
+            EXPECT_EQ(e->isReadOnly(), !c.editable) << c.name << " " << e->objectName().toStdString();
+        EXPECT_FALSE(f->edTitle->isReadOnly());
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Vellacast Cuebench - [%1]").arg(QString::fromLatin1(c.name)));
+        EXPECT_EQ(GetWindowText(f->Handle()), f->windowTitle());
+        EXPECT_EQ(GetClassName(f->Handle()), "TForm2");
+    }
+}
+
+TEST_F(EditorWindow, GenreAndLanguageJoinTheirListsOnce)
+{
+    const QString genres = GetGenreListFileName();
+    QFile::remove(genres);
+    auto f = Open(Audio("genre.mp3"));
+    f->cbGenre->setEditText(QStringLiteral("Jazz Ü"));
+    ASSERT_TRUE(f->Save());
+    f->cbGenre->setEditText(QStringLiteral("jazz ü")); // already there, in another case
+    f->edTitle->setText("x");
+    ASSERT_TRUE(f->Save());
+    QByteArray out;
+    ASSERT_EQ(vctest::runProgram(Python(), {"-c", "import sys\nsys.stdout.buffer.write(open(sys.argv[1],'rb').read()"
+                                                  ".decode('utf-16').encode('utf-8'))", genres}, &out), 0);
+    EXPECT_EQ(QString::fromUtf8(out), QStringLiteral("Jazz Ü\r\n"));
+
+    // a list that cannot be read is left as it is
+    QFile::remove(genres);
+    ASSERT_TRUE(QDir().mkpath(genres));
+    Boxes.clear();
+    QString error;
+    EXPECT_FALSE(AddToListFile(genres, QStringLiteral("Blues"), &error));
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_TRUE(Boxes.back().Text.startsWith("Unable to add to list: "));
+    EXPECT_TRUE(QFileInfo(genres).isDir());
+    QDir(genres).removeRecursively();
+}
+
+TEST(CuebenchCommandLine, OptionsAndHandles)
+{
+    struct Case { QStringList args; QString profile; HWND wnd; bool centre; };
+    const QString longProfile = QString(600, u'p');
+    const std::vector<Case> cases = {
+        {{"/m/a.mp3"}, {}, 0, false},
+        {{"/m/a.mp3", "--profile=/p/x.prf", "--handle=4711"}, "/p/x.prf", 4711, true},
+        {{"/m/a.mp3", "--handle=-1234"}, {}, 1234, false},
+        {{"/m/a.mp3", "--handle=abc"}, {}, 0, false},
+        {{"/m/a.mp3", "--profile=" + longProfile}, QString(500, u'p'), 0, false},
+    };
+    for (const Case &c : cases) {
+        const TCommandLine l = ParseCommandLine(c.args);
+        EXPECT_EQ(l.FileName, "/m/a.mp3");
+        EXPECT_EQ(l.ProfileFile, c.profile);
+        EXPECT_EQ(l.Wnd, c.wnd) << c.args.join(' ').toStdString();
+        EXPECT_EQ(l.Centre, c.centre);
+    }
+}
+
+// The program that started the editor, as a window of this test.
+struct TStarter
+{
+    struct TMsg { UINT Msg; WPARAM W; LPARAM L; };
+    std::deque<TMsg> Got;
+    HWND Wnd = 0;
+    TStarter()
+    {
+        for (UINT m : {WM_CB_NEIGHBOUR, WM_CB_NO_NEIGHBOUR, WM_CB_PREVIEW})
+            AllowMessageBetweenPrograms(m);
+        Wnd = AllocateHWnd([this](HWND, UINT AMsg, WPARAM AW, LPARAM AL) -> LRESULT {
+            Got.push_back({AMsg, AW, AL});
+            return 0;
+        }, QStringLiteral("TStarterTest"));
+    }
+    ~TStarter() { DeallocateHWnd(Wnd); }
+    bool WaitNeighbour(TMsg &AOut)
+    {
+        const bool ok = vctest::waitUntil([&] {
+            for (auto it = Got.begin(); it != Got.end(); ++it)
+                if (it->Msg == WM_CB_NEIGHBOUR) {
+                    AOut = *it;
+                    Got.erase(it);
+                    return true;
+                }
+            return false;
+        }, 30000);
+        return ok;
+    }
+    static bool SendFile(HWND AEditor, const QString &AFile, ULONG_PTR AData = 1, int ABytes = 2050)
+    {
+        QByteArray rec(ABytes, '\0');
+        std::memcpy(rec.data(), AFile.utf16(), size_t(std::min<qsizetype>(AFile.size() * 2, ABytes)));
+        COPYDATASTRUCT cds{AData, DWORD(rec.size()), rec.constData()};
+        LRESULT r = 0;
+        return SendMessageTimeout(AEditor, WM_COPYDATA, 0, LPARAM(&cds), SMTO_ABORTIFHUNG, 5000, &r) != 0;
+    }
+};
+
+TEST_F(EditorWindow, NextAndPrevAskTheStarterAndLoadItsAnswer)
+{
+    TStarter s;
+    const QString a = Audio("first.mp3"), b = Audio("second.mp3");
+    auto f = Open(a, s.Wnd);
+    EXPECT_FALSE(f->btnNext->isHidden());
+    f->btnNext->click();
+    TStarter::TMsg m{};
+    ASSERT_TRUE(s.WaitNeighbour(m));
+    EXPECT_EQ(qint64(m.W), 1);
+    EXPECT_EQ(HWND(m.L), f->Handle());
+    EXPECT_FALSE(f->btnNext->isEnabled());
+
+    ASSERT_TRUE(TStarter::SendFile(f->Handle(), b, 2));       // another record number
+    ASSERT_TRUE(TStarter::SendFile(f->Handle(), b, 1, 2049)); // another size
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f->FileName(), a);
+    ASSERT_TRUE(TStarter::SendFile(f->Handle(), b));
+    ASSERT_TRUE(vctest::waitUntil([&] { return f->FileName() == b && f->Waveform->DataReady && f->btnNext->isEnabled(); },
+                                  60000));
+    EXPECT_EQ(f->windowTitle(), "Vellacast Cuebench - [second.mp3]");
+
+    f->btnPrev->click();
+    ASSERT_TRUE(s.WaitNeighbour(m));
+    EXPECT_EQ(qint64(m.W), -1);
+    EXPECT_FALSE(f->btnPrev->isEnabled());
+    PostMessage(f->Handle(), WM_CB_NO_NEIGHBOUR, 0, 0);
+    ASSERT_TRUE(vctest::waitUntil([&] { return f->btnPrev->isEnabled() && f->btnNext->isEnabled(); }, 20000));
+
+    // a starter that never answers gets the buttons back
+    f->btnNext->click();
+    ASSERT_TRUE(s.WaitNeighbour(m));
+    EXPECT_FALSE(f->btnNext->isEnabled());
+    ASSERT_TRUE(vctest::waitUntil([&] { return f->btnNext->isEnabled(); }, 30000));
+
+    // a change is saved before asking
+    f->cbRating->setCurrentIndex(4);
+    f->btnNext->click();
+    ASSERT_TRUE(s.WaitNeighbour(m));
+    EXPECT_EQ(SqliteValue(DB, QStringLiteral("select rating from tracks2 where fn='%1'").arg(b)).toInt(), 4);
+}
+
+TEST_F(EditorWindow, WithoutAStarterNextAndPrevAreHidden)
+{
+    auto f = Open(Audio("alone.mp3"));
+    EXPECT_TRUE(f->btnNext->isHidden());
+    EXPECT_TRUE(f->btnPrev->isHidden());
+    EXPECT_EQ(f->StarterWnd(), 0u);
+}
+
+TEST_F(EditorWindow, ReloadWhileReadingKeepsOnlyTheNewWaveform)
+{
+    const QString longFile = Dir.filePath("long.flac");
+    ASSERT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
+                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=600", "-af", "volume=4", "-ac", "2",
+                                  longFile}),
+              0);
+    const QString quiet = Audio("quiet.mp3", {"-af", "volume=0.1"});
+    TCommandLine c;
+    c.FileName = longFile;
+    TForm2 f(c);
+    f.show();
+    ASSERT_TRUE(vctest::waitUntil([&] { return f.WaveformReading(); }, 20000));
+    f.SetFileName(quiet);
+    f.LoadFile();
+    ASSERT_TRUE(vctest::waitUntil([&] { return f.Waveform->DataReady; }, 60000));
+    EXPECT_LT(f.Waveform->MaxFileData, 0.2f); // the quiet file's peaks, not the noise
+    const int64_t len = f.Waveform->FileLen;
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(f.Waveform->FileLen, len);
+    EXPECT_LT(f.Waveform->MaxFileData, 0.2f);
+}
+
+TEST_F(EditorWindow, ASaveDuringTheReadBringsTheWaveformBack)
+{
+    const QString longFile = Dir.filePath("long.flac");
+    ASSERT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
+                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=600", "-af", "volume=4", "-ac", "2",
+                                  longFile}),
+              0);
+    TCommandLine c;
+    c.FileName = longFile;
+    TForm2 f(c);
+    f.show();
+    ASSERT_TRUE(vctest::waitUntil([&] { return f.WaveformReading(); }, 20000));
+    f.cbRating->setCurrentIndex(2);
+    ASSERT_TRUE(f.Save());
+    EXPECT_EQ(SqliteValue(DB, QStringLiteral("select rating from tracks2 where fn='%1'").arg(longFile)).toInt(), 2);
+    ASSERT_TRUE(vctest::waitUntil([&] { return f.Waveform->DataReady; }, 60000));
+    EXPECT_GT(f.Waveform->MaxFileData, 0.3f);
+}
+
+TEST(CuebenchProgram, RunsWithThePlayersArgumentsAndEndsOnSigterm)
+{
+    cbtest::EnsurePrivateSettings();
+    QTemporaryDir home;
+    const QString file = home.filePath("Song Ä.mp3"), next = home.filePath("next.mp3");
+    for (const QString &f : {file, next})
+        ASSERT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
+                                     {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=300:d=2", "-ac", "2", f}),
+                  0);
+    TStarter s;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(VC_CUEBENCH_PATH),
+            {file, "--profile=" + home.filePath("none.prf"), "--handle=" + QString::number(s.Wnd)});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    HWND editor = 0;
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        for (HWND w : EnumWindows())
+            if (GetClassName(w) == "TForm2" && GetWindowProcessId(w) == p.processId())
+                editor = w;
+        return editor != 0 && GetWindowText(editor).contains("Song Ä.mp3");
+    }, 60000));
+    EXPECT_EQ(GetWindowText(editor), "Vellacast Cuebench - [Song Ä.mp3]");
+    ASSERT_TRUE(TStarter::SendFile(editor, next));
+    ASSERT_TRUE(vctest::waitUntil([&] { return GetWindowText(editor) == "Vellacast Cuebench - [next.mp3]"; }, 60000));
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(home.filePath("data/vellacast/Vellacast_build/cuebench.ini")));
+}
+
+} // namespace

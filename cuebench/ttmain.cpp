@@ -1,0 +1,865 @@
+#include "cuebench/ttmain.h"
+
+#include "audio/funcs_bass.h"
+#include "controls/audiopaint.h"
+#include "controls/centerform.h"
+#include "controls/formbase.h"
+#include "controls/stylemenu.h"
+#include "controls/tagslist.h"
+#include "core/datafolder.h"
+#include "core/interfacestrings.h"
+#include "core/libraryutils.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+#include "core/settingsstore.h"
+#include "core/sysutils.h"
+#include "core/uihelpers.h"
+#include "cuebench/cb_widgets.h"
+#include "cuebench/frm_dates.h"
+#include "cuebench/frm_voiceinsert.h"
+#include "cuebench/tt_settings.h"
+#include "data/tags_manager.h"
+#include "data/tags_tagger.h"
+#include "ui/sysutils_widgets.h"
+#include "ui/uihelpers_widgets.h"
+#include "ui/vc_styles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstring>
+
+namespace vc::cuebench {
+
+namespace {
+
+bool GSaved = false;
+
+// Lines of a word list: UTF-16 with its byte-order mark (as the lists are saved) or UTF-8.
+bool ReadListLines(const QString &AFileName, QStringList &ALines, QString &AError)
+{
+    ALines.clear();
+    QFile f(AFileName);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        AError = f.errorString();
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        AError = f.errorString();
+        return false;
+    }
+    QString text;
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        QStringDecoder d(QStringConverter::Utf16); // the mark decides the byte order
+        text = d.decode(data);
+    } else {
+        text = QString::fromUtf8(data);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    for (QString l : text.split(u'\n')) {
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+        if (!l.isEmpty())
+            ALines.append(l);
+    }
+    return true;
+}
+
+// The extensions whose tags hold publisher, album artist, composer and copyright here.
+bool HasExtendedTags(const QString &AFileName)
+{
+    static const QStringList exts = {"OGG", "FLAC", "OPUS", "M4A", "M4B", "M4P", "MP4", "MP3"};
+    return exts.contains(QFileInfo(AFileName).suffix().toUpper());
+}
+
+QDateTime ParseStamp(const QString &AText)
+{
+    QDateTime d = QDateTime::fromString(AText, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return d;
+}
+
+QString StampText(const QDateTime &ADate)
+{
+    const QLocale l;
+    return l.toString(ADate.date(), QLocale::ShortFormat) + u' ' + l.toString(ADate.time(), QLocale::LongFormat);
+}
+
+} // namespace
+
+TCommandLine ParseCommandLine(const QStringList &AArgs)
+{
+    TCommandLine c;
+    if (AArgs.isEmpty())
+        return c;
+    c.FileName = AArgs.first();
+    for (int i = 1; i < AArgs.size(); ++i) {
+        const QString &a = AArgs[i];
+        if (a.startsWith(QLatin1String("--profile="))) {
+            c.ProfileFile = a.mid(10, 500);
+        } else if (a.startsWith(QLatin1String("--handle="))) {
+            bool ok = false;
+            const qint64 h = a.mid(9).toLongLong(&ok);
+            c.Wnd = ok ? HWND(h < 0 ? -h : h) : 0;
+            c.Centre = ok && h > 0;
+        }
+    }
+    return c;
+}
+
+int ExitCode()
+{
+    return GSaved ? 1 : 0;
+}
+
+bool AddToListFile(const QString &AFileName, const QString &AValue, QString *AError)
+{
+    if (AValue.trimmed().isEmpty())
+        return true;
+    QStringList lines;
+    QString error;
+    bool ok = ReadListLines(AFileName, lines, error);
+    if (ok) {
+        for (const QString &l : lines)
+            if (l.compare(AValue, Qt::CaseInsensitive) == 0)
+                return true;
+        lines.append(AValue);
+        QByteArray bytes("\xFF\xFE", 2);
+        const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        try {
+            vc::WriteFileAtomically(AFileName, bytes);
+        } catch (const Exception &e) {
+            ok = false;
+            error = e.Message();
+        }
+    }
+    if (!ok) {
+        if (AError)
+            *AError = error;
+        MyMessageBox(QStringLiteral("Unable to add to list: ") + error, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    }
+    return ok;
+}
+
+} // namespace vc::cuebench
+
+using namespace vc::cuebench;
+
+namespace {
+
+QLineEdit *NewEdit(QWidget *AParent, const char *AName)
+{
+    return Named(new QLineEdit(AParent), AName);
+}
+
+QComboBox *NewCombo(QWidget *AParent, const char *AName, bool AEditable)
+{
+    auto *c = Named(new QComboBox(AParent), AName);
+    c->setEditable(AEditable);
+    return c;
+}
+
+} // namespace
+
+TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Vellacast Cuebench"));
+    FFN = ACommandLine.FileName;
+    Wnd = ACommandLine.Wnd;
+    FCentre = ACommandLine.Centre;
+    FProfileFile = ACommandLine.ProfileFile;
+
+    // ---- the tag panel
+    auto *panel = new QWidget;
+    auto *form = new QFormLayout(panel);
+    // Labels above their fields: the panel is narrow.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    edTitle = NewEdit(panel, "edTitle");
+    edArtist = NewEdit(panel, "edArtist");
+    edAlbum = NewEdit(panel, "edAlbum");
+    edYear = NewEdit(panel, "edYear");
+    cbGenre = NewCombo(panel, "cbGenre", true);
+    mmComment = Named(new QPlainTextEdit(panel), "mmComment");
+    mmComment->setMaximumHeight(60);
+    cbRating = NewCombo(panel, "cbRating", false);
+    cbRating->addItem(QString());
+    for (int i = 1; i <= 10; ++i)
+        cbRating->addItem(QString::number(i));
+    cbGender = NewCombo(panel, "cbGender", false);
+    cbLanguage = NewCombo(panel, "cbLanguage", true);
+    cbFileType = NewCombo(panel, "cbFileType", false);
+    edPlayCount = NewEdit(panel, "edPlayCount");
+    tlTags = Named(new TTagsList(panel), "tlTags");
+    tlTags->setMinimumHeight(ScaleByDPI(48));
+    edPublisher = NewEdit(panel, "edPublisher");
+    edAlbumArtist = NewEdit(panel, "edAlbumArtist");
+    edComposer = NewEdit(panel, "edComposer");
+    edCopyright = NewEdit(panel, "edCopyright");
+    edTrackNumber = NewEdit(panel, "edTrackNumber");
+    edBPM = NewEdit(panel, "edBPM");
+    btnDates = NewButton(panel, "btnDates", QStringLiteral("Set start/end dates..."));
+    lbDates = Named(new QLabel(panel), "lbDates");
+    btnVoiceInsert = NewButton(panel, "btnVoiceInsert", QStringLiteral("Voice insert..."));
+    cbDisableSong = Named(new QCheckBox(QStringLiteral("Disable song"), panel), "cbDisableSong");
+    form->addRow(QStringLiteral("Title"), edTitle);
+    form->addRow(QStringLiteral("Artist"), edArtist);
+    form->addRow(QStringLiteral("Album"), edAlbum);
+    form->addRow(QStringLiteral("Year"), edYear);
+    form->addRow(QStringLiteral("Genre"), cbGenre);
+    form->addRow(QStringLiteral("Comment"), mmComment);
+    auto *ratingRow = new QHBoxLayout;
+    ratingRow->addWidget(cbRating);
+    ratingRow->addWidget(cbGender);
+    form->addRow(QStringLiteral("Rating, gender"), ratingRow);
+    form->addRow(QStringLiteral("Language"), cbLanguage);
+    form->addRow(QStringLiteral("File type"), cbFileType);
+    form->addRow(QStringLiteral("Play count"), edPlayCount);
+    form->addRow(QStringLiteral("Tags"), tlTags);
+    form->addRow(QStringLiteral("Publisher"), edPublisher);
+    form->addRow(QStringLiteral("Album artist"), edAlbumArtist);
+    form->addRow(QStringLiteral("Composer"), edComposer);
+    form->addRow(QStringLiteral("Copyright"), edCopyright);
+    form->addRow(QStringLiteral("Track number"), edTrackNumber);
+    form->addRow(QStringLiteral("BPM"), edBPM);
+    for (int i = 0; i < 5; ++i) {
+        edCF[i] = NewEdit(panel, QStringLiteral("edCF%1").arg(i + 1).toLatin1().constData());
+        lbCF[i] = new QLabel(panel);
+        form->addRow(lbCF[i], edCF[i]);
+        edCF[i]->setVisible(false);
+        lbCF[i]->setVisible(false);
+    }
+    form->addRow(btnDates);
+    form->addRow(lbDates);
+    form->addRow(btnVoiceInsert);
+    form->addRow(cbDisableSong);
+    pnTags = new QScrollArea;
+    pnTags->setObjectName(QStringLiteral("pnTags"));
+    pnTags->setWidgetResizable(true);
+    pnTags->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pnTags->setWidget(panel);
+
+    // ---- the waveform side
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    edFileName = NewEdit(right, "edFileName");
+    edFileName->setReadOnly(true);
+    lbInfo = Named(new QLabel(right), "lbInfo");
+    lbAddedPlayed = Named(new QLabel(right), "lbAddedPlayed");
+    Waveform = Named(new TAudioPaint(right), "Waveform");
+    Waveform->setMinimumHeight(160);
+    Waveform->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    Waveform->setFocusPolicy(Qt::StrongFocus);
+    pbReading = Named(new QProgressBar(Waveform), "pbReading");
+    pbReading->setRange(0, 1000);
+    pbReading->setTextVisible(false);
+    pbReading->setVisible(false);
+    rightLayout->addWidget(edFileName);
+    rightLayout->addWidget(lbInfo);
+    rightLayout->addWidget(Waveform, 1);
+    rightLayout->addWidget(lbAddedPlayed);
+    right->setMinimumWidth(ScaleByDPI(470));
+
+    Splitter = Named(new QSplitter(Qt::Horizontal), "Splitter");
+    Splitter->addWidget(pnTags);
+    Splitter->addWidget(right);
+    Splitter->setChildrenCollapsible(false);
+    Splitter->setStretchFactor(1, 1);
+
+    // ---- the bottom row
+    btnHelp = NewButton(this, "btnHelp", QStringLiteral("?"));
+    btnStyle = NewButton(this, "btnStyle", QStringLiteral("Style"));
+    mnStyle = new QMenu(this);
+    for (const char *name : {"Windows", "Amethyst Kamri", "Carbon", "Windows10 SlateGray"}) {
+        QAction *a = mnStyle->addAction(QString::fromLatin1(name));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, a] { ApplyStyle(a->text()); });
+    }
+    btnStyle->setMenu(mnStyle);
+    cbDeleteInfo = Named(new QCheckBox(QStringLiteral("Delete additional info from file"), this), "cbDeleteInfo");
+    btnPrev = NewButton(this, "btnPrev", QStringLiteral("Prev"));
+    btnNext = NewButton(this, "btnNext", QStringLiteral("Next"));
+    btnOK = NewButton(this, "btnOK", QStringLiteral("OK"));
+    btnCancel = NewButton(this, "btnCancel", QStringLiteral("Cancel"));
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(btnHelp);
+    bottom->addWidget(btnStyle);
+    bottom->addWidget(cbDeleteInfo);
+    bottom->addStretch();
+    bottom->addWidget(btnPrev);
+    bottom->addSpacing(ScaleByDPI(6));
+    bottom->addWidget(btnNext);
+    bottom->addSpacing(ScaleByDPI(14));
+    bottom->addWidget(btnOK);
+    bottom->addWidget(btnCancel);
+    auto *top = new QVBoxLayout(this);
+    top->addWidget(Splitter, 1);
+    top->addLayout(bottom);
+
+    // ---- changes
+    for (QLineEdit *e : {edTitle, edArtist, edAlbum, edYear, edAlbumArtist, edPublisher, edComposer, edCopyright,
+                         edTrackNumber})
+        connect(e, &QLineEdit::textChanged, this, &TForm2::SetTagsModified);
+    connect(cbGenre, &QComboBox::editTextChanged, this, &TForm2::SetTagsModified);
+    connect(mmComment, &QPlainTextEdit::textChanged, this, &TForm2::SetTagsModified);
+    for (QLineEdit *e : {edPlayCount, edBPM})
+        connect(e, &QLineEdit::textChanged, this, &TForm2::SetParamsModified);
+    for (QLineEdit *e : edCF)
+        connect(e, &QLineEdit::textChanged, this, &TForm2::SetParamsModified);
+    connect(cbLanguage, &QComboBox::editTextChanged, this, &TForm2::SetParamsModified);
+    for (QComboBox *c : {cbRating, cbGender, cbFileType})
+        connect(c, &QComboBox::currentIndexChanged, this, &TForm2::SetParamsModified);
+    connect(cbDisableSong, &QCheckBox::toggled, this, &TForm2::SetParamsModified);
+    tlTags->OnTagsChanged.connect([this](QObject *) { SetParamsModified(); });
+    connect(btnDates, &QPushButton::clicked, this, &TForm2::EditDatesClicked);
+    connect(btnVoiceInsert, &QPushButton::clicked, this, &TForm2::EditVoiceInsertClicked);
+    connect(cbDeleteInfo, &QCheckBox::clicked, this, &TForm2::DeleteInfoClicked);
+    connect(btnPrev, &QPushButton::clicked, this, [this] { NextPrev(-1); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { NextPrev(1); });
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (Save(true))
+            close();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
+    auto help = [] { ShowHelpFile(GetHelpFileName() + QStringLiteral("::/cuebench.htm")); };
+    connect(btnHelp, &QPushButton::clicked, this, help);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, help);
+    connect(new QShortcut(QKeySequence(Qt::Key_PageUp), this), &QShortcut::activated, this, [this] {
+        if (btnPrev->isVisible() && btnPrev->isEnabled())
+            btnPrev->click();
+    });
+    connect(new QShortcut(QKeySequence(Qt::Key_PageDown), this), &QShortcut::activated, this, [this] {
+        if (btnNext->isVisible() && btnNext->isEnabled())
+            btnNext->click();
+    });
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] {
+        if (CuebenchIni())
+            CuebenchIni()->LeftSize = pnTags->width();
+    });
+
+    FProgressTimer = new QTimer(this);
+    FProgressTimer->setInterval(100);
+    connect(FProgressTimer, &QTimer::timeout, this, [this] {
+        if (FReaders)
+            pbReading->setValue(int(FReaders->Progress() * 1000));
+    });
+    FNeighbourTimer = new QTimer(this);
+    FNeighbourTimer->setSingleShot(true);
+    FNeighbourTimer->setInterval(kNeighbourAnswerMs);
+    connect(FNeighbourTimer, &QTimer::timeout, this, &TForm2::EnableNextPrev);
+    FReadTimer = new QTimer(this);
+    FReadTimer->setSingleShot(true);
+    FReadTimer->setInterval(5);
+    connect(FReadTimer, &QTimer::timeout, this, &TForm2::StartWaveformRead);
+
+    // ---- the window other programs message
+    for (UINT m : {WM_CB_NEIGHBOUR, WM_CB_NO_NEIGHBOUR, WM_CB_PREVIEW})
+        AllowMessageBetweenPrograms(m);
+    FWnd = AllocateHWnd([this](HWND AWnd, UINT AMsg, WPARAM AW, LPARAM AL) { return WndProc(AWnd, AMsg, AW, AL); },
+                        QStringLiteral("TForm2"), windowTitle());
+    FReaders = std::make_unique<TTrackReaders>(FWnd);
+
+    // ---- settings and style
+    if (TCuebenchIni *ini = CuebenchIni())
+        ApplyStyle(ini->Style);
+    else
+        ApplyStyle(QString());
+    FDisableSpinEditChangeEvent = true;
+}
+
+TForm2::~TForm2()
+{
+    FReaders.reset(); // the readers end before the window they post to
+    if (FWnd)
+        DeallocateHWnd(FWnd);
+}
+
+bool TForm2::WaveformReading() const
+{
+    return FReaders && FReaders->Reading();
+}
+
+void TForm2::showEvent(QShowEvent *AEvent)
+{
+    QWidget::showEvent(AEvent);
+    if (!FShown) {
+        FShown = true;
+        FirstShow();
+    }
+}
+
+void TForm2::FirstShow()
+{
+    TranslateForm(this, QStringLiteral("Cuebench"), false);
+    btnPrev->setText(QStringLiteral("%1 (PgUp)").arg(btnPrev->text()));
+    btnNext->setText(QStringLiteral("%1 (PgDn)").arg(btnNext->text()));
+    cbGender->clear();
+    for (int i = 0; i <= 6; ++i)
+        cbGender->addItem(GetGenderName(i, false));
+    tlTags->SetTagsFN(GetTagsListFileName());
+    const QString dbError = GetLastDatabaseError();
+    if (!dbError.isEmpty())
+        MyMessageBox(QStringLiteral("Database error: ") + dbError, QStringLiteral("Database"), MB_OK | MB_ICONERROR);
+
+    resize(std::max(width(), ScaleByDPI(1000)), std::max(height(), ScaleByDPI(720)));
+    FPosSave = new TSuPosSave(this);
+    FPosSave->SetKey(QStringLiteral("Cuebench"));
+    FPosSave->SetIniFileName(UsrDir() + QStringLiteral("windowpos.ini"));
+    FPosSave->RestorePos();
+    EnsureFormOnScreen(this);
+    // The starter's screen is not known here; a positive handle centres on the desktop.
+    if (FCentre)
+        CenterFormOnMonitor(this, nullptr);
+
+    FProfile = std::make_unique<TProfileStd>();
+    if (!FProfileFile.isEmpty()) {
+        SetProfileFileName(FProfileFile);
+    } else {
+        LoadLastProfileName();
+    }
+    if (!ProfileFileName().isEmpty() && QFileInfo::exists(ProfileFileName()))
+        FProfile->Read(ProfileFileName());
+    FillFileTypes();
+
+    if (Wnd < 1) {
+        btnPrev->setVisible(false);
+        btnNext->setVisible(false);
+    } else {
+        const int w = std::max(btnPrev->sizeHint().width(), btnNext->sizeHint().width()) + ScaleByDPI(20);
+        btnPrev->setFixedWidth(w);
+        btnNext->setFixedWidth(w);
+    }
+    SetFileName(FFN);
+    LoadFile();
+    if (TCuebenchIni *ini = CuebenchIni())
+        Splitter->setSizes({ScaleByDPI(ini->LeftSize), std::max(ScaleByDPI(470), width() - ini->LeftSize)});
+    PostMessage(FWnd, WM_CB_LAYOUT_CUSTOM, 0, 0);
+    FillLists();
+}
+
+void TForm2::FillLists()
+{
+    struct L { QComboBox *Box; QString File; };
+    for (const L &l : {L{cbGenre, GetGenreListFileName()}, L{cbLanguage, GetLanguageListFileName()}}) {
+        QStringList lines;
+        QString error;
+        if (!ReadListLines(l.File, lines, error)) {
+            MyMessageBox(QStringLiteral("Unable to read list: ") + error, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+            continue;
+        }
+        lines.sort(Qt::CaseInsensitive);
+        const QString keep = l.Box->currentText();
+        const bool tags = FTagsModified, params = FParamsModified;
+        l.Box->blockSignals(true);
+        l.Box->clear();
+        l.Box->addItems(lines);
+        l.Box->setEditText(keep);
+        l.Box->blockSignals(false);
+        FTagsModified = tags;
+        FParamsModified = params;
+    }
+}
+
+void TForm2::FillFileTypes()
+{
+    cbFileType->blockSignals(true);
+    cbFileType->clear();
+    cbFileType->addItem(QStringLiteral("Music"));
+    TFileTypesArray *types = FProfile ? FProfile->GetFileTypes() : nullptr;
+    for (int k = 1; types && k < types->Count(); ++k) {
+        const TPlFileType *t = types->Items(k);
+        cbFileType->addItem(t->Name);
+        if (t->BackColor != clNone && t->BackColor != clDefault)
+            cbFileType->setItemData(k, vc::TColorToQColor(t->BackColor), Qt::BackgroundRole);
+        if (t->Color != clNone && t->Color != clDefault)
+            cbFileType->setItemData(k, vc::TColorToQColor(t->Color), Qt::ForegroundRole);
+    }
+    cbFileType->setCurrentIndex(-1);
+    cbFileType->blockSignals(false);
+}
+
+void TForm2::LayoutCustomFields()
+{
+    const QStringList names = LoadCustomFieldNames().mid(0, 5);
+    CustomFieldCnt = int(names.size());
+    for (int i = 0; i < 5; ++i) {
+        const bool on = i < CustomFieldCnt;
+        lbCF[i]->setText(on ? names[i] : QString());
+        lbCF[i]->setVisible(on);
+        edCF[i]->setVisible(on);
+    }
+}
+
+void TForm2::SetFileName(const QString &AFileName)
+{
+    FFN = AFileName;
+    edFileName->setText(AFileName);
+    edFileName->setToolTip(AFileName);
+    const QString title = QStringLiteral("%1 - [%2]").arg(QStringLiteral("Vellacast Cuebench"), QFileInfo(AFileName).fileName());
+    setWindowTitle(title);
+    if (FWnd)
+        SetWindowText(FWnd, title);
+}
+
+void TForm2::LoadFile()
+{
+    // The previous read is told to stop; its end is never joined.
+    if (FReaders)
+        FReaders->TerminateAll();
+    FReadTimer->stop();
+    FTagsLoaded = false;
+    Waveform->FileData.clear();
+    Waveform->DataReady = false;
+    Waveform->SetCursorPos(0);
+    Waveform->NeedRepaint();
+    pbReading->setValue(0);
+    pbReading->setVisible(true);
+    pbReading->setGeometry(Waveform->width() / 4, Waveform->height() / 2 - 8, Waveform->width() / 2, 16);
+
+    const bool tagsBefore = FTagsModified;
+    (void)tagsBefore;
+    try {
+        TPlaylistEntry rec = TPlaylistEntry::Empty();
+        const TTagEditResult r = GetTrackInfo(FFN, rec, rfAddInfo, nullptr);
+        if (r.testFlag(TTagEditResultItem::trLength))
+            FFileLenMs = rec.Duration;
+        else
+            FFileLenMs = int(GetMediaDuration(FFN, rec.TrackId));
+        lbInfo->setText(QFileInfo(FFN).suffix().toUpper() + u' ' + GetAudioInfoText(FFN));
+
+        edTitle->setText(rec.Title);
+        edArtist->setText(rec.Artist);
+        edAlbum->setText(rec.Album);
+        edYear->setText(rec.Year);
+        cbGenre->setEditText(rec.Genre);
+        mmComment->setPlainText(rec.Comment);
+        edBPM->setText(rec.BPM);
+        edAlbumArtist->setText(rec.AlbumArtist);
+        edPublisher->setText(rec.Publisher);
+        edComposer->setText(rec.Composer);
+        edCopyright->setText(rec.Copyright);
+        edTrackNumber->setText(rec.TrackNumber);
+        FTagsLoaded = true;
+
+        FStartDate = rec.StartDate;
+        FEndDate = rec.EndDate;
+        UpdateDatesText();
+        cbRating->setCurrentIndex(rec.Rating >= 0 && rec.Rating <= 10 ? rec.Rating : 0);
+        cbGender->setCurrentIndex(rec.Gender >= 0 && rec.Gender < cbGender->count() ? rec.Gender : -1);
+        edPlayCount->setText(QString::number(rec.PlayCount));
+        cbLanguage->setEditText(rec.Language);
+        tlTags->SetTagsString(rec.TagsList);
+        for (int i = 0; i < 5; ++i)
+            edCF[i]->setText(rec.VcField[size_t(i)]);
+
+        FDisableSpinEditChangeEvent = false;
+        VIParams = rec.VoiceInsParams;
+        cbDisableSong->setChecked(rec.DisableSong);
+
+        cbFileType->setCurrentIndex(-1);
+        TFileTypesArray *types = FProfile ? FProfile->GetFileTypes() : nullptr;
+        for (int i = 0; types && i < cbFileType->count() && i + 1 < types->Count(); ++i) {
+            if (!rec.Identifier.isEmpty() &&
+                types->Items(i + 1)->Id.compare(rec.Identifier, Qt::CaseInsensitive) == 0) {
+                cbFileType->setCurrentIndex(i);
+                break;
+            }
+        }
+
+        QString line;
+        const QDateTime added = ParseStamp(rec.DateAdded), played = ParseStamp(rec.DateLastPlayed);
+        if (added.isValid() || played.isValid()) {
+            if (added.isValid())
+                line = QStringLiteral("%1: %2").arg(QStringLiteral("Added"), StampText(added));
+            if (played.isValid()) {
+                if (!line.isEmpty())
+                    line += QStringLiteral(" • ");
+                line += QStringLiteral("%1 %2").arg(QStringLiteral("Played"), StampText(played));
+            }
+        }
+        lbAddedPlayed->setText(line);
+    } catch (const Exception &e) {
+        MyMessageBox(e.Message(), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    } catch (const std::exception &e) {
+        MyMessageBox(QString::fromLocal8Bit(e.what()), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    }
+    FTagsModified = false;
+    FParamsModified = false;
+    const bool ext = HasExtendedTags(FFN);
+    for (QLineEdit *e : {edPublisher, edAlbumArtist, edComposer, edCopyright})
+        e->setReadOnly(!ext);
+    if (isVisible())
+        FReadTimer->start();
+}
+
+void TForm2::StartWaveformRead()
+{
+    if (!isVisible() || FClosing) {
+        return;
+    }
+    FReaders->Start(FFN);
+    FProgressTimer->start();
+}
+
+void TForm2::JoinPeaks(uint64_t AGeneration)
+{
+    if (FClosing || !FReaders)
+        return;
+    vc::TJoinedPeaks j;
+    if (!FReaders->Join(AGeneration, j))
+        return; // a read of an earlier track or one told to stop
+    FProgressTimer->stop();
+    pbReading->setVisible(false);
+    Waveform->FileData = std::move(j.FileData);
+    Waveform->FileLen = j.FileLen;
+    Waveform->BytesInSecond = j.BytesInSecond;
+    Waveform->MaxFileData = j.MaxFileData;
+    Waveform->DataReady = j.Ready;
+    Waveform->NeedRepaint();
+    EnableNextPrev();
+}
+
+void TForm2::EnableNextPrev()
+{
+    FNeighbourTimer->stop();
+    btnPrev->setEnabled(true);
+    btnNext->setEnabled(true);
+}
+
+void TForm2::SetTagsModified()
+{
+    if (FTagsLoaded)
+        FTagsModified = true;
+}
+
+void TForm2::SetParamsModified()
+{
+    FParamsModified = true;
+}
+
+void TForm2::UpdateDatesText()
+{
+    const QString a = FormatMonthDay(FStartDate), b = FormatMonthDay(FEndDate);
+    lbDates->setText(!a.isEmpty() && !b.isEmpty() ? QStringLiteral("%1 -> %2").arg(a, b) : QString());
+}
+
+void TForm2::EditDatesClicked()
+{
+    if (!EditDates(this, FStartDate, FEndDate))
+        return;
+    SetParamsModified();
+    UpdateDatesText();
+}
+
+void TForm2::EditVoiceInsertClicked()
+{
+    const QString s = EditVoiceInsert(VIParams, this);
+    if (s != VIParams) {
+        VIParams = s;
+        SetParamsModified();
+    }
+}
+
+void TForm2::DeleteInfoClicked(bool AChecked)
+{
+    // The box changes only after the question is answered with Yes.
+    cbDeleteInfo->setChecked(!AChecked);
+    if (MyMessageBox(QStringLiteral("Are you sure?"), QStringLiteral("Delete"), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    cbDeleteInfo->setChecked(AChecked);
+    SetParamsModified();
+}
+
+bool TForm2::Save(bool ACloseAfter)
+{
+    if (FReaders)
+        FReaders->TerminateAndWait(1000);
+    const bool readStopped = FReaders && !Waveform->DataReady;
+    bool ok = false;
+    TPlaylistEntry rec = TPlaylistEntry::Empty();
+    const TTagEditResult r = GetTrackInfo(FFN, rec, rfAddInfo, nullptr);
+    if (!(r.testFlag(TTagEditResultItem::trTag) && r.testFlag(TTagEditResultItem::trAdd))) {
+        MyMessageBox(QStringLiteral("Tag can not be loaded before saving"), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    } else {
+        int expected = 0, got = 0;
+        if (cbDeleteInfo->isChecked()) {
+            expected = 2;
+            got = TagManager().SaveTrackInfo(FFN, -1, rec, sfDeleteInfo);
+        } else {
+            rec.Title = edTitle->text();
+            rec.Artist = edArtist->text();
+            rec.Album = edAlbum->text();
+            rec.Year = edYear->text();
+            rec.Genre = cbGenre->currentText();
+            rec.Comment = mmComment->toPlainText();
+            rec.BPM = edBPM->text();
+            rec.AlbumArtist = edAlbumArtist->text();
+            rec.Publisher = edPublisher->text();
+            rec.Composer = edComposer->text();
+            rec.Copyright = edCopyright->text();
+            rec.TrackNumber = edTrackNumber->text();
+            rec.Rating = std::max(0, cbRating->currentIndex());
+            rec.Gender = std::max(0, cbGender->currentIndex());
+            bool num = false;
+            const int pc = edPlayCount->text().toInt(&num);
+            rec.PlayCount = num ? pc : 0;
+            rec.Language = cbLanguage->currentText();
+            rec.StartDate = FStartDate;
+            rec.EndDate = FEndDate;
+            rec.TagsList = tlTags->TagsString();
+            for (int i = 0; i < CustomFieldCnt && i < 5; ++i)
+                rec.VcField[size_t(i)] = edCF[i]->text();
+            rec.VoiceInsParams = VIParams;
+            TFileTypesArray *types = FProfile ? FProfile->GetFileTypes() : nullptr;
+            const int ft = cbFileType->currentIndex();
+            rec.Identifier = ft > 0 && types && ft + 1 < types->Count() ? types->Items(ft + 1)->Id : QString();
+            rec.DisableSong = cbDisableSong->isChecked();
+            if (FTagsModified) {
+                expected = 3;
+                got = TagManager().SaveTrackInfo(FFN, -1, rec, sfTagsAndInfo);
+            } else {
+                expected = 2;
+                got = TagManager().SaveTrackInfo(FFN, -1, rec, sfInfoOnly);
+            }
+            AddToListFile(GetGenreListFileName(), rec.Genre);
+            AddToListFile(GetLanguageListFileName(), rec.Language);
+        }
+        if ((expected & 1) && !(got & 3))
+            MyMessageBox(QStringLiteral("Saving tag and parameters failed."), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+        else if ((expected & 1) && !(got & 1))
+            MyMessageBox(QStringLiteral("Saving tag information failed."), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+        else if (!(got & 2))
+            MyMessageBox(QStringLiteral("Saving additional information failed."), QStringLiteral("Error"),
+                         MB_OK | MB_ICONERROR);
+        ok = (got & expected) == expected;
+        if (ok) {
+            vc::cuebench::GSaved = true;
+            FTagsModified = false;
+            FParamsModified = false;
+        }
+    }
+    // A window that stays open gets back the waveform the save stopped.
+    if (readStopped && !FClosing && !(ok && ACloseAfter))
+        StartWaveformRead();
+    return ok;
+}
+
+void TForm2::NextPrev(int ATag)
+{
+    btnPrev->setEnabled(false);
+    btnNext->setEnabled(false);
+    if (FTagsModified || FParamsModified) {
+        if (!Save()) {
+            EnableNextPrev();
+            return;
+        }
+    }
+    if (Wnd == 0)
+        return;
+    PostMessage(Wnd, WM_CB_NEIGHBOUR, WPARAM(qint64(ATag)), LPARAM(FWnd));
+    FNeighbourTimer->start();
+}
+
+LRESULT TForm2::WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam)
+{
+    switch (AMsg) {
+    case WM_COPYDATA: {
+        const auto *cds = reinterpret_cast<const COPYDATASTRUCT *>(ALParam);
+        if (!cds || cds->dwData != 1 || cds->cbData != DWORD(kTrackFileRecordBytes) || !cds->lpData)
+            return 0;
+        char16_t name[kTrackFileRecordBytes / 2];
+        std::memcpy(name, cds->lpData, sizeof(name));
+        int n = 0;
+        while (n < kTrackFileRecordBytes / 2 && name[n] != 0)
+            ++n;
+        FNeighbourTimer->stop();
+        SetFileName(QString(reinterpret_cast<const QChar *>(name), n));
+        PostMessage(FWnd, WM_CB_LOAD, 0, 0);
+        return 1;
+    }
+    case WM_CB_NO_NEIGHBOUR:
+        EnableNextPrev();
+        return 0;
+    case WM_CB_LOAD:
+        LoadFile();
+        return 0;
+    case WM_CB_RESIZED:
+        Waveform->NeedRepaint();
+        return 0;
+    case WM_CB_LAYOUT_CUSTOM:
+        LayoutCustomFields();
+        return 0;
+    case WM_READERS_DONE:
+        JoinPeaks(uint64_t(AWParam));
+        return 0;
+    default:
+        return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+    }
+}
+
+void TForm2::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    pbReading->setGeometry(Waveform->width() / 4, Waveform->height() / 2 - 8, Waveform->width() / 2, 16);
+    if (FWnd)
+        PostMessage(FWnd, WM_CB_RESIZED, 0, 0);
+}
+
+void TForm2::closeEvent(QCloseEvent *AEvent)
+{
+    FClosing = true;
+    if (FPosSave)
+        FPosSave->SavePos();
+    if (FReaders)
+        FReaders->TerminateAll();
+    QWidget::closeEvent(AEvent);
+}
+
+void TForm2::ApplyStyle(const QString &AName)
+{
+    QString name = AName;
+    if (!ApplyStyleName(name))
+        MyMessageBox(vc::StyleLoadErrorText(), QStringLiteral("Error"), MB_OK | MB_ICONWARNING);
+    if (TCuebenchIni *ini = CuebenchIni())
+        ini->Style = name;
+    CheckStyleMenu(mnStyle, name);
+    struct TLook { TColor Back, Line, Cursor; QColor Splitter; };
+    TLook look{0xF8F8F8, 0x6D7104, 0x000000, QColor(Qt::lightGray)};
+    if (name.compare(QLatin1String("Carbon"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QLatin1String("Windows10 SlateGray"), Qt::CaseInsensitive) == 0)
+        look = {0x1E1E1E, 0x646405, 0xAAAAAA, QColor(Qt::black)};
+    else if (name.compare(QLatin1String("Amethyst Kamri"), Qt::CaseInsensitive) == 0)
+        look = {0xF0E6E6, 0x6D7104, 0x000000, QApplication::palette().color(QPalette::Button)};
+    else
+        look.Splitter = QColor(0xC0, 0xC0, 0xC0); // silver
+    Splitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }").arg(look.Splitter.name()));
+    Waveform->ColorBack = look.Back;
+    Waveform->ColorLine = look.Line;
+    Waveform->ColorCursor = look.Cursor;
+    Waveform->NeedRepaint();
+    tlTags->SetColor(vc::QColorToTColor(QApplication::palette().color(QPalette::Base)));
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The track editor's main window: one track's tags and parameters on the left, its
+// waveform on the right, loading and saving through the shared track-record manager, and
+// the exchange with the program that started it (Next and Prev ask its window for the
+// neighbouring track).
+//
+// Its window for other programs has the class "TForm2" and the window's title. It sends
+// 0x80D4 (posted; wParam +1 Next or -1 Prev, lParam its own window) and answers
+// WM_COPYDATA (dwData 1, 2050 bytes: the file name as 1025 UTF-16 characters) and 0x80E4
+// (no track that way).
+#include "cuebench/cb_readers.h"
+#include "platform/winapi/ipc_window.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QTimer;
+class TAudioPaint;
+class TProfileStd;
+class TSuPosSave;
+class TTagsList;
+
+namespace vc::cuebench {
+
+constexpr UINT WM_CB_LAYOUT_CUSTOM = WM_APP;        // lay out the custom fields
+constexpr UINT WM_CB_RESIZED = WM_APP + 1;          // repaint the waveform after a resize
+constexpr UINT WM_CB_LOAD = WM_APP + 2;             // load the current file
+constexpr UINT WM_CB_NEIGHBOUR = WM_APP + 0xD4;     // to the starter: the next or previous track
+constexpr UINT WM_CB_NO_NEIGHBOUR = WM_APP + 0xE4;  // from the starter: none that way
+constexpr UINT WM_CB_PREVIEW = WM_APP + 0xE7;       // to the starter: preview started (0) / stopped (1)
+constexpr int kTrackFileRecordBytes = 2050;
+// A starter that never answers Next or Prev gets the buttons back after this.
+constexpr int kNeighbourAnswerMs = 2000;
+
+struct TCommandLine
+{
+    QString FileName;
+    QString ProfileFile;   // empty: the last used profile
+    HWND Wnd = 0;          // the starter's window, 0 none
+    bool Centre = false;   // a positive handle: centre on the starter's monitor
+};
+// The arguments after the program name: the track file, then "--profile=" and "--handle=".
+TCommandLine ParseCommandLine(const QStringList &AArgs);
+
+// 1 once a save succeeded in this process, else 0.
+int ExitCode();
+
+// The word lists of the tag panel: adds a non-empty value not there yet (ignoring case)
+// and saves the list as UTF-16; a list that cannot be read is left as it is. False with
+// "Unable to add to list: " and the reason.
+bool AddToListFile(const QString &AFileName, const QString &AValue, QString *AError = nullptr);
+
+} // namespace vc::cuebench
+
+class TForm2 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TForm2(const vc::cuebench::TCommandLine &ACommandLine, QWidget *AParent = nullptr);
+    ~TForm2() override;
+
+    HWND Handle() const { return FWnd; }
+    // Loads the current file into the window and starts its waveform read.
+    void LoadFile();
+    // The file to edit (name edit, hint, title); no load.
+    void SetFileName(const QString &AFileName);
+    // Saves the window's values into the track; true when every expected part was written.
+    // Readers still running are stopped first; unless the window closes after a good save,
+    // its waveform is read again.
+    bool Save(bool ACloseAfter = false);
+    // Next (+1) or Prev (-1).
+    void NextPrev(int ATag);
+    // Applies a style by name and its waveform colours.
+    void ApplyStyle(const QString &AName);
+
+    bool TagsModified() const { return FTagsModified; }
+    bool ParamsModified() const { return FParamsModified; }
+    bool WaveformReading() const;
+    QString FileName() const { return FFN; }
+    HWND StarterWnd() const { return Wnd; }
+    int CustomFieldCount() const { return CustomFieldCnt; }
+
+    // ---- controls
+    QLineEdit *edFileName;
+    QLabel *lbInfo, *lbDates, *lbAddedPlayed;
+    QLineEdit *edTitle, *edArtist, *edAlbum, *edYear, *edBPM, *edAlbumArtist, *edPublisher, *edComposer,
+        *edCopyright, *edTrackNumber, *edPlayCount;
+    QComboBox *cbGenre, *cbLanguage, *cbRating, *cbGender, *cbFileType;
+    QPlainTextEdit *mmComment;
+    TTagsList *tlTags;
+    QLineEdit *edCF[5];
+    QLabel *lbCF[5];
+    QCheckBox *cbDisableSong, *cbDeleteInfo;
+    QPushButton *btnDates, *btnVoiceInsert, *btnHelp, *btnStyle, *btnPrev, *btnNext, *btnOK, *btnCancel;
+    QMenu *mnStyle;
+    TAudioPaint *Waveform;
+    QProgressBar *pbReading;
+    QSplitter *Splitter;
+    QScrollArea *pnTags;
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+    LRESULT WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam);
+    void FirstShow();
+    void LayoutCustomFields();
+    void StartWaveformRead();
+    void JoinPeaks(uint64_t AGeneration);
+    void EnableNextPrev();
+    void SetTagsModified();
+    void SetParamsModified();
+    void EditDatesClicked();
+    void EditVoiceInsertClicked();
+    void DeleteInfoClicked(bool AChecked);
+    void UpdateDatesText();
+    void FillFileTypes();
+    void FillLists();
+
+    // fields of the design
+    bool FDisableSpinEditChangeEvent = true;
+    int FFileLenMs = 0;
+    HWND Wnd = 0;
+    int CustomFieldCnt = 0;
+    QString VIParams;
+    QString FFN;
+
+    bool FTagsModified = false;
+    bool FParamsModified = false;
+    bool FTagsLoaded = false;
+    QString FStartDate, FEndDate;
+    bool FCentre = false;
+    QString FProfileFile;
+    bool FShown = false;
+    bool FClosing = false;
+    HWND FWnd = 0;
+    std::unique_ptr<vc::cuebench::TTrackReaders> FReaders;
+    std::unique_ptr<TProfileStd> FProfile;
+    TSuPosSave *FPosSave = nullptr;
+    QTimer *FProgressTimer = nullptr;
+    QTimer *FNeighbourTimer = nullptr;
+    QTimer *FReadTimer = nullptr;
+};
