@@ -26,10 +26,6 @@ TPeakPart ReadPeakPart(const QString &AFileName, double ARS, double ARE, const s
                        TPeakProgress *AProgress)
 {
     TPeakPart part;
-    // The no-sound device is made on first use; readers starting together must not all
-    // make it at once.
-    static std::once_flag made;
-    std::call_once(made, [] { BASS_SetDevice(0); });
     BASS_SetDevice(0);
     TStream s;
     s.H = BASS_StreamCreateFile(FALSE, AFileName.utf16(), 0, 0, BASS_UNICODE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);

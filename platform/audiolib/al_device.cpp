@@ -15,6 +15,9 @@ namespace vc::al {
 
 namespace {
 std::mutex g_devLock; // device table changes (control threads only)
+// Starting and freeing a device, one thread at a time: two threads that first use the
+// no-sound device at once would both start its clock.
+std::recursive_mutex g_startLock;
 // never destroyed: StopDevices() ends their threads at exit
 std::map<int, std::unique_ptr<Device>> &g_devices = *new std::map<int, std::unique_ptr<Device>>;
 std::atomic<int> g_lastInit{-1};
@@ -170,6 +173,7 @@ int DeviceCount()
 
 bool InitDevice(int index, DWORD freq, DWORD flags)
 {
+    std::lock_guard start(g_startLock);
     if (index < 0)
         index = DeviceCount() > 1 ? 1 : 0;
     if (index > 0) {
@@ -226,6 +230,7 @@ std::vector<ChannelPtr> ChannelsOnDevice(int device);
 
 bool FreeDevice(int index)
 {
+    std::lock_guard start(g_startLock);
     Device *d = GetDevice(index, false);
     if (!d || !d->init)
         return Fail(BASS_ERROR_INIT, false);

@@ -20,7 +20,7 @@ namespace vc::al {
 struct Device
 {
     int index = 0;
-    bool init = false;
+    std::atomic<bool> init{false}; // read by any thread; changed under the device start lock
     DWORD freq = 44100;
     DWORD chans = 2;
     DWORD initFlags = 0;

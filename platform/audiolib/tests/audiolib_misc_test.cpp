@@ -195,6 +195,33 @@ class Processing : public AudioTest
 {
 };
 
+// Threads that first use the no-sound device at once start it once: a second start would
+// replace its running clock thread, which ends the process.
+TEST_F(Processing, NoSoundDeviceStartedByManyThreadsAtOnce)
+{
+    for (int round = 0; round < 20; ++round) {
+        BASS_SetDevice(0);
+        ASSERT_TRUE(BASS_Free());
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&] {
+                ++ready;
+                while (ready.load() < 8) {
+                }
+                BASS_SetDevice(0);
+            });
+        for (std::thread &t : threads)
+            t.join();
+        BASS_SetDevice(0);
+        EXPECT_EQ(BASS_GetDevice(), 0u);
+    }
+    ASSERT_TRUE(BASS_Free());
+    EXPECT_FALSE(BASS_Free()); // started once, freed once
+    BASS_SetDevice(0);
+}
+
+
 TEST_F(Processing, TempoChangesSpeedNotPitchAndCountsInSourceTime)
 {
     const QString p = Path("tone.wav");
