@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace vc::ls {
+
 namespace {
 
 QPointer<TProgressFrm> gProgress;
@@ -171,3 +173,5 @@ void CloseGenerationProgress()
 }
 
 TProgressFrm *GenerationProgress() { return gProgress; }
+
+} // namespace vc::ls

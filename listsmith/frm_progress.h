@@ -1,6 +1,7 @@
 #pragma once
 // "Generating playlist...": the modeless window shown while a playlist is generated
-// interactively, and the task bar progress of a window.
+// interactively, and the task bar progress of a window. Kept apart by namespace from the
+// library program's progress window.
 #include "controls/formbase.h"
 
 #include <functional>
@@ -9,6 +10,8 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 class TSuButtonAcc;
+
+namespace vc::ls {
 
 class TProgressFrm : public TFormEx
 {
@@ -60,3 +63,5 @@ TProgressFrm *ShowGenerationProgress(QWidget *AMainForm);
 void CloseGenerationProgress();
 // The open progress window, or null.
 TProgressFrm *GenerationProgress();
+
+} // namespace vc::ls

@@ -20,6 +20,11 @@
 #include <QSpinBox>
 #include <QThread>
 
+using vc::ls::CloseGenerationProgress;
+using vc::ls::GenerationProgress;
+using vc::ls::ShowGenerationProgress;
+using vc::ls::TProgressFrm;
+
 namespace {
 
 void PutPreset(const QString &AName, const QString &AGroup)
