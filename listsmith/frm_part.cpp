@@ -541,6 +541,7 @@ void TfrmPart::BuildFilters(QWidget *APage)
     edComment = Named(new QLineEdit(APage), QStringLiteral("edComment"));
     g->addWidget(edComment, 3, 1, 1, 6);
     btCommentHelp = MakeButton(QStringLiteral("btCommentHelp"), QStringLiteral("?"), QStringLiteral("Comment filter"), APage);
+    btCommentHelp->setMaximumWidth(40);
     g->addWidget(btCommentHelp, 3, 7);
     lbCommentHelp = MakeLabel(QStringLiteral("lbCommentHelp"),
                               QStringLiteral("Tracks whose comment contains the text are used. Several texts can be "
@@ -572,6 +573,7 @@ void TfrmPart::BuildFilters(QWidget *APage)
         AEdit = Named(new QLineEdit(APage), QStringLiteral("ed") + AName);
         AEdit->setAccessibleName(AName);
         AButton = MakeButton(QStringLiteral("bt") + AName, QStringLiteral("+"), AName, APage);
+        AButton->setMaximumWidth(40);
         g->addWidget(ACheck, ARow, 0);
         g->addWidget(AEdit, ARow, 1, 1, 6);
         g->addWidget(AButton, ARow, 7);
@@ -628,6 +630,7 @@ void TfrmPart::BuildSeparation(QWidget *APage)
         const QString n = QString::fromLatin1(names[i]);
         r.Caption = MakeLabel(QStringLiteral("lbRpt") + n, QString(), gbOverride);
         r.Combo = Named(new QComboBox(gbOverride), QStringLiteral("cbRpt") + n);
+        r.Combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         r.Minutes = MakeSpin(QStringLiteral("edRpt") + n, 0, 100800, gbOverride);
         r.Interval = Named(new QToolButton(gbOverride), QStringLiteral("btRpt") + n);
         r.Interval->setText(QStringLiteral("..."));

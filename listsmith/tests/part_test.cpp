@@ -2,6 +2,8 @@
 #include "controls/tagslist.h"
 #include "core/gensettings.h"
 #include "generator/gen_store.h"
+#include "data/db_sqlite.h"
+#include "data/tags_manager.h"
 #include "listsmith/frm_part.h"
 #include "listsmith/frm_rules.h"
 #include "listsmith/ls_intervalmenu.h"
@@ -14,7 +16,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -439,4 +443,67 @@ TEST_F(PartEditor, SubCategoriesGoThroughTheWorkingCopyAndLoseDeletedCategories)
     ASSERT_EQ(C->SrcCategories->Count(), 2);
     EXPECT_EQ(C->SrcCategories->Items(1)->CatID, QStringLiteral("{a}"));
     EXPECT_EQ(C->SrcCategories->Items(1)->Weight, 7);
+}
+
+TEST_F(PartEditor, TagRulesAreDrawnAsChipsInTheTagsListsColours)
+{
+    PutDataFile(QStringLiteral("tagslist.lst"), "[Summer]\r\nColor=255\r\n[Rock]\r\nColor=16711680\r\n");
+    TTagRule *r = C->TagRules->Add();
+    r->Kind = TTagRuleKind::tkExclude;
+    r->Tags = QStringList{QStringLiteral("Summer"), QStringLiteral("Rock"), QStringLiteral("Unlisted")};
+    TfrmPart f(Context());
+    f.Part = C;
+    f.resize(800, 600);
+    f.show();
+    f.Tabs->setCurrentIndex(2);
+    QListWidget *lv = f.lvRules[TfrmPart::rlTags];
+    ASSERT_EQ(lv->count(), 1);
+    EXPECT_EQ(lv->item(0)->text(), QStringLiteral("Exclude"));
+    lv->clearSelection();
+    lv->setCurrentRow(-1);
+    const QImage img = lv->viewport()->grab().toImage();
+    const QRect row = lv->visualItemRect(lv->item(0));
+    auto has = [&](QColor AColor) {
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                if (img.pixelColor(x * img.width() / lv->viewport()->width(), y * img.height() / lv->viewport()->height()) == AColor)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(has(QColor(255, 0, 0)));    // Summer: TColor 255 is red
+    EXPECT_TRUE(has(QColor(0, 0, 255)));    // Rock: blue
+    EXPECT_FALSE(has(QColor(0, 182, 255))); // not selected: no selection colour
+}
+
+TEST_F(PartEditor, LibraryMenuListsTheDatabasesLibraries)
+{
+    {
+        TfrmPart f(Context());
+        f.Part = C;
+        f.show();
+        ASSERT_EQ(f.pmLibrary->actions().size(), 1);
+        EXPECT_EQ(f.pmLibrary->actions().at(0)->text(), QStringLiteral("(none)"));
+        EXPECT_FALSE(f.pmLibrary->actions().at(0)->isEnabled());
+    }
+    TDatabaseParams db;
+    db.DBPath = P + QStringLiteral("tracks.db");
+    db.UsrDir = P;
+    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, db);
+    ASSERT_TRUE(dmSQLite);
+    int32_t id = 0;
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Rock"), id));
+    ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Jazz"), id));
+    TPartEditorContext x = Context();
+    x.DB = dmSQLite;
+    TfrmPart f(x);
+    f.Part = C;
+    f.show();
+    const QList<QAction *> acts = f.pmLibrary->actions();
+    ASSERT_EQ(acts.size(), 2);
+    EXPECT_EQ(acts.at(0)->text(), QStringLiteral("Jazz"));
+    EXPECT_EQ(acts.at(1)->text(), QStringLiteral("Rock"));
+    acts.at(1)->trigger();
+    ASSERT_EQ(f.lbSources->count(), 1);
+    EXPECT_EQ(f.lbSources->item(0)->text(), QStringLiteral("Library: Rock"));
+    DoneAdditionalInfoStorage();
 }

@@ -50,6 +50,17 @@ QString LineOf(const TPriorityCase &K, const QString &ALang)
     return PriorityRuleText(r, ALang);
 }
 
+// After the tags Summer and Rock, do not select a genre compared by ACmp with Metal.
+QString ConstraintLine(TConstraintRuleCmp ACmp, const QString &ALang)
+{
+    TConstraintRule c;
+    c.Prv->SetTags(QStringLiteral("Summer\tRock"));
+    c.Cur->Field = TConstraintRuleType::crGenre;
+    c.Cur->Cmp = ACmp;
+    c.Cur->SetValue(QStringLiteral("Metal"));
+    return ConstraintRuleText(c, ALang);
+}
+
 constexpr auto kC = TPriorityRuleKind::rkConditional;
 constexpr auto kT = TPriorityRuleKind::rkTags;
 constexpr auto dec = TPriorityRuleAction::rcDec;
@@ -93,12 +104,8 @@ TEST_F(ListsmithWindows, RuleLinesWithTheBuiltInWords)
     EXPECT_EQ(SeparationRuleText(s, lang, fields), QStringLiteral("Do not repeat  for 90 minutes"));
 
     // Without a language file the constraint words are "-".
-    TConstraintRule c;
-    c.Prv->SetTags(QStringLiteral("Summer\tRock"));
-    c.Cur->Field = TConstraintRuleType::crGenre;
-    c.Cur->Cmp = TConstraintRuleCmp::ccContains;
-    c.Cur->SetValue(QStringLiteral("Metal"));
-    EXPECT_EQ(ConstraintRuleText(c, lang), QStringLiteral("after - Summer Rock Do not select - - Metal"));
+    EXPECT_EQ(ConstraintLine(TConstraintRuleCmp::ccContains, lang),
+              QStringLiteral("after - Summer Rock Do not select - - Metal"));
 }
 
 TEST_F(ListsmithWindows, RuleLinesTakeTheLanguageFilesWords)
@@ -120,12 +127,10 @@ TEST_F(ListsmithWindows, RuleLinesTakeTheLanguageFilesWords)
     s.Period = 30;
     EXPECT_EQ(SeparationRuleText(s, lang, fields), QStringLiteral("Nicht wiederholen Stil fuer 30 Minuten"));
 
-    TConstraintRule c;
-    c.Prv->SetTags(QStringLiteral("Summer\tRock"));
-    c.Cur->Field = TConstraintRuleType::crGenre;
-    c.Cur->Cmp = TConstraintRuleCmp::ccContains;
-    c.Cur->SetValue(QStringLiteral("Metal"));
-    EXPECT_EQ(ConstraintRuleText(c, lang), QStringLiteral("nach Tag Summer Rock nicht waehlen Genre enthaelt Metal"));
+    EXPECT_EQ(ConstraintLine(TConstraintRuleCmp::ccContains, lang),
+              QStringLiteral("nach Tag Summer Rock nicht waehlen Genre enthaelt Metal"));
+    EXPECT_EQ(ConstraintLine(TConstraintRuleCmp::ccMoreThan, lang),
+              QStringLiteral("nach Tag Summer Rock nicht waehlen Genre mehr als Metal"));
 }
 
 TEST_F(ListsmithWindows, PriorityDialogRefusesABlankConditionAndFixesEqualsForLanguage)
