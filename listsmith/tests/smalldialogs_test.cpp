@@ -312,3 +312,23 @@ TEST_F(ListsmithWindows, RepeatDialogsStoreOnOkOnly)
     EXPECT_TRUE(preset.DontRepeatArtistUseMultiple);
     EXPECT_EQ(com.ArtistSeparator, (QStringList{" & ", " feat. "}));
 }
+
+TEST_F(ListsmithWindows, EmptiedArtistSeparatorsStayEmptyWhenSaved)
+{
+    TGenSettings preset;
+    TComGenSettings com;
+    ASSERT_FALSE(com.ArtistSeparator.isEmpty()); // the defaults
+    OnNextModal([](QWidget *AW) {
+        auto *f = qobject_cast<TMultipleArtistsFrm *>(AW);
+        ASSERT_TRUE(f);
+        f->mArtistSeparator->clear();
+        f->btOK->click();
+    });
+    EXPECT_TRUE(ShowGenMultipleArtists(&preset, &com));
+    EXPECT_TRUE(com.ArtistSeparator.isEmpty());
+    const QString file = P + QStringLiteral("ListsmithPro.ini");
+    WriteComponentTextFile(&com, file);
+    TComGenSettings back;
+    ReadComponentTextFile(&back, file);
+    EXPECT_TRUE(back.ArtistSeparator.isEmpty()) << vctest::readFile(file).toStdString();
+}
