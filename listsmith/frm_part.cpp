@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
@@ -323,8 +324,10 @@ void TfrmPart::BuildGeneral(QWidget *APage)
     connect(miBack, &QAction::triggered, this, [this] { PickColor(true); });
     connect(miReset, &QAction::triggered, this, &TfrmPart::ResetColors);
 
-    for (QRadioButton *rb : {rbTracks, rbDuration, rbAll})
+    for (QRadioButton *rb : {rbTracks, rbDuration, rbAll}) {
         connect(rb, &QRadioButton::toggled, this, [this] { UpdateLengthInputs(); });
+        rb->installEventFilter(this);
+    }
     chGlobal->OnBeforeChange = [this](QObject *, bool &AAllow) {
         if (chGlobal->isChecked())
             AAllow = MyMessageBox(QStringLiteral("Removing a category from the global list may cause presets that "
@@ -1338,6 +1341,25 @@ bool TfrmPart::eventFilter(QObject *AObject, QEvent *AEvent)
     if (AObject == pnColor && AEvent->type() == QEvent::MouseButtonRelease) {
         PopupMenuBelow(pnColor, pmColor);
         return true;
+    }
+    // The three length choices are one group for the arrow keys, whatever lies between
+    // them; past either end the keys do what they always do.
+    if (AEvent->type() == QEvent::KeyPress) {
+        QRadioButton *order[3] = {rbTracks, rbDuration, rbAll};
+        const int at = int(std::find(order, order + 3, AObject) - order);
+        if (at < 3) {
+            const int key = static_cast<QKeyEvent *>(AEvent)->key();
+            int to = -1;
+            if (key == Qt::Key_Right || key == Qt::Key_Down)
+                to = at + 1;
+            else if (key == Qt::Key_Left || key == Qt::Key_Up)
+                to = at - 1;
+            if (to >= 0 && to < 3 && order[to]->isEnabled()) {
+                order[to]->setFocus(Qt::TabFocusReason);
+                order[to]->setChecked(true);
+                return true;
+            }
+        }
     }
     return TFormEx::eventFilter(AObject, AEvent);
 }

@@ -507,3 +507,25 @@ TEST_F(PartEditor, LibraryMenuListsTheDatabasesLibraries)
     EXPECT_EQ(f.lbSources->item(0)->text(), QStringLiteral("Library: Rock"));
     DoneAdditionalInfoStorage();
 }
+
+TEST_F(PartEditor, ArrowKeysWalkTheLengthChoices)
+{
+    TfrmPart f(Context());
+    f.Part = C;
+    f.show();
+    f.activateWindow();
+    auto press = [](QWidget *AW, Qt::Key AKey) {
+        QKeyEvent e(QEvent::KeyPress, AKey, Qt::NoModifier);
+        QApplication::sendEvent(AW, &e);
+    };
+    press(f.rbTracks, Qt::Key_Right);
+    EXPECT_TRUE(f.rbDuration->isChecked());
+    press(f.rbDuration, Qt::Key_Down);
+    EXPECT_TRUE(f.rbAll->isChecked());
+    press(f.rbAll, Qt::Key_Up);
+    EXPECT_TRUE(f.rbDuration->isChecked());
+    press(f.rbDuration, Qt::Key_Left);
+    EXPECT_TRUE(f.rbTracks->isChecked());
+    EXPECT_TRUE(f.edLength0->isEnabled());
+    EXPECT_FALSE(f.edHours->isEnabled());
+}
