@@ -32,6 +32,7 @@ struct State
     QObject *PlayerSettings = nullptr;
     std::function<QString()> LangDir;
     std::function<QStringList()> AccessFolders;
+    QString LangFileName = QStringLiteral("lang.ini");
 };
 
 QMutex gLock;
@@ -325,7 +326,19 @@ QString GetHelpFileName() { return Program() + QStringLiteral("Lang/") + LangDir
 QString GetLangFileName(const QString &AName)
 {
     return Program() + QStringLiteral("Lang/") + LangDir() + QLatin1Char('/') +
-           (AName.isEmpty() ? QStringLiteral("lang.ini") : AName);
+           (AName.isEmpty() ? ProgramLangFileName() : AName);
+}
+
+QString ProgramLangFileName()
+{
+    QMutexLocker l(&gLock);
+    return S().LangFileName;
+}
+
+void SetProgramLangFileName(const QString &AName)
+{
+    QMutexLocker l(&gLock);
+    S().LangFileName = AName.isEmpty() ? QStringLiteral("lang.ini") : AName;
 }
 
 QString GetVoiceTracksFolder() { return ResolveDataPath(PlayerKey("VoiceTracksFolder")); }

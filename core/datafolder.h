@@ -40,7 +40,12 @@ QString GetGeneratorTempFileName(quint16 ANumber);
 bool IsGeneratorTempFile(const QString &APath);
 QString GetPlaylistWindowTempFileName(int AN);
 QString GetHelpFileName();
+// AName in the current language's folder; without a name, the program's language file.
 QString GetLangFileName(const QString &AName = QString());
+// The program's own language file name ("lang.ini" unless the program sets another at
+// start); an empty name sets "lang.ini".
+QString ProgramLangFileName();
+void SetProgramLangFileName(const QString &AName);
 QString GetVoiceTracksFolder();
 QString GetReportFolder();
 QString GetXMLExportFileName();

@@ -221,6 +221,11 @@ TComGenSettings::TComGenSettings(QObject *AParent) : QObject(AParent), RelatedAr
     AddDefaultArtistSeparator(ArtistSeparator);
 }
 
+// An emptied separator list or file pattern is written as empty: left out, it would read
+// back as the default.
+[[maybe_unused]] const bool kComGenFreshSettings =
+    vc::RegisterFreshSettings(&TComGenSettings::staticMetaObject, [] { return new TComGenSettings; });
+
 void TComGenSettings::PrepareRelatedArtists()
 {
     TComGenSettings *own = ComGenSettings();

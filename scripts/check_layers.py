@@ -24,8 +24,8 @@ BASE_RANKS = {"core": CORE, "ui": MIDDLE, "controls": MIDDLE, "data": MIDDLE,
               "audio": AUDIO, "playback": PLAYBACK}
 # Within the widget branch ui comes before controls; the branch and data are siblings.
 WIDGET_BRANCH = ["ui", "controls"]
-PROGRAM_FOLDERS = {"library", "trackvault", "spotwright", "generator", "cuebench", "crossfade", "voicetrack",
-                   "reports", "helper", "guard", "tests", "bench"}
+PROGRAM_FOLDERS = {"library", "trackvault", "spotwright", "generator", "listsmith", "cuebench", "crossfade",
+                   "voicetrack", "reports", "helper", "guard", "tests", "bench"}
 SKIP_TOP = {"build", "docs", "scripts", "cmake", ".git"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

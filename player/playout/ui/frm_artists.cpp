@@ -20,6 +20,18 @@
 TMultipleArtistsFrm::TMultipleArtistsFrm(TRepeatProtection *ARepeat, QWidget *AParent)
     : TFormEx(AParent), FRepeat(ARepeat)
 {
+    Build();
+}
+
+TMultipleArtistsFrm::TMultipleArtistsFrm(bool *AUseMultiple, QStringList *ASeparators, const QString &AHelpTopic,
+                                         QWidget *AParent)
+    : TFormEx(AParent), FUseMultiple(AUseMultiple), FSeparators(ASeparators), FHelpTopic(AHelpTopic)
+{
+    Build();
+}
+
+void TMultipleArtistsFrm::Build()
+{
     setObjectName(QStringLiteral("MultipleArtists"));
     setWindowTitle(QStringLiteral("Multiple Artists"));
     auto *root = new QVBoxLayout(this);
@@ -44,8 +56,8 @@ TMultipleArtistsFrm::TMultipleArtistsFrm(TRepeatProtection *ARepeat, QWidget *AP
         accept();
     });
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btHelp, &QPushButton::clicked, this, [] {
-        ShowHelpFile(QStringLiteral("%1::/settings2.htm#multiple_artists").arg(GetHelpFileName()));
+    connect(btHelp, &QPushButton::clicked, this, [this] {
+        ShowHelpFile(QStringLiteral("%1::/%2").arg(GetHelpFileName(), FHelpTopic));
     });
 
     TranslateForm(this, QStringLiteral("MultipleArtists"), false);
@@ -57,7 +69,10 @@ void TMultipleArtistsFrm::ShowValues()
 {
     bool separate = false;
     QStringList seps;
-    if (FRepeat) {
+    if (FUseMultiple && FSeparators) {
+        separate = *FUseMultiple;
+        seps = *FSeparators;
+    } else if (FRepeat) {
         separate = FRepeat->SeparateArtists;
         seps = FRepeat->ArtistSeparator;
     } else if (const TPlayerIni *p = PlayerIni()) {
@@ -74,7 +89,10 @@ void TMultipleArtistsFrm::StoreValues()
     QStringList seps = mArtistSeparator->toPlainText().split(u'\n');
     while (!seps.isEmpty() && seps.last().isEmpty())
         seps.removeLast();
-    if (FRepeat) {
+    if (FUseMultiple && FSeparators) {
+        *FUseMultiple = chUseMultiple->isChecked();
+        *FSeparators = seps;
+    } else if (FRepeat) {
         FRepeat->SeparateArtists = chUseMultiple->isChecked();
         FRepeat->ArtistSeparator = seps;
     } else if (TPlayerIni *p = PlayerIni()) {
