@@ -94,10 +94,8 @@ QString ReportKindText(TReportType AType)
     return {};
 }
 
-QString ReportTimeText(const QTime &ATime, bool A24h)
+QString ReportLongTimeFormat()
 {
-    if (A24h)
-        return ATime.toString(QStringLiteral("HH:mm:ss"));
     // Qt's long format ends in the time zone ("t"), which the report never had.
     const QString fmt = QLocale().timeFormat(QLocale::LongFormat);
     QString out;
@@ -109,7 +107,23 @@ QString ReportTimeText(const QTime &ATime, bool A24h)
             continue;
         out += c;
     }
-    return QLocale().toString(ATime, out.simplified());
+    return out.simplified();
+}
+
+QString ReportTimeText(const QTime &ATime, bool A24h)
+{
+    if (A24h)
+        return ATime.toString(QStringLiteral("HH:mm:ss"));
+    return QLocale().toString(ATime, ReportLongTimeFormat());
+}
+
+QTime ParseReportTimeText(const QString &AText)
+{
+    const QString t = AText.trimmed();
+    QTime v = QTime::fromString(t, QStringLiteral("H:mm:ss"));
+    if (!v.isValid())
+        v = QLocale().toTime(t, ReportLongTimeFormat());
+    return v;
 }
 
 QString EncodeReportLine(const QStringList &AFields)

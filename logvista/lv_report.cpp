@@ -1,0 +1,597 @@
+#include "logvista/lv_report.h"
+
+#include "audio/funcs_bass.h"
+#include "core/datafolder.h"
+#include "core/entrykinds.h"
+#include "core/exception.h"
+#include "core/formatting.h"
+#include "core/settingscollections.h"
+#include "data/tags_manager.h"
+#include "logvista/lv_settings.h"
+#include "playback/filetypes.h"
+#include "playback/playbacksettings.h"
+#include "player/reports/vc_mainlog.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
+
+namespace vc::lv {
+
+namespace {
+
+const TReportField GStandardFields[BaseFieldCount] = {
+    {QStringLiteral("Title"), QStringLiteral("title"), {}},
+    {QStringLiteral("Artist"), QStringLiteral("artist"), {}},
+    {QStringLiteral("Album"), QStringLiteral("album"), {}},
+    {QStringLiteral("Year"), QStringLiteral("year"), QStringLiteral("4")},
+    {QStringLiteral("Genre"), QStringLiteral("genre"), {}},
+    {QStringLiteral("Comment"), QStringLiteral("comment"), {}},
+    {QStringLiteral("Playcount"), QStringLiteral("playcount"), QStringLiteral("8")},
+    {QStringLiteral("Length"), QStringLiteral("len"), QStringLiteral("8")},
+    {QStringLiteral("Start Date/Time"), QStringLiteral("sttime"), QStringLiteral("20")},
+    {QStringLiteral("Start Date"), QStringLiteral("startdate"), QStringLiteral("12")},
+    {QStringLiteral("Start Time"), QStringLiteral("starttime"), QStringLiteral("12")},
+    {QStringLiteral("Listeners"), QStringLiteral("listeners"), QStringLiteral("11")},
+    {QStringLiteral("File Name"), QStringLiteral("filename"), {}},
+    {QStringLiteral("Total length"), QStringLiteral("totallen"), QStringLiteral("8")},
+    {QStringLiteral("Language"), QStringLiteral("language"), {}},
+    {QStringLiteral("Publisher"), QStringLiteral("publisher"), {}},
+    {QStringLiteral("Album Artist"), QStringLiteral("albumartist"), {}},
+    {QStringLiteral("Composer"), QStringLiteral("composer"), {}},
+    {QStringLiteral("Copyright"), QStringLiteral("copyright"), {}},
+};
+
+int DecimalOrZero(const QString &S)
+{
+    bool ok = false;
+    const int v = S.toInt(&ok);
+    return ok ? v : 0;
+}
+
+// The day a report file is named after ("yyyy-mm-dd.csv"); invalid when it is none.
+QDate FileDay(const QString &AName)
+{
+    const int y = DecimalOrZero(AName.mid(0, 4));
+    const int m = DecimalOrZero(AName.mid(5, 2));
+    const int d = DecimalOrZero(AName.mid(8, 2));
+    if (y == 0 || m == 0 || d == 0)
+        return {};
+    return QDate(y, m, d);
+}
+
+QStringList LoadLines(const QString &AFileName)
+{
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = f.readAll();
+    const auto bom = QStringConverter::encodingForData(data);
+    QStringDecoder dec(bom.value_or(QStringConverter::Utf8), QStringDecoder::Flag::Stateless);
+    QString text = dec(data);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines = text.split(u'\n');
+    for (QString &l : lines)
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString ShortDate(const QDate &ADate)
+{
+    return QLocale().toString(ADate, QLocale::ShortFormat);
+}
+
+int64_t DurationBetween(const QDateTime &A, const QDateTime &B)
+{
+    return A.msecsTo(B);
+}
+
+bool StartsWithPlayerPrefix(const QString &ATitle)
+{
+    return ATitle.startsWith(QLatin1String("[A] ")) || ATitle.startsWith(QLatin1String("[AUX] ")) ||
+           ATitle.startsWith(QLatin1String("[Cart] "));
+}
+
+int CompareText(const QString &A, const QString &B)
+{
+    static thread_local QCollator coll = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return coll.compare(A, B);
+}
+
+template <typename T> int CompareNum(T A, T B)
+{
+    return A < B ? -1 : (A > B ? 1 : 0);
+}
+
+int64_t TotalLen(const TSongInfo &R)
+{
+    return R.PlayCount > 0 ? int64_t(R.Len) * R.PlayCount : R.Len;
+}
+
+int CompareRows(const TSongInfo &A, const TSongInfo &B, int AField)
+{
+    switch (AField) {
+    case 0: return CompareText(A.T.Title, B.T.Title);
+    case 1: return CompareText(A.T.Artist, B.T.Artist);
+    case 2: return CompareText(A.T.Album, B.T.Album);
+    case 3: return CompareText(A.T.Year, B.T.Year);
+    case 4: return CompareText(A.T.Genre, B.T.Genre);
+    case 5: return CompareText(A.T.Comment, B.T.Comment);
+    case 6: return CompareNum(A.PlayCount, B.PlayCount);
+    case 7: return CompareNum(A.Len, B.Len);
+    case 8: return CompareNum(A.StTimeF.toMSecsSinceEpoch(), B.StTimeF.toMSecsSinceEpoch());
+    case 9: return CompareNum(A.StTimeF.date().toJulianDay(), B.StTimeF.date().toJulianDay());
+    case 10: return CompareNum(A.StTimeF.time().msecsSinceStartOfDay(), B.StTimeF.time().msecsSinceStartOfDay());
+    case 11: return CompareNum(A.T.Listeners, B.T.Listeners);
+    case 12: return CompareText(A.T.Filename, B.T.Filename);
+    case 13: return CompareNum(TotalLen(A), TotalLen(B));
+    case 14: return CompareText(A.T.Language, B.T.Language);
+    case 15: return CompareText(A.T.Publisher, B.T.Publisher);
+    case 16: return CompareText(A.T.AlbumArtist, B.T.AlbumArtist);
+    case 17: return CompareText(A.T.Composer, B.T.Composer);
+    case 18: return CompareText(A.T.Copyright, B.T.Copyright);
+    }
+    return 0;
+}
+
+// The file type index of a stored Id line: the profile's type (from 2) of that Id.
+int FileTypeIndexOfId(const QString &AId)
+{
+    const IPlaybackSettings *s = GetPlaybackSettings();
+    const TFileTypesArray *types = s ? s->FileTypes() : nullptr;
+    if (!types)
+        return -2;
+    for (int i = 2; i < types->Count(); ++i)
+        if (types->Items(i)->Id.compare(AId, Qt::CaseInsensitive) == 0)
+            return i;
+    return -2;
+}
+
+} // namespace
+
+QList<TReportField> AvailableReportFields(const QStringList &ACustomNames)
+{
+    QList<TReportField> out;
+    for (const TReportField &f : GStandardFields)
+        out << f;
+    for (int i = 0; i < ACustomNames.size() && i < 5; ++i)
+        out << TReportField{ACustomNames[i], QStringLiteral("vcfield%1").arg(i + 1), {}};
+    return out;
+}
+
+int FieldPosition(int AStored, int AAvailableCount)
+{
+    const int pos = AStored >= 0 ? AStored : -AStored + BaseFieldCount - 1;
+    return pos < AAvailableCount ? pos : -1;
+}
+
+int StoredFieldNumber(int APos)
+{
+    return APos < BaseFieldCount ? APos : BaseFieldCount - APos - 1;
+}
+
+QString ReportDurationText(int64_t AMs)
+{
+    if (AMs <= 0)
+        return QStringLiteral("\u2013\u2013:\u2013\u2013");
+    const int64_t h = AMs / 3600000;
+    const int m = int(AMs / 60000 % 60);
+    const int s = int(AMs / 1000 % 60);
+    if (h > 0)
+        return QString::asprintf("%lld:%.2d:%.2d", static_cast<long long>(h), m, s);
+    return QString::asprintf("%.2d:%.2d", int(AMs / 60000), s);
+}
+
+int32_t ParseDurationText(const QString &AText)
+{
+    const QStringList p = AText.split(u':');
+    int h = 0, m = 0, s = 0;
+    switch (p.size()) {
+    case 1: s = DecimalOrZero(p[0]); break;
+    case 2: m = DecimalOrZero(p[0]); s = DecimalOrZero(p[1]); break;
+    case 3: h = DecimalOrZero(p[0]); m = DecimalOrZero(p[1]); s = DecimalOrZero(p[2]); break;
+    default: return 0;
+    }
+    return h * 3600000 + m * 60000 + s * 1000;
+}
+
+bool ParseTrackAttributes(const QString &AText, TPlaylistEntry &AEntry)
+{
+    QXmlStreamReader r(AText);
+    while (!r.atEnd() && r.readNext() != QXmlStreamReader::StartElement) {
+    }
+    if (r.tokenType() != QXmlStreamReader::StartElement || r.name() != QLatin1String("TRACK"))
+        return false;
+    const QXmlStreamAttributes a = r.attributes();
+    const auto v = [&a](const char *AName) { return a.value(QLatin1String(AName)).toString(); };
+    AEntry.Artist = v("ARTIST");
+    AEntry.Title = v("TITLE");
+    AEntry.Album = v("ALBUM");
+    AEntry.Year = v("YEAR");
+    AEntry.Genre = v("GENRE");
+    AEntry.Comment = v("COMMENT");
+    AEntry.Duration = ParseDurationText(v("DURATION"));
+    AEntry.Identifier = v("IDENT");
+    AEntry.Listeners = DecimalOrZero(v("LISTENERS"));
+    AEntry.Language = v("LANGUAGE");
+    AEntry.Publisher = v("PUBLISHER");
+    AEntry.AlbumArtist = v("ALBUMARTIST");
+    AEntry.Composer = v("COMPOSER");
+    AEntry.Copyright = v("COPYRIGHT");
+    AEntry.SkipReport = v("SKIPREPORT") == QLatin1String("True");
+    for (int i = 0; i < 5; ++i)
+        AEntry.VcField[size_t(i)] = a.value(QStringLiteral("F%1").arg(i + 1)).toString();
+    return true;
+}
+
+QStringList ReadReportFiles(const QString &AFolder, const QDate &AFirst, const QDate &ALast)
+{
+    QStringList out;
+    // By name, so date order whatever the file system lists first.
+    const QStringList names =
+        QDir(AFolder).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : names) {
+        const QDate day = FileDay(name);
+        if (!day.isValid() || day < AFirst || day > ALast)
+            continue;
+        const QString dayText = QFileInfo(name).completeBaseName();
+        for (const QString &line : LoadLines(QDir(AFolder).filePath(name))) {
+            if (line.startsWith(u'"'))
+                out << u'"' + dayText + line.mid(1);
+            else
+                out << dayText + line;
+        }
+    }
+    return out;
+}
+
+std::vector<TReportItem> ParseReportLines(const QStringList &ALines, const QDateTime &AStart,
+                                          const QDateTime &AEnd, int *AUnreadable)
+{
+    std::vector<TReportItem> kept;
+    int unreadable = 0;
+    const TReportItem *next = nullptr;
+    std::vector<TReportItem> rev;
+    rev.reserve(size_t(ALines.size()));
+    for (qsizetype i = ALines.size() - 1; i >= 0; --i) {
+        const QStringList f = DecodeReportLine(ALines[i]);
+        if (f.size() <= 3 || !f[1].isEmpty() || f[3].isEmpty())
+            continue;
+        const QString &first = f[0];
+        const QDate day = QDate::fromString(first.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QTime time = day.isValid() ? ParseReportTimeText(first.mid(10)) : QTime();
+        if (!time.isValid()) {
+            // A start that cannot be read would pass every period and upset the played
+            // time of the play before it.
+            ++unreadable;
+            continue;
+        }
+        const QDateTime start(day, time);
+        if (start < AStart || start > AEnd)
+            continue;
+        TReportItem it;
+        it.Line = ALines[i];
+        it.FN = f[3].trimmed();
+        it.Title = f[2];
+        it.StTime = ShortDate(day) + u' ' + first.mid(10);
+        it.StTimeF = start;
+        if (f.size() > 4) {
+            ParseTrackAttributes(f[4], it.T);
+            it.T.Filename = it.FN;
+        }
+        if (it.T.SkipReport)
+            continue;
+        if (next && i != ALines.size() - 1) {
+            int64_t len = DurationBetween(it.StTimeF, next->StTimeF);
+            if (it.T.Duration > 0 && it.T.Duration < len)
+                len = it.T.Duration;
+            it.LenR = int32_t(std::clamp<int64_t>(len, 0, INT32_MAX));
+        }
+        const bool overlaps = StartsWithPlayerPrefix(it.Title);
+        rev.push_back(std::move(it));
+        if (!overlaps)
+            next = &rev.back();
+        // The vector may grow: keep the pointer valid by reserving above.
+    }
+    kept.reserve(rev.size());
+    for (auto it = rev.rbegin(); it != rev.rend(); ++it)
+        kept.push_back(std::move(*it));
+    if (AUnreadable)
+        *AUnreadable = unreadable;
+    return kept;
+}
+
+namespace {
+TSongInfo RowOf(const TReportItem &AItem)
+{
+    TSongInfo r;
+    r.FN = AItem.FN;
+    r.Rep_title = AItem.Title;
+    r.StTime = AItem.StTime;
+    r.StTimeF = AItem.StTimeF;
+    r.T = AItem.T;
+    r.LenR = AItem.LenR;
+    return r;
+}
+} // namespace
+
+std::vector<TSongInfo> CreatePlaycountReport(std::vector<TReportItem> AItems)
+{
+    // Exact names: the list report counts them so, and two files may differ only in case.
+    std::stable_sort(AItems.begin(), AItems.end(),
+                     [](const TReportItem &A, const TReportItem &B) { return A.FN < B.FN; });
+    std::vector<TSongInfo> rows;
+    for (const TReportItem &it : AItems) {
+        if (!rows.empty() && rows.back().FN == it.FN) {
+            ++rows.back().PlayCount;
+            continue;
+        }
+        TSongInfo r = RowOf(it);
+        r.PlayCount = 1;
+        r.LenR = 0;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+std::vector<TSongInfo> CreateListReport(const std::vector<TReportItem> &AItems, bool ACountPlays)
+{
+    QHash<QString, int> counts;
+    if (ACountPlays)
+        for (const TReportItem &it : AItems)
+            ++counts[it.FN];
+    std::vector<TSongInfo> rows;
+    rows.reserve(AItems.size());
+    for (const TReportItem &it : AItems) {
+        TSongInfo r = RowOf(it);
+        r.PlayCount = !ACountPlays ? 1 : (IsTrackListEntry(it.FN) ? -1 : counts.value(it.FN));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+TTrackSources TTrackSources::Default()
+{
+    TTrackSources s;
+    s.TrackInfo = [](const QString &AFN, TPlaylistEntry &AEntry) {
+        if (!QFileInfo::exists(AFN))
+            return;
+        try {
+            GetTrackInfo(AFN, AEntry, rfAddInfo, nullptr);
+        } catch (...) {
+        }
+        AEntry.Filename = AFN;
+    };
+    s.MediaDuration = [](const QString &AFN) -> int64_t {
+        if (!QFileInfo::exists(AFN))
+            return 0;
+        try {
+            return GetMediaDuration(AFN, -1);
+        } catch (...) {
+            return 0;
+        }
+    };
+    return s;
+}
+
+void CompleteSongInfo(std::vector<TSongInfo> &ARows, bool ALengthSelected, const TTrackSources &ASources)
+{
+    for (TSongInfo &r : ARows) {
+        if (r.T.Filename.isEmpty() && ASources.TrackInfo)
+            ASources.TrackInfo(r.FN, r.T);
+        if (r.T.Artist.trimmed().isEmpty() && r.T.Title.trimmed().isEmpty())
+            r.T.Title = r.Rep_title;
+        if (ALengthSelected && r.T.Duration < 1 && ASources.MediaDuration)
+            r.Len = int32_t(std::clamp<int64_t>(ASources.MediaDuration(r.FN), 0, INT32_MAX));
+        else
+            r.Len = r.T.Duration;
+        if (r.LenR != 0)
+            r.Len = std::min(r.Len, r.LenR);
+    }
+}
+
+void ApplyFilters(std::vector<TSongInfo> &ARows, const TReportFilters &AFilters)
+{
+    QList<int> types;
+    if (AFilters.FileTypes) {
+        const QStringList ids = AFilters.FileTypeIds.split(u'\n');
+        for (int i = 0; i < ids.size(); ++i) {
+            QString id = ids[i];
+            if (id.endsWith(u'\r'))
+                id.chop(1);
+            if (i == 0 && id.isEmpty())
+                types << -1;
+            else if (!id.isEmpty())
+                types << FileTypeIndexOfId(id);
+        }
+        // With nothing ticked no row passes; an unknown Id matches nothing.
+        if (AFilters.FileTypeIds.isEmpty())
+            types.clear();
+    }
+    const auto fails = [&](const TSongInfo &R) {
+        if (AFilters.FileTypes && !types.contains(GetFileTypeIndex(R.FN, R.Rep_title, R.T.Identifier, -1)))
+            return true;
+        if (AFilters.FileName && !R.FN.contains(AFilters.FileNameText, Qt::CaseInsensitive))
+            return true;
+        if (AFilters.Title && !R.Rep_title.contains(AFilters.TitleText, Qt::CaseInsensitive))
+            return true;
+        return false;
+    };
+    ARows.erase(std::remove_if(ARows.begin(), ARows.end(), fails), ARows.end());
+}
+
+void SortSongList(std::vector<TSongInfo> &ARows, int ASortField, bool ADescending)
+{
+    if (ASortField < 1 || ASortField > BaseFieldCount)
+        return;
+    const int field = ASortField - 1;
+    std::stable_sort(ARows.begin(), ARows.end(), [&](const TSongInfo &A, const TSongInfo &B) {
+        const int c = CompareRows(A, B, field);
+        return ADescending ? c > 0 : c < 0;
+    });
+}
+
+TReportRequest RequestFromSettings(const TReportsIni &AIni, const QDate &AFirst, const QDate &ALast,
+                                   int AStartHour, int AEndHour)
+{
+    TReportRequest r;
+    r.FirstDay = AFirst;
+    r.LastDay = ALast;
+    r.StartHour = AStartHour;
+    r.EndHour = AEndHour;
+    r.ListReport = AIni.ReportType != 0;
+    r.Fields = AIni.FieldNumbers();
+    r.SortField = AIni.SortField;
+    r.Descending = AIni.SortDirection == 1;
+    r.Landscape = AIni.PageOrientation == 1;
+    r.PageNumbers = AIni.PageNumber;
+    r.SplitPages = AIni.SplitPages;
+    r.Filters.FileTypes = AIni.FilterFileTypesT == 1;
+    r.Filters.FileTypeIds = AIni.FilterFileTypes;
+    r.Filters.FileName = AIni.FilterFN;
+    r.Filters.FileNameText = AIni.FilterFNS;
+    r.Filters.Title = AIni.FilterTitle;
+    r.Filters.TitleText = AIni.FilterTitleS;
+    r.CustomNames = LoadCustomFieldNames();
+    return r;
+}
+
+QString FieldValue(const TSongInfo &R, const QString &AKey)
+{
+    const TPlaylistEntry &t = R.T;
+    if (AKey == u"title") return t.Title;
+    if (AKey == u"artist") return t.Artist;
+    if (AKey == u"album") return t.Album;
+    if (AKey == u"year") return t.Year;
+    if (AKey == u"comment") return t.Comment;
+    if (AKey == u"genre") return t.Genre;
+    if (AKey == u"language") return t.Language;
+    if (AKey == u"publisher") return t.Publisher;
+    if (AKey == u"albumartist") return t.AlbumArtist;
+    if (AKey == u"composer") return t.Composer;
+    if (AKey == u"copyright") return t.Copyright;
+    if (AKey == u"playcount") return R.PlayCount > 0 ? QString::number(R.PlayCount) : QString();
+    if (AKey == u"len") return ReportDurationText(R.Len);
+    if (AKey == u"sttime") return R.StTime;
+    if (AKey == u"startdate") return QLocale().toString(R.StTimeF.date(), QLocale::ShortFormat);
+    if (AKey == u"starttime") return QLocale().toString(R.StTimeF.time(), ReportLongTimeFormat());
+    if (AKey == u"listeners") return QString::number(t.Listeners);
+    if (AKey == u"filename") return R.FN;
+    if (AKey == u"totallen") return ReportDurationText(TotalLen(R));
+    if (AKey.startsWith(QLatin1String("vcfield"))) {
+        bool ok = false;
+        const int n = AKey.mid(7).toInt(&ok);
+        if (!ok || n < 1 || n > 5)
+            throw Exception(QStringLiteral("Invalid custom field index"));
+        return t.VcField[size_t(n - 1)];
+    }
+    return AKey;
+}
+
+QString TReport::Value(size_t ARow, size_t AColumn) const
+{
+    return FieldValue(Rows.at(ARow), Columns.at(AColumn).Field.Key);
+}
+
+bool TReport::IsTextColumn(size_t AColumn) const
+{
+    static const QStringList computed{QStringLiteral("playcount"), QStringLiteral("len"), QStringLiteral("sttime"),
+                                      QStringLiteral("startdate"), QStringLiteral("starttime"),
+                                      QStringLiteral("listeners"), QStringLiteral("totallen")};
+    return !computed.contains(Columns.at(AColumn).Field.Key);
+}
+
+double UsableWidth(bool ALandscape)
+{
+    const double w = 718.11;
+    return ALandscape ? w * 27.7 / 19 : w;
+}
+
+std::vector<TReportColumn> LayoutReportColumns(const QList<TReportField> &AFields, bool ALandscape)
+{
+    const double w = UsableWidth(ALandscape);
+    const qsizetype n = std::min<qsizetype>(AFields.size(), MaxReportFields);
+    double fixed = 0;
+    int shared = 0;
+    std::vector<TReportColumn> cols;
+    for (qsizetype i = 0; i < n; ++i) {
+        TReportColumn c;
+        c.Field = AFields[i];
+        if (c.Field.WidthHint.isEmpty()) {
+            ++shared;
+        } else {
+            bool ok = false;
+            int hint = c.Field.WidthHint.toInt(&ok);
+            if (!ok)
+                hint = 10;
+            c.Width = hint * 9;
+            fixed += c.Width;
+        }
+        cols.push_back(c);
+    }
+    const double share = shared > 0 ? (w - fixed) / shared : 0;
+    double left = 0;
+    for (TReportColumn &c : cols) {
+        if (c.Field.WidthHint.isEmpty())
+            c.Width = std::max(share, 0.0);
+        c.Left = left;
+        left += c.Width;
+    }
+    return cols;
+}
+
+TReport BuildReport(const TReportRequest &AReq, const TTrackSources &ASources)
+{
+    TReport rep;
+    const QList<TReportField> avail = AvailableReportFields(AReq.CustomNames);
+    QList<TReportField> fields;
+    bool countPlays = false;
+    bool lengthSelected = false;
+    for (int n : AReq.Fields) {
+        const int pos = FieldPosition(n, int(avail.size()));
+        if (pos < 0)
+            continue;
+        fields << avail[pos];
+        countPlays = countPlays || n == FieldPlaycount;
+        lengthSelected = lengthSelected || n == FieldLength;
+    }
+    const QString folder = AReq.Folder.isEmpty() ? GetReportFolder() : AReq.Folder;
+    const QStringList lines = ReadReportFiles(folder, AReq.FirstDay, AReq.LastDay);
+    const QDateTime start(AReq.FirstDay, QTime(std::clamp(AReq.StartHour, 0, 23), 0));
+    const QDateTime end(AReq.LastDay, QTime(std::clamp(AReq.EndHour, 0, 23), 59, 59));
+    std::vector<TReportItem> items = ParseReportLines(lines, start, end, &rep.Unreadable);
+    rep.ListReport = AReq.ListReport;
+    rep.Rows = AReq.ListReport ? CreateListReport(items, countPlays) : CreatePlaycountReport(std::move(items));
+    CompleteSongInfo(rep.Rows, lengthSelected, ASources);
+    ApplyFilters(rep.Rows, AReq.Filters);
+    rep.TooManyFields = fields.size() > MaxReportFields;
+    rep.Columns = LayoutReportColumns(fields, AReq.Landscape);
+    rep.Landscape = AReq.Landscape;
+    rep.PageNumbers = AReq.PageNumbers;
+    rep.SplitPages = AReq.SplitPages;
+    rep.DateText = ShortDate(AReq.FirstDay) + QStringLiteral(" - ") + ShortDate(AReq.LastDay);
+    if (AReq.ListReport) {
+        int64_t total = 0;
+        for (const TSongInfo &r : rep.Rows)
+            total += r.Len;
+        rep.SummaryText = QStringLiteral("Total duration: %1").arg(FormatDurationMS(total, QStringLiteral("d")));
+    }
+    SortSongList(rep.Rows, AReq.SortField, AReq.Descending);
+    return rep;
+}
+
+} // namespace vc::lv
