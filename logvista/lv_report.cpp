@@ -13,6 +13,7 @@
 #include "player/reports/vc_mainlog.h"
 
 #include <QCollator>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -574,6 +575,9 @@ TReport BuildReport(const TReportRequest &AReq, const TTrackSources &ASources)
     const QDateTime start(AReq.FirstDay, QTime(std::clamp(AReq.StartHour, 0, 23), 0));
     const QDateTime end(AReq.LastDay, QTime(std::clamp(AReq.EndHour, 0, 23), 59, 59));
     std::vector<TReportItem> items = ParseReportLines(lines, start, end, &rep.Unreadable);
+    if (rep.Unreadable > 0)
+        qWarning().noquote() << QStringLiteral("Report: %1 line(s) with a time that cannot be read were left out.")
+                                    .arg(rep.Unreadable);
     rep.ListReport = AReq.ListReport;
     rep.Rows = AReq.ListReport ? CreateListReport(items, countPlays) : CreatePlaycountReport(std::move(items));
     CompleteSongInfo(rep.Rows, lengthSelected, ASources);
