@@ -95,6 +95,9 @@ TFiltersFrm::TFiltersFrm(TReportsIni *AIni, QWidget *AParent) : QDialog(AParent)
     lay->addWidget(buttons);
 
     FillFileTypeChecklist(lstTypes, true, FIni->FilterFileTypes);
+    // An empty list has no lines at all, so not the empty first line of "Music".
+    if (lstTypes->count() > 0 && FIni->FilterFileTypes.isEmpty())
+        lstTypes->item(0)->setCheckState(Qt::Unchecked);
     if (lstTypes->count() > 0) {
         QFont bold = lstTypes->item(0)->font();
         bold.setBold(true);
