@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -289,6 +290,15 @@ void TForm7::BuildControls()
     connect(lvAvailable, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *AItem) { AddField(lvAvailable->indexOfTopLevelItem(AItem)); });
     connect(lvSelected, &QTreeWidget::itemDoubleClicked, this, [this] { RemoveField(); });
+    // Dragging a field onto the other list adds or removes it (the group box takes removals).
+    for (TSuAccListView *v : {lvAvailable, lvSelected}) {
+        v->setDragDropMode(QAbstractItemView::DragOnly);
+        v->viewport()->setAcceptDrops(true);
+        v->viewport()->installEventFilter(this);
+    }
+    FFieldsBox = gbFields;
+    gbFields->setAcceptDrops(true);
+    gbFields->installEventFilter(this);
     auto *buttons = new QVBoxLayout;
     auto *btnAdd = Button(QStringLiteral("btnAdd"), QStringLiteral("Add"), gbFields);
     auto *btnRemove = Button(QStringLiteral("btnRemove"), QStringLiteral("Remove"), gbFields);
@@ -407,6 +417,8 @@ void TForm7::LoadSettings()
     Options->cbSplitPages->setChecked(FIni->SplitPages);
     ShowSelected();
     lvAvailable->setHeaderHidden(true);
+    lvAvailable->resizeColumnToContents(0);
+    lvSelected->setColumnWidth(0, lvAvailable->columnWidth(0));
 }
 
 void TForm7::SetPeriod(const QDate &AFirst, const QDate &ALast, int AStartHour, int AEndHour)
@@ -561,6 +573,31 @@ void TForm7::ApplyStyle(const QString &AName)
         MyMessageBox(vc::StyleLoadErrorText(), QStringLiteral("Error"), MB_ICONWARNING);
     FIni->Style = name;
     CheckStyleMenu(FStyleMenu, name);
+}
+
+bool TForm7::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    const QEvent::Type t = AEvent->type();
+    if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop)
+        return QWidget::eventFilter(AWatched, AEvent);
+    auto *e = static_cast<QDropEvent *>(AEvent);
+    const bool toSelected = AWatched == lvSelected->viewport();
+    const bool toAvailable = AWatched == lvAvailable->viewport() || AWatched == FFieldsBox;
+    QObject *from = e->source();
+    const bool ok = (toSelected && from == lvAvailable) || (toAvailable && from == lvSelected);
+    if (!ok) {
+        e->ignore();
+        return true;
+    }
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    if (t == QEvent::Drop) {
+        if (toSelected)
+            AddField(lvAvailable->SelectedRow());
+        else
+            RemoveField();
+    }
+    return true;
 }
 
 void TForm7::closeEvent(QCloseEvent *AEvent)

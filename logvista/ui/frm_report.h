@@ -93,6 +93,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void BuildControls();
@@ -111,6 +112,7 @@ private:
     QMenu *FStyleMenu = nullptr;
     QPushButton *FExportButton = nullptr;
     QPushButton *FStyleButton = nullptr;
+    QWidget *FFieldsBox = nullptr;
     QLabel *FAvailableLabel = nullptr;
     QLabel *FSelectedLabel = nullptr;
 };
