@@ -3,7 +3,8 @@
 //   BM_PythonCsv     the reference in the same run: Python's csv module reading the same
 //                    files (decode and split only), so the ratio is BuildReport / PythonCsv;
 //   BM_PdfExport     the year's list report as PDF; peak_rss_mb is the process's peak
-//                    resident size afterwards (to stay under 512 MB).
+//                    resident size afterwards (to stay under 512 MB). It runs first, so
+//                    the others' peaks are not in its figure.
 #include "bench/bench_util.h"
 #include "logvista/lv_export.h"
 #include "logvista/lv_report.h"
@@ -49,6 +50,19 @@ vc::lv::TReportRequest YearRequest()
     return r;
 }
 
+void BM_PdfExport(benchmark::State &state)
+{
+    const vc::lv::TReport rep = vc::lv::BuildReport(YearRequest(), {});
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = size_t(vc::lv::PdfBytes(rep).size());
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["peak_rss_mb"] = double(u.ru_maxrss) / 1024.0;
+    state.counters["pdf_mb"] = double(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PdfExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_BuildReport(benchmark::State &state)
 {
     const auto req = YearRequest();
@@ -71,19 +85,6 @@ void BM_PythonCsv(benchmark::State &state)
         vcbench::Run({"python3", "-c", script, folder});
 }
 BENCHMARK(BM_PythonCsv)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-void BM_PdfExport(benchmark::State &state)
-{
-    const vc::lv::TReport rep = vc::lv::BuildReport(YearRequest(), {});
-    size_t bytes = 0;
-    for (auto _ : state)
-        bytes = size_t(vc::lv::PdfBytes(rep).size());
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    state.counters["peak_rss_mb"] = double(u.ru_maxrss) / 1024.0;
-    state.counters["pdf_mb"] = double(bytes) / (1024.0 * 1024.0);
-}
-BENCHMARK(BM_PdfExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -21,6 +21,9 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <atomic>
+#include <pthread.h>
+#include <thread>
 #include <cmath>
 
 namespace vc::lv {
@@ -95,6 +98,43 @@ QString ShortDate(const QDate &ADate)
 int64_t DurationBetween(const QDateTime &A, const QDateTime &B)
 {
     return A.msecsTo(B);
+}
+
+// "yyyy-mm-dd" exactly; invalid otherwise. Fixed format, whatever the locale.
+QDate FixedDay(QStringView S)
+{
+    if (S.size() != 10 || S[4] != u'-' || S[7] != u'-')
+        return {};
+    int v[3] = {0, 0, 0};
+    const int pos[3][2] = {{0, 4}, {5, 2}, {8, 2}};
+    for (int k = 0; k < 3; ++k)
+        for (int i = pos[k][0]; i < pos[k][0] + pos[k][1]; ++i) {
+            if (!S[i].isDigit())
+                return {};
+            v[k] = v[k] * 10 + S[i].digitValue();
+        }
+    return QDate(v[0], v[1], v[2]);
+}
+
+// "H:mm:ss" or "HH:mm:ss" without the parser's cost; invalid when it is not that form.
+QTime QuickTime(QStringView S)
+{
+    const qsizetype n = S.size();
+    if (n != 7 && n != 8)
+        return {};
+    const qsizetype h = n - 6;
+    if (S[h] != u':' || S[h + 3] != u':')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const qsizetype starts[3] = {0, h + 1, h + 4};
+    const qsizetype lens[3] = {h, 2, 2};
+    for (int k = 0; k < 3; ++k)
+        for (qsizetype i = starts[k]; i < starts[k] + lens[k]; ++i) {
+            if (!S[i].isDigit())
+                return {};
+            parts[k] = parts[k] * 10 + S[i].digitValue();
+        }
+    return QTime(parts[0], parts[1], parts[2]);
 }
 
 bool StartsWithPlayerPrefix(const QString &ATitle)
@@ -239,130 +279,216 @@ bool ParseTrackAttributes(const QString &AText, TPlaylistEntry &AEntry)
     return true;
 }
 
+namespace {
+
+struct TReportFile
+{
+    QString Path;
+    QString DayText; // the name without extension, "yyyy-mm-dd"
+};
+
+// The period's report files in name (so date) order, whatever the file system lists first.
+std::vector<TReportFile> ReportFilesOf(const QString &AFolder, const QDate &AFirst, const QDate &ALast)
+{
+    std::vector<TReportFile> out;
+    const QDir dir(AFolder);
+    const QStringList names = dir.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : names) {
+        const QDate day = FileDay(name);
+        if (day.isValid() && day >= AFirst && day <= ALast)
+            out.push_back({dir.filePath(name), QFileInfo(name).completeBaseName()});
+    }
+    return out;
+}
+
+// The file's lines with its day put in front of each line's time.
+QStringList PrefixedLines(const TReportFile &AFile)
+{
+    QStringList lines = LoadLines(AFile.Path);
+    for (QString &line : lines) {
+        if (line.startsWith(u'"'))
+            line.insert(1, AFile.DayText);
+        else
+            line.prepend(AFile.DayText);
+    }
+    return lines;
+}
+
+struct TDecodeState
+{
+    QString DayText;
+    QDate Day;
+    QString DayShort;
+};
+
+// One line as a kept play of the period; false for any other line (AUnreadable when its
+// time cannot be read: such a start would pass every period and upset the played time of
+// the play before it).
+bool DecodePlayLine(const QString &ALine, const QDateTime &AStart, const QDateTime &AEnd, TDecodeState &S,
+                    TReportItem &AOut, bool &AUnreadable)
+{
+    AUnreadable = false;
+    const QStringList f = DecodeReportLine(ALine);
+    if (f.size() <= 3 || !f[1].isEmpty() || f[3].isEmpty())
+        return false;
+    const QString &first = f[0];
+    if (QStringView(first).left(10) != S.DayText) {
+        S.DayText = first.left(10);
+        S.Day = FixedDay(S.DayText);
+        S.DayShort = ShortDate(S.Day);
+    }
+    QTime time;
+    if (S.Day.isValid()) {
+        time = QuickTime(QStringView(first).mid(10));
+        if (!time.isValid())
+            time = ParseReportTimeText(first.mid(10));
+    }
+    if (!time.isValid()) {
+        AUnreadable = true;
+        return false;
+    }
+    // Wall-clock times as the player wrote them, as every later comparison takes them.
+    const QDateTime start(S.Day, time, Qt::UTC);
+    if (start < AStart || start > AEnd)
+        return false;
+    AOut = TReportItem();
+    if (f.size() > 4) {
+        ParseTrackAttributes(f[4], AOut.T);
+        if (AOut.T.SkipReport)
+            return false;
+    }
+    AOut.FN = f[3].trimmed();
+    AOut.T.Filename = f.size() > 4 ? AOut.FN : QString();
+    AOut.Rep_title = f[2];
+    AOut.StTime = S.DayShort + u' ' + first.mid(10);
+    AOut.StTimeF = start;
+    return true;
+}
+
+// Each play's time up to the next play of the main output (the auxiliary players and the
+// cart wall overlap it); a track that ended sooner by its duration keeps that. The last
+// play has none.
+void ApplyPlayedTimes(std::vector<TReportItem> &AItems)
+{
+    const TReportItem *next = nullptr;
+    for (auto it = AItems.rbegin(); it != AItems.rend(); ++it) {
+        if (next) {
+            int64_t len = DurationBetween(it->StTimeF, next->StTimeF);
+            if (it->T.Duration > 0 && it->T.Duration < len)
+                len = it->T.Duration;
+            it->LenR = int32_t(std::clamp<int64_t>(len, 0, INT32_MAX));
+        }
+        if (!StartsWithPlayerPrefix(it->Rep_title))
+            next = &*it;
+    }
+}
+
+std::vector<TReportItem> DecodeLines(const QStringList &ALines, const QDateTime &AStart, const QDateTime &AEnd,
+                                     int &AUnreadable)
+{
+    std::vector<TReportItem> out;
+    out.reserve(size_t(ALines.size()));
+    TDecodeState state;
+    TReportItem item;
+    for (const QString &line : ALines) {
+        bool unreadable = false;
+        if (DecodePlayLine(line, AStart, AEnd, state, item, unreadable))
+            out.push_back(std::move(item));
+        AUnreadable += unreadable ? 1 : 0;
+    }
+    return out;
+}
+
+// The period's plays, the files decoded side by side on a few worker threads (they only
+// read and decode; the caller waits for all of them).
+std::vector<TReportItem> ReadPlays(const QString &AFolder, const QDate &AFirst, const QDate &ALast,
+                                   const QDateTime &AStart, const QDateTime &AEnd, int &AUnreadable)
+{
+    const std::vector<TReportFile> files = ReportFilesOf(AFolder, AFirst, ALast);
+    std::vector<std::vector<TReportItem>> parts(files.size());
+    std::vector<int> unreadable(files.size(), 0);
+    std::atomic<size_t> nextFile{0};
+    const auto work = [&] {
+        for (size_t i; (i = nextFile++) < files.size();)
+            parts[i] = DecodeLines(PrefixedLines(files[i]), AStart, AEnd, unreadable[i]);
+    };
+    const unsigned threads =
+        unsigned(std::min<size_t>({files.size(), size_t(std::max(1u, std::thread::hardware_concurrency())), 8}));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back([&work] {
+            pthread_setname_np(pthread_self(), "ReportRead");
+            work();
+        });
+    work();
+    for (std::thread &t : pool)
+        t.join();
+    size_t total = 0;
+    for (const auto &p : parts)
+        total += p.size();
+    std::vector<TReportItem> out;
+    out.reserve(total);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        for (TReportItem &it : parts[i])
+            out.push_back(std::move(it));
+        std::vector<TReportItem>().swap(parts[i]);
+        AUnreadable += unreadable[i];
+    }
+    return out;
+}
+
+} // namespace
+
 QStringList ReadReportFiles(const QString &AFolder, const QDate &AFirst, const QDate &ALast)
 {
     QStringList out;
-    // By name, so date order whatever the file system lists first.
-    const QStringList names =
-        QDir(AFolder).entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString &name : names) {
-        const QDate day = FileDay(name);
-        if (!day.isValid() || day < AFirst || day > ALast)
-            continue;
-        const QString dayText = QFileInfo(name).completeBaseName();
-        for (const QString &line : LoadLines(QDir(AFolder).filePath(name))) {
-            if (line.startsWith(u'"'))
-                out << u'"' + dayText + line.mid(1);
-            else
-                out << dayText + line;
-        }
-    }
+    for (const TReportFile &f : ReportFilesOf(AFolder, AFirst, ALast))
+        out << PrefixedLines(f);
     return out;
 }
 
 std::vector<TReportItem> ParseReportLines(const QStringList &ALines, const QDateTime &AStart,
                                           const QDateTime &AEnd, int *AUnreadable)
 {
-    std::vector<TReportItem> kept;
     int unreadable = 0;
-    const TReportItem *next = nullptr;
-    std::vector<TReportItem> rev;
-    rev.reserve(size_t(ALines.size()));
-    for (qsizetype i = ALines.size() - 1; i >= 0; --i) {
-        const QStringList f = DecodeReportLine(ALines[i]);
-        if (f.size() <= 3 || !f[1].isEmpty() || f[3].isEmpty())
-            continue;
-        const QString &first = f[0];
-        const QDate day = QDate::fromString(first.left(10), QStringLiteral("yyyy-MM-dd"));
-        const QTime time = day.isValid() ? ParseReportTimeText(first.mid(10)) : QTime();
-        if (!time.isValid()) {
-            // A start that cannot be read would pass every period and upset the played
-            // time of the play before it.
-            ++unreadable;
-            continue;
-        }
-        const QDateTime start(day, time);
-        if (start < AStart || start > AEnd)
-            continue;
-        TReportItem it;
-        it.Line = ALines[i];
-        it.FN = f[3].trimmed();
-        it.Title = f[2];
-        it.StTime = ShortDate(day) + u' ' + first.mid(10);
-        it.StTimeF = start;
-        if (f.size() > 4) {
-            ParseTrackAttributes(f[4], it.T);
-            it.T.Filename = it.FN;
-        }
-        if (it.T.SkipReport)
-            continue;
-        if (next && i != ALines.size() - 1) {
-            int64_t len = DurationBetween(it.StTimeF, next->StTimeF);
-            if (it.T.Duration > 0 && it.T.Duration < len)
-                len = it.T.Duration;
-            it.LenR = int32_t(std::clamp<int64_t>(len, 0, INT32_MAX));
-        }
-        const bool overlaps = StartsWithPlayerPrefix(it.Title);
-        rev.push_back(std::move(it));
-        if (!overlaps)
-            next = &rev.back();
-        // The vector may grow: keep the pointer valid by reserving above.
-    }
-    kept.reserve(rev.size());
-    for (auto it = rev.rbegin(); it != rev.rend(); ++it)
-        kept.push_back(std::move(*it));
+    std::vector<TReportItem> items = DecodeLines(ALines, AStart, AEnd, unreadable);
+    ApplyPlayedTimes(items);
     if (AUnreadable)
         *AUnreadable = unreadable;
-    return kept;
+    return items;
 }
-
-namespace {
-TSongInfo RowOf(const TReportItem &AItem)
-{
-    TSongInfo r;
-    r.FN = AItem.FN;
-    r.Rep_title = AItem.Title;
-    r.StTime = AItem.StTime;
-    r.StTimeF = AItem.StTimeF;
-    r.T = AItem.T;
-    r.LenR = AItem.LenR;
-    return r;
-}
-} // namespace
 
 std::vector<TSongInfo> CreatePlaycountReport(std::vector<TReportItem> AItems)
 {
     // Exact names: the list report counts them so, and two files may differ only in case.
     std::stable_sort(AItems.begin(), AItems.end(),
                      [](const TReportItem &A, const TReportItem &B) { return A.FN < B.FN; });
-    std::vector<TSongInfo> rows;
-    for (const TReportItem &it : AItems) {
-        if (!rows.empty() && rows.back().FN == it.FN) {
-            ++rows.back().PlayCount;
+    // Each name's first play becomes its row, in place.
+    size_t rows = 0;
+    for (size_t i = 0; i < AItems.size(); ++i) {
+        if (rows > 0 && AItems[rows - 1].FN == AItems[i].FN) {
+            ++AItems[rows - 1].PlayCount;
             continue;
         }
-        TSongInfo r = RowOf(it);
-        r.PlayCount = 1;
-        r.LenR = 0;
-        rows.push_back(std::move(r));
+        if (rows != i)
+            AItems[rows] = std::move(AItems[i]);
+        AItems[rows].PlayCount = 1;
+        AItems[rows].LenR = 0;
+        ++rows;
     }
-    return rows;
+    AItems.resize(rows);
+    return AItems;
 }
 
-std::vector<TSongInfo> CreateListReport(const std::vector<TReportItem> &AItems, bool ACountPlays)
+std::vector<TSongInfo> CreateListReport(std::vector<TReportItem> AItems, bool ACountPlays)
 {
     QHash<QString, int> counts;
     if (ACountPlays)
         for (const TReportItem &it : AItems)
             ++counts[it.FN];
-    std::vector<TSongInfo> rows;
-    rows.reserve(AItems.size());
-    for (const TReportItem &it : AItems) {
-        TSongInfo r = RowOf(it);
-        r.PlayCount = !ACountPlays ? 1 : (IsTrackListEntry(it.FN) ? -1 : counts.value(it.FN));
-        rows.push_back(std::move(r));
-    }
-    return rows;
+    for (TReportItem &r : AItems)
+        r.PlayCount = !ACountPlays ? 1 : (IsTrackListEntry(r.FN) ? -1 : counts.value(r.FN));
+    return AItems;
 }
 
 TTrackSources TTrackSources::Default()
@@ -571,15 +697,15 @@ TReport BuildReport(const TReportRequest &AReq, const TTrackSources &ASources)
         lengthSelected = lengthSelected || n == FieldLength;
     }
     const QString folder = AReq.Folder.isEmpty() ? GetReportFolder() : AReq.Folder;
-    const QStringList lines = ReadReportFiles(folder, AReq.FirstDay, AReq.LastDay);
-    const QDateTime start(AReq.FirstDay, QTime(std::clamp(AReq.StartHour, 0, 23), 0));
-    const QDateTime end(AReq.LastDay, QTime(std::clamp(AReq.EndHour, 0, 23), 59, 59));
-    std::vector<TReportItem> items = ParseReportLines(lines, start, end, &rep.Unreadable);
+    const QDateTime start(AReq.FirstDay, QTime(std::clamp(AReq.StartHour, 0, 23), 0), Qt::UTC);
+    const QDateTime end(AReq.LastDay, QTime(std::clamp(AReq.EndHour, 0, 23), 59, 59), Qt::UTC);
+    std::vector<TReportItem> items = ReadPlays(folder, AReq.FirstDay, AReq.LastDay, start, end, rep.Unreadable);
+    ApplyPlayedTimes(items);
     if (rep.Unreadable > 0)
         qWarning().noquote() << QStringLiteral("Report: %1 line(s) with a time that cannot be read were left out.")
                                     .arg(rep.Unreadable);
     rep.ListReport = AReq.ListReport;
-    rep.Rows = AReq.ListReport ? CreateListReport(items, countPlays) : CreatePlaycountReport(std::move(items));
+    rep.Rows = AReq.ListReport ? CreateListReport(std::move(items), countPlays) : CreatePlaycountReport(std::move(items));
     CompleteSongInfo(rep.Rows, lengthSelected, ASources);
     ApplyFilters(rep.Rows, AReq.Filters);
     rep.TooManyFields = fields.size() > MaxReportFields;

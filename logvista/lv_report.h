@@ -21,19 +21,8 @@ class TReportsIni;
 
 namespace vc::lv {
 
-// One kept line of a play report.
-struct TReportItem
-{
-    QString Line;
-    QString FN;
-    QString Title;
-    QString StTime;
-    QDateTime StTimeF;
-    TPlaylistEntry T;
-    int32_t LenR = 0;
-};
-
-// One row of a report.
+// One row of a report. A kept line of a play report is already its row (its displayed
+// title in Rep_title, LenR its played time), so a year of plays is held once, not copied.
 struct TSongInfo
 {
     QString FN;
@@ -45,6 +34,7 @@ struct TSongInfo
     QString StTime;
     QDateTime StTimeF;
 };
+using TReportItem = TSongInfo;
 
 struct TReportField
 {
@@ -81,7 +71,7 @@ QStringList ReadReportFiles(const QString &AFolder, const QDate &AFirst, const Q
 std::vector<TReportItem> ParseReportLines(const QStringList &ALines, const QDateTime &AStart,
                                           const QDateTime &AEnd, int *AUnreadable = nullptr);
 std::vector<TSongInfo> CreatePlaycountReport(std::vector<TReportItem> AItems);
-std::vector<TSongInfo> CreateListReport(const std::vector<TReportItem> &AItems, bool ACountPlays);
+std::vector<TSongInfo> CreateListReport(std::vector<TReportItem> AItems, bool ACountPlays);
 
 // Where a row's missing track information and length come from.
 struct TTrackSources

@@ -146,7 +146,9 @@ QString EncodeReportLine(const QStringList &AFields)
 
 QStringList DecodeReportLine(const QString &ALine)
 {
+    // Whole runs are copied at once: a long day of plays is decoded line by line.
     QStringList out;
+    out.reserve(6);
     const qsizetype n = ALine.size();
     qsizetype i = 0;
     while (i < n && IsBlank(ALine[i]))
@@ -156,23 +158,29 @@ QStringList DecodeReportLine(const QString &ALine)
         if (ALine[i] == u'"') {
             ++i;
             while (i < n) {
-                if (ALine[i] == u'"') {
-                    if (i + 1 < n && ALine[i + 1] == u'"') {
-                        f += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
+                const qsizetype q = ALine.indexOf(u'"', i);
+                if (q < 0) {
+                    f += QStringView(ALine).mid(i);
+                    i = n;
                     break;
                 }
-                f += ALine[i++];
+                f += QStringView(ALine).mid(i, q - i);
+                if (q + 1 < n && ALine[q + 1] == u'"') {
+                    f += u'"';
+                    i = q + 2;
+                    continue;
+                }
+                i = q + 1;
+                break;
             }
             // Anything after the closing quote up to the next separator is not part of it.
             while (i < n && !IsBlank(ALine[i]) && ALine[i] != u';')
                 ++i;
         } else {
+            const qsizetype start = i;
             while (i < n && !IsBlank(ALine[i]) && ALine[i] != u';')
-                f += ALine[i++];
+                ++i;
+            f = ALine.mid(start, i - start);
         }
         out << f;
         while (i < n && IsBlank(ALine[i]))
