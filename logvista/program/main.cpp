@@ -11,10 +11,12 @@
 #include "logvista/lv_silent.h"
 #include "logvista/ui/frm_report.h"
 #include "platform/audiolib/audiolib.h"
+#include "platform/winapi/ipc_window.h"
 #include "ui/dmcommon.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -94,9 +96,11 @@ int main(int argc, char **argv)
         if (guarded)
             guarded->close();
     });
-    // The caller's window is not a handle here: the window comes up on the screen the
-    // pointer is on when a caller is named, else on the desktop's work area.
-    CenterFormOnMonitor(form, a.Handle > 0 ? QGuiApplication::screenAt(QCursor::pos()) : nullptr);
+    // A caller's window carries no screen of its own here: with a living caller the window
+    // comes up on the screen the pointer is on (where its menu was used), else on the
+    // desktop's work area.
+    const bool caller = a.Handle > 0 && IsWindow(HWND(a.Handle));
+    CenterFormOnMonitor(form, caller ? QGuiApplication::screenAt(QCursor::pos()) : nullptr);
     form->show();
     const int rc = app.exec();
     DoneAdditionalInfoStorage();

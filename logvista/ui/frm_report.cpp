@@ -265,7 +265,10 @@ void TForm7::BuildControls()
     auto *btnFilters = Button(QStringLiteral("btnFilters"), QStringLiteral("Filters..."), this);
     auto *btnOptions = Button(QStringLiteral("btnOptions"), QStringLiteral("Options..."), this);
     connect(btnFilters, &QPushButton::clicked, this, &TForm7::OpenFilters);
-    connect(btnOptions, &QPushButton::clicked, this, [this] { Options->exec(); });
+    connect(btnOptions, &QPushButton::clicked, this, [this] {
+        SetDefaultFormFont(Options);
+        Options->exec();
+    });
     row->addWidget(btnFilters);
     row->addWidget(btnOptions);
     lay->addLayout(row);
