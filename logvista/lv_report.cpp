@@ -5,6 +5,7 @@
 #include "core/entrykinds.h"
 #include "core/exception.h"
 #include "core/formatting.h"
+#include "core/textlines.h"
 #include "core/settingscollections.h"
 #include "data/tags_manager.h"
 #include "logvista/lv_settings.h"
@@ -78,16 +79,7 @@ QStringList LoadLines(const QString &AFileName)
     const QByteArray data = f.readAll();
     const auto bom = QStringConverter::encodingForData(data);
     QStringDecoder dec(bom.value_or(QStringConverter::Utf8), QStringDecoder::Flag::Stateless);
-    QString text = dec(data);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(u'\n');
-    for (QString &l : lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return SplitTextLines(dec(data));
 }
 
 QString ShortDate(const QDate &ADate)
