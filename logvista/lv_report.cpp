@@ -244,7 +244,10 @@ int32_t ParseDurationText(const QString &AText)
 
 bool ParseTrackAttributes(const QString &AText, TPlaylistEntry &AEntry)
 {
-    QXmlStreamReader r(AText);
+    // One reader a thread, cleared for each element: a year of lines is a lot of readers.
+    static thread_local QXmlStreamReader r;
+    r.clear();
+    r.addData(AText);
     while (!r.atEnd() && r.readNext() != QXmlStreamReader::StartElement) {
     }
     if (r.tokenType() != QXmlStreamReader::StartElement || r.name() != QLatin1String("TRACK"))
@@ -313,7 +316,7 @@ struct TDecodeState
     QString DayShort;
 };
 
-// One line as a kept play of the period; false for any other line (AUnreadable when its
+// One line as a kept play of the period, into the fresh row AOut; false for any other line (AUnreadable when its
 // time cannot be read: such a start would pass every period and upset the played time of
 // the play before it).
 bool DecodePlayLine(const QString &ALine, const QDateTime &AStart, const QDateTime &AEnd, TDecodeState &S,
@@ -343,7 +346,6 @@ bool DecodePlayLine(const QString &ALine, const QDateTime &AStart, const QDateTi
     const QDateTime start(S.Day, time, Qt::UTC);
     if (start < AStart || start > AEnd)
         return false;
-    AOut = TReportItem();
     if (f.size() > 4) {
         ParseTrackAttributes(f[4], AOut.T);
         if (AOut.T.SkipReport)
@@ -381,11 +383,11 @@ std::vector<TReportItem> DecodeLines(const QStringList &ALines, const QDateTime 
     std::vector<TReportItem> out;
     out.reserve(size_t(ALines.size()));
     TDecodeState state;
-    TReportItem item;
     for (const QString &line : ALines) {
         bool unreadable = false;
-        if (DecodePlayLine(line, AStart, AEnd, state, item, unreadable))
-            out.push_back(std::move(item));
+        // Filled in place; a line that is no kept play gives its fresh row back.
+        if (!DecodePlayLine(line, AStart, AEnd, state, out.emplace_back(), unreadable))
+            out.pop_back();
         AUnreadable += unreadable ? 1 : 0;
     }
     return out;
