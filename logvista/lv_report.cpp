@@ -687,6 +687,8 @@ TReport BuildReport(const TReportRequest &AReq, const TTrackSources &ASources)
         if (pos < 0)
             continue;
         fields << avail[pos];
+        if (pos < AReq.Captions.size() && !AReq.Captions[pos].isEmpty())
+            fields.last().Caption = AReq.Captions[pos];
         countPlays = countPlays || n == FieldPlaycount;
         lengthSelected = lengthSelected || n == FieldLength;
     }

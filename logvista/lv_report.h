@@ -112,6 +112,9 @@ struct TReportRequest
     bool SplitPages = true;
     QString Folder; // empty: the report folder
     QStringList CustomNames;
+    // The window's (translated) caption of each available field, by position; the
+    // standard captions where empty.
+    QStringList Captions;
 };
 // The request of the stored settings (fields, sort, type, page and filters) for a period.
 TReportRequest RequestFromSettings(const TReportsIni &AIni, const QDate &AFirst, const QDate &ALast,

@@ -497,6 +497,8 @@ TReportRequest TForm7::Request() const
     r.Descending = cbDirection->currentIndex() == 1;
     r.PageNumbers = Options->cbPageNumbers->isChecked();
     r.SplitPages = Options->cbSplitPages->isChecked();
+    for (const TReportField &f : FAvailable)
+        r.Captions << f.Caption;
     return r;
 }
 

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -184,6 +186,39 @@ TEST_F(ReportWindow, ListsAndPickersAsAScreenReaderFindsThem)
     EXPECT_EQ(int(avail->child(20)->role()), 34);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(f->dtStart)->text(QAccessible::Name), "Start date");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(f->tmEnd)->text(QAccessible::Name), "End hour");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportWindow, CaptionsComeFromTheLanguageFile)
+{
+    const QString lang = GetLangFileName(QStringLiteral("lang.ini"));
+    QDir().mkpath(QFileInfo(lang).absolutePath());
+    {
+        QFile f(lang);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Report.Captions]\r\nF0=Titel\r\nF1='Interpret '\r\nS0=Keine Sortierung\r\nS2=Absteigend\r\n"
+                "btnPreview=Vorschau\r\n");
+    }
+    auto f = MakeForm();
+    QFile::remove(lang);
+    EXPECT_EQ(f->lvAvailable->RowCaption(0), "Titel");
+    EXPECT_EQ(f->lvAvailable->RowCaption(1), "Interpret ");
+    EXPECT_EQ(f->lvAvailable->RowCaption(2), "Album"); // no key: the caption stays
+    EXPECT_EQ(f->cbSort->itemText(0), "Keine Sortierung");
+    EXPECT_EQ(f->cbSort->itemText(1), "Titel");
+    EXPECT_EQ(f->cbDirection->itemText(1), "Absteigend");
+    EXPECT_EQ(f->findChild<QPushButton *>("btnPreview")->text(), "Vorschau");
+    // The report's columns take the translated captions.
+    f->AddField(0);
+    EXPECT_EQ(f->lvSelected->RowCaption(0), "Titel");
+    vc::lv::TReportRequest r = f->Request();
+    r.Folder = QStringLiteral("/nonexistent");
+    const vc::lv::TReport rep = vc::lv::BuildReport(r, {});
+    ASSERT_EQ(rep.Columns.size(), 1u);
+    EXPECT_EQ(rep.Columns[0].Field.Caption, "Titel");
 }
 
 } // namespace
