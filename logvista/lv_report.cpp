@@ -6,6 +6,7 @@
 #include "core/exception.h"
 #include "core/formatting.h"
 #include "core/textlines.h"
+#include "core/translations.h"
 #include "core/settingscollections.h"
 #include "data/tags_manager.h"
 #include "logvista/lv_settings.h"
@@ -203,6 +204,15 @@ QList<TReportField> AvailableReportFields(const QStringList &ACustomNames)
         out << f;
     for (int i = 0; i < ACustomNames.size() && i < 5; ++i)
         out << TReportField{ACustomNames[i], QStringLiteral("vcfield%1").arg(i + 1), {}};
+    return out;
+}
+
+QStringList TranslatedFieldCaptions(const QString &ALangFile, const QList<TReportField> &AFields)
+{
+    const TSuMemIniFile ini(ALangFile);
+    QStringList out;
+    for (qsizetype i = 0; i < AFields.size(); ++i)
+        out << ini.ReadString(QStringLiteral("Report.Captions"), QStringLiteral("F%1").arg(i), AFields[i].Caption);
     return out;
 }
 

@@ -50,6 +50,9 @@ constexpr int FieldLength = 7;
 
 // The 19 standard fields, then one per custom field name ("vcfield1".. "vcfield5").
 QList<TReportField> AvailableReportFields(const QStringList &ACustomNames);
+// The captions of AFields from the section "Report.Captions" of the language file: key "F"
+// and the position (from 0); a missing key keeps the caption.
+QStringList TranslatedFieldCaptions(const QString &ALangFile, const QList<TReportField> &AFields);
 // The position in AvailableReportFields of a stored field number (-(k+1) is custom field
 // k); -1 when there is no such field.
 int FieldPosition(int AStored, int AAvailableCount);

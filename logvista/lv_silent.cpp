@@ -1,5 +1,6 @@
 #include "logvista/lv_silent.h"
 
+#include "core/datafolder.h"
 #include "core/exception.h"
 #include "logvista/lv_export.h"
 #include "logvista/lv_settings.h"
@@ -57,6 +58,8 @@ TSilentRun RunSilentReport(const QStringList &AParts, const TReportsIni &AIni, c
     const bool list = AParts[4].trimmed().toLower() == u"list";
     TReportRequest req = RequestFromSettings(AIni, first, last, 0, 23);
     req.ListReport = list;
+    req.Captions = TranslatedFieldCaptions(GetLangFileName(QStringLiteral("lang.ini")),
+                                           AvailableReportFields(req.CustomNames));
     if (AParts.size() > 5) {
         req.Fields.clear();
         for (const QString &n : AParts[5].split(u','))

@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -376,13 +377,12 @@ void TForm7::TranslateCaptions()
 {
     TSuMemIniFile ini(GetLangFileName(QStringLiteral("lang.ini")));
     const QString section = QStringLiteral("Report.Captions");
-    for (int i = 0; i < lvAvailable->RowCount(); ++i) {
-        QTreeWidgetItem *it = lvAvailable->topLevelItem(i);
-        const QString caption = ini.ReadString(section, QStringLiteral("F%1").arg(i), it->text(0));
-        it->setText(0, caption);
-        FAvailable[i].Caption = caption;
+    const QStringList captions = TranslatedFieldCaptions(GetLangFileName(QStringLiteral("lang.ini")), FAvailable);
+    for (int i = 0; i < lvAvailable->RowCount() && i < captions.size(); ++i) {
+        lvAvailable->topLevelItem(i)->setText(0, captions[i]);
+        FAvailable[i].Caption = captions[i];
         if (i + 1 < cbSort->count())
-            cbSort->setItemText(i + 1, caption);
+            cbSort->setItemText(i + 1, captions[i]);
     }
     cbSort->setItemText(0, ini.ReadString(section, QStringLiteral("S0"), cbSort->itemText(0)));
     cbDirection->setItemText(0, ini.ReadString(section, QStringLiteral("S1"), cbDirection->itemText(0)));
@@ -556,6 +556,10 @@ void TForm7::Preview()
     printer.setPageLayout(pages.PageLayout());
     QPrintPreviewDialog dlg(&printer, this);
     dlg.setWindowTitle(QStringLiteral("Preview"));
+    if (auto *view = dlg.findChild<QPrintPreviewWidget *>()) {
+        view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        view->setZoomFactor(1.0);
+    }
     connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [&pages](QPrinter *APrinter) {
         QPainter p(APrinter);
         pages.Paint(p, [APrinter] { return APrinter->newPage(); });
