@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <atomic>
 #include <pthread.h>
@@ -252,35 +251,133 @@ int32_t ParseDurationText(const QString &AText)
     return h * 3600000 + m * 60000 + s * 1000;
 }
 
+namespace {
+
+// An attribute value with its entity and character references resolved; a reference it
+// cannot read stays as written.
+QString XmlValue(QStringView V)
+{
+    if (!V.contains(u'&'))
+        return V.toString();
+    QString out;
+    out.reserve(V.size());
+    for (qsizetype i = 0; i < V.size(); ++i) {
+        if (V[i] != u'&') {
+            out += V[i];
+            continue;
+        }
+        const qsizetype semi = V.indexOf(u';', i);
+        if (semi < 0) {
+            out += V.mid(i);
+            break;
+        }
+        const QStringView ent = V.mid(i + 1, semi - i - 1);
+        char32_t c = 0;
+        if (ent == u"amp")
+            c = u'&';
+        else if (ent == u"lt")
+            c = u'<';
+        else if (ent == u"gt")
+            c = u'>';
+        else if (ent == u"quot")
+            c = u'"';
+        else if (ent == u"apos")
+            c = u'\'';
+        else if (ent.startsWith(u'#')) {
+            bool ok = false;
+            const bool hex = ent.size() > 1 && (ent[1] == u'x' || ent[1] == u'X');
+            const uint v = ent.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && v > 0 && v <= 0x10FFFF)
+                c = v;
+        }
+        if (c == 0) {
+            out += V.mid(i, semi - i + 1);
+        } else {
+            const QChar pair[2] = {QChar::highSurrogate(c), QChar::lowSurrogate(c)};
+            if (QChar::requiresSurrogates(c))
+                out.append(pair, 2);
+            else
+                out += QChar(char16_t(c));
+        }
+        i = semi;
+    }
+    return out;
+}
+
+bool IsXmlSpace(QChar C)
+{
+    return C == u' ' || C == u'\t' || C == u'\r' || C == u'\n';
+}
+
+} // namespace
+
 bool ParseTrackAttributes(const QString &AText, TPlaylistEntry &AEntry)
 {
-    // One reader a thread, cleared for each element: a year of lines is a lot of readers.
-    static thread_local QXmlStreamReader r;
-    r.clear();
-    r.addData(AText);
-    while (!r.atEnd() && r.readNext() != QXmlStreamReader::StartElement) {
-    }
-    if (r.tokenType() != QXmlStreamReader::StartElement || r.name() != QLatin1String("TRACK"))
+    // The report's own element, read by a small scanner: a year of lines is a lot of XML.
+    const QStringView t = QStringView(AText).trimmed();
+    if (!t.startsWith(u"<TRACK") || t.size() < 7 || !(IsXmlSpace(t[6]) || t[6] == u'/' || t[6] == u'>'))
         return false;
-    const QXmlStreamAttributes a = r.attributes();
-    const auto v = [&a](const char *AName) { return a.value(QLatin1String(AName)).toString(); };
-    AEntry.Artist = v("ARTIST");
-    AEntry.Title = v("TITLE");
-    AEntry.Album = v("ALBUM");
-    AEntry.Year = v("YEAR");
-    AEntry.Genre = v("GENRE");
-    AEntry.Comment = v("COMMENT");
-    AEntry.Duration = ParseDurationText(v("DURATION"));
-    AEntry.Identifier = v("IDENT");
-    AEntry.Listeners = DecimalOrZero(v("LISTENERS"));
-    AEntry.Language = v("LANGUAGE");
-    AEntry.Publisher = v("PUBLISHER");
-    AEntry.AlbumArtist = v("ALBUMARTIST");
-    AEntry.Composer = v("COMPOSER");
-    AEntry.Copyright = v("COPYRIGHT");
-    AEntry.SkipReport = v("SKIPREPORT") == QLatin1String("True");
-    for (int i = 0; i < 5; ++i)
-        AEntry.VcField[size_t(i)] = a.value(QStringLiteral("F%1").arg(i + 1)).toString();
+    AEntry.Artist.clear();
+    AEntry.Title.clear();
+    AEntry.Album.clear();
+    AEntry.Year.clear();
+    AEntry.Genre.clear();
+    AEntry.Comment.clear();
+    AEntry.Duration = 0;
+    AEntry.Identifier.clear();
+    AEntry.Listeners = 0;
+    AEntry.Language.clear();
+    AEntry.Publisher.clear();
+    AEntry.AlbumArtist.clear();
+    AEntry.Composer.clear();
+    AEntry.Copyright.clear();
+    AEntry.SkipReport = false;
+    for (QString &f : AEntry.VcField)
+        f.clear();
+    qsizetype i = 6;
+    const qsizetype n = t.size();
+    while (i < n) {
+        while (i < n && IsXmlSpace(t[i]))
+            ++i;
+        if (i >= n || t[i] == u'/' || t[i] == u'>')
+            break;
+        const qsizetype nameStart = i;
+        while (i < n && t[i] != u'=' && !IsXmlSpace(t[i]))
+            ++i;
+        const QStringView name = t.mid(nameStart, i - nameStart);
+        while (i < n && IsXmlSpace(t[i]))
+            ++i;
+        if (i >= n || t[i] != u'=')
+            break; // not an attribute: what was read stays
+        ++i;
+        while (i < n && IsXmlSpace(t[i]))
+            ++i;
+        if (i >= n || (t[i] != u'"' && t[i] != u'\''))
+            break;
+        const QChar quote = t[i++];
+        const qsizetype end = t.indexOf(quote, i);
+        if (end < 0)
+            break;
+        const QStringView value = t.mid(i, end - i);
+        i = end + 1;
+        if (name == u"ARTIST") AEntry.Artist = XmlValue(value);
+        else if (name == u"TITLE") AEntry.Title = XmlValue(value);
+        else if (name == u"ALBUM") AEntry.Album = XmlValue(value);
+        else if (name == u"YEAR") AEntry.Year = XmlValue(value);
+        else if (name == u"GENRE") AEntry.Genre = XmlValue(value);
+        else if (name == u"COMMENT") AEntry.Comment = XmlValue(value);
+        else if (name == u"DURATION") AEntry.Duration = ParseDurationText(XmlValue(value));
+        else if (name == u"IDENT") AEntry.Identifier = XmlValue(value);
+        else if (name == u"LISTENERS") AEntry.Listeners = DecimalOrZero(XmlValue(value));
+        else if (name == u"LANGUAGE") AEntry.Language = XmlValue(value);
+        else if (name == u"PUBLISHER") AEntry.Publisher = XmlValue(value);
+        else if (name == u"ALBUMARTIST") AEntry.AlbumArtist = XmlValue(value);
+        else if (name == u"COMPOSER") AEntry.Composer = XmlValue(value);
+        else if (name == u"COPYRIGHT") AEntry.Copyright = XmlValue(value);
+        else if (name == u"SKIPREPORT") AEntry.SkipReport = value == u"True";
+        else if (name.size() == 2 && name[0] == u'F' && name[1] >= u'1' && name[1] <= u'5')
+            AEntry.VcField[size_t(name[1].unicode() - u'1')] = XmlValue(value);
+    }
     return true;
 }
 

@@ -271,3 +271,43 @@ TEST(Sorting, ByTextNumbersAndTimeBothWays)
 }
 
 } // namespace
+
+namespace {
+
+// The scanner of the TRACK element against Python's own XML reader, on the player's
+// element and on hand-made ones.
+TEST(TrackElement, ReadsAsAnXmlParserDoes)
+{
+    TPlaylistEntry e;
+    e.Title = QString::fromUtf8("It's <5> & \"six\" \xF0\x9F\x8E\xB5");
+    e.Artist = "A\tB";
+    e.Duration = 3723000;
+    e.VcField[4] = "five";
+    e.SkipReport = true;
+    const QString el = vc::ReportTrackElement(e, 42);
+    QByteArray py;
+    ASSERT_EQ(vctest::runProgram("python3", {"-c", "import sys,xml.dom.minidom as m\n"
+                                                   "a=m.parseString(sys.argv[1]).documentElement\n"
+                                                   "sys.stdout.buffer.write(a.getAttribute('TITLE').encode('utf-8'))",
+                                             el}, &py), 0);
+    TPlaylistEntry r;
+    ASSERT_TRUE(ParseTrackAttributes(el, r));
+    EXPECT_EQ(r.Title, QString::fromUtf8(py));
+    EXPECT_EQ(r.Title, e.Title);
+    EXPECT_EQ(r.Artist, "A\tB"); // written as a character reference
+    EXPECT_EQ(r.Duration, 3723000);
+    EXPECT_EQ(r.Listeners, 42);
+    EXPECT_EQ(r.VcField[4], "five");
+    EXPECT_TRUE(r.SkipReport);
+
+    TPlaylistEntry h;
+    EXPECT_TRUE(ParseTrackAttributes("<TRACK TITLE = 'a&#x41;&#66;&bogus;&amp' F2=\"x\"/>", h));
+    EXPECT_EQ(h.Title, "aAB&bogus;&amp");
+    EXPECT_EQ(h.VcField[1], "x");
+    EXPECT_FALSE(ParseTrackAttributes("<TRACKS TITLE=\"a\" />", h));
+    EXPECT_FALSE(ParseTrackAttributes("<NEXTTRACK TITLE=\"a\" />", h));
+    EXPECT_TRUE(ParseTrackAttributes("<TRACK TITLE=\"broken", h)); // nothing readable: empty
+    EXPECT_TRUE(h.Title.isEmpty());
+}
+
+} // namespace
