@@ -2,6 +2,7 @@
 
 #include "core/datafolder.h"
 #include "core/sysutils.h"
+#include "core/textlines.h"
 #include "core/utils.h"
 
 #include <QFile>
@@ -65,15 +66,7 @@ QString LoadListFile(const QString &AFileName)
                      MB_OK | MB_ICONERROR);
         return QString();
     }
-    QString text = QString::fromUtf8(data);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(u'\n');
-    for (QString &l : lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    QStringList lines = vc::SplitTextLines(QString::fromUtf8(data));
     lines.sort(Qt::CaseInsensitive);
     return lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n';
 }

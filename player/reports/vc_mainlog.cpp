@@ -94,10 +94,8 @@ QString ReportKindText(TReportType AType)
     return {};
 }
 
-QString ReportTimeText(const QTime &ATime, bool A24h)
+QString ReportLongTimeFormat()
 {
-    if (A24h)
-        return ATime.toString(QStringLiteral("HH:mm:ss"));
     // Qt's long format ends in the time zone ("t"), which the report never had.
     const QString fmt = QLocale().timeFormat(QLocale::LongFormat);
     QString out;
@@ -109,7 +107,23 @@ QString ReportTimeText(const QTime &ATime, bool A24h)
             continue;
         out += c;
     }
-    return QLocale().toString(ATime, out.simplified());
+    return out.simplified();
+}
+
+QString ReportTimeText(const QTime &ATime, bool A24h)
+{
+    if (A24h)
+        return ATime.toString(QStringLiteral("HH:mm:ss"));
+    return QLocale().toString(ATime, ReportLongTimeFormat());
+}
+
+QTime ParseReportTimeText(const QString &AText)
+{
+    const QString t = AText.trimmed();
+    QTime v = QTime::fromString(t, QStringLiteral("H:mm:ss"));
+    if (!v.isValid())
+        v = QLocale().toTime(t, ReportLongTimeFormat());
+    return v;
 }
 
 QString EncodeReportLine(const QStringList &AFields)
@@ -132,7 +146,9 @@ QString EncodeReportLine(const QStringList &AFields)
 
 QStringList DecodeReportLine(const QString &ALine)
 {
+    // Whole runs are copied at once: a long day of plays is decoded line by line.
     QStringList out;
+    out.reserve(6);
     const qsizetype n = ALine.size();
     qsizetype i = 0;
     while (i < n && IsBlank(ALine[i]))
@@ -142,23 +158,29 @@ QStringList DecodeReportLine(const QString &ALine)
         if (ALine[i] == u'"') {
             ++i;
             while (i < n) {
-                if (ALine[i] == u'"') {
-                    if (i + 1 < n && ALine[i + 1] == u'"') {
-                        f += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
+                const qsizetype q = ALine.indexOf(u'"', i);
+                if (q < 0) {
+                    f += QStringView(ALine).mid(i);
+                    i = n;
                     break;
                 }
-                f += ALine[i++];
+                f += QStringView(ALine).mid(i, q - i);
+                if (q + 1 < n && ALine[q + 1] == u'"') {
+                    f += u'"';
+                    i = q + 2;
+                    continue;
+                }
+                i = q + 1;
+                break;
             }
             // Anything after the closing quote up to the next separator is not part of it.
             while (i < n && !IsBlank(ALine[i]) && ALine[i] != u';')
                 ++i;
         } else {
+            const qsizetype start = i;
             while (i < n && !IsBlank(ALine[i]) && ALine[i] != u';')
-                f += ALine[i++];
+                ++i;
+            f = ALine.mid(start, i - start);
         }
         out << f;
         while (i < n && IsBlank(ALine[i]))

@@ -36,6 +36,10 @@ QString ReportKindText(TReportType AType);
 // The report's time of day: "hh:nn:ss" with A24h, else the locale's long time format
 // without the time zone.
 QString ReportTimeText(const QTime &ATime, bool A24h);
+// The locale's long time format without the time zone.
+QString ReportLongTimeFormat();
+// Reads either form ReportTimeText writes; invalid when it is neither.
+QTime ParseReportTimeText(const QString &AText);
 // The line codec of the play report, both ways: fields separated by ";", a field with a
 // blank, a control character, a quote or ";" quoted with inner quotes doubled. Decoding
 // also separates at blanks outside quotes.

@@ -1,0 +1,13 @@
+#pragma once
+// A date or time picker that answers screen readers as the accessible edit does: named
+// after its associated label, else its accessibleName; its value is the text it shows.
+#include "controls/suaccessible.h"
+
+#include <QDateTimeEdit>
+
+class TSuDateTimePicker : public QDateTimeEdit, public vc::TAccessibleLabelLink
+{
+    Q_OBJECT
+public:
+    explicit TSuDateTimePicker(QWidget *AParent = nullptr);
+};
