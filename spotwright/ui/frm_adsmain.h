@@ -1,9 +1,26 @@
 #pragma once
-// The advertisement scheduler's main window. Its endpoint of class "TAdsMainFrm" is what a
-// second start finds and asks to come to the front.
+// The advertisement scheduler's main window: the advertisement list, the schedule grid
+// of the selected advertisement and the block panel. Its endpoint of class "TAdsMainFrm"
+// is what a second start finds and asks to come to the front.
 #include "platform/winapi/ipc_window.h"
 
 #include <QMainWindow>
+#include <QTimer>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+class TAdTrackPar;
+class TPresetManager;
+class TSuVirtualTree;
+
+namespace vc::sw {
+class TAdsListModel;
+class TScheduleGrid;
+} // namespace vc::sw
 
 class TAdsMainFrm : public QMainWindow
 {
@@ -15,6 +32,75 @@ public:
     // Shows the window and puts it in front (the second start's request).
     void BringToFront();
 
+    // An edit of the advertisements: the closing question will ask about an export.
+    void Changed();
+    void ResetChanged() { FChangeFlag = false; }
+    bool IsChanged() const { return FChangeFlag; }
+    void SaveProfileSettings(bool AKeepFlag);
+    void RefreshAll();
+    void UpdateTitle();
+    void RebuildAdList();
+    void SelectAdByIndex(int AIndex);
+    TAdTrackPar *CurrentAd() const;
+    // Loads a profile by its file (empty: the default profile).
+    void LoadProfile(const QString &AFileName);
+    bool NewProfile(const QString &AName);
+    // After the profile file AFileName was deleted.
+    void ProfileDeleted(const QString &AFileName);
+
+    void ScheduleBlockDisplay();
+    void UpdateBlockDisplay();
+    // "Test all blocks": with ALog the steps go to "Log/ads_test.log".
+    void TestAllBlocks(bool ALog);
+    void PrelistenBlock();
+    void SetStyle(const QString &AName);
+    void EnableGroup(const QString &AGroup, bool AActive);
+    // Paths dropped from the shell: each supported file, folder or playlist a new ad.
+    void AddDroppedPaths(const QStringList &APaths);
+    void DeleteSelected();
+    void DuplicateCurrent();
+    void SetGroupOfSelected(const QString &AGroup);
+    void HeaderClicked(int AColumn);
+    // The list's own drag dropped on ATarget: the list is rebuilt once the drop is over.
+    void DropSelectionOn(const QModelIndex &ATarget);
+    void ApplySearch(const QString &AText);
+
+    vc::sw::TScheduleGrid *SG = nullptr;
+    TSuVirtualTree *FLV = nullptr;
+    vc::sw::TAdsListModel *FModel = nullptr;
+    QTreeWidget *BLV = nullptr;
+    QGroupBox *gbAds = nullptr, *gbGrid = nullptr, *gbBlock = nullptr;
+    QLabel *lbTotal = nullptr, *lbWarning = nullptr, *lbCell = nullptr, *lbClock = nullptr;
+    QLineEdit *edSearch = nullptr;
+    QMenu *mnStyle = nullptr, *mnLoadProfile = nullptr, *mnDeleteProfile = nullptr, *mnFile = nullptr;
+    QMenu *pmGrid = nullptr, *mnGridPreset = nullptr, *mnGridDelete = nullptr;
+
+protected:
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    void dragEnterEvent(QDragEnterEvent *AEvent) override;
+    void dropEvent(QDropEvent *AEvent) override;
+
 private:
+    void BuildMenus();
+    void BuildControls();
+    void SelectionChanged();
+    void ListPopup(const QPoint &APos);
+    QList<TAdTrackPar *> SelectedAds() const;
+    void GridMenu();
+    void SaveGridPreset();
+    void LoadGridPreset(const QString &AFileName);
+    void ApplyStyle();
+    void ExportNow();
+
     HWND FWnd = 0;
+    bool FChangeFlag = false;
+    bool FUpdatingList = false;
+    bool FIsDarkTheme = false;
+    bool FClosing = false;
+    QTimer tmrUpdateBlockDisplay, tmrSaveAds, Timer1;
+    int FSaving = 0; // the save timer's guard
+    TPresetManager *FPresetManager = nullptr;
+    TPresetManager *FGridPresetManager = nullptr;
 };
