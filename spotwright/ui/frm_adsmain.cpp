@@ -14,6 +14,7 @@
 #include "spotwright/sw_export.h"
 #include "spotwright/sw_program.h"
 #include "spotwright/sw_settings.h"
+#include "spotwright/ui/frm_adparams.h"
 #include "spotwright/ui/sw_adslist.h"
 #include "spotwright/ui/sw_grid.h"
 #include "spotwright/ui/sw_windowhooks.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
@@ -226,6 +228,11 @@ void TAdsMainFrm::BuildControls()
             SelectionChanged();
     });
     connect(FLV, &QWidget::customContextMenuRequested, this, &TAdsMainFrm::ListPopup);
+    connect(FLV, &QAbstractItemView::doubleClicked, this, [this] {
+        if (CurrentAd())
+            EditSelected();
+    });
+    FLV->installEventFilter(this);
     FLV->setDragEnabled(true);
     FLV->setAcceptDrops(true);
     FLV->setDragDropMode(QAbstractItemView::DragDrop);
@@ -238,9 +245,17 @@ void TAdsMainFrm::BuildControls()
     connect(edSearch, &QLineEdit::textChanged, this, &TAdsMainFrm::ApplySearch);
     la->addWidget(edSearch);
     auto *lb = new QHBoxLayout;
+    auto *btAdd = new QPushButton(QStringLiteral("Add") + QStringLiteral("..."), gbAds);
+    btAdd->setObjectName(QStringLiteral("Button3"));
+    connect(btAdd, &QPushButton::clicked, this, &TAdsMainFrm::AddTrack);
+    auto *btEdit = new QPushButton(QStringLiteral("Edit"), gbAds);
+    btEdit->setObjectName(QStringLiteral("btEdit"));
+    connect(btEdit, &QPushButton::clicked, this, &TAdsMainFrm::EditSelected);
     auto *btDelete = new QPushButton(QStringLiteral("Delete"), gbAds);
-    btDelete->setObjectName(QStringLiteral("btDelete"));
+    btDelete->setObjectName(QStringLiteral("BitBtn9"));
     connect(btDelete, &QPushButton::clicked, this, &TAdsMainFrm::DeleteSelected);
+    lb->addWidget(btAdd);
+    lb->addWidget(btEdit);
     lb->addStretch(1);
     lb->addWidget(btDelete);
     la->addLayout(lb);
@@ -608,6 +623,45 @@ void TAdsMainFrm::DeleteSelected()
     SelectAdByIndex(-1);
 }
 
+void TAdsMainFrm::AddTrack()
+{
+    TAdTrackPar fresh;
+    fresh.PriorityUpdated = true;
+    if (ShowAdParamsDialog(&fresh, GetGroupNames(*Settings()), this) != 1)
+        return;
+    Settings()->GetAdTracks()->AddNew()->Assign(fresh);
+    Changed();
+    RebuildAdList();
+    SelectAdByIndex(Settings()->GetAdTracks()->Count() - 1);
+}
+
+void TAdsMainFrm::EditSelected()
+{
+    const QModelIndexList rows = FLV->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    if (rows.size() == 1) {
+        TAdTrackPar *cur = CurrentAd();
+        if (!cur)
+            return;
+        const int idx = Settings()->GetAdTracks()->IndexOf(cur);
+        if (ShowAdParamsDialog(cur, GetGroupNames(*Settings()), this) != 1)
+            return;
+        SaveProfileSettings(false);
+        RebuildAdList();
+        ScheduleBlockDisplay();
+        SelectAdByIndex(idx);
+        return;
+    }
+    TBulkEditFrm f(this);
+    if (f.exec() != QDialog::Accepted)
+        return;
+    f.Apply(SelectedAds());
+    Changed();
+    RebuildAdList();
+    ScheduleBlockDisplay();
+}
+
 void TAdsMainFrm::DuplicateCurrent()
 {
     TAdTrackPar *cur = CurrentAd();
@@ -687,6 +741,17 @@ void TAdsMainFrm::AddDroppedPaths(const QStringList &APaths)
 
 bool TAdsMainFrm::eventFilter(QObject *AObject, QEvent *AEvent)
 {
+    if (AObject == FLV && AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            EditSelected();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            DeleteSelected();
+            return true;
+        }
+    }
     if (AObject != FLV->viewport())
         return QMainWindow::eventFilter(AObject, AEvent);
     switch (AEvent->type()) {

@@ -58,6 +58,10 @@ public:
     // Paths dropped from the shell: each supported file, folder or playlist a new ad.
     void AddDroppedPaths(const QStringList &APaths);
     void DeleteSelected();
+    // "Add...": a new advertisement through the properties dialog.
+    void AddTrack();
+    // "Edit", Enter, double click: the dialog for one, the bulk edit for several.
+    void EditSelected();
     void DuplicateCurrent();
     void SetGroupOfSelected(const QString &AGroup);
     void HeaderClicked(int AColumn);
