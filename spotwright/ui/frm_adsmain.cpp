@@ -17,6 +17,7 @@
 #include "spotwright/ui/frm_adparams.h"
 #include "spotwright/ui/sw_adslist.h"
 #include "spotwright/ui/sw_grid.h"
+#include "spotwright/ui/sw_reports.h"
 #include "spotwright/ui/sw_windowhooks.h"
 #include "ui/presetmanager.h"
 #include "ui/uihelpers_widgets.h"
@@ -169,13 +170,16 @@ void TAdsMainFrm::BuildControls()
     });
     connect(btExport, &QPushButton::clicked, this, &TAdsMainFrm::ExportNow);
     auto *pmOverview = new QMenu(btOverview);
-    pmOverview->addAction(QStringLiteral("All"), this, [] { ShowNotAvailable(QStringLiteral("The week overview")); });
+    pmOverview->addAction(QStringLiteral("All"), this, [this] {
+        TAdsOverviewFrm f(*SG->Model(), this);
+        f.exec();
+    });
     pmOverview->addAction(QStringLiteral("Selected"), this, [this] {
         if (!CurrentAd()) {
             MyMessageBox(QStringLiteral("Please select one ad in the list."), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
             return;
         }
-        ShowNotAvailable(QStringLiteral("The media plan"));
+        ShowMediaPlan(CurrentAd(), this);
     });
     btOverview->setMenu(pmOverview);
 
