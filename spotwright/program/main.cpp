@@ -1,5 +1,4 @@
 // Spotwright: the station's advertisement scheduler.
-#include "controls/centerform.h"
 #include "core/crashreport.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
@@ -14,6 +13,8 @@
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
+#include <cerrno>
+#include <sys/resource.h>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <memory>
@@ -67,7 +68,16 @@ int main(int argc, char **argv)
     if (vc::sw::CheckPreviousInstance())
         return 0;
 
+    // Scheduling is background work beside the playout: below the player's priority.
+    errno = 0;
+    if (getpriority(PRIO_PROCESS, 0) < 10 && errno == 0)
+        setpriority(PRIO_PROCESS, 0, 10);
+    // The window saves to the default profile until another is loaded.
+    vc::sw::SetCurrentProfile(QString());
+    vc::sw::Settings()->Read(vc::sw::GetDefaultSettingsFileName());
+
     auto *form = new TAdsMainFrm;
+    QObject::connect(form, &TAdsMainFrm::ProgramEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     InitTagLibrary(0, true);
     CreateCommonDataModule(&app);
     const QPointer<TAdsMainFrm> guarded(form);
@@ -76,7 +86,6 @@ int main(int argc, char **argv)
             guarded->close();
         QCoreApplication::quit();
     });
-    CenterFormOnMonitor(form, nullptr);
     form->show();
     rc = QApplication::exec();
     delete form;

@@ -2,7 +2,8 @@
 
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
-#include "core/interfacestrings.h"
+#include "core/translations.h"
+#include "spotwright/sw_program.h"
 #include "core/sysutils.h"
 #include "core/utils.h"
 #include "playback/m3u.h"
@@ -250,7 +251,7 @@ TAdParamsFrm::TAdParamsFrm(TAdTrackPar *AAd, const QStringList &AGroups, QWidget
     outer->addLayout(form);
     outer->addWidget(buttons);
 
-    TranslateForm(this, QStringLiteral("Ads.Captions"), false);
+    TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
     GetPriorityList(cbPriority, QStringLiteral("beginning"), QStringLiteral("end"));
     cbPriority->setCurrentIndex(Settings()->ExtendedPriorityRange ? 49 : 4);
     cbStartH->setCurrentIndex(0);
@@ -492,7 +493,7 @@ TBulkEditFrm::TBulkEditFrm(QWidget *AParent) : QDialog(AParent)
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(form);
     outer->addWidget(buttons);
-    TranslateForm(this, QStringLiteral("Ads.Captions"), false);
+    TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
     UpdateEnabled();
 }
 

@@ -1,6 +1,19 @@
 #include "spotwright/ui/frm_adsmain.h"
 
+#include "audio/audio_main.h"
+#include "controls/centerform.h"
 #include "controls/stylemenu.h"
+#include "core/inifile.h"
+#include "core/libraryutils.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/systemini.h"
+#include "core/translations.h"
+#include "playback/playback.h"
+#include "player/panels/frm_prelisten.h"
+#include "player/playout/dm_player.h"
+#include "ui/interfacestrings_widgets.h"
+#include "ui/sysutils_widgets.h"
 #include "controls/suvirtualtree.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
@@ -77,6 +90,26 @@ QString FileNameSafe(QString AName)
 
 } // namespace
 
+void vc::sw::MigrateLegacyAds(TSpotwrightIni &ASettings)
+{
+    if (ASettings.Version > 0 || ASettings.Ads.isEmpty())
+        return;
+    for (const QString &file : std::as_const(ASettings.Ads)) {
+        const std::unique_ptr<TAdTrackPar> legacy = LoadLegacyAdFile(file);
+        TAdTrackPar *ad = ASettings.GetAdTracks()->AddNew();
+        ad->Assign(*legacy);
+        const QString audio = legacy->AdFN.isEmpty() ? file : legacy->AdFN;
+        ad->AltTracks.prepend(audio);
+        ad->FN.clear();
+        ad->AdFN.clear();
+        ad->DisplayName = ExtractFileNameNoExt(audio, false);
+    }
+    ASettings.Version = 1;
+    ASettings.Ads.clear();
+}
+
+bool TAdsMainFrm::CreateAudio = true;
+
 TAdsMainFrm::TAdsMainFrm(QWidget *AParent) : QMainWindow(AParent)
 {
     setObjectName(QStringLiteral("AdsMainFrm"));
@@ -100,11 +133,7 @@ TAdsMainFrm::TAdsMainFrm(QWidget *AParent) : QMainWindow(AParent)
         FSaving = 0;
     });
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, [this] {
-        const QLocale loc;
-        const QDateTime now = NowInTimeZone();
-        lbClock->setText(loc.toString(now.date(), QLocale::ShortFormat) + u' ' + loc.toString(now.time(), QLocale::LongFormat));
-    });
+    connect(&Timer1, &QTimer::timeout, this, &TAdsMainFrm::UpdateClock);
     Timer1.start();
 
     AllowMessageBetweenPrograms(vc::sw::kActivateMessage);
@@ -134,6 +163,110 @@ TAdsMainFrm::~TAdsMainFrm()
 {
     if (FWnd)
         DeallocateHWnd(FWnd);
+    if (PrelistenPlayback() == FPlayback && FPlayback)
+        SetPrelistenPlayback(nullptr);
+    delete FPlayback;
+    if (::Audio == FAudio)
+        ::Audio = nullptr;
+    delete FAudio;
+    if (Profile() == FProfile.get())
+        SetProfile(nullptr);
+}
+
+void TAdsMainFrm::showEvent(QShowEvent *AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (!FInitDone && !Init())
+        QMetaObject::invokeMethod(this, &TAdsMainFrm::ProgramEnd, Qt::QueuedConnection);
+}
+
+bool TAdsMainFrm::Init()
+{
+    if (FInitDone)
+        return true;
+    TSpotwrightIni *s = Settings();
+    MigrateLegacyAds(*s);
+    // A player that started us is there to vouch for the start; a handle that names no
+    // live player endpoint does not.
+    const HWND player = HWND(vc::sw::PlayerWindow());
+    if (!(player && IsWindow(player)) && !IsProgramAllowed(QStringLiteral("pd2"))) {
+        MyMessageBox(QStringLiteral("Application launch blocked due to insufficient user rights."), QStringLiteral("User"),
+                     MB_OK | MB_TASKMODAL | MB_ICONWARNING);
+        FInitDone = true;
+        return false;
+    }
+    // texts of the language file
+    const QString lang = LanguageFileName();
+    TranslateComponent(this, lang, QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
+    const vc::TIniFile ini(lang, vc::TIniFile::TQuotes::Raw);
+    for (int i = 0; i < TAdsListModel::kColumns; ++i)
+        FModel->ColumnTitles[i] = ini.ReadString(QStringLiteral("AdsList.Columns"), QStringLiteral("c%1").arg(i),
+                                                 FModel->ColumnTitles[i]);
+    QStringList &hints = TScheduleGrid::WarningTexts();
+    for (int i = 0; i < hints.size(); ++i)
+        hints[i] = ini.ReadString(QStringLiteral("Strings"), QStringLiteral("s%1").arg(i), hints[i]);
+    // place
+    if (s->State == -1)
+        CenterFormOnMonitor(this, nullptr);
+    else if (s->State == 1)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else {
+        setGeometry(s->X, s->Y, std::max(s->W, minimumWidth()), std::max(s->H, minimumHeight()));
+        EnsureFormOnScreen(this);
+    }
+    if (s->GetListCols()->Count() > 0)
+        RestoreTreeColumns(FLV, s->GetListCols());
+    SetDefaultFormFont(this);
+    RefreshAll();
+    if (s->FirstRun) {
+        tmrFirstLaunch.setSingleShot(true);
+        tmrFirstLaunch.setInterval(100);
+        connect(&tmrFirstLaunch, &QTimer::timeout, this, [this] {
+            if (MyMessageBox(QStringLiteral("This is the first start of the advertisement scheduler. Open the settings now?"),
+                             QStringLiteral("Welcome"), MB_YESNO | MB_ICONINFORMATION) == IDYES) {
+                auto &h = AdsWindowHooks();
+                if (!h.ShowSettingsDialog)
+                    return ShowNotAvailable(QStringLiteral("The settings dialog"));
+                if (h.ShowSettingsDialog(this, 0)) {
+                    SG->BuildGrid();
+                    SG->RefreshMarks();
+                    SG->ResetCellCounts();
+                    UpdateTitle();
+                }
+            }
+        });
+        tmrFirstLaunch.start();
+        s->FirstRun = false;
+    }
+    // The pre-listen engine. The audio library's plug-ins are not loaded: its decoder
+    // reads every format itself.
+    FProfile = std::make_unique<TProfileStd>();
+    FProfile->RearVolume = s->PrelistenVol;
+    if (!Profile())
+        SetProfile(FProfile.get());
+    if (CreateAudio && SystemIni()) {
+        try {
+            FAudio = new TAudio(SystemIni(), [](const QString &S) { MyMessageBox(S, QStringLiteral("Error"), MB_OK | MB_ICONERROR); },
+                                PlayerIni());
+            FAudio->InitMixer();
+            if (!::Audio)
+                ::Audio = FAudio;
+            FPlayback = new TPlayback(FAudio->MusicMixer(), nullptr, [] { return NowInTimeZone(); });
+            FPlayback->SetPlayerSettings(PlayerIni());
+            FPlayback->SetProfileSettings(FProfile.get());
+            SetPrelistenPlayback(FPlayback);
+        } catch (const std::exception &E) {
+            ShowErrorMessage(QStringLiteral("An error has occurred: ") + QString::fromUtf8(E.what()));
+        }
+    }
+    if (PlayerIni())
+        UpdateTimeZoneOffset(PlayerIni()->TimeZoneS);
+    UpdateClock();
+    SG->Model()->SetHover(QPoint(-1, -1));
+    LoadLastProfileName();
+    SetCuebenchProfile(ProfileFileName());
+    FInitDone = true;
+    return true;
 }
 
 void TAdsMainFrm::BuildControls()
@@ -1008,8 +1141,20 @@ void TAdsMainFrm::closeEvent(QCloseEvent *AEvent)
         s->W = width();
         s->H = height();
     }
+    SaveTreeColumns(FLV, s->GetListCols());
     s->Save(GetCurrentSettingsFileName());
+    if (FProfile) {
+        s->PrelistenVol = FProfile->RearVolume;
+        s->Save(GetCurrentSettingsFileName());
+    }
     AEvent->accept();
+}
+
+void TAdsMainFrm::UpdateClock()
+{
+    const QLocale loc;
+    const QDateTime now = NowInTimeZone();
+    lbClock->setText(loc.toString(now.date(), QLocale::ShortFormat) + u' ' + loc.toString(now.time(), QLocale::LongFormat));
 }
 
 void TAdsMainFrm::BringToFront()

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -14,12 +15,19 @@ class QMenu;
 class QPushButton;
 class QTreeWidget;
 class TAdTrackPar;
+class TSpotwrightIni;
 class TPresetManager;
 class TSuVirtualTree;
 
 namespace vc::sw {
 class TAdsListModel;
 class TScheduleGrid;
+} // namespace vc::sw
+
+namespace vc::sw {
+// Legacy profiles listed each advertisement's own file: each becomes an advertisement of
+// the collection with that file's audio as its first track.
+void MigrateLegacyAds(TSpotwrightIni &ASettings);
 } // namespace vc::sw
 
 class TAdsMainFrm : public QMainWindow
@@ -31,6 +39,13 @@ public:
     HWND Handle() const { return FWnd; }
     // Shows the window and puts it in front (the second start's request).
     void BringToFront();
+    // The first show's start: legacy advertisements, the start permission, texts, place,
+    // list layout, grid and list, the pre-listen engine, the clock. False when the user may
+    // not run the program (the program then ends).
+    bool Init();
+    bool InitDone() const { return FInitDone; }
+    // Tests run the window without sound.
+    static bool CreateAudio;
 
     // An edit of the advertisements: the closing question will ask about an export.
     void Changed();
@@ -79,7 +94,12 @@ public:
     QMenu *mnStyle = nullptr, *mnLoadProfile = nullptr, *mnDeleteProfile = nullptr, *mnFile = nullptr;
     QMenu *pmGrid = nullptr, *mnGridPreset = nullptr, *mnGridDelete = nullptr;
 
+signals:
+    // Init refused the start: the program ends.
+    void ProgramEnd();
+
 protected:
+    void showEvent(QShowEvent *AEvent) override;
     bool eventFilter(QObject *AObject, QEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
@@ -97,12 +117,18 @@ private:
     void LoadGridPreset(const QString &AFileName);
     void ApplyStyle();
     void ExportNow();
+    void UpdateClock();
 
     HWND FWnd = 0;
     bool FChangeFlag = false;
     bool FUpdatingList = false;
     bool FIsDarkTheme = false;
     bool FClosing = false;
+    bool FInitDone = false;
+    QTimer tmrFirstLaunch;
+    class TAudio *FAudio = nullptr;
+    class TPlayback *FPlayback = nullptr;
+    std::unique_ptr<class TProfileStd> FProfile;
     QTimer tmrUpdateBlockDisplay, tmrSaveAds, Timer1;
     int FSaving = 0; // the save timer's guard
     TPresetManager *FPresetManager = nullptr;

@@ -4,7 +4,8 @@
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
 #include "core/exception.h"
-#include "core/interfacestrings.h"
+#include "core/translations.h"
+#include "spotwright/sw_program.h"
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
 #include "spotwright/sw_export.h"
@@ -341,7 +342,7 @@ TMediaPlanFrm::TMediaPlanFrm(TAdTrackPar *AAd, QWidget *AParent) : QDialog(APare
     outer->addLayout(bottom);
     connect(btSave, &QPushButton::clicked, this, [this] { SaveReportAs(this, FReportHtml, QStringLiteral("html")); });
     connect(btPrint, &QPushButton::clicked, this, [this] { PrintReport(this, FReportHtml); });
-    TranslateForm(this, QStringLiteral("Ads.Mediaplan.Captions"), false);
+    TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Mediaplan.Captions"), QStringLiteral("Caption"), false);
     if (A && A->IsStart && A->IsEnd) {
         dtStart->setDate(QDate(1899, 12, 30).addDays(A->Start));
         dtEnd->setDate(QDate(1899, 12, 30).addDays(A->End2));

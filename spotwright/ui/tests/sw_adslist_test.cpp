@@ -10,7 +10,9 @@
 
 #include "controls/suvirtualtree.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -295,6 +297,74 @@ TEST_F(AdsWindow, BlockPanelListsTheBlockWithTotalAndWarning)
     EXPECT_TRUE(f.lbWarning->isHidden());
     f.TestAllBlocks(false);
     EXPECT_TRUE(Boxes.last().startsWith(QStringLiteral("Test: 0 blocks have warnings.")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AdsWindow, StartIsRefusedWhenTheUserMayNotRunTheProgram)
+{
+    TAdsMainFrm::CreateAudio = false;
+    QDir().mkpath(GetDataFolder() + QStringLiteral("Temp"));
+    ASSERT_TRUE(vctest::writeFile(GetDataFolder() + QStringLiteral("Temp/ptemp.dat"), "pd1\npd2\n"));
+    SetPlayerWindow(0);
+    {
+        TAdsMainFrm f;
+        EXPECT_FALSE(f.Init());
+        EXPECT_EQ(Boxes, QStringList{QStringLiteral("User: Application launch blocked due to insufficient user rights.")});
+    }
+    // A handle that names no live player does not vouch for the start.
+    SetPlayerWindow(0x7fff1234);
+    {
+        TAdsMainFrm f;
+        EXPECT_FALSE(f.Init());
+    }
+    SetPlayerWindow(0);
+    QFile::remove(GetDataFolder() + QStringLiteral("Temp/ptemp.dat"));
+    TAdsMainFrm f;
+    EXPECT_TRUE(f.Init());
+    EXPECT_TRUE(f.InitDone());
+}
+
+TEST_F(AdsWindow, LegacyAdvertisementsMoveIntoTheCollectionOnce)
+{
+    S()->Version = 0;
+    S()->Ads = QStringList{Tmp.filePath(QStringLiteral("Jingle One.mp3"))};
+    MigrateLegacyAds(*S());
+    ASSERT_EQ(S()->GetAdTracks()->Count(), 1);
+    const TAdTrackPar *ad = S()->GetAdTracks()->GetItem(0)->GetValue();
+    EXPECT_EQ(ad->DisplayName, QStringLiteral("Jingle One"));
+    EXPECT_EQ(ad->AltTracks.value(0), Tmp.filePath(QStringLiteral("Jingle One.mp3")));
+    EXPECT_EQ(S()->Version, 1);
+    EXPECT_TRUE(S()->Ads.isEmpty());
+    MigrateLegacyAds(*S());
+    EXPECT_EQ(S()->GetAdTracks()->Count(), 1);
+}
+
+TEST_F(AdsWindow, StyleMenuMarksTheStoredStyle)
+{
+    TAdsMainFrm f;
+    const struct
+    {
+        const char *Name;
+        const char *Checked;
+    } cases[] = {{"", "Windows"},
+                 {"windows", "Windows"},
+                 {"carbon", "Carbon"},
+                 {"Charcoal Dark Slate", "Charcoal Dark Slate"},
+                 {"Windows10 Blue", ""}, // the stored name is not the entry's caption
+                 {"nothing", ""}};
+    for (const auto &c : cases) {
+        S()->Style = QString::fromUtf8(c.Name);
+        emit f.mnFile->aboutToShow();
+        QString checked;
+        for (QAction *a : f.mnStyle->actions())
+            if (a->isChecked())
+                checked = a->text();
+        EXPECT_EQ(checked, QString::fromUtf8(c.Checked)) << c.Name;
+    }
+    EXPECT_EQ(f.mnStyle->actions().size(), 10);
 }
 
 } // namespace
