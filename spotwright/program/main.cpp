@@ -76,16 +76,19 @@ int main(int argc, char **argv)
     vc::sw::SetCurrentProfile(QString());
     vc::sw::Settings()->Read(vc::sw::GetDefaultSettingsFileName());
 
+    // Signals are taken before the window exists: one that comes while it is made closes it
+    // as soon as the loop runs.
+    auto guarded = std::make_shared<QPointer<TAdsMainFrm>>();
+    vc::InstallStopSignals(&app, [guarded] {
+        if (*guarded)
+            (*guarded)->close();
+        QCoreApplication::quit();
+    });
     auto *form = new TAdsMainFrm;
+    *guarded = form;
     QObject::connect(form, &TAdsMainFrm::ProgramEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     InitTagLibrary(0, true);
     CreateCommonDataModule(&app);
-    const QPointer<TAdsMainFrm> guarded(form);
-    vc::InstallStopSignals(&app, [guarded] {
-        if (guarded)
-            guarded->close();
-        QCoreApplication::quit();
-    });
     form->show();
     rc = QApplication::exec();
     delete form;
