@@ -31,6 +31,7 @@
 #include "spotwright/ui/sw_adslist.h"
 #include "spotwright/ui/sw_grid.h"
 #include "spotwright/ui/sw_reports.h"
+#include "spotwright/ui/sw_styles.h"
 #include "spotwright/ui/sw_windowhooks.h"
 #include "ui/presetmanager.h"
 #include "ui/uihelpers_widgets.h"
@@ -155,6 +156,7 @@ TAdsMainFrm::TAdsMainFrm(QWidget *AParent) : QMainWindow(AParent)
         },
         QStringLiteral("TAdsMainFrm"));
     SG->WeekStartsMonday = ::WeekStartsMonday();
+    RegisterSpotwrightStyles();
     ApplyStyle();
     RefreshAll();
 }

@@ -6,11 +6,13 @@
 #include "spotwright/ui/frm_adsmain.h"
 #include "spotwright/ui/sw_adslist.h"
 #include "spotwright/ui/sw_grid.h"
+#include "spotwright/ui/sw_styles.h"
 #include "spotwright/ui/tests/swui_testutil.h"
 
 #include "controls/suvirtualtree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QFile>
@@ -365,6 +367,27 @@ TEST_F(AdsWindow, StyleMenuMarksTheStoredStyle)
         EXPECT_EQ(checked, QString::fromUtf8(c.Checked)) << c.Name;
     }
     EXPECT_EQ(f.mnStyle->actions().size(), 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AdsWindow, EveryStyleOfTheMenuApplies)
+{
+    TAdsMainFrm f;
+    for (const QString &name : SpotwrightStyleNames()) {
+        S()->Style = name.toUpper();
+        f.SetStyle(S()->Style);
+        QApplication::processEvents(); // the posted message applies it
+        EXPECT_EQ(S()->Style, name);
+    }
+    f.SetStyle(QStringLiteral("No such look"));
+    QApplication::processEvents();
+    EXPECT_EQ(S()->Style, QStringLiteral("Windows"));
+    f.SetStyle(QStringLiteral("Windows"));
+    QApplication::processEvents();
+    EXPECT_TRUE(Boxes.isEmpty());
 }
 
 } // namespace
