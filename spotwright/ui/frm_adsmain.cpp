@@ -165,12 +165,7 @@ TAdsMainFrm::~TAdsMainFrm()
 {
     if (FWnd)
         DeallocateHWnd(FWnd);
-    if (PrelistenPlayback() == FPlayback && FPlayback)
-        SetPrelistenPlayback(nullptr);
-    delete FPlayback;
-    if (::Audio == FAudio)
-        ::Audio = nullptr;
-    delete FAudio;
+    FreePrelistenEngine(FAudio, FPlayback);
     if (Profile() == FProfile.get())
         SetProfile(nullptr);
 }
@@ -226,15 +221,7 @@ bool TAdsMainFrm::Init()
         connect(&tmrFirstLaunch, &QTimer::timeout, this, [this] {
             if (MyMessageBox(QStringLiteral("This is the first start of the advertisement scheduler. Open the settings now?"),
                              QStringLiteral("Welcome"), MB_YESNO | MB_ICONINFORMATION) == IDYES) {
-                auto &h = AdsWindowHooks();
-                if (!h.ShowSettingsDialog)
-                    return ShowNotAvailable(QStringLiteral("The settings dialog"));
-                if (h.ShowSettingsDialog(this, 0)) {
-                    SG->BuildGrid();
-                    SG->RefreshMarks();
-                    SG->ResetCellCounts();
-                    UpdateTitle();
-                }
+                ShowSettingsDialog(0);
             }
         });
         tmrFirstLaunch.start();
@@ -246,21 +233,8 @@ bool TAdsMainFrm::Init()
     FProfile->RearVolume = s->PrelistenVol;
     if (!Profile())
         SetProfile(FProfile.get());
-    if (CreateAudio && SystemIni()) {
-        try {
-            FAudio = new TAudio(SystemIni(), [](const QString &S) { MyMessageBox(S, QStringLiteral("Error"), MB_OK | MB_ICONERROR); },
-                                PlayerIni());
-            FAudio->InitMixer();
-            if (!::Audio)
-                ::Audio = FAudio;
-            FPlayback = new TPlayback(FAudio->MusicMixer(), nullptr, [] { return NowInTimeZone(); });
-            FPlayback->SetPlayerSettings(PlayerIni());
-            FPlayback->SetProfileSettings(FProfile.get());
-            SetPrelistenPlayback(FPlayback);
-        } catch (const std::exception &E) {
-            ShowErrorMessage(QStringLiteral("An error has occurred: ") + QString::fromUtf8(E.what()));
-        }
-    }
+    if (CreateAudio && SystemIni())
+        CreatePrelistenEngine(FProfile.get(), FAudio, FPlayback);
     if (PlayerIni())
         UpdateTimeZoneOffset(PlayerIni()->TimeZoneS);
     UpdateClock();
@@ -292,17 +266,7 @@ void TAdsMainFrm::BuildControls()
     for (QPushButton *b : {btBlockSetup, btOverview, btExport})
         top->addWidget(b);
     outer->addLayout(top);
-    connect(btBlockSetup, &QPushButton::clicked, this, [this] {
-        auto &h = AdsWindowHooks();
-        if (!h.ShowSettingsDialog)
-            return ShowNotAvailable(QStringLiteral("The settings dialog"));
-        if (h.ShowSettingsDialog(this, 2)) {
-            SG->BuildGrid();
-            SG->RefreshMarks();
-            SG->ResetCellCounts();
-            UpdateTitle();
-        }
-    });
+    connect(btBlockSetup, &QPushButton::clicked, this, [this] { ShowSettingsDialog(2); });
     connect(btExport, &QPushButton::clicked, this, &TAdsMainFrm::ExportNow);
     auto *pmOverview = new QMenu(btOverview);
     pmOverview->addAction(QStringLiteral("All"), this, [this] {
@@ -504,17 +468,7 @@ void TAdsMainFrm::BuildMenus()
     mnFile->addSeparator();
     mnDeleteProfile = mnFile->addMenu(QStringLiteral("Delete Profile"));
     mnFile->addSeparator();
-    mnFile->addAction(QStringLiteral("Settings..."), this, [this] {
-        auto &h = AdsWindowHooks();
-        if (!h.ShowSettingsDialog)
-            return ShowNotAvailable(QStringLiteral("The settings dialog"));
-        if (h.ShowSettingsDialog(this, 0)) {
-            SG->BuildGrid();
-            SG->RefreshMarks();
-            SG->ResetCellCounts();
-            UpdateTitle();
-        }
-    });
+    mnFile->addAction(QStringLiteral("Settings..."), this, [this] { ShowSettingsDialog(0); });
     mnStyle = mnFile->addMenu(QStringLiteral("Style"));
     const std::pair<const char *, const char *> styles[] = {
         {"Windows", "Windows"},
@@ -638,6 +592,19 @@ void TAdsMainFrm::ProfileDeleted(const QString &AFileName)
         ReplaceSettings(std::move(fresh));
         RefreshAll();
     }
+}
+
+void TAdsMainFrm::ShowSettingsDialog(int APage)
+{
+    auto &h = AdsWindowHooks();
+    if (!h.ShowSettingsDialog)
+        return ShowNotAvailable(QStringLiteral("The settings dialog"));
+    if (!h.ShowSettingsDialog(this, APage))
+        return;
+    SG->BuildGrid();
+    SG->RefreshMarks();
+    SG->ResetCellCounts();
+    UpdateTitle();
 }
 
 void TAdsMainFrm::ExportNow()

@@ -54,6 +54,8 @@ public:
     void SaveProfileSettings(bool AKeepFlag);
     void RefreshAll();
     void UpdateTitle();
+    // The settings dialog on a page; after OK the grid follows the new block times.
+    void ShowSettingsDialog(int APage);
     void RebuildAdList();
     void SelectAdByIndex(int AIndex);
     TAdTrackPar *CurrentAd() const;
