@@ -53,6 +53,22 @@ QComboBox *HourBox(QWidget *AParent)
     return b;
 }
 
+// "Start"/"End": the box, the date and the hour on one row of the form.
+void AddDateRow(QWidget *AOwner, QFormLayout *AForm, const QString &ACaption, QCheckBox *&ABox, QDateEdit *&ADate,
+                QComboBox *&AHour)
+{
+    auto *row = new QHBoxLayout;
+    ABox = new QCheckBox(ACaption, AOwner);
+    ADate = new QDateEdit(NowInTimeZone().date(), AOwner);
+    ADate->setCalendarPopup(true);
+    AHour = HourBox(AOwner);
+    row->addWidget(ABox);
+    row->addWidget(ADate, 1);
+    row->addWidget(new QLabel(QStringLiteral("Hour:"), AOwner));
+    row->addWidget(AHour);
+    AForm->addRow(row);
+}
+
 QString ColorStyle(TColor AColor)
 {
     return QStringLiteral("background-color: %1;").arg(TColorToQColor(AColor).name());
@@ -149,21 +165,10 @@ TAdParamsFrm::TAdParamsFrm(TAdTrackPar *AAd, const QStringList &AGroups, QWidget
     auto *form = new QFormLayout;
     chActive = new QCheckBox(QStringLiteral("Active"), this);
     form->addRow(chActive);
-    const auto dateRow = [&](QCheckBox *&ABox, const QString &ACaption, QDateEdit *&ADate, QComboBox *&AHour) {
-        auto *row = new QHBoxLayout;
-        ABox = new QCheckBox(ACaption, this);
-        ADate = new QDateEdit(this);
-        ADate->setCalendarPopup(true);
-        AHour = HourBox(this);
-        row->addWidget(ABox);
-        row->addWidget(ADate, 1);
-        row->addWidget(new QLabel(QStringLiteral("Hour:"), this));
-        row->addWidget(AHour);
-        form->addRow(row);
-        connect(ABox, &QCheckBox::toggled, this, &TAdParamsFrm::UpdateEnabled);
-    };
-    dateRow(chStart, QStringLiteral("Start"), dtStart, cbStartH);
-    dateRow(chEnd, QStringLiteral("End"), dtEnd, cbEndH);
+    AddDateRow(this, form, QStringLiteral("Start"), chStart, dtStart, cbStartH);
+    AddDateRow(this, form, QStringLiteral("End"), chEnd, dtEnd, cbEndH);
+    for (QCheckBox *b : {chStart, chEnd})
+        connect(b, &QCheckBox::toggled, this, &TAdParamsFrm::UpdateEnabled);
     cbPriority = new QComboBox(this);
     cbPriority->setMaxVisibleItems(16);
     form->addRow(QStringLiteral("Priority"), cbPriority);
@@ -459,24 +464,15 @@ TBulkEditFrm::TBulkEditFrm(QWidget *AParent) : QDialog(AParent)
     chActive->setTristate(true);
     chActive->setCheckState(Qt::PartiallyChecked);
     form->addRow(chActive);
-    const auto dateRow = [&](QCheckBox *&ABox, const QString &ACaption, QDateEdit *&ADate, QComboBox *&AHour) {
-        auto *row = new QHBoxLayout;
-        ABox = new QCheckBox(ACaption, this);
-        ABox->setTristate(true);
-        ABox->setCheckState(Qt::PartiallyChecked);
-        ADate = new QDateEdit(NowInTimeZone().date(), this);
-        ADate->setCalendarPopup(true);
-        AHour = HourBox(this);
-        AHour->setCurrentIndex(-1);
-        row->addWidget(ABox);
-        row->addWidget(ADate, 1);
-        row->addWidget(new QLabel(QStringLiteral("Hour:"), this));
-        row->addWidget(AHour);
-        form->addRow(row);
-        connect(ABox, &QCheckBox::stateChanged, this, &TBulkEditFrm::UpdateEnabled);
-    };
-    dateRow(chStart, QStringLiteral("Start"), dtStart, cbStartH);
-    dateRow(chEnd, QStringLiteral("End"), dtEnd, cbEndH);
+    AddDateRow(this, form, QStringLiteral("Start"), chStart, dtStart, cbStartH);
+    AddDateRow(this, form, QStringLiteral("End"), chEnd, dtEnd, cbEndH);
+    for (QCheckBox *b : {chStart, chEnd}) {
+        b->setTristate(true);
+        b->setCheckState(Qt::PartiallyChecked);
+        connect(b, &QCheckBox::stateChanged, this, &TBulkEditFrm::UpdateEnabled);
+    }
+    cbStartH->setCurrentIndex(-1);
+    cbEndH->setCurrentIndex(-1);
     cbPriority = new QComboBox(this);
     GetPriorityList(cbPriority, QStringLiteral("beginning"), QStringLiteral("end"));
     cbPriority->setCurrentIndex(-1);

@@ -57,6 +57,26 @@ void ShowTempWriteError(const QString &AError)
                  MB_OK | MB_ICONERROR);
 }
 
+// The page's browser (it follows no links and runs no scripts) with its "Save" and "Print"
+// buttons below, on the text *AHtml holds when pressed.
+QTextBrowser *AddReportBrowser(QWidget *AOwner, QBoxLayout *ALayout, const QString &ASaveCaption, const QString &AExt,
+                               const QString *AHtml)
+{
+    auto *browser = new QTextBrowser(AOwner);
+    browser->setOpenLinks(false);
+    ALayout->addWidget(browser, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *btSave = new QPushButton(ASaveCaption, AOwner);
+    auto *btPrint = new QPushButton(QStringLiteral("Print"), AOwner);
+    buttons->addStretch(1);
+    buttons->addWidget(btSave);
+    buttons->addWidget(btPrint);
+    ALayout->addLayout(buttons);
+    QObject::connect(btSave, &QPushButton::clicked, AOwner, [AOwner, AHtml, AExt] { SaveReportAs(AOwner, *AHtml, AExt); });
+    QObject::connect(btPrint, &QPushButton::clicked, AOwner, [AOwner, AHtml] { PrintReport(AOwner, *AHtml); });
+    return browser;
+}
+
 } // namespace
 
 QString BuildOverview(const TScheduleGridModel &AGrid, std::vector<std::vector<TOverviewBlock>> &AColumns)
@@ -258,18 +278,7 @@ TAdsOverviewFrm::TAdsOverviewFrm(const TScheduleGridModel &AGrid, QWidget *APare
     Pages->addTab(overview, QStringLiteral("Overview"));
     auto *print = new QWidget(Pages);
     auto *lp = new QVBoxLayout(print);
-    Browser = new QTextBrowser(print);
-    Browser->setOpenLinks(false);
-    lp->addWidget(Browser, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *btSave = new QPushButton(QStringLiteral("Save"), print);
-    auto *btPrint = new QPushButton(QStringLiteral("Print"), print);
-    buttons->addStretch(1);
-    buttons->addWidget(btSave);
-    buttons->addWidget(btPrint);
-    lp->addLayout(buttons);
-    connect(btSave, &QPushButton::clicked, this, [this] { SaveReportAs(this, HtmlReport, QStringLiteral("htm")); });
-    connect(btPrint, &QPushButton::clicked, this, [this] { PrintReport(this, HtmlReport); });
+    Browser = AddReportBrowser(print, lp, QStringLiteral("Save"), QStringLiteral("htm"), &HtmlReport);
     Pages->addTab(print, QStringLiteral("Print"));
     connect(Pages, &QTabWidget::currentChanged, this, [this](int APage) {
         if (APage == 1)
@@ -330,18 +339,7 @@ TMediaPlanFrm::TMediaPlanFrm(TAdTrackPar *AAd, QWidget *AParent) : QDialog(APare
     connect(btThis, &QPushButton::clicked, this, [this] { ThisMonth(0); });
     connect(btNext, &QPushButton::clicked, this, [this] { ThisMonth(1); });
     connect(btRun, &QPushButton::clicked, this, &TMediaPlanFrm::GenerateReport);
-    Browser = new QTextBrowser(this);
-    Browser->setOpenLinks(false);
-    outer->addWidget(Browser, 1);
-    auto *bottom = new QHBoxLayout;
-    auto *btSave = new QPushButton(QStringLiteral("Save..."), this);
-    auto *btPrint = new QPushButton(QStringLiteral("Print"), this);
-    bottom->addStretch(1);
-    bottom->addWidget(btSave);
-    bottom->addWidget(btPrint);
-    outer->addLayout(bottom);
-    connect(btSave, &QPushButton::clicked, this, [this] { SaveReportAs(this, FReportHtml, QStringLiteral("html")); });
-    connect(btPrint, &QPushButton::clicked, this, [this] { PrintReport(this, FReportHtml); });
+    Browser = AddReportBrowser(this, outer, QStringLiteral("Save..."), QStringLiteral("html"), &FReportHtml);
     TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Mediaplan.Captions"), QStringLiteral("Caption"), false);
     if (A && A->IsStart && A->IsEnd) {
         dtStart->setDate(QDate(1899, 12, 30).addDays(A->Start));
