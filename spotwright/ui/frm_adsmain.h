@@ -85,6 +85,8 @@ public:
     // The list's own drag dropped on ATarget: the list is rebuilt once the drop is over.
     void DropSelectionOn(const QModelIndex &ATarget);
     void ApplySearch(const QString &AText);
+    // A grid preset's marks replace the current advertisement's.
+    void LoadGridPreset(const QString &AFileName);
 
     vc::sw::TScheduleGrid *SG = nullptr;
     TSuVirtualTree *FLV = nullptr;
@@ -116,7 +118,6 @@ private:
     QList<TAdTrackPar *> SelectedAds() const;
     void GridMenu();
     void SaveGridPreset();
-    void LoadGridPreset(const QString &AFileName);
     void ApplyStyle();
     void ExportNow();
     void UpdateClock();

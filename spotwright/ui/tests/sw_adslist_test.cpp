@@ -391,3 +391,35 @@ TEST_F(AdsWindow, EveryStyleOfTheMenuApplies)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AdsWindow, GridPresetReplacesTheMarksAndShiftTestWritesItsLog)
+{
+    S()->SetHours(8, true);
+    S()->SetMinutes(0, true);
+    TAdTrackPar preset;
+    preset.GetMarks()->Add(8, 0, 3);
+    preset.GetMarks()->Add(8, 0, 4);
+    ASSERT_TRUE(SaveGridPreset(QStringLiteral("Weekdays"), preset));
+    TAdTrackPar *a = Ad(QStringLiteral("a"));
+    a->GetMarks()->Add(8, 0, 1);
+    TAdsMainFrm f;
+    f.SelectAdByIndex(0);
+    ASSERT_EQ(f.CurrentAd(), a);
+    f.LoadGridPreset(GetGridPresetFileName(QStringLiteral("Weekdays")));
+    EXPECT_EQ(a->GetMarks()->Count(), 2);
+    EXPECT_TRUE(a->HasMark(8, 0, 3) && a->HasMark(8, 0, 4) && !a->HasMark(8, 0, 1));
+    EXPECT_TRUE(f.IsChanged());
+
+    f.TestAllBlocks(true);
+    EXPECT_EQ(f.CurrentAd(), nullptr); // the test clears the selection
+    EXPECT_TRUE(f.SG->ShowWarnings);
+    const QByteArray log = vctest::readFile(GetDataFolder() + QStringLiteral("Log/ads_test.log"));
+    EXPECT_TRUE(log.startsWith("\xEF\xBB\xBF")) << log.left(20).toHex().constData();
+    for (const char *line : {"=============== Test blocks start ===============", "AdParams", "Start(1, 1)", "GetAds",
+                             "End", "=============== Test blocks end ==============="})
+        EXPECT_TRUE(log.contains(line)) << line;
+}
+
+} // namespace
