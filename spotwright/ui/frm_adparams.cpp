@@ -256,6 +256,11 @@ TAdParamsFrm::TAdParamsFrm(TAdTrackPar *AAd, const QStringList &AGroups, QWidget
     outer->addLayout(form);
     outer->addWidget(buttons);
 
+    for (auto [w, n] : std::initializer_list<std::pair<QObject *, const char *>>{
+             {chActive, "chActive"}, {chStart, "chStart"}, {chEnd, "chEnd"}, {dtStart, "dtStart"},
+             {dtEnd, "dtEnd"}, {cbStartH, "cbStartH"}, {cbEndH, "cbEndH"}, {cbPriority, "cbPriority"},
+             {cbType, "cbType"}, {cbGroup, "cbGroup"}, {edName, "edName"}, {mmComment, "mmComment"}})
+        w->setObjectName(QString::fromLatin1(n));
     TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
     GetPriorityList(cbPriority, QStringLiteral("beginning"), QStringLiteral("end"));
     cbPriority->setCurrentIndex(Settings()->ExtendedPriorityRange ? 49 : 4);
@@ -489,6 +494,11 @@ TBulkEditFrm::TBulkEditFrm(QWidget *AParent) : QDialog(AParent)
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(form);
     outer->addWidget(buttons);
+    for (auto [w, n] : std::initializer_list<std::pair<QObject *, const char *>>{
+             {chActive, "chActive"}, {chStart, "chStart"}, {chEnd, "chEnd"}, {dtStart, "dtStart"},
+             {dtEnd, "dtEnd"}, {cbStartH, "cbStartH"}, {cbEndH, "cbEndH"}, {cbPriority, "cbPriority"},
+             {cbType, "cbType"}})
+        w->setObjectName(QString::fromLatin1(n));
     TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
     UpdateEnabled();
 }

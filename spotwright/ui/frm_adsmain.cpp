@@ -346,6 +346,7 @@ void TAdsMainFrm::BuildControls()
     edSearch->setClearButtonEnabled(true);
     edSearch->setPlaceholderText(QStringLiteral("Search"));
     connect(edSearch, &QLineEdit::textChanged, this, &TAdsMainFrm::ApplySearch);
+    edSearch->installEventFilter(this);
     la->addWidget(edSearch);
     auto *lb = new QHBoxLayout;
     auto *btAdd = new QPushButton(QStringLiteral("Add") + QStringLiteral("..."), gbAds);
@@ -389,10 +390,9 @@ void TAdsMainFrm::BuildControls()
     mnGridPreset = pmGrid->addMenu(QStringLiteral("Preset"));
     pmGrid->addAction(QStringLiteral("Save preset..."), this, &TAdsMainFrm::SaveGridPreset);
     mnGridDelete = pmGrid->addMenu(QStringLiteral("Delete preset"));
-    connect(btGridEdit, &QPushButton::clicked, this, [this, btGridEdit] {
-        GridMenu();
-        PopupMenuBelow(btGridEdit, pmGrid);
-    });
+    // The presets are read when the menu opens, so a preset saved elsewhere shows.
+    connect(pmGrid, &QMenu::aboutToShow, this, &TAdsMainFrm::GridMenu);
+    btGridEdit->setMenu(pmGrid);
     SG->OnChanged = [this] { Changed(); };
     SG->OnSaveSoon = [this] { tmrSaveAds.start(); };
     SG->OnBlockDisplay = [this] { ScheduleBlockDisplay(); };
@@ -858,6 +858,8 @@ bool TAdsMainFrm::eventFilter(QObject *AObject, QEvent *AEvent)
             return true;
         }
     }
+    if (AObject == edSearch && AEvent->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, edSearch, &QLineEdit::selectAll); // entering the box selects its text
     if (AObject != FLV->viewport())
         return QMainWindow::eventFilter(AObject, AEvent);
     switch (AEvent->type()) {
