@@ -10,6 +10,7 @@
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_prelisten.h"
 #include "spotwright/sw_settings.h"
+#include "spotwright/ui/sw_windowhooks.h"
 #include "ui/sysutils_widgets.h"
 #include "ui/uihelpers_widgets.h"
 
@@ -161,6 +162,9 @@ TAdParamsFrm::TAdParamsFrm(TAdTrackPar *AAd, const QStringList &AGroups, QWidget
 {
     setObjectName(QStringLiteral("AdParamsFrm"));
     setWindowTitle(QStringLiteral("Ad Properties"));
+    HiddenText(this, "str0", QStringLiteral("beginning"));
+    HiddenText(this, "str1", QStringLiteral("end"));
+    HiddenText(this, "lbEnterGroup", QStringLiteral("Enter group name"));
     setAcceptDrops(true);
     auto *form = new QFormLayout;
     chActive = new QCheckBox(QStringLiteral("Active"), this);
@@ -262,7 +266,7 @@ TAdParamsFrm::TAdParamsFrm(TAdTrackPar *AAd, const QStringList &AGroups, QWidget
              {cbType, "cbType"}, {cbGroup, "cbGroup"}, {edName, "edName"}, {mmComment, "mmComment"}})
         w->setObjectName(QString::fromLatin1(n));
     TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
-    GetPriorityList(cbPriority, QStringLiteral("beginning"), QStringLiteral("end"));
+    GetPriorityList(cbPriority, HiddenText(this, "str0", QString()), HiddenText(this, "str1", QString()));
     cbPriority->setCurrentIndex(Settings()->ExtendedPriorityRange ? 49 : 4);
     cbStartH->setCurrentIndex(0);
     cbEndH->setCurrentIndex(23);
@@ -328,7 +332,7 @@ void TAdParamsFrm::btOkClick()
 void TAdParamsFrm::NewGroupChosen()
 {
     FTempGroup.clear();
-    if (!MyInputQuery(QStringLiteral("New group"), QStringLiteral("Enter group name"), FTempGroup) ||
+    if (!MyInputQuery(QStringLiteral("New group"), HiddenText(this, "lbEnterGroup", QString()), FTempGroup) ||
         FTempGroup.trimmed().isEmpty()) {
         // Never "..." as a group name: back to the entry chosen before.
         cbGroup->setCurrentIndex(FPrevGroup);
@@ -464,6 +468,8 @@ TBulkEditFrm::TBulkEditFrm(QWidget *AParent) : QDialog(AParent)
 {
     setObjectName(QStringLiteral("BulkEditFrm"));
     setWindowTitle(QStringLiteral("Editor"));
+    HiddenText(this, "str0", QStringLiteral("beginning"));
+    HiddenText(this, "str1", QStringLiteral("end"));
     auto *form = new QFormLayout;
     chActive = new QCheckBox(QStringLiteral("Active"), this);
     chActive->setTristate(true);
@@ -479,8 +485,6 @@ TBulkEditFrm::TBulkEditFrm(QWidget *AParent) : QDialog(AParent)
     cbStartH->setCurrentIndex(-1);
     cbEndH->setCurrentIndex(-1);
     cbPriority = new QComboBox(this);
-    GetPriorityList(cbPriority, QStringLiteral("beginning"), QStringLiteral("end"));
-    cbPriority->setCurrentIndex(-1);
     form->addRow(QStringLiteral("Priority"), cbPriority);
     cbType = new QComboBox(this);
     cbType->setEditable(true);
@@ -500,6 +504,8 @@ TBulkEditFrm::TBulkEditFrm(QWidget *AParent) : QDialog(AParent)
              {cbType, "cbType"}})
         w->setObjectName(QString::fromLatin1(n));
     TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
+    GetPriorityList(cbPriority, HiddenText(this, "str0", QString()), HiddenText(this, "str1", QString()));
+    cbPriority->setCurrentIndex(-1);
     UpdateEnabled();
 }
 

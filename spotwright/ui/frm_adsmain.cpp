@@ -67,6 +67,17 @@ TAdsWindowHooks &AdsWindowHooks()
     return hooks;
 }
 
+QString HiddenText(QWidget *AOwner, const char *AName, const QString &ADefault)
+{
+    const QString name = QString::fromLatin1(AName);
+    if (auto *l = AOwner->findChild<QLabel *>(name, Qt::FindDirectChildrenOnly))
+        return l->text();
+    auto *l = new QLabel(ADefault, AOwner);
+    l->setObjectName(name);
+    l->hide();
+    return ADefault;
+}
+
 void ShowNotAvailable(const QString &AWhat)
 {
     MyMessageBox(QStringLiteral("%1 is not available in this build.").arg(AWhat), QStringLiteral("Error"),
@@ -180,7 +191,7 @@ void TAdsMainFrm::showEvent(QShowEvent *AEvent)
 bool TAdsMainFrm::Init()
 {
     if (FInitDone)
-        return true;
+        return !FRefused;
     TSpotwrightIni *s = Settings();
     MigrateLegacyAds(*s);
     // A player that started us is there to vouch for the start; a handle that names no
@@ -190,6 +201,7 @@ bool TAdsMainFrm::Init()
         MyMessageBox(QStringLiteral("Application launch blocked due to insufficient user rights."), QStringLiteral("User"),
                      MB_OK | MB_TASKMODAL | MB_ICONWARNING);
         FInitDone = true;
+        FRefused = true;
         return false;
     }
     // texts of the language file
@@ -219,8 +231,7 @@ bool TAdsMainFrm::Init()
         tmrFirstLaunch.setSingleShot(true);
         tmrFirstLaunch.setInterval(100);
         connect(&tmrFirstLaunch, &QTimer::timeout, this, [this] {
-            if (MyMessageBox(QStringLiteral("This is the first start of the advertisement scheduler. Open the settings now?"),
-                             QStringLiteral("Welcome"), MB_YESNO | MB_ICONINFORMATION) == IDYES) {
+            if (MyMessageBox(Text("str2"), Text("str3"), MB_YESNO | MB_ICONINFORMATION) == IDYES) {
                 ShowSettingsDialog(0);
             }
         });
@@ -453,7 +464,20 @@ void TAdsMainFrm::BuildControls()
     bottom->addWidget(btClose);
     outer->addLayout(bottom);
     setCentralWidget(central);
+    // the texts the window formats, translated with its captions
+    for (const auto &[name, text] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"str2", "This is the first start of the advertisement scheduler. Open the settings now?"},
+             {"str3", "Welcome"},
+             {"sTestComplete", "%1 blocks have warnings. The blocks are marked with \"!\" in the grid."},
+             {"lbBlockTooLarge", "Block is too large"},
+             {"lbSameTypeInRow", "Two or more ads in a row of the same type"},
+             {"lbNoGroup", "(no group)"},
+             {"lbNewGroup", "New group..."},
+             {"lbEnterGroup", "Enter group name"}})
+        HiddenText(this, name, QString::fromUtf8(text));
 }
+
+QString TAdsMainFrm::Text(const char *AName) { return HiddenText(this, AName, QString()); }
 
 void TAdsMainFrm::BuildMenus()
 {
@@ -815,10 +839,10 @@ void TAdsMainFrm::ListPopup(const QPoint &APos)
         m.addAction(QStringLiteral("Disable All"), this, [this, g] { EnableGroup(g, false); });
     } else {
         QMenu *groups = m.addMenu(QStringLiteral("Set group"));
-        groups->addAction(QStringLiteral("(no group)"), this, [this] { SetGroupOfSelected(QString()); });
-        groups->addAction(QStringLiteral("New group..."), this, [this] {
+        groups->addAction(Text("lbNoGroup"), this, [this] { SetGroupOfSelected(QString()); });
+        groups->addAction(Text("lbNewGroup"), this, [this] {
             QString name;
-            if (MyInputQuery(QStringLiteral("New group"), QStringLiteral("Enter group name"), name) && !name.isEmpty())
+            if (MyInputQuery(QStringLiteral("New group"), Text("lbEnterGroup"), name) && !name.isEmpty())
                 SetGroupOfSelected(name);
         });
         groups->addSeparator();
@@ -1011,9 +1035,9 @@ void TAdsMainFrm::UpdateBlockDisplay()
     lbTotal->setText(QStringLiteral("Total: ") + FormatAdDuration(total));
     QStringList hints;
     if (BlockTooLong(total, Settings()->WarnBlockSec))
-        hints << QStringLiteral("Block is too large");
+        hints << Text("lbBlockTooLarge");
     if (sameType)
-        hints << QStringLiteral("Two or more ads in a row of the same type");
+        hints << Text("lbSameTypeInRow");
     lbWarning->setVisible(!hints.isEmpty());
     lbWarning->setToolTip(hints.join(u'\n'));
 }
@@ -1039,7 +1063,7 @@ void TAdsMainFrm::TestAllBlocks(bool ALog)
     line(QStringLiteral("=============== Test blocks end ==============="));
     if (log)
         log->Close();
-    MyMessageBox(QStringLiteral("%1 blocks have warnings. The blocks are marked with \"!\" in the grid.").arg(warned),
+    MyMessageBox(Text("sTestComplete").arg(warned),
                  QStringLiteral("Test"), MB_OK | MB_ICONINFORMATION);
     SG->viewport()->update();
 }
@@ -1096,6 +1120,10 @@ void TAdsMainFrm::resizeEvent(QResizeEvent *AEvent)
 
 void TAdsMainFrm::closeEvent(QCloseEvent *AEvent)
 {
+    if (FRefused) {
+        AEvent->accept();
+        return;
+    }
     if (FChangeFlag && !FClosing) {
         FClosing = true;
         if (MyMessageBox(QStringLiteral("Ads were changed but playlists and events were not updated. Update now?"),

@@ -121,6 +121,7 @@ private:
     void ApplyStyle();
     void ExportNow();
     void UpdateClock();
+    QString Text(const char *AName);
 
     HWND FWnd = 0;
     bool FChangeFlag = false;
@@ -128,6 +129,7 @@ private:
     bool FIsDarkTheme = false;
     bool FClosing = false;
     bool FInitDone = false;
+    bool FRefused = false; // the start was refused: nothing is saved at close
     QTimer tmrFirstLaunch;
     class TAudio *FAudio = nullptr;
     class TPlayback *FPlayback = nullptr;

@@ -152,7 +152,7 @@ QList<QPair<int, int>> AiringsOn(const TAdTrackPar &AAd, const QDate &ADay)
     return times;
 }
 
-QString BuildMediaPlan(const TAdTrackPar &AAd, const QDate &AFrom, const QDate &ATo)
+QString BuildMediaPlan(const TAdTrackPar &AAd, const QDate &AFrom, const QDate &ATo, const TMediaPlanWords &AWords)
 {
     const QLocale loc;
     const int64_t duration = AdDuration(AAd);
@@ -169,12 +169,11 @@ QString BuildMediaPlan(const TAdTrackPar &AAd, const QDate &AFrom, const QDate &
     lines << QStringLiteral("<b>Profile: %1</b><br /><br />").arg(Esc(profile));
     lines << QStringLiteral("<b>%1</b> (%2)<br /><br />").arg(Esc(TrackName(AAd)), FormatAdDuration(duration));
     lines << QStringLiteral("%1: %2 - %3<br /><br />")
-                 .arg(QStringLiteral("Date range"), loc.toString(AFrom, QLocale::LongFormat),
+                 .arg(Esc(AWords.DateRange), loc.toString(AFrom, QLocale::LongFormat),
                       loc.toString(ATo, QLocale::LongFormat));
     lines << QStringLiteral("<table>")
           << QStringLiteral("<tr><th>%1</th><th>%2</th><th>%3</th><th>%4</th><th>Ad breaks</th></tr>")
-                 .arg(QStringLiteral("Date"), QStringLiteral("Week day"), QStringLiteral("Impressions"),
-                      QStringLiteral("Duration"));
+                 .arg(Esc(AWords.Date), Esc(AWords.WeekDay), Esc(AWords.Impressions), Esc(AWords.Duration));
     int totalCount = 0;
     const qint64 days = AFrom.daysTo(ATo) + 1;
     for (qint64 i = 0; i < days; ++i) {
@@ -193,7 +192,7 @@ QString BuildMediaPlan(const TAdTrackPar &AAd, const QDate &AFrom, const QDate &
     }
     lines << QStringLiteral("</table><br />");
     lines << QStringLiteral("<b>%1</b>: %2 (%3)")
-                 .arg(QStringLiteral("Total"))
+                 .arg(Esc(AWords.Total))
                  .arg(totalCount)
                  .arg(FormatAdDuration(int64_t(totalCount) * duration));
     lines << QStringLiteral("</body></html>");
@@ -340,6 +339,14 @@ TMediaPlanFrm::TMediaPlanFrm(TAdTrackPar *AAd, QWidget *AParent) : QDialog(APare
     connect(btNext, &QPushButton::clicked, this, [this] { ThisMonth(1); });
     connect(btRun, &QPushButton::clicked, this, &TMediaPlanFrm::GenerateReport);
     Browser = AddReportBrowser(this, outer, QStringLiteral("Save..."), QStringLiteral("html"), &FReportHtml);
+    const TMediaPlanWords words;
+    for (const auto &[name, text] : std::initializer_list<std::pair<const char *, QString>>{
+             {"sDateRange", words.DateRange}, {"sDate", words.Date}, {"sWeekDay", words.WeekDay},
+             {"sImpressions", words.Impressions}, {"sDuration", words.Duration}, {"sTotal", words.Total}}) {
+        auto *l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->hide();
+    }
     TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Mediaplan.Captions"), QStringLiteral("Caption"), false);
     if (A && A->IsStart && A->IsEnd) {
         dtStart->setDate(QDate(1899, 12, 30).addDays(A->Start));
@@ -365,7 +372,18 @@ void TMediaPlanFrm::ThisMonth(int AMonthsAhead)
 
 void TMediaPlanFrm::GenerateReport()
 {
-    FReportHtml = BuildMediaPlan(*A, dtStart->date(), dtEnd->date());
+    const auto word = [this](const char *AName) {
+        const QLabel *l = findChild<QLabel *>(QString::fromLatin1(AName), Qt::FindDirectChildrenOnly);
+        return l ? l->text() : QString();
+    };
+    TMediaPlanWords words;
+    words.DateRange = word("sDateRange");
+    words.Date = word("sDate");
+    words.WeekDay = word("sWeekDay");
+    words.Impressions = word("sImpressions");
+    words.Duration = word("sDuration");
+    words.Total = word("sTotal");
+    FReportHtml = BuildMediaPlan(*A, dtStart->date(), dtEnd->date(), words);
     QString error;
     if (!SaveHtmlFile(GetDataFolder() + QStringLiteral("Temp/ads1.htm"), FReportHtml, &error))
         ShowTempWriteError(error);

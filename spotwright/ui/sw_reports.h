@@ -31,8 +31,15 @@ struct TOverviewBlock
 // The week overview over the grid's blocks: AColumns gets one list of blocks per weekday
 // column; the whole HTML page is returned.
 QString BuildOverview(const TScheduleGridModel &AGrid, std::vector<std::vector<TOverviewBlock>> &AColumns);
+// The words of the media plan (the window's hidden labels, so the language file's).
+struct TMediaPlanWords
+{
+    QString DateRange = QStringLiteral("Date range"), Date = QStringLiteral("Date"), WeekDay = QStringLiteral("Week day"),
+            Impressions = QStringLiteral("Impressions"), Duration = QStringLiteral("Duration"), Total = QStringLiteral("Total");
+};
 // One advertisement's media plan from AFrom to ATo (whole days).
-QString BuildMediaPlan(const TAdTrackPar &AAd, const QDate &AFrom, const QDate &ATo);
+QString BuildMediaPlan(const TAdTrackPar &AAd, const QDate &AFrom, const QDate &ATo,
+                       const TMediaPlanWords &AWords = TMediaPlanWords());
 // The airing times of the advertisement on one day, sorted; none when it is inactive.
 QList<QPair<int, int>> AiringsOn(const TAdTrackPar &AAd, const QDate &ADay);
 // Writes the page as UTF-8 with a byte-order mark, whole and at once; false and why.

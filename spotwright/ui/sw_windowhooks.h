@@ -21,6 +21,9 @@ struct TAdsWindowHooks
 };
 
 TAdsWindowHooks &AdsWindowHooks();
+// A text a window formats into its messages, kept as a hidden label named AName so that
+// the language file's section of the window replaces it as it does the captions.
+QString HiddenText(QWidget *AOwner, const char *AName, const QString &ADefault);
 // The box a window shows for a dialog no composition has set.
 void ShowNotAvailable(const QString &AWhat);
 

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -313,8 +314,11 @@ TEST_F(AdsWindow, StartIsRefusedWhenTheUserMayNotRunTheProgram)
     SetPlayerWindow(0);
     {
         TAdsMainFrm f;
-        EXPECT_FALSE(f.Init());
+        QSignalSpy ends(&f, &TAdsMainFrm::ProgramEnd);
+        f.show(); // the first show runs the start
+        ASSERT_TRUE(ends.wait(30000));
         EXPECT_EQ(Boxes, QStringList{QStringLiteral("User: Application launch blocked due to insufficient user rights.")});
+        EXPECT_FALSE(f.Init());
     }
     // A handle that names no live player does not vouch for the start.
     SetPlayerWindow(0x7fff1234);
