@@ -174,6 +174,17 @@ TAdsMainFrm::TAdsMainFrm(QWidget *AParent) : QMainWindow(AParent)
 
 TAdsMainFrm::~TAdsMainFrm()
 {
+    // The children outlive this body: nothing of theirs may call back into it.
+    FUpdatingList = true;
+    FLV->disconnect(this);
+    FLV->header()->disconnect(this);
+    if (FLV->selectionModel())
+        FLV->selectionModel()->disconnect(this);
+    SG->OnChanged = nullptr;
+    SG->OnSaveSoon = nullptr;
+    SG->OnBlockDisplay = nullptr;
+    SG->OnHoverText = nullptr;
+    SG->OnCounting = nullptr;
     if (FWnd)
         DeallocateHWnd(FWnd);
     FreePrelistenEngine(FAudio, FPlayback);
@@ -302,6 +313,7 @@ void TAdsMainFrm::BuildControls()
     FLV->setObjectName(QStringLiteral("FLV"));
     FModel = new TAdsListModel(FLV);
     FLV->setModel(FModel);
+    FLV->setItemDelegate(new TAdsListDelegate(FLV));
     FLV->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FLV->setSelectionBehavior(QAbstractItemView::SelectRows);
     FLV->setAllColumnsShowFocus(true);

@@ -113,6 +113,13 @@ bool DropAdsOnNode(TSpotwrightIni &ASettings, const QList<TAdTrackPar *> &ADragg
     return true;
 }
 
+QSize TAdsListDelegate::sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const
+{
+    QSize s = QStyledItemDelegate::sizeHint(AOption, AIndex);
+    s.setHeight(std::max(s.height(), AOption.fontMetrics.boundingRect(QStringLiteral("Xy")).height() + ScaleByDPI(8)));
+    return s;
+}
+
 // ---- model ---------------------------------------------------------------------------------
 
 TAdsListModel::TAdsListModel(QObject *AParent) : QAbstractItemModel(AParent)

@@ -4,6 +4,7 @@
 #include "core/uihelpers.h"
 
 #include <QAbstractItemModel>
+#include <QStyledItemDelegate>
 #include <QDateTime>
 #include <QStringList>
 #include <memory>
@@ -41,6 +42,15 @@ QStringList GetGroupNames(const TSpotwrightIni &ASettings);
 // At most 500 are moved. False with the reason when one of them is no longer there.
 bool DropAdsOnNode(TSpotwrightIni &ASettings, const QList<TAdTrackPar *> &ADragged, const TAdNode &ATarget,
                    QString *AError = nullptr);
+
+// The list's rows are at least the text height of "Xy" plus 8 scaled pixels high.
+class TAdsListDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
+};
 
 class TAdsListModel : public QAbstractItemModel
 {
