@@ -600,6 +600,12 @@ bool TAdsMainFrm::NewProfile(const QString &AName)
     name.remove(u'&');
     if (name.isEmpty())
         return false;
+    // A new profile never replaces one of the same name with empty settings.
+    if (QFileInfo::exists(GetProfileFileName(name))) {
+        MyMessageBox(QStringLiteral("A profile named \"%1\" exists already.").arg(name), QStringLiteral("Error"),
+                     MB_OK | MB_ICONERROR);
+        return false;
+    }
     QDir().mkpath(GetProfileFolder());
     SG->SetCurrentAd(nullptr);
     Settings()->Save(GetCurrentSettingsFileName());

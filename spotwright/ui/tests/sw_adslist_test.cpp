@@ -208,10 +208,19 @@ TEST_F(AdsWindow, TitleNamesInstanceAndProfile)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Studio B - Spotwright - Weekend"));
     EXPECT_TRUE(QFile::exists(GetProfileFileName(QStringLiteral("Weekend"))));
     EXPECT_EQ(S()->WorkFolder, WithSlash(GetDataFolder() + QStringLiteral("AdPlaylists/Weekend")));
+    // Another new profile of that name leaves the existing one as it is.
+    S()->GetAdTracks()->AddNew()->DisplayName = QStringLiteral("kept");
+    f.SaveProfileSettings(true);
+    EXPECT_FALSE(f.NewProfile(QStringLiteral("Weekend")));
+    EXPECT_TRUE(Boxes.last().startsWith(QStringLiteral("Error: A profile named \"Weekend\" exists already.")));
+    EXPECT_EQ(S()->GetAdTracks()->Count(), 1);
     f.LoadProfile(QString());
     EXPECT_TRUE(IsDefaultProfile());
     EXPECT_EQ(GetCurrentSettingsFileName(), GetDefaultSettingsFileName());
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Spotwright"));
+    f.LoadProfile(GetProfileFileName(QStringLiteral("Weekend")));
+    ASSERT_EQ(S()->GetAdTracks()->Count(), 1);
+    EXPECT_EQ(S()->GetAdTracks()->GetItem(0)->GetValue()->DisplayName, QStringLiteral("kept"));
 }
 
 TEST_F(AdsWindow, DeletingTheCurrentProfileFallsBackToTheDefaultAndStaysDeleted)
