@@ -1124,6 +1124,7 @@ void TAdsMainFrm::ApplyStyle()
     const TColor list = vc::QColorToTColor(FLV->palette().color(QPalette::Base));
     FIsDarkTheme = ColorLuminance(list) < 100;
     FModel->Dark = FIsDarkTheme;
+    FModel->DefaultTextColor = FLV->palette().color(QPalette::Text);
     FLV->viewport()->update();
 }
 
