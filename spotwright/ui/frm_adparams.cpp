@@ -70,6 +70,19 @@ void AddDateRow(QWidget *AOwner, QFormLayout *AForm, const QString &ACaption, QC
     AForm->addRow(row);
 }
 
+// The form above its buttons; the controls get the names their translations use, then the
+// language file's section of the dialogs is applied.
+void LayOutAndTranslate(QDialog *AOwner, QFormLayout *AForm, QDialogButtonBox *AButtons,
+                        std::initializer_list<std::pair<QObject *, const char *>> ANames)
+{
+    auto *outer = new QVBoxLayout(AOwner);
+    outer->addLayout(AForm);
+    outer->addWidget(AButtons);
+    for (const auto &[w, n] : ANames)
+        w->setObjectName(QString::fromLatin1(n));
+    TranslateComponent(AOwner, LanguageFileName(), QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
+}
+
 QString ColorStyle(TColor AColor)
 {
     return QStringLiteral("background-color: %1;").arg(TColorToQColor(AColor).name());
@@ -256,16 +269,10 @@ TAdParamsFrm::TAdParamsFrm(TAdTrackPar *AAd, const QStringList &AGroups, QWidget
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *outer = new QVBoxLayout(this);
-    outer->addLayout(form);
-    outer->addWidget(buttons);
-
-    for (auto [w, n] : std::initializer_list<std::pair<QObject *, const char *>>{
-             {chActive, "chActive"}, {chStart, "chStart"}, {chEnd, "chEnd"}, {dtStart, "dtStart"},
-             {dtEnd, "dtEnd"}, {cbStartH, "cbStartH"}, {cbEndH, "cbEndH"}, {cbPriority, "cbPriority"},
-             {cbType, "cbType"}, {cbGroup, "cbGroup"}, {edName, "edName"}, {mmComment, "mmComment"}})
-        w->setObjectName(QString::fromLatin1(n));
-    TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
+    LayOutAndTranslate(this, form, buttons,
+                       {{chActive, "chActive"}, {chStart, "chStart"}, {chEnd, "chEnd"}, {dtStart, "dtStart"},
+                        {dtEnd, "dtEnd"}, {cbStartH, "cbStartH"}, {cbEndH, "cbEndH"}, {cbPriority, "cbPriority"},
+                        {cbType, "cbType"}, {cbGroup, "cbGroup"}, {edName, "edName"}, {mmComment, "mmComment"}});
     GetPriorityList(cbPriority, HiddenText(this, "str0", QString()), HiddenText(this, "str1", QString()));
     cbPriority->setCurrentIndex(Settings()->ExtendedPriorityRange ? 49 : 4);
     cbStartH->setCurrentIndex(0);
@@ -495,15 +502,10 @@ TBulkEditFrm::TBulkEditFrm(QWidget *AParent) : QDialog(AParent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *outer = new QVBoxLayout(this);
-    outer->addLayout(form);
-    outer->addWidget(buttons);
-    for (auto [w, n] : std::initializer_list<std::pair<QObject *, const char *>>{
-             {chActive, "chActive"}, {chStart, "chStart"}, {chEnd, "chEnd"}, {dtStart, "dtStart"},
-             {dtEnd, "dtEnd"}, {cbStartH, "cbStartH"}, {cbEndH, "cbEndH"}, {cbPriority, "cbPriority"},
-             {cbType, "cbType"}})
-        w->setObjectName(QString::fromLatin1(n));
-    TranslateComponent(this, LanguageFileName(), QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
+    LayOutAndTranslate(this, form, buttons,
+                       {{chActive, "chActive"}, {chStart, "chStart"}, {chEnd, "chEnd"}, {dtStart, "dtStart"},
+                        {dtEnd, "dtEnd"}, {cbStartH, "cbStartH"}, {cbEndH, "cbEndH"}, {cbPriority, "cbPriority"},
+                        {cbType, "cbType"}});
     GetPriorityList(cbPriority, HiddenText(this, "str0", QString()), HiddenText(this, "str1", QString()));
     cbPriority->setCurrentIndex(-1);
     UpdateEnabled();
