@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -433,6 +434,59 @@ TEST_F(AdsWindow, GridPresetReplacesTheMarksAndShiftTestWritesItsLog)
     for (const char *line : {"=============== Test blocks start ===============", "AdParams", "Start(1, 1)", "GetAds",
                              "End", "=============== Test blocks end ==============="})
         EXPECT_TRUE(log.contains(line)) << line;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AdsWindow, SearchDuplicateGroupsAndDelete)
+{
+    Ad(QStringLiteral("Car Dealer"));
+    Ad(QStringLiteral("Bakery"), QStringLiteral("Food"));
+    Ad(QStringLiteral("Pizza"), QStringLiteral("Food"));
+    TAdsMainFrm f;
+    const auto hidden = [&](const QString &AName) {
+        for (const auto &r : f.FModel->Roots()) {
+            const QModelIndex ri = f.FModel->IndexOf(r.get());
+            if (f.FModel->CellText(*r, 0) == AName)
+                return f.FLV->isRowHidden(ri.row(), QModelIndex());
+            for (const auto &c : r->Children)
+                if (f.FModel->CellText(*c, 0) == AName)
+                    return f.FLV->isRowHidden(f.FModel->IndexOf(c.get()).row(), ri);
+        }
+        return true;
+    };
+    f.edSearch->setText(QStringLiteral("PIZ"));
+    EXPECT_TRUE(hidden(QStringLiteral("Car Dealer")));
+    EXPECT_TRUE(hidden(QStringLiteral("Bakery")));
+    EXPECT_FALSE(hidden(QStringLiteral("Pizza")));
+    EXPECT_FALSE(hidden(QStringLiteral("Food"))); // a visible child keeps its group
+    f.edSearch->setText(QStringLiteral("car"));
+    EXPECT_TRUE(hidden(QStringLiteral("Food")));
+    f.edSearch->clear();
+    EXPECT_FALSE(hidden(QStringLiteral("Bakery")));
+
+    f.SelectAdByIndex(0);
+    f.DuplicateCurrent();
+    ASSERT_EQ(S()->GetAdTracks()->Count(), 4);
+    EXPECT_EQ(S()->GetAdTracks()->GetItem(3)->GetValue()->DisplayName, QStringLiteral("Car Dealer"));
+    EXPECT_EQ(f.CurrentAd(), S()->GetAdTracks()->GetItem(3)->GetValue());
+    f.SetGroupOfSelected(QStringLiteral("Cars"));
+    EXPECT_EQ(S()->GetAdTracks()->GetItem(3)->GetValue()->DisplayGroup, QStringLiteral("Cars"));
+    EXPECT_EQ(GetGroupNames(*S()), (QStringList{"Cars", "Food"}));
+
+    f.SelectAdByIndex(1);
+    vc::SetMessageBoxPresenter([this](const QString &T, const QString &C, int) {
+        Boxes << C + QStringLiteral(": ") + T;
+        return IDYES;
+    });
+    QTest::keyClick(f.FLV, Qt::Key_Delete);
+    EXPECT_EQ(Boxes.last(), QStringLiteral("Delete: Are you sure?"));
+    ASSERT_EQ(S()->GetAdTracks()->Count(), 3);
+    EXPECT_EQ(S()->GetAdTracks()->GetItem(1)->GetValue()->DisplayName, QStringLiteral("Pizza"));
+    EXPECT_EQ(f.CurrentAd(), nullptr); // the first group is selected
+    EXPECT_TRUE(f.IsChanged());
 }
 
 } // namespace
