@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <algorithm>
+#include <atomic>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -341,6 +342,12 @@ TSpotwrightIni *Settings()
     return S().Current.get();
 }
 
+namespace {
+std::atomic<uint64_t> gSettingsGeneration{0};
+} // namespace
+
+uint64_t SettingsGeneration() { return gSettingsGeneration.load(); }
+
 void ReplaceSettings(std::unique_ptr<TSpotwrightIni> ASettings)
 {
     std::unique_ptr<TSpotwrightIni> old;
@@ -348,6 +355,7 @@ void ReplaceSettings(std::unique_ptr<TSpotwrightIni> ASettings)
         QMutexLocker l(&S().Lock);
         old = std::move(S().Current);
         S().Current = std::move(ASettings);
+        ++gSettingsGeneration;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 
 class TMarkItem : public TCollectionItem
@@ -348,6 +349,8 @@ QStringList GetProfileList();
 TSpotwrightIni *Settings();
 // Makes a new object current; the previous one is freed.
 void ReplaceSettings(std::unique_ptr<TSpotwrightIni> ASettings);
+// Counts the replacements: what was taken from an earlier object is no longer there.
+uint64_t SettingsGeneration();
 
 // The legacy parameter file of an advertisement's audio file.
 QString GetLegacyAdFileName(const QString &AAudioFile);

@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDateEdit>
+#include <QTabWidget>
+#include <QTextBrowser>
 #include <QTreeWidget>
 
 using swtest::SpotwrightTest;
@@ -132,6 +135,38 @@ TEST_F(Reports, MediaPlanCountsAiringsWithinThePeriod)
     EXPECT_TRUE(text.contains(QStringLiteral("Total: 2 (00:02)")));
     ad.Active = false;
     EXPECT_TRUE(AiringsOn(ad, end).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Reports, WindowsWriteTheirPagesAndKeepTheirPlace)
+{
+    TAdTrackPar ad;
+    ad.GetMarks()->Add(8, 0, 2);
+    {
+        TMediaPlanFrm f(&ad);
+        const QDate today = NowInTimeZone().date();
+        EXPECT_EQ(f.dtStart->date(), QDate(today.year(), today.month(), 1)); // no period: this month
+        EXPECT_EQ(f.dtEnd->date().addDays(1).day(), 1);
+        f.ThisMonth(1);
+        EXPECT_EQ(f.dtStart->date(), QDate(today.year(), today.month(), 1).addMonths(1));
+        f.GenerateReport();
+        const QByteArray page = vctest::readFile(GetDataFolder() + QStringLiteral("Temp/ads1.htm"));
+        EXPECT_TRUE(page.startsWith("\xEF\xBB\xBF<!DOCTYPE html>"));
+        EXPECT_EQ(QString::fromUtf8(page.mid(3)), f.FReportHtml);
+        EXPECT_TRUE(f.Browser->toPlainText().contains(QStringLiteral("Impressions")));
+        f.move(40, 50);
+    }
+    EXPECT_TRUE(vctest::readFile(GetDataFolder() + QStringLiteral("windowpos.ini")).contains("[Ads.AdsMediaplan]"));
+
+    TScheduleGridModel grid;
+    grid.Build({QStringLiteral("8")}, {QStringLiteral("0")}, false, QLocale());
+    TAdsOverviewFrm o(grid);
+    o.show();
+    o.Pages->setCurrentIndex(1);
+    EXPECT_TRUE(vctest::readFile(SettingsFolder() + QStringLiteral("Temp/ads2_tmp.htm")).startsWith("\xEF\xBB\xBF"));
 }
 
 } // namespace
