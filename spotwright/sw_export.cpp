@@ -39,6 +39,8 @@ std::atomic<bool> gHeadless{false};
 
 // The shared cache of the block testers (main thread only).
 std::unique_ptr<QList<TAdTrackPar *>> gLoadedAds;
+// The settings object the cache was taken from: the list points into it.
+uint64_t gLoadedAdsGeneration = 0;
 
 } // namespace
 
@@ -129,7 +131,7 @@ bool TExport::IsAdInDateRange(const TAdTrackPar &AAd) const
 
 void TExport::LoadAds()
 {
-    if (FUseCache && gLoadedAds) {
+    if (FUseCache && gLoadedAds && gLoadedAdsGeneration == SettingsGeneration()) {
         AL.append(*gLoadedAds);
     } else {
         QList<TAdTrackPar *> list;
@@ -140,8 +142,10 @@ void TExport::LoadAds()
             if (ad->GetMarks()->Count() > 0 && IsAdInDateRange(*ad))
                 list.append(ad);
         }
-        if (FUseCache)
+        if (FUseCache) {
             gLoadedAds = std::make_unique<QList<TAdTrackPar *>>(list);
+            gLoadedAdsGeneration = SettingsGeneration();
+        }
         AL.append(list);
     }
     LogLine(QStringLiteral("Loaded %1 ads").arg(AL.size()));

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <algorithm>
+#include <atomic>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -341,6 +342,13 @@ TSpotwrightIni *Settings()
     return S().Current.get();
 }
 
+namespace {
+std::atomic<uint64_t> gSettingsGeneration{0};
+} // namespace
+
+uint64_t SettingsGeneration() { return gSettingsGeneration.load(); }
+
+// The old object goes once the lock is let go.
 void ReplaceSettings(std::unique_ptr<TSpotwrightIni> ASettings) { ExchangeSettings(std::move(ASettings)); }
 
 std::unique_ptr<TSpotwrightIni> ExchangeSettings(std::unique_ptr<TSpotwrightIni> ASettings)
@@ -348,6 +356,7 @@ std::unique_ptr<TSpotwrightIni> ExchangeSettings(std::unique_ptr<TSpotwrightIni>
     QMutexLocker l(&S().Lock);
     std::unique_ptr<TSpotwrightIni> old = std::move(S().Current);
     S().Current = std::move(ASettings);
+    ++gSettingsGeneration;
     return old;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 
 class TMarkItem : public TCollectionItem
@@ -350,6 +351,8 @@ TSpotwrightIni *Settings();
 void ReplaceSettings(std::unique_ptr<TSpotwrightIni> ASettings);
 // Makes a new object current and hands the previous one back (null when none was made).
 std::unique_ptr<TSpotwrightIni> ExchangeSettings(std::unique_ptr<TSpotwrightIni> ASettings);
+// Counts the replacements: what was taken from an earlier object is no longer there.
+uint64_t SettingsGeneration();
 
 // The legacy parameter file of an advertisement's audio file.
 QString GetLegacyAdFileName(const QString &AAudioFile);

@@ -272,12 +272,7 @@ TLibraryFrm::~TLibraryFrm()
         FModel->SetContext({});
     if (FWnd)
         DeallocateHWnd(FWnd);
-    if (PrelistenPlayback() == FPlayback && FPlayback)
-        SetPrelistenPlayback(nullptr);
-    delete FPlayback;
-    if (::Audio == FAudio)
-        ::Audio = nullptr;
-    delete FAudio;
+    FreePrelistenEngine(FAudio, FPlayback);
     if (Profile() == FProfile.get())
         SetProfile(nullptr);
 }
@@ -635,22 +630,8 @@ void TLibraryFrm::Init()
     SetProfile(FProfile.get());
     LoadLibraryProfile(false);
     FModel->SetContext({FBaseIni->FilenameColumn != 0, FProfile.get()});
-    if (GCreateAudio) {
-        try {
-            FAudio = new TAudio(SystemIni(), [](const QString &S) {
-                MyMessageBox(S, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
-            }, PlayerIni());
-            FAudio->InitMixer();
-            if (!::Audio)
-                ::Audio = FAudio;
-            FPlayback = new TPlayback(FAudio->MusicMixer(), nullptr, [] { return NowInTimeZone(); });
-            FPlayback->SetPlayerSettings(PlayerIni());
-            FPlayback->SetProfileSettings(FProfile.get());
-            SetPrelistenPlayback(FPlayback);
-        } catch (const std::exception &E) {
-            ShowErrorMessage(QStringLiteral("An error has occurred: ") + QString::fromUtf8(E.what()));
-        }
-    }
+    if (GCreateAudio)
+        CreatePrelistenEngine(FProfile.get(), FAudio, FPlayback);
 
     if (FBaseIni->LastBaseId != -1) {
         FNoCreatePrompt = true;

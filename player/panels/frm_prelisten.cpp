@@ -22,6 +22,7 @@
 #include "playback/playback_detail.h"
 #include "playback/streammanager.h"
 #include "playback/titlemacros.h"
+#include "player/playout/dm_player.h"
 #include "ui/interfacestrings_widgets.h"
 #include "ui/uihelpers_widgets.h"
 
@@ -108,6 +109,36 @@ template <class F> bool AnySharing(const TOutputDevicesList &ADevices, const vc:
 
 void SetPrelistenPlayback(TPlayback *APlayback) { GPlayback = APlayback; }
 TPlayback *PrelistenPlayback() { return GPlayback; }
+
+void CreatePrelistenEngine(TProfileStd *AProfile, TAudio *&AAudio, TPlayback *&APlayback)
+{
+    try {
+        AAudio = new TAudio(SystemIni(), [](const QString &S) { MyMessageBox(S, QStringLiteral("Error"), MB_OK | MB_ICONERROR); },
+                            PlayerIni());
+        AAudio->InitMixer();
+        if (!::Audio)
+            ::Audio = AAudio;
+        APlayback = new TPlayback(AAudio->MusicMixer(), nullptr, [] { return NowInTimeZone(); });
+        APlayback->SetPlayerSettings(PlayerIni());
+        APlayback->SetProfileSettings(AProfile);
+        SetPrelistenPlayback(APlayback);
+    } catch (const std::exception &E) {
+        FreePrelistenEngine(AAudio, APlayback);
+        ShowErrorMessage(QStringLiteral("An error has occurred: ") + QString::fromUtf8(E.what()));
+    }
+}
+
+void FreePrelistenEngine(TAudio *&AAudio, TPlayback *&APlayback)
+{
+    if (APlayback && PrelistenPlayback() == APlayback)
+        SetPrelistenPlayback(nullptr);
+    delete APlayback;
+    APlayback = nullptr;
+    if (AAudio && ::Audio == AAudio)
+        ::Audio = nullptr;
+    delete AAudio;
+    AAudio = nullptr;
+}
 TPrelistenFrm *CurrentPrelisten() { return GCurrent.data(); }
 
 void SetPrelistenMuteHandlers(TPrelistenMuteGetter AGetMainMuted, TPrelistenMuteGetter AGetMonitorMuted,

@@ -16,7 +16,9 @@
 class QCheckBox;
 class QLabel;
 class QTimer;
+class TAudio;
 class TPlayback;
+class TProfileStd;
 class TPlaybackEngine;
 class TSuButtonAcc;
 class TSuNumberBox;
@@ -98,6 +100,13 @@ private:
 // window when it shows.
 void SetPrelistenPlayback(TPlayback *APlayback);
 TPlayback *PrelistenPlayback();
+
+// A companion program's pre-listen engine: an audio chain on the system settings and a
+// playback on its music mixer with AProfile, made the window's playback (and the program's
+// audio chain while it has none). An error is shown and leaves both null.
+void CreatePrelistenEngine(TProfileStd *AProfile, TAudio *&AAudio, TPlayback *&APlayback);
+// Frees both, letting go of the window's playback and the program's chain where they are these.
+void FreePrelistenEngine(TAudio *&AAudio, TPlayback *&APlayback);
 
 // Opens a window for AFN (AEnum nil for a single file), closing the current one first.
 // Raises Exception "Playback is not configured." while no main playback is set.

@@ -1,5 +1,4 @@
 // Spotwright: the station's advertisement scheduler.
-#include "controls/centerform.h"
 #include "core/crashreport.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
@@ -10,10 +9,13 @@
 #include "spotwright/sw_program.h"
 #include "spotwright/sw_settings.h"
 #include "spotwright/ui/frm_adsmain.h"
+#include "spotwright/ui/sw_composition.h"
 #include "ui/dmcommon.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
+#include <cerrno>
+#include <sys/resource.h>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <memory>
@@ -67,16 +69,28 @@ int main(int argc, char **argv)
     if (vc::sw::CheckPreviousInstance())
         return 0;
 
-    auto *form = new TAdsMainFrm;
-    InitTagLibrary(0, true);
-    CreateCommonDataModule(&app);
-    const QPointer<TAdsMainFrm> guarded(form);
+    // Scheduling is background work beside the playout: below the player's priority.
+    errno = 0;
+    if (getpriority(PRIO_PROCESS, 0) < 10 && errno == 0)
+        setpriority(PRIO_PROCESS, 0, 10);
+    // The window saves to the default profile until another is loaded.
+    vc::sw::SetCurrentProfile(QString());
+    vc::sw::Settings()->Read(vc::sw::GetDefaultSettingsFileName());
+
+    // Signals are taken before the window exists: one that comes while it is made closes it
+    // as soon as the loop runs.
+    auto guarded = std::make_shared<QPointer<TAdsMainFrm>>();
     vc::InstallStopSignals(&app, [guarded] {
-        if (guarded)
-            guarded->close();
+        if (*guarded)
+            (*guarded)->close();
         QCoreApplication::quit();
     });
-    CenterFormOnMonitor(form, nullptr);
+    vc::sw::ComposeAdsWindows();
+    auto *form = new TAdsMainFrm;
+    *guarded = form;
+    QObject::connect(form, &TAdsMainFrm::ProgramEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    InitTagLibrary(0, true);
+    CreateCommonDataModule(&app);
     form->show();
     rc = QApplication::exec();
     delete form;

@@ -213,3 +213,15 @@ TEST_F(Filling, BlockTesterCountsMarksEvenOutsideTheCheckedHours)
     EXPECT_EQ(vc::sw::CreateBlockTester(8, 0, 2)->GetTrackCount(), 3);
     vc::sw::ClearLoadedAdsCache();
 }
+
+TEST_F(Filling, TheTestersCacheIsNotTakenFromReplacedSettings)
+{
+    Block8();
+    Ad(10);
+    vc::sw::ClearLoadedAdsCache();
+    EXPECT_EQ(vc::sw::CreateBlockTester(8, 0, 2)->GetTrackCount(), 1); // cached now
+    vc::sw::ReplaceSettings(std::make_unique<TSpotwrightIni>());      // frees the cached ads
+    Block8();
+    EXPECT_EQ(vc::sw::CreateBlockTester(8, 0, 2)->GetTrackCount(), 0);
+    EXPECT_TRUE(vc::sw::CreateBlockTester(8, 0, 2)->GetAds().isEmpty());
+}

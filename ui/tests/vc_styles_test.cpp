@@ -45,4 +45,20 @@ TEST(StyleNames, ApplyStyleNameSetsTheStyleAndHandsBackTheName)
     EXPECT_TRUE(ApplyStyleName(back));
 }
 
+TEST(StyleNames, RegisteredLookAppliesItsColoursAndLeavesThemBehind)
+{
+    vc::TNamedStyle look;
+    look.Name = QStringLiteral("Test Look Dark");
+    look.Palette.setColor(QPalette::Base, QColor(10, 20, 30));
+    vc::RegisterNamedStyle(look);
+    EXPECT_EQ(ValidStyleName(QStringLiteral("test look DARK")), QStringLiteral("Test Look Dark"));
+    QString name = QStringLiteral("test look dark");
+    ASSERT_TRUE(ApplyStyleName(name));
+    EXPECT_EQ(name, QStringLiteral("Test Look Dark"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Base), QColor(10, 20, 30));
+    QString back = QStringLiteral("Windows");
+    ASSERT_TRUE(ApplyStyleName(back));
+    EXPECT_NE(QApplication::palette().color(QPalette::Base), QColor(10, 20, 30));
+}
+
 } // namespace

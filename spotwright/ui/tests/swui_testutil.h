@@ -1,13 +1,17 @@
 #pragma once
-// Driving modal dialogs from a test: the action runs inside the dialog's own loop once a
-// visible window of the wanted class exists.
+// Driving modal dialogs from a test (the action runs inside the dialog's own loop once a
+// visible window of the wanted class exists), and audio files made at test time.
 #include "spotwright/tests/sw_testutil.h"
+#include "testsupport/testutil.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <gtest/gtest.h>
 
 namespace swuitest {
 
@@ -48,6 +52,19 @@ template <class T> std::shared_ptr<TWatch> WhenShown(std::function<void(T *)> AA
     });
     w->Timer->start();
     return watch;
+}
+
+// A sine tone of ASeconds made by sox in AFolder; its path.
+inline QString Tone(const QString &AFolder, const QString &AName, double ASeconds)
+{
+    const QString path = QDir(AFolder).filePath(AName);
+    const int rc = vctest::runProgram(QStringLiteral("sox"),
+                                      {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                       QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                                       QStringLiteral("16"), path, QStringLiteral("synth"),
+                                       QString::number(ASeconds), QStringLiteral("sine"), QStringLiteral("440")});
+    EXPECT_EQ(rc, 0) << "sox failed for " << path.toStdString();
+    return path;
 }
 
 } // namespace swuitest
