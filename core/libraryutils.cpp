@@ -1,6 +1,7 @@
 #include "core/libraryutils.h"
 
 #include "core/datafolder.h"
+#include "core/listfiles.h"
 #include "core/sysutils.h"
 #include "core/utils.h"
 
@@ -51,30 +52,13 @@ QString GetLanguageListFileName()
 
 QString LoadListFile(const QString &AFileName)
 {
-    QFile f(AFileName);
-    if (!f.exists())
-        return QString();
-    if (!f.open(QIODevice::ReadOnly)) {
-        MyMessageBox(QStringLiteral("Unable to read list: ") + f.errorString(), QStringLiteral("Error"),
-                     MB_OK | MB_ICONERROR);
+    QStringList lines;
+    QString error;
+    if (!vc::ReadListFile(AFileName, lines, error)) {
+        MyMessageBox(QStringLiteral("Unable to read list: ") + error, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
         return QString();
     }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        MyMessageBox(QStringLiteral("Unable to read list: ") + f.errorString(), QStringLiteral("Error"),
-                     MB_OK | MB_ICONERROR);
-        return QString();
-    }
-    QString text = QString::fromUtf8(data);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(u'\n');
-    for (QString &l : lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    lines.sort(Qt::CaseInsensitive);
+    lines = vc::SortedListEntries(lines);
     return lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n';
 }
 
