@@ -145,6 +145,8 @@ public:
     void CopyToFolder();
     void OpenFileLocation();
     void AddRemoveTags(bool ARemove);
+    // The tag editor on the selected rows.
+    void TrackProperties();
     void EditTagsList();
     void SendToPlayer();
     void ExportClick(bool ASelectedOnly);

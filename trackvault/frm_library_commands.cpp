@@ -10,12 +10,14 @@
 #include "core/datafolder.h"
 #include "core/exception.h"
 #include "core/interfacestrings.h"
+#include "core/profile.h"
 #include "core/sysutils.h"
 #include "core/utils.h"
 #include "data/tags_manager.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_progress.h"
 #include "player/panels/frm_taglist.h"
+#include "trackvault/frm_tagedit.h"
 #include "trackvault/frm_tvsettings.h"
 #include "trackvault/tv_export.h"
 #include "trackvault/tv_utils.h"
@@ -100,6 +102,8 @@ void TLibraryFrm::ConnectTrackCommands()
     bind("Addtags1", [this] { AddRemoveTags(false); });
     bind("Removetags1", [this] { AddRemoveTags(true); });
     bind("Tagslist2", [this] { EditTagsList(); });
+    bind("TrackProperties2", [this] { TrackProperties(); });
+    bind("TrackProperties1", [this] { TrackProperties(); });
     bind("ToPlayer1", [this] { SendToPlayer(); });
     bind("btExport", [this] { SendToPlayer(); });
     bind("Exporttoplayer1", [this] { SendToPlayer(); });
@@ -302,6 +306,22 @@ void TLibraryFrm::EditTagsList()
     f.SetTagsFN(GetTagsListFileName());
     f.exec();
     vc::LoadTagsList();
+}
+
+void TLibraryFrm::TrackProperties()
+{
+    if (FLV->selectionModel()->selectedRows().isEmpty())
+        return;
+    LoadLibraryProfile(true);
+    {
+        TTagEditFrm f(this);
+        f.SetTagsColor(TagsList1->Color());
+        f.SetLV(FLV, FModel);
+        f.SetProfile(FProfile.get());
+        f.exec();
+    }
+    vc::LoadTagsList();
+    FLV->viewport()->update();
 }
 
 void TLibraryFrm::SendToPlayer()
