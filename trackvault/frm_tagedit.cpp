@@ -185,6 +185,9 @@ TTagEditFrm::TTagEditFrm(QWidget *AOwner) : TFormEx(AOwner)
         TagsList1 = Named(new TTagsList, "TagsList1");
         TagsList1->SetAddButtonCaption(QStringLiteral("..."));
         TagsList1->SetHideDelButton(true);
+        TagsList1->setMinimumHeight(DPISize(26));
+        for (QPushButton *b : {Button25, Button3})
+            b->setFixedWidth(DPISize(28));
         grid->addWidget(TagsList1, row, 1, 1, 3);
     }
     top->addLayout(grid, 1);
