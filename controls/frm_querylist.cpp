@@ -1,5 +1,6 @@
 #include "controls/frm_querylist.h"
 
+#include "core/boundedread.h"
 #include "core/exception.h"
 #include "core/listfiles.h"
 #include "core/sysutils.h"
@@ -48,20 +49,12 @@ void TQueryListFrm::Button1Click()
 {
     if (!FList)
         return;
-    QStringList lines = Memo1->toPlainText().split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    *FList = lines;
+    *FList = vc::SplitTextLines(Memo1->toPlainText());
 }
 
 bool EditListText(const QString &ATitle, QString &AText)
 {
-    QStringList list = AText.split(u'\n');
-    for (QString &l : list)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    if (!list.isEmpty() && list.last().isEmpty())
-        list.removeLast();
+    QStringList list = vc::SplitTextLines(AText);
     TQueryListFrm f;
     f.setWindowTitle(ATitle);
     SetDefaultFormFont(&f);
@@ -87,9 +80,7 @@ void EditListFile(const QString &ATitle, const QString &AFileName)
             text += e + QStringLiteral("\r\n");
         if (!EditListText(ATitle, text))
             return;
-        QStringList edited = text.split(QStringLiteral("\r\n"));
-        edited.removeLast(); // after the last line break
-        vc::SaveListFile(AFileName, vc::SortedListEntries(edited));
+        vc::SaveListFile(AFileName, vc::SortedListEntries(vc::SplitTextLines(text)));
     } catch (...) {
         MyMessageBox(QStringLiteral("Unable to edit list: ") + DescribeException(std::current_exception()),
                      QStringLiteral("Error"), MB_OK | MB_ICONERROR);

@@ -28,12 +28,7 @@ bool ReadListFile(const QString &AFileName, QStringList &AEntries, QString &AErr
     QString text = DecodeTextBytes(data);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    AEntries = text.split(u'\n');
-    for (QString &l : AEntries)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    if (!AEntries.isEmpty() && AEntries.last().isEmpty())
-        AEntries.removeLast();
+    AEntries = SplitTextLines(text);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "controls/suaccessible.h"
 #include "core/datafolder.h"
 #include "core/exception.h"
+#include "core/listfiles.h"
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
 #include "data/db_sqlite.h"
@@ -256,13 +257,7 @@ bool vc::tv::MakeLibraryPrintFile(int32_t ALibraryId, const QList<int64_t> *AFil
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
         // The template's lines, each with CR LF after it.
-        QStringList tl = text.split(u'\n');
-        for (QString &l : tl)
-            if (l.endsWith(u'\r'))
-                l.chop(1);
-        if (!tl.isEmpty() && tl.last().isEmpty())
-            tl.removeLast();
-        text = tl.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        text = vc::SplitTextLines(text).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
         QString page;
         if (!BuildLibraryPrintPage(text, LibraryRecords(ALibraryId, AFilteredIds), page, error))
             throw Exception(error);

@@ -12,20 +12,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace {
-
-QByteArray Utf16Le(const QString &S)
-{
-    QByteArray b("\xFF\xFE", 2);
-    for (const QChar c : S) {
-        b.append(char(c.unicode() & 0xFF));
-        b.append(char(c.unicode() >> 8));
-    }
-    return b;
-}
-
-} // namespace
-
 TEST(QueryList, EditListTextOkAndCancel)
 {
     QString text = "one\r\ntwo\r\n";
@@ -74,7 +60,7 @@ TEST(QueryList, EditListFileSortsOnceAndKeepsBadFiles)
     answer("beta\nAlpha\nbeta\nBETA\n", true);
     EditListFile("Genre list", f);
     EXPECT_EQ(shown, "ambient\nRock");
-    EXPECT_EQ(vctest::readFile(f), Utf16Le("Alpha\r\nbeta\r\n"));
+    EXPECT_EQ(vctest::readFile(f), vctest::utf16LeWithBom("Alpha\r\nbeta\r\n"));
     const QByteArray saved = vctest::readFile(f);
     answer("x", false); // Cancel writes nothing
     EditListFile("Genre list", f);
@@ -86,7 +72,7 @@ TEST(QueryList, EditListFileSortsOnceAndKeepsBadFiles)
     answer("Русский\nEnglish", true);
     EditListFile("Language list", fresh);
     EXPECT_EQ(shown, QString());
-    EXPECT_EQ(vctest::readFile(fresh), Utf16Le("English\r\nРусский\r\n"));
+    EXPECT_EQ(vctest::readFile(fresh), vctest::utf16LeWithBom("English\r\nРусский\r\n"));
 
     // Not a regular file: the box, no dialog, and it stays as it was.
     const QString fifo = d.filePath("fifo.lst");

@@ -14,16 +14,6 @@
 
 namespace {
 
-QByteArray Utf16Le(const QString &S)
-{
-    QByteArray b("\xFF\xFE", 2);
-    for (const QChar c : S) {
-        b.append(char(c.unicode() & 0xFF));
-        b.append(char(c.unicode() >> 8));
-    }
-    return b;
-}
-
 struct Boxes
 {
     QStringList Texts;
@@ -69,7 +59,7 @@ TEST(ListFiles, ReadsEveryEncodingAndWritesUtf16)
         QByteArray Bytes;
         QStringList Lines;
     } cases[] = {
-        {Utf16Le("Rock\r\nПоп\r\n"), {"Rock", "Поп"}},
+        {vctest::utf16LeWithBom("Rock\r\nПоп\r\n"), {"Rock", "Поп"}},
         {"\xEF\xBB\xBFRock\r\nJazz", {"Rock", "Jazz"}},
         {"Caf\xC3\xA9\nRock\n", {"Café", "Rock"}},
         {"Caf\xE9\r\n", {"Café"}}, // not UTF-8: the ANSI code page
@@ -80,7 +70,7 @@ TEST(ListFiles, ReadsEveryEncodingAndWritesUtf16)
         EXPECT_EQ(got, c.Lines);
     }
     vc::SaveListFile(f, {"Alpha", "beta", "Ёлка"});
-    EXPECT_EQ(vctest::readFile(f), Utf16Le("Alpha\r\nbeta\r\nЁлка\r\n"));
+    EXPECT_EQ(vctest::readFile(f), vctest::utf16LeWithBom("Alpha\r\nbeta\r\nЁлка\r\n"));
     QByteArray py;
     ASSERT_EQ(vctest::runProgram("python3",
                                  {"-c", "import sys;print(open(sys.argv[1],encoding='utf-16',newline='').read().split('\\r\\n'))", f},
@@ -98,7 +88,7 @@ TEST(ListFiles, AddToListFile)
     EXPECT_FALSE(QFile::exists(f));
     AddToListFile(f, "German");
     AddToListFile(f, "english");
-    EXPECT_EQ(vctest::readFile(f), Utf16Le("German\r\nenglish\r\n")); // appended, not sorted
+    EXPECT_EQ(vctest::readFile(f), vctest::utf16LeWithBom("German\r\nenglish\r\n")); // appended, not sorted
     // Present in another case: the file is not touched at all (not even rewritten).
     const QByteArray before = vctest::readFile(f);
     const QDateTime mtime = QFileInfo(f).lastModified();
