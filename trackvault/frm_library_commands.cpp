@@ -123,6 +123,14 @@ void TLibraryFrm::ConnectTrackCommands()
         if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
             addAction(a);
 
+    // The database tools work on the SQLite file only.
+    if (auto *tools = findChild<QMenu *>(QStringLiteral("Tools1")))
+        connect(tools, &QMenu::aboutToShow, this, [this] {
+            if (auto *db = findChild<QMenu *>(QStringLiteral("Databasetools1")))
+                db->setEnabled(GetAdditionalInfoStorage() != TAddInfoStorageType::aiMySQL &&
+                               GetAdditionalInfoStorage() != TAddInfoStorageType::aiNotSet);
+        });
+
     ChooseFolder = [](QString &ADir) { return SelectFolder(ADir); };
     ChooseSaveFile = [this](const QString &AExt, const QString &AFilter) {
         QFileDialog d(this, QString(), QString(), AFilter);

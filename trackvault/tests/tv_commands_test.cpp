@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -425,6 +426,62 @@ TEST_P(TrackCommands, MovesRenamesAndTheTrash)
     EXPECT_EQ(Form->Model()->Count(), 2);
     EXPECT_EQ(Row("renamed.wav"), -1);
     (void)ids;
+}
+
+TEST_P(TrackCommands, CopiesRemovalAndTheDatabaseCheck)
+{
+    const int32_t lib = NewLib("Rock");
+    const QString a = Wav("a.wav", 0.2), b = Wav("b.wav", 0.3), c = Wav("c.wav", 0.2);
+    for (const QString &f : {a, b, c})
+        Add(lib, f, Tags("A", "T"));
+    Open(lib);
+    const QString target = Media.filePath("copies");
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(vctest::writeFile(target + "/a.wav", "kept"));
+    QStringList started;
+    Form->ChooseFolder = [&](QString &ADir) {
+        started << ADir;
+        ADir = target;
+        return true;
+    };
+    Select({Row("a.wav"), Row("b.wav")});
+    Form->BaseIni()->OverwriteCopy = false;
+    Form->CopyToFolder();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, "Cannot copy file: " + a);
+    EXPECT_EQ(Boxes[0].Caption, "Copy error");
+    EXPECT_EQ(vctest::readFile(target + "/a.wav"), "kept");
+    EXPECT_EQ(vctest::readFile(target + "/b.wav"), vctest::readFile(b)); // the run went on
+    // Asked to overwrite: replaced by a whole copy; the folder of the last copy is offered.
+    Boxes.clear();
+    Form->BaseIni()->OverwriteCopy = true;
+    Form->CopyToFolder();
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(vctest::readFile(target + "/a.wav"), vctest::readFile(a));
+    EXPECT_EQ(started, QStringList({QString(), target}));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList({"a.wav", "b.wav"}));
+    EXPECT_EQ(Form->Model()->Count(), 3); // the database is not changed
+
+    // Removal from the library: one row, then several; the files stay.
+    Select({Row("c.wav")});
+    Form->RemoveFromLibrary();
+    EXPECT_EQ(Form->Model()->Count(), 2);
+    Select({0, 1});
+    Form->RemoveFromLibrary();
+    EXPECT_EQ(Form->Model()->Count(), 0);
+    for (const QString &f : {a, b, c})
+        EXPECT_TRUE(QFileInfo::exists(f));
+
+    // The database tools are there for the SQLite file only.
+    QMetaObject::invokeMethod(Form->findChild<QMenu *>("Tools1"), "aboutToShow");
+    EXPECT_EQ(Form->findChild<QMenu *>("Databasetools1")->isEnabled(), !IsMySQL());
+    if (!IsMySQL()) {
+        Boxes.clear();
+        Form->CheckDatabase();
+        EXPECT_EQ(BoxTexts(), QStringList({"In order to validate database, please close Vellacast and all its modules "
+                                           "(Cuebench, Listsmith etc), then press the \"OK\" button to continue.",
+                                           "Validation completed. Please close and restart Trackvault."}));
+    }
 }
 
 TEST_P(TrackCommands, TagsAddedOnceAndRemovedWhateverTheirCase)
