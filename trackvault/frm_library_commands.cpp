@@ -392,15 +392,21 @@ void TLibraryFrm::PrintClick()
 {
     if (!CheckLibraryOpen())
         return;
-    const QPointer<TProgressFrm> progress(TProgressFrm::Start(this));
-    progress->SetTitle(QStringLiteral("Please wait..."));
-    QCoreApplication::processEvents();
-    const auto finish = qScopeGuard([&progress] { TProgressFrm::Finish(progress); });
-    QList<int64_t> ids;
-    if (FFiltered)
-        for (int i = 0; i < FModel->Count(); ++i)
-            ids << FModel->Node(i).TrackId;
-    PrintLibrary(FCurLibrary.Id, FFiltered ? &ids : nullptr);
+    bool made = false;
+    {
+        const QPointer<TProgressFrm> progress(TProgressFrm::Start(this));
+        progress->SetTitle(QStringLiteral("Please wait..."));
+        QCoreApplication::processEvents();
+        const auto finish = qScopeGuard([&progress] { TProgressFrm::Finish(progress); });
+        QList<int64_t> ids;
+        if (FFiltered)
+            for (int i = 0; i < FModel->Count(); ++i)
+                ids << FModel->Node(i).TrackId;
+        made = MakeLibraryPrintFile(FCurLibrary.Id, FFiltered ? &ids : nullptr);
+    }
+    // The page is shown once the waiting window is gone.
+    if (made)
+        ShowPrintPreview(QStringLiteral("file://") + LibraryPrintFileName());
 }
 
 void TLibraryFrm::RebuildTagCache()
