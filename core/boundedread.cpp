@@ -99,4 +99,24 @@ TFileReadResult ReadRegularFile(const QString &AFileName, qint64 AMaxBytes, QByt
     return TFileReadResult::frOk;
 }
 
+QStringList SplitTextLines(const QString &AText)
+{
+    QStringList lines;
+    // A byte-order mark left at the start is never part of the first line.
+    qsizetype start = AText.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    const qsizetype n = AText.size();
+    for (qsizetype i = start; i < n; ++i) {
+        const QChar c = AText.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines << AText.mid(start, i - start);
+            if (c == u'\r' && i + 1 < n && AText.at(i + 1) == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines << AText.mid(start);
+    return lines;
+}
+
 } // namespace vc

@@ -5,6 +5,7 @@
 // file must not be loaded into memory.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace vc {
 
@@ -32,6 +33,9 @@ TFileReadResult ReadRegularFile(const QString &AFileName, qint64 AMaxBytes, QByt
 // UTF-8 when the bytes are valid UTF-8, else the ANSI code page (Windows-1252), which
 // reads any bytes.
 QString DecodeTextBytes(const QByteArray &ABytes);
+// Text split at CR LF, CR or LF, a leading byte-order mark dropped; a final line break gives
+// no extra empty line.
+QStringList SplitTextLines(const QString &AText);
 
 // The same as ReadRegularFile, true on success.
 inline bool ReadRegularFileOk(const QString &AFileName, qint64 AMaxBytes, QByteArray &AData,

@@ -1,8 +1,9 @@
 #include "core/libraryutils.h"
 
 #include "core/datafolder.h"
+#include "core/listfiles.h"
 #include "core/sysutils.h"
-#include "core/textlines.h"
+#include "core/boundedread.h"
 #include "core/utils.h"
 
 #include <QFile>
@@ -52,22 +53,13 @@ QString GetLanguageListFileName()
 
 QString LoadListFile(const QString &AFileName)
 {
-    QFile f(AFileName);
-    if (!f.exists())
-        return QString();
-    if (!f.open(QIODevice::ReadOnly)) {
-        MyMessageBox(QStringLiteral("Unable to read list: ") + f.errorString(), QStringLiteral("Error"),
-                     MB_OK | MB_ICONERROR);
+    QStringList lines;
+    QString error;
+    if (!vc::ReadListFile(AFileName, lines, error)) {
+        MyMessageBox(QStringLiteral("Unable to read list: ") + error, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
         return QString();
     }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        MyMessageBox(QStringLiteral("Unable to read list: ") + f.errorString(), QStringLiteral("Error"),
-                     MB_OK | MB_ICONERROR);
-        return QString();
-    }
-    QStringList lines = vc::SplitTextLines(QString::fromUtf8(data));
-    lines.sort(Qt::CaseInsensitive);
+    lines = vc::SortedListEntries(lines);
     return lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n';
 }
 

@@ -20,7 +20,8 @@ QString FormatMonthDay(const QString &ADate, const QLocale &ALocale = QLocale())
 // "genre.lst" and "language.lst" in the data folder.
 QString GetGenreListFileName();
 QString GetLanguageListFileName();
-// The file's lines sorted, as one text (one line each); empty when the file is missing.
+// The file's lines sorted, each word once whatever its case, as one text (one line each);
+// empty when the file is missing.
 // A read error shows "Unable to read list: " and the reason (caption "Error") and gives
 // an empty text.
 QString LoadListFile(const QString &AFileName);

@@ -211,16 +211,28 @@ int32_t FileNameReadTag(const char16_t *fn, TTaggerData *data)
     return TL_OK;
 }
 
+namespace {
+void ReadAudioProps(const QString &FN, int32_t &length, int32_t &bitrate, int32_t &samplerate, int32_t &channels)
+{
+    std::lock_guard lock(GLock);
+    TTagLibLoaderBase *loader = GetTagLibLoader();
+    if (loader->ReadAudioProperties)
+        loader->ReadAudioProperties(reinterpret_cast<const char16_t *>(FN.utf16()), &length, &bitrate, &samplerate,
+                                    &channels);
+}
+} // namespace
+
+int32_t GetAudioBitrate(const QString &FN)
+{
+    int32_t length = 0, bitrate = 0, samplerate = 0, channels = 0;
+    ReadAudioProps(FN, length, bitrate, samplerate, channels);
+    return bitrate;
+}
+
 QString GetAudioInfoText(const QString &FN)
 {
     int32_t length = 0, bitrate = 0, samplerate = 0, channels = 0;
-    {
-        std::lock_guard lock(GLock);
-        TTagLibLoaderBase *loader = GetTagLibLoader();
-        if (loader->ReadAudioProperties)
-            loader->ReadAudioProperties(reinterpret_cast<const char16_t *>(FN.utf16()), &length,
-                                        &bitrate, &samplerate, &channels);
-    }
+    ReadAudioProps(FN, length, bitrate, samplerate, channels);
     QString ch;
     if (channels == 1)
         ch = QStringLiteral("Mono");

@@ -79,6 +79,8 @@ std::recursive_mutex &TagLibLock();
 // "%s %dkbps %.1fkHz": "Mono", "Stereo" or "%d ch", the bitrate, the sample rate in kHz.
 // The numbers stay 0 when the loader cannot read the properties.
 QString GetAudioInfoText(const QString &FN);
+// The file's bitrate in kbps from the tag library; 0 when it cannot be read.
+int32_t GetAudioBitrate(const QString &FN);
 
 // The tags of one file, as texts.
 class TTagger

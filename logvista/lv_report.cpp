@@ -5,7 +5,7 @@
 #include "core/entrykinds.h"
 #include "core/exception.h"
 #include "core/formatting.h"
-#include "core/textlines.h"
+#include "core/boundedread.h"
 #include "core/translations.h"
 #include "core/settingscollections.h"
 #include "data/tags_manager.h"

@@ -8,25 +8,6 @@
 
 namespace vc {
 
-QStringList SplitTextLines(const QString &AText)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = AText.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = AText.at(i);
-        if (c == u'\r' || c == u'\n') {
-            lines << AText.mid(start, i - start);
-            if (c == u'\r' && i + 1 < n && AText.at(i + 1) == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines << AText.mid(start);
-    return lines;
-}
-
 bool ReadTextFileLines(const QString &AFileName, QStringList &ALines, QString *AError)
 {
     QByteArray data;

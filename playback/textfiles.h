@@ -1,7 +1,7 @@
 #pragma once
 // Reading the small text files of the playlist code (weather values, the character
 // conversion table): the encoding and the name=value lines.
-#include "core/boundedread.h" // DecodeTextBytes
+#include "core/boundedread.h" // DecodeTextBytes, SplitTextLines
 
 #include <QByteArray>
 #include <QList>
@@ -11,8 +11,6 @@
 
 namespace vc {
 
-// Text split at CR LF, CR or LF; a final line break gives no extra empty line.
-QStringList SplitTextLines(const QString &AText);
 // Reads a whole text file. False when it cannot be opened or read (AError says why).
 bool ReadTextFileLines(const QString &AFileName, QStringList &ALines, QString *AError = nullptr);
 // The name=value lines of one section of an INI text (section names without regard to

@@ -73,6 +73,16 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
+QByteArray utf16LeWithBom(const QString &text)
+{
+    QByteArray b("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        b.append(char(c.unicode() & 0xFF));
+        b.append(char(c.unicode() >> 8));
+    }
+    return b;
+}
+
 bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);

@@ -21,6 +21,9 @@ bool haveProgram(const QString &program);
 int freePort();
 
 QByteArray readFile(const QString &path);
+// The bytes of a text as UTF-16LE after its byte-order mark, built by hand (not by the
+// codec under test).
+QByteArray utf16LeWithBom(const QString &text);
 
 // The length of an audio file in seconds as ffprobe reads it; -1 when it cannot.
 double probeSeconds(const QString &path);

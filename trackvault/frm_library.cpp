@@ -57,6 +57,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -257,7 +258,7 @@ TLibraryFrm::TLibraryFrm(QWidget *AParent) : QMainWindow(AParent)
 
     BuildMenus();
 
-    for (UINT m : {WM_TV_TRACK_REQUEST, WM_TV_TRACK_NONE, WM_TV_PRELISTEN_MUTE, WM_TV_PLAYER_READY})
+    for (UINT m : {WM_TV_TRACK_REQUEST, WM_TV_TRACK_NONE, WM_TV_PRELISTEN_MUTE, WM_TV_PLAYER_READY, WM_TV_PLAYER_INSERT})
         AllowMessageBetweenPrograms(m);
     FWnd = AllocateHWnd([this](HWND w, UINT m, WPARAM wp, LPARAM lp) { return WndProc(w, m, wp, lp); },
                         QStringLiteral("TLibraryFrm"), windowTitle());
@@ -514,6 +515,7 @@ void TLibraryFrm::BuildMenus()
     // The window's shortcuts reach it wherever the focus is.
     for (QAction *a : {Prelisten1, Cuebench1})
         addAction(a);
+    ConnectTrackCommands();
 }
 
 void TLibraryFrm::ContextMenu(const QPoint &APos)
@@ -1198,21 +1200,20 @@ void TLibraryFrm::RunImport(const QList<TLibraryTrack> &ATracks)
 
 void TLibraryFrm::RunWithProgress(int ACount, const std::function<void(TProgressFrm &, int)> &AStep)
 {
+    const auto reload = qScopeGuard([this] { ReloadLibrary(); });
+    RunSteps(ACount, AStep);
+}
+
+void TLibraryFrm::RunSteps(int ACount, const std::function<void(TProgressFrm &, int)> &AStep)
+{
     const QPointer<TProgressFrm> progress(TProgressFrm::Start(this));
     progress->SetProgressMax(ACount);
-    try {
-        // Closing the window stops the run after the current file.
-        for (int i = 0; i < ACount && progress && progress->isVisible(); ++i) {
-            AStep(*progress, i);
-            QCoreApplication::processEvents();
-        }
-    } catch (...) {
-        TProgressFrm::Finish(progress);
-        ReloadLibrary();
-        throw;
+    const auto finish = qScopeGuard([&progress] { TProgressFrm::Finish(progress); });
+    // Closing the window stops the run after the current file.
+    for (int i = 0; i < ACount && progress && progress->isVisible(); ++i) {
+        AStep(*progress, i);
+        QCoreApplication::processEvents();
     }
-    TProgressFrm::Finish(progress);
-    ReloadLibrary();
 }
 
 // ---- adding tracks ---------------------------------------------------------------------------

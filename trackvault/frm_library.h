@@ -43,6 +43,7 @@ constexpr UINT WM_TV_TRACK_NONE = WM_APP + 0xE4;
 constexpr UINT WM_TV_CUEBENCH_ENDED = WM_APP + 0x85;
 constexpr UINT WM_TV_PRELISTEN_MUTE = WM_APP + 0xE7;
 constexpr UINT WM_TV_PLAYER_READY = WM_APP + 0x6A;
+constexpr UINT WM_TV_PLAYER_INSERT = WM_APP + 0x69;
 constexpr UINT WM_TV_APPLY_STYLE = WM_APP + 0x164;
 constexpr int TrackFileRecordBytes = 2050;
 constexpr int TrackFileMaxChars = 1024;
@@ -134,6 +135,35 @@ public:
     // Folders one by one, then the other paths in one run.
     void AddDroppedPaths(const QStringList &APaths);
 
+    // ---- track commands (frm_library_commands.cpp) ----
+    // True with rows selected; else "No items selected".
+    bool CheckSelection();
+    void RemoveFromLibrary();
+    void DeleteFromDisk();
+    void RenameFile();
+    void MoveToFolder();
+    void CopyToFolder();
+    void OpenFileLocation();
+    void AddRemoveTags(bool ARemove);
+    // The tag editor on the selected rows.
+    void TrackProperties();
+    void EditTagsList();
+    void SendToPlayer();
+    void ExportClick(bool ASelectedOnly);
+    void PrintClick();
+    void RebuildTagCache();
+    void CheckDatabase();
+    void BackupDatabase();
+    void SettingsClick();
+    void CustomFieldsClick();
+    void CleanupMetadataFilesClick();
+    // The dialogs of these commands; tests answer them. A folder (true on OK, ADir the
+    // start folder and the answer); a file to save (empty on Cancel); the tags dialog (the
+    // chosen tags tab-separated, true on OK).
+    std::function<bool(QString &ADir)> ChooseFolder;
+    std::function<QString(const QString &ADefaultExt, const QString &AFilter)> ChooseSaveFile;
+    std::function<bool(const QString &ACaption, QString &ATags)> ChooseTags;
+
     // ---- the track editor and the player ----
     void CuebenchClick();
     void TogglePlayerMute();
@@ -200,6 +230,10 @@ private:
     void RunWithProgress(int ACount, const std::function<void(TProgressFrm &, int)> &AStep);
     void ContextMenu(const QPoint &APos);
     void LoadShownRows();
+    void ConnectTrackCommands();
+    // Like RunWithProgress, without reading the list again.
+    void RunSteps(int ACount, const std::function<void(TProgressFrm &, int)> &AStep);
+    QString FLastCopyFolder; // "Copy to folder" of this run
 
     HWND FWnd = 0;
     QTreeView *FLV = nullptr;

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cerrno>
 #include <thread>
 
 namespace vc {
@@ -24,9 +25,29 @@ bool MoveToTrash(const QString &APath, QString *AError)
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!dataHome.isEmpty())
         QDir().mkpath(dataHome);
+    // Qt falls back to this trash; when its folders cannot be made there, Qt 6.4 moves the
+    // file into "files" under the working folder and reports success. Refuse instead.
+    const QString trash = dataHome + QStringLiteral("/Trash");
+    if (dataHome.isEmpty() || !QDir().mkpath(trash + QStringLiteral("/files")) ||
+        !QDir().mkpath(trash + QStringLiteral("/info"))) {
+        if (AError)
+            *AError = QStringLiteral("Cannot move \"%1\" to the trash: the trash folder %2 cannot be made")
+                          .arg(APath, trash);
+        errno = ENOTDIR;
+        return false;
+    }
     QFile file(APath);
-    if (file.moveToTrash())
-        return true;
+    if (file.moveToTrash()) {
+        // Where it went must be a trash of the disk or of the user, never a relative place.
+        if (QFileInfo(file.fileName()).isAbsolute())
+            return true;
+        const QString strayed = QFileInfo(file.fileName()).absoluteFilePath();
+        QFile::rename(strayed, APath);
+        if (AError)
+            *AError = QStringLiteral("Cannot move \"%1\" to the trash").arg(APath);
+        errno = EIO;
+        return false;
+    }
     if (AError)
         *AError = QStringLiteral("Cannot move \"%1\" to the trash: %2").arg(APath, file.errorString());
     return false;

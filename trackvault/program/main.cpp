@@ -18,6 +18,8 @@
 
 int main(int argc, char **argv)
 {
+    // The print window's browser control shares its drawing contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellacast"));
     QApplication::setQuitOnLastWindowClosed(false);

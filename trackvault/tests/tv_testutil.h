@@ -17,4 +17,10 @@ inline void EnsurePrivateSettings()
     playouttest::EnsureSettingsModule();
 }
 
+// The system's Python, which has mutagen (a python3 found first on PATH may not).
+inline QString Python()
+{
+    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+}
+
 } // namespace tvtest

@@ -23,11 +23,6 @@ namespace {
 
 using namespace vc::tv;
 
-QString Py()
-{
-    return QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
-}
-
 TEST(TrackvaultUtils, ClampMixPointTable)
 {
     struct Case
@@ -166,7 +161,7 @@ void WriteSideFile(const QString &APath, const QString &ABase)
     const QString script = QStringLiteral("import sys\nfrom mutagen.apev2 import APEv2\nt = APEv2()\n"
                                           "t['BASEFN'] = sys.argv[2]\nt['CUEIN'] = '100'\nt.save(sys.argv[1])\n");
     QByteArray out;
-    ASSERT_EQ(vctest::runProgram(Py(), {"-c", script, APath, ABase}, &out), 0) << out.constData();
+    ASSERT_EQ(vctest::runProgram(tvtest::Python(), {"-c", script, APath, ABase}, &out), 0) << out.constData();
 }
 
 TEST(TrackvaultUtils, CleanupMetadataFiles)

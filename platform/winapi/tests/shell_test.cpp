@@ -52,6 +52,24 @@ TEST_F(TrashTest, MissingFileIsAnError)
     EXPECT_FALSE(vc::MoveToTrash(QString()));
 }
 
+TEST_F(TrashTest, ATrashThatCannotBeMadeRefusesAndKeepsTheFile)
+{
+    // Something else in the trash's place: the file stays where it is, and nothing lands
+    // in the working folder.
+    ASSERT_TRUE(QDir().mkpath(Home.filePath(QStringLiteral(".local/share"))));
+    ASSERT_TRUE(vctest::writeFile(Home.filePath(QStringLiteral(".local/share/Trash")), "not a folder"));
+    const QString file = Home.filePath(QStringLiteral("show.mp3"));
+    ASSERT_TRUE(vctest::writeFile(file, "audio"));
+    const QString oldCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Home.path()));
+    QString error;
+    EXPECT_FALSE(vc::MoveToTrash(file, &error));
+    QDir::setCurrent(oldCwd);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot move \"%1\" to the trash").arg(file))) << error.toStdString();
+    EXPECT_EQ(vctest::readFile(file), QByteArray("audio"));
+    EXPECT_FALSE(QFileInfo::exists(Home.filePath(QStringLiteral("files/show.mp3"))));
+}
+
 TEST(Shell, OpenWithDefaultApplicationNeedsATarget)
 {
     EXPECT_FALSE(vc::OpenWithDefaultApplication(QString()));
