@@ -9,7 +9,11 @@
 #include "audio/funcs_bass.h"
 #include "player/panels/frm_defaultartwork.h"
 #include "player/settings/frm_advancedsettings.h"
+#include "player/settings/frm_autoexec.h"
 #include "player/settings/frm_hotkey.h"
+#include "player/settings/frm_mysql.h"
+#include "player/settings/frm_sqlite.h"
+#include "player/settings/frm_startupoptions.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/services.h"
@@ -36,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 // Lays out one card as a scrolled column of rows (label, control, unit), so long
 // translations wrap or scroll instead of being cut.
@@ -320,7 +325,17 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
     TSettingsPage p(this, ACard);
     QCheckBox *autostart = p.Check("cbAutostart", QStringLiteral("Start at log-in"));
     AddBinding([this, autostart] { autostart->setChecked(QFile::exists(AutostartFile())); }, nullptr);
-    p.Button("lStartupOptions", QStringLiteral("Startup options"));
+    connect(p.Button("lStartupOptions", QStringLiteral("Startup options")), &QPushButton::clicked, this, [this] {
+        if (!StartupOptionsFrm) {
+            StartupOptionsFrm = new TStartupOptionsFrm(FTargets.Player, this);
+            StartupOptionsFrm->UpdateControls();
+        }
+        StartupOptionsFrm->exec();
+    });
+    AddBinding(nullptr, [this] {
+        if (StartupOptionsFrm)
+            StartupOptionsFrm->UpdateSettings();
+    });
     p.Check("chWatchdog", QStringLiteral("Restart the program if it crashes or hangs"), S, "IsWatchdog");
     p.Check("chAskOnclose", QStringLiteral("Ask on close"), P, "AskOnExit");
     p.Check("cbTaskbarBtn", QStringLiteral("Place button on the taskbar"), R, "Taskbar_btn");
@@ -344,7 +359,19 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
                     S->setProperty("AdditionalInfoStorage", c->currentIndex() + 1);
             });
     }
-    p.Button("btDBParams", QStringLiteral("Settings"), QStringLiteral("Database settings"));
+    connect(p.Button("btDBParams", QStringLiteral("Settings"), QStringLiteral("Database settings")), &QPushButton::clicked,
+            this, [this, S] {
+                const int choice = Control<QComboBox>("cbAddInfoStorage")->currentIndex();
+                if (choice < 0)
+                    return;
+                std::unique_ptr<QDialog> f;
+                if (choice == 2)
+                    f = std::make_unique<TMySqlFrm>(S, this);
+                else
+                    f = std::make_unique<TSQLiteFrm>(S, this);
+                if (f->exec() == QDialog::Accepted)
+                    NeedRestart = true;
+            });
     p.Check("cbSortList", QStringLiteral("Sort playlist by column click"), R, "AllowSort");
     p.Check("chSortSchedule", QStringLiteral("Sort scheduled events list by column click"), R, "AllowScheduleSort");
     p.Check("chStorePlaylistFN", QStringLiteral("Remember playlist file names"), R, "RememberPlaylistFilenames");
@@ -367,6 +394,8 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
         AddBinding([S, c] { c->setCurrentIndex(S->Lg ? 1 : 0); }, [S, c] { S->Lg = c->currentIndex() == 1; });
     }
     p.Check("cbAutoexec", QStringLiteral("Execute a command"), P, "AutostartCommandsEnabled");
+    connect(p.Button("btAutoexec", QStringLiteral("..."), QStringLiteral("Startup commands")), &QPushButton::clicked, this,
+            [this] { ShowStartupCommands(this, FTargets.Player); });
     p.Check("chPreventSleep", QStringLiteral("Prevent the computer from entering sleep mode"), S, "DisableScreensaver");
 }
 

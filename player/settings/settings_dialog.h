@@ -1,0 +1,55 @@
+#pragma once
+// Builders the small settings dialogs share: labelled rows whose label names the input for
+// screen readers and jumps to it by its accelerator, and the row of closing buttons.
+#include "player/panels/panel_widgets.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace vc {
+
+// A row "label: input"; the input is named after the label (without its colon and "&").
+template <class T> T *SettingsRow(QFormLayout *AForm, const char *AName, const QString &ALabel, T *AInput)
+{
+    AInput->setObjectName(QLatin1String(AName));
+    auto *l = new QLabel(ALabel, AForm->parentWidget());
+    l->setObjectName(QLatin1String(AName) + QStringLiteral("Label"));
+    l->setBuddy(AInput);
+    QString spoken = ALabel;
+    spoken.remove(u'&');
+    if (spoken.endsWith(u':'))
+        spoken.chop(1);
+    AInput->setAccessibleName(spoken.trimmed());
+    AForm->addRow(l, AInput);
+    return AInput;
+}
+
+// "OK" (the default button) and, unless ANoCancel, "Cancel", right-aligned; OK accepts
+// unless the dialog connects its own check instead (AConnectOk false).
+struct TCloseButtons
+{
+    QPushButton *OK = nullptr;
+    QPushButton *Cancel = nullptr;
+};
+inline TCloseButtons AddCloseButtons(QDialog *ADialog, QBoxLayout *ALayout, bool AConnectOk = true, bool ANoCancel = false)
+{
+    TCloseButtons r;
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    r.OK = NamedButton(ADialog, "btOK", QStringLiteral("OK"));
+    r.OK->setDefault(true);
+    row->addWidget(r.OK);
+    if (AConnectOk)
+        QObject::connect(r.OK, &QPushButton::clicked, ADialog, &QDialog::accept);
+    if (!ANoCancel) {
+        r.Cancel = NamedButton(ADialog, "btCancel", QStringLiteral("Cancel"));
+        row->addWidget(r.Cancel);
+        QObject::connect(r.Cancel, &QPushButton::clicked, ADialog, &QDialog::reject);
+    }
+    ALayout->addLayout(row);
+    return r;
+}
+
+} // namespace vc
