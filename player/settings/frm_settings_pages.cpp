@@ -10,6 +10,8 @@
 #include "player/panels/frm_defaultartwork.h"
 #include "player/settings/frm_advancedsettings.h"
 #include "player/settings/frm_autoexec.h"
+#include "player/settings/frm_emailsettings.h"
+#include "player/settings/frm_ftpsettings.h"
 #include "player/settings/frm_hotkey.h"
 #include "player/settings/frm_mysql.h"
 #include "player/settings/frm_sqlite.h"
@@ -819,6 +821,8 @@ void TfrmSettings::BuildReport()
         p.Text("edArtworkFN", QStringLiteral("Artwork filename"), P, "ArtworkExportFileName");
         p.Text("edNextArtworkFN", QStringLiteral("Next track artwork filename"), P, "ArtworkExportFileNameNext");
         p.Check("cbFTPOn", QStringLiteral("Copy to FTP"), P, "bFTPOn");
+        connect(p.Button("btFTPSettings", QStringLiteral("FTP settings...")), &QPushButton::clicked, this,
+                [this] { ShowFTPSettings(this, FTargets.Player); });
         connect(p.Button("btDefaultArtwork", QStringLiteral("Default artwork...")), &QPushButton::clicked, this, [this] {
             ShowDefaultArtworkDialog(this, QStringLiteral("Default Artwork"), FTargets.DataFolder + QStringLiteral("nocover.png"));
         });
@@ -832,6 +836,8 @@ void TfrmSettings::BuildReport()
         TSettingsPage p(this, Card(CardPanel1, 1));
         p.Check("cbUseHttp", QStringLiteral("Use HTTP Request (send artist/title/duration info to specified URL)"), P,
                 "bHTTPOn");
+        connect(p.Button("btnEmailSettings", QStringLiteral("E-mail settings...")), &QPushButton::clicked, this,
+                [this] { ShowEmailSettings(this, FTargets.Player); });
     }
 }
 

@@ -3,6 +3,9 @@
 // screen readers and jumps to it by its accelerator, and the row of closing buttons.
 #include "player/panels/panel_widgets.h"
 
+#include "core/sysutils.h"
+#include "data/db_sqlite.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +53,18 @@ inline TCloseButtons AddCloseButtons(QDialog *ADialog, QBoxLayout *ALayout, bool
     }
     ALayout->addLayout(row);
     return r;
+}
+
+// A password that would travel without TLS to another machine is asked about first; true
+// to go on.
+inline bool ConfirmPlainPassword(const QString &AHost, bool ATLS, const QString &APassword)
+{
+    if (ATLS || APassword.isEmpty() || IsLocalDatabaseHost(AHost))
+        return true;
+    return MyMessageBox(QStringLiteral("The password would be sent without encryption to %1. Keep these settings?")
+                            .arg(AHost.trimmed()),
+                        QStringLiteral("Warning"), MB_YESNO | MB_ICONWARNING)
+        == IDYES;
 }
 
 } // namespace vc
