@@ -10,12 +10,14 @@
 #include "player/panels/frm_defaultartwork.h"
 #include "player/settings/frm_advancedsettings.h"
 #include "player/settings/frm_autoexec.h"
+#include "player/settings/frm_customencoder.h"
 #include "player/settings/frm_emailsettings.h"
 #include "player/settings/frm_ftpsettings.h"
 #include "player/settings/frm_hotkey.h"
 #include "player/settings/frm_mysql.h"
 #include "player/settings/frm_sqlite.h"
 #include "player/settings/frm_startupoptions.h"
+#include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/services.h"
@@ -754,7 +756,12 @@ void TfrmSettings::BuildBroadcast()
                 "StartPlaybackOnConnect");
         p.Check("chReconnectImmFirstTime", QStringLiteral("Immediately reconnect when disconnected the first time"), P,
                 "ReconnectImmediatelyFirstTime");
-        p.Button("btCustomEncoders", QStringLiteral("Custom encoders..."));
+        connect(p.Button("btCustomEncoders", QStringLiteral("Custom encoders...")), &QPushButton::clicked, this, [this] {
+            ShowCustomEncoders(this, FTargets.Player, FTargets.DataFolder,
+                               [](QObject *AForm, const QString &ASection, bool AFrames, const QString &AProp) {
+                                   TranslateForm(AForm, ASection, AFrames, AProp);
+                               });
+        });
     }
     {
         TSettingsPage p(this, Card(SuPageControl2, 1));
