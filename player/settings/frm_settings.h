@@ -101,6 +101,7 @@ public:
     class TStylePage *StylePage = nullptr;
     // Sub-dialogs made on first use and kept while the dialog lives; OK takes their values.
     class TStartupOptionsFrm *StartupOptionsFrm = nullptr;
+    class TSidechainFrm *SidechainFrm = nullptr;
 
     // Resizes the running DTMF detector's delay (ms) before a changed delay is stored.
     std::function<void(int AMs)> ResizeDtmfBuffer;

@@ -14,6 +14,10 @@
 #include "player/settings/frm_emailsettings.h"
 #include "player/settings/frm_ftpsettings.h"
 #include "player/settings/frm_hotkey.h"
+#include "player/settings/frm_micbed.h"
+#include "player/settings/frm_np_colors.h"
+#include "player/settings/frm_sidechain.h"
+#include "player/panels/frm_micdsp.h"
 #include "player/settings/frm_mysql.h"
 #include "player/settings/frm_sqlite.h"
 #include "player/settings/frm_startupoptions.h"
@@ -566,8 +570,27 @@ void TfrmSettings::BuildRecording(QWidget *ACard)
     Q_UNUSED(amp);
     p.Check("chMicLocalMute", QStringLiteral("Disable local echo"), S, "MicLocalMute");
     p.Check("chPTT", QStringLiteral("Push-To-Talk"), R, "MicPushToTalk");
+    connect(p.Button("btDSPMic", QStringLiteral("DSP"), QStringLiteral("Microphone DSP")), &QPushButton::clicked, this,
+            [] { ShowMicDSPDialog(); });
     p.Check("chSidechain", QStringLiteral("Voice activated (sidechain compression)"), S, "MicSidechain");
+    connect(p.Button("btSidechain", QStringLiteral("..."), QStringLiteral("Sidechain compressor")), &QPushButton::clicked,
+            this, [this, S] {
+                if (!SidechainFrm) {
+                    SidechainFrm = new TSidechainFrm(S, this);
+                    SidechainFrm->UpdateControls();
+                }
+                SidechainFrm->exec();
+            });
+    AddBinding(nullptr, [this] {
+        if (SidechainFrm)
+            SidechainFrm->UpdateSettings();
+    });
     p.Check("chMicBed", QStringLiteral("Use bed"), S, "MicUseBed");
+    connect(p.Button("btSelectMicBed", QStringLiteral("..."), QStringLiteral("Mic Bed")), &QPushButton::clicked, this,
+            [this, S] {
+                TMicBedFrm f(S, this);
+                f.exec();
+            });
 }
 
 void TfrmSettings::BuildView()
@@ -633,6 +656,11 @@ void TfrmSettings::BuildStyle(QWidget *ACard)
     TProfileStd *R = FTargets.Profile;
     TSettingsPage p(this, ACard);
     StylePage = new TStylePage(this, p.Parent, p.Form, FTargets.DataFolder);
+    connect(p.Button("Button12", QStringLiteral("..."), QStringLiteral("Nowplaying Colors")), &QPushButton::clicked, this,
+            [this] {
+                ShowNpColors(this, FNPWFColor, FNPSpectrumColor, FNPPlayedFillColor, FNPPlayedPosColor, FNPHidePlayedFill,
+                             FNPTitleOnTop);
+            });
     AddBinding(
         [this, R] {
             StylePage->LoadFromProfile(*R);
