@@ -99,23 +99,15 @@ TEncoderRtmpFrm::TEncoderRtmpFrm(QWidget *AParent) : TFormEx(AParent)
     seFramerate = vc::SettingsRow(form, "seFramerate", QStringLiteral("Framerate"), new QSpinBox(this));
     seFramerate->setRange(1, 1000);
     seFramerate->setValue(30);
-    auto *bgRow = new QHBoxLayout;
-    edBackground = new QLineEdit(this);
+    const vc::TFileRow bg = vc::FileRow(form, "edBackground", QStringLiteral("Background image or video file"),
+                                        QString(), QStringLiteral("Choose the background file"));
+    edBackground = bg.Edit;
+    btBrowse = bg.Browse;
     cbType = new QComboBox(this);
     cbType->setObjectName(QStringLiteral("cbType"));
     cbType->addItems({QStringLiteral("Video"), QStringLiteral("Image")});
     cbType->setAccessibleName(QStringLiteral("Background type"));
-    btBrowse = vc::NamedButton(this, "btBrowse", QStringLiteral("..."));
-    btBrowse->setAccessibleName(QStringLiteral("Choose the background file"));
-    bgRow->addWidget(edBackground, 1);
-    bgRow->addWidget(cbType);
-    bgRow->addWidget(btBrowse);
-    auto *bgLabel = new QLabel(QStringLiteral("Background image or video file"), this);
-    bgLabel->setObjectName(QStringLiteral("lbBackground"));
-    bgLabel->setBuddy(edBackground);
-    edBackground->setObjectName(QStringLiteral("edBackground"));
-    edBackground->setAccessibleName(bgLabel->text());
-    form->addRow(bgLabel, bgRow);
+    bg.Layout->insertWidget(1, cbType);
     lbPluginRequired = vc::NamedLabel(this, "lbPluginRequired", QStringLiteral("A plugin is required for RTMP"));
     lbPluginInstalled = vc::NamedLabel(this, "lbPluginInstalled", QStringLiteral("Plugin installed."));
     lbPluginInstalled->setStyleSheet(QStringLiteral("color: green"));
@@ -126,11 +118,6 @@ TEncoderRtmpFrm::TEncoderRtmpFrm(QWidget *AParent) : TFormEx(AParent)
     form->addRow(lbPluginRequired);
     form->addRow(lbPluginInstalled);
     form->addRow(btInstall);
-    connect(btBrowse, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QString(), edBackground->text());
-        if (!f.isEmpty())
-            edBackground->setText(f);
-    });
     const vc::TCloseButtons b = vc::AddCloseButtons(this, root);
     btOK = b.OK;
     btCancel = b.Cancel;

@@ -40,11 +40,7 @@ TFTPSettingsFrm::TFTPSettingsFrm(TPlayerIni *APlayer, QWidget *AParent) : TFormE
 void TFTPSettingsFrm::showEvent(QShowEvent *AEvent)
 {
     TFormEx::showEvent(AEvent);
-    if (FShown)
-        return;
-    FShown = true;
-    TranslateForm(this, QStringLiteral("Settings.Captions"), true);
-    ApplyFormSettings(this);
+    vc::PrepareSettingsFormOnce(this, QStringLiteral("Settings.Captions"), FShown, true);
 }
 
 void TFTPSettingsFrm::btOKClick()

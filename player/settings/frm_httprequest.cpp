@@ -66,9 +66,7 @@ void TFrmHttpRequest::showEvent(QShowEvent *AEvent)
     TFormEx::showEvent(AEvent);
     if (FShown)
         return;
-    FShown = true;
-    TranslateForm(this, QStringLiteral("Settings.Captions"), true);
-    ApplyFormSettings(this);
+    vc::PrepareSettingsFormOnce(this, QStringLiteral("Settings.Captions"), FShown, true);
     THTTPRequests *reqs = FPlayer->HTTPReq;
     if (Idx < 0 || Idx >= reqs->Count()) {
         Idx = -1;

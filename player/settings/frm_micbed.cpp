@@ -18,18 +18,11 @@ TMicBedFrm::TMicBedFrm(TSystemIni *ASystem, QWidget *AParent) : TFormEx(AParent)
     auto *root = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     root->addLayout(form);
-    auto *bedRow = new QHBoxLayout;
-    edBed = new QLineEdit(FSystem->MicBedFN, this);
-    btBrowse = vc::NamedButton(this, "btBrowse", QStringLiteral("..."));
-    btBrowse->setAccessibleName(QStringLiteral("Choose the bed file"));
-    bedRow->addWidget(edBed, 1);
-    bedRow->addWidget(btBrowse);
-    auto *bedLabel = new QLabel(QStringLiteral("Bed"), this);
-    bedLabel->setObjectName(QStringLiteral("lbBed"));
-    bedLabel->setBuddy(edBed);
-    edBed->setObjectName(QStringLiteral("edBed"));
-    edBed->setAccessibleName(QStringLiteral("Bed"));
-    form->addRow(bedLabel, bedRow);
+    const vc::TFileRow bed = vc::FileRow(form, "edBed", QStringLiteral("Bed"), GetAudioFileFilter(),
+                                         QStringLiteral("Choose the bed file"));
+    edBed = bed.Edit;
+    btBrowse = bed.Browse;
+    edBed->setText(FSystem->MicBedFN);
     chNoMusicOnly = new QCheckBox(QStringLiteral("Play the bed only when no music is playing"), this);
     chNoMusicOnly->setObjectName(QStringLiteral("chNoMusicOnly"));
     chNoMusicOnly->setChecked(FSystem->MicBedWhenNoMusicOnly);
@@ -37,11 +30,6 @@ TMicBedFrm::TMicBedFrm(TSystemIni *ASystem, QWidget *AParent) : TFormEx(AParent)
     tbLevel = vc::SettingsRow(form, "tbLevel", QStringLiteral("Bed level"), new QSlider(Qt::Horizontal, this));
     tbLevel->setRange(-30, 30);
     tbLevel->setValue(FSystem->MicBedLevel);
-    connect(btBrowse, &QPushButton::clicked, this, [this] {
-        const QString f = QFileDialog::getOpenFileName(this, QString(), edBed->text(), GetAudioFileFilter());
-        if (!f.isEmpty())
-            edBed->setText(f);
-    });
     const vc::TCloseButtons b = vc::AddCloseButtons(this, root);
     btOK = b.OK;
     btCancel = b.Cancel;

@@ -6,9 +6,11 @@
 #include "core/sysutils.h"
 #include "data/db_sqlite.h"
 
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace vc {
@@ -27,6 +29,51 @@ template <class T> T *SettingsRow(QFormLayout *AForm, const char *AName, const Q
     AInput->setAccessibleName(spoken.trimmed());
     AForm->addRow(l, AInput);
     return AInput;
+}
+
+// A file row "label: [file] [...]": the button picks a file (AFilter) into the box. Other
+// controls may go into Layout before the button.
+struct TFileRow
+{
+    QLineEdit *Edit = nullptr;
+    QPushButton *Browse = nullptr;
+    QHBoxLayout *Layout = nullptr;
+};
+inline TFileRow FileRow(QFormLayout *AForm, const char *AName, const QString &ALabel, const QString &AFilter,
+                        const QString &ABrowseSpoken)
+{
+    QWidget *parent = AForm->parentWidget();
+    TFileRow r;
+    r.Edit = new QLineEdit(parent);
+    r.Edit->setObjectName(QLatin1String(AName));
+    r.Edit->setAccessibleName(ALabel);
+    r.Browse = NamedButton(parent, "btBrowse", QStringLiteral("..."));
+    r.Browse->setAccessibleName(ABrowseSpoken);
+    r.Layout = new QHBoxLayout;
+    r.Layout->addWidget(r.Edit, 1);
+    r.Layout->addWidget(r.Browse);
+    auto *l = new QLabel(ALabel, parent);
+    l->setObjectName(QLatin1String(AName) + QStringLiteral("Label"));
+    l->setBuddy(r.Edit);
+    AForm->addRow(l, r.Layout);
+    QLineEdit *edit = r.Edit;
+    QObject::connect(r.Browse, &QPushButton::clicked, parent, [parent, edit, AFilter] {
+        const QString f = QFileDialog::getOpenFileName(parent, QString(), edit->text(), AFilter);
+        if (!f.isEmpty())
+            edit->setText(f);
+    });
+    return r;
+}
+
+// Once, when first shown: the section of the language file (with the frames' controls
+// when AIncludeFrames), then the profile's settings for secondary windows.
+inline void PrepareSettingsFormOnce(QWidget *AForm, const QString &ASection, bool &AShown, bool AIncludeFrames)
+{
+    if (AShown)
+        return;
+    AShown = true;
+    TranslateForm(AForm, ASection, AIncludeFrames);
+    ApplyFormSettings(AForm);
 }
 
 // "OK" (the default button) and, unless ANoCancel, "Cancel", right-aligned; OK accepts

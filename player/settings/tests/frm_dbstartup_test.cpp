@@ -240,14 +240,7 @@ TEST_F(Dialogs, StartupOptionsReachTheFileWithTheOptionsOkOnly)
     TProfileStd prof;
     while (System.OutputDevice->Count() < 7)
         System.OutputDevice->Add();
-    TSettingsTargets t;
-    t.Player = &Player;
-    t.System = &System;
-    t.Profile = &prof;
-    t.PlayerFile = File("player.ini");
-    t.SystemFile = File("system.ini");
-    t.AutostartFolder = File("autostart");
-    t.DataFolder = Dir.path() + QLatin1Char('/');
+    const TSettingsTargets t = settingstest::TargetsIn(Dir, Player, System, prof);
     for (bool ok : {false, true}) {
         TfrmSettings f(nullptr, t);
         f.FormShow();

@@ -45,18 +45,7 @@ protected:
         while (System.OutputDevice->Count() < 7)
             System.OutputDevice->Add();
     }
-    TSettingsTargets Targets()
-    {
-        TSettingsTargets t;
-        t.Player = &Player;
-        t.System = &System;
-        t.Profile = &Prof;
-        t.PlayerFile = Dir.filePath(QStringLiteral("player.ini"));
-        t.SystemFile = Dir.filePath(QStringLiteral("system.ini"));
-        t.AutostartFolder = Dir.filePath(QStringLiteral("autostart"));
-        t.DataFolder = Dir.path() + QLatin1Char('/');
-        return t;
-    }
+    TSettingsTargets Targets() { return settingstest::TargetsIn(Dir, Player, System, Prof); }
     QTemporaryDir Dir;
     TPlayerIni Player;
     TSystemIni System;

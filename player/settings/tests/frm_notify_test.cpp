@@ -303,40 +303,6 @@ TEST_F(Notify, FtpSettingsPortAndTlsAndSealedPassword)
     EXPECT_EQ(back.sFTPPassword, QStringLiteral("ftp-s3cret"));
 }
 
-namespace {
-
-// An SMTP server with login vc / mail-pw that keeps each message as mailNNN.eml in argv[1]:
-// "starttls" on a port of its own (argv[5]) or "implicit" TLS on argv[5].
-const char *GSmtpScript = R"PY(
-import sys, ssl, time, os
-from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
-outdir, cert, key, mode, port = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
-class Handler:
-    n = 0
-    async def handle_DATA(self, server, session, envelope):
-        Handler.n += 1
-        with open(os.path.join(outdir, 'mail%03d.eml' % Handler.n), 'wb') as f:
-            f.write(('X-Rcpt: %s\r\n' % ','.join(envelope.rcpt_tos)).encode() + envelope.original_content)
-        return '250 OK'
-def auth(server, session, envelope, mechanism, data):
-    ok = isinstance(data, LoginPassword) and data.login == b'vc' and data.password == b'mail-pw'
-    return AuthResult(success=ok, handled=False)
-ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-ctx.load_cert_chain(cert, key)
-if mode == 'implicit':
-    c = Controller(Handler(), hostname='127.0.0.1', port=port, ssl_context=ctx, authenticator=auth,
-                   auth_require_tls=True)
-else:
-    c = Controller(Handler(), hostname='127.0.0.1', port=port, tls_context=ctx, require_starttls=True,
-                   authenticator=auth, auth_require_tls=True)
-c.start()
-print(port, flush=True)
-while True:
-    time.sleep(3600)
-)PY";
-
-} // namespace
 
 TEST_F(Notify, TestMailArrivesOverBothKindsOfTls)
 {
@@ -368,11 +334,10 @@ TEST_F(Notify, TestMailArrivesOverBothKindsOfTls)
         publishtest::TPyServer smtp;
         bool started = false;
         for (int i = 0; i < 60 && !started; ++i) {
-            const int port = implicit ? vc::SMTPImplicitTLSPort : vctest::freePort();
-            started = smtp.Start(GSmtpScript,
-                                 {smtp.Dir.path(), certs + "/server.pem", certs + "/server.key", QLatin1String(c.Mode),
-                                  QString::number(port)},
-                                 py);
+            QStringList args = {smtp.Dir.path(), certs + "/server.pem", certs + "/server.key"};
+            if (implicit)
+                args << QStringLiteral("implicit") << QString::number(vc::SMTPImplicitTLSPort);
+            started = smtp.Start(publishtest::SMTPServerScript, args, py);
             if (!started)
                 smtp.Stop(), QTest::qWait(1000);
         }

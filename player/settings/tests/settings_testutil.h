@@ -1,6 +1,7 @@
 #pragma once
 // Helpers the settings dialogs' tests share.
 #include "player/panels/tests/panel_testutil.h"
+#include "player/settings/frm_settings.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -19,6 +20,7 @@
 
 #include "testsupport/testutil.h"
 
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -119,6 +121,20 @@ inline QStringList SavedStrings(const QString &APath, const QString &AKey)
     if (vctest::runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, APath, AKey}, &out) != 0)
         return {QStringLiteral("<python failed>")};
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The options dialog on the given objects, its files in ADir.
+inline TSettingsTargets TargetsIn(const QTemporaryDir &ADir, TPlayerIni &APlayer, TSystemIni &ASystem, TProfileStd &AProfile)
+{
+    TSettingsTargets t;
+    t.Player = &APlayer;
+    t.System = &ASystem;
+    t.Profile = &AProfile;
+    t.PlayerFile = ADir.filePath(QStringLiteral("player.ini"));
+    t.SystemFile = ADir.filePath(QStringLiteral("system.ini"));
+    t.AutostartFolder = ADir.filePath(QStringLiteral("autostart"));
+    t.DataFolder = ADir.path() + QLatin1Char('/');
+    return t;
 }
 
 inline QWidget *FocusTarget(QWidget *AWidget)
