@@ -142,6 +142,8 @@ public:
 class TCustomEncoder : public TCollectionItem
 {
     Q_OBJECT
+    // The command line may carry a stream key ("rtmp://host/app/KEY"): stored protected.
+    Q_CLASSINFO("secret:CommandLine", "")
     Q_PROPERTY(QString Name MEMBER Name)
     Q_PROPERTY(QString CommandLine MEMBER CommandLine)
     Q_PROPERTY(QString ContentType MEMBER ContentType)

@@ -228,6 +228,8 @@ private:
     Q_PROPERTY(QString EmailFrom MEMBER EmailFrom)
     Q_PROPERTY(QString EmailServiceKey MEMBER EmailServiceKey)
     Q_PROPERTY(QString EmailServiceHost MEMBER EmailServiceHost)
+    Q_PROPERTY(QString TuneInAirHost MEMBER TuneInAirHost)
+    Q_PROPERTY(QString StatusRelayURL MEMBER StatusRelayURL)
     // Voice-over, teasers, automatic intros and sweepers
     Q_PROPERTY(QString VoiceTracksFolder MEMBER VoiceTracksFolder)
     Q_PROPERTY(bool SweeperDebugLog MEMBER SweeperDebugLog)
@@ -481,6 +483,10 @@ public:
     QString EmailServiceKey; // secret: the station's key for the hosted mail service
     // The hosted mail service ("host" or "host:port"), reached over HTTPS.
     QString EmailServiceHost = QStringLiteral("mail.vellacast.net");
+    // The now-playing service the notification wizard writes requests for ("host" or
+    // "host:port", over HTTPS), and the hosted status relay's address (none built in).
+    QString TuneInAirHost = QStringLiteral("air.radiotime.com");
+    QString StatusRelayURL;
 
     // Voice-over, teasers, automatic intros and sweepers
     QString VoiceTracksFolder = QStringLiteral("\\VoiceTracks/");

@@ -132,7 +132,7 @@ const char *const kFreshKeys[] = {
     // remote control
     "RemoteEnable", "RemotePort", "RemoteLocalhostOnly", "RemoteUsers",
     // e-mail
-    "EmailService", "EmailPort", "EmailUseTLS", "EmailSubject", "EmailServiceHost",
+    "EmailService", "EmailPort", "EmailUseTLS", "EmailSubject", "EmailServiceHost", "TuneInAirHost",
     // voice-over, teasers, sweepers
     "VoiceTracksFolder", "SweeperDebugLog", "VOFadeIn", "VOMix", "VOFadeOut", "VOExcludeShort", "VOExcludeLong",
     "MaxHookDuration", "TeaserMaxFindTrackAttempts", "AutoIntroSkipWhenCustomCrossfade", "SweeperDelta",

@@ -377,8 +377,10 @@ void SMTPSend(const TSMTPTarget &ATarget, const QString &AFromName, const QStrin
             continue;
         const QByteArray msg = BuildMailMessage(AFromName, AFromAddress, to, ASubject, ABody);
         TCurl c;
-        QByteArray url = "smtp://" + QUrl::toAce(ATarget.Host.trimmed());
-        if (url == "smtp://")
+        // TLS on the submission port 465 starts with the connection; elsewhere by STARTTLS.
+        const QByteArray scheme = ATarget.UseTLS && ATarget.Port == SMTPImplicitTLSPort ? "smtps://" : "smtp://";
+        QByteArray url = scheme + QUrl::toAce(ATarget.Host.trimmed());
+        if (url == scheme)
             url += ATarget.Host.trimmed().toUtf8();
         url += ':' + QByteArray::number(ATarget.Port);
         curl_easy_setopt(c.H, CURLOPT_URL, url.constData());

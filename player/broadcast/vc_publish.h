@@ -79,6 +79,8 @@ void FTPDelete(const TFTPTarget &ATarget, const QString &ARemoteName);
 
 // An SMTP server; with UseTLS the connection is upgraded by STARTTLS before the login, and
 // refused when the server cannot.
+// With UseTLS, this port speaks TLS from the start (implicit TLS); others use STARTTLS.
+constexpr int SMTPImplicitTLSPort = 465;
 struct TSMTPTarget
 {
     QString Host;

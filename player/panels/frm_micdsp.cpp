@@ -87,3 +87,11 @@ TMicDSPFrm *CreateMicDSPWindow(TPlayerIni *AIni, uint32_t AMicMixer)
 }
 
 void FreeMicDSPWindow() { delete GMicDSP.data(); }
+
+bool ShowMicDSPDialog()
+{
+    if (!GMicDSP)
+        return false;
+    GMicDSP->exec();
+    return true;
+}

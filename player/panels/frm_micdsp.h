@@ -37,3 +37,5 @@ TMicDSPFrm *MicDSPFrm();
 // Makes it (once) on the microphone mixer and starts the chain's active items.
 TMicDSPFrm *CreateMicDSPWindow(TPlayerIni *AIni, uint32_t AMicMixer);
 void FreeMicDSPWindow();
+// Shows the window modally when it exists; false when it does not (yet).
+bool ShowMicDSPDialog();

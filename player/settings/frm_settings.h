@@ -99,6 +99,9 @@ public:
     int FNPHidePlayedFill = -1, FNPTitleOnTop = -1;
     // The Style card's samples, lists and commands.
     class TStylePage *StylePage = nullptr;
+    // Sub-dialogs made on first use and kept while the dialog lives; OK takes their values.
+    class TStartupOptionsFrm *StartupOptionsFrm = nullptr;
+    class TSidechainFrm *SidechainFrm = nullptr;
 
     // Resizes the running DTMF detector's delay (ms) before a changed delay is stored.
     std::function<void(int AMs)> ResizeDtmfBuffer;

@@ -9,7 +9,19 @@
 #include "audio/funcs_bass.h"
 #include "player/panels/frm_defaultartwork.h"
 #include "player/settings/frm_advancedsettings.h"
+#include "player/settings/frm_autoexec.h"
+#include "player/settings/frm_customencoder.h"
+#include "player/settings/frm_emailsettings.h"
+#include "player/settings/frm_ftpsettings.h"
 #include "player/settings/frm_hotkey.h"
+#include "player/settings/frm_micbed.h"
+#include "player/settings/frm_np_colors.h"
+#include "player/settings/frm_sidechain.h"
+#include "player/panels/frm_micdsp.h"
+#include "player/settings/frm_mysql.h"
+#include "player/settings/frm_sqlite.h"
+#include "player/settings/frm_startupoptions.h"
+#include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/services.h"
@@ -36,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 // Lays out one card as a scrolled column of rows (label, control, unit), so long
 // translations wrap or scroll instead of being cut.
@@ -320,7 +333,17 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
     TSettingsPage p(this, ACard);
     QCheckBox *autostart = p.Check("cbAutostart", QStringLiteral("Start at log-in"));
     AddBinding([this, autostart] { autostart->setChecked(QFile::exists(AutostartFile())); }, nullptr);
-    p.Button("lStartupOptions", QStringLiteral("Startup options"));
+    connect(p.Button("lStartupOptions", QStringLiteral("Startup options")), &QPushButton::clicked, this, [this] {
+        if (!StartupOptionsFrm) {
+            StartupOptionsFrm = new TStartupOptionsFrm(FTargets.Player, this);
+            StartupOptionsFrm->UpdateControls();
+        }
+        StartupOptionsFrm->exec();
+    });
+    AddBinding(nullptr, [this] {
+        if (StartupOptionsFrm)
+            StartupOptionsFrm->UpdateSettings();
+    });
     p.Check("chWatchdog", QStringLiteral("Restart the program if it crashes or hangs"), S, "IsWatchdog");
     p.Check("chAskOnclose", QStringLiteral("Ask on close"), P, "AskOnExit");
     p.Check("cbTaskbarBtn", QStringLiteral("Place button on the taskbar"), R, "Taskbar_btn");
@@ -344,7 +367,19 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
                     S->setProperty("AdditionalInfoStorage", c->currentIndex() + 1);
             });
     }
-    p.Button("btDBParams", QStringLiteral("Settings"), QStringLiteral("Database settings"));
+    connect(p.Button("btDBParams", QStringLiteral("Settings"), QStringLiteral("Database settings")), &QPushButton::clicked,
+            this, [this, S] {
+                const int choice = Control<QComboBox>("cbAddInfoStorage")->currentIndex();
+                if (choice < 0)
+                    return;
+                std::unique_ptr<QDialog> f;
+                if (choice == 2)
+                    f = std::make_unique<TMySqlFrm>(S, this);
+                else
+                    f = std::make_unique<TSQLiteFrm>(S, this);
+                if (f->exec() == QDialog::Accepted)
+                    NeedRestart = true;
+            });
     p.Check("cbSortList", QStringLiteral("Sort playlist by column click"), R, "AllowSort");
     p.Check("chSortSchedule", QStringLiteral("Sort scheduled events list by column click"), R, "AllowScheduleSort");
     p.Check("chStorePlaylistFN", QStringLiteral("Remember playlist file names"), R, "RememberPlaylistFilenames");
@@ -367,6 +402,8 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
         AddBinding([S, c] { c->setCurrentIndex(S->Lg ? 1 : 0); }, [S, c] { S->Lg = c->currentIndex() == 1; });
     }
     p.Check("cbAutoexec", QStringLiteral("Execute a command"), P, "AutostartCommandsEnabled");
+    connect(p.Button("btAutoexec", QStringLiteral("..."), QStringLiteral("Startup commands")), &QPushButton::clicked, this,
+            [this] { ShowStartupCommands(this, FTargets.Player); });
     p.Check("chPreventSleep", QStringLiteral("Prevent the computer from entering sleep mode"), S, "DisableScreensaver");
 }
 
@@ -533,8 +570,27 @@ void TfrmSettings::BuildRecording(QWidget *ACard)
     Q_UNUSED(amp);
     p.Check("chMicLocalMute", QStringLiteral("Disable local echo"), S, "MicLocalMute");
     p.Check("chPTT", QStringLiteral("Push-To-Talk"), R, "MicPushToTalk");
+    connect(p.Button("btDSPMic", QStringLiteral("DSP"), QStringLiteral("Microphone DSP")), &QPushButton::clicked, this,
+            [] { ShowMicDSPDialog(); });
     p.Check("chSidechain", QStringLiteral("Voice activated (sidechain compression)"), S, "MicSidechain");
+    connect(p.Button("btSidechain", QStringLiteral("..."), QStringLiteral("Sidechain compressor")), &QPushButton::clicked,
+            this, [this, S] {
+                if (!SidechainFrm) {
+                    SidechainFrm = new TSidechainFrm(S, this);
+                    SidechainFrm->UpdateControls();
+                }
+                SidechainFrm->exec();
+            });
+    AddBinding(nullptr, [this] {
+        if (SidechainFrm)
+            SidechainFrm->UpdateSettings();
+    });
     p.Check("chMicBed", QStringLiteral("Use bed"), S, "MicUseBed");
+    connect(p.Button("btSelectMicBed", QStringLiteral("..."), QStringLiteral("Mic Bed")), &QPushButton::clicked, this,
+            [this, S] {
+                TMicBedFrm f(S, this);
+                f.exec();
+            });
 }
 
 void TfrmSettings::BuildView()
@@ -600,6 +656,11 @@ void TfrmSettings::BuildStyle(QWidget *ACard)
     TProfileStd *R = FTargets.Profile;
     TSettingsPage p(this, ACard);
     StylePage = new TStylePage(this, p.Parent, p.Form, FTargets.DataFolder);
+    connect(p.Button("Button12", QStringLiteral("..."), QStringLiteral("Nowplaying Colors")), &QPushButton::clicked, this,
+            [this] {
+                ShowNpColors(this, FNPWFColor, FNPSpectrumColor, FNPPlayedFillColor, FNPPlayedPosColor, FNPHidePlayedFill,
+                             FNPTitleOnTop);
+            });
     AddBinding(
         [this, R] {
             StylePage->LoadFromProfile(*R);
@@ -723,7 +784,12 @@ void TfrmSettings::BuildBroadcast()
                 "StartPlaybackOnConnect");
         p.Check("chReconnectImmFirstTime", QStringLiteral("Immediately reconnect when disconnected the first time"), P,
                 "ReconnectImmediatelyFirstTime");
-        p.Button("btCustomEncoders", QStringLiteral("Custom encoders..."));
+        connect(p.Button("btCustomEncoders", QStringLiteral("Custom encoders...")), &QPushButton::clicked, this, [this] {
+            ShowCustomEncoders(this, FTargets.Player, FTargets.DataFolder,
+                               [](QObject *AForm, const QString &ASection, bool AFrames, const QString &AProp) {
+                                   TranslateForm(AForm, ASection, AFrames, AProp);
+                               });
+        });
     }
     {
         TSettingsPage p(this, Card(SuPageControl2, 1));
@@ -790,6 +856,8 @@ void TfrmSettings::BuildReport()
         p.Text("edArtworkFN", QStringLiteral("Artwork filename"), P, "ArtworkExportFileName");
         p.Text("edNextArtworkFN", QStringLiteral("Next track artwork filename"), P, "ArtworkExportFileNameNext");
         p.Check("cbFTPOn", QStringLiteral("Copy to FTP"), P, "bFTPOn");
+        connect(p.Button("btFTPSettings", QStringLiteral("FTP settings...")), &QPushButton::clicked, this,
+                [this] { ShowFTPSettings(this, FTargets.Player); });
         connect(p.Button("btDefaultArtwork", QStringLiteral("Default artwork...")), &QPushButton::clicked, this, [this] {
             ShowDefaultArtworkDialog(this, QStringLiteral("Default Artwork"), FTargets.DataFolder + QStringLiteral("nocover.png"));
         });
@@ -803,6 +871,8 @@ void TfrmSettings::BuildReport()
         TSettingsPage p(this, Card(CardPanel1, 1));
         p.Check("cbUseHttp", QStringLiteral("Use HTTP Request (send artist/title/duration info to specified URL)"), P,
                 "bHTTPOn");
+        connect(p.Button("btnEmailSettings", QStringLiteral("E-mail settings...")), &QPushButton::clicked, this,
+                [this] { ShowEmailSettings(this, FTargets.Player); });
     }
 }
 

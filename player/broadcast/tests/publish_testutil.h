@@ -175,12 +175,15 @@ s.serve_forever()
 )PY";
 
 // Keeps each message as mailNNN.eml in argv[1] with the envelope in front (X-Rcpt, X-TLS).
-// STARTTLS is required, and the login vc / mail-pw.
+// STARTTLS is required, and the login vc / mail-pw. With argv[4] "implicit" the server
+// speaks TLS from the start instead; argv[5] is then its port (else a free one).
 inline const char *SMTPServerScript = R"PY(
 import sys, ssl, socket, time, os
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 outdir, cert, key = sys.argv[1:4]
+mode = sys.argv[4] if len(sys.argv) > 4 else 'starttls'
+
 class Handler:
     n = 0
     async def handle_DATA(self, server, session, envelope):
@@ -196,10 +199,14 @@ ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
 ctx.load_cert_chain(cert, key)
 probe = socket.socket()
 probe.bind(('127.0.0.1', 0))
-port = probe.getsockname()[1]
+port = int(sys.argv[5]) if len(sys.argv) > 5 else probe.getsockname()[1]
 probe.close()
-c = Controller(Handler(), hostname='127.0.0.1', port=port, tls_context=ctx, require_starttls=True,
-               authenticator=auth, auth_require_tls=True)
+if mode == 'implicit':
+    c = Controller(Handler(), hostname='127.0.0.1', port=port, ssl_context=ctx, authenticator=auth,
+                   auth_require_tls=True)
+else:
+    c = Controller(Handler(), hostname='127.0.0.1', port=port, tls_context=ctx, require_starttls=True,
+                   authenticator=auth, auth_require_tls=True)
 c.start()
 print(port, flush=True)
 while True:

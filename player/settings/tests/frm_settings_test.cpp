@@ -50,18 +50,7 @@ public:
         while (System.OutputDevice->Count() < 7)
             System.OutputDevice->Add();
     }
-    TSettingsTargets Targets()
-    {
-        TSettingsTargets t;
-        t.Player = &Player;
-        t.System = &System;
-        t.Profile = &Prof;
-        t.PlayerFile = Dir.filePath(QStringLiteral("player.ini"));
-        t.SystemFile = Dir.filePath(QStringLiteral("system.ini"));
-        t.AutostartFolder = Dir.filePath(QStringLiteral("autostart"));
-        t.DataFolder = Dir.path() + QLatin1Char('/');
-        return t;
-    }
+    TSettingsTargets Targets() { return settingstest::TargetsIn(Dir, Player, System, Prof); }
     std::unique_ptr<TfrmSettings> Open(int ARow = 0, int ASub = -1)
     {
         auto f = std::make_unique<TfrmSettings>(nullptr, Targets());

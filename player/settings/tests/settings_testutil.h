@@ -1,6 +1,7 @@
 #pragma once
 // Helpers the settings dialogs' tests share.
 #include "player/panels/tests/panel_testutil.h"
+#include "player/settings/frm_settings.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -19,6 +20,10 @@
 
 #include "testsupport/testutil.h"
 
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 #include <map>
 #include <string>
 
@@ -81,6 +86,55 @@ inline QByteArray WithoutSealed(const QByteArray &AText)
         out << l;
     }
     return out.join('\n');
+}
+
+// Runs AAct on the modal dialog of type T once one is open (looked for every 10 ms, for
+// at most 60 s): for dialogs that a click opens with exec().
+template <class T> void WhenModal(std::function<void(T *)> AAct, int ATries = 6000)
+{
+    QTimer::singleShot(10, [AAct, ATries] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            AAct(d);
+            return;
+        }
+        if (ATries > 0)
+            WhenModal<T>(AAct, ATries - 1);
+    });
+}
+
+// The lines of a string list the store wrote ("Key.Strings = (", quoted lines, ")"), read
+// by Python.
+inline QStringList SavedStrings(const QString &APath, const QString &AKey)
+{
+    const QString script = QStringLiteral(
+        "import sys,ast\n"
+        "lines=open(sys.argv[1],encoding='utf-8').read().split('\\n')\n"
+        "key='  '+sys.argv[2]+'.Strings = ('\n"
+        "i=lines.index(key)+1\n"
+        "while not lines[i].strip().startswith(')'):\n"
+        "  t=lines[i].strip()\n"
+        "  if t.endswith(')'): t=t[:-1]\n"
+        "  print(ast.literal_eval(t))\n"
+        "  if lines[i].strip().endswith(')'): break\n"
+        "  i+=1\n");
+    QByteArray out;
+    if (vctest::runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, APath, AKey}, &out) != 0)
+        return {QStringLiteral("<python failed>")};
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The options dialog on the given objects, its files in ADir.
+inline TSettingsTargets TargetsIn(const QTemporaryDir &ADir, TPlayerIni &APlayer, TSystemIni &ASystem, TProfileStd &AProfile)
+{
+    TSettingsTargets t;
+    t.Player = &APlayer;
+    t.System = &ASystem;
+    t.Profile = &AProfile;
+    t.PlayerFile = ADir.filePath(QStringLiteral("player.ini"));
+    t.SystemFile = ADir.filePath(QStringLiteral("system.ini"));
+    t.AutostartFolder = ADir.filePath(QStringLiteral("autostart"));
+    t.DataFolder = ADir.path() + QLatin1Char('/');
+    return t;
 }
 
 inline QWidget *FocusTarget(QWidget *AWidget)
