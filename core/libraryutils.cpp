@@ -6,6 +6,8 @@
 #include "core/boundedread.h"
 #include "core/utils.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -59,7 +61,9 @@ QString LoadListFile(const QString &AFileName)
         MyMessageBox(QStringLiteral("Unable to read list: ") + error, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
         return QString();
     }
-    lines = vc::SortedListEntries(lines);
+    // Duplicates kept: the pickers offer every line of the file.
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
     return lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n';
 }
 

@@ -20,7 +20,7 @@ QString FormatMonthDay(const QString &ADate, const QLocale &ALocale = QLocale())
 // "genre.lst" and "language.lst" in the data folder.
 QString GetGenreListFileName();
 QString GetLanguageListFileName();
-// The file's lines sorted, each word once whatever its case, as one text (one line each);
+// The file's lines sorted without regard to case, duplicates kept, as one text (one line each);
 // empty when the file is missing.
 // A read error shows "Unable to read list: " and the reason (caption "Error") and gives
 // an empty text.

@@ -23,5 +23,6 @@ void SaveListFile(const QString &AFileName, const QStringList &AEntries);
 // without regard to case); otherwise the file is not touched. A failure shows "Unable to
 // add to list: " and the reason (caption "Error").
 void AddToListFile(const QString &AFileName, const QString &AWord);
-// The sorted lines of a list file as one text (LoadListFile).
+// The lines of a list file sorted without regard to case, duplicates kept, as one text
+// (LoadListFile).
 QString LoadListFileSorted(const QString &AFileName);

@@ -97,6 +97,11 @@ TEST(ListFiles, AddToListFile)
     EXPECT_EQ(QFileInfo(f).lastModified(), mtime);
     EXPECT_TRUE(boxes.Texts.isEmpty());
     EXPECT_EQ(LoadListFile(f), "english\nGerman\n");
+    // Reading keeps a duplicate another program wrote: the pickers offer every line.
+    QTemporaryDir other;
+    const QString dup = other.filePath("genre.lst");
+    vc::SaveListFile(dup, {"Rock", "jazz", "Rock"});
+    EXPECT_EQ(LoadListFile(dup), "jazz\nRock\nRock\n");
 
     // A list that is not a regular file: the box, and it stays what it was.
     const QString fifo = d.filePath("fifo.lst");

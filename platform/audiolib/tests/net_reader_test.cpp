@@ -338,7 +338,13 @@ TEST(NetReader, BufferStaysBoundedAndASlowDecoderIsNoTimeout)
     while ((n = r.read(buf.data(), 4096)) > 0) {
         all.append(buf.data(), n);
         ASSERT_LE(r.bufferedBytes(), r.bufferCapacity() + 16 * 1024);
-        ASSERT_EQ(r.downloadPosition() - r.readPosition(), r.bufferedBytes());
+        // The download goes on between the calls: only this thread takes data out, so what
+        // waits can only grow meanwhile, and the unread download lies between two looks.
+        const int64_t before = r.bufferedBytes();
+        const int64_t unread = r.downloadPosition() - r.readPosition();
+        const int64_t after = r.bufferedBytes();
+        ASSERT_LE(before, unread);
+        ASSERT_LE(unread, after);
     }
     EXPECT_EQ(n, 0) << r.errorString().toStdString();
     EXPECT_EQ(all, payload);
