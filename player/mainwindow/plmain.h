@@ -663,6 +663,11 @@ public:
     void aModuleAdsExecute();
     void aModuleReportGenExecute();
     vc::Signal<> OnModuleListsmith, OnModuleTrackvault, OnModuleAds, OnModuleReportGen;
+    // Playlist > "Record voice-track..." (body in player/onair/onair_companions.cpp): the
+    // recorder starts with the window's handle; an exclusively held microphone input is
+    // let go first.
+    QAction *Recordvoicetrack1 = nullptr;
+    void Recordvoicetrack1Click();
     // Clipboard: the edit actions act on the focused playlist frame, else on the focused
     // text box; their enabled state is refreshed every 200 ms (tmrEditActions).
     QAction *aEditCut = nullptr, *aEditCopy = nullptr, *aEditPaste = nullptr, *aEditUndo = nullptr;

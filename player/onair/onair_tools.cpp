@@ -67,6 +67,18 @@ void TForm1::CreateToolCommands()
         tools = menuBar()->addMenu(QStringLiteral("Tools"));
         tools->setObjectName(QStringLiteral("Tools1"));
     }
+    // The companion programs' actions, with their keys.
+    const std::pair<QAction *, QKeySequence> modules[] = {
+        {aModuleAds, QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {aModuleTrackvault, QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {aModuleReportGen, QKeySequence()},
+    };
+    for (const auto &[action, key] : modules) {
+        if (!action)
+            continue;
+        action->setShortcut(key);
+        tools->addAction(action);
+    }
     tools->addSeparator();
     Songrequests1 = item(tools, "Songrequests1", QStringLiteral("Song requests..."), &TForm1::Songrequests1Click);
     Playbackqueue1 = item(tools, "Playbackqueue1", QStringLiteral("Playback queue..."), &TForm1::Playbackqueue1Click);
