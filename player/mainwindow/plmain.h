@@ -706,6 +706,14 @@ public:
     vc::SignalOf<void(int AIndex)> OnPlayQuickJingle;
     // The menu bar's "User [name]" item.
     QAction *User2 = nullptr;
+    // Its menu (bodies in player/onair/onair_users.cpp): "Lock" refuses every right until
+    // a login, "Switch user..." may be left without one, "Manage users..." under ucAdmin.
+    QMenu *mUser = nullptr;
+    QAction *Lock1 = nullptr, *Changeuser1 = nullptr, *Manageusers1 = nullptr;
+    void CreateUserCommands();
+    void Lock1Click();
+    void Changeuser1Click();
+    void Manageusers1Click();
     // The second phase of a profile load (WM_APP+0xD1).
     void OnUpdateUI();
     // The logged-in user's rights on the controls (on every login).

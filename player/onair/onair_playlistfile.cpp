@@ -120,6 +120,7 @@ void TForm1::CreatePlaylistCommands()
 
     CreatePlaylistMenu(topMenu("Playlist1", QStringLiteral("Playlist")));
     CreateToolCommands();
+    CreateUserCommands();
     RightAlignMenuItems();
 
     // View and Help.
