@@ -1667,6 +1667,8 @@ void TForm1::Shutdown()
         return;
     FDeinitDone = true;
     StartForcedExitTimer(25000);
+    // A database copy in progress ends before the database goes.
+    WaitForDatabaseCopy();
     if (Microphone)
         Microphone->Stop();
     vc::StopDurationThread(DurationThreadStopWaitMs);

@@ -714,6 +714,27 @@ public:
     void Lock1Click();
     void Changeuser1Click();
     void Manageusers1Click();
+    // Settings > "Settings backup and restore" and Playlist > Extra's reload and reset
+    // (bodies in player/onair/onair_backup.cpp). The backup items ask ucAdmin when chosen;
+    // the database copies run on a worker while the window stays usable.
+    void CreateBackupCommands();
+    QMenu *Settingsbackupandrestore1 = nullptr;
+    QAction *Backupsettings1 = nullptr, *Restoresettingsfrombackup1 = nullptr, *Backupdatabase1 = nullptr,
+            *Restoredatabase1 = nullptr, *ResettoDefault1 = nullptr, *Reloadtracksinformation1 = nullptr,
+            *Resetplayedstate1 = nullptr;
+    void Backupsettings1Click();
+    void Restoresettingsfrombackup1Click();
+    void Backupdatabase1Click();
+    void Restoredatabase1Click();
+    void ResettoDefault1Click();
+    void Reloadtracksinformation1Click();
+    void Resetplayedstate1Click();
+    // The file choice of a backup dialog: AKind 0 settings backup, 1 settings restore, 2
+    // database backup, 3 database restore; empty on Cancel. File dialogs while unset.
+    std::function<QString(int AKind, const QString &AFolder, const QString &AName)> BackupFileDialog;
+    // True while a database backup or restore runs; WaitForDatabaseCopy joins it.
+    static bool DatabaseCopyRunning();
+    static void WaitForDatabaseCopy();
     // The second phase of a profile load (WM_APP+0xD1).
     void OnUpdateUI();
     // The logged-in user's rights on the controls (on every login).

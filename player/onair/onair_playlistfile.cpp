@@ -121,6 +121,7 @@ void TForm1::CreatePlaylistCommands()
     CreatePlaylistMenu(topMenu("Playlist1", QStringLiteral("Playlist")));
     CreateToolCommands();
     CreateUserCommands();
+    CreateBackupCommands();
     RightAlignMenuItems();
 
     // View and Help.

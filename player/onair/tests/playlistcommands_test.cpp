@@ -763,3 +763,25 @@ TEST_F(PlaylistCommands, SearchKeyFindsInTheFocusedWidget)
     delete notepad;
     delete log;
 }
+
+// Playlist > Extra: the played marks cleared and the information read again, on the active
+// playlist only; another page active: nothing.
+TEST_F(PlaylistCommands, ReloadInformationAndResetPlayedState)
+{
+    Reset(Fr, {QStringLiteral("a"), QStringLiteral("b")});
+    Reset(Fr2, {QStringLiteral("c")});
+    for (vc::TPlaylistFr *f : {Fr, Fr2})
+        for (int i = 0; i < f->Playlist()->Count(); ++i) {
+            f->Playlist()->GetPlaylistItem(i)->Played = true;
+            f->Playlist()->GetPlaylistItem(i)->InfoLoaded = true;
+        }
+    ASSERT_NE(Form->Resetplayedstate1, nullptr);
+    Form->Resetplayedstate1->trigger();
+    Form->Reloadtracksinformation1->trigger();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(Fr->Playlist()->GetPlaylistItem(i)->Played);
+        EXPECT_FALSE(Fr->Playlist()->GetPlaylistItem(i)->InfoLoaded);
+    }
+    EXPECT_TRUE(Fr2->Playlist()->GetPlaylistItem(0)->Played);
+    EXPECT_TRUE(Fr2->Playlist()->GetPlaylistItem(0)->InfoLoaded);
+}
