@@ -714,6 +714,17 @@ public:
     void Lock1Click();
     void Changeuser1Click();
     void Manageusers1Click();
+    // The Help menu's start topic and web pages (bodies in player/onair/onair_help.cpp):
+    // each page's item is shown only while its address setting is not empty.
+    void CreateHelpCommands();
+    QAction *N70 = nullptr, *N68 = nullptr, *CommunityForums1 = nullptr, *Customerarea1 = nullptr,
+            *Supportform1 = nullptr;
+    QMenu *N66_1 = nullptr;
+    void N70Click();
+    void N68Click();
+    void CommunityForums1Click();
+    void Customerarea1Click();
+    void N66_1Click();
     // Settings > "Settings backup and restore" and Playlist > Extra's reload and reset
     // (bodies in player/onair/onair_backup.cpp). The backup items ask ucAdmin when chosen;
     // the database copies run on a worker while the window stays usable.
@@ -828,6 +839,9 @@ public:
     void Playbackqueue1Click();
     void btn1Click();
     void Songrequestrepeatprotection1Click();
+    // Tools > "Time stretch..." (no right asked).
+    QAction *Timestretch1 = nullptr;
+    void Timestretch1Click();
     // More option and insert commands of the Settings and Playlist menus.
     QAction *N48 = nullptr, *rackListRepeatProtection1 = nullptr, *Sweeperrepeatprotection1 = nullptr,
             *N49 = nullptr, *N77 = nullptr;

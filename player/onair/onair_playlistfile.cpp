@@ -122,6 +122,7 @@ void TForm1::CreatePlaylistCommands()
     CreateToolCommands();
     CreateUserCommands();
     CreateBackupCommands();
+    CreateHelpCommands();
     RightAlignMenuItems();
 
     // View and Help.

@@ -17,6 +17,7 @@
 #include "player/onair/frm_playbackqueuewnd.h"
 #include "player/onair/frm_repeatsr.h"
 #include "player/onair/frm_songrequestwnd.h"
+#include "player/onair/frm_timestretch.h"
 #include "player/playout/vc_uac.h"
 #include "player/panels/fr_notepad.h"
 #include "player/panels/fr_playlist.h"
@@ -87,6 +88,7 @@ void TForm1::CreateToolCommands()
     Songrequestrepeatprotection1 = item(tools, "Songrequestrepeatprotection1",
                                         QStringLiteral("Song request repeat protection..."),
                                         &TForm1::Songrequestrepeatprotection1Click);
+    Timestretch1 = item(tools, "Timestretch1", QStringLiteral("Time stretch..."), &TForm1::Timestretch1Click);
 }
 
 void TForm1::OpenSettingsWindow(int ACatIdx, int ACatSubIdx)
@@ -133,6 +135,11 @@ void TForm1::Songrequestrepeatprotection1Click()
 {
     if (UAC::HasPerm(ucSettings, true))
         TRepeatSRFrm::ShowForm(this);
+}
+
+void TForm1::Timestretch1Click()
+{
+    ShowTimeStretchDialog(this);
 }
 
 void TForm1::N48Click()

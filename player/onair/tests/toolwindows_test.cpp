@@ -14,6 +14,7 @@
 #include "player/onair/frm_playbackqueuewnd.h"
 #include "player/onair/frm_repeatsr.h"
 #include "player/onair/frm_songrequestwnd.h"
+#include "player/onair/frm_timestretch.h"
 #include "player/onair/tests/urlrecorder.h"
 #include "player/playout/ui/fr_repeatprotection.h"
 
@@ -184,4 +185,40 @@ TEST_F(ToolWindows, UserAndTheUpdateNoticeStandAtTheRight)
     EXPECT_EQ(corner->actions(), (QList<QAction *>{Form->User2, notice}));
     EXPECT_FALSE(Form->menuBar()->actions().contains(Form->User2));
     EXPECT_EQ(Form->menuBar()->actions().front()->menu(), Form->mFile);
+}
+
+// Time stretch: Cancel keeps the profile's values even after edits; OK stores them, and the
+// number boxes keep to their ranges (50 becomes 30, 5 in "Min" becomes 0).
+TEST_F(ToolWindows, TimeStretchStoresOnOkOnly)
+{
+    TProfileStd *p = Profile();
+    p->TimeStretch = false;
+    p->TimeStretchMin = -4;
+    p->TimeStretchMax = 4;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            TTimeStretchFrm *d = TimeStretchDialog();
+            ASSERT_NE(d, nullptr);
+            shown = true;
+            EXPECT_FALSE(d->chEnable->isChecked());
+            EXPECT_EQ(d->nbMin->value(), -4);
+            EXPECT_EQ(d->nbMax->value(), 4);
+            d->chEnable->setChecked(true);
+            for (auto [box, typed] : {std::pair{d->nbMax, "50"}, std::pair{d->nbMin, "5"}}) {
+                box->selectAll();
+                QTest::keyClicks(box, QLatin1String(typed));
+                box->interpretText();
+            }
+            EXPECT_EQ(d->nbMax->value(), 30);
+            EXPECT_EQ(d->nbMin->value(), 0);
+            (ok ? d->Button1 : d->Button2)->click();
+        });
+        Form->Timestretch1->trigger();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(p->TimeStretch, ok);
+        EXPECT_EQ(p->TimeStretchMin, ok ? 0 : -4);
+        EXPECT_EQ(p->TimeStretchMax, ok ? 30 : 4);
+    }
 }
