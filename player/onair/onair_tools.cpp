@@ -89,6 +89,7 @@ void TForm1::CreateToolCommands()
                                         QStringLiteral("Song request repeat protection..."),
                                         &TForm1::Songrequestrepeatprotection1Click);
     Timestretch1 = item(tools, "Timestretch1", QStringLiteral("Time stretch..."), &TForm1::Timestretch1Click);
+    item(tools, "Streamarchive1", QStringLiteral("Stream archive"), &TForm1::Streamarchive1Click);
 }
 
 void TForm1::OpenSettingsWindow(int ACatIdx, int ACatSubIdx)
