@@ -842,6 +842,9 @@ public:
     // Tools > "Time stretch..." (no right asked).
     QAction *Timestretch1 = nullptr;
     void Timestretch1Click();
+    // Tools > "Render playlist to a file..." (no right asked).
+    QAction *Mixdownplaylist1 = nullptr;
+    void Mixdownplaylist1Click();
     // More option and insert commands of the Settings and Playlist menus.
     QAction *N48 = nullptr, *rackListRepeatProtection1 = nullptr, *Sweeperrepeatprotection1 = nullptr,
             *N49 = nullptr, *N77 = nullptr;

@@ -18,6 +18,7 @@
 #include "player/onair/frm_repeatsr.h"
 #include "player/onair/frm_songrequestwnd.h"
 #include "player/onair/frm_timestretch.h"
+#include "player/onair/frm_mixdown.h"
 #include "player/playout/vc_uac.h"
 #include "player/panels/fr_notepad.h"
 #include "player/panels/fr_playlist.h"
@@ -88,6 +89,8 @@ void TForm1::CreateToolCommands()
     Songrequestrepeatprotection1 = item(tools, "Songrequestrepeatprotection1",
                                         QStringLiteral("Song request repeat protection..."),
                                         &TForm1::Songrequestrepeatprotection1Click);
+    Mixdownplaylist1 = item(tools, "Mixdownplaylist1", QStringLiteral("Render playlist to a file..."),
+                            &TForm1::Mixdownplaylist1Click);
     Timestretch1 = item(tools, "Timestretch1", QStringLiteral("Time stretch..."), &TForm1::Timestretch1Click);
     item(tools, "Streamarchive1", QStringLiteral("Stream archive"), &TForm1::Streamarchive1Click);
 }
@@ -136,6 +139,11 @@ void TForm1::Songrequestrepeatprotection1Click()
 {
     if (UAC::HasPerm(ucSettings, true))
         TRepeatSRFrm::ShowForm(this);
+}
+
+void TForm1::Mixdownplaylist1Click()
+{
+    ShowMixdownWindow();
 }
 
 void TForm1::Timestretch1Click()
