@@ -15,6 +15,7 @@
 #include "playback/playlistitem.h"
 #include "playback/ui/filetypes_widgets.h"
 #include "player/onair/vc_formcommands.h"
+#include "player/onair/vc_dialogparts.h"
 #include "player/panels/fr_playlist.h"
 #include "player/reports/vc_renderer.h"
 #include "ui/interfacestrings_widgets.h"
@@ -36,15 +37,6 @@ namespace {
 QPointer<TMixdownFrm> GWindow;
 const char *const Exts[] = {"mp3", "ogg", "aac", "flac", "opus"};
 
-QComboBox *Combo(QWidget *AParent, const char *AName, const QStringList &AItems, bool AEditable = false)
-{
-    auto *c = new QComboBox(AParent);
-    c->setObjectName(QLatin1String(AName));
-    c->addItems(AItems);
-    c->setEditable(AEditable);
-    return c;
-}
-
 } // namespace
 
 TMixdownFrm::TMixdownFrm(QWidget *AParent) : QDialog(AParent)
@@ -56,13 +48,13 @@ TMixdownFrm::TMixdownFrm(QWidget *AParent) : QDialog(AParent)
     label1->setObjectName(QStringLiteral("Label1"));
     root->addWidget(label1);
     auto *row = new QHBoxLayout;
-    cbSampleFreq = Combo(this, "cbSampleFreq", {"8000", "11025", "22050", "32000", "44100", "48000", "88200", "96000", "192000"});
+    cbSampleFreq = vc::NewNamedCombo(this, "cbSampleFreq", vc::EncoderRateItems());
     cbSampleFreq->setCurrentText(QStringLiteral("44100"));
-    cbFormat = Combo(this, "cbFormat", {"MP3", "OGG", "AAC+", "FLAC", "OPUS"});
-    cbChannels = Combo(this, "cbChannels", {"mono", "stereo"});
+    cbFormat = vc::NewNamedCombo(this, "cbFormat", {"MP3", "OGG", "AAC+", "FLAC", "OPUS"});
+    cbChannels = vc::NewNamedCombo(this, "cbChannels", {"mono", "stereo"});
     cbChannels->setCurrentIndex(1);
-    cbBitrate = Combo(this, "cbBitrate",
-                      {"16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320"},
+    cbBitrate = vc::NewNamedCombo(this, "cbBitrate",
+                      vc::EncoderBitrateItems(),
                       true);
     cbBitrate->setEditText(QStringLiteral("256"));
     lbl121 = new QLabel(QStringLiteral("kbps"), this);
@@ -84,9 +76,7 @@ TMixdownFrm::TMixdownFrm(QWidget *AParent) : QDialog(AParent)
     auto *buttons = new QHBoxLayout;
     btSettings = new QPushButton(QStringLiteral("Settings"), this);
     btSettings->setObjectName(QStringLiteral("btSettings"));
-    Button1 = new QPushButton(QStringLiteral("?"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAccessibleName(QStringLiteral("Help"));
+    Button1 = vc::NewHelpButton(this, "Button1", QStringLiteral("::/mixdown-playlist-to-file.htm"));
     Button3 = new QPushButton(QStringLiteral("Close"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
     buttons->addWidget(btSettings);
@@ -99,8 +89,6 @@ TMixdownFrm::TMixdownFrm(QWidget *AParent) : QDialog(AParent)
         TMixdownSettingsFrm f(this);
         f.exec();
     });
-    connect(Button1, &QPushButton::clicked, this,
-            [] { ShowHelpFile(GetHelpFileName() + QStringLiteral("::/mixdown-playlist-to-file.htm")); });
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -206,15 +194,7 @@ TMixdownSettingsFrm::TMixdownSettingsFrm(QWidget *AOwner) : QDialog(AOwner)
     root->addWidget(chSaveCuesheet);
     root->addWidget(chCueExcludeFT);
     root->addWidget(ListView1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout *buttons = vc::NewOkCancelRow(this, Button1, Button2);
     root->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);

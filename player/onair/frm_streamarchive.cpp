@@ -9,6 +9,7 @@
 #include "core/uihelpers.h"
 #include "core/utils.h"
 #include "player/mainwindow/plmain.h"
+#include "player/onair/vc_dialogparts.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/vc_uac.h"
 #include "player/reports/vc_streamarchive.h"
@@ -38,15 +39,6 @@ constexpr int FormatFlac = 3;
 constexpr int FormatOpus = 4;
 
 QPointer<TStreamarchiveUIFrm> GPanel;
-
-QComboBox *Combo(QWidget *AParent, const char *AName, const QStringList &AItems, bool AEditable = false)
-{
-    auto *c = new QComboBox(AParent);
-    c->setObjectName(QLatin1String(AName));
-    c->addItems(AItems);
-    c->setEditable(AEditable);
-    return c;
-}
 
 QString Ext(int AFormat)
 {
@@ -85,7 +77,7 @@ TStreamArchiveFrm::TStreamArchiveFrm(QWidget *AOwner) : QDialog(AOwner)
     auto *src = new QHBoxLayout;
     auto *lbEncSrc = new QLabel(QStringLiteral("Source:"), this);
     lbEncSrc->setObjectName(QStringLiteral("lbEncSrc"));
-    cbEncSrc = Combo(this, "cbEncSrc", {QStringLiteral("Audio mix"), QStringLiteral("Input 1"), QStringLiteral("Input 2"),
+    cbEncSrc = vc::NewNamedCombo(this, "cbEncSrc", {QStringLiteral("Audio mix"), QStringLiteral("Input 1"), QStringLiteral("Input 2"),
                                         QStringLiteral("Input 3")});
     lbEncSrc->setBuddy(cbEncSrc);
     src->addWidget(lbEncSrc);
@@ -101,13 +93,13 @@ TStreamArchiveFrm::TStreamArchiveFrm(QWidget *AOwner) : QDialog(AOwner)
     auto *codec = new QGroupBox(QStringLiteral("Codec"), this);
     codec->setObjectName(QStringLiteral("gbsaCodec"));
     auto *c = new QHBoxLayout(codec);
-    cbSampleFreq = Combo(codec, "cbSampleFreq",
-                         {"8000", "11025", "22050", "32000", "44100", "48000", "88200", "96000", "192000"});
+    cbSampleFreq = vc::NewNamedCombo(codec, "cbSampleFreq",
+                         vc::EncoderRateItems());
     cbSampleFreq->setCurrentText(QStringLiteral("22050"));
-    cbFormat = Combo(codec, "cbFormat", {"MP3", "OGG", "AAC", "FLAC", "OPUS"});
-    cbChannels = Combo(codec, "cbChannels", {"mono", "stereo"});
-    cbBitrate = Combo(codec, "cbBitrate",
-                      {"16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128", "160", "192", "224", "256", "320"},
+    cbFormat = vc::NewNamedCombo(codec, "cbFormat", {"MP3", "OGG", "AAC", "FLAC", "OPUS"});
+    cbChannels = vc::NewNamedCombo(codec, "cbChannels", {"mono", "stereo"});
+    cbBitrate = vc::NewNamedCombo(codec, "cbBitrate",
+                      vc::EncoderBitrateItems(),
                       true);
     cbBitrate->setEditText(QStringLiteral("64"));
     lbl121 = new QLabel(QStringLiteral("kbps"), codec);
@@ -161,18 +153,9 @@ TStreamArchiveFrm::TStreamArchiveFrm(QWidget *AOwner) : QDialog(AOwner)
     g->addLayout(split, 3, 0, 1, 3);
     root->addWidget(save);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("?"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setAccessibleName(QStringLiteral("Help"));
-    for (QPushButton *b : {Button1, Button2, Button3})
-        buttons->addWidget(b);
+    QHBoxLayout *buttons = vc::NewOkCancelRow(this, Button1, Button2);
+    Button3 = vc::NewHelpButton(this, "Button3", QStringLiteral("::/stream_archive.htm"));
+    buttons->addWidget(Button3);
     root->addLayout(buttons);
 
     connect(cbFormat, &QComboBox::currentIndexChanged, this, [this] { cbFormatChange(); });
@@ -180,8 +163,6 @@ TStreamArchiveFrm::TStreamArchiveFrm(QWidget *AOwner) : QDialog(AOwner)
     connect(Button17, &QPushButton::clicked, this, [this] { Button17Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Button3, &QPushButton::clicked, this,
-            [] { ShowHelpFile(GetHelpFileName() + QStringLiteral("::/stream_archive.htm")); });
 }
 
 void TStreamArchiveFrm::showEvent(QShowEvent *AEvent)

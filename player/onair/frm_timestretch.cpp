@@ -5,6 +5,7 @@
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "core/uihelpers.h"
+#include "player/onair/vc_dialogparts.h"
 #include "ui/interfacestrings_widgets.h"
 
 #include <QCheckBox>
@@ -81,25 +82,12 @@ TTimeStretchFrm::TTimeStretchFrm(QWidget *AOwner) : QDialog(AOwner)
     grid->addWidget(nbMin, 2, 1);
     grid->addWidget(Label3, 3, 0);
     grid->addWidget(nbMax, 3, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    btHelp = new QPushButton(QStringLiteral("?"), this);
-    btHelp->setObjectName(QStringLiteral("btHelp"));
-    btHelp->setAccessibleName(QStringLiteral("Help"));
-    btHelp->setAutoDefault(false);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout *buttons = vc::NewOkCancelRow(this, Button1, Button2);
+    btHelp = vc::NewHelpButton(this, "btHelp", QStringLiteral("::/time-stretch.htm"));
     buttons->addWidget(btHelp);
     grid->addLayout(buttons, 4, 0, 1, 2);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btHelp, &QPushButton::clicked, this,
-            [] { ShowHelpFile(GetHelpFileName() + QStringLiteral("::/time-stretch.htm")); });
 }
 
 void TTimeStretchFrm::showEvent(QShowEvent *AEvent)

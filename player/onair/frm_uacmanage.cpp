@@ -7,6 +7,7 @@
 #include "core/systemini.h"
 #include "core/threadassert.h"
 #include "core/uihelpers.h"
+#include "player/onair/vc_dialogparts.h"
 #include "ui/interfacestrings_widgets.h"
 
 #include <QCheckBox>
@@ -65,8 +66,7 @@ bool NameTaken(const QString &AName, int AExceptIdx)
 
 QPushButton *Button(QWidget *AParent, const char *AName, const QString &ACaption)
 {
-    auto *b = new QPushButton(ACaption, AParent);
-    b->setObjectName(QLatin1String(AName));
+    QPushButton *b = vc::NewNamedButton(AParent, AName, ACaption);
     b->setAutoDefault(false);
     return b;
 }
