@@ -52,6 +52,8 @@ private:
     Q_PROPERTY(QString WebSiteURL MEMBER WebSiteURL)
     Q_PROPERTY(QString NewsURL MEMBER NewsURL)
     Q_PROPERTY(QString SupportURL MEMBER SupportURL)
+    Q_PROPERTY(QString ForumURL MEMBER ForumURL)
+    Q_PROPERTY(QString CustomerAreaURL MEMBER CustomerAreaURL)
     Q_PROPERTY(int SearchDelay MEMBER SearchDelay)
     Q_PROPERTY(int SearchMaxResults MEMBER SearchMaxResults)
     Q_PROPERTY(bool AdditionalZoneOnTaskbar MEMBER AdditionalZoneOnTaskbar)
@@ -286,12 +288,14 @@ public:
     bool StartMinimized = false;
     int StartupDelay = 0;
     QString UserTrayText;
-    // The update service, the product's web site, its news and support pages; empty: none
-    // (no request is made, nothing is opened or offered).
+    // The update service, the product's web site, its news, support, forum and customer
+    // pages; empty: none (no request is made, nothing is opened or offered).
     QString UpdateURL;
     QString WebSiteURL;
     QString NewsURL;
     QString SupportURL;
+    QString ForumURL;
+    QString CustomerAreaURL;
     int SearchDelay = 300;
     int SearchMaxResults = 1000;
     bool AdditionalZoneOnTaskbar = true;

@@ -13,6 +13,8 @@
 #include "player/mainwindow/plmain.h"
 #include "player/panels/panel_workers.h"
 #include "player/mainwindow/vc_init.h"
+#include "player/onair/frm_streamarchive.h"
+#include "player/onair/vc_companions.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
 #include "player/reports/dm_stats.h"
@@ -72,6 +74,10 @@ int main(int argc, char **argv)
     vc::ComposePlayerLayers({Audio, MainPlayback});
     auto *form = new TForm1(*dm);
     vc::ComposeMainWindow(*form);
+    // The companion programs behind the module actions.
+    vc::ConnectCompanionLaunchers(*form);
+    // The stream archive's record panel.
+    vc::ConnectStreamArchivePanel(*form);
     // The dialogs' shared button images.
     CreateCommonDataModule(&app);
     form->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -154,11 +154,12 @@ protected:
         return out;
     }
 
-    void WriteSystemIni(bool AWatchdog)
+    void WriteSystemIni(bool AWatchdog, const QByteArray &AMoreLines = {})
     {
         QByteArray b = "object TSystemIni\r\n";
         if (AWatchdog)
             b += "  IsWatchdog = True\r\n";
+        b += AMoreLines;
         b += "  OutputDevice = <\r\n    item\r\n      DevType = odMixer\r\n      Method = 0\r\n"
              "      DeviceID = ':decode'\r\n    end>\r\nend\r\n";
         ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("system.ini"), b));

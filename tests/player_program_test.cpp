@@ -83,6 +83,23 @@ TEST_F(PlayerProgram, StartsAnswersCompanionsAndStopsOnSigterm)
     EXPECT_EQ(run2.value(QStringLiteral("Stats/TotalLaunches")).toInt(), 2);
 }
 
+// With logins required the console is locked from the start: every right is refused (the
+// companion programs are told so) while the player runs on and ends on SIGTERM as ever.
+TEST_F(PlayerProgram, RequiredLoginLocksTheConsoleAtStart)
+{
+    WriteSystemIni(false, "  RequireLogin = True\r\n");
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+    const QString denied = D + QStringLiteral("Temp/ptemp.dat");
+    EXPECT_TRUE(vctest::waitUntil([&] { return vctest::readFile(denied) == "pd1\r\npd2\r\npd3\r\n"; }, 30000))
+        << vctest::readFile(denied).toStdString();
+    const HWND w = WindowOf(p->processId());
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(Send(w, WM_APP + 0x6A), 10000); // the loop runs under the login dialog
+    ASSERT_TRUE(StopWithTerm(p)) << vctest::readFile(Home.filePath(QStringLiteral("output.txt"))).toStdString();
+    EXPECT_EQ(p->exitCode(), 0);
+}
+
 // The stream outputs of player.ini start with the program: one MP3 output reaches a private
 // icecast2 after start-up, the remote API lists it as streaming, and the shutdown on SIGTERM
 // takes it off the server and leaves no encoder running.

@@ -352,7 +352,12 @@ TUpdateChecker::TUpdateChecker(QMenuBar *AMenuBar, std::function<bool()> AMayClo
     };
     connect(CheckNow, &QAction::triggered, this, show);
     connect(NewVersion, &QAction::triggered, this, show);
-    connect(AutoCheck, &QAction::toggled, this, [this](bool AOn) { SetEnabled(AOn); });
+    connect(AutoCheck, &QAction::toggled, this, [this](bool AOn) {
+        // Switched off, the notice goes with it.
+        if (!AOn)
+            NewVersion->setVisible(false);
+        SetEnabled(AOn);
+    });
     tmrUpdateChecker.setSingleShot(false);
     connect(&tmrUpdateChecker, &QTimer::timeout, this, [this] { Tick(); });
 }

@@ -385,7 +385,7 @@ void ComposeDSPWindows(TForm1 &AForm)
     });
     AForm.OnAutoAmp.connect(&AForm, [&AForm] { ShowAutoAmpWindow(&AForm.DataModule()); });
     // "Send bug reports" of the Help menu.
-    if (auto *help = AForm.findChild<QMenu *>(QStringLiteral("mHelp"))) {
+    if (QMenu *help = AForm.N66_1 ? AForm.N66_1 : AForm.findChild<QMenu *>(QStringLiteral("mHelp"))) {
         QAction *send = help->addAction(QStringLiteral("Send bug reports"));
         send->setObjectName(QStringLiteral("Sendbugreports1"));
         QObject::connect(send, &QAction::triggered, &AForm, [&AForm] { ShowSendBugReportsDialog(&AForm); });

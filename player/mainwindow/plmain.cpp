@@ -566,8 +566,12 @@ void TForm1::FinishInit()
                 vc::WriteMainLog(QStringLiteral("Invalid command"), vc::rtError);
         }
     }
-    if (TSystemIni *sys = SystemIni(); sys && sys->RequireLogin)
+    // Locked at once: the login dialog comes with the message, the refusal of every right
+    // does not wait for it.
+    if (TSystemIni *sys = SystemIni(); sys && sys->RequireLogin) {
+        UAC::Lock();
         PostMessage(FWnd, WM_APP + 0xCC, 0, 0);
+    }
 }
 
 void TForm1::CheckMainSoundDevice()
@@ -1663,6 +1667,8 @@ void TForm1::Shutdown()
         return;
     FDeinitDone = true;
     StartForcedExitTimer(25000);
+    // A database copy in progress ends before the database goes.
+    WaitForDatabaseCopy();
     if (Microphone)
         Microphone->Stop();
     vc::StopDurationThread(DurationThreadStopWaitMs);
@@ -1746,6 +1752,8 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         FDm.ShowMainWindow();
         return 0;
     case WM_APP + 0xCC:
+        // The modal login runs from the event loop, not inside this message.
+        QTimer::singleShot(0, this, [this] { Lock1Click(); });
         return 0;
     case WM_APP + 0xD1:
         OnUpdateUI();

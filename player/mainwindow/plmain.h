@@ -663,6 +663,11 @@ public:
     void aModuleAdsExecute();
     void aModuleReportGenExecute();
     vc::Signal<> OnModuleListsmith, OnModuleTrackvault, OnModuleAds, OnModuleReportGen;
+    // Playlist > "Record voice-track..." (body in player/onair/onair_companions.cpp): the
+    // recorder starts with the window's handle; an exclusively held microphone input is
+    // let go first.
+    QAction *Recordvoicetrack1 = nullptr;
+    void Recordvoicetrack1Click();
     // Clipboard: the edit actions act on the focused playlist frame, else on the focused
     // text box; their enabled state is refreshed every 200 ms (tmrEditActions).
     QAction *aEditCut = nullptr, *aEditCopy = nullptr, *aEditPaste = nullptr, *aEditUndo = nullptr;
@@ -701,6 +706,46 @@ public:
     vc::SignalOf<void(int AIndex)> OnPlayQuickJingle;
     // The menu bar's "User [name]" item.
     QAction *User2 = nullptr;
+    // Its menu (bodies in player/onair/onair_users.cpp): "Lock" refuses every right until
+    // a login, "Switch user..." may be left without one, "Manage users..." under ucAdmin.
+    QMenu *mUser = nullptr;
+    QAction *Lock1 = nullptr, *Changeuser1 = nullptr, *Manageusers1 = nullptr;
+    void CreateUserCommands();
+    void Lock1Click();
+    void Changeuser1Click();
+    void Manageusers1Click();
+    // The Help menu's start topic and web pages (bodies in player/onair/onair_help.cpp):
+    // each page's item is shown only while its address setting is not empty.
+    void CreateHelpCommands();
+    QAction *N70 = nullptr, *N68 = nullptr, *CommunityForums1 = nullptr, *Customerarea1 = nullptr,
+            *Supportform1 = nullptr;
+    QMenu *N66_1 = nullptr;
+    void N70Click();
+    void N68Click();
+    void CommunityForums1Click();
+    void Customerarea1Click();
+    void N66_1Click();
+    // Settings > "Settings backup and restore" and Playlist > Extra's reload and reset
+    // (bodies in player/onair/onair_backup.cpp). The backup items ask ucAdmin when chosen;
+    // the database copies run on a worker while the window stays usable.
+    void CreateBackupCommands();
+    QMenu *Settingsbackupandrestore1 = nullptr;
+    QAction *Backupsettings1 = nullptr, *Restoresettingsfrombackup1 = nullptr, *Backupdatabase1 = nullptr,
+            *Restoredatabase1 = nullptr, *ResettoDefault1 = nullptr, *Reloadtracksinformation1 = nullptr,
+            *Resetplayedstate1 = nullptr;
+    void Backupsettings1Click();
+    void Restoresettingsfrombackup1Click();
+    void Backupdatabase1Click();
+    void Restoredatabase1Click();
+    void ResettoDefault1Click();
+    void Reloadtracksinformation1Click();
+    void Resetplayedstate1Click();
+    // The file choice of a backup dialog: AKind 0 settings backup, 1 settings restore, 2
+    // database backup, 3 database restore; empty on Cancel. File dialogs while unset.
+    std::function<QString(int AKind, const QString &AFolder, const QString &AName)> BackupFileDialog;
+    // True while a database backup or restore runs; WaitForDatabaseCopy joins it.
+    static bool DatabaseCopyRunning();
+    static void WaitForDatabaseCopy();
     // The second phase of a profile load (WM_APP+0xD1).
     void OnUpdateUI();
     // The logged-in user's rights on the controls (on every login).
@@ -795,6 +840,12 @@ public:
     void Playbackqueue1Click();
     void btn1Click();
     void Songrequestrepeatprotection1Click();
+    // Tools > "Time stretch..." (no right asked).
+    QAction *Timestretch1 = nullptr;
+    void Timestretch1Click();
+    // Tools > "Render playlist to a file..." (no right asked).
+    QAction *Mixdownplaylist1 = nullptr;
+    void Mixdownplaylist1Click();
     // More option and insert commands of the Settings and Playlist menus.
     QAction *N48 = nullptr, *rackListRepeatProtection1 = nullptr, *Sweeperrepeatprotection1 = nullptr,
             *N49 = nullptr, *N77 = nullptr, *Crossfades2 = nullptr, *Autointro1 = nullptr;

@@ -65,6 +65,13 @@ void TForm1::CreatePlaylistMenu(QMenu *AMenu)
     }
     N77 = item(m, "N77", QStringLiteral("Add track list... "), QKeySequence(), &TForm1::N77Click);
     m->addSeparator();
+    if (aModuleListsmith) {
+        aModuleListsmith->setShortcut(ctrl(Qt::Key_G));
+        m->addAction(aModuleListsmith);
+    }
+    Recordvoicetrack1 = item(m, "Recordvoicetrack1", QStringLiteral("Record voice-track..."), ctrl(Qt::Key_R),
+                             &TForm1::Recordvoicetrack1Click);
+    m->addSeparator();
     rackListRepeatProtection1 = item(m, "rackListRepeatProtection1", QStringLiteral("Track List Repeat Protection..."),
                                      QKeySequence(), &TForm1::rackListRepeatProtection1Click);
     N49 = item(m, "N49", QStringLiteral("Notepad... (T)"), QKeySequence(), &TForm1::N49Click);

@@ -120,6 +120,9 @@ void TForm1::CreatePlaylistCommands()
 
     CreatePlaylistMenu(topMenu("Playlist1", QStringLiteral("Playlist")));
     CreateToolCommands();
+    CreateUserCommands();
+    CreateBackupCommands();
+    CreateHelpCommands();
     RightAlignMenuItems();
 
     // View and Help.

@@ -17,6 +17,8 @@
 #include "player/onair/frm_playbackqueuewnd.h"
 #include "player/onair/frm_repeatsr.h"
 #include "player/onair/frm_songrequestwnd.h"
+#include "player/onair/frm_timestretch.h"
+#include "player/onair/frm_mixdown.h"
 #include "player/playout/vc_uac.h"
 #include "player/panels/fr_notepad.h"
 #include "player/panels/fr_playlist.h"
@@ -69,6 +71,18 @@ void TForm1::CreateToolCommands()
         tools = menuBar()->addMenu(QStringLiteral("Tools"));
         tools->setObjectName(QStringLiteral("Tools1"));
     }
+    // The companion programs' actions, with their keys.
+    const std::pair<QAction *, QKeySequence> modules[] = {
+        {aModuleAds, QKeySequence(Qt::CTRL | Qt::Key_H)},
+        {aModuleTrackvault, QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {aModuleReportGen, QKeySequence()},
+    };
+    for (const auto &[action, key] : modules) {
+        if (!action)
+            continue;
+        action->setShortcut(key);
+        tools->addAction(action);
+    }
     tools->addSeparator();
     Songrequests1 = item(tools, "Songrequests1", QStringLiteral("Song requests..."), &TForm1::Songrequests1Click);
     Playbackqueue1 = item(tools, "Playbackqueue1", QStringLiteral("Playback queue..."), &TForm1::Playbackqueue1Click);
@@ -78,6 +92,10 @@ void TForm1::CreateToolCommands()
                                         QStringLiteral("Song request repeat protection..."),
                                         &TForm1::Songrequestrepeatprotection1Click);
     Autointro1 = item(tools, "Autointro1", QStringLiteral("Auto Intro"), &TForm1::Autointro1Click);
+    Mixdownplaylist1 = item(tools, "Mixdownplaylist1", QStringLiteral("Render playlist to a file..."),
+                            &TForm1::Mixdownplaylist1Click);
+    Timestretch1 = item(tools, "Timestretch1", QStringLiteral("Time stretch..."), &TForm1::Timestretch1Click);
+    item(tools, "Streamarchive1", QStringLiteral("Stream archive"), &TForm1::Streamarchive1Click);
 }
 
 void TForm1::OpenSettingsWindow(int ACatIdx, int ACatSubIdx)
@@ -124,6 +142,16 @@ void TForm1::Songrequestrepeatprotection1Click()
 {
     if (UAC::HasPerm(ucSettings, true))
         TRepeatSRFrm::ShowForm(this);
+}
+
+void TForm1::Mixdownplaylist1Click()
+{
+    ShowMixdownWindow();
+}
+
+void TForm1::Timestretch1Click()
+{
+    ShowTimeStretchDialog(this);
 }
 
 void TForm1::N48Click()

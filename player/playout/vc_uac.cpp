@@ -24,6 +24,7 @@ QPointer<TUACUser> GCurrentUser;
 bool GLoggedIn = false;
 // The stored users could not be read: everything is refused and nothing is stored.
 bool GDamaged = false;
+bool GLocked = false;
 QString GDamageReason;
 std::function<void()> GUnreadablePresenter;
 
@@ -127,7 +128,7 @@ void TUACUser::AssignTo(TCollectionItem *ADest) const
 bool UAC::HasPerm(TUACPerm APerm, bool AMsgBox)
 {
     bool allowed;
-    if (GDamaged)
+    if (GDamaged || GLocked)
         allowed = false;
     else if (!GLoggedIn)
         allowed = true;
@@ -222,12 +223,25 @@ bool UAC::Login(const QString &AName, const QString &APassword)
         return false;
     GCurrentUser = found;
     GLoggedIn = true;
+    GLocked = false;
     OnUserChanged();
     WriteDeniedPrograms(0);
     return true;
 }
 
 TUACUser *UAC::CurrentUser() { return GCurrentUser.data(); }
+
+void UAC::Lock()
+{
+    VC_ASSERT_MAIN_THREAD();
+    if (!GLocked)
+        vc::WriteMainLog(QStringLiteral("Console locked"), vc::rtSystem);
+    GLocked = true;
+    // The companion programs learn at once that the locked console grants them nothing.
+    WriteDeniedPrograms(0);
+}
+
+bool UAC::Locked() { return GLocked; }
 
 bool UAC::UsersDamaged() { return GDamaged; }
 

@@ -120,8 +120,8 @@ public:
 class UAC
 {
 public:
-    // True when nobody is logged in, else whether the logged-in user holds APerm (or
-    // ucAdmin). When refused and AMsgBox is set the user is told; the caller then does
+    // False while locked; true when nobody is logged in, else whether the logged-in user
+    // holds APerm (or ucAdmin). When refused and AMsgBox is set the user is told; the caller then does
     // nothing. Everything is refused while the stored users cannot be read.
     static bool HasPerm(TUACPerm APerm, bool AMsgBox);
 
@@ -141,6 +141,10 @@ public:
     static bool Login(const QString &AName, const QString &APassword);
     // The logged-in user; null before the first login.
     static TUACUser *CurrentUser();
+    // The console is locked: every permission is refused, also while nobody has logged in
+    // yet, until the next successful Login. ReadUsers keeps the lock.
+    static void Lock();
+    static bool Locked();
     // True when the stored users could not be read at the last ReadUsers.
     static bool UsersDamaged();
     // Why the stored users could not be read at the last ReadUsers (empty when they could).

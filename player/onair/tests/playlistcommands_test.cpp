@@ -4,6 +4,7 @@
 #include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "playback/playbacksettings.h"
 #include "core/settingscollections.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
@@ -16,6 +17,7 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_playlistzone.h"
+#include "player/onair/frm_mixdown.h"
 #include "player/onair/tests/onair_testutil.h"
 #include "player/panels/fr_notepad.h"
 #include "player/panels/fr_playlist.h"
@@ -36,7 +38,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <tuple>
 #include <QSpinBox>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -775,4 +780,130 @@ TEST_F(PlaylistCommands, SearchKeyFindsInTheFocusedWidget)
     EXPECT_TRUE(Fr->pnSearch->isVisible());
     delete notepad;
     delete log;
+}
+
+// Playlist > Extra: the played marks cleared and the information read again, on the active
+// playlist only; another page active: nothing.
+TEST_F(PlaylistCommands, ReloadInformationAndResetPlayedState)
+{
+    Reset(Fr, {QStringLiteral("a"), QStringLiteral("b")});
+    Reset(Fr2, {QStringLiteral("c")});
+    for (vc::TPlaylistFr *f : {Fr, Fr2})
+        for (int i = 0; i < f->Playlist()->Count(); ++i) {
+            f->Playlist()->GetPlaylistItem(i)->Played = true;
+            f->Playlist()->GetPlaylistItem(i)->InfoLoaded = true;
+        }
+    ASSERT_NE(Form->Resetplayedstate1, nullptr);
+    Form->Resetplayedstate1->trigger();
+    Form->Reloadtracksinformation1->trigger();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(Fr->Playlist()->GetPlaylistItem(i)->Played);
+        EXPECT_FALSE(Fr->Playlist()->GetPlaylistItem(i)->InfoLoaded);
+    }
+    EXPECT_TRUE(Fr2->Playlist()->GetPlaylistItem(0)->Played);
+    EXPECT_TRUE(Fr2->Playlist()->GetPlaylistItem(0)->InfoLoaded);
+}
+
+// "Render playlist to a file...": a stream in the playlist is refused before any save
+// dialog; generated tracks render to FLAC and MP3 files a decoder reads back, with their
+// cue sheet; closing the window ends a rendering.
+TEST_F(PlaylistCommands, MixdownRendersThePlaylist)
+{
+    TPlaylistAddParams add;
+    Reset(Fr, {QStringLiteral("a")});
+    Fr->Playlist()->AddTrack(QStringLiteral("http://127.0.0.1:9/stream"), add);
+    int asked = 0;
+    {
+        TMixdownFrm f;
+        f.SaveDialog1 = [&](const QString &) { ++asked; return QString(); };
+        Boxes.clear();
+        f.btRenderClick();
+        ASSERT_EQ(Boxes.size(), 1);
+        EXPECT_TRUE(Boxes[0].startsWith(QStringLiteral("Playlist contains items that are not supported")));
+        EXPECT_EQ(asked, 0);
+    }
+    Reset(Fr, {QStringLiteral("a"), QStringLiteral("b")});
+    Profile()->MixdownCuesheet = true;
+    for (const auto &[format, ext, codec] : {std::tuple{3, "flac", "flac"}, std::tuple{0, "mp3", "mp3"}}) {
+        SCOPED_TRACE(ext);
+        TMixdownFrm f;
+        f.show();
+        const QString out = Tmp.filePath(QStringLiteral("show.") + QLatin1String(ext));
+        QString askedExt;
+        f.SaveDialog1 = [&](const QString &AExt) { askedExt = AExt; return out; };
+        f.cbFormat->setCurrentIndex(format);
+        f.cbBitrate->setEditText(QStringLiteral("not a number"));
+        f.btRenderClick();
+        EXPECT_EQ(askedExt, QLatin1String(ext));
+        ASSERT_TRUE(WaitFor([&] { Pump(); return f.mLog->toPlainText().contains(QStringLiteral("* Done *")); }))
+            << f.mLog->toPlainText().toStdString();
+        EXPECT_TRUE(f.mLog->toPlainText().startsWith(QStringLiteral("* Starting *")));
+        QByteArray probe;
+        ASSERT_EQ(vctest::runProgram(QStringLiteral("ffprobe"),
+                                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                      QStringLiteral("stream=codec_name:format=duration"), QStringLiteral("-of"),
+                                      QStringLiteral("default=nw=1"), out},
+                                     &probe),
+                  0);
+        EXPECT_TRUE(probe.contains(QByteArray("codec_name=") + codec)) << probe.toStdString();
+        const QString cue = Tmp.filePath(QStringLiteral("show.cue"));
+        ASSERT_TRUE(QFileInfo::exists(cue));
+        QByteArray sheet;
+        ASSERT_EQ(vctest::runProgram(QStringLiteral("cueprint"), {cue}, &sheet), 0);
+        EXPECT_TRUE(sheet.contains("no. of tracks:\t2")) << sheet.toStdString();
+        QFile::remove(cue);
+        f.close();
+        EXPECT_EQ(f.FRenderer, nullptr);
+    }
+}
+
+// Closing the render window during a rendering ends it: the renderer is gone and reports
+// nothing more.
+TEST_F(PlaylistCommands, ClosingTheMixdownWindowEndsTheRendering)
+{
+    const QString longTrack = Tmp.filePath(QStringLiteral("long.wav"));
+    ASSERT_TRUE(vctest::WriteWav(longTrack, vctest::Rate * 60, 440));
+    Fr->Playlist()->ClearPlaylist(TPlaylistClearFlag::cfAll);
+    TPlaylistAddParams add;
+    Fr->Playlist()->AddTrack(longTrack, add);
+    Pump();
+    TMixdownFrm f;
+    f.show();
+    f.cbFormat->setCurrentIndex(3);
+    f.SaveDialog1 = [&](const QString &) { return Tmp.filePath(QStringLiteral("long.flac")); };
+    f.btRenderClick();
+    ASSERT_NE(f.FRenderer, nullptr);
+    f.close();
+    EXPECT_EQ(f.FRenderer, nullptr);
+    for (int i = 0; i < 50; ++i)
+        Pump();
+    EXPECT_FALSE(f.mLog->toPlainText().contains(QStringLiteral("* Done *")));
+}
+
+// The cue-sheet settings: the rows are the file types from the third on; OK stores the
+// ticked rows' Ids one a line, Cancel nothing.
+TEST_F(PlaylistCommands, MixdownCueSheetSettings)
+{
+    TProfileStd *p = Profile();
+    const TFileTypesArray *types = p->GetFileTypes();
+    ASSERT_GE(types->Count(), 5);
+    // The list shows the file types the playlists play by, the profile's in the program.
+    struct TProfileTypes : IPlaybackSettings
+    {
+        const TFileTypesArray *FileTypes() const override { return Profile()->GetFileTypes(); }
+    } settings;
+    IPlaybackSettings *kept = GetPlaybackSettings();
+    SetPlaybackSettings(&settings);
+    p->MixdownCuesheet = false;
+    p->MixdownCuesheetExcludeFTList = QString();
+    TMixdownSettingsFrm f(nullptr);
+    f.show();
+    EXPECT_EQ(f.ListView1->count(), types->Count() - 2);
+    f.chSaveCuesheet->setChecked(true);
+    f.ListView1->item(0)->setCheckState(Qt::Checked);
+    f.ListView1->item(2)->setCheckState(Qt::Checked);
+    f.Button1Click();
+    EXPECT_TRUE(p->MixdownCuesheet);
+    EXPECT_EQ(p->MixdownCuesheetExcludeFTList, types->Items(2)->Id + QLatin1Char('\n') + types->Items(4)->Id);
+    SetPlaybackSettings(kept);
 }

@@ -14,6 +14,13 @@
 #include "player/onair/frm_playbackqueuewnd.h"
 #include "player/onair/frm_repeatsr.h"
 #include "player/onair/frm_songrequestwnd.h"
+#include "player/onair/frm_timestretch.h"
+#include "player/onair/frm_streamarchive.h"
+#include "player/reports/vc_streamarchive.h"
+#include "testsupport/testutil.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
 #include "player/onair/tests/urlrecorder.h"
 #include "player/playout/ui/fr_repeatprotection.h"
 
@@ -197,4 +204,133 @@ TEST_F(ToolWindows, UserAndTheUpdateNoticeStandAtTheRight)
     EXPECT_EQ(corner->actions(), (QList<QAction *>{Form->User2, notice}));
     EXPECT_FALSE(Form->menuBar()->actions().contains(Form->User2));
     EXPECT_EQ(Form->menuBar()->actions().front()->menu(), Form->mFile);
+}
+
+// Time stretch: Cancel keeps the profile's values even after edits; OK stores them, and the
+// number boxes keep to their ranges (50 becomes 30, 5 in "Min" becomes 0).
+TEST_F(ToolWindows, TimeStretchStoresOnOkOnly)
+{
+    TProfileStd *p = Profile();
+    p->TimeStretch = false;
+    p->TimeStretchMin = -4;
+    p->TimeStretchMax = 4;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            TTimeStretchFrm *d = TimeStretchDialog();
+            ASSERT_NE(d, nullptr);
+            shown = true;
+            EXPECT_FALSE(d->chEnable->isChecked());
+            EXPECT_EQ(d->nbMin->value(), -4);
+            EXPECT_EQ(d->nbMax->value(), 4);
+            d->chEnable->setChecked(true);
+            for (auto [box, typed] : {std::pair{d->nbMax, "50"}, std::pair{d->nbMin, "5"}}) {
+                box->selectAll();
+                QTest::keyClicks(box, QLatin1String(typed));
+                box->interpretText();
+            }
+            EXPECT_EQ(d->nbMax->value(), 30);
+            EXPECT_EQ(d->nbMin->value(), 0);
+            (ok ? d->Button1 : d->Button2)->click();
+        });
+        Form->Timestretch1->trigger();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(p->TimeStretch, ok);
+        EXPECT_EQ(p->TimeStretchMin, ok ? 0 : -4);
+        EXPECT_EQ(p->TimeStretchMax, ok ? 30 : 4);
+    }
+}
+
+// The stream archive's settings dialog: OPUS fixes 48000, FLAC hides the bitrate, a
+// bitrate that is no number is stored as 64; with this moment's file present, No to the
+// overwrite question keeps the dialog and stores nothing.
+TEST_F(ToolWindows, StreamArchiveSettings)
+{
+    TPlayerIni *pl = PlayerIni();
+    QTemporaryDir dir;
+    pl->SAPath = dir.path() + QStringLiteral("/rec-%y");
+    pl->SAEncoderCmdLine = BuildArchiveEncoderCommand(0, 128, 2);
+    pl->SASampleRate = 44100;
+    const QString keptCmd = pl->SAEncoderCmdLine;
+    struct Case
+    {
+        int Format;
+        const char *Bitrate;
+        bool BitrateShown;
+        const char *Rate;
+        bool RateEnabled;
+        int StoredBitrate;
+    };
+    const Case cases[] = {{4, "96", true, "48000", false, 96},
+                          {3, "256", false, "44100", true, 256},
+                          {0, "abc", true, "44100", true, 64}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Format);
+        TStreamArchiveFrm f(Form);
+        f.show();
+        f.cbSampleFreq->setCurrentText(QStringLiteral("44100"));
+        f.cbFormat->setCurrentIndex(c.Format);
+        f.cbBitrate->setEditText(QLatin1String(c.Bitrate));
+        EXPECT_EQ(f.cbBitrate->isVisible(), c.BitrateShown);
+        EXPECT_EQ(f.cbSampleFreq->currentText(), QLatin1String(c.Rate));
+        EXPECT_EQ(f.cbSampleFreq->isEnabled(), c.RateEnabled);
+        EXPECT_TRUE(f.lbl74l->toolTip().endsWith(QStringLiteral(".") +
+                                                 QStringList{"mp3", "ogg", "aac", "flac", "opus"}[c.Format]));
+        f.Button1Click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_EQ(pl->SAEncoderCmdLine, BuildArchiveEncoderCommand(c.Format, c.StoredBitrate, 2));
+        EXPECT_EQ(ParseArchiveEncoderCommand(pl->SAEncoderCmdLine).FormatIdx, c.Format);
+    }
+    // This moment's file exists: No keeps everything.
+    pl->SAEncoderCmdLine = keptCmd;
+    pl->SASampleRate = 44100;
+    const QString now = ExpandArchiveFileName(pl->SAPath, QStringLiteral("ogg"));
+    ASSERT_TRUE(vctest::writeFile(now, "x"));
+    vc::SetMessageBoxPresenter([this](const QString &T, const QString &, int) {
+        Boxes << T;
+        return IDNO;
+    });
+    TStreamArchiveFrm f(Form);
+    f.show();
+    f.cbFormat->setCurrentIndex(1);
+    f.cbSampleFreq->setCurrentText(QStringLiteral("8000"));
+    Boxes.clear();
+    f.Button1Click();
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("File already exists. Overwrite?")});
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(pl->SAEncoderCmdLine, keptCmd);
+    EXPECT_EQ(pl->SASampleRate, 44100);
+}
+
+// The record panel: with "only when the mic is on" and the microphone off, Rec only arms;
+// Stop disarms; the elapsed time shows days after 24 hours.
+TEST_F(ToolWindows, StreamArchivePanelArmsAndShowsTheTime)
+{
+    TPlayerIni *pl = PlayerIni();
+    pl->StreamArchiveMicOnly = true;
+    pl->StreamArchiveOn = false;
+    bool recording = false;
+    int64_t started = 0;
+    Form->ArchiveState = [&](int) { return TForm1::TArchiveRecording{recording, started}; };
+    TStreamarchiveUIFrm *p = TStreamarchiveUIFrm::ShowStreamArchivePanel(*Form);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(TStreamarchiveUIFrm::ShowStreamArchivePanel(*Form), p);
+    p->btRec->click();
+    EXPECT_TRUE(pl->StreamArchiveOn);
+    EXPECT_FALSE(StreamArchive && StreamArchive->GetArchiveState());
+    recording = true;
+    started = 1000;
+    p->TickCount = [] { return int64_t(1000) + 25 * 3600 * 1000; };
+    p->UpdateState(true);
+    EXPECT_EQ(p->lbRecorded->text(), QStringLiteral("1d 1:00:00"));
+    recording = false;
+    p->btStop->click();
+    EXPECT_FALSE(pl->StreamArchiveOn);
+    EXPECT_EQ(p->lbRecorded->text(), QStringLiteral("0:00:00"));
+    p->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TStreamarchiveUIFrm::Instance(), nullptr);
+    Form->ArchiveState = nullptr;
+    pl->StreamArchiveMicOnly = false;
 }
