@@ -22,6 +22,8 @@
 #include "testsupport/testutil.h"
 
 #include <QApplication>
+#include <QScopeGuard>
+#include <memory>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,11 +190,26 @@ TEST_F(BroadcastSwitch, BackOnWithStartPlaybackOnConnectPlaysOnce)
         GTEST_SKIP() << "icecast2, lame or curl missing";
     StartRig();
     Out(1)->bEnabled = false;
-    TPlaylist pl;
+    // The main playback keeps pointing at its current playlist after the test: the one it
+    // had comes back, else this one stays alive for it (a later stop notice reads it).
+    TPlaylist *const before = MainPlayback->CurrentPlaylist();
+    auto owned = std::make_unique<TPlaylist>();
+    TPlaylist &pl = *owned;
     const QString track = onairtest::ToneTrack(TmpDir, QStringLiteral("t"), 60000);
     pl.AddTrack(track, TPlaylistAddParams());
     playouttest::TPlainListFrame frame(&pl);
     playouttest::TOneTab tabs(&frame);
+    // Undone before the frame and its tab go.
+    auto restore = qScopeGuard([&] {
+        MainPlayback->Stop(0);
+        onairtest::Pump();
+        PlaybackControl->SetPageControl(nullptr);
+        PlayerIni()->StartPlaybackOnConnect = false;
+        if (before)
+            MainPlayback->SetCurrentPlaylist(before);
+        else
+            (void)owned.release();
+    });
     PlaybackControl->SetPageControl(&tabs);
     PlaybackControl->InitPage(&frame);
     MainPlayback->SetCurrentPlaylist(&pl);
@@ -219,8 +236,6 @@ TEST_F(BroadcastSwitch, BackOnWithStartPlaybackOnConnectPlaysOnce)
     ASSERT_TRUE(vctest::waitUntil([this] { return Connected(1) == 3; }, 30000));
     onairtest::Pump();
     EXPECT_NE(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
-    PlaybackControl->SetPageControl(nullptr);
-    PlayerIni()->StartPlaybackOnConnect = false;
 }
 
 TEST_F(BroadcastSwitch, CastTitlesReachTheServerAndNeedTheBroadcastRight)
