@@ -6,10 +6,12 @@
 #include "generator/gen_model.h"
 #include "generator/gen_store.h"
 #include "playback/m3u.h"
+#include "platform/winapi/ipc_window.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <string>
 #include <typeinfo>
 
 namespace vc::ls {
@@ -24,6 +26,14 @@ const QString KPreset = QStringLiteral("-preset="), KPlayer = QStringLiteral("-p
 QStringList SplitList(const QString &AValue)
 {
     return AValue.isEmpty() ? QStringList() : AValue.split(u'|');
+}
+
+// Endpoint ids are 64-bit; anything that is no number is none.
+uint64_t EndpointOr0(const QString &S)
+{
+    bool ok = false;
+    const qulonglong v = S.trimmed().toULongLong(&ok);
+    return ok ? uint64_t(v) : 0;
 }
 
 int IntOr(const QString &S, int ADefault)
@@ -64,7 +74,11 @@ TCommandLineGen::TCommandLineGen(const QStringList &AArguments, TGenSettings *AP
 {
 }
 
-TCommandLineGen::~TCommandLineGen() = default;
+TCommandLineGen::~TCommandLineGen()
+{
+    if (FSenderWnd)
+        DeallocateHWnd(FSenderWnd);
+}
 
 bool TCommandLineGen::Generate()
 {
@@ -80,13 +94,18 @@ bool TCommandLineGen::ParseCommandLine()
         if (a.startsWith(KPreset))
             presets = a.mid(KPreset.size()), seen = true;
         else if (a.startsWith(KPlayer))
-            FPlayerWnd = uint64_t(int64_t(IntOr(a.mid(KPlayer.size()), 0)));
+            FPlayerWnd = EndpointOr0(a.mid(KPlayer.size()));
         else if (a.startsWith(KOut))
             files = a.mid(KOut.size());
         else if (a.startsWith(KCount))
             counts = a.mid(KCount.size());
         else if (a.startsWith(KStart))
             FStartNumber = IntOr(a.mid(KStart.size()), 0);
+        else if (a.startsWith(KListener)) {
+            FListenerWnd = EndpointOr0(a.mid(KListener.size()));
+            if (!FSenderWnd)
+                FSenderWnd = AllocateHWnd(DefWindowProc);
+        }
     }
     FPresets = SplitList(presets);
     FFiles = SplitList(files);
@@ -106,10 +125,14 @@ bool TCommandLineGen::ParseCommandLine()
 
 void TCommandLineGen::ReportLine(const QString &S)
 {
+    // With a listener the engine's report sends the line and writes console and log.
+    if (FListenerWnd && !FParsing) {
+        G->Report(S);
+        return;
+    }
     if (OnConsole)
         OnConsole(S);
-    if (G)
-        G->GeneratorLog(S);
+    G->GeneratorLog(S);
 }
 
 bool TCommandLineGen::RunPresets()
@@ -121,10 +144,22 @@ bool TCommandLineGen::RunPresets()
         if (OnConsole)
             OnConsole(S);
     };
-    if (!ParseCommandLine()) {
+    FParsing = true;
+    const bool seen = ParseCommandLine();
+    FParsing = false;
+    if (!seen) {
         G.reset();
         return false;
     }
+    if (FListenerWnd)
+        G->OnReportLine = [this](const QString &S) {
+            std::u16string text(reinterpret_cast<const char16_t *>(S.utf16()), size_t(S.size()));
+            COPYDATASTRUCT cds;
+            cds.dwData = 1;
+            cds.cbData = DWORD((text.size() + 1) * 2);
+            cds.lpData = text.c_str();
+            SendMessage(FListenerWnd, WM_COPYDATA, WPARAM(FSenderWnd), LPARAM(reinterpret_cast<intptr_t>(&cds)));
+        };
     try {
         RunAll();
     } catch (const Exception &E) {

@@ -2,6 +2,8 @@
 // Listsmith without a window: "-preset=" runs the named presets, writes their playlists and
 // reports the run on standard output and in the generator log. The exit code tells the
 // caller (the player's scheduler, a batch) how it went:
+// With "-p=" every line also goes to that window as WM_COPYDATA (dwData 1, UTF-16 with its
+// zero). "-player=" and "-p=" are endpoint ids: 64-bit, not window handles of 32 bits.
 //   0 done, 1 the engine flagged an error (or the run was stopped), 3 a preset that cannot be
 //   loaded (the run stops there), 4 presets and file names differ in number.
 #include <QString>
@@ -31,7 +33,8 @@ public:
     // Where report lines are written besides the log; standard output by default.
     std::function<void(const QString &)> OnConsole;
 
-    // False when there was no "-preset=": the window is the program's face then.
+    // False when there was no "-preset=": the window is the program's face then. The
+    // calling thread runs no event loop: the listener's records are sent synchronously.
     bool Generate();
     int ExitCode() const { return FExitCode; }
 
@@ -48,6 +51,10 @@ private:
     QStringList FPresets, FFiles;
     int FStartNumber = 0;
     uint64_t FPlayerWnd = 0;
+    // "-p=": the window that gets every report line; FSenderWnd is ours, the sender the
+    // records name.
+    uint64_t FListenerWnd = 0, FSenderWnd = 0;
+    bool FParsing = false;
     int FExitCode = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "core/gensettings.h"
 #include "core/settingsstore.h"
 #include "listsmith/cmdline/ls_cmdline.h"
+#include "platform/winapi/ipc_window.h"
 #include "testsupport/testutil.h"
 
 #include <QDir>
@@ -250,4 +251,47 @@ TEST_F(ListsmithProgram, StopSignalEndsTheRunWithOne)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_FALSE(seen.contains("Done."));
+}
+
+TEST_F(ListsmithProgram, AListenerWindowGetsEachLineOnce)
+{
+    // The endpoint folder must be the one this process lists its windows in.
+    Env.insert("XDG_RUNTIME_DIR", QProcessEnvironment::systemEnvironment().value("XDG_RUNTIME_DIR"));
+    QStringList got;
+    HWND sender = 0;
+    const HWND listener = AllocateHWnd([&](HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+        if (AMsg == WM_COPYDATA) {
+            const auto *cds = reinterpret_cast<const COPYDATASTRUCT *>(ALParam);
+            const auto *u = static_cast<const char16_t *>(cds->lpData);
+            const int n = int(cds->cbData / 2);
+            // dwData 1, the line with its terminating zero
+            if (cds->dwData == 1 && n > 0 && cds->cbData % 2 == 0 && u[n - 1] == 0)
+                got << QString::fromUtf16(u, n - 1);
+            else
+                got << QStringLiteral("<bad record>");
+            sender = HWND(AWParam);
+            return 0;
+        }
+        return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+    });
+    ASSERT_NE(listener, 0u) << LastIPCError().toStdString();
+    QProcess p;
+    p.setProcessEnvironment(Env);
+    p.start(QStringLiteral(VC_LISTSMITH_PATH), {"-preset=A|B", "-out=" + Home.filePath("l/a.m3u8|b.m3u8"), "-n=2|2|2",
+                                                "-p=" + QString::number(listener)});
+    ASSERT_TRUE(vctest::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 120000));
+    DeallocateHWnd(listener);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    EXPECT_FALSE(got.contains("<bad record>"));
+    EXPECT_NE(sender, 0u);
+    // parse lines are not the listener's; every other line reaches it once, as on the console
+    EXPECT_EQ(out.filter("Playlist count does not match").size(), 1);
+    EXPECT_EQ(got.filter("Playlist count does not match").size(), 0);
+    for (const char *line : {"Preset: A", "Preset: B", "Done."}) {
+        EXPECT_EQ(got.count(line), 1) << line;
+        EXPECT_EQ(out.count(line), 1) << line;
+    }
+    EXPECT_EQ(got.filter("Saved file: ").size(), 4);
+    EXPECT_EQ(out.filter("Saved file: ").size(), 4);
 }
