@@ -21,6 +21,7 @@ namespace {
 const QString KPreset = QStringLiteral("-preset="), KPlayer = QStringLiteral("-player="),
               KOut = QStringLiteral("-out="), KCount = QStringLiteral("-n="), KStart = QStringLiteral("-s="),
               KListener = QStringLiteral("-p=");
+constexpr UINT KPlaylistWindowRequest = WM_APP + 0xDE;
 
 // An empty value is no entry at all; "a||b" keeps the empty one between.
 QStringList SplitList(const QString &AValue)
@@ -192,6 +193,11 @@ void TCommandLineGen::RunAll()
             FExitCode = 3;
             ReportLine(QStringLiteral("Preset \"%1\" not found").arg(name));
             return;
+        }
+        // The player writes its playlist window where the engine reads it, before it returns.
+        if (FPreset->UsePlaylistWindowTracks && FPlayerWnd != 0) {
+            AllowMessageBetweenPrograms(KPlaylistWindowRequest);
+            SendMessage(FPlayerWnd, KPlaylistWindowRequest, WPARAM(G->TempPlaylistId()), 0);
         }
         for (int j = 0; j < FPlaylistCnt[size_t(i)]; ++j) {
             QString fn = FFiles[i];

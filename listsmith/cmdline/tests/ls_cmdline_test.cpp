@@ -71,9 +71,10 @@ protected:
         WritePreset("B");
     }
     // One category of both tracks, played once in order.
-    void WritePreset(const QString &AName, bool AAdvance = false)
+    void WritePreset(const QString &AName, bool AAdvance = false, bool APlaylistWindow = false)
     {
         TGenSettings p;
+        p.UsePlaylistWindowTracks = APlaylistWindow;
         TCategory *c = p.GetCategories()->Add();
         c->CategoryID = "{" + AName + "}";
         c->Name = AName;
@@ -294,4 +295,38 @@ TEST_F(ListsmithProgram, AListenerWindowGetsEachLineOnce)
     }
     EXPECT_EQ(got.filter("Saved file: ").size(), 4);
     EXPECT_EQ(out.filter("Saved file: ").size(), 4);
+}
+
+TEST_F(ListsmithProgram, APlayerIsAskedForItsPlaylistWindowPerPresetThatUsesIt)
+{
+    Env.insert("XDG_RUNTIME_DIR", QProcessEnvironment::systemEnvironment().value("XDG_RUNTIME_DIR"));
+    WritePreset("W", false, true);
+    ASSERT_TRUE(QDir().mkpath(D + "Temp"));
+    QList<WPARAM> asked;
+    QString dump;
+    AllowMessageBetweenPrograms(WM_APP + 0xDE);
+    // Stands in for the player: it writes its playlist window before it answers.
+    const HWND player = AllocateHWnd([&](HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+        if (AMsg == WM_APP + 0xDE) {
+            asked << AWParam;
+            dump = D + QStringLiteral("Temp/PlaylistWindow_%1.m3u8").arg(AWParam);
+            EXPECT_TRUE(vctest::writeFile(dump, "#EXTM3U\r\n#EXTINF:2,Artist 0 - x\r\n" + (Music + "/t0.flac").toUtf8() + "\r\n"));
+            return 0;
+        }
+        return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+    });
+    ASSERT_NE(player, 0u) << LastIPCError().toStdString();
+    QProcess p;
+    p.setProcessEnvironment(Env);
+    p.start(QStringLiteral(VC_LISTSMITH_PATH), {"-preset=W|A", "-out=" + Home.filePath("w/w.m3u8|a.m3u8"),
+                                                "-player=" + QString::number(player)});
+    ASSERT_TRUE(vctest::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 120000));
+    DeallocateHWnd(player);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    ASSERT_EQ(asked.size(), 1); // "A" does not use the playlist window
+    EXPECT_GE(asked[0], 1u);
+    EXPECT_LE(asked[0], 10000u);
+    EXPECT_EQ(out.count("Loaded tracks from the playlist window: 1"), 1) << out.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(dump));
 }
