@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <string>
 #include <typeinfo>
 
@@ -35,6 +37,15 @@ uint64_t EndpointOr0(const QString &S)
     bool ok = false;
     const qulonglong v = S.trimmed().toULongLong(&ok);
     return ok ? uint64_t(v) : 0;
+}
+
+QString ClassName(const std::exception &E)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &status);
+    const QString r = QString::fromLatin1(status == 0 && name ? name : typeid(E).name());
+    std::free(name);
+    return r;
 }
 
 int IntOr(const QString &S, int ADefault)
@@ -163,12 +174,15 @@ bool TCommandLineGen::RunPresets()
         };
     try {
         RunAll();
-    } catch (const Exception &E) {
-        FExitCode = FExitCode == 0 ? 1 : FExitCode;
-        ReportLine(QStringLiteral("Error: %1 (%2)\r\n").arg(E.Message(), QString::fromLatin1(typeid(E).name())));
     } catch (const std::exception &E) {
-        FExitCode = FExitCode == 0 ? 1 : FExitCode;
-        ReportLine(QStringLiteral("Error: %1 (%2)\r\n").arg(QString::fromUtf8(E.what()), QString::fromLatin1(typeid(E).name())));
+        // A run that broke off is no success for the caller.
+        if (FExitCode == 0)
+            FExitCode = 1;
+        ReportLine(QStringLiteral("Error: %1 (%2)\r\n").arg(QString::fromUtf8(E.what()), ClassName(E)));
+    } catch (...) {
+        if (FExitCode == 0)
+            FExitCode = 1;
+        ReportLine(QStringLiteral("Error: %1 (%2)\r\n").arg(DescribeException(std::current_exception()), QStringLiteral("unknown")));
     }
     G.reset();
     return true;
