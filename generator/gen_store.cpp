@@ -3,7 +3,7 @@
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
 
-bool SaveGenPreset(const QString &AName, TGenSettings *APreset)
+bool SaveGenPreset(const QString &AName, TGenSettings *APreset, QString *AError)
 {
     if (!APreset)
         APreset = GenSettings();
@@ -13,8 +13,11 @@ bool SaveGenPreset(const QString &AName, TGenSettings *APreset)
     try {
         WriteComponentTextFile(APreset, path);
     } catch (const EFCreateError &E) {
-        MyMessageBox(QStringLiteral("Unable to save/update preset! ") + E.Message(), QStringLiteral("Error"),
-                     MB_ICONERROR);
+        const QString text = QStringLiteral("Unable to save/update preset! ") + E.Message();
+        if (AError)
+            *AError = text;
+        else
+            MyMessageBox(text, QStringLiteral("Error"), MB_ICONERROR);
         return false;
     }
     return true;

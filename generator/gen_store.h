@@ -44,8 +44,8 @@ private:
 // Writes the preset (null: the current one) as component text to its file in the preset
 // folder, whole and at once. A file that cannot be written is told in a box ("Unable to
 // save/update preset! " and the reason) and gives false; a refused name raises
-// EInvalidPresetName.
-bool SaveGenPreset(const QString &AName, TGenSettings *APreset = nullptr);
+// EInvalidPresetName. With AError given there is no box: the same text goes there.
+bool SaveGenPreset(const QString &AName, TGenSettings *APreset = nullptr, QString *AError = nullptr);
 // Writes the common settings and the global categories, each with its ".bak" copy. A file
 // that fails is told ("Unable to save settings: " and its path) and the other is still
 // written; true when both were.
