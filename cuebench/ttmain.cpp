@@ -8,6 +8,7 @@
 #include "controls/suaccessible.h"
 #include "controls/tagslist.h"
 #include "core/datafolder.h"
+#include "core/formatting.h"
 #include "core/interfacestrings.h"
 #include "core/libraryutils.h"
 #include "core/profile.h"
@@ -298,6 +299,8 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     rightLayout->addWidget(edFileName);
     rightLayout->addWidget(lbInfo);
     rightLayout->addWidget(Waveform, 1);
+    lbTime = Named(new QLabel(right), "lbTime");
+    rightLayout->addWidget(lbTime);
     rightLayout->addWidget(CreatePointPanel());
     rightLayout->addWidget(lbAddedPlayed);
     right->setMinimumWidth(ScaleByDPI(470));
@@ -662,6 +665,7 @@ void TForm2::JoinPeaks(uint64_t AGeneration)
     Waveform->MaxFileData = j.MaxFileData;
     Waveform->DataReady = j.Ready;
     Waveform->NeedRepaint();
+    RefreshPointTexts();
     EnableNextPrev();
 }
 
@@ -916,6 +920,16 @@ QWidget *TForm2::CreatePointPanel()
         connect(sePoint[i], &QDoubleSpinBox::valueChanged, this, [this, i] { PointValueChanged(i); });
         connect(btnSetPoint[i], &QPushButton::clicked, this, [this, i] { SetPointAtCursor(i); });
     }
+    lbFadeInLen = Named(new QLabel(panel), "lbFadeInLen");
+    lbMixLen = Named(new QLabel(panel), "lbMixLen");
+    lbFadeOutLen = Named(new QLabel(panel), "lbFadeOutLen");
+    lbHookLen = Named(new QLabel(panel), "lbHookLen");
+    grid->addWidget(lbFadeInLen, cpFadeIn, 3);
+    grid->addWidget(lbMixLen, cpMix, 3);
+    grid->addWidget(lbFadeOutLen, cpFadeOut, 3);
+    grid->addWidget(lbHookLen, cpVoiceIns - cpHookIn + 1, 5);
+    for (QLabel *l : {lbFadeInLen, lbMixLen, lbFadeOutLen, lbHookLen})
+        l->setVisible(false);
     grid->setColumnMinimumWidth(3, ScaleByDPI(12));
     grid->setColumnStretch(7, 1);
     return panel;
@@ -943,6 +957,7 @@ void TForm2::PointClicked(int APoint)
         cbPoint[APoint]->isChecked() ? CueLabelPos(APoint, sePoint[APoint]->Value(), FFileLenMs) : -1;
     Waveform->update();
     SetParamsModified();
+    RefreshPointTexts();
 }
 
 void TForm2::PointValueChanged(int APoint)
@@ -954,6 +969,7 @@ void TForm2::PointValueChanged(int APoint)
     if (isVisible())
         cbPoint[APoint]->setChecked(true);
     SetParamsModified();
+    RefreshPointTexts();
 }
 
 void TForm2::SetPointAtCursor(int APoint)
@@ -973,6 +989,7 @@ void TForm2::SetPointAtCursor(int APoint)
     }
     SetParamsModified();
     Waveform->update();
+    RefreshPointTexts();
 }
 
 void TForm2::LabelsDragged()
@@ -988,6 +1005,7 @@ void TForm2::LabelsDragged()
             SetParamsModified();
     }
     FDisableSpinEditChangeEvent = keep;
+    RefreshPointTexts();
 }
 
 void TForm2::LoadPoints(const TPlaylistEntry &ARec)
@@ -1009,6 +1027,7 @@ void TForm2::LoadPoints(const TPlaylistEntry &ARec)
             Waveform->Labels[size_t(i)]->Pos = set ? CueLabelPos(i, sePoint[i]->Value(), FFileLenMs) : -1;
     }
     Waveform->update();
+    RefreshPointTexts();
 }
 
 void TForm2::StorePoints(TPlaylistEntry &ARec) const
@@ -1032,4 +1051,41 @@ bool TForm2::eventFilter(QObject *AObject, QEvent *AEvent)
         }
     }
     return QWidget::eventFilter(AObject, AEvent);
+}
+
+void TForm2::RefreshPointTexts()
+{
+    auto on = [this](int APoint) { return cbPoint[APoint]->isChecked(); };
+    auto val = [this](int APoint) { return sePoint[APoint]->Value(); };
+    auto secs = [](double AValue) { return QString::asprintf("(%.2fs)", std::max(0.0, AValue)); };
+
+    const double start = on(cpStart) && val(cpStart) > 0 ? val(cpStart) : 0;
+    lbFadeInLen->setText(secs(val(cpFadeIn) - start));
+    lbFadeInLen->setVisible(on(cpFadeIn));
+    // Time from the point to End, or to the end of the file without one.
+    const double len = FFileLenMs / 1000.0;
+    const bool end = on(cpEnd) && val(cpEnd) > 0;
+    auto toEnd = [&](int APoint) { return end ? val(cpEnd) - (len - val(APoint)) : len - val(APoint); };
+    lbMixLen->setText(secs(toEnd(cpMix)));
+    lbMixLen->setVisible(on(cpMix));
+    lbFadeOutLen->setText(secs(toEnd(cpFadeOut)));
+    lbFadeOutLen->setVisible(on(cpFadeOut));
+    lbHookLen->setText(QString::asprintf("(%.1fs)", std::abs(val(cpHookOut) - val(cpHookIn))));
+    lbHookLen->setVisible(on(cpHookIn) && on(cpHookOut));
+
+    const bool both = on(cpStart) && on(cpEnd);
+    const int64_t durMs = std::max<int64_t>(0, std::llround((val(cpEnd) - val(cpStart)) * 1000));
+    for (int i = 0; i < cpCount; ++i) {
+        QString hint = FormatTimeTenths(int64_t(std::llround(val(i) * 1000)));
+        if (both && (i == cpStart || i == cpEnd))
+            hint += QStringLiteral(" (duration: ") + FormatTimeTenths(durMs) + u')';
+        sePoint[i]->setToolTip(hint);
+    }
+
+    // The length as the waveform knows it; the preview's engine is not here yet.
+    const int64_t lenMs = Waveform->BytesInSecond > 0 ? Waveform->FileLen * 1000 / Waveform->BytesInSecond : 0;
+    QString t = FormatTimeTenths(lenMs);
+    if (both)
+        t += QStringLiteral(" (%1)").arg(FormatTimeTenths(durMs));
+    lbTime->setText(t);
 }

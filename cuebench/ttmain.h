@@ -119,6 +119,7 @@ public:
     QCheckBox *cbPoint[vc::cuebench::cpCount];
     TSuNumberBox *sePoint[vc::cuebench::cpCount];
     QPushButton *btnSetPoint[vc::cuebench::cpCount];
+    QLabel *lbFadeInLen, *lbMixLen, *lbFadeOutLen, *lbHookLen, *lbTime;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -148,6 +149,8 @@ private:
     void LabelsDragged();
     void LoadPoints(const TPlaylistEntry &ARec);
     void StorePoints(TPlaylistEntry &ARec) const;
+    // The captions, hints and time display that follow from the points.
+    void RefreshPointTexts();
 
     // fields of the design
     bool FDisableSpinEditChangeEvent = true;

@@ -6,6 +6,7 @@
 #include "controls/audiopaint.h"
 #include "controls/suaccessible.h"
 #include "core/datafolder.h"
+#include "core/formatting.h"
 #include "core/libraryutils.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
@@ -587,6 +588,50 @@ TEST_F(EditorWindow, TheElevenPointsKeepBoxEditLabelAndStoreInStep)
     QTest::keyClick(h->Waveform, Qt::Key_F2, Qt::ShiftModifier);
     QTest::keyClick(h->Waveform, Qt::Key_F2, Qt::ControlModifier);
     EXPECT_EQ(h->Waveform->Labels[0]->Pos, before);
+}
+
+TEST_F(EditorWindow, CaptionsHintsAndTimeFollowThePoints)
+{
+    const QString file = TenSeconds(Dir.filePath("captions.flac"));
+    auto f = Open(file);
+    const double len = f->FileLenMs() / 1000.0;
+    const QString lenText = FormatTimeTenths(f->Waveform->FileLen * 1000 / f->Waveform->BytesInSecond);
+    EXPECT_EQ(f->lbTime->text(), lenText);
+    for (QLabel *l : {f->lbFadeInLen, f->lbMixLen, f->lbFadeOutLen, f->lbHookLen})
+        EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
+
+    f->sePoint[4]->setValue(4.0); // Fade In, no Start yet
+    EXPECT_EQ(f->lbFadeInLen->text(), "(4.00s)");
+    EXPECT_FALSE(f->lbFadeInLen->isHidden());
+    f->sePoint[0]->setValue(1.5);
+    EXPECT_EQ(f->lbFadeInLen->text(), "(2.50s)");
+    f->sePoint[4]->setValue(1.0);
+    EXPECT_EQ(f->lbFadeInLen->text(), "(0.00s)") << "never below 0";
+
+    // Mix and Fade Out count to the end of the file, or to End once set.
+    f->sePoint[5]->setValue(3.0);
+    f->sePoint[6]->setValue(1.0);
+    EXPECT_EQ(f->lbMixLen->text(), QString::asprintf("(%.2fs)", len - 3.0));
+    EXPECT_EQ(f->lbFadeOutLen->text(), QString::asprintf("(%.2fs)", len - 1.0));
+    f->sePoint[3]->setValue(8.0);
+    EXPECT_EQ(f->lbMixLen->text(), QString::asprintf("(%.2fs)", 8.0 - (len - 3.0)));
+    EXPECT_EQ(f->lbFadeOutLen->text(), QString::asprintf("(%.2fs)", std::max(0.0, 8.0 - (len - 1.0))));
+    f->cbPoint[6]->setChecked(false);
+    EXPECT_TRUE(f->lbFadeOutLen->isHidden());
+
+    f->sePoint[7]->setValue(3.3);
+    EXPECT_TRUE(f->lbHookLen->isHidden()) << "one hook alone";
+    f->sePoint[8]->setValue(2.0);
+    EXPECT_EQ(f->lbHookLen->text(), "(1.3s)");
+    EXPECT_FALSE(f->lbHookLen->isHidden());
+
+    EXPECT_EQ(f->sePoint[0]->toolTip(), "00:01.5 (duration: 00:06.5)");
+    EXPECT_EQ(f->sePoint[3]->toolTip(), "00:08.0 (duration: 00:06.5)");
+    EXPECT_EQ(f->sePoint[5]->toolTip(), "00:03.0");
+    EXPECT_EQ(f->lbTime->text(), lenText + " (00:06.5)");
+    f->cbPoint[3]->setChecked(false);
+    EXPECT_EQ(f->lbTime->text(), lenText);
+    EXPECT_EQ(f->sePoint[0]->toolTip(), "00:01.5");
 }
 
 void SendMouse(QWidget *AWidget, QEvent::Type AType, double AX, Qt::MouseButton AButton, Qt::MouseButtons AButtons)
