@@ -56,10 +56,27 @@ bool CueIsSet(int APoint, int32_t AStored)
     return APoint == cpEnd ? AStored > 0 : AStored >= 0;
 }
 
+namespace {
+
+Qt::KeyboardModifiers KeyModifiers(Qt::KeyboardModifiers AModifiers)
+{
+    return AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+} // namespace
+
+int CueEditOfKey(int AKey, Qt::KeyboardModifiers AModifiers)
+{
+    if (KeyModifiers(AModifiers) != Qt::ShiftModifier)
+        return -1;
+    if (AKey >= Qt::Key_F2 && AKey <= Qt::Key_F9)
+        return AKey - Qt::Key_F2;
+    return AKey == Qt::Key_F11 ? cpVoiceIns : -1;
+}
+
 int CuePointOfKey(int AKey, Qt::KeyboardModifiers AModifiers)
 {
-    const Qt::KeyboardModifiers mods = AModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                                                     Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods = KeyModifiers(AModifiers);
     if (mods != Qt::NoModifier && mods != Qt::AltModifier)
         return -1;
     if (AKey == Qt::Key_F8)

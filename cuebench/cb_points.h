@@ -41,5 +41,7 @@ int32_t CueStored(bool AChecked, double ASeconds);
 bool CueIsSet(int APoint, int32_t AStored);
 // The point a Set key press means, -1 none (F-keys alone or with Alt; Alt+F8 is Mix Start).
 int CuePointOfKey(int AKey, Qt::KeyboardModifiers AModifiers);
+// The point whose edit a focus key means (Shift+F2 ... Shift+F9, Shift+F11), -1 none.
+int CueEditOfKey(int AKey, Qt::KeyboardModifiers AModifiers);
 
 } // namespace vc::cuebench

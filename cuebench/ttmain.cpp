@@ -291,6 +291,12 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
         if (Waveform->FDragging)
             LabelsDragged();
     });
+    Waveform->OnKeyDown.connect([this](QObject *, int AKey, Qt::KeyboardModifiers) {
+        if (AKey == Qt::Key_Home || AKey == Qt::Key_End) {
+            Waveform->SetCursorPos(AKey == Qt::Key_Home ? 0 : Waveform->FileLen);
+            Waveform->update();
+        }
+    });
     // Called before the control ends the drag.
     Waveform->OnMouseUp.connect([this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
         if (Waveform->FDragging)
@@ -1047,6 +1053,11 @@ bool TForm2::eventFilter(QObject *AObject, QEvent *AEvent)
         const int point = CuePointOfKey(k->key(), k->modifiers());
         if (point >= 0) {
             SetPointAtCursor(point);
+            return true;
+        }
+        const int edit = CueEditOfKey(k->key(), k->modifiers());
+        if (edit >= 0) {
+            sePoint[edit]->setFocus(Qt::ShortcutFocusReason);
             return true;
         }
     }

@@ -588,6 +588,26 @@ TEST_F(EditorWindow, TheElevenPointsKeepBoxEditLabelAndStoreInStep)
     QTest::keyClick(h->Waveform, Qt::Key_F2, Qt::ShiftModifier);
     QTest::keyClick(h->Waveform, Qt::Key_F2, Qt::ControlModifier);
     EXPECT_EQ(h->Waveform->Labels[0]->Pos, before);
+
+    // Shift with a Set key focuses the point's edit (Hook Out has none); Home and End move
+    // the waveform's cursor.
+    const struct { Qt::Key Key; int Point; } focus[] = {
+        {Qt::Key_F2, 0}, {Qt::Key_F3, 1}, {Qt::Key_F4, 2}, {Qt::Key_F5, 3}, {Qt::Key_F6, 4},
+        {Qt::Key_F7, 5}, {Qt::Key_F8, 6}, {Qt::Key_F9, 7}, {Qt::Key_F11, 9}};
+    for (const auto &c : focus) {
+        h->Waveform->setFocus();
+        QTest::keyClick(h->Waveform, c.Key, Qt::ShiftModifier);
+        EXPECT_EQ(h->focusWidget(), h->sePoint[c.Point]) << "Shift+F for point " << c.Point;
+    }
+    const int64_t hookOut = h->Waveform->Labels[8]->Pos;
+    h->Waveform->SetCursorPos(h->Waveform->BytesInSecond / 2);
+    QTest::keyClick(h->Waveform, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(h->Waveform->Labels[8]->Pos, hookOut) << "Shift+F10 sets nothing";
+    h->Waveform->SetCursorPos(12345);
+    QTest::keyClick(h->Waveform, Qt::Key_End);
+    EXPECT_EQ(h->Waveform->CursorPos(), h->Waveform->FileLen);
+    QTest::keyClick(h->Waveform, Qt::Key_Home);
+    EXPECT_EQ(h->Waveform->CursorPos(), 0);
 }
 
 TEST_F(EditorWindow, CaptionsHintsAndTimeFollowThePoints)
