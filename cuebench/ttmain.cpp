@@ -5,8 +5,10 @@
 #include "controls/centerform.h"
 #include "controls/formbase.h"
 #include "controls/stylemenu.h"
+#include "controls/suaccessible.h"
 #include "controls/tagslist.h"
 #include "core/datafolder.h"
+#include "core/formatting.h"
 #include "core/interfacestrings.h"
 #include "core/libraryutils.h"
 #include "core/profile.h"
@@ -31,6 +33,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -278,9 +282,32 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     pbReading->setRange(0, 1000);
     pbReading->setTextVisible(false);
     pbReading->setVisible(false);
+    Waveform->SetShowCursor(true);
+    Waveform->SetShowIntro(false);
+    Waveform->SetShowZeroLevel(true);
+    Waveform->AllowLabelDrag = true;
+    Waveform->ColorHighLevel = 230;
+    Waveform->OnMouseMove.connect([this](QObject *, Qt::KeyboardModifiers, int, int) {
+        if (Waveform->FDragging)
+            LabelsDragged();
+    });
+    Waveform->OnKeyDown.connect([this](QObject *, int AKey, Qt::KeyboardModifiers) {
+        if (AKey == Qt::Key_Home || AKey == Qt::Key_End) {
+            Waveform->SetCursorPos(AKey == Qt::Key_Home ? 0 : Waveform->FileLen);
+            Waveform->update();
+        }
+    });
+    // Called before the control ends the drag.
+    Waveform->OnMouseUp.connect([this](QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        if (Waveform->FDragging)
+            LabelsDragged();
+    });
     rightLayout->addWidget(edFileName);
     rightLayout->addWidget(lbInfo);
     rightLayout->addWidget(Waveform, 1);
+    lbTime = Named(new QLabel(right), "lbTime");
+    rightLayout->addWidget(lbTime);
+    rightLayout->addWidget(CreatePointPanel());
     rightLayout->addWidget(lbAddedPlayed);
     right->setMinimumWidth(ScaleByDPI(470));
 
@@ -382,6 +409,8 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     FWnd = AllocateHWnd([this](HWND AWnd, UINT AMsg, WPARAM AW, LPARAM AL) { return WndProc(AWnd, AMsg, AW, AL); },
                         QStringLiteral("TForm2"), windowTitle());
     FReaders = std::make_unique<TTrackReaders>(FWnd);
+    // The window sees the Set keys before any of its controls.
+    qApp->installEventFilter(this);
 
     // ---- settings and style
     if (TCuebenchIni *ini = CuebenchIni())
@@ -414,6 +443,7 @@ void TForm2::showEvent(QShowEvent *AEvent)
 
 void TForm2::FirstShow()
 {
+    CreateLabels();
     TranslateForm(this, QStringLiteral("Cuebench"), false);
     btnPrev->setText(QStringLiteral("%1 (PgUp)").arg(btnPrev->text()));
     btnNext->setText(QStringLiteral("%1 (PgDn)").arg(btnNext->text()));
@@ -576,6 +606,7 @@ void TForm2::LoadFile()
         for (int i = 0; i < 5; ++i)
             edCF[i]->setText(rec.VcField[size_t(i)]);
 
+        LoadPoints(rec);
         FDisableSpinEditChangeEvent = false;
         VIParams = rec.VoiceInsParams;
         cbDisableSong->setChecked(rec.DisableSong);
@@ -640,6 +671,7 @@ void TForm2::JoinPeaks(uint64_t AGeneration)
     Waveform->MaxFileData = j.MaxFileData;
     Waveform->DataReady = j.Ready;
     Waveform->NeedRepaint();
+    RefreshPointTexts();
     EnableNextPrev();
 }
 
@@ -734,6 +766,7 @@ bool TForm2::Save(bool ACloseAfter)
             for (int i = 0; i < CustomFieldCnt && i < 5; ++i)
                 rec.VcField[size_t(i)] = edCF[i]->text();
             rec.VoiceInsParams = VIParams;
+            StorePoints(rec);
             TFileTypesArray *types = FProfile ? FProfile->GetFileTypes() : nullptr;
             const int ft = cbFileType->currentIndex();
             rec.Identifier = ft > 0 && types && ft + 1 < types->Count() ? types->Items(ft + 1)->Id : QString();
@@ -862,4 +895,208 @@ void TForm2::ApplyStyle(const QString &AName)
     Waveform->ColorCursor = look.Cursor;
     Waveform->NeedRepaint();
     tlTags->SetColor(vc::QColorToTColor(QApplication::palette().color(QPalette::Base)));
+}
+
+QWidget *TForm2::CreatePointPanel()
+{
+    auto *panel = Named(new QWidget, "pnPoints");
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(ScaleByDPI(2));
+    for (int i = 0; i < cpCount; ++i) {
+        const TCuePointDef &d = CuePoints()[size_t(i)];
+        const QByteArray name(d.Name);
+        cbPoint[i] = Named(new QCheckBox(QString::fromLatin1(d.Caption), panel), ("cb" + name).constData());
+        sePoint[i] = Named(new TSuNumberBox(panel), ("se" + name).constData());
+        sePoint[i]->SetMode(TNumberBoxMode::nbmFloat);
+        sePoint[i]->SetDecimal(2);
+        sePoint[i]->SetSmallStep(0.01);
+        sePoint[i]->SetMinValue(0);
+        sePoint[i]->SetMaxValue(i == cpEnd ? 36000 : 3600);
+        btnSetPoint[i] = NewButton(panel, ("btnSet" + name).constData(), QStringLiteral("Set"));
+        btnSetPoint[i]->setFocusPolicy(Qt::NoFocus);
+        // Hook In, Hook Out and Voice Ins form the second column.
+        const bool second = i == cpHookIn || i == cpHookOut || i == cpVoiceIns;
+        const int row = second ? i - cpHookIn : (i == cpMixStart ? cpHookIn : i);
+        const int col = second ? 4 : 0;
+        grid->addWidget(cbPoint[i], row, col);
+        grid->addWidget(sePoint[i], row, col + 1);
+        grid->addWidget(btnSetPoint[i], row, col + 2);
+        connect(cbPoint[i], &QCheckBox::toggled, this, [this, i] { PointClicked(i); });
+        connect(sePoint[i], &QDoubleSpinBox::valueChanged, this, [this, i] { PointValueChanged(i); });
+        connect(btnSetPoint[i], &QPushButton::clicked, this, [this, i] { SetPointAtCursor(i); });
+    }
+    lbFadeInLen = Named(new QLabel(panel), "lbFadeInLen");
+    lbMixLen = Named(new QLabel(panel), "lbMixLen");
+    lbFadeOutLen = Named(new QLabel(panel), "lbFadeOutLen");
+    lbHookLen = Named(new QLabel(panel), "lbHookLen");
+    grid->addWidget(lbFadeInLen, cpFadeIn, 3);
+    grid->addWidget(lbMixLen, cpMix, 3);
+    grid->addWidget(lbFadeOutLen, cpFadeOut, 3);
+    grid->addWidget(lbHookLen, cpVoiceIns - cpHookIn + 1, 5);
+    for (QLabel *l : {lbFadeInLen, lbMixLen, lbFadeOutLen, lbHookLen})
+        l->setVisible(false);
+    grid->setColumnMinimumWidth(3, ScaleByDPI(12));
+    grid->setColumnStretch(7, 1);
+    return panel;
+}
+
+void TForm2::CreateLabels()
+{
+    if (!Waveform->Labels.empty())
+        return;
+    for (const TCuePointDef &d : CuePoints()) {
+        auto l = std::make_unique<TAPLabel>();
+        l->Caption = QString::fromLatin1(d.Label);
+        l->YPos = ScaleByDPI(d.YPos);
+        l->BackColor = d.Color;
+        l->Pos = -1;
+        Waveform->Labels.push_back(std::move(l));
+    }
+}
+
+void TForm2::PointClicked(int APoint)
+{
+    if (size_t(APoint) >= Waveform->Labels.size())
+        return;
+    Waveform->Labels[size_t(APoint)]->Pos =
+        cbPoint[APoint]->isChecked() ? CueLabelPos(APoint, sePoint[APoint]->Value(), FFileLenMs) : -1;
+    Waveform->update();
+    SetParamsModified();
+    RefreshPointTexts();
+}
+
+void TForm2::PointValueChanged(int APoint)
+{
+    if (FDisableSpinEditChangeEvent || size_t(APoint) >= Waveform->Labels.size())
+        return;
+    Waveform->Labels[size_t(APoint)]->Pos = CueLabelPos(APoint, sePoint[APoint]->Value(), FFileLenMs);
+    Waveform->update();
+    if (isVisible())
+        cbPoint[APoint]->setChecked(true);
+    SetParamsModified();
+    RefreshPointTexts();
+}
+
+void TForm2::SetPointAtCursor(int APoint)
+{
+    if (APoint < 0 || APoint >= cpCount || size_t(APoint) >= Waveform->Labels.size() || Waveform->BytesInSecond <= 0)
+        return;
+    const int64_t pos = Waveform->CursorPos() * 1000 / Waveform->BytesInSecond;
+    Waveform->Labels[size_t(APoint)]->Pos = pos;
+    // The label keeps the exact cursor; the box shows it in hundredths.
+    const bool keep = FDisableSpinEditChangeEvent;
+    FDisableSpinEditChangeEvent = true;
+    sePoint[APoint]->SetValue(CueSeconds(APoint, pos, FFileLenMs));
+    FDisableSpinEditChangeEvent = keep;
+    {
+        const QSignalBlocker b(cbPoint[APoint]);
+        cbPoint[APoint]->setChecked(true);
+    }
+    SetParamsModified();
+    Waveform->update();
+    RefreshPointTexts();
+}
+
+void TForm2::LabelsDragged()
+{
+    const bool keep = FDisableSpinEditChangeEvent;
+    FDisableSpinEditChangeEvent = true;
+    for (int i = 0; i < cpCount && size_t(i) < Waveform->Labels.size(); ++i) {
+        if (!cbPoint[i]->isChecked())
+            continue;
+        const double before = sePoint[i]->Value();
+        sePoint[i]->SetValue(CueSeconds(i, Waveform->Labels[size_t(i)]->Pos, FFileLenMs));
+        if (sePoint[i]->Value() != before)
+            SetParamsModified();
+    }
+    FDisableSpinEditChangeEvent = keep;
+    RefreshPointTexts();
+}
+
+void TForm2::LoadPoints(const TPlaylistEntry &ARec)
+{
+    for (int i = 0; i < cpCount; ++i) {
+        const int32_t stored = ARec.*CuePoints()[size_t(i)].Field;
+        const bool set = CueIsSet(i, stored);
+        if (FFileLenMs > 0)
+            sePoint[i]->SetMaxValue(FFileLenMs / 1000.0);
+        {
+            const QSignalBlocker b(sePoint[i]);
+            sePoint[i]->SetValue(std::abs(double(stored)) / 1000.0);
+        }
+        {
+            const QSignalBlocker b(cbPoint[i]);
+            cbPoint[i]->setChecked(set);
+        }
+        if (size_t(i) < Waveform->Labels.size())
+            Waveform->Labels[size_t(i)]->Pos = set ? CueLabelPos(i, sePoint[i]->Value(), FFileLenMs) : -1;
+    }
+    Waveform->update();
+    RefreshPointTexts();
+}
+
+void TForm2::StorePoints(TPlaylistEntry &ARec) const
+{
+    for (int i = 0; i < cpCount; ++i) {
+        // End at 0 is no end.
+        const int32_t v = CueStored(cbPoint[i]->isChecked(), sePoint[i]->Value());
+        ARec.*CuePoints()[size_t(i)].Field = i == cpEnd && v == 0 ? -1 : v;
+    }
+}
+
+bool TForm2::eventFilter(QObject *AObject, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::KeyPress && AObject->isWidgetType() &&
+        static_cast<QWidget *>(AObject)->window() == this) {
+        const auto *k = static_cast<QKeyEvent *>(AEvent);
+        const int point = CuePointOfKey(k->key(), k->modifiers());
+        if (point >= 0) {
+            SetPointAtCursor(point);
+            return true;
+        }
+        const int edit = CueEditOfKey(k->key(), k->modifiers());
+        if (edit >= 0) {
+            sePoint[edit]->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(AObject, AEvent);
+}
+
+void TForm2::RefreshPointTexts()
+{
+    auto on = [this](int APoint) { return cbPoint[APoint]->isChecked(); };
+    auto val = [this](int APoint) { return sePoint[APoint]->Value(); };
+    auto secs = [](double AValue) { return QString::asprintf("(%.2fs)", std::max(0.0, AValue)); };
+
+    const double start = on(cpStart) && val(cpStart) > 0 ? val(cpStart) : 0;
+    lbFadeInLen->setText(secs(val(cpFadeIn) - start));
+    lbFadeInLen->setVisible(on(cpFadeIn));
+    // Time from the point to End, or to the end of the file without one.
+    const double len = FFileLenMs / 1000.0;
+    const bool end = on(cpEnd) && val(cpEnd) > 0;
+    auto toEnd = [&](int APoint) { return end ? val(cpEnd) - (len - val(APoint)) : len - val(APoint); };
+    lbMixLen->setText(secs(toEnd(cpMix)));
+    lbMixLen->setVisible(on(cpMix));
+    lbFadeOutLen->setText(secs(toEnd(cpFadeOut)));
+    lbFadeOutLen->setVisible(on(cpFadeOut));
+    lbHookLen->setText(QString::asprintf("(%.1fs)", std::abs(val(cpHookOut) - val(cpHookIn))));
+    lbHookLen->setVisible(on(cpHookIn) && on(cpHookOut));
+
+    const bool both = on(cpStart) && on(cpEnd);
+    const int64_t durMs = std::max<int64_t>(0, std::llround((val(cpEnd) - val(cpStart)) * 1000));
+    for (int i = 0; i < cpCount; ++i) {
+        QString hint = FormatTimeTenths(int64_t(std::llround(val(i) * 1000)));
+        if (both && (i == cpStart || i == cpEnd))
+            hint += QStringLiteral(" (duration: ") + FormatTimeTenths(durMs) + u')';
+        sePoint[i]->setToolTip(hint);
+    }
+
+    // The length as the waveform knows it; the preview's engine is not here yet.
+    const int64_t lenMs = Waveform->BytesInSecond > 0 ? Waveform->FileLen * 1000 / Waveform->BytesInSecond : 0;
+    QString t = FormatTimeTenths(lenMs);
+    if (both)
+        t += QStringLiteral(" (%1)").arg(FormatTimeTenths(durMs));
+    lbTime->setText(t);
 }

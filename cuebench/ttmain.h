@@ -8,6 +8,7 @@
 // 0x80D4 (posted; wParam +1 Next or -1 Prev, lParam its own window) and answers
 // WM_COPYDATA (dwData 1, 2050 bytes: the file name as 1025 UTF-16 characters) and 0x80E4
 // (no track that way).
+#include "cuebench/cb_points.h"
 #include "cuebench/cb_readers.h"
 #include "platform/winapi/ipc_window.h"
 
@@ -30,6 +31,7 @@ class QSplitter;
 class QTimer;
 class TAudioPaint;
 class TProfileStd;
+class TSuNumberBox;
 class TSuPosSave;
 class TTagsList;
 
@@ -92,6 +94,9 @@ public:
     QString FileName() const { return FFN; }
     HWND StarterWnd() const { return Wnd; }
     int CustomFieldCount() const { return CustomFieldCnt; }
+    int FileLenMs() const { return FFileLenMs; }
+    // Set of a point: its label goes to the play cursor.
+    void SetPointAtCursor(int APoint);
 
     // ---- controls
     QLineEdit *edFileName;
@@ -110,11 +115,17 @@ public:
     QProgressBar *pbReading;
     QSplitter *Splitter;
     QScrollArea *pnTags;
+    // The cue points, indexed by TCuePoint; the waveform's Labels are in the same order.
+    QCheckBox *cbPoint[vc::cuebench::cpCount];
+    TSuNumberBox *sePoint[vc::cuebench::cpCount];
+    QPushButton *btnSetPoint[vc::cuebench::cpCount];
+    QLabel *lbFadeInLen, *lbMixLen, *lbFadeOutLen, *lbHookLen, *lbTime;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
     void closeEvent(QCloseEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
+    bool eventFilter(QObject *AObject, QEvent *AEvent) override;
 
 private:
     LRESULT WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam);
@@ -131,6 +142,15 @@ private:
     void UpdateDatesText();
     void FillFileTypes();
     void FillLists();
+    QWidget *CreatePointPanel();
+    void CreateLabels();
+    void PointClicked(int APoint);
+    void PointValueChanged(int APoint);
+    void LabelsDragged();
+    void LoadPoints(const TPlaylistEntry &ARec);
+    void StorePoints(TPlaylistEntry &ARec) const;
+    // The captions, hints and time display that follow from the points.
+    void RefreshPointTexts();
 
     // fields of the design
     bool FDisableSpinEditChangeEvent = true;

@@ -4,7 +4,9 @@
 // the real program with the player's arguments.
 #include "cb_testutil.h"
 #include "controls/audiopaint.h"
+#include "controls/suaccessible.h"
 #include "core/datafolder.h"
+#include "core/formatting.h"
 #include "core/libraryutils.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
@@ -24,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -446,6 +449,258 @@ TEST(CuebenchProgram, RunsWithThePlayersArgumentsAndEndsOnSigterm)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(home.filePath("data/vellacast/Vellacast_build/cuebench.ini")));
+}
+
+// A ten-second tone, long enough for eleven distinct points.
+QString TenSeconds(const QString &AFile)
+{
+    EXPECT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                             "sine=f=330:d=10", "-ac", "2", AFile}),
+              0);
+    return AFile;
+}
+
+struct TPointRow
+{
+    int Index;
+    const char *Column;  // in tracks2
+    const char *Box, *Label;
+    bool FromEnd;
+    TColor Color;
+    int YPos;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Mods;
+};
+
+const std::vector<TPointRow> &PointRows()
+{
+    static const std::vector<TPointRow> rows = {
+        {0, "cuein", "Start", "START", false, 0x0000FF, 7, Qt::Key_F2, Qt::NoModifier},
+        {1, "intro", "Intro", "INTRO", false, 0x62C400, 49, Qt::Key_F3, Qt::AltModifier},
+        {2, "outro", "Outro", "OUTRO", true, 0x62C400, 49, Qt::Key_F4, Qt::NoModifier},
+        {3, "cueout", "End", "END", false, 0x0000FF, 112, Qt::Key_F5, Qt::NoModifier},
+        {4, "fadein", "Fade In", "FADEIN", false, 0x0078F0, 71, Qt::Key_F6, Qt::NoModifier},
+        {5, "mixpoint", "Mix", "MIX", true, 0x3D3DE8, 30, Qt::Key_F7, Qt::AltModifier},
+        {6, "fadeout", "Fade Out", "FADEOUT", true, 0x0078F0, 7, Qt::Key_F8, Qt::NoModifier},
+        {7, "hookin", "Hook In", "H-IN", false, 0xFF1C68, 25, Qt::Key_F9, Qt::NoModifier},
+        {8, "hookout", "Hook Out", "H-OUT", false, 0xFF1C68, 37, Qt::Key_F10, Qt::NoModifier},
+        {9, "voiceins", "Voice Ins", "VI", false, 0xC600C6, 60, Qt::Key_F11, Qt::NoModifier},
+        {10, "mixstart", "Mix Start", "MIXST", false, 0xD1A024, 85, Qt::Key_F8, Qt::AltModifier},
+    };
+    return rows;
+}
+
+// Whole ms the box of row i is given in the table test; 2.01, 4.02, 8.03, 8.04 and 8.11 s
+// are hundredths whose binary product with 1000 falls just short of the whole ms.
+int TableMs(int AIndex)
+{
+    static const int ms[] = {1050, 2010, 2150, 8030, 4020, 3800, 8040, 4900, 5450, 6000, 8110};
+    return ms[AIndex];
+}
+
+TEST_F(EditorWindow, TheElevenPointsKeepBoxEditLabelAndStoreInStep)
+{
+    const QString file = TenSeconds(Dir.filePath("points.flac"));
+    auto f = Open(file);
+    const int len = f->FileLenMs();
+    ASSERT_GT(len, 9900);
+    ASSERT_EQ(f->Waveform->Labels.size(), PointRows().size());
+    for (const TPointRow &r : PointRows()) {
+        const TAPLabel &l = *f->Waveform->Labels[size_t(r.Index)];
+        EXPECT_EQ(f->cbPoint[r.Index]->text(), QString::fromLatin1(r.Box));
+        EXPECT_EQ(l.Caption, QString::fromLatin1(r.Label));
+        EXPECT_EQ(l.BackColor, r.Color) << r.Box;
+        EXPECT_EQ(l.YPos, ScaleByDPI(r.YPos)) << r.Box;
+        EXPECT_EQ(l.Pos, -1) << "a new track has no " << r.Box;
+        EXPECT_FALSE(f->cbPoint[r.Index]->isChecked()) << r.Box;
+        EXPECT_DOUBLE_EQ(f->sePoint[r.Index]->maximum(), len / 1000.0) << r.Box;
+    }
+    EXPECT_FALSE(f->ParamsModified());
+
+    // Typing a value sets the point: box ticked, label at its place from the start or the end.
+    for (const TPointRow &r : PointRows()) {
+        f->sePoint[r.Index]->setValue(TableMs(r.Index) / 1000.0);
+        EXPECT_TRUE(f->cbPoint[r.Index]->isChecked()) << r.Box;
+        EXPECT_EQ(f->Waveform->Labels[size_t(r.Index)]->Pos, r.FromEnd ? len - TableMs(r.Index) : TableMs(r.Index))
+            << r.Box;
+    }
+    EXPECT_TRUE(f->ParamsModified());
+    ASSERT_TRUE(f->Save());
+    for (const TPointRow &r : PointRows())
+        EXPECT_EQ(SqliteValue(DB, QStringLiteral("select %1 from tracks2 where fn='%2'").arg(r.Column, file)).toInt(),
+                  TableMs(r.Index))
+            << r.Column;
+    f->close();
+
+    // Read back: every point set again; unticking stores -1 and hides the label.
+    auto g = Open(file);
+    for (const TPointRow &r : PointRows()) {
+        EXPECT_TRUE(g->cbPoint[r.Index]->isChecked()) << r.Box;
+        EXPECT_NEAR(g->sePoint[r.Index]->value(), TableMs(r.Index) / 1000.0, 1e-9) << r.Box;
+        EXPECT_EQ(g->Waveform->Labels[size_t(r.Index)]->Pos, r.FromEnd ? len - TableMs(r.Index) : TableMs(r.Index))
+            << r.Box;
+        if (r.Index % 2) {
+            g->cbPoint[r.Index]->setChecked(false);
+            EXPECT_EQ(g->Waveform->Labels[size_t(r.Index)]->Pos, -1) << r.Box;
+        }
+    }
+    EXPECT_TRUE(g->ParamsModified());
+    ASSERT_TRUE(g->Save());
+    for (const TPointRow &r : PointRows())
+        EXPECT_EQ(SqliteValue(DB, QStringLiteral("select %1 from tracks2 where fn='%2'").arg(r.Column, file)).toInt(),
+                  r.Index % 2 ? -1 : TableMs(r.Index))
+            << r.Column;
+
+    // A point at 0 is set, except End: an End at 0 is no End, and a ticked End at 0 stores -1.
+    g->sePoint[0]->setValue(0);
+    g->sePoint[3]->setValue(0.5);
+    g->sePoint[3]->setValue(0);
+    EXPECT_TRUE(g->cbPoint[3]->isChecked());
+    ASSERT_TRUE(g->Save());
+    EXPECT_EQ(SqliteValue(DB, QStringLiteral("select cuein from tracks2 where fn='%1'").arg(file)), "0");
+    EXPECT_EQ(SqliteValue(DB, QStringLiteral("select cueout from tracks2 where fn='%1'").arg(file)), "-1");
+    g->close();
+    ASSERT_EQ(vctest::runProgram(QStringLiteral("sqlite3"),
+                                 {DB, QStringLiteral("update tracks2 set cueout=0 where fn='%1'").arg(file)}),
+              0);
+    auto h = Open(file);
+    EXPECT_TRUE(h->cbPoint[0]->isChecked());
+    EXPECT_EQ(h->Waveform->Labels[0]->Pos, 0);
+    EXPECT_FALSE(h->cbPoint[3]->isChecked()) << "End 0 is unset";
+    EXPECT_EQ(h->Waveform->Labels[3]->Pos, -1);
+    EXPECT_FALSE(h->ParamsModified());
+
+    // Set keys put each point at the cursor, wherever the focus is.
+    h->sePoint[1]->setFocus();
+    for (const TPointRow &r : PointRows()) {
+        const int64_t cursorMs = 700 * (r.Index + 1) + 3;
+        h->Waveform->SetCursorPos(cursorMs * h->Waveform->BytesInSecond / 1000);
+        const int64_t ms = h->Waveform->CursorPos() * 1000 / h->Waveform->BytesInSecond;
+        QTest::keyClick(h->sePoint[1], r.Key, r.Mods);
+        EXPECT_EQ(h->Waveform->Labels[size_t(r.Index)]->Pos, ms) << r.Box;
+        EXPECT_TRUE(h->cbPoint[r.Index]->isChecked()) << r.Box;
+        EXPECT_NEAR(h->sePoint[r.Index]->value(), r.FromEnd ? (len - ms) / 1000.0 : ms / 1000.0, 0.005) << r.Box;
+    }
+    EXPECT_TRUE(h->ParamsModified());
+    // Other modifiers are not Set keys.
+    const int64_t before = h->Waveform->Labels[0]->Pos;
+    h->Waveform->SetCursorPos(0);
+    QTest::keyClick(h->Waveform, Qt::Key_F2, Qt::ShiftModifier);
+    QTest::keyClick(h->Waveform, Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_EQ(h->Waveform->Labels[0]->Pos, before);
+
+    // Shift with a Set key focuses the point's edit (Hook Out has none); Home and End move
+    // the waveform's cursor.
+    const struct { Qt::Key Key; int Point; } focus[] = {
+        {Qt::Key_F2, 0}, {Qt::Key_F3, 1}, {Qt::Key_F4, 2}, {Qt::Key_F5, 3}, {Qt::Key_F6, 4},
+        {Qt::Key_F7, 5}, {Qt::Key_F8, 6}, {Qt::Key_F9, 7}, {Qt::Key_F11, 9}};
+    for (const auto &c : focus) {
+        h->Waveform->setFocus();
+        QTest::keyClick(h->Waveform, c.Key, Qt::ShiftModifier);
+        EXPECT_EQ(h->focusWidget(), h->sePoint[c.Point]) << "Shift+F for point " << c.Point;
+    }
+    const int64_t hookOut = h->Waveform->Labels[8]->Pos;
+    h->Waveform->SetCursorPos(h->Waveform->BytesInSecond / 2);
+    QTest::keyClick(h->Waveform, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(h->Waveform->Labels[8]->Pos, hookOut) << "Shift+F10 sets nothing";
+    h->Waveform->SetCursorPos(12345);
+    QTest::keyClick(h->Waveform, Qt::Key_End);
+    EXPECT_EQ(h->Waveform->CursorPos(), h->Waveform->FileLen);
+    QTest::keyClick(h->Waveform, Qt::Key_Home);
+    EXPECT_EQ(h->Waveform->CursorPos(), 0);
+}
+
+TEST_F(EditorWindow, CaptionsHintsAndTimeFollowThePoints)
+{
+    const QString file = TenSeconds(Dir.filePath("captions.flac"));
+    auto f = Open(file);
+    const double len = f->FileLenMs() / 1000.0;
+    const QString lenText = FormatTimeTenths(f->Waveform->FileLen * 1000 / f->Waveform->BytesInSecond);
+    EXPECT_EQ(f->lbTime->text(), lenText);
+    for (QLabel *l : {f->lbFadeInLen, f->lbMixLen, f->lbFadeOutLen, f->lbHookLen})
+        EXPECT_TRUE(l->isHidden()) << l->objectName().toStdString();
+
+    f->sePoint[4]->setValue(4.0); // Fade In, no Start yet
+    EXPECT_EQ(f->lbFadeInLen->text(), "(4.00s)");
+    EXPECT_FALSE(f->lbFadeInLen->isHidden());
+    f->sePoint[0]->setValue(1.5);
+    EXPECT_EQ(f->lbFadeInLen->text(), "(2.50s)");
+    f->sePoint[4]->setValue(1.0);
+    EXPECT_EQ(f->lbFadeInLen->text(), "(0.00s)") << "never below 0";
+
+    // Mix and Fade Out count to the end of the file, or to End once set.
+    f->sePoint[5]->setValue(3.0);
+    f->sePoint[6]->setValue(1.0);
+    EXPECT_EQ(f->lbMixLen->text(), QString::asprintf("(%.2fs)", len - 3.0));
+    EXPECT_EQ(f->lbFadeOutLen->text(), QString::asprintf("(%.2fs)", len - 1.0));
+    f->sePoint[3]->setValue(8.0);
+    EXPECT_EQ(f->lbMixLen->text(), QString::asprintf("(%.2fs)", 8.0 - (len - 3.0)));
+    EXPECT_EQ(f->lbFadeOutLen->text(), QString::asprintf("(%.2fs)", std::max(0.0, 8.0 - (len - 1.0))));
+    f->cbPoint[6]->setChecked(false);
+    EXPECT_TRUE(f->lbFadeOutLen->isHidden());
+
+    f->sePoint[7]->setValue(3.3);
+    EXPECT_TRUE(f->lbHookLen->isHidden()) << "one hook alone";
+    f->sePoint[8]->setValue(2.0);
+    EXPECT_EQ(f->lbHookLen->text(), "(1.3s)");
+    EXPECT_FALSE(f->lbHookLen->isHidden());
+
+    EXPECT_EQ(f->sePoint[0]->toolTip(), "00:01.5 (duration: 00:06.5)");
+    EXPECT_EQ(f->sePoint[3]->toolTip(), "00:08.0 (duration: 00:06.5)");
+    EXPECT_EQ(f->sePoint[5]->toolTip(), "00:03.0");
+    EXPECT_EQ(f->lbTime->text(), lenText + " (00:06.5)");
+    f->cbPoint[3]->setChecked(false);
+    EXPECT_EQ(f->lbTime->text(), lenText);
+    EXPECT_EQ(f->sePoint[0]->toolTip(), "00:01.5");
+}
+
+void SendMouse(QWidget *AWidget, QEvent::Type AType, double AX, Qt::MouseButton AButton, Qt::MouseButtons AButtons)
+{
+    const QPointF p(AX, AWidget->height() / 2.0);
+    QMouseEvent e(AType, p, AWidget->mapToGlobal(p), AButton, AButtons, Qt::NoModifier);
+    QApplication::sendEvent(AWidget, &e);
+}
+
+// Drags the label found at AFromMs to AToMs.
+void DragLabel(TAudioPaint *AWave, int64_t AFromMs, int64_t AToMs)
+{
+    const double from = double(AWave->MsToPx(AFromMs)), to = double(AWave->MsToPx(AToMs));
+    SendMouse(AWave, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    SendMouse(AWave, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(AWave, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    SendMouse(AWave, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    SendMouse(AWave, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(EditorWindow, DraggingALabelChangesOnlyTheEditsOfCheckedPoints)
+{
+    const QString file = TenSeconds(Dir.filePath("drag.flac"));
+    auto f = Open(file);
+    const int len = f->FileLenMs();
+    f->sePoint[0]->setValue(1.0);   // Start, from the start
+    f->sePoint[5]->setValue(2.0);   // Mix, before the end
+    ASSERT_TRUE(f->cbPoint[0]->isChecked() && f->cbPoint[5]->isChecked());
+    // Intro shown but not ticked, as a proposed point is.
+    f->Waveform->Labels[1]->Pos = 5000;
+    const double introValue = f->sePoint[1]->value();
+
+    DragLabel(f->Waveform, 1000, 3000);
+    const int64_t start = f->Waveform->Labels[0]->Pos;
+    ASSERT_NE(start, 1000) << "the label did not move";
+    EXPECT_NEAR(f->sePoint[0]->value(), start / 1000.0, 0.005);
+    EXPECT_NEAR(f->sePoint[5]->value(), 2.0, 1e-9);
+
+    DragLabel(f->Waveform, len - 2000, len - 4000);
+    const int64_t mix = f->Waveform->Labels[5]->Pos;
+    ASSERT_NE(mix, len - 2000) << "the label did not move";
+    EXPECT_NEAR(f->sePoint[5]->value(), (len - mix) / 1000.0, 0.005);
+    EXPECT_NEAR(f->sePoint[0]->value(), start / 1000.0, 0.005);
+
+    DragLabel(f->Waveform, 5000, 7000);
+    ASSERT_NE(f->Waveform->Labels[1]->Pos, 5000) << "the label did not move";
+    EXPECT_DOUBLE_EQ(f->sePoint[1]->value(), introValue) << "an unticked point's edit follows no drag";
+    EXPECT_FALSE(f->cbPoint[1]->isChecked());
+    EXPECT_NEAR(f->sePoint[0]->value(), start / 1000.0, 0.005);
 }
 
 } // namespace
