@@ -15,3 +15,32 @@ QString TrackCaption(const TPlaylistEntry &AEntry);
 void FindSilenceCues(TPlaylistEntry &AEntry, double AThresholdStart, double AThresholdEnd);
 
 } // namespace vc::fadecraft
+
+#include "fadecraft/fc_params.h"
+#include "fadecraft/fc_readers.h"
+
+#include <array>
+
+namespace vc::fadecraft {
+
+// The set being edited: its tracks, the player window the result goes to, and the readers
+// of its waveforms.
+class TTrackSet
+{
+public:
+    explicit TTrackSet(HWND AWnd) : Readers(AWnd) {}
+
+    std::array<TTrack, kMaxTracks> Tracks;
+    std::array<QString, kMaxTracks> Captions;
+    int Count = 0;
+    HWND PlayerWnd = 0; // kept from set to set; a parameter list without a handle keeps it
+    TSetReaders Readers;
+    uint64_t ReadNumber = 0; // the readers' number of the current set
+
+    // Loads two or three files with the parameters (the command line's or a reply's) and
+    // starts their readers. False, with nothing loaded and the reason in AError, when no
+    // player window is known: "Unable to connect to player instance."
+    bool ReadFiles(const QStringList &AFiles, const QStringList &AParams, QString &AError);
+};
+
+} // namespace vc::fadecraft
