@@ -3,6 +3,7 @@
 #include "fadecraft/fc_params.h"
 #include "fadecraft/fc_readers.h"
 #include "fadecraft/fc_settings.h"
+#include "testsupport/msgsink.h"
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
@@ -140,24 +141,9 @@ TEST(FadecraftSettings, DefaultsRoundTripAndBackup)
 constexpr int kRate = 44100;
 constexpr int kChans = 2;
 
-// Collects the 0x8190 messages of a window.
-struct TDoneSink
+struct TDoneSink : vctest::TMessageSink
 {
-    std::vector<uint64_t> Gens;
-    HWND Wnd = 0;
-    TDoneSink()
-    {
-        Wnd = AllocateLocalHWnd([this](HWND, UINT AMsg, WPARAM AW, LPARAM) -> LRESULT {
-            if (AMsg == WM_SET_READ)
-                Gens.push_back(uint64_t(AW));
-            return 0;
-        });
-    }
-    ~TDoneSink() { DeallocateHWnd(Wnd); }
-    bool WaitFor(uint64_t AGen)
-    {
-        return vctest::waitUntil([&] { return std::find(Gens.begin(), Gens.end(), AGen) != Gens.end(); }, 60000);
-    }
+    TDoneSink() : TMessageSink(WM_SET_READ) {}
 };
 
 class FadecraftReaders : public ::testing::Test
