@@ -3,6 +3,7 @@
 // files, and reads that are replaced or closed before they end.
 #include "audio/waveform_peaks.h"
 #include "cuebench/cb_readers.h"
+#include "testsupport/msgsink.h"
 #include "testsupport/testutil.h"
 
 #include <QCoreApplication>
@@ -61,24 +62,9 @@ TFileData ExpectedPart(const std::vector<int16_t> &ASamples, double ARS, double 
     return d;
 }
 
-// Collects the 0x80CD messages of a window.
-struct TDoneSink
+struct TDoneSink : vctest::TMessageSink
 {
-    std::vector<uint64_t> Gens;
-    HWND Wnd = 0;
-    TDoneSink()
-    {
-        Wnd = AllocateLocalHWnd([this](HWND, UINT AMsg, WPARAM AW, LPARAM) -> LRESULT {
-            if (AMsg == vc::cuebench::WM_READERS_DONE)
-                Gens.push_back(uint64_t(AW));
-            return 0;
-        });
-    }
-    ~TDoneSink() { DeallocateHWnd(Wnd); }
-    bool WaitFor(uint64_t AGen)
-    {
-        return vctest::waitUntil([&] { return std::find(Gens.begin(), Gens.end(), AGen) != Gens.end(); }, 60000);
-    }
+    TDoneSink() : TMessageSink(vc::cuebench::WM_READERS_DONE) {}
 };
 
 class WaveformReaders : public ::testing::Test
