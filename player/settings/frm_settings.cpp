@@ -1,5 +1,6 @@
 #include "player/settings/frm_settings.h"
 
+#include "player/settings/settings_apply.h"
 #include "player/settings/settings_values.h"
 
 #include "core/broadcastsettings.h"
@@ -13,13 +14,18 @@
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "core/settingsstore.h"
+#include "core/settingscollections.h"
 #include "core/sounddevices.h"
 #include "core/systemini.h"
 #include "core/uihelpers.h"
 #include "core/utils.h"
+#include "player/playout/vc_resume.h"
 #include "ui/interfacestrings_widgets.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -406,11 +412,44 @@ bool TfrmSettings::Button1Click()
 
 bool TfrmSettings::CheckBeforeCopy()
 {
+    // The first two types are built in; a blank identifier would match every item.
+    const TFileTypesArray *types = FTargets.Profile->FileTypes;
+    for (int i = 2; i < types->Count(); ++i) {
+        if (!types->Items(i)->Id.trimmed().isEmpty())
+            continue;
+        MyMessageBox(InterfaceString(48), QStringLiteral("Error"), MB_ICONWARNING | MB_OK);
+        if (QTreeWidgetItem *row = RowNode(1))
+            TreeView1->setCurrentItem(row);
+        if (auto *list = Control<QAbstractItemView>("ListView1"))
+            if (list->model() && i - 2 < list->model()->rowCount())
+                list->setCurrentIndex(list->model()->index(i - 2, 0));
+        return false;
+    }
     return true;
+}
+
+QString TfrmSettings::AutoexecFile() const
+{
+    return FTargets.DataFolder + QStringLiteral("autoexec.ini");
 }
 
 void TfrmSettings::ApplyImmediateEffects()
 {
+    auto *start = Control<QCheckBox>("cbStartPlay"), *resume = Control<QCheckBox>("cbResumePlay");
+    if (start->isChecked() && resume->isChecked())
+        start->setChecked(false);
+    QString error;
+    if (!vc::UpdateAutoexecFile(AutoexecFile(), start->isChecked(), resume->isChecked(), &error))
+        MyMessageBox(QStringLiteral("Unable to save autoexec.ini: ") + error, QStringLiteral("Error"), MB_ICONERROR);
+    vc::SetResumeStarted(resume->isChecked());
+
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString launcher = QCoreApplication::applicationDirPath() + QStringLiteral("/vellacast_launcher");
+    QStringList errors;
+    vc::UpdateAutostartEntry(AutostartFile(), Control<QCheckBox>("cbAutostart")->isChecked(),
+                             vc::AutostartExecLine(program, launcher, FTargets.Player->StartupDelay), program, &errors);
+    for (const QString &e : errors)
+        MyMessageBox(QStringLiteral("Error setting registry value: %1.").arg(e), QStringLiteral("Error"), MB_ICONERROR);
 }
 
 bool TfrmSettings::SaveSettings()

@@ -128,6 +128,8 @@ public:
 
     // The autostart entry of this installation.
     QString AutostartFile() const;
+    // The start-up list in the data folder.
+    QString AutoexecFile() const;
 
     const TSettingsTargets &Targets() const { return FTargets; }
     // The object and property of every row bound by name.
