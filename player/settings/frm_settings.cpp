@@ -19,6 +19,7 @@
 #include "core/systemini.h"
 #include "core/uihelpers.h"
 #include "core/utils.h"
+#include "platform/audiolib/audiolib.h"
 #include "player/playout/vc_resume.h"
 #include "ui/interfacestrings_widgets.h"
 
@@ -38,6 +39,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -450,6 +453,13 @@ void TfrmSettings::ApplyImmediateEffects()
                              vc::AutostartExecLine(program, launcher, FTargets.Player->StartupDelay), program, &errors);
     for (const QString &e : errors)
         MyMessageBox(QStringLiteral("Error setting registry value: %1.").arg(e), QStringLiteral("Error"), MB_ICONERROR);
+
+    // A raise without the right is told and the stored choice kept for the next start.
+    const int priority = Control<QComboBox>("cbPriority")->currentIndex();
+    if (priority >= 0 && ::getpriority(PRIO_PROCESS, 0) != vc::NiceValueOfPriority(priority) &&
+        !vc::ApplyProcessPriority(priority, &error))
+        MyMessageBox(error, QStringLiteral("Error"), MB_ICONERROR);
+    BASS_SetConfig(BASS_CONFIG_CURVE_VOL, FTargets.System->Lg ? 1 : 0);
 }
 
 bool TfrmSettings::SaveSettings()

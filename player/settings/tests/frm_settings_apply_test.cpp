@@ -9,10 +9,12 @@
 #include "core/profile.h"
 #include "core/settingscollections.h"
 #include "core/systemini.h"
+#include "platform/audiolib/audiolib.h"
 #include "player/playout/vc_resume.h"
 #include "testsupport/testutil.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,10 +22,13 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+using settingstest::SavedKeys;
 
 class SettingsApply : public ::testing::Test
 {
@@ -34,7 +39,12 @@ public:
         while (System.OutputDevice->Count() < 7)
             System.OutputDevice->Add();
     }
-    void TearDown() override { vc::SetResumeStarted(false); }
+    void TearDown() override
+    {
+        vc::SetResumeStarted(false);
+        if (geteuid() == 0)
+            vc::ApplyProcessPriority(1);
+    }
     std::unique_ptr<TfrmSettings> Open()
     {
         auto f = std::make_unique<TfrmSettings>(nullptr, settingstest::TargetsIn(Dir, Player, System, Prof));
@@ -153,6 +163,10 @@ TEST_F(SettingsApply, AnUnreadableStartUpListIsReportedAndLeftAlone)
     }
     auto f = Open();
     f->Control<QCheckBox>("cbStartPlay")->setChecked(true);
+    f->Control<QComboBox>("cbPriority")->setCurrentIndex(1);
+    if (root) {
+        ASSERT_TRUE(vc::ApplyProcessPriority(1));
+    }
     if (root) {
         ASSERT_EQ(seteuid(65534), 0);
     }
@@ -266,6 +280,59 @@ TEST_F(SettingsApply, ALauncherBesideThePlayerAndOddPathsSurviveTheExecQuoting)
         EXPECT_EQ(PythonExecArgs(entry).join(QLatin1Char('|')).toStdString(),
                   (QStringList{c.Starts, QStringLiteral("--delay=7")}).join(QLatin1Char('|')).toStdString());
     }
+}
+
+TEST_F(SettingsApply, PriorityAndVolumeCurveTakeEffectAtOnce)
+{
+    struct Case
+    {
+        int Entry, Nice;
+        bool Logarithmic;
+    };
+    const bool root = geteuid() == 0;
+    for (const Case &c : {Case{0, 19, true}, Case{1, 0, false}, Case{2, -10, true}, Case{1, 0, false}}) {
+        SCOPED_TRACE(c.Entry);
+        if (c.Nice < getpriority(PRIO_PROCESS, 0) && !root)
+            continue; // raising needs the right, which only root is sure to have here
+        auto f = Open();
+        f->Control<QComboBox>("cbPriority")->setCurrentIndex(c.Entry);
+        f->Control<QComboBox>("cbVolumeType")->setCurrentIndex(c.Logarithmic ? 1 : 0);
+        ASSERT_TRUE(f->Button1Click());
+        EXPECT_EQ(getpriority(PRIO_PROCESS, 0), c.Nice);
+        EXPECT_EQ(System.GetPriority(), c.Entry);
+        EXPECT_EQ(BASS_GetConfig(BASS_CONFIG_CURVE_VOL), c.Logarithmic ? 1u : 0u);
+    }
+    EXPECT_EQ(Boxes.Texts, QStringList());
+}
+
+TEST_F(SettingsApply, AHighPriorityWithoutTheRightIsToldAndOkGoesOn)
+{
+    const bool root = geteuid() == 0;
+    // As root the dialog runs as nobody, who may not raise the priority.
+    if (root) {
+        ASSERT_TRUE(vc::ApplyProcessPriority(1));
+    } else if (getpriority(PRIO_PROCESS, 0) <= -10) {
+        GTEST_SKIP() << "the priority is already high";
+    }
+    const int before = getpriority(PRIO_PROCESS, 0);
+    if (root) {
+        ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
+    }
+    auto f = Open();
+    f->Control<QComboBox>("cbPriority")->setCurrentIndex(2);
+    if (root) {
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    const bool ok = f->Button1Click();
+    if (root) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), before);
+    EXPECT_EQ(System.GetPriority(), 2);
+    EXPECT_EQ(SavedKeys(Path("system.ini"))[QStringLiteral("Priority")], QStringLiteral("2"));
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    EXPECT_TRUE(Boxes.Texts[0].startsWith(QStringLiteral("Error: Cannot set the process priority"))) << Boxes.Texts[0].toStdString();
 }
 
 } // namespace
