@@ -410,7 +410,12 @@ bool TfrmSettings::Button1Click()
         if (b.Save)
             b.Save();
     ApplyImmediateEffects();
-    return SaveSettings();
+    const bool saved = SaveSettings();
+    // A program that started without a real main or monitor device built its mixers for
+    // none; the first real one (or the last one gone) needs a fresh start.
+    if (OutputsOnDefaultDevice(*FTargets.System) != Prv_NoRealOutDevices)
+        NeedRestart = true;
+    return saved;
 }
 
 bool TfrmSettings::CheckBeforeCopy()

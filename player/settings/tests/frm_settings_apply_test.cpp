@@ -335,4 +335,36 @@ TEST_F(SettingsApply, AHighPriorityWithoutTheRightIsToldAndOkGoesOn)
     EXPECT_TRUE(Boxes.Texts[0].startsWith(QStringLiteral("Error: Cannot set the process priority"))) << Boxes.Texts[0].toStdString();
 }
 
+TEST_F(SettingsApply, TheFirstRealMainDeviceAsksForARestartAnotherDoesNot)
+{
+    struct Case
+    {
+        const char *Name;
+        int MethodBefore;
+        QString IdBefore;
+        int MethodAfter;
+        QString IdAfter;
+        bool Restart;
+    };
+    const Case cases[] = {
+        {"none to a real device", -1, QString(), 0, QStringLiteral(":default"), true},
+        {"no-sound to a real device", 0, QStringLiteral(":decode"), 1, QStringLiteral("hw:1"), true},
+        {"a real device to another", 0, QStringLiteral(":default"), 0, QStringLiteral("hw:1"), false},
+        {"none stays none", -1, QString(), 0, QStringLiteral(":decode"), false},
+        {"a real device to none", 0, QStringLiteral("hw:1"), -1, QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int slot : {0, 1}) {
+            System.OutputDevice->GetItem(slot)->Method = slot == 0 ? c.MethodBefore : -1;
+            System.OutputDevice->GetItem(slot)->DeviceID = slot == 0 ? c.IdBefore : QString();
+        }
+        auto f = Open();
+        System.OutputDevice->GetItem(0)->Method = c.MethodAfter;
+        System.OutputDevice->GetItem(0)->DeviceID = c.IdAfter;
+        ASSERT_TRUE(f->Button1Click());
+        EXPECT_EQ(f->NeedRestart, c.Restart);
+    }
+}
+
 } // namespace
