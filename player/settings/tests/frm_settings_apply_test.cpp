@@ -51,6 +51,22 @@ public:
         f->FormShow();
         return f;
     }
+    // OK pressed as a user without rights: root reads any file and may raise the
+    // priority, so as root OK runs as nobody, in a folder open to every user.
+    bool OkWithoutRights(TfrmSettings &AForm)
+    {
+        if (geteuid() != 0)
+            return AForm.Button1Click();
+        chmod(QFile::encodeName(Dir.path()).constData(), 0777);
+        if (seteuid(65534) != 0) {
+            ADD_FAILURE() << "cannot become nobody";
+            return false;
+        }
+        const bool ok = AForm.Button1Click();
+        if (seteuid(0) != 0)
+            ADD_FAILURE() << "cannot become root again";
+        return ok;
+    }
     QString Path(const char *AName) const { return Dir.filePath(QLatin1String(AName)); }
     QByteArray Bytes(const char *AName) const
     {
@@ -155,26 +171,14 @@ TEST_F(SettingsApply, AnUnreadableStartUpListIsReportedAndLeftAlone)
     const QByteArray before = "resumeplaylist\nmy command\n";
     Write(Path("autoexec.ini"), before);
     ASSERT_EQ(chmod(QFile::encodeName(Path("autoexec.ini")).constData(), 0), 0);
-    // Root reads any file: the dialog runs as nobody, in a folder nobody may write to, so
-    // only the reading stops a rewrite.
-    const bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
-    }
+    // The folder is open to the user OK runs as: only the failed read stops a rewrite.
     auto f = Open();
     f->Control<QCheckBox>("cbStartPlay")->setChecked(true);
     f->Control<QComboBox>("cbPriority")->setCurrentIndex(1);
-    if (root) {
+    if (geteuid() == 0) {
         ASSERT_TRUE(vc::ApplyProcessPriority(1));
     }
-    if (root) {
-        ASSERT_EQ(seteuid(65534), 0);
-    }
-    const bool ok = f->Button1Click();
-    if (root) {
-        ASSERT_EQ(seteuid(0), 0);
-    }
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(OkWithoutRights(*f));
     EXPECT_EQ(Bytes("autoexec.ini"), before);
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(Path("autoexec.ini")).constData(), &st), 0);
@@ -307,27 +311,15 @@ TEST_F(SettingsApply, PriorityAndVolumeCurveTakeEffectAtOnce)
 
 TEST_F(SettingsApply, AHighPriorityWithoutTheRightIsToldAndOkGoesOn)
 {
-    const bool root = geteuid() == 0;
-    // As root the dialog runs as nobody, who may not raise the priority.
-    if (root) {
+    if (geteuid() == 0) {
         ASSERT_TRUE(vc::ApplyProcessPriority(1));
     } else if (getpriority(PRIO_PROCESS, 0) <= -10) {
         GTEST_SKIP() << "the priority is already high";
     }
     const int before = getpriority(PRIO_PROCESS, 0);
-    if (root) {
-        ASSERT_EQ(chmod(QFile::encodeName(Dir.path()).constData(), 0777), 0);
-    }
     auto f = Open();
     f->Control<QComboBox>("cbPriority")->setCurrentIndex(2);
-    if (root) {
-        ASSERT_EQ(seteuid(65534), 0);
-    }
-    const bool ok = f->Button1Click();
-    if (root) {
-        ASSERT_EQ(seteuid(0), 0);
-    }
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(OkWithoutRights(*f));
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), before);
     EXPECT_EQ(System.GetPriority(), 2);
     EXPECT_EQ(SavedKeys(Path("system.ini"))[QStringLiteral("Priority")], QStringLiteral("2"));
