@@ -406,6 +406,7 @@ bool TfrmSettings::Button1Click()
 {
     if (!CheckBeforeCopy())
         return false;
+    FPriorityBefore = FTargets.System->GetPriority();
     for (const TBinding &b : FBindings)
         if (b.Save)
             b.Save();
@@ -459,9 +460,12 @@ void TfrmSettings::ApplyImmediateEffects()
     for (const QString &e : errors)
         MyMessageBox(QStringLiteral("Error setting registry value: %1.").arg(e), QStringLiteral("Error"), MB_ICONERROR);
 
-    // A raise without the right is told and the stored choice kept for the next start.
+    // Only a changed choice is applied: start-up applied the stored one already, and a
+    // station without the right to raise it is told once, not at every OK. A refused
+    // raise keeps the stored choice for the next start.
     const int priority = Control<QComboBox>("cbPriority")->currentIndex();
-    if (priority >= 0 && ::getpriority(PRIO_PROCESS, 0) != vc::NiceValueOfPriority(priority) &&
+    if (priority >= 0 && priority != FPriorityBefore &&
+        ::getpriority(PRIO_PROCESS, 0) != vc::NiceValueOfPriority(priority) &&
         !vc::ApplyProcessPriority(priority, &error))
         MyMessageBox(error, QStringLiteral("Error"), MB_ICONERROR);
     BASS_SetConfig(BASS_CONFIG_CURVE_VOL, FTargets.System->Lg ? 1 : 0);

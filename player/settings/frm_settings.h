@@ -171,6 +171,7 @@ private:
     TSettingsTargets FTargets;
     std::vector<TBinding> FBindings;
     bool FShown = false;
+    int FPriorityBefore = -1; // the stored priority when OK was pressed
     QStackedWidget *InnerPanel(int ACard) const;
 };
 

@@ -317,6 +317,7 @@ TEST_F(SettingsApply, AHighPriorityWithoutTheRightIsToldAndOkGoesOn)
         GTEST_SKIP() << "the priority is already high";
     }
     const int before = getpriority(PRIO_PROCESS, 0);
+    System.SetPriority(1);
     auto f = Open();
     f->Control<QComboBox>("cbPriority")->setCurrentIndex(2);
     EXPECT_TRUE(OkWithoutRights(*f));
@@ -325,6 +326,11 @@ TEST_F(SettingsApply, AHighPriorityWithoutTheRightIsToldAndOkGoesOn)
     EXPECT_EQ(SavedKeys(Path("system.ini"))[QStringLiteral("Priority")], QStringLiteral("2"));
     ASSERT_EQ(Boxes.Texts.size(), 1);
     EXPECT_TRUE(Boxes.Texts[0].startsWith(QStringLiteral("Error: Cannot set the process priority"))) << Boxes.Texts[0].toStdString();
+
+    // The stored choice unchanged: not tried again at the next OK.
+    auto again = Open();
+    EXPECT_TRUE(OkWithoutRights(*again));
+    EXPECT_EQ(Boxes.Texts.size(), 1);
 }
 
 TEST_F(SettingsApply, TheFirstRealMainDeviceAsksForARestartAnotherDoesNot)
