@@ -1,5 +1,6 @@
 #include "player/settings/frm_settings.h"
 
+#include "player/settings/settings_apply.h"
 #include "player/settings/settings_values.h"
 
 #include "core/broadcastsettings.h"
@@ -13,13 +14,19 @@
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "core/settingsstore.h"
+#include "core/settingscollections.h"
 #include "core/sounddevices.h"
 #include "core/systemini.h"
 #include "core/uihelpers.h"
 #include "core/utils.h"
+#include "platform/audiolib/audiolib.h"
+#include "player/playout/vc_resume.h"
 #include "ui/interfacestrings_widgets.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +39,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -397,20 +406,69 @@ bool TfrmSettings::Button1Click()
 {
     if (!CheckBeforeCopy())
         return false;
+    FPriorityBefore = FTargets.System->GetPriority();
     for (const TBinding &b : FBindings)
         if (b.Save)
             b.Save();
     ApplyImmediateEffects();
-    return SaveSettings();
+    const bool saved = SaveSettings();
+    // A program that started without a real main or monitor device built its mixers for
+    // none; the first real one (or the last one gone) needs a fresh start.
+    if (OutputsOnDefaultDevice(*FTargets.System) != Prv_NoRealOutDevices)
+        NeedRestart = true;
+    return saved;
 }
 
 bool TfrmSettings::CheckBeforeCopy()
 {
+    // The first two types are built in; a blank identifier would match every item.
+    const TFileTypesArray *types = FTargets.Profile->FileTypes;
+    for (int i = 2; i < types->Count(); ++i) {
+        if (!types->Items(i)->Id.trimmed().isEmpty())
+            continue;
+        MyMessageBox(InterfaceString(48), QStringLiteral("Error"), MB_ICONWARNING | MB_OK);
+        if (QTreeWidgetItem *row = RowNode(1))
+            TreeView1->setCurrentItem(row);
+        if (auto *list = Control<QAbstractItemView>("ListView1"))
+            if (list->model() && i - 2 < list->model()->rowCount())
+                list->setCurrentIndex(list->model()->index(i - 2, 0));
+        return false;
+    }
     return true;
+}
+
+QString TfrmSettings::AutoexecFile() const
+{
+    return FTargets.DataFolder + QStringLiteral("autoexec.ini");
 }
 
 void TfrmSettings::ApplyImmediateEffects()
 {
+    auto *start = Control<QCheckBox>("cbStartPlay"), *resume = Control<QCheckBox>("cbResumePlay");
+    if (start->isChecked() && resume->isChecked())
+        start->setChecked(false);
+    QString error;
+    if (!vc::UpdateAutoexecFile(AutoexecFile(), start->isChecked(), resume->isChecked(), &error))
+        MyMessageBox(QStringLiteral("Unable to save autoexec.ini: ") + error, QStringLiteral("Error"), MB_ICONERROR);
+    vc::SetResumeStarted(resume->isChecked());
+
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString launcher = QCoreApplication::applicationDirPath() + QStringLiteral("/vellacast_launcher");
+    QStringList errors;
+    vc::UpdateAutostartEntry(AutostartFile(), Control<QCheckBox>("cbAutostart")->isChecked(),
+                             vc::AutostartExecLine(program, launcher, FTargets.Player->StartupDelay), program, &errors);
+    for (const QString &e : errors)
+        MyMessageBox(QStringLiteral("Error setting registry value: %1.").arg(e), QStringLiteral("Error"), MB_ICONERROR);
+
+    // Only a changed choice is applied: start-up applied the stored one already, and a
+    // station without the right to raise it is told once, not at every OK. A refused
+    // raise keeps the stored choice for the next start.
+    const int priority = Control<QComboBox>("cbPriority")->currentIndex();
+    if (priority >= 0 && priority != FPriorityBefore &&
+        ::getpriority(PRIO_PROCESS, 0) != vc::NiceValueOfPriority(priority) &&
+        !vc::ApplyProcessPriority(priority, &error))
+        MyMessageBox(error, QStringLiteral("Error"), MB_ICONERROR);
+    BASS_SetConfig(BASS_CONFIG_CURVE_VOL, FTargets.System->Lg ? 1 : 0);
 }
 
 bool TfrmSettings::SaveSettings()

@@ -128,6 +128,8 @@ public:
 
     // The autostart entry of this installation.
     QString AutostartFile() const;
+    // The start-up list in the data folder.
+    QString AutoexecFile() const;
 
     const TSettingsTargets &Targets() const { return FTargets; }
     // The object and property of every row bound by name.
@@ -169,6 +171,7 @@ private:
     TSettingsTargets FTargets;
     std::vector<TBinding> FBindings;
     bool FShown = false;
+    int FPriorityBefore = -1; // the stored priority when OK was pressed
     QStackedWidget *InnerPanel(int ACard) const;
 };
 

@@ -10,6 +10,7 @@
 #include "player/panels/frm_defaultartwork.h"
 #include "player/settings/frm_advancedsettings.h"
 #include "player/settings/frm_autoexec.h"
+#include "player/settings/settings_apply.h"
 #include "player/settings/frm_customencoder.h"
 #include "player/settings/frm_emailsettings.h"
 #include "player/settings/frm_ftpsettings.h"
@@ -348,8 +349,17 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
     p.Check("chAskOnclose", QStringLiteral("Ask on close"), P, "AskOnExit");
     p.Check("cbTaskbarBtn", QStringLiteral("Place button on the taskbar"), R, "Taskbar_btn");
     p.Group("gbStartup", QStringLiteral("Upon startup"));
-    p.Check("cbStartPlay", QStringLiteral("Start playlist"));
-    p.Check("cbResumePlay", QStringLiteral("Resume playback"));
+    {
+        QCheckBox *start = p.Check("cbStartPlay", QStringLiteral("Start playlist"));
+        QCheckBox *resume = p.Check("cbResumePlay", QStringLiteral("Resume playback"));
+        AddBinding(
+            [this, start, resume] {
+                const vc::TAutoexecState state = vc::ReadAutoexecState(AutoexecFile());
+                start->setChecked(state.StartPlaylist);
+                resume->setChecked(state.ResumePlaylist);
+            },
+            nullptr);
+    }
     p.EndGroup();
     p.List("cbAddInfoStorage", QStringLiteral("Additional track information storage location"),
            {QStringLiteral("Tag (APEv2)"), QStringLiteral("Database (SQLite)"), QStringLiteral("Database (MySQL)"),

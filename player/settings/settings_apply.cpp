@@ -1,0 +1,159 @@
+#include "player/settings/settings_apply.h"
+
+#include "core/boundedread.h"
+#include "core/exception.h"
+#include "core/settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vc {
+
+namespace {
+
+const QString kStart = QStringLiteral("startplaylist");
+const QString kResume = QStringLiteral("resumeplaylist");
+
+qsizetype IndexOfLine(const QStringList &ALines, const QString &ALine)
+{
+    for (qsizetype i = 0; i < ALines.size(); ++i)
+        if (ALines[i].compare(ALine, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void SetLine(QStringList &ALines, const QString &ALine, bool AOn)
+{
+    const qsizetype i = IndexOfLine(ALines, ALine);
+    if (!AOn && i >= 0)
+        ALines.removeAt(i);
+    else if (AOn && i < 0)
+        ALines << ALine;
+}
+
+// The value of the first "Exec" key of the entry's main group; empty when none.
+QString DesktopExecValue(const QString &AFileName)
+{
+    QByteArray data;
+    if (!ReadRegularFileOk(AFileName, MaxIniFileBytes, data))
+        return QString();
+    bool inMain = false;
+    for (const QString &raw : SplitTextLines(DecodeTextBytes(data))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMain = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMain)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Exec"))
+            return line.mid(eq + 1).trimmed();
+    }
+    return QString();
+}
+
+} // namespace
+
+bool ReadAutoexecLines(const QString &AFileName, QStringList &ALines, QString *AError)
+{
+    ALines.clear();
+    QByteArray data;
+    switch (ReadRegularFile(AFileName, MaxIniFileBytes, data, AError)) {
+    case TFileReadResult::frOk:
+        ALines = SplitTextLines(DecodeTextBytes(data));
+        return true;
+    case TFileReadResult::frNotFound:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TAutoexecState ReadAutoexecState(const QString &AFileName)
+{
+    QStringList lines;
+    ReadAutoexecLines(AFileName, lines);
+    return {IndexOfLine(lines, kStart) >= 0, IndexOfLine(lines, kResume) >= 0};
+}
+
+bool UpdateAutoexecFile(const QString &AFileName, bool AStartPlaylist, bool AResumePlaylist, QString *AError)
+{
+    QStringList lines;
+    if (!ReadAutoexecLines(AFileName, lines, AError))
+        return false;
+    SetLine(lines, kStart, AStartPlaylist && !AResumePlaylist);
+    SetLine(lines, kResume, AResumePlaylist);
+    QByteArray text;
+    for (const QString &l : lines)
+        text += l.toUtf8() + '\n';
+    try {
+        WriteFileAtomically(AFileName, text);
+    } catch (const Exception &e) {
+        if (AError)
+            *AError = e.Message();
+        return false;
+    }
+    return true;
+}
+
+QString DesktopExecQuoted(const QString &AProgram)
+{
+    // Inside quotes these four are backslash-escaped; the value's own escape rule then
+    // doubles every backslash, and a field code's "%" is doubled.
+    QString quoted;
+    for (const QChar c : AProgram) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString AutostartExecLine(const QString &AProgram, const QString &ALauncher, int ADelaySeconds)
+{
+    const QFileInfo launcher(ALauncher);
+    const QString program = !ALauncher.isEmpty() && launcher.isFile() && launcher.isExecutable() ? ALauncher : AProgram;
+    return DesktopExecQuoted(program) + QStringLiteral(" --delay=%1").arg(ADelaySeconds);
+}
+
+void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QString &AExecLine, const QString &AProgram,
+                          QStringList *AErrors)
+{
+    auto fail = [AErrors](const QString &AText) {
+        if (AErrors)
+            *AErrors << AText;
+    };
+    const QFileInfo entry(AEntryFile);
+    const QDir folder = entry.absoluteDir();
+    const QString own = DesktopExecQuoted(AProgram).toLower();
+    const QStringList others = folder.entryList({QStringLiteral("*.desktop")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : others) {
+        const QString path = folder.filePath(name);
+        if (name == entry.fileName() || DesktopExecValue(path).toLower() != own)
+            continue;
+        if (!QFile::remove(path))
+            fail(QStringLiteral("%1: cannot be removed").arg(path));
+    }
+    if (!AEnabled) {
+        if (QFileInfo::exists(AEntryFile) && !QFile::remove(AEntryFile))
+            fail(QStringLiteral("%1: cannot be removed").arg(AEntryFile));
+        return;
+    }
+    if (!QDir().mkpath(folder.absolutePath())) {
+        fail(QStringLiteral("%1: the folder cannot be created").arg(folder.absolutePath()));
+        return;
+    }
+    const QByteArray text = QByteArrayLiteral("[Desktop Entry]\nType=Application\nName=Vellacast\nExec=") +
+                            AExecLine.toUtf8() + QByteArrayLiteral("\nTerminal=false\n");
+    try {
+        WriteFileAtomically(AEntryFile, text);
+    } catch (const Exception &e) {
+        fail(e.Message());
+    }
+}
+
+} // namespace vc

@@ -1,0 +1,40 @@
+#pragma once
+// The files OK rewrites beside the settings: the start-up list "autoexec.ini" and the
+// log-in autostart entry. Each reports its failure as a text and leaves the old file.
+#include <QString>
+#include <QStringList>
+
+namespace vc {
+
+// The start-up list's two boxes as the file holds them.
+struct TAutoexecState
+{
+    bool StartPlaylist = false;
+    bool ResumePlaylist = false;
+};
+
+// Reads the lines of the start-up list; a missing file is an empty list. False (AError
+// set) when the file exists but cannot be read.
+bool ReadAutoexecLines(const QString &AFileName, QStringList &ALines, QString *AError = nullptr);
+TAutoexecState ReadAutoexecState(const QString &AFileName);
+
+// Rewrites the list's "startplaylist" and "resumeplaylist" lines, every other line kept;
+// resuming wins over starting. A file that cannot be read is left as it is: false with
+// AError set, as for a failed write.
+bool UpdateAutoexecFile(const QString &AFileName, bool AStartPlaylist, bool AResumePlaylist,
+                        QString *AError = nullptr);
+
+// The program path quoted as one argument of a desktop entry's Exec line.
+QString DesktopExecQuoted(const QString &AProgram);
+// The Exec line of the autostart entry: the launcher when it lies beside the player,
+// else the player itself, with the start-up delay.
+QString AutostartExecLine(const QString &AProgram, const QString &ALauncher, int ADelaySeconds);
+
+// Brings AEntryFile (in its folder) in line with the box: written with AExecLine when
+// AEnabled, removed otherwise. Other entries in the folder whose Exec is exactly the
+// quoted AProgram start the player directly and are removed either way. Each failure
+// adds one text to AErrors; the remaining steps still run.
+void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QString &AExecLine,
+                          const QString &AProgram, QStringList *AErrors);
+
+} // namespace vc
