@@ -118,7 +118,11 @@ TEST(VolumeSlider, ManySlidersShareOneThreadAndEachGetsItsLastNotice)
         ramps.push_back(std::make_unique<TRamp>());
         ramps.back()->S->StartSlider(0, -(i + 1), 1000);
     }
-    EXPECT_EQ(ThreadsNamed("VolSliders"), 1);
+    // A thread joined by the previous test can still be listed for a moment after the join
+    // (the kernel reaps it a little later): wait for the count to settle, which a thread per
+    // slider never would.
+    EXPECT_TRUE(vctest::waitUntil([] { return ThreadsNamed("VolSliders") == 1; }, 20000))
+        << ThreadsNamed("VolSliders") << " threads";
     for (auto &r : ramps) {
         r->Clock = 5;
         r->S->Advance();
