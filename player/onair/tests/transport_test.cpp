@@ -1615,11 +1615,15 @@ TEST_F(Jingles, ButtonsHintsAndMenuFollowTheSlots)
     const QString fmt = vc::QuickJingleHintFormat();
     ASSERT_TRUE(fmt.endsWith(QStringLiteral(": %s")));
     const QString prefix = fmt.left(fmt.size() - 2);
-    // The lengths are measured on a worker; the hints follow when they are known.
+    // The lengths are measured on workers, each file on its own; the hints follow as each
+    // is known.
     ASSERT_TRUE(vctest::waitUntil([&] {
         QCoreApplication::processEvents();
-        return !Form->tbj[4]->toolTip().contains(QStringLiteral("––"));
-    }, 30000)) << Form->tbj[4]->toolTip().toStdString();
+        for (int i : {3, 4, 9})
+            if (Form->tbj[i]->toolTip().contains(QStringLiteral("––")))
+                return false;
+        return true;
+    }, 30000)) << Form->tbj[3]->toolTip().toStdString() << " / " << Form->tbj[4]->toolTip().toStdString();
     EXPECT_EQ(Form->tbj[3]->toolTip(), prefix + QStringLiteral("Short one (01:15)"));
     EXPECT_EQ(Form->tbj[4]->toolTip(), prefix + QStringLiteral("Long one (1:02:05)"));
     EXPECT_EQ(Form->tbj[5]->toolTip(), prefix + QStringLiteral("Gone (––:––)"));
