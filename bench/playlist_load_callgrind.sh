@@ -11,7 +11,7 @@
 set -euo pipefail
 
 BUILD=${1:-build}
-TARGET=2
+TARGET=1.5
 BENCH="$BUILD/bench/bench_playlist_frame"
 
 fail() { echo "playlist_load_callgrind: $*" >&2; exit 1; }

@@ -558,7 +558,11 @@ QString FormatTitle(const TPlaylistEntry &Entry, bool AIsDefault, bool CustomFor
         ++b;
     while (en > b && trimmable(r.at(en - 1)))
         --en;
-    return b == 0 && en == r.size() ? r : r.mid(b, en - b);
+    // Cut in place: the title is most often made here and shared with nobody.
+    r.truncate(en);
+    if (b > 0)
+        r.remove(0, b);
+    return r;
 }
 
 } // namespace
@@ -670,9 +674,19 @@ struct TTrackTitleFormatter::TPlan
         const TPlaylistEntry &e = fallback ? FilledFromName(AEntry, filled) : AEntry;
         const TitleTags tags{e, fallback ? e.Artist : AArtist, fallback ? e.Title : ATitle};
         const IPlaybackSettings *settings = GetPlaybackSettings();
+        // The values first, so that the title is made in one piece.
+        QVarLengthArray<QString, 8> values;
+        qsizetype size = 0;
+        for (const Token &t : Tokens) {
+            values.append(t.Macro < 0 ? t.Text : TagMacros().at(t.Macro).Value(tags, settings));
+            size += values.back().size();
+        }
+        if (values.size() == 1)
+            return values.front();
         QString r;
-        for (const Token &t : Tokens)
-            r += t.Macro < 0 ? t.Text : TagMacros().at(t.Macro).Value(tags, settings);
+        r.reserve(size);
+        for (const QString &v : values)
+            r += v;
         return r;
     }
 

@@ -147,6 +147,7 @@ void TPlaylistFr::BuildTree()
     FDelegate->SearchMatch = [this](const TPlaylistItem *AItem) { return MatchesSearch(AItem, false); };
     FLV->setModel(FModel);
     FLV->setItemDelegate(FDelegate);
+    FDelegate->WatchPaints(FLV->viewport());
     FLV->setRootIsDecorated(false);
     FLV->setUniformRowHeights(true);
     FLV->setAllColumnsShowFocus(true);

@@ -10,7 +10,10 @@
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_playlistmodel.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -52,6 +55,12 @@ QChar IconGlyph(int AIndex)
     static const char16_t GGlyphs[] = {u'\u266A', u'\u2713', u'\u23F0', u'\u2714', u'\u260A', u'\u2715', u'\u25B6',
                                        u'\u25A0', u'\u270E', u'\u23F2', u'\u2702', u'\u21C4', u'\u23F8'};
     return AIndex >= 0 && AIndex < int(std::size(GGlyphs)) ? QChar(GGlyphs[AIndex]) : QChar();
+}
+
+// The baseline of one line centred in ARect.
+qreal CenteredBaseline(const QFontMetricsF &AMetrics, const QRect &ARect)
+{
+    return ARect.top() + (ARect.height() - AMetrics.ascent() - AMetrics.descent()) / 2 + AMetrics.ascent();
 }
 
 } // namespace
@@ -227,16 +236,25 @@ void TPlaylistDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AO
     else if (bg != clNone)
         APainter->fillRect(r, TColorToQColor(bg));
 
-    const TPlaylistTextLook look =
-        PlaylistRowText(pl, *item, AOption.font, selected || hot, QColorToTColor(pal.color(QPalette::Highlight)), hit,
-                        AOption.widget ? AOption.widget->logicalDpiY() : 96);
+    const int dpi = AOption.widget ? AOption.widget->logicalDpiY() : 96;
+    const bool highlighted = selected || hot;
+    if (!FViewport || !FLook || FLook->Item != item || FLook->Highlighted != highlighted || FLook->SearchMatch != hit
+        || FLook->Dpi != dpi || FLook->Base != AOption.font) {
+        TPlaylistTextLook l =
+            PlaylistRowText(pl, *item, AOption.font, highlighted, QColorToTColor(pal.color(QPalette::Highlight)), hit, dpi);
+        FLook = TLookMemo{item, highlighted, hit, dpi, AOption.font, std::move(l)};
+    }
+    const TPlaylistTextLook &look = FLook->Look;
     QRect textRect = r.adjusted(2, 0, -2, 0);
     const int icon = PlaylistImageIndex(*item, col, MainColumn);
     if (icon >= 0) {
         const int w = qMin(r.height(), 18);
         APainter->save();
         APainter->setPen(look.Color);
-        APainter->drawText(QRect(textRect.left(), r.top(), w, r.height()), Qt::AlignCenter, QString(IconGlyph(icon)));
+        const QChar glyph = IconGlyph(icon);
+        const QFontMetricsF fm(APainter->font());
+        APainter->drawText(QPointF(textRect.left() + (w - fm.horizontalAdvance(glyph)) / 2, CenteredBaseline(fm, r)),
+                           QString(glyph));
         APainter->restore();
         textRect.setLeft(textRect.left() + w + 2);
     }
@@ -245,13 +263,23 @@ void TPlaylistDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AO
     } else if (col == pcRating) {
         DrawRatingStars(APainter, textRect, look.Font, look.Color, item->T.Rating);
     } else {
-        const QString text = PlaylistCellText(pl, AIndex.row(), col, FModel->Playback());
+        QString text = PlaylistCellText(pl, AIndex.row(), col, FModel->Playback());
+        // A single line, as every whitespace shows as a space (looked at before any change:
+        // writing would copy the shared text).
+        const auto breaks = [](QChar c) { return c == u'\n' || c == u'\r' || c == u'\t'; };
+        if (std::any_of(text.cbegin(), text.cend(), breaks))
+            std::replace_if(text.begin(), text.end(), breaks, u' ');
         if (!text.isEmpty()) {
             APainter->save();
             APainter->setFont(look.Font);
             APainter->setPen(look.Color);
-            APainter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                               QFontMetrics(look.Font).elidedText(text, Qt::ElideRight, textRect.width()));
+            // One line from its baseline: the rectangle form lays the text out first, which
+            // costs a second shaping of every cell.
+            const QFontMetricsF fm(look.Font);
+            if (fm.height() > textRect.height())
+                APainter->setClipRect(textRect, Qt::IntersectClip);
+            APainter->drawText(QPointF(textRect.left(), CenteredBaseline(fm, textRect)),
+                               Elided(text, look.Font, textRect.width()));
             APainter->restore();
         }
     }
@@ -276,6 +304,48 @@ void TPlaylistDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AO
         APainter->drawRect(row.adjusted(2, 2, -3, -3));
         APainter->restore();
     }
+}
+
+QString TPlaylistDelegate::Elided(const QString &AText, const QFont &AFont, int AWidth) const
+{
+    constexpr qsizetype kKept = 2048; // a few screens of cells
+    constexpr qsizetype kFonts = 4;   // the list's, the playing and the played row's, italic
+    auto memo = std::find_if(FElided.begin(), FElided.end(), [&](const TElidedMemo &m) { return m.Font == AFont; });
+    if (memo == FElided.end()) {
+        if (FElided.size() >= kFonts)
+            FElided.clear();
+        FElided.append(TElidedMemo{AFont, {}});
+        memo = FElided.end() - 1;
+    } else if (memo->Texts.size() >= kKept) {
+        memo->Texts.clear();
+    }
+    const std::pair<QString, int> key(AText, AWidth);
+    if (const auto it = memo->Texts.constFind(key); it != memo->Texts.constEnd())
+        return it.value();
+    const QString e = QFontMetricsF(AFont).elidedText(AText, Qt::ElideRight, AWidth);
+    memo->Texts.insert(key, e);
+    return e;
+}
+
+void TPlaylistDelegate::WatchPaints(QWidget *AViewport)
+{
+    if (FViewport)
+        FViewport->removeEventFilter(this);
+    FViewport = AViewport;
+    FLook.reset();
+    if (FViewport)
+        FViewport->installEventFilter(this);
+}
+
+bool TPlaylistDelegate::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    // The viewport is no editor: the base class's editor handling stays out of it.
+    if (AWatched == FViewport) {
+        if (AEvent->type() == QEvent::Paint)
+            FLook.reset();
+        return false;
+    }
+    return QStyledItemDelegate::eventFilter(AWatched, AEvent);
 }
 
 QSize TPlaylistDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

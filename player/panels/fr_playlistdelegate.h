@@ -1,12 +1,16 @@
 #pragma once
 // How a playlist row looks: its background, font and text colour, outline, icon, the rating
-// stars and the tag chips. The look is worked out per painted cell from the item itself;
-// nothing is kept per row.
+// stars and the tag chips. The look is worked out from the item itself when it is painted;
+// nothing is kept per row beyond one paint of the list.
 #include "core/uihelpers.h" // TColor
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
 
 class QPainter;
 class TPlaylist;
@@ -56,8 +60,36 @@ public:
     bool helpEvent(QHelpEvent *AEvent, QAbstractItemView *AView, const QStyleOptionViewItem &AOption,
                    const QModelIndex &AIndex) override;
 
+    // The list's viewport: a row's font and colour are then worked out once per paint of
+    // it, not once per cell (every paint starts afresh).
+    void WatchPaints(QWidget *AViewport);
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
 private:
+    struct TLookMemo
+    {
+        const TPlaylistItem *Item = nullptr;
+        bool Highlighted = false;
+        bool SearchMatch = false;
+        int Dpi = 0;
+        QFont Base;
+        TPlaylistTextLook Look;
+    };
+    // The cell's text cut to its width, kept for the screens that follow (a repaint shows
+    // mostly the same cells).
+    QString Elided(const QString &AText, const QFont &AFont, int AWidth) const;
+
     TPlaylistModel *FModel;
+    QObject *FViewport = nullptr;
+    mutable std::optional<TLookMemo> FLook;
+    struct TElidedMemo
+    {
+        QFont Font;
+        QHash<std::pair<QString, int>, QString> Texts;
+    };
+    mutable QList<TElidedMemo> FElided; // one per font a row shows in (a few)
 };
 
 } // namespace vc

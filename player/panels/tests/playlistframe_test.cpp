@@ -256,6 +256,50 @@ int LastColumnWith(const QImage &AImage, const QColor &AColor)
     return last;
 }
 
+// A row's font and colour are worked out once per paint of the list: a change between two
+// paints shows on the next one, and a long text is cut with an ellipsis to its cell.
+TEST_F(PlaylistFrame, ATextColourChangeShowsOnTheNextPaintAndLongTextsAreCut)
+{
+    AddRow(Track(QStringLiteral("a.wav"), 0.1, 440), 200000,
+           QStringLiteral("A title far too long for the narrow column it is painted in, and more"));
+    const int col = 1;
+    Fr->FLV->setColumnWidth(col, 120);
+    Fr->FLV->setCurrentIndex({});
+    Fr->ClearSelection();
+    // Text is smoothed: its pixels are told by their hue, not by the exact colour.
+    const auto dark = [](QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; };
+    const auto reddish = [](QColor c) { return c.red() > 150 && c.green() < 100 && c.blue() < 100; };
+    const auto pixels = [](const QImage &AImage, const QRect &ARect, const std::function<bool(QColor)> &AIs) {
+        int n = 0;
+        for (int x = ARect.left(); x <= ARect.right(); ++x)
+            for (int y = ARect.top(); y <= ARect.bottom(); ++y)
+                n += AIs(AImage.pixelColor(x, y));
+        return n;
+    };
+    const auto cellPixels = [&](const std::function<bool(QColor)> &AIs) {
+        QApplication::processEvents();
+        return pixels(Fr->FLV->viewport()->grab().toImage(), Fr->FLV->visualRect(Fr->Model()->index(0, col)), AIs);
+    };
+    Prof.MainFont->Color = clBlack;
+    Fr->RefreshRows(true);
+    EXPECT_GT(cellPixels(dark), 0);
+    EXPECT_EQ(cellPixels(reddish), 0);
+    Prof.MainFont->Color = TColor(0x0000FF); // red
+    Fr->FLV->viewport()->update();
+    EXPECT_GT(cellPixels(reddish), 0);
+    EXPECT_EQ(cellPixels(dark), 0);
+
+    // The text in the cell is the title cut to the cell, with its ellipsis.
+    const QRect r = Fr->FLV->visualRect(Fr->Model()->index(0, col));
+    const QString cell = Cell(0, col);
+    ASSERT_FALSE(cell.isEmpty());
+    const QFontMetricsF fm(Fr->FLV->font());
+    EXPECT_GT(fm.horizontalAdvance(cell), r.width());
+    const QImage img = Fr->FLV->viewport()->grab().toImage();
+    EXPECT_EQ(pixels(img, QRect(r.right() - 1, r.top(), 4, r.height()), reddish), 0) << "the text runs into the next cell";
+}
+
+
 TEST_F(PlaylistFrame, StarsFillHalfAStarPerPointAndANarrowCellShowsTheNumber)
 {
     QFont f = Fr->FLV->font();
