@@ -5,10 +5,14 @@
 //   bench_player_startup [runs (5)]
 //
 // Both programs run offscreen with private runtime and data folders. The player is started
-// with the "list" verb on a generated playlist of 10 000 short WAV entries (one real file)
+// with the "list" verb on a generated playlist of 10 000 short WAV entries (links to one file)
 // and the start-up command "play"; it counts as ready once "All done" is in its start-up
 // log and its window answers the readiness message (the start-up commands ran before).
 // The reference counts as ready once its window has been shown (a marker file).
+// After the last run's start, once the playlist's track information has been read in the
+// background, the player keeps playing for VC_BENCH_IDLE_SECONDS (10): the share of a core
+// it used meanwhile and its resident memory are printed (targets: under 0.5 % of a core,
+// under 100 MB).
 #include "platform/winapi/ipc_common.h"
 #include "platform/winapi/ipc_window.h"
 
@@ -27,6 +31,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -99,16 +104,69 @@ void SetPrivateFolders(const QString &ARoot)
     vc::ipc::ResetEndpointFolder();
 }
 
+// The processor time a process has used so far, in seconds; -1 when it cannot be read.
+double CpuSeconds(qint64 APid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(APid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The resident memory of a process in MB; -1 when it cannot be read.
+double ResidentMB(qint64 APid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(APid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+// Whether a thread of the process has the name AName.
+bool HasThread(qint64 APid, const char *AName)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(APid));
+    for (const QString &t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(t + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == AName)
+            return true;
+    }
+    return false;
+}
+
+struct TIdle
+{
+    double LoadSeconds = -1;
+    double CorePercent = -1;
+    double MB = -1;
+};
+
 // One start of the player in a fresh data folder; the seconds to ready, -1 on failure.
-double TimePlayer(const QString &APlayer, const QString &ARoot)
+// AIdle: also how much it uses while it plays on for the idle time.
+double TimePlayer(const QString &APlayer, const QString &ARoot, TIdle *AIdle = nullptr)
 {
     SetPrivateFolders(ARoot);
     const QString d = ARoot + QStringLiteral("/data/vellacast/Vellacast_build/");
     const QString track = d + QStringLiteral("Music/tone.wav");
     WriteFile(track, Wav(20));
+    // Every entry a file of its own, as in a station's list (links to the one real file): a
+    // list of one file 10 000 times would have every row read again at each play count.
     QByteArray m3u = "#EXTM3U\n";
-    for (int i = 0; i < 10000; ++i)
-        m3u += QFile::encodeName(track) + '\n';
+    QDir().mkpath(d + QStringLiteral("Music/links"));
+    for (int i = 0; i < 10000; ++i) {
+        const QString link = d + QStringLiteral("Music/links/tone%1.wav").arg(i);
+        if (!QFile::link(track, link))
+            return -1;
+        m3u += QFile::encodeName(link) + '\n';
+    }
     const QString list = d + QStringLiteral("Playlist/bench.m3u8");
     WriteFile(list, m3u);
     WriteFile(d + QStringLiteral("system.ini"),
@@ -141,6 +199,29 @@ double TimePlayer(const QString &APlayer, const QString &ARoot)
                 break;
         }
         QThread::usleep(2000);
+    }
+    if (AIdle && ready >= 0) {
+        const int seconds = std::max(1, qEnvironmentVariableIntValue("VC_BENCH_IDLE_SECONDS") > 0
+                                            ? qEnvironmentVariableIntValue("VC_BENCH_IDLE_SECONDS")
+                                            : 10);
+        // The playlist's track information is read in the background first (a thread of
+        // its own, which ends when it is done): what is measured is the player after it.
+        QElapsedTimer loading;
+        loading.start();
+        while (!HasThread(pid, "TrackInfoLoad") && loading.elapsed() < 10000) // it starts a little later
+            QThread::msleep(50);
+        while (HasThread(pid, "TrackInfoLoad") && loading.elapsed() < 180000)
+            QThread::msleep(200);
+        AIdle->LoadSeconds = double(loading.nsecsElapsed()) / 1e9;
+        QThread::sleep(2); // the start's own work settles
+        const double before = CpuSeconds(pid);
+        QElapsedTimer idle;
+        idle.start();
+        QThread::sleep(unsigned(seconds));
+        const double after = CpuSeconds(pid);
+        if (before >= 0 && after >= 0)
+            AIdle->CorePercent = 100 * (after - before) / (double(idle.nsecsElapsed()) / 1e9);
+        AIdle->MB = ResidentMB(pid);
     }
     kill(pid_t(pid), SIGTERM);
     if (!p.waitForFinished(30000))
@@ -184,10 +265,11 @@ int main(int argc, char **argv)
     const QString self = QCoreApplication::applicationFilePath();
     const QString player = QStringLiteral(VC_PLAYER_PATH);
     std::vector<double> tp, tr;
+    TIdle idle;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir a, b;
         const double r = TimeReference(self, b.path());
-        const double pl = TimePlayer(player, a.path());
+        const double pl = TimePlayer(player, a.path(), i + 1 == runs ? &idle : nullptr);
         if (r < 0 || pl < 0) {
             std::fprintf(stderr, "run %d failed (reference %.3f s, player %.3f s)\n", i, r, pl);
             return 1;
@@ -199,5 +281,8 @@ int main(int argc, char **argv)
     std::printf("reference (one Qt window): median %.3f s over %d runs\n", mr, runs);
     std::printf("player (10 000 items, first playing): median %.3f s over %d runs\n", mp, runs);
     std::printf("ratio player/reference: %.2f (target: player under 1 s)\n", mp / mr);
+    std::printf("player playing on, %.1f s after ready once the track information was read: %.2f %% of a core "
+                "(target: under 0.5 %%), %.0f MB resident (target: under 100 MB)\n",
+                idle.LoadSeconds, idle.CorePercent, idle.MB);
     return 0;
 }

@@ -80,15 +80,23 @@ TSuLevelGraph2::TSuLevelGraph2(QWidget *AParent) : QWidget(AParent)
 
 void TSuLevelGraph2::SetLevelL(float AValue)
 {
+    const int lev = int(std::lround(double(AValue) * FullScale));
     FLevelL = AValue;
-    FLeftLev = int(std::lround(double(AValue) * FullScale));
+    if (lev == FLeftLev && FSettled)
+        return;
+    FLeftLev = lev;
+    FSettled = false;
     update();
 }
 
 void TSuLevelGraph2::SetLevelR(float AValue)
 {
+    const int lev = int(std::lround(double(AValue) * FullScale));
     FLevelR = AValue;
-    FRightLev = int(std::lround(double(AValue) * FullScale));
+    if (lev == FRightLev && FSettled)
+        return;
+    FRightLev = lev;
+    FSettled = false;
     update();
 }
 
@@ -151,6 +159,7 @@ void TSuLevelGraph2::Reset()
     FLeftLev = FRightLev = 0;
     FLevelL = FLevelR = 0;
     FFLL = FFRL = 0;
+    FSettled = false;
     update();
 }
 
@@ -292,19 +301,24 @@ QImage TSuLevelGraph2::Render()
         FImage = FUnlit.copy();
         FShownTop[0] = FShownTop[1] = -1;
     }
-    if (!bars)
+    if (!bars) {
+        FSettled = false;
         return FImage;
+    }
 
     const int range = FBottom_dB - FMax_dB;
+    bool settled = true;
     const auto channel = [&](int ALev, int &ALast, int AX, int &AShownTop) {
         double db = FBottom_dB - 1;
         if (ALev > 0)
             db = 20 * std::log10(ALev / FullScale);
         const int lit = range == 0 ? h : h - int(std::lround((db - FMax_dB) * h / range));
-        if (lit >= ALast)
+        if (lit >= ALast) {
             ALast = lit;
-        else
+        } else {
             ALast -= g.FallBack;
+            settled = false;
+        }
         int top = std::max(h - ALast, 0);
         if (!FSmoothLevel)
             top = top / g.Step * g.Step;
@@ -322,6 +336,7 @@ QImage TSuLevelGraph2::Render()
     };
     channel(FLeftLev, FFLL, g.LeftX, FShownTop[0]);
     channel(FRightLev, FFRL, g.RightX, FShownTop[1]);
+    FSettled = settled;
     return FImage;
 }
 

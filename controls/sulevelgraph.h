@@ -4,7 +4,8 @@
 // The bars rise at once and fall by a fifteenth of their height per paint. Each paint copies
 // the rows of the bars that changed into one off-screen image that goes to the screen in one
 // piece; the rest of the picture is drawn again only when its look (size, colours, scale,
-// clip flag) changes. The owner feeds it about 30 times a second. Main thread only.
+// clip flag) changes. The owner feeds it about 30 times a second; a level that did not change
+// paints nothing once the bars have come to rest. Main thread only.
 #include "core/signal.h"
 #include "core/uihelpers.h"
 
@@ -139,4 +140,7 @@ private:
     TLook FLook;
     QImage FUnlit, FLit, FImage;
     int FShownTop[2] = {-1, -1}; // the lit tops FImage shows, -1 none
+    // The last paint showed both bars where their levels put them (none still falling): an
+    // unchanged level then needs no paint.
+    bool FSettled = false;
 };

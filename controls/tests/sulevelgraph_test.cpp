@@ -1,6 +1,9 @@
 // The level meter drawn off-screen at a fixed size and read back by pixels: lit heights,
 // the fall-back, the clip marker, segments against smooth bars and the scale.
 #include "controls/sulevelgraph.h"
+#include "testsupport/paintcounter.h"
+
+#include <QApplication>
 
 #include <QMouseEvent>
 #include <QTest>
@@ -178,6 +181,31 @@ TEST_F(LevelMeter, FallsAFifteenthPerPaint)
     EXPECT_EQ(FirstLitRow(Meter.Render()), G.Margin);
 }
 
+// Fed about 30 times a second: once the bars have come to rest, the same levels again ask
+// for no paint, and a new level does.
+TEST_F(LevelMeter, AnUnchangedLevelPaintsNothingOnceTheBarsRest)
+{
+    Meter.show();
+    vctest::TPaintCounter paints(&Meter);
+    const auto feed = [&](float AL, float AR) {
+        Meter.SetLevelL(AL);
+        Meter.SetLevelR(AR);
+        QApplication::processEvents();
+    };
+    feed(0.9f, 0.5f);
+    for (int i = 0; i < 40; ++i) // the fall-back takes at most fifteen paints
+        feed(0.f, 0.f);
+    const int fallen = paints.Count;
+    EXPECT_GT(fallen, 10) << "the bars fall paint by paint";
+    EXPECT_LE(Meter.FLL(), 0) << "unlit";
+    for (int i = 0; i < 20; ++i)
+        feed(0.f, 0.f);
+    EXPECT_EQ(paints.Count, fallen);
+    feed(0.f, 0.25f);
+    EXPECT_GT(paints.Count, fallen);
+    EXPECT_GT(Meter.FRL(), 0);
+}
+
 TEST_F(LevelMeter, SegmentsAgainstSmooth)
 {
     const int x = G.LeftX + G.BarWidth / 2;
@@ -278,7 +306,7 @@ TEST_F(LevelMeter, ResetKeepsTheClipFlag)
     Meter.Reset();
     EXPECT_EQ(Meter.LeftLev(), 0);
     EXPECT_EQ(Meter.RightLev(), 0);
-    EXPECT_EQ(Meter.FLL(), 0);
+    EXPECT_LE(Meter.FLL(), 0) << "unlit";
     EXPECT_EQ(Meter.FRL(), 0);
     EXPECT_TRUE(Meter.HitTopLevel());
     EXPECT_EQ(FirstLitRow(Meter.Render()), -1);

@@ -249,6 +249,7 @@ QImage TNowPlayingBar::RenderFrame()
             const int h = H - 1;
             const QColor c = Colour(FSpectrumColor, 128 / 255.0);
             const size_t n = std::min({FFT.size(), FFTPeaks.size(), FFTFallOff.size(), FFTPeakStay.size()});
+            bool settled = true;
             for (size_t i = 0; i < n; ++i) {
                 const double x = std::max(1.0, i * ScalePPI(5) + ScalePPI(1));
                 if (x > W - 2)
@@ -259,13 +260,17 @@ QImage TNowPlayingBar::RenderFrame()
                     FFTPeakStay[i] = int(std::trunc(ScalePPI(8)));
                 } else if (FFTPeakStay[i] > 0) {
                     --FFTPeakStay[i];
+                    settled = false;
                 } else {
                     FFTPeaks[i] -= 2;
+                    settled = false;
                 }
-                if (v >= FFTFallOff[i])
+                if (v >= FFTFallOff[i]) {
                     FFTFallOff[i] = v;
-                else
+                } else {
                     FFTFallOff[i] -= 7;
+                    settled = false;
+                }
                 int top = h - FFTFallOff[i];
                 if (top == 0)
                     top = 1;
@@ -278,6 +283,7 @@ QImage TNowPlayingBar::RenderFrame()
                     p.setPen(Qt::NoPen);
                 }
             }
+            FSpectrumSettled = settled;
         }
         if (marks) {
             if (FadeOut > 0) {
@@ -400,13 +406,19 @@ void ShowSpectrum(TNowPlayingBar &ABar, const std::vector<float> &AFFT)
     if (ABar.VisMode() != TNPVisMode::visSpectrum)
         return;
     const size_t n = std::min<size_t>(AFFT.size(), 512);
+    // Silence, or any spectrum that stays as it is, paints nothing once the bars are at rest.
+    bool same = ABar.SpectrumSettled() && ABar.FFT.size() == n;
     ABar.FFT.resize(n);
     ABar.FFTPeaks.resize(n, 0);
     ABar.FFTFallOff.resize(n, 0);
     ABar.FFTPeakStay.resize(n, 0);
-    for (size_t i = 0; i < n; ++i)
-        ABar.FFT[i] = std::clamp(AFFT[i], 0.0f, 5.0f);
-    ABar.update();
+    for (size_t i = 0; i < n; ++i) {
+        const float v = std::clamp(AFFT[i], 0.0f, 5.0f);
+        same = same && ABar.FFT[i] == v;
+        ABar.FFT[i] = v;
+    }
+    if (!same)
+        ABar.update();
 }
 
 } // namespace vc

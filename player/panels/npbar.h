@@ -94,6 +94,8 @@ public:
 
     // One frame as a paint draws it (advancing the spectrum's decay by one frame).
     QImage RenderFrame();
+    // The last frame moved no spectrum bar or peak: the same values again draw the same.
+    bool SpectrumSettled() const { return FSpectrumSettled; }
     // How often the waveform picture was built (it is cached between paints).
     int WaveformBuilds() const { return FWaveformBuilds; }
     // The pixel column of a time: Trunc(v / Len * width).
@@ -122,6 +124,7 @@ private:
 
     int64_t FPos = 0;
     int64_t FLen = 1;
+    bool FSpectrumSettled = false;
     QString FTitle;
     QString FAdditionalTitle;
     QImage FWaveformBmp;

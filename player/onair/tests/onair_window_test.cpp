@@ -33,6 +33,7 @@
 #include "testsupport/testutil.h"
 #include "data/db_sqlite.h"
 #include "player/playout/tests/playlistframe_testutil.h"
+#include "testsupport/paintcounter.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -176,6 +177,23 @@ TEST_F(OnAir, CountersShowEndLessPositionAndStoppedZeros)
     cf->Style = {};
     Form->maintimerTimer();
     EXPECT_EQ(Form->EdToEnd->text(), QStringLiteral("00:00.0"));
+}
+
+// Ticks of a stopped player change no counter: neither the counters nor the bar under them
+// are painted again.
+TEST_F(OnAir, TicksOfAStoppedPlayerPaintNoCounter)
+{
+    Form->show();
+    Form->maintimerTimer();
+    QApplication::processEvents();
+    vctest::TPaintCounter counter(Form->EdToEnd), elapsed(Form->edToEnd2), bar(Form->NPBar);
+    for (int i = 0; i < 10; ++i) {
+        Form->maintimerTimer();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(counter.Count, 0);
+    EXPECT_EQ(elapsed.Count, 0);
+    EXPECT_EQ(bar.Count, 0);
 }
 
 TEST_F(OnAir, FlashAndOneBeepNearTheEndAJingleSpared)

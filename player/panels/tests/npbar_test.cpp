@@ -1,8 +1,10 @@
 // The now-playing bar rendered offscreen, and its waveform reader over generated files.
 #include "core/uihelpers.h"
 #include "player/panels/npbar.h"
+#include "testsupport/paintcounter.h"
 #include "testsupport/testutil.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -142,6 +144,31 @@ TEST_F(NowPlayingBar, SpectrumPeaksHoldThenFallWhileBarsFallFaster)
     Bar.Reset();
     EXPECT_EQ(Bar.FFTPeaks[0], 0);
     EXPECT_EQ(Bar.FFT.size(), 1u);
+}
+
+// The spectrum comes about 30 times a second: silence, once its bars and peaks are down,
+// asks for no paint; a new spectrum does.
+TEST_F(NowPlayingBar, AnUnchangedSpectrumPaintsNothingOnceItRests)
+{
+    Bar.SetVisMode(TNPVisMode::visSpectrum);
+    QApplication::processEvents();
+    vctest::TPaintCounter paints(&Bar);
+    const auto feed = [&](std::vector<float> AFFT) {
+        vc::ShowSpectrum(Bar, AFFT);
+        QApplication::processEvents();
+    };
+    feed({0.02f, 0.01f});
+    for (int i = 0; i < 60; ++i) // the peaks hold a few frames, then fall 2 pixels a frame
+        feed({0.f, 0.f});
+    const int rested = paints.Count;
+    EXPECT_GT(rested, 10);
+    EXPECT_EQ(Bar.FFTPeaks[0], 1);
+    for (int i = 0; i < 20; ++i)
+        feed({0.f, 0.f});
+    EXPECT_EQ(paints.Count, rested);
+    feed({0.f, 0.02f});
+    EXPECT_GT(paints.Count, rested);
+    EXPECT_EQ(Bar.FFTPeaks[1], 15);
 }
 
 TEST_F(NowPlayingBar, TheAccessibleTextIsLabelTitleAndAdditionalTitle)
