@@ -416,6 +416,9 @@ bool TfrmSettings::Button1Click()
     // none; the first real one (or the last one gone) needs a fresh start.
     if (OutputsOnDefaultDevice(*FTargets.System) != Prv_NoRealOutDevices)
         NeedRestart = true;
+    // A restart would lose settings that did not reach their files.
+    if (NeedRestart && saved)
+        AskRestart();
     return saved;
 }
 

@@ -122,6 +122,8 @@ public:
     void FormShow();
     // OK: copies every page in order and saves; false (the dialog stays open) on a failure.
     bool Button1Click();
+    // Offers the restart a change needs, through the guard (settings_apply.h).
+    void AskRestart();
 
     // Controls by their names (tests and the page commands).
     template <class T> T *Control(const char *AName) const { return findChild<T *>(QLatin1String(AName)); }

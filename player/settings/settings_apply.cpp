@@ -1,12 +1,22 @@
 #include "player/settings/settings_apply.h"
 
-#include "core/boundedread.h"
-#include "core/exception.h"
-#include "core/settingsstore.h"
+#include "player/settings/frm_settings.h"
 
+#include "core/boundedread.h"
+#include "core/datafolder.h"
+#include "core/exception.h"
+#include "core/interfacestrings.h"
+#include "core/settingsstore.h"
+#include "core/sysutils.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playerservices.h"
+#include "player/reports/vc_backup.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace vc {
 
@@ -156,4 +166,44 @@ void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QStrin
     }
 }
 
+TRestartResult AskRestart(QObject *AWaitFor, const QString &AProgramFolder, const QString &AExecutable)
+{
+    if (MyMessageBox(InterfaceString(33), QStringLiteral("Restart required"), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return TRestartResult::rrDeclined;
+    const QString failed = QStringLiteral("Unable to restart Vellacast: ");
+    // The guard gives the player only moments to end: nothing may start it without a
+    // window that will close.
+    if (!dynamic_cast<IPlayerWindow *>(GetPlayerForm())) {
+        MyMessageBox(failed + QStringLiteral("no main window is open."), QStringLiteral("Error"), MB_ICONERROR);
+        return TRestartResult::rrFailed;
+    }
+    if (IPlayerForm *form = GetPlayerForm()) {
+        const QString profile = ProfileFileName();
+        if (!profile.isEmpty())
+            form->DoSaveProfile(profile, {}, true);
+    }
+    const QString error = StartRestartGuard(AProgramFolder, AExecutable);
+    if (!error.isEmpty()) {
+        MyMessageBox(failed + error, QStringLiteral("Error"), MB_ICONERROR);
+        return TRestartResult::rrFailed;
+    }
+    TdmPlayer::KillWatchdogProcess();
+    auto close = [] {
+        if (auto *w = dynamic_cast<IPlayerWindow *>(GetPlayerForm())) {
+            CloseReason = 1;
+            w->CloseMainWindow();
+        }
+    };
+    if (AWaitFor)
+        QObject::connect(AWaitFor, &QObject::destroyed, QCoreApplication::instance(), close, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), close, Qt::QueuedConnection);
+    return TRestartResult::rrStarted;
+}
+
 } // namespace vc
+
+void TfrmSettings::AskRestart()
+{
+    vc::AskRestart(this, QCoreApplication::applicationDirPath() + QLatin1Char('/'), QCoreApplication::applicationFilePath());
+}

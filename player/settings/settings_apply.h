@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
 namespace vc {
 
 // The start-up list's two boxes as the file holds them.
@@ -36,5 +38,18 @@ QString AutostartExecLine(const QString &AProgram, const QString &ALauncher, int
 // adds one text to AErrors; the remaining steps still run.
 void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QString &AExecLine,
                           const QString &AProgram, QStringList *AErrors);
+
+// What the restart question came to.
+enum class TRestartResult { rrDeclined, rrStarted, rrFailed };
+
+// Asks whether to restart now (interface string 33, "Restart required"). On Yes the
+// window's profile is saved and "<AProgramFolder>vellacast_guard --restart <pid>
+// <AExecutable>" is started (AProgramFolder with its trailing "/"); only once it runs is
+// the old guard ended, so a failed start ("Unable to restart Vellacast: " and the system's
+// text) leaves the player running and watched. The main window is then asked to close for
+// a program request (CloseReason 1: no question, no minimising) once AWaitFor is gone, so
+// the dialog's OK and its opener finish first; without AWaitFor at the next turn of the
+// event loop. With no main window open nothing is started.
+TRestartResult AskRestart(QObject *AWaitFor, const QString &AProgramFolder, const QString &AExecutable);
 
 } // namespace vc
