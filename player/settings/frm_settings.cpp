@@ -412,10 +412,7 @@ bool TfrmSettings::Button1Click()
             b.Save();
     ApplyImmediateEffects();
     const bool saved = SaveSettings();
-    // A program that started without a real main or monitor device built its mixers for
-    // none; the first real one (or the last one gone) needs a fresh start.
-    if (OutputsOnDefaultDevice(*FTargets.System) != Prv_NoRealOutDevices)
-        NeedRestart = true;
+    ApplyDeviceChanges();
     // A restart would lose settings that did not reach their files.
     if (NeedRestart && saved)
         AskRestart();
@@ -472,6 +469,7 @@ void TfrmSettings::ApplyImmediateEffects()
         !vc::ApplyProcessPriority(priority, &error))
         MyMessageBox(error, QStringLiteral("Error"), MB_ICONERROR);
     BASS_SetConfig(BASS_CONFIG_CURVE_VOL, FTargets.System->Lg ? 1 : 0);
+    ApplyInputEffects();
 }
 
 bool TfrmSettings::SaveSettings()

@@ -2,12 +2,18 @@
 
 #include "player/settings/frm_settings.h"
 
+#include "audio/audio_main.h"
 #include "core/boundedread.h"
 #include "core/datafolder.h"
 #include "core/exception.h"
 #include "core/interfacestrings.h"
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
+#include "core/systemini.h"
+#include "core/settingscollections.h"
+#include "platform/audiolib/audiolib.h"
+#include "playback/reporting.h"
+#include "player/panels/fr_auxplayer.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
 #include "player/reports/vc_backup.h"
@@ -166,6 +172,18 @@ void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QStrin
     }
 }
 
+namespace {
+std::function<void()> GOutputVolumeHandler;
+}
+
+void SetOutputVolumeHandler(std::function<void()> AHandler) { GOutputVolumeHandler = std::move(AHandler); }
+bool HasOutputVolumeHandler() { return bool(GOutputVolumeHandler); }
+void RunOutputVolumeHandler()
+{
+    if (GOutputVolumeHandler)
+        GOutputVolumeHandler();
+}
+
 TRestartResult AskRestart(QObject *AWaitFor, const QString &AProgramFolder, const QString &AExecutable)
 {
     if (MyMessageBox(InterfaceString(33), QStringLiteral("Restart required"), MB_YESNO | MB_ICONWARNING) != IDYES)
@@ -206,4 +224,52 @@ TRestartResult AskRestart(QObject *AWaitFor, const QString &AProgramFolder, cons
 void TfrmSettings::AskRestart()
 {
     vc::AskRestart(this, QCoreApplication::applicationDirPath() + QLatin1Char('/'), QCoreApplication::applicationFilePath());
+}
+
+void TfrmSettings::ApplyInputEffects()
+{
+    TAudio *audio = TAudio::Instance();
+    if (!audio)
+        return;
+    if (TSuInput *mic = audio->GetMic(0))
+        mic->SetAmp(FTargets.System->MicPreamp);
+    if (const uint32_t local = audio->MicMixerSplit())
+        BASS_ChannelSetAttribute(local, BASS_ATTRIB_VOL, FTargets.System->MicLocalMute ? 0.0f : 1.0f);
+}
+
+void TfrmSettings::ReinitAuxPlayers(int ASlot)
+{
+    // A frame may go while another re-creates its output: walk a copy, test each again.
+    const QList<vc::TAuxPlayerFr *> frames = vc::GetAuxPlayerFrames();
+    for (vc::TAuxPlayerFr *f : frames) {
+        if (!vc::GetAuxPlayerFrames().contains(f) || !f->Tab)
+            continue;
+        if ((ASlot == 5 && f->Tab->AuxOutput == 2) || (ASlot == 6 && f->Tab->AuxOutput == 3))
+            f->InitOutput();
+    }
+}
+
+void TfrmSettings::ApplyDeviceChanges()
+{
+    TAudio *audio = TAudio::Instance();
+    if (audio && !RestartDevicesIdx.isEmpty()) {
+        for (int slot : std::as_const(RestartDevicesIdx)) {
+            try {
+                audio->InitMainOutputs(slot);
+                if (slot == 5 || slot == 6)
+                    ReinitAuxPlayers(slot);
+            } catch (...) {
+                MyMessageBox(QStringLiteral("Unable to reinit output device: ") + DescribeException(std::current_exception()),
+                             QStringLiteral("Error"), MB_ICONERROR);
+            }
+        }
+        vc::RunOutputVolumeHandler();
+        ReportDeviceInitErrors(-1);
+    }
+    // The first real main or monitor device, or the last one gone: the mixers were built
+    // for the other case.
+    if (OutputsOnDefaultDevice(*FTargets.System) != Prv_NoRealOutDevices)
+        NeedRestart = true;
+    if (audio)
+        audio->UpdateMixerFlags();
 }

@@ -3,6 +3,7 @@
 // log-in autostart entry. Each reports its failure as a text and leaves the old file.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QObject;
 
@@ -38,6 +39,12 @@ QString AutostartExecLine(const QString &AProgram, const QString &ALauncher, int
 // adds one text to AErrors; the remaining steps still run.
 void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QString &AExecLine,
                           const QString &AProgram, QStringList *AErrors);
+
+// The main window's volume handler, which sets every output's volume from its slider;
+// OK runs it once after re-opening devices. Unset: the slots keep the volumes they had.
+void SetOutputVolumeHandler(std::function<void()> AHandler);
+bool HasOutputVolumeHandler();
+void RunOutputVolumeHandler();
 
 // What the restart question came to.
 enum class TRestartResult { rrDeclined, rrStarted, rrFailed };

@@ -5,15 +5,19 @@
 #include "player/settings/settings_apply.h"
 #include "player/settings/tests/settings_testutil.h"
 
+#include "audio/audio_main.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingscollections.h"
+#include "core/sounddevices.h"
 #include "core/systemini.h"
 #include "platform/audiolib/audiolib.h"
+#include "player/panels/fr_auxplayer.h"
 #include "player/playout/vc_resume.h"
 #include "testsupport/testutil.h"
 
 #include <QCheckBox>
+#include <QSlider>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +33,21 @@
 namespace {
 
 using settingstest::SavedKeys;
+
+// The devices this process's ALSA knows: the default and two named null PCMs (the same
+// as the device dialogs' tests define, whichever is read first).
+bool DefineNullAlsaDevices()
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("alsa.conf"));
+    if (!vctest::writeFile(path, "pcm.!default { type null }\n"
+                                 "pcm.vcstudio { type null hint { show on description \"Studio\" } }\n"
+                                 "pcm.vcbooth { type null hint { show on description \"Booth\" } }\n"))
+        return false;
+    setenv("ALSA_CONFIG_PATH", QFile::encodeName(path).constData(), 1);
+    return true;
+}
+const bool GNullAlsa = DefineNullAlsaDevices();
 
 class SettingsApply : public ::testing::Test
 {
@@ -363,6 +382,181 @@ TEST_F(SettingsApply, TheFirstRealMainDeviceAsksForARestartAnotherDoesNot)
         ASSERT_TRUE(f->Button1Click());
         EXPECT_EQ(f->NeedRestart, c.Restart);
     }
+}
+
+// The running engine on the private ALSA null devices: outputs and the default recorder.
+class SettingsEngine : public SettingsApply
+{
+public:
+    void SetUp() override
+    {
+        SettingsApply::SetUp();
+        ASSERT_TRUE(GNullAlsa);
+        for (int i = 0; i < System.OutputDevice->Count(); ++i)
+            SetSlot(i, -1, QString());
+        System.PadDevices();
+        for (int i = 0; i < System.Inputs->Count(); ++i) {
+            TInputDevice *d = System.Inputs->Items(i);
+            d->Method = 0;
+            d->SetIsDefault();
+            d->Stereo = true;
+        }
+        TSuInput::SetSettings(&System, &Player);
+        vc::SetOutputVolumeHandler([this] { ++VolumeRuns; });
+    }
+    void TearDown() override
+    {
+        Audio.reset();
+        vc::SetOutputVolumeHandler({});
+        TSuInput::SetSettings(nullptr, nullptr);
+        SettingsApply::TearDown();
+    }
+    void SetSlot(int ASlot, int AMethod, const QString &AId)
+    {
+        TOutputDevice *d = System.OutputDevice->Items(ASlot);
+        d->Method = AMethod;
+        d->DeviceID = AId;
+        d->DeviceName2.clear();
+        d->DevType = TOutputDevType::odMixer;
+    }
+    void Start()
+    {
+        Audio = std::make_unique<TAudio>(&System, [this](const QString &S) { Reports << S; }, &Player);
+        Audio->InitInputs();
+        Audio->InitMixer();
+        Audio->InitMainOutputs(-1);
+    }
+    // The description of the sound device a channel plays on.
+    static QString DeviceName(uint32_t AHandle)
+    {
+        BASS_DEVICEINFO info{};
+        if (!BASS_GetDeviceInfo(BASS_ChannelGetDevice(AHandle), &info) || !info.name)
+            return QString();
+        return QString::fromUtf8(info.name);
+    }
+    std::unique_ptr<TAudio> Audio;
+    QStringList Reports;
+    int VolumeRuns = 0;
+};
+
+// Only the slots the device buttons named are re-opened; then every volume is set again.
+// The jingle slot has a device of its own (its players open it), so handing it over
+// re-opens none of the main mixer's outputs.
+TEST_F(SettingsEngine, OnlyTheChangedSlotsAreReopenedAndEveryVolumeSetAgain)
+{
+    SetSlot(0, 0, QStringLiteral("vcstudio"));
+    SetSlot(1, 0, QStringLiteral("vcstudio"));
+    Start();
+    const TSplitterArray first = Audio->Outputs();
+    if (first[0].InitResult != 0)
+        GTEST_SKIP() << "the ALSA null device cannot be opened here";
+    ASSERT_NE(first[0].Handle, 0u);
+    ASSERT_NE(first[1].Handle, 0u);
+    ASSERT_EQ(DeviceName(first[1].Handle).toStdString(), "vcstudio");
+
+    struct Case
+    {
+        const char *Name;
+        QList<int> Slots;
+        int Volumes;          // volume handler runs afterwards
+        const char *Monitor;  // the monitor's device afterwards
+        bool MonitorReopened;
+    };
+    const Case cases[] = {
+        {"no device changed", {}, 0, "vcstudio", false},
+        {"the jingle device", {3}, 1, "vcstudio", false},
+        {"the monitor", {1}, 2, "vcbooth", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSplitterArray before = Audio->Outputs();
+        ASSERT_TRUE(BASS_ChannelSetAttribute(before[0].Handle, BASS_ATTRIB_VOL, 0.25f));
+        auto f = Open();
+        if (c.MonitorReopened)
+            SetSlot(1, 0, QStringLiteral("vcbooth"));
+        f->RestartDevicesIdx = c.Slots;
+        ASSERT_TRUE(f->Button1Click());
+        const TSplitterArray after = Audio->Outputs();
+        EXPECT_EQ(after[0].Handle, before[0].Handle);
+        EXPECT_EQ(DeviceName(after[0].Handle).toStdString(), "vcstudio");
+        ASSERT_NE(after[1].Handle, 0u);
+        EXPECT_EQ(after[1].InitResult, 0u);
+        EXPECT_EQ(DeviceName(after[1].Handle).toStdString(), c.Monitor);
+        if (!c.MonitorReopened) {
+            EXPECT_EQ(after[1].Handle, before[1].Handle);
+        }
+        // A channel made anew would have its slot's volume again: the marker shows it is
+        // the same one.
+        float mark = 0;
+        EXPECT_TRUE(BASS_ChannelGetAttribute(after[0].Handle, BASS_ATTRIB_VOL, &mark));
+        EXPECT_FLOAT_EQ(mark, 0.25f);
+        EXPECT_EQ(VolumeRuns, c.Volumes);
+        EXPECT_FALSE(f->NeedRestart); // a real main device before and after
+    }
+    EXPECT_EQ(Boxes.Texts, QStringList());
+}
+
+TEST_F(SettingsEngine, MicrophoneGainLocalEchoAndSilentOutputTakeEffectAtOnce)
+{
+    Start();
+    TSuInput *mic = Audio->GetMic(0);
+    ASSERT_NE(mic, nullptr);
+    ASSERT_NE(mic->Input(), nullptr);
+    struct Case
+    {
+        int Gain;
+        bool NoEcho, Silence;
+    };
+    for (const Case &c : {Case{12, true, true}, Case{-7, false, false}, Case{0, true, false}}) {
+        SCOPED_TRACE(c.Gain);
+        auto f = Open();
+        f->Control<QSlider>("tbMicAmp2")->setValue(c.Gain);
+        f->Control<QCheckBox>("chMicLocalMute")->setChecked(c.NoEcho);
+        f->Control<QCheckBox>("chProduceSilence")->setChecked(c.Silence);
+        ASSERT_TRUE(f->Button1Click());
+        EXPECT_EQ(System.MicPreamp, c.Gain);
+        EXPECT_EQ(mic->Input()->Amp(), c.Gain);
+        float vol = -1;
+        ASSERT_TRUE(BASS_ChannelGetAttribute(Audio->MicMixerSplit(), BASS_ATTRIB_VOL, &vol));
+        EXPECT_FLOAT_EQ(vol, c.NoEcho ? 0.0f : 1.0f);
+        EXPECT_EQ((BASS_ChannelFlags(Audio->MusicMixer(), 0, 0) & BASS_MIXER_NONSTOP) != 0, c.Silence);
+    }
+}
+
+// AUX 1 and AUX 2 are played by the auxiliary players themselves: a changed AUX device
+// re-creates the output of the players on that output only.
+TEST_F(SettingsEngine, AChangedAuxDeviceRecreatesThePlayersOnItsOutput)
+{
+    Start();
+    QList<int> asked;
+    vc::AuxServices().OutputMixer = [&asked](int AAuxOutput) {
+        asked << AAuxOutput;
+        return 0u;
+    };
+    TPlaylistTab tabs[3];
+    std::vector<std::unique_ptr<vc::TAuxPlayerFr>> players;
+    for (int i = 0; i < 3; ++i) {
+        tabs[i].AuxOutput = i + 1; // the main mixer, AUX 1, AUX 2
+        players.push_back(std::make_unique<vc::TAuxPlayerFr>());
+        players.back()->Tab = &tabs[i];
+        players.back()->Init();
+    }
+    struct Case
+    {
+        QList<int> Slots;
+        QList<int> Asked;
+    };
+    for (const Case &c : {Case{{5}, {2}}, Case{{6}, {3}}, Case{{6, 5}, {3, 2}}, Case{{3}, {}}}) {
+        SCOPED_TRACE(c.Slots.size());
+        asked.clear();
+        auto f = Open();
+        f->RestartDevicesIdx = c.Slots;
+        ASSERT_TRUE(f->Button1Click());
+        EXPECT_EQ(asked, c.Asked);
+    }
+    players.clear();
+    vc::AuxServices().OutputMixer = {};
+    EXPECT_EQ(Boxes.Texts, QStringList());
 }
 
 } // namespace
