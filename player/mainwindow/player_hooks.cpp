@@ -144,7 +144,8 @@ const HookSlot GHooks[] = {
     {"CompressorFormPrepareHook", "vc::ComposePlayerLayers", [] { return bool(CompressorFormPrepareHook); }},
     {"SetPrelistenMuteHandlers", "TForm1", [] { return HasPrelistenMuteHandlers(); }},
     {"SetPrelistenOpenSettingsHandler", "TForm1 (the settings window)", [] { return HasPrelistenOpenSettingsHandler(); }},
-    {"vc::SetOutputVolumeHandler", "vc::ConnectSettingsWindow", [] { return HasOutputVolumeHandler(); }},
+    {"vc::SettingsApplyHooks", "vc::ConnectSettingsWindow",
+     [] { return SettingsApplyHooks().SetOutputVolumes && SettingsApplyHooks().ApplyTaskbarButton; }},
     {"vc::GPrelistenEntry", "vc::ComposePlayerLayers", [] { return bool(GPrelistenEntry); }},
     {"vc::ItemEditors", "vc::RegisterPanelItemEditors",
      [] {

@@ -469,7 +469,7 @@ void TfrmSettings::ApplyImmediateEffects()
         !vc::ApplyProcessPriority(priority, &error))
         MyMessageBox(error, QStringLiteral("Error"), MB_ICONERROR);
     BASS_SetConfig(BASS_CONFIG_CURVE_VOL, FTargets.System->Lg ? 1 : 0);
-    ApplyInputEffects();
+    ApplyRunningEffects();
 }
 
 bool TfrmSettings::SaveSettings()

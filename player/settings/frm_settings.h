@@ -169,9 +169,10 @@ private:
     // The validation and immediate effects of OK that lie beyond copying the values.
     bool CheckBeforeCopy();
     void ApplyImmediateEffects();
-    // The running engine takes the microphone gain and local echo, and after the saves
-    // the changed devices and the mixer flags (settings_apply.cpp).
-    void ApplyInputEffects();
+    // The main window takes its taskbar button and the running engine the microphone
+    // gain and local echo; after the saves the changed devices and the mixer flags
+    // (settings_apply.cpp).
+    void ApplyRunningEffects();
     void ApplyDeviceChanges();
     bool SaveSettings();
     void AddBinding(std::function<void()> ALoad, std::function<void()> ASave);

@@ -172,16 +172,10 @@ void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QStrin
     }
 }
 
-namespace {
-std::function<void()> GOutputVolumeHandler;
-}
-
-void SetOutputVolumeHandler(std::function<void()> AHandler) { GOutputVolumeHandler = std::move(AHandler); }
-bool HasOutputVolumeHandler() { return bool(GOutputVolumeHandler); }
-void RunOutputVolumeHandler()
+TSettingsApplyHooks &SettingsApplyHooks()
 {
-    if (GOutputVolumeHandler)
-        GOutputVolumeHandler();
+    static TSettingsApplyHooks hooks;
+    return hooks;
 }
 
 TRestartResult AskRestart(QObject *AWaitFor, const QString &AProgramFolder, const QString &AExecutable)
@@ -226,8 +220,10 @@ void TfrmSettings::AskRestart()
     vc::AskRestart(this, QCoreApplication::applicationDirPath() + QLatin1Char('/'), QCoreApplication::applicationFilePath());
 }
 
-void TfrmSettings::ApplyInputEffects()
+void TfrmSettings::ApplyRunningEffects()
 {
+    if (vc::SettingsApplyHooks().ApplyTaskbarButton)
+        vc::SettingsApplyHooks().ApplyTaskbarButton();
     TAudio *audio = TAudio::Instance();
     if (!audio)
         return;
@@ -263,7 +259,8 @@ void TfrmSettings::ApplyDeviceChanges()
                              QStringLiteral("Error"), MB_ICONERROR);
             }
         }
-        vc::RunOutputVolumeHandler();
+        if (vc::SettingsApplyHooks().SetOutputVolumes)
+            vc::SettingsApplyHooks().SetOutputVolumes();
         ReportDeviceInitErrors(-1);
     }
     // The first real main or monitor device, or the last one gone: the mixers were built

@@ -40,11 +40,16 @@ QString AutostartExecLine(const QString &AProgram, const QString &ALauncher, int
 void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QString &AExecLine,
                           const QString &AProgram, QStringList *AErrors);
 
-// The main window's volume handler, which sets every output's volume from its slider;
-// OK runs it once after re-opening devices. Unset: the slots keep the volumes they had.
-void SetOutputVolumeHandler(std::function<void()> AHandler);
-bool HasOutputVolumeHandler();
-void RunOutputVolumeHandler();
+// What OK reaches of the main window; an unset member is skipped.
+struct TSettingsApplyHooks
+{
+    // Sets every output's volume from the volume slider (run once after re-opening
+    // devices; unset, the slots keep the volumes they had).
+    std::function<void()> SetOutputVolumes;
+    // Shows or hides the main window's taskbar button as the profile now says.
+    std::function<void()> ApplyTaskbarButton;
+};
+TSettingsApplyHooks &SettingsApplyHooks();
 
 // What the restart question came to.
 enum class TRestartResult { rrDeclined, rrStarted, rrFailed };

@@ -305,6 +305,19 @@ TEST_F(SettingsApply, ALauncherBesideThePlayerAndOddPathsSurviveTheExecQuoting)
     }
 }
 
+TEST_F(SettingsApply, TheMainWindowsTaskbarButtonFollowsTheBoxAtOnce)
+{
+    QList<bool> seen;
+    vc::SettingsApplyHooks().ApplyTaskbarButton = [&] { seen << Prof.Taskbar_btn; };
+    for (bool on : {false, true}) {
+        auto f = Open();
+        f->Control<QCheckBox>("cbTaskbarBtn")->setChecked(on);
+        ASSERT_TRUE(f->Button1Click());
+    }
+    vc::SettingsApplyHooks().ApplyTaskbarButton = {};
+    EXPECT_EQ(seen, (QList<bool>{false, true}));
+}
+
 TEST_F(SettingsApply, PriorityAndVolumeCurveTakeEffectAtOnce)
 {
     struct Case
@@ -402,12 +415,12 @@ public:
             d->Stereo = true;
         }
         TSuInput::SetSettings(&System, &Player);
-        vc::SetOutputVolumeHandler([this] { ++VolumeRuns; });
+        vc::SettingsApplyHooks().SetOutputVolumes = [this] { ++VolumeRuns; };
     }
     void TearDown() override
     {
         Audio.reset();
-        vc::SetOutputVolumeHandler({});
+        vc::SettingsApplyHooks().SetOutputVolumes = {};
         TSuInput::SetSettings(nullptr, nullptr);
         SettingsApply::TearDown();
     }
