@@ -9,6 +9,7 @@
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingscollections.h"
+#include "core/settingsstore.h"
 #include "core/sounddevices.h"
 #include "core/systemini.h"
 #include "platform/audiolib/audiolib.h"
@@ -303,6 +304,36 @@ TEST_F(SettingsApply, ALauncherBesideThePlayerAndOddPathsSurviveTheExecQuoting)
         EXPECT_EQ(PythonExecArgs(entry).join(QLatin1Char('|')).toStdString(),
                   (QStringList{c.Starts, QStringLiteral("--delay=7")}).join(QLatin1Char('|')).toStdString());
     }
+}
+
+// A player.ini whose load failed holds the station's real settings: OK never writes the
+// defaults over it, says so, saves the rest, and offers no restart that would start from
+// those defaults.
+TEST_F(SettingsApply, APlayerIniThatFailedToLoadIsNotSavedOver)
+{
+    const QByteArray damaged = "object PlayerIni: TPlayerIni\n  AskOnExit = \x01\x02 broken\n";
+    Write(Path("player.ini"), damaged);
+    Write(Path("player.ini.bak"), damaged);
+    const vc::TSettingsLoadResult r = vc::LoadSettingsFile(&Player, Path("player.ini"));
+    ASSERT_EQ(r.Status, vc::TSettingsLoadStatus::Failed);
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    Boxes.Texts.clear();
+    for (int slot : {0, 1})
+        System.OutputDevice->GetItem(slot)->Method = -1;
+
+    auto f = Open();
+    f->Control<QCheckBox>("chAskOnclose")->setChecked(!Player.AskOnExit);
+    f->Control<QComboBox>("cbVolumeType")->setCurrentIndex(System.Lg ? 0 : 1);
+    System.OutputDevice->GetItem(0)->Method = 0;
+    System.OutputDevice->GetItem(0)->DeviceID = QStringLiteral(":default");
+    EXPECT_FALSE(f->Button1Click());
+    EXPECT_EQ(Bytes("player.ini"), damaged);
+    EXPECT_EQ(Bytes("player.ini.bak"), damaged);
+    EXPECT_EQ(SavedKeys(Path("system.ini"))[QStringLiteral("Lg")], System.Lg ? QStringLiteral("True") : QStringLiteral("False"));
+    ASSERT_EQ(Boxes.Texts.size(), 1) << Boxes.Texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Boxes.Texts[0].startsWith(QStringLiteral("Error: Error saving file (player.ini): "))) << Boxes.Texts[0].toStdString();
+    EXPECT_TRUE(Boxes.Texts[0].contains(QStringLiteral("could not be loaded"))) << Boxes.Texts[0].toStdString();
+    EXPECT_TRUE(f->NeedRestart);
 }
 
 TEST_F(SettingsApply, TheMainWindowsTaskbarButtonFollowsTheBoxAtOnce)
