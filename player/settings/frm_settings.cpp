@@ -421,12 +421,9 @@ bool TfrmSettings::Button1Click()
 
 bool TfrmSettings::CheckBeforeCopy()
 {
-    // The first two types are built in; a blank identifier would match every item.
-    const TFileTypesArray *types = FTargets.Profile->FileTypes;
-    for (int i = 2; i < types->Count(); ++i) {
-        if (!types->Items(i)->Id.trimmed().isEmpty())
-            continue;
-        MyMessageBox(InterfaceString(48), QStringLiteral("Error"), MB_ICONWARNING | MB_OK);
+    QString text;
+    if (const int i = vc::FirstRefusedFileTypeId(*FTargets.Profile->FileTypes, &text); i >= 0) {
+        MyMessageBox(text, QStringLiteral("Error"), MB_ICONWARNING | MB_OK);
         if (QTreeWidgetItem *row = RowNode(1))
             TreeView1->setCurrentItem(row);
         if (auto *list = Control<QAbstractItemView>("ListView1"))

@@ -172,6 +172,25 @@ void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QStrin
     }
 }
 
+int FirstRefusedFileTypeId(const TFileTypesArray &ATypes, QString *AText)
+{
+    for (int i = 2; i < ATypes.Count(); ++i) {
+        const QString id = ATypes.Items(i)->Id.trimmed();
+        if (id.isEmpty()) {
+            if (AText)
+                *AText = InterfaceString(48);
+            return i;
+        }
+        for (int j = 0; j < i; ++j)
+            if (ATypes.Items(j)->Id.trimmed().compare(id, Qt::CaseInsensitive) == 0) {
+                if (AText)
+                    *AText = QStringLiteral("File type identifier \"%1\" is used more than once.").arg(id);
+                return i;
+            }
+    }
+    return -1;
+}
+
 TSettingsApplyHooks &SettingsApplyHooks()
 {
     static TSettingsApplyHooks hooks;

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QObject;
+class TFileTypesArray;
 
 namespace vc {
 
@@ -39,6 +40,11 @@ QString AutostartExecLine(const QString &AProgram, const QString &ALauncher, int
 // adds one text to AErrors; the remaining steps still run.
 void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QString &AExecLine,
                           const QString &AProgram, QStringList *AErrors);
+
+// The first user file type (from the third on) whose identifier OK must refuse, -1 for
+// none: blank (it would match every item), or the same as an earlier type's in any case
+// (the lookup would never reach it). AText gets the message to show.
+int FirstRefusedFileTypeId(const TFileTypesArray &ATypes, QString *AText = nullptr);
 
 // What OK reaches of the main window; an unset member is skipped.
 struct TSettingsApplyHooks

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QAbstractItemView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -232,6 +233,55 @@ TEST_F(SettingsApply, ABlankFileTypeIdentifierStopsOkBeforeAnythingChanges)
     EXPECT_EQ(Bytes("player.ini"), player);
     EXPECT_EQ(Bytes("autoexec.ini"), autoexec);
     EXPECT_FALSE(QFile::exists(f->AutostartFile()));
+}
+
+TEST_F(SettingsApply, ADuplicateFileTypeIdentifierIsRefusedLikeABlankOne)
+{
+    while (Prof.FileTypes->Count() < 7)
+        Prof.FileTypes->Add();
+    for (int i = 2; i < Prof.FileTypes->Count(); ++i)
+        Prof.FileTypes->Items(i)->Id = QStringLiteral(":FType%1").arg(i);
+    ASSERT_TRUE(Open()->Button1Click());
+    const QByteArray system = Bytes("system.ini"), player = Bytes("player.ini");
+    struct Case
+    {
+        const char *Name;
+        int Index;
+        QString Id;
+        QString Text; // empty: accepted
+    };
+    const Case cases[] = {
+        {"the same as an earlier one, other case", 5, QStringLiteral(" :ftype3 "),
+         QStringLiteral("Error: File type identifier \":ftype3\" is used more than once.")},
+        {"the first user type's", 4, QStringLiteral(":FTYPE2"),
+         QStringLiteral("Error: File type identifier \":FTYPE2\" is used more than once.")},
+        {"distinct", 5, QStringLiteral(":FType5b"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString kept = Prof.FileTypes->Items(c.Index)->Id;
+        Prof.FileTypes->Items(c.Index)->Id = c.Id;
+        Boxes.Texts.clear();
+        auto f = Open();
+        f->Control<QCheckBox>("chAskOnclose")->setChecked(!Player.AskOnExit);
+        const bool ask = Player.AskOnExit;
+        EXPECT_EQ(vc::FirstRefusedFileTypeId(*Prof.FileTypes) >= 0, !c.Text.isEmpty());
+        if (c.Text.isEmpty()) {
+            EXPECT_TRUE(f->Button1Click());
+            EXPECT_EQ(Boxes.Texts, QStringList());
+        } else {
+            EXPECT_FALSE(f->Button1Click());
+            EXPECT_EQ(Boxes.Texts, QStringList{c.Text});
+            EXPECT_EQ(f->TreeView1->currentItem(), f->RowNode(1));
+            if (auto *list = f->Control<QAbstractItemView>("ListView1")) {
+                EXPECT_EQ(list->currentIndex().row(), c.Index - 2);
+            }
+            EXPECT_EQ(Player.AskOnExit, ask);
+            EXPECT_EQ(Bytes("system.ini"), system);
+            EXPECT_EQ(Bytes("player.ini"), player);
+        }
+        Prof.FileTypes->Items(c.Index)->Id = kept;
+    }
 }
 
 TEST_F(SettingsApply, TheAutostartEntryStartsThePlayerWithItsDelayAndReplacesDirectEntries)
