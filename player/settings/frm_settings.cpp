@@ -407,10 +407,11 @@ bool TfrmSettings::Button1Click()
     if (!CheckBeforeCopy())
         return false;
     FPriorityBefore = FTargets.System->GetPriority();
+    // Every page is copied and every effect tried: one that fails is told, the rest go on.
     for (const TBinding &b : FBindings)
         if (b.Save)
-            b.Save();
-    ApplyImmediateEffects();
+            vc::RunOkStep(b.Save);
+    vc::RunOkStep([this] { ApplyImmediateEffects(); });
     const bool saved = SaveSettings();
     ApplyDeviceChanges();
     // A restart would lose settings that did not reach their files.

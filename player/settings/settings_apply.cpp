@@ -191,6 +191,17 @@ int FirstRefusedFileTypeId(const TFileTypesArray &ATypes, QString *AText)
     return -1;
 }
 
+bool RunOkStep(const std::function<void()> &AStep)
+{
+    try {
+        AStep();
+        return true;
+    } catch (...) {
+        MyMessageBox(DescribeException(std::current_exception()), QStringLiteral("Error"), MB_ICONERROR);
+        return false;
+    }
+}
+
 TSettingsApplyHooks &SettingsApplyHooks()
 {
     static TSettingsApplyHooks hooks;
@@ -242,12 +253,14 @@ void TfrmSettings::AskRestart()
 void TfrmSettings::ApplyRunningEffects()
 {
     if (vc::SettingsApplyHooks().ApplyTaskbarButton)
-        vc::SettingsApplyHooks().ApplyTaskbarButton();
+        vc::RunOkStep(vc::SettingsApplyHooks().ApplyTaskbarButton);
     TAudio *audio = TAudio::Instance();
     if (!audio)
         return;
-    if (TSuInput *mic = audio->GetMic(0))
-        mic->SetAmp(FTargets.System->MicPreamp);
+    vc::RunOkStep([&] {
+        if (TSuInput *mic = audio->GetMic(0))
+            mic->SetAmp(FTargets.System->MicPreamp);
+    });
     if (const uint32_t local = audio->MicMixerSplit())
         BASS_ChannelSetAttribute(local, BASS_ATTRIB_VOL, FTargets.System->MicLocalMute ? 0.0f : 1.0f);
 }
@@ -260,7 +273,7 @@ void TfrmSettings::ReinitAuxPlayers(int ASlot)
         if (!vc::GetAuxPlayerFrames().contains(f) || !f->Tab)
             continue;
         if ((ASlot == 5 && f->Tab->AuxOutput == 2) || (ASlot == 6 && f->Tab->AuxOutput == 3))
-            f->InitOutput();
+            vc::RunOkStep([f] { f->InitOutput(); });
     }
 }
 
@@ -279,13 +292,13 @@ void TfrmSettings::ApplyDeviceChanges()
             }
         }
         if (vc::SettingsApplyHooks().SetOutputVolumes)
-            vc::SettingsApplyHooks().SetOutputVolumes();
-        ReportDeviceInitErrors(-1);
+            vc::RunOkStep(vc::SettingsApplyHooks().SetOutputVolumes);
+        vc::RunOkStep([] { ReportDeviceInitErrors(-1); });
     }
     // The first real main or monitor device, or the last one gone: the mixers were built
     // for the other case.
     if (OutputsOnDefaultDevice(*FTargets.System) != Prv_NoRealOutDevices)
         NeedRestart = true;
     if (audio)
-        audio->UpdateMixerFlags();
+        vc::RunOkStep([audio] { audio->UpdateMixerFlags(); });
 }

@@ -46,6 +46,11 @@ void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QStrin
 // (the lookup would never reach it). AText gets the message to show.
 int FirstRefusedFileTypeId(const TFileTypesArray &ATypes, QString *AText = nullptr);
 
+// Runs one step of OK: an error it raises is shown (caption "Error") and OK goes on with
+// the next step, so no page is left half-copied and no later effect skipped. False when
+// the step failed.
+bool RunOkStep(const std::function<void()> &AStep);
+
 // What OK reaches of the main window; an unset member is skipped.
 struct TSettingsApplyHooks
 {

@@ -6,6 +6,7 @@
 #include "player/settings/tests/settings_testutil.h"
 
 #include "audio/audio_main.h"
+#include "core/exception.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingscollections.h"
@@ -615,6 +616,26 @@ TEST_F(SettingsEngine, MicrophoneGainLocalEchoAndSilentOutputTakeEffectAtOnce)
         EXPECT_FLOAT_EQ(vol, c.NoEcho ? 0.0f : 1.0f);
         EXPECT_EQ((BASS_ChannelFlags(Audio->MusicMixer(), 0, 0) & BASS_MIXER_NONSTOP) != 0, c.Silence);
     }
+}
+
+// A step that fails is told; the steps after it still run and the files are written.
+TEST_F(SettingsEngine, AFailingStepIsToldAndTheOthersStillRun)
+{
+    SetSlot(0, 0, QStringLiteral("vcstudio"));
+    Start();
+    vc::SettingsApplyHooks().ApplyTaskbarButton = [] { throw Exception(QStringLiteral("the taskbar is gone")); };
+    vc::SettingsApplyHooks().SetOutputVolumes = [] { throw Exception(QStringLiteral("the slider is gone")); };
+    auto f = Open();
+    f->Control<QSlider>("tbMicAmp2")->setValue(9);
+    f->Control<QCheckBox>("chProduceSilence")->setChecked(!System.ProduceSilence);
+    const bool silence = !System.ProduceSilence;
+    f->RestartDevicesIdx = {1};
+    EXPECT_TRUE(f->Button1Click());
+    vc::SettingsApplyHooks().ApplyTaskbarButton = {};
+    EXPECT_EQ(Boxes.Texts, (QStringList{QStringLiteral("Error: the taskbar is gone"), QStringLiteral("Error: the slider is gone")}));
+    EXPECT_EQ(Audio->GetMic(0)->Input()->Amp(), 9);
+    EXPECT_EQ((BASS_ChannelFlags(Audio->MusicMixer(), 0, 0) & BASS_MIXER_NONSTOP) != 0, silence);
+    EXPECT_EQ(SavedKeys(Path("system.ini"))[QStringLiteral("MicPreamp")], QStringLiteral("9"));
 }
 
 // AUX 1 and AUX 2 are played by the auxiliary players themselves: a changed AUX device
