@@ -37,20 +37,7 @@ namespace {
 
 using settingstest::SavedKeys;
 
-// The devices this process's ALSA knows: the default and two named null PCMs (the same
-// as the device dialogs' tests define, whichever is read first).
-bool DefineNullAlsaDevices()
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("alsa.conf"));
-    if (!vctest::writeFile(path, "pcm.!default { type null }\n"
-                                 "pcm.vcstudio { type null hint { show on description \"Studio\" } }\n"
-                                 "pcm.vcbooth { type null hint { show on description \"Booth\" } }\n"))
-        return false;
-    setenv("ALSA_CONFIG_PATH", QFile::encodeName(path).constData(), 1);
-    return true;
-}
-const bool GNullAlsa = DefineNullAlsaDevices();
+const bool GNullAlsa = settingstest::DefineNullAlsaDevices();
 
 class SettingsApply : public ::testing::Test
 {
