@@ -43,6 +43,7 @@
 #include "player/scheduler/vc_itemeditors.h"
 #include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
+#include "player/settings/settings_apply.h"
 
 namespace vc {
 
@@ -143,6 +144,8 @@ const HookSlot GHooks[] = {
     {"CompressorFormPrepareHook", "vc::ComposePlayerLayers", [] { return bool(CompressorFormPrepareHook); }},
     {"SetPrelistenMuteHandlers", "TForm1", [] { return HasPrelistenMuteHandlers(); }},
     {"SetPrelistenOpenSettingsHandler", "TForm1 (the settings window)", [] { return HasPrelistenOpenSettingsHandler(); }},
+    {"vc::SettingsApplyHooks", "vc::ConnectSettingsWindow",
+     [] { return SettingsApplyHooks().SetOutputVolumes && SettingsApplyHooks().ApplyTaskbarButton; }},
     {"vc::GPrelistenEntry", "vc::ComposePlayerLayers", [] { return bool(GPrelistenEntry); }},
     {"vc::ItemEditors", "vc::RegisterPanelItemEditors",
      [] {

@@ -10,6 +10,7 @@
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/vc_uac.h"
 #include "player/settings/frm_settings.h"
+#include "player/settings/settings_apply.h"
 
 #include <QPointer>
 #include <memory>
@@ -53,6 +54,16 @@ void ConnectSettingsWindow(TForm1 &AForm)
     AForm.OnOpenSettingsWindow.connect(&AForm, [&AForm](int ACat, int ASub) { OpenSettingsWindow(AForm, ACat, ASub); });
     AForm.OnMicSettings.connect(&AForm, [&AForm] { OpenSettingsWindow(AForm, 6, -1); });
     AForm.OnOpenGapKillerSettings.connect(&AForm, [&AForm] { OpenSettingsWindow(AForm, 2, 0); });
+    // The outputs the options' OK re-opened take the slider's volume again; the taskbar
+    // button follows the option at once.
+    SettingsApplyHooks().SetOutputVolumes = [form = QPointer<TForm1>(&AForm)] {
+        if (form)
+            form->tbVolPosChange();
+    };
+    SettingsApplyHooks().ApplyTaskbarButton = [form = QPointer<TForm1>(&AForm)] {
+        if (form)
+            form->ApplyTaskbarButton();
+    };
     SetPrelistenOpenSettingsHandler([form = QPointer<TForm1>(&AForm)] {
         if (form)
             OpenSettingsWindow(*form, 2, -1);

@@ -660,14 +660,19 @@ void TForm1::SuLevelGraph21Click(QObject *AMeter)
 
 void TForm1::ApplyTaskbarButton()
 {
-    if (Prof().Taskbar_btn)
-        return;
+    const bool show = Prof().Taskbar_btn;
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Both ways: the options may bring the button back while the program runs.
         QString err;
-        if (!vc::SetSkipTaskbar(uint32_t(winId()), true, err))
-            vc::WriteMainLog(QStringLiteral("An error occured while deleting a taskbar tab: ") + err, vc::rtError);
+        if (!vc::SetSkipTaskbar(uint32_t(winId()), !show, err))
+            vc::WriteMainLog((show ? QStringLiteral("An error occured while adding a taskbar tab: ")
+                                   : QStringLiteral("An error occured while deleting a taskbar tab: ")) +
+                                 err,
+                             vc::rtError);
         return;
     }
+    if (show)
+        return;
     // Wayland and the others have no skip-taskbar state: one line, no box.
     vc::WriteMainLog(QStringLiteral("The taskbar button cannot be hidden on this desktop (%1)")
                          .arg(QGuiApplication::platformName()),

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vc {
 
@@ -49,14 +50,27 @@ bool SetSkipTaskbar(uint32_t AWindow, bool ASkip, QString &AError)
             conn, 0, it.data->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
             reinterpret_cast<const char *>(&ev));
         // A window not mapped yet carries the state in its property (EWMH: the window manager
-        // reads it at mapping).
-        if (ASkip)
-            xcb_change_property(conn, XCB_PROP_MODE_APPEND, AWindow, state, XCB_ATOM_ATOM, 32, 1, &skip);
-        if (xcb_generic_error_t *e = xcb_request_check(conn, c)) {
-            AError = QStringLiteral("X error %1").arg(e->error_code);
-            std::free(e);
-            ok = false;
+        // reads it at mapping): the other states kept, ours once or not at all.
+        std::vector<xcb_atom_t> states;
+        if (xcb_get_property_reply_t *r = xcb_get_property_reply(
+                conn, xcb_get_property(conn, 0, AWindow, state, XCB_ATOM_ATOM, 0, 64), nullptr)) {
+            const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+            for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+                if (atoms[i] != skip)
+                    states.push_back(atoms[i]);
+            std::free(r);
         }
+        if (ASkip)
+            states.push_back(skip);
+        // Checked: the round trip makes the change done before the connection closes.
+        const xcb_void_cookie_t p = xcb_change_property_checked(conn, XCB_PROP_MODE_REPLACE, AWindow, state, XCB_ATOM_ATOM,
+                                                                32, uint32_t(states.size()), states.data());
+        for (const xcb_void_cookie_t k : {c, p})
+            if (xcb_generic_error_t *e = xcb_request_check(conn, k)) {
+                AError = QStringLiteral("X error %1").arg(e->error_code);
+                std::free(e);
+                ok = false;
+            }
     } else {
         AError = QStringLiteral("the window manager states are not known");
     }

@@ -13,7 +13,9 @@ namespace vc {
 uint32_t InternXAtom(xcb_connection_t *AConn, const char *AName);
 
 // Adds or removes the skip-taskbar state of the X11 window AWindow, on the display the
-// program runs on; false with AError when there is no X server or the request failed.
+// program runs on (asked of the window manager, and kept in the window's state property
+// for a window it maps later); false with AError when there is no X server or the request
+// failed.
 bool SetSkipTaskbar(uint32_t AWindow, bool ASkip, QString &AError);
 
 } // namespace vc

@@ -261,7 +261,9 @@ void TRemoteControl::Start(const TPlayerIni &AIni)
             FUsersCopy.append({u->Username, u->Password, uint8_t(int(u->Permissions) & 0xFF)});
         }
     }
-    if (FServer && FPort == (AIni.RemotePort & 0xFFFF) && !passwordChanged)
+    // A changed port, password or binding takes a new server; users count from the next
+    // request either way.
+    if (FServer && FPort == (AIni.RemotePort & 0xFFFF) && FLocalhostOnly == AIni.RemoteLocalhostOnly && !passwordChanged)
         return;
     Stop();
     QString password;
@@ -328,6 +330,7 @@ void TRemoteControl::Start(const TPlayerIni &AIni)
     server->Thread = std::thread([&http] { http.listen_after_bind(); });
     FServer = std::move(server);
     FPort = port;
+    FLocalhostOnly = AIni.RemoteLocalhostOnly;
 }
 
 void TRemoteControl::Stop()

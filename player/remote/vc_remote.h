@@ -245,6 +245,7 @@ private:
     struct TServer;
     std::unique_ptr<TServer> FServer;
     int FPort = 0;
+    bool FLocalhostOnly = true;
     std::atomic<bool> FStopping{false};
 };
 

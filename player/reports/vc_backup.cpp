@@ -576,11 +576,16 @@ void RemoveRestartClosingHook(int AId)
     std::erase_if(GClosingHooks, [AId](const auto &AHook) { return AHook.first == AId; });
 }
 
+QString StartRestartGuard(const QString &AProgramFolder, const QString &AExecutable)
+{
+    return StartProcessArgs(AProgramFolder + QStringLiteral("vellacast_guard"),
+                            {QStringLiteral("--restart"), QString::number(QCoreApplication::applicationPid()), AExecutable});
+}
+
 void RestartThroughWatchdog(const QString &AProgramFolder, const QString &AExecutable, const std::function<void(int)> &AExit)
 {
     // The new guard first: when it cannot start, the player and its guard go on as they were.
-    const QString err = StartProcessArgs(AProgramFolder + QStringLiteral("vellacast_guard"),
-                                         {QStringLiteral("--restart"), QString::number(QCoreApplication::applicationPid()), AExecutable});
+    const QString err = StartRestartGuard(AProgramFolder, AExecutable);
     if (!err.isEmpty())
         throw Exception(QStringLiteral("Unable to restart: ") + err);
     TdmPlayer::KillWatchdogProcess();

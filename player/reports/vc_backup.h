@@ -69,6 +69,9 @@ QString BackupErrorText(const QString &AText, bool ASilent);
 // the start-up log its writer). Main thread. The number takes the step out again.
 int AddRestartClosingHook(std::function<void()> AHook);
 void RemoveRestartClosingHook(int AId);
+// Starts "vellacast_guard --restart <pid> <executable>" from AProgramFolder (with its
+// trailing "/"), no shell; the system's text of the failure, empty once it runs.
+QString StartRestartGuard(const QString &AProgramFolder, const QString &AExecutable);
 // Ends the guard, starts "vellacast_guard --restart <pid> <executable>" from the program's
 // folder, runs the closing hooks, writes the main log's last lines and ends the process
 // with exit code 0 without saving settings. Raises Exception when the guard cannot be

@@ -407,26 +407,24 @@ bool TfrmSettings::Button1Click()
     if (!CheckBeforeCopy())
         return false;
     FPriorityBefore = FTargets.System->GetPriority();
+    // Every page is copied and every effect tried: one that fails is told, the rest go on.
     for (const TBinding &b : FBindings)
         if (b.Save)
-            b.Save();
-    ApplyImmediateEffects();
+            vc::RunOkStep(b.Save);
+    vc::RunOkStep([this] { ApplyImmediateEffects(); });
     const bool saved = SaveSettings();
-    // A program that started without a real main or monitor device built its mixers for
-    // none; the first real one (or the last one gone) needs a fresh start.
-    if (OutputsOnDefaultDevice(*FTargets.System) != Prv_NoRealOutDevices)
-        NeedRestart = true;
+    ApplyDeviceChanges();
+    // A restart would lose settings that did not reach their files.
+    if (NeedRestart && saved)
+        AskRestart();
     return saved;
 }
 
 bool TfrmSettings::CheckBeforeCopy()
 {
-    // The first two types are built in; a blank identifier would match every item.
-    const TFileTypesArray *types = FTargets.Profile->FileTypes;
-    for (int i = 2; i < types->Count(); ++i) {
-        if (!types->Items(i)->Id.trimmed().isEmpty())
-            continue;
-        MyMessageBox(InterfaceString(48), QStringLiteral("Error"), MB_ICONWARNING | MB_OK);
+    QString text;
+    if (const int i = vc::FirstRefusedFileTypeId(*FTargets.Profile->FileTypes, &text); i >= 0) {
+        MyMessageBox(text, QStringLiteral("Error"), MB_ICONWARNING | MB_OK);
         if (QTreeWidgetItem *row = RowNode(1))
             TreeView1->setCurrentItem(row);
         if (auto *list = Control<QAbstractItemView>("ListView1"))
@@ -469,6 +467,7 @@ void TfrmSettings::ApplyImmediateEffects()
         !vc::ApplyProcessPriority(priority, &error))
         MyMessageBox(error, QStringLiteral("Error"), MB_ICONERROR);
     BASS_SetConfig(BASS_CONFIG_CURVE_VOL, FTargets.System->Lg ? 1 : 0);
+    ApplyRunningEffects();
 }
 
 bool TfrmSettings::SaveSettings()

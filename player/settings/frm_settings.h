@@ -122,6 +122,10 @@ public:
     void FormShow();
     // OK: copies every page in order and saves; false (the dialog stays open) on a failure.
     bool Button1Click();
+    // Offers the restart a change needs, through the guard (settings_apply.h).
+    void AskRestart();
+    // Re-creates the outputs of the auxiliary players on AUX slot ASlot (5 or 6).
+    void ReinitAuxPlayers(int ASlot);
 
     // Controls by their names (tests and the page commands).
     template <class T> T *Control(const char *AName) const { return findChild<T *>(QLatin1String(AName)); }
@@ -165,6 +169,11 @@ private:
     // The validation and immediate effects of OK that lie beyond copying the values.
     bool CheckBeforeCopy();
     void ApplyImmediateEffects();
+    // The main window takes its taskbar button and the running engine the microphone
+    // gain and local echo; after the saves the changed devices and the mixer flags
+    // (settings_apply.cpp).
+    void ApplyRunningEffects();
+    void ApplyDeviceChanges();
     bool SaveSettings();
     void AddBinding(std::function<void()> ALoad, std::function<void()> ASave);
 

@@ -1,12 +1,28 @@
 #include "player/settings/settings_apply.h"
 
-#include "core/boundedread.h"
-#include "core/exception.h"
-#include "core/settingsstore.h"
+#include "player/settings/frm_settings.h"
 
+#include "audio/audio_main.h"
+#include "core/boundedread.h"
+#include "core/datafolder.h"
+#include "core/exception.h"
+#include "core/interfacestrings.h"
+#include "core/settingsstore.h"
+#include "core/sysutils.h"
+#include "core/systemini.h"
+#include "core/settingscollections.h"
+#include "platform/audiolib/audiolib.h"
+#include "playback/reporting.h"
+#include "player/panels/fr_auxplayer.h"
+#include "player/playout/dm_player.h"
+#include "player/playout/playerservices.h"
+#include "player/reports/vc_backup.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace vc {
 
@@ -156,4 +172,133 @@ void UpdateAutostartEntry(const QString &AEntryFile, bool AEnabled, const QStrin
     }
 }
 
+int FirstRefusedFileTypeId(const TFileTypesArray &ATypes, QString *AText)
+{
+    for (int i = 2; i < ATypes.Count(); ++i) {
+        const QString id = ATypes.Items(i)->Id.trimmed();
+        if (id.isEmpty()) {
+            if (AText)
+                *AText = InterfaceString(48);
+            return i;
+        }
+        for (int j = 0; j < i; ++j)
+            if (ATypes.Items(j)->Id.trimmed().compare(id, Qt::CaseInsensitive) == 0) {
+                if (AText)
+                    *AText = QStringLiteral("File type identifier \"%1\" is used more than once.").arg(id);
+                return i;
+            }
+    }
+    return -1;
+}
+
+bool RunOkStep(const std::function<void()> &AStep)
+{
+    try {
+        AStep();
+        return true;
+    } catch (...) {
+        MyMessageBox(DescribeException(std::current_exception()), QStringLiteral("Error"), MB_ICONERROR);
+        return false;
+    }
+}
+
+TSettingsApplyHooks &SettingsApplyHooks()
+{
+    static TSettingsApplyHooks hooks;
+    return hooks;
+}
+
+TRestartResult AskRestart(QObject *AWaitFor, const QString &AProgramFolder, const QString &AExecutable)
+{
+    if (MyMessageBox(InterfaceString(33), QStringLiteral("Restart required"), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return TRestartResult::rrDeclined;
+    const QString failed = QStringLiteral("Unable to restart Vellacast: ");
+    // The guard gives the player only moments to end: nothing may start it without a
+    // window that will close.
+    if (!dynamic_cast<IPlayerWindow *>(GetPlayerForm())) {
+        MyMessageBox(failed + QStringLiteral("no main window is open."), QStringLiteral("Error"), MB_ICONERROR);
+        return TRestartResult::rrFailed;
+    }
+    if (IPlayerForm *form = GetPlayerForm()) {
+        const QString profile = ProfileFileName();
+        if (!profile.isEmpty())
+            form->DoSaveProfile(profile, {}, true);
+    }
+    const QString error = StartRestartGuard(AProgramFolder, AExecutable);
+    if (!error.isEmpty()) {
+        MyMessageBox(failed + error, QStringLiteral("Error"), MB_ICONERROR);
+        return TRestartResult::rrFailed;
+    }
+    TdmPlayer::KillWatchdogProcess();
+    auto close = [] {
+        if (auto *w = dynamic_cast<IPlayerWindow *>(GetPlayerForm())) {
+            CloseReason = 1;
+            w->CloseMainWindow();
+        }
+    };
+    if (AWaitFor)
+        QObject::connect(AWaitFor, &QObject::destroyed, QCoreApplication::instance(), close, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), close, Qt::QueuedConnection);
+    return TRestartResult::rrStarted;
+}
+
 } // namespace vc
+
+void TfrmSettings::AskRestart()
+{
+    vc::AskRestart(this, QCoreApplication::applicationDirPath() + QLatin1Char('/'), QCoreApplication::applicationFilePath());
+}
+
+void TfrmSettings::ApplyRunningEffects()
+{
+    if (vc::SettingsApplyHooks().ApplyTaskbarButton)
+        vc::RunOkStep(vc::SettingsApplyHooks().ApplyTaskbarButton);
+    TAudio *audio = TAudio::Instance();
+    if (!audio)
+        return;
+    vc::RunOkStep([&] {
+        if (TSuInput *mic = audio->GetMic(0))
+            mic->SetAmp(FTargets.System->MicPreamp);
+    });
+    if (const uint32_t local = audio->MicMixerSplit())
+        BASS_ChannelSetAttribute(local, BASS_ATTRIB_VOL, FTargets.System->MicLocalMute ? 0.0f : 1.0f);
+}
+
+void TfrmSettings::ReinitAuxPlayers(int ASlot)
+{
+    // A frame may go while another re-creates its output: walk a copy, test each again.
+    const QList<vc::TAuxPlayerFr *> frames = vc::GetAuxPlayerFrames();
+    for (vc::TAuxPlayerFr *f : frames) {
+        if (!vc::GetAuxPlayerFrames().contains(f) || !f->Tab)
+            continue;
+        if ((ASlot == 5 && f->Tab->AuxOutput == 2) || (ASlot == 6 && f->Tab->AuxOutput == 3))
+            vc::RunOkStep([f] { f->InitOutput(); });
+    }
+}
+
+void TfrmSettings::ApplyDeviceChanges()
+{
+    TAudio *audio = TAudio::Instance();
+    if (audio && !RestartDevicesIdx.isEmpty()) {
+        for (int slot : std::as_const(RestartDevicesIdx)) {
+            try {
+                audio->InitMainOutputs(slot);
+                if (slot == 5 || slot == 6)
+                    ReinitAuxPlayers(slot);
+            } catch (...) {
+                MyMessageBox(QStringLiteral("Unable to reinit output device: ") + DescribeException(std::current_exception()),
+                             QStringLiteral("Error"), MB_ICONERROR);
+            }
+        }
+        if (vc::SettingsApplyHooks().SetOutputVolumes)
+            vc::RunOkStep(vc::SettingsApplyHooks().SetOutputVolumes);
+        vc::RunOkStep([] { ReportDeviceInitErrors(-1); });
+    }
+    // The first real main or monitor device, or the last one gone: the mixers were built
+    // for the other case.
+    if (OutputsOnDefaultDevice(*FTargets.System) != Prv_NoRealOutDevices)
+        NeedRestart = true;
+    if (audio)
+        vc::RunOkStep([audio] { audio->UpdateMixerFlags(); });
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,26 @@ TEST(Taskbar, WindowStateCarriesSkipTaskbar)
     EXPECT_EQ(n, 1);
     EXPECT_TRUE(n >= 1 && atoms[0] == skip);
     std::free(r);
+
+    // Asked twice it is there once; removed, the window's other states stay.
+    const xcb_atom_t above = InternXAtom(conn, "_NET_WM_STATE_ABOVE");
+    xcb_change_property(conn, XCB_PROP_MODE_APPEND, w, InternXAtom(conn, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
+    xcb_flush(conn);
+    auto states = [&] {
+        std::vector<xcb_atom_t> v;
+        xcb_get_property_reply_t *p = xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, w, InternXAtom(conn, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 16), nullptr);
+        if (p) {
+            const auto *a = static_cast<const xcb_atom_t *>(xcb_get_property_value(p));
+            v.assign(a, a + xcb_get_property_value_length(p) / 4);
+            std::free(p);
+        }
+        return v;
+    };
+    EXPECT_TRUE(vc::SetSkipTaskbar(w, true, err)) << err.toStdString();
+    EXPECT_EQ(states(), (std::vector<xcb_atom_t>{above, skip}));
+    EXPECT_TRUE(vc::SetSkipTaskbar(w, false, err)) << err.toStdString();
+    EXPECT_EQ(states(), (std::vector<xcb_atom_t>{above}));
     xcb_disconnect(conn);
 
     // Without an X server: false with a reason.

@@ -177,6 +177,17 @@ TEST_F(RemoteServer, StartRulesAndRestart)
     Remote.Start(Ini);
     EXPECT_EQ(Curl(Url(QStringLiteral("pass=main-secret&action=status"))).Status, 401);
     EXPECT_EQ(Curl(Url(QStringLiteral("pass=other&action=status"))).Status, 200);
+    // A changed binding restarts it: every address, then the local one only again.
+    const QString elsewhere = QStringLiteral("http://127.0.0.2:%1/?pass=other&action=status").arg(Ini.RemotePort);
+    ASSERT_TRUE(Ini.RemoteLocalhostOnly);
+    EXPECT_EQ(Curl(elsewhere).Status, 0);
+    Ini.RemoteLocalhostOnly = false;
+    Remote.Start(Ini);
+    EXPECT_EQ(Curl(elsewhere).Status, 200);
+    Ini.RemoteLocalhostOnly = true;
+    Remote.Start(Ini);
+    EXPECT_EQ(Curl(elsewhere).Status, 0);
+    EXPECT_EQ(Curl(Url(QStringLiteral("pass=other&action=status"))).Status, 200);
     Remote.Stop();
     EXPECT_EQ(Curl(Url(QStringLiteral("pass=other&action=status"))).Status, 0);
 }

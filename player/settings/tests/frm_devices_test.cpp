@@ -29,19 +29,7 @@
 
 namespace {
 
-// The devices this process's ALSA knows: the default and two named null PCMs.
-bool DefinePrivateAlsaDevices()
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("alsa.conf"));
-    if (!vctest::writeFile(path, "pcm.!default { type null }\n"
-                                 "pcm.vcstudio { type null hint { show on description \"Studio\" } }\n"
-                                 "pcm.vcbooth { type null hint { show on description \"Booth\" } }\n"))
-        return false;
-    setenv("ALSA_CONFIG_PATH", QFile::encodeName(path).constData(), 1);
-    return true;
-}
-const bool GAlsa = DefinePrivateAlsaDevices();
+const bool GAlsa = settingstest::DefineNullAlsaDevices();
 
 int CountOf(const QStringList &AList, const QString &AValue)
 {

@@ -5,20 +5,27 @@
 #include "player/settings/settings_apply.h"
 #include "player/settings/tests/settings_testutil.h"
 
+#include "audio/audio_main.h"
+#include "core/exception.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingscollections.h"
+#include "core/settingsstore.h"
+#include "core/sounddevices.h"
 #include "core/systemini.h"
 #include "platform/audiolib/audiolib.h"
+#include "player/panels/fr_auxplayer.h"
 #include "player/playout/vc_resume.h"
 #include "testsupport/testutil.h"
 
 #include <QCheckBox>
+#include <QSlider>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QAbstractItemView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -29,6 +36,8 @@
 namespace {
 
 using settingstest::SavedKeys;
+
+const bool GNullAlsa = settingstest::DefineNullAlsaDevices();
 
 class SettingsApply : public ::testing::Test
 {
@@ -214,6 +223,55 @@ TEST_F(SettingsApply, ABlankFileTypeIdentifierStopsOkBeforeAnythingChanges)
     EXPECT_FALSE(QFile::exists(f->AutostartFile()));
 }
 
+TEST_F(SettingsApply, ADuplicateFileTypeIdentifierIsRefusedLikeABlankOne)
+{
+    while (Prof.FileTypes->Count() < 7)
+        Prof.FileTypes->Add();
+    for (int i = 2; i < Prof.FileTypes->Count(); ++i)
+        Prof.FileTypes->Items(i)->Id = QStringLiteral(":FType%1").arg(i);
+    ASSERT_TRUE(Open()->Button1Click());
+    const QByteArray system = Bytes("system.ini"), player = Bytes("player.ini");
+    struct Case
+    {
+        const char *Name;
+        int Index;
+        QString Id;
+        QString Text; // empty: accepted
+    };
+    const Case cases[] = {
+        {"the same as an earlier one, other case", 5, QStringLiteral(" :ftype3 "),
+         QStringLiteral("Error: File type identifier \":ftype3\" is used more than once.")},
+        {"the first user type's", 4, QStringLiteral(":FTYPE2"),
+         QStringLiteral("Error: File type identifier \":FTYPE2\" is used more than once.")},
+        {"distinct", 5, QStringLiteral(":FType5b"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString kept = Prof.FileTypes->Items(c.Index)->Id;
+        Prof.FileTypes->Items(c.Index)->Id = c.Id;
+        Boxes.Texts.clear();
+        auto f = Open();
+        f->Control<QCheckBox>("chAskOnclose")->setChecked(!Player.AskOnExit);
+        const bool ask = Player.AskOnExit;
+        EXPECT_EQ(vc::FirstRefusedFileTypeId(*Prof.FileTypes) >= 0, !c.Text.isEmpty());
+        if (c.Text.isEmpty()) {
+            EXPECT_TRUE(f->Button1Click());
+            EXPECT_EQ(Boxes.Texts, QStringList());
+        } else {
+            EXPECT_FALSE(f->Button1Click());
+            EXPECT_EQ(Boxes.Texts, QStringList{c.Text});
+            EXPECT_EQ(f->TreeView1->currentItem(), f->RowNode(1));
+            if (auto *list = f->Control<QAbstractItemView>("ListView1")) {
+                EXPECT_EQ(list->currentIndex().row(), c.Index - 2);
+            }
+            EXPECT_EQ(Player.AskOnExit, ask);
+            EXPECT_EQ(Bytes("system.ini"), system);
+            EXPECT_EQ(Bytes("player.ini"), player);
+        }
+        Prof.FileTypes->Items(c.Index)->Id = kept;
+    }
+}
+
 TEST_F(SettingsApply, TheAutostartEntryStartsThePlayerWithItsDelayAndReplacesDirectEntries)
 {
     if (!vctest::haveProgram(QStringLiteral("desktop-file-validate")))
@@ -284,6 +342,49 @@ TEST_F(SettingsApply, ALauncherBesideThePlayerAndOddPathsSurviveTheExecQuoting)
         EXPECT_EQ(PythonExecArgs(entry).join(QLatin1Char('|')).toStdString(),
                   (QStringList{c.Starts, QStringLiteral("--delay=7")}).join(QLatin1Char('|')).toStdString());
     }
+}
+
+// A player.ini whose load failed holds the station's real settings: OK never writes the
+// defaults over it, says so, saves the rest, and offers no restart that would start from
+// those defaults.
+TEST_F(SettingsApply, APlayerIniThatFailedToLoadIsNotSavedOver)
+{
+    const QByteArray damaged = "object PlayerIni: TPlayerIni\n  AskOnExit = \x01\x02 broken\n";
+    Write(Path("player.ini"), damaged);
+    Write(Path("player.ini.bak"), damaged);
+    const vc::TSettingsLoadResult r = vc::LoadSettingsFile(&Player, Path("player.ini"));
+    ASSERT_EQ(r.Status, vc::TSettingsLoadStatus::Failed);
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    Boxes.Texts.clear();
+    for (int slot : {0, 1})
+        System.OutputDevice->GetItem(slot)->Method = -1;
+
+    auto f = Open();
+    f->Control<QCheckBox>("chAskOnclose")->setChecked(!Player.AskOnExit);
+    f->Control<QComboBox>("cbVolumeType")->setCurrentIndex(System.Lg ? 0 : 1);
+    System.OutputDevice->GetItem(0)->Method = 0;
+    System.OutputDevice->GetItem(0)->DeviceID = QStringLiteral(":default");
+    EXPECT_FALSE(f->Button1Click());
+    EXPECT_EQ(Bytes("player.ini"), damaged);
+    EXPECT_EQ(Bytes("player.ini.bak"), damaged);
+    EXPECT_EQ(SavedKeys(Path("system.ini"))[QStringLiteral("Lg")], System.Lg ? QStringLiteral("True") : QStringLiteral("False"));
+    ASSERT_EQ(Boxes.Texts.size(), 1) << Boxes.Texts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Boxes.Texts[0].startsWith(QStringLiteral("Error: Error saving file (player.ini): "))) << Boxes.Texts[0].toStdString();
+    EXPECT_TRUE(Boxes.Texts[0].contains(QStringLiteral("could not be loaded"))) << Boxes.Texts[0].toStdString();
+    EXPECT_TRUE(f->NeedRestart);
+}
+
+TEST_F(SettingsApply, TheMainWindowsTaskbarButtonFollowsTheBoxAtOnce)
+{
+    QList<bool> seen;
+    vc::SettingsApplyHooks().ApplyTaskbarButton = [&] { seen << Prof.Taskbar_btn; };
+    for (bool on : {false, true}) {
+        auto f = Open();
+        f->Control<QCheckBox>("cbTaskbarBtn")->setChecked(on);
+        ASSERT_TRUE(f->Button1Click());
+    }
+    vc::SettingsApplyHooks().ApplyTaskbarButton = {};
+    EXPECT_EQ(seen, (QList<bool>{false, true}));
 }
 
 TEST_F(SettingsApply, PriorityAndVolumeCurveTakeEffectAtOnce)
@@ -363,6 +464,201 @@ TEST_F(SettingsApply, TheFirstRealMainDeviceAsksForARestartAnotherDoesNot)
         ASSERT_TRUE(f->Button1Click());
         EXPECT_EQ(f->NeedRestart, c.Restart);
     }
+}
+
+// The running engine on the private ALSA null devices: outputs and the default recorder.
+class SettingsEngine : public SettingsApply
+{
+public:
+    void SetUp() override
+    {
+        SettingsApply::SetUp();
+        ASSERT_TRUE(GNullAlsa);
+        for (int i = 0; i < System.OutputDevice->Count(); ++i)
+            SetSlot(i, -1, QString());
+        System.PadDevices();
+        for (int i = 0; i < System.Inputs->Count(); ++i) {
+            TInputDevice *d = System.Inputs->Items(i);
+            d->Method = 0;
+            d->SetIsDefault();
+            d->Stereo = true;
+        }
+        TSuInput::SetSettings(&System, &Player);
+        vc::SettingsApplyHooks().SetOutputVolumes = [this] { ++VolumeRuns; };
+    }
+    void TearDown() override
+    {
+        Audio.reset();
+        vc::SettingsApplyHooks().SetOutputVolumes = {};
+        TSuInput::SetSettings(nullptr, nullptr);
+        SettingsApply::TearDown();
+    }
+    void SetSlot(int ASlot, int AMethod, const QString &AId)
+    {
+        TOutputDevice *d = System.OutputDevice->Items(ASlot);
+        d->Method = AMethod;
+        d->DeviceID = AId;
+        d->DeviceName2.clear();
+        d->DevType = TOutputDevType::odMixer;
+    }
+    void Start()
+    {
+        Audio = std::make_unique<TAudio>(&System, [this](const QString &S) { Reports << S; }, &Player);
+        Audio->InitInputs();
+        Audio->InitMixer();
+        Audio->InitMainOutputs(-1);
+    }
+    // The description of the sound device a channel plays on.
+    static QString DeviceName(uint32_t AHandle)
+    {
+        BASS_DEVICEINFO info{};
+        if (!BASS_GetDeviceInfo(BASS_ChannelGetDevice(AHandle), &info) || !info.name)
+            return QString();
+        return QString::fromUtf8(info.name);
+    }
+    std::unique_ptr<TAudio> Audio;
+    QStringList Reports;
+    int VolumeRuns = 0;
+};
+
+// Only the slots the device buttons named are re-opened; then every volume is set again.
+// The jingle slot has a device of its own (its players open it), so handing it over
+// re-opens none of the main mixer's outputs.
+TEST_F(SettingsEngine, OnlyTheChangedSlotsAreReopenedAndEveryVolumeSetAgain)
+{
+    SetSlot(0, 0, QStringLiteral("vcstudio"));
+    SetSlot(1, 0, QStringLiteral("vcstudio"));
+    Start();
+    const TSplitterArray first = Audio->Outputs();
+    if (first[0].InitResult != 0)
+        GTEST_SKIP() << "the ALSA null device cannot be opened here";
+    ASSERT_NE(first[0].Handle, 0u);
+    ASSERT_NE(first[1].Handle, 0u);
+    ASSERT_EQ(DeviceName(first[1].Handle).toStdString(), "vcstudio");
+
+    struct Case
+    {
+        const char *Name;
+        QList<int> Slots;
+        int Volumes;          // volume handler runs afterwards
+        const char *Monitor;  // the monitor's device afterwards
+        bool MonitorReopened;
+    };
+    const Case cases[] = {
+        {"no device changed", {}, 0, "vcstudio", false},
+        {"the jingle device", {3}, 1, "vcstudio", false},
+        {"the monitor", {1}, 2, "vcbooth", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSplitterArray before = Audio->Outputs();
+        ASSERT_TRUE(BASS_ChannelSetAttribute(before[0].Handle, BASS_ATTRIB_VOL, 0.25f));
+        auto f = Open();
+        if (c.MonitorReopened)
+            SetSlot(1, 0, QStringLiteral("vcbooth"));
+        f->RestartDevicesIdx = c.Slots;
+        ASSERT_TRUE(f->Button1Click());
+        const TSplitterArray after = Audio->Outputs();
+        EXPECT_EQ(after[0].Handle, before[0].Handle);
+        EXPECT_EQ(DeviceName(after[0].Handle).toStdString(), "vcstudio");
+        ASSERT_NE(after[1].Handle, 0u);
+        EXPECT_EQ(after[1].InitResult, 0u);
+        EXPECT_EQ(DeviceName(after[1].Handle).toStdString(), c.Monitor);
+        if (!c.MonitorReopened) {
+            EXPECT_EQ(after[1].Handle, before[1].Handle);
+        }
+        // A channel made anew would have its slot's volume again: the marker shows it is
+        // the same one.
+        float mark = 0;
+        EXPECT_TRUE(BASS_ChannelGetAttribute(after[0].Handle, BASS_ATTRIB_VOL, &mark));
+        EXPECT_FLOAT_EQ(mark, 0.25f);
+        EXPECT_EQ(VolumeRuns, c.Volumes);
+        EXPECT_FALSE(f->NeedRestart); // a real main device before and after
+    }
+    EXPECT_EQ(Boxes.Texts, QStringList());
+}
+
+TEST_F(SettingsEngine, MicrophoneGainLocalEchoAndSilentOutputTakeEffectAtOnce)
+{
+    Start();
+    TSuInput *mic = Audio->GetMic(0);
+    ASSERT_NE(mic, nullptr);
+    ASSERT_NE(mic->Input(), nullptr);
+    struct Case
+    {
+        int Gain;
+        bool NoEcho, Silence;
+    };
+    for (const Case &c : {Case{12, true, true}, Case{-7, false, false}, Case{0, true, false}}) {
+        SCOPED_TRACE(c.Gain);
+        auto f = Open();
+        f->Control<QSlider>("tbMicAmp2")->setValue(c.Gain);
+        f->Control<QCheckBox>("chMicLocalMute")->setChecked(c.NoEcho);
+        f->Control<QCheckBox>("chProduceSilence")->setChecked(c.Silence);
+        ASSERT_TRUE(f->Button1Click());
+        EXPECT_EQ(System.MicPreamp, c.Gain);
+        EXPECT_EQ(mic->Input()->Amp(), c.Gain);
+        float vol = -1;
+        ASSERT_TRUE(BASS_ChannelGetAttribute(Audio->MicMixerSplit(), BASS_ATTRIB_VOL, &vol));
+        EXPECT_FLOAT_EQ(vol, c.NoEcho ? 0.0f : 1.0f);
+        EXPECT_EQ((BASS_ChannelFlags(Audio->MusicMixer(), 0, 0) & BASS_MIXER_NONSTOP) != 0, c.Silence);
+    }
+}
+
+// A step that fails is told; the steps after it still run and the files are written.
+TEST_F(SettingsEngine, AFailingStepIsToldAndTheOthersStillRun)
+{
+    SetSlot(0, 0, QStringLiteral("vcstudio"));
+    Start();
+    vc::SettingsApplyHooks().ApplyTaskbarButton = [] { throw Exception(QStringLiteral("the taskbar is gone")); };
+    vc::SettingsApplyHooks().SetOutputVolumes = [] { throw Exception(QStringLiteral("the slider is gone")); };
+    auto f = Open();
+    f->Control<QSlider>("tbMicAmp2")->setValue(9);
+    f->Control<QCheckBox>("chProduceSilence")->setChecked(!System.ProduceSilence);
+    const bool silence = !System.ProduceSilence;
+    f->RestartDevicesIdx = {1};
+    EXPECT_TRUE(f->Button1Click());
+    vc::SettingsApplyHooks().ApplyTaskbarButton = {};
+    EXPECT_EQ(Boxes.Texts, (QStringList{QStringLiteral("Error: the taskbar is gone"), QStringLiteral("Error: the slider is gone")}));
+    EXPECT_EQ(Audio->GetMic(0)->Input()->Amp(), 9);
+    EXPECT_EQ((BASS_ChannelFlags(Audio->MusicMixer(), 0, 0) & BASS_MIXER_NONSTOP) != 0, silence);
+    EXPECT_EQ(SavedKeys(Path("system.ini"))[QStringLiteral("MicPreamp")], QStringLiteral("9"));
+}
+
+// AUX 1 and AUX 2 are played by the auxiliary players themselves: a changed AUX device
+// re-creates the output of the players on that output only.
+TEST_F(SettingsEngine, AChangedAuxDeviceRecreatesThePlayersOnItsOutput)
+{
+    Start();
+    QList<int> asked;
+    vc::AuxServices().OutputMixer = [&asked](int AAuxOutput) {
+        asked << AAuxOutput;
+        return 0u;
+    };
+    TPlaylistTab tabs[3];
+    std::vector<std::unique_ptr<vc::TAuxPlayerFr>> players;
+    for (int i = 0; i < 3; ++i) {
+        tabs[i].AuxOutput = i + 1; // the main mixer, AUX 1, AUX 2
+        players.push_back(std::make_unique<vc::TAuxPlayerFr>());
+        players.back()->Tab = &tabs[i];
+        players.back()->Init();
+    }
+    struct Case
+    {
+        QList<int> Slots;
+        QList<int> Asked;
+    };
+    for (const Case &c : {Case{{5}, {2}}, Case{{6}, {3}}, Case{{6, 5}, {3, 2}}, Case{{3}, {}}}) {
+        SCOPED_TRACE(c.Slots.size());
+        asked.clear();
+        auto f = Open();
+        f->RestartDevicesIdx = c.Slots;
+        ASSERT_TRUE(f->Button1Click());
+        EXPECT_EQ(asked, c.Asked);
+    }
+    players.clear();
+    vc::AuxServices().OutputMixer = {};
+    EXPECT_EQ(Boxes.Texts, QStringList());
 }
 
 } // namespace

@@ -20,9 +20,11 @@
 
 #include "testsupport/testutil.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -121,6 +123,24 @@ inline QStringList SavedStrings(const QString &APath, const QString &AKey)
     if (vctest::runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, APath, AKey}, &out) != 0)
         return {QStringLiteral("<python failed>")};
     return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The devices this process's ALSA knows: the default and two named null PCMs, "vcstudio"
+// ("Studio") and "vcbooth" ("Booth"). Set before the audio library first looks (a
+// namespace-scope constant of each test file that needs them); the same for every caller.
+inline bool DefineNullAlsaDevices()
+{
+    static QTemporaryDir dir;
+    static const bool done = [] {
+        const QString path = dir.filePath(QStringLiteral("alsa.conf"));
+        if (!vctest::writeFile(path, "pcm.!default { type null }\n"
+                                     "pcm.vcstudio { type null hint { show on description \"Studio\" } }\n"
+                                     "pcm.vcbooth { type null hint { show on description \"Booth\" } }\n"))
+            return false;
+        setenv("ALSA_CONFIG_PATH", QFile::encodeName(path).constData(), 1);
+        return true;
+    }();
+    return done;
 }
 
 // The options dialog on the given objects, its files in ADir.
