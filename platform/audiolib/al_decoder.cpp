@@ -829,6 +829,8 @@ bool Decoder::CountPacket(const AVPacket *p)
     const AVCodecParameters *par = st->codecpar;
     if ((p->flags & AV_PKT_FLAG_CORRUPT) || p->size <= 0)
         return false; // an empty packet would end the decode
+    if (m_count.firstPos < 0)
+        m_count.firstPos = p->pos;
     size_t sideSize = 0;
     if (av_packet_get_side_data(p, AV_PKT_DATA_NEW_EXTRADATA, &sideSize) ||
         av_packet_get_side_data(p, AV_PKT_DATA_PARAM_CHANGE, &sideSize))
@@ -969,6 +971,23 @@ Decoder::CountResult Decoder::CountLength()
         }
         if (total > 0 && rate == par->sample_rate) {
             SetExactLength(total);
+            m_lengthCounted = true;
+            return CountResult::Counted;
+        }
+    }
+    if (const AVStream *st = m_fmt->streams[m_stream]; std::strcmp(m_fmt->iformat->name, "wav") == 0 && m_fmt->pb &&
+                                                        m_count.firstPos >= 0 && m_count.skip == 0) {
+        // PCM in WAV: the data chunk's size says the length; it holds when the file has
+        // every byte of it from the first packet on (a cut file is counted as before)
+        const AVCodecParameters *par = st->codecpar;
+        const int bits = av_get_exact_bits_per_sample(par->codec_id);
+        const int64_t block = int64_t(bits / 8) * par->ch_layout.nb_channels;
+        const int64_t size = avio_size(m_fmt->pb);
+        if (CountableCodec(m_dec->codec) && bits > 0 && bits % 8 == 0 && block > 0 && st->duration > 0 &&
+            st->duration != AV_NOPTS_VALUE && st->time_base.num == 1 && st->time_base.den == par->sample_rate &&
+            rate == par->sample_rate && size > 0 && size - m_count.firstPos >= st->duration * block &&
+            m_count.frames <= st->duration) {
+            SetExactLength(st->duration);
             m_lengthCounted = true;
             return CountResult::Counted;
         }

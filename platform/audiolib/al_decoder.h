@@ -119,6 +119,7 @@ private:
         uint32_t fixedFields = 0; // rate and channel fields of the first frame header
         AVVorbisParseContext *vorbis = nullptr; // block sizes of Vorbis packets
         bool vorbisStarted = false;
+        int64_t firstPos = -1; // where the first counted packet lies in the file
     } m_count;
     bool m_lengthCounted = false;
     std::vector<float> m_firstFrame; // the first frame a straight decode gives

@@ -365,10 +365,13 @@ const std::vector<CountCase> &CountCases()
         {"wav24", "wav", Sweep("1.5", 96000), {"-c:a", "pcm_s24le"}, true},
         {"wavfloat", "wav", Sweep("3.0123"), {"-c:a", "pcm_f32le"}, true},
         {"aiff", "aiff", Sweep("3.0123"), {"-c:a", "pcm_s16be"}, true},
+        // a cut WAV's header says more than the file holds: counted from what is there
+        {"wav_cut", "wav", Sweep("3.0123"), {"-c:a", "pcm_s16le"}, true, 1000},
         // no certain count: decoded instead, and just as exact
         {"mp3_cut", "mp3", Sweep("3.0123"), {"-c:a", "libmp3lame", "-b:a", "128k"}, false, 203},
         // the header's total no longer ends the last frame
         {"flac_cut", "flac", Sweep("3.0123"), {"-c:a", "flac"}, false, 301},
+        {"wav_cut_midframe", "wav", Sweep("3.0123"), {"-c:a", "pcm_s16le"}, false, 1001},
         {"alac", "m4a", Sweep("2.5"), {"-c:a", "alac"}, false},
         {"opus_speech", "opus", Sweep("2.5", 16000, 1), {"-c:a", "libopus", "-b:a", "12k", "-application", "voip"}, false},
     };
