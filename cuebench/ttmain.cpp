@@ -17,6 +17,7 @@
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
 #include "cuebench/cb_widgets.h"
+#include "cuebench/detectpointsthrd.h"
 #include "cuebench/frm_dates.h"
 #include "cuebench/frm_voiceinsert.h"
 #include "cuebench/tt_settings.h"
@@ -422,6 +423,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
 
 TForm2::~TForm2()
 {
+    FDetectThreads.clear(); // each is told to stop and joined
     FReaders.reset(); // the readers end before the window they post to
     if (FWnd)
         DeallocateHWnd(FWnd);
@@ -561,6 +563,9 @@ void TForm2::LoadFile()
     if (FReaders)
         FReaders->TerminateAll();
     FReadTimer->stop();
+    ++FLoadGen;
+    for (const auto &t : FDetectThreads)
+        t->Terminate(); // the scan of the track shown before
     FTagsLoaded = false;
     Waveform->FileData.clear();
     Waveform->DataReady = false;
@@ -610,6 +615,8 @@ void TForm2::LoadFile()
         FDisableSpinEditChangeEvent = false;
         VIParams = rec.VoiceInsParams;
         cbDisableSong->setChecked(rec.DisableSong);
+        if (!(cbPoint[cpStart]->isChecked() && cbPoint[cpEnd]->isChecked() && cbPoint[cpMix]->isChecked()))
+            StartPointDetection();
 
         cbFileType->setCurrentIndex(-1);
         TFileTypesArray *types = FProfile ? FProfile->GetFileTypes() : nullptr;
@@ -869,6 +876,8 @@ void TForm2::closeEvent(QCloseEvent *AEvent)
         FPosSave->SavePos();
     if (FReaders)
         FReaders->TerminateAll();
+    for (const auto &t : FDetectThreads)
+        t->Terminate();
     QWidget::closeEvent(AEvent);
 }
 
@@ -970,6 +979,10 @@ void TForm2::PointValueChanged(int APoint)
 {
     if (FDisableSpinEditChangeEvent || size_t(APoint) >= Waveform->Labels.size())
         return;
+    if (FApplyingDetectedPoints) {
+        RefreshPointTexts();
+        return; // a proposal: no label, no tick, no change
+    }
     Waveform->Labels[size_t(APoint)]->Pos = CueLabelPos(APoint, sePoint[APoint]->Value(), FFileLenMs);
     Waveform->update();
     if (isVisible())
@@ -1099,4 +1112,40 @@ void TForm2::RefreshPointTexts()
     if (both)
         t += QStringLiteral(" (%1)").arg(FormatTimeTenths(durMs));
     lbTime->setText(t);
+}
+
+bool TForm2::Detecting() const
+{
+    for (const auto &t : FDetectThreads)
+        if (!t->Finished())
+            return true;
+    return false;
+}
+
+void TForm2::StartPointDetection()
+{
+    std::erase_if(FDetectThreads, [](const std::unique_ptr<TDetectPointsThrd> &t) { return t->Finished(); });
+    const uint64_t gen = FLoadGen;
+    auto t = std::make_unique<TDetectPointsThrd>(FFN, this, [this, gen](const TTrackScanData &AData) {
+        ApplyDetectedPoints(gen, AData);
+    });
+    t->Start();
+    FDetectThreads.push_back(std::move(t));
+    ++FDetectionsStarted;
+}
+
+void TForm2::ApplyDetectedPoints(uint64_t AGeneration, const TTrackScanData &AData)
+{
+    // A scan that could not open the file measured nothing.
+    if (AGeneration != FLoadGen || FClosing || AData.length_sec <= 0)
+        return;
+    FApplyingDetectedPoints = true;
+    if (!cbPoint[cpStart]->isChecked())
+        sePoint[cpStart]->SetValue(AData.start_sec);
+    if (!cbPoint[cpEnd]->isChecked())
+        sePoint[cpEnd]->SetValue(AData.length_sec - AData.end_sec);
+    if (!cbPoint[cpMix]->isChecked() && AData.DetectedMixPoint >= 0)
+        sePoint[cpMix]->SetValue(AData.DetectedMixPoint / 1000.0);
+    FApplyingDetectedPoints = false;
+    RefreshPointTexts();
 }

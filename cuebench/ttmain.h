@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +31,8 @@ class QScrollArea;
 class QSplitter;
 class QTimer;
 class TAudioPaint;
+class TDetectPointsThrd;
+struct TTrackScanData;
 class TProfileStd;
 class TSuNumberBox;
 class TSuPosSave;
@@ -97,6 +100,9 @@ public:
     int FileLenMs() const { return FFileLenMs; }
     // Set of a point: its label goes to the play cursor.
     void SetPointAtCursor(int APoint);
+    // How many point scans this window started, and whether one is still running.
+    int DetectionsStarted() const { return FDetectionsStarted; }
+    bool Detecting() const;
 
     // ---- controls
     QLineEdit *edFileName;
@@ -151,6 +157,9 @@ private:
     void StorePoints(TPlaylistEntry &ARec) const;
     // The captions, hints and time display that follow from the points.
     void RefreshPointTexts();
+    // Proposals of the point scan of load AGeneration, into the edits of unset points.
+    void ApplyDetectedPoints(uint64_t AGeneration, const TTrackScanData &AData);
+    void StartPointDetection();
 
     // fields of the design
     bool FDisableSpinEditChangeEvent = true;
@@ -175,4 +184,10 @@ private:
     QTimer *FProgressTimer = nullptr;
     QTimer *FNeighbourTimer = nullptr;
     QTimer *FReadTimer = nullptr;
+    // Bumped by every load: a scan's result for an earlier load is dropped.
+    uint64_t FLoadGen = 0;
+    bool FApplyingDetectedPoints = false;
+    int FDetectionsStarted = 0;
+    // Scans still running end before the window goes.
+    std::vector<std::unique_ptr<TDetectPointsThrd>> FDetectThreads;
 };

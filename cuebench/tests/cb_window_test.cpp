@@ -116,7 +116,15 @@ protected:
         auto f = std::make_unique<TForm2>(c);
         f->show();
         EXPECT_TRUE(vctest::waitUntil([&] { return f->Waveform->DataReady; }, 60000)) << "waveform of " << AFile.toStdString();
+        SettleDetection(f.get());
         return f;
+    }
+    // The point scan has ended and its result, queued before the end, has arrived.
+    static void SettleDetection(TForm2 *AForm)
+    {
+        EXPECT_TRUE(vctest::waitUntil([&] { return !AForm->Detecting(); }, 60000));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     }
     // The stored rating of the file; empty without a row.
     QString Rating(const QString &AFile)
@@ -701,6 +709,103 @@ TEST_F(EditorWindow, DraggingALabelChangesOnlyTheEditsOfCheckedPoints)
     EXPECT_DOUBLE_EQ(f->sePoint[1]->value(), introValue) << "an unticked point's edit follows no drag";
     EXPECT_FALSE(f->cbPoint[1]->isChecked());
     EXPECT_NEAR(f->sePoint[0]->value(), start / 1000.0, 0.005);
+}
+
+// 1.5 s of silence, 5 s of tone, 2 s of silence: the scan finds Start just before 1.5 s
+// (its 25 ms back-off), End at 6.5 s and, at mix threshold 0, Mix 2 s before the end.
+QString Silences(const QString &AFile)
+{
+    EXPECT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
+                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=5", "-af",
+                                  "adelay=1500:all=1,apad=pad_dur=2", "-ac", "2", AFile}),
+              0);
+    return AFile;
+}
+
+// The scanner's tolerance on a lossless file, plus the edits' hundredths.
+constexpr double kScanTol = 0.015;
+
+TEST_F(EditorWindow, TheScanProposesOnlyPointsTheTrackLacks)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::vector<std::pair<int, double>> Set; // points given before the load
+        bool Scans;
+    };
+    const std::vector<TCase> cases = {
+        {"none set", {}, true},
+        {"only End", {{cpEnd, 6.0}}, true},
+        {"Start, End and Mix", {{cpStart, 1.0}, {cpEnd, 6.0}, {cpMix, 1.0}}, false},
+    };
+    const double proposed[cpCount] = {1.475, 0, 0, 6.5, 0, 2.0, 0, 0, 0, 0, 0};
+    for (const TCase &c : cases) {
+        const QString file = Silences(Dir.filePath(QStringLiteral("scan %1.flac").arg(c.Name)));
+        if (!c.Set.empty()) {
+            auto g = Open(file);
+            for (const auto &[point, value] : c.Set)
+                g->sePoint[point]->setValue(value);
+            ASSERT_TRUE(g->Save()) << c.Name;
+            g->close();
+        }
+        auto f = Open(file);
+        EXPECT_EQ(f->DetectionsStarted(), c.Scans ? 1 : 0) << c.Name;
+        for (int p : {int(cpStart), int(cpEnd), int(cpMix)}) {
+            double given = -1;
+            for (const auto &[point, value] : c.Set)
+                if (point == p)
+                    given = value;
+            if (given >= 0) {
+                EXPECT_TRUE(f->cbPoint[p]->isChecked()) << c.Name << " point " << p;
+                EXPECT_NEAR(f->sePoint[p]->value(), given, 1e-9) << c.Name << " keeps point " << p;
+            } else {
+                EXPECT_NEAR(f->sePoint[p]->value(), proposed[p], kScanTol) << c.Name << " proposes point " << p;
+                EXPECT_FALSE(f->cbPoint[p]->isChecked()) << c.Name << " point " << p;
+                EXPECT_EQ(f->Waveform->Labels[size_t(p)]->Pos, -1) << c.Name << " point " << p;
+            }
+        }
+        EXPECT_FALSE(f->ParamsModified()) << c.Name << ": a proposal is no change";
+        if (c.Set.empty()) {
+            // Saved without ticking, the proposals stay unset.
+            ASSERT_TRUE(f->Save());
+            for (const char *col : {"cuein", "cueout", "mixpoint"})
+                EXPECT_EQ(SqliteValue(DB, QStringLiteral("select %1 from tracks2 where fn='%2'").arg(col, file)), "-1")
+                    << col;
+            // Ticking takes the proposal for the label and marks the track changed.
+            const double mix = f->sePoint[cpMix]->value();
+            f->cbPoint[cpMix]->setChecked(true);
+            EXPECT_EQ(f->Waveform->Labels[cpMix]->Pos, f->FileLenMs() - std::llround(mix * 1000));
+            EXPECT_TRUE(f->ParamsModified());
+        }
+    }
+}
+
+TEST_F(EditorWindow, AScanOfATrackNoLongerShownIsDropped)
+{
+    const QString first = Silences(Dir.filePath("first.flac"));
+    const QString second = Silences(Dir.filePath("second.flac"));
+    {
+        auto g = Open(second);
+        g->sePoint[cpStart]->setValue(0.25);
+        g->sePoint[cpEnd]->setValue(7.0);
+        g->sePoint[cpMix]->setValue(0.5);
+        ASSERT_TRUE(g->Save());
+        g->close();
+    }
+    TCommandLine c;
+    c.FileName = first;
+    TForm2 f(c);
+    f.show(); // loads the first track and starts its scan
+    ASSERT_EQ(f.DetectionsStarted(), 1);
+    f.SetFileName(second);
+    f.LoadFile();
+    EXPECT_EQ(f.DetectionsStarted(), 1) << "the second track has its points";
+    // Unticked at once, Start would take a late proposal of the first track's scan.
+    f.cbPoint[cpStart]->setChecked(false);
+    SettleDetection(&f);
+    EXPECT_NEAR(f.sePoint[cpStart]->value(), 0.25, 1e-9);
+    EXPECT_TRUE(vctest::waitUntil([&] { return f.Waveform->DataReady; }, 60000));
+    f.close();
 }
 
 } // namespace
