@@ -18,6 +18,10 @@
 #include "core/uihelpers.h"
 #include "cuebench/cb_widgets.h"
 #include "cuebench/detectpointsthrd.h"
+#include "cuebench/cb_preview.h"
+#include "controls/sutrack.h"
+#include "core/playerini.h"
+#include "playback/playback.h"
 #include "cuebench/frm_dates.h"
 #include "cuebench/frm_voiceinsert.h"
 #include "cuebench/tt_settings.h"
@@ -36,6 +40,8 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QAbstractSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -288,6 +294,13 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     Waveform->SetShowZeroLevel(true);
     Waveform->AllowLabelDrag = true;
     Waveform->ColorHighLevel = 230;
+    Waveform->OnMouseDown.connect([this](QObject *, Qt::MouseButton AButton, Qt::KeyboardModifiers, int, int) {
+        WaveformMouseDown(AButton);
+    });
+    Waveform->OnDblClick.connect([this](QObject *) {
+        if (!PreviewPlaying())
+            Preview(kPreviewPlayButton, kPreviewFromCursor);
+    });
     Waveform->OnMouseMove.connect([this](QObject *, Qt::KeyboardModifiers, int, int) {
         if (Waveform->FDragging)
             LabelsDragged();
@@ -306,8 +319,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     rightLayout->addWidget(edFileName);
     rightLayout->addWidget(lbInfo);
     rightLayout->addWidget(Waveform, 1);
-    lbTime = Named(new QLabel(right), "lbTime");
-    rightLayout->addWidget(lbTime);
+    rightLayout->addWidget(CreatePreviewRow());
     rightLayout->addWidget(CreatePointPanel());
     rightLayout->addWidget(lbAddedPlayed);
     right->setMinimumWidth(ScaleByDPI(470));
@@ -419,11 +431,16 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     else
         ApplyStyle(QString());
     FDisableSpinEditChangeEvent = true;
+    // Seeks of the preview land where asked, not after a short fade.
+    if (PlayerIni())
+        PlayerIni()->SmoothSeek = false;
+    CreateAudio();
 }
 
 TForm2::~TForm2()
 {
     FDetectThreads.clear(); // each is told to stop and joined
+    FreeAudio();
     FReaders.reset(); // the readers end before the window they post to
     if (FWnd)
         DeallocateHWnd(FWnd);
@@ -449,6 +466,13 @@ void TForm2::FirstShow()
     TranslateForm(this, QStringLiteral("Cuebench"), false);
     btnPrev->setText(QStringLiteral("%1 (PgUp)").arg(btnPrev->text()));
     btnNext->setText(QStringLiteral("%1 (PgDn)").arg(btnNext->text()));
+    tbVolume->LoadImages();
+    if (TCuebenchIni *ini = CuebenchIni())
+        tbVolume->SetPosition(ini->TTVolume * 10);
+    VolumeChanged();
+    for (QPushButton *b : btnSetPoint)
+        b->setText(btnSetPoint[0]->text());
+    btnStop->setText(btnStop->text().replace(QLatin1String("(F5)"), QLatin1String("(F12)")));
     cbGender->clear();
     for (int i = 0; i <= 6; ++i)
         cbGender->addItem(GetGenderName(i, false));
@@ -611,8 +635,9 @@ void TForm2::LoadFile()
         for (int i = 0; i < 5; ++i)
             edCF[i]->setText(rec.VcField[size_t(i)]);
 
-        LoadPoints(rec);
         FDisableSpinEditChangeEvent = false;
+        LoadPoints(rec);
+        tbLevel->SetPosition(int(std::lround(rec.Level * 10)));
         VIParams = rec.VoiceInsParams;
         cbDisableSong->setChecked(rec.DisableSong);
         if (!(cbPoint[cpStart]->isChecked() && cbPoint[cpEnd]->isChecked() && cbPoint[cpMix]->isChecked()))
@@ -735,6 +760,7 @@ void TForm2::DeleteInfoClicked(bool AChecked)
 
 bool TForm2::Save(bool ACloseAfter)
 {
+    StopPreview();
     if (FReaders)
         FReaders->TerminateAndWait(1000);
     const bool readStopped = FReaders && !Waveform->DataReady;
@@ -774,6 +800,7 @@ bool TForm2::Save(bool ACloseAfter)
                 rec.VcField[size_t(i)] = edCF[i]->text();
             rec.VoiceInsParams = VIParams;
             StorePoints(rec);
+            rec.Level = tbLevel->Position() / 10.0;
             TFileTypesArray *types = FProfile ? FProfile->GetFileTypes() : nullptr;
             const int ft = cbFileType->currentIndex();
             rec.Identifier = ft > 0 && types && ft + 1 < types->Count() ? types->Items(ft + 1)->Id : QString();
@@ -810,6 +837,7 @@ bool TForm2::Save(bool ACloseAfter)
 
 void TForm2::NextPrev(int ATag)
 {
+    StopPreview();
     btnPrev->setEnabled(false);
     btnNext->setEnabled(false);
     if (FTagsModified || FParamsModified) {
@@ -872,6 +900,7 @@ void TForm2::resizeEvent(QResizeEvent *AEvent)
 void TForm2::closeEvent(QCloseEvent *AEvent)
 {
     FClosing = true;
+    StopPreview();
     if (FPosSave)
         FPosSave->SavePos();
     if (FReaders)
@@ -924,13 +953,20 @@ QWidget *TForm2::CreatePointPanel()
         sePoint[i]->SetMaxValue(i == cpEnd ? 36000 : 3600);
         btnSetPoint[i] = NewButton(panel, ("btnSet" + name).constData(), QStringLiteral("Set"));
         btnSetPoint[i]->setFocusPolicy(Qt::NoFocus);
+        btnTestPoint[i] = nullptr;
         // Hook In, Hook Out and Voice Ins form the second column.
         const bool second = i == cpHookIn || i == cpHookOut || i == cpVoiceIns;
         const int row = second ? i - cpHookIn : (i == cpMixStart ? cpHookIn : i);
-        const int col = second ? 4 : 0;
+        const int col = second ? 5 : 0;
         grid->addWidget(cbPoint[i], row, col);
         grid->addWidget(sePoint[i], row, col + 1);
         grid->addWidget(btnSetPoint[i], row, col + 2);
+        if (i != cpHookOut && i != cpVoiceIns) {
+            btnTestPoint[i] = NewButton(panel, ("btnTest" + name).constData(), QStringLiteral("Test"));
+            btnTestPoint[i]->setFocusPolicy(Qt::NoFocus);
+            grid->addWidget(btnTestPoint[i], row, col + 3);
+            connect(btnTestPoint[i], &QPushButton::clicked, this, [this, i] { Preview(i); });
+        }
         connect(cbPoint[i], &QCheckBox::toggled, this, [this, i] { PointClicked(i); });
         connect(sePoint[i], &QDoubleSpinBox::valueChanged, this, [this, i] { PointValueChanged(i); });
         connect(btnSetPoint[i], &QPushButton::clicked, this, [this, i] { SetPointAtCursor(i); });
@@ -939,14 +975,14 @@ QWidget *TForm2::CreatePointPanel()
     lbMixLen = Named(new QLabel(panel), "lbMixLen");
     lbFadeOutLen = Named(new QLabel(panel), "lbFadeOutLen");
     lbHookLen = Named(new QLabel(panel), "lbHookLen");
-    grid->addWidget(lbFadeInLen, cpFadeIn, 3);
-    grid->addWidget(lbMixLen, cpMix, 3);
-    grid->addWidget(lbFadeOutLen, cpFadeOut, 3);
-    grid->addWidget(lbHookLen, cpVoiceIns - cpHookIn + 1, 5);
+    grid->addWidget(lbFadeInLen, cpFadeIn, 4);
+    grid->addWidget(lbMixLen, cpMix, 4);
+    grid->addWidget(lbFadeOutLen, cpFadeOut, 4);
+    grid->addWidget(lbHookLen, cpVoiceIns - cpHookIn + 1, 6);
     for (QLabel *l : {lbFadeInLen, lbMixLen, lbFadeOutLen, lbHookLen})
         l->setVisible(false);
-    grid->setColumnMinimumWidth(3, ScaleByDPI(12));
-    grid->setColumnStretch(7, 1);
+    grid->setColumnMinimumWidth(4, ScaleByDPI(12));
+    grid->setColumnStretch(9, 1);
     return panel;
 }
 
@@ -995,7 +1031,10 @@ void TForm2::SetPointAtCursor(int APoint)
 {
     if (APoint < 0 || APoint >= cpCount || size_t(APoint) >= Waveform->Labels.size() || Waveform->BytesInSecond <= 0)
         return;
-    const int64_t pos = Waveform->CursorPos() * 1000 / Waveform->BytesInSecond;
+    int64_t pos = Waveform->CursorPos() * 1000 / Waveform->BytesInSecond;
+    // What is heard lags the cursor by the pre-listen device's buffer.
+    if (PreviewPlaying())
+        pos = std::max<int64_t>(0, pos - FBufSize);
     Waveform->Labels[size_t(APoint)]->Pos = pos;
     // The label keeps the exact cursor; the box shows it in hundredths.
     const bool keep = FDisableSpinEditChangeEvent;
@@ -1060,9 +1099,36 @@ void TForm2::StorePoints(TPlaylistEntry &ARec) const
 
 bool TForm2::eventFilter(QObject *AObject, QEvent *AEvent)
 {
+    if (AEvent->type() == QEvent::MouseButtonPress && (AObject == tbLevel || AObject == tbVolume) &&
+        static_cast<QMouseEvent *>(AEvent)->button() == Qt::RightButton) {
+        if (AObject == tbLevel)
+            tbLevel->SetPosition(0);
+        else
+            tbVolume->SetPosition(1000); // held at 999
+        return true;
+    }
     if (AEvent->type() == QEvent::KeyPress && AObject->isWidgetType() &&
         static_cast<QWidget *>(AObject)->window() == this) {
         const auto *k = static_cast<QKeyEvent *>(AEvent);
+        const Qt::KeyboardModifiers mods =
+            k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (k->key() == Qt::Key_F12 && mods == Qt::NoModifier) {
+            StopPreview();
+            return true;
+        }
+        if (k->key() == Qt::Key_Space && (mods == Qt::NoModifier || mods == Qt::AltModifier)) {
+            // Typing in an edit, or pressing a focused button, keeps its own Space.
+            QWidget *focus = QApplication::focusWidget();
+            if (!qobject_cast<QLineEdit *>(focus) && !qobject_cast<QAbstractSpinBox *>(focus) &&
+                !qobject_cast<QComboBox *>(focus) && !qobject_cast<QAbstractButton *>(focus) &&
+                !qobject_cast<QPlainTextEdit *>(focus)) {
+                if (PreviewPlaying())
+                    StopPreview();
+                else
+                    Preview(kPreviewPlayButton, kPreviewFromCursor);
+                return true;
+            }
+        }
         const int point = CuePointOfKey(k->key(), k->modifiers());
         if (point >= 0) {
             SetPointAtCursor(point);
@@ -1106,9 +1172,10 @@ void TForm2::RefreshPointTexts()
         sePoint[i]->setToolTip(hint);
     }
 
-    // The length as the waveform knows it; the preview's engine is not here yet.
-    const int64_t lenMs = Waveform->BytesInSecond > 0 ? Waveform->FileLen * 1000 / Waveform->BytesInSecond : 0;
-    QString t = FormatTimeTenths(lenMs);
+    // While the preview plays its timer shows the position instead.
+    if (PreviewPlaying())
+        return;
+    QString t = FormatTimeTenths(PreviewLengthMs());
     if (both)
         t += QStringLiteral(" (%1)").arg(FormatTimeTenths(durMs));
     lbTime->setText(t);

@@ -31,7 +31,12 @@ class QScrollArea;
 class QSplitter;
 class QTimer;
 class TAudioPaint;
+class TAudio;
 class TDetectPointsThrd;
+class TPlayback;
+class TPlaybackEngine;
+class TSuTrack;
+class TSuTrackBar;
 struct TTrackScanData;
 class TProfileStd;
 class TSuNumberBox;
@@ -104,6 +109,22 @@ public:
     int DetectionsStarted() const { return FDetectionsStarted; }
     bool Detecting() const;
 
+    // ---- pre-listen
+    // Test of a point (or kPreviewPlayButton) from APos: kPreviewFromCursor, -1 none, or
+    // stream bytes.
+    void Preview(int AIndex, int64_t APos = -1);
+    // Frees the engine and tells the starter (0x80E7, 1).
+    void StopPreview();
+    bool PreviewPlaying() const;
+    TPlaybackEngine *PreviewEngine() const { return FPreview.get(); }
+    uint32_t PreviewMixer() const { return FPreviewMixer; }
+    int BufSize() const { return FBufSize; }
+    // The 50 ms step of a running preview: cursor, time display and the stop rules.
+    void PreviewTick();
+    bool FadedOut = false;
+    bool PlayAfterEnd = false;
+    bool PlayUntilHookout = false;
+
     // ---- controls
     QLineEdit *edFileName;
     QLabel *lbInfo, *lbDates, *lbAddedPlayed;
@@ -126,6 +147,13 @@ public:
     TSuNumberBox *sePoint[vc::cuebench::cpCount];
     QPushButton *btnSetPoint[vc::cuebench::cpCount];
     QLabel *lbFadeInLen, *lbMixLen, *lbFadeOutLen, *lbHookLen, *lbTime;
+    // Test buttons; none for Hook Out and Voice Ins.
+    QPushButton *btnTestPoint[vc::cuebench::cpCount];
+    QPushButton *btnPlay, *btnStop;
+    TSuTrackBar *tbLevel;   // -300 ... 300: tenths of a dB
+    QLabel *lbLevel;
+    TSuTrack *tbVolume;     // 0 ... 999: volume = position div 10
+    QLabel *lbVolumeTip;    // the position while the mouse is down
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -160,6 +188,19 @@ private:
     // Proposals of the point scan of load AGeneration, into the edits of unset points.
     void ApplyDetectedPoints(uint64_t AGeneration, const TTrackScanData &AData);
     void StartPointDetection();
+    void CreateAudio();
+    void FreeAudio();
+    QWidget *CreatePreviewRow();
+    void StartFadeOut();
+    void SendPreviewState(int AState);
+    void WaveformMouseDown(Qt::MouseButton AButton);
+    void LevelChanged();
+    void VolumeChanged();
+    // The track's length: the engine's while one exists, else the waveform's.
+    int64_t PreviewLengthMs();
+    // Label position of a point, -1 when unset.
+    int64_t LabelPos(int APoint) const;
+    bool PointOn(int APoint) const;
 
     // fields of the design
     bool FDisableSpinEditChangeEvent = true;
@@ -190,4 +231,11 @@ private:
     int FDetectionsStarted = 0;
     // Scans still running end before the window goes.
     std::vector<std::unique_ptr<TDetectPointsThrd>> FDetectThreads;
+
+    TAudio *FAudio = nullptr; // the process's, see PreviewAudio
+    uint32_t FPreviewMixer = 0;
+    std::unique_ptr<TPlayback> FPlayback;
+    std::unique_ptr<TPlaybackEngine> FPreview;
+    int FBufSize = 0;
+    QTimer *FPreviewTimer = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "core/libraryutils.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
+#include "core/settingsstore.h"
 #include "core/systemini.h"
 #include "cuebench/ttmain.h"
 #include "data/tags_manager.h"
@@ -58,80 +59,8 @@ QString MutagenTag(const QString &AFile, const QString &AKey)
     return QString::fromUtf8(out);
 }
 
-QString SqliteValue(const QString &ADb, const QString &ASql)
-{
-    QByteArray out;
-    EXPECT_EQ(vctest::runProgram(QStringLiteral("sqlite3"), {"-readonly", ADb, ASql}, &out), 0);
-    return QString::fromUtf8(out).trimmed();
-}
-
-struct TBox
-{
-    QString Text, Caption;
-};
-
-class EditorWindow : public ::testing::Test
-{
-protected:
-    QTemporaryDir Dir;
-    QString DB;
-    std::vector<TBox> Boxes;
-    vc::TMessageBoxPresenter Old;
-
-    void SetUp() override
-    {
-        cbtest::EnsurePrivateSettings();
-        SetTagLibUseHelper(false);
-        CreateTagLibLoader();
-        TDatabaseParams p;
-        p.UsrDir = Dir.path() + QLatin1Char('/');
-        p.DBPath = DB = Dir.filePath(QStringLiteral("tracks.db"));
-        SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
-        InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
-        Old = vc::SetMessageBoxPresenter([this](const QString &T, const QString &C, int F) {
-            Boxes.push_back({T, C});
-            return (F & 0xF) == MB_YESNO ? IDYES : IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        vc::SetMessageBoxPresenter(Old);
-        DoneAdditionalInfoStorage();
-        FreeTagLibLoader();
-    }
-    QString Audio(const QString &AName, const QStringList &AExtra = {})
-    {
-        const QString f = Dir.filePath(AName);
-        QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=3", "-ac", "2",
-                            "-metadata", "title=Old Title", "-metadata", "artist=Old Artist"};
-        args << AExtra << f;
-        EXPECT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"), args), 0);
-        return f;
-    }
-    std::unique_ptr<TForm2> Open(const QString &AFile, HWND AStarter = 0)
-    {
-        TCommandLine c;
-        c.FileName = AFile;
-        c.Wnd = AStarter;
-        auto f = std::make_unique<TForm2>(c);
-        f->show();
-        EXPECT_TRUE(vctest::waitUntil([&] { return f->Waveform->DataReady; }, 60000)) << "waveform of " << AFile.toStdString();
-        SettleDetection(f.get());
-        return f;
-    }
-    // The point scan has ended and its result, queued before the end, has arrived.
-    static void SettleDetection(TForm2 *AForm)
-    {
-        EXPECT_TRUE(vctest::waitUntil([&] { return !AForm->Detecting(); }, 60000));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-    // The stored rating of the file; empty without a row.
-    QString Rating(const QString &AFile)
-    {
-        return SqliteValue(DB, QStringLiteral("select rating from tracks2 where fn='%1'").arg(AFile));
-    }
-};
+using cbtest::EditorWindow;
+using cbtest::SqliteValue;
 
 TEST_F(EditorWindow, SavesWriteWhatChangedAndNothingElse)
 {
@@ -291,44 +220,7 @@ TEST(CuebenchCommandLine, OptionsAndHandles)
     }
 }
 
-// The program that started the editor, as a window of this test.
-struct TStarter
-{
-    struct TMsg { UINT Msg; WPARAM W; LPARAM L; };
-    std::deque<TMsg> Got;
-    HWND Wnd = 0;
-    TStarter()
-    {
-        for (UINT m : {WM_CB_NEIGHBOUR, WM_CB_NO_NEIGHBOUR, WM_CB_PREVIEW})
-            AllowMessageBetweenPrograms(m);
-        Wnd = AllocateHWnd([this](HWND, UINT AMsg, WPARAM AW, LPARAM AL) -> LRESULT {
-            Got.push_back({AMsg, AW, AL});
-            return 0;
-        }, QStringLiteral("TStarterTest"));
-    }
-    ~TStarter() { DeallocateHWnd(Wnd); }
-    bool WaitNeighbour(TMsg &AOut)
-    {
-        const bool ok = vctest::waitUntil([&] {
-            for (auto it = Got.begin(); it != Got.end(); ++it)
-                if (it->Msg == WM_CB_NEIGHBOUR) {
-                    AOut = *it;
-                    Got.erase(it);
-                    return true;
-                }
-            return false;
-        }, 30000);
-        return ok;
-    }
-    static bool SendFile(HWND AEditor, const QString &AFile, ULONG_PTR AData = 1, int ABytes = 2050)
-    {
-        QByteArray rec(ABytes, '\0');
-        std::memcpy(rec.data(), AFile.utf16(), size_t(std::min<qsizetype>(AFile.size() * 2, ABytes)));
-        COPYDATASTRUCT cds{AData, DWORD(rec.size()), rec.constData()};
-        LRESULT r = 0;
-        return SendMessageTimeout(AEditor, WM_COPYDATA, 0, LPARAM(&cds), SMTO_ABORTIFHUNG, 5000, &r) != 0;
-    }
-};
+using cbtest::TStarter;
 
 TEST_F(EditorWindow, NextAndPrevAskTheStarterAndLoadItsAnswer)
 {
@@ -432,6 +324,16 @@ TEST(CuebenchProgram, RunsWithThePlayersArgumentsAndEndsOnSigterm)
         ASSERT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
                                      {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=300:d=2", "-ac", "2", f}),
                   0);
+    // A machine without a sound card: the pre-listen output on the no-sound device, so the
+    // start brings no warning about it.
+    {
+        const QString usr = home.filePath("data/vellacast/Vellacast_build/");
+        ASSERT_TRUE(QDir().mkpath(usr));
+        TSystemIni sys;
+        sys.PadDevices();
+        sys.OutputDevice->Items(2)->DeviceID = TSoundDevice::DecodeDeviceID;
+        vc::SaveSettingsFile(&sys, usr + "system.ini");
+    }
     TStarter s;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
