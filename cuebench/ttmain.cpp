@@ -19,6 +19,7 @@
 #include "cuebench/cb_widgets.h"
 #include "cuebench/detectpointsthrd.h"
 #include "cuebench/cb_preview.h"
+#include "cuebench/cb_ruler.h"
 #include "controls/sutrack.h"
 #include "core/playerini.h"
 #include "playback/playback.h"
@@ -41,6 +42,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QAbstractSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -309,6 +311,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
         if (AKey == Qt::Key_Home || AKey == Qt::Key_End) {
             Waveform->SetCursorPos(AKey == Qt::Key_Home ? 0 : Waveform->FileLen);
             Waveform->update();
+            Ruler->update();
         }
     });
     // Called before the control ends the drag.
@@ -318,7 +321,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     });
     rightLayout->addWidget(edFileName);
     rightLayout->addWidget(lbInfo);
-    rightLayout->addWidget(Waveform, 1);
+    rightLayout->addWidget(CreateWaveArea(right), 1);
     rightLayout->addWidget(CreatePreviewRow());
     rightLayout->addWidget(CreatePointPanel());
     rightLayout->addWidget(lbAddedPlayed);
@@ -595,6 +598,8 @@ void TForm2::LoadFile()
     Waveform->DataReady = false;
     Waveform->SetCursorPos(0);
     Waveform->NeedRepaint();
+    pnWave->resize(sbWave->viewport()->size());
+    Waveform->setFocus();
     pbReading->setValue(0);
     pbReading->setVisible(true);
     pbReading->setGeometry(Waveform->width() / 4, Waveform->height() / 2 - 8, Waveform->width() / 2, 16);
@@ -702,6 +707,7 @@ void TForm2::JoinPeaks(uint64_t AGeneration)
     Waveform->BytesInSecond = j.BytesInSecond;
     Waveform->MaxFileData = j.MaxFileData;
     Waveform->DataReady = j.Ready;
+    FitZoom();
     Waveform->NeedRepaint();
     RefreshPointTexts();
     EnableNextPrev();
@@ -876,6 +882,7 @@ LRESULT TForm2::WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         LoadFile();
         return 0;
     case WM_CB_RESIZED:
+        FitZoom();
         Waveform->NeedRepaint();
         return 0;
     case WM_CB_LAYOUT_CUSTOM:
@@ -1107,11 +1114,41 @@ bool TForm2::eventFilter(QObject *AObject, QEvent *AEvent)
             tbVolume->SetPosition(1000); // held at 999
         return true;
     }
+    if (AObject == sbWave->viewport() && AEvent->type() == QEvent::Resize) {
+        // The waveform and its ruler fill the height; the width is the zoom's.
+        const QSize v = sbWave->viewport()->size();
+        pnWave->resize(Waveform->BytesInSecond > 0 && Waveform->DataReady ? pnWave->width() : v.width(), v.height());
+    }
+    if (AObject == Waveform && AEvent->type() == QEvent::Wheel) {
+        const auto *w = static_cast<QWheelEvent *>(AEvent);
+        const QPoint d = w->angleDelta();
+        const bool ctrl = w->modifiers() & Qt::ControlModifier;
+        if (d.y() > 0)
+            ZoomIn(ctrl);
+        else if (d.y() < 0)
+            ZoomOut(ctrl);
+        return true;
+    }
     if (AEvent->type() == QEvent::KeyPress && AObject->isWidgetType() &&
         static_cast<QWidget *>(AObject)->window() == this) {
         const auto *k = static_cast<QKeyEvent *>(AEvent);
         const Qt::KeyboardModifiers mods =
             k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (mods == Qt::ControlModifier) {
+            const bool keypad = k->modifiers() & Qt::KeypadModifier;
+            if (k->key() == Qt::Key_Minus) {
+                ZoomOut();
+                return true;
+            }
+            if (k->key() == Qt::Key_Plus || k->key() == Qt::Key_Equal) {
+                ZoomIn();
+                return true;
+            }
+            if (k->key() == Qt::Key_Asterisk && keypad) {
+                FitZoom();
+                return true;
+            }
+        }
         if (k->key() == Qt::Key_F12 && mods == Qt::NoModifier) {
             StopPreview();
             return true;

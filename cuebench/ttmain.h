@@ -37,6 +37,7 @@ class TPlayback;
 class TPlaybackEngine;
 class TSuTrack;
 class TSuTrackBar;
+class TTimeRuler;
 struct TTrackScanData;
 class TProfileStd;
 class TSuNumberBox;
@@ -121,6 +122,12 @@ public:
     int BufSize() const { return FBufSize; }
     // The 50 ms step of a running preview: cursor, time display and the stop rules.
     void PreviewTick();
+    // ---- zoom: pixels a second of the waveform
+    double Zoom() const { return FZoom; }
+    // AMost: zoom in to the largest zoom, zoom out to the fitting one.
+    void ZoomIn(bool AMost = false);
+    void ZoomOut(bool AMost = false);
+    void FitZoom();
     bool FadedOut = false;
     bool PlayAfterEnd = false;
     bool PlayUntilHookout = false;
@@ -154,6 +161,10 @@ public:
     QLabel *lbLevel;
     TSuTrack *tbVolume;     // 0 ... 999: volume = position div 10
     QLabel *lbVolumeTip;    // the position while the mouse is down
+    QScrollArea *sbWave;    // scrolls the waveform and its ruler sideways
+    QWidget *pnWave;
+    TTimeRuler *Ruler;
+    QPushButton *btnZoomIn, *btnZoomOut;
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -195,6 +206,8 @@ private:
     void SendPreviewState(int AState);
     void WaveformMouseDown(Qt::MouseButton AButton);
     void LevelChanged();
+    QWidget *CreateWaveArea(QWidget *AParent);
+    void ApplyZoom(double AZoom);
     void VolumeChanged();
     // The track's length: the engine's while one exists, else the waveform's.
     int64_t PreviewLengthMs();
@@ -238,4 +251,5 @@ private:
     std::unique_ptr<TPlaybackEngine> FPreview;
     int FBufSize = 0;
     QTimer *FPreviewTimer = nullptr;
+    double FZoom = 5.0;
 };

@@ -16,6 +16,7 @@
 #include "core/sysutils.h"
 #include "core/systemini.h"
 #include "cuebench/cb_preview.h"
+#include "cuebench/cb_ruler.h"
 #include "cuebench/cb_widgets.h"
 #include "cuebench/tt_settings.h"
 #include "playback/playback.h"
@@ -284,6 +285,7 @@ void TForm2::PreviewTick()
     if (Waveform->BytesInSecond > 0) {
         Waveform->SetCursorPos(pos * Waveform->BytesInSecond / 1000);
         Waveform->update();
+        Ruler->update();
     }
     lbTime->setText(QStringLiteral("%1 - %2").arg(FormatTimeTenths(pos), FormatTimeTenths(len - pos)));
     const auto reached = [&](int APoint) { return PointOn(APoint) && LabelPos(APoint) > 0 && pos >= LabelPos(APoint); };
@@ -306,6 +308,7 @@ void TForm2::WaveformMouseDown(Qt::MouseButton AButton)
     if (const HSTREAM s = FPreview ? EngineStream(FPreview.get()) : 0)
         BASS_ChannelSetAttribute(s, BASS_ATTRIB_VOL, 1);
     FadedOut = false;
+    Ruler->update();
 }
 
 void TForm2::LevelChanged()
