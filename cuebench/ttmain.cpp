@@ -258,7 +258,11 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     form->addRow(QStringLiteral("Composer"), edComposer);
     form->addRow(QStringLiteral("Copyright"), edCopyright);
     form->addRow(QStringLiteral("Track number"), edTrackNumber);
-    form->addRow(QStringLiteral("BPM"), edBPM);
+    btnDetectBPM = NewButton(panel, "btnDetectBPM", QStringLiteral("Detect"));
+    auto *bpmRow = new QHBoxLayout;
+    bpmRow->addWidget(edBPM, 1);
+    bpmRow->addWidget(btnDetectBPM);
+    form->addRow(QStringLiteral("BPM"), bpmRow);
     for (int i = 0; i < 5; ++i) {
         edCF[i] = NewEdit(panel, QStringLiteral("edCF%1").arg(i + 1).toLatin1().constData());
         lbCF[i] = new QLabel(panel);
@@ -443,6 +447,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
 TForm2::~TForm2()
 {
     FDetectThreads.clear(); // each is told to stop and joined
+    FMeasureThreads.clear();
     FreeAudio();
     FReaders.reset(); // the readers end before the window they post to
     if (FWnd)
@@ -475,6 +480,7 @@ void TForm2::FirstShow()
     VolumeChanged();
     for (QPushButton *b : btnSetPoint)
         b->setText(btnSetPoint[0]->text());
+    btnNormalize->setText(btnDetectBPM->text());
     btnStop->setText(btnStop->text().replace(QLatin1String("(F5)"), QLatin1String("(F12)")));
     cbGender->clear();
     for (int i = 0; i <= 6; ++i)
@@ -913,6 +919,8 @@ void TForm2::closeEvent(QCloseEvent *AEvent)
     if (FReaders)
         FReaders->TerminateAll();
     for (const auto &t : FDetectThreads)
+        t->Terminate();
+    for (const auto &t : FMeasureThreads)
         t->Terminate();
     QWidget::closeEvent(AEvent);
 }

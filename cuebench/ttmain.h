@@ -37,6 +37,8 @@ class TPlayback;
 class TPlaybackEngine;
 class TSuTrack;
 class TSuTrackBar;
+class TSuThread;
+class QToolButton;
 class TTimeRuler;
 struct TTrackScanData;
 class TProfileStd;
@@ -128,6 +130,8 @@ public:
     void ZoomIn(bool AMost = false);
     void ZoomOut(bool AMost = false);
     void FitZoom();
+    // ---- measurements: whether one still runs
+    bool Measuring() const;
     bool FadedOut = false;
     bool PlayAfterEnd = false;
     bool PlayUntilHookout = false;
@@ -165,6 +169,8 @@ public:
     QWidget *pnWave;
     TTimeRuler *Ruler;
     QPushButton *btnZoomIn, *btnZoomOut;
+    QPushButton *btnDetectBPM, *btnNormalize;
+    QToolButton *btnNormalizeMenu; // "Target level..."
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -208,6 +214,10 @@ private:
     void LevelChanged();
     QWidget *CreateWaveArea(QWidget *AParent);
     void ApplyZoom(double AZoom);
+    void NormalizeClicked();
+    void DetectBPMClicked();
+    void StartMeasure(std::unique_ptr<TSuThread> AThread);
+    void MeasureDone(QPushButton *AButton);
     void VolumeChanged();
     // The track's length: the engine's while one exists, else the waveform's.
     int64_t PreviewLengthMs();
@@ -252,4 +262,6 @@ private:
     int FBufSize = 0;
     QTimer *FPreviewTimer = nullptr;
     double FZoom = 5.0;
+    // Measurements still running end before the window goes.
+    std::vector<std::unique_ptr<TSuThread>> FMeasureThreads;
 };

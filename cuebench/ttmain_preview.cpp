@@ -18,7 +18,9 @@
 #include "cuebench/cb_preview.h"
 #include "cuebench/cb_ruler.h"
 #include "cuebench/cb_widgets.h"
+#include "cuebench/tt_normalize.h"
 #include "cuebench/tt_settings.h"
+#include "cuebench/tt_threads.h"
 #include "playback/playback.h"
 #include "playback/playlistitem.h"
 #include "playback/streammanager.h"
@@ -27,6 +29,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTimer>
 
@@ -118,8 +122,19 @@ QWidget *TForm2::CreatePreviewRow()
     l->addStretch();
     l->addWidget(tbLevel);
     l->addWidget(lbLevel);
+    btnNormalize = NewButton(row, "btnNormalize", QStringLiteral("Normalize"));
+    btnNormalizeMenu = Named(new QToolButton(row), "btnNormalizeMenu");
+    btnNormalizeMenu->setArrowType(Qt::DownArrow);
+    btnNormalizeMenu->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(btnNormalizeMenu);
+    menu->addAction(QStringLiteral("Target level..."), this, [this] { ShowNormalizeDialog(this); });
+    btnNormalizeMenu->setMenu(menu);
+    l->addWidget(btnNormalize);
+    l->addWidget(btnNormalizeMenu);
     l->addWidget(tbVolume);
 
+    connect(btnNormalize, &QPushButton::clicked, this, &TForm2::NormalizeClicked);
+    connect(btnDetectBPM, &QPushButton::clicked, this, &TForm2::DetectBPMClicked);
     connect(btnPlay, &QPushButton::clicked, this, [this] { Preview(kPreviewPlayButton, kPreviewFromCursor); });
     connect(btnStop, &QPushButton::clicked, this, &TForm2::StopPreview);
     connect(tbLevel, &QSlider::valueChanged, this, &TForm2::LevelChanged);
@@ -328,4 +343,67 @@ void TForm2::VolumeChanged()
     SetPreviewVolume(v);
     if (TCuebenchIni *ini = CuebenchIni())
         ini->TTVolume = v;
+}
+
+bool TForm2::Measuring() const
+{
+    for (const auto &t : FMeasureThreads)
+        if (!t->Finished())
+            return true;
+    return false;
+}
+
+void TForm2::StartMeasure(std::unique_ptr<TSuThread> AThread)
+{
+    std::erase_if(FMeasureThreads, [](const std::unique_ptr<TSuThread> &t) { return t->Finished(); });
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    AThread->Start();
+    FMeasureThreads.push_back(std::move(AThread));
+}
+
+void TForm2::MeasureDone(QPushButton *AButton)
+{
+    AButton->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+void TForm2::NormalizeClicked()
+{
+    TCuebenchIni *ini = CuebenchIni();
+    if (!(ini && ini->NormalizeNoAsk) && ShowNormalizeDialog(this) != QDialog::Accepted)
+        return;
+    btnNormalize->setEnabled(false);
+    const uint64_t gen = FLoadGen;
+    StartMeasure(std::make_unique<TGetLoudnessThrd>(
+        FFN, ini ? ini->NormalizeTarget : -14.0, this, [this, gen](double ARes, int AError) {
+            MeasureDone(btnNormalize);
+            // A measurement of the track shown before is not this track's level.
+            if (gen != FLoadGen)
+                return;
+            if (AError != 0) {
+                MyMessageBox(QStringLiteral("The loudness of the file could not be measured; the level stays as it was."),
+                             QStringLiteral("Normalize"), MB_OK | MB_ICONWARNING);
+                return;
+            }
+            tbLevel->SetPosition(int(std::lround(-ARes * 10)));
+            SetParamsModified();
+        }));
+}
+
+void TForm2::DetectBPMClicked()
+{
+    btnDetectBPM->setEnabled(false);
+    const uint64_t gen = FLoadGen;
+    StartMeasure(std::make_unique<TGetBPMThrd>(FFN, this, [this, gen](double ARes, int) {
+        MeasureDone(btnDetectBPM);
+        if (gen != FLoadGen)
+            return;
+        if (ARes < 0) {
+            MyMessageBox(QStringLiteral("No tempo could be detected in the file; the BPM stays as it was."),
+                         QStringLiteral("Detect"), MB_OK | MB_ICONWARNING);
+            return;
+        }
+        edBPM->setText(QString::asprintf("%.0f", ARes));
+        SetParamsModified();
+    }));
 }
