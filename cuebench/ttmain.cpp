@@ -384,6 +384,12 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     tlTags->OnTagsChanged.connect([this](QObject *) { SetParamsModified(); });
     connect(btnDates, &QPushButton::clicked, this, &TForm2::EditDatesClicked);
     connect(btnVoiceInsert, &QPushButton::clicked, this, &TForm2::EditVoiceInsertClicked);
+    // Its right-click menu pre-listens from the voice insert's point.
+    mnVoiceInsert = new QMenu(this);
+    mnVoiceInsert->addAction(QStringLiteral("Play"), this, [this] { Preview(cpVoiceIns); });
+    btnVoiceInsert->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(btnVoiceInsert, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &AAt) { mnVoiceInsert->popup(btnVoiceInsert->mapToGlobal(AAt)); });
     connect(cbDeleteInfo, &QCheckBox::clicked, this, &TForm2::DeleteInfoClicked);
     connect(btnPrev, &QPushButton::clicked, this, [this] { NextPrev(-1); });
     connect(btnNext, &QPushButton::clicked, this, [this] { NextPrev(1); });
@@ -481,6 +487,11 @@ void TForm2::FirstShow()
     for (QPushButton *b : btnSetPoint)
         b->setText(btnSetPoint[0]->text());
     btnNormalize->setText(btnDetectBPM->text());
+    for (QCheckBox *c : {cbPoint[cpStart], cbPoint[cpEnd]}) {
+        QFont bold = c->font();
+        bold.setBold(true);
+        c->setFont(bold);
+    }
     btnStop->setText(btnStop->text().replace(QLatin1String("(F5)"), QLatin1String("(F12)")));
     cbGender->clear();
     for (int i = 0; i <= 6; ++i)

@@ -149,6 +149,7 @@ public:
     QCheckBox *cbDisableSong, *cbDeleteInfo;
     QPushButton *btnDates, *btnVoiceInsert, *btnHelp, *btnStyle, *btnPrev, *btnNext, *btnOK, *btnCancel;
     QMenu *mnStyle;
+    QMenu *mnVoiceInsert;
     TAudioPaint *Waveform;
     QProgressBar *pbReading;
     QSplitter *Splitter;

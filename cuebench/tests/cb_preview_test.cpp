@@ -351,4 +351,35 @@ TEST_F(PreviewWindow, SlidersKeepTheirRangesAndRightClicksReset)
               "-3.5");
 }
 
+TEST_F(PreviewWindow, SpaceAndF12AndASaveStopAndTellTheStarter)
+{
+    TTap tap;
+    tap.Paced = true;
+    cbtest::TStarter starter;
+    auto f = Open(Track("keys.wav", 20), starter.Wnd);
+    if (!SlotAvailable(f.get()))
+        GTEST_SKIP() << "no ALSA null device available";
+    BASS_ChannelSetDSP(f->PreviewMixer(), &TTap::Proc, &tap, -1000);
+    f->Waveform->setFocus();
+    QTest::keyClick(f->Waveform, Qt::Key_Space);
+    ASSERT_TRUE(f->PreviewPlaying()) << "Space plays from the cursor";
+    QTest::keyClick(f->Waveform, Qt::Key_Space);
+    EXPECT_EQ(f->PreviewEngine(), nullptr) << "and stops";
+    // Typing a space into an edit is typing.
+    f->edTitle->setFocus();
+    QTest::keyClick(f->edTitle, Qt::Key_Space);
+    EXPECT_EQ(f->PreviewEngine(), nullptr);
+    EXPECT_EQ(f->edTitle->text(), " ");
+    f->btnPlay->click();
+    ASSERT_TRUE(f->PreviewPlaying());
+    QTest::keyClick(f->edTitle, Qt::Key_F12);
+    EXPECT_EQ(f->PreviewEngine(), nullptr) << "F12 stops from anywhere";
+    f->btnTestPoint[cpStart]->click();
+    ASSERT_TRUE(f->PreviewPlaying());
+    ASSERT_TRUE(f->Save());
+    EXPECT_EQ(f->PreviewEngine(), nullptr) << "a save stops the preview";
+    ASSERT_TRUE(starter.WaitFor(WM_CB_PREVIEW, 6));
+    EXPECT_EQ(starter.Params(WM_CB_PREVIEW), (std::vector<WPARAM>{0, 1, 0, 1, 0, 1}));
+}
+
 } // namespace
