@@ -90,22 +90,6 @@ void PreviewVolumeDSP(HDSP, DWORD, void *ABuffer, DWORD ALength, void *)
         Scale(ABuffer, ALength, float(v) / 100.0f);
 }
 
-int64_t TBassHelper::GetPlaybackPos(DWORD AChannel)
-{
-    const QWORD p = BASS_ChannelGetPosition(AChannel, BASS_POS_BYTE);
-    if (p == QWORD(-1))
-        return -1;
-    const double s = BASS_ChannelBytes2Seconds(AChannel, p);
-    return s < 0 ? -1 : std::llround(s * 1000);
-}
-
-void TBassHelper::SetPlaybackPos(DWORD AChannel, int64_t AMs)
-{
-    const QWORD b = BASS_ChannelSeconds2Bytes(AChannel, double(AMs) / 1000.0);
-    if (b != QWORD(-1))
-        BASS_ChannelSetPosition(AChannel, b, BASS_POS_BYTE);
-}
-
 void TBassHelper::FadeIn(DWORD AChannel, int64_t AMs)
 {
     BASS_ChannelSetAttribute(AChannel, BASS_ATTRIB_VOL, 0);
@@ -116,15 +100,6 @@ void TBassHelper::FadeOut(DWORD AChannel, int64_t AMs)
 {
     BASS_ChannelSetAttribute(AChannel, BASS_ATTRIB_VOL, 1);
     BASS_ChannelSlideAttribute(AChannel, BASS_ATTRIB_VOL, 0, DWORD(std::max<int64_t>(0, AMs)));
-}
-
-int64_t TBassHelper::GetPlaybackLen(DWORD AChannel)
-{
-    const QWORD l = BASS_ChannelGetLength(AChannel, BASS_POS_BYTE);
-    if (l == QWORD(-1))
-        return -1;
-    const double s = BASS_ChannelBytes2Seconds(AChannel, l);
-    return s < 0 ? -1 : std::llround(s * 1000);
 }
 
 } // namespace vc::cuebench

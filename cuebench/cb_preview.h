@@ -1,6 +1,6 @@
 #pragma once
 // The editor's pre-listen: the rules of a Test from a point, the gain and volume the
-// mixing thread reads, and small helpers on an audio channel (times in ms).
+// mixing thread reads, and the fades on a channel.
 #include "core/sounddevices.h"
 #include "platform/audiolib/audiolib.h"
 
@@ -43,15 +43,12 @@ int PreviewVolume();
 void PreviewGainDSP(HDSP AHandle, DWORD AChannel, void *ABuffer, DWORD ALength, void *AUser);
 void PreviewVolumeDSP(HDSP AHandle, DWORD AChannel, void *ABuffer, DWORD ALength, void *AUser);
 
+// Fades on an audio channel's volume attribute, times in ms.
 struct TBassHelper
 {
-    // Rounded; -1 when it cannot be read.
-    static int64_t GetPlaybackPos(DWORD AChannel);
-    static void SetPlaybackPos(DWORD AChannel, int64_t AMs);
     // The volume attribute from 0 up to 1, or from 1 down to 0, over AMs.
     static void FadeIn(DWORD AChannel, int64_t AMs);
     static void FadeOut(DWORD AChannel, int64_t AMs);
-    static int64_t GetPlaybackLen(DWORD AChannel);
 };
 
 } // namespace vc::cuebench

@@ -101,12 +101,21 @@ protected:
         EXPECT_TRUE(vctest::writeFloatWav(f, s, 2, Rate));
         return f;
     }
-    bool SlotAvailable(TForm2 *AForm)
+    static bool SlotAvailable()
     {
         const TSplitterArray outs = PreviewAudio()->Outputs();
-        (void)AForm;
         return outs.size() > size_t(kPreviewSlot) && outs[kPreviewSlot].Handle != 0 &&
                outs[kPreviewSlot].InitResult == 0;
+    }
+    // Opens the file and puts the tap on the window's preview mixer; false when the null
+    // device is missing here.
+    bool OpenTapped(TTap &ATap, std::unique_ptr<TForm2> &AForm, const QString &AFile, HWND AStarter = 0)
+    {
+        AForm = Open(AFile, AStarter);
+        if (!SlotAvailable())
+            return false;
+        BASS_ChannelSetDSP(AForm->PreviewMixer(), &TTap::Proc, &ATap, -1000);
+        return true;
     }
     // Ticks a point at ASeconds as typing would.
     static void SetPoint(TForm2 *AForm, int APoint, double ASeconds)
@@ -169,10 +178,9 @@ TEST(PreviewRules, WhereATestStartsAndHowLongTheFadeOutIs)
 TEST_F(PreviewWindow, WhatIsHeardIsTheFileTimesGainAndVolume)
 {
     TTap tap;
-    auto f = Open(Track("gain.wav", 4));
-    if (!SlotAvailable(f.get()))
+    std::unique_ptr<TForm2> f;
+    if (!OpenTapped(tap, f, Track("gain.wav", 4)))
         GTEST_SKIP() << "no ALSA null device available";
-    BASS_ChannelSetDSP(f->PreviewMixer(), &TTap::Proc, &tap, -1000);
     SetPoint(f.get(), cpStart, 1.0);
     f->tbLevel->SetPosition(-60); // -6.0 dB
     EXPECT_EQ(f->lbLevel->text(), "-6.0 dB");
@@ -193,10 +201,9 @@ TEST_F(PreviewWindow, WhatIsHeardIsTheFileTimesGainAndVolume)
 TEST_F(PreviewWindow, FadeOutWithoutEndReachesSilenceAtTheEndOfTheFile)
 {
     TTap tap;
-    auto f = Open(Track("fadeout.wav", 3));
-    if (!SlotAvailable(f.get()))
+    std::unique_ptr<TForm2> f;
+    if (!OpenTapped(tap, f, Track("fadeout.wav", 3)))
         GTEST_SKIP() << "no ALSA null device available";
-    BASS_ChannelSetDSP(f->PreviewMixer(), &TTap::Proc, &tap, -1000);
     SetPoint(f.get(), cpFadeOut, 1.0); // 1 s before the end
     f->cbPoint[cpEnd]->setChecked(false);
     f->btnTestPoint[cpFadeOut]->click();
@@ -215,10 +222,9 @@ TEST_F(PreviewWindow, FadeOutWithoutEndReachesSilenceAtTheEndOfTheFile)
 TEST_F(PreviewWindow, FadeInRampsFromStartOverFadeInLessStart)
 {
     TTap tap;
-    auto f = Open(Track("fadein.wav", 4));
-    if (!SlotAvailable(f.get()))
+    std::unique_ptr<TForm2> f;
+    if (!OpenTapped(tap, f, Track("fadein.wav", 4)))
         GTEST_SKIP() << "no ALSA null device available";
-    BASS_ChannelSetDSP(f->PreviewMixer(), &TTap::Proc, &tap, -1000);
     SetPoint(f.get(), cpStart, 0.5);
     SetPoint(f.get(), cpFadeIn, 1.5);
     f->btnTestPoint[cpFadeIn]->click();
@@ -244,10 +250,9 @@ TEST_F(PreviewWindow, EndAtThreeSecondsStartsAtZeroAndStopsAtEnd)
     TTap tap;
     tap.Paced = true;
     cbtest::TStarter starter;
-    auto f = Open(Track("end.wav", 5), starter.Wnd);
-    if (!SlotAvailable(f.get()))
+    std::unique_ptr<TForm2> f;
+    if (!OpenTapped(tap, f, Track("end.wav", 5), starter.Wnd))
         GTEST_SKIP() << "no ALSA null device available";
-    BASS_ChannelSetDSP(f->PreviewMixer(), &TTap::Proc, &tap, -1000);
     SetPoint(f.get(), cpEnd, 3.0);
     f->btnTestPoint[cpEnd]->click();
     EXPECT_FALSE(f->PlayAfterEnd);
@@ -266,10 +271,9 @@ TEST_F(PreviewWindow, APreviewStartedAfterEndPlaysPastIt)
 {
     TTap tap;
     tap.Paced = true;
-    auto f = Open(Track("pastend.wav", 5));
-    if (!SlotAvailable(f.get()))
+    std::unique_ptr<TForm2> f;
+    if (!OpenTapped(tap, f, Track("pastend.wav", 5)))
         GTEST_SKIP() << "no ALSA null device available";
-    BASS_ChannelSetDSP(f->PreviewMixer(), &TTap::Proc, &tap, -1000);
     SetPoint(f.get(), cpEnd, 1.0);
     f->Waveform->SetCursorPos(2 * f->Waveform->BytesInSecond);
     f->btnPlay->click();
@@ -288,10 +292,9 @@ TEST_F(PreviewWindow, HookInStopsAtHookOutAndSetWhilePlayingLandsABufferEarlier)
 {
     TTap tap;
     tap.Paced = true;
-    auto f = Open(Track("hook.wav", 20));
-    if (!SlotAvailable(f.get()))
+    std::unique_ptr<TForm2> f;
+    if (!OpenTapped(tap, f, Track("hook.wav", 20)))
         GTEST_SKIP() << "no ALSA null device available";
-    BASS_ChannelSetDSP(f->PreviewMixer(), &TTap::Proc, &tap, -1000);
     SetPoint(f.get(), cpHookIn, 1.0);
     SetPoint(f.get(), cpHookOut, 1.5);
     f->btnTestPoint[cpHookIn]->click();
@@ -356,10 +359,9 @@ TEST_F(PreviewWindow, SpaceAndF12AndASaveStopAndTellTheStarter)
     TTap tap;
     tap.Paced = true;
     cbtest::TStarter starter;
-    auto f = Open(Track("keys.wav", 20), starter.Wnd);
-    if (!SlotAvailable(f.get()))
+    std::unique_ptr<TForm2> f;
+    if (!OpenTapped(tap, f, Track("keys.wav", 20), starter.Wnd))
         GTEST_SKIP() << "no ALSA null device available";
-    BASS_ChannelSetDSP(f->PreviewMixer(), &TTap::Proc, &tap, -1000);
     f->Waveform->setFocus();
     QTest::keyClick(f->Waveform, Qt::Key_Space);
     ASSERT_TRUE(f->PreviewPlaying()) << "Space plays from the cursor";
