@@ -958,6 +958,8 @@ void TForm2::ApplyStyle(const QString &AName)
     Waveform->ColorLine = look.Line;
     Waveform->ColorCursor = look.Cursor;
     Waveform->NeedRepaint();
+    Ruler->TextColor = QApplication::palette().color(QPalette::WindowText);
+    Ruler->update();
     tlTags->SetColor(vc::QColorToTColor(QApplication::palette().color(QPalette::Base)));
 }
 
