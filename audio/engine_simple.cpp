@@ -48,7 +48,8 @@ TPlaybackEngineFile::~TPlaybackEngineFile()
 void TPlaybackEngineFile::CreateStream()
 {
     FStream = BASS_StreamCreateFile(FALSE, FFN.utf16(), 0, 0,
-                                    BASS_UNICODE | BASS_ASYNCFILE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
+                                    BASS_UNICODE | BASS_ASYNCFILE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT |
+                                        ExtraStreamFlags.load());
     if (!FStream)
         return;
     FLength = LengthMs(FStream);

@@ -3,12 +3,17 @@
 // position offset), pauses (silence of a given length) and DTMF tone sequences.
 #include "audio/engine_bass.h"
 
+#include <atomic>
+
 class TPlaybackEngineFile : public TPlaybackEngineBass
 {
 public:
     using TPlaybackEngineBass::TPlaybackEngineBass;
     ~TPlaybackEngineFile() override;
     static const TPlaybackEngineClassRec Class;
+    // Flags every later file stream is opened with besides its own (the track editor's
+    // exact positions: BASS_STREAM_PRESCAN).
+    static inline std::atomic<DWORD> ExtraStreamFlags{0};
 
 protected:
     void CreateStream() override;

@@ -17,6 +17,12 @@
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
 #include "cuebench/cb_widgets.h"
+#include "cuebench/detectpointsthrd.h"
+#include "cuebench/cb_preview.h"
+#include "cuebench/cb_ruler.h"
+#include "controls/sutrack.h"
+#include "core/playerini.h"
+#include "playback/playback.h"
 #include "cuebench/frm_dates.h"
 #include "cuebench/frm_voiceinsert.h"
 #include "cuebench/tt_settings.h"
@@ -35,6 +41,9 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QAbstractSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,7 +258,11 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     form->addRow(QStringLiteral("Composer"), edComposer);
     form->addRow(QStringLiteral("Copyright"), edCopyright);
     form->addRow(QStringLiteral("Track number"), edTrackNumber);
-    form->addRow(QStringLiteral("BPM"), edBPM);
+    btnDetectBPM = NewButton(panel, "btnDetectBPM", QStringLiteral("Detect"));
+    auto *bpmRow = new QHBoxLayout;
+    bpmRow->addWidget(edBPM, 1);
+    bpmRow->addWidget(btnDetectBPM);
+    form->addRow(QStringLiteral("BPM"), bpmRow);
     for (int i = 0; i < 5; ++i) {
         edCF[i] = NewEdit(panel, QStringLiteral("edCF%1").arg(i + 1).toLatin1().constData());
         lbCF[i] = new QLabel(panel);
@@ -287,6 +300,13 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     Waveform->SetShowZeroLevel(true);
     Waveform->AllowLabelDrag = true;
     Waveform->ColorHighLevel = 230;
+    Waveform->OnMouseDown.connect([this](QObject *, Qt::MouseButton AButton, Qt::KeyboardModifiers, int, int) {
+        WaveformMouseDown(AButton);
+    });
+    Waveform->OnDblClick.connect([this](QObject *) {
+        if (!PreviewPlaying())
+            Preview(kPreviewPlayButton, kPreviewFromCursor);
+    });
     Waveform->OnMouseMove.connect([this](QObject *, Qt::KeyboardModifiers, int, int) {
         if (Waveform->FDragging)
             LabelsDragged();
@@ -295,6 +315,7 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
         if (AKey == Qt::Key_Home || AKey == Qt::Key_End) {
             Waveform->SetCursorPos(AKey == Qt::Key_Home ? 0 : Waveform->FileLen);
             Waveform->update();
+            Ruler->update();
         }
     });
     // Called before the control ends the drag.
@@ -304,9 +325,8 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     });
     rightLayout->addWidget(edFileName);
     rightLayout->addWidget(lbInfo);
-    rightLayout->addWidget(Waveform, 1);
-    lbTime = Named(new QLabel(right), "lbTime");
-    rightLayout->addWidget(lbTime);
+    rightLayout->addWidget(CreateWaveArea(right), 1);
+    rightLayout->addWidget(CreatePreviewRow());
     rightLayout->addWidget(CreatePointPanel());
     rightLayout->addWidget(lbAddedPlayed);
     right->setMinimumWidth(ScaleByDPI(470));
@@ -364,6 +384,12 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     tlTags->OnTagsChanged.connect([this](QObject *) { SetParamsModified(); });
     connect(btnDates, &QPushButton::clicked, this, &TForm2::EditDatesClicked);
     connect(btnVoiceInsert, &QPushButton::clicked, this, &TForm2::EditVoiceInsertClicked);
+    // Its right-click menu pre-listens from the voice insert's point.
+    mnVoiceInsert = new QMenu(this);
+    mnVoiceInsert->addAction(QStringLiteral("Play"), this, [this] { Preview(cpVoiceIns); });
+    btnVoiceInsert->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(btnVoiceInsert, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &AAt) { mnVoiceInsert->popup(btnVoiceInsert->mapToGlobal(AAt)); });
     connect(cbDeleteInfo, &QCheckBox::clicked, this, &TForm2::DeleteInfoClicked);
     connect(btnPrev, &QPushButton::clicked, this, [this] { NextPrev(-1); });
     connect(btnNext, &QPushButton::clicked, this, [this] { NextPrev(1); });
@@ -418,10 +444,17 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     else
         ApplyStyle(QString());
     FDisableSpinEditChangeEvent = true;
+    // Seeks of the preview land where asked, not after a short fade.
+    if (PlayerIni())
+        PlayerIni()->SmoothSeek = false;
+    CreateAudio();
 }
 
 TForm2::~TForm2()
 {
+    FDetectThreads.clear(); // each is told to stop and joined
+    FMeasureThreads.clear();
+    FreeAudio();
     FReaders.reset(); // the readers end before the window they post to
     if (FWnd)
         DeallocateHWnd(FWnd);
@@ -447,6 +480,19 @@ void TForm2::FirstShow()
     TranslateForm(this, QStringLiteral("Cuebench"), false);
     btnPrev->setText(QStringLiteral("%1 (PgUp)").arg(btnPrev->text()));
     btnNext->setText(QStringLiteral("%1 (PgDn)").arg(btnNext->text()));
+    tbVolume->LoadImages();
+    if (TCuebenchIni *ini = CuebenchIni())
+        tbVolume->SetPosition(ini->TTVolume * 10);
+    VolumeChanged();
+    for (QPushButton *b : btnSetPoint)
+        b->setText(btnSetPoint[0]->text());
+    btnNormalize->setText(btnDetectBPM->text());
+    for (QCheckBox *c : {cbPoint[cpStart], cbPoint[cpEnd]}) {
+        QFont bold = c->font();
+        bold.setBold(true);
+        c->setFont(bold);
+    }
+    btnStop->setText(btnStop->text().replace(QLatin1String("(F5)"), QLatin1String("(F12)")));
     cbGender->clear();
     for (int i = 0; i <= 6; ++i)
         cbGender->addItem(GetGenderName(i, false));
@@ -561,11 +607,16 @@ void TForm2::LoadFile()
     if (FReaders)
         FReaders->TerminateAll();
     FReadTimer->stop();
+    ++FLoadGen;
+    for (const auto &t : FDetectThreads)
+        t->Terminate(); // the scan of the track shown before
     FTagsLoaded = false;
     Waveform->FileData.clear();
     Waveform->DataReady = false;
     Waveform->SetCursorPos(0);
     Waveform->NeedRepaint();
+    pnWave->resize(sbWave->viewport()->size());
+    Waveform->setFocus();
     pbReading->setValue(0);
     pbReading->setVisible(true);
     pbReading->setGeometry(Waveform->width() / 4, Waveform->height() / 2 - 8, Waveform->width() / 2, 16);
@@ -606,10 +657,13 @@ void TForm2::LoadFile()
         for (int i = 0; i < 5; ++i)
             edCF[i]->setText(rec.VcField[size_t(i)]);
 
-        LoadPoints(rec);
         FDisableSpinEditChangeEvent = false;
+        LoadPoints(rec);
+        tbLevel->SetPosition(int(std::lround(rec.Level * 10)));
         VIParams = rec.VoiceInsParams;
         cbDisableSong->setChecked(rec.DisableSong);
+        if (!(cbPoint[cpStart]->isChecked() && cbPoint[cpEnd]->isChecked() && cbPoint[cpMix]->isChecked()))
+            StartPointDetection();
 
         cbFileType->setCurrentIndex(-1);
         TFileTypesArray *types = FProfile ? FProfile->GetFileTypes() : nullptr;
@@ -670,6 +724,7 @@ void TForm2::JoinPeaks(uint64_t AGeneration)
     Waveform->BytesInSecond = j.BytesInSecond;
     Waveform->MaxFileData = j.MaxFileData;
     Waveform->DataReady = j.Ready;
+    FitZoom();
     Waveform->NeedRepaint();
     RefreshPointTexts();
     EnableNextPrev();
@@ -728,6 +783,7 @@ void TForm2::DeleteInfoClicked(bool AChecked)
 
 bool TForm2::Save(bool ACloseAfter)
 {
+    StopPreview();
     if (FReaders)
         FReaders->TerminateAndWait(1000);
     const bool readStopped = FReaders && !Waveform->DataReady;
@@ -767,6 +823,7 @@ bool TForm2::Save(bool ACloseAfter)
                 rec.VcField[size_t(i)] = edCF[i]->text();
             rec.VoiceInsParams = VIParams;
             StorePoints(rec);
+            rec.Level = tbLevel->Position() / 10.0;
             TFileTypesArray *types = FProfile ? FProfile->GetFileTypes() : nullptr;
             const int ft = cbFileType->currentIndex();
             rec.Identifier = ft > 0 && types && ft + 1 < types->Count() ? types->Items(ft + 1)->Id : QString();
@@ -803,6 +860,7 @@ bool TForm2::Save(bool ACloseAfter)
 
 void TForm2::NextPrev(int ATag)
 {
+    StopPreview();
     btnPrev->setEnabled(false);
     btnNext->setEnabled(false);
     if (FTagsModified || FParamsModified) {
@@ -841,6 +899,7 @@ LRESULT TForm2::WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam)
         LoadFile();
         return 0;
     case WM_CB_RESIZED:
+        FitZoom();
         Waveform->NeedRepaint();
         return 0;
     case WM_CB_LAYOUT_CUSTOM:
@@ -865,10 +924,15 @@ void TForm2::resizeEvent(QResizeEvent *AEvent)
 void TForm2::closeEvent(QCloseEvent *AEvent)
 {
     FClosing = true;
+    StopPreview();
     if (FPosSave)
         FPosSave->SavePos();
     if (FReaders)
         FReaders->TerminateAll();
+    for (const auto &t : FDetectThreads)
+        t->Terminate();
+    for (const auto &t : FMeasureThreads)
+        t->Terminate();
     QWidget::closeEvent(AEvent);
 }
 
@@ -894,6 +958,8 @@ void TForm2::ApplyStyle(const QString &AName)
     Waveform->ColorLine = look.Line;
     Waveform->ColorCursor = look.Cursor;
     Waveform->NeedRepaint();
+    Ruler->TextColor = QApplication::palette().color(QPalette::WindowText);
+    Ruler->update();
     tlTags->SetColor(vc::QColorToTColor(QApplication::palette().color(QPalette::Base)));
 }
 
@@ -915,13 +981,20 @@ QWidget *TForm2::CreatePointPanel()
         sePoint[i]->SetMaxValue(i == cpEnd ? 36000 : 3600);
         btnSetPoint[i] = NewButton(panel, ("btnSet" + name).constData(), QStringLiteral("Set"));
         btnSetPoint[i]->setFocusPolicy(Qt::NoFocus);
+        btnTestPoint[i] = nullptr;
         // Hook In, Hook Out and Voice Ins form the second column.
         const bool second = i == cpHookIn || i == cpHookOut || i == cpVoiceIns;
         const int row = second ? i - cpHookIn : (i == cpMixStart ? cpHookIn : i);
-        const int col = second ? 4 : 0;
+        const int col = second ? 5 : 0;
         grid->addWidget(cbPoint[i], row, col);
         grid->addWidget(sePoint[i], row, col + 1);
         grid->addWidget(btnSetPoint[i], row, col + 2);
+        if (i != cpHookOut && i != cpVoiceIns) {
+            btnTestPoint[i] = NewButton(panel, ("btnTest" + name).constData(), QStringLiteral("Test"));
+            btnTestPoint[i]->setFocusPolicy(Qt::NoFocus);
+            grid->addWidget(btnTestPoint[i], row, col + 3);
+            connect(btnTestPoint[i], &QPushButton::clicked, this, [this, i] { Preview(i); });
+        }
         connect(cbPoint[i], &QCheckBox::toggled, this, [this, i] { PointClicked(i); });
         connect(sePoint[i], &QDoubleSpinBox::valueChanged, this, [this, i] { PointValueChanged(i); });
         connect(btnSetPoint[i], &QPushButton::clicked, this, [this, i] { SetPointAtCursor(i); });
@@ -930,14 +1003,14 @@ QWidget *TForm2::CreatePointPanel()
     lbMixLen = Named(new QLabel(panel), "lbMixLen");
     lbFadeOutLen = Named(new QLabel(panel), "lbFadeOutLen");
     lbHookLen = Named(new QLabel(panel), "lbHookLen");
-    grid->addWidget(lbFadeInLen, cpFadeIn, 3);
-    grid->addWidget(lbMixLen, cpMix, 3);
-    grid->addWidget(lbFadeOutLen, cpFadeOut, 3);
-    grid->addWidget(lbHookLen, cpVoiceIns - cpHookIn + 1, 5);
+    grid->addWidget(lbFadeInLen, cpFadeIn, 4);
+    grid->addWidget(lbMixLen, cpMix, 4);
+    grid->addWidget(lbFadeOutLen, cpFadeOut, 4);
+    grid->addWidget(lbHookLen, cpVoiceIns - cpHookIn + 1, 6);
     for (QLabel *l : {lbFadeInLen, lbMixLen, lbFadeOutLen, lbHookLen})
         l->setVisible(false);
-    grid->setColumnMinimumWidth(3, ScaleByDPI(12));
-    grid->setColumnStretch(7, 1);
+    grid->setColumnMinimumWidth(4, ScaleByDPI(12));
+    grid->setColumnStretch(9, 1);
     return panel;
 }
 
@@ -970,6 +1043,10 @@ void TForm2::PointValueChanged(int APoint)
 {
     if (FDisableSpinEditChangeEvent || size_t(APoint) >= Waveform->Labels.size())
         return;
+    if (FApplyingDetectedPoints) {
+        RefreshPointTexts();
+        return; // a proposal: no label, no tick, no change
+    }
     Waveform->Labels[size_t(APoint)]->Pos = CueLabelPos(APoint, sePoint[APoint]->Value(), FFileLenMs);
     Waveform->update();
     if (isVisible())
@@ -982,7 +1059,10 @@ void TForm2::SetPointAtCursor(int APoint)
 {
     if (APoint < 0 || APoint >= cpCount || size_t(APoint) >= Waveform->Labels.size() || Waveform->BytesInSecond <= 0)
         return;
-    const int64_t pos = Waveform->CursorPos() * 1000 / Waveform->BytesInSecond;
+    int64_t pos = Waveform->CursorPos() * 1000 / Waveform->BytesInSecond;
+    // What is heard lags the cursor by the pre-listen device's buffer.
+    if (PreviewPlaying())
+        pos = std::max<int64_t>(0, pos - FBufSize);
     Waveform->Labels[size_t(APoint)]->Pos = pos;
     // The label keeps the exact cursor; the box shows it in hundredths.
     const bool keep = FDisableSpinEditChangeEvent;
@@ -1047,9 +1127,66 @@ void TForm2::StorePoints(TPlaylistEntry &ARec) const
 
 bool TForm2::eventFilter(QObject *AObject, QEvent *AEvent)
 {
+    if (AEvent->type() == QEvent::MouseButtonPress && (AObject == tbLevel || AObject == tbVolume) &&
+        static_cast<QMouseEvent *>(AEvent)->button() == Qt::RightButton) {
+        if (AObject == tbLevel)
+            tbLevel->SetPosition(0);
+        else
+            tbVolume->SetPosition(1000); // held at 999
+        return true;
+    }
+    if (AObject == sbWave->viewport() && AEvent->type() == QEvent::Resize) {
+        // The waveform and its ruler fill the height; the width is the zoom's.
+        const QSize v = sbWave->viewport()->size();
+        pnWave->resize(Waveform->BytesInSecond > 0 && Waveform->DataReady ? pnWave->width() : v.width(), v.height());
+    }
+    if (AObject == Waveform && AEvent->type() == QEvent::Wheel) {
+        const auto *w = static_cast<QWheelEvent *>(AEvent);
+        const QPoint d = w->angleDelta();
+        const bool ctrl = w->modifiers() & Qt::ControlModifier;
+        if (d.y() > 0)
+            ZoomIn(ctrl);
+        else if (d.y() < 0)
+            ZoomOut(ctrl);
+        return true;
+    }
     if (AEvent->type() == QEvent::KeyPress && AObject->isWidgetType() &&
         static_cast<QWidget *>(AObject)->window() == this) {
         const auto *k = static_cast<QKeyEvent *>(AEvent);
+        const Qt::KeyboardModifiers mods =
+            k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (mods == Qt::ControlModifier) {
+            const bool keypad = k->modifiers() & Qt::KeypadModifier;
+            if (k->key() == Qt::Key_Minus) {
+                ZoomOut();
+                return true;
+            }
+            if (k->key() == Qt::Key_Plus || k->key() == Qt::Key_Equal) {
+                ZoomIn();
+                return true;
+            }
+            if (k->key() == Qt::Key_Asterisk && keypad) {
+                FitZoom();
+                return true;
+            }
+        }
+        if (k->key() == Qt::Key_F12 && mods == Qt::NoModifier) {
+            StopPreview();
+            return true;
+        }
+        if (k->key() == Qt::Key_Space && (mods == Qt::NoModifier || mods == Qt::AltModifier)) {
+            // Typing in an edit, or pressing a focused button, keeps its own Space.
+            QWidget *focus = QApplication::focusWidget();
+            if (!qobject_cast<QLineEdit *>(focus) && !qobject_cast<QAbstractSpinBox *>(focus) &&
+                !qobject_cast<QComboBox *>(focus) && !qobject_cast<QAbstractButton *>(focus) &&
+                !qobject_cast<QPlainTextEdit *>(focus)) {
+                if (PreviewPlaying())
+                    StopPreview();
+                else
+                    Preview(kPreviewPlayButton, kPreviewFromCursor);
+                return true;
+            }
+        }
         const int point = CuePointOfKey(k->key(), k->modifiers());
         if (point >= 0) {
             SetPointAtCursor(point);
@@ -1093,10 +1230,47 @@ void TForm2::RefreshPointTexts()
         sePoint[i]->setToolTip(hint);
     }
 
-    // The length as the waveform knows it; the preview's engine is not here yet.
-    const int64_t lenMs = Waveform->BytesInSecond > 0 ? Waveform->FileLen * 1000 / Waveform->BytesInSecond : 0;
-    QString t = FormatTimeTenths(lenMs);
+    // While the preview plays its timer shows the position instead.
+    if (PreviewPlaying())
+        return;
+    QString t = FormatTimeTenths(PreviewLengthMs());
     if (both)
         t += QStringLiteral(" (%1)").arg(FormatTimeTenths(durMs));
     lbTime->setText(t);
+}
+
+bool TForm2::Detecting() const
+{
+    for (const auto &t : FDetectThreads)
+        if (!t->Finished())
+            return true;
+    return false;
+}
+
+void TForm2::StartPointDetection()
+{
+    std::erase_if(FDetectThreads, [](const std::unique_ptr<TDetectPointsThrd> &t) { return t->Finished(); });
+    const uint64_t gen = FLoadGen;
+    auto t = std::make_unique<TDetectPointsThrd>(FFN, this, [this, gen](const TTrackScanData &AData) {
+        ApplyDetectedPoints(gen, AData);
+    });
+    t->Start();
+    FDetectThreads.push_back(std::move(t));
+    ++FDetectionsStarted;
+}
+
+void TForm2::ApplyDetectedPoints(uint64_t AGeneration, const TTrackScanData &AData)
+{
+    // A scan that could not open the file measured nothing.
+    if (AGeneration != FLoadGen || FClosing || AData.length_sec <= 0)
+        return;
+    FApplyingDetectedPoints = true;
+    if (!cbPoint[cpStart]->isChecked())
+        sePoint[cpStart]->SetValue(AData.start_sec);
+    if (!cbPoint[cpEnd]->isChecked())
+        sePoint[cpEnd]->SetValue(AData.length_sec - AData.end_sec);
+    if (!cbPoint[cpMix]->isChecked() && AData.DetectedMixPoint >= 0)
+        sePoint[cpMix]->SetValue(AData.DetectedMixPoint / 1000.0);
+    FApplyingDetectedPoints = false;
+    RefreshPointTexts();
 }

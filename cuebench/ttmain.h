@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -30,6 +31,16 @@ class QScrollArea;
 class QSplitter;
 class QTimer;
 class TAudioPaint;
+class TAudio;
+class TDetectPointsThrd;
+class TPlayback;
+class TPlaybackEngine;
+class TSuTrack;
+class TSuTrackBar;
+class TSuThread;
+class QToolButton;
+class TTimeRuler;
+struct TTrackScanData;
 class TProfileStd;
 class TSuNumberBox;
 class TSuPosSave;
@@ -97,6 +108,33 @@ public:
     int FileLenMs() const { return FFileLenMs; }
     // Set of a point: its label goes to the play cursor.
     void SetPointAtCursor(int APoint);
+    // How many point scans this window started, and whether one is still running.
+    int DetectionsStarted() const { return FDetectionsStarted; }
+    bool Detecting() const;
+
+    // ---- pre-listen
+    // Test of a point (or kPreviewPlayButton) from APos: kPreviewFromCursor, -1 none, or
+    // stream bytes.
+    void Preview(int AIndex, int64_t APos = -1);
+    // Frees the engine and tells the starter (0x80E7, 1).
+    void StopPreview();
+    bool PreviewPlaying() const;
+    TPlaybackEngine *PreviewEngine() const { return FPreview.get(); }
+    uint32_t PreviewMixer() const { return FPreviewMixer; }
+    int BufSize() const { return FBufSize; }
+    // The 50 ms step of a running preview: cursor, time display and the stop rules.
+    void PreviewTick();
+    // ---- zoom: pixels a second of the waveform
+    double Zoom() const { return FZoom; }
+    // AMost: zoom in to the largest zoom, zoom out to the fitting one.
+    void ZoomIn(bool AMost = false);
+    void ZoomOut(bool AMost = false);
+    void FitZoom();
+    // ---- measurements: whether one still runs
+    bool Measuring() const;
+    bool FadedOut = false;
+    bool PlayAfterEnd = false;
+    bool PlayUntilHookout = false;
 
     // ---- controls
     QLineEdit *edFileName;
@@ -111,6 +149,7 @@ public:
     QCheckBox *cbDisableSong, *cbDeleteInfo;
     QPushButton *btnDates, *btnVoiceInsert, *btnHelp, *btnStyle, *btnPrev, *btnNext, *btnOK, *btnCancel;
     QMenu *mnStyle;
+    QMenu *mnVoiceInsert;
     TAudioPaint *Waveform;
     QProgressBar *pbReading;
     QSplitter *Splitter;
@@ -120,6 +159,19 @@ public:
     TSuNumberBox *sePoint[vc::cuebench::cpCount];
     QPushButton *btnSetPoint[vc::cuebench::cpCount];
     QLabel *lbFadeInLen, *lbMixLen, *lbFadeOutLen, *lbHookLen, *lbTime;
+    // Test buttons; none for Hook Out and Voice Ins.
+    QPushButton *btnTestPoint[vc::cuebench::cpCount];
+    QPushButton *btnPlay, *btnStop;
+    TSuTrackBar *tbLevel;   // -300 ... 300: tenths of a dB
+    QLabel *lbLevel;
+    TSuTrack *tbVolume;     // 0 ... 999: volume = position div 10
+    QLabel *lbVolumeTip;    // the position while the mouse is down
+    QScrollArea *sbWave;    // scrolls the waveform and its ruler sideways
+    QWidget *pnWave;
+    TTimeRuler *Ruler;
+    QPushButton *btnZoomIn, *btnZoomOut;
+    QPushButton *btnDetectBPM, *btnNormalize;
+    QToolButton *btnNormalizeMenu; // "Target level..."
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
@@ -151,6 +203,28 @@ private:
     void StorePoints(TPlaylistEntry &ARec) const;
     // The captions, hints and time display that follow from the points.
     void RefreshPointTexts();
+    // Proposals of the point scan of load AGeneration, into the edits of unset points.
+    void ApplyDetectedPoints(uint64_t AGeneration, const TTrackScanData &AData);
+    void StartPointDetection();
+    void CreateAudio();
+    void FreeAudio();
+    QWidget *CreatePreviewRow();
+    void StartFadeOut();
+    void SendPreviewState(int AState);
+    void WaveformMouseDown(Qt::MouseButton AButton);
+    void LevelChanged();
+    QWidget *CreateWaveArea(QWidget *AParent);
+    void ApplyZoom(double AZoom);
+    void NormalizeClicked();
+    void DetectBPMClicked();
+    void StartMeasure(std::unique_ptr<TSuThread> AThread);
+    void MeasureDone(QPushButton *AButton);
+    void VolumeChanged();
+    // The track's length: the engine's while one exists, else the waveform's.
+    int64_t PreviewLengthMs();
+    // Label position of a point, -1 when unset.
+    int64_t LabelPos(int APoint) const;
+    bool PointOn(int APoint) const;
 
     // fields of the design
     bool FDisableSpinEditChangeEvent = true;
@@ -175,4 +249,20 @@ private:
     QTimer *FProgressTimer = nullptr;
     QTimer *FNeighbourTimer = nullptr;
     QTimer *FReadTimer = nullptr;
+    // Bumped by every load: a scan's result for an earlier load is dropped.
+    uint64_t FLoadGen = 0;
+    bool FApplyingDetectedPoints = false;
+    int FDetectionsStarted = 0;
+    // Scans still running end before the window goes.
+    std::vector<std::unique_ptr<TDetectPointsThrd>> FDetectThreads;
+
+    TAudio *FAudio = nullptr; // the process's, see PreviewAudio
+    uint32_t FPreviewMixer = 0;
+    std::unique_ptr<TPlayback> FPlayback;
+    std::unique_ptr<TPlaybackEngine> FPreview;
+    int FBufSize = 0;
+    QTimer *FPreviewTimer = nullptr;
+    double FZoom = 5.0;
+    // Measurements still running end before the window goes.
+    std::vector<std::unique_ptr<TSuThread>> FMeasureThreads;
 };

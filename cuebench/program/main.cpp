@@ -5,6 +5,7 @@
 #include "core/settingsstartup.h"
 #include "core/stopsignals.h"
 #include "cuebench/cb_composition.h"
+#include "cuebench/cb_preview.h"
 #include "cuebench/tt_settings.h"
 #include "cuebench/ttmain.h"
 #include "data/tags_init.h"
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
     form->show();
     QApplication::exec();
     delete form;
+    vc::cuebench::FreePreviewAudio();
     FreeCuebenchIni();
     vc::cuebench::LeaveCuebench();
     DoneAdditionalInfoStorage();

@@ -10,6 +10,7 @@
 #include "core/libraryutils.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
+#include "core/settingsstore.h"
 #include "core/systemini.h"
 #include "cuebench/ttmain.h"
 #include "data/tags_manager.h"
@@ -58,72 +59,8 @@ QString MutagenTag(const QString &AFile, const QString &AKey)
     return QString::fromUtf8(out);
 }
 
-QString SqliteValue(const QString &ADb, const QString &ASql)
-{
-    QByteArray out;
-    EXPECT_EQ(vctest::runProgram(QStringLiteral("sqlite3"), {"-readonly", ADb, ASql}, &out), 0);
-    return QString::fromUtf8(out).trimmed();
-}
-
-struct TBox
-{
-    QString Text, Caption;
-};
-
-class EditorWindow : public ::testing::Test
-{
-protected:
-    QTemporaryDir Dir;
-    QString DB;
-    std::vector<TBox> Boxes;
-    vc::TMessageBoxPresenter Old;
-
-    void SetUp() override
-    {
-        cbtest::EnsurePrivateSettings();
-        SetTagLibUseHelper(false);
-        CreateTagLibLoader();
-        TDatabaseParams p;
-        p.UsrDir = Dir.path() + QLatin1Char('/');
-        p.DBPath = DB = Dir.filePath(QStringLiteral("tracks.db"));
-        SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
-        InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
-        Old = vc::SetMessageBoxPresenter([this](const QString &T, const QString &C, int F) {
-            Boxes.push_back({T, C});
-            return (F & 0xF) == MB_YESNO ? IDYES : IDOK;
-        });
-    }
-    void TearDown() override
-    {
-        vc::SetMessageBoxPresenter(Old);
-        DoneAdditionalInfoStorage();
-        FreeTagLibLoader();
-    }
-    QString Audio(const QString &AName, const QStringList &AExtra = {})
-    {
-        const QString f = Dir.filePath(AName);
-        QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=3", "-ac", "2",
-                            "-metadata", "title=Old Title", "-metadata", "artist=Old Artist"};
-        args << AExtra << f;
-        EXPECT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"), args), 0);
-        return f;
-    }
-    std::unique_ptr<TForm2> Open(const QString &AFile, HWND AStarter = 0)
-    {
-        TCommandLine c;
-        c.FileName = AFile;
-        c.Wnd = AStarter;
-        auto f = std::make_unique<TForm2>(c);
-        f->show();
-        EXPECT_TRUE(vctest::waitUntil([&] { return f->Waveform->DataReady; }, 60000)) << "waveform of " << AFile.toStdString();
-        return f;
-    }
-    // The stored rating of the file; empty without a row.
-    QString Rating(const QString &AFile)
-    {
-        return SqliteValue(DB, QStringLiteral("select rating from tracks2 where fn='%1'").arg(AFile));
-    }
-};
+using cbtest::EditorWindow;
+using cbtest::SqliteValue;
 
 TEST_F(EditorWindow, SavesWriteWhatChangedAndNothingElse)
 {
@@ -283,44 +220,7 @@ TEST(CuebenchCommandLine, OptionsAndHandles)
     }
 }
 
-// The program that started the editor, as a window of this test.
-struct TStarter
-{
-    struct TMsg { UINT Msg; WPARAM W; LPARAM L; };
-    std::deque<TMsg> Got;
-    HWND Wnd = 0;
-    TStarter()
-    {
-        for (UINT m : {WM_CB_NEIGHBOUR, WM_CB_NO_NEIGHBOUR, WM_CB_PREVIEW})
-            AllowMessageBetweenPrograms(m);
-        Wnd = AllocateHWnd([this](HWND, UINT AMsg, WPARAM AW, LPARAM AL) -> LRESULT {
-            Got.push_back({AMsg, AW, AL});
-            return 0;
-        }, QStringLiteral("TStarterTest"));
-    }
-    ~TStarter() { DeallocateHWnd(Wnd); }
-    bool WaitNeighbour(TMsg &AOut)
-    {
-        const bool ok = vctest::waitUntil([&] {
-            for (auto it = Got.begin(); it != Got.end(); ++it)
-                if (it->Msg == WM_CB_NEIGHBOUR) {
-                    AOut = *it;
-                    Got.erase(it);
-                    return true;
-                }
-            return false;
-        }, 30000);
-        return ok;
-    }
-    static bool SendFile(HWND AEditor, const QString &AFile, ULONG_PTR AData = 1, int ABytes = 2050)
-    {
-        QByteArray rec(ABytes, '\0');
-        std::memcpy(rec.data(), AFile.utf16(), size_t(std::min<qsizetype>(AFile.size() * 2, ABytes)));
-        COPYDATASTRUCT cds{AData, DWORD(rec.size()), rec.constData()};
-        LRESULT r = 0;
-        return SendMessageTimeout(AEditor, WM_COPYDATA, 0, LPARAM(&cds), SMTO_ABORTIFHUNG, 5000, &r) != 0;
-    }
-};
+using cbtest::TStarter;
 
 TEST_F(EditorWindow, NextAndPrevAskTheStarterAndLoadItsAnswer)
 {
@@ -424,6 +324,16 @@ TEST(CuebenchProgram, RunsWithThePlayersArgumentsAndEndsOnSigterm)
         ASSERT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
                                      {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=300:d=2", "-ac", "2", f}),
                   0);
+    // A machine without a sound card: the pre-listen output on the no-sound device, so the
+    // start brings no warning about it.
+    {
+        const QString usr = home.filePath("data/vellacast/Vellacast_build/");
+        ASSERT_TRUE(QDir().mkpath(usr));
+        TSystemIni sys;
+        sys.PadDevices();
+        sys.OutputDevice->Items(2)->DeviceID = TSoundDevice::DecodeDeviceID;
+        vc::SaveSettingsFile(&sys, usr + "system.ini");
+    }
     TStarter s;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -701,6 +611,103 @@ TEST_F(EditorWindow, DraggingALabelChangesOnlyTheEditsOfCheckedPoints)
     EXPECT_DOUBLE_EQ(f->sePoint[1]->value(), introValue) << "an unticked point's edit follows no drag";
     EXPECT_FALSE(f->cbPoint[1]->isChecked());
     EXPECT_NEAR(f->sePoint[0]->value(), start / 1000.0, 0.005);
+}
+
+// 1.5 s of silence, 5 s of tone, 2 s of silence: the scan finds Start just before 1.5 s
+// (its 25 ms back-off), End at 6.5 s and, at mix threshold 0, Mix 2 s before the end.
+QString Silences(const QString &AFile)
+{
+    EXPECT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"),
+                                 {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=5", "-af",
+                                  "adelay=1500:all=1,apad=pad_dur=2", "-ac", "2", AFile}),
+              0);
+    return AFile;
+}
+
+// The scanner's tolerance on a lossless file, plus the edits' hundredths.
+constexpr double kScanTol = 0.015;
+
+TEST_F(EditorWindow, TheScanProposesOnlyPointsTheTrackLacks)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::vector<std::pair<int, double>> Set; // points given before the load
+        bool Scans;
+    };
+    const std::vector<TCase> cases = {
+        {"none set", {}, true},
+        {"only End", {{cpEnd, 6.0}}, true},
+        {"Start, End and Mix", {{cpStart, 1.0}, {cpEnd, 6.0}, {cpMix, 1.0}}, false},
+    };
+    const double proposed[cpCount] = {1.475, 0, 0, 6.5, 0, 2.0, 0, 0, 0, 0, 0};
+    for (const TCase &c : cases) {
+        const QString file = Silences(Dir.filePath(QStringLiteral("scan %1.flac").arg(c.Name)));
+        if (!c.Set.empty()) {
+            auto g = Open(file);
+            for (const auto &[point, value] : c.Set)
+                g->sePoint[point]->setValue(value);
+            ASSERT_TRUE(g->Save()) << c.Name;
+            g->close();
+        }
+        auto f = Open(file);
+        EXPECT_EQ(f->DetectionsStarted(), c.Scans ? 1 : 0) << c.Name;
+        for (int p : {int(cpStart), int(cpEnd), int(cpMix)}) {
+            double given = -1;
+            for (const auto &[point, value] : c.Set)
+                if (point == p)
+                    given = value;
+            if (given >= 0) {
+                EXPECT_TRUE(f->cbPoint[p]->isChecked()) << c.Name << " point " << p;
+                EXPECT_NEAR(f->sePoint[p]->value(), given, 1e-9) << c.Name << " keeps point " << p;
+            } else {
+                EXPECT_NEAR(f->sePoint[p]->value(), proposed[p], kScanTol) << c.Name << " proposes point " << p;
+                EXPECT_FALSE(f->cbPoint[p]->isChecked()) << c.Name << " point " << p;
+                EXPECT_EQ(f->Waveform->Labels[size_t(p)]->Pos, -1) << c.Name << " point " << p;
+            }
+        }
+        EXPECT_FALSE(f->ParamsModified()) << c.Name << ": a proposal is no change";
+        if (c.Set.empty()) {
+            // Saved without ticking, the proposals stay unset.
+            ASSERT_TRUE(f->Save());
+            for (const char *col : {"cuein", "cueout", "mixpoint"})
+                EXPECT_EQ(SqliteValue(DB, QStringLiteral("select %1 from tracks2 where fn='%2'").arg(col, file)), "-1")
+                    << col;
+            // Ticking takes the proposal for the label and marks the track changed.
+            const double mix = f->sePoint[cpMix]->value();
+            f->cbPoint[cpMix]->setChecked(true);
+            EXPECT_EQ(f->Waveform->Labels[cpMix]->Pos, f->FileLenMs() - std::llround(mix * 1000));
+            EXPECT_TRUE(f->ParamsModified());
+        }
+    }
+}
+
+TEST_F(EditorWindow, AScanOfATrackNoLongerShownIsDropped)
+{
+    const QString first = Silences(Dir.filePath("first.flac"));
+    const QString second = Silences(Dir.filePath("second.flac"));
+    {
+        auto g = Open(second);
+        g->sePoint[cpStart]->setValue(0.25);
+        g->sePoint[cpEnd]->setValue(7.0);
+        g->sePoint[cpMix]->setValue(0.5);
+        ASSERT_TRUE(g->Save());
+        g->close();
+    }
+    TCommandLine c;
+    c.FileName = first;
+    TForm2 f(c);
+    f.show(); // loads the first track and starts its scan
+    ASSERT_EQ(f.DetectionsStarted(), 1);
+    f.SetFileName(second);
+    f.LoadFile();
+    EXPECT_EQ(f.DetectionsStarted(), 1) << "the second track has its points";
+    // Unticked at once, Start would take a late proposal of the first track's scan.
+    f.cbPoint[cpStart]->setChecked(false);
+    SettleDetection(&f);
+    EXPECT_NEAR(f.sePoint[cpStart]->value(), 0.25, 1e-9);
+    EXPECT_TRUE(vctest::waitUntil([&] { return f.Waveform->DataReady; }, 60000));
+    f.close();
 }
 
 } // namespace
