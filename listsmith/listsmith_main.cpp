@@ -18,6 +18,8 @@
 #include "generator/gen_channel.h"
 #include "generator/gen_model.h"
 #include "generator/gen_store.h"
+#include "listsmith/frm_importpreset.h"
+#include "listsmith/frm_multiple.h"
 #include "listsmith/frm_progress.h"
 #include "listsmith/frm_relatedartists.h"
 #include "listsmith/frm_repeatdialogs.h"
@@ -849,6 +851,20 @@ void TListsmithFrm::GenerateMultiple()
                      MB_OK | MB_ICONWARNING);
         return;
     }
+    TMultiGenFrm f(this);
+    f.PresetName = ShownPresetName();
+    f.SetPlayerWnd(PlayerHandle);
+    f.exec();
+}
+
+void TListsmithFrm::ImportCategories()
+{
+    TImportFrm f(GenSettings(), this);
+    f.OnImported = [this] {
+        SetModified();
+        UpdateCategoryList();
+    };
+    f.exec();
 }
 
 // ---- look -------------------------------------------------------------------------------------

@@ -94,6 +94,7 @@ public:
     void CreateEvent();
     void SavePlaylist();
     void GenerateMultiple();
+    void ImportCategories();
     // What the engine's report and progress do on this window's thread.
     void ReportLine(const QString &S);
     void GenProgress(int AWParam, int ALParam);

@@ -311,6 +311,7 @@ QWidget *TListsmithFrm::BuildStructurePage()
     connect(btAddCat, &QPushButton::clicked, this, [this] { AddCategoryClick(); });
     connect(btEditCat, &QPushButton::clicked, this, [this] { EditCategoryClick(); });
     connect(btDelCat, &QPushButton::clicked, this, [this] { DeleteCategoryClick(); });
+    connect(btCatImport, &QPushButton::clicked, this, [this] { ImportCategories(); });
     connect(BitBtn11, &QPushButton::clicked, this, [this] { MoveCategory(-1); });
     connect(BitBtn12, &QPushButton::clicked, this, [this] { MoveCategory(1); });
     connect(btRight, &QPushButton::clicked, this, [this] { AddToRotation(); });
