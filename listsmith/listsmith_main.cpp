@@ -58,6 +58,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -74,13 +75,6 @@ TSuButtonAcc *Button(QWidget *AParent, const QString &AName, const QString &ACap
         b->setToolTip(AHint);
     b->setAutoDefault(false);
     return b;
-}
-
-QSpinBox *Spin(QWidget *AParent, const QString &AName, int AMin, int AMax)
-{
-    auto *s = Named(new QSpinBox(AParent), AName);
-    s->setRange(AMin, AMax);
-    return s;
 }
 
 // A click on the label opens the preset chooser.
@@ -264,23 +258,19 @@ QWidget *TListsmithFrm::BuildSettingsPage()
     auto *g = new QGridLayout(page);
     IntervalMenu = new TIntervalMenu(this);
     int row = 0;
-    auto repeatRow = [&](QCheckBox *&ACheck, const QString &ACheckName, const QString &ACaption, QSpinBox *&AUpDown,
+    auto repeatRow = [&](QCheckBox *&ACheck, const QString &ACheckName, const QString &ACaption, TLsUpDown *&AUpDown,
                          const QString &AUpDownName, QLabel *&ALabel) {
         ACheck = Named(new QCheckBox(ACaption, page), ACheckName);
-        AUpDown = Spin(page, AUpDownName, 0, 100800);
+        AUpDown = Named(new TLsUpDown(page), AUpDownName);
+        AUpDown->setRange(0, 100800);
         AUpDown->setSuffix(QStringLiteral(" min"));
         auto *menu = Named(new QToolButton(page), AUpDownName + QStringLiteral("Menu"));
         menu->setText(QStringLiteral("..."));
         ALabel = Named(new QLabel(page), AUpDownName + QStringLiteral("Label"));
-        QSpinBox *ud = AUpDown;
+        TLsUpDown *ud = AUpDown;
         QLabel *lb = ALabel;
         connect(ud, &QSpinBox::valueChanged, this, [ud, lb] { ShowUpDownMinutes(ud, lb); });
-        // A step of the arrows is an edit of the preset; typing into the box is not.
-        connect(ud, &QSpinBox::editingFinished, this, [] {});
-        ud->installEventFilter(new TClickFilter(ud, [this] {
-            if (!FLoadingInterface)
-                SetModified();
-        }));
+        ud->OnStep = [this] { SetModified(); };
         connect(menu, &QToolButton::clicked, this, [this, ud, menu, lb] {
             IntervalMenu->PopupFor(ud, [this, ud, lb] { ShowUpDownMinutes(ud, lb); SetModified(); }, menu);
         });
@@ -446,7 +436,8 @@ void TListsmithFrm::UpdateParams()
     s->UsePlaylistWindowTracks = chPlaylistWindow->isChecked();
     s->EmptyOnError = chEmptyOnError->isChecked();
     s->FilterNonPlayable = chFilterNonPlayable->isChecked();
-    s->OverlapAmount = int(uOverlapAmount->Value() * 1000);
+    // The box holds tenths: counted in tenths, 0.7 s is 700 ms and not 699.
+    s->OverlapAmount = int(std::lround(uOverlapAmount->Value() * 10)) * 100;
     s->UseLen = Label32->isChecked();
     s->Len = uLenD->value() * 1440 + uLenH->value() * 60 + uLenM->value();
 }

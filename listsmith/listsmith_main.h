@@ -9,6 +9,7 @@
 #include "platform/winapi/ipc_window.h"
 
 #include <QMainWindow>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <atomic>
 #include <memory>
@@ -17,7 +18,6 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
-class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class TGen;
@@ -27,6 +27,22 @@ class TSuNumberBox;
 class TSuPanel;
 
 namespace vc::ls {
+
+// A minutes or length box whose arrows (buttons, keys, wheel) are an edit of the preset;
+// typing into it is not.
+class TLsUpDown : public QSpinBox
+{
+    Q_OBJECT
+public:
+    using QSpinBox::QSpinBox;
+    std::function<void()> OnStep;
+    void stepBy(int ASteps) override
+    {
+        QSpinBox::stepBy(ASteps);
+        if (OnStep)
+            OnStep();
+    }
+};
 
 // A list of the structure page: drags within the window, a line above the first global
 // category, and its keys handed to the window.
@@ -140,11 +156,11 @@ public:
         *BitBtn2;
     QLabel *Label16, *Image1, *ActivityIndicator1;
     QCheckBox *Label32;
-    QSpinBox *uLenD, *uLenH, *uLenM;
+    vc::ls::TLsUpDown *uLenD, *uLenH, *uLenM;
     // settings
     QCheckBox *cbNoRptArtist, *cbNoRptTrack, *chNoRptAlbum, *chNoRepeatAlbumSameArtist, *chNoRptTitle, *chRemoveRemix,
         *chUseLastPlayed, *chPlaylistWindow, *chEmptyOnError, *chFilterNonPlayable;
-    QSpinBox *uNoRptArt, *uNoRptTrack, *uNoRptAlbum, *uNoRptTitle;
+    vc::ls::TLsUpDown *uNoRptArt, *uNoRptTrack, *uNoRptAlbum, *uNoRptTitle;
     QLabel *lbNoRptArt, *lbNoRptTrack, *lbNoRptAlbum, *lbNoRptTitle;
     TSuButtonAcc *btPlaylistWindowOptions, *Button6, *Button8, *Button7;
     TSuNumberBox *uOverlapAmount;

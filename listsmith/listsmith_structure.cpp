@@ -283,12 +283,14 @@ QWidget *TListsmithFrm::BuildStructurePage()
     rl->addLayout(rb);
     auto *len = new QHBoxLayout;
     Label32 = Named(new QCheckBox(QStringLiteral("Total playlist length:"), right), QStringLiteral("Label32"));
-    uLenD = Named(new QSpinBox(right), QStringLiteral("uLenD"));
+    uLenD = Named(new TLsUpDown(right), QStringLiteral("uLenD"));
     uLenD->setRange(0, 1000);
-    uLenH = Named(new QSpinBox(right), QStringLiteral("uLenH"));
+    uLenH = Named(new TLsUpDown(right), QStringLiteral("uLenH"));
     uLenH->setRange(0, 24);
-    uLenM = Named(new QSpinBox(right), QStringLiteral("uLenM"));
+    uLenM = Named(new TLsUpDown(right), QStringLiteral("uLenM"));
     uLenM->setRange(0, 60);
+    for (TLsUpDown *u : {uLenD, uLenH, uLenM})
+        u->OnStep = [this] { SetModified(); };
     len->addWidget(Label32);
     len->addWidget(uLenD);
     len->addWidget(Named(new QLabel(QStringLiteral("d"), right), QStringLiteral("Label33")));

@@ -519,3 +519,43 @@ TEST_F(ListsmithMain, ProgressAbove1000ShowsAFullBar)
     W->GenProgress(1, 0);
     EXPECT_FALSE(GenerationProgress());
 }
+
+TEST_F(ListsmithMain, SettingsEditsThatMarkThePresetAndThoseThatDoNot)
+{
+    GenSettings()->DontRepeatArtist = true;
+    GenSettings()->DontRepeatArtistMin = 90;
+    GenSettings()->OverlapAmount = 1250;
+    GenSettings()->UseLen = true;
+    GenSettings()->Len = 1 * 1440 + 2 * 60 + 3;
+    Open();
+    EXPECT_FALSE(W->Modified());
+    EXPECT_TRUE(W->cbNoRptArtist->isChecked());
+    EXPECT_EQ(W->uNoRptArt->value(), 90);
+    EXPECT_TRUE(W->uNoRptArt->isEnabled());
+    EXPECT_FALSE(W->uNoRptTrack->isEnabled());
+    EXPECT_EQ(W->uLenD->value(), 1);
+    EXPECT_EQ(W->uLenH->value(), 2);
+    EXPECT_EQ(W->uLenM->value(), 3);
+    // Typing, the overlap box and the two error options leave the flag alone.
+    W->uNoRptArt->setValue(120);
+    W->uOverlapAmount->SetValue(0.7);
+    W->chEmptyOnError->setChecked(true);
+    W->chFilterNonPlayable->setChecked(true);
+    EXPECT_FALSE(W->Modified());
+    W->UpdateParams();
+    EXPECT_EQ(GenSettings()->DontRepeatArtistMin, 120);
+    EXPECT_EQ(GenSettings()->OverlapAmount, 700);
+    EXPECT_TRUE(GenSettings()->EmptyOnError);
+    // An arrow step and a check box do.
+    W->uNoRptArt->stepBy(1);
+    EXPECT_TRUE(W->Modified());
+    W->SetModified(false);
+    W->chNoRptAlbum->setChecked(true);
+    EXPECT_TRUE(W->Modified());
+    EXPECT_TRUE(W->chNoRepeatAlbumSameArtist->isEnabled());
+    W->SetModified(false);
+    W->uLenM->stepBy(1);
+    EXPECT_TRUE(W->Modified());
+    W->UpdateParams();
+    EXPECT_EQ(GenSettings()->Len, 1440 + 120 + 4);
+}
