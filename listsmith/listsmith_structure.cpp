@@ -299,7 +299,6 @@ QWidget *TListsmithFrm::BuildStructurePage()
     len->addWidget(uLenM);
     len->addWidget(Named(new QLabel(QStringLiteral("min"), right), QStringLiteral("Label35")));
     len->addStretch();
-    rl->addLayout(len);
     connect(Label32, &QCheckBox::toggled, this, [this] {
         ApplyEnabling();
         if (!FLoadingInterface)
@@ -309,6 +308,7 @@ QWidget *TListsmithFrm::BuildStructurePage()
     split->setStretchFactor(0, 1);
     split->setStretchFactor(2, 1);
     root->addWidget(split, 1);
+    root->addLayout(len);
 
     connect(btAddCat, &QPushButton::clicked, this, [this] { AddCategoryClick(); });
     connect(btEditCat, &QPushButton::clicked, this, [this] { EditCategoryClick(); });
