@@ -77,7 +77,7 @@ TfrmLog::TfrmLog(QWidget *AParent) : TFormEx(AParent)
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     root->addWidget(Memo1, 1);
-    Button1 = new TSuButtonAcc(QStringLiteral("Close"), this);
+    Button1 = new TSuButtonAcc(QStringLiteral("Закрыть"), this); // the language file gives it its caption
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);

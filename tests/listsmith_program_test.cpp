@@ -98,22 +98,9 @@ protected:
     }
     void StartPlayer()
     {
-        Port = vctest::freePort();
-        ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("player.ini"),
-                                      "object TPlayerIni\r\n  RemoteEnable = True\r\n  RemotePort = " + QByteArray::number(Port) +
-                                          "\r\n  RemotePassword = 'lspw'\r\n  RemoteLocalhostOnly = True\r\nend\r\n"));
-        QProcess *player = Start();
-        ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
-        ASSERT_TRUE(vctest::waitUntil([&] { return (W = WindowOf(player->processId())) != 0; }, 30000));
+        StartRemotePlayer("lspw", Port, W);
     }
-    QByteArray Ask(const QString &AQuery)
-    {
-        QByteArray out;
-        vctest::runProgram(QStringLiteral("curl"),
-                           {"-s", "-m", "20", QStringLiteral("http://127.0.0.1:%1/?pass=lspw&%2").arg(Port).arg(AQuery)}, &out,
-                           30000);
-        return out;
-    }
+    QByteArray Ask(const QString &AQuery) { return AskRemote(Port, QStringLiteral("lspw"), AQuery); }
     QByteArray Command(const QString &ACmd)
     {
         return Ask(QStringLiteral("cmd=") + QString::fromLatin1(QUrl::toPercentEncoding(ACmd)));
@@ -165,12 +152,7 @@ TEST_F(ListsmithWithPlayer, TheWindowExportsToTheRealPlayerAtEachPosition)
     vc::StartSettingsModule(programtest::GPlayer, {});
     ASSERT_EQ(UsrDir(), D);
     vc::InitGenSettings();
-    SetTagLibUseHelper(false);
-    CreateTagLibLoader();
-    TDatabaseParams db;
-    db.DBPath = D + QStringLiteral("listsmith_test.db");
-    db.UsrDir = D;
-    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, db);
+    OpenGeneratorDatabase(D + QStringLiteral("listsmith_test.db"), D);
     const auto end = qScopeGuard([] {
         vc::ls::CloseGenerationProgress();
         DoneAdditionalInfoStorage();

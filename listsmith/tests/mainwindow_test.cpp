@@ -128,19 +128,9 @@ protected:
     QString Music()
     {
         if (!Db) {
-            SetTagLibUseHelper(false);
-            CreateTagLibLoader();
-            TDatabaseParams db;
-            db.DBPath = P + QStringLiteral("tracks.db");
-            db.UsrDir = P;
-            InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, db);
+            OpenGeneratorDatabase(P + QStringLiteral("tracks.db"), P);
             Db = true;
-            QDir().mkpath(P + QStringLiteral("music"));
-            for (int i = 0; i < 3; ++i)
-                EXPECT_EQ(vctest::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=2",
-                                                        "-metadata", QStringLiteral("artist=A%1").arg(i), "-c:a", "flac",
-                                                        P + QStringLiteral("music/%1.flac").arg(i)}),
-                          0);
+            MakeTones(P + QStringLiteral("music"), 3);
         }
         return P + QStringLiteral("music/");
     }
