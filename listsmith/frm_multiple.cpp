@@ -150,7 +150,8 @@ TMultiGenFrm::TMultiGenFrm(QWidget *AParent) : TFormEx(AParent)
     VL = Named(new QTableWidget(0, 2, this), "VL");
     VL->setHorizontalHeaderLabels({tc0->text(), tc1->text()});
     VL->horizontalHeader()->setStretchLastSection(true);
-    VL->verticalHeader()->hide();
+    // Rows move by their header; the list is read in the order shown.
+    VL->verticalHeader()->setSectionsMovable(true);
     VL->setSelectionBehavior(QAbstractItemView::SelectRows);
     VL->setSelectionMode(QAbstractItemView::SingleSelection);
     VL->installEventFilter(this);
@@ -236,6 +237,7 @@ void TMultiGenFrm::SetPlayerWnd(HWND AValue)
 void TMultiGenFrm::SetRows(const QStringList &ARows)
 {
     VL->setRowCount(0);
+    VL->verticalHeader()->reset();
     for (const QString &line : ARows) {
         if (line.isEmpty())
             continue;
@@ -250,9 +252,11 @@ void TMultiGenFrm::SetRows(const QStringList &ARows)
 QStringList TMultiGenFrm::Rows() const
 {
     QStringList r;
-    for (int i = 0; i < VL->rowCount(); ++i)
+    for (int v = 0; v < VL->rowCount(); ++v) {
+        const int i = VL->verticalHeader()->logicalIndex(v);
         r << (VL->item(i, 0) ? VL->item(i, 0)->text() : QString()) + u'=' +
                  (VL->item(i, 1) ? VL->item(i, 1)->text() : QString());
+    }
     return r;
 }
 
@@ -305,9 +309,10 @@ bool TMultiGenFrm::eventFilter(QObject *AObject, QEvent *AEvent)
 QStringList TMultiGenFrm::BuildArguments() const
 {
     QStringList presets, files;
-    for (int i = 0; i < VL->rowCount(); ++i) {
-        presets << (VL->item(i, 0) ? VL->item(i, 0)->text() : QString());
-        files << (VL->item(i, 1) ? VL->item(i, 1)->text() : QString());
+    for (const QString &row : Rows()) {
+        const qsizetype eq = row.indexOf(u'=');
+        presets << row.left(eq);
+        files << row.mid(eq + 1);
     }
     return {QStringLiteral("-preset=") + presets.join(u'|'), QStringLiteral("-out=") + BatchFileList(edPath->text(), files),
             QStringLiteral("-n=%1").arg(UpDown1->value()), QStringLiteral("-s=%1").arg(UpDown2->value())};

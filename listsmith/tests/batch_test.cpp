@@ -1,6 +1,7 @@
 // The batch window, its log window with a real batch process, and the category import.
 #include "controls/sulistview.h"
 #include "core/datafolder.h"
+#include "core/eventshandover.h"
 #include "core/gensettings.h"
 #include "core/settingsstore.h"
 #include "generator/gen_store.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QHeaderView>
 #include <QTableWidget>
 
 #include <unistd.h>
@@ -70,6 +72,10 @@ TEST_F(ListsmithBatch, TheCommandLineSplitsBackIntoTheSameArguments)
     EXPECT_EQ(vc::SplitCommandLine(f.BuildCommandLine(false)), QStringList{AppDir() + QStringLiteral("Listsmith")} + args);
     EXPECT_EQ(vc::SplitCommandLine(f.BuildCommandLine(true)), QStringList{QStringLiteral("Listsmith")} + args);
     EXPECT_FALSE(f.BuildCommandLine(true).contains(QStringLiteral(".exe")));
+    // A row moved by its header moves in the batch too.
+    f.VL->verticalHeader()->moveSection(1, 0);
+    EXPECT_EQ(f.BuildArguments().value(0), QStringLiteral("-preset=My \"best\" show|A"));
+    EXPECT_EQ(f.BuildArguments().value(1), QStringLiteral("-out=/out dir/y.m3u|x_%nn.m3u8"));
 }
 
 TEST_F(ListsmithBatch, AnEmptyFolderStopsEverything)
@@ -233,4 +239,39 @@ TEST_F(ListsmithBatch, ImportingTwiceGivesTwoCopiesWithNewIds)
     TGenSettings again;
     ASSERT_TRUE(LoadGenPreset(QStringLiteral("Source"), &again));
     EXPECT_EQ(again.GetCategories()->Count(), 3);
+}
+
+TEST_F(ListsmithBatch, CreateEventHandsThePlayerARunCommandWithoutTheFolder)
+{
+    QStringList got;
+    const HWND player = AllocateHWnd(
+        [&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m != WM_COPYDATA)
+                return DefWindowProc(w, m, wp, lp);
+            const auto *cds = reinterpret_cast<const COPYDATASTRUCT *>(lp);
+            if (const auto c = vc::DecodeNewEventCommand(cds->lpData, qsizetype(cds->cbData)))
+                got << *c;
+            return 1;
+        },
+        QStringLiteral("TForm1"));
+    const auto free = qScopeGuard([&] { DeallocateHWnd(player); });
+    TMultiGenFrm f;
+    f.SetPlayerWnd(player);
+    f.SetRows({QStringLiteral("A=a_%nn")});
+    f.CreateEventClick(); // no folder: nothing is sent
+    EXPECT_TRUE(got.isEmpty());
+    f.edPath->setText(QStringLiteral("/out"));
+    f.CreateEventClick();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0], QStringLiteral("run ") + f.BuildCommandLine(true));
+    EXPECT_TRUE(got[0].startsWith(QStringLiteral("run Listsmith -preset=A "))) << got[0].toStdString();
+    // A batch too long for the record is refused, not cut.
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QStringLiteral("Preset number %1=a_rather_long_file_name_%2_%nn").arg(i).arg(i);
+    f.SetRows(many);
+    Told.clear();
+    f.CreateEventClick();
+    EXPECT_EQ(got.size(), 1);
+    EXPECT_EQ(Told.size(), 1);
 }
