@@ -549,3 +549,57 @@ TEST_F(ListsmithMain, SettingsEditsThatMarkThePresetAndThoseThatDoNot)
     W->UpdateParams();
     EXPECT_EQ(GenSettings()->Len, 1440 + 120 + 4);
 }
+
+TEST_F(ListsmithMain, TheWindowIsTranslatedFromItsLanguageFile)
+{
+    PutLangFile(QStringLiteral("lang_listsmith.ini"),
+                "[MainForm]\r\nbtnGen=Erzeugen\r\nbtnExit=Ende\r\n[Main.Hints]\r\nbtNew=Neu\r\nBitBtn11=Hoch\r\n");
+    Open();
+    EXPECT_EQ(W->btnGen->text(), QStringLiteral("Erzeugen"));
+    EXPECT_EQ(W->btnExit->text(), QStringLiteral("Ende"));
+    EXPECT_EQ(W->btNew->toolTip(), QStringLiteral("Neu"));
+    // The rotation's buttons take the category buttons' hints, all four with their keys.
+    EXPECT_EQ(W->BitBtn11->toolTip(), QStringLiteral("Hoch (Ctrl+Up)"));
+    EXPECT_EQ(W->BitBtn3->toolTip(), QStringLiteral("Hoch (Ctrl+Up)"));
+    EXPECT_EQ(W->BitBtn2->toolTip(), QStringLiteral("Down (Ctrl+Down)"));
+}
+
+TEST_F(ListsmithMain, StylesAreStoredByTheNameApplied)
+{
+    Open();
+    struct TCase
+    {
+        const char *Asked, *Stored;
+    };
+    for (const TCase c : {TCase{"carbon", "Carbon"}, TCase{"Aqua Light Slate", "Aqua Light Slate"},
+                          TCase{"No such look", "Windows"}, TCase{"", "Windows"}}) {
+        W->SetStyle(QString::fromLatin1(c.Asked));
+        EXPECT_EQ(ComGenSettings()->StyleName, QString::fromLatin1(c.Stored)) << c.Asked;
+    }
+    W->SetStyle(QStringLiteral("Windows"));
+}
+
+TEST_F(ListsmithMain, ANewPresetStartsFromTheDefaultsAndCountsAsModified)
+{
+    AddCat(GenSettings(), QStringLiteral("Old"));
+    GenSettings()->GetParts()->Add()->CatID = QStringLiteral("{Old}");
+    GenSettings()->DontRepeatArtist = true;
+    GenSettings()->OverlapAmount = 100;
+    GenSettings()->UseLastPlayed = false;
+    GenSettings()->EmptyOnError = true;
+    ComGenSettings()->LastPreset = QStringLiteral("Old");
+    Open();
+    PutDataFile(QStringLiteral("Temp/LSTemp_000000.m3u8"), "#EXTM3U\r\n");
+    W->NewPreset();
+    EXPECT_TRUE(W->Modified());
+    EXPECT_TRUE(W->ShownPresetName().isEmpty());
+    EXPECT_TRUE(ComGenSettings()->LastPreset.isEmpty());
+    EXPECT_EQ(GenSettings()->GetCategories()->Count(), 0);
+    EXPECT_EQ(GenSettings()->GetParts()->Count(), 0);
+    EXPECT_FALSE(GenSettings()->DontRepeatArtist);
+    EXPECT_EQ(GenSettings()->OverlapAmount, 2500);
+    EXPECT_TRUE(GenSettings()->UseLastPlayed);
+    EXPECT_TRUE(GenSettings()->EmptyOnError); // the others keep their values
+    EXPECT_FALSE(QFile::exists(GetGeneratorTempFileName(0)));
+    EXPECT_EQ(W->ListView1->topLevelItemCount(), 0);
+}
