@@ -603,3 +603,16 @@ TEST_F(ListsmithMain, ANewPresetStartsFromTheDefaultsAndCountsAsModified)
     EXPECT_FALSE(QFile::exists(GetGeneratorTempFileName(0)));
     EXPECT_EQ(W->ListView1->topLevelItemCount(), 0);
 }
+
+TEST_F(ListsmithMain, ClosingDuringAGenerationStopsItAndClosesAfterwards)
+{
+    PlayablePreset(true);
+    Open();
+    W->SetModified(false);
+    W->Generate();
+    ASSERT_TRUE(W->Generating());
+    W->close();
+    EXPECT_TRUE(W->isVisible()); // the worker's engine belongs to the window
+    EXPECT_TRUE(vctest::waitUntil([&] { return !W->Generating() && !W->isVisible(); }, 60000));
+    EXPECT_TRUE(QFile::exists(GetComGenSettingsFileName())); // closed as "Exit" closes
+}
