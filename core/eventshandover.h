@@ -27,4 +27,16 @@ std::optional<QByteArray> EncodeEventsHandOver(const TEventsHandOverData &AData)
 // zero (or after 1025 units).
 std::optional<TEventsHandOverData> DecodeEventsHandOver(const void *AData, qsizetype ASize);
 
+// The record by which a companion asks the player to create a scheduler event for a
+// command (WM_COPYDATA, dwData 0x80DF, 2052 bytes): the command in UTF-16LE from byte 0,
+// at most 1025 code units, zero-filled to the end.
+constexpr uint64_t kNewEventCommandKind = 0x80DF;
+constexpr int kNewEventCommandSize = 2052;
+constexpr int kNewEventCommandMaxText = 1025;
+// Empty when the command is longer than kNewEventCommandMaxText code units: it is never cut.
+std::optional<QByteArray> EncodeNewEventCommand(const QString &ACommand);
+// Empty unless the block is exactly kNewEventCommandSize bytes; the text ends at its first
+// zero (or after 1025 units).
+std::optional<QString> DecodeNewEventCommand(const void *AData, qsizetype ASize);
+
 } // namespace vc

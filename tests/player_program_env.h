@@ -220,6 +220,29 @@ protected:
         return vctest::waitUntil([&] { return StartupLog().count(QStringLiteral("All done")) >= ACount; }, ATimeoutMs);
     }
 
+    // The player with its remote API on a free loopback port and the password APassword,
+    // started to "All done"; its port and main window. Needs curl (the caller skips without).
+    void StartRemotePlayer(const QByteArray &APassword, int &APort, HWND &AWnd)
+    {
+        APort = vctest::freePort();
+        ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("player.ini"),
+                                      "object TPlayerIni\r\n  RemoteEnable = True\r\n  RemotePort = " +
+                                          QByteArray::number(APort) + "\r\n  RemotePassword = '" + APassword +
+                                          "'\r\n  RemoteLocalhostOnly = True\r\nend\r\n"));
+        QProcess *player = Start();
+        ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+        ASSERT_TRUE(vctest::waitUntil([&] { return (AWnd = WindowOf(player->processId())) != 0; }, 30000));
+    }
+    // The answer of the remote API to AQuery (after "pass=").
+    static QByteArray AskRemote(int APort, const QString &APassword, const QString &AQuery)
+    {
+        QByteArray out;
+        vctest::runProgram(QStringLiteral("curl"),
+                           {"-s", "-m", "20", QStringLiteral("http://127.0.0.1:%1/?pass=%2&%3").arg(APort).arg(APassword, AQuery)},
+                           &out, 30000);
+        return out;
+    }
+
     static HWND WindowOf(qint64 APid)
     {
         for (HWND w : EnumWindows())

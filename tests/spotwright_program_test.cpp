@@ -221,22 +221,9 @@ protected:
     {
         if (!vctest::haveProgram(QStringLiteral("curl")))
             GTEST_SKIP() << "curl is missing";
-        Port = vctest::freePort();
-        ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("player.ini"),
-                                      "object TPlayerIni\r\n  RemoteEnable = True\r\n  RemotePort = " + QByteArray::number(Port) +
-                                          "\r\n  RemotePassword = 'adspw'\r\n  RemoteLocalhostOnly = True\r\nend\r\n"));
-        QProcess *player = Start();
-        ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
-        ASSERT_TRUE(vctest::waitUntil([&] { return (W = WindowOf(player->processId())) != 0; }, 30000));
+        StartRemotePlayer("adspw", Port, W);
     }
-    QByteArray Ask(const QString &AQuery)
-    {
-        QByteArray out;
-        vctest::runProgram(QStringLiteral("curl"),
-                           {"-s", "-m", "20", QStringLiteral("http://127.0.0.1:%1/?pass=adspw&%2").arg(Port).arg(AQuery)}, &out,
-                           30000);
-        return out;
-    }
+    QByteArray Ask(const QString &AQuery) { return AskRemote(Port, QStringLiteral("adspw"), AQuery); }
     // The scheduler's advertisement events as the remote API lists them.
     int AdsEvents() { return int(Ask(QStringLiteral("action=schedule&type=list")).count("[Spotwright]")); }
     QString Player() const { return QStringLiteral("-player=%1").arg(quint64(W)); }

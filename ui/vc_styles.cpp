@@ -111,3 +111,44 @@ bool ApplyStyleName(QString &AName)
     ClearNamedLook(s);
     return true;
 }
+
+QPalette vc::StylePalette(const QColor &AWindow, const QColor &ABase, const QColor &AText, const QColor &AButton,
+                          const QColor &AHighlight)
+{
+    QPalette p;
+    const bool dark = AWindow.lightness() < 110;
+    const QColor light = dark ? QColor(235, 235, 235) : QColor(20, 20, 20);
+    p.setColor(QPalette::Window, AWindow);
+    p.setColor(QPalette::WindowText, light);
+    p.setColor(QPalette::Base, ABase);
+    p.setColor(QPalette::AlternateBase, ABase.darker(dark ? 80 : 106));
+    p.setColor(QPalette::Text, AText);
+    p.setColor(QPalette::Button, AButton);
+    p.setColor(QPalette::ButtonText, light);
+    p.setColor(QPalette::Highlight, AHighlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, ABase);
+    p.setColor(QPalette::ToolTipText, AText);
+    p.setColor(QPalette::PlaceholderText, dark ? QColor(150, 150, 150) : QColor(120, 120, 120));
+    p.setColor(QPalette::Disabled, QPalette::Text, dark ? QColor(120, 120, 120) : QColor(150, 150, 150));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, dark ? QColor(120, 120, 120) : QColor(150, 150, 150));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, dark ? QColor(120, 120, 120) : QColor(150, 150, 150));
+    return p;
+}
+
+QStringList vc::RegisterColourLooks(const TColourLook *ALooks, int ACount,
+                                    const std::function<QString(const TColourLook &)> &ASheet)
+{
+    QStringList names;
+    for (int i = 0; i < ACount; ++i) {
+        const TColourLook &l = ALooks[i];
+        TNamedStyle s;
+        s.Name = QString::fromLatin1(l.Name);
+        s.Palette = StylePalette(l.Window, l.Base, l.Text, l.Button, l.Highlight);
+        if (ASheet)
+            s.Sheet = ASheet(l);
+        RegisterNamedStyle(s);
+        names << s.Name;
+    }
+    return names;
+}

@@ -4,6 +4,8 @@
 // name is a style Qt knows under that key, compared without regard to case.
 #include <QPalette>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 // AName when Qt knows a style of that key (any letter case), else "Windows"; an empty name
 // gives "Windows".
@@ -25,6 +27,19 @@ struct TNamedStyle
     QString Sheet;
 };
 void RegisterNamedStyle(const TNamedStyle &AStyle);
+// The palette of a look made of five colours; the texts are light on a dark window.
+QPalette StylePalette(const QColor &AWindow, const QColor &ABase, const QColor &AText, const QColor &AButton,
+                      const QColor &AHighlight);
+// A look of a program's Style menu, made of five colours.
+struct TColourLook
+{
+    const char *Name;
+    QColor Window, Base, Text, Button, Highlight;
+};
+// Registers each look with its palette and, when ASheet is given, its style sheet; the
+// names in order.
+QStringList RegisterColourLooks(const TColourLook *ALooks, int ACount,
+                                const std::function<QString(const TColourLook &)> &ASheet = {});
 // The message a caller shows (caption "Error", warning icon) when ApplyStyleName fails.
 inline QString StyleLoadErrorText() { return QStringLiteral("Unable to load style."); }
 // The key of the desktop's own look, remembered the first time the look is asked for.

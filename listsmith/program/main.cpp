@@ -1,4 +1,5 @@
-// Listsmith: the playlist generator. With "-preset=" it runs without any window.
+// Listsmith: the playlist generator. With "-preset=" it runs without any window (and needs
+// no display); otherwise it shows its window.
 #include "core/crashreport.h"
 #include "core/datafolder.h"
 #include "core/gensettings.h"
@@ -8,10 +9,12 @@
 #include "generator/gen_loader.h"
 #include "generator/gen_model.h"
 #include "listsmith/cmdline/ls_cmdline.h"
+#include "listsmith/ls_program.h"
+#include "ui/sysutils_widgets.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <csignal>
-#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -34,26 +37,33 @@ void StopRun(int)
 
 int main(int argc, char **argv)
 {
-    if (!vc::ls::HasPresetArgument(RawArguments(argc, argv))) {
-        std::fputs("Listsmith: the window is not available in this build; use \"-preset=NAME\" \"-out=FILE\".\n",
-                   stderr);
-        return 1;
-    }
-    QCoreApplication app(argc, argv);
+    const bool commandLine = vc::ls::HasPresetArgument(RawArguments(argc, argv));
+    std::unique_ptr<QCoreApplication> app;
+    if (commandLine)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vellacast"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     vc::TSettingsStartupHooks hooks;
     hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
     vc::SetSettingsStartupHooks(hooks);
     vc::StartSettingsModule(QCoreApplication::applicationFilePath(), args);
+    if (!commandLine)
+        vc::InstallWidgetPresenters();
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_listsmith_"));
+    SetProgramLangFileName(QStringLiteral("lang_listsmith.ini"));
     InitGeneratorAudio();
     InitTagLibrary(0, true);
     vc::InitGenSettings();
-    std::signal(SIGTERM, StopRun);
-    std::signal(SIGINT, StopRun);
     int rc = 0;
-    vc::ls::RunCommandLineMode(args, rc);
+    if (commandLine) {
+        std::signal(SIGTERM, StopRun);
+        std::signal(SIGINT, StopRun);
+        vc::ls::RunCommandLineMode(args, rc);
+    } else {
+        rc = vc::ls::RunListsmithWindow(args);
+    }
     vc::DoneGenSettings();
     DoneAdditionalInfoStorage();
     return rc;

@@ -4,6 +4,8 @@
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
+#include "data/tags_manager.h"
+#include "data/tags_tagger.h"
 #include "testsupport/testutil.h"
 
 #include <QApplication>
@@ -83,4 +85,27 @@ inline void OnNextModal(std::function<void(QWidget *)> AAct)
         if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible())
             d->reject();
     });
+}
+
+// The generator's track database at ADbPath, tags read in this process.
+inline void OpenGeneratorDatabase(const QString &ADbPath, const QString &AUsrDir)
+{
+    SetTagLibUseHelper(false);
+    CreateTagLibLoader();
+    TDatabaseParams db;
+    db.DBPath = ADbPath;
+    db.UsrDir = AUsrDir;
+    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, db);
+}
+
+// ACount FLAC tones of two seconds in AFolder, named "0.flac" and on, the artist "A" and
+// the number.
+inline void MakeTones(const QString &AFolder, int ACount)
+{
+    QDir().mkpath(AFolder);
+    for (int i = 0; i < ACount; ++i)
+        ASSERT_EQ(vctest::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=2", "-metadata",
+                                                QStringLiteral("artist=A%1").arg(i), "-c:a", "flac",
+                                                AFolder + QStringLiteral("/%1.flac").arg(i)}),
+                  0);
 }

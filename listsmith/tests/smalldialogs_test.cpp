@@ -175,20 +175,10 @@ TEST_F(ListsmithWindows, ProgressShowsElapsedTimeAndTenthsOfAPercent)
 
 TEST_F(ListsmithWindows, ProgressStopEndsARunningGeneration)
 {
-    SetTagLibUseHelper(false);
-    CreateTagLibLoader();
-    TDatabaseParams db;
-    db.DBPath = P + QStringLiteral("tracks.db");
-    db.UsrDir = P;
-    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, db);
+    OpenGeneratorDatabase(P + QStringLiteral("tracks.db"), P);
     SetGenAbort(false);
     const QString music = P + QStringLiteral("music/");
-    QDir().mkpath(music);
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(vctest::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=2", "-metadata",
-                                                QStringLiteral("artist=A%1").arg(i), "-c:a", "flac",
-                                                music + QStringLiteral("%1.flac").arg(i)}),
-                  0);
+    ASSERT_NO_FATAL_FAILURE(MakeTones(music, 3));
     TGenSettings preset, global;
     TComGenSettings com;
     TCategory *c = preset.GetCategories()->Add();

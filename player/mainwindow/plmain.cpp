@@ -1821,8 +1821,8 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
         break;
     }
     case vc::CopyDataNewEventCommand:
-        if (ARecord.cbData == 2052) {
-            vc::PendingEventCommand() = vc::RecordText(ARecord, 0, 1025);
+        if (const auto cmd = vc::DecodeNewEventCommand(ARecord.lpData, qsizetype(ARecord.cbData))) {
+            vc::PendingEventCommand() = *cmd;
             if (GNewEventEditor)
                 GNewEventEditor();
             FDm.ShowMainWindow();

@@ -3,6 +3,7 @@
 // a close request does, shuts the whole player down in order, answers the companion
 // programs' messages on its "TForm1" endpoint and keeps the watchdog link.
 #include "platform/winapi/ipc_window.h"
+#include "core/eventshandover.h"
 #include "core/schedule.h"
 #include "core/settingsstore.h"
 #include "player/mainwindow/vc_profiles.h"
@@ -73,7 +74,7 @@ TCloseAction DecideClose(bool AHasProfile, int ACloseBtn, int ACloseReason, bool
 // The window-message records companions send in WM_COPYDATA.
 constexpr ULONG_PTR CopyDataEventsHandOver = 0x8089;   // 2052 bytes
 constexpr ULONG_PTR CopyDataLibraryUpdate = 0x80D0;    // 4120 bytes
-constexpr ULONG_PTR CopyDataNewEventCommand = 0x80DF;  // 2052 bytes
+constexpr ULONG_PTR CopyDataNewEventCommand = kNewEventCommandKind; // core/eventshandover.h
 // A zero-terminated UTF-16 text of at most AMaxChars characters at AOffset of the record;
 // the text ends at the record's end when no zero comes first.
 QString RecordText(const COPYDATASTRUCT &ARecord, size_t AOffset, size_t AMaxChars);

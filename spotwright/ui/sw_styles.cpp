@@ -4,41 +4,13 @@
 
 #include <QColor>
 #include <QPalette>
+#include <iterator>
 
 namespace vc::sw {
 
 namespace {
 
-struct TLook
-{
-    const char *Name;
-    QColor Window, Base, Text, Button, Highlight;
-};
-
-QPalette PaletteOf(const TLook &L)
-{
-    QPalette p;
-    const bool dark = L.Window.lightness() < 110;
-    const QColor light = dark ? QColor(235, 235, 235) : QColor(20, 20, 20);
-    p.setColor(QPalette::Window, L.Window);
-    p.setColor(QPalette::WindowText, light);
-    p.setColor(QPalette::Base, L.Base);
-    p.setColor(QPalette::AlternateBase, L.Base.darker(dark ? 80 : 106));
-    p.setColor(QPalette::Text, L.Text);
-    p.setColor(QPalette::Button, L.Button);
-    p.setColor(QPalette::ButtonText, light);
-    p.setColor(QPalette::Highlight, L.Highlight);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, L.Base);
-    p.setColor(QPalette::ToolTipText, L.Text);
-    p.setColor(QPalette::PlaceholderText, dark ? QColor(150, 150, 150) : QColor(120, 120, 120));
-    p.setColor(QPalette::Disabled, QPalette::Text, dark ? QColor(120, 120, 120) : QColor(150, 150, 150));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, dark ? QColor(120, 120, 120) : QColor(150, 150, 150));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, dark ? QColor(120, 120, 120) : QColor(150, 150, 150));
-    return p;
-}
-
-const TLook kLooks[] = {
+const vc::TColourLook kLooks[] = {
     {"Amethyst Kamri", QColor(226, 219, 236), QColor(246, 242, 250), QColor(40, 24, 56), QColor(214, 202, 230), QColor(122, 76, 160)},
     {"Carbon", QColor(48, 48, 48), QColor(32, 32, 32), QColor(225, 225, 225), QColor(62, 62, 62), QColor(0, 120, 190)},
     {"Charcoal dark slate", QColor(44, 50, 56), QColor(30, 35, 40), QColor(220, 226, 230), QColor(58, 66, 74), QColor(74, 110, 140)},
@@ -55,7 +27,7 @@ const TLook kLooks[] = {
 QStringList SpotwrightStyleNames()
 {
     QStringList names;
-    for (const TLook &l : kLooks)
+    for (const vc::TColourLook &l : kLooks)
         names << QString::fromLatin1(l.Name);
     return names;
 }
@@ -66,12 +38,7 @@ void RegisterSpotwrightStyles()
     if (done)
         return;
     done = true;
-    for (const TLook &l : kLooks) {
-        vc::TNamedStyle s;
-        s.Name = QString::fromLatin1(l.Name);
-        s.Palette = PaletteOf(l);
-        vc::RegisterNamedStyle(s);
-    }
+    vc::RegisterColourLooks(kLooks, int(std::size(kLooks)));
 }
 
 } // namespace vc::sw
