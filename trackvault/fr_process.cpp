@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,6 +49,10 @@ TProcessFr::TProcessFr(QWidget *AParent) : QFrame(AParent)
     Label2 = new QLabel(QStringLiteral("Starting..."), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->hide();
+    pbProgress = new QProgressBar(this);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setTextVisible(false);
+    pbProgress->hide();
     Button1 = new QPushButton(QStringLiteral("Start"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2 = new QPushButton(QStringLiteral("Stop"), this);
@@ -87,6 +92,9 @@ void TProcessFr::StartThreads(const TScanThreadFactory &AFactory)
     StopThreads();
     FErrors.clear();
     Label2->show();
+    pbProgress->setRange(0, 100);
+    pbProgress->setValue(0);
+    pbProgress->show();
     const QStringList tracks = FTracks ? *FTracks : QStringList();
     SetIdle(false);
     FRun = FWorkers.Start(tracks, BatchWorkerCount(int(tracks.size())), AFactory);
@@ -95,6 +103,7 @@ void TProcessFr::StartThreads(const TScanThreadFactory &AFactory)
 
 void TProcessFr::StopThreads()
 {
+    pbProgress->hide();
     // A stopped run is dropped whole: its workers' last reports reach nobody.
     FRun.reset();
     FWorkers.StopAll();
@@ -123,14 +132,15 @@ void TProcessFr::Timer1Timer()
     TakeErrors();
     const int total = FRun->Total();
     const int done = FRun->Processed();
-    if (total != 0)
-        Label2->setText(QStringLiteral("Scanning file %1 of %2 (%3%)")
-                            .arg(done)
-                            .arg(total)
-                            .arg(int(std::nearbyint(double(done) / total * 100))));
+    if (total != 0) {
+        const int percent = int(std::nearbyint(double(done) / total * 100));
+        Label2->setText(QStringLiteral("Scanning file %1 of %2 (%3%)").arg(done).arg(total).arg(percent));
+        pbProgress->setValue(percent);
+    }
     if (done != total)
         return;
     FDone = true;
+    pbProgress->hide();
     SetIdle(true);
     Timer1->stop();
     // The workers have ended their lists: what they reported last is in the run.
@@ -238,7 +248,10 @@ TJobFr::TJobFr(TBatchJob AJob, TBaseIni *AIni, QWidget *AParent) : TProcessFr(AP
     opts->addStretch();
     v->addLayout(opts);
     auto *row = new QHBoxLayout;
-    row->addWidget(Label2, 1);
+    auto *progress = new QVBoxLayout;
+    progress->addWidget(Label2);
+    progress->addWidget(pbProgress);
+    row->addLayout(progress, 1);
     row->addWidget(btViewErrors);
     row->addWidget(Button1);
     row->addWidget(Button2);

@@ -19,6 +19,7 @@ class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 class TBaseIni;
@@ -70,6 +71,7 @@ public:
     std::function<void(TErrorLogFrm &)> ShowErrorLog;
 
     QLabel *Label2;
+    QProgressBar *pbProgress; // the run's share done, under Label2
     QPushButton *Button1, *Button2, *btViewErrors;
     QTimer *Timer1;
 

@@ -86,6 +86,10 @@ TValidateFrm::TValidateFrm(QList<TValidateTrack> ATracks, int32_t ALibraryId, QW
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setColumnWidth(0, 200);
     ListView1->setColumnWidth(1, 300);
+    // The reasons take the room; the full name is there for sorting and actions only.
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+    ListView1->header()->setSectionResizeMode(3, QHeaderView::Fixed);
     ListView1->setColumnWidth(3, 1);
     ListView1->header()->setSectionsClickable(true);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -12,8 +12,11 @@
 #include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <thread>
 
 namespace {
 
@@ -167,6 +170,61 @@ TEST_P(BatchWindows, MenuCommandsOpenTheirWindows)
         Form->findChild<QAction *>(QString::fromLatin1(name))->trigger();
         EXPECT_EQ(title, QString::fromLatin1(name[0] == 'P' ? "Process Tracks" : "Check music tracks"));
     }
+}
+
+// Holds its track named "wait" until the test lets it go.
+class THeldThread : public TScanThreadBase
+{
+public:
+    explicit THeldThread(std::atomic<bool> &ARelease, std::atomic<int> &ADone)
+        : TScanThreadBase(QStringLiteral("Held")), FRelease(ARelease), FDone(ADone)
+    {
+    }
+    ~THeldThread() override { TerminateAndWait(); }
+
+protected:
+    void ProcessItem(int AIndex) override
+    {
+        if (L[AIndex] == QLatin1String("wait"))
+            while (!FRelease && !Terminated())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ++FDone;
+    }
+
+private:
+    std::atomic<bool> &FRelease;
+    std::atomic<int> &FDone;
+};
+
+TEST(ProcessFrame, ProgressTextAndBarThenCompletionBox)
+{
+    QStringList tracks = {"a", "wait", "c", "d", "e", "f", "g", "h"};
+    TProcessFr fr;
+    fr.SetTracks(&tracks);
+    std::atomic<bool> release{false};
+    std::atomic<int> done{0};
+    fr.StartThreads([&] { return new THeldThread(release, done); });
+    EXPECT_FALSE(fr.Button1->isEnabled());
+    EXPECT_TRUE(fr.Button2->isEnabled());
+    ASSERT_TRUE(vctest::waitUntil([&] { return done == 1; }, 20000));
+    fr.Timer1Timer();
+    // 12.5 % rounds to the even 12.
+    EXPECT_EQ(fr.Label2->text(), QStringLiteral("Scanning file 1 of 8 (12%)"));
+    EXPECT_EQ(fr.pbProgress->value(), 12);
+    EXPECT_FALSE(fr.Done());
+    std::vector<tvtest::Box> boxes;
+    auto old = vc::SetMessageBoxPresenter([&](const QString &T, const QString &C, int F) {
+        boxes.push_back({T, C, F});
+        return IDOK;
+    });
+    release = true;
+    ASSERT_TRUE(vctest::waitUntil([&] { return fr.Done(); }, 30000));
+    vc::SetMessageBoxPresenter(old);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QStringLiteral("Operation completed. 8 files processed. "));
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("Finished"));
+    EXPECT_FALSE(fr.btViewErrors->isVisibleTo(&fr));
+    EXPECT_TRUE(fr.Button1->isEnabled());
 }
 
 class ValidateWindow : public BatchWindows
