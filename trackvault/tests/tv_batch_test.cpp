@@ -8,6 +8,7 @@
 #include "data/tags_tagger.h"
 #include "data/tests/db_testsupport.h"
 #include "playback/filetypes.h"
+#include "player/reports/tests/reports_testutil.h"
 #include "testsupport/testutil.h"
 #include "trackvault/tests/tv_testutil.h"
 
@@ -124,21 +125,6 @@ protected:
         TBatchJobThread::ProcessItem(AIndex);
     }
 };
-
-double FfmpegLoudness(const QString &AFile)
-{
-    QByteArray out;
-    if (vctest::runProgram(QStringLiteral("ffmpeg"),
-                           {"-hide_banner", "-nostats", "-i", AFile, "-af", "ebur128", "-f", "null", "-"}, &out,
-                           120000) != 0)
-        return NAN;
-    const QRegularExpression re(QStringLiteral("I:\\s+(-?[0-9.]+) LUFS"));
-    auto it = re.globalMatch(QString::fromUtf8(out));
-    double v = NAN;
-    while (it.hasNext())
-        v = it.next().captured(1).toDouble(); // the summary comes last
-    return v;
-}
 
 // The first sound after the leading silence and the start of the trailing one, in seconds,
 // as ffmpeg's silencedetect finds them at a linear threshold.
@@ -258,7 +244,7 @@ TEST_P(BatchJobs, NormalizeStoresTargetLessFfmpegsLoudnessAndPeakMode)
     Store(b, {});
     EXPECT_TRUE(Run(Job(TBatchJob::Normalize, -14), {a, b}).empty());
     for (const QString &f : {a, b}) {
-        const double ff = FfmpegLoudness(f);
+        const double ff = reportstest::FfmpegLoudness(f);
         ASSERT_FALSE(std::isnan(ff));
         EXPECT_NEAR(Stored(f).Level, -14 - ff, 0.1) << f.toStdString();
     }
@@ -467,7 +453,7 @@ TEST(BatchJobsApe, LevelAndBpmLandInTheFilesApeTag)
                                  &out),
               0);
     EXPECT_NEAR(QString::fromUtf8(out).trimmed().replace(u',', u'.').toDouble(), e.Level, 0.01);
-    EXPECT_NEAR(e.Level, -14 - FfmpegLoudness(f), 0.1);
+    EXPECT_NEAR(e.Level, -14 - reportstest::FfmpegLoudness(f), 0.1);
     DoneAdditionalInfoStorage();
     FreeTagLibLoader();
 }
