@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -329,6 +330,13 @@ void TJobFr::Button1Click()
     }
     // The values the controls have now; a change during the run is for the next one.
     StartThreads([this] { return CreateWorker(); });
+}
+
+void TJobFr::mouseReleaseEvent(QMouseEvent *AEvent)
+{
+    TProcessFr::mouseReleaseEvent(AEvent);
+    if (FJob == TBatchJob::Silence && AEvent->button() == Qt::LeftButton && Button1->isEnabled() && isEnabled())
+        Button1Click();
 }
 
 TScanThreadBase *TJobFr::CreateWorker()

@@ -110,6 +110,10 @@ public:
     QDoubleSpinBox *uValue = nullptr; // uTarget or uMixThreshold; none for two jobs
     QLabel *Label3 = nullptr, *lbUnit = nullptr;
 
+protected:
+    // A click on an empty spot of the Trim silence frame starts it, as its "Start" does.
+    void mouseReleaseEvent(QMouseEvent *AEvent) override;
+
 private:
     const TBatchJob FJob;
     TBaseIni *FIni;

@@ -3,6 +3,9 @@
 #include "trackvault/tv_jobs.h"
 
 #include "audio/scanner_trackscan.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
 #include "core/systemini.h"
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
@@ -414,6 +417,44 @@ TEST_P(BatchJobs, StopInsideATrackStoresNothingForIt)
         EXPECT_EQ(after.BPM, QStringLiteral(" "));
         EXPECT_EQ(after.MixStart, -1);
     }
+}
+
+TEST(BatchJobOptions, TakenFromTheSettingsAsTheyStand)
+{
+    tvtest::EnsurePrivateSettings();
+    TProfileStd *old = Profile();
+    TProfileStd profile;
+    if (profile.FileTypes->Count() < 2)
+        profile.AddDefaultFileTypes(false);
+    SetProfile(&profile);
+    ASSERT_GT(Profile()->FileTypes->Count(), 1);
+    TPlFileType *music = Profile()->FileTypes->Items(1);
+    const bool isMix = music->IsMix;
+    const float mix = music->Mix;
+    const double start = PlayerIni()->Threshold, end = PlayerIni()->ThresholdEnd;
+    music->IsMix = true;
+    music->Mix = 1.5f;
+    SystemIni()->NormalizeType = 1;
+    SystemIni()->NormalizePreventClipping = true;
+    PlayerIni()->Threshold = 0.02;
+    PlayerIni()->ThresholdEnd = 0.01;
+    TBatchJobOptions o = CurrentBatchJobOptions(TBatchJob::MixPoint, true, false, -12.5);
+    EXPECT_EQ(o.MinMixPoint, 1500);
+    EXPECT_EQ(o.NormalizeType, 1);
+    EXPECT_TRUE(o.PreventClipping);
+    EXPECT_EQ(o.SilenceStart, 0.02);
+    EXPECT_EQ(o.SilenceEnd, 0.01);
+    EXPECT_EQ(o.Value, -12.5);
+    EXPECT_TRUE(o.SkipAlready);
+    music->IsMix = false;
+    EXPECT_EQ(CurrentBatchJobOptions(TBatchJob::MixPoint, true, false, -12.5).MinMixPoint, 0);
+    music->IsMix = isMix;
+    music->Mix = mix;
+    SetProfile(old);
+    PlayerIni()->Threshold = start;
+    PlayerIni()->ThresholdEnd = end;
+    SystemIni()->NormalizeType = 0;
+    SystemIni()->NormalizePreventClipping = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BatchJobs, ::testing::Values(Backend::SQLite, Backend::MySQL), dbtest::BackendName);
