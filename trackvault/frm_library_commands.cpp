@@ -17,8 +17,10 @@
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_progress.h"
 #include "player/panels/frm_taglist.h"
+#include "trackvault/frm_batch.h"
 #include "trackvault/frm_tagedit.h"
 #include "trackvault/frm_tvsettings.h"
+#include "trackvault/frm_validate.h"
 #include "trackvault/tv_export.h"
 #include "trackvault/tv_utils.h"
 #include "ui/sysutils_widgets.h"
@@ -116,6 +118,16 @@ void TLibraryFrm::ConnectTrackCommands()
     bind("Settings1", [this] { SettingsClick(); });
     bind("Customfields1", [this] { CustomFieldsClick(); });
     bind("Cleanupmetadatafiles1", [this] { CleanupMetadataFilesClick(); });
+    bind("Processmusictracks1", [this] {
+        ShowBatchFrm(FBaseIni.get(), [this](QStringList &ATracks, bool ASelected) { EnumBatchTracks(ATracks, ASelected); },
+                     this);
+        FBaseIni->Save();
+        ReloadLibrary(); // the stored parameters the list shows changed
+    });
+    bind("Checkmusictracks1", [this] {
+        ShowValidateFrm(*FModel, FCurLibrary.Id, this);
+        ReloadLibrary();
+    });
     for (const char *name : {"Addtags1", "Removetags1"})
         if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
             a->setShortcut(QKeySequence(name[0] == 'A' && name[1] == 'd' ? Qt::CTRL | Qt::Key_Q : Qt::CTRL | Qt::Key_W));

@@ -450,8 +450,10 @@ int Decoder::OpenFile(const std::string &path, bool mono)
     const int err = Finish(mono);
     if (err == 0 && !lengthExact && m_dec->codec_id == AV_CODEC_ID_MP3 &&
         std::strcmp(m_fmt->iformat->name, "mp3") == 0)
-        if (const int64_t len = Mp3HeaderLength(path); len > 0)
+        if (const int64_t len = Mp3HeaderLength(path); len > 0) {
             lengthFrames = len; // still an estimate: a file cut short claims its whole length
+            lengthDeclared = true;
+        }
     return err;
 }
 
@@ -563,6 +565,7 @@ int Decoder::Finish(bool mono)
     } else if (m_fmt->duration > 0) {
         lengthFrames = llround(double(m_fmt->duration) / AV_TIME_BASE * rate);
     }
+    lengthDeclared = lengthFrames >= 0 && m_fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
     return 0;
 }
 

@@ -37,6 +37,9 @@ public:
     unsigned ctype = 0; // BASS_CTYPE_* of the format
     int64_t lengthFrames = -1; // exact when lengthExact, else the container's estimate
     bool lengthExact = false;
+    // The file states its length (a header, the container, an encoder header), rather than
+    // the demuxer guessing it from the bit rate.
+    bool lengthDeclared = false;
     bool seekable = true;
 
     // Decodes up to maxFrames frames into out. Returns frames; 0 at the end.

@@ -4,6 +4,8 @@
 #include "platform/audiolib/audiolib.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 extern "C" {
@@ -77,6 +79,64 @@ int MediaLengthMs(const std::string &path, int64_t &ms)
         return BASS_ERROR_UNKNOWN;
     ms = dec.lengthFrames * 1000 / dec.rate;
     return 0;
+}
+
+namespace {
+
+uint32_t Le32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// 1: a RIFF WAVE file whose data chunk states its size (seconds set); 0: one that states
+// none; -1: not a RIFF WAVE file. The demuxer cuts a WAV's length back to the file's size,
+// so the header is read here.
+int WavDeclaredLength(const std::string &path, double &seconds)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return -1;
+    unsigned char h[12];
+    int result = -1;
+    if (std::fread(h, 1, 12, f) == 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "WAVE", 4) == 0) {
+        result = 0;
+        uint32_t rate = 0, align = 0;
+        unsigned char c[8];
+        // the chunks up to the data chunk; a broken size ends the walk
+        for (int i = 0; i < 64 && std::fread(c, 1, 8, f) == 8; ++i) {
+            const uint32_t size = Le32(c + 4);
+            if (std::memcmp(c, "fmt ", 4) == 0 && size >= 16) {
+                unsigned char fmt[16];
+                if (std::fread(fmt, 1, 16, f) != 16)
+                    break;
+                rate = Le32(fmt + 4);
+                align = uint32_t(fmt[12]) | uint32_t(fmt[13]) << 8;
+                if (std::fseek(f, long(size - 16 + (size & 1)), SEEK_CUR) != 0)
+                    break;
+            } else if (std::memcmp(c, "data", 4) == 0) {
+                if (rate > 0 && align > 0 && size > 0 && size != 0xFFFFFFFFu) {
+                    seconds = double(size / align) / rate;
+                    result = 1;
+                }
+                break;
+            } else if (std::fseek(f, long(size + (size & 1)), SEEK_CUR) != 0) {
+                break;
+            }
+        }
+    }
+    std::fclose(f);
+    return result;
+}
+
+} // namespace
+
+bool MediaDeclaredLength(const std::string &path, double &seconds)
+{
+    const int wav = WavDeclaredLength(path, seconds);
+    if (wav >= 0)
+        return wav == 1;
+    al::Decoder dec;
+    if (dec.OpenFile(path, false) != 0 || !dec.lengthDeclared || dec.rate <= 0)
+        return false;
+    seconds = double(dec.lengthFrames) / dec.rate;
+    return true;
 }
 
 } // namespace vc::audiolib

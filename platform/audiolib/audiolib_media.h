@@ -13,4 +13,11 @@ namespace vc::audiolib {
 // FILEFORM, CODEC, or UNKNOWN when no length can be found).
 int MediaLengthMs(const std::string &path, int64_t &ms);
 
+// The length in seconds the file itself states, exact or not: a WAV file's data chunk, else
+// the container's or an MP3 encoder header's length as a decoding stream (no prescan) gives
+// it. False for a length guessed from the bit rate (an MP3 without an encoder header), a
+// WAV written as a stream (no size) and a file that does not open. A file that decodes short
+// of its stated length was cut or is damaged.
+bool MediaDeclaredLength(const std::string &path, double &seconds);
+
 } // namespace vc::audiolib

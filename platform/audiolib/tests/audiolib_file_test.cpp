@@ -1,6 +1,7 @@
 // File streams: decoding against ffmpeg, exact lengths, sample-exact seeks,
 // bounded memory and bad input.
 #include "audiolib_fixture.h"
+#include "platform/audiolib/audiolib_media.h"
 
 #include <QFileInfo>
 
@@ -296,6 +297,34 @@ TEST_F(FileStream, TruncatedFilePlaysWhatIsThereAndEnds)
         EXPECT_NE(opened, got.size() * 4) << "the length at opening was right: nothing to tell";
         EXPECT_EQ(told, 1) << mode;
     }
+}
+
+// The length a file states survives its cut (WAV data chunk, MP3 encoder header); a length
+// the demuxer guesses from the bit rate is no statement; a file that does not open states none.
+TEST_F(FileStream, DeclaredLengthIsTheFilesOwnStatement)
+{
+    const QString wav = Path("stated.wav");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=10", "-c:a", "pcm_s16le", wav}));
+    const QString mp3 = Path("stated.mp3");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=10", "-c:a", "libmp3lame", mp3}));
+    const QString bare = Path("bare.mp3");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=10", "-c:a", "libmp3lame", "-write_xing", "0", bare}));
+    for (const QString &f : {wav, mp3}) {
+        const QByteArray data = vctest::readFile(f);
+        const QString cut = f + ".cut." + QFileInfo(f).suffix();
+        vctest::writeFile(cut, data.left(data.size() / 2));
+        for (const QString &g : {f, cut}) {
+            double s = 0;
+            ASSERT_TRUE(vc::audiolib::MediaDeclaredLength(QFile::encodeName(g).toStdString(), s)) << g.toStdString();
+            EXPECT_NEAR(s, 10.0, 0.05) << g.toStdString();
+        }
+    }
+    double s = 0;
+    EXPECT_FALSE(vc::audiolib::MediaDeclaredLength(QFile::encodeName(bare).toStdString(), s));
+    const QString text = Path("text.wav");
+    vctest::writeFile(text, "no audio here");
+    EXPECT_FALSE(vc::audiolib::MediaDeclaredLength(QFile::encodeName(text).toStdString(), s));
+    EXPECT_FALSE(vc::audiolib::MediaDeclaredLength(QFile::encodeName(Path("missing.wav")).toStdString(), s));
 }
 
 TEST_F(FileStream, UnicodeAndUtf8NamesAndNoNetworkForFiles)
