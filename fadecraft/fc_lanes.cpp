@@ -36,7 +36,10 @@ void ApplyTrackPoints(TLane &ALane, const TPlaylistEntry &AEntry)
     int64_t fadeIn = std::max(ALane.MsToBytes(AEntry.FadeIn), start);
     const int64_t end = std::clamp<int64_t>(ALane.MsToBytes(AEntry.CueOut), 0, len);
     fadeIn = std::min(fadeIn, end);
-    int64_t c = std::min(ALane.MsToBytes(int64_t(AEntry.Duration) - AEntry.FadeOut), end);
+    // A track the library does not know yet has no length: the decoded one stands in, or
+    // its fade-out would start at the beginning.
+    const int64_t duration = AEntry.Duration > 0 ? int64_t(AEntry.Duration) : ALane.BytesToMs(len);
+    int64_t c = std::min(ALane.MsToBytes(duration - AEntry.FadeOut), end);
     if (c < fadeIn)
         c = fadeIn + ALane.MsToBytes(250);
     ALane.PosStart = start;

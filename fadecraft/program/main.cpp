@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
@@ -35,6 +36,9 @@ int main(int argc, char **argv)
     // window exists, so one that comes while it is made still closes it.
     QPointer<vc::fadecraft::TForm4> guarded;
     vc::InstallStopSignals(&app, [&guarded] {
+        // A box up at the time goes first, so the window's close is not held by it.
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
         if (guarded && guarded->isVisible())
             guarded->close();
         else

@@ -129,6 +129,10 @@ TEST(FadecraftLanes, PointsOnALaneAndBack)
     EXPECT_EQ(back.FadeOut, 5000);
     EXPECT_EQ(back.CueOut, 58000);
 
+    e.Duration = 0; // not known yet: the decoded length counts
+    ApplyTrackPoints(l, e);
+    EXPECT_EQ(l.PosFadeOut, 55 * int64_t(kBis));
+
     TLane none; // a file that could not be decoded
     StoreLanePoints(none, back);
     EXPECT_EQ(back.CueIn, -1);

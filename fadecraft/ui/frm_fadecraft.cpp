@@ -8,7 +8,14 @@
 #include "core/interfacestrings.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "audio/audio_main.h"
+#include "audio/vc_plugins.h"
+#include "core/playerini.h"
+#include "core/settingsstartup.h"
+#include "core/systemini.h"
 #include "fadecraft/fc_exchange.h"
+#include "fadecraft/fc_preview.h"
+#include "platform/audiolib/audiolib.h"
 #include "fadecraft/fc_settings.h"
 #include "ui/sysutils_widgets.h"
 #include "ui/uihelpers_widgets.h"
@@ -218,7 +225,11 @@ TForm4::TForm4(const QStringList &AArgs, TFadecraftIni *AIni, QWidget *AParent)
 
     connect(Button1, &QPushButton::clicked, this, [this] { Play(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Stop(); });
-    connect(TrackBar1, &QSlider::valueChanged, this, [this](int AV) { Label2->setText(QString::number(AV)); });
+    connect(TrackBar1, &QSlider::valueChanged, this, [this](int AV) {
+        Label2->setText(QString::number(AV));
+        if (FPreview)
+            FPreview->SetVolume(AV);
+    });
     connect(tbZoom, &QSlider::valueChanged, this, [this](int AV) { SetZoom(AV); });
     connect(btOK, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { close(); });
@@ -257,6 +268,8 @@ TForm4::TForm4(const QStringList &AArgs, TFadecraftIni *AIni, QWidget *AParent)
     FWnd = AllocateHWnd([this](HWND AWnd, UINT AMsg, WPARAM AW, LPARAM AL) { return WndProc(AWnd, AMsg, AW, AL); },
                         QStringLiteral("TForm4"), windowTitle());
     FSet = std::make_unique<TTrackSet>(FWnd);
+    // Known from the start, so a window closed before its set loaded still tells the player.
+    FSet->PlayerWnd = HWND(ParseParams(AArgs).Handle);
     resize(ScaleByDPI(1000), ScaleByDPI(520));
 }
 
@@ -265,8 +278,64 @@ TForm4::~TForm4()
     if (FSet)
         FSet->Readers.Stop(500); // the readers end before the window they post to
     FSet.reset();
+    FreeAudio();
     if (FWnd)
         DeallocateHWnd(FWnd);
+}
+
+void TForm4::InitAudio()
+{
+    TSystemIni *sys = SystemIni();
+    FAudio = std::make_unique<TAudio>(
+        sys, [](const QString &AText) { MyMessageBox(AText, QStringLiteral("Error"), MB_OK | MB_ICONERROR); },
+        PlayerIni());
+    BASS_SetDevice(0);
+    int rate = sys ? sys->MixerFreq : 48000;
+    int method = -1, device = -1;
+    if (sys && sys->OutputDevice->Count() > 2) {
+        rate = sys->OutputDevice->Items(2)->SampleFreq;
+        method = sys->OutputDevice->Items(2)->Method;
+        device = sys->OutputDevice->Items(2)->GetDeviceIdx();
+    }
+    FPreviewMixer = BASS_Mixer_StreamCreate(DWORD(rate), 2, BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE);
+    if (!FPreviewMixer) {
+        NoPreviewDevice = true;
+        return;
+    }
+    FAudio->InitOutput(2, FPreviewMixer);
+    BASS_SetConfig(BASS_CONFIG_DEV_NONSTOP, 1);
+    BASS_INFO info{};
+    FLatency = BASS_GetInfo(&info) ? int(info.latency) : -1;
+    if (FLatency < 0 || FLatency > 10000)
+        FLatency = 100;
+    const uint32_t result = FAudio->Outputs().size() > 2 ? FAudio->Outputs().at(2).InitResult : 0;
+    NoPreviewDevice = false;
+    if (result != 0) {
+        MyMessageBox(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(result),
+                     QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING);
+        NoPreviewDevice = true;
+    } else if (method == 0 && device == 0) {
+        NoPreviewDevice = true; // the no-sound device: nothing would be heard
+    }
+    LoadBassPlugins(AppDir() + QStringLiteral("plugins"), false);
+    FPreview = std::make_unique<TPreview>(FPreviewMixer);
+}
+
+void TForm4::FreeAudio()
+{
+    FPreview.reset();
+    if (FPreviewMixer) {
+        if (FAudio)
+            FAudio->FreeOutput(2);
+        BASS_StreamFree(FPreviewMixer);
+        FPreviewMixer = 0;
+    }
+    FAudio.reset();
+}
+
+bool TForm4::PreviewPlaying() const
+{
+    return FPreview && FPreview->Playing();
 }
 
 void TForm4::showEvent(QShowEvent *AEvent)
@@ -274,12 +343,17 @@ void TForm4::showEvent(QShowEvent *AEvent)
     QWidget::showEvent(AEvent);
     if (!FShown) {
         FShown = true;
-        FirstShow();
+        // After the show, inside the event loop: a box it raises must not hold off a stop
+        // signal.
+        QTimer::singleShot(0, this, [this] { FirstShow(); });
     }
 }
 
 void TForm4::FirstShow()
 {
+    InitAudio();
+    if (FClosing)
+        return; // closed while the preview device's warning was up
     TranslateForm(this, QStringLiteral("SegueEditor"), false);
     SetDefaultFormFont(this);
     FPosSave = new TSuPosSave(this);
@@ -295,6 +369,8 @@ void TForm4::FirstShow()
     if (!CheckFilesExist(files))
         return;
     OpenTrackSet(files, FArgs);
+    if (FPreview)
+        FPreview->Fill(QStringList(files.begin(), files.begin() + FSet->Count));
     const int zoom = FIni ? FIni->ZoomValue : 10;
     FZoom = std::clamp(zoom, 2, 40);
     {
@@ -512,6 +588,8 @@ void TForm4::SetCursorPos(double AValue)
     Panel1->show();
     Panel1->raise();
     pbTimescale->update();
+    if (PreviewPlaying())
+        Play();
 }
 
 void TForm4::SetZoom(int AZoom)
@@ -541,6 +619,8 @@ void TForm4::LevelChanged(int AIndex)
         return;
     FSet->Tracks[size_t(AIndex)].ST.Level = -lev[size_t(AIndex)]->Position() / 10.0;
     FLevelTrack = AIndex;
+    if (FPreview)
+        FPreview->ApplyLevel(AIndex, FSet->Tracks[size_t(AIndex)].ST.Level);
     tmrLevChange->start();
     if (pnVolHint->isVisible())
         pnVolHint->setText(QString::asprintf("%.1f dB", -lev[size_t(AIndex)]->Position() / 10.0));
@@ -576,6 +656,8 @@ void TForm4::DragLaneTo(int AIndex, double ALeft)
     if (std::lround(before) == std::lround(FLanes[size_t(AIndex)].LeftF))
         return;
     FTrackWasDragged = true;
+    if (PreviewPlaying())
+        Play();
     for (int k = 1; k < FSet->Count; ++k)
         AudioPaint[size_t(k)]->SetLeftF(FLanes[size_t(k)].LeftF);
 }
@@ -590,6 +672,8 @@ void TForm4::LaneMouseUp(int AIndex, int AX)
     } else {
         LaneFromControl(AIndex);
         StoreLanePoints(FLanes[size_t(AIndex)], FSet->Tracks[size_t(AIndex)].ST);
+        if (FPreview)
+            FPreview->ApplyPoints(AIndex, FSet->Tracks[size_t(AIndex)].ST);
         if (FTrackWasDragged)
             UpdateLaneWidth();
     }
@@ -653,23 +737,43 @@ void TForm4::ReplyReceived(const COPYDATASTRUCT &AData)
         return;
     Stop();
     FLoaded = false;
-    OpenTrackSet(set->Files, set->Params);
+    if (OpenTrackSet(set->Files, set->Params) && FPreview)
+        FPreview->Fill(set->Files);
     FPlayCursorPos = -1;
     Panel2->hide();
 }
 
 void TForm4::Play()
 {
-    // The preview joins with its playback objects.
+    if (!FPreview || NoPreviewDevice || !FLoaded)
+        return;
+    StorePoints();
+    FPreview->SetVolume(TrackBar1->value());
+    std::array<int64_t, kMaxTracks> cursor{};
+    for (int k = 0; k < FSet->Count; ++k)
+        cursor[size_t(k)] = CursorToMs(FLanes[size_t(k)], FCursorPos);
+    FPreview->Play(cursor, FSet->Tracks, FSet->Count);
+    FStartMixerPos = int64_t(BASS_ChannelGetPosition(FPreviewMixer, BASS_POS_BYTE));
+    SendPreviewState(FSet->PlayerWnd, false);
 }
 
 void TForm4::Stop()
 {
+    if (FPreview)
+        FPreview->Stop();
     SendPreviewState(FSet->PlayerWnd, true);
 }
 
 void TForm4::UpdatePlayCursor()
 {
+    if (PreviewPlaying()) {
+        const double secs =
+            BASS_ChannelBytes2Seconds(FPreviewMixer, QWORD(int64_t(BASS_ChannelGetPosition(FPreviewMixer, BASS_POS_BYTE)) -
+                                                           FStartMixerPos));
+        FPlayCursorPos = int(std::trunc(FCursorPos + (secs - FLatency / 1000.0) * FZoom));
+    } else {
+        FPlayCursorPos = -1;
+    }
     Panel2->setVisible(FPlayCursorPos >= 0);
     if (FPlayCursorPos >= 0)
         Panel2->move(FPlayCursorPos, 0);
@@ -736,7 +840,10 @@ bool TForm4::eventFilter(QObject *AObject, QEvent *AEvent)
 void TForm4::keyPressEvent(QKeyEvent *AEvent)
 {
     if (AEvent->key() == Qt::Key_Space && !AEvent->isAutoRepeat()) {
-        Play();
+        if (PreviewPlaying())
+            Stop();
+        else
+            Play();
         return;
     }
     QWidget::keyPressEvent(AEvent);
@@ -763,6 +870,7 @@ void TForm4::closeEvent(QCloseEvent *AEvent)
     FSet->Readers.Stop(500);
     Stop();
     TimeLabelsUpdate->stop();
+    FPreview.reset();
     if (FPosSave)
         FPosSave->SavePos();
     QWidget::closeEvent(AEvent);

@@ -22,12 +22,15 @@ class QPushButton;
 class QScrollArea;
 class QSlider;
 class QTimer;
+class TAudio;
 class TAudioPaint;
 class TFadecraftIni;
 class TSuPosSave;
 class TTBar;
 
 namespace vc::fadecraft {
+
+class TPreview;
 
 constexpr UINT WM_LANES_RESIZED = WM_APP + 0x191;
 // A player that does not answer Next or Prev gives the buttons back after this.
@@ -46,6 +49,8 @@ public:
     const TLanes &Lanes() const { return FLanes; }
     int Zoom() const { return FZoom; }
     bool Loaded() const { return FLoaded; }
+    bool PreviewAvailable() const { return !NoPreviewDevice; }
+    TPreview *Preview() const { return FPreview.get(); }
     // 1 when the program must end for an error (a missing file), else 0.
     int ExitCode() const { return FExitCode; }
 
@@ -106,11 +111,19 @@ private:
     void PaintRuler();
     void UpdatePlayCursor();
     void EndProgram(int ACode);
+    void InitAudio();
+    void FreeAudio();
+    bool PreviewPlaying() const;
 
     QStringList FArgs;
     TFadecraftIni *FIni;
     HWND FWnd = 0;
     std::unique_ptr<TTrackSet> FSet;
+    std::unique_ptr<TAudio> FAudio;
+    uint32_t FPreviewMixer = 0;
+    std::unique_ptr<TPreview> FPreview;
+    int64_t FStartMixerPos = 0;
+    int FLatency = 100;
     TLanes FLanes;
     int FZoom = 10;
     double FCursorPos = 0;

@@ -246,6 +246,7 @@ TEST_F(FadecraftWindow, AMissingFileEndsTheProgramWithoutSending)
     args[1] = "-fn1=" + Dir.filePath("gone.wav");
     TForm4 f(args, nullptr);
     f.show();
+    ASSERT_TRUE(vctest::waitUntil([&] { return text.contains("not found"); }, 20000));
     EXPECT_EQ(text, QStringLiteral("File \"%1\" not found").arg(Dir.filePath("gone.wav")));
     EXPECT_TRUE(vctest::waitUntil([&] { return !f.isVisible(); }, 20000));
     EXPECT_EQ(f.ExitCode(), 1);
