@@ -3,6 +3,7 @@
 #include "audio/audio_main.h"
 #include "audio/suinput.h"
 #include "controls/audiopaint.h"
+#include "controls/centerform.h"
 #include "controls/valuebars.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
@@ -155,6 +156,7 @@ void TForm6::showEvent(QShowEvent *AEvent)
 
 void TForm6::FirstShow()
 {
+    CenterFormOnMonitor(this, nullptr);
     AP->FileData.assign(1, 0);
     AP->FileLen = 1;
     AP->DataReady = true;
