@@ -3,16 +3,15 @@
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/settingsstartup.h"
-#include "core/stopsignals.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "fadecraft/fc_settings.h"
 #include "fadecraft/ui/frm_fadecraft.h"
+#include "ui/stopsignals_widgets.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
@@ -35,15 +34,7 @@ int main(int argc, char **argv)
     // SIGTERM, SIGINT and SIGHUP close the window as its close box does; taken before the
     // window exists, so one that comes while it is made still closes it.
     QPointer<vc::fadecraft::TForm4> guarded;
-    vc::InstallStopSignals(&app, [&guarded] {
-        // A box up at the time goes first, so the window's close is not held by it.
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-        if (guarded && guarded->isVisible())
-            guarded->close();
-        else
-            QCoreApplication::quit();
-    });
+    vc::InstallWindowStopSignals(&app, [&guarded]() -> QWidget * { return guarded.data(); });
     auto *form = new vc::fadecraft::TForm4(args, ini.get());
     guarded = form;
     InitTagLibrary(0, true);

@@ -4,13 +4,12 @@
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/settingsstartup.h"
-#include "core/stopsignals.h"
+#include "ui/stopsignals_widgets.h"
 #include "ui/sysutils_widgets.h"
 #include "voxtaker/ui/frm_voxtaker.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QWidget>
 
 int main(int argc, char **argv)
 {
@@ -25,14 +24,7 @@ int main(int argc, char **argv)
     // SIGTERM, SIGINT and SIGHUP close the window as its close box does, a box up at the
     // time first.
     QPointer<vc::voxtaker::TForm6> guarded;
-    vc::InstallStopSignals(&app, [&guarded] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-        if (guarded && guarded->isVisible())
-            guarded->close();
-        else
-            QCoreApplication::quit();
-    });
+    vc::InstallWindowStopSignals(&app, [&guarded]() -> QWidget * { return guarded.data(); });
     auto *form = new vc::voxtaker::TForm6(args);
     guarded = form;
     form->show();

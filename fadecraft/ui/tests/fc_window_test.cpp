@@ -10,6 +10,7 @@
 #include "fadecraft/fc_exchange.h"
 #include "fadecraft/fc_settings.h"
 #include "fadecraft/ui/frm_fadecraft.h"
+#include "testsupport/privatesettings.h"
 #include "testsupport/testutil.h"
 
 #include <QDir>
@@ -30,12 +31,7 @@ using namespace vc::fadecraft;
 
 void EnsurePrivateSettings()
 {
-    if (PlayerIni())
-        return;
-    static QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    static QTemporaryDir prog;
-    vc::StartSettingsModule(prog.filePath(QStringLiteral("Fadecraft")), {});
+    vctest::ensurePrivateSettings(QStringLiteral("Fadecraft"));
 }
 
 // The player's side: keeps every message and a copy of every record.

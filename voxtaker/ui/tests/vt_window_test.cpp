@@ -10,6 +10,8 @@
 #include "cuebench/frm_voiceinsert.h"
 #include "platform/audiolib/audiolib.h"
 #include "platform/audiolib/audiolib_testing.h"
+#include "testsupport/privatesettings.h"
+#include "testsupport/processwait.h"
 #include "testsupport/testutil.h"
 #include "voxtaker/ui/frm_voxtaker.h"
 
@@ -30,12 +32,7 @@ using namespace vc::voxtaker;
 
 void EnsurePrivateSettings()
 {
-    if (PlayerIni())
-        return;
-    static QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    static QTemporaryDir prog;
-    vc::StartSettingsModule(prog.filePath(QStringLiteral("Voxtaker")), {});
+    vctest::ensurePrivateSettings(QStringLiteral("Voxtaker"));
 }
 
 struct VoxtakerWindow : ::testing::Test
@@ -120,16 +117,6 @@ TEST_F(VoxtakerWindow, EditsSaveAndInsertIntoTheVoiceInsertDialog)
     f.close();
 }
 
-bool CatchesTerm(qint64 APid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(APid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
 
 TEST_F(VoxtakerWindow, RecordStartsTheRealRecorderWithTheDialogsWindowAndSigtermEndsIt)
 {
@@ -146,7 +133,7 @@ TEST_F(VoxtakerWindow, RecordStartsTheRealRecorderWithTheDialogsWindowAndSigterm
         QByteArray out;
         vctest::runProgram("pgrep", {"-n", "-f", link}, &out);
         pid = out.trimmed().toLongLong();
-        return pid > 0 && CatchesTerm(pid);
+        return pid > 0 && vctest::catchesSignal(pid);
     }, 60000));
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
@@ -175,7 +162,7 @@ TEST(VoxtakerProgram, SigtermEndsTheRecorderWithZero)
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(QStringLiteral(VC_VOXTAKER_PATH), {"4711"});
     ASSERT_TRUE(p.waitForStarted(30000));
-    ASSERT_TRUE(vctest::waitUntil([&] { return CatchesTerm(p.processId()); }, 60000));
+    ASSERT_TRUE(vctest::waitUntil([&] { return vctest::catchesSignal(p.processId()); }, 60000));
     ::kill(pid_t(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
