@@ -8,15 +8,20 @@
 #include "playback/playbacksettings.h"
 #include "playback/playlist.h"
 #include "testsupport/privatesettings.h"
+#include "testsupport/processwait.h"
 #include "testsupport/testutil.h"
 
 #include "controls/valuebars.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 
 namespace {
 
@@ -51,7 +56,11 @@ public:
                 ++Asks;
             return Handoff.HandleMessage(m, wp, lp, r) ? r : DefWindowProc(w, m, wp, lp);
         }, QStringLiteral("TPlaylistFr"));
-        Main = AllocateLocalHWnd([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        Main = AllocateLocalHWnd([this](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
+            if (m == WM_PRELISTEN_MUTE)
+                PreviewStates.push_back(int(wp));
+            return 0;
+        });
     }
     ~Frame() override
     {
@@ -71,6 +80,7 @@ public:
     TPlaylist &Pl;
     int Sel = 0;
     int Asks = 0;
+    std::vector<int> PreviewStates; // 0x80E7 as the frame passed it to the main window
     HWND Wnd = 0, Main = 0;
     TPlaylistHandoff Handoff{*this};
 };
@@ -131,6 +141,44 @@ TEST(FadecraftWithThePlaylist, NextLoadsTheNextSetTheEndKeepsItAndOKReachesEvery
     EXPECT_TRUE(vctest::waitUntil([&] { return !f.isVisible(); }, 20000));
     EXPECT_DOUBLE_EQ(pl.GetPlaylistItem(0)->Level, 3.0) << "every occurrence of a followed by b";
     EXPECT_DOUBLE_EQ(pl.GetPlaylistItem(3)->Level, 3.0);
+}
+
+TEST(FadecraftWithThePlaylist, TheRealProgramStartedByThePlaylistShowsItsEndpointAndEndsOnSigterm)
+{
+    vctest::ensurePrivateSettings(QStringLiteral("Fadecraft"));
+    TypesSettings settings;
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("bin/"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VC_FADECRAFT_PATH), bin + QStringLiteral("Fadecraft")));
+    vc::SetCompanionFolder(bin);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TPlaylist pl;
+    TPlaylistAddParams p;
+    p.Init();
+    for (const char *n : {"x.wav", "y.wav"}) {
+        const QString f = dir.filePath(QLatin1String(n));
+        ASSERT_TRUE(vctest::writeFloatWav(f, std::vector<float>(44100 * 4, 0.1f), 2, 44100));
+        pl.AddTrack(f, p);
+    }
+    Frame frame(pl);
+    frame.Handoff.Segueeditor1Click(0);
+    HWND editor = 0;
+    ASSERT_TRUE(vctest::waitUntil([&] {
+        for (HWND w : EnumWindows())
+            if (GetClassName(w) == QLatin1String("TForm4") && GetWindowText(w) == QLatin1String("Crossfade Editor") &&
+                vctest::readFile(QStringLiteral("/proc/%1/cmdline").arg(GetWindowProcessId(w)))
+                    .split('\0')
+                    .contains(QByteArray("-handle=") + QByteArray::number(quint64(frame.Wnd))))
+                editor = w; // this frame's editor, not one another test started
+        return editor != 0 && vctest::catchesSignal(GetWindowProcessId(editor));
+    }, 60000));
+    const qint64 pid = GetWindowProcessId(editor);
+    ::kill(pid_t(pid), SIGTERM);
+    ASSERT_TRUE(vctest::waitUntil([&] { return !frame.PreviewStates.empty(); }, 60000));
+    EXPECT_EQ(frame.PreviewStates.back(), 1) << "the preview's stop, passed on to the main window";
+    EXPECT_TRUE(vctest::waitUntil([&] { return !IsWindow(editor); }, 60000));
+    vc::SetCompanionFolder({});
 }
 
 } // namespace
