@@ -77,12 +77,21 @@ bool TRecorder::StartRecording(QString &AError)
 {
     StopPlayback();
     FTake.Start(44100, 2);
+    InputFailed.store(false);
     FInput = std::make_unique<TSuInput>();
     FInput->SetInputIdx(0);
+    if (InputFailed.load()) {
+        FInput.reset();
+        AError.clear(); // the input said why
+        return false;
+    }
     if (TSystemIni *sys = SystemIni())
         FInput->SetAmp(sys->MicPreamp);
     FInputChan = FInput->CreateChan(BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT);
-    if (!FInputChan) {
+    if (!FInputChan || InputFailed.load()) {
+        if (FInputChan)
+            FInput->FreeChan(FInputChan, false);
+        FInputChan = 0;
         FInput.reset();
         AError = QStringLiteral("The microphone (input 1) cannot be opened.");
         return false;

@@ -59,6 +59,8 @@ public:
     void StopPlayback();
     uint32_t PlayStream() const { return FPlayStream; }
     std::atomic<int> GainDb{0};
+    // Set by the input's error report; a take does not start once the input failed.
+    std::atomic<bool> InputFailed{false};
 
 private:
     static void MeterDSP(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser);

@@ -141,6 +141,7 @@ TForm6::TForm6(const QStringList &AArgs, QWidget *AParent) : QWidget(AParent)
 
 TForm6::~TForm6()
 {
+    TSuInput::SetErrorReportCallback(nullptr);
     FRecorder.reset();
     FAudio.reset();
 }
@@ -169,7 +170,10 @@ void TForm6::FirstShow()
         }, Qt::QueuedConnection);
     };
     FAudio = std::make_unique<TAudio>(SystemIni(), report, PlayerIni());
-    TSuInput::SetErrorReportCallback(report);
+    TSuInput::SetErrorReportCallback([this, report](const QString &AText) {
+        FRecorder->InputFailed.store(true);
+        report(AText);
+    });
     const uint32_t res = FRecorder->InitOutput(FAudio.get());
     if (res != 0)
         MyMessageBox(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(res),
@@ -188,7 +192,8 @@ void TForm6::bRecClick()
     bStopClick();
     QString err;
     if (!FRecorder->StartRecording(err)) {
-        MyMessageBox(err, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+        if (!err.isEmpty())
+            MyMessageBox(err, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
         return;
     }
     FRecordingSaved = false;

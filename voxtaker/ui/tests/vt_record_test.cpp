@@ -10,6 +10,7 @@
 #include "testsupport/testutil.h"
 #include "voxtaker/ui/frm_voxtaker.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -114,6 +115,25 @@ TEST(VoxtakerRecording, TheTakeHoldsTheToneAndTheMicChainWorksBeforeTheCapture)
     chain->Clear();
     vc::SetMessageBoxPresenter(nullptr);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+}
+
+TEST(VoxtakerRecording, AnInputThatFailsStartsNoTake)
+{
+    vctest::ensurePrivateSettings(QStringLiteral("Voxtaker"));
+    QStringList boxes;
+    vc::SetMessageBoxPresenter([&](const QString &AText, const QString &, int) { boxes << AText; return IDOK; });
+    SystemIni()->Inputs->Clear(); // no microphone set up
+    {
+        TForm6 f({});
+        f.show();
+        ASSERT_TRUE(vctest::waitUntil([&] { return f.Recorder().OutputMixer() != 0; }, 20000));
+        f.bRec->click();
+        EXPECT_FALSE(f.Recorder().Recording());
+        EXPECT_FALSE(f.Label1->isVisible());
+        EXPECT_TRUE(vctest::waitUntil([&] { return !boxes.isEmpty(); }, 20000)) << "the input's error is shown";
+        f.close();
+    }
+    vc::SetMessageBoxPresenter(nullptr);
 }
 
 } // namespace
