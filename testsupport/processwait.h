@@ -1,7 +1,12 @@
 #pragma once
-// Waiting on another process of a test: whether it has taken over a signal yet, read from
-// its /proc status, so a test sends SIGTERM only once the program handles it.
+// Running a program of the suite from a test: offscreen, on a data folder of its own, and
+// whether it has taken over a signal yet (read from its /proc status), so a test sends
+// SIGTERM only once the program handles it.
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
 
 #include <csignal>
 
@@ -16,6 +21,19 @@ inline bool catchesSignal(qint64 APid, int ASignal = SIGTERM)
         if (line.startsWith("SigCgt:"))
             return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (ASignal - 1)) & 1;
     return false;
+}
+
+// Starts AProgram with AArgs offscreen, its data folder under AHome; its output goes to
+// the test's.
+inline void startOffscreen(QProcess &AProcess, const QString &AProgram, const QStringList &AArgs,
+                           const QString &AHome)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), AHome + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    AProcess.setProcessEnvironment(env);
+    AProcess.setProcessChannelMode(QProcess::ForwardedChannels);
+    AProcess.start(AProgram, AArgs);
 }
 
 } // namespace vctest

@@ -11,6 +11,7 @@
 #include "fadecraft/fc_settings.h"
 #include "fadecraft/ui/frm_fadecraft.h"
 #include "testsupport/privatesettings.h"
+#include "testsupport/processwait.h"
 #include "testsupport/testutil.h"
 
 #include <QDir>
@@ -210,12 +211,7 @@ TEST_F(FadecraftWindow, TheProgramRunsFromThePlaylistsArgumentsAndEndsOnSigterm)
 {
     QTemporaryDir home;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(VC_FADECRAFT_PATH), Args());
+    vctest::startOffscreen(p, QStringLiteral(VC_FADECRAFT_PATH), Args(), home.path());
     ASSERT_TRUE(p.waitForStarted(30000));
     HWND editor = 0;
     ASSERT_TRUE(vctest::waitUntil([&] {

@@ -155,12 +155,7 @@ TEST(VoxtakerProgram, SigtermEndsTheRecorderWithZero)
 {
     QTemporaryDir home;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(VC_VOXTAKER_PATH), {"4711"});
+    vctest::startOffscreen(p, QStringLiteral(VC_VOXTAKER_PATH), {QStringLiteral("4711")}, home.path());
     ASSERT_TRUE(p.waitForStarted(30000));
     ASSERT_TRUE(vctest::waitUntil([&] { return vctest::catchesSignal(p.processId()); }, 60000));
     ::kill(pid_t(p.processId()), SIGTERM);
