@@ -25,7 +25,8 @@ BASE_RANKS = {"core": CORE, "ui": MIDDLE, "controls": MIDDLE, "data": MIDDLE,
 # Within the widget branch ui comes before controls; the branch and data are siblings.
 WIDGET_BRANCH = ["ui", "controls"]
 PROGRAM_FOLDERS = {"library", "trackvault", "spotwright", "generator", "listsmith", "cuebench", "crossfade",
-                   "voicetrack", "reports", "logvista", "helper", "guard", "tests", "bench", "fadecraft"}
+                   "voicetrack", "reports", "logvista", "helper", "guard", "tests", "bench", "fadecraft",
+                   "voxtaker"}
 SKIP_TOP = {"build", "docs", "scripts", "cmake", ".git"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 

@@ -1,0 +1,158 @@
+#include "fadecraft/fc_preview.h"
+
+#include "audio/engine_select.h"
+#include "core/datafolder.h"
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/settingsstartup.h"
+
+namespace vc::fadecraft {
+
+// What the preview's playlist code reads: a short preload, and the two-type profile.
+class TPreview::TSettings : public IPlaybackSettings
+{
+public:
+    explicit TSettings(const TFileTypesArray *ATypes) : FTypes(ATypes) {}
+    const TFileTypesArray *FileTypes() const override { return FTypes; }
+    bool Preload() const override { return true; }
+    int PreloadTime() const override { return 1000; }
+    bool MainFormCreated() const override { return true; }
+
+private:
+    const TFileTypesArray *FTypes;
+};
+
+TPreview::TPreview(uint32_t AMixer, TGetCurrentTime AClock) : FMixer(AMixer)
+{
+    FProfile = std::make_unique<TProfileStd>();
+    // The default profile with only its first two types: the reserve and the general one.
+    TFileTypesArray *types = FProfile->GetFileTypes();
+    while (types->Count() > 2)
+        types->Delete(types->Count() - 1);
+    FSettings = std::make_unique<TSettings>(types);
+    // The program has no player's settings of its own; a test's stay in force.
+    if (!GetPlaybackSettings())
+        SetPlaybackSettings(FSettings.get());
+    if (!AClock)
+        AClock = [] { return NowInTimeZone(); };
+    FPlayback = std::make_unique<TPlayback>(AMixer, nullptr, std::move(AClock));
+    FPlayback->Name = QStringLiteral("Preview");
+    FPlayback->SetPlayerSettings(PlayerIni());
+    FPlayback->SetProfileSettings(FProfile.get());
+    FPlayback->SetFileTypes(types);
+    FPlayback->SetOnGetStreamType([](const QString &AFile, TPlaybackEngineClass &AClass) {
+        return SelectPlaybackEngine(AFile, AClass);
+    });
+    // Hearing a transition is not airing it.
+    FPlayback->PlaycountUpdate = false;
+    FPlayback->MarkAsPlayed = false;
+    FPlaylist = std::make_unique<TPlaylist>();
+    FPlaylist->SetPlayback(FPlayback.get());
+    FPlaylist->OnPlaylistChange.connect([] {});
+    FPlayback->SetCurrentPlaylist(FPlaylist.get());
+}
+
+TPreview::~TPreview()
+{
+    if (FPlayback)
+        FPlayback->Stop(0);
+    FPlaylist->SetPlayback(nullptr);
+    FPlayback.reset();
+    FPlaylist.reset();
+    if (GetPlaybackSettings() == FSettings.get())
+        SetPlaybackSettings(nullptr);
+}
+
+const TFileTypesArray *TPreview::FileTypes() const
+{
+    return FProfile->GetFileTypes();
+}
+
+void TPreview::Fill(const QStringList &AFiles)
+{
+    FPlayback->Stop(0);
+    FPlaylist->SetCurrentTrack(nullptr);
+    FPlaylist->ClearPlaylist(TPlaylistClearFlag::cfAll);
+    TPlaylistAddParams params;
+    params.Init();
+    for (const QString &f : AFiles)
+        FPlaylist->AddTrack(f, params);
+    FPlaylist->SetInfoLoadStateNeedUpdate(true);
+    FPlaylist->LoadTrackInfo();
+}
+
+void TPreview::Play(const std::array<int64_t, kMaxTracks> &ACursorMs, const TTracks &ATracks, int ACount)
+{
+    FPlayback->Stop(0);
+    FPlaylist->SetCurrentTrack(nullptr);
+    const int n = std::min(ACount, FPlaylist->Count());
+    for (int i = 0; i < n; ++i) {
+        TPlaylistItem *item = FPlaylist->GetPlaylistItem(i);
+        const TPlaylistEntry &st = ATracks[size_t(i)].ST;
+        const int64_t a = ACursorMs[size_t(i)];
+        if (!FPlaylist->CurrentTrack()) {
+            const int64_t test = i == 0 ? a : a - st.CueIn;
+            // The edited end counts; a track whose information has not come yet has no
+            // other, and must still play.
+            const int64_t end = st.CueOut >= 0 ? st.CueOut : item->GetTrackEndPos();
+            if (test >= 0 && (test < end || end < 0))
+                FPlaylist->SetCurrentTrack(item);
+        }
+        // A track the cursor already lies in starts at once, at the cursor's place in it.
+        if (i >= 1 && FPlaylist->CurrentTrack() != item && a > 0) {
+            TPlaylistItem *prev = FPlaylist->GetPlaylistItem(i - 1);
+            prev->Mix = int32_t(prev->Mix + a);
+        }
+        item->CueIn = a >= 1 ? int32_t(a) : st.CueIn;
+        item->CueOut = st.CueOut;
+        item->Level = st.Level;
+        item->Mix = st.MixPoint;
+        item->FadeIn = st.FadeIn;
+        item->FadeOut = st.FadeOut;
+    }
+    if (!FPlaylist->CurrentTrack())
+        return; // the cursor lies beyond every track
+    FPlayback->Play(0, true);
+    for (const auto &e : FPlayback->StreamManager()->List())
+        e->ProcessTimeMarks();
+}
+
+void TPreview::Stop()
+{
+    FPlayback->Stop(0);
+}
+
+bool TPreview::Playing() const
+{
+    return FPlayback->PlaybackState() == TPlaybackState::psPlay;
+}
+
+void TPreview::SetVolume(int AVolume)
+{
+    FPlayback->SetStreamVolume(AVolume);
+}
+
+void TPreview::ApplyPoints(int AIndex, const TPlaylistEntry &AST)
+{
+    if (AIndex < 0 || AIndex >= FPlaylist->Count())
+        return;
+    TPlaylistItem *item = FPlaylist->GetPlaylistItem(AIndex);
+    item->CueIn = AST.CueIn;
+    item->FadeIn = AST.FadeIn;
+    item->FadeOut = AST.FadeOut;
+    item->CueOut = AST.CueOut;
+    if (FPlaylist->CurrentTrack() == item)
+        FPlayback->UpdateCurrentTrackMixFade(true);
+}
+
+void TPreview::ApplyLevel(int AIndex, double ADb)
+{
+    if (AIndex < 0 || AIndex >= FPlaylist->Count())
+        return;
+    if (FPlaylist->CurrentTrack() != FPlaylist->GetPlaylistItem(AIndex))
+        return;
+    if (TPlaybackEngine *main = FPlayback->MainStream())
+        main->Preamp()->SetByIndex(TPreampValues::piSegueLevel, ADb);
+}
+
+} // namespace vc::fadecraft

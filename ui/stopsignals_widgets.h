@@ -1,0 +1,15 @@
+#pragma once
+// The stop signals of a program with one main window: SIGTERM, SIGINT and SIGHUP close a
+// box that is up, then the window as its close box does; without a shown window the
+// application quits. Call before the window is made; AWindow answers it (or null) when a
+// signal comes.
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+
+namespace vc {
+
+void InstallWindowStopSignals(QObject *AOwner, std::function<QWidget *()> AWindow);
+
+} // namespace vc

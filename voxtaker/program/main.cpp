@@ -1,0 +1,34 @@
+// Voxtaker: the station's voice-track recorder; its argument is the window that receives
+// the recording.
+#include "core/crashreport.h"
+#include "core/datafolder.h"
+#include "core/interfacestrings.h"
+#include "core/settingsstartup.h"
+#include "ui/stopsignals_widgets.h"
+#include "ui/sysutils_widgets.h"
+#include "voxtaker/ui/frm_voxtaker.h"
+
+#include <QApplication>
+#include <QPointer>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), args);
+    vc::InstallWidgetPresenters();
+    vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_vt_"));
+    LoadLanguageStrings();
+
+    // SIGTERM, SIGINT and SIGHUP close the window as its close box does, a box up at the
+    // time first.
+    QPointer<vc::voxtaker::TForm6> guarded;
+    vc::InstallWindowStopSignals(&app, [&guarded]() -> QWidget * { return guarded.data(); });
+    auto *form = new vc::voxtaker::TForm6(args);
+    guarded = form;
+    form->show();
+    QApplication::exec();
+    delete form;
+    return 0;
+}
