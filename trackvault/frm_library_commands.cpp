@@ -17,6 +17,7 @@
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_progress.h"
 #include "player/panels/frm_taglist.h"
+#include "trackvault/frm_scheduleupdate.h"
 #include "trackvault/frm_tagedit.h"
 #include "trackvault/frm_tvsettings.h"
 #include "trackvault/tv_export.h"
@@ -116,6 +117,7 @@ void TLibraryFrm::ConnectTrackCommands()
     bind("Settings1", [this] { SettingsClick(); });
     bind("Customfields1", [this] { CustomFieldsClick(); });
     bind("Cleanupmetadatafiles1", [this] { CleanupMetadataFilesClick(); });
+    bind("Scheduleautomaticupdate1", [this] { vc::tv::ScheduleUpdateClick(*this); });
     for (const char *name : {"Addtags1", "Removetags1"})
         if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
             a->setShortcut(QKeySequence(name[0] == 'A' && name[1] == 'd' ? Qt::CTRL | Qt::Key_Q : Qt::CTRL | Qt::Key_W));
