@@ -17,6 +17,7 @@
 #include "player/panels/fr_playlist.h"
 #include "player/panels/frm_progress.h"
 #include "player/panels/frm_taglist.h"
+#include "trackvault/frm_cleanup.h"
 #include "trackvault/frm_repeatprotection.h"
 #include "trackvault/frm_scheduleupdate.h"
 #include "trackvault/frm_tagedit.h"
@@ -120,6 +121,16 @@ void TLibraryFrm::ConnectTrackCommands()
     bind("Cleanupmetadatafiles1", [this] { CleanupMetadataFilesClick(); });
     bind("Scheduleautomaticupdate1", [this] { vc::tv::ScheduleUpdateClick(*this); });
     bind("RepeatProtectionTest1", [this] { vc::tv::ShowRepeatTest(BaseIni(), this); });
+    bind("RemoveNonExist", [this] {
+        vc::tv::ShowCleanup(CurLibrary().Id, TCleanupType::ctNonExistent, this);
+        ReloadLibrary();
+    });
+    bind("Tagscleanup1", [this] {
+        if (!CheckLibraryOpen())
+            return;
+        vc::tv::ShowCleanup(CurLibrary().Id, TCleanupType::ctTags, this);
+        ReloadLibrary();
+    });
     for (const char *name : {"Addtags1", "Removetags1"})
         if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
             a->setShortcut(QKeySequence(name[0] == 'A' && name[1] == 'd' ? Qt::CTRL | Qt::Key_Q : Qt::CTRL | Qt::Key_W));

@@ -641,9 +641,7 @@ TEST_P(LibraryWindow, RefusedStartsWriteNothing)
 TEST_P(LibraryWindow, CommandsOfLaterWorkAreDisabled)
 {
     Open();
-    const char *later[] = {"Processmusictracks1",
-                           "Checkmusictracks1",        "Scheduleautomaticupdate1", "RemoveNonExist", "Tagscleanup1",
-                           "Convertadditionalinfo1",   "RepeatProtectionTest1"};
+    const char *later[] = {"Processmusictracks1", "Checkmusictracks1", "Convertadditionalinfo1"};
     for (const char *n : later) {
         const QAction *a = Form->findChild<QAction *>(QString::fromLatin1(n));
         ASSERT_TRUE(a) << n;
@@ -654,7 +652,8 @@ TEST_P(LibraryWindow, CommandsOfLaterWorkAreDisabled)
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     for (const char *n : {"ToPlayer1", "btExport", "Saveasplaylist1", "Print1", "Delete2", "DeleteFromDisk1", "Settings1",
                           "CopyFolder1", "Addtags1", "Removetags1", "Backupdatabase1", "Customfields1",
-                          "TrackProperties2", "TrackProperties1"})
+                          "TrackProperties2", "TrackProperties1", "Scheduleautomaticupdate1", "RemoveNonExist",
+                          "Tagscleanup1", "RepeatProtectionTest1"})
         EXPECT_TRUE(Form->findChild<QAction *>(QString::fromLatin1(n))->isEnabled()) << n;
     EXPECT_EQ(Form->findChild<QAction *>("Addtags1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(Form->findChild<QAction *>("Removetags1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
