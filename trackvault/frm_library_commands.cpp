@@ -18,6 +18,7 @@
 #include "player/panels/frm_progress.h"
 #include "player/panels/frm_taglist.h"
 #include "trackvault/frm_cleanup.h"
+#include "trackvault/frm_convertinfo.h"
 #include "trackvault/frm_repeatprotection.h"
 #include "trackvault/frm_scheduleupdate.h"
 #include "trackvault/frm_tagedit.h"
@@ -121,6 +122,12 @@ void TLibraryFrm::ConnectTrackCommands()
     bind("Cleanupmetadatafiles1", [this] { CleanupMetadataFilesClick(); });
     bind("Scheduleautomaticupdate1", [this] { vc::tv::ScheduleUpdateClick(*this); });
     bind("RepeatProtectionTest1", [this] { vc::tv::ShowRepeatTest(BaseIni(), this); });
+    bind("Convertadditionalinfo1", [this] {
+        QStringList tracks;
+        EnumBatchTracks(tracks, true);
+        vc::tv::ShowConvertAddInfo(tracks, this);
+        ReloadLibrary();
+    });
     bind("RemoveNonExist", [this] {
         vc::tv::ShowCleanup(CurLibrary().Id, TCleanupType::ctNonExistent, this);
         ReloadLibrary();

@@ -641,7 +641,7 @@ TEST_P(LibraryWindow, RefusedStartsWriteNothing)
 TEST_P(LibraryWindow, CommandsOfLaterWorkAreDisabled)
 {
     Open();
-    const char *later[] = {"Processmusictracks1", "Checkmusictracks1", "Convertadditionalinfo1"};
+    const char *later[] = {"Processmusictracks1", "Checkmusictracks1"};
     for (const char *n : later) {
         const QAction *a = Form->findChild<QAction *>(QString::fromLatin1(n));
         ASSERT_TRUE(a) << n;
@@ -653,7 +653,7 @@ TEST_P(LibraryWindow, CommandsOfLaterWorkAreDisabled)
     for (const char *n : {"ToPlayer1", "btExport", "Saveasplaylist1", "Print1", "Delete2", "DeleteFromDisk1", "Settings1",
                           "CopyFolder1", "Addtags1", "Removetags1", "Backupdatabase1", "Customfields1",
                           "TrackProperties2", "TrackProperties1", "Scheduleautomaticupdate1", "RemoveNonExist",
-                          "Tagscleanup1", "RepeatProtectionTest1"})
+                          "Tagscleanup1", "RepeatProtectionTest1", "Convertadditionalinfo1"})
         EXPECT_TRUE(Form->findChild<QAction *>(QString::fromLatin1(n))->isEnabled()) << n;
     EXPECT_EQ(Form->findChild<QAction *>("Addtags1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(Form->findChild<QAction *>("Removetags1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
