@@ -39,6 +39,25 @@ namespace {
 using dbtest::Backend;
 using namespace vc::tv;
 
+// The started player's window once its start-up is done (the scheduler takes events from
+// then on); 0 when it did not get there.
+HWND WaitForPlayer(QProcess &APlayer, const QString &ADataFolder)
+{
+    if (!APlayer.waitForStarted(10000) ||
+        !vctest::waitUntil([&] { return vctest::readFile(ADataFolder + "startup.log").contains("All done"); }, 90000))
+        return 0;
+    HWND w = 0;
+    vctest::waitUntil(
+        [&] {
+            for (HWND h : EnumWindows())
+                if (GetWindowProcessId(h) == APlayer.processId() && GetClassName(h) == QLatin1String("TForm1"))
+                    w = h;
+            return w != 0;
+        },
+        30000);
+    return w;
+}
+
 TEST(PlayerCheck, ScheduledUpdateBecomesAnEventOfTheRealPlayer)
 {
     tvtest::EnsurePrivateSettings();
@@ -78,19 +97,8 @@ TEST(PlayerCheck, ScheduledUpdateBecomesAnEventOfTheRealPlayer)
     player = std::make_unique<QProcess>();
     player->setProcessChannelMode(QProcess::MergedChannels);
     player->start(QStringLiteral(VC_PLAYER_PATH), {});
-    ASSERT_TRUE(player->waitForStarted(10000));
-    // Ready once its start-up is done: the scheduler takes events from then on.
-    ASSERT_TRUE(vctest::waitUntil([&] { return vctest::readFile(d + "startup.log").contains("All done"); }, 90000))
-        << vctest::readFile(d + "startup.log").constData();
-    HWND w = 0;
-    ASSERT_TRUE(vctest::waitUntil(
-        [&] {
-            for (HWND h : EnumWindows())
-                if (GetWindowProcessId(h) == player->processId() && GetClassName(h) == QLatin1String("TForm1"))
-                    w = h;
-            return w != 0;
-        },
-        30000));
+    const HWND w = WaitForPlayer(*player, d);
+    ASSERT_NE(w, 0u) << vctest::readFile(d + "startup.log").constData();
     SetPlayerWindow(w);
 
     std::vector<QString> boxes, captions;
@@ -187,17 +195,8 @@ protected:
         Player = std::make_unique<QProcess>();
         Player->setProcessChannelMode(QProcess::MergedChannels);
         Player->start(exe, {});
-        ASSERT_TRUE(Player->waitForStarted(10000));
-        ASSERT_TRUE(vctest::waitUntil([&] { return vctest::readFile(UsrDir() + "startup.log").contains("All done"); }, 90000))
-            << UsrDir().toStdString() << "\n" << Player->readAll().constData();
-        ASSERT_TRUE(vctest::waitUntil(
-            [&] {
-                for (HWND h : EnumWindows())
-                    if (GetWindowProcessId(h) == Player->processId() && GetClassName(h) == QLatin1String("TForm1"))
-                        PlayerWnd = h;
-                return PlayerWnd != 0;
-            },
-            30000));
+        PlayerWnd = WaitForPlayer(*Player, UsrDir());
+        ASSERT_NE(PlayerWnd, 0u) << UsrDir().toStdString() << "\n" << Player->readAll().constData();
         OldPlayer = PlayerWindow();
         SetPlayerWindow(PlayerWnd);
         // Whatever the player adds to the folder is removed after the test.
