@@ -1,10 +1,10 @@
 #pragma once
-// The record by which the library program hands a scheduled library update to the player
-// (WM_COPYDATA, dwData 0x80D0, 4120 bytes, little-endian): bytes 0-6 the weekday flags
-// "0"/"1" from Sunday to Saturday, byte 7 unused, bytes 8-15 the time of day as a
-// fraction of a day (a double), bytes 16-4113 the "makelibrary" command in UTF-16LE, at
-// most 2049 code units, zero-filled; bytes 4114-4119 unused. One codec for the sender and
-// the player.
+// The record TLibraryUpdateEventData by which the library program hands a scheduled
+// library update to the player (WM_COPYDATA, dwData 0x80D0, 4120 bytes, little-endian):
+// bytes 0-6 the weekday flags "0"/"1" from Sunday to Saturday, byte 7 unused, bytes 8-15
+// the time of day as a fraction of a day (a double), bytes 16-4113 the "makelibrary"
+// command in UTF-16LE, at most 2049 code units, zero-filled; bytes 4114-4119 unused. One
+// codec for the sender and the player; TLibraryUpdateEvent is the record read.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
