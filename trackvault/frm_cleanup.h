@@ -55,7 +55,7 @@ public:
     // The tags of ATagsList (tab-separated) found in the master list, whatever their case,
     // in their order.
     QStringList FilterTags(const QString &ATagsList) const;
-    void CleanupTrackTags(int64_t ATrackId, const QString &AFileName);
+    virtual void CleanupTrackTags(int64_t ATrackId, const QString &AFileName);
     int Changed() const { return FChanged.load(); }
 
 protected:

@@ -5,7 +5,9 @@
 
 #include "trackvault/frm_cleanup.h"
 
+#include <QDeadlineTimer>
 #include <QPushButton>
+#include <QThread>
 
 namespace {
 
@@ -144,6 +146,43 @@ TEST_P(Cleanup, TagsNoLongerListedAreDropped)
     EXPECT_EQ(tagsOf(mixed), "rock\tPop");
     EXPECT_EQ(tagsOf(listed), "Pop\tRock");
     EXPECT_EQ(tagsOf(none), "");
+}
+
+// A tag job that holds in its first track until it is told to stop.
+class HeldTagsThread : public TCleanupTagsThread
+{
+public:
+    using TCleanupTagsThread::TCleanupTagsThread;
+    ~HeldTagsThread() override { TerminateAndWait(); }
+    std::atomic<int> Calls{0};
+
+protected:
+    void CleanupTrackTags(int64_t ATrackId, const QString &AFileName) override
+    {
+        ++Calls;
+        TCleanupTagsThread::CleanupTrackTags(ATrackId, AFileName);
+        const QDeadlineTimer limit(60000);
+        while (!Terminated() && !limit.hasExpired())
+            QThread::msleep(2);
+    }
+};
+
+TEST_P(Cleanup, TheTagJobStopsBetweenTracks)
+{
+    const int32_t lib = NewLib("Long");
+    for (int i = 0; i < 3; ++i) {
+        TPlaylistEntry p = Tags("A", QString::number(i));
+        p.TagsList = QStringLiteral("Gone");
+        Add(lib, File(QStringLiteral("t%1.mp3").arg(i)), p);
+    }
+    HeldTagsThread t({QStringLiteral("Rock")});
+    t.FLibraryId = lib;
+    t.Start();
+    ASSERT_TRUE(vctest::waitUntil([&] { return t.Calls.load() == 1; }, 60000));
+    t.Terminate();
+    t.WaitFor();
+    EXPECT_EQ(t.Calls.load(), 1);
+    EXPECT_LT(t.GetProgress(), 100.0f);
 }
 
 TEST_P(Cleanup, WithoutADatabaseSaysSoAtOnce)
