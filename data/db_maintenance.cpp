@@ -302,10 +302,21 @@ int32_t TdmSQLite::TracksCleanupRemove(const TCleanupPlan &APlan, int32_t ALibra
             TempTableInsert(temp, gone);
             ExecSQL(QStringLiteral("DELETE FROM tracks2 WHERE track_id IN (SELECT t.track_id FROM %1 t)").arg(temp));
             ExecSQL(QStringLiteral("DELETE FROM taginfo WHERE track_id IN (SELECT t.track_id FROM %1 t)").arg(temp));
-            if (ALibraryId >= 0)
-                ExecSQL(QStringLiteral("DELETE FROM library_%1 WHERE track_id IN (SELECT t.track_id FROM %2 t)")
-                            .arg(ALibraryId)
-                            .arg(temp));
+            // A track of any library may be gone, not only of the one shown: a row left
+            // behind would name a track the database no longer has.
+            QList<int32_t> libraries;
+            {
+                QSqlQuery q = OpenSQL(QStringLiteral("SELECT id FROM libraries"));
+                while (q.next())
+                    libraries.append(vc::FieldAsIntegerDef(q.value(0), -1));
+            }
+            if (ALibraryId >= 0 && !libraries.contains(ALibraryId))
+                libraries.append(ALibraryId);
+            for (const int32_t id : libraries)
+                if (id >= 0)
+                    ExecSQL(QStringLiteral("DELETE FROM library_%1 WHERE track_id IN (SELECT t.track_id FROM %2 t)")
+                                .arg(id)
+                                .arg(temp));
             tr.Commit();
         }
         if (!IsMySQL()) // MySQL knows no VACUUM; its tables reclaim space themselves

@@ -221,7 +221,7 @@ public:
     bool DatabaseCheck();
     // Lists the tracks whose file is missing (folders that cannot be reached are skipped
     // and listed), asks AConfirm, and removes them from the tracks, the tag cache and
-    // library ALibraryId only when it answers true. Without AConfirm nothing is removed.
+    // every library only when it answers true. Without AConfirm nothing is removed.
     // Answers the number of missing files found.
     int32_t TracksCleanup(const TCleanupCallback &CB, int32_t ALibraryId,
                           const TCleanupConfirm &AConfirm);

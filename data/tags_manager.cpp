@@ -399,20 +399,22 @@ bool StoreAddInfo(const QString &FN, int64_t ATrackId, const TPlaylistEntry &T)
         return false;
     TPlaylistEntry rec = T;
     rec.Filename = FN;
+    // Stored means stored where the storage kind keeps it: the database copy alone is not.
+    bool written = true;
     if (GStorage == TAddInfoStorageType::aiAPE) {
         if (!IsVideoFile(FN)) {
             const QString target = GetInfoStreamName(FN);
-            WriteInfoItems(target, rec, false, target != FN);
+            written = WriteInfoItems(target, rec, false, target != FN);
         }
     } else if (GStorage == TAddInfoStorageType::aiFile || GStorage == TAddInfoStorageType::aiFileSubdir) {
         const QString side = GetSideFileName(FN, GStorage);
         if (GStorage == TAddInfoStorageType::aiFileSubdir)
             QDir().mkpath(QFileInfo(side).absolutePath());
-        WriteInfoItems(side, rec, true, true);
+        written = WriteInfoItems(side, rec, true, true);
     }
     const bool stored = vc::tagdb::SetTrackParams(ATrackId, rec);
     Notify(FN);
-    return stored;
+    return stored && written;
 }
 
 bool DeleteAddInfo(const QString &FN)

@@ -18,6 +18,10 @@
 #include "player/panels/frm_progress.h"
 #include "player/panels/frm_taglist.h"
 #include "trackvault/frm_batch.h"
+#include "trackvault/frm_cleanup.h"
+#include "trackvault/frm_convertinfo.h"
+#include "trackvault/frm_repeatprotection.h"
+#include "trackvault/frm_scheduleupdate.h"
 #include "trackvault/frm_tagedit.h"
 #include "trackvault/frm_tvsettings.h"
 #include "trackvault/frm_validate.h"
@@ -126,6 +130,24 @@ void TLibraryFrm::ConnectTrackCommands()
     });
     bind("Checkmusictracks1", [this] {
         ShowValidateFrm(*FModel, FCurLibrary.Id, this);
+        ReloadLibrary();
+    });
+    bind("Scheduleautomaticupdate1", [this] { vc::tv::ScheduleUpdateClick(*this); });
+    bind("RepeatProtectionTest1", [this] { vc::tv::ShowRepeatTest(BaseIni(), this); });
+    bind("Convertadditionalinfo1", [this] {
+        QStringList tracks;
+        EnumBatchTracks(tracks, true);
+        vc::tv::ShowConvertAddInfo(tracks, this);
+        ReloadLibrary();
+    });
+    bind("RemoveNonExist", [this] {
+        vc::tv::ShowCleanup(CurLibrary().Id, TCleanupType::ctNonExistent, this);
+        ReloadLibrary();
+    });
+    bind("Tagscleanup1", [this] {
+        if (!CheckLibraryOpen())
+            return;
+        vc::tv::ShowCleanup(CurLibrary().Id, TCleanupType::ctTags, this);
         ReloadLibrary();
     });
     for (const char *name : {"Addtags1", "Removetags1"})

@@ -86,14 +86,14 @@ TEST_P(DbMaintenanceTest, CleanupListsFirstSkipsUnreachableFoldersAndRemovesOnly
     EXPECT_EQ(TaginfoRows(), 5);
 
     // Confirmed: only the missing file of a reachable folder goes, from the tracks, the
-    // cache and library A; library B keeps its member.
+    // cache and every library it belonged to, not only the one shown.
     EXPECT_EQ(m.TracksCleanup({}, libA, [](const TCleanupPlan &) { return true; }), 1);
     QStringList left = all;
     left.removeAll(gone);
     EXPECT_EQ(Paths(QStringLiteral("tracks2")), left);
     EXPECT_EQ(TaginfoRows(), 4);
     EXPECT_EQ(Paths(QStringLiteral("library_%1").arg(libA)), left);
-    EXPECT_EQ(Paths(QStringLiteral("library_%1").arg(libB)), all);
+    EXPECT_EQ(Paths(QStringLiteral("library_%1").arg(libB)), left);
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 
     // Without a confirmation nothing is ever removed.

@@ -678,7 +678,7 @@ TEST_P(DbSearchIndexTest, ChangedTracksAreFoundAtOnce)
     TCleanupPlan plan;
     plan.Complete = true;
     plan.Missing = {{gone, QString::fromUtf8(gonePath)}};
-    EXPECT_EQ(M->TracksCleanupRemove(plan, -1), 1); // its library row stays
+    EXPECT_EQ(M->TracksCleanupRemove(plan, -1), 1);
     EXPECT_TRUE(found(ArtistSearch(QStringLiteral("vanished"))).empty());
 
     // Changed by another program writing the database directly.

@@ -261,7 +261,7 @@ TEST_F(TrackRecords, AnUnreadableTagIsNeverRewrittenAndEveryFailureIsReported)
     ASSERT_TRUE(WriteApeTag(f, tag));
     const QByteArray before = vctest::readFile(f);
     for (int i = 0; i < 2; ++i)
-        TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly);
+        EXPECT_FALSE(TagManager().SaveTrackInfo(f, -1, Info(), sfInfoOnly) & 2); // not stored in the tag
     EXPECT_EQ(vctest::readFile(f), before);
     ASSERT_EQ(reports.size(), 2); // every failure, not only the first
     EXPECT_TRUE(reports[0].startsWith("Unable to store additional track information. Error: "));

@@ -192,12 +192,10 @@ QString RecordText(const COPYDATASTRUCT &ARecord, size_t AOffset, size_t AMaxCha
 
 bool ReadLibraryUpdateEvent(const COPYDATASTRUCT &ARecord, TLibraryUpdateEvent &AEvent)
 {
-    if (ARecord.cbData != 4120 || !ARecord.lpData)
+    const auto e = DecodeLibraryUpdateEvent(ARecord.lpData, qsizetype(ARecord.cbData));
+    if (!e)
         return false;
-    const auto *p = static_cast<const char *>(ARecord.lpData);
-    AEvent.Days = QString::fromLatin1(p, 7);
-    std::memcpy(&AEvent.Time, p + 8, sizeof(double));
-    AEvent.Command = RecordText(ARecord, 16, 2049);
+    AEvent = *e;
     return AEvent.Command.startsWith(QLatin1String("makelibrary "), Qt::CaseInsensitive);
 }
 

@@ -4,6 +4,7 @@
 // programs' messages on its "TForm1" endpoint and keeps the watchdog link.
 #include "platform/winapi/ipc_window.h"
 #include "core/eventshandover.h"
+#include "core/libraryupdate.h"
 #include "core/schedule.h"
 #include "core/settingsstore.h"
 #include "player/mainwindow/vc_profiles.h"
@@ -73,19 +74,13 @@ TCloseAction DecideClose(bool AHasProfile, int ACloseBtn, int ACloseReason, bool
 
 // The window-message records companions send in WM_COPYDATA.
 constexpr ULONG_PTR CopyDataEventsHandOver = 0x8089;   // 2052 bytes
-constexpr ULONG_PTR CopyDataLibraryUpdate = 0x80D0;    // 4120 bytes
+constexpr ULONG_PTR CopyDataLibraryUpdate = kLibraryUpdateKind; // core/libraryupdate.h, 4120 bytes
 constexpr ULONG_PTR CopyDataNewEventCommand = kNewEventCommandKind; // core/eventshandover.h
 // A zero-terminated UTF-16 text of at most AMaxChars characters at AOffset of the record;
 // the text ends at the record's end when no zero comes first.
 QString RecordText(const COPYDATASTRUCT &ARecord, size_t AOffset, size_t AMaxChars);
-// The library-update record: the weekday flags, time of day and command; false when the
-// size is not the record's or the command is not a "makelibrary " command.
-struct TLibraryUpdateEvent
-{
-    QString Days;     // seven "0"/"1"
-    double Time = 0;  // fraction of a day
-    QString Command;
-};
+// The library-update record (core/libraryupdate.h): false when the size is not the
+// record's or the command is not a "makelibrary " command.
 bool ReadLibraryUpdateEvent(const COPYDATASTRUCT &ARecord, TLibraryUpdateEvent &AEvent);
 
 // The profile a "profile " or "load " command names: a bare name goes to the data folder's

@@ -638,22 +638,17 @@ TEST_P(LibraryWindow, RefusedStartsWriteNothing)
     EXPECT_FALSE(QFile::exists(TBaseIni::FileName()));
 }
 
-TEST_P(LibraryWindow, CommandsOfLaterWorkAreDisabled)
+TEST_P(LibraryWindow, EveryCommandIsEnabledWithItsShortcut)
 {
     Open();
-    const char *later[] = {"Scheduleautomaticupdate1", "RemoveNonExist", "Tagscleanup1",
-                           "Convertadditionalinfo1",   "RepeatProtectionTest1"};
-    for (const char *n : later) {
-        const QAction *a = Form->findChild<QAction *>(QString::fromLatin1(n));
-        ASSERT_TRUE(a) << n;
-        EXPECT_FALSE(a->isEnabled()) << n;
-    }
     for (QAction *a : {Form->New1, Form->Clear1, Form->Addfile1, Form->Addfolder1, Form->Importfromplaylist1,
                        Form->Cuebench1, Form->Prelisten1, Form->Exit1})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     for (const char *n : {"ToPlayer1", "btExport", "Saveasplaylist1", "Print1", "Delete2", "DeleteFromDisk1", "Settings1",
                           "CopyFolder1", "Addtags1", "Removetags1", "Backupdatabase1", "Customfields1",
-                          "TrackProperties2", "TrackProperties1", "Processmusictracks1", "Checkmusictracks1"})
+                          "TrackProperties2", "TrackProperties1", "Processmusictracks1", "Checkmusictracks1",
+                          "Scheduleautomaticupdate1", "RemoveNonExist", "Tagscleanup1", "RepeatProtectionTest1",
+                          "Convertadditionalinfo1"})
         EXPECT_TRUE(Form->findChild<QAction *>(QString::fromLatin1(n))->isEnabled()) << n;
     EXPECT_EQ(Form->findChild<QAction *>("Addtags1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(Form->findChild<QAction *>("Removetags1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));

@@ -25,6 +25,11 @@ constexpr int MaxMinutes = 20160;
 
 } // namespace
 
+QString TfrRepeatProtection::IntervalCaption(int AIndex)
+{
+    return QString::fromLatin1(IntervalCaptions[AIndex]);
+}
+
 TfrRepeatProtection::TfrRepeatProtection(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("frRepeatProtection"));

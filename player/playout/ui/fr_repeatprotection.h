@@ -44,6 +44,8 @@ public:
 
     // The minutes of the interval menu's entries, in its order.
     static const int IntervalMinutes[10];
+    // Their captions ("1 hour" ... "1 week").
+    static QString IntervalCaption(int AIndex);
 
 private:
     void ChooseInterval(int AMinutes);
