@@ -751,13 +751,18 @@ TEST_F(Broadcast, StalledEncoderHoldsOnlyItsOwnFeederAndItsBacklogIsCutWhenItMov
 
     const QString Slow1 = QStringLiteral("Sending data to a server is slow. Please check network upload speed (Output 1)");
     const QString Slow2 = QStringLiteral("Sending data to a server is slow. Please check network upload speed (Output 2)");
-    ASSERT_TRUE(PullSource(Src, 45));
+    // 45 s of playout, a second at a time as a device pulls it: the other output keeps up
+    // (one burst of 45 s could leave it behind on a loaded machine, and rightly slow).
+    for (int i = 0; i < 45; ++i) {
+        ASSERT_TRUE(PullSource(Src, 1));
+        // (a feeder takes a bounded burst per new block: new blocks wake it)
+        ASSERT_TRUE(vctest::waitUntil([&] { return QueuedSeconds(S, 1) < 1.0 || !PullSource(Src, 0.1); }, 20000))
+            << QueuedSeconds(S, 1);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_FALSE(LogLines().contains(Slow1)) << "the rule ran while the feeder was held";
     EXPECT_GT(QueuedSeconds(S, 0), 40.0);
-    // The other output's feeder takes its copy all along. A feeder takes a bounded burst
-    // per new block, so a burst of 45 s pulled at once can leave it a few seconds behind
-    // on a loaded machine until the next blocks come, as they always do in playout.
+    // The other output's feeder takes its copy all along.
     EXPECT_TRUE(vctest::waitUntil([&] {
         PullSource(Src, 0.1);
         return QueuedSeconds(S, 1) < 1.0;
