@@ -58,6 +58,7 @@
 #include "player/panels/frm_micdsp.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/frm_taglist.h"
+#include "player/settings/frm_autointro.h"
 #include "player/settings/frm_crossfades.h"
 #include "player/panels/frm_print.h"
 #include "player/panels/video_window.h"
@@ -386,6 +387,7 @@ void ComposeCrossfadeAndAutoIntro(TForm1 &AForm)
         h.ProfileChanged = [] { MarkProfileChanged(); };
         ShowCrossfadesDialog(&AForm, Profile(), std::move(h));
     });
+    AForm.OnAutoIntro.connect(&AForm, [&AForm] { ShowAutoIntroDialog(&AForm, Profile(), ProfileFileName()); });
 }
 
 void ComposeDSPWindows(TForm1 &AForm)

@@ -9,6 +9,7 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_profiles.h"
+#include "player/settings/frm_autointro.h"
 #include "player/settings/frm_crossfades.h"
 #include "player/settings/frm_settings.h"
 #include "controls/suaccessible.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -96,4 +98,36 @@ TEST_F(CrossfadeAutoIntro, CrossfadesOpenUnderTheRightAndTheCloseSavesTheProfile
     saved.Read(ProfileFileName());
     EXPECT_TRUE(saved.GetFileTypes()->Items(1)->IsMix);
     EXPECT_FLOAT_EQ(saved.GetFileTypes()->Items(1)->Mix, 3.5f);
+}
+
+// "Auto Intro" opens the rule list under the settings right; its close writes the switches
+// into the current profile file.
+TEST_F(CrossfadeAutoIntro, AutoIntroOpensUnderTheRightAndItsCloseWritesTheProfileFile)
+{
+    LoginWith(UACNewUserPerms & ~UACPermBit(ucSettings));
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] { opened = qobject_cast<TAutoIntroFrm *>(QApplication::activeModalWidget()); });
+    Form->Autointro1Click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+
+    LoginWith(UACNewUserPerms | UACPermBit(ucSettings));
+    Profile()->AutoJinglesEnabled = false;
+    Profile()->AutoJingleCheckOrder = 0;
+    std::function<void()> answer = [&] {
+        auto *d = qobject_cast<TAutoIntroFrm *>(QApplication::activeModalWidget());
+        if (!d) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        d->chAutoIntroRules->setChecked(true);
+        d->cbRuleCheckOrder->setCurrentIndex(1);
+        d->btOK->click();
+    };
+    QTimer::singleShot(0, answer);
+    Form->Autointro1Click();
+    TProfileStd saved;
+    saved.Read(ProfileFileName());
+    EXPECT_TRUE(saved.AutoJinglesEnabled);
+    EXPECT_EQ(saved.AutoJingleCheckOrder, 1);
 }
