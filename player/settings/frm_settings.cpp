@@ -421,19 +421,26 @@ bool TfrmSettings::Button1Click()
 
 bool TfrmSettings::CheckBeforeCopy()
 {
-    // The first two types are built in; a blank identifier would match every item.
+    // The first two types are built in; a blank identifier would match every item, and
+    // items are matched to a type by its identifier, so two types with one would be one.
     const TFileTypesArray *types = FTargets.Profile->FileTypes;
-    for (int i = 2; i < types->Count(); ++i) {
-        if (!types->Items(i)->Id.trimmed().isEmpty())
-            continue;
-        MyMessageBox(InterfaceString(48), QStringLiteral("Error"), MB_ICONWARNING | MB_OK);
+    auto refuse = [&](int AIndex, const QString &AText) {
+        MyMessageBox(AText, QStringLiteral("Error"), MB_ICONWARNING | MB_OK);
         if (QTreeWidgetItem *row = RowNode(1))
             TreeView1->setCurrentItem(row);
         if (auto *list = Control<QAbstractItemView>("ListView1"))
-            if (list->model() && i - 2 < list->model()->rowCount())
-                list->setCurrentIndex(list->model()->index(i - 2, 0));
+            if (list->model() && AIndex - 2 < list->model()->rowCount())
+                list->setCurrentIndex(list->model()->index(AIndex - 2, 0));
         return false;
-    }
+    };
+    for (int i = 2; i < types->Count(); ++i)
+        if (types->Items(i)->Id.trimmed().isEmpty())
+            return refuse(i, InterfaceString(48));
+    for (int i = 3; i < types->Count(); ++i)
+        for (int j = 2; j < i; ++j)
+            if (types->Items(i)->Id.trimmed().compare(types->Items(j)->Id.trimmed(), Qt::CaseInsensitive) == 0)
+                return refuse(i, QStringLiteral("The file types \"%1\" and \"%2\" have the same identifier \"%3\".")
+                                     .arg(types->Items(j)->Name, types->Items(i)->Name, types->Items(i)->Id.trimmed()));
     return true;
 }
 

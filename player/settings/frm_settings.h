@@ -102,6 +102,8 @@ public:
     // Sub-dialogs made on first use and kept while the dialog lives; OK takes their values.
     class TStartupOptionsFrm *StartupOptionsFrm = nullptr;
     class TSidechainFrm *SidechainFrm = nullptr;
+    // The File Types card, which edits the profile's types at once.
+    class TFileTypesPage *FileTypesPage = nullptr;
 
     // Resizes the running DTMF detector's delay (ms) before a changed delay is stored.
     std::function<void(int AMs)> ResizeDtmfBuffer;

@@ -2,6 +2,7 @@
 // conversion between what it shows and what is stored. A row's load and save are made
 // together, so the two cannot drift apart.
 #include "player/settings/frm_settings.h"
+#include "player/settings/frm_settings_filetypes.h"
 
 #include "player/settings/frm_settings_style.h"
 #include "player/settings/settings_values.h"
@@ -312,6 +313,10 @@ QWidget *Card(QStackedWidget *AStack, int AIndex)
 void TfrmSettings::BuildPages()
 {
     BuildGeneral(pcSettings->widget(0));
+    if (FTargets.Profile) {
+        FileTypesPage = new TFileTypesPage(this, pcSettings->widget(1), FTargets.Profile);
+        AddBinding([this] { FileTypesPage->FillFileTypeList(true); }, {});
+    }
     BuildPlayback();
     BuildRecording(pcSettings->widget(4));
     BuildView();
