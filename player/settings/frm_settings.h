@@ -104,6 +104,8 @@ public:
     class TSidechainFrm *SidechainFrm = nullptr;
     // The File Types card, which edits the profile's types at once.
     class TFileTypesPage *FileTypesPage = nullptr;
+    // The notification requests and remote users, changed at once.
+    class TSettingsLists *Lists = nullptr;
 
     // Resizes the running DTMF detector's delay (ms) before a changed delay is stored.
     std::function<void(int AMs)> ResizeDtmfBuffer;

@@ -3,6 +3,7 @@
 // together, so the two cannot drift apart.
 #include "player/settings/frm_settings.h"
 #include "player/settings/frm_settings_filetypes.h"
+#include "player/settings/frm_settings_lists.h"
 
 #include "player/settings/frm_settings_style.h"
 #include "player/settings/settings_values.h"
@@ -329,6 +330,15 @@ void TfrmSettings::BuildPages()
     BuildApi(pcSettings->widget(12));
     BuildScheduler(pcSettings->widget(13));
     BuildRelay(pcSettings->widget(14));
+    if (FTargets.Player) {
+        Lists = new TSettingsLists(this, FTargets.Player, Card(CardPanel1, 1), pcSettings->widget(12));
+        AddBinding(
+            [this] {
+                Lists->FillHTTPRequestList();
+                Lists->FillRemoteUserList();
+            },
+            {});
+    }
 }
 
 void TfrmSettings::BuildGeneral(QWidget *ACard)
