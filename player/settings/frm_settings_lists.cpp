@@ -5,7 +5,16 @@
 #include "player/settings/frm_settings.h"
 #include "player/settings/settings_dialog.h"
 
+#include "core/broadcastsettings.h"
+#include "core/datafolder.h"
 #include "core/interfacestrings.h"
+#include "core/urlsafety.h"
+#include "playback/reporting.h"
+#include "player/broadcast/ui/frm_encoderedit.h"
+#include "player/playout/playerservices.h"
+#include "player/playout/playout_wiring.h"
+#include "player/playout/commandhost.h"
+#include "ui/interfacestrings_widgets.h"
 #include "core/playerini.h"
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
@@ -16,19 +25,26 @@
 #include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 // "Changes here apply at once.", the list and its buttons, below what the card holds.
-QListWidget *ListPanel(QWidget *ACard, const char *AName, const QString &ASpoken, const QList<QPushButton *> &AButtons)
+template <class T>
+T *ListPanel(QWidget *ACard, const char *AName, const QString &ASpoken, const QList<QPushButton *> &AButtons)
 {
     auto *panel = new QWidget(ACard);
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(0, 0, 0, 0);
     col->addWidget(vc::NamedLabel(panel, "lbAppliesAtOnce", QStringLiteral("Changes here apply at once.")));
     auto *row = new QHBoxLayout;
-    auto *list = new QListWidget(panel);
+    auto *list = new T(panel);
     list->setObjectName(QLatin1String(AName));
     list->setAccessibleName(ASpoken);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -58,21 +74,85 @@ int SelectedRow(const QListWidget *AList)
     return sel.isEmpty() ? -1 : AList->row(sel.first());
 }
 
+int SelectedRow(const QTreeWidget *AList)
+{
+    const QList<QTreeWidgetItem *> sel = AList->selectedItems();
+    return sel.isEmpty() ? -1 : AList->indexOfTopLevelItem(sel.first());
+}
+
 } // namespace
 
-TSettingsLists::TSettingsLists(TfrmSettings *AForm, TPlayerIni *APlayer, QWidget *ANotifyCard, QWidget *AApiCard)
-    : QObject(AForm), F(AForm), FPlayer(APlayer)
+namespace vc {
+
+QString OutputDescription(int ANumber, const TBroadcastOutput &AOutput, const TCustomEncoders *AEncoders)
 {
+    const QString lead = QStringLiteral("%1. ").arg(ANumber);
+    if (!AOutput.sDisplayName.trimmed().isEmpty())
+        return lead + AOutput.sDisplayName;
+    const QString format = AOutput.IsWMA() ? QStringLiteral("WMA") : GetEncoderName(AOutput.iFormat, AEncoders);
+    const QString bitrate = AOutput.iFormat == 4 ? QString() : QStringLiteral("%1k").arg(AOutput.iBitrate);
+    QString r = lead + format + QLatin1Char(' ') + bitrate;
+    // The list is on screen: a server address never shows its login.
+    if (!AOutput.sServer.isEmpty())
+        r += QStringLiteral(" (%1)").arg(StripUrlCredentials(AOutput.sServer));
+    return r;
+}
+
+} // namespace vc
+
+TSettingsLists::TSettingsLists(TfrmSettings *AForm, TPlayerIni *APlayer, QWidget *ABroadcastCard, QWidget *ANotifyCard,
+                               QWidget *AApiCard)
+    : QObject(AForm),
+      StartOutput([](int AIndex) {
+          if (vc::ICmdBroadcast *b = vc::CommandBroadcast())
+              b->StartBroadcastOutput(AIndex);
+      }),
+      StopOutput([](int AIndex) {
+          if (vc::ICmdBroadcast *b = vc::CommandBroadcast())
+              b->StopBroadcastOutput(AIndex);
+      }),
+      DeleteStatistics([](const QString &AId) {
+          if (vc::IStatsService *s = vc::StatsService())
+              s->DeleteDataForEncoder(AId);
+      }),
+      F(AForm), FPlayer(APlayer)
+{
+    BitBtn1 = Button("BitBtn1", QStringLiteral("Add"));
+    BitBtn2 = Button("BitBtn2", QStringLiteral("Edit"));
+    BitBtn3 = Button("BitBtn3", QStringLiteral("Delete"));
+    lvEncoders = ListPanel<QTreeWidget>(ABroadcastCard, "lvEncoders", QStringLiteral("Stream outputs"),
+                                        {BitBtn1, BitBtn2, BitBtn3});
+    lvEncoders->setColumnCount(3);
+    lvEncoders->setHeaderHidden(true);
+    lvEncoders->setRootIsDecorated(false);
+    lvEncoders->setDragDropMode(QAbstractItemView::InternalMove);
+    lvEncoders->header()->setStretchLastSection(false);
+    lvEncoders->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    lvEncoders->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    lvEncoders->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    lvEncoders->installEventFilter(this);
+    lvEncoders->viewport()->installEventFilter(this);
+    connect(lvEncoders, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *AItem, int AColumn) {
+        if (AColumn == 0)
+            lvEncodersChange(lvEncoders->indexOfTopLevelItem(AItem));
+    });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(false); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn1Click(true); });
+    connect(lvEncoders, &QTreeWidget::itemDoubleClicked, BitBtn2, &QPushButton::click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TSettingsLists::BitBtn3Click);
+    if (F->tmrStatusChecker)
+        connect(F->tmrStatusChecker, &QTimer::timeout, this, &TSettingsLists::RefreshStatus);
+
     BitBtn4 = Button("BitBtn4", QStringLiteral("Add"));
     BitBtn5 = Button("BitBtn5", QStringLiteral("Edit"));
     BitBtn6 = Button("BitBtn6", QStringLiteral("Delete"));
     btTestNotification = Button("btTestNotification", QStringLiteral("Test notification"));
-    lvHTTPRequests = ListPanel(ANotifyCard, "lvHTTPRequests", QStringLiteral("Notification requests"),
+    lvHTTPRequests = ListPanel<QListWidget>(ANotifyCard, "lvHTTPRequests", QStringLiteral("Notification requests"),
                                {BitBtn4, BitBtn5, BitBtn6, btTestNotification});
     btAddRemoteUser = Button("btAddRemoteUser", QStringLiteral("Add"));
     btEditRemoteUser = Button("btEditRemoteUser", QStringLiteral("Edit"));
     btDeleteRemoteUser = Button("btDeleteRemoteUser", QStringLiteral("Delete"));
-    lvRemoteUsers = ListPanel(AApiCard, "lvRemoteUsers", QStringLiteral("Users"),
+    lvRemoteUsers = ListPanel<QListWidget>(AApiCard, "lvRemoteUsers", QStringLiteral("Users"),
                               {btAddRemoteUser, btEditRemoteUser, btDeleteRemoteUser});
 
     connect(lvHTTPRequests, &QListWidget::itemChanged, this, [this] {
@@ -197,4 +277,144 @@ void TSettingsLists::btDeleteRemoteUserClick()
         return;
     users->Delete(row);
     FillRemoteUserList();
+}
+
+// ---- stream outputs -------------------------------------------------------------------------
+
+void TSettingsLists::FillEncoderList()
+{
+    F->bInUpdateList = true;
+    {
+        TBroadcastLock lock;
+        lvEncoders->clear();
+        const TBroadcastOutputs *outs = FPlayer->BOutputs;
+        for (int i = 0; i < outs->Count(); ++i) {
+            const TBroadcastOutput *o = outs->Items(i);
+            auto *item = new QTreeWidgetItem(lvEncoders);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+            item->setCheckState(0, o->bEnabled ? Qt::Checked : Qt::Unchecked);
+            item->setText(1, vc::OutputDescription(i + 1, *o, FPlayer->CustomEncoders));
+            item->setText(2, QStringLiteral("n/a"));
+        }
+    }
+    F->bInUpdateList = false;
+}
+
+void TSettingsLists::RefreshStatus()
+{
+    FPlayer->UpdateEncoderStatus();
+    TBroadcastLock lock;
+    const TBroadcastOutputs *outs = FPlayer->BOutputs;
+    const QSignalBlocker block(lvEncoders);
+    for (int i = 0; i < outs->Count() && i < lvEncoders->topLevelItemCount(); ++i) {
+        const QString status = outs->Items(i)->Status == QLatin1String("idle") ? QStringLiteral("connecting")
+                                                                               : outs->Items(i)->Status;
+        QTreeWidgetItem *item = lvEncoders->topLevelItem(i);
+        item->setText(2, status);
+        if (status == QLatin1String("connecting"))
+            item->setForeground(2, QBrush(Qt::red));
+        else if (status == QLatin1String("active"))
+            item->setForeground(2, QBrush(Qt::darkGreen));
+        else
+            item->setData(2, Qt::ForegroundRole, QVariant());
+    }
+}
+
+void TSettingsLists::lvEncodersChange(int ARow)
+{
+    if (F->bInUpdateList || ARow < 0 || !lvEncoders->topLevelItem(ARow))
+        return;
+    bool was = false, now = false;
+    {
+        TBroadcastLock lock;
+        if (ARow >= FPlayer->BOutputs->Count())
+            return;
+        TBroadcastOutput *o = FPlayer->BOutputs->Items(ARow);
+        was = o->bEnabled;
+        now = lvEncoders->topLevelItem(ARow)->checkState(0) == Qt::Checked;
+        o->bEnabled = now;
+    }
+    const QCheckBox *broadcasting = F->Control<QCheckBox>("cbBroadcast");
+    if (was && !now) {
+        if (StopOutput)
+            StopOutput(ARow);
+    } else if (!was && broadcasting && broadcasting->isChecked()) {
+        if (StartOutput)
+            StartOutput(ARow);
+    }
+}
+
+void TSettingsLists::MoveOutputTo(int ATo)
+{
+    const int from = SelectedRow(lvEncoders);
+    {
+        TBroadcastLock lock;
+        const int n = FPlayer->BOutputs->Count();
+        if (from < 0 || from >= n || ATo < 0 || ATo >= n || ATo == from)
+            return;
+        FPlayer->BOutputs->Items(from)->SetIndex(ATo);
+    }
+    FillEncoderList();
+    if (QTreeWidgetItem *item = lvEncoders->topLevelItem(ATo))
+        lvEncoders->setCurrentItem(item);
+}
+
+void TSettingsLists::BitBtn1Click(bool AEdit)
+{
+    const int row = SelectedRow(lvEncoders);
+    if (AEdit && row < 0)
+        return;
+    TEncoderEditFrm f(F);
+    ApplyDefaultFormFont(&f);
+    f.Idx = AEdit ? row : -1;
+    f.BroadcastSettings = FPlayer;
+    if (f.sConfirm)
+        f.sConfirm->setText(InterfaceString(47));
+    f.HelpFilePath = GetHelpFileName();
+    f.LangFilePath = GetLangFileName();
+    f.LangFileSect = QStringLiteral("Settings.Captions");
+    f.InitFunction = [](QWidget *AForm) { ApplyFormSettings(AForm); };
+    if (f.exec() == QDialog::Accepted)
+        FillEncoderList();
+}
+
+void TSettingsLists::BitBtn3Click()
+{
+    const int row = SelectedRow(lvEncoders);
+    if (row < 0)
+        return;
+    if (MyMessageBox(InterfaceString(31), QStringLiteral("Delete"), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    {
+        TBroadcastLock lock;
+        if (row >= FPlayer->BOutputs->Count())
+            return;
+        if (StopOutput)
+            StopOutput(row);
+        if (DeleteStatistics)
+            DeleteStatistics(FPlayer->BOutputs->Items(row)->EncoderID);
+        FPlayer->BOutputs->Delete(row);
+    }
+    FillEncoderList();
+}
+
+bool TSettingsLists::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == lvEncoders && AEvent->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(AEvent);
+        if (k->modifiers() == Qt::ControlModifier && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
+            MoveOutputTo(SelectedRow(lvEncoders) + (k->key() == Qt::Key_Up ? -1 : 1));
+            return true;
+        }
+    }
+    if (AWatched == lvEncoders->viewport() && AEvent->type() == QEvent::Drop) {
+        auto *d = static_cast<QDropEvent *>(AEvent);
+        QTreeWidgetItem *target = lvEncoders->itemAt(d->position().toPoint());
+        d->setDropAction(Qt::IgnoreAction);
+        d->accept();
+        if (d->source() == lvEncoders && target)
+            MoveOutputTo(lvEncoders->indexOfTopLevelItem(target));
+        return true;
+    }
+    return QObject::eventFilter(AWatched, AEvent);
 }

@@ -1,11 +1,17 @@
 #pragma once
-// The notification requests (Report, Notifications card) and the remote-control users (API
-// card) of the options dialog. Both lists change the player settings at once, so Cancel
-// does not undo them (the cards say so).
+// The stream outputs (Broadcast card), the notification requests (Report, Notifications
+// card) and the remote-control users (API card) of the options dialog. The lists change the
+// player settings at once, so Cancel does not undo them (the cards say so).
 #include <QObject>
+#include <QString>
+
+#include <functional>
 
 class QListWidget;
 class QPushButton;
+class QTreeWidget;
+class TBroadcastOutput;
+class TCustomEncoders;
 class QWidget;
 class TPlayerIni;
 class TfrmSettings;
@@ -14,7 +20,26 @@ class TSettingsLists : public QObject
 {
     Q_OBJECT
 public:
-    TSettingsLists(TfrmSettings *AForm, TPlayerIni *APlayer, QWidget *ANotifyCard, QWidget *AApiCard);
+    TSettingsLists(TfrmSettings *AForm, TPlayerIni *APlayer, QWidget *ABroadcastCard, QWidget *ANotifyCard,
+                   QWidget *AApiCard);
+
+    QTreeWidget *lvEncoders;
+    QPushButton *BitBtn1, *BitBtn2, *BitBtn3;
+    // What a change of an output does to the running streams; by default the player's
+    // stream outputs and its listener statistics.
+    std::function<void(int AIndex)> StartOutput, StopOutput;
+    std::function<void(const QString &AEncoderID)> DeleteStatistics;
+
+    void FillEncoderList();
+    // The check box of row ARow changed.
+    void lvEncodersChange(int ARow);
+    // The selected output moves to ATo (a drop onto that row, Ctrl+Up/Down).
+    void MoveOutputTo(int ATo);
+    // Add (AEdit false) or edit the selected output in the stream-output editor.
+    void BitBtn1Click(bool AEdit);
+    void BitBtn3Click();
+    // The status column from the outputs' states ("idle" shown as "connecting").
+    void RefreshStatus();
 
     QListWidget *lvHTTPRequests, *lvRemoteUsers;
     QPushButton *BitBtn4, *BitBtn5, *BitBtn6, *btTestNotification;
@@ -30,7 +55,18 @@ public:
     void btEditRemoteUserClick();
     void btDeleteRemoteUserClick();
 
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
 private:
     TfrmSettings *F;
     TPlayerIni *FPlayer;
 };
+
+namespace vc {
+
+// "n. " and the display name, else "n. ", the format name, the bitrate ("%dk", none for
+// format 4) and the server in parentheses without its "user:password@".
+QString OutputDescription(int ANumber, const TBroadcastOutput &AOutput, const TCustomEncoders *AEncoders);
+
+} // namespace vc

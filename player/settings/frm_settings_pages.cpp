@@ -331,9 +331,11 @@ void TfrmSettings::BuildPages()
     BuildScheduler(pcSettings->widget(13));
     BuildRelay(pcSettings->widget(14));
     if (FTargets.Player) {
-        Lists = new TSettingsLists(this, FTargets.Player, Card(CardPanel1, 1), pcSettings->widget(12));
+        Lists = new TSettingsLists(this, FTargets.Player, Card(SuPageControl2, 0), Card(CardPanel1, 1),
+                                   pcSettings->widget(12));
         AddBinding(
             [this] {
+                Lists->FillEncoderList();
                 Lists->FillHTTPRequestList();
                 Lists->FillRemoteUserList();
             },
@@ -814,6 +816,9 @@ void TfrmSettings::BuildBroadcast()
                                [](QObject *AForm, const QString &ASection, bool AFrames, const QString &AProp) {
                                    TranslateForm(AForm, ASection, AFrames, AProp);
                                });
+            // The outputs' descriptions name their custom encoders.
+            if (Lists)
+                Lists->FillEncoderList();
         });
     }
     {

@@ -11,12 +11,15 @@
 #include "core/settingscollections.h"
 #include "core/settingsstartup.h"
 #include "core/systemini.h"
+#include "core/broadcastsettings.h"
+#include "playback/reporting.h"
 #include "player/broadcast/tests/publish_testutil.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -154,4 +157,94 @@ TEST_F(SettingsLists, RemoteUsersThroughTheUserDialog)
     ASSERT_EQ(P->GetRemoteUsers()->Count(), 1);
     EXPECT_EQ(L->lvRemoteUsers->count(), 1);
     EXPECT_NE(P->GetRemoteUsers()->Items(0)->Username, QStringLiteral("studio"));
+}
+
+// Descriptions: display name, else format, bitrate and the server without its login.
+TEST_F(SettingsLists, OutputDescriptions)
+{
+    const QString mp3 = GetEncoderName(0, P->CustomEncoders), f4 = GetEncoderName(4, P->CustomEncoders);
+    struct Case
+    {
+        const char *Display;
+        int Format, Bitrate;
+        const char *Server;
+        QString Expected;
+    } cases[] = {
+        {"", 0, 128, "http://source:secret@radio.example:8000/live", QStringLiteral("1. %1 128k (http://radio.example:8000/live)").arg(mp3)},
+        {"", 0, 128, "", QStringLiteral("1. %1 128k").arg(mp3)},
+        {"", 4, 96, "", QStringLiteral("1. %1 ").arg(f4)},
+        {"   ", 0, 64, "srv", QStringLiteral("1. %1 64k (srv)").arg(mp3)},
+        {"Main stream", 0, 64, "srv", QStringLiteral("1. Main stream")},
+    };
+    for (const Case &c : cases) {
+        TBroadcastOutput o;
+        o.sDisplayName = QLatin1String(c.Display);
+        o.iFormat = c.Format;
+        o.iBitrate = c.Bitrate;
+        o.sServer = QLatin1String(c.Server);
+        EXPECT_EQ(vc::OutputDescription(1, o, P->CustomEncoders), c.Expected);
+    }
+}
+
+// The check box enables at once: unchecking a running output stops it, checking starts it
+// only while broadcasting is on; the third dragged onto the first renumbers; delete stops
+// the output and removes its statistics first.
+TEST_F(SettingsLists, OutputsChangeAtOnce)
+{
+    TBroadcastLock lock;
+    P->BOutputs->Clear();
+    for (const char *n : {"A", "B", "C"}) {
+        TBroadcastOutput *o = P->BOutputs->Add();
+        o->sDisplayName = QLatin1String(n);
+        o->EncoderID = QLatin1String(n) + QStringLiteral("id1");
+        o->bEnabled = true;
+    }
+    QStringList calls;
+    L->StartOutput = [&](int I) { calls << QStringLiteral("start %1").arg(I); };
+    L->StopOutput = [&](int I) { calls << QStringLiteral("stop %1").arg(I); };
+    L->DeleteStatistics = [&](const QString &AId) { calls << QStringLiteral("purge ") + AId; };
+    L->FillEncoderList();
+    ASSERT_EQ(L->lvEncoders->topLevelItemCount(), 3);
+    EXPECT_EQ(L->lvEncoders->topLevelItem(2)->text(1), QStringLiteral("3. C"));
+    EXPECT_EQ(L->lvEncoders->topLevelItem(0)->text(2), QStringLiteral("n/a"));
+    auto *broadcasting = F->Control<QCheckBox>("cbBroadcast");
+    ASSERT_NE(broadcasting, nullptr);
+    broadcasting->setChecked(false);
+    L->lvEncoders->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(P->BOutputs->Items(0)->bEnabled);
+    L->lvEncoders->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(P->BOutputs->Items(0)->bEnabled);
+    L->lvEncoders->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    broadcasting->setChecked(true);
+    L->lvEncoders->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("stop 0"), QStringLiteral("stop 0"), QStringLiteral("start 0")}));
+
+    calls.clear();
+    L->lvEncoders->setCurrentItem(L->lvEncoders->topLevelItem(2));
+    L->MoveOutputTo(0);
+    EXPECT_EQ(P->BOutputs->Items(0)->sDisplayName, QStringLiteral("C"));
+    EXPECT_EQ(L->lvEncoders->topLevelItem(0)->text(1), QStringLiteral("1. C"));
+    EXPECT_EQ(L->lvEncoders->topLevelItem(1)->text(1), QStringLiteral("2. A"));
+    QTest::keyClick(L->lvEncoders, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(P->BOutputs->Items(1)->sDisplayName, QStringLiteral("C"));
+
+    L->RefreshStatus();
+    EXPECT_EQ(L->lvEncoders->topLevelItem(0)->text(2), QStringLiteral("off"));
+    EXPECT_FALSE(L->lvEncoders->topLevelItem(0)->data(2, Qt::ForegroundRole).isValid());
+
+    L->lvEncoders->setCurrentItem(L->lvEncoders->topLevelItem(1));
+    {
+        BoxRecorder no(IDNO);
+        L->BitBtn3->click();
+    }
+    EXPECT_EQ(P->BOutputs->Count(), 3);
+    {
+        BoxRecorder yes(IDYES);
+        L->BitBtn3->click();
+        EXPECT_EQ(yes.Texts, QStringList{QStringLiteral("Delete: Are you sure?")});
+    }
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("stop 1"), QStringLiteral("purge Cid1")}));
+    ASSERT_EQ(P->BOutputs->Count(), 2);
+    EXPECT_EQ(L->lvEncoders->topLevelItem(1)->text(1), QStringLiteral("2. B"));
+    P->BOutputs->Clear();
 }
