@@ -4,6 +4,7 @@
 #include "player/settings/frm_settings.h"
 #include "player/settings/frm_settings_filetypes.h"
 #include "player/settings/frm_settings_lists.h"
+#include "player/settings/secretedit.h"
 
 #include "player/settings/frm_settings_style.h"
 #include "player/settings/settings_values.h"
@@ -24,6 +25,7 @@
 #include "player/settings/frm_mysql.h"
 #include "player/settings/frm_sqlite.h"
 #include "player/settings/frm_startupoptions.h"
+#include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
@@ -33,7 +35,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -883,8 +888,26 @@ void TfrmSettings::BuildReport()
             });
         p.Check("chIncludeNextTrack", QStringLiteral("Include next track info"), P, "IncludeNextTrack");
         p.Check("chExportArtwork", QStringLiteral("Save artwork"), P, "ArtworkExport");
-        p.Text("edArtworkFN", QStringLiteral("Artwork filename"), P, "ArtworkExportFileName");
-        p.Text("edNextArtworkFN", QStringLiteral("Next track artwork filename"), P, "ArtworkExportFileNameNext");
+        auto artworkPicker = [this, &p](QLineEdit *AEdit, const char *AName, std::function<QString()> ACurrent) {
+            connect(p.Button(AName, QStringLiteral("..."), QStringLiteral("Select %1").arg(AEdit->accessibleName())),
+                    &QPushButton::clicked, this, [this, AEdit, ACurrent] {
+                        const QFileInfo current(ACurrent());
+                        const QString start = current.absoluteDir().filePath(QFileInfo(AEdit->text()).completeBaseName());
+                        QString selected;
+                        const QString picked = QFileDialog::getSaveFileName(
+                            this, QString(), start, QStringLiteral("PNG (*.png);;JPEG (*.jpg)"), &selected);
+                        if (picked.isEmpty())
+                            return;
+                        QString fn = picked;
+                        if (QFileInfo(fn).suffix().isEmpty())
+                            fn += selected.startsWith(QLatin1String("JPEG")) ? QStringLiteral(".jpg") : QStringLiteral(".png");
+                        AEdit->setText(vc::DataFolderName(fn, FTargets.DataFolder));
+                    });
+        };
+        artworkPicker(p.Text("edArtworkFN", QStringLiteral("Artwork filename"), P, "ArtworkExportFileName"),
+                      "btExportArtworkSelect", [] { return GetArtworkExportFileName(); });
+        artworkPicker(p.Text("edNextArtworkFN", QStringLiteral("Next track artwork filename"), P, "ArtworkExportFileNameNext"),
+                      "btExportArtworkNextSelect", [] { return GetNextArtworkExportFileName(); });
         p.Check("cbFTPOn", QStringLiteral("Copy to FTP"), P, "bFTPOn");
         connect(p.Button("btFTPSettings", QStringLiteral("FTP settings...")), &QPushButton::clicked, this,
                 [this] { ShowFTPSettings(this, FTargets.Player); });
@@ -894,7 +917,9 @@ void TfrmSettings::BuildReport()
         p.EndGroup();
         p.Group("grpPrevArtwork", QStringLiteral("Previous tracks artwork"));
         p.Check("chSavePrevArtwork", QStringLiteral("Save previous tracks artwork"), P, "ArtworkExportRecent");
-        p.Text("edArtworkPreviousFN", QStringLiteral("Filename"), P, "ArtworkExportFileNameRecent");
+        artworkPicker(p.Text("edArtworkPreviousFN", QStringLiteral("Filename"), P, "ArtworkExportFileNameRecent",
+                             QStringLiteral("Previous tracks artwork filename")),
+                      "btSelectRecentFN", [] { return GetRecentArtworkExportFileName(0); });
         p.EndGroup();
     }
     {
@@ -1050,8 +1075,20 @@ void TfrmSettings::BuildApi(QWidget *ACard)
         if (InitFinished)
             NeedRestart = true;
     });
-    QLineEdit *password = p.Text("edRemotePassword", QStringLiteral("Password:"), P, "RemotePassword");
-    password->setEchoMode(QLineEdit::Password);
+    // The box never holds the stored password, so "Show password" shows only what was typed
+    // or generated now.
+    auto *password = new TSecretEdit(p.Parent);
+    password->setObjectName(QStringLiteral("edRemotePassword"));
+    password->setAccessibleName(QStringLiteral("Password"));
+    auto *passwordLabel = new QLabel(QStringLiteral("Password:"), p.Parent);
+    passwordLabel->setObjectName(QStringLiteral("lb_edRemotePassword"));
+    passwordLabel->setBuddy(password);
+    p.Form->addRow(passwordLabel, password);
+    BoundProperties.append({P, QByteArray("RemotePassword")});
+    AddBinding([P, password] { password->ShowStored(!P->RemotePassword.isEmpty()); },
+               [P, password] { password->StoreInto(P->RemotePassword); });
+    connect(p.Button("btRemoteGenerate", QStringLiteral("Generate"), QStringLiteral("Generate password")),
+            &QPushButton::clicked, password, [password] { password->SetTyped(vc::GeneratePassword()); });
     QCheckBox *show = p.Check("chShowPassword", QStringLiteral("Show password"));
     connect(show, &QCheckBox::toggled, password,
             [password](bool AOn) { password->setEchoMode(AOn ? QLineEdit::Normal : QLineEdit::Password); });
