@@ -10,6 +10,7 @@
 //   if (f->exec() == QDialog::Accepted) { ...read the change flags... }
 //   delete f;
 #include "controls/formbase.h"
+#include "core/sounddevices.h"
 
 #include <QByteArray>
 #include <QList>
@@ -106,6 +107,17 @@ public:
     class TFileTypesPage *FileTypesPage = nullptr;
     // The notification requests and remote users, changed at once.
     class TSettingsLists *Lists = nullptr;
+
+    // The device labels of the Playback and Recording cards, from DeviceLists.
+    void UpdateOutputDeviceLabels();
+    void UpdateInputDeviceLabels();
+    // "Change..." of output slot ASlot and of input ASlot.
+    void btJinDevClick(int ASlot);
+    void btMicInputClick(int ASlot);
+    // The audio library's current device lists.
+    std::function<vc::TSoundDeviceList(vc::TSoundDeviceListKind)> DeviceLists;
+    // Runs the output device dialog (tests answer it); true for OK. Unset: exec().
+    std::function<bool(class TDevicesFrm &)> OnDeviceDialog;
 
     // Resizes the running DTMF detector's delay (ms) before a changed delay is stored.
     std::function<void(int AMs)> ResizeDtmfBuffer;

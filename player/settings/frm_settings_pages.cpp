@@ -446,16 +446,20 @@ void TfrmSettings::BuildPlayback()
     TProfileStd *R = FTargets.Profile;
     {
         TSettingsPage p(this, Card(PageControl1, 0));
-        static const char *outSlots[][3] = {{"Button16", "lbMainDevice", "Main sound card:"},
-                                         {"Button21", "lbMonitorDevice", "Monitor:"},
-                                         {"Button22", "lbPrelistenDevice", "Prelisten:"},
-                                         {"btJinDev", "lbJingleDevice", "Jingles output:"},
-                                         {"btCartDev", "lbCartDevice", "Cart wall output:"},
-                                         {"btAUX1", "lbAux1Device", "AUX 1:"},
-                                         {"btAUX2", "lbAux2Device", "AUX 2:"}};
+        static const char *outSlots[][4] = {{"Button16", "lbMainDevice", "Main sound card:", "lbMixerDev"},
+                                         {"Button21", "lbMonitorDevice", "Monitor:", "lbMonitorDev"},
+                                         {"Button22", "lbPrelistenDevice", "Prelisten:", "lbPrelistenDev"},
+                                         {"btJinDev", "lbJingleDevice", "Jingles output:", "lbJingleDev"},
+                                         {"btCartDev", "lbCartDevice", "Cart wall output:", "lbCartDev"},
+                                         {"btAUX1", "lbAux1Device", "AUX 1:", "lbAUX1Dev"},
+                                         {"btAUX2", "lbAux2Device", "AUX 2:", "lbAUX2Dev"}};
+        int slot = 0;
         for (const auto &s : outSlots) {
             p.Label(s[1], QLatin1String(s[2]));
-            p.Button(s[0], QStringLiteral("Change..."), QLatin1String(s[2]).chopped(1));
+            p.Label(s[3], QString());
+            connect(p.Button(s[0], QStringLiteral("Change..."), QLatin1String(s[2]).chopped(1)), &QPushButton::clicked,
+                    this, [this, slot] { btJinDevClick(slot); });
+            ++slot;
             if (QLatin1String(s[0]) == QLatin1String("btJinDev"))
                 p.Check("chJinMixer", QStringLiteral("Main soundcard"));
             if (QLatin1String(s[0]) == QLatin1String("btCartDev"))
@@ -584,14 +588,24 @@ void TfrmSettings::BuildRecording(QWidget *ACard)
     TSystemIni *S = FTargets.System;
     TProfileStd *R = FTargets.Profile;
     TSettingsPage p(this, ACard);
-    static const char *inputs[][3] = {{"btMicInput", "lbMicDevice", "Microphone:"},
-                                      {"btLine1Input", "lbLine1Device", "Line input 1:"},
-                                      {"btLine2Input", "lbLine2Device", "Line input 2:"},
-                                      {"btLine3Input", "lbLine3Device", "Line input 3:"}};
+    static const char *inputs[][4] = {{"btMicInput", "lbMicDevice", "Microphone:", "lbMicBtnDev"},
+                                      {"btLine1Input", "lbLine1Device", "Line input 1:", "lbInput1Dev"},
+                                      {"btLine2Input", "lbLine2Device", "Line input 2:", "lbInput2Dev"},
+                                      {"btLine3Input", "lbLine3Device", "Line input 3:", "lbInput3Dev"}};
+    int slot = 0;
     for (const auto &s : inputs) {
         p.Label(s[1], QLatin1String(s[2]));
-        p.Button(s[0], QStringLiteral("Change..."), QLatin1String(s[2]).chopped(1));
+        p.Label(s[3], QString());
+        connect(p.Button(s[0], QStringLiteral("Change..."), QLatin1String(s[2]).chopped(1)), &QPushButton::clicked, this,
+                [this, slot] { btMicInputClick(slot); });
+        ++slot;
     }
+    AddBinding(
+        [this] {
+            UpdateOutputDeviceLabels();
+            UpdateInputDeviceLabels();
+        },
+        {});
     p.Check("chMuteMonitorWhenMic", QStringLiteral("Mute monitor sound card when the MIC is on"), R, "MuteMonitorWhenMicOn");
     p.Group("gbMicButton", QStringLiteral("MIC button"));
     p.Bar("tbMicMusicLev", QStringLiteral("Music level:"), QStringLiteral("dB"), S, "MicMusicVol", -50, -1);

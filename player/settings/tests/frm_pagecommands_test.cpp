@@ -1,7 +1,9 @@
 // Page commands of the options dialog: the remote password box never shows the stored
 // password, "Generate" makes one from the system's random source; picked files inside the
 // data folder are stored relative to it.
+#include "player/settings/frm_devices.h"
 #include "player/settings/frm_settings.h"
+#include "player/settings/frm_settings_devices.h"
 #include "player/settings/settings_values.h"
 #include "player/settings/tests/settings_testutil.h"
 
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -102,4 +105,79 @@ TEST_F(PageCommands, PickedFilesInTheDataFolderAreStoredRelativeToIt)
     for (const Case &c : cases)
         EXPECT_EQ(vc::DataFolderName(QLatin1String(c.Path), QLatin1String(c.Folder)), QLatin1String(c.Stored))
             << c.Path << " in " << c.Folder;
+}
+
+// Device labels: "[method] name" from the lists, "Error!" for a device they do not hold,
+// "No device" for none and, on the jingles to AUX slots, for the no-sound device.
+TEST_F(PageCommands, DeviceLabels)
+{
+    const vc::TSoundDeviceList outputs = {{QStringLiteral("No sound"), QString()},
+                                          {QStringLiteral("Default"), QStringLiteral("default")},
+                                          {QStringLiteral("Null PCM"), QStringLiteral("null")}};
+    const vc::TSoundDeviceList jack = {{QStringLiteral("system"), QStringLiteral("system")}};
+    auto lists = [&](vc::TSoundDeviceListKind AKind) {
+        switch (AKind) {
+        case vc::TSoundDeviceListKind::Output: return outputs;
+        case vc::TSoundDeviceListKind::Record: return vc::TSoundDeviceList{{QStringLiteral("Null capture"), QStringLiteral("null")}};
+        case vc::TSoundDeviceListKind::Asio: return jack;
+        default: return vc::TSoundDeviceList();
+        }
+    };
+    struct Case
+    {
+        int Slot, Method;
+        const char *Id, *Name;
+        const char *Label;
+    } cases[] = {
+        {0, 0, ":decode", "No sound", "[ALSA] No sound"},
+        {3, 0, ":decode", "No sound", "No device"},
+        {1, 0, "null", "Null PCM", "[ALSA] Null PCM"},
+        {4, -1, "", "", "No device"},
+        {5, 0, "gone", "Vanished card", "[ALSA] Error!"},
+        {6, 2, "system", "system", "[JACK] system"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label);
+        TOutputDevice d;
+        d.Method = c.Method;
+        d.DeviceID = QLatin1String(c.Id);
+        d.DeviceName2 = QLatin1String(c.Name);
+        if (c.Slot >= 3)
+            d.DevType = TOutputDevType::odRegular;
+        EXPECT_EQ(vc::OutputDeviceLabel(d, c.Slot, QStringLiteral("No device"), lists), QLatin1String(c.Label));
+    }
+    TInputDevice in;
+    in.Method = 0;
+    in.DeviceID = QStringLiteral("null");
+    in.DeviceName2 = QStringLiteral("Null capture");
+    EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("[ALSA] Null capture"));
+    in.Method = -1;
+    EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("No device"));
+}
+
+// "Change...": the main card confirmed twice is re-opened twice, the pre-listen never; the
+// AUX 1 dialog opens with its slot on a device of its own and without the JACK choice.
+TEST_F(PageCommands, OutputDeviceButtons)
+{
+    auto f = Open();
+    QStringList seen;
+    f->OnDeviceDialog = [&](TDevicesFrm &D) {
+        seen << QStringLiteral("%1 nodev=%2 jack=%3 type=%4")
+                    .arg(D.D() == System.OutputDevice->Items(0) ? 0 : System.OutputDevice->Items(5) == D.D() ? 5 : 2)
+                    .arg(D.rbNoDevice->isEnabled())
+                    .arg(D.rbAsio->isEnabled())
+                    .arg(int(D.D()->DevType));
+        return true;
+    };
+    System.OutputDevice->Items(0)->SampleFreq = 44100;
+    System.OutputDevice->Items(5)->DevType = TOutputDevType::odMixer;
+    f->Control<QPushButton>("Button16")->click();
+    f->Control<QPushButton>("Button16")->click();
+    f->Control<QPushButton>("Button22")->click(); // the third row: pre-listen
+    f->Control<QPushButton>("btAUX1")->click();
+    EXPECT_EQ(f->RestartDevicesIdx, (QList<int>{0, 0, 5}));
+    EXPECT_EQ(System.MixerFreq, 44100);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0], QStringLiteral("0 nodev=1 jack=1 type=%1").arg(int(System.OutputDevice->Items(0)->DevType)));
+    EXPECT_EQ(seen[3], QStringLiteral("5 nodev=0 jack=0 type=%1").arg(int(TOutputDevType::odRegular)));
 }
