@@ -114,6 +114,8 @@ public:
     // "Change..." of output slot ASlot and of input ASlot.
     void btJinDevClick(int ASlot);
     void btMicInputClick(int ASlot);
+    // Where the microphone amplifier goes at once (tests); unset: the engine's microphone 0.
+    std::function<void(int ADb)> MicAmpTarget;
     // The audio library's current device lists.
     std::function<vc::TSoundDeviceList(vc::TSoundDeviceListKind)> DeviceLists;
     // Runs the output device dialog (tests answer it); true for OK. Unset: exec().
@@ -178,6 +180,8 @@ private:
     void BuildApi(QWidget *ACard);
     void BuildScheduler(QWidget *ACard);
     void BuildRelay(QWidget *ACard);
+    // The handlers that act beyond holding a value (frm_settings_commands.cpp).
+    void ConnectPageCommands();
     // The validation and immediate effects of OK that lie beyond copying the values.
     bool CheckBeforeCopy();
     void ApplyImmediateEffects();

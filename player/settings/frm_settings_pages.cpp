@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -53,6 +54,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -335,6 +337,7 @@ void TfrmSettings::BuildPages()
     BuildApi(pcSettings->widget(12));
     BuildScheduler(pcSettings->widget(13));
     BuildRelay(pcSettings->widget(14));
+    ConnectPageCommands();
     if (FTargets.Player) {
         Lists = new TSettingsLists(this, FTargets.Player, Card(SuPageControl2, 0), Card(CardPanel1, 1),
                                    pcSettings->widget(12));
@@ -606,6 +609,11 @@ void TfrmSettings::BuildRecording(QWidget *ACard)
             UpdateInputDeviceLabels();
         },
         {});
+    // The desktop's sound settings, where the system has them.
+    QPushButton *sound = p.Button("Button18", QStringLiteral("Sound properties"));
+    const QString mixer = QStandardPaths::findExecutable(QStringLiteral("pavucontrol"));
+    sound->setVisible(!mixer.isEmpty());
+    connect(sound, &QPushButton::clicked, this, [mixer] { QProcess::startDetached(mixer, {}); });
     p.Check("chMuteMonitorWhenMic", QStringLiteral("Mute monitor sound card when the MIC is on"), R, "MuteMonitorWhenMicOn");
     p.Group("gbMicButton", QStringLiteral("MIC button"));
     p.Bar("tbMicMusicLev", QStringLiteral("Music level:"), QStringLiteral("dB"), S, "MicMusicVol", -50, -1);

@@ -1,5 +1,7 @@
 #include "player/settings/settings_values.h"
 
+#include "core/interfacestrings.h"
+
 #include <algorithm>
 #include <QRandomGenerator>
 
@@ -133,6 +135,15 @@ QString DataFolderName(const QString &APath, const QString &ADataFolder)
     if (folder.isEmpty() || !APath.startsWith(folder + u'/') || APath.size() <= folder.size() + 1)
         return APath;
     return u'\\' + APath.mid(folder.size() + 1);
+}
+
+QString SilenceIntervalText(int ASeconds)
+{
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(ASeconds / 60)
+        .arg(InterfaceString(53))
+        .arg(ASeconds % 60, 2, 10, QLatin1Char('0'))
+        .arg(InterfaceString(66));
 }
 
 } // namespace vc

@@ -47,6 +47,9 @@ QString GeneratePassword(int ALength = 10);
 // path components, case-sensitive) it is stored as "\" and the rest, else whole.
 QString DataFolderName(const QString &APath, const QString &ADataFolder);
 
+// The silence detector's interval: minutes, s53 ("m"), seconds with two digits, s66 ("s").
+QString SilenceIntervalText(int ASeconds);
+
 // The four built-in style names, whatever the letter case.
 bool IsReservedStyleName(const QString &AName);
 // A style name that can be a file name in the style folder: not empty, no path separator,

@@ -14,7 +14,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
+#include <QSlider>
+#include <QTreeWidget>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -180,4 +183,43 @@ TEST_F(PageCommands, OutputDeviceButtons)
     ASSERT_EQ(seen.size(), 4);
     EXPECT_EQ(seen[0], QStringLiteral("0 nodev=1 jack=1 type=%1").arg(int(System.OutputDevice->Items(0)->DevType)));
     EXPECT_EQ(seen[3], QStringLiteral("5 nodev=0 jack=0 type=%1").arg(int(TOutputDevType::odRegular)));
+}
+
+TEST_F(PageCommands, SilenceIntervalText)
+{
+    EXPECT_EQ(vc::SilenceIntervalText(125), QStringLiteral("2 m 05 s"));
+    EXPECT_EQ(vc::SilenceIntervalText(59), QStringLiteral("0 m 59 s"));
+    auto f = Open();
+    f->Control<QSlider>("tbTime")->setValue(61);
+    EXPECT_EQ(f->Control<QLabel>("tbTimeValue")->text(), QStringLiteral("1 m 01 s"));
+}
+
+// "Start playlist" and "Resume playback" exclude each other by mouse, not by keyboard; the
+// restart marks; the amplifier acts at once.
+TEST_F(PageCommands, StartupPairRestartMarksAndAmplifier)
+{
+    auto f = Open();
+    f->show();
+    auto *start = f->Control<QCheckBox>("cbStartPlay"), *resume = f->Control<QCheckBox>("cbResumePlay");
+    ASSERT_TRUE(start && resume);
+    f->TreeView1->setCurrentItem(f->RowNode(0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    resume->setChecked(true);
+    QTest::mouseClick(start, Qt::LeftButton, {}, QPoint(5, start->height() / 2));
+    EXPECT_TRUE(start->isChecked());
+    EXPECT_FALSE(resume->isChecked());
+    resume->setFocus();
+    QTest::keyClick(resume, Qt::Key_Space);
+    EXPECT_TRUE(resume->isChecked());
+    EXPECT_TRUE(start->isChecked());
+
+    EXPECT_FALSE(f->NeedRestart);
+    f->Control<QCheckBox>("chWatchdog")->click();
+    EXPECT_TRUE(f->NeedRestart);
+
+    QList<int> amps;
+    f->MicAmpTarget = [&amps](int ADb) { amps << ADb; };
+    f->Control<QSlider>("tbMicAmp2")->setValue(7);
+    EXPECT_EQ(amps, QList<int>{7});
+    EXPECT_NE(System.MicPreamp, 7); // stored by OK only
 }
