@@ -19,12 +19,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
@@ -135,9 +133,7 @@ TAutoIntroFrm::TAutoIntroFrm(TProfile *AProfile, const QString &AProfileFile, QW
     lvRules->setAccessibleName(QStringLiteral("Rules"));
     lvRules->setSelectionMode(QAbstractItemView::SingleSelection);
     lvRules->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvRules->setDragDropMode(QAbstractItemView::InternalMove);
-    lvRules->installEventFilter(this);
-    lvRules->viewport()->installEventFilter(this);
+    new vc::TReorderFilter(lvRules, [this](int ATarget) { MoveRule(lvRules->currentRow(), ATarget); });
     middle->addWidget(lvRules, 1);
     auto *side = new QVBoxLayout;
     btAdd = Button(this, "btAdd", QStringLiteral("+"), QStringLiteral("Add"));
@@ -287,29 +283,6 @@ void TAutoIntroFrm::MoveRule(int AFrom, int ATo)
     rules->Items(AFrom)->SetIndex(ATo);
     FillList();
     SelectRow(ATo);
-}
-
-bool TAutoIntroFrm::eventFilter(QObject *AWatched, QEvent *AEvent)
-{
-    if (AWatched == lvRules && AEvent->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(AEvent);
-        if (k->modifiers() == Qt::ControlModifier && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
-            MoveSelected(k->key() == Qt::Key_Up ? -1 : 1);
-            return true;
-        }
-    }
-    if (AWatched == lvRules->viewport() && AEvent->type() == QEvent::Drop) {
-        // The list itself moves nothing: the rule moves, and the list is filled again.
-        auto *d = static_cast<QDropEvent *>(AEvent);
-        const int target = lvRules->indexAt(d->position().toPoint()).row();
-        const int from = lvRules->currentRow();
-        d->setDropAction(Qt::IgnoreAction);
-        d->accept();
-        if (d->source() == lvRules && target >= 0 && from >= 0 && target != from)
-            MoveRule(from, target);
-        return true;
-    }
-    return TFormEx::eventFilter(AWatched, AEvent);
 }
 
 void TAutoIntroFrm::done(int AResult)

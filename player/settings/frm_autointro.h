@@ -42,7 +42,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     TAutoJingles *Rules() const;

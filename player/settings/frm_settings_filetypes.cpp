@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDropEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -80,10 +79,8 @@ TFileTypesPage::TFileTypesPage(TfrmSettings *AForm, QWidget *ACard, TProfile *AP
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setAccessibleName(QStringLiteral("File types"));
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setDragDropMode(QAbstractItemView::InternalMove);
     ListView1->setItemDelegate(new vc::TFileTypeColorDelegate(ListView1));
-    ListView1->installEventFilter(this);
-    ListView1->viewport()->installEventFilter(this);
+    new vc::TReorderFilter(ListView1, [this](int ATarget) { MoveSelectedTo(ATarget); });
     listRow->addWidget(ListView1, 1);
     auto *side = new QVBoxLayout;
     BitBtn8 = vc::NamedButton(ACard, "BitBtn8", QStringLiteral("+"));
@@ -456,22 +453,6 @@ bool TFileTypesPage::eventFilter(QObject *AWatched, QEvent *AEvent)
             PopupMenu1->popup(Panel1->mapToGlobal(Panel1->rect().bottomLeft()));
             return true;
         }
-    }
-    if (AWatched == ListView1 && AEvent->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(AEvent);
-        if (k->modifiers() == Qt::ControlModifier && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
-            MoveSelectedTo(ListView1->currentRow() + (k->key() == Qt::Key_Up ? -1 : 1));
-            return true;
-        }
-    }
-    if (AWatched == ListView1->viewport() && AEvent->type() == QEvent::Drop) {
-        auto *d = static_cast<QDropEvent *>(AEvent);
-        const int target = ListView1->indexAt(d->position().toPoint()).row();
-        d->setDropAction(Qt::IgnoreAction);
-        d->accept();
-        if (d->source() == ListView1 && target >= 0)
-            MoveSelectedTo(target);
-        return true;
     }
     return QObject::eventFilter(AWatched, AEvent);
 }

@@ -26,9 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QCheckBox>
-#include <QDropEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -125,13 +123,11 @@ TSettingsLists::TSettingsLists(TfrmSettings *AForm, TPlayerIni *APlayer, QWidget
     lvEncoders->setColumnCount(3);
     lvEncoders->setHeaderHidden(true);
     lvEncoders->setRootIsDecorated(false);
-    lvEncoders->setDragDropMode(QAbstractItemView::InternalMove);
     lvEncoders->header()->setStretchLastSection(false);
     lvEncoders->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     lvEncoders->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     lvEncoders->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    lvEncoders->installEventFilter(this);
-    lvEncoders->viewport()->installEventFilter(this);
+    new vc::TReorderFilter(lvEncoders, [this](int ATarget) { MoveOutputTo(ATarget); });
     connect(lvEncoders, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *AItem, int AColumn) {
         if (AColumn == 0)
             lvEncodersChange(lvEncoders->indexOfTopLevelItem(AItem));
@@ -396,25 +392,4 @@ void TSettingsLists::BitBtn3Click()
         FPlayer->BOutputs->Delete(row);
     }
     FillEncoderList();
-}
-
-bool TSettingsLists::eventFilter(QObject *AWatched, QEvent *AEvent)
-{
-    if (AWatched == lvEncoders && AEvent->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(AEvent);
-        if (k->modifiers() == Qt::ControlModifier && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
-            MoveOutputTo(SelectedRow(lvEncoders) + (k->key() == Qt::Key_Up ? -1 : 1));
-            return true;
-        }
-    }
-    if (AWatched == lvEncoders->viewport() && AEvent->type() == QEvent::Drop) {
-        auto *d = static_cast<QDropEvent *>(AEvent);
-        QTreeWidgetItem *target = lvEncoders->itemAt(d->position().toPoint());
-        d->setDropAction(Qt::IgnoreAction);
-        d->accept();
-        if (d->source() == lvEncoders && target)
-            MoveOutputTo(lvEncoders->indexOfTopLevelItem(target));
-        return true;
-    }
-    return QObject::eventFilter(AWatched, AEvent);
 }

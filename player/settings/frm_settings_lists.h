@@ -55,9 +55,6 @@ public:
     void btEditRemoteUserClick();
     void btDeleteRemoteUserClick();
 
-protected:
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
-
 private:
     TfrmSettings *F;
     TPlayerIni *FPlayer;

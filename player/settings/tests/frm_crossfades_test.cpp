@@ -22,15 +22,8 @@
 
 namespace {
 
-// Every stored key of a rule, as text.
-std::map<QString, QString> Fields(const TPlFileType *AType)
-{
-    std::map<QString, QString> r;
-    const QMetaObject *m = AType->metaObject();
-    for (int i = m->propertyOffset(); i < m->propertyCount(); ++i)
-        r[QLatin1String(m->property(i).name())] = m->property(i).read(AType).toString();
-    return r;
-}
+using settingstest::PropertyTexts;
+auto Fields(const QObject *A) { return PropertyTexts(A); }
 
 QStringList ChangedFields(const std::map<QString, QString> &ABefore, const std::map<QString, QString> &AAfter)
 {

@@ -31,17 +31,8 @@ namespace {
 using settingstest::BoxRecorder;
 using settingstest::WhenModal;
 
-std::map<QString, QString> Fields(const TPlFileType *A)
-{
-    std::map<QString, QString> r;
-    const QMetaObject *m = A->metaObject();
-    for (int i = m->propertyOffset(); i < m->propertyCount(); ++i) {
-        const QVariant v = m->property(i).read(A);
-        r[QLatin1String(m->property(i).name())] =
-            v.metaType().id() == QMetaType::QStringList ? v.toStringList().join(u'|') : v.toString();
-    }
-    return r;
-}
+using settingstest::PropertyTexts;
+auto Fields(const QObject *A) { return PropertyTexts(A); }
 
 class FileTypesCard : public ::testing::Test
 {
