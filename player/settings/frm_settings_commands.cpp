@@ -8,6 +8,7 @@
 #include "player/playout/dm_player.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QSlider>
@@ -52,6 +53,42 @@ void TfrmSettings::ConnectPageCommands()
                 watch->FromMouse = false;
             });
         }
+
+    // Controls that only mean something while a box is checked follow it.
+    auto follow = [this](const char *ABox, std::initializer_list<const char *> ANames) {
+        auto *box = Control<QCheckBox>(ABox);
+        if (!box)
+            return;
+        QList<QWidget *> deps;
+        for (const char *n : ANames) {
+            if (auto *w = Control<QWidget>(n))
+                deps << w;
+            if (auto *l = Control<QWidget>((QByteArray("lb_") + n).constData()))
+                deps << l;
+        }
+        auto apply = [box, deps] {
+            for (QWidget *w : deps)
+                w->setEnabled(box->isChecked());
+        };
+        connect(box, &QCheckBox::toggled, this, apply);
+        AddBinding(apply, nullptr);
+    };
+    follow("chExportTitle", {"edExportFile", "Button11", "rgExportFormat", "cbExportEncoding", "chIncludeNextTrack",
+                             "chExportArtwork", "edArtworkFN", "edNextArtworkFN", "btExportArtworkSelect",
+                             "btExportArtworkNextSelect", "cbFTPOn", "btFTPSettings"});
+    follow("chImageNoVideo", {"edImageNoVideoPath", "Button6"});
+    follow("chChangeStreamUrlDisplay", {"edStrStreamHideURL"});
+    follow("chPlaylistGrid", {"chPlaylistGridHorizontal"});
+    // The period is asked only for periodic title updates.
+    if (auto *period = Control<QComboBox>("cbTitleUpdatePeriod")) {
+        auto apply = [this, period] {
+            for (const char *n : {"nbMetaUpdatePeriod", "nbMetaUpdatePeriodUnit", "lb_nbMetaUpdatePeriod"})
+                if (auto *w = Control<QWidget>(n))
+                    w->setVisible(period->currentIndex() == 1);
+        };
+        connect(period, &QComboBox::currentIndexChanged, this, apply);
+        AddBinding(apply, nullptr);
+    }
 
     if (auto *bar = Control<QSlider>("tbTime"))
         if (auto *label = Control<QLabel>("tbTimeValue")) {

@@ -12,6 +12,7 @@
 #include "core/systemini.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QLabel>
@@ -222,4 +223,28 @@ TEST_F(PageCommands, StartupPairRestartMarksAndAmplifier)
     f->Control<QSlider>("tbMicAmp2")->setValue(7);
     EXPECT_EQ(amps, QList<int>{7});
     EXPECT_NE(System.MicPreamp, 7); // stored by OK only
+}
+
+// Controls that depend on a box follow it from the start and on every change.
+TEST_F(PageCommands, DependentControlsFollowTheirBoxes)
+{
+    Player.bEnableExport = false;
+    Player.BroadcastTitleUpdateType = 0;
+    auto f = Open();
+    auto *exportTitle = f->Control<QCheckBox>("chExportTitle");
+    ASSERT_NE(exportTitle, nullptr);
+    for (const char *n : {"edExportFile", "edArtworkFN", "btExportArtworkSelect", "cbFTPOn"})
+        EXPECT_FALSE(f->Control<QWidget>(n)->isEnabled()) << n;
+    exportTitle->setChecked(true);
+    for (const char *n : {"edExportFile", "edArtworkFN", "btExportArtworkSelect", "cbFTPOn"})
+        EXPECT_TRUE(f->Control<QWidget>(n)->isEnabled()) << n;
+    auto *grid = f->Control<QCheckBox>("chPlaylistGrid");
+    grid->setChecked(false);
+    EXPECT_FALSE(f->Control<QWidget>("chPlaylistGridHorizontal")->isEnabled());
+    grid->setChecked(true);
+    EXPECT_TRUE(f->Control<QWidget>("chPlaylistGridHorizontal")->isEnabled());
+    auto *period = f->Control<QWidget>("nbMetaUpdatePeriod");
+    EXPECT_TRUE(period->isHidden());
+    f->Control<QComboBox>("cbTitleUpdatePeriod")->setCurrentIndex(1);
+    EXPECT_FALSE(period->isHidden());
 }
