@@ -3,14 +3,24 @@
 #include "player/settings/frm_settings.h"
 
 #include "audio/audio_main.h"
+#include "core/datafolder.h"
+#include "playback/m3u.h"
 #include "audio/suinput.h"
 #include "player/settings/settings_values.h"
 #include "player/playout/dm_player.h"
+#include "ui/sysutils_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSlider>
 
 namespace {
@@ -53,6 +63,60 @@ void TfrmSettings::ConnectPageCommands()
                 watch->FromMouse = false;
             });
         }
+
+    // "..." beside an edit picks into it; a cancelled dialog changes nothing.
+    auto browse = [this](const char *AEdit, const char *AButton, const QString &ASpoken,
+                         std::function<QString(const QString &)> APick) {
+        QWidget *edit = Control<QWidget>(AEdit);
+        if (!edit)
+            return;
+        auto *button = new QPushButton(QStringLiteral("..."), edit->parentWidget());
+        button->setObjectName(QLatin1String(AButton));
+        button->setAccessibleName(ASpoken);
+        bool placed = false;
+        for (QHBoxLayout *l : edit->parentWidget()->findChildren<QHBoxLayout *>())
+            if (const int at = l->indexOf(edit); at >= 0) {
+                l->insertWidget(at + 1, button);
+                placed = true;
+                break;
+            }
+        if (!placed)
+            button->hide();
+        connect(button, &QPushButton::clicked, this, [edit, APick] {
+            auto *line = qobject_cast<QLineEdit *>(edit);
+            auto *memo = qobject_cast<QPlainTextEdit *>(edit);
+            const QString picked = APick(line ? line->text() : QString());
+            if (picked.isEmpty())
+                return;
+            if (line)
+                line->setText(picked);
+            else if (memo)
+                memo->appendPlainText(picked);
+        });
+    };
+    auto folder = [](const QString &ACurrent) {
+        QString dir = ACurrent;
+        return SelectFolder(dir) ? dir : QString();
+    };
+    auto file = [this](const QString &AFilter) {
+        return [this, AFilter](const QString &ACurrent) {
+            return QFileDialog::getOpenFileName(this, QString(), ACurrent, AFilter);
+        };
+    };
+    const QString pictures = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)");
+    browse("edVTFolder", "btSelectVTfolder", QStringLiteral("Select voice track folder"), folder);
+    browse("mVTBed", "Button5", QStringLiteral("Add voice track bed files"), [this](const QString &) {
+        return QFileDialog::getOpenFileNames(this, QString(), QString(), GetAudioFileFilter()).join(u'\n');
+    });
+    browse("edList", "Button4", QStringLiteral("Select auxiliary playlist"), file(QStringLiteral("M3U Playlist (*.m3u *.m3u8)")));
+    browse("edBroadcastIntro", "btSelectIntro", QStringLiteral("Select intro file"), file(GetAudioFileFilter()));
+    browse("edStationLogo", "btStationLogo", QStringLiteral("Select station logo"), file(pictures));
+    browse("edSaveLogTo", "Button10", QStringLiteral("Select reports folder"), folder);
+    browse("edExportFile", "Button11", QStringLiteral("Select now-playing file"), [this](const QString &ACurrent) {
+        const QString start = QFileInfo(GetXMLExportFileName()).absoluteDir().filePath(QFileInfo(ACurrent).fileName());
+        return QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("All Files (*.*)"));
+    });
+    browse("edImageNoVideoPath", "Button6", QStringLiteral("Select image"), file(pictures));
 
     // Controls that only mean something while a box is checked follow it.
     auto follow = [this](const char *ABox, std::initializer_list<const char *> ANames) {

@@ -248,3 +248,24 @@ TEST_F(PageCommands, DependentControlsFollowTheirBoxes)
     f->Control<QComboBox>("cbTitleUpdatePeriod")->setCurrentIndex(1);
     EXPECT_FALSE(period->isHidden());
 }
+
+// Each "..." sits beside its edit and is named; the no-video image's follows its box.
+TEST_F(PageCommands, PickerButtonsSitBesideTheirEdits)
+{
+    Player.VideoShowImageNoVideo = false;
+    auto f = Open();
+    for (auto [edit, button] : {std::pair{"edVTFolder", "btSelectVTfolder"}, std::pair{"edList", "Button4"},
+                                std::pair{"edBroadcastIntro", "btSelectIntro"}, std::pair{"edStationLogo", "btStationLogo"},
+                                std::pair{"edSaveLogTo", "Button10"}, std::pair{"edExportFile", "Button11"},
+                                std::pair{"edImageNoVideoPath", "Button6"}, std::pair{"mVTBed", "Button5"}}) {
+        SCOPED_TRACE(button);
+        auto *b = f->Control<QPushButton>(button);
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(b->isHidden());
+        EXPECT_FALSE(b->accessibleName().isEmpty());
+        EXPECT_EQ(b->parentWidget(), f->Control<QWidget>(edit)->parentWidget());
+    }
+    EXPECT_FALSE(f->Control<QWidget>("Button6")->isEnabled());
+    f->Control<QCheckBox>("chImageNoVideo")->setChecked(true);
+    EXPECT_TRUE(f->Control<QWidget>("Button6")->isEnabled());
+}
