@@ -142,13 +142,15 @@ TEST_F(SettingsLists, RemoteUsersThroughTheUserDialog)
     EXPECT_EQ(P->GetRemoteUsers()->Count(), 1);
     EXPECT_EQ(L->lvRemoteUsers->count(), 1);
     WhenModal<QDialog>([](QDialog *d) {
-        if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("edUsername")))
-            name->setText(QStringLiteral("newsroom"));
-        d->accept();
+        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("edUsername")), QStringLiteral("newsroom"));
+        QTest::keyClicks(d->findChild<QLineEdit *>(QStringLiteral("edPassword")), QStringLiteral("pw-1"));
+        d->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
     });
     L->btAddRemoteUser->click();
     ASSERT_EQ(P->GetRemoteUsers()->Count(), 2);
     EXPECT_EQ(L->lvRemoteUsers->count(), 2);
+    EXPECT_EQ(L->lvRemoteUsers->item(1)->text(), QStringLiteral("newsroom"));
+    EXPECT_EQ(P->GetRemoteUsers()->Items(1)->Password, QStringLiteral("pw-1"));
     L->lvRemoteUsers->setCurrentRow(0);
     {
         BoxRecorder yes(IDYES);
