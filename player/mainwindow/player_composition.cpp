@@ -58,6 +58,8 @@
 #include "player/panels/frm_micdsp.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/frm_taglist.h"
+#include "player/settings/frm_autointro.h"
+#include "player/settings/frm_crossfades.h"
 #include "player/panels/frm_print.h"
 #include "player/panels/video_window.h"
 #include "player/playout/dm_player.h"
@@ -371,6 +373,21 @@ void ComposeMainWindow(TForm1 &AForm)
     ConnectSettingsWindow(AForm);
     ComposeCartWall(AForm);
     ComposeDSPWindows(AForm);
+    ComposeCrossfadeAndAutoIntro(AForm);
+}
+
+void ComposeCrossfadeAndAutoIntro(TForm1 &AForm)
+{
+    AForm.OnCrossfades.connect(&AForm, [&AForm] {
+        TCrossfadeHooks h;
+        h.OpenSettings = [form = QPointer<TForm1>(&AForm)](int ACat, int ASub) {
+            if (form)
+                OpenSettingsWindow(*form, ACat, ASub);
+        };
+        h.ProfileChanged = [] { MarkProfileChanged(); };
+        ShowCrossfadesDialog(&AForm, Profile(), std::move(h));
+    });
+    AForm.OnAutoIntro.connect(&AForm, [&AForm] { ShowAutoIntroDialog(&AForm, Profile(), ProfileFileName()); });
 }
 
 void ComposeDSPWindows(TForm1 &AForm)

@@ -29,6 +29,9 @@ void ComposeStreamArchive(TForm1 &AForm);
 // The microphone DSP window and the automatic-gain window behind their commands, and the
 // Help menu's "Send bug reports" (part of ComposeMainWindow).
 void ComposeDSPWindows(TForm1 &AForm);
+// The crossfade and automatic-intro dialogs behind their commands (part of
+// ComposeMainWindow).
+void ComposeCrossfadeAndAutoIntro(TForm1 &AForm);
 // Teasers take their settings, track lists, track information, ReplayGain, durations and
 // random draws from the player. Part of ComposePlayerLayers.
 void ConnectTeaserServices();

@@ -1,5 +1,7 @@
 #include "player/settings/frm_settings.h"
 
+#include "audio/funcs_bass.h"
+
 #include "player/settings/settings_apply.h"
 #include "player/settings/settings_values.h"
 
@@ -80,6 +82,7 @@ TfrmSettings::TfrmSettings(QWidget *AOwner, const TSettingsTargets &ATargets) : 
 {
     setObjectName(QStringLiteral("frmSettings"));
     setWindowTitle(QStringLiteral("Settings"));
+    DeviceLists = [](vc::TSoundDeviceListKind AKind) { return GetSoundDeviceList(AKind); };
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (!FTargets.Player)
         FTargets.Player = PlayerIni();

@@ -10,6 +10,7 @@
 //   if (f->exec() == QDialog::Accepted) { ...read the change flags... }
 //   delete f;
 #include "controls/formbase.h"
+#include "core/sounddevices.h"
 
 #include <QByteArray>
 #include <QList>
@@ -102,6 +103,23 @@ public:
     // Sub-dialogs made on first use and kept while the dialog lives; OK takes their values.
     class TStartupOptionsFrm *StartupOptionsFrm = nullptr;
     class TSidechainFrm *SidechainFrm = nullptr;
+    // The File Types card, which edits the profile's types at once.
+    class TFileTypesPage *FileTypesPage = nullptr;
+    // The notification requests and remote users, changed at once.
+    class TSettingsLists *Lists = nullptr;
+
+    // The device labels of the Playback and Recording cards, from DeviceLists.
+    void UpdateOutputDeviceLabels();
+    void UpdateInputDeviceLabels();
+    // "Change..." of output slot ASlot and of input ASlot.
+    void btJinDevClick(int ASlot);
+    void btMicInputClick(int ASlot);
+    // Where the microphone amplifier goes at once (tests); unset: the engine's microphone 0.
+    std::function<void(int ADb)> MicAmpTarget;
+    // The audio library's current device lists.
+    std::function<vc::TSoundDeviceList(vc::TSoundDeviceListKind)> DeviceLists;
+    // Runs the output device dialog (tests answer it); true for OK. Unset: exec().
+    std::function<bool(class TDevicesFrm &)> OnDeviceDialog;
 
     // Resizes the running DTMF detector's delay (ms) before a changed delay is stored.
     std::function<void(int AMs)> ResizeDtmfBuffer;
@@ -166,6 +184,8 @@ private:
     void BuildApi(QWidget *ACard);
     void BuildScheduler(QWidget *ACard);
     void BuildRelay(QWidget *ACard);
+    // The handlers that act beyond holding a value (frm_settings_commands.cpp).
+    void ConnectPageCommands();
     // The validation and immediate effects of OK that lie beyond copying the values.
     bool CheckBeforeCopy();
     void ApplyImmediateEffects();

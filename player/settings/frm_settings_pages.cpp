@@ -2,6 +2,9 @@
 // conversion between what it shows and what is stored. A row's load and save are made
 // together, so the two cannot drift apart.
 #include "player/settings/frm_settings.h"
+#include "player/settings/frm_settings_filetypes.h"
+#include "player/settings/frm_settings_lists.h"
+#include "player/settings/secretedit.h"
 
 #include "player/settings/frm_settings_style.h"
 #include "player/settings/settings_values.h"
@@ -22,6 +25,7 @@
 #include "player/settings/frm_mysql.h"
 #include "player/settings/frm_sqlite.h"
 #include "player/settings/frm_startupoptions.h"
+#include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
@@ -31,7 +35,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -39,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -46,6 +54,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -312,6 +321,10 @@ QWidget *Card(QStackedWidget *AStack, int AIndex)
 void TfrmSettings::BuildPages()
 {
     BuildGeneral(pcSettings->widget(0));
+    if (FTargets.Profile) {
+        FileTypesPage = new TFileTypesPage(this, pcSettings->widget(1), FTargets.Profile);
+        AddBinding([this] { FileTypesPage->FillFileTypeList(true); }, {});
+    }
     BuildPlayback();
     BuildRecording(pcSettings->widget(4));
     BuildView();
@@ -324,6 +337,18 @@ void TfrmSettings::BuildPages()
     BuildApi(pcSettings->widget(12));
     BuildScheduler(pcSettings->widget(13));
     BuildRelay(pcSettings->widget(14));
+    ConnectPageCommands();
+    if (FTargets.Player) {
+        Lists = new TSettingsLists(this, FTargets.Player, Card(SuPageControl2, 0), Card(CardPanel1, 1),
+                                   pcSettings->widget(12));
+        AddBinding(
+            [this] {
+                Lists->FillEncoderList();
+                Lists->FillHTTPRequestList();
+                Lists->FillRemoteUserList();
+            },
+            {});
+    }
 }
 
 void TfrmSettings::BuildGeneral(QWidget *ACard)
@@ -424,16 +449,20 @@ void TfrmSettings::BuildPlayback()
     TProfileStd *R = FTargets.Profile;
     {
         TSettingsPage p(this, Card(PageControl1, 0));
-        static const char *outSlots[][3] = {{"Button16", "lbMainDevice", "Main sound card:"},
-                                         {"Button21", "lbMonitorDevice", "Monitor:"},
-                                         {"Button22", "lbPrelistenDevice", "Prelisten:"},
-                                         {"btJinDev", "lbJingleDevice", "Jingles output:"},
-                                         {"btCartDev", "lbCartDevice", "Cart wall output:"},
-                                         {"btAUX1", "lbAux1Device", "AUX 1:"},
-                                         {"btAUX2", "lbAux2Device", "AUX 2:"}};
+        static const char *outSlots[][4] = {{"Button16", "lbMainDevice", "Main sound card:", "lbMixerDev"},
+                                         {"Button21", "lbMonitorDevice", "Monitor:", "lbMonitorDev"},
+                                         {"Button22", "lbPrelistenDevice", "Prelisten:", "lbPrelistenDev"},
+                                         {"btJinDev", "lbJingleDevice", "Jingles output:", "lbJingleDev"},
+                                         {"btCartDev", "lbCartDevice", "Cart wall output:", "lbCartDev"},
+                                         {"btAUX1", "lbAux1Device", "AUX 1:", "lbAUX1Dev"},
+                                         {"btAUX2", "lbAux2Device", "AUX 2:", "lbAUX2Dev"}};
+        int slot = 0;
         for (const auto &s : outSlots) {
             p.Label(s[1], QLatin1String(s[2]));
-            p.Button(s[0], QStringLiteral("Change..."), QLatin1String(s[2]).chopped(1));
+            p.Label(s[3], QString());
+            connect(p.Button(s[0], QStringLiteral("Change..."), QLatin1String(s[2]).chopped(1)), &QPushButton::clicked,
+                    this, [this, slot] { btJinDevClick(slot); });
+            ++slot;
             if (QLatin1String(s[0]) == QLatin1String("btJinDev"))
                 p.Check("chJinMixer", QStringLiteral("Main soundcard"));
             if (QLatin1String(s[0]) == QLatin1String("btCartDev"))
@@ -562,14 +591,29 @@ void TfrmSettings::BuildRecording(QWidget *ACard)
     TSystemIni *S = FTargets.System;
     TProfileStd *R = FTargets.Profile;
     TSettingsPage p(this, ACard);
-    static const char *inputs[][3] = {{"btMicInput", "lbMicDevice", "Microphone:"},
-                                      {"btLine1Input", "lbLine1Device", "Line input 1:"},
-                                      {"btLine2Input", "lbLine2Device", "Line input 2:"},
-                                      {"btLine3Input", "lbLine3Device", "Line input 3:"}};
+    static const char *inputs[][4] = {{"btMicInput", "lbMicDevice", "Microphone:", "lbMicBtnDev"},
+                                      {"btLine1Input", "lbLine1Device", "Line input 1:", "lbInput1Dev"},
+                                      {"btLine2Input", "lbLine2Device", "Line input 2:", "lbInput2Dev"},
+                                      {"btLine3Input", "lbLine3Device", "Line input 3:", "lbInput3Dev"}};
+    int slot = 0;
     for (const auto &s : inputs) {
         p.Label(s[1], QLatin1String(s[2]));
-        p.Button(s[0], QStringLiteral("Change..."), QLatin1String(s[2]).chopped(1));
+        p.Label(s[3], QString());
+        connect(p.Button(s[0], QStringLiteral("Change..."), QLatin1String(s[2]).chopped(1)), &QPushButton::clicked, this,
+                [this, slot] { btMicInputClick(slot); });
+        ++slot;
     }
+    AddBinding(
+        [this] {
+            UpdateOutputDeviceLabels();
+            UpdateInputDeviceLabels();
+        },
+        {});
+    // The desktop's sound settings, where the system has them.
+    QPushButton *sound = p.Button("Button18", QStringLiteral("Sound properties"));
+    const QString mixer = QStandardPaths::findExecutable(QStringLiteral("pavucontrol"));
+    sound->setVisible(!mixer.isEmpty());
+    connect(sound, &QPushButton::clicked, this, [mixer] { QProcess::startDetached(mixer, {}); });
     p.Check("chMuteMonitorWhenMic", QStringLiteral("Mute monitor sound card when the MIC is on"), R, "MuteMonitorWhenMicOn");
     p.Group("gbMicButton", QStringLiteral("MIC button"));
     p.Bar("tbMicMusicLev", QStringLiteral("Music level:"), QStringLiteral("dB"), S, "MicMusicVol", -50, -1);
@@ -799,6 +843,9 @@ void TfrmSettings::BuildBroadcast()
                                [](QObject *AForm, const QString &ASection, bool AFrames, const QString &AProp) {
                                    TranslateForm(AForm, ASection, AFrames, AProp);
                                });
+            // The outputs' descriptions name their custom encoders.
+            if (Lists)
+                Lists->FillEncoderList();
         });
     }
     {
@@ -863,8 +910,26 @@ void TfrmSettings::BuildReport()
             });
         p.Check("chIncludeNextTrack", QStringLiteral("Include next track info"), P, "IncludeNextTrack");
         p.Check("chExportArtwork", QStringLiteral("Save artwork"), P, "ArtworkExport");
-        p.Text("edArtworkFN", QStringLiteral("Artwork filename"), P, "ArtworkExportFileName");
-        p.Text("edNextArtworkFN", QStringLiteral("Next track artwork filename"), P, "ArtworkExportFileNameNext");
+        auto artworkPicker = [this, &p](QLineEdit *AEdit, const char *AName, std::function<QString()> ACurrent) {
+            connect(p.Button(AName, QStringLiteral("..."), QStringLiteral("Select %1").arg(AEdit->accessibleName())),
+                    &QPushButton::clicked, this, [this, AEdit, ACurrent] {
+                        const QFileInfo current(ACurrent());
+                        const QString start = current.absoluteDir().filePath(QFileInfo(AEdit->text()).completeBaseName());
+                        QString selected;
+                        const QString picked = QFileDialog::getSaveFileName(
+                            this, QString(), start, QStringLiteral("PNG (*.png);;JPEG (*.jpg)"), &selected);
+                        if (picked.isEmpty())
+                            return;
+                        QString fn = picked;
+                        if (QFileInfo(fn).suffix().isEmpty())
+                            fn += selected.startsWith(QLatin1String("JPEG")) ? QStringLiteral(".jpg") : QStringLiteral(".png");
+                        AEdit->setText(vc::DataFolderName(fn, FTargets.DataFolder));
+                    });
+        };
+        artworkPicker(p.Text("edArtworkFN", QStringLiteral("Artwork filename"), P, "ArtworkExportFileName"),
+                      "btExportArtworkSelect", [] { return GetArtworkExportFileName(); });
+        artworkPicker(p.Text("edNextArtworkFN", QStringLiteral("Next track artwork filename"), P, "ArtworkExportFileNameNext"),
+                      "btExportArtworkNextSelect", [] { return GetNextArtworkExportFileName(); });
         p.Check("cbFTPOn", QStringLiteral("Copy to FTP"), P, "bFTPOn");
         connect(p.Button("btFTPSettings", QStringLiteral("FTP settings...")), &QPushButton::clicked, this,
                 [this] { ShowFTPSettings(this, FTargets.Player); });
@@ -874,7 +939,9 @@ void TfrmSettings::BuildReport()
         p.EndGroup();
         p.Group("grpPrevArtwork", QStringLiteral("Previous tracks artwork"));
         p.Check("chSavePrevArtwork", QStringLiteral("Save previous tracks artwork"), P, "ArtworkExportRecent");
-        p.Text("edArtworkPreviousFN", QStringLiteral("Filename"), P, "ArtworkExportFileNameRecent");
+        artworkPicker(p.Text("edArtworkPreviousFN", QStringLiteral("Filename"), P, "ArtworkExportFileNameRecent",
+                             QStringLiteral("Previous tracks artwork filename")),
+                      "btSelectRecentFN", [] { return GetRecentArtworkExportFileName(0); });
         p.EndGroup();
     }
     {
@@ -1030,8 +1097,20 @@ void TfrmSettings::BuildApi(QWidget *ACard)
         if (InitFinished)
             NeedRestart = true;
     });
-    QLineEdit *password = p.Text("edRemotePassword", QStringLiteral("Password:"), P, "RemotePassword");
-    password->setEchoMode(QLineEdit::Password);
+    // The box never holds the stored password, so "Show password" shows only what was typed
+    // or generated now.
+    auto *password = new TSecretEdit(p.Parent);
+    password->setObjectName(QStringLiteral("edRemotePassword"));
+    password->setAccessibleName(QStringLiteral("Password"));
+    auto *passwordLabel = new QLabel(QStringLiteral("Password:"), p.Parent);
+    passwordLabel->setObjectName(QStringLiteral("lb_edRemotePassword"));
+    passwordLabel->setBuddy(password);
+    p.Form->addRow(passwordLabel, password);
+    BoundProperties.append({P, QByteArray("RemotePassword")});
+    AddBinding([P, password] { password->ShowStored(!P->RemotePassword.isEmpty()); },
+               [P, password] { password->StoreInto(P->RemotePassword); });
+    connect(p.Button("btRemoteGenerate", QStringLiteral("Generate"), QStringLiteral("Generate password")),
+            &QPushButton::clicked, password, [password] { password->SetTyped(vc::GeneratePassword()); });
     QCheckBox *show = p.Check("chShowPassword", QStringLiteral("Show password"));
     connect(show, &QCheckBox::toggled, password,
             [password](bool AOn) { password->setEchoMode(AOn ? QLineEdit::Normal : QLineEdit::Password); });

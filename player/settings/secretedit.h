@@ -21,6 +21,12 @@ public:
     bool Touched() const { return FTouched; }
     // The secret the box stands for: what was typed, else AStored.
     QString Secret(const QString &AStored) const { return FTouched ? text() : AStored; }
+    // Text made for the user (a generated password) counts as typed.
+    void SetTyped(const QString &AText)
+    {
+        setText(AText);
+        Touch();
+    }
     // Replaces ATarget with what was typed; an untouched box leaves it.
     void StoreInto(QString &ATarget) const
     {

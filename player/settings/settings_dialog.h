@@ -6,12 +6,17 @@
 #include "core/sysutils.h"
 #include "data/db_sqlite.h"
 
+#include <QAbstractItemView>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <functional>
 
 namespace vc {
 
@@ -113,5 +118,47 @@ inline bool ConfirmPlainPassword(const QString &AHost, bool ATLS, const QString 
                         QStringLiteral("Warning"), MB_YESNO | MB_ICONWARNING)
         == IDYES;
 }
+
+// Reordering a list by keyboard and by dragging within it: Ctrl+Up/Down and a drop onto a
+// row call AMoveTo with the row the current one is to take; the view moves nothing itself
+// (its owner moves the item and fills the list again).
+class TReorderFilter : public QObject
+{
+public:
+    TReorderFilter(QAbstractItemView *AView, std::function<void(int ATarget)> AMoveTo)
+        : QObject(AView), FView(AView), FMoveTo(std::move(AMoveTo))
+    {
+        AView->setDragDropMode(QAbstractItemView::InternalMove);
+        AView->installEventFilter(this);
+        AView->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AWatched == FView && AEvent->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(AEvent);
+            if (k->modifiers() == Qt::ControlModifier && (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)) {
+                if (FView->currentIndex().isValid())
+                    FMoveTo(FView->currentIndex().row() + (k->key() == Qt::Key_Up ? -1 : 1));
+                return true;
+            }
+        }
+        if (AWatched == FView->viewport() && AEvent->type() == QEvent::Drop) {
+            auto *d = static_cast<QDropEvent *>(AEvent);
+            const int target = FView->indexAt(d->position().toPoint()).row();
+            d->setDropAction(Qt::IgnoreAction);
+            d->accept();
+            if (d->source() == FView && target >= 0)
+                FMoveTo(target);
+            return true;
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    QAbstractItemView *FView;
+    std::function<void(int ATarget)> FMoveTo;
+};
 
 } // namespace vc

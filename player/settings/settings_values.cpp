@@ -1,6 +1,10 @@
 #include "player/settings/settings_values.h"
 
+#include "core/interfacestrings.h"
+
 #include <algorithm>
+#include <QRandomGenerator>
+
 #include <cmath>
 
 namespace vc {
@@ -110,6 +114,36 @@ bool IsUsableStyleName(const QString &AName)
     const QString n = AName.trimmed();
     return !n.isEmpty() && !n.contains(QLatin1Char('/')) && !n.contains(QLatin1Char('\\'))
            && !n.contains(QLatin1String("..")) && !IsReservedStyleName(n);
+}
+
+QString GeneratePassword(int ALength)
+{
+    static const QString chars = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    // A password must not follow from a seed: the system source, never the run-time one.
+    QRandomGenerator *g = QRandomGenerator::system();
+    QString r;
+    for (int i = 0; i < ALength; ++i)
+        r += chars.at(int(g->bounded(quint32(chars.size()))));
+    return r;
+}
+
+QString DataFolderName(const QString &APath, const QString &ADataFolder)
+{
+    QString folder = ADataFolder;
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    if (folder.isEmpty() || !APath.startsWith(folder + u'/') || APath.size() <= folder.size() + 1)
+        return APath;
+    return u'\\' + APath.mid(folder.size() + 1);
+}
+
+QString SilenceIntervalText(int ASeconds)
+{
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(ASeconds / 60)
+        .arg(InterfaceString(53))
+        .arg(ASeconds % 60, 2, 10, QLatin1Char('0'))
+        .arg(InterfaceString(66));
 }
 
 } // namespace vc

@@ -40,6 +40,16 @@ int PercentEntryValue(const QString &AText, int AFallback = 100);
 // values change nothing. Returns the format and encoding to show.
 void ConvertOldExportFormat(int AOldFormat, int &AFormat, int &AEncoding);
 
+// A new remote-control password: ALength characters, each drawn uniformly from the 62
+// letters and digits by the system's random source.
+QString GeneratePassword(int ALength = 10);
+// A file picked for a setting that may name the data folder: inside ADataFolder (whole
+// path components, case-sensitive) it is stored as "\" and the rest, else whole.
+QString DataFolderName(const QString &APath, const QString &ADataFolder);
+
+// The silence detector's interval: minutes, s53 ("m"), seconds with two digits, s66 ("s").
+QString SilenceIntervalText(int ASeconds);
+
 // The four built-in style names, whatever the letter case.
 bool IsReservedStyleName(const QString &AName);
 // A style name that can be a file name in the style folder: not empty, no path separator,

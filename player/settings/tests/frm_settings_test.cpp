@@ -359,7 +359,7 @@ TEST_F(Settings, OkSavesEveryPageAndFreshObjectsReadItBack)
     f->Control<QCheckBox>("chVideoWindowTop")->setChecked(true);                       // Video
     f->Control<QComboBox>("cbMouseDblFunction")->setCurrentIndex(4);                   // Controls
     f->Control<QRadioButton>("chDTMFUrl")->setChecked(true);                           // DTMF
-    f->Control<QLineEdit>("edRemotePassword")->setText(QStringLiteral("s3cret"));      // API
+    QTest::keyClicks(f->Control<QLineEdit>("edRemotePassword"), QStringLiteral("s3cret")); // API
     f->Control<QSpinBox>("uGenerateTimeout")->setValue(77);                            // Scheduler
     f->Control<QDoubleSpinBox>("uRelaySilenceThreshold")->setValue(-33.5);             // Relay
     const bool askOnExit = !TPlayerIni().AskOnExit;

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QRadioButton>
 #include <QSet>
 #include <QString>
@@ -46,6 +47,20 @@ inline std::map<QString, QString> SavedKeys(const QString &APath)
     for (const QString &l : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype t = l.indexOf(QLatin1Char('\t'));
         r[l.left(t)] = l.mid(t + 1);
+    }
+    return r;
+}
+
+// Every property a settings item declares itself, as text (string lists joined by "|"),
+// by name: what a test compares to see which fields an action wrote.
+inline std::map<QString, QString> PropertyTexts(const QObject *AObject)
+{
+    std::map<QString, QString> r;
+    const QMetaObject *m = AObject->metaObject();
+    for (int i = m->propertyOffset(); i < m->propertyCount(); ++i) {
+        const QVariant v = m->property(i).read(AObject);
+        r[QLatin1String(m->property(i).name())] =
+            v.metaType().id() == QMetaType::QStringList ? v.toStringList().join(u'|') : v.toString();
     }
     return r;
 }

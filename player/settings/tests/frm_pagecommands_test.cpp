@@ -1,0 +1,271 @@
+// Page commands of the options dialog: the remote password box never shows the stored
+// password, "Generate" makes one from the system's random source; picked files inside the
+// data folder are stored relative to it.
+#include "player/settings/frm_devices.h"
+#include "player/settings/frm_settings.h"
+#include "player/settings/frm_settings_devices.h"
+#include "player/settings/settings_values.h"
+#include "player/settings/tests/settings_testutil.h"
+
+#include "core/playerini.h"
+#include "core/profile.h"
+#include "core/systemini.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeWidget>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PageCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        while (System.OutputDevice->Count() < 7)
+            System.OutputDevice->Add();
+    }
+    std::unique_ptr<TfrmSettings> Open()
+    {
+        auto f = std::make_unique<TfrmSettings>(nullptr, settingstest::TargetsIn(Dir, Player, System, Prof));
+        f->FormShow();
+        return f;
+    }
+    QTemporaryDir Dir;
+    TPlayerIni Player;
+    TSystemIni System;
+    TProfileStd Prof;
+    settingstest::BoxRecorder Boxes;
+};
+
+} // namespace
+
+TEST_F(PageCommands, GeneratedPasswordsAreTenLettersOrDigitsAndDiffer)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9]{10}$"));
+    QSet<QString> seen;
+    QSet<QChar> chars;
+    for (int i = 0; i < 200; ++i) {
+        const QString p = vc::GeneratePassword();
+        EXPECT_TRUE(shape.match(p).hasMatch()) << p.toStdString();
+        seen.insert(p);
+        for (QChar c : p)
+            chars.insert(c);
+    }
+    EXPECT_EQ(seen.size(), 200);
+    EXPECT_GT(chars.size(), 55); // all 62 kinds are drawn, not a few
+}
+
+// The stored password is never in the box, so "Show password" cannot show it; a generated
+// one is shown and stored by OK; an untouched box keeps the stored one.
+TEST_F(PageCommands, RemotePasswordShowsOnlyWhatWasMadeNow)
+{
+    for (bool generate : {false, true}) {
+        SCOPED_TRACE(generate);
+        Player.RemotePassword = QStringLiteral("stored-secret");
+        auto f = Open();
+        auto *box = f->Control<QLineEdit>("edRemotePassword");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->text().isEmpty());
+        f->Control<QCheckBox>("chShowPassword")->setChecked(true);
+        EXPECT_EQ(box->echoMode(), QLineEdit::Normal);
+        EXPECT_TRUE(box->text().isEmpty());
+        if (generate)
+            f->Control<QPushButton>("btRemoteGenerate")->click();
+        const QString shown = box->text();
+        ASSERT_TRUE(f->Button1Click());
+        if (generate) {
+            EXPECT_EQ(shown.size(), 10);
+            EXPECT_EQ(Player.RemotePassword, shown);
+        } else {
+            EXPECT_EQ(Player.RemotePassword, QStringLiteral("stored-secret"));
+        }
+    }
+}
+
+TEST_F(PageCommands, PickedFilesInTheDataFolderAreStoredRelativeToIt)
+{
+    struct Case
+    {
+        const char *Path, *Folder, *Stored;
+    } cases[] = {
+        {"/data/art.png", "/data/", "\\art.png"},
+        {"/data/Temp/a.jpg", "/data", "\\Temp/a.jpg"},
+        {"/data2/x.png", "/data/", "/data2/x.png"},
+        {"/DATA/x.png", "/data/", "/DATA/x.png"},
+        {"/data/", "/data/", "/data/"},
+        {"/other/x.png", "", "/other/x.png"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vc::DataFolderName(QLatin1String(c.Path), QLatin1String(c.Folder)), QLatin1String(c.Stored))
+            << c.Path << " in " << c.Folder;
+}
+
+// Device labels: "[method] name" from the lists, "Error!" for a device they do not hold,
+// "No device" for none and, on the jingles to AUX slots, for the no-sound device.
+TEST_F(PageCommands, DeviceLabels)
+{
+    const vc::TSoundDeviceList outputs = {{QStringLiteral("No sound"), QString()},
+                                          {QStringLiteral("Default"), QStringLiteral("default")},
+                                          {QStringLiteral("Null PCM"), QStringLiteral("null")}};
+    const vc::TSoundDeviceList jack = {{QStringLiteral("system"), QStringLiteral("system")}};
+    auto lists = [&](vc::TSoundDeviceListKind AKind) {
+        switch (AKind) {
+        case vc::TSoundDeviceListKind::Output: return outputs;
+        case vc::TSoundDeviceListKind::Record: return vc::TSoundDeviceList{{QStringLiteral("Null capture"), QStringLiteral("null")}};
+        case vc::TSoundDeviceListKind::Asio: return jack;
+        default: return vc::TSoundDeviceList();
+        }
+    };
+    struct Case
+    {
+        int Slot, Method;
+        const char *Id, *Name;
+        const char *Label;
+    } cases[] = {
+        {0, 0, ":decode", "No sound", "[ALSA] No sound"},
+        {3, 0, ":decode", "No sound", "No device"},
+        {1, 0, "null", "Null PCM", "[ALSA] Null PCM"},
+        {4, -1, "", "", "No device"},
+        {5, 0, "gone", "Vanished card", "[ALSA] Error!"},
+        {6, 2, "system", "system", "[JACK] system"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Label);
+        TOutputDevice d;
+        d.Method = c.Method;
+        d.DeviceID = QLatin1String(c.Id);
+        d.DeviceName2 = QLatin1String(c.Name);
+        if (c.Slot >= 3)
+            d.DevType = TOutputDevType::odRegular;
+        EXPECT_EQ(vc::OutputDeviceLabel(d, c.Slot, QStringLiteral("No device"), lists), QLatin1String(c.Label));
+    }
+    TInputDevice in;
+    in.Method = 0;
+    in.DeviceID = QStringLiteral("null");
+    in.DeviceName2 = QStringLiteral("Null capture");
+    EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("[ALSA] Null capture"));
+    in.Method = -1;
+    EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("No device"));
+}
+
+// "Change...": the main card confirmed twice is re-opened twice, the pre-listen never; the
+// AUX 1 dialog opens with its slot on a device of its own and without the JACK choice.
+TEST_F(PageCommands, OutputDeviceButtons)
+{
+    auto f = Open();
+    QStringList seen;
+    f->OnDeviceDialog = [&](TDevicesFrm &D) {
+        seen << QStringLiteral("%1 nodev=%2 jack=%3 type=%4")
+                    .arg(D.D() == System.OutputDevice->Items(0) ? 0 : System.OutputDevice->Items(5) == D.D() ? 5 : 2)
+                    .arg(D.rbNoDevice->isEnabled())
+                    .arg(D.rbAsio->isEnabled())
+                    .arg(int(D.D()->DevType));
+        return true;
+    };
+    System.OutputDevice->Items(0)->SampleFreq = 44100;
+    System.OutputDevice->Items(5)->DevType = TOutputDevType::odMixer;
+    f->Control<QPushButton>("Button16")->click();
+    f->Control<QPushButton>("Button16")->click();
+    f->Control<QPushButton>("Button22")->click(); // the third row: pre-listen
+    f->Control<QPushButton>("btAUX1")->click();
+    EXPECT_EQ(f->RestartDevicesIdx, (QList<int>{0, 0, 5}));
+    EXPECT_EQ(System.MixerFreq, 44100);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0], QStringLiteral("0 nodev=1 jack=1 type=%1").arg(int(System.OutputDevice->Items(0)->DevType)));
+    EXPECT_EQ(seen[3], QStringLiteral("5 nodev=0 jack=0 type=%1").arg(int(TOutputDevType::odRegular)));
+}
+
+TEST_F(PageCommands, SilenceIntervalText)
+{
+    EXPECT_EQ(vc::SilenceIntervalText(125), QStringLiteral("2 m 05 s"));
+    EXPECT_EQ(vc::SilenceIntervalText(59), QStringLiteral("0 m 59 s"));
+    auto f = Open();
+    f->Control<QSlider>("tbTime")->setValue(61);
+    EXPECT_EQ(f->Control<QLabel>("tbTimeValue")->text(), QStringLiteral("1 m 01 s"));
+}
+
+// "Start playlist" and "Resume playback" exclude each other by mouse, not by keyboard; the
+// restart marks; the amplifier acts at once.
+TEST_F(PageCommands, StartupPairRestartMarksAndAmplifier)
+{
+    auto f = Open();
+    f->show();
+    auto *start = f->Control<QCheckBox>("cbStartPlay"), *resume = f->Control<QCheckBox>("cbResumePlay");
+    ASSERT_TRUE(start && resume);
+    f->TreeView1->setCurrentItem(f->RowNode(0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    resume->setChecked(true);
+    QTest::mouseClick(start, Qt::LeftButton, {}, QPoint(5, start->height() / 2));
+    EXPECT_TRUE(start->isChecked());
+    EXPECT_FALSE(resume->isChecked());
+    resume->setFocus();
+    QTest::keyClick(resume, Qt::Key_Space);
+    EXPECT_TRUE(resume->isChecked());
+    EXPECT_TRUE(start->isChecked());
+
+    EXPECT_FALSE(f->NeedRestart);
+    f->Control<QCheckBox>("chWatchdog")->click();
+    EXPECT_TRUE(f->NeedRestart);
+
+    QList<int> amps;
+    f->MicAmpTarget = [&amps](int ADb) { amps << ADb; };
+    f->Control<QSlider>("tbMicAmp2")->setValue(7);
+    EXPECT_EQ(amps, QList<int>{7});
+    EXPECT_NE(System.MicPreamp, 7); // stored by OK only
+}
+
+// Controls that depend on a box follow it from the start and on every change.
+TEST_F(PageCommands, DependentControlsFollowTheirBoxes)
+{
+    Player.bEnableExport = false;
+    Player.BroadcastTitleUpdateType = 0;
+    auto f = Open();
+    auto *exportTitle = f->Control<QCheckBox>("chExportTitle");
+    ASSERT_NE(exportTitle, nullptr);
+    for (const char *n : {"edExportFile", "edArtworkFN", "btExportArtworkSelect", "cbFTPOn"})
+        EXPECT_FALSE(f->Control<QWidget>(n)->isEnabled()) << n;
+    exportTitle->setChecked(true);
+    for (const char *n : {"edExportFile", "edArtworkFN", "btExportArtworkSelect", "cbFTPOn"})
+        EXPECT_TRUE(f->Control<QWidget>(n)->isEnabled()) << n;
+    auto *grid = f->Control<QCheckBox>("chPlaylistGrid");
+    grid->setChecked(false);
+    EXPECT_FALSE(f->Control<QWidget>("chPlaylistGridHorizontal")->isEnabled());
+    grid->setChecked(true);
+    EXPECT_TRUE(f->Control<QWidget>("chPlaylistGridHorizontal")->isEnabled());
+    auto *period = f->Control<QWidget>("nbMetaUpdatePeriod");
+    EXPECT_TRUE(period->isHidden());
+    f->Control<QComboBox>("cbTitleUpdatePeriod")->setCurrentIndex(1);
+    EXPECT_FALSE(period->isHidden());
+}
+
+// Each "..." sits beside its edit and is named; the no-video image's follows its box.
+TEST_F(PageCommands, PickerButtonsSitBesideTheirEdits)
+{
+    Player.VideoShowImageNoVideo = false;
+    auto f = Open();
+    for (auto [edit, button] : {std::pair{"edVTFolder", "btSelectVTfolder"}, std::pair{"edList", "Button4"},
+                                std::pair{"edBroadcastIntro", "btSelectIntro"}, std::pair{"edStationLogo", "btStationLogo"},
+                                std::pair{"edSaveLogTo", "Button10"}, std::pair{"edExportFile", "Button11"},
+                                std::pair{"edImageNoVideoPath", "Button6"}, std::pair{"mVTBed", "Button5"}}) {
+        SCOPED_TRACE(button);
+        auto *b = f->Control<QPushButton>(button);
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(b->isHidden());
+        EXPECT_FALSE(b->accessibleName().isEmpty());
+        EXPECT_EQ(b->parentWidget(), f->Control<QWidget>(edit)->parentWidget());
+    }
+    EXPECT_FALSE(f->Control<QWidget>("Button6")->isEnabled());
+    f->Control<QCheckBox>("chImageNoVideo")->setChecked(true);
+    EXPECT_TRUE(f->Control<QWidget>("Button6")->isEnabled());
+}
