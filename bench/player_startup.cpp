@@ -5,7 +5,7 @@
 //   bench_player_startup [runs (5)]
 //
 // Both programs run offscreen with private runtime and data folders. The player is started
-// with the "list" verb on a generated playlist of 10 000 short WAV entries (links to one file)
+// with the "list" verb on a generated playlist of 10 000 short WAV entries (hard links to one file)
 // and the start-up command "play"; it counts as ready once "All done" is in its start-up
 // log and its window answers the readiness message (the start-up commands ran before).
 // The reference counts as ready once its window has been shown (a marker file).
@@ -157,13 +157,14 @@ double TimePlayer(const QString &APlayer, const QString &ARoot, TIdle *AIdle = n
     const QString d = ARoot + QStringLiteral("/data/vellacast/Vellacast_build/");
     const QString track = d + QStringLiteral("Music/tone.wav");
     WriteFile(track, Wav(20));
-    // Every entry a file of its own, as in a station's list (links to the one real file): a
-    // list of one file 10 000 times would have every row read again at each play count.
+    // Every entry a file of its own, as in a station's list (hard links to the one real
+    // file: a symbolic link resolves to the same track): a list of one file 10 000 times
+    // would have every row read again at each play count.
     QByteArray m3u = "#EXTM3U\n";
     QDir().mkpath(d + QStringLiteral("Music/links"));
     for (int i = 0; i < 10000; ++i) {
         const QString link = d + QStringLiteral("Music/links/tone%1.wav").arg(i);
-        if (!QFile::link(track, link))
+        if (::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()) != 0)
             return -1;
         m3u += QFile::encodeName(link) + '\n';
     }
