@@ -77,6 +77,7 @@ struct PreviewAgainstPlayout : ::testing::Test
             vc::audiolib::DeliverSyncs();
             vctest::waitUntil([] { return !TPlaybackEngineBass::CheckQueuedEvents(); });
             QCoreApplication::processEvents();
+            Evaluate();
         }
     }
     // The set's edited copies as the window leaves them, and the playout's items given the
@@ -109,6 +110,36 @@ struct PreviewAgainstPlayout : ::testing::Test
         PlayoutPb->Play(0, true);
         for (const auto &e : PlayoutPb->StreamManager()->List())
             e->ProcessTimeMarks();
+    }
+    // The next item is found as the playbacks' timer finds it on a device, here within the
+    // chunk: so both arm their starts at the sample, whatever the machine's load.
+    void Evaluate()
+    {
+        for (TPlayback *pb : {Preview->Playback(), PlayoutPb.get()})
+            if (pb->EvaluationPending())
+                pb->OnEvalNextTrackTimer();
+    }
+    void RunPlayoutAlone(int64_t AFrames)
+    {
+        float b[kChunk];
+        for (int64_t done = 0; done < AFrames; done += kChunk) {
+            ASSERT_EQ(BASS_ChannelGetData(PlayoutMixer, b, kChunk * 4), DWORD(kChunk * 4));
+            Frames += kChunk;
+            vc::audiolib::DeliverSyncs();
+            vctest::waitUntil([] { return !TPlaybackEngineBass::CheckQueuedEvents(); });
+            QCoreApplication::processEvents();
+            Evaluate();
+        }
+    }
+    // The amplitude of a tone of AFreq in the preview's 100 ms from AFrom.
+    double ToneAmplitude(double AFreq, int AFrom) const
+    {
+        double re = 0, im = 0;
+        for (int i = 0; i < kRate / 10; ++i) {
+            re += OutPreview[size_t(i + AFrom)] * std::cos(2 * M_PI * AFreq * i / kRate);
+            im += OutPreview[size_t(i + AFrom)] * std::sin(2 * M_PI * AFreq * i / kRate);
+        }
+        return 2 * std::hypot(re, im) / (kRate / 10);
     }
     int64_t FirstDifference() const
     {
@@ -165,36 +196,79 @@ TEST_F(PreviewAgainstPlayout, ThreeTracksFromTheCursorAtZeroSoundAsPlayoutPlaysT
     FromTheCursorAtZero(3);
 }
 
-TEST_F(PreviewAgainstPlayout, ACursorInTheOverlapStartsBothTracksAtTheirPlaces)
+// Playout alone runs on to the cursor's moment; from there the preview, started at the
+// cursor, must give what playout gives.
+struct OverlapCase
 {
-    const QStringList files{Track("a.wav", 4, 400), Track("b.wav", 4, 1000)};
-    TTracks t;
-    for (TTrack &x : t) {
-        x.ST.CueIn = 0;
-        x.ST.CueOut = 4000;
-        x.ST.FadeIn = x.ST.FadeOut = -1;
-    }
-    t[0].ST.MixPoint = 2000; // track 1 starts at 2 s of track 0
-    Prepare(files, t);
-    // The cursor at 3 s of track 0, that is 1 s into track 1.
-    Preview->Play({3000, 1000, -1}, t, 2);
-    ASSERT_TRUE(Preview->Playing());
-    Run(kRate / 2);
-    TPlaylistItem *first = Preview->Playlist()->GetPlaylistItem(0), *second = Preview->Playlist()->GetPlaylistItem(1);
-    EXPECT_EQ(first->CueIn, 3000);
-    EXPECT_EQ(second->CueIn, 1000);
-    EXPECT_EQ(Preview->Playlist()->CurrentTrack(), second) << "track 1 started at once";
-    // Track 1 is heard from the start, at its place: its tone, not track 0's.
-    auto amp = [&](double AFreq, int AFrom) {
-        double re = 0, im = 0;
-        for (int i = 0; i < kRate / 10; ++i) {
-            re += OutPreview[size_t(i + AFrom)] * std::cos(2 * M_PI * AFreq * i / kRate);
-            im += OutPreview[size_t(i + AFrom)] * std::sin(2 * M_PI * AFreq * i / kRate);
-        }
-        return 2 * std::hypot(re, im) / (kRate / 10);
-    };
-    EXPECT_GT(amp(1000, 0), 0.005);
-    EXPECT_GT(amp(1000, kRate * 3 / 10), amp(1000, 0)) << "rising in its fade";
+    int Count;
+    int64_t CursorMs;                   // on track 0's time line
+    std::array<int64_t, kMaxTracks> At; // the cursor's place in each file
+    double Freq;                        // the later track's tone
+    int HeardAfterMs = 0;               // when it is first heard after the cursor
+};
+
+void PrintTo(const OverlapCase &c, std::ostream *os)
+{
+    *os << c.Count << " tracks, cursor at " << c.CursorMs << " ms";
 }
+
+struct CursorInTheOverlap : PreviewAgainstPlayout, ::testing::WithParamInterface<OverlapCase>
+{
+};
+
+TEST_P(CursorInTheOverlap, StartsEveryTrackUnderWayAtItsPlaceAsPlayoutPlaysIt)
+{
+    const OverlapCase &c = GetParam();
+    const QStringList files =
+        QStringList{Track("a.wav", 4, 400), Track("b.wav", 4, 600), Track("c.wav", 3, 1000)}.mid(0, c.Count);
+    TTracks t;
+    t[0].ST.CueIn = 0;
+    t[0].ST.CueOut = 4000;
+    t[0].ST.FadeIn = 0;
+    t[0].ST.FadeOut = 0;
+    t[0].ST.MixPoint = 2000;
+    t[0].ST.Level = -3;
+    t[1].ST.CueIn = 300;
+    t[1].ST.CueOut = 3500;
+    t[1].ST.FadeIn = 600;
+    t[1].ST.FadeOut = 0;
+    t[1].ST.MixPoint = c.Count == 3 ? 1000 : -1;
+    t[1].ST.Level = 2;
+    t[2].ST.CueIn = 0;
+    t[2].ST.CueOut = 3000;
+    t[2].ST.FadeIn = 0;
+    t[2].ST.FadeOut = 0;
+    t[2].ST.MixPoint = -1;
+    Prepare(files, t);
+    StartPlayout();
+    RunPlayoutAlone(c.CursorMs * kRate / 1000);
+    Preview->Play(c.At, t, c.Count);
+    ASSERT_TRUE(Preview->Playing());
+    Run(kRate * 2);
+    EXPECT_EQ(FirstDifference(), -1) << "preview and playout differ";
+    const int heard = c.HeardAfterMs * kRate / 1000;
+    if (heard > 0)
+        EXPECT_LT(ToneAmplitude(c.Freq, heard - kRate / 10), 0.01) << "the later track waits for its start";
+    // Past a fade-in that the start still has to play.
+    EXPECT_GT(ToneAmplitude(c.Freq, heard > 0 ? heard + kRate * 3 / 10 : 0), 0.05) << "the later track is heard";
+    if (c.CursorMs < 4000)
+        EXPECT_GT(ToneAmplitude(400, 0), 0.05) << "track 0 goes on";
+}
+
+// Track 0: 4 s, mix point 2000: track 1 (cue-in 300) starts at 2.0 s, its file then at
+// 1.7 s on track 0's line; track 1: cue-out 3500, mix point 1000 (three tracks): track 2
+// (cue-in 0) starts at 1.7 + 3.0 = 4.7 s.
+INSTANTIATE_TEST_SUITE_P(Cursors, CursorInTheOverlap,
+                         ::testing::Values(
+                             // inside 0 and 1, past track 1's fade-in
+                             OverlapCase{2, 3000, {3000, 1300, -1}, 600},
+                             // the same with a third track still to come
+                             OverlapCase{3, 3000, {3000, 1300, -1}, 600},
+                             // track 0 ended: inside 1 and 2
+                             OverlapCase{3, 5000, {5000, 3300, 300}, 1000},
+                             // track 0 ended: inside 1 and just past 2's start
+                             OverlapCase{3, 4800, {4800, 3100, 100}, 1000},
+                             // on lane 1 before its cue-in: track 1 starts when playout starts it
+                             OverlapCase{2, 1800, {1800, 100, -1}, 600, 200}));
 
 } // namespace
