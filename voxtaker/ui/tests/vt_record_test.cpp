@@ -1,5 +1,6 @@
 // Recording through the real input path: input 1 of the settings is a private ALSA
 // capture device that plays a generated tone from a file; the take must hold that tone.
+#include "controls/sulevelgraph.h"
 #include "core/dspitems.h"
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
@@ -78,8 +79,14 @@ double Record(TForm6 &AForm)
     AForm.bRec->click();
     EXPECT_TRUE(AForm.Recorder().Recording());
     EXPECT_TRUE(vctest::waitUntil([&] { return AForm.Take().Size() >= size_t(AForm.Take().Freq()) * 2 * 2; }, 60000));
+    // The meter shows the input's peaks, taken before the chain: the tone's 0.25 on both bars.
+    EXPECT_TRUE(vctest::waitUntil([&] { return AForm.LV->LeftLev() > 0 && AForm.LV->RightLev() > 0; }, 20000));
+    EXPECT_NEAR(AForm.LV->LevelL(), 0.25, 0.01);
+    EXPECT_NEAR(AForm.LV->LevelR(), 0.25, 0.01);
     AForm.bRec->click(); // Record again ends the take
     EXPECT_FALSE(AForm.Recorder().Recording());
+    EXPECT_EQ(AForm.LV->LeftLev(), 0) << "the meter drops when the take ends";
+    EXPECT_EQ(AForm.LV->RightLev(), 0);
     return ToneLevelDb(AForm.Take().Samples(), AForm.Take().Chans(), AForm.Take().Freq());
 }
 
