@@ -143,4 +143,50 @@ TEST(VoxtakerRecording, AnInputThatFailsStartsNoTake)
     vc::SetMessageBoxPresenter(nullptr);
 }
 
+// The window ends a take at the limit by itself. The input runs at 8 kHz mono so that twenty
+// minutes of samples stay small; the take is filled with silence to just under the limit
+// while the real input goes on recording past it.
+TEST(VoxtakerRecording, TheWindowEndsATakeOfTwentyMinutes)
+{
+    ASSERT_TRUE(GCapture);
+    vctest::ensurePrivateSettings(QStringLiteral("Voxtaker"));
+    QStringList boxes;
+    vc::SetMessageBoxPresenter([&](const QString &AText, const QString &, int) { boxes << AText; return IDOK; });
+    TSystemIni *sys = SystemIni();
+    const int oldFreq = sys->MixerFreq;
+    sys->MixerFreq = 8000;
+    sys->Inputs->Clear();
+    TInputDevice *in = sys->Inputs->Add();
+    in->Method = 0;
+    in->DeviceID = QStringLiteral("vcrec");
+    in->Stereo = false;
+    PlayerIni()->GetMicDSPList()->Clear();
+    {
+        TForm6 f({});
+        f.show();
+        ASSERT_TRUE(vctest::waitUntil([&] { return f.Recorder().OutputMixer() != 0; }, 20000));
+        f.bRec->click();
+        ASSERT_TRUE(f.Recorder().Recording());
+        ASSERT_EQ(f.Take().Freq(), 8000);
+        ASSERT_EQ(f.Take().Chans(), 1);
+        ASSERT_TRUE(vctest::waitUntil([&] { return f.Take().RecSampleCount() > 0; }, 20000)) << "the input records";
+        const int64_t limit = int64_t(8000) * kMaxTakeSeconds;
+        // Two seconds short of the limit, a second at a time; the input adds its blocks
+        // meanwhile (faster than real time: when the limit is passed is not told here).
+        const std::vector<float> second(8000);
+        while (f.Take().RecSampleCount() + 8000 < limit - 16000)
+            f.Take().Append(second.data(), second.size());
+        EXPECT_TRUE(f.Recorder().Recording()) << "under twenty minutes the take goes on";
+        EXPECT_TRUE(vctest::waitUntil([&] { return !f.Recorder().Recording(); }, 60000))
+            << "the take ends by itself past twenty minutes";
+        EXPECT_TRUE(f.Take().LimitReached()) << "and not before";
+        EXPECT_FALSE(f.Label1->isVisible());
+        EXPECT_EQ(f.LV->LeftLev(), 0);
+        f.close();
+    }
+    sys->MixerFreq = oldFreq;
+    vc::SetMessageBoxPresenter(nullptr);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+}
+
 } // namespace
