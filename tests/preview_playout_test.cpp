@@ -141,24 +141,19 @@ TEST_P(PreviewEqualsPlayout, FromTheCursorAsPlayoutPlaysTheEditedTransition)
     // 2.0 s with its file at 1.7 s on track 0's line; with three tracks track 1 mixes 1000 ms
     // before its end into track 2, which starts at 1.7 + 3.0 = 4.7 s.
     TTracks t;
-    t[0].ST = {};
-    t[0].ST.CueIn = 0;
-    t[0].ST.CueOut = 4000;
-    t[0].ST.FadeIn = 0;
-    t[0].ST.FadeOut = 1000;
-    t[0].ST.MixPoint = 2000;
-    t[0].ST.Level = -3;
-    t[1].ST.CueIn = 300;
-    t[1].ST.CueOut = 3500;
-    t[1].ST.FadeIn = 600;
-    t[1].ST.FadeOut = 0;
-    t[1].ST.MixPoint = c.Count == 3 ? 1000 : -1;
-    t[1].ST.Level = 2;
-    t[2].ST.CueIn = 0;
-    t[2].ST.CueOut = 3000;
-    t[2].ST.FadeIn = 0;
-    t[2].ST.FadeOut = 500;
-    t[2].ST.MixPoint = -1;
+    const auto points = [&](int AIndex, int32_t ACueIn, int32_t ACueOut, int32_t AFadeIn, int32_t AFadeOut,
+                            int32_t AMix, double ALevel) {
+        TPlaylistEntry &e = t[size_t(AIndex)].ST;
+        e.CueIn = ACueIn;
+        e.CueOut = ACueOut;
+        e.FadeIn = AFadeIn;
+        e.FadeOut = AFadeOut;
+        e.MixPoint = AMix;
+        e.Level = ALevel;
+    };
+    points(0, 0, 4000, 0, 1000, 2000, -3);
+    points(1, 300, 3500, 600, 0, c.Count == 3 ? 1000 : -1, 2);
+    points(2, 0, 3000, 0, 500, -1, 0);
     for (int i = 0; i < c.Count; ++i)
         t[size_t(i)].ST.Filename = files[i];
 

@@ -74,6 +74,17 @@ double ToneLevelDb(const TRecData &AS, int AChans, int ARate)
     return 20 * std::log10(*std::max_element(amps.begin(), amps.end()) / 0.25);
 }
 
+// Input 1 of the settings is the capture device, and the only input.
+void UseCaptureDevice(bool AStereo)
+{
+    TSystemIni *sys = SystemIni();
+    sys->Inputs->Clear();
+    TInputDevice *in = sys->Inputs->Add();
+    in->Method = 0;
+    in->DeviceID = QStringLiteral("vcrec");
+    in->Stereo = AStereo;
+}
+
 double Record(TForm6 &AForm)
 {
     AForm.bRec->click();
@@ -97,11 +108,7 @@ TEST(VoxtakerRecording, TheTakeHoldsTheToneAndTheMicChainWorksBeforeTheCapture)
     QStringList boxes;
     vc::SetMessageBoxPresenter([&](const QString &AText, const QString &, int) { boxes << AText; return IDOK; });
     TSystemIni *sys = SystemIni();
-    sys->Inputs->Clear();
-    TInputDevice *in = sys->Inputs->Add();
-    in->Method = 0;
-    in->DeviceID = QStringLiteral("vcrec");
-    in->Stereo = true;
+    UseCaptureDevice(true);
     sys->MicPreamp = 0;
     TDSPItemsC *chain = PlayerIni()->GetMicDSPList();
     chain->Clear();
@@ -155,11 +162,7 @@ TEST(VoxtakerRecording, TheWindowEndsATakeOfTwentyMinutes)
     TSystemIni *sys = SystemIni();
     const int oldFreq = sys->MixerFreq;
     sys->MixerFreq = 8000;
-    sys->Inputs->Clear();
-    TInputDevice *in = sys->Inputs->Add();
-    in->Method = 0;
-    in->DeviceID = QStringLiteral("vcrec");
-    in->Stereo = false;
+    UseCaptureDevice(false);
     PlayerIni()->GetMicDSPList()->Clear();
     {
         TForm6 f({});
