@@ -1,5 +1,6 @@
 #include "fadecraft/fc_preview.h"
 
+#include "audio/engine_bass.h"
 #include "audio/engine_select.h"
 #include "core/datafolder.h"
 #include "core/playerini.h"
@@ -86,33 +87,47 @@ void TPreview::Play(const std::array<int64_t, kMaxTracks> &ACursorMs, const TTra
     FPlayback->Stop(0);
     FPlaylist->SetCurrentTrack(nullptr);
     const int n = std::min(ACount, FPlaylist->Count());
+    int current = -1;
+    // Tracks after the current one that playout would be playing at the cursor already.
+    std::array<bool, kMaxTracks> underWay{};
     for (int i = 0; i < n; ++i) {
         TPlaylistItem *item = FPlaylist->GetPlaylistItem(i);
         const TPlaylistEntry &st = ATracks[size_t(i)].ST;
         const int64_t a = ACursorMs[size_t(i)];
-        if (!FPlaylist->CurrentTrack()) {
-            const int64_t test = i == 0 ? a : a - st.CueIn;
-            // The edited end counts; a track whose information has not come yet has no
-            // other, and must still play.
-            const int64_t end = st.CueOut >= 0 ? st.CueOut : item->GetTrackEndPos();
-            if (test >= 0 && (test < end || end < 0))
-                FPlaylist->SetCurrentTrack(item);
-        }
-        // A track the cursor already lies in starts at once, at the cursor's place in it.
-        if (i >= 1 && FPlaylist->CurrentTrack() != item && a > 0) {
-            TPlaylistItem *prev = FPlaylist->GetPlaylistItem(i - 1);
-            prev->Mix = int32_t(prev->Mix + a);
-        }
-        item->CueIn = a >= 1 ? int32_t(a) : st.CueIn;
+        // The edited end counts; a track whose information has not come yet has no
+        // other, and must still play.
+        const int64_t end = st.CueOut >= 0 ? st.CueOut : item->GetTrackEndPos();
+        // The first track plays from the cursor wherever it lies in it; a later one only
+        // once the cursor has passed its cue-in: before that playout has not started it.
+        const int64_t from = i == 0 ? 0 : std::max<int64_t>(st.CueIn, 0);
+        const bool inside = a >= from && (a < end || end < 0);
+        if (current < 0 && inside)
+            current = i;
+        else if (current >= 0 && inside)
+            underWay[size_t(i)] = true;
+        item->CueIn = inside && a >= 1 ? int32_t(a) : st.CueIn;
         item->CueOut = st.CueOut;
         item->Level = st.Level;
+        // The mix points stay as playout has them, so fades tied to them fall where they
+        // fall on air; tracks under way are started below instead.
         item->Mix = st.MixPoint;
         item->FadeIn = st.FadeIn;
         item->FadeOut = st.FadeOut;
     }
-    if (!FPlaylist->CurrentTrack())
+    if (current < 0)
         return; // the cursor lies beyond every track
+    FPlaylist->SetCurrentTrack(FPlaylist->GetPlaylistItem(current));
     FPlayback->Play(0, true);
+    // A track the cursor already lies in starts with the current one, before the output
+    // takes a sample, at the cursor's place in it: its predecessor's mix point is behind.
+    for (int k = current + 1; k < n && underWay[size_t(k)]; ++k) {
+        auto *main = dynamic_cast<TPlaybackEngineBass *>(FPlayback->MainStream());
+        if (!main || main->PlaybackState() != TPlaybackState::psPlay)
+            break;
+        main->ProcessMixSync();
+        if (FPlaylist->CurrentTrack() != FPlaylist->GetPlaylistItem(k))
+            break;
+    }
     for (const auto &e : FPlayback->StreamManager()->List())
         e->ProcessTimeMarks();
 }

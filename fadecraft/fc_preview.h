@@ -30,7 +30,8 @@ public:
     // The playlist holds AFiles (the set) with their track information.
     void Fill(const QStringList &AFiles);
     // From the cursor: ACursorMs[i] is the cursor's place in track i's file (CursorToMs).
-    // Each item gets the track's edited values; the item the cursor lies in starts.
+    // Each item gets the track's edited values; the item the cursor lies in starts, and
+    // with it at once every following one the cursor lies in past its cue-in.
     void Play(const std::array<int64_t, kMaxTracks> &ACursorMs, const TTracks &ATracks, int ACount);
     void Stop();
     bool Playing() const;

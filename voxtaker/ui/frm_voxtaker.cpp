@@ -4,6 +4,7 @@
 #include "audio/suinput.h"
 #include "controls/audiopaint.h"
 #include "controls/centerform.h"
+#include "controls/sulevelgraph.h"
 #include "controls/valuebars.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,17 +51,17 @@ TForm6::TForm6(const QStringList &AArgs, QWidget *AParent) : QWidget(AParent)
     AP->AllowLabelDrag = true;
     AP->setMinimumSize(ScaleByDPI(420), ScaleByDPI(120));
     wave->addWidget(AP, 1);
-    LVLeft = new QProgressBar(this);
-    LVRight = new QProgressBar(this);
-    for (QProgressBar *b : {LVLeft, LVRight}) {
-        b->setOrientation(Qt::Vertical);
-        b->setRange(0, 1000);
-        b->setTextVisible(false);
-        b->setFixedWidth(ScaleByDPI(10));
-        wave->addWidget(b);
-    }
-    LVLeft->setObjectName(QStringLiteral("LVLeft"));
-    LVRight->setObjectName(QStringLiteral("LVRight"));
+    LV = new TSuLevelGraph2(this);
+    LV->setObjectName(QStringLiteral("LV"));
+    LV->SetBottom_dB(-20);
+    LV->SetMax_dB(0);
+    LV->SetBackColor(0x000000);
+    LV->SetGradLow(0x00FF00);
+    LV->SetGradHigh(0x0000FF);
+    LV->SetSmoothLevel(false);
+    LV->SetFontColor(0xFFFFFF); // the scale stays readable on the black
+    LV->setFixedWidth(ScaleByDPI(56));
+    wave->addWidget(LV);
     Label1 = new QLabel(QStringLiteral("[rec] 0:00.0"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     QFont f = Label1->font();
@@ -207,8 +207,7 @@ void TForm6::bStopClick()
 {
     if (FRecorder->Recording()) {
         FRecorder->StopRecording();
-        LVLeft->setValue(0);
-        LVRight->setValue(0);
+        ShowLevels(0, 0);
         RefreshWaveform();
         Label1->hide();
         Timer2->stop();
@@ -228,12 +227,13 @@ void TForm6::Timer1Timer()
 {
     if (FRecorder->Recording()) {
         const uint32_t p = FRecorder->InputPeaks();
-        LVLeft->setValue(int((p & 0xFFFF) / 32767.0 * 1000));
-        LVRight->setValue(int((p >> 16) / 32767.0 * 1000));
+        ShowLevels((p & 0xFFFF) / 32767.0, (p >> 16) / 32767.0);
     } else if (const uint32_t s = FRecorder->PlayStream()) {
         const DWORD level = BASS_ChannelGetLevel(s);
-        LVLeft->setValue(level == DWORD(-1) ? 0 : int((level & 0xFFFF) / 32767.0 * 1000));
-        LVRight->setValue(level == DWORD(-1) ? 0 : int((level >> 16) / 32767.0 * 1000));
+        if (level == DWORD(-1))
+            ShowLevels(0, 0);
+        else
+            ShowLevels((level & 0xFFFF) / 32767.0, (level >> 16) / 32767.0);
         if (BASS_ChannelIsActive(s) != BASS_ACTIVE_STOPPED) {
             AP->SetCursorPos(int64_t(BASS_ChannelGetPosition(s, BASS_POS_BYTE)));
         } else {
@@ -241,9 +241,14 @@ void TForm6::Timer1Timer()
             FRecorder->StopPlayback();
         }
     } else {
-        LVLeft->setValue(0);
-        LVRight->setValue(0);
+        ShowLevels(0, 0);
     }
+}
+
+void TForm6::ShowLevels(double ALeft, double ARight)
+{
+    LV->SetLevelL(float(ALeft));
+    LV->SetLevelR(float(ARight));
 }
 
 void TForm6::Timer2Timer()

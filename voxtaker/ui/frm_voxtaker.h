@@ -10,11 +10,11 @@
 
 class QLabel;
 class QMenu;
-class QProgressBar;
 class QPushButton;
 class QTimer;
 class TAudio;
 class TAudioPaint;
+class TSuLevelGraph2;
 class TTBar;
 
 namespace vc::voxtaker {
@@ -47,7 +47,7 @@ public:
     QPushButton *bRec, *bStop, *bPlay, *Button5, *Button4, *Button1, *Button2, *Button6;
     QLabel *Label1, *lbcmgain;
     TAudioPaint *AP;
-    QProgressBar *LVLeft, *LVRight;
+    TSuLevelGraph2 *LV;
     TTBar *Gain;
     QMenu *PopupMenu1;
 
@@ -60,6 +60,7 @@ private:
     void FirstShow();
     void Timer1Timer();
     void Timer2Timer();
+    void ShowLevels(double ALeft, double ARight);
     TTake FTake;
     std::unique_ptr<TAudio> FAudio;
     std::unique_ptr<TRecorder> FRecorder;

@@ -1,5 +1,6 @@
 // Recording through the real input path: input 1 of the settings is a private ALSA
 // capture device that plays a generated tone from a file; the take must hold that tone.
+#include "controls/sulevelgraph.h"
 #include "core/dspitems.h"
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
@@ -73,13 +74,30 @@ double ToneLevelDb(const TRecData &AS, int AChans, int ARate)
     return 20 * std::log10(*std::max_element(amps.begin(), amps.end()) / 0.25);
 }
 
+// Input 1 of the settings is the capture device, and the only input.
+void UseCaptureDevice(bool AStereo)
+{
+    TSystemIni *sys = SystemIni();
+    sys->Inputs->Clear();
+    TInputDevice *in = sys->Inputs->Add();
+    in->Method = 0;
+    in->DeviceID = QStringLiteral("vcrec");
+    in->Stereo = AStereo;
+}
+
 double Record(TForm6 &AForm)
 {
     AForm.bRec->click();
     EXPECT_TRUE(AForm.Recorder().Recording());
     EXPECT_TRUE(vctest::waitUntil([&] { return AForm.Take().Size() >= size_t(AForm.Take().Freq()) * 2 * 2; }, 60000));
+    // The meter shows the input's peaks, taken before the chain: the tone's 0.25 on both bars.
+    EXPECT_TRUE(vctest::waitUntil([&] { return AForm.LV->LeftLev() > 0 && AForm.LV->RightLev() > 0; }, 20000));
+    EXPECT_NEAR(AForm.LV->LevelL(), 0.25, 0.01);
+    EXPECT_NEAR(AForm.LV->LevelR(), 0.25, 0.01);
     AForm.bRec->click(); // Record again ends the take
     EXPECT_FALSE(AForm.Recorder().Recording());
+    EXPECT_EQ(AForm.LV->LeftLev(), 0) << "the meter drops when the take ends";
+    EXPECT_EQ(AForm.LV->RightLev(), 0);
     return ToneLevelDb(AForm.Take().Samples(), AForm.Take().Chans(), AForm.Take().Freq());
 }
 
@@ -90,11 +108,7 @@ TEST(VoxtakerRecording, TheTakeHoldsTheToneAndTheMicChainWorksBeforeTheCapture)
     QStringList boxes;
     vc::SetMessageBoxPresenter([&](const QString &AText, const QString &, int) { boxes << AText; return IDOK; });
     TSystemIni *sys = SystemIni();
-    sys->Inputs->Clear();
-    TInputDevice *in = sys->Inputs->Add();
-    in->Method = 0;
-    in->DeviceID = QStringLiteral("vcrec");
-    in->Stereo = true;
+    UseCaptureDevice(true);
     sys->MicPreamp = 0;
     TDSPItemsC *chain = PlayerIni()->GetMicDSPList();
     chain->Clear();
@@ -134,6 +148,48 @@ TEST(VoxtakerRecording, AnInputThatFailsStartsNoTake)
         f.close();
     }
     vc::SetMessageBoxPresenter(nullptr);
+}
+
+// The window ends a take at the limit by itself. The input runs at 8 kHz mono so that twenty
+// minutes of samples stay small; the take is filled with silence to just under the limit
+// while the real input goes on recording past it.
+TEST(VoxtakerRecording, TheWindowEndsATakeOfTwentyMinutes)
+{
+    ASSERT_TRUE(GCapture);
+    vctest::ensurePrivateSettings(QStringLiteral("Voxtaker"));
+    QStringList boxes;
+    vc::SetMessageBoxPresenter([&](const QString &AText, const QString &, int) { boxes << AText; return IDOK; });
+    TSystemIni *sys = SystemIni();
+    const int oldFreq = sys->MixerFreq;
+    sys->MixerFreq = 8000;
+    UseCaptureDevice(false);
+    PlayerIni()->GetMicDSPList()->Clear();
+    {
+        TForm6 f({});
+        f.show();
+        ASSERT_TRUE(vctest::waitUntil([&] { return f.Recorder().OutputMixer() != 0; }, 20000));
+        f.bRec->click();
+        ASSERT_TRUE(f.Recorder().Recording());
+        ASSERT_EQ(f.Take().Freq(), 8000);
+        ASSERT_EQ(f.Take().Chans(), 1);
+        ASSERT_TRUE(vctest::waitUntil([&] { return f.Take().RecSampleCount() > 0; }, 20000)) << "the input records";
+        const int64_t limit = int64_t(8000) * kMaxTakeSeconds;
+        // Two seconds short of the limit, a second at a time; the input adds its blocks
+        // meanwhile (faster than real time: when the limit is passed is not told here).
+        const std::vector<float> second(8000);
+        while (f.Take().RecSampleCount() + 8000 < limit - 16000)
+            f.Take().Append(second.data(), second.size());
+        EXPECT_TRUE(f.Recorder().Recording()) << "under twenty minutes the take goes on";
+        EXPECT_TRUE(vctest::waitUntil([&] { return !f.Recorder().Recording(); }, 60000))
+            << "the take ends by itself past twenty minutes";
+        EXPECT_TRUE(f.Take().LimitReached()) << "and not before";
+        EXPECT_FALSE(f.Label1->isVisible());
+        EXPECT_EQ(f.LV->LeftLev(), 0);
+        f.close();
+    }
+    sys->MixerFreq = oldFreq;
+    vc::SetMessageBoxPresenter(nullptr);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
 
 } // namespace
