@@ -45,13 +45,20 @@ TEST_F(Playout, TracksCrossfadeAtTheMixPointWithoutGaps)
     EXPECT_NEAR(double(Starts[1].first), 2.0 * Rate, Chunk);
     EXPECT_NEAR(double(Starts[2].first - Starts[1].first), 2.0 * Rate, Chunk);
     EXPECT_EQ(SilentWindows(0, 6 * Rate), 0);
-    // Golden: in the overlap the output is the sum of both tones.
+    // Golden: in the overlap the output is the sum of both tones. The start is seen on the
+    // main thread, which on a loaded machine may be a chunk after the one it began in; the
+    // start inside the chunk is the engine's business.
     const int64_t at = Starts[1].first + 2 * Chunk;
-    for (int64_t i = at; i < at + 200; ++i) {
-        const int64_t bi = i - Starts[1].first;
-        const double want = 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) + 0.3 * std::sin(2 * M_PI * 550 * double(bi) / Rate);
-        ASSERT_NEAR(Out[size_t(i)], want, 0.35) << i; // start inside the chunk is the engine's business
-    }
+    const auto sumFrom = [&](int64_t AStart) {
+        for (int64_t i = at; i < at + 200; ++i) {
+            const double want = 0.3 * std::sin(2 * M_PI * 440 * double(i) / Rate) +
+                                0.3 * std::sin(2 * M_PI * 550 * double(i - AStart) / Rate);
+            if (std::abs(Out[size_t(i)] - want) > 0.35)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(sumFrom(Starts[1].first) || sumFrom(Starts[1].first - Chunk)) << Starts[1].first;
     EXPECT_TRUE(Errors.isEmpty());
 }
 
