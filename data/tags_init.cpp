@@ -6,6 +6,8 @@
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 
+#include <QCoreApplication>
+
 void InitTagLibrary(uint8_t APhase, bool AReadHelperSetting)
 {
     TSystemIni *sys = SystemIni();
@@ -47,4 +49,12 @@ void OpenTrackDatabaseFromSettings(const TTrackDatabaseParams &P)
     d.SkipCacheValidation = P.SkipCacheValidation;
     d.SQLiteIgnoreAccents = P.IgnoreAccents;
     InitAdditionalInfoStorage(P.Storage, d);
+}
+
+void StartSettingsWithTrackDatabase(const QStringList &AArguments)
+{
+    vc::TSettingsStartupHooks hooks;
+    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
+    vc::SetSettingsStartupHooks(hooks);
+    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), AArguments);
 }

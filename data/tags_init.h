@@ -1,5 +1,7 @@
 #pragma once
 // The tag library's set-up from the system settings, for every program of the suite.
+#include <QStringList>
+
 #include <cstdint>
 
 struct TTrackDatabaseParams;
@@ -14,3 +16,8 @@ void InitTagLibrary(uint8_t APhase, bool AReadHelperSetting);
 // Opens the track-record storage the settings name: the settings module's OpenTrackDatabase
 // hook of every program that reads tracks.
 void OpenTrackDatabaseFromSettings(const TTrackDatabaseParams &P);
+
+// A program's settings module started over the track database its settings name (the
+// start every program beside the player makes); AArguments: its command line without the
+// program.
+void StartSettingsWithTrackDatabase(const QStringList &AArguments);

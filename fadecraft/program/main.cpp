@@ -21,10 +21,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vellacast"));
     const QStringList args = QCoreApplication::arguments().mid(1);
 
-    vc::TSettingsStartupHooks hooks;
-    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
-    vc::SetSettingsStartupHooks(hooks);
-    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), args);
+    StartSettingsWithTrackDatabase(args);
     vc::InstallWidgetPresenters();
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_fc_"));
     LoadLanguageStrings();

@@ -45,10 +45,7 @@ int main(int argc, char **argv)
         app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vellacast"));
     const QStringList args = QCoreApplication::arguments().mid(1);
-    vc::TSettingsStartupHooks hooks;
-    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
-    vc::SetSettingsStartupHooks(hooks);
-    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), args);
+    StartSettingsWithTrackDatabase(args);
     if (!commandLine)
         vc::InstallWidgetPresenters();
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_listsmith_"));

@@ -26,10 +26,7 @@ namespace {
 
 void StartSettings(const QStringList &AArguments)
 {
-    vc::TSettingsStartupHooks hooks;
-    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
-    vc::SetSettingsStartupHooks(hooks);
-    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), AArguments);
+    StartSettingsWithTrackDatabase(AArguments);
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_lv_"));
     // No output device: the audio library only reads media durations here.
     BASS_Init(0, 44100, 0);

@@ -24,10 +24,7 @@ namespace {
 
 void StartSettings(const QStringList &AArguments)
 {
-    vc::TSettingsStartupHooks hooks;
-    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
-    vc::SetSettingsStartupHooks(hooks);
-    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), AArguments);
+    StartSettingsWithTrackDatabase(AArguments);
     vc::sw::InitUserDir();
     vc::sw::SeedRandom(QRandomGenerator::system()->generate());
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_ads_"));

@@ -24,10 +24,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Vellacast"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    vc::TSettingsStartupHooks hooks;
-    hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
-    vc::SetSettingsStartupHooks(hooks);
-    vc::StartSettingsModule(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    StartSettingsWithTrackDatabase(QCoreApplication::arguments().mid(1));
     vc::InstallWidgetPresenters();
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_tv_"));
     vc::tv::ComposeTrackvault();
