@@ -480,6 +480,11 @@ int Decoder::Finish(bool mono)
 {
     m_mono = mono;
     m_fmt->flags |= AVFMT_FLAG_GENPTS;
+    // a WAV's 16-bit samples are probed for another codec packet by packet, each time with
+    // every format's probe: a few packets find a compressed stream as well as thirty-two,
+    // and the header already says the rest
+    if (m_fmt->iformat && std::strcmp(m_fmt->iformat->name, "wav") == 0)
+        m_fmt->probesize = std::min<int64_t>(m_fmt->probesize, 16384);
     if (avformat_find_stream_info(m_fmt, nullptr) < 0)
         return BASS_ERROR_FILEFORM;
     m_stream = av_find_best_stream(m_fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

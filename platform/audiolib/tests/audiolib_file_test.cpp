@@ -299,6 +299,34 @@ TEST_F(FileStream, TruncatedFilePlaysWhatIsThereAndEnds)
     }
 }
 
+// A WAV whose header says 16-bit PCM but whose data are MP3 frames (as some editors write)
+// plays as MP3, found from its first packets.
+TEST_F(FileStream, MpegFramesInAWavTaggedAsPcmPlayAsMpeg)
+{
+    const QString mp3 = Path("inside.mp3");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=4", "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0",
+                        "-id3v2_version", "0", mp3}));
+    const QByteArray frames = vctest::readFile(mp3);
+    ASSERT_GT(frames.size(), 20000);
+    const auto le = [](quint32 AValue, int ABytes) {
+        QByteArray b;
+        for (int i = 0; i < ABytes; ++i)
+            b += char((AValue >> (8 * i)) & 0xFF);
+        return b;
+    };
+    QByteArray wav = "RIFF" + le(quint32(36 + frames.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) +
+                     le(44100, 4) + le(44100 * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(quint32(frames.size()), 4) + frames;
+    const QString path = Path("tagged_pcm.wav");
+    ASSERT_TRUE(vctest::writeFile(path, wav));
+    const std::vector<float> ref = FfmpegDecode(mp3);
+    ASSERT_FALSE(ref.empty());
+    HSTREAM h = Own(OpenFile(path, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+    ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+    const std::vector<float> got = ReadAll(h);
+    // read as PCM the same bytes would give frames.size() / 4 stereo frames of noise
+    EXPECT_NEAR(double(got.size()), double(ref.size()), 2 * 1152 * 2) << frames.size() / 2;
+}
+
 // The length a file states survives its cut (WAV data chunk, MP3 encoder header); a length
 // the demuxer guesses from the bit rate is no statement; a file that does not open states none.
 TEST_F(FileStream, DeclaredLengthIsTheFilesOwnStatement)
