@@ -4,6 +4,7 @@
 #include "player/settings/frm_devices.h"
 #include "player/settings/frm_settings.h"
 #include "player/settings/frm_settings_devices.h"
+#include "player/settings/settings_apply.h"
 #include "player/settings/settings_values.h"
 #include "player/settings/tests/settings_testutil.h"
 
@@ -18,10 +19,13 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,4 +272,121 @@ TEST_F(PageCommands, PickerButtonsSitBesideTheirEdits)
     EXPECT_FALSE(f->Control<QWidget>("Button6")->isEnabled());
     f->Control<QCheckBox>("chImageNoVideo")->setChecked(true);
     EXPECT_TRUE(f->Control<QWidget>("Button6")->isEnabled());
+}
+
+// Buttons that show or hide a part of their card: hidden at first, each click flips it.
+TEST_F(PageCommands, AdvancedAndSettingsButtonsShowTheirControlsOnDemand)
+{
+    struct TCase
+    {
+        const char *Button;
+        QList<const char *> Shown;
+        const char *Inside; // a control that lies in the shown part
+    };
+    const QList<TCase> cases{
+        {"Button7", {"pnInputAdvanced"}, "btLine1Input"},
+        {"btBrAdvanced", {"Panel10"}, "edBroadcastProxy"},
+        {"btWeatherSettings", {"edOwmApiKey", "lb_edOwmApiKey", "edAccuKey", "lb_edAccuKey"}, "edOwmApiKey"},
+    };
+    auto f = Open();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Button);
+        auto *b = f->Control<QPushButton>(c.Button);
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(b->isHidden());
+        EXPECT_FALSE(b->accessibleName().isEmpty());
+        QWidget *inside = f->Control<QWidget>(c.Inside);
+        ASSERT_NE(inside, nullptr);
+        QWidget *part = f->Control<QWidget>(c.Shown.front());
+        EXPECT_TRUE(part == inside || part->isAncestorOf(inside));
+        for (bool shown : {false, true, false}) {
+            for (const char *n : c.Shown) {
+                QWidget *w = f->Control<QWidget>(n);
+                ASSERT_NE(w, nullptr) << n;
+                EXPECT_EQ(!w->isHidden(), shown) << n;
+            }
+            b->click();
+        }
+    }
+}
+
+// Every change of the detector's source, level, frame or channel mode marks it for a
+// restart; the exit rule's box does not.
+TEST_F(PageCommands, DtmfChangesMarkTheDetectorForARestart)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(QWidget *)> Change;
+        bool Marks;
+    };
+    const auto click = [](QWidget *w) { static_cast<QAbstractButton *>(w)->click(); };
+    const QList<TCase> cases{
+        {"chDTMFLineIn", click, true},
+        {"chDtmfInput2", click, true},
+        {"chDtmfInput3", click, true},
+        {"chDTMFUrl", click, true},
+        {"edDTMFUrl", [](QWidget *w) { QTest::keyClicks(w, QStringLiteral("http://x")); }, true},
+        {"tbDTMFLev", [](QWidget *w) { auto *s = static_cast<QSlider *>(w); s->setValue(s->value() - 3); }, true},
+        {"uDTMFFrame", [](QWidget *w) { static_cast<QSpinBox *>(w)->stepBy(1); }, true},
+        {"uDTMFFrameAfter", [](QWidget *w) { static_cast<QSpinBox *>(w)->stepBy(-1); }, true},
+        {"cbDTMFChannelMode", [](QWidget *w) { static_cast<QComboBox *>(w)->setCurrentIndex(2); }, true},
+        {"chDTMFSkipExitFT", click, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto f = Open();
+        EXPECT_FALSE(f->NeedReinitDtmf);
+        QWidget *w = f->Control<QWidget>(c.Name);
+        ASSERT_NE(w, nullptr);
+        c.Change(w);
+        EXPECT_EQ(f->NeedReinitDtmf, c.Marks);
+    }
+}
+
+// The cart wall's playlist volume shows its bar's position from the start and as it moves.
+TEST_F(PageCommands, CartPlaylistVolumeLabelFollowsItsBar)
+{
+    Prof.CPPlaylistVol = 40;
+    auto f = Open();
+    auto *label = f->Control<QLabel>("lbCPVolV");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("40 %"));
+    f->Control<QSlider>("tbCPPlaylistVol")->setValue(73);
+    EXPECT_EQ(label->text(), QStringLiteral("73 %"));
+}
+
+// "Preview" switches the main window's microphone and then shows its button's state;
+// without a main window to reach it is disabled. The video plug-in is never offered.
+TEST_F(PageCommands, MicPreviewFollowsTheMainMicrophoneAndNoPluginInstall)
+{
+    const auto saved = vc::SettingsApplyHooks().ToggleMicPreview;
+    vc::SettingsApplyHooks().ToggleMicPreview = nullptr;
+    {
+        auto f = Open();
+        EXPECT_FALSE(f->Control<QPushButton>("btMicPreview")->isEnabled());
+        for (QAbstractButton *b : f->findChildren<QAbstractButton *>())
+            EXPECT_FALSE(!b->isHidden() && b->text().contains(QStringLiteral("Install"))) << b->objectName().toStdString();
+    }
+    bool micDown = false;
+    int toggles = 0;
+    vc::SettingsApplyHooks().ToggleMicPreview = [&] {
+        ++toggles;
+        micDown = !micDown;
+        return micDown;
+    };
+    {
+        auto f = Open();
+        auto *preview = f->Control<QPushButton>("btMicPreview");
+        ASSERT_TRUE(preview->isEnabled());
+        EXPECT_FALSE(preview->isChecked());
+        preview->click();
+        EXPECT_EQ(toggles, 1);
+        EXPECT_TRUE(preview->isChecked());
+        micDown = true; // switched meanwhile by its own button: the window's state wins
+        preview->click();
+        EXPECT_EQ(toggles, 2);
+        EXPECT_FALSE(preview->isChecked());
+    }
+    vc::SettingsApplyHooks().ToggleMicPreview = saved;
 }
