@@ -30,6 +30,9 @@
 
 namespace {
 
+// The private null ALSA devices, known before the sound library first lists them.
+const bool GNullDevices = settingstest::DefineNullAlsaDevices();
+
 class PageCommands : public ::testing::Test
 {
 protected:
@@ -115,52 +118,26 @@ TEST_F(PageCommands, PickedFilesInTheDataFolderAreStoredRelativeToIt)
             << c.Path << " in " << c.Folder;
 }
 
-// Device labels: "[method] name" from the lists, "Error!" for a device they do not hold,
-// "No device" for none and, on the jingles to AUX slots, for the no-sound device.
-TEST_F(PageCommands, DeviceLabels)
+// JACK labels, from a list standing for a running server (the ALSA ones are read from the
+// private null devices below): the driver's name, kept as it was when the list lacks it.
+TEST_F(PageCommands, JackDeviceLabels)
 {
-    const vc::TSoundDeviceList outputs = {{QStringLiteral("No sound"), QString()},
-                                          {QStringLiteral("Default"), QStringLiteral("default")},
-                                          {QStringLiteral("Null PCM"), QStringLiteral("null")}};
     const vc::TSoundDeviceList jack = {{QStringLiteral("system"), QStringLiteral("system")}};
     auto lists = [&](vc::TSoundDeviceListKind AKind) {
-        switch (AKind) {
-        case vc::TSoundDeviceListKind::Output: return outputs;
-        case vc::TSoundDeviceListKind::Record: return vc::TSoundDeviceList{{QStringLiteral("Null capture"), QStringLiteral("null")}};
-        case vc::TSoundDeviceListKind::Asio: return jack;
-        default: return vc::TSoundDeviceList();
-        }
+        return AKind == vc::TSoundDeviceListKind::Asio ? jack : vc::TSoundDeviceList();
     };
-    struct Case
-    {
-        int Slot, Method;
-        const char *Id, *Name;
-        const char *Label;
-    } cases[] = {
-        {0, 0, ":decode", "No sound", "[ALSA] No sound"},
-        {3, 0, ":decode", "No sound", "No device"},
-        {1, 0, "null", "Null PCM", "[ALSA] Null PCM"},
-        {4, -1, "", "", "No device"},
-        {5, 0, "gone", "Vanished card", "[ALSA] Error!"},
-        {6, 2, "system", "system", "[JACK] system"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.Label);
-        TOutputDevice d;
-        d.Method = c.Method;
-        d.DeviceID = QLatin1String(c.Id);
-        d.DeviceName2 = QLatin1String(c.Name);
-        if (c.Slot >= 3)
-            d.DevType = TOutputDevType::odRegular;
-        EXPECT_EQ(vc::OutputDeviceLabel(d, c.Slot, QStringLiteral("No device"), lists), QLatin1String(c.Label));
-    }
+    TOutputDevice d;
+    d.Method = 2;
+    d.DeviceID = QStringLiteral("system");
+    d.DeviceName2 = QStringLiteral("system");
+    d.DevType = TOutputDevType::odRegular;
+    EXPECT_EQ(vc::OutputDeviceLabel(d, 6, QStringLiteral("No device"), lists), QStringLiteral("[JACK] system"));
+    d.DeviceID = d.DeviceName2 = QStringLiteral("gone");
+    EXPECT_EQ(vc::OutputDeviceLabel(d, 6, QStringLiteral("No device"), lists), QStringLiteral("[JACK] system"));
     TInputDevice in;
-    in.Method = 0;
-    in.DeviceID = QStringLiteral("null");
-    in.DeviceName2 = QStringLiteral("Null capture");
-    EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("[ALSA] Null capture"));
-    in.Method = -1;
-    EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("No device"));
+    in.Method = 2;
+    in.DeviceID = in.DeviceName2 = QStringLiteral("system");
+    EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("[JACK] system"));
 }
 
 // "Change...": the main card confirmed twice is re-opened twice, the pre-listen never; the
@@ -389,4 +366,56 @@ TEST_F(PageCommands, MicPreviewFollowsTheMainMicrophoneAndNoPluginInstall)
         EXPECT_FALSE(preview->isChecked());
     }
     vc::SettingsApplyHooks().ToggleMicPreview = saved;
+}
+
+// The labels the cards show on this process's private ALSA null devices, read through the
+// sound library's own lists: the no-sound device names the main card and is "No device" on
+// the jingles, a device the system no longer has reads "Error!".
+TEST_F(PageCommands, DeviceLabelsOnPrivateNullDevices)
+{
+    ASSERT_TRUE(GNullDevices);
+    struct TCase
+    {
+        int Slot, Method;
+        const char *Id, *Name, *Label;
+    };
+    const QList<TCase> outputs{
+        {0, 0, ":decode", "No sound", "[ALSA] No sound"},
+        {1, 0, "vcstudio", "vcstudio", "[ALSA] vcstudio"},
+        {2, 0, "default", "default", "[ALSA] default"},
+        {3, 0, ":decode", "No sound", "No device"},
+        {4, -1, "", "", "No device"},
+        {5, 0, "gone", "Vanished card", "[ALSA] Error!"},
+        {6, 0, "vcbooth", "vcbooth", "[ALSA] vcbooth"},
+    };
+    static const char *const outputLabels[] = {"lbMixerDev", "lbMonitorDev", "lbPrelistenDev", "lbJingleDev",
+                                               "lbCartDev",  "lbAUX1Dev",    "lbAUX2Dev"};
+    for (const TCase &c : outputs) {
+        TOutputDevice *d = System.OutputDevice->Items(c.Slot);
+        d->Method = c.Method;
+        d->DeviceID = QLatin1String(c.Id);
+        d->DeviceName2 = QLatin1String(c.Name);
+        d->DevType = c.Slot >= 3 ? TOutputDevType::odRegular : TOutputDevType::odMixer;
+    }
+    const QList<TCase> inputs{
+        {0, 0, "vcbooth", "vcbooth", "[ALSA] vcbooth"},
+        {1, -1, "", "", "No device"},
+        {2, 0, "gone", "Vanished card", "[ALSA] Error!"},
+        {3, 0, "vcstudio", "vcstudio", "[ALSA] vcstudio"},
+    };
+    static const char *const inputLabels[] = {"lbMicBtnDev", "lbInput1Dev", "lbInput2Dev", "lbInput3Dev"};
+    while (System.Inputs->Count() < 4)
+        System.Inputs->Add();
+    for (const TCase &c : inputs) {
+        TInputDevice *d = System.Inputs->Items(c.Slot);
+        d->Method = c.Method;
+        d->DeviceID = QLatin1String(c.Id);
+        d->DeviceName2 = QLatin1String(c.Name);
+    }
+    auto f = Open();
+    for (const TCase &c : outputs)
+        EXPECT_EQ(f->Control<QLabel>(outputLabels[c.Slot])->text(), QLatin1String(c.Label)) << "output " << c.Slot;
+    for (const TCase &c : inputs)
+        EXPECT_EQ(f->Control<QLabel>(inputLabels[c.Slot])->text(), QLatin1String(c.Label)) << "input " << c.Slot;
+    EXPECT_EQ(System.OutputDevice->Items(1)->DisplayName, QStringLiteral("vcstudio"));
 }
