@@ -25,14 +25,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -278,21 +271,9 @@ TEST_F(SettingsLists, OutputStatusAgainstARealServer)
     ice.killSource(); // the mount is ours
     ASSERT_TRUE(vctest::waitUntil([&] { return !ice.mountListed(); }, 20000));
 
-    // A server that accepts and stays silent.
-    const int port = vctest::freePort();
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    const int one = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    std::atomic<int> accepted{-1};
-    std::thread stalled([&] { accepted = ::accept(listener, nullptr, nullptr); });
-
+    broadcasttest::TSilentServer stalled;
+    ASSERT_TRUE(stalled.Listening());
+    const int port = stalled.Port();
     BASS_Init(0, 44100, 0);
     {
         TBroadcastLock lock;
@@ -338,7 +319,7 @@ TEST_F(SettingsLists, OutputStatusAgainstARealServer)
     EXPECT_EQ(live->foreground(2).color(), QColor(Qt::darkGreen));
 
     silent->setCheckState(0, Qt::Checked);
-    ASSERT_TRUE(vctest::waitUntil([&] { return accepted.load() >= 0 && shows(silent, "connecting"); }, 30000))
+    ASSERT_TRUE(vctest::waitUntil([&] { return stalled.Accepted() && shows(silent, "connecting"); }, 30000))
         << silent->text(2).toStdString();
     EXPECT_EQ(silent->foreground(2).color(), QColor(Qt::red));
     EXPECT_TRUE(shows(live, "active"));
@@ -354,10 +335,6 @@ TEST_F(SettingsLists, OutputStatusAgainstARealServer)
     }
 
     silent->setCheckState(0, Qt::Unchecked);
-    ::shutdown(accepted.load(), SHUT_RDWR);
-    stalled.join();
-    ::close(accepted.load());
-    ::close(listener);
     broadcaster.Shutdown();
     vc::TBroadcaster::WaitBroadcastStopThreads(30000);
     TBroadcastLock lock;
