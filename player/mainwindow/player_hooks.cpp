@@ -145,7 +145,10 @@ const HookSlot GHooks[] = {
     {"SetPrelistenMuteHandlers", "TForm1", [] { return HasPrelistenMuteHandlers(); }},
     {"SetPrelistenOpenSettingsHandler", "TForm1 (the settings window)", [] { return HasPrelistenOpenSettingsHandler(); }},
     {"vc::SettingsApplyHooks", "vc::ConnectSettingsWindow",
-     [] { return SettingsApplyHooks().SetOutputVolumes && SettingsApplyHooks().ApplyTaskbarButton; }},
+     [] {
+         return SettingsApplyHooks().SetOutputVolumes && SettingsApplyHooks().ApplyTaskbarButton
+                && SettingsApplyHooks().ToggleMicPreview;
+     }},
     {"vc::GPrelistenEntry", "vc::ComposePlayerLayers", [] { return bool(GPrelistenEntry); }},
     {"vc::ItemEditors", "vc::RegisterPanelItemEditors",
      [] {

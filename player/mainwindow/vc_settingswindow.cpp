@@ -13,6 +13,7 @@
 #include "player/settings/settings_apply.h"
 
 #include <QPointer>
+#include <QToolButton>
 #include <memory>
 
 namespace vc {
@@ -63,6 +64,12 @@ void ConnectSettingsWindow(TForm1 &AForm)
     SettingsApplyHooks().ApplyTaskbarButton = [form = QPointer<TForm1>(&AForm)] {
         if (form)
             form->ApplyTaskbarButton();
+    };
+    SettingsApplyHooks().ToggleMicPreview = [form = QPointer<TForm1>(&AForm)] {
+        if (!form)
+            return false;
+        form->MicBtnClick();
+        return form->MicBtn->isChecked();
     };
     SetPrelistenOpenSettingsHandler([form = QPointer<TForm1>(&AForm)] {
         if (form)

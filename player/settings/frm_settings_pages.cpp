@@ -554,6 +554,7 @@ void TfrmSettings::BuildPlayback()
              0, 10);
         p.Bar("tbCPPlaylistVol", QStringLiteral("Playlist volume when playing a cart:"), QStringLiteral("%"), R,
               "CPPlaylistVol", 0, 100);
+        Control<QLabel>("tbCPPlaylistVolValue")->setObjectName(QStringLiteral("lbCPVolV"));
         p.Check("chCPRemoveSilence", QStringLiteral("Remove silence at the beginning and end of a track"), R, "CPGapKiller");
         p.Ms("uCPFI", QStringLiteral("Cart fade in time:"), QStringLiteral("sec"), R, "CPFadeIn", 0, 10);
         p.Ms("uCPFO", QStringLiteral("Cart fade out time:"), QStringLiteral("sec"), R, "CPFadeOut", 0, 10);
@@ -597,12 +598,20 @@ void TfrmSettings::BuildRecording(QWidget *ACard)
                                       {"btLine3Input", "lbLine3Device", "Line input 3:", "lbInput3Dev"}};
     int slot = 0;
     for (const auto &s : inputs) {
+        // The line inputs are the advanced part of the page, shown on demand.
+        if (slot == 1)
+            p.Group("pnInputAdvanced", QStringLiteral("Line inputs"));
         p.Label(s[1], QLatin1String(s[2]));
         p.Label(s[3], QString());
         connect(p.Button(s[0], QStringLiteral("Change..."), QLatin1String(s[2]).chopped(1)), &QPushButton::clicked, this,
                 [this, slot] { btMicInputClick(slot); });
         ++slot;
     }
+    p.EndGroup();
+    QWidget *advanced = Control<QWidget>("pnInputAdvanced");
+    advanced->hide();
+    QPushButton *more = p.Button("Button7", QStringLiteral("Advanced"), QStringLiteral("Show the line inputs"));
+    connect(more, &QPushButton::clicked, this, [advanced] { advanced->setVisible(advanced->isHidden()); });
     AddBinding(
         [this] {
             UpdateOutputDeviceLabels();
@@ -622,6 +631,14 @@ void TfrmSettings::BuildRecording(QWidget *ACard)
     p.EndGroup();
     auto *amp = p.Bar("tbMicAmp2", QStringLiteral("Mic amplifier:"), QStringLiteral("dB"), S, "MicPreamp", -30, 30);
     Q_UNUSED(amp);
+    // Switches the main window's microphone, as its own button does; unset, there is none to switch.
+    QPushButton *preview = p.Button("btMicPreview", QStringLiteral("Preview"), QStringLiteral("Microphone preview"));
+    preview->setCheckable(true);
+    preview->setEnabled(bool(vc::SettingsApplyHooks().ToggleMicPreview));
+    connect(preview, &QPushButton::clicked, this, [preview] {
+        if (vc::SettingsApplyHooks().ToggleMicPreview)
+            preview->setChecked(vc::SettingsApplyHooks().ToggleMicPreview());
+    });
     p.Check("chMicLocalMute", QStringLiteral("Disable local echo"), S, "MicLocalMute");
     p.Check("chPTT", QStringLiteral("Push-To-Talk"), R, "MicPushToTalk");
     connect(p.Button("btDSPMic", QStringLiteral("DSP"), QStringLiteral("Microphone DSP")), &QPushButton::clicked, this,
@@ -833,7 +850,13 @@ void TfrmSettings::BuildBroadcast()
         p.Check("chBroadcastIntro", QStringLiteral("Play intro file on connection"), P, "PlayIntro");
         p.Text("edBroadcastIntro", QString(), P, "IntroFile", QStringLiteral("Intro file"));
         p.Check("chShowOnAir", QStringLiteral("Show ON AIR when broadcasting is turned on"), P, "ShowOnAir");
+        QPushButton *advanced = p.Button("btBrAdvanced", QStringLiteral("Advanced"), QStringLiteral("Show the proxy server"));
+        p.Group("Panel10", QStringLiteral("Proxy"));
         p.Text("edBroadcastProxy", QStringLiteral("Proxy server:"), S, "BroadcastProxy");
+        p.EndGroup();
+        QWidget *proxy = Control<QWidget>("Panel10");
+        proxy->hide();
+        connect(advanced, &QPushButton::clicked, this, [proxy] { proxy->setVisible(proxy->isHidden()); });
         p.Check("chStartPlaybackOnConnect", QStringLiteral("Start playback after connected to a server"), P,
                 "StartPlaybackOnConnect");
         p.Check("chReconnectImmFirstTime", QStringLiteral("Immediately reconnect when disconnected the first time"), P,
@@ -1153,6 +1176,19 @@ void TfrmSettings::BuildScheduler(QWidget *ACard)
     // Service keys are secrets: masked like the remote password.
     owm->setEchoMode(QLineEdit::Password);
     accu->setEchoMode(QLineEdit::Password);
+    // The keys are shown only on demand, all together.
+    QList<QWidget *> keys{owm, accu};
+    for (const char *n : {"lb_edOwmApiKey", "lb_edAccuKey"})
+        if (auto *l = Control<QWidget>(n))
+            keys << l;
+    for (QWidget *w : keys)
+        w->hide();
+    connect(p.Button("btWeatherSettings", QStringLiteral("Settings"), QStringLiteral("Weather service keys")),
+            &QPushButton::clicked, this, [keys] {
+                const bool show = keys.front()->isHidden();
+                for (QWidget *w : keys)
+                    w->setVisible(show);
+            });
 }
 
 void TfrmSettings::BuildRelay(QWidget *ACard)

@@ -59,6 +59,9 @@ struct TSettingsApplyHooks
     std::function<void()> SetOutputVolumes;
     // Shows or hides the main window's taskbar button as the profile now says.
     std::function<void()> ApplyTaskbarButton;
+    // Switches the main window's microphone as its button does and tells whether the
+    // button is now down (unset, the options' "Preview" is disabled).
+    std::function<bool()> ToggleMicPreview;
 };
 TSettingsApplyHooks &SettingsApplyHooks();
 

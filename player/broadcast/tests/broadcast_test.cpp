@@ -380,30 +380,13 @@ TEST_F(Broadcast, AnOutputStoppedWhileConnectingStaysStopped)
         GTEST_SKIP() << "lame missing";
     Mix M;
     B.SetBroadcastSource(M.Chan, 0);
-    const int Port = FreePort();
-    const int Listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(Listen, 0);
-    const int One = 1;
-    ::setsockopt(Listen, SOL_SOCKET, SO_REUSEADDR, &One, sizeof One);
-    sockaddr_in A{};
-    A.sin_family = AF_INET;
-    A.sin_port = htons(uint16_t(Port));
-    A.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(Listen, reinterpret_cast<sockaddr *>(&A), sizeof A), 0);
-    ASSERT_EQ(::listen(Listen, 4), 0);
-    std::atomic<bool> Accepted{false}, Done{false};
-    std::thread Server([&] {
-        const int C = ::accept(Listen, nullptr, nullptr);
-        Accepted = true;
-        for (int i = 0; i < 600 && !Done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (C >= 0)
-            ::close(C);
-    });
+    broadcasttest::TSilentServer Server;
+    ASSERT_TRUE(Server.Listening());
+    const int Port = Server.Port();
     auto *O = Add(QStringLiteral("127.0.0.1:%1/vc").arg(Port), 0);
     O->sPassword = QStringLiteral("pw");
     B.StartBroadcastOutput(0);
-    const bool Connecting = vctest::waitUntil([&] { return Accepted.load(); }, 30000);
+    const bool Connecting = vctest::waitUntil([&] { return Server.Accepted(); }, 30000);
     B.StopBroadcastOutput(0);
     TBroadcaster::WaitBroadcastStopThreads(30000);
     {
@@ -414,10 +397,6 @@ TEST_F(Broadcast, AnOutputStoppedWhileConnectingStaysStopped)
         EXPECT_EQ(B.ReconnectTimerInterval(O->EncoderID), -1); // no retry armed
     }
     EXPECT_FALSE(NoticeList().contains(QStringLiteral("0:0"))) << "reported as connected";
-    Done = true;
-    ::shutdown(Listen, SHUT_RDWR); // ends an accept still waiting
-    Server.join();
-    ::close(Listen);
 }
 
 // A mount another source holds is no wrong password: the log and the output's error

@@ -10,6 +10,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -52,6 +57,47 @@ private:
     DWORD FChan = 0;
     std::atomic<bool> FStop{false};
     std::thread FPull;
+};
+
+// A loopback server that takes one connection and never answers: a stalled peer.
+class TSilentServer
+{
+public:
+    TSilentServer()
+    {
+        FPort = vctest::freePort();
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(FPort));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        FOk = FListen >= 0 && ::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(FListen, 4) == 0;
+        if (FOk)
+            FThread = std::thread([this] { FConn = ::accept(FListen, nullptr, nullptr); });
+    }
+    ~TSilentServer()
+    {
+        ::shutdown(FListen, SHUT_RDWR); // ends an accept still waiting
+        if (FThread.joinable())
+            FThread.join();
+        if (FConn >= 0)
+            ::close(FConn);
+        if (FListen >= 0)
+            ::close(FListen);
+    }
+    TSilentServer(const TSilentServer &) = delete;
+    TSilentServer &operator=(const TSilentServer &) = delete;
+    bool Listening() const { return FOk; }
+    int Port() const { return FPort; }
+    bool Accepted() const { return FConn.load() >= 0; }
+
+private:
+    int FPort = 0, FListen = -1;
+    bool FOk = false;
+    std::atomic<int> FConn{-1};
+    std::thread FThread;
 };
 
 // The title of the source whose listen address ends with AMount; empty when none.

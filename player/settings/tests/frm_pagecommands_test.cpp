@@ -4,6 +4,7 @@
 #include "player/settings/frm_devices.h"
 #include "player/settings/frm_settings.h"
 #include "player/settings/frm_settings_devices.h"
+#include "player/settings/settings_apply.h"
 #include "player/settings/settings_values.h"
 #include "player/settings/tests/settings_testutil.h"
 
@@ -18,13 +19,19 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The private null ALSA devices, known before the sound library first lists them.
+const bool GNullDevices = settingstest::DefineNullAlsaDevices();
 
 class PageCommands : public ::testing::Test
 {
@@ -111,52 +118,26 @@ TEST_F(PageCommands, PickedFilesInTheDataFolderAreStoredRelativeToIt)
             << c.Path << " in " << c.Folder;
 }
 
-// Device labels: "[method] name" from the lists, "Error!" for a device they do not hold,
-// "No device" for none and, on the jingles to AUX slots, for the no-sound device.
-TEST_F(PageCommands, DeviceLabels)
+// JACK labels, from a list standing for a running server (the ALSA ones are read from the
+// private null devices below): the driver's name, kept as it was when the list lacks it.
+TEST_F(PageCommands, JackDeviceLabels)
 {
-    const vc::TSoundDeviceList outputs = {{QStringLiteral("No sound"), QString()},
-                                          {QStringLiteral("Default"), QStringLiteral("default")},
-                                          {QStringLiteral("Null PCM"), QStringLiteral("null")}};
     const vc::TSoundDeviceList jack = {{QStringLiteral("system"), QStringLiteral("system")}};
     auto lists = [&](vc::TSoundDeviceListKind AKind) {
-        switch (AKind) {
-        case vc::TSoundDeviceListKind::Output: return outputs;
-        case vc::TSoundDeviceListKind::Record: return vc::TSoundDeviceList{{QStringLiteral("Null capture"), QStringLiteral("null")}};
-        case vc::TSoundDeviceListKind::Asio: return jack;
-        default: return vc::TSoundDeviceList();
-        }
+        return AKind == vc::TSoundDeviceListKind::Asio ? jack : vc::TSoundDeviceList();
     };
-    struct Case
-    {
-        int Slot, Method;
-        const char *Id, *Name;
-        const char *Label;
-    } cases[] = {
-        {0, 0, ":decode", "No sound", "[ALSA] No sound"},
-        {3, 0, ":decode", "No sound", "No device"},
-        {1, 0, "null", "Null PCM", "[ALSA] Null PCM"},
-        {4, -1, "", "", "No device"},
-        {5, 0, "gone", "Vanished card", "[ALSA] Error!"},
-        {6, 2, "system", "system", "[JACK] system"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.Label);
-        TOutputDevice d;
-        d.Method = c.Method;
-        d.DeviceID = QLatin1String(c.Id);
-        d.DeviceName2 = QLatin1String(c.Name);
-        if (c.Slot >= 3)
-            d.DevType = TOutputDevType::odRegular;
-        EXPECT_EQ(vc::OutputDeviceLabel(d, c.Slot, QStringLiteral("No device"), lists), QLatin1String(c.Label));
-    }
+    TOutputDevice d;
+    d.Method = 2;
+    d.DeviceID = QStringLiteral("system");
+    d.DeviceName2 = QStringLiteral("system");
+    d.DevType = TOutputDevType::odRegular;
+    EXPECT_EQ(vc::OutputDeviceLabel(d, 6, QStringLiteral("No device"), lists), QStringLiteral("[JACK] system"));
+    d.DeviceID = d.DeviceName2 = QStringLiteral("gone");
+    EXPECT_EQ(vc::OutputDeviceLabel(d, 6, QStringLiteral("No device"), lists), QStringLiteral("[JACK] system"));
     TInputDevice in;
-    in.Method = 0;
-    in.DeviceID = QStringLiteral("null");
-    in.DeviceName2 = QStringLiteral("Null capture");
-    EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("[ALSA] Null capture"));
-    in.Method = -1;
-    EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("No device"));
+    in.Method = 2;
+    in.DeviceID = in.DeviceName2 = QStringLiteral("system");
+    EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("[JACK] system"));
 }
 
 // "Change...": the main card confirmed twice is re-opened twice, the pre-listen never; the
@@ -268,4 +249,173 @@ TEST_F(PageCommands, PickerButtonsSitBesideTheirEdits)
     EXPECT_FALSE(f->Control<QWidget>("Button6")->isEnabled());
     f->Control<QCheckBox>("chImageNoVideo")->setChecked(true);
     EXPECT_TRUE(f->Control<QWidget>("Button6")->isEnabled());
+}
+
+// Buttons that show or hide a part of their card: hidden at first, each click flips it.
+TEST_F(PageCommands, AdvancedAndSettingsButtonsShowTheirControlsOnDemand)
+{
+    struct TCase
+    {
+        const char *Button;
+        QList<const char *> Shown;
+        const char *Inside; // a control that lies in the shown part
+    };
+    const QList<TCase> cases{
+        {"Button7", {"pnInputAdvanced"}, "btLine1Input"},
+        {"btBrAdvanced", {"Panel10"}, "edBroadcastProxy"},
+        {"btWeatherSettings", {"edOwmApiKey", "lb_edOwmApiKey", "edAccuKey", "lb_edAccuKey"}, "edOwmApiKey"},
+    };
+    auto f = Open();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Button);
+        auto *b = f->Control<QPushButton>(c.Button);
+        ASSERT_NE(b, nullptr);
+        EXPECT_FALSE(b->isHidden());
+        EXPECT_FALSE(b->accessibleName().isEmpty());
+        QWidget *inside = f->Control<QWidget>(c.Inside);
+        ASSERT_NE(inside, nullptr);
+        QWidget *part = f->Control<QWidget>(c.Shown.front());
+        EXPECT_TRUE(part == inside || part->isAncestorOf(inside));
+        for (bool shown : {false, true, false}) {
+            for (const char *n : c.Shown) {
+                QWidget *w = f->Control<QWidget>(n);
+                ASSERT_NE(w, nullptr) << n;
+                EXPECT_EQ(!w->isHidden(), shown) << n;
+            }
+            b->click();
+        }
+    }
+}
+
+// Every change of the detector's source, level, frame or channel mode marks it for a
+// restart; the exit rule's box does not.
+TEST_F(PageCommands, DtmfChangesMarkTheDetectorForARestart)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(QWidget *)> Change;
+        bool Marks;
+    };
+    const auto click = [](QWidget *w) { static_cast<QAbstractButton *>(w)->click(); };
+    const QList<TCase> cases{
+        {"chDTMFLineIn", click, true},
+        {"chDtmfInput2", click, true},
+        {"chDtmfInput3", click, true},
+        {"chDTMFUrl", click, true},
+        {"edDTMFUrl", [](QWidget *w) { QTest::keyClicks(w, QStringLiteral("http://x")); }, true},
+        {"tbDTMFLev", [](QWidget *w) { auto *s = static_cast<QSlider *>(w); s->setValue(s->value() - 3); }, true},
+        {"uDTMFFrame", [](QWidget *w) { static_cast<QSpinBox *>(w)->stepBy(1); }, true},
+        {"uDTMFFrameAfter", [](QWidget *w) { static_cast<QSpinBox *>(w)->stepBy(-1); }, true},
+        {"cbDTMFChannelMode", [](QWidget *w) { static_cast<QComboBox *>(w)->setCurrentIndex(2); }, true},
+        {"chDTMFSkipExitFT", click, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto f = Open();
+        EXPECT_FALSE(f->NeedReinitDtmf);
+        QWidget *w = f->Control<QWidget>(c.Name);
+        ASSERT_NE(w, nullptr);
+        c.Change(w);
+        EXPECT_EQ(f->NeedReinitDtmf, c.Marks);
+    }
+}
+
+// The cart wall's playlist volume shows its bar's position from the start and as it moves.
+TEST_F(PageCommands, CartPlaylistVolumeLabelFollowsItsBar)
+{
+    Prof.CPPlaylistVol = 40;
+    auto f = Open();
+    auto *label = f->Control<QLabel>("lbCPVolV");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("40 %"));
+    f->Control<QSlider>("tbCPPlaylistVol")->setValue(73);
+    EXPECT_EQ(label->text(), QStringLiteral("73 %"));
+}
+
+// "Preview" switches the main window's microphone and then shows its button's state;
+// without a main window to reach it is disabled. The video plug-in is never offered.
+TEST_F(PageCommands, MicPreviewFollowsTheMainMicrophoneAndNoPluginInstall)
+{
+    const auto saved = vc::SettingsApplyHooks().ToggleMicPreview;
+    vc::SettingsApplyHooks().ToggleMicPreview = nullptr;
+    {
+        auto f = Open();
+        EXPECT_FALSE(f->Control<QPushButton>("btMicPreview")->isEnabled());
+        for (QAbstractButton *b : f->findChildren<QAbstractButton *>())
+            EXPECT_FALSE(!b->isHidden() && b->text().contains(QStringLiteral("Install"))) << b->objectName().toStdString();
+    }
+    bool micDown = false;
+    int toggles = 0;
+    vc::SettingsApplyHooks().ToggleMicPreview = [&] {
+        ++toggles;
+        micDown = !micDown;
+        return micDown;
+    };
+    {
+        auto f = Open();
+        auto *preview = f->Control<QPushButton>("btMicPreview");
+        ASSERT_TRUE(preview->isEnabled());
+        EXPECT_FALSE(preview->isChecked());
+        preview->click();
+        EXPECT_EQ(toggles, 1);
+        EXPECT_TRUE(preview->isChecked());
+        micDown = true; // switched meanwhile by its own button: the window's state wins
+        preview->click();
+        EXPECT_EQ(toggles, 2);
+        EXPECT_FALSE(preview->isChecked());
+    }
+    vc::SettingsApplyHooks().ToggleMicPreview = saved;
+}
+
+// The labels the cards show on this process's private ALSA null devices, read through the
+// sound library's own lists: the no-sound device names the main card and is "No device" on
+// the jingles, a device the system no longer has reads "Error!".
+TEST_F(PageCommands, DeviceLabelsOnPrivateNullDevices)
+{
+    ASSERT_TRUE(GNullDevices);
+    struct TCase
+    {
+        int Slot, Method;
+        const char *Id, *Name, *Label;
+    };
+    const QList<TCase> outputs{
+        {0, 0, ":decode", "No sound", "[ALSA] No sound"},
+        {1, 0, "vcstudio", "vcstudio", "[ALSA] vcstudio"},
+        {2, 0, "default", "default", "[ALSA] default"},
+        {3, 0, ":decode", "No sound", "No device"},
+        {4, -1, "", "", "No device"},
+        {5, 0, "gone", "Vanished card", "[ALSA] Error!"},
+        {6, 0, "vcbooth", "vcbooth", "[ALSA] vcbooth"},
+    };
+    static const char *const outputLabels[] = {"lbMixerDev", "lbMonitorDev", "lbPrelistenDev", "lbJingleDev",
+                                               "lbCartDev",  "lbAUX1Dev",    "lbAUX2Dev"};
+    for (const TCase &c : outputs) {
+        TOutputDevice *d = System.OutputDevice->Items(c.Slot);
+        d->Method = c.Method;
+        d->DeviceID = QLatin1String(c.Id);
+        d->DeviceName2 = QLatin1String(c.Name);
+        d->DevType = c.Slot >= 3 ? TOutputDevType::odRegular : TOutputDevType::odMixer;
+    }
+    const QList<TCase> inputs{
+        {0, 0, "vcbooth", "vcbooth", "[ALSA] vcbooth"},
+        {1, -1, "", "", "No device"},
+        {2, 0, "gone", "Vanished card", "[ALSA] Error!"},
+        {3, 0, "vcstudio", "vcstudio", "[ALSA] vcstudio"},
+    };
+    static const char *const inputLabels[] = {"lbMicBtnDev", "lbInput1Dev", "lbInput2Dev", "lbInput3Dev"};
+    while (System.Inputs->Count() < 4)
+        System.Inputs->Add();
+    for (const TCase &c : inputs) {
+        TInputDevice *d = System.Inputs->Items(c.Slot);
+        d->Method = c.Method;
+        d->DeviceID = QLatin1String(c.Id);
+        d->DeviceName2 = QLatin1String(c.Name);
+    }
+    auto f = Open();
+    for (const TCase &c : outputs)
+        EXPECT_EQ(f->Control<QLabel>(outputLabels[c.Slot])->text(), QLatin1String(c.Label)) << "output " << c.Slot;
+    for (const TCase &c : inputs)
+        EXPECT_EQ(f->Control<QLabel>(inputLabels[c.Slot])->text(), QLatin1String(c.Label)) << "input " << c.Slot;
+    EXPECT_EQ(System.OutputDevice->Items(1)->DisplayName, QStringLiteral("vcstudio"));
 }

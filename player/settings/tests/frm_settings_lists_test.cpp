@@ -13,7 +13,11 @@
 #include "core/systemini.h"
 #include "core/broadcastsettings.h"
 #include "playback/reporting.h"
+#include "player/broadcast/broadcast_main.h"
+#include "player/broadcast/tests/broadcast_testutil.h"
 #include "player/broadcast/tests/publish_testutil.h"
+#include "testsupport/icecast.h"
+#include "testsupport/testutil.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -21,6 +25,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTemporaryDir>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -249,4 +255,89 @@ TEST_F(SettingsLists, OutputsChangeAtOnce)
     ASSERT_EQ(P->BOutputs->Count(), 2);
     EXPECT_EQ(L->lvEncoders->topLevelItem(1)->text(1), QStringLiteral("2. B"));
     P->BOutputs->Clear();
+}
+
+// The status column against the private icecast2, refreshed by the dialog's own timer: an
+// output checked while broadcasting reads "active" in green once the server lists its mount,
+// one whose server takes the connection and never answers reads "connecting" in red, and an
+// unchecked one "off" in the normal colour.
+TEST_F(SettingsLists, OutputStatusAgainstARealServer)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame"))
+        GTEST_SKIP() << "icecast2 or lame missing";
+    vctest::IcecastServer ice;
+    std::string why;
+    ASSERT_TRUE(ice.start({}, &why)) << why;
+    ice.killSource(); // the mount is ours
+    ASSERT_TRUE(vctest::waitUntil([&] { return !ice.mountListed(); }, 20000));
+
+    broadcasttest::TSilentServer stalled;
+    ASSERT_TRUE(stalled.Listening());
+    const int port = stalled.Port();
+    BASS_Init(0, 44100, 0);
+    {
+        TBroadcastLock lock;
+        P->BOutputs->Clear();
+        for (const QString &server : {QStringLiteral("127.0.0.1:%1%2").arg(ice.port()).arg(vctest::IcecastServer::Mount),
+                                      QStringLiteral("127.0.0.1:%1/stalled").arg(port)}) {
+            TBroadcastOutput *o = P->BOutputs->Add();
+            o->sServer = server;
+            o->sPassword = QStringLiteral("srcpw");
+            o->iFormat = 0;
+            o->iBitrate = 128;
+            o->ReconnectMS = 60000;
+            o->bEnabled = false;
+        }
+    }
+    std::mutex logLock; // the outputs' threads write the log
+    QStringList log;
+    const auto logText = [&] {
+        std::lock_guard<std::mutex> g(logLock);
+        return log.join(u'\n').toStdString();
+    };
+    vc::TBroadcaster broadcaster;
+    broadcaster.InitBroadcast(
+        P,
+        [&](const QString &ALine) {
+            std::lock_guard<std::mutex> g(logLock);
+            log << ALine;
+        },
+        Dir.path(), Dir.path(), [] { return false; });
+    broadcasttest::TSilentSource source;
+    broadcaster.SetBroadcastSource(source.Chan(), 0);
+    L->FillEncoderList();
+    F->Control<QCheckBox>("cbBroadcast")->setChecked(true);
+    P->bEnableBroadcast = true; // what OK would store; the status reads the settings
+
+    QTreeWidgetItem *live = L->lvEncoders->topLevelItem(0), *silent = L->lvEncoders->topLevelItem(1);
+    const auto shows = [](QTreeWidgetItem *AItem, const char *AText) {
+        return AItem->text(2) == QLatin1String(AText);
+    };
+    live->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(vctest::waitUntil([&] { return shows(live, "active") && ice.mountListed(); }, 30000))
+        << live->text(2).toStdString() << "\n" << logText();
+    EXPECT_EQ(live->foreground(2).color(), QColor(Qt::darkGreen));
+
+    silent->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(vctest::waitUntil([&] { return stalled.Accepted() && shows(silent, "connecting"); }, 30000))
+        << silent->text(2).toStdString();
+    EXPECT_EQ(silent->foreground(2).color(), QColor(Qt::red));
+    EXPECT_TRUE(shows(live, "active"));
+
+    live->setCheckState(0, Qt::Unchecked);
+    ASSERT_TRUE(vctest::waitUntil([&] { return shows(live, "off") && !ice.mountListed(); }, 30000))
+        << live->text(2).toStdString();
+    EXPECT_FALSE(live->data(2, Qt::ForegroundRole).isValid());
+    {
+        TBroadcastLock lock;
+        EXPECT_FALSE(P->BOutputs->Items(0)->bEnabled);
+        EXPECT_TRUE(P->BOutputs->Items(1)->bEnabled);
+    }
+
+    silent->setCheckState(0, Qt::Unchecked);
+    broadcaster.Shutdown();
+    vc::TBroadcaster::WaitBroadcastStopThreads(30000);
+    TBroadcastLock lock;
+    P->BOutputs->Clear();
+    P->bEnableBroadcast = false;
 }
