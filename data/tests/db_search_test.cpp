@@ -287,14 +287,19 @@ protected:
             for (bool desc : {false, true}) {
                 const QString order = M->LibraryOrderBy(keys, desc);
                 const Answer all = Search(AParams, false, order);
-                for (int limit : ALimits) {
-                    SCOPED_TRACE(QStringLiteral("%1, %2 %3, %4 rows")
-                                     .arg(QLatin1String(AName), keys.join(u','))
-                                     .arg(desc ? "descending" : "ascending")
-                                     .arg(limit)
-                                     .toStdString());
-                    ExpectPage(Search(AParams, true, order + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
-                }
+                // As the module writes the clause and as the search panel spaces it.
+                QString panelOrder = order;
+                panelOrder.replace(QStringLiteral(" COLLATE"), QStringLiteral("  COLLATE"));
+                for (int limit : ALimits)
+                    for (const QString &o : {order, panelOrder}) {
+                        SCOPED_TRACE(QStringLiteral("%1, %2 %3, %4 rows, %5")
+                                         .arg(QLatin1String(AName), keys.join(u','))
+                                         .arg(desc ? "descending" : "ascending")
+                                         .arg(limit)
+                                         .arg(o)
+                                         .toStdString());
+                        ExpectPage(Search(AParams, true, o + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
+                    }
             }
     }
 
@@ -448,7 +453,12 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
         {"tag", [](auto &p) { p.TagsString = "Rock"; }},
         {"file name", [](auto &p) { p.Filename = "music"; }},
         {"short text", [](auto &p) { p.Title = "g"; }},
-        {"nothing found", [](auto &p) { p.Title = "nowhere"; }},
+        {"one character", [](auto &p) { p.Artist = "t"; }},
+        {"two characters", [](auto &p) { p.ArtistTitle = "On"; }},
+        {"two characters found nowhere", [](auto &p) { p.Title = "qz"; }},
+        {"everything", [](auto &) {}},
+        {"long text", [](auto &p) { p.Title = "SONG 2"; }},
+        {"thirty characters", [](auto &p) { p.ArtistTitle = "highway to hell and back again"; }},
     };
     auto expectEveryPage = [&] {
         for (const auto &[name, set] : searches) {
@@ -461,6 +471,18 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
     if (IsMySQL())
         return;
+
+    // A library row of a track no table knows has no key: it sorts first, so a search the
+    // index does not narrow sorts its whole answer again.
+    Raw()->Exec(QStringLiteral("INSERT INTO library_%1 (track_id, fn) VALUES (987654, '/music/elsewhere.mp3')").arg(FLib));
+    {
+        TLibraryBuildQueryParams all;
+        const Answer first = Search(all, true, M->LibraryOrderBy({QStringLiteral("title")}, false) + QStringLiteral(" LIMIT 2"));
+        ASSERT_EQ(first.Rows.size(), 2); // with the track of no tag row, tying with it
+        EXPECT_TRUE(first.Rows[0].first == 987654 || first.Rows[1].first == 987654);
+    }
+    expectEveryPage();
+    Raw()->Exec(QStringLiteral("DELETE FROM library_%1 WHERE track_id = 987654").arg(FLib));
 
     // The page does come from the kept order: a wrong key moves its row, until the
     // integrity pass finds it and the next connect keys it again.
@@ -520,6 +542,12 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
         TLibraryBuildQueryParams p;
         p.Title = QString::fromLatin1(title);
         ExpectPagesInEveryKeptOrder(p, title, {10, 50});
+    }
+    // Texts the index does not narrow, and no text: the first 1000 rows.
+    for (const char *title : {"", "r", "e 1"}) {
+        TLibraryBuildQueryParams p;
+        p.Title = QString::fromLatin1(title);
+        ExpectPagesInEveryKeptOrder(p, title, {1000});
     }
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
