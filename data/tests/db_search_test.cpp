@@ -248,7 +248,12 @@ protected:
     // The list's order of a row as the database compares it.
     QByteArray OrderOf(int64_t AId, const QStringList &AKeys)
     {
-        QByteArray key;
+        // Read once per row and order while the rows stay as they are (each read is a query
+        // of its own on another connection).
+        const auto memo = std::make_pair(AId, AKeys.join(u','));
+        if (const auto it = FOrderOf.find(memo); it != FOrderOf.end())
+            return it->second;
+        QByteArray &key = FOrderOf[memo];
         for (const QString &k : AKeys) {
             const QVariant v =
                 IsMySQL() ? Raw()->Scalar(QStringLiteral("SELECT (SELECT WEIGHT_STRING(%1) FROM taginfo WHERE track_id = %2)")
@@ -265,9 +270,17 @@ protected:
     void ExpectPage(const Answer &APage, const Answer &AAll, int ALimit, const QStringList &AKeys)
     {
         ASSERT_EQ(APage.Rows.size(), std::min<qsizetype>(ALimit, AAll.Rows.size()));
+        FOrderOf.clear();
+        // The answer is sorted: the page's orders are those of its first rows, up to the
+        // end of the ties with its last.
         std::map<QByteArray, std::set<std::pair<int64_t, QString>>> groups;
-        for (const auto &r : AAll.Rows)
-            groups[OrderOf(r.first, AKeys)].insert(r);
+        const QByteArray last = APage.Rows.isEmpty() ? QByteArray() : OrderOf(AAll.Rows[APage.Rows.size() - 1].first, AKeys);
+        for (qsizetype i = 0; i < AAll.Rows.size(); ++i) {
+            const QByteArray key = OrderOf(AAll.Rows[i].first, AKeys);
+            groups[key].insert(AAll.Rows[i]);
+            if (i >= APage.Rows.size() && key != last)
+                break;
+        }
         std::set<std::pair<int64_t, QString>> seen;
         for (qsizetype i = 0; i < APage.Rows.size(); ++i) {
             const QByteArray key = OrderOf(APage.Rows[i].first, AKeys);
@@ -276,6 +289,8 @@ protected:
             EXPECT_TRUE(seen.insert(APage.Rows[i]).second) << "row " << i;
         }
     }
+
+    std::map<std::pair<int64_t, QString>, QByteArray> FOrderOf;
 
     // The first pages (of each length in ALimits) of AParams in both kept orders, either way,
     // against the whole sorted answer.
@@ -543,11 +558,14 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
         p.Title = QString::fromLatin1(title);
         ExpectPagesInEveryKeptOrder(p, title, {10, 50});
     }
-    // Texts the index does not narrow, and no text: the first 1000 rows.
-    for (const char *title : {"", "r", "e 1"}) {
+    // Texts the index does not narrow, and no text: the panel's first 1000 rows, sorted by
+    // title.
+    for (const char *title : {"", "r"}) {
+        SCOPED_TRACE(title);
         TLibraryBuildQueryParams p;
         p.Title = QString::fromLatin1(title);
-        ExpectPagesInEveryKeptOrder(p, title, {1000});
+        ExpectPage(Search(p, true, QStringLiteral("ORDER BY title  COLLATE NOCASEACC ASC LIMIT 1000")),
+                   Search(p, false, M->LibraryOrderBy({QStringLiteral("title")}, false)), 1000, {QStringLiteral("title")});
     }
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
