@@ -283,6 +283,23 @@ void OneTag(benchmark::State &state, TSearchRun ARun)
     RunSearch(state, ARun, [](TLibraryBuildQueryParams &p) { p.TagsString = QStringLiteral("Tag07"); });
 }
 
+// One statement of a search measured, once untimed first (as above).
+void MeasureSelect(benchmark::State &state, Backend &b, const TLibraryBuildQueryParams &p, const QString &sql)
+{
+    int rows = 0;
+    auto search = [&] {
+        QList<TLibraryTrack> found;
+        int64_t total = 0;
+        if (!b.M->LibrarySelect(sql, found, p, total))
+            Fail(QStringLiteral("the search failed"));
+        rows = int(found.size());
+    };
+    search();
+    for (auto _ : state)
+        search();
+    state.counters["rows"] = rows;
+}
+
 // The first screen of a title search as the list shows it: sorted, 50 rows.
 void TitleFirstScreen(benchmark::State &state, TSearchRun ARun)
 {
@@ -294,18 +311,53 @@ void TitleFirstScreen(benchmark::State &state, TSearchRun ARun)
     const QString sql = b.M->LibraryBuildQuery(p) + u' '
                         + b.M->LibraryOrderBy({QStringLiteral("artist"), QStringLiteral("title")}, false)
                         + QStringLiteral(" LIMIT 50");
-    int rows = 0;
-    auto search = [&] {
-        QList<TLibraryTrack> found;
-        int64_t total = 0;
-        if (!b.M->LibrarySelect(sql, found, p, total))
-            Fail(QStringLiteral("the search failed"));
-        rows = int(found.size());
-    };
-    search(); // untimed, as above
-    for (auto _ : state)
-        search();
-    state.counters["rows"] = rows;
+    MeasureSelect(state, b, p, sql);
+}
+
+// Searches as the search panel sends them: one field's text (or a tag), sorted by title as
+// the panel sorts by default, its default first page of 1000 rows.
+struct TTypedSearch
+{
+    const char *Name;
+    const char *Text;
+    QString TLibraryBuildQueryParams::*Field;
+};
+const TTypedSearch TypedSearches[] = {
+    {"Title1Common", "w", &TLibraryBuildQueryParams::Title},
+    {"Title1Rare", "z", &TLibraryBuildQueryParams::Title},
+    {"Title2Common", "wo", &TLibraryBuildQueryParams::Title},
+    {"Title2Rare", "zq", &TLibraryBuildQueryParams::Title},
+    {"Title3Common", "wor", &TLibraryBuildQueryParams::Title},
+    {"Title3Rare", "zqx", &TLibraryBuildQueryParams::Title},
+    {"Title6Common", "word12", &TLibraryBuildQueryParams::Title},
+    {"Title6Accents", "wörd12", &TLibraryBuildQueryParams::Title},
+    {"Title6Rare", "rd123 ", &TLibraryBuildQueryParams::Title},
+    {"Title12Common", "title word12", &TLibraryBuildQueryParams::Title},
+    {"Title12Rare", "TITLE WORD123", &TLibraryBuildQueryParams::Title},
+    {"Artist1", "b", &TLibraryBuildQueryParams::Artist},
+    {"Artist2", "01", &TLibraryBuildQueryParams::Artist},
+    {"Artist6", "band 0", &TLibraryBuildQueryParams::Artist},
+    {"Artist12Rare", "band 0123", &TLibraryBuildQueryParams::Artist},
+    {"AnyWord1", "9", &TLibraryBuildQueryParams::ArtistTitle},
+    {"AnyWord3", "d 0", &TLibraryBuildQueryParams::ArtistTitle},
+    {"AnyWord12", "word123 1234", &TLibraryBuildQueryParams::ArtistTitle},
+    {"Tag", "Tag07", &TLibraryBuildQueryParams::TagsString},
+    {"Unfiltered", "", nullptr},
+};
+
+void TypedSearch(benchmark::State &state, TSearchRun ARun, TTypedSearch AType)
+{
+    Backend &b = Get(ARun.MySQL, ARun.Size);
+    TLibraryBuildQueryParams p;
+    p.LibraryId = b.Library;
+    if (AType.Field)
+        p.*AType.Field = QString::fromUtf8(AType.Text);
+    b.M->SetUseSearchIndex(ARun.UseIndex);
+    // The panel's own clause, spacing included.
+    const QString sql = b.M->LibraryBuildQuery(p)
+                        + (ARun.MySQL ? QStringLiteral(" ORDER BY title ASC") : QStringLiteral(" ORDER BY title  COLLATE NOCASEACC ASC"))
+                        + QStringLiteral(" LIMIT 1000");
+    MeasureSelect(state, b, p, sql);
 }
 
 // Adding tracks the way a library build does: an id, the tags, the length and the
@@ -383,6 +435,10 @@ int main(int argc, char **argv)
                         ->Unit(benchmark::kMillisecond)
                         ->UseRealTime();
                 benchmark::RegisterBenchmark(("Search/TitleFirstScreen" + tail).c_str(), TitleFirstScreen, run)->Unit(benchmark::kMillisecond)->UseRealTime();
+                for (const TTypedSearch &t : TypedSearches)
+                    benchmark::RegisterBenchmark(("Typed/" + std::string(t.Name) + tail).c_str(), TypedSearch, run, t)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
             }
         }
         benchmark::RegisterBenchmark(("Insert/TempTable" + suffix).c_str(), TempTableInsert, mysql)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -590,6 +590,7 @@ void TdmSQLite::SetUseSearchIndex(bool AValue)
 void TdmSQLite::PrepareSearchIndex()
 {
     FSearchIndex = false;
+    FKeyedRows = {};
     if (IsMySQL()) {
         PrepareMySQLSearchIndex();
         return;
@@ -991,7 +992,13 @@ QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQ
     if (IsMySQL() && FSearchIndex)
         return AQuery; // filled once, kept by the server's triggers
     const QString conditions = SearchIndexConditions(AParams);
-    if (conditions.isEmpty() || !AQuery.contains(conditions) || SearchIndexReady())
+    if (conditions.isEmpty()) {
+        // A sorted page may still walk the kept order, once the waiting tracks are in it.
+        if (FUseSearchIndex && FSearchIndex && !IsMySQL())
+            SearchIndexReady();
+        return AQuery;
+    }
+    if (!AQuery.contains(conditions) || SearchIndexReady())
         return AQuery;
     // Not usable now: the search's own conditions alone give the same rows.
     QString q = AQuery;
@@ -1004,11 +1011,9 @@ QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQu
     APage = 0;
     if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || AParams.LibraryId < 0)
         return QString();
-    // Only an answer the index narrows lies wholly in the kept order (a track the index
-    // does not know has no key).
+    // An answer the index narrows lies wholly in the kept order (a track the index does not
+    // know has no key); any other only while every row of the library has its key.
     const QString clause = SearchIndexClause(AParams);
-    if (clause.isEmpty())
-        return QString();
     const QString built = LibraryBuildQuery(AParams);
     if (built.isEmpty() || !built.endsWith(clause) || !AQuery.startsWith(built))
         return QString();
@@ -1021,16 +1026,20 @@ QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQu
         return QString();
     const TKeptOrder *kept = nullptr;
     bool desc = false;
+    // The search panel spaces its clause its own way.
+    const QString orderBy = m.captured(1).simplified();
     for (const TKeptOrder &o : KeptOrders)
         for (bool d : {false, true})
-            if (m.captured(1) == LibraryOrderBy(o.Keys, d)) {
+            if (orderBy == LibraryOrderBy(o.Keys, d)) {
                 kept = &o;
                 desc = d;
             }
     if (!kept)
         return QString();
     const QString table = QStringLiteral(" FROM library_%1 L LEFT JOIN ").arg(AParams.LibraryId);
-    if (built.count(table) != 1 || built.count(QStringLiteral(" AND L.track_id IN (SELECT ")) == 0)
+    if (built.count(table) != 1 || (!clause.isEmpty() && built.count(QStringLiteral(" AND L.track_id IN (SELECT ")) == 0))
+        return QString();
+    if (clause.isEmpty() && !LibraryRowsKeyed(AParams.LibraryId))
         return QString();
     if (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_order WHERE artist_key = X'00') OR "
                                  "EXISTS (SELECT 1 FROM tracksearch_order WHERE title_key = X'00')"),
@@ -1076,6 +1085,30 @@ QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQu
     for (const QString &o : order)
         outer << QStringLiteral("K.") + o;
     return q + bound + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(outer.join(QStringLiteral(", "))).arg(limit);
+}
+
+bool TdmSQLite::LibraryRowsKeyed(int32_t ALibraryId)
+{
+    sqlite3 *h = vc::NativeSQLiteHandle(FDB);
+    if (!h || ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_queue)"), {}, 1) != 0)
+        return false;
+    // Looking through the whole library costs a scan: the answer holds while neither this
+    // connection nor another one changed the file.
+    int64_t version = 0;
+    if (!NativeIntegers(h, "PRAGMA data_version", nullptr, &version, 1))
+        return false;
+    const int64_t changes = sqlite3_total_changes64(h);
+    if (FKeyedRows.Handle == h && FKeyedRows.Library == ALibraryId && FKeyedRows.Changes == changes
+        && FKeyedRows.Version == version)
+        return FKeyedRows.All;
+    const bool all =
+        ScalarInt(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM library_%1 L WHERE NOT EXISTS (SELECT 1 FROM "
+                                 "tracksearch_order K WHERE K.track_id = L.track_id))")
+                      .arg(ALibraryId),
+                  {}, 0)
+        == 1;
+    FKeyedRows = {h, ALibraryId, changes, version, all};
+    return all;
 }
 
 int64_t TdmSQLite::CheckMySQLSearchIndex()

@@ -29,6 +29,7 @@
 
 class QSqlQuery;
 struct sqlite3_stmt;
+struct sqlite3;
 class QTimer;
 namespace vc {
 class TSearchReaders;
@@ -311,6 +312,9 @@ private:
     // order and a limit) the same page read by walking the kept order (ties by track id),
     // and that limit in APage; empty when the walk does not apply.
     QString OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams, int &APage);
+    // Whether every row of library ALibraryId has its key in the kept order now (nothing
+    // queued), so a search the index does not narrow can walk it too.
+    bool LibraryRowsKeyed(int32_t ALibraryId);
     // A search by tags alone (AQuery as usable now) read from the tag rows of its first tag,
     // which hold what it reads of each track; empty when that does not apply.
     // ACondition (" AND ...") is added to its conditions; ADrivingTag gets the number of the
@@ -372,6 +376,16 @@ private:
     QString FSearchStmtSQL;
     bool FParallelSearch = true;
     int FLastSearchParts = 0;
+    // LibraryRowsKeyed's last answer, and the state of the file it holds for (this
+    // connection's changes, other connections' commits).
+    struct TKeyedRows
+    {
+        sqlite3 *Handle = nullptr;
+        int32_t Library = -1;
+        int64_t Changes = -1;
+        int64_t Version = -1;
+        bool All = false;
+    } FKeyedRows;
     // The file the connection opened (device and inode), so a reader never opens another
     // file put in its place; unset for a database that is not a file.
     std::optional<std::pair<uint64_t, uint64_t>> FDBFileId;

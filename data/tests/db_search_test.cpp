@@ -248,7 +248,12 @@ protected:
     // The list's order of a row as the database compares it.
     QByteArray OrderOf(int64_t AId, const QStringList &AKeys)
     {
-        QByteArray key;
+        // Read once per row and order while the rows stay as they are (each read is a query
+        // of its own on another connection).
+        const auto memo = std::make_pair(AId, AKeys.join(u','));
+        if (const auto it = FOrderOf.find(memo); it != FOrderOf.end())
+            return it->second;
+        QByteArray &key = FOrderOf[memo];
         for (const QString &k : AKeys) {
             const QVariant v =
                 IsMySQL() ? Raw()->Scalar(QStringLiteral("SELECT (SELECT WEIGHT_STRING(%1) FROM taginfo WHERE track_id = %2)")
@@ -265,9 +270,17 @@ protected:
     void ExpectPage(const Answer &APage, const Answer &AAll, int ALimit, const QStringList &AKeys)
     {
         ASSERT_EQ(APage.Rows.size(), std::min<qsizetype>(ALimit, AAll.Rows.size()));
+        FOrderOf.clear();
+        // The answer is sorted: the page's orders are those of its first rows, up to the
+        // end of the ties with its last.
         std::map<QByteArray, std::set<std::pair<int64_t, QString>>> groups;
-        for (const auto &r : AAll.Rows)
-            groups[OrderOf(r.first, AKeys)].insert(r);
+        const QByteArray last = APage.Rows.isEmpty() ? QByteArray() : OrderOf(AAll.Rows[APage.Rows.size() - 1].first, AKeys);
+        for (qsizetype i = 0; i < AAll.Rows.size(); ++i) {
+            const QByteArray key = OrderOf(AAll.Rows[i].first, AKeys);
+            groups[key].insert(AAll.Rows[i]);
+            if (i >= APage.Rows.size() && key != last)
+                break;
+        }
         std::set<std::pair<int64_t, QString>> seen;
         for (qsizetype i = 0; i < APage.Rows.size(); ++i) {
             const QByteArray key = OrderOf(APage.Rows[i].first, AKeys);
@@ -276,6 +289,8 @@ protected:
             EXPECT_TRUE(seen.insert(APage.Rows[i]).second) << "row " << i;
         }
     }
+
+    std::map<std::pair<int64_t, QString>, QByteArray> FOrderOf;
 
     // The first pages (of each length in ALimits) of AParams in both kept orders, either way,
     // against the whole sorted answer.
@@ -287,14 +302,19 @@ protected:
             for (bool desc : {false, true}) {
                 const QString order = M->LibraryOrderBy(keys, desc);
                 const Answer all = Search(AParams, false, order);
-                for (int limit : ALimits) {
-                    SCOPED_TRACE(QStringLiteral("%1, %2 %3, %4 rows")
-                                     .arg(QLatin1String(AName), keys.join(u','))
-                                     .arg(desc ? "descending" : "ascending")
-                                     .arg(limit)
-                                     .toStdString());
-                    ExpectPage(Search(AParams, true, order + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
-                }
+                // As the module writes the clause and as the search panel spaces it.
+                QString panelOrder = order;
+                panelOrder.replace(QStringLiteral(" COLLATE"), QStringLiteral("  COLLATE"));
+                for (int limit : ALimits)
+                    for (const QString &o : {order, panelOrder}) {
+                        SCOPED_TRACE(QStringLiteral("%1, %2 %3, %4 rows, %5")
+                                         .arg(QLatin1String(AName), keys.join(u','))
+                                         .arg(desc ? "descending" : "ascending")
+                                         .arg(limit)
+                                         .arg(o)
+                                         .toStdString());
+                        ExpectPage(Search(AParams, true, o + QStringLiteral(" LIMIT %1").arg(limit)), all, limit, keys);
+                    }
             }
     }
 
@@ -448,7 +468,12 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
         {"tag", [](auto &p) { p.TagsString = "Rock"; }},
         {"file name", [](auto &p) { p.Filename = "music"; }},
         {"short text", [](auto &p) { p.Title = "g"; }},
-        {"nothing found", [](auto &p) { p.Title = "nowhere"; }},
+        {"one character", [](auto &p) { p.Artist = "t"; }},
+        {"two characters", [](auto &p) { p.ArtistTitle = "On"; }},
+        {"two characters found nowhere", [](auto &p) { p.Title = "qz"; }},
+        {"everything", [](auto &) {}},
+        {"long text", [](auto &p) { p.Title = "SONG 2"; }},
+        {"thirty characters", [](auto &p) { p.ArtistTitle = "highway to hell and back again"; }},
     };
     auto expectEveryPage = [&] {
         for (const auto &[name, set] : searches) {
@@ -461,6 +486,18 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
     if (IsMySQL())
         return;
+
+    // A library row of a track no table knows has no key: it sorts first, so a search the
+    // index does not narrow sorts its whole answer again.
+    Raw()->Exec(QStringLiteral("INSERT INTO library_%1 (track_id, fn) VALUES (987654, '/music/elsewhere.mp3')").arg(FLib));
+    {
+        TLibraryBuildQueryParams all;
+        const Answer first = Search(all, true, M->LibraryOrderBy({QStringLiteral("title")}, false) + QStringLiteral(" LIMIT 2"));
+        ASSERT_EQ(first.Rows.size(), 2); // with the track of no tag row, tying with it
+        EXPECT_TRUE(first.Rows[0].first == 987654 || first.Rows[1].first == 987654);
+    }
+    expectEveryPage();
+    Raw()->Exec(QStringLiteral("DELETE FROM library_%1 WHERE track_id = 987654").arg(FLib));
 
     // The page does come from the kept order: a wrong key moves its row, until the
     // integrity pass finds it and the next connect keys it again.
@@ -520,6 +557,15 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
         TLibraryBuildQueryParams p;
         p.Title = QString::fromLatin1(title);
         ExpectPagesInEveryKeptOrder(p, title, {10, 50});
+    }
+    // Texts the index does not narrow, and no text: the panel's first 1000 rows, sorted by
+    // title.
+    for (const char *title : {"", "r"}) {
+        SCOPED_TRACE(title);
+        TLibraryBuildQueryParams p;
+        p.Title = QString::fromLatin1(title);
+        ExpectPage(Search(p, true, QStringLiteral("ORDER BY title  COLLATE NOCASEACC ASC LIMIT 1000")),
+                   Search(p, false, M->LibraryOrderBy({QStringLiteral("title")}, false)), 1000, {QStringLiteral("title")});
     }
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
