@@ -229,6 +229,11 @@ TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent),
 
 TForm1::~TForm1()
 {
+    // The application's signals (focus changes while the widgets close) no longer reach a
+    // window whose members are going, nor its parts that call back into it.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (QObject *part : findChildren<QObject *>())
+        disconnect(qApp, nullptr, part, nullptr);
     // Without the program's shutdown (a window made for a test): no output outlives it.
     if (FBroadcaster)
         FBroadcaster->Shutdown();

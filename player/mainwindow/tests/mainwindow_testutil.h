@@ -5,7 +5,9 @@
 #include "player/mainwindow/plmain.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
+#include "player/mainwindow/vc_playlistzone.h"
 #include "player/playout/tests/playout_testutil.h"
+#include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_uac.h"
 #include "player/scheduler/ui/frm_event.h"
 #include "core/sysutils.h"
@@ -78,6 +80,10 @@ protected:
     }
     void TearDown() override
     {
+        // A test that gave the control tabs of its own: the window's tabs get it back, so the
+        // control's end reaches them and they do not reach the freed control afterwards.
+        if (PlaybackControl && Form->PlaylistZone())
+            PlaybackControl->SetPageControl(Form->PlaylistZone());
         Dm->Deinit();
         SetPlayerForm(nullptr);
         delete Form;

@@ -27,29 +27,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using namespace vc::audiotest;
 
 namespace {
 
 constexpr int Rate = 48000;
 
-// Answers the next modal dialog of class TDialog with AAnswer once it is shown.
+// Answers the next modal dialog of class TDialog with AAnswer once it is shown, for as long
+// as the returned poll lives: a dialog that never came (a refused right) leaves no poll
+// behind to answer a later test's dialog with this one's dead locals.
 template <class TDialog>
-void AnswerNextDialog(std::function<void(TDialog &)> AAnswer)
+[[nodiscard]] std::unique_ptr<QTimer> AnswerNextDialog(std::function<void(TDialog &)> AAnswer)
 {
-    auto *poll = new QTimer;
-    auto done = std::make_shared<bool>(false);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, AAnswer, done] {
-        if (auto *d = qobject_cast<TDialog *>(QApplication::activeModalWidget()); d && d->isVisible() && !*done) {
-            *done = true;
-            poll->stop();
-            poll->deleteLater();
+    auto poll = std::make_unique<QTimer>();
+    QTimer *p = poll.get();
+    QObject::connect(p, &QTimer::timeout, p, [p, AAnswer] {
+        if (auto *d = qobject_cast<TDialog *>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            p->stop();
             AAnswer(*d);
         }
     });
-    poll->start(5);
-    // Never left waiting: a dialog that did not come is not answered.
-    QTimer::singleShot(60000, poll, [poll] { poll->deleteLater(); });
+    p->start(5);
+    return poll;
 }
 
 class DSPFrame : public ::testing::Test
@@ -86,7 +88,7 @@ protected:
     // Adds the effect named AName through the list dialog (nothing chosen: Cancel).
     void AddThroughDialog(const QString &AName)
     {
-        AnswerNextDialog<TDSPListFrm>([AName](TDSPListFrm &D) {
+        const auto answer = AnswerNextDialog<TDSPListFrm>([AName](TDSPListFrm &D) {
             const QList<QListWidgetItem *> found = D.ListView1->findItems(AName, Qt::MatchExactly);
             if (AName.isEmpty() || found.isEmpty()) {
                 D.reject();
@@ -266,7 +268,7 @@ TEST_F(DSPFrame, ARefusedRightChangesNothingTicksIncluded)
         return false;
     };
     bool dialogShown = false;
-    AnswerNextDialog<TDSPListFrm>([&dialogShown](TDSPListFrm &D) {
+    const auto answer = AnswerNextDialog<TDSPListFrm>([&dialogShown](TDSPListFrm &D) {
         dialogShown = true;
         D.reject();
     });
@@ -327,7 +329,7 @@ TEST_F(DSPFrame, ChangingTheVstFolderOnlyInLetterCaseResetsNothing)
     ASSERT_TRUE(list.Init);
     ASSERT_GE(list.ListView1->count(), 3); // the three built-in effects
     auto folders = [&list](const QString &AText) {
-        AnswerNextDialog<TPluginFoldersFrm>([AText](TPluginFoldersFrm &D) {
+        const auto answer = AnswerNextDialog<TPluginFoldersFrm>([AText](TPluginFoldersFrm &D) {
             D.Edit2->setText(AText);
             D.Button3->click();
         });

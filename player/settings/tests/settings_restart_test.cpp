@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -53,17 +54,31 @@ public:
             return true;
         return QFile::copy(AFrom, ATo);
     }
-    // The processes now running the probe program.
+    // The processes now running the probe program. One whose parent runs it too is left out:
+    // a sanitizer's leak check at exit runs in a task its process clones, which shows as one
+    // more process of the same program (the player itself is restarted by the guard only).
     int RunningProbes() const
     {
-        int n = 0;
+        QSet<QString> probes;
+        QList<QString> parents;
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             if (pid.toLongLong() <= 0)
                 continue;
-            QString exe = QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
-            if (exe == Probe)
-                ++n;
+            if (QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget() != Probe)
+                continue;
+            probes.insert(pid);
+            QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
+            QString parent;
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("PPid:"))
+                        parent = QString::fromLatin1(line.mid(5).trimmed());
+            parents.append(parent);
         }
+        int n = 0;
+        for (const QString &parent : parents)
+            if (!probes.contains(parent))
+                ++n;
         return n;
     }
     QStringList LogLines() const

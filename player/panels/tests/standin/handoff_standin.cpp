@@ -123,5 +123,6 @@ int main(int argc, char **argv)
         }
     }
     Log({{QStringLiteral("done"), true}});
+    DeallocateHWnd(own);
     return 0;
 }
