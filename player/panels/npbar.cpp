@@ -314,19 +314,28 @@ QImage TNowPlayingBar::RenderFrame()
     const auto title = [&] {
         if (FTitle.isEmpty())
             return;
-        p.setFont(font());
-        p.setRenderHint(QPainter::TextAntialiasing);
-        const QRectF r = QRectF(rect()).adjusted(6, 4, -6, -4);
-        const int flags = Qt::AlignCenter | Qt::TextWordWrap;
-        if (FTextWhiteAlpha > 0) {
-            p.setPen(Colour(FTextShadowColor, FTextWhiteAlpha / 255.0));
-            for (double dx : {-0.8, 0.8})
-                for (double dy : {-0.8, 0.8})
-                    p.drawText(r.translated(dx, dy), flags, FTitle);
+        const QColor shadow = Colour(FTextShadowColor, FTextWhiteAlpha / 255.0);
+        const QColor pen = palette().color(QPalette::WindowText);
+        const TTitleLook look{FTitle, img.size(), font().key(), shadow.rgba(), pen.rgba(), FTextWhiteAlpha};
+        if (!(look == FTitleLook) || FTitleImage.isNull()) {
+            FTitleLook = look;
+            FTitleImage = QImage(img.size(), QImage::Format_ARGB32_Premultiplied);
+            FTitleImage.fill(Qt::transparent);
+            QPainter t(&FTitleImage);
+            t.setFont(font());
+            t.setRenderHint(QPainter::TextAntialiasing);
+            const QRectF r = QRectF(rect()).adjusted(6, 4, -6, -4);
+            const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+            if (FTextWhiteAlpha > 0) {
+                t.setPen(shadow);
+                for (double dx : {-0.8, 0.8})
+                    for (double dy : {-0.8, 0.8})
+                        t.drawText(r.translated(dx, dy), flags, FTitle);
+            }
+            t.setPen(pen);
+            t.drawText(r, flags, FTitle);
         }
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(r, flags, FTitle);
-        p.setPen(Qt::NoPen);
+        p.drawImage(0, 0, FTitleImage);
     };
     if (TitleOnTop && !FLabelMode) {
         positionMarks();

@@ -125,6 +125,19 @@ private:
     int64_t FPos = 0;
     int64_t FLen = 1;
     bool FSpectrumSettled = false;
+    // The title with its shadow, drawn once for what it depends on (a frame comes up to
+    // thirty times a second; laying the title out five times each was a fifth of it).
+    struct TTitleLook
+    {
+        QString Title;
+        QSize Size;
+        QString Font;
+        QRgb Shadow = 0, Pen = 0;
+        int Alpha = 0;
+        bool operator==(const TTitleLook &) const = default;
+    };
+    TTitleLook FTitleLook;
+    QImage FTitleImage;
     QString FTitle;
     QString FAdditionalTitle;
     QImage FWaveformBmp;

@@ -171,6 +171,35 @@ TEST_F(NowPlayingBar, AnUnchangedSpectrumPaintsNothingOnceItRests)
     EXPECT_EQ(Bar.FFTPeaks[1], 15);
 }
 
+// The title is drawn once for what it depends on and kept between frames: a change of its
+// text, font, shadow or size shows in the next frame, and frames in between are alike.
+TEST_F(NowPlayingBar, TheKeptTitleFollowsItsTextFontShadowAndSize)
+{
+    Bar.SetTitle(QStringLiteral("Artist - Song"));
+    const QImage first = Bar.RenderFrame();
+    EXPECT_EQ(Bar.RenderFrame(), first);
+    QImage last = first;
+    const auto changes = [&](const char *AWhat) {
+        const QImage now = Bar.RenderFrame();
+        EXPECT_NE(now, last) << AWhat;
+        last = now;
+    };
+    Bar.SetTitle(QStringLiteral("Another - Song"));
+    changes("text");
+    QFont f = Bar.font();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    Bar.setFont(f);
+    changes("font");
+    Bar.SetTextWhiteAlpha(Bar.TextWhiteAlpha() > 0 ? 0 : 255);
+    changes("shadow");
+    Bar.resize(W + 40, H);
+    changes("size");
+    Bar.SetTitle(QString());
+    const QImage empty = Bar.RenderFrame();
+    Bar.SetTitle(QStringLiteral("Another - Song"));
+    EXPECT_NE(Bar.RenderFrame(), empty);
+}
+
 TEST_F(NowPlayingBar, TheAccessibleTextIsLabelTitleAndAdditionalTitle)
 {
     QLabel caption(QStringLiteral("Now playing"));
