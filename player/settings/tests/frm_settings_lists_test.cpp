@@ -16,6 +16,7 @@
 #include "player/broadcast/broadcast_main.h"
 #include "player/broadcast/tests/broadcast_testutil.h"
 #include "player/broadcast/tests/publish_testutil.h"
+#include "player/reports/dm_stats.h"
 #include "testsupport/icecast.h"
 #include "testsupport/testutil.h"
 
@@ -196,9 +197,10 @@ TEST_F(SettingsLists, OutputDescriptions)
 
 // The check box enables at once: unchecking a running output stops it, checking starts it
 // only while broadcasting is on; the third dragged onto the first renumbers; delete stops
-// the output and removes its statistics first.
+// the output and empties its rows of the player's statistics file, the others' rows stay.
 TEST_F(SettingsLists, OutputsChangeAtOnce)
 {
+    ASSERT_TRUE(vctest::haveProgram(QStringLiteral("sqlite3")));
     TBroadcastLock lock;
     P->BOutputs->Clear();
     for (const char *n : {"A", "B", "C"}) {
@@ -207,10 +209,29 @@ TEST_F(SettingsLists, OutputsChangeAtOnce)
         o->EncoderID = QLatin1String(n) + QStringLiteral("id1");
         o->bEnabled = true;
     }
+    // The statistics store the player runs, on its own file in the test folder.
+    Tdm_stats stats;
+    stats.Init(P, [] { return QDateTime(QDate(2026, 3, 7), QTime(14, 20)); }, Dir.path() + QLatin1Char('/'));
+    QStringList statErrors;
+    stats.SetOnError([&](const QString &AError) { statErrors << AError; });
+    stats.Start();
+    ASSERT_TRUE(stats.Connected());
+    vc::SetStatsService(&stats);
+    const auto sqlite = [&](const QString &ASQL) {
+        QByteArray out;
+        EXPECT_EQ(vctest::runProgram(QStringLiteral("sqlite3"), {stats.DBPath(), ASQL}, &out), 0) << ASQL.toStdString();
+        return out.trimmed().toStdString(); // plain text in a failure message
+    };
+    for (const char *id : {"Aid1", "Bid1", "Cid1"})
+        for (int hour : {10, 11})
+            sqlite(QStringLiteral("INSERT INTO stats VALUES ('%1', 5, 46088, %2, 0)").arg(QLatin1String(id)).arg(hour));
     QStringList calls;
     L->StartOutput = [&](int I) { calls << QStringLiteral("start %1").arg(I); };
-    L->StopOutput = [&](int I) { calls << QStringLiteral("stop %1").arg(I); };
-    L->DeleteStatistics = [&](const QString &AId) { calls << QStringLiteral("purge ") + AId; };
+    // A stop notes the rows still there: the output stops before its statistics go.
+    L->StopOutput = [&](int I) {
+        const std::string rows = sqlite(QStringLiteral("SELECT count(*) FROM stats"));
+        calls << QStringLiteral("stop %1 rows %2").arg(I).arg(QString::fromStdString(rows));
+    };
     L->FillEncoderList();
     ASSERT_EQ(L->lvEncoders->topLevelItemCount(), 3);
     EXPECT_EQ(L->lvEncoders->topLevelItem(2)->text(1), QStringLiteral("3. C"));
@@ -225,7 +246,7 @@ TEST_F(SettingsLists, OutputsChangeAtOnce)
     L->lvEncoders->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     broadcasting->setChecked(true);
     L->lvEncoders->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("stop 0"), QStringLiteral("stop 0"), QStringLiteral("start 0")}));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("stop 0 rows 6"), QStringLiteral("stop 0 rows 6"), QStringLiteral("start 0")}));
 
     calls.clear();
     L->lvEncoders->setCurrentItem(L->lvEncoders->topLevelItem(2));
@@ -246,14 +267,19 @@ TEST_F(SettingsLists, OutputsChangeAtOnce)
         L->BitBtn3->click();
     }
     EXPECT_EQ(P->BOutputs->Count(), 3);
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT eid, count(*) FROM stats GROUP BY eid ORDER BY eid")), "Aid1|2\nBid1|2\nCid1|2");
     {
         BoxRecorder yes(IDYES);
         L->BitBtn3->click();
         EXPECT_EQ(yes.Texts, QStringList{QStringLiteral("Delete: Are you sure?")});
     }
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("stop 1"), QStringLiteral("purge Cid1")}));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("stop 1 rows 6")});
+    EXPECT_EQ(sqlite(QStringLiteral("SELECT eid, count(*) FROM stats GROUP BY eid ORDER BY eid")), "Aid1|2\nBid1|2");
+    EXPECT_TRUE(statErrors.isEmpty()) << statErrors.join(u'\n').toStdString();
     ASSERT_EQ(P->BOutputs->Count(), 2);
     EXPECT_EQ(L->lvEncoders->topLevelItem(1)->text(1), QStringLiteral("2. B"));
+    vc::SetStatsService(nullptr);
+    stats.Stop();
     P->BOutputs->Clear();
 }
 
