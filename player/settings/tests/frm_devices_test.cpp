@@ -2,8 +2,10 @@
 // of null PCMs (set before the library first looks), and the chosen devices go through the
 // settings store into system.ini and back.
 #include "player/settings/frm_devices.h"
+#include "player/settings/frm_settings_devices.h"
 #include "player/settings/tests/settings_testutil.h"
 
+#include "audio/funcs_bass.h"
 #include "controls/suaccessible.h"
 #include "core/sounddevices.h"
 #include "core/systemini.h"
@@ -411,6 +413,14 @@ namespace {
     const TInputDevice *i = fresh.Inputs->Items(0);
     CHILD_CHECK(i->Method == 2 && i->DeviceID == QLatin1String("jack:system"));
     CHILD_CHECK(i->Chan1 == 2 && i->Chan2 == 3);
+    // the options dialog's labels read the stored JACK client from the server's own list
+    const vc::TSoundDeviceListsFunction lists = [](vc::TSoundDeviceListKind AKind) { return GetSoundDeviceList(AKind); };
+    const QString outLabel = vc::OutputDeviceLabel(*fresh.OutputDevice->Items(0), 0, QStringLiteral("No device"), lists);
+    const QString inLabel = vc::InputDeviceLabel(*fresh.Inputs->Items(0), QStringLiteral("No device"), lists);
+    if (outLabel != QLatin1String("[JACK] system") || inLabel != QLatin1String("[JACK] system"))
+        std::fprintf(stderr, "labels: %s | %s\n", qPrintable(outLabel), qPrintable(inLabel));
+    CHILD_CHECK(outLabel == QLatin1String("[JACK] system"));
+    CHILD_CHECK(inLabel == QLatin1String("[JACK] system"));
     // the stored device is found again when the dialog opens
     TDevicesFrm again;
     again.SetD(fresh.OutputDevice->Items(0));
