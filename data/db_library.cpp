@@ -831,7 +831,14 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             if (!IsMySQL()) {
                 // The first page of a sorted search: walked in order where it can be.
                 const TOrderedPage walk = OrderedPageQuery(query, AParams);
-                if (sqlite3_stmt *st = walk.Probe.isEmpty() ? nullptr : SearchStatement(walk.Probe)) {
+                bool fillable = !walk.Probe.isEmpty();
+                if (sqlite3_stmt *c = fillable && !walk.Candidates.isEmpty() ? SearchStatement(walk.Candidates) : nullptr) {
+                    vc::RunSQLiteSearch(c, walk.Candidates, paramValue, list, total);
+                    fillable = list.size() == walk.Page;
+                    list.clear();
+                    total = 0;
+                }
+                if (sqlite3_stmt *st = fillable ? SearchStatement(walk.Probe) : nullptr) {
                     vc::RunSQLiteSearch(st, walk.Probe, paramValue, list, total);
                     // The rest of the walk only where the probe's share of the answer
                     // promises the page within it; it goes on from where the probe ended.

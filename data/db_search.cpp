@@ -1092,6 +1092,25 @@ TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const
     TOrderedPage page;
     page.Page = limit;
     page.Scale = OrderWalk / OrderProbe;
+    if (!clause.isEmpty()) {
+        // A narrowed walk tests each entry against the index's candidates, built once per
+        // statement: it walks in one part, once its first condition's candidates, counted
+        // as far as the page, show the page can be filled at all.
+        const QString in = QStringLiteral(" AND L.track_id IN (");
+        const qsizetype from = clause.indexOf(in) + in.size();
+        qsizetype to = from;
+        for (int depth = 1; to < clause.size() && depth > 0; ++to)
+            depth += clause[to] == u'(' ? 1 : clause[to] == u')' ? -1 : 0;
+        if (from < in.size() || to > clause.size() || clause[to - 1] != u')')
+            return {};
+        const QString walkEnd = entryAt(OrderWalk - 1);
+        page.Probe = q + (walkEnd.isEmpty() ? QString() : QStringLiteral(" AND (%1) %2 (%3)").arg(keys, upTo, walkEnd))
+                     + walkOrder + QStringLiteral(" LIMIT %1").arg(limit);
+        page.Candidates = QStringLiteral("SELECT 0, NULL, NULL FROM (%1) LIMIT %2")
+                              .arg(clause.mid(from, to - 1 - from))
+                              .arg(limit);
+        return page;
+    }
     const QString probeEnd = entryAt(OrderProbe - 1);
     if (probeEnd.isEmpty()) {
         page.Probe = q + walkOrder + QStringLiteral(" LIMIT %1").arg(limit);

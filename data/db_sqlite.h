@@ -311,11 +311,14 @@ private:
     // For the first page of a sorted search (AQuery as usable now, ending in the list's own
     // order and a limit) the same page read by walking the kept order (ties by track id):
     // Probe walks its first entries, Rest (a limit still to add) the entries after them up
-    // to the walk's bound; Probe empty when the walk does not apply.
+    // to the walk's bound; Probe empty when the walk does not apply. Candidates, for a
+    // search the index narrows, lists up to a page of its first condition's candidates:
+    // with fewer the walk cannot fill the page.
     struct TOrderedPage
     {
         QString Probe;
         QString Rest;
+        QString Candidates;
         int Page = 0;
         int Scale = 1; // the whole walk's entries over the probe's
     };
