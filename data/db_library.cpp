@@ -828,12 +828,28 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
     }
     const bool ok = Exec(
         [&] {
-            if (int page = 0; !IsMySQL()) {
+            if (!IsMySQL()) {
                 // The first page of a sorted search: walked in order where it can be.
-                const QString walk = OrderedPageQuery(query, AParams, page);
-                if (sqlite3_stmt *st = walk.isEmpty() ? nullptr : SearchStatement(walk)) {
-                    vc::RunSQLiteSearch(st, walk, paramValue, list, total);
-                    if (list.size() == page)
+                const TOrderedPage walk = OrderedPageQuery(query, AParams);
+                bool fillable = !walk.Probe.isEmpty();
+                if (sqlite3_stmt *c = fillable && !walk.Candidates.isEmpty() ? SearchStatement(walk.Candidates) : nullptr) {
+                    vc::RunSQLiteSearch(c, walk.Candidates, paramValue, list, total);
+                    fillable = list.size() == walk.Page;
+                    list.clear();
+                    total = 0;
+                }
+                if (sqlite3_stmt *st = fillable ? SearchStatement(walk.Probe) : nullptr) {
+                    vc::RunSQLiteSearch(st, walk.Probe, paramValue, list, total);
+                    // The rest of the walk only where the probe's share of the answer
+                    // promises the page within it; it goes on from where the probe ended.
+                    const qsizetype found = list.size();
+                    if (found < walk.Page && !walk.Rest.isEmpty()
+                        && found * walk.Scale * 4 >= qsizetype(walk.Page) * 3) {
+                        const QString rest = walk.Rest + QStringLiteral(" LIMIT %1").arg(walk.Page - found);
+                        if (sqlite3_stmt *more = SearchStatement(rest))
+                            vc::RunSQLiteSearch(more, rest, paramValue, list, total);
+                    }
+                    if (list.size() == walk.Page)
                         return;
                     // Fewer there than the page: the whole answer is sorted.
                     list.clear();

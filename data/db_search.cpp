@@ -287,6 +287,9 @@ const TKeptOrder KeptOrders[] = {
 // A sorted page walks at most this many entries of the order in search of its rows; a
 // search that finds fewer there sorts its whole answer as before.
 constexpr int OrderWalk = 25000;
+// Its first this many entries are walked on their own first: an answer found there too
+// thin to fill the page within OrderWalk is sorted without walking the rest.
+constexpr int OrderProbe = 1000;
 // Pages longer than this sort the whole answer.
 constexpr int OrderPageLimit = 1000;
 
@@ -1006,24 +1009,23 @@ QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQ
     return q;
 }
 
-QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams, int &APage)
+TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
 {
-    APage = 0;
     if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || AParams.LibraryId < 0)
-        return QString();
+        return {};
     // An answer the index narrows lies wholly in the kept order (a track the index does not
     // know has no key); any other only while every row of the library has its key.
     const QString clause = SearchIndexClause(AParams);
     const QString built = LibraryBuildQuery(AParams);
     if (built.isEmpty() || !built.endsWith(clause) || !AQuery.startsWith(built))
-        return QString();
+        return {};
     static const QRegularExpression pageRe(QStringLiteral("^ (ORDER BY .*) LIMIT ([0-9]{1,9})$"));
     const QRegularExpressionMatch m = pageRe.match(QStringView(AQuery).mid(built.size()));
     if (!m.hasMatch())
-        return QString();
+        return {};
     const int limit = m.captured(2).toInt();
     if (limit <= 0 || limit > OrderPageLimit)
-        return QString();
+        return {};
     const TKeptOrder *kept = nullptr;
     bool desc = false;
     // The search panel spaces its clause its own way.
@@ -1035,17 +1037,17 @@ QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQu
                 desc = d;
             }
     if (!kept)
-        return QString();
+        return {};
     const QString table = QStringLiteral(" FROM library_%1 L LEFT JOIN ").arg(AParams.LibraryId);
     if (built.count(table) != 1 || (!clause.isEmpty() && built.count(QStringLiteral(" AND L.track_id IN (SELECT ")) == 0))
-        return QString();
+        return {};
     if (clause.isEmpty() && !LibraryRowsKeyed(AParams.LibraryId))
-        return QString();
+        return {};
     if (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_order WHERE artist_key = X'00') OR "
                                  "EXISTS (SELECT 1 FROM tracksearch_order WHERE title_key = X'00')"),
                   {}, 1)
         != 0)
-        return QString(); // a number among the keys
+        return {}; // a number among the keys
     // Rows tying on the list's order come in track id order: one of the orders the sorted
     // search itself may give them in.
     const QString dir = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
@@ -1055,24 +1057,24 @@ QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQu
         order << c + dir;
         qualified << QStringLiteral("K.") + c;
     }
-    // The walk stops at the page, or at the entry OrderWalk places on (found by walking
-    // the index alone), whichever comes first.
-    QString bound;
-    {
+    // The keys of the entry AOffset places on in the order (found by walking the index
+    // alone), to compare the walked keys with; empty past the end.
+    auto entryAt = [&](int AOffset) -> QString {
         QSqlQuery b = OpenSQL(QStringLiteral("SELECT %1 FROM tracksearch_order INDEXED BY %2 ORDER BY %3 LIMIT 1 OFFSET %4")
                                   .arg(columns.join(QStringLiteral(", ")), QLatin1String(kept->Index),
                                        order.join(QStringLiteral(", ")))
-                                  .arg(OrderWalk - 1));
-        if (b.next()) {
-            QStringList values;
-            for (int i = 0; i + 1 < columns.size(); ++i)
-                values << QStringLiteral("X'%1'").arg(QString::fromLatin1(b.value(i).toByteArray().toHex()));
-            values << QString::number(b.value(int(columns.size()) - 1).toLongLong());
-            bound = QStringLiteral(" AND (%1) %2 (%3)")
-                        .arg(qualified.join(QStringLiteral(", ")), desc ? QStringLiteral(">=") : QStringLiteral("<="),
-                             values.join(QStringLiteral(", ")));
-        }
-    }
+                                  .arg(AOffset));
+        if (!b.next())
+            return QString();
+        QStringList values;
+        for (int i = 0; i + 1 < columns.size(); ++i)
+            values << QStringLiteral("X'%1'").arg(QString::fromLatin1(b.value(i).toByteArray().toHex()));
+        values << QString::number(b.value(int(columns.size()) - 1).toLongLong());
+        return values.join(QStringLiteral(", "));
+    };
+    const QString keys = qualified.join(QStringLiteral(", "));
+    const QString upTo = desc ? QStringLiteral(">=") : QStringLiteral("<=");
+    const QString past = desc ? QStringLiteral("<") : QStringLiteral(">");
     QString q = built;
     q.replace(table, QStringLiteral(" FROM tracksearch_order K INDEXED BY %1 CROSS JOIN library_%2 L ON L.track_id = "
                                     "K.track_id LEFT JOIN ")
@@ -1080,11 +1082,46 @@ QString TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQu
                          .arg(AParams.LibraryId));
     // The index's conditions test the walked ids before their rows are read.
     q.replace(QStringLiteral(" AND L.track_id IN (SELECT "), QStringLiteral(" AND K.track_id IN (SELECT "));
-    APage = limit;
     QStringList outer;
     for (const QString &o : order)
         outer << QStringLiteral("K.") + o;
-    return q + bound + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(outer.join(QStringLiteral(", "))).arg(limit);
+    const QString walkOrder = QStringLiteral(" ORDER BY %1").arg(outer.join(QStringLiteral(", ")));
+    // The walk stops at the page, or at the entry OrderWalk places on, whichever comes
+    // first; it is taken in two parts, the first OrderProbe entries and the rest, so an
+    // answer too thin to fill the page there goes to the sort after the probe alone.
+    TOrderedPage page;
+    page.Page = limit;
+    page.Scale = OrderWalk / OrderProbe;
+    if (!clause.isEmpty()) {
+        // A narrowed walk tests each entry against the index's candidates, built once per
+        // statement: it walks in one part, once its first condition's candidates, counted
+        // as far as the page, show the page can be filled at all.
+        const QString in = QStringLiteral(" AND L.track_id IN (");
+        const qsizetype from = clause.indexOf(in) + in.size();
+        qsizetype to = from;
+        for (int depth = 1; to < clause.size() && depth > 0; ++to)
+            depth += clause[to] == u'(' ? 1 : clause[to] == u')' ? -1 : 0;
+        if (from < in.size() || to > clause.size() || clause[to - 1] != u')')
+            return {};
+        const QString walkEnd = entryAt(OrderWalk - 1);
+        page.Probe = q + (walkEnd.isEmpty() ? QString() : QStringLiteral(" AND (%1) %2 (%3)").arg(keys, upTo, walkEnd))
+                     + walkOrder + QStringLiteral(" LIMIT %1").arg(limit);
+        page.Candidates = QStringLiteral("SELECT 0, NULL, NULL FROM (%1) LIMIT %2")
+                              .arg(clause.mid(from, to - 1 - from))
+                              .arg(limit);
+        return page;
+    }
+    const QString probeEnd = entryAt(OrderProbe - 1);
+    if (probeEnd.isEmpty()) {
+        page.Probe = q + walkOrder + QStringLiteral(" LIMIT %1").arg(limit);
+        return page;
+    }
+    page.Probe = q + QStringLiteral(" AND (%1) %2 (%3)").arg(keys, upTo, probeEnd) + walkOrder
+                 + QStringLiteral(" LIMIT %1").arg(limit);
+    const QString walkEnd = entryAt(OrderWalk - 1);
+    page.Rest = q + QStringLiteral(" AND (%1) %2 (%3)").arg(keys, past, probeEnd)
+                + (walkEnd.isEmpty() ? QString() : QStringLiteral(" AND (%1) %2 (%3)").arg(keys, upTo, walkEnd)) + walkOrder;
+    return page;
 }
 
 bool TdmSQLite::LibraryRowsKeyed(int32_t ALibraryId)

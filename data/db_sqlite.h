@@ -309,9 +309,20 @@ private:
     // AQuery as it can run now: without the index condition when the index cannot answer.
     QString UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
     // For the first page of a sorted search (AQuery as usable now, ending in the list's own
-    // order and a limit) the same page read by walking the kept order (ties by track id),
-    // and that limit in APage; empty when the walk does not apply.
-    QString OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams, int &APage);
+    // order and a limit) the same page read by walking the kept order (ties by track id):
+    // Probe walks its first entries, Rest (a limit still to add) the entries after them up
+    // to the walk's bound; Probe empty when the walk does not apply. Candidates, for a
+    // search the index narrows, lists up to a page of its first condition's candidates:
+    // with fewer the walk cannot fill the page.
+    struct TOrderedPage
+    {
+        QString Probe;
+        QString Rest;
+        QString Candidates;
+        int Page = 0;
+        int Scale = 1; // the whole walk's entries over the probe's
+    };
+    TOrderedPage OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
     // Whether every row of library ALibraryId has its key in the kept order now (nothing
     // queued), so a search the index does not narrow can walk it too.
     bool LibraryRowsKeyed(int32_t ALibraryId);

@@ -522,8 +522,8 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
 }
 
 // A library larger than one walk (25 000 entries) and one build batch: pages found inside
-// the walk, pages only partly inside it (the whole answer sorted instead), and the
-// order's indexes made after a large build.
+// the walk's first part, pages going on past it, pages only partly inside the walk (the
+// whole answer sorted instead), and the order's indexes made after a large build.
 TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
 {
     if (IsMySQL())
@@ -556,7 +556,7 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
     for (const char *title : {"rare", "some"}) {
         TLibraryBuildQueryParams p;
         p.Title = QString::fromLatin1(title);
-        ExpectPagesInEveryKeptOrder(p, title, {10, 50});
+        ExpectPagesInEveryKeptOrder(p, title, {10, 50, 1000});
     }
     // Texts the index does not narrow, and no text: the panel's first 1000 rows, sorted by
     // title.
