@@ -315,10 +315,13 @@ void TForm2::WaveformMouseDown(Qt::MouseButton AButton)
     if (AButton != Qt::LeftButton)
         return;
     if (PreviewPlaying() && Waveform->BytesInSecond > 0) {
-        FPreview->SetPlaybackPos(int32_t(Waveform->CursorPos() * 1000 / Waveform->BytesInSecond));
+        const int32_t target = int32_t(Waveform->CursorPos() * 1000 / Waveform->BytesInSecond);
+        FPreview->SetPlaybackPos(target);
         if (FAudio)
             FAudio->ResetDeviceBuffer(kPreviewSlot);
-        PlayAfterEnd = FPreview->GetPlaybackPos() >= LabelPos(cpEnd) && LabelPos(cpEnd) > 0 && PointOn(cpEnd);
+        // From where it was sent: the playing stream may still report the old place until
+        // its mixer has taken the seek.
+        PlayAfterEnd = target >= LabelPos(cpEnd) && LabelPos(cpEnd) > 0 && PointOn(cpEnd);
     }
     if (const HSTREAM s = FPreview ? EngineStream(FPreview.get()) : 0)
         BASS_ChannelSetAttribute(s, BASS_ATTRIB_VOL, 1);
