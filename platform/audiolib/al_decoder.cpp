@@ -991,8 +991,8 @@ Decoder::CountResult Decoder::CountLength()
         const int bits = av_get_exact_bits_per_sample(par->codec_id);
         const int64_t block = int64_t(bits / 8) * par->ch_layout.nb_channels;
         const int64_t size = avio_size(m_fmt->pb);
-        if (CountableCodec(m_dec->codec) && bits > 0 && bits % 8 == 0 && block > 0 && st->duration > 0 &&
-            st->duration != AV_NOPTS_VALUE && st->time_base.num == 1 && st->time_base.den == par->sample_rate &&
+        if (bits > 0 && bits % 8 == 0 && block > 0 && st->duration > 0 && st->time_base.num == 1 &&
+            st->time_base.den == par->sample_rate &&
             rate == par->sample_rate && size > 0 && size - m_count.firstPos >= st->duration * block &&
             m_count.frames <= st->duration) {
             SetExactLength(st->duration);
