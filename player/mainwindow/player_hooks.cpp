@@ -29,6 +29,7 @@
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tracklistservices.h"
 #include "player/playout/vc_artworkupdate.h"
+#include "player/remote/vc_remotehost.h"
 #include "player/playout/vc_fatalrestart.h"
 #include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_playbackcontrol.h"
@@ -107,6 +108,7 @@ const HookSlot GHooks[] = {
     {"TBroadcaster::OnConnectNotice", "player/broadcast (TBroadcaster)",
      [] { return Broadcaster() && Broadcaster()->OnConnectNotice.connectionCount() > 0; }},
     {"vc::SetRemoteControlSwitch", "vc::InstallRemoteWiring", [] { return HasRemoteControlSwitch(); }},
+    {"vc::SetRemoteOverlaySource", "vc::ComposeOverlayPlayers", [] { return HasRemoteOverlaySource(); }},
     {"vc::SetCommandScheduler", "vc::InstallSchedulerWiring", [] { return CommandScheduler() != nullptr; }},
     {"vc::SetCommandServices", "vc::InstallSchedulerWiring", [] { return CommandServices() != nullptr; }},
     {"vc::SetCommandJobs", "vc::InstallCommandJobs", [] { return CommandJobs() != nullptr; }},

@@ -12,6 +12,7 @@
 #include "player/panels/fr_auxplayer.h"
 #include "player/panels/fr_overlayplayer.h"
 #include "player/panels/overlay_manager.h"
+#include "player/remote/vc_remotehost.h"
 #include "player/scheduler/vc_scheduler.h"
 
 #include <QPointer>
@@ -151,12 +152,14 @@ void ComposeOverlayPlayers(TForm1 &AForm)
     m->setParent(&AForm);
     SetOverlayService(m);
     SchedulerHost().OpenOverlay = OpenScheduledOverlay;
+    SetRemoteOverlaySource([m] { return m->RemoteOverlays(); });
     AForm.OnGainToPlayers.connect(m, [m](int AGain) { m->SetPlayersGain(AGain); });
     AForm.OnPlayQuickJingle.connect(m, [](int AIndex) { PlayQuickJingleOverlay(AIndex); });
     AForm.OnStopQuickJingles.connect(m, [] { StopQuickJingleOverlays(); });
     QObject::connect(m, &QObject::destroyed, [] {
         SetOverlayService(nullptr);
         SchedulerHost().OpenOverlay = nullptr;
+        SetRemoteOverlaySource({});
     });
 }
 

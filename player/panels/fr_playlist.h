@@ -130,7 +130,7 @@ public:
     TPlayback *Playback() const { return FPlayback; }
     TVirtualTreePlaylist *FLV = nullptr; // null after EnterCoreMode
     TPlaylistModel *Model() const { return FModel; }
-    QString LastLoadedPlaylist() const { return FLastLoadedPlaylist; }
+    QString LastLoadedPlaylist() const override { return FLastLoadedPlaylist; }
     bool PauseSelChange() const override { return FPauseSelChange; }
     void SetPauseSelChange(bool AValue) override { FPauseSelChange = AValue; }
     bool IsAux() const { return FIsAux; }

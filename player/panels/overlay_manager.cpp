@@ -147,6 +147,27 @@ bool TOverlayManager::GetOverrideRelayState(const TOverlayPlaybackFr *AExclude) 
                        [AExclude](const auto &e) { return Counts(*e, AExclude) && e->OverrideRelay; });
 }
 
+QList<TRemoteOverlay> TOverlayManager::RemoteOverlays() const
+{
+    QList<TRemoteOverlay> list;
+    for (const auto &e : FWinList) {
+        const TOverlayPlaybackFr *f = e->Frame;
+        if (!f)
+            continue;
+        TRemoteOverlay o;
+        o.Title = f->TabName();
+        o.File = f->FN();
+        if (TPlaybackEngine *engine = f->Playback() ? f->Playback()->StreamManager()->MainStream() : nullptr) {
+            o.HasEngine = true;
+            o.PlayingFile = engine->Item() ? engine->Item()->GetFilename() : QString();
+            o.Len = engine->GetPlaybackEndPos();
+            o.Pos = engine->GetPlaybackPos();
+        }
+        list << o;
+    }
+    return list;
+}
+
 TOverlayItem *TOverlayManager::CheckIsPlaying(const QString &AFN) const
 {
     // Exact: two jingle files that differ only in case are two jingles.

@@ -13,6 +13,7 @@
 // The manager only answers; each holder ramps the main playback itself after adding or
 // removing its entry. Main thread only.
 #include "player/playout/playerservices.h"
+#include "player/remote/vc_remote.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -117,6 +118,9 @@ public:
     void SetPlayersGain(double AGain);
 
     const std::vector<std::unique_ptr<TOverlayItem>> &Items() const { return FWinList; }
+    // The overlay players as the remote status lists them, in the list's order: tab name,
+    // file, and what the playback's main engine plays when it has one.
+    QList<TRemoteOverlay> RemoteOverlays() const;
     TSuPageControl2 *PageControl() const { return FPageControl; }
 
     // ---- IOverlayService (the relay, the data module) ----

@@ -67,6 +67,8 @@ public:
     }
     // Repaints the rows (a changed listener count).
     virtual void InvalidateRows() {}
+    // The playlist file last loaded into the frame; empty: none, or a frame that keeps none.
+    virtual QString LastLoadedPlaylist() const { return QString(); }
     // While set, focus changes do not start the selection-change timer (items inserted by
     // the scheduler move the focus); a mouse-down in the list clears it.
     virtual bool PauseSelChange() const { return false; }

@@ -1,5 +1,6 @@
 #include "player/remote/vc_remotehost.h"
 
+#include "audio/audio_main.h"
 #include "audio/relay_relay.h"
 #include "core/datafolder.h"
 #include "core/playerini.h"
@@ -10,15 +11,18 @@
 #include "player/playout/commandhost.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/playlisttabs.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/reports/vc_loudness.h"
 #include "player/scheduler/vc_schedulelist.h"
+#include "player/scheduler/vc_scheduler.h"
 
 namespace vc {
 
 namespace {
 std::unique_ptr<TPlayerRemoteHost> GRemoteHost;
+std::function<QList<TRemoteOverlay>()> GOverlaySource;
 
 // The remote actions' view of the player's queue; called on the server's connection threads.
 class TQueueAccess final : public INormalizeQueue
@@ -111,6 +115,41 @@ bool TPlayerRemoteHost::IsRelayRunning()
 bool TPlayerRemoteHost::IsRelayActive()
 {
     return ::IsRelayActive();
+}
+
+int TPlayerRemoteHost::OutputVolume()
+{
+    if (!::Audio)
+        return 0;
+    const TSplitterArray outs = ::Audio->Outputs();
+    return outs.empty() ? 0 : outs.front().Volume;
+}
+
+bool TPlayerRemoteHost::SchedulerOn()
+{
+    return SchedulerState().SchedulerOn() == TSchedulerOnState::cbChecked;
+}
+
+QList<TRemoteOverlay> TPlayerRemoteHost::Overlays()
+{
+    return GOverlaySource ? GOverlaySource() : QList<TRemoteOverlay>();
+}
+
+QString TPlayerRemoteHost::LastLoadedPlaylist()
+{
+    const IPlaylistFrame *fr = ::PlaybackControl ? ::PlaybackControl->CurPlaylistFr() : nullptr;
+    return fr ? fr->LastLoadedPlaylist() : QString();
+}
+
+void SetRemoteOverlaySource(std::function<QList<TRemoteOverlay>()> ASource)
+{
+    VC_ASSERT_MAIN_THREAD();
+    GOverlaySource = std::move(ASource);
+}
+
+bool HasRemoteOverlaySource()
+{
+    return bool(GOverlaySource);
 }
 
 // The events are what a remote change touches of the profile; saved whether or not a window

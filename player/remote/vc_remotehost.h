@@ -1,14 +1,16 @@
 #pragma once
 // The player as the remote-control server sees it: the data module's playback, its text
 // commands, the main DSP chain, the stream outputs, their listener count and the main
-// window's microphone button, the normalisation queue and the stream archive. Parts the
-// player has not built (overlays) keep the base answers: nothing there.
+// window's microphone button, the normalisation queue, the stream archive, the first output's
+// volume, the scheduler switch and the playing playlist's frame. The overlay players live in
+// the main window: it lends them through SetRemoteOverlaySource (none without it).
 //
 //   vc::InstallRemoteWiring(module);   // after the data module and the broadcaster exist
 //   ...                                // the server starts when RemoteEnable is set
 //   vc::LeaveRemoteWiring();           // at shutdown, before the data module goes
 #include "player/remote/vc_remote.h"
 
+#include <functional>
 #include <memory>
 
 class TdmPlayer;
@@ -40,6 +42,12 @@ public:
     INormalizeQueue *NormalizeQueue() override;
     // The continuous archive, through the recorders the commands reach; off without them.
     bool StreamArchiveRecording() override;
+    // The Volume of the audio object's first output slot; 0 without one.
+    int OutputVolume() override;
+    bool SchedulerOn() override;
+    QList<TRemoteOverlay> Overlays() override;
+    // The file last loaded into the frame of the playlist the main playback plays.
+    QString LastLoadedPlaylist() override;
 
 private:
     std::unique_ptr<ICommandHost> FCommands;
@@ -50,5 +58,9 @@ private:
 void InstallRemoteWiring(TdmPlayer &AModule);
 // Stops the server and takes the host and the switch away again. Main thread.
 void LeaveRemoteWiring();
+// The overlay players as the status reports them, in the manager's order; empty: none.
+// The main window sets it while its overlay manager lives. Main thread.
+void SetRemoteOverlaySource(std::function<QList<TRemoteOverlay>()> ASource);
+bool HasRemoteOverlaySource();
 
 } // namespace vc

@@ -501,6 +501,33 @@ TEST_F(Overlays, TabsFollowTheRegisteredPlayersAndCloseAllKeepsCustomEntries)
     EXPECT_EQ(Manager->Items().size(), 1u);
 }
 
+// The remote status lists the registered players in order, custom entries left out; a
+// player whose playback has a main engine adds what that engine plays.
+TEST_F(Overlays, TheRemoteStatusListsThePlayersAndWhatTheirEnginesPlay)
+{
+    vc::TOverlayItem *aux = Manager->AddToList(40, false, nullptr);
+    aux->IsCustomItem = true;
+    TOverlayPlaybackFr *a = Jingle(QStringLiteral("a"), 4, 60);
+    TOverlayPlaybackFr *b = Jingle(QStringLiteral("b"), 3, 60);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    Play(500);
+    const QList<vc::TRemoteOverlay> list = Manager->RemoteOverlays();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].Title, a->TabName());
+    EXPECT_EQ(list[0].File, a->FN());
+    EXPECT_EQ(list[1].File, b->FN());
+    for (const vc::TRemoteOverlay &o : list) {
+        ASSERT_TRUE(o.HasEngine) << o.File.toStdString();
+        EXPECT_EQ(o.PlayingFile, o.File);
+        EXPECT_GT(o.Pos, 300);
+        EXPECT_LT(o.Pos, 700);
+    }
+    EXPECT_NEAR(double(list[0].Len), 4000, 50);
+    EXPECT_NEAR(double(list[1].Len), 3000, 50);
+    Manager->DelFromList(aux, true);
+}
+
 TEST_F(Overlays, TheGainReachesEveryOverlayPlayer)
 {
     TOverlayPlaybackFr *a = Jingle(QStringLiteral("a"), 4, 60);

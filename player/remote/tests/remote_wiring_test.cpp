@@ -15,6 +15,8 @@
 #include "player/remote/vc_remotehost.h"
 #include "player/reports/dm_stats.h"
 #include "player/scheduler/vc_schedulelist.h"
+#include "player/scheduler/vc_scheduler.h"
+#include "audio/audio_main.h"
 #include "testsupport/testutil.h"
 
 #include <QUrl>
@@ -159,6 +161,43 @@ TEST_F(RemoteWiring, RequestsDriveTheRealPlayback)
     EXPECT_EQ(host->MainDSP(), MainDSPManager);
     EXPECT_EQ(host->TotalListeners(), 0);
     EXPECT_FALSE(host->IsRelayRunning());
+}
+
+// The status reads the player's own state: the first output's volume, the scheduler switch
+// and the overlay players the window lends.
+TEST_F(RemoteWiring, PlaybackInfoReportsVolumeSchedulerAndOverlays)
+{
+    vc::InstallRemoteWiring(*Dm);
+    ASSERT_TRUE(vctest::waitUntil([this] { return Ask(QStringLiteral("action=status")).Status == 200; }, 30000));
+    ASSERT_NE(Audio, nullptr);
+    const int oldVolume = Audio->Outputs().empty() ? 100 : Audio->Outputs().front().Volume;
+    const vc::TSchedulerOnState oldOn = vc::SchedulerState().SchedulerOn();
+    Audio->SetVolume(0, 37);
+    vc::SchedulerState().SetSchedulerOn(vc::TSchedulerOnState::cbChecked);
+    vc::TRemoteOverlay playing{QStringLiteral("Jingle"), QStringLiteral("/j/a & b.wav"), true,
+                               QStringLiteral("/j/a & b.wav"), 4000, 1200};
+    vc::TRemoteOverlay waiting;
+    waiting.Title = QStringLiteral("Schedule: news");
+    waiting.File = QStringLiteral("/n/news.mp3");
+    vc::SetRemoteOverlaySource([&] { return QList<vc::TRemoteOverlay>{playing, waiting}; });
+
+    TReply r = Ask(QStringLiteral("action=playbackinfo"));
+    vc::SetRemoteOverlaySource({});
+    vc::SchedulerState().SetSchedulerOn(oldOn);
+    Audio->SetVolume(0, oldVolume);
+    ASSERT_EQ(r.Status, 200);
+    EXPECT_TRUE(WellFormed(r.Body)) << r.Body.constData();
+    EXPECT_TRUE(r.Body.contains("volume=\"37\"")) << r.Body.constData();
+    EXPECT_TRUE(r.Body.contains("<Features scheduler=\"1\" />")) << r.Body.constData();
+    EXPECT_TRUE(r.Body.contains("<Overlay title=\"Jingle\" file=\"/j/a &amp; b.wav\" playing_file=\"/j/a &amp; b.wav\" "
+                                "len=\"4000\" pos=\"1200\" />"))
+        << r.Body.constData();
+    EXPECT_TRUE(r.Body.contains("<Overlay title=\"Schedule: news\" file=\"/n/news.mp3\"  />")) << r.Body.constData();
+
+    // Without the window's source, and with the scheduler off, there is nothing to list.
+    r = Ask(QStringLiteral("action=playbackinfo"));
+    EXPECT_FALSE(r.Body.contains("<Overlay")) << r.Body.constData();
+    EXPECT_TRUE(r.Body.contains(QStringLiteral("volume=\"%1\"").arg(oldVolume).toUtf8())) << r.Body.constData();
 }
 
 TEST_F(RemoteWiring, NormalizeReachesThePlayersQueue)
