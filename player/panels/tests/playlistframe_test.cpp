@@ -529,6 +529,8 @@ TEST_F(PlaylistFrame, SavedM3UAndStateBytesFollowTheLayout)
     auto back = std::make_unique<TPlaylistFr>();
     ASSERT_TRUE(back->LoadFromPlaylist(list, lfLoadPlayed | lfLoadScheduled, false, false, false));
     EXPECT_EQ(back->LastLoadedPlaylist(), list);
+    // as the remote status reads it, through the frame interface
+    EXPECT_EQ(static_cast<const IPlaylistFrame *>(back.get())->LastLoadedPlaylist(), list);
     ASSERT_EQ(back->Playlist()->Count(), 3);
     EXPECT_TRUE(back->Playlist()->GetPlaylistItem(0)->Played);
     EXPECT_EQ(back->Playlist()->GetPlaylistItem(0)->CueIn, 300);
