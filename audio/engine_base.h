@@ -181,6 +181,10 @@ public:
     bool Loop() const { return FLoop; }
     int32_t StartDelay() const { return FStartDelay; }
     void SetStartDelay(int32_t Value) { FStartDelay = Value; }
+    // Where the fade-in begins (ms of the file) when the item starts past that place, inside
+    // the fade; -1: at the cue-in.
+    int32_t FadeInFrom() const { return FFadeInFrom; }
+    void SetFadeInFrom(int32_t Value) { FFadeInFrom = Value; }
     double TimeStretchPercent() const { return FTimeStretchPercent; }
     void SetTimeStretchPercent(double Value) { FTimeStretchPercent = Value; }
     bool IsPrelisten() const { return FIsPrelisten; }
@@ -199,6 +203,7 @@ protected:
     std::unique_ptr<TPlaybackBed> FBed;
     std::unique_ptr<TPreampValues> FPreamp;
     int32_t FStartDelay = 0;
+    int32_t FFadeInFrom = -1;
     uint64_t FWnd = 0;
     int32_t FItemId = 0;
     TPlaybackEngineHost *FPlayback = nullptr;

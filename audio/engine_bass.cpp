@@ -535,7 +535,7 @@ void TPlaybackEngineBass::AddToOutput(bool APaused)
     SeekToCueIn();
     BASS_ChannelSetDSP(Stream(), &PreampDSP, FPreamp.get(), 2);
     UpdateSyncPoints();
-    FadeIn();
+    StartFadesAtCueIn();
     const DWORD flags = BASS_MIXER_CHAN_NORAMPIN | (APaused ? BASS_MIXER_CHAN_PAUSE : 0);
     if (!BASS_Mixer_StreamAddChannel(FPlaybackMixer, Stream(), flags)) {
         const int code = BASS_ErrorGetCode();
@@ -920,8 +920,9 @@ void TPlaybackEngineBass::ProcessFadeOutSync()
     if (FFadeOutSyncCalled || FLoop)
         return;
     FFadeOutSyncCalled = true;
-    // A fade made ahead has been running since its sample; otherwise it starts now.
-    if (!TakeLinkedFade())
+    // A fade made ahead has been running since its sample, one joined at the start since
+    // then; otherwise it starts now.
+    if (!TakeLinkedFade() && !FFadeOutJoined)
         StartFadeOut(GetTimeMark(TTimeMarkType::tmFadeOutDuration), true);
     Fire(OnFadeOutEvent, this);
 }
@@ -1024,7 +1025,37 @@ void TPlaybackEngineBass::DropPauseRamps()
                    FSliders.end());
 }
 
-void TPlaybackEngineBass::StartFadeIn(int32_t ADuration)
+void TPlaybackEngineBass::StartFadesAtCueIn()
+{
+    const int32_t cueIn = std::max(GetTimeMark(TTimeMarkType::tmCueIn), 0);
+    const int32_t fadeIn = GetTimeMark(TTimeMarkType::tmFadeIn);
+    // A start past the fade-in's beginning (a preview from its cursor) goes on from the
+    // level the fade has there, as if it had run from its beginning.
+    if (FFadeInFrom >= 0 && FFadeInFrom < cueIn && fadeIn > 0)
+        StartFadeIn(fadeIn + cueIn - FFadeInFrom, RampSamplesBetween(FFadeInFrom, cueIn));
+    else
+        FadeIn();
+    // Likewise a start past the fade-out point, when no fade-in runs: the fade-out is under
+    // way from its first sample, not begun afresh at full level.
+    // (A fade-out longer than the file keeps starting afresh at the item's start.)
+    if (FSyncFadeOut && !FLoop && !FFadeOutSyncCalled && fadeIn <= 0 && FSyncFadeOutPos >= 0 &&
+        FSyncFadeOutPos < cueIn && FSyncFadeOutPos < FLength) {
+        StartFadeOut(GetTimeMark(TTimeMarkType::tmFadeOutDuration), true, RampSamplesBetween(FSyncFadeOutPos, cueIn));
+        FFadeOutJoined = true;
+    }
+}
+
+int64_t TPlaybackEngineBass::RampSamplesBetween(int64_t AFromMs, int64_t AToMs) const
+{
+    // Counted as the stream's sample frames, then as the ramp's channel counts them.
+    const QWORD from = MsToBytes(AFromMs), to = MsToBytes(AToMs);
+    const QWORD frame = QWORD(std::max<DWORD>(FChanInfo.chans, 1)) * ((FChanInfo.flags & BASS_SAMPLE_FLOAT) ? 4 : 2);
+    BASS_CHANNELINFO info{};
+    BASS_ChannelGetInfo(Stream(), &info);
+    return to > from ? int64_t((to - from) / frame) * int64_t(std::max<DWORD>(info.chans, 1)) : 0;
+}
+
+void TPlaybackEngineBass::StartFadeIn(int32_t ADuration, int64_t AElapsed)
 {
     const double start = GetRampValue(0);
     DropPauseRamps();
@@ -1036,11 +1067,11 @@ void TPlaybackEngineBass::StartFadeIn(int32_t ADuration)
         r->Stop();
     BASS_CHANNELINFO info{};
     BASS_ChannelGetInfo(Stream(), &info);
-    FSliders.push_back(
-        std::make_unique<TSliderDSPData>(start, ADuration, false, FIntWnd, Stream(), info, Settings().CrossfadeCurve));
+    FSliders.push_back(std::make_unique<TSliderDSPData>(start, ADuration, false, FIntWnd, Stream(), info,
+                                                        Settings().CrossfadeCurve, false, AElapsed));
 }
 
-void TPlaybackEngineBass::StartFadeOut(int32_t ADuration, bool AStopAtEnd)
+void TPlaybackEngineBass::StartFadeOut(int32_t ADuration, bool AStopAtEnd, int64_t AElapsed)
 {
     const double start = GetRampValue(1);
     DropPauseRamps();
@@ -1059,7 +1090,7 @@ void TPlaybackEngineBass::StartFadeOut(int32_t ADuration, bool AStopAtEnd)
     BASS_CHANNELINFO info{};
     BASS_ChannelGetInfo(st, &info);
     auto ramp = std::make_unique<TSliderDSPData>(start, std::max(ADuration, 0), true, FIntWnd, st, info,
-                                                 Settings().CrossfadeCurve);
+                                                 Settings().CrossfadeCurve, false, AElapsed);
     ramp->StopOnFadeOutEnd = AStopAtEnd;
     FSliders.push_back(std::move(ramp));
 }

@@ -146,8 +146,13 @@ protected:
 
     double GetRampValue(double ADefault) const;
     void DropPauseRamps();
-    void StartFadeIn(int32_t ADuration);
-    void StartFadeOut(int32_t ADuration, bool AStopAtEnd);
+    // AElapsed: samples of the ramp's course already behind (a start inside the fade).
+    void StartFadeIn(int32_t ADuration, int64_t AElapsed = 0);
+    void StartFadeOut(int32_t ADuration, bool AStopAtEnd, int64_t AElapsed = 0);
+    // The item's fades as its first sample finds them.
+    void StartFadesAtCueIn();
+    // The ramp's samples between two places of the file (ms).
+    int64_t RampSamplesBetween(int64_t AFromMs, int64_t AToMs) const;
     void ProcessFadeOutSync();
     void ProcessOutroSync();
     void ProcessPreloadSync();
@@ -158,6 +163,7 @@ protected:
     BASS_CHANNELINFO FChanInfo{};
     HSYNC FSyncMix = 0, FSyncPreload = 0, FSyncEnd = 0, FSyncCueOut = 0, FSyncFadeOut = 0, FSyncOutro = 0;
     bool FEndSyncCalled = false;
+    bool FFadeOutJoined = false; // started inside its fade-out, which runs from there
     int32_t FSyncMixPos = 0, FSyncFadeOutPos = 0;
     int32_t FSyncPreloadPos = 0, FSyncOutroPos = 0, FSyncCueOutPos = 0;
     bool FOutroSyncCalled = false, FDurationEventCalled = false, FPreloadSyncCalled = false;

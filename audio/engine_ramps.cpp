@@ -8,7 +8,8 @@ std::atomic<uint64_t> GNextRampId{1};
 }
 
 TSliderDSPData::TSliderDSPData(double AStart, int ADuration, bool AReverse, uint64_t AWnd, uint32_t AChan,
-                               const BASS_CHANNELINFO &AChanInfo, TCrossfadeCurveShape ACurve, bool AHeld)
+                               const BASS_CHANNELINFO &AChanInfo, TCrossfadeCurveShape ACurve, bool AHeld,
+                               int64_t AElapsed)
     : FHeld(AHeld), FId(GNextRampId.fetch_add(1))
 {
     if (AChanInfo.freq == 0)
@@ -25,6 +26,10 @@ TSliderDSPData::TSliderDSPData(double AStart, int ADuration, bool AReverse, uint
         FStep = AReverse ? -(AStart / double(FFrames)) : (1.0 - AStart) / double(FFrames);
     else
         FStep = 1.0 / double(FFrames);
+    if (AElapsed > 0) {
+        FCurFrame = AElapsed;
+        FValue = ValueAt(FCurFrame);
+    }
     FWnd = AWnd;
     FChan = AChan;
     FDSPHandle = BASS_ChannelSetDSP(AChan, &TSliderDSPData::CALLBACK_DSP, this, 1);
@@ -92,30 +97,35 @@ void TSliderDSPData::Process(float *ABuf, int ACount)
             QueueEngineMessage(FWnd, WM_ENGINE_RAMPEND, FId, 0);
         return;
     }
-    const double a = FStartValue;
-    const double s = FStep;
     for (int i = 0; i < ACount; ++i) {
         ABuf[i] = float(ABuf[i] * v);
         ++FCurFrame;
-        // Past its last sample the ramp holds its end value (a parabola would turn back).
-        const double sn = std::min(s * double(FCurFrame), FCurve == TCrossfadeCurveShape::csLine ? 1e300 : 1.0);
-        switch (FCurve) {
-        case TCrossfadeCurveShape::csLine:
-            v = a + sn;
-            break;
-        case TCrossfadeCurveShape::csParabolaDown:
-            v = FReverse ? a - a * sn * sn : 1.0 - (1.0 - a) * (sn - 1.0) * (sn - 1.0);
-            break;
-        case TCrossfadeCurveShape::csParabolaUp:
-            if (FReverse) {
-                const double t = std::min(std::max(sn, 0.0), 1.0) - 1.0;
-                v = a * t * t;
-            } else {
-                v = a + (1.0 - a) * sn * sn;
-            }
-            break;
-        }
-        v = std::clamp(v, 0.0, 1.0);
+        v = ValueAt(FCurFrame);
     }
     FValue.store(v, std::memory_order_relaxed);
+}
+
+double TSliderDSPData::ValueAt(int64_t AFrame) const
+{
+    const double a = FStartValue;
+    // Past its last sample the ramp holds its end value (a parabola would turn back).
+    const double sn = std::min(FStep * double(AFrame), FCurve == TCrossfadeCurveShape::csLine ? 1e300 : 1.0);
+    double v = a;
+    switch (FCurve) {
+    case TCrossfadeCurveShape::csLine:
+        v = a + sn;
+        break;
+    case TCrossfadeCurveShape::csParabolaDown:
+        v = FReverse ? a - a * sn * sn : 1.0 - (1.0 - a) * (sn - 1.0) * (sn - 1.0);
+        break;
+    case TCrossfadeCurveShape::csParabolaUp:
+        if (FReverse) {
+            const double t = std::min(std::max(sn, 0.0), 1.0) - 1.0;
+            v = a * t * t;
+        } else {
+            v = a + (1.0 - a) * sn * sn;
+        }
+        break;
+    }
+    return std::clamp(v, 0.0, 1.0);
 }

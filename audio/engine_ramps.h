@@ -15,8 +15,11 @@ class TSliderDSPData
 {
 public:
     // AHeld: made ahead, the ramp leaves the audio at its start value until Release.
+    // AElapsed: samples (across channels) of its course already behind it: a start inside
+    // the fade goes on from the value the whole ramp has there.
     TSliderDSPData(double AStart, int ADuration, bool AReverse, uint64_t AWnd, uint32_t AChan,
-                   const BASS_CHANNELINFO &AChanInfo, TCrossfadeCurveShape ACurve, bool AHeld = false);
+                   const BASS_CHANNELINFO &AChanInfo, TCrossfadeCurveShape ACurve, bool AHeld = false,
+                   int64_t AElapsed = 0);
     ~TSliderDSPData();
     TSliderDSPData(const TSliderDSPData &) = delete;
     TSliderDSPData &operator=(const TSliderDSPData &) = delete;
@@ -46,6 +49,8 @@ public:
 
 private:
     void Process(float *ABuf, int ACount);
+    // The value after AFrame samples of the course.
+    double ValueAt(int64_t AFrame) const;
 
     double FStep = 0;
     HDSP FDSPHandle = 0;

@@ -35,6 +35,9 @@ constexpr int MB_DEFBUTTON3 = 0x0200;
 constexpr int MB_SYSTEMMODAL = 0x1000;
 constexpr int MB_TASKMODAL = 0x2000;
 constexpr int MB_TOPMOST = 0x40000;
+// A Help button besides the others: the box answers IDHELP and the caller opens the help
+// (and shows the box again when it still needs an answer).
+constexpr int MB_HELP = 0x4000;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -43,6 +46,7 @@ constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+constexpr int IDHELP = 9;
 
 // On the main thread: shows the box and returns the button pressed (IDOK ...).
 // On any other thread: queues the same box to the main thread and returns -1 at once.

@@ -106,6 +106,8 @@ void TPreview::Play(const std::array<int64_t, kMaxTracks> &ACursorMs, const TTra
         else if (current >= 0 && inside)
             underWay[size_t(i)] = true;
         item->CueIn = inside && a >= 1 ? int32_t(a) : st.CueIn;
+        // A cursor inside the fade-in joins it at the level playout has there.
+        item->FadeInFrom = item->CueIn != st.CueIn && st.CueIn >= 0 && st.FadeIn >= 0 && a > st.CueIn ? st.CueIn : -1;
         item->CueOut = st.CueOut;
         item->Level = st.Level;
         // The mix points stay as playout has them, so fades tied to them fall where they

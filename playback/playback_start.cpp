@@ -221,6 +221,7 @@ void TPlayback::SetEngineMarksAndLevels(TPlaybackEngine *E, const TPlaylistItem 
     E->SetTimeMark(TTimeMarkType::tmLen, m.Len);
     E->SetTimeMark(TTimeMarkType::tmIntro, AItem->T.Intro);
     E->SetTimeMark(TTimeMarkType::tmOutro, AItem->T.Outro);
+    E->SetFadeInFrom(AItem->FadeInFrom);
     if (E->Preamp()) {
         E->Preamp()->SetByIndex(TPreampValues::piReplayGain, AData.ReplayGain);
         E->Preamp()->SetByIndex(TPreampValues::piTagLevel, AItem->T.Level);

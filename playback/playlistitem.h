@@ -65,6 +65,9 @@ public:
     int32_t Mix = -1;
     int32_t FadeInFixed = -1;
     int32_t FadeOutFixed = -1;
+    // Where the fade-in begins (ms of the file) when CueIn was moved into the fade for a
+    // start from a position (a preview's cursor); -1: at the cue-in.
+    int32_t FadeInFrom = -1;
     double Level = 0.0;                   // dB
     TPlaylistItemFlags ItemFlags;
     TPlaylistItemKind Kind = TPlaylistItemKind::ikTrack;

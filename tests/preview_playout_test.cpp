@@ -9,6 +9,7 @@
 #include "fadecraft/fc_preview.h"
 #include "player/panels/fr_playlisthandoff.h"
 
+#include <cmath>
 #include <ostream>
 
 namespace {
@@ -44,6 +45,10 @@ struct TCase
     std::array<int64_t, kMaxTracks> At; // the cursor's place in each file (CursorToMs)
     double Freq = 0;                    // a later track's tone that must be heard
     int HeardAfterMs = 0;               // when it first is, after the cursor
+    int32_t FadeOut0 = 1000;            // track 0's fade-out, ms before its end
+    // The cursor lies in a fade-out that begins after the mix: playout starts that fade when
+    // its main thread hears of the point, one output block after it.
+    bool FadeOutLateOnAir = false;
 };
 
 void PrintTo(const TCase &c, std::ostream *os)
@@ -151,7 +156,7 @@ TEST_P(PreviewEqualsPlayout, FromTheCursorAsPlayoutPlaysTheEditedTransition)
         e.MixPoint = AMix;
         e.Level = ALevel;
     };
-    points(0, 0, 4000, 0, 1000, 2000, -3);
+    points(0, 0, 4000, 0, c.FadeOut0, 2000, -3);
     points(1, 300, 3500, 600, 0, c.Count == 3 ? 1000 : -1, 2);
     points(2, 0, 3000, 0, 500, -1, 0);
     for (int i = 0; i < c.Count; ++i)
@@ -177,7 +182,22 @@ TEST_P(PreviewEqualsPlayout, FromTheCursorAsPlayoutPlaysTheEditedTransition)
     ASSERT_TRUE(Preview->Playing());
     Step(Rate * 7 - c.CursorMs * Rate / 1000, true);
 
-    EXPECT_EQ(FirstDifference(), -1) << "preview and playout differ";
+    if (c.FadeOutLateOnAir) {
+        // The preview runs the fade from its point; playout one block later. They differ by
+        // no more than the fade moves in a block (its slope is at most 2 / its length, on
+        // track 0's tone at -3 dB), and not at all once track 0 has ended.
+        const int64_t end0 = (4000 - c.CursorMs) * Rate / 1000;
+        const double bound = 0.3 * std::pow(10.0, -3 / 20.0) * 2.0 * Chunk / (Rate * c.FadeOut0 / 1000.0);
+        double most = 0;
+        for (int64_t i = 0; i < end0; ++i)
+            most = std::max(most, double(std::abs(OutPreview[size_t(i)] - Out[size_t(i)])));
+        EXPECT_LE(most, bound) << "the fade goes on from where it stands at the cursor";
+        EXPECT_EQ(std::vector<float>(OutPreview.begin() + end0, OutPreview.end()),
+                  std::vector<float>(Out.begin() + end0, Out.end()))
+            << "preview and playout differ after track 0";
+    } else {
+        EXPECT_EQ(FirstDifference(), -1) << "preview and playout differ";
+    }
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
     if (c.CursorMs < 3000) {
         EXPECT_GT(PreviewTone(400, 0), 0.05) << "track 0 is heard from the cursor";
@@ -199,6 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Track 0 ended, inside 1 and 2.
         TCase{3, 5000, {5000, 3300, 300}, 1000}, TCase{3, 4800, {4800, 3100, 100}, 1000},
         // On lane 1 before its cue-in: track 1 starts when playout starts it.
-        TCase{2, 1800, {1800, 100, -1}, 600, 200}));
+        TCase{2, 1800, {1800, 100, -1}, 600, 200},
+        // Inside track 1's fade-in (its file 0.3 to 0.6 s): the fade goes on from its level there.
+        TCase{2, 2150, {2150, 450, -1}, 600}, TCase{3, 2150, {2150, 450, -2550}, 600},
+        // Inside track 0's fade-out, which begins before the mix (at 1.5 s) and which playout
+        // runs from its very sample: the same, sample for sample.
+        TCase{2, 1800, {1800, 100, -1}, 600, 200, 2500}, TCase{3, 1800, {1800, 100, -2900}, 600, 200, 2500},
+        // Inside track 0's fade-out after the mix (3.0 to 4.0 s).
+        TCase{2, 3500, {3500, 1800, -1}, 600, 0, 1000, true}, TCase{3, 3500, {3500, 1800, -1200}, 600, 0, 1000, true}));
 
 } // namespace

@@ -48,6 +48,7 @@ int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags)
     QMessageBox box(icon, Caption, Text, QMessageBox::NoButton, QApplication::activeWindow());
     for (const Btn &b : buttons)
         box.addButton(b.b);
+    QAbstractButton *help = (Flags & MB_HELP) ? box.addButton(QMessageBox::Help) : nullptr;
     const int def = (Flags >> 8) & 0xF;
     if (def < buttons.size())
         box.setDefaultButton(buttons[def].b);
@@ -58,6 +59,8 @@ int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
+    if (help && clicked == help)
+        return IDHELP;
     for (const Btn &b : buttons)
         if (clicked && box.button(b.b) == clicked)
             return b.id;

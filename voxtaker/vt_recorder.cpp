@@ -93,7 +93,11 @@ bool TRecorder::StartRecording(QString &AError)
             FInput->FreeChan(FInputChan, false);
         FInputChan = 0;
         FInput.reset();
-        AError = QStringLiteral("The microphone (input 1) cannot be opened.");
+        // When the input reported, its text is the reason; one box is enough.
+        if (InputFailed.load())
+            AError.clear();
+        else
+            AError = QStringLiteral("The microphone (input 1) cannot be opened.");
         return false;
     }
     BASS_ChannelSetDSP(FInputChan, &MeterDSP, this, 1);

@@ -171,6 +171,40 @@ TEST(EngineRamp, CurveShapesAtAQuarter)
     }
 }
 
+// A ramp begun partway (a start inside a fade) gives, sample for sample, what the whole ramp
+// gives from that sample on; begun past its end it is finished at once.
+TEST(EngineRamp, BegunPartwayItGoesOnAsTheWholeRamp)
+{
+    const TCrossfadeCurveShape curves[] = {TCrossfadeCurveShape::csLine, TCrossfadeCurveShape::csParabolaDown,
+                                           TCrossfadeCurveShape::csParabolaUp};
+    for (const TCrossfadeCurveShape curve : curves) {
+        for (const bool reverse : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "curve " << int(curve) << " reverse " << reverse);
+            const double start = reverse ? 1.0 : 0.0;
+            const HSTREAM whole = Ones(), part = Ones();
+            TSliderDSPData a(start, 1000, reverse, 0, whole, Info(whole), curve);
+            const int64_t skip = a.Frames() * 3 / 10 / 2 * 2 + 2; // whole frames
+            TSliderDSPData b(start, 1000, reverse, 0, part, Info(part), curve, false, skip);
+            const size_t rest = size_t(a.Frames() - skip) + 64;
+            const auto all = Pull(whole, size_t(a.Frames()) + 64);
+            const auto from = Pull(part, rest);
+            ASSERT_GE(all.size(), size_t(skip) + rest);
+            ASSERT_GE(from.size(), rest);
+            EXPECT_EQ(std::vector<float>(all.begin() + skip, all.begin() + skip + int64_t(rest)),
+                      std::vector<float>(from.begin(), from.begin() + int64_t(rest)));
+            BASS_StreamFree(whole);
+            BASS_StreamFree(part);
+        }
+    }
+    const HSTREAM h = Ones();
+    TSliderDSPData late(1.0, 100, true, 0, h, Info(h), TCrossfadeCurveShape::csLine, false, 1000000);
+    const auto s = Pull(h, 64);
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s[0], 0.0f);
+    EXPECT_TRUE(late.Done());
+    BASS_StreamFree(h);
+}
+
 TEST(EngineRamp, ZeroLengthRampFinishesOnItsFirstBuffer)
 {
     TRecorder r;

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -233,6 +234,7 @@ TForm4::TForm4(const QStringList &AArgs, TFadecraftIni *AIni, QWidget *AParent)
     connect(tbZoom, &QSlider::valueChanged, this, [this](int AV) { SetZoom(AV); });
     connect(btOK, &QPushButton::clicked, this, [this] { OKClick(); });
     connect(btCancel, &QPushButton::clicked, this, [this] { close(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { WMHelp(); });
     connect(btNext, &QPushButton::clicked, this, [this] { NextPrevClick(true); });
     connect(btPrev, &QPushButton::clicked, this, [this] { NextPrevClick(false); });
 
@@ -311,8 +313,11 @@ void TForm4::InitAudio()
     const uint32_t result = FAudio->Outputs().size() > 2 ? FAudio->Outputs().at(2).InitResult : 0;
     NoPreviewDevice = false;
     if (result != 0) {
-        MyMessageBox(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(result),
-                     QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING);
+        // The box stays until it is answered; its Help button opens the pre-listen topic.
+        while (MyMessageBox(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(result),
+                            QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING | MB_HELP) == IDHELP
+               && !FClosing)
+            WMHelp();
         NoPreviewDevice = true;
     } else if (method == 0 && device == 0) {
         NoPreviewDevice = true; // the no-sound device: nothing would be heard
@@ -835,6 +840,11 @@ bool TForm4::eventFilter(QObject *AObject, QEvent *AEvent)
         return true;
     }
     return QWidget::eventFilter(AObject, AEvent);
+}
+
+void TForm4::WMHelp()
+{
+    ShowHelpFile(GetHelpFileName() + QStringLiteral("::/setting_up_pfl.htm"));
 }
 
 void TForm4::keyPressEvent(QKeyEvent *AEvent)

@@ -67,6 +67,8 @@ public:
     void NextPrevClick(bool ANext);
     void Play();
     void Stop();
+    // F1 and the preview device box's Help button: the help on setting up pre-listen.
+    void WMHelp();
 
     // ---- controls
     QScrollArea *ScrollBox1;

@@ -41,6 +41,13 @@ TEST(WidgetMessageBox, ShowsTheBoxAndAnswersTheButtonPressed)
     EXPECT_EQ(shown, QStringLiteral("Question|Delete?"));
     PressWhenShown(QMessageBox::Retry, &shown);
     EXPECT_EQ(MyMessageBox(QStringLiteral("Again?"), QStringLiteral("Disk"), MB_RETRYCANCEL), IDRETRY);
+    // A Help button only when asked for; it answers IDHELP, and OK still answers IDOK.
+    PressWhenShown(QMessageBox::Help, &shown);
+    EXPECT_EQ(MyMessageBox(QStringLiteral("No device"), QStringLiteral("Preview device"), MB_OK | MB_HELP), IDHELP);
+    PressWhenShown(QMessageBox::Ok, &shown);
+    EXPECT_EQ(MyMessageBox(QStringLiteral("No device"), QStringLiteral("Preview device"), MB_OK | MB_HELP), IDOK);
+    PressWhenShown(QMessageBox::Help, &shown); // none there: the box is closed instead
+    EXPECT_EQ(MyMessageBox(QStringLiteral("Saved"), QStringLiteral("Info"), MB_OK), IDOK);
     vc::SetMessageBoxPresenter({});
 }
 

@@ -14,6 +14,7 @@
 #include "core/systemini.h"
 #include "core/uihelpers.h"
 #include "platform/audiolib/audiolib.h"
+#include "playback/reporting.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -135,6 +135,8 @@ TForm6::TForm6(const QStringList &AArgs, QWidget *AParent) : QWidget(AParent)
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save"), AProposed, QStringLiteral("FLAC (*.flac)"));
     };
     FRecorder = std::make_unique<TRecorder>(FTake);
+    FWnd = AllocateHWnd([this](HWND AWnd, UINT AMsg, WPARAM AW, LPARAM AL) { return WndProc(AWnd, AMsg, AW, AL); },
+                        QStringLiteral("TForm6"), windowTitle());
     Button1->setVisible(FPlayerWnd != 0);
     resize(ScaleByDPI(720), ScaleByDPI(240));
 }
@@ -144,6 +146,25 @@ TForm6::~TForm6()
     TSuInput::SetErrorReportCallback(nullptr);
     FRecorder.reset();
     FAudio.reset();
+    SetReportWindow(0);
+    DeallocateHWnd(FWnd);
+}
+
+LRESULT TForm6::WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam)
+{
+    if (AMsg == WM_REPORT_PLAYBACK) {
+        OnErrorMsg(vc::ReportMessageText(ALParam));
+        return 0;
+    }
+    return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+}
+
+void TForm6::OnErrorMsg(const QString &AText)
+{
+    // At once, so a take that is starting sees it; the box after the report's call, which
+    // may come while the input holds its lock.
+    FRecorder->InputFailed.store(true);
+    QTimer::singleShot(0, this, [AText] { MyMessageBox(AText, QStringLiteral("Error"), MB_OK | MB_ICONERROR); });
 }
 
 void TForm6::showEvent(QShowEvent *AEvent)
@@ -161,19 +182,11 @@ void TForm6::FirstShow()
     AP->FileData.assign(1, 0);
     AP->FileLen = 1;
     AP->DataReady = true;
-    QPointer<TForm6> self(this);
-    const auto report = [self](const QString &AText) {
-        // Errors come from the audio library's threads too: shown on the main thread.
-        QMetaObject::invokeMethod(qApp, [self, AText] {
-            if (self)
-                MyMessageBox(AText, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
-        }, Qt::QueuedConnection);
-    };
-    FAudio = std::make_unique<TAudio>(SystemIni(), report, PlayerIni());
-    TSuInput::SetErrorReportCallback([this, report](const QString &AText) {
-        FRecorder->InputFailed.store(true);
-        report(AText);
-    });
+    // The audio's and the inputs' errors reach this window as reports (OnErrorMsg), from
+    // any thread.
+    SetReportWindow(FWnd);
+    FAudio = std::make_unique<TAudio>(SystemIni(), ReportPlaybackError, PlayerIni());
+    TSuInput::SetErrorReportCallback(ReportPlaybackError);
     const uint32_t res = FRecorder->InitOutput(FAudio.get());
     if (res != 0)
         MyMessageBox(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(res),

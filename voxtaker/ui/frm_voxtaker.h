@@ -1,6 +1,7 @@
 #pragma once
 // The voice-track recorder's window: Record, Stop, Play, the edits, Save as FLAC in the
 // voice-track folder and Insert into the receiver's playlist. It stays on top.
+#include "platform/winapi/ipc_window.h"
 #include "voxtaker/vt_recorder.h"
 
 #include <QWidget>
@@ -30,6 +31,8 @@ public:
     TTake &Take() { return FTake; }
     TRecorder &Recorder() { return *FRecorder; }
     HWND Receiver() const { return FPlayerWnd; }
+    // The window the process's reports go to.
+    HWND ReportWnd() const { return FWnd; }
     bool RecordingSaved() const { return FRecordingSaved; }
     QString SavedFile() const { return FSavedFile; }
     // The file the save dialog gives for the proposed path; empty: cancelled. Tests set it.
@@ -58,6 +61,8 @@ protected:
 
 private:
     void FirstShow();
+    LRESULT WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam);
+    void OnErrorMsg(const QString &AText);
     void Timer1Timer();
     void Timer2Timer();
     void ShowLevels(double ALeft, double ARight);
@@ -65,6 +70,7 @@ private:
     std::unique_ptr<TAudio> FAudio;
     std::unique_ptr<TRecorder> FRecorder;
     HWND FPlayerWnd = 0;
+    HWND FWnd = 0;
     bool FRecordingSaved = false;
     bool FShown = false;
     int FTimer2Ticks = 0;

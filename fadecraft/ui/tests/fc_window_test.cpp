@@ -7,12 +7,15 @@
 #include "core/crossfaderecords.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
+#include "core/systemini.h"
+#include "core/uihelpers.h"
 #include "fadecraft/fc_exchange.h"
 #include "fadecraft/fc_settings.h"
 #include "fadecraft/ui/frm_fadecraft.h"
 #include "testsupport/privatesettings.h"
 #include "testsupport/processwait.h"
 #include "testsupport/testutil.h"
+#include "testsupport/urlcatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -244,6 +248,56 @@ TEST_F(FadecraftWindow, AMissingFileEndsTheProgramWithoutSending)
     EXPECT_EQ(f.ExitCode(), 1);
     EXPECT_EQ(Player.LastResult(), std::nullopt);
     vc::SetMessageBoxPresenter(nullptr);
+}
+
+// A pre-listen device that does not open: the warning's Help button opens the topic on
+// setting up pre-listen and the warning comes back until it is answered; F1 opens the same.
+TEST_F(FadecraftWindow, HelpFromTheDeviceWarningAndF1OpensThePreListenTopic)
+{
+    TOutputDevice *d = SystemIni()->OutputDevice->Items(2);
+    const int method = d->Method;
+    const QString id = d->DeviceID, name = d->DeviceName2;
+    d->Method = 0;
+    d->DeviceID = d->DeviceName2 = QStringLiteral("no-such-device");
+    const QString help = QFileInfo(GetHelpFileName()).absolutePath() + QStringLiteral("/help/");
+    ASSERT_TRUE(QDir().mkpath(help));
+    for (const char *page : {"index.htm", "setting_up_pfl.htm"})
+        if (!QFile::exists(help + QLatin1String(page))) {
+            ASSERT_TRUE(vctest::writeFile(help + QLatin1String(page), "<html></html>"));
+        }
+    QStringList boxes;
+    QList<int> flags;
+    vc::SetMessageBoxPresenter([&](const QString &AText, const QString &ACaption, int AFlags) {
+        boxes << ACaption + QStringLiteral(": ") + AText;
+        flags << AFlags;
+        return boxes.size() == 1 ? IDHELP : IDOK;
+    });
+    QList<QUrl> opened;
+    {
+        vctest::TUrlCatcher catcher;
+        TForm4 f(Args(), nullptr);
+        f.show();
+        ASSERT_TRUE(vctest::waitUntil([&] { return f.Loaded(); }, 60000));
+        EXPECT_FALSE(f.PreviewAvailable());
+        ASSERT_EQ(boxes.size(), 2) << boxes.join(" | ").toStdString();
+        EXPECT_EQ(boxes[0], boxes[1]);
+        EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Preview device: Unable to initialize playback device for "
+                                                      "preview (PFL)."))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(QLatin1String(" Code: "))) << boxes[0].toStdString();
+        EXPECT_TRUE(flags[0] & MB_HELP);
+        ASSERT_EQ(catcher.Urls.size(), 1) << "Help opened the page once, then the box came back";
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        QTest::keyClick(&f, Qt::Key_F1);
+        opened = catcher.Urls;
+        f.close();
+    }
+    vc::SetMessageBoxPresenter(nullptr);
+    d->Method = method;
+    d->DeviceID = id;
+    d->DeviceName2 = name;
+    const QUrl page = QUrl::fromLocalFile(help + QStringLiteral("setting_up_pfl.htm"));
+    EXPECT_EQ(opened, (QList<QUrl>{page, page}));
 }
 
 } // namespace

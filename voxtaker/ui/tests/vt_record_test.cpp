@@ -7,10 +7,12 @@
 #include "core/sounddevices.h"
 #include "core/sysutils.h"
 #include "core/systemini.h"
+#include "playback/reporting.h"
 #include "testsupport/privatesettings.h"
 #include "testsupport/testutil.h"
 #include "voxtaker/ui/frm_voxtaker.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -131,20 +134,38 @@ TEST(VoxtakerRecording, TheTakeHoldsTheToneAndTheMicChainWorksBeforeTheCapture)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
 
+// The input's error comes as a report to the recorder's window, which marks the input
+// failed and shows the text once; a report from another thread counts the same.
 TEST(VoxtakerRecording, AnInputThatFailsStartsNoTake)
 {
     vctest::ensurePrivateSettings(QStringLiteral("Voxtaker"));
     QStringList boxes;
-    vc::SetMessageBoxPresenter([&](const QString &AText, const QString &, int) { boxes << AText; return IDOK; });
+    vc::SetMessageBoxPresenter([&](const QString &AText, const QString &ACaption, int) {
+        boxes << ACaption + QStringLiteral(": ") + AText;
+        return IDOK;
+    });
     SystemIni()->Inputs->Clear(); // no microphone set up
     {
         TForm6 f({});
         f.show();
         ASSERT_TRUE(vctest::waitUntil([&] { return f.Recorder().OutputMixer() != 0; }, 20000));
+        boxes.clear(); // the preview device's warning, if any
         f.bRec->click();
+        EXPECT_TRUE(f.Recorder().InputFailed.load());
         EXPECT_FALSE(f.Recorder().Recording());
         EXPECT_FALSE(f.Label1->isVisible());
         EXPECT_TRUE(vctest::waitUntil([&] { return !boxes.isEmpty(); }, 20000)) << "the input's error is shown";
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+        EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Error: Input device error: No input device selected")))
+            << boxes[0].toStdString();
+        EXPECT_EQ(vc::PendingReportCount(), 0) << "the report reached the window";
+
+        f.Recorder().InputFailed.store(false);
+        std::thread([] { ReportPlaybackError(QStringLiteral("Input 1 stopped")); }).join();
+        EXPECT_TRUE(vctest::waitUntil([&] { return boxes.size() == 2; }, 20000));
+        EXPECT_EQ(boxes.value(1), QStringLiteral("Error: Input 1 stopped"));
+        EXPECT_TRUE(f.Recorder().InputFailed.load());
         f.close();
     }
     vc::SetMessageBoxPresenter(nullptr);
