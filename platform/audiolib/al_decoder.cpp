@@ -304,6 +304,58 @@ int64_t FlacStreamInfoLength(const uint8_t *info, int infoSize, const uint8_t *t
     return 0;
 }
 
+// The granule position an Ogg stream ends with, when the file holds that one stream whole:
+// its pages one after another from the first (the only one marked as a start) to the
+// only one marked as the end, which ends the file and whose CRC holds; the same serial
+// number throughout, sequence numbers without a gap, granules that never go back. A cut,
+// chained or multiplexed file gives -1, so its packets are counted instead. The pages'
+// headers are read, never their packets; one CRC, the last page's.
+int64_t OggWholeStreamGranule(AVIOContext *pb, int64_t size)
+{
+    uint8_t h[27 + 255];
+    uint32_t serial = 0;
+    int64_t granule = -1;
+    int64_t at = 0;
+    for (uint32_t n = 0; at < size; ++n) {
+        if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, h, 27) != 27 || std::memcmp(h, "OggS", 4) != 0 ||
+            h[4] != 0)
+            return -1;
+        const int flags = h[5], segs = h[26];
+        if (avio_read(pb, h + 27, segs) != segs)
+            return -1;
+        int64_t body = 0;
+        for (int i = 0; i < segs; ++i)
+            body += h[27 + i];
+        const uint32_t s = AV_RL32(h + 14);
+        if (n == 0 ? !(flags & 2) : (s != serial || (flags & 2)))
+            return -1;
+        serial = s;
+        if (AV_RL32(h + 18) != n)
+            return -1;
+        if (const int64_t g = int64_t(AV_RL64(h + 6)); g != -1) { // -1: no packet ends here
+            if (g < granule)
+                return -1;
+            granule = g;
+        }
+        const int64_t next = at + 27 + segs + body;
+        if (flags & 4) {
+            if (next != size || granule < 0)
+                return -1;
+            std::vector<uint8_t> page(static_cast<size_t>(next - at));
+            if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, page.data(), int(page.size())) != int(page.size()))
+                return -1;
+            // the table's CRC comes out byte-swapped: the field is little-endian
+            const uint32_t crc = AV_RB32(page.data() + 22);
+            std::memset(page.data() + 22, 0, 4);
+            if (av_crc(av_crc_get_table(AV_CRC_32_IEEE), 0, page.data(), page.size()) != crc)
+                return -1;
+            return granule;
+        }
+        at = next;
+    }
+    return -1;
+}
+
 // The same for an ADTS AAC frame (rate index and channel configuration); 0
 // also for a cut frame or one of more than one block, which the decoder may
 // refuse.
@@ -981,6 +1033,24 @@ Decoder::CountResult Decoder::CountLength()
             SetExactLength(total);
             m_lengthCounted = true;
             return CountResult::Counted;
+        }
+    }
+    if (const AVStream *st = m_fmt->streams[m_stream]; st->codecpar->codec_id == AV_CODEC_ID_VORBIS &&
+                                                        std::strcmp(m_fmt->iformat->name, "ogg") == 0 && m_fmt->pb &&
+                                                        lengthFrames > 0 && m_firstPts == 0 &&
+                                                        (st->start_time == AV_NOPTS_VALUE || st->start_time == 0)) {
+        // Ogg Vorbis from its first sample: the last page's granule says the length, which
+        // the container's own length must be; the pages are checked, nothing counted
+        const int64_t size = avio_size(m_fmt->pb), pos = avio_tell(m_fmt->pb);
+        if (size > 0 && pos >= 0) {
+            const int64_t granule = OggWholeStreamGranule(m_fmt->pb, size);
+            if (avio_seek(m_fmt->pb, pos, SEEK_SET) < 0)
+                return CountResult::Lost;
+            if (granule == lengthFrames && rate == st->codecpar->sample_rate) {
+                SetExactLength(granule);
+                m_lengthCounted = true;
+                return CountResult::Counted;
+            }
         }
     }
     if (const AVStream *st = m_fmt->streams[m_stream]; std::strcmp(m_fmt->iformat->name, "wav") == 0 && m_fmt->pb &&

@@ -484,6 +484,79 @@ TEST_P(LengthCount, CountedLengthIsTheDecodedLength)
 INSTANTIATE_TEST_SUITE_P(Formats, LengthCount, ::testing::ValuesIn(CountCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+namespace {
+// The pages of an Ogg file, each with its bytes.
+QList<QByteArray> OggPages(const QByteArray &AData)
+{
+    QList<QByteArray> pages;
+    for (qsizetype at = 0; at + 27 <= AData.size();) {
+        const int segs = uchar(AData[at + 26]);
+        qsizetype len = 27 + segs;
+        for (int i = 0; i < segs; ++i)
+            len += uchar(AData[at + 27 + i]);
+        pages << AData.mid(at, len);
+        at += len;
+    }
+    return pages;
+}
+} // namespace
+
+// Ogg Vorbis takes its length from its last page when the file holds its one stream
+// whole, and counts the packets otherwise: either way the length given at creation is
+// what the decode gives. A file cut inside a page, a page lost in the middle (the
+// sequence numbers tell), two streams one after the other, a stream not starting at its
+// first sample, and a last page whose CRC does not hold are all counted.
+TEST_F(FileStream, OggVorbisLengthIsTheLastPagesWhenTheStreamIsWhole)
+{
+    const QString a = Path("a.ogg"), b = Path("b.ogg");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", Sweep("12.0123"), "-c:a", "libvorbis", "-q:a", "4", a}));
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=f=660:d=2.5", "-ac", "2", "-c:a", "libvorbis", "-q:a", "4", b}));
+    const QByteArray whole = vctest::readFile(a);
+    const QList<QByteArray> pages = OggPages(whole);
+    ASSERT_GT(pages.size(), 6);
+    QByteArray gap;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (i != pages.size() / 2)
+            gap += pages[i];
+    QByteArray badCrc = whole;
+    badCrc[badCrc.size() - 1] = char(badCrc[badCrc.size() - 1] ^ 0x55);
+    const QString late = Path("late.ogg");
+    ASSERT_TRUE(Ffmpeg({"-ss", "1.3", "-i", a, "-c:a", "copy", late}));
+    struct TCase
+    {
+        const char *name;
+        QByteArray data;
+        bool fromPages;
+    };
+    const std::vector<TCase> cases{
+        {"whole", whole, true},
+        {"cut", whole.left(whole.size() - 777), false},
+        {"gap", gap, false},
+        {"chained", whole + vctest::readFile(b), false},
+        {"late", vctest::readFile(late), false},
+        {"badcrc", badCrc, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString f = Path(QString("ogg_%1.ogg").arg(c.name));
+        ASSERT_TRUE(vctest::writeFile(f, c.data));
+        const std::vector<float> ref = FfmpegDecode(f);
+        ASSERT_FALSE(ref.empty());
+        HSTREAM h = Own(OpenFile(f, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_STREAM_PRESCAN));
+        ASSERT_NE(h, 0u);
+        if (c.fromPages) {
+            EXPECT_TRUE(vc::audiolib::LengthCounted(h));
+        }
+        if (std::string(c.name) != "badcrc") { // a damaged last page may decode to less: the end tells
+            EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), ref.size() * 4);
+        }
+        const std::vector<float> got = ReadAll(h);
+        ASSERT_EQ(got.size(), ref.size());
+        EXPECT_LE(MaxDiff(got, ref), 1e-6f);
+        EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), ref.size() * 4);
+    }
+}
+
 TEST_F(FileStream, OpusSeeksEqualTheStraightDecode)
 {
     // Opus's decoder state converges only after a good deal of sound: 80 ms
