@@ -126,6 +126,13 @@ private:
     } m_count;
     bool m_lengthCounted = false;
     std::vector<float> m_firstFrame; // the first frame a straight decode gives
+    // A raw FLAC stream of fixed blocks is sought through its frame headers (each frame
+    // says its number), not by the demuxer's bisection, which parses frames at every step.
+    int m_flacBlock = 0;     // its block size; 0: not such a stream
+    int m_flacMaxFrame = 0;  // the largest frame, 0 when unknown
+    int64_t m_flacData = -1; // where its first frame lies, once known
+    // Where the header of frame k starts; -1 when that cannot be told.
+    int64_t FlacFramePos(int64_t k);
 };
 
 } // namespace vc::al

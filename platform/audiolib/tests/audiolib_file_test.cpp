@@ -557,6 +557,50 @@ TEST_F(FileStream, OggVorbisLengthIsTheLastPagesWhenTheStreamIsWhole)
     }
 }
 
+// A raw FLAC stream is sought through its frame headers, for other rates, depths and block
+// sizes, and past a cover picture (whose bytes may look like a frame header): a seek gives
+// the straight decode's samples.
+TEST_F(FileStream, FlacSeeksGiveTheStraightDecodeExactly)
+{
+    const std::vector<std::pair<const char *, QStringList>> cases{
+        {"plain.flac", {"-f", "lavfi", "-i", Sweep("20.0123"), "-c:a", "flac"}},
+        {"hires.flac", {"-f", "lavfi", "-i", Sweep("6.5", 96000), "-c:a", "flac", "-sample_fmt", "s32"}},
+        {"mono_bigblocks.flac", {"-f", "lavfi", "-i", Sweep("9.1", 8000, 1), "-c:a", "flac", "-frame_size", "4608"}},
+        {"cover.flac",
+         {"-f", "lavfi", "-i", Sweep("12.3"), "-f", "lavfi", "-i", "testsrc=s=320x240:d=0.04", "-map", "0:a", "-map",
+          "1:v", "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic", "-c:a", "flac"}},
+    };
+    // seeks to the ends, around block edges and to random places
+    auto expectExact = [this](const QString &APath) {
+        HSTREAM straight = Own(OpenFile(APath, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+        ASSERT_NE(straight, 0u);
+        BASS_CHANNELINFO info{};
+        ASSERT_TRUE(BASS_ChannelGetInfo(straight, &info));
+        const int chans = int(info.chans);
+        const std::vector<float> ref = ReadAll(straight);
+        const int64_t total = int64_t(ref.size()) / chans;
+        ASSERT_GT(total, 50000);
+        HSTREAM h = Own(OpenFile(APath, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+        ASSERT_NE(h, 0u);
+        std::mt19937 rng(59);
+        std::vector<int64_t> targets = {total - 3000, 0, 4095, 4096, 4097, total / 2, 1, total - 1};
+        for (int i = 0; i < 20; ++i)
+            targets.push_back(std::uniform_int_distribution<int64_t>(0, total - 1)(rng));
+        for (int64_t t : targets) {
+            ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(t) * 4 * chans, BASS_POS_BYTE)) << t;
+            const std::vector<float> got = ReadFrames(h, 3000, chans);
+            ASSERT_EQ(got.size(), size_t(std::min<int64_t>(3000, total - t) * chans)) << t;
+            EXPECT_EQ(MaxDiff(got, ref, size_t(t) * chans), 0.0f) << "at " << t;
+        }
+    };
+    for (const auto &[name, args] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = Path(QString("seek_%1").arg(name));
+        ASSERT_TRUE(Ffmpeg(args + QStringList{path}));
+        expectExact(path);
+    }
+}
+
 TEST_F(FileStream, OpusSeeksEqualTheStraightDecode)
 {
     // Opus's decoder state converges only after a good deal of sound: 80 ms
