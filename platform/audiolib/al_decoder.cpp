@@ -575,6 +575,9 @@ int Decoder::Finish(bool mono)
     m_tb = av_q2d(st->time_base);
     if (std::strcmp(m_fmt->iformat->name, "ogg") == 0)
         m_fmt->max_index_size = 1; // Ogg seeks by bisection; remembered pages mislabel the packets after a seek
+    // a Vorbis block overlaps only the one before it: what lies before the pre-roll never
+    // reaches the output
+    m_skipBeforePreroll = st->codecpar->codec_id == AV_CODEC_ID_VORBIS;
     ctype = CtypeOf(m_fmt, st->codecpar->codec_id);
     if (st->codecpar->codec_id == AV_CODEC_ID_FLAC && std::strcmp(m_fmt->iformat->name, "flac") == 0 &&
         st->codecpar->extradata_size >= 18) {
@@ -767,6 +770,14 @@ bool Decoder::FillPending()
             }
             if (m_count.on && !CountPacket(m_pkt))
                 m_count.on = false;
+            if (m_resync && m_skipBeforePreroll && m_pkt->pts != AV_NOPTS_VALUE && m_pkt->duration > 0 &&
+                double(m_pkt->pts + m_pkt->duration - m_firstPts) * m_tb * rate <=
+                    double(m_seekTarget) - m_preroll * rate) {
+                // landed more than the pre-roll early (an Ogg page holds a second or so):
+                // a packet that ends before the pre-roll is not decoded at all
+                av_packet_unref(m_pkt);
+                continue;
+            }
             int s = avcodec_send_packet(m_dec, m_pkt);
             av_packet_unref(m_pkt);
             if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA) {

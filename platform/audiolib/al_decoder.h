@@ -111,6 +111,7 @@ private:
     bool m_flushSent = false;
     double m_tb = 0;          // stream time base in seconds
     double m_preroll = 0;     // seconds decoded before a seek target
+    bool m_skipBeforePreroll = false; // after a seek, packets ending before it are not decoded
 
     // The packets of the straight read from the start, counted as the decoder
     // will deliver them (see CountLength).

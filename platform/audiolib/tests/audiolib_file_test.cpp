@@ -558,9 +558,10 @@ TEST_F(FileStream, OggVorbisLengthIsTheLastPagesWhenTheStreamIsWhole)
 }
 
 // A raw FLAC stream is sought through its frame headers, for other rates, depths and block
-// sizes, and past a cover picture (whose bytes may look like a frame header): a seek gives
-// the straight decode's samples.
-TEST_F(FileStream, FlacSeeksGiveTheStraightDecodeExactly)
+// sizes, and past a cover picture (whose bytes may look like a frame header); Ogg Vorbis
+// decodes nothing of the page it lands on before the pre-roll. Either way a seek gives the
+// straight decode's samples.
+TEST_F(FileStream, FlacAndVorbisSeeksGiveTheStraightDecodeExactly)
 {
     const std::vector<std::pair<const char *, QStringList>> cases{
         {"plain.flac", {"-f", "lavfi", "-i", Sweep("20.0123"), "-c:a", "flac"}},
@@ -569,6 +570,8 @@ TEST_F(FileStream, FlacSeeksGiveTheStraightDecodeExactly)
         {"cover.flac",
          {"-f", "lavfi", "-i", Sweep("12.3"), "-f", "lavfi", "-i", "testsrc=s=320x240:d=0.04", "-map", "0:a", "-map",
           "1:v", "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic", "-c:a", "flac"}},
+        {"vorbis.ogg", {"-f", "lavfi", "-i", Sweep("20.0123"), "-c:a", "libvorbis", "-q:a", "5"}},
+        {"vorbis_mono.ogg", {"-f", "lavfi", "-i", Sweep("9.1", 22050, 1), "-c:a", "libvorbis", "-q:a", "2"}},
     };
     // seeks to the ends, around block edges and to random places
     auto expectExact = [this](const QString &APath) {
