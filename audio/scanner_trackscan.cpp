@@ -11,7 +11,10 @@ namespace {
 constexpr int64_t SmallFileSize = 2097152;
 // The start scan reads a block in pieces of this size and stops at the first
 // sound: what lies behind it in the block would only be decoded to be ignored.
-constexpr DWORD PieceBytes = 65536;
+constexpr DWORD PieceBytes = 16384;
+// The walk back from the end reads this much before its first block: most tracks
+// sound up to their last moments, and then the piece answers alone.
+constexpr DWORD EndPieceBytes = 65536;
 } // namespace
 
 TTrackScanner::TTrackScanner(double ASilenceThresholdStart, double ASilenceThresholdEnd,
@@ -147,6 +150,30 @@ int64_t TTrackScanner::LastSoundBefore(int64_t AFrom, int64_t ALow, bool AClampT
     const float t = float(AThreshold);
     FUnread = 0; // every step positions first
     int64_t q = AFrom;
+    const int64_t first = std::max<int64_t>(AFrom - int64_t(BlockBytes), AClampToLow ? ALow : 0);
+    if (!FSkipDeinit && AFrom - first > int64_t(EndPieceBytes)) {
+        // The first block's last piece first, then the rest of that block: the same
+        // samples searched in the same order. Anything less than asked for (a length
+        // that is not the data's) and the walk starts over as always.
+        const int64_t at = AFrom - int64_t(EndPieceBytes);
+        auto lastLoud = [this, t](int64_t AEnd) {
+            int64_t k = AEnd / 4 - 1;
+            while (k >= 0 && std::fabs(FBuf[size_t(k)]) <= t)
+                --k;
+            return k;
+        };
+        if (BASS_ChannelSetPosition(FChan, QWORD(at), BASS_POS_BYTE) &&
+            ReadInto(0, EndPieceBytes) == int64_t(EndPieceBytes)) {
+            if (const int64_t k = lastLoud(EndPieceBytes); k >= 0)
+                return at + (k + 1) * 4;
+            const DWORD rest = DWORD(at - first);
+            if (BASS_ChannelSetPosition(FChan, QWORD(first), BASS_POS_BYTE) && ReadInto(0, rest) == int64_t(rest)) {
+                if (const int64_t k = lastLoud(rest); k >= 0)
+                    return first + (k + 1) * 4;
+                q = first;
+            }
+        }
+    }
     while (ALow < q) {
         const int64_t prev = q;
         q = std::max<int64_t>(q - int64_t(BlockBytes), AClampToLow ? ALow : 0);

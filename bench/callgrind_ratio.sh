@@ -4,7 +4,7 @@
 # playout) against decoding the same audio with the audio library alone (... decode).
 # A figure to track, not a test: exits non-zero only when a run fails.
 #
-#   bench/callgrind_ratio.sh [build dir (default build)] [loops] [mp3|flac] [seconds,seconds]
+#   bench/callgrind_ratio.sh [build dir (default build)] [loops] [mp3|flac|ogg] [seconds,seconds]
 #
 # Builds nothing: build the bench_playout_crossfade target first. The callgrind files
 # stay in $CALLGRIND_OUT_DIR (default: a new folder under /tmp, printed at the end)

@@ -4,7 +4,7 @@
 // callgrind_ratio.sh), which counts the instructions of every thread between the
 // start and stop requests below; natively it prints CPU seconds as a rough guide.
 //
-//   bench_playout_crossfade decode|playout [loops] [mp3|flac] [seconds of each track, "24,27"]
+//   bench_playout_crossfade decode|playout [loops] [mp3|flac|ogg] [seconds of each track, "24,27"]
 //
 // Both modes pull the same number of frames in the same 10 ms chunks and print the
 // seconds of audio produced. Making the files, a warm-up decode and building the
@@ -60,6 +60,8 @@ bool MakeTrack(Track &t, const std::string &format)
     std::vector<std::string> a = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", src};
     if (format == "mp3")
         a.insert(a.end(), {"-c:a", "libmp3lame", "-b:a", "192k"});
+    else if (format == "ogg")
+        a.insert(a.end(), {"-c:a", "libvorbis", "-q:a", "5"});
     else
         a.insert(a.end(), {"-c:a", "flac"});
     a.push_back(t.path);
@@ -242,7 +244,7 @@ int PlayoutMode(std::vector<Track> &ATracks, int ALoops, int64_t ATarget)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_playout_crossfade decode|playout [loops (default 2)] [mp3|flac (default mp3)]"
+    std::fprintf(stderr, "usage: bench_playout_crossfade decode|playout [loops (default 2)] [mp3|flac|ogg (default mp3)]"
                          " [seconds of the two tracks (default 24,27)]\n");
     return 2;
 }
@@ -261,7 +263,7 @@ int main(int argc, char **argv)
     if (argc > 4 && std::sscanf(argv[4], "%lf,%lf", &secA, &secB) != 2)
         return Usage();
     // Each track must outlast the overlap and the preload before it.
-    if ((mode != "decode" && mode != "playout") || loops < 1 || (format != "mp3" && format != "flac") || secA < 10 ||
+    if ((mode != "decode" && mode != "playout") || loops < 1 || (format != "mp3" && format != "flac" && format != "ogg") || secA < 10 ||
         secB < 10)
         return Usage();
 

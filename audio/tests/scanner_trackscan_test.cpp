@@ -245,6 +245,61 @@ TEST_F(TrackScanner, LargeFilesAreScannedWithTheirExactLength)
     }
 }
 
+// The end silence and the mix point are the last samples above their thresholds in a
+// straight decode of the whole file, to the sample: whatever part of the end the scan
+// decodes first, after whatever seek, it finds the same samples. Tracks sound to their
+// last sample, stop within the last piece read, or stop more than a block before the end.
+TEST_F(TrackScanner, EndPointsAreTheLastLoudSamplesOfAStraightDecode)
+{
+    const double block = BlockSec(44100, 2);
+    const std::vector<std::pair<const char *, std::vector<TSection>>> layouts{
+        {"toend", {{0.3, 0, 0}, {4.0, 0.5, 0.5}, {0.5, 0.5, 0.02}}},
+        {"shorttail", {{0.3, 0, 0}, {4.0, 0.5, 0.5}, {0.4, 0.5, 0.05}, {0.08, 0, 0}}},
+        {"blocktail", {{0.3, 0, 0}, {4.0, 0.5, 0.5}, {0.4, 0.5, 0.05}, {block * 0.6, 0, 0}}},
+        {"longtail", {{0.3, 0, 0}, {4.0, 0.5, 0.5}, {0.4, 0.5, 0.05}, {block * 1.7, 0, 0}}},
+    };
+    const std::vector<std::pair<const char *, QStringList>> formats{
+        {"wav", {}},
+        {"flac", {"-c:a", "flac"}},
+        {"mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
+        {"ogg", {"-c:a", "libvorbis", "-q:a", "5"}},
+    };
+    const double mixThreshold = 0.1;
+    for (const auto &[name, secs] : layouts)
+        for (const auto &[ext, codec] : formats) {
+            SCOPED_TRACE(std::string(name) + "." + ext);
+            QString f = Make(QString::fromLatin1(name), secs);
+            if (!codec.isEmpty()) {
+                const QString enc = Dir.filePath(QString::fromLatin1(name) + "." + ext);
+                ASSERT_EQ(vctest::runProgram("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-nostdin",
+                                                                    "-y", "-i", f} + codec + QStringList{enc}),
+                          0);
+                f = enc;
+            }
+            const DWORD ch = BASS_StreamCreateFile(FALSE, f.utf16(), 0, 0, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_UNICODE);
+            ASSERT_NE(ch, 0u);
+            std::vector<float> all, buf(65536);
+            for (DWORD got; (got = BASS_ChannelGetData(ch, buf.data(), DWORD(buf.size() * 4))) != DWORD(-1) && got > 0;)
+                all.insert(all.end(), buf.begin(), buf.begin() + got / 4);
+            BASS_StreamFree(ch);
+            auto lastAbove = [&all](size_t AEnd, double AThreshold) {
+                size_t k = AEnd;
+                while (k > 0 && std::fabs(all[k - 1]) <= float(AThreshold))
+                    --k;
+                return int64_t(k) * 4;
+            };
+            const int64_t len = int64_t(all.size()) * 4;
+            const int64_t lastLoud = lastAbove(all.size(), TTrackScanner::DefaultThresholdEnd);
+            const int64_t lastMix = lastAbove(size_t(lastLoud / 4), mixThreshold);
+            TTrackScanner s = Default(mixThreshold);
+            const TTrackScanData d = s.Scan(f, stSilence | stMix);
+            ASSERT_EQ(d.length_bytes, len);
+            EXPECT_EQ(d.end_bytes, len - lastLoud);
+            const double mixSec = double(len - lastMix) / 4 / 2 / 44100;
+            EXPECT_EQ(d.DetectedMixPoint, int64_t(std::trunc(mixSec * 1000.0)));
+        }
+}
+
 TEST_F(TrackScanner, SilentThroughoutPutsCueInAtTheEnd)
 {
     const QString f = Make("silent", {{3.0, 0, 0}});

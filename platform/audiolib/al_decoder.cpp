@@ -241,6 +241,46 @@ uint32_t FlacFixedFields(const uint8_t *d, int size)
     return 0x80000000u | uint32_t(rateCode << 8) | uint32_t(chans);
 }
 
+// A FLAC frame header at d (n bytes on), its own CRC-8 intact: its coded frame or sample
+// number, its block size and whether the stream's blocks vary; false for anything else.
+bool FlacFrameHeader(const uint8_t *d, int n, uint64_t &num, int &block, bool &variable)
+{
+    if (n < 6 || d[0] != 0xFF || (d[1] & 0xFE) != 0xF8 || (d[2] >> 4) == 0 || (d[2] & 15) == 15 || (d[3] >> 4) > 10)
+        return false;
+    int len = 1;
+    num = d[4];
+    if (d[4] & 0x80) {
+        if (d[4] == 0xFF || (d[4] & 0xC0) == 0x80)
+            return false;
+        len = 2;
+        while (len < 7 && (d[4] & (0x80 >> len)))
+            ++len;
+        num = d[4] & (0x3F >> (len - 1));
+    }
+    int pos = 4 + len;
+    if (pos + 3 > n)
+        return false;
+    for (int i = 5; i < pos; ++i) {
+        if ((d[i] & 0xC0) != 0x80)
+            return false;
+        num = num << 6 | (d[i] & 0x3F);
+    }
+    const int code = d[2] >> 4;
+    block = code == 1 ? 192 : code <= 5 ? 576 << (code - 2) : code >= 8 ? 256 << (code - 8) : 0;
+    if (code == 6)
+        block = d[pos++] + 1;
+    else if (code == 7) {
+        block = (d[pos] << 8 | d[pos + 1]) + 1;
+        pos += 2;
+    }
+    const int rateCode = d[2] & 15;
+    pos += rateCode == 12 ? 1 : rateCode >= 13 ? 2 : 0;
+    if (pos + 1 > n || av_crc(av_crc_get_table(AV_CRC_8_ATM), 0, d, size_t(pos)) != d[pos])
+        return false;
+    variable = d[1] & 1;
+    return true;
+}
+
 // The samples a raw FLAC stream ends with, when its STREAMINFO total holds: the last frame
 // (found back from the end, its header and its CRC-16 intact) must end exactly there. A cut
 // or damaged end gives 0, so the packets are counted instead. One frame's CRC, never the
@@ -253,55 +293,75 @@ int64_t FlacStreamInfoLength(const uint8_t *info, int infoSize, const uint8_t *t
     const int64_t total = int64_t(info[13] & 15) << 32 | int64_t(AV_RB32(info + 14));
     if (total <= 0 || minBlock < 16)
         return 0;
-    const AVCRC *crc8 = av_crc_get_table(AV_CRC_8_ATM), *crc16 = av_crc_get_table(AV_CRC_16_ANSI);
+    const AVCRC *crc16 = av_crc_get_table(AV_CRC_16_ANSI);
     for (int at = tailSize - 6; at >= 0; --at) {
         const uint8_t *d = tail + at;
         const int n = tailSize - at;
-        if (d[0] != 0xFF || (d[1] & 0xFE) != 0xF8 || (d[2] >> 4) == 0 || (d[2] & 15) == 15 || (d[3] >> 4) > 10)
-            continue;
-        // the coded frame or sample number
-        int len = 1;
-        uint64_t num = d[4];
-        if (d[4] & 0x80) {
-            if (d[4] == 0xFF || (d[4] & 0xC0) == 0x80)
-                continue;
-            len = 2;
-            while (len < 7 && (d[4] & (0x80 >> len)))
-                ++len;
-            num = d[4] & (0x3F >> (len - 1));
-        }
-        int pos = 4 + len;
-        if (pos + 3 > n)
-            continue;
-        bool bad = false;
-        for (int i = 5; i < pos; ++i) {
-            if ((d[i] & 0xC0) != 0x80)
-                bad = true;
-            num = num << 6 | (d[i] & 0x3F);
-        }
-        if (bad)
-            continue;
-        const int code = d[2] >> 4;
-        int block = code == 1 ? 192 : code <= 5 ? 576 << (code - 2) : code >= 8 ? 256 << (code - 8) : 0;
-        if (code == 6)
-            block = d[pos++] + 1;
-        else if (code == 7) {
-            block = (d[pos] << 8 | d[pos + 1]) + 1;
-            pos += 2;
-        }
-        const int rateCode = d[2] & 15;
-        pos += rateCode == 12 ? 1 : rateCode >= 13 ? 2 : 0;
-        if (pos + 1 > n || av_crc(crc8, 0, d, size_t(pos)) != d[pos])
+        uint64_t num = 0;
+        int block = 0;
+        bool variable = false;
+        if (!FlacFrameHeader(d, n, num, block, variable))
             continue;
         if (av_crc(crc16, 0, d, size_t(n)) != 0)
             return 0; // the last frame is cut or damaged
-        const bool variable = d[1] & 1;
         if (!variable && minBlock != maxBlock)
             return 0;
         const int64_t first = variable ? int64_t(num) : int64_t(num) * minBlock;
         return first + block == total ? total : 0;
     }
     return 0;
+}
+
+// The granule position an Ogg stream ends with, when the file holds that one stream whole:
+// its pages one after another from the first (the only one marked as a start) to the
+// only one marked as the end, which ends the file and whose CRC holds; the same serial
+// number throughout, sequence numbers without a gap, granules that never go back. A cut,
+// chained or multiplexed file gives -1, so its packets are counted instead. The pages'
+// headers are read, never their packets; one CRC, the last page's.
+int64_t OggWholeStreamGranule(AVIOContext *pb, int64_t size)
+{
+    uint8_t h[27 + 255];
+    uint32_t serial = 0;
+    int64_t granule = -1;
+    int64_t at = 0;
+    for (uint32_t n = 0; at < size; ++n) {
+        if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, h, 27) != 27 || std::memcmp(h, "OggS", 4) != 0 ||
+            h[4] != 0)
+            return -1;
+        const int flags = h[5], segs = h[26];
+        if (avio_read(pb, h + 27, segs) != segs)
+            return -1;
+        int64_t body = 0;
+        for (int i = 0; i < segs; ++i)
+            body += h[27 + i];
+        const uint32_t s = AV_RL32(h + 14);
+        if (n == 0 ? !(flags & 2) : (s != serial || (flags & 2)))
+            return -1;
+        serial = s;
+        if (AV_RL32(h + 18) != n)
+            return -1;
+        if (const int64_t g = int64_t(AV_RL64(h + 6)); g != -1) { // -1: no packet ends here
+            if (g < granule)
+                return -1;
+            granule = g;
+        }
+        const int64_t next = at + 27 + segs + body;
+        if (flags & 4) {
+            if (next != size || granule < 0)
+                return -1;
+            std::vector<uint8_t> page(static_cast<size_t>(next - at));
+            if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, page.data(), int(page.size())) != int(page.size()))
+                return -1;
+            // the table's CRC comes out byte-swapped: the field is little-endian
+            const uint32_t crc = AV_RB32(page.data() + 22);
+            std::memset(page.data() + 22, 0, 4);
+            if (av_crc(av_crc_get_table(AV_CRC_32_IEEE), 0, page.data(), page.size()) != crc)
+                return -1;
+            return granule;
+        }
+        at = next;
+    }
+    return -1;
 }
 
 // The same for an ADTS AAC frame (rate index and channel configuration); 0
@@ -515,7 +575,19 @@ int Decoder::Finish(bool mono)
     m_tb = av_q2d(st->time_base);
     if (std::strcmp(m_fmt->iformat->name, "ogg") == 0)
         m_fmt->max_index_size = 1; // Ogg seeks by bisection; remembered pages mislabel the packets after a seek
+    // a Vorbis block overlaps only the one before it: what lies before the pre-roll never
+    // reaches the output
+    m_skipBeforePreroll = st->codecpar->codec_id == AV_CODEC_ID_VORBIS;
     ctype = CtypeOf(m_fmt, st->codecpar->codec_id);
+    if (st->codecpar->codec_id == AV_CODEC_ID_FLAC && std::strcmp(m_fmt->iformat->name, "flac") == 0 &&
+        st->codecpar->extradata_size >= 18) {
+        const uint8_t *info = st->codecpar->extradata;
+        const int minBlock = info[0] << 8 | info[1], maxBlock = info[2] << 8 | info[3];
+        if (minBlock == maxBlock && minBlock >= 16) {
+            m_flacBlock = minBlock;
+            m_flacMaxFrame = int(AV_RB24(info + 7));
+        }
+    }
     origBits = st->codecpar->bits_per_raw_sample ? st->codecpar->bits_per_raw_sample
                                                  : st->codecpar->bits_per_coded_sample;
     seekable = m_fmt->pb && (m_fmt->pb->seekable & AVIO_SEEKABLE_NORMAL);
@@ -698,6 +770,14 @@ bool Decoder::FillPending()
             }
             if (m_count.on && !CountPacket(m_pkt))
                 m_count.on = false;
+            if (m_resync && m_skipBeforePreroll && m_pkt->pts != AV_NOPTS_VALUE && m_pkt->duration > 0 &&
+                double(m_pkt->pts + m_pkt->duration - m_firstPts) * m_tb * rate <=
+                    double(m_seekTarget) - m_preroll * rate) {
+                // landed more than the pre-roll early (an Ogg page holds a second or so):
+                // a packet that ends before the pre-roll is not decoded at all
+                av_packet_unref(m_pkt);
+                continue;
+            }
             int s = avcodec_send_packet(m_dec, m_pkt);
             av_packet_unref(m_pkt);
             if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA) {
@@ -749,6 +829,85 @@ bool Decoder::Seek(int64_t frame)
     return SeekContainer(frame);
 }
 
+int64_t Decoder::FlacFramePos(int64_t k)
+{
+    AVIOContext *pb = m_fmt->pb;
+    const int64_t size = pb ? avio_size(pb) : -1;
+    if (size <= 0)
+        return -1;
+    uint8_t b[4];
+    if (m_flacData < 0) {
+        // past "fLaC" and the metadata blocks
+        if (avio_seek(pb, 0, SEEK_SET) < 0 || avio_read(pb, b, 4) != 4 || std::memcmp(b, "fLaC", 4) != 0)
+            return -1;
+        int64_t at = 4;
+        for (;;) {
+            if (avio_seek(pb, at, SEEK_SET) < 0 || avio_read(pb, b, 4) != 4)
+                return -1;
+            at += 4 + AV_RB24(b + 1);
+            if (b[0] & 0x80)
+                break;
+            if (at >= size)
+                return -1;
+        }
+        m_flacData = at;
+    }
+    // a window holds two whole frames
+    const int window = m_flacMaxFrame > 0 ? 2 * m_flacMaxFrame + 64 : 1 << 20;
+    std::vector<uint8_t> buf(size_t(window) * 2);
+    // The first header from p on whose frame the next frame's header follows (the last
+    // frame: the end of the stream), in a read of ABytes: its position and number.
+    auto headerFrom = [&](int64_t p, int ABytes, int64_t AWant, int64_t &at, int64_t &num) {
+        if (avio_seek(pb, p, SEEK_SET) < 0)
+            return false;
+        const int n = avio_read(pb, buf.data(), ABytes);
+        if (n <= 0)
+            return false;
+        const bool toEnd = p + n >= size;
+        uint64_t f = 0, g = 0;
+        int block = 0;
+        bool variable = false;
+        // the next header from i on, or n
+        auto next = [&](int i, uint64_t &AFound) {
+            for (; i + 6 <= n; ++i) {
+                const void *ff = std::memchr(buf.data() + i, 0xFF, size_t(n - 6 - i + 1));
+                if (!ff)
+                    break;
+                i = int(static_cast<const uint8_t *>(ff) - buf.data());
+                if (FlacFrameHeader(buf.data() + i, n - i, AFound, block, variable) && !variable)
+                    return i;
+            }
+            return n;
+        };
+        for (int i = next(0, f); i < n; i = next(i + 1, f)) {
+            if (AWant >= 0 && int64_t(f) < AWant)
+                continue; // walking on to the one asked for
+            const int j = next(i + 6, g);
+            if (j < n ? g != f + 1 : !toEnd)
+                continue;
+            at = p + i;
+            num = int64_t(f);
+            return true;
+        }
+        return false;
+    };
+    int64_t lo = m_flacData, hi = size, at = 0, num = 0;
+    while (hi - lo > window) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (!headerFrom(mid, window, -1, at, num) || num > k) {
+            hi = mid;
+        } else {
+            if (num == k)
+                return at;
+            lo = at;
+        }
+    }
+    // the rest of the way in one read
+    if (!headerFrom(lo, int(std::min<int64_t>(size - lo, int64_t(window) * 2)), k, at, num) || num != k)
+        return -1;
+    return at;
+}
+
 bool Decoder::SeekContainer(int64_t frame)
 {
     if (!seekable)
@@ -760,19 +919,28 @@ bool Decoder::SeekContainer(int64_t frame)
                           int64_t(10.0 / m_tb);
     // seek a little before the target and decode forward; when the container
     // lands late or refuses, go further back, at last from the very start
-    const double extra[] = {0.0, 1.0, 5.0, -1.0};
+    // (a raw FLAC stream of fixed blocks first goes straight to the frame that holds it)
+    const double extra[] = {-2.0, 0.0, 1.0, 5.0, -1.0};
     for (double more : extra) {
-        int64_t ts = start;
-        if (more >= 0) {
-            const double secs = double(frame) / rate - m_preroll - more;
-            if (secs > 0)
-                ts = m_firstPts + int64_t(std::floor(secs / m_tb));
+        const bool toFrame = more == -2.0;
+        int r = -1;
+        if (toFrame) {
+            const int64_t at = m_flacBlock > 0 && m_firstPts == 0 ? FlacFramePos(frame / m_flacBlock) : -1;
+            if (at >= 0)
+                r = av_seek_frame(m_fmt, m_stream, at, AVSEEK_FLAG_BYTE);
+        } else {
+            int64_t ts = start;
+            if (more >= 0) {
+                const double secs = double(frame) / rate - m_preroll - more;
+                if (secs > 0)
+                    ts = m_firstPts + int64_t(std::floor(secs / m_tb));
+            }
+            r = av_seek_frame(m_fmt, m_stream, ts, AVSEEK_FLAG_BACKWARD);
+            if (r < 0 && ts == start)
+                r = av_seek_frame(m_fmt, m_stream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+            if (r < 0 && ts == start)
+                r = avformat_seek_file(m_fmt, -1, INT64_MIN, 0, 0, 0);
         }
-        int r = av_seek_frame(m_fmt, m_stream, ts, AVSEEK_FLAG_BACKWARD);
-        if (r < 0 && ts == start)
-            r = av_seek_frame(m_fmt, m_stream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
-        if (r < 0 && ts == start)
-            r = avformat_seek_file(m_fmt, -1, INT64_MIN, 0, 0, 0);
         if (r < 0)
             continue;
         avcodec_flush_buffers(m_dec);
@@ -785,6 +953,8 @@ bool Decoder::SeekContainer(int64_t frame)
         m_next = frame;
         if (FillPending())
             return true;
+        if (toFrame)
+            continue; // nothing there: the end is for the container's own seek to tell
         if (!m_landedLate) {
             // the target lies at or past the end
             m_resync = false;
@@ -981,6 +1151,24 @@ Decoder::CountResult Decoder::CountLength()
             SetExactLength(total);
             m_lengthCounted = true;
             return CountResult::Counted;
+        }
+    }
+    if (const AVStream *st = m_fmt->streams[m_stream]; st->codecpar->codec_id == AV_CODEC_ID_VORBIS &&
+                                                        std::strcmp(m_fmt->iformat->name, "ogg") == 0 && m_fmt->pb &&
+                                                        lengthFrames > 0 && m_firstPts == 0 &&
+                                                        (st->start_time == AV_NOPTS_VALUE || st->start_time == 0)) {
+        // Ogg Vorbis from its first sample: the last page's granule says the length, which
+        // the container's own length must be; the pages are checked, nothing counted
+        const int64_t size = avio_size(m_fmt->pb), pos = avio_tell(m_fmt->pb);
+        if (size > 0 && pos >= 0) {
+            const int64_t granule = OggWholeStreamGranule(m_fmt->pb, size);
+            if (avio_seek(m_fmt->pb, pos, SEEK_SET) < 0)
+                return CountResult::Lost;
+            if (granule == lengthFrames && rate == st->codecpar->sample_rate) {
+                SetExactLength(granule);
+                m_lengthCounted = true;
+                return CountResult::Counted;
+            }
         }
     }
     if (const AVStream *st = m_fmt->streams[m_stream]; std::strcmp(m_fmt->iformat->name, "wav") == 0 && m_fmt->pb &&

@@ -111,6 +111,7 @@ private:
     bool m_flushSent = false;
     double m_tb = 0;          // stream time base in seconds
     double m_preroll = 0;     // seconds decoded before a seek target
+    bool m_skipBeforePreroll = false; // after a seek, packets ending before it are not decoded
 
     // The packets of the straight read from the start, counted as the decoder
     // will deliver them (see CountLength).
@@ -126,6 +127,13 @@ private:
     } m_count;
     bool m_lengthCounted = false;
     std::vector<float> m_firstFrame; // the first frame a straight decode gives
+    // A raw FLAC stream of fixed blocks is sought through its frame headers (each frame
+    // says its number), not by the demuxer's bisection, which parses frames at every step.
+    int m_flacBlock = 0;     // its block size; 0: not such a stream
+    int m_flacMaxFrame = 0;  // the largest frame, 0 when unknown
+    int64_t m_flacData = -1; // where its first frame lies, once known
+    // Where the header of frame k starts; -1 when that cannot be told.
+    int64_t FlacFramePos(int64_t k);
 };
 
 } // namespace vc::al

@@ -323,7 +323,7 @@ static void AddWithEnvelope(const std::vector<BASS_MIXER_NODE> &env, bool loop, 
     }
 }
 
-int Mixer::MixOne(MixSource &s, float *out, int frames, int)
+int Mixer::MixOne(MixSource &s, float *out, int frames, bool AInPlace)
 {
     const int c = int(chans);
     int off = 0;
@@ -343,23 +343,27 @@ int Mixer::MixOne(MixSource &s, float *out, int frames, int)
     m_curOff = off;
     m_curSrcPos0 = s.ch->pos;
     if (cnt > 0)
-        got = ReadMapped(s, s.mapBuf.data(), cnt, srcEnded);
+        got = ReadMapped(s, AInPlace ? out : s.mapBuf.data(), cnt, srcEnded);
     m_current = nullptr;
-    float *m = s.mapBuf.data();
-    if (s.rampIn > 0) {
-        for (int f = 0; f < got && s.rampIn > 0; ++f, --s.rampIn) {
-            const float v = float(kRampIn - s.rampIn) / kRampIn;
-            for (int k = 0; k < c; ++k)
-                m[size_t(f) * c + k] *= v;
-        }
-    }
-    float *__restrict o = out + size_t(off) * c;
-    if (!s.env.empty()) {
-        AddWithEnvelope(s.env, s.envLoop, s.mixPos, m, o, got, c);
+    if (AInPlace) {
+        std::memset(out + size_t(got) * c, 0, size_t(frames - got) * c * 4); // what it left is silence
     } else {
-        const float *__restrict mm = m;
-        for (int i = 0; i < got * c; ++i)
-            o[i] += mm[i];
+        float *m = s.mapBuf.data();
+        if (s.rampIn > 0) {
+            for (int f = 0; f < got && s.rampIn > 0; ++f, --s.rampIn) {
+                const float v = float(kRampIn - s.rampIn) / kRampIn;
+                for (int k = 0; k < c; ++k)
+                    m[size_t(f) * c + k] *= v;
+            }
+        }
+        float *__restrict o = out + size_t(off) * c;
+        if (!s.env.empty()) {
+            AddWithEnvelope(s.env, s.envLoop, s.mixPos, m, o, got, c);
+        } else {
+            const float *__restrict mm = m;
+            for (int i = 0; i < got * c; ++i)
+                o[i] += mm[i];
+        }
     }
     s.mixPos += got;
     if (s.remaining >= 0)
@@ -410,17 +414,24 @@ int Mixer::ReadSource(float *out, int frames, bool &isEnded)
         a += s->delay;
         n = int(std::min<int64_t>(n, a));
     }
-    std::memset(out, 0, size_t(n) * c * 4);
     int end = 0; // where the last source's sound ends in this block
+    bool written = false; // out holds the block: silence or the first source's sound
     if (n > 0) {
         // index loop: a MIXTIME sync may add sources while we mix
         for (size_t i = 0; i < sources.size(); ++i) {
             MixSource *s = sources[i].get();
             if (s->removed || s->ended || (s->flags & BASS_MIXER_CHAN_PAUSE))
                 continue;
-            end = std::max(end, MixOne(*s, out, n, 0));
+            // the first source goes straight into the block, no silence to add it to
+            const bool inPlace = !written && s->delay == 0 && s->rampIn == 0 && s->env.empty();
+            if (!written && !inPlace)
+                std::memset(out, 0, size_t(n) * c * 4);
+            written = true;
+            end = std::max(end, MixOne(*s, out, n, inPlace));
         }
     }
+    if (!written)
+        std::memset(out, 0, size_t(n) * c * 4);
     if (!(fl & BASS_MIXER_NONSTOP)) {
         // when every source ended inside this block, so does the output
         bool live = false;

@@ -60,7 +60,10 @@ private:
     MixSource *m_current = nullptr;
     int m_curOff = 0;
     int64_t m_curSrcPos0 = 0;
-    int MixOne(MixSource &s, float *out, int frames, int offset);
+    // Adds the source's next frames into out; with AInPlace (out not yet written in this
+    // block, and nothing to shape: no delay, ramp or envelope) reads them straight into
+    // out and silences the rest of the block instead.
+    int MixOne(MixSource &s, float *out, int frames, bool AInPlace);
     int ReadMapped(MixSource &s, float *dst, int frames, bool &srcEnded);
     void MapChannels(MixSource &s, const float *in, float *outBuf, int frames);
 };

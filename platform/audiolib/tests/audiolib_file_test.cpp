@@ -484,6 +484,126 @@ TEST_P(LengthCount, CountedLengthIsTheDecodedLength)
 INSTANTIATE_TEST_SUITE_P(Formats, LengthCount, ::testing::ValuesIn(CountCases()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+namespace {
+// The pages of an Ogg file, each with its bytes.
+QList<QByteArray> OggPages(const QByteArray &AData)
+{
+    QList<QByteArray> pages;
+    for (qsizetype at = 0; at + 27 <= AData.size();) {
+        const int segs = uchar(AData[at + 26]);
+        qsizetype len = 27 + segs;
+        for (int i = 0; i < segs; ++i)
+            len += uchar(AData[at + 27 + i]);
+        pages << AData.mid(at, len);
+        at += len;
+    }
+    return pages;
+}
+} // namespace
+
+// Ogg Vorbis takes its length from its last page when the file holds its one stream
+// whole, and counts the packets otherwise: either way the length given at creation is
+// what the decode gives. A file cut inside a page, a page lost in the middle (the
+// sequence numbers tell), two streams one after the other, a stream not starting at its
+// first sample, and a last page whose CRC does not hold are all counted.
+TEST_F(FileStream, OggVorbisLengthIsTheLastPagesWhenTheStreamIsWhole)
+{
+    const QString a = Path("a.ogg"), b = Path("b.ogg");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", Sweep("12.0123"), "-c:a", "libvorbis", "-q:a", "4", a}));
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "sine=f=660:d=2.5", "-ac", "2", "-c:a", "libvorbis", "-q:a", "4", b}));
+    const QByteArray whole = vctest::readFile(a);
+    const QList<QByteArray> pages = OggPages(whole);
+    ASSERT_GT(pages.size(), 6);
+    QByteArray gap;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (i != pages.size() / 2)
+            gap += pages[i];
+    QByteArray badCrc = whole;
+    badCrc[badCrc.size() - 1] = char(badCrc[badCrc.size() - 1] ^ 0x55);
+    const QString late = Path("late.ogg");
+    ASSERT_TRUE(Ffmpeg({"-ss", "1.3", "-i", a, "-c:a", "copy", late}));
+    struct TCase
+    {
+        const char *name;
+        QByteArray data;
+        bool fromPages;
+    };
+    const std::vector<TCase> cases{
+        {"whole", whole, true},
+        {"cut", whole.left(whole.size() - 777), false},
+        {"gap", gap, false},
+        {"chained", whole + vctest::readFile(b), false},
+        {"late", vctest::readFile(late), false},
+        {"badcrc", badCrc, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString f = Path(QString("ogg_%1.ogg").arg(c.name));
+        ASSERT_TRUE(vctest::writeFile(f, c.data));
+        const std::vector<float> ref = FfmpegDecode(f);
+        ASSERT_FALSE(ref.empty());
+        HSTREAM h = Own(OpenFile(f, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_STREAM_PRESCAN));
+        ASSERT_NE(h, 0u);
+        if (c.fromPages) {
+            EXPECT_TRUE(vc::audiolib::LengthCounted(h));
+        }
+        if (std::string(c.name) != "badcrc") { // a damaged last page may decode to less: the end tells
+            EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), ref.size() * 4);
+        }
+        const std::vector<float> got = ReadAll(h);
+        ASSERT_EQ(got.size(), ref.size());
+        EXPECT_LE(MaxDiff(got, ref), 1e-6f);
+        EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), ref.size() * 4);
+    }
+}
+
+// A raw FLAC stream is sought through its frame headers, for other rates, depths and block
+// sizes, and past a cover picture (whose bytes may look like a frame header); Ogg Vorbis
+// decodes nothing of the page it lands on before the pre-roll. Either way a seek gives the
+// straight decode's samples.
+TEST_F(FileStream, FlacAndVorbisSeeksGiveTheStraightDecodeExactly)
+{
+    const std::vector<std::pair<const char *, QStringList>> cases{
+        {"plain.flac", {"-f", "lavfi", "-i", Sweep("20.0123"), "-c:a", "flac"}},
+        {"hires.flac", {"-f", "lavfi", "-i", Sweep("6.5", 96000), "-c:a", "flac", "-sample_fmt", "s32"}},
+        {"mono_bigblocks.flac", {"-f", "lavfi", "-i", Sweep("9.1", 8000, 1), "-c:a", "flac", "-frame_size", "4608"}},
+        {"cover.flac",
+         {"-f", "lavfi", "-i", Sweep("12.3"), "-f", "lavfi", "-i", "testsrc=s=320x240:d=0.04", "-map", "0:a", "-map",
+          "1:v", "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic", "-c:a", "flac"}},
+        {"vorbis.ogg", {"-f", "lavfi", "-i", Sweep("20.0123"), "-c:a", "libvorbis", "-q:a", "5"}},
+        {"vorbis_mono.ogg", {"-f", "lavfi", "-i", Sweep("9.1", 22050, 1), "-c:a", "libvorbis", "-q:a", "2"}},
+    };
+    // seeks to the ends, around block edges and to random places
+    auto expectExact = [this](const QString &APath) {
+        HSTREAM straight = Own(OpenFile(APath, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+        ASSERT_NE(straight, 0u);
+        BASS_CHANNELINFO info{};
+        ASSERT_TRUE(BASS_ChannelGetInfo(straight, &info));
+        const int chans = int(info.chans);
+        const std::vector<float> ref = ReadAll(straight);
+        const int64_t total = int64_t(ref.size()) / chans;
+        ASSERT_GT(total, 50000);
+        HSTREAM h = Own(OpenFile(APath, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+        ASSERT_NE(h, 0u);
+        std::mt19937 rng(59);
+        std::vector<int64_t> targets = {total - 3000, 0, 4095, 4096, 4097, total / 2, 1, total - 1};
+        for (int i = 0; i < 20; ++i)
+            targets.push_back(std::uniform_int_distribution<int64_t>(0, total - 1)(rng));
+        for (int64_t t : targets) {
+            ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(t) * 4 * chans, BASS_POS_BYTE)) << t;
+            const std::vector<float> got = ReadFrames(h, 3000, chans);
+            ASSERT_EQ(got.size(), size_t(std::min<int64_t>(3000, total - t) * chans)) << t;
+            EXPECT_EQ(MaxDiff(got, ref, size_t(t) * chans), 0.0f) << "at " << t;
+        }
+    };
+    for (const auto &[name, args] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = Path(QString("seek_%1").arg(name));
+        ASSERT_TRUE(Ffmpeg(args + QStringList{path}));
+        expectExact(path);
+    }
+}
+
 TEST_F(FileStream, OpusSeeksEqualTheStraightDecode)
 {
     // Opus's decoder state converges only after a good deal of sound: 80 ms

@@ -242,6 +242,55 @@ TEST_F(Mixing, NonstopEndPauseAndEmptyMixers)
     Own(s);
 }
 
+// Every sample of a block is the sum of what its sources give there and silence where
+// none gives anything, whichever source comes first: one ending inside the block, one
+// starting inside it, one paused, one ramping in. The caller's buffer starts out as
+// garbage, so a sample nobody wrote shows.
+TEST_F(Mixing, EveryBlockIsTheSumOfItsSourcesAndSilenceElsewhere)
+{
+    HSTREAM mixer = Own(BASS_Mixer_StreamCreate(8000, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP));
+    float half = 0.5f, one = 1.0f;
+    HSTREAM a = Own(PushOf(std::vector<float>(30, 0.25f), 8000, 1));
+    HSTREAM d = Own(PushOf(std::vector<float>(20, 0.125f), 8000, 1));
+    HSTREAM b = Own(BASS_StreamCreate(8000, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, CALLBACK_Const, &half));
+    HSTREAM c = Own(BASS_StreamCreate(8000, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, CALLBACK_Const, &one));
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, c, BASS_MIXER_CHAN_NORAMPIN | BASS_MIXER_CHAN_PAUSE));
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, a, BASS_MIXER_CHAN_NORAMPIN));
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannelEx(mixer, b, BASS_MIXER_CHAN_NORAMPIN, 50 * 4, 0));
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, d, BASS_MIXER_CHAN_NORAMPIN));
+    std::vector<float> buf(100);
+    auto block = [&] {
+        std::fill(buf.begin(), buf.end(), std::nanf(""));
+        EXPECT_EQ(BASS_ChannelGetData(mixer, buf.data(), DWORD(buf.size() * 4)), DWORD(buf.size() * 4));
+        return buf;
+    };
+    auto expectRuns = [](const std::vector<float> &v, const std::vector<std::pair<int, float>> &runs) {
+        int at = 0;
+        for (const auto &[until, value] : runs) {
+            for (; at < until; ++at)
+                ASSERT_EQ(v[size_t(at)], value) << "sample " << at;
+        }
+    };
+    // a first, ending at 30; d ending at 20; b from 50
+    expectRuns(block(), {{20, 0.375f}, {30, 0.25f}, {50, 0.0f}, {100, 0.5f}});
+    expectRuns(block(), {{100, 0.5f}});
+    // the first source in the list paused, the one after it plays alone
+    BASS_Mixer_ChannelFlags(c, 0, BASS_MIXER_CHAN_PAUSE);
+    expectRuns(block(), {{100, 1.5f}});
+    BASS_Mixer_ChannelFlags(b, BASS_MIXER_CHAN_PAUSE, BASS_MIXER_CHAN_PAUSE);
+    BASS_Mixer_ChannelFlags(c, BASS_MIXER_CHAN_PAUSE, BASS_MIXER_CHAN_PAUSE);
+    expectRuns(block(), {{100, 0.0f}});
+    // a source ramping in alone: its ramp over the silence, then its level
+    HSTREAM e = Own(BASS_StreamCreate(8000, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, CALLBACK_Const, &one));
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannel(mixer, e, 0));
+    const std::vector<float> r = block();
+    EXPECT_EQ(r[0], 0.0f);
+    EXPECT_EQ(r[40], 0.625f);
+    expectRuns(std::vector<float>(r.begin() + 64, r.end()), {{36, 1.0f}});
+    BASS_Mixer_ChannelFlags(b, 0, BASS_MIXER_CHAN_PAUSE);
+    expectRuns(block(), {{100, 1.5f}});
+}
+
 TEST_F(Mixing, LimitStopsTheMixerWhereTheSourceRunsOutOfData)
 {
     HSTREAM mixer = Own(BASS_Mixer_StreamCreate(8000, 1, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP));
