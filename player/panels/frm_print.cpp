@@ -7,20 +7,19 @@
 #include "core/sysutils.h"
 #include "core/utils.h"
 #include "player/panels/panel_widgets.h"
+#include "player/panels/vc_webengineloader.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 TPrintFrm::TPrintFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -29,14 +28,25 @@ TPrintFrm::TPrintFrm(QWidget *AParent) : TFormEx(AParent)
     setSizeGripEnabled(true);
     resize(684, 512);
     auto *root = new QVBoxLayout(this);
-    WB = new QWebEngineView(this);
-    WB->setObjectName(QStringLiteral("WB"));
-    // A report is a document: nothing in it runs.
-    QWebEngineSettings *s = WB->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    root->addWidget(WB, 1);
+    QString error;
+    if (vc::web::IWebEngine *engine = vc::WebEngine(&error)) {
+        // A report is a document: nothing in it runs.
+        WB = engine->CreateDocumentView(this);
+        WB->Widget()->setObjectName(QStringLiteral("WB"));
+        WB->SetOnLoadFinished([this](bool) {
+            FLoaded = true;
+            emit ReportLoaded();
+        });
+        root->addWidget(WB->Widget(), 1);
+    } else {
+        EngineHint = new QPlainTextEdit(this);
+        EngineHint->setObjectName(QStringLiteral("EngineHint"));
+        EngineHint->setReadOnly(true);
+        EngineHint->setPlainText(QStringLiteral("The report cannot be shown or printed here: the web engine "
+                                                "could not be loaded. It can still be saved.\n\n") +
+                                 error + QStringLiteral("\n\n") + vc::WebEngineInstallHint());
+        root->addWidget(EngineHint, 1);
+    }
     auto *row = new QHBoxLayout;
     auto button = [&](TSuButtonAcc *&AButton, const char *AName, const QString &ACaption) {
         AButton = vc::NamedButton(this, AName, ACaption);
@@ -48,7 +58,8 @@ TPrintFrm::TPrintFrm(QWidget *AParent) : TFormEx(AParent)
     row->addStretch(1);
     button(Button4, "Button4", QStringLiteral("Save"));
     root->addLayout(row);
-    connect(WB, &QWebEngineView::loadFinished, this, [this](bool) { FLoaded = true; });
+    Button1->setEnabled(WB != nullptr);
+    Button2->setEnabled(WB != nullptr);
 
     connect(Button1, &QPushButton::clicked, this, [this] {
         QPrinter printer;
@@ -86,15 +97,22 @@ QString TPrintFrm::ReportFile() const
     return FN;
 }
 
+QUrl TPrintFrm::ReportUrl() const
+{
+    return FN.startsWith(QLatin1String("file:")) ? QUrl(FN) : QUrl::fromLocalFile(FN);
+}
+
 bool TPrintFrm::LoadReport(int AMs)
 {
     FLoaded = false;
-    WB->setUrl(FN.startsWith(QLatin1String("file:")) ? QUrl(FN) : QUrl::fromLocalFile(FN));
+    if (!WB)
+        return false;
+    WB->Load(ReportUrl());
     QEventLoop loop;
     QTimer t;
     t.setSingleShot(true);
     connect(&t, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(WB, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+    connect(this, &TPrintFrm::ReportLoaded, &loop, &QEventLoop::quit);
     t.start(AMs);
     if (!FLoaded)
         loop.exec();
@@ -103,26 +121,24 @@ bool TPrintFrm::LoadReport(int AMs)
 
 bool TPrintFrm::PrintTo(QPrinter *APrinter)
 {
+    if (!WB)
+        return false;
     // The preview asks for its pages from inside its own loop: wait here for the
     // engine.
     QEventLoop loop;
-    bool ok = false;
+    bool ok = false, done = false;
     auto finished = [&](bool AOk) {
         ok = AOk;
+        done = true;
         loop.quit();
     };
-    QMetaObject::Connection c;
-    if (APrinter->outputFormat() == QPrinter::PdfFormat && !APrinter->outputFileName().isEmpty()) {
+    if (APrinter->outputFormat() == QPrinter::PdfFormat && !APrinter->outputFileName().isEmpty())
         // A PDF file keeps the report's text: the engine writes it itself.
-        c = connect(WB->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
-                    [&](const QString &, bool AOk) { finished(AOk); });
-        WB->page()->printToPdf(APrinter->outputFileName(), APrinter->pageLayout(), APrinter->pageRanges());
-    } else {
-        c = connect(WB, &QWebEngineView::printFinished, &loop, finished);
-        WB->print(APrinter);
-    }
-    loop.exec();
-    disconnect(c);
+        WB->PrintToPdf(APrinter->outputFileName(), APrinter->pageLayout(), APrinter->pageRanges(), finished);
+    else
+        WB->Print(APrinter, finished);
+    if (!done)
+        loop.exec();
     return ok;
 }
 
@@ -156,7 +172,8 @@ void TPrintFrm::showEvent(QShowEvent *AEvent)
     if (!FShown) {
         FShown = true;
         TranslateForm(this, QStringLiteral("Print.Captions"), false);
-        WB->setUrl(FN.startsWith(QLatin1String("file:")) ? QUrl(FN) : QUrl::fromLocalFile(FN));
+        if (WB)
+            WB->Load(ReportUrl());
     }
     TFormEx::showEvent(AEvent);
 }
