@@ -1,5 +1,7 @@
 #include "player/panels/vc_webengineloader.h"
 
+#include "core/threadassert.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,7 +22,6 @@ struct TModule
 {
     QString Path;
     web::IWebEngine *Engine = nullptr;
-    bool Loaded = false;
 };
 
 TModule &Module()
@@ -57,13 +58,9 @@ void SetWebEngineModulePath(const QString &APath)
     Module().Engine = nullptr;
 }
 
-bool WebEngineLoaded()
-{
-    return Module().Loaded;
-}
-
 web::IWebEngine *WebEngine(QString *AError)
 {
+    VC_ASSERT_MAIN_THREAD();
     TModule &m = Module();
     if (m.Engine)
         return m.Engine;
@@ -85,7 +82,6 @@ web::IWebEngine *WebEngine(QString *AError)
             error = QStringLiteral("%1: made for another version of the program").arg(path);
         } else {
             m.Engine = e;
-            m.Loaded = true;
             return e;
         }
         if (!lib->isLoaded())

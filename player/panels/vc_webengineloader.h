@@ -10,9 +10,6 @@ namespace vc {
 
 // The engine; null when the module cannot be loaded, with the reason in AError.
 web::IWebEngine *WebEngine(QString *AError = nullptr);
-// Whether the module has been loaded into this process.
-bool WebEngineLoaded();
-
 // The module's path.
 QString WebEngineModulePath();
 // Another path, for the next load (tests, which run outside the program's folder). An

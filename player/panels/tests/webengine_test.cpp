@@ -54,16 +54,29 @@ TEST_F(NoWebEngine, TheWebTabAndThePrintWindowSayWhyAndTheReportCanStillBeSaved)
 {
     ASSERT_TRUE(vctest::writeFile(P("broken.so"), "not a shared library"));
     ASSERT_TRUE(vctest::writeFile(P("report.htm"), "<p>report</p>"));
+    // A library that loads but is no module of ours: zlib, which this process has mapped.
+    QString zlib;
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        for (const QByteArray &line : maps.readAll().split('\n'))
+            if (const qsizetype slash = line.indexOf('/'); slash >= 0 && line.contains("/libz.so"))
+                zlib = QString::fromLocal8Bit(line.mid(slash));
+    }
+    ASSERT_FALSE(zlib.isEmpty());
     const struct
     {
-        const char *Module, *Reason;
+        QString Module;
+        const char *Reason;
     } cases[] = {
-        {"missing.so", "no such file"},
-        {"broken.so", "broken.so"}, // the loader's own error names the file
+        {P(QStringLiteral("missing.so")), "no such file"},
+        {P(QStringLiteral("broken.so")), "broken.so"}, // the loader's own error names the file
+        {zlib, "no entry point vc_web_engine"},
+        {QStringLiteral("vellacast_webengine.so"), "not an absolute path"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.Module);
-        const QString module = P(QLatin1String(c.Module));
+        SCOPED_TRACE(c.Module.toStdString());
+        const QString module = c.Module;
         vc::SetWebEngineModulePath(module);
         QString error;
         EXPECT_EQ(vc::WebEngine(&error), nullptr);
