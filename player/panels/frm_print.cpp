@@ -14,12 +14,15 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 TPrintFrm::TPrintFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -125,21 +128,28 @@ bool TPrintFrm::PrintTo(QPrinter *APrinter)
         return false;
     // The preview asks for its pages from inside its own loop: wait here for the
     // engine.
+    // The result is shared with the engine's call: a loop left early (the program ending)
+    // leaves it nothing of this frame to write to.
     QEventLoop loop;
-    bool ok = false, done = false;
-    auto finished = [&](bool AOk) {
-        ok = AOk;
-        done = true;
-        loop.quit();
+    struct TResult
+    {
+        bool Done = false, Ok = false;
+    };
+    auto result = std::make_shared<TResult>();
+    auto finished = [result, wait = QPointer<QEventLoop>(&loop)](bool AOk) {
+        result->Done = true;
+        result->Ok = AOk;
+        if (wait)
+            wait->quit();
     };
     if (APrinter->outputFormat() == QPrinter::PdfFormat && !APrinter->outputFileName().isEmpty())
         // A PDF file keeps the report's text: the engine writes it itself.
         WB->PrintToPdf(APrinter->outputFileName(), APrinter->pageLayout(), APrinter->pageRanges(), finished);
     else
         WB->Print(APrinter, finished);
-    if (!done)
+    if (!result->Done)
         loop.exec();
-    return ok;
+    return result->Ok;
 }
 
 bool TPrintFrm::SaveTo(const QString &AFileName)
