@@ -12,7 +12,8 @@
 // After the last run's start, once the playlist's track information has been read in the
 // background, the player keeps playing for VC_BENCH_IDLE_SECONDS (10): the share of a core
 // it used meanwhile and its resident memory are printed (targets: under 0.5 % of a core,
-// under 100 MB).
+// under 100 MB), and how many shared libraries it had mapped when ready, the web engine's
+// among them or not.
 #include "platform/winapi/ipc_common.h"
 #include "platform/winapi/ipc_window.h"
 
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -142,11 +144,38 @@ bool HasThread(qint64 APid, const char *AName)
     return false;
 }
 
+// The shared libraries mapped into a process, and whether the web engine is among them.
+struct TMapped
+{
+    int Libraries = -1;
+    bool WebEngine = false;
+};
+
+TMapped MappedLibraries(qint64 APid)
+{
+    TMapped m;
+    QFile f(QStringLiteral("/proc/%1/maps").arg(APid));
+    if (!f.open(QIODevice::ReadOnly))
+        return m;
+    QSet<QByteArray> libs;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0 || !line.contains(".so"))
+            continue;
+        const QByteArray path = line.mid(slash);
+        libs.insert(path);
+        m.WebEngine = m.WebEngine || path.contains("libQt6WebEngineCore");
+    }
+    m.Libraries = int(libs.size());
+    return m;
+}
+
 struct TIdle
 {
     double LoadSeconds = -1;
     double CorePercent = -1;
     double MB = -1;
+    TMapped AtReady;
 };
 
 // One start of the player in a fresh data folder; the seconds to ready, -1 on failure.
@@ -202,6 +231,7 @@ double TimePlayer(const QString &APlayer, const QString &ARoot, TIdle *AIdle = n
         QThread::usleep(2000);
     }
     if (AIdle && ready >= 0) {
+        AIdle->AtReady = MappedLibraries(pid);
         const int seconds = std::max(1, qEnvironmentVariableIntValue("VC_BENCH_IDLE_SECONDS") > 0
                                             ? qEnvironmentVariableIntValue("VC_BENCH_IDLE_SECONDS")
                                             : 10);
@@ -285,5 +315,7 @@ int main(int argc, char **argv)
     std::printf("player playing on, %.1f s after ready once the track information was read: %.2f %% of a core "
                 "(target: under 0.5 %%), %.0f MB resident (target: under 100 MB)\n",
                 idle.LoadSeconds, idle.CorePercent, idle.MB);
+    std::printf("player at ready: %d shared libraries mapped, the web engine %s\n", idle.AtReady.Libraries,
+                idle.AtReady.WebEngine ? "among them" : "not among them (it loads with the first page)");
     return 0;
 }

@@ -11,8 +11,10 @@
 #include "playback/urlencoding.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,16 +128,26 @@ bool IsNonMusicFileType(int Index)
     return !types->GetItem(Index)->MusicTrack;
 }
 
+namespace {
+
+// Whether two paths name one existing folder, however each is reached. One look at each
+// (device and inode: folders have no hard links), not the walk through every component a
+// canonical path takes: rows are painted and start times counted with this test, item by
+// item.
+bool IsSameFolder(const QString &A, const QString &B)
+{
+    struct stat a{}, b{};
+    return ::stat(QFile::encodeName(A).constData(), &a) == 0 && S_ISDIR(a.st_mode) &&
+           ::stat(QFile::encodeName(B).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
 bool IsVoiceTrackItem(const QString &FN, const TPlaylistItem *Item)
 {
     const QString voiceFolder = GetVoiceTracksFolder();
-    if (!voiceFolder.isEmpty() && FN.startsWith(u'/')) {
-        // The file's folder is looked up only when the voice folder exists: rows are painted
-        // with this test.
-        const QString folder = QFileInfo(voiceFolder).canonicalFilePath();
-        if (!folder.isEmpty() && folder == QFileInfo(QFileInfo(FN).absolutePath()).canonicalFilePath())
-            return true;
-    }
+    if (!voiceFolder.isEmpty() && FN.startsWith(u'/') && IsSameFolder(voiceFolder, QFileInfo(FN).absolutePath()))
+        return true;
     const IPlaybackSettings *s = GetPlaybackSettings();
     if (!s || !s->MainFormCreated())
         return false;

@@ -242,8 +242,10 @@ int LoadM3U(const QString &Source, TPlaylistEntryArr &Entries, bool IsText)
         }
     }
 
+    // At most one item a line: a list of thousands grows no array on the way (each step
+    // would move every entry so far).
     TPlaylistEntryArr out;
-    out.reserve(1024);
+    out.reserve(lines.size());
     const qsizetype n = lines.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QString &line = lines.at(i);
@@ -301,10 +303,12 @@ int LoadM3U(const QString &Source, TPlaylistEntryArr &Entries, bool IsText)
         if (!hasInf && !address)
             SplitArtistTitle(path, e.Artist, e.Title);
         e.TrackId = -1;
-        out.append(e);
+        out.append(std::move(e));
     }
-    out.squeeze();
-    Entries = out;
+    // A list with a line of its own for each "#EXTINF:" holds half as many items as lines.
+    if (out.capacity() > out.size() + out.size() / 4)
+        out.squeeze();
+    Entries = std::move(out);
     return M3U_OK;
 }
 

@@ -6,7 +6,9 @@ Fails (exit 1, one line per fault) on
     or from code that runs without a window into window code;
   - an include cycle between folders;
   - a library that runs without a window linking Qt Widgets, directly or through other
-    libraries (read from the link interface the build writes at configure time).
+    libraries (read from the link interface the build writes at configure time);
+  - Qt WebEngine included or linked anywhere but the web engine module, which the programs
+    load when a page is first shown.
 
   scripts/check_layers.py --root . --links build/vc_link_interface.txt
 """
@@ -29,6 +31,9 @@ PROGRAM_FOLDERS = {"library", "trackvault", "spotwright", "generator", "listsmit
                    "voxtaker"}
 SKIP_TOP = {"build", "docs", "scripts", "cmake", ".git"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# The one folder whose code may use Qt WebEngine: the module loaded on demand.
+WEB_ENGINE_FOLDER = "player/panels/web"
+WEB_ENGINE_INCLUDE_RE = re.compile(r'^\s*#\s*include\s+<(?:QtWebEngine\w*/)?(QWebEngine\w*|QtWebEngine\w*)>', re.M)
 
 
 class Unit:
@@ -123,6 +128,11 @@ def check_includes(root, faults):
         src = Unit(unit_of(path))
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             text = f.read()
+        if unit_of(path) != WEB_ENGINE_FOLDER:
+            for m in WEB_ENGINE_INCLUDE_RE.finditer(text):
+                line = text.count("\n", 0, m.start()) + 1
+                faults.append(f"{path}:{line}: includes <{m.group(1)}>: only the web engine module "
+                              f"({WEB_ENGINE_FOLDER}) uses Qt WebEngine")
         for m in INCLUDE_RE.finditer(text):
             inc = m.group(1)
             if "/" not in inc or inc.split("/")[0] not in tops:
@@ -180,6 +190,22 @@ def find_cycles(edges):
     return groups
 
 
+def link_way(deps, target, wanted):
+    """The way through the link interface (depth-first) from target to the first library
+    wanted() takes, or None."""
+    seen, todo = set(), [(target, [target])]
+    while todo:
+        node, way = todo.pop()
+        if node in seen:
+            continue
+        seen.add(node)
+        for d in deps.get(node, []):
+            if wanted(d):
+                return way + [d]
+            todo.append((d, way + [d]))
+    return None
+
+
 def check_links(links_file, faults):
     deps, folders = {}, {}
     with open(links_file, encoding="utf-8") as f:
@@ -194,22 +220,16 @@ def check_links(links_file, faults):
     if not deps:
         faults.append(f"{links_file}: no libraries listed")
     for target, folder in sorted(folders.items()):
+        if folder != WEB_ENGINE_FOLDER:
+            way = link_way(deps, target, lambda d: d.startswith(("Qt6::WebEngine", "Qt::WebEngine")))
+            if way:
+                faults.append(f"{target} ({folder}) links Qt WebEngine, which only the web engine module "
+                              f"({WEB_ENGINE_FOLDER}) may: " + " -> ".join(way))
         if folder.startswith("testsupport") or not Unit(folder).known() or not Unit(folder).headless:
             continue
-        # Depth-first through the link interface, keeping the way taken.
-        seen, todo = set(), [(target, [target])]
-        while todo:
-            node, way = todo.pop()
-            if node in seen:
-                continue
-            seen.add(node)
-            for d in deps.get(node, []):
-                if d.startswith("Qt6::Widgets") or d.startswith("Qt::Widgets"):
-                    faults.append(f"{target} ({folder}) runs without a window but links Qt Widgets: "
-                                  + " -> ".join(way + [d]))
-                    todo = []
-                    break
-                todo.append((d, way + [d]))
+        way = link_way(deps, target, lambda d: d.startswith(("Qt6::Widgets", "Qt::Widgets")))
+        if way:
+            faults.append(f"{target} ({folder}) runs without a window but links Qt Widgets: " + " -> ".join(way))
 
 
 def run(root, links_file):

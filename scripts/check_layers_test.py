@@ -106,6 +106,38 @@ class LayerCheck(unittest.TestCase):
         self.assertEqual(len(faults), 1, faults)
         self.assertIn("vc_player_playout", faults[0])
 
+    def test_web_engine_only_in_its_module(self):
+        module = "vellacast_webengine|player/panels/web|Qt6::WebEngineWidgets;Qt6::PrintSupport\n"
+        self.assertEqual(self.check([], GOOD_LINKS + module), [])
+        faults = self.check([], GOOD_LINKS.replace("vc_controls|controls|vc_core;vc_ui;Qt6::Widgets",
+                                                   "vc_controls|controls|vc_core;vc_ui;Qt6::Widgets;"
+                                                   "$<LINK_ONLY:Qt6::WebEngineCore>") + module)
+        self.assertEqual(len(faults), 2, faults)  # the library, and the panels through it
+        self.assertIn("vc_controls (controls) links Qt WebEngine, which only the web engine module "
+                      "(player/panels/web) may: vc_controls -> Qt6::WebEngineCore", faults)
+        self.assertIn("vc_player_panels (player/panels) links Qt WebEngine, which only the web engine module "
+                      "(player/panels/web) may: vc_player_panels -> vc_controls -> Qt6::WebEngineCore", faults)
+        with tempfile.TemporaryDirectory() as root:
+            for folder, name in (("player/panels/web", "module.cpp"), ("player/panels", "frame.cpp"),
+                                 ("trackvault", "print.cpp")):
+                os.makedirs(os.path.join(root, folder), exist_ok=True)
+                with open(os.path.join(root, folder, name), "w") as f:
+                    f.write("#include <QWidget>\n#include <QWebEngineView>\n#include <QtWebEngineCore/QWebEnginePage>\n")
+            links_file = os.path.join(root, "links.txt")
+            with open(links_file, "w") as f:
+                f.write(GOOD_LINKS + module)
+            faults = check_layers.run(root, links_file)[0]
+        self.assertEqual(sorted(faults), [
+            "player/panels/frame.cpp:2: includes <QWebEngineView>: only the web engine module (player/panels/web) "
+            "uses Qt WebEngine",
+            "player/panels/frame.cpp:3: includes <QWebEnginePage>: only the web engine module (player/panels/web) "
+            "uses Qt WebEngine",
+            "trackvault/print.cpp:2: includes <QWebEngineView>: only the web engine module (player/panels/web) "
+            "uses Qt WebEngine",
+            "trackvault/print.cpp:3: includes <QWebEnginePage>: only the web engine module (player/panels/web) "
+            "uses Qt WebEngine",
+        ])
+
     def test_empty_link_interface_fails(self):
         self.assertIn("no libraries listed", " ".join(self.check([], "")))
 

@@ -1,5 +1,5 @@
 // The real player, offscreen, on the no-sound device, in a private data folder: start-up
-// to "All done", the companions' messages, the shutdown on SIGTERM, the one-instance lock,
+// to "All done" (without the web engine mapped), the companions' messages, the shutdown on SIGTERM, the one-instance lock,
 // the crash report and the watchdog link with the real guard.
 #include "tests/player_program_env.h"
 #include "testsupport/icecast.h"
@@ -45,6 +45,12 @@ TEST_F(PlayerProgram, StartsAnswersCompanionsAndStopsOnSigterm)
     const HWND w = WindowOf(p->processId());
     ASSERT_NE(w, 0u);
     EXPECT_EQ(Send(w, WM_APP + 0x6A), 10000);
+    // No page is shown at start: the web engine is not in the process.
+    {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(p->processId()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(maps.readAll().contains("libQt6WebEngine"));
+    }
     EXPECT_EQ(Send(w, WM_APP + 0x259), 1);
     const QString make = QStringLiteral("makelibrary /music");
     // A whole record answers 1: the scheduler added the event.

@@ -112,6 +112,14 @@ TEST_F(FileTypes, MusicAndVoiceTracks)
     EXPECT_TRUE(IsVoiceTrackItem(Path(QStringLiteral("vt/a.mp3")), nullptr));
     EXPECT_FALSE(IsVoiceTrackItem(Path(QStringLiteral("vt/sub/a.mp3")), nullptr));
     EXPECT_FALSE(IsVoiceTrackItem(Path(QStringLiteral("vt2/a.mp3")), nullptr));
+    // The folder however it is reached: through a link, or with a dot in its path.
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("vt")), Path(QStringLiteral("vtlink"))));
+    EXPECT_TRUE(IsVoiceTrackItem(Path(QStringLiteral("vtlink/a.mp3")), nullptr));
+    EXPECT_TRUE(IsVoiceTrackItem(Path(QStringLiteral("vt/sub/../a.mp3")), nullptr));
+    EXPECT_FALSE(IsVoiceTrackItem(Path(QStringLiteral("vtlink/sub/a.mp3")), nullptr));
+    // A voice-track folder that is not there holds nothing.
+    player.setProperty("VoiceTracksFolder", Path(QStringLiteral("gone/")));
+    EXPECT_FALSE(IsVoiceTrackItem(Path(QStringLiteral("gone/a.mp3")), nullptr));
     vc::SetPlayerSettingsObject(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "core/uihelpers.h"
+#include "player/panels/vc_webengineloader.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,31 +17,12 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 namespace vc {
 
 namespace {
 
 constexpr int MaxHistory = 20;
-
-// One profile for every web tab, its data in the data folder; it lives as long as the
-// program, so that no page outlives it.
-QWebEngineProfile *WebProfile()
-{
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile) {
-        profile = new QWebEngineProfile(QStringLiteral("EdgeData"), QCoreApplication::instance());
-        const QString dir = GetDataFolder() + QStringLiteral("EdgeData");
-        profile->setPersistentStoragePath(dir);
-        profile->setCachePath(dir + QStringLiteral("/Cache"));
-        profile->setDownloadPath(dir + QStringLiteral("/Downloads"));
-    }
-    return profile;
-}
 
 bool ViewTakesScheme(const QString &AScheme)
 {
@@ -101,8 +83,8 @@ TWebBrowserFr::TWebBrowserFr(QWidget *AParent) : QWidget(AParent)
 
 TWebBrowserFr::~TWebBrowserFr()
 {
-    // The page before its view, while the profile still exists.
-    delete FEdge;
+    if (FEdge)
+        delete FEdge->Widget();
 }
 
 void TWebBrowserFr::Init()
@@ -120,7 +102,8 @@ void TWebBrowserFr::SetUseEdge(bool AValue)
 {
     if (AValue == FUseEdge)
         return;
-    delete FEdge;
+    if (FEdge)
+        delete FEdge->Widget();
     FEdge = nullptr;
     FFailed = false;
     mBrowserHint->hide();
@@ -150,41 +133,48 @@ QStringList TWebBrowserFr::History() const
 
 void TWebBrowserFr::EnsureBrowser()
 {
-    if (FEdge)
+    if (FEdge || FFailed)
         return;
-    FEdge = new QWebEngineView(Panel1);
-    FEdge->setObjectName(QStringLiteral("EdgeBrowser1"));
-    auto *page = new QWebEnginePage(WebProfile(), FEdge);
-    FEdge->setPage(page);
-    Panel1->layout()->addWidget(FEdge);
-    connect(FEdge, &QWebEngineView::loadFinished, this, [this](bool AOk) {
-        QPointer<TWebBrowserFr> self(this);
-        QMetaObject::invokeMethod(this, [self, AOk] {
+    QString error;
+    web::IWebEngine *engine = WebEngine(&error);
+    if (!engine) {
+        ShowEngineFailure(error);
+        return;
+    }
+    // One profile for every web tab, its data in the data folder.
+    FEdge = engine->CreateBrowserView(Panel1, GetDataFolder() + QStringLiteral("EdgeData"));
+    QWidget *view = FEdge->Widget();
+    view->setObjectName(QStringLiteral("EdgeBrowser1"));
+    Panel1->layout()->addWidget(view);
+    QPointer<TWebBrowserFr> self(this);
+    FEdge->SetOnLoadFinished([self](bool AOk) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(self.data(), [self, AOk] {
             if (!self || !self->FEdge)
                 return;
-            self->cbURL->setEditText(self->FEdge->url().toString());
+            self->cbURL->setEditText(self->FEdge->Url().toString());
             self->FLastNavAddress = self->cbURL->currentText();
             emit self->NavigationCompleted(AOk);
         }, Qt::QueuedConnection);
     });
     // An engine whose page process cannot run shows the hint in the browser's place.
-    connect(page, &QWebEnginePage::renderProcessTerminated, this,
-            [this](QWebEnginePage::RenderProcessTerminationStatus AStatus, int) {
-                if (AStatus != QWebEnginePage::NormalTerminationStatus)
-                    ShowEngineFailure();
-            });
-    if (!FFailed)
-        FEdge->show();
+    FEdge->SetOnRenderProcessFailed([self] {
+        if (self)
+            self->ShowEngineFailure();
+    });
+    view->show();
 }
 
-void TWebBrowserFr::ShowEngineFailure()
+void TWebBrowserFr::ShowEngineFailure(const QString &AReason)
 {
     FFailed = true;
     if (FEdge)
-        FEdge->hide();
-    QString hint = QStringLiteral("The web browser could not be initialized.\n\n"
-                                  "Please install the web engine (Debian package qt6-webengine):\n"
-                                  "https://packages.debian.org/qt6-webengine");
+        FEdge->Widget()->hide();
+    QString hint = QStringLiteral("The web browser could not be initialized.\n\n");
+    if (!AReason.isEmpty())
+        hint += AReason + QStringLiteral("\n\n");
+    hint += WebEngineInstallHint();
     const QString support = PlayerIni() ? PlayerIni()->SupportURL.trimmed() : QString();
     if (!support.isEmpty())
         hint += QStringLiteral("\n\nFor more information please see this link\n") + support;
@@ -209,9 +199,9 @@ QString TWebBrowserFr::AddressForView(const QString &AText)
 void TWebBrowserFr::NavigateToAddress()
 {
     EnsureBrowser();
-    if (!FFailed)
+    if (FEdge && !FFailed)
         if (const QString a = AddressForView(cbURL->currentText()); !a.isEmpty())
-            FEdge->load(QUrl(a));
+            FEdge->Load(QUrl(a));
     FLastNavAddress = cbURL->currentText();
 }
 
@@ -241,20 +231,20 @@ void TWebBrowserFr::EnterAddress()
 void TWebBrowserFr::Back()
 {
     if (FEdge)
-        FEdge->back();
+        FEdge->Back();
 }
 
 void TWebBrowserFr::Forward()
 {
     if (FEdge)
-        FEdge->forward();
+        FEdge->Forward();
 }
 
 void TWebBrowserFr::Reset()
 {
     EnsureBrowser();
-    if (!FEdge->url().isEmpty())
-        FEdge->reload();
+    if (FEdge && !FEdge->Url().isEmpty())
+        FEdge->Reload();
     else
         NavigateToAddress();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A web page tab: an address box with the shared history, back, forward and reset, and a
-// browser view made on first use. Its pages keep their data in "EdgeData" of the data
+// browser view made on first use, when the web engine module is loaded (a hint in its place
+// when it cannot be). Its pages keep their data in "EdgeData" of the data
 // folder; nothing is filled in or remembered from forms. Main thread.
 #include <QString>
 #include <QStringList>
@@ -8,11 +9,13 @@
 
 class QComboBox;
 class QPlainTextEdit;
-class QWebEngineProfile;
-class QWebEngineView;
 class TSuButtonAcc;
 
 namespace vc {
+
+namespace web {
+class IWebView;
+}
 
 class TWebBrowserFr : public QWidget
 {
@@ -44,7 +47,7 @@ public:
     // The address the box shows, and the history's lines.
     QString AddressText() const;
     QStringList History() const;
-    QWebEngineView *View() const { return FEdge; }
+    web::IWebView *View() const { return FEdge; }
     QPlainTextEdit *BrowserHint() const { return mBrowserHint; }
 
     // The history as the profile keeps it: newest first, at most 20 lines, repeats kept.
@@ -59,7 +62,7 @@ signals:
 
 private:
     void EnsureBrowser();
-    void ShowEngineFailure();
+    void ShowEngineFailure(const QString &AReason = QString());
 
     QWidget *Panel1 = nullptr;
     QWidget *Panel2 = nullptr;
@@ -68,8 +71,7 @@ private:
     TSuButtonAcc *btForward = nullptr;
     TSuButtonAcc *btReset = nullptr;
     QComboBox *cbURL = nullptr;
-    QWebEngineView *FEdge = nullptr;
-    QWebEngineProfile *FProfile = nullptr;
+    web::IWebView *FEdge = nullptr;
     bool FFailed = false;
     QString FLastNavAddress;
     bool FUseEdge = true;

@@ -7,20 +7,22 @@
 #include "core/sysutils.h"
 #include "core/utils.h"
 #include "player/panels/panel_widgets.h"
+#include "player/panels/vc_webengineloader.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+
+#include <memory>
 
 TPrintFrm::TPrintFrm(QWidget *AParent) : TFormEx(AParent)
 {
@@ -29,14 +31,25 @@ TPrintFrm::TPrintFrm(QWidget *AParent) : TFormEx(AParent)
     setSizeGripEnabled(true);
     resize(684, 512);
     auto *root = new QVBoxLayout(this);
-    WB = new QWebEngineView(this);
-    WB->setObjectName(QStringLiteral("WB"));
-    // A report is a document: nothing in it runs.
-    QWebEngineSettings *s = WB->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    root->addWidget(WB, 1);
+    QString error;
+    if (vc::web::IWebEngine *engine = vc::WebEngine(&error)) {
+        // A report is a document: nothing in it runs.
+        WB = engine->CreateDocumentView(this);
+        WB->Widget()->setObjectName(QStringLiteral("WB"));
+        WB->SetOnLoadFinished([this](bool) {
+            FLoaded = true;
+            emit ReportLoaded();
+        });
+        root->addWidget(WB->Widget(), 1);
+    } else {
+        EngineHint = new QPlainTextEdit(this);
+        EngineHint->setObjectName(QStringLiteral("EngineHint"));
+        EngineHint->setReadOnly(true);
+        EngineHint->setPlainText(QStringLiteral("The report cannot be shown or printed here: the web engine "
+                                                "could not be loaded. It can still be saved.\n\n") +
+                                 error + QStringLiteral("\n\n") + vc::WebEngineInstallHint());
+        root->addWidget(EngineHint, 1);
+    }
     auto *row = new QHBoxLayout;
     auto button = [&](TSuButtonAcc *&AButton, const char *AName, const QString &ACaption) {
         AButton = vc::NamedButton(this, AName, ACaption);
@@ -48,7 +61,8 @@ TPrintFrm::TPrintFrm(QWidget *AParent) : TFormEx(AParent)
     row->addStretch(1);
     button(Button4, "Button4", QStringLiteral("Save"));
     root->addLayout(row);
-    connect(WB, &QWebEngineView::loadFinished, this, [this](bool) { FLoaded = true; });
+    Button1->setEnabled(WB != nullptr);
+    Button2->setEnabled(WB != nullptr);
 
     connect(Button1, &QPushButton::clicked, this, [this] {
         QPrinter printer;
@@ -86,15 +100,22 @@ QString TPrintFrm::ReportFile() const
     return FN;
 }
 
+QUrl TPrintFrm::ReportUrl() const
+{
+    return FN.startsWith(QLatin1String("file:")) ? QUrl(FN) : QUrl::fromLocalFile(FN);
+}
+
 bool TPrintFrm::LoadReport(int AMs)
 {
     FLoaded = false;
-    WB->setUrl(FN.startsWith(QLatin1String("file:")) ? QUrl(FN) : QUrl::fromLocalFile(FN));
+    if (!WB)
+        return false;
+    WB->Load(ReportUrl());
     QEventLoop loop;
     QTimer t;
     t.setSingleShot(true);
     connect(&t, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(WB, &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+    connect(this, &TPrintFrm::ReportLoaded, &loop, &QEventLoop::quit);
     t.start(AMs);
     if (!FLoaded)
         loop.exec();
@@ -103,27 +124,32 @@ bool TPrintFrm::LoadReport(int AMs)
 
 bool TPrintFrm::PrintTo(QPrinter *APrinter)
 {
+    if (!WB)
+        return false;
     // The preview asks for its pages from inside its own loop: wait here for the
     // engine.
+    // The result is shared with the engine's call: a loop left early (the program ending)
+    // leaves it nothing of this frame to write to.
     QEventLoop loop;
-    bool ok = false;
-    auto finished = [&](bool AOk) {
-        ok = AOk;
-        loop.quit();
+    struct TResult
+    {
+        bool Done = false, Ok = false;
     };
-    QMetaObject::Connection c;
-    if (APrinter->outputFormat() == QPrinter::PdfFormat && !APrinter->outputFileName().isEmpty()) {
+    auto result = std::make_shared<TResult>();
+    auto finished = [result, wait = QPointer<QEventLoop>(&loop)](bool AOk) {
+        result->Done = true;
+        result->Ok = AOk;
+        if (wait)
+            wait->quit();
+    };
+    if (APrinter->outputFormat() == QPrinter::PdfFormat && !APrinter->outputFileName().isEmpty())
         // A PDF file keeps the report's text: the engine writes it itself.
-        c = connect(WB->page(), &QWebEnginePage::pdfPrintingFinished, &loop,
-                    [&](const QString &, bool AOk) { finished(AOk); });
-        WB->page()->printToPdf(APrinter->outputFileName(), APrinter->pageLayout(), APrinter->pageRanges());
-    } else {
-        c = connect(WB, &QWebEngineView::printFinished, &loop, finished);
-        WB->print(APrinter);
-    }
-    loop.exec();
-    disconnect(c);
-    return ok;
+        WB->PrintToPdf(APrinter->outputFileName(), APrinter->pageLayout(), APrinter->pageRanges(), finished);
+    else
+        WB->Print(APrinter, finished);
+    if (!result->Done)
+        loop.exec();
+    return result->Ok;
 }
 
 bool TPrintFrm::SaveTo(const QString &AFileName)
@@ -156,7 +182,8 @@ void TPrintFrm::showEvent(QShowEvent *AEvent)
     if (!FShown) {
         FShown = true;
         TranslateForm(this, QStringLiteral("Print.Captions"), false);
-        WB->setUrl(FN.startsWith(QLatin1String("file:")) ? QUrl(FN) : QUrl::fromLocalFile(FN));
+        if (WB)
+            WB->Load(ReportUrl());
     }
     TFormEx::showEvent(AEvent);
 }

@@ -1,15 +1,21 @@
 #pragma once
 // "Export/Print": shows an HTML report its caller wrote to a file and prints
 // it, previews the print, saves a copy or opens the template the report was
-// made from.
+// made from. The page is shown by the web engine module; when it cannot be
+// loaded, a text says so in its place and the report can still be saved.
 #include "controls/formbase.h"
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 
+class QPlainTextEdit;
 class QPrinter;
-class QWebEngineView;
 class TSuButtonAcc;
+
+namespace vc::web {
+class IWebView;
+}
 
 class TPrintFrm : public TFormEx
 {
@@ -35,13 +41,22 @@ public:
     // if any.
     QString OpenTemplate();
 
-    QWebEngineView *WB;
+    // The page's view; null, with EngineHint shown instead, when the engine
+    // cannot be loaded.
+    vc::web::IWebView *WB = nullptr;
+    QPlainTextEdit *EngineHint = nullptr;
     TSuButtonAcc *Button1, *Button2, *Button3, *Button4;
+
+signals:
+    // The page finished loading.
+    void ReportLoaded();
 
 protected:
     void showEvent(QShowEvent *AEvent) override;
 
 private:
+    QUrl ReportUrl() const;
+
     bool FShown = false;
     bool FLoaded = false;
 };

@@ -5,6 +5,7 @@
 #include "core/sysutils.h"
 #include "player/panels/fr_playlistfiles.h"
 #include "player/panels/frm_print.h"
+#include "player/panels/tests/webengine_testpath.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/vc_schedulerprint.h"

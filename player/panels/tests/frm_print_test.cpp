@@ -5,6 +5,7 @@
 #include "player/panels/frm_defaultartwork.h"
 #include "player/panels/frm_print.h"
 #include "player/panels/tests/panel_testutil.h"
+#include "player/panels/tests/webengine_testpath.h"
 
 #include "controls/suaccessible.h"
 #include "core/sysutils.h"

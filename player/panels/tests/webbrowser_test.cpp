@@ -1,22 +1,22 @@
-// The web page frame against Python's HTTP server on 127.0.0.1: navigating, the address
-// shown after it, back, forward, reset, the https retry of an address without a scheme,
-// and the shared history.
+// The web page frame against Python's HTTP server on 127.0.0.1, through the web engine
+// module: navigating, the address shown after it, back, forward, reset, the https retry
+// of an address without a scheme, and the shared history.
 #include "player/panels/fr_webbrowser.h"
 
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "player/panels/tests/panel_testutil.h"
+#include "player/panels/tests/webengine_testpath.h"
+#include "player/panels/web/vc_webengine.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "testsupport/testutil.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QWebEnginePage>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -102,10 +102,10 @@ TEST_F(WebPage, NavigatesBackForwardResetAndKeepsTheHistory)
     ASSERT_TRUE(Loaded([this] { Fr->EnterAddress(); }));
     EXPECT_EQ(Fr->AddressText(), Url("a"));
     EXPECT_EQ(Fr->LastNavAddress(), Url("a"));
-    EXPECT_EQ(Fr->View()->title(), QStringLiteral("a"));
+    EXPECT_EQ(Fr->View()->Title(), QStringLiteral("a"));
     Type(Url("b"));
     ASSERT_TRUE(Loaded([this] { Fr->EnterAddress(); }));
-    EXPECT_EQ(Fr->View()->title(), QStringLiteral("b"));
+    EXPECT_EQ(Fr->View()->Title(), QStringLiteral("b"));
     ASSERT_TRUE(Loaded([this] { Fr->Back(); }));
     EXPECT_EQ(Fr->AddressText(), Url("a"));
     ASSERT_TRUE(Loaded([this] { Fr->Forward(); }));
@@ -136,18 +136,18 @@ TEST_F(WebPage, APageProcessThatDiesShowsTheHintWithTheSupportLinkOnlyWhenSet)
         Fr->show();
         Type(Url("a"));
         ASSERT_TRUE(Loaded([&] { Fr->NavigateToAddress(); }));
-        auto *view = Fr->findChild<QWebEngineView *>();
+        vc::web::IWebView *view = Fr->View();
         ASSERT_TRUE(view);
-        const qint64 pid = view->page()->renderProcessPid();
+        const qint64 pid = view->RenderProcessPid();
         ASSERT_GT(pid, 0);
         ::kill(pid_t(pid), SIGKILL);
         ASSERT_TRUE(vctest::waitUntil([&] { return Fr->BrowserHint()->isVisible(); }, 30000));
         const QString hint = Fr->BrowserHint()->toPlainText();
-        EXPECT_TRUE(hint.startsWith(QStringLiteral("The web browser could not be initialized.\n\n")));
+        EXPECT_TRUE(hint.startsWith(QStringLiteral("The web browser could not be initialized.\n\nPlease install")));
         EXPECT_EQ(hint.contains(QStringLiteral("For more information please see this link")), !support.isEmpty());
         if (!support.isEmpty())
             EXPECT_TRUE(hint.endsWith(QStringLiteral("this link\n") + support));
-        EXPECT_FALSE(view->isVisible());
+        EXPECT_FALSE(view->Widget()->isVisible());
     }
     PlayerIni()->SupportURL.clear();
 }
@@ -158,8 +158,8 @@ TEST_F(WebPage, AnAddressWithoutSchemeIsTriedOverHttps)
     Type(bare);
     // The plain server answers no TLS: the page fails, but it was asked over https.
     Loaded([this] { Fr->EnterAddress(); });
-    EXPECT_EQ(Fr->View()->url().scheme(), QStringLiteral("https"));
-    EXPECT_EQ(Fr->View()->url().port(), Port);
+    EXPECT_EQ(Fr->View()->Url().scheme(), QStringLiteral("https"));
+    EXPECT_EQ(Fr->View()->Url().port(), Port);
 }
 
 TEST_F(WebPage, AResetWithAnEmptyBrowserOpensTheBoxsAddress)
@@ -167,7 +167,7 @@ TEST_F(WebPage, AResetWithAnEmptyBrowserOpensTheBoxsAddress)
     Fr->SetLastNavAddress(QString()); // nothing to show yet
     Type(Url("b"));
     ASSERT_TRUE(Loaded([this] { Fr->Reset(); }));
-    EXPECT_EQ(Fr->View()->title(), QStringLiteral("b"));
+    EXPECT_EQ(Fr->View()->Title(), QStringLiteral("b"));
 }
 
 TEST(WebPageAddresses, WhatTheViewIsGiven)
