@@ -64,6 +64,16 @@ int MyMessageBox(const QString &Text, const QString &Caption, int Flags)
     return -1;
 }
 
+int MyMessageBoxWithHelp(const QString &Text, const QString &Caption, int Flags, const std::function<void()> &AHelp,
+                         const std::function<bool()> &AGiveUp)
+{
+    int answer = IDHELP;
+    while ((answer = MyMessageBox(Text, Caption, Flags | MB_HELP)) == IDHELP && !(AGiveUp && AGiveUp()))
+        if (AHelp)
+            AHelp();
+    return answer;
+}
+
 void ShowErrorMessage(const QString &Text)
 {
     MyMessageBox(Text, QStringLiteral("Error"), MB_ICONERROR);

@@ -53,6 +53,11 @@ constexpr int IDHELP = 9;
 int MyMessageBox(const QString &Text, const QString &Caption, int Flags);
 // MyMessageBox with the caption "Error" and the error icon.
 void ShowErrorMessage(const QString &Text);
+// MyMessageBox with a Help button: Help runs AHelp and the box shows again until another
+// button answers it, or AGiveUp (when set) says the window is going. Returns that answer
+// (IDHELP when given up).
+int MyMessageBoxWithHelp(const QString &Text, const QString &Caption, int Flags, const std::function<void()> &AHelp,
+                         const std::function<bool()> &AGiveUp = {});
 
 // Windows privileges have no equivalent here: logind and polkit decide who may power
 // off. Kept so callers read the same; does nothing.

@@ -398,9 +398,8 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
             close();
     });
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
-    auto help = [] { ShowHelpFile(GetHelpFileName() + QStringLiteral("::/cuebench.htm")); };
-    connect(btnHelp, &QPushButton::clicked, this, help);
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, help);
+    connect(btnHelp, &QPushButton::clicked, this, &TForm2::ShowEditorHelp);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &TForm2::ShowEditorHelp);
     connect(new QShortcut(QKeySequence(Qt::Key_PageUp), this), &QShortcut::activated, this, [this] {
         if (btnPrev->isVisible() && btnPrev->isEnabled())
             btnPrev->click();

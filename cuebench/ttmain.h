@@ -207,6 +207,8 @@ private:
     void ApplyDetectedPoints(uint64_t AGeneration, const TTrackScanData &AData);
     void StartPointDetection();
     void CreateAudio();
+    // The editor's help topic (F1, the Help button, a warning's Help).
+    static void ShowEditorHelp();
     void FreeAudio();
     QWidget *CreatePreviewRow();
     void StartFadeOut();

@@ -15,6 +15,7 @@
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/systemini.h"
+#include "core/uihelpers.h"
 #include "cuebench/cb_preview.h"
 #include "cuebench/cb_ruler.h"
 #include "cuebench/cb_widgets.h"
@@ -48,6 +49,11 @@ HSTREAM EngineStream(TPlaybackEngine *AEngine)
 
 } // namespace
 
+void TForm2::ShowEditorHelp()
+{
+    ShowHelpFile(GetHelpFileName() + QStringLiteral("::/cuebench.htm"));
+}
+
 void TForm2::CreateAudio()
 {
     FAudio = PreviewAudio();
@@ -69,8 +75,8 @@ void TForm2::CreateAudio()
         const TSplitterArray outs = FAudio->Outputs();
         const uint32_t code = outs.size() > size_t(kPreviewSlot) ? outs[kPreviewSlot].InitResult : 0;
         if (code != 0)
-            MyMessageBox(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(code),
-                         QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING);
+            MyMessageBoxWithHelp(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(code),
+                                 QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING, &TForm2::ShowEditorHelp);
     }
 }
 
@@ -229,7 +235,8 @@ void TForm2::Preview(int AIndex, int64_t APos)
     const TOutputDevice *pre =
         sys && sys->OutputDevice->Count() > kPreviewSlot ? sys->OutputDevice->Items(kPreviewSlot) : nullptr;
     if (!pre || !PreviewDeviceSet(*pre)) {
-        MyMessageBox(InterfaceString(35), QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING);
+        MyMessageBoxWithHelp(InterfaceString(35), QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING,
+                             &TForm2::ShowEditorHelp);
         return;
     }
 

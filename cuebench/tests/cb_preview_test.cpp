@@ -9,9 +9,14 @@
 #include "cuebench/cb_points.h"
 #include "cuebench/cb_preview.h"
 #include "cuebench/tt_settings.h"
+#include "core/uihelpers.h"
 #include "platform/audiolib/audiolib.h"
+#include "testsupport/testutil.h"
+#include "testsupport/urlcatcher.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 
@@ -332,6 +337,33 @@ TEST_F(PreviewWindow, WithoutAPreListenDeviceNothingPlays)
     EXPECT_EQ(Boxes[0].Caption, "Preview device");
     EXPECT_EQ(Boxes[0].Text, "Unable to initialize playback device for preview (PFL). Please click the Help button for "
                              "more information. ");
+}
+
+// The warning's Help button opens the editor's help page and brings the warning back.
+TEST_F(PreviewWindow, TheDeviceWarningsHelpOpensTheEditorsTopic)
+{
+    TOutputDevice *d = SystemIni()->OutputDevice->Items(kPreviewSlot);
+    d->DeviceID = TSoundDevice::DecodeDeviceID;
+    d->DeviceName2.clear();
+    const QString help = QFileInfo(GetHelpFileName()).absolutePath() + QStringLiteral("/help/");
+    ASSERT_TRUE(QDir().mkpath(help));
+    for (const char *page : {"index.htm", "cuebench.htm"})
+        if (!QFile::exists(help + QLatin1String(page)))
+            ASSERT_TRUE(vctest::writeFile(help + QLatin1String(page), "<html></html>"));
+    auto f = Open(Track("nodevice-help.wav", 2));
+    QList<int> flags;
+    vc::SetMessageBoxPresenter([&](const QString &T, const QString &C, int F) {
+        Boxes.push_back({T, C});
+        flags << F;
+        return Boxes.size() == 1 ? IDHELP : IDOK;
+    });
+    vctest::TUrlCatcher catcher;
+    f->btnPlay->click();
+    EXPECT_EQ(f->PreviewEngine(), nullptr);
+    ASSERT_EQ(Boxes.size(), 2u) << "Help, then the warning again";
+    EXPECT_EQ(Boxes[1].Caption, "Preview device");
+    EXPECT_TRUE(flags[0] & MB_HELP);
+    EXPECT_EQ(catcher.Urls, QList<QUrl>{QUrl::fromLocalFile(help + QStringLiteral("cuebench.htm"))});
 }
 
 TEST_F(PreviewWindow, SlidersKeepTheirRangesAndRightClicksReset)

@@ -314,10 +314,9 @@ void TForm4::InitAudio()
     NoPreviewDevice = false;
     if (result != 0) {
         // The box stays until it is answered; its Help button opens the pre-listen topic.
-        while (MyMessageBox(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(result),
-                            QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING | MB_HELP) == IDHELP
-               && !FClosing)
-            WMHelp();
+        MyMessageBoxWithHelp(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(result),
+                             QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING, [this] { WMHelp(); },
+                             [this] { return FClosing; });
         NoPreviewDevice = true;
     } else if (method == 0 && device == 0) {
         NoPreviewDevice = true; // the no-sound device: nothing would be heard
