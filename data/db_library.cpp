@@ -792,6 +792,9 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             return QVariant(); // unbound: NULL, matches nothing
         return vc::TextValue(escapeTags ? EscapeLikeTag(ATags[i]) : ATags[i]);
     };
+    // Worked out once, on the module's thread, where first bound: every statement of the
+    // search narrows by the same trigrams.
+    std::optional<QString> indexMatch;
     // The value of the statement's parameter of that name; NULL for names it does not know.
     auto paramValue = [&](const QString &AName) {
         const QString n = AName.toLower();
@@ -804,7 +807,7 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             if ((text = SearchedText(AParams, n.mid(7))))
                 v = text->toLower();
             else if (n == u"search_index")
-                v = vc::SearchIndexMatch(AParams);
+                v = *(indexMatch ? indexMatch : (indexMatch = NarrowSearchIndexMatch(AParams)));
             else if (n.startsWith(u"search_tag_"))
                 v = vc::SearchIndexTag(AParams, n.mid(11).toInt(), IsMySQL());
         } else if (n.startsWith(u"tag_include_")) {

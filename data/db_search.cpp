@@ -27,8 +27,10 @@
 
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <system_error>
@@ -254,15 +256,57 @@ TFolded FoldTexts(const TRaw &ARaw)
     return r;
 }
 
+QString QuotedPhrase(const QString &AColumns, QString AText)
+{
+    AText.replace(u'"', QStringLiteral("\"\""));
+    return QStringLiteral("{%1} : \"%2\"").arg(AColumns, AText);
+}
+
+// A trigram this many times as common as the rarest one, or on more than a TrigramShare
+// of the index's rows, is left out of the lookup beside the rarest (its rows cost more
+// to read than the candidates it would drop), and at most TrigramsUsed are looked up;
+// rows are only told apart as far as TrigramRareRows, below it as rare.
+constexpr double TrigramSpread = 8;
+constexpr double TrigramShare = 1.0 / 16;
+constexpr int TrigramsUsed = 3;
+constexpr double TrigramRareRows = 64;
+
 // A phrase of an FTS5 query for the folded text; empty when it is too short for trigrams.
-QString Phrase(const QString &AColumns, const QString &AText)
+// With ARows (and AAll, the index's rows), a text whose trigrams are not all about as
+// rare as its rarest gets only the rarest ones: a text the pattern matches holds every
+// trigram of it, so any of them narrows the rows down as far as its own conditions need.
+QString Phrase(const QString &AColumns, const QString &AText, const vc::TSearchIndexRows &ARows, double AAll)
 {
     const QString folded = vc::FoldAccentsAndCase(AText);
-    if (folded.toUcs4().size() < 3)
+    const QList<uint> units = folded.toUcs4();
+    if (units.size() < 3)
         return QString();
-    QString quoted = folded;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return QStringLiteral("{%1} : \"%2\"").arg(AColumns, quoted);
+    const QString whole = QuotedPhrase(AColumns, folded);
+    if (!ARows || units.size() == 3)
+        return whole;
+    QList<QPair<double, QString>> trigrams;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i + 3 <= units.size(); ++i) {
+        const QString t = QString::fromUcs4(reinterpret_cast<const char32_t *>(units.constData() + i), 3);
+        if (seen.contains(t))
+            continue;
+        seen.insert(t);
+        const double rows = ARows(QuotedPhrase(AColumns, t));
+        if (rows < 0)
+            return whole;
+        trigrams.append({std::max(rows, TrigramRareRows), t});
+    }
+    std::stable_sort(trigrams.begin(), trigrams.end(),
+                     [](const auto &A, const auto &B) { return A.first < B.first; });
+    QStringList used;
+    for (const auto &[rows, t] : trigrams)
+        if (used.isEmpty()
+            || (used.size() < TrigramsUsed && rows <= trigrams.first().first * TrigramSpread
+                && rows <= AAll * TrigramShare))
+            used << QuotedPhrase(AColumns, t);
+    if (used.size() == trigrams.size())
+        return whole; // all about as rare: the phrase is exact and costs no more
+    return used.join(QStringLiteral(" AND "));
 }
 
 QString NativeText(sqlite3_stmt *AStmt, int AColumn)
@@ -348,13 +392,13 @@ QString LibrarySearchIndexSQL(const QString &ALibraryTable)
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1_searchrows ON %1 (track_id, fn, id)").arg(ALibraryTable);
 }
 
-QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams)
+QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchIndexRows &ARows, double AAll)
 {
     QStringList terms;
     auto add = [&](const QString &AColumns, const QString &AText) {
         if (AText.isEmpty())
             return;
-        const QString p = Phrase(AColumns, AText);
+        const QString p = Phrase(AColumns, AText, ARows, AAll);
         if (!p.isEmpty())
             terms << p;
     };
@@ -974,6 +1018,61 @@ bool TdmSQLite::HasTrigrams(const QString &AText)
         },
         QStringLiteral("SearchIndex"), false);
     return usable == 1;
+}
+
+QString TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams)
+{
+    sqlite3 *h = IsMySQL() ? nullptr : vc::NativeSQLiteHandle(FDB);
+    // A trigram's rows are counted as far as Probed; past that, the share of the index's
+    // rows they are among the ids the first Probed of them span tells how thick they lie
+    // (ids need not be dense), counted up to Spanned rows.
+    constexpr int64_t Probed = 256;
+    constexpr int64_t Spanned = 8192;
+    static_assert(Probed == 256 && Spanned == 8192, "the statements below count as far");
+    sqlite3_stmt *probe = nullptr;
+    sqlite3_stmt *span = nullptr;
+    int64_t ids[2] = {};
+    if (!h
+        || sqlite3_prepare_v2(h,
+                              "SELECT count(*), min(rowid), max(rowid) FROM (SELECT rowid FROM tracksearch WHERE "
+                              "tracksearch MATCH ?1 LIMIT 256)",
+                              -1, &probe, nullptr)
+               != SQLITE_OK
+        || sqlite3_prepare_v2(h,
+                              "SELECT count(*) FROM (SELECT 1 FROM tracksearch_docsize WHERE id BETWEEN ?1 AND ?2 "
+                              "LIMIT 8192)",
+                              -1, &span, nullptr)
+               != SQLITE_OK
+        || !NativeIntegers(h,
+                           "SELECT (SELECT id FROM tracksearch_docsize ORDER BY id LIMIT 1), (SELECT id FROM "
+                           "tracksearch_docsize ORDER BY id DESC LIMIT 1)",
+                           nullptr, ids, 2)) {
+        sqlite3_finalize(probe);
+        sqlite3_finalize(span);
+        return vc::SearchIndexMatch(AParams);
+    }
+    // The index's rows, at most: its span of ids.
+    const double all = double(ids[1]) - double(ids[0]) + 1;
+    auto rows = [&](const QString &AMatch) -> double {
+        sqlite3_reset(probe);
+        if (sqlite3_bind_text16(probe, 1, AMatch.utf16(), int(AMatch.size() * sizeof(QChar)), SQLITE_TRANSIENT)
+                != SQLITE_OK
+            || sqlite3_step(probe) != SQLITE_ROW)
+            return -1;
+        const int64_t count = sqlite3_column_int64(probe, 0);
+        if (count < Probed)
+            return double(count);
+        sqlite3_reset(span);
+        sqlite3_bind_int64(span, 1, sqlite3_column_int64(probe, 1));
+        sqlite3_bind_int64(span, 2, sqlite3_column_int64(probe, 2));
+        if (sqlite3_step(span) != SQLITE_ROW)
+            return -1;
+        return double(count) / double(std::max<int64_t>(count, sqlite3_column_int64(span, 0))) * all;
+    };
+    const QString match = vc::SearchIndexMatch(AParams, rows, all);
+    sqlite3_finalize(probe);
+    sqlite3_finalize(span);
+    return match;
 }
 
 QString TdmSQLite::SearchIndexConditions(const TLibraryBuildQueryParams &AParams)

@@ -305,6 +305,9 @@ private:
     // Whether a searched text has three collation weights or more (MySQL's trigram lookup).
     bool HasTrigrams(const QString &AText);
     QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams);
+    // The index's query for AParams (SQLite), its texts of common trigrams looked up by
+    // their rarest ones as the index counts them now.
+    QString NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams);
     QString SearchIndexClause(const TLibraryBuildQueryParams &AParams);
     // AQuery as it can run now: without the index condition when the index cannot answer.
     QString UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
