@@ -159,9 +159,10 @@ using TSearchIndexRows = std::function<double(const QString &AMatch)>;
 // The search index's query for the texts of AParams that are long enough for it (three
 // characters once folded); empty when no text is. With ARows (and AAll, the index's
 // rows), a text of common trigrams is looked up by its rarest ones alone (its own
-// conditions decide the rest).
+// conditions decide the rest), and AShare gets about which share of the index's rows the
+// query finds at most (negative when not counted).
 QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchIndexRows &ARows = {},
-                         double AAll = 0);
+                         double AAll = 0, double *AShare = nullptr);
 // The value for tag number AIndex of AParams' tags: folded on SQLite, as it is on MySQL.
 QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool AMySQL);
 // The conditions that narrow a search down through the index; empty when none can. On

@@ -275,14 +275,18 @@ constexpr double TrigramRareRows = 64;
 // With ARows (and AAll, the index's rows), a text whose trigrams are not all about as
 // rare as its rarest gets only the rarest ones: a text the pattern matches holds every
 // trigram of it, so any of them narrows the rows down as far as its own conditions need.
-QString Phrase(const QString &AColumns, const QString &AText, const vc::TSearchIndexRows &ARows, double AAll)
+// ARarest gets about how many rows the rarest has (negative when not counted).
+QString Phrase(const QString &AColumns, const QString &AText, const vc::TSearchIndexRows &ARows, double AAll,
+               double *ARarest = nullptr)
 {
+    if (ARarest)
+        *ARarest = -1;
     const QString folded = vc::FoldAccentsAndCase(AText);
     const QList<uint> units = folded.toUcs4();
     if (units.size() < 3)
         return QString();
     const QString whole = QuotedPhrase(AColumns, folded);
-    if (!ARows || units.size() == 3)
+    if (!ARows)
         return whole;
     QList<QPair<double, QString>> trigrams;
     QSet<QString> seen;
@@ -298,6 +302,8 @@ QString Phrase(const QString &AColumns, const QString &AText, const vc::TSearchI
     }
     std::stable_sort(trigrams.begin(), trigrams.end(),
                      [](const auto &A, const auto &B) { return A.first < B.first; });
+    if (ARarest)
+        *ARarest = trigrams.first().first;
     QStringList used;
     for (const auto &[rows, t] : trigrams)
         if (used.isEmpty()
@@ -336,6 +342,14 @@ constexpr int OrderWalk = 25000;
 constexpr int OrderProbe = 1000;
 // Pages longer than this sort the whole answer.
 constexpr int OrderPageLimit = 1000;
+// A search the index narrows to at most this many candidates per row of the page sorts
+// them by their kept keys rather than walk the order: each candidate costs a few lookups,
+// while the walk may pass many entries for a thin answer and then sort it all the same.
+constexpr int OrderSortRows = 2;
+// A text whose rarest trigram is on this share of the index's rows or more walks the
+// order unnarrowed where it can: its candidates cost more to list than the walk's
+// entries to test.
+constexpr double OrderThickShare = 0.25;
 
 } // namespace
 
@@ -392,15 +406,22 @@ QString LibrarySearchIndexSQL(const QString &ALibraryTable)
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1_searchrows ON %1 (track_id, fn, id)").arg(ALibraryTable);
 }
 
-QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchIndexRows &ARows, double AAll)
+QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchIndexRows &ARows, double AAll,
+                         double *AShare)
 {
     QStringList terms;
+    double share = -1;
     auto add = [&](const QString &AColumns, const QString &AText) {
         if (AText.isEmpty())
             return;
-        const QString p = Phrase(AColumns, AText, ARows, AAll);
-        if (!p.isEmpty())
-            terms << p;
+        double rarest = -1;
+        const QString p = Phrase(AColumns, AText, ARows, AAll, &rarest);
+        if (p.isEmpty())
+            return;
+        terms << p;
+        // Terms are all looked up: the rows found are at most the rarest term's.
+        if (rarest >= 0 && AAll > 0 && (share < 0 || rarest / AAll < share))
+            share = rarest / AAll;
     };
     // A track without artist and title is found through its path by these.
     add(QStringLiteral("artist fn"), AParams.Artist);
@@ -413,6 +434,8 @@ QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchI
     add(QStringLiteral("comment"), AParams.Comment);
     add(QStringLiteral("language"), AParams.Language);
     add(QStringLiteral("fn"), AParams.Filename);
+    if (AShare)
+        *AShare = share;
     return terms.join(QStringLiteral(" AND "));
 }
 
@@ -1020,7 +1043,7 @@ bool TdmSQLite::HasTrigrams(const QString &AText)
     return usable == 1;
 }
 
-QString TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams)
+TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams)
 {
     sqlite3 *h = IsMySQL() ? nullptr : vc::NativeSQLiteHandle(FDB);
     // A trigram's rows are counted as far as Probed; past that, the share of the index's
@@ -1049,7 +1072,7 @@ QString TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParam
                            nullptr, ids, 2)) {
         sqlite3_finalize(probe);
         sqlite3_finalize(span);
-        return vc::SearchIndexMatch(AParams);
+        return {vc::SearchIndexMatch(AParams), -1};
     }
     // The index's rows, at most: its span of ids.
     const double all = double(ids[1]) - double(ids[0]) + 1;
@@ -1069,7 +1092,8 @@ QString TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParam
             return -1;
         return double(count) / double(std::max<int64_t>(count, sqlite3_column_int64(span, 0))) * all;
     };
-    const QString match = vc::SearchIndexMatch(AParams, rows, all);
+    TIndexMatch match;
+    match.Match = vc::SearchIndexMatch(AParams, rows, all, &match.Share);
     sqlite3_finalize(probe);
     sqlite3_finalize(span);
     return match;
@@ -1108,14 +1132,15 @@ QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQ
     return q;
 }
 
-TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
+TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams,
+                                                    double AShare)
 {
     if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || AParams.LibraryId < 0)
         return {};
     // An answer the index narrows lies wholly in the kept order (a track the index does not
     // know has no key); any other only while every row of the library has its key.
-    const QString clause = SearchIndexClause(AParams);
-    const QString built = LibraryBuildQuery(AParams);
+    QString clause = SearchIndexClause(AParams);
+    QString built = LibraryBuildQuery(AParams);
     if (built.isEmpty() || !built.endsWith(clause) || !AQuery.startsWith(built))
         return {};
     static const QRegularExpression pageRe(QStringLiteral("^ (ORDER BY .*) LIMIT ([0-9]{1,9})$"));
@@ -1140,6 +1165,12 @@ TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const
     const QString table = QStringLiteral(" FROM library_%1 L LEFT JOIN ").arg(AParams.LibraryId);
     if (built.count(table) != 1 || (!clause.isEmpty() && built.count(QStringLiteral(" AND L.track_id IN (SELECT ")) == 0))
         return {};
+    // Texts alone whose candidates are a large share of the index: walked as if the index
+    // did not narrow them (their own conditions decide each row all the same).
+    if (AShare >= OrderThickShare && clause == TextClause && LibraryRowsKeyed(AParams.LibraryId)) {
+        built.chop(clause.size());
+        clause.clear();
+    }
     if (clause.isEmpty() && !LibraryRowsKeyed(AParams.LibraryId))
         return {};
     if (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_order WHERE artist_key = X'00') OR "
@@ -1207,7 +1238,15 @@ TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const
                      + walkOrder + QStringLiteral(" LIMIT %1").arg(limit);
         page.Candidates = QStringLiteral("SELECT 0, NULL, NULL FROM (%1) LIMIT %2")
                               .arg(clause.mid(from, to - 1 - from))
-                              .arg(limit);
+                              .arg(OrderSortRows * limit + 1);
+        page.SortRows = OrderSortRows * limit;
+        // The candidates' rows in the kept order: read through the index's candidates
+        // first, then sorted by the keys (bytes, not the collation).
+        QString sorted = built;
+        sorted.replace(table, QStringLiteral(" FROM library_%1 L CROSS JOIN tracksearch_order K ON K.track_id = "
+                                             "L.track_id LEFT JOIN ")
+                                  .arg(AParams.LibraryId));
+        page.Sorted = sorted + walkOrder + QStringLiteral(" LIMIT %1").arg(limit);
         return page;
     }
     const QString probeEnd = entryAt(OrderProbe - 1);
