@@ -864,9 +864,33 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     list.clear();
                     total = 0;
                 }
-                if (sqlite3_stmt *st = !walk.Sorted.isEmpty() ? SearchStatement(walk.Sorted) : nullptr) {
-                    vc::RunSQLiteSearch(st, walk.Sorted, paramValue, list, total);
-                    return;
+                QList<TLibraryTrack> ids;
+                int64_t unused = 0;
+                if (sqlite3_stmt *st = !walk.SortedIds.isEmpty() ? SearchStatement(walk.SortedIds) : nullptr) {
+                    vc::RunSQLiteSearch(st, walk.SortedIds, paramValue, ids, unused);
+                    // Runs of the sorted candidates, each as long as the rows still wanted
+                    // and four times the one before (a thin answer needs many).
+                    qsizetype run = 0;
+                    bool read = true;
+                    for (qsizetype at = 0; read && at < ids.size() && list.size() < walk.Page; at += run) {
+                        run = std::min(ids.size() - at, std::max<qsizetype>(walk.Page - list.size(), 4 * run));
+                        QStringList some;
+                        some.reserve(run);
+                        for (qsizetype i = at; i < at + run; ++i)
+                            some << QString::number(ids[i].TrackId);
+                        const QString rows = walk.SortedRows
+                                             + QStringLiteral(" AND K.track_id IN (%1)").arg(some.join(u','))
+                                             + walk.SortedOrder
+                                             + QStringLiteral(" LIMIT %1").arg(walk.Page - list.size());
+                        if (sqlite3_stmt *part = SearchStatement(rows))
+                            vc::RunSQLiteSearch(part, rows, paramValue, list, total);
+                        else
+                            read = false;
+                    }
+                    if (read)
+                        return;
+                    list.clear();
+                    total = 0;
                 }
             }
             const QString byTags = IsMySQL() ? QString() : TagRowsQuery(query, AParams);

@@ -1240,13 +1240,18 @@ TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const
                               .arg(clause.mid(from, to - 1 - from))
                               .arg(OrderSortRows * limit + 1);
         page.SortRows = OrderSortRows * limit;
-        // The candidates' rows in the kept order: read through the index's candidates
-        // first, then sorted by the keys (bytes, not the collation).
-        QString sorted = built;
-        sorted.replace(table, QStringLiteral(" FROM library_%1 L CROSS JOIN tracksearch_order K ON K.track_id = "
-                                             "L.track_id LEFT JOIN ")
-                                  .arg(AParams.LibraryId));
-        page.Sorted = sorted + walkOrder + QStringLiteral(" LIMIT %1").arg(limit);
+        // The candidates in the kept order: their keys alone looked up and sorted (bytes,
+        // not the collation) first, then their rows read in that order, part by part, each
+        // tested by the search's own conditions, until the page is full.
+        QString candidates = clause;
+        candidates.replace(QStringLiteral(" AND L.track_id IN (SELECT "), QStringLiteral(" AND K.track_id IN (SELECT "));
+        page.SortedIds = QStringLiteral("SELECT K.track_id, NULL, NULL FROM tracksearch_order K WHERE TRUE%1%2")
+                             .arg(candidates, walkOrder);
+        page.SortedRows = built.chopped(clause.size());
+        page.SortedRows.replace(table, QStringLiteral(" FROM tracksearch_order K CROSS JOIN library_%1 L ON L.track_id = "
+                                                      "K.track_id LEFT JOIN ")
+                                           .arg(AParams.LibraryId));
+        page.SortedOrder = walkOrder;
         return page;
     }
     const QString probeEnd = entryAt(OrderProbe - 1);

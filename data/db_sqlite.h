@@ -322,8 +322,10 @@ private:
     // Probe walks its first entries, Rest (a limit still to add) the entries after them up
     // to the walk's bound; Probe empty when the walk does not apply. Candidates, for a
     // search the index narrows, lists its first condition's candidates up to one more than
-    // SortRows: with no more, Sorted (the same page, its candidates sorted by their kept
-    // keys) costs less than the walk, and it is the page too where the walk falls short.
+    // SortRows: with no more, the candidates sorted by their kept keys cost less than the
+    // walk, and give the page too where the walk falls short: SortedIds lists them in the
+    // kept order, and SortedRows (its " AND K.track_id IN (...)", SortedOrder and a limit
+    // still to add) reads the page's rows of a run of them.
     // AShare: about which share of the index's rows its text lookup finds (negative: not
     // known); a large share walks the order as a search the index does not narrow.
     struct TOrderedPage
@@ -331,7 +333,9 @@ private:
         QString Probe;
         QString Rest;
         QString Candidates;
-        QString Sorted;
+        QString SortedIds;
+        QString SortedRows;
+        QString SortedOrder;
         int Page = 0;
         int Scale = 1; // the whole walk's entries over the probe's
         int SortRows = 0;
