@@ -868,12 +868,12 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                 int64_t unused = 0;
                 if (sqlite3_stmt *st = !walk.SortedIds.isEmpty() ? SearchStatement(walk.SortedIds) : nullptr) {
                     vc::RunSQLiteSearch(st, walk.SortedIds, paramValue, ids, unused);
-                    // Runs of the sorted candidates, each as long as the rows still wanted
-                    // and four times the one before (a thin answer needs many).
+                    // The first page's worth of the sorted candidates, then, where they did
+                    // not fill it (a thin answer), all the rest at once.
                     qsizetype run = 0;
                     bool read = true;
                     for (qsizetype at = 0; read && at < ids.size() && list.size() < walk.Page; at += run) {
-                        run = std::min(ids.size() - at, std::max<qsizetype>(walk.Page - list.size(), 4 * run));
+                        run = at == 0 ? std::min<qsizetype>(ids.size(), walk.Page) : ids.size() - at;
                         QStringList some;
                         some.reserve(run);
                         for (qsizetype i = at; i < at + run; ++i)
