@@ -154,9 +154,15 @@ TMigrationHook CurrentMigrationHook();
 // The index a library table of SQLite gets for the searches' answer rows.
 QString LibrarySearchIndexSQL(const QString &ALibraryTable);
 
+// How many index rows a query of the search index finds, about; negative when unknown.
+using TSearchIndexRows = std::function<double(const QString &AMatch)>;
 // The search index's query for the texts of AParams that are long enough for it (three
-// characters once folded); empty when no text is.
-QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams);
+// characters once folded); empty when no text is. With ARows (and AAll, the index's
+// rows), a text of common trigrams is looked up by its rarest ones alone (its own
+// conditions decide the rest), and AShare gets about which share of the index's rows the
+// query finds at most (negative when not counted).
+QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchIndexRows &ARows = {},
+                         double AAll = 0, double *AShare = nullptr);
 // The value for tag number AIndex of AParams' tags: folded on SQLite, as it is on MySQL.
 QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool AMySQL);
 // The conditions that narrow a search down through the index; empty when none can. On

@@ -792,6 +792,14 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             return QVariant(); // unbound: NULL, matches nothing
         return vc::TextValue(escapeTags ? EscapeLikeTag(ATags[i]) : ATags[i]);
     };
+    // Worked out once, on the module's thread, where first needed: every statement of the
+    // search narrows by the same trigrams.
+    std::optional<TIndexMatch> indexMatchFound;
+    auto indexMatch = [&]() -> const TIndexMatch & {
+        if (!indexMatchFound)
+            indexMatchFound = NarrowSearchIndexMatch(AParams);
+        return *indexMatchFound;
+    };
     // The value of the statement's parameter of that name; NULL for names it does not know.
     auto paramValue = [&](const QString &AName) {
         const QString n = AName.toLower();
@@ -804,7 +812,7 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             if ((text = SearchedText(AParams, n.mid(7))))
                 v = text->toLower();
             else if (n == u"search_index")
-                v = vc::SearchIndexMatch(AParams);
+                v = indexMatch().Match;
             else if (n.startsWith(u"search_tag_"))
                 v = vc::SearchIndexTag(AParams, n.mid(11).toInt(), IsMySQL());
         } else if (n.startsWith(u"tag_include_")) {
@@ -830,15 +838,16 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
         [&] {
             if (!IsMySQL()) {
                 // The first page of a sorted search: walked in order where it can be.
-                const TOrderedPage walk = OrderedPageQuery(query, AParams);
-                bool fillable = !walk.Probe.isEmpty();
-                if (sqlite3_stmt *c = fillable && !walk.Candidates.isEmpty() ? SearchStatement(walk.Candidates) : nullptr) {
+                const TOrderedPage walk = OrderedPageQuery(
+                    query, AParams, query.contains(QStringLiteral(":search_index")) ? indexMatch().Share : -1);
+                bool walkable = !walk.Probe.isEmpty();
+                if (sqlite3_stmt *c = walkable && !walk.Candidates.isEmpty() ? SearchStatement(walk.Candidates) : nullptr) {
                     vc::RunSQLiteSearch(c, walk.Candidates, paramValue, list, total);
-                    fillable = list.size() == walk.Page;
+                    walkable = list.size() > walk.SortRows;
                     list.clear();
                     total = 0;
                 }
-                if (sqlite3_stmt *st = fillable ? SearchStatement(walk.Probe) : nullptr) {
+                if (sqlite3_stmt *st = walkable ? SearchStatement(walk.Probe) : nullptr) {
                     vc::RunSQLiteSearch(st, walk.Probe, paramValue, list, total);
                     // The rest of the walk only where the probe's share of the answer
                     // promises the page within it; it goes on from where the probe ended.
@@ -852,6 +861,34 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     if (list.size() == walk.Page)
                         return;
                     // Fewer there than the page: the whole answer is sorted.
+                    list.clear();
+                    total = 0;
+                }
+                QList<TLibraryTrack> ids;
+                int64_t unused = 0;
+                if (sqlite3_stmt *st = !walk.SortedIds.isEmpty() ? SearchStatement(walk.SortedIds) : nullptr) {
+                    vc::RunSQLiteSearch(st, walk.SortedIds, paramValue, ids, unused);
+                    // The first page's worth of the sorted candidates, then, where they did
+                    // not fill it (a thin answer), all the rest at once.
+                    qsizetype run = 0;
+                    bool read = true;
+                    for (qsizetype at = 0; read && at < ids.size() && list.size() < walk.Page; at += run) {
+                        run = at == 0 ? std::min<qsizetype>(ids.size(), walk.Page) : ids.size() - at;
+                        QStringList some;
+                        some.reserve(run);
+                        for (qsizetype i = at; i < at + run; ++i)
+                            some << QString::number(ids[i].TrackId);
+                        const QString rows = walk.SortedRows
+                                             + QStringLiteral(" AND K.track_id IN (%1)").arg(some.join(u','))
+                                             + walk.SortedOrder
+                                             + QStringLiteral(" LIMIT %1").arg(walk.Page - list.size());
+                        if (sqlite3_stmt *part = SearchStatement(rows))
+                            vc::RunSQLiteSearch(part, rows, paramValue, list, total);
+                        else
+                            read = false;
+                    }
+                    if (read)
+                        return;
                     list.clear();
                     total = 0;
                 }

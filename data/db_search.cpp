@@ -27,8 +27,10 @@
 
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <system_error>
@@ -254,15 +256,63 @@ TFolded FoldTexts(const TRaw &ARaw)
     return r;
 }
 
-// A phrase of an FTS5 query for the folded text; empty when it is too short for trigrams.
-QString Phrase(const QString &AColumns, const QString &AText)
+QString QuotedPhrase(const QString &AColumns, QString AText)
 {
+    AText.replace(u'"', QStringLiteral("\"\""));
+    return QStringLiteral("{%1} : \"%2\"").arg(AColumns, AText);
+}
+
+// A trigram this many times as common as the rarest one, or on more than a TrigramShare
+// of the index's rows, is left out of the lookup beside the rarest (its rows cost more
+// to read than the candidates it would drop), and at most TrigramsUsed are looked up;
+// rows are only told apart as far as TrigramRareRows, below it as rare.
+constexpr double TrigramSpread = 8;
+constexpr double TrigramShare = 1.0 / 16;
+constexpr int TrigramsUsed = 3;
+constexpr double TrigramRareRows = 64;
+
+// A phrase of an FTS5 query for the folded text; empty when it is too short for trigrams.
+// With ARows (and AAll, the index's rows), a text whose trigrams are not all about as
+// rare as its rarest gets only the rarest ones: a text the pattern matches holds every
+// trigram of it, so any of them narrows the rows down as far as its own conditions need.
+// ARarest gets about how many rows the rarest has (negative when not counted).
+QString Phrase(const QString &AColumns, const QString &AText, const vc::TSearchIndexRows &ARows, double AAll,
+               double *ARarest = nullptr)
+{
+    if (ARarest)
+        *ARarest = -1;
     const QString folded = vc::FoldAccentsAndCase(AText);
-    if (folded.toUcs4().size() < 3)
+    const QList<uint> units = folded.toUcs4();
+    if (units.size() < 3)
         return QString();
-    QString quoted = folded;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return QStringLiteral("{%1} : \"%2\"").arg(AColumns, quoted);
+    const QString whole = QuotedPhrase(AColumns, folded);
+    if (!ARows)
+        return whole;
+    QList<QPair<double, QString>> trigrams;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i + 3 <= units.size(); ++i) {
+        const QString t = QString::fromUcs4(reinterpret_cast<const char32_t *>(units.constData() + i), 3);
+        if (seen.contains(t))
+            continue;
+        seen.insert(t);
+        const double rows = ARows(QuotedPhrase(AColumns, t));
+        if (rows < 0)
+            return whole;
+        trigrams.append({std::max(rows, TrigramRareRows), t});
+    }
+    std::stable_sort(trigrams.begin(), trigrams.end(),
+                     [](const auto &A, const auto &B) { return A.first < B.first; });
+    if (ARarest)
+        *ARarest = trigrams.first().first;
+    QStringList used;
+    for (const auto &[rows, t] : trigrams)
+        if (used.isEmpty()
+            || (used.size() < TrigramsUsed && rows <= trigrams.first().first * TrigramSpread
+                && rows <= AAll * TrigramShare))
+            used << QuotedPhrase(AColumns, t);
+    if (used.size() == trigrams.size())
+        return whole; // all about as rare: the phrase is exact and costs no more
+    return used.join(QStringLiteral(" AND "));
 }
 
 QString NativeText(sqlite3_stmt *AStmt, int AColumn)
@@ -292,6 +342,14 @@ constexpr int OrderWalk = 25000;
 constexpr int OrderProbe = 1000;
 // Pages longer than this sort the whole answer.
 constexpr int OrderPageLimit = 1000;
+// A search the index narrows to at most this many candidates per row of the page sorts
+// them by their kept keys rather than walk the order: each candidate costs a few lookups,
+// while the walk may pass many entries for a thin answer and then sort it all the same.
+constexpr int OrderSortRows = 2;
+// A text whose rarest trigram is on this share of the index's rows or more walks the
+// order unnarrowed where it can: its candidates cost more to list than the walk's
+// entries to test.
+constexpr double OrderThickShare = 0.25;
 
 } // namespace
 
@@ -348,15 +406,22 @@ QString LibrarySearchIndexSQL(const QString &ALibraryTable)
     return QStringLiteral("CREATE INDEX IF NOT EXISTS %1_searchrows ON %1 (track_id, fn, id)").arg(ALibraryTable);
 }
 
-QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams)
+QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchIndexRows &ARows, double AAll,
+                         double *AShare)
 {
     QStringList terms;
+    double share = -1;
     auto add = [&](const QString &AColumns, const QString &AText) {
         if (AText.isEmpty())
             return;
-        const QString p = Phrase(AColumns, AText);
-        if (!p.isEmpty())
-            terms << p;
+        double rarest = -1;
+        const QString p = Phrase(AColumns, AText, ARows, AAll, &rarest);
+        if (p.isEmpty())
+            return;
+        terms << p;
+        // Terms are all looked up: the rows found are at most the rarest term's.
+        if (rarest >= 0 && AAll > 0 && (share < 0 || rarest / AAll < share))
+            share = rarest / AAll;
     };
     // A track without artist and title is found through its path by these.
     add(QStringLiteral("artist fn"), AParams.Artist);
@@ -369,6 +434,8 @@ QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams)
     add(QStringLiteral("comment"), AParams.Comment);
     add(QStringLiteral("language"), AParams.Language);
     add(QStringLiteral("fn"), AParams.Filename);
+    if (AShare)
+        *AShare = share;
     return terms.join(QStringLiteral(" AND "));
 }
 
@@ -976,6 +1043,62 @@ bool TdmSQLite::HasTrigrams(const QString &AText)
     return usable == 1;
 }
 
+TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams)
+{
+    sqlite3 *h = IsMySQL() ? nullptr : vc::NativeSQLiteHandle(FDB);
+    // A trigram's rows are counted as far as Probed; past that, the share of the index's
+    // rows they are among the ids the first Probed of them span tells how thick they lie
+    // (ids need not be dense), counted up to Spanned rows.
+    constexpr int64_t Probed = 256;
+    constexpr int64_t Spanned = 8192;
+    static_assert(Probed == 256 && Spanned == 8192, "the statements below count as far");
+    sqlite3_stmt *probe = nullptr;
+    sqlite3_stmt *span = nullptr;
+    int64_t ids[2] = {};
+    if (!h
+        || sqlite3_prepare_v2(h,
+                              "SELECT count(*), min(rowid), max(rowid) FROM (SELECT rowid FROM tracksearch WHERE "
+                              "tracksearch MATCH ?1 LIMIT 256)",
+                              -1, &probe, nullptr)
+               != SQLITE_OK
+        || sqlite3_prepare_v2(h,
+                              "SELECT count(*) FROM (SELECT 1 FROM tracksearch_docsize WHERE id BETWEEN ?1 AND ?2 "
+                              "LIMIT 8192)",
+                              -1, &span, nullptr)
+               != SQLITE_OK
+        || !NativeIntegers(h,
+                           "SELECT (SELECT id FROM tracksearch_docsize ORDER BY id LIMIT 1), (SELECT id FROM "
+                           "tracksearch_docsize ORDER BY id DESC LIMIT 1)",
+                           nullptr, ids, 2)) {
+        sqlite3_finalize(probe);
+        sqlite3_finalize(span);
+        return {vc::SearchIndexMatch(AParams), -1};
+    }
+    // The index's rows, at most: its span of ids.
+    const double all = double(ids[1]) - double(ids[0]) + 1;
+    auto rows = [&](const QString &AMatch) -> double {
+        sqlite3_reset(probe);
+        if (sqlite3_bind_text16(probe, 1, AMatch.utf16(), int(AMatch.size() * sizeof(QChar)), SQLITE_TRANSIENT)
+                != SQLITE_OK
+            || sqlite3_step(probe) != SQLITE_ROW)
+            return -1;
+        const int64_t count = sqlite3_column_int64(probe, 0);
+        if (count < Probed)
+            return double(count);
+        sqlite3_reset(span);
+        sqlite3_bind_int64(span, 1, sqlite3_column_int64(probe, 1));
+        sqlite3_bind_int64(span, 2, sqlite3_column_int64(probe, 2));
+        if (sqlite3_step(span) != SQLITE_ROW)
+            return -1;
+        return double(count) / double(std::max<int64_t>(count, sqlite3_column_int64(span, 0))) * all;
+    };
+    TIndexMatch match;
+    match.Match = vc::SearchIndexMatch(AParams, rows, all, &match.Share);
+    sqlite3_finalize(probe);
+    sqlite3_finalize(span);
+    return match;
+}
+
 QString TdmSQLite::SearchIndexConditions(const TLibraryBuildQueryParams &AParams)
 {
     if (!IsMySQL())
@@ -1009,14 +1132,15 @@ QString TdmSQLite::UsableSearchQuery(const QString &AQuery, const TLibraryBuildQ
     return q;
 }
 
-TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams)
+TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams,
+                                                    double AShare)
 {
     if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || AParams.LibraryId < 0)
         return {};
     // An answer the index narrows lies wholly in the kept order (a track the index does not
     // know has no key); any other only while every row of the library has its key.
-    const QString clause = SearchIndexClause(AParams);
-    const QString built = LibraryBuildQuery(AParams);
+    QString clause = SearchIndexClause(AParams);
+    QString built = LibraryBuildQuery(AParams);
     if (built.isEmpty() || !built.endsWith(clause) || !AQuery.startsWith(built))
         return {};
     static const QRegularExpression pageRe(QStringLiteral("^ (ORDER BY .*) LIMIT ([0-9]{1,9})$"));
@@ -1041,6 +1165,12 @@ TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const
     const QString table = QStringLiteral(" FROM library_%1 L LEFT JOIN ").arg(AParams.LibraryId);
     if (built.count(table) != 1 || (!clause.isEmpty() && built.count(QStringLiteral(" AND L.track_id IN (SELECT ")) == 0))
         return {};
+    // Texts alone whose candidates are a large share of the index: walked as if the index
+    // did not narrow them (their own conditions decide each row all the same).
+    if (AShare >= OrderThickShare && clause == TextClause && LibraryRowsKeyed(AParams.LibraryId)) {
+        built.chop(clause.size());
+        clause.clear();
+    }
     if (clause.isEmpty() && !LibraryRowsKeyed(AParams.LibraryId))
         return {};
     if (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_order WHERE artist_key = X'00') OR "
@@ -1108,7 +1238,20 @@ TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const
                      + walkOrder + QStringLiteral(" LIMIT %1").arg(limit);
         page.Candidates = QStringLiteral("SELECT 0, NULL, NULL FROM (%1) LIMIT %2")
                               .arg(clause.mid(from, to - 1 - from))
-                              .arg(limit);
+                              .arg(OrderSortRows * limit + 1);
+        page.SortRows = OrderSortRows * limit;
+        // The candidates in the kept order: their keys alone looked up and sorted (bytes,
+        // not the collation) first, then their rows read in that order, part by part, each
+        // tested by the search's own conditions, until the page is full.
+        QString candidates = clause;
+        candidates.replace(QStringLiteral(" AND L.track_id IN (SELECT "), QStringLiteral(" AND K.track_id IN (SELECT "));
+        page.SortedIds = QStringLiteral("SELECT K.track_id, NULL, NULL FROM tracksearch_order K WHERE TRUE%1%2")
+                             .arg(candidates, walkOrder);
+        page.SortedRows = built.chopped(clause.size());
+        page.SortedRows.replace(table, QStringLiteral(" FROM tracksearch_order K CROSS JOIN library_%1 L ON L.track_id = "
+                                                      "K.track_id LEFT JOIN ")
+                                           .arg(AParams.LibraryId));
+        page.SortedOrder = walkOrder;
         return page;
     }
     const QString probeEnd = entryAt(OrderProbe - 1);

@@ -305,6 +305,15 @@ private:
     // Whether a searched text has three collation weights or more (MySQL's trigram lookup).
     bool HasTrigrams(const QString &AText);
     QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams);
+    // The index's query for AParams (SQLite), its texts of common trigrams looked up by
+    // their rarest ones as the index counts them now, and about which share of the index's
+    // rows it finds at most (negative when not counted).
+    struct TIndexMatch
+    {
+        QString Match;
+        double Share = -1;
+    };
+    TIndexMatch NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams);
     QString SearchIndexClause(const TLibraryBuildQueryParams &AParams);
     // AQuery as it can run now: without the index condition when the index cannot answer.
     QString UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
@@ -312,17 +321,26 @@ private:
     // order and a limit) the same page read by walking the kept order (ties by track id):
     // Probe walks its first entries, Rest (a limit still to add) the entries after them up
     // to the walk's bound; Probe empty when the walk does not apply. Candidates, for a
-    // search the index narrows, lists up to a page of its first condition's candidates:
-    // with fewer the walk cannot fill the page.
+    // search the index narrows, lists its first condition's candidates up to one more than
+    // SortRows: with no more, the candidates sorted by their kept keys cost less than the
+    // walk, and give the page too where the walk falls short: SortedIds lists them in the
+    // kept order, and SortedRows (its " AND K.track_id IN (...)", SortedOrder and a limit
+    // still to add) reads the page's rows of a run of them.
+    // AShare: about which share of the index's rows its text lookup finds (negative: not
+    // known); a large share walks the order as a search the index does not narrow.
     struct TOrderedPage
     {
         QString Probe;
         QString Rest;
         QString Candidates;
+        QString SortedIds;
+        QString SortedRows;
+        QString SortedOrder;
         int Page = 0;
         int Scale = 1; // the whole walk's entries over the probe's
+        int SortRows = 0;
     };
-    TOrderedPage OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);
+    TOrderedPage OrderedPageQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams, double AShare = -1);
     // Whether every row of library ALibraryId has its key in the kept order now (nothing
     // queued), so a search the index does not narrow can walk it too.
     bool LibraryRowsKeyed(int32_t ALibraryId);

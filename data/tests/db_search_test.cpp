@@ -534,12 +534,12 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
         auto raw = Raw();
         raw->Exec(QStringLiteral("BEGIN"));
         // Artists tie in groups of 100; "rare" titles sort both inside and beyond the walk,
-        // "some" titles are one in ten.
+        // "some" titles are one in ten, a few "other" ones have an accent.
         raw->Exec(QStringLiteral(
             "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
             "INSERT INTO taginfo (track_id, title, artist, length) SELECT 100000 + i, CASE WHEN i % 500 = 0 THEN "
-            "'Rare ' || i WHEN i % 10 = 0 THEN 'Some ' || (i % 7) ELSE 'Other ' || i END, 'Band ' || (i % 300), "
-            "1000 + i FROM n").arg(Tracks));
+            "'Rare ' || i WHEN i % 10 = 0 THEN 'Some ' || (i % 7) WHEN i % 97 = 0 THEN 'Öther ' || i ELSE 'Other ' "
+            "|| i END, 'Band ' || (i % 300), 1000 + i FROM n").arg(Tracks));
         raw->Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid, tagslist) SELECT track_id, '/big/' || "
                                  "track_id || '.mp3', 1, 'Big' FROM taginfo WHERE track_id > 100000"));
         raw->Exec(QStringLiteral("INSERT INTO library_%1 (track_id, fn) SELECT track_id, fn FROM tracks2 WHERE "
@@ -553,10 +553,18 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
                                            "('tracksearch_order_artist', 'tracksearch_order_title')"))
                   .toInt(),
               2);
-    for (const char *title : {"rare", "some"}) {
+    // Long texts too: of common trigrams and a rare one (looked up by the rare one alone),
+    // with an accent the index does not keep, and one no title holds.
+    for (const char *title : {"rare", "some", "other 12", "öther 12", "OTHER 129", "band 12 other", "other 12x"}) {
         TLibraryBuildQueryParams p;
-        p.Title = QString::fromLatin1(title);
+        p.Title = QString::fromUtf8(title);
         ExpectPagesInEveryKeptOrder(p, title, {10, 50, 1000});
+    }
+    {
+        TLibraryBuildQueryParams p;
+        p.ArtistTitle = QStringLiteral("ther 29");
+        p.Artist = QStringLiteral("band 2");
+        ExpectPagesInEveryKeptOrder(p, "two texts", {10, 1000});
     }
     // Texts the index does not narrow, and no text: the panel's first 1000 rows, sorted by
     // title.
