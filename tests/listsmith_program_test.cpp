@@ -133,12 +133,22 @@ TEST_F(ListsmithWithPlayer, APlaylistWindowPresetReadsThePlayersDumpAndKeepsItsA
     Command(QStringLiteral("load ") + D + QStringLiteral("first.m3u8"));
     ASSERT_TRUE(vctest::waitUntil([&] { return PlaylistFiles() == QStringList{"o.flac"}; }, 30000))
         << PlaylistFiles().join(u',').toStdString();
+    // The window's artist is what the player read from the file's tags in the background.
+    ASSERT_TRUE(vctest::waitUntil(
+        [&] {
+            const auto t = Tracks(Ask(QStringLiteral("action=getplaylist")));
+            if (t.size() != 1)
+                return false;
+            const auto a = t.front().find(QStringLiteral("ARTIST"));
+            return a != t.front().end() && a->second == QLatin1String("Artist 0");
+        },
+        30000));
     Command(QStringLiteral("generate Window"));
     // "Artist 0" is in the playlist window: only the track of "Artist 1" comes.
     EXPECT_TRUE(vctest::waitUntil([&] { return PlaylistFiles().size() >= 2; }, 60000));
     QStringList files = PlaylistFiles();
     files.sort(); // where the command puts it is the player's
-    EXPECT_EQ(files, (QStringList{"o.flac", "t1.flac"}));
+    EXPECT_EQ(files, (QStringList{"o.flac", "t1.flac"})) << GeneratorLog().toStdString();
     EXPECT_TRUE(GeneratorLog().contains(QStringLiteral("Loaded tracks from the playlist window: 1")))
         << GeneratorLog().toStdString();
     // The dump was read and deleted.
