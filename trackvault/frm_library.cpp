@@ -180,6 +180,7 @@ TLibraryFrm::TLibraryFrm(QWidget *AParent) : QMainWindow(AParent)
     FLV = new QTreeView;
     FLV->setObjectName(QStringLiteral("FLV"));
     FLV->setAccessibleName(QStringLiteral("Playlist"));
+    FLV->setHeader(new TLibraryHeader(FLV));
     FLV->setModel(FModel);
     auto *delegate = new TLibraryDelegate(FLV);
     FLV->setItemDelegate(delegate);

@@ -582,6 +582,51 @@ void TCellTexts::Draw(QPainter *APainter, const QRect &ARect, const QString &ATe
         APainter->restore();
 }
 
+TLibraryHeader::TLibraryHeader(QWidget *AParent) : QHeaderView(Qt::Horizontal, AParent)
+{
+    setSectionsMovable(true);
+    setStretchLastSection(true);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QStringList TLibraryHeader::HintKey() const
+{
+    // What QHeaderView's hint is made of: the captions of the sections shown, the font, the
+    // style, the icon size and the sort indicator.
+    QStringList key = {font().key(),
+                       QString::number(quintptr(style())),
+                       QStringLiteral("%1x%2").arg(iconSize().width()).arg(iconSize().height()),
+                       QStringLiteral("%1 %2 %3").arg(isSortIndicatorShown()).arg(sortIndicatorSection()).arg(int(sortIndicatorOrder())),
+                       QString::number(logicalDpiY())};
+    const QAbstractItemModel *m = model();
+    for (int i = 0; i < count(); ++i)
+        key << (isSectionHidden(i) || !m ? QString() : m->headerData(i, orientation(), Qt::DisplayRole).toString() + u'\n');
+    return key;
+}
+
+bool TLibraryHeader::event(QEvent *AEvent)
+{
+    switch (AEvent->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+        FHint = QSize(); // a style sheet may change in the same style
+        break;
+    default: break;
+    }
+    return QHeaderView::event(AEvent);
+}
+
+QSize TLibraryHeader::sizeHint() const
+{
+    QStringList key = HintKey();
+    if (!FHint.isValid() || key != FHintKey) {
+        FHint = QHeaderView::sizeHint();
+        FHintKey = std::move(key);
+    }
+    return FHint;
+}
+
 QString TLibraryDelegate::HintText(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex)
 {
     auto *model = qobject_cast<const TLibraryModel *>(AIndex.model());

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <memory>
 #include <vector>
@@ -116,6 +117,24 @@ public:
 private:
     struct TData;
     std::unique_ptr<TData> D;
+};
+
+// The list's header, as the tree view makes its own, but its size hint is worked out again
+// only when what it depends on changes, not on every new list (each filter keystroke).
+class TLibraryHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit TLibraryHeader(QWidget *AParent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *AEvent) override;
+
+private:
+    QStringList HintKey() const;
+    mutable QStringList FHintKey;
+    mutable QSize FHint;
 };
 
 // Draws the list's cells: the row's background, its text cut with "..." only where the column

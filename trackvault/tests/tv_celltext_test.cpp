@@ -1,8 +1,10 @@
 // The list's cell texts, laid out once each: every one is drawn pixel for pixel as
 // QPainter::drawText draws the text cut by QFontMetrics::elidedText, at widths around where
 // each text stops fitting, in cells lower than the font, and when drawn again from the store.
+// The list's header keeps its size hint across lists and has the one a plain header has.
 #include "trackvault/tv_model.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -96,6 +98,48 @@ TEST(CellTexts, DrawnAsQPainterDrawsTheCutText)
         texts.Clear();
         EXPECT_EQ(texts.Count(), 0);
     }
+}
+
+TEST(LibraryHeader, SizeHintAsAPlainHeaderAfterEachChange)
+{
+    TLibraryModel model;
+    QWidget window;
+    TLibraryHeader ours(&window);
+    QHeaderView plain(Qt::Horizontal, &window);
+    plain.setSectionsMovable(true);
+    plain.setStretchLastSection(true);
+    plain.setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (QHeaderView *h : {static_cast<QHeaderView *>(&ours), &plain})
+        h->setModel(&model);
+    const auto check = [&](const char *AStep) {
+        EXPECT_EQ(ours.sizeHint(), plain.sizeHint()) << AStep;
+        EXPECT_EQ(ours.sizeHint(), plain.sizeHint()) << AStep << " (again)";
+    };
+    check("first");
+    const QSize first = ours.sizeHint();
+    model.SetRows({{1, QStringLiteral("/m/a.mp3")}});
+    check("a new list");
+    model.SetCaption(3, QStringLiteral("Two\nlines"));
+    check("a caption of two lines");
+    EXPECT_GT(ours.sizeHint().height(), first.height());
+    model.SetCaption(3, QStringLiteral("Year"));
+    check("the caption back");
+    for (QHeaderView *h : {static_cast<QHeaderView *>(&ours), &plain}) {
+        h->setSortIndicatorShown(true);
+        h->setSortIndicator(2, Qt::DescendingOrder);
+    }
+    model.SetRows({});
+    check("sorted");
+    for (QHeaderView *h : {static_cast<QHeaderView *>(&ours), &plain})
+        h->setSectionHidden(0, true);
+    check("a column hidden");
+    QFont big = window.font();
+    big.setPointSize(big.pointSize() * 2 + 4);
+    window.setFont(big);
+    check("a larger font");
+    EXPECT_GT(ours.sizeHint().height(), first.height());
+    window.setStyleSheet(QStringLiteral("QHeaderView::section { padding: 12px; }"));
+    check("a style sheet");
 }
 
 } // namespace
