@@ -80,6 +80,17 @@ bool Measure(const char *AName, int32_t ALib, int ACount)
     std::printf("%s: keystroke %d rows (reference %d): LibrarySelect %.1f ms, window %.1f ms, ratio %.2f "
                 "(target under 1.5)\n",
                 AName, keyRows, refKey, kref * 1000, kshown * 1000, kshown / kref);
+    // Under callgrind (--instr-atstart=no): one more of each, counted apart ("ref", "key").
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+    reference(refKey);
+    CALLGRIND_DUMP_STATS_AT("ref");
+    back();
+    CALLGRIND_ZERO_STATS;
+    form.edArtist->setText(QStringLiteral("Artist 70"));
+    paint();
+    CALLGRIND_DUMP_STATS_AT("key");
+    CALLGRIND_STOP_INSTRUMENTATION;
     return openRows == ACount && refOpen == ACount && keyRows > 0 && keyRows == refKey;
 }
 

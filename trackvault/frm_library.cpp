@@ -180,8 +180,11 @@ TLibraryFrm::TLibraryFrm(QWidget *AParent) : QMainWindow(AParent)
     FLV = new QTreeView;
     FLV->setObjectName(QStringLiteral("FLV"));
     FLV->setAccessibleName(QStringLiteral("Playlist"));
+    FLV->setHeader(new TLibraryHeader(FLV));
     FLV->setModel(FModel);
-    FLV->setItemDelegate(new TLibraryDelegate(FLV));
+    auto *delegate = new TLibraryDelegate(FLV);
+    FLV->setItemDelegate(delegate);
+    connect(FModel, &QAbstractItemModel::modelReset, delegate, [delegate] { delegate->ForgetTexts(); });
     FLV->setRootIsDecorated(false);
     FLV->setUniformRowHeights(true);
     FLV->setAllColumnsShowFocus(true);
@@ -967,6 +970,14 @@ void TLibraryFrm::LoadShownRows()
     // read alone.
     if (FModel->Count() == 0)
         return;
+    // A new list is laid out first, and that reads row 0 for the height of every row: it is
+    // read with the rows the screen will show, by the row height of the screen before.
+    if (!FModel->Node(0).Entry && FRowHeight > 0) {
+        int top = std::max(0, FLV->verticalScrollBar()->value());
+        if (FLV->verticalScrollMode() == QAbstractItemView::ScrollPerPixel)
+            top /= FRowHeight;
+        FModel->LoadRows(top, top + (FLV->viewport()->height() + FRowHeight - 1) / FRowHeight - 1, 0);
+    }
     QHeaderView *h = FLV->header();
     const int column = h->logicalIndexAt(0);
     if (column < 0)
@@ -979,6 +990,7 @@ void TLibraryFrm::LoadShownRows()
     if (last < 0)
         last = FModel->Count() - 1;
     FModel->LoadRows(first, last);
+    FRowHeight = FLV->visualRect(FModel->index(first, column)).height();
 }
 
 bool TLibraryFrm::eventFilter(QObject *AWatched, QEvent *AEvent)

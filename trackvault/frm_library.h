@@ -247,6 +247,7 @@ private:
     TLibraryListItem FCurLibrary;
     QList<TLibraryListItem> FLibraryList;
     int FTotalTracks = 0;
+    int FRowHeight = 0; // of the last screen drawn
     int64_t FTotalDuration = 0;
     QString FSelectedTotals;
     QString FSelectQuery;

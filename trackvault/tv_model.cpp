@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QMimeData>
+#include <QTextLayout>
 #include <QUrl>
 
 namespace vc::tv {
@@ -367,11 +368,13 @@ void TLibraryModel::SetRows(const QList<TLibraryTrack> &ATracks)
     endResetModel();
 }
 
-void TLibraryModel::LoadRows(int AFirst, int ALast)
+void TLibraryModel::LoadRows(int AFirst, int ALast, int AAlso)
 {
     AFirst = std::max(AFirst, 0);
     ALast = std::min(ALast, Count() - 1);
     std::vector<TLibraryNodeData *> nodes;
+    if (AAlso >= 0 && AAlso < Count() && (AAlso < AFirst || AAlso > ALast) && !FRows[size_t(AAlso)].Entry)
+        nodes.push_back(&FRows[size_t(AAlso)]);
     for (int r = AFirst; r <= ALast; ++r)
         if (!FRows[size_t(r)].Entry)
             nodes.push_back(&FRows[size_t(r)]);
@@ -431,6 +434,199 @@ QString TLibraryModel::Hint(int ARow, int AColumn, bool ATextFits)
     return ATextFits ? QString() : t;
 }
 
+namespace {
+
+constexpr int GTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+
+// Text this row lays out and cuts itself: left to right, every character its own grapheme, no
+// control or format character, no space at the end. Anything else goes to QPainter.
+bool PlainText(const QString &AText)
+{
+    if (AText.isEmpty() || AText.back().isSpace())
+        return false;
+    for (const QChar c : AText) {
+        const char16_t u = c.unicode();
+        if (!(u < 0x0590 || (u >= 0x1E00 && u < 0x2C00) || (u >= 0x3040 && u < 0x3100) || (u >= 0x4E00 && u < 0xA000)))
+            return false;
+        switch (c.category()) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph: return false;
+        default: break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+struct TCellTexts::TData
+{
+    struct TLine
+    {
+        std::shared_ptr<QTextLayout> Layout; // none: nothing to draw
+        qreal Height = 0, Width = 0;
+    };
+    QHash<std::pair<QString, int>, TLine> Lines; // by text and width
+    QFont Font; // the painter's, which the layouts are of
+    int DpiX = 0, DpiY = 0;
+    Qt::LayoutDirection Direction = Qt::LeftToRight;
+
+    // One line of AText as QPainter::drawText lays it out.
+    TLine LayOut(const QString &AText) const
+    {
+        TLine l;
+        l.Layout = std::make_shared<QTextLayout>(AText, Font);
+        QTextOption o;
+        o.setTextDirection(Direction);
+        o.setAlignment(Qt::AlignLeft);
+        l.Layout->setTextOption(o);
+        l.Layout->setCacheEnabled(true);
+        const qreal leading = QFontMetricsF(Font).leading();
+        l.Height = -leading;
+        l.Layout->beginLayout();
+        for (QTextLine line = l.Layout->createLine(); line.isValid(); line = l.Layout->createLine()) {
+            line.setLineWidth(0x01000000);
+            l.Height += leading;
+            line.setPosition(QPointF(0, l.Height));
+            l.Height += line.height();
+            l.Width = std::max(l.Width, line.naturalTextWidth());
+        }
+        l.Layout->endLayout();
+        return l;
+    }
+};
+
+TCellTexts::TCellTexts() : D(std::make_unique<TData>()) {}
+
+TCellTexts::~TCellTexts() = default;
+
+void TCellTexts::Clear()
+{
+    D->Lines.clear();
+}
+
+int TCellTexts::Count() const
+{
+    return int(D->Lines.size());
+}
+
+void TCellTexts::Draw(QPainter *APainter, const QRect &ARect, const QString &AText, const QStyleOptionViewItem &AOption)
+{
+    if (AText.isEmpty())
+        return;
+    const QFontMetrics &fm = AOption.fontMetrics;
+    // A text that fits even in its widest letters is drawn as it is.
+    const bool surelyFits = qsizetype(fm.maxWidth()) * AText.size() <= ARect.width();
+    const QPaintDevice *device = APainter->device();
+    const QWidget *w = AOption.widget;
+    // The cut is measured in the list's font: the own way only where the painter's is the same.
+    if (!w || !device || device->logicalDpiX() != w->logicalDpiX() || device->logicalDpiY() != w->logicalDpiY()
+        || APainter->layoutDirection() == Qt::RightToLeft || !PlainText(AText)) {
+        APainter->drawText(ARect, GTextFlags, surelyFits ? AText : fm.elidedText(AText, Qt::ElideRight, ARect.width()));
+        return;
+    }
+    if (D->Font != APainter->font() || D->DpiX != device->logicalDpiX() || D->DpiY != device->logicalDpiY()
+        || D->Direction != APainter->layoutDirection()) {
+        D->Lines.clear();
+        D->Font = APainter->font();
+        D->DpiX = device->logicalDpiX();
+        D->DpiY = device->logicalDpiY();
+        D->Direction = APainter->layoutDirection();
+    }
+    if (D->Lines.size() > 4096)
+        D->Lines.clear();
+    const std::pair<QString, int> key(AText, ARect.width());
+    auto at = D->Lines.find(key);
+    if (at == D->Lines.end()) {
+        TData::TLine line;
+        // A text that likely needs the cut goes to it at once; elidedText keeps a text whole
+        // where it fits (or has one character), as the whole line's advance tells.
+        if (surelyFits || qsizetype(fm.averageCharWidth()) * AText.size() <= ARect.width()) {
+            line = D->LayOut(AText);
+            if (!surelyFits && AText.size() > 1 && line.Layout->lineAt(0).horizontalAdvance() > ARect.width())
+                line = {};
+        }
+        if (!line.Layout) {
+            const QString cut = fm.elidedText(AText, Qt::ElideRight, ARect.width());
+            if (!cut.isEmpty())
+                line = D->LayOut(cut);
+        }
+        at = D->Lines.insert(key, std::move(line));
+    }
+    const TData::TLine &l = *at;
+    if (!l.Layout)
+        return;
+    // Where QPainter::drawText puts a vertically centred line, and its clip when it is larger.
+    qreal yoff = (ARect.height() - l.Height) / 2;
+    if (APainter->transform().type() <= QTransform::TxScale) {
+        const qreal scale = APainter->transform().m22();
+        if (scale != 0)
+            yoff = -qRound(-yoff * scale) / scale;
+    }
+    const QRectF r(ARect);
+    const bool clip = !r.contains(QRectF(r.x(), r.y() + yoff, l.Width, l.Height));
+    if (clip) {
+        APainter->save();
+        APainter->setClipRect(r, Qt::IntersectClip);
+    }
+    l.Layout->lineAt(0).draw(APainter, QPointF(r.x(), r.y() + yoff));
+    if (clip)
+        APainter->restore();
+}
+
+TLibraryHeader::TLibraryHeader(QWidget *AParent) : QHeaderView(Qt::Horizontal, AParent)
+{
+    setSectionsMovable(true);
+    setStretchLastSection(true);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QStringList TLibraryHeader::HintKey() const
+{
+    // What QHeaderView's hint is made of: the captions of the sections shown, the font, the
+    // style, the icon size and the sort indicator.
+    QStringList key = {font().key(),
+                       QString::number(quintptr(style())),
+                       QStringLiteral("%1x%2").arg(iconSize().width()).arg(iconSize().height()),
+                       QStringLiteral("%1 %2 %3").arg(isSortIndicatorShown()).arg(sortIndicatorSection()).arg(int(sortIndicatorOrder())),
+                       QString::number(logicalDpiY())};
+    const QAbstractItemModel *m = model();
+    for (int i = 0; i < count(); ++i)
+        key << (isSectionHidden(i) || !m ? QString() : m->headerData(i, orientation(), Qt::DisplayRole).toString() + u'\n');
+    return key;
+}
+
+bool TLibraryHeader::event(QEvent *AEvent)
+{
+    switch (AEvent->type()) {
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+        FHint = QSize(); // a style sheet may change in the same style
+        break;
+    default: break;
+    }
+    return QHeaderView::event(AEvent);
+}
+
+QSize TLibraryHeader::sizeHint() const
+{
+    QStringList key = HintKey();
+    if (!FHint.isValid() || key != FHintKey) {
+        FHint = QHeaderView::sizeHint();
+        FHintKey = std::move(key);
+    }
+    return FHint;
+}
+
 QString TLibraryDelegate::HintText(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex)
 {
     auto *model = qobject_cast<const TLibraryModel *>(AIndex.model());
@@ -479,16 +675,11 @@ void TLibraryDelegate::paint(QPainter *APainter, const QStyleOptionViewItem &AOp
         const QVariant fg = AIndex.data(Qt::ForegroundRole);
         const QColor color = fg.canConvert<QColor>() ? fg.value<QColor>()
                                                      : pal.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-        const QRect textRect = r.adjusted(3, 0, -3, 0);
-        const QFontMetrics &fm = AOption.fontMetrics;
         APainter->save();
         APainter->setFont(AOption.font);
         APainter->setPen(color);
-        // Laying text out is most of a screen's cost: a text that fits even in its widest
-        // letters is drawn as it is, any other is laid out once more to be cut.
-        const bool fits = qsizetype(fm.maxWidth()) * text.size() <= textRect.width();
-        APainter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                           fits ? text : fm.elidedText(text, Qt::ElideRight, textRect.width()));
+        // Laying text out is most of a screen's cost: each text of the list is laid out once.
+        FTexts.Draw(APainter, r.adjusted(3, 0, -3, 0), text, AOption);
         APainter->restore();
     }
     // The grid: filled one-pixel lines, far cheaper than drawn ones.

@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <memory>
 #include <vector>
@@ -74,9 +75,9 @@ public:
     int Count() const { return int(FRows.size()); }
     TLibraryNodeData &Node(int ARow) { return FRows[size_t(ARow)]; }
     const TLibraryNodeData &Node(int ARow) const { return FRows[size_t(ARow)]; }
-    // Reads the records of rows AFirst to ALast that have none yet, together (the rows a
-    // screen is about to show).
-    void LoadRows(int AFirst, int ALast);
+    // Reads the records of rows AFirst to ALast, and of row AAlso, that have none yet, together
+    // (the rows a screen is about to show).
+    void LoadRows(int AFirst, int ALast, int AAlso = -1);
     // The row's record, read first when not yet; null for a row that does not exist.
     TPlaylistEntry *Entry(int ARow);
     // Drops the row's record and repaints it.
@@ -100,6 +101,42 @@ private:
     QColor FListColor = Qt::white;
 };
 
+// The cell texts of one list as laid out to be drawn, each once: what a cell shows is the same
+// as QPainter::drawText(ARect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, AText)
+// of the text, cut with "..." by AOption.fontMetrics where it is wider than ARect.
+class TCellTexts
+{
+public:
+    TCellTexts();
+    ~TCellTexts();
+    void Draw(QPainter *APainter, const QRect &ARect, const QString &AText, const QStyleOptionViewItem &AOption);
+    // Forgets every text (a new list).
+    void Clear();
+    int Count() const;
+
+private:
+    struct TData;
+    std::unique_ptr<TData> D;
+};
+
+// The list's header, as the tree view makes its own, but its size hint is worked out again
+// only when what it depends on changes, not on every new list (each filter keystroke).
+class TLibraryHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit TLibraryHeader(QWidget *AParent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *AEvent) override;
+
+private:
+    QStringList HintKey() const;
+    mutable QStringList FHintKey;
+    mutable QSize FHint;
+};
+
 // Draws the list's cells: the row's background, its text cut with "..." only where the column
 // is too narrow, the tags as chips, and the grid lines.
 class TLibraryDelegate : public QStyledItemDelegate
@@ -112,6 +149,11 @@ public:
                    const QModelIndex &AIndex) override;
     // The hint of a cell as drawn with AOption (its rectangle is the cell's).
     static QString HintText(const QStyleOptionViewItem &AOption, const QModelIndex &AIndex);
+    // The laid-out texts belong to one list: a new one starts with none.
+    void ForgetTexts() { FTexts.Clear(); }
+
+private:
+    mutable TCellTexts FTexts;
 };
 
 } // namespace vc::tv

@@ -160,6 +160,59 @@ TEST_P(LibraryWindow, TheScreenReadsItsRowsTogetherAsEachAlone)
     }
 }
 
+// The texts laid out for one list are drawn again only for it: the screen after a keystroke
+// in the artist filter is the one a new window with that filter draws, and the rows it reads
+// are the ones it shows.
+TEST_P(LibraryWindow, AKeystrokeRedrawsAsANewWindow)
+{
+    const int32_t lib = NewLib("Rock");
+    QStringList want;
+    for (int i = 0; i < 240; ++i) {
+        TPlaylistEntry e;
+        e.Artist = QStringLiteral("Artist %1").arg(i % 12);
+        e.Title = i % 2 ? QStringLiteral("Title %1").arg(i) : QStringLiteral("A much longer title, number %1, cut").arg(i);
+        e.Duration = 60000 + (i % 5) * 1000;
+        e.DisableSong = i % 9 == 0;
+        const QString fn = QStringLiteral("/m/%1.mp3").arg(i, 3, 10, QLatin1Char('0'));
+        Add(lib, fn, e);
+        if (e.Artist.contains(QStringLiteral("Artist 1")))
+            want << QFileInfo(fn).fileName();
+    }
+    const auto screen = [this] {
+        QTreeView *lv = Form->List();
+        QImage canvas(lv->viewport()->size(), QImage::Format_RGB32);
+        QPainter painter(&canvas);
+        lv->viewport()->render(&painter);
+        return canvas;
+    };
+    // The first screen of a list is laid out without the scroll bar its layout then shows.
+    const auto same = [](const QImage &A, const QImage &B) {
+        const QRect common = A.rect().intersected(B.rect());
+        return A.copy(common) == B.copy(common);
+    };
+    Open(lib);
+    const QImage all = screen();
+    Form->edArtist->setText(QStringLiteral("Artist 1"));
+    EXPECT_EQ(Shown(), want);
+    const QImage typed = screen();
+    EXPECT_FALSE(same(typed, all));
+    const int last = Form->List()->indexAt(QPoint(5, Form->List()->viewport()->height() - 1)).row();
+    ASSERT_GT(last, 5);
+    ASSERT_LT(last, Form->Model()->Count() - 1);
+    for (int r = 0; r < Form->Model()->Count(); ++r)
+        EXPECT_EQ(bool(Form->Model()->Node(r).Entry), r <= last) << r;
+    EXPECT_TRUE(same(screen(), typed)); // drawn again from the laid-out texts
+    auto *delegate = qobject_cast<TLibraryDelegate *>(Form->List()->itemDelegate());
+    ASSERT_TRUE(delegate);
+    delegate->ForgetTexts();
+    EXPECT_TRUE(same(screen(), typed));
+
+    Form.reset();
+    Open(lib);
+    Form->edArtist->setText(QStringLiteral("Artist 1"));
+    EXPECT_TRUE(same(screen(), typed));
+}
+
 TEST_P(LibraryWindow, NamesFromTheFileAreGrey)
 {
     const int32_t lib = NewLib("Rock");
