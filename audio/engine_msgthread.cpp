@@ -19,6 +19,9 @@ struct TEngineWindow
 {
     TEngineWndProc Proc;
     QObject *Ctx = nullptr; // lives on the window's thread; queued calls go through it
+    // Ctx's thread, read without Ctx: a sender that found the window may meet Ctx already
+    // deleted by the window's end
+    QThread *Thread = nullptr;
     std::atomic<bool> Alive{true};
 };
 
@@ -58,6 +61,7 @@ uint64_t AllocateEngineWindow(TEngineWndProc AProc)
     auto w = std::make_shared<TEngineWindow>();
     w->Proc = std::move(AProc);
     w->Ctx = new QObject;
+    w->Thread = w->Ctx->thread();
     const uint64_t id = GNextWindow.fetch_add(1);
     std::lock_guard l(GWindowsLock);
     Windows()[id] = std::move(w);
@@ -95,7 +99,7 @@ bool SendEngineMessage(uint64_t AWnd, uint32_t AMsg, uint64_t AWParam, int64_t A
             return false;
         w = it->second;
     }
-    if (w->Ctx->thread() == QThread::currentThread()) {
+    if (w->Thread == QThread::currentThread()) {
         if (!w->Alive || !w->Proc)
             return false;
         TEngineWndProc p = w->Proc; // the procedure may free its window

@@ -18,7 +18,10 @@ if(VC_SANITIZE)
   add_compile_options(-fsanitize=${_vc_san_flag} -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=${_vc_san_flag})
   if("undefined" IN_LIST _vc_san)
-    add_compile_options(-fno-sanitize-recover=undefined)
+    # Qt's inline list code passes memcmp a null pointer with length 0 when two empty lists
+    # compare (qarraydataops.h): that check recovers, so ubsan.supp can silence Qt's own
+    # case; every other report still halts (halt_on_error in scripts/sanitize-tests).
+    add_compile_options(-fno-sanitize-recover=undefined -fsanitize-recover=nonnull-attribute)
   endif()
 endif()
 

@@ -17,7 +17,8 @@ constexpr const char *kPathProperty = "vcPresetPath";
 
 TPresetManager::TPresetManager(const QString &APresetFolder, QMenu *ALoadMenu, QMenu *ADelMenu, QObject *AOwner,
                                const TPresetManagerEvent &AOnLoadPreset, const QString &APresetExt)
-    : FLoadMenu(ALoadMenu), FDelMenu(ADelMenu), FOwner(AOwner), FPresetFolder(APresetFolder), FPresetExt(APresetExt)
+    : QObject(AOwner), FLoadMenu(ALoadMenu), FDelMenu(ADelMenu), FOwner(AOwner), FPresetFolder(APresetFolder),
+      FPresetExt(APresetExt)
 {
     if (AOnLoadPreset)
         OnLoadPreset.connect(AOnLoadPreset);

@@ -21,7 +21,7 @@ public:
     using TPresetManagerEvent = std::function<void(QObject *ASender, const QString &AFileName)>;
 
     // Does not build the menus (UpdateMenus does). AOnLoadPreset, when given, is
-    // connected to OnLoadPreset.
+    // connected to OnLoadPreset. AOwner, when given, is its parent and frees it.
     TPresetManager(const QString &APresetFolder, QMenu *ALoadMenu, QMenu *ADelMenu, QObject *AOwner,
                    const TPresetManagerEvent &AOnLoadPreset, const QString &APresetExt);
     ~TPresetManager() override;

@@ -13,6 +13,7 @@
 #include "platform/audiolib/audiolib_testing.h"
 #include "testsupport/testutil.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -20,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -99,6 +101,37 @@ TEST(EngineMsgThread, MessageForAGoneWindowIsDropped)
     QueueEngineMessage(wnd, WM_ENGINE_END, 0, 0);
     EXPECT_TRUE(Pump());
     EXPECT_FALSE(SendEngineMessage(wnd, WM_ENGINE_END, 0, 0));
+}
+
+// A sender on another thread that finds a window just before it ends either delivers or
+// is told no; it never reaches the ended window's parts (the sanitizer run shows a miss).
+TEST(EngineMsgThread, SendRacingAWindowsEndDeliversOrFails)
+{
+    std::atomic<uint64_t> current{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> sends{0};
+    std::thread sender([&] {
+        while (!stop) {
+            if (const uint64_t w = current.load())
+                SendEngineMessage(w, WM_ENGINE_MIX, 0, 0, &stop);
+            sends.fetch_add(1);
+        }
+    });
+    int delivered = 0;
+    for (int i = 0; i < 300; ++i) {
+        const uint64_t wnd = AllocateEngineWindow([&](uint32_t, uint64_t, int64_t) { ++delivered; });
+        current = wnd;
+        const int before = sends.load();
+        // the sender has made at least one send while this window lived
+        ASSERT_TRUE(vctest::waitUntil([&] { return sends.load() > before + 1; }, 60000));
+        DeallocateEngineWindow(wnd);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    current = 0;
+    stop = true;
+    sender.join();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(delivered, 0);
 }
 
 TEST(EngineMsgThread, SendAfterTerminateIsIgnored)

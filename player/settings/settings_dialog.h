@@ -144,7 +144,8 @@ protected:
                 return true;
             }
         }
-        if (AWatched == FView->viewport() && AEvent->type() == QEvent::Drop) {
+        // the type first: the view's end sends its viewport events after the view is gone
+        if (AEvent->type() == QEvent::Drop && AWatched == FView->viewport()) {
             auto *d = static_cast<QDropEvent *>(AEvent);
             const int target = FView->indexAt(d->position().toPoint()).row();
             d->setDropAction(Qt::IgnoreAction);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -67,6 +68,15 @@ TEST_F(PresetManager, MissingOrEmptyFolderShowsNoPresets)
     EXPECT_EQ(Captions(Load), QStringList{QStringLiteral("(no presets)")});
     EXPECT_TRUE(TPresetManager::GetPresetList(QString(), QStringLiteral("prs")).isEmpty());
     EXPECT_TRUE(TPresetManager::GetPresetList(Folder, QString()).isEmpty());
+}
+
+TEST_F(PresetManager, TheOwnerFreesIt)
+{
+    auto *owner = new QObject;
+    QPointer<TPresetManager> m = new TPresetManager(Folder, &Load, &Del, owner, nullptr, QStringLiteral("prs"));
+    EXPECT_EQ(m->parent(), owner);
+    delete owner;
+    EXPECT_TRUE(m.isNull());
 }
 
 TEST_F(PresetManager, NamesWithAmpersandsLoadAndDelete)
