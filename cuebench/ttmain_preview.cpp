@@ -222,6 +222,8 @@ void TForm2::Preview(int AIndex, int64_t APos)
     item->T.VoiceInsParams = VIParams;
     e->SetItem(item);
     BASS_ChannelSetDSP(source, &PreviewGainDSP, nullptr, 1);
+    // before the start: the device may pull the first block at once
+    BASS_ChannelSetDSP(source, &PreviewVolumeDSP, nullptr, 0);
     SetPreviewGain(tbLevel->Position() / 10.0);
     VolumeChanged();
 
@@ -260,7 +262,6 @@ void TForm2::Preview(int AIndex, int64_t APos)
         FAudio->ResetDeviceBuffer(kPreviewSlot);
     try {
         FPreview->Play();
-        BASS_ChannelSetDSP(EngineStream(FPreview.get()), &PreviewVolumeDSP, nullptr, 0);
     } catch (const EAudioException &ex) {
         FPreview.reset();
         MyMessageBox(QStringLiteral("Playback error: ") + ex.Message(), QStringLiteral("Error"), MB_OK | MB_ICONERROR);

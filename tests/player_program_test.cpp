@@ -305,7 +305,8 @@ TEST_F(PlayerProgram, SegfaultLeavesABugReport)
     QProcess *p = Start();
     ASSERT_TRUE(WaitAllDone(1));
     kill(pid_t(p->processId()), SIGSEGV);
-    ASSERT_TRUE(p->waitForFinished(15000));
+    // the crash handler writes its report first: slow under a sanitizer on a busy machine
+    ASSERT_TRUE(p->waitForFinished(60000));
     EXPECT_NE(p->exitCode(), 0);
     const QStringList reports = QDir(D).entryList({QStringLiteral("bugreport_*.txt")});
     ASSERT_EQ(reports.size(), 1);
@@ -337,7 +338,7 @@ TEST_F(PlayerProgram, WatchdogEndsWithThePlayerAndBringsItBackAfterACrash)
 
     // A crash: the guard starts the player again with "+?wdog_resume" and its own id.
     kill(pid_t(p->processId()), SIGSEGV);
-    ASSERT_TRUE(p->waitForFinished(15000));
+    ASSERT_TRUE(p->waitForFinished(60000));
     QList<qint64> players;
     ASSERT_TRUE(vctest::waitUntil([&] { return !(players = OwnProcesses(GPlayer)).isEmpty(); }, 30000));
     const qint64 restarted = players.first();

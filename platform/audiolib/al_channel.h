@@ -232,7 +232,8 @@ public:
 
     // position of the next sample to be produced, in frames
     int64_t pos = 0;
-    bool ended = false;
+    // read without the lock by the mixer, splitter or tempo stream that pulls this one
+    std::atomic<bool> ended{false};
     bool endFired = false;
     int64_t lastSyncPos = -1; // POS syncs at this frame have fired
     bool stalled = false;    // last Process produced less than asked without ending
@@ -252,7 +253,8 @@ public:
     Slide volSlide;
     Slide panSlide;
     float tempo = 0, tempoPitch = 0, tempoFreq = 0;
-    bool slideStop = false; // a volume slide to -1 finished: the consumer stops the channel
+    // a volume slide to -1 finished: the consumer stops the channel (read without the lock)
+    std::atomic<bool> slideStop{false};
     void ApplyVolume(float *buf, int frames);
     bool HasUnityVolume() const { return !volSlide.active && !panSlide.active && vol == 1.0f && pan == 0.0f; }
 

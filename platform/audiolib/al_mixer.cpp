@@ -341,7 +341,11 @@ int Mixer::MixOne(MixSource &s, float *out, int frames, bool AInPlace)
     int got = 0;
     m_current = &s;
     m_curOff = off;
-    m_curSrcPos0 = s.ch->pos;
+    {
+        // a seek on another thread moves the source's position under its lock
+        std::lock_guard g(s.ch->lock);
+        m_curSrcPos0 = s.ch->pos;
+    }
     if (cnt > 0)
         got = ReadMapped(s, AInPlace ? out : s.mapBuf.data(), cnt, srcEnded);
     m_current = nullptr;

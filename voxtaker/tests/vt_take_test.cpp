@@ -7,19 +7,22 @@
 #include "testsupport/testutil.h"
 #include "voxtaker/vt_take.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace vc::voxtaker;
+
+constexpr char kLimitedSaveEnv[] = "VC_TEST_LIMITED_SAVE";
 
 const TRecData kKnown = {0.1f, -0.2f, 0.3f, -0.4f, 0.5f, -0.25f};
 
@@ -141,25 +144,38 @@ TEST_F(VoxtakerFiles, TheTakeIsSavedAs24BitFlacWithItsGain)
     EXPECT_LE(worst, 1.0 / 8388608.0 * 1.01) << "take x 1.995 within one 24-bit step";
 }
 
+// Run by the test below as a fresh process (a forked copy of a threaded test process
+// cannot start the encoder's threads under every tool): saves with a file-size limit
+// below the take's size, so the encode cannot finish.
+TEST_F(VoxtakerFiles, LimitedChildSave)
+{
+    const QString file = qEnvironmentVariable(kLimitedSaveEnv);
+    if (file.isEmpty())
+        GTEST_SKIP() << "only run as the child of AFailingSave...";
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{4096, 4096};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    QString err;
+    EXPECT_FALSE(SaveTakeFlac(Tone(), 44100, 2, 0, file, err)) << "the save reported its failure";
+}
+
 TEST_F(VoxtakerFiles, AFailingSaveKeepsTheOldTakeAndAnEmptyOneWritesNothing)
 {
     const QString file = Dir.filePath(QStringLiteral("take.flac"));
     ASSERT_TRUE(vctest::writeFile(file, QByteArray("the old take")));
-    // A child with a file-size limit below the take's size: its encode cannot finish.
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit lim{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        QString err;
-        const bool ok = SaveTakeFlac(Tone(), 44100, 2, 0, file, err);
-        _exit(ok ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported its failure";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kLimitedSaveEnv), file);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=VoxtakerFiles.LimitedChildSave")});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAll();
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[       OK ] VoxtakerFiles.LimitedChildSave")) << out.toStdString();
     EXPECT_EQ(vctest::readFile(file), QByteArray("the old take"));
     EXPECT_FALSE(QFile::exists(file + ".part"));
 }

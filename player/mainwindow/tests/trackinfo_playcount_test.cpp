@@ -171,9 +171,12 @@ TEST_P(TrackInfoAndPlayCount, AddedItemsAreFilledAndAPlayedLibraryTrackIsCounted
         Form->maintimerTimer();
         return Form->lbTracks->text();
     };
-    ASSERT_TRUE(vctest::waitUntil([&] { return !totals().contains(QLatin1String("...")); }, 10000)) << totals().toStdString();
+    // The label is refreshed at most every 50 ms: a text without "..." may still be one
+    // from before the lengths were read.
+    ASSERT_TRUE(vctest::waitUntil([&] { return totals().contains(QLatin1String("00:09")); }, 20000))
+        << totals().toStdString();
     EXPECT_TRUE(totals().startsWith(QStringLiteral("%1: 3 [").arg(InterfaceString(3)))) << totals().toStdString();
-    EXPECT_TRUE(totals().contains(QLatin1String("00:09"))) << totals().toStdString();
+    EXPECT_FALSE(totals().contains(QLatin1String("..."))) << totals().toStdString();
     Form->UpdateTimeLabels();
     EXPECT_TRUE(Form->Label29->text().startsWith(InterfaceString(22))) << Form->Label29->text().toStdString();
     EXPECT_FALSE(Form->Label29->text().endsWith(QLatin1String("00:00:00"))) << Form->Label29->text().toStdString();

@@ -24,6 +24,7 @@
 #include "player/onair/tests/auxplayer_standins.h"
 #include "player/onair/tests/onair_testutil.h"
 #include "player/onair/vc_onairwidgets.h"
+#include "player/panels/npbar.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
@@ -79,6 +80,8 @@ protected:
         if (MainPlayback && MainPlayback->PlaybackState() != TPlaybackState::psNone)
             PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
         vc::ScheduleList().Clear();
+        // The window goes without its shutdown, which would stop the bar's waveform reader.
+        vc::StopWaveformThread(20000);
         WindowTest::TearDown();
         vc::SetMainLogService(nullptr);
     }

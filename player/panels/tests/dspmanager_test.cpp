@@ -116,11 +116,13 @@ protected:
         EXPECT_NE(BASS_ChannelGetData(Chan, out.data(), DWORD(out.size() * 4)), DWORD(-1));
         return RmsDb(out, Rate / 2) - RmsDb(in, Rate / 2);
     }
-    QList<TIntegratedDSP *> Processors() const
+    // The running processors by their effect handles: the library never hands out a handle
+    // twice, whereas a restarted processor may be given its predecessor's address.
+    QList<uint32_t> Processors() const
     {
-        QList<TIntegratedDSP *> r;
+        QList<uint32_t> r;
         for (int i = 0; i < List.Count(); ++i)
-            r << List.Items(i)->IntDsp.get();
+            r << (List.Items(i)->IntDsp ? List.Items(i)->IntDsp->Handle() : 0);
         return r;
     }
 
@@ -186,7 +188,7 @@ TEST_F(DSPFrame, AddedEffectsRunInTheOrderShownAndMoveRestartsTheChain)
     EXPECT_NEAR(compressorFirst, 28.0, 0.5);
 
     // A rebuild of the list starts and stops nothing.
-    const QList<TIntegratedDSP *> running = Processors();
+    const QList<uint32_t> running = Processors();
     Frame.UpdateDSPListView();
     EXPECT_EQ(Processors(), running);
     EXPECT_EQ(Frame.lDSP->item(0)->checkState(), Qt::Checked);
@@ -261,7 +263,7 @@ TEST_F(DSPFrame, ARefusedRightChangesNothingTicksIncluded)
     AddThroughDialog(QStringLiteral("Compressor"));
     List.Items(1)->State = TPluginState::psActive;
     Manager.StartAllDSPs();
-    const QList<TIntegratedDSP *> running = Processors();
+    const QList<uint32_t> running = Processors();
     int asked = 0;
     Frame.UACCallback = [&asked](QObject *) {
         ++asked;

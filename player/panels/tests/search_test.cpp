@@ -474,7 +474,9 @@ TEST_P(SearchFrame, HintsOnlyForCutTextsCaptionsFromTheLeftAndTheFrameColour)
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     EXPECT_EQ(hintAt(400), QString()) << "a title that fits has no hint";
-    EXPECT_EQ(hintAt(20), QStringLiteral("Alpha"));
+    // On a slow run the hint may not be up at the first ask: ask until it shows.
+    EXPECT_TRUE(vctest::waitUntil([&] { return hintAt(20) == QStringLiteral("Alpha"); }, 20000))
+        << "a cut title has its whole text as its hint";
 
     // Short captions on wide buttons start at the left edge.
     Fr->FieldButton()->setFixedWidth(300);
