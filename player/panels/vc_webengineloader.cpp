@@ -8,6 +8,8 @@
 #include <QLibrary>
 #include <QOpenGLContext>
 
+#include <unistd.h>
+
 // Qt's own, exported for its modules: the context every other shares with.
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *AContext);
@@ -42,6 +44,16 @@ void EnsureShareContext()
     qt_gl_set_global_share_context(context);
 }
 
+// The engine refuses to start its sandbox for the root user and then ends the whole process
+// (playout with it). Only the operator's own QTWEBENGINE_DISABLE_SANDBOX (or the engine's
+// "--no-sandbox" flag) lets it run pages unsandboxed there.
+bool SandboxRefusedForRoot()
+{
+    if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        return false;
+    return !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+}
+
 } // namespace
 
 QString WebEngineModulePath()
@@ -70,6 +82,9 @@ web::IWebEngine *WebEngine(QString *AError)
         error = QStringLiteral("%1: not an absolute path").arg(path);
     } else if (!QFileInfo::exists(path)) {
         error = QStringLiteral("%1: no such file").arg(path);
+    } else if (SandboxRefusedForRoot()) {
+        error = QStringLiteral("The web engine does not run for the root user with its sandbox. Run the player "
+                               "as a normal user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to show pages without it.");
     } else {
         EnsureShareContext();
         // Never unloaded: the views it made live on, and their code with them.

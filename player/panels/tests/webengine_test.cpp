@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 TEST(WebEngineModule, IsMappedOnlyOnceAPageIsShown)
@@ -116,6 +118,31 @@ TEST_F(NoWebEngine, TheWebTabAndThePrintWindowSayWhyAndTheReportCanStillBeSaved)
         EXPECT_EQ(vctest::readFile(P("saved.html")), "<p>report</p>");
         f.hide();
     }
+}
+
+// As root the engine would end the process when its sandbox cannot start: the loader
+// refuses first, unless the operator switched the sandbox off.
+TEST_F(NoWebEngine, AsRootWithItsSandboxTheEngineIsNotStarted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs the root user";
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    vc::SetWebEngineModulePath(QStringLiteral(VC_WEBENGINE_MODULE));
+    QString error;
+    EXPECT_EQ(vc::WebEngine(&error), nullptr);
+    EXPECT_TRUE(error.contains(QLatin1String("root user"))) << error.toStdString();
+    vc::TWebBrowserFr fr;
+    fr.Init();
+    fr.show();
+    fr.findChild<QComboBox *>(QStringLiteral("cbURL"))->setEditText(QStringLiteral("about:blank"));
+    fr.EnterAddress();
+    EXPECT_EQ(fr.View(), nullptr);
+    EXPECT_TRUE(fr.BrowserHint()->toPlainText().contains(error));
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!flags.isEmpty())
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 } // namespace
