@@ -1173,6 +1173,35 @@ int32_t TPlaybackEngineBass::GetPlaybackLen()
     return FLength;
 }
 
+// The smooth seek plays half a second of the old place on, read from the item's own
+// stream. That read stops short of every point the item's syncs watch (and of its end):
+// passing one would fire its mix, preload, outro, fade-out or cue-out for a place the item
+// is leaving, on this thread and under the stream's lock.
+QWORD TPlaybackEngineBass::SmoothSeekTailBytes(const BASS_CHANNELINFO &AInfo) const
+{
+    const QWORD half = BASS_ChannelSeconds2Bytes(FStream, 0.5);
+    const QWORD now = BASS_ChannelGetPosition(FStream, BASS_POS_BYTE);
+    if (half == QWORD(-1) || now == QWORD(-1))
+        return 0;
+    const QWORD frame = QWORD(std::max<DWORD>(AInfo.chans, 1)) * ((AInfo.flags & BASS_SAMPLE_FLOAT) ? 4 : 2);
+    QWORD tail = half;
+    const auto stopBefore = [&](QWORD AAt) {
+        if (AAt > now)
+            tail = std::min(tail, AAt - now > frame ? AAt - now - frame : 0);
+    };
+    if (const QWORD len = BASS_ChannelGetLength(FStream, BASS_POS_BYTE); len != QWORD(-1))
+        stopBefore(len);
+    const std::pair<HSYNC, int32_t> points[] = {{FSyncMix, FSyncMixPos},         {FSyncPreload, FSyncPreloadPos},
+                                                {FSyncCueOut, FSyncCueOutPos},   {FSyncFadeOut, FSyncFadeOutPos},
+                                                {FSyncOutro, FSyncOutroPos},     {FSyncStartLink, FSyncMixPos}};
+    for (const auto &[sync, ms] : points)
+        if (sync && ms > 0)
+            stopBefore(MsToBytes(ms));
+    if (FSyncStartLink && FSyncCueOut)
+        stopBefore(MsToBytes(FSyncCueOutPos));
+    return tail - tail % frame;
+}
+
 void TPlaybackEngineBass::SetPlaybackPos(int32_t Value)
 {
     EngineDebugLog(QStringLiteral("SetPlaybackPos"));
@@ -1195,8 +1224,8 @@ void TPlaybackEngineBass::SetPlaybackPos(int32_t Value)
         if (push)
             BASS_ChannelSetAttribute(push, BASS_ATTRIB_VOL, vol);
         BASS_Mixer_ChannelFlags(FStream, BASS_MIXER_CHAN_PAUSE, BASS_MIXER_CHAN_PAUSE);
-        const QWORD half = BASS_ChannelSeconds2Bytes(FStream, 0.5);
-        if (push && half != QWORD(-1) && half > 0) {
+        const QWORD half = SmoothSeekTailBytes(info);
+        if (push && half > 0) {
             std::vector<char> buf(static_cast<size_t>(half));
             const DWORD got = BASS_ChannelGetData(FStream, buf.data(), DWORD(half));
             const DWORD n = got == DWORD(-1) ? 0 : got;

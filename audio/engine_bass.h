@@ -106,6 +106,7 @@ public:
 protected:
     // ms on FStream in bytes; 0 for a negative result.
     QWORD MsToBytes(int64_t AMs) const;
+    QWORD SmoothSeekTailBytes(const BASS_CHANNELINFO &AInfo) const;
     bool HasNoDuration() const;
     // Raises EAudioException with the library's error unless it is 0 or 14.
     static void CheckBassCall();

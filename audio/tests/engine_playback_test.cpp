@@ -804,6 +804,44 @@ TEST_F(EnginePlayback, SmoothSeekCrossfadesOldAndNewPosition)
     }
 }
 
+// The smooth seek keeps half a second of the old place sounding. Taken just before the mix
+// point, that half second must not pass the point: the mix (and the next item's start)
+// belongs to where the item plays after the seek.
+TEST_F(EnginePlayback, ASmoothSeekJustBeforeTheMixPointDoesNotMixEarly)
+{
+    const int rate = 8000;
+    const QString file = Dir.filePath(QStringLiteral("seekmix.wav"));
+    ASSERT_TRUE(WriteWav(file, std::vector<float>(size_t(20) * rate, 0.25f), 1, rate));
+    Host.S.SmoothSeek = true;
+    Host.S.PreloadTime = 0;
+    TOutput out(rate, 1);
+    TPlaybackEngineFile e(file, out.Mixer);
+    e.SetPlayback(&Host);
+    e.InitPlayback();
+    ASSERT_EQ(e.ErrorCode(), 0u);
+    e.SetTimeMark(TTimeMarkType::tmMix, 10000);
+    e.SetTimeMark(TTimeMarkType::tmCueOut, 20000);
+    e.SetTimeMark(TTimeMarkType::tmFadeOut, 0);
+    int mixes = 0;
+    int64_t mixAt = -1;
+    e.OnMixEvent.connect([&](TPlaybackEngine *) { mixAt = out.Frames, ++mixes; });
+    e.Play();
+    ASSERT_TRUE(Pump());
+    ASSERT_EQ(e.SyncMixPos(), 10000);
+    out.PullTo(int64_t(9800) * rate / 1000);
+    e.SetPlaybackPos(2000);
+    ASSERT_TRUE(Pump());
+    EXPECT_EQ(mixes, 0) << "the copied half second reached the mix point";
+    // From 2 s the mix point is 8 s of playing away.
+    const int64_t seekAt = out.Frames;
+    out.PullTo(seekAt + int64_t(8) * rate - 1);
+    ASSERT_TRUE(Pump());
+    EXPECT_EQ(mixes, 0);
+    out.PullTo(seekAt + int64_t(8) * rate + rate / 10);
+    ASSERT_TRUE(Pump());
+    EXPECT_EQ(mixes, 1);
+}
+
 // A VBR MP3 without a header, cut short: the length at opening is the demuxer's guess
 // (about twice the truth here). Once the decoder finds the real end, the length and
 // the marks counted from the end follow it, in time for a mix point half a second
