@@ -1191,14 +1191,13 @@ QWORD TPlaybackEngineBass::SmoothSeekTailBytes(const BASS_CHANNELINFO &AInfo) co
     };
     if (const QWORD len = BASS_ChannelGetLength(FStream, BASS_POS_BYTE); len != QWORD(-1))
         stopBefore(len);
-    const std::pair<HSYNC, int32_t> points[] = {{FSyncMix, FSyncMixPos},         {FSyncPreload, FSyncPreloadPos},
-                                                {FSyncCueOut, FSyncCueOutPos},   {FSyncFadeOut, FSyncFadeOutPos},
-                                                {FSyncOutro, FSyncOutroPos},     {FSyncStartLink, FSyncMixPos}};
+    // The start link sits on the mix point, the cue-out or the end: each bounded here too.
+    const std::pair<HSYNC, int32_t> points[] = {{FSyncMix, FSyncMixPos},       {FSyncPreload, FSyncPreloadPos},
+                                                {FSyncCueOut, FSyncCueOutPos}, {FSyncFadeOut, FSyncFadeOutPos},
+                                                {FSyncOutro, FSyncOutroPos}};
     for (const auto &[sync, ms] : points)
         if (sync && ms > 0)
             stopBefore(MsToBytes(ms));
-    if (FSyncStartLink && FSyncCueOut)
-        stopBefore(MsToBytes(FSyncCueOutPos));
     return tail - tail % frame;
 }
 
