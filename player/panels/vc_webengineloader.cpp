@@ -8,7 +8,10 @@
 #include <QLibrary>
 #include <QOpenGLContext>
 
+#include <algorithm>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 // Qt's own, exported for its modules: the context every other shares with.
 QT_BEGIN_NAMESPACE
@@ -24,6 +27,7 @@ struct TModule
 {
     QString Path;
     web::IWebEngine *Engine = nullptr;
+    std::vector<std::unique_ptr<QLibrary>> Libraries; // every library loaded, kept loaded
 };
 
 TModule &Module()
@@ -87,8 +91,7 @@ web::IWebEngine *WebEngine(QString *AError)
                                "as a normal user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to show pages without it.");
     } else {
         EnsureShareContext();
-        // Never unloaded: the views it made live on, and their code with them.
-        auto *lib = new QLibrary(path);
+        auto lib = std::make_unique<QLibrary>(path);
         if (!lib->load()) {
             error = lib->errorString();
         } else if (auto entry = reinterpret_cast<web::TEntryPoint>(lib->resolve(web::EntryPoint)); !entry) {
@@ -97,10 +100,15 @@ web::IWebEngine *WebEngine(QString *AError)
             error = QStringLiteral("%1: made for another version of the program").arg(path);
         } else {
             m.Engine = e;
-            return e;
         }
-        if (!lib->isLoaded())
-            delete lib;
+        // Never unloaded: the views an engine made live on, and their code with them; a
+        // library that gave none may have started its own threads on loading.
+        const bool kept = std::any_of(m.Libraries.begin(), m.Libraries.end(),
+                                      [&](const auto &l) { return l->fileName() == lib->fileName(); });
+        if (lib->isLoaded() && !kept)
+            m.Libraries.push_back(std::move(lib));
+        if (m.Engine)
+            return m.Engine;
     }
     if (AError)
         *AError = error;
