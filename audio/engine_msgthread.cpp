@@ -80,12 +80,20 @@ void DeallocateEngineWindow(uint64_t AWnd)
         Windows().erase(it);
         w->Alive = false;
     }
-    w->Proc = nullptr;
-    // Calls queued before this run first and see the window gone.
-    if (w->Ctx->thread() == QThread::currentThread() && QCoreApplication::instance())
+    // Calls queued before this run first and see the window gone. Proc is read on the
+    // window's thread only, so it is let go there.
+    if (w->Thread == QThread::currentThread() && QCoreApplication::instance()) {
+        w->Proc = nullptr;
         w->Ctx->deleteLater();
-    else
-        QMetaObject::invokeMethod(w->Ctx, [c = w->Ctx] { delete c; }, Qt::QueuedConnection);
+    } else {
+        QMetaObject::invokeMethod(
+            w->Ctx,
+            [w] {
+                w->Proc = nullptr;
+                delete w->Ctx;
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 bool SendEngineMessage(uint64_t AWnd, uint32_t AMsg, uint64_t AWParam, int64_t ALParam,
