@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -973,7 +974,8 @@ BOOL BASS_ChannelWaitSyncs()
     return Ok(TRUE);
 }
 
-static uint64_t g_dspOrder = 0;
+// taken under one channel's lock, by threads that hold different channels' locks
+static std::atomic<uint64_t> g_dspOrder{0};
 
 HDSP BASS_ChannelSetDSP(DWORD handle, DSPPROC *proc, void *user, int priority)
 {
@@ -988,7 +990,7 @@ HDSP BASS_ChannelSetDSP(DWORD handle, DSPPROC *proc, void *user, int priority)
     d.proc = proc;
     d.user = user;
     std::lock_guard g(ch->lock);
-    d.order = ++g_dspOrder;
+    d.order = g_dspOrder.fetch_add(1) + 1;
     ch->dsps.push_back(d);
     ch->SortDsps();
     return Ok(d.handle);
@@ -1031,7 +1033,7 @@ HFX BASS_ChannelSetFX(DWORD handle, DWORD type, int priority)
     d.fxType = type;
     {
         std::lock_guard g(ch->lock);
-        d.order = ++g_dspOrder;
+        d.order = g_dspOrder.fetch_add(1) + 1;
         ch->dsps.push_back(d);
         ch->SortDsps();
     }
