@@ -990,7 +990,7 @@ HDSP BASS_ChannelSetDSP(DWORD handle, DSPPROC *proc, void *user, int priority)
     d.proc = proc;
     d.user = user;
     std::lock_guard g(ch->lock);
-    d.order = g_dspOrder.fetch_add(1) + 1;
+    d.order = ++g_dspOrder;
     ch->dsps.push_back(d);
     ch->SortDsps();
     return Ok(d.handle);
@@ -1033,7 +1033,7 @@ HFX BASS_ChannelSetFX(DWORD handle, DWORD type, int priority)
     d.fxType = type;
     {
         std::lock_guard g(ch->lock);
-        d.order = g_dspOrder.fetch_add(1) + 1;
+        d.order = ++g_dspOrder;
         ch->dsps.push_back(d);
         ch->SortDsps();
     }
