@@ -7,6 +7,7 @@
 #include "core/boundedread.h"
 #include "core/broadcastsettings.h"
 #include "core/datafolder.h"
+#include "core/entrykinds.h"
 #include "core/eventshandover.h"
 #include "core/interfacestrings.h"
 #include "core/mainthread.h"
@@ -36,6 +37,8 @@
 #include "playback/playlistfile.h"
 #include "playback/playlistitem.h"
 #include "playback/reporting.h"
+#include "player/playout/vc_nowplaying.h"
+#include "player/reports/vc_makelibrary.h"
 #include "playback/scheduling.h"
 #include "player/remote/vc_remotehost.h"
 #include "player/playout/playlisttabs.h"
@@ -211,6 +214,17 @@ QString ResolveProfileCommandPath(const QString &AName, bool AIsPath)
     if (QFileInfo(n).suffix().toLower() != QLatin1String("prf"))
         n += QStringLiteral(".prf");
     return UsrDir() + QStringLiteral("Profile/") + n;
+}
+
+QString ResolveScheduleCommandPath(const QString &AName)
+{
+    if (AName.isEmpty())
+        return {};
+    if (HasFolder(AName))
+        return IsFileAccessAllowed(AName, true) ? AName : QString();
+    if (AName.contains(QLatin1String("..")))
+        return {};
+    return UsrDir() + QStringLiteral("Presets/Schedule/") + AName;
 }
 
 QString &PendingEventCommand()
@@ -474,6 +488,8 @@ void TForm1::FormShow()
         return pl ? pl->BroadcastSource : 0;
     });
     FBroadcaster->UpdateEncoderSource();
+    // An output whose device did not open says so in the event log.
+    ReportDeviceInitErrors(-1);
     // Shown: the server runs when enabled, before the autorun file's commands may switch it.
     vc::InstallRemoteWiring(FDm);
     vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
@@ -554,10 +570,11 @@ void TForm1::FinishInit()
     WriteStartupLog(QStringLiteral("All done"));
     CloseStartupLog();
     const QString dbErr = GetLastDatabaseError();
+    // "DB_LOG" makes a double click on the entry open the database log.
     if (!dbErr.isEmpty())
-        vc::WriteMainLog(QStringLiteral("Database error: ") + dbErr +
-                             QStringLiteral(". See log for details (double click to open log)."),
-                         vc::rtError);
+        vc::WriteReport(QStringLiteral("Database error: ") + dbErr +
+                            QStringLiteral(". See log for details (double click to open log)."),
+                        vc::TReportType::rtError, QStringLiteral("DB_LOG"), nullptr, -1);
     tbVol->LoadImages();
     tmrSliders.start();
     if (TPlayerIni *pl = PlayerIni(); pl && pl->AutostartCommandsEnabled) {
@@ -565,8 +582,11 @@ void TForm1::FinishInit()
         const QStringList cmds = pl->AutostartCommands;
         for (const QString &line : cmds) {
             vc::WriteMainLog(QStringLiteral("Command: %1").arg(line), vc::rtSystem);
-            if (FDm.ExecCmd(line, -1).Code == 0)
-                vc::WriteMainLog(QStringLiteral("Invalid command"), vc::rtError);
+            const TScheduleCmdRes res = FDm.ExecCmd(line, -1);
+            if (res.Code == 0)
+                ReportPlaybackError(QStringLiteral("Invalid command"));
+            else if (!res.ErrMsg.isEmpty())
+                ReportPlaybackError(res.ErrMsg);
         }
     }
     // Locked at once: the login dialog comes with the message, the refusal of every right
@@ -598,9 +618,7 @@ void TForm1::CheckMainSoundDevice()
         ReportDeviceInitErrors(0);
         break;
     case IDNO:
-        // The settings window comes with the on-air room; until then the operator is told.
-        vc::WriteMainLog(QStringLiteral("Main sound card cannot be initialized: check the sound settings"),
-                         vc::rtError);
+        OpenSettingsWindow(2, -1);
         break;
     default:
         break;
@@ -776,6 +794,8 @@ void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
     h.UpdateInterfaceFromProfile = [this] { UpdateInterfaceFromProfile(true); };
     h.LoadButtonStyles = [this] { LoadButtonStyles(false); };
     h.MarkProfileChanged = [this] { MarkProfileChanged(); };
+    // A tab deleted while the pre-listen plays from it must not leave the window playing.
+    h.ClosePrelisten = [] { ClosePrelisten(); };
     // The playback control plays from the window's playlist tabs.
     if (PlaybackControl)
         FPlaylistZone->SetPlaybackControl(PlaybackControl);
@@ -1522,19 +1542,36 @@ QString TForm1::OnOffText(bool AOn)
 
 void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
 {
+    // A refusal is the command's answer: its caller reports it (the remote API answers it).
+    const auto refuse = [&AErrMsg](const QString &AText) {
+        if (AErrMsg.isEmpty())
+            AErrMsg = AText;
+    };
     switch (Idx) {
     case ckProfile: {
         const QString fn = vc::ResolveProfileCommandPath(Cmd.mid(8), false);
         if (fn.isEmpty())
-            vc::WriteMainLog(QStringLiteral("Profile refused: ") + Cmd.mid(8), vc::rtError);
+            refuse(QStringLiteral("Profile refused: ") + Cmd.mid(8));
         else
             LoadProfile(fn);
         break;
     }
     case ckNext:
+        UpdateNowPlayingMarks();
+        break;
     case ckSilenceDetector:
+        UpdateFormCaption();
+        UpdateStatusPanels();
+        break;
     case ckResetPlayedState:
-        break; // the views these refresh come with the on-air room
+        if (IPlaylistFrame *fr = PlaybackControl ? PlaybackControl->CurPlaylistFr() : nullptr)
+            if (auto *w = dynamic_cast<QWidget *>(fr))
+                w->update();
+        break;
+    case ckPlaylist:
+        if (!FPlaylistZone || !FPlaylistZone->SetActivePlaylistByName(Cmd.mid(9)))
+            refuse(QStringLiteral("playlist: no playlist tab named ") + Cmd.mid(9));
+        break;
     case ckSetVol: {
         const QString a = Cmd.mid(7).trimmed();
         const int blank = a.indexOf(u' ');
@@ -1576,19 +1613,55 @@ void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
                 AErrMsg = services->LoadNotepadText(Cmd);
             break;
         }
+        if (IsM3UFile(arg)) {
+            // Only a playlist that loaded is offered again; the executor read a bare name
+            // from the data folder's playlists.
+            if (AErrMsg.isEmpty())
+                AddPlaylistHistory(HasFolder(arg) ? arg : UsrDir() + QStringLiteral("Playlist/") + arg);
+            break;
+        }
         const QString ext = QFileInfo(arg).suffix().toLower();
         if (ext == QLatin1String("prf")) {
             const QString fn = vc::ResolveProfileCommandPath(arg, HasFolder(arg));
             if (fn.isEmpty())
-                vc::WriteMainLog(QStringLiteral("Profile refused: ") + arg, vc::rtError);
+                refuse(QStringLiteral("Profile refused: ") + arg);
             else
                 LoadProfile(fn);
+        } else if (ext == QLatin1String("sdl")) {
+            LoadScheduleCommandFile(arg, refuse);
+        } else {
+            refuse(QStringLiteral("load: not a playlist, profile or event file: ") + arg);
         }
         break;
     }
     default:
         break;
     }
+}
+
+void TForm1::LoadScheduleCommandFile(const QString &AArg, const std::function<void(const QString &)> &ARefuse)
+{
+    const QString fn = vc::ResolveScheduleCommandPath(AArg);
+    if (fn.isEmpty()) {
+        ARefuse(QStringLiteral("load: access denied: ") + AArg);
+        return;
+    }
+    // A missing file would leave the list empty and look loaded.
+    if (!QFileInfo(fn).isFile()) {
+        ARefuse(QStringLiteral("load: no such event file: ") + fn);
+        return;
+    }
+    if (!vc::LoadScheduleFile(fn, false)) {
+        ARefuse(QStringLiteral("load: unable to load event file ") + fn);
+        return;
+    }
+    // Events that load further files start from now, as the newly loaded list wants.
+    const TDateTime now = vc::ToTDateTime(NowInTimeZone());
+    for (int i = 0; i < vc::ScheduleList().Count(); ++i)
+        if (TSchedule *e = vc::ScheduleList()[i]; e && GetCommandKind(e->FileName) == ckLoad) {
+            e->StartFlag = true;
+            e->StartTime = now;
+        }
 }
 
 void TForm1::CloseMainWindow()
@@ -1703,6 +1776,9 @@ void TForm1::Shutdown()
     FBroadcaster.reset(); // before the audio engine its source belongs to
     vc::StopVisUpdate();
     SetProgramClosing();
+    // A library job decodes with the audio engine: it sees the stop and ends here, long
+    // before the engine goes.
+    vc::WaitForLibraryUpdates();
     StopOnAir();
     tmrSliders.stop();
     vc::FreeSchedulerTimer();
