@@ -14,6 +14,8 @@ using TFatalSignalHook = void (*)(int ASignal);
 // APrefix: the report's path up to the time stamp (the data folder + "bugreport_" for the
 // player). AOnFatal runs first inside the handler; it must be async-signal-safe.
 void InstallCrashReport(const QString &APrefix, TFatalSignalHook AOnFatal = nullptr);
+// The fatal hook installed; null before InstallCrashReport or without one.
+TFatalSignalHook CrashReportFatalHook();
 // The active style's name for the report's third line.
 void SetCrashReportStyleName(const QString &AName);
 // The lines of a crash report: the time, the signal, the style line, then the caller's.
