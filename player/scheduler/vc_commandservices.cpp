@@ -239,6 +239,12 @@ void TSchedulerCommandServices::ProcessSendCommand(const QString &ACmd)
             Report(QStringLiteral("send command error: ") + err);
         return;
     }
+    // A port without its device fails now, as the command's answer; the write itself may
+    // wait on the line, so it runs on a worker that reports its own failure.
+    if (!QFileInfo::exists(dev)) {
+        Report(QStringLiteral("send command error: no device %1 for port \"%2\"").arg(dev, name));
+        return;
+    }
     const TReport report = Reporter();
     StartJob([dev, buf, report] {
         const int fd = ::open(QFile::encodeName(dev).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
