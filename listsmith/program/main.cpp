@@ -57,6 +57,7 @@ int main(int argc, char **argv)
     vc::InitGenSettings();
     int rc = 0;
     if (commandLine) {
+        vc::PauseFreezeCheck(); // no event loop runs here
         std::signal(SIGTERM, StopRun);
         std::signal(SIGINT, StopRun);
         vc::ls::RunCommandLineMode(args, rc);

@@ -53,6 +53,7 @@ int RunSilent(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments().mid(1);
     const vc::lv::TLogvistaArgs a = vc::lv::ParseLogvistaArgs(args);
     StartSettings(args);
+    vc::PauseFreezeCheck(); // no event loop runs here
     InitTagLibrary(0, true);
     vc::lv::TReportProfile profile;
     profile.Read(a.ProfileFile);

@@ -50,6 +50,7 @@ int main(int argc, char **argv)
         QCoreApplication::setApplicationName(QStringLiteral("Spotwright"));
         const QStringList args = QCoreApplication::arguments().mid(1);
         StartSettings(args);
+        vc::PauseFreezeCheck(); // no event loop runs here
         InitTagLibrary(0, true);
         int rc = 0;
         vc::sw::HandleCommandLine(args, rc);
