@@ -175,6 +175,16 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
     }
     LongSong = Music + QStringLiteral("/long.wav");
     ASSERT_TRUE(MakeTone(LongSong, 120, 900));
+    // A stream to relay: an MP3 served over HTTP by a server of its own.
+    const QString streamFile = Music + QStringLiteral("/stream.mp3");
+    ASSERT_TRUE(MakeTone(streamFile, 120, 700));
+    const int streamPort = vctest::freePort();
+    auto *server = new QProcess;
+    Processes << server;
+    server->start(QStringLiteral("python3"), {"-m", "http.server", QString::number(streamPort), "--bind", "127.0.0.1",
+                                              "--directory", Music});
+    ASSERT_TRUE(server->waitForStarted(10000));
+    const QString stream = QStringLiteral("http://127.0.0.1:%1/stream.mp3").arg(streamPort);
     WriteM3U(QStringLiteral("a.m3u"), Songs);
     WriteM3U(QStringLiteral("b.m3u"), {Songs[2]});
     // A second event file for "load": one event of its own.
@@ -282,6 +292,32 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
         {"disconnect", "OK", logged(QStringLiteral("Broadcasting turned off")), {}, true, "Broadcasting turned off"},
         // a station without stream outputs has none to connect
         {"connect", "E011: connect: no such stream output", logged(QStringLiteral("connect: no such stream output"))},
+        // relaying a stream; the relay's state is the status's
+        {"relaystart " + stream, "OK", [&] { return Info("Relay", "On") == QLatin1String("1"); },
+         [&] {
+             Cmd(QStringLiteral("relaystop"));
+             vctest::waitUntil([&] { return Info("Relay", "On") == QLatin1String("0"); }, 15000);
+         }},
+        {"relaystop", "OK", [&] { return Info("Relay", "On") == QLatin1String("0"); },
+         [&] {
+             Cmd(QStringLiteral("relaystart ") + stream);
+             vctest::waitUntil([&] { return Info("Relay", "On") == QLatin1String("1"); }, 15000);
+         }},
+        // the recorder the settings switch
+        {"streamarchive on", "OK", [&] { return Ask(QStringLiteral("action=streamarchivestatus")).Body == "1"; },
+         [&] { Cmd(QStringLiteral("streamarchive off")); }},
+        {"streamarchive off", "OK", [&] { return Ask(QStringLiteral("action=streamarchivestatus")).Body == "0"; },
+         [&] { Cmd(QStringLiteral("streamarchive on")); }},
+        // rendering the playing list into a file a decoder reads
+        {"renderplaylist flac|22050|2|0|" + D + "Render/out.flac", "OK", [&] { return fileReads(D + QStringLiteral("Render/out.flac")); },
+         [&] {
+             QDir().mkpath(D + QStringLiteral("Render"));
+             Cmd(QStringLiteral("load a.m3u"));
+         },
+         false},
+        // the advertisement scheduler is not in this build's program folder
+        {"adsremote", "E011: adsremote:", logged(QStringLiteral("adsremote:"))},
+        {"adsupdate Spring", "E011: adsupdate:", logged(QStringLiteral("adsupdate:"))},
         {"setvol 30 500", "OK", [&] { return Info("Playback", "volume") == QLatin1String("30"); },
          [&] { Cmd(QStringLiteral("setvol 100")); }},
         {"load text Notes;On air at six", "E011: Specified notepad tab does not exist.",
@@ -350,11 +386,17 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
     EXPECT_EQ(Cmd(QStringLiteral("setdtmfsource 3")).Body, QByteArray("OK"));
     EXPECT_EQ(Cmd(QStringLiteral("set http_request")).Body, QByteArray("OK"));
     EXPECT_EQ(Cmd(QStringLiteral("silencedetector timeout 25")).Body, QByteArray("OK"));
+    EXPECT_EQ(Cmd(QStringLiteral("silencedetector on")).Body, QByteArray("OK"));
+    EXPECT_EQ(Cmd(QStringLiteral("set timestretch")).Body, QByteArray("OK"));
+    EXPECT_EQ(Cmd(QStringLiteral("clr autointro")).Body, QByteArray("OK"));
     ASSERT_TRUE(StopWithTerm(Player));
     const QString ini = QString::fromUtf8(vctest::readFile(D + QStringLiteral("player.ini")));
     EXPECT_TRUE(ini.contains(QLatin1String("BroadcastSource = 2"))) << ini.toStdString();
     EXPECT_TRUE(ini.contains(QLatin1String("DTMFSource = 3"))) << ini.toStdString();
     EXPECT_TRUE(ini.contains(QLatin1String("bHTTPOn = True"))) << ini.toStdString();
+    const QString profile = QString::fromUtf8(vctest::readFile(D + QStringLiteral("Profile/Default.prf")));
+    for (const char *line : {"QInterval = 25", "QOn = True", "TimeStretch = True", "AutoJinglesEnabled = False"})
+        EXPECT_TRUE(profile.contains(QLatin1String(line))) << line << "\n" << profile.left(3000).toStdString();
     // The backup is a zip archive of the data folder, as an archive reader sees it.
     QByteArray out;
     EXPECT_EQ(vctest::runProgram(QStringLiteral("python3"),
