@@ -315,6 +315,15 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
              Cmd(QStringLiteral("load a.m3u"));
          },
          false},
+        // a file fetched over HTTP into the data folder, whole
+        {"download " + QStringLiteral("http://127.0.0.1:%1/song1.wav ").arg(streamPort) + D + "Down/s1.wav", "OK",
+         [&] { return QFileInfo(D + QStringLiteral("Down/s1.wav")).size() == QFileInfo(Songs[0]).size(); },
+         [&] {
+             QDir().mkpath(D + QStringLiteral("Down"));
+             QFile::remove(D + QStringLiteral("Down/s1.wav"));
+         }},
+        {"download gopher://127.0.0.1/x " + D + "Down/x.wav", "E011: Download file error: unsupported address",
+         logged(QStringLiteral("Download file error: unsupported address"))},
         // the advertisement scheduler is not in this build's program folder
         {"adsremote", "E011: adsremote:", logged(QStringLiteral("adsremote:"))},
         {"adsupdate Spring", "E011: adsupdate:", logged(QStringLiteral("adsupdate:"))},
