@@ -698,6 +698,9 @@ double BASS_ASIO_GetRate();
 BOOL BASS_ASIO_Start(DWORD buflen, DWORD threads);
 BOOL BASS_ASIO_Stop();
 BOOL BASS_ASIO_IsStarted();
+// The driver's control panel: for JACK clients, the JACK server's control program
+// (qjackctl), started on its own; BASS_ERROR_NOTAVAIL when it is not installed.
+BOOL BASS_ASIO_ControlPanel();
 BOOL BASS_ASIO_SetNotify(ASIONOTIFYPROC *proc, void *user);
 BOOL BASS_ASIO_ChannelGetInfo(BOOL input, DWORD channel, BASS_ASIO_CHANNELINFO *info);
 BOOL BASS_ASIO_ChannelEnable(BOOL input, DWORD channel, ASIOPROC *proc, void *user);
