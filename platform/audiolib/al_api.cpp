@@ -6,7 +6,6 @@
 #include "platform/audiolib/al_device.h"
 #include "platform/audiolib/al_file.h"
 #include "platform/audiolib/al_fx.h"
-#include "platform/audiolib/al_midi.h"
 #include "platform/audiolib/al_mixer.h"
 #include "platform/audiolib/al_split.h"
 #include "platform/audiolib/al_tempo.h"
@@ -439,24 +438,8 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void *file, QWORD offset, QWORD le
     if (!DeviceReady(flags, device))
         return 0;
     const std::string path = FileNameUtf8(file, flags);
-    // A MIDI song plays from its rendering with the default soundfont.
-    std::string source = path;
-    if (IsMidiFile(path)) {
-        std::string font;
-        {
-            Config &c = Cfg();
-            std::lock_guard g(c.textLock);
-            font = c.midiFont;
-        }
-        if (font.empty())
-            font = DefaultMidiFont();
-        int midiErr = 0;
-        source = RenderMidi(path, font, 44100, &midiErr);
-        if (source.empty())
-            return Fail(midiErr, HSTREAM(0));
-    }
     auto dec = std::make_unique<Decoder>();
-    int err = dec->OpenFile(source, (flags & BASS_SAMPLE_MONO) != 0);
+    int err = dec->OpenFile(path, (flags & BASS_SAMPLE_MONO) != 0);
     if (err)
         return Fail(err, HSTREAM(0));
     if (flags & BASS_STREAM_PRESCAN) {
@@ -465,12 +448,12 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void *file, QWORD offset, QWORD le
         Decoder::CountResult counted = dec->CountLength();
         if (counted == Decoder::CountResult::Lost) {
             dec = std::make_unique<Decoder>();
-            if (int e = dec->OpenFile(source, (flags & BASS_SAMPLE_MONO) != 0))
+            if (int e = dec->OpenFile(path, (flags & BASS_SAMPLE_MONO) != 0))
                 return Fail(e, HSTREAM(0));
         }
         if (counted != Decoder::CountResult::Counted) {
             Decoder scan;
-            if (scan.OpenFile(source, (flags & BASS_SAMPLE_MONO) != 0) == 0 && scan.Prescan())
+            if (scan.OpenFile(path, (flags & BASS_SAMPLE_MONO) != 0) == 0 && scan.Prescan())
                 dec->SetExactLength(scan.lengthFrames);
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/audiolib/al_midi.h"
 
+#include "platform/audiolib/al_channel.h"
 #include "platform/audiolib/audiolib.h"
 
 #include <QCryptographicHash>
@@ -195,6 +196,17 @@ std::string DefaultMidiFont()
         if (QFileInfo(QString::fromLatin1(f)).isFile())
             return f;
     return {};
+}
+
+std::string MidiFont()
+{
+    std::string font;
+    {
+        Config &c = Cfg();
+        std::lock_guard g(c.textLock);
+        font = c.midiFont;
+    }
+    return font.empty() ? DefaultMidiFont() : font;
 }
 
 std::string MidiCacheFolder()

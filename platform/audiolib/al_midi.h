@@ -13,6 +13,8 @@ bool IsMidiFile(const std::string &path);
 
 // The soundfont used when none is set: the system's General MIDI soundfont.
 std::string DefaultMidiFont();
+// The soundfont in force: BASS_CONFIG_MIDI_DEFFONT, or the default.
+std::string MidiFont();
 
 // The rendered WAV of the MIDI file at path, rendering it when the cache has none. Returns
 // the WAV's path, or an empty string with a BASS error code in *error.
