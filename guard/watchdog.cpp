@@ -184,7 +184,7 @@ TPingOutcome TWatchdog::Ping()
         return TPingOutcome::InvalidWindow;
     LRESULT r = 0;
     if (SendMessageTimeout(FPlayerWnd, WM_WATCHDOG_PING, 0, 0, SMTO_BLOCK, PingTimeoutMs, &r))
-        return r == 1 ? TPingOutcome::Alive : TPingOutcome::OtherAnswer;
+        return r == kWatchdogAlive ? TPingOutcome::Alive : TPingOutcome::OtherAnswer;
     // Not delivered: a window that went away in the meantime, or no answer in time.
     if (!IsWindow(FPlayerWnd) || (FPlayer.IsValid() && !FPlayer.IsRunning()))
         return TPingOutcome::InvalidWindow;
