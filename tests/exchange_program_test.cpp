@@ -4,6 +4,7 @@
 // window's title, its error output). Recording reads a generated take through an ALSA file
 // device, so no sound card is needed.
 #include "core/datafolder.h"
+#include "core/eventshandover.h"
 #include "core/settingsstartup.h"
 #include "core/trackfilehandover.h"
 #include "core/tracklisthandover.h"
@@ -291,6 +292,31 @@ TEST_F(Exchange, ThePlayerAnswersCuebenchsNextAndRefusesALongName)
         60000))
         << PlayReport().right(2000).toStdString();
     EXPECT_TRUE(EditorTitle().endsWith("[b.wav]")) << "the editor keeps its track: " << EditorTitle().toStdString();
+}
+
+// The player's readers of the companions' records: a record cut short is no record; it is
+// ignored and logged.
+class PlayerRecords : public programtest::PlayerProgram
+{
+};
+
+TEST_F(PlayerRecords, ARecordThatIsNotWholeIsIgnoredAndLogged)
+{
+    int port = 0;
+    HWND player = 0;
+    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("rec", port, player));
+    const QByteArray events = *vc::EncodeEventsHandOver({D + QStringLiteral("Events.sdl"), false});
+    const QByteArray command = *vc::EncodeNewEventCommand(QStringLiteral("generate Morning"));
+    SendRecord(player, vc::kEventsHandOverKind, events.left(events.size() - 1));
+    SendRecord(player, vc::kNewEventCommandKind, command.left(command.size() - 2));
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            const QString r = PlayReport();
+            return r.contains(QStringLiteral("Ignored an advertisement events record of 2051 bytes.")) &&
+                   r.contains(QStringLiteral("Ignored a new event record of 2050 bytes."));
+        },
+        20000))
+        << PlayReport().right(2000).toStdString();
 }
 
 } // namespace

@@ -1812,6 +1812,9 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
                 GEventsHandOverSink(r->Path, r->Clear);
             else
                 vc::WriteMainLog(QStringLiteral("Advertisement events not taken (no scheduler): ") + r->Path, vc::rtError);
+        } else {
+            vc::WriteMainLog(QStringLiteral("Ignored an advertisement events record of %1 bytes.").arg(ARecord.cbData),
+                             vc::rtError);
         }
         break;
     case vc::CopyDataLibraryUpdate: {
@@ -1832,6 +1835,8 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
             if (GNewEventEditor)
                 GNewEventEditor();
             FDm.ShowMainWindow();
+        } else {
+            vc::WriteMainLog(QStringLiteral("Ignored a new event record of %1 bytes.").arg(ARecord.cbData), vc::rtError);
         }
         break;
     default:
