@@ -146,6 +146,20 @@ protected:
                                           QFile::encodeName(raw) + "\"\n  format \"raw\"\n}\n"));
         WriteSystemIni(false, "  Inputs = <\r\n    item\r\n      Method = 0\r\n      DeviceID = ':default'\r\n    end>\r\n");
     }
+    // The library "Rock" of the shared track database with AFiles, the one Trackvault opens.
+    void Library(const QStringList &AFiles)
+    {
+        int32_t rock = -1;
+        TdmSQLite db;
+        db.Connect(Home.filePath(QStringLiteral("data/vellacast/tracks.db")));
+        ASSERT_TRUE(db.PingResult());
+        ASSERT_TRUE(db.LibraryCreate(QStringLiteral("Rock"), rock));
+        for (const QString &fn : AFiles)
+            ASSERT_TRUE(db.LibraryAddTrack(rock, db.GetTrackId(fn, true), fn));
+        db.Disconnect();
+        ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("base.ini"),
+                                      QStringLiteral("object TBaseIni\r\n  LastBaseId = %1\r\nend\r\n").arg(rock).toUtf8()));
+    }
     static QStringList Names(const std::vector<programtest::TAttrs> &ATracks)
     {
         QStringList out;
@@ -225,18 +239,7 @@ TEST_F(Exchange, VoxtakersInsertReachesCuebenchsVoiceInsertDialog)
 TEST_F(Exchange, TrackvaultAnswersCuebenchsNextAndRefusesALongName)
 {
     const QString a = Tone(QStringLiteral("m/a.wav")), b = Tone(QStringLiteral("m/b.wav"), 550), lng = LongName();
-    int32_t rock = -1;
-    {
-        TdmSQLite db;
-        db.Connect(Home.filePath(QStringLiteral("data/vellacast/tracks.db")));
-        ASSERT_TRUE(db.PingResult());
-        ASSERT_TRUE(db.LibraryCreate(QStringLiteral("Rock"), rock));
-        for (const QString &fn : {a, b, lng})
-            ASSERT_TRUE(db.LibraryAddTrack(rock, db.GetTrackId(fn, true), fn));
-        db.Disconnect();
-    }
-    ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("base.ini"),
-                                  QStringLiteral("object TBaseIni\r\n  LastBaseId = %1\r\nend\r\n").arg(rock).toUtf8()));
+    ASSERT_NO_FATAL_FAILURE(Library({a, b, lng}));
     QProcess *tv = StartOnX(QStringLiteral("Trackvault"), {});
     HWND lib = 0;
     ASSERT_TRUE(vctest::waitUntil([&] { return (lib = FindWindow(QStringLiteral("TLibraryFrm"), QStringLiteral("Trackvault - Rock"))) != 0; },
@@ -292,6 +295,34 @@ TEST_F(Exchange, ThePlayerAnswersCuebenchsNextAndRefusesALongName)
         60000))
         << PlayReport().right(2000).toStdString();
     EXPECT_TRUE(EditorTitle().endsWith("[b.wav]")) << "the editor keeps its track: " << EditorTitle().toStdString();
+}
+
+// Trackvault started by the player's "Trackvault" command line (-playerwnd=, -profile=):
+// all rows, "Send to player..." (Ctrl+E) and Send in its box; the player's playlist then
+// holds them.
+TEST_F(Exchange, TrackvaultSendsItsTracksToThePlayer)
+{
+    const QString a = Tone(QStringLiteral("m/a.wav")), b = Tone(QStringLiteral("m/b.wav"), 550);
+    ASSERT_NO_FATAL_FAILURE(Library({a, b}));
+    int port = 0;
+    HWND player = 0;
+    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("tv", port, player));
+    QProcess *tv = StartOnX(QStringLiteral("Trackvault"), {QStringLiteral("-playerwnd=%1").arg(player), QStringLiteral("-profile=")});
+    ASSERT_TRUE(vctest::waitUntil([&] { return FindWindow(QStringLiteral("TLibraryFrm"), QStringLiteral("Trackvault - Rock")) != 0; },
+                                  60000))
+        << tv->readAll().constData();
+    ASSERT_TRUE(Keys(QStringLiteral("^Trackvault - Rock$"), {"End", "Home", "ctrl+a", "ctrl+e"}));
+    ASSERT_TRUE(WaitForX(QStringLiteral("^Send to playlist$"), 30000));
+    ASSERT_TRUE(Keys(QStringLiteral("^Send to playlist$"), {"Return"}));
+    QStringList files;
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            files = Names(programtest::Tracks(AskRemote(port, QStringLiteral("tv"), QStringLiteral("action=getplaylist"))));
+            return files.size() >= 2;
+        },
+        30000))
+        << files.join(u'|').toStdString() << tv->readAll().constData();
+    EXPECT_EQ(files, (QStringList{a, b}));
 }
 
 // The player's readers of the companions' records: a record cut short is no record; it is
