@@ -13,6 +13,7 @@
 #include "testsupport/xvfb.h"
 #include "tests/player_program_env.h"
 
+#include <QDate>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -348,6 +349,35 @@ TEST_F(PlayerRecords, ARecordThatIsNotWholeIsIgnoredAndLogged)
         },
         20000))
         << PlayReport().right(2000).toStdString();
+}
+
+// The player's scheduled "run" of the report program's silent run, as a station sets it: a
+// track plays, then the report of the day names it.
+TEST_F(PlayerRecords, TheSilentReportOfTheDayNamesWhatThePlayerPlayed)
+{
+    const QString tone = D + QStringLiteral("m/played.wav");
+    QDir().mkpath(D + QStringLiteral("m"));
+    ASSERT_EQ(vctest::runProgram("sox", {"-n", "-r", "44100", "-c", "2", tone, "synth", "1", "sine", "440"}), 0);
+    const QString list = D + QStringLiteral("one.m3u8");
+    ASSERT_TRUE(vctest::writeFile(list, ("#EXTM3U\r\n" + tone + "\r\n").toUtf8()));
+    int port = 0;
+    HWND player = 0;
+    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("lv", port, player));
+    const auto cmd = [&](const QString &ACmd) {
+        return AskRemote(port, QStringLiteral("lv"), QStringLiteral("cmd=") + QString::fromLatin1(QUrl::toPercentEncoding(ACmd)));
+    };
+    cmd(QStringLiteral("load ") + list);
+    cmd(QStringLiteral("play"));
+    ASSERT_TRUE(vctest::waitUntil([&] { return PlayReport().contains(QStringLiteral("played.wav")); }, 30000))
+        << PlayReport().right(2000).toStdString();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString out = D + QStringLiteral("dayreport");
+    cmd(QStringLiteral("run ") + GBin + QStringLiteral("Logvista --silent=%1,csv,%2,%2,list").arg(out, day));
+    ASSERT_TRUE(vctest::waitUntil([&] { return QFile::exists(out + QStringLiteral(".csv")); }, 60000))
+        << PlayReport().right(2000).toStdString();
+    QByteArray csv;
+    vctest::waitUntil([&] { return (csv = vctest::readFile(out + QStringLiteral(".csv"))).contains("played"); }, 20000);
+    EXPECT_TRUE(csv.contains("played")) << csv.constData();
 }
 
 } // namespace
