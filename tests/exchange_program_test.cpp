@@ -6,10 +6,13 @@
 #include "core/datafolder.h"
 #include "core/eventshandover.h"
 #include "core/settingsstartup.h"
+#include "core/sysutils.h"
 #include "core/trackfilehandover.h"
 #include "core/tracklisthandover.h"
 #include "cuebench/frm_voiceinsert.h"
 #include "data/db_sqlite.h"
+#include "spotwright/sw_settings.h"
+#include "spotwright/ui/frm_adparams.h"
 #include "testsupport/xvfb.h"
 #include "tests/player_program_env.h"
 
@@ -18,6 +21,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
@@ -232,6 +236,47 @@ TEST_F(Exchange, VoxtakersInsertReachesCuebenchsVoiceInsertDialog)
     EXPECT_TRUE(dialog.edPath->text().startsWith(GetVoiceTracksFolder())) << dialog.edPath->text().toStdString();
     EXPECT_EQ(vctest::runProgram("flac", {"-t", "-s", dialog.edPath->text()}), 0);
     EXPECT_NE(X.Xdotool({"search", "--onlyvisible", "--name", "^Error$"}), 0);
+}
+
+// The advertisement dialog's "Cuebench" (the scheduler's own dialog, in this process) on its
+// first track starts the real editor with the dialog's endpoint; the editor's Next gets the
+// dialog's next track, and the one after, too long for the record, is refused with a box.
+TEST_F(Exchange, TheAdvertisementDialogAnswersCuebenchsNext)
+{
+    const QString a = Tone(QStringLiteral("ads/a.wav")), b = Tone(QStringLiteral("ads/b.wav"), 550), lng = LongName();
+    vc::SetupDataFolder(D, {});
+    vc::sw::SetSettingsFolder(D);
+    vc::sw::ReplaceSettings(std::make_unique<TSpotwrightIni>());
+    QStringList boxes;
+    const vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
+        boxes << T;
+        return 1;
+    });
+    const auto restore = qScopeGuard([old] {
+        vc::SetMessageBoxPresenter(old);
+        vc::sw::SetCuebenchProgram(QString());
+    });
+    SetEnv("DISPLAY", X.Display.toLocal8Bit());
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+    vc::sw::SetCuebenchProgram(GBin + QStringLiteral("Cuebench"));
+    TAdTrackPar ad;
+    ad.AltTracks << a << b << lng;
+    vc::sw::TAdParamsFrm dialog(&ad, {});
+    dialog.lbTracks->setCurrentRow(0);
+    dialog.CuebenchSelected();
+    ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString();
+    ASSERT_TRUE(EditorNext(QStringLiteral("[b.wav]"))) << EditorTitle().toStdString();
+    EXPECT_EQ(dialog.lbTracks->currentRow(), 1);
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            Keys(QStringLiteral("^Vellacast Cuebench"), {"Next"});
+            return !boxes.isEmpty();
+        },
+        60000));
+    EXPECT_TRUE(boxes.value(0).startsWith(QStringLiteral("The file name is too long for the track editor (%1 characters").arg(lng.size())))
+        << boxes.value(0).toStdString();
+    EXPECT_TRUE(EditorTitle().endsWith("[b.wav]")) << EditorTitle().toStdString();
+    EXPECT_EQ(dialog.lbTracks->currentRow(), 1);
 }
 
 // Trackvault's "Cuebench..." (Alt+1) on its first row, then Cuebench's Next (Page Down): the
