@@ -292,7 +292,7 @@ int RunRestartMode(const QString &AMode, const QString &APid, const QString &AEx
     vc::ProcessHandle player = *pid > 0 ? OpenPlayer(*pid, AExecutable) : vc::ProcessHandle();
     if (player.IsValid()) {
         bool ended;
-        if (AMode == QLatin1String("--restart")) {
+        if (AMode == kGuardRestartMode) {
             ended = player.Wait(RestartGraceMs) == vc::ProcessHandle::WaitResult::Ended;
             if (!ended && player.Terminate(true))
                 ended = player.Wait(RestartWaitMs) == vc::ProcessHandle::WaitResult::Ended;
