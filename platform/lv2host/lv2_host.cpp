@@ -736,6 +736,9 @@ DWORD BASS_VST_ChannelSetDSP(DWORD AChan, const void *AFile, DWORD AFlags, int A
     if (LooksLikeWindowsPlugin(name))
         throw std::runtime_error(
             QStringLiteral("%1 is a Windows plug-in; only LV2 plug-ins run on this system").arg(name).toStdString());
+    if (QUrl(name).scheme().size() < 2)
+        throw std::runtime_error(
+            QStringLiteral("%1 is no LV2 plug-in: chains name LV2 plug-ins by their URI").arg(name).toStdString());
     THost &h = Host();
     std::lock_guard g(h.M);
     TWorld &w = WorldLocked();

@@ -248,6 +248,7 @@ TEST_F(Lv2Host, RefusalsSayWhyAndLeaveTheChannelDry)
     };
     EXPECT_NE(why(mono, kLimiter).find("2 audio inputs and 2 outputs, the channel 1 channels"), std::string::npos);
     EXPECT_NE(why(stereo, "urn:vellacast:none").find("is not installed"), std::string::npos);
+    EXPECT_NE(why(stereo, "/usr/lib/vst/reverb.so").find("by their URI"), std::string::npos);
     EXPECT_NE(why(stereo, "C:\\Program Files\\VST\\reverb.dll").find("Windows plug-in"), std::string::npos);
     EXPECT_NE(why(stereo, "urn:vellacast:test:gone").find("could not be started"), std::string::npos);
     EXPECT_EQ(why(stereo, kAmp), "started");
