@@ -269,7 +269,7 @@ TEST(DSPPlugins, VSTItemStaysIdleWithoutHostAndChainGoesOn)
 
 // An LV2 item of a chain: it starts with its stored parameters (the amplifier's gain as
 // its 0..1 value), changes the samples exactly by that gain, saves what the editor set when
-// it stops, and the dry signal comes back; a plug-in listed in VSTSkipSettings starts with
+// it is switched off, and the dry signal comes back; a plug-in listed in VSTSkipSettings starts with
 // its own defaults.
 TEST_F(DSPChain, LV2ItemRunsWithItsStoredParameters)
 {
@@ -288,6 +288,7 @@ TEST_F(DSPChain, LV2ItemRunsWithItsStoredParameters)
     EXPECT_NEAR(GainAt(1000), -6.0, 1e-4);
     ASSERT_TRUE(BassVST().SetParam(DWORD(amp->H), 0, float((12.0 + 90.0) / 114.0)));
     EXPECT_NEAR(GainAt(1000), 12.0, 1e-4);
+    amp->State = TPluginState::psOff; // switched off as the chain frame does: state first
     Manager.StopDSP(0);
     EXPECT_EQ(amp->H, 0u);
     ASSERT_EQ(amp->Params.size(), 1);

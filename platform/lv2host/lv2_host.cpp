@@ -815,7 +815,7 @@ BOOL BASS_VST_GetInfo(DWORD AVstHandle, BASS_VST_INFO *AInfo)
     AInfo->initialDelay = DWORD(std::max(0, p->LatencyNow.load(std::memory_order_relaxed)));
     AInfo->hasEditor = p->Params.empty() ? 0 : 1;
     AInfo->editorWidth = 520;
-    AInfo->editorHeight = DWORD(std::min<size_t>(600, 24 + 34 * p->Params.size()));
+    AInfo->editorHeight = DWORD(std::clamp<size_t>(40 + 34 * p->Params.size(), 160, 600));
     AInfo->dspHandle = p->Dsp;
     return TRUE;
 }

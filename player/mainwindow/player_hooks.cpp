@@ -12,6 +12,7 @@
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
 #include "platform/audiolib/audiolib_messages.h"
+#include "platform/lv2host/lv2host.h"
 #include "playback/playback.h"
 #include "playback/playbacksettings.h"
 #include "playback/playlist.h"
@@ -80,6 +81,7 @@ const HookSlot GHooks[] = {
      [] { return ::PlaybackControl && ::PlaybackControl->MainPlayback() && ::PlaybackControl->MainPlayback()->HasOnGetStreamType(); }},
     {"RegisterContainerEngine", "vc::ComposePlayerLayers", [] { return HasContainerEngineClass(); }},
     {"vc::audiolib::SetMessageSink", "vc::ComposePlayerLayers", [] { return audiolib::HasMessageSink(); }},
+    {"vc::lv2::SetEditorHook", "vc::ComposePlayerLayers", [] { return lv2::EditorHookSet(); }},
     {"TPlaybackEngineTeaser::SetUpcomingProvider", "vc::ComposePlayerLayers",
      [] { return TPlaybackEngineTeaser::HasUpcomingProvider(); }},
     {"TPlaybackEngineLineIn::SetInputManager", "vc::ComposePlayerLayers",
