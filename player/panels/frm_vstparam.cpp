@@ -50,6 +50,7 @@ void TFrmVSTParam::BuildVSTTextUI(uint32_t AH)
     top->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("TextUI"));
+    scroll->setWidgetResizable(true); // scroll bars only when the rows do not fit
     top->addWidget(scroll);
     auto *area = new QWidget(scroll);
     const int barLeft = QFontMetrics(font()).horizontalAdvance(QStringLiteral("WWWWWWWWWWWWWWWW"));

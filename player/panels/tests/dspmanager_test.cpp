@@ -26,6 +26,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -338,6 +340,10 @@ TEST_F(DSPFrame, AnLV2PluginRunsAndItsWindowEditsItsControls)
     EXPECT_EQ(bar->Min(), -1000);
     EXPECT_EQ(bar->Max(), 1000);
     EXPECT_EQ(bar->Position(), TFrmVSTParam::ParamToTrack(0.737f));
+    QApplication::processEvents();
+    auto *scroll = w->findChild<QScrollArea *>(QStringLiteral("TextUI"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "one row fits the window's width";
     bar->SetPosition(1000);
     EXPECT_EQ(qobject_cast<QLabel *>(w->UI[0])->text(), QStringLiteral("24.00 dB"));
     EXPECT_NEAR(GainDb(), 24.0, 1e-3);
