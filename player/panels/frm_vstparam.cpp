@@ -74,14 +74,14 @@ void TFrmVSTParam::BuildVSTTextUI(uint32_t AH)
         bar->SetPosition(ParamToTrack(vst.GetParam(AH, i)));
         auto *value = new QLabel(Cut16(info.display), area);
         value->move(barLeft + 200 + 8, top);
-        value->setMinimumWidth(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("WWWWWWWW")));
+        value->adjustSize();
         name->setBuddy(bar);
-        right = std::max(right, value->x() + value->minimumWidth());
+        right = std::max(right, value->geometry().right());
         UI[2 * i] = value;
         UI[2 * i + 1] = bar;
         connect(bar, &QSlider::valueChanged, this, [this, bar] { OnTextUITrackChange(bar); });
     }
-    area->setMinimumSize(right + 10, n * 28 + 20);
+    area->setMinimumSize(right + 6, n * 28 + 20);
     scroll->setWidget(area);
 }
 
@@ -93,6 +93,11 @@ void TFrmVSTParam::OnTextUITrackChange(TSuTrackBar *ASender)
     BassVST().SetParam(H, tag, TrackToParam(ASender->Position()));
     BASS_VST_PARAM_INFO info{};
     if (BassVST().GetParamInfo(H, tag, &info) && 2 * tag < UI.size())
-        if (auto *value = qobject_cast<QLabel *>(UI[2 * tag]))
+        if (auto *value = qobject_cast<QLabel *>(UI[2 * tag])) {
             value->setText(Cut16(info.display));
+            value->adjustSize();
+            // a longer value widens the rows rather than being cut
+            if (QWidget *area = value->parentWidget(); area && value->geometry().right() + 6 > area->minimumWidth())
+                area->setMinimumWidth(value->geometry().right() + 6);
+        }
 }

@@ -345,7 +345,9 @@ TEST_F(DSPFrame, AnLV2PluginRunsAndItsWindowEditsItsControls)
     ASSERT_NE(scroll, nullptr);
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "one row fits the window's width";
     bar->SetPosition(1000);
-    EXPECT_EQ(qobject_cast<QLabel *>(w->UI[0])->text(), QStringLiteral("24.00 dB"));
+    auto *text = qobject_cast<QLabel *>(w->UI[0]);
+    EXPECT_EQ(text->text(), QStringLiteral("24.00 dB"));
+    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()));
     EXPECT_NEAR(GainDb(), 24.0, 1e-3);
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 }
