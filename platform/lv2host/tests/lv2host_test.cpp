@@ -84,6 +84,14 @@ protected:
         return v;
     }
     static DWORD Start(HSTREAM AChan, const char *AUri) { return BASS_VST_ChannelSetDSP(AChan, AUri, 0, 0); }
+    // AUri started on a new stereo channel AChan, its information in AInfo; 0 when it failed.
+    DWORD StartStereo(const char *AUri, HSTREAM &AChan, BASS_VST_INFO &AInfo)
+    {
+        AChan = Stream(2);
+        const DWORD h = Start(AChan, AUri);
+        AInfo = BASS_VST_INFO{};
+        return h && BASS_VST_GetInfo(h, &AInfo) ? h : 0;
+    }
     // The normalized value of a plain port value.
     static float Normal(DWORD AH, int AIndex, float APlain)
     {
@@ -101,11 +109,10 @@ protected:
 // channel keeping its own signal, also in reads longer than the plug-in's longest block.
 TEST_F(Lv2Host, AmplifierGainIsExactOnEachChannelOfAStereoChannel)
 {
-    const HSTREAM chan = Stream(2);
-    const DWORD h = Start(chan, kAmp);
-    ASSERT_NE(h, 0u);
+    HSTREAM chan = 0;
     BASS_VST_INFO info{};
-    ASSERT_TRUE(BASS_VST_GetInfo(h, &info));
+    const DWORD h = StartStereo(kAmp, chan, info);
+    ASSERT_NE(h, 0u);
     EXPECT_STREQ(info.effectName, "Simple Amplifier");
     EXPECT_EQ(info.chansIn, 2u) << "one mono instance per channel";
     EXPECT_EQ(info.chansOut, 2u);
@@ -192,11 +199,10 @@ TEST_F(Lv2Host, ParametersRoundTripAndDescribeTheirPorts)
 // later, scaled by its input gain.
 TEST_F(Lv2Host, StereoPluginReportsLatencyAndKeepsTheChannelsApart)
 {
-    const HSTREAM chan = Stream(2);
-    const DWORD h = Start(chan, kLimiter);
-    ASSERT_NE(h, 0u);
+    HSTREAM chan = 0;
     BASS_VST_INFO info{};
-    ASSERT_TRUE(BASS_VST_GetInfo(h, &info));
+    const DWORD h = StartStereo(kLimiter, chan, info);
+    ASSERT_NE(h, 0u);
     EXPECT_EQ(info.chansIn, 2u);
     const int latency = int(info.initialDelay);
     EXPECT_GT(latency, 0);
