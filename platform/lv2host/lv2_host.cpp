@@ -327,7 +327,7 @@ TControlDesc DescribeControl(TWorld &AW, const LilvPlugin *APlugin, const LilvPo
     d.Integer = lilv_port_has_property(APlugin, APort, AW.N.Integer);
     d.Enumeration = lilv_port_has_property(APlugin, APort, AW.N.Enumeration);
     d.Logarithmic = lilv_port_has_property(APlugin, APort, AW.N.Logarithmic);
-    d.Min = mn ? lilv_node_as_float(mn) : (d.Toggled ? 0.f : 0.f);
+    d.Min = mn ? lilv_node_as_float(mn) : 0.f;
     d.Max = mx ? lilv_node_as_float(mx) : 1.f;
     if (d.Toggled) {
         d.Min = 0;
@@ -612,10 +612,10 @@ QList<TPluginDesc> InstalledPlugins()
         const LilvPlugin *plugin = lilv_plugins_get(all, it);
         TPluginDesc d;
         d.Uri = QString::fromUtf8(lilv_node_as_uri(lilv_plugin_get_uri(plugin)));
-        d.BundleName = QFileInfo(QUrl(QString::fromUtf8(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin))))
-                                     .toLocalFile()
-                                     .chopped(1))
-                           .fileName();
+        QString bundle = QUrl(QString::fromUtf8(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin)))).toLocalFile();
+        while (bundle.endsWith(QLatin1Char('/')))
+            bundle.chop(1);
+        d.BundleName = QFileInfo(bundle).fileName();
         if (!lilv_plugin_verify(plugin)) {
             d.Name = d.Uri;
             d.Broken = true;
