@@ -352,6 +352,25 @@ TEST_F(DSPFrame, AnLV2PluginRunsAndItsWindowEditsItsControls)
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
 }
 
+// A running plug-in without controls (swh-lv2's DC offset remover) has no parameter window.
+TEST_F(DSPFrame, APluginWithoutControlsHasNoParametersWindow)
+{
+    Sys.AllowVstPlugins = true;
+    ASSERT_TRUE(LoadBassVST());
+    TDSPItemC *dc = List.Add();
+    dc->T = TDSPType::dspPlugin;
+    dc->PluginType = TPluginType::ptVST;
+    dc->DispName = QStringLiteral("DC Offset Remover");
+    dc->PluginPath = QStringLiteral("http://plugin.org.uk/swh-plugins/dcRemove");
+    Frame.UpdateDSPListView();
+    Tick(0, true);
+    ASSERT_NE(dc->H, 0u);
+    Select(0);
+    Frame.btDSPConfigClick();
+    EXPECT_EQ(dc->Frm, nullptr);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("VST: No parameters window available")});
+}
+
 TEST_F(DSPFrame, ARefusedRightChangesNothingTicksIncluded)
 {
     AddThroughDialog(QStringLiteral("Gain"));
