@@ -19,6 +19,7 @@
 #include "core/sounddevices.h"
 #include "core/systemini.h"
 #include "platform/audiolib/audiolib_messages.h"
+#include "platform/lv2host/ui/lv2_editor.h"
 #include "core/settingscollections.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
@@ -264,6 +265,8 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     audiolib::SetMessageSink([](const std::string &ALine) {
         TPlayback::WriteDebugLine(QStringLiteral("Sound system"), QString::fromLocal8Bit(ALine.c_str()));
     });
+    // A chain plug-in's parameter window embeds the generic editor of its controls.
+    lv2::SetEditorHook(lv2::EmbedGenericEditorHook);
     // Unreadable local users are explained with the ways out, once the window can show.
     UAC::SetUnreadableUsersPresenter([] { TUACRecoveryFrm::ShowLater(); });
     RegisterContainerEngine();

@@ -17,6 +17,7 @@
 #include "core/uihelpers.h"
 #include "data/tags_vctags.h"
 #include "platform/audiolib/audiolib_messages.h"
+#include "platform/lv2host/lv2host.h"
 #include "playback/playback.h"
 #include "playback/playbacksettings.h"
 #include "playback/playlist.h"
@@ -215,6 +216,7 @@ const HookSlot GHooks[] = {
      [] { return ::PlaybackControl && ::PlaybackControl->MainPlayback() && ::PlaybackControl->MainPlayback()->HasOnGetStreamType(); }},
     {"RegisterContainerEngine", "vc::ComposePlayerLayers", [] { return HasContainerEngineClass(); }},
     {"vc::audiolib::SetMessageSink", "vc::ComposePlayerLayers", [] { return audiolib::HasMessageSink(); }},
+    {"vc::lv2::SetEditorHook", "vc::ComposePlayerLayers", [] { return lv2::EditorHookSet(); }},
     {"TPlaybackEngineTeaser::SetUpcomingProvider", "vc::ComposePlayerLayers",
      [] { return TPlaybackEngineTeaser::HasUpcomingProvider(); }},
     {"TPlaybackEngineLineIn::SetInputManager", "vc::ComposePlayerLayers",
