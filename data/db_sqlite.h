@@ -25,7 +25,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 class QSqlQuery;
 struct sqlite3_stmt;
@@ -253,7 +255,14 @@ private:
     void Run(QSqlQuery &AQuery);
     void ExecSQL(const QString &ASQL, const QList<TBind> &ABinds = {});
     QSqlQuery OpenSQL(const QString &ASQL, const QList<TBind> &ABinds = {});
-    int64_t ScalarInt(const QString &ASQL, const QList<TBind> &ABinds = {}, int64_t ADefault = -1);
+    int64_t ScalarInt(const QString &ASQL, const QList<TBind> &ABinds = {}, int64_t ADefault = -1, bool AKeep = false);
+    // The statement kept prepared on this connection for ASQL (another one while it is in
+    // use): statements a loop runs are parsed once a connection. Its user finishes it
+    // (TKeptUse) when done with its rows.
+    QSqlQuery &Kept(const QString &ASQL);
+    // Kept(ASQL) bound with ABinds and run; the rows are read before it is finished.
+    QSqlQuery &OpenKept(const QString &ASQL, const QList<TBind> &ABinds);
+    void ExecKept(const QString &ASQL, const QList<TBind> &ABinds);
     [[noreturn]] void RaiseQueryError(const QSqlQuery &AQuery, const QString &ASQL);
 
     void ReportDatabaseError(const QString &AName, const std::exception &E);
@@ -403,6 +412,7 @@ private:
     bool FSearchIndex = false; // the index is there on this connection
     sqlite3_stmt *FSearchStmt = nullptr;
     QString FSearchStmtSQL;
+    std::unordered_map<QString, std::vector<std::unique_ptr<QSqlQuery>>> FKept;
     bool FParallelSearch = true;
     int FLastSearchParts = 0;
     // LibraryRowsKeyed's last answer, and the state of the file it holds for (this
