@@ -870,6 +870,7 @@ void TdmSQLite::OpenConnection()
 void TdmSQLite::CloseConnection()
 {
     FKept.clear();
+    FIndexBuilding = false;
     FinalizeSearchStatement();
     CloseSearchReaders();
     if (!IsOpen())
