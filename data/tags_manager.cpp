@@ -747,9 +747,10 @@ std::vector<TTagEditResult> GetTrackInfoByIds(const std::vector<int64_t> &ATrack
     std::vector<TTagEditResult> results(AEntries.size());
     std::lock_guard lock(GLock);
     CheckStorage();
-    // Read together: tracks with an id whose file is there (or need not be), when their
-    // additional information comes from the database; the others, and every track whose tags
-    // the cache does not hold, go the one-track way.
+    // Read together: tracks with an id, when their additional information comes from the
+    // database; the others, and every track whose tags the cache does not hold as fresh, go
+    // the one-track way. A file that is gone has no fresh cache row (its time is 0), so it
+    // needs no look of its own here.
     const bool together = (Flags & rfAddInfo) && !(Flags & rfAddInfoOnly) &&
                           ((Flags & rfAddInfoFromDB) || GStorage == TAddInfoStorageType::aiSQLite ||
                            GStorage == TAddInfoStorageType::aiMySQL);
@@ -757,7 +758,7 @@ std::vector<TTagEditResult> GetTrackInfoByIds(const std::vector<int64_t> &ATrack
     std::vector<size_t> of;
     for (size_t i = 0; i < AEntries.size() && together; ++i) {
         const QString &fn = AEntries[i]->Filename;
-        if (ATrackIds[i] < 0 || IsLineInEntry(fn) || (!GSkipCacheValidation && !QFileInfo::exists(fn)))
+        if (ATrackIds[i] < 0 || IsLineInEntry(fn))
             continue;
         TTrackRecord &r = records.emplace_back();
         r.TrackId = ATrackIds[i];
