@@ -47,13 +47,13 @@ public:
     {
         QString Artist, Album, Title; // T's fields they were made of
         uint64_t Patterns = 0;        // the separator patterns Artists were split by; 0: none
+        bool Valid = false;           // beside what a walk reads first
         // Prints of the folded texts, read first by a walk over the history: two printable
         // ASCII texts with different prints differ.
         TRepeatPrint ArtistPrint, AlbumPrint, TitlePrint;
         std::array<TRepeatPrint, 4> PiecePrints; // of the first Artists
         TAccentKey ArtistKey, AlbumKey, TitleKey;
         std::vector<TAccentKey> Artists;
-        bool Valid = false;
     };
     mutable TRepeatKeys RepeatKeys;
 
