@@ -188,11 +188,30 @@ struct Backend
         // The rows went in behind the module's back, as an import by another program
         // would: the next connect indexes them all.
         M->Disconnect();
-        const auto start = std::chrono::steady_clock::now();
+        using TClock = std::chrono::steady_clock;
+        const auto seconds = [](TClock::time_point A) { return std::chrono::duration<double>(TClock::now() - A).count(); };
+        const auto start = TClock::now();
         Connect(QStringLiteral("search"));
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::fprintf(stderr, "database_search: %s, %d tracks: connect with the index build took %.1f s\n",
-                     MySQL ? "MariaDB" : "SQLite", LibrarySize, s);
+        const double s = seconds(start);
+        std::fprintf(stderr, "database_search: %s, %d tracks: connect took %.2f s%s\n", MySQL ? "MariaDB" : "SQLite",
+                     LibrarySize, s, M->SearchIndexBuilding() ? " (the index is being built)" : " (index built)");
+        if (!M->SearchIndexBuilding())
+            return;
+        // The first search while the index is built, against the plain scan of the same search.
+        TLibraryBuildQueryParams p;
+        p.LibraryId = Library;
+        p.Title = QStringLiteral("word123");
+        auto timed = [&](bool AIndex) {
+            const auto t = TClock::now();
+            Search(p, AIndex);
+            return seconds(t) * 1000;
+        };
+        const double first = timed(true), plain = timed(false), again = timed(true);
+        std::fprintf(stderr, "database_search: first search while building %.1f ms, plain scan %.1f ms, the first "
+                     "search again %.1f ms\n", first, plain, again);
+        while (M->SearchIndexBuilding())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::fprintf(stderr, "database_search: the index built in the background in %.1f s\n", seconds(start));
     }
 
     int Search(const TLibraryBuildQueryParams &AParams, bool AUseIndex, bool AParallel = true)

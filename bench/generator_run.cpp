@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +116,12 @@ int main(int argc, char **argv)
     AddCategory(preset, QStringLiteral("Ordered"), 1);
     AddCategory(preset, QStringLiteral("Shuffled"), 0);
 
+    const auto peakMb = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_maxrss) / 1024.0;
+    };
+    const double peakBefore = peakMb();
     SeedGeneratorRandom(1);
     QElapsedTimer t;
     t.start();
@@ -122,6 +129,7 @@ int main(int argc, char **argv)
     gen.OnReportLine = [](const QString &) {};
     const int64_t secs = gen.GeneratePlaylist(dir.filePath(QStringLiteral("day.m3u8")), true, true);
     const double genMs = double(t.nsecsElapsed()) / 1e6;
+    const double peakAfter = peakMb();
 
     t.restart();
     int64_t rows = 0;
@@ -145,6 +153,7 @@ int main(int argc, char **argv)
     std::printf("tracks %d, playlist %lld tracks / %lld s\n", count, (long long)gen.Result().size(), (long long)secs);
     std::printf("generator %.1f ms, reference %.1f ms (%lld rows), ratio %.1f\n", genMs, refMs, (long long)rows,
                 refMs > 0 ? genMs / refMs : 0.0);
+    std::printf("peak resident %.0f MB after the run, %.0f MB before it\n", peakAfter, peakBefore);
     DoneAdditionalInfoStorage();
     return gen.Result().empty() ? 1 : 0;
 }

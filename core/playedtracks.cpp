@@ -20,6 +20,7 @@ TPlayedTracks::~TPlayedTracks()
 
 int32_t TPlayedTracks::Add(std::unique_ptr<TPlayedTrack> PT, int64_t TS)
 {
+    FoldForRepeatCheck(*PT);
     const int32_t n = FAddCount.fetch_add(1) + 1;
     FLastAddTS.store(TS);
     std::unique_lock lock(FTracksCS);
@@ -65,4 +66,123 @@ void TRepeatProtection::Init(bool ADoNotRepeatArtist, int ADoNotRepeatArtistTime
     if (AArtistSeparator)
         ArtistSeparator = *AArtistSeparator;
     CheckLastPlayed = ACheckLastPlayed;
+}
+
+void ExpandArtistSeparators(const QStringList &ASeparators, QStringList &APatterns)
+{
+    APatterns.clear();
+    for (const QString &S : ASeparators) {
+        const QString T = S.trimmed();
+        // A blank line would split at every double blank.
+        if (T.isEmpty())
+            continue;
+        APatterns << u' ' + T + u' ' << u'(' + T + u' ';
+        if (S.endsWith(u'.'))
+            APatterns << u' ' + T;
+        if (QStringLiteral("/\\,&;").contains(S.at(0)))
+            APatterns << S;
+    }
+    // Longest first; equal lengths are never exchanged.
+    for (qsizetype i = 0; i < APatterns.size(); ++i)
+        for (qsizetype j = i + 1; j < APatterns.size(); ++j)
+            if (APatterns[i].size() < APatterns[j].size())
+                APatterns.swapItemsAt(i, j);
+}
+
+QStringList SplitArtistNames(const QString &AArtist, const QStringList &APatterns)
+{
+    QString s = AArtist;
+    for (const QString &p : APatterns)
+        s.replace(p, QStringLiteral(","), Qt::CaseInsensitive);
+    QStringList out;
+    for (const QString &piece : s.split(u','))
+        if (const QString name = TrimArtistName(piece); !name.isEmpty())
+            out << name;
+    return out;
+}
+
+QString TrimArtistName(const QString &AName)
+{
+    auto strip = [](QChar c) { return c == u' ' || c == u'(' || c == u')'; };
+    qsizetype b = 0, e = AName.size();
+    while (b < e && strip(AName.at(b)))
+        ++b;
+    while (e > b && strip(AName.at(e - 1)))
+        --e;
+    return AName.mid(b, e - b).trimmed();
+}
+
+namespace {
+
+std::mutex GKeysLock;
+QStringList GPatterns;
+uint64_t GPatternsNumber = 0;
+
+// The default separators' patterns until a check splits by others; with GKeysLock held.
+void EnsurePatterns()
+{
+    if (GPatternsNumber != 0)
+        return;
+    QStringList seps;
+    AddDefaultArtistSeparator(seps);
+    ExpandArtistSeparators(seps, GPatterns);
+    GPatternsNumber = 1;
+}
+
+} // namespace
+
+std::mutex &RepeatKeysLock()
+{
+    return GKeysLock;
+}
+
+uint64_t RepeatPatternsNumber(const QStringList &APatterns)
+{
+    EnsurePatterns();
+    if (GPatterns != APatterns) {
+        GPatterns = APatterns;
+        ++GPatternsNumber;
+    }
+    return GPatternsNumber;
+}
+
+TRepeatPrint::TRepeatPrint(const TAccentKey &AKey) : Hash(uint32_t(qHash(AKey.Lower))), Ascii(AKey.Ascii)
+{
+}
+
+void MakeRepeatKeys(const TPlayedTrack &APlayed, const QStringList *APatterns, uint64_t ANumber)
+{
+    TPlayedTrack::TRepeatKeys &k = APlayed.RepeatKeys;
+    const TPlaylistEntry &t = APlayed.T;
+    k.Artist = t.Artist;
+    k.Album = t.Album;
+    k.Title = t.Title;
+    k.Patterns = APatterns ? ANumber : 0;
+    const QString artist = t.Artist.trimmed();
+    k.ArtistKey = MakeAccentKey(artist);
+    k.AlbumKey = MakeAccentKey(artist + u'%' + t.Album.trimmed());
+    k.TitleKey = MakeAccentKey(t.Title.trimmed());
+    k.Artists.clear();
+    if (APatterns)
+        for (const QString &a : SplitArtistNames(artist, *APatterns))
+            k.Artists.push_back(MakeAccentKey(a));
+    k.ArtistPrint = TRepeatPrint(k.ArtistKey);
+    k.AlbumPrint = TRepeatPrint(k.AlbumKey);
+    k.TitlePrint = TRepeatPrint(k.TitleKey);
+    for (size_t i = 0; i < k.PiecePrints.size(); ++i)
+        k.PiecePrints[i] = i < k.Artists.size() ? TRepeatPrint(k.Artists[i]) : TRepeatPrint();
+    k.Valid = true;
+}
+
+void FoldForRepeatCheck(const TPlayedTrack &APlayed)
+{
+    QStringList patterns;
+    uint64_t number = 0;
+    {
+        const std::lock_guard lock(GKeysLock);
+        EnsurePatterns();
+        patterns = GPatterns;
+        number = GPatternsNumber;
+    }
+    MakeRepeatKeys(APlayed, &patterns, number);
 }

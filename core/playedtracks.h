@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -15,6 +16,18 @@
 #include <vector>
 
 class TPlaylistItem;
+
+// A folded text's print (TPlayedTrack::TRepeatKeys).
+struct TRepeatPrint
+{
+    uint32_t Hash = 0;
+    bool Ascii = false;
+
+    explicit TRepeatPrint(const TAccentKey &AKey);
+    TRepeatPrint() = default;
+    // False only where the texts surely differ.
+    bool MaySame(const TRepeatPrint &A) const { return !(Ascii && A.Ascii) || Hash == A.Hash; }
+};
 
 class TPlayedTrack
 {
@@ -34,10 +47,13 @@ public:
     {
         QString Artist, Album, Title; // T's fields they were made of
         uint64_t Patterns = 0;        // the separator patterns Artists were split by; 0: none
-        uint64_t Checked = 0;         // the check that last found them current
+        bool Valid = false;           // beside what a walk reads first
+        // Prints of the folded texts, read first by a walk over the history: two printable
+        // ASCII texts with different prints differ.
+        TRepeatPrint ArtistPrint, AlbumPrint, TitlePrint;
+        std::array<TRepeatPrint, 4> PiecePrints; // of the first Artists
         TAccentKey ArtistKey, AlbumKey, TitleKey;
         std::vector<TAccentKey> Artists;
-        bool Valid = false;
     };
     mutable TRepeatKeys RepeatKeys;
 
@@ -115,3 +131,35 @@ public:
 
 // Appends "ft", "ft.", "feat", "feat.", "vs", "vs.", "&", "and", "with", "," to AList.
 void AddDefaultArtistSeparator(QStringList &AList);
+
+// The search patterns of the separator words, longest first.
+void ExpandArtistSeparators(const QStringList &ASeparators, QStringList &APatterns);
+// The single artists of a multi-artist text; empty pieces are dropped.
+QStringList SplitArtistNames(const QString &AArtist, const QStringList &APatterns);
+// Without surrounding blanks and parentheses.
+QString TrimArtistName(const QString &AName);
+
+// The history entries' compared forms (TPlayedTrack::RepeatKeys) are made as an entry
+// enters the history, split by the separator patterns of the last check that split
+// artists (at first the default separators'), and made again by a check only where they
+// no longer fit. Checks run on several threads at once, each holding only the history's
+// read lock: the forms are guarded by this lock.
+std::mutex &RepeatKeysLock();
+// The number of the patterns a check splits by (never 0); they become the ones entries are
+// split by as they enter. With RepeatKeysLock held.
+uint64_t RepeatPatternsNumber(const QStringList &APatterns);
+// Whether APlayed's forms were made of its fields as they are now, split by the patterns
+// numbered APatterns (0: not split, any split serves). With RepeatKeysLock held.
+inline bool RepeatKeysCurrent(const TPlayedTrack &APlayed, uint64_t APatterns)
+{
+    const TPlayedTrack::TRepeatKeys &k = APlayed.RepeatKeys;
+    const TPlaylistEntry &t = APlayed.T;
+    // A field that changed no longer shares its text with the copy kept here.
+    const auto same = [](const QString &A, const QString &B) { return A.isSharedWith(B) || A == B; };
+    return k.Valid && (APatterns == 0 || k.Patterns == APatterns) && same(k.Artist, t.Artist) &&
+           same(k.Album, t.Album) && same(k.Title, t.Title);
+}
+// Makes APlayed's forms, split by APatterns (numbered ANumber) or not split when null.
+void MakeRepeatKeys(const TPlayedTrack &APlayed, const QStringList *APatterns, uint64_t ANumber);
+// Makes the forms of an entry about to enter the history (not yet seen by any check).
+void FoldForRepeatCheck(const TPlayedTrack &APlayed);

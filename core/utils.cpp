@@ -285,7 +285,12 @@ bool SameTextIgnoreAccents(const QString &A, const QString &B)
 
 TAccentKey MakeAccentKey(const QString &S)
 {
-    return {S, S.toCaseFolded(), RemoveDiacritics(S).toCaseFolded(), PlainAscii(S)};
+    // Printable ASCII has no diacritics to remove.
+    if (PlainAscii(S)) {
+        const QString folded = S.toCaseFolded();
+        return {S, folded, folded, true};
+    }
+    return {S, S.toCaseFolded(), RemoveDiacritics(S).toCaseFolded(), false};
 }
 
 bool SameTextIgnoreAccents(const TAccentKey &A, const TAccentKey &B)

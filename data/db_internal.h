@@ -31,6 +31,14 @@ private:
     bool FDone = false;
 };
 
+// Finishes a kept statement (TdmSQLite::Kept) when its user is done with it, so the next
+// user finds it free.
+struct TKeptUse
+{
+    QSqlQuery &Q;
+    ~TKeptUse() { Q.finish(); }
+};
+
 namespace vc {
 
 // A text value as the database should get it: never NULL, "" for an empty text.

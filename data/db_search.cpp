@@ -42,6 +42,9 @@ constexpr int FlushBatch = 20000;
 // A search folds at most this many queued tracks first; with more waiting it scans, and
 // the rest is folded on the next connect.
 constexpr int64_t SearchFlushLimit = 20000;
+// Tracks folded by one step of the background build: the module's thread goes on with its
+// events between steps.
+constexpr int BuildStep = 2000;
 // Track ids filled into the MariaDB/MySQL index by one statement: each statement has to
 // finish well inside the client's 5 s read timeout, also on a loaded server (20 000 did
 // not, some 700 000 trigram rows).
@@ -660,6 +663,7 @@ void TdmSQLite::SetUseSearchIndex(bool AValue)
 void TdmSQLite::PrepareSearchIndex()
 {
     FSearchIndex = false;
+    FIndexBuilding = false;
     FKeyedRows = {};
     if (IsMySQL()) {
         PrepareMySQLSearchIndex();
@@ -765,8 +769,41 @@ void TdmSQLite::PrepareSearchIndex()
     // queue is not empty).
     for (const TKeptOrder &o : KeptOrders)
         ExecSQL(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(o.Index)));
-    FlushSearchQueue(-1);
-    CreateOrderIndexes();
+    // The connect does not wait for it: each batch commits on its own, so a build cut short
+    // goes on from the queue with the next connect.
+    FIndexBuilding = true;
+    FIndexBuildConnect = FConnectId.load();
+    QueueSearchIndexStep();
+}
+
+void TdmSQLite::QueueSearchIndexStep()
+{
+    QMetaObject::invokeMethod(this, [this] { BuildSearchIndexStep(); }, Qt::QueuedConnection);
+}
+
+void TdmSQLite::BuildSearchIndexStep()
+{
+    bool done = false, stale = false;
+    const bool ran = Exec(
+        [&] {
+            stale = !FIndexBuilding || FIndexBuildConnect != FConnectId.load();
+            if (stale)
+                return;
+            done = FlushSearchQueue(BuildStep, BuildStep);
+            if (done)
+                CreateOrderIndexes();
+        },
+        QStringLiteral("SearchIndex"));
+    if (stale)
+        return;
+    if (!ran || done) {
+        // A failed step leaves the rest queued for the next connect; searches scan.
+        FIndexBuilding = false;
+        if (done)
+            Info(QStringLiteral("Search index built"));
+        return;
+    }
+    QueueSearchIndexStep();
 }
 
 void TdmSQLite::CreateOrderIndexes()
@@ -905,8 +942,9 @@ void TdmSQLite::PrepareMySQLSearchIndex()
     FSearchIndex = true;
 }
 
-bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
+bool TdmSQLite::FlushSearchQueue(int64_t ALimit, int ABatch)
 {
+    const int batchRows = ABatch > 0 ? ABatch : FlushBatch;
     const vc::TMigrationHook hook = vc::CurrentMigrationHook();
     int64_t done = 0;
     int batch = 0;
@@ -938,7 +976,7 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit)
                                                  "LEFT JOIN taginfo I ON I.track_id = Q.track_id "
                                                  "LEFT JOIN tracksearch S ON S.rowid = Q.track_id")
                                       .arg(QLatin1String(SourceColumns))
-                                      .arg(FlushBatch)
+                                      .arg(batchRows)
                                       .arg(QLatin1String(TagRowSources)));
             while (q.next()) {
                 TRow r{q.value(0).toLongLong(), !q.value(1).isNull(), !q.value(2).isNull(), {}, {}, {}, {}, {}};
@@ -1016,6 +1054,9 @@ bool TdmSQLite::SearchIndexReady()
 {
     if (!FSearchIndex || IsMySQL())
         return FSearchIndex;
+    // The background build answers no search: it would wait for a whole batch.
+    if (FIndexBuilding)
+        return false;
     // Most searches find nothing waiting and need no write.
     bool waiting = true;
     if (!Exec([&] { waiting = ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM tracksearch_queue)"), {}, 1) != 0; },
@@ -1371,7 +1412,7 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
 QString TdmSQLite::TagRowsQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams,
                                 const QString &ACondition, int *ADrivingTag)
 {
-    if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || AParams.LibraryId < 0 || AParams.Enabled)
+    if (IsMySQL() || !FUseSearchIndex || !FSearchIndex || FIndexBuilding || AParams.LibraryId < 0 || AParams.Enabled)
         return QString();
     // Tags alone (to have and not to have): the tag rows hold all such a search reads.
     for (const QString *other : {&AParams.Artist, &AParams.Title, &AParams.ArtistTitle, &AParams.ArtistTitleFilename,

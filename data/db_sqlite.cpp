@@ -766,14 +766,46 @@ QSqlQuery TdmSQLite::OpenSQL(const QString &ASQL, const QList<TBind> &ABinds)
     return q;
 }
 
-int64_t TdmSQLite::ScalarInt(const QString &ASQL, const QList<TBind> &ABinds, int64_t ADefault)
+int64_t TdmSQLite::ScalarInt(const QString &ASQL, const QList<TBind> &ABinds, int64_t ADefault, bool AKeep)
 {
+    auto value = [&](QSqlQuery &q) -> int64_t {
+        if (!q.next() || q.value(0).isNull())
+            return ADefault;
+        bool ok = false;
+        const qlonglong v = q.value(0).toLongLong(&ok);
+        return ok ? v : ADefault;
+    };
+    if (AKeep) {
+        QSqlQuery &q = OpenKept(ASQL, ABinds);
+        const TKeptUse use{q};
+        return value(q);
+    }
     QSqlQuery q = OpenSQL(ASQL, ABinds);
-    if (!q.next() || q.value(0).isNull())
-        return ADefault;
-    bool ok = false;
-    const qlonglong v = q.value(0).toLongLong(&ok);
-    return ok ? v : ADefault;
+    return value(q);
+}
+
+QSqlQuery &TdmSQLite::Kept(const QString &ASQL)
+{
+    std::vector<std::unique_ptr<QSqlQuery>> &list = FKept[ASQL];
+    for (const auto &q : list)
+        if (!q->isActive())
+            return *q;
+    list.push_back(std::make_unique<QSqlQuery>(Prepare(ASQL)));
+    return *list.back();
+}
+
+QSqlQuery &TdmSQLite::OpenKept(const QString &ASQL, const QList<TBind> &ABinds)
+{
+    QSqlQuery &q = Kept(ASQL);
+    for (const TBind &b : ABinds)
+        q.bindValue(u':' + b.Name, b.Value);
+    Run(q);
+    return q;
+}
+
+void TdmSQLite::ExecKept(const QString &ASQL, const QList<TBind> &ABinds)
+{
+    const TKeptUse use{OpenKept(ASQL, ABinds)};
 }
 
 bool TdmSQLite::Exec(const std::function<void()> &AProc, const QString &AName, bool AWrite)
@@ -837,6 +869,8 @@ void TdmSQLite::OpenConnection()
 
 void TdmSQLite::CloseConnection()
 {
+    FKept.clear();
+    FIndexBuilding = false;
     FinalizeSearchStatement();
     CloseSearchReaders();
     if (!IsOpen())

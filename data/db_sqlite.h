@@ -25,7 +25,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 class QSqlQuery;
 struct sqlite3_stmt;
@@ -120,6 +122,10 @@ public:
     // Whether searches narrow their rows down through the search index (on by default).
     // Either way they answer the same; the index is kept up to date regardless.
     void SetUseSearchIndex(bool AValue);
+    // Whether the search index is being built in the background, a batch at a time between
+    // the events of the module's thread (after a connect found many tracks not in it):
+    // searches answer by a plain scan meanwhile.
+    bool SearchIndexBuilding() const { return FIndexBuilding.load(); }
     // Whether a long search by tags on an SQLite file is read in parts on several
     // connections at once (on by default). Either way it answers the same.
     void SetParallelSearch(bool AValue);
@@ -253,7 +259,14 @@ private:
     void Run(QSqlQuery &AQuery);
     void ExecSQL(const QString &ASQL, const QList<TBind> &ABinds = {});
     QSqlQuery OpenSQL(const QString &ASQL, const QList<TBind> &ABinds = {});
-    int64_t ScalarInt(const QString &ASQL, const QList<TBind> &ABinds = {}, int64_t ADefault = -1);
+    int64_t ScalarInt(const QString &ASQL, const QList<TBind> &ABinds = {}, int64_t ADefault = -1, bool AKeep = false);
+    // The statement kept prepared on this connection for ASQL (another one while it is in
+    // use): statements a loop runs are parsed once a connection. Its user finishes it
+    // (TKeptUse) when done with its rows.
+    QSqlQuery &Kept(const QString &ASQL);
+    // Kept(ASQL) bound with ABinds and run; the rows are read before it is finished.
+    QSqlQuery &OpenKept(const QString &ASQL, const QList<TBind> &ABinds);
+    void ExecKept(const QString &ASQL, const QList<TBind> &ABinds);
     [[noreturn]] void RaiseQueryError(const QSqlQuery &AQuery, const QString &ASQL);
 
     void ReportDatabaseError(const QString &AName, const std::exception &E);
@@ -297,8 +310,11 @@ private:
     void CreateOrderIndexes();
     // Folds queued tracks into the index (ALimit: about that many at most, -1 all); true
     // when none is left waiting.
-    bool FlushSearchQueue(int64_t ALimit);
+    bool FlushSearchQueue(int64_t ALimit, int ABatch = -1);
     bool SearchIndexReady();
+    // One batch of the background build, the next one queued after the events waiting.
+    void BuildSearchIndexStep();
+    void QueueSearchIndexStep();
     // The integrity pass over MySQL's index: tracks whose rows are missing, differ or are
     // left over get them made again; how many did.
     int64_t CheckMySQLSearchIndex();
@@ -401,8 +417,11 @@ private:
     bool FLikeInstalled = false;
     bool FUseSearchIndex = true;
     bool FSearchIndex = false; // the index is there on this connection
+    std::atomic<bool> FIndexBuilding{false};
+    int64_t FIndexBuildConnect = 0; // the connection the background build belongs to
     sqlite3_stmt *FSearchStmt = nullptr;
     QString FSearchStmtSQL;
+    std::unordered_map<QString, std::vector<std::unique_ptr<QSqlQuery>>> FKept;
     bool FParallelSearch = true;
     int FLastSearchParts = 0;
     // LibraryRowsKeyed's last answer, and the state of the file it holds for (this

@@ -117,12 +117,12 @@ struct TRowFields
 int64_t TdmSQLite::LookupTrackId(const QString &AFN, bool ACreate)
 {
     const int64_t id = ScalarInt(QStringLiteral("SELECT track_id FROM tracks2 WHERE fn=:p"),
-                                 {{QStringLiteral("p"), vc::TextValue(AFN)}}, -1);
+                                 {{QStringLiteral("p"), vc::TextValue(AFN)}}, -1, true);
     if (id != -1 || !ACreate)
         return id;
-    ExecSQL((IsMySQL() ? QStringLiteral("INSERT IGNORE ") : QStringLiteral("INSERT OR IGNORE "))
-                + QStringLiteral("INTO tracks2 (fn) VALUES (:p0)"),
-            {{QStringLiteral("p0"), vc::TextValue(AFN)}});
+    ExecKept((IsMySQL() ? QStringLiteral("INSERT IGNORE ") : QStringLiteral("INSERT OR IGNORE "))
+                 + QStringLiteral("INTO tracks2 (fn) VALUES (:p0)"),
+             {{QStringLiteral("p0"), vc::TextValue(AFN)}});
     return LookupTrackId(AFN, false);
 }
 
@@ -140,8 +140,9 @@ QString TdmSQLite::GetTrackFN(int64_t AId)
     QString fn;
     Exec(
         [&] {
-            QSqlQuery q = OpenSQL(QStringLiteral("SELECT fn FROM tracks2 WHERE track_id=:p"),
-                                  {{QStringLiteral("p"), qlonglong(AId)}});
+            QSqlQuery &q = OpenKept(QStringLiteral("SELECT fn FROM tracks2 WHERE track_id=:p"),
+                                    {{QStringLiteral("p"), qlonglong(AId)}});
+            const TKeptUse use{q};
             if (q.next())
                 fn = vc::FieldAsText(q.value(0));
         },
@@ -156,8 +157,9 @@ bool TdmSQLite::GetTrackParams(int64_t ATrackId, TPlaylistEntry &T, bool &AValid
     TPlaylistEntry e = T;
     const bool ran = Exec(
         [&] {
-            QSqlQuery q = OpenSQL(QStringLiteral("SELECT * FROM tracks2 WHERE track_id=:p"),
-                                  {{QStringLiteral("p"), qlonglong(ATrackId)}});
+            QSqlQuery &q = OpenKept(QStringLiteral("SELECT * FROM tracks2 WHERE track_id=:p"),
+                                    {{QStringLiteral("p"), qlonglong(ATrackId)}});
+            const TKeptUse use{q};
             if (!q.next())
                 return;
             const QSqlRecord r = q.record();
@@ -178,7 +180,7 @@ bool TdmSQLite::SetTrackParams(int64_t ATrackId, const TPlaylistEntry &T)
     int rows = 0;
     const bool ran = Exec(
         [&] {
-            QSqlQuery q = Prepare(QStringLiteral(
+            QSqlQuery &q = Kept(QStringLiteral(
                 "UPDATE tracks2 SET valid=1, bpm=:p1, rating=:p2, gender=:p3, language=:p4, lastplayed=:p5, "
                 "playcount=:p6, intro=:p7, outro=:p8, cuein=:p9, cueout=:p10, fadein=:p11, fadeout=:p12, "
                 "mixpoint=:p13, hookin=:p14, hookout=:p15, level=:p16, identifier=:p17, disablesong=:p18, "
@@ -216,6 +218,7 @@ bool TdmSQLite::SetTrackParams(int64_t ATrackId, const TPlaylistEntry &T)
             B(30, vc::TextValue(T.LastPlayedHistory));
             B(31, T.MixStart);
             Run(q);
+            const TKeptUse use{q};
             rows = q.numRowsAffected();
         },
         QStringLiteral("SetTrackParams"));
@@ -280,8 +283,9 @@ TCacheItem TdmSQLite::CacheGet(const QString &FN, int64_t TrackID, TPlaylistEntr
             id = LookupTrackId(FN, false);
         if (id == -1)
             return result;
-        QSqlQuery q = OpenSQL(QStringLiteral("SELECT * FROM taginfo WHERE track_id=:p0"),
-                              {{QStringLiteral("p0"), qlonglong(id)}});
+        QSqlQuery &q = OpenKept(QStringLiteral("SELECT * FROM taginfo WHERE track_id=:p0"),
+                                {{QStringLiteral("p0"), qlonglong(id)}});
+        const TKeptUse use{q};
         if (!q.next())
             return result;
         const QSqlRecord r = q.record();
@@ -299,29 +303,36 @@ TCacheItem TdmSQLite::CacheGet(const QString &FN, int64_t TrackID, TPlaylistEntr
 
 bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords)
 {
-    // Ids are the database's own numbers, written into the statement as digits.
-    constexpr size_t Chunk = 200;
+    // One statement of Chunk places, kept prepared; places beyond the ids hold -1, which no
+    // track has.
+    constexpr int Chunk = 200;
+    static const QString SQL = [] {
+        QString marks;
+        for (int i = 0; i < Chunk; ++i)
+            marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+        return QStringLiteral("SELECT T.*, I.*, I.track_id AS cache_id FROM tracks2 T "
+                              "LEFT JOIN taginfo I ON I.track_id=T.track_id WHERE T.track_id IN (%1)")
+            .arg(marks);
+    }();
     bool ok = true;
     for (size_t first = 0; first < ARecords.size() && ok; first += Chunk) {
         const size_t last = std::min(ARecords.size(), first + Chunk);
         QHash<int64_t, QList<size_t>> at;
-        QString ids;
-        for (size_t i = first; i < last; ++i) {
-            if (ARecords[i].TrackId < 0)
-                continue;
-            QList<size_t> &places = at[ARecords[i].TrackId];
-            if (places.isEmpty())
-                ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(ARecords[i].TrackId);
-            places << i;
-        }
-        if (ids.isEmpty())
+        for (size_t i = first; i < last; ++i)
+            if (ARecords[i].TrackId >= 0)
+                at[ARecords[i].TrackId] << i;
+        if (at.isEmpty())
             continue;
         ok = Exec(
             [&] {
-                QSqlQuery q = OpenSQL(QStringLiteral("SELECT T.*, I.*, I.track_id AS cache_id FROM tracks2 T "
-                                                     "LEFT JOIN taginfo I ON I.track_id=T.track_id "
-                                                     "WHERE T.track_id IN (%1)")
-                                          .arg(ids));
+                QSqlQuery &q = Kept(SQL);
+                int place = 0;
+                for (auto i = at.cbegin(); i != at.cend(); ++i)
+                    q.bindValue(place++, qlonglong(i.key()));
+                while (place < Chunk)
+                    q.bindValue(place++, qlonglong(-1));
+                Run(q);
+                const TKeptUse use{q};
                 const QSqlRecord r = q.record();
                 const TRowFields F{q, r};
                 while (q.next()) {
@@ -371,11 +382,11 @@ void TdmSQLite::CacheSet(const QString &FN, int64_t TrackId, const TPlaylistEntr
         if (tags || length) {
             const double fileTime = vc::FileDateTime(FN);
             // The row exists before it is updated.
-            ExecSQL((IsMySQL() ? QStringLiteral("INSERT IGNORE ") : QStringLiteral("INSERT OR IGNORE "))
-                        + QStringLiteral("INTO taginfo (track_id) VALUES (:p0)"),
-                    {{QStringLiteral("p0"), qlonglong(id)}});
+            ExecKept((IsMySQL() ? QStringLiteral("INSERT IGNORE ") : QStringLiteral("INSERT OR IGNORE "))
+                         + QStringLiteral("INTO taginfo (track_id) VALUES (:p0)"),
+                     {{QStringLiteral("p0"), qlonglong(id)}});
             if (tags) {
-                QSqlQuery q = Prepare(QStringLiteral(
+                QSqlQuery &q = Kept(QStringLiteral(
                     "UPDATE taginfo SET modified_tag=:p1, title=:p2, artist=:p3, album=:p4, year=:p5, "
                     "comment=:p6, genre=:p7, replaygain_t=:p8, replaygain_a=:p9, publisher=:p10, "
                     "albumartist=:p11, composer=:p12, copyright=:p13, tracknumber=:p14, lyrics=:p15 "
@@ -388,8 +399,9 @@ void TdmSQLite::CacheSet(const QString &FN, int64_t TrackId, const TPlaylistEntr
                 for (int i = 0; i < 14; ++i)
                     q.bindValue(u':' + P(2 + i), vc::TextValue(values[i]));
                 Run(q);
+                const TKeptUse use{q};
             } else {
-                ExecSQL(QStringLiteral("UPDATE taginfo SET length=:p1, modified_len=:p2 WHERE track_id=:p0"),
+                ExecKept(QStringLiteral("UPDATE taginfo SET length=:p1, modified_len=:p2 WHERE track_id=:p0"),
                         {{QStringLiteral("p0"), qlonglong(id)},
                          {QStringLiteral("p1"), T.Duration},
                          {QStringLiteral("p2"), fileTime}});

@@ -741,22 +741,31 @@ TTagEditResult GetTrackInfoById(int64_t TrackId, TPlaylistEntry &Entry, int Flag
     return TagManager().ReadTrackInfo(fn, TrackId, Entry, Flags, Artwork);
 }
 
-std::vector<TTagEditResult> GetListTrackInfo(const std::vector<int64_t> &ATrackIds,
-                                             const std::vector<TPlaylistEntry *> &AEntries)
+std::vector<TTagEditResult> GetTrackInfoByIds(const std::vector<int64_t> &ATrackIds,
+                                              const std::vector<TPlaylistEntry *> &AEntries, int Flags)
 {
-    constexpr int Flags = rfAddInfo | rfNoReset | rfAddInfoFromDB;
     std::vector<TTagEditResult> results(AEntries.size());
     std::lock_guard lock(GLock);
     CheckStorage();
-    // Read together: tracks with an id whose file is there (or need not be); the others, and
-    // every track whose tags the cache does not hold, go the one-track way.
+    // Read together: tracks with an id, when their additional information comes from the
+    // database; the others, and every track whose tags the cache does not hold as fresh, go
+    // the one-track way. A file that is gone has no fresh cache row (its time is 0), so it
+    // needs no look of its own here.
+    const bool together = (Flags & rfAddInfo) && !(Flags & rfAddInfoOnly) &&
+                          ((Flags & rfAddInfoFromDB) || GStorage == TAddInfoStorageType::aiSQLite ||
+                           GStorage == TAddInfoStorageType::aiMySQL);
     std::vector<TTrackRecord> records;
     std::vector<size_t> of;
-    for (size_t i = 0; i < AEntries.size(); ++i) {
+    for (size_t i = 0; i < AEntries.size() && together; ++i) {
         const QString &fn = AEntries[i]->Filename;
-        if (ATrackIds[i] < 0 || IsLineInEntry(fn) || (!GSkipCacheValidation && !QFileInfo::exists(fn)))
+        if (ATrackIds[i] < 0 || IsLineInEntry(fn))
             continue;
-        records.push_back({ATrackIds[i], *AEntries[i]});
+        TTrackRecord &r = records.emplace_back();
+        r.TrackId = ATrackIds[i];
+        if (Flags & rfNoReset)
+            r.Entry = *AEntries[i];
+        else
+            r.Entry.Filename = fn;
         of.push_back(i);
     }
     std::vector<bool> done(AEntries.size(), false);
@@ -775,9 +784,17 @@ std::vector<TTagEditResult> GetListTrackInfo(const std::vector<int64_t> &ATrackI
         }
     }
     for (size_t i = 0; i < AEntries.size(); ++i)
-        if (!done[i])
-            results[i] = TagManager().ReadTrackInfo(AEntries[i]->Filename, ATrackIds[i], *AEntries[i], Flags, nullptr);
+        if (!done[i]) {
+            const QString fn = AEntries[i]->Filename; // a reset clears the record's own
+            results[i] = TagManager().ReadTrackInfo(fn, ATrackIds[i], *AEntries[i], Flags, nullptr);
+        }
     return results;
+}
+
+std::vector<TTagEditResult> GetListTrackInfo(const std::vector<int64_t> &ATrackIds,
+                                             const std::vector<TPlaylistEntry *> &AEntries)
+{
+    return GetTrackInfoByIds(ATrackIds, AEntries, rfAddInfo | rfNoReset | rfAddInfoFromDB);
 }
 
 bool SaveTrackInfo(const QString &FN, const TPlaylistEntry &Entry, int Flags)

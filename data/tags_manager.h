@@ -94,6 +94,11 @@ TTagEditResult GetTrackInfoById(int64_t TrackId, TPlaylistEntry &Entry, int Flag
 // what GetTrackInfoById gives each.
 std::vector<TTagEditResult> GetListTrackInfo(const std::vector<int64_t> &ATrackIds,
                                              const std::vector<TPlaylistEntry *> &AEntries);
+// GetTrackInfoById of many records at once with any flags but an artwork: where the
+// additional information comes from the database, records whose tags the cache holds are
+// read together (a statement for 200 of them), the others one by one.
+std::vector<TTagEditResult> GetTrackInfoByIds(const std::vector<int64_t> &ATrackIds,
+                                              const std::vector<TPlaylistEntry *> &AEntries, int Flags);
 // Saves FN's record; true when the tags were written.
 bool SaveTrackInfo(const QString &FN, const TPlaylistEntry &Entry, int Flags);
 // "%s %dkbps %.1fkHz" for a file whose type has tags; empty otherwise.

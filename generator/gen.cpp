@@ -148,12 +148,16 @@ void TGen::LoadParts()
         }
     }
 
+    TGenSources sources;
+    for (const auto &c : FCategories)
+        if (c->Cat->SrcType != 1)
+            sources.Count(c->Cat);
     for (const auto &c : FCategories) {
         if (GenAborted())
             break;
         if (c->Cat->SrcType == 1)
             continue;
-        TGenLoader loader(GS, FPreview, FCategoriesInPlaylist, int(FCategories.size()), &FRepeats);
+        TGenLoader loader(GS, FPreview, FCategoriesInPlaylist, int(FCategories.size()), &FRepeats, &sources);
         loader.OnReport = [this](const QString &S) { Report(S); };
         loader.OnLog = [this](const QString &S) { GeneratorLog(S); };
         if (!FPreview)

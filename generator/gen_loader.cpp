@@ -39,10 +39,29 @@ bool HasDynamicMacro(const QString &X)
 }
 
 TGenLoader::TGenLoader(const TGenSettings *APreset, bool APreview, int ACategoriesInPlaylist, int ACategoriesCount,
-                       TGenRepeats *ARepeats)
+                       TGenRepeats *ARepeats, TGenSources *ASources)
     : FPreset(APreset), FPreview(APreview), FCategoriesInPlaylist(ACategoriesInPlaylist),
-      FCategoriesCount(ACategoriesCount), FRepeats(ARepeats)
+      FCategoriesCount(ACategoriesCount), FRepeats(ARepeats), FSources(ASources)
 {
+}
+
+QString TGenLoader::SourceKey(const QString &ALine, bool ASubfolders)
+{
+    const QString x = ExpandDateMacros(ALine.trimmed(), true, false, 0);
+    if (x.isEmpty() || IsM3UFile(x))
+        return {};
+    if (x.startsWith(QLatin1String("Library: "), Qt::CaseInsensitive))
+        return QStringLiteral("library\n") + x.mid(9);
+    if (QFileInfo(x).suffix().toLower() != u"xml" && QFileInfo(x).isDir())
+        return (ASubfolders ? QStringLiteral("tree\n") : QStringLiteral("folder\n")) + x;
+    return {};
+}
+
+void TGenSources::Count(const TCategory *ACat)
+{
+    for (const QString &x : ACat->SrcPlaylists.split(u'\n'))
+        if (const QString key = TGenLoader::SourceKey(x, ACat->SrcIncludeSubfolders); !key.isEmpty())
+            ++Sources[key].Uses;
 }
 
 void TGenLoader::Report(const QString &S)
@@ -112,7 +131,7 @@ void TGenLoader::LoadXmlSource(const QString &APath, TPlaylistEntryExList &AList
     }
 }
 
-void TGenLoader::ReadOneTrack(TPlaylistEntryEx &E, int AFlags)
+void TGenLoader::ReadOneTrack(TPlaylistEntryEx &E, int AFlags, const TTagEditResult *ARead)
 {
     if (FPreview)
         AFlags &= ~3;
@@ -120,7 +139,7 @@ void TGenLoader::ReadOneTrack(TPlaylistEntryEx &E, int AFlags)
     TPlaylistEntry &T = E.T;
     if (AFlags & 1) {
         const QString fn = T.Filename;
-        info = GetTrackInfoById(T.TrackId, T, rfAddInfo, nullptr);
+        info = ARead ? *ARead : GetTrackInfoById(T.TrackId, T, rfAddInfo, nullptr);
         if (T.Filename.isEmpty())
             T.Filename = fn;
     }
@@ -132,22 +151,48 @@ void TGenLoader::ReadOneTrack(TPlaylistEntryEx &E, int AFlags)
         T.Duration = GetPauseDuration(QStringLiteral("pause ") + T.Filename.section(u' ', -1));
     else if (!info.testFlag(TTagEditResultItem::trLength) && !IsCommand(T.Filename))
         T.Duration = int32_t(GetMediaDuration(T.Filename, T.TrackId));
-    if (AFlags & 2) {
-        QDateTime then;
-        if (!T.DateLastPlayed.trimmed().isEmpty() && TryISOStrToDateTime(T.DateLastPlayed.trimmed(), then)) {
-            const int64_t ts = -then.secsTo(NowInTimeZone());
-            FRepeats->AddTrackKeys(T, ts);
-        }
+    if (AFlags & 2)
+        AddLastPlayed(T);
+}
+
+void TGenLoader::AddLastPlayed(const TPlaylistEntry &T)
+{
+    QDateTime then;
+    if (!T.DateLastPlayed.trimmed().isEmpty() && TryISOStrToDateTime(T.DateLastPlayed.trimmed(), then)) {
+        const int64_t ts = -then.secsTo(NowInTimeZone());
+        FRepeats->AddTrackKeys(T, ts);
     }
 }
 
 void TGenLoader::ReadTrackDetails(TCategory2 *C, size_t AFrom)
 {
     const int flags = 1 | (FPreset->UseLastPlayed ? 2 : 0) | (FPreset->DetectRemixes ? 4 : 0);
+    // The records are read from the database a batch at a time, each as GetTrackInfoById
+    // reads it.
+    constexpr size_t Batch = 1000;
+    std::vector<TTagEditResult> read;
+    size_t readFrom = AFrom;
     for (size_t i = AFrom; i < C->Tracks.size(); ++i) {
         if (GenAborted())
             return;
-        ReadOneTrack(*C->Tracks[i], flags);
+        if (!FPreview && (i == AFrom || i - readFrom >= read.size())) {
+            readFrom = i;
+            const size_t n = std::min(Batch, C->Tracks.size() - i);
+            std::vector<int64_t> ids(n);
+            std::vector<TPlaylistEntry *> entries(n);
+            std::vector<QString> names(n);
+            for (size_t k = 0; k < n; ++k) {
+                TPlaylistEntry &t = C->Tracks[i + k]->T;
+                ids[k] = t.TrackId;
+                entries[k] = &t;
+                names[k] = t.Filename;
+            }
+            read = GetTrackInfoByIds(ids, entries, rfAddInfo);
+            for (size_t k = 0; k < n; ++k)
+                if (entries[k]->Filename.isEmpty())
+                    entries[k]->Filename = names[k];
+        }
+        ReadOneTrack(*C->Tracks[i], flags, FPreview ? nullptr : &read[i - readFrom]);
         if ((i + 1) % 10 == 0 && OnProgress && FCategoriesInPlaylist != 0) {
             const double f = 500.0 * (double(FCategoriesCount) / FCategoriesInPlaylist +
                                       double(i) / (double(C->Tracks.size() + 1) * FCategoriesInPlaylist));
@@ -163,13 +208,34 @@ void TGenLoader::LoadTracks(TCategory2 *C)
     Report(QStringLiteral("Loading category \"%1\"").arg(cat->Name));
     QElapsedTimer watch;
     watch.start();
+    const int flags = FPreview ? 0 : (FPreset->UseLastPlayed ? 2 : 0);
     for (QString x : cat->SrcPlaylists.split(u'\n')) {
         if (GenAborted())
             break;
+        const size_t k = C->Tracks.size();
+        auto source = FSources ? FSources->Sources.end() : decltype(FSources->Sources.end())();
+        if (FSources) {
+            const QString key = SourceKey(x, cat->SrcIncludeSubfolders);
+            source = key.isEmpty() ? FSources->Sources.end() : FSources->Sources.find(key);
+            if (source != FSources->Sources.end() && source->second.Uses < 2 && !source->second.Loaded) {
+                FSources->Sources.erase(source);
+                source = FSources->Sources.end();
+            }
+        }
+        if (FSources && source != FSources->Sources.end() && source->second.Loaded) {
+            TPlaylistEntryExList &kept = source->second.Tracks;
+            const bool last = --source->second.Uses <= 0;
+            for (auto &t : kept)
+                C->Tracks.push_back(last ? std::move(t) : t->Clone());
+            if (last)
+                FSources->Sources.erase(source);
+            for (size_t i = k; i < C->Tracks.size() && (flags & 2); ++i)
+                AddLastPlayed(C->Tracks[i]->T);
+            continue;
+        }
         x = x.trimmed();
         if (x.isEmpty())
             continue;
-        const size_t k = C->Tracks.size();
         x = ExpandDateMacros(x, true, false, 0);
         const bool playlist = IsM3UFile(x);
         const QString ext = QFileInfo(x).suffix().toLower();
@@ -201,6 +267,12 @@ void TGenLoader::LoadTracks(TCategory2 *C)
                 }
         }
         ReadTrackDetails(C, k);
+        if (FSources && source != FSources->Sources.end() && !GenAborted()) {
+            for (size_t i = k; i < C->Tracks.size(); ++i)
+                source->second.Tracks.push_back(C->Tracks[i]->Clone());
+            source->second.Loaded = true;
+            --source->second.Uses;
+        }
     }
     Report(QStringLiteral("Category \"%1\": loaded %2 tracks [time spent: %3]")
                .arg(cat->Name)

@@ -5,6 +5,7 @@
 #include "db_testsupport.h"
 
 #include "data/db_internal.h"
+#include "testsupport/testutil.h"
 
 #include <sqlite3.h>
 
@@ -90,7 +91,8 @@ protected:
         ASSERT_TRUE(M->LibraryCreate(QStringLiteral("Other"), FOtherLib));
         M->Disconnect();
         Generate();
-        ConnectModule(*M); // folds the generated tracks into the index
+        ConnectModule(*M); // folds the generated tracks into the index, in the background
+        ASSERT_TRUE(vctest::waitUntil([&] { return !M->SearchIndexBuilding(); }, 600000));
         ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
     }
     void TearDown() override

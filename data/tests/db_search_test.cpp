@@ -6,6 +6,7 @@
 #include "data/db_internal.h"
 #include "data/db_text.h"
 #include "core/sysutils.h"
+#include "testsupport/testutil.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -549,6 +550,35 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
     }
     ConnectModule(*M);
     ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    // The connect does not wait for the index: it is built in the background, and searches
+    // meanwhile answer as the plain scan does.
+    EXPECT_TRUE(M->SearchIndexBuilding());
+    auto queued = [&] { return Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toLongLong(); };
+    const int64_t before = queued();
+    EXPECT_GE(before, Tracks);
+    auto expectPlain = [&](const char *AWhen) {
+        for (const char *title : {"rare", "some", "other 12", "r", ""}) {
+            TLibraryBuildQueryParams p;
+            p.Title = QString::fromUtf8(title);
+            EXPECT_TRUE(Search(p, true) == Search(p, false)) << AWhen << " " << title;
+            TLibraryBuildQueryParams t;
+            t.TagsString = QStringLiteral("Big");
+            EXPECT_TRUE(Search(t, true) == Search(t, false)) << AWhen;
+        }
+    };
+    expectPlain("before a step");
+    ASSERT_TRUE(vctest::waitUntil([&] { return queued() < before; }, 60000));
+    expectPlain("part built");
+    // Cut short, the build goes on from what it did with the next connect.
+    M->Disconnect();
+    const int64_t left = queued();
+    EXPECT_LT(left, before);
+    EXPECT_GT(left, 20000); // more than a connect folds at once
+    ConnectModule(*M);
+    EXPECT_TRUE(M->SearchIndexBuilding());
+    EXPECT_LE(queued(), left);
+    ASSERT_TRUE(vctest::waitUntil([&] { return !M->SearchIndexBuilding(); }, 300000));
+    EXPECT_EQ(queued(), 0);
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN "
                                            "('tracksearch_order_artist', 'tracksearch_order_title')"))
                   .toInt(),

@@ -10,6 +10,7 @@
 #include "testsupport/testutil.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
@@ -17,6 +18,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -445,6 +447,106 @@ TEST_F(GenRun, OneSeedRepeatsWhateverThePoolTwoSeedsDiffer)
     EXPECT_GT(one.count("#EXTINF"), 20);
     EXPECT_EQ(one, many);
     EXPECT_NE(one, other);
+}
+
+// A library read in batches and shared by the categories that draw from it gives every
+// category the tracks, and the playlist the picks, that the same files listed one by one in
+// a playlist give (each track read on its own): cached tags, tags read from the file, stored
+// parameters with last plays, tracks without them and files that are gone.
+TEST_F(GenRun, ALibraryLoadsAsItsTracksReadOneByOne)
+{
+    const QString one = Make({"one.flac", 1.0, "Linked", "One"});
+    ASSERT_TRUE(dmSQLite);
+    int32_t lib = 0;
+    ASSERT_TRUE(dmSQLite->LibraryCreate("Main", lib));
+    constexpr int Count = 1300; // more than a batch of the loader and of the database read
+    QStringList listed;
+    const QString now = QDateTime::currentDateTime().addSecs(-3600).toString("yyyy-MM-dd hh:mm:ss");
+    ASSERT_TRUE(dmSQLite->Exec(
+        [&] {
+            for (int i = 0; i < Count; ++i) {
+                const QString fn = music.filePath(QStringLiteral("lib/%1 - t%2.flac").arg(i % 37).arg(i));
+                QDir().mkpath(QFileInfo(fn).absolutePath());
+                if (i % 13 != 5 && ::link(QFile::encodeName(one).constData(), QFile::encodeName(fn).constData()) != 0)
+                    return; // else the file is gone
+                const int64_t id = dmSQLite->GetTrackId(fn, true);
+                if (i % 11 != 3) { // else no cached tags: they are read from the file
+                    TPlaylistEntry e;
+                    e.Artist = i % 17 == 0 ? QString() : QStringLiteral("Artist %1").arg(i % 41);
+                    e.Title = i % 17 == 0 ? QString() : QStringLiteral("Title %1 (Remix)").arg(i % 97);
+                    e.Genre = i % 3 ? QStringLiteral("Pop") : QStringLiteral("Rock");
+                    e.Year = QString::number(1970 + i % 50);
+                    e.Duration = 120000 + (i * 7919) % 180000;
+                    dmSQLite->CacheSet(fn, id, e, TCacheMember::crTag);
+                    if (i % 19 != 7) // else the length is measured
+                        dmSQLite->CacheSet(fn, id, e, TCacheMember::crLength);
+                }
+                if (i % 5 == 0) {
+                    TPlaylistEntry p;
+                    p.Rating = i % 6;
+                    p.PlayCount = i % 23;
+                    p.DateLastPlayed = i % 10 == 0 ? now : QString();
+                    dmSQLite->SetTrackParams(id, p);
+                }
+                dmSQLite->LibraryAddTrack(lib, id, fn);
+                listed << fn;
+            }
+        },
+        "fill"));
+    ASSERT_EQ(listed.size(), Count);
+    const QString m3u = data.filePath("same.m3u");
+    ASSERT_TRUE(vctest::writeFile(m3u, (listed.join("\r\n") + "\r\n").toUtf8()));
+
+    preset.UseLen = true;
+    preset.Len = 180;
+    preset.DontRepeatArtist = preset.DontRepeatTitle = true;
+    preset.DontRepeatArtistMin = 30;
+    preset.UseLastPlayed = true;
+    preset.DetectRemixes = true;
+    auto run = [&](const QString &ASource, const QString &AName) {
+        preset.GetCategories()->Clear();
+        preset.GetParts()->Clear();
+        for (int insert : {0, 2, 1}) {
+            TCategory *c = AddCategory(QStringLiteral("C%1").arg(insert), ASource, insert);
+            c->LengthType = 0;
+            if (insert == 0) {
+                auto *rule = c->GetPriorityRules()->Add();
+                rule->Cond = TPriorityRuleCond::prGenre;
+                rule->CondVal = "Rock";
+                rule->Actn = TPriorityRuleAction::rcInc;
+                rule->ActnVal = 30;
+            }
+            AddPart(c);
+        }
+        SeedGeneratorRandom(7);
+        auto g = Engine();
+        g->GeneratePlaylist(data.filePath(AName), true, true);
+        return g;
+    };
+    const auto batched = run("Library: Main", "a.m3u8");
+    const auto single = run(m3u, "b.m3u8");
+    ASSERT_EQ(batched->Parts().size(), 3u);
+    ASSERT_EQ(single->Parts().size(), 3u);
+    for (size_t c = 0; c < 3; ++c) {
+        const auto &a = batched->Parts()[c]->Tracks, &b = single->Parts()[c]->Tracks;
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(a.size(), size_t(Count));
+        for (size_t i = 0; i < a.size(); ++i) {
+            const TPlaylistEntry &x = a[i]->T, &y = b[i]->T;
+            const auto fields = [](const TPlaylistEntry &T) {
+                return QStringList{T.Filename, T.Artist, T.Title, T.Genre, T.Year, QString::number(T.Duration),
+                                   QString::number(T.Rating), QString::number(T.PlayCount), T.DateLastPlayed,
+                                   QString::number(T.TrackId), QString::number(T.Intro)};
+            };
+            ASSERT_EQ(fields(x), fields(y)) << c << " " << i;
+            ASSERT_EQ(a[i]->Priority, b[i]->Priority) << c << " " << i;
+        }
+    }
+    EXPECT_EQ(batched->Parts()[0]->Tracks[1]->T.Title, "Title 1"); // the remix mark is cut
+    EXPECT_EQ(batched->Parts()[0]->Tracks[3]->T.Artist, "Linked"); // read from the file
+    const QByteArray a = vctest::readFile(data.filePath("a.m3u8")), b = vctest::readFile(data.filePath("b.m3u8"));
+    EXPECT_GT(a.count("#EXTINF"), 40);
+    EXPECT_EQ(a, b);
 }
 
 TEST_F(GenRun, PlaylistWindowTracksAndProgress)

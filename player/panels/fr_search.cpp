@@ -935,7 +935,10 @@ void TSearchFr::UpdateStatusCount()
 {
     const int max = PlayerIni() ? PlayerIni()->SearchMaxResults : 1000;
     const QString mark = max != 0 && FTotalTracks >= max ? QStringLiteral("+") : QString();
-    lbStatus->setText(QStringLiteral("%1%2 %3").arg(FTotalTracks).arg(mark, FStrings[5]));
+    // Found by a plain scan meanwhile: the same rows, only slower.
+    const QString building = dmSQLite && dmSQLite->SearchIndexBuilding() ? QStringLiteral(" (search index being built)")
+                                                                          : QString();
+    lbStatus->setText(QStringLiteral("%1%2 %3%4").arg(FTotalTracks).arg(mark, FStrings[5], building));
 }
 
 bool TSearchFr::PrepareFolderSource()

@@ -103,6 +103,7 @@ void LoadPlayedTracksAt(TDateTime ANow)
             pt->TitleSent = item->TitleSent;
             pt->TS = item->TS;
             pt->T.Duration = int32_t(item->Duration);
+            FoldForRepeatCheck(*pt);
             h.FTracks.push_back(std::move(pt));
         }
     }

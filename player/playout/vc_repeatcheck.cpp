@@ -14,16 +14,6 @@ bool Blank(const QString &S)
     return S.trimmed().isEmpty();
 }
 
-// Guards the history entries' compared forms: checks may run on several threads at once,
-// each holding only the history's read lock.
-std::mutex GKeysLock;
-// The separator patterns last split by, and their number: an entry split by the same
-// patterns needs no word-by-word comparison of them.
-QStringList GPatterns;
-uint64_t GPatternsGeneration = 0;
-// Numbers the checks: an entry found current once in a check is not looked at again in it.
-uint64_t GCheckNumber = 0;
-
 } // namespace
 
 TRepeatChecker::TRepeatChecker(const TRepeatProtection *ARepeat, TPlayedTracks *APlayed)
@@ -31,66 +21,11 @@ TRepeatChecker::TRepeatChecker(const TRepeatProtection *ARepeat, TPlayedTracks *
 {
 }
 
-template <class Match> bool TRepeatChecker::PassesWindow(int AWindow, Match AMatch) const
-{
-    // The candidate's own last play inside the window refuses it as well.
-    if (FLastPlayed != 0 && (FCurTime - FLastPlayed) * 1440.0 <= AWindow)
-        return false;
-    for (const auto &pt : FPlayed->FTracks) {
-        if ((FCurTime - pt->TS) * 1440.0 > AWindow)
-            return true;
-        if (AMatch(*pt))
-            return false;
-    }
-    return true;
-}
-
-const TPlayedTrack::TRepeatKeys &TRepeatChecker::Keys(const TPlayedTrack &APlayed) const
-{
-    TPlayedTrack::TRepeatKeys &k = APlayed.RepeatKeys;
-    if (k.Checked == FCheckNumber)
-        return k;
-    k.Checked = FCheckNumber;
-    const TPlaylistEntry &t = APlayed.T;
-    const bool split = FRepeat->SeparateArtists;
-    if (split && FPatternsGeneration == 0) {
-        if (GPatternsGeneration == 0 || GPatterns != Separators()) {
-            GPatterns = Separators();
-            ++GPatternsGeneration;
-        }
-        FPatternsGeneration = GPatternsGeneration;
-    }
-    const uint64_t patterns = split ? FPatternsGeneration : 0;
-    // A field that changed no longer shares its text with the copy kept here.
-    const auto same = [](const QString &A, const QString &B) { return A.isSharedWith(B) || A == B; };
-    if (k.Valid && k.Patterns == patterns && same(k.Artist, t.Artist) && same(k.Album, t.Album) &&
-        same(k.Title, t.Title))
-        return k;
-    k.Artist = t.Artist;
-    k.Album = t.Album;
-    k.Title = t.Title;
-    k.Patterns = patterns;
-    k.ArtistKey = MakeAccentKey(t.Artist.trimmed());
-    k.AlbumKey = MakeAccentKey(t.Artist.trimmed() + u'%' + t.Album.trimmed());
-    k.TitleKey = MakeAccentKey(t.Title.trimmed());
-    k.Artists = split ? ArtistKeys(t.Artist.trimmed()) : std::vector<TAccentKey>();
-    k.Valid = true;
-    return k;
-}
-
 const QStringList &TRepeatChecker::Separators() const
 {
     if (FSeparators.isEmpty())
         ExpandArtistSeparators(FRepeat->ArtistSeparator, FSeparators);
     return FSeparators;
-}
-
-std::vector<TAccentKey> TRepeatChecker::ArtistKeys(const QString &AArtist) const
-{
-    std::vector<TAccentKey> keys;
-    for (const QString &a : SplitArtistNames(AArtist, Separators()))
-        keys.push_back(MakeAccentKey(a));
-    return keys;
 }
 
 bool TRepeatChecker::Check(const TPlaylistEntry &AT, TDateTime ACurTime)
@@ -107,90 +42,90 @@ bool TRepeatChecker::Check(const TPlaylistEntry &AT, TDateTime ACurTime)
     if (!r.DoNotRepeatArtist && !r.DoNotRepeatTrack && !r.DoNotRepeatAlbum && !r.DoNotRepeatTrackTitle)
         return true;
 
-    std::shared_lock lock(FPlayed->FTracksCS);
-    const std::lock_guard keysLock(GKeysLock);
-    FCheckNumber = ++GCheckNumber;
-    if (r.DoNotRepeatArtist && !Blank(FT.Artist) && !CheckArtist())
-        return false;
-    // File names are compared exactly: paths are case-sensitive here.
-    if (r.DoNotRepeatTrack && !FT.Filename.isEmpty() &&
-        !PassesWindow(r.DoNotRepeatTrackTime, [&](const TPlayedTrack &p) { return p.T.Filename == FT.Filename; }))
-        return false;
-    if (r.DoNotRepeatAlbum && !Blank(FT.Album) && !Blank(FT.Artist)) {
-        const TAccentKey key = MakeAccentKey(FT.Artist.trimmed() + u'%' + FT.Album.trimmed());
-        if (!PassesWindow(r.DoNotRepeatAlbumTime, [&](const TPlayedTrack &p) {
-                return SameTextIgnoreAccents(Keys(p).AlbumKey, key);
-            }))
+    // The rules that apply to the candidate, each walking the history from its newest entry
+    // until the first one older than its window; one walk serves them all.
+    enum { Artist, Track, Album, Title, Rules };
+    const bool on[Rules] = {r.DoNotRepeatArtist && !Blank(FT.Artist), r.DoNotRepeatTrack && !FT.Filename.isEmpty(),
+                            r.DoNotRepeatAlbum && !Blank(FT.Album) && !Blank(FT.Artist),
+                            r.DoNotRepeatTrackTitle && !Blank(FT.Title)};
+    const double window[Rules] = {double(r.DoNotRepeatArtistTime), double(r.DoNotRepeatTrackTime),
+                                  double(r.DoNotRepeatAlbumTime), double(r.DoNotRepeatTrackTitleTime)};
+    bool walking[Rules];
+    int left = 0;
+    for (int i = 0; i < Rules; ++i) {
+        // The candidate's own last play inside the window refuses it as well.
+        if (on[i] && FLastPlayed != 0 && (FCurTime - FLastPlayed) * 1440.0 <= window[i])
             return false;
+        walking[i] = on[i];
+        left += on[i] ? 1 : 0;
     }
-    if (r.DoNotRepeatTrackTitle && !Blank(FT.Title)) {
-        const TAccentKey title = MakeAccentKey(FT.Title.trimmed());
-        if (!PassesWindow(r.DoNotRepeatTrackTitleTime,
-                          [&](const TPlayedTrack &p) { return SameTextIgnoreAccents(Keys(p).TitleKey, title); }))
+    if (left == 0)
+        return true;
+
+    const QString artist = FT.Artist.trimmed();
+    const bool split = r.SeparateArtists;
+    std::vector<TAccentKey> mine;
+    std::vector<TRepeatPrint> minePrints;
+    TAccentKey artistKey, albumKey, titleKey;
+    if (on[Artist]) {
+        if (split)
+            for (const QString &a : SplitArtistNames(artist, Separators())) {
+                mine.push_back(MakeAccentKey(a));
+                minePrints.emplace_back(mine.back());
+            }
+        else
+            artistKey = MakeAccentKey(artist);
+    }
+    if (on[Album])
+        albumKey = MakeAccentKey(artist + u'%' + FT.Album.trimmed());
+    if (on[Title])
+        titleKey = MakeAccentKey(FT.Title.trimmed());
+    const TRepeatPrint artistPrint(artistKey), albumPrint(albumKey), titlePrint(titleKey);
+    const size_t mineCount = mine.size();
+    // A played artist is one of the candidate's.
+    auto artistMatch = [&](const TPlayedTrack::TRepeatKeys &k) {
+        if (!split)
+            return k.ArtistPrint.MaySame(artistPrint) && SameTextIgnoreAccents(k.ArtistKey, artistKey);
+        const size_t pieces = k.Artists.size();
+        for (size_t j = 0; j < pieces; ++j) {
+            const TRepeatPrint *print = j < k.PiecePrints.size() ? &k.PiecePrints[j] : nullptr;
+            for (size_t i = 0; i < mineCount; ++i)
+                if ((!print || print->MaySame(minePrints[i])) && SameTextIgnoreAccents(mine[i], k.Artists[j]))
+                    return true;
+        }
+        return false;
+    };
+
+    std::shared_lock lock(FPlayed->FTracksCS);
+    const std::lock_guard keysLock(RepeatKeysLock());
+    const uint64_t patterns = split ? RepeatPatternsNumber(Separators()) : 0;
+    const QStringList *splitBy = split ? &Separators() : nullptr;
+    for (const auto &pt : FPlayed->FTracks) {
+        const double age = (FCurTime - pt->TS) * 1440.0;
+        if (walking[Artist] && age > window[Artist])
+            walking[Artist] = false, --left;
+        if (walking[Track] && age > window[Track])
+            walking[Track] = false, --left;
+        if (walking[Album] && age > window[Album])
+            walking[Album] = false, --left;
+        if (walking[Title] && age > window[Title])
+            walking[Title] = false, --left;
+        if (left == 0)
+            break;
+        // File names are compared exactly: paths are case-sensitive here.
+        if (walking[Track] && pt->T.Filename == FT.Filename)
+            return false;
+        if (!walking[Artist] && !walking[Album] && !walking[Title])
+            continue;
+        if (!RepeatKeysCurrent(*pt, patterns))
+            MakeRepeatKeys(*pt, splitBy, patterns);
+        const TPlayedTrack::TRepeatKeys &k = pt->RepeatKeys;
+        if (walking[Artist] && artistMatch(k))
+            return false;
+        if (walking[Album] && k.AlbumPrint.MaySame(albumPrint) && SameTextIgnoreAccents(k.AlbumKey, albumKey))
+            return false;
+        if (walking[Title] && k.TitlePrint.MaySame(titlePrint) && SameTextIgnoreAccents(k.TitleKey, titleKey))
             return false;
     }
     return true;
-}
-
-bool TRepeatChecker::CheckArtist() const
-{
-    const QString artist = FT.Artist.trimmed();
-    if (!FRepeat->SeparateArtists) {
-        const TAccentKey key = MakeAccentKey(artist);
-        return PassesWindow(FRepeat->DoNotRepeatArtistTime,
-                            [&](const TPlayedTrack &p) { return SameTextIgnoreAccents(Keys(p).ArtistKey, key); });
-    }
-    const std::vector<TAccentKey> mine = ArtistKeys(artist);
-    return PassesWindow(FRepeat->DoNotRepeatArtistTime, [&](const TPlayedTrack &p) {
-        const TPlayedTrack::TRepeatKeys &k = Keys(p);
-        for (const TAccentKey &x : mine)
-            for (const TAccentKey &y : k.Artists)
-                if (SameTextIgnoreAccents(x, y))
-                    return true;
-        return false;
-    });
-}
-
-void ExpandArtistSeparators(const QStringList &ASeparators, QStringList &APatterns)
-{
-    APatterns.clear();
-    for (const QString &S : ASeparators) {
-        const QString T = S.trimmed();
-        // A blank line would split at every double blank.
-        if (T.isEmpty())
-            continue;
-        APatterns << u' ' + T + u' ' << u'(' + T + u' ';
-        if (S.endsWith(u'.'))
-            APatterns << u' ' + T;
-        if (QStringLiteral("/\\,&;").contains(S.at(0)))
-            APatterns << S;
-    }
-    // Longest first; equal lengths are never exchanged.
-    for (qsizetype i = 0; i < APatterns.size(); ++i)
-        for (qsizetype j = i + 1; j < APatterns.size(); ++j)
-            if (APatterns[i].size() < APatterns[j].size())
-                APatterns.swapItemsAt(i, j);
-}
-
-QStringList SplitArtistNames(const QString &AArtist, const QStringList &APatterns)
-{
-    QString s = AArtist;
-    for (const QString &p : APatterns)
-        s.replace(p, QStringLiteral(","), Qt::CaseInsensitive);
-    QStringList out;
-    for (const QString &piece : s.split(u','))
-        if (const QString name = TrimArtistName(piece); !name.isEmpty())
-            out << name;
-    return out;
-}
-
-QString TrimArtistName(const QString &AName)
-{
-    auto strip = [](QChar c) { return c == u' ' || c == u'(' || c == u')'; };
-    qsizetype b = 0, e = AName.size();
-    while (b < e && strip(AName.at(b)))
-        ++b;
-    while (e > b && strip(AName.at(e - 1)))
-        --e;
-    return AName.mid(b, e - b).trimmed();
 }

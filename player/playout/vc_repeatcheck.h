@@ -22,15 +22,8 @@ public:
     bool Check(const TPlaylistEntry &AT, TDateTime ACurTime);
 
 private:
-    // Walks the entries played within AWindow minutes; true when none matches.
-    template <class Match> bool PassesWindow(int AWindow, Match AMatch) const;
-    bool CheckArtist() const;
-    // APlayed's compared forms, made again where its fields or the separators changed.
-    const TPlayedTrack::TRepeatKeys &Keys(const TPlayedTrack &APlayed) const;
     // The separator patterns, expanded on first need.
     const QStringList &Separators() const;
-    // The compared forms of the single artists of AArtist.
-    std::vector<TAccentKey> ArtistKeys(const QString &AArtist) const;
 
     const TRepeatProtection *FRepeat;
     TPlayedTracks *FPlayed;
@@ -38,13 +31,4 @@ private:
     TPlaylistEntry FT;
     TDateTime FCurTime = 0;
     mutable QStringList FSeparators; // built on first need, never rebuilt
-    mutable uint64_t FPatternsGeneration = 0;
-    uint64_t FCheckNumber = 0;
 };
-
-// The search patterns of the separator words, longest first.
-void ExpandArtistSeparators(const QStringList &ASeparators, QStringList &APatterns);
-// The single artists of a multi-artist text; empty pieces are dropped.
-QStringList SplitArtistNames(const QString &AArtist, const QStringList &APatterns);
-// Without surrounding blanks and parentheses.
-QString TrimArtistName(const QString &AName);

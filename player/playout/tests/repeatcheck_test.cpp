@@ -114,6 +114,47 @@ TEST_F(RepeatCheck, LaterChangesToTheHistoryAndTheSeparatorsAreSeen)
     EXPECT_FALSE(Check(Entry("Alpha & Beta")));
 }
 
+// Entries folded as they enter the history (split by the default separators) answer as
+// entries a check folds itself, whatever the rules and separators; the rules share one walk,
+// yet each still stops at the first entry older than its own window.
+TEST_F(RepeatCheck, EntriesFoldedOnEntryAnswerAsFoldedByTheCheck)
+{
+    TPlayedTracks added;
+    {
+        std::shared_lock lock(History.FTracksCS);
+        for (auto i = History.FTracks.rbegin(); i != History.FTracks.rend(); ++i)
+            added.Add((*i)->Clone(), 0);
+    }
+    const TPlaylistEntry candidates[] = {Entry("Beta"), Entry("delta "), Entry("Gamma Ft. Delta"),
+                                         Entry({}, "cafe"), Entry({}, {}, "/m/two.mp3"),
+                                         Entry("alpha & beta", {}, {}, "FIRST"), Entry("Old Artist"),
+                                         Entry("Alpha with Beta"), Entry("Nobody", "Nothing", "/m/no.mp3", "None")};
+    const QStringList seps[] = {Rules.ArtistSeparator, QStringList{QStringLiteral("with")}};
+    for (int rules = 1; rules < 16; ++rules)
+        for (int window : {5, 60, 10080})
+            for (bool separate : {false, true})
+                for (const QStringList &sep : seps) {
+                    Rules.Init(rules & 1, window, rules & 2, window, rules & 4, window, rules & 8, window, separate,
+                               &sep, false);
+                    for (const TPlaylistEntry &t : candidates) {
+                        TRepeatChecker a(&Rules, &added);
+                        EXPECT_EQ(a.Check(t, Now), Check(t))
+                            << rules << " " << window << " " << separate << " " << t.Artist.toStdString();
+                    }
+                }
+
+    // out of time order: a rule's walk ends at its first entry beyond its window
+    TPlayedTracks unordered;
+    unordered.Add(Played(QStringLiteral("Late"), QStringLiteral("Late song"), Now - 30 * Minute), 0);
+    unordered.Add(Played(QStringLiteral("Old"), QStringLiteral("Old song"), Now - 3 * 1440 * Minute), 0);
+    unordered.Add(Played(QStringLiteral("New"), QStringLiteral("New song"), Now - 10 * Minute), 0);
+    Rules.Init(true, 60, false, 0, false, 0, true, 10080, false, nullptr, false);
+    TRepeatChecker c(&Rules, &unordered);
+    EXPECT_TRUE(c.Check(Entry("Late"), Now));                // the artist walk ended at "Old"
+    EXPECT_FALSE(c.Check(Entry("Other", "late song"), Now)); // the title walk goes on
+    EXPECT_FALSE(c.Check(Entry("new"), Now));
+}
+
 TEST_F(RepeatCheck, AllRulesOffPassWithoutTheHistory)
 {
     std::unique_lock lock(History.FTracksCS); // a writer holds the history: a check that looked would wait
