@@ -944,6 +944,11 @@ void TSearchFr::RunSearch()
 
 void TSearchFr::UpdateStatusCount()
 {
+    // Without a source nothing is searched: "0 tracks" would read as an empty library.
+    if (FCurLibrary.Id == -1 && FFolder.isEmpty()) {
+        lbStatus->setText(QStringLiteral("No library chosen: choose a search source"));
+        return;
+    }
     const int max = PlayerIni() ? PlayerIni()->SearchMaxResults : 1000;
     const QString mark = max != 0 && FTotalTracks >= max ? QStringLiteral("+") : QString();
     lbStatus->setText(QStringLiteral("%1%2 %3").arg(FTotalTracks).arg(mark, FStrings[5]));
