@@ -209,8 +209,20 @@ void checkItemViews(QWidget *AWindow, const QString &AName, QStringList &AFaults
             if (firstColumn < 0)
                 firstColumn = 0;
         }
-        // Rows: the first one lies inside the viewport, and a whole row fits in it.
-        const QModelIndex first = m->index(0, firstColumn, root);
+        // Rows: the first one shown lies inside the viewport, and a whole row fits in it.
+        int firstRow = 0;
+        auto hidden = [&](int ARow) {
+            if (auto *t = qobject_cast<QTreeView *>(v))
+                return t->isRowHidden(ARow, root);
+            if (auto *t = qobject_cast<QTableView *>(v))
+                return t->isRowHidden(ARow);
+            return false;
+        };
+        while (firstRow < m->rowCount(root) && hidden(firstRow))
+            ++firstRow;
+        if (firstRow == m->rowCount(root))
+            continue;
+        const QModelIndex first = m->index(firstRow, firstColumn, root);
         v->scrollTo(first);
         QApplication::processEvents();
         const QRect r = v->visualRect(first);
@@ -327,7 +339,12 @@ void checkCaptions(QWidget *AWindow, const QString &AName, QStringList &AFaults,
             const QRect r = bar->tabRect(i);
             const int icon = bar->tabIcon(i).isNull() ? 0 : bar->iconSize().width() + 4;
             const int need = CaptionWidth(fm, bar->tabText(i), true) + icon;
-            if (!bar->rect().contains(r))
+            // Scrolled out of the bar along its tabs (the height may differ by a frame).
+            const bool vertical = bar->shape() == QTabBar::RoundedWest || bar->shape() == QTabBar::RoundedEast ||
+                                  bar->shape() == QTabBar::TriangularWest || bar->shape() == QTabBar::TriangularEast;
+            const bool outside = vertical ? (r.top() < 0 || r.bottom() >= bar->height())
+                                          : (r.left() < 0 || r.right() >= bar->width());
+            if (outside)
                 AFaults << Fault(AName, bar, QStringLiteral("tab \"%1\" lies outside the tab bar").arg(bar->tabText(i)));
             else if (r.width() < need)
                 AFaults << Fault(AName, bar, QStringLiteral("tab \"%1\" needs %2 px, it is %3 px wide")
