@@ -1,6 +1,8 @@
 #include "ui/sysutils_widgets.h"
+#include "ui/helpwindow.h"
 
 #include "core/exception.h"
+#include "core/fontfamily.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
 
@@ -70,6 +72,7 @@ int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags)
 void InstallWidgetPresenters()
 {
     SetMessageBoxPresenter(ShowWidgetMessageBox);
+    InstallHelpWindow();
     SetMainScreenProvider([]() -> QScreen * {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return nullptr;
@@ -157,7 +160,7 @@ void SetFormFont(QWidget *AControl, const QFont &AFont, bool AForce)
 
 void SetDefaultFormFont(QWidget *AForm)
 {
-    QFont f(QStringLiteral("Segoe UI"));
+    QFont f(vc::AvailableFontFamily(QStringLiteral("Segoe UI")));
     f.setPixelSize(qMax(1, -ScaleByDPI(-12)));
     SetFormFont(AForm, f, false);
 }

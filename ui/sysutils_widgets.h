@@ -22,8 +22,8 @@ namespace vc {
 // MyMessageBox as a QMessageBox with the flags' buttons, icon and default button; the
 // logged line of vc::LogMessageBox when the program has no widget application.
 int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags);
-// Message boxes become windows (ShowWidgetMessageBox) and the monitor resolution follows
-// the main window's screen.
+// Message boxes become windows (ShowWidgetMessageBox), help pages open in the program's
+// help window (ui/helpwindow.h) and the monitor resolution follows the main window's screen.
 void InstallWidgetPresenters();
 
 } // namespace vc
