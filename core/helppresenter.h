@@ -11,5 +11,6 @@ namespace vc {
 using THelpPagePresenter = std::function<bool(const QUrl &APage)>;
 // Returns the previous presenter.
 THelpPagePresenter SetHelpPagePresenter(THelpPagePresenter APresenter);
+bool HasHelpPagePresenter();
 
 } // namespace vc

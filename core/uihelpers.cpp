@@ -205,6 +205,12 @@ vc::THelpPagePresenter vc::SetHelpPagePresenter(THelpPagePresenter APresenter)
     return APresenter;
 }
 
+bool vc::HasHelpPagePresenter()
+{
+    QMutexLocker lock(&GHelpLock);
+    return bool(GHelpPresenter);
+}
+
 void ShowHelpFile(const QString &AFileAndTopic)
 {
     const QUrl target = vc::HelpFileTarget(AFileAndTopic);

@@ -10,6 +10,7 @@
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
+#include "core/helppresenter.h"
 #include "core/uihelpers.h"
 #include "platform/audiolib/audiolib_messages.h"
 #include "playback/playback.h"
@@ -95,6 +96,7 @@ const HookSlot GHooks[] = {
     // core's presenters and the settings module
     {"vc::SetMessageBoxPresenter", "vc::InstallWidgetPresenters", [] { return HasMessageBoxPresenter(); }},
     {"vc::SetMainScreenProvider", "vc::InstallWidgetPresenters", [] { return HasMainScreenProvider(); }},
+    {"vc::SetHelpPagePresenter", "vc::InstallWidgetPresenters", [] { return HasHelpPagePresenter(); }},
     {"vc::SetSettingsStartupHooks", "player/main.cpp", [] { return HasSettingsStartupHooks(); }},
     {"vc::SetFileAccessFoldersFunction", "vc::ComposePlayerLayers", [] { return HasFileAccessFoldersFunction(); }},
     {"UAC::SetUnreadableUsersPresenter", "vc::ComposePlayerLayers", [] { return UAC::HasUnreadableUsersPresenter(); }},

@@ -1103,6 +1103,7 @@ void TfrmSettings::BuildDtmf(QWidget *ACard)
     // never listed), row i standing for file type i + 2.
     auto *types = new QListWidget(p.Parent);
     types->setObjectName(QStringLiteral("lvFT2"));
+    types->setAccessibleName(QStringLiteral("File types that skip the DTMF exit"));
     types->setMinimumHeight(ScaleByDPI(110));
     p.Form->addRow(types);
     TProfileStd *prof = FTargets.Profile;
