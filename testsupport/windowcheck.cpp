@@ -403,6 +403,18 @@ QStringList checkWindow(QWidget *AWindow, const QString &AName, const TWindowChe
     return faults;
 }
 
+::testing::AssertionResult windowInOrder(QWidget *AWindow, const QString &AName, const TWindowCheckOptions &AOptions)
+{
+    AWindow->show();
+    QApplication::processEvents();
+    const QStringList faults = checkWindow(AWindow, AName, AOptions);
+    if (saveWindowShot(AWindow, AName).isEmpty())
+        return ::testing::AssertionFailure() << AName.toStdString() << ": no picture could be saved";
+    if (faults.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << faults.join(u'\n').toStdString();
+}
+
 QString saveWindowShot(QWidget *AWindow, const QString &AName)
 {
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/window-shots");

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 class QAbstractItemView;
 class QImage;
@@ -46,6 +47,11 @@ void checkMenuBars(QWidget *AWindow, const QString &AName, QStringList &AFaults,
 // played or playing, whatever the rows are).
 void checkRowContrast(QAbstractItemView *AView, const QString &AName, QStringList &AFaults,
                       const TWindowCheckOptions &AOptions = {});
+
+// Shows the window, checks it and saves its picture: success, or a failure listing every
+// finding (EXPECT_TRUE(vctest::windowInOrder(w, "Name"))).
+::testing::AssertionResult windowInOrder(QWidget *AWindow, const QString &AName,
+                                         const TWindowCheckOptions &AOptions = {});
 
 // Saves a picture of the window as "<build folder>/window-shots/<AName>.png" and returns
 // the file name (empty when it could not be saved).

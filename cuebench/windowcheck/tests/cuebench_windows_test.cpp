@@ -16,33 +16,25 @@ namespace {
 
 using cbtest::EditorWindow;
 
-void Expect(QWidget *AWindow, const QString &AName)
-{
-    AWindow->show();
-    QApplication::processEvents();
-    const QStringList faults = vctest::checkWindow(AWindow, AName);
-    EXPECT_FALSE(vctest::saveWindowShot(AWindow, AName).isEmpty());
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-}
 
 TEST_F(EditorWindow, TheEditorAndItsDialogsAtTheirDefaultSizes)
 {
     auto f = Open(Audio("window.mp3", {"-metadata", "album=Check", "-metadata", "genre=Jazz"}));
     f->cbFileType->setCurrentIndex(1);
-    Expect(f.get(), QStringLiteral("Cuebench"));
+    EXPECT_TRUE(vctest::windowInOrder(f.get(), QStringLiteral("Cuebench")));
     {
         TDatesFrm d(f.get());
-        Expect(&d, QStringLiteral("Cuebench Dates"));
+        EXPECT_TRUE(vctest::windowInOrder(&d, QStringLiteral("Cuebench Dates")));
     }
     {
         TVoiceInsertFrm d(f.get());
-        Expect(&d, QStringLiteral("Cuebench Voice insert"));
+        EXPECT_TRUE(vctest::windowInOrder(&d, QStringLiteral("Cuebench Voice insert")));
     }
     {
         TQueryListFrm d(f.get());
         QStringList words{QStringLiteral("Blues"), QStringLiteral("Jazz"), QStringLiteral("Soul")};
         d.SetList(&words);
-        Expect(&d, QStringLiteral("Cuebench Genre list"));
+        EXPECT_TRUE(vctest::windowInOrder(&d, QStringLiteral("Cuebench Genre list")));
     }
 }
 

@@ -21,11 +21,7 @@ using namespace vc::fadecraft;
 
 QString Tone(const QString &AFile, double ASeconds, double AFreq)
 {
-    const int rate = 44100;
-    std::vector<float> s(size_t(ASeconds * rate) * 2);
-    for (size_t i = 0; i < s.size() / 2; ++i)
-        s[2 * i] = s[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * AFreq * double(i) / rate));
-    EXPECT_TRUE(vctest::writeFloatWav(AFile, s, 2, rate));
+    EXPECT_TRUE(vctest::writeToneWav(AFile, ASeconds, AFreq));
     return AFile;
 }
 
@@ -46,10 +42,7 @@ TEST(FadecraftWindows, TheTransitionEditorOverThreeTracks)
              &ini);
     f.show();
     ASSERT_TRUE(vctest::waitUntil([&] { return f.Loaded(); }, 60000));
-    QApplication::processEvents();
-    const QStringList faults = vctest::checkWindow(&f, QStringLiteral("Fadecraft"));
-    EXPECT_FALSE(vctest::saveWindowShot(&f, QStringLiteral("Fadecraft")).isEmpty());
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(vctest::windowInOrder(&f, QStringLiteral("Fadecraft")));
     f.close();
     DeallocateHWnd(player);
 }

@@ -47,21 +47,13 @@ protected:
         vc::DoneGenSettings();
         ListsmithWindows::TearDown();
     }
-    void Expect(QWidget *AWindow, const QString &AName)
-    {
-        AWindow->show();
-        QApplication::processEvents();
-        const QStringList faults = vctest::checkWindow(AWindow, AName);
-        EXPECT_FALSE(vctest::saveWindowShot(AWindow, AName).isEmpty());
-        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-    }
 };
 
 TEST_F(ListsmithWindowCheck, TheMainWindowOverAPreset)
 {
     ASSERT_TRUE(LoadGenPreset(QStringLiteral("Morning drive")));
     TListsmithFrm w({});
-    Expect(&w, QStringLiteral("Listsmith"));
+    EXPECT_TRUE(vctest::windowInOrder(&w, QStringLiteral("Listsmith")));
     w.SetModified(false);
 }
 
@@ -75,13 +67,13 @@ TEST_F(ListsmithWindowCheck, TheImportAndThePresetPickerShowTheirRows)
     QApplication::processEvents();
     ASSERT_GE(import.L->ItemCount(), 3);
     import.SelectPreset(1);
-    Expect(&import, QStringLiteral("Listsmith Import presets"));
+    EXPECT_TRUE(vctest::windowInOrder(&import, QStringLiteral("Listsmith Import presets")));
     EXPECT_GE(import.L->header()->sectionSize(0), import.L->viewport()->width() - 1);
 
     TPresetListFrm picker;
     UpdatePresetList(picker.L, false);
     ASSERT_EQ(picker.L->ItemCount(), 3); // the group's header and both presets
-    Expect(&picker, QStringLiteral("Listsmith Open preset"));
+    EXPECT_TRUE(vctest::windowInOrder(&picker, QStringLiteral("Listsmith Open preset")));
     EXPECT_GE(picker.L->header()->sectionSize(0), picker.L->viewport()->width() - 1);
 }
 
@@ -113,7 +105,7 @@ TEST_F(ListsmithWindowCheck, TheSmallDialogs)
     for (const TDialogCase &c : cases) {
         SCOPED_TRACE(c.Name);
         std::unique_ptr<QWidget> w(c.Make());
-        Expect(w.get(), QStringLiteral("Listsmith %1").arg(QLatin1String(c.Name)));
+        EXPECT_TRUE(vctest::windowInOrder(w.get(), QStringLiteral("Listsmith %1").arg(QLatin1String(c.Name))));
         w->close();
     }
 }

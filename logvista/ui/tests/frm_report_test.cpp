@@ -6,6 +6,7 @@
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "logvista/ui/frm_report.h"
+#include "logvista/ui/tests/lv_ui_testutil.h"
 #include "ui/vc_styles.h"
 
 #include <QAccessible>
@@ -29,22 +30,8 @@
 
 namespace {
 
-void EnsureSettings()
-{
-    if (PlayerIni())
-        return;
-    static QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    vc::StartSettingsModule(home.filePath(QStringLiteral("prog/Logvista")), {});
-}
-
-void WriteCustomFields(const QByteArray &ANames)
-{
-    QDir().mkpath(QFileInfo(GetCustomFieldsFileName()).absolutePath());
-    QFile f(GetCustomFieldsFileName());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(ANames);
-}
+using lvuitest::EnsureSettings;
+using lvuitest::WriteCustomFields;
 
 class ReportWindow : public ::testing::Test
 {

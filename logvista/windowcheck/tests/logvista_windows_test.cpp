@@ -4,6 +4,7 @@
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
 #include "logvista/ui/frm_report.h"
+#include "logvista/ui/tests/lv_ui_testutil.h"
 #include "testsupport/windowcheck.h"
 
 #include <QApplication>
@@ -17,29 +18,14 @@ namespace {
 
 void EnsureSettings()
 {
-    if (PlayerIni())
-        return;
-    static QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    vc::StartSettingsModule(home.filePath(QStringLiteral("prog/Logvista")), {});
-    QDir().mkpath(QFileInfo(GetCustomFieldsFileName()).absolutePath());
-    QFile f(GetCustomFieldsFileName());
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write("Mood\nTempo\n");
+    lvuitest::EnsureSettings();
+    lvuitest::WriteCustomFields("Mood\nTempo\n");
 }
 
 class LogvistaWindows : public ::testing::Test
 {
 protected:
     void SetUp() override { EnsureSettings(); }
-    void Expect(QWidget *AWindow, const QString &AName)
-    {
-        AWindow->show();
-        QApplication::processEvents();
-        const QStringList faults = vctest::checkWindow(AWindow, AName);
-        EXPECT_FALSE(vctest::saveWindowShot(AWindow, AName).isEmpty());
-        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-    }
     TReportsIni Ini;
     vc::lv::TReportProfile Profile;
 };
@@ -49,13 +35,13 @@ TEST_F(LogvistaWindows, TheReportWindowFreshAndWithFields)
     {
         TForm7 f(&Ini, &Profile);
         f.LoadSettings();
-        Expect(&f, QStringLiteral("Logvista"));
+        EXPECT_TRUE(vctest::windowInOrder(&f, QStringLiteral("Logvista")));
     }
     TForm7 f(&Ini, &Profile);
     f.LoadSettings();
     for (int row : {0, 1, 5, 7, 20})
         f.AddField(row);
-    Expect(&f, QStringLiteral("Logvista with fields"));
+    EXPECT_TRUE(vctest::windowInOrder(&f, QStringLiteral("Logvista with fields")));
 }
 
 TEST_F(LogvistaWindows, TheFiltersAndOptionsDialogs)
@@ -65,10 +51,10 @@ TEST_F(LogvistaWindows, TheFiltersAndOptionsDialogs)
     f.show();
     f.OpenFilters();
     ASSERT_TRUE(f.FiltersDialog());
-    Expect(f.FiltersDialog(), QStringLiteral("Logvista Filters"));
+    EXPECT_TRUE(vctest::windowInOrder(f.FiltersDialog(), QStringLiteral("Logvista Filters")));
     f.FiltersDialog()->reject();
     TOptionsFrm options(&f);
-    Expect(&options, QStringLiteral("Logvista Options"));
+    EXPECT_TRUE(vctest::windowInOrder(&options, QStringLiteral("Logvista Options")));
 }
 
 } // namespace

@@ -20,14 +20,6 @@ using namespace vc::sw;
 class SpotwrightWindows : public swtest::SpotwrightTest
 {
 protected:
-    void Expect(QWidget *AWindow, const QString &AName)
-    {
-        AWindow->show();
-        QApplication::processEvents();
-        const QStringList faults = vctest::checkWindow(AWindow, AName);
-        EXPECT_FALSE(vctest::saveWindowShot(AWindow, AName).isEmpty());
-        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-    }
 };
 
 TEST_F(SpotwrightWindows, TheMainWindowAndItsDialogs)
@@ -40,7 +32,7 @@ TEST_F(SpotwrightWindows, TheMainWindowAndItsDialogs)
     }
     TAdsMainFrm f;
     f.SelectAdByIndex(0);
-    Expect(&f, QStringLiteral("Spotwright"));
+    EXPECT_TRUE(vctest::windowInOrder(&f, QStringLiteral("Spotwright")));
 
     struct Case
     {
@@ -60,7 +52,7 @@ TEST_F(SpotwrightWindows, TheMainWindowAndItsDialogs)
         SCOPED_TRACE(c.Name);
         std::unique_ptr<QWidget> w(c.Make());
         w->setWindowFlag(Qt::Window);
-        Expect(w.get(), QStringLiteral("Spotwright %1").arg(QLatin1String(c.Name)));
+        EXPECT_TRUE(vctest::windowInOrder(w.get(), QStringLiteral("Spotwright %1").arg(QLatin1String(c.Name))));
         w->close();
     }
 }

@@ -21,14 +21,6 @@ using namespace tvtest;
 class TrackvaultWindows : public LibraryWindow
 {
 protected:
-    void Expect(QWidget *AWindow, const QString &AName)
-    {
-        AWindow->show();
-        QApplication::processEvents();
-        const QStringList faults = vctest::checkWindow(AWindow, AName);
-        EXPECT_FALSE(vctest::saveWindowShot(AWindow, AName).isEmpty());
-        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
-    }
     // A library of a dozen tracks with their lengths, ratings and a file type each.
     int32_t Library()
     {
@@ -56,7 +48,7 @@ TEST_P(TrackvaultWindows, TheLibraryWindowAndItsDialogs)
     Form->show();
     ASSERT_TRUE(Form->InitDone());
     ASSERT_EQ(Form->Model()->Count(), 12);
-    Expect(Form.get(), QStringLiteral("Trackvault"));
+    EXPECT_TRUE(vctest::windowInOrder(Form.get(), QStringLiteral("Trackvault")));
 
     struct Case
     {
@@ -78,7 +70,7 @@ TEST_P(TrackvaultWindows, TheLibraryWindowAndItsDialogs)
         SCOPED_TRACE(c.Name);
         std::unique_ptr<QWidget> w(c.Make());
         w->setWindowFlag(Qt::Window);
-        Expect(w.get(), QStringLiteral("Trackvault %1").arg(QLatin1String(c.Name)));
+        EXPECT_TRUE(vctest::windowInOrder(w.get(), QStringLiteral("Trackvault %1").arg(QLatin1String(c.Name))));
         w->close();
     }
 }

@@ -18,10 +18,7 @@ TEST(VoxtakerWindows, TheRecorderWindow)
     TForm6 f({});
     f.show();
     ASSERT_TRUE(vctest::waitUntil([&] { return f.Recorder().OutputMixer() != 0; }, 20000));
-    QApplication::processEvents();
-    const QStringList faults = vctest::checkWindow(&f, QStringLiteral("Voxtaker"));
-    EXPECT_FALSE(vctest::saveWindowShot(&f, QStringLiteral("Voxtaker")).isEmpty());
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(vctest::windowInOrder(&f, QStringLiteral("Voxtaker")));
 }
 
 } // namespace
