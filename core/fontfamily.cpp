@@ -7,13 +7,23 @@
 
 namespace vc {
 
+namespace {
+QMutex GLock;
+QHash<QString, bool> GKnown;
+} // namespace
+
+void ForgetFontFamilies()
+{
+    QMutexLocker l(&GLock);
+    GKnown.clear();
+}
+
 QString AvailableFontFamily(const QString &AFamily)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()) || AFamily.isEmpty())
         return AFamily;
-    static QMutex lock;
-    static QHash<QString, bool> known;
-    QMutexLocker l(&lock);
+    QHash<QString, bool> &known = GKnown;
+    QMutexLocker l(&GLock);
     auto it = known.constFind(AFamily);
     if (it == known.constEnd())
         it = known.insert(AFamily, QFontDatabase::hasFamily(AFamily));

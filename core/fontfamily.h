@@ -8,5 +8,7 @@ namespace vc {
 // written elsewhere names "Segoe UI", which a Linux desktop rarely has). Without a window
 // application the name is kept.
 QString AvailableFontFamily(const QString &AFamily);
+// Fonts were added to the program (its stand-in fonts): families are looked up again.
+void ForgetFontFamilies();
 
 } // namespace vc
