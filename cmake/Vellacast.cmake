@@ -87,6 +87,19 @@ function(vc_tests name)
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# vc_window_check(<name> DIR <sub-folder> DEPS ...): a program's check of its windows as
+# drawn (label gui), on an offscreen screen of a station's usual size (1920x1080 at 96 dpi),
+# so that windows open at the default size a user gets. Pictures go to window-shots/ beside
+# the executable.
+function(vc_window_check name)
+  vc_tests(${name} LABEL gui TIMEOUT 900 ${ARGN})
+  if(TARGET ${name})
+    target_link_libraries(${name} PRIVATE vc_testmain_gui)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/testsupport/offscreen-1920x1080.json")
+  endif()
+endfunction()
+
 # Every target defined in the tree, into the variable named out.
 function(vc_all_targets out)
   set(_all "")

@@ -250,7 +250,10 @@ int TSuListView::AddColumn(const QString &ACaption, int AWidth)
 {
     FColumns << ACaption;
     FModel->ColumnsChanged();
-    header()->resizeSection(int(FColumns.size()) - 1, AWidth);
+    // The fill flag belongs to the header as a whole, so it outlives the model's resets.
+    header()->setStretchLastSection(AWidth <= 0);
+    if (AWidth > 0)
+        header()->resizeSection(int(FColumns.size()) - 1, AWidth);
     return int(FColumns.size()) - 1;
 }
 
@@ -258,6 +261,7 @@ void TSuListView::ClearColumns()
 {
     FColumns.clear();
     FModel->ColumnsChanged();
+    header()->setStretchLastSection(false);
 }
 
 void TSuListView::SetDisableHeader(bool AValue) { header()->setHidden(AValue); }

@@ -114,6 +114,8 @@ public:
     int ItemCount() const { return _items.Count(); }
 
     // ---- columns -----------------------------------------------------------------------
+    // A width of 0 or less makes the column the last one that fills the rest of the list
+    // (a list of one column without a header is then as wide as the list).
     int AddColumn(const QString &ACaption, int AWidth);
     void ClearColumns();
     int ColumnCount() const { return int(FColumns.size()); }

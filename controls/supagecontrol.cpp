@@ -2,6 +2,7 @@
 
 #include "controls/controlerrors.h"
 
+#include <QEvent>
 #include <QTabBar>
 
 TSuPageControl::TSuPageControl(QWidget *AParent) : QTabWidget(AParent) {}
@@ -35,8 +36,37 @@ TMyTabSheet2 *TSuPageControl2::AddTab()
     page->setPalette(palette());
     page->setGeometry(rect());
     page->hide();
+    page->installEventFilter(this);
     FPages.push_back(page);
     return page;
+}
+
+void TSuPageControl2::SetMinimumFromPage(bool AValue)
+{
+    FMinimumFromPage = AValue;
+    updateGeometry();
+}
+
+QSize TSuPageControl2::minimumSizeHint() const
+{
+    if (FMinimumFromPage && FActivePage)
+        return FActivePage->minimumSizeHint().expandedTo(QSize(0, 0));
+    return QWidget::minimumSizeHint();
+}
+
+QSize TSuPageControl2::sizeHint() const
+{
+    if (FMinimumFromPage && FActivePage)
+        return FActivePage->sizeHint().expandedTo(minimumSizeHint());
+    return QWidget::sizeHint();
+}
+
+bool TSuPageControl2::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    // The active page's content changed its size needs: the host's layout hears of it.
+    if (FMinimumFromPage && AWatched == FActivePage && AEvent->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(AWatched, AEvent);
 }
 
 void TSuPageControl2::DeleteTab(int I)
@@ -96,6 +126,8 @@ void TSuPageControl2::SetPageIndex(int AIdx)
         TMyTabSheet2 *page = FPages[size_t(AIdx)];
         page->setGeometry(rect());
         page->show();
+        if (FMinimumFromPage && page != FActivePage)
+            updateGeometry();
         for (TMyTabSheet2 *p : FPages)
             if (p != page)
                 p->hide();

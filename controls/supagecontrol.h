@@ -54,11 +54,18 @@ public:
     void SetPageIndex(int AIdx);
 
     vc::SignalOf<void(QObject *Sender)> OnChange;
+    // On: the host asks its layout for at least the active page's minimum size (and the
+    // page's size as its own hint), so a page is never squeezed below what it shows.
+    void SetMinimumFromPage(bool AValue);
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    bool FMinimumFromPage = false;
     TMyTabSheet2 *FActivePage = nullptr;
     int FActivePageIndex = -1;
     std::vector<TMyTabSheet2 *> FPages; // children of the host, freed with it

@@ -1,6 +1,8 @@
 #include "core/settingsstore.h"
 #include "core/settingsstore_tree.h"
 
+#include "core/fontfamily.h"
+
 #include "core/secrets.h"
 #include "core/sysutils.h"
 #include "core/threadassert.h"
@@ -533,7 +535,7 @@ void TFont::Assign(const TFont &Source)
 
 QFont TFont::ToQFont() const
 {
-    QFont f(Name);
+    QFont f(vc::AvailableFontFamily(Name));
     f.setPixelSize(qMax(1, qAbs(Height)));
     f.setBold(Style.testFlag(fsBold));
     f.setItalic(Style.testFlag(fsItalic));

@@ -1,4 +1,5 @@
 #include "core/uihelpers.h"
+#include "core/helppresenter.h"
 #include "core/formatting.h"
 #include "core/sysutils.h"
 #include "core/utils.h"
@@ -192,6 +193,24 @@ double ColorLuminance(TColor AColor)
     return 0.2126 * vc::ColorRed(c) + 0.7152 * vc::ColorGreen(c) + 0.0722 * vc::ColorBlue(c);
 }
 
+namespace {
+QMutex GHelpLock;
+vc::THelpPagePresenter GHelpPresenter;
+} // namespace
+
+vc::THelpPagePresenter vc::SetHelpPagePresenter(THelpPagePresenter APresenter)
+{
+    QMutexLocker lock(&GHelpLock);
+    std::swap(GHelpPresenter, APresenter);
+    return APresenter;
+}
+
+bool vc::HasHelpPagePresenter()
+{
+    QMutexLocker lock(&GHelpLock);
+    return bool(GHelpPresenter);
+}
+
 void ShowHelpFile(const QString &AFileAndTopic)
 {
     const QUrl target = vc::HelpFileTarget(AFileAndTopic);
@@ -201,6 +220,16 @@ void ShowHelpFile(const QString &AFileAndTopic)
         MyMessageBox(QStringLiteral("The help is not installed: there is no \"index.htm\" in %1.")
                          .arg(QDir::toNativeSeparators(info.absolutePath() + QLatin1Char('/') + info.completeBaseName())),
                      QStringLiteral("Help"), MB_ICONWARNING);
+        return;
+    }
+    const vc::THelpPagePresenter presenter = [] {
+        QMutexLocker lock(&GHelpLock);
+        return GHelpPresenter;
+    }();
+    if (presenter) {
+        if (!presenter(target))
+            MyMessageBox(QStringLiteral("The help page %1 could not be opened.").arg(QDir::toNativeSeparators(target.toLocalFile())),
+                         QStringLiteral("Help"), MB_ICONWARNING);
         return;
     }
     if (!QDesktopServices::openUrl(target))

@@ -11,6 +11,8 @@
 #include "core/formatting.h"
 #include "core/interfacestrings.h"
 #include "core/libraryutils.h"
+#include "core/listfiles.h"
+#include "controls/frm_querylist.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "core/settingsstore.h"
@@ -70,40 +72,6 @@ namespace {
 
 bool GSaved = false;
 
-// Lines of a word list: UTF-16 with its byte-order mark (as the lists are saved) or UTF-8.
-bool ReadListLines(const QString &AFileName, QStringList &ALines, QString &AError)
-{
-    ALines.clear();
-    QFile f(AFileName);
-    if (!f.exists())
-        return true;
-    if (!f.open(QIODevice::ReadOnly)) {
-        AError = f.errorString();
-        return false;
-    }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        AError = f.errorString();
-        return false;
-    }
-    QString text;
-    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-        QStringDecoder d(QStringConverter::Utf16); // the mark decides the byte order
-        text = d.decode(data);
-    } else {
-        text = QString::fromUtf8(data);
-    }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    for (QString l : text.split(u'\n')) {
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-        if (!l.isEmpty())
-            ALines.append(l);
-    }
-    return true;
-}
-
 // The extensions whose tags hold publisher, album artist, composer and copyright here.
 bool HasExtendedTags(const QString &AFileName)
 {
@@ -148,36 +116,6 @@ TCommandLine ParseCommandLine(const QStringList &AArgs)
 int ExitCode()
 {
     return GSaved ? 1 : 0;
-}
-
-bool AddToListFile(const QString &AFileName, const QString &AValue, QString *AError)
-{
-    if (AValue.trimmed().isEmpty())
-        return true;
-    QStringList lines;
-    QString error;
-    bool ok = ReadListLines(AFileName, lines, error);
-    if (ok) {
-        for (const QString &l : lines)
-            if (l.compare(AValue, Qt::CaseInsensitive) == 0)
-                return true;
-        lines.append(AValue);
-        QByteArray bytes("\xFF\xFE", 2);
-        const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-        bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-        try {
-            vc::WriteFileAtomically(AFileName, bytes);
-        } catch (const Exception &e) {
-            ok = false;
-            error = e.Message();
-        }
-    }
-    if (!ok) {
-        if (AError)
-            *AError = error;
-        MyMessageBox(QStringLiteral("Unable to add to list: ") + error, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
-    }
-    return ok;
 }
 
 } // namespace vc::cuebench
@@ -245,13 +183,23 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     form->addRow(QStringLiteral("Artist"), edArtist);
     form->addRow(QStringLiteral("Album"), edAlbum);
     form->addRow(QStringLiteral("Year"), edYear);
-    form->addRow(QStringLiteral("Genre"), cbGenre);
+    btnGenreList = NewButton(panel, "btnGenreList", QStringLiteral("..."));
+    btnLanguageList = NewButton(panel, "btnLanguageList", QStringLiteral("..."));
+    for (QPushButton *b : {btnGenreList, btnLanguageList})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(b->text()) + ScaleByDPI(18));
+    auto *genreRow = new QHBoxLayout;
+    genreRow->addWidget(cbGenre, 1);
+    genreRow->addWidget(btnGenreList);
+    form->addRow(QStringLiteral("Genre"), genreRow);
     form->addRow(QStringLiteral("Comment"), mmComment);
     auto *ratingRow = new QHBoxLayout;
     ratingRow->addWidget(cbRating);
     ratingRow->addWidget(cbGender);
     form->addRow(QStringLiteral("Rating, gender"), ratingRow);
-    form->addRow(QStringLiteral("Language"), cbLanguage);
+    auto *languageRow = new QHBoxLayout;
+    languageRow->addWidget(cbLanguage, 1);
+    languageRow->addWidget(btnLanguageList);
+    form->addRow(QStringLiteral("Language"), languageRow);
     form->addRow(QStringLiteral("File type"), cbFileType);
     form->addRow(QStringLiteral("Play count"), edPlayCount);
     form->addRow(QStringLiteral("Tags"), tlTags);
@@ -385,6 +333,14 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     connect(cbDisableSong, &QCheckBox::toggled, this, &TForm2::SetParamsModified);
     tlTags->OnTagsChanged.connect([this](QObject *) { SetParamsModified(); });
     connect(btnDates, &QPushButton::clicked, this, &TForm2::EditDatesClicked);
+    connect(btnGenreList, &QPushButton::clicked, this, [this] {
+        EditListFile(QStringLiteral("Genre list"), GetGenreListFileName());
+        FillLists();
+    });
+    connect(btnLanguageList, &QPushButton::clicked, this, [this] {
+        EditListFile(QStringLiteral("Language list"), GetLanguageListFileName());
+        FillLists();
+    });
     connect(btnVoiceInsert, &QPushButton::clicked, this, &TForm2::EditVoiceInsertClicked);
     // Its right-click menu pre-listens from the voice insert's point.
     mnVoiceInsert = new QMenu(this);
@@ -544,10 +500,11 @@ void TForm2::FillLists()
     for (const L &l : {L{cbGenre, GetGenreListFileName()}, L{cbLanguage, GetLanguageListFileName()}}) {
         QStringList lines;
         QString error;
-        if (!ReadListLines(l.File, lines, error)) {
+        if (!vc::ReadListFile(l.File, lines, error)) {
             MyMessageBox(QStringLiteral("Unable to read list: ") + error, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
             continue;
         }
+        lines.removeAll(QString());
         lines.sort(Qt::CaseInsensitive);
         const QString keep = l.Box->currentText();
         const bool tags = FTagsModified, params = FParamsModified;
@@ -567,13 +524,16 @@ void TForm2::FillFileTypes()
     cbFileType->clear();
     cbFileType->addItem(QStringLiteral("Music"));
     TFileTypesArray *types = FProfile ? FProfile->GetFileTypes() : nullptr;
+    // Item k stands for file type k + 1: "Music" is type 1, whose colours it takes.
     for (int k = 1; types && k < types->Count(); ++k) {
         const TPlFileType *t = types->Items(k);
-        cbFileType->addItem(t->Name);
+        const int item = k - 1;
+        if (item > 0)
+            cbFileType->addItem(t->Name);
         if (t->BackColor != clNone && t->BackColor != clDefault)
-            cbFileType->setItemData(k, vc::TColorToQColor(t->BackColor), Qt::BackgroundRole);
+            cbFileType->setItemData(item, vc::TColorToQColor(t->BackColor), Qt::BackgroundRole);
         if (t->Color != clNone && t->Color != clDefault)
-            cbFileType->setItemData(k, vc::TColorToQColor(t->Color), Qt::ForegroundRole);
+            cbFileType->setItemData(item, vc::TColorToQColor(t->Color), Qt::ForegroundRole);
     }
     cbFileType->setCurrentIndex(-1);
     cbFileType->blockSignals(false);
@@ -776,7 +736,7 @@ void TForm2::DeleteInfoClicked(bool AChecked)
 {
     // The box changes only after the question is answered with Yes.
     cbDeleteInfo->setChecked(!AChecked);
-    if (MyMessageBox(QStringLiteral("Are you sure?"), QStringLiteral("Delete"), MB_YESNO | MB_ICONWARNING) != IDYES)
+    if (MyMessageBox(InterfaceString(31), QStringLiteral("Delete"), MB_YESNO | MB_ICONWARNING) != IDYES)
         return;
     cbDeleteInfo->setChecked(AChecked);
     SetParamsModified();
@@ -836,8 +796,8 @@ bool TForm2::Save(bool ACloseAfter)
                 expected = 2;
                 got = TagManager().SaveTrackInfo(FFN, -1, rec, sfInfoOnly);
             }
-            AddToListFile(GetGenreListFileName(), rec.Genre);
-            AddToListFile(GetLanguageListFileName(), rec.Language);
+            ::AddToListFile(GetGenreListFileName(), rec.Genre.trimmed());
+            ::AddToListFile(GetLanguageListFileName(), rec.Language.trimmed());
         }
         if ((expected & 1) && !(got & 3))
             MyMessageBox(QStringLiteral("Saving tag and parameters failed."), QStringLiteral("Error"), MB_OK | MB_ICONERROR);

@@ -67,11 +67,6 @@ TCommandLine ParseCommandLine(const QStringList &AArgs);
 // 1 once a save succeeded in this process, else 0.
 int ExitCode();
 
-// The word lists of the tag panel: adds a non-empty value not there yet (ignoring case)
-// and saves the list as UTF-16; a list that cannot be read is left as it is. False with
-// "Unable to add to list: " and the reason.
-bool AddToListFile(const QString &AFileName, const QString &AValue, QString *AError = nullptr);
-
 } // namespace vc::cuebench
 
 class TForm2 : public QWidget
@@ -143,6 +138,7 @@ public:
     QLineEdit *edCF[5];
     QLabel *lbCF[5];
     QCheckBox *cbDisableSong, *cbDeleteInfo;
+    QPushButton *btnGenreList, *btnLanguageList; // "...": edit the word list files
     QPushButton *btnDates, *btnVoiceInsert, *btnHelp, *btnStyle, *btnPrev, *btnNext, *btnOK, *btnCancel;
     QMenu *mnStyle;
     QMenu *mnVoiceInsert;

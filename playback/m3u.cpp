@@ -381,6 +381,13 @@ bool IsRelativePlaylistPath(const QString &S)
     return true;
 }
 
+QString CleanPlaylistPath(const QString &APath)
+{
+    if (!APath.startsWith(u'/'))
+        return APath;
+    return QDir::cleanPath(APath);
+}
+
 void MakeAbsolutePlaylistPath(QString &S, const QString &PlaylistFN)
 {
     if (S.size() < 2)
@@ -392,6 +399,7 @@ void MakeAbsolutePlaylistPath(QString &S, const QString &PlaylistFN)
         S = QLatin1Char('/') + rel.mid(1);
     else
         S = PlaylistFolder(PlaylistFN) + rel;
+    S = CleanPlaylistPath(S);
 }
 
 bool IsSpecialM3UEntry(const QString &S)

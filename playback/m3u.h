@@ -47,8 +47,13 @@ void EnableM3UUtf8Default();
 void DisableM3UUtf8Default();
 
 bool IsRelativePlaylistPath(const QString &S);
+// A local path ("/…") without "." and ".." parts and doubled slashes, so that one file has
+// one name in playlists, reports and play counts; links are not resolved. Anything else
+// (addresses, special entries) is returned as it is.
+QString CleanPlaylistPath(const QString &APath);
 // Resolves a relative path line against the playlist file's folder; a line starting
-// with "\" or "/" is put under the root. Windows separators in it become "/".
+// with "\" or "/" is put under the root. Windows separators in it become "/"; the result is
+// cleaned as CleanPlaylistPath does.
 void MakeAbsolutePlaylistPath(QString &S, const QString &PlaylistFN);
 
 bool IsSpecialM3UEntry(const QString &S);

@@ -213,10 +213,19 @@ void TPlaylist::SetCurrentTrack(TPlaylistItem *AValue)
 
 // ---- changing -------------------------------------------------------------------------------
 
+namespace {
+void CleanItemPaths(TPlaylistItem &AItem)
+{
+    AItem.FN = CleanPlaylistPath(AItem.FN);
+    AItem.T.Filename = CleanPlaylistPath(AItem.T.Filename);
+}
+} // namespace
+
 void TPlaylist::AddItem(std::unique_ptr<TPlaylistItem> AItem)
 {
     VC_ASSERT_MAIN_THREAD();
     BeforeChange();
+    CleanItemPaths(*AItem);
     FItems.push_back(std::move(AItem));
     Changed(1);
 }
@@ -226,6 +235,7 @@ void TPlaylist::InsertItem(std::unique_ptr<TPlaylistItem> AItem, int APos)
     VC_ASSERT_MAIN_THREAD();
     CheckIndex(APos, Count() + 1);
     BeforeChange();
+    CleanItemPaths(*AItem);
     FItems.insert(FItems.begin() + APos, std::move(AItem));
     Changed(10);
 }
@@ -234,8 +244,8 @@ std::unique_ptr<TPlaylistItem> TPlaylist::NewTrackItem(const QString &AFN, const
                                                       const vc::TTrackTitleFormatter &ATitles)
 {
     auto item = std::make_unique<TPlaylistItem>();
-    item->FN = AFN;
-    item->T.Filename = AFN;
+    item->FN = CleanPlaylistPath(AFN);
+    item->T.Filename = item->FN;
     item->TrackTitle = ATitles.Title(item->T);
     item->Scheduled = AParams.Scheduled;
     item->BroadcastTitle = AParams.BroadcastTitle;

@@ -98,10 +98,11 @@ protected:
     TRun Run(const QStringList &AArgs, bool ANoDisplay = false)
     {
         QProcess p;
-        if (ANoDisplay) { // no display of any kind, not even the offscreen one
+        if (ANoDisplay) { // no display of any kind, while a desktop platform is named
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY"})
                 env.remove(QString::fromLatin1(name));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             p.setProcessEnvironment(env);
         }
         p.start(GSpotwright, AArgs);

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cmath>
 #include <cstdlib>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -141,6 +142,14 @@ int freePort()
         port = ntohs(addr.sin_port);
     ::close(fd);
     return port;
+}
+
+bool writeToneWav(const QString &path, double seconds, double freq, int rate)
+{
+    std::vector<float> s(size_t(seconds * rate) * 2);
+    for (size_t i = 0; i < s.size() / 2; ++i)
+        s[2 * i] = s[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * freq * double(i) / rate));
+    return writeFloatWav(path, s, 2, rate);
 }
 
 } // namespace vctest

@@ -33,6 +33,8 @@ bool writeWavFile(const QString &path, const QByteArray &data, int formatTag, in
 // A 32-bit float WAVE file of interleaved samples.
 bool writeFloatWav(const QString &path, const std::vector<float> &samples, int chans, int rate);
 bool writeFile(const QString &path, const QByteArray &data);
+// A stereo 32-bit float WAVE file of a sine tone at half scale.
+bool writeToneWav(const QString &path, double seconds, double freq, int rate = 44100);
 
 // A sound device without a sound card for this process: ALSA's null PCM named "vcnull",
 // defined in a private home folder that becomes HOME. Call it before the sound library

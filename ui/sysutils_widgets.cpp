@@ -1,6 +1,8 @@
 #include "ui/sysutils_widgets.h"
+#include "ui/helpwindow.h"
 
 #include "core/exception.h"
+#include "core/fontfamily.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
 
@@ -85,6 +87,8 @@ QStringList LoadStandInFonts(const QString &AFolder)
                 if (!families.contains(f))
                     families << f;
     }
+    if (!families.isEmpty())
+        ForgetFontFamilies();
     return families;
 }
 
@@ -93,6 +97,7 @@ void InstallWidgetPresenters()
     static const bool fonts = (LoadStandInFonts(), true);
     Q_UNUSED(fonts);
     SetMessageBoxPresenter(ShowWidgetMessageBox);
+    InstallHelpWindow();
     SetMainScreenProvider([]() -> QScreen * {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return nullptr;
@@ -180,7 +185,7 @@ void SetFormFont(QWidget *AControl, const QFont &AFont, bool AForce)
 
 void SetDefaultFormFont(QWidget *AForm)
 {
-    QFont f(QStringLiteral("Segoe UI"));
+    QFont f(vc::AvailableFontFamily(QStringLiteral("Segoe UI")));
     f.setPixelSize(qMax(1, -ScaleByDPI(-12)));
     SetFormFont(AForm, f, false);
 }

@@ -23,8 +23,9 @@ namespace vc {
 // MyMessageBox as a QMessageBox with the flags' buttons, icon and default button; the
 // logged line of vc::LogMessageBox when the program has no widget application.
 int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags);
-// Message boxes become windows (ShowWidgetMessageBox) and the monitor resolution follows
-// the main window's screen; the stand-in fonts are loaded (LoadStandInFonts).
+// Message boxes become windows (ShowWidgetMessageBox), help pages open in the program's
+// help window (ui/helpwindow.h), the monitor resolution follows the main window's screen and
+// the stand-in fonts are loaded (LoadStandInFonts).
 void InstallWidgetPresenters();
 // The reports' and controls' font Tahoma: Wine's metric-compatible one (Debian's fonts-wine)
 // when installed. Its folder lies outside fontconfig's, so the program loads it itself.

@@ -59,6 +59,38 @@ TEST_F(ListView, RowsReachTheViewWithAtMost26SubItems)
     EXPECT_EQ(m->index(0, 29).data().toString(), "");
 }
 
+// A list of one column added without a width and without a header (the preset pickers) is
+// as wide as the list, also after its rows are cleared and filled again; columns with a
+// width keep it.
+TEST(ListViewColumns, AColumnWithoutAWidthFillsTheList)
+{
+    TSuListView l;
+    l.AddColumn(QString(), 0);
+    l.SetDisableHeader(true);
+    l.resize(240, 160);
+    l.show();
+    TVirtualItem it;
+    it.Caption = QStringLiteral("Morning drive");
+    l._insert(0, it);
+    QApplication::processEvents();
+    EXPECT_EQ(l.header()->sectionSize(0), l.viewport()->width());
+    l._ClearList();
+    l._insert(0, it);
+    l.resize(300, 160);
+    QApplication::processEvents();
+    EXPECT_EQ(l.header()->sectionSize(0), l.viewport()->width());
+    EXPECT_GT(l.visualRect(l.model()->index(0, 0)).width(), QFontMetrics(l.font()).horizontalAdvance(it.Caption));
+
+    TSuListView two;
+    two.AddColumn(QStringLiteral("Name"), 90);
+    two.AddColumn(QStringLiteral("Length"), 60);
+    two.resize(400, 100);
+    two.show();
+    QApplication::processEvents();
+    EXPECT_EQ(two.header()->sectionSize(0), 90);
+    EXPECT_EQ(two.header()->sectionSize(1), 60);
+}
+
 TEST_F(ListView, InsertAppendsPastTheEndAndDeleteChecksTheIndex)
 {
     Fill(3);

@@ -1,10 +1,13 @@
 #include "core/formatting.h"
 #include "core/uihelpers.h"
+#include "core/fontfamily.h"
+#include "core/settingsstore.h"
 #include "core/utils.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QTemporaryDir>
@@ -173,6 +176,26 @@ TEST(HelpFile, Targets)
               dir.filePath(QStringLiteral("Fr/help/index.htm")));
     EXPECT_TRUE(vc::HelpFileTarget(dir.filePath(QStringLiteral("none/x/help.chm"))).isEmpty());
     EXPECT_TRUE(vc::HelpFileTarget(QString()).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A profile's font this system lacks ("Segoe UI" of a profile written elsewhere) is drawn
+// in the desktop's default font; a font it has is kept, and so is the stored name.
+TEST(Fonts, AMissingFamilyFallsBackToTheDesktopsFont)
+{
+    const QString have = QFontDatabase::families().value(0);
+    ASSERT_FALSE(have.isEmpty()) << "no fonts installed";
+    EXPECT_EQ(vc::AvailableFontFamily(have), have);
+    const QString missing = QStringLiteral("No Such Font Family 7f3a");
+    EXPECT_EQ(vc::AvailableFontFamily(missing), QGuiApplication::font().family());
+    TFont f;
+    f.Name = missing;
+    f.Height = -12;
+    EXPECT_EQ(f.ToQFont().family(), QGuiApplication::font().family());
+    EXPECT_EQ(f.Name, missing);
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 #include "core/datafolder.h"
 #include "core/formatting.h"
 #include "core/libraryutils.h"
+#include "core/interfacestrings.h"
+#include "core/listfiles.h"
+#include "core/profile.h"
+#include "core/settingscollections.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/settingsstore.h"
@@ -18,7 +22,10 @@
 #include "testsupport/testutil.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -192,12 +199,72 @@ TEST_F(EditorWindow, GenreAndLanguageJoinTheirListsOnce)
     QFile::remove(genres);
     ASSERT_TRUE(QDir().mkpath(genres));
     Boxes.clear();
-    QString error;
-    EXPECT_FALSE(AddToListFile(genres, QStringLiteral("Blues"), &error));
+    ::AddToListFile(genres, QStringLiteral("Blues"));
     ASSERT_FALSE(Boxes.empty());
     EXPECT_TRUE(Boxes.back().Text.startsWith("Unable to add to list: "));
     EXPECT_TRUE(QFileInfo(genres).isDir());
     QDir(genres).removeRecursively();
+}
+
+// The list shows "Music" and then the profile's types 2 … last; what is chosen is what is
+// stored and shown again, for every type.
+TEST_F(EditorWindow, TheFileTypeListStandsForTheTypeItStores)
+{
+    const QString file = Audio("types.mp3");
+    const TProfileStd profile;
+    const TFileTypesArray *types = profile.GetFileTypes();
+    ASSERT_GT(types->Count(), 3);
+    auto f = Open(file);
+    ASSERT_EQ(f->cbFileType->count(), types->Count() - 1);
+    EXPECT_EQ(f->cbFileType->itemText(0), "Music");
+    for (int i = 1; i < f->cbFileType->count(); ++i)
+        EXPECT_EQ(f->cbFileType->itemText(i), types->Items(i + 1)->Name) << i;
+    f->close();
+    for (int i = 1; i < types->Count() - 1; ++i) {
+        auto e = Open(file);
+        e->cbFileType->setCurrentIndex(i);
+        ASSERT_TRUE(e->Save());
+        e->close();
+        EXPECT_EQ(SqliteValue(DB, QStringLiteral("select identifier from tracks2 where fn='%1'").arg(file)),
+                  types->Items(i + 1)->Id) << i;
+        auto again = Open(file);
+        EXPECT_EQ(again->cbFileType->currentText(), types->Items(i + 1)->Name) << i;
+    }
+}
+
+// The "..." beside genre and language edit their list files in the shared list window, and
+// the drop-down shows the edited list; the delete question is the translatable string.
+TEST_F(EditorWindow, GenreAndLanguageListsAreEditedFromTheirButtons)
+{
+    const QString genres = GetGenreListFileName();
+    QFile::remove(genres);
+    auto f = Open(Audio("lists.mp3"));
+    ASSERT_TRUE(f->btnGenreList->isVisible());
+    ASSERT_TRUE(f->btnLanguageList->isVisible());
+    QTimer::singleShot(50, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *memo = w->findChild<QPlainTextEdit *>(); memo && w->isVisible()) {
+                memo->setPlainText(QStringLiteral("Soul\nBlues\n"));
+                if (auto *ok = w->findChild<QPushButton *>(QStringLiteral("Button1")))
+                    ok->click();
+            }
+    });
+    f->btnGenreList->click();
+    QStringList saved;
+    QString error;
+    ASSERT_TRUE(vc::ReadListFile(genres, saved, error));
+    EXPECT_EQ(saved, QStringList({"Blues", "Soul"}));
+    ASSERT_EQ(f->cbGenre->count(), 2);
+    EXPECT_EQ(f->cbGenre->itemText(0), "Blues");
+    // Both buttons are as wide as their caption needs, not a full button's width.
+    EXPECT_LT(f->btnGenreList->width(), f->cbGenre->width());
+
+    vc::ResetInterfaceStrings();
+    Boxes.clear();
+    f->cbDeleteInfo->click();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, InterfaceString(31));
+    QFile::remove(genres);
 }
 
 TEST(CuebenchCommandLine, OptionsAndHandles)

@@ -43,9 +43,9 @@ QStringList RawArguments(int argc, char **argv)
 // The report the player asked for, without any window or box: exit code 1 on any failure.
 int RunSilent(int argc, char **argv)
 {
-    // The page layout needs fonts, not a screen: a station's server may have none.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The page layout needs fonts, not a screen: a station's server may have none, and a
+    // platform the environment names (xcb without a display) would abort the run.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // The window class the desktop groups this program's windows by (its launcher's
     // StartupWMClass); the suite's own title stays "Vellacast".

@@ -72,6 +72,24 @@ TEST_F(LogvistaProgram, SilentListOfAllOfMarchWithThreeColumns)
     EXPECT_FALSE(text.contains("Feb"));
 }
 
+// The player's server may name a desktop platform for its windows and have no display:
+// the silent report is made all the same.
+TEST_F(LogvistaProgram, SilentRunNeedsNoDisplayWhateverThePlatformVariableSays)
+{
+    lvtest::WritePlays(D + "Report", {{QDate(2024, 3, 1), QTime(10, 0), "Only", "/m/only.mp3", 60000, false, "A"}});
+    const QString out = Home.filePath("nodisplay");
+    for (const char *platform : {"xcb", "wayland", "nosuchplatform"}) {
+        SCOPED_TRACE(platform);
+        Env.insert("QT_QPA_PLATFORM", QString::fromLatin1(platform));
+        Env.remove("DISPLAY");
+        Env.remove("WAYLAND_DISPLAY");
+        QFile::remove(out + ".csv");
+        QString err;
+        EXPECT_EQ(Run({"--create=" + out + "|csv|2024-03-01|2024-03-31|list|0"}, &err), 0) << err.toStdString();
+        EXPECT_TRUE(vctest::readFile(out + ".csv").contains("Only"));
+    }
+}
+
 TEST_F(LogvistaProgram, SilentFailuresExitOneAndWriteNothing)
 {
     const QString out = Home.filePath("bad");

@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -37,6 +39,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 using namespace vc::lv;
@@ -108,7 +111,9 @@ TFiltersFrm::TFiltersFrm(TReportsIni *AIni, QWidget *AParent) : QDialog(AParent)
     const IPlaybackSettings *s = GetPlaybackSettings();
     if (const TFileTypesArray *types = s ? s->FileTypes() : nullptr)
         for (int row = 1; row < lstTypes->count() && row + 1 < types->Count(); ++row)
-            lstTypes->item(row)->setForeground(vc::TColorToQColor(types->Items(row + 1)->Color));
+            // A type without a colour of its own ("none") keeps the list's text colour.
+            if (const TColor c = types->Items(row + 1)->Color; c != clNone && c != clDefault)
+                lstTypes->item(row)->setForeground(vc::TColorToQColor(c));
     (FIni->FilterFileTypesT == 1 ? rbSelect : rbAll)->setChecked(true);
     cbFN->setChecked(FIni->FilterFN);
     edFN->setText(FIni->FilterFNS);
@@ -512,8 +517,18 @@ TReport TForm7::Build()
     return rep;
 }
 
+namespace {
+// A report without columns would be an empty table reported as a success.
+const char *const KNoFieldsText = "No fields are selected for the report. Add at least one field.";
+} // namespace
+
 bool TForm7::ExportTo(TExportKind AKind, const QString &AFileName, QString *AError)
 {
+    if (FIni->FieldNumbers().isEmpty()) {
+        if (AError)
+            *AError = QLatin1String(KNoFieldsText);
+        return false;
+    }
     setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool ok = false;
@@ -536,9 +551,20 @@ void TForm7::Export(TExportKind AKind)
     static const QStringList filters{QStringLiteral("PDF files (*.pdf)"), QStringLiteral("RTF files (*.rtf)"),
                                      QStringLiteral("Text files (*.txt)"), QStringLiteral("CSV files (*.csv)"),
                                      QStringLiteral("HTML files (*.html *.htm)")};
-    QString fn = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QString(), filters[int(AKind)]);
+    if (FIni->FieldNumbers().isEmpty()) {
+        MyMessageBox(QLatin1String(KNoFieldsText), QStringLiteral("Export"), MB_ICONWARNING);
+        return;
+    }
+    // The folder of the last export, else the user's documents: never the folder the
+    // program happened to be started in.
+    if (FExportFolder.isEmpty() || !QFileInfo(FExportFolder).isDir())
+        FExportFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (FExportFolder.isEmpty() || !QFileInfo(FExportFolder).isDir())
+        FExportFolder = QDir::homePath();
+    QString fn = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), FExportFolder, filters[int(AKind)]);
     if (fn.isEmpty())
         return;
+    FExportFolder = QFileInfo(fn).absolutePath();
     if (QFileInfo(fn).suffix().isEmpty())
         fn += u'.' + ExportExtension(AKind);
     QString err;
@@ -550,6 +576,10 @@ void TForm7::Export(TExportKind AKind)
 
 void TForm7::Preview()
 {
+    if (FIni->FieldNumbers().isEmpty()) {
+        MyMessageBox(QLatin1String(KNoFieldsText), QStringLiteral("Preview"), MB_ICONWARNING);
+        return;
+    }
     const TReport rep = Build();
     const TReportPages pages(rep, true);
     QPrinter printer(QPrinter::HighResolution);

@@ -111,6 +111,7 @@ private:
     QMenu *FExportMenu = nullptr;
     QMenu *FStyleMenu = nullptr;
     QPushButton *FExportButton = nullptr;
+    QString FExportFolder; // where the export dialog opens
     QPushButton *FStyleButton = nullptr;
     QWidget *FFieldsBox = nullptr;
     QLabel *FAvailableLabel = nullptr;

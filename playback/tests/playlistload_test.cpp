@@ -10,6 +10,7 @@
 #include "testsupport/testutil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -167,6 +168,52 @@ TEST(PlaylistLoadFiles, OddEntriesReadAsExpected)
     EXPECT_TRUE(names.contains(QStringLiteral("pause #30")));
     EXPECT_FALSE(names.contains(QStringLiteral("Orphan without a path")));
     EXPECT_EQ(entries.size(), 20);
+}
+
+// A hand-made list beside the music names its files "../Music/x.mp3": every way into a
+// playlist gives the one clean name, so reports and play counts see one file; a link in
+// the path stays the link, and addresses and special entries are left as written.
+TEST(PlaylistLoadFiles, PathsAreCleanedWithoutResolvingLinks)
+{
+    TTestSettings settings;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("Playlists")) && root.mkpath(QStringLiteral("Music")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("Music")), dir.filePath(QStringLiteral("Linked"))));
+    const QString list = dir.filePath(QStringLiteral("Playlists/hand.m3u"));
+    ASSERT_TRUE(vctest::writeFile(list, "../Music/x.mp3\n./../Music//y.mp3\n../Linked/z.mp3\n"
+                                        "http://radio.example//live/../aac\n"));
+    const QStringList want = {dir.filePath(QStringLiteral("Music/x.mp3")), dir.filePath(QStringLiteral("Music/y.mp3")),
+                              dir.filePath(QStringLiteral("Linked/z.mp3")),
+                              QStringLiteral("http://radio.example//live/../aac")};
+    TPlaylistEntryArr entries;
+    ASSERT_EQ(LoadM3UFile(list, entries), M3U_OK);
+    TPlaylist inserted, fromEntries;
+    ASSERT_EQ(inserted.InsertTracks(list, {}), 4);
+    ASSERT_EQ(fromEntries.InsertEntries(list, entries, {}), 4);
+    for (const TPlaylist *pl : {&inserted, &fromEntries})
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(pl->GetPlaylistItem(i)->FN, want[i]) << i;
+            EXPECT_EQ(pl->GetPlaylistItem(i)->T.Filename, want[i]) << i;
+        }
+
+    // One at a time, and items made elsewhere and handed in.
+    TPlaylist single;
+    single.AddTrack(dir.path() + QStringLiteral("/Playlists/../Music/x.mp3"), {});
+    auto made = std::make_unique<TPlaylistItem>();
+    made->FN = made->T.Filename = dir.path() + QStringLiteral("//Music/./x.mp3");
+    single.AddItem(std::move(made));
+    auto placed = std::make_unique<TPlaylistItem>();
+    placed->FN = placed->T.Filename = dir.path() + QStringLiteral("/Music/sub/../x.mp3");
+    single.InsertItem(std::move(placed), 0);
+    single.AddTrack(QStringLiteral("tts=Hello ../world"), {});
+    ASSERT_EQ(single.Count(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(single.GetPlaylistItem(i)->FN, want[0]) << i;
+        EXPECT_EQ(single.GetPlaylistItem(i)->T.Filename, want[0]) << i;
+    }
+    EXPECT_EQ(single.GetPlaylistItem(3)->FN, QStringLiteral("tts=Hello ../world"));
 }
 
 } // namespace

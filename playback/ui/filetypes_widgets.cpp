@@ -6,7 +6,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 
-void FillFileTypeChecklist(QListWidget *View, bool WithMusic, const QString &CheckedIds)
+void FillFileTypeChecklist(QListWidget *View, bool WithMusic, const QString &CheckedIds, const TFileTypesArray *ATypes)
 {
     if (!View)
         return;
@@ -20,7 +20,7 @@ void FillFileTypeChecklist(QListWidget *View, bool WithMusic, const QString &Che
     if (WithMusic)
         addRow(QStringLiteral("Music"), ids.isEmpty() || ids.first().isEmpty());
     const IPlaybackSettings *settings = GetPlaybackSettings();
-    if (const TFileTypesArray *types = settings ? settings->FileTypes() : nullptr)
+    if (const TFileTypesArray *types = ATypes ? ATypes : settings ? settings->FileTypes() : nullptr)
         for (int i = 2; i < types->Count(); ++i) {
             const TPlFileType *t = types->GetItem(i);
             addRow(t->Name, !t->Id.isEmpty() && ids.contains(t->Id, Qt::CaseInsensitive));

@@ -1,4 +1,5 @@
 #include "player/mainwindow/player_composition.h"
+#include "core/helppresenter.h"
 
 #include "audio/audio_main.h"
 #include "playback/reporting.h"
@@ -386,6 +387,7 @@ void LeavePlayerLayers()
     LeaveCartWallTabFrames();
     LeaveSearchTabFrames();
     SetMessageBoxPresenter(nullptr);
+    SetHelpPagePresenter(nullptr);
     SetMainScreenProvider(nullptr);
     SetPlaybackSettings(nullptr);
     audiolib::SetMessageSink({});

@@ -14,6 +14,7 @@
 #include "core/settingsstartup.h"
 #include "core/sounddevices.h"
 #include "core/sysutils.h"
+#include "core/helppresenter.h"
 #include "core/uihelpers.h"
 #include "data/tags_vctags.h"
 #include "platform/audiolib/audiolib_messages.h"
@@ -232,6 +233,7 @@ const HookSlot GHooks[] = {
     // core's presenters and the settings module
     {"vc::SetMessageBoxPresenter", "vc::InstallWidgetPresenters", [] { return HasMessageBoxPresenter(); }},
     {"vc::SetMainScreenProvider", "vc::InstallWidgetPresenters", [] { return HasMainScreenProvider(); }},
+    {"vc::SetHelpPagePresenter", "vc::InstallWidgetPresenters", [] { return HasHelpPagePresenter(); }},
     {"vc::SetSettingsStartupHooks", "player/main.cpp", [] { return HasSettingsStartupHooks(); }},
     {"vc::SetFileAccessFoldersFunction", "vc::ComposePlayerLayers", [] { return HasFileAccessFoldersFunction(); }},
     {"UAC::SetUnreadableUsersPresenter", "vc::ComposePlayerLayers", [] { return UAC::HasUnreadableUsersPresenter(); }},

@@ -303,6 +303,8 @@ TMainLayout::TMainLayout(QWidget *AParent) : Menus(AParent)
     MainLogFr->setObjectName(QStringLiteral("MainLogFr"));
     pcOverlay = new TSuPageControl2(logArea);
     pcOverlay->setObjectName(QStringLiteral("pcOverlay"));
+    // A jingle's or an overlay's player keeps its whole height: the log area grows for it.
+    pcOverlay->SetMinimumFromPage(true);
     pcOverlay->hide();
     logLay->addWidget(rkSmartTabs5);
     logLay->addWidget(MainLogFr, 1);

@@ -537,10 +537,13 @@ void TForm1::UpdateTimeLabels()
             start = i + 1;
         }
         if (pl->Count() - start > 2000) {
+            pl->SetRemainingPlaybackTime(total); // the current item's part only
             Label29->hide();
         } else {
             for (int i = start; i < pl->Count(); ++i)
                 total += MainPlayback->GetItemDuration(pl, i);
+            // What the remote clients read as the playing time left.
+            pl->SetRemainingPlaybackTime(total);
             Label29->setText(InterfaceString(22) + QLatin1Char(' ') + FormatDurationMS(total, InterfaceString(51)));
             Label29->setToolTip(QStringLiteral("%1 %2").arg(InterfaceString(77),
                                                             loc.toString(now.addMSecs(total).time(), QLocale::LongFormat).trimmed()));

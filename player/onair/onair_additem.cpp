@@ -46,6 +46,9 @@ void TForm1::CreatePlaylistMenu(QMenu *AMenu)
     QMenu *m = AMenu;
     N25 = item(m, "N25", QStringLiteral("Add file..."), alt(Qt::Key_F), &TForm1::N25Click);
     Addfolder1 = item(m, "Addfolder1", QStringLiteral("Add folder..."), alt(Qt::Key_D), &TForm1::ToolButton16Click);
+    // The tool bar's two playlist buttons, reachable from the keyboard too.
+    item(m, "N47", QStringLiteral("Insert playlist..."), QKeySequence(), &TForm1::N47Click);
+    item(m, "N58", QStringLiteral("Insert tracks from playlist..."), QKeySequence(), &TForm1::N58Click);
     AddURL1 = item(m, "AddURL1", QStringLiteral("Add URL..."), alt(Qt::Key_U), &TForm1::AddURL1Click);
     Addcommandbeta1 = item(m, "Addcommandbeta1", QStringLiteral("Add command..."), alt(Qt::Key_C),
                            &TForm1::Addcommandbeta1Click);

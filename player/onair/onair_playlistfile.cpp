@@ -160,6 +160,13 @@ void TForm1::RightAlignMenuItems()
             continue;
         bar->removeAction(a);
         corner->addAction(a);
+        // The bar sizes its corner only when the corner is set, shown or hidden: a new
+        // caption (the user after a login, the update notice) sets it again, once the
+        // corner has measured its new caption.
+        connect(a, &QAction::changed, corner, [bar, corner] {
+            QMetaObject::invokeMethod(
+                bar, [bar, corner] { bar->setCornerWidget(corner, Qt::TopRightCorner); }, Qt::QueuedConnection);
+        });
     }
 }
 

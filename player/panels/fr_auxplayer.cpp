@@ -127,8 +127,14 @@ TAuxPlayerFr::TAuxPlayerFr(QWidget *AOwner) : QWidget(AOwner)
 
     pnTransport = new QWidget(this);
     pnTransport->setObjectName(QStringLiteral("pnTransport"));
-    auto *row = new QHBoxLayout(pnTransport);
-    row->setContentsMargins(4, 0, 4, 0);
+    // Two rows: in a zone as narrow as the left panel the six captions do not fit one.
+    auto *rows = new QVBoxLayout(pnTransport);
+    rows->setContentsMargins(4, 0, 4, 0);
+    rows->setSpacing(2);
+    auto *row = new QHBoxLayout;
+    auto *modes = new QHBoxLayout;
+    rows->addLayout(row);
+    rows->addLayout(modes);
     btPlay = Button(pnTransport, "btPlay", QStringLiteral("Play"));
     btNext = Button(pnTransport, "btNext", QStringLiteral("Next track"));
     btPause = Button(pnTransport, "btPause", QStringLiteral("Pause"));
@@ -137,8 +143,11 @@ TAuxPlayerFr::TAuxPlayerFr(QWidget *AOwner) : QWidget(AOwner)
     btBreak = Button(pnTransport, "btBreak", QStringLiteral("Stop after playing track"), true);
     btPrevTrack = Button(pnTransport, "btPrevTrack", QStringLiteral("Prev track"));
     btPrevTrack->hide();
-    for (QToolButton *b : {btPlay, btNext, btPause, btStop, btRepeat, btBreak})
+    for (QToolButton *b : {btPlay, btNext, btPause, btStop})
         row->addWidget(b);
+    for (QToolButton *b : {btRepeat, btBreak})
+        modes->addWidget(b);
+    modes->addStretch(1);
     row->addStretch(1);
     pnTime = new QWidget(pnTransport);
     pnTime->setObjectName(QStringLiteral("pnTime"));

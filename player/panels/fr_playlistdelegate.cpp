@@ -107,7 +107,8 @@ TPlaylistTextLook PlaylistRowText(const TPlaylist &APlaylist, const TPlaylistIte
         l.Font.setItalic(true);
     if (p && APlaylist.CurrentTrack() == &AItem) {
         const TFont &pf = *p->PlayingFont;
-        if (!ft)
+        // A playing font without a colour of its own ("none", the default) keeps the main one.
+        if (!ft && pf.Color != clNone)
             l.Color = TColorToQColor(pf.Color);
         const QFont f = ScaledFont(pf, ADpi, p->SavedDPI);
         l.Font.setFamily(f.family());

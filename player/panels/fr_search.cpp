@@ -933,6 +933,11 @@ void TSearchFr::RunSearch()
 
 void TSearchFr::UpdateStatusCount()
 {
+    // Without a source nothing is searched: "0 tracks" would read as an empty library.
+    if (FCurLibrary.Id == -1 && FFolder.isEmpty()) {
+        lbStatus->setText(QStringLiteral("No library chosen: choose a search source"));
+        return;
+    }
     const int max = PlayerIni() ? PlayerIni()->SearchMaxResults : 1000;
     const QString mark = max != 0 && FTotalTracks >= max ? QStringLiteral("+") : QString();
     // Found by a plain scan meanwhile: the same rows, only slower.

@@ -43,15 +43,18 @@ bool ListName(const TSoundDeviceListsFunction &ALists, TSoundDeviceListKind AKin
 QString OutputDeviceLabel(TOutputDevice &AD, int ASlot, const QString &ANoDevice, const TSoundDeviceListsFunction &ALists)
 {
     const int idx = AD.GetDeviceIdx(ALists);
+    // Index 0 of the main list is the library's no-sound device, whichever method reads it.
+    bool noSound = false;
     if (AD.Method == DeviceMethodDirectSound || AD.Method == DeviceMethodWasapi) {
         const bool mainList = AD.DevType != TOutputDevType::odMixer || AD.Method == DeviceMethodDirectSound
                               || AD.IsDefault();
         if (!ListName(ALists, mainList ? TSoundDeviceListKind::Output : TSoundDeviceListKind::Wasapi, idx, AD.DisplayName))
             AD.DisplayName = QStringLiteral("Error!");
+        noSound = mainList && idx == 0;
     } else if (AD.Method == DeviceMethodAsio) {
         ListName(ALists, TSoundDeviceListKind::Asio, idx, AD.DisplayName); // the name stays when it fails
     }
-    if (AD.Method == DeviceMethodNone || (ASlot >= 3 && AD.Method == DeviceMethodDirectSound && idx == 0))
+    if (AD.Method == DeviceMethodNone || (ASlot >= 3 && noSound))
         return ANoDevice;
     return QStringLiteral("[%1] %2").arg(OutputMethodShortName(AD.Method), AD.DisplayName);
 }

@@ -29,6 +29,8 @@
 #include "core/interfacestrings.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "playback/playbacksettings.h"
+#include "playback/ui/filetypes_widgets.h"
 #include "core/services.h"
 #include "core/systemini.h"
 
@@ -56,6 +58,8 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <QListWidget>
 
 #include <cmath>
 #include <memory>
@@ -1095,6 +1099,26 @@ void TfrmSettings::BuildDtmf(QWidget *ACard)
            P, "DTMFChannelMode");
     p.Check("chDTMFSkipExitFT", QStringLiteral("Skip DTMF exit if any of the following file type are playing"), P,
             "DTMFSkipExitFT");
+    // The file types the switch above names: the station's own (the two built-in ones are
+    // never listed), row i standing for file type i + 2.
+    auto *types = new QListWidget(p.Parent);
+    types->setObjectName(QStringLiteral("lvFT2"));
+    types->setAccessibleName(QStringLiteral("File types that skip the DTMF exit"));
+    types->setMinimumHeight(ScaleByDPI(110));
+    p.Form->addRow(types);
+    TProfileStd *prof = FTargets.Profile;
+    AddBinding([P, types, prof] {
+                   FillFileTypeChecklist(types, false, P->DTMFSkipExitFTSelected, prof ? prof->GetFileTypes() : nullptr);
+               },
+               [P, types, prof] {
+                   const IPlaybackSettings *s = GetPlaybackSettings();
+                   const TFileTypesArray *all = prof ? prof->GetFileTypes() : s ? s->FileTypes() : nullptr;
+                   QStringList ids;
+                   for (int i = 0; all && i < types->count() && i + 2 < all->Count(); ++i)
+                       if (types->item(i)->checkState() == Qt::Checked)
+                           ids << all->GetItem(i + 2)->Id;
+                   P->DTMFSkipExitFTSelected = ids.join(QStringLiteral("\r\n"));
+               });
     // Any edit of the detector's settings makes the caller start it again.
     for (QWidget *w : ACard->findChildren<QWidget *>()) {
         if (auto *b = qobject_cast<QAbstractButton *>(w); b && w->objectName() != QLatin1String("chDTMFSkipExitFT"))

@@ -133,7 +133,7 @@ void TStyleSample::paintEvent(QPaintEvent *AEvent)
     p.fillRect(rect(), FColor == clNone ? palette().base().color() : vc::TColorToQColor(FColor));
     if (!FText.isEmpty()) {
         p.setFont(FFont.ToQFont());
-        p.setPen(vc::TColorToQColor(FFont.Color));
+        p.setPen(FFont.Color == clNone ? palette().text().color() : vc::TColorToQColor(FFont.Color));
         p.drawText(rect(), Qt::AlignCenter, FText);
     }
     QFrame::paintEvent(AEvent);

@@ -188,9 +188,11 @@ void TForm6::FirstShow()
     FAudio = std::make_unique<TAudio>(SystemIni(), ReportPlaybackError, PlayerIni());
     TSuInput::SetErrorReportCallback(ReportPlaybackError);
     const uint32_t res = FRecorder->InitOutput(FAudio.get());
+    // The text asks for the Help button: it opens the pre-listen set-up topic.
     if (res != 0)
-        MyMessageBox(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(res),
-                     QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING);
+        MyMessageBoxWithHelp(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(res),
+                             QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING,
+                             [] { ShowHelpFile(GetHelpFileName() + QStringLiteral("::/setting_up_pfl.htm")); });
     TranslateForm(this, QStringLiteral("Voicetrack.Captions"), false);
     SetDefaultFormFont(this);
     Timer1->start();

@@ -82,11 +82,7 @@ struct TPlayerStandIn
 
 QString Tone(const QString &AFile, double ASeconds, double AFreq)
 {
-    const int rate = 44100;
-    std::vector<float> s(size_t(ASeconds * rate) * 2);
-    for (size_t i = 0; i < s.size() / 2; ++i)
-        s[2 * i] = s[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * AFreq * double(i) / rate));
-    EXPECT_TRUE(vctest::writeFloatWav(AFile, s, 2, rate));
+    EXPECT_TRUE(vctest::writeToneWav(AFile, ASeconds, AFreq));
     return AFile;
 }
 

@@ -58,7 +58,8 @@ protected:
         Env.insert("HOME", Home.path());
         Env.remove("DISPLAY");
         Env.remove("WAYLAND_DISPLAY");
-        Env.remove("QT_QPA_PLATFORM");
+        // No display, while the environment names a desktop platform (a server's session).
+        Env.insert("QT_QPA_PLATFORM", "xcb");
         Env.insert("LC_ALL", "C.UTF-8");
         Music = Home.filePath("music");
         ASSERT_TRUE(QDir().mkpath(Music));

@@ -4,10 +4,18 @@
 #include "controls/sudatetimepicker.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
+#include "core/sysutils.h"
 #include "logvista/ui/frm_report.h"
+#include "logvista/ui/tests/lv_ui_testutil.h"
 #include "ui/vc_styles.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -22,22 +30,8 @@
 
 namespace {
 
-void EnsureSettings()
-{
-    if (PlayerIni())
-        return;
-    static QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-    vc::StartSettingsModule(home.filePath(QStringLiteral("prog/Logvista")), {});
-}
-
-void WriteCustomFields(const QByteArray &ANames)
-{
-    QDir().mkpath(QFileInfo(GetCustomFieldsFileName()).absolutePath());
-    QFile f(GetCustomFieldsFileName());
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(ANames);
-}
+using lvuitest::EnsureSettings;
+using lvuitest::WriteCustomFields;
 
 class ReportWindow : public ::testing::Test
 {
@@ -80,6 +74,98 @@ TEST_F(ReportWindow, CustomFieldTwoIsStoredAsMinusTwo)
     f = MakeForm();
     EXPECT_EQ(SelectedCaptions(*f), QStringList({"Length"}));
     EXPECT_EQ(Ini.Fields, QStringList({"-2", "7"})); // kept until the list is changed
+}
+
+// The Export menu's item of AText, as the user picks it.
+QAction *ExportItem(TForm7 &AForm, const QString &AText)
+{
+    for (QMenu *m : AForm.findChildren<QMenu *>())
+        for (QAction *a : m->actions())
+            if (a->text() == AText)
+                return a;
+    return nullptr;
+}
+
+// A fresh window has no fields: exporting says so and writes nothing, rather than an empty
+// table reported as a success.
+TEST_F(ReportWindow, ExportWithoutFieldsSaysSoAndWritesNothing)
+{
+    auto f = MakeForm();
+    f->show();
+    ASSERT_TRUE(Ini.Fields.isEmpty());
+    QStringList boxes;
+    const vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
+        boxes << T;
+        return IDOK;
+    });
+    bool dialog = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dialog = true;
+            d->reject();
+        }
+    });
+    watch.start(20);
+    QAction *csv = ExportItem(*f, QStringLiteral("CSV..."));
+    ASSERT_TRUE(csv);
+    csv->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("No fields are selected"))) << boxes[0].toStdString();
+    EXPECT_FALSE(dialog);
+    QTemporaryDir dir;
+    QString err;
+    EXPECT_FALSE(f->ExportTo(vc::lv::TExportKind::ekCsv, dir.filePath(QStringLiteral("r.csv")), &err));
+    EXPECT_EQ(err, boxes[0]);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("r.csv"))));
+    vc::SetMessageBoxPresenter(old);
+}
+
+// The export dialog opens in the user's documents (or home), not in the folder the program
+// was started from, and next time in the folder of the last export.
+TEST_F(ReportWindow, TheExportDialogStartsInTheUsersFoldersNotTheWorkingFolder)
+{
+    QTemporaryDir work, out;
+    const QString keep = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    auto f = MakeForm();
+    f->AddField(0);
+    f->show();
+    QStringList seen;
+    QString answer;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            seen << d->directory().absolutePath();
+            if (answer.isEmpty()) {
+                d->reject();
+            } else {
+                d->selectFile(answer);
+                static_cast<QDialog *>(d)->accept();
+            }
+        }
+    });
+    watch.start(20);
+    QStringList boxes;
+    const vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
+        boxes << T;
+        return IDOK;
+    });
+    QAction *csv = ExportItem(*f, QStringLiteral("CSV..."));
+    ASSERT_TRUE(csv);
+    csv->trigger();
+    answer = out.filePath(QStringLiteral("r.csv"));
+    csv->trigger();
+    answer.clear();
+    csv->trigger();
+    QDir::setCurrent(keep);
+    vc::SetMessageBoxPresenter(old);
+    ASSERT_EQ(seen.size(), 3);
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_TRUE(seen[0] == QDir(docs).absolutePath() || seen[0] == QDir::homePath()) << seen[0].toStdString();
+    EXPECT_NE(seen[0], QDir(work.path()).absolutePath());
+    EXPECT_EQ(seen[2], QDir(out.path()).absolutePath());
+    EXPECT_TRUE(boxes.contains(QStringLiteral("Report exported successfully.")));
 }
 
 TEST_F(ReportWindow, UpAndDownStopAtTheEndsAndKeepTheHighlight)

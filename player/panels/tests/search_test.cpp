@@ -275,6 +275,8 @@ TEST_P(SearchFrame, SourcesAndTheirCaptions)
     Search(sfTitle, QString());
     EXPECT_EQ(Fr->TotalTracks(), 0);
     EXPECT_EQ(Fr->SourceButton()->text(), QStringLiteral(" Select..."));
+    // ... and the panel says why, rather than "0 tracks" as if the library were empty.
+    EXPECT_EQ(Fr->Status()->text(), QStringLiteral("No library chosen: choose a search source"));
     Fr->SetLibraryId(-2);
     Search(sfTitle, QString());
     EXPECT_EQ(Fr->TotalTracks(), 5);

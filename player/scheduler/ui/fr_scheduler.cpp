@@ -1218,7 +1218,7 @@ QColor TSchedulerFr::TextColor(const TSchedule &AEvent, bool ASelected) const
         if (flash.isValid() && flash != EventList->palette().color(QPalette::Base))
             return flash;
     }
-    if (AEvent.FontColor == clWindowText)
+    if (AEvent.FontColor == clWindowText || AEvent.FontColor == clNone)
         return normal;
     const QColor back = RowColor(AEvent, ASelected);
     if (ColorToRGB(AEvent.FontColor) == 0 && back.isValid() && ColorLuminance(QColorToTColor(back)) < 50)

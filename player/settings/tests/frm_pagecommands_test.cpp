@@ -140,6 +140,41 @@ TEST_F(PageCommands, JackDeviceLabels)
     EXPECT_EQ(vc::InputDeviceLabel(in, QStringLiteral("No device"), lists), QStringLiteral("[JACK] system"));
 }
 
+// A jingle, cart or AUX slot on the library's no-sound device (index 0 of the main list)
+// reads "No device" whichever method reaches it; the main slots name the device.
+TEST_F(PageCommands, SlotsOnTheNoSoundDeviceReadNoDevice)
+{
+    const vc::TSoundDeviceList main = {{QStringLiteral("No sound"), QStringLiteral("nosound")},
+                                       {QStringLiteral("Card"), QStringLiteral("card")}};
+    auto lists = [&](vc::TSoundDeviceListKind AKind) {
+        return AKind == vc::TSoundDeviceListKind::Output ? main : vc::TSoundDeviceList();
+    };
+    struct Case
+    {
+        int Slot, Method;
+        const char *Device;
+        const char *Label;
+    } cases[] = {
+        {3, 0, "nosound", "No device"},
+        {3, 1, "nosound", "No device"},
+        {6, 1, "nosound", "No device"},
+        {0, 1, "nosound", "[%1] No sound"},
+        {2, 0, "nosound", "[%1] No sound"},
+        {4, 1, "card", "[%1] Card"},
+    };
+    for (const Case &c : cases) {
+        TOutputDevice d;
+        d.Method = c.Method;
+        d.DeviceID = d.DeviceName2 = QLatin1String(c.Device);
+        d.DevType = TOutputDevType::odRegular;
+        const QString want = QString::fromLatin1(c.Label).contains(u'%')
+                                 ? QString::fromLatin1(c.Label).arg(vc::OutputMethodShortName(c.Method))
+                                 : QString::fromLatin1(c.Label);
+        EXPECT_EQ(vc::OutputDeviceLabel(d, c.Slot, QStringLiteral("No device"), lists), want)
+            << "slot " << c.Slot << " method " << c.Method << " " << c.Device;
+    }
+}
+
 // "Change...": the main card confirmed twice is re-opened twice, the pre-listen never; the
 // AUX 1 dialog opens with its slot on a device of its own and without the JACK choice.
 TEST_F(PageCommands, OutputDeviceButtons)

@@ -10,6 +10,7 @@
 #include "core/interfacestyle.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "core/settingscollections.h"
 #include "core/settingsstore.h"
 #include "core/sounddevices.h"
 #include "core/systemini.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -334,6 +336,26 @@ TEST_F(Settings, AChangedDtmfDelayResizesTheDetectorFirst)
     again->ResizeDtmfBuffer = [&](int AMs) { calls.append({AMs, 0}); };
     ASSERT_TRUE(again->Button1Click());
     EXPECT_TRUE(calls.isEmpty());
+}
+
+// The DTMF page lists the station's file types under its "Skip DTMF exit" switch: the
+// stored ones ticked, the ticked ones stored, one identifier a line.
+TEST_F(Settings, TheDtmfPageListsTheFileTypesThatSkipTheExit)
+{
+    Player.DTMFSkipExitFTSelected = QStringLiteral("STATIONID");
+    auto f = Open(16);
+    auto *list = f->Control<QListWidget>("lvFT2");
+    ASSERT_TRUE(list);
+    const TFileTypesArray *types = Prof.GetFileTypes();
+    ASSERT_EQ(list->count(), types->Count() - 2);
+    for (int i = 0; i < list->count(); ++i) {
+        EXPECT_EQ(list->item(i)->text(), types->GetItem(i + 2)->Name) << i;
+        EXPECT_EQ(list->item(i)->checkState() == Qt::Checked, types->GetItem(i + 2)->Id == "stationid") << i;
+    }
+    EXPECT_EQ(list->currentRow(), 0);
+    list->item(0)->setCheckState(Qt::Checked); // "Commercial"
+    ASSERT_TRUE(f->Button1Click());
+    EXPECT_EQ(Player.DTMFSkipExitFTSelected, QStringLiteral("commercial\r\nstationid"));
 }
 
 // OK writes one control of each kind per page; fresh objects read the files back, and
