@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,17 +219,21 @@ TEST_F(ScheduleFileTest, ForeignSectionsDefaultsAndDuplicateIds)
 // always be saved, and what was saved reads back as it was kept.
 TEST_F(ScheduleFileTest, ALoneCarriageReturnInAValueNeverStopsASave)
 {
+    const auto text = [](QString TSchedule::*AField) { return [AField](const TSchedule &E) { return E.*AField; }; };
     const struct
     {
         const char *Line;
-        QString TSchedule::*Field;
+        std::function<QString(const TSchedule &)> Field;
         const char *Kept;
     } cases[] = {
-        {"GroupName=News\rLate", &TSchedule::GroupName, "News Late"},
-        {"DTMFString=12\r34", &TSchedule::DTMFString, "12 34"},
-        {"FillersSource=/sweep\rers", &TSchedule::FillersSource, "/sweep ers"},
-        {"TaskName=Top\rof the hour", &TSchedule::TaskName, "Top\r\nof the hour"},
-        {"FileName=/a.mp3\r/b.mp3", &TSchedule::FileName, "/a.mp3\r\n/b.mp3"},
+        {"GroupName=News\rLate", text(&TSchedule::GroupName), "News Late"},
+        {"DTMFString=12\r34", text(&TSchedule::DTMFString), "12 34"},
+        {"FillersSource=/sweep\rers", text(&TSchedule::FillersSource), "/sweep ers"},
+        {"TaskName=Top\rof the hour", text(&TSchedule::TaskName), "Top\r\nof the hour"},
+        {"FileName=/a.mp3\r/b.mp3", text(&TSchedule::FileName), "/a.mp3\r\n/b.mp3"},
+        // A flag the file cannot hold counts as on, as it did when the event ran.
+        {"Days=01\r0101", [](const TSchedule &E) { return FlagText(E.Days); }, "0110101"},
+        {"Weeks=0\r\x01", [](const TSchedule &E) { return FlagText(E.Weeks); }, "01100"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Line);
@@ -243,7 +248,7 @@ TEST_F(ScheduleFileTest, ALoneCarriageReturnInAValueNeverStopsASave)
         ClearAllEvents(false);
         ASSERT_TRUE(LoadScheduleFile(file, false));
         ASSERT_EQ(ScheduleList().Count(), 1);
-        EXPECT_EQ((*ScheduleList()[0]).*(c.Field), QString::fromUtf8(c.Kept));
+        EXPECT_EQ(c.Field(*ScheduleList()[0]), QString::fromUtf8(c.Kept));
         EXPECT_EQ(ScheduleList()[0]->Id, QStringLiteral("BBBBBBBBBBBBBBBBBBBB"));
     }
 }
