@@ -22,8 +22,9 @@ namespace vc {
 // MyMessageBox as a QMessageBox with the flags' buttons, icon and default button; the
 // logged line of vc::LogMessageBox when the program has no widget application.
 int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags);
-// Message boxes become windows (ShowWidgetMessageBox) and the monitor resolution follows
-// the main window's screen.
+// Message boxes become windows (ShowWidgetMessageBox), the notice of an unattended start a
+// window that waits on nothing, a stop closes the dialogs that wait for an answer, and the
+// monitor resolution follows the main window's screen.
 void InstallWidgetPresenters();
 
 } // namespace vc
