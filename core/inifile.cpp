@@ -36,6 +36,7 @@ QString QuotedIfNeeded(const QString &v)
 bool TIniFile::Load(const QString &AFileName, TQuotes AQuotes)
 {
     FSections.clear();
+    FIndex.clear();
     QByteArray data;
     if (!ReadRegularFileOk(AFileName, MaxIniFileBytes, data))
         return false;
@@ -73,14 +74,12 @@ bool TIniFile::Load(const QString &AFileName, TQuotes AQuotes)
         if (AQuotes == TQuotes::StripQuotes && value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"')) ||
                                   (value.startsWith(u'\'') && value.endsWith(u'\''))))
             value = value.mid(1, value.size() - 2);
-        bool found = false;
-        for (auto &kv : cur->Keys)
-            if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
-                found = true; // the first occurrence wins, as with the system's reader
-                break;
-            }
-        if (!found)
+        // The first occurrence wins, as with the system's reader.
+        const QString folded = key.toCaseFolded();
+        if (!cur->KeyIndex.contains(folded)) {
+            cur->KeyIndex.insert(folded, cur->Keys.size());
             cur->Keys.append({key, value});
+        }
     }
     return true;
 }
@@ -106,20 +105,25 @@ bool TIniFile::Save(const QString &AFileName) const
     return true;
 }
 
+const QPair<QString, QString> *TIniFile::TSection::Find(const QString &AKey) const
+{
+    const auto it = KeyIndex.constFind(AKey.toCaseFolded());
+    return it == KeyIndex.constEnd() ? nullptr : &Keys.at(*it);
+}
+
 const TIniFile::TSection *TIniFile::Find(const QString &ASection) const
 {
-    for (const TSection &s : FSections)
-        if (s.Name.compare(ASection, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const auto it = FIndex.constFind(ASection.toCaseFolded());
+    return it == FIndex.constEnd() ? nullptr : &FSections.at(*it);
 }
 
 TIniFile::TSection &TIniFile::FindOrAdd(const QString &ASection)
 {
-    for (TSection &s : FSections)
-        if (s.Name.compare(ASection, Qt::CaseInsensitive) == 0)
-            return s;
-    FSections.append({ASection, {}});
+    const QString folded = ASection.toCaseFolded();
+    if (const auto it = FIndex.constFind(folded); it != FIndex.constEnd())
+        return FSections[*it];
+    FIndex.insert(folded, FSections.size());
+    FSections.append({ASection, {}, {}});
     return FSections.last();
 }
 
@@ -127,19 +131,15 @@ bool TIniFile::SectionExists(const QString &ASection) const { return Find(ASecti
 
 bool TIniFile::ValueExists(const QString &ASection, const QString &AKey) const
 {
-    if (const TSection *s = Find(ASection))
-        for (const auto &kv : s->Keys)
-            if (kv.first.compare(AKey, Qt::CaseInsensitive) == 0)
-                return true;
-    return false;
+    const TSection *s = Find(ASection);
+    return s && s->Find(AKey);
 }
 
 QString TIniFile::ReadString(const QString &ASection, const QString &AKey, const QString &ADefault) const
 {
     if (const TSection *s = Find(ASection))
-        for (const auto &kv : s->Keys)
-            if (kv.first.compare(AKey, Qt::CaseInsensitive) == 0)
-                return kv.second;
+        if (const auto *kv = s->Find(AKey))
+            return kv->second;
     return ADefault;
 }
 
@@ -169,11 +169,12 @@ bool TIniFile::WriteString(const QString &ASection, const QString &AKey, const Q
     if (HasLineBreak(AValue))
         return false;
     TSection &s = FindOrAdd(ASection);
-    for (auto &kv : s.Keys)
-        if (kv.first.compare(AKey, Qt::CaseInsensitive) == 0) {
-            kv.second = AValue;
-            return true;
-        }
+    const QString folded = AKey.toCaseFolded();
+    if (const auto it = s.KeyIndex.constFind(folded); it != s.KeyIndex.constEnd()) {
+        s.Keys[*it].second = AValue;
+        return true;
+    }
+    s.KeyIndex.insert(folded, s.Keys.size());
     s.Keys.append({AKey, AValue});
     return true;
 }

@@ -4,6 +4,7 @@
 // of two equal keys wins). Saving writes the whole file to a temporary file and renames it
 // over the old one, so a half-written file never replaces a good one. The one INI reader
 // of the suite: settings side files, window positions and language files.
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -49,14 +50,19 @@ public:
     QStringList Keys(const QString &ASection) const;
 
 private:
+    // Names are found through case-folded indexes: a file of thousands of sections (an
+    // event list) loads and reads in linear time.
     struct TSection
     {
         QString Name;
         QList<QPair<QString, QString>> Keys;
+        QHash<QString, qsizetype> KeyIndex;
+        const QPair<QString, QString> *Find(const QString &AKey) const;
     };
     const TSection *Find(const QString &ASection) const;
     TSection &FindOrAdd(const QString &ASection);
     QList<TSection> FSections;
+    QHash<QString, qsizetype> FIndex;
 };
 
 } // namespace vc

@@ -370,6 +370,63 @@ TEST_F(ScheduleFileTest, DamagedFileIsReportedBackupRestoredAndNotOverwritten)
     EXPECT_TRUE(AutoSaveScheduleFile(file));
 }
 
+// Files that are no event list: each is reported with its name and why, the backup's events
+// are loaded, and neither the file nor its backup is saved over by the automatic saves.
+TEST_F(ScheduleFileTest, DamagedFilesAreReportedAndNeverSavedOver)
+{
+    QByteArray random;
+    quint32 x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        x = x * 1103515245u + 12345u;
+        random += char(x >> 24);
+    }
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        const char *Why;
+    } cases[] = {
+        {"random bytes", random, "The file is not an events file"},
+        {"text without a section", "just a note\r\nFileName=x\r\n", "The file is not an events file"},
+        {"a zero byte", QByteArray("[event0]\r\nFileName=a", 20) + QByteArray(1, '\0') + "b\r\n",
+         "The file is not an events file"},
+        {"over 8 MB", "[event0]\r\nTaskName=" + QByteArray(8 * 1024 * 1024, 'x') + "\r\n", "larger than"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        ClearAllEvents(false);
+        AddFourEvents();
+        const QString file = Path("damaged.sdl");
+        QFile::remove(file);
+        QFile::remove(file + ".bak");
+        ASSERT_TRUE(SaveScheduleFile(file, {}));
+        ASSERT_TRUE(SaveScheduleFile(file, {})); // the backup holds the four events
+        const QByteArray bak = ReadBytes(file + ".bak");
+        WriteBytes(file, c.Bytes);
+        ClearAllEvents(false);
+        EXPECT_FALSE(LoadScheduleFile(file, false));
+        ASSERT_EQ(Messages.size(), 2);
+        EXPECT_TRUE(Messages[0].startsWith("Error!: Unable to load scheduled events! (" + file + ": "))
+            << Messages[0].toStdString();
+        EXPECT_TRUE(Messages[0].contains(QLatin1String(c.Why))) << Messages[0].toStdString();
+        EXPECT_TRUE(Messages[1].contains(file + ".bak")) << Messages[1].toStdString();
+        EXPECT_EQ(ScheduleList().Count(), 4);
+        // The exit, the timer and the remote save all go through the automatic save.
+        EXPECT_FALSE(AutoSaveScheduleFile(file));
+        EXPECT_FALSE(AutoSaveScheduleFile(file));
+        EXPECT_EQ(ReadBytes(file), c.Bytes);
+        EXPECT_EQ(ReadBytes(file + ".bak"), bak);
+    }
+    // An empty list as saved is no damage.
+    ClearAllEvents(false);
+    const QString empty = Path("empty.sdl");
+    ASSERT_TRUE(SaveScheduleFile(empty, {}));
+    Messages.clear();
+    EXPECT_TRUE(LoadScheduleFile(empty, false));
+    EXPECT_TRUE(Messages.isEmpty());
+}
+
 TEST_F(ScheduleFileTest, MissingFileChangesNothing)
 {
     AddFourEvents();
