@@ -364,11 +364,15 @@ void TellUser(const QString &AText, const QString &ACaption)
         WriteMainLog(AText, rtError);
 }
 
+// An event list of 10 000 events with every key written takes about 9 MB: the list may be
+// far larger than other INI files.
+constexpr qint64 MaxEventFileBytes = 64 * 1024 * 1024;
+
 // Reads the file whole; false (with the reason) when it cannot be read or is damaged.
 bool ReadEventFile(const QString &AFileName, TIniFile &AIni, QString &AError)
 {
     QByteArray data;
-    if (!ReadRegularFileOk(AFileName, MaxIniFileBytes, data, &AError)) {
+    if (!ReadRegularFileOk(AFileName, MaxEventFileBytes, data, &AError)) {
         if (AError.isEmpty())
             AError = QStringLiteral("Cannot read the file");
         return false;
@@ -381,10 +385,7 @@ bool ReadEventFile(const QString &AFileName, TIniFile &AIni, QString &AError)
             return false;
         }
     }
-    if (!AIni.Load(AFileName)) {
-        AError = QStringLiteral("Cannot read the file");
-        return false;
-    }
+    AIni.LoadData(data);
     // Bytes that hold no event section are not an event list (an empty list is saved as
     // nothing but the byte-order mark): never taken for one, which a save would make so.
     if (data.contains('\0') || (AIni.Sections().isEmpty() && !data.mid(data.startsWith("\xEF\xBB\xBF") ? 3 : 0).trimmed().isEmpty())) {
@@ -502,7 +503,7 @@ bool SaveScheduleFile(const QString &AFileName, TScheduleSaveOptions AOptions)
         // The last good file stays as ".bak"; a file that failed to load is not a good one.
         if (fi.exists() && AFileName != GLoadFailedFile) {
             QByteArray old;
-            if (ReadRegularFileOk(AFileName, MaxIniFileBytes, old))
+            if (ReadRegularFileOk(AFileName, MaxEventFileBytes, old))
                 WriteFileAtomically(AFileName + QStringLiteral(".bak"), old);
         }
         WriteFileAtomically(AFileName, bytes);

@@ -390,7 +390,7 @@ TEST_F(ScheduleFileTest, DamagedFilesAreReportedAndNeverSavedOver)
         {"text without a section", "just a note\r\nFileName=x\r\n", "The file is not an events file"},
         {"a zero byte", QByteArray("[event0]\r\nFileName=a", 20) + QByteArray(1, '\0') + "b\r\n",
          "The file is not an events file"},
-        {"over 8 MB", "[event0]\r\nTaskName=" + QByteArray(8 * 1024 * 1024, 'x') + "\r\n", "larger than"},
+        {"over 64 MB", "[event0]\r\nTaskName=" + QByteArray(64 * 1024 * 1024, 'x') + "\r\n", "larger than"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
