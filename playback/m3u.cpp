@@ -212,6 +212,17 @@ int LoadTextFile(const QString &FileName, TTextEncoding DefaultEncoding, QString
         if (utf8.hasError())
             text = vc::AnsiToString(data);
     }
+    // Bytes of another kind of file (audio, an image, random data) read as junk entries:
+    // refused as not text, so the file is never saved back in their place. A stray control
+    // character (a DOS end-of-file mark) is no reason.
+    qsizetype control = 0;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != 0x1A) || u == 0x7F)
+            ++control;
+    }
+    if (control >= 3 && control * 33 > text.size())
+        return M3U_DECODE_ERROR;
     text.replace(QChar(0), QChar(0x14));
     Lines = vc::SplitTextLines(text);
     return M3U_OK;

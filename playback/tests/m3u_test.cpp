@@ -146,6 +146,43 @@ TEST_F(M3UFiles, UndecodableFileIsAnErrorAndNeverSavedOver)
     EXPECT_TRUE(SavePlaylistFile(pl, Path(QStringLiteral("damaged.m3u8")), {}));
 }
 
+// Bytes of another kind of file named like a playlist are no list of junk entries: refused,
+// and never saved back over. A DOS end-of-file mark is still text.
+TEST_F(M3UFiles, BinaryDataIsNotAPlaylist)
+{
+    QByteArray random;
+    quint32 x = 99;
+    for (int i = 0; i < 2048; ++i) {
+        x = x * 1103515245u + 12345u;
+        random += char(x >> 24);
+    }
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        int Result;
+    } cases[] = {
+        {"random.m3u", random, M3U_DECODE_ERROR},
+        {"wave.m3u", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24) + QByteArray(64, '\0'),
+         M3U_DECODE_ERROR},
+        {"dos.m3u", "#EXTM3U\r\n/music/a.mp3\r\n\x1a", M3U_OK},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString fn = Path(QLatin1String(c.Name));
+        Write(QLatin1String(c.Name), c.Bytes);
+        TPlaylistEntryArr e;
+        EXPECT_EQ(LoadM3UFile(fn, e), c.Result);
+        if (c.Result == M3U_OK)
+            continue;
+        TPlaylist pl;
+        TPlaylistAddParams p;
+        EXPECT_EQ(pl.InsertTracks(fn, p), -1);
+        EXPECT_FALSE(SavePlaylistFile(pl, fn, psSaveState));
+        EXPECT_EQ(vctest::readFile(fn), c.Bytes);
+    }
+}
+
 TEST_F(M3UFiles, TruncatedUtf16IsAnError)
 {
     Write(QStringLiteral("u16.m3u"), QByteArray("\xFF\xFE", 2) + QByteArray("/\0a\0.\0m\0p\0", 10) + "3");
