@@ -39,6 +39,20 @@ int DefaultButton(int Flags)
     }
 }
 
+// The answer of a box during a start no one watches: the one that changes nothing, so the
+// start goes on with what was loaded (a question is not answered yes for the operator).
+int UnchangingButton(int Flags)
+{
+    switch (Flags & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDIGNORE;
+    default: return IDOK;
+    }
+}
+
 std::atomic<bool> gUnattended{false};
 std::atomic<bool> gStopping{false};
 std::atomic<bool> gStopSignal{false};
@@ -71,9 +85,11 @@ int Present(const QString &Text, const QString &Caption, int Flags)
     const bool stopping = vc::IsStopping();
     if (stopping || gUnattended) {
         vc::LogMessage(Text, Caption);
-        if (!stopping && notice)
+        if (stopping)
+            return DefaultButton(Flags); // a stop goes on as the box's default would
+        if (notice)
             notice(Text, Caption, Flags);
-        return DefaultButton(Flags);
+        return UnchangingButton(Flags);
     }
     return p ? p(Text, Caption, Flags) : vc::LogMessageBox(Text, Caption, Flags);
 }

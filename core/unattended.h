@@ -1,9 +1,9 @@
 #pragma once
 // Boxes no one waits on. During a start no one watches (the watchdog restarted the program
-// to bring air back) a box is a log line and a notice that waits on nothing, with the box's
-// default answer. After a stop signal every open box is closed and each later one is a log
-// line only, so that the normal shutdown runs and saves. MyMessageBox (core/sysutils.h)
-// follows these.
+// to bring air back) a box is a log line and a notice that waits on nothing, answered with
+// the button that changes nothing (Cancel, No, Ignore or OK). After a stop signal every open
+// box is closed and each later one is a log line only, answered with its default button, so
+// that the normal shutdown runs and saves. MyMessageBox (core/sysutils.h) follows these.
 #include "core/sysutils.h"
 
 #include <QString>

@@ -29,6 +29,7 @@
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSessionManager>
 #include <QThread>
 #include <QTimer>
@@ -53,10 +54,13 @@ int main(int argc, char **argv)
     TdmPlayer *dm = nullptr;
     TForm1 *form = nullptr;
     bool stopPending = false;
+    QElapsedTimer sinceStop;
     std::function<void()> stopWhenReady = [&] {
         if (!stopPending || !form)
             return;
-        if (!form->FinishInitDone || app.thread()->loopLevel() > 1) {
+        // A dialog that comes back when closed (a required login) is not waited for long.
+        const bool nested = app.thread()->loopLevel() > 1 && sinceStop.elapsed() < 3000;
+        if (!form->FinishInitDone || nested) {
             QTimer::singleShot(50, &app, stopWhenReady);
             return;
         }
@@ -65,6 +69,8 @@ int main(int argc, char **argv)
             QCoreApplication::quit();
     };
     vc::InstallStopSignals(&app, [&] {
+        if (!stopPending)
+            sinceStop.start();
         stopPending = true;
         QTimer::singleShot(0, &app, stopWhenReady);
     });
