@@ -99,12 +99,7 @@ TEST_F(LogvistaProgram, SilentFailuresExitOneAndWriteNothing)
 // writes nothing. The day files stay as they were.
 TEST_F(LogvistaProgram, SilentRunsNameTheDaysThatCannotBeRead)
 {
-    QByteArray random;
-    quint32 x = 7;
-    for (int i = 0; i < 3000; ++i) {
-        x = x * 1664525u + 1013904223u;
-        random += char(x >> 24);
-    }
+    const QByteArray random = vctest::pseudoRandomBytes(3000, 7);
     const QString bad = D + "Report/2024-03-02.csv";
     const struct
     {

@@ -150,12 +150,7 @@ TEST_F(M3UFiles, UndecodableFileIsAnErrorAndNeverSavedOver)
 // and never saved back over. A DOS end-of-file mark is still text.
 TEST_F(M3UFiles, BinaryDataIsNotAPlaylist)
 {
-    QByteArray random;
-    quint32 x = 99;
-    for (int i = 0; i < 2048; ++i) {
-        x = x * 1103515245u + 12345u;
-        random += char(x >> 24);
-    }
+    const QByteArray random = vctest::pseudoRandomBytes(2048, 99);
     const struct
     {
         const char *Name;

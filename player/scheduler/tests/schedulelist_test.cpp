@@ -1,6 +1,7 @@
 #include "core/inifile.h"
 #include "core/utils.h"
 #include "player/scheduler/vc_schedulelist.h"
+#include "testsupport/testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -374,12 +375,7 @@ TEST_F(ScheduleFileTest, DamagedFileIsReportedBackupRestoredAndNotOverwritten)
 // are loaded, and neither the file nor its backup is saved over by the automatic saves.
 TEST_F(ScheduleFileTest, DamagedFilesAreReportedAndNeverSavedOver)
 {
-    QByteArray random;
-    quint32 x = 12345;
-    for (int i = 0; i < 4096; ++i) {
-        x = x * 1103515245u + 12345u;
-        random += char(x >> 24);
-    }
+    const QByteArray random = vctest::pseudoRandomBytes(4096, 12345);
     const struct
     {
         const char *Name;
