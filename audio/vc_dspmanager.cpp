@@ -161,7 +161,9 @@ void TIntegratedDSPGain::UpdateDSP()
 
 void SaveVSTParams(TDSPItemC *AItem)
 {
-    if (!IsBassVSTLoaded() || !IsVSTItem(AItem) || !AItem->H || AItem->State != TPluginState::psActive)
+    // A running plug-in's values are kept even when its item was switched off just before
+    // the stop (the chain frame does that): the operator's settings survive an off and on.
+    if (!IsBassVSTLoaded() || !IsVSTItem(AItem) || !AItem->H)
         return;
     const DWORD h = DWORD(AItem->H);
     AItem->Params.clear();

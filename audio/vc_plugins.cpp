@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "platform/lv2host/lv2host.h"
+
 #include <dlfcn.h>
 #include <memory>
 #include <optional>
@@ -32,7 +34,7 @@ TPluginContext &Ctx()
     return c;
 }
 
-void *GVstModule = nullptr;
+bool GVstLoaded = false;
 TBassVST GVst;
 void *GWmaModule = nullptr;
 std::optional<QList<TPluginItem>> GVstList;
@@ -81,42 +83,31 @@ const TBassVST &BassVST() { return GVst; }
 
 bool LoadBassVST()
 {
-    try {
-        if (!GVstModule)
-            GVstModule = dlopen("libbass_vst.so", RTLD_NOW | RTLD_LOCAL);
-        if (!GVstModule)
-            throw Exception(QString::fromUtf8(dlerror()));
-        bool missing = false;
-        auto res = [&](auto &AFn, const char *AName) {
-            AFn = reinterpret_cast<std::remove_reference_t<decltype(AFn)>>(dlsym(GVstModule, AName));
-            missing |= !AFn;
-        };
-        res(GVst.ChannelSetDSP, "BASS_VST_ChannelSetDSP");
-        res(GVst.ChannelRemoveDSP, "BASS_VST_ChannelRemoveDSP");
-        res(GVst.EmbedEditor, "BASS_VST_EmbedEditor");
-        res(GVst.GetInfo, "BASS_VST_GetInfo");
-        res(GVst.GetParam, "BASS_VST_GetParam");
-        res(GVst.SetParam, "BASS_VST_SetParam");
-        res(GVst.GetParamCount, "BASS_VST_GetParamCount");
-        res(GVst.GetParamInfo, "BASS_VST_GetParamInfo");
-        if (missing)
-            throw Exception(QStringLiteral("Unable to locate a function (VST)"));
-        return true;
-    } catch (const Exception &) {
+    // The host is linked in; what can fail is reading the plug-in data.
+    vc::lv2::SetExtraFolders(VSTFolders());
+    if (!vc::lv2::HostAvailable()) {
         UnloadBassVST();
         return false;
     }
+    GVst.ChannelSetDSP = BASS_VST_ChannelSetDSP;
+    GVst.ChannelRemoveDSP = BASS_VST_ChannelRemoveDSP;
+    GVst.EmbedEditor = BASS_VST_EmbedEditor;
+    GVst.GetInfo = BASS_VST_GetInfo;
+    GVst.GetParam = BASS_VST_GetParam;
+    GVst.SetParam = BASS_VST_SetParam;
+    GVst.GetParamCount = BASS_VST_GetParamCount;
+    GVst.GetParamInfo = BASS_VST_GetParamInfo;
+    GVstLoaded = true;
+    return true;
 }
 
 void UnloadBassVST()
 {
-    if (GVstModule)
-        dlclose(GVstModule);
-    GVstModule = nullptr;
+    GVstLoaded = false;
     GVst = TBassVST();
 }
 
-bool IsBassVSTLoaded() { return GVstModule != nullptr; }
+bool IsBassVSTLoaded() { return GVstLoaded; }
 
 // ---- catalogues ---------------------------------------------------------------------------
 
@@ -148,37 +139,26 @@ void ScanVSTPlugins()
         MyMessageBox(QStringLiteral("VST bridge load error"), QStringLiteral("Error"), MB_ICONERROR);
         return;
     }
-    const HSTREAM scratch = BASS_StreamCreate(44100, 2, BASS_STREAM_DECODE, STREAMPROC_DUMMY, nullptr);
-    for (const QString &folder : VSTFolders()) {
-        const QStringList files = QDir(folder).entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name);
-        for (const QString &f : files) {
-            const QString path = folder + f;
-            DWORD h = 0;
-            try {
-                h = GVst.ChannelSetDSP(scratch, path.utf16(), BASS_UNICODE, 1);
-            } catch (const std::exception &e) {
-                MyMessageBox(QStringLiteral("Error loading VST plugin (%1): %2 h=%3")
-                                 .arg(f, QString::fromUtf8(e.what()))
-                                 .arg(h),
-                             QStringLiteral("Error"), MB_ICONERROR);
-                continue;
-            }
-            if (!h)
-                continue;
-            BASS_VST_INFO info{};
-            GVst.GetInfo(h, &info);
-            GVst.ChannelRemoveDSP(scratch, h);
-            TPluginItem item;
-            item.DisplayName = QStringLiteral("(VST) %1 %2 [%3]")
-                                   .arg(QString::fromLocal8Bit(info.vendorName, qstrnlen(info.vendorName, 80)),
-                                        QString::fromLocal8Bit(info.effectName, qstrnlen(info.effectName, 80)), f);
-            item.T = TPluginType::ptVST;
-            item.Path = path;
-            item.H = 0;
-            GVstList->append(item);
+    // Plug-ins installed or put into a folder since the last scan are found too.
+    vc::lv2::Rescan();
+    for (const vc::lv2::TPluginDesc &p : vc::lv2::InstalledPlugins()) {
+        if (p.Broken) {
+            MyMessageBox(QStringLiteral("Error loading VST plugin (%1): %2 h=%3").arg(p.BundleName, p.Problem).arg(0),
+                         QStringLiteral("Error"), MB_ICONERROR);
+            continue;
         }
+        if (!p.Problem.isEmpty())
+            continue; // one this host cannot run on a mono or stereo chain
+        TPluginItem item;
+        const QString author = p.Author.left(80);
+        item.DisplayName = QStringLiteral("(LV2) %1%2 [%3]")
+                               .arg(author.isEmpty() ? QString() : author + QLatin1Char(' '), p.Name.left(80),
+                                    p.BundleName);
+        item.T = TPluginType::ptVST;
+        item.Path = p.Uri;
+        item.H = 0;
+        GVstList->append(item);
     }
-    BASS_StreamFree(scratch);
 }
 
 void ScanWinampPlugins()

@@ -2,12 +2,12 @@
 // The plug-in context of the DSP chains: the VST host library and the VST catalogue,
 // the (empty) Winamp catalogue, the WMA encoder library, and the equalizer presets.
 //
-// Hosting VST plug-ins needs a VST host library with the BASS_VST_* entry points
-// ("libbass_vst.so"); none exists for this system, so LoadBassVST fails cleanly and the
-// chains run their built-in processors only. Winamp DSP plug-ins are Windows DLLs and
-// are never found.
+// The chains' plug-ins are LV2 plug-ins, hosted by platform/lv2host through the same
+// BASS_VST_* entry points; an item names its plug-in by the LV2 URI. Winamp DSP plug-ins
+// (and VST DLLs of old settings) are Windows libraries and never run here.
 #include "core/dspitems.h"
 #include "platform/audiolib/audiolib.h"
+#include "platform/lv2host/bass_vst.h"
 
 #include <QList>
 #include <QString>
@@ -38,36 +38,6 @@ TSystemIniBase *GetPluginsSystemIni();
 QString GetConfirmText();
 
 // ---- VST host library ----
-struct BASS_VST_INFO
-{
-    DWORD channelHandle;
-    DWORD uniqueID;
-    char effectName[80];
-    DWORD effectVersion;
-    DWORD effectVstVersion;
-    DWORD hostVstVersion;
-    char productName[80];
-    char vendorName[80];
-    DWORD chansIn;
-    DWORD chansOut;
-    DWORD initialDelay;
-    DWORD hasEditor;
-    DWORD editorWidth;
-    DWORD editorHeight;
-    void *aeffect;
-    DWORD isInstrument;
-    DWORD dspHandle;
-};
-
-struct BASS_VST_PARAM_INFO
-{
-    char name[16];
-    char unit[16];
-    char display[16];
-    float defaultValue;
-    char rfu[256];
-};
-
 struct TBassVST
 {
     DWORD (*ChannelSetDSP)(DWORD chan, const void *file, DWORD flags, int priority) = nullptr;
@@ -87,9 +57,9 @@ void UnloadBassVST();
 bool IsBassVSTLoaded();
 
 // ---- catalogues ----
-// Builds the VST catalogue once (until a reset); with VST plug-ins off it stops the VST
-// items of every chain and drops the catalogue. Every line of the VST folder setting is
-// a folder of its own.
+// Builds the VST catalogue once (until a reset) from the installed LV2 plug-ins and those
+// of the VST folders; with VST plug-ins off it stops the VST items of every chain and drops
+// the catalogue. Every line of the VST folder setting is a folder of its own.
 void ScanVSTPlugins();
 // Winamp plug-ins cannot load here: nothing to scan.
 void ScanWinampPlugins();

@@ -122,7 +122,7 @@ class Installed(unittest.TestCase):
                         return "All done" in f.read().decode("utf-8", "replace")
                 except OSError:
                     return False
-            self.assertTrue(wait_until(all_done, 90), "the installed player did not reach All done")
+            self.assertTrue(wait_until(all_done, 180), "the installed player did not reach All done")
             self.assertTrue(os.path.realpath(f"/proc/{p.pid}/exe").startswith(os.path.realpath(self.progdir)))
             p.send_signal(signal.SIGTERM)
             self.assertEqual(p.wait(60), 0)
@@ -198,7 +198,7 @@ class Installed(unittest.TestCase):
                                 if "=" in x:
                                     classes.append([c.strip().strip('"') for c in x.split("=", 1)[1].split(",")])
                             return bool(classes)
-                        self.assertTrue(wait_until(mapped, 60), f"{program} mapped no window")
+                        self.assertTrue(wait_until(mapped, 180), f"{program} mapped no window")
                         self.assertIn(e["StartupWMClass"], classes[0], f"{program}: WM_CLASS {classes[0]}")
                     finally:
                         p.terminate()

@@ -3,6 +3,7 @@
 #include "audio/vc_dspmanager.h"
 #include "audio/vc_plugins.h"
 #include "core/settingbases.h"
+#include "core/sysutils.h"
 #include "platform/audiolib/audiolib.h"
 
 #include <QDir>
@@ -152,8 +153,39 @@ TEST_F(DSPChain, OrderOfTheListIsTheProcessingOrderAndOnChangeFires)
     EXPECT_EQ(changes, 3); // two stops, one start
 }
 
-TEST(DSPPlugins, AvailableItemsAndVSTWithoutHost)
+// The chain's plug-ins as a station has them: the amplifier of Debian's lv2-examples.
+constexpr const char *kAmpUri = "http://lv2plug.in/plugins/eg-amp";
+
+// Message boxes of one test, as lines "Caption: Text".
+struct TBoxes
 {
+    QStringList Lines;
+    vc::TMessageBoxPresenter Old = vc::SetMessageBoxPresenter([this](const QString &AText, const QString &ACaption, int) {
+        Lines << ACaption + QStringLiteral(": ") + AText;
+        return IDOK;
+    });
+    ~TBoxes() { vc::SetMessageBoxPresenter(Old); }
+};
+
+// The catalogue: the three built-in items, then the installed LV2 plug-ins, each named by
+// its URI and shown by author, name and bundle; a plug-in folder of the settings joins the
+// installed ones, and a broken plug-in there is reported while the scan goes on.
+TEST(DSPPlugins, AvailableItemsAreTheBuiltInsThenTheInstalledPlugins)
+{
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath(QStringLiteral("nameless.lv2"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    QFile manifest(bundle + QStringLiteral("/manifest.ttl"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                   "<urn:vellacast:test:nameless> a lv2:Plugin ; lv2:binary <x.so> .\n");
+    manifest.close();
+    TSystemIniBase ini;
+    ini.AllowVstPlugins = true;
+    ini.VSTFolder = {dir.path()};
+    InitPlugins(&ini, QString(), QString(), nullptr, {}, QString(), 0);
+    TBoxes boxes;
+    ResetVSTPlugins();
     auto list = GetAvailableDSPPlugins();
     ASSERT_GE(list->Count(), 3);
     EXPECT_EQ(list->Items(0)->DispName, "Equalizer");
@@ -161,23 +193,51 @@ TEST(DSPPlugins, AvailableItemsAndVSTWithoutHost)
     EXPECT_EQ(list->Items(2)->DispName, "Gain");
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(list->Items(i)->T, TDSPType::dspIntegrated);
-    // no VST host library on this system: loading fails cleanly
-    EXPECT_FALSE(LoadBassVST());
-    EXPECT_FALSE(IsBassVSTLoaded());
+    const TDSPItemC *amp = nullptr;
+    for (int i = 3; i < list->Count(); ++i) {
+        EXPECT_EQ(list->Items(i)->T, TDSPType::dspPlugin);
+        EXPECT_EQ(list->Items(i)->PluginType, TPluginType::ptVST);
+        EXPECT_TRUE(list->Items(i)->DispName.startsWith(QStringLiteral("(LV2) ")));
+        if (list->Items(i)->PluginPath == QLatin1String(kAmpUri))
+            amp = list->Items(i);
+    }
+    ASSERT_NE(amp, nullptr);
+    EXPECT_TRUE(amp->DispName.endsWith(QStringLiteral("Simple Amplifier [eg-amp.lv2]"))) << qPrintable(amp->DispName);
+    EXPECT_TRUE(IsBassVSTLoaded());
+    ASSERT_EQ(boxes.Lines.size(), 1);
+    EXPECT_TRUE(boxes.Lines[0].startsWith(QStringLiteral("Error: Error loading VST plugin (nameless.lv2): ")))
+        << qPrintable(boxes.Lines[0]);
+    EXPECT_TRUE(boxes.Lines[0].endsWith(QStringLiteral(" h=0")));
+    // the catalogue is built once until a reset
+    auto again = GetAvailableDSPPlugins();
+    EXPECT_EQ(again->Count(), list->Count());
+    EXPECT_EQ(boxes.Lines.size(), 1);
+    ini.VSTFolder.clear();
+    ResetVSTPlugins();
+    InitPlugins(nullptr, QString(), QString(), nullptr, {}, QString(), 0);
     EXPECT_FALSE(LoadBassWMA(QStringLiteral("/nonexistent/basswma.dll")));
 }
 
+// An item of old settings naming a Windows DLL, and one naming a plug-in that is not
+// installed, stay idle with the start error; their stored parameters are kept and the
+// chain's other items run.
 TEST(DSPPlugins, VSTItemStaysIdleWithoutHostAndChainGoesOn)
 {
     BASS_Init(0, Rate, 0);
     const DWORD chan = BASS_StreamCreate(Rate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, STREAMPROC_DUMMY, nullptr);
+    TSystemIniBase ini;
+    ini.AllowVstPlugins = true;
+    InitPlugins(&ini, QString(), QString(), nullptr, {}, QString(), 0);
+    TBoxes boxes;
     TDSPItemsC list;
-    TDSPItemC *vst = list.Add();
-    vst->T = TDSPType::dspPlugin;
-    vst->PluginType = TPluginType::ptVST;
-    vst->PluginPath = QStringLiteral("/plugins/reverb.so");
-    vst->State = TPluginState::psActive;
-    vst->Params = {QStringLiteral("0.5")};
+    for (const char *path : {"C:\\Program Files\\VST\\reverb.dll", "urn:vellacast:not-installed"}) {
+        TDSPItemC *vst = list.Add();
+        vst->T = TDSPType::dspPlugin;
+        vst->PluginType = TPluginType::ptVST;
+        vst->PluginPath = QString::fromLatin1(path);
+        vst->State = TPluginState::psActive;
+        vst->Params = {QStringLiteral("0.5")};
+    }
     TDSPItemC *gain = list.Add();
     gain->T = TDSPType::dspIntegrated;
     gain->IntDSPKind = TIntDSPKind::dspGain;
@@ -187,14 +247,59 @@ TEST(DSPPlugins, VSTItemStaysIdleWithoutHostAndChainGoesOn)
     m.SetDSPList(&list);
     m.SetWorkChannel(chan);
     m.StartAllDSPs();
-    EXPECT_EQ(vst->H, 0u);
-    EXPECT_EQ(vst->Params, QStringList{QStringLiteral("0.5")}); // stored parameters kept
+    ASSERT_EQ(boxes.Lines.size(), 2);
+    EXPECT_TRUE(boxes.Lines[0].startsWith(
+        QStringLiteral("Error: Unable to start VST plugin (C:\\Program Files\\VST\\reverb.dll): ")));
+    EXPECT_TRUE(boxes.Lines[0].contains(QStringLiteral("Windows plug-in")));
+    EXPECT_TRUE(boxes.Lines[1].startsWith(QStringLiteral("Error: Unable to start VST plugin (urn:vellacast:not-installed): ")));
+    EXPECT_TRUE(boxes.Lines[1].contains(QStringLiteral("not installed")));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(list.Items(i)->H, 0u);
+        EXPECT_EQ(list.Items(i)->State, TPluginState::psActive);
+        EXPECT_EQ(list.Items(i)->Params, QStringList{QStringLiteral("0.5")}); // stored parameters kept
+    }
     EXPECT_NE(gain->IntDsp, nullptr);
     m.StopVST();
     m.SaveAllVSTParams();
-    EXPECT_EQ(vst->Params, QStringList{QStringLiteral("0.5")});
-    m.StopDSP(1);
+    EXPECT_EQ(list.Items(0)->Params, QStringList{QStringLiteral("0.5")});
+    m.StopDSP(2);
     BASS_StreamFree(chan);
+    InitPlugins(nullptr, QString(), QString(), nullptr, {}, QString(), 0);
+}
+
+// An LV2 item of a chain: it starts with its stored parameters (the amplifier's gain as
+// its 0..1 value), changes the samples exactly by that gain, saves what the editor set when
+// it is switched off, and the dry signal comes back; a plug-in listed in VSTSkipSettings starts with
+// its own defaults.
+TEST_F(DSPChain, LV2ItemRunsWithItsStoredParameters)
+{
+    TSystemIniBase ini;
+    ini.AllowVstPlugins = true;
+    InitPlugins(&ini, QString(), QString(), nullptr, {}, QString(), 0);
+    TDSPItemC *amp = List.Add();
+    amp->T = TDSPType::dspPlugin;
+    amp->PluginType = TPluginType::ptVST;
+    amp->PluginPath = QString::fromLatin1(kAmpUri);
+    amp->State = TPluginState::psActive;
+    const double minus6 = (-6.0 + 90.0) / 114.0; // the gain port's range is -90..24 dB
+    amp->Params = {QString::number(minus6, 'g', 9)};
+    Manager.StartAllDSPs();
+    ASSERT_NE(amp->H, 0u);
+    EXPECT_NEAR(GainAt(1000), -6.0, 1e-4);
+    ASSERT_TRUE(BassVST().SetParam(DWORD(amp->H), 0, float((12.0 + 90.0) / 114.0)));
+    EXPECT_NEAR(GainAt(1000), 12.0, 1e-4);
+    amp->State = TPluginState::psOff; // switched off as the chain frame does: state first
+    Manager.StopDSP(0);
+    EXPECT_EQ(amp->H, 0u);
+    ASSERT_EQ(amp->Params.size(), 1);
+    EXPECT_FLOAT_EQ(amp->Params[0].toFloat(), float((12.0 + 90.0) / 114.0));
+    EXPECT_EQ(GainAt(1000), 0.0);
+    ini.VSTSkipSettings = QStringLiteral("reverb.so; EG-AMP");
+    Manager.StartDSP(0);
+    ASSERT_NE(amp->H, 0u);
+    EXPECT_NEAR(GainAt(1000), 0.0, 1e-4) << "the default gain of 0 dB";
+    Manager.StopDSP(0);
+    InitPlugins(nullptr, QString(), QString(), nullptr, {}, QString(), 0);
 }
 
 TEST(DSPPlugins, MultiLineVSTFolderIsOnePathPerLine)

@@ -9,6 +9,7 @@
 #include "core/threadassert.h"
 #include "player/panels/frm_dspeq.h"
 #include "player/panels/frm_dsplist.h"
+#include "player/panels/frm_vstparam.h"
 #include "player/reports/ui/frm_dspcompressor.h"
 
 #include <QHBoxLayout>
@@ -238,7 +239,28 @@ void TDSPManagerFr::btDSPConfigClick()
         }
     } else if (d->PluginType == TPluginType::ptVST && d->H && IsBassVSTLoaded()) {
         BASS_VST_INFO info{};
-        if (!BassVST().GetInfo(DWORD(d->H), &info) || !info.hasEditor)
+        if (!BassVST().GetInfo(DWORD(d->H), &info) || !info.hasEditor) {
             MyMessageBox(QStringLiteral("No parameters window available"), QStringLiteral("VST"), MB_ICONINFORMATION);
+            return;
+        }
+        if (auto *open = qobject_cast<QWidget *>(d->Frm.get())) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        auto w = std::make_unique<TFrmVSTParam>();
+        if (FVSTUseTextUI) {
+            w->resize(500, 400);
+            w->BuildVSTTextUI(DWORD(d->H));
+        } else {
+            w->resize(info.editorWidth ? int(info.editorWidth) : 600, info.editorHeight ? int(info.editorHeight) : 600);
+            w->H = DWORD(d->H);
+            BassVST().EmbedEditor(DWORD(d->H), w.get());
+        }
+        const QRect main = window()->frameGeometry();
+        w->move(main.center() - w->rect().center());
+        w->show();
+        d->Frm = std::move(w);
     }
 }

@@ -3,8 +3,8 @@
 // running), and buttons to add, remove, move and configure them. The frame edits the
 // chain's list in place and never owns the chain or its items. Main thread only.
 //
-// VST plug-ins are listed, kept, switched and moved like any item, but no VST host library
-// exists on this system, so they never run and have no editor window here.
+// Plug-in items are LV2 plug-ins (platform/lv2host); Configure opens a running one's
+// parameter window (TFrmVSTParam).
 #include "core/signal.h"
 
 #include <QWidget>

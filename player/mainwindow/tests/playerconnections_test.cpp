@@ -6,6 +6,8 @@
 #include "audio/audio_main.h"
 #include "audio/engine_bass.h"
 #include "audio/vc_dspmanager.h"
+#include "audio/vc_plugins.h"
+#include "core/dspitems.h"
 #include "core/datafolder.h"
 #include "core/playerini.h"
 #include "core/systemini.h"
@@ -65,6 +67,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace mainwindowtest;
@@ -242,7 +245,8 @@ TEST_F(PlayerConnections, EventInsertionHoldsTheViewsSelectionTracking)
 }
 
 // "load <name>.m3u" as the scheduler, a command item or the remote API runs it: the tab
-// that plays gets the file's entries; a file that cannot be read changes nothing and says so.
+// that plays gets the file's entries; a file that cannot be read changes nothing and the
+// command answers why.
 TEST_F(PlayerConnections, LoadCommandFillsThePlayingTab)
 {
     QDir().mkpath(UsrDir() + QStringLiteral("Playlist"));
@@ -258,16 +262,15 @@ TEST_F(PlayerConnections, LoadCommandFillsThePlayingTab)
         QString Error;
     } cases[] = {
         {"load Morning.m3u", {"m1", "m2"}, {}},
-        {"load Missing.m3u", {"m1", "m2"},
-         QStringLiteral("0 Unable to load playlist ") + UsrDir() + QStringLiteral("Playlist/Missing.m3u")},
+        {"load Missing.m3u", {"m1", "m2"}, QStringLiteral("Unable to load playlist ") + UsrDir() + QStringLiteral("Playlist/Missing.m3u")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Cmd);
-        Log.Lines.clear();
-        Dm->ExecCmd(QString::fromLatin1(c.Cmd), -1);
+        const TScheduleCmdRes res = Dm->ExecCmd(QString::fromLatin1(c.Cmd), -1);
         Pump();
         EXPECT_EQ(Rows(), c.Expected);
-        EXPECT_EQ(Log.Lines.contains(c.Error), !c.Error.isEmpty()) << Log.Lines.join(u'\n').toStdString();
+        // The failure is the command's answer, which its caller reports.
+        EXPECT_EQ(res.ErrMsg, c.Error);
     }
 }
 
@@ -461,6 +464,152 @@ TEST_F(PlayerConnections, DSPWindowsAreConnected)
     LoginWith(UACNewUserPerms | UACPermBit(ucDSP));
     Form->UpdateVisibleControlsUAC();
     EXPECT_TRUE(fr->lDSP->isEnabled());
+}
+
+namespace {
+
+// The mean square of every sample a channel's blocks carry at the probe's place.
+struct TLevelProbe
+{
+    double Sum = 0;
+    long N = 0;
+    static void Proc(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser)
+    {
+        auto *p = static_cast<TLevelProbe *>(AUser);
+        const float *s = static_cast<const float *>(ABuffer);
+        for (DWORD i = 0; i < ALength / 4; ++i)
+            p->Sum += double(s[i]) * s[i];
+        p->N += long(ALength / 4);
+    }
+    double Db() const { return N ? 10 * std::log10(Sum / double(N)) : -999; }
+};
+
+// Stands in for a microphone's channel: a 1 kHz stereo sine of 0.1.
+DWORD MicSineProc(HSTREAM, void *ABuffer, DWORD ALength, void *AUser)
+{
+    auto *frame = static_cast<int64_t *>(AUser);
+    float *s = static_cast<float *>(ABuffer);
+    for (DWORD i = 0; i < ALength / 8; ++i, ++*frame)
+        s[2 * i] = s[2 * i + 1] = float(0.1 * std::sin(2 * M_PI * 1000.0 * double(*frame) / vctest::Rate));
+    return ALength / 8 * 8;
+}
+
+TDSPItemC *AddLV2Amp(TDSPItemsC *AList, double AGainDb)
+{
+    TDSPItemC *it = AList->Add();
+    it->T = TDSPType::dspPlugin;
+    it->PluginType = TPluginType::ptVST;
+    it->DispName = QStringLiteral("(LV2) Simple Amplifier [eg-amp.lv2]");
+    it->PluginPath = QStringLiteral("http://lv2plug.in/plugins/eg-amp");
+    it->Params = {QString::number((AGainDb + 90.0) / 114.0, 'g', 9)}; // the port spans -90..24 dB
+    it->State = TPluginState::psOff;
+    return it;
+}
+
+} // namespace
+
+// An LV2 plug-in ticked in the FX page's chain and one in the "Mic" chain process the audio
+// while the player plays a track: the main chain's render drops by the amplifier's -20 dB
+// (and the output with it) and comes back when it is switched off; the microphone mixer,
+// fed a generated voice channel, drops by its -12 dB.
+TEST_F(PlayerConnections, LV2PluginsProcessTheMainAndMicChainsWhilePlaying)
+{
+    vc::audiolib::SetManualClock(true);
+    SystemIni()->AllowVstPlugins = true;
+    const auto restore = qScopeGuard([] { SystemIni()->AllowVstPlugins = false; });
+    Profile()->PlaylistDoubleClickFunction = 1;
+    LoginWith(UACNewUserPerms);
+    auto advance = [](int AMs) {
+        for (int t = 0; t < AMs; t += 10) {
+            vc::audiolib::AdvanceClock(uint32_t(vctest::Rate / 100));
+            Pump();
+        }
+    };
+
+    // the chains load the plug-in host as a profile starts them with plug-ins allowed
+    Form->LoadProfile(Dir + QStringLiteral("/Work.prf"));
+    Pump();
+    ASSERT_TRUE(IsBassVSTLoaded());
+    Fr = dynamic_cast<vc::TPlaylistFr *>(Form->PlaylistZone()->PageFrame(0));
+    ASSERT_TRUE(Fr);
+    TDSPItemsC *list = PlayerIni()->GetDSPList();
+    TDSPItemC *amp = AddLV2Amp(list, -20);
+    const int row = list->Count() - 1;
+    auto *fr = Form->findChild<TDSPManagerFr *>(QStringLiteral("MainDSPManagerFrame"));
+    ASSERT_NE(fr, nullptr);
+    fr->UpdateDSPListView();
+    // The main output, and the chain's channel on both sides of the chain's effects.
+    TLevelProbe out, before, after;
+    const uint32_t work = MainDSPManager->WorkChannel();
+    const HDSP probes[] = {BASS_ChannelSetDSP(Audio->MainMixer(), TLevelProbe::Proc, &out, -1000),
+                           BASS_ChannelSetDSP(work, TLevelProbe::Proc, &before, 1000),
+                           BASS_ChannelSetDSP(work, TLevelProbe::Proc, &after, -1000)};
+    const auto unprobe = qScopeGuard([&] {
+        BASS_ChannelRemoveDSP(Audio->MainMixer(), probes[0]);
+        BASS_ChannelRemoveDSP(work, probes[1]);
+        BASS_ChannelRemoveDSP(work, probes[2]);
+    });
+    auto measure = [&](int AMs) {
+        out = before = after = {};
+        advance(AMs);
+    };
+
+    Wav(QStringLiteral("tone"), 8);
+    Reset({QStringLiteral("tone")});
+    Fr->SelectRow(0, true);
+    emit Fr->FLV->doubleClicked(Fr->FLV->model()->index(0, 0));
+    Pump();
+    ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+    advance(1000); // past the start's fade
+    measure(500);
+    const double dry = out.Db();
+    EXPECT_GT(dry, -40.0) << "the tone plays";
+    EXPECT_NEAR(after.Db() - before.Db(), 0.0, 1e-3);
+    fr->lDSP->item(row)->setCheckState(Qt::Checked);
+    ASSERT_NE(amp->H, 0u);
+    measure(500);
+    EXPECT_NEAR(after.Db() - before.Db(), -20.0, 0.01) << "the chain's render";
+    EXPECT_LT(out.Db(), dry - 10.0) << "the output";
+    fr->lDSP->item(row)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(amp->H, 0u);
+    measure(500);
+    EXPECT_NEAR(after.Db() - before.Db(), 0.0, 1e-3);
+    EXPECT_GT(before.Db(), -40.0);
+    list->Delete(row);
+    fr->UpdateDSPListView();
+
+    Form->DSP1Click();
+    TMicDSPFrm *mic = MicDSPFrm();
+    ASSERT_NE(mic, nullptr);
+    TDSPItemsC *micList = PlayerIni()->GetMicDSPList();
+    TDSPItemC *micAmp = AddLV2Amp(micList, -12);
+    const int micRow = micList->Count() - 1;
+    mic->DSPManagerFr->UpdateDSPListView();
+    int64_t frame = 0;
+    TLevelProbe micOut;
+    const HSTREAM voice = BASS_StreamCreate(DWORD(vctest::Rate), 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT,
+                                            MicSineProc, &frame);
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannel(Audio->MicMixer(), voice, 0));
+    const HDSP micProbe = BASS_ChannelSetDSP(Audio->MicMixer(), TLevelProbe::Proc, &micOut, -1000);
+    const auto unprobeMic = qScopeGuard([&] {
+        BASS_ChannelRemoveDSP(Audio->MicMixer(), micProbe);
+        BASS_StreamFree(voice);
+    });
+    advance(300);
+    micOut = {};
+    advance(300);
+    const double micDry = micOut.Db();
+    EXPECT_GT(micDry, -60.0) << "the microphone mixer runs";
+    mic->DSPManagerFr->lDSP->item(micRow)->setCheckState(Qt::Checked);
+    ASSERT_NE(micAmp->H, 0u);
+    micOut = {};
+    advance(300);
+    EXPECT_NEAR(micOut.Db() - micDry, -12.0, 0.2);
+    mic->DSPManagerFr->lDSP->item(micRow)->setCheckState(Qt::Unchecked);
+    micList->Delete(micRow);
+    mic->close();
+    PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+    Pump();
 }
 
 TEST_F(PlayerConnections, MainPlaybackMixesByTheLoadedProfile)

@@ -3,6 +3,7 @@
 // measured through the chain; the permission test; the plug-in folders dialog.
 #include "player/panels/fr_dspmanager.h"
 #include "player/panels/frm_dsplist.h"
+#include "player/panels/frm_vstparam.h"
 
 #include "audio/tests/audio_testutil.h"
 #include "audio/vc_dspmanager.h"
@@ -12,6 +13,8 @@
 #include "core/settingbases.h"
 #include "core/sysutils.h"
 #include "platform/audiolib/audiolib.h"
+#include "platform/lv2host/ui/lv2_editor.h"
+#include "controls/suaccessible.h"
 #include "player/reports/ui/frm_dspcompressor.h"
 #include "player/reports/ui/suconfirmcheckbox.h"
 #include "testsupport/testutil.h"
@@ -22,6 +25,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -255,6 +263,112 @@ TEST_F(DSPFrame, VstItemWhileVstIsOffUnchecksItselfAndIsGrey)
     Select(0);
     Frame.btDSPUpClick(1);
     EXPECT_EQ(Names(), QStringList({"Gain", "Some VST"}));
+}
+
+// An LV2 plug-in chosen in the list dialog (Debian's lv2-examples amplifier) runs once its
+// box is ticked; Configure opens its parameter window with the generic editor, whose slider
+// sets the gain the samples get and whose value text fits; Configure again shows the same
+// window; unticking stops the plug-in, frees the window and keeps the value set.
+TEST_F(DSPFrame, AnLV2PluginRunsAndItsWindowEditsItsControls)
+{
+    const char *const amp = "http://lv2plug.in/plugins/eg-amp";
+    Sys.AllowVstPlugins = true;
+    ResetVSTPlugins();
+    QString name;
+    {
+        auto available = GetAvailableDSPPlugins();
+        for (int i = 0; i < available->Count(); ++i)
+            if (available->Items(i)->PluginPath == QLatin1String(amp))
+                name = available->Items(i)->DispName;
+    }
+    ASSERT_FALSE(name.isEmpty());
+    vc::lv2::SetEditorHook(vc::lv2::EmbedGenericEditorHook);
+    const auto unhook = qScopeGuard([] { vc::lv2::SetEditorHook({}); });
+    AddThroughDialog(name);
+    ASSERT_EQ(Names(), QStringList{name});
+    TDSPItemC *item = List.Items(0);
+    EXPECT_EQ(item->PluginPath, QLatin1String(amp));
+    Tick(0, true);
+    ASSERT_NE(item->H, 0u);
+    EXPECT_NEAR(GainDb(), 0.0, 1e-4);
+
+    Select(0);
+    Frame.btDSPConfigClick();
+    auto *w = qobject_cast<TFrmVSTParam *>(item->Frm.get());
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("VST"));
+    auto *slider = w->findChild<QSlider *>(QStringLiteral("Control0"));
+    auto *value = w->findChild<QLabel *>(QStringLiteral("Value0"));
+    auto *label = w->findChild<QLabel *>(QStringLiteral("Name0"));
+    ASSERT_TRUE(slider && value && label);
+    EXPECT_EQ(label->text(), QStringLiteral("Gain"));
+    EXPECT_EQ(slider->accessibleName(), QStringLiteral("Gain"));
+    EXPECT_EQ(value->text(), QStringLiteral("0.00 dB"));
+    slider->setValue(737); // -90 + 0.737 * 114 dB
+    EXPECT_EQ(value->text(), QStringLiteral("-5.98 dB"));
+    EXPECT_NEAR(GainDb(), -90.0 + 0.737 * 114.0, 1e-3);
+    slider->setValue(0);
+    EXPECT_EQ(value->text(), QStringLiteral("-90.00 dB"));
+    w->grab();
+    for (QLabel *l : {value, label})
+        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << qPrintable(l->text());
+    EXPECT_GE(slider->width(), 200);
+    EXPECT_LE(slider->geometry().right(), value->geometry().left());
+    EXPECT_LE(value->mapTo(w, QPoint(value->width(), 0)).x(), w->width());
+    slider->setValue(737);
+
+    Frame.btDSPConfigClick();
+    EXPECT_EQ(item->Frm.get(), w) << "the open window is shown again";
+    Tick(0, false);
+    EXPECT_EQ(item->H, 0u);
+    EXPECT_EQ(item->Frm, nullptr);
+    ASSERT_EQ(item->Params.size(), 1);
+    EXPECT_EQ(item->Params[0].toFloat(), 0.737f);
+    EXPECT_NEAR(GainDb(), 0.0, 1e-6);
+
+    // The text window: a bar of -1000..1000 per parameter, at the parameter's value.
+    Frame.FVSTUseTextUI = true;
+    Tick(0, true);
+    Select(0);
+    Frame.btDSPConfigClick();
+    w = qobject_cast<TFrmVSTParam *>(item->Frm.get());
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->UI.size(), 2);
+    auto *bar = qobject_cast<TSuTrackBar *>(w->UI[1]);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Min(), -1000);
+    EXPECT_EQ(bar->Max(), 1000);
+    EXPECT_EQ(bar->Position(), TFrmVSTParam::ParamToTrack(0.737f));
+    QApplication::processEvents();
+    auto *scroll = w->findChild<QScrollArea *>(QStringLiteral("TextUI"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "one row fits the window's width";
+    bar->SetPosition(1000);
+    auto *text = qobject_cast<QLabel *>(w->UI[0]);
+    EXPECT_EQ(text->text(), QStringLiteral("24.00 dB"));
+    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()));
+    EXPECT_NEAR(GainDb(), 24.0, 1e-3);
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+}
+
+// A running plug-in without controls (swh-lv2's DC offset remover) has no parameter window.
+TEST_F(DSPFrame, APluginWithoutControlsHasNoParametersWindow)
+{
+    Sys.AllowVstPlugins = true;
+    ASSERT_TRUE(LoadBassVST());
+    TDSPItemC *dc = List.Add();
+    dc->T = TDSPType::dspPlugin;
+    dc->PluginType = TPluginType::ptVST;
+    dc->DispName = QStringLiteral("DC Offset Remover");
+    dc->PluginPath = QStringLiteral("http://plugin.org.uk/swh-plugins/dcRemove");
+    Frame.UpdateDSPListView();
+    Tick(0, true);
+    ASSERT_NE(dc->H, 0u);
+    Select(0);
+    Frame.btDSPConfigClick();
+    EXPECT_EQ(dc->Frm, nullptr);
+    EXPECT_EQ(Boxes, QStringList{QStringLiteral("VST: No parameters window available")});
 }
 
 TEST_F(DSPFrame, ARefusedRightChangesNothingTicksIncluded)
