@@ -1,6 +1,7 @@
 #include "core/baseini.h"
 
 #include "core/datafolder.h"
+#include "core/settingsfailures.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
 
@@ -49,8 +50,7 @@ bool TBaseIni::Save()
         vc::SaveSettingsFile(this, FileName());
         return true;
     } catch (const Exception &e) {
-        MyMessageBox(QStringLiteral("Error saving file (base.ini): %1.").arg(e.Message()), QStringLiteral("Error"),
-                     MB_ICONERROR);
+        vc::ReportSettingsSaveError(QStringLiteral("Error saving file (base.ini): ") + vc::WithFullStop(e.Message()), e);
         return false;
     }
 }

@@ -43,16 +43,6 @@ QString DataPath(const QString &ARelative)
     return GetDataFolder() + ARelative;
 }
 
-void ReadQuietly(QObject *AObject, const QString &AFileName)
-{
-    try {
-        RestoreFromBackup(AFileName, false);
-        if (QFile::exists(AFileName))
-            ReadComponentTextFile(AObject, AFileName);
-    } catch (const EStreamError &) {
-    } catch (const EParserError &) {
-    }
-}
 
 } // namespace
 
@@ -300,16 +290,21 @@ QString GetGenPresetFileName(const QString &AName)
     return folder + AName + QStringLiteral(".genprs");
 }
 
-bool LoadGenPreset(const QString &ANameOrPath, TGenSettings *ASettings)
+bool LoadGenPreset(const QString &ANameOrPath, TGenSettings *ASettings, QString *AError)
 {
+    if (AError)
+        AError->clear();
     if (!ASettings)
         ASettings = GenSettings();
     if (!ASettings)
         return false;
     QString path = ANameOrPath;
     if (!path.startsWith(QLatin1Char('/'))) {
-        if (!vc::IsValidPresetName(path))
+        if (!vc::IsValidPresetName(path)) {
+            if (AError)
+                *AError = QStringLiteral("the name is not a valid preset name");
             return false;
+        }
         path = GetGenPresetFileName(path);
     }
     if (!QFile::exists(path))
@@ -317,9 +312,9 @@ bool LoadGenPreset(const QString &ANameOrPath, TGenSettings *ASettings)
     TGenSettings fresh;
     try {
         ReadComponentTextFile(&fresh, path);
-    } catch (const EStreamError &) {
-        return false;
-    } catch (const EParserError &) {
+    } catch (const Exception &e) {
+        if (AError)
+            *AError = QStringLiteral("%1: %2").arg(path, e.Message());
         return false;
     }
     for (int i = 0; i < fresh.GetCategories()->Count(); ++i) {
@@ -357,10 +352,12 @@ QString GetGlobalCategoriesFileName()
     return DataPath(QStringLiteral("ListsmithGlobalCats.ini"));
 }
 
+// Through the settings load protocol: a damaged file is told, its good ".bak" loaded and
+// the damaged one kept; with neither readable the file is never saved over.
 void LoadComGenSettings()
 {
     if (GComSettings)
-        ReadQuietly(GComSettings.get(), GetComGenSettingsFileName());
+        vc::LoadSettingsFile(GComSettings.get(), GetComGenSettingsFileName());
     if (GGlobalCats)
-        ReadQuietly(GGlobalCats.get(), GetGlobalCategoriesFileName());
+        vc::LoadSettingsFile(GGlobalCats.get(), GetGlobalCategoriesFileName());
 }

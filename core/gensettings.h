@@ -511,8 +511,9 @@ QString GetGenPresetFileName(const QString &AName);
 // Reads a preset (a name, or a full path starting with "/") into ASettings (null: the
 // program's current preset). The file is read into a fresh object first, so keys the file
 // lacks take their defaults and a file that fails leaves ASettings as it was. False for a
-// missing, unreadable or unparsable file or a refused name.
-bool LoadGenPreset(const QString &ANameOrPath, TGenSettings *ASettings = nullptr);
+// missing, unreadable or unparsable file or a refused name; AError then says why, empty for
+// a missing file.
+bool LoadGenPreset(const QString &ANameOrPath, TGenSettings *ASettings = nullptr, QString *AError = nullptr);
 // Deletes the preset's file; false when it was not deleted or the name was refused.
 bool DeleteGenPreset(const QString &AName);
 

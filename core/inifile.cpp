@@ -36,9 +36,18 @@ QString QuotedIfNeeded(const QString &v)
 bool TIniFile::Load(const QString &AFileName, TQuotes AQuotes)
 {
     FSections.clear();
+    FIndex.Clear();
     QByteArray data;
     if (!ReadRegularFileOk(AFileName, MaxIniFileBytes, data))
         return false;
+    LoadData(data, AQuotes);
+    return true;
+}
+
+void TIniFile::LoadData(const QByteArray &data, TQuotes AQuotes)
+{
+    FSections.clear();
+    FIndex.Clear();
     QString text;
     if (data.startsWith("\xEF\xBB\xBF")) {
         text = QString::fromUtf8(data.mid(3));
@@ -73,16 +82,10 @@ bool TIniFile::Load(const QString &AFileName, TQuotes AQuotes)
         if (AQuotes == TQuotes::StripQuotes && value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"')) ||
                                   (value.startsWith(u'\'') && value.endsWith(u'\''))))
             value = value.mid(1, value.size() - 2);
-        bool found = false;
-        for (auto &kv : cur->Keys)
-            if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
-                found = true; // the first occurrence wins, as with the system's reader
-                break;
-            }
-        if (!found)
+        // The first occurrence wins, as with the system's reader.
+        if (cur->KeyIndex.AddIfNew(key, cur->Keys.size()) == cur->Keys.size())
             cur->Keys.append({key, value});
     }
-    return true;
 }
 
 bool TIniFile::Save(const QString &AFileName) const
@@ -106,40 +109,86 @@ bool TIniFile::Save(const QString &AFileName) const
     return true;
 }
 
+namespace {
+
+// The case-folded name; an ASCII name without capitals is itself, shared, not copied.
+QString FoldedName(const QString &AName)
+{
+    bool upper = false;
+    for (const QChar c : AName) {
+        if (c.unicode() >= 0x80)
+            return AName.toCaseFolded();
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (!upper)
+        return AName;
+    QString out(AName.size(), Qt::Uninitialized);
+    QChar *d = out.data();
+    for (const QChar c : AName)
+        *d++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 32) : c;
+    return out;
+}
+
+} // namespace
+
+void TIniFile::TIndex::Add(const QString &AName, qsizetype AAt)
+{
+    Folded.insert(FoldedName(AName), AAt);
+}
+
+const qsizetype *TIniFile::TIndex::Find(const QString &AName) const
+{
+    const auto it = Folded.constFind(FoldedName(AName));
+    return it == Folded.constEnd() ? nullptr : &*it;
+}
+
+qsizetype TIniFile::TIndex::AddIfNew(const QString &AName, qsizetype AAt)
+{
+    const qsizetype before = Folded.size();
+    qsizetype &at = Folded[FoldedName(AName)];
+    if (Folded.size() != before)
+        at = AAt;
+    return at;
+}
+
+void TIniFile::TIndex::Clear()
+{
+    Folded.clear();
+}
+
+const QPair<QString, QString> *TIniFile::TSection::Find(const QString &AKey) const
+{
+    const qsizetype *at = KeyIndex.Find(AKey);
+    return at ? &Keys.at(*at) : nullptr;
+}
+
 const TIniFile::TSection *TIniFile::Find(const QString &ASection) const
 {
-    for (const TSection &s : FSections)
-        if (s.Name.compare(ASection, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const qsizetype *at = FIndex.Find(ASection);
+    return at ? &FSections.at(*at) : nullptr;
 }
 
 TIniFile::TSection &TIniFile::FindOrAdd(const QString &ASection)
 {
-    for (TSection &s : FSections)
-        if (s.Name.compare(ASection, Qt::CaseInsensitive) == 0)
-            return s;
-    FSections.append({ASection, {}});
-    return FSections.last();
+    const qsizetype at = FIndex.AddIfNew(ASection, FSections.size());
+    if (at == FSections.size())
+        FSections.append({ASection, {}, {}});
+    return FSections[at];
 }
 
 bool TIniFile::SectionExists(const QString &ASection) const { return Find(ASection) != nullptr; }
 
 bool TIniFile::ValueExists(const QString &ASection, const QString &AKey) const
 {
-    if (const TSection *s = Find(ASection))
-        for (const auto &kv : s->Keys)
-            if (kv.first.compare(AKey, Qt::CaseInsensitive) == 0)
-                return true;
-    return false;
+    const TSection *s = Find(ASection);
+    return s && s->Find(AKey);
 }
 
 QString TIniFile::ReadString(const QString &ASection, const QString &AKey, const QString &ADefault) const
 {
     if (const TSection *s = Find(ASection))
-        for (const auto &kv : s->Keys)
-            if (kv.first.compare(AKey, Qt::CaseInsensitive) == 0)
-                return kv.second;
+        if (const auto *kv = s->Find(AKey))
+            return kv->second;
     return ADefault;
 }
 
@@ -169,11 +218,11 @@ bool TIniFile::WriteString(const QString &ASection, const QString &AKey, const Q
     if (HasLineBreak(AValue))
         return false;
     TSection &s = FindOrAdd(ASection);
-    for (auto &kv : s.Keys)
-        if (kv.first.compare(AKey, Qt::CaseInsensitive) == 0) {
-            kv.second = AValue;
-            return true;
-        }
+    if (const qsizetype *at = s.KeyIndex.Find(AKey)) {
+        s.Keys[*at].second = AValue;
+        return true;
+    }
+    s.KeyIndex.Add(AKey, s.Keys.size());
     s.Keys.append({AKey, AValue});
     return true;
 }

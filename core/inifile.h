@@ -4,6 +4,7 @@
 // of two equal keys wins). Saving writes the whole file to a temporary file and renames it
 // over the old one, so a half-written file never replaces a good one. The one INI reader
 // of the suite: settings side files, window positions and language files.
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -28,6 +29,8 @@ public:
     // Reads the file (UTF-8, a BOM's encoding, or the 8-bit code page when the bytes are
     // not UTF-8); a missing or unreadable file leaves the content empty (false).
     bool Load(const QString &AFileName, TQuotes AQuotes = TQuotes::StripQuotes);
+    // The same from the file's bytes, read by the caller (with a limit of its own).
+    void LoadData(const QByteArray &AData, TQuotes AQuotes = TQuotes::StripQuotes);
     // Writes the file (CRLF lines, UTF-8) whole and at once; false when it could not be
     // written. A value with blanks at either end, or in a pair of quotes, is written in
     // double quotes, so that it reads back as it is.
@@ -49,14 +52,29 @@ public:
     QStringList Keys(const QString &ASection) const;
 
 private:
+    // Names are found through case-folded indexes: a file of thousands of sections (an
+    // event list) loads and reads in linear time.
+    // Names by their place, case-folded.
+    struct TIndex
+    {
+        QHash<QString, qsizetype> Folded;
+        void Add(const QString &AName, qsizetype AAt);
+        // Adds the name at AAt unless it is there; its place either way.
+        qsizetype AddIfNew(const QString &AName, qsizetype AAt);
+        const qsizetype *Find(const QString &AName) const;
+        void Clear();
+    };
     struct TSection
     {
         QString Name;
         QList<QPair<QString, QString>> Keys;
+        TIndex KeyIndex;
+        const QPair<QString, QString> *Find(const QString &AKey) const;
     };
     const TSection *Find(const QString &ASection) const;
     TSection &FindOrAdd(const QString &ASection);
     QList<TSection> FSections;
+    TIndex FIndex;
 };
 
 } // namespace vc

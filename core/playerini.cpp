@@ -1,6 +1,7 @@
 #include "core/playerini.h"
 
 #include "core/datafolder.h"
+#include "core/settingsfailures.h"
 #include "core/sysutils.h"
 
 #include <QRandomGenerator>
@@ -62,8 +63,7 @@ bool TPlayerIni::Save(bool ASilent)
         return true;
     } catch (const Exception &e) {
         if (!ASilent)
-            MyMessageBox(QStringLiteral("Error saving file (player.ini): %1.").arg(e.Message()), QStringLiteral("Error"),
-                         MB_ICONERROR);
+            vc::ReportSettingsSaveError(QStringLiteral("Error saving file (player.ini): ") + vc::WithFullStop(e.Message()), e);
         return false;
     }
 }

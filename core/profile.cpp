@@ -3,6 +3,7 @@
 #include "core/datafolder.h"
 #include "core/formatting.h"
 #include "core/interfacestyle.h"
+#include "core/settingsfailures.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 
@@ -336,7 +337,7 @@ bool TProfile::Save(const QString &APath, bool AMakeBackup)
         vc::SaveSettingsFile(this, APath, AMakeBackup, MessageSink);
         return true;
     } catch (const Exception &e) {
-        ShowProfileMessage(MessageSink, QStringLiteral("Error saving profile: %1.").arg(e.Message()));
+        vc::ReportSettingsSaveError(QStringLiteral("Error saving profile: ") + vc::WithFullStop(e.Message()), e, MessageSink);
         return false;
     }
 }

@@ -1,5 +1,8 @@
 #include "core/settingsstore.h"
 #include "core/settingsstore_tree.h"
+#include "core/mainthread.h"
+#include "core/settingsfailures.h"
+#include "core/unattended.h"
 
 #include "core/fontfamily.h"
 
@@ -342,7 +345,7 @@ void SaveSettingsFile(QObject *AObject, const QString &AFileName, bool AMakeBack
     VC_ASSERT_MAIN_THREAD();
     if (AObject->property(kUnloadable).toStringList().contains(AbsPath(AFileName))) {
         if (QFileInfo::exists(AFileName))
-            throw EStreamError(QStringLiteral("%1 was not saved: the file could not be loaded and is kept as it is. "
+            throw ESettingsFileKept(QStringLiteral("%1 was not saved: the file could not be loaded and is kept as it is. "
                                               "Repair or remove it to save these settings again.")
                                    .arg(AFileName));
         MarkUnloadable(AObject, AFileName, false);
@@ -356,6 +359,27 @@ void SaveSettingsFile(QObject *AObject, const QString &AFileName, bool AMakeBack
         Tell(ASink, QStringLiteral("Copy failed: %1 (%2)").arg(AFileName + QStringLiteral(".bak"), e.Message()),
              AppTitle(), MB_ICONERROR);
     }
+}
+
+bool IsSettingsFileKept(const QObject *AObject, const QString &AFileName)
+{
+    return AObject->property(kUnloadable).toStringList().contains(AbsPath(AFileName)) && QFileInfo::exists(AFileName);
+}
+
+void ReportSettingsSaveError(const QString &ABoxText, const Exception &AError, const TSettingsMessageSink &ASink)
+{
+    if (dynamic_cast<const ESettingsFileKept *>(&AError) && (IsStopping() || ProgramClosing()))
+        LogMessage(AError.Message(), QStringLiteral("Error"));
+    else
+        Tell(ASink, ABoxText, QStringLiteral("Error"), MB_ICONERROR);
+}
+
+QString WithFullStop(const QString &AText)
+{
+    QString t = AText;
+    while (t.endsWith(u'.'))
+        t.chop(1);
+    return t + u'.';
 }
 
 } // namespace vc

@@ -534,7 +534,11 @@ bool ApplyValue(QObject *obj, const PInfo &pi, const Value &v, ApplyCtx &ctx, QS
             else if (!(pi.Table == PInfo::Charsets && IdentToCharset(v.Str, i)))
                 return false;
         } else if (v.IsInt()) {
-            if (v.Int < std::numeric_limits<qint32>::min() || v.Int > qint64(std::numeric_limits<quint32>::max()))
+            // Only colours (and the other named 32-bit values) may be written unsigned; a
+            // plain integer beyond its range would wrap negative.
+            const bool wide = pi.Unsigned || pi.Table != PInfo::NoTable;
+            const qint64 max = wide ? qint64(std::numeric_limits<quint32>::max()) : std::numeric_limits<qint32>::max();
+            if (v.Int < std::numeric_limits<qint32>::min() || v.Int > max)
                 return false;
             i = qint32(quint32(v.Int));
         } else

@@ -1,5 +1,8 @@
 #include "core/stopsignals.h"
 
+#include "core/sysutils.h"
+#include "core/unattended.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -12,6 +15,7 @@ int GSignalPipe[2] = {-1, -1};
 
 void OnStopSignal(int ASignal)
 {
+    vc::NoteStopSignal();
     const char c = char(ASignal);
     [[maybe_unused]] const ssize_t n = ::write(GSignalPipe[1], &c, 1);
 }
@@ -29,6 +33,8 @@ void InstallStopSignals(QObject *AOwner, std::function<void()> AOnStop)
         char buf[16];
         while (::read(GSignalPipe[0], buf, sizeof buf) > 0) {
         }
+        // No box holds the stop up: open ones close, later ones are log lines.
+        vc::BeginStopping();
         AOnStop();
     });
     struct sigaction sa{};

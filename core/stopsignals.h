@@ -6,7 +6,8 @@
 
 namespace vc {
 
-// AOnStop runs on the event loop of AOwner's thread for each stop signal received.
+// AOnStop runs on the event loop of AOwner's thread for each stop signal received, after
+// vc::BeginStopping has closed any open box.
 void InstallStopSignals(QObject *AOwner, std::function<void()> AOnStop);
 
 } // namespace vc

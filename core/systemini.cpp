@@ -2,6 +2,7 @@
 
 #include "core/boundedread.h"
 #include "core/datafolder.h"
+#include "core/settingsfailures.h"
 #include "core/sysutils.h"
 
 #include <QDir>
@@ -154,8 +155,7 @@ bool TSystemIni::Save()
         vc::SaveSettingsFile(this, FileName());
         return true;
     } catch (const Exception &e) {
-        MyMessageBox(QStringLiteral("Error saving file (system.ini): %1.").arg(e.Message()), QStringLiteral("Error"),
-                     MB_ICONERROR);
+        vc::ReportSettingsSaveError(QStringLiteral("Error saving file (system.ini): ") + vc::WithFullStop(e.Message()), e);
         return false;
     }
 }

@@ -1,4 +1,5 @@
 #include "core/sysutils.h"
+#include "core/unattended.h"
 
 #include "core/log.h"
 #include "core/suthreadutils.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
@@ -37,12 +39,57 @@ int DefaultButton(int Flags)
     }
 }
 
+// The answer of a box during a start no one watches: the one that changes nothing, so the
+// start goes on with what was loaded (a question is not answered yes for the operator).
+int UnchangingButton(int Flags)
+{
+    switch (Flags & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDIGNORE;
+    default: return IDOK;
+    }
+}
+
+std::atomic<bool> gUnattended{false};
+std::atomic<bool> gStopping{false};
+std::atomic<bool> gStopSignal{false};
+vc::TBoxLogWriter gBoxLog;
+QList<QPair<QString, QString>> gPendingBoxLines;
+vc::TMessageBoxPresenter gNotice;
+std::function<void()> gBoxCloser;
+
+void LogBox(const QString &Text, const QString &Caption)
+{
+    vc::TBoxLogWriter w;
+    {
+        QMutexLocker lock(&gPresenterLock);
+        w = gBoxLog;
+        if (!w)
+            gPendingBoxLines.append({Text, Caption});
+    }
+    if (w)
+        w(Text, Caption);
+}
+
 int Present(const QString &Text, const QString &Caption, int Flags)
 {
-    vc::TMessageBoxPresenter p;
+    vc::TMessageBoxPresenter p, notice;
     {
         QMutexLocker lock(&gPresenterLock);
         p = gPresenter;
+        notice = gNotice;
+    }
+    const bool stopping = vc::IsStopping();
+    if (stopping || gUnattended) {
+        vc::LogMessage(Text, Caption);
+        if (stopping)
+            return DefaultButton(Flags); // a stop goes on as the box's default would
+        if (notice)
+            notice(Text, Caption, Flags);
+        return UnchangingButton(Flags);
     }
     return p ? p(Text, Caption, Flags) : vc::LogMessageBox(Text, Caption, Flags);
 }
@@ -95,6 +142,56 @@ bool HasMessageBoxPresenter()
     using TFn = int (*)(const QString &, const QString &, int);
     const TFn *fn = gPresenter.target<TFn>();
     return gPresenter && !(fn && *fn == &LogMessageBox);
+}
+
+void LogMessage(const QString &AText, const QString &ACaption)
+{
+    LogBox(AText, ACaption);
+    LogMessageBox(AText, ACaption, MB_OK);
+}
+
+void SetUnattendedStart(bool AOn) { gUnattended = AOn; }
+bool IsUnattendedStart() { return gUnattended; }
+
+void BeginStopping()
+{
+    gStopping = true;
+    std::function<void()> closer;
+    {
+        QMutexLocker lock(&gPresenterLock);
+        closer = gBoxCloser;
+    }
+    if (closer)
+        closer();
+}
+
+bool IsStopping() { return gStopping || gStopSignal; }
+
+void NoteStopSignal() noexcept { gStopSignal.store(true, std::memory_order_relaxed); }
+
+void SetBoxLogWriter(TBoxLogWriter AWriter)
+{
+    QList<QPair<QString, QString>> pending;
+    {
+        QMutexLocker lock(&gPresenterLock);
+        gBoxLog = AWriter;
+        if (AWriter)
+            pending.swap(gPendingBoxLines);
+    }
+    for (const auto &l : pending)
+        AWriter(l.first, l.second);
+}
+
+void SetNoticePresenter(TMessageBoxPresenter APresenter)
+{
+    QMutexLocker lock(&gPresenterLock);
+    gNotice = std::move(APresenter);
+}
+
+void SetOpenBoxCloser(std::function<void()> ACloser)
+{
+    QMutexLocker lock(&gPresenterLock);
+    gBoxCloser = std::move(ACloser);
 }
 
 TMessageBoxPresenter SetMessageBoxPresenter(TMessageBoxPresenter APresenter)

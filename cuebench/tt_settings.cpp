@@ -2,6 +2,7 @@
 
 #include "core/datafolder.h"
 #include "core/exception.h"
+#include "core/settingsfailures.h"
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
 
@@ -44,8 +45,7 @@ bool TCuebenchIni::Save()
         vc::SaveSettingsFile(this, FFileName, true);
         return true;
     } catch (const Exception &e) {
-        MyMessageBox(QStringLiteral("Error saving file (cuebench.ini): %1.").arg(e.Message()), QStringLiteral("Error"),
-                     MB_OK | MB_ICONERROR);
+        vc::ReportSettingsSaveError(QStringLiteral("Error saving file (cuebench.ini): ") + vc::WithFullStop(e.Message()), e);
         return false;
     }
 }

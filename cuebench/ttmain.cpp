@@ -584,6 +584,7 @@ void TForm2::LoadFile()
 
     const bool tagsBefore = FTagsModified;
     (void)tagsBefore;
+    FNotAudio = false;
     try {
         TPlaylistEntry rec = TPlaylistEntry::Empty();
         const TTagEditResult r = GetTrackInfo(FFN, rec, rfAddInfo, nullptr);
@@ -592,6 +593,15 @@ void TForm2::LoadFile()
         else
             FFileLenMs = int(GetMediaDuration(FFN, rec.TrackId));
         lbInfo->setText(QFileInfo(FFN).suffix().toUpper() + u' ' + GetAudioInfoText(FFN));
+        // A file that is not what its name says (or is damaged) has no length and no bit rate.
+        FNotAudio = FFileLenMs <= 0 && GetAudioBitrate(FFN) == 0 && QFileInfo(FFN).isFile();
+        if (FNotAudio) {
+            lbInfo->setText(QStringLiteral("No audio that can be read"));
+            MyMessageBox(QStringLiteral("The file %1 holds no audio that can be read: it is not a %2 file, or it is "
+                                        "damaged. Nothing is saved into it.")
+                             .arg(FFN, QFileInfo(FFN).suffix().toUpper()),
+                         QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+        }
 
         edTitle->setText(rec.Title);
         edArtist->setText(rec.Artist);
@@ -751,7 +761,10 @@ bool TForm2::Save(bool ACloseAfter)
     bool ok = false;
     TPlaylistEntry rec = TPlaylistEntry::Empty();
     const TTagEditResult r = GetTrackInfo(FFN, rec, rfAddInfo, nullptr);
-    if (!(r.testFlag(TTagEditResultItem::trTag) && r.testFlag(TTagEditResultItem::trAdd))) {
+    if (FNotAudio) {
+        MyMessageBox(QStringLiteral("The file %1 holds no audio that can be read: nothing is saved into it.").arg(FFN),
+                     QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    } else if (!(r.testFlag(TTagEditResultItem::trTag) && r.testFlag(TTagEditResultItem::trAdd))) {
         MyMessageBox(QStringLiteral("Tag can not be loaded before saving"), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
     } else {
         int expected = 0, got = 0;

@@ -223,6 +223,7 @@ private:
     // fields of the design
     bool FDisableSpinEditChangeEvent = true;
     int FFileLenMs = 0;
+    bool FNotAudio = false; // the file holds no audio that can be read: nothing is saved into it
     HWND Wnd = 0;
     int CustomFieldCnt = 0;
     QString VIParams;

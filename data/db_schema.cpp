@@ -5,6 +5,7 @@
 #include "data/db_internal.h"
 
 #include <QMutex>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -75,6 +76,46 @@ void TdmSQLite::WriteVersion(int AVersion)
     ExecSQL(QStringLiteral("INSERT INTO version (ver) VALUES (:v)"), {{QStringLiteral("v"), AVersion}});
 }
 
+QString TdmSQLite::NewerSchemaText(int AVersion) const
+{
+    const QString what = IsMySQL() ? QStringLiteral("The track database \"%1\" on %2").arg(FDBName, FHost)
+                                   : QStringLiteral("The track database %1").arg(FDBPath);
+    return QStringLiteral("%1 was made by a newer version of Vellacast (schema version %2; this version knows up to "
+                          "%3). It is not used, so that nothing in it is changed: use the newer version with it.")
+        .arg(what)
+        .arg(AVersion)
+        .arg(CurrentSchemaVersion);
+}
+
+void TdmSQLite::CheckSQLiteFile()
+{
+    const QString damaged = QStringLiteral("The track database %1 is damaged (%2). It is not used, so that nothing more "
+                                           "in it is lost: restore it from a backup copy, or move it away to start a "
+                                           "new one.");
+    QString problem;
+    {
+        QSqlQuery q(FDB);
+        if (!q.exec(QStringLiteral("PRAGMA quick_check(1)"))) {
+            problem = q.lastError().databaseText();
+            if (problem.isEmpty())
+                problem = q.lastError().text();
+        } else if (q.next() && q.value(0).toString() != u"ok") {
+            problem = q.value(0).toString();
+        }
+    }
+    if (!problem.isEmpty())
+        throw EDatabaseRefused(damaged.arg(FDBPath, problem.trimmed()));
+    // A version newer than ours is read before anything, the journal mode included, is written.
+    int ver = 0;
+    {
+        QSqlQuery q(FDB);
+        if (q.exec(QStringLiteral("SELECT ver FROM version")) && q.next())
+            ver = vc::FieldAsIntegerDef(q.value(0), 0);
+    }
+    if (ver > CurrentSchemaVersion)
+        throw EDatabaseRefused(NewerSchemaText(ver));
+}
+
 void TdmSQLite::CheckSchemaVersion()
 {
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS version (ver INT)"));
@@ -88,6 +129,8 @@ void TdmSQLite::CheckSchemaVersion()
             WriteVersion(0);
         }
     }
+    if (ver > CurrentSchemaVersion)
+        throw EDatabaseRefused(NewerSchemaText(ver));
     if (ver < CurrentSchemaVersion)
         MigrateSchema(ver);
     if (IsMySQL() && ver <= CurrentSchemaVersion && TableExists(QStringLiteral("tracks2"))) {

@@ -629,6 +629,12 @@ QString TdmSQLite::PingLastError() const
     return FPingLastError;
 }
 
+QString TdmSQLite::OpenRefusal() const
+{
+    QMutexLocker lock(&CS);
+    return FOpenRefusal;
+}
+
 bool TdmSQLite::TryPingLastError(QString &AError) const
 {
     if (!CS.tryLock())
@@ -680,7 +686,11 @@ void TdmSQLite::Info(const QString &AText)
 void TdmSQLite::ReportDatabaseError(const QString &AName, const std::exception &E)
 {
     if (const auto *d = dynamic_cast<const EDatabaseError *>(&E); d && !d->SQL().isEmpty()) {
-        Report(QStringLiteral("SQL: %1; %2 (%3/%4)").arg(d->SQL(), d->Message(), QString::number(d->NativeCode()), AName),
+        QString msg = d->Message();
+        // SQLite says "disk I/O error" for a disk that is full as well as for one that fails.
+        if (FDriver == u"QSQLITE" && (d->NativeCode() & 0xFF) == 10)
+            msg += QStringLiteral(" (check that the disk holding %1 has free space and can be written)").arg(FDBPath);
+        Report(QStringLiteral("SQL: %1; %2 (%3/%4)").arg(d->SQL(), msg, QString::number(d->NativeCode()), AName),
                TErrorNotificationEventType::ntError);
         return;
     }
@@ -887,6 +897,7 @@ void TdmSQLite::SetupSQLiteConnection()
     sqlite3 *h = vc::NativeSQLiteHandle(FDB);
     if (!h)
         throw EDatabaseError(QStringLiteral("The SQLite driver gives no native handle"));
+    CheckSQLiteFile();
     // The text functions go through this program's SQLite library; it must be the one
     // the driver uses, or the handle would be handed to a foreign library.
     {
@@ -969,6 +980,7 @@ void TdmSQLite::Connect(const QString &ADBPath)
         } else if (IsOpen() && FLikeInstalled != FSQLiteIgnoreAccents) {
             CloseConnection(); // reopen to install or drop the accent-insensitive like
         }
+        FOpenRefusal.clear();
         if (!IsOpen())
             OpenConnection();
         if (!IsOpen())
@@ -978,6 +990,8 @@ void TdmSQLite::Connect(const QString &ADBPath)
         FPingLastError.clear();
     } catch (const EDatabaseError &E) {
         FPingResult = false;
+        if (dynamic_cast<const EDatabaseRefused *>(&E))
+            FOpenRefusal = E.Message();
         ReportDatabaseError(QStringLiteral("Connect"), E);
     }
 }
@@ -1007,11 +1021,16 @@ void TdmSQLite::Connect(const QString &AHost, const QString &AUser, const QStrin
             OpenConnection();
         if (!IsOpen())
             throw EDatabaseError(QStringLiteral("Database not connected(2)"));
+        FOpenRefusal.clear();
         CheckSchemaVersion();
         FPingResult = true;
         FPingLastError.clear();
     } catch (const EDatabaseError &E) {
         FPingResult = false;
+        if (dynamic_cast<const EDatabaseRefused *>(&E)) {
+            FOpenRefusal = E.Message();
+            CloseConnection();
+        }
         ReportDatabaseError(QStringLiteral("Connect"), E);
     }
 }

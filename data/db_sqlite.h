@@ -52,6 +52,12 @@ private:
     QString FSQL;
     int FNativeCode;
 };
+// The database is not used at all: its file is damaged, or a newer version made it.
+class EDatabaseRefused : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
 
 // Which parts of a tag-cache row are meant or were found valid.
 enum class TCacheMember : unsigned { crTag = 1, crLength = 2 };
@@ -160,6 +166,9 @@ public:
     int32_t ConnectId() const { return FConnectId.load(); }
     bool PingResult() const { return FPingResult.load(); }
     QString PingLastError() const;
+    // Why the last connect refused the database (damaged, or of a newer version); empty when
+    // it did not.
+    QString OpenRefusal() const;
     // The same without waiting: false while a statement holds the module (a window's
     // refresh never blocks on a busy database).
     bool TryPingLastError(QString &AError) const;
@@ -286,6 +295,9 @@ private:
 
     // schema
     void CheckSchemaVersion();
+    // At open, before anything is written: SQLite's quick check, and the schema version.
+    void CheckSQLiteFile();
+    QString NewerSchemaText(int AVersion) const;
     void MigrateSchema(int AVersion);
     bool TableExists(const QString &ATable);
     bool ColumnExists(const QString &ATable, const QString &AColumn);
@@ -400,6 +412,7 @@ private:
     QString FDBPath;
     std::atomic<bool> FPingResult{false};
     QString FPingLastError;
+    QString FOpenRefusal;
     std::atomic<bool> FInPingTimer{false};
     QString FUserDir;
     bool FSkipCacheValidation = false;

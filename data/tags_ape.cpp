@@ -1,5 +1,7 @@
 #include "data/tags_ape.h"
 
+#include "platform/taglib/tl_check.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -299,6 +301,14 @@ bool WriteApeTag(const QString &FN, const TApeTag &ATag, QString *AError)
         if (!tag.isEmpty() && ID3v2RunsPastEnd(in, l.FileSize)) {
             SetError(AError, QStringLiteral("The ID3v2 tag of %1 is longer than the file.").arg(target));
             return false;
+        }
+        // The tags of a file cut short are refused; so is a tag after it.
+        if (!tag.isEmpty()) {
+            const QString problem = vc::taglib::AppendedTagProblem(target);
+            if (!problem.isEmpty()) {
+                SetError(AError, QStringLiteral("The tags of %1 cannot be read in full (%2).").arg(target, problem));
+                return false;
+            }
         }
         cut = l.TagStart;
         tailStart = l.TailStart;

@@ -2,6 +2,7 @@
 
 #include "core/datafolder.h"
 #include "core/exception.h"
+#include "core/settingsfailures.h"
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
 
@@ -36,8 +37,7 @@ bool TFadecraftIni::Save()
         vc::SaveSettingsFile(this, FFileName, true);
         return true;
     } catch (const Exception &e) {
-        MyMessageBox(QStringLiteral("Error saving file (Fadecraft.ini): %1.").arg(e.Message()), QStringLiteral("Error"),
-                     MB_OK | MB_ICONERROR);
+        vc::ReportSettingsSaveError(QStringLiteral("Error saving file (Fadecraft.ini): ") + vc::WithFullStop(e.Message()), e);
         return false;
     }
 }

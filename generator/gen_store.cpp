@@ -1,5 +1,6 @@
 #include "generator/gen_store.h"
 
+#include "core/settingsfailures.h"
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
 
@@ -23,15 +24,16 @@ bool SaveGenPreset(const QString &AName, TGenSettings *APreset, QString *AError)
     return true;
 }
 
+// A file that could not be loaded is kept as it is: SaveSettingsFile refuses it, and the
+// refusal is a log line, so that an exit never waits on a box for it.
 static bool SaveWithBackup(QObject *AObject, const QString &AFileName)
 {
     if (!AObject)
         return false;
     try {
-        WriteComponentTextFile(AObject, AFileName);
-        MakeBackupCopy(AFileName);
-    } catch (const EStreamError &) {
-        MyMessageBox(QStringLiteral("Unable to save settings: ") + AFileName, QStringLiteral("Error"), MB_ICONERROR);
+        vc::SaveSettingsFile(AObject, AFileName);
+    } catch (const EStreamError &E) {
+        vc::ReportSettingsSaveError(QStringLiteral("Unable to save settings: ") + AFileName, E);
         return false;
     }
     return true;

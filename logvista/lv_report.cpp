@@ -71,15 +71,25 @@ QDate FileDay(const QString &AName)
     return QDate(y, m, d);
 }
 
-QStringList LoadLines(const QString &AFileName)
+// AError (when given) says why the file could not be read, or that its bytes are not text
+// in its encoding.
+QStringList LoadLines(const QString &AFileName, QString *AError = nullptr)
 {
     QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (AError)
+            *AError = f.errorString();
         return {};
+    }
     const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError && AError)
+        *AError = f.errorString();
     const auto bom = QStringConverter::encodingForData(data);
     QStringDecoder dec(bom.value_or(QStringConverter::Utf8), QStringDecoder::Flag::Stateless);
-    return SplitTextLines(dec(data));
+    QStringList lines = SplitTextLines(dec(data));
+    if (dec.hasError() && AError && AError->isEmpty())
+        *AError = QStringLiteral("not text in its encoding");
+    return lines;
 }
 
 QString ShortDate(const QDate &ADate)
@@ -404,9 +414,9 @@ std::vector<TReportFile> ReportFilesOf(const QString &AFolder, const QDate &AFir
 }
 
 // The file's lines with its day put in front of each line's time.
-QStringList PrefixedLines(const TReportFile &AFile)
+QStringList PrefixedLines(const TReportFile &AFile, QString *AError = nullptr)
 {
-    QStringList lines = LoadLines(AFile.Path);
+    QStringList lines = LoadLines(AFile.Path, AError);
     for (QString &line : lines) {
         if (line.startsWith(u'"'))
             line.insert(1, AFile.DayText);
@@ -503,15 +513,18 @@ std::vector<TReportItem> DecodeLines(const QStringList &ALines, const QDateTime 
 // The period's plays, the files decoded side by side on a few worker threads (they only
 // read and decode; the caller waits for all of them).
 std::vector<TReportItem> ReadPlays(const QString &AFolder, const QDate &AFirst, const QDate &ALast,
-                                   const QDateTime &AStart, const QDateTime &AEnd, int &AUnreadable)
+                                   const QDateTime &AStart, const QDateTime &AEnd, int &AUnreadable,
+                                   QStringList &AUnreadableDays, int &ADays)
 {
     const std::vector<TReportFile> files = ReportFilesOf(AFolder, AFirst, ALast);
+    ADays = int(files.size());
     std::vector<std::vector<TReportItem>> parts(files.size());
     std::vector<int> unreadable(files.size(), 0);
+    std::vector<QString> errors(files.size());
     std::atomic<size_t> nextFile{0};
     const auto work = [&] {
         for (size_t i; (i = nextFile++) < files.size();)
-            parts[i] = DecodeLines(PrefixedLines(files[i]), AStart, AEnd, unreadable[i]);
+            parts[i] = DecodeLines(PrefixedLines(files[i], &errors[i]), AStart, AEnd, unreadable[i]);
     };
     const unsigned threads =
         unsigned(std::min<size_t>({files.size(), size_t(std::max(1u, std::thread::hardware_concurrency())), 8}));
@@ -532,6 +545,9 @@ std::vector<TReportItem> ReadPlays(const QString &AFolder, const QDate &AFirst, 
     for (size_t i = 0; i < parts.size(); ++i) {
         for (TReportItem &it : parts[i])
             out.push_back(std::move(it));
+        // A day that gave nothing for a reason is named: a report must not pass for whole.
+        if (!errors[i].isEmpty() && parts[i].empty())
+            AUnreadableDays << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(files[i].Path), errors[i]);
         std::vector<TReportItem>().swap(parts[i]);
         AUnreadable += unreadable[i];
     }
@@ -802,7 +818,8 @@ TReport BuildReport(const TReportRequest &AReq, const TTrackSources &ASources)
     const QString folder = AReq.Folder.isEmpty() ? GetReportFolder() : AReq.Folder;
     const QDateTime start(AReq.FirstDay, QTime(std::clamp(AReq.StartHour, 0, 23), 0), Qt::UTC);
     const QDateTime end(AReq.LastDay, QTime(std::clamp(AReq.EndHour, 0, 23), 59, 59), Qt::UTC);
-    std::vector<TReportItem> items = ReadPlays(folder, AReq.FirstDay, AReq.LastDay, start, end, rep.Unreadable);
+    std::vector<TReportItem> items =
+        ReadPlays(folder, AReq.FirstDay, AReq.LastDay, start, end, rep.Unreadable, rep.UnreadableDays, rep.Days);
     ApplyPlayedTimes(items);
     if (rep.Unreadable > 0)
         qWarning().noquote() << QStringLiteral("Report: %1 line(s) with a time that cannot be read were left out.")

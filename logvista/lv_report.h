@@ -142,6 +142,8 @@ struct TReport
     QString SummaryText; // "Total duration: ..." (list report)
     bool TooManyFields = false;
     int Unreadable = 0;
+    int Days = 0;               // day report files of the period
+    QStringList UnreadableDays; // those that could not be read: "path (why)"
 
     // The text of ARow in column AColumn.
     QString Value(size_t ARow, size_t AColumn) const;

@@ -75,6 +75,14 @@ TSilentRun RunSilentReport(const QStringList &AParts, const TReportsIni &AIni, c
             run.Error = QStringLiteral("Cannot delete file \"%1\".").arg(run.FileName);
             return run;
         }
+        if (!rep.UnreadableDays.isEmpty()) {
+            const QString days = rep.UnreadableDays.join(QStringLiteral(", "));
+            if (rep.UnreadableDays.size() == rep.Days) {
+                run.Error = QStringLiteral("No day report of the period could be read: %1.").arg(days);
+                return run;
+            }
+            run.Warning = QStringLiteral("These day reports could not be read and are not in the report: %1.").arg(days);
+        }
         run.Ok = ExportReport(rep, kind, run.FileName, &run.Error);
     } catch (...) {
         run.Error = DescribeException(std::current_exception());

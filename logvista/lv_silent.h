@@ -17,6 +17,7 @@ struct TSilentRun
     bool Ok = false;
     QString Error;    // why it failed
     QString FileName; // the file written
+    QString Warning;  // the days that could not be read, when others could
 };
 
 // The parts of a "--silent=" / "--create=" argument (empty parts kept).

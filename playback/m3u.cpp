@@ -150,10 +150,16 @@ QString PlaylistFolder(const QString &PlaylistFN)
 
 // The name as it is. A line break cannot stand in a path line: a local file whose name
 // holds one is written as a "file://" address, which the reader turns back into the name.
+// A relative name that begins with "#" would read as a comment, and one that begins with a
+// blank or tab loses it to the indent rule: "./" before it keeps it a path for every reader.
 QString PathLine(const QString &AName, qsizetype AStrip)
 {
-    if (!AName.contains(u'\n') && !AName.contains(u'\r'))
-        return AName.mid(AStrip);
+    if (!AName.contains(u'\n') && !AName.contains(u'\r')) {
+        const QString line = AName.mid(AStrip);
+        if (AStrip > 0 && !line.isEmpty() && (line.at(0) == u'#' || line.at(0) == u' ' || line.at(0) == u'\t'))
+            return QStringLiteral("./") + line;
+        return line;
+    }
     if (AName.startsWith(u'/'))
         return QString::fromUtf8(QUrl::fromLocalFile(AName).toEncoded());
     return LineBreaksToBlanks(AName);
@@ -206,6 +212,17 @@ int LoadTextFile(const QString &FileName, TTextEncoding DefaultEncoding, QString
         if (utf8.hasError())
             text = vc::AnsiToString(data);
     }
+    // Bytes of another kind of file (audio, an image, random data) read as junk entries:
+    // refused as not text, so the file is never saved back in their place. A stray control
+    // character (a DOS end-of-file mark) is no reason.
+    qsizetype control = 0;
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != 0x1A) || u == 0x7F)
+            ++control;
+    }
+    if (control >= 3 && control * 33 > text.size())
+        return M3U_DECODE_ERROR;
     text.replace(QChar(0), QChar(0x14));
     Lines = vc::SplitTextLines(text);
     return M3U_OK;
@@ -395,10 +412,14 @@ void MakeAbsolutePlaylistPath(QString &S, const QString &PlaylistFN)
     QString rel = S;
     // Playlists made on Windows separate folders with "\".
     rel.replace(u'\\', u'/');
-    if (S.startsWith(u'\\') || S.startsWith(u'/'))
+    if (S.startsWith(u'\\') || S.startsWith(u'/')) {
         S = QLatin1Char('/') + rel.mid(1);
-    else
+    } else {
+        // "./#1 Hit.mp3" names the file "#1 Hit.mp3" beside the list.
+        while (rel.startsWith(QLatin1String("./")))
+            rel.remove(0, 2);
         S = PlaylistFolder(PlaylistFN) + rel;
+    }
     S = CleanPlaylistPath(S);
 }
 

@@ -6,6 +6,7 @@
 #include "core/startuplog.h"
 #include "core/stopsignals.h"
 #include "core/sysutils.h"
+#include "core/unattended.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "playback/playlist_infoloader.h"
@@ -28,7 +29,11 @@
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSessionManager>
+#include <QThread>
+#include <QTimer>
+#include <functional>
 
 int main(int argc, char **argv)
 {
@@ -39,6 +44,36 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(BuildVersion());
     // No display name: the desktop would append it to window titles that carry the name
     // already ("Vellacast — Vellacast").
+
+    // Restarted by the watchdog to bring air back: no box waits for anyone until the start
+    // is done; each is a main-log line and a notice instead.
+    vc::SetUnattendedStart(QCoreApplication::arguments().value(1) == QLatin1String("+?wdog_resume"));
+    // SIGTERM, SIGINT and SIGHUP end the player as its own exit does, from the first moment:
+    // any box open is closed, later ones are log lines, and the exit runs from the main
+    // event loop once the start is done (never from a box's own loop).
+    TdmPlayer *dm = nullptr;
+    TForm1 *form = nullptr;
+    bool stopPending = false;
+    QElapsedTimer sinceStop;
+    std::function<void()> stopWhenReady = [&] {
+        if (!stopPending || !form)
+            return;
+        // A dialog that comes back when closed (a required login) is not waited for long.
+        const bool nested = app.thread()->loopLevel() > 1 && sinceStop.elapsed() < 3000;
+        if (!form->FinishInitDone || nested) {
+            QTimer::singleShot(50, &app, stopWhenReady);
+            return;
+        }
+        stopPending = false;
+        if (!dm->ExitProgram())
+            QCoreApplication::quit();
+    };
+    vc::InstallStopSignals(&app, [&] {
+        if (!stopPending)
+            sinceStop.start();
+        stopPending = true;
+        QTimer::singleShot(0, &app, stopWhenReady);
+    });
 
     vc::TSettingsStartupHooks hooks;
     hooks.OpenTrackDatabase = OpenTrackDatabaseFromSettings;
@@ -56,11 +91,15 @@ int main(int argc, char **argv)
     CheckSoundCard();
     // The main log and the day's play report take every line from here on.
     vc::InstallMainLog();
+    // The boxes no one waited on, those of the start so far included.
+    vc::SetBoxLogWriter([](const QString &AText, const QString &ACaption) {
+        vc::WriteMainLog(ACaption + QStringLiteral(": ") + AText, vc::rtError);
+    });
 
     vc::InstallPlayoutWiring();
     // Both recorders; they record once the mixer graph exists and they are switched on.
     vc::InstallStreamArchive();
-    auto *dm = new TdmPlayer;
+    dm = new TdmPlayer;
     // The listener statistics, sampled on the station clock; the data module starts them.
     auto *stats = new Tdm_stats;
     stats->Init(PlayerIni(), [] { return NowInTimeZone(); }, UsrDir());
@@ -72,7 +111,7 @@ int main(int argc, char **argv)
     // A restart for a restored backup closes the start-up log's writer first.
     vc::AddRestartClosingHook([] { CloseStartupLog(); });
     vc::ComposePlayerLayers({Audio, MainPlayback});
-    auto *form = new TForm1(*dm);
+    form = new TForm1(*dm);
     vc::ComposeMainWindow(*form);
     // The companion programs behind the module actions.
     vc::ConnectCompanionLaunchers(*form);
@@ -83,15 +122,12 @@ int main(int argc, char **argv)
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTagLibrary(2, true);
-    // SIGTERM, SIGINT and SIGHUP end the player as its own exit does.
-    vc::InstallStopSignals(&app, [dm] {
-        if (!dm->ExitProgram())
-            QCoreApplication::quit();
-    });
     // The desktop's log-out closes the player as a program request does.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [dm](QSessionManager &) { dm->ExitProgram(); });
 
     form->show();
+    // A stop during the start ends it once the start is done.
+    QTimer::singleShot(0, &app, stopWhenReady);
     const int rc = QApplication::exec();
 
     if (!form->FDeinitDone)

@@ -8,6 +8,8 @@
 #include "spotwright/sw_settings.h"
 
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -103,7 +105,9 @@ bool CheckPreviousInstance()
     const QByteArray path = InstanceLockFileName().toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        MyMessageBox(QStringLiteral("Unable to create the temp file."), QStringLiteral("Spotwright"), MB_ICONERROR);
+        const int err = errno;
+        MyMessageBox(QStringLiteral("Unable to create the temp file. (%1: %2)").arg(InstanceLockFileName(), QString::fromLocal8Bit(std::strerror(err))),
+                     QStringLiteral("Spotwright"), MB_ICONERROR);
         return false;
     }
     // The kernel lets go of the lock of an instance that died, so a stale file is taken over.

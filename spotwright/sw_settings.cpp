@@ -2,6 +2,7 @@
 
 #include "core/datafolder.h"
 #include "core/exception.h"
+#include "core/settingsfailures.h"
 #include "core/sysutils.h"
 
 #include <QDate>
@@ -216,7 +217,7 @@ bool TSpotwrightIni::Save(const QString &AFileName)
         vc::SaveSettingsFile(this, AFileName, true);
         return true;
     } catch (const Exception &e) {
-        MyMessageBox(QStringLiteral("Error saving: ") + e.Message(), QStringLiteral("Error"), MB_ICONERROR);
+        vc::ReportSettingsSaveError(QStringLiteral("Error saving: ") + e.Message(), e);
         return false;
     }
 }

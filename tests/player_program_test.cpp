@@ -8,6 +8,8 @@
 
 #include <QSettings>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -445,3 +447,87 @@ TEST_F(PlayerProgram, APlayerThatEndsAtEveryStartIsReportedAndTriedLessOften)
 }
 
 } // namespace
+
+namespace {
+
+using namespace programtest;
+
+// A profile saved by a first start playing a list of one tone, then cut short: its backup
+// copy is the good one. The cut file's bytes.
+QByteArray MakeDamagedProfile(const QString &AData, const std::function<QProcess *(const QStringList &)> &AStart,
+                              const std::function<bool(QProcess *)> &AStop)
+{
+    const QString tone = AData + QStringLiteral("Music/tone.wav");
+    QDir().mkpath(AData + QStringLiteral("Music"));
+    QDir().mkpath(AData + QStringLiteral("Playlist"));
+    EXPECT_EQ(vctest::runProgram(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=300",
+                                                            "-c:a", "pcm_s16le", tone}),
+              0);
+    const QString list = AData + QStringLiteral("Playlist/tone.m3u8");
+    EXPECT_TRUE(vctest::writeFile(list, "#EXTM3U\n" + QFile::encodeName(tone) + "\n"));
+    QProcess *p = AStart({QStringLiteral("list"), list});
+    EXPECT_TRUE(AStop(p));
+    const QString prf = AData + QStringLiteral("Profile/Default.prf");
+    const QByteArray good = vctest::readFile(prf);
+    EXPECT_TRUE(good.contains("object")) << good.left(200).constData();
+    EXPECT_TRUE(vctest::writeFile(prf + QStringLiteral(".bak"), good));
+    const QByteArray cut = good.left(good.size() / 2);
+    EXPECT_TRUE(vctest::writeFile(prf, cut));
+    return cut;
+}
+
+} // namespace
+
+// Restarted by its watchdog with a damaged profile, the player waits on no box: the good
+// backup is loaded, the message goes to the main log (and a notice), the start reaches
+// "All done" and plays; the damaged file is kept beside the restored one.
+TEST_F(PlayerProgram, AWatchdogStartWithADamagedProfileWaitsOnNoBoxAndPlays)
+{
+    ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("player.ini"),
+                                  "object TPlayerIni\r\n  AutostartCommandsEnabled = True\r\n  AutostartCommands.Strings = (\r\n"
+                                  "    'play')\r\nend\r\n"));
+    const QString prf = D + QStringLiteral("Profile/Default.prf");
+    const QByteArray cut = MakeDamagedProfile(
+        D, [this](const QStringList &A) { QProcess *p = Start(A); EXPECT_TRUE(WaitAllDone(1)); return p; },
+        [this](QProcess *p) { return StopWithTerm(p) && p->exitCode() == 0; });
+    // The tone's plays so far: the first start's.
+    const qsizetype played = PlayReport().count(QStringLiteral("tone.wav"));
+
+    QProcess *p = Start({QStringLiteral("+?wdog_resume"), QStringLiteral("0")});
+    ASSERT_TRUE(WaitAllDone(2)) << StartupLog().join(u'\n').toStdString();
+    EXPECT_TRUE(vctest::waitUntil([&] { return PlayReport().contains(QStringLiteral("loaded from its backup copy")); }, 10000))
+        << PlayReport().toStdString();
+    EXPECT_TRUE(vctest::waitUntil([&] { return PlayReport().count(QStringLiteral("tone.wav")) > played; }, 20000))
+        << "not playing: " << PlayReport().toStdString();
+    EXPECT_EQ(vctest::readFile(prf + QStringLiteral(".damaged")), cut);
+    ASSERT_TRUE(StopWithTerm(p));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(vctest::readFile(prf).contains("object")) << "the profile as saved at the exit";
+    EXPECT_EQ(vctest::readFile(prf + QStringLiteral(".damaged")), cut);
+}
+
+// A stop signal while a start-up box waits for its answer: the box closes, the start ends,
+// the normal shutdown runs and saves, and the program exits with 0 within the bound.
+TEST_F(PlayerProgram, SigtermWithABoxOpenClosesItAndSaves)
+{
+    const QString prf = D + QStringLiteral("Profile/Default.prf");
+    const QByteArray cut = MakeDamagedProfile(
+        D, [this](const QStringList &A) { QProcess *p = Start(A); EXPECT_TRUE(WaitAllDone(1)); return p; },
+        [this](QProcess *p) { return StopWithTerm(p) && p->exitCode() == 0; });
+    QFile::remove(D + QStringLiteral("player.ini"));
+    const auto output = [&] { return QString::fromUtf8(vctest::readFile(Home.filePath(QStringLiteral("output.txt")))); };
+    const qsizetype before = output().count(QStringLiteral("loaded from its backup copy"));
+
+    QProcess *p = Start();
+    // The box of the restored profile waits, offscreen, for a click that never comes.
+    ASSERT_TRUE(vctest::waitUntil([&] { return output().count(QStringLiteral("loaded from its backup copy")) > before; }, 60000))
+        << output().toStdString();
+    EXPECT_EQ(StartupLog().count(QStringLiteral("All done")), 1); // the first start's only
+    ASSERT_TRUE(StopWithTerm(p, 25000)) << output().toStdString();
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    // The shutdown saved: the player's settings are written again, the profile restored.
+    EXPECT_TRUE(QFile::exists(D + QStringLiteral("player.ini")));
+    EXPECT_TRUE(vctest::readFile(prf).contains("object"));
+    EXPECT_EQ(vctest::readFile(prf + QStringLiteral(".damaged")), cut);
+}

@@ -66,6 +66,18 @@ double probeSeconds(const QString &path)
     return ok ? seconds : -1;
 }
 
+QByteArray pseudoRandomBytes(int ACount, quint32 ASeed)
+{
+    QByteArray out;
+    out.reserve(ACount);
+    quint32 x = ASeed;
+    for (int i = 0; i < ACount; ++i) {
+        x = x * 1103515245u + 12345u;
+        out += char(x >> 24);
+    }
+    return out;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);

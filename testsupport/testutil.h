@@ -21,6 +21,8 @@ bool haveProgram(const QString &program);
 int freePort();
 
 QByteArray readFile(const QString &path);
+// ACount bytes that look random, the same for the same ASeed (a damaged file's content).
+QByteArray pseudoRandomBytes(int ACount, quint32 ASeed);
 // The bytes of a text as UTF-16LE after its byte-order mark, built by hand (not by the
 // codec under test).
 QByteArray utf16LeWithBom(const QString &text);

@@ -553,8 +553,11 @@ void TLibraryFrm::showEvent(QShowEvent *AEvent)
 void TLibraryFrm::FormShow()
 {
     if (!dmSQLite || !dmSQLite->PingResult()) {
-        MyMessageBox(QStringLiteral("Unable to connect to the database. Please check the connection parameters in "
-                                    "Vellacast Settings."),
+        // A damaged file or one of a newer version is no matter of connection parameters.
+        const QString refusal = dmSQLite ? dmSQLite->OpenRefusal() : QString();
+        MyMessageBox(!refusal.isEmpty() ? refusal
+                                        : QStringLiteral("Unable to connect to the database. Please check the connection "
+                                                         "parameters in Vellacast Settings."),
                      QStringLiteral("Database error"), MB_OK | MB_ICONERROR);
         // Nothing runs on a window without its database, and nothing is written at the end.
         FTerminating = true;

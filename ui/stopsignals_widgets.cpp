@@ -3,6 +3,28 @@
 #include "core/stopsignals.h"
 
 #include <QApplication>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// The close runs from the main event loop only: a signal that comes while a box's own loop
+// runs, or before the main loop started (a start-up box), closes the box first (the stop
+// signals do) and the window once the program is back in its main loop.
+void CloseFromTheMainLoop(const std::function<QWidget *()> &AWindow)
+{
+    if (QThread::currentThread()->loopLevel() != 1) {
+        QTimer::singleShot(50, QCoreApplication::instance(), [AWindow] { CloseFromTheMainLoop(AWindow); });
+        return;
+    }
+    QWidget *w = AWindow ? AWindow() : nullptr;
+    if (w && w->isVisible())
+        w->close();
+    else
+        QCoreApplication::quit();
+}
+
+} // namespace
 
 namespace vc {
 
@@ -12,11 +34,7 @@ void InstallWindowStopSignals(QObject *AOwner, std::function<QWidget *()> AWindo
         // A box up at the time goes first, so the window's close is not held by it.
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
-        QWidget *w = AWindow ? AWindow() : nullptr;
-        if (w && w->isVisible())
-            w->close();
-        else
-            QCoreApplication::quit();
+        CloseFromTheMainLoop(AWindow);
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The stop signals of a program with one main window: SIGTERM, SIGINT and SIGHUP close a
-// box that is up, then the window as its close box does; without a shown window the
-// application quits. Call before the window is made; AWindow answers it (or null) when a
-// signal comes.
+// box that is up, then, from the main event loop, the window as its close box does; without
+// a shown window the application quits. Call before the window is made (before any box of
+// the start can show); AWindow answers it (or null) when a signal comes.
 #include <QObject>
 #include <QWidget>
 

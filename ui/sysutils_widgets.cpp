@@ -5,8 +5,10 @@
 #include "core/fontfamily.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "core/unattended.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -62,6 +64,9 @@ int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags)
             box.setEscapeButton(box.button(b.b));
     if (Flags & (MB_TOPMOST | MB_SYSTEMMODAL))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The error output says what waits for an answer: a program with no one at its screen
+    // is seen to wait there.
+    LogMessageBox(Text, Caption, Flags);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     if (help && clicked == help)
@@ -70,6 +75,30 @@ int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags)
         if (clicked && box.button(b.b) == clicked)
             return b.id;
     return (Flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
+}
+
+// A notice of an unattended start: shown, waiting on nothing, closed by whoever comes.
+static int ShowWidgetNotice(const QString &Text, const QString &Caption, int Flags)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return IDOK;
+    auto *box = new QMessageBox(Flags & MB_ICONERROR ? QMessageBox::Critical : QMessageBox::Warning, Caption, Text,
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    return IDOK;
+}
+
+// Every dialog that waits for an answer is rejected: its caller goes on as if cancelled.
+static void CloseOpenBoxes()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && (d->isModal() || d->windowModality() != Qt::NonModal))
+            d->reject();
 }
 
 QStringList LoadStandInFonts(const QString &AFolder)
@@ -98,6 +127,8 @@ void InstallWidgetPresenters()
     Q_UNUSED(fonts);
     SetMessageBoxPresenter(ShowWidgetMessageBox);
     InstallHelpWindow();
+    SetNoticePresenter(ShowWidgetNotice);
+    SetOpenBoxCloser(CloseOpenBoxes);
     SetMainScreenProvider([]() -> QScreen * {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return nullptr;

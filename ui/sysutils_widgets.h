@@ -24,8 +24,9 @@ namespace vc {
 // logged line of vc::LogMessageBox when the program has no widget application.
 int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags);
 // Message boxes become windows (ShowWidgetMessageBox), help pages open in the program's
-// help window (ui/helpwindow.h), the monitor resolution follows the main window's screen and
-// the stand-in fonts are loaded (LoadStandInFonts).
+// help window (ui/helpwindow.h), the notice of an unattended start a window that waits on
+// nothing, a stop closes the dialogs that wait for an answer, the monitor resolution follows
+// the main window's screen, and the stand-in fonts are loaded (LoadStandInFonts).
 void InstallWidgetPresenters();
 // The reports' and controls' font Tahoma: Wine's metric-compatible one (Debian's fonts-wine)
 // when installed. Its folder lies outside fontconfig's, so the program loads it itself.

@@ -774,6 +774,41 @@ protected:
     }
 };
 
+// A signed 32-bit key takes only its range; a colour keeps the unsigned form files have.
+TEST_F(StoreFiles, SignedKeysOutsideTheirRangeKeepTheirDefaults)
+{
+    const struct
+    {
+        const char *Line;
+        bool Refused;
+        int Count;
+        TColor Color;
+    } cases[] = {
+        {"  Count = 2147483648\n", true, 3, 0},
+        {"  Count = 4294967295\n", true, 3, 0},
+        {"  Count = -2147483649\n", true, 3, 0},
+        {"  Count = 2147483647\n", false, 2147483647, 0},
+        {"  Count = -2147483648\n", false, -2147483647 - 1, 0},
+        {"  Color = 4294967295\n", false, 3, TColor(0xFFFFFFFFu)},
+        {"  Color = -16777208\n", false, 3, TColor(0xFF000008u)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Line);
+        Told.clear();
+        QFile::remove(File + QStringLiteral(".bak"));
+        ASSERT_TRUE(vctest::writeFile(File, Golden((QByteArray("object TStoreSettings\n") + c.Line + "end\n").constData())));
+        TStoreSettings s;
+        s.Count = 3;
+        s.Color = 0;
+        const vc::TSettingsLoadResult r = Load(s);
+        EXPECT_EQ(r.Status, vc::TSettingsLoadStatus::Loaded);
+        EXPECT_EQ(s.Count, c.Count);
+        EXPECT_EQ(s.Color, c.Color);
+        EXPECT_EQ(r.Refused, c.Refused ? QStringList{QStringLiteral("Count")} : QStringList());
+        EXPECT_EQ(Told.size(), c.Refused ? 1 : 0) << Told.join(u'\n').toStdString();
+    }
+}
+
 TEST_F(StoreFiles, OneBadNumberInFileAndBackupCostsOnlyItsKey)
 {
     // What an earlier version saved from "-1e999": the same line in the file and its backup.

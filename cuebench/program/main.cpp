@@ -3,7 +3,6 @@
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/settingsstartup.h"
-#include "core/stopsignals.h"
 #include "cuebench/cb_composition.h"
 #include "cuebench/cb_preview.h"
 #include "cuebench/tt_settings.h"
@@ -11,6 +10,7 @@
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "ui/dmcommon.h"
+#include "ui/stopsignals_widgets.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
@@ -26,6 +26,10 @@ int main(int argc, char **argv)
 
     StartSettingsWithTrackDatabase(args);
     vc::InstallWidgetPresenters();
+    // SIGTERM, SIGINT and SIGHUP close the window as its close box does, also when they come
+    // while a box of the start waits.
+    QPointer<TForm2> guarded;
+    vc::InstallWindowStopSignals(&app, [&guarded]() -> QWidget * { return guarded; });
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_cb_"));
     LoadLanguageStrings();
     CreateCuebenchIni();
@@ -34,14 +38,7 @@ int main(int argc, char **argv)
     auto *form = new TForm2(vc::cuebench::ParseCommandLine(args));
     InitTagLibrary(0, true);
     CreateCommonDataModule(&app);
-    // SIGTERM, SIGINT and SIGHUP close the window as its close box does.
-    const QPointer<TForm2> guarded(form);
-    vc::InstallStopSignals(&app, [guarded] {
-        if (guarded && guarded->isVisible())
-            guarded->close();
-        else
-            QCoreApplication::quit();
-    });
+    guarded = form;
     form->show();
     QApplication::exec();
     delete form;

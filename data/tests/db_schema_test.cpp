@@ -188,16 +188,67 @@ TEST_P(DbSchemaTest, MigrationStoppedPartWayCompletesOnTheNextConnect)
     EXPECT_EQ(first.GetTrackId(QStringLiteral("/m/One.mp3"), false), 7);
 }
 
-TEST_P(DbSchemaTest, NewerSchemaIsLeftAlone)
+// A database a newer version made is refused with a text that says so, and nothing in it
+// is written (an SQLite file stays byte for byte as it was).
+TEST_P(DbSchemaTest, NewerSchemaIsRefusedAndLeftAlone)
 {
     {
         auto raw = Raw();
         raw->Exec(QStringLiteral("CREATE TABLE version (ver INT)"));
         raw->Exec(QStringLiteral("INSERT INTO version (ver) VALUES (12)"));
     }
-    Connected();
+    const QByteArray bytes = IsMySQL() ? QByteArray() : vctest::readFile(FDBFile);
+    TdmSQLite &m = NewModule();
+    ConnectModule(m);
+    EXPECT_FALSE(m.PingResult());
+    const QStringList errors = FSink.TakeErrors();
+    ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("was made by a newer version of Vellacast (schema version 12; this "
+                                                  "version knows up to 11)")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(IsMySQL() ? FDBName : FDBFile)) << errors[0].toStdString();
+    EXPECT_EQ(m.OpenRefusal(), errors[0]);
     EXPECT_EQ(StoredVersion(), 12);
     EXPECT_EQ(Raw()->Tables(), QStringList({"version"}));
+    if (!IsMySQL())
+        EXPECT_EQ(vctest::readFile(FDBFile), bytes);
+    // Nothing works on it, and nothing is written by a later call either.
+    EXPECT_EQ(m.GetTrackId(QStringLiteral("/m/a.mp3"), true), -1);
+    EXPECT_EQ(Raw()->Tables(), QStringList({"version"}));
+}
+
+// A file with a garbled page is found at the open by SQLite's quick check: refused with a
+// text that names the file and says it is damaged, and left as it is.
+TEST_P(DbSchemaTest, ADamagedFileIsRefusedAtTheOpen)
+{
+    if (IsMySQL())
+        GTEST_SKIP() << "SQLite files only";
+    {
+        TdmSQLite &m = Connected();
+        for (int i = 0; i < 400; ++i)
+            ASSERT_NE(m.GetTrackId(QStringLiteral("/music/a rather long folder name/track %1.mp3").arg(i), true), -1);
+        m.Disconnect();
+    }
+    const qint64 root = Raw()->Scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'tracks2'")).toLongLong();
+    ASSERT_GT(root, 1);
+    QFile::remove(FDBFile + QStringLiteral("-wal"));
+    QFile::remove(FDBFile + QStringLiteral("-shm"));
+    QByteArray bytes = vctest::readFile(FDBFile);
+    ASSERT_GE(bytes.size(), root * 4096);
+    // The table's root page garbled past its first bytes.
+    for (qsizetype i = (root - 1) * 4096 + 12; i < root * 4096; ++i)
+        bytes[i] = char((i * 7) & 0xFF);
+    ASSERT_TRUE(vctest::writeFile(FDBFile, bytes));
+    FSink.TakeErrors();
+    TdmSQLite &m = NewModule();
+    ConnectModule(m);
+    EXPECT_FALSE(m.PingResult());
+    const QStringList errors = FSink.TakeErrors();
+    ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("The track database %1 is damaged (").arg(FDBFile)))
+        << errors[0].toStdString();
+    EXPECT_EQ(m.OpenRefusal(), errors[0]);
+    EXPECT_EQ(vctest::readFile(FDBFile), bytes);
 }
 
 TEST_P(DbSchemaTest, ConnectionLogLines)

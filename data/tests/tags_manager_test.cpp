@@ -470,6 +470,52 @@ TEST_F(TrackRecords, M4aKeepsItsApeTagThroughTagWrites)
     EXPECT_EQ(vctest::readFile(f).count("APETAGEX"), 2);
 }
 
+// The information tag appended to a WMA (and an ID3v1 block after it) lies outside the ASF
+// objects: the tags are written again and again; a WMA cut short gets neither.
+TEST_F(TrackRecords, WmaTagsAreWrittenAgainAfterTheInformationIsStored)
+{
+    Open(TAddInfoStorageType::aiAPE);
+    const struct
+    {
+        const char *Name;
+        bool ID3v1, Cut;
+    } cases[] = {{"plain.wma", false, false}, {"v1.wma", true, false}, {"cut.wma", false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        reports.clear();
+        const QString f = Make(QString::fromLatin1(c.Name));
+        QByteArray made = vctest::readFile(f);
+        if (c.ID3v1)
+            made += QByteArray("TAG") + QByteArray("v1 title").leftJustified(30, '\0') + QByteArray(95, '\0');
+        if (c.Cut)
+            made.truncate(made.size() * 2 / 3);
+        ASSERT_TRUE(vctest::writeFile(f, made));
+        TPlaylistEntry t = Info();
+        t.Title = "First";
+        if (c.Cut) {
+            EXPECT_EQ(TagManager().SaveTrackInfo(f, -1, t, sfTagsAndInfo), 0);
+            EXPECT_EQ(TagManager().SaveTrackInfo(f, -1, t, sfInfoOnly), 0);
+            EXPECT_EQ(vctest::readFile(f), made);
+            EXPECT_TRUE(reports.join('\n').contains("cannot be read in full")) << reports.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(TagManager().SaveTrackInfo(f, -1, t, sfTagsAndInfo), 3) << reports.join('\n').toStdString();
+        t.Title = "Second";
+        t.Rating = 4;
+        ASSERT_EQ(TagManager().SaveTrackInfo(f, -1, t, sfTagsAndInfo), 3) << reports.join('\n').toStdString();
+        t.Title = "Third";
+        ASSERT_EQ(TagManager().SaveTrackInfo(f, -1, t, sfTags), 1) << reports.join('\n').toStdString();
+        EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+        EXPECT_EQ(tagtest::ProbeTags(f).value("title"), "Third");
+        TApeTag tag;
+        ASSERT_TRUE(ReadApeTag(f, tag));
+        EXPECT_EQ(tag.Text("Rating"), "4");
+        const QByteArray bytes = vctest::readFile(f);
+        EXPECT_EQ(bytes.count("APETAGEX"), 2); // one tag, header and footer
+        EXPECT_EQ(bytes.right(128).startsWith("TAGv1 title"), c.ID3v1);
+    }
+}
+
 TEST(ApeTagFile, ReadOnlyFilesAndTheWmaPadding)
 {
     QTemporaryDir dir;

@@ -84,3 +84,64 @@ TEST_F(GenStore, CommonSettingsAndGlobalCategoriesWithBackups)
     EXPECT_EQ(boxes[0], "Error: Unable to save settings: " + GetComGenSettingsFileName());
     EXPECT_TRUE(vctest::readFile(GetGlobalCategoriesFileName()).contains("Beds"));
 }
+
+// The common settings and the global categories go through the settings load protocol: a
+// damaged file is told, its good backup loaded and the damaged one kept; with no good copy
+// nothing is saved over either file.
+TEST_F(GenStore, DamagedCommonSettingsAndCategoriesAreToldAndNeverSavedOver)
+{
+    GlobalCategories()->GetCategories()->Add()->Name = "Jingles";
+    ComGenSettings()->ArtistSeparator = QStringList{" feat. "};
+    ASSERT_TRUE(SaveComGenSettings());
+    const QByteArray goodCats = vctest::readFile(GetGlobalCategoriesFileName());
+    const QByteArray goodCom = vctest::readFile(GetComGenSettingsFileName());
+    ASSERT_TRUE(goodCats.contains("Jingles"));
+    const struct
+    {
+        const char *Name;
+        bool Cats;     // which file is damaged
+        bool KeepBak;  // its good backup stays
+        QByteArray Damage;
+        const char *Told;
+    } cases[] = {
+        {"categories cut short, good backup", true, true, goodCats.left(goodCats.size() / 2),
+         "loaded from its backup copy"},
+        {"categories of random bytes, no backup", true, false, QByteArray("\x8f\x01\xff\x00garbage", 11),
+         "will not be overwritten"},
+        {"common settings cut short, no backup", false, false, goodCom.left(20), "will not be overwritten"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        vc::DoneGenSettings();
+        const QString file = c.Cats ? GetGlobalCategoriesFileName() : GetComGenSettingsFileName();
+        const QByteArray good = c.Cats ? goodCats : goodCom;
+        ASSERT_TRUE(vctest::writeFile(GetGlobalCategoriesFileName(), goodCats));
+        ASSERT_TRUE(vctest::writeFile(GetComGenSettingsFileName(), goodCom));
+        ASSERT_TRUE(vctest::writeFile(file + ".bak", good));
+        QFile::remove(file + ".damaged");
+        if (!c.KeepBak)
+            QFile::remove(file + ".bak");
+        ASSERT_TRUE(vctest::writeFile(file, c.Damage));
+        boxes.clear();
+        vc::InitGenSettings();
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        EXPECT_TRUE(boxes[0].contains(file)) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(QLatin1String(c.Told))) << boxes[0].toStdString();
+        if (c.KeepBak) {
+            // The good copy is in place and loaded; the damaged one kept beside it.
+            EXPECT_EQ(GlobalCategories()->GetCategories()->Count(), 1);
+            EXPECT_EQ(vctest::readFile(file), good);
+            EXPECT_EQ(vctest::readFile(file + ".damaged"), c.Damage);
+            EXPECT_TRUE(SaveComGenSettings());
+            EXPECT_TRUE(vctest::readFile(file).contains("Jingles"));
+            continue;
+        }
+        // A save writes the other file and leaves this one (told, not silently).
+        boxes.clear();
+        EXPECT_FALSE(SaveComGenSettings());
+        ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+        EXPECT_EQ(boxes[0], "Error: Unable to save settings: " + file);
+        EXPECT_EQ(vctest::readFile(file), c.Damage);
+        EXPECT_FALSE(QFile::exists(file + ".bak"));
+    }
+}

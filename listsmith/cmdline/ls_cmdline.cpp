@@ -203,9 +203,11 @@ void TCommandLineGen::RunAll()
             const int slash = FFiles[0].lastIndexOf(u'/');
             base = slash < 0 ? QStringLiteral("/") : FFiles[0].left(slash + 1);
         }
-        if (!LoadGenPreset(name, FPreset)) {
+        QString why;
+        if (!LoadGenPreset(name, FPreset, &why)) {
             FExitCode = 3;
-            ReportLine(QStringLiteral("Preset \"%1\" not found").arg(name));
+            ReportLine(why.isEmpty() ? QStringLiteral("Preset \"%1\" not found").arg(name)
+                                     : QStringLiteral("Preset \"%1\" cannot be read (%2)").arg(name, why));
             return;
         }
         // The player writes its playlist window where the engine reads it, before it returns.

@@ -60,6 +60,8 @@ int RunSilent(int argc, char **argv)
     TReportsIni ini;
     ini.Read();
     const vc::lv::TSilentRun run = vc::lv::RunSilentReport(vc::lv::SilentParts(a.SilentParams, a.SilentSeparator), ini);
+    if (!run.Warning.isEmpty())
+        std::fprintf(stderr, "Logvista: %s\n", run.Warning.toLocal8Bit().constData());
     if (!run.Ok)
         std::fprintf(stderr, "Logvista: %s\n", run.Error.toLocal8Bit().constData());
     DoneAdditionalInfoStorage();

@@ -113,6 +113,42 @@ TEST_F(LogvistaProgram, SilentFailuresExitOneAndWriteNothing)
     }
 }
 
+// Day reports that cannot be read are named; with none readable the run fails with 1 and
+// writes nothing. The day files stay as they were.
+TEST_F(LogvistaProgram, SilentRunsNameTheDaysThatCannotBeRead)
+{
+    const QByteArray random = vctest::pseudoRandomBytes(3000, 7);
+    const QString bad = D + "Report/2024-03-02.csv";
+    const struct
+    {
+        const char *Name;
+        bool GoodDay;
+        int Exit;
+        const char *Told;
+    } cases[] = {
+        {"one day of random bytes beside a good one", true, 0, "These day reports could not be read"},
+        {"the only day of random bytes", false, 1, "No day report of the period could be read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(D + "Report").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(D + "Report"));
+        if (c.GoodDay)
+            lvtest::WritePlays(D + "Report", {{QDate(2024, 3, 1), QTime(10, 0), "Good", "/m/good.mp3", 60000, false, "A"}});
+        ASSERT_TRUE(vctest::writeFile(bad, random));
+        const QString out = Home.filePath("days");
+        QFile::remove(out + ".csv");
+        QString err;
+        EXPECT_EQ(Run({"--silent=" + out + ",csv,2024-03-01,2024-03-02,list"}, &err), c.Exit) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String(c.Told))) << err.toStdString();
+        EXPECT_TRUE(err.contains(bad)) << err.toStdString();
+        EXPECT_EQ(vctest::readFile(bad), random);
+        EXPECT_EQ(QFile::exists(out + ".csv"), c.GoodDay);
+        if (c.GoodDay)
+            EXPECT_TRUE(vctest::readFile(out + ".csv").contains("Good"));
+    }
+}
+
 // True once the process has a handler for SIGTERM (its stop signals are set up).
 bool CatchesTerm(qint64 APid)
 {

@@ -374,10 +374,24 @@ QByteArray MP4Digest(QFile &F, const QByteArray &ABox)
 const QByteArray AsfHeader = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
 const QByteArray AsfData = QByteArray::fromHex("3626B2758E66CF11A6D900AA0062CE6C");
 
+// Where the ASF objects end: before the tags appended after them (the APE tag that holds
+// the suite's track information, an ID3v1 block) and the one padding byte 0x1E the APE
+// writer puts before a tag when the file ends in a zero byte.
+qint64 AsfObjectsEnd(QFile &F)
+{
+    const qint64 size = F.size();
+    const qint64 tags = vc::al::TrailingTagsStart(QFile::encodeName(F.fileName()).toStdString());
+    if (tags < 0 || tags >= size)
+        return size;
+    if (tags > 1 && ReadAt(F, tags - 1, 1) == "\x1e" && ReadAt(F, tags - 2, 1) == QByteArray(1, '\0'))
+        return tags - 1;
+    return tags;
+}
+
 QByteArray AsfDigest(QFile &F)
 {
     TDigest d(F);
-    const qint64 size = F.size();
+    const qint64 size = AsfObjectsEnd(F);
     qint64 pos = 0;
     bool found = false;
     while (pos + 24 <= size) {
@@ -402,7 +416,7 @@ QByteArray AsfDigest(QFile &F)
 // rewritten with a length the file does not hold.
 QString AsfProblem(QFile &F)
 {
-    const qint64 size = F.size();
+    const qint64 size = AsfObjectsEnd(F);
     qint64 pos = 0;
     while (pos < size) {
         const QByteArray h = ReadAt(F, pos, 24);
@@ -444,6 +458,14 @@ QString IncompleteTagReason(const QString &AFileName)
             problem = ID3v2Problem(chunk);
     }
     return problem;
+}
+
+QString AppendedTagProblem(const QString &AFileName)
+{
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly) || f.read(16) != AsfHeader)
+        return {};
+    return AsfProblem(f);
 }
 
 int MP4ItemAtoms(const QString &AFileName)

@@ -11,6 +11,9 @@ namespace vc::taglib {
 // and RIFF chunk of the file is one TagLib reads, and every top-level object of an ASF file
 // (WMA) lies whole inside it; else what it would lose.
 QString IncompleteTagReason(const QString &AFileName);
+// Empty when a tag may be appended at the file's end; else why not (an ASF file whose
+// objects run past its end was cut short: a tag after it would pass for its missing part).
+QString AppendedTagProblem(const QString &AFileName);
 // The item atoms in an MP4 file's tag (moov/udta/meta/ilst); -1 when it has none.
 int MP4ItemAtoms(const QString &AFileName);
 // A digest of the file's audio: the data chunk of a RIFF or AIFF file, the mdat atoms of an

@@ -146,6 +146,38 @@ TEST_F(M3UFiles, UndecodableFileIsAnErrorAndNeverSavedOver)
     EXPECT_TRUE(SavePlaylistFile(pl, Path(QStringLiteral("damaged.m3u8")), {}));
 }
 
+// Bytes of another kind of file named like a playlist are no list of junk entries: refused,
+// and never saved back over. A DOS end-of-file mark is still text.
+TEST_F(M3UFiles, BinaryDataIsNotAPlaylist)
+{
+    const QByteArray random = vctest::pseudoRandomBytes(2048, 99);
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        int Result;
+    } cases[] = {
+        {"random.m3u", random, M3U_DECODE_ERROR},
+        {"wave.m3u", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24) + QByteArray(64, '\0'),
+         M3U_DECODE_ERROR},
+        {"dos.m3u", "#EXTM3U\r\n/music/a.mp3\r\n\x1a", M3U_OK},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString fn = Path(QLatin1String(c.Name));
+        Write(QLatin1String(c.Name), c.Bytes);
+        TPlaylistEntryArr e;
+        EXPECT_EQ(LoadM3UFile(fn, e), c.Result);
+        if (c.Result == M3U_OK)
+            continue;
+        TPlaylist pl;
+        TPlaylistAddParams p;
+        EXPECT_EQ(pl.InsertTracks(fn, p), -1);
+        EXPECT_FALSE(SavePlaylistFile(pl, fn, psSaveState));
+        EXPECT_EQ(vctest::readFile(fn), c.Bytes);
+    }
+}
+
 TEST_F(M3UFiles, TruncatedUtf16IsAnError)
 {
     Write(QStringLiteral("u16.m3u"), QByteArray("\xFF\xFE", 2) + QByteArray("/\0a\0.\0m\0p\0", 10) + "3");
@@ -317,14 +349,17 @@ TEST_F(M3UFiles, IndentedPathLinesLoseTheirIndent)
           "\t sub/mixed.mp3\t\r\n"
           "#EXTINF:-1,Stream\r\n\thttp://radio.example/live\r\n"
           "\tfile:///music/a%20b.mp3\r\n"
-          "\tkept.mp3\r\n");
+          "\tkept.mp3\r\n"
+          " #E.mp3\r\n"
+          "./#1 Hit.mp3\r\n");
     TPlaylistEntryArr e;
     ASSERT_EQ(LoadM3UFile(Path(QStringLiteral("lists/indent.m3u")), e), M3U_OK);
     const QStringList want = {QStringLiteral("/music/tab.mp3"), Path(QStringLiteral("lists/sub/mixed.mp3")),
                               QStringLiteral("http://radio.example/live"), QStringLiteral("/music/a b.mp3"),
-                              Path(QStringLiteral("lists/\tkept.mp3"))};
+                              Path(QStringLiteral("lists/\tkept.mp3")), Path(QStringLiteral("lists/#E.mp3")),
+                              Path(QStringLiteral("lists/#1 Hit.mp3"))};
     EXPECT_EQ(Names(e), want);
-    ASSERT_EQ(e.size(), 5);
+    ASSERT_EQ(e.size(), 7);
     EXPECT_EQ(e[0].Title, QStringLiteral("Tab"));
 }
 
@@ -460,6 +495,49 @@ TEST_F(M3UFiles, RelativeRoundTripWithState)
     EXPECT_TRUE(back.GetPlaylistItem(1)->Played);
     EXPECT_EQ(back.GetPlaylistItem(1)->CueIn, 1500);
     EXPECT_EQ(back.GetPlaylistItem(0)->CueIn, -1);
+}
+
+// Names that, written relative, would begin a line with "#" or a blank: every reader must
+// still read a path, ours and one that reads M3U as other players do (skip "#" lines,
+// join the rest to the list's folder).
+TEST_F(M3UFiles, NamesBeginningWithHashOrBlankSurviveARelativeRoundTrip)
+{
+    TTestSettings settings;
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("lists/sub"))));
+    const QStringList names = {Path(QStringLiteral("lists/#1 Hit.mp3")), Path(QStringLiteral("lists/ #E.mp3")),
+                               Path(QStringLiteral("lists/\t#Tab.mp3")), Path(QStringLiteral("lists/sub/#2.mp3")),
+                               Path(QStringLiteral("lists/plain.mp3"))};
+    TPlaylist pl;
+    TPlaylistAddParams p;
+    for (const QString &n : names)
+        pl.AddTrack(n, p);
+    const QString list = Path(QStringLiteral("lists/hash.m3u8"));
+    QString text;
+    ASSERT_TRUE(SavePlaylistFile(pl, list, psUseCommonPath, &text));
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n./#1 Hit.mp3\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nsub/#2.mp3\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nplain.mp3\r\n"))) << text.toStdString();
+
+    TPlaylistEntryArr e;
+    ASSERT_EQ(LoadM3UFile(list, e), M3U_OK);
+    EXPECT_EQ(Names(e), names);
+
+    if (!vctest::haveProgram(QStringLiteral("python3")))
+        GTEST_SKIP() << "python3 is not installed";
+    static const char *PyReader = R"(
+import os, sys
+fn = sys.argv[1]
+folder = os.path.dirname(fn)
+with open(fn, encoding='utf-8-sig', newline='') as f:
+    for line in f.read().split('\r\n'):
+        if not line or line.startswith('#'):
+            continue
+        print(os.path.normpath(os.path.join(folder, line)))
+)";
+    QByteArray out;
+    ASSERT_EQ(vctest::runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(PyReader), list}, &out), 0)
+        << out.constData();
+    EXPECT_EQ(QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts), names);
 }
 
 // ---- folders, kinds and extensions ---------------------------------------------------------------

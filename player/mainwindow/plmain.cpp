@@ -26,6 +26,7 @@
 #include "core/sysutils.h"
 #include "core/threadassert.h"
 #include "core/uihelpers.h"
+#include "core/unattended.h"
 #include "data/tags_manager.h"
 #include "platform/winapi/oserror.h"
 #include "platform/winapi/process.h"
@@ -574,6 +575,8 @@ void TForm1::FinishInit()
     WriteStartupLog(vc::UnsetHooksLine(vc::UnsetHookNames(vc::PlayerHooks())));
     WriteStartupLog(QStringLiteral("All done"));
     CloseStartupLog();
+    // The start no one watched is over: from here boxes wait for their answer again.
+    vc::SetUnattendedStart(false);
     const QString dbErr = GetLastDatabaseError();
     // "DB_LOG" makes a double click on the entry open the database log.
     if (!dbErr.isEmpty())

@@ -92,8 +92,10 @@ bool CheckSingleInstance()
     const QByteArray path = QFile::encodeName(UsrDir() + QStringLiteral("~tmp"));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        MyMessageBox(QStringLiteral("Unable to create the temp file."), QStringLiteral("Vellacast"),
-                     MB_OK | MB_ICONERROR);
+        // The path and the reason: a read-only data folder is then plain to see.
+        const int err = errno;
+        MyMessageBox(QStringLiteral("Unable to create the temp file. (%1: %2)").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(err))),
+                     QStringLiteral("Vellacast"), MB_OK | MB_ICONERROR);
     } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
@@ -108,8 +110,8 @@ bool CheckSingleInstance()
                              QStringLiteral("Vellacast"), MB_OK | MB_ICONWARNING);
             return true;
         }
-        MyMessageBox(QStringLiteral("Unable to create the temp file."), QStringLiteral("Vellacast"),
-                     MB_OK | MB_ICONERROR);
+        MyMessageBox(QStringLiteral("Unable to create the temp file. (%1: %2)").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(err))),
+                     QStringLiteral("Vellacast"), MB_OK | MB_ICONERROR);
     } else {
         GLockFd = fd;
     }

@@ -6,6 +6,7 @@
 #include "core/exception.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "core/settingsfailures.h"
 #include "core/systemini.h"
 #include "core/settingsstartup.h"
 #include "core/settingsstore.h"
@@ -142,8 +143,7 @@ void SaveOneSettingsFile(QObject *AObject, const QString &AFile, const char *ANa
     try {
         SaveSettingsFile(AObject, AFile);
     } catch (const Exception &e) {
-        MyMessageBox(QStringLiteral("Error saving file (%1): %2.").arg(QLatin1String(AName), e.Message()),
-                     QStringLiteral("Error"), MB_ICONERROR);
+        ReportSettingsSaveError(QStringLiteral("Error saving file (%1): %2").arg(QLatin1String(AName), WithFullStop(e.Message())), e);
     }
 }
 

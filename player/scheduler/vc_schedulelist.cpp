@@ -7,6 +7,8 @@
 #include "core/profile.h"
 #include "core/settingsstartup.h"
 #include "core/settingsstore.h"
+#include "core/sysutils.h"
+#include "core/unattended.h"
 #include "core/utils.h"
 #include "playback/reporting.h"
 #include "player/playout/playerservices.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QStringDecoder>
 #include <stdexcept>
 #include <variant>
@@ -69,6 +72,26 @@ TSchedule *TScheduleList::Insert(int AIndex, std::unique_ptr<TSchedule> AEvent)
     FItems.insert(FItems.begin() + AIndex, std::move(AEvent));
     MakeIdUnique(e);
     return e;
+}
+
+void TScheduleList::AddAll(std::vector<std::unique_ptr<TSchedule>> AEvents)
+{
+    QSet<QString> ids;
+    ids.reserve(qsizetype(FItems.size() + AEvents.size()));
+    for (const auto &e : FItems)
+        ids.insert(e->Id);
+    FItems.reserve(FItems.size() + AEvents.size());
+    for (auto &e : AEvents) {
+        if (ids.contains(e->Id)) {
+            QString id;
+            do
+                id = RandomIdString(20);
+            while (ids.contains(id));
+            e->Id = id;
+        }
+        ids.insert(e->Id);
+        FItems.push_back(std::move(e));
+    }
 }
 
 void TScheduleList::Delete(int AIndex)
@@ -341,11 +364,15 @@ void TellUser(const QString &AText, const QString &ACaption)
         WriteMainLog(AText, rtError);
 }
 
+// An event list of 10 000 events with every key written takes about 9 MB: the list may be
+// far larger than other INI files.
+constexpr qint64 MaxEventFileBytes = 64 * 1024 * 1024;
+
 // Reads the file whole; false (with the reason) when it cannot be read or is damaged.
 bool ReadEventFile(const QString &AFileName, TIniFile &AIni, QString &AError)
 {
     QByteArray data;
-    if (!ReadRegularFileOk(AFileName, MaxIniFileBytes, data, &AError)) {
+    if (!ReadRegularFileOk(AFileName, MaxEventFileBytes, data, &AError)) {
         if (AError.isEmpty())
             AError = QStringLiteral("Cannot read the file");
         return false;
@@ -358,8 +385,11 @@ bool ReadEventFile(const QString &AFileName, TIniFile &AIni, QString &AError)
             return false;
         }
     }
-    if (!AIni.Load(AFileName)) {
-        AError = QStringLiteral("Cannot read the file");
+    AIni.LoadData(data);
+    // Bytes that hold no event section are not an event list (an empty list is saved as
+    // nothing but the byte-order mark): never taken for one, which a save would make so.
+    if (data.contains('\0') || (AIni.Sections().isEmpty() && !data.mid(data.startsWith("\xEF\xBB\xBF") ? 3 : 0).trimmed().isEmpty())) {
+        AError = QStringLiteral("The file is not an events file");
         return false;
     }
     return true;
@@ -372,13 +402,21 @@ void AfterLoad()
     UpdateDurationThread();
 }
 
-void AppendEvents(const TIniFile &AIni)
+// False when a stop came first: the list then holds only the events read so far.
+bool AppendEvents(const TIniFile &AIni)
 {
-    for (const QString &sec : AIni.Sections()) {
+    const QStringList sections = AIni.Sections();
+    std::vector<std::unique_ptr<TSchedule>> events;
+    events.reserve(size_t(sections.size()));
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (i % 256 == 0 && IsStopping())
+            return false;
         auto e = std::make_unique<TSchedule>();
-        ReadEventFromIni(AIni, *e, sec);
-        ScheduleList().Add(std::move(e));
+        ReadEventFromIni(AIni, *e, sections.at(i));
+        events.push_back(std::move(e));
     }
+    ScheduleList().AddAll(std::move(events));
+    return true;
 }
 
 } // namespace
@@ -407,22 +445,36 @@ bool LoadScheduleFile(const QString &AFileName, bool AAppend)
     if (ok) {
         if (!AAppend && GLoadFailedFile == AFileName)
             GLoadFailedFile.clear();
-        AppendEvents(ini);
+        if (!AppendEvents(ini)) {
+            // Ending before the list was read: the exit's save must not write a part of it.
+            if (!AAppend)
+                GLoadFailedFile = AFileName;
+            WriteMainLog(QStringLiteral("Loading the scheduled events from \"%1\" stopped: the program is ending. "
+                                        "The file is kept as it is.")
+                             .arg(AFileName),
+                         rtError);
+            AfterLoad();
+            return false;
+        }
         AfterLoad();
         return true;
     }
-    TellUser(QStringLiteral("Unable to load scheduled events! (") + err + QLatin1Char(')'), QStringLiteral("Error!"));
-    if (!AAppend) {
-        // The damaged file stays for the user; no automatic save goes over it.
+    // The damaged file stays for the user; no automatic save goes over it. Marked before
+    // the user is told: a box runs events (a stop, a timer) that save.
+    if (!AAppend)
         GLoadFailedFile = AFileName;
+    TellUser(QStringLiteral("Unable to load scheduled events! (%1: %2)").arg(AFileName, err), QStringLiteral("Error!"));
+    if (!AAppend) {
         const QString bak = AFileName + QStringLiteral(".bak");
         TIniFile bakIni;
         QString bakErr;
-        if (QFileInfo::exists(bak) && ReadEventFile(bak, bakIni, bakErr)) {
+        QString kept = QStringLiteral("The file \"%1\" is kept as it is: it is not saved over until the events are "
+                                      "saved by hand.").arg(AFileName);
+        if (GLoadFailedFile == AFileName && QFileInfo::exists(bak) && ReadEventFile(bak, bakIni, bakErr)) {
             AppendEvents(bakIni);
-            TellUser(QStringLiteral("The events were restored from the backup copy \"%1\".").arg(bak),
-                     QStringLiteral("Error!"));
+            kept = QStringLiteral("The events were restored from the backup copy \"%1\". ").arg(bak) + kept;
         }
+        TellUser(kept, QStringLiteral("Error!"));
     }
     AfterLoad();
     return false;
@@ -451,7 +503,7 @@ bool SaveScheduleFile(const QString &AFileName, TScheduleSaveOptions AOptions)
         // The last good file stays as ".bak"; a file that failed to load is not a good one.
         if (fi.exists() && AFileName != GLoadFailedFile) {
             QByteArray old;
-            if (ReadRegularFileOk(AFileName, MaxIniFileBytes, old))
+            if (ReadRegularFileOk(AFileName, MaxEventFileBytes, old))
                 WriteFileAtomically(AFileName + QStringLiteral(".bak"), old);
         }
         WriteFileAtomically(AFileName, bytes);

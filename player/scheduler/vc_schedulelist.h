@@ -32,6 +32,9 @@ public:
     // Appends (or inserts at AIndex); an id another event has gets a new one.
     TSchedule *Add(std::unique_ptr<TSchedule> AEvent);
     TSchedule *Insert(int AIndex, std::unique_ptr<TSchedule> AEvent);
+    // Appends every event of AEvents in order, as Add does, in linear time (a list read
+    // from a file of thousands).
+    void AddAll(std::vector<std::unique_ptr<TSchedule>> AEvents);
     void Delete(int AIndex);
     void Clear();
     void Move(int AFrom, int ATo);

@@ -52,11 +52,15 @@ TScheduleTimeArray ParseAdditionalTimes(const QString &AText);
 QString FormatAdditionalTimes(const TScheduleTimeArray &AArray);
 
 // Copies AText into AFlags from the first flag on; flags beyond the text keep their value.
+// A control character (a lone CR, a NUL for a character outside Latin-1) cannot be written
+// back into a key: it becomes "1", the flag it has always counted as (not "0").
 template <size_t N>
 void CopyFlagText(std::array<char, N> &AFlags, const QString &AText)
 {
-    for (size_t i = 0; i < N && i < size_t(AText.size()); ++i)
-        AFlags[i] = char(AText.at(qsizetype(i)).toLatin1());
+    for (size_t i = 0; i < N && i < size_t(AText.size()); ++i) {
+        const char c = AText.at(qsizetype(i)).toLatin1();
+        AFlags[i] = (unsigned char)c < 0x20 || c == 0x7F ? '1' : c;
+    }
 }
 template <size_t N>
 QString FlagText(const std::array<char, N> &AFlags)

@@ -2,6 +2,7 @@
 
 #include "audio/funcs_bass.h"
 
+#include "core/settingsfailures.h"
 #include "player/settings/settings_apply.h"
 #include "player/settings/settings_values.h"
 
@@ -480,8 +481,8 @@ bool TfrmSettings::SaveSettings()
             vc::SaveSettingsFile(AObject, AFile);
             return true;
         } catch (const Exception &e) {
-            MyMessageBox(QStringLiteral("Error saving file (%1): %2.").arg(QLatin1String(AName), e.Message()),
-                         QStringLiteral("Error"), MB_ICONERROR);
+            vc::ReportSettingsSaveError(
+                QStringLiteral("Error saving file (%1): %2").arg(QLatin1String(AName), vc::WithFullStop(e.Message())), e);
             return false;
         }
     };

@@ -3,13 +3,13 @@
 #include "core/crashreport.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
-#include "core/stopsignals.h"
 #include "core/sysutils.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "trackvault/frm_library.h"
 #include "trackvault/tv_composition.h"
 #include "ui/dmcommon.h"
+#include "ui/stopsignals_widgets.h"
 #include "ui/sysutils_widgets.h"
 
 #include <QApplication>
@@ -28,6 +28,10 @@ int main(int argc, char **argv)
 
     StartSettingsWithTrackDatabase(QCoreApplication::arguments().mid(1));
     vc::InstallWidgetPresenters();
+    // SIGTERM, SIGINT and SIGHUP close the window as "Exit" does, also when they come while a
+    // box of the start waits.
+    QPointer<TLibraryFrm> guarded;
+    vc::InstallWindowStopSignals(&app, [&guarded]() -> QWidget * { return guarded; });
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_tv_"));
     vc::tv::ComposeTrackvault();
 
@@ -35,14 +39,7 @@ int main(int argc, char **argv)
     InitTagLibrary(0, true);
     CreateCommonDataModule(&app);
     QObject::connect(form, &TLibraryFrm::ProgramEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    // SIGTERM, SIGINT and SIGHUP close the window as "Exit" does.
-    const QPointer<TLibraryFrm> guarded(form);
-    vc::InstallStopSignals(&app, [guarded] {
-        if (guarded && guarded->isVisible())
-            guarded->close();
-        else
-            QCoreApplication::quit();
-    });
+    guarded = form;
     // The desktop's log-out closes the window as "Exit" does.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, form, [form](QSessionManager &) { form->close(); });
 

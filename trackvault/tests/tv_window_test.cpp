@@ -697,6 +697,26 @@ TEST_P(LibraryWindow, RefusedStartsWriteNothing)
     Form->close();
     Form.reset();
     EXPECT_FALSE(QFile::exists(TBaseIni::FileName()));
+
+    // A damaged track database file is told as damaged, by name, and left as it is.
+    Boxes.clear();
+    DoneAdditionalInfoStorage();
+    const QString db = Dir.filePath("damaged.db");
+    const QByteArray damaged = QByteArray("SQLite format 3", 16) + QByteArray(3 * 4096, 'Z');
+    ASSERT_TRUE(vctest::writeFile(db, damaged));
+    TDatabaseParams f;
+    f.UsrDir = Dir.path() + QLatin1Char('/');
+    f.DBPath = db;
+    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, f);
+    Form = std::make_unique<TLibraryFrm>();
+    Form->show();
+    EXPECT_FALSE(Form->InitDone());
+    ASSERT_FALSE(BoxTexts().isEmpty());
+    EXPECT_TRUE(BoxTexts().last().startsWith(QStringLiteral("The track database %1 is damaged (").arg(db)))
+        << BoxTexts().join(u'\n').toStdString();
+    Form->close();
+    Form.reset();
+    EXPECT_EQ(vctest::readFile(db), damaged);
 }
 
 TEST_P(LibraryWindow, EveryCommandIsEnabledWithItsShortcut)

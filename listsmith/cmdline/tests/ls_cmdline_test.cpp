@@ -198,6 +198,35 @@ TEST_F(ListsmithProgram, RunsAsTheSchedulerAndBatchesStartIt)
     EXPECT_TRUE(log.contains("Saved file: " + out + "x_007_7.m3u8"));
 }
 
+// A preset that is there but cannot be read is told as such, with why; the run ends with 3
+// and the file stays as it was.
+TEST_F(ListsmithProgram, AnUnreadablePresetIsToldAsUnreadable)
+{
+    const QString out = Home.filePath("out/");
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes; // empty: a folder in the file's place
+    } cases[] = {{"Binary", QByteArray("\x00\x8f\xff\x01TPF0garbage", 15)}, {"Cut", "object TGenSettings\r\n  Len = "},
+                 {"Folder", QByteArray()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString fn = D + "Presets/ListsmithPro/" + c.Name + ".genprs";
+        if (c.Bytes.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(fn));
+        else
+            ASSERT_TRUE(vctest::writeFile(fn, c.Bytes));
+        const TRun r = Run({QStringLiteral("-preset=%1").arg(QLatin1String(c.Name)), "-out=" + out + "x.m3u8"});
+        EXPECT_EQ(r.Exit, 3) << r.Out.join('\n').toStdString();
+        const QStringList told = r.Out.filter(QStringLiteral("Preset \"%1\" cannot be read (").arg(QLatin1String(c.Name)));
+        ASSERT_EQ(told.size(), 1) << r.Out.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(fn)) << told[0].toStdString();
+        if (!c.Bytes.isEmpty())
+            EXPECT_EQ(vctest::readFile(fn), c.Bytes);
+        EXPECT_TRUE(Playlists(out).isEmpty());
+    }
+}
+
 TEST_F(ListsmithProgram, NamesWithoutFolderGoBesideTheFirstFile)
 {
     const QString out = Home.filePath("here/");

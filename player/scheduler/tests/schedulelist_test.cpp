@@ -1,6 +1,7 @@
 #include "core/inifile.h"
 #include "core/utils.h"
 #include "player/scheduler/vc_schedulelist.h"
+#include "testsupport/testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,17 +220,21 @@ TEST_F(ScheduleFileTest, ForeignSectionsDefaultsAndDuplicateIds)
 // always be saved, and what was saved reads back as it was kept.
 TEST_F(ScheduleFileTest, ALoneCarriageReturnInAValueNeverStopsASave)
 {
+    const auto text = [](QString TSchedule::*AField) { return [AField](const TSchedule &E) { return E.*AField; }; };
     const struct
     {
         const char *Line;
-        QString TSchedule::*Field;
+        std::function<QString(const TSchedule &)> Field;
         const char *Kept;
     } cases[] = {
-        {"GroupName=News\rLate", &TSchedule::GroupName, "News Late"},
-        {"DTMFString=12\r34", &TSchedule::DTMFString, "12 34"},
-        {"FillersSource=/sweep\rers", &TSchedule::FillersSource, "/sweep ers"},
-        {"TaskName=Top\rof the hour", &TSchedule::TaskName, "Top\r\nof the hour"},
-        {"FileName=/a.mp3\r/b.mp3", &TSchedule::FileName, "/a.mp3\r\n/b.mp3"},
+        {"GroupName=News\rLate", text(&TSchedule::GroupName), "News Late"},
+        {"DTMFString=12\r34", text(&TSchedule::DTMFString), "12 34"},
+        {"FillersSource=/sweep\rers", text(&TSchedule::FillersSource), "/sweep ers"},
+        {"TaskName=Top\rof the hour", text(&TSchedule::TaskName), "Top\r\nof the hour"},
+        {"FileName=/a.mp3\r/b.mp3", text(&TSchedule::FileName), "/a.mp3\r\n/b.mp3"},
+        // A flag the file cannot hold counts as on, as it did when the event ran.
+        {"Days=01\r0101", [](const TSchedule &E) { return FlagText(E.Days); }, "0110101"},
+        {"Weeks=0\r\x01", [](const TSchedule &E) { return FlagText(E.Weeks); }, "01100"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Line);
@@ -243,7 +249,7 @@ TEST_F(ScheduleFileTest, ALoneCarriageReturnInAValueNeverStopsASave)
         ClearAllEvents(false);
         ASSERT_TRUE(LoadScheduleFile(file, false));
         ASSERT_EQ(ScheduleList().Count(), 1);
-        EXPECT_EQ((*ScheduleList()[0]).*(c.Field), QString::fromUtf8(c.Kept));
+        EXPECT_EQ(c.Field(*ScheduleList()[0]), QString::fromUtf8(c.Kept));
         EXPECT_EQ(ScheduleList()[0]->Id, QStringLiteral("BBBBBBBBBBBBBBBBBBBB"));
     }
 }
@@ -363,6 +369,58 @@ TEST_F(ScheduleFileTest, DamagedFileIsReportedBackupRestoredAndNotOverwritten)
     EXPECT_TRUE(SaveScheduleFile(file, {}));
     EXPECT_EQ(ReadBytes(file + ".bak"), bak);
     EXPECT_TRUE(AutoSaveScheduleFile(file));
+}
+
+// Files that are no event list: each is reported with its name and why, the backup's events
+// are loaded, and neither the file nor its backup is saved over by the automatic saves.
+TEST_F(ScheduleFileTest, DamagedFilesAreReportedAndNeverSavedOver)
+{
+    const QByteArray random = vctest::pseudoRandomBytes(4096, 12345);
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        const char *Why;
+    } cases[] = {
+        {"random bytes", random, "The file is not an events file"},
+        {"text without a section", "just a note\r\nFileName=x\r\n", "The file is not an events file"},
+        {"a zero byte", QByteArray("[event0]\r\nFileName=a", 20) + QByteArray(1, '\0') + "b\r\n",
+         "The file is not an events file"},
+        {"over 64 MB", "[event0]\r\nTaskName=" + QByteArray(64 * 1024 * 1024, 'x') + "\r\n", "larger than"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        ClearAllEvents(false);
+        AddFourEvents();
+        const QString file = Path("damaged.sdl");
+        QFile::remove(file);
+        QFile::remove(file + ".bak");
+        ASSERT_TRUE(SaveScheduleFile(file, {}));
+        ASSERT_TRUE(SaveScheduleFile(file, {})); // the backup holds the four events
+        const QByteArray bak = ReadBytes(file + ".bak");
+        WriteBytes(file, c.Bytes);
+        ClearAllEvents(false);
+        EXPECT_FALSE(LoadScheduleFile(file, false));
+        ASSERT_EQ(Messages.size(), 2);
+        EXPECT_TRUE(Messages[0].startsWith("Error!: Unable to load scheduled events! (" + file + ": "))
+            << Messages[0].toStdString();
+        EXPECT_TRUE(Messages[0].contains(QLatin1String(c.Why))) << Messages[0].toStdString();
+        EXPECT_TRUE(Messages[1].contains(file + ".bak")) << Messages[1].toStdString();
+        EXPECT_EQ(ScheduleList().Count(), 4);
+        // The exit, the timer and the remote save all go through the automatic save.
+        EXPECT_FALSE(AutoSaveScheduleFile(file));
+        EXPECT_FALSE(AutoSaveScheduleFile(file));
+        EXPECT_EQ(ReadBytes(file), c.Bytes);
+        EXPECT_EQ(ReadBytes(file + ".bak"), bak);
+    }
+    // An empty list as saved is no damage.
+    ClearAllEvents(false);
+    const QString empty = Path("empty.sdl");
+    ASSERT_TRUE(SaveScheduleFile(empty, {}));
+    Messages.clear();
+    EXPECT_TRUE(LoadScheduleFile(empty, false));
+    EXPECT_TRUE(Messages.isEmpty());
 }
 
 TEST_F(ScheduleFileTest, MissingFileChangesNothing)
