@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QKeySequenceEdit>
 #include <QStringList>
 #include <QWidget>
 
@@ -56,7 +57,7 @@ inline bool FocusableControl(const QWidget *AWidget, const QWidget *AWindow)
         return false;
     for (const QWidget *p = AWidget->parentWidget(); p && p != AWindow; p = p->parentWidget())
         if (qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractSpinBox *>(p) ||
-            qobject_cast<const QAbstractItemView *>(p))
+            qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QKeySequenceEdit *>(p))
             return false;
     if (const QWidget *p = AWidget->parentWidget(); p && p->focusProxy() == AWidget)
         return false;
@@ -84,7 +85,9 @@ inline std::vector<TAccFinding> AccessibilityFindings(QWidget *AWindow)
             out.push_back({ControlText(w), QStringLiteral("no name")});
         if (GenericAccessibleRole(acc->role()))
             out.push_back({ControlText(w), QStringLiteral("generic role %1").arg(int(acc->role()))});
-        if (ReadableAccessibleRole(acc->role()) && !acc->valueInterface() && !acc->textInterface() &&
+        // A plain label's text is its name.
+        const bool labelText = acc->role() == QAccessible::StaticText && !acc->text(QAccessible::Name).isEmpty();
+        if (ReadableAccessibleRole(acc->role()) && !acc->valueInterface() && !acc->textInterface() && !labelText &&
             acc->role() != QAccessible::ComboBox && acc->text(QAccessible::Value).isEmpty())
             out.push_back({ControlText(w), QStringLiteral("neither text nor value")});
     }

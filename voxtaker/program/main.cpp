@@ -1,6 +1,7 @@
 // Voxtaker: the station's voice-track recorder; its argument is the window that receives
 // the recording.
 #include "core/crashreport.h"
+#include "controls/suaccessible.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/settingsstartup.h"
@@ -14,6 +15,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
+    vc::InstallAccessibleControls();
     QApplication::setApplicationName(QStringLiteral("Vellacast"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     vc::StartSettingsModule(QCoreApplication::applicationFilePath(), args);
