@@ -420,13 +420,23 @@ private:
     }
 };
 
-class TAccHotKey : public TAccEditFamily
+class TAccHotKey : public TAccEditFamily, public vc::TReadOnlyText
 {
 public:
     explicit TAccHotKey(TSuStdHotKey *AKey) : TAccEditFamily(AKey, QAccessible::HotkeyField, AKey) {}
 
+    // The shortcut it holds is read as its text too (an empty field reads as empty).
+    void *interface_cast(QAccessible::InterfaceType AType) override
+    {
+        if (AType == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return TAccEditFamily::interface_cast(AType);
+    }
+    using TAccEditFamily::text;
+
 protected:
     QString Value() const override { return static_cast<TSuStdHotKey *>(widget())->Text(); }
+    QString Shown() const override { return Value(); }
 };
 
 // ---- the picture and colour buttons -------------------------------------------------------

@@ -107,8 +107,7 @@ public:
         }
     }
     void setText(QAccessible::Text, const QString &) override {}
-    QStringList actionNames() const override { return {}; }
-    void doAction(const QString &) override {}
+    // The widget's own actions: a reader may move the focus to the list.
 
 private:
     TSuAccListView *List() const { return static_cast<TSuAccListView *>(widget()); }
