@@ -6,6 +6,7 @@
 #include "controls/valuebars.h"
 #include "core/boundedread.h"
 #include "core/broadcastsettings.h"
+#include "core/crashreport.h"
 #include "core/datafolder.h"
 #include "core/eventshandover.h"
 #include "core/interfacestrings.h"
@@ -276,6 +277,7 @@ TForm1::~TForm1()
 void TForm1::FormCreate()
 {
     VC_ASSERT_MAIN_THREAD();
+    vc::ResumeFreezeCheck();
     WriteStartupLog(QStringLiteral("Init 1"));
     WriteStartupLog(QStringLiteral("Init 1 style"));
     LoadLastProfileName();

@@ -24,7 +24,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
     vc::InstallAccessibleControls();
-    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    // The window class the desktop groups this program's windows by (its launcher's
+    // StartupWMClass); the suite's own title stays "Vellacast".
+    QApplication::setApplicationName(QStringLiteral("Trackvault"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     StartSettingsWithTrackDatabase(QCoreApplication::arguments().mid(1));
