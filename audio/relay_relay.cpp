@@ -309,6 +309,8 @@ void TRelay::SetMuted(bool AMute)
 void SetRelayHost(TRelayHost *AHost) { GHost = AHost; }
 void SetRelayTitleCallback(TRelayTitleCallback ACallback) { GTitleCb = std::move(ACallback); }
 void SetRelayStateCallback(TRelayStateCallback ACallback) { GStateCb = std::move(ACallback); }
+bool HasRelayTitleCallback() { return bool(GTitleCb); }
+bool HasRelayStateCallback() { return bool(GStateCb); }
 TRelay *CurrentRelay() { return GRelay; }
 
 void StartRelay(DWORD ASourceChan, const QString &AURL)

@@ -102,6 +102,8 @@ using TRelayStateCallback = std::function<void(int ACode)>;
 void SetRelayHost(TRelayHost *AHost);
 void SetRelayTitleCallback(TRelayTitleCallback ACallback);
 void SetRelayStateCallback(TRelayStateCallback ACallback);
+bool HasRelayTitleCallback();
+bool HasRelayStateCallback();
 
 // All on the main thread.
 void StartRelay(DWORD ASourceChan, const QString &AURL);

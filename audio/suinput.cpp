@@ -595,6 +595,12 @@ void TSuInput::SetAmp(int32_t AValue)
         FInput->SetAmp(AValue);
 }
 
+bool TSuInput::HasErrorReportCallback()
+{
+    std::lock_guard lock(GInputLock);
+    return bool(GErrorCb);
+}
+
 void TSuInput::SetErrorReportCallback(TInputErrorReportCallback ACallback)
 {
     std::lock_guard lock(GInputLock);

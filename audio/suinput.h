@@ -182,6 +182,7 @@ public:
     void SetAmp(int32_t AValue);
 
     static void SetErrorReportCallback(TInputErrorReportCallback ACallback);
+    static bool HasErrorReportCallback();
     // The settings the inputs read (input slots, mixer rate; the pre-buffer). Set by
     // TAudio; without system settings no slot resolves and every binding is empty.
     static void SetSettings(TSystemIni *ASystemIni, TPlayerIni *APlayerIni);

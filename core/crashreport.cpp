@@ -219,6 +219,8 @@ void SetCrashReportStyleName(const QString &AName)
     CopyToBuffer(GStyleLine, sizeof GStyleLine, CrashReportStyleLine(AName) + u'\n');
 }
 
+TFatalSignalHook CrashReportFatalHook() { return GOnFatal.load(); }
+
 void InstallCrashReport(const QString &APrefix, TFatalSignalHook AOnFatal)
 {
     CopyToBuffer(GReportPrefix, sizeof GReportPrefix, APrefix);

@@ -20,6 +20,8 @@ using TFatalSignalHook = void (*)(int ASignal);
 // APrefix: the report's path up to the time stamp (the data folder + "bugreport_" for the
 // player). AOnFatal runs first inside the handler; it must be async-signal-safe.
 void InstallCrashReport(const QString &APrefix, TFatalSignalHook AOnFatal = nullptr);
+// The fatal hook installed; null before InstallCrashReport or without one.
+TFatalSignalHook CrashReportFatalHook();
 // Starts the freeze check on the calling (main) thread with the bound AFreezeMs, or changes
 // the bound of a running one. InstallCrashReport starts it with the default bound when an
 // application object exists; the check needs the main thread's event loop.

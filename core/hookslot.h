@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <span>
 
 namespace vc {
@@ -24,9 +25,22 @@ struct HookSlot
     // True once it is set: a non-empty function, a non-null service, a signal with a
     // listener. Asked on the main thread.
     bool (*IsSet)();
+    // A group of hooks (a struct of functions, the tab types' frames) names each member
+    // still unset; null for a single hook.
+    QStringList (*UnsetMembers)() = nullptr;
 };
 
-// The names of the slots still unset, in the table's order.
+// One member of a group and whether it is set.
+struct HookMember
+{
+    const char *Name;
+    bool Set;
+};
+// The names of the members not set, in the given order.
+QStringList UnsetHookMembers(std::initializer_list<HookMember> AMembers);
+
+// The names of the slots still unset, in the table's order; a group's unset members as
+// "Group.Member" (a group counts as set only when all its members are).
 QStringList UnsetHookNames(std::span<const HookSlot> ASlots);
 // "Unset hooks: a, b" or "Unset hooks: none".
 QString UnsetHooksLine(const QStringList &ANames);

@@ -26,6 +26,12 @@ void SetSoundDeviceListsFunction(TSoundDeviceListsFunction AFunction)
     Lists() = std::move(AFunction);
 }
 
+bool HasSoundDeviceListsFunction()
+{
+    QMutexLocker l(&gListsLock);
+    return bool(Lists());
+}
+
 int DeviceMatchScore(const TSoundDeviceInfo &ADevice, const QString &ADeviceID, const QString &ADeviceName)
 {
     // Two empty texts are no evidence that a device is the one stored.

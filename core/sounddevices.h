@@ -57,6 +57,7 @@ using TSoundDeviceListsFunction = std::function<TSoundDeviceList(TSoundDeviceLis
 // The lists GetDeviceIdx() uses when none are passed (set by the audio engine at start-up;
 // without it every list is empty).
 void SetSoundDeviceListsFunction(TSoundDeviceListsFunction AFunction);
+bool HasSoundDeviceListsFunction();
 
 // 3 when both the identifier and the name match (without regard to case), 2 the name
 // only, 1 the identifier only, 0 neither. An empty stored text matches nothing.

@@ -238,6 +238,12 @@ void TVcTags::SetInitFormCallback(TInitTagFormCallback ACallback)
     GInitForm = ACallback;
 }
 
+bool TVcTags::HasInitFormCallback()
+{
+    std::lock_guard l(GLock);
+    return GInitForm != nullptr;
+}
+
 void TVcTags::CallInitFormCallback(QWidget *AForm)
 {
     TInitTagFormCallback cb;

@@ -76,6 +76,7 @@ public:
     static QString FormPosFile();
 
     static void SetInitFormCallback(TInitTagFormCallback ACallback);
+    static bool HasInitFormCallback();
     static void CallInitFormCallback(QWidget *AForm);
 };
 

@@ -215,6 +215,12 @@ void SetOutputInitResultsFunction(std::function<QList<TOutputInitResult>()> AFun
     gOutputResults = std::move(AFunction);
 }
 
+bool HasOutputInitResultsFunction()
+{
+    QMutexLocker l(&gLock);
+    return bool(gOutputResults);
+}
+
 QString ReportMessageText(LPARAM ALParam)
 {
     return ALParam ? QString::fromUtf16(reinterpret_cast<const char16_t *>(ALParam)) : QString();

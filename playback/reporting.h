@@ -64,6 +64,7 @@ namespace vc {
 
 // The audio engine registers where its outputs' open results come from.
 void SetOutputInitResultsFunction(std::function<QList<TOutputInitResult>()> AFunction);
+bool HasOutputInitResultsFunction();
 // The text of a report message, on the receiving window (lParam of WM_REPORT_PLAYBACK).
 QString ReportMessageText(LPARAM ALParam);
 // The station clock for AppendAgeToLines (tests give their own).

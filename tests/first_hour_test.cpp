@@ -23,27 +23,6 @@ using namespace programtest;
 
 const char RemotePassword[] = "hourpw";
 
-struct TReply
-{
-    int Status = 0;
-    QByteArray Body;
-};
-
-// One GET through curl, bounded so a stuck server cannot hang the test.
-TReply HttpGet(const QString &AUrl)
-{
-    QByteArray out;
-    TReply r;
-    if (vctest::runProgram(QStringLiteral("curl"), {"-s", "-m", "20", "-w", "\n%{http_code}", AUrl}, &out, 30000) != 0)
-        return r;
-    const qsizetype nl = out.lastIndexOf('\n');
-    r.Status = out.mid(nl + 1).trimmed().toInt();
-    r.Body = out.left(nl);
-    if (r.Body.startsWith("\xEF\xBB\xBF"))
-        r.Body.remove(0, 3);
-    return r;
-}
-
 QString Field(const std::vector<TAttrs> &ATracks, const char *AName, const char *ASep = " | ")
 {
     QStringList l;

@@ -1,5 +1,6 @@
 #include "platform/audiolib/al_decoder.h"
 
+#include "platform/audiolib/al_midi.h"
 #include "platform/audiolib/al_trailtags.h"
 
 #include "platform/audiolib/audiolib.h"
@@ -477,9 +478,17 @@ static void QuietFfmpegLog()
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
-int Decoder::OpenFile(const std::string &path, bool mono)
+int Decoder::OpenFile(const std::string &song, bool mono)
 {
     QuietFfmpegLog();
+    // A MIDI song is read from its rendering with the soundfont in force.
+    std::string path = song;
+    if (IsMidiFile(song)) {
+        int err = 0;
+        path = RenderMidi(song, MidiFont(), 44100, &err);
+        if (path.empty())
+            return err;
+    }
     // the file must be readable as a file; a name is never taken as an address
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f)

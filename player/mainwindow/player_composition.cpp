@@ -1,6 +1,7 @@
 #include "player/mainwindow/player_composition.h"
 
 #include "audio/audio_main.h"
+#include "playback/reporting.h"
 #include "audio/engine_linein.h"
 #include "audio/engine_select.h"
 #include "audio/funcs_bass.h"
@@ -71,7 +72,9 @@
 #include "player/playout/vc_uac.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
+#include "player/onair/frm_streamarchive.h"
 #include "player/reports/ui/fr_stats.h"
+#include "player/playout/ui/fr_songrequest.h"
 #include "player/reports/ui/fr_log.h"
 #include "player/reports/ui/frm_autoamp.h"
 #include "player/reports/ui/frm_dspcompressor.h"
@@ -266,6 +269,8 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     RegisterContainerEngine();
     RegisterTeaserUpcomingProvider();
     ConnectTeaserServices();
+    // The tag dialogs take the program's form settings.
+    TVcTags::SetInitFormCallback([](QWidget *AForm) { ApplyFormSettings(AForm); });
     TTagsList::SetTagListLoader([](const QString &AFileName) {
         QList<TTagDef> defs;
         for (const TVcTrackTag &t : TVcTags::LoadVcTrackTags(AFileName))
@@ -274,6 +279,17 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     });
     TPlaybackEngineLineIn::SetInputManager(ALayers.Audio);
     SetFileAccessFoldersFunction(FileAccessFolders());
+    // The outputs' open results, for the "Device init error" reports at start and after
+    // the options re-opened outputs.
+    SetOutputInitResultsFunction([] {
+        QList<TOutputInitResult> results;
+        if (::Audio) {
+            const TSplitterArray outs = ::Audio->Outputs();
+            for (size_t i = 0; i < outs.size(); ++i)
+                results.append({GetOutputDeviceName(int(i)), int32_t(outs[i].InitResult)});
+        }
+        return results;
+    });
     // Added and loaded items get their tags, length and start times in the background;
     // measured lengths are kept in the track database's length cache.
     SetTrackInfoLoaderFactory(MakePlaylistInfoLoader);
@@ -291,6 +307,14 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
         fr->Init(GetLangFileName(), PlayerIni(), [](QWidget *AForm) { ApplyFormSettings(AForm); });
         if (!ARestoring)
             fr->SetStatPeriodIdx(0);
+        return fr;
+    });
+    // Song-request tabs list the requests; "To playlist" adds to the main playback's.
+    RegisterZoneFrame(ttSongRequests, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) -> QWidget * {
+        auto *fr = new TSongRequestFr(APage);
+        fr->Playback = ::MainPlayback;
+        fr->Init();
+        fr->UpdateList();
         return fr;
     });
     // The track-list dialogs reach the common track lists; the scheduler fills its own hook.
@@ -340,6 +364,8 @@ void LeavePlayerLayers()
     SetFileAccessFoldersFunction({});
     TPlaybackEngineVideoVLC::SetVideoOutputProvider({});
     TTagsList::SetTagListLoader({});
+    TVcTags::SetInitFormCallback(nullptr);
+    SetOutputInitResultsFunction({});
     TTagsList::SetTagDialogs({}, {});
     SetTrackInfoLoaderFactory({});
     SetDurationCacheCallbacks({}, {});
@@ -349,6 +375,7 @@ void LeavePlayerLayers()
     RegisterZoneFrame(ttPlaylist, {});
     RegisterZoneFrame(ttPlaybackQueue, {});
     RegisterZoneFrame(ttStats, {});
+    RegisterZoneFrame(ttSongRequests, {});
     RegisterZoneFrame(ttLog, {});
     LogViewHooks() = TLogViewHooks();
     LeaveBrowseTabFrames();
@@ -426,6 +453,13 @@ void ComposeStreamArchive(TForm1 &AForm)
         if (StreamArchive)
             StreamArchive->SetArchiveMode(ARecord, true, false);
     });
+    // A recording its duration limit ended shows as stopped at once.
+    for (TStreamArchive *a : {StreamArchive, PushArchive})
+        if (a)
+            a->SetArchiveStateCallback([] {
+                if (TStreamarchiveUIFrm *panel = TStreamarchiveUIFrm::Instance())
+                    panel->UpdateState(true);
+            });
 }
 
 // ---- log views ------------------------------------------------------------------------------

@@ -1,43 +1,54 @@
 #include "player/mainwindow/player_hooks.h"
 
 #include "audio/engine_linein.h"
-#include "audio/funcs_bass.h"
 #include "audio/engine_select.h"
 #include "audio/engine_teaser.h"
+#include "audio/funcs_bass.h"
+#include "audio/relay_relay.h"
+#include "audio/suinput.h"
 #include "audio/teaser_builder.h"
 #include "audio/video_engine.h"
 #include "controls/tagslist.h"
+#include "core/crashreport.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
+#include "core/sounddevices.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "data/tags_vctags.h"
 #include "platform/audiolib/audiolib_messages.h"
 #include "playback/playback.h"
 #include "playback/playbacksettings.h"
 #include "playback/playlist.h"
+#include "playback/reporting.h"
 #include "playback/titlemacros.h"
 #include "player/broadcast/broadcast_main.h"
+#include "player/broadcast/broadcast_services.h"
 #include "player/broadcast/vc_nowplaying.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
-#include "player/reports/ui/frm_dspcompressor.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/playlisttabs.h"
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tracklistservices.h"
 #include "player/playout/vc_artworkupdate.h"
-#include "player/remote/vc_remotehost.h"
 #include "player/playout/vc_fatalrestart.h"
+#include "player/playout/vc_microphone.h"
 #include "player/playout/vc_nowplaying.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "player/playout/vc_tracklist.h"
 #include "player/playout/vc_uac.h"
 #include "player/playout/vc_vismeter.h"
 #include "player/playout/vc_wndproc.h"
+#include "player/remote/vc_remotehost.h"
 #include "player/reports/ui/fr_log.h"
+#include "player/reports/ui/frm_dspcompressor.h"
 #include "player/reports/vc_commandjobs.h"
+#include "player/reports/vc_streamarchive.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_eventoverview.h"
 #include "player/scheduler/vc_commandservices.h"
@@ -51,22 +62,146 @@ namespace vc {
 namespace {
 
 // Left out on purpose: hooks only tests set (SetMigrationHook, SetSearchPartHook,
-// TMicrophone::SetOpenHook), the helper program's (SetTagLibLoader, SetTagLibUseHelper), and
+// TMicrophone::SetOpenHook; the hooks table marks them), the helper program's
+// (SetTagLibLoader, SetTagLibUseHelper), a unit's own internals (SetLangDirFunction, set by
+// the settings module itself; TVcWndProc::SetHandler, the data module's own window), and
 // calls that register data rather than fill a hook (RegisterFreshSettings, RegisterEncoder,
 // RegisterDurationEvent, RegisterFrame, RegisterGlobalHotKeys, RegisterTitleVariables,
 // SetTimerHandler).
 
-bool Any(std::initializer_list<bool> AParts)
+// A group of hooks is set only when every member is; the start-up line names each member
+// still unset.
+#define VC_GROUP(NAME, ROOM, MEMBERS)                                                                                \
+    HookSlot { NAME, ROOM, [] { return MEMBERS().isEmpty(); }, &MEMBERS }
+
+QStringList PanelHooksUnset(const TForm1::TMainPanelHooks *AHooks)
 {
-    for (bool b : AParts)
-        if (b)
-            return true;
-    return false;
+    if (!AHooks)
+        return {QStringLiteral("(no main window)")};
+    return UnsetHookMembers({{"FocusWidget", bool(AHooks->FocusWidget)},
+                             {"SaveOptions", bool(AHooks->SaveOptions)},
+                             {"RestoreOptions", bool(AHooks->RestoreOptions)}});
+}
+QStringList ExplorerHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainExplorerHooks : nullptr); }
+QStringList SearchHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainSearchHooks : nullptr); }
+QStringList LogHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainLogHooks : nullptr); }
+
+QStringList TrackInfoHooksUnset()
+{
+    if (!Form1)
+        return {QStringLiteral("(no main window)")};
+    return UnsetHookMembers({{"UpdateHeight", bool(Form1->TrackInfoHooks.UpdateHeight)},
+                             {"ShowFocusedTrack", bool(Form1->TrackInfoHooks.ShowFocusedTrack)}});
 }
 
-bool PanelHooksSet(const TForm1::TMainPanelHooks &AHooks)
+// Every member the scheduler's windows call; none has a fallback of its own.
+QStringList ItemEditorsUnset()
 {
-    return Any({bool(AHooks.FocusWidget), bool(AHooks.SaveOptions), bool(AHooks.RestoreOptions)});
+    const TItemEditors &e = ItemEditors();
+    return UnsetHookMembers({{"AddTTS", bool(e.AddTTS)},
+                             {"AddTrackList", bool(e.AddTrackList)},
+                             {"AddTrackListEvent", bool(e.AddTrackListEvent)},
+                             {"AddURL", bool(e.AddURL)},
+                             {"TimedPause", bool(e.TimedPause)},
+                             {"DTMFGen", bool(e.DTMFGen)},
+                             {"Teaser", bool(e.Teaser)},
+                             {"AddLineIn", bool(e.AddLineIn)},
+                             {"Container", bool(e.Container)},
+                             {"AddSayTime", bool(e.AddSayTime)},
+                             {"InputQuery", bool(e.InputQuery)},
+                             {"SelectPreset", bool(e.SelectPreset)},
+                             {"SelectProgram", bool(e.SelectProgram)},
+                             {"SelectDefaultArtwork", bool(e.SelectDefaultArtwork)}});
+}
+
+// ExecDialog, InputQuery and PickFile have the standard dialogs as their default.
+QStringList SchedulerFrameHostUnset()
+{
+    const TSchedulerFrameHost &h = SchedulerFrameHost();
+    return UnsetHookMembers({{"FlashColor", bool(h.FlashColor)},
+                             {"ShowPrintDialog", bool(h.ShowPrintDialog)},
+                             {"ShowEventOverview", bool(h.ShowEventOverview)},
+                             {"AutoSaveProfile", bool(h.AutoSaveProfile)}});
+}
+
+// InputQuery, PickColor and CartFileDialog have the standard dialogs as their default
+// (tests answer them).
+QStringList ZoneHooksUnset()
+{
+    const TZoneHooks &z = ZoneHooks();
+    return UnsetHookMembers({{"FinishInitDone", bool(z.FinishInitDone)},
+                             {"UpdateInterfaceFromProfile", bool(z.UpdateInterfaceFromProfile)},
+                             {"LoadButtonStyles", bool(z.LoadButtonStyles)},
+                             {"ClosePrelisten", bool(z.ClosePrelisten)},
+                             {"MarkProfileChanged", bool(z.MarkProfileChanged)}});
+}
+
+// Every tab type the zones' "+" menus offer, the main zone's playlist included.
+QStringList ZoneFramesUnset()
+{
+    QStringList out;
+    for (int t = ttPlaylist; t <= ttLog; ++t)
+        if (!HasZoneFrame(t))
+            out << QString::number(t);
+    return out;
+}
+
+QStringList LogViewHooksUnset()
+{
+    const TLogViewHooks &h = LogViewHooks();
+    return UnsetHookMembers({{"Prelisten", bool(h.Prelisten)},
+                             {"LaunchCuebench", bool(h.LaunchCuebench)},
+                             {"ShowPlaylistItem", bool(h.ShowPlaylistItem)}});
+}
+
+QStringList SettingsApplyHooksUnset()
+{
+    const TSettingsApplyHooks &h = SettingsApplyHooks();
+    return UnsetHookMembers({{"SetOutputVolumes", bool(h.SetOutputVolumes)},
+                             {"ApplyTaskbarButton", bool(h.ApplyTaskbarButton)},
+                             {"ToggleMicPreview", bool(h.ToggleMicPreview)}});
+}
+
+QStringList TrackListServicesUnset()
+{
+    return UnsetHookMembers({{"GetPositionInList", bool(TrackListServices().GetPositionInList)},
+                             {"SetPositionInList", bool(TrackListServices().SetPositionInList)}});
+}
+
+// What the commands' player services reach outside the playout room.
+QStringList PlayerServicesUnset()
+{
+    return UnsetHookMembers({{"CloseAllOverlays", OverlayService() != nullptr},
+                             {"SetRemoteControlEnabled", HasRemoteControlSwitch()}});
+}
+
+// The overview's click hooks are filled by the list frame that opens it, as it opens it.
+QStringList EventOverviewHooksUnset()
+{
+    if (!EventOverviewHooks().SelectEventInFrame && !EventOverviewHooks().EditEventById)
+        return SchedulerFrameHost().ShowEventOverview ? QStringList() : QStringList{QStringLiteral("ShowEventOverview")};
+    return UnsetHookMembers({{"SelectEventInFrame", bool(EventOverviewHooks().SelectEventInFrame)},
+                             {"EditEventById", bool(EventOverviewHooks().EditEventById)}});
+}
+
+// Every playlist page of the main zone hands its events to the playback control.
+bool PlaylistPagesInited()
+{
+    const IPlaylistTabs *tabs = ::PlaybackControl ? ::PlaybackControl->PageControl() : nullptr;
+    if (!tabs)
+        return false;
+    for (int i = 0; i < tabs->PageCount(); ++i)
+        if (const IPlaylistFrame *f = tabs->PageFrame(i); f && !::PlaybackControl->HandlesFrame(f))
+            return false;
+    return true;
+}
+
+bool ArchivesTellTheirStop()
+{
+    for (const TStreamArchive *a : {StreamArchive, PushArchive})
+        if (!a || !a->HasArchiveStateCallback())
+            return false;
+    return true;
 }
 
 TBroadcaster *Broadcaster() { return dynamic_cast<TBroadcaster *>(CommandBroadcast()); }
@@ -113,6 +248,14 @@ const HookSlot GHooks[] = {
     {"vc::SetCommandServices", "vc::InstallSchedulerWiring", [] { return CommandServices() != nullptr; }},
     {"vc::SetCommandJobs", "vc::InstallCommandJobs", [] { return CommandJobs() != nullptr; }},
     {"vc::SetCommandArchive", "vc::InstallStreamArchive", [] { return CommandArchive() != nullptr; }},
+    {"TBroadcastNowPlaying::ArchiveTrackTitle", "vc::InstallStreamArchive",
+     [] { return bool(BroadcastNowPlaying().ArchiveTrackTitle); }},
+    {"TStreamArchive::SetArchiveStateCallback", "vc::ComposeStreamArchive", [] { return ArchivesTellTheirStop(); }},
+    {"TForm1::ArchiveState", "vc::ComposeStreamArchive", [] { return Form1 && bool(Form1->ArchiveState); }},
+    {"ICmdPlaybackControl::LoadCurrentPlaylist", "vc::InstallPlayoutWiring",
+     [] { return TdmPlayer::HasExecCmdHook() && ::PlaybackControl != nullptr; }},
+    VC_GROUP("PlayerServices", "vc::InstallPlayoutWiring (with the overlay manager and the remote switch)",
+             PlayerServicesUnset),
     {"TSchedulerCommandServices::Weather", "vc::JoinBroadcastToPlayout",
      [] { return SchedulerCommandServices() && SchedulerCommandServices()->Weather; }},
     {"TSchedulerHost::OpenOverlay", "vc::ComposeOverlayPlayers", [] { return bool(SchedulerHost().OpenOverlay); }},
@@ -125,6 +268,7 @@ const HookSlot GHooks[] = {
     {"SetOverlayService", "vc::ComposeOverlayPlayers", [] { return OverlayService() != nullptr; }},
     {"SetNotificationService", "vc::JoinBroadcastToPlayout", [] { return NotificationService() != nullptr; }},
     {"SetPlayerForm", "TForm1", [] { return GetPlayerForm() != nullptr; }},
+    {"IPlayerForm::UpdateRelayTitle", "TForm1 (registered with SetPlayerForm)", [] { return GetPlayerForm() != nullptr; }},
     {"vc::SetPlayReportService", "the reports (daily play report)", [] { return PlayReportService() != nullptr; }},
     {"vc::SetNowPlayingService", "vc::JoinBroadcastToPlayout", [] { return NowPlayingService() != nullptr; }},
     {"SetNextArtworkExport", "vc::JoinBroadcastToPlayout", [] { return NextArtworkExport() != nullptr; }},
@@ -132,13 +276,28 @@ const HookSlot GHooks[] = {
     {"SetPlayingEntryFunction", "vc::JoinBroadcastToPlayout", [] { return HasPlayingEntryFunction(); }},
     {"SetLastSongRequestFunction", "vc::JoinBroadcastToPlayout", [] { return HasLastSongRequestFunction(); }},
     {"vc::InstallFatalRestart", "vc::InstallCrashLayer", [] { return FatalRestartInstalled(); }},
+    {"vc::OnFatalSignal", "vc::InstallCrashLayer (the crash report's fatal hook)",
+     [] { return CrashReportFatalHook() == &OnFatalSignal; }},
+    // the data module's own hooks into the engine and the lists
+    {"vc::SetOutputInitResultsFunction", "vc::ComposePlayerLayers", [] { return HasOutputInitResultsFunction(); }},
+    {"TSuInput::SetErrorReportCallback", "TdmPlayer::Init", [] { return TSuInput::HasErrorReportCallback(); }},
+    {"SetRelayTitleCallback", "TdmPlayer::Init", [] { return HasRelayTitleCallback(); }},
+    {"SetRelayStateCallback", "TdmPlayer::Init", [] { return HasRelayStateCallback(); }},
+    {"TTrackListCommon::SetSerialNumberCallback", "TdmPlayer::Init",
+     [] { return CommonTrackList().HasSerialNumberCallback(); }},
+    {"vc::SetSoundDeviceListsFunction", "the audio engine (TAudio)", [] { return HasSoundDeviceListsFunction(); }},
+    {"TMicrophone::SetStateCallback", "TForm1 (ArchiveMicStateChanged)",
+     [] { return Microphone && bool(Microphone->StateCallback()); }},
+    {"TVcTags::SetInitFormCallback", "vc::ComposePlayerLayers", [] { return TVcTags::HasInitFormCallback(); }},
     // the playback control
     {"TPlaybackControl::SetPageControl", "vc::TPlaylistZone",
      [] { return ::PlaybackControl && ::PlaybackControl->PageControl() != nullptr; }},
+    {"InitPage", "vc::TPlaylistZone (every playlist page)", [] { return PlaylistPagesInited(); }},
     {"TPlaybackControl::HasPlaybackPerm", "the composition (UAC::HasPerm)",
      [] { return ::PlaybackControl && bool(::PlaybackControl->HasPlaybackPerm); }},
-    {"vc::SetTrackListServices", "vc::ComposePlayerLayers",
-     [] { return TrackListServices().GetPositionInList && TrackListServices().SetPositionInList; }},
+    {"OnPlaybackReport", "vc::InstallPlayoutWiring (the control factory)",
+     [] { return ::PlaybackControl && ::PlaybackControl->OnPlaybackReport.connectionCount() > 0; }},
+    VC_GROUP("vc::SetTrackListServices", "vc::ComposePlayerLayers", TrackListServicesUnset),
     {"CreateSchedulerEvent", "the scheduler (TTrackListServices)", [] { return bool(TrackListServices().CreateSchedulerEvent); }},
     // panels and scheduler windows
     {"SetPrelistenPlayback", "vc::ComposePlayerLayers", [] { return PrelistenPlayback() != nullptr; }},
@@ -146,51 +305,24 @@ const HookSlot GHooks[] = {
     {"CompressorFormPrepareHook", "vc::ComposePlayerLayers", [] { return bool(CompressorFormPrepareHook); }},
     {"SetPrelistenMuteHandlers", "TForm1", [] { return HasPrelistenMuteHandlers(); }},
     {"SetPrelistenOpenSettingsHandler", "TForm1 (the settings window)", [] { return HasPrelistenOpenSettingsHandler(); }},
-    {"vc::SettingsApplyHooks", "vc::ConnectSettingsWindow",
-     [] {
-         return SettingsApplyHooks().SetOutputVolumes && SettingsApplyHooks().ApplyTaskbarButton
-                && SettingsApplyHooks().ToggleMicPreview;
-     }},
+    VC_GROUP("vc::SettingsApplyHooks", "vc::ConnectSettingsWindow", SettingsApplyHooksUnset),
     {"vc::GPrelistenEntry", "vc::ComposePlayerLayers", [] { return bool(GPrelistenEntry); }},
-    {"vc::ItemEditors", "vc::RegisterPanelItemEditors",
-     [] {
-         const TItemEditors &e = ItemEditors();
-         return Any({bool(e.AddTTS), bool(e.AddTrackList), bool(e.AddURL), bool(e.InputQuery), bool(e.SelectPreset)});
-     }},
-    {"TItemEditors::Container", "vc::RegisterPanelItemEditors", [] { return bool(ItemEditors().Container); }},
-    // Filled by the list frame that opens the overview, as it opens it.
-    {"vc::EventOverviewHooks", "the scheduler list frame (SchedulerFrameHost().ShowEventOverview)",
-     [] {
-         return EventOverviewHooks().SelectEventInFrame || EventOverviewHooks().EditEventById ||
-                SchedulerFrameHost().ShowEventOverview;
-     }},
-    {"vc::SchedulerFrameHost", "vc::ComposeSchedulerLists",
-     [] {
-         const TSchedulerFrameHost &h = SchedulerFrameHost();
-         return Any({bool(h.FlashColor), bool(h.ShowPrintDialog), bool(h.ShowEventOverview), bool(h.AutoSaveProfile)});
-     }},
-    {"vc::RegisterZoneFrame", "vc::ComposePlayerLayers",
-     [] {
-         return HasZoneFrame(0) && HasZoneFrame(1) && HasZoneFrame(2) && HasZoneFrame(3) && HasZoneFrame(4) && HasZoneFrame(5) && HasZoneFrame(7) &&
-                HasZoneFrame(10) && HasZoneFrame(11);
-     }},
-    {"vc::TLogViewHooks", "vc::ConnectLogViews",
-     [] { return LogViewHooks().Prelisten && LogViewHooks().LaunchCuebench && LogViewHooks().ShowPlaylistItem; }},
+    VC_GROUP("vc::ItemEditors", "vc::RegisterPanelItemEditors", ItemEditorsUnset),
+    VC_GROUP("vc::EventOverviewHooks", "the scheduler list frame (SchedulerFrameHost().ShowEventOverview)",
+             EventOverviewHooksUnset),
+    VC_GROUP("vc::SchedulerFrameHost", "vc::ComposeSchedulerLists", SchedulerFrameHostUnset),
+    VC_GROUP("vc::RegisterZoneFrame", "vc::ComposePlayerLayers", ZoneFramesUnset),
+    VC_GROUP("vc::TLogViewHooks", "vc::ConnectLogViews", LogViewHooksUnset),
     {"vc::TLogViewHooks::ShowColumns", "vc::ConnectLogViews", [] { return bool(LogViewHooks().ShowColumns); }},
-    {"vc::ZoneHooks", "TForm1",
-     [] {
-         const TZoneHooks &z = ZoneHooks();
-         return Any({bool(z.FinishInitDone), bool(z.UpdateInterfaceFromProfile), bool(z.MarkProfileChanged), bool(z.InputQuery)});
-     }},
+    VC_GROUP("vc::ZoneHooks", "TForm1", ZoneHooksUnset),
     // the main window's hooks and entry points
     {"TForm1::SetLibraryUpdateEventSink", "the scheduler (library updates)", [] { return TForm1::HasLibraryUpdateEventSink(); }},
     {"TForm1::SetSchedulerHandOver", "the scheduler (advertisement events, event editor)",
      [] { return TForm1::HasSchedulerHandOver(); }},
-    {"TForm1::MainExplorerHooks", "the file explorer panel", [] { return Form1 && PanelHooksSet(Form1->MainExplorerHooks); }},
-    {"TForm1::MainSearchHooks", "the search panel", [] { return Form1 && PanelHooksSet(Form1->MainSearchHooks); }},
-    {"TForm1::MainLogHooks", "the log view", [] { return Form1 && PanelHooksSet(Form1->MainLogHooks); }},
-    {"TForm1::TrackInfoHooks", "the track-information frame",
-     [] { return Form1 && (Form1->TrackInfoHooks.UpdateHeight || Form1->TrackInfoHooks.ShowFocusedTrack); }},
+    VC_GROUP("TForm1::MainExplorerHooks", "the file explorer panel", ExplorerHooksUnset),
+    VC_GROUP("TForm1::MainSearchHooks", "the search panel", SearchHooksUnset),
+    VC_GROUP("TForm1::MainLogHooks", "the log view", LogHooksUnset),
+    VC_GROUP("TForm1::TrackInfoHooks", "the track-information frame", TrackInfoHooksUnset),
     VC_FORM_SIGNAL(OnOpenSettingsWindow, "the settings window"),
     VC_FORM_SIGNAL(OnOpenGapKillerSettings, "the gap killer's settings"),
     VC_FORM_SIGNAL(OnCrossfades, "the crossfade dialog"),
@@ -222,6 +354,7 @@ const HookSlot GHooks[] = {
 };
 
 #undef VC_FORM_SIGNAL
+#undef VC_GROUP
 
 } // namespace
 

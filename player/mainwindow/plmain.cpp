@@ -8,7 +8,11 @@
 #include "core/broadcastsettings.h"
 #include "core/crashreport.h"
 #include "core/datafolder.h"
+#include "core/entrykinds.h"
 #include "core/eventshandover.h"
+#include "core/trackfilehandover.h"
+#include "core/tracklisthandover.h"
+#include "core/watchdogping.h"
 #include "core/interfacestrings.h"
 #include "core/mainthread.h"
 #include "core/playerini.h"
@@ -37,6 +41,8 @@
 #include "playback/playlistfile.h"
 #include "playback/playlistitem.h"
 #include "playback/reporting.h"
+#include "player/playout/vc_nowplaying.h"
+#include "player/reports/vc_makelibrary.h"
 #include "playback/scheduling.h"
 #include "player/remote/vc_remotehost.h"
 #include "player/playout/playlisttabs.h"
@@ -130,8 +136,8 @@ TForm1 *Form1 = nullptr;
 namespace {
 
 // Only what companions send crosses between programs; the rest stays inside the player.
-constexpr UINT CrossingMessages[] = {WM_APP + 0x69, WM_APP + 0x6A, WM_APP + 0x6D, WM_APP + 0xD4,
-                                     WM_APP + 0xDE, WM_APP + 0xE7, WM_APP + 0x259};
+constexpr UINT CrossingMessages[] = {vc::kTrackListInsert, vc::kTrackListReady, WM_APP + 0x6D, vc::kTrackFileRequest,
+                                     vc::kTrackFileNone, vc::kPlaylistWindowRequest, WM_APP + 0xE7, vc::kWatchdogPing};
 
 bool HasFolder(const QString &AName)
 {
@@ -212,6 +218,17 @@ QString ResolveProfileCommandPath(const QString &AName, bool AIsPath)
     if (QFileInfo(n).suffix().toLower() != QLatin1String("prf"))
         n += QStringLiteral(".prf");
     return UsrDir() + QStringLiteral("Profile/") + n;
+}
+
+QString ResolveScheduleCommandPath(const QString &AName)
+{
+    if (AName.isEmpty())
+        return {};
+    if (HasFolder(AName))
+        return IsFileAccessAllowed(AName, true) ? AName : QString();
+    if (AName.contains(QLatin1String("..")))
+        return {};
+    return UsrDir() + QStringLiteral("Presets/Schedule/") + AName;
 }
 
 QString &PendingEventCommand()
@@ -477,6 +494,8 @@ void TForm1::FormShow()
         return pl ? pl->BroadcastSource : 0;
     });
     FBroadcaster->UpdateEncoderSource();
+    // An output whose device did not open says so in the event log.
+    ReportDeviceInitErrors(-1);
     // Shown: the server runs when enabled, before the autorun file's commands may switch it.
     vc::InstallRemoteWiring(FDm);
     vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
@@ -557,10 +576,11 @@ void TForm1::FinishInit()
     WriteStartupLog(QStringLiteral("All done"));
     CloseStartupLog();
     const QString dbErr = GetLastDatabaseError();
+    // "DB_LOG" makes a double click on the entry open the database log.
     if (!dbErr.isEmpty())
-        vc::WriteMainLog(QStringLiteral("Database error: ") + dbErr +
-                             QStringLiteral(". See log for details (double click to open log)."),
-                         vc::rtError);
+        vc::WriteReport(QStringLiteral("Database error: ") + dbErr +
+                            QStringLiteral(". See log for details (double click to open log)."),
+                        vc::TReportType::rtError, QStringLiteral("DB_LOG"), nullptr, -1);
     tbVol->LoadImages();
     tmrSliders.start();
     if (TPlayerIni *pl = PlayerIni(); pl && pl->AutostartCommandsEnabled) {
@@ -568,8 +588,11 @@ void TForm1::FinishInit()
         const QStringList cmds = pl->AutostartCommands;
         for (const QString &line : cmds) {
             vc::WriteMainLog(QStringLiteral("Command: %1").arg(line), vc::rtSystem);
-            if (FDm.ExecCmd(line, -1).Code == 0)
-                vc::WriteMainLog(QStringLiteral("Invalid command"), vc::rtError);
+            const TScheduleCmdRes res = FDm.ExecCmd(line, -1);
+            if (res.Code == 0)
+                ReportPlaybackError(QStringLiteral("Invalid command"));
+            else if (!res.ErrMsg.isEmpty())
+                ReportPlaybackError(res.ErrMsg);
         }
     }
     // Locked at once: the login dialog comes with the message, the refusal of every right
@@ -601,9 +624,7 @@ void TForm1::CheckMainSoundDevice()
         ReportDeviceInitErrors(0);
         break;
     case IDNO:
-        // The settings window comes with the on-air room; until then the operator is told.
-        vc::WriteMainLog(QStringLiteral("Main sound card cannot be initialized: check the sound settings"),
-                         vc::rtError);
+        OpenSettingsWindow(2, -1);
         break;
     default:
         break;
@@ -779,6 +800,8 @@ void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
     h.UpdateInterfaceFromProfile = [this] { UpdateInterfaceFromProfile(true); };
     h.LoadButtonStyles = [this] { LoadButtonStyles(false); };
     h.MarkProfileChanged = [this] { MarkProfileChanged(); };
+    // A tab deleted while the pre-listen plays from it must not leave the window playing.
+    h.ClosePrelisten = [] { ClosePrelisten(); };
     // The playback control plays from the window's playlist tabs.
     if (PlaybackControl)
         FPlaylistZone->SetPlaybackControl(PlaybackControl);
@@ -1442,9 +1465,7 @@ void TForm1::InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition)
     TPlaylist *pl = fr ? fr->Playlist() : nullptr;
     if (!pl)
         return;
-    const QString fn = ASource == 0   ? GetGeneratorTempFileName(0)
-                       : ASource == 1 ? GetLibraryTempPlaylistFileName()
-                                      : QString();
+    const QString fn = ASource <= 1 ? vc::TrackListFileName(int(ASource)) : QString();
     TPlaylistAddParams p;
     p.UserDir = UsrDir();
     if (APosition == 2) {
@@ -1479,18 +1500,20 @@ void TForm1::HandTrackToEditor(int ADirection, HWND ARequester)
     bool sent = false;
     if (pl && ADirection != 0 && !rows.empty()) {
         int idx = IndexOfRow(*fr, rows.front());
-        const int step = ADirection < 0 ? -1 : 1;
-        for (idx += step; idx >= 0 && idx < pl->Count(); idx += step) {
+        if (const TPlaylistItem *it = pl->GetPlaylistItem(idx))
+            ::AddCuebenchRefreshFile(it->FN);
+        // Only -1 and 1 step; any other direction keeps the row and sends nothing.
+        const int step = ADirection == -1 || ADirection == 1 ? ADirection : 0;
+        for (idx += step; step != 0 && idx >= 0 && idx < pl->Count(); idx += step) {
             const TPlaylistItem *it = pl->GetPlaylistItem(idx);
             if (!it || IsVirtualEntry(it->FN))
                 continue;
-            QByteArray rec(2050, '\0');
-            const QString name = it->FN.left(1024);
+            QString err;
+            if (!vc::SendTrackFile(ARequester, FWnd, it->FN, err)) {
+                vc::WriteMainLog(err, vc::rtError);
+                break;
+            }
             ::AddCuebenchRefreshFile(it->FN);
-            std::memcpy(rec.data(), name.utf16(), size_t(name.size()) * 2);
-            COPYDATASTRUCT cds{1, DWORD(rec.size()), rec.constData()};
-            LRESULT r = 0;
-            SendMessageTimeout(ARequester, WM_COPYDATA, FWnd, LPARAM(&cds), SMTO_BLOCK | SMTO_ABORTIFHUNG, 1000, &r);
             sent = true;
             const int row = fr->FindNodeByIndex(idx);
             fr->ClearSelection();
@@ -1502,7 +1525,7 @@ void TForm1::HandTrackToEditor(int ADirection, HWND ARequester)
         }
     }
     if (!sent)
-        PostMessage(ARequester, WM_APP + 0xE4, 0, 0);
+        vc::SendNoTrackFile(ARequester);
 }
 
 void TForm1::SavePlaylistForGenerator(int ANumber)
@@ -1527,19 +1550,36 @@ QString TForm1::OnOffText(bool AOn)
 
 void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
 {
+    // A refusal is the command's answer: its caller reports it (the remote API answers it).
+    const auto refuse = [&AErrMsg](const QString &AText) {
+        if (AErrMsg.isEmpty())
+            AErrMsg = AText;
+    };
     switch (Idx) {
     case ckProfile: {
         const QString fn = vc::ResolveProfileCommandPath(Cmd.mid(8), false);
         if (fn.isEmpty())
-            vc::WriteMainLog(QStringLiteral("Profile refused: ") + Cmd.mid(8), vc::rtError);
+            refuse(QStringLiteral("Profile refused: ") + Cmd.mid(8));
         else
             LoadProfile(fn);
         break;
     }
     case ckNext:
+        UpdateNowPlayingMarks();
+        break;
     case ckSilenceDetector:
+        UpdateFormCaption();
+        UpdateStatusPanels();
+        break;
     case ckResetPlayedState:
-        break; // the views these refresh come with the on-air room
+        if (IPlaylistFrame *fr = PlaybackControl ? PlaybackControl->CurPlaylistFr() : nullptr)
+            if (auto *w = dynamic_cast<QWidget *>(fr))
+                w->update();
+        break;
+    case ckPlaylist:
+        if (!FPlaylistZone || !FPlaylistZone->SetActivePlaylistByName(Cmd.mid(9)))
+            refuse(QStringLiteral("playlist: no playlist tab named ") + Cmd.mid(9));
+        break;
     case ckSetVol: {
         const QString a = Cmd.mid(7).trimmed();
         const int blank = a.indexOf(u' ');
@@ -1581,19 +1621,55 @@ void TForm1::AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg)
                 AErrMsg = services->LoadNotepadText(Cmd);
             break;
         }
+        if (IsM3UFile(arg)) {
+            // Only a playlist that loaded is offered again; the executor read a bare name
+            // from the data folder's playlists.
+            if (AErrMsg.isEmpty())
+                AddPlaylistHistory(HasFolder(arg) ? arg : UsrDir() + QStringLiteral("Playlist/") + arg);
+            break;
+        }
         const QString ext = QFileInfo(arg).suffix().toLower();
         if (ext == QLatin1String("prf")) {
             const QString fn = vc::ResolveProfileCommandPath(arg, HasFolder(arg));
             if (fn.isEmpty())
-                vc::WriteMainLog(QStringLiteral("Profile refused: ") + arg, vc::rtError);
+                refuse(QStringLiteral("Profile refused: ") + arg);
             else
                 LoadProfile(fn);
+        } else if (ext == QLatin1String("sdl")) {
+            LoadScheduleCommandFile(arg, refuse);
+        } else {
+            refuse(QStringLiteral("load: not a playlist, profile or event file: ") + arg);
         }
         break;
     }
     default:
         break;
     }
+}
+
+void TForm1::LoadScheduleCommandFile(const QString &AArg, const std::function<void(const QString &)> &ARefuse)
+{
+    const QString fn = vc::ResolveScheduleCommandPath(AArg);
+    if (fn.isEmpty()) {
+        ARefuse(QStringLiteral("load: access denied: ") + AArg);
+        return;
+    }
+    // A missing file would leave the list empty and look loaded.
+    if (!QFileInfo(fn).isFile()) {
+        ARefuse(QStringLiteral("load: no such event file: ") + fn);
+        return;
+    }
+    if (!vc::LoadScheduleFile(fn, false)) {
+        ARefuse(QStringLiteral("load: unable to load event file ") + fn);
+        return;
+    }
+    // Events that load further files start from now, as the newly loaded list wants.
+    const TDateTime now = vc::ToTDateTime(NowInTimeZone());
+    for (int i = 0; i < vc::ScheduleList().Count(); ++i)
+        if (TSchedule *e = vc::ScheduleList()[i]; e && GetCommandKind(e->FileName) == ckLoad) {
+            e->StartFlag = true;
+            e->StartTime = now;
+        }
 }
 
 void TForm1::CloseMainWindow()
@@ -1708,6 +1784,9 @@ void TForm1::Shutdown()
     FBroadcaster.reset(); // before the audio engine its source belongs to
     vc::StopVisUpdate();
     SetProgramClosing();
+    // A library job decodes with the audio engine: it sees the stop and ends here, long
+    // before the engine goes.
+    vc::WaitForLibraryUpdates();
     StopOnAir();
     tmrSliders.stop();
     vc::FreeSchedulerTimer();
@@ -1754,8 +1833,8 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
             OnCopyData(*reinterpret_cast<const COPYDATASTRUCT *>(ALParam), r);
         return r;
     }
-    case WM_APP + 0x6A:
-        return 10000;
+    case vc::kTrackListReady:
+        return vc::kTrackListReadyAnswer;
     case WM_APP + 0x6D:
         FDm.ShowMainWindow();
         return 0;
@@ -1782,13 +1861,13 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     case WM_APP + 0x162:
         RebuildProfileMenu();
         return 0;
-    case WM_APP + 0x69:
+    case vc::kTrackListInsert:
         InsertTemporaryPlaylist(AWParam, ALParam);
         return 0;
-    case WM_APP + 0xD4:
+    case vc::kTrackFileRequest:
         HandTrackToEditor(int(int64_t(AWParam)), HWND(ALParam));
         return 0;
-    case WM_APP + 0xDE:
+    case vc::kPlaylistWindowRequest:
         SavePlaylistForGenerator(int(AWParam));
         return 0;
     case WM_APP + 0xE7:
@@ -1797,7 +1876,7 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
                 TogglePrelistenMute();
         }
         return 0;
-    case WM_APP + 0x259:
+    case vc::kWatchdogPing:
         return WatchdogAlive.load();
     default:
         return DefWindowProc(FWnd, AMsg, AWParam, ALParam);
@@ -1814,6 +1893,9 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
                 GEventsHandOverSink(r->Path, r->Clear);
             else
                 vc::WriteMainLog(QStringLiteral("Advertisement events not taken (no scheduler): ") + r->Path, vc::rtError);
+        } else {
+            vc::WriteMainLog(QStringLiteral("Ignored an advertisement events record of %1 bytes.").arg(ARecord.cbData),
+                             vc::rtError);
         }
         break;
     case vc::CopyDataLibraryUpdate: {
@@ -1834,6 +1916,8 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
             if (GNewEventEditor)
                 GNewEventEditor();
             FDm.ShowMainWindow();
+        } else {
+            vc::WriteMainLog(QStringLiteral("Ignored a new event record of %1 bytes.").arg(ARecord.cbData), vc::rtError);
         }
         break;
     default:

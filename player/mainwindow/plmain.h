@@ -73,7 +73,7 @@ enum class TCloseAction { Minimise, Refuse, Close };
 TCloseAction DecideClose(bool AHasProfile, int ACloseBtn, int ACloseReason, bool AAskOnExit);
 
 // The window-message records companions send in WM_COPYDATA.
-constexpr ULONG_PTR CopyDataEventsHandOver = 0x8089;   // 2052 bytes
+constexpr ULONG_PTR CopyDataEventsHandOver = kEventsHandOverKind; // core/eventshandover.h, 2052 bytes
 constexpr ULONG_PTR CopyDataLibraryUpdate = kLibraryUpdateKind; // core/libraryupdate.h, 4120 bytes
 constexpr ULONG_PTR CopyDataNewEventCommand = kNewEventCommandKind; // core/eventshandover.h
 // A zero-terminated UTF-16 text of at most AMaxChars characters at AOffset of the record;
@@ -87,6 +87,9 @@ bool ReadLibraryUpdateEvent(const COPYDATASTRUCT &ARecord, TLibraryUpdateEvent &
 // "Profile" folder (".prf" added when missing); a path must be one remote files may name.
 // Empty when refused (a bare name with "/" or "..", a path outside the allowed folders).
 QString ResolveProfileCommandPath(const QString &AName, bool AIsPath);
+// The event file a "load " command names: a bare name in the data folder's
+// "Presets/Schedule" folder, a path only inside the allowed folders; empty when refused.
+QString ResolveScheduleCommandPath(const QString &AName);
 
 // The command waiting for the next new scheduler event (WM_COPYDATA 0x80DF).
 QString &PendingEventCommand();
@@ -106,6 +109,8 @@ public:
     void MinimizeApplication() override;
     void RestoreApplication() override;
     void AfterExecCmd(const QString &Cmd, int32_t Idx, QString &AErrMsg) override;
+    // The ".sdl" of a "load " command becomes the current event list.
+    void LoadScheduleCommandFile(const QString &AArg, const std::function<void(const QString &)> &ARefuse);
 
     HWND Handle() const { return FWnd; }
     LRESULT WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam);

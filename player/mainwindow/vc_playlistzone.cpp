@@ -468,7 +468,7 @@ void TPlaylistZone::SetActiveplaylist1Click()
     MarkChanged();
 }
 
-void TPlaylistZone::SetActivePlaylistByName(const QString &AName)
+bool TPlaylistZone::SetActivePlaylistByName(const QString &AName)
 {
     TPlaylistTabs *tabs = Tabs();
     for (int i = 0; tabs && i < tabs->Count(); ++i) {
@@ -477,9 +477,10 @@ void TPlaylistZone::SetActivePlaylistByName(const QString &AName)
             if (FControl)
                 FControl->SetCurPlaylistIdx(i);
             MarkChanged();
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void TPlaylistZone::PlaybackCurPlaylistChanged(int Value)

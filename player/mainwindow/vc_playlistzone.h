@@ -125,7 +125,9 @@ public:
     void Showhourseparationmarkers1Click(bool ATick);
     void Nonplayableplaylist1Click(bool ATick);
     void SetActiveplaylist1Click();
-    void SetActivePlaylistByName(const QString &AName);
+    // The first playlist tab with that caption (case ignored) plays from now on; false when
+    // no tab has it.
+    bool SetActivePlaylistByName(const QString &AName);
     // The playback control's current playlist changed.
     void PlaybackCurPlaylistChanged(int Value);
     // The profile's master layout: saved from the playing playlist's view (else the first

@@ -13,6 +13,7 @@
 #include "platform/winapi/ipc_window.h"
 #include "playback/commands.h"
 #include "playback/m3u.h"
+#include "playback/reporting.h"
 #include "playback/titlemacros.h"
 #include "player/panels/fr_playlistedit.h"
 #include "player/panels/fr_playlisthandoff.h"
@@ -179,8 +180,14 @@ void TCartMachineFr::CartPanelPlay(TCartButton *, QString &AFN, bool &ASkip)
     if (!IsURL(AFN))
         AFN = ExpandDateMacros(AFN, false, false, 0);
     if (GetCommandKind(AFN) != ckNone) {
-        if (SchedulerHost().ExecCmd)
-            SchedulerHost().ExecCmd(AFN, -1);
+        // A command that failed says why in the event log, as a scheduled one does.
+        if (SchedulerHost().ExecCmd) {
+            const TScheduleCmdRes res = SchedulerHost().ExecCmd(AFN, -1);
+            if (!res.ErrMsg.isEmpty())
+                ReportPlaybackError(res.ErrMsg);
+        } else {
+            ReportPlaybackError(QStringLiteral("%1: not available").arg(AFN));
+        }
         ASkip = true;
     }
 }

@@ -110,7 +110,7 @@ public:
     TOverlayPlaybackFr *NewPlaybackWnd(const QString &AFN, const QString &ACaption, int AVolume, int AFadeTime,
                                        TOverlayStreamType AStreamType, int AIdx);
     // Unregisters every overlay player (custom entries stay) and drops their tabs.
-    void CloseAll();
+    void CloseAll() override;
     void CloseByDtmf(const QString &ADtmf) override;
     void UpdateOverlayTabs() override;
     void DelayedUpdateOverlayTabs();

@@ -139,8 +139,10 @@ public:
     virtual ~ICmdPlayerServices();
     virtual void DoSetCastTitle(const QString &ATitle) = 0;
     virtual void UpdateSilenceDetector() = 0;
-    virtual void CloseAllOverlays() = 0;
-    virtual void SetRemoteControlEnabled(bool AOn) = 0;
+    // False when no overlay manager exists (nothing was stopped).
+    virtual bool CloseAllOverlays() = 0;
+    // False when the server's switch is not there.
+    virtual bool SetRemoteControlEnabled(bool AOn) = 0;
 };
 
 class ICommandHost

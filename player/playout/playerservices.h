@@ -97,9 +97,11 @@ public:
     // Applies the automatic-gain parameters to every auxiliary player, in list order.
     virtual void UpdateAuxPlayersAutoAmp(const TFXParams &AParams) = 0;
     // Refreshes the overlay players' tabs after a relay event.
-    virtual void UpdateOverlayTabs() {}
+    virtual void UpdateOverlayTabs() = 0;
     // Closes the overlay players whose DTMF exit code is ADtmf (case ignored).
     virtual void CloseByDtmf(const QString &ADtmf) = 0;
+    // Stops every overlay player ("stopoverlays"); the other sound sources' entries stay.
+    virtual void CloseAll() = 0;
 };
 
 // Kinds of staff notifications.

@@ -75,20 +75,25 @@ private:
     TPlaybackControl &FControl;
 };
 
-// The stream title and the silence detector for the commands. Without the overlay room no
-// overlay runs, so there is none to close; without the remote room's switch it is refused.
+// The stream title, the silence detector, the overlays and the remote server for the
+// commands; a room that is not there refuses its command.
 class TCmdPlayerServices : public ICmdPlayerServices
 {
 public:
     void DoSetCastTitle(const QString &ATitle) override { TdmPlayer::DoSetCastTitle(ATitle); }
     void UpdateSilenceDetector() override { TdmPlayer::UpdateSilenceDetector(); }
-    void CloseAllOverlays() override {}
-    void SetRemoteControlEnabled(bool AOn) override
+    bool CloseAllOverlays() override
+    {
+        IOverlayService *s = OverlayService();
+        if (s)
+            s->CloseAll();
+        return s != nullptr;
+    }
+    bool SetRemoteControlEnabled(bool AOn) override
     {
         if (GRemoteControlSwitch)
             GRemoteControlSwitch(AOn);
-        else
-            WriteMainLog(QStringLiteral("remotecontrol: not available"), rtError);
+        return bool(GRemoteControlSwitch);
     }
 };
 

@@ -87,6 +87,9 @@ void OnSchedulerOnTimer(ICommandHost &AHost)
 
 namespace {
 
+// The answer of the command running on the main thread; null between commands.
+QString *GRunningAnswer = nullptr;
+
 // The text with its first N characters deleted, whatever they are.
 QString RestAfter(const QString &AText, qsizetype AN)
 {
@@ -103,6 +106,14 @@ bool Need(T *AService, TScheduleCmdRes &ARes, const QString &AWord)
     return false;
 }
 
+// A command that cannot do what it was asked answers why; its caller reports the text once
+// (the scheduler and the command items to the event log, the remote API to its client).
+void Refuse(TScheduleCmdRes &ARes, const QString &AReason)
+{
+    if (ARes.ErrMsg.isEmpty())
+        ARes.ErrMsg = AReason;
+}
+
 QString PlayerOption(ICommandHost &AHost)
 {
     return QStringLiteral("-player=") + QString::number(AHost.PlayerEndpointId());
@@ -110,11 +121,11 @@ QString PlayerOption(ICommandHost &AHost)
 
 // Outside input names a file the player writes: only the data folder and the allowed
 // folders may be written.
-bool WriteTargetAllowed(ICommandHost &AHost, const QString &AWord, const QString &APath)
+bool WriteTargetAllowed(TScheduleCmdRes &ARes, const QString &AWord, const QString &APath)
 {
     if (!APath.trimmed().isEmpty() && IsFileAccessAllowed(APath, false))
         return true;
-    AHost.ReportError(QStringLiteral("%1: access denied: %2").arg(AWord, APath));
+    Refuse(ARes, QStringLiteral("%1: access denied: %2").arg(AWord, APath));
     return false;
 }
 
@@ -264,7 +275,8 @@ void DoSetClr(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
     } else if (is("api")) {
         AHost.PlayerIni().RemoteEnable = on;
         if (ICmdPlayerServices *ps = AHost.PlayerServices(); Need(ps, ARes, QStringLiteral("set api")))
-            ps->SetRemoteControlEnabled(on);
+            if (!ps->SetRemoteControlEnabled(on))
+                Refuse(ARes, QStringLiteral("set api: not available"));
     } else if (is("timestretch")) {
         AHost.Profile().TimeStretch = on;
     } else {
@@ -281,17 +293,14 @@ void DoLoad(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
     if (!f.contains(u'/') && !f.contains(u'\\'))
         f = UsrDir() + QStringLiteral("Playlist/") + f;
     if (!IsFileAccessAllowed(f, true)) {
-        AHost.ReportError(QStringLiteral("load: access denied: ") + f);
-        ARes.ErrMsg = QStringLiteral("load: path not allowed");
+        Refuse(ARes, QStringLiteral("load: access denied: ") + f);
         return;
     }
     ICmdPlaybackControl *pc = AHost.PlaybackControl();
     if (!Need(pc, ARes, QStringLiteral("load")))
         return;
-    if (!pc->LoadCurrentPlaylist(f)) {
-        AHost.ReportError(QStringLiteral("Unable to load playlist ") + f);
-        ARes.ErrMsg = QStringLiteral("load: unable to load playlist");
-    }
+    if (!pc->LoadCurrentPlaylist(f))
+        Refuse(ARes, QStringLiteral("Unable to load playlist ") + f);
 }
 
 // A preset name goes to the generator as one argument and names a file in its folder.
@@ -423,7 +432,7 @@ void DoStreamArchive(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &
         }
         s = s.trimmed();
         if (!Need(j, ARes, QStringLiteral("streamarchive")) ||
-            !WriteTargetAllowed(AHost, QStringLiteral("streamarchive"), s))
+            !WriteTargetAllowed(ARes, QStringLiteral("streamarchive"), s))
             return;
         j->SetStreamArchiveParams(s, d);
         j->SetArchiveMode(TArchiveRecorder::PushStreamArchive, true, true, false);
@@ -450,7 +459,7 @@ void DoCreateBackup(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O
         p = ChangeFileExt(p, QStringLiteral(".zip"));
     ICmdJobs *j = AHost.Jobs();
     if (!Need(j, ARes, QStringLiteral("createbackup")) ||
-        !WriteTargetAllowed(AHost, QStringLiteral("createbackup"), p))
+        !WriteTargetAllowed(ARes, QStringLiteral("createbackup"), p))
         return;
     j->SettingsBackupCreate(p);
     switch (AHost.TrackStorage()) {
@@ -459,7 +468,7 @@ void DoCreateBackup(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O
     case TAddInfoStorageType::aiFile:
     case TAddInfoStorageType::aiFileSubdir:
         p = ChangeFileExt(p, QStringLiteral(".db"));
-        if (WriteTargetAllowed(AHost, QStringLiteral("createbackup"), p))
+        if (WriteTargetAllowed(ARes, QStringLiteral("createbackup"), p))
             j->DatabaseBackup(p);
         break;
     default:
@@ -471,7 +480,7 @@ void DoSetEncoderSource(ICommandHost &AHost, TScheduleCmdRes &ARes, const QStrin
 {
     const int32_t n = StrToIntDefault(RestAfter(O, 17), -1);
     if (n < 0 || n > 3) {
-        AHost.ReportError(QStringLiteral("setencodersource: invalid parameter"));
+        Refuse(ARes, QStringLiteral("setencodersource: invalid parameter"));
         return;
     }
     ICmdBroadcast *b = AHost.Broadcast();
@@ -516,7 +525,7 @@ void DoSetDTMFSource(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &
     } else {
         QString why;
         if (!IsNetworkStreamAddress(s, &why)) {
-            AHost.ReportError(QStringLiteral("setdtmfsource: ") + why);
+            Refuse(ARes, QStringLiteral("setdtmfsource: ") + why);
             return;
         }
         ini.DTMFSource = 1;
@@ -535,7 +544,7 @@ void DoRelayStart(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
             return;
         const DWORD chan = in->CreateChan(BASS_STREAM_DECODE);
         if (chan == 0) {
-            AHost.ReportError(QStringLiteral("relaystart: line input %1 cannot be opened").arg(s));
+            Refuse(ARes, QStringLiteral("relaystart: line input %1 cannot be opened").arg(s));
             return;
         }
         StartRelay(chan, QString());
@@ -543,7 +552,7 @@ void DoRelayStart(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
     }
     QString why;
     if (!IsNetworkStreamAddress(s, &why)) {
-        AHost.ReportError(QStringLiteral("relaystart: ") + why);
+        Refuse(ARes, QStringLiteral("relaystart: ") + why);
         return;
     }
     StartRelay(0, s);
@@ -554,7 +563,7 @@ void DoRenderPlaylist(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString 
     // The fields come from the case-kept text so the file keeps its case.
     const QStringList f = RestAfter(O, 15).split(u'|');
     if (f.size() < 5) {
-        AHost.ReportError(QStringLiteral("renderplaylist: invalid parameter list"));
+        Refuse(ARes, QStringLiteral("renderplaylist: invalid parameter list"));
         return;
     }
     static const QStringList formats{QStringLiteral("mp3"), QStringLiteral("ogg"), QStringLiteral("aac"),
@@ -566,14 +575,14 @@ void DoRenderPlaylist(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString 
     const QString file = f[4];
     ICmdArchive *j = AHost.Archive();
     if (!Need(j, ARes, QStringLiteral("renderplaylist")) ||
-        !WriteTargetAllowed(AHost, QStringLiteral("renderplaylist"), file))
+        !WriteTargetAllowed(ARes, QStringLiteral("renderplaylist"), file))
         return;
     try {
         j->RenderPlaylist(rate, chans, bitrate, format, file);
     } catch (const Exception &e) {
-        AHost.ReportError(QStringLiteral("renderplaylist: ") + e.Message());
+        Refuse(ARes, QStringLiteral("renderplaylist: ") + e.Message());
     } catch (const std::exception &e) {
-        AHost.ReportError(QStringLiteral("renderplaylist: ") + QString::fromUtf8(e.what()));
+        Refuse(ARes, QStringLiteral("renderplaylist: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -707,8 +716,8 @@ void Execute(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, const
         DoSetDTMFSource(AHost, ARes, O);
         break;
     case ckStopOverlays:
-        if (Need(ps, ARes, QStringLiteral("stopoverlays")))
-            ps->CloseAllOverlays();
+        if (Need(ps, ARes, QStringLiteral("stopoverlays")) && !ps->CloseAllOverlays())
+            Refuse(ARes, QStringLiteral("stopoverlays: not available"));
         break;
     case ckEnableGroup:
     case ckDisableGroup: {
@@ -786,6 +795,15 @@ void Execute(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, const
 
 } // namespace
 
+bool AnswerCommandError(const QString &AText)
+{
+    if (!GRunningAnswer || !OnMainThread())
+        return false;
+    if (GRunningAnswer->isEmpty())
+        *GRunningAnswer = AText;
+    return true;
+}
+
 TScheduleCmdRes ExecCmd(ICommandHost &AHost, const QString &ACmd, int32_t AIdx)
 {
     VC_ASSERT_MAIN_THREAD();
@@ -794,8 +812,18 @@ TScheduleCmdRes ExecCmd(ICommandHost &AHost, const QString &ACmd, int32_t AIdx)
     const QString l = o.toLower();
     TScheduleCmdRes res;
     res.Code = GetCommandKind(o);
-    Execute(AHost, res, o, l, AIdx);
-    AHost.AfterExecCmd(o, res.Code, res.ErrMsg);
+    {
+        // A command run by another's service (an event a "runevent" starts) keeps its own.
+        QString *outer = GRunningAnswer;
+        GRunningAnswer = &res.ErrMsg;
+        struct TRestore
+        {
+            QString *Outer;
+            ~TRestore() { GRunningAnswer = Outer; }
+        } restore{outer};
+        Execute(AHost, res, o, l, AIdx);
+        AHost.AfterExecCmd(o, res.Code, res.ErrMsg);
+    }
     return res;
 }
 

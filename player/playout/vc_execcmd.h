@@ -20,6 +20,11 @@ namespace vc {
 // AIdx: the calling event's index in the scheduler's event list, or -1.
 TScheduleCmdRes ExecCmd(ICommandHost &AHost, const QString &ACmd, int32_t AIdx);
 
+// A service's refusal while a command runs on the main thread becomes that command's
+// answer (its ErrMsg, the first one kept) instead of a log line of its own: true when it
+// was taken so, false when no command runs here and the caller reports it itself.
+bool AnswerCommandError(const QString &AText);
+
 // Scheduler on, manual off; the scheduler-on timer stops.
 void SwitchSchedulerOn(ICommandHost &AHost);
 // The scheduler-on timer's handler: SwitchSchedulerOn, an exception reported, never raised

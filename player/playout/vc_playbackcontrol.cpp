@@ -77,6 +77,12 @@ void TPlaybackControl::SetMainPlayback(TPlayback *Value)
         WirePlayback();
 }
 
+bool TPlaybackControl::HandlesFrame(const IPlaylistFrame *AFrame) const
+{
+    return std::any_of(FFrames.begin(), FFrames.end(),
+                       [AFrame](const std::unique_ptr<TFrameLink> &l) { return l->Frame == AFrame && !l->Gone(); });
+}
+
 void TPlaybackControl::InitPage(IPlaylistFrame *AFrame)
 {
     VC_ASSERT_MAIN_THREAD();

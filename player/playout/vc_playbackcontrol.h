@@ -76,6 +76,8 @@ public:
     void SetPageControl(IPlaylistTabs *Value) { FPageControl = Value; }
     // Handles the frame's four events from now on (once, however often it is called).
     void InitPage(IPlaylistFrame *AFrame);
+    // True when InitPage took this frame's events.
+    bool HandlesFrame(const IPlaylistFrame *AFrame) const;
 
     // ---- user actions ----
     // Plays the focused row of the playing playlist (the first row when none is focused).

@@ -233,6 +233,12 @@ int32_t TTrackListCommon::GetTLSerialNumber(const QString &FN)
     return item ? item->SerialNumber : 0;
 }
 
+bool TTrackListCommon::HasSerialNumberCallback() const
+{
+    std::lock_guard l(FSerialLock);
+    return bool(FSerialCB);
+}
+
 void TTrackListCommon::SetSerialNumberCallback(TTLSerialNumberCallback ACallback)
 {
     std::lock_guard l(FSerialLock);

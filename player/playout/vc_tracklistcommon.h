@@ -146,6 +146,7 @@ public:
     int32_t GetTrackListSourceHash(const QString &FN);
 
     void SetSerialNumberCallback(TTLSerialNumberCallback ACallback);
+    bool HasSerialNumberCallback() const;
 
     // At start-up: the cache from the state file (entries of the last 14 days).
     void LoadState();
@@ -192,7 +193,7 @@ protected:
     std::map<QString, std::unique_ptr<TTrackListItem>> FTLS;
     std::atomic<int32_t> FTLCSLockCount{0};
     TTLSerialNumberCallback FSerialCB;
-    std::mutex FSerialLock;
+    mutable std::mutex FSerialLock;
     // Series advances waiting for their list to be free.
     std::map<QString, int32_t> FPendingAdvance;
 

@@ -4,6 +4,7 @@
 #include "data/tags_manager.h"
 #include "player/playout/playerservices.h"
 #include "player/playout/playout_wiring.h"
+#include "player/playout/vc_execcmd.h"
 #include "player/reports/vc_backup.h"
 #include "player/reports/vc_download.h"
 #include "player/reports/vc_makelibrary.h"
@@ -24,10 +25,13 @@ void TCommandJobs::SettingsBackupCreate(const QString &AFileName) { StartSetting
 
 void TCommandJobs::DatabaseBackup(const QString &AFileName)
 {
-    if (!dmSQLite || !dmSQLite->DatabaseBackup(AFileName))
-        WriteMainLog(QStringLiteral("createbackup: unable to copy the track database to %1: %2")
-                         .arg(AFileName, dmSQLite ? GetLastDatabaseError() : QStringLiteral("no track database")),
-                     rtError);
+    if (dmSQLite && dmSQLite->DatabaseBackup(AFileName))
+        return;
+    // The copy runs while the command does: its failure is the command's answer.
+    const QString err = QStringLiteral("createbackup: unable to copy the track database to %1: %2")
+                            .arg(AFileName, dmSQLite ? GetLastDatabaseError() : QStringLiteral("no track database"));
+    if (!AnswerCommandError(err))
+        WriteMainLog(err, rtError);
 }
 
 void InstallCommandJobs()

@@ -7,6 +7,7 @@
 #include "core/mainthread.h"
 #include "platform/winapi/thread.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/vc_execcmd.h"
 #include "player/reports/vc_jobregistry.h"
 #include "player/scheduler/vc_schedulelist.h"
 
@@ -182,6 +183,44 @@ void FTPDownload(QString AUrl, QIODevice &ATarget, const TDownloadOptions &AOpt,
         throw Exception(QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)));
 }
 
+// The command's parts: "download [podcast|podcast_today] <address> [file]".
+struct TDownloadRequest
+{
+    bool Podcast = false, Today = false;
+    QString Url, File;
+};
+
+TDownloadRequest ParseDownload(const QString &ACmd)
+{
+    TDownloadRequest r;
+    QString rest = ACmd.mid(9);
+    if (rest.startsWith(QLatin1String("podcast_today "))) {
+        rest.remove(0, 14);
+        r.Podcast = r.Today = true;
+    } else if (rest.startsWith(QLatin1String("podcast "))) {
+        rest.remove(0, 8);
+        r.Podcast = true;
+    }
+    const qsizetype blank = rest.indexOf(u' ');
+    r.Url = blank < 0 ? rest : rest.left(blank);
+    r.File = blank < 0 ? QString() : rest.mid(blank + 1);
+    return r;
+}
+
+// What refuses a request before anything is fetched; empty when it may go.
+QString RequestRefusal(const TDownloadRequest &AReq)
+{
+    if (!AReq.File.isEmpty() && !IsFileAccessAllowed(AReq.File, false))
+        return QStringLiteral("access denied: ") + AReq.File;
+    if (AReq.Podcast)
+        return HasScheme(AReq.Url, "http") || HasScheme(AReq.Url, "https")
+                   ? QString()
+                   : QStringLiteral("unsupported feed address: ") + DisplayAddress(AReq.Url);
+    if (!HasScheme(AReq.Url, "http") && !HasScheme(AReq.Url, "https") && !HasScheme(AReq.Url, "ftp"))
+        return QStringLiteral("unsupported address: ") + DisplayAddress(AReq.Url);
+    return {};
+}
+
 class TDownloadThrd
 {
 public:
@@ -231,25 +270,16 @@ void TDownloadThrd::Run(int AId)
 
 void TDownloadThrd::Execute()
 {
-    QString rest = InCmd.mid(9);
-    bool podcast = false, today = false;
-    if (rest.startsWith(QLatin1String("podcast_today "))) {
-        rest.remove(0, 14);
-        podcast = today = true;
-    } else if (rest.startsWith(QLatin1String("podcast "))) {
-        rest.remove(0, 8);
-        podcast = true;
-    }
-    const qsizetype blank = rest.indexOf(u' ');
-    QString url = blank < 0 ? rest : rest.left(blank);
-    const QString file = blank < 0 ? QString() : rest.mid(blank + 1);
-    if (!file.isEmpty() && !IsFileAccessAllowed(file, false))
-        throw Exception(QStringLiteral("access denied: ") + file);
+    const TDownloadRequest req = ParseDownload(InCmd);
+    // Checked again here: the allowed folders may have changed since the command ran.
+    if (const QString why = RequestRefusal(req); !why.isEmpty())
+        throw Exception(why);
+    const bool podcast = req.Podcast, today = req.Today;
+    QString url = req.Url;
+    const QString file = req.File;
     const TDownloadOptions opt = Options();
 
     if (podcast) {
-        if (!HasScheme(url, "http") && !HasScheme(url, "https"))
-            throw Exception(QStringLiteral("unsupported feed address: ") + DisplayAddress(url));
         QString channel, item;
         url = GetPodcastEpisodeURL(url, channel, item, today);
         if (url.isEmpty()) {
@@ -327,6 +357,13 @@ void StartDownload(const QString &ACmd)
 {
     if (ProgramClosing())
         return;
+    // A request refused as it stands fails now, as the command's answer.
+    if (const QString why = RequestRefusal(ParseDownload(ACmd)); !why.isEmpty()) {
+        const QString text = QStringLiteral("Download file error: ") + why;
+        if (!AnswerCommandError(text))
+            WriteMainLog(text, rtError);
+        return;
+    }
     auto d = std::make_unique<TDownloadThrd>(ACmd);
     // The running list shows the command without a password.
     QString shown = ACmd;

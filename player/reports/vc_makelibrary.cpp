@@ -17,6 +17,7 @@
 #include "playback/filetypes.h"
 #include "playback/m3u.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/vc_execcmd.h"
 #include "player/reports/vc_jobregistry.h"
 #include "player/reports/vc_loudness.h"
 #include "player/scheduler/vc_schedulelist.h"
@@ -70,7 +71,12 @@ QString PlaylistErrorText(int ACode)
     }
 }
 
-void ReportError(const QString &AText) { WriteMainLog(AText, rtError); }
+// A refusal of the command itself is its answer; a job's end is logged.
+void ReportError(const QString &AText)
+{
+    if (!AnswerCommandError(AText))
+        WriteMainLog(AText, rtError);
+}
 
 std::atomic<int> GLibraryUpdateCount{0};
 

@@ -128,6 +128,7 @@ public:
     int64_t GetRecordingStarted() const { return RecStarted; }
     int64_t GetDurationLimit() const { return Push_Duration; }
     void SetArchiveStateCallback(std::function<void()> ACallback) { StateCallback = std::move(ACallback); }
+    bool HasArchiveStateCallback() const { return bool(StateCallback); }
     // The microphone went on or off (recorded separately while it is muted locally).
     void MicStateChanged(bool AOn);
 

@@ -15,6 +15,7 @@
 #include "core/settingsstartup.h"
 #include "playback/reporting.h"
 #include "player/playout/dm_player.h"
+#include "player/playout/vc_execcmd.h"
 #include "player/playout/vc_settingsdefaults.h"
 #include "player/playout/vc_tracklist.h"
 #include "player/scheduler/vc_getfile.h"
@@ -151,7 +152,12 @@ TSchedulerCommandServices::~TSchedulerCommandServices() = default;
 
 int TSchedulerCommandServices::RunningJobs() { return GRunningJobs.load(); }
 
-void TSchedulerCommandServices::Report(const QString &AText) const { Reporter()(AText); }
+void TSchedulerCommandServices::Report(const QString &AText) const
+{
+    // A refusal while the command runs is its answer, which its caller reports.
+    if (!AnswerCommandError(AText))
+        Reporter()(AText);
+}
 
 std::function<void(const QString &)> TSchedulerCommandServices::Reporter() const
 {
@@ -233,6 +239,12 @@ void TSchedulerCommandServices::ProcessSendCommand(const QString &ACmd)
             Report(QStringLiteral("send command error: ") + err);
         return;
     }
+    // A port without its device fails now, as the command's answer; the write itself may
+    // wait on the line, so it runs on a worker that reports its own failure.
+    if (!QFileInfo::exists(dev)) {
+        Report(QStringLiteral("send command error: no device %1 for port \"%2\"").arg(dev, name));
+        return;
+    }
     const TReport report = Reporter();
     StartJob([dev, buf, report] {
         const int fd = ::open(QFile::encodeName(dev).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -253,8 +265,10 @@ void TSchedulerCommandServices::ProcessSendCommand(const QString &ACmd)
 void TSchedulerCommandServices::RunSeriesCommand(const QString &ACmd)
 {
     QString r = ACmd.mid(7);
-    if (!r.toLower().startsWith(QLatin1String("advance ")))
+    if (!r.toLower().startsWith(QLatin1String("advance "))) {
+        Report(QStringLiteral("series: invalid command syntax"));
         return;
+    }
     r.remove(0, 8);
     if (r.size() >= 2 && r.startsWith(u'\'') && r.endsWith(u'\''))
         r = r.mid(1, r.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));

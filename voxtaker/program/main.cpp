@@ -5,6 +5,7 @@
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/settingsstartup.h"
+#include "core/tracklisthandover.h"
 #include "ui/stopsignals_widgets.h"
 #include "ui/sysutils_widgets.h"
 #include "voxtaker/ui/frm_voxtaker.h"
@@ -25,6 +26,8 @@ int main(int argc, char **argv)
     vc::InstallWidgetPresenters();
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_vt_"));
     LoadLanguageStrings();
+    // The take goes to the window of another program: the player or the track editor.
+    vc::AllowTrackListMessages();
 
     // SIGTERM, SIGINT and SIGHUP close the window as its close box does, a box up at the
     // time first.

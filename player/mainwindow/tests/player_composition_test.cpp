@@ -36,6 +36,8 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_zones.h"
+#include "player/mainwindow/vc_tabstrip.h"
+#include "player/playout/ui/fr_songrequest.h"
 #include "player/reports/ui/fr_stats.h"
 #include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/ui/frm_event.h"
@@ -391,4 +393,43 @@ TEST_F(PlayerComposition, StatisticsTabShowsTheStatisticsFrame)
     EXPECT_FALSE(fr->btOK->isVisibleTo(fr));
     vc::LeavePlayerLayers();
     EXPECT_FALSE(vc::HasZoneFrame(vc::ttStats));
+}
+
+// Every tab type the work zones' "+" menu offers opens a page with its frame once the
+// player is composed: "Song Requests" the song-request list among them.
+TEST_F(PlayerComposition, EveryTypeOfTheAddMenuOpensItsFrame)
+{
+    playouttest::EnsureSettingsModule();
+    TSystemIni ini;
+    TPlayerIni player;
+    TAudio audio(&ini, [](const QString &) {}, &player);
+    vc::ComposePlayerLayers({&audio});
+    TProfileStd profile;
+    SetProfile(&profile);
+    // The menu's order; the playlist (0) belongs to the main zone, which has its frame too.
+    const int types[] = {vc::ttAuxPlayer, vc::ttCartWall, vc::ttSearch, vc::ttScheduler, vc::ttFileExplorer, vc::ttNotepad,
+                         vc::ttStats,     vc::ttSongRequests, vc::ttPlaybackQueue, vc::ttLog, vc::ttWeb};
+    EXPECT_TRUE(vc::HasZoneFrame(vc::ttPlaylist));
+    {
+        QWidget window;
+        auto *strip = new TrkSmartTabs(&window);
+        auto *pages = new TSuPageControl2(&window);
+        TPlaylistTabs &tabs = *profile.Zone2Tabs;
+        for (int t : types) {
+            TPlaylistTab *tab = tabs.Add();
+            tab->TabType = t;
+            tab->Caption = QStringLiteral("Tab %1").arg(t);
+        }
+        vc::RebuildZoneTabs(tabs, *strip, *pages, true);
+        ASSERT_EQ(pages->PageCount(), int(std::size(types)));
+        for (int i = 0; i < pages->PageCount(); ++i) {
+            SCOPED_TRACE(types[i]);
+            EXPECT_TRUE(vc::HasZoneFrame(types[i]));
+            QWidget *frame = vc::ZonePageFrame(*pages, i);
+            ASSERT_NE(frame, nullptr) << "an empty page";
+            if (types[i] == vc::ttSongRequests)
+                EXPECT_NE(dynamic_cast<TSongRequestFr *>(frame), nullptr) << frame->metaObject()->className();
+        }
+    }
+    SetProfile(nullptr);
 }

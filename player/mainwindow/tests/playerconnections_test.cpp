@@ -242,7 +242,8 @@ TEST_F(PlayerConnections, EventInsertionHoldsTheViewsSelectionTracking)
 }
 
 // "load <name>.m3u" as the scheduler, a command item or the remote API runs it: the tab
-// that plays gets the file's entries; a file that cannot be read changes nothing and says so.
+// that plays gets the file's entries; a file that cannot be read changes nothing and the
+// command answers why.
 TEST_F(PlayerConnections, LoadCommandFillsThePlayingTab)
 {
     QDir().mkpath(UsrDir() + QStringLiteral("Playlist"));
@@ -258,16 +259,15 @@ TEST_F(PlayerConnections, LoadCommandFillsThePlayingTab)
         QString Error;
     } cases[] = {
         {"load Morning.m3u", {"m1", "m2"}, {}},
-        {"load Missing.m3u", {"m1", "m2"},
-         QStringLiteral("0 Unable to load playlist ") + UsrDir() + QStringLiteral("Playlist/Missing.m3u")},
+        {"load Missing.m3u", {"m1", "m2"}, QStringLiteral("Unable to load playlist ") + UsrDir() + QStringLiteral("Playlist/Missing.m3u")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Cmd);
-        Log.Lines.clear();
-        Dm->ExecCmd(QString::fromLatin1(c.Cmd), -1);
+        const TScheduleCmdRes res = Dm->ExecCmd(QString::fromLatin1(c.Cmd), -1);
         Pump();
         EXPECT_EQ(Rows(), c.Expected);
-        EXPECT_EQ(Log.Lines.contains(c.Error), !c.Error.isEmpty()) << Log.Lines.join(u'\n').toStdString();
+        // The failure is the command's answer, which its caller reports.
+        EXPECT_EQ(res.ErrMsg, c.Error);
     }
 }
 

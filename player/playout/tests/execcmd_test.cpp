@@ -10,6 +10,7 @@
 #include "core/exception.h"
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "core/urlsafety.h"
 #include "core/utils.h"
 #include "playback/commands.h"
 #include "playback/titlemacros.h"
@@ -58,6 +59,8 @@ public:
     bool LoadResult = true;
     QString GetfileAnswer;
     QString RenderError;
+    // What the DSP command's service refuses with, as the scheduler's services do.
+    QString RefuseWith;
     TPlayerIni *Ini = nullptr;
     QString StartError;
 
@@ -108,7 +111,12 @@ public:
     void RunWeatherCommand(const QString &C) override { Note(QStringLiteral("Weather(%1)").arg(C)); }
     void RunAutoIntroCommand(const QString &C) override { Note(QStringLiteral("AutoIntro(%1)").arg(C)); }
     void RunEqPresetCommand(const QString &C) override { Note(QStringLiteral("Eq(%1)").arg(C)); }
-    void RunDSPCommand(const QString &C) override { Note(QStringLiteral("DSP(%1)").arg(C)); }
+    void RunDSPCommand(const QString &C) override
+    {
+        Note(QStringLiteral("DSP(%1)").arg(C));
+        if (!RefuseWith.isEmpty())
+            vc::AnswerCommandError(RefuseWith);
+    }
     void SetComPortLine(const QString &T, bool On) override { Note(QStringLiteral("Com(%1,%2)").arg(T, B(On))); }
     void RestartDTMFChecker() override { Note(QStringLiteral("DTMF")); }
     void StartPlaylistGenerator(const TCmdProgram &P, const QString &Preset, uint32_t N, const QString &Out,
@@ -161,8 +169,16 @@ public:
 
     void DoSetCastTitle(const QString &T) override { Note(QStringLiteral("CastTitle(%1)").arg(T)); }
     void UpdateSilenceDetector() override { Note(QStringLiteral("UpdateSilenceDetector")); }
-    void CloseAllOverlays() override { Note(QStringLiteral("CloseOverlays")); }
-    void SetRemoteControlEnabled(bool On) override { Note(QStringLiteral("Remote(%1)").arg(B(On))); }
+    bool CloseAllOverlays() override
+    {
+        Note(QStringLiteral("CloseOverlays"));
+        return true;
+    }
+    bool SetRemoteControlEnabled(bool On) override
+    {
+        Note(QStringLiteral("Remote(%1)").arg(B(On)));
+        return true;
+    }
 };
 
 class Host : public vc::ICommandHost
@@ -288,6 +304,11 @@ TEST_F(ExecCmdTest, CommandTable)
             EXPECT_EQ(o.Break(), Br);
         };
     };
+    const auto notStream = [](const char *AAddress) {
+        QString why;
+        EXPECT_FALSE(IsNetworkStreamAddress(QString::fromUtf8(AAddress), &why));
+        return why;
+    };
     const std::vector<Row> rows = {
         {"stop", {"DoStop(always,-1)"}},
         {"fadeout 3000", {"DoStop(none,3000)"}},
@@ -319,7 +340,7 @@ TEST_F(ExecCmdTest, CommandTable)
         // load: a bare M3U name is a playlist of the data folder; other files are the window's
         {"load morning.m3u", {"Load(" + usr + "Playlist/morning.m3u)"}},
         {"load /x/y.txt", {}},
-        {"load /etc/x.m3u", {}, "load: path not allowed", {}, {"load: access denied: /etc/x.m3u"}},
+        {"load /etc/x.m3u", {}, "load: access denied: /etc/x.m3u"},
         // scheduler
         {"scheduler off 30", {"SchedulerOn(grayed)"}, {}, {}, {}, [](Host &h) {
              EXPECT_TRUE(h.SchedTimer.isActive());
@@ -336,7 +357,7 @@ TEST_F(ExecCmdTest, CommandTable)
          {"ArchiveParams(" + usr + "rec/Show.mp3,3600000)", "Archive(push,1,1,0)"}},
         {"streamarchive " + usr + "rec/My Show.mp3",
          {"ArchiveParams(" + usr + "rec/My Show.mp3,-1)", "Archive(push,1,1,0)"}},
-        {"streamarchive 60 " + outside + "/x.mp3", {}, {}, {}, {"streamarchive: access denied: " + outside + "/x.mp3"}},
+        {"streamarchive 60 " + outside + "/x.mp3", {}, "streamarchive: access denied: " + outside + "/x.mp3"},
         // stream outputs, under the broadcast lock
         {"connect 2,3", {"Start(1,locked)", "Start(2,locked)"}, {}, {}, {}, [](Host &h) {
              EXPECT_TRUE(h.Ini.bEnableBroadcast);
@@ -357,19 +378,18 @@ TEST_F(ExecCmdTest, CommandTable)
          }},
         {"setencodersource 2", {"UpdateEncoderSource", "Reset(0,locked)", "Reset(1,locked)", "Reset(2,locked)"}, {}, {}, {},
          [](Host &h) { EXPECT_EQ(h.Ini.BroadcastSource, 2); }},
-        {"setencodersource 4", {}, {}, {}, {"setencodersource: invalid parameter"}},
-        {"setencodersource -2", {}, {}, {}, {"setencodersource: invalid parameter"}},
-        {"setencodersource x", {}, {}, {}, {"setencodersource: invalid parameter"},
+        {"setencodersource 4", {}, "setencodersource: invalid parameter"},
+        {"setencodersource -2", {}, "setencodersource: invalid parameter"},
+        {"setencodersource x", {}, "setencodersource: invalid parameter", {}, {},
          [](Host &h) { EXPECT_EQ(h.Ini.BroadcastSource, 2); }},
         // rendering keeps the file's case; written targets stay inside the allowed folders
         {"renderplaylist ogg|48000|2|192|" + usr + "Out.ogg", {"Render(48000,2,192,1," + usr + "Out.ogg)"}},
         {"renderplaylist wav|x||y|" + usr + "a.mp3", {"Render(44100,2,256,0," + usr + "a.mp3)"}},
-        {"renderplaylist wav|||", {}, {}, {}, {"renderplaylist: invalid parameter list"}},
-        {"renderplaylist mp3|44100|2|128|" + outside + ".mp3", {}, {}, {},
-         {"renderplaylist: access denied: " + outside + ".mp3"}},
+        {"renderplaylist wav|||", {}, "renderplaylist: invalid parameter list"},
+        {"renderplaylist mp3|44100|2|128|" + outside + ".mp3", {}, "renderplaylist: access denied: " + outside + ".mp3"},
         {"createbackup " + usr + "bk/Station.tar", {"Backup(" + usr + "bk/Station.zip)", "DBBackup(" + usr + "bk/Station.db)"}},
         {"createbackup " + usr + "bk/Station.ZIP", {"Backup(" + usr + "bk/Station.ZIP)", "DBBackup(" + usr + "bk/Station.db)"}},
-        {"createbackup " + outside + ".zip", {}, {}, {}, {"createbackup: access denied: " + outside + ".zip"}},
+        {"createbackup " + outside + ".zip", {}, "createbackup: access denied: " + outside + ".zip"},
         // getfile and friends
         {"getfile /music/ads", {"Getfile(getfile /music/ads)"}, "getfile failed: Folder is empty"},
         {"getrandomplaylist /pl", {"Pick(getrandomplaylist /pl,-1)"}, {}, {}, {},
@@ -387,15 +407,12 @@ TEST_F(ExecCmdTest, CommandTable)
              EXPECT_EQ(h.Ini.DTMFSource, 1);
              EXPECT_EQ(h.Ini.DTMFUrl, "http://radio.example/Live");
          }},
-        {"setdtmfsource /etc/passwd", {}, {}, {}, {}, [](Host &h) {
-             ASSERT_EQ(h.Reported.size(), 1);
-             EXPECT_TRUE(h.Reported[0].startsWith("setdtmfsource: "));
+        // refused with the address check's reason, as the command's answer
+        {"setdtmfsource /etc/passwd", {}, "setdtmfsource: " + notStream("/etc/passwd"), {}, {}, [](Host &h) {
+             EXPECT_TRUE(h.Reported.isEmpty());
              EXPECT_EQ(h.Ini.DTMFUrl, "http://radio.example/Live");
          }},
-        {"relaystart file:///etc/passwd", {}, {}, {}, {}, [](Host &h) {
-             ASSERT_EQ(h.Reported.size(), 1);
-             EXPECT_TRUE(h.Reported[0].startsWith("relaystart: "));
-         }},
+        {"relaystart file:///etc/passwd", {}, "relaystart: " + notStream("file:///etc/passwd")},
         // scheduler events; a colour tag is not part of a group's name
         {"enablegroup News[#Red]", {"Groups(news,1)"}},
         {"disablegroup ads,jingles", {"Groups(ads,jingles,0)"}},
@@ -465,21 +482,24 @@ TEST_F(ExecCmdTest, AnswersAndPlaylistEdits)
     Exec(QStringLiteral("clearplaylist"));
     EXPECT_EQ(Pl.Count(), 0);
 
-    // A playlist that does not load is reported with its path.
+    // A playlist that does not load answers with its path; the caller reports it once, so
+    // nothing is reported here.
     H->Svc.LoadResult = false;
-    // Either way the command answers its error, so no caller takes it for done.
-    EXPECT_EQ(Exec(QStringLiteral("load /x/a.m3u8")).ErrMsg, QStringLiteral("load: path not allowed"));
     // Outside the allowed folders: not even tried, but said.
-    EXPECT_EQ(H->Reported, QStringList{"load: access denied: /x/a.m3u8"});
-    H->Reported.clear();
-    EXPECT_EQ(Exec(QStringLiteral("load Broken.m3u8")).ErrMsg, QStringLiteral("load: unable to load playlist"));
-    EXPECT_EQ(H->Reported, QStringList{"Unable to load playlist " + Usr() + "Playlist/Broken.m3u8"});
+    EXPECT_EQ(Exec(QStringLiteral("load /x/a.m3u8")).ErrMsg, QStringLiteral("load: access denied: /x/a.m3u8"));
+    EXPECT_EQ(Exec(QStringLiteral("load Broken.m3u8")).ErrMsg, "Unable to load playlist " + Usr() + "Playlist/Broken.m3u8");
 
-    // Rendering that raises is reported; the command ends normally.
+    // Rendering that raises answers the failure; the command ends normally.
     H->Svc.RenderError = QStringLiteral("no items");
     const TScheduleCmdRes rr = Exec("renderplaylist mp3|44100|2|128|" + Usr() + "a.mp3");
-    EXPECT_TRUE(rr.ErrMsg.isEmpty());
-    EXPECT_EQ(H->Reported.last(), "renderplaylist: no items");
+    EXPECT_EQ(rr.ErrMsg, "renderplaylist: no items");
+    EXPECT_TRUE(H->Reported.isEmpty());
+
+    // A service's own refusal while the command runs is the command's answer.
+    H->Svc.RefuseWith = QStringLiteral("\"dsp\" command invalid parameter");
+    EXPECT_EQ(Exec(QStringLiteral("dsp x on")).ErrMsg, H->Svc.RefuseWith);
+    H->Svc.RefuseWith.clear();
+    EXPECT_FALSE(vc::AnswerCommandError(QStringLiteral("between commands")));
 }
 
 // Without the rooms behind them, commands answer an error instead of doing nothing quietly.

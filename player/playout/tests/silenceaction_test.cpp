@@ -42,6 +42,8 @@ struct TOverlayCloses : vc::IOverlayService
     void SlideStreamVolume(int, int) override {}
     void UpdateAuxPlayersAutoAmp(const TFXParams &) override {}
     void CloseByDtmf(const QString &ADtmf) override { Closed << ADtmf; }
+    void CloseAll() override { Closed << QStringLiteral("all"); }
+    void UpdateOverlayTabs() override {}
 };
 
 // File types: 2 "Advert" (identifier "adv"), 3 "Promo" (identifier "promo"), 4 a type

@@ -64,6 +64,7 @@ struct TOverlaysSeen : vc::IOverlayService
     void UpdateAuxPlayersAutoAmp(const TFXParams &) override {}
     void UpdateOverlayTabs() override { ++TabUpdates; }
     void CloseByDtmf(const QString &) override {}
+    void CloseAll() override {}
 };
 
 class HiddenWindow : public ::testing::Test

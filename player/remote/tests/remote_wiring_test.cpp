@@ -242,12 +242,11 @@ TEST_F(RemoteWiring, TextCommandSwitchesTheServer)
     EXPECT_EQ(Ask(QStringLiteral("action=status")).Status, 0); // nobody listens
     EXPECT_FALSE(MainLog.Lines.join('\n').contains(QStringLiteral("not available")));
 
-    // Without the wiring the command says so and nothing starts.
+    // Without the wiring the command answers so and nothing starts.
     vc::LeaveRemoteWiring();
-    MainLog.Lines.clear();
-    Dm->ExecCmd(QStringLiteral("set api on"), -1);
+    res = Dm->ExecCmd(QStringLiteral("set api on"), -1);
     EXPECT_FALSE(vc::RemoteControl().IsRunning());
-    EXPECT_TRUE(MainLog.Lines.contains(QStringLiteral("0 remotecontrol: not available"))) << MainLog.Lines.join('\n').toStdString();
+    EXPECT_EQ(res.ErrMsg, QStringLiteral("set api: not available"));
 }
 
 TEST_F(RemoteWiring, ScheduleChangesSaveTheProfilesEvents)

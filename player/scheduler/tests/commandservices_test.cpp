@@ -228,7 +228,8 @@ TEST_F(SendTest, BadCommandsAreRefused)
     Svc.ProcessSendCommand("send com9 x");
     ASSERT_TRUE(WaitForJobs());
     ComPortMap().remove("com9");
-    EXPECT_EQ(Reports.Take(), QStringList({"send command error: No such file or directory"}));
+    // A missing device is refused at once, not by the worker.
+    EXPECT_EQ(Reports.Take(), QStringList({"send command error: no device /nonexistent/tty for port \"com9\""}));
 }
 
 // Generate jobs over a real playback: the playlist the generator writes is inserted.
