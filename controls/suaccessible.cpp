@@ -4,10 +4,20 @@
 #include "core/formatting.h"
 
 #include <QAccessibleWidget>
+#include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QToolButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <mutex>
+
+namespace vc {
+// Whether the interface is a painted control's own (not a plain widget's made too early).
+bool IsReadableInterface(QAccessibleInterface *AAcc);
+// Whether the interface is a marked toggle's own.
+bool IsClickToggle(QAccessibleInterface *AAcc);
+} // namespace vc
 
 namespace vc {
 
@@ -53,9 +63,54 @@ void NotifyAccessibleStateChanged(QWidget *AControl, bool AChecked)
     QAccessible::updateAccessibility(&ev);
 }
 
+void NotifyAccessibleTextChanged(QWidget *AControl, const QString &AOld, const QString &ANew)
+{
+    // Not only while a reader listens: Qt hands the event to whichever handler is set.
+    if (!AControl || AOld == ANew)
+        return;
+    // The whole text is replaced: a reader re-reads it rather than a stale part of it.
+    QAccessibleTextUpdateEvent text(AControl, 0, AOld, ANew);
+    QAccessible::updateAccessibility(&text);
+    QAccessibleValueChangeEvent value(AControl, ANew);
+    QAccessible::updateAccessibility(&value);
+}
+
+void NotifyAccessibleValueChanged(QWidget *AControl, const QVariant &AValue)
+{
+    if (!AControl)
+        return;
+    QAccessibleValueChangeEvent ev(AControl, AValue);
+    QAccessible::updateAccessibility(&ev);
+}
+
+void AdoptAccessibleInterface(QWidget *AControl)
+{
+    InstallAccessibleControls();
+    QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(AControl);
+    if (acc && !IsReadableInterface(acc))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(acc));
+}
+
+void ClickOnAccessibleToggle(QAbstractButton *AButton)
+{
+    InstallAccessibleControls();
+    AButton->setProperty("vcClickOnToggle", true);
+    // A caption set earlier made the platform's interface already (its name change event).
+    if (QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(AButton); acc && !IsClickToggle(acc))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(acc));
+}
+
 } // namespace vc
 
 namespace {
+
+// A number the spoken text of a slider gives ("+3", "1.5"), else the fallback.
+double SpokenNumber(const QString &AText, double AFallback)
+{
+    bool ok = false;
+    const double v = AText.trimmed().toDouble(&ok);
+    return ok ? v : AFallback;
+}
 
 // What every interface here shares: no children, no actions, nothing settable from
 // outside; state from the widget as it is now.
@@ -340,34 +395,94 @@ public:
             return static_cast<QAccessibleValueInterface *>(this);
         return TAccEditFamily::interface_cast(AType);
     }
-    QVariant currentValue() const override { return Bar()->Position(); }
+    // The numbers are those the spoken text gives (an upside-down band's +3 is 3, not the
+    // position -3), so a reader that reads the number says what the window shows. The range
+    // is scaled as the position is (negated, tenths); at position 0 the scale is unknown and
+    // taken as 1.
+    QVariant currentValue() const override { return SpokenNumber(Bar()->AccessibleValue(), Bar()->Position()); }
     void setCurrentValue(const QVariant &) override {}
-    QVariant maximumValue() const override { return Bar()->Max(); }
-    QVariant minimumValue() const override { return Bar()->Min(); }
-    QVariant minimumStepSize() const override { return Bar()->singleStep(); }
+    QVariant maximumValue() const override { return std::max(Bar()->Min() * Scale(), Bar()->Max() * Scale()); }
+    QVariant minimumValue() const override { return std::min(Bar()->Min() * Scale(), Bar()->Max() * Scale()); }
+    QVariant minimumStepSize() const override { return std::abs(Bar()->singleStep() * Scale()); }
 
 protected:
     QString Value() const override { return Bar()->AccessibleValue(); }
 
 private:
     TSuTrackBar *Bar() const { return static_cast<TSuTrackBar *>(widget()); }
+    double Scale() const
+    {
+        const int p = Bar()->Position();
+        if (p == 0)
+            return 1;
+        const double s = SpokenNumber(Bar()->AccessibleValue(), p) / p;
+        return s == 0 ? 1 : s;
+    }
 };
 
-class TAccHotKey : public TAccEditFamily
+class TAccHotKey : public TAccEditFamily, public vc::TReadOnlyText
 {
 public:
     explicit TAccHotKey(TSuStdHotKey *AKey) : TAccEditFamily(AKey, QAccessible::HotkeyField, AKey) {}
 
+    // The shortcut it holds is read as its text too (an empty field reads as empty).
+    void *interface_cast(QAccessible::InterfaceType AType) override
+    {
+        if (AType == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return TAccEditFamily::interface_cast(AType);
+    }
+    using TAccEditFamily::text;
+
 protected:
     QString Value() const override { return static_cast<TSuStdHotKey *>(widget())->Text(); }
+    QString Shown() const override { return Value(); }
 };
 
 // ---- the picture and colour buttons -------------------------------------------------------
 
-class TAccPictureButton : public TAccBase
+// Press (and, for a check button, Toggle) run the button's click, as a mouse press does.
+class TAccClickable : public TAccBase
 {
 public:
-    explicit TAccPictureButton(TSuButton *AButton) : TAccBase(AButton, QAccessible::PushButton) {}
+    TAccClickable(QWidget *AWidget, QAccessible::Role ARole, bool ACheckable)
+        : TAccBase(AWidget, ARole), FCheckable(ACheckable)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType AType) override
+    {
+        if (AType == QAccessible::ActionInterface)
+            return QAccessibleWidget::interface_cast(AType);
+        return TAccBase::interface_cast(AType);
+    }
+    QStringList actionNames() const override
+    {
+        if (Checkable())
+            return {pressAction(), toggleAction()};
+        return {pressAction()};
+    }
+    void doAction(const QString &AName) override
+    {
+        if (!widget()->isEnabled())
+            return;
+        if (AName == pressAction() || (Checkable() && AName == toggleAction()))
+            Click();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+protected:
+    virtual bool Checkable() const { return FCheckable; }
+    virtual void Click() = 0;
+
+private:
+    bool FCheckable;
+};
+
+class TAccPictureButton : public TAccClickable
+{
+public:
+    explicit TAccPictureButton(TSuButton *AButton) : TAccClickable(AButton, QAccessible::PushButton, false) {}
 
     QAccessible::Role role() const override
     {
@@ -388,14 +503,18 @@ public:
         return s;
     }
 
+protected:
+    bool Checkable() const override { return Button()->CheckButton(); }
+    void Click() override { Button()->Click(); }
+
 private:
     TSuButton *Button() const { return static_cast<TSuButton *>(widget()); }
 };
 
-class TAccColourButton : public TAccBase
+class TAccColourButton : public TAccClickable
 {
 public:
-    explicit TAccColourButton(TSuButton2 *AButton) : TAccBase(AButton, QAccessible::CheckBox) {}
+    explicit TAccColourButton(TSuButton2 *AButton) : TAccClickable(AButton, QAccessible::CheckBox, true) {}
 
     QString text(QAccessible::Text AText) const override
     {
@@ -411,16 +530,30 @@ public:
         return s;
     }
 
+protected:
+    void Click() override { Button()->Click(); }
+
 private:
     TSuButton2 *Button() const { return static_cast<TSuButton2 *>(widget()); }
 };
 
 // ---- static texts and dialog buttons ------------------------------------------------------------
 
-class TAccProvider : public TAccBase
+class TAccProvider : public TAccClickable, public vc::TReadOnlyText
 {
 public:
-    explicit TAccProvider(QWidget *AControl) : TAccBase(AControl, QAccessible::Pane) {}
+    explicit TAccProvider(QWidget *AControl) : TAccClickable(AControl, QAccessible::Pane, false) {}
+
+    void *interface_cast(QAccessible::InterfaceType AType) override
+    {
+        // A dialog button is pressed ("OK", "Cancel", "..."); a static text is read.
+        if (AType == QAccessible::ActionInterface)
+            return Button() ? TAccClickable::interface_cast(AType) : nullptr;
+        if (AType == QAccessible::TextInterface)
+            return Button() ? nullptr : static_cast<QAccessibleTextInterface *>(this);
+        return TAccClickable::interface_cast(AType);
+    }
+    QStringList actionNames() const override { return Button() ? TAccClickable::actionNames() : QStringList(); }
 
     QAccessible::Role role() const override
     {
@@ -451,7 +584,221 @@ public:
         }
         return s;
     }
+
+protected:
+    void Click() override
+    {
+        if (QPushButton *b = Button())
+            b->click();
+    }
+    QString Shown() const override { return vc::ProviderName(widget()); }
+
+private:
+    QPushButton *Button() const { return qobject_cast<QPushButton *>(widget()); }
 };
+
+// ---- the suite's painted controls and marked toggles ----------------------------------------
+
+class TAccReadable : public TAccBase, public vc::TReadOnlyText, public QAccessibleValueInterface
+{
+public:
+    TAccReadable(QWidget *AWidget, vc::IAccessibleReadable *AReadable)
+        : TAccBase(AWidget, AReadable->AccessibleRole()), FReadable(AReadable)
+    {
+    }
+
+    QAccessible::Role role() const override { return FReadable->AccessibleRole(); }
+    void *interface_cast(QAccessible::InterfaceType AType) override
+    {
+        if (AType == QAccessible::ValueInterface)
+            return Ranged() ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
+        if (AType == QAccessible::TextInterface)
+            return Ranged() ? nullptr : static_cast<QAccessibleTextInterface *>(this);
+        return TAccBase::interface_cast(AType);
+    }
+    QString text(QAccessible::Text AText) const override
+    {
+        switch (AText) {
+        case QAccessible::Name:
+            return widget()->accessibleName().isEmpty() ? widget()->toolTip() : widget()->accessibleName();
+        case QAccessible::Description: return widget()->accessibleDescription();
+        case QAccessible::Value: {
+            const QString t = FReadable->AccessibleText();
+            int lo = 0, hi = 0, v = 0;
+            if (t.isEmpty() && FReadable->AccessibleRange(lo, hi, v))
+                return QString::number(v);
+            return t;
+        }
+        default: return {};
+        }
+    }
+
+    QVariant currentValue() const override { return Range(2); }
+    void setCurrentValue(const QVariant &AValue) override { FReadable->SetAccessiblePosition(AValue.toInt()); }
+    QVariant maximumValue() const override { return Range(1); }
+    QVariant minimumValue() const override { return Range(0); }
+    QVariant minimumStepSize() const override { return 1; }
+
+protected:
+    QString Shown() const override { return FReadable->AccessibleText(); }
+
+private:
+    bool Ranged() const
+    {
+        int lo = 0, hi = 0, v = 0;
+        return FReadable->AccessibleRange(lo, hi, v);
+    }
+    int Range(int AWhich) const
+    {
+        int r[3] = {0, 0, 0};
+        FReadable->AccessibleRange(r[0], r[1], r[2]);
+        return r[AWhich];
+    }
+    vc::IAccessibleReadable *FReadable;
+};
+
+// The label that names a control: one of the window's labels whose buddy it is.
+QString BuddyText(const QWidget *AControl)
+{
+    for (const QLabel *l : AControl->window()->findChildren<QLabel *>())
+        if (l->buddy() == AControl) {
+            QString t = l->text();
+            t.remove(QLatin1Char('&'));
+            return t;
+        }
+    return {};
+}
+
+// A plain drop-down, named after its accessibleName or its label: Qt names one on this
+// platform after its current entry, so a reader heard "UTF8 BOM" instead of "Encoding".
+class TAccNamedCombo : public QAccessibleWidget
+{
+public:
+    explicit TAccNamedCombo(QComboBox *ABox) : QAccessibleWidget(ABox, QAccessible::ComboBox) {}
+
+    int childCount() const override { return Box()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface *child(int AIndex) const override
+    {
+        if (AIndex == 0)
+            return QAccessible::queryAccessibleInterface(Box()->view());
+        if (AIndex == 1 && Box()->lineEdit())
+            return QAccessible::queryAccessibleInterface(Box()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *AChild) const override
+    {
+        if (!AChild)
+            return -1;
+        if (AChild->object() == Box()->view())
+            return 0;
+        if (Box()->lineEdit() && AChild->object() == Box()->lineEdit())
+            return 1;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text AText) const override
+    {
+        switch (AText) {
+        case QAccessible::Name: {
+            const QString n = widget()->accessibleName();
+            return n.isEmpty() ? BuddyText(widget()) : n;
+        }
+        case QAccessible::Value: return Box()->currentText();
+        case QAccessible::Description: return QAccessibleWidget::text(AText);
+        default: return {};
+        }
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = Box()->view()->isVisible();
+        s.editable = Box()->isEditable();
+        return s;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &AName) override
+    {
+        if (AName != showMenuAction() && AName != pressAction())
+            return;
+        if (Box()->view()->isVisible())
+            Box()->hidePopup();
+        else
+            Box()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QComboBox *Box() const { return static_cast<QComboBox *>(widget()); }
+};
+
+} // namespace
+
+bool vc::IsReadableInterface(QAccessibleInterface *AAcc) { return dynamic_cast<TAccReadable *>(AAcc) != nullptr; }
+
+namespace {
+
+// A marked toggle: Qt's own toggle action only flips the check and skips the click.
+class TAccClickToggle : public QAccessibleWidget
+{
+public:
+    explicit TAccClickToggle(QAbstractButton *AButton) : QAccessibleWidget(AButton, QAccessible::Button) {}
+
+    QString text(QAccessible::Text AText) const override
+    {
+        if (AText == QAccessible::Name) {
+            if (!widget()->accessibleName().isEmpty())
+                return widget()->accessibleName();
+            QString t = Button()->text();
+            t.remove(QLatin1Char('&'));
+            return t.isEmpty() ? Button()->toolTip() : t;
+        }
+        if (AText == QAccessible::Description)
+            return widget()->accessibleDescription();
+        return QAccessibleWidget::text(AText);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = Button()->isCheckable();
+        s.checked = Button()->isChecked();
+        s.pressed = Button()->isDown();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        if (Button()->isCheckable())
+            return {pressAction(), toggleAction()};
+        return {pressAction()};
+    }
+    void doAction(const QString &AName) override
+    {
+        if (Button()->isEnabled() && (AName == pressAction() || AName == toggleAction()))
+            Button()->click();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QAbstractButton *Button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+} // namespace
+
+bool vc::IsClickToggle(QAccessibleInterface *AAcc) { return dynamic_cast<TAccClickToggle *>(AAcc) != nullptr; }
+
+namespace {
+
+// A program's window built on a plain widget: Qt gives it the generic client role, which a
+// reader announces as a "filler" rather than as the window it is.
+bool PlainWindow(const QWidget *AWidget)
+{
+    if (!AWidget->isWindow() || (AWidget->windowType() != Qt::Window && AWidget->windowType() != Qt::Widget))
+        return false;
+    for (const QMetaObject *mo = AWidget->metaObject(); mo; mo = mo->superClass())
+        if (mo->className()[0] == 'Q')
+            return qstrcmp(mo->className(), "QWidget") == 0;
+    return false;
+}
 
 QAccessibleInterface *ControlsFactory(const QString &, QObject *AObject)
 {
@@ -475,6 +822,19 @@ QAccessibleInterface *ControlsFactory(const QString &, QObject *AObject)
         return new TAccColourButton(w);
     if (qobject_cast<TSuStaticText *>(AObject) || qobject_cast<TSuButtonAcc *>(AObject))
         return new TAccProvider(static_cast<QWidget *>(AObject));
+    if (auto *r = dynamic_cast<vc::IAccessibleReadable *>(AObject))
+        return new TAccReadable(static_cast<QWidget *>(AObject), r);
+    if (auto *b = qobject_cast<QAbstractButton *>(AObject)) {
+        // A picture-only button is named after its hint, as the suite's own buttons are.
+        const bool hintOnly = (qobject_cast<QToolButton *>(b) || qobject_cast<QPushButton *>(b)) &&
+                              b->text().isEmpty() && b->accessibleName().isEmpty() && !b->toolTip().isEmpty();
+        if (b->property("vcClickOnToggle").toBool() || hintOnly)
+            return new TAccClickToggle(b);
+    }
+    if (auto *c = qobject_cast<QComboBox *>(AObject))
+        return new TAccNamedCombo(c);
+    if (PlainWindow(static_cast<QWidget *>(AObject)))
+        return new QAccessibleWidget(static_cast<QWidget *>(AObject), QAccessible::Window);
     return nullptr;
 }
 
@@ -484,11 +844,25 @@ namespace vc {
 
 void InstallAccessibleControls()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { QAccessible::installFactory(&ControlsFactory); });
+    // Moved behind the factory the widget module installs with the application, so that
+    // plain drop-downs and buttons get the interfaces here rather than the platform's.
+    QAccessible::removeFactory(&ControlsFactory);
+    QAccessible::installFactory(&ControlsFactory);
 }
 
 } // namespace vc
+
+// Every program's plain drop-downs and picture buttons are named too, not only windows
+// that place one of the suite's controls: installed again once the application is built.
+namespace {
+void InstallAtStartUp()
+{
+    vc::InstallAccessibleControls();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { vc::InstallAccessibleControls(); },
+                              Qt::QueuedConnection);
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(InstallAtStartUp)
 
 // ---- the controls ----------------------------------------------------------------------------
 

@@ -12,12 +12,14 @@
 #include "controls/sustatictext.h"
 #include "core/signal.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QKeyCombination>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -31,6 +33,70 @@ namespace vc {
 void InstallAccessibleControls();
 // Tells assistive technology that the control's state (checked, pressed) changed.
 void NotifyAccessibleStateChanged(QWidget *AControl, bool AChecked);
+// Tells assistive technology that the control's text changed from AOld to ANew (its
+// value and its text interface), so a screen reader reads the new text.
+void NotifyAccessibleTextChanged(QWidget *AControl, const QString &AOld, const QString &ANew);
+// Tells assistive technology that the control's value changed.
+void NotifyAccessibleValueChanged(QWidget *AControl, const QVariant &AValue);
+
+// A painted control of the suite's own that a screen reader reads: it is named after its
+// accessibleName (else its hint) and has a role, and either a text (read through the text
+// interface and as the value) or a range with a position (the value interface).
+class IAccessibleReadable
+{
+public:
+    virtual ~IAccessibleReadable() = default;
+    virtual QAccessible::Role AccessibleRole() const = 0;
+    virtual QString AccessibleText() const = 0;
+    // True for a control with a position: the range and the position now.
+    virtual bool AccessibleRange(int &AMin, int &AMax, int &AValue) const
+    {
+        (void)AMin, (void)AMax, (void)AValue;
+        return false;
+    }
+    // Moves the position as the keyboard would; the default ignores it.
+    virtual void SetAccessiblePosition(int) {}
+};
+
+// Called at the end of the constructor of an IAccessibleReadable control: an interface made
+// while the widget was still being built (an accessibility event of its base) was a plain
+// widget's, and is dropped so the next request makes the control's own.
+void AdoptAccessibleInterface(QWidget *AControl);
+
+// Read-only access to a text a control shows, for painted controls and pickers.
+class TReadOnlyText : public QAccessibleTextInterface
+{
+public:
+    void selection(int, int *AStart, int *AEnd) const override { *AStart = *AEnd = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int AStart, int AEnd) const override
+    {
+        if (AStart > AEnd)
+            return {};
+        return Shown().mid(AStart, AEnd - AStart);
+    }
+    int characterCount() const override { return int(Shown().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int AOffset, int *AStart, int *AEnd) const override
+    {
+        *AStart = *AEnd = AOffset;
+        return {};
+    }
+
+protected:
+    virtual QString Shown() const = 0;
+};
+
+// A checkable button whose accessible toggle (and press) acts as a click, so the handlers
+// connected to its click run as for a mouse or keyboard press.
+void ClickOnAccessibleToggle(QAbstractButton *AButton);
 
 // What the edit family adds to its base control: the label that names it.
 class TAccessibleLabelLink

@@ -107,18 +107,26 @@ public:
         }
     }
     void setText(QAccessible::Text, const QString &) override {}
-    QStringList actionNames() const override { return {}; }
-    void doAction(const QString &) override {}
+    // The widget's own actions: a reader may move the focus to the list.
 
 private:
     TSuAccListView *List() const { return static_cast<TSuAccListView *>(widget()); }
     mutable QHash<int, QAccessible::Id> FRows;
 };
 
-class TAccDatePicker : public QAccessibleWidget
+class TAccDatePicker : public QAccessibleWidget, public vc::TReadOnlyText
 {
 public:
     explicit TAccDatePicker(TSuDateTimePicker *APicker) : QAccessibleWidget(APicker, QAccessible::EditableText) {}
+
+    // The date or hour as shown is read through the text interface too.
+    void *interface_cast(QAccessible::InterfaceType AType) override
+    {
+        if (AType == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(AType);
+    }
+    using QAccessibleWidget::text;
 
     int childCount() const override { return 0; }
     QAccessibleInterface *child(int) const override { return nullptr; }
@@ -137,6 +145,9 @@ public:
     void setText(QAccessible::Text, const QString &) override {}
     QStringList actionNames() const override { return {}; }
     void doAction(const QString &) override {}
+
+protected:
+    QString Shown() const override { return static_cast<TSuDateTimePicker *>(widget())->text(); }
 };
 
 QAccessibleInterface *ReportControlsFactory(const QString &, QObject *AObject)
@@ -188,7 +199,47 @@ int TSuAccListView::SelectedRow() const
     return sel.isEmpty() ? -1 : indexOfTopLevelItem(sel.first());
 }
 
+void TSuAccListView::currentChanged(const QModelIndex &ACurrent, const QModelIndex &APrevious)
+{
+    QAbstractItemView::currentChanged(ACurrent, APrevious);
+    if (allColumnsShowFocus())
+        viewport()->update();
+    if (!ACurrent.isValid() || !hasFocus())
+        return;
+    QAccessibleEvent ev(this, QAccessible::Focus);
+    ev.setChild(ACurrent.row());
+    QAccessible::updateAccessibility(&ev);
+}
+
+void TSuAccListView::selectionChanged(const QItemSelection &ASelected, const QItemSelection &ADeselected)
+{
+    QAbstractItemView::selectionChanged(ASelected, ADeselected);
+    const auto rows = [](const QItemSelection &ASel) {
+        QList<int> r;
+        for (const QModelIndex &i : ASel.indexes())
+            if (i.column() == 0 && !r.contains(i.row()))
+                r << i.row();
+        return r;
+    };
+    for (int row : rows(ASelected)) {
+        QAccessibleEvent ev(this, QAccessible::SelectionAdd);
+        ev.setChild(row);
+        QAccessible::updateAccessibility(&ev);
+    }
+    for (int row : rows(ADeselected)) {
+        QAccessibleEvent ev(this, QAccessible::SelectionRemove);
+        ev.setChild(row);
+        QAccessible::updateAccessibility(&ev);
+    }
+}
+
 TSuDateTimePicker::TSuDateTimePicker(QWidget *AParent) : QDateTimeEdit(AParent)
 {
     vc::InstallReportAccessibleControls();
+    // A changed date or hour is read out as the spin box's was.
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        const QString now = text();
+        vc::NotifyAccessibleTextChanged(this, FSpoken, now);
+        FSpoken = now;
+    });
 }

@@ -26,6 +26,12 @@ public:
     // The highlighted row, -1 when none.
     int SelectedRow() const;
 
+protected:
+    // The reader's events name the row (its index among the list's rows); the tree view's
+    // own count the header and every column, so they named another row or none.
+    void currentChanged(const QModelIndex &ACurrent, const QModelIndex &APrevious) override;
+    void selectionChanged(const QItemSelection &ASelected, const QItemSelection &ADeselected) override;
+
 private:
     QString FAccessibleDescription;
 };

@@ -11,6 +11,7 @@
 TSuTrack::TSuTrack(QWidget *AParent) : QWidget(AParent)
 {
     resize(100, 16);
+    vc::AdoptAccessibleInterface(this);
 }
 
 void TSuTrack::SetPosition(int AValue)
@@ -22,6 +23,7 @@ void TSuTrack::SetPosition(int AValue)
     FPos = v;
     OnPosChange(this);
     update();
+    vc::NotifyAccessibleValueChanged(this, FPos);
 }
 
 void TSuTrack::SetImg_Back(const QPixmap &AValue)

@@ -1,6 +1,7 @@
 #pragma once
 // A horizontal volume slider drawn from two pictures: a background strip and a knob.
 // Its position runs from 0 to 999.
+#include "controls/suaccessible.h"
 #include "core/signal.h"
 #include "core/uihelpers.h"
 
@@ -8,11 +9,23 @@
 #include <QWidget>
 #include <functional>
 
-class TSuTrack : public QWidget
+class TSuTrack : public QWidget, public vc::IAccessibleReadable
 {
     Q_OBJECT
 public:
     explicit TSuTrack(QWidget *AParent = nullptr);
+
+    // A reader reads and moves it as a slider of 0 .. 999.
+    QAccessible::Role AccessibleRole() const override { return QAccessible::Slider; }
+    QString AccessibleText() const override { return {}; }
+    bool AccessibleRange(int &AMin, int &AMax, int &AValue) const override
+    {
+        AMin = 0;
+        AMax = 999;
+        AValue = FPos;
+        return true;
+    }
+    void SetAccessiblePosition(int AValue) override { SetPosition(AValue); }
 
     int Position() const { return FPos; }
     // Clamped to 0 .. 999; OnPosChange fires when the position changes.

@@ -165,3 +165,10 @@ void TSuVirtualTree::DragScrollTick()
     else
         FDragScrollTimer.stop();
 }
+
+void TSuVirtualTree::keyboardSearch(const QString &ASearch)
+{
+    if (ASearch.isEmpty())
+        return;
+    QTreeView::keyboardSearch(ASearch);
+}

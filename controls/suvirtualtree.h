@@ -45,6 +45,10 @@ public:
     // Reports a tree whose owner left out a drag handler ("Internal drag error 1"/"2").
     vc::SignalOf<void(TSuVirtualTree *Sender, const QString &AMessage)> OnIntDragError;
 
+    // A key whose character a hot key took (Space pausing) comes without text: searching
+    // for nothing matched the next row and moved the cursor there.
+    void keyboardSearch(const QString &ASearch) override;
+
 protected:
     void mousePressEvent(QMouseEvent *AEvent) override;
     void mouseMoveEvent(QMouseEvent *AEvent) override;

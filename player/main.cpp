@@ -1,5 +1,6 @@
 // player: the station's on-air program.
 #include "core/datafolder.h"
+#include "controls/suaccessible.h"
 #include "core/gensettings.h"
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
@@ -40,6 +41,8 @@ int main(int argc, char **argv)
     // The print window's browser control shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
+    vc::InstallAccessibleControls();
     QApplication::setApplicationName(QStringLiteral("Vellacast"));
     QApplication::setApplicationVersion(BuildVersion());
     // No display name: the desktop would append it to window titles that carry the name

@@ -283,6 +283,7 @@ void TLibraryFrm::BuildFilterRow()
         auto *l = new QLabel(AText);
         l->setObjectName(AName);
         row->addWidget(l);
+        return l;
     };
     addLabel(QStringLiteral("lbTags"), QStringLiteral("Tags"));
     TagsList1 = new TTagsList;
@@ -302,8 +303,10 @@ void TLibraryFrm::BuildFilterRow()
         {&edGenre, "Genre"},   {&edComment, "Comment"}, {&edDuration, "Duration"}, {&edFilename, "File name"}};
     for (const auto &[ed, label] : edits) {
         const QString text = QString::fromUtf8(label);
-        addLabel(QStringLiteral("lb") + QString(text).remove(u' '), text);
+        QLabel *caption = addLabel(QStringLiteral("lb") + QString(text).remove(u' '), text);
         *ed = new QLineEdit;
+        // A reader names the field after the caption in front of it.
+        caption->setBuddy(*ed);
         (*ed)->setObjectName(QStringLiteral("ed") + QString(text).remove(u' ').replace(QLatin1String("Filename"), QLatin1String("Filename")));
         (*ed)->setClearButtonEnabled(true);
         row->addWidget(*ed, 1);

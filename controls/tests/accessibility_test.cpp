@@ -358,11 +358,71 @@ TEST_F(AccessibleControls, TrackBarOffersItsNumbers)
     EXPECT_EQ(t->Position(), 100);
 }
 
-TEST_F(AccessibleControls, DialogButtonsOfferNoInvokeAction)
+// An upside-down equaliser band: the window shows +3 at position -3, and so does the reader,
+// as text and as number (a reader that reads the number heard -3).
+TEST_F(AccessibleControls, TrackBarNumbersAreTheSpokenOnes)
 {
-    auto *b = new TSuButtonAcc("OK", &Form);
+    auto *t = new TSuTrackBar(&Form);
+    t->setRange(-15, 15);
+    t->SetPosition(-3);
+    t->OnGetAccessibleValue = [t](QObject *, QString &AValue) {
+        const int gain = -t->Position();
+        AValue = gain > 0 ? QStringLiteral("+%1").arg(gain) : QString::number(gain);
+    };
+    QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(t);
+    QAccessibleValueInterface *v = acc->valueInterface();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(acc->text(QAccessible::Value), "+3");
+    EXPECT_DOUBLE_EQ(v->currentValue().toDouble(), 3);
+    EXPECT_DOUBLE_EQ(v->minimumValue().toDouble(), -15);
+    EXPECT_DOUBLE_EQ(v->maximumValue().toDouble(), 15);
+    EXPECT_DOUBLE_EQ(v->minimumStepSize().toDouble(), 1);
+    // A ratio with one decimal; a text that is no number leaves the position.
+    t->setRange(10, 200);
+    t->SetPosition(25);
+    t->OnGetAccessibleValue = [t](QObject *, QString &AValue) { AValue = QString::asprintf("%.1f", t->Position() / 10.0); };
+    EXPECT_DOUBLE_EQ(v->currentValue().toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(v->maximumValue().toDouble(), 20);
+    t->OnGetAccessibleValue = [](QObject *, QString &AValue) { AValue = "off"; };
+    EXPECT_DOUBLE_EQ(v->currentValue().toDouble(), 25);
+}
+
+// "OK", "Cancel" and "..." are pressed through the reader as with the keyboard.
+TEST_F(AccessibleControls, DialogButtonsArePressedThroughTheirAction)
+{
+    auto *b = new TSuButtonAcc("...", &Form);
+    int clicks = 0;
+    QObject::connect(b, &QPushButton::clicked, [&] { ++clicks; });
     QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(b);
-    EXPECT_EQ(acc->actionInterface(), nullptr);
+    QAccessibleActionInterface *a = acc->actionInterface();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    a->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 1);
+    b->setEnabled(false);
+    a->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 1);
+    // A static text is read, not pressed.
+    auto *st = new TSuStaticText(&Form);
+    st->SetCaption("1.2");
+    QAccessibleInterface *sacc = QAccessible::queryAccessibleInterface(st);
+    EXPECT_EQ(sacc->actionInterface(), nullptr);
+    ASSERT_NE(sacc->textInterface(), nullptr);
+    EXPECT_EQ(sacc->textInterface()->text(0, 3), "1.2");
+}
+
+TEST_F(AccessibleControls, PictureButtonsArePressedAndToggledThroughTheirActions)
+{
+    auto *b = new TSuButton(&Form);
+    b->SetCheckButton(true);
+    int clicks = 0;
+    b->OnClick.connect([&](QObject *) { ++clicks; });
+    QAccessibleActionInterface *a = QAccessible::queryAccessibleInterface(b)->actionInterface();
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    a->doAction(QAccessibleActionInterface::toggleAction());
+    a->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(AccessibleControls, CaptionChangesAreReportedAtOnce)

@@ -73,6 +73,12 @@ TEST(SuDateTimePicker, AnswersAsTheEditDoes)
     EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Start date"));
     EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("2024-03-01"));
     EXPECT_EQ(a->childCount(), 0);
+    // Its text is read through the text interface, the new date once it changed.
+    QAccessibleTextInterface *t = a->textInterface();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->text(0, t->characterCount()), QStringLiteral("2024-03-01"));
+    p->setDate(QDate(2024, 3, 2));
+    EXPECT_EQ(t->text(0, t->characterCount()), QStringLiteral("2024-03-02"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
@@ -43,6 +44,21 @@ protected:
     TSuVirtualTree Tree;
     QStringList Events;
 };
+
+// Space whose character a hot key took reaches the list without text: the cursor stays
+// (it moved down a row on every pause); a typed letter still searches.
+TEST_F(VirtualTree, AKeyWithoutItsCharacterLeavesTheCursorWhereItIs)
+{
+    Tree.setCurrentIndex(Model.index(2, 0));
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent bare(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString());
+        QApplication::sendEvent(&Tree, &bare);
+    }
+    EXPECT_EQ(Tree.currentIndex().row(), 2);
+    Model.item(6)->setText(QStringLiteral("xylophone"));
+    QTest::keyClick(&Tree, Qt::Key_X);
+    EXPECT_EQ(Tree.currentIndex().row(), 6);
+}
 
 TEST_F(VirtualTree, DraggingReportsEachStepAndTheEndOnce)
 {

@@ -1,5 +1,6 @@
 // Cuebench: the station's track editor, on one track at a time.
 #include "core/crashreport.h"
+#include "controls/suaccessible.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/settingsstartup.h"
@@ -19,6 +20,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
+    vc::InstallAccessibleControls();
     // The window class the desktop groups this program's windows by (its launcher's
     // StartupWMClass); the suite's own title stays "Vellacast".
     QApplication::setApplicationName(QStringLiteral("Cuebench"));

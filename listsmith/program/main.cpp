@@ -1,6 +1,7 @@
 // Listsmith: the playlist generator. With "-preset=" it runs without any window (and needs
 // no display); otherwise it shows its window.
 #include "core/crashreport.h"
+#include "controls/suaccessible.h"
 #include "core/datafolder.h"
 #include "core/gensettings.h"
 #include "core/settingsstartup.h"
@@ -43,6 +44,8 @@ int main(int argc, char **argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
+    if (!commandLine)
+        vc::InstallAccessibleControls(); // before any window: plain drop-downs and buttons are named too
     // The window class the desktop groups this program's windows by (its launcher's
     // StartupWMClass); the suite's own title stays "Vellacast".
     QCoreApplication::setApplicationName(QStringLiteral("Listsmith"));

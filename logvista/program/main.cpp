@@ -1,5 +1,6 @@
 // Logvista: reports over the player's daily play reports.
 #include "controls/centerform.h"
+#include "controls/suaccessible.h"
 #include "core/crashreport.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
@@ -76,6 +77,8 @@ int main(int argc, char **argv)
         return RunSilent(argc, argv);
 
     QApplication app(argc, argv);
+    // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
+    vc::InstallAccessibleControls();
     QApplication::setApplicationName(QStringLiteral("Logvista"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vellacast Logvista"));
     const QStringList args = QCoreApplication::arguments().mid(1);

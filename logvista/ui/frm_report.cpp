@@ -337,6 +337,9 @@ void TForm7::BuildControls()
     cbDirection = new QComboBox(this);
     cbDirection->setObjectName(QStringLiteral("cbDirection"));
     cbDirection->addItems({QStringLiteral("Ascending"), QStringLiteral("Descending")});
+    // A reader names each list after the caption before it.
+    lblSort->setBuddy(cbSort);
+    lblDir->setBuddy(cbDirection);
     sortRow->addWidget(lblSort);
     sortRow->addWidget(cbSort, 1);
     sortRow->addWidget(lblDir);

@@ -306,6 +306,7 @@ void TForm1::FormCreate()
     auto *central = new QWidget(this);
     auto *lay = new QVBoxLayout(central);
     tbVol = new TSuTrack(central);
+    tbVol->setAccessibleName(QStringLiteral("Volume"));
     lay->addWidget(tbVol);
     auto *buttons = new QHBoxLayout;
     auto button = [&](const QString &AText) {
@@ -1342,7 +1343,9 @@ void TForm1::SuPanel1Resize()
 {
     if (!Label29 || !lbTracks || Label29->isHidden())
         return;
-    Label29->setVisible(vc::TimeLeftLabelVisible(lbTracks->geometry().right(), Label29->geometry().left()));
+    // A hidden track count (screen-reader mode) is nothing to run into.
+    Label29->setVisible(lbTracks->isHidden() ||
+                        vc::TimeLeftLabelVisible(lbTracks->geometry().right(), Label29->geometry().left()));
 }
 
 void TForm1::ChangeMainWindowFont(bool AUpdateZones)

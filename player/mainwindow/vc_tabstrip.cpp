@@ -36,6 +36,7 @@ TrkSmartTabs::TrkSmartTabs(QWidget *AParent) : QTabBar(AParent)
     setElideMode(Qt::ElideRight);
     setAcceptDrops(true);
     setDrawBase(false);
+    setFocusPolicy(Qt::NoFocus); // until it has a captioned tab
     FAddButton = new QToolButton(this);
     FAddButton->setText(QStringLiteral("+"));
     FAddButton->setAutoRaise(true);
@@ -248,6 +249,7 @@ void TrkSmartTabs::tabLayoutChange()
 {
     QTabBar::tabLayoutChange();
     PlaceAddButton();
+    UpdateFocusable(); // a caption given to a tab
 }
 
 void TrkSmartTabs::dragEnterEvent(QDragEnterEvent *AEvent)
@@ -274,4 +276,26 @@ void TrkSmartTabs::PlaceAddButton()
         x = std::min(tabRect(count() - 1).right() + 2, width() - FAddButton->width());
     const int h = std::max(height() - 2, 16);
     FAddButton->setGeometry(std::max(0, x), 1, h, h);
+}
+
+// A strip without a captioned tab (none, or an empty zone's placeholder) is nothing to reach
+// with the Tab key: a reader met an unnamed strip there.
+void TrkSmartTabs::UpdateFocusable()
+{
+    bool captioned = false;
+    for (int i = 0; i < count() && !captioned; ++i)
+        captioned = !tabText(i).isEmpty();
+    setFocusPolicy(captioned ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void TrkSmartTabs::tabInserted(int AIndex)
+{
+    QTabBar::tabInserted(AIndex);
+    UpdateFocusable();
+}
+
+void TrkSmartTabs::tabRemoved(int AIndex)
+{
+    QTabBar::tabRemoved(AIndex);
+    UpdateFocusable();
 }

@@ -83,6 +83,8 @@ protected:
     void paintEvent(QPaintEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
     void tabLayoutChange() override;
+    void tabInserted(int AIndex) override;
+    void tabRemoved(int AIndex) override;
     QSize tabSizeHint(int AIndex) const override;
     void dragEnterEvent(QDragEnterEvent *AEvent) override;
     void dragMoveEvent(QDragMoveEvent *AEvent) override;
@@ -91,6 +93,7 @@ private:
     void CurrentChanged(int AIndex);
     void TabMoved(int AFrom, int ATo);
     void PlaceAddButton();
+    void UpdateFocusable();
 
     QToolButton *FAddButton = nullptr;
     int FActiveTab2 = -1;

@@ -203,6 +203,10 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     });
     lNextTrack = new vc::TOnAirBar(true, pnNextTrack);
     lNextTrack->setObjectName(QStringLiteral("lNextTrack"));
+    // A reader hears each bar's caption before its title.
+    lbLastPlayed->SetTitleLabel(RowCaptions[0]);
+    NPBar->SetTitleLabel(RowCaptions[1]);
+    lNextTrack->SetTitleLabel(RowCaptions[2]);
     lScheduleEvent = new vc::TOnAirBar(true, pnNextTrack);
     lScheduleEvent->setObjectName(QStringLiteral("lScheduleEvent"));
     lScheduleEvent->setStyleSheet(QStringLiteral("background: #FFC0C0;"));
@@ -548,7 +552,8 @@ void TForm1::UpdateTimeLabels()
             Label29->setToolTip(QStringLiteral("%1 %2").arg(InterfaceString(77),
                                                             loc.toString(now.addMSecs(total).time(), QLocale::LongFormat).trimmed()));
             // Shown only while it does not run into the track count beside it.
-            Label29->setVisible(!isVisible() || Label29->geometry().left() > lbTracks->geometry().right());
+            Label29->setVisible(!isVisible() || lbTracks->isHidden() ||
+                                vc::TimeLeftLabelVisible(lbTracks->geometry().right(), Label29->geometry().left()));
         }
     }
 

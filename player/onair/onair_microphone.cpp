@@ -68,6 +68,7 @@ void TForm1::CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow)
         b->setObjectName(QLatin1String(AName));
         b->setText(QStringLiteral("MIC"));
         b->setCheckable(true);
+        vc::ClickOnAccessibleToggle(b);
         b->setContextMenuPolicy(Qt::CustomContextMenu);
         // The click toggled the button already; the state is MicBtnClick's to change.
         connect(b, &QToolButton::clicked, this, [this, b] {

@@ -14,6 +14,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_uac.h"
 #include "player/scheduler/vc_scheduler.h"
+#include "controls/suaccessible.h"
 #include "controls/supagecontrol.h"
 #include "controls/sutrack.h"
 #include "ui/uihelpers_widgets.h"
@@ -95,6 +96,10 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
         connect(b, &QWidget::customContextMenuRequested, this, [this, b] { btBreakMouseUp(b, Qt::RightButton); });
     }
     btBreak->setText(QString());
+    // Their handlers hang on the click: a reader's toggle (Pause ticked while the track
+    // played on) must click too.
+    for (QToolButton *b : {SpeedButton3, btRepeat, btBreak, btShuffle, btRepeatList})
+        vc::ClickOnAccessibleToggle(b);
     for (QToolButton *b : {btRepeat, btBreak, btShuffle, btRepeatList}) {
         b->setParent(pnTransport);
         b->show();
@@ -138,13 +143,18 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     miSyncManualBreak->setCheckable(true);
     connect(miSyncManualBreak, &QAction::triggered, this, [this] { miSyncManualBreakClick(); });
 
-    edPlaylistStats = new QLineEdit(AParent);
+    edPlaylistStats = new QLineEdit(SuPanel1 ? SuPanel1 : AParent);
     edPlaylistStats->setObjectName(QStringLiteral("edPlaylistStats"));
     edPlaylistStats->setReadOnly(true);
     edPlaylistStats->setAccessibleName(QStringLiteral("Playlist totals"));
     const TSystemIni *sys = SystemIni();
     edPlaylistStats->setVisible(sys && sys->ScreenReaderMode);
-    row->addWidget(edPlaylistStats);
+    // In the place of the track count it stands in for: in the transport row it covered
+    // "Repeat list", which has no room to spare.
+    if (auto *below = SuPanel1 ? qobject_cast<QBoxLayout *>(SuPanel1->layout()) : nullptr)
+        below->insertWidget(below->indexOf(lbTracks) + 1, edPlaylistStats, 1);
+    else
+        row->addWidget(edPlaylistStats);
     ALayout->addLayout(row);
     CreateVolumeControls(AParent, row);
     CreateMicrophoneControls(AParent, row);
@@ -373,7 +383,10 @@ void TForm1::PlaylistStatsUpdated(const QString &AStats)
     const TSystemIni *sys = SystemIni();
     if (sys && sys->ScreenReaderMode) {
         lbTracks->hide();
-        edPlaylistStats->setText(AStats);
+        // The totals come several times a second: set again unchanged, the field would make a
+        // reader re-read it or lose its place in it.
+        if (edPlaylistStats->text() != AStats)
+            edPlaylistStats->setText(AStats);
         return;
     }
     lbTracks->setText(AStats);

@@ -62,6 +62,7 @@ void TForm1::CreateVolumeControls(QWidget *AParent, QBoxLayout *ARow)
     btMute->setText(QStringLiteral("Mute monitor"));
     btMute->setToolTip(QStringLiteral("Mute monitor"));
     btMute->setCheckable(true);
+    vc::ClickOnAccessibleToggle(btMute);
     ARow->addWidget(btMute);
     connect(btMute, &QToolButton::clicked, this, [this] { btMuteClick(); });
     tbVol->OnPosChange.connect([this](QObject *) { tbVolPosChange(); });
@@ -71,6 +72,7 @@ void TForm1::CreateVolumeControls(QWidget *AParent, QBoxLayout *ARow)
 
     Gain = new TTBar(AParent);
     Gain->setObjectName(QStringLiteral("Gain"));
+    Gain->setAccessibleName(QStringLiteral("Gain")); // no caption of its own: its value label stands beside
     Gain->SetMin(-31);
     Gain->SetMax(31);
     Gain->SetPosition(0);

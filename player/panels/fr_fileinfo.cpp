@@ -31,6 +31,7 @@
 #include "player/playout/vc_tracklist.h"
 #include "player/playout/vc_uac.h"
 
+#include <iterator>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -217,6 +218,12 @@ TFileInfoFr::TFileInfoFr(QWidget *AParent) : QWidget(AParent)
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     row->addLayout(grid, 1);
+    // A reader names each field after the caption before it.
+    {
+        QWidget *fields[] = {artist, year, title, ComboBox1, album, comm, TagsList1, lbTagFileName};
+        for (int i = 0; i < FLabels.size() && i < int(std::size(fields)); ++i)
+            FLabels[i]->setBuddy(fields[i]);
+    }
 
     auto *right = new QVBoxLayout;
     mpinfo = new QLabel(Panel1);

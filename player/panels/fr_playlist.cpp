@@ -198,6 +198,7 @@ void TPlaylistFr::BuildSearchBar()
     row->setContentsMargins(2, 2, 2, 2);
     edSearch = new QLineEdit(pnSearch);
     edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setAccessibleName(QStringLiteral("Search in playlist")); // no caption of its own
     edSearch->installEventFilter(this);
     auto button = [this, row](QToolButton *&AButton, const char *AName, const char *AHint, const QString &AText) {
         AButton = new QToolButton(pnSearch);

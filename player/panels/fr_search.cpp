@@ -574,6 +574,7 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
     auto *top = new QHBoxLayout;
     edFindText = new QLineEdit(this);
     edFindText->setObjectName(QStringLiteral("edFindText"));
+    edFindText->setAccessibleName(QStringLiteral("Search text")); // no caption of its own
     edFindText->installEventFilter(this);
     btStop = new QToolButton(this);
     btStop->setObjectName(QStringLiteral("btStop"));
@@ -610,6 +611,7 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
     FModel = new TSearchModel(this);
     FLV = new QTreeView(this);
     FLV->setObjectName(QStringLiteral("FLV"));
+    FLV->setAccessibleName(QStringLiteral("Search results"));
     FLV->setRootIsDecorated(false);
     FLV->setUniformRowHeights(true);
     FLV->setAllColumnsShowFocus(true);

@@ -31,6 +31,9 @@ namespace {
 
 QPointer<TEqDSPFrm> GEqualizer;
 
+// A band's gain as its label shows it: a plus sign before a boost.
+QString GainText(int AGain) { return AGain > 0 ? QStringLiteral("+%1").arg(AGain) : QString::number(AGain); }
+
 // Gains of Params in order: at most twelve, 0 for what cannot be read.
 QList<int> ParamGains(const QStringList &AParams, int AMax)
 {
@@ -73,7 +76,8 @@ TEqDSPFrm::TEqDSPFrm(QWidget *AParent, TSystemIniBase *ABands) : TFormEx(AParent
         t->setInvertedAppearance(true);
         t->setInvertedControls(true);
         t->setProperty("tag", i);
-        t->OnGetAccessibleValue = [t](QObject *, QString &AValue) { AValue = QString::number(-t->Position()); };
+        // Spoken as the band's label shows it: +3 reads +3.
+        t->OnGetAccessibleValue = [t](QObject *, QString &AValue) { AValue = GainText(-t->Position()); };
         connect(t, &QSlider::valueChanged, this, [this, i] { TrackBarChange(i); });
         TrackBar[size_t(i)] = t;
         l_eq[size_t(i)] = new QLabel(this);
@@ -158,8 +162,7 @@ void TEqDSPFrm::ShowItemValues()
 
 void TEqDSPFrm::TrackBarChange(int ATag)
 {
-    const int gain = -TrackBar[size_t(ATag)]->Position();
-    leq[size_t(ATag)]->setText(gain > 0 ? QStringLiteral("+%1").arg(gain) : QString::number(gain));
+    leq[size_t(ATag)]->setText(GainText(-TrackBar[size_t(ATag)]->Position()));
     if (!InitFinished || !D)
         return;
     QStringList p;

@@ -35,6 +35,7 @@ TNowPlayingBar::TNowPlayingBar(QWidget *AParent) : QWidget(AParent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     ApplyTitle();
+    AdoptAccessibleInterface(this);
 }
 
 TNowPlayingBar::~TNowPlayingBar() = default;
@@ -99,11 +100,11 @@ void TNowPlayingBar::ApplyTitle()
     if (FTitleLabel)
         text = FTitleLabel->text() + QLatin1Char(' ');
     text += FTitle + QStringLiteral(". ") + FAdditionalTitle;
-    if (accessibleName() == text)
+    const QString old = accessibleName();
+    if (old == text)
         return;
-    setAccessibleName(text);
-    QAccessibleEvent ev(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&ev);
+    setAccessibleName(text); // announces the new name
+    NotifyAccessibleTextChanged(this, old, text);
 }
 
 void TNowPlayingBar::SetTitleLabel(QLabel *AValue)

@@ -9,6 +9,7 @@
 //   StartWaveformThread(file, bar);          // fills bar->WF while it reads
 //
 // Main thread only; the waveform thread hands its chunks over queued.
+#include "controls/suaccessible.h"
 #include "core/services.h"
 #include "core/settingsstore.h"
 #include "core/signal.h"
@@ -23,11 +24,16 @@
 
 namespace vc {
 
-class TNowPlayingBar : public QWidget
+class TNowPlayingBar : public QWidget, public IAccessibleReadable
 {
 public:
     explicit TNowPlayingBar(QWidget *AParent = nullptr);
     ~TNowPlayingBar() override;
+
+    // A reader reads the bar as a text: its title label, the title, ". " and the additional
+    // title (its accessible name too).
+    QAccessible::Role AccessibleRole() const override { return QAccessible::StaticText; }
+    QString AccessibleText() const override { return accessibleName(); }
 
     // Marks, title and hint to empty; the waveform picture is rebuilt; repaints at once.
     void Clear();

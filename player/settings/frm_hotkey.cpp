@@ -155,6 +155,7 @@ TSuHotKey::TSuHotKey(QWidget *AParent) : QWidget(AParent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover, false);
+    vc::AdoptAccessibleInterface(this);
 }
 
 void TSuHotKey::SetBorderColor(TColor AValue)
@@ -167,13 +168,12 @@ void TSuHotKey::SetCaption(const QString &AValue)
 {
     if (AValue == FCaption)
         return;
+    const QString old = FCaption;
     FCaption = AValue;
     setAccessibleDescription(AValue);
     update();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent ev(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&ev);
-    }
+    // The key's name is the field's text: a reader hears the new key.
+    vc::NotifyAccessibleTextChanged(this, old, FCaption);
 }
 
 QSize TSuHotKey::sizeHint() const
@@ -344,9 +344,13 @@ TfrmHK::TfrmHK(TProfile *AProfile, QWidget *AParent)
         w->installEventFilter(this);
 
     UpdateHotKeyControls();
-    for (int n = 1; n < SlotCount; ++n)
+    for (int n = 1; n < SlotCount; ++n) {
+        const QString name = n == 9 ? Label9->text() : CheckBox[size_t(n)] ? CheckBox[size_t(n)]->text() : QString();
         if (SuHotKey[size_t(n)])
-            SuHotKey[size_t(n)]->setAccessibleName(n == 9 ? Label9->text() : CheckBox[size_t(n)]->text());
+            SuHotKey[size_t(n)]->setAccessibleName(name);
+        if (HotKey[size_t(n)])
+            HotKey[size_t(n)]->setAccessibleName(name + QStringLiteral(" - ") + globalLabel->text());
+    }
 }
 
 int TfrmHK::Slot(int AIndex) const

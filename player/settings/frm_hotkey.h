@@ -4,6 +4,7 @@
 // five global hot keys (key code plus modifier flags). Every change goes into the profile at
 // once; "OK" only closes.
 #include "controls/formbase.h"
+#include "controls/suaccessible.h"
 #include "core/settingsstore.h"
 #include "core/signal.h"
 
@@ -36,7 +37,7 @@ QKeyCombination HotKeyValueToShortcut(int AValue);
 } // namespace vc
 
 // A box that shows one key's name; a click (or Space) asks the dialog to capture a new one.
-class TSuHotKey : public QWidget
+class TSuHotKey : public QWidget, public vc::IAccessibleReadable
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
@@ -52,6 +53,8 @@ public:
     vc::SignalOf<void(QObject *Sender)> OnClick;
 
     QSize sizeHint() const override;
+    QAccessible::Role AccessibleRole() const override { return QAccessible::HotkeyField; }
+    QString AccessibleText() const override { return FCaption; }
 
 protected:
     void paintEvent(QPaintEvent *AEvent) override;

@@ -1,5 +1,6 @@
 // Spotwright: the station's advertisement scheduler.
 #include "core/crashreport.h"
+#include "controls/suaccessible.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
 #include "core/stopsignals.h"
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
+    vc::InstallAccessibleControls();
     QApplication::setApplicationName(QStringLiteral("Spotwright"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     StartSettings(args);

@@ -1,5 +1,6 @@
 // Trackvault: the station's track library program.
 #include "controls/tagslist.h"
+#include "controls/suaccessible.h"
 #include "core/crashreport.h"
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     // The print window's browser control shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
+    vc::InstallAccessibleControls();
     // The window class the desktop groups this program's windows by (its launcher's
     // StartupWMClass); the suite's own title stays "Vellacast".
     QApplication::setApplicationName(QStringLiteral("Trackvault"));

@@ -1,6 +1,7 @@
 #pragma once
 // The library window in this process over the real track database (an SQLite file and the
 // test MariaDB), with boxes answered through the message-box presenter.
+#include "controls/suaccessible.h"
 #include "trackvault/frm_library.h"
 
 #include "core/baseini.h"
@@ -38,6 +39,7 @@ protected:
     static void SetUpTestSuite()
     {
         tvtest::EnsurePrivateSettings();
+        vc::InstallAccessibleControls(); // as the program does before its first window
         ComposeTrackvault();
     }
     void SetUp() override

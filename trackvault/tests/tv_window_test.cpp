@@ -24,10 +24,13 @@
 #include "data/tags_tagger.h"
 #include "data/tests/db_testsupport.h"
 #include "trackvault/tests/tv_testutil.h"
+#include "testsupport/accessibilitycheck.h"
 #include "testsupport/testutil.h"
 #include "trackvault/tv_composition.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <iostream>
 #include <QApplication>
 #include <QMenu>
 #include <QDialog>
@@ -62,6 +65,19 @@ using namespace vc::tv;
 using tvtest::Box;
 using tvtest::LibraryWindow;
 
+
+// A reader reaches every control of the window with its name (the filter fields after their
+// captions) and a role that says what it is.
+TEST_P(LibraryWindow, EveryFocusableControlIsNamedForAReader)
+{
+    Open();
+    const std::vector<vctest::TAccFinding> f = vctest::AccessibilityFindings(Form.get());
+    std::cout << "Trackvault: " << vctest::CountFindings(f, QStringLiteral("no name")) << " unnamed, "
+              << vctest::CountFindings(f, QStringLiteral("neither")) << " unreadable" << std::endl;
+    EXPECT_TRUE(f.empty()) << vctest::FindingLines(f).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Form->edArtist)->text(QAccessible::Name), QStringLiteral("Artist"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Form->edFilename)->text(QAccessible::Name), QStringLiteral("File name"));
+}
 
 TEST_P(LibraryWindow, CellsAsTheListShowsThem)
 {

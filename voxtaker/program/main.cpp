@@ -1,6 +1,7 @@
 // Voxtaker: the station's voice-track recorder; its argument is the window that receives
 // the recording.
 #include "core/crashreport.h"
+#include "controls/suaccessible.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/settingsstartup.h"
@@ -15,6 +16,8 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
+    vc::InstallAccessibleControls();
     // The window class the desktop groups this program's windows by (its launcher's
     // StartupWMClass); the suite's own title stays "Vellacast".
     QApplication::setApplicationName(QStringLiteral("Voxtaker"));

@@ -27,6 +27,9 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
+
+#include "testsupport/accessibilitycheck.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ class ReportWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
+        vc::InstallAccessibleControls(); // as the program does before its first window
         EnsureSettings();
         WriteCustomFields("Mood\nTempo\n");
     }
@@ -58,6 +62,29 @@ protected:
     TReportsIni Ini;
     vc::lv::TReportProfile Profile;
 };
+
+// The window is a window to a reader, not a "filler"; every control it reaches is named and
+// its pickers read their date or hour.
+TEST_F(ReportWindow, EveryFocusableControlIsNamedAndThePickersRead)
+{
+    auto f = MakeForm();
+    f->show();
+    QAccessibleInterface *w = QAccessible::queryAccessibleInterface(f.get());
+    EXPECT_EQ(w->role(), QAccessible::Window);
+    const std::vector<vctest::TAccFinding> found = vctest::AccessibilityFindings(f.get());
+    std::cout << "Logvista: " << vctest::CountFindings(found, QStringLiteral("no name")) << " unnamed, "
+              << vctest::CountFindings(found, QStringLiteral("neither")) << " unreadable" << std::endl;
+    EXPECT_TRUE(found.empty()) << vctest::FindingLines(found).join(QLatin1Char('\n')).toStdString();
+    const QList<TSuDateTimePicker *> pickers = f->findChildren<TSuDateTimePicker *>();
+    ASSERT_FALSE(pickers.isEmpty());
+    for (TSuDateTimePicker *p : pickers) {
+        SCOPED_TRACE(p->objectName().toStdString());
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(p);
+        ASSERT_NE(a->textInterface(), nullptr);
+        EXPECT_EQ(a->textInterface()->text(0, a->textInterface()->characterCount()), p->text());
+        EXPECT_FALSE(p->text().isEmpty());
+    }
+}
 
 TEST_F(ReportWindow, CustomFieldTwoIsStoredAsMinusTwo)
 {

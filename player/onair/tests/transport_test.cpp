@@ -33,10 +33,12 @@
 #include "player/playout/vc_vismeter.h"
 #include "player/remote/vc_remotehost.h"
 #include "player/scheduler/vc_scheduler.h"
+#include "testsupport/accessibilitycheck.h"
 #include "testsupport/testutil.h"
 #include "core/sysutils.h"
 #include "player/mainwindow/vc_language.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,6 +54,7 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeView>
 #include <QWindow>
@@ -61,6 +64,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iostream>
 #include <atomic>
 #include <cmath>
 
@@ -471,6 +475,116 @@ TEST_F(Transport, TotalsGoToTheLabelOrOnlyToTheReadOnlyEdit)
 }
 
 // ---- volume ----------------------------------------------------------------------------------
+
+// ---- as a screen reader hears and works them ---------------------------------------------------
+
+// A reader's toggle and press act as a click: Pause ticked through the reader pauses, and
+// the options set their playback option and log their line.
+TEST_F(Transport, CheckableButtonsActThroughTheirAccessibleActions)
+{
+    MakeTab();
+    Play(0);
+    Advance(500);
+    const auto act = [](QWidget *AButton, const QString &AAction) {
+        QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(AButton);
+        ASSERT_NE(acc, nullptr);
+        ASSERT_NE(acc->actionInterface(), nullptr);
+        ASSERT_TRUE(acc->actionInterface()->actionNames().contains(AAction));
+        acc->actionInterface()->doAction(AAction);
+    };
+    act(Form->SpeedButton3, QAccessibleActionInterface::toggleAction());
+    Advance(300);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPause);
+    EXPECT_TRUE(Form->SpeedButton3->isChecked());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(Form->SpeedButton3)->state().checked);
+    act(Form->SpeedButton2, QAccessibleActionInterface::pressAction());
+    Advance(100);
+    EXPECT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
+
+    TPlaybackOptions &o = MainPlayback->Options();
+    Log.Lines.clear();
+    act(Form->btShuffle, QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(o.Shuffle());
+    act(Form->btRepeatList, QAccessibleActionInterface::toggleAction()); // excludes Shuffle
+    EXPECT_FALSE(Form->btShuffle->isChecked());
+    EXPECT_TRUE(o.RepeatList());
+    act(Form->btBreak, QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(o.Break());
+    EXPECT_EQ(LinesWith(QStringLiteral("Stop after playing track")).size(), 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Form->btBreak)->text(QAccessible::Name),
+              QStringLiteral("Stop after playing track"));
+}
+
+// In screen-reader mode the totals field is set only when its text changes (every 0.3 s
+// it was set again and a reader re-read it), takes no room of the transport buttons, and
+// the playing time left stays shown.
+TEST_F(Transport, ScreenReaderTotalsKeepTheirPlaceAndTheTimeLeftStays)
+{
+    SystemIni()->ScreenReaderMode = true;
+    Form->edPlaylistStats->show();
+    Form->resize(1024, 700);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form));
+    Form->PlaylistStatsUpdated(QStringLiteral("3 tracks, 00:24"));
+    Form->edPlaylistStats->setCursorPosition(4);
+    Form->PlaylistStatsUpdated(QStringLiteral("3 tracks, 00:24"));
+    EXPECT_EQ(Form->edPlaylistStats->cursorPosition(), 4);
+    QCoreApplication::processEvents();
+    const QRect field(Form->edPlaylistStats->mapTo(Form, QPoint()), Form->edPlaylistStats->size());
+    for (QWidget *w : std::initializer_list<QWidget *>{Form->SpeedButton2, Form->SpeedButton3, Form->btShuffle,
+                                                        Form->btRepeatList, Form->Label29}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QRect r(w->mapTo(Form, QPoint()), w->size());
+        EXPECT_FALSE(r.intersects(field));
+    }
+    EXPECT_GT(Form->edPlaylistStats->width(), QFontMetrics(Form->edPlaylistStats->font()).horizontalAdvance(
+                                                  Form->edPlaylistStats->text()));
+    Form->Label29->show();
+    Form->SuPanel1Resize();
+    EXPECT_FALSE(Form->Label29->isHidden());
+    SystemIni()->ScreenReaderMode = false;
+}
+
+// The on-air bars read their caption before the title.
+TEST_F(Transport, OnAirBarsAreReadWithTheirCaptions)
+{
+    const struct
+    {
+        vc::TNowPlayingBar *Bar;
+        QString Text;
+    } bars[] = {{Form->lbLastPlayed, QStringLiteral("Last track A - B. ")},
+                {Form->NPBar, QStringLiteral("Now playing A - B. ")},
+                {Form->lNextTrack, QStringLiteral("Coming up next A - B. ")}};
+    for (const auto &b : bars) {
+        SCOPED_TRACE(b.Text.toStdString());
+        b.Bar->SetTitle(QStringLiteral("A - B"));
+        QAccessibleInterface *acc = QAccessible::queryAccessibleInterface(b.Bar);
+        EXPECT_EQ(acc->role(), QAccessible::StaticText);
+        EXPECT_EQ(acc->text(QAccessible::Name), b.Text);
+        ASSERT_NE(acc->textInterface(), nullptr);
+        EXPECT_EQ(acc->textInterface()->text(0, acc->textInterface()->characterCount()), b.Text);
+    }
+    // The master volume is a slider of 0 .. 999 a reader reads and moves.
+    QAccessibleInterface *vol = QAccessible::queryAccessibleInterface(Form->tbVol);
+    EXPECT_EQ(vol->role(), QAccessible::Slider);
+    ASSERT_NE(vol->valueInterface(), nullptr);
+    EXPECT_EQ(vol->valueInterface()->maximumValue().toInt(), 999);
+    vol->valueInterface()->setCurrentValue(500);
+    EXPECT_EQ(Form->tbVol->Position(), 500);
+    EXPECT_EQ(vol->valueInterface()->currentValue().toInt(), 500);
+    EXPECT_FALSE(vol->text(QAccessible::Name).isEmpty());
+}
+
+// Every control of the main window the Tab key reaches has a name and a role, and painted
+// ones their text or value.
+TEST_F(Transport, EveryFocusableControlOfTheMainWindowIsNamedAndReadable)
+{
+    const std::vector<vctest::TAccFinding> f = vctest::AccessibilityFindings(Form);
+    std::cout << "main window: " << vctest::CountFindings(f, QStringLiteral("no name")) << " unnamed, "
+              << vctest::CountFindings(f, QStringLiteral("neither")) << " unreadable, "
+              << vctest::CountFindings(f, QStringLiteral("generic")) << " generic" << std::endl;
+    EXPECT_TRUE(f.empty()) << vctest::FindingLines(f).join(QLatin1Char('\n')).toStdString();
+}
 
 // The volume controls over real outputs: the main, monitor and pre-listen slots on private
 // ALSA null devices, the rest on the no-sound device, so the monitor button follows the

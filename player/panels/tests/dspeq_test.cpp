@@ -13,6 +13,7 @@
 #include "testsupport/testutil.h"
 
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -98,16 +99,22 @@ TEST_F(Equalizer, TheItemsGainsShowOnTheSlidersAndTheFirstChangeWritesEveryBand)
     EXPECT_EQ(f->leq[2]->text(), "0");
     EXPECT_EQ(Item.Params.size(), 3); // showing writes nothing
 
-    // what a screen reader hears: "<label> hertz" and the gain
+    // what a screen reader hears: "<label> hertz" and the gain as the band shows it, also
+    // as the number a reader reads from the value interface (+3 was reported as -3)
     EXPECT_EQ(Spoken(f->TrackBar[0], QAccessible::Name), "31 hertz");
     EXPECT_EQ(Spoken(f->TrackBar[5], QAccessible::Name), "1K hertz");
-    EXPECT_EQ(Spoken(f->TrackBar[0], QAccessible::Value), "3");
+    EXPECT_EQ(Spoken(f->TrackBar[0], QAccessible::Value), "+3");
     EXPECT_EQ(Spoken(f->TrackBar[1], QAccessible::Value), "-2");
+    QAccessibleValueInterface *v = QAccessible::queryAccessibleInterface(f->TrackBar[0])->valueInterface();
+    ASSERT_NE(v, nullptr);
+    EXPECT_DOUBLE_EQ(v->currentValue().toDouble(), 3);
+    EXPECT_DOUBLE_EQ(v->minimumValue().toDouble(), -6);
+    EXPECT_DOUBLE_EQ(v->maximumValue().toDouble(), 6);
 
     f->TrackBar[4]->SetPosition(-5);
     EXPECT_EQ(Item.Params, QStringList({"3", "-2", "0", "0", "5", "0", "0", "0", "0", "0"}));
     EXPECT_EQ(f->leq[4]->text(), "+5");
-    EXPECT_EQ(Spoken(f->TrackBar[4], QAccessible::Value), "5");
+    EXPECT_EQ(Spoken(f->TrackBar[4], QAccessible::Value), "+5");
 
     f->Reset();
     EXPECT_EQ(Item.Params, QStringList(10, QStringLiteral("0")));

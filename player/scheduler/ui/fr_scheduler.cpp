@@ -659,6 +659,7 @@ void TSchedulerFr::BuildControls()
     btRunNowOpt = new QToolButton(top);
     btRunNowOpt->setObjectName(QStringLiteral("btRunNowOpt"));
     btRunNowOpt->setArrowType(Qt::DownArrow);
+    btRunNowOpt->setAccessibleName(QStringLiteral("Run Now options")); // an arrow only
     btRunNowOpt->setFixedWidth(17);
     btRunNowOpt->setEnabled(false);
     tl->addWidget(cbSchedule);

@@ -2,6 +2,9 @@
 // the settings store and read back by Python.
 #include "player/settings/frm_hotkey.h"
 #include "player/settings/tests/settings_testutil.h"
+#include "testsupport/accessibilitycheck.h"
+
+#include <QAccessible>
 
 #include "controls/suaccessible.h"
 #include "core/profile.h"
@@ -41,7 +44,11 @@ int Value(const TProfile &AProfile, int ASlot)
 class HotKeys : public ::testing::Test
 {
 protected:
-    void SetUp() override { F = std::make_unique<TfrmHK>(&Prof); }
+    void SetUp() override
+    {
+        vc::InstallAccessibleControls(); // as the program does before its first window
+        F = std::make_unique<TfrmHK>(&Prof);
+    }
     // Clicks the slot's box and types the key.
     void Capture(int ASlot, Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
     {
@@ -82,6 +89,26 @@ TEST(HotKeyNames, GlobalValuesRoundTrip)
     EXPECT_EQ(vc::ShortcutToHotKeyValue(QKeyCombination(Qt::ControlModifier, Qt::Key_F1)), 0x70 | 0x4000);
     EXPECT_EQ(vc::ShortcutToHotKeyValue(QKeyCombination()), 0);
     EXPECT_TRUE(vc::IsNoShortcut(vc::HotKeyValueToShortcut(0)));
+}
+
+// A reader hears each key field as a hot-key field named after its row, with the key it holds.
+TEST_F(HotKeys, KeyFieldsAreReadWithTheirRowAndKey)
+{
+    const std::vector<vctest::TAccFinding> found = vctest::AccessibilityFindings(F.get());
+    EXPECT_TRUE(found.empty()) << vctest::FindingLines(found).join(QLatin1Char('\n')).toStdString();
+    int fields = 0;
+    for (TSuHotKey *k : F->findChildren<TSuHotKey *>()) {
+        if (!(k->focusPolicy() & Qt::TabFocus))
+            continue;
+        SCOPED_TRACE(k->objectName().toStdString());
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(k);
+        EXPECT_EQ(a->role(), QAccessible::HotkeyField);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+        ASSERT_NE(a->textInterface(), nullptr);
+        EXPECT_EQ(a->textInterface()->text(0, a->textInterface()->characterCount()), k->Caption());
+        ++fields;
+    }
+    EXPECT_GE(fields, 15); // the sixteenth, "Alt+Click", is fixed and no tab stop
 }
 
 TEST_F(HotKeys, TypedKeysAreStoredAsVirtualKeyCodesWithTheirNames)

@@ -5,6 +5,7 @@
 #include "player/settings/frm_settings.h"
 #include "player/settings/frm_settings_style.h"
 #include "player/settings/settings_values.h"
+#include "controls/suaccessible.h"
 #include "player/settings/tests/settings_testutil.h"
 
 #include "core/interfacestyle.h"
@@ -34,6 +35,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <iostream>
+
+#include "testsupport/accessibilitycheck.h"
 
 #include <cmath>
 #include <functional>
@@ -49,6 +53,7 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
+        vc::InstallAccessibleControls(); // as the program does before its first window
         while (System.OutputDevice->Count() < 7)
             System.OutputDevice->Add();
     }
@@ -517,6 +522,32 @@ TEST_F(Settings, TheLanguageFileFillsListsCategoriesAndSharedCaptions)
     EXPECT_EQ(f->RowNode(18)->text(0), QStringLiteral("Programación"));
     for (const char *b : {"Button21", "btAUX2", "btLine3Input"})
         EXPECT_EQ(f->Control<QPushButton>(b)->text(), QStringLiteral("Cambiar...")) << b;
+}
+
+// Every control of every card is named for a reader: the drop-downs after their label or
+// the name the options give them ("Encoding", not "UTF8 BOM").
+TEST_F(Settings, EveryControlIsNamedForAReader)
+{
+    auto f = Open(0);
+    const std::vector<vctest::TAccFinding> found = vctest::AccessibilityFindings(f.get());
+    std::cout << "options dialog: " << vctest::CountFindings(found, QStringLiteral("no name")) << " unnamed, "
+              << vctest::CountFindings(found, QStringLiteral("neither")) << " unreadable" << std::endl;
+    EXPECT_TRUE(found.empty()) << vctest::FindingLines(found).join(QLatin1Char('\n')).toStdString();
+    const std::pair<const char *, const char *> named[] = {
+        {"rgExportFormat", "Format"}, {"cbExportEncoding", "Encoding"}, {"cbVideoMonitors", "Monitor"}};
+    for (const auto &[object, name] : named) {
+        SCOPED_TRACE(object);
+        auto *c = f->findChild<QComboBox *>(QLatin1String(object));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(c)->text(QAccessible::Name), QLatin1String(name));
+    }
+    int combos = 0;
+    for (QComboBox *c : f->findChildren<QComboBox *>()) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(c);
+        EXPECT_NE(a->text(QAccessible::Name), c->currentText()) << c->objectName().toStdString();
+        ++combos;
+    }
+    EXPECT_GT(combos, 25);
 }
 
 TEST_F(Settings, EveryCardIsNamedAndReachedByTab)
