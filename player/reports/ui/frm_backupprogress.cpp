@@ -159,7 +159,7 @@ void RunSettingsRestore(QWidget *AParent, const QString &AFileName, const std::f
         // Nothing was replaced: the player goes on as it was.
         MyMessageBox(QStringLiteral("Unable to restore from backup. Error: %1")
                              .arg(r.Fatal.isEmpty() ? QStringLiteral("no file could be restored") : r.Fatal) +
-                         (list.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + list),
+                         (list.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + list) + kept,
                      QStringLiteral("Settings backup/restore"), MB_OK | MB_ICONERROR);
         CloseProgress(w);
         return;
