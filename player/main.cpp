@@ -6,6 +6,7 @@
 #include "core/startuplog.h"
 #include "core/stopsignals.h"
 #include "core/sysutils.h"
+#include "data/tags_copysweep.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "playback/playlist_infoloader.h"
@@ -29,6 +30,8 @@
 
 #include <QApplication>
 #include <QSessionManager>
+
+#include <thread>
 
 int main(int argc, char **argv)
 {
@@ -83,6 +86,8 @@ int main(int argc, char **argv)
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTagLibrary(2, true);
+    // Full-size copies a killed tag write left behind, away from the start's own path.
+    std::thread([] { RemoveStaleTagCopiesAtStart(); }).detach();
     // SIGTERM, SIGINT and SIGHUP end the player as its own exit does.
     vc::InstallStopSignals(&app, [dm] {
         if (!dm->ExitProgram())
