@@ -2,6 +2,7 @@
 // same folder with two 8 MB ones, in the same run. Figures: the process's peak resident
 // memory above its idle level for each, and that as a share of the data saved (target: the
 // large folder under 64 MB above idle, whatever the files' sizes).
+#include "bench/bench_util.h"
 #include "player/reports/vc_backup.h"
 
 #include <QCoreApplication>
@@ -15,18 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Kilobytes of a "VmHWM:"-style line of /proc/self/status.
-long StatusKb(const char *AKey)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith(AKey))
-            return l.mid(int(qstrlen(AKey))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // Sparse, with a random megabyte every 64 MB: quick to make, and the deflater meets both.
 bool MakeRecording(const QString &APath, int64_t ABytes)
@@ -70,7 +59,7 @@ TRun Backup(const QString &ARoot, int64_t AFileBytes)
         refs.write("5");
         refs.close();
     }
-    const long idle = StatusKb("VmRSS:");
+    const long idle = vcbench::ProcStatusKb("VmRSS:");
     const auto t0 = std::chrono::steady_clock::now();
     const vc::TBackupResult r = vc::SettingsBackupWrite(data, zip);
     TRun run;
@@ -79,7 +68,7 @@ TRun Backup(const QString &ARoot, int64_t AFileBytes)
         std::fprintf(stderr, "backup failed: %s %s\n", qPrintable(r.Fatal), qPrintable(r.Errors.join(u' ')));
         return run;
     }
-    run.AboveIdleKb = StatusKb("VmHWM:") - idle;
+    run.AboveIdleKb = vcbench::ProcStatusKb("VmHWM:") - idle;
     run.ArchiveBytes = QFileInfo(zip).size();
     QDir(ARoot).removeRecursively();
     return run;
