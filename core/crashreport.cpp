@@ -1,6 +1,9 @@
 #include "core/crashreport.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +14,8 @@
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +103,100 @@ void CopyToBuffer(char *ABuffer, size_t ASize, const QString &AText)
     ABuffer[n] = 0;
 }
 
+
+// ---- freeze check ----------------------------------------------------------------------------
+// The main thread's event loop stamps GBeat; the watchdog thread compares it with the bound.
+// Only plain atomics and fixed buffers: the watchdog thread is never joined and may still run
+// while the process ends.
+std::atomic<bool> GFreezeStarted{false};
+std::atomic<bool> GFreezePaused{false};
+std::atomic<int> GFreezeMs{60000};
+std::atomic<int64_t> GBeat{0};
+pthread_t GMainThread;
+// The stack sampler: the watchdog sends the signal to the main thread, whose handler writes its
+// own call stack to GStackFd and sets GStackDone.
+std::atomic<int> GStackFd{-1};
+std::atomic<bool> GStackDone{false};
+
+int64_t NowMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int StackSignal()
+{
+    return SIGRTMIN + 4;
+}
+
+void StackSignalHandler(int)
+{
+    const int saved = errno;
+    const int fd = GStackFd.load();
+    if (fd >= 0) {
+        void *frames[64];
+        const int n = backtrace(frames, 64);
+        backtrace_symbols_fd(frames, n, fd);
+    }
+    GStackDone = true;
+    errno = saved;
+}
+
+void WriteFreezeReport(int AFreezeMs)
+{
+    const time_t now = time(nullptr);
+    struct tm t;
+    localtime_r(&now, &t);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+    char path[4200];
+    snprintf(path, sizeof path, "%s%s.txt", GReportPrefix, stamp);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    char line[256];
+    char when[64];
+    strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &t);
+    snprintf(line, sizeof line, "date/time          : %s\n", when);
+    WriteText(fd, line);
+    snprintf(line, sizeof line, "exception          : freeze (the main thread has not answered for %d s)\n",
+             AFreezeMs / 1000);
+    WriteText(fd, line);
+    WriteText(fd, GStyleLine);
+    WriteText(fd, "\nmain thread call stack:\n");
+    GStackDone = false;
+    GStackFd = fd;
+    if (pthread_kill(GMainThread, StackSignal()) == 0)
+        for (int i = 0; i < 200 && !GStackDone; ++i)
+            usleep(10000);
+    GStackFd = -1;
+    if (!GStackDone)
+        WriteText(fd, "(the main thread did not give its call stack)\n");
+    fsync(fd);
+    ::close(fd);
+    char told[4400];
+    snprintf(told, sizeof told, "Freeze: the main thread has not answered for %d s; report %s\n", AFreezeMs / 1000, path);
+    WriteText(STDERR_FILENO, told);
+}
+
+void FreezeWatch()
+{
+    int64_t reportedBeat = -1;
+    for (;;) {
+        const int bound = GFreezeMs.load();
+        usleep(useconds_t(std::clamp(bound / 4, 20, 1000)) * 1000);
+        if (GFreezePaused || GInCrash)
+            continue;
+        const int64_t beat = GBeat.load();
+        // One report per freeze: the next comes only after the loop ran again.
+        if (NowMs() - beat > bound && beat != reportedBeat) {
+            reportedBeat = beat;
+            WriteFreezeReport(bound);
+        }
+    }
+}
+
 } // namespace
 
 namespace vc {
@@ -140,6 +239,45 @@ void InstallCrashReport(const QString &APrefix, TFatalSignalHook AOnFatal)
     sa.sa_flags = SA_ONSTACK;
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         sigaction(sig, &sa, nullptr);
+    if (QCoreApplication::instance())
+        InstallFreezeCheck();
+}
+
+void InstallFreezeCheck(int AFreezeMs)
+{
+    static QPointer<QTimer> beat;
+    GFreezeMs = std::max(AFreezeMs, 100);
+    GBeat = NowMs();
+    if (GFreezeStarted.exchange(true)) {
+        if (beat)
+            beat->setInterval(std::clamp(AFreezeMs / 8, 10, 1000));
+        return;
+    }
+    GMainThread = pthread_self();
+    struct sigaction sa{};
+    sa.sa_handler = StackSignalHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART; // a blocked call the sample interrupts goes on
+    sigaction(StackSignal(), &sa, nullptr);
+    // The stamp rides on the main thread's event loop: a modal box's loop stamps it too.
+    beat = new QTimer(QCoreApplication::instance());
+    beat->setInterval(std::clamp(AFreezeMs / 8, 10, 1000));
+    QObject::connect(beat, &QTimer::timeout, [] { GBeat = NowMs(); });
+    beat->start();
+    // After the loop has ended the program tears down without one.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { PauseFreezeCheck(); });
+    std::thread(FreezeWatch).detach();
+}
+
+void PauseFreezeCheck()
+{
+    GFreezePaused = true;
+}
+
+void ResumeFreezeCheck()
+{
+    GBeat = NowMs();
+    GFreezePaused = false;
 }
 
 } // namespace vc

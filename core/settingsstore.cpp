@@ -140,13 +140,16 @@ bool CopyFileAtOnce(const QString &from, const QString &to, int *code, QString *
     return true;
 }
 
+// Each program names itself for the desktop's window grouping; its boxes keep the suite's
+// title unless a display name was set apart from that.
 QString AppTitle()
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) &&
-        !QGuiApplication::applicationDisplayName().isEmpty())
-        return QGuiApplication::applicationDisplayName();
-    const QString n = QCoreApplication::applicationName();
-    return n.isEmpty() ? QStringLiteral("Vellacast") : n;
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        const QString display = QGuiApplication::applicationDisplayName();
+        if (!display.isEmpty() && display != QCoreApplication::applicationName())
+            return display;
+    }
+    return QStringLiteral("Vellacast");
 }
 
 void Tell(const vc::TSettingsMessageSink &sink, const QString &text, const QString &caption, int flags)

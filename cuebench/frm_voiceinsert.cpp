@@ -2,6 +2,7 @@
 
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
+#include "core/tracklisthandover.h"
 #include "cuebench/cb_widgets.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
@@ -119,8 +120,7 @@ TVoiceInsertFrm::TVoiceInsertFrm(QWidget *AParent) : QDialog(AParent)
     TranslateForm(this, QStringLiteral("Cuebench.VI"), false);
     SetDefaultFormFont(this);
 
-    AllowMessageBetweenPrograms(WM_RECORDER_PROBE);
-    AllowMessageBetweenPrograms(WM_RECORDER_PLAYLIST);
+    vc::AllowTrackListMessages();
     FWnd = AllocateHWnd([this](HWND AWnd, UINT AMsg, WPARAM AW, LPARAM AL) { return WndProc(AWnd, AMsg, AW, AL); },
                         QStringLiteral("TVoiceInsertFrm"), windowTitle());
 }
@@ -133,9 +133,9 @@ TVoiceInsertFrm::~TVoiceInsertFrm()
 
 LRESULT TVoiceInsertFrm::WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam)
 {
-    if (AMsg == WM_RECORDER_PROBE)
-        return kRecorderProbeAnswer;
-    if (AMsg == WM_RECORDER_PLAYLIST) {
+    if (AMsg == vc::kTrackListReady)
+        return vc::kTrackListReadyAnswer;
+    if (AMsg == vc::kTrackListInsert) {
         TakeRecording();
         return 0;
     }
@@ -145,7 +145,7 @@ LRESULT TVoiceInsertFrm::WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM AL
 bool TVoiceInsertFrm::TakeRecording()
 {
     TPlaylistEntryArr entries;
-    const QString fn = UsrDir() + QStringLiteral("Temp/TVTemp.m3u8");
+    const QString fn = vc::TrackListFileName(int(vc::TTrackListSource::tlLibrary));
     if (LoadM3UFile(fn, entries) < 0 || entries.isEmpty())
         return false;
     edPath->setText(entries.first().Filename);

@@ -2,8 +2,8 @@
 // The voice-insert dialog: a voice file or folder played at the start or end of the track
 // with a probability, a level and an optional expiry. "Record..." starts the voice-track
 // recorder beside the program with the dialog's own window; the dialog then plays the
-// player's part: it answers 0x806A with 10000 and on 0x8069 takes the first entry of
-// "Temp/TVTemp.m3u8" in the data folder as its path.
+// player's part of the track-list hand-over (core/tracklisthandover.h): it answers ready and
+// takes the first entry of the library's list file ("Temp/TVTemp.m3u8") as its path.
 #include "platform/winapi/ipc_window.h"
 
 #include <QDialog>
@@ -19,9 +19,6 @@ class QSlider;
 class QSpinBox;
 
 namespace vc::cuebench {
-constexpr UINT WM_RECORDER_PROBE = WM_APP + 0x6A;
-constexpr UINT WM_RECORDER_PLAYLIST = WM_APP + 0x69;
-constexpr LRESULT kRecorderProbeAnswer = 10000;
 // The recorder program the dialog starts (tests set another); empty: "Voxtaker" beside
 // the running program.
 void SetRecorderProgram(const QString &AProgram);

@@ -15,6 +15,7 @@
 #include "core/settingsstartup.h"
 #include "core/settingsstore.h"
 #include "core/sysutils.h"
+#include "core/trackfilehandover.h"
 #include "core/uihelpers.h"
 #include "cuebench/cb_widgets.h"
 #include "cuebench/detectpointsthrd.h"
@@ -36,6 +37,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -429,8 +431,8 @@ TForm2::TForm2(const TCommandLine &ACommandLine, QWidget *AParent) : QWidget(APa
     connect(FReadTimer, &QTimer::timeout, this, &TForm2::StartWaveformRead);
 
     // ---- the window other programs message
-    for (UINT m : {WM_CB_NEIGHBOUR, WM_CB_NO_NEIGHBOUR, WM_CB_PREVIEW})
-        AllowMessageBetweenPrograms(m);
+    vc::AllowTrackFileMessages();
+    AllowMessageBetweenPrograms(WM_CB_PREVIEW);
     FWnd = AllocateHWnd([this](HWND AWnd, UINT AMsg, WPARAM AW, LPARAM AL) { return WndProc(AWnd, AMsg, AW, AL); },
                         QStringLiteral("TForm2"), windowTitle());
     FReaders = std::make_unique<TTrackReaders>(FWnd);
@@ -870,7 +872,7 @@ void TForm2::NextPrev(int ATag)
     }
     if (Wnd == 0)
         return;
-    PostMessage(Wnd, WM_CB_NEIGHBOUR, WPARAM(qint64(ATag)), LPARAM(FWnd));
+    PostMessage(Wnd, vc::kTrackFileRequest, WPARAM(qint64(ATag)), LPARAM(FWnd));
     FNeighbourTimer->start();
 }
 
@@ -879,19 +881,21 @@ LRESULT TForm2::WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     switch (AMsg) {
     case WM_COPYDATA: {
         const auto *cds = reinterpret_cast<const COPYDATASTRUCT *>(ALParam);
-        if (!cds || cds->dwData != 1 || cds->cbData != DWORD(kTrackFileRecordBytes) || !cds->lpData)
+        if (!cds)
             return 0;
-        char16_t name[kTrackFileRecordBytes / 2];
-        std::memcpy(name, cds->lpData, sizeof(name));
-        int n = 0;
-        while (n < kTrackFileRecordBytes / 2 && name[n] != 0)
-            ++n;
+        const std::optional<QString> name = vc::DecodeTrackFile(cds->dwData, cds->lpData, cds->cbData);
+        if (!name) {
+            qWarning().noquote() << QStringLiteral("Ignored a track record of kind %1 and %2 bytes from the starter.")
+                                        .arg(cds->dwData)
+                                        .arg(cds->cbData);
+            return 0;
+        }
         FNeighbourTimer->stop();
-        SetFileName(QString(reinterpret_cast<const QChar *>(name), n));
+        SetFileName(*name);
         PostMessage(FWnd, WM_CB_LOAD, 0, 0);
         return 1;
     }
-    case WM_CB_NO_NEIGHBOUR:
+    case vc::kTrackFileNone:
         EnableNextPrev();
         return 0;
     case WM_CB_LOAD:

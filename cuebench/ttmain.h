@@ -4,10 +4,9 @@
 // the exchange with the program that started it (Next and Prev ask its window for the
 // neighbouring track).
 //
-// Its window for other programs has the class "TForm2" and the window's title. It sends
-// 0x80D4 (posted; wParam +1 Next or -1 Prev, lParam its own window) and answers
-// WM_COPYDATA (dwData 1, 2050 bytes: the file name as 1025 UTF-16 characters) and 0x80E4
-// (no track that way).
+// Its window for other programs has the class "TForm2" and the window's title. Next and
+// Prev ask the starter's window for the neighbouring track (core/trackfilehandover.h); a
+// record that is not one is ignored and told on the error output.
 #include "cuebench/cb_points.h"
 #include "cuebench/cb_readers.h"
 #include "platform/winapi/ipc_window.h"
@@ -51,10 +50,7 @@ namespace vc::cuebench {
 constexpr UINT WM_CB_LAYOUT_CUSTOM = WM_APP;        // lay out the custom fields
 constexpr UINT WM_CB_RESIZED = WM_APP + 1;          // repaint the waveform after a resize
 constexpr UINT WM_CB_LOAD = WM_APP + 2;             // load the current file
-constexpr UINT WM_CB_NEIGHBOUR = WM_APP + 0xD4;     // to the starter: the next or previous track
-constexpr UINT WM_CB_NO_NEIGHBOUR = WM_APP + 0xE4;  // from the starter: none that way
 constexpr UINT WM_CB_PREVIEW = WM_APP + 0xE7;       // to the starter: preview started (0) / stopped (1)
-constexpr int kTrackFileRecordBytes = 2050;
 // A starter that never answers Next or Prev gets the buttons back after this.
 constexpr int kNeighbourAnswerMs = 2000;
 

@@ -214,7 +214,7 @@ TPingOutcome TWatchdog::Ping()
         return TPingOutcome::InvalidWindow;
     LRESULT r = 0;
     if (SendMessageTimeout(FPlayerWnd, WM_WATCHDOG_PING, 0, 0, SMTO_BLOCK, PingTimeoutMs, &r))
-        return r == 1 ? TPingOutcome::Alive : TPingOutcome::OtherAnswer;
+        return r == kWatchdogAlive ? TPingOutcome::Alive : TPingOutcome::OtherAnswer;
     // Not delivered: a window that went away in the meantime, or no answer in time.
     if (!IsWindow(FPlayerWnd) || (FPlayer.IsValid() && !FPlayer.IsRunning()))
         return TPingOutcome::InvalidWindow;
@@ -325,7 +325,7 @@ int RunRestartMode(const QString &AMode, const QString &APid, const QString &AEx
     vc::ProcessHandle player = *pid > 0 ? OpenPlayer(*pid, AExecutable) : vc::ProcessHandle();
     if (player.IsValid()) {
         bool ended;
-        if (AMode == QLatin1String("--restart")) {
+        if (AMode == kGuardRestartMode) {
             ended = player.Wait(RestartGraceMs) == vc::ProcessHandle::WaitResult::Ended;
             if (!ended && player.Terminate(true))
                 ended = player.Wait(RestartWaitMs) == vc::ProcessHandle::WaitResult::Ended;

@@ -4,6 +4,7 @@
 // from the command line; its texts go to standard error and the system log. The player
 // names its data folder in VELLACAST_DATA_FOLDER; there the guard leaves the report of a
 // player that keeps ending at its start ("watchdog_report.txt"), which the next start shows.
+#include "core/watchdogping.h"
 #include "platform/winapi/ipc_window.h"
 #include "platform/winapi/process.h"
 
@@ -14,8 +15,8 @@
 
 namespace vc::guard {
 
-// The ping the player answers with its alive flag (1: alive).
-constexpr UINT WM_WATCHDOG_PING = WM_APP + 0x259;
+// The ping the player answers with its alive flag (core/watchdogping.h).
+constexpr UINT WM_WATCHDOG_PING = kWatchdogPing;
 constexpr int PingIntervalMs = 1500;
 constexpr int PingTimeoutMs = 1000;
 // Unanswered pings in a row before the player counts as hung (the 21st restarts it).

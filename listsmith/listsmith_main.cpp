@@ -25,6 +25,7 @@
 #include "listsmith/frm_repeatdialogs.h"
 #include "listsmith/frm_saveprsquery.h"
 #include "listsmith/ls_exchange.h"
+#include "core/tracklisthandover.h"
 #include "listsmith/ls_intervalmenu.h"
 #include "listsmith/ls_lang.h"
 #include "listsmith/ls_structure.h"
@@ -757,7 +758,7 @@ void TListsmithFrm::Generate()
     FGen->OnReportLine = ReportOnThreadOf(this, [this](const QString &S) { ReportLine(S); });
     FGen->OnProgress = ProgressOnThreadOf(this, [this](int w, int l) { GenProgress(w, l); });
     if (FGenPreset->UsePlaylistWindowTracks && PlayerHandle != 0)
-        RequestPlaylistWindow(PlayerHandle, FGen->TempPlaylistId());
+        vc::RequestPlaylistWindow(PlayerHandle, FGen->TempPlaylistId());
     PageControl1->setCurrentWidget(mReport);
     SetGenAbort(false);
     DeleteTempPlaylist();

@@ -3,21 +3,14 @@
 #include "core/eventshandover.h"
 #include "core/libraryutils.h"
 #include "core/sysutils.h"
+#include "core/tracklisthandover.h"
 
 namespace vc::ls {
 
 void AllowPlayerMessages()
 {
-    for (const UINT m : {WM_LS_PLAYER_INSERT, WM_LS_PLAYER_READY, WM_LS_PLAYLIST_WINDOW})
-        AllowMessageBetweenPrograms(m);
-}
-
-void RequestPlaylistWindow(HWND APlayer, int ATempPlaylistId)
-{
-    if (APlayer == 0)
-        return;
-    AllowPlayerMessages();
-    SendMessage(APlayer, WM_LS_PLAYLIST_WINDOW, WPARAM(ATempPlaylistId), 0);
+    AllowTrackListMessages();
+    AllowMessageBetweenPrograms(kPlaylistWindowRequest);
 }
 
 bool SendPlaylistToPlayer(HWND APlayer, int AInsPos)
@@ -25,11 +18,9 @@ bool SendPlaylistToPlayer(HWND APlayer, int AInsPos)
     if (APlayer == 0)
         return false;
     AllowPlayerMessages();
-    LRESULT answer = 0;
-    if (!SendMessageTimeout(APlayer, WM_LS_PLAYER_READY, 0, 0, SMTO_ABORTIFHUNG, KPlayerReadyTimeoutMs, &answer) ||
-        answer != KPlayerReadyAnswer)
+    if (!TrackListReceiverReady(APlayer))
         return false;
-    SendMessage(APlayer, WM_LS_PLAYER_INSERT, 0, LPARAM(AInsPos));
+    SendTrackListInsert(APlayer, TTrackListSource::tlGenerator, AInsPos, true);
     return true;
 }
 

@@ -10,18 +10,10 @@ class QWidget;
 
 namespace vc::ls {
 
-constexpr UINT WM_LS_PLAYER_INSERT = WM_APP + 0x69;    // wParam 0: Temp/LSTemp_000000.m3u8; lParam InsPos
-constexpr UINT WM_LS_PLAYER_READY = WM_APP + 0x6A;     // answered 10000 when ready
-constexpr UINT WM_LS_PLAYLIST_WINDOW = WM_APP + 0xDE;  // wParam the engine's TempPlaylistId
-constexpr int KPlayerReadyAnswer = 10000;
-constexpr int KPlayerReadyTimeoutMs = 5000;
 
-// Declares the messages above as ones that may go to another program.
+// Declares the messages above and the track-list hand-over (core/tracklisthandover.h) as
+// ones that may go to another program.
 void AllowPlayerMessages();
-
-// The player's endpoint dumps its playlist window for the engine with this id before it
-// returns. Nothing for endpoint 0.
-void RequestPlaylistWindow(HWND APlayer, int ATempPlaylistId);
 
 // Probes the player (at most 5000 ms) and, when it answers 10000, has it insert the
 // temporary playlist at AInsPos. False when the probe failed (nothing was sent).

@@ -28,7 +28,7 @@ BASE_RANKS = {"core": CORE, "ui": MIDDLE, "controls": MIDDLE, "data": MIDDLE,
 WIDGET_BRANCH = ["ui", "controls"]
 PROGRAM_FOLDERS = {"library", "trackvault", "spotwright", "generator", "listsmith", "cuebench", "crossfade",
                    "voicetrack", "reports", "logvista", "helper", "guard", "tests", "bench", "fadecraft",
-                   "voxtaker"}
+                   "voxtaker", "vcinst"}
 SKIP_TOP = {"build", "docs", "scripts", "cmake", ".git"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 # The one folder whose code may use Qt WebEngine: the module loaded on demand.

@@ -19,6 +19,8 @@
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/systemini.h"
+#include "core/trackfilehandover.h"
+#include "core/tracklisthandover.h"
 #include "core/translations.h"
 #include "core/uihelpers.h"
 #include "core/utils.h"
@@ -60,6 +62,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QDebug>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -96,18 +99,6 @@ HWND PlayerWindow() { return GPlayerWnd; }
 void SetPlayerWindow(HWND AWnd) { GPlayerWnd = AWnd; }
 QString ProfileText() { return GProfile; }
 void SetProfileText(const QString &AProfile) { GProfile = AProfile; }
-
-QByteArray TrackFileData(const QString &AFileName)
-{
-    QByteArray rec(TrackFileRecordBytes, '\0');
-    const QString name = AFileName.left(TrackFileMaxChars);
-    for (int i = 0; i < name.size(); ++i) {
-        const char16_t c = name.at(i).unicode();
-        rec[2 * i] = char(c & 0xFF);
-        rec[2 * i + 1] = char(c >> 8);
-    }
-    return rec;
-}
 
 QString CuebenchProgram()
 {
@@ -261,8 +252,9 @@ TLibraryFrm::TLibraryFrm(QWidget *AParent) : QMainWindow(AParent)
 
     BuildMenus();
 
-    for (UINT m : {WM_TV_TRACK_REQUEST, WM_TV_TRACK_NONE, WM_TV_PRELISTEN_MUTE, WM_TV_PLAYER_READY, WM_TV_PLAYER_INSERT})
-        AllowMessageBetweenPrograms(m);
+    vc::AllowTrackFileMessages();
+    vc::AllowTrackListMessages();
+    AllowMessageBetweenPrograms(WM_TV_PRELISTEN_MUTE);
     FWnd = AllocateHWnd([this](HWND w, UINT m, WPARAM wp, LPARAM lp) { return WndProc(w, m, wp, lp); },
                         QStringLiteral("TLibraryFrm"), windowTitle());
     FormCreate();
@@ -1416,7 +1408,7 @@ void TLibraryFrm::TrackRequest(int AStep, HWND ACuebench)
 {
     const QList<int> sel = SelectedRows();
     if (AStep == 0 || sel.isEmpty()) {
-        PostMessage(ACuebench, WM_TV_TRACK_NONE, 0, 0);
+        vc::SendNoTrackFile(ACuebench);
         return;
     }
     AddCuebenchRefreshFile(FModel->Node(sel.first()).FN);
@@ -1429,25 +1421,21 @@ void TLibraryFrm::TrackRequest(int AStep, HWND ACuebench)
     if (target >= 0 && target < FModel->Count()) {
         FModel->Entry(target);
         const QString fn = FModel->Node(target).FN;
-        // A longer name cut to the record would name another file.
-        if (fn.size() <= TrackFileMaxChars) {
+        QString err;
+        if (vc::SendTrackFile(ACuebench, FWnd, fn, err)) {
             AddCuebenchRefreshFile(fn);
-            const QByteArray rec = TrackFileData(fn);
-            COPYDATASTRUCT cd;
-            cd.dwData = 1;
-            cd.cbData = DWORD(rec.size());
-            cd.lpData = rec.constData();
-            LRESULT res = 0;
-            SendMessageTimeout(ACuebench, WM_COPYDATA, WPARAM(FWnd), LPARAM(reinterpret_cast<intptr_t>(&cd)),
-                               SMTO_BLOCK | SMTO_ABORTIFHUNG, 1000, &res);
             sent = true;
             FLV->selectionModel()->clearSelection();
             SelectRow(target);
             FLV->viewport()->update();
+        } else {
+            // Told after this message, not inside it: the editor gets its answer first.
+            qWarning().noquote() << err;
+            QTimer::singleShot(0, this, [err] { MyMessageBox(err, QStringLiteral("Error"), MB_OK | MB_ICONERROR); });
         }
     }
     if (!sent)
-        PostMessage(ACuebench, WM_TV_TRACK_NONE, 0, 0);
+        vc::SendNoTrackFile(ACuebench);
 }
 
 void TLibraryFrm::TogglePlayerMute()
@@ -1456,16 +1444,16 @@ void TLibraryFrm::TogglePlayerMute()
     const HWND player = PlayerWindow();
     if (!player)
         return;
-    LRESULT answer = 0;
-    if (!SendMessageTimeout(player, WM_TV_PLAYER_READY, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) || answer != 10000)
+    if (!vc::TrackListReceiverReady(player))
         return;
+    LRESULT answer = 0;
     SendMessageTimeout(player, WM_TV_PRELISTEN_MUTE, FPrelistenMute ? 0 : 1, 0, SMTO_ABORTIFHUNG, 5000, &answer);
 }
 
 LRESULT TLibraryFrm::WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam)
 {
     switch (AMsg) {
-    case WM_TV_TRACK_REQUEST: TrackRequest(int(int64_t(AWParam)), HWND(ALParam)); return 0;
+    case vc::kTrackFileRequest: TrackRequest(int(int64_t(AWParam)), HWND(ALParam)); return 0;
     case WM_TV_CUEBENCH_ENDED: CuebenchEnded(int64_t(AWParam)); return 0;
     case WM_TV_APPLY_STYLE: ApplyStoredStyle(); return 0;
     case WM_TV_PRELISTEN_MUTE: {

@@ -4,8 +4,8 @@
 // the track editor's start and its requests, and the window messages to and from the player.
 //
 // Its message endpoint is class "TLibraryFrm", titled as the window ("Trackvault" or
-// "Trackvault - <library>"). It answers 0x80D4 (the track editor asks for the previous or
-// next track: WM_COPYDATA dwData 1 with the 2050-byte file-name record, or 0x80E4), passes
+// "Trackvault - <library>"). It answers the track editor's Next and Prev
+// (core/trackfilehandover.h), passes
 // 0x80E7 on to the player, and posts itself 0x8085 (the track editor ended) and 0x8164 (the
 // stored style).
 #include "core/services.h"
@@ -38,15 +38,9 @@ class TTagsList;
 
 namespace vc::tv {
 
-constexpr UINT WM_TV_TRACK_REQUEST = WM_APP + 0xD4;
-constexpr UINT WM_TV_TRACK_NONE = WM_APP + 0xE4;
 constexpr UINT WM_TV_CUEBENCH_ENDED = WM_APP + 0x85;
 constexpr UINT WM_TV_PRELISTEN_MUTE = WM_APP + 0xE7;
-constexpr UINT WM_TV_PLAYER_READY = WM_APP + 0x6A;
-constexpr UINT WM_TV_PLAYER_INSERT = WM_APP + 0x69;
 constexpr UINT WM_TV_APPLY_STYLE = WM_APP + 0x164;
-constexpr int TrackFileRecordBytes = 2050;
-constexpr int TrackFileMaxChars = 1024;
 
 // What the command line gives: the player's window (0 when none or not a number) and the
 // profile (empty when not given). The last of a repeated argument wins.
@@ -62,9 +56,6 @@ HWND PlayerWindow();
 void SetPlayerWindow(HWND AWnd);
 QString ProfileText();
 void SetProfileText(const QString &AProfile);
-
-// The record of the track editor's answer: the name's UTF-16 units, zero-filled.
-QByteArray TrackFileData(const QString &AFileName);
 
 // The track editor beside the program ("Cuebench"); tests point it elsewhere.
 QString CuebenchProgram();

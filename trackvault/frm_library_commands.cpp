@@ -3,6 +3,8 @@
 // maintenance commands.
 #include "trackvault/frm_library.h"
 
+#include "core/tracklisthandover.h"
+
 #include "audio/funcs_bass.h"
 #include "controls/frm_toplayer.h"
 #include "controls/tagslist.h"
@@ -393,11 +395,8 @@ void TLibraryFrm::SendToPlayer()
         MyMessageBox(QStringLiteral("These files were left out: their names hold a line break.\n") + leftOut.join(u'\n'),
                      QStringLiteral("Send to player"), MB_OK | MB_ICONWARNING);
     const HWND player = PlayerWindow();
-    LRESULT answer = 0;
-    if (!player || !SendMessageTimeout(player, WM_TV_PLAYER_READY, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) ||
-        answer != 10000)
-        return;
-    SendMessageTimeout(player, WM_TV_PLAYER_INSERT, 1, LPARAM(pos), SMTO_ABORTIFHUNG, 5000, &answer);
+    if (vc::TrackListReceiverReady(player))
+        vc::SendTrackListInsert(player, vc::TTrackListSource::tlLibrary, pos, true);
 }
 
 void TLibraryFrm::ExportClick(bool ASelectedOnly)

@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -67,8 +70,28 @@ int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags)
     return (Flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
 }
 
+QStringList LoadStandInFonts(const QString &AFolder)
+{
+    QStringList families;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return families;
+    for (const char *file : {"tahoma.ttf", "tahomabd.ttf"}) {
+        const QString path = QDir(AFolder).filePath(QLatin1String(file));
+        if (!QFileInfo::exists(path))
+            continue;
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id >= 0)
+            for (const QString &f : QFontDatabase::applicationFontFamilies(id))
+                if (!families.contains(f))
+                    families << f;
+    }
+    return families;
+}
+
 void InstallWidgetPresenters()
 {
+    static const bool fonts = (LoadStandInFonts(), true);
+    Q_UNUSED(fonts);
     SetMessageBoxPresenter(ShowWidgetMessageBox);
     SetMainScreenProvider([]() -> QScreen * {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))

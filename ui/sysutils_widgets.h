@@ -3,6 +3,7 @@
 // folder picker. A program with windows calls InstallWidgetPresenters() once at start-up,
 // after its QApplication exists.
 #include <QString>
+#include <QStringList>
 
 class QFont;
 class QWidget;
@@ -23,7 +24,11 @@ namespace vc {
 // logged line of vc::LogMessageBox when the program has no widget application.
 int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags);
 // Message boxes become windows (ShowWidgetMessageBox) and the monitor resolution follows
-// the main window's screen.
+// the main window's screen; the stand-in fonts are loaded (LoadStandInFonts).
 void InstallWidgetPresenters();
+// The reports' and controls' font Tahoma: Wine's metric-compatible one (Debian's fonts-wine)
+// when installed. Its folder lies outside fontconfig's, so the program loads it itself.
+// The families loaded.
+QStringList LoadStandInFonts(const QString &AFolder = QStringLiteral("/usr/share/wine/fonts"));
 
 } // namespace vc

@@ -3,6 +3,7 @@
 #include "core/datafolder.h"
 #include "core/exception.h"
 #include "core/settingsstore.h"
+#include "core/tracklisthandover.h"
 #include "platform/audiolib/audiolib.h"
 #include "platform/audiolib/audiolib_encode.h"
 
@@ -241,13 +242,11 @@ bool WriteInsertPlaylist(const QString &AFile, QString &AError)
 
 bool InsertIntoReceiver(HWND AReceiver)
 {
-    LRESULT r = 0;
-    if (!AReceiver ||
-        !SendMessageTimeout(AReceiver, WM_RECEIVER_PROBE, 0, 0, SMTO_ABORTIFHUNG, kProbeTimeoutMs, &r) ||
-        r != kProbeAnswer)
+    if (!AReceiver)
         return false;
-    PostMessage(AReceiver, WM_RECEIVER_INSERT, 1, 3);
-    return true;
+    const bool ready = TrackListReceiverReady(AReceiver);
+    SendTrackListInsert(AReceiver, TTrackListSource::tlLibrary, tpAfterSelected, false);
+    return ready;
 }
 
 HWND ReceiverFromArgs(const QStringList &AArgs)

@@ -15,10 +15,6 @@
 
 namespace vc::voxtaker {
 
-constexpr UINT WM_RECEIVER_PROBE = WM_APP + 0x6A;
-constexpr UINT WM_RECEIVER_INSERT = WM_APP + 0x69;
-constexpr LRESULT kProbeAnswer = 10000;
-constexpr int kProbeTimeoutMs = 5000;
 // A take ends by itself after this much time.
 constexpr int kMaxTakeSeconds = 20 * 60;
 
@@ -74,8 +70,9 @@ bool SaveTakeFlac(const TRecData &ASamples, int AFreq, int AChans, int AGainDb, 
                   QString &AError);
 // "Temp/TVTemp.m3u8" of the data folder with "#EXTM3U" and the file, UTF-16 with BOM.
 bool WriteInsertPlaylist(const QString &AFile, QString &AError);
-// Asks the receiver whether it takes a playlist (0x806A answered 10000) and only then
-// tells it to insert the temporary playlist (0x8069, wParam 1, lParam 3).
+// Asks the receiver whether it takes a playlist and, whatever the answer, tells it to insert
+// the temporary playlist after its selected row (core/tracklisthandover.h). False when the
+// receiver did not answer ready.
 bool InsertIntoReceiver(HWND AReceiver);
 // The receiver's window from the first argument; 0 when missing or not a positive number.
 HWND ReceiverFromArgs(const QStringList &AArgs);

@@ -4,6 +4,7 @@
 #include "cb_testutil.h"
 #include "cuebench/frm_dates.h"
 #include "cuebench/frm_voiceinsert.h"
+#include "core/tracklisthandover.h"
 #include "cuebench/tt_settings.h"
 #include "core/datafolder.h"
 #include "core/settingsstore.h"
@@ -140,16 +141,16 @@ TEST_F(VoiceInsert, TheDialogPlaysThePlayersPartForTheRecorder)
     ASSERT_NE(f.Handle(), 0u);
     EXPECT_EQ(GetClassName(f.Handle()), "TVoiceInsertFrm");
     LRESULT r = 0;
-    ASSERT_NE(SendMessageTimeout(f.Handle(), vc::cuebench::WM_RECORDER_PROBE, 0, 0, SMTO_ABORTIFHUNG, 5000, &r), 0);
+    ASSERT_NE(SendMessageTimeout(f.Handle(), vc::kTrackListReady, 0, 0, SMTO_ABORTIFHUNG, 5000, &r), 0);
     EXPECT_EQ(r, 10000);
 
     const QString list = UsrDir() + QStringLiteral("Temp/TVTemp.m3u8");
     QFile::remove(list);
-    SendMessageTimeout(f.Handle(), vc::cuebench::WM_RECORDER_PLAYLIST, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    SendMessageTimeout(f.Handle(), vc::kTrackListInsert, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
     EXPECT_EQ(f.edPath->text(), "/old.mp3"); // no playlist: nothing changes
 
     ASSERT_TRUE(vctest::writeFile(list, QByteArray()));
-    SendMessageTimeout(f.Handle(), vc::cuebench::WM_RECORDER_PLAYLIST, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    SendMessageTimeout(f.Handle(), vc::kTrackListInsert, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
     EXPECT_EQ(f.edPath->text(), "/old.mp3"); // an empty one neither
 
     // UTF-16 with its byte-order mark, as the recorder writes it
@@ -157,7 +158,7 @@ TEST_F(VoiceInsert, TheDialogPlaysThePlayersPartForTheRecorder)
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     ASSERT_TRUE(vctest::writeFile(list, bytes));
-    SendMessageTimeout(f.Handle(), vc::cuebench::WM_RECORDER_PLAYLIST, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+    SendMessageTimeout(f.Handle(), vc::kTrackListInsert, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
     EXPECT_EQ(f.edPath->text(), QStringLiteral("/voice/Ansage Ü.wav"));
 }
 

@@ -5,6 +5,7 @@
 #include "core/libraryutils.h"
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
+#include "core/trackfilehandover.h"
 #include "core/systemini.h"
 #include "cuebench/ttmain.h"
 #include "controls/audiopaint.h"
@@ -121,7 +122,7 @@ struct TStarter
     HWND Wnd = 0;
     TStarter()
     {
-        for (UINT m : {WM_CB_NEIGHBOUR, WM_CB_NO_NEIGHBOUR, WM_CB_PREVIEW})
+        for (UINT m : {vc::kTrackFileRequest, vc::kTrackFileNone, WM_CB_PREVIEW})
             AllowMessageBetweenPrograms(m);
         Wnd = AllocateHWnd([this](HWND, UINT AMsg, WPARAM AW, LPARAM AL) -> LRESULT {
             Got.push_back({AMsg, AW, AL});
@@ -146,7 +147,7 @@ struct TStarter
     {
         const bool ok = vctest::waitUntil([&] {
             for (auto it = Got.begin(); it != Got.end(); ++it)
-                if (it->Msg == WM_CB_NEIGHBOUR) {
+                if (it->Msg == vc::kTrackFileRequest) {
                     AOut = *it;
                     Got.erase(it);
                     return true;

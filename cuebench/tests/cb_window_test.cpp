@@ -235,10 +235,19 @@ TEST_F(EditorWindow, NextAndPrevAskTheStarterAndLoadItsAnswer)
     EXPECT_EQ(HWND(m.L), f->Handle());
     EXPECT_FALSE(f->btnNext->isEnabled());
 
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler([](QtMsgType AType, const QMessageLogContext &, const QString &AText) {
+        if (AType == QtWarningMsg)
+            warnings << AText;
+    });
     ASSERT_TRUE(TStarter::SendFile(f->Handle(), b, 2));       // another record number
-    ASSERT_TRUE(TStarter::SendFile(f->Handle(), b, 1, 2049)); // another size
+    ASSERT_TRUE(TStarter::SendFile(f->Handle(), b, 1, 2049)); // a truncated one
     QCoreApplication::processEvents();
+    qInstallMessageHandler(old);
     EXPECT_EQ(f->FileName(), a);
+    EXPECT_TRUE(warnings.contains("Ignored a track record of kind 2 and 2050 bytes from the starter.")) << warnings.join('|').toStdString();
+    EXPECT_TRUE(warnings.contains("Ignored a track record of kind 1 and 2049 bytes from the starter.")) << warnings.join('|').toStdString();
     ASSERT_TRUE(TStarter::SendFile(f->Handle(), b));
     ASSERT_TRUE(vctest::waitUntil([&] { return f->FileName() == b && f->Waveform->DataReady && f->btnNext->isEnabled(); },
                                   60000));
@@ -248,7 +257,7 @@ TEST_F(EditorWindow, NextAndPrevAskTheStarterAndLoadItsAnswer)
     ASSERT_TRUE(s.WaitNeighbour(m));
     EXPECT_EQ(qint64(m.W), -1);
     EXPECT_FALSE(f->btnPrev->isEnabled());
-    PostMessage(f->Handle(), WM_CB_NO_NEIGHBOUR, 0, 0);
+    PostMessage(f->Handle(), vc::kTrackFileNone, 0, 0);
     ASSERT_TRUE(vctest::waitUntil([&] { return f->btnPrev->isEnabled() && f->btnNext->isEnabled(); }, 20000));
 
     // a starter that never answers gets the buttons back

@@ -18,7 +18,9 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    // The window class the desktop groups this program's windows by (its launcher's
+    // StartupWMClass); the suite's own title stays "Vellacast".
+    QApplication::setApplicationName(QStringLiteral("Fadecraft"));
     const QStringList args = QCoreApplication::arguments().mid(1);
 
     StartSettingsWithTrackDatabase(args);

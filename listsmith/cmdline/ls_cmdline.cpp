@@ -2,6 +2,7 @@
 
 #include "core/exception.h"
 #include "core/gensettings.h"
+#include "core/tracklisthandover.h"
 #include "generator/gen.h"
 #include "generator/gen_model.h"
 #include "generator/gen_store.h"
@@ -23,7 +24,6 @@ namespace {
 const QString KPreset = QStringLiteral("-preset="), KPlayer = QStringLiteral("-player="),
               KOut = QStringLiteral("-out="), KCount = QStringLiteral("-n="), KStart = QStringLiteral("-s="),
               KListener = QStringLiteral("-p=");
-constexpr UINT KPlaylistWindowRequest = WM_APP + 0xDE;
 
 // An empty value is no entry at all; "a||b" keeps the empty one between.
 QStringList SplitList(const QString &AValue)
@@ -210,8 +210,7 @@ void TCommandLineGen::RunAll()
         }
         // The player writes its playlist window where the engine reads it, before it returns.
         if (FPreset->UsePlaylistWindowTracks && FPlayerWnd != 0) {
-            AllowMessageBetweenPrograms(KPlaylistWindowRequest);
-            SendMessage(FPlayerWnd, KPlaylistWindowRequest, WPARAM(G->TempPlaylistId()), 0);
+            RequestPlaylistWindow(FPlayerWnd, G->TempPlaylistId());
         }
         for (int j = 0; j < FPlaylistCnt[size_t(i)]; ++j) {
             QString fn = FFiles[i];

@@ -43,7 +43,9 @@ int main(int argc, char **argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vellacast"));
+    // The window class the desktop groups this program's windows by (its launcher's
+    // StartupWMClass); the suite's own title stays "Vellacast".
+    QCoreApplication::setApplicationName(QStringLiteral("Listsmith"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     StartSettingsWithTrackDatabase(args);
     if (!commandLine)
@@ -55,6 +57,7 @@ int main(int argc, char **argv)
     vc::InitGenSettings();
     int rc = 0;
     if (commandLine) {
+        vc::PauseFreezeCheck(); // no event loop runs here
         std::signal(SIGTERM, StopRun);
         std::signal(SIGINT, StopRun);
         vc::ls::RunCommandLineMode(args, rc);

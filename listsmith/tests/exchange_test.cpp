@@ -1,4 +1,5 @@
 #include "core/datafolder.h"
+#include "core/tracklisthandover.h"
 #include "core/eventshandover.h"
 #include "listsmith/ls_exchange.h"
 #include "ls_testutil.h"
@@ -37,7 +38,7 @@ struct TFakePlayer
                     return 1;
                 }
                 Got.push_back({m, w, l});
-                return m == WM_LS_PLAYER_READY ? Ready : 0;
+                return m == vc::kTrackListReady ? Ready : 0;
             },
             AClass);
     }
@@ -68,8 +69,8 @@ TEST_F(ListsmithExchange, PlaylistGoesOnlyToAPlayerThatAnswersTheProbe)
         TFakePlayer player(c.Ready);
         ASSERT_NE(player.Wnd, 0u);
         EXPECT_EQ(SendPlaylistToPlayer(player.Wnd, c.InsPos), c.Sent) << c.Ready;
-        EXPECT_EQ(player.Count(WM_LS_PLAYER_READY), 1);
-        ASSERT_EQ(player.Count(WM_LS_PLAYER_INSERT), c.Sent ? 1 : 0) << c.Ready;
+        EXPECT_EQ(player.Count(vc::kTrackListReady), 1);
+        ASSERT_EQ(player.Count(vc::kTrackListInsert), c.Sent ? 1 : 0) << c.Ready;
         if (c.Sent) {
             EXPECT_EQ(player.Got.back().W, 0u); // the generator's temporary playlist
             EXPECT_EQ(player.Got.back().L, c.InsPos);
@@ -81,9 +82,9 @@ TEST_F(ListsmithExchange, PlaylistGoesOnlyToAPlayerThatAnswersTheProbe)
 TEST_F(ListsmithExchange, PlaylistWindowRequestCarriesTheEnginesId)
 {
     TFakePlayer player(10000);
-    RequestPlaylistWindow(player.Wnd, 4711);
-    RequestPlaylistWindow(0, 1);
-    ASSERT_EQ(player.Count(WM_LS_PLAYLIST_WINDOW), 1);
+    vc::RequestPlaylistWindow(player.Wnd, 4711);
+    vc::RequestPlaylistWindow(0, 1);
+    ASSERT_EQ(player.Count(vc::kPlaylistWindowRequest), 1);
     EXPECT_EQ(player.Got.back().W, 4711u);
 }
 

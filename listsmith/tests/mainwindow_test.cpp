@@ -1,6 +1,7 @@
 // The generator's main window offscreen: its preset operations, its structure lists, a real
 // generation on its worker and what it sends to a stand-in for the player.
 #include "controls/frm_toplayer.h"
+#include "core/tracklisthandover.h"
 #include "core/datafolder.h"
 #include "core/eventshandover.h"
 #include "core/gensettings.h"
@@ -50,7 +51,7 @@ struct TFakePlayer
                     return 1;
                 }
                 Got.append({m, l});
-                return m == WM_LS_PLAYER_READY ? Ready : 0;
+                return m == vc::kTrackListReady ? Ready : 0;
             },
             QStringLiteral("TForm1"));
     }
@@ -59,7 +60,7 @@ struct TFakePlayer
     {
         QList<LPARAM> r;
         for (const auto &[m, l] : Got)
-            if (m == WM_LS_PLAYER_INSERT)
+            if (m == vc::kTrackListInsert)
                 r << l;
         return r;
     }

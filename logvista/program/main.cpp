@@ -47,10 +47,13 @@ int RunSilent(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Vellacast"));
+    // The window class the desktop groups this program's windows by (its launcher's
+    // StartupWMClass); the suite's own title stays "Vellacast".
+    QCoreApplication::setApplicationName(QStringLiteral("Logvista"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     const vc::lv::TLogvistaArgs a = vc::lv::ParseLogvistaArgs(args);
     StartSettings(args);
+    vc::PauseFreezeCheck(); // no event loop runs here
     InitTagLibrary(0, true);
     vc::lv::TReportProfile profile;
     profile.Read(a.ProfileFile);
@@ -71,7 +74,7 @@ int main(int argc, char **argv)
         return RunSilent(argc, argv);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    QApplication::setApplicationName(QStringLiteral("Logvista"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vellacast Logvista"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     const vc::lv::TLogvistaArgs a = vc::lv::ParseLogvistaArgs(args);

@@ -6,6 +6,9 @@
 #include "platform/audiolib/pa_output.h"
 #include "platform/audiolib/pa_record.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -480,6 +483,14 @@ BOOL BASS_ASIO_IsStarted()
     AsioDev *d = CurrentDevice<AsioDev>();
     t_asioError = d ? BASS_OK : BASS_ERROR_INIT;
     return d && d->started ? TRUE : FALSE;
+}
+
+BOOL BASS_ASIO_ControlPanel()
+{
+    const QString panel = QStandardPaths::findExecutable(QStringLiteral("qjackctl"));
+    if (panel.isEmpty() || !QProcess::startDetached(panel, {}))
+        return AsioFail(BASS_ERROR_NOTAVAIL, FALSE);
+    return AsioOk(TRUE);
 }
 
 BOOL BASS_ASIO_SetNotify(ASIONOTIFYPROC *proc, void *)

@@ -1,5 +1,6 @@
 #include "platform/audiolib/al_decoder.h"
 
+#include "platform/audiolib/al_midi.h"
 #include "platform/audiolib/al_trailtags.h"
 
 #include "platform/audiolib/audiolib.h"
@@ -470,10 +471,24 @@ int64_t Mp3HeaderLength(const std::string &path)
 
 } // namespace
 
-int Decoder::OpenFile(const std::string &path, bool mono)
+// Errors come back as codes, not as FFmpeg's own lines on standard error.
+static void QuietFfmpegLog()
 {
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); }); // errors come back as codes
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+int Decoder::OpenFile(const std::string &song, bool mono)
+{
+    QuietFfmpegLog();
+    // A MIDI song is read from its rendering with the soundfont in force.
+    std::string path = song;
+    if (IsMidiFile(song)) {
+        int err = 0;
+        path = RenderMidi(song, MidiFont(), 44100, &err);
+        if (path.empty())
+            return err;
+    }
     // the file must be readable as a file; a name is never taken as an address
     FILE *f = std::fopen(path.c_str(), "rb");
     if (!f)
@@ -514,6 +529,31 @@ int Decoder::OpenFile(const std::string &path, bool mono)
             lengthFrames = len; // still an estimate: a file cut short claims its whole length
             lengthDeclared = true;
         }
+    return err;
+}
+
+int Decoder::OpenNetwork(const std::string &url, const char *protocols, int timeoutMs, bool mono)
+{
+    QuietFfmpegLog();
+    AVDictionary *opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", protocols, 0);
+    const std::string us = std::to_string(int64_t(std::max(timeoutMs, 1)) * 1000);
+    av_dict_set(&opts, "timeout", us.c_str(), 0);
+    av_dict_set(&opts, "rw_timeout", us.c_str(), 0);
+    const int r = avformat_open_input(&m_fmt, url.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (r < 0) {
+        m_fmt = nullptr;
+        if (r == AVERROR(ETIMEDOUT))
+            return BASS_ERROR_TIMEOUT;
+        if (r == AVERROR_INVALIDDATA)
+            return BASS_ERROR_FILEFORM;
+        return BASS_ERROR_FILEOPEN;
+    }
+    const int err = Finish(mono);
+    seekable = false;
+    lengthFrames = -1; // a live stream has no length
+    lengthExact = false;
     return err;
 }
 

@@ -30,6 +30,9 @@ public:
     int OpenFile(const std::string &path, bool mono);
     // Opens data read through pb (not owned); seekable when pb can seek.
     int OpenIO(AVIOContext *pb, bool mono);
+    // Opens a network address through FFmpeg's own protocols, only those named in
+    // protocols (a comma list), giving up on a connection or read that stalls for timeoutMs.
+    int OpenNetwork(const std::string &url, const char *protocols, int timeoutMs, bool mono);
 
     int rate = 0;
     int chans = 0;     // output channels (1 with mono)

@@ -6,10 +6,13 @@
 #include "platform/audiolib/net_reader.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -155,6 +158,40 @@ public:
     std::map<DWORD, std::string> m_tags;
 };
 
+// An MMS stream, read by FFmpeg's own MMS protocols (over HTTP or TCP): live, not seekable.
+class MmsStream : public DecodedStream
+{
+public:
+    MmsStream(std::unique_ptr<Decoder> dec, DWORD fl) : DecodedStream(Kind::Url, std::move(dec), fl, 2.0) {}
+    ~MmsStream() override { Shutdown(); }
+    bool CanSeek() const override { return false; }
+    bool SeekFrames(int64_t, DWORD) override
+    {
+        SetError(BASS_ERROR_NOTAVAIL);
+        return false;
+    }
+};
+
+namespace {
+
+// "mms://" names no transport: servers speak MMS over HTTP or over TCP, tried in that order.
+// Empty for an address of another protocol.
+std::vector<std::string> MmsAttempts(const QByteArray &AAddress)
+{
+    const QByteArray a = AAddress.trimmed();
+    const qsizetype colon = a.indexOf("://");
+    if (colon <= 0)
+        return {};
+    const QByteArray scheme = a.left(colon).toLower(), rest = a.mid(colon);
+    if (scheme == "mmsh" || scheme == "mmst")
+        return {(scheme + rest).toStdString()};
+    if (scheme == "mms")
+        return {("mmsh" + rest).toStdString(), ("mmst" + rest).toStdString()};
+    return {};
+}
+
+} // namespace
+
 } // namespace vc::al
 
 HSTREAM BASS_StreamCreateURL(const void *url, DWORD, DWORD flags, DOWNLOADPROC *proc, void *user)
@@ -169,9 +206,27 @@ HSTREAM BASS_StreamCreateURL(const void *url, DWORD, DWORD flags, DOWNLOADPROC *
         if (!d || !d->init)
             return Fail(BASS_ERROR_INIT, HSTREAM(0));
     }
+    Config &c = Cfg();
+    if (const std::vector<std::string> mms = MmsAttempts(address); !mms.empty()) {
+        int err = BASS_ERROR_FILEOPEN;
+        for (const std::string &attempt : mms) {
+            auto dec = std::make_unique<Decoder>();
+            err = dec->OpenNetwork(attempt, "mmsh,mmst,http,tcp", int(c.netTimeout.load()), (flags & BASS_SAMPLE_MONO) != 0);
+            if (err)
+                continue;
+            auto ch = std::make_shared<MmsStream>(std::move(dec), flags);
+            QUrl shown(QString::fromUtf8(address.trimmed()));
+            shown.setUserInfo(QString());
+            ch->fileName = shown.toString().toStdString(); // never with credentials
+            ch->device = device;
+            const HSTREAM h = Register(ch);
+            ch->Start();
+            return Ok(h);
+        }
+        return Fail(err, HSTREAM(0));
+    }
     // the options in force now belong to this stream alone
     vc::net::NetOptions o;
-    Config &c = Cfg();
     o.bufferMs = int(c.netBuffer.load());
     o.prebufferPercent = int(c.netPrebuf.load());
     o.connectTimeoutMs = int(c.netTimeout.load());

@@ -124,7 +124,7 @@ constexpr DWORD BASS_CONFIG_NORAMP = 74;
 constexpr DWORD BASS_CONFIG_SPLIT_BUFFER = 0x10610; // splitter buffer, ms
 constexpr DWORD BASS_CONFIG_MIXER_BUFFER = 0x10601;
 constexpr DWORD BASS_CONFIG_MIXER_POSEX = 0x10602;
-constexpr DWORD BASS_CONFIG_MIDI_DEFFONT = 0x10403;     // pointer option; stored, no MIDI decoder
+constexpr DWORD BASS_CONFIG_MIDI_DEFFONT = 0x10403;     // pointer option: the SF2 soundfont MIDI files play with
 constexpr DWORD BASS_CONFIG_ENCODE_CAST_TIMEOUT = 0x10310; // ms a cast may not take data before it is given up
 constexpr DWORD BASS_CONFIG_ENCODE_CAST_PROXY = 0x10311; // pointer option; kept for the encoders
 
@@ -698,6 +698,9 @@ double BASS_ASIO_GetRate();
 BOOL BASS_ASIO_Start(DWORD buflen, DWORD threads);
 BOOL BASS_ASIO_Stop();
 BOOL BASS_ASIO_IsStarted();
+// The driver's control panel: for JACK clients, the JACK server's control program
+// (qjackctl), started on its own; BASS_ERROR_NOTAVAIL when it is not installed.
+BOOL BASS_ASIO_ControlPanel();
 BOOL BASS_ASIO_SetNotify(ASIONOTIFYPROC *proc, void *user);
 BOOL BASS_ASIO_ChannelGetInfo(BOOL input, DWORD channel, BASS_ASIO_CHANNELINFO *info);
 BOOL BASS_ASIO_ChannelEnable(BOOL input, DWORD channel, ASIOPROC *proc, void *user);

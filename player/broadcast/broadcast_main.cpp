@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTimer>
@@ -134,6 +135,19 @@ QString FormatKHz(int ARate)
     // Integer arithmetic: no locale, no rounding surprises.
     const int Tenths = ARate / 100;
     return QString::number(Tenths / 10) + QLatin1Char('.') + QString::number(Tenths % 10);
+}
+
+bool HeAacEncoderAvailable()
+{
+    static const bool available = [] {
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (ffmpeg.isEmpty())
+            return false;
+        QProcess p;
+        p.start(ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")});
+        return p.waitForFinished(10000) && p.readAllStandardOutput().contains("libfdk_aac");
+    }();
+    return available;
 }
 
 uint32_t InternalServerBufferBytes(int ABufferMs, int ABitrateKbps)

@@ -46,6 +46,10 @@ struct TEncoderCommand
 TEncoderCommand BuildEncoderCommand(const TBroadcastOutput &AOutput, const TBroadcastSettings &ASettings,
                                     const QString &APluginsFolder);
 
+// Whether the ffmpeg the AAC+ outputs start has an HE-AAC encoder (libfdk_aac); Debian's
+// ffmpeg has none. Asked once.
+bool HeAacEncoderAvailable();
+
 // Bytes of the internal server's buffer (and burst) for the buffer time and bitrate.
 uint32_t InternalServerBufferBytes(int ABufferMs, int ABitrateKbps);
 

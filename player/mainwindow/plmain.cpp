@@ -6,8 +6,12 @@
 #include "controls/valuebars.h"
 #include "core/boundedread.h"
 #include "core/broadcastsettings.h"
+#include "core/crashreport.h"
 #include "core/datafolder.h"
 #include "core/eventshandover.h"
+#include "core/trackfilehandover.h"
+#include "core/tracklisthandover.h"
+#include "core/watchdogping.h"
 #include "core/interfacestrings.h"
 #include "core/mainthread.h"
 #include "core/playerini.h"
@@ -129,8 +133,8 @@ TForm1 *Form1 = nullptr;
 namespace {
 
 // Only what companions send crosses between programs; the rest stays inside the player.
-constexpr UINT CrossingMessages[] = {WM_APP + 0x69, WM_APP + 0x6A, WM_APP + 0x6D, WM_APP + 0xD4,
-                                     WM_APP + 0xDE, WM_APP + 0xE7, WM_APP + 0x259};
+constexpr UINT CrossingMessages[] = {vc::kTrackListInsert, vc::kTrackListReady, WM_APP + 0x6D, vc::kTrackFileRequest,
+                                     vc::kTrackFileNone, vc::kPlaylistWindowRequest, WM_APP + 0xE7, vc::kWatchdogPing};
 
 bool HasFolder(const QString &AName)
 {
@@ -276,6 +280,7 @@ TForm1::~TForm1()
 void TForm1::FormCreate()
 {
     VC_ASSERT_MAIN_THREAD();
+    vc::ResumeFreezeCheck();
     WriteStartupLog(QStringLiteral("Init 1"));
     WriteStartupLog(QStringLiteral("Init 1 style"));
     LoadLastProfileName();
@@ -1437,9 +1442,7 @@ void TForm1::InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition)
     TPlaylist *pl = fr ? fr->Playlist() : nullptr;
     if (!pl)
         return;
-    const QString fn = ASource == 0   ? GetGeneratorTempFileName(0)
-                       : ASource == 1 ? GetLibraryTempPlaylistFileName()
-                                      : QString();
+    const QString fn = ASource <= 1 ? vc::TrackListFileName(int(ASource)) : QString();
     TPlaylistAddParams p;
     p.UserDir = UsrDir();
     if (APosition == 2) {
@@ -1474,18 +1477,20 @@ void TForm1::HandTrackToEditor(int ADirection, HWND ARequester)
     bool sent = false;
     if (pl && ADirection != 0 && !rows.empty()) {
         int idx = IndexOfRow(*fr, rows.front());
-        const int step = ADirection < 0 ? -1 : 1;
-        for (idx += step; idx >= 0 && idx < pl->Count(); idx += step) {
+        if (const TPlaylistItem *it = pl->GetPlaylistItem(idx))
+            ::AddCuebenchRefreshFile(it->FN);
+        // Only -1 and 1 step; any other direction keeps the row and sends nothing.
+        const int step = ADirection == -1 || ADirection == 1 ? ADirection : 0;
+        for (idx += step; step != 0 && idx >= 0 && idx < pl->Count(); idx += step) {
             const TPlaylistItem *it = pl->GetPlaylistItem(idx);
             if (!it || IsVirtualEntry(it->FN))
                 continue;
-            QByteArray rec(2050, '\0');
-            const QString name = it->FN.left(1024);
+            QString err;
+            if (!vc::SendTrackFile(ARequester, FWnd, it->FN, err)) {
+                vc::WriteMainLog(err, vc::rtError);
+                break;
+            }
             ::AddCuebenchRefreshFile(it->FN);
-            std::memcpy(rec.data(), name.utf16(), size_t(name.size()) * 2);
-            COPYDATASTRUCT cds{1, DWORD(rec.size()), rec.constData()};
-            LRESULT r = 0;
-            SendMessageTimeout(ARequester, WM_COPYDATA, FWnd, LPARAM(&cds), SMTO_BLOCK | SMTO_ABORTIFHUNG, 1000, &r);
             sent = true;
             const int row = fr->FindNodeByIndex(idx);
             fr->ClearSelection();
@@ -1497,7 +1502,7 @@ void TForm1::HandTrackToEditor(int ADirection, HWND ARequester)
         }
     }
     if (!sent)
-        PostMessage(ARequester, WM_APP + 0xE4, 0, 0);
+        vc::SendNoTrackFile(ARequester);
 }
 
 void TForm1::SavePlaylistForGenerator(int ANumber)
@@ -1749,8 +1754,8 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
             OnCopyData(*reinterpret_cast<const COPYDATASTRUCT *>(ALParam), r);
         return r;
     }
-    case WM_APP + 0x6A:
-        return 10000;
+    case vc::kTrackListReady:
+        return vc::kTrackListReadyAnswer;
     case WM_APP + 0x6D:
         FDm.ShowMainWindow();
         return 0;
@@ -1777,13 +1782,13 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
     case WM_APP + 0x162:
         RebuildProfileMenu();
         return 0;
-    case WM_APP + 0x69:
+    case vc::kTrackListInsert:
         InsertTemporaryPlaylist(AWParam, ALParam);
         return 0;
-    case WM_APP + 0xD4:
+    case vc::kTrackFileRequest:
         HandTrackToEditor(int(int64_t(AWParam)), HWND(ALParam));
         return 0;
-    case WM_APP + 0xDE:
+    case vc::kPlaylistWindowRequest:
         SavePlaylistForGenerator(int(AWParam));
         return 0;
     case WM_APP + 0xE7:
@@ -1792,7 +1797,7 @@ LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
                 TogglePrelistenMute();
         }
         return 0;
-    case WM_APP + 0x259:
+    case vc::kWatchdogPing:
         return WatchdogAlive.load();
     default:
         return DefWindowProc(FWnd, AMsg, AWParam, ALParam);
@@ -1809,6 +1814,9 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
                 GEventsHandOverSink(r->Path, r->Clear);
             else
                 vc::WriteMainLog(QStringLiteral("Advertisement events not taken (no scheduler): ") + r->Path, vc::rtError);
+        } else {
+            vc::WriteMainLog(QStringLiteral("Ignored an advertisement events record of %1 bytes.").arg(ARecord.cbData),
+                             vc::rtError);
         }
         break;
     case vc::CopyDataLibraryUpdate: {
@@ -1829,6 +1837,8 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
             if (GNewEventEditor)
                 GNewEventEditor();
             FDm.ShowMainWindow();
+        } else {
+            vc::WriteMainLog(QStringLiteral("Ignored a new event record of %1 bytes.").arg(ARecord.cbData), vc::rtError);
         }
         break;
     default:

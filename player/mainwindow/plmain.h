@@ -73,7 +73,7 @@ enum class TCloseAction { Minimise, Refuse, Close };
 TCloseAction DecideClose(bool AHasProfile, int ACloseBtn, int ACloseReason, bool AAskOnExit);
 
 // The window-message records companions send in WM_COPYDATA.
-constexpr ULONG_PTR CopyDataEventsHandOver = 0x8089;   // 2052 bytes
+constexpr ULONG_PTR CopyDataEventsHandOver = kEventsHandOverKind; // core/eventshandover.h, 2052 bytes
 constexpr ULONG_PTR CopyDataLibraryUpdate = kLibraryUpdateKind; // core/libraryupdate.h, 4120 bytes
 constexpr ULONG_PTR CopyDataNewEventCommand = kNewEventCommandKind; // core/eventshandover.h
 // A zero-terminated UTF-16 text of at most AMaxChars characters at AOffset of the record;

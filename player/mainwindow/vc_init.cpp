@@ -223,6 +223,8 @@ void InstallCrashLayer()
 {
     vc::InstallFatalRestart();
     InstallCrashReport(UsrDir() + QStringLiteral("bugreport_"), vc::OnFatalSignal);
+    // The start loads before any event loop runs: the main window's creation resumes the check.
+    PauseFreezeCheck();
 
 #if defined(__SANITIZE_ADDRESS__)
     if (QFile::exists(UsrDir() + QStringLiteral("checkleaks"))) {

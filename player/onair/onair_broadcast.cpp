@@ -15,6 +15,7 @@
 #include "player/playout/playout_wiring.h"
 #include "player/playout/vc_uac.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -95,6 +96,13 @@ void TForm1::tbBroadcastOnClick()
 
 void TForm1::tmrRelayStatusTimer()
 {
+    // The idle-time update: at most every 500 ms the switch shows the setting, whoever
+    // changed it (a command, the scheduler, a declined question).
+    static QElapsedTimer sinceSync;
+    if (!sinceSync.isValid() || sinceSync.elapsed() >= 500) {
+        sinceSync.start();
+        SyncBroadcastButton();
+    }
     const QString text = GetRelayStatusText();
     lbRelayStatus->setText(text);
     lbRelayStatus->setVisible(!text.isEmpty());

@@ -15,6 +15,7 @@
 #include "core/settingsstartup.h"
 #include "core/systemini.h"
 #include "core/threadassert.h"
+#include "core/trackfilehandover.h"
 #include "core/uihelpers.h"
 #include "data/tags_manager.h"
 #include "data/tags_vctags.h"
@@ -27,6 +28,7 @@
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/panel_workers.h"
 #include "player/playout/dm_player.h"
+#include "player/playout/playerservices.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_uac.h"
 #include "ui/columnlayout_widgets.h"
@@ -324,18 +326,6 @@ QString SearchOrderByClause(int AColumn, bool ADescending, bool ANoCaseAcc)
 QString SearchTimeText(int64_t AMs)
 {
     return AMs <= 0 ? QStringLiteral("\u2013\u2013:\u2013\u2013") : PlaylistTimeText(AMs);
-}
-
-QByteArray TrackFileRecord(const QString &AFileName)
-{
-    QByteArray rec(TrackFileRecordSize, '\0');
-    const QString name = AFileName.left(1024);
-    for (int i = 0; i < name.size(); ++i) {
-        const char16_t c = name.at(i).unicode();
-        rec[2 * i] = char(c & 0xFF);
-        rec[2 * i + 1] = char(c >> 8);
-    }
-    return rec;
 }
 
 // ---- the model --------------------------------------------------------------------------------
@@ -713,8 +703,7 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
             PrelistenSelected();
     });
 
-    AllowMessageBetweenPrograms(WM_TRACK_FILE_REQUEST);
-    AllowMessageBetweenPrograms(WM_TRACK_FILE_NONE);
+    AllowTrackFileMessages();
     FWnd = AllocateHWnd([this](HWND w, UINT m, WPARAM wp, LPARAM lp) { return WndProc(w, m, wp, lp); },
                         QStringLiteral("TSearchFr"));
     UpdateFieldCaption();
@@ -1325,7 +1314,7 @@ void TSearchFr::resizeEvent(QResizeEvent *AEvent)
 
 LRESULT TSearchFr::WndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam)
 {
-    if (AMsg == WM_TRACK_FILE_REQUEST) {
+    if (AMsg == kTrackFileRequest) {
         TrackFileRequest(int(int64_t(AWParam)), HWND(ALParam));
         return 0;
     }
@@ -1346,21 +1335,18 @@ void TSearchFr::TrackFileRequest(int ADirection, HWND ARequester)
         }
         if (row >= 0 && row < FModel->Count() && !IsVirtualEntry(FModel->Row(row).FN)) {
             const QString fn = FModel->Row(row).FN;
-            AddCuebenchRefreshFile(fn);
-            const QByteArray rec = TrackFileRecord(fn);
-            COPYDATASTRUCT cds;
-            cds.dwData = 1;
-            cds.cbData = DWORD(rec.size());
-            cds.lpData = rec.constData();
-            LRESULT r = 0;
-            SendMessageTimeout(ARequester, WM_COPYDATA, FWnd, LPARAM(reinterpret_cast<intptr_t>(&cds)),
-                               SMTO_BLOCK, 1000, &r);
-            SelectOnly(row);
-            sent = true;
+            QString err;
+            if (SendTrackFile(ARequester, FWnd, fn, err)) {
+                AddCuebenchRefreshFile(fn);
+                SelectOnly(row);
+                sent = true;
+            } else {
+                WriteMainLog(err, rtError);
+            }
         }
     }
     if (!sent)
-        PostMessage(ARequester, WM_TRACK_FILE_NONE, 0, 0);
+        SendNoTrackFile(ARequester);
 }
 
 } // namespace vc

@@ -7,9 +7,8 @@
 // into a temporary table, whose list comes back queued to the frame and is taken only
 // from the read the frame still waits for.
 //
-// The frame's message endpoint answers WM_APP+0xD4 (a track editor asking for the
-// previous or next file) with WM_COPYDATA, dwData 1: 2050 bytes, the file name as UTF-16,
-// zero-filled; WM_APP+0xE4 when there is none.
+// The frame's message endpoint answers the track editor's Next and Prev
+// (core/trackfilehandover.h).
 #include "core/playlistentry.h"
 #include "core/services.h"
 #include "core/signal.h"
@@ -38,11 +37,6 @@ class TMyColumns;
 
 namespace vc {
 
-constexpr UINT WM_TRACK_FILE_REQUEST = WM_APP + 0xD4;
-constexpr UINT WM_TRACK_FILE_NONE = WM_APP + 0xE4;
-// Bytes of the file-name record sent in answer to WM_TRACK_FILE_REQUEST.
-constexpr int TrackFileRecordSize = 2050;
-
 // The searched fields (FieldIdx), in their numbering.
 enum TSearchField : int {
     sfTitle = 0, sfArtist = 1, sfAlbum = 2, sfYear = 3, sfGenre = 4, sfComment = 5, sfDuration = 6,
@@ -60,8 +54,6 @@ QString *SearchFieldParam(TLibraryBuildQueryParams &AParams, int AField);
 QString SearchOrderByClause(int AColumn, bool ADescending, bool ANoCaseAcc);
 // Times of the list: "––:––" for 0 or less, else "mm:ss" or "h:mm:ss".
 QString SearchTimeText(int64_t AMs);
-// The file-name record of WM_TRACK_FILE_REQUEST's answer.
-QByteArray TrackFileRecord(const QString &AFileName);
 
 // One result row.
 struct TSearchRow

@@ -4,6 +4,7 @@
 #include "core/exception.h"
 #include "core/mainthread.h"
 #include "core/utils.h"
+#include "core/watchdogping.h"
 #include "core/writingfiles.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
@@ -795,7 +796,7 @@ void RemoveRestartClosingHook(int AId)
 QString StartRestartGuard(const QString &AProgramFolder, const QString &AExecutable)
 {
     return StartProcessArgs(AProgramFolder + QStringLiteral("vellacast_guard"),
-                            {QStringLiteral("--restart"), QString::number(QCoreApplication::applicationPid()), AExecutable});
+                            GuardRestartArguments(QCoreApplication::applicationPid(), AExecutable));
 }
 
 void RestartThroughWatchdog(const QString &AProgramFolder, const QString &AExecutable, const std::function<void(int)> &AExit)

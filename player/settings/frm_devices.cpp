@@ -248,9 +248,17 @@ TDevicesFrm::TDevicesFrm(QWidget *AParent) : TDeviceFormBase(AParent)
     cl->addRow(lbLeft, cbLeft);
     cl->addRow(lbRight, cbRight);
 
-    // A driver's control panel has no counterpart for JACK clients.
+    // The driver's control panel: for JACK, the JACK server's control program.
     btAsioCP = Button(this, "btAsioCP", QStringLiteral("ASIO CP"));
+    btAsioCP->setToolTip(QStringLiteral("JACK control panel (qjackctl)"));
     btAsioCP->hide();
+    connect(btAsioCP, &QPushButton::clicked, this, [this] {
+        if (cbDevice->currentIndex() < 0)
+            return; // no driver chosen
+        if (!BASS_ASIO_ControlPanel())
+            MyMessageBox(QStringLiteral("The JACK control panel cannot be opened: qjackctl is not installed."),
+                         QStringLiteral("ASIO CP"), MB_ICONINFORMATION);
+    });
     btVac = Button(this, "btVac", QStringLiteral("Virtual sound cards..."));
     connect(btVac, &QPushButton::clicked, this, [this] {
         TVacFrm vac(this);
@@ -271,6 +279,7 @@ TDevicesFrm::TDevicesFrm(QWidget *AParent) : TDeviceFormBase(AParent)
     top->addRow(lbRate, cbRate);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btVac);
+    buttons->addWidget(btAsioCP);
     buttons->addStretch();
     buttons->addWidget(btOK);
     buttons->addWidget(btCancel);
@@ -363,6 +372,7 @@ void TDevicesFrm::MethodClicked()
     case vc::DeviceMethodAsio:
         libraryList(vc::TSoundDeviceListKind::Asio, false);
         pcCards->setCurrentWidget(tsChannels);
+        btAsioCP->show();
         cbEventDriven->hide();
         cbExclusive->hide();
         break;

@@ -1,5 +1,6 @@
 #include "player/settings/frm_vac.h"
 
+#include "core/crashreport.h"
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/translations.h"
@@ -89,40 +90,52 @@ void TVacFrm::Run(TVacOperation AOperation)
     auto *p = new QProcess(this);
     FProcess = p;
     connect(p, &QProcess::finished, this, [this, p](int AExitCode, QProcess::ExitStatus AStatus) {
+        // Its last line on standard error says why nothing could be done.
+        const QStringList lines = QString::fromLocal8Bit(p->readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
         p->deleteLater();
-        Finished(AStatus == QProcess::NormalExit ? AExitCode : 0);
+        Finished(AStatus == QProcess::NormalExit ? AExitCode : 0, lines.isEmpty() ? QString() : lines.last().trimmed());
     });
     connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError AError) {
         if (AError != QProcess::FailedToStart)
             return; // a crash or a kill ends with finished
         p->deleteLater();
-        Finished(0);
+        Finished(0, QStringLiteral("The installer \"%1\" cannot be started.").arg(InstallerPath));
     });
     p->setProgram(InstallerPath);
     p->setArguments({QString::number(qulonglong(winId())), QString::number(int(AOperation))});
-    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    // An add may wait on an administrator's password: no freeze report meanwhile.
+    if (AOperation == voAdd)
+        vc::PauseFreezeCheck();
     FTimeout->start(AOperation == voQuery ? GQueryTimeoutMs : GChangeTimeoutMs);
-    p->start(QIODevice::NotOpen);
+    p->start(QIODevice::ReadOnly);
 }
 
-void TVacFrm::Finished(int ACount)
+void TVacFrm::Finished(int ACount, const QString &AReason)
 {
     FTimeout->stop();
     FProcess = nullptr;
+    if (FOperation == voAdd)
+        vc::ResumeFreezeCheck();
     if (FOperation == voQuery) {
-        ShowCount(ACount);
+        // A change that failed says so over the count that follows it.
+        ShowCount(ACount, FChangeReason.isEmpty() ? (ACount == 0 ? AReason : QString()) : FChangeReason);
+        FChangeReason.clear();
         btAdd->setEnabled(true);
         btRemove->setEnabled(true);
         return;
     }
+    FChangeReason = ACount != 0 ? AReason : QString();
     Run(voQuery); // the count after the change
 }
 
-void TVacFrm::ShowCount(int ACount)
+void TVacFrm::ShowCount(int ACount, const QString &AReason)
 {
     FCount = ACount;
     QString text = InterfaceString(43);
     text.replace(QStringLiteral("%d"), QString::number(ACount));
+    if (!AReason.isEmpty())
+        text += u'\n' + AReason;
     lbStatus->setText(text);
     emit StatusShown(ACount);
 }

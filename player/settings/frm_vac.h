@@ -2,7 +2,8 @@
 // Virtual sound cards: an outside installer beside the player ("vcinst") counts, adds and
 // removes them. It is started directly (no shell, no elevation) with the dialog's window id
 // and the operation (0 count, 1 add, 2 remove); the count is its exit code. The main thread
-// never waits for it: the buttons are off while it runs and its end updates the status.
+// never waits for it: the buttons are off while it runs and its end updates the status. What
+// the installer says on standard error when it cannot count, add or remove stands under the count.
 #include "controls/formbase.h"
 
 #include <QPointer>
@@ -42,12 +43,13 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
 
 private:
-    void Finished(int ACount);
-    void ShowCount(int ACount);
+    void Finished(int ACount, const QString &AReason);
+    void ShowCount(int ACount, const QString &AReason);
 
     QPointer<QProcess> FProcess;
     QTimer *FTimeout;
     TVacOperation FOperation = voQuery;
     int FCount = -1;
+    QString FChangeReason; // why the last add or remove failed
     bool FShown = false;
 };

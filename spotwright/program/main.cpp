@@ -45,9 +45,12 @@ int main(int argc, char **argv)
     // The headless run needs no display: it makes no window application at all.
     if (vc::sw::ParseCommandLine(RawArguments(argc, argv)).Hidden) {
         QCoreApplication app(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("Vellacast"));
+        // The window class the desktop groups this program's windows by (its launcher's
+        // StartupWMClass); the suite's own title stays "Vellacast".
+        QCoreApplication::setApplicationName(QStringLiteral("Spotwright"));
         const QStringList args = QCoreApplication::arguments().mid(1);
         StartSettings(args);
+        vc::PauseFreezeCheck(); // no event loop runs here
         InitTagLibrary(0, true);
         int rc = 0;
         vc::sw::HandleCommandLine(args, rc);
@@ -56,7 +59,7 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    QApplication::setApplicationName(QStringLiteral("Spotwright"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     StartSettings(args);
     vc::InstallWidgetPresenters();

@@ -2,6 +2,7 @@
 
 #include "core/datafolder.h"
 #include "core/entrykinds.h"
+#include "core/trackfilehandover.h"
 #include "core/translations.h"
 #include "spotwright/sw_program.h"
 #include "core/sysutils.h"
@@ -34,6 +35,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -281,9 +283,37 @@ TAdParamsFrm::TAdParamsFrm(TAdTrackPar *AAd, const QStringList &AGroups, QWidget
     dtEnd->setDate(NowInTimeZone().date());
     if (A)
         LoadAd();
+    AllowTrackFileMessages();
+    FWnd = AllocateHWnd(
+        [this](HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM ALParam) -> LRESULT {
+            if (AMsg != kTrackFileRequest)
+                return DefWindowProc(AWnd, AMsg, AWParam, ALParam);
+            TrackFileRequest(int(int64_t(AWParam)), HWND(ALParam));
+            return 0;
+        },
+        QStringLiteral("TAdParamsFrm"));
 }
 
-TAdParamsFrm::~TAdParamsFrm() = default;
+TAdParamsFrm::~TAdParamsFrm()
+{
+    if (FWnd)
+        DeallocateHWnd(FWnd);
+}
+
+void TAdParamsFrm::TrackFileRequest(int AStep, HWND AEditor)
+{
+    const int target = lbTracks->currentRow() + AStep;
+    QString err;
+    if ((AStep == -1 || AStep == 1) && lbTracks->currentRow() >= 0 && target >= 0 && target < lbTracks->count()) {
+        if (SendTrackFile(AEditor, FWnd, lbTracks->item(target)->text(), err)) {
+            lbTracks->setCurrentRow(target);
+            return;
+        }
+        // Told after this message, not inside it: the editor gets its answer first.
+        QTimer::singleShot(0, this, [err] { MyMessageBox(err, QStringLiteral("Error"), MB_OK | MB_ICONERROR); });
+    }
+    SendNoTrackFile(AEditor);
+}
 
 void TAdParamsFrm::LoadAd()
 {
@@ -403,7 +433,7 @@ void TAdParamsFrm::PrelistenSelected()
 void TAdParamsFrm::CuebenchSelected()
 {
     if (QListWidgetItem *it = lbTracks->currentItem())
-        StartCuebench(it->text(), quint64(winId()));
+        StartCuebench(it->text(), quint64(FWnd));
 }
 
 void TAdParamsFrm::TracksMenu(const QPoint &APos)

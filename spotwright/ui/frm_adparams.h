@@ -3,6 +3,7 @@
 // ("Editor"). Both write into the advertisement only on OK.
 #include "core/services.h"
 #include "core/uihelpers.h"
+#include "platform/winapi/ipc_window.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -60,6 +61,8 @@ public:
 
     bool PrelistenGetNextTrack(int32_t &AIndex, bool AUp, QString &AFileName) override;
     int32_t PrelistenGetInitialIndex() override;
+    // The endpoint the track editor started from here asks for the neighbouring track.
+    HWND Handle() const { return FWnd; }
 
     TAdTrackPar *A;
     QCheckBox *chActive, *chStart, *chEnd;
@@ -80,7 +83,10 @@ private:
     void UpdateEnabled();
     void TracksMenu(const QPoint &APos);
     void PaintTrackColors();
+    // The track editor's Next (+1) or Prev (-1): the neighbouring entry of the track list.
+    void TrackFileRequest(int AStep, HWND AEditor);
     int FPrevGroup = 0;
+    HWND FWnd = 0;
 };
 
 // Shows the dialog for AAd; the modal result (1 for OK), 0 without an advertisement.

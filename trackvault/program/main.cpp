@@ -21,7 +21,9 @@ int main(int argc, char **argv)
     // The print window's browser control shares its drawing contexts with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    // The window class the desktop groups this program's windows by (its launcher's
+    // StartupWMClass); the suite's own title stays "Vellacast".
+    QApplication::setApplicationName(QStringLiteral("Trackvault"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     StartSettingsWithTrackDatabase(QCoreApplication::arguments().mid(1));

@@ -2,6 +2,7 @@
 // Python, the print page through Python's HTML parser, sending to a stand-in player
 // endpoint, file moves, the trash, database backups, tags, and the settings windows.
 #include "trackvault/tests/tv_window_fixture.h"
+#include "core/tracklisthandover.h"
 
 #include "controls/frm_toplayer.h"
 #include "core/settingsstore.h"
@@ -277,7 +278,7 @@ TEST_P(TrackCommands, SendToPlayerEndpoints)
     LRESULT readyAnswer = 10000;
     const HWND player = AllocateHWnd([&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         got << Msg{m, w, l};
-        return m == WM_TV_PLAYER_READY ? readyAnswer : 1;
+        return m == vc::kTrackListReady ? readyAnswer : 1;
     }, "TForm1");
     ASSERT_NE(player, 0u);
     const auto freePlayer = qScopeGuard([player] { DeallocateHWnd(player); });
@@ -298,7 +299,7 @@ TEST_P(TrackCommands, SendToPlayerEndpoints)
     answerDialog(2, true);
     Form->SendToPlayer();
     EXPECT_TRUE(Boxes.empty());
-    EXPECT_EQ(got, QList<Msg>({{WM_TV_PLAYER_READY, 0, 0}, {WM_TV_PLAYER_INSERT, 1, 2}}));
+    EXPECT_EQ(got, QList<Msg>({{vc::kTrackListReady, 0, 0}, {vc::kTrackListInsert, 1, 2}}));
     EXPECT_EQ(vctest::readFile(GetLibraryTempPlaylistFileName()),
               Bom + QStringList({"#EXTM3U", Form->Model()->Node(0).FN, Form->Model()->Node(2).FN}).join("\r\n").toUtf8());
     EXPECT_EQ(Form->BaseIni()->SPPos, 2);
@@ -308,7 +309,7 @@ TEST_P(TrackCommands, SendToPlayerEndpoints)
     readyAnswer = 0;
     answerDialog(4, true);
     Form->SendToPlayer();
-    EXPECT_EQ(got, QList<Msg>({{WM_TV_PLAYER_READY, 0, 0}}));
+    EXPECT_EQ(got, QList<Msg>({{vc::kTrackListReady, 0, 0}}));
     EXPECT_EQ(Form->BaseIni()->SPPos, 4);
     got.clear();
     answerDialog(3, false);

@@ -2,6 +2,8 @@
 // endpoint's title, the track editor's request answered with the file-name record, the
 // pre-listen notice passed on to a stand-in player endpoint, what a stop signal leaves and
 // what a crash leaves.
+#include "core/trackfilehandover.h"
+#include "core/tracklisthandover.h"
 #include "data/db_sqlite.h"
 #include "platform/winapi/ipc_common.h"
 #include "platform/winapi/ipc_window.h"
@@ -45,7 +47,8 @@ protected:
         SetEnv("HOME", QFile::encodeName(Home.path()));
         SetEnv("QT_QPA_PLATFORM", "offscreen");
         vc::ipc::ResetEndpointFolder();
-        for (UINT m : {WM_TV_TRACK_REQUEST, WM_TV_TRACK_NONE, WM_TV_PRELISTEN_MUTE, WM_TV_PLAYER_READY})
+        vc::AllowTrackFileMessages();
+        for (UINT m : {WM_TV_PRELISTEN_MUTE, vc::kTrackListReady})
             AllowMessageBetweenPrograms(m);
         D = Home.filePath("data/vellacast/Vellacast_build/");
         ASSERT_TRUE(QDir().mkpath(D));
@@ -96,7 +99,7 @@ TEST_F(TrackvaultProgram, MessagesThenStopSignal)
     QList<std::pair<UINT, WPARAM>> atPlayer;
     const HWND player = AllocateHWnd([&](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
         atPlayer.append({m, wp});
-        return m == WM_TV_PLAYER_READY ? 10000 : 0;
+        return m == vc::kTrackListReady ? 10000 : 0;
     }, "TForm1");
     ASSERT_NE(player, 0u);
     Start({QStringLiteral("-playerwnd=%1").arg(player), "-profile=/p/x.ini"});
@@ -115,9 +118,9 @@ TEST_F(TrackvaultProgram, MessagesThenStopSignal)
         }
         return 1;
     });
-    ASSERT_TRUE(PostMessage(lib, WM_TV_TRACK_REQUEST, 1, LPARAM(editor)));
+    ASSERT_TRUE(PostMessage(lib, vc::kTrackFileRequest, 1, LPARAM(editor)));
     ASSERT_TRUE(vctest::waitUntil([&] { return !got.isEmpty(); }, 30000));
-    EXPECT_EQ(got, QList<UINT>({WM_TV_TRACK_NONE}));
+    EXPECT_EQ(got, QList<UINT>({vc::kTrackFileNone}));
     ASSERT_TRUE(PostMessage(lib, WM_TV_PRELISTEN_MUTE, 0, 7));
     ASSERT_TRUE(vctest::waitUntil([&] { return !atPlayer.isEmpty(); }, 30000));
     EXPECT_EQ(atPlayer.value(0), std::make_pair(WM_TV_PRELISTEN_MUTE, WPARAM(0)));

@@ -122,15 +122,6 @@ TEST(TrackvaultUtils, CuebenchArgumentsAndRecord)
 {
     EXPECT_EQ(CuebenchArguments("/m/a b.mp3", "/p/My \"Station\".ini", 42),
               QStringList({"/m/a b.mp3", "--profile=/p/My \"Station\".ini", "--handle=-42"}));
-    const QString name = QStringLiteral("/m/\u00e9\U0001F3B5.mp3");
-    const QByteArray rec = TrackFileData(name);
-    ASSERT_EQ(rec.size(), 2050);
-    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(rec.constData()), name.size()), name);
-    for (int i = name.size() * 2; i < rec.size(); ++i)
-        ASSERT_EQ(rec[i], '\0') << i;
-    const QByteArray full = TrackFileData(QString(1500, u'x'));
-    EXPECT_EQ(full.size(), 2050);
-    EXPECT_EQ(full.mid(2046, 4), QByteArray("x\0\0\0", 4)); // 1024 units, then zeros
 }
 
 TEST(TrackvaultUtils, XmlTrackList)

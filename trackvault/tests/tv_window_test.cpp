@@ -3,6 +3,7 @@
 // folders, playlists and drops, and the track editor's requests through the window's
 // message endpoint. Boxes are answered through the message-box presenter.
 #include "trackvault/frm_library.h"
+#include "core/tracklisthandover.h"
 
 #include "controls/stylemenu.h"
 #include "controls/tagslist.h"
@@ -12,6 +13,7 @@
 #include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/systemini.h"
+#include "core/trackfilehandover.h"
 #include "audio/audio_main.h"
 #include "audio/engine_base.h"
 #include "core/sounddevices.h"
@@ -607,16 +609,22 @@ TEST_P(LibraryWindow, TrackEditorRequestsAndEnd)
     });
     ASSERT_NE(editor, 0u);
     Form->SelectRow(0);
-    ASSERT_TRUE(PostMessage(Form->Handle(), WM_TV_TRACK_REQUEST, 1, LPARAM(editor)));
+    ASSERT_TRUE(PostMessage(Form->Handle(), vc::kTrackFileRequest, 1, LPARAM(editor)));
     ASSERT_TRUE(vctest::waitUntil([&] { return !records.isEmpty(); }, 20000));
-    EXPECT_EQ(records[0], TrackFileData("/m/2.mp3"));
+    EXPECT_EQ(records[0], *vc::EncodeTrackFile("/m/2.mp3"));
     EXPECT_EQ(Form->SelectedRows(), QList<int>({1}));
     // The next one's name does not fit the record (or there is none): no track, the selection stays.
     got.clear();
-    ASSERT_TRUE(PostMessage(Form->Handle(), WM_TV_TRACK_REQUEST, 1, LPARAM(editor)));
+    ASSERT_TRUE(PostMessage(Form->Handle(), vc::kTrackFileRequest, 1, LPARAM(editor)));
     ASSERT_TRUE(vctest::waitUntil([&] { return !got.isEmpty(); }, 20000));
-    EXPECT_EQ(got, QList<UINT>({WM_TV_TRACK_NONE}));
+    EXPECT_EQ(got, QList<UINT>({vc::kTrackFileNone}));
     EXPECT_EQ(Form->SelectedRows(), QList<int>({1}));
+    // The name that does not fit is told, not cut.
+    if (!IsMySQL()) {
+        ASSERT_TRUE(vctest::waitUntil([&] { return !Boxes.empty(); }, 20000));
+        EXPECT_TRUE(Boxes.back().Text.startsWith("The file name is too long for the track editor (1107 characters"))
+            << Boxes.back().Text.toStdString();
+    }
     // The editor's end reads the rows it had again.
     EXPECT_EQ(Form->Model()->Cell(0, 22), "");
     EXPECT_EQ(Form->Model()->Cell(1, 22), "");
@@ -735,7 +743,7 @@ TEST_P(LibraryWindow, MuteGoesToThePlayerOnlyWhenItIsReady)
     int ready = 10000;
     QList<WPARAM> mutes;
     const HWND player = AllocateHWnd([&](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
-        if (m == WM_TV_PLAYER_READY)
+        if (m == vc::kTrackListReady)
             return ready;
         if (m == WM_TV_PRELISTEN_MUTE)
             mutes << wp;

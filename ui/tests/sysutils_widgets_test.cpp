@@ -4,7 +4,9 @@
 #include "core/sysutils.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -95,3 +97,15 @@ TEST(FormFont, OnlyFormsAndFrames)
 }
 
 } // namespace
+
+TEST(StandInFonts, TahomaComesFromWinesFontsWhenInstalled)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")))
+        GTEST_SKIP() << "fonts-wine is not installed";
+    const QStringList loaded = vc::LoadStandInFonts();
+    EXPECT_TRUE(loaded.contains(QStringLiteral("Tahoma"))) << loaded.join(u',').toStdString();
+    // The controls that name it now get it, not a fallback of other widths.
+    const QFontInfo info(QFont(QStringLiteral("Tahoma"), 8));
+    EXPECT_EQ(info.family(), QStringLiteral("Tahoma"));
+    EXPECT_TRUE(vc::LoadStandInFonts(QStringLiteral("/nonexistent")).isEmpty());
+}

@@ -4,6 +4,7 @@
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
 #include "core/settingsstartup.h"
+#include "core/tracklisthandover.h"
 #include "ui/stopsignals_widgets.h"
 #include "ui/sysutils_widgets.h"
 #include "voxtaker/ui/frm_voxtaker.h"
@@ -14,12 +15,16 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vellacast"));
+    // The window class the desktop groups this program's windows by (its launcher's
+    // StartupWMClass); the suite's own title stays "Vellacast".
+    QApplication::setApplicationName(QStringLiteral("Voxtaker"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     vc::StartSettingsModule(QCoreApplication::applicationFilePath(), args);
     vc::InstallWidgetPresenters();
     vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_vt_"));
     LoadLanguageStrings();
+    // The take goes to the window of another program: the player or the track editor.
+    vc::AllowTrackListMessages();
 
     // SIGTERM, SIGINT and SIGHUP close the window as its close box does, a box up at the
     // time first.

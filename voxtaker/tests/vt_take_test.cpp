@@ -3,6 +3,7 @@
 // receiver reads and the probe a silent receiver does not pass.
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
+#include "core/tracklisthandover.h"
 #include "platform/audiolib/audiolib.h"
 #include "testsupport/testutil.h"
 #include "voxtaker/vt_take.h"
@@ -193,20 +194,22 @@ TEST_F(VoxtakerFiles, ThePlaylistAndTheProbe)
 
     int inserts = 0;
     LRESULT answer = 0;
-    AllowMessageBetweenPrograms(WM_RECEIVER_PROBE);
-    AllowMessageBetweenPrograms(WM_RECEIVER_INSERT);
+    // The receiver's side of the exchange, as the player declares it.
+    vc::AllowTrackListMessages();
     HWND w = AllocateHWnd([&](HWND, UINT AMsg, WPARAM AW, LPARAM AL) -> LRESULT {
-        if (AMsg == WM_RECEIVER_PROBE)
+        if (AMsg == vc::kTrackListReady)
             return answer;
-        if (AMsg == WM_RECEIVER_INSERT && AW == 1 && AL == 3)
+        if (AMsg == vc::kTrackListInsert && AW == 1 && AL == 3)
             ++inserts;
         return 0;
     });
     EXPECT_FALSE(InsertIntoReceiver(w)) << "a silent receiver";
-    answer = kProbeAnswer;
+    // The insertion is still sent: a receiver that was only slow takes the take.
+    ASSERT_TRUE(vctest::waitUntil([&] { return inserts == 1; }, 20000));
+    answer = vc::kTrackListReadyAnswer;
     EXPECT_TRUE(InsertIntoReceiver(w));
-    ASSERT_TRUE(vctest::waitUntil([&] { return inserts > 0; }, 20000));
-    EXPECT_EQ(inserts, 1) << "only the receiver that answered got 0x8069";
+    ASSERT_TRUE(vctest::waitUntil([&] { return inserts == 2; }, 20000));
+    EXPECT_FALSE(InsertIntoReceiver(0));
     DeallocateHWnd(w);
     EXPECT_EQ(ReceiverFromArgs({"12345"}), HWND(12345));
     EXPECT_EQ(ReceiverFromArgs({"x"}), HWND(0));

@@ -26,6 +26,7 @@ namespace {
 const int GBitrates[] = {8, 12, 16, 20, 24, 28, 32, 40, 48, 56, 64, 72, 80, 88, 96, 112, 128, 144, 160, 192, 224, 256, 320};
 const int GSampleRates[] = {11025, 22050, 32000, 44100, 48000, 88200, 96000, 192000};
 const int GBuiltInFormats = 6; // MP3, OGG, AAC, AAC+, FLAC, OPUS
+const int GFormatAacPlus = 3;
 const int GFormatFLAC = 4;
 const QString GWMA = QStringLiteral("WMA");
 
@@ -97,6 +98,13 @@ TEncoderEditFrm::TEncoderEditFrm(QWidget *AParent) : TFormEx(AParent)
     fConn->addRow(QString(), chk_public);
     fConn->addRow(lbBitrate, cb_Bitrate);
     fConn->addRow(vc::Named(new QLabel(QStringLiteral("Encoder type:"), tsConn), "lbFormat"), cbFormat);
+    lbAacPlusNote = vc::Named(new QLabel(QStringLiteral("This system's ffmpeg has no HE-AAC encoder (libfdk_aac): an AAC+ "
+                                                        "output cannot start here. Choose AAC."),
+                                         tsConn),
+                              "lbAacPlusNote");
+    lbAacPlusNote->setWordWrap(true);
+    lbAacPlusNote->hide();
+    fConn->addRow(QString(), lbAacPlusNote);
     fConn->addRow(vc::Named(new QLabel(QStringLiteral("Sample rate:"), tsConn), "lbSampleFreq"), cbSampleFreq);
     fConn->addRow(vc::Named(new QLabel(QStringLiteral("Channels:"), tsConn), "lbChans"), cbChans);
     fConn->addRow(vc::Named(new QLabel(QStringLiteral("Encoder display name (optional):"), tsConn), "lbDisplayName"),
@@ -357,6 +365,7 @@ void TEncoderEditFrm::UpdateWMAFormatItem()
 
 void TEncoderEditFrm::FormatChanged()
 {
+    lbAacPlusNote->setVisible(cbFormat->currentIndex() == GFormatAacPlus && !vc::HeAacEncoderAvailable());
     const bool bitrate = cbFormat->currentIndex() != GFormatFLAC;
     cb_Bitrate->setEnabled(bitrate);
     lbBitrate->setEnabled(bitrate);

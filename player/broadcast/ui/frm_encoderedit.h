@@ -69,6 +69,7 @@ public:
     QComboBox *cb_Bitrate, *cbFormat, *cbSampleFreq, *cbChans;
     QSpinBox *nbAutoReconnect;
     QLabel *lbBitrate, *Label58;
+    QLabel *lbAacPlusNote; // why AAC+ cannot start where the encoder lacks HE-AAC
     TSuURLLabel *lbShowPass, *lbEncoderWizard;
     // "Station Info"
     QLineEdit *ed_title, *ed_url, *ed_desc, *ed_genre, *ed_ICQ, *ed_AIM, *ed_IRC;

@@ -184,6 +184,16 @@ TEST_F(BroadcastSwitch, OnStartsOnlyTheStoppedEnabledOutputsAndOffAnsweredNoKeep
     EXPECT_FALSE(Form->tbBroadcastOn->isChecked());
 }
 
+TEST_F(BroadcastSwitch, TheSwitchFollowsTheSettingWhoeverChangedIt)
+{
+    Form->tmrRelayStatus.start();
+    for (bool on : {true, false, true}) {
+        PlayerIni()->bEnableBroadcast = on; // as a command or the scheduler sets it
+        EXPECT_TRUE(vctest::waitUntil([&] { return Form->tbBroadcastOn->isChecked() == on; }, 3000)) << on;
+    }
+    PlayerIni()->bEnableBroadcast = false;
+}
+
 TEST_F(BroadcastSwitch, BackOnWithStartPlaybackOnConnectPlaysOnce)
 {
     if (!Available())

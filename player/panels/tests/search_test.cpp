@@ -9,6 +9,7 @@
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
+#include "core/trackfilehandover.h"
 #include "core/systemini.h"
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
@@ -501,11 +502,6 @@ TEST(SearchTexts, TimesAndRecord)
     EXPECT_EQ(SearchTimeText(-5), QStringLiteral("\u2013\u2013:\u2013\u2013"));
     EXPECT_EQ(SearchTimeText(185999), QStringLiteral("03:05"));
     EXPECT_EQ(SearchTimeText(3600000 + 61000), QStringLiteral("1:01:01"));
-    const QString longName = QString(1100, QChar(u'é'));
-    const QByteArray rec = TrackFileRecord(longName);
-    ASSERT_EQ(rec.size(), 2050);
-    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(rec.constData()), 1024), longName.left(1024));
-    EXPECT_EQ(rec.mid(2048), QByteArray(2, '\0'));
     EXPECT_EQ(SearchOrderByClause(1, true, true), QStringLiteral("ORDER BY title  COLLATE NOCASEACC DESC"));
     EXPECT_EQ(SearchOrderByClause(3, false, false), QStringLiteral("ORDER BY `T`.`fn` ASC"));
     EXPECT_EQ(SearchOrderByClause(12, false, false), QString());
@@ -538,14 +534,14 @@ TEST_P(SearchFrame, TheTrackEditorStepsOverSpecialEntries)
             got.Senders << HWND(wp);
             return 1;
         }
-        if (m == WM_TRACK_FILE_NONE) {
+        if (m == vc::kTrackFileNone) {
             ++got.None;
             return 0;
         }
         return DefWindowProc(w, m, wp, lp);
     });
     ASSERT_NE(requester, 0u);
-    auto ask = [&](int ADir) { SendMessage(Fr->Handle(), WM_TRACK_FILE_REQUEST, WPARAM(int64_t(ADir)), LPARAM(requester)); };
+    auto ask = [&](int ADir) { SendMessage(Fr->Handle(), vc::kTrackFileRequest, WPARAM(int64_t(ADir)), LPARAM(requester)); };
     auto selected = [&] {
         const QModelIndexList rows = Fr->List()->selectionModel()->selectedRows();
         return rows.size() == 1 ? rows.first().row() : -1;
@@ -564,11 +560,11 @@ TEST_P(SearchFrame, TheTrackEditorStepsOverSpecialEntries)
     ASSERT_EQ(got.Records.size(), 1);
     EXPECT_EQ(got.Kinds.first(), 1u);
     EXPECT_EQ(got.Senders.first(), Fr->Handle());
-    EXPECT_EQ(got.Records.first(), TrackFileRecord(QStringLiteral("/m/Beta.mp3")));
+    EXPECT_EQ(got.Records.first(), *vc::EncodeTrackFile(QStringLiteral("/m/Beta.mp3")));
     EXPECT_EQ(selected(), 2);
     ask(1);
     ASSERT_EQ(got.Records.size(), 2);
-    EXPECT_EQ(got.Records.last(), TrackFileRecord(QStringLiteral("/m/Alpha.mp3")));
+    EXPECT_EQ(got.Records.last(), *vc::EncodeTrackFile(QStringLiteral("/m/Alpha.mp3")));
     EXPECT_EQ(selected(), 3);
     // Past the last row, and back over the special entries to the first: "none".
     ask(1);
@@ -582,7 +578,7 @@ TEST_P(SearchFrame, TheTrackEditorStepsOverSpecialEntries)
     // Any other direction sends the selected row itself.
     ask(0);
     ASSERT_EQ(got.Records.size(), 3);
-    EXPECT_EQ(got.Records.last(), TrackFileRecord(QStringLiteral("/m/Beta.mp3")));
+    EXPECT_EQ(got.Records.last(), *vc::EncodeTrackFile(QStringLiteral("/m/Beta.mp3")));
     DeallocateHWnd(requester);
 
     // The pre-listen window's steps past the end give nothing and keep the selection.

@@ -238,7 +238,11 @@ TEST_F(Devices, TheDialogsRules)
              TDevicesFrm f;
              TOutputDevice *j = Output(2, QString());
              f.SetD(j);
+             EXPECT_FALSE(f.btAsioCP->isHidden()); // the JACK method has its control panel
+             f.rbDirectSound->click();
              EXPECT_TRUE(f.btAsioCP->isHidden());
+             f.rbAsio->click();
+             EXPECT_FALSE(f.btAsioCP->isHidden());
              f.cbLeft->addItems({"[0]: a", "[1]: b"});
              f.cbRight->addItems({"[0]: a", "[1]: b"});
              f.cbLeft->setCurrentIndex(0);
@@ -323,6 +327,26 @@ TEST_F(Devices, TheDialogsRules)
         SCOPED_TRACE(c.Name);
         c.Run();
     }
+}
+
+TEST_F(Devices, TheJackControlPanelSaysWhyItCannotOpen)
+{
+    if (vctest::haveProgram(QStringLiteral("qjackctl")))
+        GTEST_SKIP() << "qjackctl is installed: the button would open it";
+    QStringList told;
+    const auto old = vc::SetMessageBoxPresenter([&](const QString &AText, const QString &, int) {
+        told << AText;
+        return IDOK;
+    });
+    auto restore = qScopeGuard([&] { vc::SetMessageBoxPresenter(old); });
+    TDevicesFrm f;
+    f.SetD(Output(2, QString()));
+    f.btAsioCP->click();
+    EXPECT_TRUE(told.isEmpty()); // no driver chosen: nothing to open
+    f.cbDevice->addItem(QStringLiteral("system"));
+    f.cbDevice->setCurrentIndex(0);
+    f.btAsioCP->click();
+    EXPECT_EQ(told, QStringList{"The JACK control panel cannot be opened: qjackctl is not installed."});
 }
 
 TEST_F(Devices, TheMethodButtonsSayWhatTheNumbersMeanHere)

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -93,10 +94,46 @@ TEST_F(Vac, NoInstallerCountsNone)
     QSignalSpy shown(&f, &TVacFrm::StatusShown);
     f.show();
     ASSERT_TRUE(vctest::waitUntil([&] { return shown.count() == 1; }, 30000));
-    EXPECT_EQ(f.lbStatus->text(), "Virtual sound cards installed: 0");
+    const QString why = QStringLiteral("Virtual sound cards installed: 0\nThe installer \"%1\" cannot be started.").arg(f.InstallerPath);
+    EXPECT_EQ(f.lbStatus->text(), why);
     QTest::mouseClick(f.btAdd, Qt::LeftButton);
     ASSERT_TRUE(vctest::waitUntil([&] { return shown.count() == 2; }, 30000));
     EXPECT_EQ(f.Count(), 0);
+    EXPECT_EQ(f.lbStatus->text(), why);
+}
+
+TEST_F(Vac, AFailedAddSaysWhyUnderTheCount)
+{
+    ASSERT_TRUE(vctest::writeFile(Script, "#!/bin/sh\n[ \"$2\" = 1 ] && { echo 'The sound server refused the virtual card: no' >&2; exit 1; }\nexit 1\n"));
+    TVacFrm f;
+    f.InstallerPath = Script;
+    QSignalSpy shown(&f, &TVacFrm::StatusShown);
+    f.show();
+    ASSERT_TRUE(vctest::waitUntil([&] { return shown.count() == 1; }, 30000));
+    EXPECT_EQ(f.lbStatus->text(), "Virtual sound cards installed: 1");
+    f.Run(TVacFrm::voAdd);
+    ASSERT_TRUE(vctest::waitUntil([&] { return shown.count() == 2; }, 30000));
+    EXPECT_EQ(f.lbStatus->text(), "Virtual sound cards installed: 1\nThe sound server refused the virtual card: no");
+}
+
+// The real installer on this machine: with no sound server and no loopback card it counts
+// none and says why (an add is not tried here: as root it would load a kernel module).
+TEST_F(Vac, TheRealInstallerCountsWhatExistsOrSaysWhy)
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+    const bool server = pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+    TVacFrm f;
+    f.InstallerPath = QStringLiteral(VC_VCINST_PATH);
+    QSignalSpy shown(&f, &TVacFrm::StatusShown);
+    f.show();
+    ASSERT_TRUE(vctest::waitUntil([&] { return shown.count() == 1; }, 30000));
+    const bool loopback = vctest::readFile(QStringLiteral("/proc/asound/cards")).contains("Loopback");
+    if (server || loopback)
+        EXPECT_TRUE(f.lbStatus->text().startsWith(QStringLiteral("Virtual sound cards installed: "))) << f.lbStatus->text().toStdString();
+    else
+        EXPECT_EQ(f.lbStatus->text(), "Virtual sound cards installed: 0\nNo sound server (PipeWire or PulseAudio) runs and "
+                                      "the ALSA loopback card is not loaded.");
 }
 
 TEST_F(Vac, AWindowClosedWhileTheInstallerRunsLeavesIt)

@@ -5,6 +5,7 @@
 #include "spotwright/ui/frm_adparams.h"
 #include "spotwright/ui/tests/swui_testutil.h"
 
+#include "core/trackfilehandover.h"
 #include "player/panels/frm_additem.h"
 
 #include <QApplication>
@@ -157,6 +158,66 @@ TEST_F(AdParams, CuebenchStandInReceivesItsArguments)
     ASSERT_FALSE(Boxes.isEmpty());
     EXPECT_TRUE(Boxes.last().startsWith(QStringLiteral("Error: Cuebench error: ")));
     SetCuebenchProgram(QString());
+}
+
+// "Cuebench" of the track list hands the editor the dialog's message endpoint, and that
+// endpoint answers the editor's Next and Prev from the list; a name the record cannot hold
+// is refused with a box, not cut.
+TEST_F(AdParams, TheTrackEditorGetsTheDialogsEndpointAndItsNeighbours)
+{
+    const QString out = Tmp.filePath(QStringLiteral("args.txt"));
+    const QString stub = Tmp.filePath(QStringLiteral("Cuebench"));
+    vctest::writeFile(stub, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\nmv '%1.part' '%1'\n")
+                                .arg(out)
+                                .toUtf8());
+    QFile::setPermissions(stub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    SetCuebenchProgram(stub);
+    TAdTrackPar ad;
+    const QString tooLong = QStringLiteral("/") + QString(vc::kTrackFileMaxName, u'z');
+    ad.AltTracks << QStringLiteral("/ads/a.mp3") << QStringLiteral("/ads/b.mp3") << tooLong;
+    TAdParamsFrm f(&ad, {});
+    ASSERT_EQ(f.lbTracks->count(), 3);
+    ASSERT_NE(f.Handle(), 0u);
+    EXPECT_TRUE(IsWindow(f.Handle())) << "an endpoint other programs reach";
+    f.lbTracks->setCurrentRow(0);
+    f.CuebenchSelected();
+    ASSERT_TRUE(vctest::waitUntil([&] { return QFile::exists(out); }, 30000));
+    EXPECT_EQ(QString::fromUtf8(vctest::readFile(out)).split(u'\n').value(2),
+              QStringLiteral("--handle=-%1").arg(f.Handle()));
+    SetCuebenchProgram(QString());
+
+    QList<QString> names;
+    int none = 0;
+    const HWND editor = AllocateHWnd([&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_COPYDATA) {
+            const auto *cds = reinterpret_cast<const COPYDATASTRUCT *>(lp);
+            if (const auto n = vc::DecodeTrackFile(cds->dwData, cds->lpData, cds->cbData))
+                names << *n;
+            return 1;
+        }
+        if (m == vc::kTrackFileNone) {
+            ++none;
+            return 0;
+        }
+        return DefWindowProc(w, m, wp, lp);
+    });
+    const auto ask = [&](int AStep) { ASSERT_TRUE(PostMessage(f.Handle(), vc::kTrackFileRequest, WPARAM(int64_t(AStep)), LPARAM(editor))); };
+    ask(1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return names.size() == 1; }, 20000));
+    EXPECT_EQ(names.last(), QStringLiteral("/ads/b.mp3"));
+    EXPECT_EQ(f.lbTracks->currentRow(), 1);
+    ask(1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return none == 1; }, 20000));
+    ASSERT_TRUE(vctest::waitUntil([&] { return !Boxes.isEmpty(); }, 20000));
+    EXPECT_TRUE(Boxes.last().startsWith(QStringLiteral("Error: The file name is too long for the track editor (1025 characters")))
+        << Boxes.last().toStdString();
+    EXPECT_EQ(f.lbTracks->currentRow(), 1) << "the row stays";
+    ask(-1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return names.size() == 2; }, 20000));
+    EXPECT_EQ(names.last(), QStringLiteral("/ads/a.mp3"));
+    ask(-1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return none == 2; }, 20000));
+    DeallocateHWnd(editor);
 }
 
 TEST_F(AdParams, DeleteFromDiskPutsTheFileInTheTrash)

@@ -2,6 +2,7 @@
 // back, the custom encoders' list positions, formats the list cannot show, the "WMA"
 // entry and the restart question.
 #include "player/broadcast/ui/frm_encoderedit.h"
+#include "player/broadcast/broadcast_main.h"
 
 #include "controls/suurllabel.h"
 #include "core/broadcastsettings.h"
@@ -292,6 +293,22 @@ TEST_F(EncoderEdit, FlacDisablesTheBitrateAndUnlistedValuesFallBack)
     EXPECT_EQ(O->iFormat, 4);
     EXPECT_EQ(O->iBitrate, 128);
     EXPECT_EQ(O->iSampleRate, 44100);
+}
+
+TEST_F(EncoderEdit, AacPlusSaysWhenThisSystemCannotEncodeIt)
+{
+    AddOutput();
+    auto f = Shown(0);
+    EXPECT_TRUE(f->lbAacPlusNote->isHidden());
+    f->cbFormat->setCurrentIndex(3);
+    EXPECT_EQ(f->lbAacPlusNote->isVisible(), !vc::HeAacEncoderAvailable());
+    if (f->lbAacPlusNote->isVisible()) {
+        EXPECT_TRUE(f->lbAacPlusNote->text().contains(QStringLiteral("no HE-AAC encoder")));
+        // The note wraps inside the dialog instead of widening it off screen.
+        EXPECT_LE(f->lbAacPlusNote->width(), f->width());
+    }
+    f->cbFormat->setCurrentIndex(2);
+    EXPECT_TRUE(f->lbAacPlusNote->isHidden());
 }
 
 TEST_F(EncoderEdit, ANewOutputGetsTheDefaultsAndItsOwnId)

@@ -1,0 +1,428 @@
+// Exchanges between the suite's programs, each between real processes as a station's user
+// makes them: the sender started as its starter starts it, driven by its keys on a private
+// X display, and the receiver's outputs read back (its playlist through the remote API, its
+// window's title, its error output). Recording reads a generated take through an ALSA file
+// device, so no sound card is needed.
+#include "core/datafolder.h"
+#include "core/eventshandover.h"
+#include "core/settingsstartup.h"
+#include "core/sysutils.h"
+#include "core/trackfilehandover.h"
+#include "core/tracklisthandover.h"
+#include "cuebench/frm_voiceinsert.h"
+#include "data/db_sqlite.h"
+#include "spotwright/sw_settings.h"
+#include "spotwright/ui/frm_adparams.h"
+#include "testsupport/xvfb.h"
+#include "tests/player_program_env.h"
+
+#include <QDate>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScopeGuard>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+
+const QString GBin = QFileInfo(QStringLiteral(VC_PLAYER_PATH)).absolutePath() + u'/';
+
+class Exchange : public programtest::PlayerProgram
+{
+protected:
+    vctest::TXvfb X;
+    QList<QProcess *> OnX;
+
+    void SetUp() override
+    {
+        PlayerProgram::SetUp();
+        if (!X.Start())
+            GTEST_SKIP() << X.Error.toStdString();
+        // The socket comes before the server takes connections.
+        ASSERT_TRUE(vctest::waitUntil([&] { return X.Xdotool({"getmouselocation"}) == 0; }, 20000));
+        vc::AllowTrackFileMessages();
+        vc::AllowTrackListMessages();
+    }
+    void TearDown() override
+    {
+        for (QProcess *p : OnX) {
+            p->kill();
+            p->waitForFinished(5000);
+            delete p;
+        }
+        // What the programs started themselves (the editor, the recorder).
+        for (qint64 pid : OwnProcesses({}, {QStringLiteral("Cuebench"), QStringLiteral("Voxtaker")}))
+            kill(pid_t(pid), SIGKILL);
+        PlayerProgram::TearDown();
+    }
+
+    // A program of the suite on the private display, with this test's folders.
+    QProcess *StartOnX(const QString &AName, const QStringList &AArgs)
+    {
+        auto *p = new QProcess;
+        OnX << p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), X.Display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(GBin + AName, AArgs);
+        EXPECT_TRUE(p->waitForStarted(10000)) << AName.toStdString();
+        return p;
+    }
+    // Gives the keyboard to the first visible window the search finds; the keys then go
+    // through the server as typed ones.
+    bool Focus(const QStringList &ASearch)
+    {
+        return vctest::waitUntil(
+            [&] { return X.Xdotool(QStringList{"search", "--onlyvisible"} + ASearch + QStringList{"windowfocus", "--sync"}) == 0; },
+            30000);
+    }
+    // The keys typed into the first window whose title matches ATitle (a pattern).
+    bool Keys(const QString &ATitle, const QStringList &AKeys)
+    {
+        return Focus({"--name", ATitle}) && X.Xdotool(QStringList{"key", "--delay", "150"} + AKeys) == 0;
+    }
+    // The keys typed into the first window of the X class name AClass.
+    bool ClassKeys(const QString &AClass, const QStringList &AKeys)
+    {
+        return Focus({"--classname", AClass}) && X.Xdotool(QStringList{"key", "--delay", "150"} + AKeys) == 0;
+    }
+    // The track editor's title once it ends with ATail (its window for other programs
+    // carries the window's title).
+    bool EditorShows(const QString &ATail, int ATimeoutMs)
+    {
+        return vctest::waitUntil(
+            [&] {
+                const HWND e = FindWindow(QStringLiteral("TForm2"), {});
+                return e && GetWindowText(e).endsWith(ATail);
+            },
+            ATimeoutMs);
+    }
+    QString EditorTitle()
+    {
+        const HWND e = FindWindow(QStringLiteral("TForm2"), {});
+        return e ? GetWindowText(e) : QString();
+    }
+    // Next in the editor (Page Down) until its title ends with ATail; the editor takes Next
+    // again only once the waveform of its track is read.
+    bool EditorNext(const QString &ATail)
+    {
+        return vctest::waitUntil(
+            [&] {
+                Keys(QStringLiteral("^Vellacast Cuebench"), {"Next"});
+                return EditorShows(ATail, 2000);
+            },
+            60000);
+    }
+    bool WaitForX(const QString &ATitle, int ATimeoutMs = 60000)
+    {
+        return vctest::waitUntil([&] { return X.Xdotool({"search", "--onlyvisible", "--name", ATitle}) == 0; }, ATimeoutMs);
+    }
+    // Audio files made for the test.
+    QString Tone(const QString &AName, int AFreq = 440)
+    {
+        const QString fn = D + AName;
+        QDir().mkpath(QFileInfo(fn).absolutePath());
+        EXPECT_EQ(vctest::runProgram("sox", {"-n", "-r", "44100", "-c", "2", fn, "synth", "4", "sine", QString::number(AFreq)}), 0);
+        return fn;
+    }
+    // A name longer than the track editor's record takes, in nested folders.
+    QString LongName()
+    {
+        QString path = D + QStringLiteral("long");
+        while (path.size() < vc::kTrackFileMaxName)
+            path += u'/' + QString(200, u'n');
+        return Tone(path.mid(D.size()) + QStringLiteral("/last.wav"));
+    }
+    // A microphone that plays a generated take: the ALSA default device reads its capture
+    // from a raw float file; the first input of the settings is that default.
+    void MicrophoneFromFile()
+    {
+        const QString raw = Home.filePath(QStringLiteral("mic.raw"));
+        ASSERT_EQ(vctest::runProgram("sox", {"-n", "-r", "44100", "-c", "2", "-e", "floating-point", "-b", "32", "-t", "raw", raw,
+                                             "synth", "120", "sine", "330"}),
+                  0);
+        ASSERT_TRUE(vctest::writeFile(Home.filePath(QStringLiteral(".asoundrc")),
+                                      "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"/dev/null\"\n  infile \"" +
+                                          QFile::encodeName(raw) + "\"\n  format \"raw\"\n}\n"));
+        WriteSystemIni(false, "  Inputs = <\r\n    item\r\n      Method = 0\r\n      DeviceID = ':default'\r\n    end>\r\n");
+    }
+    // The library "Rock" of the shared track database with AFiles, the one Trackvault opens.
+    void Library(const QStringList &AFiles)
+    {
+        int32_t rock = -1;
+        TdmSQLite db;
+        db.Connect(Home.filePath(QStringLiteral("data/vellacast/tracks.db")));
+        ASSERT_TRUE(db.PingResult());
+        ASSERT_TRUE(db.LibraryCreate(QStringLiteral("Rock"), rock));
+        for (const QString &fn : AFiles)
+            ASSERT_TRUE(db.LibraryAddTrack(rock, db.GetTrackId(fn, true), fn));
+        db.Disconnect();
+        ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("base.ini"),
+                                      QStringLiteral("object TBaseIni\r\n  LastBaseId = %1\r\nend\r\n").arg(rock).toUtf8()));
+    }
+    static QStringList Names(const std::vector<programtest::TAttrs> &ATracks)
+    {
+        QStringList out;
+        for (const programtest::TAttrs &t : ATracks) {
+            const auto f = t.find(QStringLiteral("FILENAME"));
+            out << (f == t.end() ? QString() : f->second);
+        }
+        return out;
+    }
+};
+
+// Voxtaker started with the player's window (as "Record voice-track..." starts it): Record,
+// Stop, Insert, and the proposed file name taken in the save box. The player's playlist then
+// holds the take.
+TEST_F(Exchange, VoxtakersInsertReachesThePlayer)
+{
+    ASSERT_NO_FATAL_FAILURE(MicrophoneFromFile());
+    int port = 0;
+    HWND player = 0;
+    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("vx", port, player));
+    QProcess *vt = StartOnX(QStringLiteral("Voxtaker"), {QString::number(player)});
+    ASSERT_TRUE(WaitForX(QStringLiteral("^Voice tracking - Vellacast$"))) << vt->readAll().constData();
+    ASSERT_TRUE(Keys(QStringLiteral("^Voice tracking - Vellacast$"), {"r"}));
+    QThread::msleep(1500);
+    ASSERT_TRUE(Keys(QStringLiteral("^Voice tracking - Vellacast$"), {"r", "i"}));
+    ASSERT_TRUE(WaitForX(QStringLiteral("^Save$"), 30000)) << vt->readAll().constData();
+    ASSERT_TRUE(Keys(QStringLiteral("^Save$"), {"Return"}));
+
+    QStringList files;
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            files = Names(programtest::Tracks(AskRemote(port, QStringLiteral("vx"), QStringLiteral("action=getplaylist"))));
+            return !files.isEmpty();
+        },
+        30000))
+        << vt->readAll().constData();
+    ASSERT_EQ(files.size(), 1) << files.join(u'|').toStdString();
+    EXPECT_TRUE(files.first().endsWith(QStringLiteral(".flac"))) << files.first().toStdString();
+    ASSERT_TRUE(QFileInfo(files.first()).isAbsolute()) << files.first().toStdString();
+    EXPECT_TRUE(files.first().startsWith(D)) << "in the voice-track folder: " << files.first().toStdString();
+    EXPECT_EQ(vctest::runProgram("flac", {"-t", "-s", files.first()}), 0);
+    // No "Unable to insert" box came up: the recorder's window is the only one with a title.
+    EXPECT_NE(X.Xdotool({"search", "--onlyvisible", "--name", "^Error$"}), 0);
+}
+
+// The track editor's voice-insert dialog (the editor's own code, in this process) starts
+// the recorder with its window ("Record..."); the take the recorder inserts becomes the
+// dialog's path.
+TEST_F(Exchange, VoxtakersInsertReachesCuebenchsVoiceInsertDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(MicrophoneFromFile());
+    vc::StartSettingsModule(programtest::GPlayer, {});
+    ASSERT_EQ(UsrDir(), D);
+    // The recorder the dialog starts comes up on the private display.
+    SetEnv("DISPLAY", X.Display.toLocal8Bit());
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+    vc::cuebench::SetRecorderProgram(GBin + QStringLiteral("Voxtaker"));
+    const auto reset = qScopeGuard([] { vc::cuebench::SetRecorderProgram(QString()); });
+    TVoiceInsertFrm dialog;
+    ASSERT_TRUE(dialog.Record());
+    ASSERT_TRUE(WaitForX(QStringLiteral("^Voice tracking - Vellacast$")));
+    ASSERT_TRUE(Keys(QStringLiteral("^Voice tracking - Vellacast$"), {"r"}));
+    QThread::msleep(1500);
+    ASSERT_TRUE(Keys(QStringLiteral("^Voice tracking - Vellacast$"), {"r", "i"}));
+    ASSERT_TRUE(WaitForX(QStringLiteral("^Save$"), 30000));
+    ASSERT_TRUE(Keys(QStringLiteral("^Save$"), {"Return"}));
+    ASSERT_TRUE(vctest::waitUntil([&] { return dialog.edPath->text().endsWith(QStringLiteral(".flac")); }, 30000))
+        << dialog.edPath->text().toStdString();
+    EXPECT_TRUE(dialog.edPath->text().startsWith(GetVoiceTracksFolder())) << dialog.edPath->text().toStdString();
+    EXPECT_EQ(vctest::runProgram("flac", {"-t", "-s", dialog.edPath->text()}), 0);
+    EXPECT_NE(X.Xdotool({"search", "--onlyvisible", "--name", "^Error$"}), 0);
+}
+
+// The advertisement dialog's "Cuebench" (the scheduler's own dialog, in this process) on its
+// first track starts the real editor with the dialog's endpoint; the editor's Next gets the
+// dialog's next track, and the one after, too long for the record, is refused with a box.
+TEST_F(Exchange, TheAdvertisementDialogAnswersCuebenchsNext)
+{
+    const QString a = Tone(QStringLiteral("ads/a.wav")), b = Tone(QStringLiteral("ads/b.wav"), 550), lng = LongName();
+    vc::SetupDataFolder(D, {});
+    vc::sw::SetSettingsFolder(D);
+    vc::sw::ReplaceSettings(std::make_unique<TSpotwrightIni>());
+    QStringList boxes;
+    const vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
+        boxes << T;
+        return 1;
+    });
+    const auto restore = qScopeGuard([old] {
+        vc::SetMessageBoxPresenter(old);
+        vc::sw::SetCuebenchProgram(QString());
+    });
+    SetEnv("DISPLAY", X.Display.toLocal8Bit());
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+    vc::sw::SetCuebenchProgram(GBin + QStringLiteral("Cuebench"));
+    TAdTrackPar ad;
+    ad.AltTracks << a << b << lng;
+    vc::sw::TAdParamsFrm dialog(&ad, {});
+    dialog.lbTracks->setCurrentRow(0);
+    dialog.CuebenchSelected();
+    ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString();
+    ASSERT_TRUE(EditorNext(QStringLiteral("[b.wav]"))) << EditorTitle().toStdString();
+    EXPECT_EQ(dialog.lbTracks->currentRow(), 1);
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            Keys(QStringLiteral("^Vellacast Cuebench"), {"Next"});
+            return !boxes.isEmpty();
+        },
+        60000));
+    EXPECT_TRUE(boxes.value(0).startsWith(QStringLiteral("The file name is too long for the track editor (%1 characters").arg(lng.size())))
+        << boxes.value(0).toStdString();
+    EXPECT_TRUE(EditorTitle().endsWith("[b.wav]")) << EditorTitle().toStdString();
+    EXPECT_EQ(dialog.lbTracks->currentRow(), 1);
+}
+
+// Trackvault's "Cuebench..." (Alt+1) on its first row, then Cuebench's Next (Page Down): the
+// library answers with its next row; the row after that has a name too long for the
+// record, which the library refuses and reports instead of cutting.
+TEST_F(Exchange, TrackvaultAnswersCuebenchsNextAndRefusesALongName)
+{
+    const QString a = Tone(QStringLiteral("m/a.wav")), b = Tone(QStringLiteral("m/b.wav"), 550), lng = LongName();
+    ASSERT_NO_FATAL_FAILURE(Library({a, b, lng}));
+    QProcess *tv = StartOnX(QStringLiteral("Trackvault"), {});
+    HWND lib = 0;
+    ASSERT_TRUE(vctest::waitUntil([&] { return (lib = FindWindow(QStringLiteral("TLibraryFrm"), QStringLiteral("Trackvault - Rock"))) != 0; },
+                                  60000))
+        << tv->readAll().constData();
+    // End, then Home: the first row becomes the selected one, not only the current one.
+    ASSERT_TRUE(Keys(QStringLiteral("^Trackvault - Rock$"), {"End", "Home", "alt+1"}));
+    ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString() << tv->readAll().constData();
+    ASSERT_TRUE(EditorNext(QStringLiteral("[b.wav]"))) << EditorTitle().toStdString();
+    QByteArray said;
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            Keys(QStringLiteral("^Vellacast Cuebench"), {"Next"});
+            said += tv->readAll();
+            return said.contains("The file name is too long for the track editor");
+        },
+        60000))
+        << said.constData();
+    EXPECT_TRUE(said.contains(QStringLiteral("(%1 characters, at most 1024)").arg(lng.size()).toUtf8())) << said.constData();
+    EXPECT_TRUE(EditorTitle().endsWith("[b.wav]")) << "the editor keeps its track: " << EditorTitle().toStdString();
+}
+
+// The player's "Cuebench..." (Alt+1) on its first row, then the editor's Next: the player
+// hands it the next row; the row after has a name the record cannot hold, which the player
+// refuses and logs, and the editor keeps its track.
+TEST_F(Exchange, ThePlayerAnswersCuebenchsNextAndRefusesALongName)
+{
+    const QString a = Tone(QStringLiteral("m/a.wav")), b = Tone(QStringLiteral("m/b.wav"), 550), lng = LongName();
+    const QString list = D + QStringLiteral("three.m3u8");
+    ASSERT_TRUE(vctest::writeFile(list, ("#EXTM3U\r\n" + a + "\r\n" + b + "\r\n" + lng + "\r\n").toUtf8()));
+    SetEnv("DISPLAY", X.Display.toLocal8Bit());
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+    int port = 0;
+    HWND player = 0;
+    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("cb", port, player));
+    AskRemote(port, QStringLiteral("cb"), QStringLiteral("cmd=load%20") + QString::fromLatin1(QUrl::toPercentEncoding(list)));
+    ASSERT_TRUE(vctest::waitUntil(
+        [&] { return programtest::Tracks(AskRemote(port, QStringLiteral("cb"), QStringLiteral("action=getplaylist"))).size() == 3; },
+        30000));
+    // A click on the first row of the playlist (the window fills the display from its top
+    // left corner), then "Cuebench...".
+    ASSERT_TRUE(Focus({"--classname", "player"}));
+    ASSERT_EQ(X.Xdotool({"mousemove", "450", "253", "click", "1"}), 0);
+    ASSERT_TRUE(ClassKeys(QStringLiteral("player"), {"alt+1"}));
+    ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString();
+    ASSERT_TRUE(EditorNext(QStringLiteral("[b.wav]"))) << EditorTitle().toStdString();
+    const QString refused = QStringLiteral("The file name is too long for the track editor (%1 characters, at most 1024)").arg(lng.size());
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            Keys(QStringLiteral("^Vellacast Cuebench"), {"Next"});
+            return PlayReport().contains(refused);
+        },
+        60000))
+        << PlayReport().right(2000).toStdString();
+    EXPECT_TRUE(EditorTitle().endsWith("[b.wav]")) << "the editor keeps its track: " << EditorTitle().toStdString();
+}
+
+// Trackvault started by the player's "Trackvault" command line (-playerwnd=, -profile=):
+// all rows, "Send to player..." (Ctrl+E) and Send in its box; the player's playlist then
+// holds them.
+TEST_F(Exchange, TrackvaultSendsItsTracksToThePlayer)
+{
+    const QString a = Tone(QStringLiteral("m/a.wav")), b = Tone(QStringLiteral("m/b.wav"), 550);
+    ASSERT_NO_FATAL_FAILURE(Library({a, b}));
+    int port = 0;
+    HWND player = 0;
+    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("tv", port, player));
+    QProcess *tv = StartOnX(QStringLiteral("Trackvault"), {QStringLiteral("-playerwnd=%1").arg(player), QStringLiteral("-profile=")});
+    ASSERT_TRUE(vctest::waitUntil([&] { return FindWindow(QStringLiteral("TLibraryFrm"), QStringLiteral("Trackvault - Rock")) != 0; },
+                                  60000))
+        << tv->readAll().constData();
+    ASSERT_TRUE(Keys(QStringLiteral("^Trackvault - Rock$"), {"End", "Home", "ctrl+a", "ctrl+e"}));
+    ASSERT_TRUE(WaitForX(QStringLiteral("^Send to playlist$"), 30000));
+    ASSERT_TRUE(Keys(QStringLiteral("^Send to playlist$"), {"Return"}));
+    QStringList files;
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            files = Names(programtest::Tracks(AskRemote(port, QStringLiteral("tv"), QStringLiteral("action=getplaylist"))));
+            return files.size() >= 2;
+        },
+        30000))
+        << files.join(u'|').toStdString() << tv->readAll().constData();
+    EXPECT_EQ(files, (QStringList{a, b}));
+}
+
+// The player's readers of the companions' records: a record cut short is no record; it is
+// ignored and logged.
+class PlayerRecords : public programtest::PlayerProgram
+{
+};
+
+TEST_F(PlayerRecords, ARecordThatIsNotWholeIsIgnoredAndLogged)
+{
+    int port = 0;
+    HWND player = 0;
+    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("rec", port, player));
+    const QByteArray events = *vc::EncodeEventsHandOver({D + QStringLiteral("Events.sdl"), false});
+    const QByteArray command = *vc::EncodeNewEventCommand(QStringLiteral("generate Morning"));
+    SendRecord(player, vc::kEventsHandOverKind, events.left(events.size() - 1));
+    SendRecord(player, vc::kNewEventCommandKind, command.left(command.size() - 2));
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            const QString r = PlayReport();
+            return r.contains(QStringLiteral("Ignored an advertisement events record of 2051 bytes.")) &&
+                   r.contains(QStringLiteral("Ignored a new event record of 2050 bytes."));
+        },
+        20000))
+        << PlayReport().right(2000).toStdString();
+}
+
+// The player's scheduled "run" of the report program's silent run, as a station sets it: a
+// track plays, then the report of the day names it.
+TEST_F(PlayerRecords, TheSilentReportOfTheDayNamesWhatThePlayerPlayed)
+{
+    const QString tone = D + QStringLiteral("m/played.wav");
+    QDir().mkpath(D + QStringLiteral("m"));
+    ASSERT_EQ(vctest::runProgram("sox", {"-n", "-r", "44100", "-c", "2", tone, "synth", "1", "sine", "440"}), 0);
+    const QString list = D + QStringLiteral("one.m3u8");
+    ASSERT_TRUE(vctest::writeFile(list, ("#EXTM3U\r\n" + tone + "\r\n").toUtf8()));
+    int port = 0;
+    HWND player = 0;
+    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("lv", port, player));
+    const auto cmd = [&](const QString &ACmd) {
+        return AskRemote(port, QStringLiteral("lv"), QStringLiteral("cmd=") + QString::fromLatin1(QUrl::toPercentEncoding(ACmd)));
+    };
+    cmd(QStringLiteral("load ") + list);
+    cmd(QStringLiteral("play"));
+    ASSERT_TRUE(vctest::waitUntil([&] { return PlayReport().contains(QStringLiteral("played.wav")); }, 30000))
+        << PlayReport().right(2000).toStdString();
+    const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString out = D + QStringLiteral("dayreport");
+    cmd(QStringLiteral("run ") + GBin + QStringLiteral("Logvista --silent=%1,csv,%2,%2,list").arg(out, day));
+    ASSERT_TRUE(vctest::waitUntil([&] { return QFile::exists(out + QStringLiteral(".csv")); }, 60000))
+        << PlayReport().right(2000).toStdString();
+    QByteArray csv;
+    vctest::waitUntil([&] { return (csv = vctest::readFile(out + QStringLiteral(".csv"))).contains("played"); }, 20000);
+    EXPECT_TRUE(csv.contains("played")) << csv.constData();
+}
+
+} // namespace
