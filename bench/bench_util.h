@@ -48,6 +48,19 @@ inline int Run(const std::vector<std::string> &args)
     return code && *code < 128 ? *code : -1;
 }
 
+// A kilobyte figure of /proc/<pid>/status ("VmRSS:", "VmHWM:"); APid 0: this process. -1
+// when it cannot be read.
+inline long ProcStatusKb(const char *AKey, qint64 APid = 0)
+{
+    QFile f(APid ? QStringLiteral("/proc/%1/status").arg(APid) : QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith(AKey))
+            return l.mid(int(qstrlen(AKey))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 // The best wall time of ARuns calls of AFn, in seconds.
 inline double BestSeconds(int ARuns, const std::function<void()> &AFn)
 {

@@ -14,6 +14,7 @@
 // it used meanwhile and its resident memory are printed (targets: under 0.5 % of a core,
 // under 100 MB), and how many shared libraries it had mapped when ready, the web engine's
 // among them or not.
+#include "bench/bench_util.h"
 #include "platform/winapi/ipc_common.h"
 #include "platform/winapi/ipc_window.h"
 
@@ -123,13 +124,8 @@ double CpuSeconds(qint64 APid)
 // The resident memory of a process in MB; -1 when it cannot be read.
 double ResidentMB(qint64 APid)
 {
-    QFile f(QStringLiteral("/proc/%1/status").arg(APid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
+    const long kb = vcbench::ProcStatusKb("VmRSS:", APid);
+    return kb < 0 ? -1 : double(kb) / 1024;
 }
 
 // Whether a thread of the process has the name AName.

@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <atomic>
 #include <sqlite3.h>
+#include <malloc.h>
 #include <optional>
 
 namespace {
@@ -419,7 +420,9 @@ bool TdmSQLite::LibrarySelectOwnConnection(int32_t ALibraryId, const TLibrarySel
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         db.setDatabaseName(QFile::decodeName(path));
         sqlite3 *h = db.open() ? vc::NativeSQLiteHandle(db) : nullptr;
-        opened = h && vc::FileId(path) == fileId && vc::PrepareSearchConnection(h, accentLike).isEmpty();
+        // One pass over the rows reads each page once: a small page cache does, where the
+        // searches' large one would stay with the thread's heap after every export.
+        opened = h && vc::FileId(path) == fileId && vc::PrepareSearchConnection(h, accentLike, 128).isEmpty();
         if (opened) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
@@ -433,6 +436,9 @@ bool TdmSQLite::LibrarySelectOwnConnection(int32_t ALibraryId, const TLibrarySel
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+    // What the export's connection and rows took goes back to the system, not to the
+    // worker thread's heap, which would keep it for good.
+    ::malloc_trim(0);
     // A file that cannot be opened for reading alone is read under the module's lock.
     return opened ? ok : LibrarySelect(ALibraryId, ACallback);
 }

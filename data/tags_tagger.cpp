@@ -3,6 +3,7 @@
 #include "core/entrykinds.h"
 #include "core/exception.h"
 #include "core/sysutils.h"
+#include "data/tags_copysweep.h"
 #include "data/tags_helperlink.h"
 #include "platform/taglib/tl_module.h"
 
@@ -358,6 +359,7 @@ bool TTagLibTagger::SaveToFile(const QString &AFileName)
     d.albumartist = &bAlbumArtist;
     d.composer = &bComposer;
     d.copyright = &bCopyright;
+    NoteTagCopyFolder(AFileName);
     const int32_t rc = loader->WriteTag(reinterpret_cast<const char16_t *>(fn), &d);
     for (BSTR b : {fn, bArtist, bAlbum, bTitle, bGenre, bComment, bPublisher, bAlbumArtist,
                    bComposer, bCopyright})
@@ -384,6 +386,7 @@ bool WriteFrontCover(const QString &AFileName, const QByteArray &APicture)
     TTagLibLoaderBase *loader = GetTagLibLoader();
     if (!loader->WriteArtwork)
         return false;
+    NoteTagCopyFolder(AFileName);
     BSTR fn = ToBSTR(AFileName);
     BSTR pic = SysAllocStringByteLen(APicture.constData(), uint32_t(APicture.size()));
     const int32_t rc = loader->WriteArtwork(reinterpret_cast<const char16_t *>(fn), pic);

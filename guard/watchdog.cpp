@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <thread>
 
@@ -86,6 +87,33 @@ void WriteReportFile(const QString &AFile, const QString &AText)
 }
 
 } // namespace
+
+TLogMark MarkStartupLog(const QString &AFile)
+{
+    struct stat st{};
+    if (AFile.isEmpty() || ::stat(QFile::encodeName(AFile).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_size), quint64(st.st_ino)};
+}
+
+bool StartupLogDoneSince(const QString &AFile, const TLogMark &AMark)
+{
+    QFile f(AFile);
+    struct stat st{};
+    if (AFile.isEmpty() || ::stat(QFile::encodeName(AFile).constData(), &st) != 0 || !f.open(QIODevice::ReadOnly))
+        return false;
+    // The same file, grown: only what this start wrote. Another or a shorter one: a new log.
+    const bool same = quint64(st.st_ino) == AMark.Inode && qint64(st.st_size) >= AMark.Size;
+    if (same && !f.seek(AMark.Size))
+        return false;
+    for (const QByteArray &l : f.readAll().split('\n')) {
+        // "[ 1.23] All done"
+        const qsizetype close = l.indexOf("] ");
+        if (l.startsWith('[') && close > 0 && l.mid(close + 2).trimmed() == StartupDoneLine)
+            return true;
+    }
+    return false;
+}
 
 int BackOffMs(int AFailedStarts)
 {
@@ -168,8 +196,10 @@ TWatchdog::TWatchdog(qint64 APid, const QString &AExecutable) : FWatchedPid(APid
     if (FWatchedPid > 0 && !FExecutable.isEmpty())
         FPlayer = OpenPlayer(FWatchedPid, FExecutable);
     const QString data = qEnvironmentVariable(DataFolderVariable);
-    if (QDir::isAbsolutePath(data))
+    if (QDir::isAbsolutePath(data)) {
         FReportFile = QDir(data).filePath(QLatin1String(ReportFileName));
+        FStartupLog = QDir(data).filePath(QLatin1String(StartupLogName));
+    }
 }
 
 void TWatchdog::FindPlayerWindow()
@@ -195,8 +225,10 @@ bool TWatchdog::RestartPlayer(const QString &AWhy)
 {
     const QString caption = QStringLiteral("Vellacast Watchdog");
     const QString failed = QStringLiteral("Unable to restart Vellacast. Error: ");
-    // A player this guard started that is already being restarted again failed to start.
-    const bool failedStart = FStartedAtMs != 0 && NowMs() - FStartedAtMs < FailedStartMs;
+    // A player this guard started that is already being restarted again failed to start,
+    // unless it finished its start-up: then it played, and its next start comes at once.
+    const bool failedStart = FStartedAtMs != 0 && NowMs() - FStartedAtMs < FailedStartMs &&
+                             !StartupLogDoneSince(FStartupLog, FStartupLogMark);
     FFailedStarts = failedStart ? FFailedStarts + 1 : 0;
     // The old player must be gone before the new one starts: it may still hold the
     // single-instance lock, and two players must never run at once.
@@ -231,6 +263,7 @@ bool TWatchdog::RestartPlayer(const QString &AWhy)
         WriteReportFile(FReportFile, text);
         Sleep(wait);
     }
+    FStartupLogMark = MarkStartupLog(FStartupLog);
     vc::ProcessHandle child;
     vc::ProcessOptions options;
     options.WorkDir = QFileInfo(FExecutable).absolutePath();

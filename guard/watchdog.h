@@ -28,7 +28,9 @@ constexpr int NewPlayerSettleMs = 20000;
 constexpr int PlayerEndWaitMs = 10000;
 constexpr int RestartGraceMs = 2000;
 constexpr int RestartWaitMs = 10000;
-// A player the guard started that ends (or has to be restarted) this soon failed to start.
+// A player the guard started that ends (or has to be restarted) this soon, without having
+// written "All done" to its start-up log, failed to start. One that got there played: its
+// end is a crash or a kill, restarted at once.
 constexpr int FailedStartMs = 60000;
 // After this many failed starts in a row the guard waits before the next start: 30 s,
 // doubled for each further one, at most 5 minutes.
@@ -39,6 +41,19 @@ constexpr int BackOffMaxMs = 300000;
 // The environment variable with the player's data folder, and the report's file there.
 inline constexpr char DataFolderVariable[] = "VELLACAST_DATA_FOLDER";
 inline constexpr char ReportFileName[] = "watchdog_report.txt";
+// The player's start-up log in its data folder; its last line at a finished start.
+inline constexpr char StartupLogName[] = "startup.log";
+inline constexpr char StartupDoneLine[] = "All done";
+
+// Where a start-up log stood when a player was started.
+struct TLogMark
+{
+    qint64 Size = 0;
+    quint64 Inode = 0;
+};
+TLogMark MarkStartupLog(const QString &AFile);
+// Whether the start-up log got "All done" since AMark (a log begun anew counts whole).
+bool StartupLogDoneSince(const QString &AFile, const TLogMark &AMark);
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
@@ -96,6 +111,8 @@ public:
     int64_t FStartedAtMs = 0;    // when the guard started the watched player; 0 when it did not
     int FFailedStarts = 0;       // failed starts in a row
     QString FReportFile;         // empty without a data folder
+    QString FStartupLog;         // empty without a data folder
+    TLogMark FStartupLogMark;    // the start-up log when the guard started the player
 };
 
 // The restart modes; returns the exit code.

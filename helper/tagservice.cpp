@@ -3,6 +3,7 @@
 #include "helper/composition.h"
 
 #include "core/exception.h"
+#include "data/tags_copysweep.h"
 #include "data/tags_helperlink.h"
 #include "data/tags_tagger.h"
 #include "platform/winapi/thread.h"
@@ -58,6 +59,8 @@ bool TTagLibFrm::Init(const QString &AMainWnd)
 {
     AllowHelperMessages();
     vc::ComposeHelperLayers();
+    // Copies a killed write of an earlier helper left behind.
+    RemoveStaleTagCopiesAtStart();
 
     FormWnd = AllocateHWnd([this](HWND w, UINT m, WPARAM wp, LPARAM lp) { return FormWndProc(w, m, wp, lp); },
                            QStringLiteral("TTagLibFrm"));
@@ -191,6 +194,7 @@ LRESULT TTagLibFrm::OnCopyData(const COPYDATASTRUCT &AData)
         d.albumartist = &b[6];
         d.composer = &b[7];
         d.copyright = &b[8];
+        NoteTagCopyFolder(t[0]);
         const int32_t rc = loader->WriteTag ? loader->WriteTag(W(t[0]), &d) : -5;
         for (BSTR s : b)
             SysFreeString(s);

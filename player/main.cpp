@@ -8,6 +8,7 @@
 #include "core/stopsignals.h"
 #include "core/sysutils.h"
 #include "core/unattended.h"
+#include "data/tags_copysweep.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "playback/playlist_infoloader.h"
@@ -35,6 +36,8 @@
 #include <QThread>
 #include <QTimer>
 #include <functional>
+
+#include <thread>
 
 int main(int argc, char **argv)
 {
@@ -125,6 +128,8 @@ int main(int argc, char **argv)
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTagLibrary(2, true);
+    // Full-size copies a killed tag write left behind, away from the start's own path.
+    std::thread([] { RemoveStaleTagCopiesAtStart(); }).detach();
     // The desktop's log-out closes the player as a program request does.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [dm](QSessionManager &) { dm->ExitProgram(); });
 

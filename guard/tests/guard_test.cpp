@@ -83,6 +83,32 @@ TEST(GuardCounting, FailedStartsBackOff)
     EXPECT_EQ(EndText(128 + 6), QStringLiteral("signal 6"));
 }
 
+TEST(GuardCounting, AStartCountsAsFinishedOnceItsLogSaysAllDone)
+{
+    QTemporaryDir d;
+    const QString log = d.filePath(QStringLiteral("startup.log"));
+    EXPECT_FALSE(StartupLogDoneSince(log, MarkStartupLog(log))); // no log at all
+    ASSERT_TRUE(vctest::writeFile(log, "[ 0.01] Init P audio\n[ 2.50] All done\n"));
+    const TLogMark mark = MarkStartupLog(log);
+    EXPECT_EQ(mark.Size, 38);
+    // The last start's "All done" does not count for this one.
+    EXPECT_FALSE(StartupLogDoneSince(log, mark));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("[ 0.01] Init P audio\n[ 0.20] Watchdog: All done soon\n");
+    f.flush();
+    EXPECT_FALSE(StartupLogDoneSince(log, mark));
+    f.write("[ 3.10] All done\n");
+    f.close();
+    EXPECT_TRUE(StartupLogDoneSince(log, mark));
+    // A log begun anew (its old one moved aside): read whole.
+    ASSERT_TRUE(QFile::rename(log, log + QStringLiteral(".old")));
+    ASSERT_TRUE(vctest::writeFile(log, "[ 0.01] Init P audio\n"));
+    EXPECT_FALSE(StartupLogDoneSince(log, mark));
+    ASSERT_TRUE(vctest::writeFile(log, "[ 0.01] Init P audio\n[ 9.99] All done\n"));
+    EXPECT_TRUE(StartupLogDoneSince(log, mark));
+}
+
 TEST(GuardCounting, ProcessIds)
 {
     EXPECT_EQ(ParseProcessId("1234"), 1234);
@@ -394,6 +420,59 @@ TEST_F(Guard, AReusedProcessIdIsNeitherWaitedForNorEnded)
     EXPECT_EQ(guard->exitCode(), ExitOk);
     EXPECT_EQ(stranger->state(), QProcess::Running);
     EXPECT_TRUE(WaitForStarts(1, 10000));
+}
+
+// The back-off is for players that never finish their start. One that got to "All done"
+// and is then killed (15 s after each start here) comes back at the next ping, every time;
+// one that ends before it waits after its third failed start.
+TEST_F(Guard, OnlyStartsThatNeverFinishedCountTowardsTheBackOff)
+{
+    const struct
+    {
+        const char *Done;
+        int Kills;
+        int KillAfterMs;
+    } cases[] = {{"1", 6, 15000}, {"0", 3, 500}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Done);
+        QFile::remove(logPath);
+        QFile::remove(dir.filePath(QStringLiteral("startup.log")));
+        qputenv("VC_STANDIN_DONE", c.Done);
+        qputenv("VELLACAST_DATA_FOLDER", QFile::encodeName(dir.path()));
+        QProcess *player = StartPlayer();
+        QProcess *guard = StartGuard({QString::number(player->processId()), standin});
+        ASSERT_TRUE(vctest::waitUntil([&] { return PingsOf(player->processId()) >= 1; }, 20000));
+        player->kill();
+        std::vector<qint64> gaps;
+        for (int k = 0; k < c.Kills; ++k) {
+            ASSERT_TRUE(WaitForStarts(k + 2, 200000)) << k;
+            const qint64 pid = Starts().value(k + 1).value(1).toLongLong();
+            QThread::msleep(c.KillAfterMs);
+            QElapsedTimer t;
+            t.start();
+            ::kill(pid_t(pid), SIGKILL);
+            if (!WaitForStarts(k + 3, 200000))
+                FAIL() << "no start after kill " << k + 1;
+            gaps.push_back(t.elapsed());
+            std::printf("row %s, kill %d: started again %lld ms later\n", c.Done, k + 1, static_cast<long long>(gaps.back()));
+        }
+        const QString said = QString::fromUtf8(guard->readAllStandardError());
+        if (QByteArray(c.Done) == "1") {
+            for (qint64 g : gaps)
+                EXPECT_LT(g, 10000) << "a player that played waited for its start";
+            EXPECT_FALSE(said.contains(QStringLiteral("starts it again in"))) << said.toStdString();
+        } else {
+            EXPECT_LT(gaps[0], 10000);
+            EXPECT_LT(gaps[1], 10000);
+            EXPECT_GE(gaps[2], BackOffFirstMs);
+            EXPECT_TRUE(said.contains(QStringLiteral("3 times in a row"))) << said.toStdString();
+        }
+        guard->kill();
+        ASSERT_TRUE(guard->waitForFinished(10000));
+        EndPlayers();
+    }
+    qunsetenv("VC_STANDIN_DONE");
+    qunsetenv("VELLACAST_DATA_FOLDER");
 }
 
 TEST_F(Guard, BadArgumentsEndTheGuardWithAnError)

@@ -2,6 +2,7 @@
 // it, restarts, the block protocol's edge cases and the parent watch.
 #include "data/tags_helperlink.h"
 #include "core/utils.h"
+#include "data/tags_copysweep.h"
 #include "data/tags_manager.h"
 #include "data/tags_tagger.h"
 #include "platform/winapi/ipc_common.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -476,6 +478,47 @@ TEST(HelperProgram, AnnouncesItsWorkerWindow)
     }
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
     vc::ipc::ResetEndpointFolder();
+}
+
+// A killed write's copy goes at the helper's next start, not only at the next write into
+// its folder; a copy a live writer holds stays, and its folder stays on the list.
+TEST(HelperProgram, CopiesKilledWritesLeftAreRemovedAtItsStart)
+{
+    QTemporaryDir runtime, cache, music;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", oldCache); });
+    const auto make = [&](const QString &AName) {
+        const QString path = music.filePath(AName);
+        EXPECT_TRUE(vctest::writeFile(path, QByteArray(4096, 'c')));
+        const struct timeval tv[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        EXPECT_EQ(lutimes(QFile::encodeName(path).constData(), tv), 0);
+        return path;
+    };
+    make(QStringLiteral(".vctag-Stale1.mp3"));
+    const QString live = make(QStringLiteral(".vctag-Live01.flac"));
+    make(QStringLiteral("Track.mp3"));
+    NoteTagCopyFolder(music.filePath(QStringLiteral("Track.mp3")));
+    NoteTagCopyFolder(music.filePath(QStringLiteral("Track.mp3"))); // noted once
+    EXPECT_EQ(QString::fromUtf8(vctest::readFile(TagCopyFolderList())).trimmed(), QFileInfo(music.path()).canonicalFilePath());
+    const int fd = open(QFile::encodeName(live).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    const auto runHelper = [&] {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VC_HELPER_PATH), {"--info", "5"}); // no requester: it ends after its start
+        EXPECT_TRUE(p.waitForFinished(20000));
+    };
+    runHelper();
+    EXPECT_EQ(QDir(music.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{".vctag-Live01.flac", "Track.mp3"}));
+    EXPECT_FALSE(vctest::readFile(TagCopyFolderList()).trimmed().isEmpty());
+    close(fd); // its writer gone
+    runHelper();
+    EXPECT_EQ(QDir(music.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Track.mp3"});
+    EXPECT_TRUE(vctest::readFile(TagCopyFolderList()).trimmed().isEmpty());
 }
 
 TEST(HelperProgram, EndsAtOnceWithoutARequesterWindow)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -507,12 +508,50 @@ protected:
         return body;
     }
 
+    // An Ogg mount takes a URL title update only once its stream has begun: one sent
+    // before the first pages reached the server stops it passing anything to listeners
+    // for the whole connection. Audio counts as flowing once a page past the headers (one
+    // with a granule position) went out, and a little time after the connect.
+    static constexpr auto kOggTitleAfter = std::chrono::milliseconds(3000);
+    void Connected(const std::string &content)
+    {
+        std::string c = content;
+        for (char &ch : c)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        ogg_ = c.find("ogg") != std::string::npos;
+        audio_ = false;
+        connected_ = std::chrono::steady_clock::now();
+    }
+    void Sent(const char *data, size_t len)
+    {
+        if (!ogg_ || audio_.load())
+            return;
+        // A page header: "OggS", version, type, then the 64-bit granule position. A
+        // header cut by the chunk's end is seen in a later page.
+        for (size_t i = 0; i + 14 <= len; ++i)
+            if (std::memcmp(data + i, "OggS", 4) == 0 && data[i + 4] == 0) {
+                int64_t granule = 0;
+                std::memcpy(&granule, data + i + 6, 8);
+                if (granule > 0) {
+                    audio_ = true;
+                    return;
+                }
+            }
+    }
+    bool AudioFlowing() const
+    {
+        return !ogg_ || (audio_.load() && std::chrono::steady_clock::now() - connected_ >= kOggTitleAfter);
+    }
+
     Target t_;
     std::string user_;
     std::string pass_;
     std::mutex lock_;
     Conn conn_;
     bool timedOut_ = false;
+    bool ogg_ = false;
+    std::atomic<bool> audio_{false};
+    std::chrono::steady_clock::time_point connected_{};
 };
 
 class CastOutput : public ServerCast
@@ -555,6 +594,7 @@ public:
             const int status = sp == std::string::npos ? 0 : std::atoi(head.c_str() + sp + 1);
             if (status == 200) {
                 SetCastSendTimeout(conn_.fd);
+                Connected(content ? content : "");
                 return true;
             }
             tCastAnswer = RefusalText(head, RefusalBody(conn_, TimeoutMs()));
@@ -577,6 +617,7 @@ public:
         if (!conn_.Write(req.data(), req.size()))
             return Refuse(BASS_ERROR_FILEOPEN);
         SetCastSendTimeout(conn_.fd);
+        Connected(content ? content : "");
         return true;
     }
 
@@ -585,11 +626,16 @@ public:
         std::lock_guard g(lock_);
         const bool ok = conn_.fd >= 0 && conn_.Write(data, len);
         timedOut_ = !ok && WouldBlock();
+        if (ok)
+            Sent(data, len);
         return ok;
     }
 
     bool SetTitle(const std::string &title, const std::string &url) override
     {
+        // Not yet: the caller tries again shortly.
+        if (!AudioFlowing())
+            return Fail(BASS_ERROR_BUSY, false);
         const std::string charset = ValidUtf8(title) ? "UTF-8" : "windows-1252";
         std::string path;
         std::string auth;
@@ -746,8 +792,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             r = shout_get_connected(shout_);
         }
-        if (r == SHOUTERR_SUCCESS || r == SHOUTERR_CONNECTED)
+        if (r == SHOUTERR_SUCCESS || r == SHOUTERR_CONNECTED) {
+            Connected(format == SHOUT_FORMAT_OGG ? "audio/ogg" : "audio/mpeg");
             return true;
+        }
         // A Shoutcast server hangs up on a wrong password rather than say so.
         if (r == SHOUTERR_NOLOGIN || (t_.kind == 0 && r == SHOUTERR_SOCKET)) {
             if (t_.kind == 1)
@@ -770,8 +818,10 @@ public:
         const auto limit = std::chrono::milliseconds(BASS_GetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT));
         auto until = std::chrono::steady_clock::now() + limit;
         for (ssize_t left = shout_queuelen(shout_), was = left; r == SHOUTERR_SUCCESS || r == SHOUTERR_BUSY;) {
-            if (left <= 0)
+            if (left <= 0) {
+                Sent(data, len);
                 return true;
+            }
             if (left < was) {
                 until = std::chrono::steady_clock::now() + limit;
                 was = left;

@@ -10,6 +10,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -56,12 +59,24 @@ protected:
     void Execute() override
     {
         while (!Terminated()) {
-            FEvent.wait(false);
+            // A title the server did not take yet (a connection just made, an Ogg stream
+            // whose audio has not begun) is tried again shortly, not at the next track.
+            if (FRetry) {
+                for (int i = 0; i < RetryMs / 50 && !FEvent.load() && !Terminated(); i++)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            } else {
+                FEvent.wait(false);
+            }
             FEvent.store(false);
+            FRetry = false;
             if (Terminated())
                 break;
             if (!TakeSnapshot())
                 continue;
+            std::erase_if(FTries, [this](const auto &AEntry) {
+                return std::none_of(FEncoders.begin(), FEncoders.end(),
+                                    [&](const TTempEncoder &E) { return E.Ref == AEntry.first; });
+            });
             // Taken once per pass; every Shoutcast 2 output sends its own copy.
             {
                 std::lock_guard<std::mutex> G(GTitleLock);
@@ -72,8 +87,16 @@ protected:
                 const TTempEncoder &E = FEncoders[i];
                 if (!E.bEnabled || E.NewTitle == E.LastCastTitle || E.NoTitles || !E.Streaming)
                     continue;
-                if (!SendOutputTitle(E, int(i)) || Terminated())
+                TTries &tries = FTries[E.Ref];
+                if (tries.Encoder != E.hEncoder || tries.Title != E.NewTitle)
+                    tries = {E.hEncoder, E.NewTitle, 0};
+                bool again = false;
+                if (!SendOutputTitle(E, int(i), tries.Count == 0, again) || Terminated()) {
+                    if (again && ++tries.Count < MaxTries)
+                        FRetry = true;
                     continue;
+                }
+                FTries.erase(E.Ref);
                 TBroadcastLock L;
                 TBroadcastSettings *S = Settings();
                 if (S && int(i) < S->BOutputs->Count() && S->BOutputs->Items(int(i)) == E.Ref)
@@ -124,7 +147,8 @@ private:
         return S->bEnableBroadcast;
     }
 
-    bool SendOutputTitle(const TTempEncoder &E, int AIndex)
+    // AAgain: a failure worth another try soon (the first failure of a title is logged).
+    bool SendOutputTitle(const TTempEncoder &E, int AIndex, bool AFirstTry, bool &AAgain)
     {
         const int Kind = IsInternalServer(E.sServer) ? 0 : GetServerType(E.sServer);
         const std::optional<QByteArray> T = TitleBytes(Kind, E.iEncoding, E.iFormat, E.NewTitle);
@@ -136,7 +160,11 @@ private:
             RefuseTitles(E, AIndex, QString::fromUtf8(BASS_Encode_CastGetAnswer()));
             return false;
         }
-        if (!Ok && TBroadcaster::Instance())
+        AAgain = !Ok;
+        // Not yet (an Ogg stream whose audio has not begun): asked again without a word.
+        if (!Ok && BASS_ErrorGetCode() == BASS_ERROR_BUSY)
+            return false;
+        if (!Ok && AFirstTry && TBroadcaster::Instance())
             TBroadcaster::Instance()->Log(QStringLiteral("[W%1] Warning! Title update failed (Output %2)")
                                               .arg(BASS_ErrorGetCode())
                                               .arg(AIndex + 1));
@@ -191,6 +219,17 @@ private:
             S->BOutputs->Items(AIndex)->StationLogoSent = Sent;
     }
 
+    // The tries of the title an output has not taken yet, by output.
+    struct TTries
+    {
+        DWORD Encoder = 0;
+        QString Title;
+        int Count = 0;
+    };
+    static constexpr int RetryMs = 500;
+    static constexpr int MaxTries = 240; // two minutes
+    std::map<const TBroadcastOutput *, TTries> FTries;
+    bool FRetry = false;
     std::atomic<bool> FEvent{false};
     std::optional<QByteArray> FArtwork;
     bool FArtworkUsed = false;

@@ -117,8 +117,10 @@ TdmPlayer::TdmPlayer(QObject *AOwner) : QObject(AOwner)
     tmrEqInit.setInterval(1000);
     tmrSchedulerOn.setInterval(1000);
     tmrMisc.setInterval(10000);
+    tmrResumePoint.setInterval(1000);
     tmrDeviceChecker.start();
     tmrMisc.start();
+    tmrResumePoint.start();
 
     // 3. The playback control.
     if (GControlFactory) {

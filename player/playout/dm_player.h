@@ -126,6 +126,7 @@ public:
     QTimer tmrEqInit;
     QTimer tmrSchedulerOn;
     QTimer tmrMisc;
+    QTimer tmrResumePoint; // the main playback's resume point, each second it plays
     // An exception in AHandler is reported, not passed to the event loop.
     void SetTimerHandler(QTimer &ATimer, std::function<void()> AHandler);
 
@@ -154,6 +155,7 @@ public:
     void tmrEqInitTimer();
     void tmrSchedulerOnTimer();
     void tmrMiscTimer();
+    void tmrResumePointTimer();
     // The station clock of the queue check and the clock of the stall check (counting as
     // GetLastDeviceDataTick does); tests set their own.
     TGetCurrentTime QueueClock;

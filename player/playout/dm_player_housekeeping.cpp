@@ -21,6 +21,7 @@
 #include "playback/reporting.h"
 #include "playback/scheduling.h"
 #include "player/playout/playerservices.h"
+#include "player/playout/vc_resume.h"
 #include "player/playout/vc_settingsdefaults.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_nowplaying.h"
@@ -51,6 +52,7 @@ void TdmPlayer::InstallHousekeeping()
         {&tmrEqInit, &TdmPlayer::tmrEqInitTimer},
         {&tmrSchedulerOn, &TdmPlayer::tmrSchedulerOnTimer},
         {&tmrMisc, &TdmPlayer::tmrMiscTimer},
+        {&tmrResumePoint, &TdmPlayer::tmrResumePointTimer},
     };
     for (const auto &[timer, handler] : handlers)
         SetTimerHandler(*timer, [this, h = handler] { (this->*h)(); });
@@ -249,6 +251,12 @@ void TdmPlayer::tmrMiscTimer()
 {
     if (++FMiscTicks % 10 == 0)
         SongRequests().CleanupPlayedRequests();
+}
+
+void TdmPlayer::tmrResumePointTimer()
+{
+    if (!Deinitialized())
+        vc::StoreResumePosition(MainPlayback);
 }
 
 // ---- options the main window hands over ------------------------------------------------------

@@ -158,6 +158,24 @@ void SetPlaylistResumePoint(TPlayback *AMain, IPlaybackControlLink *ALink, bool 
     }
 }
 
+void StoreResumePosition(TPlayback *AMain)
+{
+    VC_ASSERT_MAIN_THREAD();
+    const TSystemIni *sys = SystemIni();
+    if ((!GResumeStarted && !(sys && sys->IsWatchdog)) || !AMain)
+        return;
+    TPlaylist *pl = AMain->CurrentPlaylist();
+    TPlaybackEngine *s = AMain->MainStream();
+    const TPlaylistItem *t = pl ? pl->CurrentTrack() : nullptr;
+    if (!t || !s || s->PlaybackState() != TPlaybackState::psPlay)
+        return;
+    try {
+        WriteResumePoint(ResumePlaybackIniFile(), {StoredName(t->FN), s->GetPlaybackPos(), pl->GetCurrentTrackIndex()});
+    } catch (const Exception &) {
+        // the next second tries again
+    }
+}
+
 int FindResumeItem(TPlaylist &APlaylist, const QString &AName, int AIdx)
 {
     const QString wanted = StoredName(AName);

@@ -52,6 +52,11 @@ bool WriteResumePoint(const QString &AFileName, const TResumePoint &APoint);
 // or the system settings' watchdog option is on.
 void SetPlaylistResumePoint(TPlayback *AMain, IPlaybackControlLink *ALink, bool AEmpty);
 
+// The main playback's point alone (no playlist save), while it plays: the player's
+// one-second timer calls it, so a restart resumes where the last one ended, also when the
+// player ends again within seconds. Same conditions as SetPlaylistResumePoint.
+void StoreResumePosition(TPlayback *AMain);
+
 // The item to resume: AIdx when it holds AName, else the first item that does, else -1.
 // Names are compared exactly, without stream credentials.
 int FindResumeItem(TPlaylist &APlaylist, const QString &AName, int AIdx);

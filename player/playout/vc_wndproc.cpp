@@ -182,9 +182,13 @@ void TVcWndProc::EncoderStartNotice(int AOutput, bool AFailed)
         return;
     }
     vc::WriteMainLog(QStringLiteral("Connected to server! (output %1) ").arg(AOutput + 1), vc::rtBroadcast);
-    // The new server gets the current title a little later.
-    if (FModule)
+    // The new connection gets the current title at once; the title thread asks again
+    // until the server takes it (an Ogg mount only once its audio flows), and the timer
+    // hands it over once more a little later.
+    if (FModule) {
+        FModule->tmrEncoderSetTitleTimer();
         FModule->tmrEncoderSetTitle.start();
+    }
     const TPlayerIni *pi = PlayerIni();
     if (pi && pi->StartPlaybackOnConnect && vc::PlaybackStartOnConnectArmed() && MainPlayback) {
         const TPlaybackState state = MainPlayback->PlaybackState();

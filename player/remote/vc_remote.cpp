@@ -151,8 +151,9 @@ namespace {
 // Remote clients open one connection a request; more than this many whole requests wait
 // for a thread (a request still arriving holds none).
 constexpr int cMaxConnections = 25;
-// The pause before the answer to a wrong password.
+// The pause before the answer to a wrong password, and to an address that made too many.
 constexpr int cWrongPasswordPauseMs = 200;
+constexpr int cGuessBoundPauseMs = 1000;
 
 bool SetupTls(SSL_CTX &ACtx, const QString &AFolder)
 {
@@ -190,6 +191,7 @@ const char *DefaultReason(int AStatus)
     case 404: return "404 Not Found";
     case 409: return "409 Conflict";
     case 414: return "414 URI Too Long";
+    case 429: return "429 Too Many Requests";
     case 500: return "500 Internal Server Error";
     case 503: return "503 Service Unavailable";
     default: return "";
@@ -310,7 +312,7 @@ void TRemoteControl::Start(const TPlayerIni &AIni)
         const size_t q = target.find('?');
         const QByteArray raw = q == std::string::npos ? QByteArray() : QByteArray::fromStdString(target.substr(q + 1));
         TRemoteAnswer answer;
-        HandleQuery(raw, answer);
+        HandleQuery(raw, answer, req.remote_addr);
         Send(answer, res);
         res.set_header("Access-Control-Allow-Origin", "*");
     });
@@ -405,11 +407,51 @@ TScheduleCmdRes TRemoteControl::ExecRemoteCmd(const QString &ACmd)
     return result;
 }
 
-void TRemoteControl::HandleQuery(const QByteArray &ARawQuery, TRemoteAnswer &AAnswer)
+bool TRemoteControl::TGuessBound::Bounded(const std::string &AFrom)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(FLock);
+    const auto it = FFails.find(AFrom);
+    if (it == FFails.end())
+        return false;
+    while (!it->second.empty() && now - it->second.front() >= std::chrono::minutes(1))
+        it->second.pop_front();
+    if (it->second.empty()) {
+        FFails.erase(it);
+        return false;
+    }
+    return int(it->second.size()) >= RemoteGuessBound;
+}
+
+void TRemoteControl::TGuessBound::Failed(const std::string &AFrom)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(FLock);
+    // Many addresses each with old failures: the table never grows without end.
+    if (FFails.size() > 4096)
+        std::erase_if(FFails, [&](const auto &AEntry) {
+            return AEntry.second.empty() || now - AEntry.second.back() >= std::chrono::minutes(1);
+        });
+    if (FFails.size() > 16384)
+        FFails.erase(FFails.begin());
+    auto &fails = FFails[AFrom];
+    fails.push_back(now);
+    while (int(fails.size()) > RemoteGuessBound)
+        fails.pop_front();
+}
+
+void TRemoteControl::HandleQuery(const QByteArray &ARawQuery, TRemoteAnswer &AAnswer, const std::string &AFrom)
 {
     const TRemoteQuery query(ARawQuery);
     uint8_t rights = 0;
+    // Guesses are bounded per address, however many connections they come on.
+    if (FGuesses.Bounded(AFrom)) {
+        AAnswer.Text(QStringLiteral("E001: Too many wrong passwords from this address; try again in a minute"), 429);
+        AAnswer.PauseMs = cGuessBoundPauseMs;
+        return;
+    }
     if (!CheckRemoteUser(query.Value(QStringLiteral("user")), query.Value(QStringLiteral("pass")), rights)) {
+        FGuesses.Failed(AFrom);
         AAnswer.Text(QStringLiteral("E001: Wrong password"), 401);
         AAnswer.PauseMs = cWrongPasswordPauseMs;
         return;

@@ -17,11 +17,17 @@
 #include <QMutex>
 #include <QPair>
 #include <QString>
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
 
 class TPlayerIni;
 class TPlayback;
@@ -33,6 +39,9 @@ namespace vc {
 class ICommandHost;
 
 // The rights of a remote user, one bit each.
+// Wrong passwords from one address within a minute before it is answered 429.
+constexpr int RemoteGuessBound = 10;
+
 constexpr uint8_t urAdmin = 0;
 constexpr uint8_t urPlaylist = 1;
 constexpr uint8_t urRemoteAds = 2;
@@ -225,10 +234,24 @@ public:
     bool CheckRemoteUser(const QString &AUser, const QString &APass, uint8_t &ARights) const;
     // Runs AProc on the main thread; raises ERemoteStopping when the server stops first.
     void RunMain(const std::function<void()> &AProc) const;
-    // One request (GET or HEAD) from its raw query.
-    void HandleQuery(const QByteArray &ARawQuery, TRemoteAnswer &AAnswer);
+    // One request (GET or HEAD) from its raw query; AFrom is the client's address. An
+    // address with RemoteGuessBound wrong passwords in the last minute is answered 429
+    // without its password being looked at, until its oldest failure is a minute old.
+    void HandleQuery(const QByteArray &ARawQuery, TRemoteAnswer &AAnswer, const std::string &AFrom = {});
 
 private:
+    // Wrong passwords per client address over the last minute, across connections.
+    class TGuessBound
+    {
+    public:
+        bool Bounded(const std::string &AFrom);
+        void Failed(const std::string &AFrom);
+
+    private:
+        std::mutex FLock;
+        std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> FFails;
+    };
+    TGuessBound FGuesses;
     struct TUser
     {
         QString Name, Password;

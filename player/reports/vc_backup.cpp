@@ -5,6 +5,7 @@
 #include "core/mainthread.h"
 #include "core/utils.h"
 #include "core/watchdogping.h"
+#include "core/writingfiles.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playerservices.h"
 #include "player/reports/vc_jobregistry.h"
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
@@ -72,6 +74,23 @@ struct TStagedFile
     QString Staged; // where it waits
 };
 
+// Why a day's report or a recording in the data folder stays as it is: the archive's copy
+// is older or shorter (the station's record only grows). Empty: it may be replaced.
+QString KeepCurrentRecord(const TStagedFile &AFile, const QString &ATarget)
+{
+    if (!IsStationRecord(AFile.Name))
+        return {};
+    struct stat cur{}, old{};
+    if (::stat(QFile::encodeName(ATarget).constData(), &cur) != 0 || ::stat(QFile::encodeName(AFile.Staged).constData(), &old) != 0)
+        return {};
+    if (old.st_size < cur.st_size)
+        return QStringLiteral("shorter");
+    // ZIP keeps times to two seconds.
+    if (old.st_mtime + 2 < cur.st_mtime)
+        return QStringLiteral("older");
+    return {};
+}
+
 // Moves the staged files into the data folder, each whole. The key last, and only when
 // everything else was restored.
 void MoveIntoPlace(const QString &ADataFolder, const std::vector<TStagedFile> &AFiles, TBackupResult &AResult)
@@ -83,6 +102,11 @@ void MoveIntoPlace(const QString &ADataFolder, const std::vector<TStagedFile> &A
             continue;
         }
         const QString target = ADataFolder + f.Name;
+        const QString why = KeepCurrentRecord(f, target);
+        if (!why.isEmpty()) {
+            AResult.Kept << QStringLiteral("%1 (kept the current file: the archive's copy is %2)").arg(f.Name, why);
+            continue;
+        }
         if (!QDir().mkpath(QFileInfo(target).path()) ||
             ::rename(QFile::encodeName(f.Staged).constData(), QFile::encodeName(target).constData()) != 0) {
             AResult.Errors << QStringLiteral("%1 (%2)").arg(f.Name, Errno());
@@ -108,7 +132,7 @@ std::unique_ptr<QTemporaryDir> MakeStaging(const QString &ADataFolder, int64_t A
                                            TBackupResult &AResult)
 {
     if (ADeclared > AOpt.TotalCap) {
-        AResult.Fatal = QStringLiteral("the archive holds more than %1 bytes").arg(AOpt.TotalCap);
+        AResult.Fatal = QStringLiteral("the archive holds more than %1 bytes; %2").arg(AOpt.TotalCap).arg(BackupSizeRule(AOpt.EntryCap, AOpt.TotalCap));
         return nullptr;
     }
     QDir().mkpath(ADataFolder + QStringLiteral("Temp"));
@@ -136,6 +160,7 @@ TBackupResult RestoreFromZip(const QString &ADataFolder, const QString &AFileNam
     {
         zip_uint64_t Index;
         QString Name;
+        time_t MTime;
     };
     std::vector<TEntry> accepted;
     int64_t declared = 0;
@@ -160,13 +185,20 @@ TBackupResult RestoreFromZip(const QString &ADataFolder, const QString &AFileNam
         }
         if (name.endsWith(u'/') || name == QLatin1String("~tmp"))
             continue; // folders are made as files need them; the lock file stays
+        if (IsSuiteTemporaryName(name.section(u'/', -1))) {
+            r.Kept << QStringLiteral("%1 (left out: a file that was being written)").arg(name);
+            continue;
+        }
         const int64_t size = (st.valid & ZIP_STAT_SIZE) ? int64_t(st.size) : 0;
         if (size > AOpt.EntryCap) {
-            r.Errors << QStringLiteral("%1 (refused: larger than %2 bytes)").arg(name).arg(AOpt.EntryCap);
+            r.Errors << QStringLiteral("%1 (refused: larger than %2 bytes; %3)")
+                            .arg(name)
+                            .arg(AOpt.EntryCap)
+                            .arg(BackupSizeRule(AOpt.EntryCap, AOpt.TotalCap));
             continue;
         }
         declared += size;
-        accepted.push_back({zip_uint64_t(i), name});
+        accepted.push_back({zip_uint64_t(i), name, (st.valid & ZIP_STAT_MTIME) ? st.mtime : time_t(0)});
     }
     auto staging = MakeStaging(ADataFolder, declared, AOpt, r);
     if (!staging)
@@ -214,6 +246,11 @@ TBackupResult RestoreFromZip(const QString &ADataFolder, const QString &AFileNam
             return r;
         }
         out.close();
+        if (e.MTime > 0) {
+            // The copy's own time, for the comparison with the station's records.
+            const struct timespec times[2] = {{e.MTime, 0}, {e.MTime, 0}};
+            ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+        }
         QString rel = e.Name;
         rel.replace(u'\\', u'/');
         staged.push_back({rel, path});
@@ -303,7 +340,10 @@ TBackupResult RestoreFrom7z(const QString &ADataFolder, const QString &AFileName
         else if (link.match(e.Attributes).hasMatch())
             r.Errors << QStringLiteral("%1 (refused: not a plain file)").arg(e.Path);
         else if (e.Size > AOpt.EntryCap)
-            r.Errors << QStringLiteral("%1 (refused: larger than %2 bytes)").arg(e.Path).arg(AOpt.EntryCap);
+            r.Errors << QStringLiteral("%1 (refused: larger than %2 bytes; %3)")
+                            .arg(e.Path)
+                            .arg(AOpt.EntryCap)
+                            .arg(BackupSizeRule(AOpt.EntryCap, AOpt.TotalCap));
         total += e.Size;
     }
     if (!r.Errors.isEmpty()) {
@@ -344,6 +384,10 @@ TBackupResult RestoreFrom7z(const QString &ADataFolder, const QString &AFileName
         }
         if (fi.isDir())
             continue;
+        if (IsSuiteTemporaryName(fi.fileName())) {
+            r.Kept << QStringLiteral("%1 (left out: a file that was being written)").arg(rel);
+            continue;
+        }
         total += fi.size();
         if (fi.size() > AOpt.EntryCap || total > AOpt.TotalCap) {
             r.Fatal = QStringLiteral("%1 inflates beyond the size limit").arg(rel);
@@ -380,7 +424,146 @@ bool IncludeInBackup(const QString &ARelative)
            name != QLatin1String("tracks.db-wal");
 }
 
-TBackupResult SettingsBackupWrite(const QString &ADataFolder, const QString &AFileName, const TBackupProgress &AProgress)
+namespace {
+
+// One file of the archive, read from the disk only while zip_close writes it: never more
+// than a buffer of it in memory. The size is the one listed; a file that grows meanwhile
+// (a day's report) gives the part it had, one that is replaced or shrinks fails and is
+// listed again.
+struct TFileSource
+{
+    QString Path;
+    QString Name;
+    int64_t Size = 0;
+    time_t MTime = 0;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    int Fd = -1;
+    int64_t Done = 0;
+    QString Failure; // set when the source failed during zip_close
+    bool Changed = false; // the failure was a file that changed: listed again
+    zip_error_t Error;
+};
+
+bool StatFile(TFileSource &AFile)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(AFile.Path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    AFile.Size = int64_t(st.st_size);
+    AFile.MTime = st.st_mtime;
+    AFile.Dev = st.st_dev;
+    AFile.Ino = st.st_ino;
+    return true;
+}
+
+zip_int64_t FileSourceCallback(void *AUser, void *AData, zip_uint64_t ALen, zip_source_cmd_t ACmd)
+{
+    auto *f = static_cast<TFileSource *>(AUser);
+    const auto fail = [f](const QString &AWhy, bool AChanged, int AZipError) -> zip_int64_t {
+        f->Failure = AWhy;
+        f->Changed = AChanged;
+        zip_error_set(&f->Error, AZipError, AChanged ? 0 : errno);
+        return -1;
+    };
+    switch (ACmd) {
+    case ZIP_SOURCE_OPEN: {
+        f->Done = 0;
+        f->Fd = ::open(QFile::encodeName(f->Path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (f->Fd < 0)
+            return fail(Errno(), false, ZIP_ER_OPEN);
+        struct stat st{};
+        if (::fstat(f->Fd, &st) != 0)
+            return fail(Errno(), false, ZIP_ER_READ);
+        if (st.st_dev != f->Dev || st.st_ino != f->Ino || int64_t(st.st_size) < f->Size)
+            return fail(QStringLiteral("the file changed during the backup"), true, ZIP_ER_CHANGED);
+        return 0;
+    }
+    case ZIP_SOURCE_READ: {
+        const int64_t left = f->Size - f->Done;
+        if (left <= 0)
+            return 0;
+        const ssize_t n = ::read(f->Fd, AData, size_t(std::min<int64_t>(left, int64_t(ALen))));
+        if (n < 0)
+            return fail(Errno(), false, ZIP_ER_READ);
+        if (n == 0)
+            return fail(QStringLiteral("the file changed during the backup"), true, ZIP_ER_CHANGED);
+        f->Done += n;
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        if (f->Fd >= 0)
+            ::close(f->Fd);
+        f->Fd = -1;
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = static_cast<zip_stat_t *>(AData);
+        zip_stat_init(st);
+        st->size = zip_uint64_t(f->Size);
+        st->mtime = f->MTime;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&f->Error, AData, ALen);
+    case ZIP_SOURCE_FREE:
+        if (f->Fd >= 0)
+            ::close(f->Fd);
+        f->Fd = -1;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+    default:
+        zip_error_set(&f->Error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Adds (or puts back) one file's entry; false with the error listed.
+bool AddFileEntry(zip_t *AZip, TFileSource &AFile, zip_int64_t &AIndex)
+{
+    zip_error_init(&AFile.Error);
+    AFile.Failure.clear();
+    AFile.Changed = false;
+    zip_source_t *src = zip_source_function(AZip, FileSourceCallback, &AFile);
+    if (!src)
+        return false;
+    if (AIndex < 0) {
+        AIndex = zip_file_add(AZip, AFile.Name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    } else if (zip_file_replace(AZip, zip_uint64_t(AIndex), src, 0) != 0) {
+        AIndex = -1;
+    }
+    if (AIndex < 0) {
+        zip_source_free(src);
+        return false;
+    }
+    zip_set_file_compression(AZip, zip_uint64_t(AIndex), ZIP_CM_DEFLATE, 0);
+    return true;
+}
+
+QString SizeText(int64_t ABytes)
+{
+    if (ABytes % (int64_t(1) << 30) == 0)
+        return QStringLiteral("%1 GiB").arg(ABytes >> 30);
+    if (ABytes % (int64_t(1) << 20) == 0)
+        return QStringLiteral("%1 MiB").arg(ABytes >> 20);
+    return QStringLiteral("%1 bytes").arg(ABytes);
+}
+
+} // namespace
+
+QString BackupSizeRule(int64_t AEntryCap, int64_t ATotalCap)
+{
+    return QStringLiteral("a backup holds files of up to %1 each and %2 in all").arg(SizeText(AEntryCap), SizeText(ATotalCap));
+}
+
+bool IsLeftOutAsBeingWritten(const QString &AAbsolutePath)
+{
+    return IsSuiteTemporaryName(QFileInfo(AAbsolutePath).fileName()) || IsFileBeingWritten(AAbsolutePath);
+}
+
+TBackupResult SettingsBackupWrite(const QString &ADataFolder, const QString &AFileName, const TBackupProgress &AProgress,
+                                  const TBackupLimits &ALimits)
 {
     TBackupResult r;
     if (ADataFolder.isEmpty() || !QFileInfo(ADataFolder).isDir()) {
@@ -392,15 +575,44 @@ TBackupResult SettingsBackupWrite(const QString &ADataFolder, const QString &AFi
         r.Fatal = QStringLiteral("unable to delete file");
         return r;
     }
-    // The files first, sorted, so the archive lists them in a stable order.
-    QStringList files;
+    // The files first, sorted, so the archive lists them in a stable order. What the suite
+    // is still writing (a recording, a database copy, a tag write's copy) stays out: its
+    // copy would be cut, and a restore would bring the cut copy back.
+    const QString targetPath = target.absoluteFilePath();
+    std::vector<std::unique_ptr<TFileSource>> files;
     QDirIterator it(ADataFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString rel = it.next().mid(ADataFolder.size());
-        if (IncludeInBackup(rel))
-            files << rel;
+        const QString path = it.next();
+        const QString rel = path.mid(ADataFolder.size());
+        if (!IncludeInBackup(rel) || IsLeftOutAsBeingWritten(path) || QFileInfo(path).absoluteFilePath() == targetPath)
+            continue;
+        auto f = std::make_unique<TFileSource>();
+        f->Path = path;
+        f->Name = rel;
+        if (!StatFile(*f))
+            continue; // gone since it was listed
+        files.push_back(std::move(f));
     }
-    files.sort();
+    std::sort(files.begin(), files.end(), [](const auto &A, const auto &B) { return A->Name < B->Name; });
+    // The restore's limits hold for the backup too: an archive is only written when it can
+    // be restored whole. A file over the limit is left out and listed; a folder over it in
+    // all is refused before anything is written.
+    const QString rule = BackupSizeRule(ALimits.EntryCap, ALimits.TotalCap);
+    int64_t total = 0;
+    std::erase_if(files, [&](const auto &F) {
+        if (F->Size <= ALimits.EntryCap)
+            return false;
+        r.Errors << QStringLiteral("%1 (larger than %2: %3)").arg(F->Path, SizeText(ALimits.EntryCap), rule);
+        return true;
+    });
+    for (const auto &f : files)
+        total += f->Size;
+    if (total > ALimits.TotalCap) {
+        r.Fatal = QStringLiteral("Unable to save backup. Error: the data folder holds %1 bytes to save; %2. Nothing was written.")
+                      .arg(total)
+                      .arg(rule);
+        return r;
+    }
     // A name of its own beside the target, so two backups to one file never share it.
     QString tmp;
     {
@@ -419,53 +631,49 @@ TBackupResult SettingsBackupWrite(const QString &ADataFolder, const QString &AFi
         QFile::remove(tmp);
         return r;
     }
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString &rel = files[i];
-        QFile f(ADataFolder + rel);
-        if (!f.open(QIODevice::ReadOnly)) {
-            r.Errors << QStringLiteral("%1 (%2)").arg(f.fileName(), f.errorString());
-            continue;
-        }
-        const QByteArray data = f.readAll();
-        if (f.error() != QFileDevice::NoError) {
-            r.Errors << QStringLiteral("%1 (%2)").arg(f.fileName(), f.errorString());
-            continue;
-        }
-        void *copy = std::malloc(size_t(std::max<qsizetype>(1, data.size())));
-        std::memcpy(copy, data.constData(), size_t(data.size()));
-        zip_source_t *src = zip_source_buffer(za, copy, zip_uint64_t(data.size()), 1);
-        if (!src) {
-            std::free(copy);
-            r.Errors << QStringLiteral("%1 (%2)").arg(f.fileName(), ZipError(za));
-            continue;
-        }
-        const zip_int64_t idx = zip_file_add(za, rel.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (idx < 0) {
-            zip_source_free(src);
-            r.Errors << QStringLiteral("%1 (%2)").arg(f.fileName(), ZipError(za));
-            continue;
-        }
-        zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+    std::vector<zip_int64_t> index(files.size(), -1);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!AddFileEntry(za, *files[i], index[i]))
+            r.Errors << QStringLiteral("%1 (%2)").arg(files[i]->Path, ZipError(za));
         if (AProgress)
-            AProgress(int(i * 50 / std::max<qsizetype>(1, files.size())));
+            AProgress(int(i * 5 / std::max<size_t>(1, files.size())));
     }
     struct TProgressState
     {
         const TBackupProgress *P;
     } ps{&AProgress};
     zip_register_progress_callback_with_state(
-        za, 0.02,
+        za, 0.01,
         [](zip_t *, double AFraction, void *AUser) {
             auto *s = static_cast<TProgressState *>(AUser);
             if (*s->P)
-                (*s->P)(50 + int(AFraction * 50));
+                (*s->P)(5 + int(AFraction * 95));
         },
         nullptr, &ps);
-    if (zip_close(za) != 0) {
-        r.Fatal = QStringLiteral("Unable to save backup. Error: %1 (%2)").arg(ZipError(za), QStringLiteral("EZipError"));
-        zip_discard(za);
-        QFile::remove(tmp);
-        return r;
+    // A file that fails while the archive is written is taken out (or, when it only
+    // changed, read again) and the archive written anew: one file never costs the rest.
+    std::vector<int> tries(files.size(), 0);
+    for (int round = 0;; ++round) {
+        if (zip_close(za) == 0)
+            break;
+        bool retry = false;
+        for (size_t i = 0; i < files.size(); ++i) {
+            TFileSource &f = *files[i];
+            if (f.Failure.isEmpty() || index[i] < 0)
+                continue;
+            retry = true;
+            if (f.Changed && ++tries[i] < 3 && StatFile(f) && f.Size <= ALimits.EntryCap && AddFileEntry(za, f, index[i]))
+                continue;
+            r.Errors << QStringLiteral("%1 (%2)").arg(f.Path, f.Failure);
+            zip_delete(za, zip_uint64_t(index[i]));
+            index[i] = -1;
+        }
+        if (!retry || round > int(files.size()) + 3) {
+            r.Fatal = QStringLiteral("Unable to save backup. Error: %1 (%2)").arg(ZipError(za), QStringLiteral("EZipError"));
+            zip_discard(za);
+            QFile::remove(tmp);
+            return r;
+        }
     }
     // The archive holds the key of the stored secrets: only its owner may read it.
     const QByteArray tmpName = QFile::encodeName(tmp);
@@ -478,6 +686,14 @@ TBackupResult SettingsBackupWrite(const QString &ADataFolder, const QString &AFi
     if (AProgress)
         AProgress(100);
     return r;
+}
+
+bool IsStationRecord(const QString &ARelative)
+{
+    static const QRegularExpression report(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}\\.csv$"));
+    static const QStringList recordings{"mp3", "ogg", "oga", "opus", "flac", "wav", "aac", "m4a", "mp2", "wma", "cue"};
+    const QString name = ARelative.section(u'/', -1);
+    return report.match(name).hasMatch() || recordings.contains(QFileInfo(name).suffix().toLower());
 }
 
 TBackupResult SettingsRestore(const QString &ADataFolder, const QString &AFileName, const TRestoreOptions &AOptions,

@@ -10,7 +10,10 @@
 // when whole, with mode 0600: it carries the installation's "secret.key" with the
 // settings whose secrets that key protects, so it is a secret itself.
 //
-// A restore never writes outside the data folder and never half-writes a file: entries
+// A restore never writes outside the data folder, never replaces a day's play report or a
+// recording with an older or shorter copy (it keeps the current one and lists it in Kept),
+// and never brings back a half-made file of the suite's.
+// It never half-writes a file either: entries
 // with "..", absolute names, links, or sizes over the caps are refused and listed; the
 // others are extracted into a staging folder first, and only when the whole archive could
 // be read is each file moved into place (a file that cannot be moved keeps its old
@@ -36,21 +39,40 @@ struct TBackupResult
     QString Fatal;      // the job could not be done at all (nothing written or replaced)
     QStringList Errors; // files that were left out (backup) or kept unchanged (restore)
     bool Restored = false; // a restore replaced files: the player must restart
+    QStringList Kept;      // restore: current files kept over older or shorter copies
 };
 
-// Writes the archive of ADataFolder (ending in "/") to AFileName.
-TBackupResult SettingsBackupWrite(const QString &ADataFolder, const QString &AFileName,
-                                  const TBackupProgress &AProgress = {});
-
-// The limits of a restore.
-constexpr int64_t RestoreEntryCap = int64_t(1) << 30; // one file
-constexpr int64_t RestoreTotalCap = int64_t(4) << 30; // the whole archive
-struct TRestoreOptions
+// The one size rule of backup and restore: no file over EntryCap, no archive over TotalCap.
+constexpr int64_t BackupEntryCap = int64_t(1) << 30; // one file
+constexpr int64_t BackupTotalCap = int64_t(4) << 30; // the whole archive
+struct TBackupLimits
 {
-    int64_t EntryCap = RestoreEntryCap;
-    int64_t TotalCap = RestoreTotalCap;
+    int64_t EntryCap = BackupEntryCap;
+    int64_t TotalCap = BackupTotalCap;
+};
+// "a backup holds files of up to 1 GiB each and 4 GiB in all": shown and logged with every
+// refusal of either side.
+QString BackupSizeRule(int64_t AEntryCap = BackupEntryCap, int64_t ATotalCap = BackupTotalCap);
+
+// Writes the archive of ADataFolder (ending in "/") to AFileName. Every file is read from
+// the disk while the archive is written, never held whole in memory. Left out, besides the
+// filter: the suite's own half-made files and the files it is writing (a recording in
+// progress); a file over the entry cap (listed). A data folder over the total cap is
+// refused before anything is written.
+TBackupResult SettingsBackupWrite(const QString &ADataFolder, const QString &AFileName,
+                                  const TBackupProgress &AProgress = {}, const TBackupLimits &ALimits = {});
+// A file the backup leaves out as unfinished: a temporary name of the suite's, or marked
+// as being written (core/writingfiles.h).
+bool IsLeftOutAsBeingWritten(const QString &AAbsolutePath);
+
+struct TRestoreOptions : TBackupLimits
+{
     QString Archiver = QStringLiteral("7za"); // the 7-Zip archiver, found on the path
 };
+
+// A day's play report ("yyyy-mm-dd.csv") or a recording (audio or its CUE sheet): a restore
+// never replaces one with an older or shorter copy.
+bool IsStationRecord(const QString &ARelative);
 
 // A ".7z" archive (any case) through the archiver, any other file as ZIP.
 TBackupResult SettingsRestore(const QString &ADataFolder, const QString &AFileName, const TRestoreOptions &AOptions = {},

@@ -487,6 +487,7 @@ void TStreamArchive::StartRecording()
                    << QStringLiteral("REM COMMENT  \"Created in Vellacast (Stream Archive)\"")
                    << QStringLiteral("FILE \"%1\" %2").arg(vc::CueSheetValue(fi.fileName()), fi.suffix().toUpper());
     }
+    FWriting.Set(FRecordFN);
     BASS_Encode_SetNotify(hSAENC, &EncoderNotification, this);
     Thrd = std::make_unique<TStreamReaderThread>(hSrcChan, 51200);
     if (Env.Player->SASplitOn && !fromPush) {
@@ -536,6 +537,7 @@ void TStreamArchive::StopRecording(bool AKeepStopTimer)
             Env.LogError(QStringLiteral("Streamarchive error[stop]: %1").arg(GetAudioErrorText(BASS_ErrorGetCode(), false)));
         hSAENC = 0;
     }
+    FWriting.Set(QString());
     if (hTapDSP) {
         BASS_ChannelRemoveDSP(hTapMixer, hTapDSP);
         hTapDSP = 0;

@@ -10,6 +10,8 @@
 //
 // Control runs on the main thread; one reader thread per recording pulls the recording
 // mixer, and the audio library's own threads feed the encoder.
+#include "core/writingfiles.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -176,6 +178,7 @@ private:
     int FCueTrackIdx = 0;
     QString FCuePrevBroadcastTitle;
     QString FRecordFN;
+    vc::TWritingFileMark FWriting; // the recording, while its encoder writes it
     bool FPushSkipReport = false;
     // The restart after an encoder died; any switching from outside cancels it.
     QTimer FRestartTimer;

@@ -1,7 +1,8 @@
 // A stand-in for the player in the guard's tests. It owns a "TForm1" window and answers
 // the guard's ping with the number in the file named by VC_STANDIN_ANSWER (1 when the file
 // is missing). It appends "start <pid> <args...>" at start and "ping <pid> <answer>" per
-// ping to the file named by VC_STANDIN_LOG.
+// ping to the file named by VC_STANDIN_LOG. With VC_STANDIN_DONE=1 it finishes its start as
+// the player does: "All done" in the start-up log of VELLACAST_DATA_FOLDER.
 #include "platform/winapi/ipc_window.h"
 
 #include <QCoreApplication>
@@ -50,5 +51,10 @@ int main(int argc, char **argv)
         QStringLiteral("TForm1"), QStringLiteral("Vellacast"));
     if (!w)
         return 3;
+    if (qEnvironmentVariable("VC_STANDIN_DONE") == QLatin1String("1")) {
+        QFile f(qEnvironmentVariable("VELLACAST_DATA_FOLDER") + QStringLiteral("/startup.log"));
+        if (f.open(QIODevice::Append | QIODevice::Text))
+            f.write("[ 0.05] Init P audio\n[ 0.07] All done\n");
+    }
     return QCoreApplication::exec();
 }

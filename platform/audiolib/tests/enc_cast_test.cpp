@@ -6,6 +6,9 @@
 #include "enc_support.h"
 #include "testsupport/icecast.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
@@ -17,6 +20,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -274,12 +278,121 @@ TEST_F(Cast, AnOggMountRefusesTitlesInTheServersWords)
     ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
     Feed(h);
     ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
-    EXPECT_FALSE(BASS_Encode_CastSetTitle(e, "Never shown", nullptr));
+    // Asked only once its audio flows (before that: "not yet").
+    ASSERT_TRUE(vctest::waitUntil(
+        [&] { return BASS_Encode_CastSetTitle(e, "Never shown", nullptr) || BASS_ErrorGetCode() != BASS_ERROR_BUSY; },
+        15000));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
     EXPECT_STREQ(BASS_Encode_CastGetAnswer(), "Mountpoint will not accept URL updates");
     StopFeeding();
     BASS_Encode_Stop(e);
     BASS_StreamFree(h);
+}
+
+struct ConnectCase
+{
+    const char *name;
+    const char *program;
+    const char *line;
+    const char *content;
+    const char *codec;
+    bool ogg;
+    bool titleTaken; // Icecast takes the update (its statistics show it)
+};
+
+// What a listener gets in its first two seconds: bytes, and ffprobe's codec.
+struct Heard
+{
+    qint64 bytes = 0;
+    std::string codec;
+};
+
+// Every connect, as the player makes it at a start and after each server restart: the
+// title is asked for at once, an Ogg mount's not before its audio flows; the title the
+// server then takes is the right one, and a listener hears audio within 2 s.
+TEST_F(Cast, EveryConnectIsHeardAtOnceAndGetsItsTitle)
+{
+    const std::vector<ConnectCase> cases = {
+        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "audio/ogg", "vorbis", true, true},
+        {"opus", "opusenc", "opusenc --bitrate 96 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength --raw-endianness 0 - -", "audio/ogg", "opus", true, false},
+        {"mp3", "lame", "lame -r -s 44.1 -b 128 - -", "audio/mpeg", "mp3", false, true},
+    };
+    const QString capture = Path("heard.bin");
+    const auto listen = [&] {
+        Heard h;
+        QFile::remove(capture);
+        vctest::runProgram("curl", {"-s", "-m", "2", "-o", capture, MountUrl()}, nullptr, 10000);
+        h.bytes = QFileInfo(capture).size();
+        h.codec = enctest::ProbeFile(capture).codec;
+        return h;
+    };
+    constexpr int cConnects = 11; // the start and ten server restarts
+    for (const ConnectCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!vctest::haveProgram(c.program)) {
+            ADD_FAILURE() << c.program << " not installed";
+            continue;
+        }
+        for (int k = 0; k < cConnects; ++k) {
+            SCOPED_TRACE(k);
+            const std::string title = std::string("Song ") + c.name + " " + std::to_string(k);
+            HSTREAM h = StartTone(1000);
+            const HENCODE e = StartEncoder(h, c.program, c.line);
+            ASSERT_NE(e, 0u);
+            ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), c.content, "Vellacast", nullptr,
+                                             nullptr, nullptr, nullptr, 128, 0))
+                << BASS_ErrorGetCode();
+            QElapsedTimer connected;
+            connected.start();
+            // At once, as the player's title thread asks on every connect.
+            const bool earlyTaken = BASS_Encode_CastSetTitle(e, title.c_str(), nullptr);
+            const int earlyCode = BASS_ErrorGetCode();
+            if (c.ogg) {
+                EXPECT_FALSE(earlyTaken);
+                EXPECT_EQ(earlyCode, BASS_ERROR_BUSY);
+            }
+            ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
+            Feed(h);
+            ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+            // A listener from the start, over the title update: it must keep hearing the
+            // stream past its first burst (an update before the audio flowed stopped it).
+            QProcess early;
+            const QString earlyFile = Path("early.bin");
+            QFile::remove(earlyFile);
+            early.start("curl", {"-s", "-m", "8", "-o", earlyFile, MountUrl()});
+            // Asked again as the title thread does, until the server takes it or says it never will.
+            bool taken = earlyTaken;
+            ASSERT_TRUE(vctest::waitUntil(
+                [&] {
+                    if (taken)
+                        return true;
+                    taken = BASS_Encode_CastSetTitle(e, title.c_str(), nullptr);
+                    return taken || BASS_ErrorGetCode() != BASS_ERROR_BUSY;
+                },
+                15000));
+            const qint64 askedMs = connected.elapsed();
+            EXPECT_EQ(taken, c.titleTaken) << BASS_ErrorGetCode();
+            if (c.ogg)
+                EXPECT_GE(askedMs, 2500); // not before its audio flowed
+            if (c.titleTaken)
+                EXPECT_TRUE(vctest::waitUntil([&] { return Status().contains(QByteArray("\"title\":\"") + title.c_str() + "\""); }, 10000))
+                    << Status().toStdString();
+            early.waitForFinished(15000);
+            const qint64 earlyBytes = QFileInfo(earlyFile).size();
+            std::printf("%s connect %d: title asked %lld ms after the connect; a listener from the start got %lld bytes in 8 s\n",
+                        c.name, k, static_cast<long long>(askedMs), static_cast<long long>(earlyBytes));
+            // A listener after the update hears the stream within 2 s.
+            const Heard after = listen();
+            EXPECT_GT(after.bytes, 4000);
+            EXPECT_EQ(after.codec, c.codec);
+            StopFeeding();
+            BASS_Encode_Stop(e);
+            BASS_StreamFree(h);
+            std::string why;
+            icecast_.stop();
+            ASSERT_TRUE(icecast_.restart(&why)) << why;
+        }
+    }
 }
 
 TEST_F(Cast, StatisticsCountTheListeners)

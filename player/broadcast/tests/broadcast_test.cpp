@@ -440,13 +440,16 @@ TEST_F(Broadcast, AnOpusOutputLogsOnceThatTitlesAreNotSentAndShowsItInItsStatus)
     const auto Refusals = [&] {
         return LogLines().filter("Output 1: the server takes no titles for this stream").size();
     };
-    // Each pass goes over the outputs in order: once the MP3 mount shows a title, the
-    // Opus output has had its turn for it.
+    // The MP3 mount takes each title at once; the Opus output is asked only once its
+    // audio flows, and then says once that its server takes none.
     for (const QString Title : {"First title", "Second title", "Third title"}) {
         SetCastTitle(Title, nullptr);
         ASSERT_TRUE(vctest::waitUntil([&] { return broadcasttest::ServerTitle(Ice, "/mp3") == Title; }, 30000))
             << LogLines().join('\n').toStdString();
     }
+    EXPECT_TRUE(vctest::waitUntil([&] { return Refusals() > 0; }, 30000)) << LogLines().join('\n').toStdString();
+    SetCastTitle(QStringLiteral("Fourth title"), nullptr);
+    ASSERT_TRUE(vctest::waitUntil([&] { return broadcasttest::ServerTitle(Ice, "/mp3") == "Fourth title"; }, 30000));
     StopTitleUpdateThread();
     EXPECT_EQ(Refusals(), 1) << LogLines().join('\n').toStdString();
     EXPECT_TRUE(LogLines().contains(QStringLiteral("[W%1] Output 1: the server takes no titles for this stream "

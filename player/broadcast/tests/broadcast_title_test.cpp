@@ -7,6 +7,7 @@
 #include "testsupport/icecast.h"
 #include "testsupport/testutil.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -136,6 +138,68 @@ TEST(BroadcastTitle, ReachesIcecastIntactOncePerChange)
                 EXPECT_FALSE(L.contains("Title update failed")) << L.toStdString();
         }
 
+        B.Shutdown();
+    }
+}
+
+// After every reconnect (here: the server restarted five times) the title in force comes
+// back with the connection, not with the next track: asked at once on the connect, as the
+// player's hidden window does, and again until the server takes it. (Ogg mounts, asked
+// only once their audio flows, are the audio library's cast tests.)
+TEST(BroadcastTitle, EveryReconnectGetsTheCurrentTitleBack)
+{
+    if (!vctest::IcecastServer::available() || !vctest::haveProgram("lame") || !vctest::haveProgram("oggenc")
+        || !vctest::haveProgram("curl"))
+        GTEST_SKIP() << "icecast2, lame, oggenc or curl missing";
+    BASS_Init(0, 44100, 0);
+    for (const int Format : {0}) {
+        SCOPED_TRACE(Format);
+        vctest::IcecastServer Ice;
+        std::string Why;
+        ASSERT_TRUE(Ice.start({}, &Why)) << Why;
+        QTemporaryDir Dir;
+        TBroadcastSettings S;
+        S.bEnableBroadcast = true;
+        std::atomic<int> Connected{0};
+        TBroadcaster B;
+        B.InitBroadcast(&S, [](const QString &) {}, Dir.path(), Dir.path(), [] { return false; });
+        B.OnConnectNotice.connect([&](int, int R) {
+            if (R != 0)
+                return;
+            Connected++;
+            SetCastTitle(GetBroadcastTitle(), nullptr); // the re-send of the hidden window
+        });
+        broadcasttest::TSilentSource Src;
+        B.SetBroadcastSource(Src.Chan(), 0);
+        auto *O = S.BOutputs->Add();
+        O->bEnabled = true;
+        O->sServer = QStringLiteral("127.0.0.1:%1/vc").arg(Ice.port());
+        O->sPassword = QStringLiteral("srcpw");
+        O->iFormat = Format;
+        O->iEncoding = 2;
+        O->ReconnectMS = 1000;
+        const QString T = QStringLiteral("Now playing %1").arg(Format);
+        SetCastTitle(T, nullptr);
+        B.StartBroadcastOutput(0);
+        for (int k = 0; k <= 5; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(vctest::waitUntil([&] { return Connected.load() > k; }, 30000));
+            QElapsedTimer t;
+            t.start();
+            EXPECT_TRUE(vctest::waitUntil([&] { return ServerTitle(Ice, "/vc") == T; }, 20000))
+                << ServerTitle(Ice, "/vc").toStdString();
+            std::printf("format %d, connect %d: the title back %lld ms after the connect\n", Format, k,
+                        static_cast<long long>(t.elapsed()));
+            QByteArray Heard;
+            vctest::runProgram("curl", {"-s", "-m", "2", "-o", Dir.filePath("heard"), "-w", "%{size_download}",
+                                        QString::fromUtf8(Ice.url("/vc"))},
+                               &Heard, 10000);
+            EXPECT_GT(Heard.toLongLong(), 1000);
+            if (k == 5)
+                break;
+            Ice.stop();
+            ASSERT_TRUE(Ice.restart(&Why)) << Why;
+        }
         B.Shutdown();
     }
 }

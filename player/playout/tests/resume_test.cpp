@@ -215,11 +215,47 @@ TEST_F(Resume, StopThenRestartResumesNothing)
     EXPECT_TRUE(vc::ReadResumePoint(vc::ResumePlaybackIniFile()).LastFileName.isEmpty());
 }
 
+// Each restart resumes where the one before ended, also when the player ends again within
+// seconds: the point is stored from the first second of playing, not only at the 20 s store.
+TEST_F(Resume, ThePointMovesWithPlayingAfterEachRestart)
+{
+    const QString D = Track(QStringLiteral("d.wav"), 10, 700);
+    Add(A);
+    Add(B);
+    Add(D);
+    StoreFile(D, 300, 2);
+    int last = 300;
+    for (int restart = 0; restart < 3; ++restart) {
+        SCOPED_TRACE(restart);
+        Pb->Stop(0);
+        vc::SetResumeStarted(false);
+        vc::ResumeLastPlayback(Pb.get());
+        ASSERT_EQ(PlayingIndex(), 2);
+        Run(vctest::Rate * 6 / 10);
+        vc::StoreResumePosition(Pb.get()); // the one-second timer
+        const vc::TResumePoint p = vc::ReadResumePoint(vc::ResumePlaybackIniFile());
+        EXPECT_EQ(p.LastFileName, D);
+        EXPECT_EQ(p.LastFileIdx, 2);
+        EXPECT_GE(p.LastFilePos, last + 500);
+        EXPECT_LE(p.LastFilePos, last + 900);
+        last = p.LastFilePos;
+    }
+    // Paused or stopped, the point stays where playing left it.
+    Pb->Pause(0);
+    Run(vctest::Rate / 2);
+    vc::StoreResumePosition(Pb.get());
+    Pb->Stop(0);
+    vc::StoreResumePosition(Pb.get());
+    EXPECT_EQ(vc::ReadResumePoint(vc::ResumePlaybackIniFile()).LastFilePos, last);
+}
+
 TEST_F(Resume, NothingIsStoredBeforeAResumeWithTheWatchdogOff)
 {
     Add(A);
     Pl.SetCurrentTrack(Pl.GetPlaylistItem(0));
     vc::SetPlaylistResumePoint(Pb.get(), &Link, false);
+    Pb->Play(0, false);
+    vc::StoreResumePosition(Pb.get());
     EXPECT_FALSE(QFile::exists(vc::ResumePlaybackIniFile()));
     EXPECT_FALSE(QFile::exists(vc::ResumePlaylistFileName(3)));
     SystemIni()->IsWatchdog = true;

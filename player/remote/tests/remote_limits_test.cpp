@@ -37,9 +37,20 @@ long RssKiB()
 class TRaw
 {
 public:
-    explicit TRaw(int APort)
+    // AFrom: the loopback address to connect from (127.0.0.1 when null).
+    explicit TRaw(int APort, const char *AFrom = nullptr)
     {
         FFd = socket(AF_INET, SOCK_STREAM, 0);
+        if (AFrom) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, AFrom, &from.sin_addr);
+            if (bind(FFd, reinterpret_cast<sockaddr *>(&from), sizeof(from)) != 0) {
+                close(FFd);
+                FFd = -1;
+                return;
+            }
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(APort));
@@ -269,9 +280,10 @@ TEST_F(RemoteLimits, WrongPasswordPauseHoldsNoWorker)
     std::vector<std::unique_ptr<TRaw>> bad;
     QElapsedTimer t;
     t.start();
-    // All connected first, then all asking at once.
+    // All connected first, then all asking at once; from an address of their own, as the
+    // good client's is never bounded by another's guesses.
     for (int i = 0; i < cBad; ++i) {
-        bad.push_back(std::make_unique<TRaw>(Port()));
+        bad.push_back(std::make_unique<TRaw>(Port(), "127.0.0.3"));
         ASSERT_TRUE(bad.back()->Ok());
     }
     for (auto &b : bad)
@@ -282,14 +294,47 @@ TEST_F(RemoteLimits, WrongPasswordPauseHoldsNoWorker)
     EXPECT_EQ(status, 200);
     // With a worker held for each pause, 300 pauses over 25 workers take 2.4 s.
     EXPECT_LT(ms, 1200) << ms << " ms";
-    const QByteArray answer = bad.back()->ReadAll(10000);
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 401")) << answer.left(200).constData();
-    EXPECT_TRUE(answer.endsWith("E001: Wrong password"));
+    // Each gets its answer after the pause: a refusal, or (past the bound) 429.
+    int refused = 0, bounded = 0;
+    for (auto &b : bad) {
+        const QByteArray answer = b->ReadAll(10000);
+        refused += answer.startsWith("HTTP/1.1 401") && answer.endsWith("E001: Wrong password") ? 1 : 0;
+        bounded += answer.startsWith("HTTP/1.1 429") ? 1 : 0;
+    }
     EXPECT_GE(t.elapsed(), 200);
-    int answered = 1;
-    for (int i = 0; i + 1 < cBad; ++i)
-        answered += bad[size_t(i)]->ReadAll(10000).startsWith("HTTP/1.1 401") ? 1 : 0;
-    EXPECT_EQ(answered, cBad);
+    EXPECT_EQ(refused + bounded, cBad);
+    EXPECT_LE(refused, vc::RemoteGuessBound + 25); // those already past the check when the bound was reached
+    EXPECT_GE(bounded, cBad - vc::RemoteGuessBound - 25);
+}
+
+// Wrong passwords are bounded per address across connections: past the bound, that
+// address is answered 429 after a pause, its password not even looked at, while the right
+// password from another address is answered at once.
+TEST_F(RemoteLimits, WrongPasswordsAreBoundedPerAddress)
+{
+    const auto ask = [&](const char *AFrom, const char *APass, qint64 *AMs = nullptr) {
+        TRaw c(Port(), AFrom);
+        EXPECT_TRUE(c.Ok());
+        QElapsedTimer t;
+        t.start();
+        EXPECT_TRUE(c.Send(QByteArray("GET /?pass=") + APass + "&action=status HTTP/1.1\r\nHost: x\r\n\r\n"));
+        const QByteArray answer = c.ReadAll(10000);
+        if (AMs)
+            *AMs = t.elapsed();
+        return answer.left(12);
+    };
+    for (int i = 0; i < vc::RemoteGuessBound; ++i)
+        EXPECT_EQ(ask("127.0.0.5", "wrong"), QByteArray("HTTP/1.1 401")) << i;
+    qint64 ms = 0;
+    EXPECT_EQ(ask("127.0.0.5", "wrong", &ms), QByteArray("HTTP/1.1 429"));
+    EXPECT_GE(ms, 900);
+    EXPECT_EQ(ask("127.0.0.5", "pw"), QByteArray("HTTP/1.1 429")); // no more guesses, right or not
+    for (const char *other : {"127.0.0.1", "127.0.0.6"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(ask(other, "pw", &ms), QByteArray("HTTP/1.1 200"));
+        EXPECT_LT(ms, 900);
+        EXPECT_EQ(ask(other, "wrong"), QByteArray("HTTP/1.1 401"));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // hostile archives made with Python's zipfile, 7-Zip archives made with 7za, and a stand-in
 // guard that records how it was started.
 #include "player/reports/tests/reports_testutil.h"
+#include "core/writingfiles.h"
 #include "player/reports/vc_backup.h"
 #include "testsupport/testutil.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <cstdio>
 
 namespace {
 
@@ -233,6 +235,146 @@ TEST_F(Backup, SevenZipArchivesAreCheckedThenRestored)
     // An archive that is not one.
     vctest::writeFile(Out + QStringLiteral("junk.7z"), "not an archive");
     EXPECT_FALSE(vc::SettingsRestore(Data, Out + QStringLiteral("junk.7z")).Fatal.isEmpty());
+}
+
+TEST_F(Backup, WhatIsStillBeingWrittenStaysOut)
+{
+    Put(QStringLiteral("player.ini"), "settings");
+    Put(QStringLiteral("Stream Archive/done.mp3"), "a finished recording");
+    Put(QStringLiteral("Stream Archive/now.mp3"), "a recording in progress");
+    // The suite's own half-made files, as their writers name them.
+    for (const char *f : {"tracks-copy.db.tmp-0a1b2c3d", "tracks-copy.db.tmp-0a1b2c3d-journal", "Music/.vctag-Ab12Cd.mp3",
+                          "player.ini.vc4242-x7Yz", "Downloads/.show.mp3.Qw12Er", "Voice/take.wav.part"})
+        Put(QString::fromLatin1(f), "half made");
+    vc::TWritingFileMark recording(Data + QStringLiteral("Stream Archive/now.mp3"));
+    const QString zip = Out + QStringLiteral("b.zip");
+    const vc::TBackupResult r = vc::SettingsBackupWrite(Data, zip);
+    EXPECT_TRUE(r.Fatal.isEmpty()) << r.Fatal.toStdString();
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+    EXPECT_EQ(ZipNames(zip), (QStringList{"Stream Archive/done.mp3", "player.ini"}));
+    recording.Set(QString());
+    EXPECT_FALSE(vc::IsFileBeingWritten(Data + QStringLiteral("Stream Archive/now.mp3")));
+
+    // An archive from elsewhere that holds such files: they are not brought back.
+    const QString other = Out + QStringLiteral("other.zip");
+    PyZip(other, QStringLiteral("[('player.ini', b'restored', 0o100644), ('x.db.tmp-0a1b2c3d', b'', 0o100644),"
+                                " ('Music/.vctag-Ab12Cd.flac', b'', 0o100644)]"));
+    const vc::TBackupResult back = vc::SettingsRestore(Data, other);
+    EXPECT_TRUE(back.Fatal.isEmpty()) << back.Fatal.toStdString();
+    EXPECT_EQ(Get(QStringLiteral("player.ini")), QByteArray("restored"));
+    EXPECT_FALSE(QFile::exists(Data + QStringLiteral("x.db.tmp-0a1b2c3d")));
+    EXPECT_FALSE(QFile::exists(Data + QStringLiteral("Music/.vctag-Ab12Cd.flac")));
+    EXPECT_EQ(back.Kept.size(), 2) << back.Kept.join(u'\n').toStdString();
+}
+
+TEST_F(Backup, ARestoreKeepsTheNewerReportDayAndRecording)
+{
+    Put(QStringLiteral("player.ini"), "[a]\nb=1\n");
+    Put(QStringLiteral("Reports/2026-12-28.csv"), "08:00:00,one\n");
+    Put(QStringLiteral("Reports/2026-12-27.csv"), "yesterday\n");
+    Put(QStringLiteral("Stream Archive/261228_0800.mp3"), QByteArray(101990, 'p'));
+    Put(QStringLiteral("Stream Archive/261228_0800.cue"), "TRACK 01\n");
+    Put(QStringLiteral("Stream Archive/same.mp3"), "same length");
+    const QString zip = Out + QStringLiteral("b.zip");
+    ASSERT_TRUE(vc::SettingsBackupWrite(Data, zip).Fatal.isEmpty());
+    // Since the backup: the day went on, the recording finished, the settings changed, an
+    // old report got lost, and one recording was rewritten later at the same length.
+    Put(QStringLiteral("player.ini"), "changed");
+    Put(QStringLiteral("Reports/2026-12-28.csv"), "08:00:00,one\n08:04:00,two\n");
+    QFile::remove(Data + QStringLiteral("Reports/2026-12-27.csv"));
+    Put(QStringLiteral("Stream Archive/261228_0800.mp3"), QByteArray(115750, 'f'));
+    Put(QStringLiteral("Stream Archive/same.mp3"), "SAME LENGTH");
+    const QDateTime later = QDateTime::currentDateTime().addSecs(600);
+    {
+        QFile f(Data + QStringLiteral("Stream Archive/same.mp3"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(later, QFileDevice::FileModificationTime));
+    }
+    const vc::TBackupResult r = vc::SettingsRestore(Data, zip);
+    EXPECT_TRUE(r.Fatal.isEmpty()) << r.Fatal.toStdString();
+    EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(r.Restored);
+    EXPECT_EQ(Get(QStringLiteral("player.ini")), QByteArray("[a]\nb=1\n"));
+    EXPECT_EQ(Get(QStringLiteral("Reports/2026-12-28.csv")), QByteArray("08:00:00,one\n08:04:00,two\n"));
+    EXPECT_EQ(Get(QStringLiteral("Reports/2026-12-27.csv")), QByteArray("yesterday\n"));
+    EXPECT_EQ(Get(QStringLiteral("Stream Archive/261228_0800.mp3")), QByteArray(115750, 'f'));
+    EXPECT_EQ(Get(QStringLiteral("Stream Archive/same.mp3")), QByteArray("SAME LENGTH"));
+    QStringList kept = r.Kept;
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"Reports/2026-12-28.csv (kept the current file: the archive's copy is shorter)",
+                                 "Stream Archive/261228_0800.mp3 (kept the current file: the archive's copy is shorter)",
+                                 "Stream Archive/same.mp3 (kept the current file: the archive's copy is older)"}));
+}
+
+TEST_F(Backup, OneSizeRuleForBackupAndRestore)
+{
+    Put(QStringLiteral("player.ini"), QByteArray(1000, 'i'));
+    Put(QStringLiteral("Stream Archive/big.mp3"), QByteArray(3000, 'b'));
+    Put(QStringLiteral("Presets/p.prs"), QByteArray(1500, 'p'));
+    vc::TBackupLimits lim;
+    lim.EntryCap = 2000;
+    lim.TotalCap = 4000;
+    // A file over the limit is listed and left out; the rest is saved.
+    const QString zip = Out + QStringLiteral("b.zip");
+    vc::TBackupResult r = vc::SettingsBackupWrite(Data, zip, {}, lim);
+    EXPECT_TRUE(r.Fatal.isEmpty()) << r.Fatal.toStdString();
+    ASSERT_EQ(r.Errors.size(), 1);
+    EXPECT_TRUE(r.Errors[0].contains(QStringLiteral("big.mp3 (larger than 2000 bytes: a backup holds files of up to 2000 bytes each and 4000 bytes in all)")))
+        << r.Errors[0].toStdString();
+    EXPECT_EQ(ZipNames(zip), (QStringList{"Presets/p.prs", "player.ini"}));
+    // What it writes, the restore takes whole under the same limits.
+    vc::TRestoreOptions o;
+    static_cast<vc::TBackupLimits &>(o) = lim;
+    const vc::TBackupResult back = vc::SettingsRestore(Data, zip, o);
+    EXPECT_TRUE(back.Fatal.isEmpty() && back.Errors.isEmpty()) << back.Fatal.toStdString();
+    // Over the total: refused before anything is written, the old archive kept.
+    Put(QStringLiteral("Presets/q.prs"), QByteArray(1800, 'q'));
+    const QByteArray before = vctest::readFile(zip);
+    r = vc::SettingsBackupWrite(Data, zip, {}, lim);
+    EXPECT_TRUE(r.Fatal.contains(QStringLiteral("a backup holds files of up to 2000 bytes each and 4000 bytes in all")))
+        << r.Fatal.toStdString();
+    EXPECT_EQ(vctest::readFile(zip), before);
+    EXPECT_EQ(QDir(Out).entryList(QDir::Files | QDir::Hidden), QStringList{"b.zip"});
+    EXPECT_EQ(vc::BackupSizeRule(), QStringLiteral("a backup holds files of up to 1 GiB each and 4 GiB in all"));
+}
+
+TEST_F(Backup, FilesThatChangeWhileTheArchiveIsWrittenCostOnlyThemselves)
+{
+    for (int i = 0; i < 6; ++i)
+        Put(QStringLiteral("Presets/%1.prs").arg(i), QByteArray(300000, char('a' + i)));
+    Put(QStringLiteral("Reports/2026-12-28.csv"), "line one\n");
+    const QString zip = Out + QStringLiteral("b.zip");
+    bool done = false;
+    // Once the archive is being written: one file goes, one is replaced by a longer one,
+    // the day's report grows.
+    const vc::TBackupResult r = vc::SettingsBackupWrite(Data, zip, [&](int APercent) {
+        if (done || APercent < 5)
+            return;
+        done = true;
+        QFile::remove(Data + QStringLiteral("Presets/2.prs"));
+        const QString tmp = Data + QStringLiteral("Presets/new");
+        vctest::writeFile(tmp, QByteArray(400000, 'N'));
+        ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(Data + QStringLiteral("Presets/4.prs")).constData());
+        QFile f(Data + QStringLiteral("Reports/2026-12-28.csv"));
+        if (f.open(QIODevice::Append))
+            f.write("line two\n");
+    });
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(r.Fatal.isEmpty()) << r.Fatal.toStdString();
+    ASSERT_EQ(r.Errors.size(), 1) << r.Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(r.Errors[0].contains(QStringLiteral("Presets/2.prs"))) << r.Errors[0].toStdString();
+    // Read back with an independent reader.
+    QByteArray out;
+    ASSERT_EQ(vctest::runProgram(Python(), {"-c", "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+                                                  "assert z.testzip() is None\n"
+                                                  "for n in sorted(z.namelist()): d = z.read(n); print(n, len(d), d[:1].decode())",
+                                            zip},
+                                 &out),
+              0)
+        << out.toStdString();
+    EXPECT_EQ(QString::fromUtf8(out).trimmed().split(u'\n'),
+              (QStringList{"Presets/0.prs 300000 a", "Presets/1.prs 300000 b", "Presets/3.prs 300000 d",
+                           "Presets/4.prs 400000 N", "Presets/5.prs 300000 f", "Reports/2026-12-28.csv 9 l"}));
 }
 
 TEST_F(Backup, TheCommandsBackupRunsOnAWorkerAndLogsItsFailure)

@@ -14,6 +14,7 @@
 #include "playback/playlist.h"
 #include "player/reports/tests/cue_testutil.h"
 #include "player/reports/vc_backup.h"
+#include "core/writingfiles.h"
 #include "player/reports/vc_streamarchive.h"
 #include "testsupport/testutil.h"
 
@@ -512,13 +513,17 @@ TEST_F(StreamArchiveTest, SplitsGiveEachFileItsOwnSheet)
     r.UpdateTrackTitle(QStringLiteral("Second"), QStringLiteral("Band"), QString());
     Pump(Chunk * 5);
     const QString first = r.RecordFileName();
+    // A backup meanwhile leaves the file being written out, and only that one.
+    EXPECT_EQ(vc::FilesBeingWritten(), QStringList{QFileInfo(first).absoluteFilePath()});
     StartFrame[&r] = Frames;
     r.SplitTimerTick();
     ASSERT_TRUE(r.GetArchiveState());
     const QString second = r.RecordFileName();
     EXPECT_NE(first, second);
+    EXPECT_EQ(vc::FilesBeingWritten(), QStringList{QFileInfo(second).absoluteFilePath()});
     Pump(Chunk * 5);
     r.SetArchiveMode(false, true, false);
+    EXPECT_TRUE(vc::FilesBeingWritten().isEmpty());
     EXPECT_EQ(Log, (QStringList{"Stream archive: start recording", "Stream archive: split recording",
                                 "Stream archive: stop recording"}));
 

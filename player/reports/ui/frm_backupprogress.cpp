@@ -133,7 +133,8 @@ void RunSettingsBackup(QWidget *AParent, const QString &AFileName)
                      QStringLiteral("Backup"), MB_OK | MB_ICONWARNING);
     } else {
         MyMessageBox(QStringLiteral("Backup successfully created!\r\n\r\nThe archive holds the station's stored passwords "
-                                    "and the key that opens them: keep it where only you can read it."),
+                                    "and the key that opens them: keep it where only you can read it.\r\n\r\nNote: %1.")
+                         .arg(BackupSizeRule()),
                      QStringLiteral("Settings backup/restore"), MB_OK | MB_ICONINFORMATION);
     }
     CloseProgress(w);
@@ -148,20 +149,26 @@ void RunSettingsRestore(QWidget *AParent, const QString &AFileName, const std::f
     QString list;
     for (const QString &e : r.Errors)
         list += e + QStringLiteral("\r\n\r\n");
+    // The station's records that stayed as they were go to the log, and to the message.
+    QString kept;
+    for (const QString &k : r.Kept) {
+        WriteMainLog(QStringLiteral("Settings restore: ") + k, rtSystem);
+        kept += QStringLiteral("\r\n\r\n") + k;
+    }
     if (!r.Restored) {
         // Nothing was replaced: the player goes on as it was.
         MyMessageBox(QStringLiteral("Unable to restore from backup. Error: %1")
                              .arg(r.Fatal.isEmpty() ? QStringLiteral("no file could be restored") : r.Fatal) +
-                         (list.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + list),
+                         (list.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + list) + kept,
                      QStringLiteral("Settings backup/restore"), MB_OK | MB_ICONERROR);
         CloseProgress(w);
         return;
     }
     if (!r.Errors.isEmpty())
-        MyMessageBox(QStringLiteral("Some files can not be restored: ") + list + QStringLiteral("\r\n\r\nClick OK to restart Vellacast."),
+        MyMessageBox(QStringLiteral("Some files can not be restored: ") + list + kept + QStringLiteral("\r\n\r\nClick OK to restart Vellacast."),
                      QStringLiteral("Backup"), MB_OK | MB_ICONERROR);
     else
-        MyMessageBox(QStringLiteral("Settings backup restored successfully! Click OK to restart Vellacast."),
+        MyMessageBox(QStringLiteral("Settings backup restored successfully! Click OK to restart Vellacast.") + kept,
                      QStringLiteral("Settings backup/restore"), MB_OK | MB_ICONINFORMATION);
     if (ARestart) {
         ARestart();
