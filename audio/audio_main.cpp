@@ -492,8 +492,15 @@ void TAudio::InitRegular(int ASlot, TOutputDevice *D, uint32_t AMixer)
     BASS_GetDeviceInfo(DWORD(idx), &info);
     CheckBassError();
     if (!(info.flags & BASS_DEVICE_INIT)) {
-        BASS_Init(idx, DWORD(D->SampleFreq), D->Method == vc::DeviceMethodDirectSound ? BASS_DEVICE_DSOUND : 0, FWnd,
-                  nullptr);
+        DWORD flags = D->Method == vc::DeviceMethodDirectSound ? BASS_DEVICE_DSOUND : 0;
+        // A slot that plays on a speaker pair of this card, whichever starts it: the card
+        // is opened with all its channels.
+        for (int i = 0; i < FSystemIni->OutputDevice->Count(); ++i) {
+            TOutputDevice *o = FSystemIni->OutputDevice->Items(i);
+            if (o->Speakers != 0 && o->Method == D->Method && o->DeviceIdx() == idx)
+                flags |= BASS_DEVICE_SPEAKERS;
+        }
+        BASS_Init(idx, DWORD(D->SampleFreq), flags, FWnd, nullptr);
         CheckBassError();
     }
     BASS_SetDevice(DWORD(idx));

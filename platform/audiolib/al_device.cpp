@@ -189,6 +189,13 @@ bool InitDevice(int index, DWORD freq, DWORD flags)
     }
     d->freq = freq ? freq : 44100;
     d->chans = (flags & BASS_DEVICE_MONO) ? 1 : 2;
+    // Speaker assignment opens every channel of a multichannel card (up to 7.1), so each
+    // stream can play on its own pair.
+    if ((flags & BASS_DEVICE_SPEAKERS) && index > 0) {
+        const auto list = vc::PaHost::devices(vc::PaList::Output);
+        if (size_t(index) < list.size())
+            d->chans = DWORD(std::clamp(list[size_t(index)].outputChannels, 2, 8));
+    }
     d->initFlags = flags;
     d->out = std::make_shared<Mixer>(d->freq, d->chans, BASS_SAMPLE_FLOAT | BASS_MIXER_NONSTOP);
     d->out->internalDevice = true;

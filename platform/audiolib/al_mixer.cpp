@@ -45,7 +45,22 @@ bool Mixer::Add(const ChannelPtr &src, DWORD fl, int64_t startFrames, int64_t le
     s->remaining = lengthFrames > 0 ? lengthFrames : -1;
     s->rampIn = (fl & BASS_MIXER_CHAN_NORAMPIN) || Cfg().noRamp.load() ? 0 : kRampIn;
     const int inC = int(src->chans), outC = int(chans);
-    if (fl & BASS_MIXER_CHAN_MATRIX) {
+    // A speaker pair: the added flags, or a playing channel's own (as it was created).
+    const DWORD speakers = (fl | (internalDevice ? src->flags.load() : 0)) & (BASS_SPEAKER_PAIRS | BASS_SPEAKER_LEFT | BASS_SPEAKER_RIGHT);
+    const int pair = int((speakers & BASS_SPEAKER_PAIRS) >> 24) - 1;
+    if (pair >= 0 && outC > 2 && 2 * pair + 1 < outC && inC <= 2) {
+        s->matrix.assign(size_t(inC) * outC, 0.0f);
+        const auto set = [&](int AOut, int AIn) { s->matrix[size_t(AOut) * inC + AIn] = 1.0f; };
+        if (speakers & (BASS_SPEAKER_LEFT | BASS_SPEAKER_RIGHT)) {
+            // One speaker of the pair: a stereo source is folded to it.
+            const int o = 2 * pair + ((speakers & BASS_SPEAKER_RIGHT) ? 1 : 0);
+            for (int i = 0; i < inC; ++i)
+                s->matrix[size_t(o) * inC + i] = inC == 2 ? 0.5f : 1.0f;
+        } else {
+            set(2 * pair, 0);
+            set(2 * pair + 1, inC == 2 ? 1 : 0);
+        }
+    } else if (fl & BASS_MIXER_CHAN_MATRIX) {
         s->matrix.assign(size_t(inC) * outC, 0.0f);
         for (int o = 0; o < outC; ++o)
             for (int i = 0; i < inC; ++i)

@@ -196,8 +196,13 @@ constexpr DWORD BASS_ASYNCFILE = 0x40000000;
 constexpr DWORD BASS_UNICODE = 0x80000000;
 
 // speaker assignment flags are accepted and ignored: every channel plays on all speakers
+// Speaker assignment: the Nth stereo pair of a multichannel device (in ALSA's channel order:
+// front, rear, centre/LFE, side), or one speaker of it with LEFT or RIGHT.
 constexpr DWORD BASS_SPEAKER_FRONT = 0x1000000;
 constexpr DWORD BASS_SPEAKER_REAR = 0x2000000;
+constexpr DWORD BASS_SPEAKER_CENLFE = 0x3000000;
+constexpr DWORD BASS_SPEAKER_REAR2 = 0x4000000;
+constexpr DWORD BASS_SPEAKER_PAIRS = 0xF000000;
 constexpr DWORD BASS_SPEAKER_LEFT = 0x10000000;
 constexpr DWORD BASS_SPEAKER_RIGHT = 0x20000000;
 
