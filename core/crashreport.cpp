@@ -57,6 +57,36 @@ const char *SignalName(int ASignal)
     }
 }
 
+// A new report file "<prefix>yyyymmdd-hhnnss.txt"; its path in APath. -1 when it cannot be made.
+int OpenReport(char *APath, size_t ASize)
+{
+    const time_t now = time(nullptr);
+    struct tm t;
+    localtime_r(&now, &t);
+    char stamp[32];
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+    snprintf(APath, ASize, "%s%s.txt", GReportPrefix, stamp);
+    return ::open(APath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+// The report's head: the time, the exception, the style line, then the stack's heading.
+void WriteReportHead(int AFd, const char *AException, const char *AStackHeading)
+{
+    const time_t now = time(nullptr);
+    struct tm t;
+    localtime_r(&now, &t);
+    char when[64];
+    strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &t);
+    char line[320];
+    snprintf(line, sizeof line, "date/time          : %s\n", when);
+    WriteText(AFd, line);
+    snprintf(line, sizeof line, "exception          : %s\n", AException);
+    WriteText(AFd, line);
+    WriteText(AFd, GStyleLine);
+    snprintf(line, sizeof line, "\n%s:\n", AStackHeading);
+    WriteText(AFd, line);
+}
+
 void FatalSignalHandler(int ASignal)
 {
     if (GInCrash.exchange(true))
@@ -64,26 +94,12 @@ void FatalSignalHandler(int ASignal)
     if (vc::TFatalSignalHook hook = GOnFatal.load())
         hook(ASignal);
 
-    const time_t now = time(nullptr);
-    struct tm t;
-    localtime_r(&now, &t);
-    char stamp[32];
-    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
     char path[4200];
-    snprintf(path, sizeof path, "%s%s.txt", GReportPrefix, stamp);
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    char line[256];
-    char when[64];
-    strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &t);
+    const int fd = OpenReport(path, sizeof path);
     for (int out : {fd, int(STDERR_FILENO)}) {
         if (out < 0)
             continue;
-        snprintf(line, sizeof line, "date/time          : %s\n", when);
-        WriteText(out, line);
-        snprintf(line, sizeof line, "exception          : %s\n", SignalName(ASignal));
-        WriteText(out, line);
-        WriteText(out, GStyleLine);
-        WriteText(out, "\ncall stack:\n");
+        WriteReportHead(out, SignalName(ASignal), "call stack");
         void *frames[64];
         const int n = backtrace(frames, 64);
         backtrace_symbols_fd(frames, n, out);
@@ -145,26 +161,13 @@ void StackSignalHandler(int)
 
 void WriteFreezeReport(int AFreezeMs)
 {
-    const time_t now = time(nullptr);
-    struct tm t;
-    localtime_r(&now, &t);
-    char stamp[32];
-    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
     char path[4200];
-    snprintf(path, sizeof path, "%s%s.txt", GReportPrefix, stamp);
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = OpenReport(path, sizeof path);
     if (fd < 0)
         return;
-    char line[256];
-    char when[64];
-    strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &t);
-    snprintf(line, sizeof line, "date/time          : %s\n", when);
-    WriteText(fd, line);
-    snprintf(line, sizeof line, "exception          : freeze (the main thread has not answered for %d s)\n",
-             AFreezeMs / 1000);
-    WriteText(fd, line);
-    WriteText(fd, GStyleLine);
-    WriteText(fd, "\nmain thread call stack:\n");
+    char exception[128];
+    snprintf(exception, sizeof exception, "freeze (the main thread has not answered for %d s)", AFreezeMs / 1000);
+    WriteReportHead(fd, exception, "main thread call stack");
     GStackDone = false;
     GStackFd = fd;
     if (pthread_kill(GMainThread, StackSignal()) == 0)

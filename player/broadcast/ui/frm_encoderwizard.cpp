@@ -233,6 +233,13 @@ TEncoderWizardFrm::TEncoderWizardFrm(QWidget *AParent) : TFormEx(AParent)
     f4->addRow(QStringLiteral("Username (optional)"), Edit10);
     f4->addRow(QStringLiteral("Password"), Edit11);
     f4->addRow(QStringLiteral("Publishing point"), Edit12);
+    auto *pushNote = vc::Named(new QLabel(QStringLiteral("Publishing to a Windows Media server's publishing point needs "
+                                                         "Windows Media Services, which this system cannot feed: an "
+                                                         "output set up here does not start."),
+                                          p4),
+                               "lbWMAPushNote");
+    pushNote->setWordWrap(true);
+    f4->addRow(pushNote);
 
     auto *p5 = vc::Named(new QWidget, "TabSheet6");
     Edit7 = PortBox(p5, "Edit7", 1, 65535, 80);
@@ -240,6 +247,12 @@ TEncoderWizardFrm::TEncoderWizardFrm(QWidget *AParent) : TFormEx(AParent)
     auto *f5 = new QFormLayout(p5);
     f5->addRow(QStringLiteral("Select port:"), Edit7);
     f5->addRow(QStringLiteral("Maximum listeners (1-50):"), Edit8);
+    auto *pullNote = vc::Named(new QLabel(QStringLiteral("Windows Media pull streams are not available in this version: "
+                                                         "an output set up here does not start."),
+                                          p5),
+                               "lbWMAPullNote");
+    pullNote->setWordWrap(true);
+    f5->addRow(pullNote);
 
     auto *p6 = vc::Named(new QWidget, "TabSheet7");
     edCUsername = vc::Named(new QLineEdit(p6), "edCUsername");

@@ -194,6 +194,9 @@ TEST_F(EncoderWizard, EachPathWritesItsTexts)
              EXPECT_EQ(w->Button2->text(), "Next >");
              w->RadioButton8->setChecked(true);
              w->Button2->click();
+             // The page says, before anything is set up, that such an output cannot start here.
+             const auto *note = w->findChild<QLabel *>(QStringLiteral("lbWMAPushNote"));
+             EXPECT_TRUE(note && note->isVisible() && note->text().contains(QStringLiteral("does not start")));
              w->Edit9->setText("media.example.org");
              w->Edit10->setText("u");
              w->Edit11->setText("p");
@@ -206,6 +209,8 @@ TEST_F(EncoderWizard, EachPathWritesItsTexts)
              w->Button2->click();
              w->RadioButton9->setChecked(true);
              w->Button2->click();
+             const auto *note = w->findChild<QLabel *>(QStringLiteral("lbWMAPullNote"));
+             EXPECT_TRUE(note && note->isVisible() && note->text().contains(QStringLiteral("does not start")));
              w->Edit7->setValue(8088);
              w->Edit8->setValue(12);
          },
