@@ -182,6 +182,24 @@ void SetBoxLogWriter(TBoxLogWriter AWriter)
         AWriter(l.first, l.second);
 }
 
+bool HasBoxLogWriter()
+{
+    QMutexLocker lock(&gPresenterLock);
+    return bool(gBoxLog);
+}
+
+bool HasNoticePresenter()
+{
+    QMutexLocker lock(&gPresenterLock);
+    return bool(gNotice);
+}
+
+bool HasOpenBoxCloser()
+{
+    QMutexLocker lock(&gPresenterLock);
+    return bool(gBoxCloser);
+}
+
 void SetNoticePresenter(TMessageBoxPresenter APresenter)
 {
     QMutexLocker lock(&gPresenterLock);

@@ -30,5 +30,8 @@ void LogMessage(const QString &AText, const QString &ACaption);
 void SetNoticePresenter(TMessageBoxPresenter APresenter);
 // Closes the boxes and dialogs that wait for an answer (the ui library's).
 void SetOpenBoxCloser(std::function<void()> ACloser);
+bool HasBoxLogWriter();
+bool HasNoticePresenter();
+bool HasOpenBoxCloser();
 
 } // namespace vc

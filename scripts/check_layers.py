@@ -21,7 +21,7 @@ import sys
 # only where noted. "<folder>/ui" sub-folders are the window side of their folder.
 PLATFORM, CORE, MIDDLE, AUDIO, PLAYBACK, ROOMS, WINDOW_ROOMS, PROGRAMS = range(8)
 HEADLESS_ROOMS = {"playout", "scheduler", "broadcast", "remote", "reports"}
-WINDOW_ROOMS_SET = {"panels", "settings", "mainwindow", "onair"}
+WINDOW_ROOMS_SET = {"panels", "settings", "mainwindow", "onair", "windowcheck"}
 BASE_RANKS = {"core": CORE, "ui": MIDDLE, "controls": MIDDLE, "data": MIDDLE,
               "audio": AUDIO, "playback": PLAYBACK}
 # Within the widget branch ui comes before controls; the branch and data are siblings.

@@ -208,6 +208,8 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
     int logMark = 0;
     const auto logged = [&](const QString &AText) { return [&, AText] { return LogCount(AText) > logMark; }; };
     const QString libraryDone = QStringLiteral("makelibrary \"Cmdlib\" complete.");
+    const QString adsLogFile = D + QStringLiteral("Log/ads_export.log");
+    const auto adsLog = [&] { return QFileInfo(adsLogFile).exists() ? vctest::readFile(adsLogFile) : QByteArray(); };
     const std::vector<TRow> rows = {
         // playback
         {"play 2", "OK", [&] { return State() == QLatin1String("play") && Position() == 2; },
@@ -324,9 +326,15 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
          }},
         {"download gopher://127.0.0.1/x " + D + "Down/x.wav", "E011: Download file error: unsupported address",
          logged(QStringLiteral("Download file error: unsupported address"))},
-        // the advertisement scheduler is not in this build's program folder
-        {"adsremote", "E011: adsremote:", logged(QStringLiteral("adsremote:"))},
-        {"adsupdate Spring", "E011: adsupdate:", logged(QStringLiteral("adsupdate:"))},
+        // the advertisement scheduler beside the player, read from its export log: with no
+        // remote address set its remote export fails; a local one hands its events over
+        {"adsremote", "OK", [&] { return adsLog().contains("Remote export error"); }, [&] { QFile::remove(adsLogFile); }},
+        {"adsupdate Spring", "OK",
+         [&] {
+             const QByteArray l = adsLog();
+             return l.contains("Export end") && !l.contains("not handed over");
+         },
+         [&] { QFile::remove(adsLogFile); }},
         {"setvol 30 500", "OK", [&] { return Info("Playback", "volume") == QLatin1String("30"); },
          [&] { Cmd(QStringLiteral("setvol 100")); }},
         {"load text Notes;On air at six", "E011: Specified notepad tab does not exist.",

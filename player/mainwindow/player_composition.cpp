@@ -1,5 +1,6 @@
 #include "player/mainwindow/player_composition.h"
 #include "core/helppresenter.h"
+#include "core/unattended.h"
 
 #include "audio/audio_main.h"
 #include "playback/reporting.h"
@@ -74,7 +75,6 @@
 #include "player/playout/vc_uac.h"
 #include "player/playout/vc_songrequest.h"
 #include "player/playout/vc_tracklist.h"
-#include "player/onair/frm_streamarchive.h"
 #include "player/reports/ui/fr_stats.h"
 #include "player/playout/ui/fr_songrequest.h"
 #include "player/reports/ui/fr_log.h"
@@ -388,6 +388,9 @@ void LeavePlayerLayers()
     LeaveSearchTabFrames();
     SetMessageBoxPresenter(nullptr);
     SetHelpPagePresenter(nullptr);
+    SetNoticePresenter({});
+    SetOpenBoxCloser({});
+    SetBoxLogWriter({});
     SetMainScreenProvider(nullptr);
     SetPlaybackSettings(nullptr);
     audiolib::SetMessageSink({});
@@ -458,13 +461,6 @@ void ComposeStreamArchive(TForm1 &AForm)
         if (StreamArchive)
             StreamArchive->SetArchiveMode(ARecord, true, false);
     });
-    // A recording its duration limit ended shows as stopped at once.
-    for (TStreamArchive *a : {StreamArchive, PushArchive})
-        if (a)
-            a->SetArchiveStateCallback([] {
-                if (TStreamarchiveUIFrm *panel = TStreamarchiveUIFrm::Instance())
-                    panel->UpdateState(true);
-            });
 }
 
 // ---- log views ------------------------------------------------------------------------------

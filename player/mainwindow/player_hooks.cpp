@@ -14,6 +14,7 @@
 #include "core/settingsstartup.h"
 #include "core/sounddevices.h"
 #include "core/sysutils.h"
+#include "core/unattended.h"
 #include "core/helppresenter.h"
 #include "core/uihelpers.h"
 #include "data/tags_vctags.h"
@@ -234,6 +235,9 @@ const HookSlot GHooks[] = {
     {"vc::SetMessageBoxPresenter", "vc::InstallWidgetPresenters", [] { return HasMessageBoxPresenter(); }},
     {"vc::SetMainScreenProvider", "vc::InstallWidgetPresenters", [] { return HasMainScreenProvider(); }},
     {"vc::SetHelpPagePresenter", "vc::InstallWidgetPresenters", [] { return HasHelpPagePresenter(); }},
+    {"vc::SetNoticePresenter", "vc::InstallWidgetPresenters", [] { return HasNoticePresenter(); }},
+    {"vc::SetOpenBoxCloser", "vc::InstallWidgetPresenters", [] { return HasOpenBoxCloser(); }},
+    {"vc::SetBoxLogWriter", "player/main.cpp", [] { return HasBoxLogWriter(); }},
     {"vc::SetSettingsStartupHooks", "player/main.cpp", [] { return HasSettingsStartupHooks(); }},
     {"vc::SetFileAccessFoldersFunction", "vc::ComposePlayerLayers", [] { return HasFileAccessFoldersFunction(); }},
     {"UAC::SetUnreadableUsersPresenter", "vc::ComposePlayerLayers", [] { return UAC::HasUnreadableUsersPresenter(); }},
@@ -254,7 +258,7 @@ const HookSlot GHooks[] = {
     {"vc::SetCommandArchive", "vc::InstallStreamArchive", [] { return CommandArchive() != nullptr; }},
     {"TBroadcastNowPlaying::ArchiveTrackTitle", "vc::InstallStreamArchive",
      [] { return bool(BroadcastNowPlaying().ArchiveTrackTitle); }},
-    {"TStreamArchive::SetArchiveStateCallback", "vc::ComposeStreamArchive", [] { return ArchivesTellTheirStop(); }},
+    {"TStreamArchive::SetArchiveStateCallback", "vc::ConnectStreamArchivePanel", [] { return ArchivesTellTheirStop(); }},
     {"TForm1::ArchiveState", "vc::ComposeStreamArchive", [] { return Form1 && bool(Form1->ArchiveState); }},
     {"ICmdPlaybackControl::LoadCurrentPlaylist", "vc::InstallPlayoutWiring",
      [] { return TdmPlayer::HasExecCmdHook() && ::PlaybackControl != nullptr; }},

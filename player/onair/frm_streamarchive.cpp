@@ -404,6 +404,13 @@ void ConnectStreamArchivePanel(TForm1 &AForm)
         if (UAC::HasPerm(ucSettings, true))
             TStreamarchiveUIFrm::ShowStreamArchivePanel(*form);
     });
+    // A recording its duration limit ended shows as stopped at once.
+    for (TStreamArchive *a : {StreamArchive, PushArchive})
+        if (a)
+            a->SetArchiveStateCallback([] {
+                if (TStreamarchiveUIFrm *panel = TStreamarchiveUIFrm::Instance())
+                    panel->UpdateState(true);
+            });
 }
 
 } // namespace vc
