@@ -284,6 +284,9 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
          [&] { return Ask(QStringLiteral("action=playbackinfo")).Body.contains("CASTTITLE=\"Live From Studio B\""); },
          [&] {
              Playing();
+             // A track's start clears a manual title: let the start's title update land first.
+             vctest::waitUntil([&] { return Ask(QStringLiteral("action=playbackinfo")).Body.contains("CASTTITLE=\"song1"); },
+                               5000);
              Cmd(QStringLiteral("setcasttitle Other"));
          }},
         {"songrequestclear", "OK", [&] { return Tracks(Ask(QStringLiteral("action=songrequestlist")).Body).empty(); },
