@@ -178,18 +178,21 @@ class Installed(unittest.TestCase):
         try:
             display = os.read(rfd, 16).decode().strip()
             os.close(rfd)
+            self.assertTrue(display, "Xvfb did not start")
             env["DISPLAY"] = ":" + display
             apps = os.path.join(self.prefix, "share", "applications")
             for f in sorted(os.listdir(apps)):
                 e = desktop_entry(os.path.join(apps, f))
                 program = e["Exec"].split()[0]
                 with self.subTest(launcher=f):
-                    p = subprocess.Popen([program], cwd=home, env=env, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL)
+                    err = open(os.path.join(home, program + ".err"), "w+b")
+                    p = subprocess.Popen([program], cwd=home, env=env, stdout=subprocess.DEVNULL, stderr=err)
                     try:
                         classes = []
 
                         def mapped():
+                            if p.poll() is not None:
+                                return True
                             r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(p.pid)],
                                                capture_output=True, text=True, env=env)
                             for wid in r.stdout.split():
@@ -199,6 +202,10 @@ class Installed(unittest.TestCase):
                                     classes.append([c.strip().strip('"') for c in x.split("=", 1)[1].split(",")])
                             return bool(classes)
                         self.assertTrue(wait_until(mapped, 180), f"{program} mapped no window")
+                        if not classes:
+                            err.seek(0)
+                            self.fail(f"{program} ended ({p.returncode}) before it mapped a window: "
+                                      + err.read().decode("utf-8", "replace")[-2000:])
                         self.assertIn(e["StartupWMClass"], classes[0], f"{program}: WM_CLASS {classes[0]}")
                     finally:
                         p.terminate()
@@ -207,6 +214,7 @@ class Installed(unittest.TestCase):
                         except subprocess.TimeoutExpired:
                             p.kill()
                             p.wait()
+                        err.close()
         finally:
             xvfb.terminate()
             xvfb.wait()
