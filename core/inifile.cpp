@@ -31,6 +31,8 @@ QString QuotedIfNeeded(const QString &v)
     return BlankAtEnds(v) || pair ? QLatin1Char('"') + v + QLatin1Char('"') : v;
 }
 
+QString FoldedName(const QString &AName);
+
 } // namespace
 
 bool TIniFile::Load(const QString &AFileName, TQuotes AQuotes)
@@ -63,28 +65,66 @@ void TIniFile::LoadData(const QByteArray &data, TQuotes AQuotes)
         if (d.hasError()) // an old file in the 8-bit code page
             text = AnsiToString(data);
     }
+    // An event list repeats the same keys, and mostly the same short values, in thousands
+    // of sections: each such text is made once and shared, and the lines are read in place.
+    QHash<QString, std::pair<QString, QString>> keys; // as written: itself and case-folded
+    QHash<QString, QString> shortValues;
+    const auto probe = [](QStringView AText) { return QString::fromRawData(AText.data(), AText.size()); };
     TSection *cur = nullptr;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+    qsizetype lastKeys = 0;
+    const QStringView all(text);
+    for (qsizetype from = 0; from < all.size();) {
+        qsizetype nl = all.indexOf(u'\n', from);
+        if (nl < 0)
+            nl = all.size();
+        const QStringView line = all.mid(from, nl - from).trimmed();
+        from = nl + 1;
+        if (line.isEmpty() || line.startsWith(u';'))
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            const qsizetype close = line.indexOf(QLatin1Char(']'));
-            cur = &FindOrAdd(line.mid(1, close < 0 ? -1 : close - 1).trimmed());
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            if (cur)
+                lastKeys = cur->Keys.size();
+            cur = &FindOrAdd(line.mid(1, close < 0 ? -1 : close - 1).trimmed().toString());
+            if (cur->Keys.isEmpty()) {
+                cur->Keys.reserve(lastKeys);
+                cur->KeyIndex.Folded.reserve(lastKeys);
+            }
             continue;
         }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const qsizetype eq = line.indexOf(u'=');
         if (!cur || eq <= 0)
             continue;
-        const QString key = line.left(eq).trimmed();
-        QString value = line.mid(eq + 1).trimmed();
-        if (AQuotes == TQuotes::StripQuotes && value.size() >= 2 && ((value.startsWith(u'"') && value.endsWith(u'"')) ||
-                                  (value.startsWith(u'\'') && value.endsWith(u'\''))))
-            value = value.mid(1, value.size() - 2);
+        const QStringView keyText = line.left(eq).trimmed();
+        QStringView valueText = line.mid(eq + 1).trimmed();
+        if (AQuotes == TQuotes::StripQuotes && valueText.size() >= 2 &&
+            ((valueText.startsWith(u'"') && valueText.endsWith(u'"')) ||
+             (valueText.startsWith(u'\'') && valueText.endsWith(u'\''))))
+            valueText = valueText.mid(1, valueText.size() - 2);
+        auto k = keys.constFind(probe(keyText));
+        if (k == keys.constEnd()) {
+            const QString own = keyText.toString();
+            k = keys.insert(own, {own, FoldedName(own)});
+        }
         // The first occurrence wins, as with the system's reader.
-        if (cur->KeyIndex.AddIfNew(key, cur->Keys.size()) == cur->Keys.size())
-            cur->Keys.append({key, value});
+        const qsizetype at = cur->Keys.size();
+        const qsizetype before = cur->KeyIndex.Folded.size();
+        qsizetype &slot = cur->KeyIndex.Folded[k->second];
+        if (cur->KeyIndex.Folded.size() == before)
+            continue;
+        slot = at;
+        QString value;
+        if (valueText.size() <= 8) {
+            auto v = shortValues.constFind(probe(valueText));
+            if (v == shortValues.constEnd()) {
+                const QString own = valueText.toString();
+                v = shortValues.insert(own, own);
+            }
+            value = *v;
+        } else {
+            value = valueText.toString();
+        }
+        cur->Keys.append({k->first, value});
     }
 }
 

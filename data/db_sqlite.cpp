@@ -685,13 +685,18 @@ void TdmSQLite::Info(const QString &AText)
 
 void TdmSQLite::ReportDatabaseError(const QString &AName, const std::exception &E)
 {
-    if (const auto *d = dynamic_cast<const EDatabaseError *>(&E); d && !d->SQL().isEmpty()) {
+    if (const auto *d = dynamic_cast<const EDatabaseError *>(&E)) {
         QString msg = d->Message();
-        // SQLite says "disk I/O error" for a disk that is full as well as for one that fails.
-        if (FDriver == u"QSQLITE" && (d->NativeCode() & 0xFF) == 10)
+        // SQLite says "disk I/O error" for a disk that is full as well as for one that fails,
+        // and "database or disk is full" without naming the disk.
+        const int code = d->NativeCode() & 0xFF;
+        if (FDriver == u"QSQLITE" && (code == 10 || code == 13))
             msg += QStringLiteral(" (check that the disk holding %1 has free space and can be written)").arg(FDBPath);
-        Report(QStringLiteral("SQL: %1; %2 (%3/%4)").arg(d->SQL(), msg, QString::number(d->NativeCode()), AName),
-               TErrorNotificationEventType::ntError);
+        if (d->SQL().isEmpty())
+            Report(msg, TErrorNotificationEventType::ntError);
+        else
+            Report(QStringLiteral("SQL: %1; %2 (%3/%4)").arg(d->SQL(), msg, QString::number(d->NativeCode()), AName),
+                   TErrorNotificationEventType::ntError);
         return;
     }
     if (const auto *x = dynamic_cast<const Exception *>(&E)) {

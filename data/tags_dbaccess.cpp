@@ -11,16 +11,51 @@ namespace vc::tagdb {
 namespace {
 std::mutex GLogLock;
 std::unique_ptr<TDatabaseLog> GLog;
+std::mutex GNoticeLock;
+std::function<void(bool)> GNotice;
+bool GLost = false;
+
+// The module's own connection lines (its ping's and its connect's) mark the changes.
+void NoteConnectionLine(const QString &AText)
+{
+    std::function<void(bool)> notice;
+    bool lost = false;
+    {
+        std::lock_guard l(GNoticeLock);
+        if (AText.startsWith(QLatin1String("Ping failed; reconnecting")) && !GLost)
+            lost = GLost = true;
+        else if (AText.startsWith(QLatin1String("Connected [cid=")) && GLost)
+            GLost = false;
+        else
+            return;
+        notice = GNotice;
+    }
+    if (notice)
+        notice(lost);
+}
 } // namespace
+
+void SetConnectionNotice(std::function<void(bool ALost)> ANotice)
+{
+    std::lock_guard l(GNoticeLock);
+    GNotice = std::move(ANotice);
+}
 
 void Setup(const QString &AUserDir, bool ASkipCacheValidation, bool ASQLiteIgnoreAccents)
 {
     if (!dmSQLite)
         dmSQLite = new TdmSQLite();
     {
+        std::lock_guard n(GNoticeLock);
+        GLost = false;
+    }
+    {
         std::lock_guard l(GLogLock);
         GLog = std::make_unique<TDatabaseLog>(AUserDir);
-        dmSQLite->SetOnError(GLog->Sink());
+        dmSQLite->SetOnError([log = GLog->Sink()](QObject *ASender, const QString &AText, TErrorNotificationEventType AType) {
+            log(ASender, AText, AType);
+            NoteConnectionLine(AText);
+        });
     }
     dmSQLite->SetUserDir(AUserDir);
     dmSQLite->SetSkipCacheValidation(ASkipCacheValidation);

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // One track of a read of many (TdmSQLite::GetTrackRecords): the caller sets TrackId and
@@ -28,6 +29,9 @@ void ConnectSQLite(const QString &ADBPath);
 void ConnectMySQL(const QString &AHost, const QString &AUser, const QString &APass, const QString &ADatabase);
 // Frees the module and the log.
 void Done();
+// Told (on any thread) when the ping finds the server connection lost (ALost) and when it
+// is made again: the owner's own log says so, not only the database log. Empty: no one.
+void SetConnectionNotice(std::function<void(bool ALost)> ANotice);
 bool HaveDatabase();
 QString LastError();
 

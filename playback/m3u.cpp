@@ -169,6 +169,22 @@ QString PathLine(const QString &AName, qsizetype AStrip)
 
 // ---- reading -------------------------------------------------------------------------
 
+// Bytes of another kind of file (audio, an image, random data) read as junk entries:
+// refused as not text, so the file is never saved back in their place. A stray control
+// character (a DOS end-of-file mark) is no reason.
+namespace {
+bool IsOtherData(const QString &AText)
+{
+    qsizetype control = 0;
+    for (const QChar c : AText) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != 0x1A) || u == 0x7F)
+            ++control;
+    }
+    return control >= 3 && control * 33 > AText.size();
+}
+} // namespace
+
 int LoadTextFile(const QString &FileName, TTextEncoding DefaultEncoding, QStringList &Lines)
 {
     QByteArray data;
@@ -203,7 +219,9 @@ int LoadTextFile(const QString &FileName, TTextEncoding DefaultEncoding, QString
         QStringDecoder dec(*enc, QStringConverter::Flag::Stateless);
         text = dec.decode(QByteArrayView(data).sliced(skip));
         if (dec.hasError())
-            return M3U_DECODE_ERROR;
+            return *enc == QStringConverter::Utf8 && IsOtherData(QString::fromUtf8(QByteArrayView(data).sliced(skip)))
+                       ? M3U_NOT_TEXT
+                       : M3U_DECODE_ERROR;
     } else {
         // Editors now write ".m3u" files in UTF-8 without a mark; bytes that are valid
         // UTF-8 are read so, anything else in the ANSI code page.
@@ -212,17 +230,8 @@ int LoadTextFile(const QString &FileName, TTextEncoding DefaultEncoding, QString
         if (utf8.hasError())
             text = vc::AnsiToString(data);
     }
-    // Bytes of another kind of file (audio, an image, random data) read as junk entries:
-    // refused as not text, so the file is never saved back in their place. A stray control
-    // character (a DOS end-of-file mark) is no reason.
-    qsizetype control = 0;
-    for (const QChar c : std::as_const(text)) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n' && u != 0x1A) || u == 0x7F)
-            ++control;
-    }
-    if (control >= 3 && control * 33 > text.size())
-        return M3U_DECODE_ERROR;
+    if (IsOtherData(text))
+        return M3U_NOT_TEXT;
     text.replace(QChar(0), QChar(0x14));
     Lines = vc::SplitTextLines(text);
     return M3U_OK;
@@ -574,6 +583,9 @@ QString M3UErrorText(int ACode, const QString &AFileName)
     case M3U_READ_ERROR: return QStringLiteral("The playlist \"%1\" cannot be read.").arg(AFileName);
     case M3U_DECODE_ERROR:
         return QStringLiteral("The playlist \"%1\" is not valid text in its encoding.").arg(AFileName);
+    case M3U_NOT_TEXT:
+        return QStringLiteral("The file \"%1\" is not a playlist: it holds no text, perhaps another kind of file.")
+            .arg(AFileName);
     default: return QString();
     }
 }

@@ -25,6 +25,7 @@ constexpr int M3U_TOO_LARGE = -1;    // larger than 20 MiB
 constexpr int M3U_NOT_FOUND = -2;
 constexpr int M3U_READ_ERROR = -3;   // cannot be opened or read
 constexpr int M3U_DECODE_ERROR = -4; // the bytes are not text in the file's encoding
+constexpr int M3U_NOT_TEXT = -5;     // the bytes are another kind of file's, not text at all
 
 constexpr qint64 MaxPlaylistFileSize = 20971520;
 

@@ -9,6 +9,7 @@
 #include "core/sysutils.h"
 #include "core/unattended.h"
 #include "data/tags_copysweep.h"
+#include "data/tags_dbaccess.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "playback/playlist_infoloader.h"
@@ -155,6 +156,7 @@ int main(int argc, char **argv)
     vc::WaitForPlaylistInfoLoaders(5000);
     // The browse panels' folder walks and tag reads use the database too.
     vc::WaitForPanelWorkers(5000);
+    vc::tagdb::SetConnectionNotice({});
     // Its writer puts the last lines on disk before it goes.
     vc::RemoveMainLog();
     DoneAdditionalInfoStorage();

@@ -4,7 +4,9 @@
 #include "tests/player_program_env.h"
 #include "testsupport/icecast.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <QSettings>
 
@@ -530,4 +532,211 @@ TEST_F(PlayerProgram, SigtermWithABoxOpenClosesItAndSaves)
     EXPECT_TRUE(QFile::exists(D + QStringLiteral("player.ini")));
     EXPECT_TRUE(vctest::readFile(prf).contains("object"));
     EXPECT_EQ(vctest::readFile(prf + QStringLiteral(".damaged")), cut);
+}
+
+// A stop signal while the profile's events load: the load stops, the program ends within
+// the shutdown bound, and the events file is left as it was (no part of it saved over it).
+TEST_F(PlayerProgram, SigtermDuringALongEventsLoadStopsItAndKeepsTheFile)
+{
+    // Far more events than a station keeps (about 50 MB), so the load is still going
+    // when the signal comes.
+    QByteArray events = "\xEF\xBB\xBF";
+    for (int i = 0; i < 60000; ++i) {
+        events += "[event" + QByteArray::number(i) + "]\r\nEnabledEvent=1\r\nFileName=/music/event " +
+                  QByteArray::number(i) + ".mp3\r\nTaskName=Event " + QByteArray::number(i) + "\r\n";
+        for (int k = 0; k < 60; ++k)
+            events += "Unknown" + QByteArray::number(k) + "=0\r\n";
+    }
+    const QString file = D + QStringLiteral("Presets/Schedule/Default.sdl");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    ASSERT_TRUE(vctest::writeFile(file, events));
+    QProcess *p = Start();
+    ASSERT_TRUE(vctest::waitUntil([&] { return StartupLog().contains(QStringLiteral("Loading profile")); }, 60000))
+        << StartupLog().join(u'\n').toStdString();
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(StopWithTerm(p, 25000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_LT(t.elapsed(), 25000);
+    // The report's fields are quoted, their quotes doubled.
+    EXPECT_TRUE(PlayReport().contains(QStringLiteral("Loading the scheduled events from \"\"%1\"\" stopped").arg(file)))
+        << PlayReport().toStdString();
+    EXPECT_EQ(vctest::readFile(file), events);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".bak")));
+}
+
+// The track database's server lost while the player runs: the main log says so (not only
+// the database log), and says again when the ping has connected it again.
+TEST_F(PlayerProgram, ALostDatabaseServerIsToldInTheMainLog)
+{
+    const QString sock = QString::fromLocal8Bit(qgetenv("VC_TEST_MYSQL_SOCKET"));
+    if (sock.isEmpty())
+        GTEST_SKIP() << "VC_TEST_MYSQL_SOCKET is not set (scripts/services/mariadb.sh starts a server)";
+    const QString db = QStringLiteral("%1_player_%2").arg(QString::fromLocal8Bit(qgetenv("VC_TEST_MYSQL_DB"))).arg(getpid());
+    const auto admin = [&](const QString &ASQL) {
+        QByteArray out;
+        vctest::runProgram(QStringLiteral("mariadb"),
+                           {QStringLiteral("--no-defaults"), QStringLiteral("-S"), sock, QStringLiteral("-uroot"),
+                            QStringLiteral("-N"), QStringLiteral("-e"), ASQL},
+                           &out);
+        return out;
+    };
+    const auto drop = qScopeGuard([&] { admin(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(db)); });
+    WriteSystemIni(false, "  AdditionalInfoStorage = aiMySQL\r\n  MySqlHost = '" + sock.toUtf8() + "'\r\n  MySqlUser = '" +
+                              qgetenv("VC_TEST_MYSQL_USER") + "'\r\n  MySqlPass = '" + qgetenv("VC_TEST_MYSQL_PASS") +
+                              "'\r\n  MySqlDatabase = '" + db.toUtf8() + "'\r\n");
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+    const QString dbLog = D + QStringLiteral("Log/database.log");
+    ASSERT_TRUE(vctest::readFile(dbLog).contains("Connected [cid=1]")) << vctest::readFile(dbLog).toStdString();
+    EXPECT_FALSE(PlayReport().contains(QStringLiteral("Database error"))) << PlayReport().toStdString();
+
+    // The server ends the player's sessions, as a restart or a network cut would.
+    const QByteArray ids = admin(QStringLiteral("SELECT id FROM information_schema.processlist WHERE db = '%1'").arg(db));
+    ASSERT_FALSE(ids.trimmed().isEmpty());
+    for (const QByteArray &id : ids.trimmed().split('\n'))
+        admin(QStringLiteral("KILL %1").arg(QString::fromLatin1(id.trimmed())));
+    const QString lost = QStringLiteral("Database error: the connection to the track database was lost; reconnecting. "
+                                        "See log for details (double click to open log).");
+    EXPECT_TRUE(vctest::waitUntil([&] { return PlayReport().contains(lost); }, 45000)) << PlayReport().toStdString();
+    EXPECT_TRUE(vctest::waitUntil([&] { return PlayReport().contains(QStringLiteral("The track database is connected again.")); },
+                                  45000))
+        << PlayReport().toStdString();
+    EXPECT_EQ(PlayReport().count(lost), 1);
+    EXPECT_TRUE(vctest::readFile(dbLog).contains("Ping failed; reconnecting [cid=1]"));
+    ASSERT_TRUE(StopWithTerm(p));
+    EXPECT_EQ(p->exitCode(), 0);
+}
+
+namespace {
+
+using namespace programtest;
+
+// Whether this process may make a mount namespace of its own (root, or the capability).
+bool CanMountPrivately()
+{
+    return vctest::runProgram(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")}) == 0;
+}
+
+class PlayerOnDamagedDisk : public PlayerProgram
+{
+protected:
+    // The player in a mount namespace of its own, after ASetup (shell lines, run as root
+    // there): what they mount ends with the process, whatever becomes of the test.
+    QProcess *StartMounted(const QString &ASetup)
+    {
+        auto *p = new QProcess;
+        Processes << p;
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->setStandardOutputFile(Home.filePath(QStringLiteral("output.txt")), QIODevice::Append);
+        p->start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                             QStringLiteral("sh"), QStringLiteral("-ec"), ASetup + QStringLiteral("\nexec \"$0\""),
+                                             GPlayer});
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+    QString Output() const { return QString::fromUtf8(vctest::readFile(Home.filePath(QStringLiteral("output.txt")))); }
+    QString DataFolder() const { return QDir::cleanPath(D); }
+};
+
+// No text of a box or of the log ends in two full stops.
+bool EndsInTwoFullStops(const QString &AText)
+{
+    static const QRegularExpression twice(QStringLiteral("[^.]\\.\\.$"), QRegularExpression::MultilineOption);
+    return twice.match(AText).hasMatch();
+}
+
+} // namespace
+
+// A read-only data folder: the lock file's box names the file and the reason; a stop signal
+// closes it and the exit's refusals to save end in one full stop, the folder untouched.
+TEST_F(PlayerOnDamagedDisk, AReadOnlyDataFolderIsNamedWithTheReason)
+{
+    if (!CanMountPrivately())
+        GTEST_SKIP() << "no mount namespace of its own here (not root)";
+    const QByteArray ini = vctest::readFile(D + QStringLiteral("system.ini"));
+    QProcess *p = StartMounted(QStringLiteral("mount --bind '%1' '%1'\nmount -o remount,bind,ro '%1'").arg(DataFolder()));
+    const QString want = QStringLiteral("Unable to create the temp file. (%1/~tmp: Read-only file system)").arg(DataFolder());
+    ASSERT_TRUE(vctest::waitUntil([&] { return Output().contains(want); }, 60000)) << Output().toStdString();
+    ASSERT_TRUE(StopWithTerm(p, 25000)) << Output().toStdString();
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_FALSE(EndsInTwoFullStops(Output())) << Output().toStdString();
+    EXPECT_EQ(QDir(D).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"system.ini"});
+    EXPECT_EQ(vctest::readFile(D + QStringLiteral("system.ini")), ini);
+}
+
+// A full disk under the track database: the main log's database error says to check the
+// disk's free space and names the file, not only SQLite's own words.
+TEST_F(PlayerOnDamagedDisk, AFullDiskUnderTheTrackDatabaseIsToldAsSuch)
+{
+    if (!CanMountPrivately())
+        GTEST_SKIP() << "no mount namespace of its own here (not root)";
+    // The shared database is in the data folder's parent: that becomes a small full disk,
+    // the data folder itself stays on the test's own.
+    const QString top = QFileInfo(DataFolder()).absolutePath();
+    const QString keep = Home.filePath(QStringLiteral("keep"));
+    ASSERT_TRUE(QDir().mkpath(keep));
+    QProcess *p = StartMounted(QStringLiteral("mount --bind '%1' '%2'\nmount -t tmpfs -o size=256k tmpfs '%3'\n"
+                                              "mkdir '%1'\nmount --bind '%2' '%1'\n"
+                                              "dd if=/dev/zero of='%3/fill' bs=4k 2>/dev/null || true")
+                                   .arg(DataFolder(), keep, top));
+    ASSERT_TRUE(WaitAllDone(1)) << Output().toStdString();
+    const QString want = QStringLiteral("(check that the disk holding %1/tracks.db has free space and can be written)").arg(top);
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            const QString r = PlayReport();
+            return r.contains(QStringLiteral("Database error: ")) && r.contains(want);
+        },
+        10000))
+        << PlayReport().toStdString() << vctest::readFile(D + QStringLiteral("Log/database.log")).toStdString();
+    ASSERT_TRUE(StopWithTerm(p));
+    EXPECT_EQ(p->exitCode(), 0);
+}
+
+// A file named like an MP3 that holds random bytes: Cuebench says it holds no audio that
+// can be read, and the file is as it was after the program ends.
+TEST_F(PlayerProgram, CuebenchTellsAFileThatIsNotAudioAndLeavesItAsItWas)
+{
+    const QString cuebench = QFileInfo(GPlayer).absolutePath() + QStringLiteral("/Cuebench");
+    if (!QFileInfo(cuebench).isExecutable())
+        GTEST_SKIP() << "Cuebench was not built";
+    ASSERT_TRUE(QDir().mkpath(Home.filePath(QStringLiteral("music"))));
+    const QString fn = Home.filePath(QStringLiteral("music/noise.mp3"));
+    const QByteArray bytes = vctest::pseudoRandomBytes(200000, 105);
+    ASSERT_TRUE(vctest::writeFile(fn, bytes));
+    auto *p = new QProcess;
+    Processes << p;
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    const QString out = Home.filePath(QStringLiteral("cuebench.txt"));
+    p->setStandardOutputFile(out);
+    p->start(cuebench, {fn});
+    ASSERT_TRUE(p->waitForStarted(10000));
+    const QString want = QStringLiteral("The file %1 holds no audio that can be read: it is not a MP3 file, or it is damaged. "
+                                        "Nothing is saved into it.")
+                             .arg(fn);
+    EXPECT_TRUE(vctest::waitUntil([&] { return QString::fromUtf8(vctest::readFile(out)).contains(want); }, 60000))
+        << vctest::readFile(out).toStdString();
+    ASSERT_TRUE(StopWithTerm(p));
+    EXPECT_EQ(vctest::readFile(fn), bytes);
+    EXPECT_EQ(QDir(Home.filePath(QStringLiteral("music"))).entryList(QDir::Files), QStringList{"noise.mp3"});
+}
+
+// A playlist of random bytes opened on the command line: the main log says it is not a
+// playlist, and the file is as it was after the exit.
+TEST_F(PlayerProgram, APlaylistOfRandomBytesIsToldAndNeverSavedBack)
+{
+    const QString list = Home.filePath(QStringLiteral("noise.m3u8"));
+    const QByteArray bytes = vctest::pseudoRandomBytes(4096, 1005);
+    ASSERT_TRUE(vctest::writeFile(list, bytes));
+    QProcess *p = Start({QStringLiteral("list"), list});
+    ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+    // The report's fields are quoted, their quotes doubled.
+    const QString want = QStringLiteral("The file \"\"%1\"\" is not a playlist: it holds no text, perhaps another kind of file.")
+                             .arg(list);
+    EXPECT_TRUE(vctest::waitUntil([&] { return PlayReport().contains(want); }, 10000)) << PlayReport().toStdString();
+    ASSERT_TRUE(StopWithTerm(p));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(vctest::readFile(list), bytes);
+    EXPECT_FALSE(QFile::exists(list + QStringLiteral(".state")));
 }

@@ -11,9 +11,11 @@ namespace {
 // The close runs from the main event loop only: a signal that comes while a box's own loop
 // runs, or before the main loop started (a start-up box), closes the box first (the stop
 // signals do) and the window once the program is back in its main loop.
+bool GInMainLoop = false;
+
 void CloseFromTheMainLoop(const std::function<QWidget *()> &AWindow)
 {
-    if (QThread::currentThread()->loopLevel() != 1) {
+    if (!GInMainLoop || QThread::currentThread()->loopLevel() != 1) {
         QTimer::singleShot(50, QCoreApplication::instance(), [AWindow] { CloseFromTheMainLoop(AWindow); });
         return;
     }
@@ -27,6 +29,14 @@ void CloseFromTheMainLoop(const std::function<QWidget *()> &AWindow)
 } // namespace
 
 namespace vc {
+
+int ExecMainLoop()
+{
+    GInMainLoop = true;
+    const int rc = QApplication::exec();
+    GInMainLoop = false;
+    return rc;
+}
 
 void InstallWindowStopSignals(QObject *AOwner, std::function<QWidget *()> AWindow)
 {

@@ -11,5 +11,8 @@
 namespace vc {
 
 void InstallWindowStopSignals(QObject *AOwner, std::function<QWidget *()> AWindow);
+// QApplication::exec for such a program: a signal that came before it (a box of the start
+// runs a loop of its own at the same depth) closes the window once it runs.
+int ExecMainLoop();
 
 } // namespace vc

@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     CreateCommonDataModule(&app);
     guarded = form;
     form->show();
-    QApplication::exec();
+    vc::ExecMainLoop();
     delete form;
     vc::cuebench::FreePreviewAudio();
     FreeCuebenchIni();

@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     guarded = form;
     InitTagLibrary(0, true);
     form->show();
-    QApplication::exec();
+    vc::ExecMainLoop();
     const int rc = form->ExitCode();
     delete form;
     ini->Save();

@@ -6,6 +6,7 @@
 #include "core/datafolder.h"
 #include "core/profile.h"
 #include "core/settingscollections.h"
+#include "core/settingsfailures.h"
 #include "core/sysutils.h"
 #include "core/translations.h"
 #include "core/uihelpers.h"
@@ -652,7 +653,7 @@ void TForm7::closeEvent(QCloseEvent *AEvent)
     FIni->SortDirection = cbDirection->currentIndex();
     QString err;
     if (!FIni->Save(&err))
-        MyMessageBox(QStringLiteral("Error saving file (reports.ini): %1.").arg(err), QStringLiteral("Error"),
+        MyMessageBox(QStringLiteral("Error saving file (reports.ini): ") + vc::WithFullStop(err), QStringLiteral("Error"),
                      MB_ICONERROR);
     AEvent->accept();
 }

@@ -157,9 +157,10 @@ TEST_F(M3UFiles, BinaryDataIsNotAPlaylist)
         QByteArray Bytes;
         int Result;
     } cases[] = {
-        {"random.m3u", random, M3U_DECODE_ERROR},
+        {"random.m3u", random, M3U_NOT_TEXT},
+        {"random.m3u8", random, M3U_NOT_TEXT}, // not UTF-8 either
         {"wave.m3u", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24) + QByteArray(64, '\0'),
-         M3U_DECODE_ERROR},
+         M3U_NOT_TEXT},
         {"dos.m3u", "#EXTM3U\r\n/music/a.mp3\r\n\x1a", M3U_OK},
     };
     for (const auto &c : cases) {
@@ -170,6 +171,8 @@ TEST_F(M3UFiles, BinaryDataIsNotAPlaylist)
         EXPECT_EQ(LoadM3UFile(fn, e), c.Result);
         if (c.Result == M3U_OK)
             continue;
+        EXPECT_EQ(vc::M3UErrorText(c.Result, fn),
+                  QStringLiteral("The file \"%1\" is not a playlist: it holds no text, perhaps another kind of file.").arg(fn));
         TPlaylist pl;
         TPlaylistAddParams p;
         EXPECT_EQ(pl.InsertTracks(fn, p), -1);

@@ -27,6 +27,7 @@
 #include "core/threadassert.h"
 #include "core/uihelpers.h"
 #include "core/unattended.h"
+#include "data/tags_dbaccess.h"
 #include "data/tags_manager.h"
 #include "platform/winapi/oserror.h"
 #include "platform/winapi/process.h"
@@ -584,6 +585,21 @@ void TForm1::FinishInit()
         vc::WriteReport(QStringLiteral("Database error: ") + dbErr +
                             QStringLiteral(". See log for details (double click to open log)."),
                         vc::TReportType::rtError, QStringLiteral("DB_LOG"), nullptr, -1);
+    // A server connection lost while the player runs is told in the main log as well.
+    vc::tagdb::SetConnectionNotice([](bool ALost) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [ALost] {
+                if (ALost)
+                    vc::WriteReport(QStringLiteral("Database error: the connection to the track database was lost; "
+                                                   "reconnecting. See log for details (double click to open log)."),
+                                    vc::TReportType::rtError, QStringLiteral("DB_LOG"), nullptr, -1);
+                else
+                    vc::WriteReport(QStringLiteral("The track database is connected again."),
+                                    vc::TReportType::rtSystem, QStringLiteral("DB_LOG"), nullptr, -1);
+            },
+            Qt::QueuedConnection);
+    });
     tbVol->LoadImages();
     tmrSliders.start();
     if (TPlayerIni *pl = PlayerIni(); pl && pl->AutostartCommandsEnabled) {

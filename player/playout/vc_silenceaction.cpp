@@ -71,8 +71,11 @@ bool vc::LoadPlaylistFile(TPlaylist &APlaylist, const QString &AFN, TPlaylistSta
     // Read before anything is cleared: an unreadable file leaves the playlist on air as it was.
     // What was read is what gets inserted; the file is not read twice.
     TPlaylistEntryArr entries;
-    if (LoadM3U(fn, entries, ADirectInput) < 0)
+    if (const int rc = LoadM3U(fn, entries, ADirectInput); rc < 0) {
+        // The playlist on air stays, and the file is never saved back over (see SaveM3UFile).
+        WriteMainLog(M3UErrorText(rc, fn), rtError);
         return false;
+    }
     TPlaylistAddParams params;
     params.Position = -1;
     params.UserDir = UsrDir();

@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QStringDecoder>
+#include <array>
 #include <stdexcept>
 #include <variant>
 
@@ -137,14 +138,14 @@ namespace {
 
 QString B(bool A) { return A ? QStringLiteral("1") : QStringLiteral("0"); }
 
-bool ReadBool(const TIniFile &AIni, const QString &S, const char *AKey, bool ADefault)
+bool ReadBool(const TIniFile &AIni, const QString &S, const QString &AKey, bool ADefault)
 {
-    return AIni.ReadInteger(S, QLatin1String(AKey), ADefault ? 1 : 0) != 0;
+    return AIni.ReadInteger(S, AKey, ADefault ? 1 : 0) != 0;
 }
 
-TDateTime ReadDateTime(const TIniFile &AIni, const QString &S, const char *AKey)
+TDateTime ReadDateTime(const TIniFile &AIni, const QString &S, const QString &AKey)
 {
-    const QString v = AIni.ReadString(S, QLatin1String(AKey), QString()).trimmed();
+    const QString v = AIni.ReadString(S, AKey, QString()).trimmed();
     if (v.isEmpty())
         return 0;
     TDateTime t = 0;
@@ -302,21 +303,44 @@ void WriteEventToIni(TIniFile &AIni, const QString &S, const TSchedule &E)
     }
 }
 
+namespace {
+
+// The keys in lower case and their default texts, made once: the file's reader then reads
+// each of an event's keys without making a string (a list may hold thousands of events).
+struct TKeyText
+{
+    QString Name, Default;
+};
+const std::array<TKeyText, std::size(EventKeys)> &EventKeyTexts()
+{
+    static const auto texts = [] {
+        std::array<TKeyText, std::size(EventKeys)> out;
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = {QString::fromLatin1(EventKeys[i].Key).toLower(), QString::fromLatin1(EventKeys[i].TextDefault)};
+        return out;
+    }();
+    return texts;
+}
+
+} // namespace
+
 void ReadEventFromIni(const TIniFile &AIni, TSchedule &E, const QString &S)
 {
-    for (const TEventKey &k : EventKeys) {
-        const QLatin1String key(k.Key);
+    const auto &texts = EventKeyTexts();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const TEventKey &k = EventKeys[i];
+        const QString &key = texts[i].Name;
         std::visit(
             [&](auto m) {
                 using T = std::decay_t<decltype(E.*m)>;
                 if constexpr (std::is_same_v<T, bool>) {
-                    E.*m = ReadBool(AIni, S, k.Key, k.IntDefault != 0);
+                    E.*m = ReadBool(AIni, S, key, k.IntDefault != 0);
                 } else if constexpr (std::is_same_v<T, int32_t> || std::is_same_v<T, TColor>) {
                     E.*m = T(AIni.ReadInteger(S, key, k.IntDefault));
                 } else if constexpr (std::is_same_v<T, double>) {
-                    E.*m = ReadDateTime(AIni, S, k.Key);
+                    E.*m = ReadDateTime(AIni, S, key);
                 } else if constexpr (std::is_same_v<T, QString>) {
-                    QString v = AIni.ReadString(S, key, QLatin1String(k.TextDefault));
+                    QString v = AIni.ReadString(S, key, texts[i].Default);
                     // What was written with TABs for its line breaks reads back with them.
                     if (k.Kind == TKeyKind::Lines)
                         v.replace(QLatin1Char('\t'), QLatin1String("\r\n"));
@@ -325,7 +349,7 @@ void ReadEventFromIni(const TIniFile &AIni, TSchedule &E, const QString &S)
                     if (k.Kind != TKeyKind::Id || !v.isEmpty())
                         E.*m = v;
                 } else {
-                    CopyFlagText(E.*m, AIni.ReadString(S, key, QLatin1String(k.TextDefault)));
+                    CopyFlagText(E.*m, AIni.ReadString(S, key, texts[i].Default));
                 }
             },
             k.Field);

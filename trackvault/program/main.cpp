@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QGuiApplication::commitDataRequest, form, [form](QSessionManager &) { form->close(); });
 
     form->show();
-    const int rc = QApplication::exec();
+    const int rc = vc::ExecMainLoop();
     delete form;
     vc::tv::LeaveTrackvault();
     DoneAdditionalInfoStorage();

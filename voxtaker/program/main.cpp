@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     auto *form = new vc::voxtaker::TForm6(args);
     guarded = form;
     form->show();
-    QApplication::exec();
+    vc::ExecMainLoop();
     delete form;
     return 0;
 }
