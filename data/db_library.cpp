@@ -820,6 +820,8 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                 v = text->toLower();
             else if (n.startsWith(u"search_short_") && (text = SearchedText(AParams, n.mid(13))))
                 v = vc::FoldAccentsAndCase(*text);
+            else if (n.startsWith(u"search_accent_") && (text = SearchedText(AParams, n.mid(14))))
+                v = vc::SearchIndexAccent(*text);
             else if (n == u"search_index")
                 v = indexMatch().Match;
             else if (n.startsWith(u"search_tag_"))
@@ -850,6 +852,7 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                 const TOrderedPage walk = OrderedPageQuery(
                     query, AParams,
                     query.contains(QStringLiteral(":search_index")) || query.contains(QStringLiteral(":search_short_"))
+                            || query.contains(QStringLiteral(":search_accent_"))
                         ? indexMatch().Share
                         : -1);
                 bool walkable = !walk.Probe.isEmpty();

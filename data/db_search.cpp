@@ -84,11 +84,32 @@ QString ShortGram(const QString &AText)
     return n >= 1 && n <= ShortMaxChars ? folded : QString();
 }
 
-QString ShortClause(const TShortText &AText)
+// A character the folded texts do not keep (an accented letter, a combining mark), lowered
+// as the search lowers: while accents count, a text the search finds holds each such
+// character of the search's text as it is.
+bool KeepsAccent(char32_t AUnit)
+{
+    if (AUnit < 0x80)
+        return false;
+    const QString one = QString::fromUcs4(&AUnit, 1);
+    return vc::FoldAccentsAndCase(one) != one;
+}
+
+// The first character of the search's text (lowered) that the folded texts do not keep;
+// empty when there is none.
+QString AccentGram(const QString &AText)
+{
+    for (uint u : AText.toLower().toUcs4())
+        if (KeepsAccent(char32_t(u)))
+            return QString::fromUcs4(reinterpret_cast<const char32_t *>(&u), 1);
+    return QString();
+}
+
+QString ShortClause(const TShortText &AText, const char *AKind = "short")
 {
     return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_short WHERE gram = "
-                          ":search_short_%1 AND cols & %2)")
-        .arg(QLatin1String(AText.Param))
+                          ":search_%1_%2 AND cols & %3)")
+        .arg(QLatin1String(AKind), QLatin1String(AText.Param))
         .arg(AText.Columns);
 }
 
@@ -295,21 +316,24 @@ TFolded FoldTexts(const TRaw &ARaw)
     return r;
 }
 
-// The short texts' rows of a track: each gram with the texts holding it.
-std::map<QString, int> ShortGrams(const TTexts &AFolded)
+// The short texts' rows of a track (ARaw its texts as stored, AFolded folded): each gram
+// with the texts holding it, and each character the folding drops as it is, lowered.
+std::map<QString, int> ShortGrams(const TRaw &ARaw, const TTexts &AFolded)
 {
     std::map<QString, int> grams;
-    auto add = [&](const QString &AText, int AColumn) {
-        const QList<uint> units = AText.toUcs4();
+    auto add = [&](int AText, int AColumn) {
+        const QList<uint> units = AFolded[size_t(AText)].toUcs4();
         for (qsizetype i = 0; i < units.size(); ++i)
             for (qsizetype n = 1; n <= ShortMaxChars && i + n <= units.size(); ++n)
                 grams[QString::fromUcs4(reinterpret_cast<const char32_t *>(units.constData() + i), n)] |= AColumn;
+        for (uint u : ARaw[size_t(AText)].toLower().toUcs4())
+            if (KeepsAccent(char32_t(u)))
+                grams[QString::fromUcs4(reinterpret_cast<const char32_t *>(&u), 1)] |= AColumn;
     };
-    const QString &artist = AFolded[0], &title = AFolded[1];
-    add(artist, ShortArtist);
-    add(title, ShortTitle);
-    if (artist.isEmpty() && title.isEmpty())
-        add(AFolded[2], ShortPath);
+    add(0, ShortArtist);
+    add(1, ShortTitle);
+    if (AFolded[0].isEmpty() && AFolded[1].isEmpty())
+        add(2, ShortPath);
     return grams;
 }
 
@@ -496,6 +520,11 @@ QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchI
     return terms.join(QStringLiteral(" AND "));
 }
 
+QString SearchIndexAccent(const QString &AText)
+{
+    return AccentGram(AText);
+}
+
 QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool AMySQL)
 {
     if (AParams.TagsString.trimmed().isEmpty())
@@ -507,7 +536,7 @@ QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool
 }
 
 QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
-                              const std::function<bool(const QString &)> &ATrigrams)
+                              const std::function<bool(const QString &)> &ATrigrams, bool AAccentsCount)
 {
     if (AMySQL) {
         QStringList parts;
@@ -557,9 +586,12 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
     QString c;
     if (!SearchIndexMatch(AParams).isEmpty())
         c += TextClause;
-    for (const TShortText &t : ShortTexts)
+    for (const TShortText &t : ShortTexts) {
         if (!ShortGram(AParams.*t.Field).isEmpty())
             c += ShortClause(t);
+        if (AAccentsCount && !AccentGram(AParams.*t.Field).isEmpty())
+            c += ShortClause(t, "accent");
+    }
     if (!AParams.TagsString.trimmed().isEmpty()) {
         const QStringList tags = AParams.TagsString.split(u'\t');
         for (int i = 0; i < tags.size(); ++i)
@@ -702,7 +734,7 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
                     QJsonDocument::fromJson(NativeText(st, keyColumn + 4).toUtf8()).array();
                 for (const QJsonValue &r : rows)
                     stored[r.toArray().at(0).toString()] = r.toArray().at(1).toInt();
-                same = qsizetype(stored.size()) == rows.size() && stored == ShortGrams(folded.Texts);
+                same = qsizetype(stored.size()) == rows.size() && stored == ShortGrams(raw, folded.Texts);
             }
         }
         if (!same)
@@ -1127,7 +1159,7 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit, int ABatch)
                 insOrder.bindValue(1, r.ArtistKey);
                 insOrder.bindValue(2, r.TitleKey);
                 Run(insOrder);
-                for (const auto &[gram, columns] : ShortGrams(folded.Texts)) {
+                for (const auto &[gram, columns] : ShortGrams(r.Texts, folded.Texts)) {
                     insShort.bindValue(0, gram);
                     insShort.bindValue(1, id);
                     insShort.bindValue(2, columns);
@@ -1230,10 +1262,14 @@ TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQuer
     // A short text's rows, counted the same way (a gram's rows lie in track id order).
     sqlite3_stmt *shortProbe = nullptr;
     bool counted = true;
+    QList<std::pair<QString, int>> grams;
     for (const TShortText &t : ShortTexts) {
-        const QString gram = ShortGram(AParams.*t.Field);
-        if (gram.isEmpty())
-            continue;
+        if (const QString g = ShortGram(AParams.*t.Field); !g.isEmpty())
+            grams.append({g, t.Columns});
+        if (const QString g = AccentGram(AParams.*t.Field); !FLikeInstalled && !g.isEmpty())
+            grams.append({g, t.Columns});
+    }
+    for (const auto &[gram, columns] : grams) {
         if (!shortProbe
             && sqlite3_prepare_v2(h,
                                   "SELECT count(*), min(track_id), max(track_id) FROM (SELECT track_id FROM "
@@ -1247,7 +1283,7 @@ TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQuer
         double found = -1;
         if (sqlite3_bind_text16(shortProbe, 1, gram.utf16(), int(gram.size() * sizeof(QChar)), SQLITE_TRANSIENT)
                 == SQLITE_OK
-            && sqlite3_bind_int(shortProbe, 2, t.Columns) == SQLITE_OK && sqlite3_step(shortProbe) == SQLITE_ROW) {
+            && sqlite3_bind_int(shortProbe, 2, columns) == SQLITE_OK && sqlite3_step(shortProbe) == SQLITE_ROW) {
             const int64_t count = sqlite3_column_int64(shortProbe, 0);
             found = double(count);
             if (count >= Probed) {
@@ -1277,7 +1313,7 @@ TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQuer
 QString TdmSQLite::SearchIndexConditions(const TLibraryBuildQueryParams &AParams)
 {
     if (!IsMySQL())
-        return vc::SearchIndexConditions(AParams, false);
+        return vc::SearchIndexConditions(AParams, false, {}, !FLikeInstalled);
     return vc::SearchIndexConditions(AParams, true, [this](const QString &AText) { return HasTrigrams(AText); });
 }
 
