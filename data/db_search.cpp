@@ -583,15 +583,17 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
         return narrowed + QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch WHERE %1)")
                               .arg(parts.join(QStringLiteral(" AND ")));
     }
+    // An accented letter first: mostly the rarest, and a sorted page counts the first
+    // condition's candidates.
     QString c;
-    if (!SearchIndexMatch(AParams).isEmpty())
-        c += TextClause;
-    for (const TShortText &t : ShortTexts) {
-        if (!ShortGram(AParams.*t.Field).isEmpty())
-            c += ShortClause(t);
+    for (const TShortText &t : ShortTexts)
         if (AAccentsCount && !AccentGram(AParams.*t.Field).isEmpty())
             c += ShortClause(t, "accent");
-    }
+    if (!SearchIndexMatch(AParams).isEmpty())
+        c += TextClause;
+    for (const TShortText &t : ShortTexts)
+        if (!ShortGram(AParams.*t.Field).isEmpty())
+            c += ShortClause(t);
     if (!AParams.TagsString.trimmed().isEmpty()) {
         const QStringList tags = AParams.TagsString.split(u'\t');
         for (int i = 0; i < tags.size(); ++i)
@@ -760,6 +762,13 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
 }
 
 } // namespace vc
+
+bool TdmSQLite::TextLikeKeepsAccents() const
+{
+    // The texts' conditions are LIKE ... ESCAPE: the accent-insensitive like replaces only
+    // the two-argument one, so accents count there either way.
+    return true;
+}
 
 void TdmSQLite::SetUseSearchIndex(bool AValue)
 {
@@ -1266,7 +1275,7 @@ TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQuer
     for (const TShortText &t : ShortTexts) {
         if (const QString g = ShortGram(AParams.*t.Field); !g.isEmpty())
             grams.append({g, t.Columns});
-        if (const QString g = AccentGram(AParams.*t.Field); !FLikeInstalled && !g.isEmpty())
+        if (const QString g = AccentGram(AParams.*t.Field); TextLikeKeepsAccents() && !g.isEmpty())
             grams.append({g, t.Columns});
     }
     for (const auto &[gram, columns] : grams) {
@@ -1313,7 +1322,7 @@ TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQuer
 QString TdmSQLite::SearchIndexConditions(const TLibraryBuildQueryParams &AParams)
 {
     if (!IsMySQL())
-        return vc::SearchIndexConditions(AParams, false, {}, !FLikeInstalled);
+        return vc::SearchIndexConditions(AParams, false, {}, TextLikeKeepsAccents());
     return vc::SearchIndexConditions(AParams, true, [this](const QString &AText) { return HasTrigrams(AText); });
 }
 
