@@ -365,6 +365,14 @@ const TTypedSearch TypedSearches[] = {
     {"Unfiltered", "", nullptr},
 };
 
+// The statement of the panel's first page, its own clause, spacing included.
+QString PanelQuery(Backend &b, const TLibraryBuildQueryParams &p)
+{
+    return b.M->LibraryBuildQuery(p)
+           + (b.MySQL ? QStringLiteral(" ORDER BY title ASC") : QStringLiteral(" ORDER BY title  COLLATE NOCASEACC ASC"))
+           + QStringLiteral(" LIMIT 1000");
+}
+
 void TypedSearch(benchmark::State &state, TSearchRun ARun, TTypedSearch AType)
 {
     Backend &b = Get(ARun.MySQL, ARun.Size);
@@ -373,11 +381,7 @@ void TypedSearch(benchmark::State &state, TSearchRun ARun, TTypedSearch AType)
     if (AType.Field)
         p.*AType.Field = QString::fromUtf8(AType.Text);
     b.M->SetUseSearchIndex(ARun.UseIndex);
-    // The panel's own clause, spacing included.
-    const QString sql = b.M->LibraryBuildQuery(p)
-                        + (ARun.MySQL ? QStringLiteral(" ORDER BY title ASC") : QStringLiteral(" ORDER BY title  COLLATE NOCASEACC ASC"))
-                        + QStringLiteral(" LIMIT 1000");
-    MeasureSelect(state, b, p, sql);
+    MeasureSelect(state, b, p, PanelQuery(b, p));
 }
 
 // The letter-by-letter table: every prefix of each text as the panel sends it while the
@@ -385,13 +389,7 @@ void TypedSearch(benchmark::State &state, TSearchRun ARun, TTypedSearch AType)
 // rows hold and texts none does. Each search once untimed, then the best of three; the
 // plain scan of the same search once beside it (VC_BENCH_LETTERS_PLAIN=0 leaves it out;
 // left out by default above 100 000 tracks). On SQLite with accents counted and ignored.
-struct TLetterText
-{
-    const char *Field;
-    const char *Text;
-    QString TLibraryBuildQueryParams::*Member;
-};
-const TLetterText LetterTexts[] = {
+const TTypedSearch LetterTexts[] = {
     {"title", "Title word123 45", &TLibraryBuildQueryParams::Title},
     {"title", "word499 9", &TLibraryBuildQueryParams::Title},
     {"title", "zq rare", &TLibraryBuildQueryParams::Title},
@@ -414,9 +412,7 @@ void LetterByLetter(benchmark::State &state, bool AMySQL, int ASize)
     using TClock = std::chrono::steady_clock;
     auto once = [&](const TLibraryBuildQueryParams &p, bool AIndex, int &ARows) {
         b.M->SetUseSearchIndex(AIndex);
-        const QString sql = b.M->LibraryBuildQuery(p)
-                            + (AMySQL ? QStringLiteral(" ORDER BY title ASC") : QStringLiteral(" ORDER BY title  COLLATE NOCASEACC ASC"))
-                            + QStringLiteral(" LIMIT 1000");
+        const QString sql = PanelQuery(b, p);
         QList<TLibraryTrack> found;
         int64_t total = 0;
         const auto t = TClock::now();
@@ -437,12 +433,12 @@ void LetterByLetter(benchmark::State &state, bool AMySQL, int ASize)
             std::fprintf(stderr, "database_search: letter by letter, %s, %d tracks%s\n", AMySQL ? "MariaDB" : "SQLite",
                          ASize, AMySQL ? "" : ignoreAccents ? ", accents ignored" : ", accents counted");
             std::fprintf(stderr, "  %-9s %-32s %6s %10s %10s\n", "field", "text", "rows", "index ms", "plain ms");
-            for (const TLetterText &l : LetterTexts) {
+            for (const TTypedSearch &l : LetterTexts) {
                 const QString text = QString::fromUtf8(l.Text);
                 for (qsizetype n = 1; n <= text.size(); ++n) {
                     TLibraryBuildQueryParams p;
                     p.LibraryId = b.Library;
-                    p.*l.Member = text.left(n);
+                    p.*l.Field = text.left(n);
                     int rows = 0;
                     once(p, true, rows);
                     double best = 1e9;
@@ -452,17 +448,17 @@ void LetterByLetter(benchmark::State &state, bool AMySQL, int ASize)
                     const double scan = plain ? once(p, false, plainRows) : -1;
                     if (plainRows != rows)
                         Fail(QStringLiteral("\"%1\": %2 rows through the index, %3 by the plain scan")
-                                 .arg(p.*l.Member).arg(rows).arg(plainRows));
+                                 .arg(p.*l.Field).arg(rows).arg(plainRows));
                     ++searches;
                     over10 += best > 10;
                     over50 += best > 50;
                     if (best > worst) {
                         worst = best;
-                        worstText = QStringLiteral("%1 \"%2\"%3").arg(QLatin1String(l.Field), p.*l.Member,
+                        worstText = QStringLiteral("%1 \"%2\"%3").arg(QLatin1String(l.Name), p.*l.Field,
                                                                       ignoreAccents ? QStringLiteral(", accents ignored") : QString());
                     }
-                    std::fprintf(stderr, "  %-9s %-32s %6d %10.2f %10s\n", l.Field,
-                                 qPrintable(QStringLiteral("\"%1\"").arg(p.*l.Member)), rows, best,
+                    std::fprintf(stderr, "  %-9s %-32s %6d %10.2f %10s\n", l.Name,
+                                 qPrintable(QStringLiteral("\"%1\"").arg(p.*l.Field)), rows, best,
                                  scan < 0 ? "-" : qPrintable(QString::number(scan, 'f', 1)));
                 }
             }
