@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVariantList>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -364,6 +365,14 @@ const TTypedSearch TypedSearches[] = {
     {"Unfiltered", "", nullptr},
 };
 
+// The statement of the panel's first page, its own clause, spacing included.
+QString PanelQuery(Backend &b, const TLibraryBuildQueryParams &p)
+{
+    return b.M->LibraryBuildQuery(p)
+           + (b.MySQL ? QStringLiteral(" ORDER BY title ASC") : QStringLiteral(" ORDER BY title  COLLATE NOCASEACC ASC"))
+           + QStringLiteral(" LIMIT 1000");
+}
+
 void TypedSearch(benchmark::State &state, TSearchRun ARun, TTypedSearch AType)
 {
     Backend &b = Get(ARun.MySQL, ARun.Size);
@@ -372,11 +381,100 @@ void TypedSearch(benchmark::State &state, TSearchRun ARun, TTypedSearch AType)
     if (AType.Field)
         p.*AType.Field = QString::fromUtf8(AType.Text);
     b.M->SetUseSearchIndex(ARun.UseIndex);
-    // The panel's own clause, spacing included.
-    const QString sql = b.M->LibraryBuildQuery(p)
-                        + (ARun.MySQL ? QStringLiteral(" ORDER BY title ASC") : QStringLiteral(" ORDER BY title  COLLATE NOCASEACC ASC"))
-                        + QStringLiteral(" LIMIT 1000");
-    MeasureSelect(state, b, p, sql);
+    MeasureSelect(state, b, p, PanelQuery(b, p));
+}
+
+// The letter-by-letter table: every prefix of each text as the panel sends it while the
+// text is typed (default sort, first 1000 rows), common prefixes and rare ones, texts some
+// rows hold and texts none does. Each search once untimed, then the best of three; the
+// plain scan of the same search once beside it (VC_BENCH_LETTERS_PLAIN=0 leaves it out;
+// left out by default above 100 000 tracks). On SQLite with accents counted and ignored.
+const TTypedSearch LetterTexts[] = {
+    {"title", "Title word123 45", &TLibraryBuildQueryParams::Title},
+    {"title", "word499 9", &TLibraryBuildQueryParams::Title},
+    {"title", "zq rare", &TLibraryBuildQueryParams::Title},
+    {"title", "9 title", &TLibraryBuildQueryParams::Title},
+    {"title", "wörd12", &TLibraryBuildQueryParams::Title},
+    {"artist", "Band 0123", &TLibraryBuildQueryParams::Artist},
+    {"artist", "01 band", &TLibraryBuildQueryParams::Artist},
+    {"any word", "d 0012 title word", &TLibraryBuildQueryParams::ArtistTitle},
+    {"any word", "a text thirty characters long", &TLibraryBuildQueryParams::ArtistTitle},
+    {"any word", "c", &TLibraryBuildQueryParams::ArtistTitle},
+    {"tag", "Tag07", &TLibraryBuildQueryParams::TagsString},
+};
+
+void LetterByLetter(benchmark::State &state, bool AMySQL, int ASize)
+{
+    Backend &b = Get(AMySQL, ASize);
+    const bool plain = qEnvironmentVariableIsSet("VC_BENCH_LETTERS_PLAIN")
+                           ? qEnvironmentVariableIntValue("VC_BENCH_LETTERS_PLAIN") != 0
+                           : ASize <= 100000;
+    using TClock = std::chrono::steady_clock;
+    auto once = [&](const TLibraryBuildQueryParams &p, bool AIndex, int &ARows) {
+        b.M->SetUseSearchIndex(AIndex);
+        const QString sql = PanelQuery(b, p);
+        QList<TLibraryTrack> found;
+        int64_t total = 0;
+        const auto t = TClock::now();
+        if (!b.M->LibrarySelect(sql, found, p, total))
+            Fail(QStringLiteral("the search failed"));
+        ARows = int(found.size());
+        return std::chrono::duration<double>(TClock::now() - t).count() * 1000;
+    };
+    double worst = 0;
+    int searches = 0, over10 = 0, over50 = 0;
+    QString worstText;
+    for (auto _ : state) {
+        for (bool ignoreAccents : AMySQL ? std::vector<bool>{false} : std::vector<bool>{false, true}) {
+            if (!AMySQL) {
+                b.M->SetSQLiteIgnoreAccents(ignoreAccents);
+                b.M->Connect(b.DBPath(QStringLiteral("search")));
+            }
+            std::fprintf(stderr, "database_search: letter by letter, %s, %d tracks%s\n", AMySQL ? "MariaDB" : "SQLite",
+                         ASize, AMySQL ? "" : ignoreAccents ? ", accents ignored" : ", accents counted");
+            std::fprintf(stderr, "  %-9s %-32s %6s %10s %10s\n", "field", "text", "rows", "index ms", "plain ms");
+            for (const TTypedSearch &l : LetterTexts) {
+                const QString text = QString::fromUtf8(l.Text);
+                for (qsizetype n = 1; n <= text.size(); ++n) {
+                    TLibraryBuildQueryParams p;
+                    p.LibraryId = b.Library;
+                    p.*l.Field = text.left(n);
+                    int rows = 0;
+                    once(p, true, rows);
+                    double best = 1e9;
+                    for (int i = 0; i < 3; ++i)
+                        best = std::min(best, once(p, true, rows));
+                    int plainRows = rows;
+                    const double scan = plain ? once(p, false, plainRows) : -1;
+                    if (plainRows != rows)
+                        Fail(QStringLiteral("\"%1\": %2 rows through the index, %3 by the plain scan")
+                                 .arg(p.*l.Field).arg(rows).arg(plainRows));
+                    ++searches;
+                    over10 += best > 10;
+                    over50 += best > 50;
+                    if (best > worst) {
+                        worst = best;
+                        worstText = QStringLiteral("%1 \"%2\"%3").arg(QLatin1String(l.Name), p.*l.Field,
+                                                                      ignoreAccents ? QStringLiteral(", accents ignored") : QString());
+                    }
+                    std::fprintf(stderr, "  %-9s %-32s %6d %10.2f %10s\n", l.Name,
+                                 qPrintable(QStringLiteral("\"%1\"").arg(p.*l.Field)), rows, best,
+                                 scan < 0 ? "-" : qPrintable(QString::number(scan, 'f', 1)));
+                }
+            }
+        }
+        if (!AMySQL) {
+            b.M->SetSQLiteIgnoreAccents(false);
+            b.M->Connect(b.DBPath(QStringLiteral("search")));
+        }
+        b.M->SetUseSearchIndex(true);
+    }
+    std::fprintf(stderr, "database_search: letter by letter, %d searches: %d over 10 ms, %d over 50 ms, worst %.2f ms (%s)\n",
+                 searches, over10, over50, worst, qPrintable(worstText));
+    state.counters["searches"] = searches;
+    state.counters["over10ms"] = over10;
+    state.counters["over50ms"] = over50;
+    state.counters["worst_ms"] = worst;
 }
 
 // Adding tracks the way a library build does: an id, the tags, the length and the
@@ -459,6 +557,9 @@ int main(int argc, char **argv)
                         ->Unit(benchmark::kMillisecond)
                         ->UseRealTime();
             }
+            benchmark::RegisterBenchmark(("Letters" + suffix + "/" + std::to_string(size)).c_str(), LetterByLetter, mysql, size)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
         }
         benchmark::RegisterBenchmark(("Insert/TempTable" + suffix).c_str(), TempTableInsert, mysql)->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("Insert/Tracks" + suffix).c_str(), BulkInsert, mysql)

@@ -171,12 +171,17 @@ using TSearchIndexRows = std::function<double(const QString &AMatch)>;
 // query finds at most (negative when not counted).
 QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchIndexRows &ARows = {},
                          double AAll = 0, double *AShare = nullptr);
+// The character of AText the index looks a search up by while accents count (lowered, the
+// first one the folding drops); empty when it has none.
+QString SearchIndexAccent(const QString &AText);
 // The value for tag number AIndex of AParams' tags: folded on SQLite, as it is on MySQL.
 QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool AMySQL);
 // The conditions that narrow a search down through the index; empty when none can. On
-// MySQL, texts ATrigrams accepts are looked up by their trigrams.
+// MySQL, texts ATrigrams accepts are looked up by their trigrams; on SQLite, with
+// AAccentsCount, texts with a character the folding drops by that character too.
 QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
-                              const std::function<bool(const QString &)> &ATrigrams = {});
+                              const std::function<bool(const QString &)> &ATrigrams = {},
+                              bool AAccentsCount = false);
 
 // A key whose byte order is the NOCASEACC order of AValue as SQLite sorts it (NULL first,
 // then texts folded, then blobs); an empty key for NULL. A number gets a one-byte key

@@ -2,6 +2,7 @@
 // No text from outside ever becomes part of a statement: table names are "library_<id>"
 // or temporary names the module accepts, and every searched value is a bound parameter.
 #include "data/db_internal.h"
+#include "data/db_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -817,6 +818,10 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             // the index's values; a text lowered as the search's own pattern is
             if ((text = SearchedText(AParams, n.mid(7))))
                 v = text->toLower();
+            else if (n.startsWith(u"search_short_") && (text = SearchedText(AParams, n.mid(13))))
+                v = vc::FoldAccentsAndCase(*text);
+            else if (n.startsWith(u"search_accent_") && (text = SearchedText(AParams, n.mid(14))))
+                v = vc::SearchIndexAccent(*text);
             else if (n == u"search_index")
                 v = indexMatch().Match;
             else if (n.startsWith(u"search_tag_"))
@@ -845,7 +850,11 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
             if (!IsMySQL()) {
                 // The first page of a sorted search: walked in order where it can be.
                 const TOrderedPage walk = OrderedPageQuery(
-                    query, AParams, query.contains(QStringLiteral(":search_index")) ? indexMatch().Share : -1);
+                    query, AParams,
+                    query.contains(QStringLiteral(":search_index")) || query.contains(QStringLiteral(":search_short_"))
+                            || query.contains(QStringLiteral(":search_accent_"))
+                        ? indexMatch().Share
+                        : -1);
                 bool walkable = !walk.Probe.isEmpty();
                 if (sqlite3_stmt *c = walkable && !walk.Candidates.isEmpty() ? SearchStatement(walk.Candidates) : nullptr) {
                     vc::RunSQLiteSearch(c, walk.Candidates, paramValue, list, total);

@@ -25,6 +25,8 @@
 
 #include <sqlite3.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <system_error>
 
 namespace {
@@ -55,6 +58,60 @@ const QString TextClause = QStringLiteral(
 // Tags are whole words of the list: one row per folded tag, looked up exactly.
 const QString TagClause =
     QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_tags WHERE tag = :search_tag_%1)");
+
+// Texts of one or two characters are too short for trigrams: every character and every
+// pair of neighbouring characters of a track's folded artist and title (and of its path
+// where both are empty, as the search reads the path then) is kept, one row each with the
+// texts it is in, so such a search reads the tracks that hold it instead of every row.
+enum : int { ShortArtist = 1, ShortTitle = 2, ShortPath = 4 };
+constexpr int ShortMaxChars = 2;
+struct TShortText
+{
+    QString TLibraryBuildQueryParams::*Field;
+    const char *Param; // as SearchedText names it
+    int Columns;
+};
+const TShortText ShortTexts[] = {{&TLibraryBuildQueryParams::Artist, "artist", ShortArtist | ShortPath},
+                                 {&TLibraryBuildQueryParams::Title, "title", ShortTitle | ShortPath},
+                                 {&TLibraryBuildQueryParams::ArtistTitle, "artisttitle",
+                                  ShortArtist | ShortTitle | ShortPath}};
+
+// The folded text when it is one or two characters long, else empty.
+QString ShortGram(const QString &AText)
+{
+    const QString folded = vc::FoldAccentsAndCase(AText);
+    const qsizetype n = folded.toUcs4().size();
+    return n >= 1 && n <= ShortMaxChars ? folded : QString();
+}
+
+// A character the folded texts do not keep (an accented letter, a combining mark), lowered
+// as the search lowers: while accents count, a text the search finds holds each such
+// character of the search's text as it is.
+bool KeepsAccent(char32_t AUnit)
+{
+    if (AUnit < 0x80)
+        return false;
+    const QString one = QString::fromUcs4(&AUnit, 1);
+    return vc::FoldAccentsAndCase(one) != one;
+}
+
+// The first character of the search's text (lowered) that the folded texts do not keep;
+// empty when there is none.
+QString AccentGram(const QString &AText)
+{
+    for (uint u : AText.toLower().toUcs4())
+        if (KeepsAccent(char32_t(u)))
+            return QString::fromUcs4(reinterpret_cast<const char32_t *>(&u), 1);
+    return QString();
+}
+
+QString ShortClause(const TShortText &AText, const char *AKind = "short")
+{
+    return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_short WHERE gram = "
+                          ":search_%1_%2 AND cols & %3)")
+        .arg(QLatin1String(AKind), QLatin1String(AText.Param))
+        .arg(AText.Columns);
+}
 
 // A search by tags is read in parts at once on at most this many connections, and only
 // when its tag has at least PartsMinRows rows: with fewer, the threads cost more than
@@ -259,6 +316,27 @@ TFolded FoldTexts(const TRaw &ARaw)
     return r;
 }
 
+// The short texts' rows of a track (ARaw its texts as stored, AFolded folded): each gram
+// with the texts holding it, and each character the folding drops as it is, lowered.
+std::map<QString, int> ShortGrams(const TRaw &ARaw, const TTexts &AFolded)
+{
+    std::map<QString, int> grams;
+    auto add = [&](int AText, int AColumn) {
+        const QList<uint> units = AFolded[size_t(AText)].toUcs4();
+        for (qsizetype i = 0; i < units.size(); ++i)
+            for (qsizetype n = 1; n <= ShortMaxChars && i + n <= units.size(); ++n)
+                grams[QString::fromUcs4(reinterpret_cast<const char32_t *>(units.constData() + i), n)] |= AColumn;
+        for (uint u : ARaw[size_t(AText)].toLower().toUcs4())
+            if (KeepsAccent(char32_t(u)))
+                grams[QString::fromUcs4(reinterpret_cast<const char32_t *>(&u), 1)] |= AColumn;
+    };
+    add(0, ShortArtist);
+    add(1, ShortTitle);
+    if (AFolded[0].isEmpty() && AFolded[1].isEmpty())
+        add(2, ShortPath);
+    return grams;
+}
+
 QString QuotedPhrase(const QString &AColumns, QString AText)
 {
     AText.replace(u'"', QStringLiteral("\"\""));
@@ -442,6 +520,11 @@ QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchI
     return terms.join(QStringLiteral(" AND "));
 }
 
+QString SearchIndexAccent(const QString &AText)
+{
+    return AccentGram(AText);
+}
+
 QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool AMySQL)
 {
     if (AParams.TagsString.trimmed().isEmpty())
@@ -453,7 +536,7 @@ QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool
 }
 
 QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
-                              const std::function<bool(const QString &)> &ATrigrams)
+                              const std::function<bool(const QString &)> &ATrigrams, bool AAccentsCount)
 {
     if (AMySQL) {
         QStringList parts;
@@ -500,9 +583,17 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
         return narrowed + QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch WHERE %1)")
                               .arg(parts.join(QStringLiteral(" AND ")));
     }
+    // An accented letter first: mostly the rarest, and a sorted page counts the first
+    // condition's candidates.
     QString c;
+    for (const TShortText &t : ShortTexts)
+        if (AAccentsCount && !AccentGram(AParams.*t.Field).isEmpty())
+            c += ShortClause(t, "accent");
     if (!SearchIndexMatch(AParams).isEmpty())
         c += TextClause;
+    for (const TShortText &t : ShortTexts)
+        if (!ShortGram(AParams.*t.Field).isEmpty())
+            c += ShortClause(t);
     if (!AParams.TagsString.trimmed().isEmpty()) {
         const QStringList tags = AParams.TagsString.split(u'\t');
         for (int i = 0; i < tags.size(); ++i)
@@ -571,23 +662,33 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
         copies ? QStringLiteral("(SELECT count(*) FROM tracksearch_tags G WHERE G.track_id = A.track_id AND NOT (%1))")
                      .arg(sameCopy.join(QStringLiteral(" AND ")))
                : QStringLiteral("0");
+    // The short texts' rows, each track's as JSON (a gram may hold any character).
+    int64_t shortKept = 0;
+    if (!scalar("SELECT count(*) FROM sqlite_master WHERE name = 'tracksearch_short'", shortKept))
+        return rollback(error());
+    const QString shortRows = shortKept ? QStringLiteral("tracksearch_short")
+                                        : QStringLiteral("(SELECT NULL AS track_id, NULL AS gram, NULL AS cols WHERE 0)");
     const QByteArray sql =
         QStringLiteral("SELECT A.track_id, %1, S.rowid, %2, (SELECT group_concat(G.tag, char(9)) FROM "
-                       "tracksearch_tags G WHERE G.track_id = A.track_id), K.track_id, K.artist_key, K.title_key, %7 FROM (%3) A "
+                       "tracksearch_tags G WHERE G.track_id = A.track_id), K.track_id, K.artist_key, K.title_key, %7, "
+                       "(SELECT json_group_array(json_array(H.gram, H.cols)) FROM %8 H WHERE H.track_id = A.track_id) "
+                       "FROM (%3) A "
                        "LEFT JOIN tracks2 T ON T.track_id = A.track_id "
                        "LEFT JOIN taginfo I ON I.track_id = A.track_id "
                        "LEFT JOIN tracksearch S ON S.rowid = A.track_id "
                        "LEFT JOIN %6 K ON K.track_id = A.track_id "
-                       "UNION ALL SELECT rowid, %4, %5, NULL, NULL, NULL, NULL, 0 FROM tracksearch WHERE rowid NOT IN (%3) "
-                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL, NULL, NULL, NULL, 0 FROM tracksearch_tags WHERE "
+                       "UNION ALL SELECT rowid, %4, %5, NULL, NULL, NULL, NULL, 0, NULL FROM tracksearch WHERE rowid NOT IN (%3) "
+                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL, NULL, NULL, NULL, 0, NULL FROM tracksearch_tags WHERE "
                        "track_id NOT IN (%3) "
-                       "UNION ALL SELECT track_id, %4, %5, NULL, NULL, NULL, NULL, 0 FROM %6 WHERE track_id NOT IN (%3)")
+                       "UNION ALL SELECT track_id, %4, %5, NULL, NULL, NULL, NULL, 0, NULL FROM %6 WHERE track_id NOT IN (%3) "
+                       "UNION ALL SELECT DISTINCT track_id, %4, %5, NULL, NULL, NULL, NULL, 0, NULL FROM %8 WHERE track_id "
+                       "NOT IN (%3)")
             .arg(QLatin1String(SourceColumns),
                  QStringLiteral("S.artist, S.title, S.fn, S.album, S.year, S.genre, S.comment, S.language"),
                  QLatin1String(AllTrackIds),
                  QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, -1"),
                  QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"), order)
-            .arg(wrongCopies)
+            .arg(wrongCopies, shortRows)
             .toUtf8();
     sqlite3_stmt *st = nullptr;
     sqlite3_stmt *queue = nullptr;
@@ -629,6 +730,14 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
                             || (sqlite3_column_type(st, keyColumn) != SQLITE_NULL
                                 && keyIs(keyColumn + 1, artistKey) && keyIs(keyColumn + 2, titleKey)))
                    && sqlite3_column_int64(st, keyColumn + 3) == 0;
+            if (same && shortKept) {
+                std::map<QString, int> stored;
+                const QJsonArray rows =
+                    QJsonDocument::fromJson(NativeText(st, keyColumn + 4).toUtf8()).array();
+                for (const QJsonValue &r : rows)
+                    stored[r.toArray().at(0).toString()] = r.toArray().at(1).toInt();
+                same = qsizetype(stored.size()) == rows.size() && stored == ShortGrams(raw, folded.Texts);
+            }
         }
         if (!same)
             stale.append(id);
@@ -653,6 +762,13 @@ QString SearchIndexCheck(sqlite3 *ADB, int64_t &AStale, bool &ARebuild)
 }
 
 } // namespace vc
+
+bool TdmSQLite::TextLikeKeepsAccents() const
+{
+    // The texts' conditions are LIKE ... ESCAPE: the accent-insensitive like replaces only
+    // the two-argument one, so accents count there either way.
+    return true;
+}
 
 void TdmSQLite::SetUseSearchIndex(bool AValue)
 {
@@ -723,6 +839,11 @@ void TdmSQLite::PrepareSearchIndex()
         ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_order (track_id INTEGER PRIMARY KEY, "
                                "artist_key BLOB NOT NULL, title_key BLOB NOT NULL)"));
         CreateOrderIndexes();
+        // The short texts' rows came later as well.
+        const bool shortCreated = !TableExists(QStringLiteral("tracksearch_short"));
+        ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_short (gram TEXT NOT NULL, track_id INTEGER NOT "
+                               "NULL, cols INTEGER NOT NULL, PRIMARY KEY (gram, track_id)) WITHOUT ROWID"));
+        ExecSQL(QStringLiteral("CREATE INDEX IF NOT EXISTS tracksearch_short_track ON tracksearch_short (track_id)"));
         const bool created = !TableExists(QStringLiteral("tracksearch"));
         if (created) {
             // Tables other programs never read.
@@ -731,14 +852,16 @@ void TdmSQLite::PrepareSearchIndex()
                         .arg(QLatin1String(IndexColumns)));
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_order"));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_short"));
         }
         if (missedChanges && !created) {
             // Tracks gone meanwhile are in neither list; their rows go with a full build.
             ExecSQL(QStringLiteral("DELETE FROM tracksearch"));
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags"));
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_order"));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_short"));
         }
-        if (created || missedChanges || orderCreated || tagRowsAdded)
+        if (created || missedChanges || orderCreated || tagRowsAdded || shortCreated)
             ExecSQL(QStringLiteral("INSERT OR IGNORE INTO tracksearch_queue (track_id) %1")
                         .arg(QLatin1String(AllTrackIds)));
         tr.Commit();
@@ -1007,6 +1130,8 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit, int ABatch)
                                        .arg(QLatin1String(TagRowColumns)));
         QSqlQuery delOrder = Prepare(QStringLiteral("DELETE FROM tracksearch_order WHERE track_id = ?"));
         QSqlQuery insOrder = Prepare(QStringLiteral("INSERT INTO tracksearch_order (track_id, artist_key, title_key) VALUES (?, ?, ?)"));
+        QSqlQuery delShort = Prepare(QStringLiteral("DELETE FROM tracksearch_short WHERE track_id = ?"));
+        QSqlQuery insShort = Prepare(QStringLiteral("INSERT INTO tracksearch_short (gram, track_id, cols) VALUES (?, ?, ?)"));
         int64_t last = rows.first().Id;
         for (const TRow &r : rows) {
             const QVariant id = qlonglong(r.Id);
@@ -1023,6 +1148,8 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit, int ABatch)
             Run(delTags);
             delOrder.bindValue(0, id);
             Run(delOrder);
+            delShort.bindValue(0, id);
+            Run(delShort);
             if (r.Exists) {
                 if (!textsKept) {
                     ins.bindValue(0, id);
@@ -1041,6 +1168,12 @@ bool TdmSQLite::FlushSearchQueue(int64_t ALimit, int ABatch)
                 insOrder.bindValue(1, r.ArtistKey);
                 insOrder.bindValue(2, r.TitleKey);
                 Run(insOrder);
+                for (const auto &[gram, columns] : ShortGrams(r.Texts, folded.Texts)) {
+                    insShort.bindValue(0, gram);
+                    insShort.bindValue(1, id);
+                    insShort.bindValue(2, columns);
+                    Run(insShort);
+                }
             }
         }
         // The batch was the lowest ids waiting.
@@ -1135,6 +1268,52 @@ TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQuer
     };
     TIndexMatch match;
     match.Match = vc::SearchIndexMatch(AParams, rows, all, &match.Share);
+    // A short text's rows, counted the same way (a gram's rows lie in track id order).
+    sqlite3_stmt *shortProbe = nullptr;
+    bool counted = true;
+    QList<std::pair<QString, int>> grams;
+    for (const TShortText &t : ShortTexts) {
+        if (const QString g = ShortGram(AParams.*t.Field); !g.isEmpty())
+            grams.append({g, t.Columns});
+        if (const QString g = AccentGram(AParams.*t.Field); TextLikeKeepsAccents() && !g.isEmpty())
+            grams.append({g, t.Columns});
+    }
+    for (const auto &[gram, columns] : grams) {
+        if (!shortProbe
+            && sqlite3_prepare_v2(h,
+                                  "SELECT count(*), min(track_id), max(track_id) FROM (SELECT track_id FROM "
+                                  "tracksearch_short WHERE gram = ?1 AND cols & ?2 LIMIT 256)",
+                                  -1, &shortProbe, nullptr)
+                   != SQLITE_OK) {
+            counted = false;
+            break;
+        }
+        sqlite3_reset(shortProbe);
+        double found = -1;
+        if (sqlite3_bind_text16(shortProbe, 1, gram.utf16(), int(gram.size() * sizeof(QChar)), SQLITE_TRANSIENT)
+                == SQLITE_OK
+            && sqlite3_bind_int(shortProbe, 2, columns) == SQLITE_OK && sqlite3_step(shortProbe) == SQLITE_ROW) {
+            const int64_t count = sqlite3_column_int64(shortProbe, 0);
+            found = double(count);
+            if (count >= Probed) {
+                sqlite3_reset(span);
+                sqlite3_bind_int64(span, 1, sqlite3_column_int64(shortProbe, 1));
+                sqlite3_bind_int64(span, 2, sqlite3_column_int64(shortProbe, 2));
+                found = sqlite3_step(span) == SQLITE_ROW
+                            ? double(count) / double(std::max<int64_t>(count, sqlite3_column_int64(span, 0))) * all
+                            : -1;
+            }
+        }
+        if (found < 0) {
+            counted = false;
+            break;
+        }
+        if (all > 0 && (match.Share < 0 || found / all < match.Share))
+            match.Share = found / all;
+    }
+    if (!counted)
+        match.Share = -1;
+    sqlite3_finalize(shortProbe);
     sqlite3_finalize(probe);
     sqlite3_finalize(span);
     return match;
@@ -1143,7 +1322,7 @@ TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQuer
 QString TdmSQLite::SearchIndexConditions(const TLibraryBuildQueryParams &AParams)
 {
     if (!IsMySQL())
-        return vc::SearchIndexConditions(AParams, false);
+        return vc::SearchIndexConditions(AParams, false, {}, TextLikeKeepsAccents());
     return vc::SearchIndexConditions(AParams, true, [this](const QString &AText) { return HasTrigrams(AText); });
 }
 
@@ -1208,7 +1387,7 @@ TdmSQLite::TOrderedPage TdmSQLite::OrderedPageQuery(const QString &AQuery, const
         return {};
     // Texts alone whose candidates are a large share of the index: walked as if the index
     // did not narrow them (their own conditions decide each row all the same).
-    if (AShare >= OrderThickShare && clause == TextClause && LibraryRowsKeyed(AParams.LibraryId)) {
+    if (AShare >= OrderThickShare && !clause.contains(QStringLiteral("tracksearch_tags")) && LibraryRowsKeyed(AParams.LibraryId)) {
         built.chop(clause.size());
         clause.clear();
     }

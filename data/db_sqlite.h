@@ -342,6 +342,8 @@ private:
         double Share = -1;
     };
     TIndexMatch NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams);
+    // Whether a text's search condition tells accented letters apart (SQLite).
+    bool TextLikeKeepsAccents() const;
     QString SearchIndexClause(const TLibraryBuildQueryParams &AParams);
     // AQuery as it can run now: without the index condition when the index cannot answer.
     QString UsableSearchQuery(const QString &AQuery, const TLibraryBuildQueryParams &AParams);

@@ -93,15 +93,24 @@ const IndexCase IndexCases[] = {
     {"escape character", [](auto &p) { p.Artist = "ac|dc"; }, true},
     {"escape character alone", [](auto &p) { p.Filename = "|"; }, false, true},
     {"literal percent", [](auto &p) { p.Title = "100%"; }, true},
-    {"percent alone", [](auto &p) { p.Title = "%"; }, false, true},
+    {"percent alone", [](auto &p) { p.Title = "%"; }, true},
     {"literal underscore", [](auto &p) { p.Title = "a_b"; }, true},
     {"underscore alone", [](auto &p) { p.ArtistTitleFilename = "_"; }, false, true},
     {"quotes and query syntax", [](auto &p) { p.Title = "{col} : \"x\" AND y*"; }, true},
     {"double quote", [](auto &p) { p.Artist = "\"quoted\""; }, true},
-    {"one character", [](auto &p) { p.Artist = "a"; }, false, true},
-    {"two characters", [](auto &p) { p.Title = "ab"; }, false, true},
-    {"two characters once folded", [](auto &p) { p.Title = "e\u0301x"; }, false, true},
+    {"one character", [](auto &p) { p.Artist = "a"; }, true},
+    {"two characters", [](auto &p) { p.Title = "ab"; }, true},
+    {"two characters once folded", [](auto &p) { p.Title = "e\u0301x"; }, true},
     {"three characters", [](auto &p) { p.Title = "ab"; p.Artist = "acd"; }, true},
+    {"one character through the path", [](auto &p) { p.Artist = "K"; }, true},
+    {"two characters without their accent", [](auto &p) { p.ArtistTitle = "ÉL"; }, true},
+    {"one character folded to two", [](auto &p) { p.Title = "ß"; }, true},
+    {"two cyrillic characters", [](auto &p) { p.Artist = "ки"; }, true},
+    {"one wide character", [](auto &p) { p.Artist = "ｻ"; }, true},
+    {"one accented character", [](auto &p) { p.Title = "É"; }, true},
+    {"an accent no text has", [](auto &p) { p.Artist = "àc/dc"; }, true},
+    {"a combining accent", [](auto &p) { p.ArtistTitle = "e\u0301"; }, true},
+    {"two characters found nowhere", [](auto &p) { p.Title = "qz"; }, true},
     {"through the path when the tags are empty", [](auto &p) { p.Artist = "unknown band"; }, true},
     {"no tag row", [](auto &p) { p.Title = "notags"; }, true},
     {"artist, title or file", [](auto &p) { p.ArtistTitleFilename = "NOTAGS"; }, true},
@@ -608,6 +617,82 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
+// The texts bench_database_search types letter by letter, on a library made the way it
+// makes its own (and a few titles with an accent): every prefix, in each field, answers
+// as the plain search, whole and as the panel's first page.
+TEST_P(DbSearchIndexTest, EveryPrefixOfTheBenchTextsAnswersAsThePlainSearch)
+{
+    constexpr int Tracks = 3000;
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("BEGIN"));
+        QStringList tracks, tags, members;
+        auto flush = [&] {
+            if (tracks.isEmpty())
+                return;
+            raw->Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid, tagslist) VALUES ") + tracks.join(u','));
+            raw->Exec(QStringLiteral("INSERT INTO taginfo (track_id, title, artist, length) VALUES ") + tags.join(u','));
+            raw->Exec(QStringLiteral("INSERT INTO library_%1 (track_id, fn) VALUES ").arg(FLib) + members.join(u','));
+            tracks.clear();
+            tags.clear();
+            members.clear();
+        };
+        for (int i = 0; i < Tracks; ++i) {
+            const int id = 200000 + i;
+            const QString artist = QStringLiteral("Band %1").arg(i % 2000, 4, 10, QLatin1Char('0'));
+            const QString word = QStringLiteral("%1%2").arg(i % 97 == 0 ? QStringLiteral("wörd") : QStringLiteral("word"))
+                                     .arg(i * 7 % 500, 3, 10, QLatin1Char('0'));
+            const QString title = QStringLiteral("Title %1 %2").arg(word).arg(i);
+            const QString fn = QStringLiteral("/music/%1/%1 - %2.mp3").arg(artist, title);
+            tracks << QStringLiteral("(%1, '%2', 1, 'Tag%3%4Tag%5')")
+                          .arg(id)
+                          .arg(fn)
+                          .arg(i % 50, 2, 10, QLatin1Char('0'))
+                          .arg(IsMySQL() ? QStringLiteral("\t") : QStringLiteral("' || char(9) || '"))
+                          .arg((i * 3 + 1) % 50, 2, 10, QLatin1Char('0'));
+            tags << QStringLiteral("(%1, '%2', '%3', %4)").arg(id).arg(title, artist).arg(120000 + i);
+            members << QStringLiteral("(%1, '%2')").arg(id).arg(fn);
+            if (tracks.size() == 500)
+                flush();
+        }
+        flush();
+        raw->Exec(QStringLiteral("COMMIT"));
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    ASSERT_TRUE(vctest::waitUntil([&] { return !M->SearchIndexBuilding(); }, 300000));
+    // As in bench/database_search.cpp (LetterTexts).
+    const std::pair<const char *, QString TLibraryBuildQueryParams::*> texts[] = {
+        {"Title word123 45", &TLibraryBuildQueryParams::Title},
+        {"word499 9", &TLibraryBuildQueryParams::Title},
+        {"zq rare", &TLibraryBuildQueryParams::Title},
+        {"9 title", &TLibraryBuildQueryParams::Title},
+        {"wörd12", &TLibraryBuildQueryParams::Title},
+        {"Band 0123", &TLibraryBuildQueryParams::Artist},
+        {"01 band", &TLibraryBuildQueryParams::Artist},
+        {"d 0012 title word", &TLibraryBuildQueryParams::ArtistTitle},
+        {"a text thirty characters long", &TLibraryBuildQueryParams::ArtistTitle},
+        {"c", &TLibraryBuildQueryParams::ArtistTitle},
+        {"Tag07", &TLibraryBuildQueryParams::TagsString},
+    };
+    const QString panelOrder = IsMySQL() ? QStringLiteral("ORDER BY title ASC") : QStringLiteral("ORDER BY title  COLLATE NOCASEACC ASC");
+    for (const auto &[text, member] : texts) {
+        const QString whole = QString::fromUtf8(text);
+        for (qsizetype n = 1; n <= whole.size(); ++n) {
+            SCOPED_TRACE(whole.left(n).toStdString());
+            TLibraryBuildQueryParams p;
+            p.*member = whole.left(n);
+            const Answer plain = Search(p, false);
+            EXPECT_TRUE(Search(p, true) == plain) << "plain " << plain.Rows.size() << " rows";
+            ExpectPage(Search(p, true, panelOrder + QStringLiteral(" LIMIT 1000")),
+                       Search(p, false, M->LibraryOrderBy({QStringLiteral("title")}, false)), 1000,
+                       {QStringLiteral("title")});
+        }
+    }
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
 // A search by tags alone reads each track's length, cue points and tag list from its tag
 // rows: they follow every change of those, by the module or by another program, and the
 // integrity pass finds a copy that went wrong.
@@ -677,6 +762,7 @@ TEST_P(DbSearchIndexTest, IndexWithoutOrderOrCopiesIsCompletedOnOpen)
     {
         auto raw = Raw();
         raw->Exec(QStringLiteral("DROP TABLE tracksearch_order"));
+        raw->Exec(QStringLiteral("DROP TABLE tracksearch_short"));
         raw->Exec(QStringLiteral("DROP TABLE tracksearch_tags"));
         raw->Exec(QStringLiteral("CREATE TABLE tracksearch_tags (tag TEXT NOT NULL, track_id INTEGER NOT NULL, PRIMARY "
                                  "KEY (tag, track_id)) WITHOUT ROWID"));
@@ -693,6 +779,8 @@ TEST_P(DbSearchIndexTest, IndexWithoutOrderOrCopiesIsCompletedOnOpen)
     ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 0);
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_order")).toInt(), int(std::size(IndexedTracks)));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(DISTINCT track_id) FROM tracksearch_short")).toInt(),
+              int(std::size(IndexedTracks)));
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_tags WHERE length IS NULL AND track_id IN "
                                            "(SELECT track_id FROM taginfo)"))
                   .toInt(),
@@ -817,7 +905,7 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
             raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
         raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
         const QStringList own = IsMySQL() ? QStringList{"tracksearch_built", "tracksearch_tri", "tracksearch_seq"}
-                                          : QStringList{"tracksearch_queue", "tracksearch_tags", "tracksearch_order"};
+                                          : QStringList{"tracksearch_queue", "tracksearch_tags", "tracksearch_order", "tracksearch_short"};
         for (const QString &t : own)
             raw->Exec(QStringLiteral("DROP TABLE %1").arg(t));
         if (!IsMySQL()) {
@@ -1102,15 +1190,19 @@ TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheIndex)
         raw->Exec(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = %1").arg(IdOf("kino")));
         raw->Exec(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES ('pop', %1)").arg(IdOf("axb")));
         raw->Exec(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES ('pop', 88888)"));
+        // The short texts' rows: one lost, one with the wrong texts, one of no track.
+        raw->Exec(QStringLiteral("DELETE FROM tracksearch_short WHERE track_id = %1 AND gram = 'p'").arg(IdOf("plain")));
+        raw->Exec(QStringLiteral("UPDATE tracksearch_short SET cols = 7 WHERE track_id = %1 AND gram = 'a'").arg(IdOf("pipe")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_short (gram, track_id, cols) VALUES ('q', 77777, 1)"));
     }
     ConnectModule(*M);
     ASSERT_TRUE(M->PingResult());
     FSink.Clear();
     EXPECT_TRUE(M->DatabaseCheck());
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
-    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: 6 tracks")))
+    EXPECT_TRUE(FSink.AllInfos().join(u'\n').contains(QStringLiteral("Search index: 9 tracks")))
         << FSink.AllInfos().join(u'\n').toStdString();
-    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 6);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_queue")).toInt(), 9);
 
     ConnectModule(*M);
     ASSERT_TRUE(M->PingResult());
@@ -1118,6 +1210,10 @@ TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheIndex)
     EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("tacvba")), true)), std::set<std::string>({"cafe"}));
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch WHERE rowid = 99999")).toInt(), 0);
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_tags WHERE tag = 'pop'")).toInt(), 0);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_short WHERE track_id = 77777")).toInt(), 0);
+    TLibraryBuildQueryParams p;
+    p.Title = QStringLiteral("p");
+    EXPECT_TRUE(Keys(Search(p, true)).count("plain"));
     TLibraryBuildQueryParams rock;
     rock.TagsString = QStringLiteral("Рок");
     EXPECT_EQ(Keys(Search(rock, true)), std::set<std::string>({"kino"}));

@@ -228,8 +228,8 @@ protected:
         return {"libraries",           "taginfo",           "tracks2",
                 "tracksearch",         "tracksearch_config", "tracksearch_content",
                 "tracksearch_data",    "tracksearch_docsize", "tracksearch_idx",
-                "tracksearch_order",   "tracksearch_queue",   "tracksearch_tags",
-                "version"};
+                "tracksearch_order",   "tracksearch_queue",   "tracksearch_short",
+                "tracksearch_tags",    "version"};
     }
     Backend Param() const { return GetParam(); }
 
