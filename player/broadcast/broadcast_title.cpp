@@ -291,7 +291,7 @@ std::optional<QByteArray> TitleBytes(int AServerKind, int AEncoding, int AFormat
     case 2:
         return AEncoding == 0 || AEncoding == 2 ? ATitle.toUtf8() : Ansi(ATitle);
     default:
-        return std::nullopt; // WMA titles need the WMA library, which this build has not
+        return std::nullopt; // a WMA stream takes its title in its header at connection only
     }
 }
 

@@ -209,8 +209,10 @@ TEST_F(EncoderWizard, EachPathWritesItsTexts)
              w->Button2->click();
              w->RadioButton9->setChecked(true);
              w->Button2->click();
+             // Pull streams work: the page says where listeners find them.
              const auto *note = w->findChild<QLabel *>(QStringLiteral("lbWMAPullNote"));
-             EXPECT_TRUE(note && note->isVisible() && note->text().contains(QStringLiteral("does not start")));
+             EXPECT_TRUE(note && note->isVisible() && note->text().contains(QStringLiteral("http://"))
+                         && !note->text().contains(QStringLiteral("does not start")));
              w->Edit7->setValue(8088);
              w->Edit8->setValue(12);
          },
