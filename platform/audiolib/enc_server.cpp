@@ -232,6 +232,27 @@ private:
         pending_.erase(pending_.begin(), pending_.begin() + long(at));
     }
 
+    // Where a new listener starts (lock held): the burst back from the end, within the ring.
+    uint64_t BurstStart() const
+    {
+        const uint64_t oldest = end_ > cap_ ? end_ - cap_ : 0;
+        return std::max(end_ > burst_ ? end_ - burst_ : 0, oldest);
+    }
+
+    // Waits (lock held) until the stream has passed pos; false once the server closes.
+    bool WaitPast(std::unique_lock<std::mutex> &lk, uint64_t pos)
+    {
+        cv_.wait(lk, [&] { return closed_ || end_ > pos; });
+        return !closed_;
+    }
+
+    // Waits (lock held) for the ASF header, at most ten seconds; false without it.
+    bool WaitAsfHead(std::unique_lock<std::mutex> &lk)
+    {
+        cv_.wait_for(lk, std::chrono::seconds(10), [this] { return closed_ || !asfHead_.empty(); });
+        return !closed_ && !asfHead_.empty();
+    }
+
     // The first data chunk at or after from (lock held); end_ when none is there yet.
     uint64_t ChunkFrom(uint64_t from) const
     {
@@ -404,8 +425,7 @@ private:
     void Describe(Conn &conn)
     {
         std::unique_lock lk(lock_);
-        cv_.wait_for(lk, std::chrono::seconds(10), [this] { return closed_ || !asfHead_.empty(); });
-        if (closed_ || asfHead_.empty())
+        if (!WaitAsfHead(lk))
             return;
         const std::string head(asfHead_.begin(), asfHead_.end());
         lk.unlock();
@@ -419,23 +439,20 @@ private:
     void StreamAsf(Conn &conn, bool framed)
     {
         std::unique_lock lk(lock_);
-        cv_.wait_for(lk, std::chrono::seconds(10), [this] { return closed_ || !asfHead_.empty(); });
-        if (closed_ || asfHead_.empty())
+        if (!WaitAsfHead(lk))
             return;
         const size_t skip = framed ? 0 : kChunkHead;
         std::string reply = std::string("HTTP/1.0 200 OK\r\nContent-Type: ")
                             + (framed ? "application/x-mms-framed" : "audio/x-ms-wma") + kAsfReplyLines;
         reply.append(asfHead_.begin() + long(skip), asfHead_.end());
-        const uint64_t oldest = end_ > cap_ ? end_ - cap_ : 0;
-        uint64_t pos = ChunkFrom(std::max(end_ > burst_ ? end_ - burst_ : 0, oldest));
+        uint64_t pos = ChunkFrom(BurstStart());
         std::vector<char> chunk;
         lk.unlock();
         if (!conn.Write(reply.data(), reply.size()))
             return;
         for (;;) {
             lk.lock();
-            cv_.wait(lk, [&] { return closed_ || end_ > pos; });
-            if (closed_)
+            if (!WaitPast(lk, pos))
                 return;
             // A listener that fell behind the buffer goes on at the oldest whole chunk.
             if (end_ - pos > cap_) {
@@ -475,9 +492,7 @@ private:
         if (meta)
             reply += "icy-metaint: " + std::to_string(kMetaInt) + "\r\n";
         reply += "\r\n";
-        uint64_t pos = end_ > burst_ ? end_ - burst_ : 0;
-        const uint64_t oldest = end_ > cap_ ? end_ - cap_ : 0;
-        pos = std::max(pos, oldest);
+        uint64_t pos = BurstStart();
         // An Ogg listener gets the stream headers first, then whole pages.
         std::string oggHead;
         if (ogg) {
@@ -501,8 +516,7 @@ private:
             return;
         for (;;) {
             lk.lock();
-            cv_.wait(lk, [&] { return closed_ || end_ > pos; });
-            if (closed_)
+            if (!WaitPast(lk, pos))
                 return;
             // A listener that fell behind the buffer skips to what is still there.
             if (end_ - pos > cap_)
