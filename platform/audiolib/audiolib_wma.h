@@ -29,8 +29,9 @@ HWMENCODE BASS_WMA_EncodeOpenNetwork(DWORD freq, DWORD chans, DWORD flags, DWORD
 // Fails with BASS_ERROR_NOTAVAIL: only Windows servers take a published stream.
 HWMENCODE BASS_WMA_EncodeOpenPublish(DWORD freq, DWORD chans, DWORD flags, DWORD bitrate, const void *url,
                                      const void *user, const void *pass);
-// "Title", "Author", "Copyright", "Description" before the first samples go into the
-// stream's header; once it is out, a tag fails with BASS_ERROR_NOTAVAIL.
+// "Title" (or "CAPTION"), "Author", "Copyright", "Description" go into the stream's
+// header. Once samples have gone out, a tag reaches the listeners that connect from then
+// on (in the header they get); those already listening keep the header they had.
 BOOL BASS_WMA_EncodeSetTag(HWMENCODE handle, const void *tag, const void *text, DWORD form);
 BOOL BASS_WMA_EncodeWrite(HWMENCODE handle, const void *buffer, DWORD length);
 // Listeners being served; -1 for an unknown handle.

@@ -100,17 +100,22 @@ public:
 
     bool SetTag(const std::string &tag, const std::string &text)
     {
-        static const std::map<std::string, const char *> kKeys = {
-            {"title", "title"}, {"author", "author"}, {"copyright", "copyright"}, {"description", "comment"}};
+        // A caption (a title mid-stream) stands in the header as the title.
+        static const std::map<std::string, const char *> kKeys = {{"title", "title"},         {"caption", "title"},
+                                                                  {"author", "author"},       {"copyright", "copyright"},
+                                                                  {"description", "comment"}};
         std::string lower = tag;
         for (char &c : lower)
             c = char(std::tolower(static_cast<unsigned char>(c)));
         std::lock_guard g(lock_);
         const auto k = kKeys.find(lower);
-        // The muxer has no script stream: a tag can only go into the header.
-        if (headerOut_ || k == kKeys.end())
+        if (k == kKeys.end())
             return Fail(BASS_ERROR_NOTAVAIL, false);
         av_dict_set(&oc_->metadata, k->second, text.c_str(), 0);
+        // The muxer has no script stream for tags mid-stream: once the header is out, a new
+        // one with the tag goes to the listeners that come from now on.
+        if (headerOut_ && !Reheader())
+            return Fail(BASS_ERROR_MEM, false);
         return Ok(true);
     }
 
@@ -169,6 +174,30 @@ private:
         if (ok && n > 0)
             server_->Send(reinterpret_cast<const char *>(data), size_t(n));
         av_free(data);
+        return ok;
+    }
+
+    // A header like the first (the same stream, packet size and file id) with the tags as
+    // they are now; the server takes a header chunk as the one new listeners get.
+    bool Reheader()
+    {
+        AVFormatContext *h = nullptr;
+        if (avformat_alloc_output_context2(&h, nullptr, "asf_stream", nullptr) < 0 || !h)
+            return false;
+        AVStream *s = avformat_new_stream(h, nullptr);
+        bool ok = s && avcodec_parameters_copy(s->codecpar, st_->codecpar) >= 0
+                  && av_dict_copy(&h->metadata, oc_->metadata, 0) >= 0 && avio_open_dyn_buf(&h->pb) >= 0;
+        if (ok) {
+            s->time_base = cc_->time_base;
+            ok = avformat_write_header(h, nullptr) >= 0;
+            uint8_t *data = nullptr;
+            const int n = avio_close_dyn_buf(h->pb, &data);
+            h->pb = nullptr;
+            if (ok && n > 0)
+                server_->Send(reinterpret_cast<const char *>(data), size_t(n));
+            av_free(data);
+        }
+        avformat_free_context(h);
         return ok;
     }
 

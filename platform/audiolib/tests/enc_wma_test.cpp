@@ -105,18 +105,24 @@ TEST_F(WmaStream, FfprobeReadsTheFormatAsked)
     }
 }
 
-TEST_F(WmaStream, TheTitleGoesIntoTheHeader)
+TEST_F(WmaStream, TheTitleGoesIntoTheHeaderAndACaptionToLaterListeners)
 {
-    const int port = Start(44100, 2, 1, u"Morning Show \u00e9");
+    const int port = Start(44100, 2, 5, u"Morning Show \u00e9");
     ASSERT_GT(port, 0) << BASS_ErrorGetCode();
-    QByteArray out;
-    ASSERT_EQ(vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", "-of",
-                                             "default=nw=1:nk=1", Url(port)},
-                                 &out, 30000),
-              0);
-    EXPECT_EQ(QString::fromUtf8(out).trimmed(), QString::fromUtf16(u"Morning Show \u00e9"));
-    // Once the header is out, a tag has nowhere to go.
-    EXPECT_FALSE(BASS_WMA_EncodeSetTag(enc_, "CAPTION", "Later", BASS_WMA_TAG_UTF8));
+    const auto title = [&] {
+        QByteArray out;
+        vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", "-of", "default=nw=1:nk=1",
+                                       Url(port)},
+                           &out, 30000);
+        return QString::fromUtf8(out).trimmed();
+    };
+    EXPECT_EQ(title(), QString::fromUtf16(u"Morning Show \u00e9"));
+    // Mid-stream a caption reaches the listeners that come from then on, who still decode.
+    EXPECT_TRUE(BASS_WMA_EncodeSetTag(enc_, "CAPTION", "Next Track", BASS_WMA_TAG_UTF8));
+    EXPECT_EQ(title(), QStringLiteral("Next Track"));
+    EXPECT_EQ(enctest::ProbeFile(Url(port)).codec, "wmav2");
+    enctest::ExpectTone(enctest::DecodeUrl(Url(port), 2, 44100, Path("after.f32")), 44100, 1000);
+    EXPECT_FALSE(BASS_WMA_EncodeSetTag(enc_, "NoSuchTag", "x", BASS_WMA_TAG_UTF8));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
 }
 

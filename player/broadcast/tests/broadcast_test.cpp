@@ -580,6 +580,16 @@ TEST_F(Broadcast, WmaPullOutputServesItsPortUpToItsLimit)
     First.waitForFinished();
     ASSERT_TRUE(vctest::waitUntil([&] { return Clients() == 0; }, 10000));
     EXPECT_NEAR(ToneHz(Listen(Url, 2), 44100), 1000, 30);
+    // A new title reaches the listeners that come after it, in the stream's header.
+    const QString Title = QStringLiteral("Caf\u00e9 Hour");
+    SetCastTitle(Title, nullptr);
+    QByteArray Tag;
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        Tag.clear();
+        vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", "-of", "default=nw=1:nk=1", Url},
+                           &Tag, 30000);
+        return QString::fromUtf8(Tag).trimmed() == Title;
+    }, 15000)) << Tag.constData() << LogLines().join('\n').toStdString();
     B.StopBroadcastOutput(0);
     TBroadcaster::WaitBroadcastStopThreads(15000);
     EXPECT_NE(vctest::runProgram("curl", {"-s", "-m", "3", "-o", "/dev/null", Url}, nullptr, 10000), 0);
