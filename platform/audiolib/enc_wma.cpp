@@ -1,6 +1,7 @@
 // WMA pull streams: the caller's PCM encoded with FFmpeg's wmav2, muxed by its asf_stream
 // muxer (which writes MMS-over-HTTP chunks) and handed to the stream server.
 #include "platform/audiolib/al_channel.h"
+#include "platform/audiolib/al_decoder.h"
 #include "platform/audiolib/audiolib_wma.h"
 #include "platform/audiolib/enc_encoder.h"
 
@@ -44,6 +45,7 @@ using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 // An opened wmav2 encoder for the format; null when FFmpeg refuses it.
 CodecPtr OpenCodec(int freq, int chans, int64_t bitrate, bool globalHeader)
 {
+    QuietFfmpegLog();
     const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_WMAV2);
     if (!codec || freq <= 0 || chans < 1 || chans > 2)
         return nullptr;
