@@ -164,15 +164,15 @@ private:
         return Fail(BASS_ERROR_ENDED, false);
     }
 
-    // What the muxer wrote into a fresh memory buffer goes to the server.
-    template <class F> bool Muxed(F &&mux)
+    // What muxer c wrote into a fresh memory buffer goes to the server.
+    template <class F> bool Muxed(AVFormatContext *c, F &&mux)
     {
-        if (avio_open_dyn_buf(&oc_->pb) < 0)
+        if (avio_open_dyn_buf(&c->pb) < 0)
             return false;
         const bool ok = mux() >= 0;
         uint8_t *data = nullptr;
-        const int n = avio_close_dyn_buf(oc_->pb, &data);
-        oc_->pb = nullptr;
+        const int n = avio_close_dyn_buf(c->pb, &data);
+        c->pb = nullptr;
         if (ok && n > 0)
             server_->Send(reinterpret_cast<const char *>(data), size_t(n));
         av_free(data);
@@ -188,16 +188,10 @@ private:
             return false;
         AVStream *s = avformat_new_stream(h, nullptr);
         bool ok = s && avcodec_parameters_copy(s->codecpar, st_->codecpar) >= 0
-                  && av_dict_copy(&h->metadata, oc_->metadata, 0) >= 0 && avio_open_dyn_buf(&h->pb) >= 0;
+                  && av_dict_copy(&h->metadata, oc_->metadata, 0) >= 0;
         if (ok) {
             s->time_base = cc_->time_base;
-            ok = avformat_write_header(h, nullptr) >= 0;
-            uint8_t *data = nullptr;
-            const int n = avio_close_dyn_buf(h->pb, &data);
-            h->pb = nullptr;
-            if (ok && n > 0)
-                server_->Send(reinterpret_cast<const char *>(data), size_t(n));
-            av_free(data);
+            ok = Muxed(h, [&] { return avformat_write_header(h, nullptr); });
         }
         avformat_free_context(h);
         return ok;
@@ -206,7 +200,7 @@ private:
     bool WriteHeader()
     {
         headerOut_ = true;
-        return Muxed([&] { return avformat_write_header(oc_, nullptr); });
+        return Muxed(oc_, [&] { return avformat_write_header(oc_, nullptr); });
     }
 
     bool EncodeFrame(const float *interleaved)
@@ -235,7 +229,7 @@ private:
                 return false;
             pkt_->stream_index = st_->index;
             av_packet_rescale_ts(pkt_, cc_->time_base, st_->time_base);
-            const bool ok = Muxed([&] { return av_write_frame(oc_, pkt_); });
+            const bool ok = Muxed(oc_, [&] { return av_write_frame(oc_, pkt_); });
             av_packet_unref(pkt_);
             if (!ok)
                 return false;
