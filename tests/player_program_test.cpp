@@ -176,6 +176,65 @@ TEST_F(PlayerProgram, StreamsItsOutputsAndEndsThemOnSigterm)
     EXPECT_TRUE(vctest::readFile(D + QStringLiteral("player.ini")).contains("bEnableBroadcast = True"));
 }
 
+// A WMA pull output of player.ini serves the station's stream on its port from start-up:
+// ffprobe reads WMA in the format the output asks, a listener past its limit of one is
+// refused, one that comes later still decodes the stream, and the shutdown closes the port.
+TEST_F(PlayerProgram, ServesAWmaPullStreamUpToItsListenerLimit)
+{
+    if (!vctest::haveProgram(QStringLiteral("curl")) || !vctest::haveProgram(QStringLiteral("ffprobe")))
+        GTEST_SKIP() << "curl or ffprobe missing";
+    const int port = vctest::freePort();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(vctest::writeFile(
+        D + QStringLiteral("player.ini"),
+        "object TPlayerIni\r\n  bEnableBroadcast = True\r\n  KeepBroadcastStateOnRestart = True\r\n"
+        "  BOutputs = <\r\n    item\r\n      bEnabled = True\r\n      sServer = 'WMA=" +
+            QByteArray::number(port) +
+            ";1'\r\n      iFormat = 0\r\n      iBitrate = 64\r\n      iSampleRate = 22050\r\n"
+            "      iChannels = 1\r\n    end>\r\nend\r\n"));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    const auto status = [&] {
+        QByteArray out;
+        vctest::runProgram(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("3"),
+                                                    QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                                                    QStringLiteral("%{http_code}"), url},
+                           &out, 10000);
+        return out;
+    };
+
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+    ASSERT_TRUE(vctest::waitUntil([&] { return PlayReport().contains("Connected to server! (output 1)"); }, 20000))
+        << PlayReport().toStdString();
+    EXPECT_FALSE(PlayReport().contains("WMA library is not loaded")) << PlayReport().toStdString();
+    QByteArray probed;
+    vctest::runProgram(QStringLiteral("ffprobe"),
+                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                        QStringLiteral("stream=codec_name,sample_rate,channels"), QStringLiteral("-of"),
+                        QStringLiteral("csv=p=0"), url},
+                       &probed, 30000);
+    EXPECT_EQ(probed.trimmed(), "wmav2,22050,1");
+    QProcess first;
+    first.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-m"), QStringLiteral("20"),
+                                         QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
+    EXPECT_TRUE(vctest::waitUntil([&] { return status() == "503"; }, 10000));
+    first.kill();
+    first.waitForFinished();
+    // A listener that comes now starts in the middle of the stream and decodes it.
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            return vctest::runProgram(QStringLiteral("ffmpeg"),
+                                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                       QStringLiteral("-i"), url, QStringLiteral("-t"), QStringLiteral("2"),
+                                       QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                                      nullptr, 30000) == 0;
+        },
+        20000));
+    ASSERT_TRUE(StopWithTerm(p));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(status(), "000");
+}
+
 // The hooks the running player leaves unset are exactly those tests/unset_hooks.txt lists,
 // each with the open issue that fills it.
 TEST_F(PlayerProgram, UnsetHooksAreThoseListed)

@@ -471,8 +471,7 @@ int64_t Mp3HeaderLength(const std::string &path)
 
 } // namespace
 
-// Errors come back as codes, not as FFmpeg's own lines on standard error.
-static void QuietFfmpegLog()
+void QuietFfmpegLog()
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });

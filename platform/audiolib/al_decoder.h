@@ -18,6 +18,9 @@ struct AVVorbisParseContext;
 
 namespace vc::al {
 
+// Errors come back as codes, not as FFmpeg's own lines on standard error.
+void QuietFfmpegLog();
+
 class Decoder
 {
 public:

@@ -40,6 +40,8 @@ public:
     virtual bool WantsRealTime() const { return false; }
     // The last Send failed because the server took nothing for the cast time-out.
     virtual bool TimedOut() const { return false; }
+    // Listeners being served (a server); -1 for a cast.
+    virtual int Listeners() { return -1; }
     virtual void Close() = 0;
 };
 
@@ -164,6 +166,13 @@ std::vector<EncoderPtr> OnChannel(DWORD channel);
 // The stream server's certificate and key files (BASS_SetConfigPtr), and reading them back.
 void SetServerFile(DWORD option, const std::string &path);
 std::string ServerFile(DWORD option);
+
+// The stream server for an ASF stream written as MMS-over-HTTP chunks (a "$H" header
+// chunk, then "$D" data chunks, as FFmpeg's asf_stream muxer writes them) on port (as
+// BASS_Encode_ServerInit takes it): a plain HTTP listener gets the ASF bytes, a player
+// that speaks MMS over HTTP the chunks; every listener gets the header first. Listeners
+// beyond maxListeners (above 0) are refused. Null with the error set.
+std::shared_ptr<Output> ServeAsf(const std::string &port, size_t buffer, size_t burst, int maxListeners);
 
 // Socket helpers shared by the cast clients and the server.
 // Connects with a time-out; -1 with the error set (FILEOPEN refused/unknown host, TIMEOUT).

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <netinet/in.h>
 #include <poll.h>
 #include <set>
@@ -64,6 +65,10 @@ SslCtxPtr MakeServerContext()
 }
 
 constexpr size_t kMetaInt = 8192;
+// An MMS-over-HTTP chunk head: type, length, sequence number, flags, length again.
+constexpr size_t kChunkHead = 12;
+constexpr const char *kAsfReplyLines =
+    "\r\nCache-Control: no-cache\r\nPragma: no-cache\r\nPragma: features=\"broadcast\"\r\nServer: Vellacast\r\n\r\n";
 // The start of the stream kept for listeners that join later (Ogg headers).
 constexpr size_t kPrefix = 65536;
 
@@ -126,9 +131,9 @@ class ServerOutput : public Output, public std::enable_shared_from_this<ServerOu
 {
 public:
     ServerOutput(HENCODE enc, int fd, size_t buffer, size_t burst, DWORD flags, ENCODECLIENTPROC *proc, void *user,
-                 SslCtxPtr tls)
+                 SslCtxPtr tls, bool asf = false, int maxListeners = 0)
         : tls_(std::move(tls)), enc_(enc), listen_(fd), cap_(std::max<size_t>(buffer, 4096)), burst_(std::min(burst, cap_)), flags_(flags),
-          proc_(proc), user_(user), ring_(cap_)
+          proc_(proc), user_(user), asf_(asf), maxListeners_(maxListeners), ring_(cap_)
     {
     }
     ~ServerOutput() override { Close(); }
@@ -143,14 +148,22 @@ public:
     {
         {
             std::lock_guard g(lock_);
-            if (head_.size() < kPrefix)
-                head_.insert(head_.end(), data, data + std::min(len, kPrefix - head_.size()));
-            for (size_t i = 0; i < len; ++i)
-                ring_[(end_ + i) % cap_] = data[i];
-            end_ += len;
+            if (asf_) {
+                TakeAsfChunks(data, len);
+            } else {
+                if (head_.size() < kPrefix)
+                    head_.insert(head_.end(), data, data + std::min(len, kPrefix - head_.size()));
+                Put(data, len);
+            }
         }
         cv_.notify_all();
         return true;
+    }
+
+    int Listeners() override
+    {
+        std::lock_guard g(lock_);
+        return listeners_;
     }
 
     bool SetTitle(const std::string &title, const std::string &url) override
@@ -183,6 +196,72 @@ public:
     }
 
 private:
+    void Put(const char *data, size_t len)
+    {
+        for (size_t i = 0; i < len; ++i)
+            ring_[(end_ + i) % cap_] = data[i];
+        end_ += len;
+    }
+
+    // Whole chunks out of what the muxer wrote (lock held): the header chunk is kept for
+    // every listener that comes, data chunks go into the ring, each start remembered so
+    // that a listener starts on one. Other chunks (the end chunk) are not passed on.
+    void TakeAsfChunks(const char *data, size_t len)
+    {
+        pending_.insert(pending_.end(), data, data + len);
+        size_t at = 0;
+        while (pending_.size() - at >= kChunkHead) {
+            const char *c = pending_.data() + at;
+            const size_t total = 4 + (uint8_t(c[2]) | size_t(uint8_t(c[3])) << 8);
+            if (c[0] != '$' || total < kChunkHead) {
+                pending_.clear(); // not chunked: nothing to serve from it
+                return;
+            }
+            if (pending_.size() - at < total)
+                break;
+            if (c[1] == 'H') {
+                asfHead_.assign(c, c + total);
+            } else if (c[1] == 'D') {
+                starts_.push_back(end_);
+                Put(c, total);
+                while (!starts_.empty() && starts_.front() + cap_ < end_)
+                    starts_.pop_front();
+            }
+            at += total;
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + long(at));
+    }
+
+    // Where a new listener starts (lock held): the burst back from the end, within the ring.
+    uint64_t BurstStart() const
+    {
+        const uint64_t oldest = end_ > cap_ ? end_ - cap_ : 0;
+        return std::max(end_ > burst_ ? end_ - burst_ : 0, oldest);
+    }
+
+    // Waits (lock held) until the stream has passed pos; false once the server closes.
+    bool WaitPast(std::unique_lock<std::mutex> &lk, uint64_t pos)
+    {
+        cv_.wait(lk, [&] { return closed_ || end_ > pos; });
+        return !closed_;
+    }
+
+    // Waits (lock held) for the ASF header, at most ten seconds; false without it.
+    bool WaitAsfHead(std::unique_lock<std::mutex> &lk)
+    {
+        cv_.wait_for(lk, std::chrono::seconds(10), [this] { return closed_ || !asfHead_.empty(); });
+        return !closed_ && !asfHead_.empty();
+    }
+
+    // The first data chunk at or after from (lock held); end_ when none is there yet.
+    uint64_t ChunkFrom(uint64_t from) const
+    {
+        for (uint64_t s : starts_)
+            if (s >= from)
+                return s;
+        return end_;
+    }
+
     void AcceptLoop()
     {
         for (;;) {
@@ -266,6 +345,8 @@ private:
             // The header lines after the request line, each ended by a NUL, then one more.
             std::string headers;
             bool wantsMeta = false;
+            bool mmsh = false;
+            bool play = false;
             size_t pos = request.find('\n');
             while (pos != std::string::npos && pos + 1 < request.size()) {
                 const size_t next = request.find('\n', pos + 1);
@@ -280,29 +361,114 @@ private:
                         c = char(std::tolower(static_cast<unsigned char>(c)));
                     if (lower.rfind("icy-metadata:", 0) == 0 && lower.find('1') != std::string::npos)
                         wantsMeta = true;
+                    // Players of MMS over HTTP name themselves and send a client id; the
+                    // request that starts the stream says xPlayStrm=1.
+                    if ((lower.rfind("user-agent:", 0) == 0 && lower.find("nsplayer") != std::string::npos)
+                        || (lower.rfind("pragma:", 0) == 0 && lower.find("xclientguid") != std::string::npos))
+                        mmsh = true;
+                    if (lower.rfind("pragma:", 0) == 0 && lower.find("xplaystrm=1") != std::string::npos)
+                        play = true;
                 }
                 pos = next;
             }
             headers.push_back('\0');
-            const bool allowed = !proc_ || proc_(enc_, TRUE, client.c_str(), headers.data(), user_);
-            if (!allowed) {
+            if (asf_ && mmsh && !play) {
+                // A player's first request asks for the header only; it is no listener yet.
+                Describe(conn);
+                Finish(conn, fd);
+                return;
+            }
+            bool full = false;
+            if (asf_) {
+                std::lock_guard g(lock_);
+                full = maxListeners_ > 0 && listeners_ >= maxListeners_;
+                if (!full)
+                    ++listeners_;
+            }
+            const bool allowed = !full && (!proc_ || proc_(enc_, TRUE, client.c_str(), headers.data(), user_));
+            if (full) {
+                const char busy[] = "HTTP/1.0 503 Service Unavailable\r\nContent-Type: text/plain\r\n\r\nServer full\r\n";
+                conn.Write(busy, sizeof busy - 1);
+            } else if (!allowed) {
                 const char refuse[] = "HTTP/1.0 403 Forbidden\r\nContent-Type: text/plain\r\n\r\nRefused\r\n";
                 conn.Write(refuse, sizeof refuse - 1);
             } else {
                 connected = true;
-                Stream(conn, wantsMeta && (flags_ & BASS_ENCODE_SERVER_META));
+                if (asf_)
+                    StreamAsf(conn, mmsh);
+                else
+                    Stream(conn, wantsMeta && (flags_ & BASS_ENCODE_SERVER_META));
+            }
+            if (asf_ && !full) {
+                std::lock_guard g(lock_);
+                --listeners_;
             }
         } else {
             const char bad[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
             conn.Write(bad, sizeof bad - 1);
         }
+        Finish(conn, fd);
+        if (connected && proc_)
+            proc_(enc_, FALSE, client.c_str(), nullptr, user_);
+    }
+
+    void Finish(Conn &conn, int fd)
+    {
         if (conn.ssl) {
             SSL_shutdown(conn.ssl);
             SSL_free(conn.ssl);
         }
         Drop(fd);
-        if (connected && proc_)
-            proc_(enc_, FALSE, client.c_str(), nullptr, user_);
+    }
+
+    // The header chunk alone, for a player that asks what the stream holds.
+    void Describe(Conn &conn)
+    {
+        std::unique_lock lk(lock_);
+        if (!WaitAsfHead(lk))
+            return;
+        const std::string head(asfHead_.begin(), asfHead_.end());
+        lk.unlock();
+        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: application/vnd.ms.wms-hdr.asfv1\r\nContent-Length: "
+                                  + std::to_string(head.size()) + kAsfReplyLines + head;
+        conn.Write(reply.data(), reply.size());
+    }
+
+    // An ASF listener: the header, then whole data chunks from the burst on; framed (a
+    // player speaking MMS over HTTP) with the chunk heads, plain without them.
+    void StreamAsf(Conn &conn, bool framed)
+    {
+        std::unique_lock lk(lock_);
+        if (!WaitAsfHead(lk))
+            return;
+        const size_t skip = framed ? 0 : kChunkHead;
+        std::string reply = std::string("HTTP/1.0 200 OK\r\nContent-Type: ")
+                            + (framed ? "application/x-mms-framed" : "audio/x-ms-wma") + kAsfReplyLines;
+        reply.append(asfHead_.begin() + long(skip), asfHead_.end());
+        uint64_t pos = ChunkFrom(BurstStart());
+        std::vector<char> chunk;
+        lk.unlock();
+        if (!conn.Write(reply.data(), reply.size()))
+            return;
+        for (;;) {
+            lk.lock();
+            if (!WaitPast(lk, pos))
+                return;
+            // A listener that fell behind the buffer goes on at the oldest whole chunk.
+            if (end_ - pos > cap_) {
+                pos = ChunkFrom(end_ - cap_);
+                lk.unlock();
+                continue;
+            }
+            const size_t total = 4 + (uint8_t(ring_[(pos + 2) % cap_]) | size_t(uint8_t(ring_[(pos + 3) % cap_])) << 8);
+            chunk.resize(total);
+            for (size_t i = 0; i < total; ++i)
+                chunk[i] = ring_[(pos + i) % cap_];
+            lk.unlock();
+            pos += total;
+            if (!conn.Write(chunk.data() + skip, total - skip))
+                return;
+        }
     }
 
     void Drop(int fd)
@@ -326,9 +492,7 @@ private:
         if (meta)
             reply += "icy-metaint: " + std::to_string(kMetaInt) + "\r\n";
         reply += "\r\n";
-        uint64_t pos = end_ > burst_ ? end_ - burst_ : 0;
-        const uint64_t oldest = end_ > cap_ ? end_ - cap_ : 0;
-        pos = std::max(pos, oldest);
+        uint64_t pos = BurstStart();
         // An Ogg listener gets the stream headers first, then whole pages.
         std::string oggHead;
         if (ogg) {
@@ -352,8 +516,7 @@ private:
             return;
         for (;;) {
             lk.lock();
-            cv_.wait(lk, [&] { return closed_ || end_ > pos; });
-            if (closed_)
+            if (!WaitPast(lk, pos))
                 return;
             // A listener that fell behind the buffer skips to what is still there.
             if (end_ - pos > cap_)
@@ -397,6 +560,12 @@ private:
     DWORD flags_;
     ENCODECLIENTPROC *proc_;
     void *user_;
+    const bool asf_;
+    const int maxListeners_;
+    int listeners_ = 0;              // ASF listeners being served
+    std::vector<char> pending_;      // muxer output short of a whole chunk
+    std::vector<char> asfHead_;      // the header chunk
+    std::deque<uint64_t> starts_;    // stream offsets of the data chunks in the ring
     std::mutex lock_;
     std::condition_variable cv_;
     std::condition_variable idle_; // serving_ went down
@@ -414,7 +583,63 @@ private:
 
 thread_local ServerOutput *ServerOutput::GServing = nullptr;
 
+// A listening socket on "port" or "address:port"; -1 with the error set. *actual gets
+// the port bound (the one picked for port 0).
+int OpenListener(const char *port, int *actual)
+{
+    std::string addr;
+    int p = 0;
+    if (!port || !ParseListen(port, &addr, &p))
+        return Fail<int>(BASS_ERROR_ILLPARAM, -1);
+    sockaddr_storage ss{};
+    socklen_t len = 0;
+    if (addr.empty() || addr.find(':') == std::string::npos) {
+        auto *a = reinterpret_cast<sockaddr_in *>(&ss);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(uint16_t(p));
+        if (addr.empty())
+            a->sin_addr.s_addr = htonl(INADDR_ANY);
+        else if (inet_pton(AF_INET, addr.c_str(), &a->sin_addr) != 1)
+            return Fail<int>(BASS_ERROR_ILLPARAM, -1);
+        len = sizeof(sockaddr_in);
+    } else {
+        auto *a = reinterpret_cast<sockaddr_in6 *>(&ss);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(uint16_t(p));
+        if (inet_pton(AF_INET6, addr.c_str(), &a->sin6_addr) != 1)
+            return Fail<int>(BASS_ERROR_ILLPARAM, -1);
+        len = sizeof(sockaddr_in6);
+    }
+    const int fd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Fail<int>(BASS_ERROR_CREATE, -1);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || ::listen(fd, 64) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return Fail<int>(err == EADDRINUSE || err == EACCES ? BASS_ERROR_BUSY : BASS_ERROR_CREATE, -1);
+    }
+    sockaddr_storage bound{};
+    socklen_t blen = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &blen);
+    *actual = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port)
+                                          : ntohs(reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
+    return fd;
+}
+
 } // namespace
+
+std::shared_ptr<Output> ServeAsf(const std::string &port, size_t buffer, size_t burst, int maxListeners)
+{
+    int actual = 0;
+    const int fd = OpenListener(port.c_str(), &actual);
+    if (fd < 0)
+        return nullptr;
+    auto out = std::make_shared<ServerOutput>(0, fd, buffer, burst, 0, nullptr, nullptr, nullptr, true, maxListeners);
+    out->Start();
+    return Ok(std::shared_ptr<Output>(out));
+}
 
 } // namespace vc::al::enc
 
@@ -433,44 +658,10 @@ DWORD BASS_Encode_ServerInit(HENCODE handle, const char *port, DWORD buffer, DWO
         if (!tls)
             return 0;
     }
-    std::string addr;
-    int p = 0;
-    if (!port || !ParseListen(port, &addr, &p))
-        return Fail<DWORD>(BASS_ERROR_ILLPARAM, 0);
-    sockaddr_storage ss{};
-    socklen_t len = 0;
-    if (addr.empty() || addr.find(':') == std::string::npos) {
-        auto *a = reinterpret_cast<sockaddr_in *>(&ss);
-        a->sin_family = AF_INET;
-        a->sin_port = htons(uint16_t(p));
-        if (addr.empty())
-            a->sin_addr.s_addr = htonl(INADDR_ANY);
-        else if (inet_pton(AF_INET, addr.c_str(), &a->sin_addr) != 1)
-            return Fail<DWORD>(BASS_ERROR_ILLPARAM, 0);
-        len = sizeof(sockaddr_in);
-    } else {
-        auto *a = reinterpret_cast<sockaddr_in6 *>(&ss);
-        a->sin6_family = AF_INET6;
-        a->sin6_port = htons(uint16_t(p));
-        if (inet_pton(AF_INET6, addr.c_str(), &a->sin6_addr) != 1)
-            return Fail<DWORD>(BASS_ERROR_ILLPARAM, 0);
-        len = sizeof(sockaddr_in6);
-    }
-    const int fd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int actual = 0;
+    const int fd = OpenListener(port, &actual);
     if (fd < 0)
-        return Fail<DWORD>(BASS_ERROR_CREATE, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || ::listen(fd, 64) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return Fail<DWORD>(err == EADDRINUSE || err == EACCES ? BASS_ERROR_BUSY : BASS_ERROR_CREATE, 0);
-    }
-    sockaddr_storage bound{};
-    socklen_t blen = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &blen);
-    const int actual = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port)
-                                                   : ntohs(reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
+        return 0;
     auto out = std::make_shared<ServerOutput>(handle, fd, buffer, burst, flags, proc, user, tls);
     out->Start();
     e->SetOutput(out);

@@ -17,6 +17,7 @@
 #include "core/utils.h"
 #include "platform/audiolib/audiolib.h"
 #include "platform/audiolib/audiolib_encode.h"
+#include "platform/audiolib/audiolib_wma.h"
 #include "platform/winapi/cmdline.h"
 
 #include <QDir>
@@ -277,13 +278,14 @@ namespace {
 class TBroadcastFeedEncoderThrd : public TSuThread
 {
 public:
-    TBroadcastFeedEncoderThrd(QObject *ANotifyObj, DWORD AMixChan, DWORD ASrcChan)
-        : TSuThread(true), MixChan(AMixChan), SrcChan(ASrcChan), EncNotifyObj(ANotifyObj)
+    TBroadcastFeedEncoderThrd(QObject *ANotifyObj, DWORD AMixChan, DWORD ASrcChan, DWORD AWmaEnc)
+        : TSuThread(true), MixChan(AMixChan), SrcChan(ASrcChan), WmaEnc(AWmaEnc), EncNotifyObj(ANotifyObj)
     {
         SetFreeOnTerminate(true);
     }
     std::atomic<DWORD> MixChan;
     std::atomic<DWORD> SrcChan;
+    const DWORD WmaEnc; // the WMA encoder the feeder writes to, or 0
     QObject *const EncNotifyObj;
     const std::shared_ptr<TFeedEvent> ReadEvent = std::make_shared<TFeedEvent>();
 
@@ -345,6 +347,12 @@ private:
             const DWORD Got = BASS_ChannelGetData(Mix, Buf.data(), DWORD(std::min<int64_t>(N, int64_t(Buf.size()))));
             if (Got == 0 || Got == DWORD(-1))
                 return;
+            // A WMA encoder is not on the mixer: what the read pulled is written to it.
+            if (WmaEnc && !BASS_WMA_EncodeWrite(WmaEnc, Buf.data(), Got)) {
+                if (!Terminated())
+                    TBroadcaster::EncoderNotify(WmaEnc, BASS_ENCODE_NOTIFY_CAST, EncNotifyObj);
+                return;
+            }
             if (Reads % 10 == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -354,8 +362,9 @@ private:
 class TBroadcastStopThread : public TSuThread
 {
 public:
-    TBroadcastStopThread(DWORD AEncoder, DWORD AMixChan, DWORD ASplitChan, bool AWaitQueue)
-        : TSuThread(true), FEncoder(AEncoder), FMixChan(AMixChan), FSplitChan(ASplitChan), FWaitQueue(AWaitQueue)
+    TBroadcastStopThread(DWORD AEncoder, bool AIsWMA, DWORD AMixChan, DWORD ASplitChan, bool AWaitQueue)
+        : TSuThread(true), FEncoder(AEncoder), FMixChan(AMixChan), FSplitChan(ASplitChan), FIsWMA(AIsWMA),
+          FWaitQueue(AWaitQueue)
     {
         GStopThreads.fetch_add(1);
         SetFreeOnTerminate(true);
@@ -365,7 +374,10 @@ public:
 protected:
     void Execute() override
     {
-        if (FEncoder) {
+        if (FIsWMA) {
+            if (FEncoder)
+                BASS_WMA_EncodeClose(FEncoder);
+        } else if (FEncoder) {
             if (FWaitQueue)
                 BASS_Encode_StopEx(FEncoder, TRUE);
             else
@@ -379,6 +391,7 @@ protected:
 
 private:
     const DWORD FEncoder, FMixChan, FSplitChan;
+    const bool FIsWMA;
     const bool FWaitQueue;
 };
 
@@ -438,6 +451,7 @@ protected:
             return;
         TBroadcastOutput C; // detached copy
         DWORD Enc = 0;
+        DWORD Mix = 0; // a WMA output's encoder comes from this connect: its mixer tells a restart
         QByteArray Headers;
         int BufferMs = 2000;
         {
@@ -447,6 +461,7 @@ protected:
                 return;
             CopyProperties(O, &C);
             Enc = DWORD(O->hEncoder);
+            Mix = DWORD(O->MixChan);
             if (!Enc && !O->IsWMA())
                 return; // stopped before this connect began
             const bool Own = O->OverrideInfo;
@@ -478,8 +493,22 @@ protected:
                 Flags |= BASS_ENCODE_SERVER_SSL;
             Ok = BASS_Encode_ServerInit(Enc, Addr.constData(), Buf, Buf, Flags, InternalServerClientProc, nullptr) != 0;
         } else if (C.IsWMA()) {
-            B->Log(QStringLiteral("Unable to start encoder: WMA library is not loaded."));
-            Ok = false;
+            // The audio library's own WMA encoder stands in for the Windows library.
+            if (!BASS_WMA_EncodeGetRates(44100, 2, 0)) {
+                B->Log(QStringLiteral("Unable to start encoder: WMA library is not loaded."));
+            } else if (IsWMAPublishAddress(C.sServer)) {
+                const QString Address = GetWMAAddress(C.sServer);
+                const QString User = GetCredentialUser(C.sPassword), Pass = GetCredentialPassword(C.sPassword);
+                Enc = BASS_WMA_EncodeOpenPublish(DWORD(C.iSampleRate), DWORD(C.iChannels), 0x80020100,
+                                                 DWORD(C.iBitrate) * 1000, Address.utf16(), User.utf16(), Pass.utf16());
+            } else {
+                Enc = BASS_WMA_EncodeOpenNetwork(DWORD(C.iSampleRate), DWORD(C.iChannels), 0x20100,
+                                                 DWORD(C.iBitrate) * 1000, DWORD(GetWMAPort(C.sServer)),
+                                                 DWORD(GetWMAMaxClients(C.sServer)));
+            }
+            Ok = Enc != 0;
+            if (Ok)
+                BASS_WMA_EncodeSetTag(Enc, u"Title", Title.utf16(), BASS_WMA_TAG_UNICODE);
         } else {
             const bool Utf8 = !(GetServerType(C.sServer) == 0 || C.iEncoding == 1);
             auto Enc8 = [Utf8](const QString &S) { return Utf8 ? S.toUtf8() : Ansi(S); };
@@ -501,26 +530,33 @@ protected:
         {
             TBroadcastLock L;
             TBroadcastOutput *O = FindOutputById(FID);
-            if (!O)
-                return;
             // Stopped (or started again) while this connect ran: the stop has freed this
             // encoder and its channels, and nothing of this connect may come back.
-            if (DWORD(O->hEncoder) != Enc)
+            const bool Gone = !O || (C.IsWMA() ? O->hEncoder || DWORD(O->MixChan) != Mix : DWORD(O->hEncoder) != Enc);
+            if (Gone) {
+                if (C.IsWMA() && Enc)
+                    BASS_WMA_EncodeClose(Enc);
                 return;
+            }
+            const bool IsWMA = C.IsWMA();
+            if (IsWMA)
+                O->hEncoder = Enc;
             NotifyObj = O->EncNotifyObj.get();
             const int Index = O->Index();
             const bool StatsOnly = O->IsStatsOnly();
             if (Ok) {
                 O->ConnectError.clear();
                 if (!StatsOnly) {
-                    auto *F = new TBroadcastFeedEncoderThrd(NotifyObj, O->MixChan, O->SplitChan);
+                    auto *F = new TBroadcastFeedEncoderThrd(NotifyObj, O->MixChan, O->SplitChan, IsWMA ? Enc : 0);
                     O->ReaderThrd = F;
                     F->Start();
                 }
-                if (!BASS_Encode_SetNotify(Enc, &TBroadcaster::EncoderNotify, NotifyObj))
-                    B->Log(QStringLiteral("Operation failed (output %1): SetNotify").arg(Index + 1));
-                if (!StatsOnly)
-                    BASS_Encode_SetPaused(Enc, FALSE);
+                if (!IsWMA) {
+                    if (!BASS_Encode_SetNotify(Enc, &TBroadcaster::EncoderNotify, NotifyObj))
+                        B->Log(QStringLiteral("Operation failed (output %1): SetNotify").arg(Index + 1));
+                    if (!StatsOnly)
+                        BASS_Encode_SetPaused(Enc, FALSE);
+                }
                 if (!StatsOnly && B->Settings()->PlayIntro)
                     B->MixIntroFile(O->MixChan, O->SplitChan);
                 B->PublishTargets();
@@ -754,12 +790,12 @@ void TBroadcaster::StopBroadcastOutput(int32_t AIndex)
     if (!FSettings || AIndex < 0 || AIndex >= FSettings->BOutputs->Count())
         return;
     TBroadcastOutput *O = FSettings->BOutputs->Items(AIndex);
-    if (O->hEncoder)
+    if (O->hEncoder && !O->IsWMA())
         BASS_Encode_SetNotify(DWORD(O->hEncoder), nullptr, nullptr);
     // Out of the DSP's set before the channels go.
     StopFeederThread(O);
     if (O->hEncoder || O->MixChan || O->SplitChan) {
-        auto *T = new TBroadcastStopThread(DWORD(O->hEncoder), O->MixChan, O->SplitChan, O->iFormat < 7);
+        auto *T = new TBroadcastStopThread(DWORD(O->hEncoder), O->IsWMA(), O->MixChan, O->SplitChan, O->iFormat < 7);
         T->Start();
     }
     O->SplitChan = 0;
@@ -821,6 +857,7 @@ void TBroadcaster::EncoderNotify(uint32_t AHandle, uint32_t AStatus, void *AUser
     if (!B)
         return;
     DWORD Enc = 0;
+    bool IsWMA = false;
     int Delay = 5000;
     QString ID;
     {
@@ -829,10 +866,13 @@ void TBroadcaster::EncoderNotify(uint32_t AHandle, uint32_t AStatus, void *AUser
         if (!O)
             return;
         Enc = DWORD(O->hEncoder ? O->hEncoder : AHandle);
+        IsWMA = O->IsWMA();
         Delay = O->ReconnectMS;
         ID = O->EncoderID;
     }
-    if (Enc) {
+    if (Enc && IsWMA) {
+        BASS_WMA_EncodeClose(Enc);
+    } else if (Enc) {
         BASS_Encode_SetNotify(Enc, nullptr, nullptr);
         BASS_Encode_Stop(Enc);
     }

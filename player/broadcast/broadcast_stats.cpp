@@ -7,6 +7,7 @@
 #include "core/urlsafety.h"
 #include "core/utils.h"
 #include "platform/audiolib/audiolib_encode.h"
+#include "platform/audiolib/audiolib_wma.h"
 
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -107,6 +108,9 @@ struct TStatReader
             if (!A)
                 throw Exception(QStringLiteral("%1 (CastGetStats)").arg(GetAudioErrorText(BASS_ErrorGetCode(), true)));
             Listeners = FirstNumber(QString::fromUtf8(A), QStringLiteral("Listeners"));
+        } else if (Kind == 5) {
+            const DWORD N = BASS_WMA_EncodeGetClients(DWORD(hEncoder));
+            Listeners = N == DWORD(-1) ? 0 : int(N);
         }
     }
 

@@ -5,6 +5,7 @@
 #include "core/utils.h"
 #include "playback/titlemacros.h"
 #include "platform/audiolib/audiolib_encode.h"
+#include "platform/audiolib/audiolib_wma.h"
 #include "player/broadcast/broadcast_artwork.h"
 #include "player/broadcast/broadcast_main.h"
 
@@ -154,6 +155,16 @@ private:
         const std::optional<QByteArray> T = TitleBytes(Kind, E.iEncoding, E.iFormat, E.NewTitle);
         if (!T)
             return false;
+        if (Kind == 5) {
+            // A WMA stream's title reaches the listeners that connect from now on.
+            const bool Ok = BASS_WMA_EncodeSetTag(DWORD(E.hEncoder), u"CAPTION", T->constData(), BASS_WMA_TAG_UNICODE);
+            AAgain = !Ok;
+            if (!Ok && AFirstTry && TBroadcaster::Instance())
+                TBroadcaster::Instance()->Log(QStringLiteral("[W%1] Warning! Title update failed (Output %2)")
+                                                  .arg(BASS_ErrorGetCode())
+                                                  .arg(AIndex + 1));
+            return Ok;
+        }
         const bool Ok = BASS_Encode_CastSetTitle(E.hEncoder, T->constData(), nullptr);
         // A server that answers it takes no titles for this stream is not asked again.
         if (!Ok && BASS_ErrorGetCode() == BASS_ERROR_NOTAVAIL && *BASS_Encode_CastGetAnswer()) {
@@ -290,8 +301,10 @@ std::optional<QByteArray> TitleBytes(int AServerKind, int AEncoding, int AFormat
         return std::nullopt;
     case 2:
         return AEncoding == 0 || AEncoding == 2 ? ATitle.toUtf8() : Ansi(ATitle);
+    case 5: // UTF-16 with its terminating zero
+        return QByteArray(reinterpret_cast<const char *>(ATitle.utf16()), int(ATitle.size() + 1) * 2);
     default:
-        return std::nullopt; // WMA titles need the WMA library, which this build has not
+        return std::nullopt;
     }
 }
 

@@ -20,7 +20,8 @@ QString GetBroadcastTitle();
 void StopTitleUpdateThread();
 
 // The bytes a title goes out as for a server kind (0 Shoutcast 1 or own server,
-// 1 Icecast, 2 Shoutcast 2), iEncoding and iFormat; nullopt when nothing is sent.
+// 1 Icecast, 2 Shoutcast 2, 5 WMA: UTF-16 with its zero), iEncoding and iFormat; nullopt
+// when nothing is sent.
 std::optional<QByteArray> TitleBytes(int AServerKind, int AEncoding, int AFormat, const QString &ATitle);
 
 // Artwork for the next title pass (a copy; empty clears it). Every Shoutcast 2 output

@@ -1,6 +1,7 @@
 // Stream outputs against real encoders, the private icecast2 and our own stream server;
 // what goes out is read back with ffprobe/ffmpeg/curl.
 #include "player/broadcast/broadcast_main.h"
+#include "player/broadcast/broadcast_stats.h"
 #include "player/broadcast/broadcast_title.h"
 #include "player/broadcast/tests/broadcast_testutil.h"
 #include "player/playout/playout_wiring.h"
@@ -9,6 +10,7 @@
 
 #include "platform/audiolib/audiolib.h"
 #include "platform/audiolib/audiolib_encode.h"
+#include "platform/audiolib/audiolib_wma.h"
 #include "platform/winapi/cmdline.h"
 #include "testsupport/icecast.h"
 #include "testsupport/testutil.h"
@@ -530,6 +532,67 @@ TEST_F(Broadcast, InternalServerLimitAndLocalOnly)
         P->kill();
         P->waitForFinished();
     }
+}
+
+// A WMA pull output serves the station's tone in the format it asks on its port, to at
+// most its listener limit; a listener that comes late still decodes it; the statistics
+// count its listeners; stopping it closes the port. A publishing point cannot be fed here
+// and fails with the library's words.
+TEST_F(Broadcast, WmaPullOutputServesItsPortUpToItsLimit)
+{
+    if (!BASS_WMA_EncodeGetRates(44100, 2, 0) || !vctest::haveProgram("curl"))
+        GTEST_SKIP() << "no WMA encoder in FFmpeg, or curl missing";
+    Mix M;
+    B.SetBroadcastSource(M.Chan, 0);
+    const int Port = FreePort();
+    auto *O = Add(QStringLiteral("WMA=%1;1").arg(Port), 0);
+    O->iSampleRate = 22050;
+    O->iChannels = 1;
+    O->iBitrate = 48;
+    Add(QStringLiteral("WMA=media.example.org/point"), 0);
+    B.StartBroadcastOutput(0);
+    B.StartBroadcastOutput(1);
+    ASSERT_TRUE(vctest::waitUntil([&] { return NoticeList().size() == 2; }, 20000)) << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(NoticeList().contains("0:0"));
+    EXPECT_TRUE(NoticeList().contains("1:1"));
+    {
+        TBroadcastLock L;
+        EXPECT_TRUE(S.BOutputs->Items(0)->ConnectError.isEmpty());
+        EXPECT_TRUE(S.BOutputs->Items(1)->ConnectError.startsWith(QStringLiteral("[E37] Cannot start broadcasting (output 2)")))
+            << S.BOutputs->Items(1)->ConnectError.toStdString();
+    }
+    EXPECT_FALSE(LogLines().join('\n').contains(QStringLiteral("not loaded")));
+    const QString Url = QStringLiteral("http://127.0.0.1:%1/").arg(Port);
+    EXPECT_EQ(Probe(Url), "wmav2,22050,1");
+    QProcess First;
+    First.start("curl", {"-s", "-m", "20", "-o", "/dev/null", Url});
+    // The statistics reader asks the encoder for its listeners.
+    const auto Clients = [&] {
+        ReadAllStatsNow(&S);
+        TBroadcastLock L;
+        return S.BOutputs->Items(0)->Listeners();
+    };
+    ASSERT_TRUE(vctest::waitUntil([&] { return Clients() == 1; }, 10000));
+    QByteArray Out;
+    vctest::runProgram("curl", {"-s", "-m", "3", "-o", "/dev/null", "-w", "%{http_code}", Url}, &Out, 10000);
+    EXPECT_EQ(Out, "503");
+    First.kill();
+    First.waitForFinished();
+    ASSERT_TRUE(vctest::waitUntil([&] { return Clients() == 0; }, 10000));
+    EXPECT_NEAR(ToneHz(Listen(Url, 2), 44100), 1000, 30);
+    // A new title reaches the listeners that come after it, in the stream's header.
+    const QString Title = QStringLiteral("Caf\u00e9 Hour");
+    SetCastTitle(Title, nullptr);
+    QByteArray Tag;
+    EXPECT_TRUE(vctest::waitUntil([&] {
+        Tag.clear();
+        vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "format_tags=title", "-of", "default=nw=1:nk=1", Url},
+                           &Tag, 30000);
+        return QString::fromUtf8(Tag).trimmed() == Title;
+    }, 15000)) << Tag.constData() << LogLines().join('\n').toStdString();
+    B.StopBroadcastOutput(0);
+    TBroadcaster::WaitBroadcastStopThreads(15000);
+    EXPECT_NE(vctest::runProgram("curl", {"-s", "-m", "3", "-o", "/dev/null", Url}, nullptr, 10000), 0);
 }
 
 TEST_F(Broadcast, SourceIsTheMainMixAndAnUnknownChoiceKeepsIt)

@@ -32,6 +32,7 @@ TEST(BroadcastTitleBytes, ByServerKindEncodingAndFormat)
 {
     const QByteArray Utf8 = Accents.toUtf8();
     const QByteArray Ansi = QByteArray("\xE9 \xFC \x80");
+    const QByteArray Utf16(reinterpret_cast<const char *>(Accents.utf16()), int(Accents.size() + 1) * 2);
     struct Case
     {
         int Kind, Encoding, Format;
@@ -41,7 +42,8 @@ TEST(BroadcastTitleBytes, ByServerKindEncodingAndFormat)
         {0, 0, 0, Ansi}, {0, 1, 0, Ansi}, {0, 2, 0, Utf8},                     // Shoutcast 1 / own server
         {1, 0, 1, Utf8}, {1, 0, 0, Ansi}, {1, 1, 1, Ansi}, {1, 2, 0, Utf8}, {1, 3, 0, std::nullopt}, // Icecast
         {2, 0, 0, Utf8}, {2, 1, 0, Ansi}, {2, 2, 0, Utf8},                     // Shoutcast 2
-        {5, 0, 0, std::nullopt},                                               // WMA
+        {5, 0, 0, Utf16}, {5, 1, 0, Utf16},                                   // WMA, whatever the encoding
+        {6, 0, 0, std::nullopt},
     };
     for (const Case &C : Cases)
         EXPECT_EQ(TitleBytes(C.Kind, C.Encoding, C.Format, Accents), C.Expected)

@@ -247,8 +247,9 @@ TEncoderWizardFrm::TEncoderWizardFrm(QWidget *AParent) : TFormEx(AParent)
     auto *f5 = new QFormLayout(p5);
     f5->addRow(QStringLiteral("Select port:"), Edit7);
     f5->addRow(QStringLiteral("Maximum listeners (1-50):"), Edit8);
-    auto *pullNote = vc::Named(new QLabel(QStringLiteral("Windows Media pull streams are not available in this version: "
-                                                         "an output set up here does not start."),
+    auto *pullNote = vc::Named(new QLabel(QStringLiteral("This computer serves the stream in WMA on the port: listeners "
+                                                         "open http://<this computer's address>:<port>/, or mmsh:// in "
+                                                         "players that use MMS over HTTP."),
                                           p5),
                                "lbWMAPullNote");
     pullNote->setWordWrap(true);

@@ -5,6 +5,7 @@
 #include "controls/suurllabel.h"
 #include "core/broadcastsettings.h"
 #include "player/broadcast/tests/publish_testutil.h"
+#include "testsupport/windowcheck.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -209,8 +210,11 @@ TEST_F(EncoderWizard, EachPathWritesItsTexts)
              w->Button2->click();
              w->RadioButton9->setChecked(true);
              w->Button2->click();
+             // Pull streams work: the page says where listeners find them.
              const auto *note = w->findChild<QLabel *>(QStringLiteral("lbWMAPullNote"));
-             EXPECT_TRUE(note && note->isVisible() && note->text().contains(QStringLiteral("does not start")));
+             EXPECT_TRUE(note && note->isVisible() && note->text().contains(QStringLiteral("http://"))
+                         && !note->text().contains(QStringLiteral("does not start")));
+             EXPECT_TRUE(vctest::windowInOrder(w, QStringLiteral("EncoderWizard-WMA-pull")));
              w->Edit7->setValue(8088);
              w->Edit8->setValue(12);
          },
