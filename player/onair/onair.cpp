@@ -189,7 +189,12 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     NPBar->SetVisMode(Ini().NowPlayingVis);
     // The meter thread measures the spectrum only while the bar shows it.
     vc::VisValues().BarMode = NPBar->VisMode();
-    vc::VisValues().OnSpectrum.connect(NPBar, [bar = NPBar] { vc::ShowSpectrum(*bar, vc::VisValues().FFT); });
+    vc::VisValues().OnSpectrum.connect(NPBar, [bar = NPBar] {
+        // A bar that is not painted never moves: at rest as well.
+        vc::VisValues().SpectrumAtRest =
+            bar->VisMode() != TNPVisMode::visSpectrum || !bar->isVisible() || bar->SpectrumSettled();
+        vc::ShowSpectrum(*bar, vc::VisValues().FFT);
+    });
     // The relay's status line across the bar's top, hidden while it says nothing; its hint
     // is the relayed title.
     lbRelayStatus = bold(label("lbRelayStatus", QString(), NPBar));
