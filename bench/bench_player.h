@@ -5,12 +5,17 @@
 #include "platform/winapi/ipc_common.h"
 #include "platform/winapi/ipc_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMap>
+#include <QProcess>
 #include <QThread>
+#include <QTime>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdint>
@@ -81,6 +86,27 @@ inline void WritePlayerSettings(const QString &AData, bool APlay)
         WriteFile(AData + QStringLiteral("player.ini"),
                   "object TPlayerIni\r\n  AutostartCommandsEnabled = True\r\n  AutostartCommands.Strings = (\r\n"
                   "    'play')\r\nend\r\n");
+}
+
+// A generated 20 s WAV in the data folder AData listed AItems times in "Playlist/bench.m3u8",
+// each entry a file of its own (hard links to the one real file, as a station's list has
+// files of their own: each is opened and scanned as it comes). The list's path, empty on
+// failure.
+inline QString WriteBenchList(const QString &AData, int AItems)
+{
+    const QString track = AData + QStringLiteral("Music/tone.wav");
+    if (!WriteFile(track, Wav(20)))
+        return {};
+    QByteArray m3u = "#EXTM3U\n";
+    QDir().mkpath(AData + QStringLiteral("Music/links"));
+    for (int i = 0; i < AItems; ++i) {
+        const QString link = AData + QStringLiteral("Music/links/tone%1.wav").arg(i);
+        if (::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()) != 0)
+            return {};
+        m3u += QFile::encodeName(link) + '\n';
+    }
+    const QString list = AData + QStringLiteral("Playlist/bench.m3u8");
+    return WriteFile(list, m3u) ? list : QString();
 }
 
 // Fields after the command name of a /proc stat file (the name is in parentheses and may
@@ -173,6 +199,57 @@ inline double WaitPlayerReady(qint64 APid, const QString &AData, const QElapsedT
         QThread::usleep(2000);
     }
     return -1;
+}
+
+// The reference of the player benches, run as "<bench> --reference [marker]": one window,
+// whose label shows the time set again once a second when AClock; a marker file (when
+// named) once it is on the screen.
+inline int RunReferenceWindow(const QString &AMarker, bool AClock)
+{
+    int argc = 1;
+    char name[] = "reference";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QLabel w;
+    w.resize(1024, 700);
+    w.setAlignment(Qt::AlignCenter);
+    QTimer clock;
+    clock.setInterval(1000);
+    QObject::connect(&clock, &QTimer::timeout, &w,
+                     [&w] { w.setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); });
+    if (AClock)
+        clock.start();
+    w.show();
+    if (!AMarker.isEmpty())
+        QTimer::singleShot(0, [&] {
+            QFile f(AMarker);
+            f.open(QIODevice::WriteOnly);
+        });
+    return QApplication::exec();
+}
+
+// Starts the reference (ASelf --reference <marker under ARoot>): the seconds until its window
+// was shown, -1 on failure.
+inline double TimeReferenceWindow(const QString &ASelf, const QString &ARoot)
+{
+    const QString marker = ARoot + QStringLiteral("/shown");
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(ASelf, {QStringLiteral("--reference"), marker});
+    if (!p.waitForStarted(10000))
+        return -1;
+    double ready = -1;
+    while (t.elapsed() < 60000) {
+        if (QFile::exists(marker)) {
+            ready = double(t.nsecsElapsed()) / 1e9;
+            break;
+        }
+        QThread::usleep(1000);
+    }
+    p.kill();
+    p.waitForFinished(10000);
+    return ready;
 }
 
 } // namespace vcbench

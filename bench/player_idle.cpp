@@ -30,25 +30,6 @@ namespace {
 
 using namespace vcbench;
 
-// The reference: one window whose label shows the time, set again once a second.
-int RunReference()
-{
-    int argc = 1;
-    char name[] = "reference";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QLabel w;
-    w.resize(1024, 700);
-    w.setAlignment(Qt::AlignCenter);
-    QTimer clock;
-    clock.setInterval(1000);
-    QObject::connect(&clock, &QTimer::timeout, &w,
-                     [&w] { w.setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); });
-    clock.start();
-    w.show();
-    return QApplication::exec();
-}
-
 struct TUse
 {
     double CorePercent = -1;
@@ -117,20 +98,9 @@ bool RunPlayer(const QString &APlayer, const QString &ARoot, const QString &ADis
 {
     SetPrivateFolders(ARoot);
     const QString d = PlayerDataFolder(ARoot);
-    const QString track = d + QStringLiteral("Music/tone.wav");
-    WriteFile(track, Wav(20));
-    // Files of their own (hard links), so that each is opened and scanned as it comes.
-    const int items = APlay ? ASeconds / 20 + 6 : 2;
-    QByteArray m3u = "#EXTM3U\n";
-    QDir().mkpath(d + QStringLiteral("Music/links"));
-    for (int i = 0; i < items; ++i) {
-        const QString link = d + QStringLiteral("Music/links/tone%1.wav").arg(i);
-        if (::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()) != 0)
-            return false;
-        m3u += QFile::encodeName(link) + '\n';
-    }
-    const QString list = d + QStringLiteral("Playlist/bench.m3u8");
-    WriteFile(list, m3u);
+    const QString list = WriteBenchList(d, APlay ? ASeconds / 20 + 6 : 2);
+    if (list.isEmpty())
+        return false;
     WritePlayerSettings(d, APlay);
 
     QProcess p;
@@ -174,7 +144,7 @@ void Print(const char *AWhat, const TUse &AUse, const char *ATarget)
 int main(int argc, char **argv)
 {
     if (argc == 2 && qstrcmp(argv[1], "--reference") == 0)
-        return RunReference();
+        return RunReferenceWindow(QString(), true);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     AllowMessageBetweenPrograms(WM_APP + 0x6A);

@@ -39,24 +39,6 @@ namespace {
 
 using namespace vcbench;
 
-// The reference: one window; a marker file once it is on the screen.
-int RunReference(const QString &AMarker)
-{
-    int argc = 1;
-    char name[] = "reference";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QWidget w;
-    w.resize(1024, 700);
-    w.show();
-    QTimer::singleShot(0, [&] {
-        QFile f(AMarker);
-        f.open(QIODevice::WriteOnly);
-        f.close();
-    });
-    return QApplication::exec();
-}
-
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -103,21 +85,9 @@ double TimePlayer(const QString &APlayer, const QString &ARoot, TIdle *AIdle = n
 {
     SetPrivateFolders(ARoot);
     const QString d = PlayerDataFolder(ARoot);
-    const QString track = d + QStringLiteral("Music/tone.wav");
-    WriteFile(track, Wav(20));
-    // Every entry a file of its own, as in a station's list (hard links to the one real
-    // file: a symbolic link resolves to the same track): a list of one file 10 000 times
-    // would have every row read again at each play count.
-    QByteArray m3u = "#EXTM3U\n";
-    QDir().mkpath(d + QStringLiteral("Music/links"));
-    for (int i = 0; i < 10000; ++i) {
-        const QString link = d + QStringLiteral("Music/links/tone%1.wav").arg(i);
-        if (::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()) != 0)
-            return -1;
-        m3u += QFile::encodeName(link) + '\n';
-    }
-    const QString list = d + QStringLiteral("Playlist/bench.m3u8");
-    WriteFile(list, m3u);
+    const QString list = WriteBenchList(d, 10000);
+    if (list.isEmpty())
+        return -1;
     WritePlayerSettings(d, true);
 
     QProcess p;
@@ -163,24 +133,7 @@ double TimePlayer(const QString &APlayer, const QString &ARoot, TIdle *AIdle = n
 double TimeReference(const QString &ASelf, const QString &ARoot)
 {
     SetPrivateFolders(ARoot);
-    const QString marker = ARoot + QStringLiteral("/shown");
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start(ASelf, {QStringLiteral("--reference"), marker});
-    if (!p.waitForStarted(10000))
-        return -1;
-    double ready = -1;
-    while (t.elapsed() < 60000) {
-        if (QFile::exists(marker)) {
-            ready = double(t.nsecsElapsed()) / 1e9;
-            break;
-        }
-        QThread::usleep(2000);
-    }
-    p.kill();
-    p.waitForFinished(10000);
-    return ready;
+    return TimeReferenceWindow(ASelf, ARoot);
 }
 
 } // namespace
@@ -188,7 +141,7 @@ double TimeReference(const QString &ASelf, const QString &ARoot)
 int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--reference") == 0)
-        return RunReference(QString::fromLocal8Bit(argv[2]));
+        return RunReferenceWindow(QString::fromLocal8Bit(argv[2]), false);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     AllowMessageBetweenPrograms(WM_APP + 0x6A);
