@@ -14,9 +14,7 @@
 // it used meanwhile and its resident memory are printed (targets: under 0.5 % of a core,
 // under 100 MB), and how many shared libraries it had mapped when ready, the web engine's
 // among them or not.
-#include "bench/bench_util.h"
-#include "platform/winapi/ipc_common.h"
-#include "platform/winapi/ipc_window.h"
+#include "bench/bench_player.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,105 +37,12 @@
 
 namespace {
 
-// The reference: one window; a marker file once it is on the screen.
-int RunReference(const QString &AMarker)
-{
-    int argc = 1;
-    char name[] = "reference";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QWidget w;
-    w.resize(1024, 700);
-    w.show();
-    QTimer::singleShot(0, [&] {
-        QFile f(AMarker);
-        f.open(QIODevice::WriteOnly);
-        f.close();
-    });
-    return QApplication::exec();
-}
-
-bool WriteFile(const QString &AName, const QByteArray &AData)
-{
-    QDir().mkpath(QFileInfo(AName).absolutePath());
-    QFile f(AName);
-    return f.open(QIODevice::WriteOnly) && f.write(AData) == AData.size();
-}
-
-QByteArray Wav(int ASeconds)
-{
-    const int rate = 44100, frames = rate * ASeconds;
-    QByteArray d;
-    d.resize(frames * 4);
-    auto *s = reinterpret_cast<int16_t *>(d.data());
-    for (int i = 0; i < frames; ++i)
-        s[2 * i] = s[2 * i + 1] = int16_t(3000 * std::sin(2 * M_PI * 440 * i / rate));
-    QByteArray h("RIFF");
-    auto u32 = [&](uint32_t v) { h.append(reinterpret_cast<const char *>(&v), 4); };
-    auto u16 = [&](uint16_t v) { h.append(reinterpret_cast<const char *>(&v), 2); };
-    u32(uint32_t(36 + d.size()));
-    h += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    h += "data";
-    u32(uint32_t(d.size()));
-    return h + d;
-}
+using namespace vcbench;
 
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void SetPrivateFolders(const QString &ARoot)
-{
-    const QString run = ARoot + QStringLiteral("/run");
-    QDir().mkpath(run);
-    QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(ARoot + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ARoot + QStringLiteral("/config")));
-    qputenv("HOME", QFile::encodeName(ARoot));
-    vc::ipc::ResetEndpointFolder();
-}
-
-// The processor time a process has used so far, in seconds; -1 when it cannot be read.
-double CpuSeconds(qint64 APid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(APid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    // The fields after the command name, which is in parentheses and may hold blanks.
-    const QByteArray stat = f.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// The resident memory of a process in MB; -1 when it cannot be read.
-double ResidentMB(qint64 APid)
-{
-    const long kb = vcbench::ProcStatusKb("VmRSS:", APid);
-    return kb < 0 ? -1 : double(kb) / 1024;
-}
-
-// Whether a thread of the process has the name AName.
-bool HasThread(qint64 APid, const char *AName)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(APid));
-    for (const QString &t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(t + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == AName)
-            return true;
-    }
-    return false;
 }
 
 // The shared libraries mapped into a process, and whether the web engine is among them.
@@ -179,28 +84,11 @@ struct TIdle
 double TimePlayer(const QString &APlayer, const QString &ARoot, TIdle *AIdle = nullptr)
 {
     SetPrivateFolders(ARoot);
-    const QString d = ARoot + QStringLiteral("/data/vellacast/Vellacast_build/");
-    const QString track = d + QStringLiteral("Music/tone.wav");
-    WriteFile(track, Wav(20));
-    // Every entry a file of its own, as in a station's list (hard links to the one real
-    // file: a symbolic link resolves to the same track): a list of one file 10 000 times
-    // would have every row read again at each play count.
-    QByteArray m3u = "#EXTM3U\n";
-    QDir().mkpath(d + QStringLiteral("Music/links"));
-    for (int i = 0; i < 10000; ++i) {
-        const QString link = d + QStringLiteral("Music/links/tone%1.wav").arg(i);
-        if (::link(QFile::encodeName(track).constData(), QFile::encodeName(link).constData()) != 0)
-            return -1;
-        m3u += QFile::encodeName(link) + '\n';
-    }
-    const QString list = d + QStringLiteral("Playlist/bench.m3u8");
-    WriteFile(list, m3u);
-    WriteFile(d + QStringLiteral("system.ini"),
-              "object TSystemIni\r\n  OutputDevice = <\r\n    item\r\n      DevType = odMixer\r\n      Method = 0\r\n"
-              "      DeviceID = ':decode'\r\n    end>\r\nend\r\n");
-    WriteFile(d + QStringLiteral("player.ini"),
-              "object TPlayerIni\r\n  AutostartCommandsEnabled = True\r\n  AutostartCommands.Strings = (\r\n"
-              "    'play')\r\nend\r\n");
+    const QString d = PlayerDataFolder(ARoot);
+    const QString list = WriteBenchList(d, 10000);
+    if (list.isEmpty())
+        return -1;
+    WritePlayerSettings(d, true);
 
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -211,21 +99,7 @@ double TimePlayer(const QString &APlayer, const QString &ARoot, TIdle *AIdle = n
     if (!p.waitForStarted(10000))
         return -1;
     const qint64 pid = p.processId();
-    double ready = -1;
-    while (t.elapsed() < 60000) {
-        QFile log(d + QStringLiteral("startup.log"));
-        if (log.open(QIODevice::ReadOnly) && log.readAll().contains("All done")) {
-            for (HWND w : EnumWindows()) {
-                LRESULT r = 0;
-                if (GetWindowProcessId(w) == pid && GetClassName(w) == QLatin1String("TForm1") &&
-                    SendMessageTimeout(w, WM_APP + 0x6A, 0, 0, SMTO_ABORTIFHUNG, 5000, &r) && r == 10000)
-                    ready = double(t.nsecsElapsed()) / 1e9;
-            }
-            if (ready >= 0)
-                break;
-        }
-        QThread::usleep(2000);
-    }
+    const double ready = WaitPlayerReady(pid, d, t);
     if (AIdle && ready >= 0) {
         AIdle->AtReady = MappedLibraries(pid);
         const int seconds = std::max(1, qEnvironmentVariableIntValue("VC_BENCH_IDLE_SECONDS") > 0
@@ -259,24 +133,7 @@ double TimePlayer(const QString &APlayer, const QString &ARoot, TIdle *AIdle = n
 double TimeReference(const QString &ASelf, const QString &ARoot)
 {
     SetPrivateFolders(ARoot);
-    const QString marker = ARoot + QStringLiteral("/shown");
-    QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start(ASelf, {QStringLiteral("--reference"), marker});
-    if (!p.waitForStarted(10000))
-        return -1;
-    double ready = -1;
-    while (t.elapsed() < 60000) {
-        if (QFile::exists(marker)) {
-            ready = double(t.nsecsElapsed()) / 1e9;
-            break;
-        }
-        QThread::usleep(2000);
-    }
-    p.kill();
-    p.waitForFinished(10000);
-    return ready;
+    return TimeReferenceWindow(ASelf, ARoot);
 }
 
 } // namespace
@@ -284,7 +141,7 @@ double TimeReference(const QString &ASelf, const QString &ARoot)
 int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--reference") == 0)
-        return RunReference(QString::fromLocal8Bit(argv[2]));
+        return RunReferenceWindow(QString::fromLocal8Bit(argv[2]), false);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     AllowMessageBetweenPrograms(WM_APP + 0x6A);

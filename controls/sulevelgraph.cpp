@@ -82,22 +82,67 @@ void TSuLevelGraph2::SetLevelL(float AValue)
 {
     const int lev = int(std::lround(double(AValue) * FullScale));
     FLevelL = AValue;
-    if (lev == FLeftLev && FSettled)
+    if (lev == FLeftLev && FSettled && FPending.isEmpty())
         return;
     FLeftLev = lev;
     FSettled = false;
-    update();
+    UpdateBars();
 }
 
 void TSuLevelGraph2::SetLevelR(float AValue)
 {
     const int lev = int(std::lround(double(AValue) * FullScale));
     FLevelR = AValue;
-    if (lev == FRightLev && FSettled)
+    if (lev == FRightLev && FSettled && FPending.isEmpty())
         return;
     FRightLev = lev;
     FSettled = false;
-    update();
+    UpdateBars();
+}
+
+TSuLevelGraph2::TStep TSuLevelGraph2::NextStep(const TGeometry &AG, int ALev, int ALast) const
+{
+    const int h = AG.BarHeight;
+    const int range = FBottom_dB - FMax_dB;
+    double db = FBottom_dB - 1;
+    if (ALev > 0)
+        db = 20 * std::log10(ALev / FullScale);
+    const int lit = range == 0 ? h : h - int(std::lround((db - FMax_dB) * h / range));
+    TStep s;
+    if (lit >= ALast) {
+        s.Last = lit;
+    } else {
+        s.Last = ALast - AG.FallBack;
+        s.Falling = true;
+    }
+    s.Top = std::max(h - s.Last, 0);
+    if (!FSmoothLevel)
+        s.Top = s.Top / AG.Step * AG.Step;
+    return s;
+}
+
+void TSuLevelGraph2::UpdateBars()
+{
+    // Only the rows between each bar's lit top shown and the one the next paint shows change
+    // (and any a paint of another part changed off the screen), unless the whole picture is
+    // made again: a new look, or the clip flag about to be set.
+    const TGeometry g = Geometry();
+    const bool clips = (FLeftLev > FullScale || FRightLev > FullScale) && !FHitTopLevel;
+    if (FUnlit.isNull() || FShownTop[0] < 0 || FShownTop[1] < 0 || !(Look() == FLook) || clips ||
+        g.BarHeight <= 0 || g.BarWidth <= 0) {
+        update();
+        return;
+    }
+    QRegion r = FPending;
+    for (int c = 0; c < 2; ++c) {
+        const int shown = FShownTop[c];
+        const int top = NextStep(g, c == 0 ? FLeftLev : FRightLev, c == 0 ? FFLL : FFRL).Top;
+        // An unchanged top still needs the paint that lets a falling bar go on falling.
+        const int y0 = g.Margin + std::min({top, shown, g.BarHeight - 1});
+        const int y1 = g.Margin + std::min(std::max(top, shown + 1), g.BarHeight);
+        r += QRect(c == 0 ? g.LeftX : g.RightX, y0, g.BarWidth, y1 - y0);
+    }
+    update(r);
 }
 
 void TSuLevelGraph2::SetBottom_dB(int AValue)
@@ -300,38 +345,33 @@ QImage TSuLevelGraph2::Render()
         FLit = bars ? Compose(true) : FUnlit;
         FImage = FUnlit.copy();
         FShownTop[0] = FShownTop[1] = -1;
+        FChanged = FImage.rect();
     }
     if (!bars) {
         FSettled = false;
         return FImage;
     }
 
-    const int range = FBottom_dB - FMax_dB;
     bool settled = true;
     const auto channel = [&](int ALev, int &ALast, int AX, int &AShownTop) {
-        double db = FBottom_dB - 1;
-        if (ALev > 0)
-            db = 20 * std::log10(ALev / FullScale);
-        const int lit = range == 0 ? h : h - int(std::lround((db - FMax_dB) * h / range));
-        if (lit >= ALast) {
-            ALast = lit;
-        } else {
-            ALast -= g.FallBack;
-            settled = false;
-        }
-        int top = std::max(h - ALast, 0);
-        if (!FSmoothLevel)
-            top = top / g.Step * g.Step;
+        const TStep step = NextStep(g, ALev, ALast);
+        ALast = step.Last;
+        settled = settled && !step.Falling;
+        const int top = step.Top;
         if (top == AShownTop)
             return;
-        // Rows above the lit top from the unlit picture, the rest from the lit one.
+        // Rows above the lit top from the unlit picture, the rest from the lit one; only
+        // those between the old top and the new one differ.
+        const int from = AShownTop < 0 ? 0 : std::min(AShownTop, top);
+        const int to = AShownTop < 0 ? h : std::min(std::max(AShownTop, top), h);
         const int x0 = std::max(AX, 0), x1 = std::min(AX + w, FImage.width());
-        const int y0 = std::max(m, 0), y1 = std::min(m + h, FImage.height());
+        const int y0 = std::max(m + from, 0), y1 = std::min(m + to, FImage.height());
         for (int y = y0; y < y1 && x1 > x0; ++y) {
             const QImage &src = y < m + top ? FUnlit : FLit;
             std::memcpy(reinterpret_cast<QRgb *>(FImage.scanLine(y)) + x0,
                         reinterpret_cast<const QRgb *>(src.constScanLine(y)) + x0, size_t(x1 - x0) * sizeof(QRgb));
         }
+        FChanged += QRect(x0, y0, x1 - x0, y1 - y0);
         AShownTop = top;
     };
     channel(FLeftLev, FFLL, g.LeftX, FShownTop[0]);
@@ -340,11 +380,15 @@ QImage TSuLevelGraph2::Render()
     return FImage;
 }
 
-void TSuLevelGraph2::paintEvent(QPaintEvent *)
+void TSuLevelGraph2::paintEvent(QPaintEvent *AEvent)
 {
+    FChanged = QRegion();
     const QImage img = Render();
     QPainter p(this);
-    p.drawImage(QPoint(0, 0), img);
+    const QRect r = AEvent->rect();
+    p.drawImage(r.topLeft(), img, r);
+    // Rows this paint changed outside its region go with the next one.
+    FPending = (FPending + FChanged) - AEvent->region();
 }
 
 void TSuLevelGraph2::mousePressEvent(QMouseEvent *AEvent)

@@ -2,14 +2,15 @@
 // A stereo peak meter: two vertical bars with a dB scale between them and a clip marker.
 // Levels are linear amplitudes (1.0 = full scale, more is allowed and latches HitTopLevel).
 // The bars rise at once and fall by a fifteenth of their height per paint. Each paint copies
-// the rows of the bars that changed into one off-screen image that goes to the screen in one
-// piece; the rest of the picture is drawn again only when its look (size, colours, scale,
+// the rows of the bars that changed into one off-screen image, and only those rows go to the
+// screen; the rest of the picture is drawn again only when its look (size, colours, scale,
 // clip flag) changes. The owner feeds it about 30 times a second; a level that did not change
 // paints nothing once the bars have come to rest. Main thread only.
 #include "core/signal.h"
 #include "core/uihelpers.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 
@@ -73,6 +74,9 @@ public:
     int FLL() const { return FFLL; }
     int FRL() const { return FFRL; }
 
+    // The last paint showed both bars where their levels put them (none still falling).
+    bool Settled() const { return FSettled; }
+
     // Levels and the shown heights to zero; the clip flag stays.
     void Reset();
 
@@ -135,6 +139,18 @@ private:
         bool operator==(const TLook &) const = default;
     };
     TLook Look() const;
+    // Where a bar's next paint puts it: its lit height, and its lit top as drawn.
+    struct TStep
+    {
+        int Last = 0;
+        int Top = 0;
+        bool Falling = false;
+    };
+    TStep NextStep(const TGeometry &AG, int ALev, int ALast) const;
+    // Asks for a paint of the rows the new levels change.
+    void UpdateBars();
+    QRegion FChanged; // what the last Render changed
+    QRegion FPending; // changed by a paint, not on the screen yet
     // The whole picture with both bars unlit or both lit to the top.
     QImage Compose(bool ALit) const;
     TLook FLook;

@@ -295,7 +295,12 @@ int TWatchdog::WatchPlayer()
     FindPlayerWindow();
     FFailures = 0;
     for (;;) {
-        Sleep(PingIntervalMs);
+        // A player that ends is seen at once through its process, not at the next ping:
+        // every second of that wait is dead air.
+        if (FPlayer.IsValid())
+            FPlayer.Wait(PingIntervalMs);
+        else
+            Sleep(PingIntervalMs);
         bool restart = false;
         const TPingOutcome outcome = Ping();
         FFailures = NextFailureCount(FFailures, outcome, &restart);

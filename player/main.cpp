@@ -42,8 +42,9 @@
 
 int main(int argc, char **argv)
 {
-    // The print window's browser control shares its drawing contexts with the windows.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No GL context shared from the start (Qt would make one at once, and with it map the
+    // display's GL drivers, some 50 MB on a software renderer): the web engine's loader
+    // makes the one its pages share when the first page is shown.
     QApplication app(argc, argv);
     // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
     vc::InstallAccessibleControls();

@@ -23,7 +23,7 @@ public:
     ~TXvfb() { Stop(); }
 
     // Starts Xvfb on a free display number; false with Error set when it cannot.
-    bool Start()
+    bool Start(const QString &AScreen = QStringLiteral("640x480x24"))
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
             Error = QStringLiteral("Xvfb is not installed (scripts/install-deps)");
@@ -37,7 +37,7 @@ public:
             FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             FServer.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"),
                                                    QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                                   QStringLiteral("0"), QStringLiteral("640x480x24")});
+                                                   QStringLiteral("0"), AScreen});
             if (!FServer.waitForStarted(5000))
                 continue;
             // Ready once its socket is there; it ends at once when another server won the number.

@@ -15,9 +15,11 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QMainWindow>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 
 namespace vc {
@@ -132,9 +134,18 @@ void InstallWidgetPresenters()
     SetMainScreenProvider([]() -> QScreen * {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return nullptr;
+        // Every paint that scales by the resolution asks: the main window found last is
+        // asked first while it is shown, instead of a walk over every top-level widget.
+        static QPointer<QWidget> last;
+        const bool main = QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (main && last && last->isVisible())
+            return last->screen();
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QMainWindow *>(w) && w->isVisible())
+            if (qobject_cast<QMainWindow *>(w) && w->isVisible()) {
+                if (main)
+                    last = w;
                 return w->screen();
+            }
         return nullptr;
     });
 }

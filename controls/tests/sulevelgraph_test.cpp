@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -204,6 +205,44 @@ TEST_F(LevelMeter, AnUnchangedLevelPaintsNothingOnceTheBarsRest)
     feed(0.f, 0.25f);
     EXPECT_GT(paints.Count, fallen);
     EXPECT_GT(Meter.FRL(), 0);
+}
+
+// A new level repaints the rows of the bars between the old top and the new one, never the
+// scale and frames; what reaches the window is the whole picture all the same.
+TEST_F(LevelMeter, ANewLevelRepaintsOnlyTheRowsItChanges)
+{
+    Meter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Meter));
+    vctest::TPaintCounter paints(&Meter);
+    const auto feed = [&](float AL, float AR) {
+        Meter.SetLevelL(AL);
+        Meter.SetLevelR(AR);
+        QApplication::processEvents();
+    };
+    for (int i = 0; i < 20; ++i)
+        feed(0.5f, 0.5f);
+    const QRect left(G.LeftX, G.Margin, G.BarWidth, G.BarHeight), right(G.RightX, G.Margin, G.BarWidth, G.BarHeight);
+    const int before = Meter.FLL();
+    paints.Region = QRegion();
+    feed(0.9f, 0.5f);
+    ASSERT_GT(paints.Region.rectCount(), 0);
+    EXPECT_TRUE(paints.Region.subtracted(QRegion(left) + right).isEmpty()) << "inside the bars";
+    const QRect l = paints.Region.intersected(left).boundingRect();
+    EXPECT_LE(l.height(), Meter.FLL() - before + G.Step) << "the rows the rise lit";
+    EXPECT_LE(paints.Region.intersected(right).boundingRect().height(), 1) << "the right bar did not move";
+
+    // Falls and rises in both bars, each painting its rows only: the window shows what
+    // one whole paint of the end state shows.
+    for (float level : {0.2f, 0.0f, 0.7f, 0.1f, 0.0f, 0.0f, 0.3f})
+        for (int i = 0; i < 4; ++i)
+            feed(level, 0.6f - level / 2);
+    for (int i = 0; i < 20; ++i)
+        feed(0.3f, 0.45f);
+    ASSERT_TRUE(Meter.Settled());
+    const QImage shown = Meter.screen()->grabWindow(Meter.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = Meter.Render().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), whole.size());
+    EXPECT_TRUE(shown == whole);
 }
 
 TEST_F(LevelMeter, SegmentsAgainstSmooth)

@@ -320,7 +320,7 @@ TEST_F(Guard, AnAnswerOfZeroRestartsThePlayerAtTheFirstPing)
     EXPECT_EQ(guard->state(), QProcess::Running);
 }
 
-TEST_F(Guard, AKilledPlayerIsRestartedAtTheNextPing)
+TEST_F(Guard, AKilledPlayerIsRestartedAsItEnds)
 {
     QProcess *player = StartPlayer();
     QProcess *guard = StartGuard({QString::number(player->processId()), standin});

@@ -94,6 +94,11 @@ int TextRoom(const QLabel *ALabel, const QString &AWidest)
 
 void SetTransparent(QLabel *ALabel, bool ATransparent)
 {
+    // The main timer asks every tick: a style sheet set again, even an empty one, polishes
+    // and repaints the label, so only a change is applied.
+    if (ALabel->autoFillBackground() == !ATransparent &&
+        ALabel->styleSheet().isEmpty() == ATransparent)
+        return;
     ALabel->setAutoFillBackground(!ATransparent);
     ALabel->setStyleSheet(ATransparent ? QString() : QStringLiteral("QLabel { background: #FF8080; }"));
 }
@@ -189,7 +194,12 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     NPBar->SetVisMode(Ini().NowPlayingVis);
     // The meter thread measures the spectrum only while the bar shows it.
     vc::VisValues().BarMode = NPBar->VisMode();
-    vc::VisValues().OnSpectrum.connect(NPBar, [bar = NPBar] { vc::ShowSpectrum(*bar, vc::VisValues().FFT); });
+    vc::VisValues().OnSpectrum.connect(NPBar, [bar = NPBar] {
+        // A bar that is not painted never moves: at rest as well.
+        vc::VisValues().SpectrumAtRest =
+            bar->VisMode() != TNPVisMode::visSpectrum || !bar->isVisible() || bar->SpectrumSettled();
+        vc::ShowSpectrum(*bar, vc::VisValues().FFT);
+    });
     // The relay's status line across the bar's top, hidden while it says nothing; its hint
     // is the relayed title.
     lbRelayStatus = bold(label("lbRelayStatus", QString(), NPBar));
@@ -759,9 +769,14 @@ void TForm1::LayoutNowPlayingPanes()
     const int counterTop = npBottom + g.RemainingOffset;
     // Room for an hour-long track's counter.
     const int elapsed = TextRoom(edToEnd2, QStringLiteral("00:00:00.0\u202F"));
-    edToEnd2->setGeometry(0, counterTop, elapsed, g.CounterHeight);
+    // A fixed size: a new counter text (ten a second) then asks for no layout pass.
+    const auto place = [](QLabel *ALabel, const QRect &AAt) {
+        ALabel->setFixedSize(AAt.size());
+        ALabel->move(AAt.topLeft());
+    };
+    place(edToEnd2, QRect(0, counterTop, elapsed, g.CounterHeight));
     const int remaining = TextRoom(EdToEnd, QStringLiteral("- 00:00:00.0\u202F"));
-    EdToEnd->setGeometry(w - remaining, counterTop, remaining, g.CounterHeight);
+    place(EdToEnd, QRect(w - remaining, counterTop, remaining, g.CounterHeight));
     lbAutoIntro->setGeometry(edToEnd2->geometry().right() + px(6), counterTop, lbAutoIntro->sizeHint().width(),
                              g.CounterHeight);
     const QSize nodb = lbNoDatabase->sizeHint(), weather = imgAccuWeather->sizeHint();

@@ -336,7 +336,12 @@ QList<TSuLevelGraph2 *> TForm1::LevelMeters() const
 void TForm1::UpdateLevelMeters()
 {
     VC_ASSERT_MAIN_THREAD();
-    const vc::TVisValues &v = vc::VisValues();
+    vc::TVisValues &v = vc::VisValues();
+    // As the last paints left them; a meter that is not painted never moves.
+    bool rest = true;
+    for (TSuLevelGraph2 *m : LevelMeters())
+        rest = rest && (!m->isVisible() || m->Settled());
+    v.LevelsAtRest = rest;
     for (TSuLevelGraph2 *m : LevelMeters()) {
         m->SetLevelL(v.LevelL);
         m->SetLevelR(v.LevelR);

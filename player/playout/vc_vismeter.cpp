@@ -25,6 +25,9 @@ std::atomic<int32_t> GVisRMSMode{0};
 TVisTickWait GVisTickWait;
 
 constexpr int TickMs = 33;
+// While the levels stay as they are, the hand-over that refreshes the thread's copies of the
+// main thread's state (the bar's mode, the local echo) still comes every this many ticks.
+constexpr int StateRefreshTicks = 8;
 constexpr float LevelWindowSec = 0.03f;
 constexpr uint32_t StreamFlags = BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT;
 
@@ -113,6 +116,12 @@ void TVisTimer::SpectrumHandOver()
     v.OnSpectrum();
 }
 
+void TVisTimer::BothHandOver()
+{
+    LevelHandOver();
+    SpectrumHandOver();
+}
+
 void TVisTimer::Execute()
 {
     pthread_setname_np(pthread_self(), "VisUpdate");
@@ -140,6 +149,11 @@ void TVisTimer::Execute()
     FFTData.assign(size_t(fft.Values), 0.0f);
 
     bool micApplied = false;
+    // What the last hand-overs gave the main thread.
+    std::vector<float> sentLevels, sentFFT;
+    sentFFT.reserve(FFTData.size());
+    int stateSent = -1;
+    bool spectrumSent = false;
     for (int tick = 0; !Terminated(); ++tick) {
         if (LocalMuteState != micApplied && micSplit) {
             if (LocalMuteState)
@@ -148,16 +162,34 @@ void TVisTimer::Execute()
                 BASS_Mixer_ChannelRemove(micSplit);
             micApplied = LocalMuteState;
         }
+        // A hand-over wakes the main thread: none when nothing changed since the last one
+        // (silence, a stopped player), and the levels and the spectrum of a tick in one.
+        bool spectrum = false;
         if (VisModeState == TNPVisMode::visSpectrum) {
             if (BASS_ChannelGetData(meter, FFTData.data(), fft.Request) == DWORD(-1))
                 std::fill(FFTData.begin(), FFTData.end(), 0.0f);
-            HandOver(&TVisTimer::SpectrumHandOver);
+            spectrum = !spectrumSent || FFTData != sentFFT || !VisValues().SpectrumAtRest.load();
         }
         const DWORD flags = BASS_LEVEL_STEREO | (GVisRMSMode.load() == 1 ? BASS_LEVEL_RMS : 0);
         if (!BASS_ChannelGetLevelEx(meter, Levels.data(), LevelWindowSec, flags))
             Levels.assign(2, 0.0f);
-        if (tick % 2 == 0)
+        const bool levels =
+            tick % 2 == 0 && (tick - stateSent >= StateRefreshTicks || stateSent < 0 || Levels != sentLevels ||
+                              !VisValues().LevelsAtRest.load());
+        if (levels && spectrum)
+            HandOver(&TVisTimer::BothHandOver);
+        else if (levels)
             HandOver(&TVisTimer::LevelHandOver);
+        else if (spectrum)
+            HandOver(&TVisTimer::SpectrumHandOver);
+        if (levels) {
+            sentLevels = Levels;
+            stateSent = tick;
+        }
+        if (spectrum) {
+            sentFFT = FFTData;
+            spectrumSent = true;
+        }
         if (tick % 3 == 0) {
             // Whatever piled up would put the display behind the sound.
             if (mainSplit)

@@ -1,7 +1,7 @@
 #pragma once
 // The level meters and the spectrum: one worker thread taps the main mix (or a line input)
 // through a decoding mixer of its own on the no-sound device, measures every 33 ms and hands
-// the numbers to the main thread, where the window's meters and now-playing bar read them.
+// the numbers that changed to the main thread, where the window's meters and now-playing bar read them.
 // The audio path is never driven by it: the main and microphone mixers are read through
 // slave splitters, which only see what the outputs already pulled.
 #include "core/services.h" // TNPVisMode, TNPVisSource
@@ -29,6 +29,11 @@ struct TVisValues
     std::vector<float> FFT;
     // The now-playing bar's display mode; the spectrum is measured only in visSpectrum.
     TNPVisMode BarMode = TNPVisMode::visNone;
+    // Set by the window: its meters and its spectrum were at rest (no bar still falling)
+    // when the last hand-over reached them. While they are, unchanged numbers are not
+    // handed over; a falling bar needs the hand-overs that drive its fall.
+    std::atomic<bool> LevelsAtRest{false};
+    std::atomic<bool> SpectrumAtRest{false};
     vc::Signal<> OnLevels;   // after a level hand-over
     vc::Signal<> OnSpectrum; // after a complete spectrum hand-over: repaint
 
@@ -69,6 +74,7 @@ protected:
 private:
     void LevelHandOver();
     void SpectrumHandOver();
+    void BothHandOver();
     bool HandOver(void (TVisTimer::*AProc)());
 
     TAudio *FAudio;

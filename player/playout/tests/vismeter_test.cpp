@@ -155,6 +155,8 @@ protected:
         vc::SetVisTickWait({});
         vc::SetVisRMSMode(false);
         vc::VisValues().WindowAttached = false;
+        vc::VisValues().LevelsAtRest = false;
+        vc::VisValues().SpectrumAtRest = false;
         vc::VisValues().Reset();
         if (Sine)
             BASS_StreamFree(Sine);
@@ -277,6 +279,44 @@ TEST_F(VisMeter, NoSpectrumUnlessTheBarShowsIt)
     EXPECT_EQ(spectra, 0);
     EXPECT_NEAR(vc::VisValues().LevelL, 0.5, 0.01);
 }
+
+// Each hand-over wakes the main thread: with the window's meters and spectrum at rest,
+// numbers that did not change are not handed over (but for the settings' refresh every
+// eighth tick); a change, or a bar still falling, is.
+struct TQuietCase
+{
+    const char *Name;
+    float Amp;       // of the sine in the mix, 0 silence
+    bool AtRest;     // what the window says of its meters and spectrum
+    int Levels;      // level hand-overs in ticks 1 to 8
+    int Spectra;     // spectrum hand-overs in ticks 1 to 8
+};
+
+class VisMeterQuiet : public VisMeter, public ::testing::WithParamInterface<TQuietCase>
+{
+};
+
+TEST_P(VisMeterQuiet, HandsOverOnlyWhatChanged)
+{
+    const TQuietCase c = GetParam();
+    vc::VisValues().LevelsAtRest = c.AtRest;
+    vc::VisValues().SpectrumAtRest = c.AtRest;
+    Make(48000, 997, c.Amp); // not a whole number of periods a tick: every tick's numbers differ
+    Tick(); // the first numbers of the sound (or of silence) after tick 0's
+    int levels = 0, spectra = 0;
+    vc::ScopedConnection l = vc::VisValues().OnLevels.connect([&] { ++levels; });
+    vc::ScopedConnection s = vc::VisValues().OnSpectrum.connect([&] { ++spectra; });
+    for (int i = 2; i <= 9; ++i)
+        Tick();
+    EXPECT_EQ(levels, c.Levels);
+    EXPECT_EQ(spectra, c.Spectra);
+}
+
+INSTANTIATE_TEST_SUITE_P(, VisMeterQuiet,
+                         ::testing::Values(TQuietCase{"SilenceAtRest", 0.0f, true, 1, 0},
+                                           TQuietCase{"SilenceStillFalling", 0.0f, false, 4, 8},
+                                           TQuietCase{"SoundAtRest", 0.5f, true, 4, 8}),
+                         playouttest::CaseName<TQuietCase>);
 
 // With the local echo off the microphone is not in the main mix: the meters add it.
 TEST_F(VisMeter, MicrophoneJoinsWithinTwoTicksWhenLocalEchoIsOff)
