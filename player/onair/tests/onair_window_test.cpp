@@ -622,6 +622,31 @@ TEST_F(OnAir, NotificationsOfTheRealControl)
     MainPlayback->Options().SetBreak(false);
 }
 
+// A track that starts while the track-information panel shows it: its play count and date
+// changed, so the panel is read again; another focused row is left as it is.
+TEST_F(OnAir, TheInformationPanelRereadsTheTrackThatStarted)
+{
+    Form->CurrentTrackInTI->setChecked(false);
+    for (const int focused : {0, 1}) {
+        SCOPED_TRACE(focused);
+        TPlaylist &pl = List({Track(QStringLiteral("c1"), 3000), Track(QStringLiteral("c2"), 3000)});
+        Profile()->PlaylistTabs->Clear();
+        Profile()->PlaylistTabs->Add();
+        TListFrame frame(&pl);
+        TOneTab tabs(&frame);
+        PlaybackControl->SetPageControl(&tabs);
+        PlaybackControl->InitPage(&frame);
+        frame.Focused = focused;
+        Form->tmrUpdateTagInfo.stop();
+        Play(pl);
+        EXPECT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(0));
+        EXPECT_EQ(Form->tmrUpdateTagInfo.isActive(), focused == 0);
+        PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+        Pump();
+        PlaybackControl->SetPageControl(nullptr);
+    }
+}
+
 TEST_F(OnAir, SelectionAndBreakRowsOfThePlayingTab)
 {
     TPlaylist &pl = List({Track(QStringLiteral("b1"), 2000), Track(QStringLiteral("b2"), 2000),
