@@ -507,7 +507,10 @@ void TAudio::InitRegular(int ASlot, TOutputDevice *D, uint32_t AMixer)
     CheckBassError();
     BASS_SetConfig(BASS_CONFIG_BUFFER, DWORD(D->BufSize));
     CheckBassError();
-    if (idx == 0)
+    // The no-sound device plays nothing, but its clock pulls what plays on it: a mixer of
+    // a slot's own (pre-listen) then keeps time without a sound card. The main mixer is
+    // never put there, as the stream reader already pulls it.
+    if (idx == 0 && AMixer == FMainMixer)
         return;
     const uint32_t h = BASS_Split_StreamCreate(AMixer, D->Speakers | BASS_SAMPLE_FLOAT, nullptr);
     CheckBassError();

@@ -383,7 +383,7 @@ public:
     // Play reports and now-playing export; a leading "\" marks a path in the data folder
     int ReportAPITimeout = 30;
     bool MakeReport = true;
-    QString sReportFolder = QStringLiteral("\\Report/");
+    QString sReportFolder = QStringLiteral("\\Report\\");
     bool bEnableExport = true;
     int iExportFormat = 2;
     int ExportFormat = 0;
@@ -493,7 +493,7 @@ public:
     QString StatusRelayURL;
 
     // Voice-over, teasers, automatic intros and sweepers
-    QString VoiceTracksFolder = QStringLiteral("\\VoiceTracks/");
+    QString VoiceTracksFolder = QStringLiteral("\\VoiceTracks\\");
     bool SweeperDebugLog = false;
     int VOFadeIn = 400;
     int VOMix = 500;

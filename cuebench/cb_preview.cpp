@@ -42,19 +42,11 @@ void FreePreviewAudio()
     GAudio = nullptr;
 }
 
-bool PreviewDeviceSet(int AMethod, int ADeviceIdx)
-{
-    if (AMethod < 0)
-        return false;
-    return AMethod != vc::DeviceMethodDirectSound || ADeviceIdx != 0;
-}
-
 bool PreviewDeviceSet(const TOutputDevice &ADevice)
 {
-    // The no-sound device plays nothing, whatever the method says.
-    if (ADevice.IsNoSound() || ADevice.DeviceID == TSoundDevice::DecodeDeviceID)
-        return false;
-    return PreviewDeviceSet(ADevice.Method, ADevice.Method == vc::DeviceMethodDirectSound ? ADevice.GetDeviceIdx() : 0);
+    // The no-sound device counts: it keeps time without a sound card, so a Test runs there
+    // in silence.
+    return ADevice.Method >= 0;
 }
 
 int64_t PreviewStartMs(int APoint, int64_t AGivenMs, int64_t ALabelPos)

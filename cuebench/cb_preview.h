@@ -22,9 +22,7 @@ constexpr int kPreviewPlayButton = 20; // Test index of the waveform's play butt
 constexpr int kPreviewFromCursor = -2; // a start position: the cursor
 constexpr int kPreviewEndLead = 5000;  // a Test of End starts this long before it
 
-// Whether output 2 has a pre-listen device: a method other than the regular one (and
-// not a negative one), or the regular method on a device other than 0, the no-sound one.
-bool PreviewDeviceSet(int AMethod, int ADeviceIdx);
+// Whether output 2 has a pre-listen device: any method but none, the no-sound device too.
 bool PreviewDeviceSet(const TOutputDevice &ADevice);
 
 // Where a Test of APoint starts (ms): End 5 s before End (not before 0); Fade In and the

@@ -201,6 +201,8 @@ private:
     void CreateAudio();
     // The editor's help topic (F1, the Help button, a warning's Help).
     static void ShowEditorHelp();
+    // String 35 with the device's code, when it has one, and a Help button.
+    void ShowPreviewDeviceWarning();
     void FreeAudio();
     QWidget *CreatePreviewRow();
     void StartFadeOut();
@@ -256,6 +258,8 @@ private:
     std::unique_ptr<TPlayback> FPlayback;
     std::unique_ptr<TPlaybackEngine> FPreview;
     int FBufSize = 0;
+    // What output 2 reported when this window opened it (0: opened).
+    uint32_t FPreviewInitCode = 0;
     QTimer *FPreviewTimer = nullptr;
     double FZoom = 5.0;
     // Measurements still running end before the window goes.

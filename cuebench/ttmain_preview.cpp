@@ -71,13 +71,21 @@ void TForm2::CreateAudio()
     }
     FPlayback = std::make_unique<TPlayback>(FPreviewMixer, nullptr, [] { return NowInTimeZone(); });
     FPlayback->SetPlayerSettings(PlayerIni());
+    FPreviewInitCode = 0;
     if (pre && PreviewDeviceSet(*pre)) {
         const TSplitterArray outs = FAudio->Outputs();
-        const uint32_t code = outs.size() > size_t(kPreviewSlot) ? outs[kPreviewSlot].InitResult : 0;
-        if (code != 0)
-            MyMessageBoxWithHelp(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(code),
-                                 QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING, &TForm2::ShowEditorHelp);
+        FPreviewInitCode = outs.size() > size_t(kPreviewSlot) ? outs[kPreviewSlot].InitResult : 0;
+        if (FPreviewInitCode != 0)
+            ShowPreviewDeviceWarning();
     }
+}
+
+void TForm2::ShowPreviewDeviceWarning()
+{
+    QString text = InterfaceString(35);
+    if (FPreviewInitCode != 0)
+        text += QStringLiteral(" Code: ") + QString::number(FPreviewInitCode);
+    MyMessageBoxWithHelp(text, QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING, &TForm2::ShowEditorHelp);
 }
 
 void TForm2::FreeAudio()
@@ -236,9 +244,9 @@ void TForm2::Preview(int AIndex, int64_t APos)
     TSystemIni *sys = FAudio ? FAudio->SystemIni() : nullptr;
     const TOutputDevice *pre =
         sys && sys->OutputDevice->Count() > kPreviewSlot ? sys->OutputDevice->Items(kPreviewSlot) : nullptr;
-    if (!pre || !PreviewDeviceSet(*pre)) {
-        MyMessageBoxWithHelp(InterfaceString(35), QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING,
-                             &TForm2::ShowEditorHelp);
+    // A device that did not open would take the track without a sound and without time.
+    if (!pre || !PreviewDeviceSet(*pre) || FPreviewInitCode != 0) {
+        ShowPreviewDeviceWarning();
         return;
     }
 

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QMessageBox>
@@ -66,6 +68,16 @@ int ShowWidgetMessageBox(const QString &Text, const QString &Caption, int Flags)
             box.setEscapeButton(box.button(b.b));
     if (Flags & (MB_TOPMOST | MB_SYSTEMMODAL))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A short text makes a box too narrow for its caption in the title bar ("Close…acast"):
+    // the box is as wide as the caption and the title bar's icon and buttons.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        QFont title = box.font();
+        title.setBold(true);
+        const QFontMetrics fm(title);
+        grid->addItem(new QSpacerItem(fm.horizontalAdvance(Caption) + 8 * fm.height(), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     // The error output says what waits for an answer: a program with no one at its screen
     // is seen to wait there.
     LogMessageBox(Text, Caption, Flags);

@@ -167,7 +167,7 @@ TEST_F(PlayerIniFile, FreshInstallationWritesExactlyTheseKeys)
          {"  MicPrebuffer = 0.090000000000000000\r\n", "  TimeZoneS = '0'\r\n", "  TrackListSelectTimeout = 3000\r\n",
           "  RelaySilenceThreshold = -65.000000000000000000\r\n", "  StrNowPlayingEmpty = ''\r\n",
           "  NowPlayingVis = visSpectrum\r\n", "  VisSource = vsAudioMix\r\n", "  EmailService = esHosted\r\n",
-          "  sReportFolder = '\\Report/'\r\n", "  ShowTrackNumberInReport = False\r\n",
+          "  sReportFolder = '\\Report\\'\r\n", "  VoiceTracksFolder = '\\VoiceTracks\\'\r\n", "  ShowTrackNumberInReport = False\r\n",
           "  SwDoNotRepeatTrackTime = 360\r\n", "  HTTPReq = <>\r\n", "  RemoteUsers = <>\r\n",
           "  MicDSPList = <>\r\n", "  DTMFThreshold = 0.050000000000000000\r\n",
           "  SAEncoderCmdLine = 'lame.exe -r -s %SR -b 160 -a -m s - ::s'\r\n"})

@@ -145,20 +145,17 @@ protected:
     }
 };
 
-TEST(PreviewRules, APreListenDeviceIsSetUnlessItIsTheNoSoundOneOrNone)
+TEST(PreviewRules, APreListenDeviceIsSetUnlessItsMethodIsNone)
 {
-    struct TCase { int Method, Idx; bool Set; } cases[] = {
-        {-1, 0, false}, {-1, 3, false}, {0, 0, false}, {0, 1, true}, {0, 4, true},
-        {1, 0, true}, {1, 2, true}, {2, 0, true}, {2, 1, true},
+    struct TCase { int Method; const char *Id; bool Set; } cases[] = {
+        {-1, "", false}, {-1, ":decode", false}, {0, ":decode", true}, {1, ":decode", true},
+        {0, "hw:1,0", true}, {1, ":default", true}, {2, "system", true},
     };
-    for (const TCase &c : cases)
-        EXPECT_EQ(PreviewDeviceSet(c.Method, c.Idx), c.Set) << "method " << c.Method << " device " << c.Idx;
-    // A slot on ":decode" is the no-sound device whatever its method.
-    TOutputDevice d;
-    d.DeviceID = TSoundDevice::DecodeDeviceID;
-    for (int m : {0, 1, 2}) {
-        d.Method = m;
-        EXPECT_FALSE(PreviewDeviceSet(d)) << "method " << m;
+    for (const TCase &c : cases) {
+        TOutputDevice d;
+        d.Method = c.Method;
+        d.DeviceID = QLatin1String(c.Id);
+        EXPECT_EQ(PreviewDeviceSet(d), c.Set) << "method " << c.Method << " device " << c.Id;
     }
 }
 
@@ -324,27 +321,57 @@ TEST_F(PreviewWindow, HookInStopsAtHookOutAndSetWhilePlayingLandsABufferEarlier)
     EXPECT_EQ(f->Waveform->Labels[cpIntro]->Pos, 2000);
 }
 
-TEST_F(PreviewWindow, WithoutAPreListenDeviceNothingPlays)
+// Output 2 on the no-sound device (a computer without a sound card): Test plays in silence
+// and its time runs; with no device, or one that did not open, Test warns and plays nothing
+// rather than sit on a frozen time.
+TEST_F(PreviewWindow, TestPlaysOnTheNoSoundDeviceAndWarnsWithoutAWorkingOne)
 {
-    TOutputDevice *d = SystemIni()->OutputDevice->Items(kPreviewSlot);
-    d->DeviceID = TSoundDevice::DecodeDeviceID;
-    d->DeviceName2.clear();
-    auto f = Open(Track("nodevice.wav", 2));
-    ASSERT_TRUE(Boxes.empty()) << Boxes[0].Text.toStdString();
-    f->btnPlay->click();
-    EXPECT_EQ(f->PreviewEngine(), nullptr);
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Caption, "Preview device");
-    EXPECT_EQ(Boxes[0].Text, "Unable to initialize playback device for preview (PFL). Please click the Help button for "
-                             "more information. ");
+    const QString warning = QStringLiteral("Unable to initialize playback device for preview (PFL). Please click the "
+                                           "Help button for more information. ");
+    struct TCase { int Method; const char *Id; bool Plays; bool WarnsAtOpen; } cases[] = {
+        {vc::DeviceMethodDirectSound, ":decode", true, false},
+        {vc::DeviceMethodWasapi, ":decode", true, false},
+        {vc::DeviceMethodNone, "", false, false},
+        {vc::DeviceMethodDirectSound, "vcgonecard", false, true},
+    };
+    int n = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string("method ") + std::to_string(c.Method) + " device " + c.Id);
+        TOutputDevice *d = SystemIni()->OutputDevice->Items(kPreviewSlot);
+        d->Method = c.Method;
+        d->DeviceID = d->DeviceName2 = QLatin1String(c.Id);
+        d->DevType = TOutputDevType::odRegular; // as the settings store slot 2
+        Boxes.clear();
+        auto f = Open(Track(QStringLiteral("device%1.wav").arg(n++), 20));
+        ASSERT_EQ(Boxes.size(), c.WarnsAtOpen ? 1u : 0u) << (Boxes.empty() ? "" : Boxes[0].Text.toStdString());
+        if (c.WarnsAtOpen)
+            EXPECT_TRUE(Boxes[0].Text.startsWith(warning + " Code: ")) << Boxes[0].Text.toStdString();
+        Boxes.clear();
+        f->btnPlay->click();
+        if (c.Plays) {
+            EXPECT_TRUE(Boxes.empty()) << Boxes[0].Text.toStdString();
+            ASSERT_TRUE(f->PreviewPlaying());
+            const QString first = f->lbTime->text();
+            EXPECT_TRUE(vctest::waitUntil([&] { return f->PreviewEngine() && f->PreviewEngine()->GetPlaybackPos() >= 300; }, 10000))
+                << "the time runs on the no-sound device";
+            EXPECT_TRUE(vctest::waitUntil([&] { return f->lbTime->text() != first; }, 5000)) << first.toStdString();
+            f->StopPreview();
+        } else {
+            EXPECT_EQ(f->PreviewEngine(), nullptr);
+            ASSERT_EQ(Boxes.size(), 1u);
+            EXPECT_EQ(Boxes[0].Caption, "Preview device");
+            if (c.WarnsAtOpen)
+                EXPECT_TRUE(Boxes[0].Text.startsWith(warning + " Code: ")) << Boxes[0].Text.toStdString();
+            else
+                EXPECT_EQ(Boxes[0].Text, warning);
+        }
+    }
 }
 
 // The warning's Help button opens the editor's help page and brings the warning back.
 TEST_F(PreviewWindow, TheDeviceWarningsHelpOpensTheEditorsTopic)
 {
-    TOutputDevice *d = SystemIni()->OutputDevice->Items(kPreviewSlot);
-    d->DeviceID = TSoundDevice::DecodeDeviceID;
-    d->DeviceName2.clear();
+    SystemIni()->OutputDevice->Items(kPreviewSlot)->Method = vc::DeviceMethodNone;
     const QString help = QFileInfo(GetHelpFileName()).absolutePath() + QStringLiteral("/help/");
     ASSERT_TRUE(QDir().mkpath(help));
     for (const char *page : {"index.htm", "cuebench.htm"})

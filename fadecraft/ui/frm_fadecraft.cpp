@@ -293,15 +293,12 @@ void TForm4::InitAudio()
         PlayerIni());
     BASS_SetDevice(0);
     int rate = sys ? sys->MixerFreq : 48000;
-    int method = -1, device = -1;
-    if (sys && sys->OutputDevice->Count() > 2) {
+    if (sys && sys->OutputDevice->Count() > 2)
         rate = sys->OutputDevice->Items(2)->SampleFreq;
-        method = sys->OutputDevice->Items(2)->Method;
-        device = sys->OutputDevice->Items(2)->GetDeviceIdx();
-    }
     FPreviewMixer = BASS_Mixer_StreamCreate(DWORD(rate), 2, BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE);
     if (!FPreviewMixer) {
         NoPreviewDevice = true;
+        FNoPreviewReason = InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(BASS_ErrorGetCode());
         return;
     }
     FAudio->InitOutput(2, FPreviewMixer);
@@ -311,15 +308,16 @@ void TForm4::InitAudio()
     if (FLatency < 0 || FLatency > 10000)
         FLatency = 100;
     const uint32_t result = FAudio->Outputs().size() > 2 ? FAudio->Outputs().at(2).InitResult : 0;
+    // The no-sound device is a preview device too: without a sound card the preview runs
+    // in silence with its cursor moving.
     NoPreviewDevice = false;
+    FNoPreviewReason.clear();
     if (result != 0) {
+        FNoPreviewReason = InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(result);
         // The box stays until it is answered; its Help button opens the pre-listen topic.
-        MyMessageBoxWithHelp(InterfaceString(35) + QStringLiteral(" Code: ") + QString::number(result),
-                             QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING, [this] { WMHelp(); },
-                             [this] { return FClosing; });
+        MyMessageBoxWithHelp(FNoPreviewReason, QStringLiteral("Preview device"), MB_OK | MB_ICONWARNING,
+                             [this] { WMHelp(); }, [this] { return FClosing; });
         NoPreviewDevice = true;
-    } else if (method == 0 && device == 0) {
-        NoPreviewDevice = true; // the no-sound device: nothing would be heard
     }
     LoadBassPlugins(AppDir() + QStringLiteral("plugins"), false);
     FPreview = std::make_unique<TPreview>(FPreviewMixer);
@@ -493,8 +491,11 @@ void TForm4::WaveformsReady(uint64_t AGeneration)
     }
     pnSplit[1]->setVisible(n == 3);
     lev[2]->setVisible(n == 3);
-    Button1->setEnabled(!NoPreviewDevice);
-    Button2->setEnabled(!NoPreviewDevice);
+    // Greyed buttons say why (a disabled button still shows its tip).
+    for (QPushButton *b : {Button1, Button2}) {
+        b->setEnabled(!NoPreviewDevice);
+        b->setToolTip(NoPreviewDevice ? FNoPreviewReason : QString());
+    }
     FProgressTimer->stop();
     pbLoading->hide();
     VerticalLayout();

@@ -135,6 +135,7 @@ private:
     int FLevelTrack = -1;
     bool FShown = false, FLoaded = false, FClosing = false;
     bool NoPreviewDevice = true;
+    QString FNoPreviewReason; // why the preview is off, shown on its greyed buttons
     int FExitCode = 0;
     TSuPosSave *FPosSave = nullptr;
     QTimer *TimeLabelsUpdate, *tmrLevChange, *tmrVolHint, *FReplyTimer, *FProgressTimer;

@@ -229,7 +229,7 @@ TCheckUpdateFrm::TCheckUpdateFrm(QWidget *AParent) : QDialog(AParent)
     Panel1->setObjectName(QStringLiteral("Panel1"));
     lbRes = new QLabel(QStringLiteral("lbRes"), Panel1);
     lbRes->setObjectName(QStringLiteral("lbRes"));
-    lbRes->setWordWrap(true);
+    lbRes->setWordWrap(true); // the error texts are wider than the fixed dialog
     btInstall = new QPushButton(QStringLiteral("Install the latest version"), Panel1);
     btInstall->setObjectName(QStringLiteral("btInstall"));
     SuUrlLabel2 = new QPushButton(QStringLiteral("What's new"), Panel1);

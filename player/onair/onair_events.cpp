@@ -126,6 +126,12 @@ void TForm1::PlaybackEvent(TPlaybackControl *ASender, TPlaybackNotifyType AEvent
             if (isVisible() && CurrentTrackInTI->isChecked() && !Selectionfollowsplayback1->isChecked()) {
                 tmrUpdateTagInfo.stop();
                 OnUpdateTagInfo();
+            } else if (IPlaylistFrame *shown = pc ? pc->PlaylistFr() : nullptr;
+                       shown && shown->Playlist() && shown->FocusedRow() >= 0
+                       && shown->FocusedRow() < shown->Playlist()->Count()
+                       && shown->Playlist()->GetPlaylistItem(shown->FocusedRow()) == item) {
+                // The panel shows the track that started: its play count and date just changed.
+                tmrUpdateTagInfo.start();
             }
             if (fr) {
                 fr->InvalidateRows();

@@ -48,15 +48,6 @@ QFont ScaledFont(const TFont &AFont, int ADpi, int ASavedDpi)
     return f;
 }
 
-QChar IconGlyph(int AIndex)
-{
-    // Track, played, scheduled, scheduled played, pre-listen, delete, play, stop, comment,
-    // clock, track editor, segue, pause.
-    static const char16_t GGlyphs[] = {u'\u266A', u'\u2713', u'\u23F0', u'\u2714', u'\u260A', u'\u2715', u'\u25B6',
-                                       u'\u25A0', u'\u270E', u'\u23F2', u'\u2702', u'\u21C4', u'\u23F8'};
-    return AIndex >= 0 && AIndex < int(std::size(GGlyphs)) ? QChar(GGlyphs[AIndex]) : QChar();
-}
-
 // The baseline of one line centred in ARect.
 qreal CenteredBaseline(const QFontMetricsF &AMetrics, const QRect &ARect)
 {
@@ -64,6 +55,16 @@ qreal CenteredBaseline(const QFontMetricsF &AMetrics, const QRect &ARect)
 }
 
 } // namespace
+
+QChar IconGlyph(int AIndex)
+{
+    // Track, played, scheduled, scheduled played, pre-listen, delete, play, stop, comment,
+    // clock, track editor, segue, pause; all in DejaVu Sans (the clock faces and the pause
+    // bars of the emoji block are in no font a desktop usually has).
+    static const char16_t GGlyphs[] = {u'\u266A', u'\u2713', u'\u25F7', u'\u2714', u'\u260A', u'\u2715', u'\u25B6',
+                                       u'\u25A0', u'\u270E', u'\u25F4', u'\u2702', u'\u21C4', u'\u2225'};
+    return AIndex >= 0 && AIndex < int(std::size(GGlyphs)) ? QChar(GGlyphs[AIndex]) : QChar();
+}
 
 TColor PlaylistRowBackground(const TPlaylist &APlaylist, const TPlaylistItem &AItem, bool ASearchMatch)
 {

@@ -38,6 +38,8 @@ TPlaylistTextLook PlaylistRowText(const TPlaylist &APlaylist, const TPlaylistIte
 
 // Icon of a cell (the image list's index), -1 for none.
 int PlaylistImageIndex(const TPlaylistItem &AItem, int ACol, int AMainColumn);
+// The character drawn for an icon index; a null one beyond the list.
+QChar IconGlyph(int AIndex);
 
 // Five stars, grey, then filled in AColor to half a star per rating point. A cell too
 // narrow for them shows the number. True when stars were drawn.

@@ -184,9 +184,6 @@ QString PrelistenDeviceProblem(const TOutputDevicesList &ADevices, const vc::TSo
     const TOutputDevice *pre = ADevices.Count() > PrelistenSlot ? ADevices.Items(PrelistenSlot) : nullptr;
     if (!pre || pre->Method < 0 || pre->DevType == TOutputDevType::odNotUsed)
         return QStringLiteral("No sound device is chosen for pre-listen: the \"Prelisten\" output is not set up.");
-    if (pre->IsNoSound())
-        return QStringLiteral("Pre-listen needs a sound device of its own, but the \"Prelisten\" output is set to the "
-                              "\"No sound\" device, which plays nothing.");
     const QString name = pre->DeviceName2.isEmpty() ? pre->DeviceID : pre->DeviceName2;
     if (AInitResult == 0 && IsPrelistenDeviceShared(ADevices, ALists))
         return QStringLiteral("The \"Prelisten\" output uses the device \"%1\" of another output, and that device "
@@ -438,10 +435,11 @@ bool TPrelistenFrm::CheckDevice()
             result = outs[PrelistenSlot].InitResult;
     }
     TSystemIni *ini = a ? a->SystemIni() : nullptr;
-    // The "No sound" device opens but plays nothing: that is no pre-listen device.
+    // The "No sound" device is one: a computer without a sound card pre-listens there in
+    // silence, with the time running.
     const TOutputDevice *pre = ini && ini->OutputDevice->Count() > PrelistenSlot
                                    ? ini->OutputDevice->Items(PrelistenSlot) : nullptr;
-    const bool none = pre && (pre->Method < 0 || pre->IsNoSound() || pre->DevType == TOutputDevType::odNotUsed);
+    const bool none = pre && (pre->Method < 0 || pre->DevType == TOutputDevType::odNotUsed);
     if (result == 0 && ini && !none) {
         if (!IsPrelistenDeviceShared(*ini->OutputDevice, ProcessLists())
             || PrelistenDeviceSharingWorks(*ini->OutputDevice, ProcessLists())) {

@@ -38,17 +38,29 @@ bool ListName(const TSoundDeviceListsFunction &ALists, TSoundDeviceListKind AKin
     return true;
 }
 
+// The label of a device the library's list does not hold: the stored name stays beside
+// "Error!", so that it does not read as the name of a device.
+QString MissingDeviceLabel(const QString &AMethod, const TSoundDevice &AD)
+{
+    const QString name = !AD.DeviceName2.isEmpty() ? AD.DeviceName2
+                         : AD.IsDefault()          ? QStringLiteral("Default")
+                                                   : AD.DeviceID;
+    return QStringLiteral("[%1] %2 \"%3\" is not present").arg(AMethod, AD.DisplayName, name);
+}
+
 } // namespace
 
 QString OutputDeviceLabel(TOutputDevice &AD, int ASlot, const QString &ANoDevice, const TSoundDeviceListsFunction &ALists)
 {
     const int idx = AD.GetDeviceIdx(ALists);
     // Index 0 of the main list is the library's no-sound device, whichever method reads it.
-    bool noSound = false;
+    bool noSound = false, missing = false;
     if (AD.Method == DeviceMethodDirectSound || AD.Method == DeviceMethodWasapi) {
         const bool mainList = AD.DevType != TOutputDevType::odMixer || AD.Method == DeviceMethodDirectSound
                               || AD.IsDefault();
-        if (!ListName(ALists, mainList ? TSoundDeviceListKind::Output : TSoundDeviceListKind::Wasapi, idx, AD.DisplayName))
+        missing = !ListName(ALists, mainList ? TSoundDeviceListKind::Output : TSoundDeviceListKind::Wasapi, idx,
+                            AD.DisplayName);
+        if (missing)
             AD.DisplayName = QStringLiteral("Error!");
         noSound = mainList && idx == 0;
     } else if (AD.Method == DeviceMethodAsio) {
@@ -56,6 +68,8 @@ QString OutputDeviceLabel(TOutputDevice &AD, int ASlot, const QString &ANoDevice
     }
     if (AD.Method == DeviceMethodNone || (ASlot >= 3 && noSound))
         return ANoDevice;
+    if (missing)
+        return MissingDeviceLabel(OutputMethodShortName(AD.Method), AD);
     return QStringLiteral("[%1] %2").arg(OutputMethodShortName(AD.Method), AD.DisplayName);
 }
 
@@ -69,8 +83,10 @@ QString InputDeviceLabel(TInputDevice &AD, const QString &ANoDevice, const TSoun
     } else {
         const TSoundDeviceListKind kind =
             AD.Method == DeviceMethodWasapi ? TSoundDeviceListKind::Wasapi : TSoundDeviceListKind::Record;
-        if (!ListName(ALists, kind, idx, AD.DisplayName))
+        if (!ListName(ALists, kind, idx, AD.DisplayName)) {
             AD.DisplayName = QStringLiteral("Error!");
+            return MissingDeviceLabel(InputMethodShortName(AD.Method), AD);
+        }
     }
     return QStringLiteral("[%1] %2").arg(InputMethodShortName(AD.Method), AD.DisplayName);
 }
@@ -116,6 +132,10 @@ void TfrmSettings::btJinDevClick(int ASlot)
     {
         TDevicesFrm f(this);
         f.rbNoDevice->setEnabled(ASlot <= 1);
+        // Its caption speaks of computers without a sound card: say what these slots take there.
+        if (ASlot >= 2)
+            f.rbNoDevice->setToolTip(QStringLiteral("This output always plays on a device. On a computer without a "
+                                                    "sound card choose \"No sound\" in the device list."));
         if (ASlot >= 2)
             f.rbAsio->setEnabled(false);
         f.SetD(d);

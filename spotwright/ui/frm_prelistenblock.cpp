@@ -98,8 +98,6 @@ TPrelistenBlockFrm::TPrelistenBlockFrm(TAudio *AAudio, QWidget *AParent) : TForm
 TPrelistenBlockFrm::~TPrelistenBlockFrm()
 {
     tmrDone->stop();
-    if (FReader)
-        BASS_StreamFree(FReader);
     if (FMixer)
         BASS_StreamFree(FMixer);
     if (FAudio && FStarted)
@@ -147,15 +145,7 @@ void TPrelistenBlockFrm::FormShow()
     FMixer = BASS_Mixer_StreamCreate(DWORD(rate), 2, BASS_SAMPLE_FLOAT | BASS_STREAM_DECODE);
     if (!FMixer)
         CheckBassError(QStringLiteral("Prelisten"));
-    FAudio->InitOutput(2, FMixer);
-    if (FAudio->Outputs().at(2).Handle == 0) {
-        // Slot 2 on the no-sound device: nothing there pulls the mixer, so the window reads
-        // it on that device's clock, or the block would never end.
-        BASS_SetDevice(0);
-        FReader = BASS_Split_StreamCreate(FMixer, BASS_SAMPLE_FLOAT, nullptr);
-        if (!FReader || !BASS_ChannelPlay(FReader, TRUE))
-            CheckBassError(QStringLiteral("Prelisten"));
-    }
+    FAudio->InitOutput(2, FMixer); // on the no-sound device too, whose clock pulls it
 
     FPlayback = std::make_unique<TPlayback>(FMixer, nullptr, [] { return NowInTimeZone(); });
     FPlayback->Name = QStringLiteral("Prelisten");

@@ -35,7 +35,6 @@ public:
     std::unique_ptr<TPlaylist> FPlaylist;
     std::unique_ptr<TPlayback> FPlayback;
     uint32_t FMixer = 0;
-    uint32_t FReader = 0; // pulls the mixer when slot 2 is the no-sound device
 
     void StopClick();
     void tmrDoneTimer();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -50,6 +53,31 @@ TEST(WidgetMessageBox, ShowsTheBoxAndAnswersTheButtonPressed)
     EXPECT_EQ(MyMessageBox(QStringLiteral("No device"), QStringLiteral("Preview device"), MB_OK | MB_HELP), IDOK);
     PressWhenShown(QMessageBox::Help, &shown); // none there: the box is closed instead
     EXPECT_EQ(MyMessageBox(QStringLiteral("Saved"), QStringLiteral("Info"), MB_OK), IDOK);
+    vc::SetMessageBoxPresenter({});
+}
+
+// A box with a short text is still wide enough for its caption and the title bar's buttons.
+TEST(WidgetMessageBox, IsAsWideAsItsCaption)
+{
+    vc::InstallWidgetPresenters();
+    for (const QString &caption : {QStringLiteral("Close Vellacast"), QStringLiteral("A much longer caption of a box")}) {
+        int width = 0, needed = 0;
+        std::function<void()> look = [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, look); // not shown yet
+                return;
+            }
+            QFont f = box->font();
+            f.setBold(true);
+            width = box->width();
+            needed = QFontMetrics(f).horizontalAdvance(caption) + 4 * QFontMetrics(f).height();
+            box->button(QMessageBox::Ok)->click();
+        };
+        QTimer::singleShot(0, look);
+        EXPECT_EQ(MyMessageBox(QStringLiteral("Sure?"), caption, MB_OK), IDOK);
+        EXPECT_GE(width, needed) << caption.toStdString();
+    }
     vc::SetMessageBoxPresenter({});
 }
 

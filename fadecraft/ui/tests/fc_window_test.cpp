@@ -246,6 +246,47 @@ TEST_F(FadecraftWindow, AMissingFileEndsTheProgramWithoutSending)
     vc::SetMessageBoxPresenter(nullptr);
 }
 
+// A computer without a sound card: the preview on the "No sound" device plays in silence,
+// without a box, its play cursor moving.
+TEST_F(FadecraftWindow, TheNoSoundDevicePreviewsWithThePlayCursorMoving)
+{
+    TOutputDevice *d = SystemIni()->OutputDevice->Items(2);
+    const int method = d->Method;
+    const QString id = d->DeviceID, name = d->DeviceName2;
+    d->Method = 0;
+    d->DeviceID = TSoundDevice::DecodeDeviceID;
+    d->DeviceName2.clear();
+    QStringList boxes;
+    vc::SetMessageBoxPresenter([&](const QString &AText, const QString &ACaption, int) {
+        boxes << ACaption + QStringLiteral(": ") + AText;
+        return IDOK;
+    });
+    {
+        TForm4 f(Args(), nullptr);
+        f.show();
+        ASSERT_TRUE(vctest::waitUntil([&] { return f.Loaded(); }, 60000));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+        ASSERT_TRUE(f.PreviewAvailable());
+        EXPECT_TRUE(f.Button1->isEnabled());
+        EXPECT_TRUE(f.Button1->toolTip().isEmpty());
+        f.Button1->click();
+        int first = -1;
+        EXPECT_TRUE(vctest::waitUntil([&] {
+            if (!f.Panel2->isVisible())
+                return false;
+            if (first < 0)
+                first = f.Panel2->x();
+            return f.Panel2->x() > first + 2;
+        }, 10000)) << "the play cursor moves";
+        f.Button2->click();
+        f.close();
+    }
+    vc::SetMessageBoxPresenter(nullptr);
+    d->Method = method;
+    d->DeviceID = id;
+    d->DeviceName2 = name;
+}
+
 // A pre-listen device that does not open: the warning's Help button opens the topic on
 // setting up pre-listen and the warning comes back until it is answered; F1 opens the same.
 TEST_F(FadecraftWindow, HelpFromTheDeviceWarningAndF1OpensThePreListenTopic)
@@ -276,6 +317,11 @@ TEST_F(FadecraftWindow, HelpFromTheDeviceWarningAndF1OpensThePreListenTopic)
         ASSERT_TRUE(vctest::waitUntil([&] { return f.Loaded(); }, 60000));
         EXPECT_FALSE(f.PreviewAvailable());
         ASSERT_EQ(boxes.size(), 2) << boxes.join(" | ").toStdString();
+        // The greyed Play and Stop say why.
+        for (QPushButton *b : {f.Button1, f.Button2}) {
+            EXPECT_FALSE(b->isEnabled());
+            EXPECT_EQ("Preview device: " + b->toolTip(), boxes[0]) << b->objectName().toStdString();
+        }
         EXPECT_EQ(boxes[0], boxes[1]);
         EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Preview device: Unable to initialize playback device for "
                                                       "preview (PFL)."))) << boxes[0].toStdString();

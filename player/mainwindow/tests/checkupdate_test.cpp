@@ -233,6 +233,12 @@ TEST_F(UpdateCheck, NoServiceAddressMakesNoRequest)
         PlayerIni()->UpdateURL = c.Url;
         auto d = ShowDialog();
         EXPECT_EQ(d->lbRes->text(), c.Result) << c.Url.toStdString();
+        // the whole text is drawn inside the fixed dialog, wrapped
+        QCoreApplication::processEvents();
+        QLabel *l = d->lbRes;
+        EXPECT_TRUE(l->wordWrap() ? l->heightForWidth(l->width()) <= l->height() : l->sizeHint().width() <= l->width())
+            << c.Url.toStdString() << " " << l->sizeHint().width() << " in " << l->width();
+        EXPECT_LE(d->lbRes->mapTo(d.get(), QPoint(d->lbRes->width(), 0)).x(), d->width());
         EXPECT_EQ(d->Label4->text(), QStringLiteral("n/a"));
         ASSERT_EQ(Boxes.size(), c.BoxCount) << c.Url.toStdString();
         if (c.BoxCount)

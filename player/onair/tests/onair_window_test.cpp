@@ -107,6 +107,14 @@ protected:
         ASSERT_EQ(MainPlayback->PlaybackState(), TPlaybackState::psPlay);
     }
     void Pump() { onairtest::Pump(); }
+    // AFrame on the playback control as its one playlist tab.
+    static void ShowTab(TListFrame &AFrame, TOneTab &ATabs)
+    {
+        Profile()->PlaylistTabs->Clear();
+        Profile()->PlaylistTabs->Add();
+        PlaybackControl->SetPageControl(&ATabs);
+        PlaybackControl->InitPage(&AFrame);
+    }
     // An event of a one-second "speech.wav", run now as the scheduler runs a due one.
     void RunSpeechEvent()
     {
@@ -622,16 +630,35 @@ TEST_F(OnAir, NotificationsOfTheRealControl)
     MainPlayback->Options().SetBreak(false);
 }
 
+// A track that starts while the track-information panel shows it: its play count and date
+// changed, so the panel is read again; another focused row is left as it is.
+TEST_F(OnAir, TheInformationPanelRereadsTheTrackThatStarted)
+{
+    Form->CurrentTrackInTI->setChecked(false);
+    for (const int focused : {0, 1}) {
+        SCOPED_TRACE(focused);
+        TPlaylist &pl = List({Track(QStringLiteral("c1"), 3000), Track(QStringLiteral("c2"), 3000)});
+        TListFrame frame(&pl);
+        TOneTab tabs(&frame);
+        ShowTab(frame, tabs);
+        frame.Focused = focused;
+        Form->tmrUpdateTagInfo.stop();
+        Play(pl);
+        EXPECT_EQ(MainPlayback->CurrentTrack(), pl.GetPlaylistItem(0));
+        EXPECT_EQ(Form->tmrUpdateTagInfo.isActive(), focused == 0);
+        PlaybackControl->DoStop(TMoveSelectionKind::msNone, 0);
+        Pump();
+        PlaybackControl->SetPageControl(nullptr);
+    }
+}
+
 TEST_F(OnAir, SelectionAndBreakRowsOfThePlayingTab)
 {
     TPlaylist &pl = List({Track(QStringLiteral("b1"), 2000), Track(QStringLiteral("b2"), 2000),
                           QStringLiteral("http://dj:secret@radio.example/live")});
-    Profile()->PlaylistTabs->Clear();
-    Profile()->PlaylistTabs->Add();
     TListFrame frame(&pl);
     TOneTab tabs(&frame);
-    PlaybackControl->SetPageControl(&tabs);
-    PlaybackControl->InitPage(&frame);
+    ShowTab(frame, tabs);
     // A selection change: panel 0 shows the focused row's file, without credentials.
     frame.Focused = 2;
     frame.OnSelectionChange(&frame);

@@ -27,6 +27,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -68,6 +71,23 @@ protected:
 };
 
 // ---- display ---------------------------------------------------------------------------------
+
+
+// Every row icon is a character some font of this system draws, so no row shows the
+// missing-glyph box (a scheduled row's clock once did).
+TEST(PlaylistIcons, EveryGlyphHasAFontHere)
+{
+    QList<QRawFont> fonts;
+    for (const QString &family : QFontDatabase::families())
+        fonts << QRawFont::fromFont(QFont(family));
+    for (int i = 0; i < 13; ++i) {
+        const QChar g = IconGlyph(i);
+        ASSERT_FALSE(g.isNull()) << i;
+        EXPECT_TRUE(std::any_of(fonts.begin(), fonts.end(), [&](const QRawFont &f) { return f.supportsCharacter(g); }))
+            << "icon " << i << " U+" << QString::number(g.unicode(), 16).toStdString();
+    }
+    EXPECT_TRUE(IconGlyph(13).isNull());
+}
 
 TEST_F(PlaylistFrame, CellTextsOfRowNumberDurationListenersLevelAndStreams)
 {

@@ -538,9 +538,9 @@ TEST_F(Prelisten, ADeviceThatDoesNotOpenIsToldAndTheWindowCloses)
     EXPECT_TRUE(vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 2000));
 }
 
-// Pre-listen on the "No sound" device or on none: the box says so in words, and offers the
-// settings only where a window can open them.
-TEST_F(Prelisten, ANoSoundPrelistenDeviceIsToldInWordsAndTheSettingsOffered)
+// Pre-listen on no device: the box says so in words, and offers the settings only where a
+// window can open them.
+TEST_F(Prelisten, NoPrelistenDeviceIsToldInWordsAndTheSettingsOffered)
 {
     struct TCase
     {
@@ -553,10 +553,9 @@ TEST_F(Prelisten, ANoSoundPrelistenDeviceIsToldInWordsAndTheSettingsOffered)
         int Asked;
     };
     const TCase cases[] = {
-        {"no sound, no settings window", 0, TSoundDevice::DecodeDeviceID, false, IDOK, "set to the \"No sound\" device", 0},
-        {"no sound, settings taken", 0, TSoundDevice::DecodeDeviceID, true, IDYES, "set to the \"No sound\" device", 1},
-        {"no sound, settings declined", 0, TSoundDevice::DecodeDeviceID, true, IDNO, "set to the \"No sound\" device", 0},
-        {"not set up", vc::DeviceMethodNone, QString(), true, IDNO, "No sound device is chosen for pre-listen", 0},
+        {"not set up, no settings window", vc::DeviceMethodNone, QString(), false, IDOK, "No sound device is chosen for pre-listen", 0},
+        {"not set up, settings taken", vc::DeviceMethodNone, QString(), true, IDYES, "No sound device is chosen for pre-listen", 1},
+        {"not set up, settings declined", vc::DeviceMethodNone, QString(), true, IDNO, "No sound device is chosen for pre-listen", 0},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -581,6 +580,34 @@ TEST_F(Prelisten, ANoSoundPrelistenDeviceIsToldInWordsAndTheSettingsOffered)
         QCoreApplication::processEvents();
         EXPECT_EQ(asked, c.Asked);
         SetPrelistenOpenSettingsHandler({});
+    }
+}
+
+// A computer without a sound card: pre-listen on the "No sound" device (either method)
+// opens without a box and its time runs with the clock.
+TEST_F(Prelisten, TheNoSoundDevicePrelistensInSilenceWithItsTimeRunning)
+{
+    for (const int method : {vc::DeviceMethodDirectSound, vc::DeviceMethodWasapi}) {
+        SCOPED_TRACE(method);
+        Boxes.clear();
+        TOutputDevice *d = SystemIni()->OutputDevice->Items(2);
+        SetSlot(d, method, TSoundDevice::DecodeDeviceID);
+        d->DevType = TOutputDevType::odRegular; // as the settings store slot 2
+        TPrelistenFrm *f = Open(Track(QStringLiteral("a.wav"), 30));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(Audio->Outputs()[2].InitResult, 0u);
+        ASSERT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
+        ASSERT_TRUE(f->Player);
+        EXPECT_EQ(f->Player->PlaybackState(), TPlaybackState::psPlay);
+        const int64_t before = f->Player->GetPlaybackPos();
+        for (int i = 0; i < 100; ++i)
+            vc::audiolib::AdvanceClock(Rate / 100);
+        EXPECT_TRUE(vctest::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return f->Player && f->Player->GetPlaybackPos() >= before + 500;
+        }, 10000)) << "position " << (f->Player ? f->Player->GetPlaybackPos() : -1);
+        ClosePrelisten();
+        EXPECT_TRUE(vctest::waitUntil([] { return CurrentPrelisten() == nullptr; }, 2000));
     }
 }
 

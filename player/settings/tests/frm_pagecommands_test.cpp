@@ -182,11 +182,12 @@ TEST_F(PageCommands, OutputDeviceButtons)
     auto f = Open();
     QStringList seen;
     f->OnDeviceDialog = [&](TDevicesFrm &D) {
-        seen << QStringLiteral("%1 nodev=%2 jack=%3 type=%4")
+        seen << QStringLiteral("%1 nodev=%2 jack=%3 type=%4 tip=%5")
                     .arg(D.D() == System.OutputDevice->Items(0) ? 0 : System.OutputDevice->Items(5) == D.D() ? 5 : 2)
                     .arg(D.rbNoDevice->isEnabled())
                     .arg(D.rbAsio->isEnabled())
-                    .arg(int(D.D()->DevType));
+                    .arg(int(D.D()->DevType))
+                    .arg(D.rbNoDevice->toolTip().contains(QLatin1String("choose \"No sound\"")));
         return true;
     };
     System.OutputDevice->Items(0)->SampleFreq = 44100;
@@ -198,8 +199,10 @@ TEST_F(PageCommands, OutputDeviceButtons)
     EXPECT_EQ(f->RestartDevicesIdx, (QList<int>{0, 0, 5}));
     EXPECT_EQ(System.MixerFreq, 44100);
     ASSERT_EQ(seen.size(), 4);
-    EXPECT_EQ(seen[0], QStringLiteral("0 nodev=1 jack=1 type=%1").arg(int(System.OutputDevice->Items(0)->DevType)));
-    EXPECT_EQ(seen[3], QStringLiteral("5 nodev=0 jack=0 type=%1").arg(int(TOutputDevType::odRegular)));
+    EXPECT_EQ(seen[0], QStringLiteral("0 nodev=1 jack=1 type=%1 tip=0").arg(int(System.OutputDevice->Items(0)->DevType)));
+    // a disabled "No Device" says what a computer without a sound card takes instead
+    EXPECT_EQ(seen[2], QStringLiteral("2 nodev=0 jack=0 type=%1 tip=1").arg(int(TOutputDevType::odRegular)));
+    EXPECT_EQ(seen[3], QStringLiteral("5 nodev=0 jack=0 type=%1 tip=1").arg(int(TOutputDevType::odRegular)));
 }
 
 TEST_F(PageCommands, SilenceIntervalText)
@@ -420,7 +423,7 @@ TEST_F(PageCommands, DeviceLabelsOnPrivateNullDevices)
         {2, 0, "default", "default", "[ALSA] default"},
         {3, 0, ":decode", "No sound", "No device"},
         {4, -1, "", "", "No device"},
-        {5, 0, "gone", "Vanished card", "[ALSA] Error!"},
+        {5, 0, "gone", "Vanished card", "[ALSA] Error! \"Vanished card\" is not present"},
         {6, 0, "vcbooth", "vcbooth", "[ALSA] vcbooth"},
     };
     static const char *const outputLabels[] = {"lbMixerDev", "lbMonitorDev", "lbPrelistenDev", "lbJingleDev",
@@ -435,7 +438,7 @@ TEST_F(PageCommands, DeviceLabelsOnPrivateNullDevices)
     const QList<TCase> inputs{
         {0, 0, "vcbooth", "vcbooth", "[ALSA] vcbooth"},
         {1, -1, "", "", "No device"},
-        {2, 0, "gone", "Vanished card", "[ALSA] Error!"},
+        {2, 0, "gone", "Vanished card", "[ALSA] Error! \"Vanished card\" is not present"},
         {3, 0, "vcstudio", "vcstudio", "[ALSA] vcstudio"},
     };
     static const char *const inputLabels[] = {"lbMicBtnDev", "lbInput1Dev", "lbInput2Dev", "lbInput3Dev"};

@@ -166,9 +166,9 @@ TEST_F(PrelistenBlock, TwoFilesPlayInOrderOnSlotTwo)
         ASSERT_TRUE(Boxes.isEmpty()) << Boxes.join('\n').toStdString();
         ASSERT_NE(f.FMixer, 0u);
         ASSERT_TRUE(f.FPlayback);
-        // Slot 2 is the no-sound device: the window's own reader pulls the block's mixer.
-        ASSERT_NE(f.FReader, 0u);
-        reader = f.FReader;
+        // Slot 2 is the no-sound device: the slot's stream there pulls the block's mixer.
+        reader = Audio->Outputs().at(2).Handle;
+        ASSERT_NE(reader, 0u);
         EXPECT_EQ(BASS_Split_StreamGetSource(reader), f.FMixer);
         TLevel slot;
         BASS_ChannelSetDSP(f.FMixer, TLevel::Proc, &slot, 0);
