@@ -109,6 +109,18 @@ protected:
         return *program ? BASS_Encode_Start(h, line, 0x41025 /* no head, 16-bit, paused, no limit, autofree */, nullptr, nullptr)
                         : BASS_Encode_FLAC_Start(h, line, 0x41026 /* 24-bit, paused, no limit, autofree */, nullptr, nullptr);
     }
+    // A tone and a paused encoder on it for a case's program; no tone (and a failure) when
+    // the program is not installed.
+    HENCODE ToneEncoder(const char *program, const char *line, HSTREAM *h)
+    {
+        *h = 0;
+        if (*program && !vctest::haveProgram(program)) {
+            ADD_FAILURE() << program << " not installed";
+            return 0;
+        }
+        *h = StartTone(1000);
+        return StartEncoder(*h, program, line);
+    }
     QString MountUrl() const { return QString::fromLatin1(icecast_.url("/enc")); }
     QByteArray Status()
     {
@@ -312,12 +324,10 @@ TEST_F(Cast, OggTitlesTravelInTheStreamsOwnComments)
     const std::string second = "Second \xC3\xA9 title";
     for (const OggTitleCase &c : cases) {
         SCOPED_TRACE(c.name);
-        if (*c.program && !vctest::haveProgram(c.program)) {
-            ADD_FAILURE() << c.program << " not installed";
+        HSTREAM h;
+        const HENCODE e = ToneEncoder(c.program, c.line, &h);
+        if (!h)
             continue;
-        }
-        HSTREAM h = StartTone(1000);
-        const HENCODE e = StartEncoder(h, c.program, c.line);
         ASSERT_NE(e, 0u);
         ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/ogg", "Vellacast", nullptr,
                                          nullptr, nullptr, nullptr, 128, 0))
@@ -408,19 +418,19 @@ TEST_F(Cast, EveryConnectIsHeardAtOnceAndGetsItsTitle)
     constexpr int cConnects = 11; // the start and ten server restarts
     for (const ConnectCase &c : cases) {
         SCOPED_TRACE(c.name);
-        if (*c.program && !vctest::haveProgram(c.program)) {
-            ADD_FAILURE() << c.program << " not installed";
-            continue;
-        }
         for (int k = 0; k < cConnects; ++k) {
             SCOPED_TRACE(k);
             const std::string title = std::string("Song ") + c.name + " " + std::to_string(k);
-            HSTREAM h = StartTone(1000);
-            const HENCODE e = StartEncoder(h, c.program, c.line);
+            HSTREAM h;
+            const HENCODE e = ToneEncoder(c.program, c.line, &h);
+            if (!h)
+                break;
             ASSERT_NE(e, 0u);
             ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), c.content, "Vellacast", nullptr,
                                              nullptr, nullptr, nullptr, 128, 0))
                 << BASS_ErrorGetCode();
+            QElapsedTimer connected;
+            connected.start();
             // At once, as the player's title thread asks on every connect.
             bool taken = BASS_Encode_CastSetTitle(e, title.c_str(), nullptr);
             if (c.ogg) {
@@ -440,9 +450,12 @@ TEST_F(Cast, EveryConnectIsHeardAtOnceAndGetsItsTitle)
                 EXPECT_TRUE(vctest::waitUntil([&] { return Status().contains(QByteArray("\"title\":\"") + title.c_str() + "\""); }, 10000))
                     << Status().toStdString();
             }
-            // A listener after the connect hears the stream within 2 s, with its title.
+            // A listener once the encoder's first audio is out (Opus's comes 2 s after its
+            // input) hears the stream within 2 s, with its title.
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 3000 - connected.elapsed())));
             const Heard after = listen();
-            EXPECT_GT(after.bytes, 4000);
+            const double afterSeconds = double(enctest::DecodeUrl(capture, 3, 8000, Path("after.f32")).size()) / 8000;
+            EXPECT_GT(afterSeconds, 1.0) << after.bytes;
             EXPECT_EQ(after.probe.codec, c.codec);
             if (c.ogg) {
                 EXPECT_EQ(after.probe.tag("TITLE"), title);
@@ -450,8 +463,8 @@ TEST_F(Cast, EveryConnectIsHeardAtOnceAndGetsItsTitle)
             early.waitForFinished(15000);
             const double earlySeconds = double(enctest::DecodeUrl(earlyFile, 10, 8000, Path("early.f32")).size()) / 8000;
             const enctest::Probe earlyProbe = enctest::ProbeFile(earlyFile);
-            std::printf("%s connect %d: a listener from the start heard %.1f s in 8 s, a later one got %lld bytes in 2 s\n",
-                        c.name, k, earlySeconds, static_cast<long long>(after.bytes));
+            std::printf("%s connect %d: a listener from the start heard %.1f s in 8 s, one 3 s after the connect %.1f s in 2 s\n",
+                        c.name, k, earlySeconds, afterSeconds);
             // Most of the 8 s (it had stalled with nothing or the first pages only).
             EXPECT_GT(earlySeconds, 5.0);
             EXPECT_EQ(earlyProbe.codec, c.codec);
