@@ -2,6 +2,7 @@
 // titles, statistics and the socket helpers the stream server shares.
 #include "platform/audiolib/al_channel.h"
 #include "platform/audiolib/enc_encoder.h"
+#include "platform/audiolib/enc_oggchain.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -282,12 +283,6 @@ bool WouldBlock()
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
-bool ValidUtf8(const std::string &s)
-{
-    const QByteArray b(s.data(), qsizetype(s.size()));
-    return QString::fromUtf8(b).toUtf8() == b;
-}
-
 // Texts that go into header lines keep to one line.
 std::string OneLine(const char *s)
 {
@@ -508,39 +503,14 @@ protected:
         return body;
     }
 
-    // An Ogg mount takes a URL title update only once its stream has begun: one sent
-    // before the first pages reached the server stops it passing anything to listeners
-    // for the whole connection. Audio counts as flowing once a page past the headers (one
-    // with a granule position) went out, and a little time after the connect.
-    static constexpr auto kOggTitleAfter = std::chrono::milliseconds(3000);
+    // An Ogg mount's titles go in its own comments: Icecast stops passing anything to
+    // listeners after a URL title update that comes before the first audio pages.
     void Connected(const std::string &content)
     {
         std::string c = content;
         for (char &ch : c)
             ch = char(std::tolower(static_cast<unsigned char>(ch)));
         ogg_ = c.find("ogg") != std::string::npos;
-        audio_ = false;
-        connected_ = std::chrono::steady_clock::now();
-    }
-    void Sent(const char *data, size_t len)
-    {
-        if (!ogg_ || audio_.load())
-            return;
-        // A page header: "OggS", version, type, then the 64-bit granule position. A
-        // header cut by the chunk's end is seen in a later page.
-        for (size_t i = 0; i + 14 <= len; ++i)
-            if (std::memcmp(data + i, "OggS", 4) == 0 && data[i + 4] == 0) {
-                int64_t granule = 0;
-                std::memcpy(&granule, data + i + 6, 8);
-                if (granule > 0) {
-                    audio_ = true;
-                    return;
-                }
-            }
-    }
-    bool AudioFlowing() const
-    {
-        return !ogg_ || (audio_.load() && std::chrono::steady_clock::now() - connected_ >= kOggTitleAfter);
     }
 
     Target t_;
@@ -550,8 +520,6 @@ protected:
     Conn conn_;
     bool timedOut_ = false;
     bool ogg_ = false;
-    std::atomic<bool> audio_{false};
-    std::chrono::steady_clock::time_point connected_{};
 };
 
 class CastOutput : public ServerCast
@@ -623,19 +591,20 @@ public:
 
     bool Send(const char *data, size_t len) override
     {
-        std::lock_guard g(lock_);
-        const bool ok = conn_.fd >= 0 && conn_.Write(data, len);
-        timedOut_ = !ok && WouldBlock();
-        if (ok)
-            Sent(data, len);
-        return ok;
+        if (!ogg_)
+            return Put(data, len);
+        std::lock_guard g(chainLock_);
+        chained_.clear();
+        chain_.Push(data, len, &chained_);
+        return chained_.empty() || Put(chained_.data(), chained_.size());
     }
 
     bool SetTitle(const std::string &title, const std::string &url) override
     {
-        // Not yet: the caller tries again shortly.
-        if (!AudioFlowing())
-            return Fail(BASS_ERROR_BUSY, false);
+        if (ogg_) {
+            chain_.SetTitle(title);
+            return true;
+        }
         const std::string charset = ValidUtf8(title) ? "UTF-8" : "windows-1252";
         std::string path;
         std::string auth;
@@ -682,6 +651,21 @@ public:
         std::lock_guard g(lock_);
         conn_.Close();
     }
+
+protected:
+    // The bytes as they go to the server.
+    virtual bool Put(const char *data, size_t len)
+    {
+        std::lock_guard g(lock_);
+        const bool ok = conn_.fd >= 0 && conn_.Write(data, len);
+        timedOut_ = !ok && WouldBlock();
+        return ok;
+    }
+
+private:
+    OggChain chain_;
+    std::mutex chainLock_;
+    std::string chained_;
 };
 
 // ---- Icecast and Shoutcast 1 through libshout ----
@@ -808,7 +792,7 @@ public:
     // Hands the data to libshout and waits until the server has taken it: that keeps
     // the encoder's pacing the only one, and a server that takes nothing for the cast
     // time-out is given up.
-    bool Send(const char *data, size_t len) override
+    bool Put(const char *data, size_t len) override
     {
         std::lock_guard g(lock_);
         timedOut_ = false;
@@ -818,10 +802,8 @@ public:
         const auto limit = std::chrono::milliseconds(BASS_GetConfig(BASS_CONFIG_ENCODE_CAST_TIMEOUT));
         auto until = std::chrono::steady_clock::now() + limit;
         for (ssize_t left = shout_queuelen(shout_), was = left; r == SHOUTERR_SUCCESS || r == SHOUTERR_BUSY;) {
-            if (left <= 0) {
-                Sent(data, len);
+            if (left <= 0)
                 return true;
-            }
             if (left < was) {
                 until = std::chrono::steady_clock::now() + limit;
                 was = left;
@@ -961,19 +943,6 @@ std::string UvoxEncipher(const std::string &text, const std::string &key)
     return out;
 }
 
-// Windows-1252 bytes as UTF-8 (the XML metadata is UTF-8).
-std::string Cp1252ToUtf8(const std::string &s)
-{
-    static const char16_t high[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-    QString q;
-    for (unsigned char c : s)
-        q.append(c >= 0x80 && c < 0xA0 ? QChar(high[c - 0x80]) : QChar(char16_t(c)));
-    return q.toUtf8().toStdString();
-}
-
 std::string XmlEscape(const std::string &s)
 {
     std::string out;
@@ -1062,7 +1031,7 @@ public:
 
     bool SetTitle(const std::string &title, const std::string &) override
     {
-        const std::string utf8 = ValidUtf8(title) ? title : Cp1252ToUtf8(title);
+        const std::string utf8 = TitleUtf8(title);
         const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><metadata><TIT2>" + XmlEscape(utf8)
                                 + "</TIT2></metadata>";
         return SendMeta(kUvXmlMeta, xml.data(), DWORD(xml.size()));

@@ -51,6 +51,20 @@ size_t MixDown(float *x, size_t samples, int chans)
     }
     return frames;
 }
+// Our end of the program's output is a pipe, so its C library keeps what it writes until
+// 4 KiB have gathered: seconds of a quiet Ogg stream, its headers cut in two meanwhile, and
+// a listener who connects then hears nothing. The program writes at once instead, as under
+// coreutils' stdbuf -o0.
+QStringList UnbufferedOutput()
+{
+    static const QString lib = QStringLiteral("/usr/libexec/coreutils/libstdbuf.so");
+    if (!QFile::exists(lib))
+        return {};
+    const QString preload = qEnvironmentVariable("LD_PRELOAD");
+    return {QStringLiteral("_STDBUF_O=0"),
+            QStringLiteral("LD_PRELOAD=") + (preload.isEmpty() ? lib : preload + QLatin1Char(':') + lib)};
+}
+
 // Stream headers kept for the first output.
 constexpr size_t kEarlyLimit = 256 * 1024;
 
@@ -426,6 +440,7 @@ bool Encoder::OpenSink()
         opt.StdoutFd = out[1];
         const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         opt.StderrFd = devnull;
+        opt.Environment = UnbufferedOutput();
         const int err = vc::StartProcessArgv(program, args, &proc_, opt);
         ::close(in[0]);
         ::close(out[1]);

@@ -60,8 +60,8 @@ protected:
     void Execute() override
     {
         while (!Terminated()) {
-            // A title the server did not take yet (a connection just made, an Ogg stream
-            // whose audio has not begun) is tried again shortly, not at the next track.
+            // A title the server did not take yet (a connection just made) is tried
+            // again shortly, not at the next track.
             if (FRetry) {
                 for (int i = 0; i < RetryMs / 50 && !FEvent.load() && !Terminated(); i++)
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -172,7 +172,7 @@ private:
             return false;
         }
         AAgain = !Ok;
-        // Not yet (an Ogg stream whose audio has not begun): asked again without a word.
+        // Not yet: asked again without a word.
         if (!Ok && BASS_ErrorGetCode() == BASS_ERROR_BUSY)
             return false;
         if (!Ok && AFirstTry && TBroadcaster::Instance())

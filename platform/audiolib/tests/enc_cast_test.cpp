@@ -109,6 +109,18 @@ protected:
         return *program ? BASS_Encode_Start(h, line, 0x41025 /* no head, 16-bit, paused, no limit, autofree */, nullptr, nullptr)
                         : BASS_Encode_FLAC_Start(h, line, 0x41026 /* 24-bit, paused, no limit, autofree */, nullptr, nullptr);
     }
+    // A tone and a paused encoder on it for a case's program; no tone (and a failure) when
+    // the program is not installed.
+    HENCODE ToneEncoder(const char *program, const char *line, HSTREAM *h)
+    {
+        *h = 0;
+        if (*program && !vctest::haveProgram(program)) {
+            ADD_FAILURE() << program << " not installed";
+            return 0;
+        }
+        *h = StartTone(1000);
+        return StartEncoder(*h, program, line);
+    }
     QString MountUrl() const { return QString::fromLatin1(icecast_.url("/enc")); }
     QByteArray Status()
     {
@@ -260,62 +272,139 @@ TEST_F(Cast, TitlesInUtf8AndWindows1252ArriveIntact)
     BASS_Encode_Stop(e);
 }
 
-// Icecast takes no title for an Ogg mount, and says so in an answer of status 200: the
-// update fails, with the server's words.
-TEST_F(Cast, AnOggMountRefusesTitlesInTheServersWords)
+// Each logical stream of a chained Ogg file as a file of its own ("name.0", "name.1", ...),
+// found by the pages that begin one.
+QStringList OggChains(const QString &file)
 {
-    if (!vctest::haveProgram("opusenc"))
-        GTEST_SKIP() << "opusenc not installed";
-    HSTREAM h = StartTone(1000);
-    const HENCODE e = StartEncoder(h, "opusenc",
-                                   "opusenc --bitrate 64 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 "
-                                   "--ignorelength --raw-endianness 0 - -");
-    ASSERT_NE(e, 0u);
-    ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/ogg", "Opus", nullptr, nullptr,
-                                     nullptr, nullptr, 64, 0))
-        << BASS_ErrorGetCode();
-    EXPECT_STREQ(BASS_Encode_CastGetAnswer(), "");
-    ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
-    Feed(h);
-    ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
-    // Asked only once its audio flows (before that: "not yet").
-    ASSERT_TRUE(vctest::waitUntil(
-        [&] { return BASS_Encode_CastSetTitle(e, "Never shown", nullptr) || BASS_ErrorGetCode() != BASS_ERROR_BUSY; },
-        15000));
-    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
-    EXPECT_STREQ(BASS_Encode_CastGetAnswer(), "Mountpoint will not accept URL updates");
-    StopFeeding();
-    BASS_Encode_Stop(e);
-    BASS_StreamFree(h);
+    const QByteArray d = vctest::readFile(file);
+    std::vector<qsizetype> starts;
+    qsizetype i = d.indexOf("OggS");
+    while (i >= 0 && i + 27 <= d.size()) {
+        const int segs = uint8_t(d[i + 26]);
+        if (i + 27 + segs > d.size())
+            break;
+        qsizetype body = 0;
+        for (int k = 0; k < segs; ++k)
+            body += uint8_t(d[i + 27 + k]);
+        if (uint8_t(d[i + 5]) & 0x02)
+            starts.push_back(i);
+        i += 27 + segs + body;
+    }
+    starts.push_back(std::min(i, d.size()));
+    QStringList out;
+    for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        const QString name = file + "." + QString::number(k);
+        QFile f(name);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(d.mid(starts[k], starts[k + 1] - starts[k]));
+        out << name;
+    }
+    return out;
+}
+
+struct OggTitleCase
+{
+    const char *name;
+    const char *program; // empty: libFLAC
+    const char *line;
+    const char *codec;
+};
+
+// An Ogg mount's titles travel in the stream's own comments: the title given at the
+// connect is in the first stream's, a new one starts the chain's next stream with its
+// own headers (a listener hears it go on, and a decoder reads the new comments), and a
+// listener who comes later gets the current stream's headers, title and all.
+TEST_F(Cast, OggTitlesTravelInTheStreamsOwnComments)
+{
+    const std::vector<OggTitleCase> cases = {
+        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "vorbis"},
+        {"opus", "opusenc", "opusenc --bitrate 96 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength --raw-endianness 0 - -", "opus"},
+        {"flac", "", "--ogg --no-padding --no-seektable --limit-min-bitrate", "flac"},
+    };
+    const std::string second = "Second \xC3\xA9 title";
+    for (const OggTitleCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        HSTREAM h;
+        const HENCODE e = ToneEncoder(c.program, c.line, &h);
+        if (!h)
+            continue;
+        ASSERT_NE(e, 0u);
+        ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/ogg", "Vellacast", nullptr,
+                                         nullptr, nullptr, nullptr, 128, 0))
+            << BASS_ErrorGetCode();
+        // Taken at once, before any audio: it goes in the first stream's comments.
+        ASSERT_TRUE(BASS_Encode_CastSetTitle(e, "First Artist - First Song", nullptr)) << BASS_ErrorGetCode();
+        ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
+        Feed(h);
+        ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+        const QString overFile = Path("over.ogg");
+        QFile::remove(overFile);
+        QProcess over;
+        over.start("curl", {"-s", "-m", "7", "-o", overFile, MountUrl()});
+        ASSERT_TRUE(vctest::waitUntil([&] { return QFileInfo(overFile).size() > 0; }, 5000));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // In Windows-1252, as the player sends it for these formats.
+        ASSERT_TRUE(BASS_Encode_CastSetTitle(e, "Second \xE9 title", nullptr)) << BASS_ErrorGetCode();
+        over.waitForFinished(15000);
+        const QStringList chains = OggChains(overFile);
+        std::string lengths;
+        for (const QString &f : chains)
+            lengths += std::to_string(enctest::ProbeFile(f).duration) + " s ";
+        std::printf("%s: a listener over the change heard streams of %s\n", c.name, lengths.c_str());
+        ASSERT_GE(chains.size(), 2) << QFileInfo(overFile).size();
+        const enctest::Probe first = enctest::ProbeFile(chains.first());
+        EXPECT_EQ(first.codec, c.codec);
+        EXPECT_EQ(first.tag("ARTIST"), "First Artist");
+        EXPECT_EQ(first.tag("TITLE"), "First Song");
+        const enctest::Probe next = enctest::ProbeFile(chains.last());
+        EXPECT_EQ(next.codec, c.codec);
+        EXPECT_EQ(next.tag("TITLE"), second);
+        EXPECT_EQ(next.tags.count("ARTIST"), 0u);
+        // The new stream plays on with the tone.
+        enctest::ExpectTone(enctest::DecodeUrl(chains.last(), 3, 44100, Path("next.f32")), 44100, 1000);
+        const QString laterFile = Path("later.ogg");
+        QFile::remove(laterFile);
+        vctest::runProgram("curl", {"-s", "-m", "2", "-o", laterFile, MountUrl()}, nullptr, 10000);
+        // The server's burst may begin in the stream before: the last one is the current.
+        const QStringList laterChains = OggChains(laterFile);
+        ASSERT_FALSE(laterChains.isEmpty());
+        const enctest::Probe later = enctest::ProbeFile(laterChains.last());
+        EXPECT_EQ(later.codec, c.codec);
+        EXPECT_EQ(later.tag("TITLE"), second);
+        StopFeeding();
+        BASS_Encode_Stop(e);
+        BASS_StreamFree(h);
+        ASSERT_TRUE(vctest::waitUntil([&] { return !Listed(); }, 10000));
+    }
 }
 
 struct ConnectCase
 {
     const char *name;
-    const char *program;
+    const char *program; // empty: libFLAC
     const char *line;
     const char *content;
     const char *codec;
-    bool ogg;
-    bool titleTaken; // Icecast takes the update (its statistics show it)
+    bool ogg; // the title in the stream's comments, else in the server's statistics
 };
 
-// What a listener gets in its first two seconds: bytes, and ffprobe's codec.
+// What a listener gets in its first two seconds: bytes, and what ffprobe reads.
 struct Heard
 {
     qint64 bytes = 0;
-    std::string codec;
+    enctest::Probe probe;
 };
 
 // Every connect, as the player makes it at a start and after each server restart: the
-// title is asked for at once, an Ogg mount's not before its audio flows; the title the
-// server then takes is the right one, and a listener hears audio within 2 s.
+// title is taken at once and is the right one (in an Ogg stream's own comments, in the
+// server's statistics for MP3), a listener from the very start keeps hearing the stream,
+// and one who comes later hears audio within 2 s.
 TEST_F(Cast, EveryConnectIsHeardAtOnceAndGetsItsTitle)
 {
     const std::vector<ConnectCase> cases = {
-        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "audio/ogg", "vorbis", true, true},
-        {"opus", "opusenc", "opusenc --bitrate 96 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength --raw-endianness 0 - -", "audio/ogg", "opus", true, false},
-        {"mp3", "lame", "lame -r -s 44.1 -b 128 - -", "audio/mpeg", "mp3", false, true},
+        {"vorbis", "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -", "audio/ogg", "vorbis", true},
+        {"opus", "opusenc", "opusenc --bitrate 96 --raw --raw-bits=16 --raw-rate=44100 --raw-chan=2 --ignorelength --raw-endianness 0 - -", "audio/ogg", "opus", true},
+        {"mp3", "lame", "lame -r -s 44.1 -b 128 - -", "audio/mpeg", "mp3", false},
     };
     const QString capture = Path("heard.bin");
     const auto listen = [&] {
@@ -323,21 +412,19 @@ TEST_F(Cast, EveryConnectIsHeardAtOnceAndGetsItsTitle)
         QFile::remove(capture);
         vctest::runProgram("curl", {"-s", "-m", "2", "-o", capture, MountUrl()}, nullptr, 10000);
         h.bytes = QFileInfo(capture).size();
-        h.codec = enctest::ProbeFile(capture).codec;
+        h.probe = enctest::ProbeFile(capture);
         return h;
     };
     constexpr int cConnects = 11; // the start and ten server restarts
     for (const ConnectCase &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!vctest::haveProgram(c.program)) {
-            ADD_FAILURE() << c.program << " not installed";
-            continue;
-        }
         for (int k = 0; k < cConnects; ++k) {
             SCOPED_TRACE(k);
             const std::string title = std::string("Song ") + c.name + " " + std::to_string(k);
-            HSTREAM h = StartTone(1000);
-            const HENCODE e = StartEncoder(h, c.program, c.line);
+            HSTREAM h;
+            const HENCODE e = ToneEncoder(c.program, c.line, &h);
+            if (!h)
+                break;
             ASSERT_NE(e, 0u);
             ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), c.content, "Vellacast", nullptr,
                                              nullptr, nullptr, nullptr, 128, 0))
@@ -345,46 +432,45 @@ TEST_F(Cast, EveryConnectIsHeardAtOnceAndGetsItsTitle)
             QElapsedTimer connected;
             connected.start();
             // At once, as the player's title thread asks on every connect.
-            const bool earlyTaken = BASS_Encode_CastSetTitle(e, title.c_str(), nullptr);
-            const int earlyCode = BASS_ErrorGetCode();
+            bool taken = BASS_Encode_CastSetTitle(e, title.c_str(), nullptr);
             if (c.ogg) {
-                EXPECT_FALSE(earlyTaken);
-                EXPECT_EQ(earlyCode, BASS_ERROR_BUSY);
+                EXPECT_TRUE(taken) << BASS_ErrorGetCode();
             }
             ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
             Feed(h);
             ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
-            // A listener from the start, over the title update: it must keep hearing the
-            // stream past its first burst (an update before the audio flowed stopped it).
+            // A listener from the start: it must keep hearing the stream past its first burst.
             QProcess early;
             const QString earlyFile = Path("early.bin");
             QFile::remove(earlyFile);
             early.start("curl", {"-s", "-m", "8", "-o", earlyFile, MountUrl()});
-            // Asked again as the title thread does, until the server takes it or says it never will.
-            bool taken = earlyTaken;
-            ASSERT_TRUE(vctest::waitUntil(
-                [&] {
-                    if (taken)
-                        return true;
-                    taken = BASS_Encode_CastSetTitle(e, title.c_str(), nullptr);
-                    return taken || BASS_ErrorGetCode() != BASS_ERROR_BUSY;
-                },
-                15000));
-            const qint64 askedMs = connected.elapsed();
-            EXPECT_EQ(taken, c.titleTaken) << BASS_ErrorGetCode();
-            if (c.ogg)
-                EXPECT_GE(askedMs, 2500); // not before its audio flowed
-            if (c.titleTaken)
+            // Asked again as the title thread does, until the server takes it.
+            ASSERT_TRUE(vctest::waitUntil([&] { return taken || (taken = BASS_Encode_CastSetTitle(e, title.c_str(), nullptr)); }, 15000));
+            if (!c.ogg) {
                 EXPECT_TRUE(vctest::waitUntil([&] { return Status().contains(QByteArray("\"title\":\"") + title.c_str() + "\""); }, 10000))
                     << Status().toStdString();
-            early.waitForFinished(15000);
-            const qint64 earlyBytes = QFileInfo(earlyFile).size();
-            std::printf("%s connect %d: title asked %lld ms after the connect; a listener from the start got %lld bytes in 8 s\n",
-                        c.name, k, static_cast<long long>(askedMs), static_cast<long long>(earlyBytes));
-            // A listener after the update hears the stream within 2 s.
+            }
+            // A listener once the encoder's first audio is out (Opus's comes 2 s after its
+            // input) hears the stream within 2 s, with its title.
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max<qint64>(0, 3000 - connected.elapsed())));
             const Heard after = listen();
-            EXPECT_GT(after.bytes, 4000);
-            EXPECT_EQ(after.codec, c.codec);
+            const double afterSeconds = double(enctest::DecodeUrl(capture, 3, 8000, Path("after.f32")).size()) / 8000;
+            EXPECT_GT(afterSeconds, 1.0) << after.bytes;
+            EXPECT_EQ(after.probe.codec, c.codec);
+            if (c.ogg) {
+                EXPECT_EQ(after.probe.tag("TITLE"), title);
+            }
+            early.waitForFinished(15000);
+            const double earlySeconds = double(enctest::DecodeUrl(earlyFile, 10, 8000, Path("early.f32")).size()) / 8000;
+            const enctest::Probe earlyProbe = enctest::ProbeFile(earlyFile);
+            std::printf("%s connect %d: a listener from the start heard %.1f s in 8 s, one 3 s after the connect %.1f s in 2 s\n",
+                        c.name, k, earlySeconds, afterSeconds);
+            // Most of the 8 s (it had stalled with nothing or the first pages only).
+            EXPECT_GT(earlySeconds, 5.0);
+            EXPECT_EQ(earlyProbe.codec, c.codec);
+            if (c.ogg) {
+                EXPECT_EQ(earlyProbe.tag("TITLE"), title);
+            }
             StopFeeding();
             BASS_Encode_Stop(e);
             BASS_StreamFree(h);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ struct Probe
     int channels = 0;
     int bits = 0;
     double duration = 0;
+    std::map<std::string, std::string> tags; // the stream's, keys in capitals
+    std::string tag(const std::string &key) const
+    {
+        const auto it = tags.find(key);
+        return it == tags.end() ? std::string() : it->second;
+    }
 };
 
 // What ffprobe sees in a file or at an address (the first audio stream).
@@ -70,6 +77,9 @@ inline Probe ProbeFile(const QString &what)
         p.bits = s.value("bits_per_raw_sample").toString().toInt();
         if (p.bits == 0)
             p.bits = s.value("bits_per_sample").toInt();
+        const QJsonObject tags = s.value("tags").toObject();
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            p.tags[it.key().toUpper().toStdString()] = it.value().toString().toStdString();
         break;
     }
     return p;

@@ -429,39 +429,46 @@ TEST_F(Broadcast, ABusyMountIsReportedInTheServersWords)
 
 // Icecast takes no titles for an Ogg mount: the Opus output says so once in the log and
 // in its status, and is not asked again, while the MP3 output beside it gets each title.
-TEST_F(Broadcast, AnOpusOutputLogsOnceThatTitlesAreNotSentAndShowsItInItsStatus)
+// The TITLE comment of what a listener of a mount hears in its first two seconds.
+QString HeardTitle(vctest::IcecastServer &AIce, const QString &AMount, const QString &AFile)
+{
+    QFile::remove(AFile);
+    vctest::runProgram("curl", {"-s", "-m", "2", "-o", AFile, QString::fromLatin1(AIce.url(AMount.toLatin1()))}, nullptr, 10000);
+    QByteArray Out;
+    vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "stream_tags=title", "-of", "default=nw=1:nk=1", AFile},
+                       &Out, 10000);
+    return QString::fromUtf8(Out).trimmed();
+}
+
+// An Opus output's titles travel in its stream's own comments: a listener who comes after
+// each title reads it there, as the MP3 mount's statistics show theirs; none is refused.
+TEST_F(Broadcast, AnOpusOutputCarriesEachTitleInItsStream)
 {
     if (!vctest::IcecastServer::available() || !vctest::haveProgram("opusenc") || !vctest::haveProgram("lame")
-        || !vctest::haveProgram("curl"))
-        GTEST_SKIP() << "icecast2, opusenc, lame or curl missing";
+        || !vctest::haveProgram("curl") || !vctest::haveProgram("ffprobe"))
+        GTEST_SKIP() << "icecast2, opusenc, lame, curl or ffprobe missing";
     vctest::IcecastServer Ice;
     ASSERT_NO_FATAL_FAILURE(StartForTwoOfOurs(Ice));
     auto *Opus = AddIcecast(Ice, "/opus", 5);
     auto *Mp3 = AddIcecast(Ice, "/mp3", 0);
     ASSERT_NO_FATAL_FAILURE(StartTwoConnected());
-    const auto Refusals = [&] {
-        return LogLines().filter("Output 1: the server takes no titles for this stream").size();
-    };
-    // The MP3 mount takes each title at once; the Opus output is asked only once its
-    // audio flows, and then says once that its server takes none.
-    for (const QString Title : {"First title", "Second title", "Third title"}) {
+    const QString File = QDir(Dir.path()).filePath(QStringLiteral("heard.ogg"));
+    const QString Titles[] = {QStringLiteral("First title"), QStringLiteral("Second title"),
+                              QString::fromUtf8("Third t\xC3\xADtulo")};
+    for (const QString &Title : Titles) {
         SetCastTitle(Title, nullptr);
         ASSERT_TRUE(vctest::waitUntil([&] { return broadcasttest::ServerTitle(Ice, "/mp3") == Title; }, 30000))
             << LogLines().join('\n').toStdString();
+        QString Heard;
+        EXPECT_TRUE(vctest::waitUntil([&] { return (Heard = HeardTitle(Ice, "/opus", File)) == Title; }, 30000))
+            << Heard.toStdString() << "\n" << LogLines().join('\n').toStdString();
     }
-    EXPECT_TRUE(vctest::waitUntil([&] { return Refusals() > 0; }, 30000)) << LogLines().join('\n').toStdString();
-    SetCastTitle(QStringLiteral("Fourth title"), nullptr);
-    ASSERT_TRUE(vctest::waitUntil([&] { return broadcasttest::ServerTitle(Ice, "/mp3") == "Fourth title"; }, 30000));
     StopTitleUpdateThread();
-    EXPECT_EQ(Refusals(), 1) << LogLines().join('\n').toStdString();
-    EXPECT_TRUE(LogLines().contains(QStringLiteral("[W%1] Output 1: the server takes no titles for this stream "
-                                                   "(\"Mountpoint will not accept URL updates\"); titles are not sent")
-                                        .arg(BASS_ERROR_NOTAVAIL)))
-        << LogLines().join('\n').toStdString();
+    EXPECT_EQ(LogLines().filter("takes no titles").size(), 0) << LogLines().join('\n').toStdString();
     EXPECT_EQ(LogLines().filter("Title update failed").size(), 0) << LogLines().join('\n').toStdString();
     S.UpdateEncoderStatus();
     TBroadcastLock L;
-    EXPECT_EQ(Opus->StatusText(), "active, titles not sent");
+    EXPECT_EQ(Opus->StatusText(), "active");
     EXPECT_EQ(Mp3->StatusText(), "active");
 }
 
