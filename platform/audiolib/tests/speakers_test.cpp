@@ -16,21 +16,26 @@ namespace {
 
 constexpr int Rate = 48000;
 
+// Faded in and out (Hann), so that its edges leak nothing into the other tones' bins.
 std::vector<float> Tone(double AHz, int AFrames)
 {
     std::vector<float> v(size_t(AFrames) * 2);
-    for (int i = 0; i < AFrames; ++i)
-        v[size_t(i) * 2] = v[size_t(i) * 2 + 1] = float(0.5 * std::sin(2 * M_PI * AHz * i / Rate));
+    for (int i = 0; i < AFrames; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / (AFrames - 1));
+        v[size_t(i) * 2] = v[size_t(i) * 2 + 1] = float(0.5 * w * std::sin(2 * M_PI * AHz * i / Rate));
+    }
     return v;
 }
 
-// The tone's level in one channel of interleaved frames (Goertzel).
-double Level(const std::vector<float> &AData, int AChans, int AChan, double AHz)
+// The tone's level in one channel of interleaved frames (Goertzel), over AFrames frames
+// from AFrom.
+double Level(const std::vector<float> &AData, int AChans, int AChan, double AHz, size_t AFrom, size_t AFrames)
 {
     const double k = 2 * std::cos(2 * M_PI * AHz / Rate);
     double s1 = 0, s2 = 0;
     size_t n = 0;
-    for (size_t i = size_t(AChan); i < AData.size(); i += size_t(AChans), ++n) {
+    const size_t end = std::min(AData.size(), (AFrom + AFrames) * size_t(AChans));
+    for (size_t i = AFrom * size_t(AChans) + size_t(AChan); i < end; i += size_t(AChans), ++n) {
         const double s = AData[i] + k * s1 - s2;
         s2 = s1;
         s1 = s;
@@ -95,11 +100,16 @@ TEST(Speakers, EachStreamPlaysOnlyOnItsPair)
     std::vector<float> played(size_t(bytes.size()) / sizeof(float));
     std::memcpy(played.data(), bytes.constData(), played.size() * sizeof(float));
     ASSERT_GE(played.size(), size_t(frames) * chans / 2);
-    // The device ran on with silence after the streams: levels are compared, not absolute.
+    // The device may start and run on with silence around the streams: the second they play.
+    size_t from = 0;
+    while (from * size_t(chans) < played.size() && std::fabs(played[from * size_t(chans)]) < 1e-6f &&
+           std::fabs(played[from * size_t(chans) + 2]) < 1e-6f && std::fabs(played[from * size_t(chans) + 4]) < 1e-6f)
+        ++from;
+    ASSERT_GE(played.size(), (from + size_t(frames)) * size_t(chans)) << "the streams did not play whole";
     for (const Pair &s : pairs) {
         double on = 1, off = 0;
         for (int c = 0; c < chans; ++c) {
-            const double level = Level(played, chans, c, s.Hz);
+            const double level = Level(played, chans, c, s.Hz, from, size_t(frames));
             if (c == s.First || c == s.First + 1)
                 on = std::min(on, level);
             else
