@@ -123,6 +123,20 @@ TEST_F(ScreenReader, AWalkOfTheConsoleMeetsEveryControlNamedAndReadable)
     EXPECT_TRUE(t.value(QStringLiteral("shuffle_up_after_repeat")).toBool());
 }
 
+#ifdef VC_TRACKVAULT_PATH
+// The library window as a reader meets it: its main window reached on the bus, every
+// focusable control (the filter fields too) named, no generic role, texts and values read.
+TEST_F(ScreenReader, TheLibraryWindowIsNamedAndReadable)
+{
+    const QJsonObject walk = Walk(QStringLiteral(VC_TRACKVAULT_PATH), {QStringLiteral("--frame"), QStringLiteral("Trackvault")});
+    if (!Skipped.isEmpty())
+        GTEST_SKIP() << Skipped.toStdString();
+    ASSERT_FALSE(walk.isEmpty());
+    EXPECT_GE(walk.value(QStringLiteral("focusable")).toInt(), 14);
+    ExpectAllNamed("Trackvault", walk);
+}
+#endif
+
 #ifdef VC_LOGVISTA_PATH
 // The report window: every control named, and Down in a field list is heard on the row the
 // focus reaches ("Album" was heard on Title, nothing from row 9 on).

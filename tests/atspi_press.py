@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""Works a running program's controls through AT-SPI as a screen reader's user does: each
+step waits for the control of that role and name to be showing and enabled in any of the
+program's windows, then does its first action (a button's Press, a menu item's Click).
+
+Usage: atspi_press.py PID "ROLE:NAME" ... (role as pyatspi names it, e.g. "push button",
+"menu item"; a step that starts with "?" only waits for its control, one that starts with
+"=" prints its text, one that starts with "!" clicks its middle with the pointer; "key:K"
+types K with xdotool, as into a popup menu, which AT-SPI does not list; "@WINDOW" after a step looks only in the window of that title, and an
+empty NAME takes any); on the session bus the program was started on. Prints one line per step and
+ends with 1 when a control never came.
+"""
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import Atspi
+
+
+def application(pid, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            try:
+                app = desktop.getChildAtIndex(i)
+                if app is not None and app.get_process_id() == pid and app.childCount > 0:
+                    return app
+            except Exception:
+                pass
+        time.sleep(0.5)
+    return None
+
+
+def nodes(node, depth=0):
+    if node is None or depth > 40:
+        return
+    yield node
+    try:
+        n = node.childCount
+    except Exception:
+        return
+    if n > 500:  # a long list or table: its rows are no controls
+        return
+    for i in range(n):
+        try:
+            yield from nodes(node.getChildAtIndex(i), depth + 1)
+        except Exception:
+            continue
+
+
+def ready(node, role, name):
+    try:
+        if node.getRoleName() != role or (name and node.name != name):
+            return False
+        s = node.getState()
+        return s.contains(pyatspi.STATE_SHOWING) and s.contains(pyatspi.STATE_ENABLED)
+    except Exception:
+        return False
+
+
+def windows(app, title):
+    if not title:
+        return [app]
+    found = []
+    for i in range(app.childCount):
+        try:
+            w = app.getChildAtIndex(i)
+            if w is not None and w.name == title:
+                found.append(w)
+        except Exception:
+            pass
+    return found
+
+
+def text_of(node):
+    try:
+        t = node.queryText()
+        return t.getText(0, t.characterCount)
+    except NotImplementedError:
+        return None
+
+
+def press(app, role, name, title, timeout, mode):
+    end = time.time() + timeout
+    while time.time() < end:
+        for node in (n for w in windows(app, title) for n in nodes(w)):
+            if ready(node, role, name):
+                if mode == "?":
+                    return True
+                if mode == "=":
+                    print("text: " + (text_of(node) or ""))
+                    return True
+                if mode == "!":
+                    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"],
+                                   check=False)
+                    return True
+                a = node.queryAction()
+                if a.nActions > 0:
+                    try:
+                        a.doAction(0)
+                    except Exception:
+                        pass  # a button that opens a modal box answers only once it closes
+                    return True
+        time.sleep(0.5)
+    return False
+
+
+def main():
+    Atspi.set_timeout(3000, 15000)
+    pid = int(sys.argv[1])
+    app = application(pid, 60)
+    if app is None:
+        print("the program never appeared on the accessibility bus")
+        return 1
+    for step in sys.argv[2:]:
+        if step.startswith("key:"):
+            subprocess.run(["xdotool", "key", "--delay", "150"] + step[4:].split(), check=False)
+            print("typed " + step[4:])
+            time.sleep(0.5)
+            continue
+        mode = step[0] if step[:1] in ("?", "=", "!") else ""
+        step, _, title = step[len(mode):].partition("@")
+        role, _, name = step.partition(":")
+        if not press(app, role, name, title, 60, mode):
+            print("no %s '%s' to press" % (role, name))
+            return 1
+        print("%s %s '%s'" % ({"?": "found", "=": "read", "!": "clicked"}.get(mode, "pressed"), role, name))
+        sys.stdout.flush()
+        time.sleep(0.5)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
