@@ -117,6 +117,7 @@ def main():
         return 1
     for step in sys.argv[2:]:
         if step.startswith("key:"):
+            time.sleep(1)  # the popup the step before opens is drawn
             subprocess.run(["xdotool", "key", "--delay", "150"] + step[4:].split(), check=False)
             print("typed " + step[4:])
             time.sleep(0.5)

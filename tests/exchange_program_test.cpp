@@ -281,14 +281,14 @@ TEST_F(Exchange, VoxtakersInsertReachesCuebenchsVoiceInsertDialog)
 {
     ASSERT_NO_FATAL_FAILURE(MicrophoneFromFile());
     const QString tone = Tone(QStringLiteral("m/a.wav"));
-    StartOnX(QStringLiteral("Cuebench"), {tone});
+    QProcess *editor = StartOnX(QStringLiteral("Cuebench"), {tone});
     const qint64 cb = Started(QStringLiteral("Cuebench"));
     ASSERT_NE(cb, 0);
     ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString();
     QString pressed = Press(cb, {QStringLiteral("push button:Voice insert..."), QStringLiteral("push button:...@Voice Insert"),
                                  QStringLiteral("key:Up Return")});
     ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
-    ASSERT_TRUE(WaitForX(QStringLiteral("^Voice tracking - Vellacast$")));
+    ASSERT_TRUE(WaitForX(QStringLiteral("^Voice tracking - Vellacast$"))) << editor->readAll().constData();
     ASSERT_TRUE(Keys(QStringLiteral("^Voice tracking - Vellacast$"), {"r"}));
     QThread::msleep(1500);
     ASSERT_TRUE(Keys(QStringLiteral("^Voice tracking - Vellacast$"), {"r", "i"}));

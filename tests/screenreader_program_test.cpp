@@ -4,6 +4,9 @@
 // through their actions.
 #include "tests/player_program_env.h"
 #include "testsupport/xvfb.h"
+#ifdef VC_TRACKVAULT_PATH
+#include "data/db_sqlite.h"
+#endif
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,11 +127,27 @@ TEST_F(ScreenReader, AWalkOfTheConsoleMeetsEveryControlNamedAndReadable)
 }
 
 #ifdef VC_TRACKVAULT_PATH
-// The library window as a reader meets it: its main window reached on the bus, every
-// focusable control (the filter fields too) named, no generic role, texts and values read.
+// The library window as a reader meets it, on the library a station opened last ("Rock",
+// two tracks): its main window reached on the bus, every focusable control (the filter
+// fields too) named, no generic role, texts and values read.
 TEST_F(ScreenReader, TheLibraryWindowIsNamedAndReadable)
 {
-    const QJsonObject walk = Walk(QStringLiteral(VC_TRACKVAULT_PATH), {QStringLiteral("--frame"), QStringLiteral("Trackvault")});
+    int32_t rock = -1;
+    {
+        TdmSQLite db;
+        db.Connect(Home.filePath(QStringLiteral("data/vellacast/tracks.db")));
+        ASSERT_TRUE(db.PingResult());
+        ASSERT_TRUE(db.LibraryCreate(QStringLiteral("Rock"), rock));
+        for (int i = 0; i < 2; ++i) {
+            const QString fn = D + QStringLiteral("t%1.wav").arg(i);
+            ASSERT_TRUE(vctest::writeToneWav(fn, 2, 440 + 110 * i));
+            ASSERT_TRUE(db.LibraryAddTrack(rock, db.GetTrackId(fn, true), fn));
+        }
+        db.Disconnect();
+    }
+    ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("base.ini"),
+                                  QStringLiteral("object TBaseIni\r\n  LastBaseId = %1\r\nend\r\n").arg(rock).toUtf8()));
+    const QJsonObject walk = Walk(QStringLiteral(VC_TRACKVAULT_PATH), {QStringLiteral("--frame"), QStringLiteral("Trackvault - Rock")});
     if (!Skipped.isEmpty())
         GTEST_SKIP() << Skipped.toStdString();
     ASSERT_FALSE(walk.isEmpty());
