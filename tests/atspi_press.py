@@ -3,12 +3,13 @@
 step waits for the control of that role and name to be showing and enabled in any of the
 program's windows, then does its first action (a button's Press, a menu item's Click).
 
-Usage: atspi_press.py PID "ROLE:NAME" ... (role as pyatspi names it, e.g. "push button",
-"menu item"; a step that starts with "?" only waits for its control, one that starts with
-"=" prints its text, one that starts with "!" clicks its middle with the pointer; "key:K"
-types K with xdotool, as into a popup menu, which AT-SPI does not list; "@WINDOW" after a step looks only in the window of that title, and an
-empty NAME takes any); on the session bus the program was started on. Prints one line per step and
-ends with 1 when a control never came.
+Usage: atspi_press.py PID STEP ... on the session bus the program was started on. A step
+is "ROLE:NAME" (the role as pyatspi names it, e.g. "push button", "menu item"; an empty
+NAME takes any), with "@WINDOW" after it to look only in the window of that title, and
+before it "?" to only wait for the control, "=" to print its text, "!" to click it with
+the pointer ("^" with the right button). "key:K" types K with xdotool, as into a popup
+menu, which AT-SPI does not list. Prints one line a step; ends with 1 when a control
+never came.
 """
 import subprocess
 import sys
@@ -17,37 +18,8 @@ import time
 import pyatspi
 from gi.repository import Atspi
 
-
-def application(pid, timeout):
-    end = time.time() + timeout
-    while time.time() < end:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            try:
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.get_process_id() == pid and app.childCount > 0:
-                    return app
-            except Exception:
-                pass
-        time.sleep(0.5)
-    return None
-
-
-def nodes(node, depth=0):
-    if node is None or depth > 40:
-        return
-    yield node
-    try:
-        n = node.childCount
-    except Exception:
-        return
-    if n > 500:  # a long list or table: its rows are no controls
-        return
-    for i in range(n):
-        try:
-            yield from nodes(node.getChildAtIndex(i), depth + 1)
-        except Exception:
-            continue
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from screenreader_walk import application, text_of, walk as nodes  # noqa: E402
 
 
 def ready(node, role, name):
@@ -74,14 +46,6 @@ def windows(app, title):
     return found
 
 
-def text_of(node):
-    try:
-        t = node.queryText()
-        return t.getText(0, t.characterCount)
-    except NotImplementedError:
-        return None
-
-
 def press(app, role, name, title, timeout, mode):
     end = time.time() + timeout
     while time.time() < end:
@@ -90,12 +54,13 @@ def press(app, role, name, title, timeout, mode):
                 if mode == "?":
                     return True
                 if mode == "=":
-                    print("text: " + (text_of(node) or ""))
+                    print("text: " + (text_of(node) or node.name or ""))
                     return True
-                if mode == "!":
+                if mode in ("!", "^"):
                     e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                    subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1"],
-                                   check=False)
+                    # Near its left end: a long entry reaches past the screen.
+                    subprocess.run(["xdotool", "mousemove", str(e.x + min(e.width // 2, 20)), str(e.y + e.height // 2), "click",
+                                    "1" if mode == "!" else "3"], check=False)
                     return True
                 a = node.queryAction()
                 if a.nActions > 0:
@@ -122,13 +87,13 @@ def main():
             print("typed " + step[4:])
             time.sleep(0.5)
             continue
-        mode = step[0] if step[:1] in ("?", "=", "!") else ""
+        mode = step[0] if step[:1] in ("?", "=", "!", "^") else ""
         step, _, title = step[len(mode):].partition("@")
         role, _, name = step.partition(":")
         if not press(app, role, name, title, 60, mode):
             print("no %s '%s' to press" % (role, name))
             return 1
-        print("%s %s '%s'" % ({"?": "found", "=": "read", "!": "clicked"}.get(mode, "pressed"), role, name))
+        print("%s %s '%s'" % ({"?": "found", "=": "read", "!": "clicked", "^": "right-clicked"}.get(mode, "pressed"), role, name))
         sys.stdout.flush()
         time.sleep(0.5)
     return 0

@@ -3,17 +3,14 @@
 // X display, and the receiver's outputs read back (its playlist through the remote API, its
 // window's title, its error output). Recording reads a generated take through an ALSA file
 // device, so no sound card is needed.
-#include "core/datafolder.h"
 #include "core/eventshandover.h"
 #include "core/gensettings.h"
 #include "core/settingsstore.h"
-#include "core/settingsstartup.h"
 #include "core/sysutils.h"
 #include "core/trackfilehandover.h"
 #include "core/tracklisthandover.h"
 #include "data/db_sqlite.h"
 #include "spotwright/sw_settings.h"
-#include "spotwright/ui/frm_adparams.h"
 #include "testsupport/xvfb.h"
 #include "tests/player_program_env.h"
 
@@ -21,9 +18,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
 
@@ -185,12 +179,15 @@ protected:
     {
         return vctest::waitUntil([&] { return X.Xdotool({"search", "--onlyvisible", "--name", ATitle}) == 0; }, ATimeoutMs);
     }
-    // Audio files made for the test.
-    QString Tone(const QString &AName, int AFreq = 440)
+    // Audio files made for the test: ASeconds of tone, then the sox effects AEffects.
+    QString Tone(const QString &AName, int AFreq = 440, int ASeconds = 4, const QStringList &AEffects = {})
     {
         const QString fn = D + AName;
         QDir().mkpath(QFileInfo(fn).absolutePath());
-        EXPECT_EQ(vctest::runProgram("sox", {"-n", "-r", "44100", "-c", "2", fn, "synth", "4", "sine", QString::number(AFreq)}), 0);
+        EXPECT_EQ(vctest::runProgram("sox", QStringList{"-n", "-r", "44100", "-c", "2", fn, "synth", QString::number(ASeconds), "sine",
+                                                        QString::number(AFreq)} +
+                                                AEffects),
+                  0);
         return fn;
     }
     // A name longer than the track editor's record takes, in nested folders.
@@ -307,45 +304,39 @@ TEST_F(Exchange, VoxtakersInsertReachesCuebenchsVoiceInsertDialog)
     EXPECT_NE(X.Xdotool({"search", "--onlyvisible", "--name", "^Error$"}), 0);
 }
 
-// The advertisement dialog's "Cuebench" (the scheduler's own dialog, in this process) on its
+// The scheduler's advertisement, opened with its Edit; "Cuebench" in the menu of its
 // first track starts the real editor with the dialog's endpoint; the editor's Next gets the
 // dialog's next track, and the one after, too long for the record, is refused with a box.
 TEST_F(Exchange, TheAdvertisementDialogAnswersCuebenchsNext)
 {
     const QString a = Tone(QStringLiteral("ads/a.wav")), b = Tone(QStringLiteral("ads/b.wav"), 550), lng = LongName();
-    vc::SetupDataFolder(D, {});
     vc::sw::SetSettingsFolder(D);
-    vc::sw::ReplaceSettings(std::make_unique<TSpotwrightIni>());
-    QStringList boxes;
-    const vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
-        boxes << T;
-        return 1;
-    });
-    const auto restore = qScopeGuard([old] {
-        vc::SetMessageBoxPresenter(old);
-        vc::sw::SetCuebenchProgram(QString());
-    });
-    SetEnv("DISPLAY", X.Display.toLocal8Bit());
-    SetEnv("QT_QPA_PLATFORM", "xcb");
-    vc::sw::SetCuebenchProgram(GBin + QStringLiteral("Cuebench"));
-    TAdTrackPar ad;
-    ad.AltTracks << a << b << lng;
-    vc::sw::TAdParamsFrm dialog(&ad, {});
-    dialog.lbTracks->setCurrentRow(0);
-    dialog.CuebenchSelected();
+    TSpotwrightIni s;
+    TAdTrackPar *ad = s.GetAdTracks()->AddNew();
+    ad->AltTracks = {a, b, lng};
+    ad->GetMarks()->Add(8, 0, 2);
+    ASSERT_TRUE(s.Save(vc::sw::GetDefaultSettingsFileName()));
+    StartOnX(QStringLiteral("Spotwright"), {});
+    const qint64 sw = Started(QStringLiteral("Spotwright"));
+    ASSERT_NE(sw, 0);
+    // "No" to the first start's offer of the settings; the list's one advertisement.
+    const QString pressed = Press(sw, {QStringLiteral("push button:No"), QStringLiteral("!table cell:(no name)"),
+                                       QStringLiteral("push button:Edit"), QStringLiteral("!list item:%1@Ad Properties").arg(a),
+                                       QStringLiteral("^list item:%1@Ad Properties").arg(a), QStringLiteral("key:Down Down Down Return")});
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
     ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString();
     ASSERT_TRUE(EditorNext(QStringLiteral("[b.wav]"))) << EditorTitle().toStdString();
-    EXPECT_EQ(dialog.lbTracks->currentRow(), 1);
+    QString box;
     EXPECT_TRUE(vctest::waitUntil(
         [&] {
             Keys(QStringLiteral("^Vellacast Cuebench"), {"Next"});
-            return !boxes.isEmpty();
+            return WaitForX(QStringLiteral("^Error$"), 3000);
         },
         60000));
-    EXPECT_TRUE(boxes.value(0).startsWith(QStringLiteral("The file name is too long for the track editor (%1 characters").arg(lng.size())))
-        << boxes.value(0).toStdString();
+    box = Read(sw, QStringLiteral("label:@Error"));
+    EXPECT_TRUE(box.startsWith(QStringLiteral("The file name is too long for the track editor (%1 characters").arg(lng.size())))
+        << box.toStdString();
     EXPECT_TRUE(EditorTitle().endsWith("[b.wav]")) << EditorTitle().toStdString();
-    EXPECT_EQ(dialog.lbTracks->currentRow(), 1);
 }
 
 // Trackvault's "Cuebench..." (Alt+1) on its first row, then Cuebench's Next (Page Down): the
@@ -445,15 +436,8 @@ TEST_F(Exchange, TrackvaultSendsItsTracksToThePlayer)
 // its record and the player's rows then last the tone only.
 TEST_F(Exchange, FadecraftsTransitionChangesThePlayersPlaylist)
 {
-    const auto padded = [&](const QString &AName, int AFreq) {
-        const QString fn = D + AName;
-        QDir().mkpath(QFileInfo(fn).absolutePath());
-        EXPECT_EQ(vctest::runProgram("sox", {"-n", "-r", "44100", "-c", "2", fn, "synth", "3", "sine", QString::number(AFreq),
-                                             "pad", "2", "3"}),
-                  0);
-        return fn;
-    };
-    const QString a = padded(QStringLiteral("m/a.wav"), 440), b = padded(QStringLiteral("m/b.wav"), 550);
+    const QString a = Tone(QStringLiteral("m/a.wav"), 440, 3, {"pad", "2", "3"}),
+                  b = Tone(QStringLiteral("m/b.wav"), 550, 3, {"pad", "2", "3"});
     const QString list = D + QStringLiteral("two.m3u8");
     ASSERT_TRUE(vctest::writeFile(list, ("#EXTM3U\r\n" + a + "\r\n" + b + "\r\n").toUtf8()));
     SetEnv("DISPLAY", X.Display.toLocal8Bit());
