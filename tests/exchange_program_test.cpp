@@ -94,6 +94,19 @@ protected:
                                           &out, 180000);
         return rc == 0 ? QString() : QStringLiteral("rc %1: ").arg(rc) + QString::fromUtf8(out);
     }
+    // The player on the private display with its remote API (password APassword), its
+    // playlist loaded with AFiles.
+    void PlayerOnXWith(const QByteArray &APassword, const QStringList &AFiles, int &APort)
+    {
+        const QString list = D + QStringLiteral("list.m3u8");
+        ASSERT_TRUE(vctest::writeFile(list, ("#EXTM3U\r\n" + AFiles.join(QStringLiteral("\r\n")) + "\r\n").toUtf8()));
+        SetEnv("DISPLAY", X.Display.toLocal8Bit());
+        SetEnv("QT_QPA_PLATFORM", "xcb");
+        HWND player = 0;
+        ASSERT_NO_FATAL_FAILURE(StartRemotePlayer(APassword, APort, player));
+        AskRemote(APort, QString::fromLatin1(APassword),
+                  QStringLiteral("cmd=load%20") + QString::fromLatin1(QUrl::toPercentEncoding(list)));
+    }
     void ListsmithPreset();
     void PlayerAndListsmith(int &APort, qint64 &APlayer, qint64 &AListsmith);
     // The text of the first control of that role and name ("role:name@window") in the
@@ -374,14 +387,8 @@ TEST_F(Exchange, TrackvaultAnswersCuebenchsNextAndRefusesALongName)
 TEST_F(Exchange, ThePlayerAnswersCuebenchsNextAndRefusesALongName)
 {
     const QString a = Tone(QStringLiteral("m/a.wav")), b = Tone(QStringLiteral("m/b.wav"), 550), lng = LongName();
-    const QString list = D + QStringLiteral("three.m3u8");
-    ASSERT_TRUE(vctest::writeFile(list, ("#EXTM3U\r\n" + a + "\r\n" + b + "\r\n" + lng + "\r\n").toUtf8()));
-    SetEnv("DISPLAY", X.Display.toLocal8Bit());
-    SetEnv("QT_QPA_PLATFORM", "xcb");
     int port = 0;
-    HWND player = 0;
-    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("cb", port, player));
-    AskRemote(port, QStringLiteral("cb"), QStringLiteral("cmd=load%20") + QString::fromLatin1(QUrl::toPercentEncoding(list)));
+    ASSERT_NO_FATAL_FAILURE(PlayerOnXWith("cb", {a, b, lng}, port));
     ASSERT_TRUE(vctest::waitUntil(
         [&] { return programtest::Tracks(AskRemote(port, QStringLiteral("cb"), QStringLiteral("action=getplaylist"))).size() == 3; },
         30000));
@@ -438,14 +445,8 @@ TEST_F(Exchange, FadecraftsTransitionChangesThePlayersPlaylist)
 {
     const QString a = Tone(QStringLiteral("m/a.wav"), 440, 3, {"pad", "2", "3"}),
                   b = Tone(QStringLiteral("m/b.wav"), 550, 3, {"pad", "2", "3"});
-    const QString list = D + QStringLiteral("two.m3u8");
-    ASSERT_TRUE(vctest::writeFile(list, ("#EXTM3U\r\n" + a + "\r\n" + b + "\r\n").toUtf8()));
-    SetEnv("DISPLAY", X.Display.toLocal8Bit());
-    SetEnv("QT_QPA_PLATFORM", "xcb");
     int port = 0;
-    HWND player = 0;
-    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("fc", port, player));
-    AskRemote(port, QStringLiteral("fc"), QStringLiteral("cmd=load%20") + QString::fromLatin1(QUrl::toPercentEncoding(list)));
+    ASSERT_NO_FATAL_FAILURE(PlayerOnXWith("fc", {a, b}, port));
     // The rows' lengths in whole seconds as the remote API lists them ("mm:ss").
     QStringList seen;
     const auto lengths = [&] {

@@ -58,6 +58,11 @@ protected:
         run.setProcessEnvironment(env);
         const QString script = QStringLiteral(
             "prog=$1; walk=$2; log=$3; py=$4; shift 4\n"
+            // The registry up first: a client that comes while it starts gets no list.
+            "for i in $(seq 40); do\n"
+            "  out=$(\"$py\" -c 'import pyatspi; print(pyatspi.Registry.getDesktop(0).childCount)' 2>&1)\n"
+            "  case \"$out\" in *arning*) sleep 0.5 ;; *) break ;; esac\n"
+            "done\n"
             "\"$prog\" > \"$log\" 2>&1 & pid=$!\n"
             "\"$py\" \"$walk\" \"$pid\" \"$@\"; rc=$?\n"
             "kill \"$pid\"; wait \"$pid\"; exit $rc\n");
