@@ -2,6 +2,7 @@
 
 #include "helper/tagservice.h"
 
+#include "core/picturescale.h"
 #include "data/tags_helperlink.h"
 #include "platform/winapi/ipc_common.h"
 
@@ -130,17 +131,19 @@ LRESULT TResizeFrm::WorkerWndProc(HWND AWnd, UINT AMsg, WPARAM AWParam, LPARAM A
 
 bool TResizeFrm::OnCopyData(const COPYDATASTRUCT &AData)
 {
-    if (AData.cbData < 16 || !AData.lpData)
+    const std::optional<vc::TPictureScaleRequest> req = vc::DecodePictureScaleRequest(AData.lpData, qsizetype(AData.cbData));
+    if (!req) {
+        std::fprintf(stderr, "vellacast_helper: ignored a picture request of %u bytes\n", unsigned(AData.cbData));
         return false;
-    const char *p = static_cast<const char *>(AData.lpData);
-    const int32_t id = int32_t(vc::ipc::GetU32(p));
-    const int32_t w = int32_t(vc::ipc::GetU32(p + 4));
-    const int32_t h = int32_t(vc::ipc::GetU32(p + 8));
+    }
+    const int32_t id = int32_t(req->Id);
+    const int32_t w = req->Width;
+    const int32_t h = req->Height;
     if (w <= 0 || h <= 0 || w > MaxDestSide || h > MaxDestSide) {
         std::fprintf(stderr, "vellacast_helper: picture request %d for %d x %d refused\n", id, w, h);
         return false;
     }
-    auto *t = new TScaleImageThread(this, QByteArray(p + 16, qsizetype(AData.cbData - 16)), w, h, id);
+    auto *t = new TScaleImageThread(this, req->Picture, w, h, id);
     t->Start();
     return true;
 }

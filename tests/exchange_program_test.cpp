@@ -3,16 +3,14 @@
 // X display, and the receiver's outputs read back (its playlist through the remote API, its
 // window's title, its error output). Recording reads a generated take through an ALSA file
 // device, so no sound card is needed.
-#include "core/datafolder.h"
 #include "core/eventshandover.h"
-#include "core/settingsstartup.h"
+#include "core/gensettings.h"
+#include "core/settingsstore.h"
 #include "core/sysutils.h"
 #include "core/trackfilehandover.h"
 #include "core/tracklisthandover.h"
-#include "cuebench/frm_voiceinsert.h"
 #include "data/db_sqlite.h"
 #include "spotwright/sw_settings.h"
-#include "spotwright/ui/frm_adparams.h"
 #include "testsupport/xvfb.h"
 #include "tests/player_program_env.h"
 
@@ -20,27 +18,52 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QScopeGuard>
 #include <QThread>
 #include <QUrl>
 
 namespace {
 
 const QString GBin = QFileInfo(QStringLiteral(VC_PLAYER_PATH)).absolutePath() + u'/';
+const QString GPress = QStringLiteral(VC_SOURCE_DIR "/tests/atspi_press.py");
 
 class Exchange : public programtest::PlayerProgram
 {
 protected:
     vctest::TXvfb X;
     QList<QProcess *> OnX;
+    QProcess Bus;
 
     void SetUp() override
     {
         PlayerProgram::SetUp();
         if (!X.Start())
             GTEST_SKIP() << X.Error.toStdString();
+        // A private session bus with the accessibility bus it starts: the programs' buttons
+        // and menu commands are pressed through it as a screen reader's user presses them.
+        // Its launcher publishes the bus on the display (an empty DISPLAY left by the test
+        // before ends the registry).
+        SetEnv("DISPLAY", X.Display.toLocal8Bit());
+        Bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                  QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(Bus.waitForStarted(10000)) << "dbus-daemon is missing (scripts/install-deps)";
+        ASSERT_TRUE(vctest::waitUntil([&] { return Bus.canReadLine(); }, 10000));
+        SetEnv("DBUS_SESSION_BUS_ADDRESS", Bus.readLine().trimmed());
+        SetEnv("AT_SPI_BUS_ADDRESS", {});
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+        SetEnv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        // The accessibility bus and its registry up before any program asks for them: a
+        // client that comes while the registry starts gets no application list.
+        QByteArray out;
+        ASSERT_TRUE(vctest::waitUntil(
+            [&out] {
+                out.clear();
+                return vctest::runProgram(QStringLiteral("/usr/bin/python3"),
+                                          {QStringLiteral("-c"), QStringLiteral("import pyatspi; print(pyatspi.Registry.getDesktop(0).childCount)")},
+                                          &out, 20000) == 0 &&
+                       !out.contains("WARNING") && !out.contains("Warning");
+            },
+            30000))
+            << "no accessibility bus (at-spi2-core and python3-pyatspi, scripts/install-deps): " << out.constData();
         // The socket comes before the server takes connections.
         ASSERT_TRUE(vctest::waitUntil([&] { return X.Xdotool({"getmouselocation"}) == 0; }, 20000));
         vc::AllowTrackFileMessages();
@@ -54,9 +77,56 @@ protected:
             delete p;
         }
         // What the programs started themselves (the editor, the recorder).
-        for (qint64 pid : OwnProcesses({}, {QStringLiteral("Cuebench"), QStringLiteral("Voxtaker")}))
+        for (qint64 pid : OwnProcesses({}, {QStringLiteral("Cuebench"), QStringLiteral("Voxtaker"), QStringLiteral("Fadecraft"),
+                                            QStringLiteral("Listsmith"), QStringLiteral("Spotwright")}))
             kill(pid_t(pid), SIGKILL);
         PlayerProgram::TearDown();
+        Bus.terminate();
+        Bus.waitForFinished(5000);
+    }
+
+    // The controls of the program APid pressed in turn ("role:name" as AT-SPI gives them);
+    // what the presser said on failure.
+    QString Press(qint64 APid, const QStringList &ASteps)
+    {
+        QByteArray out;
+        const int rc = vctest::runProgram(QStringLiteral("/usr/bin/python3"), QStringList{GPress, QString::number(APid)} + ASteps,
+                                          &out, 180000);
+        return rc == 0 ? QString() : QStringLiteral("rc %1: ").arg(rc) + QString::fromUtf8(out);
+    }
+    // The player on the private display with its remote API (password APassword), its
+    // playlist loaded with AFiles.
+    void PlayerOnXWith(const QByteArray &APassword, const QStringList &AFiles, int &APort)
+    {
+        const QString list = D + QStringLiteral("list.m3u8");
+        ASSERT_TRUE(vctest::writeFile(list, ("#EXTM3U\r\n" + AFiles.join(QStringLiteral("\r\n")) + "\r\n").toUtf8()));
+        SetEnv("DISPLAY", X.Display.toLocal8Bit());
+        SetEnv("QT_QPA_PLATFORM", "xcb");
+        HWND player = 0;
+        ASSERT_NO_FATAL_FAILURE(StartRemotePlayer(APassword, APort, player));
+        AskRemote(APort, QString::fromLatin1(APassword),
+                  QStringLiteral("cmd=load%20") + QString::fromLatin1(QUrl::toPercentEncoding(list)));
+    }
+    void ListsmithPreset();
+    void PlayerAndListsmith(int &APort, qint64 &APlayer, qint64 &AListsmith);
+    // The text of the first control of that role and name ("role:name@window") in the
+    // program APid, as a screen reader reads it; empty when there is none.
+    QString Read(qint64 APid, const QString &AStep)
+    {
+        QByteArray out;
+        if (vctest::runProgram(QStringLiteral("/usr/bin/python3"), {GPress, QString::number(APid), QStringLiteral("=") + AStep}, &out, 120000) != 0)
+            return {};
+        for (const QByteArray &l : out.split('\n'))
+            if (l.startsWith("text: "))
+                return QString::fromUtf8(l.mid(6));
+        return {};
+    }
+    // The one process of the program AName this test's programs started.
+    qint64 Started(const QString &AName, int ATimeoutMs = 30000)
+    {
+        QList<qint64> pids;
+        vctest::waitUntil([&] { return (pids = OwnProcesses({}, {AName})).size() == 1; }, ATimeoutMs);
+        return pids.size() == 1 ? pids.first() : 0;
     }
 
     // A program of the suite on the private display, with this test's folders.
@@ -122,12 +192,15 @@ protected:
     {
         return vctest::waitUntil([&] { return X.Xdotool({"search", "--onlyvisible", "--name", ATitle}) == 0; }, ATimeoutMs);
     }
-    // Audio files made for the test.
-    QString Tone(const QString &AName, int AFreq = 440)
+    // Audio files made for the test: ASeconds of tone, then the sox effects AEffects.
+    QString Tone(const QString &AName, int AFreq = 440, int ASeconds = 4, const QStringList &AEffects = {})
     {
         const QString fn = D + AName;
         QDir().mkpath(QFileInfo(fn).absolutePath());
-        EXPECT_EQ(vctest::runProgram("sox", {"-n", "-r", "44100", "-c", "2", fn, "synth", "4", "sine", QString::number(AFreq)}), 0);
+        EXPECT_EQ(vctest::runProgram("sox", QStringList{"-n", "-r", "44100", "-c", "2", fn, "synth", QString::number(ASeconds), "sine",
+                                                        QString::number(AFreq)} +
+                                                AEffects),
+                  0);
         return fn;
     }
     // A name longer than the track editor's record takes, in nested folders.
@@ -210,73 +283,73 @@ TEST_F(Exchange, VoxtakersInsertReachesThePlayer)
     EXPECT_NE(X.Xdotool({"search", "--onlyvisible", "--name", "^Error$"}), 0);
 }
 
-// The track editor's voice-insert dialog (the editor's own code, in this process) starts
-// the recorder with its window ("Record..."); the take the recorder inserts becomes the
-// dialog's path.
+// The track editor's "Voice insert...", then "Record..." (the last entry) under the dialog's
+// "..." button:
+// the recorder starts with the dialog's window; the take it inserts becomes the dialog's
+// path, as a screen reader reads the field.
 TEST_F(Exchange, VoxtakersInsertReachesCuebenchsVoiceInsertDialog)
 {
     ASSERT_NO_FATAL_FAILURE(MicrophoneFromFile());
-    vc::StartSettingsModule(programtest::GPlayer, {});
-    ASSERT_EQ(UsrDir(), D);
-    // The recorder the dialog starts comes up on the private display.
-    SetEnv("DISPLAY", X.Display.toLocal8Bit());
-    SetEnv("QT_QPA_PLATFORM", "xcb");
-    vc::cuebench::SetRecorderProgram(GBin + QStringLiteral("Voxtaker"));
-    const auto reset = qScopeGuard([] { vc::cuebench::SetRecorderProgram(QString()); });
-    TVoiceInsertFrm dialog;
-    ASSERT_TRUE(dialog.Record());
-    ASSERT_TRUE(WaitForX(QStringLiteral("^Voice tracking - Vellacast$")));
+    const QString tone = Tone(QStringLiteral("m/a.wav"));
+    QProcess *editor = StartOnX(QStringLiteral("Cuebench"), {tone});
+    const qint64 cb = Started(QStringLiteral("Cuebench"));
+    ASSERT_NE(cb, 0);
+    ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString();
+    QString pressed = Press(cb, {QStringLiteral("push button:Voice insert..."), QStringLiteral("push button:...@Voice Insert"),
+                                 QStringLiteral("key:Up Return")});
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    ASSERT_TRUE(WaitForX(QStringLiteral("^Voice tracking - Vellacast$"))) << editor->readAll().constData();
     ASSERT_TRUE(Keys(QStringLiteral("^Voice tracking - Vellacast$"), {"r"}));
     QThread::msleep(1500);
     ASSERT_TRUE(Keys(QStringLiteral("^Voice tracking - Vellacast$"), {"r", "i"}));
     ASSERT_TRUE(WaitForX(QStringLiteral("^Save$"), 30000));
     ASSERT_TRUE(Keys(QStringLiteral("^Save$"), {"Return"}));
-    ASSERT_TRUE(vctest::waitUntil([&] { return dialog.edPath->text().endsWith(QStringLiteral(".flac")); }, 30000))
-        << dialog.edPath->text().toStdString();
-    EXPECT_TRUE(dialog.edPath->text().startsWith(GetVoiceTracksFolder())) << dialog.edPath->text().toStdString();
-    EXPECT_EQ(vctest::runProgram("flac", {"-t", "-s", dialog.edPath->text()}), 0);
+    QString path;
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            path = Read(cb, QStringLiteral("text:@Voice Insert"));
+            return path.endsWith(QStringLiteral(".flac"));
+        },
+        30000))
+        << path.toStdString();
+    EXPECT_TRUE(path.startsWith(D)) << "in the voice-track folder: " << path.toStdString();
+    EXPECT_EQ(vctest::runProgram("flac", {"-t", "-s", path}), 0);
     EXPECT_NE(X.Xdotool({"search", "--onlyvisible", "--name", "^Error$"}), 0);
 }
 
-// The advertisement dialog's "Cuebench" (the scheduler's own dialog, in this process) on its
+// The scheduler's advertisement, opened with its Edit; "Cuebench" in the menu of its
 // first track starts the real editor with the dialog's endpoint; the editor's Next gets the
 // dialog's next track, and the one after, too long for the record, is refused with a box.
 TEST_F(Exchange, TheAdvertisementDialogAnswersCuebenchsNext)
 {
     const QString a = Tone(QStringLiteral("ads/a.wav")), b = Tone(QStringLiteral("ads/b.wav"), 550), lng = LongName();
-    vc::SetupDataFolder(D, {});
     vc::sw::SetSettingsFolder(D);
-    vc::sw::ReplaceSettings(std::make_unique<TSpotwrightIni>());
-    QStringList boxes;
-    const vc::TMessageBoxPresenter old = vc::SetMessageBoxPresenter([&](const QString &T, const QString &, int) {
-        boxes << T;
-        return 1;
-    });
-    const auto restore = qScopeGuard([old] {
-        vc::SetMessageBoxPresenter(old);
-        vc::sw::SetCuebenchProgram(QString());
-    });
-    SetEnv("DISPLAY", X.Display.toLocal8Bit());
-    SetEnv("QT_QPA_PLATFORM", "xcb");
-    vc::sw::SetCuebenchProgram(GBin + QStringLiteral("Cuebench"));
-    TAdTrackPar ad;
-    ad.AltTracks << a << b << lng;
-    vc::sw::TAdParamsFrm dialog(&ad, {});
-    dialog.lbTracks->setCurrentRow(0);
-    dialog.CuebenchSelected();
+    TSpotwrightIni s;
+    TAdTrackPar *ad = s.GetAdTracks()->AddNew();
+    ad->AltTracks = {a, b, lng};
+    ad->GetMarks()->Add(8, 0, 2);
+    ASSERT_TRUE(s.Save(vc::sw::GetDefaultSettingsFileName()));
+    StartOnX(QStringLiteral("Spotwright"), {});
+    const qint64 sw = Started(QStringLiteral("Spotwright"));
+    ASSERT_NE(sw, 0);
+    // "No" to the first start's offer of the settings; the list's one advertisement.
+    const QString pressed = Press(sw, {QStringLiteral("push button:No"), QStringLiteral("!table cell:(no name)"),
+                                       QStringLiteral("push button:Edit"), QStringLiteral("!list item:%1@Ad Properties").arg(a),
+                                       QStringLiteral("^list item:%1@Ad Properties").arg(a), QStringLiteral("key:Down Down Down Return")});
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
     ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString();
     ASSERT_TRUE(EditorNext(QStringLiteral("[b.wav]"))) << EditorTitle().toStdString();
-    EXPECT_EQ(dialog.lbTracks->currentRow(), 1);
+    QString box;
     EXPECT_TRUE(vctest::waitUntil(
         [&] {
             Keys(QStringLiteral("^Vellacast Cuebench"), {"Next"});
-            return !boxes.isEmpty();
+            return WaitForX(QStringLiteral("^Error$"), 3000);
         },
         60000));
-    EXPECT_TRUE(boxes.value(0).startsWith(QStringLiteral("The file name is too long for the track editor (%1 characters").arg(lng.size())))
-        << boxes.value(0).toStdString();
+    box = Read(sw, QStringLiteral("label:@Error"));
+    EXPECT_TRUE(box.startsWith(QStringLiteral("The file name is too long for the track editor (%1 characters").arg(lng.size())))
+        << box.toStdString();
     EXPECT_TRUE(EditorTitle().endsWith("[b.wav]")) << EditorTitle().toStdString();
-    EXPECT_EQ(dialog.lbTracks->currentRow(), 1);
 }
 
 // Trackvault's "Cuebench..." (Alt+1) on its first row, then Cuebench's Next (Page Down): the
@@ -314,14 +387,8 @@ TEST_F(Exchange, TrackvaultAnswersCuebenchsNextAndRefusesALongName)
 TEST_F(Exchange, ThePlayerAnswersCuebenchsNextAndRefusesALongName)
 {
     const QString a = Tone(QStringLiteral("m/a.wav")), b = Tone(QStringLiteral("m/b.wav"), 550), lng = LongName();
-    const QString list = D + QStringLiteral("three.m3u8");
-    ASSERT_TRUE(vctest::writeFile(list, ("#EXTM3U\r\n" + a + "\r\n" + b + "\r\n" + lng + "\r\n").toUtf8()));
-    SetEnv("DISPLAY", X.Display.toLocal8Bit());
-    SetEnv("QT_QPA_PLATFORM", "xcb");
     int port = 0;
-    HWND player = 0;
-    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("cb", port, player));
-    AskRemote(port, QStringLiteral("cb"), QStringLiteral("cmd=load%20") + QString::fromLatin1(QUrl::toPercentEncoding(list)));
+    ASSERT_NO_FATAL_FAILURE(PlayerOnXWith("cb", {a, b, lng}, port));
     ASSERT_TRUE(vctest::waitUntil(
         [&] { return programtest::Tracks(AskRemote(port, QStringLiteral("cb"), QStringLiteral("action=getplaylist"))).size() == 3; },
         30000));
@@ -369,6 +436,150 @@ TEST_F(Exchange, TrackvaultSendsItsTracksToThePlayer)
         30000))
         << files.join(u'|').toStdString() << tv->readAll().constData();
     EXPECT_EQ(files, (QStringList{a, b}));
+}
+
+// The player's "Fadecraft" (Alt+2) on the first of two tracks with silence around their
+// tones, then the editor's OK: the editor's cue points (found at the silence) come back in
+// its record and the player's rows then last the tone only.
+TEST_F(Exchange, FadecraftsTransitionChangesThePlayersPlaylist)
+{
+    const QString a = Tone(QStringLiteral("m/a.wav"), 440, 3, {"pad", "2", "3"}),
+                  b = Tone(QStringLiteral("m/b.wav"), 550, 3, {"pad", "2", "3"});
+    int port = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayerOnXWith("fc", {a, b}, port));
+    // The rows' lengths in whole seconds as the remote API lists them ("mm:ss").
+    QStringList seen;
+    const auto lengths = [&] {
+        QList<int> out;
+        seen.clear();
+        for (const programtest::TAttrs &t :
+             programtest::Tracks(AskRemote(port, QStringLiteral("fc"), QStringLiteral("action=getplaylist2")))) {
+            const QString d = t.count(QStringLiteral("DURATION")) ? t.at(QStringLiteral("DURATION")) : QString();
+            seen << d;
+            out << d.section(u':', 0, 0).toInt() * 60 + d.section(u':', 1, 1).toInt();
+        }
+        return out;
+    };
+    ASSERT_TRUE(vctest::waitUntil([&] { return lengths() == QList<int>{8, 8}; }, 30000)) << seen.join(u',').toStdString();
+    ASSERT_TRUE(Focus({"--classname", "player"}));
+    ASSERT_EQ(X.Xdotool({"mousemove", "450", "253", "click", "1"}), 0);
+    ASSERT_TRUE(ClassKeys(QStringLiteral("player"), {"alt+2"}));
+    const qint64 fc = Started(QStringLiteral("Fadecraft"));
+    ASSERT_NE(fc, 0) << PlayReport().right(2000).toStdString();
+    ASSERT_TRUE(WaitForX(QStringLiteral("^Crossfade Editor")));
+    // OK once the lanes are drawn (Play is enabled with them).
+    const QString pressed = Press(fc, {QStringLiteral("?push button:Play"), QStringLiteral("push button:OK")});
+    EXPECT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    // Three seconds of tone, give or take the edge of the silence.
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            const QList<int> l = lengths();
+            return l.size() == 2 && l[0] >= 2 && l[0] <= 3 && l[1] >= 2 && l[1] <= 3;
+        },
+        30000))
+        << seen.join(u',').toStdString();
+    EXPECT_TRUE(vctest::waitUntil([&] { return OwnProcesses({}, {QStringLiteral("Fadecraft")}).isEmpty(); }, 20000))
+        << "the editor closes after its OK";
+}
+
+// The generator's preset "Plain" (every track of the music folder once, in order) as the
+// one it shows at its start, and two tracks in that folder.
+void Exchange::ListsmithPreset()
+{
+    const QString music = D + QStringLiteral("music/");
+    ASSERT_TRUE(QDir().mkpath(music));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(vctest::runProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=3", "-c:a", "flac",
+                                                QStringLiteral("%1t%2.flac").arg(music).arg(i)}),
+                  0);
+    TGenSettings preset;
+    preset.OverlapAmount = 0;
+    TCategory *c = preset.GetCategories()->Add();
+    c->CategoryID = QStringLiteral("{music}");
+    c->Name = QStringLiteral("Music");
+    c->SrcPlaylists = music;
+    c->SrcInsertType = 1;
+    c->SrcPos = 1;
+    c->LengthType = 2;
+    preset.GetParts()->Add()->CatID = c->CategoryID;
+    ASSERT_TRUE(QDir().mkpath(D + QStringLiteral("Presets/ListsmithPro")));
+    WriteComponentTextFile(&preset, D + QStringLiteral("Presets/ListsmithPro/Plain.genprs"));
+    TComGenSettings com;
+    com.LastPreset = QStringLiteral("Plain");
+    WriteComponentTextFile(&com, D + QStringLiteral("ListsmithPro.ini"));
+}
+
+// The player on the private display with its remote API, and the generator its
+// "Listsmith" button starts.
+void Exchange::PlayerAndListsmith(int &APort, qint64 &APlayer, qint64 &AListsmith)
+{
+    ASSERT_NO_FATAL_FAILURE(ListsmithPreset());
+    SetEnv("DISPLAY", X.Display.toLocal8Bit());
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+    HWND player = 0;
+    ASSERT_NO_FATAL_FAILURE(StartRemotePlayer("ls", APort, player));
+    APlayer = Processes.last()->processId();
+    const QString pressed = Press(APlayer, {QStringLiteral("push button:Listsmith")});
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    AListsmith = Started(QStringLiteral("Listsmith"));
+    ASSERT_NE(AListsmith, 0);
+}
+
+// The generator's "Create event" (under the arrow beside Generate) opens the player's event
+// editor on "generate Plain"; the editor's OK puts that event into the scheduler.
+TEST_F(Exchange, ListsmithsCreateEventReachesThePlayersScheduler)
+{
+    int port = 0;
+    qint64 pl = 0, ls = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayerAndListsmith(port, pl, ls));
+    QString pressed =
+        Press(ls, {QStringLiteral("push button:Additional generate options"), QStringLiteral("key:Up Return")});
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    ASSERT_TRUE(WaitForX(QStringLiteral("^Event$"), 30000)) << PlayReport().right(2000).toStdString();
+    pressed = Press(pl, {QStringLiteral("push button:OK")});
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    QByteArray events;
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] {
+            events = AskRemote(port, QStringLiteral("ls"), QStringLiteral("action=schedule&type=list"));
+            return events.contains("generate Plain");
+        },
+        30000))
+        << events.constData();
+}
+
+// The generator's Generate, then "Export to player" with each insert position in its box:
+// the player's playlist takes the generated tracks there.
+TEST_F(Exchange, ListsmithExportsToThePlayerAtEachPosition)
+{
+    int port = 0;
+    qint64 pl = 0, ls = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayerAndListsmith(port, pl, ls));
+    QString pressed = Press(ls, {QStringLiteral("push button:Generate"), QStringLiteral("?push button:Export to player")});
+    ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    const auto files = [&] {
+        QStringList out;
+        for (const QString &f : Names(programtest::Tracks(AskRemote(port, QStringLiteral("ls"), QStringLiteral("action=getplaylist")))))
+            out << QFileInfo(f).fileName();
+        return out;
+    };
+    struct TCase
+    {
+        const char *Position;
+        QStringList After;
+    };
+    const TCase cases[] = {
+        {"Replace playlist", {"t0.flac", "t1.flac"}},
+        {"End of the playlist", {"t0.flac", "t1.flac", "t0.flac", "t1.flac"}},
+        {"Replace playlist", {"t0.flac", "t1.flac"}},
+    };
+    for (const TCase &k : cases) {
+        pressed = Press(ls, {QStringLiteral("push button:Export to player"), QStringLiteral("radio button:") + QLatin1String(k.Position),
+                             QStringLiteral("push button:Send to player")});
+        ASSERT_TRUE(pressed.isEmpty()) << k.Position << ": " << pressed.toStdString();
+        EXPECT_TRUE(vctest::waitUntil([&] { return files() == k.After; }, 30000))
+            << k.Position << ": " << files().join(u',').toStdString();
+    }
 }
 
 // The player's readers of the companions' records: a record cut short is no record; it is

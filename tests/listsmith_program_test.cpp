@@ -1,29 +1,15 @@
 // The playlist generator with the real player: the player's "generate" command runs the
-// real Listsmith and takes its playlist, a preset that uses the playlist window gets the
-// player's dump, and the generator's window hands its playlist to the player at each
-// insert position. The player's playlist is read over its remote API.
+// real Listsmith and takes its playlist, and a preset that uses the playlist window gets
+// the player's dump (the window's export is a row of the exchange table). The player's
+// playlist is read over its remote API.
 #include "core/datafolder.h"
 #include "core/gensettings.h"
-#include "core/settingsstartup.h"
 #include "core/settingsstore.h"
-#include "controls/frm_toplayer.h"
-#include "data/tags_manager.h"
-#include "data/tags_tagger.h"
-#include "generator/gen_model.h"
-#include "listsmith/frm_progress.h"
-#include "listsmith/listsmith_main.h"
 #include "listsmith/tests/ls_testutil.h"
 #include "tests/player_program_env.h"
 
-#include "controls/suaccessible.h"
-
 #include <QApplication>
-#include <QPlainTextEdit>
-#include <QDialog>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 
 using programtest::TAttrs;
@@ -153,57 +139,4 @@ TEST_F(ListsmithWithPlayer, APlaylistWindowPresetReadsThePlayersDumpAndKeepsItsA
         << GeneratorLog().toStdString();
     // The dump was read and deleted.
     EXPECT_TRUE(QDir(D + QStringLiteral("Temp")).entryList({QStringLiteral("PlaylistWindow_*")}, QDir::Files).isEmpty());
-}
-
-// The generator's window in this process, started by the real player's endpoint.
-TEST_F(ListsmithWithPlayer, TheWindowExportsToTheRealPlayerAtEachPosition)
-{
-    ASSERT_NO_FATAL_FAILURE(StartPlayer());
-    vc::StartSettingsModule(programtest::GPlayer, {});
-    ASSERT_EQ(UsrDir(), D);
-    vc::InitGenSettings();
-    OpenGeneratorDatabase(D + QStringLiteral("listsmith_test.db"), D);
-    const auto end = qScopeGuard([] {
-        vc::ls::CloseGenerationProgress();
-        DoneAdditionalInfoStorage();
-        vc::DoneGenSettings();
-    });
-    TCategory *c = GenSettings()->GetCategories()->Add();
-    c->Name = QStringLiteral("Music");
-    c->SrcPlaylists = Music;
-    c->SrcInsertType = 1;
-    c->SrcPos = 1;
-    c->LengthType = 2;
-    GenSettings()->OverlapAmount = 0;
-    GenSettings()->GetParts()->Add()->CatID = c->CategoryID;
-
-    TListsmithFrm w({QStringLiteral("-plwnd=%1").arg(quint64(W))});
-    w.show();
-    ASSERT_TRUE(w.StartAllowed());
-    w.SetModified(false);
-    w.Generate();
-    ASSERT_TRUE(vctest::waitUntil([&] { return !w.Generating() && w.btnExport->isEnabled(); }, 60000))
-        << w.mReport->toPlainText().toStdString();
-
-    struct TCase
-    {
-        const char *Button;
-        QStringList After;
-    };
-    const TCase cases[] = {
-        {"rbOverwrite", {"t0.flac", "t1.flac"}},
-        {"rbPlaylistEnd", {"t0.flac", "t1.flac", "t0.flac", "t1.flac"}},
-        {"rbOverwrite", {"t0.flac", "t1.flac"}},
-    };
-    for (const TCase &k : cases) {
-        OnNextModal([&k](QWidget *ADialog) {
-            ADialog->findChild<QRadioButton *>(QString::fromLatin1(k.Button))->setChecked(true);
-            static_cast<TToPlayerFrm *>(ADialog)->btSend->click();
-        });
-        w.ExportToPlayer();
-        EXPECT_TRUE(vctest::waitUntil([&] { return PlaylistFiles() == k.After; }, 30000))
-            << k.Button << ": " << PlaylistFiles().join(u',').toStdString();
-    }
-    EXPECT_EQ(ComGenSettings()->ExportType, 4);
-    w.SetModified(false);
 }

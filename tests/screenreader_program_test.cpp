@@ -4,6 +4,9 @@
 // through their actions.
 #include "tests/player_program_env.h"
 #include "testsupport/xvfb.h"
+#ifdef VC_TRACKVAULT_PATH
+#include "data/db_sqlite.h"
+#endif
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,6 +58,11 @@ protected:
         run.setProcessEnvironment(env);
         const QString script = QStringLiteral(
             "prog=$1; walk=$2; log=$3; py=$4; shift 4\n"
+            // The registry up first: a client that comes while it starts gets no list.
+            "for i in $(seq 40); do\n"
+            "  out=$(\"$py\" -c 'import pyatspi; print(pyatspi.Registry.getDesktop(0).childCount)' 2>&1)\n"
+            "  case \"$out\" in *arning*) sleep 0.5 ;; *) break ;; esac\n"
+            "done\n"
             "\"$prog\" > \"$log\" 2>&1 & pid=$!\n"
             "\"$py\" \"$walk\" \"$pid\" \"$@\"; rc=$?\n"
             "kill \"$pid\"; wait \"$pid\"; exit $rc\n");
@@ -122,6 +130,36 @@ TEST_F(ScreenReader, AWalkOfTheConsoleMeetsEveryControlNamedAndReadable)
     EXPECT_TRUE(t.value(QStringLiteral("repeat_on")).toBool());
     EXPECT_TRUE(t.value(QStringLiteral("shuffle_up_after_repeat")).toBool());
 }
+
+#ifdef VC_TRACKVAULT_PATH
+// The library window as a reader meets it, on the library a station opened last ("Rock",
+// two tracks): its main window reached on the bus, every focusable control (the filter
+// fields too) named, no generic role, texts and values read.
+TEST_F(ScreenReader, TheLibraryWindowIsNamedAndReadable)
+{
+    int32_t rock = -1;
+    {
+        TdmSQLite db;
+        db.Connect(Home.filePath(QStringLiteral("data/vellacast/tracks.db")));
+        ASSERT_TRUE(db.PingResult());
+        ASSERT_TRUE(db.LibraryCreate(QStringLiteral("Rock"), rock));
+        for (int i = 0; i < 2; ++i) {
+            const QString fn = D + QStringLiteral("t%1.wav").arg(i);
+            ASSERT_TRUE(vctest::writeToneWav(fn, 2, 440 + 110 * i));
+            ASSERT_TRUE(db.LibraryAddTrack(rock, db.GetTrackId(fn, true), fn));
+        }
+        db.Disconnect();
+    }
+    ASSERT_TRUE(vctest::writeFile(D + QStringLiteral("base.ini"),
+                                  QStringLiteral("object TBaseIni\r\n  LastBaseId = %1\r\nend\r\n").arg(rock).toUtf8()));
+    const QJsonObject walk = Walk(QStringLiteral(VC_TRACKVAULT_PATH), {QStringLiteral("--frame"), QStringLiteral("Trackvault - Rock")});
+    if (!Skipped.isEmpty())
+        GTEST_SKIP() << Skipped.toStdString();
+    ASSERT_FALSE(walk.isEmpty());
+    EXPECT_GE(walk.value(QStringLiteral("focusable")).toInt(), 14);
+    ExpectAllNamed("Trackvault", walk);
+}
+#endif
 
 #ifdef VC_LOGVISTA_PATH
 // The report window: every control named, and Down in a field list is heard on the row the

@@ -4,9 +4,10 @@ one JSON object: focusable controls without a name or with a generic role, paint
 without their text or value, the on-air bars' texts, the master volume's range, and whether
 toggles invoked through their actions acted as clicks.
 
-Usage: screenreader_walk.py PID [--act] [--list NAME --keys N]
-(on the session bus the program was started on; --list focuses the list named NAME and
-presses Down N times with xdotool, recording the rows the focus events name)
+Usage: screenreader_walk.py PID [--frame TITLE] [--act] [--list NAME --keys N]
+(on the session bus the program was started on; --frame waits for the program's main
+window, a frame whose name starts with TITLE, before the walk; --list focuses the list
+named NAME and presses Down N times with xdotool, recording the rows the focus events name)
 """
 import json
 import subprocess
@@ -132,6 +133,12 @@ def main():
     if app is None:
         print(json.dumps({"error": "the program never appeared on the accessibility bus"}))
         return 1
+    frame = None
+    if "--frame" in sys.argv:
+        frame = main_window(app, sys.argv[sys.argv.index("--frame") + 1], 60)
+        if frame is None:
+            print(json.dumps({"error": "no main window", "windows": windows_of(app)}))
+            return 1
     time.sleep(2)  # the window's start-up fills its panes
     out = {"focusable": 0, "unnamed": [], "generic": [], "unreadable": [], "bars": {}, "volume": None}
     for node in walk(app):
@@ -176,8 +183,36 @@ def main():
     if "--list" in sys.argv:
         out["list"] = list_events(app, pid, sys.argv[sys.argv.index("--list") + 1],
                                   int(sys.argv[sys.argv.index("--keys") + 1]))
+    if frame is not None:
+        out["frame"] = frame.name
     print(json.dumps(out))
     return 0
+
+
+def windows_of(app):
+    out = []
+    for i in range(app.childCount):
+        try:
+            w = app.getChildAtIndex(i)
+            out.append("%s '%s'" % (w.getRoleName(), w.name))
+        except Exception:
+            pass
+    return out
+
+
+def main_window(app, title, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        for i in range(app.childCount):
+            try:
+                w = app.getChildAtIndex(i)
+                if w.getRole() == pyatspi.ROLE_FRAME and w.name.startswith(title) and \
+                        w.getState().contains(pyatspi.STATE_SHOWING):
+                    return w
+            except Exception:
+                pass
+        time.sleep(0.5)
+    return None
 
 
 def click(node):

@@ -1,6 +1,7 @@
 // The picture service of the real vellacast_helper, through the real requester
 // (THelperProcess "--picresize"): pictures made by ffmpeg, answers read back by Python PIL.
 #include "data/tags_helperlink.h"
+#include "core/picturescale.h"
 #include "core/utils.h"
 #include "platform/winapi/ipc_common.h"
 #include "testsupport/testutil.h"
@@ -126,14 +127,9 @@ protected:
 
     void Send(int32_t AId, int AWidth, int AHeight, const QByteArray &APicture)
     {
-        QByteArray req;
-        vc::ipc::PutU32(req, uint32_t(AId));
-        vc::ipc::PutU32(req, uint32_t(AWidth));
-        vc::ipc::PutU32(req, uint32_t(AHeight));
-        vc::ipc::PutU32(req, 0);
-        req += APicture;
+        const QByteArray req = vc::EncodePictureScaleRequest({uint32_t(AId), AWidth, AHeight, APicture});
         COPYDATASTRUCT cds;
-        cds.dwData = 0;
+        cds.dwData = vc::kPictureScaleKind;
         cds.cbData = DWORD(req.size());
         cds.lpData = req.constData();
         ASSERT_NE(SendMessage(link->FHelperWnd, WM_COPYDATA, link->FHelperProcessOurWndHandle,

@@ -5,6 +5,7 @@
 #include "core/datafolder.h"
 #include "core/mainthread.h"
 #include "core/entrykinds.h"
+#include "core/picturescale.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/settingsstartup.h"
@@ -85,22 +86,6 @@ QString FileInfoDisplayName(const QString &AName)
 {
     // A stream's login is never shown.
     return IsURL(AName) ? GetStreamURL(AName, true) : AName;
-}
-
-QByteArray PictureScaleRequest(uint32_t AId, int AWidth, int AHeight, const QByteArray &APicture)
-{
-    QByteArray r;
-    r.reserve(16 + APicture.size());
-    auto put = [&r](uint32_t V) {
-        for (int i = 0; i < 4; ++i)
-            r.append(char((V >> (8 * i)) & 0xFF));
-    };
-    put(AId);
-    put(uint32_t(AWidth));
-    put(uint32_t(AHeight));
-    put(uint32_t(APicture.size()));
-    r.append(APicture);
-    return r;
 }
 
 // The artwork box: the scaled picture, or a placeholder.
@@ -743,9 +728,9 @@ void TFileInfoFr::SendPictureToHelper()
 {
     if (FImgStream.isEmpty())
         return;
-    const QByteArray req = PictureScaleRequest(++FImageId, PaintBox1->width(), PaintBox1->height(), FImgStream);
+    const QByteArray req = vc::EncodePictureScaleRequest({++FImageId, PaintBox1->width(), PaintBox1->height(), FImgStream});
     COPYDATASTRUCT cds;
-    cds.dwData = 0;
+    cds.dwData = vc::kPictureScaleKind;
     cds.cbData = DWORD(req.size());
     cds.lpData = req.constData();
     LRESULT r = 0;

@@ -32,9 +32,6 @@ constexpr UINT WM_FILEINFO_TRACKLIST_PICKED = WM_APP + 0xD6;
 // The name shown in the file-name box for an item: a network address without its
 // "user:password@" part, anything else as it is.
 QString FileInfoDisplayName(const QString &AName);
-// The scaling request to the helper: id, width, height, byte count (little-endian 32-bit
-// each), then the picture's bytes.
-QByteArray PictureScaleRequest(uint32_t AId, int AWidth, int AHeight, const QByteArray &APicture);
 
 // The file whose tags the panel shows (read by the tag workers under its lock).
 QString GetCurrentFileName();

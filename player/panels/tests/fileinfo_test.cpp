@@ -342,9 +342,6 @@ TEST(FileInfoTexts, NamesRequestsAndTheCoverViewSize)
     for (const auto &n : names)
         EXPECT_EQ(FileInfoDisplayName(QLatin1String(n.In)), QLatin1String(n.Out)) << n.In;
 
-    const QByteArray req = PictureScaleRequest(7, 83, 84, QByteArray("abc"));
-    EXPECT_EQ(req, QByteArray::fromHex("07000000" "53000000" "54000000" "03000000") + "abc");
-
     struct
     {
         QSize Picture;
