@@ -182,7 +182,7 @@ struct TSilenceCase
     int QAction;
     bool LoadAuxWhenEmpty;
     const char *AuxFile; // "aux": the test-made M3U of aux0 and aux1; else a file name
-    QStringList Log;     // main-log lines after the two fixed ones
+    QStringList Log;     // main-log lines after the two fixed ones ("{dir}": the test's folder)
     QStringList Started;
     QStringList Items_; // the playlist afterwards (empty: unchanged)
 };
@@ -203,7 +203,7 @@ const TSilenceCase GSilenceCases[] = {
     {"An empty playlist without the override stays silent", "", -1, 1, false, "aux", {}, {}, {}},
     {"An unknown action only logs", "TT", 0, 0, false, "aux", {}, {}, {}},
     {"An unreadable auxiliary playlist keeps the playlist on air", "CTT", 2, 3, false, "missing.m3u",
-     {"2 [silence detector]: loaded 3 tracks"}, {"item1"}, {}},
+     {"0 The playlist \"{dir}/missing.m3u\" does not exist.", "2 [silence detector]: loaded 3 tracks"}, {"item1"}, {}},
 };
 
 TEST_P(SilenceTable, Case)
@@ -227,7 +227,8 @@ TEST_P(SilenceTable, Case)
     const QString action = QStringLiteral("[silence detector]: action %1").arg(c.QAction);
     QStringList log{QStringLiteral("2 Silence detected (playlist tracks: %1, current track: %2)").arg(count).arg(cur),
                     QStringLiteral("2 ") + action};
-    log << c.Log;
+    for (const QString &l : c.Log)
+        log << QString(l).replace(QStringLiteral("{dir}"), Dir.path());
     EXPECT_EQ(Log.Lines, log);
     EXPECT_EQ(Notices.Sent, QStringList{QStringLiteral("1 ") + action});
     EXPECT_EQ(StartedNames(), c.Started);
