@@ -36,7 +36,8 @@ def main():
         ("threads", ["player_threads", "guard_threads"]),
         ("open descriptors", ["player_fds", "guard_fds"]),
         ("worst transition drift in the minute (ms)", ["max_drift_ms"]),
-        ("decoded audio per minute (s)", ["decoded_s_mp3", "decoded_s_ogg"]),
+        ("decoded audio per minute (s); lead over the wall clock (s)",
+         ["decoded_s_mp3", "decoded_s_ogg", "lead_s_mp3", "lead_s_ogg"]),
         ("remote API answer (ms)", ["remote_p50_ms", "remote_p99_ms"]),
     ]
     for a, (title, keys) in zip(ax, panels):

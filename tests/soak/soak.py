@@ -38,8 +38,9 @@ MAX_TITLE_LAG_S = 5.0
 MAX_MEM_GROWTH_MIB_H = 2.0
 WARMUP_S = 600
 MAX_CPU_CHANGE = 0.10
-GAP_S = 1.5  # no decoded audio for this long is a gap
-BUFFER_S = 2.5  # a listener's buffer: an Ogg page holds about 2 s
+GAP_S = 0.5  # a listener with nothing to play for longer has a gap
+PREBUFFER_S = 2.0  # what a listener's player holds before it starts playing
+SETTLE_S = 10  # the outputs connect: listeners come and titles count from then on
 RECOVER_S = 45  # a fault is ridden out when every listener hears audio again within this
 
 
@@ -77,8 +78,10 @@ class Soak:
         os.makedirs(self.out, exist_ok=True)
         self.home = os.path.join(self.root, "home")
         self.runtime = os.path.join(self.root, "runtime")
-        self.ice_dir = os.path.join(self.root, "icecast")
-        for d in (self.home, self.runtime, self.ice_dir):
+        # Icecast runs as "nobody" when this is root: its folder must be one nobody reaches.
+        self.ice_dir = tempfile.mkdtemp(prefix="vellacast-soak-icecast.")
+        os.chmod(self.ice_dir, 0o755)
+        for d in (self.home, self.runtime):
             os.makedirs(d, exist_ok=True)
         os.chmod(self.runtime, 0o700)
         self.data_home = os.path.join(self.home, "data")
@@ -126,8 +129,10 @@ class Soak:
 
         def tone(path, secs, freq, fade=3):
             # A tone that fades out at its end, as songs do: the mix point is found in the fade.
+            # The noise under it makes it as hard to encode as music: a pure tone fills an Ogg
+            # page only every 2 s, and the stream's pages (and titles) would come that slowly.
             run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                 "aevalsrc=0.6*sin(2*PI*%d*t):s=44100:d=%d" % (freq, secs), "-af",
+                 "aevalsrc=0.5*sin(2*PI*%d*t)+0.15*(2*random(0)-1):s=44100:d=%d" % (freq, secs), "-af",
                  "afade=t=out:st=%d:d=%d" % (secs - fade, fade), "-ac", "2", "-c:a", "libmp3lame", "-b:a", "64k",
                  path])
 
@@ -389,24 +394,32 @@ class Soak:
         st = {"bytes": 0, "last": None, "gaps": [], "connects": 0, "proc": None}
         self.listeners[mount] = st
         url = "http://127.0.0.1:%d%s" % (self.ice_port, mount)
+        # Listeners come to a station already on air, and get the server's burst.
+        self.sleep(SETTLE_S)
         while True:
             p = subprocess.Popen(["ffmpeg", "-v", "quiet", "-nostdin", "-i", url, "-f", "s16le", "-ac", "1",
                                   "-ar", "8000", "pipe:1"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             st["proc"] = p
             st["connects"] += 1
+            held = 0  # bytes of this connection not yet played: a player fills its buffer first
             try:
                 while not self.stop.is_set() and time.time() < self.end:
-                    chunk = p.stdout.read1(16000) if hasattr(p.stdout, "read1") else p.stdout.read(1600)
+                    chunk = p.stdout.read1(16000)
                     if not chunk:
                         break
                     now = time.time()
                     with self.lock:
-                        # The audio heard plays out of a short buffer, as a listener's player
-                        # holds it: a gap is time with the buffer empty.
+                        st["bytes"] += len(chunk)
+                        held += len(chunk)
+                        if held < PREBUFFER_S * 16000:
+                            continue
+                        # The audio decoded plays out in real time from what has come, as a
+                        # listener's player holds it: a gap is time with nothing left to
+                        # play. "last" is where the audio runs out.
                         if st["last"] is not None and now - st["last"] > GAP_S:
                             st["gaps"].append((st["last"], now))
-                        st["last"] = min(max(st["last"] or now, now) + len(chunk) / 16000, now + BUFFER_S)
-                        st["bytes"] += len(chunk)
+                        st["last"] = max(st["last"] or now, now) + held / 16000
+                        held = 0
             finally:
                 p.kill()
                 p.wait()
@@ -475,6 +488,10 @@ class Soak:
                     row["decoded_s" + m.replace("/soak.", "_")] = round((b - bytes_prev[m]) / 16000, 1)
                     bytes_prev[m] = b
                     row["gaps" + m.replace("/soak.", "_")] = len(st.get("gaps", []))
+                    # Decoded audio ahead of the wall clock: a stream slower than real time
+                    # drains it.
+                    if st.get("last") is not None:
+                        row["lead_s" + m.replace("/soak.", "_")] = round(st["last"] - now, 2)
                 lat = [x[1] for x in self.remote_times[lat_from:] if x[2]]
                 lat_from = len(self.remote_times)
                 drifts = [d for (w, f, d) in self.transitions if d is not None and w > now - 60]
@@ -702,6 +719,7 @@ class Soak:
             if st.get("proc") and st["proc"].poll() is None:
                 st["proc"].kill()
         self.icecast_stop()
+        shutil.rmtree(self.ice_dir, ignore_errors=True)
 
     # ---- the verdict --------------------------------------------------------------------
 
@@ -778,7 +796,7 @@ class Soak:
         lags = []
         for (w, f, _) in self.transitions:
             title = self.titles.get(f)
-            if not title or w > self.end - MAX_TITLE_LAG_S - 1 or self.in_fault(w, w):
+            if not title or w > self.end - MAX_TITLE_LAG_S - 1 or w < self.t0 + SETTLE_S or self.in_fault(w, w):
                 continue
             for m in MOUNTS:
                 ch = [t for (t, s) in self.title_changes[m] if t >= w - 1 and title in s]

@@ -16,7 +16,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HOURS = "0.05"  # three minutes on air
 SHORT = ["--tracks", "30", "--track-seconds", "20-40", "--event-every", "0.4"]
-PAUSE_S = 8
+PAUSE_S = 25  # longer than the server's burst holds
 
 
 def listener_pids(port, mount):
@@ -90,8 +90,10 @@ def main():
         # The clean run passes, with every figure written.
         if rc_clean != 0 or "\nPASS" not in clean_text:
             failures.append("the clean run did not pass (exit %s):\n%s" % (rc_clean, clean_text))
-        with open(os.path.join(clean_dir, "out", "soak.csv"), newline="") as f:
-            rows = list(csv.DictReader(f))
+        rows = []
+        if os.path.exists(os.path.join(clean_dir, "out", "soak.csv")):
+            with open(os.path.join(clean_dir, "out", "soak.csv"), newline="") as f:
+                rows = list(csv.DictReader(f))
         if len(rows) < 2:
             failures.append("%d CSV rows in a three-minute run" % len(rows))
         for key in ("player_rss_mib", "guard_rss_mib", "player_cpu_pct", "player_threads", "player_fds",
@@ -103,8 +105,10 @@ def main():
             for key in ("decoded_s_mp3", "decoded_s_ogg"):
                 if r.get(key) and not 50 <= float(r[key]) <= 70:
                     failures.append("%s %s at minute %s" % (key, r[key], r["minute"]))
-        with open(os.path.join(clean_dir, "out", "events.csv"), newline="") as f:
-            events = list(csv.DictReader(f))
+        events = []
+        if os.path.exists(os.path.join(clean_dir, "out", "events.csv")):
+            with open(os.path.join(clean_dir, "out", "events.csv"), newline="") as f:
+                events = list(csv.DictReader(f))
         if not events or any(e["late_s"] == "" or abs(float(e["late_s"])) > 1 for e in events):
             failures.append("events not started on time: %s" % events)
         png = os.path.join(clean_dir, "out", "soak.png")
@@ -129,8 +133,8 @@ def main():
         if rc_fault != 1:
             failures.append("the run with a paused listener exited %s:\n%s" % (rc_fault, fault_text))
         m = re.search(r"breach: listener /soak.mp3 heard nothing for ([0-9.]+) s", fault_text)
-        if not m or not PAUSE_S - 2 <= float(m.group(1)) <= PAUSE_S + 3:
-            failures.append("the pause is not reported as a gap of about %d s:\n%s" % (PAUSE_S, fault_text))
+        if not m or not 5 <= float(m.group(1)) <= PAUSE_S + 2:
+            failures.append("the %d s pause is not reported as a gap:\n%s" % (PAUSE_S, fault_text))
         if "breach: listener /soak.ogg" in fault_text:
             failures.append("the Ogg listener, never paused, had a gap:\n" + fault_text)
     finally:
