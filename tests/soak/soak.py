@@ -5,7 +5,6 @@ schedule of events, a track-list rotation and a remote client. Every minute a CS
 end a plot, the bounds checked, a summary, exit 1 on any breach. Loopback only."""
 import argparse
 import csv
-import datetime as dt
 import os
 import random
 import re
