@@ -31,7 +31,7 @@ def main():
     fig, ax = plt.subplots(4, 2, figsize=(14, 14))
     ax = ax.ravel()
     panels = [
-        ("resident memory (MiB)", ["player_rss_mib", "guard_rss_mib"]),
+        ("resident memory (MiB)", ["player_rss_mib", "player_anon_mib", "guard_rss_mib"]),
         ("CPU (% of a core)", ["player_cpu_pct", "guard_cpu_pct"]),
         ("threads", ["player_threads", "guard_threads"]),
         ("open descriptors", ["player_fds", "guard_fds"]),

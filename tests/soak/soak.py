@@ -104,7 +104,7 @@ class Soak:
         self.events_seen = {}  # name -> wall time seen
         self.event_plan = []  # (due wall, name, kind)
         self.title_changes = {m: [] for m in MOUNTS}  # (wall, title)
-        self.remote_times = []  # (wall, seconds, ok)
+        self.remote_times = []  # (wall, seconds, ok, query)
         self.faults = []  # (wall start, kind)
         self.listeners = {}
         self.restarts_seen = []  # (wall, new pid)
@@ -452,8 +452,10 @@ class Soak:
                 if not pid:
                     continue
                 try:
-                    rss = int(re.search(r"VmRSS:\s+(\d+)", open("/proc/%d/status" % pid).read()).group(1))
-                    row[key + "_rss_mib"] = round(rss / 1024, 2)
+                    status = open("/proc/%d/status" % pid).read()
+                    row[key + "_rss_mib"] = round(int(re.search(r"VmRSS:\s+(\d+)", status).group(1)) / 1024, 2)
+                    # Of it the heap and stacks: code pages mapped in as new paths run are not growth.
+                    row[key + "_anon_mib"] = round(int(re.search(r"RssAnon:\s+(\d+)", status).group(1)) / 1024, 2)
                     row[key + "_fds"] = len(os.listdir("/proc/%d/fd" % pid))
                     tids = os.listdir("/proc/%d/task" % pid)
                     row[key + "_threads"] = len(tids)
@@ -603,7 +605,7 @@ class Soak:
             for q in ("action=status", "action=getplaylist2"):
                 body, secs, ok = self.ask(q)
                 with self.lock:
-                    self.remote_times.append((time.time(), secs, ok))
+                    self.remote_times.append((time.time(), secs, ok, q))
                 if q == "action=getplaylist2" and ok:
                     self.refill(self.tracks(body))
             if time.time() >= next_request:
@@ -611,6 +613,8 @@ class Soak:
                 f = rnd.choice(self.songs)
                 body, secs, ok = self.ask("action=songrequest&filename=%s&message=%s"
                                           % (urllib.parse.quote(f), urllib.parse.quote("soak request")))
+                with self.lock:
+                    self.remote_times.append((time.time(), secs, ok, "action=songrequest"))
                 self.requests += 1
             self.sleep(3)
 
@@ -821,8 +825,11 @@ class Soak:
             xs = [r["minute"] / 60 for r in seg]
             ys = [r["player_rss_mib"] for r in seg]
             slope = statistics.linear_regression(xs, ys).slope
-            lines.append("player memory: %.1f MiB after the warm-up, %.1f MiB at the end, growth %.2f MiB/h"
-                         % (ys[0], ys[-1], slope))
+            anon = [r.get("player_anon_mib") for r in seg]
+            anon_slope = statistics.linear_regression(xs, anon).slope if None not in anon else None
+            lines.append("player memory: %.1f MiB after the warm-up, %.1f MiB at the end, growth %.2f MiB/h%s"
+                         % (ys[0], ys[-1], slope, "" if anon_slope is None else
+                            " (of it heap and stacks %.1f to %.1f MiB, %.2f MiB/h)" % (anon[0], anon[-1], anon_slope)))
             if slope >= MAX_MEM_GROWTH_MIB_H:
                 breaches.append("player memory grew %.2f MiB an hour" % slope)
             g = [r["guard_rss_mib"] for r in seg if r.get("guard_rss_mib") is not None]
@@ -863,12 +870,14 @@ class Soak:
         if expected and len(self.restarts_seen) < expected:
             breaches.append("the watchdog brought the player back %d times of %d" % (len(self.restarts_seen), expected))
 
-        lat = sorted(s for _, s, ok in self.remote_times if ok)
-        fails = len([1 for w, _, ok in self.remote_times if not ok and not self.in_fault(w, w)])
+        lat = sorted(s for _, s, ok, _ in self.remote_times if ok)
+        fails = len([1 for w, _, ok, _ in self.remote_times if not ok and not self.in_fault(w, w)])
         if lat:
-            lines.append("remote API: %d answers, p50 %.1f ms, p99 %.1f ms, failed %d, song requests %d"
+            slow = sorted(self.remote_times, key=lambda x: -x[1])[:3]
+            lines.append("remote API: %d answers, p50 %.1f ms, p99 %.1f ms, failed %d, song requests %d; slowest: %s"
                          % (len(lat), 1000 * lat[len(lat) // 2], 1000 * lat[min(len(lat) - 1, int(len(lat) * 0.99))],
-                            fails, self.requests))
+                            fails, self.requests, ", ".join("%s %.0f ms at %s" % (q, 1000 * t, time.strftime(
+                                "%H:%M:%S", time.localtime(w))) for w, t, _, q in slow)))
         if fails:
             breaches.append("%d remote queries failed" % fails)
         for e in self.errors:
