@@ -890,21 +890,23 @@ class Soak:
 
 def main():
     ap = argparse.ArgumentParser(prog="soak", description="A station on air for HOURS, measured.")
-    ap.add_argument("hours", type=float)
-    ap.add_argument("--build", required=True)
+    ap.add_argument("hours", type=float, help="how long the station is on air (a fraction is fine)")
+    ap.add_argument("--build", required=True, help="the build folder (scripts/soak gives it)")
     ap.add_argument("--kill-every", type=float, default=0, metavar="MIN", help="SIGKILL the player every MIN minutes")
     ap.add_argument("--icecast-restart-every", type=float, default=0, metavar="MIN",
                     help="restart the stream server every MIN minutes")
     ap.add_argument("--dir", help="the run's folder (default: a new one under the temporary folder)")
     ap.add_argument("--out", help="where the CSV files, the plot and the summary go (default: DIR/out)")
     ap.add_argument("--port-base", type=int, default=0, help="icecast on this port, the remote API on the next")
-    ap.add_argument("--tracks", type=int, default=300)
-    ap.add_argument("--track-seconds", default="20-240", help="shortest-longest track, in seconds")
-    ap.add_argument("--event-every", type=float, default=3, metavar="MIN")
-    ap.add_argument("--keep", action="store_true", help="keep the run's folder")
+    ap.add_argument("--tracks", type=int, default=300, help="library tracks (default 300)")
+    ap.add_argument("--track-seconds", default="20-240", help="shortest-longest track, in seconds (default 20-240)")
+    ap.add_argument("--event-every", type=float, default=3, metavar="MIN", help="an event every MIN minutes (default 3)")
+    ap.add_argument("--keep", action="store_true", help="keep the station's folder of a run without --dir")
     a = ap.parse_args()
     if a.hours <= 0:
         ap.error("HOURS must be more than 0")
+    if a.tracks < 1 or a.event_every <= 0 or a.kill_every < 0 or a.icecast_restart_every < 0:
+        ap.error("--tracks and --event-every take a number above 0, the fault intervals 0 or more")
     try:
         lo, hi = (int(x) for x in a.track_seconds.split("-"))
         if not 10 <= lo <= hi:
