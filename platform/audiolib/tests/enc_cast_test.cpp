@@ -476,7 +476,13 @@ TEST_F(Cast, EveryConnectIsHeardAtOnceAndGetsItsTitle)
             BASS_StreamFree(h);
             std::string why;
             icecast_.stop();
-            ASSERT_TRUE(icecast_.restart(&why)) << why;
+            // Each connect is a new encoder, so the port may change: Icecast 2.4.4 now and
+            // then keeps crashing as it starts again on the port it had.
+            if (!icecast_.restart(&why)) {
+                std::printf("restart on the same port failed (%s); on a fresh one\n", why.c_str());
+                ASSERT_TRUE(icecast_.start(vctest::IcecastFeed{QStringLiteral("sine=f=440:d=600")}, &why)) << why;
+                server_ = "127.0.0.1:" + std::to_string(icecast_.port()) + "/enc";
+            }
         }
     }
 }
