@@ -61,6 +61,28 @@ def desktop_entry(path):
     return cp["Desktop Entry"]
 
 
+def start_xvfb():
+    """A private X server on a display number no other server holds, ready once its socket is
+    there: (process, ":N"), or (None, None)."""
+    first = 300 + os.getpid() % 400
+    for n in range(first, first + 40):
+        if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            continue
+        p = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # It ends at once when another server won the number.
+        for _ in range(100):
+            if p.poll() is not None:
+                break
+            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                return p, f":{n}"
+            time.sleep(0.05)
+        if p.poll() is None:
+            p.terminate()
+            p.wait()
+    return None, None
+
+
 class Installed(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -171,15 +193,10 @@ class Installed(unittest.TestCase):
         self.data_folder(home)
         env = self.private_env(home)
         env.pop("QT_QPA_PLATFORM", None)
-        rfd, wfd = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                                pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(wfd)
+        xvfb, display = start_xvfb()
+        self.assertTrue(xvfb, "Xvfb did not start on any free display number")
         try:
-            display = os.read(rfd, 16).decode().strip()
-            os.close(rfd)
-            self.assertTrue(display, "Xvfb did not start")
-            env["DISPLAY"] = ":" + display
+            env["DISPLAY"] = display
             apps = os.path.join(self.prefix, "share", "applications")
             for f in sorted(os.listdir(apps)):
                 e = desktop_entry(os.path.join(apps, f))
