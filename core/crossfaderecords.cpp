@@ -82,6 +82,13 @@ std::optional<TCrossfadeResultData> DecodeCrossfadeResult(const void *AData, qsi
     return d;
 }
 
+bool CrossfadeTextFits(const QString &AText)
+{
+    char field[kFieldBytes];
+    PutText(field, AText);
+    return GetText(reinterpret_cast<const uchar *>(field)) == AText;
+}
+
 QByteArray EncodeCrossfadeFiles(const TCrossfadeFilesData &AData)
 {
     QByteArray b(kCrossfadeFilesSize, '\0');

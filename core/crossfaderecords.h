@@ -44,6 +44,8 @@ QByteArray EncodeCrossfadeResult(const TCrossfadeResultData &AData);
 // larger Count would index past the three slots).
 std::optional<TCrossfadeResultData> DecodeCrossfadeResult(const void *AData, qsizetype ASize);
 
+// Whether a text goes into a field whole; a cut path would name another file.
+bool CrossfadeTextFits(const QString &AText);
 QByteArray EncodeCrossfadeFiles(const TCrossfadeFilesData &AData);
 // Empty unless the block is exactly kCrossfadeFilesSize bytes.
 std::optional<TCrossfadeFilesData> DecodeCrossfadeFiles(const void *AData, qsizetype ASize);

@@ -111,3 +111,12 @@ TEST(CrossfadeRecords, FullFieldWithoutZeroIsReadWithinTheField)
     EXPECT_EQ(d->FileName[0], QString(301, QLatin1Char('a')));
     EXPECT_EQ(d->FileName[1], QStringLiteral("zz"));
 }
+
+TEST(CrossfadeRecords, ATextFitsItsFieldOnlyWhole)
+{
+    EXPECT_TRUE(CrossfadeTextFits(QString()));
+    EXPECT_TRUE(CrossfadeTextFits(QString(300, QLatin1Char('a')))); // the longest that fits
+    EXPECT_FALSE(CrossfadeTextFits(QString(301, QLatin1Char('a'))));
+    // A character outside the basic plane takes two units; it is never split.
+    EXPECT_FALSE(CrossfadeTextFits(QString(299, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F3B5")));
+}

@@ -18,6 +18,7 @@
 #include "playback/playlist.h"
 #include "playback/scheduling.h"
 #include "playback/streammanager.h"
+#include "player/playout/playerservices.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -240,6 +241,14 @@ void TPlaylistHandoff::WMCrossfadeNavigate(WPARAM AWParam, LPARAM ALParam)
             files.File2 = f2;
         files.Params = params;
     }
+    // A path cut to its field would open another file: no further set, and the reason.
+    for (const QString *t : {&files.File0, &files.File1, &files.File2, &files.Params})
+        if (!vc::CrossfadeTextFits(*t)) {
+            vc::WriteMainLog(QStringLiteral("The path \"%1\" is too long to be sent to the transition editor.").arg(*t),
+                             vc::rtError);
+            files = {};
+            break;
+        }
     const QByteArray block = vc::EncodeCrossfadeFiles(files);
     COPYDATASTRUCT cds;
     cds.dwData = vc::kCrossfadeFilesKind;

@@ -14,6 +14,7 @@
 #include "audio/engine_levels.h"
 #include "playback/streammanager.h"
 #include "core/playedtracks.h"
+#include "player/playout/playerservices.h"
 #include "player/playout/vc_tracklist.h"
 #include "testsupport/testutil.h"
 
@@ -298,6 +299,31 @@ TEST_F(PlaylistHandoff, AnAnswerNobodyTakesIsDroppedAndTheNextRequestServed)
             last = o[QStringLiteral("reply")].toObject();
     EXPECT_EQ(last[QStringLiteral("f0")].toString(), Track(QStringLiteral("C")));
     EXPECT_EQ(last[QStringLiteral("f1")].toString(), Track(QStringLiteral("D")));
+}
+
+TEST_F(PlaylistHandoff, APathTooLongForItsFieldIsNoFurtherSetAndIsLogged)
+{
+    struct TLog : vc::IMainLogService
+    {
+        QStringList Lines;
+        void WriteMainLog(const QString &AText, int) override { Lines << AText; }
+    } log;
+    vc::SetMainLogService(&log);
+    const QString deep = QStringLiteral("deep/") + QString(200, QLatin1Char('x')) + QLatin1Char('/') + QString(120, QLatin1Char('y'));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Dir.filePath(QStringLiteral("music/") + deep)).path()));
+    Fill({QStringLiteral("A"), deep, QStringLiteral("C")});
+    F.Sel = 0;
+    RunEditor(QStringLiteral("nav:%1").arg(0x20001));
+    vc::SetMainLogService(nullptr);
+    QJsonObject reply;
+    for (const QJsonObject &o : Log(QStringLiteral("Fadecraft")))
+        if (o[QStringLiteral("reply")].isObject())
+            reply = o[QStringLiteral("reply")].toObject();
+    EXPECT_EQ(reply[QStringLiteral("size")].toInt(), 2412);
+    EXPECT_TRUE(reply[QStringLiteral("f0")].toString().isEmpty()); // never a cut path
+    EXPECT_TRUE(reply[QStringLiteral("params")].toString().isEmpty());
+    ASSERT_EQ(log.Lines.size(), 1);
+    EXPECT_TRUE(log.Lines[0].contains(QStringLiteral("is too long to be sent to the transition editor"))) << log.Lines[0].toStdString();
 }
 
 TEST_F(PlaylistHandoff, NoAnswerWithoutSelection)
