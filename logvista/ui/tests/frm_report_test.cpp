@@ -33,6 +33,15 @@
 
 namespace {
 
+// A shown file dialog: on a loaded machine it need not be the active modal window yet.
+QFileDialog *ShownFileDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
 using lvuitest::EnsureSettings;
 using lvuitest::WriteCustomFields;
 
@@ -128,7 +137,7 @@ TEST_F(ReportWindow, ExportWithoutFieldsSaysSoAndWritesNothing)
     bool dialog = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+        if (QFileDialog *d = ShownFileDialog()) {
             dialog = true;
             d->reject();
         }
@@ -162,7 +171,7 @@ TEST_F(ReportWindow, TheExportDialogStartsInTheUsersFoldersNotTheWorkingFolder)
     QString answer;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+        if (QFileDialog *d = ShownFileDialog()) {
             seen << d->directory().absolutePath();
             if (answer.isEmpty()) {
                 d->reject();
