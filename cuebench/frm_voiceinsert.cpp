@@ -117,7 +117,12 @@ TVoiceInsertFrm::TVoiceInsertFrm(QWidget *AParent) : QDialog(AParent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     UpdateLevelText();
 
+    // A reader names each field after the caption beside it.
+    lbPath->setBuddy(edPath);
+    lbProbability->setBuddy(seProbability);
+    lbPlayLevel->setBuddy(tbLevel);
     TranslateForm(this, QStringLiteral("Cuebench.VI"), false);
+    dtExpires->setAccessibleName(cbExpires->text().remove(u'&'));
     SetDefaultFormFont(this);
 
     vc::AllowTrackListMessages();

@@ -16,15 +16,21 @@
 
 #include <QDate>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 #include <QUrl>
 
+#include <iostream>
+
 namespace {
 
 const QString GBin = QFileInfo(QStringLiteral(VC_PLAYER_PATH)).absolutePath() + u'/';
 const QString GPress = QStringLiteral(VC_SOURCE_DIR "/tests/atspi_press.py");
+const QString GWalk = QStringLiteral(VC_SOURCE_DIR "/tests/screenreader_walk.py");
 
 class Exchange : public programtest::PlayerProgram
 {
@@ -120,6 +126,59 @@ protected:
             if (l.startsWith("text: "))
                 return QString::fromUtf8(l.mid(6));
         return {};
+    }
+    // The track editor on a generated track with its "Voice insert..." dialog open.
+    void OpenVoiceInsert(qint64 &APid, QProcess *&AEditor)
+    {
+        AEditor = StartOnX(QStringLiteral("Cuebench"), {Tone(QStringLiteral("m/a.wav"))});
+        APid = Started(QStringLiteral("Cuebench"));
+        ASSERT_NE(APid, 0);
+        ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString();
+        const QString pressed = Press(APid, {QStringLiteral("push button:Voice insert..."), QStringLiteral("?push button:OK@Voice Insert")});
+        ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    }
+    // The scheduler with one advertisement of ATracks, its properties opened with Edit.
+    void OpenAdDialog(const QStringList &ATracks, qint64 &APid)
+    {
+        vc::sw::SetSettingsFolder(D);
+        TSpotwrightIni s;
+        TAdTrackPar *ad = s.GetAdTracks()->AddNew();
+        ad->AltTracks = ATracks;
+        ad->GetMarks()->Add(8, 0, 2);
+        ASSERT_TRUE(s.Save(vc::sw::GetDefaultSettingsFileName()));
+        StartOnX(QStringLiteral("Spotwright"), {});
+        APid = Started(QStringLiteral("Spotwright"));
+        ASSERT_NE(APid, 0);
+        // "No" to the first start's offer of the settings; the list's one advertisement.
+        const QString pressed = Press(APid, {QStringLiteral("push button:No"), QStringLiteral("!table cell:(no name)"),
+                                             QStringLiteral("push button:Edit"), QStringLiteral("?list item:%1@Ad Properties").arg(ATracks.value(0))});
+        ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
+    }
+    // The window ATitle of the program APid walked as a screen reader walks it: its figures
+    // printed, and no focusable control without a name or with a generic role.
+    void ExpectWindowNamed(qint64 APid, const QString &ATitle)
+    {
+        QByteArray out;
+        ASSERT_EQ(vctest::runProgram(QStringLiteral("/usr/bin/python3"),
+                                     {GWalk, QString::number(APid), QStringLiteral("--window"), ATitle}, &out, 120000),
+                  0)
+            << out.constData();
+        const QList<QByteArray> lines = out.trimmed().split('\n');
+        const QJsonObject walk = QJsonDocument::fromJson(lines.value(lines.size() - 1)).object();
+        ASSERT_FALSE(walk.isEmpty() || walk.contains(QStringLiteral("error"))) << out.constData();
+        auto list = [&](const char *AKey) {
+            QStringList l;
+            for (const QJsonValue &v : walk.value(QLatin1String(AKey)).toArray())
+                l << v.toString();
+            return l;
+        };
+        std::cout << ATitle.toStdString() << " through AT-SPI: " << walk.value(QStringLiteral("focusable")).toInt() << " focusable, "
+                  << list("unnamed").size() << " unnamed, " << list("generic").size() << " generic, " << list("unreadable").size()
+                  << " without text or value" << std::endl;
+        EXPECT_GT(walk.value(QStringLiteral("focusable")).toInt(), 5);
+        EXPECT_TRUE(list("unnamed").isEmpty()) << list("unnamed").join(u'\n').toStdString();
+        EXPECT_TRUE(list("generic").isEmpty()) << list("generic").join(u'\n').toStdString();
+        EXPECT_TRUE(list("unreadable").isEmpty()) << list("unreadable").join(u'\n').toStdString();
     }
     // The one process of the program AName this test's programs started.
     qint64 Started(const QString &AName, int ATimeoutMs = 30000)
@@ -290,13 +349,10 @@ TEST_F(Exchange, VoxtakersInsertReachesThePlayer)
 TEST_F(Exchange, VoxtakersInsertReachesCuebenchsVoiceInsertDialog)
 {
     ASSERT_NO_FATAL_FAILURE(MicrophoneFromFile());
-    const QString tone = Tone(QStringLiteral("m/a.wav"));
-    QProcess *editor = StartOnX(QStringLiteral("Cuebench"), {tone});
-    const qint64 cb = Started(QStringLiteral("Cuebench"));
-    ASSERT_NE(cb, 0);
-    ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString();
-    QString pressed = Press(cb, {QStringLiteral("push button:Voice insert..."), QStringLiteral("push button:...@Voice Insert"),
-                                 QStringLiteral("key:Up Return")});
+    qint64 cb = 0;
+    QProcess *editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenVoiceInsert(cb, editor));
+    QString pressed = Press(cb, {QStringLiteral("push button:...@Voice Insert"), QStringLiteral("key:Up Return")});
     ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
     ASSERT_TRUE(WaitForX(QStringLiteral("^Voice tracking - Vellacast$"))) << editor->readAll().constData();
     ASSERT_TRUE(Keys(QStringLiteral("^Voice tracking - Vellacast$"), {"r"}));
@@ -323,18 +379,9 @@ TEST_F(Exchange, VoxtakersInsertReachesCuebenchsVoiceInsertDialog)
 TEST_F(Exchange, TheAdvertisementDialogAnswersCuebenchsNext)
 {
     const QString a = Tone(QStringLiteral("ads/a.wav")), b = Tone(QStringLiteral("ads/b.wav"), 550), lng = LongName();
-    vc::sw::SetSettingsFolder(D);
-    TSpotwrightIni s;
-    TAdTrackPar *ad = s.GetAdTracks()->AddNew();
-    ad->AltTracks = {a, b, lng};
-    ad->GetMarks()->Add(8, 0, 2);
-    ASSERT_TRUE(s.Save(vc::sw::GetDefaultSettingsFileName()));
-    StartOnX(QStringLiteral("Spotwright"), {});
-    const qint64 sw = Started(QStringLiteral("Spotwright"));
-    ASSERT_NE(sw, 0);
-    // "No" to the first start's offer of the settings; the list's one advertisement.
-    const QString pressed = Press(sw, {QStringLiteral("push button:No"), QStringLiteral("!table cell:(no name)"),
-                                       QStringLiteral("push button:Edit"), QStringLiteral("!list item:%1@Ad Properties").arg(a),
+    qint64 sw = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenAdDialog({a, b, lng}, sw));
+    const QString pressed = Press(sw, {QStringLiteral("!list item:%1@Ad Properties").arg(a),
                                        QStringLiteral("^list item:%1@Ad Properties").arg(a), QStringLiteral("key:Down Down Down Return")});
     ASSERT_TRUE(pressed.isEmpty()) << pressed.toStdString();
     ASSERT_TRUE(EditorShows(QStringLiteral("[a.wav]"), 60000)) << EditorTitle().toStdString();
@@ -350,6 +397,25 @@ TEST_F(Exchange, TheAdvertisementDialogAnswersCuebenchsNext)
     EXPECT_TRUE(box.startsWith(QStringLiteral("The file name is too long for the track editor (%1 characters").arg(lng.size())))
         << box.toStdString();
     EXPECT_TRUE(EditorTitle().endsWith("[b.wav]")) << EditorTitle().toStdString();
+}
+
+// The editor's "Voice insert..." dialog as a screen reader meets it: the path, the
+// probability, the level and the date each named after the label beside it.
+TEST_F(Exchange, TheVoiceInsertDialogIsNamedForAScreenReader)
+{
+    qint64 cb = 0;
+    QProcess *editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenVoiceInsert(cb, editor));
+    ExpectWindowNamed(cb, QStringLiteral("Voice Insert"));
+}
+
+// The advertisement's properties, opened with Edit as a user opens them: the dates, the
+// hours, the drop-downs and the colour button each named.
+TEST_F(Exchange, TheAdvertisementDialogIsNamedForAScreenReader)
+{
+    qint64 sw = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenAdDialog({Tone(QStringLiteral("ads/a.wav"))}, sw));
+    ExpectWindowNamed(sw, QStringLiteral("Ad Properties"));
 }
 
 // Trackvault's "Cuebench..." (Alt+1) on its first row, then Cuebench's Next (Page Down): the

@@ -4,9 +4,10 @@ one JSON object: focusable controls without a name or with a generic role, paint
 without their text or value, the on-air bars' texts, the master volume's range, and whether
 toggles invoked through their actions acted as clicks.
 
-Usage: screenreader_walk.py PID [--frame TITLE] [--act] [--list NAME --keys N]
+Usage: screenreader_walk.py PID [--frame TITLE] [--window TITLE] [--act] [--list NAME --keys N]
 (on the session bus the program was started on; --frame waits for the program's main
-window, a frame whose name starts with TITLE, before the walk; --list focuses the list
+window, a frame whose name starts with TITLE, before the walk; --window walks only the
+showing window named TITLE, a dialog the program has open; --list focuses the list
 named NAME and presses Down N times with xdotool, recording the rows the focus events name)
 """
 import json
@@ -133,15 +134,18 @@ def main():
     if app is None:
         print(json.dumps({"error": "the program never appeared on the accessibility bus"}))
         return 1
-    frame = None
-    if "--frame" in sys.argv:
-        frame = main_window(app, sys.argv[sys.argv.index("--frame") + 1], 60)
-        if frame is None:
-            print(json.dumps({"error": "no main window", "windows": windows_of(app)}))
-            return 1
+    found = {}
+    for option, find_window, missing in (("--frame", main_window, "no main window"), ("--window", window, "no such window")):
+        if option in sys.argv:
+            found[option] = find_window(app, sys.argv[sys.argv.index(option) + 1], 60)
+            if found[option] is None:
+                print(json.dumps({"error": missing, "windows": windows_of(app)}))
+                return 1
+    frame = found.get("--frame")
+    root = found.get("--window", app)
     time.sleep(2)  # the window's start-up fills its panes
     out = {"focusable": 0, "unnamed": [], "generic": [], "unreadable": [], "bars": {}, "volume": None}
-    for node in walk(app):
+    for node in walk(root):
         try:
             role = node.getRole()
             states = node.getState()
@@ -201,13 +205,20 @@ def windows_of(app):
 
 
 def main_window(app, title, timeout):
+    return showing_window(app, lambda w: w.getRole() == pyatspi.ROLE_FRAME and w.name.startswith(title), timeout)
+
+
+def window(app, title, timeout):
+    return showing_window(app, lambda w: w.name == title, timeout)
+
+
+def showing_window(app, pred, timeout):
     end = time.time() + timeout
     while time.time() < end:
         for i in range(app.childCount):
             try:
                 w = app.getChildAtIndex(i)
-                if w.getRole() == pyatspi.ROLE_FRAME and w.name.startswith(title) and \
-                        w.getState().contains(pyatspi.STATE_SHOWING):
+                if pred(w) and w.getState().contains(pyatspi.STATE_SHOWING):
                     return w
             except Exception:
                 pass

@@ -2,6 +2,7 @@
 // save, the voice-insert text form in a locale with a decimal comma, the dates dialog's
 // month and day lists, and the recorder exchange of the voice-insert dialog.
 #include "cb_testutil.h"
+#include "controls/suaccessible.h"
 #include "cuebench/frm_dates.h"
 #include "cuebench/frm_voiceinsert.h"
 #include "core/tracklisthandover.h"
@@ -9,8 +10,10 @@
 #include "core/datafolder.h"
 #include "core/settingsstore.h"
 #include "playback/filetypes.h"
+#include "testsupport/accessibilitycheck.h"
 #include "testsupport/testutil.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -132,6 +135,20 @@ TEST_F(VoiceInsert, TextFormKeepsItsPointAndItsFields)
         EXPECT_EQ(f.Params().count(u'|'), 5);
         EXPECT_FALSE(f.Params().contains(u',')) << "decimal comma in " << f.Params().toStdString();
     }
+}
+
+// A screen reader meets every focusable control of the dialog named after the caption beside
+// it: the path, the probability, the level and the date.
+TEST_F(VoiceInsert, EveryFocusableControlIsNamedForAReader)
+{
+    vc::InstallAccessibleControls(); // as the program does before its first window
+    TVoiceInsertFrm f;
+    const std::vector<vctest::TAccFinding> found = vctest::AccessibilityFindings(&f);
+    EXPECT_TRUE(found.empty()) << vctest::FindingLines(found).join(u'\n').toStdString();
+    const std::pair<QWidget *, const char *> names[] = {
+        {f.edPath, "Voice insert"}, {f.seProbability, "Probability"}, {f.tbLevel, "Playback level"}, {f.dtExpires, "Do not play after"}};
+    for (const auto &[w, name] : names)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), QString::fromUtf8(name)) << name;
 }
 
 TEST_F(VoiceInsert, TheDialogPlaysThePlayersPartForTheRecorder)

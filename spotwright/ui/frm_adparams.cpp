@@ -67,7 +67,9 @@ void AddDateRow(QWidget *AOwner, QFormLayout *AForm, const QString &ACaption, QC
     AHour = HourBox(AOwner);
     row->addWidget(ABox);
     row->addWidget(ADate, 1);
-    row->addWidget(new QLabel(QStringLiteral("Hour:"), AOwner));
+    auto *hour = new QLabel(QStringLiteral("Hour:"), AOwner);
+    hour->setBuddy(AHour);
+    row->addWidget(hour);
     row->addWidget(AHour);
     AForm->addRow(row);
 }
@@ -83,6 +85,11 @@ void LayOutAndTranslate(QDialog *AOwner, QFormLayout *AForm, QDialogButtonBox *A
     for (const auto &[w, n] : ANames)
         w->setObjectName(QString::fromLatin1(n));
     TranslateComponent(AOwner, LanguageFileName(), QStringLiteral("Ads.Captions"), QStringLiteral("Caption"), false);
+}
+
+void NameAfter(QWidget *AControl, QString ACaption)
+{
+    AControl->setAccessibleName(ACaption.remove(u'&'));
 }
 
 QString ColorStyle(TColor AColor)
@@ -275,6 +282,13 @@ TAdParamsFrm::TAdParamsFrm(TAdTrackPar *AAd, const QStringList &AGroups, QWidget
                        {{chActive, "chActive"}, {chStart, "chStart"}, {chEnd, "chEnd"}, {dtStart, "dtStart"},
                         {dtEnd, "dtEnd"}, {cbStartH, "cbStartH"}, {cbEndH, "cbEndH"}, {cbPriority, "cbPriority"},
                         {cbType, "cbType"}, {cbGroup, "cbGroup"}, {edName, "edName"}, {mmComment, "mmComment"}});
+    // A reader names the dates after their boxes, and the colour and the tracks after their
+    // rows' captions (the translated ones).
+    NameAfter(dtStart, chStart->text());
+    NameAfter(dtEnd, chEnd->text());
+    for (auto [w, row] : {std::pair<QWidget *, QLayout *>{btColor, colorRow}, {lbTracks, tracksRow}})
+        if (auto *l = qobject_cast<QLabel *>(form->labelForField(row)))
+            NameAfter(w, l->text());
     GetPriorityList(cbPriority, HiddenText(this, "str0", QString()), HiddenText(this, "str1", QString()));
     cbPriority->setCurrentIndex(Settings()->ExtendedPriorityRange ? 49 : 4);
     cbStartH->setCurrentIndex(0);
@@ -536,6 +550,9 @@ TBulkEditFrm::TBulkEditFrm(QWidget *AParent) : QDialog(AParent)
                        {{chActive, "chActive"}, {chStart, "chStart"}, {chEnd, "chEnd"}, {dtStart, "dtStart"},
                         {dtEnd, "dtEnd"}, {cbStartH, "cbStartH"}, {cbEndH, "cbEndH"}, {cbPriority, "cbPriority"},
                         {cbType, "cbType"}});
+    // A reader names the dates after their boxes (the translated captions).
+    NameAfter(dtStart, chStart->text());
+    NameAfter(dtEnd, chEnd->text());
     GetPriorityList(cbPriority, HiddenText(this, "str0", QString()), HiddenText(this, "str1", QString()));
     cbPriority->setCurrentIndex(-1);
     UpdateEnabled();

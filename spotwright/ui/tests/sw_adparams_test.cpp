@@ -5,9 +5,12 @@
 #include "spotwright/ui/frm_adparams.h"
 #include "spotwright/ui/tests/swui_testutil.h"
 
+#include "controls/suaccessible.h"
 #include "core/trackfilehandover.h"
+#include "testsupport/accessibilitycheck.h"
 #include "player/panels/frm_additem.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +49,25 @@ protected:
         });
     }
 };
+
+// A screen reader meets every focusable control of the dialog named, each after the caption
+// beside it: the dates after their boxes, the hours after "Hour:", the colour and the tracks
+// after their rows.
+TEST_F(AdParams, EveryFocusableControlIsNamedForAReader)
+{
+    vc::InstallAccessibleControls(); // as the program does before its first window
+    TAdTrackPar ad;
+    TAdParamsFrm f(&ad, {QStringLiteral("News")});
+    const std::vector<vctest::TAccFinding> found = vctest::AccessibilityFindings(&f);
+    EXPECT_TRUE(found.empty()) << vctest::FindingLines(found).join(u'\n').toStdString();
+    const std::pair<QWidget *, const char *> names[] = {
+        {f.dtStart, "Start"}, {f.dtEnd, "End"},         {f.cbStartH, "Hour:"}, {f.cbEndH, "Hour:"},
+        {f.cbPriority, "Priority"}, {f.cbType, "Type"}, {f.cbGroup, "Display group"}, {f.btColor, "Bg color"},
+        {f.lbTracks, "Tracks"},
+    };
+    for (const auto &[w, name] : names)
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), QString::fromUtf8(name)) << name;
+}
 
 TEST_F(AdParams, PriorityStoredAndShownInBothRanges)
 {
