@@ -30,6 +30,40 @@
 #include "player/mainwindow/frm_broadstats.h"
 #include "player/mainwindow/frm_checkupdate.h"
 #include "player/mainwindow/frm_notes.h"
+#include "player/mainwindow/frm_debug.h"
+#include "player/mainwindow/vc_additionalzone.h"
+#include "player/broadcast/ui/frm_converter.h"
+#include "player/broadcast/ui/frm_encoderedit.h"
+#include "player/broadcast/ui/frm_encoderwizard.h"
+#include "player/onair/frm_streamarchive.h"
+#include "player/panels/fr_auxplayer.h"
+#include "player/panels/frm_coverview.h"
+#include "player/panels/frm_dspeq.h"
+#include "player/panels/frm_micdsp.h"
+#include "player/panels/frm_prelisten.h"
+#include "player/panels/frm_print.h"
+#include "player/panels/tests/webengine_testpath.h"
+#include "player/panels/frm_taglist.h"
+#include "player/panels/frm_vstparam.h"
+#include "player/panels/video_window.h"
+#include "player/playout/ui/frm_artists.h"
+#include "player/reports/ui/frm_autoamp.h"
+#include "player/reports/ui/frm_backupprogress.h"
+#include "player/reports/ui/frm_dspcompressor.h"
+#include "player/reports/ui/frm_sendbugreports.h"
+#include "player/scheduler/ui/fr_scheduler.h"
+#include "player/scheduler/ui/frm_schedulercolumns.h"
+#include "player/settings/frm_autointro.h"
+#include "player/settings/frm_crossfades.h"
+#include "player/settings/frm_customencoder_rtmp.h"
+#include "player/settings/frm_ftselect.h"
+#include "player/settings/frm_httprequest.h"
+#include "player/settings/frm_httpwizard.h"
+#include "player/settings/frm_remoteusers.h"
+#include "audio/vc_plugins.h"
+#include "core/carts.h"
+#include "core/dspitems.h"
+#include "core/playedtracks.h"
 #include "player/onair/frm_mixdown.h"
 #include "player/onair/frm_playbackqueuewnd.h"
 #include "player/onair/frm_repeatsr.h"
@@ -81,8 +115,10 @@
 #include "testsupport/windowcheck.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -390,6 +426,22 @@ const TDialogCase kDialogs[] = {
     {"BroadStatsFrm", [](QWidget *o) { return new TBroadStatsFrm(o); }},
     {"CheckUpdateFrm", [](QWidget *o) { return new TCheckUpdateFrm(o); }},
     {"NotesFrm", [](QWidget *o) { return new TNotesFrm(o); }},
+    {"AuxSettingsFrm", [](QWidget *o) { return new TAuxSettingsFrm(o); }},
+    {"BackupProgressFrm", [](QWidget *o) { return new TBackupProgressFrm(true, o); }},
+    {"ConverterFrm", [](QWidget *o) { return new TConverterFrm(*Profile(), GetDataFolder(), o); }},
+    {"ProgFrm", [](QWidget *o) { return new TProgFrm(*Profile(), o); }},
+    {"CrossfadeFrm", [](QWidget *o) { return new TCrossfadeFrm(Profile(), {}, o); }},
+    {"DSPEqBandsFrm", [](QWidget *o) { return new TDSPEqBandsFrm(GetPluginsSystemIni(), o); }},
+    {"EncoderEditFrm", [](QWidget *o) { return new TEncoderEditFrm(o); }},
+    {"EncoderRtmpFrm", [](QWidget *o) { return new TEncoderRtmpFrm(o); }},
+    {"EncoderWizardFrm", [](QWidget *o) { return new TEncoderWizardFrm(o); }},
+    {"FrmHttpRequest", [](QWidget *o) { return new TFrmHttpRequest(PlayerIni(), o); }},
+    {"RequestWizardFrm", [](QWidget *o) { return new TRequestWizardFrm(PlayerIni(), o); }},
+    {"FrmVSTParam", [](QWidget *o) { return new TFrmVSTParam(o); }},
+    {"MixdownSettingsFrm", [](QWidget *o) { return new TMixdownSettingsFrm(o); }},
+    {"SendBugReportsFrm", [](QWidget *o) { return new TSendBugReportsFrm(UsrDir(), QString(), QString(), o); }},
+    {"StreamArchiveFrm", [](QWidget *o) { return new TStreamArchiveFrm(o); }},
+    {"VideoWindowFrm", [](QWidget *o) { return new TVideoWindowFrm(o); }},
 };
 
 TEST_F(PlayerWindows, EveryDialogAtItsDefaultSize)
@@ -397,6 +449,124 @@ TEST_F(PlayerWindows, EveryDialogAtItsDefaultSize)
     for (const TDialogCase &c : kDialogs) {
         SCOPED_TRACE(c.Name);
         CheckDialog(c.Make(Form), QLatin1String(c.Name));
+    }
+}
+
+// The dialogs that open over something of their own: a rule, a user, a file type list,
+// tags, a picture, an effect, a report, the scheduler panel, the main window's playback.
+TEST_F(PlayerWindows, TheDialogsOverTheirOwnData)
+{
+    const QString tagsFN = Tmp.filePath(QStringLiteral("tagslist.lst"));
+    ASSERT_TRUE(vctest::writeFile(tagsFN, "\xEF\xBB\xBF[Rock]\r\nColor=255\r\n[Pop]\r\nColor=65280\r\n"
+                                          "[Jazz]\r\nColor=16711680\r\n[Late night]\r\n"));
+    const TVcTrackTags tags = {{QStringLiteral("Rock"), 255}, {QStringLiteral("Pop"), 65280},
+                               {QStringLiteral("Jazz"), 16711680}};
+    const QStringList tagNames = {QStringLiteral("Rock"), QStringLiteral("Pop"), QStringLiteral("Jazz")};
+    const QHash<QString, TColor> tagColors = {{QStringLiteral("rock"), 255}, {QStringLiteral("pop"), 65280}};
+    TAutoJingle jingle;
+    TRepeatProtection rules;
+    rules.SeparateArtists = true;
+    TRemoteUser user;
+    user.Username = QStringLiteral("studio");
+    QStringList skipTypes;
+    QImage cover(600, 600, QImage::Format_RGB32);
+    cover.fill(QColor(40, 70, 120));
+    QPainter(&cover).fillRect(100, 100, 400, 400, QColor(220, 180, 60));
+    const QString report = Tmp.filePath(QStringLiteral("Playlist.htm"));
+    ASSERT_TRUE(vctest::writeFile(report, "<html><body><h1>Playlist report</h1><p>Artist 3 - Song number 3</p>"
+                                          "</body></html>"));
+    TDSPItemC compressor, gain;
+    compressor.T = gain.T = TDSPItemC::TDSPType::dspIntegrated;
+    compressor.IntDSPKind = TDSPItemC::TIntDSPKind::dspCompressor;
+    gain.IntDSPKind = TDSPItemC::TIntDSPKind::dspGain;
+    Form->show();
+    Pump();
+    ASSERT_TRUE(Form->MainSchedulerFr);
+    const TDialogCase cases[] = {
+        {"AutoIntroFrm", [&](QWidget *o) { return new TAutoIntroFrm(Profile(), Dir + QStringLiteral("/Work.prf"), o); }},
+        {"AutoIntroRuleFrm",
+         [&](QWidget *o) {
+             // The file type list is greyed until its box is checked: checked here, as it is used.
+             auto *f = new TAutoIntroRuleFrm(Profile(), o);
+             f->chSkipAfterFileTypes->setChecked(true);
+             return f;
+         }},
+        {"AutoIntrofiltersFrm", [&](QWidget *o) { return new TAutoIntrofiltersFrm(&jingle, o); }},
+        {"AutoAmpFrm", [&](QWidget *o) { return new TAutoAmpFrm(Dm, o); }},
+        {"CompressorDSPFrm",
+         [&](QWidget *) {
+             ShowCompressor(&compressor);
+             return static_cast<QWidget *>(CurrentCompressor());
+         }},
+        {"GainDSPFrm",
+         [&](QWidget *) {
+             ShowGain(&gain);
+             return static_cast<QWidget *>(CurrentGain());
+         }},
+        {"CoverViewFrm", [&](QWidget *) { return new TCoverViewFrm(cover); }},
+        {"EditTagFrm", [&](QWidget *o) { return new TEditTagFrm(tags, 1, o); }},
+        {"TagDeleteFrm", [&](QWidget *o) { return new TTagDeleteFrm(tagNames, tagColors, o); }},
+        {"TagListEditFrm",
+         [&](QWidget *o) {
+             auto *f = new TTagListEditFrm(o);
+             f->SetTagsFN(tagsFN);
+             f->SetSelectedTags(QStringLiteral("Pop"));
+             return f;
+         }},
+        {"MultipleArtistsFrm", [&](QWidget *o) { return new TMultipleArtistsFrm(&rules, o); }},
+        {"RemoteUserFrm", [&](QWidget *o) { return new TRemoteUserFrm(&user, o); }},
+        {"SelectFTFrm", [&](QWidget *o) { return new TSelectFTFrm(Profile()->GetFileTypes(), &skipTypes, o); }},
+        {"PrintFrm",
+         [&](QWidget *o) {
+             // The tests run as root in CI, where the web engine's sandbox cannot start.
+             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+             auto *f = new TPrintFrm(o);
+             f->FN = QStringLiteral("file://") + report;
+             EXPECT_TRUE(f->LoadReport());
+             return f;
+         }},
+        {"SchedulerColumnsFrm", [&](QWidget *o) { return new TSchedulerColumnsFrm(Form->MainSchedulerFr.data(), o); }},
+        {"StreamarchiveUIFrm", [&](QWidget *) { return new TStreamarchiveUIFrm(*Form); }},
+        {"frmDebug", [&](QWidget *o) { return new TfrmDebug(MainPlayback, o); }},
+        {"PrelistenFrm",
+         [&](QWidget *) {
+             ShowPrelisten(Fr->Playlist()->GetPlaylistItem(4)->GetFilename(), nullptr);
+             return static_cast<QWidget *>(CurrentPrelisten());
+         }},
+    };
+    for (const TDialogCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        CheckDialog(c.Make(Form), QLatin1String(c.Name));
+    }
+}
+
+// The windows the main window keeps for its life, opened and closed as the user does.
+TEST_F(PlayerWindows, TheWindowsTheMainWindowKeeps)
+{
+    const struct
+    {
+        const char *Name;
+        QWidget *Window;
+        std::function<void()> Open, Close;
+    } kept[] = {
+        {"MicDSPFrm", MicDSPFrm(), [] { MicDSPFrm()->show(); }, [] { MicDSPFrm()->hide(); }},
+        {"ZoneFrm", Form->ZoneWindow(),
+         [this] {
+             Form->DZone->setChecked(false);
+             Form->DZone->trigger();
+         },
+         [this] { Form->DZone->trigger(); }},
+    };
+    for (const auto &k : kept) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(k.Window);
+        k.Open();
+        ASSERT_TRUE(k.Window->isVisible());
+        const QStringList faults = Check(k.Window, QLatin1String(k.Name));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        k.Close();
+        Pump();
+        EXPECT_FALSE(k.Window->isVisible());
     }
 }
 
