@@ -554,6 +554,17 @@ TEST_F(PlayerWindows, TheWindowsTheMainWindowKeeps)
          [this] {
              Form->DZone->setChecked(false);
              Form->DZone->trigger();
+             // A fresh profile's zone holds no tab: a search tab is added as the user adds it.
+             QTimer answer;
+             QObject::connect(&answer, &QTimer::timeout, [] {
+                 if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                     d->accept();
+             });
+             answer.start(20);
+             ZoneHandler().UpdateTabVars(2);
+             ZoneHandler().CmdAddTab(3);
+             Pump();
+             EXPECT_EQ(Form->ZoneWindow()->pcZone2->PageCount(), 1);
          },
          [this] { Form->DZone->trigger(); }},
     };
