@@ -453,7 +453,7 @@ TEST_F(PlayerWindows, EveryDialogAtItsDefaultSize)
 }
 
 // The dialogs that open over something of their own: a rule, a user, a file type list,
-// tags, a picture, an effect, a report, the scheduler panel, the main window's playback.
+// tags, a picture, an effect, the scheduler panel, the main window's playback.
 TEST_F(PlayerWindows, TheDialogsOverTheirOwnData)
 {
     const QString tagsFN = Tmp.filePath(QStringLiteral("tagslist.lst"));
@@ -472,9 +472,6 @@ TEST_F(PlayerWindows, TheDialogsOverTheirOwnData)
     QImage cover(600, 600, QImage::Format_RGB32);
     cover.fill(QColor(40, 70, 120));
     QPainter(&cover).fillRect(100, 100, 400, 400, QColor(220, 180, 60));
-    const QString report = Tmp.filePath(QStringLiteral("Playlist.htm"));
-    ASSERT_TRUE(vctest::writeFile(report, "<html><body><h1>Playlist report</h1><p>Artist 3 - Song number 3</p>"
-                                          "</body></html>"));
     TDSPItemC compressor, gain;
     compressor.T = gain.T = TDSPItemC::TDSPType::dspIntegrated;
     compressor.IntDSPKind = TDSPItemC::TIntDSPKind::dspCompressor;
@@ -516,15 +513,6 @@ TEST_F(PlayerWindows, TheDialogsOverTheirOwnData)
         {"MultipleArtistsFrm", [&](QWidget *o) { return new TMultipleArtistsFrm(&rules, o); }},
         {"RemoteUserFrm", [&](QWidget *o) { return new TRemoteUserFrm(&user, o); }},
         {"SelectFTFrm", [&](QWidget *o) { return new TSelectFTFrm(Profile()->GetFileTypes(), &skipTypes, o); }},
-        {"PrintFrm",
-         [&](QWidget *o) {
-             // The tests run as root in CI, where the web engine's sandbox cannot start.
-             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-             auto *f = new TPrintFrm(o);
-             f->FN = QStringLiteral("file://") + report;
-             EXPECT_TRUE(f->LoadReport());
-             return f;
-         }},
         {"SchedulerColumnsFrm", [&](QWidget *o) { return new TSchedulerColumnsFrm(Form->MainSchedulerFr.data(), o); }},
         {"StreamarchiveUIFrm", [&](QWidget *) { return new TStreamarchiveUIFrm(*Form); }},
         {"frmDebug", [&](QWidget *o) { return new TfrmDebug(MainPlayback, o); }},
@@ -579,6 +567,30 @@ TEST_F(PlayerWindows, TheWindowsTheMainWindowKeeps)
         Pump();
         EXPECT_FALSE(k.Window->isVisible());
     }
+}
+
+// The print window loads its report when it is shown, as the menus open it, and the page
+// is drawn in its browser.
+TEST_F(PlayerWindows, ThePrintWindowShowsItsReport)
+{
+    // The tests run as root in CI, where the web engine's sandbox cannot start.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const QString report = Tmp.filePath(QStringLiteral("Playlist.htm"));
+    ASSERT_TRUE(vctest::writeFile(report, "<html><body><h1>Playlist report</h1><p>Artist 3 - Song number 3</p>"
+                                          "</body></html>"));
+    auto *f = new TPrintFrm(Form);
+    f->FN = QStringLiteral("file://") + report;
+    bool loaded = false;
+    QObject::connect(f, &TPrintFrm::ReportLoaded, f, [&] { loaded = true; });
+    f->setWindowFlag(Qt::Window);
+    f->show();
+    ASSERT_TRUE(vctest::waitUntil([&] { return loaded; }, 30000));
+    QWidget *page = f->findChild<QWidget *>(QStringLiteral("WB"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] { return vctest::paintedContrast(page->grab().toImage(), QRect(0, 0, page->width(), 80)) > 4.5; }, 10000))
+        << "the report's text is not drawn";
+    CheckDialog(f, QStringLiteral("PrintFrm"));
 }
 
 } // namespace
