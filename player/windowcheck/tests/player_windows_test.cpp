@@ -212,6 +212,21 @@ protected:
         Pump();
     }
 
+    // Adds a tab of ATabType to work zone AZone as its menu does. The new tab's name is
+    // asked for: the proposed one is taken, as with Enter.
+    void AddTab(int AZone, int ATabType)
+    {
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                d->accept();
+        });
+        answer.start(20);
+        ZoneHandler().UpdateTabVars(AZone);
+        ZoneHandler().CmdAddTab(ATabType);
+        Pump();
+    }
+
     QTemporaryDir Tmp;
     int32_t Lib = -1;
     vc::TPlaylistFr *Fr = nullptr;
@@ -298,17 +313,8 @@ TEST_P(PlayerTabTypes, OpensAPageWithContent)
     ASSERT_FALSE(caption.isEmpty()) << "the zone menus offer no tab type " << type;
     TSuPageControl2 *pages = Form->Layout()->pcZoneL;
     ASSERT_TRUE(pages);
-    // The new tab's name is asked for: the proposed one is taken, as with Enter.
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->accept();
-    });
-    answer.start(20);
-    ZoneHandler().UpdateTabVars(3);
     const int before = pages->PageCount();
-    ZoneHandler().CmdAddTab(type);
-    Pump();
+    AddTab(3, type);
     ASSERT_EQ(pages->PageCount(), before + 1) << caption.toStdString();
     ASSERT_TRUE(pages->ActivePage());
     const QWidget *frame = vc::ZonePageFrame(*pages, pages->ActivePageIndex());
@@ -543,15 +549,7 @@ TEST_F(PlayerWindows, TheWindowsTheMainWindowKeeps)
              Form->DZone->setChecked(false);
              Form->DZone->trigger();
              // A fresh profile's zone holds no tab: a search tab is added as the user adds it.
-             QTimer answer;
-             QObject::connect(&answer, &QTimer::timeout, [] {
-                 if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                     d->accept();
-             });
-             answer.start(20);
-             ZoneHandler().UpdateTabVars(2);
-             ZoneHandler().CmdAddTab(3);
-             Pump();
+             AddTab(2, 3);
              EXPECT_EQ(Form->ZoneWindow()->pcZone2->PageCount(), 1);
          },
          [this] { Form->DZone->trigger(); }},
