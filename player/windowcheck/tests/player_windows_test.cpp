@@ -44,7 +44,6 @@
 #include "player/panels/frm_print.h"
 #include "player/panels/tests/webengine_testpath.h"
 #include "player/panels/frm_taglist.h"
-#include "player/panels/frm_vstparam.h"
 #include "player/panels/video_window.h"
 #include "player/playout/ui/frm_artists.h"
 #include "player/reports/ui/frm_autoamp.h"
@@ -117,6 +116,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
@@ -443,11 +443,11 @@ const TDialogCase kDialogs[] = {
     {"EncoderWizardFrm", [](QWidget *o) { return new TEncoderWizardFrm(o); }},
     {"FrmHttpRequest", [](QWidget *o) { return new TFrmHttpRequest(PlayerIni(), o); }},
     {"RequestWizardFrm", [](QWidget *o) { return new TRequestWizardFrm(PlayerIni(), o); }},
-    {"FrmVSTParam", [](QWidget *o) { return new TFrmVSTParam(o); }},
     {"MixdownSettingsFrm", [](QWidget *o) { return new TMixdownSettingsFrm(o); }},
     {"SendBugReportsFrm", [](QWidget *o) { return new TSendBugReportsFrm(UsrDir(), QString(), QString(), o); }},
     {"StreamArchiveFrm", [](QWidget *o) { return new TStreamArchiveFrm(o); }},
     {"VideoWindowFrm", [](QWidget *o) { return new TVideoWindowFrm(o); }},
+    // FrmVSTParam is left out: it holds a running VST plug-in's editor or parameters.
 };
 
 TEST_F(PlayerWindows, EveryDialogAtItsDefaultSize)
@@ -459,7 +459,8 @@ TEST_F(PlayerWindows, EveryDialogAtItsDefaultSize)
 }
 
 // The dialogs that open over something of their own: a rule, a user, a file type list,
-// tags, a picture, an effect, the scheduler panel, the main window's playback.
+// tags, a picture, an effect, the scheduler panel, the main window's playback. Those with
+// an opener of their own are opened through it, as the menus do.
 TEST_F(PlayerWindows, TheDialogsOverTheirOwnData)
 {
     const QString tagsFN = Tmp.filePath(QStringLiteral("tagslist.lst"));
@@ -495,7 +496,11 @@ TEST_F(PlayerWindows, TheDialogsOverTheirOwnData)
              return f;
          }},
         {"AutoIntrofiltersFrm", [&](QWidget *o) { return new TAutoIntrofiltersFrm(&jingle, o); }},
-        {"AutoAmpFrm", [&](QWidget *o) { return new TAutoAmpFrm(Dm, o); }},
+        {"AutoAmpFrm",
+         [&](QWidget *) {
+             ShowAutoAmpWindow(Dm);
+             return static_cast<QWidget *>(CurrentAutoAmpWindow());
+         }},
         {"CompressorDSPFrm",
          [&](QWidget *) {
              ShowCompressor(&compressor);
@@ -506,8 +511,19 @@ TEST_F(PlayerWindows, TheDialogsOverTheirOwnData)
              ShowGain(&gain);
              return static_cast<QWidget *>(CurrentGain());
          }},
-        {"CoverViewFrm", [&](QWidget *) { return new TCoverViewFrm(cover); }},
-        {"EditTagFrm", [&](QWidget *o) { return new TEditTagFrm(tags, 1, o); }},
+        {"CoverViewFrm",
+         [&](QWidget *) {
+             ShowCoverView(cover);
+             return static_cast<QWidget *>(OpenCoverView());
+         }},
+        {"EditTagFrm",
+         [&](QWidget *o) {
+             // As the list's Edit opens it: the tag's name in the box.
+             auto *f = new TEditTagFrm(tags, 1, o);
+             f->edName->setText(tags[1].Name);
+             f->SetColor(tags[1].Color);
+             return f;
+         }},
         {"TagDeleteFrm", [&](QWidget *o) { return new TTagDeleteFrm(tagNames, tagColors, o); }},
         {"TagListEditFrm",
          [&](QWidget *o) {
@@ -520,8 +536,12 @@ TEST_F(PlayerWindows, TheDialogsOverTheirOwnData)
         {"RemoteUserFrm", [&](QWidget *o) { return new TRemoteUserFrm(&user, o); }},
         {"SelectFTFrm", [&](QWidget *o) { return new TSelectFTFrm(Profile()->GetFileTypes(), &skipTypes, o); }},
         {"SchedulerColumnsFrm", [&](QWidget *o) { return new TSchedulerColumnsFrm(Form->MainSchedulerFr.data(), o); }},
-        {"StreamarchiveUIFrm", [&](QWidget *) { return new TStreamarchiveUIFrm(*Form); }},
-        {"frmDebug", [&](QWidget *o) { return new TfrmDebug(MainPlayback, o); }},
+        {"StreamarchiveUIFrm", [&](QWidget *) { return TStreamarchiveUIFrm::ShowStreamArchivePanel(*Form); }},
+        {"frmDebug",
+         [&](QWidget *o) {
+             ToggleDebugWindow(MainPlayback, o);
+             return static_cast<QWidget *>(DebugWindow());
+         }},
         {"PrelistenFrm",
          [&](QWidget *) {
              ShowPrelisten(Fr->Playlist()->GetPlaylistItem(4)->GetFilename(), nullptr);
