@@ -120,6 +120,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -207,6 +208,20 @@ protected:
         AWindow->show();
         const QStringList faults = Check(AWindow, AName, AOptions);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        // Every other page of its tabs, as the user turns to it.
+        for (QTabWidget *t : AWindow->findChildren<QTabWidget *>()) {
+            if (!t->isVisible())
+                continue;
+            const int shown = t->currentIndex();
+            for (int i = 0; i < t->count(); ++i) {
+                if (i == shown || !t->isTabEnabled(i) || !t->isTabVisible(i))
+                    continue;
+                t->setCurrentIndex(i);
+                const QStringList page = Check(AWindow, AName + QStringLiteral(" - ") + t->tabText(i).remove(u'&'), AOptions);
+                EXPECT_TRUE(page.isEmpty()) << page.join(u'\n').toStdString();
+            }
+            t->setCurrentIndex(shown);
+        }
         AWindow->close();
         delete AWindow;
         Pump();
