@@ -119,7 +119,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QAbstractButton>
 #include <QSplitter>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -624,6 +627,52 @@ TEST_F(PlayerWindows, ThePrintWindowShowsItsReport)
         [&] { return vctest::paintedContrast(page->grab().toImage(), QRect(0, 0, page->width(), 80)) > 4.5; }, 10000))
         << "the report's text is not drawn";
     CheckDialog(f, QStringLiteral("PrintFrm"));
+}
+
+// The wizards page by page: a choice on the first page, then Next as long as it leads to
+// another page (up to the finish, which is not taken).
+TEST_F(PlayerWindows, EveryPageOfTheWizards)
+{
+    struct TWizardCase
+    {
+        const char *Name;
+        std::function<QWidget *()> Make;
+        std::function<QStackedWidget *(QWidget *)> Pages;
+        std::function<QAbstractButton *(QWidget *)> Next;
+        std::function<void(QWidget *)> Choose;
+    };
+    const TWizardCase wizards[] = {
+        {"EncoderWizardFrm", [this] { return new TEncoderWizardFrm(Form); },
+         [](QWidget *w) { return static_cast<TEncoderWizardFrm *>(w)->PageControl1; },
+         [](QWidget *w) { return static_cast<TEncoderWizardFrm *>(w)->Button2; },
+         [](QWidget *w) { static_cast<TEncoderWizardFrm *>(w)->RadioButton3->setChecked(true); }},
+        {"RequestWizardFrm", [this] { return new TRequestWizardFrm(PlayerIni(), Form); },
+         [](QWidget *w) { return static_cast<TRequestWizardFrm *>(w)->Pages; },
+         [](QWidget *w) { return static_cast<TRequestWizardFrm *>(w)->btNext; },
+         [](QWidget *w) { static_cast<TRequestWizardFrm *>(w)->rbTuneIn->setChecked(true); }},
+    };
+    for (const TWizardCase &c : wizards) {
+        SCOPED_TRACE(c.Name);
+        QWidget *w = c.Make();
+        w->setWindowFlag(Qt::Window);
+        w->show();
+        c.Choose(w);
+        QStackedWidget *pages = c.Pages(w);
+        QAbstractButton *next = c.Next(w);
+        for (int step = 1; step < 8; ++step) {
+            const int before = pages->currentIndex();
+            if (!next->isEnabled() || next->text().contains(QStringLiteral("Finish")))
+                break;
+            next->click();
+            Pump();
+            if (!w->isVisible() || pages->currentIndex() == before)
+                break;
+            const QStringList faults = Check(w, QStringLiteral("%1 page %2").arg(QLatin1String(c.Name)).arg(step + 1));
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        }
+        delete w;
+        Pump();
+    }
 }
 
 } // namespace
