@@ -59,7 +59,9 @@
 #include "player/settings/frm_httprequest.h"
 #include "player/settings/frm_httpwizard.h"
 #include "player/settings/frm_remoteusers.h"
+#include "audio/vc_dspmanager.h"
 #include "audio/vc_plugins.h"
+#include "player/panels/fr_dspmanager.h"
 #include "core/carts.h"
 #include "core/dspitems.h"
 #include "core/playedtracks.h"
@@ -581,7 +583,22 @@ TEST_F(PlayerWindows, TheWindowsTheMainWindowKeeps)
         QWidget *Window;
         std::function<void()> Open, Close;
     } kept[] = {
-        {"MicDSPFrm", MicDSPFrm(), [] { MicDSPFrm()->show(); }, [] { MicDSPFrm()->hide(); }},
+        {"MicDSPFrm", MicDSPFrm(),
+         [] {
+             // The chain holds the built-in effects, added as the Add button adds them.
+             TDSPManager &m = *MicDSPFrm()->DSPManager;
+             const std::unique_ptr<TDSPItemsC> available = GetAvailableDSPPlugins();
+             for (int i = 0; i < available->Count(); ++i)
+                 if (available->Items(i)->T == TDSPItemC::TDSPType::dspIntegrated) {
+                     TDSPItemC *d = m.DSPList()->Add();
+                     d->Assign(available->Items(i));
+                     d->State = TDSPItemC::TPluginState::psOff;
+                 }
+             ASSERT_GE(m.DSPList()->Count(), 3);
+             MicDSPFrm()->DSPManagerFr->UpdateDSPListView();
+             MicDSPFrm()->show();
+         },
+         [] { MicDSPFrm()->hide(); }},
         {"ZoneFrm", Form->ZoneWindow(),
          [this] {
              Form->DZone->setChecked(false);
