@@ -30,6 +30,41 @@
 #include "player/mainwindow/frm_broadstats.h"
 #include "player/mainwindow/frm_checkupdate.h"
 #include "player/mainwindow/frm_notes.h"
+#include "player/mainwindow/frm_debug.h"
+#include "player/mainwindow/vc_additionalzone.h"
+#include "player/broadcast/ui/frm_converter.h"
+#include "player/broadcast/ui/frm_encoderedit.h"
+#include "player/broadcast/ui/frm_encoderwizard.h"
+#include "player/onair/frm_streamarchive.h"
+#include "player/panels/fr_auxplayer.h"
+#include "player/panels/frm_coverview.h"
+#include "player/panels/frm_dspeq.h"
+#include "player/panels/frm_micdsp.h"
+#include "player/panels/frm_prelisten.h"
+#include "player/panels/frm_print.h"
+#include "player/panels/tests/webengine_testpath.h"
+#include "player/panels/frm_taglist.h"
+#include "player/panels/video_window.h"
+#include "player/playout/ui/frm_artists.h"
+#include "player/reports/ui/frm_autoamp.h"
+#include "player/reports/ui/frm_backupprogress.h"
+#include "player/reports/ui/frm_dspcompressor.h"
+#include "player/reports/ui/frm_sendbugreports.h"
+#include "player/scheduler/ui/fr_scheduler.h"
+#include "player/scheduler/ui/frm_schedulercolumns.h"
+#include "player/settings/frm_autointro.h"
+#include "player/settings/frm_crossfades.h"
+#include "player/settings/frm_customencoder_rtmp.h"
+#include "player/settings/frm_ftselect.h"
+#include "player/settings/frm_httprequest.h"
+#include "player/settings/frm_httpwizard.h"
+#include "player/settings/frm_remoteusers.h"
+#include "audio/vc_dspmanager.h"
+#include "audio/vc_plugins.h"
+#include "player/panels/fr_dspmanager.h"
+#include "core/carts.h"
+#include "core/dspitems.h"
+#include "core/playedtracks.h"
 #include "player/onair/frm_mixdown.h"
 #include "player/onair/frm_playbackqueuewnd.h"
 #include "player/onair/frm_repeatsr.h"
@@ -81,9 +116,16 @@
 #include "testsupport/windowcheck.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QAbstractButton>
 #include <QSplitter>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -171,8 +213,37 @@ protected:
         AWindow->show();
         const QStringList faults = Check(AWindow, AName, AOptions);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        // Every other page of its tabs, as the user turns to it.
+        for (QTabWidget *t : AWindow->findChildren<QTabWidget *>()) {
+            if (!t->isVisible())
+                continue;
+            const int shown = t->currentIndex();
+            for (int i = 0; i < t->count(); ++i) {
+                if (i == shown || !t->isTabEnabled(i) || !t->isTabVisible(i))
+                    continue;
+                t->setCurrentIndex(i);
+                const QStringList page = Check(AWindow, AName + QStringLiteral(" - ") + t->tabText(i).remove(u'&'), AOptions);
+                EXPECT_TRUE(page.isEmpty()) << page.join(u'\n').toStdString();
+            }
+            t->setCurrentIndex(shown);
+        }
         AWindow->close();
         delete AWindow;
+        Pump();
+    }
+
+    // Adds a tab of ATabType to work zone AZone as its menu does. The new tab's name is
+    // asked for: the proposed one is taken, as with Enter.
+    void AddTab(int AZone, int ATabType)
+    {
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                d->accept();
+        });
+        answer.start(20);
+        ZoneHandler().UpdateTabVars(AZone);
+        ZoneHandler().CmdAddTab(ATabType);
         Pump();
     }
 
@@ -262,17 +333,8 @@ TEST_P(PlayerTabTypes, OpensAPageWithContent)
     ASSERT_FALSE(caption.isEmpty()) << "the zone menus offer no tab type " << type;
     TSuPageControl2 *pages = Form->Layout()->pcZoneL;
     ASSERT_TRUE(pages);
-    // The new tab's name is asked for: the proposed one is taken, as with Enter.
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->accept();
-    });
-    answer.start(20);
-    ZoneHandler().UpdateTabVars(3);
     const int before = pages->PageCount();
-    ZoneHandler().CmdAddTab(type);
-    Pump();
+    AddTab(3, type);
     ASSERT_EQ(pages->PageCount(), before + 1) << caption.toStdString();
     ASSERT_TRUE(pages->ActivePage());
     const QWidget *frame = vc::ZonePageFrame(*pages, pages->ActivePageIndex());
@@ -390,6 +452,22 @@ const TDialogCase kDialogs[] = {
     {"BroadStatsFrm", [](QWidget *o) { return new TBroadStatsFrm(o); }},
     {"CheckUpdateFrm", [](QWidget *o) { return new TCheckUpdateFrm(o); }},
     {"NotesFrm", [](QWidget *o) { return new TNotesFrm(o); }},
+    {"AuxSettingsFrm", [](QWidget *o) { return new TAuxSettingsFrm(o); }},
+    {"BackupProgressFrm", [](QWidget *o) { return new TBackupProgressFrm(true, o); }},
+    {"ConverterFrm", [](QWidget *o) { return new TConverterFrm(*Profile(), GetDataFolder(), o); }},
+    {"ProgFrm", [](QWidget *o) { return new TProgFrm(*Profile(), o); }},
+    {"CrossfadeFrm", [](QWidget *o) { return new TCrossfadeFrm(Profile(), {}, o); }},
+    {"DSPEqBandsFrm", [](QWidget *o) { return new TDSPEqBandsFrm(GetPluginsSystemIni(), o); }},
+    {"EncoderEditFrm", [](QWidget *o) { return new TEncoderEditFrm(o); }},
+    {"EncoderRtmpFrm", [](QWidget *o) { return new TEncoderRtmpFrm(o); }},
+    {"EncoderWizardFrm", [](QWidget *o) { return new TEncoderWizardFrm(o); }},
+    {"FrmHttpRequest", [](QWidget *o) { return new TFrmHttpRequest(PlayerIni(), o); }},
+    {"RequestWizardFrm", [](QWidget *o) { return new TRequestWizardFrm(PlayerIni(), o); }},
+    {"MixdownSettingsFrm", [](QWidget *o) { return new TMixdownSettingsFrm(o); }},
+    {"SendBugReportsFrm", [](QWidget *o) { return new TSendBugReportsFrm(UsrDir(), QString(), QString(), o); }},
+    {"StreamArchiveFrm", [](QWidget *o) { return new TStreamArchiveFrm(o); }},
+    {"VideoWindowFrm", [](QWidget *o) { return new TVideoWindowFrm(o); }},
+    // FrmVSTParam is left out: it holds a running VST plug-in's editor or parameters.
 };
 
 TEST_F(PlayerWindows, EveryDialogAtItsDefaultSize)
@@ -397,6 +475,220 @@ TEST_F(PlayerWindows, EveryDialogAtItsDefaultSize)
     for (const TDialogCase &c : kDialogs) {
         SCOPED_TRACE(c.Name);
         CheckDialog(c.Make(Form), QLatin1String(c.Name));
+    }
+}
+
+// The dialogs that open over something of their own: a rule, a user, a file type list,
+// tags, a picture, an effect, the scheduler panel, the main window's playback. Those with
+// an opener of their own are opened through it, as the menus do.
+TEST_F(PlayerWindows, TheDialogsOverTheirOwnData)
+{
+    const QString tagsFN = Tmp.filePath(QStringLiteral("tagslist.lst"));
+    ASSERT_TRUE(vctest::writeFile(tagsFN, "\xEF\xBB\xBF[Rock]\r\nColor=255\r\n[Pop]\r\nColor=65280\r\n"
+                                          "[Jazz]\r\nColor=16711680\r\n[Late night]\r\n"));
+    const TVcTrackTags tags = {{QStringLiteral("Rock"), 255}, {QStringLiteral("Pop"), 65280},
+                               {QStringLiteral("Jazz"), 16711680}};
+    const QStringList tagNames = {QStringLiteral("Rock"), QStringLiteral("Pop"), QStringLiteral("Jazz")};
+    const QHash<QString, TColor> tagColors = {{QStringLiteral("rock"), 255}, {QStringLiteral("pop"), 65280}};
+    TAutoJingle jingle;
+    TRepeatProtection rules;
+    rules.SeparateArtists = true;
+    TRemoteUser user;
+    user.Username = QStringLiteral("studio");
+    QStringList skipTypes;
+    QImage cover(600, 600, QImage::Format_RGB32);
+    cover.fill(QColor(40, 70, 120));
+    QPainter(&cover).fillRect(100, 100, 400, 400, QColor(220, 180, 60));
+    TDSPItemC compressor, gain;
+    compressor.T = gain.T = TDSPItemC::TDSPType::dspIntegrated;
+    compressor.IntDSPKind = TDSPItemC::TIntDSPKind::dspCompressor;
+    gain.IntDSPKind = TDSPItemC::TIntDSPKind::dspGain;
+    Form->show();
+    Pump();
+    ASSERT_TRUE(Form->MainSchedulerFr);
+    const TDialogCase cases[] = {
+        {"AutoIntroFrm", [&](QWidget *o) { return new TAutoIntroFrm(Profile(), Dir + QStringLiteral("/Work.prf"), o); }},
+        {"AutoIntroRuleFrm",
+         [&](QWidget *o) {
+             // The file type list is greyed until its box is checked: checked here, as it is used.
+             auto *f = new TAutoIntroRuleFrm(Profile(), o);
+             f->chSkipAfterFileTypes->setChecked(true);
+             return f;
+         }},
+        {"AutoIntrofiltersFrm", [&](QWidget *o) { return new TAutoIntrofiltersFrm(&jingle, o); }},
+        {"AutoAmpFrm",
+         [&](QWidget *) {
+             ShowAutoAmpWindow(Dm);
+             return static_cast<QWidget *>(CurrentAutoAmpWindow());
+         }},
+        {"CompressorDSPFrm",
+         [&](QWidget *) {
+             ShowCompressor(&compressor);
+             return static_cast<QWidget *>(CurrentCompressor());
+         }},
+        {"GainDSPFrm",
+         [&](QWidget *) {
+             ShowGain(&gain);
+             return static_cast<QWidget *>(CurrentGain());
+         }},
+        {"CoverViewFrm",
+         [&](QWidget *) {
+             ShowCoverView(cover);
+             return static_cast<QWidget *>(OpenCoverView());
+         }},
+        {"EditTagFrm",
+         [&](QWidget *o) {
+             // As the list's Edit opens it: the tag's name in the box.
+             auto *f = new TEditTagFrm(tags, 1, o);
+             f->edName->setText(tags[1].Name);
+             f->SetColor(tags[1].Color);
+             return f;
+         }},
+        {"TagDeleteFrm", [&](QWidget *o) { return new TTagDeleteFrm(tagNames, tagColors, o); }},
+        {"TagListEditFrm",
+         [&](QWidget *o) {
+             auto *f = new TTagListEditFrm(o);
+             f->SetTagsFN(tagsFN);
+             f->SetSelectedTags(QStringLiteral("Pop"));
+             return f;
+         }},
+        {"MultipleArtistsFrm", [&](QWidget *o) { return new TMultipleArtistsFrm(&rules, o); }},
+        {"RemoteUserFrm", [&](QWidget *o) { return new TRemoteUserFrm(&user, o); }},
+        {"SelectFTFrm", [&](QWidget *o) { return new TSelectFTFrm(Profile()->GetFileTypes(), &skipTypes, o); }},
+        {"SchedulerColumnsFrm", [&](QWidget *o) { return new TSchedulerColumnsFrm(Form->MainSchedulerFr.data(), o); }},
+        {"StreamarchiveUIFrm", [&](QWidget *) { return TStreamarchiveUIFrm::ShowStreamArchivePanel(*Form); }},
+        {"frmDebug",
+         [&](QWidget *o) {
+             ToggleDebugWindow(MainPlayback, o);
+             return static_cast<QWidget *>(DebugWindow());
+         }},
+        {"PrelistenFrm",
+         [&](QWidget *) {
+             ShowPrelisten(Fr->Playlist()->GetPlaylistItem(4)->GetFilename(), nullptr);
+             return static_cast<QWidget *>(CurrentPrelisten());
+         }},
+    };
+    for (const TDialogCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        CheckDialog(c.Make(Form), QLatin1String(c.Name));
+    }
+}
+
+// The windows the main window keeps for its life, opened and closed as the user does.
+TEST_F(PlayerWindows, TheWindowsTheMainWindowKeeps)
+{
+    const struct
+    {
+        const char *Name;
+        QWidget *Window;
+        std::function<void()> Open, Close;
+    } kept[] = {
+        {"MicDSPFrm", MicDSPFrm(),
+         [] {
+             // The chain holds the built-in effects, added as the Add button adds them.
+             TDSPManager &m = *MicDSPFrm()->DSPManager;
+             const std::unique_ptr<TDSPItemsC> available = GetAvailableDSPPlugins();
+             for (int i = 0; i < available->Count(); ++i)
+                 if (available->Items(i)->T == TDSPItemC::TDSPType::dspIntegrated) {
+                     TDSPItemC *d = m.DSPList()->Add();
+                     d->Assign(available->Items(i));
+                     d->State = TDSPItemC::TPluginState::psOff;
+                 }
+             ASSERT_GE(m.DSPList()->Count(), 3);
+             MicDSPFrm()->DSPManagerFr->UpdateDSPListView();
+             MicDSPFrm()->show();
+         },
+         [] { MicDSPFrm()->hide(); }},
+        {"ZoneFrm", Form->ZoneWindow(),
+         [this] {
+             Form->DZone->setChecked(false);
+             Form->DZone->trigger();
+             // A fresh profile's zone holds no tab: a search tab is added as the user adds it.
+             AddTab(2, 3);
+             EXPECT_EQ(Form->ZoneWindow()->pcZone2->PageCount(), 1);
+         },
+         [this] { Form->DZone->trigger(); }},
+    };
+    for (const auto &k : kept) {
+        SCOPED_TRACE(k.Name);
+        ASSERT_TRUE(k.Window);
+        k.Open();
+        ASSERT_TRUE(k.Window->isVisible());
+        const QStringList faults = Check(k.Window, QLatin1String(k.Name));
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        k.Close();
+        Pump();
+        EXPECT_FALSE(k.Window->isVisible());
+    }
+}
+
+// The print window loads its report when it is shown, as the menus open it, and the page
+// is drawn in its browser.
+TEST_F(PlayerWindows, ThePrintWindowShowsItsReport)
+{
+    // The tests run as root in CI, where the web engine's sandbox cannot start.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const QString report = Tmp.filePath(QStringLiteral("Playlist.htm"));
+    ASSERT_TRUE(vctest::writeFile(report, "<html><body><h1>Playlist report</h1><p>Artist 3 - Song number 3</p>"
+                                          "</body></html>"));
+    auto *f = new TPrintFrm(Form);
+    f->FN = QStringLiteral("file://") + report;
+    bool loaded = false;
+    QObject::connect(f, &TPrintFrm::ReportLoaded, f, [&] { loaded = true; });
+    f->setWindowFlag(Qt::Window);
+    f->show();
+    ASSERT_TRUE(vctest::waitUntil([&] { return loaded; }, 30000));
+    QWidget *page = f->findChild<QWidget *>(QStringLiteral("WB"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(vctest::waitUntil(
+        [&] { return vctest::paintedContrast(page->grab().toImage(), QRect(0, 0, page->width(), 80)) > 4.5; }, 10000))
+        << "the report's text is not drawn";
+    CheckDialog(f, QStringLiteral("PrintFrm"));
+}
+
+// The wizards page by page: a choice on the first page, then Next as long as it leads to
+// another page (up to the finish, which is not taken).
+TEST_F(PlayerWindows, EveryPageOfTheWizards)
+{
+    struct TWizardCase
+    {
+        const char *Name;
+        std::function<QWidget *()> Make;
+        std::function<QStackedWidget *(QWidget *)> Pages;
+        std::function<QAbstractButton *(QWidget *)> Next;
+        std::function<void(QWidget *)> Choose;
+    };
+    const TWizardCase wizards[] = {
+        {"EncoderWizardFrm", [this] { return new TEncoderWizardFrm(Form); },
+         [](QWidget *w) { return static_cast<TEncoderWizardFrm *>(w)->PageControl1; },
+         [](QWidget *w) { return static_cast<TEncoderWizardFrm *>(w)->Button2; },
+         [](QWidget *w) { static_cast<TEncoderWizardFrm *>(w)->RadioButton3->setChecked(true); }},
+        {"RequestWizardFrm", [this] { return new TRequestWizardFrm(PlayerIni(), Form); },
+         [](QWidget *w) { return static_cast<TRequestWizardFrm *>(w)->Pages; },
+         [](QWidget *w) { return static_cast<TRequestWizardFrm *>(w)->btNext; },
+         [](QWidget *w) { static_cast<TRequestWizardFrm *>(w)->rbTuneIn->setChecked(true); }},
+    };
+    for (const TWizardCase &c : wizards) {
+        SCOPED_TRACE(c.Name);
+        QWidget *w = c.Make();
+        w->setWindowFlag(Qt::Window);
+        w->show();
+        c.Choose(w);
+        QStackedWidget *pages = c.Pages(w);
+        QAbstractButton *next = c.Next(w);
+        for (int step = 1; step < 8; ++step) {
+            const int before = pages->currentIndex();
+            if (!next->isEnabled() || next->text().contains(QStringLiteral("Finish")))
+                break;
+            next->click();
+            Pump();
+            if (!w->isVisible() || pages->currentIndex() == before)
+                break;
+            const QStringList faults = Check(w, QStringLiteral("%1 page %2").arg(QLatin1String(c.Name)).arg(step + 1));
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        }
+        delete w;
+        Pump();
     }
 }
 
