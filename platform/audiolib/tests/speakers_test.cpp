@@ -16,7 +16,7 @@ namespace {
 
 constexpr int Rate = 48000;
 
-// Faded in and out (Hann), so that its edges leak nothing into the other tones' bins.
+// A tone faded in and out (Hann).
 std::vector<float> Tone(double AHz, int AFrames)
 {
     std::vector<float> v(size_t(AFrames) * 2);
@@ -25,22 +25,6 @@ std::vector<float> Tone(double AHz, int AFrames)
         v[size_t(i) * 2] = v[size_t(i) * 2 + 1] = float(0.5 * w * std::sin(2 * M_PI * AHz * i / Rate));
     }
     return v;
-}
-
-// The tone's level in one channel of interleaved frames (Goertzel), over AFrames frames
-// from AFrom.
-double Level(const std::vector<float> &AData, int AChans, int AChan, double AHz, size_t AFrom, size_t AFrames)
-{
-    const double k = 2 * std::cos(2 * M_PI * AHz / Rate);
-    double s1 = 0, s2 = 0;
-    size_t n = 0;
-    const size_t end = std::min(AData.size(), (AFrom + AFrames) * size_t(AChans));
-    for (size_t i = AFrom * size_t(AChans) + size_t(AChan); i < end; i += size_t(AChans), ++n) {
-        const double s = AData[i] + k * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return n ? std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(n) : 0;
 }
 
 TEST(Speakers, EachStreamPlaysOnlyOnItsPair)
@@ -72,51 +56,46 @@ TEST(Speakers, EachStreamPlaysOnlyOnItsPair)
     };
     const Pair pairs[] = {{BASS_SPEAKER_FRONT, 500, 0}, {BASS_SPEAKER_REAR, 1100, 2}, {BASS_SPEAKER_CENLFE, 2300, 4}};
     const int frames = Rate; // a second each
-    std::vector<HSTREAM> streams;
+    // One after another, so that while one plays every other channel must be silent.
     for (const Pair &s : pairs) {
         const HSTREAM h = BASS_StreamCreate(Rate, 2, BASS_SAMPLE_FLOAT | s.Speakers, STREAMPROC_PUSH, nullptr);
         ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
         const std::vector<float> tone = Tone(s.Hz, frames);
         BASS_StreamPutData(h, tone.data(), DWORD(tone.size() * sizeof(float)));
         BASS_StreamPutData(h, nullptr, BASS_STREAMPROC_END);
-        streams.push_back(h);
-    }
-    for (HSTREAM h : streams)
         ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
-    // The file device plays as fast as it is fed.
-    ASSERT_TRUE(vctest::waitUntil(
-        [&] {
-            for (HSTREAM h : streams)
-                if (BASS_ChannelIsActive(h) != BASS_ACTIVE_STOPPED)
-                    return false;
-            return true;
-        },
-        20000));
-    for (HSTREAM h : streams)
+        // The file device plays as fast as it is fed.
+        ASSERT_TRUE(vctest::waitUntil([&] { return BASS_ChannelIsActive(h) == BASS_ACTIVE_STOPPED; }, 20000));
         BASS_StreamFree(h);
+    }
     BASS_Free();
 
     const QByteArray bytes = vctest::readFile(raw);
     std::vector<float> played(size_t(bytes.size()) / sizeof(float));
     std::memcpy(played.data(), bytes.constData(), played.size() * sizeof(float));
     ASSERT_GE(played.size(), size_t(frames) * chans / 2);
-    // The device may start and run on with silence around the streams: the second they play.
-    size_t from = 0;
-    while (from * size_t(chans) < played.size() && std::fabs(played[from * size_t(chans)]) < 1e-6f &&
-           std::fabs(played[from * size_t(chans) + 2]) < 1e-6f && std::fabs(played[from * size_t(chans) + 4]) < 1e-6f)
-        ++from;
-    ASSERT_GE(played.size(), (from + size_t(frames)) * size_t(chans)) << "the streams did not play whole";
+    // Each stream's stretch: from the first to the last sample its pair carries.
+    const size_t total = played.size() / size_t(chans);
     for (const Pair &s : pairs) {
-        double on = 1, off = 0;
-        for (int c = 0; c < chans; ++c) {
-            const double level = Level(played, chans, c, s.Hz, from, size_t(frames));
-            if (c == s.First || c == s.First + 1)
-                on = std::min(on, level);
-            else
-                off = std::max(off, level);
+        const auto onPair = [&](size_t AFrame) {
+            return std::max(std::fabs(played[AFrame * size_t(chans) + size_t(s.First)]),
+                            std::fabs(played[AFrame * size_t(chans) + size_t(s.First) + 1]));
+        };
+        size_t from = 0, to = total;
+        while (from < total && onPair(from) < 1e-6f)
+            ++from;
+        while (to > from && onPair(to - 1) < 1e-6f)
+            --to;
+        EXPECT_GT(to - from, size_t(frames) * 9 / 10) << s.Hz << " Hz did not play whole on its pair";
+        float peak = 0, elsewhere = 0;
+        for (size_t f = from; f < to; ++f) {
+            peak = std::max(peak, onPair(f));
+            for (int c = 0; c < chans; ++c)
+                if (c != s.First && c != s.First + 1)
+                    elsewhere = std::max(elsewhere, std::fabs(played[f * size_t(chans) + size_t(c)]));
         }
-        EXPECT_GT(on, 1e-3) << s.Hz << " Hz missing on its pair";
-        EXPECT_LT(off, on / 100) << s.Hz << " Hz heard outside its pair"; // the other tones leak a little into its bin
+        EXPECT_GT(peak, 0.4f) << s.Hz << " Hz missing on its pair";
+        EXPECT_EQ(elsewhere, 0.0f) << s.Hz << " Hz heard outside its pair";
     }
 }
 
