@@ -310,6 +310,9 @@ TEST_F(Prelisten, AClickAtHalfTheBarJumpsToHalfTheLengthAtOnce)
     f->pb->resize(400, 20);
     const int64_t len = f->Player->GetPlaybackLen();
     ASSERT_EQ(len, 120000);
+    // The null device takes audio as fast as it is made: paused, the position stays where
+    // the click put it.
+    f->Player->Pause(0);
     f->SeekAt(200);
     EXPECT_EQ(f->pb->value(), 500);
     const int64_t pos = f->Player->GetPlaybackPos();
