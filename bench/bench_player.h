@@ -201,6 +201,15 @@ inline double WaitPlayerReady(qint64 APid, const QString &AData, const QElapsedT
     return -1;
 }
 
+// Starts the player on the bench list AList, its output discarded; false when it did not start.
+inline bool StartBenchPlayer(QProcess &AProcess, const QString &APlayer, const QString &AList)
+{
+    AProcess.setProcessChannelMode(QProcess::MergedChannels);
+    AProcess.setStandardOutputFile(QProcess::nullDevice());
+    AProcess.start(APlayer, {QStringLiteral("list"), AList});
+    return AProcess.waitForStarted(10000);
+}
+
 // The reference of the player benches, run as "<bench> --reference [marker]": one window,
 // whose label shows the time set again once a second when AClock; a marker file (when
 // named) once it is on the screen.

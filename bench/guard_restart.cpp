@@ -75,12 +75,9 @@ int main(int argc, char **argv)
     WritePlayerSettings(d, true);
 
     QProcess player;
-    player.setProcessChannelMode(QProcess::MergedChannels);
-    player.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    player.start(QStringLiteral(VC_PLAYER_PATH), {QStringLiteral("list"), list});
-    if (!player.waitForStarted(10000) || WaitPlayerReady(player.processId(), d, t) < 0) {
+    if (!StartBenchPlayer(player, QStringLiteral(VC_PLAYER_PATH), list) || WaitPlayerReady(player.processId(), d, t) < 0) {
         std::fprintf(stderr, "the player did not start\n");
         return 1;
     }

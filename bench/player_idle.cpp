@@ -105,12 +105,9 @@ bool RunPlayer(const QString &APlayer, const QString &ARoot, const QString &ADis
 
     QProcess p;
     p.setProcessEnvironment(Environment(ADisplay));
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    p.start(APlayer, {QStringLiteral("list"), list});
-    if (!p.waitForStarted(10000))
+    if (!StartBenchPlayer(p, APlayer, list))
         return false;
     const qint64 pid = p.processId();
     const bool ready = WaitPlayerReady(pid, d, t) >= 0;

@@ -91,12 +91,9 @@ double TimePlayer(const QString &APlayer, const QString &ARoot, TIdle *AIdle = n
     WritePlayerSettings(d, true);
 
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    p.start(APlayer, {QStringLiteral("list"), list});
-    if (!p.waitForStarted(10000))
+    if (!StartBenchPlayer(p, APlayer, list))
         return -1;
     const qint64 pid = p.processId();
     const double ready = WaitPlayerReady(pid, d, t);
