@@ -41,6 +41,12 @@ void SetConnectionNotice(std::function<void(bool ALost)> ANotice)
     GNotice = std::move(ANotice);
 }
 
+bool HasConnectionNotice()
+{
+    std::lock_guard l(GNoticeLock);
+    return bool(GNotice);
+}
+
 void Setup(const QString &AUserDir, bool ASkipCacheValidation, bool ASQLiteIgnoreAccents)
 {
     if (!dmSQLite)

@@ -32,6 +32,7 @@ void Done();
 // Told (on any thread) when the ping finds the server connection lost (ALost) and when it
 // is made again: the owner's own log says so, not only the database log. Empty: no one.
 void SetConnectionNotice(std::function<void(bool ALost)> ANotice);
+bool HasConnectionNotice();
 bool HaveDatabase();
 QString LastError();
 

@@ -17,6 +17,7 @@
 #include "core/unattended.h"
 #include "core/helppresenter.h"
 #include "core/uihelpers.h"
+#include "data/tags_dbaccess.h"
 #include "data/tags_vctags.h"
 #include "platform/audiolib/audiolib_messages.h"
 #include "platform/lv2host/lv2host.h"
@@ -238,6 +239,7 @@ const HookSlot GHooks[] = {
     {"vc::SetNoticePresenter", "vc::InstallWidgetPresenters", [] { return HasNoticePresenter(); }},
     {"vc::SetOpenBoxCloser", "vc::InstallWidgetPresenters", [] { return HasOpenBoxCloser(); }},
     {"vc::SetBoxLogWriter", "player/main.cpp", [] { return HasBoxLogWriter(); }},
+    {"vc::tagdb::SetConnectionNotice", "TForm1::FinishInit", [] { return vc::tagdb::HasConnectionNotice(); }},
     {"vc::SetSettingsStartupHooks", "player/main.cpp", [] { return HasSettingsStartupHooks(); }},
     {"vc::SetFileAccessFoldersFunction", "vc::ComposePlayerLayers", [] { return HasFileAccessFoldersFunction(); }},
     {"UAC::SetUnreadableUsersPresenter", "vc::ComposePlayerLayers", [] { return UAC::HasUnreadableUsersPresenter(); }},

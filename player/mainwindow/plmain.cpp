@@ -574,17 +574,6 @@ void TForm1::FinishInit()
         }
     }
     FDm.SetEncoderTitleUpdateTimer();
-    WriteStartupLog(vc::UnsetHooksLine(vc::UnsetHookNames(vc::PlayerHooks())));
-    WriteStartupLog(QStringLiteral("All done"));
-    CloseStartupLog();
-    // The start no one watched is over: from here boxes wait for their answer again.
-    vc::SetUnattendedStart(false);
-    const QString dbErr = GetLastDatabaseError();
-    // "DB_LOG" makes a double click on the entry open the database log.
-    if (!dbErr.isEmpty())
-        vc::WriteReport(QStringLiteral("Database error: ") + dbErr +
-                            QStringLiteral(". See log for details (double click to open log)."),
-                        vc::TReportType::rtError, QStringLiteral("DB_LOG"), nullptr, -1);
     // A server connection lost while the player runs is told in the main log as well.
     vc::tagdb::SetConnectionNotice([](bool ALost) {
         QMetaObject::invokeMethod(
@@ -600,6 +589,17 @@ void TForm1::FinishInit()
             },
             Qt::QueuedConnection);
     });
+    WriteStartupLog(vc::UnsetHooksLine(vc::UnsetHookNames(vc::PlayerHooks())));
+    WriteStartupLog(QStringLiteral("All done"));
+    CloseStartupLog();
+    // The start no one watched is over: from here boxes wait for their answer again.
+    vc::SetUnattendedStart(false);
+    const QString dbErr = GetLastDatabaseError();
+    // "DB_LOG" makes a double click on the entry open the database log.
+    if (!dbErr.isEmpty())
+        vc::WriteReport(QStringLiteral("Database error: ") + dbErr +
+                            QStringLiteral(". See log for details (double click to open log)."),
+                        vc::TReportType::rtError, QStringLiteral("DB_LOG"), nullptr, -1);
     tbVol->LoadImages();
     tmrSliders.start();
     if (TPlayerIni *pl = PlayerIni(); pl && pl->AutostartCommandsEnabled) {
