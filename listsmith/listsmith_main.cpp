@@ -465,7 +465,7 @@ void TListsmithFrm::FormShow()
         }
     Createevent1->setEnabled(PlayerHandle != 0);
     if (!CheckStartRights(PlayerHandle)) {
-        // The program ends without entering its loop (RunListsmithWindow).
+        // The program ends without entering its loop (ListsmithStarted).
         FStartAllowed = false;
         hide();
         return;

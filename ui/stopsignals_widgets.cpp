@@ -19,10 +19,11 @@ void CloseFromTheMainLoop(const std::function<QWidget *()> &AWindow)
         QTimer::singleShot(50, QCoreApplication::instance(), [AWindow] { CloseFromTheMainLoop(AWindow); });
         return;
     }
+    // Once the window has closed the program ends, also while a window of its own (a
+    // pre-listen, a report) is still shown; one that refuses (a job that ends first) closes
+    // itself later.
     QWidget *w = AWindow ? AWindow() : nullptr;
-    if (w && w->isVisible())
-        w->close();
-    else
+    if (!w || !w->isVisible() || w->close())
         QCoreApplication::quit();
 }
 

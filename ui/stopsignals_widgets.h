@@ -1,7 +1,7 @@
 #pragma once
 // The stop signals of a program with one main window: SIGTERM, SIGINT and SIGHUP close a
-// box that is up, then, from the main event loop, the window as its close box does; without
-// a shown window the application quits. Call before the window is made (before any box of
+// box that is up, then, from the main event loop, the window as its close box does, and the
+// application quits once it has closed (at once without a shown window). Call before the window is made (before any box of
 // the start can show); AWindow answers it (or null) when a signal comes.
 #include <QObject>
 #include <QWidget>

@@ -1,50 +1,39 @@
 // Fadecraft: the station's transition editor, on the set the player's playlist names.
-#include "core/crashreport.h"
 #include "controls/suaccessible.h"
-#include "core/datafolder.h"
 #include "core/interfacestrings.h"
-#include "core/settingsstartup.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "fadecraft/fc_settings.h"
 #include "fadecraft/ui/frm_fadecraft.h"
-#include "ui/stopsignals_widgets.h"
-#include "ui/sysutils_widgets.h"
-
-#include <QApplication>
-#include <QPointer>
+#include "ui/companionstart.h"
 
 #include <memory>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
-    vc::InstallAccessibleControls();
-    // The window class the desktop groups this program's windows by (its launcher's
-    // StartupWMClass); the suite's own title stays "Vellacast".
-    QApplication::setApplicationName(QStringLiteral("Fadecraft"));
-    const QStringList args = QCoreApplication::arguments().mid(1);
-
-    StartSettingsWithTrackDatabase(args);
-    vc::InstallWidgetPresenters();
-    vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_fc_"));
-    LoadLanguageStrings();
-    auto ini = std::make_unique<TFadecraftIni>();
-    ini->Read();
-
-    // SIGTERM, SIGINT and SIGHUP close the window as its close box does; taken before the
-    // window exists, so one that comes while it is made still closes it.
-    QPointer<vc::fadecraft::TForm4> guarded;
-    vc::InstallWindowStopSignals(&app, [&guarded]() -> QWidget * { return guarded.data(); });
-    auto *form = new vc::fadecraft::TForm4(args, ini.get());
-    guarded = form;
-    InitTagLibrary(0, true);
-    form->show();
-    vc::ExecMainLoop();
-    const int rc = form->ExitCode();
-    delete form;
-    ini->Save();
-    DoneAdditionalInfoStorage();
-    return rc;
+    std::unique_ptr<TFadecraftIni> ini;
+    vc::TCompanionStart s;
+    s.Name = QStringLiteral("Fadecraft");
+    s.CrashReport = QStringLiteral("bugreport_fc_");
+    s.InstallAccessible = vc::InstallAccessibleControls;
+    s.StartSettings = StartSettingsWithTrackDatabase;
+    s.MakeWindow = [&ini](const QStringList &AArgs, int &) -> QWidget * {
+        LoadLanguageStrings();
+        ini = std::make_unique<TFadecraftIni>();
+        ini->Read();
+        auto *form = new vc::fadecraft::TForm4(AArgs, ini.get());
+        InitTagLibrary(0, true);
+        return form;
+    };
+    // The window's own: a set that cannot be opened ends it with 1.
+    s.ExitCode = [](QWidget *AWindow, int) {
+        const auto *form = qobject_cast<vc::fadecraft::TForm4 *>(AWindow);
+        return form ? form->ExitCode() : 0;
+    };
+    s.Leave = [&ini] {
+        ini->Save();
+        DoneAdditionalInfoStorage();
+        ini.reset();
+    };
+    return vc::RunCompanion(argc, argv, s);
 }

@@ -1,10 +1,6 @@
 // Logvista: reports over the player's daily play reports.
 #include "controls/centerform.h"
 #include "controls/suaccessible.h"
-#include "core/crashreport.h"
-#include "core/datafolder.h"
-#include "core/settingsstartup.h"
-#include "core/stopsignals.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
 #include "logvista/lv_program.h"
@@ -13,48 +9,28 @@
 #include "logvista/ui/frm_report.h"
 #include "platform/audiolib/audiolib.h"
 #include "platform/winapi/ipc_window.h"
+#include "ui/companionstart.h"
 #include "ui/dmcommon.h"
-#include "ui/sysutils_widgets.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-void StartSettings(const QStringList &AArguments)
+// No output device: the audio library only reads media durations here.
+void StartAudio()
 {
-    StartSettingsWithTrackDatabase(AArguments);
-    vc::InstallCrashReport(UsrDir() + QStringLiteral("bugreport_lv_"));
-    // No output device: the audio library only reads media durations here.
     BASS_Init(0, 44100, 0);
 }
 
-QStringList RawArguments(int argc, char **argv)
-{
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args.append(QString::fromLocal8Bit(argv[i]));
-    return args;
-}
-
 // The report the player asked for, without any window or box: exit code 1 on any failure.
-int RunSilent(int argc, char **argv)
+int RunSilent(const QStringList &AArgs)
 {
-    // The page layout needs fonts, not a screen: a station's server may have none, and a
-    // platform the environment names (xcb without a display) would abort the run.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    // The window class the desktop groups this program's windows by (its launcher's
-    // StartupWMClass); the suite's own title stays "Vellacast".
-    QCoreApplication::setApplicationName(QStringLiteral("Logvista"));
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    const vc::lv::TLogvistaArgs a = vc::lv::ParseLogvistaArgs(args);
-    StartSettings(args);
-    vc::PauseFreezeCheck(); // no event loop runs here
+    const vc::lv::TLogvistaArgs a = vc::lv::ParseLogvistaArgs(AArgs);
+    StartAudio();
     InitTagLibrary(0, true);
     vc::lv::TReportProfile profile;
     profile.Read(a.ProfileFile);
@@ -73,41 +49,42 @@ int RunSilent(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (vc::lv::ParseLogvistaArgs(RawArguments(argc, argv)).Silent)
-        return RunSilent(argc, argv);
-
-    QApplication app(argc, argv);
-    // Before any window: the suite's accessible interfaces name plain drop-downs and buttons too.
-    vc::InstallAccessibleControls();
-    QApplication::setApplicationName(QStringLiteral("Logvista"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vellacast Logvista"));
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    const vc::lv::TLogvistaArgs a = vc::lv::ParseLogvistaArgs(args);
-    StartSettings(args);
-    vc::InstallWidgetPresenters();
-
-    TReportsIni ini;
-    ini.Read();
-    vc::lv::TReportProfile profile;
-    profile.Read(a.ProfileFile);
-    auto *form = new TForm7(&ini, &profile);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    CreateCommonDataModule(&app);
-    InitTagLibrary(0, true);
-    form->LoadSettings();
-    const QPointer<TForm7> guarded(form);
-    // A stop signal closes the window as its close box does: the settings are saved.
-    vc::InstallStopSignals(&app, [guarded] {
-        if (guarded)
-            guarded->close();
-    });
-    // A caller's window carries no screen of its own here: with a living caller the window
-    // comes up on the screen the pointer is on (where its menu was used), else on the
-    // desktop's work area.
-    const bool caller = a.Handle > 0 && IsWindow(HWND(a.Handle));
-    CenterFormOnMonitor(form, caller ? QGuiApplication::screenAt(QCursor::pos()) : nullptr);
-    form->show();
-    const int rc = app.exec();
-    DoneAdditionalInfoStorage();
-    return rc;
+    // The window's settings, made once the settings module runs, gone before the application.
+    std::unique_ptr<TReportsIni> ini;
+    std::unique_ptr<vc::lv::TReportProfile> profile;
+    vc::TCompanionStart s;
+    s.Name = QStringLiteral("Logvista");
+    s.DisplayName = QStringLiteral("Vellacast Logvista");
+    s.CrashReport = QStringLiteral("bugreport_lv_");
+    s.InstallAccessible = vc::InstallAccessibleControls;
+    s.StartSettings = StartSettingsWithTrackDatabase;
+    s.Headless = [](const QStringList &ARaw) { return vc::lv::ParseLogvistaArgs(ARaw).Silent; };
+    // The page layout needs fonts, not a screen.
+    s.HeadlessDrawsPages = true;
+    s.RunHeadless = RunSilent;
+    s.MakeWindow = [&ini, &profile](const QStringList &AArgs, int &) -> QWidget * {
+        const vc::lv::TLogvistaArgs a = vc::lv::ParseLogvistaArgs(AArgs);
+        StartAudio();
+        ini = std::make_unique<TReportsIni>();
+        ini->Read();
+        profile = std::make_unique<vc::lv::TReportProfile>();
+        profile->Read(a.ProfileFile);
+        auto *form = new TForm7(ini.get(), profile.get());
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        CreateCommonDataModule(qApp);
+        InitTagLibrary(0, true);
+        form->LoadSettings();
+        // A caller's window carries no screen of its own here: with a living caller the
+        // window comes up on the screen the pointer is on (where its menu was used), else on
+        // the desktop's work area.
+        const bool caller = a.Handle > 0 && IsWindow(HWND(a.Handle));
+        CenterFormOnMonitor(form, caller ? QGuiApplication::screenAt(QCursor::pos()) : nullptr);
+        return form;
+    };
+    s.Leave = [&ini, &profile] {
+        DoneAdditionalInfoStorage();
+        profile.reset();
+        ini.reset();
+    };
+    return vc::RunCompanion(argc, argv, s);
 }

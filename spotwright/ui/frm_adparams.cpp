@@ -11,7 +11,7 @@
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_prelisten.h"
 #include "spotwright/sw_settings.h"
-#include "spotwright/ui/sw_windowhooks.h"
+#include "spotwright/ui/sw_windowtexts.h"
 #include "ui/sysutils_widgets.h"
 #include "ui/uihelpers_widgets.h"
 

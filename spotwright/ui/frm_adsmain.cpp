@@ -32,7 +32,9 @@
 #include "spotwright/ui/sw_grid.h"
 #include "spotwright/ui/sw_reports.h"
 #include "spotwright/ui/sw_styles.h"
-#include "spotwright/ui/sw_windowhooks.h"
+#include "spotwright/ui/frm_adssettings.h"
+#include "spotwright/ui/frm_prelistenblock.h"
+#include "spotwright/ui/sw_windowtexts.h"
 #include "ui/presetmanager.h"
 #include "ui/uihelpers_widgets.h"
 #include "ui/vc_styles.h"
@@ -61,12 +63,6 @@ using namespace vc::sw;
 
 namespace vc::sw {
 
-TAdsWindowHooks &AdsWindowHooks()
-{
-    static TAdsWindowHooks hooks;
-    return hooks;
-}
-
 QString HiddenText(QWidget *AOwner, const char *AName, const QString &ADefault)
 {
     const QString name = QString::fromLatin1(AName);
@@ -76,12 +72,6 @@ QString HiddenText(QWidget *AOwner, const char *AName, const QString &ADefault)
     l->setObjectName(name);
     l->hide();
     return ADefault;
-}
-
-void ShowNotAvailable(const QString &AWhat)
-{
-    MyMessageBox(QStringLiteral("%1 is not available in this build.").arg(AWhat), QStringLiteral("Error"),
-                 MB_OK | MB_ICONERROR);
 }
 
 } // namespace vc::sw
@@ -638,10 +628,7 @@ void TAdsMainFrm::ProfileDeleted(const QString &AFileName)
 
 void TAdsMainFrm::ShowSettingsDialog(int APage)
 {
-    auto &h = AdsWindowHooks();
-    if (!h.ShowSettingsDialog)
-        return ShowNotAvailable(QStringLiteral("The settings dialog"));
-    if (!h.ShowSettingsDialog(this, APage))
+    if (ShowAdsSettingsDialog(this, APage) != QDialog::Accepted)
         return;
     SG->BuildGrid();
     SG->RefreshMarks();
@@ -652,10 +639,7 @@ void TAdsMainFrm::ShowSettingsDialog(int APage)
 void TAdsMainFrm::ExportNow()
 {
     SaveProfileSettings(true);
-    auto &h = AdsWindowHooks();
-    if (!h.ShowExportDialog)
-        return ShowNotAvailable(QStringLiteral("The export dialog"));
-    h.ShowExportDialog(this);
+    ::ShowExportDialog(this, this);
 }
 
 // ---- list ------------------------------------------------------------------------------------
@@ -1098,10 +1082,7 @@ void TAdsMainFrm::PrelistenBlock()
         if (!alt.isEmpty())
             files << alt.at(RandomInt(int(alt.size())));
     }
-    auto &h = AdsWindowHooks();
-    if (!h.ShowBlockPrelisten)
-        return ShowNotAvailable(QStringLiteral("The block prelisten"));
-    h.ShowBlockPrelisten(this, files);
+    ::ShowPrelistenBlock(files, FAudio, this);
 }
 
 // ---- styles, layout, closing -----------------------------------------------------------------

@@ -3,6 +3,7 @@
 // of the selected advertisement and the block panel. Its endpoint of class "TAdsMainFrm"
 // is what a second start finds and asks to come to the front.
 #include "platform/winapi/ipc_window.h"
+#include "spotwright/ui/frm_adsexport.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -30,7 +31,7 @@ namespace vc::sw {
 void MigrateLegacyAds(TSpotwrightIni &ASettings);
 } // namespace vc::sw
 
-class TAdsMainFrm : public QMainWindow
+class TAdsMainFrm : public QMainWindow, public IAdsExportHost
 {
     Q_OBJECT
 public:
@@ -49,7 +50,8 @@ public:
 
     // An edit of the advertisements: the closing question will ask about an export.
     void Changed();
-    void ResetChanged() { FChangeFlag = false; }
+    // A completed export leaves nothing to ask about at close.
+    void ResetChanged() override { FChangeFlag = false; }
     bool IsChanged() const { return FChangeFlag; }
     // The pre-listen engine's audio (none in tests without sound).
     class TAudio *Audio() const { return FAudio; }

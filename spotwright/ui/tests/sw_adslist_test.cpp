@@ -7,8 +7,6 @@
 #include "spotwright/ui/frm_adsexport.h"
 #include "spotwright/ui/frm_adssettings.h"
 #include "spotwright/ui/sw_adslist.h"
-#include "spotwright/ui/sw_composition.h"
-#include "spotwright/ui/sw_windowhooks.h"
 #include "spotwright/ui/sw_grid.h"
 #include "spotwright/ui/sw_styles.h"
 #include "spotwright/ui/tests/swui_testutil.h"
@@ -205,12 +203,9 @@ protected:
     void Select(TAdsMainFrm &AForm, int AIndex) { AForm.SelectAdByIndex(AIndex); }
 };
 
-// The program's composition gives the window its dialogs of other files: the buttons open
-// them, nothing says "not available".
-TEST_F(AdsWindow, ButtonsOpenTheComposedDialogs)
+// The block setup and export buttons open their dialogs, the block setup on its page.
+TEST_F(AdsWindow, ButtonsOpenTheirDialogs)
 {
-    const TAdsWindowHooks before = AdsWindowHooks();
-    ComposeAdsWindows();
     TAdsMainFrm f;
     int page = -1;
     auto settings = swuitest::WhenShown<TSettingsFrm>([&](TSettingsFrm *d) {
@@ -223,9 +218,6 @@ TEST_F(AdsWindow, ButtonsOpenTheComposedDialogs)
     auto exporting = swuitest::WhenShown<TExportFrm>([](TExportFrm *d) { d->reject(); });
     f.findChild<QPushButton *>(QStringLiteral("btExport"))->click();
     EXPECT_TRUE(*exporting);
-    for (const QString &b : Boxes)
-        EXPECT_FALSE(b.contains(QStringLiteral("not available"))) << b.toStdString();
-    AdsWindowHooks() = before;
 }
 
 TEST_F(AdsWindow, TitleNamesInstanceAndProfile)

@@ -6,7 +6,6 @@
 #include "spotwright/ui/frm_adsblockdialogs.h"
 #include "spotwright/ui/frm_adsmain.h"
 #include "spotwright/ui/frm_adssettings.h"
-#include "spotwright/ui/sw_composition.h"
 #include "testsupport/windowcheck.h"
 
 #include <QApplication>
@@ -24,7 +23,6 @@ protected:
 
 TEST_F(SpotwrightWindows, TheMainWindowAndItsDialogs)
 {
-    ComposeAdsWindows();
     for (const char *name : {"Bakery Miller", "Car dealer", "Garden centre"}) {
         TAdTrackPar *ad = S()->GetAdTracks()->AddNew();
         ad->DisplayName = QLatin1String(name);
