@@ -225,8 +225,13 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     lScheduleEventToStart->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
     lScheduleEventToStart->hide();
 
-    edToEnd2 = bold(label("edToEnd2", QStringLiteral("- 00:00.0"), pnNowPlaying));
-    EdToEnd = bold(label("EdToEnd", QStringLiteral("- 00:00.0"), pnNowPlaying));
+    const auto counter = [](const char *AName, QWidget *AOwner) {
+        auto *l = new vc::TCounterLabel(QStringLiteral("- 00:00.0"), AOwner);
+        l->setObjectName(QLatin1String(AName));
+        return l;
+    };
+    edToEnd2 = bold(counter("edToEnd2", pnNowPlaying));
+    EdToEnd = bold(counter("EdToEnd", pnNowPlaying));
     EdToEnd->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbAutoIntro = label("lbAutoIntro", QStringLiteral("lbAutoIntro"), pnNowPlaying);
     lbAutoIntro->hide();
