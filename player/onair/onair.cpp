@@ -366,7 +366,8 @@ void TForm1::StartOnAir()
     ScheduleEventFlash.setInterval(std::max(1, Prof().ScheduleFlashInterval));
     ScheduleEventFlash.start();
     StartTransport();
-    tmrRelayStatus.start();
+    // The relay's status comes with every second main-timer tick: a timer of its own woke
+    // the window five times a second more.
     ApplyTaskbarButton();
     UpdateStatusPanels();
     UpdateFormCaption();
@@ -422,6 +423,8 @@ void TForm1::maintimerTimer()
             UpdateTimeLabels();
         if (N % 6 == 0)
             FDm.SchedulerCheckQueue();
+        if (N % 2 == 0 && !tmrRelayStatus.isActive())
+            tmrRelayStatusTimer();
         // The playlist totals follow the background information loading (rate-limited
         // inside, so calling it every tick costs nothing once they are up to date).
         if (PlaybackControl)
