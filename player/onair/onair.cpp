@@ -366,8 +366,6 @@ void TForm1::StartOnAir()
     ScheduleEventFlash.setInterval(std::max(1, Prof().ScheduleFlashInterval));
     ScheduleEventFlash.start();
     StartTransport();
-    // The relay's status comes with every second main-timer tick: a timer of its own woke
-    // the window five times a second more.
     ApplyTaskbarButton();
     UpdateStatusPanels();
     UpdateFormCaption();
@@ -423,8 +421,12 @@ void TForm1::maintimerTimer()
             UpdateTimeLabels();
         if (N % 6 == 0)
             FDm.SchedulerCheckQueue();
+        // The relay's status line and the gain label come with the ticks: timers of their
+        // own woke the window 25 times a second more.
         if (N % 2 == 0 && !tmrRelayStatus.isActive())
             tmrRelayStatusTimer();
+        if (!tmrSliders.isActive())
+            tmrSlidersTimer();
         // The playlist totals follow the background information loading (rate-limited
         // inside, so calling it every tick costs nothing once they are up to date).
         if (PlaybackControl)

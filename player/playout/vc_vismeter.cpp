@@ -124,12 +124,15 @@ void TVisTimer::WaitTick(bool AQuiet)
         return;
     }
     const uint64_t seen = FSoundBlocks.load();
+    ++QuietWaits;
     std::unique_lock g(FWakeLock);
     FWaitingForSound = true;
     // Sound that came while the flag was not yet up ends the wait at once.
     FWake.wait_for(g, std::chrono::milliseconds(TickMs * StateRefreshTicks),
                    [&] { return !FWaitingForSound || Terminated() || FSoundBlocks.load() != seen; });
     FWaitingForSound = false;
+    if (FSoundBlocks.load() != seen)
+        ++SoundWakes;
 }
 
 bool TVisTimer::HandOver(void (TVisTimer::*AProc)())

@@ -70,6 +70,10 @@ public:
     bool LocalMuteState = false;
     TNPVisMode VisModeState = TNPVisMode::visNone;
 
+    // Waits for sound begun, and those that sound ended before their time.
+    std::atomic<int> QuietWaits{0};
+    std::atomic<int> SoundWakes{0};
+
     // The mixing thread's look at each block of the main mix: wakes a worker that waits
     // for sound.
     void SawBlock(const float *AData, size_t ACount);
