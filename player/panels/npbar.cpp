@@ -347,8 +347,11 @@ void TNowPlayingBar::Render(QPainter &p)
             }
             t.setPen(pen);
             t.drawText(r, flags, FTitle);
+            // Only the text's box is laid over each frame, not the whole transparent picture.
+            FTitleRect = t.boundingRect(r, flags, FTitle).toAlignedRect().adjusted(-2, -2, 2, 2) &
+                         FTitleImage.rect();
         }
-        p.drawImage(0, 0, FTitleImage);
+        p.drawImage(FTitleRect.topLeft(), FTitleImage, FTitleRect);
     };
     if (TitleOnTop && !FLabelMode) {
         positionMarks();

@@ -147,6 +147,7 @@ private:
     };
     TTitleLook FTitleLook;
     QImage FTitleImage;
+    QRect FTitleRect;
     QString FTitle;
     QString FAdditionalTitle;
     QImage FWaveformBmp;
