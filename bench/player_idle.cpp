@@ -115,7 +115,7 @@ bool RunPlayer(const QString &APlayer, const QString &ARoot, const QString &ADis
         AUse.ReadyMB = ResidentMB(pid);
         QElapsedTimer loading;
         loading.start();
-        while (HasThread(pid, "TrackInfoLoad") && loading.elapsed() < 60000)
+        while (HasThread(pid, "TrackInfoLoad") && loading.elapsed() < (AItems > 0 ? 300000 : 60000))
             QThread::msleep(100);
         QThread::sleep(3); // the start's own work settles
         Measure(pid, ASeconds, AUse);
@@ -176,7 +176,9 @@ int main(int argc, char **argv)
     Print("player stopped (window shown)", stopped, " (target: under 0.5 %)");
     Print("player playing (window shown)", playing, " (target: under 2 %)");
     Print("player playing offscreen", offscreen, "");
-    Print("player playing a 10 000-item list (window shown)", longList, " (memory target: under 100 MB)");
+    std::printf("player playing a 10 000-item list (window shown): resident %.0f MB at ready, %.0f MB at the end "
+                "(target: under 100 MB)\n",
+                longList.ReadyMB, longList.EndMB);
     std::printf("ratios to the reference: stopped %.1f, playing %.1f\n", stopped.CorePercent / ref.CorePercent,
                 playing.CorePercent / ref.CorePercent);
     return 0;
