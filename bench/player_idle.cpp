@@ -9,8 +9,8 @@
 // as a share of one core, per thread with its wakes a second (voluntary context switches),
 // taken 3 s after the player is ready (and, playing, after the list's track information
 // was read in the background). Targets: stopped under 0.5 %, playing under 2 %. The
-// resident memory at ready and at the end is printed too (target: under 100 MB), and that
-// of the same player playing offscreen.
+// resident memory at ready and at the end is printed too (target: under 100 MB), that of
+// the same player playing offscreen, and that of the player playing a 10 000-item list.
 #include "bench/bench_player.h"
 #include "testsupport/xvfb.h"
 
@@ -92,13 +92,13 @@ bool RunReferenceMeasured(const QString &ASelf, const QString &ADisplay, int ASe
 }
 
 // The player in a fresh data folder under ARoot on ADisplay (offscreen when empty),
-// playing from the start when APlay.
+// playing from the start when APlay, its list AItems long (0: as many as the seconds need).
 bool RunPlayer(const QString &APlayer, const QString &ARoot, const QString &ADisplay, bool APlay, int ASeconds,
-               TUse &AUse)
+               TUse &AUse, int AItems = 0)
 {
     SetPrivateFolders(ARoot);
     const QString d = PlayerDataFolder(ARoot);
-    const QString list = WriteBenchList(d, APlay ? ASeconds / 20 + 6 : 2);
+    const QString list = WriteBenchList(d, AItems > 0 ? AItems : APlay ? ASeconds / 20 + 6 : 2);
     if (list.isEmpty())
         return false;
     WritePlayerSettings(d, APlay);
@@ -115,7 +115,7 @@ bool RunPlayer(const QString &APlayer, const QString &ARoot, const QString &ADis
         AUse.ReadyMB = ResidentMB(pid);
         QElapsedTimer loading;
         loading.start();
-        while (HasThread(pid, "TrackInfoLoad") && loading.elapsed() < 60000)
+        while (HasThread(pid, "TrackInfoLoad") && loading.elapsed() < (AItems > 0 ? 300000 : 60000))
             QThread::msleep(100);
         QThread::sleep(3); // the start's own work settles
         Measure(pid, ASeconds, AUse);
@@ -155,7 +155,7 @@ int main(int argc, char **argv)
     // Another build of the player to compare (VC_BENCH_PLAYER), or this one's.
     const QString player = qEnvironmentVariableIsEmpty("VC_BENCH_PLAYER") ? QStringLiteral(VC_PLAYER_PATH)
                                                                           : qEnvironmentVariable("VC_BENCH_PLAYER");
-    TUse ref, stopped, playing, offscreen;
+    TUse ref, stopped, playing, offscreen, longList;
     QTemporaryDir a, b, c, e;
     const auto fail = [](const char *AWhat) {
         std::fprintf(stderr, "%s failed\n", AWhat);
@@ -169,11 +169,16 @@ int main(int argc, char **argv)
         return fail("the playing player");
     if (!RunPlayer(player, c.path(), QString(), true, std::min(seconds, 10), offscreen))
         return fail("the player offscreen");
+    if (!RunPlayer(player, e.path(), x.Display, true, std::min(seconds, 10), longList, 10000))
+        return fail("the player with 10 000 items");
     std::printf("%d s measured on Xvfb %s\n", seconds, qPrintable(x.Display));
     Print("reference (one Qt window, a clock)", ref, "");
     Print("player stopped (window shown)", stopped, " (target: under 0.5 %)");
     Print("player playing (window shown)", playing, " (target: under 2 %)");
     Print("player playing offscreen", offscreen, "");
+    std::printf("player playing a 10 000-item list (window shown): resident %.0f MB at ready, %.0f MB at the end "
+                "(target: under 100 MB)\n",
+                longList.ReadyMB, longList.EndMB);
     std::printf("ratios to the reference: stopped %.1f, playing %.1f\n", stopped.CorePercent / ref.CorePercent,
                 playing.CorePercent / ref.CorePercent);
     return 0;

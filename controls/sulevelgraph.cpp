@@ -264,7 +264,7 @@ TSuLevelGraph2::TLook TSuLevelGraph2::Look() const
     k.Colors = {FBackColor, FFrameColor, FLevelFrameColor, FFontColor};
     k.Intensity = FBackgroundLevelIntensity;
     k.HitTop = FHitTopLevel;
-    k.Font = font().key();
+    k.Font = font();
     return k;
 }
 

@@ -9,6 +9,7 @@
 #include "core/signal.h"
 #include "core/uihelpers.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRegion>
 #include <QSize>
@@ -135,7 +136,7 @@ private:
         std::array<TColor, 4> Colors{};
         int Intensity = 0;
         bool HitTop = false;
-        QString Font;
+        QFont Font;
         bool operator==(const TLook &) const = default;
     };
     TLook Look() const;

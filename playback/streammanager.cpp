@@ -316,6 +316,7 @@ void TVolumeSlider::StartSlider(double AStart, double ATarget, double ADuration)
     FStartTS = now;
     ++FRampGen;
     FActive = AStart != ATarget;
+    FRunning.store(FActive);
     FStart = AStart;
     FPosition = AStart;
     FTarget = ATarget;
@@ -327,6 +328,7 @@ void TVolumeSlider::Stop()
     std::unique_lock g(FSync);
     ++FRampGen;
     FActive = false;
+    FRunning.store(false);
 }
 
 double TVolumeSlider::Position() const
@@ -343,6 +345,8 @@ bool TVolumeSlider::Active() const
 
 void TVolumeSlider::Advance()
 {
+    if (!FRunning.load(std::memory_order_relaxed))
+        return;
     FSignalled.store(true);
     TVolumeSliderThread::Instance().Wake();
 }
@@ -374,6 +378,7 @@ void TVolumeSlider::DoAdvanceSlider()
         if (ended) {
             FPosition = FTarget;
             FActive = false;
+            FRunning.store(false);
         }
     }
     if (FContext && !OnSliderUpdate.empty())

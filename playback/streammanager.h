@@ -87,7 +87,7 @@ public:
     void Stop();
     double Position() const;
     bool Active() const;
-    // Called for every audio buffer (any thread): wakes the update thread.
+    // Called for every audio buffer (any thread): wakes the update thread while a ramp runs.
     void Advance();
     // One ramp step now, on the calling thread (what the update thread does).
     void DoAdvanceSlider();
@@ -108,4 +108,6 @@ private:
     std::unique_ptr<QObject> FContext; // queued notifications die with it
     // Set by Advance; the update thread takes it and makes one step.
     std::atomic<bool> FSignalled{false};
+    // FActive as the audio thread reads it without the lock: an idle slider wakes nobody.
+    std::atomic<bool> FRunning{false};
 };

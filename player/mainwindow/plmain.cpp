@@ -601,7 +601,6 @@ void TForm1::FinishInit()
                             QStringLiteral(". See log for details (double click to open log)."),
                         vc::TReportType::rtError, QStringLiteral("DB_LOG"), nullptr, -1);
     tbVol->LoadImages();
-    tmrSliders.start();
     if (TPlayerIni *pl = PlayerIni(); pl && pl->AutostartCommandsEnabled) {
         vc::WriteMainLog(QStringLiteral("Processing startup commands"), vc::rtSystem);
         const QStringList cmds = pl->AutostartCommands;

@@ -225,8 +225,13 @@ void TForm1::CreateOnAirControls(QWidget *AParent, QBoxLayout *ALayout)
     lScheduleEventToStart->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
     lScheduleEventToStart->hide();
 
-    edToEnd2 = bold(label("edToEnd2", QStringLiteral("- 00:00.0"), pnNowPlaying));
-    EdToEnd = bold(label("EdToEnd", QStringLiteral("- 00:00.0"), pnNowPlaying));
+    const auto counter = [](const char *AName, QWidget *AOwner) {
+        auto *l = new vc::TCounterLabel(QStringLiteral("- 00:00.0"), AOwner);
+        l->setObjectName(QLatin1String(AName));
+        return l;
+    };
+    edToEnd2 = bold(counter("edToEnd2", pnNowPlaying));
+    EdToEnd = bold(counter("EdToEnd", pnNowPlaying));
     EdToEnd->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbAutoIntro = label("lbAutoIntro", QStringLiteral("lbAutoIntro"), pnNowPlaying);
     lbAutoIntro->hide();
@@ -361,7 +366,6 @@ void TForm1::StartOnAir()
     ScheduleEventFlash.setInterval(std::max(1, Prof().ScheduleFlashInterval));
     ScheduleEventFlash.start();
     StartTransport();
-    tmrRelayStatus.start();
     ApplyTaskbarButton();
     UpdateStatusPanels();
     UpdateFormCaption();
@@ -417,6 +421,12 @@ void TForm1::maintimerTimer()
             UpdateTimeLabels();
         if (N % 6 == 0)
             FDm.SchedulerCheckQueue();
+        // The relay's status line and the gain label come with the ticks: timers of their
+        // own woke the window 25 times a second more.
+        if (N % 2 == 0 && !tmrRelayStatus.isActive())
+            tmrRelayStatusTimer();
+        if (!tmrSliders.isActive())
+            tmrSlidersTimer();
         // The playlist totals follow the background information loading (rate-limited
         // inside, so calling it every tick costs nothing once they are up to date).
         if (PlaybackControl)

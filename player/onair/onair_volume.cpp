@@ -288,7 +288,10 @@ void TForm1::tmrSlidersTimer()
     // The effective music gain, the microphone's attenuation included.
     const int a = int(MainPlayback->StreamMicAtt());
     const int b = int(MainPlayback->StreamGain());
-    lbcmgain->setStyleSheet(a != 0 ? QStringLiteral("QLabel { color: red; }") : QString());
+    // A style sheet set again, even the same one, polishes and repaints the label.
+    const QString sheet = a != 0 ? QStringLiteral("QLabel { color: red; }") : QString();
+    if (lbcmgain->styleSheet() != sheet)
+        lbcmgain->setStyleSheet(sheet);
     lbcmgain->setText(a + b < -30 ? QStringLiteral("-Inf dB") : QStringLiteral("%1 dB").arg(a + b));
 }
 

@@ -6,13 +6,91 @@
 
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QGlyphRun>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QStyle>
+
+#include <cmath>
 
 namespace vc {
+
+TCounterLabel::TCounterLabel(const QString &AText, QWidget *AParent) : QLabel(AText, AParent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void TCounterLabel::changeEvent(QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::FontChange) {
+        FRawFont = QRawFont();
+        FGlyphs.clear();
+    }
+    QLabel::changeEvent(AEvent);
+}
+
+void TCounterLabel::paintEvent(QPaintEvent *AEvent)
+{
+    if (!DrawFromGlyphs())
+        QLabel::paintEvent(AEvent);
+}
+
+bool TCounterLabel::DrawFromGlyphs()
+{
+    const QString t = text();
+    if (t.isEmpty() || !styleSheet().isEmpty() || frameWidth() != 0 || margin() != 0 || indent() > 0 ||
+        wordWrap() || textFormat() != Qt::PlainText)
+        return false;
+    if (!FRawFont.isValid()) {
+        FRawFont = QRawFont::fromFont(font());
+        if (!FRawFont.isValid())
+            return false;
+    }
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(t.size());
+    positions.reserve(t.size());
+    qreal x = 0;
+    for (const QChar c : t) {
+        auto it = FGlyphs.constFind(c.unicode());
+        if (it == FGlyphs.cend()) {
+            if (c.isSurrogate())
+                return false;
+            const QList<quint32> g = FRawFont.glyphIndexesForString(QString(c));
+            if (g.size() != 1 || g[0] == 0)
+                return false; // another font would draw it
+            const QList<QPointF> a = FRawFont.advancesForGlyphIndexes(g);
+            it = FGlyphs.insert(c.unicode(), TGlyph{g[0], a.isEmpty() ? 0 : a[0].x()});
+        }
+        indexes << it->Index;
+        positions << QPointF(x, 0);
+        x += it->Advance;
+    }
+    const QRectF r = contentsRect();
+    const Qt::Alignment a = QStyle::visualAlignment(layoutDirection(), alignment());
+    qreal left = r.left();
+    if (a & Qt::AlignRight)
+        left = r.right() + 1 - x;
+    else if (a & Qt::AlignHCenter)
+        left = r.left() + (r.width() - x) / 2;
+    const qreal h = FRawFont.ascent() + FRawFont.descent();
+    qreal top = r.top();
+    if (a & Qt::AlignBottom)
+        top = r.bottom() + 1 - h;
+    else if (!(a & Qt::AlignTop))
+        top = r.top() + (r.height() - h) / 2;
+    QGlyphRun run;
+    run.setRawFont(FRawFont);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    QPainter p(this);
+    p.setPen(palette().color(isEnabled() ? palette().currentColorGroup() : QPalette::Disabled, foregroundRole()));
+    p.drawGlyphRun(QPointF(std::round(left), std::round(top + FRawFont.ascent())), run);
+    return true;
+}
 
 TOnAirBar::TOnAirBar(bool ALabelMode, QWidget *AParent) : TNowPlayingBar(AParent)
 {

@@ -9,7 +9,9 @@
 #include "player/panels/npbar.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
+#include <QRawFont>
 #include <functional>
 #include <QWidget>
 #include <cstdint>
@@ -57,6 +59,30 @@ private:
     bool FOwnerDraw;
     QString FText;
     int FImageIndex = -1;
+};
+
+// A counter: a plain-text label whose text changes ten times a second. It draws the text
+// from the glyphs of its characters, found once for its font, instead of laying the text
+// out on every paint; a text with a character its font lacks, a style sheet or a frame is
+// drawn as any label.
+class TCounterLabel : public QLabel
+{
+public:
+    TCounterLabel(const QString &AText, QWidget *AParent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *AEvent) override;
+    void changeEvent(QEvent *AEvent) override;
+
+private:
+    struct TGlyph
+    {
+        quint32 Index = 0;
+        qreal Advance = 0;
+    };
+    bool DrawFromGlyphs();
+    QRawFont FRawFont;
+    QHash<char16_t, TGlyph> FGlyphs;
 };
 
 // Runs AOn for every event of AType the watched object gets; the event is taken (goes no

@@ -64,10 +64,15 @@ void TNowPlayingBar::Reset()
 
 void TNowPlayingBar::SetPos(int64_t AValue)
 {
-    if (X(AValue) == X(FPos))
+    const int a = X(FPos), b = X(AValue);
+    if (a == b)
         return;
     FPos = AValue;
-    update();
+    // Only the columns between the old and the new cursor change: the played part and the
+    // cursor, never the title or the marks beside them.
+    const int from = std::min(a, b) - 1;
+    const int to = std::max(a, b) + int(std::ceil(ScalePPI(2))) + 1;
+    update(QRect(from, 0, to - from, height()));
 }
 
 void TNowPlayingBar::SetLen(int64_t AValue)
@@ -209,6 +214,14 @@ void TNowPlayingBar::RenderWaveform()
 
 QImage TNowPlayingBar::RenderFrame()
 {
+    QImage img(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
+    QPainter p(&img);
+    Render(p);
+    return img;
+}
+
+void TNowPlayingBar::Render(QPainter &p)
+{
     const int W = width(), H = height();
     const double dpi = logicalDpiX();
     FCurPPIMultiplier = dpi > 0 ? dpi / 96.0 : 1.0;
@@ -216,8 +229,7 @@ QImage TNowPlayingBar::RenderFrame()
         FCurPPIMultiplier = 1;
     if (FRepaintWaveform)
         FWaveformBmp = QImage();
-    QImage img(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
-    QPainter p(&img);
+    const QSize size(std::max(W, 1), std::max(H, 1));
     p.fillRect(0, 0, W, H, TColorToQColor(FBackColor));
     p.setPen(TColorToQColor(FFrameColor));
     p.setBrush(Qt::NoBrush);
@@ -317,10 +329,10 @@ QImage TNowPlayingBar::RenderFrame()
             return;
         const QColor shadow = Colour(FTextShadowColor, FTextWhiteAlpha / 255.0);
         const QColor pen = palette().color(QPalette::WindowText);
-        const TTitleLook look{FTitle, img.size(), font().key(), shadow.rgba(), pen.rgba(), FTextWhiteAlpha};
+        const TTitleLook look{FTitle, size, font(), shadow.rgba(), pen.rgba(), FTextWhiteAlpha};
         if (!(look == FTitleLook) || FTitleImage.isNull()) {
             FTitleLook = look;
-            FTitleImage = QImage(img.size(), QImage::Format_ARGB32_Premultiplied);
+            FTitleImage = QImage(size, QImage::Format_ARGB32_Premultiplied);
             FTitleImage.fill(Qt::transparent);
             QPainter t(&FTitleImage);
             t.setFont(font());
@@ -335,8 +347,11 @@ QImage TNowPlayingBar::RenderFrame()
             }
             t.setPen(pen);
             t.drawText(r, flags, FTitle);
+            // Only the text's box is laid over each frame, not the whole transparent picture.
+            FTitleRect = t.boundingRect(r, flags, FTitle).toAlignedRect().adjusted(-2, -2, 2, 2) &
+                         FTitleImage.rect();
         }
-        p.drawImage(0, 0, FTitleImage);
+        p.drawImage(FTitleRect.topLeft(), FTitleImage, FTitleRect);
     };
     if (TitleOnTop && !FLabelMode) {
         positionMarks();
@@ -347,16 +362,15 @@ QImage TNowPlayingBar::RenderFrame()
             positionMarks();
     }
     FRepaintWaveform = false;
-    return img;
 }
 
 void TNowPlayingBar::paintEvent(QPaintEvent *)
 {
     if (width() <= 0 || !isVisible())
         return;
-    const QImage frame = RenderFrame();
+    // Straight onto the widget, clipped to what changed.
     QPainter p(this);
-    p.drawImage(0, 0, frame);
+    Render(p);
     if (hasFocus()) {
         QStyleOptionFocusRect o;
         o.initFrom(this);

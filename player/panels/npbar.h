@@ -14,8 +14,10 @@
 #include "core/settingsstore.h"
 #include "core/signal.h"
 
+#include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -124,6 +126,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *AEvent) override;
 
 private:
+    void Render(QPainter &APainter);
     void ApplyTitle();
     void RenderWaveform();
     double ScalePPI(double AValue) const { return AValue * FCurPPIMultiplier; }
@@ -137,13 +140,14 @@ private:
     {
         QString Title;
         QSize Size;
-        QString Font;
+        QFont Font;
         QRgb Shadow = 0, Pen = 0;
         int Alpha = 0;
         bool operator==(const TTitleLook &) const = default;
     };
     TTitleLook FTitleLook;
     QImage FTitleImage;
+    QRect FTitleRect;
     QString FTitle;
     QString FAdditionalTitle;
     QImage FWaveformBmp;

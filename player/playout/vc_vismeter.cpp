@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <sys/resource.h>
 #include <thread>
@@ -25,11 +26,18 @@ std::atomic<int32_t> GVisRMSMode{0};
 TVisTickWait GVisTickWait;
 
 constexpr int TickMs = 33;
+// Ticks of silence with everything at rest before the worker waits for sound.
+constexpr int QuietTicks = 30;
 // While the levels stay as they are, the hand-over that refreshes the thread's copies of the
 // main thread's state (the bar's mode, the local echo) still comes every this many ticks.
 constexpr int StateRefreshTicks = 8;
 constexpr float LevelWindowSec = 0.03f;
 constexpr uint32_t StreamFlags = BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT;
+
+void WatchMix(HDSP, DWORD, void *ABuffer, DWORD ALength, void *AUser)
+{
+    static_cast<TVisTimer *>(AUser)->SawBlock(static_cast<const float *>(ABuffer), ALength / sizeof(float));
+}
 
 } // namespace
 
@@ -80,6 +88,51 @@ TVisTimer::~TVisTimer()
         else
             QueueInMainThread([line, chan] { line->FreeChan(chan, false); });
     }
+}
+
+void TVisTimer::SawBlock(const float *AData, size_t ACount)
+{
+    if (std::all_of(AData, AData + ACount, [](float v) { return v == 0.0f; }))
+        return;
+    FSoundBlocks.fetch_add(1, std::memory_order_relaxed);
+    if (FWaitingForSound.load()) {
+        {
+            std::lock_guard g(FWakeLock);
+            FWaitingForSound = false;
+        }
+        FWake.notify_one();
+    }
+}
+
+void TVisTimer::TerminatedSet()
+{
+    {
+        std::lock_guard g(FWakeLock);
+        FWaitingForSound = false;
+    }
+    FWake.notify_one();
+}
+
+void TVisTimer::WaitTick(bool AQuiet)
+{
+    if (GVisTickWait) {
+        GVisTickWait(*this);
+        return;
+    }
+    if (!AQuiet) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(TickMs));
+        return;
+    }
+    const uint64_t seen = FSoundBlocks.load();
+    ++QuietWaits;
+    std::unique_lock g(FWakeLock);
+    FWaitingForSound = true;
+    // Sound that came while the flag was not yet up ends the wait at once.
+    FWake.wait_for(g, std::chrono::milliseconds(TickMs * StateRefreshTicks),
+                   [&] { return !FWaitingForSound || Terminated() || FSoundBlocks.load() != seen; });
+    FWaitingForSound = false;
+    if (FSoundBlocks.load() != seen)
+        ++SoundWakes;
 }
 
 bool TVisTimer::HandOver(void (TVisTimer::*AProc)())
@@ -148,6 +201,13 @@ void TVisTimer::Execute()
     const TVisFFTSize fft = VisFFTSize(info.freq);
     FFTData.assign(size_t(fft.Values), 0.0f);
 
+    // Sound in the main mix wakes a quiet worker; a line input or the locally muted
+    // microphone is not in it, so the worker never waits then.
+    const HDSP watch = mainSplit ? BASS_ChannelSetDSP(main, &WatchMix, this, INT_MIN) : 0;
+    uint64_t soundSeen = FSoundBlocks.load();
+    int quietTicks = 0;
+    bool refresh = false; // after a quiet wait: the state refresh it stood in for
+
     bool micApplied = false;
     // What the last hand-overs gave the main thread.
     std::vector<float> sentLevels, sentFFT;
@@ -174,8 +234,8 @@ void TVisTimer::Execute()
         if (!BASS_ChannelGetLevelEx(meter, Levels.data(), LevelWindowSec, flags))
             Levels.assign(2, 0.0f);
         const bool levels =
-            tick % 2 == 0 && (tick - stateSent >= StateRefreshTicks || stateSent < 0 || Levels != sentLevels ||
-                              !VisValues().LevelsAtRest.load());
+            refresh || (tick % 2 == 0 && (tick - stateSent >= StateRefreshTicks || stateSent < 0 ||
+                                          Levels != sentLevels || !VisValues().LevelsAtRest.load()));
         if (levels && spectrum)
             HandOver(&TVisTimer::BothHandOver);
         else if (levels)
@@ -199,11 +259,25 @@ void TVisTimer::Execute()
         }
         if (Terminated())
             break;
-        if (GVisTickWait)
-            GVisTickWait(*this);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(TickMs));
+        const uint64_t sound = FSoundBlocks.load();
+        const bool atRest = VisValues().LevelsAtRest.load() &&
+                            (VisModeState != TNPVisMode::visSpectrum || VisValues().SpectrumAtRest.load());
+        quietTicks = watch && !micApplied && sound == soundSeen && atRest && Levels == sentLevels &&
+                             Levels[0] == 0 && Levels[1] == 0
+            ? quietTicks + 1
+            : 0;
+        soundSeen = sound;
+        const bool quiet = quietTicks >= QuietTicks;
+        WaitTick(quiet);
+        refresh = quiet;
+        if (quiet && FSoundBlocks.load() != soundSeen) {
+            // Sound again: what the splitter kept of the silence would put the meters behind it.
+            BASS_Split_StreamReset(mainSplit);
+            quietTicks = 0;
+        }
     }
+    if (watch)
+        BASS_ChannelRemoveDSP(main, watch);
     BASS_StreamFree(meter);
     if (mainSplit)
         BASS_StreamFree(mainSplit);

@@ -9,8 +9,10 @@
 #include "core/suthread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class TAudio;
@@ -68,10 +70,24 @@ public:
     bool LocalMuteState = false;
     TNPVisMode VisModeState = TNPVisMode::visNone;
 
+    // Waits for sound begun, and those that sound ended before their time.
+    std::atomic<int> QuietWaits{0};
+    std::atomic<int> SoundWakes{0};
+
+    // The mixing thread's look at each block of the main mix: wakes a worker that waits
+    // for sound.
+    void SawBlock(const float *AData, size_t ACount);
+
 protected:
     void Execute() override;
+    void TerminatedSet() override;
 
 private:
+    // Between ticks: the tick's time, or, while nothing sounds and the meters and the
+    // spectrum are at rest, until the mix has sound again (a state refresh still comes
+    // every few ticks).
+    void WaitTick(bool AQuiet);
+
     void LevelHandOver();
     void SpectrumHandOver();
     void BothHandOver();
@@ -80,6 +96,11 @@ private:
     TAudio *FAudio;
     TSuInput *FLine = nullptr;
     uint32_t FSrcChan = 0;
+    // Blocks of the main mix with sound in them, counted by SawBlock.
+    std::atomic<uint64_t> FSoundBlocks{0};
+    std::atomic<bool> FWaitingForSound{false};
+    std::mutex FWakeLock;
+    std::condition_variable FWake;
 };
 
 // Main thread. Start stops a running thread first; Stop never waits for the worker.

@@ -190,6 +190,58 @@ TEST_F(OnAir, CountersShowEndLessPositionAndStoppedZeros)
     EXPECT_EQ(Form->EdToEnd->text(), QStringLiteral("00:00.0"));
 }
 
+// The counters draw their text from glyphs kept per character: what they show is what a
+// plain label of the same font, text, size and alignment shows, a text in the label's
+// own way when its font lacks a character.
+TEST(CounterLabel, DrawsItsTextAsALabelDoes)
+{
+    struct TCase
+    {
+        QString Text;
+        Qt::Alignment Align;
+    } cases[] = {
+        {QStringLiteral("\u2013 01:23.4"), Qt::AlignRight | Qt::AlignVCenter},
+        {QStringLiteral("00:00.0\u202F"), Qt::AlignLeft | Qt::AlignVCenter},
+        {QStringLiteral("12:34:56.7"), Qt::AlignCenter},
+        {QStringLiteral("1\U0001F600 2"), Qt::AlignLeft | Qt::AlignVCenter}, // no such glyph: the label's way
+    };
+    // The box of the pixels darker than the background, and how many there are.
+    const auto ink = [](QWidget &AWidget, int &ACount) {
+        const QImage img = AWidget.grab().toImage();
+        QRect box;
+        ACount = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    box |= QRect(x, y, 1, 1);
+                    ++ACount;
+                }
+        return box;
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        vc::TCounterLabel counter(c.Text);
+        QLabel label(c.Text);
+        label.setTextFormat(Qt::PlainText);
+        for (QLabel *l : {static_cast<QLabel *>(&counter), &label}) {
+            QFont f = l->font();
+            f.setBold(true);
+            f.setPixelSize(23);
+            l->setFont(f);
+            l->setAlignment(c.Align);
+            l->resize(220, 40);
+        }
+        int inkCounter = 0, inkLabel = 0;
+        const QRect a = ink(counter, inkCounter), b = ink(label, inkLabel);
+        ASSERT_FALSE(b.isEmpty());
+        EXPECT_LE(std::abs(a.left() - b.left()), 2) << a.left() << " " << b.left();
+        EXPECT_LE(std::abs(a.right() - b.right()), 2) << a.right() << " " << b.right();
+        EXPECT_LE(std::abs(a.top() - b.top()), 1) << a.top() << " " << b.top();
+        EXPECT_LE(std::abs(a.bottom() - b.bottom()), 1) << a.bottom() << " " << b.bottom();
+        EXPECT_NEAR(inkCounter, inkLabel, inkLabel / 10 + 2);
+    }
+}
+
 // Ticks of a stopped player change no counter: neither the counters nor the bar under them
 // are painted again.
 TEST_F(OnAir, TicksOfAStoppedPlayerPaintNoCounter)

@@ -122,6 +122,29 @@ TEST_F(NowPlayingBar, APositionInsideTheSameColumnIsNotStored)
     EXPECT_EQ(Bar.Pos(), 5050);
 }
 
+// A new position repaints the columns between the old cursor and the new one only, and
+// the bar on the screen then shows what a whole frame draws.
+TEST_F(NowPlayingBar, ANewPositionRepaintsOnlyTheColumnsTheCursorCrossed)
+{
+    Bar.HidePlayedFill = false;
+    Bar.SetTitle(QStringLiteral("A title across the bar"));
+    Bar.SetPos(2000); // column 40
+    QApplication::processEvents();
+    vctest::TPaintCounter paints(&Bar);
+    Bar.SetPos(2500); // column 50
+    QApplication::processEvents();
+    ASSERT_GT(paints.Count, 0);
+    const QRect r = paints.Region.boundingRect();
+    EXPECT_LE(r.left(), 40);
+    EXPECT_GE(r.right(), 51); // the cursor is two columns wide
+    EXPECT_LT(r.width(), 20) << r.left() << ".." << r.right();
+    const QImage shown = Bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = Bar.RenderFrame();
+    for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y)
+            ASSERT_TRUE(Near(shown.pixelColor(x, y), whole.pixelColor(x, y))) << x << "," << y;
+}
+
 TEST_F(NowPlayingBar, SpectrumPeaksHoldThenFallWhileBarsFallFaster)
 {
     Bar.SetVisMode(TNPVisMode::visSpectrum);

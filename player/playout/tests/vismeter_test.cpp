@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <thread>
@@ -406,6 +407,40 @@ TEST_F(VisMeter, MixingAllocatesNothingWhileTheMetersRun)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(allocations, 0);
+}
+
+
+// With the main mix silent and the window's meters at rest the worker stops ticking and
+// waits; the first block with sound ends the wait, and the meters show it.
+TEST_F(VisMeter, AQuietMixLetsTheWorkerWaitUntilItSounds)
+{
+    vc::SetVisTickWait({}); // its own pace
+    vc::VisValues().LevelsAtRest = true;
+    vc::VisValues().SpectrumAtRest = true;
+    Sys->MixerFreq = 48000;
+    Audio = std::make_unique<TAudio>(Sys, [](const QString &) {}, PlayerIni());
+    Audio->InitMixer();
+    Audio->InitMainOutputs(-1);
+    vc::StartVisUpdate();
+    ASSERT_NE(vc::VisTimer(), nullptr);
+    Done = vc::VisTimer()->WaitHandle();
+    const auto until = [](const std::function<bool()> &ADone) {
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (!ADone() && watchdog.elapsed() < 20000) {
+            vc::audiolib::AdvanceClock(480);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return ADone();
+    };
+    ASSERT_TRUE(until([] { return vc::VisTimer()->QuietWaits.load() > 0; }));
+    EXPECT_EQ(vc::VisTimer()->SoundWakes.load(), 0);
+    EXPECT_EQ(vc::VisValues().LevelL, 0.0f);
+    Gen = {1000, 48000, 0.5f, 0};
+    Sine = BASS_StreamCreate(48000, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, &TSine::Proc, &Gen);
+    ASSERT_TRUE(BASS_Mixer_StreamAddChannel(Audio->MainMixer(), Sine, 0));
+    EXPECT_TRUE(until([] { return vc::VisTimer()->SoundWakes.load() > 0; }));
+    EXPECT_TRUE(until([] { return vc::VisValues().LevelL > 0.4f; })) << vc::VisValues().LevelL;
 }
 
 
