@@ -4,10 +4,14 @@
 // remote status and playlist, the files it writes, its main log, the settings it saves.
 #include "tests/player_program_env.h"
 
+#include "playback/commands.h"
+#include "player/playout/vc_execcmd.h"
+
 #include <QDateTime>
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -361,6 +365,36 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
         {"load Other.sdl", "OK", [&] { return Events().count(QStringLiteral("OTHERLISTEVENTAAAAAA")) == 1; }, {}, false},
     };
 
+    // Settings the commands change, checked in what the player saves at its end.
+    const QStringList saved = {"setencodersource 2", "setdtmfsource 3",       "set http_request",
+                               "silencedetector timeout 25", "silencedetector on", "set timestretch",
+                               "clr autointro"};
+    // Commands of the executor no row runs here, and why.
+    const std::map<QString, QString> notRun = {
+        {"poweroff", "it would power the test machine off"},
+        {"reboot", "it would restart the test machine"},
+        {"weather", "it asks an outside weather service"},
+        {"enablevo", "voice inserts need a library track that has one; the executor's unit test checks the switch"},
+        {"disablevo", "voice inserts need a library track that has one; the executor's unit test checks the switch"},
+    };
+    // Every command of the executor's table is run by a row, or said why not.
+    for (const vc::TExecCommand &c : vc::ExecCommands()) {
+        const QString word = c.Name.toString();
+        const auto runs = [&](const QString &ACmd) {
+            return GetCommandKind(ACmd) == c.Code && ACmd.toLower().startsWith(word);
+        };
+        const bool inRows = std::any_of(rows.begin(), rows.end(), [&](const TRow &r) { return runs(r.Cmd); }) ||
+                            std::any_of(saved.begin(), saved.end(), runs);
+        if (notRun.count(word))
+            EXPECT_FALSE(inRows) << word.toStdString() << " is run but listed as not run";
+        else
+            EXPECT_TRUE(inRows) << "no row runs \"" << word.toStdString() << "\"";
+    }
+    for (const auto &[word, why] : notRun)
+        EXPECT_TRUE(std::any_of(vc::ExecCommands().begin(), vc::ExecCommands().end(),
+                                [&](const vc::TExecCommand &c) { return c.Name == word; }))
+            << word.toStdString() << " is no command of the executor";
+
     QList<TEvent> events{{QStringLiteral("OVERLAYEVENTAAAAAAAA"), QStringLiteral("Overlay"), LongSong, {}, true},
                          {QStringLiteral("LOADEREVENTAAAAAAAAA"), QStringLiteral("Loader"), QStringLiteral("load b.m3u"), {}},
                          {QStringLiteral("NEWSEVENTAAAAAAAAAAA"), QStringLiteral("News"), QStringLiteral("stop"), QStringLiteral("News")}};
@@ -402,13 +436,8 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
     }
 
     // Settings the commands changed are what the player saves at its end.
-    EXPECT_EQ(Cmd(QStringLiteral("setencodersource 2")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("setdtmfsource 3")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("set http_request")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("silencedetector timeout 25")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("silencedetector on")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("set timestretch")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("clr autointro")).Body, QByteArray("OK"));
+    for (const QString &c : saved)
+        EXPECT_EQ(Cmd(c).Body, QByteArray("OK")) << c.toStdString();
     ASSERT_TRUE(StopWithTerm(Player));
     const QString ini = QString::fromUtf8(vctest::readFile(D + QStringLiteral("player.ini")));
     EXPECT_TRUE(ini.contains(QLatin1String("BroadcastSource = 2"))) << ini.toStdString();
