@@ -434,34 +434,8 @@ TEST_F(ExecCmdTest, CommandTable)
         {"generate Morning\" -out=/etc/x", {}, "generate: invalid preset name: Morning\" -out=/etc/x"},
         {"generate a/b", {}, "generate: invalid preset name: a/b"},
         {"no command here", {}},
-    };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.Cmd.toStdString());
-        H->Svc.Calls.clear();
-        H->Log.clear();
-        H->Reported.clear();
-        const int after = int(H->AfterCodes.size());
-        const TScheduleCmdRes res = Exec(r.Cmd);
-        EXPECT_EQ(H->Svc.Calls, r.Calls);
-        EXPECT_EQ(res.ErrMsg, r.ErrMsg);
-        EXPECT_EQ(H->Log, r.Log);
-        if (!r.Check)
-            EXPECT_EQ(H->Reported, r.Reported);
-        else
-            r.Check(*H);
-        ASSERT_EQ(H->AfterCodes.size(), after + 1);
-        EXPECT_EQ(H->AfterCodes.last(), res.Code);
-    }
-}
-
-// The argument is taken after each command's own word, so neither the word's case, blanks
-// after the one that separates it nor a longer word that begins with it shift it.
-TEST_F(ExecCmdTest, ArgumentsFollowTheCommandsWord)
-{
-    for (int i = 0; i < 3; ++i)
-        Add(Track(QStringLiteral("t%1.wav").arg(i), 1, 440));
-    Pb->SetCurrentPlaylist(&Pl);
-    const std::vector<Row> rows = {
+        // The argument follows each command's own word and one blank: neither the word's
+        // case, further blanks nor a longer word that begins with it shift it.
         {"PLAY 2", {"DoStartPlayback(1,1500)"}, {}, {"playback: Play track #2"}},
         {"play  3", {"DoStartPlayback(2,1500)"}, {}, {"playback: Play track #3"}},
         {"play3", {"DoStartPlayback(2,1500)"}, {}, {"playback: Play track #3"}},
@@ -489,18 +463,24 @@ TEST_F(ExecCmdTest, ArgumentsFollowTheCommandsWord)
         {"CLR %showname=Late Show on", {}, {}, {}, {}, [](Host &) { EXPECT_EQ(GetShowName(), "Late Show on"); }},
         {"Set Com2 TXD", {"Com(com2 txd,1)"}},
         {"MakeLibrary Rock|/Music", {"MakeLibrary(Rock|/Music)"}},
-        {"StreamArchive 60 " + Usr() + "rec/A.mp3", {"ArchiveParams(" + Usr() + "rec/A.mp3,60000)", "Archive(push,1,1,0)"}},
+        {"StreamArchive 60 " + usr + "rec/A.mp3", {"ArchiveParams(" + usr + "rec/A.mp3,60000)", "Archive(push,1,1,0)"}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.Cmd.toStdString());
         H->Svc.Calls.clear();
         H->Log.clear();
+        H->Reported.clear();
+        const int after = int(H->AfterCodes.size());
         const TScheduleCmdRes res = Exec(r.Cmd);
         EXPECT_EQ(H->Svc.Calls, r.Calls);
         EXPECT_EQ(res.ErrMsg, r.ErrMsg);
         EXPECT_EQ(H->Log, r.Log);
-        if (r.Check)
+        if (!r.Check)
+            EXPECT_EQ(H->Reported, r.Reported);
+        else
             r.Check(*H);
+        ASSERT_EQ(H->AfterCodes.size(), after + 1);
+        EXPECT_EQ(H->AfterCodes.last(), res.Code);
     }
 }
 
