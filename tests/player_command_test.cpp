@@ -48,6 +48,18 @@ protected:
         return {};
     }
     QString State() const { return Info("Playback", "state"); }
+    // The playback information's tracks: the current one (the only one with a cast title)
+    // first, the next one last.
+    QString CastTitle() const { return Attr(Tracks(Ask(QStringLiteral("action=playbackinfo")).Body), true, "CASTTITLE"); }
+    QString NextFile() const { return Attr(Tracks(Ask(QStringLiteral("action=playbackinfo")).Body), false, "FILENAME"); }
+    static QString Attr(const std::vector<TAttrs> &ATracks, bool AFirst, const char *AName)
+    {
+        if (ATracks.empty())
+            return {};
+        const TAttrs &t = AFirst ? ATracks.front() : ATracks.back();
+        const auto it = t.find(QLatin1String(AName));
+        return it == t.end() ? QString() : it->second;
+    }
     int Position() const { return Info("Playback", "playlistpos").toInt(); }
 
     QStringList PlaylistFiles() const
@@ -137,7 +149,8 @@ protected:
 
     std::string Context() const
     {
-        return ("\n-- state " + State() + " at " + QString::number(Position()) + ", playlist: " +
+        return ("\n-- state " + State() + " at " + QString::number(Position()) + ", cast title \"" + CastTitle() +
+                "\", playlist: " +
                 PlaylistFiles().join(QLatin1String(" | ")) + "\n-- main log:\n" + PlayReport().right(3000))
             .toStdString();
     }
@@ -284,13 +297,12 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
         {"series next x", "E011: series: invalid command syntax", logged(QStringLiteral("series: invalid command syntax"))},
         {"autointro x", "E011: autintro: invalid command cyntax", logged(QStringLiteral("autintro: invalid command cyntax"))},
         // the cast title, the song requests and the stream outputs
+        // Set while the start's own title may still be on its way out (it goes when the next
+        // item is known): the title set by hand is the newer one and stays.
         {"setcasttitle Live From Studio B", "OK",
-         [&] { return Ask(QStringLiteral("action=playbackinfo")).Body.contains("CASTTITLE=\"Live From Studio B\""); },
+         [&] { return NextFile() == Songs[1] && CastTitle() == QLatin1String("Live From Studio B"); },
          [&] {
              Playing();
-             // A track's start clears a manual title: let the start's title update land first.
-             vctest::waitUntil([&] { return Ask(QStringLiteral("action=playbackinfo")).Body.contains("CASTTITLE=\"song1"); },
-                               5000);
              Cmd(QStringLiteral("setcasttitle Other"));
          }},
         {"songrequestclear", "OK", [&] { return Tracks(Ask(QStringLiteral("action=songrequestlist")).Body).empty(); },
@@ -366,9 +378,8 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
     };
 
     // Settings the commands change, checked in what the player saves at its end.
-    const QStringList saved = {"setencodersource 2", "setdtmfsource 3",       "set http_request",
-                               "silencedetector timeout 25", "silencedetector on", "set timestretch",
-                               "clr autointro"};
+    const QStringList saved = {"setencodersource 2", "setdtmfsource 3", "set http_request", "silencedetector timeout 25",
+                               "silencedetector on", "set timestretch", "clr autointro"};
     // Commands of the executor no row runs here, and why.
     const std::map<QString, QString> notRun = {
         {"poweroff", "it would power the test machine off"},
@@ -385,10 +396,11 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
         };
         const bool inRows = std::any_of(rows.begin(), rows.end(), [&](const TRow &r) { return runs(r.Cmd); }) ||
                             std::any_of(saved.begin(), saved.end(), runs);
-        if (notRun.count(word))
+        if (notRun.count(word)) {
             EXPECT_FALSE(inRows) << word.toStdString() << " is run but listed as not run";
-        else
+        } else {
             EXPECT_TRUE(inRows) << "no row runs \"" << word.toStdString() << "\"";
+        }
     }
     for (const auto &[word, why] : notRun)
         EXPECT_TRUE(std::any_of(vc::ExecCommands().begin(), vc::ExecCommands().end(),
@@ -422,8 +434,9 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
         r = Cmd(row.Cmd);
         EXPECT_TRUE(r.Body.startsWith(row.Answer.toUtf8())) << "answer: " << r.Status << " " << r.Body.constData();
         EXPECT_EQ(r.Status, refused ? (row.Answer.startsWith(QLatin1String("E002")) ? 400 : 500) : 200);
-        if (row.Effect)
+        if (row.Effect) {
             EXPECT_TRUE(vctest::waitUntil(row.Effect, 20000)) << "no effect through the remote API" << Context();
+        }
         if (!row.AsEvent)
             continue;
         // As a scheduled event, at a fixed time a moment from now.
@@ -431,8 +444,9 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
             row.Before();
         logMark = counted.isEmpty() ? 0 : LogCount(counted);
         ASSERT_TRUE(ScheduleIn(events[int(i) + 3].Id, 2));
-        if (row.Effect)
+        if (row.Effect) {
             EXPECT_TRUE(vctest::waitUntil(row.Effect, 25000)) << "no effect as a scheduled event" << Context();
+        }
     }
 
     // Settings the commands changed are what the player saves at its end.
