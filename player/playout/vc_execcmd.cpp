@@ -293,14 +293,10 @@ void DoSetClr(TCommandCall &C)
     QString s = C.Lower;
     bool on = C.Row.Name == u"set";
     const QStringList parts = s.split(u' ');
-    if (parts.size() >= 3) {
-        if (parts.last() == QLatin1String("on")) {
-            on = true;
-            s.chop(3);
-        } else if (parts.last() == QLatin1String("off")) {
-            on = false;
-            s.chop(4);
-        }
+    if (const QString &last = parts.last();
+        parts.size() >= 3 && (last == QLatin1String("on") || last == QLatin1String("off"))) {
+        on = last == QLatin1String("on");
+        s.chop(last.size() + 1); // the word and its blank
     }
     s = CommandArgument(s, C.Row.Name);
     if (s.startsWith(QLatin1String("com"))) {
