@@ -124,6 +124,16 @@ bool IsCommandFile(const QString &FN)
 
 namespace vc {
 
+QString CommandArgument(const QString &AText, QStringView AWord)
+{
+    if (!AText.startsWith(AWord, Qt::CaseInsensitive))
+        return {};
+    qsizetype at = AWord.size();
+    if (at < AText.size() && AText[at].isSpace())
+        ++at;
+    return AText.mid(at);
+}
+
 QString GetCommandItemText(const QString &FN)
 {
     return FN.left(qMax<qsizetype>(0, FN.size() - kCommandExt.size()));

@@ -86,6 +86,11 @@ bool IsCommandFile(const QString &FN);
 void StripQuotes(QString &S);
 
 namespace vc {
+// The argument of a command text: what follows its command word AWord (compared without
+// regard to case) and the one blank that separates them, case and further blanks kept;
+// empty when the text does not begin with the word.
+//   CommandArgument("Next  500", u"next") == " 500"
+QString CommandArgument(const QString &AText, QStringView AWord);
 // The command text of a command item: the name without its last 8 characters (".command").
 QString GetCommandItemText(const QString &FN);
 // The item name for a command text.

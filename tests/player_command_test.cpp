@@ -4,10 +4,14 @@
 // remote status and playlist, the files it writes, its main log, the settings it saves.
 #include "tests/player_program_env.h"
 
+#include "playback/commands.h"
+#include "player/playout/vc_execcmd.h"
+
 #include <QDateTime>
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -44,6 +48,18 @@ protected:
         return {};
     }
     QString State() const { return Info("Playback", "state"); }
+    // The playback information's tracks: the current one (the only one with a cast title)
+    // first, the next one last.
+    QString CastTitle() const { return Attr(Tracks(Ask(QStringLiteral("action=playbackinfo")).Body), true, "CASTTITLE"); }
+    QString NextFile() const { return Attr(Tracks(Ask(QStringLiteral("action=playbackinfo")).Body), false, "FILENAME"); }
+    static QString Attr(const std::vector<TAttrs> &ATracks, bool AFirst, const char *AName)
+    {
+        if (ATracks.empty())
+            return {};
+        const TAttrs &t = AFirst ? ATracks.front() : ATracks.back();
+        const auto it = t.find(QLatin1String(AName));
+        return it == t.end() ? QString() : it->second;
+    }
     int Position() const { return Info("Playback", "playlistpos").toInt(); }
 
     QStringList PlaylistFiles() const
@@ -133,7 +149,8 @@ protected:
 
     std::string Context() const
     {
-        return ("\n-- state " + State() + " at " + QString::number(Position()) + ", playlist: " +
+        return ("\n-- state " + State() + " at " + QString::number(Position()) + ", cast title \"" + CastTitle() +
+                "\", playlist: " +
                 PlaylistFiles().join(QLatin1String(" | ")) + "\n-- main log:\n" + PlayReport().right(3000))
             .toStdString();
     }
@@ -280,13 +297,12 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
         {"series next x", "E011: series: invalid command syntax", logged(QStringLiteral("series: invalid command syntax"))},
         {"autointro x", "E011: autintro: invalid command cyntax", logged(QStringLiteral("autintro: invalid command cyntax"))},
         // the cast title, the song requests and the stream outputs
+        // Set while the start's own title may still be on its way out (it goes when the next
+        // item is known): the title set by hand is the newer one and stays.
         {"setcasttitle Live From Studio B", "OK",
-         [&] { return Ask(QStringLiteral("action=playbackinfo")).Body.contains("CASTTITLE=\"Live From Studio B\""); },
+         [&] { return NextFile() == Songs[1] && CastTitle() == QLatin1String("Live From Studio B"); },
          [&] {
              Playing();
-             // A track's start clears a manual title: let the start's title update land first.
-             vctest::waitUntil([&] { return Ask(QStringLiteral("action=playbackinfo")).Body.contains("CASTTITLE=\"song1"); },
-                               5000);
              Cmd(QStringLiteral("setcasttitle Other"));
          }},
         {"songrequestclear", "OK", [&] { return Tracks(Ask(QStringLiteral("action=songrequestlist")).Body).empty(); },
@@ -361,6 +377,36 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
         {"load Other.sdl", "OK", [&] { return Events().count(QStringLiteral("OTHERLISTEVENTAAAAAA")) == 1; }, {}, false},
     };
 
+    // Settings the commands change, checked in what the player saves at its end.
+    const QStringList saved = {"setencodersource 2", "setdtmfsource 3", "set http_request", "silencedetector timeout 25",
+                               "silencedetector on", "set timestretch", "clr autointro"};
+    // Commands of the executor no row runs here, and why.
+    const std::map<QString, QString> notRun = {
+        {"poweroff", "it would power the test machine off"},
+        {"reboot", "it would restart the test machine"},
+        {"weather", "it asks an outside weather service"},
+        {"enablevo", "voice inserts need a library track that has one; the executor's unit test checks the switch"},
+        {"disablevo", "voice inserts need a library track that has one; the executor's unit test checks the switch"},
+    };
+    // Every command of the executor's table is run by a row, or said why not.
+    for (const vc::TExecCommand &c : vc::ExecCommands()) {
+        const QString word = c.Name.toString();
+        const auto runs = [&](const QString &ACmd) {
+            return GetCommandKind(ACmd) == c.Code && ACmd.toLower().startsWith(word);
+        };
+        const bool inRows = std::any_of(rows.begin(), rows.end(), [&](const TRow &r) { return runs(r.Cmd); }) ||
+                            std::any_of(saved.begin(), saved.end(), runs);
+        if (notRun.count(word)) {
+            EXPECT_FALSE(inRows) << word.toStdString() << " is run but listed as not run";
+        } else {
+            EXPECT_TRUE(inRows) << "no row runs \"" << word.toStdString() << "\"";
+        }
+    }
+    for (const auto &[word, why] : notRun)
+        EXPECT_TRUE(std::any_of(vc::ExecCommands().begin(), vc::ExecCommands().end(),
+                                [&](const vc::TExecCommand &c) { return c.Name == word; }))
+            << word.toStdString() << " is no command of the executor";
+
     QList<TEvent> events{{QStringLiteral("OVERLAYEVENTAAAAAAAA"), QStringLiteral("Overlay"), LongSong, {}, true},
                          {QStringLiteral("LOADEREVENTAAAAAAAAA"), QStringLiteral("Loader"), QStringLiteral("load b.m3u"), {}},
                          {QStringLiteral("NEWSEVENTAAAAAAAAAAA"), QStringLiteral("News"), QStringLiteral("stop"), QStringLiteral("News")}};
@@ -388,8 +434,9 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
         r = Cmd(row.Cmd);
         EXPECT_TRUE(r.Body.startsWith(row.Answer.toUtf8())) << "answer: " << r.Status << " " << r.Body.constData();
         EXPECT_EQ(r.Status, refused ? (row.Answer.startsWith(QLatin1String("E002")) ? 400 : 500) : 200);
-        if (row.Effect)
+        if (row.Effect) {
             EXPECT_TRUE(vctest::waitUntil(row.Effect, 20000)) << "no effect through the remote API" << Context();
+        }
         if (!row.AsEvent)
             continue;
         // As a scheduled event, at a fixed time a moment from now.
@@ -397,18 +444,14 @@ TEST_F(PlayerCommands, EveryCommandHasItsEffectOrItsRefusal)
             row.Before();
         logMark = counted.isEmpty() ? 0 : LogCount(counted);
         ASSERT_TRUE(ScheduleIn(events[int(i) + 3].Id, 2));
-        if (row.Effect)
+        if (row.Effect) {
             EXPECT_TRUE(vctest::waitUntil(row.Effect, 25000)) << "no effect as a scheduled event" << Context();
+        }
     }
 
     // Settings the commands changed are what the player saves at its end.
-    EXPECT_EQ(Cmd(QStringLiteral("setencodersource 2")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("setdtmfsource 3")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("set http_request")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("silencedetector timeout 25")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("silencedetector on")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("set timestretch")).Body, QByteArray("OK"));
-    EXPECT_EQ(Cmd(QStringLiteral("clr autointro")).Body, QByteArray("OK"));
+    for (const QString &c : saved)
+        EXPECT_EQ(Cmd(c).Body, QByteArray("OK")) << c.toStdString();
     ASSERT_TRUE(StopWithTerm(Player));
     const QString ini = QString::fromUtf8(vctest::readFile(D + QStringLiteral("player.ini")));
     EXPECT_TRUE(ini.contains(QLatin1String("BroadcastSource = 2"))) << ini.toStdString();

@@ -63,6 +63,37 @@ TEST(CommandKind, LowerCasingIgnoresTheLocale)
     QLocale::setDefault(saved);
 }
 
+// The argument is what follows the command's own word and one blank, whatever the word's
+// length or case: further blanks and the argument's case stay.
+TEST(CommandArgument, FollowsTheWordAndOneBlank)
+{
+    const struct
+    {
+        const char *Text, *Word, *Argument;
+    } cases[] = {
+        {"next 500", "next", "500"},
+        {"NEXT 500", "next", "500"},
+        {"Next  500", "next", " 500"},
+        {"next", "next", ""},
+        {"next ", "next", ""},
+        {"next\t500", "next", "500"},
+        {"next500", "next", "500"},
+        {"setcasttitle Live From Studio B", "setcasttitle", "Live From Studio B"},
+        {"SetCastTitle  Two  Blanks ", "setcasttitle", " Two  Blanks "},
+        {"playrequestedsong 10", "playrequestedsong", "10"},
+        {"playlist Morning", "playlist", "Morning"},
+        {"enableevent Top", "enableevent", "Top"},
+        {"scheduler off 30", "scheduler", "off 30"},
+        // a text that does not begin with the word has no argument for it
+        {"play 3", "playlist", ""},
+        {"'next 5'", "next", ""},
+        {"", "next", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vc::CommandArgument(QString::fromUtf8(c.Text), QString::fromUtf8(c.Word)), QString::fromUtf8(c.Argument))
+            << c.Text;
+}
+
 TEST(CommandKind, TrackCommandKinds)
 {
     for (int k : {13, 29, 30})

@@ -113,8 +113,7 @@ void TForm1::PlaybackEvent(TPlaybackControl *ASender, TPlaybackNotifyType AEvent
     case N::plnAfterPlay: {
         TPlaylistItem *item = CurrentItem();
         if (item) {
-            TdmPlayer::SetManualCastTitle(QString());
-            UpdateNowPlayingTitle(false);
+            UpdateNowPlayingTitle(false); // the playback control cleared a manual title
             IPlaylistFrame *fr = pc ? pc->CurPlaylistFr() : nullptr;
             if (fr && Selectionfollowsplayback1->isChecked()) {
                 const int row = fr->FindNodeByPlaylistItem(item);

@@ -188,7 +188,8 @@ public:
     static void RelayTitleReceived(const QString &ATitle);
     static void RelayStateReceived(int AState);
     static QString CurrentCastTitle();
-    // The stream title set by hand (DoSetCastTitle); the window clears it when a track starts.
+    // The stream title set by hand (DoSetCastTitle); the playback control clears it when a
+    // track starts.
     static QString ManualCastTitle();
     static void SetManualCastTitle(const QString &ATitle);
     static int CastTitleFormatIndex();

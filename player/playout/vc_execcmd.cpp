@@ -90,11 +90,23 @@ namespace {
 // The answer of the command running on the main thread; null between commands.
 QString *GRunningAnswer = nullptr;
 
-// The text with its first N characters deleted, whatever they are.
-QString RestAfter(const QString &AText, qsizetype AN)
+} // namespace
+
+// One command being carried out: the text with its quotes removed (case kept and lower
+// case), the argument after the command's word in both, and where the answer goes.
+struct TCommandCall
 {
-    return AN >= AText.size() ? QString() : AText.mid(AN);
-}
+    ICommandHost &Host;
+    TScheduleCmdRes &Res;
+    const TExecCommand &Row;
+    const QString &Text;
+    const QString &Lower;
+    QString Arg;
+    QString LowerArg;
+    int32_t Idx;
+};
+
+namespace {
 
 // A service the command needs is not there (its room is not part of this player).
 template <typename T>
@@ -104,6 +116,13 @@ bool Need(T *AService, TScheduleCmdRes &ARes, const QString &AWord)
         return true;
     ARes.ErrMsg = QStringLiteral("%1: not available").arg(AWord);
     return false;
+}
+
+// The same, named by the command's own word.
+template <typename T>
+bool Need(T *AService, TCommandCall &C)
+{
+    return Need(AService, C.Res, C.Row.Name.toString());
 }
 
 // A command that cannot do what it was asked answers why; its caller reports the text once
@@ -129,6 +148,12 @@ bool WriteTargetAllowed(TScheduleCmdRes &ARes, const QString &AWord, const QStri
     return false;
 }
 
+TPlaylist *CurrentPlaylist(ICommandHost &AHost)
+{
+    TPlayback *pb = AHost.MainPlayback();
+    return pb ? pb->CurrentPlaylist() : nullptr;
+}
+
 // The output numbers of a "connect"/"disconnect" list that name output AIndex.
 bool ListNamesOutput(const QStringList &AList, int AIndex)
 {
@@ -139,11 +164,14 @@ bool ListNamesOutput(const QStringList &AList, int AIndex)
     return false;
 }
 
-void BroadcastConnect(ICommandHost &AHost, ICmdBroadcast &ABroadcast, TScheduleCmdRes &ARes, const QString &L)
+void DoConnect(TCommandCall &C)
 {
-    const QString r = RestAfter(L, 8);
+    ICmdBroadcast *b = C.Host.Broadcast();
+    if (!Need(b, C))
+        return;
+    const QString &r = C.LowerArg;
     const QStringList list = r.split(u',');
-    TPlayerIni &ini = AHost.PlayerIni();
+    TPlayerIni &ini = C.Host.PlayerIni();
     TBroadcastLock lock;
     ini.bEnableBroadcast = true;
     TBroadcastOutputs *outputs = ini.BOutputs;
@@ -156,34 +184,37 @@ void BroadcastConnect(ICommandHost &AHost, ICmdBroadcast &ABroadcast, TScheduleC
             continue;
         if (!r.isEmpty())
             o->bEnabled = true;
-        ABroadcast.StartBroadcastOutput(i);
+        b->StartBroadcastOutput(i);
     }
     if (named == 0)
-        ARes.ErrMsg = QStringLiteral("connect: no such stream output");
+        C.Res.ErrMsg = QStringLiteral("connect: no such stream output");
 }
 
-void BroadcastDisconnect(ICommandHost &AHost, ICmdBroadcast &ABroadcast, const QString &L)
+void DoDisconnect(TCommandCall &C)
 {
-    const QString r = RestAfter(L, 11);
-    TPlayerIni &ini = AHost.PlayerIni();
+    ICmdBroadcast *b = C.Host.Broadcast();
+    if (!Need(b, C))
+        return;
+    const QString &r = C.LowerArg;
+    TPlayerIni &ini = C.Host.PlayerIni();
     if (!r.isEmpty()) {
         const QStringList list = r.split(u',');
         TBroadcastLock lock;
         for (int i = 0; i < ini.BOutputs->Count(); ++i)
             if (ListNamesOutput(list, i)) {
-                ABroadcast.StopBroadcastOutput(i);
+                b->StopBroadcastOutput(i);
                 ini.BOutputs->Items(i)->bEnabled = false;
             }
         return;
     }
     ini.bEnableBroadcast = false;
-    AHost.WriteLog(QStringLiteral("Broadcasting turned off"), TCmdLogKind::rtSystem);
+    C.Host.WriteLog(QStringLiteral("Broadcasting turned off"), TCmdLogKind::rtSystem);
     {
         TBroadcastLock lock;
         for (int i = 0; i < ini.BOutputs->Count(); ++i)
-            ABroadcast.StopBroadcastOutput(i);
+            b->StopBroadcastOutput(i);
     }
-    AHost.SetPlaybackStartOnConnectArmed(true);
+    C.Host.SetPlaybackStartOnConnectArmed(true);
 }
 
 // The track is not skipped: it fades out from 50 ms after now over AFade ms and the next
@@ -201,13 +232,19 @@ void CueNextOnEnd(TPlaybackEngine &E, int32_t AFade)
     E.Unpause(0);
 }
 
-void DoNext(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &L)
+void DoStop(TCommandCall &C)
 {
-    AHost.WriteLog(QStringLiteral("Next track"), TCmdLogKind::rtPlayback);
-    TPlayback *pb = AHost.MainPlayback();
-    if (!Need(pb, ARes, QStringLiteral("next")))
+    if (ICmdPlaybackControl *pc = C.Host.PlaybackControl(); Need(pc, C))
+        pc->DoStop(TStopSelection::msAlways, -1);
+}
+
+void DoNext(TCommandCall &C)
+{
+    C.Host.WriteLog(QStringLiteral("Next track"), TCmdLogKind::rtPlayback);
+    TPlayback *pb = C.Host.MainPlayback();
+    if (!Need(pb, C))
         return;
-    const QString r = RestAfter(L, 5).trimmed();
+    const QString r = C.LowerArg.trimmed();
     const qsizetype p = r.indexOf(u' ');
     if (p >= 0 && r.mid(p + 1) == QLatin1String("cuenextonend")) {
         if (TPlaybackEngine *e = pb->MainStream()) {
@@ -215,33 +252,62 @@ void DoNext(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &L)
             return;
         }
     }
-    pb->Next(StrToIntDefault(r, AHost.Profile().NextTrackFadeOut));
+    pb->Next(StrToIntDefault(r, C.Host.Profile().NextTrackFadeOut));
 }
 
-void DoSetClr(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
+void DoPrev(TCommandCall &C)
 {
-    QString s = O.toLower();
-    bool on = s.startsWith(QLatin1String("set"));
-    const QStringList parts = s.split(u' ');
-    if (parts.size() >= 3) {
-        if (parts.last() == QLatin1String("on")) {
-            on = true;
-            s.chop(3);
-        } else if (parts.last() == QLatin1String("off")) {
-            on = false;
-            s.chop(4);
-        }
+    C.Host.WriteLog(QStringLiteral("Prev track"), TCmdLogKind::rtPlayback);
+    if (TPlayback *pb = C.Host.MainPlayback(); Need(pb, C))
+        pb->Prev(StrToIntDefault(C.Arg, C.Host.Profile().NextTrackFadeOut));
+}
+
+void DoPlay(TCommandCall &C)
+{
+    TPlaylist *cur = CurrentPlaylist(C.Host);
+    const int32_t n = StrToIntDefault(C.Arg.trimmed(), 1);
+    ICmdPlaybackControl *pc = C.Host.PlaybackControl();
+    if (cur && n >= 1 && n <= cur->Count() && Need(pc, C)) {
+        C.Host.WriteLog(QStringLiteral("Play track #%1").arg(n), TCmdLogKind::rtPlayback);
+        pc->DoStartPlayback(n - 1, C.Host.Profile().NextTrackFadeOut);
     }
-    s = RestAfter(s, 4);
+}
+
+void DoPause(TCommandCall &C)
+{
+    if (ICmdPlaybackControl *pc = C.Host.PlaybackControl(); Need(pc, C))
+        pc->DoPause(-1);
+}
+
+void DoFadeOut(TCommandCall &C)
+{
+    if (ICmdPlaybackControl *pc = C.Host.PlaybackControl(); Need(pc, C))
+        pc->DoStop(TStopSelection::msNone, StrToIntDefault(C.LowerArg.trimmed(), 0));
+}
+
+// "set" switches on, "clr" off; a trailing "on" or "off" word decides instead.
+void DoSetClr(TCommandCall &C)
+{
+    ICommandHost &host = C.Host;
+    TScheduleCmdRes &res = C.Res;
+    QString s = C.Lower;
+    bool on = C.Row.Name == u"set";
+    const QStringList parts = s.split(u' ');
+    if (const QString &last = parts.last();
+        parts.size() >= 3 && (last == QLatin1String("on") || last == QLatin1String("off"))) {
+        on = last == QLatin1String("on");
+        s.chop(last.size() + 1); // the word and its blank
+    }
+    s = CommandArgument(s, C.Row.Name);
     if (s.startsWith(QLatin1String("com"))) {
-        if (ICmdCommandServices *c = AHost.CommandServices(); Need(c, ARes, QStringLiteral("set com")))
+        if (ICmdCommandServices *c = host.CommandServices(); Need(c, res, QStringLiteral("set com")))
             c->SetComPortLine(s, on);
         return;
     }
     const auto is = [&s](const char *APrefix) { return s.startsWith(QLatin1String(APrefix)); };
     if (is("shuffle") || is("repeat_list") || is("repeat_track") || is("break")) {
-        TPlayback *pb = AHost.MainPlayback();
-        if (!Need(pb, ARes, QStringLiteral("set")))
+        TPlayback *pb = host.MainPlayback();
+        if (!Need(pb, res, QStringLiteral("set")))
             return;
         TPlaybackOptions &o = pb->Options();
         if (is("shuffle")) {
@@ -262,45 +328,76 @@ void DoSetClr(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
                 o.SetRepeatTrack(false);
         }
     } else if (is("autoamp")) {
-        AHost.SetAutoAmpOn(on);
+        host.SetAutoAmpOn(on);
     } else if (is("http_request")) {
-        AHost.PlayerIni().bHTTPOn = on;
-    } else if (is("%showname=")) {
-        SetShowName(RestAfter(O, 14));
+        host.PlayerIni().bHTTPOn = on;
+    } else if (const QLatin1String show("%showname="); s.startsWith(show)) {
+        // The name keeps its case and a trailing "on" or "off".
+        SetShowName(C.Arg.mid(show.size()));
     } else if (is("manual")) {
-        if (ICmdScheduler *sch = AHost.Scheduler(); Need(sch, ARes, QStringLiteral("set manual")))
+        if (ICmdScheduler *sch = host.Scheduler(); Need(sch, res, QStringLiteral("set manual")))
             sch->SetManual(on);
     } else if (is("autointro")) {
-        AHost.Profile().AutoJinglesEnabled = on;
+        host.Profile().AutoJinglesEnabled = on;
     } else if (is("api")) {
-        AHost.PlayerIni().RemoteEnable = on;
-        if (ICmdPlayerServices *ps = AHost.PlayerServices(); Need(ps, ARes, QStringLiteral("set api")))
+        host.PlayerIni().RemoteEnable = on;
+        if (ICmdPlayerServices *ps = host.PlayerServices(); Need(ps, res, QStringLiteral("set api")))
             if (!ps->SetRemoteControlEnabled(on))
-                Refuse(ARes, QStringLiteral("set api: not available"));
+                Refuse(res, QStringLiteral("set api: not available"));
     } else if (is("timestretch")) {
-        AHost.Profile().TimeStretch = on;
+        host.Profile().TimeStretch = on;
     } else {
-        ARes.ErrMsg = QStringLiteral("Invalid command syntax.");
+        res.ErrMsg = QStringLiteral("Invalid command syntax.");
     }
 }
 
-void DoLoad(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
+void DoLoad(TCommandCall &C)
 {
-    QString f = RestAfter(O, 5);
+    QString f = C.Arg;
     if (!IsM3UFile(f))
         return; // other files are the main window's
     // A bare name is a playlist of the data folder; the check applies to the file opened.
     if (!f.contains(u'/') && !f.contains(u'\\'))
         f = UsrDir() + QStringLiteral("Playlist/") + f;
     if (!IsFileAccessAllowed(f, true)) {
-        Refuse(ARes, QStringLiteral("load: access denied: ") + f);
+        Refuse(C.Res, QStringLiteral("load: access denied: ") + f);
         return;
     }
-    ICmdPlaybackControl *pc = AHost.PlaybackControl();
-    if (!Need(pc, ARes, QStringLiteral("load")))
+    ICmdPlaybackControl *pc = C.Host.PlaybackControl();
+    if (!Need(pc, C))
         return;
     if (!pc->LoadCurrentPlaylist(f))
-        Refuse(ARes, QStringLiteral("Unable to load playlist ") + f);
+        Refuse(C.Res, QStringLiteral("Unable to load playlist ") + f);
+}
+
+void DoPowerOff(TCommandCall &C)
+{
+    if (!PowerOffComputer())
+        C.Res.ErrMsg = QStringLiteral("poweroff: the system refused to power off");
+}
+
+void DoReboot(TCommandCall &C)
+{
+    if (!RebootComputer())
+        C.Res.ErrMsg = QStringLiteral("reboot: the system refused to restart");
+}
+
+void DoClearPlaylist(TCommandCall &C)
+{
+    TPlaylist *cur = CurrentPlaylist(C.Host);
+    if (!Need(cur, C))
+        return;
+    const QString &r = C.Arg;
+    cur->ClearPlaylist(r.compare(QLatin1String("up"), Qt::CaseInsensitive) == 0     ? TPlaylistClearFlag::cfAbove
+                       : r.compare(QLatin1String("down"), Qt::CaseInsensitive) == 0 ? TPlaylistClearFlag::cfBelow
+                                                                                    : TPlaylistClearFlag::cfAll);
+}
+
+void DoResetPlayedState(TCommandCall &C)
+{
+    if (TPlaylist *cur = CurrentPlaylist(C.Host); Need(cur, C))
+        for (int i = 0; i < cur->Count(); ++i)
+            cur->GetPlaylistItem(i)->Played = false;
 }
 
 // A preset name goes to the generator as one argument and names a file in its folder.
@@ -310,17 +407,17 @@ bool ValidPresetName(const QString &AName)
            !AName.contains(u'\\') && !AName.contains(QLatin1String(".."));
 }
 
-void DoGenerate(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, int32_t AIdx)
+void DoGenerate(TCommandCall &C)
 {
-    QString g = RestAfter(O, 9);
-    if (g.toLower().startsWith(QLatin1String("[pro] ")))
-        g.remove(0, 6);
+    QString g = C.Arg;
+    if (const QLatin1String pro("[pro] "); g.startsWith(pro, Qt::CaseInsensitive))
+        g.remove(0, pro.size());
     if (!ValidPresetName(g.trimmed())) {
-        ARes.ErrMsg = QStringLiteral("generate: invalid preset name: ") + g;
+        C.Res.ErrMsg = QStringLiteral("generate: invalid preset name: ") + g;
         return;
     }
-    ICmdCommandServices *c = AHost.CommandServices();
-    if (!Need(c, ARes, QStringLiteral("generate")))
+    ICmdCommandServices *c = C.Host.CommandServices();
+    if (!Need(c, C))
         return;
     // The whole number names the hand-over file; one not yet there, so two runs never
     // share a file.
@@ -337,28 +434,28 @@ void DoGenerate(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, in
             out = f;
     }
     if (out.isEmpty()) {
-        ARes.ErrMsg = QStringLiteral("generate: no free hand-over file in ") + folder;
+        C.Res.ErrMsg = QStringLiteral("generate: no free hand-over file in ") + folder;
         return;
     }
-    const TCmdProgram prog{AHost.ProgramFolder() + QStringLiteral("Listsmith"),
+    const TCmdProgram prog{C.Host.ProgramFolder() + QStringLiteral("Listsmith"),
                            {QStringLiteral("-preset=") + g.trimmed(), QStringLiteral("-out=") + out,
-                            PlayerOption(AHost)}};
-    c->StartPlaylistGenerator(prog, g, n, out, AIdx);
+                            PlayerOption(C.Host)}};
+    c->StartPlaylistGenerator(prog, g, n, out, C.Idx);
 }
 
-void DoScheduler(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &L)
+void DoScheduler(TCommandCall &C)
 {
-    const QString r = RestAfter(L, 10).trimmed();
+    const QString r = C.LowerArg.trimmed();
     if (r == QLatin1String("on")) {
-        if (Need(AHost.Scheduler(), ARes, QStringLiteral("scheduler")))
-            SwitchSchedulerOn(AHost);
+        if (Need(C.Host.Scheduler(), C))
+            SwitchSchedulerOn(C.Host);
     } else if (r.startsWith(QLatin1String("off"))) {
-        ICmdScheduler *s = AHost.Scheduler();
-        if (!Need(s, ARes, QStringLiteral("scheduler")))
+        ICmdScheduler *s = C.Host.Scheduler();
+        if (!Need(s, C))
             return;
         s->SetSchedulerOn(TSchedulerOnState::cbGrayed);
-        const int64_t m = StrToIntDefault(RestAfter(r, 4), -1);
-        QTimer &t = AHost.SchedulerOnTimer();
+        const int64_t m = StrToIntDefault(CommandArgument(r, u"off"), -1);
+        QTimer &t = C.Host.SchedulerOnTimer();
         if (m < 1) {
             t.stop();
         } else {
@@ -369,13 +466,13 @@ void DoScheduler(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &L)
     }
 }
 
-void DoRun(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
+void DoRun(TCommandCall &C)
 {
-    QStringList parts = SplitCommandLine(RestAfter(O, 4));
+    QStringList parts = SplitCommandLine(C.Arg);
     if (parts.isEmpty())
         return; // an empty line starts nothing
-    ICmdCommandServices *c = AHost.CommandServices();
-    if (!Need(c, ARes, QStringLiteral("run")))
+    ICmdCommandServices *c = C.Host.CommandServices();
+    if (!Need(c, C))
         return;
     const QString program = parts.takeFirst();
     const QString first = program.toLower();
@@ -383,13 +480,14 @@ void DoRun(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
     TCmdProgram prog;
     QString preset = QStringLiteral("n/a");
     if (listsmith) {
-        prog.Program = AHost.ProgramFolder() + QStringLiteral("Listsmith");
+        prog.Program = C.Host.ProgramFolder() + QStringLiteral("Listsmith");
+        const QLatin1String option("-preset=");
         for (const QString &a : parts)
-            if (a.startsWith(QLatin1String("-preset=")) && a.size() > 8) {
-                preset = a.mid(8);
+            if (a.startsWith(option) && a.size() > option.size()) {
+                preset = a.mid(option.size());
                 break;
             }
-        parts << PlayerOption(AHost);
+        parts << PlayerOption(C.Host);
     } else {
         prog.Program = program;
     }
@@ -397,26 +495,29 @@ void DoRun(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
     c->ProcessRunCommand(prog, listsmith, preset);
 }
 
-void StartSpotwright(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &AWord, QStringList AArgs)
+void StartSpotwright(TCommandCall &C, QStringList AArgs)
 {
     AArgs.prepend(QStringLiteral("-hidden"));
-    AArgs.prepend(PlayerOption(AHost));
-    const QString err = StartProcessArgs(AHost.ProgramFolder() + QStringLiteral("Spotwright"), AArgs);
+    AArgs.prepend(PlayerOption(C.Host));
+    const QString err = StartProcessArgs(C.Host.ProgramFolder() + QStringLiteral("Spotwright"), AArgs);
     if (!err.isEmpty())
-        ARes.ErrMsg = AWord + QStringLiteral(": ") + err;
+        C.Res.ErrMsg = C.Row.Name.toString() + QStringLiteral(": ") + err;
 }
 
-void DoStreamArchive(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
+void DoAdsUpdate(TCommandCall &C) { StartSpotwright(C, SplitCommandLine(C.Arg)); }
+void DoAdsRemote(TCommandCall &C) { StartSpotwright(C, {QStringLiteral("-remote")}); }
+
+void DoStreamArchive(TCommandCall &C)
 {
-    QString s = RestAfter(O, 14);
-    ICmdArchive *j = AHost.Archive();
+    QString s = C.Arg;
+    ICmdArchive *j = C.Host.Archive();
     if (s.compare(QLatin1String("on"), Qt::CaseInsensitive) == 0) {
-        AHost.PlayerIni().StreamArchiveOn = true;
-        if (Need(j, ARes, QStringLiteral("streamarchive")))
+        C.Host.PlayerIni().StreamArchiveOn = true;
+        if (Need(j, C))
             j->SetArchiveMode(TArchiveRecorder::StreamArchive, true, true, false);
     } else if (s.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
-        AHost.PlayerIni().StreamArchiveOn = false;
-        if (Need(j, ARes, QStringLiteral("streamarchive"))) {
+        C.Host.PlayerIni().StreamArchiveOn = false;
+        if (Need(j, C)) {
             j->SetArchiveMode(TArchiveRecorder::StreamArchive, false, true, false);
             j->SetArchiveMode(TArchiveRecorder::PushStreamArchive, false, true, false);
         }
@@ -431,12 +532,23 @@ void DoStreamArchive(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &
             }
         }
         s = s.trimmed();
-        if (!Need(j, ARes, QStringLiteral("streamarchive")) ||
-            !WriteTargetAllowed(ARes, QStringLiteral("streamarchive"), s))
+        if (!Need(j, C) || !WriteTargetAllowed(C.Res, QStringLiteral("streamarchive"), s))
             return;
         j->SetStreamArchiveParams(s, d);
         j->SetArchiveMode(TArchiveRecorder::PushStreamArchive, true, true, false);
     }
+}
+
+void DoMakeLibrary(TCommandCall &C)
+{
+    if (ICmdJobs *j = C.Host.Jobs(); Need(j, C))
+        j->RunMakeLibraryCommand(C.Arg);
+}
+
+void DoDownload(TCommandCall &C)
+{
+    if (ICmdJobs *j = C.Host.Jobs(); Need(j, C))
+        j->StartDownload(C.Text);
 }
 
 // Where the extension (from the last "." of the file name) starts; the size when none.
@@ -452,23 +564,22 @@ QString ChangeFileExt(const QString &AName, const QString &AExt)
     return AName.left(ExtStart(AName)) + AExt;
 }
 
-void DoCreateBackup(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
+void DoCreateBackup(TCommandCall &C)
 {
-    QString p = ExpandDateMacros(RestAfter(O, 13), false, false, 0);
+    QString p = ExpandDateMacros(C.Arg, false, false, 0);
     if (p.mid(ExtStart(p)).toLower() != QLatin1String(".zip"))
         p = ChangeFileExt(p, QStringLiteral(".zip"));
-    ICmdJobs *j = AHost.Jobs();
-    if (!Need(j, ARes, QStringLiteral("createbackup")) ||
-        !WriteTargetAllowed(ARes, QStringLiteral("createbackup"), p))
+    ICmdJobs *j = C.Host.Jobs();
+    if (!Need(j, C) || !WriteTargetAllowed(C.Res, QStringLiteral("createbackup"), p))
         return;
     j->SettingsBackupCreate(p);
-    switch (AHost.TrackStorage()) {
+    switch (C.Host.TrackStorage()) {
     case TAddInfoStorageType::aiAPE:
     case TAddInfoStorageType::aiSQLite:
     case TAddInfoStorageType::aiFile:
     case TAddInfoStorageType::aiFileSubdir:
         p = ChangeFileExt(p, QStringLiteral(".db"));
-        if (WriteTargetAllowed(ARes, QStringLiteral("createbackup"), p))
+        if (WriteTargetAllowed(C.Res, QStringLiteral("createbackup"), p))
             j->DatabaseBackup(p);
         break;
     default:
@@ -476,17 +587,17 @@ void DoCreateBackup(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O
     }
 }
 
-void DoSetEncoderSource(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
+void DoSetEncoderSource(TCommandCall &C)
 {
-    const int32_t n = StrToIntDefault(RestAfter(O, 17), -1);
+    const int32_t n = StrToIntDefault(C.Arg, -1);
     if (n < 0 || n > 3) {
-        Refuse(ARes, QStringLiteral("setencodersource: invalid parameter"));
+        Refuse(C.Res, QStringLiteral("setencodersource: invalid parameter"));
         return;
     }
-    ICmdBroadcast *b = AHost.Broadcast();
-    if (!Need(b, ARes, QStringLiteral("setencodersource")))
+    ICmdBroadcast *b = C.Host.Broadcast();
+    if (!Need(b, C))
         return;
-    TPlayerIni &ini = AHost.PlayerIni();
+    TPlayerIni &ini = C.Host.PlayerIni();
     ini.BroadcastSource = n;
     b->UpdateEncoderSource();
     TBroadcastLock lock;
@@ -494,28 +605,62 @@ void DoSetEncoderSource(ICommandHost &AHost, TScheduleCmdRes &ARes, const QStrin
         b->ResetOutputSplitChannel(i);
 }
 
-void DoSilenceDetector(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &L)
+void DoSilenceDetector(TCommandCall &C)
 {
-    const QString s = RestAfter(L, 16);
-    TProfileStd &pr = AHost.Profile();
+    const QString &s = C.LowerArg;
+    TProfileStd &pr = C.Host.Profile();
     if (s == QLatin1String("on") || s == QLatin1String("off")) {
         pr.QOn = s == QLatin1String("on");
-        if (ICmdPlayerServices *ps = AHost.PlayerServices(); Need(ps, ARes, QStringLiteral("silencedetector")))
+        if (ICmdPlayerServices *ps = C.Host.PlayerServices(); Need(ps, C))
             ps->UpdateSilenceDetector();
     } else if (s.startsWith(QLatin1String("timeout"))) {
-        pr.QInterval = StrToIntDefault(RestAfter(s, 8), 1);
+        pr.QInterval = StrToIntDefault(CommandArgument(s, u"timeout"), 1);
     } else if (s.startsWith(QLatin1String("playlist"))) {
-        pr.SetQList(RestAfter(s, 9));
+        pr.SetQList(CommandArgument(s, u"playlist"));
     }
 }
 
-void DoSetDTMFSource(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
+void DoPlayRequestedSong(TCommandCall &C)
 {
-    const QString s = RestAfter(O, 14);
-    ICmdCommandServices *c = AHost.CommandServices();
-    if (!Need(c, ARes, QStringLiteral("setdtmfsource")))
+    C.Res.StrRes = TakeNextRequestedSong(RequestedSongDelayMS(C.Lower));
+}
+
+void DoSongRequestClear(TCommandCall &C)
+{
+    SongRequests().Clear(SongRequestClearHours(C.Lower));
+}
+
+void DoGetRandomPlaylist(TCommandCall &C)
+{
+    if (ICmdCommandServices *cs = C.Host.CommandServices(); Need(cs, C))
+        C.Res.StrRes = cs->PickRandomPlaylist(C.Text, C.Idx);
+}
+
+void DoGetFile(TCommandCall &C)
+{
+    ICmdCommandServices *cs = C.Host.CommandServices();
+    if (!Need(cs, C))
         return;
-    TPlayerIni &ini = AHost.PlayerIni();
+    C.Res.StrRes = cs->ProcessGetfileCommand(C.Text);
+    if (C.Res.StrRes.isEmpty())
+        C.Res.ErrMsg = QStringLiteral("getfile failed: Folder is empty");
+}
+
+// The command services that take the whole text: lower case, or as written.
+template <void (ICmdCommandServices::*Run)(const QString &), bool AsWritten>
+void ToCommandServices(TCommandCall &C)
+{
+    if (ICmdCommandServices *cs = C.Host.CommandServices(); Need(cs, C))
+        (cs->*Run)(AsWritten ? C.Text : C.Lower);
+}
+
+void DoSetDTMFSource(TCommandCall &C)
+{
+    const QString &s = C.Arg;
+    ICmdCommandServices *c = C.Host.CommandServices();
+    if (!Need(c, C))
+        return;
+    TPlayerIni &ini = C.Host.PlayerIni();
     if (s == QLatin1String("1")) {
         ini.DTMFSource = 0;
     } else if (s == QLatin1String("2")) {
@@ -525,7 +670,7 @@ void DoSetDTMFSource(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &
     } else {
         QString why;
         if (!IsNetworkStreamAddress(s, &why)) {
-            Refuse(ARes, QStringLiteral("setdtmfsource: ") + why);
+            Refuse(C.Res, QStringLiteral("setdtmfsource: ") + why);
             return;
         }
         ini.DTMFSource = 1;
@@ -534,17 +679,53 @@ void DoSetDTMFSource(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &
     c->RestartDTMFChecker();
 }
 
-void DoRelayStart(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
+void DoStopOverlays(TCommandCall &C)
 {
-    const QString s = RestAfter(O, 11);
+    if (ICmdPlayerServices *ps = C.Host.PlayerServices(); Need(ps, C) && !ps->CloseAllOverlays())
+        Refuse(C.Res, QStringLiteral("stopoverlays: not available"));
+}
+
+template <bool Enable>
+void DoEventGroups(TCommandCall &C)
+{
+    QString r = C.LowerArg;
+    // A colour tag ("news[#red]") is not part of the name.
+    if (const qsizetype tag = r.indexOf(QLatin1String("[#")); tag >= 0)
+        r.truncate(tag);
+    if (ICmdScheduler *sch = C.Host.Scheduler(); Need(sch, C))
+        sch->SetEventGroupsEnabled(r, Enable);
+}
+
+template <bool Enable>
+void DoEvents(TCommandCall &C)
+{
+    if (ICmdScheduler *sch = C.Host.Scheduler(); Need(sch, C))
+        sch->SetEventsEnabledByName(C.LowerArg, Enable);
+}
+
+void DoRunEvent(TCommandCall &C)
+{
+    if (ICmdScheduler *sch = C.Host.Scheduler(); Need(sch, C))
+        sch->RunEventByName(C.LowerArg);
+}
+
+template <bool Enable>
+void DoVoiceOver(TCommandCall &)
+{
+    VoiceOverEnabled = Enable;
+}
+
+void DoRelayStart(TCommandCall &C)
+{
+    const QString &s = C.Arg;
     if (s == QLatin1String("1") || s == QLatin1String("2") || s == QLatin1String("3")) {
-        TAudio *a = AHost.Audio();
+        TAudio *a = C.Host.Audio();
         TSuInput *in = a ? a->GetLine(s.toInt() - 1) : nullptr;
-        if (!Need(in, ARes, QStringLiteral("relaystart")))
+        if (!Need(in, C))
             return;
         const DWORD chan = in->CreateChan(BASS_STREAM_DECODE);
         if (chan == 0) {
-            Refuse(ARes, QStringLiteral("relaystart: line input %1 cannot be opened").arg(s));
+            Refuse(C.Res, QStringLiteral("relaystart: line input %1 cannot be opened").arg(s));
             return;
         }
         StartRelay(chan, QString());
@@ -552,18 +733,26 @@ void DoRelayStart(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
     }
     QString why;
     if (!IsNetworkStreamAddress(s, &why)) {
-        Refuse(ARes, QStringLiteral("relaystart: ") + why);
+        Refuse(C.Res, QStringLiteral("relaystart: ") + why);
         return;
     }
     StartRelay(0, s);
 }
 
-void DoRenderPlaylist(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O)
+void DoRelayStop(TCommandCall &) { FadeOutAndStopRelay(); }
+
+void DoSetCastTitle(TCommandCall &C)
+{
+    if (ICmdPlayerServices *ps = C.Host.PlayerServices(); Need(ps, C))
+        ps->DoSetCastTitle(C.Arg);
+}
+
+void DoRenderPlaylist(TCommandCall &C)
 {
     // The fields come from the case-kept text so the file keeps its case.
-    const QStringList f = RestAfter(O, 15).split(u'|');
+    const QStringList f = C.Arg.split(u'|');
     if (f.size() < 5) {
-        Refuse(ARes, QStringLiteral("renderplaylist: invalid parameter list"));
+        Refuse(C.Res, QStringLiteral("renderplaylist: invalid parameter list"));
         return;
     }
     static const QStringList formats{QStringLiteral("mp3"), QStringLiteral("ogg"), QStringLiteral("aac"),
@@ -573,227 +762,101 @@ void DoRenderPlaylist(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString 
     const int32_t chans = StrToIntDefault(f[2], 2);
     const int32_t bitrate = StrToIntDefault(f[3], 256);
     const QString file = f[4];
-    ICmdArchive *j = AHost.Archive();
-    if (!Need(j, ARes, QStringLiteral("renderplaylist")) ||
-        !WriteTargetAllowed(ARes, QStringLiteral("renderplaylist"), file))
+    ICmdArchive *j = C.Host.Archive();
+    if (!Need(j, C) || !WriteTargetAllowed(C.Res, QStringLiteral("renderplaylist"), file))
         return;
     try {
         j->RenderPlaylist(rate, chans, bitrate, format, file);
     } catch (const Exception &e) {
-        Refuse(ARes, QStringLiteral("renderplaylist: ") + e.Message());
+        Refuse(C.Res, QStringLiteral("renderplaylist: ") + e.Message());
     } catch (const std::exception &e) {
-        Refuse(ARes, QStringLiteral("renderplaylist: ") + QString::fromUtf8(e.what()));
+        Refuse(C.Res, QStringLiteral("renderplaylist: ") + QString::fromUtf8(e.what()));
     }
 }
 
-// The command's table row; codes 0, 4, 5 and 44 belong to the main window.
+using S = ICmdCommandServices;
+
+// In the classifier's order. The profile, volume and playlist-tab commands are the main
+// window's.
+constexpr TExecCommand kCommands[] = {
+    {ckStop, u"stop", DoStop},
+    {ckNext, u"next", DoNext},
+    {ckProfile, u"profile", nullptr},
+    {ckSetVol, u"setvol", nullptr},
+    {ckPlayRequestedSong, u"playrequestedsong", DoPlayRequestedSong},
+    {ckPlaylist, u"playlist", nullptr},
+    {ckPlay, u"play", DoPlay},
+    {ckSetClr, u"set", DoSetClr},
+    {ckSetClr, u"clr", DoSetClr},
+    {ckLoad, u"load", DoLoad},
+    {ckPowerOff, u"poweroff", DoPowerOff},
+    {ckReboot, u"reboot", DoReboot},
+    {ckClearPlaylist, u"clearplaylist", DoClearPlaylist},
+    {ckGetRandomPlaylist, u"getrandomplaylist", DoGetRandomPlaylist},
+    {ckFadeOut, u"fadeout", DoFadeOut},
+    {ckGenerate, u"generate", DoGenerate},
+    {ckPause, u"pause", DoPause},
+    {ckConnect, u"connect", DoConnect},
+    {ckDisconnect, u"disconnect", DoDisconnect},
+    {ckScheduler, u"scheduler", DoScheduler},
+    {ckRun, u"run", DoRun},
+    {ckStreamArchive, u"streamarchive", DoStreamArchive},
+    {ckMakeLibrary, u"makelibrary", DoMakeLibrary},
+    {ckAdsUpdate, u"adsupdate", DoAdsUpdate},
+    {ckCreateBackup, u"createbackup", DoCreateBackup},
+    {ckDownload, u"download", DoDownload},
+    {ckSetEncoderSource, u"setencodersource", DoSetEncoderSource},
+    {ckSilenceDetector, u"silencedetector", DoSilenceDetector},
+    {ckGetFile, u"getfile", DoGetFile},
+    {ckWeather, u"weather", ToCommandServices<&S::RunWeatherCommand, false>},
+    {ckSeries, u"series", ToCommandServices<&S::RunSeriesCommand, true>},
+    {ckSend, u"send", ToCommandServices<&S::ProcessSendCommand, true>}, // the text goes out as written
+    {ckSetDTMFSource, u"setdtmfsource", DoSetDTMFSource},
+    {ckStopOverlays, u"stopoverlays", DoStopOverlays},
+    {ckEnableGroup, u"enablegroup", DoEventGroups<true>},
+    {ckDisableGroup, u"disablegroup", DoEventGroups<false>},
+    {ckEnableVO, u"enablevo", DoVoiceOver<true>},
+    {ckDisableVO, u"disablevo", DoVoiceOver<false>},
+    {ckAutoIntro, u"autointro", ToCommandServices<&S::RunAutoIntroCommand, false>},
+    {ckRelayStart, u"relaystart", DoRelayStart},
+    {ckRelayStop, u"relaystop", DoRelayStop},
+    {ckEqPreset, u"eqpreset", ToCommandServices<&S::RunEqPresetCommand, true>}, // preset files are named in the case given
+    {ckResetPlayedState, u"resetplayedstate", DoResetPlayedState},
+    {ckAdsRemote, u"adsremote", DoAdsRemote},
+    {ckEnableEvent, u"enableevent", DoEvents<true>},
+    {ckDisableEvent, u"disableevent", DoEvents<false>},
+    {ckPrev, u"prev", DoPrev},
+    {ckRunEvent, u"runevent", DoRunEvent},
+    {ckSetCastTitle, u"setcasttitle", DoSetCastTitle},
+    {ckDSP, u"dsp", ToCommandServices<&S::RunDSPCommand, false>},
+    {ckSongRequestClear, u"songrequestclear", DoSongRequestClear},
+    {ckRenderPlaylist, u"renderplaylist", DoRenderPlaylist},
+};
+
+// The row of the command's kind whose word the text begins with.
+const TExecCommand *RowOf(TCommandKind ACode, const QString &ALower)
+{
+    for (const TExecCommand &r : kCommands)
+        if (r.Code == ACode && ALower.startsWith(r.Name))
+            return &r;
+    return nullptr;
+}
+
 void Execute(ICommandHost &AHost, TScheduleCmdRes &ARes, const QString &O, const QString &L, int32_t AIdx)
 {
-    TPlayback *pb = AHost.MainPlayback();
-    TPlaylist *cur = pb ? pb->CurrentPlaylist() : nullptr;
-    ICmdPlaybackControl *pc = AHost.PlaybackControl();
-    ICmdScheduler *sch = AHost.Scheduler();
-    ICmdCommandServices *cs = AHost.CommandServices();
-    ICmdJobs *jobs = AHost.Jobs();
-    ICmdPlayerServices *ps = AHost.PlayerServices();
-    const int fade = AHost.Profile().NextTrackFadeOut;
-
-    switch (ARes.Code) {
-    case ckStop:
-        if (Need(pc, ARes, QStringLiteral("stop")))
-            pc->DoStop(TStopSelection::msAlways, -1);
-        break;
-    case ckNext:
-        DoNext(AHost, ARes, L);
-        break;
-    case ckPlay: {
-        const int32_t n = StrToIntDefault(RestAfter(O, 5).trimmed(), 1);
-        if (cur && n >= 1 && n <= cur->Count() && Need(pc, ARes, QStringLiteral("play"))) {
-            AHost.WriteLog(QStringLiteral("Play track #%1").arg(n), TCmdLogKind::rtPlayback);
-            pc->DoStartPlayback(n - 1, fade);
-        }
-        break;
-    }
-    case ckSetClr:
-        DoSetClr(AHost, ARes, O);
-        break;
-    case ckLoad:
-        DoLoad(AHost, ARes, O);
-        break;
-    case ckPowerOff:
-        if (!PowerOffComputer())
-            ARes.ErrMsg = QStringLiteral("poweroff: the system refused to power off");
-        break;
-    case ckReboot:
-        if (!RebootComputer())
-            ARes.ErrMsg = QStringLiteral("reboot: the system refused to restart");
-        break;
-    case ckClearPlaylist: {
-        if (!Need(cur, ARes, QStringLiteral("clearplaylist")))
-            break;
-        const QString r = RestAfter(O, 14);
-        cur->ClearPlaylist(r.compare(QLatin1String("up"), Qt::CaseInsensitive) == 0 ? TPlaylistClearFlag::cfAbove
-                           : r.compare(QLatin1String("down"), Qt::CaseInsensitive) == 0
-                               ? TPlaylistClearFlag::cfBelow
-                               : TPlaylistClearFlag::cfAll);
-        break;
-    }
-    case ckGetRandomPlaylist:
-        if (Need(cs, ARes, QStringLiteral("getrandomplaylist")))
-            ARes.StrRes = cs->PickRandomPlaylist(O, AIdx);
-        break;
-    case ckFadeOut:
-        if (Need(pc, ARes, QStringLiteral("fadeout")))
-            pc->DoStop(TStopSelection::msNone, StrToIntDefault(RestAfter(L, 8).trimmed(), 0));
-        break;
-    case ckGenerate:
-        DoGenerate(AHost, ARes, O, AIdx);
-        break;
-    case ckPause:
-        if (Need(pc, ARes, QStringLiteral("pause")))
-            pc->DoPause(-1);
-        break;
-    case ckConnect:
-        if (ICmdBroadcast *b = AHost.Broadcast(); Need(b, ARes, QStringLiteral("connect")))
-            BroadcastConnect(AHost, *b, ARes, L);
-        break;
-    case ckDisconnect:
-        if (ICmdBroadcast *b = AHost.Broadcast(); Need(b, ARes, QStringLiteral("disconnect")))
-            BroadcastDisconnect(AHost, *b, L);
-        break;
-    case ckScheduler:
-        DoScheduler(AHost, ARes, L);
-        break;
-    case ckRun:
-        DoRun(AHost, ARes, O);
-        break;
-    case ckStreamArchive:
-        DoStreamArchive(AHost, ARes, O);
-        break;
-    case ckMakeLibrary:
-        if (Need(jobs, ARes, QStringLiteral("makelibrary")))
-            jobs->RunMakeLibraryCommand(RestAfter(O, 12));
-        break;
-    case ckAdsUpdate:
-        StartSpotwright(AHost, ARes, QStringLiteral("adsupdate"), SplitCommandLine(RestAfter(O, 10)));
-        break;
-    case ckCreateBackup:
-        DoCreateBackup(AHost, ARes, O);
-        break;
-    case ckDownload:
-        if (Need(jobs, ARes, QStringLiteral("download")))
-            jobs->StartDownload(O);
-        break;
-    case ckSetEncoderSource:
-        DoSetEncoderSource(AHost, ARes, O);
-        break;
-    case ckSilenceDetector:
-        DoSilenceDetector(AHost, ARes, L);
-        break;
-    case ckPlayRequestedSong:
-        ARes.StrRes = TakeNextRequestedSong(RequestedSongDelayMS(L));
-        break;
-    case ckGetFile:
-        if (Need(cs, ARes, QStringLiteral("getfile"))) {
-            ARes.StrRes = cs->ProcessGetfileCommand(O);
-            if (ARes.StrRes.isEmpty())
-                ARes.ErrMsg = QStringLiteral("getfile failed: Folder is empty");
-        }
-        break;
-    case ckWeather:
-        if (Need(cs, ARes, QStringLiteral("weather")))
-            cs->RunWeatherCommand(L);
-        break;
-    case ckSeries:
-        if (Need(cs, ARes, QStringLiteral("series")))
-            cs->RunSeriesCommand(O);
-        break;
-    case ckSend:
-        if (Need(cs, ARes, QStringLiteral("send")))
-            cs->ProcessSendCommand(O); // the text goes out as written
-        break;
-    case ckSetDTMFSource:
-        DoSetDTMFSource(AHost, ARes, O);
-        break;
-    case ckStopOverlays:
-        if (Need(ps, ARes, QStringLiteral("stopoverlays")) && !ps->CloseAllOverlays())
-            Refuse(ARes, QStringLiteral("stopoverlays: not available"));
-        break;
-    case ckEnableGroup:
-    case ckDisableGroup: {
-        const bool enable = ARes.Code == ckEnableGroup;
-        QString r = RestAfter(L, enable ? 12 : 13);
-        // A colour tag ("news[#red]") is not part of the name.
-        if (const qsizetype tag = r.indexOf(QLatin1String("[#")); tag >= 0)
-            r.truncate(tag);
-        if (Need(sch, ARes, enable ? QStringLiteral("enablegroup") : QStringLiteral("disablegroup")))
-            sch->SetEventGroupsEnabled(r, enable);
-        break;
-    }
-    case ckEnableVO:
-        VoiceOverEnabled = true;
-        break;
-    case ckDisableVO:
-        VoiceOverEnabled = false;
-        break;
-    case ckAutoIntro:
-        if (Need(cs, ARes, QStringLiteral("autointro")))
-            cs->RunAutoIntroCommand(L);
-        break;
-    case ckRelayStart:
-        DoRelayStart(AHost, ARes, O);
-        break;
-    case ckRelayStop:
-        FadeOutAndStopRelay();
-        break;
-    case ckEqPreset:
-        if (Need(cs, ARes, QStringLiteral("eqpreset")))
-            cs->RunEqPresetCommand(O); // preset files are named in the case given
-        break;
-    case ckResetPlayedState:
-        if (Need(cur, ARes, QStringLiteral("resetplayedstate")))
-            for (int i = 0; i < cur->Count(); ++i)
-                cur->GetPlaylistItem(i)->Played = false;
-        break;
-    case ckAdsRemote:
-        StartSpotwright(AHost, ARes, QStringLiteral("adsremote"), {QStringLiteral("-remote")});
-        break;
-    case ckEnableEvent:
-    case ckDisableEvent: {
-        const bool enable = ARes.Code == ckEnableEvent;
-        if (Need(sch, ARes, enable ? QStringLiteral("enableevent") : QStringLiteral("disableevent")))
-            sch->SetEventsEnabledByName(RestAfter(L, enable ? 12 : 13), enable);
-        break;
-    }
-    case ckPrev:
-        AHost.WriteLog(QStringLiteral("Prev track"), TCmdLogKind::rtPlayback);
-        if (Need(pb, ARes, QStringLiteral("prev")))
-            pb->Prev(StrToIntDefault(RestAfter(O, 5), fade));
-        break;
-    case ckRunEvent:
-        if (Need(sch, ARes, QStringLiteral("runevent")))
-            sch->RunEventByName(RestAfter(L, 9));
-        break;
-    case ckSetCastTitle:
-        if (Need(ps, ARes, QStringLiteral("setcasttitle")))
-            ps->DoSetCastTitle(RestAfter(O, 13));
-        break;
-    case ckDSP:
-        if (Need(cs, ARes, QStringLiteral("dsp")))
-            cs->RunDSPCommand(L);
-        break;
-    case ckSongRequestClear:
-        SongRequests().Clear(SongRequestClearHours(L));
-        break;
-    case ckRenderPlaylist:
-        DoRenderPlaylist(AHost, ARes, O);
-        break;
-    default:
-        break;
-    }
+    const TExecCommand *row = RowOf(TCommandKind(ARes.Code), L);
+    if (!row || !row->Run)
+        return;
+    TCommandCall call{AHost, ARes, *row, O, L, CommandArgument(O, row->Name), CommandArgument(L, row->Name), AIdx};
+    row->Run(call);
 }
 
 } // namespace
+
+std::span<const TExecCommand> ExecCommands()
+{
+    return kCommands;
+}
 
 bool AnswerCommandError(const QString &AText)
 {

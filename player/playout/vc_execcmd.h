@@ -10,15 +10,30 @@
 // Main thread only. Exceptions of the services called reach the caller (the broadcast
 // lock is released), except those of rendering, which are reported here.
 #include "core/services.h" // TScheduleCmdRes
+#include "playback/commands.h"
 #include "player/playout/commandhost.h"
 
 #include <QString>
 #include <cstdint>
+#include <span>
 
 namespace vc {
 
 // AIdx: the calling event's index in the scheduler's event list, or -1.
 TScheduleCmdRes ExecCmd(ICommandHost &AHost, const QString &ACmd, int32_t AIdx);
+
+// One command as the executor runs it: its kind, the word the text begins with, and its
+// handler, which takes the argument after that word. A null handler leaves the command
+// to the main window (ICommandHost::AfterExecCmd).
+struct TCommandCall;
+struct TExecCommand
+{
+    TCommandKind Code;
+    QStringView Name;
+    void (*Run)(TCommandCall &);
+};
+// Every command the executor knows, one row a word ("set" and "clr" share a kind).
+std::span<const TExecCommand> ExecCommands();
 
 // A service's refusal while a command runs on the main thread becomes that command's
 // answer (its ErrMsg, the first one kept) instead of a log line of its own: true when it

@@ -247,6 +247,9 @@ void TPlaybackControl::AfterPlay(TPlayback *ASender, bool AError)
 {
     Q_UNUSED(ASender);
     FNeedToSendCurrentTrackInfo = true;
+    // A title set by hand lasts until the next track starts.
+    if (CurrentItem())
+        TdmPlayer::SetManualCastTitle(QString());
     if (!AError)
         TdmPlayer::AddCurrentTrackToPlayedTracks();
     UpdateAutoAmpAfterStart(FMainPlayback);
@@ -270,7 +273,12 @@ void TPlaybackControl::PlaybackStopped(bool ABreak)
 void TPlaybackControl::SendCurrentTrackInfo()
 {
     TdmPlayer::UpdateCurrentArtwork();
+    // The start's title goes out once the next item is known: a title set by hand since
+    // the start is newer and is given back to the outputs after it.
+    const QString manual = TdmPlayer::ManualCastTitle();
     TdmPlayer::RefreshCurrentCastTitle();
+    if (!manual.isEmpty())
+        TdmPlayer::DoSetCastTitle(manual);
     if (const TPlaylistItem *cur = CurrentItem())
         if (vc::INowPlayingService *np = vc::NowPlayingService())
             np->UpdateArchiveTrackTitle(cur->T.Title, cur->T.Artist, np->GetBroadcastTitle());

@@ -23,11 +23,11 @@ constexpr int KeepPlayed = 5;
 std::mutex GLogLock;
 std::unique_ptr<TLog> GLog;
 
-// The number after the first ALength characters, or ADefault when there is none.
-int64_t NumberAfter(const QString &ACommand, int ALength, int64_t ADefault)
+// The number after the command's word, or ADefault when there is none.
+int64_t NumberAfter(const QString &ACommand, QStringView AWord, int64_t ADefault)
 {
     bool ok = false;
-    const int64_t n = ACommand.mid(ALength).trimmed().toLongLong(&ok);
+    const int64_t n = vc::CommandArgument(ACommand, AWord).trimmed().toLongLong(&ok);
     return ok ? n : ADefault;
 }
 
@@ -166,12 +166,12 @@ QString TakeNextRequestedSong(int64_t ADelay)
 
 int64_t RequestedSongDelayMS(const QString &ACommand)
 {
-    return std::max<int64_t>(0, NumberAfter(ACommand, 18, 0)) * MinuteMS;
+    return std::max<int64_t>(0, NumberAfter(ACommand, u"playrequestedsong", 0)) * MinuteMS;
 }
 
 int64_t SongRequestClearHours(const QString &ACommand)
 {
-    return NumberAfter(ACommand, 16, -1);
+    return NumberAfter(ACommand, u"songrequestclear", -1);
 }
 
 bool RequestedSongAvailable(const QString &ACommand)

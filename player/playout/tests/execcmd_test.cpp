@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <future>
+#include <set>
 #include <mutex>
 
 namespace {
@@ -433,6 +434,36 @@ TEST_F(ExecCmdTest, CommandTable)
         {"generate Morning\" -out=/etc/x", {}, "generate: invalid preset name: Morning\" -out=/etc/x"},
         {"generate a/b", {}, "generate: invalid preset name: a/b"},
         {"no command here", {}},
+        // The argument follows each command's own word and one blank: neither the word's
+        // case, further blanks nor a longer word that begins with it shift it.
+        {"PLAY 2", {"DoStartPlayback(1,1500)"}, {}, {"playback: Play track #2"}},
+        {"play  3", {"DoStartPlayback(2,1500)"}, {}, {"playback: Play track #3"}},
+        {"play3", {"DoStartPlayback(2,1500)"}, {}, {"playback: Play track #3"}},
+        // words that begin with "play", "set", "run", "enable" and "disable"
+        {"playrequestedsong 1", {}},
+        {"playlist 2", {}},
+        {"setcasttitle Live", {"CastTitle(Live)"}},
+        {"SETCASTTITLE  Two  Blanks ", {"CastTitle( Two  Blanks )"}},
+        {"setcasttitle", {"CastTitle()"}},
+        {"Runevent Top Of Hour", {"RunEvent(top of hour)"}},
+        {"ENABLEEVENT Top", {"Events(top,1)"}},
+        {"disableevent  Top", {"Events( top,0)"}},
+        {"EnableGroup News", {"Groups(news,1)"}},
+        {"disablegroup News[#Red]", {"Groups(news,0)"}},
+        {"Connect 3", {"Start(2,locked)"}},
+        {"Disconnect 3", {"Stop(2,locked)"}},
+        {"FADEOUT  250 ", {"DoStop(none,250)"}},
+        {"Scheduler OFF 30", {"SchedulerOn(grayed)"}, {}, {}, {}, [](Host &h) { EXPECT_EQ(h.SchedTimer.interval(), 1800000); }},
+        {"scheduler  on", {"SchedulerOn(checked)", "Manual(0)"}},
+        {"SetEncoderSource 1", {"UpdateEncoderSource", "Reset(0,locked)", "Reset(1,locked)", "Reset(2,locked)"}},
+        // the number must follow the one blank
+        {"setencodersource  1", {}, "setencodersource: invalid parameter"},
+        {"SilenceDetector TIMEOUT 25", {}, {}, {}, {}, [](Host &h) { EXPECT_EQ(h.Prof.QInterval, 25); }},
+        {"silencedetector Playlist /Pl/Q.m3u", {}, {}, {}, {}, [](Host &h) { EXPECT_EQ(h.Prof.GetQList(), "/pl/q.m3u"); }},
+        {"CLR %showname=Late Show on", {}, {}, {}, {}, [](Host &) { EXPECT_EQ(GetShowName(), "Late Show on"); }},
+        {"Set Com2 TXD", {"Com(com2 txd,1)"}},
+        {"MakeLibrary Rock|/Music", {"MakeLibrary(Rock|/Music)"}},
+        {"StreamArchive 60 " + usr + "rec/A.mp3", {"ArchiveParams(" + usr + "rec/A.mp3,60000)", "Archive(push,1,1,0)"}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.Cmd.toStdString());
@@ -451,6 +482,25 @@ TEST_F(ExecCmdTest, CommandTable)
         ASSERT_EQ(H->AfterCodes.size(), after + 1);
         EXPECT_EQ(H->AfterCodes.last(), res.Code);
     }
+}
+
+// Every kind the classifier gives has its row, and every row's word is classified as the
+// row's kind, alone or with an argument.
+TEST(ExecCommandTable, RowsAgreeWithTheClassifier)
+{
+    std::set<int32_t> codes;
+    std::set<QString> names;
+    for (const vc::TExecCommand &row : vc::ExecCommands()) {
+        const QString name = row.Name.toString();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(GetCommandKind(name) == row.Code || GetCommandKind(name + QStringLiteral(" x")) == row.Code);
+        EXPECT_EQ(name, name.toLower());
+        EXPECT_TRUE(names.insert(name).second) << "two rows";
+        codes.insert(row.Code);
+    }
+    for (int32_t k = ckStop; k <= ckRenderPlaylist; ++k)
+        if (k != 3 && k != 11 && k != 15)
+            EXPECT_TRUE(codes.count(k)) << "no row for kind " << k;
 }
 
 TEST_F(ExecCmdTest, AnswersAndPlaylistEdits)

@@ -312,6 +312,62 @@ TEST_F(PlayEvents, AnAutoIntroEndsAtTheTracksIntroPoint)
     EXPECT_EQ(hit + 1, int64_t(IntroMs) * Rate / 1000);
 }
 
+// ---- the stream title of a start -----------------------------------------------------------
+
+// The title the stream outputs were given last.
+struct TSentTitles : playouttest::TNowPlayingStub
+{
+    QStringList Sent;
+    void SetCastTitle(const QString &ATitle, const TPlaylistEntry *) override { Sent << ATitle; }
+    QString GetBroadcastTitle() override { return Sent.isEmpty() ? QString() : Sent.last(); }
+};
+
+// A start sends its title once the next item is known, a moment after the start: a title
+// set by hand in between is the newer one and stays until the following start.
+TEST_F(PlayEvents, AManualTitleSetJustAfterAStartOutlastsTheStartsOwnTitle)
+{
+    TSentTitles np;
+    vc::SetNowPlayingService(&np);
+    struct TRestore
+    {
+        ~TRestore() { vc::SetNowPlayingService(nullptr); }
+    } restore;
+    PlayerIni()->BroadcastTitleFormat = QStringLiteral("%title");
+    TPlaylistItem *first = AddItem(Track(QStringLiteral("first.wav"), 3, 440));
+    AddItem(Track(QStringLiteral("second.wav"), 3, 550));
+    Pb->SetCurrentPlaylist(&Pl);
+    Pl.SetCurrentTrack(first);
+    Pb->Play(-1, true);
+    first->T.Title = QStringLiteral("First Song");
+    TdmPlayer::DoSetCastTitle(QStringLiteral("Live From Studio B"));
+    const auto sent = [&] { return np.Sent.join(u'|').toStdString(); };
+    // the start's own title goes out
+    ASSERT_TRUE(vctest::waitUntil(
+        [&] {
+            Run(Rate / 20);
+            return np.Sent.contains(QStringLiteral("First Song"));
+        },
+        10000))
+        << sent();
+    Run(Rate / 5);
+    EXPECT_EQ(np.Sent.last(), QStringLiteral("Live From Studio B")) << sent();
+    EXPECT_EQ(TdmPlayer::CurrentCastTitle(), QStringLiteral("Live From Studio B"));
+
+    // The next start ends it.
+    np.Sent.clear();
+    Pb->Next(0);
+    ASSERT_TRUE(vctest::waitUntil(
+        [&] {
+            Run(Rate / 20);
+            return !np.Sent.isEmpty();
+        },
+        10000));
+    Run(Rate / 5);
+    EXPECT_TRUE(TdmPlayer::ManualCastTitle().isEmpty());
+    EXPECT_NE(np.Sent.last(), QStringLiteral("Live From Studio B")) << sent();
+    EXPECT_EQ(TdmPlayer::CurrentCastTitle(), np.Sent.last());
+}
+
 // ---- title variables -----------------------------------------------------------------------
 
 TEST_F(PlayEvents, TitleVariablesOfThePlayingTrack)
