@@ -50,7 +50,7 @@ class TZoneFrm;
 class QAction;
 class QKeyEvent;
 namespace vc {
-class TBroadcaster;
+class TStation;
 class TOnAirBar;
 class TNowPlayingRow;
 class TPlaylistZone;
@@ -99,8 +99,9 @@ QString &PendingEventCommand();
 class TForm1 : public QMainWindow, public vc::IPlayerWindow
 {
 public:
-    // FormCreate runs here; the endpoint exists from here on.
-    explicit TForm1(TdmPlayer &ADataModule, QWidget *AParent = nullptr);
+    // FormCreate runs here; the endpoint exists from here on. The window shows the station
+    // AStation runs and calls its start and stop steps from FormShow and Shutdown.
+    explicit TForm1(vc::TStation &AStation, QWidget *AParent = nullptr);
     ~TForm1() override;
 
     // vc::IPlayerWindow
@@ -120,10 +121,6 @@ public:
     // The main output failed to open: the operator chooses the default device, or not.
     void CheckMainSoundDevice();
     void StartWatchdog();
-    // Starts a guard watching this player; false (in the main log) when it cannot start.
-    bool StartGuardProcess();
-    // Every few seconds while a guard is held: a guard that has ended is started again.
-    void CheckGuardProcess();
     // The guard's report of a player that kept ending at its start, shown once.
     void ShowWatchdogReport();
     void WatchdogTimerTimer();
@@ -212,7 +209,6 @@ public:
     // Slides tbVol to APosition over AMs milliseconds.
     void SlideMainVol(int APosition, int AMs);
     QTimer WatchdogTimer;
-    QTimer GuardCheckTimer;
     QTimer tmrSliders;
     vc::TUpdateChecker *UpdateChecker = nullptr;
 
@@ -536,6 +532,7 @@ public:
     vc::TMainLayout *Layout() const { return FLayout.get(); }
     // The data module the window was made with.
     TdmPlayer &DataModule() const { return FDm; }
+    vc::TStation &Station() const { return FStation; }
     // The main DSP chain's frame on the "FX" page; nil before the window was shown.
     QPointer<TDSPManagerFr> DSPManagerFr;
     TZoneFrm *ZoneWindow() const { return FZoneFrm.get(); }
@@ -875,15 +872,13 @@ private:
     void FormCreate();
     void OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult);
 
+    vc::TStation &FStation;
     TdmPlayer &FDm;
     HWND FWnd = 0;
     QLabel *pnLoading = nullptr;
     bool FShown = false;
     bool FFinishInitQueued = false;
     bool FResumeDone = false;
-    bool FRestartedByGuard = false;  // started with "+?wdog_resume"
-    int64_t FGuardStartedMs = 0;     // when this player last started a guard
-    int FGuardQuickEnds = 0;         // guards that ended soon after their start, in a row
     bool FPrelistenMute = false;
     bool FSkipUpdateOptions = false;
     int FTopPanelStyle = -100; // the style in force; none before the first
@@ -899,7 +894,6 @@ private:
     std::unique_ptr<vc::TMainLayout> FLayout;
     std::unique_ptr<TZoneFrm> FZoneFrm;
     // The stream outputs, made when the window is shown; gone before the audio engine.
-    std::unique_ptr<vc::TBroadcaster> FBroadcaster;
     std::unique_ptr<TdmPlayerTray> FTray;
     TPlaylist *PlayingPlaylist();
 };
