@@ -158,7 +158,7 @@ public:
         ADeviceIdx = d->DeviceIdx();
         return true;
     }
-    bool MainFormCreated() const override { return Form1 != nullptr; }
+    bool MainFormCreated() const override { return GetPlayerForm() != nullptr; }
     int TotalListeners() const override { return GetTotalListeners(); }
 };
 
@@ -399,7 +399,6 @@ void LeavePlayerLayers()
 void ComposeMainWindow(TForm1 &AForm)
 {
     ConnectTrackInsertCommands(AForm);
-    AForm.OnShowBroadStats.connect(&AForm, [&AForm] { TBroadStatsFrm::ShowBroadStatsWindow(&AForm); });
     ConnectMainLogView(AForm);
     ComposeBrowsePanels(AForm);
     ComposeSearchAndInfoPanels(AForm);
@@ -427,15 +426,6 @@ void ComposeCrossfadeAndAutoIntro(TForm1 &AForm)
 
 void ComposeDSPWindows(TForm1 &AForm)
 {
-    // The microphone's chain window is made when the window is shown; before that the
-    // command has nothing to show.
-    AForm.OnMicDSP.connect(&AForm, [] {
-        if (TMicDSPFrm *f = MicDSPFrm()) {
-            f->show();
-            f->raise();
-        }
-    });
-    AForm.OnAutoAmp.connect(&AForm, [&AForm] { ShowAutoAmpWindow(&AForm.DataModule()); });
     // "Send bug reports" of the Help menu.
     if (QMenu *help = AForm.N66_1 ? AForm.N66_1 : AForm.findChild<QMenu *>(QStringLiteral("mHelp"))) {
         QAction *send = help->addAction(QStringLiteral("Send bug reports"));
@@ -457,10 +447,6 @@ void ComposeStreamArchive(TForm1 &AForm)
         }
         return r;
     };
-    AForm.OnArchiveMicMode.connect(&AForm, [](bool ARecord) {
-        if (StreamArchive)
-            StreamArchive->SetArchiveMode(ARecord, true, false);
-    });
 }
 
 // ---- log views ------------------------------------------------------------------------------
@@ -589,11 +575,9 @@ void ComposeSchedulerLists()
         ShowPrintDialog(AUrl, ATemplate);
     };
     SchedulerFrameHost().AutoSaveProfile = [] {
-        if (Form1)
-            Form1->DoSaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true);
+        if (IPlayerForm *form = GetPlayerForm())
+            form->DoSaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true);
     };
-    // Flashing events blink in the main window's alternating flash colour.
-    SchedulerFrameHost().FlashColor = [] { return Form1 ? TColorToQColor(Form1->SchedulerFlashColor) : QColor(); };
     // The events overview selects and edits in the frame it was opened from.
     SchedulerFrameHost().ShowEventOverview = [](TSchedulerFr *AFrame) {
         QPointer<TSchedulerFr> frame(AFrame);
@@ -625,10 +609,14 @@ void OpenHandedOverEvent()
 {
     PendingEventAction() = PendingEventCommand();
     // The main window's scheduler panel takes it; without the window, the first list.
-    if (Form1 && Form1->MainSchedulerFr)
-        Form1->MainSchedulerFr->PostAdd();
-    else if (!GetSchedulerFrames().isEmpty())
-        GetSchedulerFrames().first()->PostAdd();
+    const auto frames = GetSchedulerFrames();
+    const auto main = std::find_if(frames.begin(), frames.end(), [](const TSchedulerFr *AFrame) {
+        return AFrame->objectName() == QLatin1String(MainSchedulerFrameName);
+    });
+    if (main != frames.end())
+        (*main)->PostAdd();
+    else if (!frames.isEmpty())
+        frames.first()->PostAdd();
 }
 
 void LeaveSchedulerLists()

@@ -320,7 +320,7 @@ const HookSlot GHooks[] = {
     VC_GROUP("vc::ItemEditors", "vc::RegisterPanelItemEditors", ItemEditorsUnset),
     VC_GROUP("vc::EventOverviewHooks", "the scheduler list frame (SchedulerFrameHost().ShowEventOverview)",
              EventOverviewHooksUnset),
-    VC_GROUP("vc::SchedulerFrameHost", "vc::ComposeSchedulerLists", SchedulerFrameHostUnset),
+    VC_GROUP("vc::SchedulerFrameHost", "vc::ComposeSchedulerLists (FlashColor: TForm1)", SchedulerFrameHostUnset),
     VC_GROUP("vc::RegisterZoneFrame", "vc::ComposePlayerLayers", ZoneFramesUnset),
     VC_GROUP("vc::TLogViewHooks", "vc::ConnectLogViews", LogViewHooksUnset),
     {"vc::TLogViewHooks::ShowColumns", "vc::ConnectLogViews", [] { return bool(LogViewHooks().ShowColumns); }},
@@ -348,19 +348,14 @@ const HookSlot GHooks[] = {
     VC_FORM_SIGNAL(OnPlayQuickJingle, "vc::ComposeOverlayPlayers"),
     VC_FORM_SIGNAL(OnStopQuickJingles, "vc::ComposeOverlayPlayers"),
     VC_FORM_SIGNAL(OnGainToPlayers, "vc::ComposeOverlayPlayers"),
-    VC_FORM_SIGNAL(OnMicDSP, "vc::ComposeDSPWindows"),
     VC_FORM_SIGNAL(OnMicSettings, "the microphone dialog"),
-    VC_FORM_SIGNAL(OnAutoAmp, "vc::ComposeDSPWindows"),
-    VC_FORM_SIGNAL(OnShowBroadStats, "the listener statistics"),
     VC_FORM_SIGNAL(OnStreamArchive, "the stream archive window"),
-    VC_FORM_SIGNAL(OnArchiveMicMode, "vc::ComposeStreamArchive"),
     VC_FORM_SIGNAL(OnAlignButtons, "the on-air transport buttons"),
     VC_FORM_SIGNAL(OnUpdateTagInfo, "the track-information frame"),
     {"TVisValues::OnLevels", "TForm1 (UpdateLevelMeters)", [] { return VisValues().OnLevels.connectionCount() > 0; }},
     {"UAC::OnUserChanged", "TForm1 (UpdateVisibleControlsUAC)", [] { return UAC::OnUserChanged.connectionCount() > 0; }},
     {"TVcWndProc::GlobalHotKeyCallback", "TForm1 (GlobalHotKeyAction)",
      [] { return VcWndProc && VcWndProc->GlobalHotKeyCallback.connectionCount() > 0; }},
-    {"TForm1::TrayHint", "the main window's tray", [] { return Form1 && bool(Form1->TrayHint); }},
 };
 
 #undef VC_FORM_SIGNAL

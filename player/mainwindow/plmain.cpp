@@ -247,6 +247,8 @@ TForm1::TForm1(vc::TStation &AStation, QWidget *AParent)
 {
     Form1 = this;
     FormCreate();
+    // Flashing events blink in the window's alternating flash colour.
+    vc::SchedulerFrameHost().FlashColor = [this] { return vc::TColorToQColor(SchedulerFlashColor); };
 }
 
 TForm1::~TForm1()
@@ -266,6 +268,7 @@ TForm1::~TForm1()
     FreeMicDSPWindow();
     // The scheduler panel leaves the scheduler state before the window's parts go.
     vc::SchedulerState().CbUpdateStatus = nullptr;
+    vc::SchedulerFrameHost().FlashColor = nullptr;
     delete MainSchedulerFr.data();
     // The zone lets go of the playback control before its strip and pages go.
     FZoneFrm.reset();
@@ -507,7 +510,7 @@ void TForm1::CreateMainSchedulerPanel()
     // on/off and Manual boxes) and reaches the flash colour and the overview through the
     // frames' host.
     MainSchedulerFr = new vc::TSchedulerFr(FLayout->TabSheet4);
-    MainSchedulerFr->setObjectName(QStringLiteral("MainSchedulerFr"));
+    MainSchedulerFr->setObjectName(QLatin1String(vc::MainSchedulerFrameName));
     FLayout->TabSheet4->layout()->setContentsMargins(3, 3, 3, 3);
     FLayout->TabSheet4->layout()->addWidget(MainSchedulerFr);
     MainSchedulerFr->Init();

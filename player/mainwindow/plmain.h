@@ -305,11 +305,10 @@ public:
     void FreeBeepPlayer();
     std::unique_ptr<TPlaybackEngine> FBeepPlayer;
     uint32_t FBeepPlayerMixer = 0;
-    // Entry points later work fills: the broadcasting statistics window, the stream archive
-    // window, the re-alignment of the transport buttons.
+    // Entry points later work fills: the stream archive window, the re-alignment of the
+    // transport buttons.
     void ShowBroadStatsWindow();
     void Streamarchive1Click();
-    vc::Signal<> OnShowBroadStats;
     vc::Signal<> OnStreamArchive;
     vc::Signal<> OnAlignButtons;
     vc::Signal<> OnUpdateTagInfo;
@@ -495,12 +494,8 @@ public:
     void UpdatePTTLabels();
     bool GetMicButtonState() const override;
     void SetMicButtonState(bool AState) override;
-    // Entry points later work fills: the stream archive's microphone-only recording, the
-    // microphone DSP window, the settings window at its Recording page, the AutoAmp window.
-    vc::SignalOf<void(bool ARecord)> OnArchiveMicMode;
-    vc::Signal<> OnMicDSP;
+    // The settings window at its Recording page.
     vc::Signal<> OnMicSettings;
-    vc::Signal<> OnAutoAmp;
     void DSP1Click();
     void btnAutoAmpClick();
     QToolButton *MicBtn = nullptr, *MicBtn2 = nullptr;
@@ -900,6 +895,11 @@ private:
 
 // The one main window, null before it exists and after it is gone.
 extern TForm1 *Form1;
+
+namespace vc {
+// The object name of the main window's scheduler panel, by which a handed-over event finds it.
+inline constexpr char MainSchedulerFrameName[] = "MainSchedulerFr";
+} // namespace vc
 // The auxiliary player the user works in: the focus widget of the active window (the
 // additional zone window when that is active, else the main window) sits in the playlist
 // frame (a "TPlaylistFr" with the property FIsAux set) of a "TAuxPlayerFr"; null otherwise.
