@@ -109,8 +109,6 @@ int main(int argc, char **argv)
     vc::ComposePlayerLayers({Audio, MainPlayback});
     form = new TForm1(station);
     vc::ComposeMainWindow(*form);
-    // The companion programs behind the module actions.
-    vc::ConnectCompanionLaunchers(*form);
     // The stream archive's record panel.
     vc::ConnectStreamArchivePanel(*form);
     // The dialogs' shared button images.

@@ -649,13 +649,12 @@ public:
             *aModuleReportGen = nullptr;
     QToolButton *tbListsmith = nullptr, *tbLibrary = nullptr, *tbAds = nullptr, *tbReportGen = nullptr;
     QWidget *tbModulesSep = nullptr;
-    // Entry points the launchers fill (program start, rights, command lines); until then
-    // each only fires its signal.
+    // The module actions (bodies in player/onair/vc_companions.cpp): the right, then the
+    // companion program's start.
     void aModuleListsmithExecute();
     void aModuleTrackvaultExecute();
     void aModuleAdsExecute();
     void aModuleReportGenExecute();
-    vc::Signal<> OnModuleListsmith, OnModuleTrackvault, OnModuleAds, OnModuleReportGen;
     // Playlist > "Record voice-track..." (body in player/onair/onair_companions.cpp): the
     // recorder starts with the window's handle; an exclusively held microphone input is
     // let go first.
