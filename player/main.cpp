@@ -109,8 +109,8 @@ int main(int argc, char **argv)
     vc::ComposePlayerLayers({Audio, MainPlayback});
     form = new TForm1(station);
     vc::ComposeMainWindow(*form);
-    // The stream archive's record panel.
-    vc::ConnectStreamArchivePanel(*form);
+    // The stream archive's record panel follows the recorders' own stops.
+    vc::ConnectStreamArchivePanel();
     // The dialogs' shared button images.
     CreateCommonDataModule(&app);
     form->setAttribute(Qt::WA_DeleteOnClose, false);

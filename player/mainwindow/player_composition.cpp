@@ -402,7 +402,6 @@ void ComposeMainWindow(TForm1 &AForm)
     ConnectMainLogView(AForm);
     ComposeBrowsePanels(AForm);
     ComposeSearchAndInfoPanels(AForm);
-    ComposeStreamArchive(AForm);
     ComposeOverlayPlayers(AForm);
     ConnectSettingsWindow(AForm);
     ComposeCartWall(AForm);
@@ -432,21 +431,6 @@ void ComposeDSPWindows(TForm1 &AForm)
         send->setObjectName(QStringLiteral("Sendbugreports1"));
         QObject::connect(send, &QAction::triggered, &AForm, [&AForm] { ShowSendBugReportsDialog(&AForm); });
     }
-}
-
-void ComposeStreamArchive(TForm1 &AForm)
-{
-    // The recording panel reads both recorders; the microphone button switches the
-    // continuous one while it records only with the microphone on.
-    AForm.ArchiveState = [](int AIndex) {
-        const TStreamArchive *a = AIndex == 0 ? StreamArchive : PushArchive;
-        TForm1::TArchiveRecording r;
-        if (a && a->GetArchiveState()) {
-            r.Recording = true;
-            r.Started = a->GetRecordingStarted();
-        }
-        return r;
-    };
 }
 
 // ---- log views ------------------------------------------------------------------------------

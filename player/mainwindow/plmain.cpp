@@ -247,6 +247,16 @@ TForm1::TForm1(vc::TStation &AStation, QWidget *AParent)
 {
     Form1 = this;
     FormCreate();
+    // The recording panel reads both recorders.
+    ArchiveState = [](int AIndex) {
+        const TStreamArchive *a = AIndex == 0 ? StreamArchive : PushArchive;
+        TArchiveRecording r;
+        if (a && a->GetArchiveState()) {
+            r.Recording = true;
+            r.Started = a->GetRecordingStarted();
+        }
+        return r;
+    };
     // Flashing events blink in the window's alternating flash colour.
     vc::SchedulerFrameHost().FlashColor = [this] { return vc::TColorToQColor(SchedulerFlashColor); };
 }

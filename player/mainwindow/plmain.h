@@ -305,12 +305,10 @@ public:
     void FreeBeepPlayer();
     std::unique_ptr<TPlaybackEngine> FBeepPlayer;
     uint32_t FBeepPlayerMixer = 0;
-    // Entry points later work fills: the stream archive window, the re-alignment of the
-    // transport buttons.
+    // The broadcasting statistics window; "Stream archive" of the Tools menu and the status
+    // bar: the record panel under ucSettings (body in player/onair/frm_streamarchive.cpp).
     void ShowBroadStatsWindow();
     void Streamarchive1Click();
-    vc::Signal<> OnStreamArchive;
-    vc::Signal<> OnAlignButtons;
     vc::Signal<> OnUpdateTagInfo;
     // The clocks the display reads (GetTickCountMS, the station clock, the weather file's
     // age) and the stream-archive recorders (index 0 and 1); tests set their own.

@@ -659,7 +659,8 @@ void TForm1::TrackEndFlashTmrTimer()
 void TForm1::tmrPlaybackAlignTimer()
 {
     tmrPlaybackAlign.stop();
-    OnAlignButtons();
+    // The skinned buttons are laid out again.
+    LoadButtonStyles(true);
 }
 
 void TForm1::tmrUpdateTagInfoTimer()
@@ -699,7 +700,6 @@ void TForm1::ApplyTaskbarButton()
 }
 
 void TForm1::ShowBroadStatsWindow() { TBroadStatsFrm::ShowBroadStatsWindow(this); }
-void TForm1::Streamarchive1Click() { OnStreamArchive(); }
 
 // ---- the top panel ---------------------------------------------------------------------------
 
