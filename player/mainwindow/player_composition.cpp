@@ -575,9 +575,6 @@ void ComposeSchedulerLists()
         ShowEventOverview(AFrame ? AFrame->window() : nullptr);
     };
     // The library program's update events and the advertisement events file.
-    TForm1::SetLibraryUpdateEventSink([](const TLibraryUpdateEvent &E) {
-        return AddLibraryUpdateEvent(E.Days, E.Time, E.Command) != nullptr;
-    });
     TForm1::SetSchedulerHandOver(UpdateSpotwrightEvents, OpenHandedOverEvent);
     // "Create event..." of the track-list dialog opens a new event on its series command,
     // as another program's new-event command does.
@@ -608,7 +605,6 @@ void LeaveSchedulerLists()
     RegisterZoneFrame(ttScheduler, {});
     SchedulerFrameHost() = TSchedulerFrameHost();
     EventOverviewHooks() = TEventOverviewHooks();
-    TForm1::SetLibraryUpdateEventSink({});
     TForm1::SetSchedulerHandOver({}, {});
     TTrackListServices services = TrackListServices();
     services.CreateSchedulerEvent = {};

@@ -325,7 +325,6 @@ const HookSlot GHooks[] = {
     {"vc::TLogViewHooks::ShowColumns", "vc::ConnectLogViews", [] { return bool(LogViewHooks().ShowColumns); }},
     VC_GROUP("vc::ZoneHooks", "TForm1", ZoneHooksUnset),
     // the main window's hooks and entry points
-    {"TForm1::SetLibraryUpdateEventSink", "the scheduler (library updates)", [] { return TForm1::HasLibraryUpdateEventSink(); }},
     {"TForm1::SetSchedulerHandOver", "the scheduler (advertisement events, event editor)",
      [] { return TForm1::HasSchedulerHandOver(); }},
     VC_GROUP("TForm1::MainExplorerHooks", "the file explorer panel", ExplorerHooksUnset),

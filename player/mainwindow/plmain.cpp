@@ -147,7 +147,6 @@ bool HasFolder(const QString &AName)
     return AName.contains(u'/') || AName.contains(u'\\');
 }
 
-std::function<bool(const vc::TLibraryUpdateEvent &)> GLibraryUpdateEventSink;
 std::function<void(const QString &, bool)> GEventsHandOverSink;
 std::function<void()> GNewEventEditor;
 
@@ -527,7 +526,6 @@ void TForm1::CreateMainSchedulerPanel()
     vc::SchedulerState().CbUpdateStatus = [this] { UpdateStatusPanels(); };
 }
 
-bool TForm1::HasLibraryUpdateEventSink() { return bool(GLibraryUpdateEventSink); }
 bool TForm1::HasSchedulerHandOver() { return GEventsHandOverSink && GNewEventEditor; }
 
 void TForm1::FinishInit()
@@ -1367,11 +1365,6 @@ void TForm1::Language1Click(const QString &AFolder)
     PostMessage(FWnd, WM_APP + 0xE5, 0, 0);
 }
 
-void TForm1::SetLibraryUpdateEventSink(std::function<bool(const vc::TLibraryUpdateEvent &)> ASink)
-{
-    GLibraryUpdateEventSink = std::move(ASink);
-}
-
 void TForm1::SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
                                   std::function<void()> ANewEventEditor)
 {
@@ -1764,9 +1757,7 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
             break;
         // Answered 1 only when the event was really added: the sender reports success on it.
         // The scheduler logs why it refuses one.
-        if (!GLibraryUpdateEventSink)
-            vc::WriteMainLog(QStringLiteral("Library update event not added (no scheduler): ") + e.Command, vc::rtError);
-        else if (GLibraryUpdateEventSink(e))
+        if (vc::AddLibraryUpdateEvent(e.Days, e.Time, e.Command))
             AResult = 1;
         break;
     }
