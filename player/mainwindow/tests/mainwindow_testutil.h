@@ -79,7 +79,7 @@ protected:
         Dm = &Station->DataModule();
         Form = new TForm1(*Station);
         SetPlayerForm(Form);
-        Dm->Init();
+        Station->StartPlayout();
     }
     void TearDown() override
     {
