@@ -51,12 +51,12 @@ int main(int argc, char **argv)
     // Restarted by the watchdog to bring air back: no box waits for anyone until the start
     // is done; each is a main-log line and a notice instead.
     vc::SetUnattendedStart(QCoreApplication::arguments().value(1) == QLatin1String("+?wdog_resume"));
-    // SIGTERM, SIGINT and SIGHUP end the player as its own exit does, from the first moment:
-    // any box open is closed, later ones are log lines, and the exit runs from the main
-    // event loop once the start is done (never from a box's own loop).
     // The station's services, started and stopped in the order its code reads
     // (player/station/vc_station.h); the main window shows it.
     vc::TStation station;
+    // SIGTERM, SIGINT and SIGHUP end the player as its own exit does, from the first moment:
+    // any box open is closed, later ones are log lines, and the exit runs from the main
+    // event loop once the start is done (never from a box's own loop).
     TForm1 *form = nullptr;
     bool stopPending = false;
     QElapsedTimer sinceStop;
@@ -119,7 +119,8 @@ int main(int argc, char **argv)
     // Full-size copies a killed tag write left behind, away from the start's own path.
     std::thread([] { RemoveStaleTagCopiesAtStart(); }).detach();
     // The desktop's log-out closes the player as a program request does.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [&station](QSessionManager &) { station.DataModule().ExitProgram(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&station](QSessionManager &) { station.DataModule().ExitProgram(); });
 
     form->show();
     // A stop during the start ends it once the start is done.
