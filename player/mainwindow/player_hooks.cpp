@@ -342,7 +342,6 @@ const HookSlot GHooks[] = {
     VC_FORM_SIGNAL(OnPlayQuickJingle, "vc::ComposeOverlayPlayers"),
     VC_FORM_SIGNAL(OnStopQuickJingles, "vc::ComposeOverlayPlayers"),
     VC_FORM_SIGNAL(OnGainToPlayers, "vc::ComposeOverlayPlayers"),
-    VC_FORM_SIGNAL(OnMicSettings, "the microphone dialog"),
     VC_FORM_SIGNAL(OnUpdateTagInfo, "the track-information frame"),
     {"TVisValues::OnLevels", "TForm1 (UpdateLevelMeters)", [] { return VisValues().OnLevels.connectionCount() > 0; }},
     {"UAC::OnUserChanged", "TForm1 (UpdateVisibleControlsUAC)", [] { return UAC::OnUserChanged.connectionCount() > 0; }},

@@ -489,8 +489,6 @@ public:
     void UpdatePTTLabels();
     bool GetMicButtonState() const override;
     void SetMicButtonState(bool AState) override;
-    // The settings window at its Recording page.
-    vc::Signal<> OnMicSettings;
     void DSP1Click();
     void btnAutoAmpClick();
     QToolButton *MicBtn = nullptr, *MicBtn2 = nullptr;
