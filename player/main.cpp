@@ -12,7 +12,6 @@
 #include "data/tags_dbaccess.h"
 #include "data/tags_init.h"
 #include "data/tags_manager.h"
-#include "playback/playlist_infoloader.h"
 #include "player/mainwindow/player_composition.h"
 #include "player/mainwindow/plmain.h"
 #include "player/panels/panel_workers.h"
@@ -20,14 +19,10 @@
 #include "player/onair/frm_streamarchive.h"
 #include "player/onair/vc_companions.h"
 #include "player/playout/dm_player.h"
-#include "player/playout/playout_wiring.h"
 #include "player/reports/dm_stats.h"
 #include "player/reports/vc_backup.h"
-#include "player/reports/vc_commandjobs.h"
-#include "player/reports/vc_loudness.h"
 #include "player/reports/vc_mainlog.h"
-#include "player/reports/vc_streamarchive.h"
-#include "player/scheduler/vc_schedulerwiring.h"
+#include "player/station/vc_station.h"
 #include "ui/dmcommon.h"
 #include "ui/sysutils_widgets.h"
 
@@ -56,10 +51,12 @@ int main(int argc, char **argv)
     // Restarted by the watchdog to bring air back: no box waits for anyone until the start
     // is done; each is a main-log line and a notice instead.
     vc::SetUnattendedStart(QCoreApplication::arguments().value(1) == QLatin1String("+?wdog_resume"));
+    // The station's services, started and stopped in the order its code reads
+    // (player/station/vc_station.h); the main window shows it.
+    vc::TStation station;
     // SIGTERM, SIGINT and SIGHUP end the player as its own exit does, from the first moment:
     // any box open is closed, later ones are log lines, and the exit runs from the main
     // event loop once the start is done (never from a box's own loop).
-    TdmPlayer *dm = nullptr;
     TForm1 *form = nullptr;
     bool stopPending = false;
     QElapsedTimer sinceStop;
@@ -73,7 +70,7 @@ int main(int argc, char **argv)
             return;
         }
         stopPending = false;
-        if (!dm->ExitProgram())
+        if (!station.DataModule().ExitProgram())
             QCoreApplication::quit();
     };
     vc::InstallStopSignals(&app, [&] {
@@ -104,27 +101,16 @@ int main(int argc, char **argv)
         vc::WriteMainLog(ACaption + QStringLiteral(": ") + AText, vc::rtError);
     });
 
-    vc::InstallPlayoutWiring();
-    // Both recorders; they record once the mixer graph exists and they are switched on.
-    vc::InstallStreamArchive();
-    dm = new TdmPlayer;
-    // The listener statistics, sampled on the station clock; the data module starts them.
-    auto *stats = new Tdm_stats;
-    stats->Init(PlayerIni(), [] { return NowInTimeZone(); }, UsrDir());
-    dm_stats = stats;
-    vc::SetStatsService(stats);
-    vc::InstallSchedulerWiring(*dm);
-    // The commands' background jobs (library building, downloads, backups).
-    vc::InstallCommandJobs();
+    station.Start();
+    // The statistics frames query the listener statistics.
+    dm_stats = station.Stats();
     // A restart for a restored backup closes the start-up log's writer first.
     vc::AddRestartClosingHook([] { CloseStartupLog(); });
     vc::ComposePlayerLayers({Audio, MainPlayback});
-    form = new TForm1(*dm);
+    form = new TForm1(station);
     vc::ComposeMainWindow(*form);
-    // The companion programs behind the module actions.
-    vc::ConnectCompanionLaunchers(*form);
-    // The stream archive's record panel.
-    vc::ConnectStreamArchivePanel(*form);
+    // The stream archive's record panel follows the recorders' own stops.
+    vc::ConnectStreamArchivePanel();
     // The dialogs' shared button images.
     CreateCommonDataModule(&app);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -133,7 +119,8 @@ int main(int argc, char **argv)
     // Full-size copies a killed tag write left behind, away from the start's own path.
     std::thread([] { RemoveStaleTagCopiesAtStart(); }).detach();
     // The desktop's log-out closes the player as a program request does.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [dm](QSessionManager &) { dm->ExitProgram(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&station](QSessionManager &) { station.DataModule().ExitProgram(); });
 
     form->show();
     // A stop during the start ends it once the start is done.
@@ -144,20 +131,10 @@ int main(int argc, char **argv)
         form->Shutdown();
     SetPlayerForm(nullptr);
     delete form;
-    // The remote server and the commands are done: the library jobs, downloads and the
-    // normalisation queue stop and are joined while the database is still open.
-    vc::RemoveCommandJobs();
-    vc::StopNormalizeQueue();
-    vc::RemoveSchedulerWiring();
-    vc::RemoveStreamArchive();
-    dm->Destroy();
-    vc::SetStatsService(nullptr);
-    delete stats;
-    // The playlists' loaders were stopped with the playback; they read the database.
-    vc::WaitForPlaylistInfoLoaders(5000);
     // The browse panels' folder walks and tag reads use the database too.
     vc::WaitForPanelWorkers(5000);
-    vc::tagdb::SetConnectionNotice({});
+    dm_stats = nullptr;
+    station.Stop();
     // Its writer puts the last lines on disk before it goes.
     vc::RemoveMainLog();
     DoneAdditionalInfoStorage();

@@ -20,7 +20,7 @@ import sys
 # Ranks, bottom up. A folder may include folders of a lower rank; folders of equal rank
 # only where noted. "<folder>/ui" sub-folders are the window side of their folder.
 PLATFORM, CORE, MIDDLE, AUDIO, PLAYBACK, ROOMS, WINDOW_ROOMS, PROGRAMS = range(8)
-HEADLESS_ROOMS = {"playout", "scheduler", "broadcast", "remote", "reports"}
+HEADLESS_ROOMS = {"playout", "scheduler", "broadcast", "remote", "reports", "station"}
 WINDOW_ROOMS_SET = {"panels", "settings", "mainwindow", "onair", "windowcheck"}
 BASE_RANKS = {"core": CORE, "ui": MIDDLE, "controls": MIDDLE, "data": MIDDLE,
               "audio": AUDIO, "playback": PLAYBACK}

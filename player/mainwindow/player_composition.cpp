@@ -158,7 +158,7 @@ public:
         ADeviceIdx = d->DeviceIdx();
         return true;
     }
-    bool MainFormCreated() const override { return Form1 != nullptr; }
+    bool MainFormCreated() const override { return GetPlayerForm() != nullptr; }
     int TotalListeners() const override { return GetTotalListeners(); }
 };
 
@@ -399,11 +399,9 @@ void LeavePlayerLayers()
 void ComposeMainWindow(TForm1 &AForm)
 {
     ConnectTrackInsertCommands(AForm);
-    AForm.OnShowBroadStats.connect(&AForm, [&AForm] { TBroadStatsFrm::ShowBroadStatsWindow(&AForm); });
     ConnectMainLogView(AForm);
     ComposeBrowsePanels(AForm);
     ComposeSearchAndInfoPanels(AForm);
-    ComposeStreamArchive(AForm);
     ComposeOverlayPlayers(AForm);
     ConnectSettingsWindow(AForm);
     ComposeCartWall(AForm);
@@ -427,40 +425,12 @@ void ComposeCrossfadeAndAutoIntro(TForm1 &AForm)
 
 void ComposeDSPWindows(TForm1 &AForm)
 {
-    // The microphone's chain window is made when the window is shown; before that the
-    // command has nothing to show.
-    AForm.OnMicDSP.connect(&AForm, [] {
-        if (TMicDSPFrm *f = MicDSPFrm()) {
-            f->show();
-            f->raise();
-        }
-    });
-    AForm.OnAutoAmp.connect(&AForm, [&AForm] { ShowAutoAmpWindow(&AForm.DataModule()); });
     // "Send bug reports" of the Help menu.
     if (QMenu *help = AForm.N66_1 ? AForm.N66_1 : AForm.findChild<QMenu *>(QStringLiteral("mHelp"))) {
         QAction *send = help->addAction(QStringLiteral("Send bug reports"));
         send->setObjectName(QStringLiteral("Sendbugreports1"));
         QObject::connect(send, &QAction::triggered, &AForm, [&AForm] { ShowSendBugReportsDialog(&AForm); });
     }
-}
-
-void ComposeStreamArchive(TForm1 &AForm)
-{
-    // The recording panel reads both recorders; the microphone button switches the
-    // continuous one while it records only with the microphone on.
-    AForm.ArchiveState = [](int AIndex) {
-        const TStreamArchive *a = AIndex == 0 ? StreamArchive : PushArchive;
-        TForm1::TArchiveRecording r;
-        if (a && a->GetArchiveState()) {
-            r.Recording = true;
-            r.Started = a->GetRecordingStarted();
-        }
-        return r;
-    };
-    AForm.OnArchiveMicMode.connect(&AForm, [](bool ARecord) {
-        if (StreamArchive)
-            StreamArchive->SetArchiveMode(ARecord, true, false);
-    });
 }
 
 // ---- log views ------------------------------------------------------------------------------
@@ -589,11 +559,9 @@ void ComposeSchedulerLists()
         ShowPrintDialog(AUrl, ATemplate);
     };
     SchedulerFrameHost().AutoSaveProfile = [] {
-        if (Form1)
-            Form1->DoSaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true);
+        if (IPlayerForm *form = GetPlayerForm())
+            form->DoSaveProfile(ProfileFileName(), TScheduleSaveOption::soDoNotChangeCurrentFile, true);
     };
-    // Flashing events blink in the main window's alternating flash colour.
-    SchedulerFrameHost().FlashColor = [] { return Form1 ? TColorToQColor(Form1->SchedulerFlashColor) : QColor(); };
     // The events overview selects and edits in the frame it was opened from.
     SchedulerFrameHost().ShowEventOverview = [](TSchedulerFr *AFrame) {
         QPointer<TSchedulerFr> frame(AFrame);
@@ -607,9 +575,6 @@ void ComposeSchedulerLists()
         ShowEventOverview(AFrame ? AFrame->window() : nullptr);
     };
     // The library program's update events and the advertisement events file.
-    TForm1::SetLibraryUpdateEventSink([](const TLibraryUpdateEvent &E) {
-        return AddLibraryUpdateEvent(E.Days, E.Time, E.Command) != nullptr;
-    });
     TForm1::SetSchedulerHandOver(UpdateSpotwrightEvents, OpenHandedOverEvent);
     // "Create event..." of the track-list dialog opens a new event on its series command,
     // as another program's new-event command does.
@@ -625,10 +590,14 @@ void OpenHandedOverEvent()
 {
     PendingEventAction() = PendingEventCommand();
     // The main window's scheduler panel takes it; without the window, the first list.
-    if (Form1 && Form1->MainSchedulerFr)
-        Form1->MainSchedulerFr->PostAdd();
-    else if (!GetSchedulerFrames().isEmpty())
-        GetSchedulerFrames().first()->PostAdd();
+    const auto frames = GetSchedulerFrames();
+    const auto main = std::find_if(frames.begin(), frames.end(), [](const TSchedulerFr *AFrame) {
+        return AFrame->objectName() == QLatin1String(MainSchedulerFrameName);
+    });
+    if (main != frames.end())
+        (*main)->PostAdd();
+    else if (!frames.isEmpty())
+        frames.first()->PostAdd();
 }
 
 void LeaveSchedulerLists()
@@ -636,7 +605,6 @@ void LeaveSchedulerLists()
     RegisterZoneFrame(ttScheduler, {});
     SchedulerFrameHost() = TSchedulerFrameHost();
     EventOverviewHooks() = TEventOverviewHooks();
-    TForm1::SetLibraryUpdateEventSink({});
     TForm1::SetSchedulerHandOver({}, {});
     TTrackListServices services = TrackListServices();
     services.CreateSchedulerEvent = {};

@@ -24,10 +24,7 @@ void LeavePlayerLayers();
 // The main window's entry points for commands built outside it: the track-insert tool
 // buttons. The program calls it right after making the window.
 void ComposeMainWindow(TForm1 &AForm);
-// The recording panel and the microphone-only recording (part of ComposeMainWindow).
-void ComposeStreamArchive(TForm1 &AForm);
-// The microphone DSP window and the automatic-gain window behind their commands, and the
-// Help menu's "Send bug reports" (part of ComposeMainWindow).
+// The Help menu's "Send bug reports" (part of ComposeMainWindow).
 void ComposeDSPWindows(TForm1 &AForm);
 // The crossfade and automatic-intro dialogs behind their commands (part of
 // ComposeMainWindow).

@@ -84,6 +84,7 @@
 #include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "player/scheduler/vc_sweepers.h"
+#include "player/station/vc_station.h"
 
 #include <QActionGroup>
 #include <QFileDialog>
@@ -146,7 +147,6 @@ bool HasFolder(const QString &AName)
     return AName.contains(u'/') || AName.contains(u'\\');
 }
 
-std::function<bool(const vc::TLibraryUpdateEvent &)> GLibraryUpdateEventSink;
 std::function<void(const QString &, bool)> GEventsHandOverSink;
 std::function<void()> GNewEventEditor;
 
@@ -241,10 +241,23 @@ QString &PendingEventCommand()
 
 } // namespace vc
 
-TForm1::TForm1(TdmPlayer &ADataModule, QWidget *AParent) : QMainWindow(AParent), FDm(ADataModule)
+TForm1::TForm1(vc::TStation &AStation, QWidget *AParent)
+    : QMainWindow(AParent), FStation(AStation), FDm(AStation.DataModule())
 {
     Form1 = this;
     FormCreate();
+    // The recording panel reads both recorders.
+    ArchiveState = [](int AIndex) {
+        const TStreamArchive *a = AIndex == 0 ? StreamArchive : PushArchive;
+        TArchiveRecording r;
+        if (a && a->GetArchiveState()) {
+            r.Recording = true;
+            r.Started = a->GetRecordingStarted();
+        }
+        return r;
+    };
+    // Flashing events blink in the window's alternating flash colour.
+    vc::SchedulerFrameHost().FlashColor = [this] { return vc::TColorToQColor(SchedulerFlashColor); };
 }
 
 TForm1::~TForm1()
@@ -255,9 +268,7 @@ TForm1::~TForm1()
     for (QObject *part : findChildren<QObject *>())
         disconnect(qApp, nullptr, part, nullptr);
     // Without the program's shutdown (a window made for a test): no output outlives it.
-    if (FBroadcaster)
-        FBroadcaster->Shutdown();
-    FBroadcaster.reset();
+    FStation.DropBroadcaster();
     vc::StopVisUpdate();
     vc::VisValues().WindowAttached = false;
     // The chains outlive the window; their frames do not.
@@ -266,6 +277,7 @@ TForm1::~TForm1()
     FreeMicDSPWindow();
     // The scheduler panel leaves the scheduler state before the window's parts go.
     vc::SchedulerState().CbUpdateStatus = nullptr;
+    vc::SchedulerFrameHost().FlashColor = nullptr;
     delete MainSchedulerFr.data();
     // The zone lets go of the playback control before its strip and pages go.
     FZoneFrm.reset();
@@ -393,8 +405,6 @@ void TForm1::FormCreate()
 
     WatchdogTimer.setInterval(600000);
     connect(&WatchdogTimer, &QTimer::timeout, this, [this] { WatchdogTimerTimer(); });
-    GuardCheckTimer.setInterval(2000);
-    connect(&GuardCheckTimer, &QTimer::timeout, this, [this] { CheckGuardProcess(); });
     tmrSliders.setInterval(50);
 }
 
@@ -413,7 +423,7 @@ void TForm1::FormShow()
     WriteStartupLog(QStringLiteral("Init 2 helper wnd"));
     SetPlayerForm(this);
     WriteStartupLog(QStringLiteral("Init Player"));
-    FDm.Init();
+    FStation.StartPlayout();
     WriteStartupLog(QStringLiteral("Init 2 TI"));
     WriteStartupLog(QStringLiteral("Init 2 Scheduler"));
     CreateMainSchedulerPanel();
@@ -430,22 +440,16 @@ void TForm1::FormShow()
         sys->FirstRun = false;
     WriteStartupLog(QStringLiteral("Init 2 playback"));
     WriteStartupLog(QStringLiteral("Init 2 plugins"));
-    InitPlugins(
-        SystemIni(), UsrDir(), AppDir() + QStringLiteral("Plugins/"), nullptr,
+    FStation.StartPlugins(
         [](QObject *AForm) {
             if (auto *w = qobject_cast<QWidget *>(AForm))
                 ApplyFormSettings(w);
         },
-        InterfaceString(31), uint64_t(FDm.GetVcWndHandle()));
+        InterfaceString(31));
     WriteStartupLog(QStringLiteral("Init 2 mic dsp"));
     CreateMicDSPWindow(PlayerIni(), Audio ? Audio->MicMixer() : 0);
     WriteStartupLog(QStringLiteral("Init 2 dsp manager"));
-    // The main output's chain lives as long as the program; its items start with the
-    // profile. A later window of the same process binds it to that window's settings.
-    if (!MainDSPManager)
-        MainDSPManager = new TDSPManager(QStringLiteral("Main"));
-    MainDSPManager->SetDSPList(PlayerIni() ? PlayerIni()->GetDSPList() : nullptr);
-    MainDSPManager->SetWorkChannel(Audio ? Audio->MainMixerDSPChan() : 0);
+    TDSPManager *mainChain = FStation.StartMainDSPChain();
     if (!DSPManagerFr && FLayout && FLayout->pnDSP) {
         DSPManagerFr = new TDSPManagerFr(FLayout->pnDSP);
         DSPManagerFr->setObjectName(QStringLiteral("MainDSPManagerFrame"));
@@ -455,7 +459,7 @@ void TForm1::FormShow()
         DSPManagerFr->FVSTUseTextUI = sys && sys->ScreenReaderMode && sys->ScreenReaderVSTTextUI;
     }
     if (DSPManagerFr)
-        DSPManagerFr->SetDSPManager(MainDSPManager);
+        DSPManagerFr->SetDSPManager(mainChain);
 
     WriteStartupLog(QStringLiteral("Loading profile"));
     const QString def = UsrDir() + QStringLiteral("Profile/Default.prf");
@@ -488,31 +492,12 @@ void TForm1::FormShow()
     TranslateWindow();
     BuildLanguageMenu();
     WriteStartupLog(QStringLiteral("Broadcast reader"));
-    // The one set of stream outputs; from here the text commands and the remote API reach
-    // them. Their source is the main mix or a line input.
-    FBroadcaster = std::make_unique<vc::TBroadcaster>();
-    FBroadcaster->SetAudio(Audio, [] {
-        const TPlayerIni *pl = PlayerIni();
-        return pl ? pl->BroadcastSource : 0;
-    });
-    FBroadcaster->UpdateEncoderSource();
-    // An output whose device did not open says so in the event log.
-    ReportDeviceInitErrors(-1);
-    // Shown: the server runs when enabled, before the autorun file's commands may switch it.
-    vc::InstallRemoteWiring(FDm);
+    FStation.StartBroadcaster();
+    FStation.StartRemoteServer();
     vc::WriteMainLog(QStringLiteral("Started"), vc::rtSystem);
     const QStringList args = QCoreApplication::arguments();
     RunCommandLineVerb(args.value(1), args.value(2));
-    // No output starts here: FinishInit starts those that were on. A locally muted
-    // microphone is not in the main mix, so each output takes it separately.
-    FBroadcaster->InitBroadcast(
-        PlayerIni(), [](const QString &S) { ReportPlaybackError(S); }, AppDir(), UsrDir(), [] {
-            const TSystemIni *sys = SystemIni();
-            return sys && sys->MicLocalMute;
-        });
-    // The archive as it was left, unless it records only with the microphone on.
-    if (const TPlayerIni *pl = PlayerIni(); pl && pl->SAKeepState && StreamArchive)
-        StreamArchive->SetArchiveMode(pl->StreamArchiveOn && !pl->StreamArchiveMicOnly, true, false);
+    FStation.StartBroadcastOutputs();
     Initialized = true;
     StartOnAir();
     WriteStartupLog(QStringLiteral("Init 2 finish"));
@@ -534,14 +519,13 @@ void TForm1::CreateMainSchedulerPanel()
     // on/off and Manual boxes) and reaches the flash colour and the overview through the
     // frames' host.
     MainSchedulerFr = new vc::TSchedulerFr(FLayout->TabSheet4);
-    MainSchedulerFr->setObjectName(QStringLiteral("MainSchedulerFr"));
+    MainSchedulerFr->setObjectName(QLatin1String(vc::MainSchedulerFrameName));
     FLayout->TabSheet4->layout()->setContentsMargins(3, 3, 3, 3);
     FLayout->TabSheet4->layout()->addWidget(MainSchedulerFr);
     MainSchedulerFr->Init();
     vc::SchedulerState().CbUpdateStatus = [this] { UpdateStatusPanels(); };
 }
 
-bool TForm1::HasLibraryUpdateEventSink() { return bool(GLibraryUpdateEventSink); }
 bool TForm1::HasSchedulerHandOver() { return GEventsHandOverSink && GNewEventEditor; }
 
 void TForm1::FinishInit()
@@ -556,10 +540,9 @@ void TForm1::FinishInit()
     WriteStartupLog(QStringLiteral("Watchdog"));
     StartWatchdog();
     ShowWatchdogReport();
-    if (TPlayerIni *pl = PlayerIni())
-        vc::StartStatsReader(pl);
+    FStation.StartStatsReader();
     WriteStartupLog(QStringLiteral("Autorun"));
-    FDm.ProcessAutoexecFile([this] { ResumeAfterRestart(); }, FRestartedByGuard);
+    FStation.RunAutoexec([this] { ResumeAfterRestart(); });
     WriteStartupLog(QStringLiteral("Encoders"));
     if (TPlayerIni *pl = PlayerIni()) {
         if (!pl->KeepBroadcastStateOnRestart)
@@ -651,89 +634,10 @@ void TForm1::CheckMainSoundDevice()
 
 void TForm1::StartWatchdog()
 {
-    TSystemIni *sys = SystemIni();
-    const bool on = sys && sys->IsWatchdog;
-    if (on)
+    // The window saves its profile and the settings every ten minutes while the guard is on.
+    if (TSystemIni *sys = SystemIni(); sys && sys->IsWatchdog)
         WatchdogTimer.start();
-    const QStringList args = QCoreApplication::arguments();
-    if (args.value(1) == QLatin1String("+?wdog_resume")) {
-        // The guard that started us keeps watching; we only end it at our exit.
-        FRestartedByGuard = true;
-        bool ok = false;
-        const qint64 pid = args.value(2).toLongLong(&ok);
-        const bool held = SetWatchdogProcess(ok && pid > 0 ? pid : 0) && WatchdogProcessId() != 0;
-        vc::WriteRestartLog(QStringLiteral("Restarted by the watchdog (process %1)").arg(args.value(2)), vc::rtSystem);
-        ResumeAfterRestart();
-        if (held) {
-            GuardCheckTimer.start();
-        } else if (on && ok && pid > 0) {
-            // Gone before we could hold it: nothing would watch us.
-            vc::WriteRestartLog(QStringLiteral("The watchdog (process %1) is not running; it is started again").arg(pid),
-                                vc::rtError);
-            StartGuardProcess();
-        }
-        return;
-    }
-    if (on)
-        StartGuardProcess();
-}
-
-bool TForm1::StartGuardProcess()
-{
-    vc::ProcessHandle guard;
-    vc::ProcessOptions opt;
-    opt.WorkDir = AppDir();
-    opt.Environment = {QLatin1String(GuardDataFolderVariable) + QLatin1Char('=') + UsrDir()};
-    const int err = vc::StartProcessArgv(AppDir() + QStringLiteral("vellacast_guard"),
-                                         {QString::number(vc::CurrentProcessId()), QCoreApplication::applicationFilePath()},
-                                         &guard, opt);
-    if (err != 0) {
-        vc::WriteMainLog(QStringLiteral("Watchdog error: ") + vc::SysErrorMessage(err), vc::rtError);
-        return false;
-    }
-    SetWatchdogProcess(guard);
-    FGuardStartedMs = QDateTime::currentMSecsSinceEpoch();
-    GuardCheckTimer.start();
-    return true;
-}
-
-void TForm1::CheckGuardProcess()
-{
-    // None held: ended at the exit or for a restart, or never started.
-    const qint64 pid = WatchdogProcessId();
-    if (pid == 0) {
-        GuardCheckTimer.stop();
-        return;
-    }
-    if (WatchdogProcessRunning())
-        return;
-    SetWatchdogProcess(0);
-    TSystemIni *sys = SystemIni();
-    if (!sys || !sys->IsWatchdog) {
-        GuardCheckTimer.stop();
-        vc::WriteMainLog(QStringLiteral("The watchdog (process %1) has ended; the player runs on unwatched "
-                                        "(the watchdog is switched off)")
-                             .arg(pid),
-                         vc::rtError);
-        return;
-    }
-    // A guard that cannot stay up is not started again and again.
-    constexpr int64_t QuickEndMs = 30000;
-    constexpr int MaxQuickEnds = 3;
-    const bool quick = FGuardStartedMs != 0 && QDateTime::currentMSecsSinceEpoch() - FGuardStartedMs < QuickEndMs;
-    FGuardQuickEnds = quick ? FGuardQuickEnds + 1 : 0;
-    if (FGuardQuickEnds >= MaxQuickEnds) {
-        GuardCheckTimer.stop();
-        vc::WriteMainLog(QStringLiteral("The watchdog (process %1) has ended %2 times soon after its start; "
-                                        "the player runs on unwatched")
-                             .arg(pid)
-                             .arg(FGuardQuickEnds),
-                         vc::rtError);
-        return;
-    }
-    vc::WriteMainLog(QStringLiteral("The watchdog (process %1) has ended; it is started again").arg(pid), vc::rtError);
-    if (!StartGuardProcess())
-        GuardCheckTimer.stop();
+    FStation.StartWatchdogLink([this] { ResumeAfterRestart(); });
 }
 
 void TForm1::ShowWatchdogReport()
@@ -1460,11 +1364,6 @@ void TForm1::Language1Click(const QString &AFolder)
     PostMessage(FWnd, WM_APP + 0xE5, 0, 0);
 }
 
-void TForm1::SetLibraryUpdateEventSink(std::function<bool(const vc::TLibraryUpdateEvent &)> ASink)
-{
-    GLibraryUpdateEventSink = std::move(ASink);
-}
-
 void TForm1::SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
                                   std::function<void()> ANewEventEditor)
 {
@@ -1741,26 +1640,6 @@ void TForm1::closeEvent(QCloseEvent *AEvent)
     QCoreApplication::quit();
 }
 
-namespace {
-
-// A measurement still running when the audio engine goes would read through freed streams.
-constexpr int DurationThreadStopWaitMs = 5000;
-constexpr int TrackListLockWaitMs = 2000;
-
-// A worker holding a track list's lock may be waiting for a hand-over to this thread: the
-// hand-overs are served until every lock is free, for at most 2 s.
-void WaitForTrackListLocks()
-{
-    QElapsedTimer t;
-    t.start();
-    while (CommonTrackList().TLCSLockCount() > 0 && t.elapsed() < TrackListLockWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-} // namespace
-
 void TForm1::Shutdown()
 {
     VC_ASSERT_MAIN_THREAD();
@@ -1771,54 +1650,18 @@ void TForm1::Shutdown()
     StartForcedExitTimer(25000);
     // A database copy in progress ends before the database goes.
     WaitForDatabaseCopy();
-    if (Microphone)
-        Microphone->Stop();
-    vc::StopDurationThread(DurationThreadStopWaitMs);
-    StopRelay(true);
-    if (!FDm.Deinitialized())
-        FDm.SetPlaylistResumePoint(!MainPlayback || !MainPlayback->CurrentPlaylist() ||
-                                   !MainPlayback->CurrentPlaylist()->CurrentTrack());
+    // No periodic save runs while the services stop; the settings are saved below.
+    WatchdogTimer.stop();
+    FStation.StopInputs();
     // The pre-listen window plays on its own output slot: it goes before the audio does.
     ClosePrelisten();
     vc::CloseOverlayPlayers();
     vc::StopWaveformThread(5000);
-    vc::StopStatsReader();
-    vc::StopSweeperPreloadThreads();
-    // No remote request reaches the player from here on.
-    vc::LeaveRemoteWiring();
-    // The stream outputs stop (waiting at most 15 s for them) before the guard goes.
-    vc::TBroadcaster *b = vc::TBroadcaster::Instance();
-    if (b)
-        b->StopAllOutputs();
-    GuardCheckTimer.stop();
-    TdmPlayer::KillWatchdogProcess();
-    WatchdogTimer.stop();
-    if (b)
-        b->FinishShutdown();
-    // The recorders close their files (and sheets) while the mixers they read still exist.
-    for (TStreamArchive *a : {StreamArchive, PushArchive})
-        if (a)
-            a->SetArchiveMode(false, true, false);
-    FBroadcaster.reset(); // before the audio engine its source belongs to
-    vc::StopVisUpdate();
-    SetProgramClosing();
-    // A library job decodes with the audio engine: it sees the stop and ends here, long
-    // before the engine goes.
-    vc::WaitForLibraryUpdates();
+    FStation.StopOutputs();
     StopOnAir();
     tmrSliders.stop();
-    vc::FreeSchedulerTimer();
     CloseDebugWindow();
-    if (TPlayerIni *pl = PlayerIni()) {
-        TBroadcastLock lock;
-        pl->Save(false);
-    }
-    UAC::WriteUsers();
-    UAC::Finish();
-    if (TSystemIni *sys = SystemIni())
-        sys->Save();
-    if (TPlayerIni *pl = PlayerIni(); pl && !pl->StoreScheduledTracks && MainPlayback && MainPlayback->CurrentPlaylist())
-        vc::ClearScheduledTracks(MainPlayback->CurrentPlaylist(), MainPlayback, TPlaylistScheduledTrackType::stAll);
+    FStation.StopSchedulerAndSave();
     if (TProfileStd *p = Profile(); p && p->AutoSavePrf)
         SaveProfile(ProfileFileName());
     // At program end the Additional Zone window always closes and stays open in the
@@ -1830,16 +1673,7 @@ void TForm1::Shutdown()
     }
     SaveRunningTime();
     CloseNotesWindow();
-    if (MainPlayback)
-        MainPlayback->ExternalProcs().Init({}, {});
-    // The detector reads a line input of the audio engine.
-    vc::StopDTMFChecker();
-    TdmPlayer::FreeSilenceDetector();
-    vc::CloseAuxPlayers();
-    if (!FDm.Deinitialized())
-        FDm.Deinit(); // the main playback goes before the playlist it plays
-    vc::WriteMainLog(QStringLiteral("Exit"), vc::rtSystem);
-    WaitForTrackListLocks();
+    FStation.StopPlayout([] { vc::CloseAuxPlayers(); });
 }
 
 LRESULT TForm1::WndProc(UINT AMsg, WPARAM AWParam, LPARAM ALParam)
@@ -1922,9 +1756,7 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
             break;
         // Answered 1 only when the event was really added: the sender reports success on it.
         // The scheduler logs why it refuses one.
-        if (!GLibraryUpdateEventSink)
-            vc::WriteMainLog(QStringLiteral("Library update event not added (no scheduler): ") + e.Command, vc::rtError);
-        else if (GLibraryUpdateEventSink(e))
+        if (vc::AddLibraryUpdateEvent(e.Days, e.Time, e.Command))
             AResult = 1;
         break;
     }

@@ -50,7 +50,7 @@ class TZoneFrm;
 class QAction;
 class QKeyEvent;
 namespace vc {
-class TBroadcaster;
+class TStation;
 class TOnAirBar;
 class TNowPlayingRow;
 class TPlaylistZone;
@@ -99,8 +99,9 @@ QString &PendingEventCommand();
 class TForm1 : public QMainWindow, public vc::IPlayerWindow
 {
 public:
-    // FormCreate runs here; the endpoint exists from here on.
-    explicit TForm1(TdmPlayer &ADataModule, QWidget *AParent = nullptr);
+    // FormCreate runs here; the endpoint exists from here on. The window shows the station
+    // AStation runs and calls its start and stop steps from FormShow and Shutdown.
+    explicit TForm1(vc::TStation &AStation, QWidget *AParent = nullptr);
     ~TForm1() override;
 
     // vc::IPlayerWindow
@@ -120,10 +121,6 @@ public:
     // The main output failed to open: the operator chooses the default device, or not.
     void CheckMainSoundDevice();
     void StartWatchdog();
-    // Starts a guard watching this player; false (in the main log) when it cannot start.
-    bool StartGuardProcess();
-    // Every few seconds while a guard is held: a guard that has ended is started again.
-    void CheckGuardProcess();
     // The guard's report of a player that kept ending at its start, shown once.
     void ShowWatchdogReport();
     void WatchdogTimerTimer();
@@ -181,13 +178,10 @@ public:
     void SavePlaylistForGenerator(int ANumber);
     void TogglePrelistenMute();
     bool GetPrelistenMute() const { return FPrelistenMute; }
-    // Where a library-update event goes (the scheduler sets it); true when it was added.
-    static void SetLibraryUpdateEventSink(std::function<bool(const vc::TLibraryUpdateEvent &)> ASink);
     // The scheduler's side of the other records: the advertisement events file (path, remove
     // the previous events first) and the event editor opened on PendingEventCommand.
     static void SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
                                      std::function<void()> ANewEventEditor);
-    static bool HasLibraryUpdateEventSink();
     static bool HasSchedulerHandOver(); // both parts
     // The last closing of the program, once: the background work that reads through the
     // audio engine (relay, measurements, preloads, DTMF detector) ends before the data
@@ -212,7 +206,6 @@ public:
     // Slides tbVol to APosition over AMs milliseconds.
     void SlideMainVol(int APosition, int AMs);
     QTimer WatchdogTimer;
-    QTimer GuardCheckTimer;
     QTimer tmrSliders;
     vc::TUpdateChecker *UpdateChecker = nullptr;
 
@@ -309,13 +302,10 @@ public:
     void FreeBeepPlayer();
     std::unique_ptr<TPlaybackEngine> FBeepPlayer;
     uint32_t FBeepPlayerMixer = 0;
-    // Entry points later work fills: the broadcasting statistics window, the stream archive
-    // window, the re-alignment of the transport buttons.
+    // The broadcasting statistics window; "Stream archive" of the Tools menu and the status
+    // bar: the record panel under ucSettings (body in player/onair/frm_streamarchive.cpp).
     void ShowBroadStatsWindow();
     void Streamarchive1Click();
-    vc::Signal<> OnShowBroadStats;
-    vc::Signal<> OnStreamArchive;
-    vc::Signal<> OnAlignButtons;
     vc::Signal<> OnUpdateTagInfo;
     // The clocks the display reads (GetTickCountMS, the station clock, the weather file's
     // age) and the stream-archive recorders (index 0 and 1); tests set their own.
@@ -499,12 +489,6 @@ public:
     void UpdatePTTLabels();
     bool GetMicButtonState() const override;
     void SetMicButtonState(bool AState) override;
-    // Entry points later work fills: the stream archive's microphone-only recording, the
-    // microphone DSP window, the settings window at its Recording page, the AutoAmp window.
-    vc::SignalOf<void(bool ARecord)> OnArchiveMicMode;
-    vc::Signal<> OnMicDSP;
-    vc::Signal<> OnMicSettings;
-    vc::Signal<> OnAutoAmp;
     void DSP1Click();
     void btnAutoAmpClick();
     QToolButton *MicBtn = nullptr, *MicBtn2 = nullptr;
@@ -536,6 +520,7 @@ public:
     vc::TMainLayout *Layout() const { return FLayout.get(); }
     // The data module the window was made with.
     TdmPlayer &DataModule() const { return FDm; }
+    vc::TStation &Station() const { return FStation; }
     // The main DSP chain's frame on the "FX" page; nil before the window was shown.
     QPointer<TDSPManagerFr> DSPManagerFr;
     TZoneFrm *ZoneWindow() const { return FZoneFrm.get(); }
@@ -657,13 +642,12 @@ public:
             *aModuleReportGen = nullptr;
     QToolButton *tbListsmith = nullptr, *tbLibrary = nullptr, *tbAds = nullptr, *tbReportGen = nullptr;
     QWidget *tbModulesSep = nullptr;
-    // Entry points the launchers fill (program start, rights, command lines); until then
-    // each only fires its signal.
+    // The module actions (bodies in player/onair/vc_companions.cpp): the right, then the
+    // companion program's start.
     void aModuleListsmithExecute();
     void aModuleTrackvaultExecute();
     void aModuleAdsExecute();
     void aModuleReportGenExecute();
-    vc::Signal<> OnModuleListsmith, OnModuleTrackvault, OnModuleAds, OnModuleReportGen;
     // Playlist > "Record voice-track..." (body in player/onair/onair_companions.cpp): the
     // recorder starts with the window's handle; an exclusively held microphone input is
     // let go first.
@@ -875,15 +859,13 @@ private:
     void FormCreate();
     void OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult);
 
+    vc::TStation &FStation;
     TdmPlayer &FDm;
     HWND FWnd = 0;
     QLabel *pnLoading = nullptr;
     bool FShown = false;
     bool FFinishInitQueued = false;
     bool FResumeDone = false;
-    bool FRestartedByGuard = false;  // started with "+?wdog_resume"
-    int64_t FGuardStartedMs = 0;     // when this player last started a guard
-    int FGuardQuickEnds = 0;         // guards that ended soon after their start, in a row
     bool FPrelistenMute = false;
     bool FSkipUpdateOptions = false;
     int FTopPanelStyle = -100; // the style in force; none before the first
@@ -899,13 +881,17 @@ private:
     std::unique_ptr<vc::TMainLayout> FLayout;
     std::unique_ptr<TZoneFrm> FZoneFrm;
     // The stream outputs, made when the window is shown; gone before the audio engine.
-    std::unique_ptr<vc::TBroadcaster> FBroadcaster;
     std::unique_ptr<TdmPlayerTray> FTray;
     TPlaylist *PlayingPlaylist();
 };
 
 // The one main window, null before it exists and after it is gone.
 extern TForm1 *Form1;
+
+namespace vc {
+// The object name of the main window's scheduler panel, by which a handed-over event finds it.
+inline constexpr char MainSchedulerFrameName[] = "MainSchedulerFr";
+} // namespace vc
 // The auxiliary player the user works in: the focus widget of the active window (the
 // additional zone window when that is active, else the main window) sits in the playlist
 // frame (a "TPlaylistFr" with the property FIsAux set) of a "TAuxPlayerFr"; null otherwise.

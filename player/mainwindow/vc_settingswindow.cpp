@@ -53,7 +53,6 @@ void ApplySettingsAfterOk(TForm1 &AForm, TfrmSettings &ADialog, bool AButtonStyl
 void ConnectSettingsWindow(TForm1 &AForm)
 {
     AForm.OnOpenSettingsWindow.connect(&AForm, [&AForm](int ACat, int ASub) { OpenSettingsWindow(AForm, ACat, ASub); });
-    AForm.OnMicSettings.connect(&AForm, [&AForm] { OpenSettingsWindow(AForm, 6, -1); });
     AForm.OnOpenGapKillerSettings.connect(&AForm, [&AForm] { OpenSettingsWindow(AForm, 2, 0); });
     // The outputs the options' OK re-opened take the slider's volume again; the taskbar
     // button follows the option at once.

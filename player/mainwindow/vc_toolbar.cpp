@@ -293,13 +293,6 @@ void TForm1::UpdateToolbarButtons()
     show({ToolButton6, ToolButton15, addplaylisttracks, ToolButton16, tbTrackInsSep}, p->ToolbarTrackInsButtons);
 }
 
-// ---- modules ----------------------------------------------------------------------------------
-
-void TForm1::aModuleListsmithExecute() { OnModuleListsmith(); }
-void TForm1::aModuleTrackvaultExecute() { OnModuleTrackvault(); }
-void TForm1::aModuleAdsExecute() { OnModuleAds(); }
-void TForm1::aModuleReportGenExecute() { OnModuleReportGen(); }
-
 // ---- clipboard --------------------------------------------------------------------------------
 
 void TForm1::aEditCutExecute()

@@ -395,15 +395,16 @@ TStreamarchiveUIFrm *TStreamarchiveUIFrm::ShowStreamArchivePanel(TForm1 &AForm)
 
 TStreamarchiveUIFrm *TStreamarchiveUIFrm::Instance() { return GPanel.data(); }
 
+void TForm1::Streamarchive1Click()
+{
+    if (UAC::HasPerm(ucSettings, true))
+        TStreamarchiveUIFrm::ShowStreamArchivePanel(*this);
+}
+
 namespace vc {
 
-void ConnectStreamArchivePanel(TForm1 &AForm)
+void ConnectStreamArchivePanel()
 {
-    TForm1 *form = &AForm;
-    AForm.OnStreamArchive.connect(form, [form] {
-        if (UAC::HasPerm(ucSettings, true))
-            TStreamarchiveUIFrm::ShowStreamArchivePanel(*form);
-    });
     // A recording its duration limit ended shows as stopped at once.
     for (TStreamArchive *a : {StreamArchive, PushArchive})
         if (a)

@@ -80,6 +80,6 @@ private:
 };
 
 namespace vc {
-// "Stream archive" of the Tools menu and the status bar: the record panel under ucSettings.
-void ConnectStreamArchivePanel(TForm1 &AForm);
+// The record panel shows at once a stop both recorders' duration limits make.
+void ConnectStreamArchivePanel();
 } // namespace vc

@@ -2,6 +2,7 @@
 // duties, the time labels, the intro countdown, the reaction to the playback control's
 // notifications, the window caption, the status bar and the upcoming-event indicator.
 // Members of TForm1; main thread only.
+#include "player/mainwindow/frm_broadstats.h"
 #include "player/mainwindow/plmain.h"
 
 #include "audio/autogain_autoamp.h"
@@ -668,7 +669,8 @@ void TForm1::TrackEndFlashTmrTimer()
 void TForm1::tmrPlaybackAlignTimer()
 {
     tmrPlaybackAlign.stop();
-    OnAlignButtons();
+    // The skinned buttons are laid out again.
+    LoadButtonStyles(true);
 }
 
 void TForm1::tmrUpdateTagInfoTimer()
@@ -707,8 +709,7 @@ void TForm1::ApplyTaskbarButton()
                      vc::rtSystem);
 }
 
-void TForm1::ShowBroadStatsWindow() { OnShowBroadStats(); }
-void TForm1::Streamarchive1Click() { OnStreamArchive(); }
+void TForm1::ShowBroadStatsWindow() { TBroadStatsFrm::ShowBroadStatsWindow(this); }
 
 // ---- the top panel ---------------------------------------------------------------------------
 

@@ -2,6 +2,9 @@
 // overlays, the MIC menu, and switching the microphone with the music ducked under it.
 // Members of TForm1; main thread only.
 #include "player/mainwindow/plmain.h"
+#include "player/panels/frm_micdsp.h"
+#include "player/reports/ui/frm_autoamp.h"
+#include "player/reports/vc_streamarchive.h"
 #include "audio/audio_main.h"
 #include "controls/sulevelgraph.h"
 #include "controls/sutrack.h"
@@ -53,7 +56,7 @@ void TForm1::CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow)
     NextAfterMicOff = item("NextAfterMicOff", QStringLiteral("Play next track after MIC is turned off"), true);
     connect(MICPopup, &QMenu::aboutToShow, this, [this] { MICPopupPopup(); });
     connect(DSP1, &QAction::triggered, this, [this] { DSP1Click(); });
-    connect(Settings1, &QAction::triggered, this, [this] { OnMicSettings(); });
+    connect(Settings1, &QAction::triggered, this, [this] { OnOpenSettingsWindow(6, -1); }); // Recording
     connect(Prelisten1, &QAction::triggered, this, [this] { Prelisten1Click(); });
     connect(UseBed1, &QAction::triggered, this, [this] { UseBed1Click(); });
     connect(NextAfterMicOff, &QAction::triggered, this, [this] { NextAfterMicOffClick(); });
@@ -138,7 +141,8 @@ void TForm1::ToggleMic(bool ANextAfterOff)
         const TPlayerIni *ini = PlayerIni();
         const TProfileStd *prof = Profile();
         if (ini && ini->StreamArchiveOn && ini->StreamArchiveMicOnly)
-            OnArchiveMicMode(AOn);
+            if (StreamArchive)
+                StreamArchive->SetArchiveMode(AOn, true, false);
         const bool sidechain = sys && sys->MicSidechain;
         if (TVolumeSlider *s = MainPlayback ? MainPlayback->VolSliderMic() : nullptr) {
             if (AOn && !sidechain) {
@@ -232,12 +236,20 @@ void TForm1::NextAfterMicOffClick()
 
 void TForm1::Prelisten1Click() { ShowPrelisten(QStringLiteral("mic.in"), nullptr); }
 
-void TForm1::DSP1Click() { OnMicDSP(); }
+// The microphone's chain window is made when the window is shown; before that the command
+// has nothing to show.
+void TForm1::DSP1Click()
+{
+    if (TMicDSPFrm *f = MicDSPFrm()) {
+        f->show();
+        f->raise();
+    }
+}
 
 void TForm1::btnAutoAmpClick()
 {
     if (UAC::HasPerm(ucDSP, true))
-        OnAutoAmp();
+        ShowAutoAmpWindow(&FDm);
 }
 
 void TForm1::UpdateMicButtonDisplay()

@@ -180,8 +180,6 @@ void TForm1::CreateTransportControls(QWidget *AParent, QBoxLayout *ALayout)
     row->insertWidget(row->indexOf(btnAutoAmp) + 1, Label14);
     row->insertWidget(row->indexOf(Label14) + 1, btnGapKiller);
     row->insertWidget(row->indexOf(btnGapKiller) + 1, Label10);
-    // The playback-align timer re-lays the skinned buttons out.
-    OnAlignButtons.connect([this] { LoadButtonStyles(true); });
     InstallKeyPreview();
     CreateBroadcastControls();
     CreateJingleMenu();

@@ -102,23 +102,25 @@ void StartCompanion(TCompanion AWhich, const TForm1 &AForm)
     }
 }
 
-void ConnectCompanionLaunchers(TForm1 &AForm)
+} // namespace vc
+
+void TForm1::aModuleAdsExecute()
 {
-    TForm1 *form = &AForm;
-    AForm.OnModuleAds.connect(form, [form] {
-        if (RichTextEditorFocused() || !UAC::HasPerm(ucAds, true))
-            return;
-        StartCompanion(TCompanion::cpSpotwright, *form);
-    });
-    AForm.OnModuleTrackvault.connect(form, [form] {
-        if (UAC::HasPerm(ucLibrary, true))
-            StartCompanion(TCompanion::cpTrackvault, *form);
-    });
-    AForm.OnModuleListsmith.connect(form, [form] {
-        if (UAC::HasPerm(ucListsmith, true))
-            StartCompanion(TCompanion::cpListsmith, *form);
-    });
-    AForm.OnModuleReportGen.connect(form, [form] { StartCompanion(TCompanion::cpLogvista, *form); });
+    if (vc::RichTextEditorFocused() || !UAC::HasPerm(ucAds, true))
+        return;
+    vc::StartCompanion(vc::TCompanion::cpSpotwright, *this);
 }
 
-} // namespace vc
+void TForm1::aModuleTrackvaultExecute()
+{
+    if (UAC::HasPerm(ucLibrary, true))
+        vc::StartCompanion(vc::TCompanion::cpTrackvault, *this);
+}
+
+void TForm1::aModuleListsmithExecute()
+{
+    if (UAC::HasPerm(ucListsmith, true))
+        vc::StartCompanion(vc::TCompanion::cpListsmith, *this);
+}
+
+void TForm1::aModuleReportGenExecute() { vc::StartCompanion(vc::TCompanion::cpLogvista, *this); }

@@ -27,7 +27,4 @@ TCompanionStart CompanionStartOf(TCompanion AWhich, const QString &AFolder, uint
 // short-lived thread and returns at once.
 void StartCompanion(TCompanion AWhich, const TForm1 &AForm);
 
-// The module actions of the main window: rights, then the start.
-void ConnectCompanionLaunchers(TForm1 &AForm);
-
 } // namespace vc

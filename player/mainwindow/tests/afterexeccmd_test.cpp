@@ -2,6 +2,7 @@
 // command executor on the no-sound device.
 #include "core/datafolder.h"
 #include "core/interfacestrings.h"
+#include "core/libraryupdate.h"
 #include "core/playerini.h"
 #include "core/profile.h"
 #include "core/sysutils.h"
@@ -16,6 +17,8 @@
 #include "player/playout/playout_wiring.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/scheduler/vc_commandservices.h"
+#include "player/scheduler/vc_schedulelist.h"
+#include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "testsupport/testutil.h"
 
@@ -167,20 +170,27 @@ TEST_F(AfterCommand, TrackEditorAlwaysGetsAnAnswer)
 
 TEST_F(AfterCommand, LibraryUpdateAnswersOneOnlyWhenAdded)
 {
-    QByteArray b(4120, '\0');
-    std::memcpy(b.data(), "1000001", 7);
+    struct Case
+    {
+        const char *Name;
+        double Time;
+        LRESULT Answer;
+    };
     const QString cmd = QStringLiteral("makelibrary Rock");
-    std::memcpy(b.data() + 16, cmd.utf16(), size_t(cmd.size()) * 2);
-    COPYDATASTRUCT cds{0x80D0, DWORD(b.size()), b.constData()};
-    EXPECT_EQ(Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds)), 0); // nobody takes it
-    QString seen;
-    TForm1::SetLibraryUpdateEventSink([&](const vc::TLibraryUpdateEvent &E) {
-        seen = E.Command;
-        return true;
-    });
-    EXPECT_EQ(Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds)), 1);
-    EXPECT_EQ(seen, cmd);
-    TForm1::SetLibraryUpdateEventSink({});
+    for (const Case &c : {Case{"a time of day is added", 0.25, 1}, Case{"no time of day is refused", 1.5, 0}}) {
+        SCOPED_TRACE(c.Name);
+        vc::ClearAllEvents(false);
+        const auto b = vc::EncodeLibraryUpdateEvent({QStringLiteral("1000001"), c.Time, cmd});
+        ASSERT_TRUE(b);
+        COPYDATASTRUCT cds{0x80D0, DWORD(b->size()), b->constData()};
+        EXPECT_EQ(Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds)), c.Answer);
+        ASSERT_EQ(vc::ScheduleList().Count(), int(c.Answer));
+        if (c.Answer) {
+            EXPECT_EQ(vc::ScheduleList()[0]->FileName, cmd);
+            EXPECT_DOUBLE_EQ(vc::ScheduleList()[0]->Time, c.Time);
+        }
+    }
+    vc::ClearAllEvents(false);
 }
 
 TEST_F(AfterCommand, EventsHandOverReachesTheScheduler)

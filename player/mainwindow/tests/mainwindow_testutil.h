@@ -10,6 +10,7 @@
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_uac.h"
 #include "player/scheduler/ui/frm_event.h"
+#include "player/station/vc_station.h"
 #include "core/sysutils.h"
 #include "playback/playback.h"
 #include "core/uihelpers.h"
@@ -72,11 +73,13 @@ protected:
     void SetUp() override
     {
         playouttest::UseDecodingOutputs();
-        vc::InstallPlayoutWiring();
-        Dm = new TdmPlayer;
-        Form = new TForm1(*Dm);
+        // The window over a station of its own that runs the data module alone.
+        Station = std::make_unique<vc::TStation>(vc::TStation::TParts::DataModuleOnly);
+        Station->Start();
+        Dm = &Station->DataModule();
+        Form = new TForm1(*Station);
         SetPlayerForm(Form);
-        Dm->Init();
+        Station->StartPlayout();
     }
     void TearDown() override
     {
@@ -87,7 +90,8 @@ protected:
         Dm->Deinit();
         SetPlayerForm(nullptr);
         delete Form;
-        Dm->Destroy();
+        Station.reset();
+        Dm = nullptr;
         TdmPlayer::SetPlaybackControlFactory(nullptr);
         TdmPlayer::SetExecCmdHook(nullptr);
         vc::audiolib::SetManualClock(false);
@@ -114,6 +118,7 @@ protected:
             types->Items(i)->IsMix = false;
     }
 
+    std::unique_ptr<vc::TStation> Station;
     TdmPlayer *Dm = nullptr;
     TForm1 *Form = nullptr;
 };

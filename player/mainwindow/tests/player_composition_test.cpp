@@ -324,8 +324,7 @@ TEST_F(PlayerComposition, SchedulerTabShowsTheListAndTakesTheHandOver)
     vc::ComposePlayerLayers({&audio});
     ASSERT_TRUE(vc::HasZoneFrame(vc::ttScheduler));
     EXPECT_TRUE(vc::SchedulerFrameHost().ShowPrintDialog);
-    ASSERT_TRUE(vc::SchedulerFrameHost().FlashColor);
-    EXPECT_FALSE(vc::SchedulerFrameHost().FlashColor().isValid()) << "no main window, no flash";
+    EXPECT_FALSE(vc::SchedulerFrameHost().FlashColor) << "no main window, no flash";
 
     // The frame as the zone makes it, through its tab-state interface.
     TPlaylistTab tab;

@@ -160,7 +160,7 @@ TEST_F(ProfileLoad, PlaylistsSurviveSaveRestartAndLoad)
     Dm->Deinit();
     SetPlayerForm(nullptr);
     delete Form;
-    Form = new TForm1(*Dm);
+    Form = new TForm1(*Station);
     SetPlayerForm(Form);
     Dm->Init();
     Form->LoadProfile(Prf);

@@ -39,7 +39,6 @@ protected:
         Folder = Tmp.path() + QStringLiteral("/companion programs/");
         ASSERT_TRUE(QDir().mkpath(Folder));
         vc::SetCompanionFolder(Folder);
-        vc::ConnectCompanionLaunchers(*Form);
     }
     void TearDown() override
     {

@@ -28,6 +28,8 @@
 #include "player/playout/dm_player.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
+#include "core/uihelpers.h"
+#include "player/scheduler/ui/fr_scheduler.h"
 #include "player/scheduler/vc_schedulefields.h"
 #include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulelist.h"
@@ -491,6 +493,9 @@ TEST_F(OnAir, FlashingEventsRepaintTheSchedulerEvery400Ms)
     ticks(8);
     EXPECT_EQ(frame.Repaints, 2);
     EXPECT_EQ(Form->SchedulerFlashColor, c0 == clRed ? clWindow : clRed);
+    // The scheduler's lists blink in the colour the window gives them.
+    ASSERT_TRUE(vc::SchedulerFrameHost().FlashColor);
+    EXPECT_EQ(vc::SchedulerFrameHost().FlashColor(), vc::TColorToQColor(Form->SchedulerFlashColor));
     vc::SchedulerState().UnregisterFrame(&frame);
 }
 
