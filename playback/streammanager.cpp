@@ -319,6 +319,7 @@ void TVolumeSlider::StartSlider(double AStart, double ATarget, double ADuration)
     FStartTS = now;
     ++FRampGen;
     FActive = AStart != ATarget;
+    FRunning.store(FActive);
     FStart = AStart;
     FPosition = AStart;
     FTarget = ATarget;
@@ -330,6 +331,7 @@ void TVolumeSlider::Stop()
     std::unique_lock g(FSync);
     ++FRampGen;
     FActive = false;
+    FRunning.store(false);
 }
 
 double TVolumeSlider::Position() const
@@ -346,6 +348,8 @@ bool TVolumeSlider::Active() const
 
 void TVolumeSlider::Advance()
 {
+    if (!FRunning.load(std::memory_order_relaxed))
+        return;
     FSignalled.store(true);
     TVolumeSliderThread::Instance().Wake();
 }
@@ -377,6 +381,7 @@ void TVolumeSlider::DoAdvanceSlider()
         if (ended) {
             FPosition = FTarget;
             FActive = false;
+            FRunning.store(false);
         }
     }
     if (FContext && !OnSliderUpdate.empty())

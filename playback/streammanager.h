@@ -111,4 +111,6 @@ private:
     std::unique_ptr<QObject> FContext; // queued notifications die with it
     // Set by Advance; the update thread takes it and makes one step.
     std::atomic<bool> FSignalled{false};
+    // FActive as the mixing thread reads it without the lock: an idle slider wakes nothing.
+    std::atomic<bool> FRunning{false};
 };
