@@ -103,6 +103,10 @@ public:
     virtual int64_t GetAJRemain() = 0;
     virtual void SetPlaybackState(TPlaybackState Value);
     virtual void UpdateSyncPoints() = 0;
+    // A decoding stream of this engine's file that a scan opened moments ago, given before
+    // InitPlayback so that the file is opened once: true when the engine took it (and frees
+    // it), false when the caller still owns it.
+    virtual bool TakeScanStream(uint32_t) { return false; }
     // On failure ErrorCode is set and the state is psEnd.
     virtual void InitPlayback() = 0;
     // Raises EAudioException when the stream cannot go into the output mixer.

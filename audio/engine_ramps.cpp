@@ -97,35 +97,73 @@ void TSliderDSPData::Process(float *ABuf, int ACount)
             QueueEngineMessage(FWnd, WM_ENGINE_RAMPEND, FId, 0);
         return;
     }
-    for (int i = 0; i < ACount; ++i) {
-        ABuf[i] = float(ABuf[i] * v);
-        ++FCurFrame;
-        v = ValueAt(FCurFrame);
+    if (ACount <= 0)
+        return;
+    // v is the value at FCurFrame; each later sample gets the value at its own frame, the
+    // curve chosen once a block rather than once a sample
+    ABuf[0] = float(ABuf[0] * v);
+    const int64_t f0 = FCurFrame;
+    const double fi = double(f0 + 1); // the frames as doubles, counted up exactly
+    switch (FCurve) {
+    case TCrossfadeCurveShape::csLine:
+        ApplyCurve<TCrossfadeCurveShape::csLine, false>(ABuf, ACount, fi);
+        break;
+    case TCrossfadeCurveShape::csParabolaDown:
+        if (FReverse)
+            ApplyCurve<TCrossfadeCurveShape::csParabolaDown, true>(ABuf, ACount, fi);
+        else
+            ApplyCurve<TCrossfadeCurveShape::csParabolaDown, false>(ABuf, ACount, fi);
+        break;
+    case TCrossfadeCurveShape::csParabolaUp:
+        if (FReverse)
+            ApplyCurve<TCrossfadeCurveShape::csParabolaUp, true>(ABuf, ACount, fi);
+        else
+            ApplyCurve<TCrossfadeCurveShape::csParabolaUp, false>(ABuf, ACount, fi);
+        break;
     }
+    FCurFrame = f0 + ACount;
+    v = ValueAt(FCurFrame);
     FValue.store(v, std::memory_order_relaxed);
 }
 
-double TSliderDSPData::ValueAt(int64_t AFrame) const
+template <TCrossfadeCurveShape C, bool R> inline double TSliderDSPData::CurveAt(double AFrame) const
 {
     const double a = FStartValue;
     // Past its last sample the ramp holds its end value (a parabola would turn back).
-    const double sn = std::min(FStep * double(AFrame), FCurve == TCrossfadeCurveShape::csLine ? 1e300 : 1.0);
+    const double sn = std::min(FStep * AFrame, C == TCrossfadeCurveShape::csLine ? 1e300 : 1.0);
     double v = a;
-    switch (FCurve) {
-    case TCrossfadeCurveShape::csLine:
+    if constexpr (C == TCrossfadeCurveShape::csLine) {
         v = a + sn;
-        break;
-    case TCrossfadeCurveShape::csParabolaDown:
-        v = FReverse ? a - a * sn * sn : 1.0 - (1.0 - a) * (sn - 1.0) * (sn - 1.0);
-        break;
-    case TCrossfadeCurveShape::csParabolaUp:
-        if (FReverse) {
+    } else if constexpr (C == TCrossfadeCurveShape::csParabolaDown) {
+        v = R ? a - a * sn * sn : 1.0 - (1.0 - a) * (sn - 1.0) * (sn - 1.0);
+    } else {
+        if constexpr (R) {
             const double t = std::min(std::max(sn, 0.0), 1.0) - 1.0;
             v = a * t * t;
         } else {
             v = a + (1.0 - a) * sn * sn;
         }
-        break;
     }
     return std::clamp(v, 0.0, 1.0);
+}
+
+template <TCrossfadeCurveShape C, bool R> void TSliderDSPData::ApplyCurve(float *ABuf, int ACount, double AFrame) const
+{
+    for (int i = 1; i < ACount; ++i)
+        ABuf[i] = float(ABuf[i] * CurveAt<C, R>(AFrame + double(i - 1)));
+}
+
+double TSliderDSPData::ValueAt(int64_t AFrame) const
+{
+    const double f = double(AFrame);
+    switch (FCurve) {
+    case TCrossfadeCurveShape::csParabolaDown:
+        return FReverse ? CurveAt<TCrossfadeCurveShape::csParabolaDown, true>(f)
+                        : CurveAt<TCrossfadeCurveShape::csParabolaDown, false>(f);
+    case TCrossfadeCurveShape::csParabolaUp:
+        return FReverse ? CurveAt<TCrossfadeCurveShape::csParabolaUp, true>(f)
+                        : CurveAt<TCrossfadeCurveShape::csParabolaUp, false>(f);
+    default:
+        return CurveAt<TCrossfadeCurveShape::csLine, false>(f);
+    }
 }

@@ -51,6 +51,9 @@ private:
     void Process(float *ABuf, int ACount);
     // The value after AFrame samples of the course.
     double ValueAt(int64_t AFrame) const;
+    template <TCrossfadeCurveShape C, bool R> double CurveAt(double AFrame) const;
+    // Samples 1 ... ACount-1 of a block, sample 1 at frame AFrame of the course.
+    template <TCrossfadeCurveShape C, bool R> void ApplyCurve(float *ABuf, int ACount, double AFrame) const;
 
     double FStep = 0;
     HDSP FDSPHandle = 0;

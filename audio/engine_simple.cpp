@@ -1,10 +1,12 @@
 #include "audio/engine_simple.h"
 
 #include "core/entrykinds.h"
+#include "platform/audiolib/audiolib_handover.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 template <class T> TPlaybackEngine *MakeEngine(const QString &AFN, uint32_t AMixer)
@@ -41,15 +43,33 @@ void LengthSyncProc(HSYNC, DWORD, DWORD, void *user)
 
 TPlaybackEngineFile::~TPlaybackEngineFile()
 {
+    if (FScanStream)
+        BASS_StreamFree(FScanStream);
     if (FLengthWnd)
         DeallocateEngineWindow(FLengthWnd);
 }
 
+bool TPlaybackEngineFile::TakeScanStream(uint32_t AStream)
+{
+    if (!AStream || FStream || FScanStream)
+        return false;
+    FScanStream = AStream;
+    return true;
+}
+
 void TPlaybackEngineFile::CreateStream()
 {
-    FStream = BASS_StreamCreateFile(FALSE, FFN.utf16(), 0, 0,
-                                    BASS_UNICODE | BASS_ASYNCFILE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT |
-                                        ExtraStreamFlags.load());
+    const DWORD flags = BASS_UNICODE | BASS_ASYNCFILE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | ExtraStreamFlags.load();
+    const HSTREAM scanned = std::exchange(FScanStream, 0);
+    // A scan that asked for an exact length has one; the file is opened again when the
+    // stream cannot be the one an open gives.
+    if (scanned && vc::audiolib::TakeOverFileStream(scanned, flags))
+        FStream = scanned;
+    else {
+        if (scanned)
+            BASS_StreamFree(scanned);
+        FStream = BASS_StreamCreateFile(FALSE, FFN.utf16(), 0, 0, flags);
+    }
     if (!FStream)
         return;
     FLength = LengthMs(FStream);

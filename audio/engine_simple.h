@@ -15,6 +15,8 @@ public:
     // exact positions: BASS_STREAM_PRESCAN).
     static inline std::atomic<DWORD> ExtraStreamFlags{0};
 
+    bool TakeScanStream(uint32_t AStream) override;
+
 protected:
     void CreateStream() override;
     // The decoder reached the file's real end and its length is not the one the
@@ -24,6 +26,7 @@ protected:
 
 private:
     uint64_t FLengthWnd = 0; // where the stream's length sync reports
+    uint32_t FScanStream = 0; // the scan's stream, until CreateStream takes it over
 };
 
 class TPlaybackEngineBassCustomSeek : public TPlaybackEngineBass

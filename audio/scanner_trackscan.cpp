@@ -42,6 +42,15 @@ void TTrackScanner::SetChannel(DWORD AChannel)
     FSkipDeinit = true;
 }
 
+DWORD TTrackScanner::TakeChannel()
+{
+    if (FSkipDeinit || !FKeep)
+        return 0;
+    const DWORD h = FChan;
+    FChan = 0;
+    return h;
+}
+
 void TTrackScanner::ApplyLevelDb(double ADb)
 {
     FAmp *= std::pow(10.0, ADb / 20.0);
@@ -50,6 +59,10 @@ void TTrackScanner::ApplyLevelDb(double ADb)
 bool TTrackScanner::Open()
 {
     if (!FSkipDeinit) {
+        if (FChan) { // kept by an earlier scan and not taken
+            BASS_StreamFree(FChan);
+            FChan = 0;
+        }
         QFileInfo fi(FFN);
         if (!fi.exists() || !fi.isFile())
             return false;
@@ -104,7 +117,7 @@ TTrackScanData TTrackScanner::Scan(const QString &FN, TTrackScanType ScanType)
             ScanMix();
         if (ScanType & stMixStart)
             ScanMixStart();
-        if (!FSkipDeinit) {
+        if (!FSkipDeinit && !FKeep) {
             BASS_StreamFree(FChan);
             FChan = 0;
         }

@@ -53,6 +53,10 @@ public:
     // Scans the caller's open decoding channel instead of opening the file. The channel
     // stays the caller's and its position is moved by the scan.
     void SetChannel(DWORD AChannel);
+    // The next Scan keeps the stream it opens, for TakeChannel.
+    void KeepChannel() { FKeep = true; }
+    // The stream the last Scan opened and kept (the caller's to free), or 0.
+    DWORD TakeChannel();
     // Multiplies the gain by 10^(dB/20), without limit.
     void ApplyLevelDb(double ADb);
     // Never raises: a file that cannot be opened gives the cleared result.
@@ -92,6 +96,7 @@ private:
     double FSilenceThresholdEnd;
     double FAmp;
     bool FSkipDeinit = false;
+    bool FKeep = false;
     bool FPrescan;
     std::vector<float> FBuf;
     int64_t FUnread = 0; // bytes of the current block the start scan did not need

@@ -158,7 +158,9 @@ public:
     // The current artwork becomes a copy of the picture file; unreadable, it stays as it was.
     void LoadArtworkFile(const QString &AFN);
     // Scans AFN for silence at its ends and (AMixThreshold != -1) a mix point.
-    void ScanTrackData(const QString &AFN, TPlaylistItem *AItem, double AMixThreshold, TTrackData *ATrackData);
+    // AKeepStream: the scan's stream stays in ATrackData for the engine that plays AFN next.
+    void ScanTrackData(const QString &AFN, TPlaylistItem *AItem, double AMixThreshold, TTrackData *ATrackData,
+                       bool AKeepStream = false);
     const TTrackData *TrackData() const { return FTrackData.get(); }
     static void PushPlayedHistory(TPlaylistEntry &AEntry);
     // The station time as stored: "yyyy-mm-dd hh:nn:ss" whatever the locale.

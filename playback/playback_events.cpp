@@ -160,11 +160,13 @@ void TPlayback::PreloadEvent(TPlaybackEngine *AEngine)
         FPreloaded.TrackData = std::make_unique<TTrackData>();
         GetReplayGain(FPreloaded.T, FPreloaded.TrackData.get());
         ft = FileType(GetFileTypeIndex(f, n->TrackTitle, FPreloaded.T.Identifier, 1));
-        ScanTrackData(f, n, GetMixDetectThreshold(n, f, ft), FPreloaded.TrackData.get());
+        ScanTrackData(f, n, GetMixDetectThreshold(n, f, ft), FPreloaded.TrackData.get(), true);
     }
     FPreloaded.E = FStreamManager->CreateEngine(f, ft && ft->NoDSP);
     FPreloaded.E->SetTimeStretchPercent(n->TimeStretchPercent);
     FPreloaded.E->SetItemId(n->ItemId);
+    if (FPreloaded.TrackData)
+        FPreloaded.TrackData->GiveScanStream(FPreloaded.E.get());
     FPreloaded.E->InitPlayback();
     if ((SendTrackArtwork || ps.ArtworkExport) && !IsVirtualEntry(f))
         FPreloaded.Artwork = std::make_unique<QByteArray>();

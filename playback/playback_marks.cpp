@@ -187,7 +187,8 @@ bool TPlayback::GetReplayGain(TPlaylistEntry &AEntry, TTrackData *ATrackData) co
     return found;
 }
 
-void TPlayback::ScanTrackData(const QString &AFN, TPlaylistItem *AItem, double AMixThreshold, TTrackData *ATrackData)
+void TPlayback::ScanTrackData(const QString &AFN, TPlaylistItem *AItem, double AMixThreshold, TTrackData *ATrackData,
+                              bool AKeepStream)
 {
     if (!ATrackData || !AItem)
         return;
@@ -209,7 +210,10 @@ void TPlayback::ScanTrackData(const QString &AFN, TPlaylistItem *AItem, double A
         type |= stMix;
     if (ProfileSettingsRef().CutSilence && (scanner.FStartSec < 0 || scanner.FEndSec < 0))
         type |= stSilence;
+    if (AKeepStream)
+        scanner.KeepChannel();
     ATrackData->ScanData = scanner.Scan(AFN, type);
+    ATrackData->KeepScanStream(AFN, scanner.TakeChannel());
 }
 
 void TPlayback::UpdateCurrentTrackMixFade(bool ARescan)

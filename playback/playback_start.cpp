@@ -511,7 +511,13 @@ void TPlayback::DoStartPlayback(const QString &AFN, const TPlFileType *AFileType
     } else {
         WriteDebugLog(QStringLiteral("Creating new stream"));
         OnBeforeCreateStream(this);
-        FStreamManager->NewStream(AFN, AFileType && AFileType->NoDSP, cur->TimeStretchPercent);
+        if (IsPlainAudioFile(AFN)) {
+            // scanned first, so that the engine plays from the stream the scan opened
+            taken = std::make_unique<TTrackData>();
+            GetReplayGain(cur->T, taken.get());
+            ScanTrackData(AFN, cur, GetMixDetectThreshold(cur, AFN, AFileType), taken.get(), true);
+        }
+        FStreamManager->NewStream(AFN, AFileType && AFileType->NoDSP, cur->TimeStretchPercent, taken.get());
     }
     TPlaybackEngine *E = MainStream();
     if (cur->DurationLimit > 0)

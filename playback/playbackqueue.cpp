@@ -223,6 +223,31 @@ TTrackData::TTrackData()
     ScanData.DetectedMixPoint = -1;
 }
 
+TTrackData::TTrackData(const TTrackData &AOther)
+    : ScanData(AOther.ScanData), Scanned(AOther.Scanned), ReplayGain(AOther.ReplayGain)
+{
+}
+
+TTrackData::~TTrackData()
+{
+    KeepScanStream(QString(), 0);
+}
+
+void TTrackData::KeepScanStream(const QString &AFN, uint32_t AStream)
+{
+    if (FScanStream)
+        BASS_StreamFree(FScanStream);
+    FScanFile = AFN;
+    FScanStream = AStream;
+}
+
+void TTrackData::GiveScanStream(TPlaybackEngine *AEngine)
+{
+    if (FScanStream && AEngine && AEngine->FN() == FScanFile && AEngine->TakeScanStream(FScanStream))
+        FScanStream = 0;
+    KeepScanStream(QString(), 0);
+}
+
 TPreloadedTrack::TPreloadedTrack() = default;
 TPreloadedTrack::~TPreloadedTrack() = default;
 

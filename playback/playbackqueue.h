@@ -109,9 +109,21 @@ class TTrackData
 {
 public:
     TTrackData();
+    ~TTrackData();
+    // A copy has the scan's figures, never its stream.
+    TTrackData(const TTrackData &AOther);
+    TTrackData &operator=(const TTrackData &) = delete;
     TTrackScanData ScanData;
     bool Scanned = false;
     double ReplayGain = 0;
+    // The stream the scan of ScanFile opened, kept for the engine that plays that file.
+    void KeepScanStream(const QString &AFN, uint32_t AStream);
+    // Hands it to AEngine when it plays that file; freed otherwise.
+    void GiveScanStream(TPlaybackEngine *AEngine);
+
+private:
+    QString FScanFile;
+    uint32_t FScanStream = 0;
 };
 
 struct TPreloadedTrack

@@ -5,6 +5,7 @@
 #include "core/playlistentry.h"
 #include "core/settingbases.h"
 #include "playback/playbackintf.h"
+#include "playback/playbackqueue.h"
 #include "playback/playlist.h"
 #include "core/entrykinds.h"
 
@@ -65,12 +66,14 @@ std::unique_ptr<TPlaybackEngine> TStreamManager::CreateEngine(const QString &AFN
     return e;
 }
 
-TPlaybackEngine *TStreamManager::NewStream(const QString &AFN, bool ANoDSP, double ATimeStretch)
+TPlaybackEngine *TStreamManager::NewStream(const QString &AFN, bool ANoDSP, double ATimeStretch, TTrackData *AScanned)
 {
     std::unique_ptr<TPlaybackEngine> e = CreateEngine(AFN, ANoDSP);
     if (FPlayback && FPlayback->CurrentPlaylist() && FPlayback->CurrentPlaylist()->CurrentTrack())
         e->SetItemId(FPlayback->CurrentPlaylist()->CurrentTrack()->ItemId);
     e->SetTimeStretchPercent(ATimeStretch);
+    if (AScanned)
+        AScanned->GiveScanStream(e.get());
     e->InitPlayback();
     FList.insert(FList.begin(), std::move(e));
     return FList.front().get();

@@ -15,6 +15,8 @@
 #include <shared_mutex>
 #include <vector>
 
+class TTrackData;
+
 class IPlaybackController;
 
 using TStreamEngineGetStreamTypeEvent = std::function<void(const QString &AFN, TPlaybackEngineClass &AType)>;
@@ -31,7 +33,8 @@ public:
     TStreamManager &operator=(const TStreamManager &) = delete;
 
     // The engine for the playback's next main stream, initialised and at the front.
-    TPlaybackEngine *NewStream(const QString &AFN, bool ANoDSP, double ATimeStretch);
+    // AScanned: the scan of AFN just made, whose open stream the engine plays from.
+    TPlaybackEngine *NewStream(const QString &AFN, bool ANoDSP, double ATimeStretch, TTrackData *AScanned = nullptr);
     // An engine outside the list for callers outside the playlist logic; the caller owns it.
     std::unique_ptr<TPlaybackEngine> NewSimpleStream(const QString &AFN, uint32_t AMixer, uint64_t AWnd);
     // A new engine of the right class with the playback's levels, not in the list.

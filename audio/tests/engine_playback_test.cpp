@@ -1160,3 +1160,58 @@ INSTANTIATE_TEST_SUITE_P(OverlaysAndBlocks, OverlaysWithoutTheMainThread,
                              return std::string(std::get<0>(i.param) ? "AutoIntro" : "VoiceOver") + "_" +
                                     std::to_string(std::get<1>(i.param));
                          });
+
+// The stream a scan of the track opened is the one its engine plays: from the first
+// sample, with the scan's length; a stream the engine cannot play as its own (other sample
+// flags) is freed and the file opened again.
+TEST_F(EnginePlayback, AFileEnginePlaysFromTheStreamItsScanOpened)
+{
+    const int rate = 8000;
+    const auto ramp = Ramp(2 * rate);
+    const QString f = Dir.filePath(QStringLiteral("scanned.wav"));
+    ASSERT_TRUE(WriteWav(f, ramp, 2, rate));
+    struct TCase
+    {
+        const char *Name;
+        bool FromScan;
+    };
+    for (const TCase &c : {TCase{"the scan's stream", true}, TCase{"a stream of other flags", false}}) {
+        SCOPED_TRACE(c.Name);
+        HSTREAM h = 0;
+        if (c.FromScan) {
+            TTrackScanner s(TTrackScanner::DefaultThresholdStart, TTrackScanner::DefaultThresholdEnd, 0, 0.1, true, 0, 0);
+            s.KeepChannel();
+            const TTrackScanData d = s.Scan(f, stSilence | stMix);
+            EXPECT_EQ(d.length_bytes, int64_t(ramp.size()) * 4);
+            h = s.TakeChannel();
+            EXPECT_EQ(s.TakeChannel(), 0u);
+        } else {
+            h = BASS_StreamCreateFile(FALSE, f.utf16(), 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
+        }
+        ASSERT_NE(h, 0u);
+        TOutput out(rate, 2);
+        auto e = std::make_unique<TPlaybackEngineFile>(f, out.Mixer);
+        e->SetPlayback(&Host);
+        ASSERT_TRUE(e->TakeScanStream(h));
+        EXPECT_FALSE(e->TakeScanStream(h)); // one stream only
+        e->InitPlayback();
+        ASSERT_EQ(e->ErrorCode(), 0u);
+        EXPECT_EQ(e->Stream() == h, c.FromScan);
+        if (!c.FromScan) {
+            BASS_CHANNELINFO info{};
+            EXPECT_FALSE(BASS_ChannelGetInfo(h, &info)); // freed
+        }
+        EXPECT_EQ(e->GetPlaybackLen(), 2000);
+        e->SetTimeMark(TTimeMarkType::tmCueOut, 2000);
+        e->Play();
+        ASSERT_TRUE(Pump());
+        out.Pull(rate);
+        EXPECT_LE(std::fabs(out.Data[0] - ramp[0]), 1e-6f);
+        size_t bad = 0;
+        for (size_t i = 0; i < out.Data.size(); ++i)
+            if (std::fabs(out.Data[i] - ramp[i]) > 1e-6f && bad++ < 3)
+                ADD_FAILURE() << "sample " << i << " got " << out.Data[i] << " want " << ramp[i];
+        e->Stop();
+        ASSERT_TRUE(Pump());
+    }
+}

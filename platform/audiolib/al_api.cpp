@@ -1,5 +1,6 @@
 // The public calls of the library: checks, handle look-ups and errors around
 // the channel kinds.
+#include "platform/audiolib/audiolib_handover.h"
 #include "platform/audiolib/audiolib.h"
 
 #include "platform/audiolib/al_channel.h"
@@ -462,6 +463,18 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void *file, QWORD offset, QWORD le
     DWORD h = Publish(ch, device);
     ch->Start();
     return Ok(h);
+}
+
+bool vc::audiolib::TakeOverFileStream(HSTREAM handle, DWORD flags)
+{
+    ChannelPtr ch = Find(handle);
+    auto *s = ch && ch->kind == Kind::File ? dynamic_cast<DecodedStream *>(ch.get()) : nullptr;
+    if (!s)
+        return false;
+    constexpr DWORD sample = BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_SAMPLE_MONO | BASS_SAMPLE_8BITS;
+    if ((s->flags.load() & sample) != (flags & sample))
+        return false;
+    return s->Restart(flags);
 }
 
 BOOL BASS_StreamFree(HSTREAM handle)

@@ -153,22 +153,19 @@ struct Bits
 // the decoder may reject it (not a whole frame, free format, or side info the
 // decoder refuses). fixedFields gets the fields that must not change along the
 // stream (version, layer, rate, mono or not).
-int MpegPacketSamples(const uint8_t *d, int size, uint32_t &fixedFields)
+// The bytes of the MPEG audio frame whose header is h and its samples per channel;
+// 0 for no header the decoder takes.
+int MpegFrameBytes(uint32_t h, int &samples)
 {
-    if (size < 4)
-        return -1;
-    const uint32_t h = AV_RB32(d);
     if ((h & 0xFFE00000u) != 0xFFE00000u)
-        return -1;
-    const int version = int(h >> 19) & 3; // 0: 2.5, 2: 2, 3: 1
+        return 0;
+    const int version = int(h >> 19) & 3;
     const int layer = 4 - (int(h >> 17) & 3);
-    const bool crc = ((h >> 16) & 1) == 0;
     const int brIndex = int(h >> 12) & 15;
     const int srIndex = int(h >> 10) & 3;
     const int padding = int(h >> 9) & 1;
-    const bool mono = ((h >> 6) & 3) == 3;
     if (version == 1 || layer == 4 || brIndex == 0 || brIndex == 15 || srIndex == 3)
-        return -1;
+        return 0;
     static const int kBitrates[2][3][15] = {
         {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
          {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
@@ -180,19 +177,34 @@ int MpegPacketSamples(const uint8_t *d, int size, uint32_t &fixedFields)
     const bool lsf = version != 3;
     const int rate = kRates[srIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
     const int bitrate = kBitrates[lsf ? 1 : 0][layer - 1][brIndex] * 1000;
-    int frameBytes, samples;
     if (layer == 1) {
-        frameBytes = (12 * bitrate / rate + padding) * 4;
         samples = 384;
-    } else if (layer == 2) {
-        frameBytes = 144 * bitrate / rate + padding;
-        samples = 1152;
-    } else {
-        frameBytes = (lsf ? 72 : 144) * bitrate / rate + padding;
-        samples = lsf ? 576 : 1152;
+        return (12 * bitrate / rate + padding) * 4;
     }
+    if (layer == 2) {
+        samples = 1152;
+        return 144 * bitrate / rate + padding;
+    }
+    samples = lsf ? 576 : 1152;
+    return (lsf ? 72 : 144) * bitrate / rate + padding;
+}
+
+int MpegPacketSamples(const uint8_t *d, int size, uint32_t &fixedFields)
+{
+    if (size < 4)
+        return -1;
+    const uint32_t h = AV_RB32(d);
+    if ((h & 0xFFE00000u) != 0xFFE00000u)
+        return -1;
+    const int version = int(h >> 19) & 3; // 0: 2.5, 2: 2, 3: 1
+    const int layer = 4 - (int(h >> 17) & 3);
+    const bool crc = ((h >> 16) & 1) == 0;
+    const bool mono = ((h >> 6) & 3) == 3;
+    int samples = 0;
+    const int frameBytes = MpegFrameBytes(h, samples);
+    const bool lsf = version != 3;
     // a cut frame or one with more behind it is decoded differently
-    if (size != frameBytes)
+    if (frameBytes == 0 || size != frameBytes)
         return -1;
     if (layer == 3) {
         // the side info fields the decoder refuses a frame for
@@ -1046,7 +1058,8 @@ bool Decoder::CountPacket(const AVPacket *p)
     const AVCodecParameters *par = st->codecpar;
     if ((p->flags & AV_PKT_FLAG_CORRUPT) || p->size <= 0)
         return false; // an empty packet would end the decode
-    if (m_count.firstPos < 0)
+    const bool first = m_count.firstPos < 0;
+    if (first)
         m_count.firstPos = p->pos;
     size_t sideSize = 0;
     if (av_packet_get_side_data(p, AV_PKT_DATA_NEW_EXTRADATA, &sideSize) ||
@@ -1120,6 +1133,8 @@ bool Decoder::CountPacket(const AVPacket *p)
     if (const uint8_t *sd = av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, &sideSize); sd && sideSize >= 10) {
         m_count.skip = std::max<int64_t>(0, int32_t(AV_RL32(sd)));
         discard = AV_RL32(sd + 4);
+        if (first)
+            m_count.startSkip = m_count.skip;
     }
     if (p->flags & AV_PKT_FLAG_DISCARD) {
         m_count.skip = std::max<int64_t>(0, m_count.skip - n);
@@ -1142,8 +1157,19 @@ bool Decoder::CountPacket(const AVPacket *p)
 bool Decoder::Rewind()
 {
     // back to sample 0 with a fresh codec: a flush keeps state (AAC's noise
-    // generator) that a straight decode starts without
+    // generator) that a straight decode starts without; the decoders whose flush
+    // clears all they carry from frame to frame are only flushed (a Vorbis decoder's
+    // set-up costs as much as a second of decoding)
     AVStream *st = m_fmt->streams[m_stream];
+    switch (m_dec->codec_id) {
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_VORBIS:
+        return RewindTo0();
+    default:
+        break;
+    }
     AVCodecContext *fresh = avcodec_alloc_context3(m_dec->codec);
     if (!fresh || avcodec_parameters_to_context(fresh, st->codecpar) < 0) {
         avcodec_free_context(&fresh);
@@ -1156,6 +1182,11 @@ bool Decoder::Rewind()
     }
     avcodec_free_context(&m_dec);
     m_dec = fresh;
+    return RewindTo0();
+}
+
+bool Decoder::RewindTo0()
+{
     if (!SeekContainer(0) || m_next != 0 || m_resync)
         return false;
     // the first frame again, sample for sample (an index may send a seek to the
@@ -1164,6 +1195,130 @@ bool Decoder::Rewind()
     const size_t n = std::min(have, m_firstFrame.size());
     return have > 0 &&
            std::memcmp(m_pend.data() + size_t(m_pendOff) * chans, m_firstFrame.data(), n * sizeof(float)) == 0;
+}
+
+Decoder::CountResult Decoder::CountMp3Frames()
+{
+    AVStream *st = m_fmt->streams[m_stream];
+    const AVCodecParameters *par = st->codecpar;
+    AVIOContext *pb = m_fmt->pb;
+    if (par->codec_id != AV_CODEC_ID_MP3 || std::strcmp(m_fmt->iformat->name, "mp3") != 0 || !pb ||
+        m_count.firstPos < 0 || m_count.fixedFields == 0 || rate != par->sample_rate || st->time_base.num <= 0)
+        return CountResult::NotCounted;
+    // the index entries the first packets made give the time stamps' origin
+    if (avformat_index_get_entries_count(st) < 1)
+        return CountResult::NotCounted;
+    const AVIndexEntry *e0 = avformat_index_get_entry(st, 0);
+    if (!e0 || e0->pos != m_count.firstPos)
+        return CountResult::NotCounted;
+    const int64_t ts0 = e0->timestamp;
+    const int64_t size = avio_size(pb), pos = avio_tell(pb);
+    if (size <= m_count.firstPos || pos < 0)
+        return CountResult::NotCounted;
+
+    // the frames from the first packet to the end of the data, each one whole and one the
+    // decoder takes, with the same fixed fields: as the demuxer's packets would come
+    std::vector<int64_t> at;
+    int spf = 0;
+    bool clean = true;
+    {
+        std::vector<uint8_t> buf;
+        int64_t bufAt = m_count.firstPos; // file position of buf[0]
+        auto have = [&](int64_t p, int n) {
+            if (p >= bufAt && p + n <= bufAt + int64_t(buf.size()))
+                return true;
+            const int64_t want = std::min<int64_t>(size - p, std::max<int64_t>(n, 1 << 20));
+            if (want < n || avio_seek(pb, p, SEEK_SET) < 0)
+                return false;
+            buf.resize(size_t(want));
+            if (avio_read(pb, buf.data(), int(want)) != int(want))
+                return false;
+            bufAt = p;
+            return true;
+        };
+        int64_t p = m_count.firstPos;
+        while (p < size) {
+            if (!have(p, 4)) {
+                clean = false;
+                break;
+            }
+            int samples = 0;
+            const int n = MpegFrameBytes(AV_RB32(buf.data() + (p - bufAt)), samples);
+            uint32_t fixed = 0;
+            if (n <= 0 || p + n > size || !have(p, n) ||
+                MpegPacketSamples(buf.data() + (p - bufAt), n, fixed) != samples || fixed != m_count.fixedFields ||
+                (spf && samples != spf)) {
+                clean = false;
+                break;
+            }
+            spf = samples;
+            at.push_back(p);
+            p += n;
+        }
+    }
+    // each frame's time stamp a whole number of ticks on from the last
+    const int64_t den = int64_t(rate) * st->time_base.num;
+    const int64_t tick = den > 0 && (int64_t(spf) * st->time_base.den) % den == 0 ? int64_t(spf) * st->time_base.den / den : 0;
+    constexpr size_t kTail = 8; // frames read at the end for what the demuxer drops there
+    if (!clean || tick <= 0 || at.size() < 2 * kTail) {
+        if (avio_seek(pb, pos, SEEK_SET) < 0)
+            return CountResult::Lost;
+        return CountResult::NotCounted;
+    }
+    // the entries the first packets made must be the ones these frames give
+    for (int i = 1, n = avformat_index_get_entries_count(st); i < n; ++i) {
+        const AVIndexEntry *e = avformat_index_get_entry(st, i);
+        const auto k = std::lower_bound(at.begin(), at.end(), e->pos);
+        if (k == at.end() || *k != e->pos || e->timestamp != ts0 + int64_t(k - at.begin()) * tick) {
+            if (avio_seek(pb, pos, SEEK_SET) < 0)
+                return CountResult::Lost;
+            return CountResult::NotCounted;
+        }
+    }
+    const size_t perEntry = 1 + at.size() * sizeof(AVIndexEntry) / std::max<size_t>(m_fmt->max_index_size, 1);
+    for (size_t k = 0; k < at.size(); k += perEntry)
+        av_add_index_entry(st, at[k], ts0 + int64_t(k) * tick, 0, 0, AVINDEX_KEYFRAME);
+    // the last frames through the demuxer: what it says to drop at the end (encoder
+    // padding), and that its packets are these frames
+    const size_t from = at.size() - kTail;
+    bool ok = av_seek_frame(m_fmt, m_stream, ts0 + int64_t(from) * tick, AVSEEK_FLAG_BACKWARD) >= 0;
+    int64_t discard = 0;
+    size_t next = 0; // the frame the next packet must be
+    bool started = false;
+    while (ok) {
+        if (av_read_frame(m_fmt, m_pkt) < 0)
+            break;
+        if (m_pkt->stream_index == m_stream) {
+            if (!started) {
+                const auto k = std::lower_bound(at.begin(), at.end(), m_pkt->pos);
+                ok = k != at.end() && *k == m_pkt->pos && size_t(k - at.begin()) <= from;
+                next = size_t(k - at.begin());
+                started = true;
+            }
+            size_t sideSize = 0;
+            const uint8_t *sd = av_packet_get_side_data(m_pkt, AV_PKT_DATA_SKIP_SAMPLES, &sideSize);
+            if (ok && (next >= at.size() || m_pkt->pos != at[next] || (m_pkt->flags & AV_PKT_FLAG_DISCARD) ||
+                       (sd && sideSize >= 10 && AV_RL32(sd) != 0)))
+                ok = false;
+            if (ok && sd && sideSize >= 10) {
+                const int64_t d = AV_RL32(sd + 4);
+                if (d > spf)
+                    ok = false;
+                discard += d;
+            }
+            ++next;
+        }
+        av_packet_unref(m_pkt);
+    }
+    ok = ok && started && next == at.size();
+    const int64_t total = int64_t(at.size()) * spf - m_count.startSkip - discard;
+    if (!Rewind())
+        return CountResult::Lost;
+    if (!ok || total <= 0)
+        return CountResult::NotCounted; // the entries stay: they are where the frames are
+    SetExactLength(total);
+    m_lengthCounted = true;
+    return CountResult::Counted;
 }
 
 Decoder::CountResult Decoder::CountLength()
@@ -1227,6 +1382,8 @@ Decoder::CountResult Decoder::CountLength()
             return CountResult::Counted;
         }
     }
+    if (const CountResult r = CountMp3Frames(); r != CountResult::NotCounted)
+        return r;
     // the packets the decoder has not been given yet, read and counted only;
     // no look-ahead for missing times meanwhile (the count needs none, and
     // the packets come out of the queue as they are)

@@ -71,6 +71,9 @@ public:
         lengthFrames = frames;
         lengthExact = true;
     }
+    // Back to frame 0 exactly as a fresh open of the file would decode it; false when that
+    // cannot be made sure (the decoder is then of no further use).
+    bool Restart() { return Rewind(); }
     bool AtEnd() const { return m_eof && m_pendFrames == 0; }
     // Vorbis-comment style tags ("name=value" lines) of the stream, and whether
     // they changed since the last call (a chained Ogg stream's next song).
@@ -85,6 +88,7 @@ private:
     void Close();
     bool SeekContainer(int64_t frame);
     bool Rewind(); // to frame 0 as a freshly opened decoder would decode it
+    bool RewindTo0(); // the seek (which flushes the codec) and the check of Rewind
     // Adds one packet of the straight read to m_count; false when what the
     // decoder makes of it cannot be told without decoding it.
     bool CountPacket(const AVPacket *p);
@@ -130,7 +134,13 @@ private:
         AVVorbisParseContext *vorbis = nullptr; // block sizes of Vorbis packets
         bool vorbisStarted = false;
         int64_t firstPos = -1; // where the first counted packet lies in the file
+        int64_t startSkip = 0; // the start samples the first packet says to drop
     } m_count;
+    // A raw MP3 stream whose frames follow one another whole from the first to the end of
+    // the data: counted from their headers, and the demuxer's seek index made from them
+    // (it would otherwise read every packet on a seek). Counted or NotCounted (nothing
+    // changed; the packets are counted then), or Lost.
+    CountResult CountMp3Frames();
     bool m_lengthCounted = false;
     std::vector<float> m_firstFrame; // the first frame a straight decode gives
     // A raw FLAC stream of fixed blocks is sought through its frame headers (each frame

@@ -258,6 +258,37 @@ bool DecodedStream::SeekFrames(int64_t frame, DWORD)
     return ok;
 }
 
+bool DecodedStream::Restart(DWORD fl)
+{
+    if (!m_seekable)
+        return false;
+    m_seeking.fetch_add(1);
+    m_produced.fetch_add(1);
+    m_produced.notify_all();
+    bool ok;
+    {
+        std::lock_guard cg(lock);
+        std::lock_guard g(m_decLock);
+        ok = m_dec->Restart();
+        if (ok) {
+            m_ring.discardAll();
+            pos = 0;
+            ended = false;
+            endFired = false;
+            lastSyncPos = -1;
+            stalled = false;
+            m_decEnd.store(false);
+            flags.store(fl);
+        }
+    }
+    m_seeking.fetch_sub(1);
+    if (ok && (fl & BASS_ASYNCFILE))
+        ReadAheadFully();
+    m_consumed.fetch_add(1);
+    m_consumed.notify_all();
+    return ok;
+}
+
 const char *DecodedStream::Tags(DWORD type)
 {
     if (type != BASS_TAG_OGG || (ctype != BASS_CTYPE_STREAM_OGG && ctype != BASS_CTYPE_STREAM_OPUS &&

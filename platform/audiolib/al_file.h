@@ -28,6 +28,9 @@ public:
     int64_t LengthFrames() override;
     bool SeekFrames(int64_t frame, DWORD mode) override;
     bool CanSeek() const override { return m_seekable; }
+    // Back to the first frame as a fresh open would start, with the flags of such an open
+    // (read-ahead from now on with BASS_ASYNCFILE); false when that cannot be made sure.
+    bool Restart(DWORD flags);
     void Shutdown() override;
     int64_t BufferBytes() override;
     const char *Tags(DWORD type) override;

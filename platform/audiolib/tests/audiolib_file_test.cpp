@@ -1,6 +1,7 @@
 // File streams: decoding against ffmpeg, exact lengths, sample-exact seeks,
 // bounded memory and bad input.
 #include "audiolib_fixture.h"
+#include "platform/audiolib/audiolib_handover.h"
 #include "platform/audiolib/audiolib_media.h"
 
 #include <QFileInfo>
@@ -626,4 +627,133 @@ TEST_F(FileStream, OpusSeeksEqualTheStraightDecode)
         ASSERT_EQ(got.size(), size_t(9600 * 2)) << t;
         EXPECT_LE(MaxDiff(got, ref, size_t(t) * 2), 1e-6f) << "at " << t;
     }
+}
+
+namespace {
+struct Mp3Case
+{
+    const char *name;
+    const char *program; // "lame" or "ffmpeg"
+    QStringList encode;  // options before the input (lame) or after it (ffmpeg)
+    bool header;         // a Xing/Info frame leads the file
+};
+
+// The seconds an MP3 file's stream lasts by ffprobe (its header's claim where it has one).
+double FfprobeSeconds(const QString &APath)
+{
+    QByteArray out;
+    if (vctest::runProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", APath}, &out,
+                           60000) != 0)
+        return -1;
+    return out.trimmed().toDouble();
+}
+} // namespace
+
+// MP3 files made by lame and by ffmpeg, constant and variable bit rate, with and without a
+// Xing/Info frame and with tags at both ends: opened for an exact length, every seek gives
+// the samples ffmpeg decodes there, the length is ffmpeg's decoded length, and, where a
+// header states the length, it is no further from ffprobe's than an open without the count.
+TEST_F(FileStream, Mp3SeeksAndLengthsMatchFfmpegWithOrWithoutAHeader)
+{
+    const QString wav = Path("mp3src.wav");
+    ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", Sweep("21.0123"), "-c:a", "pcm_s16le", wav}));
+    const std::vector<Mp3Case> cases{
+        {"lame_cbr", "lame", {"-b", "192"}, true},
+        {"lame_vbr", "lame", {"-V", "4"}, true},
+        {"lame_cbr_noxing", "lame", {"-b", "128", "-t"}, false},
+        {"lame_vbr_noxing", "lame", {"-V", "2", "-t"}, false},
+        {"lame_tags", "lame", {"-V", "5", "--add-id3v2", "--pad-id3v2-size", "3000", "--tt", "t", "--ta", "a"}, true},
+        {"ffmpeg_cbr", "ffmpeg", {"-c:a", "libmp3lame", "-b:a", "160k"}, true},
+        {"ffmpeg_vbr", "ffmpeg", {"-c:a", "libmp3lame", "-q:a", "3"}, true},
+        {"ffmpeg_cbr_noxing", "ffmpeg", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}, false},
+        {"ffmpeg_vbr_noxing_id3v1", "ffmpeg", {"-c:a", "libmp3lame", "-q:a", "5", "-write_xing", "0", "-write_id3v1", "1"},
+         false},
+        {"ffmpeg_mono22k", "ffmpeg", {"-ar", "22050", "-ac", "1", "-c:a", "libmp3lame", "-b:a", "48k"}, true},
+    };
+    for (const Mp3Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString f = Path(QString("seek_%1.mp3").arg(c.name));
+        if (QString(c.program) == "lame")
+            ASSERT_EQ(vctest::runProgram("lame", QStringList{"--quiet"} + c.encode + QStringList{wav, f}, nullptr, 120000), 0);
+        else
+            ASSERT_TRUE(Ffmpeg(QStringList{"-i", wav} + c.encode + QStringList{f}));
+        const QByteArray head = vctest::readFile(f).left(8192);
+        EXPECT_EQ(head.contains("Xing") || head.contains("Info"), c.header);
+        const std::vector<float> ref = FfmpegDecode(f);
+        ASSERT_FALSE(ref.empty());
+        HSTREAM h = Own(OpenFile(f, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_STREAM_PRESCAN));
+        ASSERT_NE(h, 0u) << BASS_ErrorGetCode();
+        BASS_CHANNELINFO info{};
+        ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
+        const int chans = int(info.chans);
+        const int64_t total = int64_t(ref.size()) / chans;
+        EXPECT_TRUE(vc::audiolib::LengthCounted(h));
+        const QWORD len = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+        EXPECT_EQ(len, ref.size() * 4);
+        HSTREAM plain = Own(OpenFile(f, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+        ASSERT_NE(plain, 0u);
+        const double probe = FfprobeSeconds(f);
+        ASSERT_GT(probe, 0);
+        // without a header ffprobe guesses from the bit rate: only the decode tells then
+        if (c.header) {
+            EXPECT_LE(std::fabs(BASS_ChannelBytes2Seconds(h, len) - probe),
+                      std::fabs(BASS_ChannelBytes2Seconds(plain, BASS_ChannelGetLength(plain, BASS_POS_BYTE)) - probe) +
+                          1e-9);
+        }
+        std::mt19937 rng(31);
+        std::vector<int64_t> targets = {total - 2000, 0, 1, 1151, 1152, 1153, total / 2, total - 1, 529, total * 9 / 10};
+        for (int i = 0; i < 12; ++i)
+            targets.push_back(std::uniform_int_distribution<int64_t>(0, total - 1)(rng));
+        for (int64_t t : targets) {
+            ASSERT_TRUE(BASS_ChannelSetPosition(h, QWORD(t) * 4 * chans, BASS_POS_BYTE)) << t;
+            const std::vector<float> got = ReadFrames(h, 2500, chans);
+            ASSERT_EQ(got.size(), size_t(std::min<int64_t>(2500, total - t) * chans)) << t;
+            EXPECT_LE(MaxDiff(got, ref, size_t(t) * chans), 1e-6f) << "at " << t;
+        }
+    }
+}
+
+// A stream opened for a scan (exact length, read in places) and taken over for playing is
+// what a fresh open of the file gives: the same samples from the first on, the same
+// length, the new flags, read ahead from then on. A stream of other sample flags is refused.
+TEST_F(FileStream, TakenOverScanStreamPlaysAsAFreshOpen)
+{
+    const std::vector<std::pair<const char *, QStringList>> cases{
+        {"mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
+        {"flac", {"-c:a", "flac"}},
+        {"ogg", {"-c:a", "libvorbis", "-q:a", "5"}},
+        {"m4a", {"-c:a", "aac", "-b:a", "128k"}},
+        {"wav", {"-c:a", "pcm_s16le"}},
+    };
+    const DWORD playFlags = BASS_UNICODE | BASS_ASYNCFILE | BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT;
+    for (const auto &[ext, enc] : cases) {
+        SCOPED_TRACE(ext);
+        const QString f = Path(QString("take.%1").arg(ext));
+        ASSERT_TRUE(Ffmpeg(QStringList{"-f", "lavfi", "-i", Sweep("6.0123")} + enc + QStringList{f}));
+        HSTREAM fresh = Own(OpenFile(f, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT));
+        ASSERT_NE(fresh, 0u);
+        const std::vector<float> ref = ReadAll(fresh);
+        ASSERT_FALSE(ref.empty());
+        HSTREAM h = Own(OpenFile(f, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT | BASS_STREAM_PRESCAN));
+        ASSERT_NE(h, 0u);
+        const QWORD len = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+        // as a scan reads: the start, then the end
+        ReadFrames(h, 20000, 2);
+        ASSERT_TRUE(BASS_ChannelSetPosition(h, len - 65536, BASS_POS_BYTE));
+        ReadFrames(h, 8192, 2);
+        EXPECT_FALSE(vc::audiolib::TakeOverFileStream(h, BASS_STREAM_DECODE | BASS_ASYNCFILE));
+        ASSERT_TRUE(vc::audiolib::TakeOverFileStream(h, playFlags));
+        BASS_CHANNELINFO info{};
+        ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
+        EXPECT_EQ(info.flags, playFlags);
+        EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 0u);
+        EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), len);
+        const std::vector<float> got = ReadAll(h);
+        ASSERT_EQ(got.size(), ref.size());
+        EXPECT_EQ(MaxDiff(got, ref), 0.0f);
+        EXPECT_GT(vc::audiolib::DecodedFrames(h), 0); // the worker decoded it, ahead
+    }
+    EXPECT_FALSE(vc::audiolib::TakeOverFileStream(0, playFlags));
+    HSTREAM push = Own(PushOf(Sine(100, 2, 440, 44100), 44100, 2));
+    EXPECT_FALSE(vc::audiolib::TakeOverFileStream(push, playFlags));
 }
