@@ -7,8 +7,9 @@
 //   reference   one query of the same rows and columns (the library's tracks with their
 //               cached tags and lengths) on a connection of its own.
 // The ratio is the cost of loading, filtering, weighing and picking on top of reading.
-// VC_BENCH_TRACKS sets another library size.
-#include "bench_library.h"
+// VC_BENCH_TRACKS sets another library size. VC_BENCH_LIBRARY names a folder that keeps the
+// library (database and files) between runs: a run that finds none there makes it and
+// stops, the next ones measure on it.
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
 #include "core/systemini.h"
@@ -18,6 +19,7 @@
 #include "generator/gen.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -92,13 +94,31 @@ int main(int argc, char **argv)
     CreateTagLibLoader();
     const int count = qEnvironmentVariableIntValue("VC_BENCH_TRACKS") > 0 ? qEnvironmentVariableIntValue("VC_BENCH_TRACKS")
                                                                           : 100000;
-    const TDatabaseParams p = vcbench::OpenBenchSQLite(dir);
-    int32_t lib = -1;
-    QList<TLibraryTrack> made;
-    if (!dmSQLite || !dmSQLite->PingResult() || !Fill(dir.path(), lib, count) || !dmSQLite->LibrarySelect(lib, made) ||
-        made.size() != count) {
-        std::fprintf(stderr, "the library could not be made\n");
+    const QString kept = qEnvironmentVariable("VC_BENCH_LIBRARY");
+    const QString libraryFolder = kept.isEmpty() ? dir.path() : kept;
+    if (!kept.isEmpty() && !QDir().mkpath(kept)) {
+        std::fprintf(stderr, "no folder %s\n", qPrintable(kept));
         return 1;
+    }
+    TDatabaseParams p;
+    p.DBPath = libraryFolder + QStringLiteral("/tracks.db");
+    p.UsrDir = dir.path() + QLatin1Char('/');
+    p.SkipCacheValidation = true;
+    const bool reuse = !kept.isEmpty() && QFile::exists(p.DBPath);
+    SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
+    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+    int32_t lib = reuse && dmSQLite ? dmSQLite->LibraryGetIdByName(QStringLiteral("Bench")) : -1;
+    QList<TLibraryTrack> made;
+    if (!dmSQLite || !dmSQLite->PingResult() || (!reuse && !Fill(libraryFolder, lib, count)) || lib < 0 ||
+        !dmSQLite->LibrarySelect(lib, made) || made.size() != count) {
+        std::fprintf(stderr, reuse ? "the kept library is not one of %d tracks\n" : "the library could not be made\n", count);
+        return 1;
+    }
+    made.clear();
+    if (!kept.isEmpty() && !reuse) {
+        std::printf("library of %d tracks made in %s; run again to measure\n", count, qPrintable(kept));
+        DoneAdditionalInfoStorage();
+        return 0;
     }
 
     TGenSettings preset;

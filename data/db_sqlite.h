@@ -186,7 +186,10 @@ public:
     TCacheItem CacheGet(const QString &FN, int64_t TrackID, TPlaylistEntry &T);
     // GetTrackParams and CacheGet of many tracks at once, one statement a chunk of ids (the
     // reads of a list's screen). False when a statement failed; records read before stay.
-    bool GetTrackRecords(std::vector<TTrackRecord> &ARecords);
+    // ARuleFields: only the columns a playlist's rules look at (the tags title to genre and
+    // the length; the parameters but the marks other than cue and mix points, the level,
+    // identifier, custom fields, voice inserts and play history); the rest stays empty.
+    bool GetTrackRecords(std::vector<TTrackRecord> &ARecords, bool ARuleFields = false);
     void CacheSet(const QString &FN, int64_t TrackId, const TPlaylistEntry &T, TCacheItem Item);
     void CachePurge();
 

@@ -108,7 +108,7 @@ struct TRowFields
         auto i = At.find(AName);
         if (i == At.end())
             i = At.emplace(AName, R.indexOf(QLatin1String(AName))).first;
-        return Q.value(i->second);
+        return i->second < 0 ? QVariant() : Q.value(i->second); // a column the query left out
     }
 };
 
@@ -301,19 +301,25 @@ TCacheItem TdmSQLite::CacheGet(const QString &FN, int64_t TrackID, TPlaylistEntr
     return result;
 }
 
-bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords)
+bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords, bool ARuleFields)
 {
     // One statement of Chunk places, kept prepared; places beyond the ids hold -1, which no
     // track has.
     constexpr int Chunk = 200;
-    static const QString SQL = [] {
+    static const auto SQL = [](const char *AColumns) {
         QString marks;
         for (int i = 0; i < Chunk; ++i)
             marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-        return QStringLiteral("SELECT T.*, I.*, I.track_id AS cache_id FROM tracks2 T "
-                              "LEFT JOIN taginfo I ON I.track_id=T.track_id WHERE T.track_id IN (%1)")
-            .arg(marks);
-    }();
+        return QStringLiteral("SELECT %1, I.track_id AS cache_id FROM tracks2 T "
+                              "LEFT JOIN taginfo I ON I.track_id=T.track_id WHERE T.track_id IN (%2)")
+            .arg(QLatin1String(AColumns), marks);
+    };
+    // every column ParamsFromRow and CacheFromRow look for is named, or reads as NULL
+    static const QString All = SQL("T.*, I.*");
+    static const QString Rules = SQL(
+        "T.track_id, T.fn, T.valid, T.bpm, T.rating, T.gender, T.language, T.lastplayed, T.playcount, T.cuein, "
+        "T.cueout, T.mixpoint, T.mixstart, T.disablesong, T.startdate, T.enddate, T.dateadded, T.tagslist, "
+        "I.modified_tag, I.modified_len, I.title, I.artist, I.album, I.year, I.comment, I.genre, I.length");
     bool ok = true;
     for (size_t first = 0; first < ARecords.size() && ok; first += Chunk) {
         const size_t last = std::min(ARecords.size(), first + Chunk);
@@ -325,7 +331,7 @@ bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords)
             continue;
         ok = Exec(
             [&] {
-                QSqlQuery &q = Kept(SQL);
+                QSqlQuery &q = Kept(ARuleFields ? Rules : All);
                 int place = 0;
                 for (auto i = at.cbegin(); i != at.cend(); ++i)
                     q.bindValue(place++, qlonglong(i.key()));

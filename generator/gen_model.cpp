@@ -6,10 +6,24 @@
 #include <QRegularExpression>
 #include <mutex>
 
+TGenTrack::TGenTrack(const TPlaylistEntry &E)
+    : Filename(E.Filename), Title(E.Title), Artist(E.Artist), Album(E.Album), Year(E.Year), Genre(E.Genre),
+      Comment(E.Comment), Language(E.Language), BPM(E.BPM), TagsList(E.TagsList), DateAdded(E.DateAdded),
+      DateLastPlayed(E.DateLastPlayed), StartDate(E.StartDate), EndDate(E.EndDate), TrackId(E.TrackId),
+      Duration(E.Duration), CueIn(E.CueIn), CueOut(E.CueOut), MixPoint(E.MixPoint), MixStart(E.MixStart),
+      Rating(E.Rating), Gender(E.Gender), PlayCount(E.PlayCount), DisableSong(E.DisableSong)
+{
+}
+
+int32_t TGenTrack::RealDuration() const
+{
+    const int64_t r = int64_t(CueOut >= 0 ? CueOut : Duration) - (CueIn >= 0 ? CueIn : 0);
+    return r > 0 ? int32_t(r) : 0;
+}
+
 std::unique_ptr<TPlaylistEntryEx> TPlaylistEntryEx::Clone() const
 {
-    auto r = std::make_unique<TPlaylistEntryEx>();
-    r->T = T;
+    auto r = std::make_unique<TPlaylistEntryEx>(T);
     r->Priority = Priority;
     r->Overlap = Overlap;
     r->Cnt = Cnt;

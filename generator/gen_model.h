@@ -15,16 +15,57 @@
 // One text to report or log.
 using TGenerateReportEvent = std::function<void(const QString &S)>;
 
+// What the generator keeps of a track: the fields its filters, priorities, separation,
+// constraints and saved playlist read. A library of a million tracks is held whole (by
+// every category that draws from it), so the rest of the record is left behind.
+struct TGenTrack
+{
+    QString Filename;
+    QString Title;
+    QString Artist;
+    QString Album;
+    QString Year;
+    QString Genre;
+    QString Comment;
+    QString Language;
+    QString BPM;
+    QString TagsList;
+    QString DateAdded;
+    QString DateLastPlayed;
+    QString StartDate;
+    QString EndDate;
+    int64_t TrackId = -1;
+    int32_t Duration = 0;
+    int32_t CueIn = -1;
+    int32_t CueOut = -1;
+    int32_t MixPoint = -1;
+    int32_t MixStart = -1;
+    int32_t Rating = 0;
+    int32_t Gender = 0;
+    int32_t PlayCount = 0;
+    bool DisableSong = false;
+
+    TGenTrack() = default;
+    explicit TGenTrack(const TPlaylistEntry &E);
+    // As TPlaylistEntry::RealDuration.
+    int32_t RealDuration() const;
+};
+
 class TPlaylistEntryEx
 {
 public:
-    TPlaylistEntry T;
+    // Shared by the copies of one library's track that several categories hold; written
+    // only while the track is loaded.
+    std::shared_ptr<TGenTrack> T = std::make_shared<TGenTrack>();
     int Priority = 0;
     int Overlap = 0;
     int Cnt = 0;
     bool Constraints = false;
 
-    // Everything but Constraints, which belongs to the result list a track enters.
+    TPlaylistEntryEx() = default;
+    explicit TPlaylistEntryEx(std::shared_ptr<TGenTrack> AT) : T(std::move(AT)) {}
+    // Everything but Constraints, which belongs to the result list a track enters; the
+    // track itself is shared.
     std::unique_ptr<TPlaylistEntryEx> Clone() const;
 };
 
@@ -64,5 +105,5 @@ TCategory *FindCategoryById(const QString &AId);
 // Length a track adds to the playlist: its playing length less its overlap, never below 0.
 inline int64_t TrackShare(const TPlaylistEntryEx &E)
 {
-    return std::max<int64_t>(0, int64_t(E.T.RealDuration()) - E.Overlap);
+    return std::max<int64_t>(0, int64_t(E.T->RealDuration()) - E.Overlap);
 }

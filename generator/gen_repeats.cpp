@@ -139,7 +139,7 @@ void TGenRepeats::AddTitleToUsed(const QString &ATitle, int64_t ATS)
     FTitleList.Add(ATitle.toLower(), ATS);
 }
 
-static QString FieldValue(const TPlaylistEntry &T, int AField)
+static QString FieldValue(const TGenTrack &T, int AField)
 {
     switch (AField) {
     case 0: return T.Genre;
@@ -150,7 +150,7 @@ static QString FieldValue(const TPlaylistEntry &T, int AField)
     }
 }
 
-void TGenRepeats::AddFieldToUsed(const TPlaylistEntry &T, int64_t ATS)
+void TGenRepeats::AddFieldToUsed(const TGenTrack &T, int64_t ATS)
 {
     for (int f = 0; f < 4; ++f)
         FUsedField[size_t(f)].Add(FieldValue(T, f).toLower(), ATS);
@@ -158,7 +158,7 @@ void TGenRepeats::AddFieldToUsed(const TPlaylistEntry &T, int64_t ATS)
         FUsedField[4].Add(tag.toLower(), ATS);
 }
 
-void TGenRepeats::AddTrackKeys(const TPlaylistEntry &T, int64_t ATS)
+void TGenRepeats::AddTrackKeys(const TGenTrack &T, int64_t ATS)
 {
     AddArtistToUsed(T.Artist, ATS);
     AddTrackToUsed(T.Filename, ATS);
@@ -263,7 +263,7 @@ bool TGenRepeats::AcceptTitle(const QString &ATitle, int64_t ATS) const
     return m == 0 || !ExactInWindow(FTitleList.Items, ATitle.toLower(), ATS, m);
 }
 
-bool TGenRepeats::AcceptField(const TPlaylistEntry &T, int AField, int64_t ATS) const
+bool TGenRepeats::AcceptField(const TGenTrack &T, int AField, int64_t ATS) const
 {
     if (!FCurP || !FCurP->Cat || AField < 0 || AField >= GetUsedFieldCount())
         return true;
@@ -288,7 +288,7 @@ bool TGenRepeats::AcceptField(const TPlaylistEntry &T, int AField, int64_t ATS) 
 
 // ---- constraints ------------------------------------------------------------------------------
 
-bool TGenConstraints::SideMatches(const TPlaylistEntry &T, const TConstraintRuleSet &ASide)
+bool TGenConstraints::SideMatches(const TGenTrack &T, const TConstraintRuleSet &ASide)
 {
     using F = TConstraintRuleType;
     QString text;
@@ -341,7 +341,7 @@ bool TGenConstraints::CheckTrack(const TPlaylistEntryEx &ATrack, const TPlaylist
         return true;
     for (int i = 0; i < rules->Count(); ++i) {
         const TConstraintRule *r = rules->Items(i);
-        if (SideMatches(ATrack.T, *r->GetCur()) && SideMatches(prev->T, *r->GetPrv()))
+        if (SideMatches(*ATrack.T, *r->GetCur()) && SideMatches(*prev->T, *r->GetPrv()))
             return false;
     }
     return true;

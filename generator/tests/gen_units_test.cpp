@@ -14,9 +14,9 @@ namespace {
 std::unique_ptr<TPlaylistEntryEx> Track(const QString &AArtist, const QString &ATitle = QString())
 {
     auto e = std::make_unique<TPlaylistEntryEx>();
-    e->T.Artist = AArtist;
-    e->T.Title = ATitle;
-    e->T.Filename = "/m/" + AArtist + " - " + ATitle + ".mp3";
+    e->T->Artist = AArtist;
+    e->T->Title = ATitle;
+    e->T->Filename = "/m/" + AArtist + " - " + ATitle + ".mp3";
     return e;
 }
 
@@ -159,11 +159,11 @@ TEST_F(GenRepeatsTest, SeparationFields)
     auto *g = cat.GetSeparationRules()->Add();
     g->Field = 0;
     g->Period = 0; // never refuses
-    TPlaylistEntry t;
+    TGenTrack t;
     t.Genre = "Rock";
     t.TagsList = "xmas\tslow";
     rep->AddFieldToUsed(t, 0);
-    TPlaylistEntry c;
+    TGenTrack c;
     c.Genre = "rock";
     c.TagsList = "XMAS";
     EXPECT_FALSE(rep->AcceptField(c, 4, 300));
@@ -217,10 +217,10 @@ TEST(GenPriorities, HandWorkedRules)
         const QString years[] = {QString::number(year - 20), QString::number(year), QString()};
         for (int i = 0; i < 3; ++i) {
             auto e = Track(QStringLiteral("a%1").arg(i));
-            e->T.PlayCount = plays[i];
-            e->T.Year = years[i];
+            e->T->PlayCount = plays[i];
+            e->T->Year = years[i];
             if (i == 1)
-                e->T.DateLastPlayed = QDate::currentDate().toString("yyyy-MM-dd") + " 10:00:00";
+                e->T->DateLastPlayed = QDate::currentDate().toString("yyyy-MM-dd") + " 10:00:00";
             c2.Tracks.push_back(std::move(e));
         }
         c2.PlaycountAvg = 4, c2.PlaycountMax = 9, c2.PlaycountMin = 1;
@@ -268,8 +268,8 @@ TEST(GenPriorities, CapRatingTagsAndManyTracksOnThePool)
     c2.Cat = &cat;
     for (int i = 0; i < 1234; ++i) {
         auto e = Track(QStringLiteral("a%1").arg(i));
-        e->T.Rating = i % 2 ? 10 : 0;
-        e->T.TagsList = i % 3 ? "Gold\tLive\tx" : "gold";
+        e->T->Rating = i % 2 ? 10 : 0;
+        e->T->TagsList = i % 3 ? "Gold\tLive\tx" : "gold";
         c2.Tracks.push_back(std::move(e));
     }
     std::atomic<int> invalid{0};
@@ -303,25 +303,25 @@ TEST(GenConstraints, PreviousTrackOfCheckedCategories)
     k.SetCurP(&c2);
     TPlaylistEntryExList res;
     auto cand = Track("x");
-    cand->T.Genre = "ROCK";
+    cand->T->Genre = "ROCK";
     EXPECT_TRUE(k.CheckTrack(*cand, res, -1)); // empty result
     auto rock = Track("r");
-    rock->T.Genre = "rock";
+    rock->T->Genre = "rock";
     res.push_back(std::move(rock));
     EXPECT_TRUE(k.CheckTrack(*cand, res, 0)); // an unchecked track is invisible
     res.back()->Constraints = true;
     auto jingle = Track("j"); // unchecked in between
-    jingle->T.Genre = "Pop";
+    jingle->T->Genre = "Pop";
     res.push_back(std::move(jingle));
     EXPECT_FALSE(k.CheckTrack(*cand, res, 1));
-    cand->T.Genre = "Pop";
+    cand->T->Genre = "Pop";
     EXPECT_TRUE(k.CheckTrack(*cand, res, 1));
 
     TConstraintRuleSet side;
     side.Field = TConstraintRuleType::crBPM;
     side.Cmp = TConstraintRuleCmp::ccLessThan;
     side.SetValue("100");
-    TPlaylistEntry t;
+    TGenTrack t;
     t.BPM = "120.5"; // no integer: counts as 0
     EXPECT_TRUE(TGenConstraints::SideMatches(t, side));
     t.BPM = "120";
@@ -392,10 +392,10 @@ TEST(GenOrder, InOrderShuffleAndPriorityDraws)
 TEST(GenModel, CloneAndFindCategoryById)
 {
     TPlaylistEntryEx e;
-    e.T.Title = "t";
+    e.T->Title = "t";
     e.Priority = 4, e.Overlap = 5, e.Cnt = 6, e.Constraints = true;
     auto c = e.Clone();
-    EXPECT_EQ(c->T.Title, "t");
+    EXPECT_EQ(c->T->Title, "t");
     EXPECT_EQ(c->Priority + c->Overlap + c->Cnt, 15);
     EXPECT_FALSE(c->Constraints);
 
@@ -487,21 +487,21 @@ TEST(GenFilter, RangesRatingsTagsDatesAndLists)
         c2.Cat = &cat;
         for (const Row &s : tracks) {
             auto e = Track("a", s.Title);
-            e->T.BPM = s.BPM;
-            e->T.Rating = s.Rating;
-            e->T.TagsList = s.Tags;
-            e->T.Language = s.Lang;
-            e->T.Gender = s.Gender;
-            e->T.StartDate = s.Start;
-            e->T.EndDate = s.End;
-            e->T.DisableSong = s.Disabled;
+            e->T->BPM = s.BPM;
+            e->T->Rating = s.Rating;
+            e->T->TagsList = s.Tags;
+            e->T->Language = s.Lang;
+            e->T->Gender = s.Gender;
+            e->T->StartDate = s.Start;
+            e->T->EndDate = s.End;
+            e->T->DisableSong = s.Disabled;
             c2.Tracks.push_back(std::move(e));
         }
         TGenFilter f(&gs);
         f.FilterTracks(&c2);
         QStringList kept;
         for (const auto &t : c2.Tracks)
-            kept << t->T.Title;
+            kept << t->T->Title;
         EXPECT_EQ(kept, k.Kept) << k.Name;
         EXPECT_EQ(f.ExcludedAll(), int(tracks.size()) - kept.size()) << k.Name;
     }
