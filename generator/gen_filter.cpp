@@ -59,7 +59,7 @@ void TGenFilter::FilterTagRules()
     for (int i = 0; i < rules->Count(); ++i)
         rules->Items(i)->InitTagsArray();
     Walk([rules](const TGenTrack &T) {
-        const QStringList have = TabList(T.TagsList);
+        const QStringList have = TabList(T.Rare().TagsList);
         for (int i = 0; i < rules->Count(); ++i) {
             const TTagRule *r = rules->Items(i);
             if (r->TagsArray.isEmpty())
@@ -96,7 +96,7 @@ void TGenFilter::FilterComment()
             plain << i;
     }
     Walk([&](const TGenTrack &T) {
-        const QStringList words = CommentItems(T.Comment);
+        const QStringList words = CommentItems(T.Rare().Comment);
         for (const QString &w : forbidden)
             if (words.contains(w))
                 return true;
@@ -155,7 +155,7 @@ void TGenFilter::FilterBPM()
 {
     const TCategory *c = FC->Cat;
     Walk([&](const TGenTrack &T) {
-        return RangeExcludes(LeadingInt(T.BPM), c->FBPMFrom.trimmed(), c->FBPMTo.trimmed(), c->FBPMExclude, LeadingInt);
+        return RangeExcludes(LeadingInt(T.Rare().BPM), c->FBPMFrom.trimmed(), c->FBPMTo.trimmed(), c->FBPMExclude, LeadingInt);
     });
 }
 
@@ -174,8 +174,8 @@ void TGenFilter::FilterDateRange()
     const QDate today = NowInTimeZone().date();
     // a track without both dates is in every range
     Walk([&](const TGenTrack &T) {
-        return !T.StartDate.isEmpty() && !T.EndDate.isEmpty() &&
-               !IsDayInDateRange(T.StartDate, T.EndDate, today.month(), today.day());
+        return !T.Rare().StartDate.isEmpty() && !T.Rare().EndDate.isEmpty() &&
+               !IsDayInDateRange(T.Rare().StartDate, T.Rare().EndDate, today.month(), today.day());
     });
 }
 
@@ -221,7 +221,7 @@ void TGenFilter::FilterTracks(TCategory2 *C)
     if (c->FGenreFilter && !c->FGenreFilterString.isEmpty())
         FilterList(c->FGenreFilterString, [](const TGenTrack &T) { return T.Genre; });
     if (c->FLanguageFilter && !c->FLanguageFilterString.isEmpty())
-        FilterList(c->FLanguageFilterString, [](const TGenTrack &T) { return T.Language; });
+        FilterList(c->FLanguageFilterString, [](const TGenTrack &T) { return T.Rare().Language; });
     if (c->FGenderFilter && !c->FGenderFilterString.isEmpty())
         FilterList(c->FGenderFilterString, [](const TGenTrack &T) {
             const QString shown = GetGenderName(T.Gender, false);
@@ -339,7 +339,7 @@ void TGenPriorities::ApplyConditionRule(const TCategory2 &C, const TGenTrack &T,
             adjust();
         return;
     case TPriorityRuleCond::prLanguage:
-        if (T.Language.trimmed().compare(R.CondVal.trimmed(), Qt::CaseInsensitive) == 0)
+        if (T.Rare().Language.trimmed().compare(R.CondVal.trimmed(), Qt::CaseInsensitive) == 0)
             adjust();
         return;
     }
@@ -351,7 +351,7 @@ void TGenPriorities::ApplyTagsRule(const TGenTrack &T, const TPriorityRule &R, i
         Report(QStringLiteral("Priority (tags) rule #%1 is invalid - no condition defined; ignored.").arg(N + 1));
         return;
     }
-    const QStringList have = TabList(T.TagsList);
+    const QStringList have = TabList(T.Rare().TagsList);
     const QStringList all = TabList(R.HasTagsString), none = TabList(R.DontHaveTagsString);
     const bool hasOk = !R.HasTagsEnabled ||
                        std::all_of(all.begin(), all.end(), [&](const QString &t) { return have.contains(t); });

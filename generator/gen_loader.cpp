@@ -130,12 +130,16 @@ const QString &TGenLoader::SharedText(const QString &S)
     return *i;
 }
 
-std::shared_ptr<TGenTrack> TGenLoader::Keep(const TPlaylistEntry &T)
+TGenTrackPtr TGenLoader::Keep(const TPlaylistEntry &T)
 {
-    auto t = std::make_shared<TGenTrack>(T);
-    for (QString *x : {&t->Artist, &t->Album, &t->Year, &t->Genre, &t->Comment, &t->Language, &t->BPM, &t->TagsList,
-                       &t->DateAdded, &t->DateLastPlayed, &t->StartDate, &t->EndDate})
+    TGenTrackPtr t(new TGenTrack(T));
+    for (QString *x : {&t->Artist, &t->Album, &t->Year, &t->Genre, &t->DateAdded, &t->DateLastPlayed})
         *x = SharedText(*x);
+    if (t->HasRare()) {
+        TGenTrackRare &w = t->SetRare();
+        for (QString *x : {&w.Comment, &w.Language, &w.BPM, &w.TagsList, &w.StartDate, &w.EndDate})
+            *x = SharedText(*x);
+    }
     return t;
 }
 

@@ -64,7 +64,7 @@ private:
     void ReadTrackDetails(TCategory2 *C, const std::vector<TSeed> &ASeeds);
     // AInfo: what GetTrackInfoByIds gave the track (nothing in a preview).
     void ReadOneTrack(TPlaylistEntry &T, int AFlags, const TTagEditResult &AInfo);
-    std::shared_ptr<TGenTrack> Keep(const TPlaylistEntry &T);
+    TGenTrackPtr Keep(const TPlaylistEntry &T);
     const QString &SharedText(const QString &S);
     void AddLastPlayed(const TGenTrack &T);
 

@@ -7,12 +7,27 @@
 #include <mutex>
 
 TGenTrack::TGenTrack(const TPlaylistEntry &E)
-    : Filename(E.Filename), Title(E.Title), Artist(E.Artist), Album(E.Album), Year(E.Year), Genre(E.Genre),
-      Comment(E.Comment), Language(E.Language), BPM(E.BPM), TagsList(E.TagsList), DateAdded(E.DateAdded),
-      DateLastPlayed(E.DateLastPlayed), StartDate(E.StartDate), EndDate(E.EndDate), TrackId(E.TrackId),
-      Duration(E.Duration), CueIn(E.CueIn), CueOut(E.CueOut), MixPoint(E.MixPoint), MixStart(E.MixStart),
-      Rating(E.Rating), Gender(E.Gender), PlayCount(E.PlayCount), DisableSong(E.DisableSong)
+    : Duration(E.Duration), CueIn(E.CueIn), CueOut(E.CueOut), MixPoint(E.MixPoint), MixStart(E.MixStart),
+      Rating(E.Rating), Gender(E.Gender), PlayCount(E.PlayCount), DisableSong(E.DisableSong), TrackId(E.TrackId),
+      Filename(E.Filename), Title(E.Title), Artist(E.Artist), Album(E.Album), Year(E.Year), Genre(E.Genre),
+      DateAdded(E.DateAdded), DateLastPlayed(E.DateLastPlayed)
 {
+    if (!(E.Comment.isEmpty() && E.Language.isEmpty() && E.BPM.isEmpty() && E.TagsList.isEmpty() &&
+          E.StartDate.isEmpty() && E.EndDate.isEmpty()))
+        FRare.reset(new TGenTrackRare{E.Comment, E.Language, E.BPM, E.TagsList, E.StartDate, E.EndDate});
+}
+
+const TGenTrackRare &TGenTrack::Rare() const
+{
+    static const TGenTrackRare none;
+    return FRare ? *FRare : none;
+}
+
+TGenTrackRare &TGenTrack::SetRare()
+{
+    if (!FRare)
+        FRare = std::make_unique<TGenTrackRare>();
+    return *FRare;
 }
 
 int32_t TGenTrack::RealDuration() const

@@ -5,6 +5,7 @@
 #include "core/gensettings.h"
 #include "core/playlistentry.h"
 
+#include <QSharedData>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -15,26 +16,23 @@
 // One text to report or log.
 using TGenerateReportEvent = std::function<void(const QString &S)>;
 
-// What the generator keeps of a track: the fields its filters, priorities, separation,
-// constraints and saved playlist read. A library of a million tracks is held whole (by
-// every category that draws from it), so the rest of the record is left behind.
-struct TGenTrack
+// The fields few tracks fill, kept apart: a track without any costs one pointer.
+struct TGenTrackRare
 {
-    QString Filename;
-    QString Title;
-    QString Artist;
-    QString Album;
-    QString Year;
-    QString Genre;
     QString Comment;
     QString Language;
     QString BPM;
     QString TagsList;
-    QString DateAdded;
-    QString DateLastPlayed;
     QString StartDate;
     QString EndDate;
-    int64_t TrackId = -1;
+};
+
+// What the generator keeps of a track: the fields its filters, priorities, separation,
+// constraints and saved playlist read. A library of a million tracks is held whole (one
+// record a track for every category that draws from it), so the rest of the record is
+// left behind.
+struct TGenTrack : QSharedData
+{
     int32_t Duration = 0;
     int32_t CueIn = -1;
     int32_t CueOut = -1;
@@ -44,26 +42,45 @@ struct TGenTrack
     int32_t Gender = 0;
     int32_t PlayCount = 0;
     bool DisableSong = false;
+    int64_t TrackId = -1;
+    QString Filename;
+    QString Title;
+    QString Artist;
+    QString Album;
+    QString Year;
+    QString Genre;
+    QString DateAdded;
+    QString DateLastPlayed;
 
     TGenTrack() = default;
     explicit TGenTrack(const TPlaylistEntry &E);
     // As TPlaylistEntry::RealDuration.
     int32_t RealDuration() const;
+    // Empty texts for a track that has none.
+    const TGenTrackRare &Rare() const;
+    bool HasRare() const { return bool(FRare); }
+    // For writing them: made on first use.
+    TGenTrackRare &SetRare();
+
+private:
+    std::unique_ptr<TGenTrackRare> FRare;
 };
+
+// Shared by the copies of one library's track that several categories hold; written only
+// while the track is loaded.
+using TGenTrackPtr = QExplicitlySharedDataPointer<TGenTrack>;
 
 class TPlaylistEntryEx
 {
 public:
-    // Shared by the copies of one library's track that several categories hold; written
-    // only while the track is loaded.
-    std::shared_ptr<TGenTrack> T = std::make_shared<TGenTrack>();
+    TGenTrackPtr T{new TGenTrack};
     int Priority = 0;
     int Overlap = 0;
     int Cnt = 0;
     bool Constraints = false;
 
     TPlaylistEntryEx() = default;
-    explicit TPlaylistEntryEx(std::shared_ptr<TGenTrack> AT) : T(std::move(AT)) {}
+    explicit TPlaylistEntryEx(TGenTrackPtr AT) : T(std::move(AT)) {}
     // Everything but Constraints, which belongs to the result list a track enters; the
     // track itself is shared.
     std::unique_ptr<TPlaylistEntryEx> Clone() const;

@@ -144,7 +144,7 @@ static QString FieldValue(const TGenTrack &T, int AField)
     switch (AField) {
     case 0: return T.Genre;
     case 1: return T.Year;
-    case 2: return T.Language;
+    case 2: return T.Rare().Language;
     case 3: return QString::number(T.Gender);
     default: return QString();
     }
@@ -154,7 +154,7 @@ void TGenRepeats::AddFieldToUsed(const TGenTrack &T, int64_t ATS)
 {
     for (int f = 0; f < 4; ++f)
         FUsedField[size_t(f)].Add(FieldValue(T, f).toLower(), ATS);
-    for (const QString &tag : T.TagsList.split(u'\t', Qt::SkipEmptyParts))
+    for (const QString &tag : T.Rare().TagsList.split(u'\t', Qt::SkipEmptyParts))
         FUsedField[4].Add(tag.toLower(), ATS);
 }
 
@@ -279,7 +279,7 @@ bool TGenRepeats::AcceptField(const TGenTrack &T, int AField, int64_t ATS) const
             continue;
         }
         const QStringList watched = r->TagsString.toLower().split(u'\t', Qt::SkipEmptyParts);
-        for (const QString &tag : T.TagsList.toLower().split(u'\t', Qt::SkipEmptyParts))
+        for (const QString &tag : T.Rare().TagsList.toLower().split(u'\t', Qt::SkipEmptyParts))
             if (watched.contains(tag) && ExactInWindow(list, tag, ATS, r->Period))
                 return false;
     }
@@ -293,11 +293,11 @@ bool TGenConstraints::SideMatches(const TGenTrack &T, const TConstraintRuleSet &
     using F = TConstraintRuleType;
     QString text;
     switch (ASide.Field) {
-    case F::crTag: text = T.TagsList; break;
-    case F::crComment: text = T.Comment; break;
-    case F::crLanguage: text = T.Language; break;
+    case F::crTag: text = T.Rare().TagsList; break;
+    case F::crComment: text = T.Rare().Comment; break;
+    case F::crLanguage: text = T.Rare().Language; break;
     case F::crGenre: text = T.Genre; break;
-    case F::crBPM: text = T.BPM; break;
+    case F::crBPM: text = T.Rare().BPM; break;
     case F::crYear: text = T.Year; break;
     }
     text = text.toLower();

@@ -161,15 +161,15 @@ TEST_F(GenRepeatsTest, SeparationFields)
     g->Period = 0; // never refuses
     TGenTrack t;
     t.Genre = "Rock";
-    t.TagsList = "xmas\tslow";
+    t.SetRare().TagsList = "xmas\tslow";
     rep->AddFieldToUsed(t, 0);
     TGenTrack c;
     c.Genre = "rock";
-    c.TagsList = "XMAS";
+    c.SetRare().TagsList = "XMAS";
     EXPECT_FALSE(rep->AcceptField(c, 4, 300));
     EXPECT_TRUE(rep->AcceptField(c, 4, 600));
     EXPECT_TRUE(rep->AcceptField(c, 0, 300));
-    c.TagsList = "slow"; // not a watched tag
+    c.SetRare().TagsList = "slow"; // not a watched tag
     EXPECT_TRUE(rep->AcceptField(c, 4, 300));
 }
 
@@ -269,7 +269,7 @@ TEST(GenPriorities, CapRatingTagsAndManyTracksOnThePool)
     for (int i = 0; i < 1234; ++i) {
         auto e = Track(QStringLiteral("a%1").arg(i));
         e->T->Rating = i % 2 ? 10 : 0;
-        e->T->TagsList = i % 3 ? "Gold\tLive\tx" : "gold";
+        e->T->SetRare().TagsList = i % 3 ? "Gold\tLive\tx" : "gold";
         c2.Tracks.push_back(std::move(e));
     }
     std::atomic<int> invalid{0};
@@ -322,15 +322,15 @@ TEST(GenConstraints, PreviousTrackOfCheckedCategories)
     side.Cmp = TConstraintRuleCmp::ccLessThan;
     side.SetValue("100");
     TGenTrack t;
-    t.BPM = "120.5"; // no integer: counts as 0
+    t.SetRare().BPM = "120.5"; // no integer: counts as 0
     EXPECT_TRUE(TGenConstraints::SideMatches(t, side));
-    t.BPM = "120";
+    t.SetRare().BPM = "120";
     EXPECT_FALSE(TGenConstraints::SideMatches(t, side));
     TConstraintRuleSet tag;
     tag.Field = TConstraintRuleType::crTag;
     EXPECT_TRUE(TGenConstraints::SideMatches(t, tag)); // an empty tag list matches every track
     tag.SetTags("Live");
-    t.TagsList = "studio\tLIVE";
+    t.SetRare().TagsList = "studio\tLIVE";
     EXPECT_TRUE(TGenConstraints::SideMatches(t, tag));
 }
 
@@ -487,13 +487,13 @@ TEST(GenFilter, RangesRatingsTagsDatesAndLists)
         c2.Cat = &cat;
         for (const Row &s : tracks) {
             auto e = Track("a", s.Title);
-            e->T->BPM = s.BPM;
+            e->T->SetRare().BPM = s.BPM;
             e->T->Rating = s.Rating;
-            e->T->TagsList = s.Tags;
-            e->T->Language = s.Lang;
+            e->T->SetRare().TagsList = s.Tags;
+            e->T->SetRare().Language = s.Lang;
             e->T->Gender = s.Gender;
-            e->T->StartDate = s.Start;
-            e->T->EndDate = s.End;
+            e->T->SetRare().StartDate = s.Start;
+            e->T->SetRare().EndDate = s.End;
             e->T->DisableSong = s.Disabled;
             c2.Tracks.push_back(std::move(e));
         }
