@@ -46,6 +46,13 @@ int FindCumulativeIndex(const std::vector<int64_t> &AC, int AHi, int64_t AX)
 
 namespace {
 
+// The draws' counts and the priorities side by side, one entry a track: the draws touch
+// them millions of times in a large library, where the tracks' own records lie far apart.
+struct TDrawState
+{
+    std::vector<int> Cnt, Priority;
+};
+
 // The tracks below 1.1 times their share of the priorities, kept up to date as draws go
 // on, so that a balanced draw picks among them without a walk over the category. A
 // track's membership can only change when it is drawn (its count grows) or when the
@@ -54,14 +61,14 @@ namespace {
 class TUnderShare
 {
 public:
-    TUnderShare(const TCategory2 &C, int64_t ASp) : FC(C), FSp(ASp), FN(int(C.Tracks.size()))
+    TUnderShare(const TDrawState &S, int64_t ASp) : FS(S), FSp(ASp), FN(int(S.Cnt.size()))
     {
         FTree.assign(size_t(FN) + 1, 0);
         FMember.assign(size_t(FN), false);
         FDirty.assign(size_t(FN), false);
         FVersion.assign(size_t(FN), 0);
         for (int k = 0; k < FN; ++k)
-            if (C.Tracks[size_t(k)]->Priority > 0)
+            if (S.Priority[size_t(k)] > 0)
                 SetMember(k, true);
     }
     // Track K was drawn: its count grew.
@@ -91,9 +98,9 @@ public:
     }
 
     // The plain test of one track, exactly as the walk makes it.
-    static bool Under(const TPlaylistEntryEx &T, int64_t ASc, int64_t ASp)
+    static bool Under(int ACnt, int APriority, int64_t ASc, int64_t ASp)
     {
-        const double p = double(T.Cnt) / double(ASc), q = double(T.Priority) / double(ASp);
+        const double p = double(ACnt) / double(ASc), q = double(APriority) / double(ASp);
         return q > 0 && p / q < 1.1;
     }
 
@@ -128,12 +135,12 @@ private:
     }
     void Wait(int K)
     {
-        const TPlaylistEntryEx &t = *FC.Tracks[size_t(K)];
-        FHeap.push({double(t.Cnt) * double(FSp) / (1.1 * double(t.Priority)), K, FVersion[size_t(K)]});
+        FHeap.push({double(FS.Cnt[size_t(K)]) * double(FSp) / (1.1 * double(FS.Priority[size_t(K)])), K,
+                    FVersion[size_t(K)]});
     }
     void Place(int K, int64_t ASc)
     {
-        if (Under(*FC.Tracks[size_t(K)], ASc, FSp))
+        if (Under(FS.Cnt[size_t(K)], FS.Priority[size_t(K)], ASc, FSp))
             SetMember(K, true);
         else
             Wait(K);
@@ -144,7 +151,7 @@ private:
             FDirty[size_t(k)] = false;
             ++FVersion[size_t(k)];
             SetMember(k, false);
-            if (FC.Tracks[size_t(k)]->Priority > 0)
+            if (FS.Priority[size_t(k)] > 0)
                 Place(k, ASc);
         }
         FDirtyList.clear();
@@ -159,19 +166,19 @@ private:
         std::erase_if(FNear, [&](const TWaiting &W) {
             if (W.Version != FVersion[size_t(W.K)] || FMember[size_t(W.K)])
                 return true;
-            if (!Under(*FC.Tracks[size_t(W.K)], ASc, FSp))
+            if (!Under(FS.Cnt[size_t(W.K)], FS.Priority[size_t(W.K)], ASc, FSp))
                 return false;
             SetMember(W.K, true);
             return true;
         });
     }
 
-    const TCategory2 &FC;
+    const TDrawState &FS;
     int64_t FSp;
     int FN;
     int64_t FCount = 0;
     std::vector<int64_t> FTree;
-    std::vector<bool> FMember, FDirty;
+    std::vector<char> FMember, FDirty;
     std::vector<unsigned> FVersion;
     std::vector<int> FDirtyList;
     std::priority_queue<TWaiting, std::vector<TWaiting>, std::greater<TWaiting>> FHeap;
@@ -179,26 +186,26 @@ private:
 };
 
 // Whether a draw of I (before its count) puts it above 1.25 times its share.
-bool OverShare(const TCategory2 &C, int I, int64_t ASc, int64_t ASp)
+bool OverShare(const TDrawState &S, int I, int64_t ASc, int64_t ASp)
 {
-    const int n = int(C.Tracks.size());
+    const int n = int(S.Cnt.size());
     if (ASc <= n / 2 || ASp == 0)
         return false;
-    const double p = double(C.Tracks[size_t(I)]->Cnt + 1) / double(ASc), q = double(C.Tracks[size_t(I)]->Priority) / double(ASp);
+    const double p = double(S.Cnt[size_t(I)] + 1) / double(ASc), q = double(S.Priority[size_t(I)]) / double(ASp);
     return q != 0 && p / q > 1.25;
 }
 
 // ABalance(i, draws with this one, priority sum) may move an over-share draw; ADrawn(i)
-// hears of every draw once its count has grown.
-template <typename TBalance, typename TDrawn> void DrawByPriority(TCategory2 *C, TBalance ABalance, TDrawn ADrawn)
+// hears of every draw once its count has grown. The counts go to the tracks at the end.
+template <typename TBalance, typename TDrawn>
+void DrawByPriority(TCategory2 *C, TDrawState &S, TBalance ABalance, TDrawn ADrawn)
 {
     const int n = int(C->Tracks.size());
     std::vector<int64_t> c(static_cast<size_t>(n));
     int64_t P = 0;
     for (int i = 0; i < n; ++i) {
         c[size_t(i)] = P;
-        P += C->Tracks[size_t(i)]->Priority;
-        C->Tracks[size_t(i)]->Cnt = 0;
+        P += S.Priority[size_t(i)];
     }
     C->Tracks2.assign(size_t(n) * 4, 0);
     const bool balance = C->Cat->SrcInsertType == 0;
@@ -209,25 +216,38 @@ template <typename TBalance, typename TDrawn> void DrawByPriority(TCategory2 *C,
             i = int(MTRandomRange(n));
         } else {
             i = FindCumulativeIndex(c, n - 1, MTRandomRange(P));
-            if (balance && OverShare(*C, i, int64_t(e) + 1, P))
+            if (balance && OverShare(S, i, int64_t(e) + 1, P))
                 i = ABalance(i, int64_t(e) + 1, P);
         }
         C->Tracks2[e] = i;
-        C->Tracks[size_t(i)]->Cnt += 1;
+        S.Cnt[size_t(i)] += 1;
         ADrawn(i);
     }
+    for (int i = 0; i < n; ++i)
+        C->Tracks[size_t(i)]->Cnt = S.Cnt[size_t(i)];
+}
+
+TDrawState DrawStateOf(const TCategory2 &C)
+{
+    TDrawState s;
+    s.Cnt.assign(C.Tracks.size(), 0); // every count is 0 when the draws begin
+    s.Priority.resize(C.Tracks.size());
+    for (size_t i = 0; i < C.Tracks.size(); ++i)
+        s.Priority[i] = C.Tracks[i]->Priority;
+    return s;
 }
 
 } // namespace
 
 void PriorityOrderPlain(TCategory2 *C)
 {
+    TDrawState s = DrawStateOf(*C);
     DrawByPriority(
-        C,
-        [C](int I, int64_t ASc, int64_t ASp) {
+        C, s,
+        [&s](int I, int64_t ASc, int64_t ASp) {
         std::vector<int> under;
-        for (int k = 0; k < int(C->Tracks.size()); ++k)
-            if (TUnderShare::Under(*C->Tracks[size_t(k)], ASc, ASp))
+        for (int k = 0; k < int(s.Cnt.size()); ++k)
+            if (TUnderShare::Under(s.Cnt[size_t(k)], s.Priority[size_t(k)], ASc, ASp))
                 under.push_back(k);
         return under.empty() ? I : under[size_t(MTRandomRange(int64_t(under.size())))];
     }, [](int) {});
@@ -235,12 +255,13 @@ void PriorityOrderPlain(TCategory2 *C)
 
 void PriorityOrder(TCategory2 *C)
 {
+    TDrawState s = DrawStateOf(*C);
     int64_t sp = 0;
-    for (const auto &t : C->Tracks)
-        sp += t->Priority;
-    TUnderShare under(*C, sp); // every count is 0 when the draws begin
+    for (int p : s.Priority)
+        sp += p;
+    TUnderShare under(s, sp);
     DrawByPriority(
-        C,
+        C, s,
         [&](int I, int64_t ASc, int64_t) {
             const int64_t n = under.Count(ASc);
             return n == 0 ? I : under.Nth(MTRandomRange(n));
