@@ -439,6 +439,7 @@ private:
     int64_t FIndexBuildConnect = 0; // the connection the background build belongs to
     sqlite3_stmt *FSearchStmt = nullptr;
     QString FSearchStmtSQL;
+    sqlite3_stmt *FRuleFieldsStmt = nullptr; // GetTrackRecords with ARuleFields, on SQLite
     std::unordered_map<QString, std::vector<std::unique_ptr<QSqlQuery>>> FKept;
     bool FParallelSearch = true;
     int FLastSearchParts = 0;

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <sqlite3.h>
 #include <unordered_map>
 
 namespace {
@@ -109,6 +110,26 @@ struct TRowFields
         if (i == At.end())
             i = At.emplace(AName, R.indexOf(QLatin1String(AName))).first;
         return i->second < 0 ? QVariant() : Q.value(i->second); // a column the query left out
+    }
+};
+
+// The same over a native SQLite statement, each value as the Qt driver makes it; the rows
+// of a large read cost a third of their time through QSqlQuery.
+struct TNativeFields
+{
+    sqlite3_stmt *S;
+    mutable std::unordered_map<const char *, int> At = {};
+    QVariant operator()(const char *AName) const
+    {
+        auto i = At.find(AName);
+        if (i == At.end()) {
+            int n = -1;
+            for (int c = 0; c < sqlite3_column_count(S) && n < 0; ++c)
+                if (qstricmp(sqlite3_column_name(S, c), AName) == 0)
+                    n = c;
+            i = At.emplace(AName, n).first;
+        }
+        return i->second < 0 ? QVariant() : vc::ColumnValue(S, i->second);
     }
 };
 
@@ -314,10 +335,11 @@ bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords, bool ARuleF
                               "LEFT JOIN taginfo I ON I.track_id=T.track_id WHERE T.track_id IN (%2)")
             .arg(QLatin1String(AColumns), marks);
     };
-    // every column ParamsFromRow and CacheFromRow look for is named, or reads as NULL
+    // every column ParamsFromRow and CacheFromRow look for is named, or reads as NULL; the
+    // file name only when a record comes without its own
     static const QString All = SQL("T.*, I.*");
     static const QString Rules = SQL(
-        "T.track_id, T.fn, T.valid, T.bpm, T.rating, T.gender, T.language, T.lastplayed, T.playcount, T.cuein, "
+        "T.track_id, T.valid, T.bpm, T.rating, T.gender, T.language, T.lastplayed, T.playcount, T.cuein, "
         "T.cueout, T.mixpoint, T.mixstart, T.disablesong, T.startdate, T.enddate, T.dateadded, T.tagslist, "
         "I.modified_tag, I.modified_len, I.title, I.artist, I.album, I.year, I.comment, I.genre, I.length");
     bool ok = true;
@@ -329,8 +351,56 @@ bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords, bool ARuleF
                 at[ARecords[i].TrackId] << i;
         if (at.isEmpty())
             continue;
+        // One row into the records that asked for its track.
+        const auto take = [&](const auto &F) {
+            const auto places = at.constFind(F("track_id").toLongLong());
+            if (places == at.cend())
+                return;
+            for (size_t i : *places) {
+                TTrackRecord &rec = ARecords[i];
+                rec.Found = true;
+                rec.Params = ParamsFromRow(F, rec.Entry);
+                if (F("cache_id").isNull())
+                    continue;
+                double fileTime = 0;
+                if (!FSkipCacheValidation) {
+                    const QString fn = rec.Entry.Filename;
+                    fileTime = vc::FileDateTime(!fn.isEmpty()            ? fn
+                                                : ARuleFields ? GetTrackFN(rec.TrackId)
+                                                              : vc::FieldAsText(F("fn")));
+                }
+                const TCacheItem c = CacheFromRow(F, FSkipCacheValidation, fileTime, rec.Entry);
+                rec.Tag = c.testFlag(TCacheMember::crTag);
+                rec.Length = c.testFlag(TCacheMember::crLength);
+            }
+        };
         ok = Exec(
             [&] {
+                sqlite3 *h = ARuleFields && !IsMySQL() ? vc::NativeSQLiteHandle(FDB) : nullptr;
+                if (h) {
+                    if (!FRuleFieldsStmt && sqlite3_prepare_v2(h, Rules.toUtf8().constData(), -1, &FRuleFieldsStmt,
+                                                               nullptr) != SQLITE_OK) {
+                        FRuleFieldsStmt = nullptr;
+                        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), Rules);
+                    }
+                    sqlite3_stmt *st = FRuleFieldsStmt;
+                    const auto reset = qScopeGuard([st] {
+                        sqlite3_reset(st);
+                        sqlite3_clear_bindings(st);
+                    });
+                    int place = 1;
+                    for (auto i = at.cbegin(); i != at.cend(); ++i)
+                        sqlite3_bind_int64(st, place++, i.key());
+                    while (place <= Chunk)
+                        sqlite3_bind_int64(st, place++, -1);
+                    const TNativeFields F{st};
+                    int rc;
+                    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                        take(F);
+                    if (rc != SQLITE_DONE)
+                        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), Rules, rc);
+                    return;
+                }
                 QSqlQuery &q = Kept(ARuleFields ? Rules : All);
                 int place = 0;
                 for (auto i = at.cbegin(); i != at.cend(); ++i)
@@ -341,26 +411,8 @@ bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords, bool ARuleF
                 const TKeptUse use{q};
                 const QSqlRecord r = q.record();
                 const TRowFields F{q, r};
-                while (q.next()) {
-                    const auto places = at.constFind(F("track_id").toLongLong());
-                    if (places == at.cend())
-                        continue;
-                    for (size_t i : *places) {
-                        TTrackRecord &rec = ARecords[i];
-                        rec.Found = true;
-                        rec.Params = ParamsFromRow(F, rec.Entry);
-                        if (F("cache_id").isNull())
-                            continue;
-                        double fileTime = 0;
-                        if (!FSkipCacheValidation) {
-                            const QString fn = rec.Entry.Filename;
-                            fileTime = vc::FileDateTime(fn.isEmpty() ? vc::FieldAsText(F("fn")) : fn);
-                        }
-                        const TCacheItem c = CacheFromRow(F, FSkipCacheValidation, fileTime, rec.Entry);
-                        rec.Tag = c.testFlag(TCacheMember::crTag);
-                        rec.Length = c.testFlag(TCacheMember::crLength);
-                    }
-                }
+                while (q.next())
+                    take(F);
             },
             QStringLiteral("GetTrackRecords"), false);
     }

@@ -44,13 +44,54 @@ int FindCumulativeIndex(const std::vector<int64_t> &AC, int AHi, int64_t AX)
     return AX < AC[size_t(mid)] ? mid - 1 : mid;
 }
 
+TCumulativeSearch::TCumulativeSearch(const std::vector<int64_t> &AC, int ALevels) : FC(AC)
+{
+    FLevels = 0;
+    while (FLevels < ALevels && (size_t(1) << FLevels) <= AC.size())
+        ++FLevels;
+    FTop.resize((size_t(1) << FLevels) - 1);
+    Fill(0, 0, int(AC.size()) - 1, 0);
+}
+
+void TCumulativeSearch::Fill(size_t K, int ALo, int AHi, int ALevel)
+{
+    if (ALevel >= FLevels || AHi < ALo)
+        return;
+    const int mid = ALo + (AHi - ALo) / 2;
+    FTop[K] = FC[size_t(mid)];
+    Fill(2 * K + 1, ALo, mid - 1, ALevel + 1);
+    Fill(2 * K + 2, mid + 1, AHi, ALevel + 1);
+}
+
+int TCumulativeSearch::Find(int64_t AX) const
+{
+    int lo = 0, mid = 0, hi = int(FC.size()) - 1;
+    int64_t v = 0;
+    size_t k = 0;
+    for (int level = 0; hi >= lo; ++level) {
+        mid = lo + (hi - lo) / 2;
+        v = level < FLevels ? FTop[k] : FC[size_t(mid)];
+        if (AX == v)
+            return mid;
+        if (AX >= v)
+            lo = mid + 1, k = 2 * k + 2;
+        else
+            hi = mid - 1, k = 2 * k + 1;
+    }
+    return AX < v ? mid - 1 : mid;
+}
+
 namespace {
 
 // The draws' counts and the priorities side by side, one entry a track: the draws touch
 // them millions of times in a large library, where the tracks' own records lie far apart.
 struct TDrawState
 {
-    std::vector<int> Cnt, Priority;
+    struct TTrack
+    {
+        int Cnt = 0, Priority = 0;
+    };
+    std::vector<TTrack> T;
 };
 
 // The tracks below 1.1 times their share of the priorities, kept up to date as draws go
@@ -61,14 +102,14 @@ struct TDrawState
 class TUnderShare
 {
 public:
-    TUnderShare(const TDrawState &S, int64_t ASp) : FS(S), FSp(ASp), FN(int(S.Cnt.size()))
+    TUnderShare(const TDrawState &S, int64_t ASp) : FS(S), FSp(ASp), FN(int(S.T.size()))
     {
         FTree.assign(size_t(FN) + 1, 0);
         FMember.assign(size_t(FN), false);
         FDirty.assign(size_t(FN), false);
         FVersion.assign(size_t(FN), 0);
         for (int k = 0; k < FN; ++k)
-            if (S.Priority[size_t(k)] > 0)
+            if (S.T[size_t(k)].Priority > 0)
                 SetMember(k, true);
     }
     // Track K was drawn: its count grew.
@@ -135,12 +176,12 @@ private:
     }
     void Wait(int K)
     {
-        FHeap.push({double(FS.Cnt[size_t(K)]) * double(FSp) / (1.1 * double(FS.Priority[size_t(K)])), K,
+        FHeap.push({double(FS.T[size_t(K)].Cnt) * double(FSp) / (1.1 * double(FS.T[size_t(K)].Priority)), K,
                     FVersion[size_t(K)]});
     }
     void Place(int K, int64_t ASc)
     {
-        if (Under(FS.Cnt[size_t(K)], FS.Priority[size_t(K)], ASc, FSp))
+        if (Under(FS.T[size_t(K)].Cnt, FS.T[size_t(K)].Priority, ASc, FSp))
             SetMember(K, true);
         else
             Wait(K);
@@ -151,7 +192,7 @@ private:
             FDirty[size_t(k)] = false;
             ++FVersion[size_t(k)];
             SetMember(k, false);
-            if (FS.Priority[size_t(k)] > 0)
+            if (FS.T[size_t(k)].Priority > 0)
                 Place(k, ASc);
         }
         FDirtyList.clear();
@@ -166,7 +207,7 @@ private:
         std::erase_if(FNear, [&](const TWaiting &W) {
             if (W.Version != FVersion[size_t(W.K)] || FMember[size_t(W.K)])
                 return true;
-            if (!Under(FS.Cnt[size_t(W.K)], FS.Priority[size_t(W.K)], ASc, FSp))
+            if (!Under(FS.T[size_t(W.K)].Cnt, FS.T[size_t(W.K)].Priority, ASc, FSp))
                 return false;
             SetMember(W.K, true);
             return true;
@@ -177,7 +218,7 @@ private:
     int64_t FSp;
     int FN;
     int64_t FCount = 0;
-    std::vector<int64_t> FTree;
+    std::vector<int> FTree; // member counts, at most the category's size
     std::vector<char> FMember, FDirty;
     std::vector<unsigned> FVersion;
     std::vector<int> FDirtyList;
@@ -188,16 +229,17 @@ private:
 // Whether a draw of I (before its count) puts it above 1.25 times its share.
 bool OverShare(const TDrawState &S, int I, int64_t ASc, int64_t ASp)
 {
-    const int n = int(S.Cnt.size());
+    const int n = int(S.T.size());
     if (ASc <= n / 2 || ASp == 0)
         return false;
-    const double p = double(S.Cnt[size_t(I)] + 1) / double(ASc), q = double(S.Priority[size_t(I)]) / double(ASp);
+    const TDrawState::TTrack &t = S.T[size_t(I)];
+    const double p = double(t.Cnt + 1) / double(ASc), q = double(t.Priority) / double(ASp);
     return q != 0 && p / q > 1.25;
 }
 
 // ABalance(i, draws with this one, priority sum) may move an over-share draw; ADrawn(i)
 // hears of every draw once its count has grown. The counts go to the tracks at the end.
-template <typename TBalance, typename TDrawn>
+template <typename TFind, typename TBalance, typename TDrawn>
 void DrawByPriority(TCategory2 *C, TDrawState &S, TBalance ABalance, TDrawn ADrawn)
 {
     const int n = int(C->Tracks.size());
@@ -205,8 +247,9 @@ void DrawByPriority(TCategory2 *C, TDrawState &S, TBalance ABalance, TDrawn ADra
     int64_t P = 0;
     for (int i = 0; i < n; ++i) {
         c[size_t(i)] = P;
-        P += S.Priority[size_t(i)];
+        P += S.T[size_t(i)].Priority;
     }
+    const TFind find(c);
     C->Tracks2.assign(size_t(n) * 4, 0);
     const bool balance = C->Cat->SrcInsertType == 0;
     for (size_t e = 0; e < C->Tracks2.size(); ++e) {
@@ -215,25 +258,38 @@ void DrawByPriority(TCategory2 *C, TDrawState &S, TBalance ABalance, TDrawn ADra
             // Nothing to weigh by: every track is equally likely.
             i = int(MTRandomRange(n));
         } else {
-            i = FindCumulativeIndex(c, n - 1, MTRandomRange(P));
+            i = find(MTRandomRange(P));
             if (balance && OverShare(S, i, int64_t(e) + 1, P))
                 i = ABalance(i, int64_t(e) + 1, P);
         }
         C->Tracks2[e] = i;
-        S.Cnt[size_t(i)] += 1;
+        S.T[size_t(i)].Cnt += 1;
         ADrawn(i);
     }
     for (int i = 0; i < n; ++i)
-        C->Tracks[size_t(i)]->Cnt = S.Cnt[size_t(i)];
+        C->Tracks[size_t(i)]->Cnt = S.T[size_t(i)].Cnt;
 }
+
+// The walk of FindCumulativeIndex, for the plain draws.
+struct TPlainFind
+{
+    const std::vector<int64_t> &C;
+    int operator()(int64_t AX) const { return FindCumulativeIndex(C, int(C.size()) - 1, AX); }
+};
+
+struct TFastFind
+{
+    TCumulativeSearch S;
+    explicit TFastFind(const std::vector<int64_t> &C) : S(C) {}
+    int operator()(int64_t AX) const { return S.Find(AX); }
+};
 
 TDrawState DrawStateOf(const TCategory2 &C)
 {
     TDrawState s;
-    s.Cnt.assign(C.Tracks.size(), 0); // every count is 0 when the draws begin
-    s.Priority.resize(C.Tracks.size());
+    s.T.resize(C.Tracks.size()); // every count is 0 when the draws begin
     for (size_t i = 0; i < C.Tracks.size(); ++i)
-        s.Priority[i] = C.Tracks[i]->Priority;
+        s.T[i].Priority = C.Tracks[i]->Priority;
     return s;
 }
 
@@ -242,12 +298,12 @@ TDrawState DrawStateOf(const TCategory2 &C)
 void PriorityOrderPlain(TCategory2 *C)
 {
     TDrawState s = DrawStateOf(*C);
-    DrawByPriority(
+    DrawByPriority<TPlainFind>(
         C, s,
         [&s](int I, int64_t ASc, int64_t ASp) {
         std::vector<int> under;
-        for (int k = 0; k < int(s.Cnt.size()); ++k)
-            if (TUnderShare::Under(s.Cnt[size_t(k)], s.Priority[size_t(k)], ASc, ASp))
+        for (int k = 0; k < int(s.T.size()); ++k)
+            if (TUnderShare::Under(s.T[size_t(k)].Cnt, s.T[size_t(k)].Priority, ASc, ASp))
                 under.push_back(k);
         return under.empty() ? I : under[size_t(MTRandomRange(int64_t(under.size())))];
     }, [](int) {});
@@ -257,10 +313,10 @@ void PriorityOrder(TCategory2 *C)
 {
     TDrawState s = DrawStateOf(*C);
     int64_t sp = 0;
-    for (int p : s.Priority)
-        sp += p;
+    for (const TDrawState::TTrack &t : s.T)
+        sp += t.Priority;
     TUnderShare under(s, sp);
-    DrawByPriority(
+    DrawByPriority<TFastFind>(
         C, s,
         [&](int I, int64_t ASc, int64_t) {
             const int64_t n = under.Count(ASc);

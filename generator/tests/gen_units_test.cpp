@@ -389,6 +389,33 @@ TEST(GenOrder, InOrderShuffleAndPriorityDraws)
     EXPECT_EQ(FindCumulativeIndex(c, 3, 35), 3);
 }
 
+TEST(GenOrder, TheCachedSearchAnswersAsTheWalk)
+{
+    std::mt19937 pick(5);
+    struct Case
+    {
+        int N, Levels, ZeroEvery;
+    };
+    // fewer levels than halvings, as many, and more; runs of equal sums (zero priorities)
+    for (const Case &k : std::vector<Case>{{1, 14, 0}, {2, 1, 0}, {3, 2, 2}, {7, 3, 3}, {100, 14, 4}, {1000, 4, 0},
+                                           {5000, 6, 2}, {70000, 14, 5}, {70000, 20, 3}}) {
+        std::vector<int64_t> c(size_t(k.N));
+        int64_t sum = 0;
+        for (int i = 0; i < k.N; ++i) {
+            c[size_t(i)] = sum;
+            sum += k.ZeroEvery && pick() % k.ZeroEvery == 0 ? 0 : int64_t(pick() % 10000);
+        }
+        const TCumulativeSearch search(c, k.Levels);
+        std::vector<int64_t> xs = {0, sum > 0 ? sum - 1 : 0};
+        for (int i = 0; i < 3000; ++i) {
+            xs.push_back(sum > 0 ? int64_t(pick() % uint64_t(sum)) : 0);
+            xs.push_back(c[size_t(pick() % uint32_t(k.N))]); // on a boundary
+        }
+        for (int64_t x : xs)
+            ASSERT_EQ(search.Find(x), FindCumulativeIndex(c, k.N - 1, x)) << k.N << " " << k.Levels << " " << x;
+    }
+}
+
 TEST(GenModel, CloneAndFindCategoryById)
 {
     TPlaylistEntryEx e;
