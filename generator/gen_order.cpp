@@ -1,5 +1,6 @@
 #include "generator/gen_order.h"
 
+#include <bit>
 #include <memory>
 #include <queue>
 
@@ -73,15 +74,18 @@ int TCumulativeSearch::Find(int64_t AX) const
         v = level < FLevels ? FTop[k] : FC[size_t(mid)];
         if (AX == v)
             return mid;
-        if (AX >= v)
-            lo = mid + 1, k = 2 * k + 2;
-        else
-            hi = mid - 1, k = 2 * k + 1;
+        // no branch on the random half
+        const bool up = AX > v;
+        lo = up ? mid + 1 : lo;
+        hi = up ? hi : mid - 1;
+        k = 2 * k + 1 + size_t(up);
     }
     return AX < v ? mid - 1 : mid;
 }
 
 namespace {
+
+constexpr int DrawsPerTrack = 4;
 
 // The draws' counts and the priorities side by side, one entry a track: the draws touch
 // them millions of times in a large library, where the tracks' own records lie far apart.
@@ -97,15 +101,18 @@ struct TDrawState
 // The tracks below 1.1 times their share of the priorities, kept up to date as draws go
 // on, so that a balanced draw picks among them without a walk over the category. A
 // track's membership can only change when it is drawn (its count grows) or when the
-// number of draws grows (which only lets tracks in), so members sit in a Fenwick tree by
-// index and the others wait in a heap by how many draws they need.
+// number of draws grows (which only lets tracks in), so members sit in a bit set by
+// index and the others wait, by how many draws they need, in buckets of draws.
 class TUnderShare
 {
 public:
-    TUnderShare(const TDrawState &S, int64_t ASp) : FS(S), FSp(ASp), FN(int(S.T.size()))
+    // ADraws: how many draws there will be; a track that waits for more never comes back.
+    TUnderShare(const TDrawState &S, int64_t ASp, int64_t ADraws)
+        : FS(S), FSp(ASp), FN(int(S.T.size())), FLast(Limit(ADraws)), FBuckets(size_t(FLast / BucketDraws) + 1)
     {
-        FTree.assign(size_t(FN) + 1, 0);
-        FMember.assign(size_t(FN), false);
+        FBits.assign((size_t(FN) + 63) / 64, 0);
+        FBlocks = int((FBits.size() + WordsPerBlock - 1) / WordsPerBlock);
+        FTree.assign(size_t(FBlocks) + 1, 0);
         FDirty.assign(size_t(FN), false);
         FVersion.assign(size_t(FN), 0);
         for (int k = 0; k < FN; ++k)
@@ -131,11 +138,18 @@ public:
         int pos = 0;
         int64_t rest = AR + 1;
         for (int step = HighBit(); step > 0; step >>= 1)
-            if (pos + step <= FN && FTree[size_t(pos + step)] < rest) {
+            if (pos + step <= FBlocks && FTree[size_t(pos + step)] < rest) {
                 pos += step;
                 rest -= FTree[size_t(pos)];
             }
-        return pos; // 0-based index of the member
+        // the rest-th member of block pos
+        size_t w = size_t(pos) * WordsPerBlock;
+        for (int c; (c = std::popcount(FBits[w])) < rest; ++w)
+            rest -= c;
+        uint64_t x = FBits[w];
+        while (--rest > 0)
+            x &= x - 1;
+        return int(w * 64 + size_t(std::countr_zero(x)));
     }
 
     // The plain test of one track, exactly as the walk makes it.
@@ -151,33 +165,41 @@ private:
         double Key; // draws at which the track comes back under its share, about
         int K;
         unsigned Version;
-        bool operator>(const TWaiting &O) const { return Key > O.Key || (Key == O.Key && K > O.K); }
     };
 
     int HighBit() const
     {
         int b = 1;
-        while (b * 2 <= FN)
+        while (b * 2 <= FBlocks)
             b *= 2;
         return b;
     }
     void Fenwick(int K, int ADelta)
     {
-        for (int i = K + 1; i <= FN; i += i & -i)
+        for (int i = K / (64 * WordsPerBlock) + 1; i <= FBlocks; i += i & -i)
             FTree[size_t(i)] += ADelta;
     }
+    bool IsMember(int K) const { return (FBits[size_t(K) / 64] >> (K % 64)) & 1; }
     void SetMember(int K, bool AIn)
     {
-        if (FMember[size_t(K)] == AIn)
+        if (IsMember(K) == AIn)
             return;
-        FMember[size_t(K)] = AIn;
+        FBits[size_t(K) / 64] ^= uint64_t(1) << (K % 64);
         Fenwick(K, AIn ? 1 : -1);
         FCount += AIn ? 1 : -1;
     }
+    // a margin for the rounding of the key; the exact test decides
+    static double Limit(int64_t ASc) { return double(ASc) * (1 + 1e-9) + 1e-9; }
     void Wait(int K)
     {
-        FHeap.push({double(FS.T[size_t(K)].Cnt) * double(FSp) / (1.1 * double(FS.T[size_t(K)].Priority)), K,
-                    FVersion[size_t(K)]});
+        const double key = double(FS.T[size_t(K)].Cnt) * double(FSp) / (1.1 * double(FS.T[size_t(K)].Priority));
+        if (key <= FLast)
+            FBuckets[std::max(size_t(key / BucketDraws), FNextBucket)].push_back({key, K, FVersion[size_t(K)]});
+    }
+    void Near(const TWaiting &W)
+    {
+        if (W.Version == FVersion[size_t(W.K)] && !IsMember(W.K))
+            FNear.push_back(W);
     }
     void Place(int K, int64_t ASc)
     {
@@ -196,16 +218,21 @@ private:
                 Place(k, ASc);
         }
         FDirtyList.clear();
-        // a margin for the rounding of the key; the exact test decides
-        const double limit = double(ASc) * (1 + 1e-9) + 1e-9;
-        while (!FHeap.empty() && FHeap.top().Key <= limit) {
-            const TWaiting w = FHeap.top();
-            FHeap.pop();
-            if (w.Version == FVersion[size_t(w.K)] && !FMember[size_t(w.K)])
-                FNear.push_back(w);
+        const double limit = Limit(ASc);
+        const size_t last = std::min(size_t(limit / BucketDraws), FBuckets.size() - 1);
+        for (; FNextBucket < last; ++FNextBucket) {
+            for (const TWaiting &w : FBuckets[FNextBucket])
+                Near(w);
+            std::vector<TWaiting>().swap(FBuckets[FNextBucket]);
         }
+        std::erase_if(FBuckets[last], [&](const TWaiting &W) {
+            if (W.Key > limit)
+                return false;
+            Near(W);
+            return true;
+        });
         std::erase_if(FNear, [&](const TWaiting &W) {
-            if (W.Version != FVersion[size_t(W.K)] || FMember[size_t(W.K)])
+            if (W.Version != FVersion[size_t(W.K)] || IsMember(W.K))
                 return true;
             if (!Under(FS.T[size_t(W.K)].Cnt, FS.T[size_t(W.K)].Priority, ASc, FSp))
                 return false;
@@ -217,12 +244,20 @@ private:
     const TDrawState &FS;
     int64_t FSp;
     int FN;
+    // Members as bits, with their counts a block of WordsPerBlock words in a Fenwick tree:
+    // both stay in the cache for a category of a million tracks.
+    static constexpr int WordsPerBlock = 8;
+    std::vector<uint64_t> FBits;
+    int FBlocks = 0;
     int64_t FCount = 0;
-    std::vector<int> FTree; // member counts, at most the category's size
-    std::vector<char> FMember, FDirty;
+    std::vector<int> FTree;
+    std::vector<char> FDirty;
     std::vector<unsigned> FVersion;
     std::vector<int> FDirtyList;
-    std::priority_queue<TWaiting, std::vector<TWaiting>, std::greater<TWaiting>> FHeap;
+    static constexpr int BucketDraws = 64;
+    double FLast;
+    std::vector<std::vector<TWaiting>> FBuckets; // by the draws they wait for, 64 a bucket
+    size_t FNextBucket = 0;                      // the ones before are empty
     std::vector<TWaiting> FNear;
 };
 
@@ -250,7 +285,7 @@ void DrawByPriority(TCategory2 *C, TDrawState &S, TBalance ABalance, TDrawn ADra
         P += S.T[size_t(i)].Priority;
     }
     const TFind find(c);
-    C->Tracks2.assign(size_t(n) * 4, 0);
+    C->Tracks2.assign(size_t(n) * DrawsPerTrack, 0);
     const bool balance = C->Cat->SrcInsertType == 0;
     for (size_t e = 0; e < C->Tracks2.size(); ++e) {
         int i;
@@ -315,7 +350,7 @@ void PriorityOrder(TCategory2 *C)
     int64_t sp = 0;
     for (const TDrawState::TTrack &t : s.T)
         sp += t.Priority;
-    TUnderShare under(s, sp);
+    TUnderShare under(s, sp, int64_t(C->Tracks.size()) * DrawsPerTrack);
     DrawByPriority<TFastFind>(
         C, s,
         [&](int I, int64_t ASc, int64_t) {

@@ -21,7 +21,7 @@ int FindCumulativeIndex(const std::vector<int64_t> &AC, int AHi, int64_t AX);
 class TCumulativeSearch
 {
 public:
-    explicit TCumulativeSearch(const std::vector<int64_t> &AC, int ALevels = 14);
+    explicit TCumulativeSearch(const std::vector<int64_t> &AC, int ALevels = 16);
     int Find(int64_t AX) const;
 
 private:

@@ -444,7 +444,7 @@ TEST(GenModel, CloneAndFindCategoryById)
 TEST(GenOrder, BalancedDrawsMatchThePlainWalkDrawForDraw)
 {
     std::mt19937 pick(9);
-    for (int n : {1, 2, 3, 7, 10, 64, 301, 1000}) {
+    for (int n : {1, 2, 3, 7, 10, 64, 301, 1000, 2600}) {
         for (uint32_t seed : {1u, 2u, 3u}) {
             TCategory cat;
             cat.SrcInsertType = 0;
