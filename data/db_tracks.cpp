@@ -10,7 +10,6 @@
 #include <QSqlRecord>
 #include <cmath>
 #include <sqlite3.h>
-#include <unordered_map>
 
 namespace {
 
@@ -97,19 +96,41 @@ TCacheItem CacheFromRow(const TField &F, bool ASkipValidation, double AFileTime,
     return result;
 }
 
-// Reads the columns of a query's current row by name; each name is looked up once a query
-// (the names are the callers' literals), not once a row.
+// A row's column numbers by name, each name looked up once a query (the names are the
+// callers' literals). The reads of a row ask in the same order every row, so the next
+// name is tried first.
+class TColumnsByName
+{
+public:
+    template <typename TFind> int Column(const char *AName, const TFind &AFind) const
+    {
+        if (FNext < FAt.size() && FAt[FNext].first == AName)
+            return FAt[FNext++].second;
+        for (size_t i = 0; i < FAt.size(); ++i)
+            if (FAt[i].first == AName) {
+                FNext = i + 1;
+                return FAt[i].second;
+            }
+        FAt.emplace_back(AName, AFind(AName));
+        FNext = FAt.size();
+        return FAt.back().second;
+    }
+
+private:
+    mutable std::vector<std::pair<const char *, int>> FAt;
+    mutable size_t FNext = 0;
+};
+
+// Reads the columns of a query's current row by name.
 struct TRowFields
 {
     const QSqlQuery &Q;
     const QSqlRecord &R;
-    mutable std::unordered_map<const char *, int> At = {};
+    TColumnsByName At = {};
     QVariant operator()(const char *AName) const
     {
-        auto i = At.find(AName);
-        if (i == At.end())
-            i = At.emplace(AName, R.indexOf(QLatin1String(AName))).first;
-        return i->second < 0 ? QVariant() : Q.value(i->second); // a column the query left out
+        const int c = At.Column(AName, [this](const char *N) { return R.indexOf(QLatin1String(N)); });
+        return c < 0 ? QVariant() : Q.value(c); // a column the query left out
     }
 };
 
@@ -118,18 +139,16 @@ struct TRowFields
 struct TNativeFields
 {
     sqlite3_stmt *S;
-    mutable std::unordered_map<const char *, int> At = {};
+    TColumnsByName At = {};
     QVariant operator()(const char *AName) const
     {
-        auto i = At.find(AName);
-        if (i == At.end()) {
-            int n = -1;
-            for (int c = 0; c < sqlite3_column_count(S) && n < 0; ++c)
-                if (qstricmp(sqlite3_column_name(S, c), AName) == 0)
-                    n = c;
-            i = At.emplace(AName, n).first;
-        }
-        return i->second < 0 ? QVariant() : vc::ColumnValue(S, i->second);
+        const int c = At.Column(AName, [this](const char *N) {
+            for (int k = 0; k < sqlite3_column_count(S); ++k)
+                if (qstricmp(sqlite3_column_name(S, k), N) == 0)
+                    return k;
+            return -1;
+        });
+        return c < 0 ? QVariant() : vc::ColumnValue(S, c);
     }
 };
 
