@@ -71,6 +71,9 @@ int TCumulativeSearch::Find(int64_t AX) const
     size_t k = 0;
     for (int level = 0; hi >= lo; ++level) {
         mid = lo + (hi - lo) / 2;
+        // the values four halvings on lie together: fetch them while these are compared
+        if (const size_t ahead = 16 * k + 15; ahead < FTop.size())
+            __builtin_prefetch(FTop.data() + ahead);
         v = level < FLevels ? FTop[k] : FC[size_t(mid)];
         if (AX == v)
             return mid;

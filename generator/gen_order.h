@@ -16,12 +16,12 @@ void PriorityOrderPlain(TCategory2 *C);
 int FindCumulativeIndex(const std::vector<int64_t> &AC, int AHi, int64_t AX);
 
 // FindCumulativeIndex over the whole of fixed sums, with the same answer for every AX: the
-// values its first ALevels halvings look at sit together, so a search over a large
-// category's sums misses the cache only in its last steps.
+// values its first ALevels halvings look at (all by default) are kept in the order of the
+// halvings, each node's children after it, so a search fetches its next steps ahead.
 class TCumulativeSearch
 {
 public:
-    explicit TCumulativeSearch(const std::vector<int64_t> &AC, int ALevels = 16);
+    explicit TCumulativeSearch(const std::vector<int64_t> &AC, int ALevels = 32);
     int Find(int64_t AX) const;
 
 private:
