@@ -6,9 +6,11 @@
 //               hard link to one generated second, so nothing is decoded;
 //   reference   one query of the same rows and columns (the library's tracks with their
 //               cached tags and lengths) on a connection of its own.
-// The ratio is the cost of loading, filtering, weighing and picking on top of reading.
-// VC_BENCH_TRACKS sets another library size.
-#include "bench_library.h"
+// The ratio is the cost of loading, filtering, weighing and picking on top of reading; each
+// is the best of VC_BENCH_ROUNDS (3) taken in turn, and every round must save the same file.
+// VC_BENCH_TRACKS sets another library size. VC_BENCH_LIBRARY names a folder that keeps the
+// library (database and files) between runs: a run that finds none there makes it and
+// stops, the next ones measure on it.
 #include "core/datafolder.h"
 #include "core/settingsstartup.h"
 #include "core/systemini.h"
@@ -18,6 +20,7 @@
 #include "generator/gen.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -92,13 +95,31 @@ int main(int argc, char **argv)
     CreateTagLibLoader();
     const int count = qEnvironmentVariableIntValue("VC_BENCH_TRACKS") > 0 ? qEnvironmentVariableIntValue("VC_BENCH_TRACKS")
                                                                           : 100000;
-    const TDatabaseParams p = vcbench::OpenBenchSQLite(dir);
-    int32_t lib = -1;
-    QList<TLibraryTrack> made;
-    if (!dmSQLite || !dmSQLite->PingResult() || !Fill(dir.path(), lib, count) || !dmSQLite->LibrarySelect(lib, made) ||
-        made.size() != count) {
-        std::fprintf(stderr, "the library could not be made\n");
+    const QString kept = qEnvironmentVariable("VC_BENCH_LIBRARY");
+    const QString libraryFolder = kept.isEmpty() ? dir.path() : kept;
+    if (!kept.isEmpty() && !QDir().mkpath(kept)) {
+        std::fprintf(stderr, "no folder %s\n", qPrintable(kept));
         return 1;
+    }
+    TDatabaseParams p;
+    p.DBPath = libraryFolder + QStringLiteral("/tracks.db");
+    p.UsrDir = dir.path() + QLatin1Char('/');
+    p.SkipCacheValidation = true;
+    const bool reuse = !kept.isEmpty() && QFile::exists(p.DBPath);
+    SystemIni()->AdditionalInfoStorage = TAddInfoStorageType::aiSQLite;
+    InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
+    int32_t lib = reuse && dmSQLite ? dmSQLite->LibraryGetIdByName(QStringLiteral("Bench")) : -1;
+    QList<TLibraryTrack> made;
+    if (!dmSQLite || !dmSQLite->PingResult() || (!reuse && !Fill(libraryFolder, lib, count)) || lib < 0 ||
+        !dmSQLite->LibrarySelect(lib, made) || made.size() != count) {
+        std::fprintf(stderr, reuse ? "the kept library is not one of %d tracks\n" : "the library could not be made\n", count);
+        return 1;
+    }
+    made.clear();
+    if (!kept.isEmpty() && !reuse) {
+        std::printf("library of %d tracks made in %s; run again to measure\n", count, qPrintable(kept));
+        DoneAdditionalInfoStorage();
+        return 0;
     }
 
     TGenSettings preset;
@@ -122,38 +143,67 @@ int main(int argc, char **argv)
         return double(u.ru_maxrss) / 1024.0;
     };
     const double peakBefore = peakMb();
-    SeedGeneratorRandom(1);
-    QElapsedTimer t;
-    t.start();
-    TGen gen(&preset, nullptr, nullptr);
-    gen.OnReportLine = [](const QString &) {};
-    const int64_t secs = gen.GeneratePlaylist(dir.filePath(QStringLiteral("day.m3u8")), true, true);
-    const double genMs = double(t.nsecsElapsed()) / 1e6;
-    const double peakAfter = peakMb();
-
-    t.restart();
-    int64_t rows = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_reference"));
-        db.setDatabaseName(p.DBPath);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            q.exec(QStringLiteral("SELECT l.track_id, l.fn, t.title, t.artist, t.album, t.year, t.comment, t.genre, "
-                                  "t.length FROM library_%1 l LEFT JOIN taginfo t ON t.track_id = l.track_id "
-                                  "ORDER BY l.track_id")
-                       .arg(lib));
-            while (q.next())
-                rows += q.value(8).toLongLong() > 0 ? 1 : 0;
+    const auto generate = [&](QByteArray &AFile, size_t &ATracks, int64_t &ASecs) {
+        SeedGeneratorRandom(1);
+        QElapsedTimer t;
+        t.start();
+        TGen gen(&preset, nullptr, nullptr);
+        gen.OnReportLine = [](const QString &) {};
+        const QString fn = dir.filePath(QStringLiteral("day.m3u8"));
+        ASecs = gen.GeneratePlaylist(fn, true, true);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        ATracks = gen.Result().size();
+        QFile f(fn);
+        AFile = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return ms;
+    };
+    const auto reference = [&](int64_t &ARows) {
+        QElapsedTimer t;
+        t.start();
+        ARows = 0;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_reference"));
+            db.setDatabaseName(p.DBPath);
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.setForwardOnly(true);
+                q.exec(QStringLiteral("SELECT l.track_id, l.fn, t.title, t.artist, t.album, t.year, t.comment, t.genre, "
+                                      "t.length FROM library_%1 l LEFT JOIN taginfo t ON t.track_id = l.track_id "
+                                      "ORDER BY l.track_id")
+                           .arg(lib));
+                while (q.next())
+                    ARows += q.value(8).toLongLong() > 0 ? 1 : 0;
+            }
+            db.close();
         }
-        db.close();
+        QSqlDatabase::removeDatabase(QStringLiteral("bench_reference"));
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+
+    // Rounds of both in turn, the best of each: a shared machine's load comes and goes.
+    const int rounds = qEnvironmentVariableIntValue("VC_BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("VC_BENCH_ROUNDS") : 3;
+    QByteArray first;
+    size_t tracks = 0;
+    int64_t secs = 0, rows = 0;
+    double genMs = 0, refMs = 0, peakAfter = 0;
+    for (int r = 0; r < rounds; ++r) {
+        QByteArray file;
+        const double g = generate(file, tracks, secs);
+        if (r == 0) {
+            first = file;
+            peakAfter = peakMb();
+        } else if (file != first) {
+            std::fprintf(stderr, "round %d made another playlist\n", r + 1);
+            return 1;
+        }
+        const double ref = reference(rows);
+        genMs = r == 0 ? g : std::min(genMs, g);
+        refMs = r == 0 ? ref : std::min(refMs, ref);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_reference"));
-    const double refMs = double(t.nsecsElapsed()) / 1e6;
-    std::printf("tracks %d, playlist %lld tracks / %lld s\n", count, (long long)gen.Result().size(), (long long)secs);
-    std::printf("generator %.1f ms, reference %.1f ms (%lld rows), ratio %.1f\n", genMs, refMs, (long long)rows,
-                refMs > 0 ? genMs / refMs : 0.0);
-    std::printf("peak resident %.0f MB after the run, %.0f MB before it\n", peakAfter, peakBefore);
+    std::printf("tracks %d, playlist %zu tracks / %lld s\n", count, tracks, (long long)secs);
+    std::printf("generator %.1f ms, reference %.1f ms (%lld rows), best of %d, ratio %.1f\n", genMs, refMs,
+                (long long)rows, rounds, refMs > 0 ? genMs / refMs : 0.0);
+    std::printf("peak resident %.0f MB after the first run, %.0f MB before it\n", peakAfter, peakBefore);
     DoneAdditionalInfoStorage();
-    return gen.Result().empty() ? 1 : 0;
+    return tracks == 0 ? 1 : 0;
 }

@@ -887,6 +887,8 @@ void TdmSQLite::CloseConnection()
     FKept.clear();
     FIndexBuilding = false;
     FinalizeSearchStatement();
+    sqlite3_finalize(FRuleFieldsStmt);
+    FRuleFieldsStmt = nullptr;
     CloseSearchReaders();
     if (!IsOpen())
         return;

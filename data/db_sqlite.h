@@ -186,7 +186,10 @@ public:
     TCacheItem CacheGet(const QString &FN, int64_t TrackID, TPlaylistEntry &T);
     // GetTrackParams and CacheGet of many tracks at once, one statement a chunk of ids (the
     // reads of a list's screen). False when a statement failed; records read before stay.
-    bool GetTrackRecords(std::vector<TTrackRecord> &ARecords);
+    // ARuleFields: only the columns a playlist's rules look at (the tags title to genre and
+    // the length; the parameters but the marks other than cue and mix points, the level,
+    // identifier, custom fields, voice inserts and play history); the rest stays empty.
+    bool GetTrackRecords(std::vector<TTrackRecord> &ARecords, bool ARuleFields = false);
     void CacheSet(const QString &FN, int64_t TrackId, const TPlaylistEntry &T, TCacheItem Item);
     void CachePurge();
 
@@ -436,6 +439,7 @@ private:
     int64_t FIndexBuildConnect = 0; // the connection the background build belongs to
     sqlite3_stmt *FSearchStmt = nullptr;
     QString FSearchStmtSQL;
+    sqlite3_stmt *FRuleFieldsStmt = nullptr; // GetTrackRecords with ARuleFields, on SQLite
     std::unordered_map<QString, std::vector<std::unique_ptr<QSqlQuery>>> FKept;
     bool FParallelSearch = true;
     int FLastSearchParts = 0;

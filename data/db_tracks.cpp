@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
-#include <unordered_map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -96,19 +96,59 @@ TCacheItem CacheFromRow(const TField &F, bool ASkipValidation, double AFileTime,
     return result;
 }
 
-// Reads the columns of a query's current row by name; each name is looked up once a query
-// (the names are the callers' literals), not once a row.
+// A row's column numbers by name, each name looked up once a query (the names are the
+// callers' literals). The reads of a row ask in the same order every row, so the next
+// name is tried first.
+class TColumnsByName
+{
+public:
+    template <typename TFind> int Column(const char *AName, const TFind &AFind) const
+    {
+        if (FNext < FAt.size() && FAt[FNext].first == AName)
+            return FAt[FNext++].second;
+        for (size_t i = 0; i < FAt.size(); ++i)
+            if (FAt[i].first == AName) {
+                FNext = i + 1;
+                return FAt[i].second;
+            }
+        FAt.emplace_back(AName, AFind(AName));
+        FNext = FAt.size();
+        return FAt.back().second;
+    }
+
+private:
+    mutable std::vector<std::pair<const char *, int>> FAt;
+    mutable size_t FNext = 0;
+};
+
+// Reads the columns of a query's current row by name.
 struct TRowFields
 {
     const QSqlQuery &Q;
     const QSqlRecord &R;
-    mutable std::unordered_map<const char *, int> At = {};
+    TColumnsByName At = {};
     QVariant operator()(const char *AName) const
     {
-        auto i = At.find(AName);
-        if (i == At.end())
-            i = At.emplace(AName, R.indexOf(QLatin1String(AName))).first;
-        return Q.value(i->second);
+        const int c = At.Column(AName, [this](const char *N) { return R.indexOf(QLatin1String(N)); });
+        return c < 0 ? QVariant() : Q.value(c); // a column the query left out
+    }
+};
+
+// The same over a native SQLite statement, each value as the Qt driver makes it; the rows
+// of a large read cost a third of their time through QSqlQuery.
+struct TNativeFields
+{
+    sqlite3_stmt *S;
+    TColumnsByName At = {};
+    QVariant operator()(const char *AName) const
+    {
+        const int c = At.Column(AName, [this](const char *N) {
+            for (int k = 0; k < sqlite3_column_count(S); ++k)
+                if (qstricmp(sqlite3_column_name(S, k), N) == 0)
+                    return k;
+            return -1;
+        });
+        return c < 0 ? QVariant() : vc::ColumnValue(S, c);
     }
 };
 
@@ -301,19 +341,26 @@ TCacheItem TdmSQLite::CacheGet(const QString &FN, int64_t TrackID, TPlaylistEntr
     return result;
 }
 
-bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords)
+bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords, bool ARuleFields)
 {
     // One statement of Chunk places, kept prepared; places beyond the ids hold -1, which no
     // track has.
     constexpr int Chunk = 200;
-    static const QString SQL = [] {
+    static const auto SQL = [](const char *AColumns) {
         QString marks;
         for (int i = 0; i < Chunk; ++i)
             marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-        return QStringLiteral("SELECT T.*, I.*, I.track_id AS cache_id FROM tracks2 T "
-                              "LEFT JOIN taginfo I ON I.track_id=T.track_id WHERE T.track_id IN (%1)")
-            .arg(marks);
-    }();
+        return QStringLiteral("SELECT %1, I.track_id AS cache_id FROM tracks2 T "
+                              "LEFT JOIN taginfo I ON I.track_id=T.track_id WHERE T.track_id IN (%2)")
+            .arg(QLatin1String(AColumns), marks);
+    };
+    // every column ParamsFromRow and CacheFromRow look for is named, or reads as NULL; the
+    // file name only when a record comes without its own
+    static const QString All = SQL("T.*, I.*");
+    static const QString Rules = SQL(
+        "T.track_id, T.valid, T.bpm, T.rating, T.gender, T.language, T.lastplayed, T.playcount, T.cuein, "
+        "T.cueout, T.mixpoint, T.mixstart, T.disablesong, T.startdate, T.enddate, T.dateadded, T.tagslist, "
+        "I.modified_tag, I.modified_len, I.title, I.artist, I.album, I.year, I.comment, I.genre, I.length");
     bool ok = true;
     for (size_t first = 0; first < ARecords.size() && ok; first += Chunk) {
         const size_t last = std::min(ARecords.size(), first + Chunk);
@@ -323,9 +370,57 @@ bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords)
                 at[ARecords[i].TrackId] << i;
         if (at.isEmpty())
             continue;
+        // One row into the records that asked for its track.
+        const auto take = [&](const auto &F) {
+            const auto places = at.constFind(F("track_id").toLongLong());
+            if (places == at.cend())
+                return;
+            for (size_t i : *places) {
+                TTrackRecord &rec = ARecords[i];
+                rec.Found = true;
+                rec.Params = ParamsFromRow(F, rec.Entry);
+                if (F("cache_id").isNull())
+                    continue;
+                double fileTime = 0;
+                if (!FSkipCacheValidation) {
+                    const QString fn = rec.Entry.Filename;
+                    fileTime = vc::FileDateTime(!fn.isEmpty()            ? fn
+                                                : ARuleFields ? GetTrackFN(rec.TrackId)
+                                                              : vc::FieldAsText(F("fn")));
+                }
+                const TCacheItem c = CacheFromRow(F, FSkipCacheValidation, fileTime, rec.Entry);
+                rec.Tag = c.testFlag(TCacheMember::crTag);
+                rec.Length = c.testFlag(TCacheMember::crLength);
+            }
+        };
         ok = Exec(
             [&] {
-                QSqlQuery &q = Kept(SQL);
+                sqlite3 *h = ARuleFields && !IsMySQL() ? vc::NativeSQLiteHandle(FDB) : nullptr;
+                if (h) {
+                    if (!FRuleFieldsStmt && sqlite3_prepare_v2(h, Rules.toUtf8().constData(), -1, &FRuleFieldsStmt,
+                                                               nullptr) != SQLITE_OK) {
+                        FRuleFieldsStmt = nullptr;
+                        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), Rules);
+                    }
+                    sqlite3_stmt *st = FRuleFieldsStmt;
+                    const auto reset = qScopeGuard([st] {
+                        sqlite3_reset(st);
+                        sqlite3_clear_bindings(st);
+                    });
+                    int place = 1;
+                    for (auto i = at.cbegin(); i != at.cend(); ++i)
+                        sqlite3_bind_int64(st, place++, i.key());
+                    while (place <= Chunk)
+                        sqlite3_bind_int64(st, place++, -1);
+                    const TNativeFields F{st};
+                    int rc;
+                    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                        take(F);
+                    if (rc != SQLITE_DONE)
+                        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(h)), Rules, rc);
+                    return;
+                }
+                QSqlQuery &q = Kept(ARuleFields ? Rules : All);
                 int place = 0;
                 for (auto i = at.cbegin(); i != at.cend(); ++i)
                     q.bindValue(place++, qlonglong(i.key()));
@@ -335,26 +430,8 @@ bool TdmSQLite::GetTrackRecords(std::vector<TTrackRecord> &ARecords)
                 const TKeptUse use{q};
                 const QSqlRecord r = q.record();
                 const TRowFields F{q, r};
-                while (q.next()) {
-                    const auto places = at.constFind(F("track_id").toLongLong());
-                    if (places == at.cend())
-                        continue;
-                    for (size_t i : *places) {
-                        TTrackRecord &rec = ARecords[i];
-                        rec.Found = true;
-                        rec.Params = ParamsFromRow(F, rec.Entry);
-                        if (F("cache_id").isNull())
-                            continue;
-                        double fileTime = 0;
-                        if (!FSkipCacheValidation) {
-                            const QString fn = rec.Entry.Filename;
-                            fileTime = vc::FileDateTime(fn.isEmpty() ? vc::FieldAsText(F("fn")) : fn);
-                        }
-                        const TCacheItem c = CacheFromRow(F, FSkipCacheValidation, fileTime, rec.Entry);
-                        rec.Tag = c.testFlag(TCacheMember::crTag);
-                        rec.Length = c.testFlag(TCacheMember::crLength);
-                    }
-                }
+                while (q.next())
+                    take(F);
             },
             QStringLiteral("GetTrackRecords"), false);
     }

@@ -127,9 +127,9 @@ bool GetTrackParams(int64_t ATrackId, TPlaylistEntry &T)
     return dmSQLite && dmSQLite->GetTrackParams(ATrackId, T, valid);
 }
 
-bool GetTrackRecords(std::vector<TTrackRecord> &ARecords)
+bool GetTrackRecords(std::vector<TTrackRecord> &ARecords, bool ARuleFields)
 {
-    return dmSQLite && dmSQLite->GetTrackRecords(ARecords);
+    return dmSQLite && dmSQLite->GetTrackRecords(ARecords, ARuleFields);
 }
 
 bool SetTrackParams(int64_t ATrackId, const TPlaylistEntry &T)

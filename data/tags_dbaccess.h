@@ -42,7 +42,7 @@ void CacheGet(const QString &AFN, int64_t ATrackId, TPlaylistEntry &T, bool &ATa
 void CacheSetTag(const QString &AFN, int64_t ATrackId, const TPlaylistEntry &T);
 bool GetTrackParams(int64_t ATrackId, TPlaylistEntry &T);
 // The parameters and cached tags of many tracks (TdmSQLite::GetTrackRecords).
-bool GetTrackRecords(std::vector<TTrackRecord> &ARecords);
+bool GetTrackRecords(std::vector<TTrackRecord> &ARecords, bool ARuleFields = false);
 bool SetTrackParams(int64_t ATrackId, const TPlaylistEntry &T);
 bool DelTrackParams(const QString &AFN);
 

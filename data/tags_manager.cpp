@@ -769,7 +769,7 @@ std::vector<TTagEditResult> GetTrackInfoByIds(const std::vector<int64_t> &ATrack
         of.push_back(i);
     }
     std::vector<bool> done(AEntries.size(), false);
-    if (!records.empty() && vc::tagdb::GetTrackRecords(records)) {
+    if (!records.empty() && vc::tagdb::GetTrackRecords(records, (Flags & rfRuleFields) != 0)) {
         for (size_t k = 0; k < records.size(); ++k) {
             TTrackRecord &r = records[k];
             if (!r.Found || !r.Tag)

@@ -36,6 +36,9 @@ constexpr int rfAddInfo = 1;        // the additional information too
 constexpr int rfAddInfoOnly = 2;    // the additional information, no tags
 constexpr int rfNoReset = 4;        // keep what the record holds before reading
 constexpr int rfAddInfoFromDB = 0x20; // the additional information from the database, whatever the storage
+// GetTrackInfoByIds: the records read together hold only what a playlist's rules look at
+// (TdmSQLite::GetTrackRecords with ARuleFields); one read on its own is whole.
+constexpr int rfRuleFields = 0x40;
 
 // Save flags.
 constexpr int sfTags = 0;           // tags only

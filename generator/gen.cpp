@@ -204,7 +204,7 @@ bool TGen::IsTrackFit(TCategory2 *C, int64_t S, int64_t A, TCounters &ACounters)
         ++ACounters[5];
         return false;
     }
-    const TPlaylistEntry &T = cand.T;
+    const TGenTrack &T = *cand.T;
     if (C->Cat->IgnoreDoNotRepeat || IsStreamOrCommand(T.Filename))
         return true;
     const int64_t ts = S + A;
@@ -233,7 +233,7 @@ void TGen::AddTrackToResult(TCategory2 *C, int &N, int64_t &ADur, int64_t A, boo
 {
     ++N;
     TPlaylistEntryEx &src = *C->Tracks[size_t(C->Tracks2[size_t(C->TPos)])];
-    const TPlaylistEntry &T = src.T;
+    const TGenTrack &T = *src.T;
     int o = T.MixPoint;
     if (T.CueOut >= 0)
         o = T.MixPoint + T.CueOut - T.Duration;
@@ -435,10 +435,10 @@ int64_t TGen::TrimToLength(int AX)
 {
     int64_t sum = 0;
     for (const auto &e : FRes)
-        sum += int64_t(e->T.RealDuration()) - e->Overlap;
+        sum += int64_t(e->T->RealDuration()) - e->Overlap;
     const int64_t target = int64_t(GS->Len) * 60000;
     while (AX >= 0 && size_t(AX) < FRes.size()) {
-        const int64_t share = int64_t(FRes[size_t(AX)]->T.RealDuration()) - FRes[size_t(AX)]->Overlap;
+        const int64_t share = int64_t(FRes[size_t(AX)]->T->RealDuration()) - FRes[size_t(AX)]->Overlap;
         if (!(target < sum - share))
             break;
         FRes.erase(FRes.begin() + AX);
@@ -456,7 +456,7 @@ void TGen::FitLastTrack(TCategory2 *C, int64_t &ATotal)
     const int64_t g = int64_t(GS->Len) * 60000;
     if (ATotal < g)
         return;
-    auto share = [](const TPlaylistEntryEx &E) { return int64_t(E.T.RealDuration()) - E.Overlap; };
+    auto share = [](const TPlaylistEntryEx &E) { return int64_t(E.T->RealDuration()) - E.Overlap; };
     int64_t o = ATotal - g;
     ATotal -= share(*FRes[L]);
     TCounters counters{};
@@ -509,7 +509,7 @@ void TGen::LoadPlaylistWindowTracks(const QString &AFN)
         GetTrackInfo(entries[i].Filename, t, rfAddInfo, nullptr);
         if (t.Filename.isEmpty())
             t.Filename = entries[i].Filename;
-        FRepeats.AddTrackKeys(t, int64_t(v));
+        FRepeats.AddTrackKeys(TGenTrack(t), int64_t(v));
     }
 }
 
@@ -603,8 +603,8 @@ bool TGen::SaveM3UFile(const QString &AFN)
 {
     QList<TM3UWriteEntry> entries;
     for (const auto &e : FRes)
-        entries << TM3UWriteEntry{e->T.Filename, e->T.RealDuration() / 1000,
-                                  e->T.Artist.trimmed() + QStringLiteral(" - ") + e->T.Title.trimmed()};
+        entries << TM3UWriteEntry{e->T->Filename, e->T->RealDuration() / 1000,
+                                  e->T->Artist.trimmed() + QStringLiteral(" - ") + e->T->Title.trimmed()};
     QString error;
     if (!vc::SaveM3UFile(AFN, MakeM3UText(entries, AFN, false), false, &error)) {
         Report(QStringLiteral("Unable to save playlist to: %1. Error: %2").arg(AFN, error));

@@ -19,10 +19,10 @@ void TGenFilter::ExcludeTrack(size_t I)
     FC->Tracks[I].reset();
 }
 
-void TGenFilter::Walk(const std::function<bool(const TPlaylistEntry &)> &AGoes)
+void TGenFilter::Walk(const std::function<bool(const TGenTrack &)> &AGoes)
 {
     for (size_t i = 0; i < FC->Tracks.size() && !GenAborted(); ++i)
-        if (FC->Tracks[i] && AGoes(FC->Tracks[i]->T))
+        if (FC->Tracks[i] && AGoes(*FC->Tracks[i]->T))
             ExcludeTrack(i);
 }
 
@@ -34,7 +34,7 @@ static bool NeverCountsAsFile(const QString &FN)
 void TGenFilter::FilterNonPlayable()
 {
     // A missing local file cannot play either; entries that are no file stay.
-    Walk([this](const TPlaylistEntry &T) {
+    Walk([this](const TGenTrack &T) {
         if (NeverCountsAsFile(T.Filename))
             return false;
         const bool goes = T.Duration <= 0 || !QFileInfo::exists(T.Filename);
@@ -45,7 +45,7 @@ void TGenFilter::FilterNonPlayable()
 
 void TGenFilter::FilterDisabled()
 {
-    Walk([](const TPlaylistEntry &T) { return T.DisableSong; });
+    Walk([](const TGenTrack &T) { return T.DisableSong; });
 }
 
 static QStringList TabList(const QString &S)
@@ -58,8 +58,8 @@ void TGenFilter::FilterTagRules()
     TTagRules *rules = FC->Cat->GetTagRules();
     for (int i = 0; i < rules->Count(); ++i)
         rules->Items(i)->InitTagsArray();
-    Walk([rules](const TPlaylistEntry &T) {
-        const QStringList have = TabList(T.TagsList);
+    Walk([rules](const TGenTrack &T) {
+        const QStringList have = TabList(T.Rare().TagsList);
         for (int i = 0; i < rules->Count(); ++i) {
             const TTagRule *r = rules->Items(i);
             if (r->TagsArray.isEmpty())
@@ -95,8 +95,8 @@ void TGenFilter::FilterComment()
         else
             plain << i;
     }
-    Walk([&](const TPlaylistEntry &T) {
-        const QStringList words = CommentItems(T.Comment);
+    Walk([&](const TGenTrack &T) {
+        const QStringList words = CommentItems(T.Rare().Comment);
         for (const QString &w : forbidden)
             if (words.contains(w))
                 return true;
@@ -140,7 +140,7 @@ void TGenFilter::FilterYear()
         return LeadingInt(b);
     };
     const TCategory *c = FC->Cat;
-    Walk([&](const TPlaylistEntry &T) {
+    Walk([&](const TGenTrack &T) {
         return RangeExcludes(LeadingInt(T.Year), c->FYearFrom.trimmed(), c->FYearTo.trimmed(), c->FYearExclude, bound);
     });
 }
@@ -148,21 +148,21 @@ void TGenFilter::FilterYear()
 void TGenFilter::FilterLength()
 {
     const int64_t lo = int64_t(FC->Cat->FLengthFrom * 60000.0), hi = int64_t(FC->Cat->FLengthTo * 60000.0);
-    Walk([&](const TPlaylistEntry &T) { return T.RealDuration() > hi || T.RealDuration() < lo; });
+    Walk([&](const TGenTrack &T) { return T.RealDuration() > hi || T.RealDuration() < lo; });
 }
 
 void TGenFilter::FilterBPM()
 {
     const TCategory *c = FC->Cat;
-    Walk([&](const TPlaylistEntry &T) {
-        return RangeExcludes(LeadingInt(T.BPM), c->FBPMFrom.trimmed(), c->FBPMTo.trimmed(), c->FBPMExclude, LeadingInt);
+    Walk([&](const TGenTrack &T) {
+        return RangeExcludes(LeadingInt(T.Rare().BPM), c->FBPMFrom.trimmed(), c->FBPMTo.trimmed(), c->FBPMExclude, LeadingInt);
     });
 }
 
 void TGenFilter::FilterRating()
 {
     const TCategory *c = FC->Cat;
-    Walk([c](const TPlaylistEntry &T) {
+    Walk([c](const TGenTrack &T) {
         if (T.Rating == 0)
             return c->FRatingExclude;
         return (c->FRatingFrom != 0 && T.Rating < c->FRatingFrom) || (c->FRatingTo != 0 && T.Rating > c->FRatingTo);
@@ -172,15 +172,19 @@ void TGenFilter::FilterRating()
 void TGenFilter::FilterDateRange()
 {
     const QDate today = NowInTimeZone().date();
-    Walk([&](const TPlaylistEntry &T) { return !IsDayInDateRange(T.StartDate, T.EndDate, today.month(), today.day()); });
+    // a track without both dates is in every range
+    Walk([&](const TGenTrack &T) {
+        return !T.Rare().StartDate.isEmpty() && !T.Rare().EndDate.isEmpty() &&
+               !IsDayInDateRange(T.Rare().StartDate, T.Rare().EndDate, today.month(), today.day());
+    });
 }
 
-void TGenFilter::FilterList(const QString &AList, const std::function<QString(const TPlaylistEntry &)> &AValue)
+void TGenFilter::FilterList(const QString &AList, const std::function<QString(const TGenTrack &)> &AValue)
 {
     QStringList items;
     for (const QString &i : AList.split(u','))
         items << i.trimmed().toLower();
-    Walk([&](const TPlaylistEntry &T) { return !items.contains(AValue(T).trimmed().toLower()); });
+    Walk([&](const TGenTrack &T) { return !items.contains(AValue(T).trimmed().toLower()); });
 }
 
 void TGenFilter::Compact()
@@ -215,11 +219,11 @@ void TGenFilter::FilterTracks(TCategory2 *C)
     FilterRating();
     FilterDateRange();
     if (c->FGenreFilter && !c->FGenreFilterString.isEmpty())
-        FilterList(c->FGenreFilterString, [](const TPlaylistEntry &T) { return T.Genre; });
+        FilterList(c->FGenreFilterString, [](const TGenTrack &T) { return T.Genre; });
     if (c->FLanguageFilter && !c->FLanguageFilterString.isEmpty())
-        FilterList(c->FLanguageFilterString, [](const TPlaylistEntry &T) { return T.Language; });
+        FilterList(c->FLanguageFilterString, [](const TGenTrack &T) { return T.Rare().Language; });
     if (c->FGenderFilter && !c->FGenderFilterString.isEmpty())
-        FilterList(c->FGenderFilterString, [](const TPlaylistEntry &T) {
+        FilterList(c->FGenderFilterString, [](const TGenTrack &T) {
             const QString shown = GetGenderName(T.Gender, false);
             return shown.isEmpty() ? GetGenderName(T.Gender, true) : shown; // no language loaded
         });
@@ -275,7 +279,7 @@ template <typename V> static bool Compares(TPriorityRuleCmp ACmp, V A, V B)
     return false;
 }
 
-void TGenPriorities::ApplyConditionRule(const TCategory2 &C, const TPlaylistEntry &T, const TPriorityRule &R, int N,
+void TGenPriorities::ApplyConditionRule(const TCategory2 &C, const TGenTrack &T, const TPriorityRule &R, int N,
                                         int &P)
 {
     const auto adjust = [&] { P += R.Actn == TPriorityRuleAction::rcInc ? R.ActnVal : -R.ActnVal; };
@@ -335,19 +339,19 @@ void TGenPriorities::ApplyConditionRule(const TCategory2 &C, const TPlaylistEntr
             adjust();
         return;
     case TPriorityRuleCond::prLanguage:
-        if (T.Language.trimmed().compare(R.CondVal.trimmed(), Qt::CaseInsensitive) == 0)
+        if (T.Rare().Language.trimmed().compare(R.CondVal.trimmed(), Qt::CaseInsensitive) == 0)
             adjust();
         return;
     }
 }
 
-void TGenPriorities::ApplyTagsRule(const TPlaylistEntry &T, const TPriorityRule &R, int N, int &P)
+void TGenPriorities::ApplyTagsRule(const TGenTrack &T, const TPriorityRule &R, int N, int &P)
 {
     if (!R.HasTagsEnabled && !R.DontHaveTagsEnabled) {
         Report(QStringLiteral("Priority (tags) rule #%1 is invalid - no condition defined; ignored.").arg(N + 1));
         return;
     }
-    const QStringList have = TabList(T.TagsList);
+    const QStringList have = TabList(T.Rare().TagsList);
     const QStringList all = TabList(R.HasTagsString), none = TabList(R.DontHaveTagsString);
     const bool hasOk = !R.HasTagsEnabled ||
                        std::all_of(all.begin(), all.end(), [&](const QString &t) { return have.contains(t); });
@@ -357,7 +361,7 @@ void TGenPriorities::ApplyTagsRule(const TPlaylistEntry &T, const TPriorityRule 
         P += R.Actn == TPriorityRuleAction::rcInc ? R.ActnVal : -R.ActnVal;
 }
 
-int TGenPriorities::ComputePriority(const TCategory2 &C, const TPlaylistEntry &T)
+int TGenPriorities::ComputePriority(const TCategory2 &C, const TGenTrack &T)
 {
     int p = 50;
     const TCategory *cat = C.Cat;
@@ -391,8 +395,9 @@ void TGenPriorities::SetPriorities(TCategory2 *C)
                 if (GenAborted())
                     return;
                 TPlaylistEntryEx &e = *C->Tracks[size_t(i)];
-                int p = ComputePriority(*C, e.T);
-                Log(QStringLiteral("Priority = %1 Track: \"%2\" ").arg(p).arg(e.T.Filename));
+                int p = ComputePriority(*C, *e.T);
+                if (PriorityLog)
+                    Log(QStringLiteral("Priority = %1 Track: \"%2\" ").arg(p).arg(e.T->Filename));
                 if (p >= 0)
                     p *= p;
                 e.Priority = p;

@@ -22,10 +22,10 @@ private:
     void FilterBPM();
     void FilterRating();
     void FilterDateRange();
-    void FilterList(const QString &AList, const std::function<QString(const TPlaylistEntry &)> &AValue);
+    void FilterList(const QString &AList, const std::function<QString(const TGenTrack &)> &AValue);
     void Compact();
     // Walks the remaining tracks while the abort flag is clear; AGoes decides each.
-    void Walk(const std::function<bool(const TPlaylistEntry &)> &AGoes);
+    void Walk(const std::function<bool(const TGenTrack &)> &AGoes);
 
     const TGenSettings *FPreset;
     TCategory2 *FC = nullptr;
@@ -48,11 +48,11 @@ public:
 
     void SetPriorities(TCategory2 *C);
     // One track's priority before squaring, with the cap.
-    int ComputePriority(const TCategory2 &C, const TPlaylistEntry &T);
+    int ComputePriority(const TCategory2 &C, const TGenTrack &T);
 
 private:
-    void ApplyConditionRule(const TCategory2 &C, const TPlaylistEntry &T, const TPriorityRule &R, int N, int &P);
-    void ApplyTagsRule(const TPlaylistEntry &T, const TPriorityRule &R, int N, int &P);
+    void ApplyConditionRule(const TCategory2 &C, const TGenTrack &T, const TPriorityRule &R, int N, int &P);
+    void ApplyTagsRule(const TGenTrack &T, const TPriorityRule &R, int N, int &P);
     void Report(const QString &S);
     void Log(const QString &S);
 };

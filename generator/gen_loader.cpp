@@ -71,15 +71,7 @@ void TGenLoader::Report(const QString &S)
     OnReport(S);
 }
 
-static std::unique_ptr<TPlaylistEntryEx> EntryFor(const QString &AFN, int64_t ATrackId = -1)
-{
-    auto e = std::make_unique<TPlaylistEntryEx>();
-    e->T.Filename = AFN;
-    e->T.TrackId = ATrackId;
-    return e;
-}
-
-void TGenLoader::LoadLibrarySource(const QString &AName, TPlaylistEntryExList &AList)
+void TGenLoader::LoadLibrarySource(const QString &AName, std::vector<TSeed> &ASeeds)
 {
     if (!dmSQLite)
         return;
@@ -91,14 +83,12 @@ void TGenLoader::LoadLibrarySource(const QString &AName, TPlaylistEntryExList &A
         return;
     std::stable_sort(tracks.begin(), tracks.end(),
                      [](const TLibraryTrack &A, const TLibraryTrack &B) { return A.TrackId < B.TrackId; });
-    for (const TLibraryTrack &t : tracks) {
-        if (GenAborted())
-            return;
-        AList.push_back(EntryFor(t.FN, t.TrackId));
-    }
+    ASeeds.reserve(ASeeds.size() + size_t(tracks.size()));
+    for (const TLibraryTrack &t : std::as_const(tracks))
+        ASeeds.push_back({t.FN, t.TrackId, nullptr});
 }
 
-void LoadFolderSource(const QString &AFolder, TPlaylistEntryExList &AList, bool ASub)
+QStringList LoadFolderSource(const QString &AFolder, bool ASub)
 {
     QString folder = AFolder;
     while (folder.size() > 1 && folder.endsWith(u'/'))
@@ -110,52 +100,50 @@ void LoadFolderSource(const QString &AFolder, TPlaylistEntryExList &AList, bool 
         paths << it.next();
     std::sort(paths.begin(), paths.end(), [](const QString &A, const QString &B) { return CompareStrLogical(A, B) < 0; });
     const QStringList &audio = AudioFileExtensions();
-    for (const QString &p : paths) {
-        if (GenAborted())
-            return;
+    QStringList files;
+    for (const QString &p : std::as_const(paths))
         if (audio.contains(QFileInfo(p).suffix().toLower()))
-            AList.push_back(EntryFor(p));
-    }
+            files << p;
+    return files;
 }
 
-void TGenLoader::LoadXmlSource(const QString &APath, TPlaylistEntryExList &AList)
+void TGenLoader::ReadOneTrack(TPlaylistEntry &T, int AFlags, const TTagEditResult &AInfo)
 {
-    QList<TPlaylistEntry> read;
-    LoadXmlTrackList(APath, read);
-    for (const TPlaylistEntry &t : read) {
-        if (GenAborted())
-            return;
-        auto e = std::make_unique<TPlaylistEntryEx>();
-        e->T = t;
-        AList.push_back(std::move(e));
-    }
-}
-
-void TGenLoader::ReadOneTrack(TPlaylistEntryEx &E, int AFlags, const TTagEditResult *ARead)
-{
-    if (FPreview)
-        AFlags &= ~3;
-    TTagEditResult info;
-    TPlaylistEntry &T = E.T;
-    if (AFlags & 1) {
-        const QString fn = T.Filename;
-        info = ARead ? *ARead : GetTrackInfoById(T.TrackId, T, rfAddInfo, nullptr);
-        if (T.Filename.isEmpty())
-            T.Filename = fn;
-    }
     if ((T.Title.trimmed() + T.Artist.trimmed()).isEmpty())
         SplitArtistTitle(T.Filename, T.Artist, T.Title);
     if (AFlags & 4)
         T.Title = StripBracketSuffix(T.Title);
     if (IsURL(T.Filename))
         T.Duration = GetPauseDuration(QStringLiteral("pause ") + T.Filename.section(u' ', -1));
-    else if (!info.testFlag(TTagEditResultItem::trLength) && !IsCommand(T.Filename))
+    else if (!AInfo.testFlag(TTagEditResultItem::trLength) && !IsCommand(T.Filename))
         T.Duration = int32_t(GetMediaDuration(T.Filename, T.TrackId));
-    if (AFlags & 2)
-        AddLastPlayed(T);
 }
 
-void TGenLoader::AddLastPlayed(const TPlaylistEntry &T)
+const QString &TGenLoader::SharedText(const QString &S)
+{
+    if (S.isEmpty())
+        return S;
+    QSet<QString> &texts = FSources ? FSources->Texts : FTexts;
+    auto i = texts.constFind(S);
+    if (i == texts.cend())
+        i = texts.insert(S);
+    return *i;
+}
+
+TGenTrackPtr TGenLoader::Keep(const TPlaylistEntry &T)
+{
+    TGenTrackPtr t(new TGenTrack(T));
+    for (QString *x : {&t->Artist, &t->Album, &t->Year, &t->Genre, &t->DateAdded, &t->DateLastPlayed})
+        *x = SharedText(*x);
+    if (t->HasRare()) {
+        TGenTrackRare &w = t->SetRare();
+        for (QString *x : {&w.Comment, &w.Language, &w.BPM, &w.TagsList, &w.StartDate, &w.EndDate})
+            *x = SharedText(*x);
+    }
+    return t;
+}
+
+void TGenLoader::AddLastPlayed(const TGenTrack &T)
 {
     QDateTime then;
     if (!T.DateLastPlayed.trimmed().isEmpty() && TryISOStrToDateTime(T.DateLastPlayed.trimmed(), then)) {
@@ -164,39 +152,52 @@ void TGenLoader::AddLastPlayed(const TPlaylistEntry &T)
     }
 }
 
-void TGenLoader::ReadTrackDetails(TCategory2 *C, size_t AFrom)
+void TGenLoader::ReadTrackDetails(TCategory2 *C, const std::vector<TSeed> &ASeeds)
 {
-    const int flags = 1 | (FPreset->UseLastPlayed ? 2 : 0) | (FPreset->DetectRemixes ? 4 : 0);
+    // a preview reads nothing and counts no plays
+    const int flags = (FPreview ? 0 : 1 | (FPreset->UseLastPlayed ? 2 : 0)) | (FPreset->DetectRemixes ? 4 : 0);
     // The records are read from the database a batch at a time, each as GetTrackInfoById
-    // reads it.
+    // reads it; only what the generator keeps of them stays.
     constexpr size_t Batch = 1000;
+    const size_t first = C->Tracks.size(), total = first + ASeeds.size();
+    C->Tracks.reserve(total);
+    std::vector<TPlaylistEntry> batch;
     std::vector<TTagEditResult> read;
-    size_t readFrom = AFrom;
-    for (size_t i = AFrom; i < C->Tracks.size(); ++i) {
-        if (GenAborted())
-            return;
-        if (!FPreview && (i == AFrom || i - readFrom >= read.size())) {
-            readFrom = i;
-            const size_t n = std::min(Batch, C->Tracks.size() - i);
-            std::vector<int64_t> ids(n);
-            std::vector<TPlaylistEntry *> entries(n);
-            std::vector<QString> names(n);
-            for (size_t k = 0; k < n; ++k) {
-                TPlaylistEntry &t = C->Tracks[i + k]->T;
-                ids[k] = t.TrackId;
-                entries[k] = &t;
-                names[k] = t.Filename;
-            }
-            read = GetTrackInfoByIds(ids, entries, rfAddInfo);
-            for (size_t k = 0; k < n; ++k)
-                if (entries[k]->Filename.isEmpty())
-                    entries[k]->Filename = names[k];
+    for (size_t from = 0; from < ASeeds.size(); from += Batch) {
+        const size_t n = std::min(Batch, ASeeds.size() - from);
+        batch.assign(n, TPlaylistEntry::Empty());
+        std::vector<int64_t> ids(n);
+        std::vector<TPlaylistEntry *> entries(n);
+        for (size_t k = 0; k < n; ++k) {
+            const TSeed &s = ASeeds[from + k];
+            TPlaylistEntry &t = batch[k];
+            if (s.Entry)
+                t = *s.Entry;
+            else
+                t.Filename = s.Filename, t.TrackId = s.TrackId;
+            ids[k] = t.TrackId;
+            entries[k] = &t;
         }
-        ReadOneTrack(*C->Tracks[i], flags, FPreview ? nullptr : &read[i - readFrom]);
-        if ((i + 1) % 10 == 0 && OnProgress && FCategoriesInPlaylist != 0) {
-            const double f = 500.0 * (double(FCategoriesCount) / FCategoriesInPlaylist +
-                                      double(i) / (double(C->Tracks.size() + 1) * FCategoriesInPlaylist));
-            OnProgress(0, int(f));
+        if (flags & 1) {
+            read = GetTrackInfoByIds(ids, entries, rfAddInfo | rfRuleFields);
+            for (size_t k = 0; k < n; ++k)
+                if (batch[k].Filename.isEmpty())
+                    batch[k].Filename = ASeeds[from + k].Entry ? ASeeds[from + k].Entry->Filename : ASeeds[from + k].Filename;
+        } else
+            read.assign(n, TTagEditResult());
+        for (size_t k = 0; k < n; ++k) {
+            if (GenAborted())
+                return;
+            ReadOneTrack(batch[k], flags, read[k]);
+            C->Tracks.push_back(std::make_unique<TPlaylistEntryEx>(Keep(batch[k])));
+            if (flags & 2)
+                AddLastPlayed(*C->Tracks.back()->T);
+            const size_t i = first + from + k;
+            if ((i + 1) % 10 == 0 && OnProgress && FCategoriesInPlaylist != 0) {
+                const double f = 500.0 * (double(FCategoriesCount) / FCategoriesInPlaylist +
+                                          double(i) / (double(total + 1) * FCategoriesInPlaylist));
+                OnProgress(0, int(f));
+            }
         }
     }
 }
@@ -230,7 +231,7 @@ void TGenLoader::LoadTracks(TCategory2 *C)
             if (last)
                 FSources->Sources.erase(source);
             for (size_t i = k; i < C->Tracks.size() && (flags & 2); ++i)
-                AddLastPlayed(C->Tracks[i]->T);
+                AddLastPlayed(*C->Tracks[i]->T);
             continue;
         }
         x = x.trimmed();
@@ -239,34 +240,34 @@ void TGenLoader::LoadTracks(TCategory2 *C)
         x = ExpandDateMacros(x, true, false, 0);
         const bool playlist = IsM3UFile(x);
         const QString ext = QFileInfo(x).suffix().toLower();
+        std::vector<TSeed> seeds;
+        TPlaylistEntryArr held; // the records a playlist or XML list holds
         if (!playlist && x.startsWith(QLatin1String("Library: "), Qt::CaseInsensitive))
-            LoadLibrarySource(x.mid(9), C->Tracks);
+            LoadLibrarySource(x.mid(9), seeds);
         else if (!playlist && ext != u"xml") {
             if (QFileInfo(x).isDir())
-                LoadFolderSource(x, C->Tracks, cat->SrcIncludeSubfolders);
+                for (const QString &f : LoadFolderSource(x, cat->SrcIncludeSubfolders))
+                    seeds.push_back({f, -1, nullptr});
             else {
                 if (IsCommand(x) && !x.endsWith(QLatin1String(".command"), Qt::CaseInsensitive))
                     x += QStringLiteral(".command");
-                C->Tracks.push_back(EntryFor(x));
+                seeds.push_back({x, -1, nullptr});
             }
         } else if (!playlist)
-            LoadXmlSource(x, C->Tracks);
+            LoadXmlTrackList(x, held);
         else if (HasDynamicMacro(x)) {
             auto e = std::make_unique<TPlaylistEntryEx>();
-            e->T.Filename = x;
-            e->T.Duration = 1;
+            e->T->Filename = x;
+            e->T->Duration = 1;
             C->Tracks.push_back(std::move(e));
             continue; // goes into the result as it is
-        } else {
-            TPlaylistEntryArr read;
-            if (LoadM3UFile(x, read) == M3U_OK)
-                for (const TPlaylistEntry &t : read) {
-                    auto e = std::make_unique<TPlaylistEntryEx>();
-                    e->T = t;
-                    C->Tracks.push_back(std::move(e));
-                }
-        }
-        ReadTrackDetails(C, k);
+        } else if (LoadM3UFile(x, held) != M3U_OK)
+            held.clear();
+        for (const TPlaylistEntry &t : std::as_const(held))
+            seeds.push_back({QString(), -1, &t});
+        if (GenAborted())
+            break;
+        ReadTrackDetails(C, seeds);
         if (FSources && source != FSources->Sources.end() && !GenAborted()) {
             for (size_t i = k; i < C->Tracks.size(); ++i)
                 source->second.Tracks.push_back(C->Tracks[i]->Clone());
@@ -293,9 +294,9 @@ void TGenLoader::LoadTracks(TCategory2 *C)
     for (const auto &t : C->Tracks) {
         if (GenAborted())
             break;
-        C->PlaycountMax = std::max<int64_t>(C->PlaycountMax, t->T.PlayCount);
-        C->PlaycountMin = std::min<int64_t>(C->PlaycountMin, t->T.PlayCount);
-        sum += t->T.PlayCount;
+        C->PlaycountMax = std::max<int64_t>(C->PlaycountMax, t->T->PlayCount);
+        C->PlaycountMin = std::min<int64_t>(C->PlaycountMin, t->T->PlayCount);
+        sum += t->T->PlayCount;
     }
     C->PlaycountAvg = C->Tracks.empty() ? 0 : sum / int64_t(C->Tracks.size());
 

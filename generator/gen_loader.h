@@ -5,6 +5,7 @@
 #include "data/tags_manager.h"
 #include "generator/gen_repeats.h"
 
+#include <QSet>
 #include <map>
 
 // Progress to a window: the window's progress message (wParam, lParam). The window side
@@ -23,6 +24,8 @@ struct TGenSources
         bool Loaded = false;
     };
     std::map<QString, TSource> Sources;
+    // One copy of each text that many tracks of the run repeat (artist, album, genre ...).
+    QSet<QString> Texts;
 
     // Counts a category's sources.
     void Count(const TCategory *ACat);
@@ -45,13 +48,25 @@ public:
     void LoadTracks(TCategory2 *C);
 
 private:
+    // A track a source names, before its details are read: a library or folder gives its
+    // file (and id), a playlist or XML list the record it holds.
+    struct TSeed
+    {
+        QString Filename;
+        int64_t TrackId = -1;
+        const TPlaylistEntry *Entry = nullptr;
+    };
+
     void Report(const QString &S);
-    void LoadLibrarySource(const QString &AName, TPlaylistEntryExList &AList);
-    void LoadXmlSource(const QString &APath, TPlaylistEntryExList &AList);
-    void ReadTrackDetails(TCategory2 *C, size_t AFrom);
-    // ARead: what GetTrackInfoById gave the track when it was read already.
-    void ReadOneTrack(TPlaylistEntryEx &E, int AFlags, const TTagEditResult *ARead = nullptr);
-    void AddLastPlayed(const TPlaylistEntry &T);
+    void LoadLibrarySource(const QString &AName, std::vector<TSeed> &ASeeds);
+    // Reads the seeds' details a batch at a time and appends what the generator keeps of
+    // each to C's tracks.
+    void ReadTrackDetails(TCategory2 *C, const std::vector<TSeed> &ASeeds);
+    // AInfo: what GetTrackInfoByIds gave the track (nothing in a preview).
+    void ReadOneTrack(TPlaylistEntry &T, int AFlags, const TTagEditResult &AInfo);
+    TGenTrackPtr Keep(const TPlaylistEntry &T);
+    const QString &SharedText(const QString &S);
+    void AddLastPlayed(const TGenTrack &T);
 
     const TGenSettings *FPreset;
     bool FPreview;
@@ -59,12 +74,13 @@ private:
     int FCategoriesCount;
     TGenRepeats *FRepeats;
     TGenSources *FSources;
+    QSet<QString> FTexts; // without FSources
 };
 
 bool HasDynamicMacro(const QString &X);
 // Every file with an audio extension in AFolder (and below it with ASub), in natural
 // number-aware order of the full paths.
-void LoadFolderSource(const QString &AFolder, TPlaylistEntryExList &AList, bool ASub);
+QStringList LoadFolderSource(const QString &AFolder, bool ASub);
 // "%.2d:%.2d" minutes and seconds of AMs, "%d:%.2d:%.2d" from one hour on.
 QString GenTimeText(int64_t AMs);
 

@@ -6,10 +6,39 @@
 #include <QRegularExpression>
 #include <mutex>
 
+TGenTrack::TGenTrack(const TPlaylistEntry &E)
+    : Duration(E.Duration), CueIn(E.CueIn), CueOut(E.CueOut), MixPoint(E.MixPoint), MixStart(E.MixStart),
+      Rating(E.Rating), Gender(E.Gender), PlayCount(E.PlayCount), DisableSong(E.DisableSong), TrackId(E.TrackId),
+      Filename(E.Filename), Title(E.Title), Artist(E.Artist), Album(E.Album), Year(E.Year), Genre(E.Genre),
+      DateAdded(E.DateAdded), DateLastPlayed(E.DateLastPlayed)
+{
+    if (!(E.Comment.isEmpty() && E.Language.isEmpty() && E.BPM.isEmpty() && E.TagsList.isEmpty() &&
+          E.StartDate.isEmpty() && E.EndDate.isEmpty()))
+        FRare.reset(new TGenTrackRare{E.Comment, E.Language, E.BPM, E.TagsList, E.StartDate, E.EndDate});
+}
+
+const TGenTrackRare &TGenTrack::Rare() const
+{
+    static const TGenTrackRare none;
+    return FRare ? *FRare : none;
+}
+
+TGenTrackRare &TGenTrack::SetRare()
+{
+    if (!FRare)
+        FRare = std::make_unique<TGenTrackRare>();
+    return *FRare;
+}
+
+int32_t TGenTrack::RealDuration() const
+{
+    const int64_t r = int64_t(CueOut >= 0 ? CueOut : Duration) - (CueIn >= 0 ? CueIn : 0);
+    return r > 0 ? int32_t(r) : 0;
+}
+
 std::unique_ptr<TPlaylistEntryEx> TPlaylistEntryEx::Clone() const
 {
-    auto r = std::make_unique<TPlaylistEntryEx>();
-    r->T = T;
+    auto r = std::make_unique<TPlaylistEntryEx>(T);
     r->Priority = Priority;
     r->Overlap = Overlap;
     r->Cnt = Cnt;

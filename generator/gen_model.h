@@ -5,6 +5,7 @@
 #include "core/gensettings.h"
 #include "core/playlistentry.h"
 
+#include <QSharedData>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -15,16 +16,73 @@
 // One text to report or log.
 using TGenerateReportEvent = std::function<void(const QString &S)>;
 
+// The fields few tracks fill, kept apart: a track without any costs one pointer.
+struct TGenTrackRare
+{
+    QString Comment;
+    QString Language;
+    QString BPM;
+    QString TagsList;
+    QString StartDate;
+    QString EndDate;
+};
+
+// What the generator keeps of a track: the fields its filters, priorities, separation,
+// constraints and saved playlist read. A library of a million tracks is held whole (one
+// record a track for every category that draws from it), so the rest of the record is
+// left behind.
+struct TGenTrack : QSharedData
+{
+    int32_t Duration = 0;
+    int32_t CueIn = -1;
+    int32_t CueOut = -1;
+    int32_t MixPoint = -1;
+    int32_t MixStart = -1;
+    int32_t Rating = 0;
+    int32_t Gender = 0;
+    int32_t PlayCount = 0;
+    bool DisableSong = false;
+    int64_t TrackId = -1;
+    QString Filename;
+    QString Title;
+    QString Artist;
+    QString Album;
+    QString Year;
+    QString Genre;
+    QString DateAdded;
+    QString DateLastPlayed;
+
+    TGenTrack() = default;
+    explicit TGenTrack(const TPlaylistEntry &E);
+    // As TPlaylistEntry::RealDuration.
+    int32_t RealDuration() const;
+    // Empty texts for a track that has none.
+    const TGenTrackRare &Rare() const;
+    bool HasRare() const { return bool(FRare); }
+    // For writing them: made on first use.
+    TGenTrackRare &SetRare();
+
+private:
+    std::unique_ptr<TGenTrackRare> FRare;
+};
+
+// Shared by the copies of one library's track that several categories hold; written only
+// while the track is loaded.
+using TGenTrackPtr = QExplicitlySharedDataPointer<TGenTrack>;
+
 class TPlaylistEntryEx
 {
 public:
-    TPlaylistEntry T;
+    TGenTrackPtr T{new TGenTrack};
     int Priority = 0;
     int Overlap = 0;
     int Cnt = 0;
     bool Constraints = false;
 
-    // Everything but Constraints, which belongs to the result list a track enters.
+    TPlaylistEntryEx() = default;
+    explicit TPlaylistEntryEx(TGenTrackPtr AT) : T(std::move(AT)) {}
+    // Everything but Constraints, which belongs to the result list a track enters; the
+    // track itself is shared.
     std::unique_ptr<TPlaylistEntryEx> Clone() const;
 };
 
@@ -64,5 +122,5 @@ TCategory *FindCategoryById(const QString &AId);
 // Length a track adds to the playlist: its playing length less its overlap, never below 0.
 inline int64_t TrackShare(const TPlaylistEntryEx &E)
 {
-    return std::max<int64_t>(0, int64_t(E.T.RealDuration()) - E.Overlap);
+    return std::max<int64_t>(0, int64_t(E.T->RealDuration()) - E.Overlap);
 }

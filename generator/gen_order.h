@@ -14,3 +14,20 @@ void PriorityOrderPlain(TCategory2 *C);
 // The track whose priority interval holds AX in the cumulative sums AC (AC[i] = sum of
 // the priorities before track i).
 int FindCumulativeIndex(const std::vector<int64_t> &AC, int AHi, int64_t AX);
+
+// FindCumulativeIndex over the whole of fixed sums, with the same answer for every AX: the
+// values its first ALevels halvings look at (all by default) are kept in the order of the
+// halvings, each node's children after it, so a search fetches its next steps ahead.
+class TCumulativeSearch
+{
+public:
+    explicit TCumulativeSearch(const std::vector<int64_t> &AC, int ALevels = 32);
+    int Find(int64_t AX) const;
+
+private:
+    void Fill(size_t K, int ALo, int AHi, int ALevel);
+
+    const std::vector<int64_t> &FC;
+    std::vector<int64_t> FTop; // node K's children: 2K+1 below, 2K+2 above
+    int FLevels;
+};

@@ -139,26 +139,26 @@ void TGenRepeats::AddTitleToUsed(const QString &ATitle, int64_t ATS)
     FTitleList.Add(ATitle.toLower(), ATS);
 }
 
-static QString FieldValue(const TPlaylistEntry &T, int AField)
+static QString FieldValue(const TGenTrack &T, int AField)
 {
     switch (AField) {
     case 0: return T.Genre;
     case 1: return T.Year;
-    case 2: return T.Language;
+    case 2: return T.Rare().Language;
     case 3: return QString::number(T.Gender);
     default: return QString();
     }
 }
 
-void TGenRepeats::AddFieldToUsed(const TPlaylistEntry &T, int64_t ATS)
+void TGenRepeats::AddFieldToUsed(const TGenTrack &T, int64_t ATS)
 {
     for (int f = 0; f < 4; ++f)
         FUsedField[size_t(f)].Add(FieldValue(T, f).toLower(), ATS);
-    for (const QString &tag : T.TagsList.split(u'\t', Qt::SkipEmptyParts))
+    for (const QString &tag : T.Rare().TagsList.split(u'\t', Qt::SkipEmptyParts))
         FUsedField[4].Add(tag.toLower(), ATS);
 }
 
-void TGenRepeats::AddTrackKeys(const TPlaylistEntry &T, int64_t ATS)
+void TGenRepeats::AddTrackKeys(const TGenTrack &T, int64_t ATS)
 {
     AddArtistToUsed(T.Artist, ATS);
     AddTrackToUsed(T.Filename, ATS);
@@ -263,7 +263,7 @@ bool TGenRepeats::AcceptTitle(const QString &ATitle, int64_t ATS) const
     return m == 0 || !ExactInWindow(FTitleList.Items, ATitle.toLower(), ATS, m);
 }
 
-bool TGenRepeats::AcceptField(const TPlaylistEntry &T, int AField, int64_t ATS) const
+bool TGenRepeats::AcceptField(const TGenTrack &T, int AField, int64_t ATS) const
 {
     if (!FCurP || !FCurP->Cat || AField < 0 || AField >= GetUsedFieldCount())
         return true;
@@ -279,7 +279,7 @@ bool TGenRepeats::AcceptField(const TPlaylistEntry &T, int AField, int64_t ATS) 
             continue;
         }
         const QStringList watched = r->TagsString.toLower().split(u'\t', Qt::SkipEmptyParts);
-        for (const QString &tag : T.TagsList.toLower().split(u'\t', Qt::SkipEmptyParts))
+        for (const QString &tag : T.Rare().TagsList.toLower().split(u'\t', Qt::SkipEmptyParts))
             if (watched.contains(tag) && ExactInWindow(list, tag, ATS, r->Period))
                 return false;
     }
@@ -288,16 +288,16 @@ bool TGenRepeats::AcceptField(const TPlaylistEntry &T, int AField, int64_t ATS) 
 
 // ---- constraints ------------------------------------------------------------------------------
 
-bool TGenConstraints::SideMatches(const TPlaylistEntry &T, const TConstraintRuleSet &ASide)
+bool TGenConstraints::SideMatches(const TGenTrack &T, const TConstraintRuleSet &ASide)
 {
     using F = TConstraintRuleType;
     QString text;
     switch (ASide.Field) {
-    case F::crTag: text = T.TagsList; break;
-    case F::crComment: text = T.Comment; break;
-    case F::crLanguage: text = T.Language; break;
+    case F::crTag: text = T.Rare().TagsList; break;
+    case F::crComment: text = T.Rare().Comment; break;
+    case F::crLanguage: text = T.Rare().Language; break;
     case F::crGenre: text = T.Genre; break;
-    case F::crBPM: text = T.BPM; break;
+    case F::crBPM: text = T.Rare().BPM; break;
     case F::crYear: text = T.Year; break;
     }
     text = text.toLower();
@@ -341,7 +341,7 @@ bool TGenConstraints::CheckTrack(const TPlaylistEntryEx &ATrack, const TPlaylist
         return true;
     for (int i = 0; i < rules->Count(); ++i) {
         const TConstraintRule *r = rules->Items(i);
-        if (SideMatches(ATrack.T, *r->GetCur()) && SideMatches(prev->T, *r->GetPrv()))
+        if (SideMatches(*ATrack.T, *r->GetCur()) && SideMatches(*prev->T, *r->GetPrv()))
             return false;
     }
     return true;

@@ -52,15 +52,15 @@ public:
     void AddTrackToUsed(const QString &AFN, int64_t ATS);
     void AddAlbumToUsed(const QString &AAlbum, const QString &AArtist, int64_t ATS);
     void AddTitleToUsed(const QString &ATitle, int64_t ATS);
-    void AddFieldToUsed(const TPlaylistEntry &T, int64_t ATS);
+    void AddFieldToUsed(const TGenTrack &T, int64_t ATS);
     // Artist, file, album, title: what a track's play or last play puts into the lists.
-    void AddTrackKeys(const TPlaylistEntry &T, int64_t ATS);
+    void AddTrackKeys(const TGenTrack &T, int64_t ATS);
 
     bool AcceptArtist(const QString &AArtist, int64_t ATS) const;
     bool AcceptTrackRpt(const QString &AFN, int64_t ATS) const;
     bool AcceptAlbum(const QString &AAlbum, const QString &AArtist, int64_t ATS) const;
     bool AcceptTitle(const QString &ATitle, int64_t ATS) const;
-    bool AcceptField(const TPlaylistEntry &T, int AField, int64_t ATS) const;
+    bool AcceptField(const TGenTrack &T, int AField, int64_t ATS) const;
 
     bool ArtistsMatch(const QString &A, const QString &B) const;
 
@@ -95,7 +95,7 @@ public:
     void SetCurP(TCategory2 *AValue) { FCurP = AValue; }
     // Whether ATrack may follow AList, searched back from APrevIdx.
     bool CheckTrack(const TPlaylistEntryEx &ATrack, const TPlaylistEntryExList &AList, int APrevIdx) const;
-    static bool SideMatches(const TPlaylistEntry &T, const TConstraintRuleSet &ASide);
+    static bool SideMatches(const TGenTrack &T, const TConstraintRuleSet &ASide);
 
 private:
     TCategory2 *FCurP = nullptr;

@@ -91,7 +91,7 @@ TCommandKind GetCommandKind(const QString &Cmd)
     // QString::toLower follows Unicode alone, never the user's locale.
     s = s.toLower();
     for (const Rule &r : kRules) {
-        const QString word = QString::fromUtf16(r.Word);
+        const QStringView word(r.Word);
         const bool hit = r.How == Match::Exact ? s == word : s.startsWith(word);
         if (!hit)
             continue;

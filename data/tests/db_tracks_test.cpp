@@ -345,6 +345,24 @@ QStringList RecordFields(const TPlaylistEntry &T)
             T.Filename};
 }
 
+// What a playlist's rules read of a track (GetTrackRecords with ARuleFields), and what
+// such a read leaves out.
+QStringList RuleFields(const TPlaylistEntry &T)
+{
+    return {QString::number(T.TrackId),  T.Title,      T.Artist,   T.Album,     T.Year,
+            T.Genre,                     T.Comment,    T.BPM,      T.Language,  T.TagsList,
+            T.DateAdded,                 T.DateLastPlayed,         T.StartDate, T.EndDate,
+            QString::number(T.Duration), QString::number(T.CueIn), QString::number(T.CueOut),
+            QString::number(T.MixPoint), QString::number(T.MixStart), QString::number(T.Rating),
+            QString::number(T.Gender),   QString::number(T.PlayCount), QString::number(T.DisableSong),
+            T.Filename};
+}
+QStringList LeftOutFields(const TPlaylistEntry &T)
+{
+    return {T.TrackNumber, T.Lyrics, T.Publisher, T.VcField[0], T.VcField[4], T.Identifier,
+            QString::number(T.Intro), QString::number(T.FadeOut), QString::number(T.Level)};
+}
+
 TEST_P(DbTrackTest, ManyTracksReadTogetherAsEachAlone)
 {
     TdmSQLite &m = Connected();
@@ -380,8 +398,13 @@ TEST_P(DbTrackTest, ManyTracksReadTogetherAsEachAlone)
     records.push_back(records[7]);
     records.push_back(TTrackRecord{123456789, {}});
     records.push_back(TTrackRecord{-1, {}});
-    std::vector<TTrackRecord> together = records;
+    // a known track asked for without its file name: a stale cache row is still seen
+    records.push_back(records[Stale]);
+    records.back().Entry.Filename.clear();
+    std::vector<TTrackRecord> together = records, rules = records;
     ASSERT_TRUE(m.GetTrackRecords(together));
+    ASSERT_TRUE(m.GetTrackRecords(rules, true));
+    const QStringList none = LeftOutFields(records.back().Entry);
 
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i);
@@ -395,6 +418,12 @@ TEST_P(DbTrackTest, ManyTracksReadTogetherAsEachAlone)
         EXPECT_EQ(together[i].Tag, c.testFlag(TCacheMember::crTag));
         EXPECT_EQ(together[i].Length, c.testFlag(TCacheMember::crLength));
         EXPECT_EQ(RecordFields(together[i].Entry), RecordFields(alone));
+        EXPECT_EQ(rules[i].Found, known);
+        EXPECT_EQ(rules[i].Params, valid);
+        EXPECT_EQ(rules[i].Tag, together[i].Tag);
+        EXPECT_EQ(rules[i].Length, together[i].Length);
+        EXPECT_EQ(RuleFields(rules[i].Entry), RuleFields(alone));
+        EXPECT_EQ(LeftOutFields(rules[i].Entry), none);
     }
     // Each state as it should read.
     const bool tag[States] = {true, true, false, false, false}, params[States] = {true, false, true, false, false};

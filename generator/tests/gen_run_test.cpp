@@ -147,7 +147,7 @@ protected:
     {
         QStringList r;
         for (const auto &e : G.Result())
-            r << QFileInfo(e->T.Filename).fileName();
+            r << QFileInfo(e->T->Filename).fileName();
         return r;
     }
     QString LogText()
@@ -200,13 +200,13 @@ TEST_F(GenRun, SourcesFoldersLibraryXmlDynamicAndPreview)
     const TCategory2 *c2 = g->Parts()[0];
     QStringList names, artists;
     for (const auto &e : c2->Tracks)
-        names << QFileInfo(e->T.Filename).fileName(), artists << e->T.Artist;
+        names << QFileInfo(e->T->Filename).fileName(), artists << e->T->Artist;
     EXPECT_EQ(names, (QStringList{"Some Artist - t2.flac", "t10.flac", "c.flac", "d.flac", "c.flac", "d.flac",
                                   "news-?yyyy-?mm-.m3u"}));
     EXPECT_EQ(artists.mid(0, 4), (QStringList{"Some Artist", "Band", "Cee", "Dee"}));
-    EXPECT_EQ(c2->Tracks[6]->T.Duration, 1);
-    EXPECT_EQ(c2->Tracks[6]->T.Filename, music.filePath("news-?yyyy-?mm-.m3u"));
-    EXPECT_NEAR(c2->Tracks[1]->T.Duration, 2000, 30);
+    EXPECT_EQ(c2->Tracks[6]->T->Duration, 1);
+    EXPECT_EQ(c2->Tracks[6]->T->Filename, music.filePath("news-?yyyy-?mm-.m3u"));
+    EXPECT_NEAR(c2->Tracks[1]->T->Duration, 2000, 30);
     EXPECT_TRUE(lines.contains("Category \"All\": loaded 7 tracks [time spent: 00:00]") ||
                 lines.filter("Category \"All\": loaded 7 tracks").size() == 1);
     EXPECT_EQ(g->Result().size(), 7u); // "all tracks of the category", one pass
@@ -216,9 +216,9 @@ TEST_F(GenRun, SourcesFoldersLibraryXmlDynamicAndPreview)
     p->SetPreview(true);
     p->GeneratePlaylist(QString(), true, true);
     const TCategory2 *pc = p->Parts()[0];
-    EXPECT_NE(pc->Tracks[1]->T.Artist, "Band"); // from the name, not the tag
-    EXPECT_NE(pc->Tracks[1]->T.Title, "Ten");
-    EXPECT_NEAR(pc->Tracks[1]->T.Duration, 2000, 30);
+    EXPECT_NE(pc->Tracks[1]->T->Artist, "Band"); // from the name, not the tag
+    EXPECT_NE(pc->Tracks[1]->T->Title, "Ten");
+    EXPECT_NEAR(pc->Tracks[1]->T->Duration, 2000, 30);
 }
 
 TEST_F(GenRun, FiltersOverTaggedTracks)
@@ -259,7 +259,7 @@ TEST_F(GenRun, FiltersOverTaggedTracks)
         g->GeneratePlaylist(QString(), true, true);
         QStringList kept;
         for (const auto &e : g->Parts()[0]->Tracks)
-            kept << e->T.Title;
+            kept << e->T->Title;
         EXPECT_EQ(kept, k.Kept) << k.Name;
     }
 
@@ -275,7 +275,7 @@ TEST_F(GenRun, FiltersOverTaggedTracks)
     auto g = Engine();
     g->GeneratePlaylist(QString(), true, true);
     ASSERT_EQ(g->Parts()[0]->Tracks.size(), 2u);
-    EXPECT_EQ(g->Parts()[0]->Tracks[1]->T.Duration, 30000);
+    EXPECT_EQ(g->Parts()[0]->Tracks[1]->T->Duration, 30000);
     EXPECT_TRUE(lines.contains("Tracks excluded (non playable): 1"));
 }
 
@@ -332,14 +332,14 @@ TEST_F(GenRun, TargetLengthTrimsAndFitsAndTheFileMatchesFfprobe)
     const QString out = data.filePath("r.m3u");
     const int64_t secs = g->GeneratePlaylist(out, true, true);
     ASSERT_GE(g->Result().size(), 4u);
-    EXPECT_EQ(QFileInfo(g->Result().back()->T.Filename).fileName(), "t1.flac"); // the outro stays last
+    EXPECT_EQ(QFileInfo(g->Result().back()->T->Filename).fileName(), "t1.flac"); // the outro stays last
     int64_t sum = 0;
     for (const auto &e : g->Result())
-        sum += e->T.RealDuration();
+        sum += e->T->RealDuration();
     EXPECT_GE(sum, 60000);
     // trimmed: without the last track before the outro the target is not reached
     const auto &before = g->Result()[g->Result().size() - 2];
-    EXPECT_LT(sum - before->T.RealDuration(), 60000);
+    EXPECT_LT(sum - before->T->RealDuration(), 60000);
     EXPECT_EQ(secs, (sum + 500) / 1000);
     const TReadBack rb = ReadBack(out);
     EXPECT_EQ(rb.Count, int(g->Result().size()));
@@ -354,13 +354,13 @@ TEST_F(GenRun, TargetLengthTrimsAndFitsAndTheFileMatchesFfprobe)
     ASSERT_GE(f->Result().size(), 4u);
     int64_t base = 0;
     for (size_t i = 0; i + 1 < f->Result().size(); ++i)
-        base += f->Result()[i]->T.RealDuration();
+        base += f->Result()[i]->T->RealDuration();
     ASSERT_LT(base, 60000);
     int64_t best = INT64_MAX;
     for (const auto &t : f->Parts()[0]->Tracks)
-        if (base + t->T.RealDuration() >= 60000)
-            best = std::min<int64_t>(best, base + t->T.RealDuration() - 60000);
-    EXPECT_EQ(base + f->Result().back()->T.RealDuration() - 60000, best);
+        if (base + t->T->RealDuration() >= 60000)
+            best = std::min<int64_t>(best, base + t->T->RealDuration() - 60000);
+    EXPECT_EQ(base + f->Result().back()->T->RealDuration() - 60000, best);
 }
 
 TEST_F(GenRun, FailingCategoryEndsTheRotationAndNamesTheRule)
@@ -532,18 +532,18 @@ TEST_F(GenRun, ALibraryLoadsAsItsTracksReadOneByOne)
         ASSERT_EQ(a.size(), b.size());
         EXPECT_EQ(a.size(), size_t(Count));
         for (size_t i = 0; i < a.size(); ++i) {
-            const TPlaylistEntry &x = a[i]->T, &y = b[i]->T;
-            const auto fields = [](const TPlaylistEntry &T) {
+            const TGenTrack &x = *a[i]->T, &y = *b[i]->T;
+            const auto fields = [](const TGenTrack &T) {
                 return QStringList{T.Filename, T.Artist, T.Title, T.Genre, T.Year, QString::number(T.Duration),
                                    QString::number(T.Rating), QString::number(T.PlayCount), T.DateLastPlayed,
-                                   QString::number(T.TrackId), QString::number(T.Intro)};
+                                   QString::number(T.TrackId), QString::number(T.CueIn)};
             };
             ASSERT_EQ(fields(x), fields(y)) << c << " " << i;
             ASSERT_EQ(a[i]->Priority, b[i]->Priority) << c << " " << i;
         }
     }
-    EXPECT_EQ(batched->Parts()[0]->Tracks[1]->T.Title, "Title 1"); // the remix mark is cut
-    EXPECT_EQ(batched->Parts()[0]->Tracks[3]->T.Artist, "Linked"); // read from the file
+    EXPECT_EQ(batched->Parts()[0]->Tracks[1]->T->Title, "Title 1"); // the remix mark is cut
+    EXPECT_EQ(batched->Parts()[0]->Tracks[3]->T->Artist, "Linked"); // read from the file
     const QByteArray a = vctest::readFile(data.filePath("a.m3u8")), b = vctest::readFile(data.filePath("b.m3u8"));
     EXPECT_GT(a.count("#EXTINF"), 40);
     EXPECT_EQ(a, b);

@@ -14,9 +14,9 @@ namespace {
 std::unique_ptr<TPlaylistEntryEx> Track(const QString &AArtist, const QString &ATitle = QString())
 {
     auto e = std::make_unique<TPlaylistEntryEx>();
-    e->T.Artist = AArtist;
-    e->T.Title = ATitle;
-    e->T.Filename = "/m/" + AArtist + " - " + ATitle + ".mp3";
+    e->T->Artist = AArtist;
+    e->T->Title = ATitle;
+    e->T->Filename = "/m/" + AArtist + " - " + ATitle + ".mp3";
     return e;
 }
 
@@ -159,17 +159,17 @@ TEST_F(GenRepeatsTest, SeparationFields)
     auto *g = cat.GetSeparationRules()->Add();
     g->Field = 0;
     g->Period = 0; // never refuses
-    TPlaylistEntry t;
+    TGenTrack t;
     t.Genre = "Rock";
-    t.TagsList = "xmas\tslow";
+    t.SetRare().TagsList = "xmas\tslow";
     rep->AddFieldToUsed(t, 0);
-    TPlaylistEntry c;
+    TGenTrack c;
     c.Genre = "rock";
-    c.TagsList = "XMAS";
+    c.SetRare().TagsList = "XMAS";
     EXPECT_FALSE(rep->AcceptField(c, 4, 300));
     EXPECT_TRUE(rep->AcceptField(c, 4, 600));
     EXPECT_TRUE(rep->AcceptField(c, 0, 300));
-    c.TagsList = "slow"; // not a watched tag
+    c.SetRare().TagsList = "slow"; // not a watched tag
     EXPECT_TRUE(rep->AcceptField(c, 4, 300));
 }
 
@@ -217,10 +217,10 @@ TEST(GenPriorities, HandWorkedRules)
         const QString years[] = {QString::number(year - 20), QString::number(year), QString()};
         for (int i = 0; i < 3; ++i) {
             auto e = Track(QStringLiteral("a%1").arg(i));
-            e->T.PlayCount = plays[i];
-            e->T.Year = years[i];
+            e->T->PlayCount = plays[i];
+            e->T->Year = years[i];
             if (i == 1)
-                e->T.DateLastPlayed = QDate::currentDate().toString("yyyy-MM-dd") + " 10:00:00";
+                e->T->DateLastPlayed = QDate::currentDate().toString("yyyy-MM-dd") + " 10:00:00";
             c2.Tracks.push_back(std::move(e));
         }
         c2.PlaycountAvg = 4, c2.PlaycountMax = 9, c2.PlaycountMin = 1;
@@ -268,8 +268,8 @@ TEST(GenPriorities, CapRatingTagsAndManyTracksOnThePool)
     c2.Cat = &cat;
     for (int i = 0; i < 1234; ++i) {
         auto e = Track(QStringLiteral("a%1").arg(i));
-        e->T.Rating = i % 2 ? 10 : 0;
-        e->T.TagsList = i % 3 ? "Gold\tLive\tx" : "gold";
+        e->T->Rating = i % 2 ? 10 : 0;
+        e->T->SetRare().TagsList = i % 3 ? "Gold\tLive\tx" : "gold";
         c2.Tracks.push_back(std::move(e));
     }
     std::atomic<int> invalid{0};
@@ -303,34 +303,34 @@ TEST(GenConstraints, PreviousTrackOfCheckedCategories)
     k.SetCurP(&c2);
     TPlaylistEntryExList res;
     auto cand = Track("x");
-    cand->T.Genre = "ROCK";
+    cand->T->Genre = "ROCK";
     EXPECT_TRUE(k.CheckTrack(*cand, res, -1)); // empty result
     auto rock = Track("r");
-    rock->T.Genre = "rock";
+    rock->T->Genre = "rock";
     res.push_back(std::move(rock));
     EXPECT_TRUE(k.CheckTrack(*cand, res, 0)); // an unchecked track is invisible
     res.back()->Constraints = true;
     auto jingle = Track("j"); // unchecked in between
-    jingle->T.Genre = "Pop";
+    jingle->T->Genre = "Pop";
     res.push_back(std::move(jingle));
     EXPECT_FALSE(k.CheckTrack(*cand, res, 1));
-    cand->T.Genre = "Pop";
+    cand->T->Genre = "Pop";
     EXPECT_TRUE(k.CheckTrack(*cand, res, 1));
 
     TConstraintRuleSet side;
     side.Field = TConstraintRuleType::crBPM;
     side.Cmp = TConstraintRuleCmp::ccLessThan;
     side.SetValue("100");
-    TPlaylistEntry t;
-    t.BPM = "120.5"; // no integer: counts as 0
+    TGenTrack t;
+    t.SetRare().BPM = "120.5"; // no integer: counts as 0
     EXPECT_TRUE(TGenConstraints::SideMatches(t, side));
-    t.BPM = "120";
+    t.SetRare().BPM = "120";
     EXPECT_FALSE(TGenConstraints::SideMatches(t, side));
     TConstraintRuleSet tag;
     tag.Field = TConstraintRuleType::crTag;
     EXPECT_TRUE(TGenConstraints::SideMatches(t, tag)); // an empty tag list matches every track
     tag.SetTags("Live");
-    t.TagsList = "studio\tLIVE";
+    t.SetRare().TagsList = "studio\tLIVE";
     EXPECT_TRUE(TGenConstraints::SideMatches(t, tag));
 }
 
@@ -389,13 +389,40 @@ TEST(GenOrder, InOrderShuffleAndPriorityDraws)
     EXPECT_EQ(FindCumulativeIndex(c, 3, 35), 3);
 }
 
+TEST(GenOrder, TheCachedSearchAnswersAsTheWalk)
+{
+    std::mt19937 pick(5);
+    struct Case
+    {
+        int N, Levels, ZeroEvery;
+    };
+    // fewer levels than halvings, as many, and more; runs of equal sums (zero priorities)
+    for (const Case &k : std::vector<Case>{{1, 14, 0}, {2, 1, 0}, {3, 2, 2}, {7, 3, 3}, {100, 14, 4}, {1000, 4, 0},
+                                           {5000, 6, 2}, {70000, 14, 5}, {70000, 20, 3}}) {
+        std::vector<int64_t> c(size_t(k.N));
+        int64_t sum = 0;
+        for (int i = 0; i < k.N; ++i) {
+            c[size_t(i)] = sum;
+            sum += k.ZeroEvery && pick() % k.ZeroEvery == 0 ? 0 : int64_t(pick() % 10000);
+        }
+        const TCumulativeSearch search(c, k.Levels);
+        std::vector<int64_t> xs = {0, sum > 0 ? sum - 1 : 0};
+        for (int i = 0; i < 3000; ++i) {
+            xs.push_back(sum > 0 ? int64_t(pick() % uint64_t(sum)) : 0);
+            xs.push_back(c[size_t(pick() % uint32_t(k.N))]); // on a boundary
+        }
+        for (int64_t x : xs)
+            ASSERT_EQ(search.Find(x), FindCumulativeIndex(c, k.N - 1, x)) << k.N << " " << k.Levels << " " << x;
+    }
+}
+
 TEST(GenModel, CloneAndFindCategoryById)
 {
     TPlaylistEntryEx e;
-    e.T.Title = "t";
+    e.T->Title = "t";
     e.Priority = 4, e.Overlap = 5, e.Cnt = 6, e.Constraints = true;
     auto c = e.Clone();
-    EXPECT_EQ(c->T.Title, "t");
+    EXPECT_EQ(c->T->Title, "t");
     EXPECT_EQ(c->Priority + c->Overlap + c->Cnt, 15);
     EXPECT_FALSE(c->Constraints);
 
@@ -417,7 +444,7 @@ TEST(GenModel, CloneAndFindCategoryById)
 TEST(GenOrder, BalancedDrawsMatchThePlainWalkDrawForDraw)
 {
     std::mt19937 pick(9);
-    for (int n : {1, 2, 3, 7, 10, 64, 301, 1000}) {
+    for (int n : {1, 2, 3, 7, 10, 64, 301, 1000, 2600}) {
         for (uint32_t seed : {1u, 2u, 3u}) {
             TCategory cat;
             cat.SrcInsertType = 0;
@@ -487,21 +514,21 @@ TEST(GenFilter, RangesRatingsTagsDatesAndLists)
         c2.Cat = &cat;
         for (const Row &s : tracks) {
             auto e = Track("a", s.Title);
-            e->T.BPM = s.BPM;
-            e->T.Rating = s.Rating;
-            e->T.TagsList = s.Tags;
-            e->T.Language = s.Lang;
-            e->T.Gender = s.Gender;
-            e->T.StartDate = s.Start;
-            e->T.EndDate = s.End;
-            e->T.DisableSong = s.Disabled;
+            e->T->SetRare().BPM = s.BPM;
+            e->T->Rating = s.Rating;
+            e->T->SetRare().TagsList = s.Tags;
+            e->T->SetRare().Language = s.Lang;
+            e->T->Gender = s.Gender;
+            e->T->SetRare().StartDate = s.Start;
+            e->T->SetRare().EndDate = s.End;
+            e->T->DisableSong = s.Disabled;
             c2.Tracks.push_back(std::move(e));
         }
         TGenFilter f(&gs);
         f.FilterTracks(&c2);
         QStringList kept;
         for (const auto &t : c2.Tracks)
-            kept << t->T.Title;
+            kept << t->T->Title;
         EXPECT_EQ(kept, k.Kept) << k.Name;
         EXPECT_EQ(f.ExcludedAll(), int(tracks.size()) - kept.size()) << k.Name;
     }
