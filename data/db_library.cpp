@@ -148,8 +148,13 @@ bool TdmSQLite::LibraryCreate(const QString &AName, int32_t &AId)
                 ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY%2, track_id INT UNIQUE, fn TEXT)%3")
                             .arg(LibraryTable(id), IsMySQL() ? QStringLiteral(" AUTO_INCREMENT") : QString(),
                                  TableOptions()));
-                if (!IsMySQL())
+                if (!IsMySQL()) {
                     ExecSQL(vc::LibrarySearchIndexSQL(LibraryTable(id)));
+                } else if (TableExists(QStringLiteral("tracksearch_order"))) {
+                    // Its rows' tracks get their order keys.
+                    CreateMySQLLibraryTriggers(LibraryTable(id));
+                    FMySQLLibraryTables << LibraryTable(id);
+                }
             } catch (const EDatabaseError &) {
                 // On MySQL the table change has committed the new row already; take it
                 // back so no library is left without its table.
@@ -908,6 +913,10 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     total = 0;
                 }
             }
+            // The first page of a sorted search on the server: walked in its kept order where
+            // the text is common.
+            if (IsMySQL() && ReadMySQLOrderedPage(query, AParams, paramValue, list, total))
+                return;
             const QString byTags = IsMySQL() ? QString() : TagRowsQuery(query, AParams);
             const QString &plain = byTags.isEmpty() ? query : byTags;
             if (sqlite3_stmt *st = IsMySQL() ? nullptr : SearchStatement(plain)) {
