@@ -884,10 +884,22 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     list.clear();
                     total = 0;
                 }
-                QList<TLibraryTrack> ids;
-                int64_t unused = 0;
-                if (sqlite3_stmt *st = !walk.SortedIds.isEmpty() ? SearchStatement(walk.SortedIds) : nullptr) {
-                    vc::RunSQLiteSearch(st, walk.SortedIds, paramValue, ids, unused);
+                // The candidates in the kept order: first the first SortRows of them alone
+                // (the sorter keeps no more), and all of them only where those do not fill
+                // the page.
+                for (const bool whole : {false, true}) {
+                    if (walk.SortedIds.isEmpty())
+                        break;
+                    const QString sorted =
+                        whole ? walk.SortedIds : walk.SortedIds + QStringLiteral(" LIMIT %1").arg(walk.SortRows);
+                    QList<TLibraryTrack> ids;
+                    int64_t unused = 0;
+                    list.clear();
+                    total = 0;
+                    sqlite3_stmt *st = SearchStatement(sorted);
+                    if (!st)
+                        break;
+                    vc::RunSQLiteSearch(st, sorted, paramValue, ids, unused);
                     // The first page's worth of the sorted candidates, then, where they did
                     // not fill it (a thin answer), all the rest at once.
                     qsizetype run = 0;
@@ -907,11 +919,13 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                         else
                             read = false;
                     }
-                    if (read)
+                    if (!read)
+                        break;
+                    if (list.size() == walk.Page || whole || ids.size() < walk.SortRows)
                         return;
-                    list.clear();
-                    total = 0;
                 }
+                list.clear();
+                total = 0;
             }
             // The first page of a sorted search on the server: walked in its kept order where
             // the text is common.
