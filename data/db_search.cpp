@@ -1162,6 +1162,8 @@ bool TdmSQLite::CreateMySQLLibraryTriggers(const QString &ATable)
 bool TdmSQLite::FillMySQLSearchIndex(int ARanges)
 {
     const vc::TMigrationHook hook = vc::CurrentMigrationHook();
+    // A library deleted since (its rows went with its table).
+    FMySQLLibraryTables.removeIf([this](const QString &ATable) { return !TableExists(ATable); });
     for (int n = 0; FMySQLFillUpto < FMySQLFillLast; ++n) {
         if (ARanges >= 0 && n >= ARanges)
             return false;
@@ -1714,10 +1716,12 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
             walkEnd = entryAt(OrderWalk - 1);
         return *walkEnd;
     };
-    // A text the trigrams narrow to fewer tracks than MySQLWalkRows is sorted whole (its
-    // answer is small), unless the whole order fits in the walk and they can fill the page;
-    // a common one, a short one and none walk the order, each row tested by the search's
-    // own conditions alone.
+    // A text the trigrams narrow to fewer tracks than the page is sorted whole (its answer
+    // is small); to fewer than MySQLWalkRows (unless the whole order fits in the walk), and
+    // where the walk falls short, the candidates' keys are sorted and the page read from
+    // the first of them. A common text, a short one and none walk the order, each row
+    // tested by the search's own conditions alone.
+    bool walkIt = true, sortCandidates = false;
     if (!clause.isEmpty()) {
         QStringList counts;
         auto count = [&](const QString &AParam) {
@@ -1742,8 +1746,11 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
             if (!q.next())
                 return false;
             const int64_t rows = q.value(0).toLongLong();
-            if (rows < MySQLWalkRows && (rows < limit || !walkEndAt().isEmpty()))
+            if (rows < limit)
                 return false;
+            // Too few to promise the page within the walk: their keys are sorted instead.
+            walkIt = rows >= MySQLWalkRows || walkEndAt().isEmpty();
+            sortCandidates = true;
         }
         built.chop(clause.size());
     }
@@ -1786,8 +1793,10 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
     };
     // As on SQLite: the first OrderProbe entries, and the rest up to OrderWalk only where
     // the rows found there promise the page.
-    const QString probeEnd = entryAt(OrderProbe - 1);
-    if (probeEnd.isEmpty()) {
+    const QString probeEnd = walkIt ? entryAt(OrderProbe - 1) : QString();
+    if (!walkIt) {
+        // the candidates' keys below
+    } else if (probeEnd.isEmpty()) {
         walk(QString(), limit);
     } else {
         walk(QStringLiteral(" AND K.%1 %2 %3").arg(first, upTo, probeEnd), limit);
@@ -1798,10 +1807,30 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
                  int(limit - found));
         }
     }
-    if (list.size() < limit)
-        return false; // fewer there than the page: the whole answer is sorted
-    if (!keyless.isEmpty()) {
-        QStringList ids = keyless;
+    QStringList ids = keyless;
+    if (list.size() < limit) {
+        // Fewer there than the page: the whole answer is sorted, or the first of the
+        // candidates by their keys.
+        if (!sortCandidates)
+            return false;
+        list.clear();
+        total = 0;
+        QString candidates = clause;
+        candidates.replace(QStringLiteral(" AND L.track_id IN (SELECT "), QStringLiteral(" AND K.track_id IN (SELECT "));
+        const QString sql = QStringLiteral("SELECT K.track_id FROM tracksearch_order K WHERE TRUE") + candidates
+                            + notNull.join(QString()) + walkOrder
+                            + QStringLiteral(" LIMIT %1").arg(OrderSortRows * limit);
+        QSqlQuery c = Prepare(sql);
+        bind(c, sql);
+        Run(c);
+        qsizetype found = 0;
+        for (; c.next(); ++found)
+            ids << QString::number(c.value(0).toLongLong());
+        sortCandidates = found == OrderSortRows * limit; // there may be more
+    } else if (keyless.isEmpty()) {
+        ids.clear();
+    }
+    if (!ids.isEmpty()) {
         for (const TLibraryTrack &t : std::as_const(list))
             ids << QString::number(t.TrackId);
         list.clear();
@@ -1812,6 +1841,8 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
         Run(w);
         while (w.next())
             vc::AddSearchRow(list, total, w.value(0), w.value(1), w.value(2));
+        if (list.size() < limit && sortCandidates)
+            return false; // the candidates read did not fill the page; more may
     }
     AList = list;
     ATotal = total;
