@@ -648,6 +648,56 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
+// The server's kept order on a library larger than one walk, filled in the background
+// after a bulk import: common texts walk it, texts of a few thousand tracks and walks that
+// fall short read the first of their candidates by their keys, and every page is the
+// plain search's.
+TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibraryOnTheServer)
+{
+    if (!IsMySQL())
+        GTEST_SKIP() << "the server's kept order";
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        // An import by a program that rebuilt the tables: no triggers while the rows went in.
+        for (const QString &t : {QStringLiteral("tracks_ins"), QStringLiteral("taginfo_ins"),
+                                 QStringLiteral("library_%1_ins").arg(FLib)})
+            raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(t));
+        raw->Exec(QStringLiteral(
+            "INSERT INTO taginfo (track_id, title, artist, length) SELECT 100000 + seq, CASE WHEN seq % 500 = 0 THEN "
+            "CONCAT('Rare ', seq) WHEN seq % 10 = 0 THEN CONCAT('Some ', seq % 7) WHEN seq % 97 = 0 THEN "
+            "CONCAT('Öther ', seq) ELSE CONCAT('Other ', seq) END, CONCAT('Band ', seq % 300), 1000 + seq FROM "
+            "seq_1_to_30000"));
+        raw->Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid, tagslist) SELECT track_id, CONCAT('/big/', "
+                                 "track_id, '.mp3'), 1, 'Big' FROM taginfo WHERE track_id > 100000"));
+        raw->Exec(QStringLiteral("INSERT INTO library_%1 (track_id, fn) SELECT track_id, fn FROM tracks2 WHERE track_id > "
+                                 "100000")
+                      .arg(FLib));
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    // The connect does not wait for the fill; searches meanwhile scan.
+    EXPECT_TRUE(M->SearchIndexBuilding());
+    TLibraryBuildQueryParams some;
+    some.Title = QStringLiteral("some");
+    EXPECT_FALSE(Search(some, true).Indexed);
+    EXPECT_TRUE(Search(some, true) == Search(some, false));
+    ASSERT_TRUE(vctest::waitUntil([&] { return !M->SearchIndexBuilding(); }, 300000));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT done FROM tracksearch_built")).toInt(), 1);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_order")).toInt(),
+              Raw()->Scalar(QStringLiteral("SELECT count(*) FROM library_%1").arg(FLib)).toInt());
+    EXPECT_TRUE(Search(some, true).Indexed);
+    for (const char *title : {"some", "other 12", "rare", "öther 12", "band 12 other", "r"}) {
+        TLibraryBuildQueryParams p;
+        p.Title = QString::fromUtf8(title);
+        ExpectPagesInEveryKeptOrder(p, title, {10, 1000});
+    }
+    TLibraryBuildQueryParams p;
+    ExpectPage(Search(p, true, QStringLiteral("ORDER BY title ASC LIMIT 1000")),
+               Search(p, false, M->LibraryOrderBy({QStringLiteral("title")}, false)), 1000, {QStringLiteral("title")});
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
 // The texts bench_database_search types letter by letter, on a library made the way it
 // makes its own (and a few titles with an accent): every prefix, in each field, answers
 // as the plain search, whole and as the panel's first page.
