@@ -484,6 +484,8 @@ constexpr int OrderSortRows = 2;
 constexpr double OrderThickShare = 0.25;
 // MySQL: a text whose rarest trigram is on this many tracks or more walks the order.
 constexpr int MySQLWalkRows = 5000;
+// MySQL: the first part of a walk, in entries.
+constexpr int MySQLOrderProbe = 250;
 
 } // namespace
 
@@ -1791,9 +1793,10 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
         while (w.next())
             vc::AddSearchRow(list, total, w.value(0), w.value(1), w.value(2));
     };
-    // As on SQLite: the first OrderProbe entries, and the rest up to OrderWalk only where
-    // the rows found there promise the page.
-    const QString probeEnd = walkIt ? entryAt(OrderProbe - 1) : QString();
+    // The first MySQLOrderProbe entries, and the rest up to OrderWalk only where a quarter
+    // of those is in the answer: each entry walked costs about what a row of the answer
+    // does, so a thinner answer costs less as its candidates' keys or the whole sort.
+    const QString probeEnd = walkIt ? entryAt(MySQLOrderProbe - 1) : QString();
     if (!walkIt) {
         // the candidates' keys below
     } else if (probeEnd.isEmpty()) {
@@ -1801,7 +1804,7 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
     } else {
         walk(QStringLiteral(" AND K.%1 %2 %3").arg(first, upTo, probeEnd), limit);
         const qsizetype found = list.size();
-        if (found < limit && found * (OrderWalk / OrderProbe) * 4 >= qsizetype(limit) * 3) {
+        if (found < limit && found * 4 >= MySQLOrderProbe) {
             walk(QStringLiteral(" AND K.%1 %2 %3").arg(first, past, probeEnd)
                      + (walkEndAt().isEmpty() ? QString() : QStringLiteral(" AND K.%1 %2 %3").arg(first, upTo, walkEndAt())),
                  int(limit - found));
@@ -1833,14 +1836,21 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
     if (!ids.isEmpty()) {
         for (const TLibraryTrack &t : std::as_const(list))
             ids << QString::number(t.TrackId);
-        list.clear();
-        total = 0;
-        const QString sql = built + QStringLiteral(" AND L.track_id IN (%1) ").arg(ids.join(u',')) + m.captured(0).mid(1);
-        QSqlQuery w = Prepare(sql);
-        bind(w, sql);
-        Run(w);
-        while (w.next())
-            vc::AddSearchRow(list, total, w.value(0), w.value(1), w.value(2));
+        // The keyless tracks with the first page's worth of the rest, sorted by the server;
+        // where those do not fill the page, with all of them.
+        for (qsizetype run : {keyless.size() + limit, ids.size()}) {
+            list.clear();
+            total = 0;
+            const QString sql = built + QStringLiteral(" AND L.track_id IN (%1) ").arg(ids.mid(0, run).join(u','))
+                                + m.captured(0).mid(1);
+            QSqlQuery w = Prepare(sql);
+            bind(w, sql);
+            Run(w);
+            while (w.next())
+                vc::AddSearchRow(list, total, w.value(0), w.value(1), w.value(2));
+            if (list.size() == limit || run >= ids.size())
+                break;
+        }
         if (list.size() < limit && sortCandidates)
             return false; // the candidates read did not fill the page; more may
     }
