@@ -507,19 +507,19 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
     }
     expectEveryPage();
     Raw()->Exec(QStringLiteral("DELETE FROM library_%1 WHERE track_id = 987654").arg(FLib));
+    // The page does come from the kept order: a wrong key moves its row.
+    TLibraryBuildQueryParams p;
+    p.Artist = QStringLiteral("tie");
+    const QString order = M->LibraryOrderBy({QStringLiteral("artist"), QStringLiteral("title")}, false);
+    auto firstOfPage = [&] {
+        const Answer a = Search(p, true, order + QStringLiteral(" LIMIT 1"));
+        return a.Rows.isEmpty() ? std::string() : FKeys[a.Rows.first().first];
+    };
+    EXPECT_NE(firstOfPage(), "tie3");
+    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET artist_key = X'01' WHERE track_id = %1").arg(IdOf("tie3")));
+    EXPECT_EQ(firstOfPage(), "tie3");
     if (IsMySQL()) {
-        // The page does come from the server's kept order: a wrong key moves its row, until
-        // the track's tags change.
-        TLibraryBuildQueryParams p;
-        p.Artist = QStringLiteral("tie");
-        const QString order = M->LibraryOrderBy({QStringLiteral("artist"), QStringLiteral("title")}, false);
-        auto firstOfPage = [&] {
-            const Answer a = Search(p, true, order + QStringLiteral(" LIMIT 1"));
-            return a.Rows.isEmpty() ? std::string() : FKeys[a.Rows.first().first];
-        };
-        EXPECT_NE(firstOfPage(), "tie3");
-        Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET artist_key = X'01' WHERE track_id = %1").arg(IdOf("tie3")));
-        EXPECT_EQ(firstOfPage(), "tie3");
+        // On the server until the track's tags change.
         Raw()->Exec(QStringLiteral("UPDATE taginfo SET artist = 'Tie Band 3' WHERE track_id = %1").arg(IdOf("tie3")));
         EXPECT_NE(firstOfPage(), "tie3");
         // Texts whose keys cannot be kept (a tab sorts below the spaces the collation pads
@@ -540,18 +540,7 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
         return;
     }
 
-    // The page does come from the kept order: a wrong key moves its row, until the
-    // integrity pass finds it and the next connect keys it again.
-    TLibraryBuildQueryParams p;
-    p.Artist = QStringLiteral("tie");
-    const QString order = M->LibraryOrderBy({QStringLiteral("artist"), QStringLiteral("title")}, false);
-    auto firstOfPage = [&] {
-        const Answer a = Search(p, true, order + QStringLiteral(" LIMIT 1"));
-        return a.Rows.isEmpty() ? std::string() : FKeys[a.Rows.first().first];
-    };
-    EXPECT_NE(firstOfPage(), "tie3");
-    Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET artist_key = X'01' WHERE track_id = %1").arg(IdOf("tie3")));
-    EXPECT_EQ(firstOfPage(), "tie3");
+    // On SQLite until the integrity pass finds it and the next connect keys it again.
     // A key that cannot be kept (a number) sorts the whole answer instead.
     Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title_key = X'00' WHERE track_id = %1").arg(IdOf("tie4")));
     EXPECT_NE(firstOfPage(), "tie3");
