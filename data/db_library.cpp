@@ -886,7 +886,10 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                 }
                 // The candidates in the kept order: first the first SortRows of them alone
                 // (the sorter keeps no more), and all of them only where those do not fill
-                // the page.
+                // the page; the rows found among the first stay, as they come first in either.
+                qsizetype tested = 0;
+                list.clear();
+                total = 0;
                 for (const bool whole : {false, true}) {
                     if (walk.SortedIds.isEmpty())
                         break;
@@ -894,8 +897,6 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                         whole ? walk.SortedIds : walk.SortedIds + QStringLiteral(" LIMIT %1").arg(walk.SortRows);
                     QList<TLibraryTrack> ids;
                     int64_t unused = 0;
-                    list.clear();
-                    total = 0;
                     sqlite3_stmt *st = SearchStatement(sorted);
                     if (!st)
                         break;
@@ -904,8 +905,8 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     // not fill it (a thin answer), all the rest at once.
                     qsizetype run = 0;
                     bool read = true;
-                    for (qsizetype at = 0; read && at < ids.size() && list.size() < walk.Page; at += run) {
-                        run = at == 0 ? std::min<qsizetype>(ids.size(), walk.Page) : ids.size() - at;
+                    for (qsizetype at = tested; read && at < ids.size() && list.size() < walk.Page; at += run) {
+                        run = at == tested ? std::min<qsizetype>(ids.size() - at, walk.Page) : ids.size() - at;
                         QStringList some;
                         some.reserve(run);
                         for (qsizetype i = at; i < at + run; ++i)
@@ -923,6 +924,7 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                         break;
                     if (list.size() == walk.Page || whole || ids.size() < walk.SortRows)
                         return;
+                    tested = ids.size();
                 }
                 list.clear();
                 total = 0;
