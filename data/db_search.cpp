@@ -1732,26 +1732,28 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
                 return;
             for (const QString &t : TextTrigrams(weights))
                 counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM tracksearch_tri WHERE tri = %1 LIMIT %2) X)")
-                              .arg(t)
-                              .arg(MySQLWalkRows);
+                              .arg(t);
         };
         for (const char *p : {"search_artist", "search_title", "search_artisttitle"})
             count(QLatin1String(p));
         const QStringList tags = AParams.TagsString.split(u'\t');
         for (int i = 0; i < tags.size(); ++i)
             count(QStringLiteral("search_tag_%1").arg(i));
-        if (!counts.isEmpty()) {
-            const QString sql = QStringLiteral("SELECT LEAST(%1, %2)").arg(counts.join(QStringLiteral(", "))).arg(MySQLWalkRows);
+        // Counted as far as the page first (a rare text's common trigrams cost no more),
+        // then as far as MySQLWalkRows where the order is longer than the walk.
+        auto fewest = [&](int AUpTo) -> int64_t {
+            const QString sql =
+                QStringLiteral("SELECT LEAST(%1, %2)").arg(counts.join(QStringLiteral(", ")).arg(AUpTo)).arg(AUpTo);
             QSqlQuery q = Prepare(sql);
             bind(q, sql);
             Run(q);
-            if (!q.next())
-                return false;
-            const int64_t rows = q.value(0).toLongLong();
-            if (rows < limit)
+            return q.next() ? q.value(0).toLongLong() : -1;
+        };
+        if (!counts.isEmpty()) {
+            if (fewest(limit) < limit)
                 return false;
             // Too few to promise the page within the walk: their keys are sorted instead.
-            walkIt = rows >= MySQLWalkRows || walkEndAt().isEmpty();
+            walkIt = walkEndAt().isEmpty() || fewest(MySQLWalkRows) >= MySQLWalkRows;
             sortCandidates = true;
         }
         built.chop(clause.size());
