@@ -148,8 +148,13 @@ bool TdmSQLite::LibraryCreate(const QString &AName, int32_t &AId)
                 ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY%2, track_id INT UNIQUE, fn TEXT)%3")
                             .arg(LibraryTable(id), IsMySQL() ? QStringLiteral(" AUTO_INCREMENT") : QString(),
                                  TableOptions()));
-                if (!IsMySQL())
+                if (!IsMySQL()) {
                     ExecSQL(vc::LibrarySearchIndexSQL(LibraryTable(id)));
+                } else if (TableExists(QStringLiteral("tracksearch_order"))) {
+                    // Its rows' tracks get their order keys.
+                    CreateMySQLLibraryTriggers(LibraryTable(id));
+                    FMySQLLibraryTables << LibraryTable(id);
+                }
             } catch (const EDatabaseError &) {
                 // On MySQL the table change has committed the new row already; take it
                 // back so no library is left without its table.
@@ -879,16 +884,29 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                     list.clear();
                     total = 0;
                 }
-                QList<TLibraryTrack> ids;
-                int64_t unused = 0;
-                if (sqlite3_stmt *st = !walk.SortedIds.isEmpty() ? SearchStatement(walk.SortedIds) : nullptr) {
-                    vc::RunSQLiteSearch(st, walk.SortedIds, paramValue, ids, unused);
+                // The candidates in the kept order: first the first SortRows of them alone
+                // (the sorter keeps no more), and all of them only where those do not fill
+                // the page; the rows found among the first stay, as they come first in either.
+                qsizetype tested = 0;
+                list.clear();
+                total = 0;
+                for (const bool whole : {false, true}) {
+                    if (walk.SortedIds.isEmpty())
+                        break;
+                    const QString sorted =
+                        whole ? walk.SortedIds : walk.SortedIds + QStringLiteral(" LIMIT %1").arg(walk.SortRows);
+                    QList<TLibraryTrack> ids;
+                    int64_t unused = 0;
+                    sqlite3_stmt *st = SearchStatement(sorted);
+                    if (!st)
+                        break;
+                    vc::RunSQLiteSearch(st, sorted, paramValue, ids, unused);
                     // The first page's worth of the sorted candidates, then, where they did
                     // not fill it (a thin answer), all the rest at once.
                     qsizetype run = 0;
                     bool read = true;
-                    for (qsizetype at = 0; read && at < ids.size() && list.size() < walk.Page; at += run) {
-                        run = at == 0 ? std::min<qsizetype>(ids.size(), walk.Page) : ids.size() - at;
+                    for (qsizetype at = tested; read && at < ids.size() && list.size() < walk.Page; at += run) {
+                        run = at == tested ? std::min<qsizetype>(ids.size() - at, walk.Page) : ids.size() - at;
                         QStringList some;
                         some.reserve(run);
                         for (qsizetype i = at; i < at + run; ++i)
@@ -902,12 +920,19 @@ bool TdmSQLite::LibrarySelect(const QString &AQuery, QList<TLibraryTrack> &AList
                         else
                             read = false;
                     }
-                    if (read)
+                    if (!read)
+                        break;
+                    if (list.size() == walk.Page || whole || ids.size() < walk.SortRows)
                         return;
-                    list.clear();
-                    total = 0;
+                    tested = ids.size();
                 }
+                list.clear();
+                total = 0;
             }
+            // The first page of a sorted search on the server: walked in its kept order where
+            // the text is common.
+            if (IsMySQL() && ReadMySQLOrderedPage(query, AParams, paramValue, list, total))
+                return;
             const QString byTags = IsMySQL() ? QString() : TagRowsQuery(query, AParams);
             const QString &plain = byTags.isEmpty() ? query : byTags;
             if (sqlite3_stmt *st = IsMySQL() ? nullptr : SearchStatement(plain)) {

@@ -36,6 +36,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -245,14 +246,24 @@ QString TrigramInsert(const QString &AId, const QString &AFrom, const QString &A
         .arg(ATable);
 }
 
-// The tracks that may hold the text whose weights AWeights gives (three or more).
-QString TrigramClause(const QString &AWeights)
+// The first, middle and last trigram of the text whose weights AWeights gives.
+std::array<QString, 3> TextTrigrams(const QString &AWeights)
 {
     const QString at[] = {QStringLiteral("1"), QStringLiteral("2 * ((LENGTH(%1) DIV 2 - 3) DIV 2) + 1").arg(AWeights),
                           QStringLiteral("LENGTH(%1) - 5").arg(AWeights)};
+    std::array<QString, 3> trigrams;
+    for (int i = 0; i < 3; ++i)
+        trigrams[size_t(i)] = QStringLiteral("SUBSTRING(%1, %2, 6)").arg(AWeights, at[i]);
+    return trigrams;
+}
+
+// The tracks that may hold the text whose weights AWeights gives (three or more).
+QString TrigramClause(const QString &AWeights)
+{
+    const std::array<QString, 3> trigrams = TextTrigrams(AWeights);
     QStringList where;
     for (int i = 0; i < 3; ++i)
-        where << QStringLiteral("G%1.tri = SUBSTRING(%2, %3, 6)").arg(i).arg(AWeights, at[i]);
+        where << QStringLiteral("G%1.tri = %2").arg(i).arg(trigrams[size_t(i)]);
     return QStringLiteral(" AND L.track_id IN (SELECT G0.track_id FROM tracksearch_tri G0 JOIN tracksearch_tri G1 ON "
                           "G1.track_id = G0.track_id JOIN tracksearch_tri G2 ON G2.track_id = G0.track_id WHERE %1)")
         .arg(where.join(QStringLiteral(" AND ")));
@@ -270,6 +281,45 @@ QString WeightSelect(const QString &AId, const QString &AFrom)
         .arg(values.join(QStringLiteral(", ")), AFrom);
 }
 
+// MariaDB/MySQL: the list's usual orders kept as byte keys the server works out from the
+// collation's weights (tracksearch_order), so the first page of a sorted search walks an
+// index in order instead of sorting every match. The collation pads with spaces: weights
+// less the trailing spaces' compare byte by byte as the padded texts do while no weight
+// lies below the space's (a tab or line break: such a text gets no key, as does one too
+// long, and no page walks while one is kept). 0x00 is no text (NULL or no tag row), which
+// the server sorts before every text. A track keeps its row when its tables lose it, and
+// every library row's track gets one (triggers on the library tables), so every row of a
+// library is in the order.
+constexpr int MySQLOrderKeyBytes = 1000;
+const char *const MySQLOrderCollation = "utf8mb4_unicode_ci"; // whose space weighs 0x0209
+QString MySQLOrderKey(const QString &AColumn)
+{
+    const QString w = QStringLiteral("WEIGHT_STRING(%1)").arg(AColumn);
+    return QStringLiteral("IF(%1 IS NULL, 0x00, IF(LENGTH(%2) > %3 OR HEX(%2) REGEXP '^(....)*020[1-8]', NULL, "
+                          "CONCAT(0x01, UNHEX(TRIM(TRAILING '0209' FROM HEX(%2))))))")
+        .arg(AColumn, w)
+        .arg(MySQLOrderKeyBytes);
+}
+
+// Keys the tracks AId names in AFrom (with taginfo joined as I); AVerb REPLACE or INSERT IGNORE.
+QString MySQLOrderInsert(const QString &AId, const QString &AFrom, const QString &AVerb = QStringLiteral("REPLACE"))
+{
+    return QStringLiteral("%1 INTO tracksearch_order (track_id, artist_key, title_key) SELECT %2, %3, %4 FROM %5")
+        .arg(AVerb, AId, MySQLOrderKey(QStringLiteral("I.artist")), MySQLOrderKey(QStringLiteral("I.title")), AFrom);
+}
+
+// The server's kept orders: index and key columns, as TKeptOrder names them below.
+struct TMySQLOrder
+{
+    const char *Index;
+    const char *Columns;
+};
+const TMySQLOrder MySQLOrders[] = {{"tracksearch_order_artist", "artist_key, title_key"},
+                                   {"tracksearch_order_title", "title_key"}};
+
+const char *const MySQLSearchTriggers = "'tracksearch_tracks_ins', 'tracksearch_tracks_upd', 'tracksearch_tracks_del', "
+                                        "'tracksearch_taginfo_ins', 'tracksearch_taginfo_upd', 'tracksearch_taginfo_del'";
+
 // Statements that bring the row of track AId (NEW.track_id or OLD.track_id) up to date.
 QString WeightRefresh(const QString &AId)
 {
@@ -277,8 +327,9 @@ QString WeightRefresh(const QString &AId)
         QStringLiteral("(SELECT 1 AS one) A LEFT JOIN tracks2 T ON T.track_id = %1 LEFT JOIN taginfo I ON I.track_id = %1")
             .arg(AId);
     return QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1; INSERT INTO tracksearch (track_id, %2) %3; "
-                          "DELETE FROM tracksearch_tri WHERE track_id = %1; %4;")
-        .arg(AId, QLatin1String(WeightColumns), WeightSelect(AId, from), TrigramInsert(AId, from));
+                          "DELETE FROM tracksearch_tri WHERE track_id = %1; %4; %5;")
+        .arg(AId, QLatin1String(WeightColumns), WeightSelect(AId, from), TrigramInsert(AId, from),
+             MySQLOrderInsert(AId, from));
 }
 
 QString WeightOf(const QString &AParam)
@@ -431,6 +482,10 @@ constexpr int OrderSortRows = 2;
 // order unnarrowed where it can: its candidates cost more to list than the walk's
 // entries to test.
 constexpr double OrderThickShare = 0.25;
+// MySQL: a text whose rarest trigram is on this many tracks or more walks the order.
+constexpr int MySQLWalkRows = 5000;
+// MySQL: the first part of a walk, in entries.
+constexpr int MySQLOrderProbe = 250;
 
 } // namespace
 
@@ -912,6 +967,10 @@ void TdmSQLite::BuildSearchIndexStep()
             stale = !FIndexBuilding || FIndexBuildConnect != FConnectId.load();
             if (stale)
                 return;
+            if (IsMySQL()) {
+                done = FillMySQLSearchIndex(1);
+                return;
+            }
             done = FlushSearchQueue(BuildStep, BuildStep);
             if (done)
                 CreateOrderIndexes();
@@ -938,6 +997,8 @@ void TdmSQLite::CreateOrderIndexes()
 
 void TdmSQLite::PrepareMySQLSearchIndex()
 {
+    FMySQLOrder = false;
+    FMySQLLibraryTables.clear();
     // Table changes commit at once here: every step can run again, and the index is only
     // used once a fill has completed (tracksearch_built), the triggers keeping it current
     // from before the fill began.
@@ -947,13 +1008,26 @@ void TdmSQLite::PrepareMySQLSearchIndex()
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch (track_id BIGINT NOT NULL PRIMARY KEY, %1)")
                 .arg(columns.join(QStringLiteral(", "))));
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_built (done INT, upto BIGINT)"));
-    // The trigram table came later than the weights: where it is new, the triggers are made
-    // again to keep it and the whole index is filled again.
-    if (!TableExists(QStringLiteral("tracksearch_tri"))) {
+    // The trigram table and the order keys came later than the weights: where one is new,
+    // the triggers are made again to keep it and the whole index is filled again.
+    const bool triNew = !TableExists(QStringLiteral("tracksearch_tri"));
+    const bool orderNew = !TableExists(QStringLiteral("tracksearch_order"));
+    if (triNew || orderNew) {
         for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
             ExecSQL(QStringLiteral("DROP TRIGGER IF EXISTS tracksearch_%1").arg(QLatin1String(t)));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_built"));
+    }
+    if (triNew)
         ExecSQL(QStringLiteral("CREATE TABLE tracksearch_tri (tri VARBINARY(6) NOT NULL, track_id BIGINT NOT NULL, "
                                "PRIMARY KEY (tri, track_id), KEY tracksearch_tri_track (track_id))"));
+    if (orderNew) {
+        QStringList keys;
+        for (const TMySQLOrder &o : MySQLOrders)
+            keys << QStringLiteral("KEY %1 (%2, track_id)").arg(QLatin1String(o.Index), QLatin1String(o.Columns));
+        ExecSQL(QStringLiteral("CREATE TABLE tracksearch_order (track_id BIGINT NOT NULL PRIMARY KEY, artist_key "
+                               "VARBINARY(%1), title_key VARBINARY(%1), %2)")
+                    .arg(MySQLOrderKeyBytes + 1)
+                    .arg(keys.join(QStringLiteral(", "))));
     }
     // The positions of trigrams in a text (-1: the mark of a text longer than they reach).
     if (!TableExists(QStringLiteral("tracksearch_seq"))
@@ -974,7 +1048,8 @@ void TdmSQLite::PrepareMySQLSearchIndex()
     // Triggers gone (a program that rebuilt a table drops them) may have missed changes:
     // the index is filled again.
     if (ScalarInt(QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema = "
-                                 "DATABASE() AND trigger_name LIKE 'tracksearch|_%' ESCAPE '|'"),
+                                 "DATABASE() AND trigger_name IN (%1)")
+                      .arg(QLatin1String(MySQLSearchTriggers)),
                   {}, 0)
         < 6)
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_built"));
@@ -1004,17 +1079,34 @@ void TdmSQLite::PrepareMySQLSearchIndex()
         ExecSQL(head.arg(QLatin1String(name), QStringLiteral("del"), QStringLiteral("DELETE"), QLatin1String(table))
                 + WeightRefresh(QStringLiteral("OLD.track_id")) + QStringLiteral(" END"));
     }
+    {
+        QSqlQuery libs = OpenSQL(QStringLiteral("SELECT id FROM libraries ORDER BY id"));
+        QStringList tables;
+        while (libs.next())
+            tables << QStringLiteral("library_%1").arg(libs.value(0).toLongLong());
+        libs.finish();
+        bool missed = false;
+        for (const QString &t : tables)
+            if (TableExists(t)) {
+                FMySQLLibraryTables << t;
+                missed = !CreateMySQLLibraryTriggers(t) || missed;
+            }
+        if (missed && !orderNew)
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_built"));
+    }
     // Filled in ranges of ids, each committed with how far it got: a fill cut short goes on
     // where it stopped, and no statement runs long enough for the client to give up on it.
-    int64_t upto = -1;
+    FMySQLFillUpto = -1;
+    FMySQLFillRanges = 0;
     {
         QSqlQuery q = OpenSQL(QStringLiteral("SELECT done, upto FROM tracksearch_built"));
         if (q.next()) {
             if (q.value(0).toInt() == 1) {
                 FSearchIndex = true;
+                FMySQLOrder = MySQLOrderUsable();
                 return;
             }
-            upto = q.value(1).toLongLong();
+            FMySQLFillUpto = q.value(1).toLongLong();
         } else {
             q.finish();
             // No TRUNCATE: on a large index it can outlast the client's read timeout and
@@ -1022,47 +1114,105 @@ void TdmSQLite::PrepareMySQLSearchIndex()
             ExecSQL(QStringLiteral("INSERT INTO tracksearch_built (done, upto) VALUES (0, -1)"));
         }
     }
-    const int64_t last = ScalarInt(QStringLiteral("SELECT GREATEST(COALESCE((SELECT MAX(track_id) FROM tracks2), -1), "
-                                                  "COALESCE((SELECT MAX(track_id) FROM taginfo), -1))"),
-                                   {}, -1);
-    if (upto < last)
-        Info(QStringLiteral("Building the search index"));
+    QStringList lasts{QStringLiteral("(SELECT MAX(track_id) FROM tracks2)"), QStringLiteral("(SELECT MAX(track_id) FROM taginfo)")};
+    for (const QString &t : std::as_const(FMySQLLibraryTables))
+        lasts << QStringLiteral("(SELECT MAX(track_id) FROM %1)").arg(t);
+    for (QString &l : lasts)
+        l = QStringLiteral("COALESCE(%1, -1)").arg(l);
+    FMySQLFillLast = ScalarInt(QStringLiteral("SELECT GREATEST(%1)").arg(lasts.join(QStringLiteral(", "))), {}, -1);
+    // A few ranges are filled at once; more in the background, a range a step, while
+    // searches scan the rows.
+    if (FMySQLFillLast - FMySQLFillUpto <= FlushBatch) {
+        FillMySQLSearchIndex(-1);
+        return;
+    }
+    Info(QStringLiteral("Building the search index"));
+    FIndexBuilding = true;
+    FIndexBuildConnect = FConnectId.load();
+    QueueSearchIndexStep();
+}
+
+bool TdmSQLite::MySQLOrderUsable()
+{
+    // The keys follow the space weight of one collation.
+    return ScalarInt(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = DATABASE() "
+                                    "AND table_name = 'taginfo' AND column_name IN ('artist', 'title') AND "
+                                    "collation_name = :p0"),
+                     {{QStringLiteral("p0"), QLatin1String(MySQLOrderCollation)}}, 0)
+           == 2;
+}
+
+bool TdmSQLite::CreateMySQLLibraryTriggers(const QString &ATable)
+{
+    const bool had =
+        ScalarInt(QStringLiteral("SELECT count(*) FROM information_schema.triggers WHERE trigger_schema = DATABASE() "
+                                 "AND trigger_name IN (:p0, :p1)"),
+                  {{QStringLiteral("p0"), QStringLiteral("tracksearch_%1_ins").arg(ATable)},
+                   {QStringLiteral("p1"), QStringLiteral("tracksearch_%1_upd").arg(ATable)}},
+                  0)
+        == 2;
+    for (const char *e : {"ins", "upd"})
+        ExecSQL(QStringLiteral("CREATE TRIGGER IF NOT EXISTS tracksearch_%1_%2 AFTER %3 ON %1 FOR EACH ROW %4")
+                    .arg(ATable, QLatin1String(e), QLatin1String(e[0] == 'i' ? "INSERT" : "UPDATE"),
+                         MySQLOrderInsert(QStringLiteral("NEW.track_id"),
+                                          QStringLiteral("(SELECT 1 AS one) A LEFT JOIN taginfo I ON I.track_id = "
+                                                         "NEW.track_id WHERE NEW.track_id IS NOT NULL"),
+                                          QStringLiteral("INSERT IGNORE"))));
+    return had;
+}
+
+bool TdmSQLite::FillMySQLSearchIndex(int ARanges)
+{
     const vc::TMigrationHook hook = vc::CurrentMigrationHook();
-    int chunk = 0;
-    while (upto < last) {
+    // A library deleted since (its rows went with its table).
+    FMySQLLibraryTables.removeIf([this](const QString &ATable) { return !TableExists(ATable); });
+    for (int n = 0; FMySQLFillUpto < FMySQLFillLast; ++n) {
+        if (ARanges >= 0 && n >= ARanges)
+            return false;
         if (hook)
-            hook(CurrentSchemaVersion, chunk);
-        ++chunk;
-        const int64_t to = upto + MySQLFillIds;
-        const QString range = QStringLiteral("track_id > %1 AND track_id <= %2").arg(upto).arg(to);
+            hook(CurrentSchemaVersion, FMySQLFillRanges);
+        ++FMySQLFillRanges;
+        const int64_t to = FMySQLFillUpto + MySQLFillIds;
+        const QString range = QStringLiteral("track_id > %1 AND track_id <= %2").arg(FMySQLFillUpto).arg(to);
+        const QString tracks = QStringLiteral("(SELECT track_id AS id FROM tracks2 WHERE %1 UNION SELECT track_id FROM "
+                                              "taginfo WHERE %1) A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
+                                              "taginfo I ON I.track_id = A.id")
+                                   .arg(range);
+        QString keyed = QStringLiteral("SELECT track_id AS id FROM tracks2 WHERE %1 UNION SELECT track_id FROM taginfo "
+                                       "WHERE %1")
+                            .arg(range);
+        for (const QString &t : std::as_const(FMySQLLibraryTables))
+            keyed += QStringLiteral(" UNION SELECT track_id FROM %1 WHERE %2").arg(t, range);
         TDbTransaction tr(*this, true);
         ExecSQL(QStringLiteral("DELETE FROM tracksearch WHERE %1").arg(range));
         ExecSQL(QStringLiteral("REPLACE INTO tracksearch (track_id, %1) %2")
-                    .arg(QLatin1String(WeightColumns),
-                         WeightSelect(QStringLiteral("A.id"),
-                                      QStringLiteral("(SELECT track_id AS id FROM tracks2 WHERE %1 UNION SELECT "
-                                                     "track_id FROM taginfo WHERE %1) A LEFT JOIN tracks2 T ON "
-                                                     "T.track_id = A.id LEFT JOIN taginfo I ON I.track_id = A.id")
-                                          .arg(range))));
+                    .arg(QLatin1String(WeightColumns), WeightSelect(QStringLiteral("A.id"), tracks)));
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_tri WHERE %1").arg(range));
-        ExecSQL(TrigramInsert(QStringLiteral("A.id"),
-                              QStringLiteral("(SELECT track_id AS id FROM tracks2 WHERE %1 UNION SELECT track_id FROM "
-                                             "taginfo WHERE %1) A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
-                                             "taginfo I ON I.track_id = A.id")
-                                  .arg(range)));
+        ExecSQL(TrigramInsert(QStringLiteral("A.id"), tracks));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_order WHERE %1").arg(range));
+        ExecSQL(MySQLOrderInsert(QStringLiteral("A.id"),
+                                 QStringLiteral("(%1) A LEFT JOIN taginfo I ON I.track_id = A.id").arg(keyed)));
         ExecSQL(QStringLiteral("UPDATE tracksearch_built SET upto = %1").arg(to));
         tr.Commit();
-        upto = to;
+        FMySQLFillUpto = to;
     }
     // Rows of ids past the last track (tracks deleted while no trigger ran), a batch at a time.
-    for (const char *t : {"tracksearch", "tracksearch_tri"})
-        while (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE track_id > %2)").arg(QLatin1String(t)).arg(upto), {}, 0)) {
+    for (const char *t : {"tracksearch", "tracksearch_tri", "tracksearch_order"})
+        while (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE track_id > %2)")
+                             .arg(QLatin1String(t))
+                             .arg(FMySQLFillUpto),
+                         {}, 0)) {
             TDbTransaction tr(*this, true);
-            ExecSQL(QStringLiteral("DELETE FROM %1 WHERE track_id > %2 LIMIT %3").arg(QLatin1String(t)).arg(upto).arg(MySQLFillIds * 20));
+            ExecSQL(QStringLiteral("DELETE FROM %1 WHERE track_id > %2 LIMIT %3")
+                        .arg(QLatin1String(t))
+                        .arg(FMySQLFillUpto)
+                        .arg(MySQLFillIds * 20));
             tr.Commit();
         }
     ExecSQL(QStringLiteral("UPDATE tracksearch_built SET done = 1"));
     FSearchIndex = true;
+    FMySQLOrder = MySQLOrderUsable();
+    return true;
 }
 
 bool TdmSQLite::FlushSearchQueue(int64_t ALimit, int ABatch)
@@ -1509,6 +1659,206 @@ bool TdmSQLite::LibraryRowsKeyed(int32_t ALibraryId)
         == 1;
     FKeyedRows = {h, ALibraryId, changes, version, all};
     return all;
+}
+
+bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQueryParams &AParams,
+                                     const std::function<QVariant(const QString &)> &AValue,
+                                     QList<TLibraryTrack> &AList, int64_t &ATotal)
+{
+    if (!IsMySQL() || !FUseSearchIndex || !FSearchIndex || !FMySQLOrder || AParams.LibraryId < 0)
+        return false;
+    const QString clause = SearchIndexClause(AParams);
+    QString built = LibraryBuildQuery(AParams);
+    if (built.isEmpty() || !built.endsWith(clause) || !AQuery.startsWith(built))
+        return false;
+    static const QRegularExpression pageRe(QStringLiteral("^ (ORDER BY .*) LIMIT ([0-9]{1,9})$"));
+    const QRegularExpressionMatch m = pageRe.match(QStringView(AQuery).mid(built.size()));
+    if (!m.hasMatch())
+        return false;
+    const int limit = m.captured(2).toInt();
+    if (limit <= 0 || limit > OrderPageLimit)
+        return false;
+    const TMySQLOrder *kept = nullptr;
+    bool desc = false;
+    const QString orderBy = m.captured(1).simplified();
+    static_assert(std::size(KeptOrders) == std::size(MySQLOrders), "the same orders kept on both back ends");
+    for (size_t i = 0; i < std::size(KeptOrders); ++i)
+        for (bool d : {false, true})
+            if (orderBy == LibraryOrderBy(KeptOrders[i].Keys, d)) {
+                kept = &MySQLOrders[i];
+                desc = d;
+            }
+    const QString table = QStringLiteral(" FROM library_%1 L LEFT JOIN ").arg(AParams.LibraryId);
+    if (!kept || built.count(table) != 1)
+        return false;
+    auto bind = [&](QSqlQuery &AQ, const QString &ASQL) {
+        for (const QString &name : vc::PlaceholderNames(ASQL))
+            AQ.bindValue(u':' + name, AValue(name));
+    };
+    const QString dir = desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    const QStringList columns = QString::fromLatin1(kept->Columns).split(QStringLiteral(", ")) << QStringLiteral("track_id");
+    QStringList order;
+    for (const QString &c : columns)
+        order << QStringLiteral("K.") + c + dir;
+    const QString walkOrder = QStringLiteral(" ORDER BY %1").arg(order.join(QStringLiteral(", ")));
+    // The first key of the entry AOffset places on in the order, as a literal; empty past
+    // the end. The walk is bounded by it alone: ties on it fall wholly on one side.
+    const QString first = columns.first();
+    auto entryAt = [&](int AOffset) -> QString {
+        QSqlQuery b = OpenSQL(QStringLiteral("SELECT K.%1 FROM tracksearch_order K FORCE INDEX (%2)%3 LIMIT 1 OFFSET %4")
+                                  .arg(first, QLatin1String(kept->Index), walkOrder)
+                                  .arg(AOffset));
+        if (!b.next())
+            return QString();
+        return QStringLiteral("X'%1'").arg(QString::fromLatin1(b.value(0).toByteArray().toHex()));
+    };
+    std::optional<QString> walkEnd;
+    auto walkEndAt = [&]() -> const QString & {
+        if (!walkEnd)
+            walkEnd = entryAt(OrderWalk - 1);
+        return *walkEnd;
+    };
+    // A text the trigrams narrow to fewer tracks than the page is sorted whole (its answer
+    // is small); to fewer than MySQLWalkRows (unless the whole order fits in the walk), and
+    // where the walk falls short, the candidates' keys are sorted and the page read from
+    // the first of them. A common text, a short one and none walk the order, each row
+    // tested by the search's own conditions alone.
+    bool walkIt = true, sortCandidates = false;
+    if (!clause.isEmpty()) {
+        QStringList counts;
+        auto count = [&](const QString &AParam) {
+            const QString weights = WeightOf(AParam);
+            if (!clause.contains(TrigramClause(weights)))
+                return;
+            for (const QString &t : TextTrigrams(weights))
+                counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM tracksearch_tri WHERE tri = %1 LIMIT %2) X)")
+                              .arg(t);
+        };
+        for (const char *p : {"search_artist", "search_title", "search_artisttitle"})
+            count(QLatin1String(p));
+        const QStringList tags = AParams.TagsString.split(u'\t');
+        for (int i = 0; i < tags.size(); ++i)
+            count(QStringLiteral("search_tag_%1").arg(i));
+        // Counted as far as the page first (a rare text's common trigrams cost no more),
+        // then as far as MySQLWalkRows where the order is longer than the walk.
+        auto fewest = [&](int AUpTo) -> int64_t {
+            const QString sql =
+                QStringLiteral("SELECT LEAST(%1, %2)").arg(counts.join(QStringLiteral(", ")).arg(AUpTo)).arg(AUpTo);
+            QSqlQuery q = Prepare(sql);
+            bind(q, sql);
+            Run(q);
+            return q.next() ? q.value(0).toLongLong() : -1;
+        };
+        if (!counts.isEmpty()) {
+            if (fewest(limit) < limit)
+                return false;
+            // Too few to promise the page within the walk: their keys are sorted instead.
+            walkIt = walkEndAt().isEmpty() || fewest(MySQLWalkRows) >= MySQLWalkRows;
+            sortCandidates = true;
+        }
+        built.chop(clause.size());
+    }
+    // Every row of the library has its track's keys (the triggers see to it) unless its
+    // track id is NULL.
+    if (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM library_%1 WHERE track_id IS NULL)").arg(AParams.LibraryId),
+                  {}, 1)
+        != 0)
+        return false;
+    // Tracks whose keys could not be made are left out of the walk and sorted in with its
+    // page by the server; a page of many such is sorted whole.
+    QStringList keyless, notNull;
+    for (qsizetype i = 0; i + 1 < columns.size(); ++i) {
+        QSqlQuery k = OpenSQL(QStringLiteral("SELECT track_id FROM tracksearch_order WHERE %1 IS NULL LIMIT %2")
+                                  .arg(columns[i])
+                                  .arg(OrderPageLimit + 1));
+        while (k.next())
+            keyless << QString::number(k.value(0).toLongLong());
+        notNull << QStringLiteral(" AND K.%1 IS NOT NULL").arg(columns[i]);
+    }
+    if (keyless.size() > OrderPageLimit)
+        return false;
+    const QString upTo = desc ? QStringLiteral(">=") : QStringLiteral("<=");
+    const QString past = desc ? QStringLiteral("<") : QStringLiteral(">");
+    QString q = built;
+    q.replace(table, QStringLiteral(" FROM tracksearch_order K FORCE INDEX (%1) STRAIGHT_JOIN library_%2 L ON L.track_id "
+                                    "= K.track_id LEFT JOIN ")
+                         .arg(QLatin1String(kept->Index))
+                         .arg(AParams.LibraryId));
+    q += notNull.join(QString());
+    QList<TLibraryTrack> list;
+    int64_t total = 0;
+    auto walk = [&](const QString &ABounds, int ALimit) {
+        const QString sql = q + ABounds + walkOrder + QStringLiteral(" LIMIT %1").arg(ALimit);
+        QSqlQuery w = Prepare(sql);
+        bind(w, sql);
+        Run(w);
+        while (w.next())
+            vc::AddSearchRow(list, total, w.value(0), w.value(1), w.value(2));
+    };
+    // The first MySQLOrderProbe entries, and the rest up to OrderWalk only where a quarter
+    // of those is in the answer: each entry walked costs about what a row of the answer
+    // does, so a thinner answer costs less as its candidates' keys or the whole sort.
+    const QString probeEnd = walkIt ? entryAt(MySQLOrderProbe - 1) : QString();
+    if (!walkIt) {
+        // the candidates' keys below
+    } else if (probeEnd.isEmpty()) {
+        walk(QString(), limit);
+    } else {
+        walk(QStringLiteral(" AND K.%1 %2 %3").arg(first, upTo, probeEnd), limit);
+        const qsizetype found = list.size();
+        if (found < limit && found * 4 >= MySQLOrderProbe) {
+            walk(QStringLiteral(" AND K.%1 %2 %3").arg(first, past, probeEnd)
+                     + (walkEndAt().isEmpty() ? QString() : QStringLiteral(" AND K.%1 %2 %3").arg(first, upTo, walkEndAt())),
+                 int(limit - found));
+        }
+    }
+    QStringList ids = keyless;
+    if (list.size() < limit) {
+        // Fewer there than the page: the whole answer is sorted, or the first of the
+        // candidates by their keys.
+        if (!sortCandidates)
+            return false;
+        list.clear();
+        total = 0;
+        QString candidates = clause;
+        candidates.replace(QStringLiteral(" AND L.track_id IN (SELECT "), QStringLiteral(" AND K.track_id IN (SELECT "));
+        const QString sql = QStringLiteral("SELECT K.track_id FROM tracksearch_order K WHERE TRUE") + candidates
+                            + notNull.join(QString()) + walkOrder
+                            + QStringLiteral(" LIMIT %1").arg(OrderSortRows * limit);
+        QSqlQuery c = Prepare(sql);
+        bind(c, sql);
+        Run(c);
+        qsizetype found = 0;
+        for (; c.next(); ++found)
+            ids << QString::number(c.value(0).toLongLong());
+        sortCandidates = found == OrderSortRows * limit; // there may be more
+    } else if (keyless.isEmpty()) {
+        ids.clear();
+    }
+    if (!ids.isEmpty()) {
+        for (const TLibraryTrack &t : std::as_const(list))
+            ids << QString::number(t.TrackId);
+        // The keyless tracks with the first page's worth of the rest, sorted by the server;
+        // where those do not fill the page, with all of them.
+        for (qsizetype run : {keyless.size() + limit, ids.size()}) {
+            list.clear();
+            total = 0;
+            const QString sql = built + QStringLiteral(" AND L.track_id IN (%1) ").arg(ids.mid(0, run).join(u','))
+                                + m.captured(0).mid(1);
+            QSqlQuery w = Prepare(sql);
+            bind(w, sql);
+            Run(w);
+            while (w.next())
+                vc::AddSearchRow(list, total, w.value(0), w.value(1), w.value(2));
+            if (list.size() == limit || run >= ids.size())
+                break;
+        }
+        if (list.size() < limit && sortCandidates)
+            return false; // the candidates read did not fill the page; more may
+    }
+    AList = list;
+    ATotal = total;
+    return true;
 }
 
 int64_t TdmSQLite::CheckMySQLSearchIndex()

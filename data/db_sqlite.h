@@ -322,6 +322,14 @@ private:
     // the substring index of searches
     void PrepareSearchIndex();
     void PrepareMySQLSearchIndex();
+    // Fills up to ARanges ranges of ids into MySQL's index (all when negative); true once it
+    // is complete and in use.
+    bool FillMySQLSearchIndex(int ARanges);
+    // The triggers that give every row of library table ATable (MySQL) its track's order
+    // keys; whether they were there already.
+    bool CreateMySQLLibraryTriggers(const QString &ATable);
+    // Whether the server's kept order holds for the tag columns' collation.
+    bool MySQLOrderUsable();
     void CreateOrderIndexes();
     // Folds queued tracks into the index (ALimit: about that many at most, -1 all); true
     // when none is left waiting.
@@ -377,6 +385,13 @@ private:
     // Whether every row of library ALibraryId has its key in the kept order now (nothing
     // queued), so a search the index does not narrow can walk it too.
     bool LibraryRowsKeyed(int32_t ALibraryId);
+    // MySQL: the first page of a sorted search (AQuery ending in the list's own order and a
+    // limit) read by walking the kept order, where the text is common enough for the walk
+    // to fill the page soon; false (and nothing in AList) where it does not apply or the
+    // walk fell short, and the caller sorts the whole answer.
+    bool ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQueryParams &AParams,
+                              const std::function<QVariant(const QString &)> &AValue, QList<TLibraryTrack> &AList,
+                              int64_t &ATotal);
     // A search by tags alone (AQuery as usable now) read from the tag rows of its first tag,
     // which hold what it reads of each track; empty when that does not apply.
     // ACondition (" AND ...") is added to its conditions; ADrivingTag gets the number of the
@@ -437,6 +452,12 @@ private:
     bool FSearchIndex = false; // the index is there on this connection
     std::atomic<bool> FIndexBuilding{false};
     int64_t FIndexBuildConnect = 0; // the connection the background build belongs to
+    // MySQL's fill: done up to this id, of ids up to FMySQLFillLast; its ranges so far.
+    int64_t FMySQLFillUpto = -1;
+    int64_t FMySQLFillLast = -1;
+    int FMySQLFillRanges = 0;
+    bool FMySQLOrder = false; // MySQL's kept order can be walked on this connection
+    QStringList FMySQLLibraryTables; // as the connect found them
     sqlite3_stmt *FSearchStmt = nullptr;
     QString FSearchStmtSQL;
     sqlite3_stmt *FRuleFieldsStmt = nullptr; // GetTrackRecords with ARuleFields, on SQLite

@@ -255,7 +255,8 @@ protected:
         EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     }
 
-    // The list's order of a row as the database compares it.
+    // The list's order of a row as the database compares it (on MySQL padded with spaces,
+    // as far as the server sorts).
     QByteArray OrderOf(int64_t AId, const QStringList &AKeys)
     {
         // Read once per row and order while the rows stay as they are (each read is a query
@@ -266,7 +267,7 @@ protected:
         QByteArray &key = FOrderOf[memo];
         for (const QString &k : AKeys) {
             const QVariant v =
-                IsMySQL() ? Raw()->Scalar(QStringLiteral("SELECT (SELECT WEIGHT_STRING(%1) FROM taginfo WHERE track_id = %2)")
+                IsMySQL() ? Raw()->Scalar(QStringLiteral("SELECT (SELECT WEIGHT_STRING(%1 AS CHAR(512)) FROM taginfo WHERE track_id = %2)")
                                               .arg(k)
                                               .arg(AId))
                           : Raw()->Scalar(QStringLiteral("SELECT (SELECT %1 FROM taginfo WHERE track_id = %2)").arg(k).arg(AId));
@@ -494,11 +495,9 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
     };
     expectEveryPage();
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
-    if (IsMySQL())
-        return;
 
-    // A library row of a track no table knows has no key: it sorts first, so a search the
-    // index does not narrow sorts its whole answer again.
+    // A library row of a track no table knows has no title: it sorts first (on SQLite it
+    // has no key either, so a search the index does not narrow sorts its whole answer).
     Raw()->Exec(QStringLiteral("INSERT INTO library_%1 (track_id, fn) VALUES (987654, '/music/elsewhere.mp3')").arg(FLib));
     {
         TLibraryBuildQueryParams all;
@@ -508,9 +507,7 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
     }
     expectEveryPage();
     Raw()->Exec(QStringLiteral("DELETE FROM library_%1 WHERE track_id = 987654").arg(FLib));
-
-    // The page does come from the kept order: a wrong key moves its row, until the
-    // integrity pass finds it and the next connect keys it again.
+    // The page does come from the kept order: a wrong key moves its row.
     TLibraryBuildQueryParams p;
     p.Artist = QStringLiteral("tie");
     const QString order = M->LibraryOrderBy({QStringLiteral("artist"), QStringLiteral("title")}, false);
@@ -521,6 +518,29 @@ TEST_P(DbSearchIndexTest, FirstPagesOfSortedSearches)
     EXPECT_NE(firstOfPage(), "tie3");
     Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET artist_key = X'01' WHERE track_id = %1").arg(IdOf("tie3")));
     EXPECT_EQ(firstOfPage(), "tie3");
+    if (IsMySQL()) {
+        // On the server until the track's tags change.
+        Raw()->Exec(QStringLiteral("UPDATE taginfo SET artist = 'Tie Band 3' WHERE track_id = %1").arg(IdOf("tie3")));
+        EXPECT_NE(firstOfPage(), "tie3");
+        // Texts whose keys cannot be kept (a tab sorts below the spaces the collation pads
+        // with; too long for a key) leave the order unwalked while they are there.
+        for (const QString &title : {QStringLiteral("Song 9\t"), QString(1200, u'z')}) {
+            Raw()->Exec(QStringLiteral("UPDATE taginfo SET title = '%1' WHERE track_id = %2").arg(title).arg(IdOf("tie4")));
+            EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT title_key IS NULL FROM tracksearch_order WHERE track_id = %1")
+                                        .arg(IdOf("tie4")))
+                          .toInt(),
+                      1);
+            expectEveryPage();
+        }
+        // Trailing spaces are padding to the collation, and line breaks too.
+        Raw()->Exec(QStringLiteral("UPDATE taginfo SET title = 'Song 2   ' WHERE track_id = %1").arg(IdOf("tie4")));
+        Raw()->Exec(QStringLiteral("UPDATE taginfo SET title = 'Song 2 \n' WHERE track_id = %1").arg(IdOf("tie3")));
+        expectEveryPage();
+        EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+        return;
+    }
+
+    // On SQLite until the integrity pass finds it and the next connect keys it again.
     // A key that cannot be kept (a number) sorts the whole answer instead.
     Raw()->Exec(QStringLiteral("UPDATE tracksearch_order SET title_key = X'00' WHERE track_id = %1").arg(IdOf("tie4")));
     EXPECT_NE(firstOfPage(), "tie3");
@@ -614,6 +634,56 @@ TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibrary)
         ExpectPage(Search(p, true, QStringLiteral("ORDER BY title  COLLATE NOCASEACC ASC LIMIT 1000")),
                    Search(p, false, M->LibraryOrderBy({QStringLiteral("title")}, false)), 1000, {QStringLiteral("title")});
     }
+    EXPECT_TRUE(FSink.TakeErrors().isEmpty());
+}
+
+// The server's kept order on a library larger than one walk, filled in the background
+// after a bulk import: common texts walk it, texts of a few thousand tracks and walks that
+// fall short read the first of their candidates by their keys, and every page is the
+// plain search's.
+TEST_P(DbSearchIndexTest, FirstPagesOfALargeLibraryOnTheServer)
+{
+    if (!IsMySQL())
+        GTEST_SKIP() << "the server's kept order";
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        // An import by a program that rebuilt the tables: no triggers while the rows went in.
+        for (const QString &t : {QStringLiteral("tracks_ins"), QStringLiteral("taginfo_ins"),
+                                 QStringLiteral("library_%1_ins").arg(FLib)})
+            raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(t));
+        raw->Exec(QStringLiteral(
+            "INSERT INTO taginfo (track_id, title, artist, length) SELECT 100000 + seq, CASE WHEN seq % 500 = 0 THEN "
+            "CONCAT('Rare ', seq) WHEN seq % 10 = 0 THEN CONCAT('Some ', seq % 7) WHEN seq % 97 = 0 THEN "
+            "CONCAT('Öther ', seq) ELSE CONCAT('Other ', seq) END, CONCAT('Band ', seq % 300), 1000 + seq FROM "
+            "seq_1_to_30000"));
+        raw->Exec(QStringLiteral("INSERT INTO tracks2 (track_id, fn, valid, tagslist) SELECT track_id, CONCAT('/big/', "
+                                 "track_id, '.mp3'), 1, 'Big' FROM taginfo WHERE track_id > 100000"));
+        raw->Exec(QStringLiteral("INSERT INTO library_%1 (track_id, fn) SELECT track_id, fn FROM tracks2 WHERE track_id > "
+                                 "100000")
+                      .arg(FLib));
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    // The connect does not wait for the fill; searches meanwhile scan.
+    EXPECT_TRUE(M->SearchIndexBuilding());
+    TLibraryBuildQueryParams some;
+    some.Title = QStringLiteral("some");
+    EXPECT_FALSE(Search(some, true).Indexed);
+    EXPECT_TRUE(Search(some, true) == Search(some, false));
+    ASSERT_TRUE(vctest::waitUntil([&] { return !M->SearchIndexBuilding(); }, 300000));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT done FROM tracksearch_built")).toInt(), 1);
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_order")).toInt(),
+              Raw()->Scalar(QStringLiteral("SELECT count(*) FROM library_%1").arg(FLib)).toInt());
+    EXPECT_TRUE(Search(some, true).Indexed);
+    for (const char *title : {"some", "other 12", "rare", "öther 12", "band 12 other", "r"}) {
+        TLibraryBuildQueryParams p;
+        p.Title = QString::fromUtf8(title);
+        ExpectPagesInEveryKeptOrder(p, title, {10, 1000});
+    }
+    TLibraryBuildQueryParams p;
+    ExpectPage(Search(p, true, QStringLiteral("ORDER BY title ASC LIMIT 1000")),
+               Search(p, false, M->LibraryOrderBy({QStringLiteral("title")}, false)), 1000, {QStringLiteral("title")});
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
@@ -904,10 +974,13 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
         for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
             raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
         raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
-        const QStringList own = IsMySQL() ? QStringList{"tracksearch_built", "tracksearch_tri", "tracksearch_seq"}
+        const QStringList own = IsMySQL() ? QStringList{"tracksearch_built", "tracksearch_tri", "tracksearch_seq", "tracksearch_order"}
                                           : QStringList{"tracksearch_queue", "tracksearch_tags", "tracksearch_order", "tracksearch_short"};
         for (const QString &t : own)
             raw->Exec(QStringLiteral("DROP TABLE %1").arg(t));
+        if (IsMySQL())
+            for (const char *e : {"ins", "upd"})
+                raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_library_%1_%2").arg(FLib).arg(QLatin1String(e)));
         if (!IsMySQL()) {
             raw->Exec(QStringLiteral("DROP INDEX tracks2_searchrows"));
             raw->Exec(QStringLiteral("DROP INDEX library_%1_searchrows").arg(FLib));
@@ -960,6 +1033,24 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
         Raw()->Exec(QStringLiteral("UPDATE taginfo SET artist = 'After Trigrams' WHERE track_id = %1").arg(IdOf("axb")));
         EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("after tri")), true)), std::set<std::string>({"axb"}));
         ExpectEveryCaseAnswersAsThePlainSearch();
+
+        // Made before the order keys: the next connect keys every track and library row,
+        // and the keys follow changes made after it.
+        M->Disconnect();
+        {
+            auto raw = Raw();
+            for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
+                raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
+            for (const char *e : {"ins", "upd"})
+                raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_library_%1_%2").arg(FLib).arg(QLatin1String(e)));
+            raw->Exec(QStringLiteral("DROP TABLE tracksearch_order"));
+            raw->Exec(QStringLiteral("UPDATE taginfo SET title = 'Aaa Before Keys' WHERE track_id = %1").arg(IdOf("axb")));
+        }
+        ConnectModule(*M);
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT count(*) FROM tracksearch_order")).toInt(),
+                  Raw()->Scalar(QStringLiteral("SELECT count(*) FROM library_%1").arg(FLib)).toInt());
+        Raw()->Exec(QStringLiteral("UPDATE taginfo SET title = 'Zzz After Keys' WHERE track_id = %1").arg(IdOf("axb")));
+        ExpectPagesInEveryKeptOrder(TLibraryBuildQueryParams(), "everything", {1, 3, 50});
     }
 
     // Opening it again changes nothing.
