@@ -2359,7 +2359,7 @@ void TForm1::RunTopPanelStyleItem(int AStyle)
 void TForm1::ColorsandFonts1Click()
 {
     VC_ASSERT_MAIN_THREAD();
-    OnOpenSettingsWindow(8, -1);
+    OpenSettingsWindow(8, -1);
 }
 
 void TForm1::cbCenterListClick()
