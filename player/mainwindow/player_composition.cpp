@@ -556,8 +556,6 @@ void ComposeSchedulerLists()
         };
         ShowEventOverview(AFrame ? AFrame->window() : nullptr);
     };
-    // The library program's update events and the advertisement events file.
-    TForm1::SetSchedulerHandOver(UpdateSpotwrightEvents, OpenHandedOverEvent);
     // "Create event..." of the track-list dialog opens a new event on its series command,
     // as another program's new-event command does.
     TTrackListServices services = TrackListServices();
@@ -587,7 +585,6 @@ void LeaveSchedulerLists()
     RegisterZoneFrame(ttScheduler, {});
     SchedulerFrameHost() = TSchedulerFrameHost();
     EventOverviewHooks() = TEventOverviewHooks();
-    TForm1::SetSchedulerHandOver({}, {});
     TTrackListServices services = TrackListServices();
     services.CreateSchedulerEvent = {};
     SetTrackListServices(services);

@@ -40,9 +40,7 @@ void JoinBroadcastToPlayout();
 void LeaveBroadcast();
 // A playback the player makes (main, pre-listen) plays every kind of entry with its engine.
 void ComposePlayback(TPlayback &APlayback);
-// The scheduler tab's list frames, their print window, and what other programs hand the
-// scheduler through the main window (library-update events, the advertisement events file,
-// new-event commands). Part of ComposePlayerLayers.
+// The scheduler tab's list frames and their print window. Part of ComposePlayerLayers.
 void ComposeSchedulerLists();
 // A new-event command another program handed over: its action goes into the editor that the
 // main window's scheduler panel opens ("Add...", queued so that the hand-over returns

@@ -325,8 +325,6 @@ const HookSlot GHooks[] = {
     {"vc::TLogViewHooks::ShowColumns", "vc::ConnectLogViews", [] { return bool(LogViewHooks().ShowColumns); }},
     VC_GROUP("vc::ZoneHooks", "TForm1", ZoneHooksUnset),
     // the main window's hooks and entry points
-    {"TForm1::SetSchedulerHandOver", "the scheduler (advertisement events, event editor)",
-     [] { return TForm1::HasSchedulerHandOver(); }},
     VC_GROUP("TForm1::MainExplorerHooks", "the file explorer panel", ExplorerHooksUnset),
     VC_GROUP("TForm1::MainSearchHooks", "the search panel", SearchHooksUnset),
     VC_GROUP("TForm1::MainLogHooks", "the log view", LogHooksUnset),

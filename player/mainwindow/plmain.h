@@ -178,11 +178,6 @@ public:
     void SavePlaylistForGenerator(int ANumber);
     void TogglePrelistenMute();
     bool GetPrelistenMute() const { return FPrelistenMute; }
-    // The scheduler's side of the other records: the advertisement events file (path, remove
-    // the previous events first) and the event editor opened on PendingEventCommand.
-    static void SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
-                                     std::function<void()> ANewEventEditor);
-    static bool HasSchedulerHandOver(); // both parts
     // The last closing of the program, once: the background work that reads through the
     // audio engine (relay, measurements, preloads, DTMF detector) ends before the data
     // module frees it; afterwards pending hand-overs are served while a track list is still
