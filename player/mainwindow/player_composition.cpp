@@ -62,8 +62,6 @@
 #include "player/panels/frm_micdsp.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/panels/frm_taglist.h"
-#include "player/settings/frm_autointro.h"
-#include "player/settings/frm_crossfades.h"
 #include "player/panels/frm_print.h"
 #include "player/panels/video_window.h"
 #include "player/playout/dm_player.h"
@@ -398,7 +396,6 @@ void LeavePlayerLayers()
 
 void ComposeMainWindow(TForm1 &AForm)
 {
-    ConnectTrackInsertCommands(AForm);
     ConnectMainLogView(AForm);
     ComposeBrowsePanels(AForm);
     ComposeSearchAndInfoPanels(AForm);
@@ -406,21 +403,6 @@ void ComposeMainWindow(TForm1 &AForm)
     ConnectSettingsWindow(AForm);
     ComposeCartWall(AForm);
     ComposeDSPWindows(AForm);
-    ComposeCrossfadeAndAutoIntro(AForm);
-}
-
-void ComposeCrossfadeAndAutoIntro(TForm1 &AForm)
-{
-    AForm.OnCrossfades.connect(&AForm, [&AForm] {
-        TCrossfadeHooks h;
-        h.OpenSettings = [form = QPointer<TForm1>(&AForm)](int ACat, int ASub) {
-            if (form)
-                OpenSettingsWindow(*form, ACat, ASub);
-        };
-        h.ProfileChanged = [] { MarkProfileChanged(); };
-        ShowCrossfadesDialog(&AForm, Profile(), std::move(h));
-    });
-    AForm.OnAutoIntro.connect(&AForm, [&AForm] { ShowAutoIntroDialog(&AForm, Profile(), ProfileFileName()); });
 }
 
 void ComposeDSPWindows(TForm1 &AForm)
@@ -574,8 +556,6 @@ void ComposeSchedulerLists()
         };
         ShowEventOverview(AFrame ? AFrame->window() : nullptr);
     };
-    // The library program's update events and the advertisement events file.
-    TForm1::SetSchedulerHandOver(UpdateSpotwrightEvents, OpenHandedOverEvent);
     // "Create event..." of the track-list dialog opens a new event on its series command,
     // as another program's new-event command does.
     TTrackListServices services = TrackListServices();
@@ -605,7 +585,6 @@ void LeaveSchedulerLists()
     RegisterZoneFrame(ttScheduler, {});
     SchedulerFrameHost() = TSchedulerFrameHost();
     EventOverviewHooks() = TEventOverviewHooks();
-    TForm1::SetSchedulerHandOver({}, {});
     TTrackListServices services = TrackListServices();
     services.CreateSchedulerEvent = {};
     SetTrackListServices(services);

@@ -21,14 +21,12 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers);
 // Clears what ComposePlayerLayers set (the presenters and the playback settings too), for a
 // process that composes again; the player itself composes once.
 void LeavePlayerLayers();
-// The main window's entry points for commands built outside it: the track-insert tool
-// buttons. The program calls it right after making the window.
+// What the main window's rooms need beside the window itself: the log view, the browse,
+// search and information panels, the overlay players, the settings requests, the cart wall
+// and the DSP windows. The program calls it right after making the window.
 void ComposeMainWindow(TForm1 &AForm);
 // The Help menu's "Send bug reports" (part of ComposeMainWindow).
 void ComposeDSPWindows(TForm1 &AForm);
-// The crossfade and automatic-intro dialogs behind their commands (part of
-// ComposeMainWindow).
-void ComposeCrossfadeAndAutoIntro(TForm1 &AForm);
 // Teasers take their settings, track lists, track information, ReplayGain, durations and
 // random draws from the player. Part of ComposePlayerLayers.
 void ConnectTeaserServices();
@@ -42,9 +40,7 @@ void JoinBroadcastToPlayout();
 void LeaveBroadcast();
 // A playback the player makes (main, pre-listen) plays every kind of entry with its engine.
 void ComposePlayback(TPlayback &APlayback);
-// The scheduler tab's list frames, their print window, and what other programs hand the
-// scheduler through the main window (library-update events, the advertisement events file,
-// new-event commands). Part of ComposePlayerLayers.
+// The scheduler tab's list frames and their print window. Part of ComposePlayerLayers.
 void ComposeSchedulerLists();
 // A new-event command another program handed over: its action goes into the editor that the
 // main window's scheduler panel opens ("Add...", queued so that the hand-over returns

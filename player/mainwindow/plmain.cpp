@@ -81,6 +81,7 @@
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_dtmfsource.h"
 #include "player/scheduler/vc_durationthread.h"
+#include "player/mainwindow/player_composition.h"
 #include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
 #include "player/scheduler/vc_sweepers.h"
@@ -147,8 +148,6 @@ bool HasFolder(const QString &AName)
     return AName.contains(u'/') || AName.contains(u'\\');
 }
 
-std::function<void(const QString &, bool)> GEventsHandOverSink;
-std::function<void()> GNewEventEditor;
 
 // The playlist item index a frame row shows; -1 when none.
 int IndexOfRow(IPlaylistFrame &AFrame, int ARow)
@@ -526,7 +525,6 @@ void TForm1::CreateMainSchedulerPanel()
     vc::SchedulerState().CbUpdateStatus = [this] { UpdateStatusPanels(); };
 }
 
-bool TForm1::HasSchedulerHandOver() { return GEventsHandOverSink && GNewEventEditor; }
 
 void TForm1::FinishInit()
 {
@@ -1364,13 +1362,6 @@ void TForm1::Language1Click(const QString &AFolder)
     PostMessage(FWnd, WM_APP + 0xE5, 0, 0);
 }
 
-void TForm1::SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
-                                  std::function<void()> ANewEventEditor)
-{
-    GEventsHandOverSink = std::move(AEventsHandOver);
-    GNewEventEditor = std::move(ANewEventEditor);
-}
-
 void TForm1::InsertTemporaryPlaylist(WPARAM ASource, LPARAM APosition)
 {
     // Another program edits the playlist on the user's behalf: the user's right decides.
@@ -1741,10 +1732,7 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
     switch (ARecord.dwData) {
     case vc::CopyDataEventsHandOver:
         if (const auto r = vc::DecodeEventsHandOver(ARecord.lpData, qsizetype(ARecord.cbData))) {
-            if (GEventsHandOverSink)
-                GEventsHandOverSink(r->Path, r->Clear);
-            else
-                vc::WriteMainLog(QStringLiteral("Advertisement events not taken (no scheduler): ") + r->Path, vc::rtError);
+            vc::UpdateSpotwrightEvents(r->Path, r->Clear);
         } else {
             vc::WriteMainLog(QStringLiteral("Ignored an advertisement events record of %1 bytes.").arg(ARecord.cbData),
                              vc::rtError);
@@ -1763,8 +1751,7 @@ void TForm1::OnCopyData(const COPYDATASTRUCT &ARecord, LRESULT &AResult)
     case vc::CopyDataNewEventCommand:
         if (const auto cmd = vc::DecodeNewEventCommand(ARecord.lpData, qsizetype(ARecord.cbData))) {
             vc::PendingEventCommand() = *cmd;
-            if (GNewEventEditor)
-                GNewEventEditor();
+            vc::OpenHandedOverEvent();
             FDm.ShowMainWindow();
         } else {
             vc::WriteMainLog(QStringLiteral("Ignored a new event record of %1 bytes.").arg(ARecord.cbData), vc::rtError);
@@ -2359,7 +2346,7 @@ void TForm1::RunTopPanelStyleItem(int AStyle)
 void TForm1::ColorsandFonts1Click()
 {
     VC_ASSERT_MAIN_THREAD();
-    OnOpenSettingsWindow(8, -1);
+    OpenSettingsWindow(8, -1);
 }
 
 void TForm1::cbCenterListClick()

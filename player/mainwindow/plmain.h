@@ -178,11 +178,6 @@ public:
     void SavePlaylistForGenerator(int ANumber);
     void TogglePrelistenMute();
     bool GetPrelistenMute() const { return FPrelistenMute; }
-    // The scheduler's side of the other records: the advertisement events file (path, remove
-    // the previous events first) and the event editor opened on PendingEventCommand.
-    static void SetSchedulerHandOver(std::function<void(const QString &, bool)> AEventsHandOver,
-                                     std::function<void()> ANewEventEditor);
-    static bool HasSchedulerHandOver(); // both parts
     // The last closing of the program, once: the background work that reads through the
     // audio engine (relay, measurements, preloads, DTMF detector) ends before the data
     // module frees it; afterwards pending hand-overs are served while a track list is still
@@ -412,8 +407,6 @@ public:
     bool HotKeyIsBlocked(int AKey) const;
     // Push-to-talk started by the slot-14 key and not yet released.
     bool PushToTalkHeld() const { return FPttKeyHeld; }
-    // "-": the quick jingles that play are stopped (the overlay players connect).
-    vc::Signal<> OnStopQuickJingles;
     bool SkipNextKeyPress = false;
     bool FPttKeyHeld = false;
     void InstallKeyPreview();
@@ -456,8 +449,6 @@ public:
     TSuLevelGraph2 *CreateLevelMeter(QWidget *AParent, const char *AName);
     // The scale and mode items take the profile's values (at profile load).
     void ApplyLevelMeterMenu(int AMax_dB, bool ARMS);
-    // The gain for the overlay players and the playing cart engines (their owners connect).
-    vc::SignalOf<void(int AGain)> OnGainToPlayers;
 
     QToolButton *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
                 *SpeedButton8 = nullptr, *btPrevTrack = nullptr, *btMute = nullptr;
@@ -509,11 +500,9 @@ public:
     // (its click belongs to the playlist commands).
     QAction *N65 = nullptr;
     void UpdateLineInputItem();
-    // "Gap killer:" opens the settings window at its Playback, Misc page: an entry point
-    // the settings window's owner connects.
+    // "Gap killer:" opens the settings window at its Playback, Misc page.
     QToolButton *btnGapKiller = nullptr;
     void btnGapKillerClick();
-    vc::Signal<> OnOpenGapKillerSettings;
     // ---- end of transport ----
 
     // ---- layout, the Additional Zone window, profile loading and the rights view ----
@@ -601,11 +590,9 @@ public:
     // The profile load's run of the stored style's item (the style applied even when in
     // force).
     void RunTopPanelStyleItem(int AStyle);
-    // "Colors and Fonts...": the settings window at category 8, sub-index -1; the window's
-    // owner connects and that window asks its right.
+    // "Colors and Fonts...": the settings window at category 8, sub-index -1.
     QAction *ColorsandFonts1 = nullptr;
     void ColorsandFonts1Click();
-    vc::SignalOf<void(int ACatIdx, int ACatSubIdx)> OnOpenSettingsWindow;
     // "Playlist centering" into CenterList.
     QAction *cbCenterList = nullptr;
     void cbCenterListClick();
@@ -668,13 +655,11 @@ public:
     QToolButton *ToolButton6 = nullptr, *ToolButton15 = nullptr, *addplaylisttracks = nullptr,
                 *ToolButton16 = nullptr;
     QWidget *tbTrackInsSep = nullptr;
-    // Entry points of the track-insert commands (dialogs and insertion), which the
-    // composition connects (vc::ConnectTrackInsertCommands).
+    // The track-insert commands (dialogs and insertion, vc_trackinsert.h).
     void N25Click();          // Add file
     void N47Click();          // Insert playlist
     void N58Click();          // Insert tracks from playlist
     void ToolButton16Click(); // Add folder
-    vc::Signal<> OnAddFile, OnInsertPlaylist, OnInsertPlaylistTracks, OnAddFolder;
     // Quick jingles: tbj1..tbj10 (index 0..9) from the profile's Jingles, tbJinSep after them.
     QToolButton *tbj[10] = {};
     QWidget *tbJinSep = nullptr;
@@ -685,10 +670,8 @@ public:
     // Buttons, hints and menu items from the profile's jingle slots and ToolbarJingleButtons
     // (bodies in player/onair/onair_jingles.cpp).
     void CheckJingles();
-    // Refreshes the buttons; an empty slot stops there, else OnPlayQuickJingle fires (the
-    // overlay players play it).
+    // Refreshes the buttons; an empty slot stops there, else the overlay players play it.
     void PlayQuickJingle(int AIndex);
-    vc::SignalOf<void(int AIndex)> OnPlayQuickJingle;
     // The menu bar's "User [name]" item.
     QAction *User2 = nullptr;
     // Its menu (bodies in player/onair/onair_users.cpp): "Lock" refuses every right until
@@ -815,8 +798,8 @@ public:
     QAction *aSettings = nullptr, *OpenSettingsfolder1 = nullptr, *OpenReportsfolder1 = nullptr,
             *Songrequests1 = nullptr, *Playbackqueue1 = nullptr, *Broadcaststatistics1 = nullptr,
             *Songrequestrepeatprotection1 = nullptr;
-    // The options dialog at a category (its tree position) and sub-index, under ucSettings;
-    // the dialog itself comes through OnOpenSettingsWindow.
+    // The options dialog at a category (its tree position) and sub-index, under ucSettings
+    // (vc::OpenSettingsWindow).
     void OpenSettingsWindow(int ACatIdx, int ACatSubIdx);
     void aSettingsExecute();
     void OpenSettingsfolder1Click();
@@ -835,11 +818,9 @@ public:
     QAction *N48 = nullptr, *rackListRepeatProtection1 = nullptr, *Sweeperrepeatprotection1 = nullptr,
             *N49 = nullptr, *N77 = nullptr, *Crossfades2 = nullptr, *Autointro1 = nullptr;
     void N48Click();
-    // The crossfade and automatic-intro dialogs, under ucSettings; the dialogs come through
-    // OnCrossfades and OnAutoIntro.
+    // The crossfade and automatic-intro dialogs, under ucSettings.
     void Crossfades2Click();
     void Autointro1Click();
-    vc::Signal<> OnCrossfades, OnAutoIntro;
     void rackListRepeatProtection1Click();
     void Sweeperrepeatprotection1Click();
     void N49Click();

@@ -93,7 +93,6 @@ void LeaveCartWallTabFrames() { RegisterZoneFrame(ttCartWall, {}); }
 
 void ComposeCartWall(TForm1 &AForm)
 {
-    AForm.OnGainToPlayers.connect(&AForm, [](int AGain) { SetCartPlayersGain(AGain); });
     // The quick-jingle list: "Assign..." under the Jingles menu; OK refreshes the buttons.
     QPointer<TForm1> form(&AForm);
     TfrmJinList::CheckJingles = [form] {

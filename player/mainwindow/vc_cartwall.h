@@ -1,7 +1,6 @@
 #pragma once
 // The cart wall tabs of the main window: each cart tab (type 2) shows a cart machine frame
-// whose panel the zones save into and restore from the profile's cart panel sets; the
-// window's gain reaches every cart engine. The quick-jingle list dialog opens from the
+// whose panel the zones save into and restore from the profile's cart panel sets. The quick-jingle list dialog opens from the
 // Jingles menu. Main thread.
 class TForm1;
 
@@ -10,8 +9,7 @@ namespace vc {
 // Cart tabs show a cart machine frame. Part of ComposePlayerLayers.
 void RegisterCartWallTabFrames();
 void LeaveCartWallTabFrames();
-// The window's gain for the cart engines, and the quick-jingle list ("Assign..." under the
-// Jingles menu). Part of ComposeMainWindow.
+// The quick-jingle list ("Assign..." under the Jingles menu). Part of ComposeMainWindow.
 void ComposeCartWall(TForm1 &AForm);
 
 } // namespace vc

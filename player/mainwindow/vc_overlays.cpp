@@ -12,6 +12,7 @@
 #include "player/panels/fr_auxplayer.h"
 #include "player/panels/fr_overlayplayer.h"
 #include "player/panels/overlay_manager.h"
+#include "player/panels/sucartpanel.h"
 #include "player/remote/vc_remotehost.h"
 #include "player/scheduler/vc_scheduler.h"
 
@@ -86,6 +87,8 @@ void OpenScheduledOverlay(const TOverlayRequest &R)
         fr->tmrWait->start();
 }
 
+} // namespace
+
 // Quick jingles are overlay players, found again by their file. A press stops the pressed
 // jingle when it plays (or restarts it with the setting), with "only one" every other
 // playing jingle too; a jingle that was not playing starts.
@@ -131,8 +134,6 @@ void StopQuickJingleOverlays()
     }
 }
 
-} // namespace
-
 void RegisterAuxPlayerTabFrames()
 {
     RegisterZoneFrame(ttAuxPlayer, [](TMyTabSheet2 *APage, TPlaylistTab &ATab, bool) -> QWidget * {
@@ -141,6 +142,13 @@ void RegisterAuxPlayerTabFrames()
         fr->Init();
         return fr;
     });
+}
+
+void SetPlayersGain(int AGain)
+{
+    if (TOverlayManager *m = OverlayManager())
+        m->SetPlayersGain(AGain);
+    SetCartPlayersGain(AGain);
 }
 
 void ComposeOverlayPlayers(TForm1 &AForm)
@@ -153,9 +161,6 @@ void ComposeOverlayPlayers(TForm1 &AForm)
     SetOverlayService(m);
     SchedulerHost().OpenOverlay = OpenScheduledOverlay;
     SetRemoteOverlaySource([m] { return m->RemoteOverlays(); });
-    AForm.OnGainToPlayers.connect(m, [m](int AGain) { m->SetPlayersGain(AGain); });
-    AForm.OnPlayQuickJingle.connect(m, [](int AIndex) { PlayQuickJingleOverlay(AIndex); });
-    AForm.OnStopQuickJingles.connect(m, [] { StopQuickJingleOverlays(); });
     QObject::connect(m, &QObject::destroyed, [] {
         SetOverlayService(nullptr);
         SchedulerHost().OpenOverlay = nullptr;

@@ -10,6 +10,14 @@ namespace vc {
 // Auxiliary player tabs (type 6) show an auxiliary player kept in the tab. Part of
 // ComposePlayerLayers.
 void RegisterAuxPlayerTabFrames();
+// A quick jingle (the profile's slot AIndex) plays as an overlay player; a press while it
+// plays stops it (or restarts it with the setting), with "only one" every other playing
+// jingle too.
+void PlayQuickJingleOverlay(int AIndex);
+// The "-" key: every quick jingle that plays stops.
+void StopQuickJingleOverlays();
+// The window's gain for every overlay player and every cart engine, fading ones included.
+void SetPlayersGain(int AGain);
 // Makes the one overlay manager for AForm (freed with it) and connects its hooks; undone
 // when the window goes. Part of ComposeMainWindow.
 void ComposeOverlayPlayers(TForm1 &AForm);

@@ -9,6 +9,8 @@
 #include "player/mainwindow/vc_settingsapply.h"
 #include "player/panels/frm_prelisten.h"
 #include "player/playout/vc_uac.h"
+#include "player/settings/frm_autointro.h"
+#include "player/settings/frm_crossfades.h"
 #include "player/settings/frm_settings.h"
 #include "player/settings/settings_apply.h"
 
@@ -50,10 +52,21 @@ void ApplySettingsAfterOk(TForm1 &AForm, TfrmSettings &ADialog, bool AButtonStyl
     RunSettingsApplySteps(*MakeWindowSettingsTarget(AForm), flags);
 }
 
+void ShowCrossfadesWindow(TForm1 &AForm)
+{
+    TCrossfadeHooks h;
+    h.OpenSettings = [form = QPointer<TForm1>(&AForm)](int ACat, int ASub) {
+        if (form)
+            OpenSettingsWindow(*form, ACat, ASub);
+    };
+    h.ProfileChanged = [] { MarkProfileChanged(); };
+    ShowCrossfadesDialog(&AForm, Profile(), std::move(h));
+}
+
+void ShowAutoIntroWindow(TForm1 &AForm) { ShowAutoIntroDialog(&AForm, Profile(), ProfileFileName()); }
+
 void ConnectSettingsWindow(TForm1 &AForm)
 {
-    AForm.OnOpenSettingsWindow.connect(&AForm, [&AForm](int ACat, int ASub) { OpenSettingsWindow(AForm, ACat, ASub); });
-    AForm.OnOpenGapKillerSettings.connect(&AForm, [&AForm] { OpenSettingsWindow(AForm, 2, 0); });
     // The outputs the options' OK re-opened take the slider's volume again; the taskbar
     // button follows the option at once.
     SettingsApplyHooks().SetOutputVolumes = [form = QPointer<TForm1>(&AForm)] {

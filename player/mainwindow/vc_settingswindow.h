@@ -1,6 +1,7 @@
 #pragma once
 // The main window opens the options dialog: from its menu and buttons, the microphone
-// menu, the gap killer button and the pre-listen window's device question.
+// menu, the gap killer button and the pre-listen window's device question; and the
+// crossfade and automatic-intro dialogs.
 class TForm1;
 class TfrmSettings;
 
@@ -13,7 +14,13 @@ bool OpenSettingsWindow(TForm1 &AForm, int ACatIdx, int ACatSubIdx);
 // What the main window does after OK: the running player takes the settings over in the
 // order of RunSettingsApplySteps, led by the dialog's change flags.
 void ApplySettingsAfterOk(TForm1 &AForm, TfrmSettings &ADialog, bool AButtonStyleChanged);
-// Connects the main window's settings requests (part of ComposeMainWindow).
+// The one modeless crossfade dialog on the profile: its buttons open the options dialog,
+// its close marks the profile changed.
+void ShowCrossfadesWindow(TForm1 &AForm);
+// The modal automatic-intro rule list; its close writes the current profile file.
+void ShowAutoIntroWindow(TForm1 &AForm);
+// What the options' OK and the pre-listen window reach of the main window (part of
+// ComposeMainWindow).
 void ConnectSettingsWindow(TForm1 &AForm);
 
 } // namespace vc

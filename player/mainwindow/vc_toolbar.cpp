@@ -13,6 +13,7 @@
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_language.h"
 #include "player/mainwindow/vc_layout.h"
+#include "player/mainwindow/vc_trackinsert.h"
 #include "player/panels/fr_playlist.h"
 #include "player/playout/vc_uac.h"
 #include "ui/vc_icons.h"
@@ -344,8 +345,8 @@ void TForm1::UpdateEditActions()
 
 // ---- track insert -----------------------------------------------------------------------------
 
-void TForm1::N25Click() { OnAddFile(); }
-void TForm1::N47Click() { OnInsertPlaylist(); }
-void TForm1::N58Click() { OnInsertPlaylistTracks(); }
-void TForm1::ToolButton16Click() { OnAddFolder(); }
+void TForm1::N25Click() { vc::AddFileCommand(); }
+void TForm1::N47Click() { vc::InsertPlaylistCommand(); }
+void TForm1::N58Click() { vc::InsertPlaylistTracksCommand(); }
+void TForm1::ToolButton16Click() { vc::AddFolderCommand(); }
 

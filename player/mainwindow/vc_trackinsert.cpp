@@ -142,12 +142,4 @@ void AddDirCallback(const QStringList &AFiles)
         fr->InsertAfterSelected(AFiles, QString());
 }
 
-void ConnectTrackInsertCommands(TForm1 &AForm)
-{
-    AForm.OnAddFile.connect(&AForm, [] { AddFileCommand(); });
-    AForm.OnInsertPlaylist.connect(&AForm, [] { InsertPlaylistCommand(); });
-    AForm.OnInsertPlaylistTracks.connect(&AForm, [] { InsertPlaylistTracksCommand(); });
-    AForm.OnAddFolder.connect(&AForm, [] { AddFolderCommand(); });
-}
-
 } // namespace vc

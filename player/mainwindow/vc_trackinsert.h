@@ -1,7 +1,7 @@
 #pragma once
 // The main window's track-insert commands ("Add file", "Add playlist", "Add tracks from
 // playlist", "Add folder"): each asks for its file or folder and inserts into the active
-// playlist tab. The composition connects the window's entry points to them. Main thread.
+// playlist tab. The window's buttons and menu items call them. Main thread.
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +31,5 @@ void AddDirCallback(const QStringList &AFiles);
 
 // A filter of the "description|pattern;pattern|..." form as the file dialog's name filters.
 QStringList FileDialogFilters(const QString &AFilter);
-
-// Connects the main window's entry points to the commands above.
-void ConnectTrackInsertCommands(TForm1 &AForm);
 
 } // namespace vc

@@ -2,6 +2,7 @@
 // and the Additional Zone window's), the fixed keys, the profile's hot-key slots, push-to-talk
 // and the quick-jingle digits. Members of TForm1; main thread only.
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_overlays.h"
 #include "controls/supagecontrol.h"
 #include "controls/sutrack.h"
 #include "core/profile.h"
@@ -382,6 +383,6 @@ void TForm1::FormKeyPress(QChar &AKey)
         PlayQuickJingle(AKey == u'0' ? 9 : AKey.unicode() - u'1');
         AKey = QChar();
     } else if (AKey == u'-') {
-        OnStopQuickJingles();
+        vc::StopQuickJingleOverlays();
     }
 }

@@ -1,6 +1,7 @@
 // The main window's quick jingles (the tool bar's buttons and the "Jingles" menu) and the
 // warning beep before a track ends. Members of TForm1; main thread only.
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_overlays.h"
 #include "audio/engine_base.h"
 #include "audio/engine_levels.h"
 #include "audio/funcs_bass.h"
@@ -125,7 +126,7 @@ void TForm1::PlayQuickJingle(int AIndex)
     TProfileStd *p = Profile();
     if (!p || AIndex < 0 || AIndex >= p->Jingles->Count() || p->Jingles->GetItem(AIndex)->Value.isEmpty())
         return;
-    OnPlayQuickJingle(AIndex);
+    vc::PlayQuickJingleOverlay(AIndex);
 }
 
 void TForm1::PlayBeep()

@@ -56,7 +56,7 @@ void TForm1::CreateMicrophoneControls(QWidget *AParent, QBoxLayout *ARow)
     NextAfterMicOff = item("NextAfterMicOff", QStringLiteral("Play next track after MIC is turned off"), true);
     connect(MICPopup, &QMenu::aboutToShow, this, [this] { MICPopupPopup(); });
     connect(DSP1, &QAction::triggered, this, [this] { DSP1Click(); });
-    connect(Settings1, &QAction::triggered, this, [this] { OnOpenSettingsWindow(6, -1); }); // Recording
+    connect(Settings1, &QAction::triggered, this, [this] { OpenSettingsWindow(6, -1); }); // Recording
     connect(Prelisten1, &QAction::triggered, this, [this] { Prelisten1Click(); });
     connect(UseBed1, &QAction::triggered, this, [this] { UseBed1Click(); });
     connect(NextAfterMicOff, &QAction::triggered, this, [this] { NextAfterMicOffClick(); });

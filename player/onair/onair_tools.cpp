@@ -13,6 +13,7 @@
 #include "player/scheduler/ui/frm_sweepers.h"
 #include "player/settings/frm_hotkey.h"
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_settingswindow.h"
 #include "player/onair/vc_formcommands.h"
 #include "player/onair/frm_playbackqueuewnd.h"
 #include "player/onair/frm_repeatsr.h"
@@ -98,12 +99,7 @@ void TForm1::CreateToolCommands()
     item(tools, "Streamarchive1", QStringLiteral("Stream archive"), &TForm1::Streamarchive1Click);
 }
 
-void TForm1::OpenSettingsWindow(int ACatIdx, int ACatSubIdx)
-{
-    if (!UAC::HasPerm(ucSettings, true))
-        return;
-    OnOpenSettingsWindow(ACatIdx, ACatSubIdx);
-}
+void TForm1::OpenSettingsWindow(int ACatIdx, int ACatSubIdx) { vc::OpenSettingsWindow(*this, ACatIdx, ACatSubIdx); }
 
 void TForm1::aSettingsExecute()
 {
@@ -167,13 +163,13 @@ void TForm1::N48Click()
 void TForm1::Crossfades2Click()
 {
     if (UAC::HasPerm(ucSettings, true))
-        OnCrossfades();
+        vc::ShowCrossfadesWindow(*this);
 }
 
 void TForm1::Autointro1Click()
 {
     if (UAC::HasPerm(ucSettings, true))
-        OnAutoIntro();
+        vc::ShowAutoIntroWindow(*this);
 }
 
 void TForm1::rackListRepeatProtection1Click()

@@ -196,7 +196,7 @@ void TForm1::UpdateLineInputItem()
 }
 
 // The settings window checks the right itself.
-void TForm1::btnGapKillerClick() { OnOpenGapKillerSettings(); }
+void TForm1::btnGapKillerClick() { OpenSettingsWindow(2, 0); }
 
 void TForm1::StartTransport()
 {

@@ -2,6 +2,7 @@
 // global, monitor and pre-listen mutes, the timed volume ramp, the gain slider and its
 // label, and the level meters' menu. Members of TForm1; main thread only.
 #include "player/mainwindow/plmain.h"
+#include "player/mainwindow/vc_overlays.h"
 #include "player/mainwindow/vc_appearance.h"
 #include "audio/audio_main.h"
 #include "controls/sulevelgraph.h"
@@ -268,7 +269,7 @@ void TForm1::GainChange()
     if (MainPlayback)
         MainPlayback->SetStreamGain(g);
     lbcmgain->setText(g == -31 ? QStringLiteral("-Inf dB") : QStringLiteral("%1 dB").arg(g));
-    OnGainToPlayers(g);
+    vc::SetPlayersGain(g);
 }
 
 void TForm1::GainMouseRight() { Gain->SetPosition(0); }

@@ -5,6 +5,9 @@
 #include "core/profile.h"
 #include "core/sysutils.h"
 #include "core/uihelpers.h"
+#include "platform/audiolib/audiolib_testing.h"
+#include "playback/tests/playout_fixture.h"
+#include "testsupport/testutil.h"
 #include "player/playout/vc_uac.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_additionalzone.h"
@@ -143,13 +146,15 @@ TEST_F(AdditionalZone, KeysGoToTheMainWindow)
     TStringArr &jingles = *Profile()->GetJingles();
     while (jingles.Count() < 10)
         jingles.Add();
-    jingles.GetItem(0)->Value = Dir + QStringLiteral("/jingle.wav");
-    QList<int> played;
-    vc::ScopedConnection link(Form->OnPlayQuickJingle.connect([&played](int I) { played << I; }));
+    const QString jingle = Dir + QStringLiteral("/jingle.wav");
+    ASSERT_TRUE(vctest::WriteWav(jingle, 60 * vctest::Rate, 440));
+    jingles.GetItem(0)->Value = jingle;
+    vc::audiolib::SetManualClock(true); // the jingle plays until the window goes
+    vc::ComposeOverlayPlayers(*Form);
     ASSERT_NE(Form->ZoneWindow()->windowHandle(), nullptr);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
     QCoreApplication::sendEvent(Form->ZoneWindow()->windowHandle(), &key);
-    EXPECT_EQ(played, QList<int>{0});
+    EXPECT_EQ(mainwindowtest::OverlaysPlaying({jingle}), QStringList{jingle});
 }
 
 TEST_F(AdditionalZone, WithoutTheRightTheWindowStaysWhereItIs)

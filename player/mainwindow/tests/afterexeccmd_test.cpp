@@ -20,6 +20,7 @@
 #include "player/scheduler/vc_schedulelist.h"
 #include "player/scheduler/vc_scheduler.h"
 #include "player/scheduler/vc_schedulerwiring.h"
+#include "player/scheduler/ui/frm_event.h"
 #include "testsupport/testutil.h"
 
 #include <QAbstractAnimation>
@@ -193,30 +194,37 @@ TEST_F(AfterCommand, LibraryUpdateAnswersOneOnlyWhenAdded)
     vc::ClearAllEvents(false);
 }
 
+// The advertisement events file replaces the scheduler's advertisement events (with the
+// flag) and keeps the others; a new-event command becomes the editor's action.
 TEST_F(AfterCommand, EventsHandOverReachesTheScheduler)
 {
-    QString path;
-    bool clear = false;
-    int opened = 0;
-    TForm1::SetSchedulerHandOver(
-        [&](const QString &P, bool C) {
-            path = P;
-            clear = C;
-        },
-        [&] { ++opened; });
-    const QString fn(1025, u'e'); // fills its field: no zero
+    vc::ClearAllEvents(false);
+    for (const char *task : {"[Spotwright]", "Mine"}) {
+        TSchedule *old = vc::ScheduleList().Add(std::make_unique<TSchedule>());
+        old->TaskName = QString::fromLatin1(task);
+        old->FileName = QStringLiteral("old.wav");
+    }
+    const QString fn = UsrDir() + QStringLiteral("ads.sdl");
+    ASSERT_TRUE(vctest::writeFile(fn, "\xEF\xBB\xBF[a]\r\nTaskName=[Spotwright]\r\nFileName=ad.wav\r\n"));
     QByteArray b(2052, '\0');
-    std::memcpy(b.data(), fn.utf16(), 2050);
+    std::memcpy(b.data(), fn.utf16(), size_t(fn.size()) * 2);
     b[2050] = 1;
     COPYDATASTRUCT cds{0x8089, DWORD(b.size()), b.constData()};
     EXPECT_EQ(Form->WndProc(WM_COPYDATA, 0, LPARAM(&cds)), 0);
-    EXPECT_EQ(path, fn);
-    EXPECT_TRUE(clear);
+    QStringList files;
+    for (int i = 0; i < vc::ScheduleList().Count(); ++i)
+        files << vc::ScheduleList()[i]->TaskName + u':' + vc::ScheduleList()[i]->FileName;
+    EXPECT_EQ(files, (QStringList{QStringLiteral("Mine:old.wav"), QStringLiteral("[Spotwright]:ad.wav")}));
+    vc::ClearAllEvents(false);
+
+    const QString cmd = QStringLiteral("playlist Evening");
     QByteArray e(2052, '\0');
+    std::memcpy(e.data(), cmd.utf16(), size_t(cmd.size()) * 2);
     COPYDATASTRUCT ev{0x80DF, DWORD(e.size()), e.constData()};
+    vc::PendingEventAction().clear();
     Form->WndProc(WM_COPYDATA, 0, LPARAM(&ev));
-    EXPECT_EQ(opened, 1);
-    TForm1::SetSchedulerHandOver({}, {});
+    EXPECT_EQ(vc::PendingEventAction(), cmd);
+    vc::PendingEventAction().clear();
 }
 
 TEST_F(AfterCommand, NewEventCommandIsKeptForTheEventEditor)

@@ -5,20 +5,28 @@
 #include "player/mainwindow/plmain.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/playout_wiring.h"
+#include "player/mainwindow/vc_overlays.h"
 #include "player/mainwindow/vc_playlistzone.h"
+#include "player/panels/fr_overlayplayer.h"
+#include "player/panels/overlay_manager.h"
 #include "player/playout/tests/playout_testutil.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "player/playout/vc_uac.h"
 #include "player/scheduler/ui/frm_event.h"
+#include "player/settings/frm_settings.h"
 #include "player/station/vc_station.h"
 #include "core/sysutils.h"
 #include "playback/playback.h"
 #include "core/uihelpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +59,42 @@ inline void InChildProcess(const std::function<QString()> &AStep)
             std::_Exit(fault.isEmpty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "child step passed");
+}
+
+// Runs ATrigger and names each modal dialog it opened, cancelling it: the options dialog
+// by the title of the page it shows ("Settings: View - Style"), others by their class.
+inline QStringList ModalsOpened(const std::function<void()> &ATrigger)
+{
+    QStringList seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&seen] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || d->property("vcTestSeen").toBool())
+            return;
+        d->setProperty("vcTestSeen", true);
+        if (auto *s = qobject_cast<TfrmSettings *>(d))
+            seen << QStringLiteral("Settings: ") + s->GroupBox8->text();
+        else
+            seen << QString::fromLatin1(d->metaObject()->className());
+        d->reject();
+    });
+    poll.start();
+    ATrigger();
+    QCoreApplication::processEvents();
+    return seen;
+}
+
+// Which of AFiles an overlay player plays now (not stopped nor stopping), in AFiles' order.
+inline QStringList OverlaysPlaying(const QStringList &AFiles)
+{
+    QCoreApplication::processEvents();
+    QStringList out;
+    if (const vc::TOverlayManager *m = vc::OverlayManager())
+        for (const QString &f : AFiles)
+            if (const vc::TOverlayItem *e = m->CheckIsPlaying(f); e && e->Frame && !e->Frame->StopPressed() && !e->Frame->StopCalled())
+                out << f;
+    return out;
 }
 
 // An answer for the scheduler lists' ExecDialog: the new-event editor is shown, the action

@@ -688,8 +688,8 @@ TEST_F(PlayerConnections, QuickJinglesPlayStopAndRestartAsOverlayPlayers)
     Pump();
     EXPECT_TRUE(playing(j1));
     PlayerIni()->RestartJingleOnButtonPress = false;
-    // "-" stops every playing jingle.
-    Form->OnStopQuickJingles();
+    // "-" stops every playing jingle (its key: the hot-key tests).
+    vc::StopQuickJingleOverlays();
     Pump();
     EXPECT_FALSE(playing(j1));
     m->CloseAll();

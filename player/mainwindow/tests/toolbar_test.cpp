@@ -387,11 +387,13 @@ TEST_F(ToolbarWindow, JingleButtonsComeFromTheProfilesSlots)
     EXPECT_TRUE(Form->tbj[0]->toolTip().isEmpty());
 
     // The button plays its slot; an empty slot plays nothing.
-    std::vector<int> played;
-    vc::ScopedConnection link = Form->OnPlayQuickJingle.connect([&](int AIndex) { played.push_back(AIndex); });
+    vc::ComposeOverlayPlayers(*Form);
+    ASSERT_NE(vc::OverlayManager(), nullptr);
     Form->tbj[3]->click();
     Form->PlayQuickJingle(0);
-    EXPECT_EQ(played, std::vector<int>{3});
+    EXPECT_EQ(mainwindowtest::OverlaysPlaying({fn}), QStringList{fn});
+    EXPECT_EQ(vc::OverlayManager()->Items().size(), 1u);
+    vc::OverlayManager()->CloseAll();
 
     // Jingle buttons off: none shows, nor the separator.
     p->ToolbarJingleButtons = false;

@@ -292,13 +292,15 @@ TEST_F(ViewCommands, FontColorRecoloursTheLabelAndStoresTheCustomColours)
 
 TEST_F(ViewCommands, ColorsAndFontsOpensTheSettingsWindowsColourPage)
 {
-    std::vector<std::pair<int, int>> opened;
-    vc::ScopedConnection link = Form->OnOpenSettingsWindow.connect([&](int ACat, int ASub) { opened.emplace_back(ACat, ASub); });
-    // The settings window asks its own right: the item asks none.
-    LoginWith(UACNewUserPerms & ~UACPermBit(ucSettings));
-    Form->ColorsandFonts1->trigger();
-    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{8, -1}}));
-    EXPECT_TRUE(Boxes.isEmpty());
+    // The item asks no right of its own: the settings right opens it, its lack refuses once.
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "with the settings right" : "without it");
+        LoginWith(right ? UACNewUserPerms | UACPermBit(ucSettings) : UACNewUserPerms & ~UACPermBit(ucSettings));
+        Boxes.clear();
+        EXPECT_EQ(mainwindowtest::ModalsOpened([&] { Form->ColorsandFonts1->trigger(); }),
+                  right ? QStringList{QStringLiteral("Settings: View - Style")} : QStringList());
+        EXPECT_EQ(Boxes.size(), right ? 0 : 1);
+    }
 }
 
 // A double click or a right press on the logo chooses a picture with ucLogo; without it

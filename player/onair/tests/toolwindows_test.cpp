@@ -15,6 +15,7 @@
 #include "player/onair/frm_repeatsr.h"
 #include "player/onair/frm_songrequestwnd.h"
 #include "player/onair/frm_timestretch.h"
+#include "player/settings/frm_crossfades.h"
 #include "player/onair/frm_streamarchive.h"
 #include "player/reports/vc_streamarchive.h"
 #include "testsupport/testutil.h"
@@ -144,43 +145,48 @@ TEST_F(ToolWindows, RepeatDialogOkStoresAndCancelKeeps)
 }
 
 // The folder items open nothing for a user without the administrator right, whatever the
-// menu showed; "Settings...", "Crossfades" and "Auto Intro" ask for the settings right
-// before their dialogs are asked for.
+// menu showed; "Settings...", "Crossfades" and "Auto Intro" open their dialogs only under
+// the settings right.
 TEST_F(ToolWindows, FolderItemsAndSettingsAskTheirRights)
 {
     TUrlRecorder rec;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &rec, "Open");
-    std::vector<std::pair<int, int>> opened;
-    Form->OnOpenSettingsWindow.connect([&](int A, int B) { opened.push_back({A, B}); });
-    int crossfades = 0, autoIntro = 0;
-    Form->OnCrossfades.connect([&] { ++crossfades; });
-    Form->OnAutoIntro.connect([&] { ++autoIntro; });
     EXPECT_EQ(Form->Crossfades2->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_J));
 
     Form->OpenSettingsfolder1->trigger();
     ASSERT_EQ(rec.Urls.size(), 1);
     EXPECT_EQ(QDir(rec.Urls.front().toLocalFile()).absolutePath(), QDir(UsrDir()).absolutePath());
-    Form->aSettings->trigger();
-    EXPECT_EQ(opened, (std::vector<std::pair<int, int>>{{0, -1}}));
-    Form->Crossfades2->trigger();
-    Form->Autointro1->trigger();
-    EXPECT_EQ(crossfades, 1);
-    EXPECT_EQ(autoIntro, 1);
 
-    LoginWith(UACNewUserPerms & ~UACPermBit(ucSettings));
+    const struct
+    {
+        const char *Name;
+        QAction *TForm1::*Item;
+        QStringList Modals; // with the right
+    } items[] = {
+        {"Settings...", &TForm1::aSettings, {QStringLiteral("Settings: General")}},
+        {"Crossfades", &TForm1::Crossfades2, {}}, // modeless
+        {"Auto Intro", &TForm1::Autointro1, {QStringLiteral("TAutoIntroFrm")}},
+    };
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "with the settings right" : "without it");
+        LoginWith(right ? UACNewUserPerms | UACPermBit(ucSettings) : UACNewUserPerms & ~UACPermBit(ucSettings));
+        Boxes.clear();
+        for (const auto &i : items) {
+            SCOPED_TRACE(i.Name);
+            EXPECT_EQ(mainwindowtest::ModalsOpened([&] { (Form->*i.Item)->trigger(); }), right ? i.Modals : QStringList());
+            EXPECT_EQ(CrossfadeFrm() != nullptr, right && i.Item == &TForm1::Crossfades2);
+            delete CrossfadeFrm();
+        }
+        EXPECT_EQ(Boxes.size(), right ? 0 : 3);
+    }
+
     Boxes.clear();
     Form->OpenSettingsfolder1->setEnabled(true);
     Form->OpenSettingsfolder1->trigger();
     Form->OpenReportsfolder1->setEnabled(true);
     Form->OpenReportsfolder1->trigger();
-    Form->aSettings->trigger();
-    Form->Crossfades2->trigger();
-    Form->Autointro1->trigger();
     EXPECT_EQ(rec.Urls.size(), 1);
-    EXPECT_EQ(opened.size(), 1u);
-    EXPECT_EQ(crossfades, 1);
-    EXPECT_EQ(autoIntro, 1);
-    EXPECT_EQ(Boxes.size(), 5);
+    EXPECT_EQ(Boxes.size(), 2);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 

@@ -166,15 +166,15 @@ protected:
             }
         }
     }
-    // A user of the real users module without the playback right, logged in.
-    void LoginWithoutPlayback()
+    // A user of the real users module without the playback right (nor ALess), logged in.
+    void LoginWithoutPlayback(TUACPerms ALess = 0)
     {
         TUACUsers *users = UAC::Users();
         users->Clear();
         TUACUser *u = users->Add();
         u->Username = QStringLiteral("op");
         u->Password = QStringLiteral("pw");
-        u->Permissions = UACNewUserPerms & ~(TUACPerms(1) << ucPlayback) & ~(TUACPerms(1) << ucAdmin);
+        u->Permissions = UACNewUserPerms & ~(TUACPerms(1) << ucPlayback) & ~(TUACPerms(1) << ucAdmin) & ~ALess;
         ASSERT_TRUE(UAC::WriteUsers());
         UAC::ReadUsers();
         ASSERT_TRUE(UAC::Login(QStringLiteral("op"), QStringLiteral("pw")));
@@ -800,18 +800,20 @@ TEST_F(Transport, LineInputsOfferTheirItem)
     EXPECT_EQ(Form->N65->text(), QStringLiteral("Add line input..."));
 }
 
-TEST_F(Transport, GapKillerAsksForTheSettingsWindowWithoutARightOfItsOwn)
+// The button opens the options dialog at its page under the settings right alone.
+TEST_F(Transport, GapKillerOpensTheSettingsWindowUnderTheSettingsRightAlone)
 {
     EXPECT_EQ(Form->btnGapKiller->text(), QStringLiteral("Gap killer:"));
     EXPECT_TRUE(Form->btnGapKiller->isEnabled());
-    Form->btnGapKiller->click(); // nobody connected: nothing happens
-    int asked = 0;
-    vc::ScopedConnection link(Form->OnOpenGapKillerSettings.connect([&asked] { ++asked; }));
-    LoginWithoutPlayback(); // the settings window checks the user's rights itself
+    LoginWithoutPlayback();
     Boxes.clear();
-    Form->btnGapKiller->click();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(mainwindowtest::ModalsOpened([&] { Form->btnGapKiller->click(); }),
+              QStringList{QStringLiteral("Settings: Playback - Miscellaneous")});
     EXPECT_TRUE(Boxes.isEmpty());
+    LoginWithoutPlayback(TUACPerms(1) << ucSettings);
+    Boxes.clear();
+    EXPECT_EQ(mainwindowtest::ModalsOpened([&] { Form->btnGapKiller->click(); }), QStringList());
+    EXPECT_EQ(Boxes.size(), 1);
 }
 
 TEST_F(Transport, TransportHintsComeFromTheLanguageFile)
@@ -1523,26 +1525,29 @@ TEST_F(HotKeys, DigitsPlayQuickJinglesAndMinusStopsThem)
     TStringArr &jingles = *Profile()->GetJingles();
     while (jingles.Count() < 10)
         jingles.Add();
-    jingles.GetItem(4)->Value = Track(QStringLiteral("five"), 1000);
-    jingles.GetItem(9)->Value = Track(QStringLiteral("ten"), 1000);
-    QList<int> played;
-    int stops = 0;
-    vc::ScopedConnection a(Form->OnPlayQuickJingle.connect([&played](int I) { played << I; }));
-    vc::ScopedConnection b(Form->OnStopQuickJingles.connect([&stops] { ++stops; }));
+    vc::audiolib::SetManualClock(true); // the jingles play until stopped
+    const QString five = Track(QStringLiteral("five"), 1000), ten = Track(QStringLiteral("ten"), 1000);
+    jingles.GetItem(4)->Value = five;
+    jingles.GetItem(9)->Value = ten;
+    Profile()->JingleOnlyOne = false;
+    vc::ComposeOverlayPlayers(*Form);
+    ASSERT_NE(vc::OverlayManager(), nullptr);
     Rig->Focus(Rig->List);
     Rig->Click(Qt::Key_5);
     Rig->Click(Qt::Key_0);
     Rig->Click(Qt::Key_3); // an empty slot
+    EXPECT_EQ(mainwindowtest::OverlaysPlaying({five, ten}), (QStringList{five, ten}));
     Rig->Click(Qt::Key_Minus);
-    EXPECT_EQ(played, (QList<int>{4, 9}));
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(mainwindowtest::OverlaysPlaying({five, ten}), QStringList());
+    vc::OverlayManager()->CloseAll();
+    QCoreApplication::processEvents();
     // Typed into a box, digits are digits.
     Rig->Focus(Rig->Edit);
     Rig->Click(Qt::Key_5);
+    EXPECT_EQ(mainwindowtest::OverlaysPlaying({five}), QStringList());
     Rig->Click(Qt::Key_Minus);
     EXPECT_EQ(Rig->Edit->text(), QStringLiteral("5-"));
-    EXPECT_EQ(played.size(), 2);
-    EXPECT_EQ(stops, 1);
+    vc::audiolib::SetManualClock(false);
 }
 
 TEST_F(HotKeys, ComboBoxesKeepTheirKeysAndCheckListsKeepSpace)
@@ -1771,17 +1776,32 @@ TEST_F(Jingles, ButtonsHintsAndMenuFollowTheSlots)
 
 TEST_F(Jingles, APressNeverWaitsForALength)
 {
-    QList<int> played;
-    vc::ScopedConnection link(Form->OnPlayQuickJingle.connect([&played](int I) { played << I; }));
-    SetJingle(2, Track(QStringLiteral("fresh"), 2000));
+    vc::audiolib::SetManualClock(true); // the jingle plays until closed
+    const QString fresh = Track(QStringLiteral("fresh"), 2000);
+    SetJingle(2, fresh);
+    vc::ComposeOverlayPlayers(*Form);
+    ASSERT_NE(vc::OverlayManager(), nullptr);
     // Not measured yet: the jingle goes out at once; the menu and the button play it too.
-    Form->PlayQuickJingle(2);
-    EXPECT_EQ(played, QList<int>{2});
-    Form->jin[2]->trigger();
-    Form->tbj[2]->click();
-    EXPECT_EQ(played, (QList<int>{2, 2, 2}));
-    Form->PlayQuickJingle(7); // empty
-    EXPECT_EQ(played.size(), 3);
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Press;
+        QStringList Playing;
+    } presses[] = {
+        {"the window's call", [&] { Form->PlayQuickJingle(2); }, {fresh}},
+        {"the menu", [&] { Form->jin[2]->trigger(); }, {fresh}},
+        {"the button", [&] { Form->tbj[2]->click(); }, {fresh}},
+        {"an empty slot", [&] { Form->PlayQuickJingle(7); }, {}},
+    };
+    for (const auto &p : presses) {
+        SCOPED_TRACE(p.Name);
+        p.Press();
+        EXPECT_EQ(mainwindowtest::OverlaysPlaying({fresh}), p.Playing);
+        EXPECT_EQ(vc::OverlayManager()->Items().size(), size_t(p.Playing.size()));
+        vc::OverlayManager()->CloseAll();
+        QCoreApplication::processEvents();
+    }
+    vc::audiolib::SetManualClock(false);
     // The pending measurement comes back to the window.
     EXPECT_TRUE(vctest::waitUntil([&] {
         QCoreApplication::processEvents();
