@@ -341,7 +341,8 @@ TEST_F(Cast, OggTitlesTravelInTheStreamsOwnComments)
         const QString overFile = Path("over.ogg");
         QFile::remove(overFile);
         QProcess over;
-        over.start("curl", {"-s", "-m", "7", "-o", overFile, MountUrl()});
+        // Long enough for the new stream to follow: it begins a page of the encoder after the title.
+        over.start("curl", {"-s", "-m", "9", "-o", overFile, MountUrl()});
         ASSERT_TRUE(vctest::waitUntil([&] { return QFileInfo(overFile).size() > 0; }, 5000));
         std::this_thread::sleep_for(std::chrono::seconds(2));
         // In Windows-1252, as the player sends it for these formats.
