@@ -204,34 +204,54 @@ void OggChain::OnPage(const Page &p, std::string *out)
         return;
     }
     bool cut = false;
+    bool pending = false;
     {
         std::lock_guard g(lock_);
         if (serial_ == 0) {
             title_ = wanted_;
             changed_ = false;
         }
-        // A new chain begins only where a packet begins, after some audio of the last.
-        if (changed_ && !(p.flags & 0x01) && last_ > base_ && !(p.flags & 0x04)) {
+        if (changed_ && wanted_ == title_)
             changed_ = false;
-            if (wanted_ != title_) {
-                title_ = wanted_;
-                cut = true;
-            }
+        // A new chain begins only where a packet begins, after some audio of the last.
+        if (changed_ && held_ && !(p.flags & 0x01) && !(p.flags & 0x04)) {
+            changed_ = false;
+            title_ = wanted_;
+            cut = true;
         }
+        pending = changed_;
     }
     if (cut) {
-        // The current stream ends on an empty page; the next begins with its headers.
-        WritePage(0x04, last_ + (chained_ ? preskip_ - base_ : 0), {}, {}, out);
+        // The stream ends on its own last audio page: a server that pages the stream
+        // again flushes at the packet marked last, and drops what it holds unmarked when
+        // the next stream begins.
+        held_->flags |= 0x04;
+        WriteHeld(out);
         base_ = last_;
         chained_ = true;
         StartChain(out);
     }
+    WriteHeld(out);
     if (serial_ == 0)
         StartChain(out);
     const int64_t shift = chained_ ? preskip_ - base_ : 0;
-    WritePage(uint8_t(p.flags & 0x05), p.granule < 0 ? -1 : p.granule + shift, p.lacing, p.body, out);
+    Page q{uint8_t(p.flags & 0x05), p.granule < 0 ? -1 : p.granule + shift, p.lacing, p.body};
     if (p.granule >= 0)
         last_ = p.granule;
+    // While a title waits, a page that may end the stream waits for the next to say
+    // whether one begins there.
+    if (pending && p.granule >= 0 && last_ > base_ && !(p.flags & 0x04))
+        held_ = std::move(q);
+    else
+        WritePage(q.flags, q.granule, q.lacing, q.body, out);
+}
+
+void OggChain::WriteHeld(std::string *out)
+{
+    if (!held_)
+        return;
+    WritePage(held_->flags, held_->granule, held_->lacing, held_->body, out);
+    held_.reset();
 }
 
 void OggChain::StartChain(std::string *out)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ private:
 
     void OnPage(const Page &p, std::string *out);
     void StartChain(std::string *out);
+    void WriteHeld(std::string *out);
     void WritePage(uint8_t flags, int64_t granule, const std::vector<uint8_t> &lacing, const std::string &body,
                    std::string *out);
     std::string Comment() const;
@@ -58,6 +60,7 @@ private:
     int64_t last_ = 0;    // the encoder's last granule
     int64_t preskip_ = 0; // Opus
     bool chained_ = false; // past the encoder's own first stream
+    std::optional<Page> held_; // written, with the stream's end or not, once the next page comes
 };
 
 } // namespace vc::al::enc

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -340,7 +341,8 @@ TEST_F(Cast, OggTitlesTravelInTheStreamsOwnComments)
         const QString overFile = Path("over.ogg");
         QFile::remove(overFile);
         QProcess over;
-        over.start("curl", {"-s", "-m", "7", "-o", overFile, MountUrl()});
+        // Long enough for the new stream to follow: it begins a page of the encoder after the title.
+        over.start("curl", {"-s", "-m", "9", "-o", overFile, MountUrl()});
         ASSERT_TRUE(vctest::waitUntil([&] { return QFileInfo(overFile).size() > 0; }, 5000));
         std::this_thread::sleep_for(std::chrono::seconds(2));
         // In Windows-1252, as the player sends it for these formats.
@@ -375,6 +377,153 @@ TEST_F(Cast, OggTitlesTravelInTheStreamsOwnComments)
         BASS_Encode_Stop(e);
         BASS_StreamFree(h);
         ASSERT_TRUE(vctest::waitUntil([&] { return !Listed(); }, 10000));
+    }
+}
+
+// A tone that steps to the next of Steps frequencies every StepFrames frames: where a
+// stretch of decoded audio is in the signal, and how long each step lasted for the listener.
+struct StepTone
+{
+    static constexpr int Steps = 60;
+    static constexpr DWORD Rate = 44100;
+    static constexpr uint64_t StepFrames = 21168; // 0.48 s, 12 frames of Window
+    static constexpr size_t Window = 1764;
+    static double Freq(int step) { return 300 + 40 * step; }
+    uint64_t frame = 0;
+    double phase = 0;
+    static DWORD Proc(HSTREAM, void *buf, DWORD len, void *user)
+    {
+        auto *t = static_cast<StepTone *>(user);
+        auto *f = static_cast<float *>(buf);
+        const DWORD frames = len / 8;
+        for (DWORD i = 0; i < frames; ++i, ++t->frame) {
+            t->phase += 2 * M_PI * Freq(int(t->frame / StepFrames % Steps)) / Rate;
+            f[2 * i] = f[2 * i + 1] = 0.5f * float(std::sin(t->phase));
+        }
+        return frames * 8;
+    }
+    // The step each window of mono audio at Rate holds.
+    static std::vector<int> Read(const std::vector<float> &x)
+    {
+        std::vector<int> out;
+        for (size_t at = 0; at + Window <= x.size(); at += Window) {
+            int best = 0;
+            double top = -1;
+            for (int k = 0; k < Steps; ++k) {
+                const double p = enctest::Goertzel(x.data() + at, Window, Freq(k), Rate);
+                if (p > top) {
+                    top = p;
+                    best = k;
+                }
+            }
+            out.push_back(best);
+        }
+        return out;
+    }
+};
+
+std::vector<float> MonoOf16BitStereo(const QByteArray &raw)
+{
+    std::vector<float> v(size_t(raw.size()) / 4);
+    for (size_t i = 0; i < v.size(); ++i) {
+        int16_t l, r;
+        std::memcpy(&l, raw.constData() + 4 * i, 2);
+        std::memcpy(&r, raw.constData() + 4 * i + 2, 2);
+        v[i] = (float(l) + float(r)) / 65536.0f;
+    }
+    return v;
+}
+
+struct JoinDecoder
+{
+    const char *name;
+    const char *program;
+    // What it makes of a chained file: mono floats at the tone's rate.
+    std::function<std::vector<float>(const QString &file, const QString &raw)> decode;
+};
+
+// A listener connected through title changes hears every step of the signal for as long
+// as it was sent: a new stream in the chain loses none of the audio around the change,
+// for a decoder that goes on across the join and for one that starts afresh at each stream.
+TEST_F(Cast, OggListenerThroughTitleChangesHearsAllTheAudio)
+{
+    if (!vctest::haveProgram("oggenc"))
+        GTEST_SKIP() << "oggenc not installed";
+    const std::vector<JoinDecoder> decoders = {
+        {"ffmpeg", "ffmpeg",
+         [](const QString &file, const QString &raw) {
+             vctest::runProgram("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", file, "-ac", "1",
+                                           "-ar", QString::number(StepTone::Rate), "-f", "f32le", "-y", raw},
+                                nullptr, 60000);
+             const QByteArray b = vctest::readFile(raw);
+             std::vector<float> v(size_t(b.size()) / 4);
+             std::memcpy(v.data(), b.constData(), v.size() * 4);
+             return v;
+         }},
+        {"oggdec", "oggdec",
+         [](const QString &file, const QString &raw) {
+             vctest::runProgram("oggdec", {"-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", raw, file}, nullptr, 60000);
+             return MonoOf16BitStereo(vctest::readFile(raw));
+         }},
+    };
+    StepTone tone;
+    HSTREAM h = Own(BASS_StreamCreate(StepTone::Rate, 2, BASS_STREAM_DECODE | BASS_SAMPLE_FLOAT, &StepTone::Proc, &tone));
+    tone_ = {0, StepTone::Rate, 2, 0}; // the feeder's pace
+    const HENCODE e = StartEncoder(h, "oggenc", "oggenc -Q --ignorelength -r --raw-rate=44100 --raw-chan=2 --raw-bits=16 -b 128 -");
+    ASSERT_NE(e, 0u);
+    ASSERT_TRUE(BASS_Encode_CastInit(e, server_.c_str(), password_.c_str(), "audio/ogg", "Vellacast", nullptr, nullptr,
+                                     nullptr, nullptr, 128, 0))
+        << BASS_ErrorGetCode();
+    ASSERT_TRUE(BASS_Encode_CastSetTitle(e, "Song 0", nullptr));
+    ASSERT_TRUE(BASS_Encode_SetPaused(e, FALSE));
+    Feed(h);
+    ASSERT_TRUE(vctest::waitUntil([&] { return Listed(); }, 10000));
+    const QString capture = Path("through.ogg");
+    QProcess listener;
+    listener.start("curl", {"-s", "-m", "19", "-o", capture, MountUrl()});
+    ASSERT_TRUE(vctest::waitUntil([&] { return QFileInfo(capture).size() > 0; }, 5000));
+    for (int n = 1; n <= 5; ++n) {
+        // Apart by more than the encoder's pages of a tone (up to 2 s) take.
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        ASSERT_TRUE(BASS_Encode_CastSetTitle(e, ("Song " + std::to_string(n)).c_str(), nullptr));
+    }
+    listener.waitForFinished(25000);
+    StopFeeding();
+    BASS_Encode_Stop(e);
+    const QStringList chains = OggChains(capture);
+    std::string titles;
+    for (const QString &f : chains)
+        titles += enctest::ProbeFile(f).tag("TITLE") + "; ";
+    ASSERT_GE(chains.size(), 5) << "the listener heard the streams of " << titles;
+    for (const JoinDecoder &d : decoders) {
+        SCOPED_TRACE(d.name);
+        if (!vctest::haveProgram(d.program)) {
+            ADD_FAILURE() << d.program << " not installed";
+            continue;
+        }
+        const std::vector<int> steps = StepTone::Read(d.decode(capture, Path(QString("through.%1.raw").arg(d.name))));
+        // How many windows each step held, in the order heard; the first and last are cut
+        // by the start and end of the capture.
+        std::vector<std::pair<int, int>> runs;
+        for (int s : steps) {
+            if (!runs.empty() && runs.back().first == s)
+                ++runs.back().second;
+            else
+                runs.push_back({s, 1});
+        }
+        std::string heard;
+        for (const auto &[s, n] : runs)
+            heard += std::to_string(s) + "x" + std::to_string(n) + " ";
+        std::printf("%s over %lld streams: step x windows heard: %s\n", d.name, static_cast<long long>(chains.size()),
+                    heard.c_str());
+        ASSERT_GE(runs.size(), 20u) << heard;
+        for (size_t i = 1; i + 1 < runs.size(); ++i) {
+            // Each step follows the one before, and lasts its 12 windows: a join may cost
+            // a decoder that starts afresh its first packet (1024 samples), never more.
+            EXPECT_EQ(runs[i].first, (runs[i - 1].first + 1) % StepTone::Steps) << heard;
+            EXPECT_GE(runs[i].second, 11) << "step " << runs[i].first << ": " << heard;
+            EXPECT_LE(runs[i].second, 13) << "step " << runs[i].first << ": " << heard;
+        }
     }
 }
 
