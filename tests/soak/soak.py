@@ -18,6 +18,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.error
 import urllib.parse
 import urllib.request
 import xml.etree.ElementTree as ET
@@ -39,6 +40,9 @@ WARMUP_S = 600
 MAX_CPU_CHANGE = 0.10
 GAP_S = 0.5  # a listener with nothing to play for longer has a gap
 PREBUFFER_S = 2.0  # what a listener's player holds before it starts playing
+# A fixed amount of work at a fixed rate, measured beside the player: a shared machine's load
+# changes what a core's cycles buy, for both alike, so the player's CPU is judged against it.
+REFERENCE_WORK = "import time\nwhile True:\n    sum(range(20000))\n    time.sleep(0.02)\n"
 SETTLE_S = 10  # the outputs connect: listeners come and titles count from then on
 RECOVER_S = 45  # a fault is ridden out when every listener hears audio again within this
 
@@ -113,6 +117,8 @@ class Soak:
         self.thread_rows = []
         self.errors = []
         self.requests = 0
+        self.refused = 0  # song requests the station turned down by its own rules
+        self.ref_proc = None
 
     # ---- set-up -----------------------------------------------------------------------
 
@@ -351,16 +357,26 @@ class Soak:
                 continue
         return out
 
-    def ask(self, query, timeout=10):
+    def ask(self, query, timeout=10, refusal=None):
+        # refusal: an answer (status, first bytes) that is the station's own rule speaking,
+        # an answer and not a failure.
         url = "http://127.0.0.1:%d/?pass=%s&%s" % (self.remote_port, REMOTE_PW, query)
         t = time.time()
         try:
             with urllib.request.urlopen(url, timeout=timeout) as r:
                 body = r.read()
             ok = True
+        except urllib.error.HTTPError as e:
+            body = e.read().lstrip(b"\xef\xbb\xbf")
+            ok = refusal is not None and e.code == refusal[0] and body.startswith(refusal[1])
+            if ok:
+                body = b"REFUSED " + body
+            else:
+                log("remote %s answered %d: %s" % (query.split("&")[0], e.code, body[:200].decode(errors="replace")))
         except Exception as e:  # noqa: BLE001 - any failure is a failed answer
             body = str(e).encode()
             ok = False
+            log("remote %s failed: %s" % (query.split("&")[0], e))
         return body.lstrip(b"\xef\xbb\xbf"), time.time() - t, ok
 
     def tracks(self, body):
@@ -481,6 +497,18 @@ class Soak:
                     prev[k] = total
                     prev_t[k] = now
                 except (OSError, AttributeError):
+                    pass
+            if self.ref_proc is not None and self.ref_proc.poll() is None:
+                try:
+                    f = open("/proc/%d/stat" % self.ref_proc.pid).read()
+                    f = f[f.rindex(")") + 2:].split()
+                    ticks = int(f[11]) + int(f[12])
+                    k = ("reference", "all")
+                    if k in prev:
+                        row["reference_cpu_pct"] = round(100 * (ticks - prev[k]) / CLK / (now - prev_t[k]), 2)
+                    prev[k] = ticks
+                    prev_t[k] = now
+                except (OSError, ValueError):
                     pass
             with self.lock:
                 for m in MOUNTS:
@@ -611,8 +639,12 @@ class Soak:
             if time.time() >= next_request:
                 next_request = time.time() + rnd.uniform(180, 420)
                 f = rnd.choice(self.songs)
+                # A song requested again or played lately is refused (409, E008), as a station wants.
                 body, secs, ok = self.ask("action=songrequest&filename=%s&message=%s"
-                                          % (urllib.parse.quote(f), urllib.parse.quote("soak request")))
+                                          % (urllib.parse.quote(f), urllib.parse.quote("soak request")),
+                                          refusal=(409, b"E008"))
+                if body.startswith(b"REFUSED "):
+                    self.refused += 1
                 with self.lock:
                     self.remote_times.append((time.time(), secs, ok, "action=songrequest"))
                 self.requests += 1
@@ -679,6 +711,8 @@ class Soak:
         self.ask("cmd=play")
         log("on air; events planned: %d; ends at %s" % (len(self.event_plan),
                                                         time.strftime("%H:%M:%S", time.localtime(self.end))))
+        self.ref_proc = subprocess.Popen([sys.executable, "-c", REFERENCE_WORK])
+        self.procs.append(self.ref_proc)
         threads = [self.loop(f) for f in (self.sampler, self.log_watch, self.title_watch, self.remote_client,
                                           self.faults_loop)]
         threads += [self.loop(lambda m=m: self.listener(m)) for m in MOUNTS]
@@ -849,17 +883,30 @@ class Soak:
             # CPU per hour (per third of a shorter run) within 10 % of the first.
             n = int(span) if span >= 2 else 3
             size = max(1, len(seg) // n)
-            parts = [[r.get("player_cpu_pct") for r in seg[i * size:(i + 1) * size] if r.get("player_cpu_pct") is not None]
-                     for i in range(n)]
-            means = [statistics.mean(p) for p in parts if p]
+            def part_means(key):
+                parts = [[r.get(key) for r in seg[i * size:(i + 1) * size] if r.get(key) is not None] for i in range(n)]
+                return [statistics.mean(p) for p in parts if p]
+
+            means = part_means("player_cpu_pct")
+            refs = part_means("reference_cpu_pct")
             if len(means) > 1:
-                lines.append("player CPU per %s: %s %%" % ("hour" if span >= 2 else "third",
-                                                           ", ".join("%.1f" % x for x in means)))
-                base = means[0]
-                for x in means[1:]:
-                    # Below one per cent of a core the ratio says nothing.
-                    if abs(x - base) > max(MAX_CPU_CHANGE * base, 1.0):
-                        breaches.append("player CPU changed from %.1f %% to %.1f %%" % (base, x))
+                per = "hour" if span >= 2 else "third"
+                lines.append("player CPU per %s: %s %%" % (per, ", ".join("%.1f" % x for x in means)))
+                # Against the fixed work beside it when it ran all along: the machine's load moves both.
+                against = len(refs) == len(means) and all(x > 0 for x in refs)
+                if against:
+                    ratios = [m / r for m, r in zip(means, refs)]
+                    lines.append("reference work's CPU per %s: %s %%; the player's against it: %s"
+                                 % (per, ", ".join("%.2f" % x for x in refs), ", ".join("%.2f" % x for x in ratios)))
+                for i, x in enumerate(means[1:], 1):
+                    # Below one per cent of a core the change says nothing.
+                    if abs(x - means[0]) <= max(MAX_CPU_CHANGE * means[0], 1.0):
+                        continue
+                    if not against:
+                        breaches.append("player CPU changed from %.1f %% to %.1f %%" % (means[0], x))
+                    elif abs(ratios[i] - ratios[0]) > MAX_CPU_CHANGE * ratios[0]:
+                        breaches.append("player CPU changed from %.1f %% to %.1f %% (%.2f to %.2f times the reference work)"
+                                        % (means[0], x, ratios[0], ratios[i]))
         else:
             lines.append("memory, CPU, descriptors and threads: run too short to judge (under 20 minutes after the warm-up)")
 
@@ -874,9 +921,10 @@ class Soak:
         fails = len([1 for w, _, ok, _ in self.remote_times if not ok and not self.in_fault(w, w)])
         if lat:
             slow = sorted(self.remote_times, key=lambda x: -x[1])[:3]
-            lines.append("remote API: %d answers, p50 %.1f ms, p99 %.1f ms, failed %d, song requests %d; slowest: %s"
+            lines.append("remote API: %d answers, p50 %.1f ms, p99 %.1f ms, failed %d, song requests %d (%d refused "
+                         "as already requested or played lately); slowest: %s"
                          % (len(lat), 1000 * lat[len(lat) // 2], 1000 * lat[min(len(lat) - 1, int(len(lat) * 0.99))],
-                            fails, self.requests, ", ".join("%s %.0f ms at %s" % (q, 1000 * t, time.strftime(
+                            fails, self.requests, self.refused, ", ".join("%s %.0f ms at %s" % (q, 1000 * t, time.strftime(
                                 "%H:%M:%S", time.localtime(w))) for w, t, _, q in slow)))
         if fails:
             breaches.append("%d remote queries failed" % fails)
