@@ -90,14 +90,6 @@ QStringList ExplorerHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainEx
 QStringList SearchHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainSearchHooks : nullptr); }
 QStringList LogHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainLogHooks : nullptr); }
 
-QStringList TrackInfoHooksUnset()
-{
-    if (!Form1)
-        return {QStringLiteral("(no main window)")};
-    return UnsetHookMembers({{"UpdateHeight", bool(Form1->TrackInfoHooks.UpdateHeight)},
-                             {"ShowFocusedTrack", bool(Form1->TrackInfoHooks.ShowFocusedTrack)}});
-}
-
 // Every member the scheduler's windows call; none has a fallback of its own.
 QStringList ItemEditorsUnset()
 {
@@ -209,9 +201,6 @@ bool ArchivesTellTheirStop()
 }
 
 TBroadcaster *Broadcaster() { return dynamic_cast<TBroadcaster *>(CommandBroadcast()); }
-
-#define VC_FORM_SIGNAL(NAME, ROOM)                                                                                   \
-    HookSlot { "TForm1::" #NAME, ROOM, [] { return Form1 && Form1->NAME.connectionCount() > 0; } }
 
 const HookSlot GHooks[] = {
     // the engines and the playback
@@ -328,15 +317,12 @@ const HookSlot GHooks[] = {
     VC_GROUP("TForm1::MainExplorerHooks", "the file explorer panel", ExplorerHooksUnset),
     VC_GROUP("TForm1::MainSearchHooks", "the search panel", SearchHooksUnset),
     VC_GROUP("TForm1::MainLogHooks", "the log view", LogHooksUnset),
-    VC_GROUP("TForm1::TrackInfoHooks", "the track-information frame", TrackInfoHooksUnset),
-    VC_FORM_SIGNAL(OnUpdateTagInfo, "the track-information frame"),
     {"TVisValues::OnLevels", "TForm1 (UpdateLevelMeters)", [] { return VisValues().OnLevels.connectionCount() > 0; }},
     {"UAC::OnUserChanged", "TForm1 (UpdateVisibleControlsUAC)", [] { return UAC::OnUserChanged.connectionCount() > 0; }},
     {"TVcWndProc::GlobalHotKeyCallback", "TForm1 (GlobalHotKeyAction)",
      [] { return VcWndProc && VcWndProc->GlobalHotKeyCallback.connectionCount() > 0; }},
 };
 
-#undef VC_FORM_SIGNAL
 #undef VC_GROUP
 
 } // namespace

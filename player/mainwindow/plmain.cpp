@@ -59,6 +59,8 @@
 #include "player/mainwindow/vc_appearance.h"
 #include "player/playout/vc_settingsdefaults.h"
 #include "player/mainwindow/vc_language.h"
+#include "player/mainwindow/vc_searchpanels.h"
+#include "player/panels/fr_fileinfo.h"
 #include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
 #include "player/broadcast/broadcast_stats.h"
@@ -2280,6 +2282,15 @@ void TForm1::Centerpanel1Click(bool ATick)
         p->ShowCenterPanel = ATick;
 }
 
+void TForm1::ShowFocusedTrackInfo(bool AReadAgain)
+{
+    tmrUpdateTagInfo.stop();
+    if (vc::TFileInfoFr *fr = vc::TrackInfoFrame()) {
+        fr->FPlaybackControl = ::PlaybackControl;
+        fr->UpdateTagEdit(AReadAgain, -1, false);
+    }
+}
+
 void TForm1::TrackInformation1Click()
 {
     VC_ASSERT_MAIN_THREAD();
@@ -2292,12 +2303,11 @@ void TForm1::TrackInformation1Click()
         return;
     }
     info->setVisible(info->isHidden());
-    if (TrackInfoHooks.UpdateHeight)
-        TrackInfoHooks.UpdateHeight();
+    if (vc::TFileInfoFr *fr = vc::TrackInfoFrame())
+        fr->UpdateHeight();
     const bool shown = !info->isHidden();
     TrackInformation1->setChecked(shown);
-    if (TrackInfoHooks.ShowFocusedTrack)
-        TrackInfoHooks.ShowFocusedTrack();
+    ShowFocusedTrackInfo(false);
     if (TProfileStd *p = Profile())
         p->ShowInformation = shown;
     MarkProfileChanged();

@@ -119,25 +119,6 @@ void ComposeSearchAndInfoPanels(TForm1 &AForm)
         fr->Initialize();
         fr->UpdateHeight();
         GTrackInfo = fr;
-        QPointer<TFileInfoFr> p(fr);
-        TForm1 *form = &AForm;
-        AForm.TrackInfoHooks.UpdateHeight = [p] {
-            if (p)
-                p->UpdateHeight();
-        };
-        AForm.TrackInfoHooks.ShowFocusedTrack = [p, form] {
-            form->tmrUpdateTagInfo.stop();
-            if (p) {
-                p->FPlaybackControl = ::PlaybackControl;
-                p->UpdateTagEdit(false, -1, false);
-            }
-        };
-        AForm.OnUpdateTagInfo.connect([p] {
-            if (p) {
-                p->FPlaybackControl = ::PlaybackControl;
-                p->UpdateTagEdit(true, -1, false);
-            }
-        });
     }
 }
 

@@ -11,7 +11,7 @@ class TFileInfoFr;
 // The search tabs' frames (type 3).
 void RegisterSearchTabFrames();
 void LeaveSearchTabFrames();
-// The fixed search panel and the track-information frame of AForm, with its hooks.
+// The fixed search panel (with its hooks) and the track-information frame of AForm.
 void ComposeSearchAndInfoPanels(TForm1 &AForm);
 // The frames made there (null before or without a window).
 TSearchFr *MainSearchPanel();

@@ -781,7 +781,10 @@ TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
     ASSERT_TRUE(info->isVisible());
     int shown = 0;
     QObject::connect(info, &vc::TFileInfoFr::TagsShown, [&shown] { ++shown; });
-    Form->OnUpdateTagInfo();
+    // The tag timer a selection arms shows the focused item, read again.
+    Form->tmrUpdateTagInfo.start(60000);
+    Form->tmrUpdateTagInfoTimer();
+    EXPECT_FALSE(Form->tmrUpdateTagInfo.isActive());
     ASSERT_TRUE(vctest::waitUntil([&] { return shown == 1; }, 20000));
     EXPECT_EQ(info->FileNameBox()->toolTip(), Wav(QStringLiteral("two")));
 
