@@ -87,7 +87,6 @@ QStringList PanelHooksUnset(const TForm1::TMainPanelHooks *AHooks)
                              {"RestoreOptions", bool(AHooks->RestoreOptions)}});
 }
 QStringList ExplorerHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainExplorerHooks : nullptr); }
-QStringList SearchHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainSearchHooks : nullptr); }
 QStringList LogHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainLogHooks : nullptr); }
 
 // Every member the scheduler's windows call; none has a fallback of its own.
@@ -315,7 +314,6 @@ const HookSlot GHooks[] = {
     VC_GROUP("vc::ZoneHooks", "TForm1", ZoneHooksUnset),
     // the main window's hooks and entry points
     VC_GROUP("TForm1::MainExplorerHooks", "the file explorer panel", ExplorerHooksUnset),
-    VC_GROUP("TForm1::MainSearchHooks", "the search panel", SearchHooksUnset),
     VC_GROUP("TForm1::MainLogHooks", "the log view", LogHooksUnset),
     {"TVisValues::OnLevels", "TForm1 (UpdateLevelMeters)", [] { return VisValues().OnLevels.connectionCount() > 0; }},
     {"UAC::OnUserChanged", "TForm1 (UpdateVisibleControlsUAC)", [] { return UAC::OnUserChanged.connectionCount() > 0; }},

@@ -941,7 +941,8 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     if (MainSchedulerFr)
         SaveTreeColumns(MainSchedulerFr->EventList, p->Col_Schedule);
-    for (const TMainPanelHooks *h : {&MainExplorerHooks, &MainSearchHooks, &MainLogHooks})
+    vc::SaveMainSearchOptions(*p);
+    for (const TMainPanelHooks *h : {&MainExplorerHooks, &MainLogHooks})
         if (h->SaveOptions)
             h->SaveOptions(*p);
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
@@ -1926,8 +1927,8 @@ void TForm1::FileExplorer1Click(int ATag)
     QWidget *target = nullptr;
     if (ATag == 0 && MainExplorerHooks.FocusWidget)
         target = MainExplorerHooks.FocusWidget();
-    else if (ATag == 1 && MainSearchHooks.FocusWidget)
-        target = MainSearchHooks.FocusWidget();
+    else if (ATag == 1)
+        target = vc::MainSearchFocusWidget();
     else if (ATag == 2 && MainSchedulerFr)
         target = MainSchedulerFr->EventList;
     if (target && target->isVisible() && target->isEnabled())
@@ -1981,9 +1982,9 @@ void TForm1::OnUpdateUI()
     if (TProfileStd *p = Profile()) {
         if (MainSchedulerFr)
             RestoreTreeColumns(MainSchedulerFr->EventList, p->Col_Schedule);
-        for (const TMainPanelHooks *h : {&MainSearchHooks, &MainLogHooks})
-            if (h->RestoreOptions)
-                h->RestoreOptions(*p);
+        vc::RestoreMainSearchOptions(*p);
+        if (MainLogHooks.RestoreOptions)
+            MainLogHooks.RestoreOptions(*p);
     }
     // The centre panel by the profile (its item's command), the MIC buttons with it.
     if (TProfileStd *p = Profile(); p && Centerpanel1) {

@@ -528,18 +528,18 @@ public:
     // The scheduler panel on the left panel's "Schedule" page (from start-up on).
     QPointer<vc::TSchedulerFr> MainSchedulerFr;
     void CreateMainSchedulerPanel();
-    // The left panel's file explorer, search panel and log view hook in here when they
-    // exist: the control View > F1/F2 focuses, their options written into the profile by
-    // SaveProfile (ExplorerPath, quick-access folders; Col_FindResult and the last search;
-    // Col_Report, MainLogFilter, MainLogFileType) and applied in a profile load's second
-    // phase. Unset: nothing happens.
+    // The left panel's file explorer and log view hook in here when they exist: the control
+    // View > F1 focuses, their options written into the profile by SaveProfile (ExplorerPath,
+    // quick-access folders; Col_Report, MainLogFilter, MainLogFileType) and applied in a
+    // profile load's second phase. Unset: nothing happens. The search panel is called
+    // directly (vc_searchpanels.h).
     struct TMainPanelHooks
     {
         std::function<QWidget *()> FocusWidget;
         std::function<void(TProfileStd &)> SaveOptions;
         std::function<void(const TProfileStd &)> RestoreOptions;
     };
-    TMainPanelHooks MainExplorerHooks, MainSearchHooks, MainLogHooks;
+    TMainPanelHooks MainExplorerHooks, MainLogHooks;
     void ApplyWorkZoneLayout(bool ASkipAdditional);
     // The stored place on the available geometry of the window's screen.
     void RestoreWindowPosition();

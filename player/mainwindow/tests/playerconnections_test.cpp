@@ -737,8 +737,9 @@ TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
     vc::TSearchFr *search = vc::MainSearchPanel();
     ASSERT_TRUE(search);
     EXPECT_EQ(search->parentWidget(), Form->Layout()->TabSheet2);
-    ASSERT_TRUE(Form->MainSearchHooks.FocusWidget);
-    EXPECT_EQ(Form->MainSearchHooks.FocusWidget(), search->SearchBox());
+    // View > Search (F2) puts the focus in its box.
+    Form->FileExplorer1Click(1);
+    EXPECT_TRUE(vctest::waitUntil([&] { return search->SearchBox()->hasFocus(); }, 5000));
     search->ChooseField(vc::sfComment);
     search->SetSearchSortDir(-1);
     search->SetLibraryId(-2);
