@@ -86,7 +86,6 @@ QStringList PanelHooksUnset(const TForm1::TMainPanelHooks *AHooks)
                              {"SaveOptions", bool(AHooks->SaveOptions)},
                              {"RestoreOptions", bool(AHooks->RestoreOptions)}});
 }
-QStringList ExplorerHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainExplorerHooks : nullptr); }
 QStringList LogHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainLogHooks : nullptr); }
 
 // Every member the scheduler's windows call; none has a fallback of its own.
@@ -313,7 +312,6 @@ const HookSlot GHooks[] = {
     {"vc::TLogViewHooks::ShowColumns", "vc::ConnectLogViews", [] { return bool(LogViewHooks().ShowColumns); }},
     VC_GROUP("vc::ZoneHooks", "TForm1", ZoneHooksUnset),
     // the main window's hooks and entry points
-    VC_GROUP("TForm1::MainExplorerHooks", "the file explorer panel", ExplorerHooksUnset),
     VC_GROUP("TForm1::MainLogHooks", "the log view", LogHooksUnset),
     {"TVisValues::OnLevels", "TForm1 (UpdateLevelMeters)", [] { return VisValues().OnLevels.connectionCount() > 0; }},
     {"UAC::OnUserChanged", "TForm1 (UpdateVisibleControlsUAC)", [] { return UAC::OnUserChanged.connectionCount() > 0; }},

@@ -59,6 +59,7 @@
 #include "player/mainwindow/vc_appearance.h"
 #include "player/playout/vc_settingsdefaults.h"
 #include "player/mainwindow/vc_language.h"
+#include "player/mainwindow/vc_browsepanels.h"
 #include "player/mainwindow/vc_searchpanels.h"
 #include "player/panels/fr_fileinfo.h"
 #include "ui/vc_styles.h"
@@ -941,10 +942,10 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     if (MainSchedulerFr)
         SaveTreeColumns(MainSchedulerFr->EventList, p->Col_Schedule);
+    vc::SaveMainExplorerOptions(*p);
     vc::SaveMainSearchOptions(*p);
-    for (const TMainPanelHooks *h : {&MainExplorerHooks, &MainLogHooks})
-        if (h->SaveOptions)
-            h->SaveOptions(*p);
+    if (MainLogHooks.SaveOptions)
+        MainLogHooks.SaveOptions(*p);
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
     if (MainSchedulerFr)
         vc::SaveSchedulerPanelOptions(*MainSchedulerFr, *p);
@@ -1925,8 +1926,8 @@ void TForm1::FileExplorer1Click(int ATag)
     // The explorer's list, the search box, the scheduler's event list; the FX page none. A
     // control that cannot take the focus is left as it is.
     QWidget *target = nullptr;
-    if (ATag == 0 && MainExplorerHooks.FocusWidget)
-        target = MainExplorerHooks.FocusWidget();
+    if (ATag == 0)
+        target = vc::MainExplorerFocusWidget();
     else if (ATag == 1)
         target = vc::MainSearchFocusWidget();
     else if (ATag == 2 && MainSchedulerFr)
@@ -2029,8 +2030,8 @@ void TForm1::OnUpdateUI()
     if (MainSchedulerFr && (FProfileLoadCount > 1 || MainSchedulerFr->FilterVisible()))
         MainSchedulerFr->SetFilterVisible(MainSchedulerFr->mShowFilters->isChecked());
     ApplyTabSize();
-    if (TProfileStd *p = Profile(); p && MainExplorerHooks.RestoreOptions)
-        MainExplorerHooks.RestoreOptions(*p);
+    if (TProfileStd *p = Profile())
+        vc::RestoreMainExplorerOptions(*p);
     if (FProfileSaver)
         FProfileSaver->Stop();
     WriteStartupLog(QStringLiteral("Update UI done"));

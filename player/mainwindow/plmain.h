@@ -528,18 +528,17 @@ public:
     // The scheduler panel on the left panel's "Schedule" page (from start-up on).
     QPointer<vc::TSchedulerFr> MainSchedulerFr;
     void CreateMainSchedulerPanel();
-    // The left panel's file explorer and log view hook in here when they exist: the control
-    // View > F1 focuses, their options written into the profile by SaveProfile (ExplorerPath,
-    // quick-access folders; Col_Report, MainLogFilter, MainLogFileType) and applied in a
-    // profile load's second phase. Unset: nothing happens. The search panel is called
-    // directly (vc_searchpanels.h).
+    // The left panel's log view hooks in here when it exists: its options written into the
+    // profile by SaveProfile (Col_Report, MainLogFilter, MainLogFileType) and applied in a
+    // profile load's second phase. Unset: nothing happens. The explorer and search panels
+    // are called directly (vc_browsepanels.h, vc_searchpanels.h).
     struct TMainPanelHooks
     {
         std::function<QWidget *()> FocusWidget;
         std::function<void(TProfileStd &)> SaveOptions;
         std::function<void(const TProfileStd &)> RestoreOptions;
     };
-    TMainPanelHooks MainExplorerHooks, MainLogHooks;
+    TMainPanelHooks MainLogHooks;
     void ApplyWorkZoneLayout(bool ASkipAdditional);
     // The stored place on the available geometry of the window's screen.
     void RestoreWindowPosition();
