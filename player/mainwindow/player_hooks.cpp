@@ -86,17 +86,7 @@ QStringList PanelHooksUnset(const TForm1::TMainPanelHooks *AHooks)
                              {"SaveOptions", bool(AHooks->SaveOptions)},
                              {"RestoreOptions", bool(AHooks->RestoreOptions)}});
 }
-QStringList ExplorerHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainExplorerHooks : nullptr); }
-QStringList SearchHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainSearchHooks : nullptr); }
 QStringList LogHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainLogHooks : nullptr); }
-
-QStringList TrackInfoHooksUnset()
-{
-    if (!Form1)
-        return {QStringLiteral("(no main window)")};
-    return UnsetHookMembers({{"UpdateHeight", bool(Form1->TrackInfoHooks.UpdateHeight)},
-                             {"ShowFocusedTrack", bool(Form1->TrackInfoHooks.ShowFocusedTrack)}});
-}
 
 // Every member the scheduler's windows call; none has a fallback of its own.
 QStringList ItemEditorsUnset()
@@ -210,9 +200,6 @@ bool ArchivesTellTheirStop()
 
 TBroadcaster *Broadcaster() { return dynamic_cast<TBroadcaster *>(CommandBroadcast()); }
 
-#define VC_FORM_SIGNAL(NAME, ROOM)                                                                                   \
-    HookSlot { "TForm1::" #NAME, ROOM, [] { return Form1 && Form1->NAME.connectionCount() > 0; } }
-
 const HookSlot GHooks[] = {
     // the engines and the playback
     {"TPlayback::SetOnGetStreamType", "vc::ComposePlayback",
@@ -325,18 +312,13 @@ const HookSlot GHooks[] = {
     {"vc::TLogViewHooks::ShowColumns", "vc::ConnectLogViews", [] { return bool(LogViewHooks().ShowColumns); }},
     VC_GROUP("vc::ZoneHooks", "TForm1", ZoneHooksUnset),
     // the main window's hooks and entry points
-    VC_GROUP("TForm1::MainExplorerHooks", "the file explorer panel", ExplorerHooksUnset),
-    VC_GROUP("TForm1::MainSearchHooks", "the search panel", SearchHooksUnset),
     VC_GROUP("TForm1::MainLogHooks", "the log view", LogHooksUnset),
-    VC_GROUP("TForm1::TrackInfoHooks", "the track-information frame", TrackInfoHooksUnset),
-    VC_FORM_SIGNAL(OnUpdateTagInfo, "the track-information frame"),
     {"TVisValues::OnLevels", "TForm1 (UpdateLevelMeters)", [] { return VisValues().OnLevels.connectionCount() > 0; }},
     {"UAC::OnUserChanged", "TForm1 (UpdateVisibleControlsUAC)", [] { return UAC::OnUserChanged.connectionCount() > 0; }},
     {"TVcWndProc::GlobalHotKeyCallback", "TForm1 (GlobalHotKeyAction)",
      [] { return VcWndProc && VcWndProc->GlobalHotKeyCallback.connectionCount() > 0; }},
 };
 
-#undef VC_FORM_SIGNAL
 #undef VC_GROUP
 
 } // namespace

@@ -59,6 +59,9 @@
 #include "player/mainwindow/vc_appearance.h"
 #include "player/playout/vc_settingsdefaults.h"
 #include "player/mainwindow/vc_language.h"
+#include "player/mainwindow/vc_browsepanels.h"
+#include "player/mainwindow/vc_searchpanels.h"
+#include "player/panels/fr_fileinfo.h"
 #include "ui/vc_styles.h"
 #include "player/broadcast/broadcast_main.h"
 #include "player/broadcast/broadcast_stats.h"
@@ -939,9 +942,10 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
     p->AdditionalFX = vc::FXParamsToProfileText(AutoAmpParams());
     if (MainSchedulerFr)
         SaveTreeColumns(MainSchedulerFr->EventList, p->Col_Schedule);
-    for (const TMainPanelHooks *h : {&MainExplorerHooks, &MainSearchHooks, &MainLogHooks})
-        if (h->SaveOptions)
-            h->SaveOptions(*p);
+    vc::SaveMainExplorerOptions(*p);
+    vc::SaveMainSearchOptions(*p);
+    if (MainLogHooks.SaveOptions)
+        MainLogHooks.SaveOptions(*p);
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
     if (MainSchedulerFr)
         vc::SaveSchedulerPanelOptions(*MainSchedulerFr, *p);
@@ -1922,10 +1926,10 @@ void TForm1::FileExplorer1Click(int ATag)
     // The explorer's list, the search box, the scheduler's event list; the FX page none. A
     // control that cannot take the focus is left as it is.
     QWidget *target = nullptr;
-    if (ATag == 0 && MainExplorerHooks.FocusWidget)
-        target = MainExplorerHooks.FocusWidget();
-    else if (ATag == 1 && MainSearchHooks.FocusWidget)
-        target = MainSearchHooks.FocusWidget();
+    if (ATag == 0)
+        target = vc::MainExplorerFocusWidget();
+    else if (ATag == 1)
+        target = vc::MainSearchFocusWidget();
     else if (ATag == 2 && MainSchedulerFr)
         target = MainSchedulerFr->EventList;
     if (target && target->isVisible() && target->isEnabled())
@@ -1979,9 +1983,9 @@ void TForm1::OnUpdateUI()
     if (TProfileStd *p = Profile()) {
         if (MainSchedulerFr)
             RestoreTreeColumns(MainSchedulerFr->EventList, p->Col_Schedule);
-        for (const TMainPanelHooks *h : {&MainSearchHooks, &MainLogHooks})
-            if (h->RestoreOptions)
-                h->RestoreOptions(*p);
+        vc::RestoreMainSearchOptions(*p);
+        if (MainLogHooks.RestoreOptions)
+            MainLogHooks.RestoreOptions(*p);
     }
     // The centre panel by the profile (its item's command), the MIC buttons with it.
     if (TProfileStd *p = Profile(); p && Centerpanel1) {
@@ -2026,8 +2030,8 @@ void TForm1::OnUpdateUI()
     if (MainSchedulerFr && (FProfileLoadCount > 1 || MainSchedulerFr->FilterVisible()))
         MainSchedulerFr->SetFilterVisible(MainSchedulerFr->mShowFilters->isChecked());
     ApplyTabSize();
-    if (TProfileStd *p = Profile(); p && MainExplorerHooks.RestoreOptions)
-        MainExplorerHooks.RestoreOptions(*p);
+    if (TProfileStd *p = Profile())
+        vc::RestoreMainExplorerOptions(*p);
     if (FProfileSaver)
         FProfileSaver->Stop();
     WriteStartupLog(QStringLiteral("Update UI done"));
@@ -2280,6 +2284,15 @@ void TForm1::Centerpanel1Click(bool ATick)
         p->ShowCenterPanel = ATick;
 }
 
+void TForm1::ShowFocusedTrackInfo(bool AReadAgain)
+{
+    tmrUpdateTagInfo.stop();
+    if (vc::TFileInfoFr *fr = vc::TrackInfoFrame()) {
+        fr->FPlaybackControl = ::PlaybackControl;
+        fr->UpdateTagEdit(AReadAgain, -1, false);
+    }
+}
+
 void TForm1::TrackInformation1Click()
 {
     VC_ASSERT_MAIN_THREAD();
@@ -2292,12 +2305,11 @@ void TForm1::TrackInformation1Click()
         return;
     }
     info->setVisible(info->isHidden());
-    if (TrackInfoHooks.UpdateHeight)
-        TrackInfoHooks.UpdateHeight();
+    if (vc::TFileInfoFr *fr = vc::TrackInfoFrame())
+        fr->UpdateHeight();
     const bool shown = !info->isHidden();
     TrackInformation1->setChecked(shown);
-    if (TrackInfoHooks.ShowFocusedTrack)
-        TrackInfoHooks.ShowFocusedTrack();
+    ShowFocusedTrackInfo(false);
     if (TProfileStd *p = Profile())
         p->ShowInformation = shown;
     MarkProfileChanged();

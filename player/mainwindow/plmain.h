@@ -301,7 +301,6 @@ public:
     // bar: the record panel under ucSettings (body in player/onair/frm_streamarchive.cpp).
     void ShowBroadStatsWindow();
     void Streamarchive1Click();
-    vc::Signal<> OnUpdateTagInfo;
     // The clocks the display reads (GetTickCountMS, the station clock, the weather file's
     // age) and the stream-archive recorders (index 0 and 1); tests set their own.
     std::function<int64_t()> TickCount;
@@ -529,18 +528,17 @@ public:
     // The scheduler panel on the left panel's "Schedule" page (from start-up on).
     QPointer<vc::TSchedulerFr> MainSchedulerFr;
     void CreateMainSchedulerPanel();
-    // The left panel's file explorer, search panel and log view hook in here when they
-    // exist: the control View > F1/F2 focuses, their options written into the profile by
-    // SaveProfile (ExplorerPath, quick-access folders; Col_FindResult and the last search;
-    // Col_Report, MainLogFilter, MainLogFileType) and applied in a profile load's second
-    // phase. Unset: nothing happens.
+    // The left panel's log view hooks in here when it exists: its options written into the
+    // profile by SaveProfile (Col_Report, MainLogFilter, MainLogFileType) and applied in a
+    // profile load's second phase. Unset: nothing happens. The explorer and search panels
+    // are called directly (vc_browsepanels.h, vc_searchpanels.h).
     struct TMainPanelHooks
     {
         std::function<QWidget *()> FocusWidget;
         std::function<void(TProfileStd &)> SaveOptions;
         std::function<void(const TProfileStd &)> RestoreOptions;
     };
-    TMainPanelHooks MainExplorerHooks, MainSearchHooks, MainLogHooks;
+    TMainPanelHooks MainLogHooks;
     void ApplyWorkZoneLayout(bool ASkipAdditional);
     // The stored place on the available geometry of the window's screen.
     void RestoreWindowPosition();
@@ -574,14 +572,9 @@ public:
     // "Track Information": toggles pnFileInfo; the tick and ShowInformation follow it.
     QAction *TrackInformation1 = nullptr;
     void TrackInformation1Click();
-    // The track-information frame hooks in here when it exists: its height re-laid out
-    // after a toggle, and its tag timer stopped with the focused track shown.
-    struct TTrackInfoHooks
-    {
-        std::function<void()> UpdateHeight;
-        std::function<void()> ShowFocusedTrack;
-    };
-    TTrackInfoHooks TrackInfoHooks;
+    // The tag timer stopped and the track-information frame (when made) showing the focused
+    // item; AReadAgain reads its tags again.
+    void ShowFocusedTrackInfo(bool AReadAgain);
     // View > Top panel: Large, Full, Minimal, Hide (Tag 1, 0, -1, -2 as "vcTag").
     QAction *NPLarge1 = nullptr, *NPFull1 = nullptr, *NPMin1 = nullptr, *NPHide1 = nullptr;
     // The item's style into NowPlayingViewStyle and onto the panel (ucMoveUI asked); a

@@ -26,6 +26,10 @@ namespace vc {
 
 namespace {
 
+// The fixed panel's explorer: the tree or the list, as UseExplorerTree chose.
+QPointer<TFileExplorerTreeFr> GMainExplorerTree;
+QPointer<TFileExplorerFr> GMainExplorerList;
+
 bool UseTree()
 {
     const TPlayerIni *ini = PlayerIni();
@@ -149,42 +153,49 @@ void ComposeBrowsePanels(TForm1 &AForm)
         fr->setObjectName(QStringLiteral("MainExplorerTreeFr"));
         page->layout()->addWidget(fr);
         fr->Init();
-        QPointer<TFileExplorerTreeFr> p(fr);
-        AForm.MainExplorerHooks.FocusWidget = [p]() -> QWidget * { return p ? p->Tree() : nullptr; };
-        AForm.MainExplorerHooks.SaveOptions = [p](TProfileStd &AProf) {
-            if (p)
-                AProf.ExplorerPath = p->Folder();
-        };
-        // Each profile load: its colours, font and folder.
-        AForm.MainExplorerHooks.RestoreOptions = [p](const TProfileStd &AProf) {
-            if (!p)
-                return;
-            p->UpdateColors();
-            p->SetFolder(AProf.ExplorerPath);
-        };
+        GMainExplorerTree = fr;
+        GMainExplorerList = nullptr;
         return;
     }
     auto *fr = new TFileExplorerFr(page);
     fr->setObjectName(QStringLiteral("MainExplorerFr"));
     page->layout()->addWidget(fr);
     fr->Init();
-    QPointer<TFileExplorerFr> p(fr);
-    AForm.MainExplorerHooks.FocusWidget = [p]() -> QWidget * { return p ? p->List() : nullptr; };
-    AForm.MainExplorerHooks.SaveOptions = [p](TProfileStd &AProf) {
-        if (!p)
-            return;
-        AProf.ExplorerPath = p->Folder();
-        AProf.ShowQuickAccessFolders = p->ShowQuickAccessFolders();
-        AProf.QuickAccessFolders = p->QuickAccessFolders();
-    };
-    AForm.MainExplorerHooks.RestoreOptions = [p](const TProfileStd &AProf) {
-        if (!p)
-            return;
+    GMainExplorerList = fr;
+    GMainExplorerTree = nullptr;
+}
+
+QWidget *MainExplorerFocusWidget()
+{
+    if (GMainExplorerTree)
+        return GMainExplorerTree->Tree();
+    return GMainExplorerList ? GMainExplorerList->List() : nullptr;
+}
+
+void SaveMainExplorerOptions(TProfileStd &AProf)
+{
+    if (GMainExplorerTree)
+        AProf.ExplorerPath = GMainExplorerTree->Folder();
+    if (!GMainExplorerList)
+        return;
+    AProf.ExplorerPath = GMainExplorerList->Folder();
+    AProf.ShowQuickAccessFolders = GMainExplorerList->ShowQuickAccessFolders();
+    AProf.QuickAccessFolders = GMainExplorerList->QuickAccessFolders();
+}
+
+// Each profile load: its colours, font and folder.
+void RestoreMainExplorerOptions(const TProfileStd &AProf)
+{
+    if (TFileExplorerTreeFr *p = GMainExplorerTree.data()) {
+        p->UpdateColors();
+        p->SetFolder(AProf.ExplorerPath);
+    }
+    if (TFileExplorerFr *p = GMainExplorerList.data()) {
         p->UpdateColors();
         p->SetFolder(AProf.ExplorerPath.isEmpty() ? QDir::homePath() : AProf.ExplorerPath);
         p->SetQuickAccessFolders(AProf.QuickAccessFolders);
         p->SetShowQuickAccessFolders(AProf.ShowQuickAccessFolders);
-    };
+    }
 }
 
 } // namespace vc

@@ -5,7 +5,9 @@
 // and every explorer tab alike. Main thread.
 #include <QString>
 
+class QWidget;
 class TForm1;
+class TProfileStd;
 
 namespace vc {
 
@@ -17,8 +19,12 @@ void LeaveBrowseTabFrames();
 // "load text" for tab ATabIndex of command zone 2 or 3 (work zones 0 and 1): its frame
 // shows AText; a tab whose page is not built yet keeps it for its frame.
 void ShowNotepadText(int AZone, int ATabIndex, const QString &AText);
-// The left panel's explorer on its page, and the window's hooks for it. Part of
-// ComposeMainWindow.
+// The left panel's explorer on its page. Part of ComposeMainWindow.
 void ComposeBrowsePanels(TForm1 &AForm);
+// That explorer's list or tree (F1 focuses it), and its folder and quick-access folders in
+// the profile; without it, none and nothing.
+QWidget *MainExplorerFocusWidget();
+void SaveMainExplorerOptions(TProfileStd &AProf);
+void RestoreMainExplorerOptions(const TProfileStd &AProf);
 
 } // namespace vc

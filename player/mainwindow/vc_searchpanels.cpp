@@ -83,6 +83,29 @@ TFileInfoFr *TrackInfoFrame()
     return GTrackInfo.data();
 }
 
+QWidget *MainSearchFocusWidget()
+{
+    return GMainSearch ? GMainSearch->SearchBox() : nullptr;
+}
+
+void SaveMainSearchOptions(TProfileStd &AProfile)
+{
+    if (!GMainSearch)
+        return;
+    AProfile.LastSearchIndex = GMainSearch->FieldIdx();
+    AProfile.LastSearchDirection = GMainSearch->SearchSortDir();
+    AProfile.LastSearchBaseId = GMainSearch->LibraryId();
+    if (AProfile.Col_FindResult)
+        GMainSearch->SaveColumns(*AProfile.Col_FindResult);
+}
+
+void RestoreMainSearchOptions(const TProfileStd &AProfile)
+{
+    if (GMainSearch)
+        RestoreSearchState(*GMainSearch, AProfile.LastSearchIndex, AProfile.LastSearchDirection,
+                           AProfile.LastSearchBaseId, {}, AProfile.Col_FindResult);
+}
+
 void ComposeSearchAndInfoPanels(TForm1 &AForm)
 {
     TMainLayout *lay = AForm.Layout();
@@ -95,22 +118,6 @@ void ComposeSearchAndInfoPanels(TForm1 &AForm)
         fr->Init();
         fr->UpdateProfileSettings();
         GMainSearch = fr;
-        QPointer<TSearchFr> p(fr);
-        AForm.MainSearchHooks.FocusWidget = [p]() -> QWidget * { return p ? p->SearchBox() : nullptr; };
-        AForm.MainSearchHooks.SaveOptions = [p](TProfileStd &AProfile) {
-            if (!p)
-                return;
-            AProfile.LastSearchIndex = p->FieldIdx();
-            AProfile.LastSearchDirection = p->SearchSortDir();
-            AProfile.LastSearchBaseId = p->LibraryId();
-            if (AProfile.Col_FindResult)
-                p->SaveColumns(*AProfile.Col_FindResult);
-        };
-        AForm.MainSearchHooks.RestoreOptions = [p](const TProfileStd &AProfile) {
-            if (p)
-                RestoreSearchState(*p, AProfile.LastSearchIndex, AProfile.LastSearchDirection,
-                                   AProfile.LastSearchBaseId, {}, AProfile.Col_FindResult);
-        };
     }
     if (lay->pnFileInfo && !GTrackInfo) {
         auto *fr = new TFileInfoFr(lay->pnFileInfo);
@@ -119,25 +126,6 @@ void ComposeSearchAndInfoPanels(TForm1 &AForm)
         fr->Initialize();
         fr->UpdateHeight();
         GTrackInfo = fr;
-        QPointer<TFileInfoFr> p(fr);
-        TForm1 *form = &AForm;
-        AForm.TrackInfoHooks.UpdateHeight = [p] {
-            if (p)
-                p->UpdateHeight();
-        };
-        AForm.TrackInfoHooks.ShowFocusedTrack = [p, form] {
-            form->tmrUpdateTagInfo.stop();
-            if (p) {
-                p->FPlaybackControl = ::PlaybackControl;
-                p->UpdateTagEdit(false, -1, false);
-            }
-        };
-        AForm.OnUpdateTagInfo.connect([p] {
-            if (p) {
-                p->FPlaybackControl = ::PlaybackControl;
-                p->UpdateTagEdit(true, -1, false);
-            }
-        });
     }
 }
 

@@ -677,8 +677,7 @@ void TForm1::tmrUpdateTagInfoTimer()
 {
     if (!tmrUpdateTagInfo.isActive())
         return;
-    tmrUpdateTagInfo.stop();
-    OnUpdateTagInfo();
+    ShowFocusedTrackInfo(true);
 }
 
 void TForm1::SuLevelGraph21Click(QObject *AMeter)

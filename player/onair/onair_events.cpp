@@ -123,8 +123,7 @@ void TForm1::PlaybackEvent(TPlaybackControl *ASender, TPlaybackNotifyType AEvent
                 }
             }
             if (isVisible() && CurrentTrackInTI->isChecked() && !Selectionfollowsplayback1->isChecked()) {
-                tmrUpdateTagInfo.stop();
-                OnUpdateTagInfo();
+                ShowFocusedTrackInfo(true);
             } else if (IPlaylistFrame *shown = pc ? pc->PlaylistFr() : nullptr;
                        shown && shown->Playlist() && shown->FocusedRow() >= 0
                        && shown->FocusedRow() < shown->Playlist()->Count()
@@ -181,8 +180,7 @@ void TForm1::PlaybackEvent(TPlaybackControl *ASender, TPlaybackNotifyType AEvent
     case N::plnPlayingTitleUpdate:
         if (CurrentItem()) {
             if (isVisible() && CurrentTrackInTI->isChecked() && !Selectionfollowsplayback1->isChecked()) {
-                tmrUpdateTagInfo.stop();
-                OnUpdateTagInfo();
+                ShowFocusedTrackInfo(true);
             }
             UpdateNowPlayingTitle(true);
         }

@@ -170,8 +170,7 @@ void TForm1::N63Click()
         return;
     if (vc::TPlaylistFr *fr = ActivePlaylistFrame()) {
         fr->DeleteSelectedAndFiles();
-        if (TrackInfoHooks.ShowFocusedTrack)
-            TrackInfoHooks.ShowFocusedTrack();
+        ShowFocusedTrackInfo(false);
     }
 }
 
@@ -238,8 +237,7 @@ void TForm1::CopySelectionToPlaylist(int ATargetIdx, bool ACopy)
     if (!ACopy)
         fr->DeleteSelected();
     UpdateTimeLabels();
-    if (TrackInfoHooks.ShowFocusedTrack)
-        TrackInfoHooks.ShowFocusedTrack();
+    ShowFocusedTrackInfo(false);
 }
 
 void TForm1::OnMoveUnderPlayingClick()

@@ -197,8 +197,7 @@ void TForm1::aNewExecute()
     active->FileName.clear();
     MarkProfileChanged();
     UpdateStatusPanels();
-    if (TrackInfoHooks.ShowFocusedTrack)
-        TrackInfoHooks.ShowFocusedTrack();
+    ShowFocusedTrackInfo(false);
 }
 
 QString TForm1::AskOpenPlaylist(const QString &AFolder)
@@ -254,8 +253,7 @@ void TForm1::aOpenExecute()
         }
         prof->PlaylistSavePath = FolderOf(fn);
         MarkProfileChanged();
-        if (TrackInfoHooks.ShowFocusedTrack)
-            TrackInfoHooks.ShowFocusedTrack();
+        ShowFocusedTrackInfo(false);
     }
     UpdateStatusPanels();
 }

@@ -5,6 +5,7 @@
 #include "core/profile.h"
 #include "core/settingscollections.h"
 #include "player/mainwindow/player_composition.h"
+#include "player/mainwindow/vc_browsepanels.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/vc_tabstates.h"
@@ -230,12 +231,13 @@ TEST_F(MainScheduler, F3ShowsTheHiddenLeftPanelAndFocusesTheEventList)
     Form->FileExplorer1Click(1);
     EXPECT_EQ(Form->Layout()->rkSmartTabs2->ActiveTab(), 1);
     // One that is there but cannot take the focus is passed over.
-    QWidget off(Form);
-    off.setEnabled(false);
-    Form->MainExplorerHooks.FocusWidget = [&off] { return &off; };
+    vc::ComposeBrowsePanels(*Form);
+    QWidget *list = vc::MainExplorerFocusWidget();
+    ASSERT_TRUE(list);
+    list->setEnabled(false);
     Form->FileExplorer1Click(0);
     EXPECT_EQ(Form->Layout()->rkSmartTabs2->ActiveTab(), 0);
-    Form->MainExplorerHooks = {};
+    EXPECT_FALSE(list->hasFocus());
 }
 
 TEST_F(MainScheduler, AnotherProgramsNewEventOpensTheMainPanelsEditor)

@@ -16,7 +16,7 @@
 
 namespace {
 
-// `vc::VisValues().OnLevels`, `TForm1::OnUpdateTagInfo`, `vc::ItemEditors()` are written
+// `vc::VisValues().OnLevels`, `TForm1::MainLogHooks`, `vc::ItemEditors()` are written
 // qualified or not: compare the last name.
 QString LastName(QString AName)
 {

@@ -737,8 +737,9 @@ TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
     vc::TSearchFr *search = vc::MainSearchPanel();
     ASSERT_TRUE(search);
     EXPECT_EQ(search->parentWidget(), Form->Layout()->TabSheet2);
-    ASSERT_TRUE(Form->MainSearchHooks.FocusWidget);
-    EXPECT_EQ(Form->MainSearchHooks.FocusWidget(), search->SearchBox());
+    // View > Search (F2) puts the focus in its box.
+    Form->FileExplorer1Click(1);
+    EXPECT_TRUE(vctest::waitUntil([&] { return search->SearchBox()->hasFocus(); }, 5000));
     search->ChooseField(vc::sfComment);
     search->SetSearchSortDir(-1);
     search->SetLibraryId(-2);
@@ -781,7 +782,10 @@ TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
     ASSERT_TRUE(info->isVisible());
     int shown = 0;
     QObject::connect(info, &vc::TFileInfoFr::TagsShown, [&shown] { ++shown; });
-    Form->OnUpdateTagInfo();
+    // The tag timer a selection arms shows the focused item, read again.
+    Form->tmrUpdateTagInfo.start(60000);
+    Form->tmrUpdateTagInfoTimer();
+    EXPECT_FALSE(Form->tmrUpdateTagInfo.isActive());
     ASSERT_TRUE(vctest::waitUntil([&] { return shown == 1; }, 20000));
     EXPECT_EQ(info->FileNameBox()->toolTip(), Wav(QStringLiteral("two")));
 

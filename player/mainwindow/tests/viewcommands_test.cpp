@@ -212,8 +212,8 @@ TEST_F(ViewCommands, TheCentrePanelReplacesTheMicButtonAndComesBackWithTheProfil
 }
 
 // The track-information region sits under the playlist pages and follows ShowInformation
-// on a load; the frame's hooks run after a toggle.
-TEST_F(ViewCommands, TrackInformationFollowsTheProfileAndCallsTheFrame)
+// on a load; a toggle stops the tag timer (the frame shows the focused item at once).
+TEST_F(ViewCommands, TrackInformationFollowsTheProfileAndStopsTheTagTimer)
 {
     QWidget *info = Form->Layout()->pnFileInfo;
     EXPECT_EQ(info->parentWidget(), Form->pcPlaylist->parentWidget());
@@ -227,14 +227,13 @@ TEST_F(ViewCommands, TrackInformationFollowsTheProfileAndCallsTheFrame)
         EXPECT_EQ(info->isHidden(), !show);
         EXPECT_EQ(Form->TrackInformation1->isChecked(), show);
     }
-    QStringList calls;
-    Form->TrackInfoHooks.UpdateHeight = [&] { calls << QStringLiteral("height"); };
-    Form->TrackInfoHooks.ShowFocusedTrack = [&] { calls << QStringLiteral("track"); };
+    // The toggle shows the focused item at once: the tag timer armed by a selection stops.
+    Form->tmrUpdateTagInfo.start(60000);
     LoginWith(UACNewUserPerms);
     Form->TrackInformation1->trigger();
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("height"), QStringLiteral("track")}));
+    EXPECT_TRUE(info->isHidden());
+    EXPECT_FALSE(Form->tmrUpdateTagInfo.isActive());
     EXPECT_FALSE(Profile()->ShowInformation);
-    Form->TrackInfoHooks = {};
 }
 
 // "Font color...": the dialog starts on the label's colour with the profile's custom

@@ -721,10 +721,7 @@ TEST_F(OnAir, SelectionAndBreakRowsOfThePlayingTab)
     frame.OnSelectionChange(&frame);
     EXPECT_EQ(Form->StatusPanels[0]->PanelText(), QStringLiteral("http://radio.example/live"));
     EXPECT_TRUE(Form->tmrUpdateTagInfo.isActive());
-    int tagInfo = 0;
-    Form->OnUpdateTagInfo.connect([&tagInfo] { ++tagInfo; });
     Form->tmrUpdateTagInfoTimer();
-    EXPECT_EQ(tagInfo, 1);
     EXPECT_FALSE(Form->tmrUpdateTagInfo.isActive());
 
     // Break after the first track: playback stops and the row after it is selected.
