@@ -3,9 +3,12 @@
 #include "testsupport/testutil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -132,13 +135,16 @@ void IcecastServer::stop()
 bool IcecastServer::restart(std::string *why)
 {
     // Tried again like start (Icecast 2.4.4 now and then crashes while starting), on the
-    // same port.
+    // same port. A client reconnecting all the while makes those crashes far more likely on
+    // a loaded machine, so the tries go on for longer than a fresh start's.
     keepPort_ = true;
     bool ok = false;
-    for (int attempt = 0; attempt < 8 && !ok; ++attempt) {
+    QElapsedTimer spent;
+    spent.start();
+    for (int attempt = 0; !ok && (attempt < 8 || spent.elapsed() < 40000); ++attempt) {
         stop();
         if (attempt > 0)
-            QThread::msleep(unsigned(250 * attempt));
+            QThread::msleep(unsigned(std::min(250 * attempt, 1500)));
         ok = launch(feed_, burstSize_, why);
     }
     keepPort_ = false;
