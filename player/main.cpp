@@ -33,10 +33,38 @@
 #include <QTimer>
 #include <functional>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
+
+namespace {
+
+// Qt ends the program with exit() from inside its loop when the display is lost. The
+// process-wide objects' destructors would then run while the audio threads still use them
+// (a double free, an abort); such an end leaves at once, as a kill does, and the watchdog
+// brings the player back. A return from main ends the usual way.
+std::atomic<bool> GReturnedFromMain{false};
+
+void EndAtOnceUnlessReturned()
+{
+    if (GReturnedFromMain.load())
+        return;
+    std::fputs("The player ends at once: it was ended from inside its event loop.\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+struct TReturnMark {
+    ~TReturnMark() { GReturnedFromMain.store(true); }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // Declared first, so that it is marked last of main's own objects.
+    TReturnMark returned;
     // No GL context shared from the start (Qt would make one at once, and with it map the
     // display's GL drivers, some 50 MB on a software renderer): the web engine's loader
     // makes the one its pages share when the first page is shown.
@@ -125,6 +153,8 @@ int main(int argc, char **argv)
     form->show();
     // A stop during the start ends it once the start is done.
     QTimer::singleShot(0, &app, stopWhenReady);
+    // Registered last, so that it runs before the destructors of everything made so far.
+    std::atexit(EndAtOnceUnlessReturned);
     const int rc = QApplication::exec();
 
     if (!form->FDeinitDone)

@@ -3,6 +3,7 @@
 // the crash report and the watchdog link with the real guard.
 #include "tests/player_program_env.h"
 #include "testsupport/icecast.h"
+#include "testsupport/xvfb.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -378,6 +379,26 @@ TEST_F(PlayerProgram, SegfaultLeavesABugReport)
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[1].contains(QStringLiteral("SIGSEGV")));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("style name         : "))) << lines[2].toStdString();
+}
+
+// Qt ends the program with exit() when its display goes; the audio threads still run then,
+// so the end must not free what they use (it aborted on a double free before).
+TEST_F(PlayerProgram, ALostDisplayEndsItWithoutACrash)
+{
+    vctest::TXvfb x;
+    if (!x.Start())
+        GTEST_SKIP() << x.Error.toStdString();
+    SetEnv("DISPLAY", x.Display.toLocal8Bit());
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+    QProcess *p = Start();
+    ASSERT_TRUE(WaitAllDone(1)) << StartupLog().join(u'\n').toStdString();
+    ASSERT_TRUE(vctest::waitUntil([&] { return WindowOf(p->processId()) != 0; }, 30000));
+    x.Stop();
+    ASSERT_TRUE(p->waitForFinished(60000));
+    const QString out = QString::fromUtf8(vctest::readFile(Home.filePath(QStringLiteral("output.txt"))));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(p->exitCode(), 1) << out.toStdString();
+    EXPECT_TRUE(QDir(D).entryList({QStringLiteral("bugreport_*.txt")}).isEmpty()) << out.toStdString();
 }
 
 TEST_F(PlayerProgram, ItsGuardEndsWithItsShutdown)
