@@ -396,7 +396,6 @@ void LeavePlayerLayers()
 
 void ComposeMainWindow(TForm1 &AForm)
 {
-    ConnectMainLogView(AForm);
     ComposeBrowsePanels(AForm);
     ComposeSearchAndInfoPanels(AForm);
     ComposeOverlayPlayers(AForm);
@@ -418,12 +417,6 @@ void ComposeDSPWindows(TForm1 &AForm)
 // ---- log views ------------------------------------------------------------------------------
 
 namespace {
-
-TReportFilter ReportFilterOf(int AValue)
-{
-    return AValue >= int(TReportFilter::rfAll) && AValue <= int(TReportFilter::rfTracks) ? TReportFilter(AValue)
-                                                                                          : TReportFilter::rfAll;
-}
 
 // A log tab keeps its filters in its tab.
 class TLogTabFrame : public TLogFr, public IZoneTabFrame
@@ -488,32 +481,14 @@ void ConnectLogViews()
     h.ShowColumns = [](QTreeView *ATree) { ShowReportColumnsForm(ATree); };
 }
 
-void ConnectMainLogView(TForm1 &AForm)
+TLogFr *MakeMainLogView(QWidget &APage)
 {
-    QWidget *host = AForm.Layout() ? AForm.Layout()->MainLogFr : nullptr;
-    if (!host || host->findChild<TLogFr *>())
-        return;
-    auto *lay = new QVBoxLayout(host);
+    auto *lay = new QVBoxLayout(&APage);
     lay->setContentsMargins(0, 0, 0, 0);
-    auto *fr = new TLogFr(host);
+    auto *fr = new TLogFr(&APage);
     lay->addWidget(fr);
     fr->Init(false);
-    QPointer<TLogFr> view(fr);
-    AForm.MainLogHooks.FocusWidget = [view]() -> QWidget * { return view ? view->lvReport : nullptr; };
-    AForm.MainLogHooks.SaveOptions = [view](TProfileStd &AProfile) {
-        if (!view)
-            return;
-        SaveTreeColumns(view->lvReport, AProfile.Col_Report);
-        AProfile.MainLogFilter = int(view->Filter());
-        AProfile.MainLogFileType = view->FileType();
-    };
-    AForm.MainLogHooks.RestoreOptions = [view](const TProfileStd &AProfile) {
-        if (!view)
-            return;
-        RestoreTreeColumns(view->lvReport, AProfile.Col_Report);
-        view->SetFilter(ReportFilterOf(AProfile.MainLogFilter));
-        view->SetFileType(AProfile.MainLogFileType);
-    };
+    return fr;
 }
 
 // ---- scheduler lists --------------------------------------------------------------------------

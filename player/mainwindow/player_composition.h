@@ -2,8 +2,10 @@
 // Joins the player's layers: a lower layer reaches up only through hooks, and these are
 // set here once at start-up, before anything plays (docs/architecture.md lists every hook
 // and who sets it). Nothing here makes a window.
+class QWidget;
 class TAudio;
 class TForm1;
+class TLogFr;
 class TPlayback;
 
 namespace vc {
@@ -21,8 +23,8 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers);
 // Clears what ComposePlayerLayers set (the presenters and the playback settings too), for a
 // process that composes again; the player itself composes once.
 void LeavePlayerLayers();
-// What the main window's rooms need beside the window itself: the log view, the browse,
-// search and information panels, the overlay players, the settings requests, the cart wall
+// What the main window's rooms need beside the window itself: the browse, search and
+// information panels, the overlay players, the settings requests, the cart wall
 // and the DSP windows. The program calls it right after making the window.
 void ComposeMainWindow(TForm1 &AForm);
 // The Help menu's "Send bug reports" (part of ComposeMainWindow).
@@ -50,8 +52,8 @@ void LeaveSchedulerLists();
 // Log tabs show the main log; the log views' pre-listen, track editor and "Show in playlist"
 // reach the panels and the playlist tabs. Part of ComposePlayerLayers.
 void ConnectLogViews();
-// The left panel's log page: the main log view, its control for the focus and its options
-// in the profile (Col_Report, MainLogFilter, MainLogFileType). Part of ComposeMainWindow.
-void ConnectMainLogView(TForm1 &AForm);
+// The main log view on the left panel's log page APage; the main window makes it with its
+// layout.
+TLogFr *MakeMainLogView(QWidget &APage);
 
 } // namespace vc

@@ -29,7 +29,6 @@
 #include "player/broadcast/broadcast_main.h"
 #include "player/broadcast/broadcast_services.h"
 #include "player/broadcast/vc_nowplaying.h"
-#include "player/mainwindow/plmain.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/frm_additem.h"
 #include "player/panels/frm_dspeq.h"
@@ -78,16 +77,6 @@ namespace {
 #define VC_GROUP(NAME, ROOM, MEMBERS)                                                                                \
     HookSlot { NAME, ROOM, [] { return MEMBERS().isEmpty(); }, &MEMBERS }
 
-QStringList PanelHooksUnset(const TForm1::TMainPanelHooks *AHooks)
-{
-    if (!AHooks)
-        return {QStringLiteral("(no main window)")};
-    return UnsetHookMembers({{"FocusWidget", bool(AHooks->FocusWidget)},
-                             {"SaveOptions", bool(AHooks->SaveOptions)},
-                             {"RestoreOptions", bool(AHooks->RestoreOptions)}});
-}
-QStringList LogHooksUnset() { return PanelHooksUnset(Form1 ? &Form1->MainLogHooks : nullptr); }
-
 // Every member the scheduler's windows call; none has a fallback of its own.
 QStringList ItemEditorsUnset()
 {
@@ -116,18 +105,6 @@ QStringList SchedulerFrameHostUnset()
                              {"ShowPrintDialog", bool(h.ShowPrintDialog)},
                              {"ShowEventOverview", bool(h.ShowEventOverview)},
                              {"AutoSaveProfile", bool(h.AutoSaveProfile)}});
-}
-
-// InputQuery, PickColor and CartFileDialog have the standard dialogs as their default
-// (tests answer them).
-QStringList ZoneHooksUnset()
-{
-    const TZoneHooks &z = ZoneHooks();
-    return UnsetHookMembers({{"FinishInitDone", bool(z.FinishInitDone)},
-                             {"UpdateInterfaceFromProfile", bool(z.UpdateInterfaceFromProfile)},
-                             {"LoadButtonStyles", bool(z.LoadButtonStyles)},
-                             {"ClosePrelisten", bool(z.ClosePrelisten)},
-                             {"MarkProfileChanged", bool(z.MarkProfileChanged)}});
 }
 
 // Every tab type the zones' "+" menus offer, the main zone's playlist included.
@@ -310,9 +287,7 @@ const HookSlot GHooks[] = {
     VC_GROUP("vc::RegisterZoneFrame", "vc::ComposePlayerLayers", ZoneFramesUnset),
     VC_GROUP("vc::TLogViewHooks", "vc::ConnectLogViews", LogViewHooksUnset),
     {"vc::TLogViewHooks::ShowColumns", "vc::ConnectLogViews", [] { return bool(LogViewHooks().ShowColumns); }},
-    VC_GROUP("vc::ZoneHooks", "TForm1", ZoneHooksUnset),
     // the main window's hooks and entry points
-    VC_GROUP("TForm1::MainLogHooks", "the log view", LogHooksUnset),
     {"TVisValues::OnLevels", "TForm1 (UpdateLevelMeters)", [] { return VisValues().OnLevels.connectionCount() > 0; }},
     {"UAC::OnUserChanged", "TForm1 (UpdateVisibleControlsUAC)", [] { return UAC::OnUserChanged.connectionCount() > 0; }},
     {"TVcWndProc::GlobalHotKeyCallback", "TForm1 (GlobalHotKeyAction)",

@@ -76,6 +76,7 @@
 #include "player/playout/vc_resume.h"
 #include "player/playout/vc_microphone.h"
 #include "player/reports/vc_streamarchive.h"
+#include "player/reports/ui/fr_log.h"
 #include "player/playout/vc_tracklist.h"
 #include "player/playout/vc_uac.h"
 #include "player/playout/vc_vismeter.h"
@@ -286,7 +287,6 @@ TForm1::~TForm1()
     FLayout.reset();
     FPlaylistZone.reset();
     FRetired.reset();
-    vc::ZoneHooks() = {};
     // The playback always holds a playlist: it may not keep one that goes with the window.
     if (MainPlayback && FOwnPlaylist && MainPlayback->CurrentPlaylist() == FOwnPlaylist.get())
         MainPlayback->SetCurrentPlaylist(&vc::IdlePlaylist());
@@ -398,7 +398,7 @@ void TForm1::FormCreate()
         vc::WriteMainLog(QStringLiteral("Unable to open the message endpoint: ") + LastIPCError(), vc::rtError);
 
     // The Additional Zone window is made hidden, after the main window.
-    FZoneFrm = std::make_unique<TZoneFrm>(this);
+    FZoneFrm = std::make_unique<TZoneFrm>(*this, this);
     FZoneFrm->OnClosed = [this] {
         if (DZone)
             DZone->setChecked(false);
@@ -702,7 +702,7 @@ void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
     pcPlaylist->setObjectName(QStringLiteral("pcPlaylist"));
     ALayout->addWidget(rkSmartTabs1);
     ALayout->addWidget(pcPlaylist, 1);
-    FPlaylistZone = std::make_unique<vc::TPlaylistZone>(*rkSmartTabs1, *pcPlaylist);
+    FPlaylistZone = std::make_unique<vc::TPlaylistZone>(*this, *rkSmartTabs1, *pcPlaylist);
     FPlaylistZone->SyncPlaylistOptions = [this] { FDm.SyncPlaylistOptions(); };
     // The active playlist's tab takes TabsActivePlaylistColor (clNone: its own colour).
     rkSmartTabs1->OnGetTabBgColor = [this, own = rkSmartTabs1->OnGetTabBgColor](int AIndex) {
@@ -718,16 +718,35 @@ void TForm1::CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout)
                                          p->LastPlaylistTabIndex < rkSmartTabs1->TabCount())
             rkSmartTabs1->SetActiveTab2(p->LastPlaylistTabIndex);
     };
-    vc::TZoneHooks &h = vc::ZoneHooks();
-    h.FinishInitDone = [this] { return FinishInitDone; };
-    h.UpdateInterfaceFromProfile = [this] { UpdateInterfaceFromProfile(true); };
-    h.LoadButtonStyles = [this] { LoadButtonStyles(false); };
-    h.MarkProfileChanged = [this] { MarkProfileChanged(); };
-    // A tab deleted while the pre-listen plays from it must not leave the window playing.
-    h.ClosePrelisten = [] { ClosePrelisten(); };
     // The playback control plays from the window's playlist tabs.
     if (PlaybackControl)
         FPlaylistZone->SetPlaybackControl(PlaybackControl);
+}
+
+bool TForm1::ZoneStartupDone() const
+{
+    return FinishInitDone;
+}
+
+void TForm1::ZoneFrameAdded()
+{
+    UpdateInterfaceFromProfile(true);
+}
+
+void TForm1::ZoneReloadButtonStyles()
+{
+    LoadButtonStyles(false);
+}
+
+// A tab deleted while the pre-listen plays from it must not leave the window playing.
+void TForm1::ZoneTabClosing()
+{
+    ClosePrelisten();
+}
+
+void TForm1::ZoneChanged()
+{
+    MarkProfileChanged();
 }
 
 TPlaylist *TForm1::PlayingPlaylist()
@@ -944,8 +963,8 @@ bool TForm1::SaveProfile(const QString &AFileName, TScheduleSaveOptions ASchedul
         SaveTreeColumns(MainSchedulerFr->EventList, p->Col_Schedule);
     vc::SaveMainExplorerOptions(*p);
     vc::SaveMainSearchOptions(*p);
-    if (MainLogHooks.SaveOptions)
-        MainLogHooks.SaveOptions(*p);
+    if (MainLogView)
+        MainLogView->SaveMainOptions(*p);
     vc::StoreWindowBounds(*p, geometry(), isMaximized(), isFullScreen());
     if (MainSchedulerFr)
         vc::SaveSchedulerPanelOptions(*MainSchedulerFr, *p);
@@ -1800,7 +1819,8 @@ protected:
 void TForm1::CreateLayout(QWidget *ACentral, QBoxLayout *ALayout)
 {
     FRetired = std::make_unique<vc::TRetiredPlaylists>();
-    FLayout = std::make_unique<vc::TMainLayout>(ACentral);
+    FLayout = std::make_unique<vc::TMainLayout>(ACentral, *this);
+    MainLogView = vc::MakeMainLogView(*FLayout->MainLogFr);
     auto *right = new QVBoxLayout(FLayout->pnRight);
     right->setContentsMargins(0, 0, 0, 0);
     CreatePlaylistZone(FLayout->pnRight, right);
@@ -1984,8 +2004,8 @@ void TForm1::OnUpdateUI()
         if (MainSchedulerFr)
             RestoreTreeColumns(MainSchedulerFr->EventList, p->Col_Schedule);
         vc::RestoreMainSearchOptions(*p);
-        if (MainLogHooks.RestoreOptions)
-            MainLogHooks.RestoreOptions(*p);
+        if (MainLogView)
+            MainLogView->RestoreMainOptions(*p);
     }
     // The centre panel by the profile (its item's command), the MIC buttons with it.
     if (TProfileStd *p = Profile(); p && Centerpanel1) {
@@ -2391,7 +2411,7 @@ void TForm1::Fontcolor3Click()
         return;
     QColor c = label->palette().color(QPalette::WindowText);
     QStringList custom = p->CustomColors;
-    if (!vc::ZonePickColor(c, custom))
+    if (!ZonePickColor(c, custom))
         return;
     SetPaletteColour(label, QPalette::WindowText, c);
     p->CustomColors = custom;

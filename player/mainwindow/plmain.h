@@ -8,6 +8,7 @@
 #include "core/schedule.h"
 #include "core/settingsstore.h"
 #include "player/mainwindow/vc_profiles.h"
+#include "player/mainwindow/vc_zones.h"
 #include "player/playout/playerservices.h"
 #include "player/scheduler/vc_scheduler.h"
 
@@ -47,6 +48,7 @@ class TTBar;
 class QMouseEvent;
 enum class TPlaybackNotifyType;
 class TZoneFrm;
+class TLogFr;
 class QAction;
 class QKeyEvent;
 namespace vc {
@@ -96,7 +98,7 @@ QString &PendingEventCommand();
 
 } // namespace vc
 
-class TForm1 : public QMainWindow, public vc::IPlayerWindow
+class TForm1 : public QMainWindow, public vc::IPlayerWindow, public vc::IZoneHost
 {
 public:
     // FormCreate runs here; the endpoint exists from here on. The window shows the station
@@ -528,17 +530,10 @@ public:
     // The scheduler panel on the left panel's "Schedule" page (from start-up on).
     QPointer<vc::TSchedulerFr> MainSchedulerFr;
     void CreateMainSchedulerPanel();
-    // The left panel's log view hooks in here when it exists: its options written into the
-    // profile by SaveProfile (Col_Report, MainLogFilter, MainLogFileType) and applied in a
-    // profile load's second phase. Unset: nothing happens. The explorer and search panels
-    // are called directly (vc_browsepanels.h, vc_searchpanels.h).
-    struct TMainPanelHooks
-    {
-        std::function<QWidget *()> FocusWidget;
-        std::function<void(TProfileStd &)> SaveOptions;
-        std::function<void(const TProfileStd &)> RestoreOptions;
-    };
-    TMainPanelHooks MainLogHooks;
+    // The left panel's log view, made with the layout on its log page: SaveProfile writes its
+    // options (Col_Report, MainLogFilter, MainLogFileType) and a profile load's second phase
+    // applies them.
+    QPointer<TLogFr> MainLogView;
     void ApplyWorkZoneLayout(bool ASkipAdditional);
     // The stored place on the available geometry of the window's screen.
     void RestoreWindowPosition();
@@ -849,6 +844,12 @@ private:
     std::unique_ptr<TProfileStd> FProfile; // the profile the window made, when it made one
     std::unique_ptr<vc::TPlaylistZone> FPlaylistZone;
     void CreatePlaylistZone(QWidget *AParent, QBoxLayout *ALayout);
+    // What the window's zones ask of it; their dialogs are the widget ones.
+    bool ZoneStartupDone() const override;
+    void ZoneFrameAdded() override;
+    void ZoneReloadButtonStyles() override;
+    void ZoneTabClosing() override;
+    void ZoneChanged() override;
     void CreateLayout(QWidget *ACentral, QBoxLayout *ALayout);
     void CreateToolbar(QWidget *ACentral, QBoxLayout *ALayout, QMenu *AViewMenu);
     std::unique_ptr<vc::TRetiredPlaylists> FRetired;

@@ -31,7 +31,7 @@ bool CanPlaceWindows()
 
 } // namespace
 
-TZoneFrm::TZoneFrm(QWidget *AMainWindow) : QWidget(nullptr), Menus(this, 2)
+TZoneFrm::TZoneFrm(vc::IZoneHost &AHost, QWidget *AMainWindow) : QWidget(nullptr), Menus(AHost, this, 2)
 {
     setObjectName(QStringLiteral("ZoneFrm"));
     setWindowTitle(QStringLiteral("Vellacast"));
@@ -50,8 +50,8 @@ TZoneFrm::TZoneFrm(QWidget *AMainWindow) : QWidget(nullptr), Menus(this, 2)
     lay->addWidget(pcZone2, 1);
     SuPosSave1 = new TSuPosSave(this);
     SuPosSave1->SetKey(QStringLiteral("Vc.ZoneD"));
-    vc::SetWorkZone(2, {rkSmartTabs3, nullptr, pcZone2});
-    FEvents = std::make_unique<vc::TWorkZoneEvents>(2, *rkSmartTabs3, *pcZone2);
+    vc::SetWorkZone(2, {rkSmartTabs3, nullptr, pcZone2}, AHost);
+    FEvents = std::make_unique<vc::TWorkZoneEvents>(AHost, 2, *rkSmartTabs3, *pcZone2);
     FEvents->AddMenu = Menus.pmAddPlaylist2;
     FEvents->TabMenu = Menus.pmZone2Control;
     // Only a drag from a playlist tree is taken; the tab under the cursor shows either way.
@@ -67,7 +67,7 @@ TZoneFrm::TZoneFrm(QWidget *AMainWindow) : QWidget(nullptr), Menus(this, 2)
 
 TZoneFrm::~TZoneFrm()
 {
-    vc::SetWorkZone(2, {});
+    vc::ClearWorkZone(2);
     FEvents.reset();
     if (ZoneFrm == this)
         ZoneFrm = nullptr;

@@ -23,7 +23,8 @@ class TSuPosSave;
 class TZoneFrm : public QWidget
 {
 public:
-    explicit TZoneFrm(QWidget *AMainWindow = nullptr);
+    // Its zone is AHost's.
+    explicit TZoneFrm(vc::IZoneHost &AHost, QWidget *AMainWindow = nullptr);
     ~TZoneFrm() override;
 
     TrkSmartTabs *rkSmartTabs3 = nullptr;

@@ -243,7 +243,7 @@ QWidget *ZoneColumn(QWidget *AParent, TrkSmartTabs *&AStrip, TSuPageControl2 *&A
 
 } // namespace
 
-TMainLayout::TMainLayout(QWidget *AParent) : Menus(AParent)
+TMainLayout::TMainLayout(QWidget *AParent, IZoneHost &AHost) : Menus(AHost, AParent)
 {
     Splitter2 = new QSplitter(Qt::Horizontal, AParent);
     Splitter2->setObjectName(QStringLiteral("Splitter2"));
@@ -379,12 +379,12 @@ TMainLayout::TMainLayout(QWidget *AParent) : Menus(AParent)
     const std::pair<int, ZoneParts> zones[] = {
         {0, {rkSmartTabs3, pcZone2}}, {1, {rkSmartTabs4, pcZone3}}, {3, {rkSmartTabs2, pcZoneL}}};
     for (const auto &[z, parts] : zones) {
-        SetWorkZone(z, {parts.Strip, nullptr, parts.Pages});
+        SetWorkZone(z, {parts.Strip, nullptr, parts.Pages}, AHost);
         QWidget *fixedPages = z == 3 ? PageControl1 : nullptr;
         std::function<void(int)> showFixed;
         if (z == 3)
             showFixed = [fixed](int AIndex) { fixed->setCurrentIndex(AIndex); };
-        FEvents[z] = std::make_unique<TWorkZoneEvents>(z, *parts.Strip, *parts.Pages, fixedPages, showFixed);
+        FEvents[z] = std::make_unique<TWorkZoneEvents>(AHost, z, *parts.Strip, *parts.Pages, fixedPages, showFixed);
         FEvents[z]->AddMenu = Menus.pmAddPlaylist2;
         FEvents[z]->TabMenu = Menus.pmZone2Control;
     }
@@ -394,7 +394,7 @@ TMainLayout::TMainLayout(QWidget *AParent) : Menus(AParent)
 TMainLayout::~TMainLayout()
 {
     for (int z : {0, 1, 3})
-        SetWorkZone(z, {});
+        ClearWorkZone(z);
 }
 
 void TMainLayout::ApplyWorkZones(int AWorkZones)

@@ -100,11 +100,11 @@ void ConnectRightsToggle(QAction *AItem, TUACPerm ARight, std::function<void(boo
 
 // The main window's regions that hold zones: the left panel (4 fixed tabs over the fixed
 // pages, user tabs in pcZoneL), the work-zone column (zone 0 over zone 1) and the log
-// strip. Made once by the window; the zones are registered for the zone commands.
+// strip. Made once by the window; the zones are registered for the zone commands as AHost's.
 class TMainLayout
 {
 public:
-    explicit TMainLayout(QWidget *AParent);
+    TMainLayout(QWidget *AParent, IZoneHost &AHost);
     ~TMainLayout();
 
     QWidget *pnLeft = nullptr;

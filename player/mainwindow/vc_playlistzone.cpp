@@ -146,15 +146,10 @@ TPlaylistTab *TabAt(int AIndex)
     return t && AIndex >= 0 && AIndex < t->Count() ? t->GetItem(AIndex) : nullptr;
 }
 
-void MarkChanged()
-{
-    if (ZoneHooks().MarkProfileChanged)
-        ZoneHooks().MarkProfileChanged();
-}
-
 } // namespace
 
-TPlaylistZone::TPlaylistZone(TrkSmartTabs &AStrip, TSuPageControl2 &APages) : rkSmartTabs1(AStrip), pcPlaylist(APages)
+TPlaylistZone::TPlaylistZone(IZoneHost &AHost, TrkSmartTabs &AStrip, TSuPageControl2 &APages)
+    : rkSmartTabs1(AStrip), pcPlaylist(APages), FHost(AHost)
 {
     FLinks.push_back(rkSmartTabs1.OnTabChange.connect([this] { TabChange(); }));
     FLinks.push_back(rkSmartTabs1.OnTabMove.connect([this](int AFrom, int ATo) { TabMove(AFrom, ATo); }));
@@ -190,7 +185,7 @@ TPlaylistZone::~TPlaylistZone()
 
 TZone TPlaylistZone::Zone() const
 {
-    return {&rkSmartTabs1, Tabs(), &pcPlaylist};
+    return {&rkSmartTabs1, Tabs(), &pcPlaylist, &FHost};
 }
 
 void TPlaylistZone::SetPlaybackControl(TPlaybackControl *AControl)
@@ -282,7 +277,7 @@ void TPlaylistZone::AddPlaylistTabPage(int Index)
         break;
     }
     case ttWeb:
-        CreateZoneFrame(page, *tab, ZoneHooks().FinishInitDone && ZoneHooks().FinishInitDone(), false);
+        CreateZoneFrame(page, *tab, FHost.ZoneStartupDone(), false);
         break;
     case ttCartWall:
         CreateZoneFrame(page, *tab, false, false);
@@ -338,13 +333,12 @@ void TPlaylistZone::Addplaylistplayable1Click(int ATabType)
     TPlaylistTabs *tabs = Tabs();
     if (tabs) {
         QString caption = ProposedTabCaption(ATabType, tabs->Count());
-        if (ZoneInputQuery(QStringLiteral("New tab"), QStringLiteral("Enter name"), caption)) {
+        if (FHost.ZoneInputQuery(QStringLiteral("New tab"), QStringLiteral("Enter name"), caption)) {
             TPlaylistTab *tab = tabs->Add();
             tab->Caption = caption;
             tab->TabType = ATabType;
             AddPlaylistTabPage(tabs->Count() - 1);
-            if (ZoneHooks().UpdateInterfaceFromProfile)
-                ZoneHooks().UpdateInterfaceFromProfile();
+            FHost.ZoneFrameAdded();
             rkSmartTabs1.SetActiveTab(tabs->Count() - 1);
             if (FControl)
                 SyncPlaylistColumns(FControl->CurPlaylistFr());
@@ -352,13 +346,13 @@ void TPlaylistZone::Addplaylistplayable1Click(int ATabType)
     }
     if (UpdateActivePlaylistTab)
         UpdateActivePlaylistTab();
-    MarkChanged();
+    FHost.ZoneChanged();
 }
 
 void TPlaylistZone::Rename1Click()
 {
     TZoneHandler::Rename(Zone(), ClickedTab());
-    MarkChanged();
+    FHost.ZoneChanged();
 }
 
 void TPlaylistZone::SetTabColor(bool AFont, bool AReset)
@@ -370,8 +364,7 @@ void TPlaylistZone::Delete2Click()
 {
     VC_ASSERT_MAIN_THREAD();
     if (UAC::HasPerm(ucAddDelTabs, true)) {
-        if (ZoneHooks().ClosePrelisten)
-            ZoneHooks().ClosePrelisten();
+        FHost.ZoneTabClosing();
         const int clicked = ClickedTab();
         const TZone zone = Zone();
         if (TZoneHandler::ValidClicked(zone, clicked)) {
@@ -409,7 +402,7 @@ void TPlaylistZone::Delete2Click()
     }
     if (UpdateActivePlaylistTab)
         UpdateActivePlaylistTab();
-    MarkChanged();
+    FHost.ZoneChanged();
 }
 
 void TPlaylistZone::SetPlaylistOption(bool TPlaylistTab::*AField, bool ATick)
@@ -420,7 +413,7 @@ void TPlaylistZone::SetPlaylistOption(bool TPlaylistTab::*AField, bool ATick)
             if (SyncPlaylistOptions)
                 SyncPlaylistOptions();
         }
-    MarkChanged();
+    FHost.ZoneChanged();
 }
 
 void TPlaylistZone::cbDelPlayedTracksClick(bool ATick)
@@ -456,7 +449,7 @@ void TPlaylistZone::Nonplayableplaylist1Click(bool ATick)
     if (ATick && FControl && FControl->MainPlayback())
         FControl->MainPlayback()->PlaybackQueue().Cleanup();
     rkSmartTabs1.Invalidate();
-    MarkChanged();
+    FHost.ZoneChanged();
 }
 
 void TPlaylistZone::SetActiveplaylist1Click()
@@ -465,7 +458,7 @@ void TPlaylistZone::SetActiveplaylist1Click()
         return;
     if (FControl && TZoneHandler::ValidClicked(Zone(), ClickedTab()))
         FControl->SetCurPlaylistIdx(ClickedTab());
-    MarkChanged();
+    FHost.ZoneChanged();
 }
 
 bool TPlaylistZone::SetActivePlaylistByName(const QString &AName)
@@ -476,7 +469,7 @@ bool TPlaylistZone::SetActivePlaylistByName(const QString &AName)
         if (t->TabType == ttPlaylist && SameTextLocale(t->Caption, AName)) {
             if (FControl)
                 FControl->SetCurPlaylistIdx(i);
-            MarkChanged();
+            FHost.ZoneChanged();
             return true;
         }
     }
@@ -538,7 +531,7 @@ void TPlaylistZone::TabMove(int AFrom, int ATo)
         rkSmartTabs1.SetActiveTab2(FControl->GetCurPlaylistIdx());
     if (UpdateActivePlaylistTab)
         UpdateActivePlaylistTab();
-    MarkChanged();
+    FHost.ZoneChanged();
 }
 
 QColor TPlaylistZone::TabBgColor(int AIndex) const
@@ -640,7 +633,7 @@ void TPlaylistZone::BuildMenus()
     AddZoneMenuItem(m, "Changegridsize2", "Change grid size...", false, [this](bool) {
         if (ICartWallFrame *c = ClickedCart())
             c->ResizeGrid();
-        MarkChanged();
+        FHost.ZoneChanged();
     });
     AddHotKeyModifierMenu(m, "Hotkeymodifier2", [this](int ABase) {
         if (ICartWallFrame *c = ClickedCart())

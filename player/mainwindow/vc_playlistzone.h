@@ -89,7 +89,7 @@ public:
 class TPlaylistZone : public IPlaylistTabs
 {
 public:
-    TPlaylistZone(TrkSmartTabs &AStrip, TSuPageControl2 &APages);
+    TPlaylistZone(IZoneHost &AHost, TrkSmartTabs &AStrip, TSuPageControl2 &APages);
     ~TPlaylistZone() override;
 
     TrkSmartTabs &rkSmartTabs1;
@@ -170,6 +170,7 @@ private:
     void Changed();
     void BuildMenus();
 
+    IZoneHost &FHost;
     TPlaybackControl *FControl = nullptr;
     std::vector<vc::ScopedConnection> FLinks;
     int FSkipPlaylistColumnSync = 0;

@@ -49,7 +49,9 @@ std::array<TZone, 4> &WorkZones()
     return GZones;
 }
 
-bool DefaultInputQuery(const QString &ACaption, const QString &APrompt, QString &AValue)
+} // namespace
+
+bool IZoneHost::ZoneInputQuery(const QString &ACaption, const QString &APrompt, QString &AValue)
 {
     bool ok = false;
     const QString s = QInputDialog::getText(nullptr, ACaption, APrompt, QLineEdit::Normal, AValue, &ok);
@@ -58,12 +60,12 @@ bool DefaultInputQuery(const QString &ACaption, const QString &APrompt, QString 
     return ok;
 }
 
-bool DefaultPickColor(QColor &AColor, QStringList &ACustom)
+bool IZoneHost::ZonePickColor(QColor &AColor, QStringList &ACustomColors)
 {
-    return PickColorWithCustom(AColor, ACustom, nullptr);
+    return PickColorWithCustom(AColor, ACustomColors, nullptr);
 }
 
-bool DefaultCartFileDialog(bool ASave, const QString &ADir, QString &AFileName)
+bool IZoneHost::ZoneCartFileDialog(bool ASave, const QString &ADir, QString &AFileName)
 {
     const QString filter = QStringLiteral("Cart wall (*.cart)");
     const QString fn = ASave ? QFileDialog::getSaveFileName(nullptr, {}, ADir, filter)
@@ -72,26 +74,6 @@ bool DefaultCartFileDialog(bool ASave, const QString &ADir, QString &AFileName)
         return false;
     AFileName = fn;
     return true;
-}
-
-void Call(const std::function<void()> &AHook)
-{
-    if (AHook)
-        AHook();
-}
-
-} // namespace
-
-bool ZoneInputQuery(const QString &ACaption, const QString &APrompt, QString &AValue)
-{
-    const auto &ask = ZoneHooks().InputQuery ? ZoneHooks().InputQuery : DefaultInputQuery;
-    return ask(ACaption, APrompt, AValue);
-}
-
-bool ZonePickColor(QColor &AColor, QStringList &ACustomColors)
-{
-    const auto &pick = ZoneHooks().PickColor ? ZoneHooks().PickColor : DefaultPickColor;
-    return pick(AColor, ACustomColors);
 }
 
 QString TabTypePrefix(int ATabType)
@@ -150,10 +132,19 @@ void SetZonePageTab(TMyTabSheet2 *APage, TPlaylistTab *ATab)
     APage->setProperty(GPageTabProperty, QVariant::fromValue(QPointer<QObject>(ATab)));
 }
 
-void SetWorkZone(int AIndex, const TZone &AZone)
+void SetWorkZone(int AIndex, const TZone &AZone, IZoneHost &AHost)
+{
+    if (AIndex < 0 || AIndex >= 4)
+        return;
+    TZone &z = WorkZones()[size_t(AIndex)];
+    z = AZone;
+    z.Host = &AHost;
+}
+
+void ClearWorkZone(int AIndex)
 {
     if (AIndex >= 0 && AIndex < 4)
-        WorkZones()[size_t(AIndex)] = AZone;
+        WorkZones()[size_t(AIndex)] = {};
 }
 
 TZone WorkZone(int AIndex)
@@ -168,12 +159,6 @@ TZone WorkZone(int AIndex)
             z.Tabs = tabs[AIndex];
         }
     return z;
-}
-
-TZoneHooks &ZoneHooks()
-{
-    static TZoneHooks GHooks;
-    return GHooks;
 }
 
 QWidget *CreateZoneFrame(TMyTabSheet2 *APage, TPlaylistTab &ATab, bool ACreateWeb, bool ARestoring)
@@ -217,10 +202,10 @@ void CreateZoneTabPage(TPlaylistTabs &ATabs, TrkSmartTabs &ATabCtrl, TSuPageCont
         CreateZoneFrame(page, *tab, ACreateWeb, ARestoring);
 }
 
-void AddPlaceholderIfEmpty(const TZone &AZone)
+void AddPlaceholderIfEmpty(const TPlaylistTabs &ATabs, TrkSmartTabs &ATabCtrl)
 {
-    if (AZone.Valid() && AZone.Tabs->Count() == 0 && AZone.TabCtrl->FixedTabs == 0 && AZone.TabCtrl->TabCount() == 0)
-        AZone.TabCtrl->AddTab(QString());
+    if (ATabs.Count() == 0 && ATabCtrl.FixedTabs == 0 && ATabCtrl.TabCount() == 0)
+        ATabCtrl.AddTab(QString());
 }
 
 void RebuildZoneTabs(TPlaylistTabs &ATabs, TrkSmartTabs &ATabCtrl, TSuPageControl2 &APageCtrl, bool ACreateWeb)
@@ -232,7 +217,7 @@ void RebuildZoneTabs(TPlaylistTabs &ATabs, TrkSmartTabs &ATabCtrl, TSuPageContro
         APageCtrl.DeleteTab(0);
     for (int i = 0; i < ATabs.Count(); ++i)
         CreateZoneTabPage(ATabs, ATabCtrl, APageCtrl, i, ACreateWeb, true);
-    AddPlaceholderIfEmpty({&ATabCtrl, &ATabs, &APageCtrl});
+    AddPlaceholderIfEmpty(ATabs, ATabCtrl);
 }
 
 void MoveTab(TSuPageControl2 &P, TPlaylistTabs &Z, int AFrom, int ATo)
@@ -264,9 +249,10 @@ QString CartWallFileName(const QString &AChosen)
 
 // ---- work-zone strip events ----------------------------------------------------------------
 
-TWorkZoneEvents::TWorkZoneEvents(int AZone, TrkSmartTabs &AStrip, TSuPageControl2 &APages, QWidget *AFixedPages,
-                                 std::function<void(int)> AShowFixedPage)
-    : FZone(AZone), FStrip(AStrip), FPages(APages), FFixedPages(AFixedPages), FShowFixedPage(std::move(AShowFixedPage))
+TWorkZoneEvents::TWorkZoneEvents(IZoneHost &AHost, int AZone, TrkSmartTabs &AStrip, TSuPageControl2 &APages,
+                                 QWidget *AFixedPages, std::function<void(int)> AShowFixedPage)
+    : FHost(AHost), FZone(AZone), FStrip(AStrip), FPages(APages), FFixedPages(AFixedPages),
+      FShowFixedPage(std::move(AShowFixedPage))
 {
     FLinks.push_back(FStrip.OnTabChange.connect([this] { TabChange(); }));
     FLinks.push_back(FStrip.OnTabMove.connect([this](int AFrom, int ATo) { TabMove(AFrom, ATo); }));
@@ -349,7 +335,7 @@ void TWorkZoneEvents::TabMove(int AFrom, int ATo)
     const TZone z = WorkZone(FZone);
     if (z.Tabs)
         MoveTab(FPages, *z.Tabs, AFrom - FStrip.FixedTabs, ATo - FStrip.FixedTabs);
-    Call(ZoneHooks().MarkProfileChanged);
+    FHost.ZoneChanged();
 }
 
 void TWorkZoneEvents::PageChange()
@@ -465,7 +451,7 @@ void TickHotKeyModifier(QMenu *AMenu, int ABase)
 
 // ---- work-zone menus ------------------------------------------------------------------------
 
-TWorkZoneMenus::TWorkZoneMenus(QWidget *AOwner, int AFixedZone) : FFixedZone(AFixedZone)
+TWorkZoneMenus::TWorkZoneMenus(IZoneHost &AHost, QWidget *AOwner, int AFixedZone) : FHost(AHost), FFixedZone(AFixedZone)
 {
     pmAddPlaylist2 = new QMenu(AOwner);
     pmAddPlaylist2->setObjectName(QStringLiteral("pmAddPlaylist2"));
@@ -477,9 +463,9 @@ TWorkZoneMenus::TWorkZoneMenus(QWidget *AOwner, int AFixedZone) : FFixedZone(AFi
         QAction *a = pmAddPlaylist2->addAction(it.Caption);
         a->setData(it.TabType);
         a->setVisible(it.TabType != ttPlaylist);
-        QObject::connect(a, &QAction::triggered, pmAddPlaylist2, [t = it.TabType] {
+        QObject::connect(a, &QAction::triggered, pmAddPlaylist2, [this, t = it.TabType] {
             ZoneHandler().CmdAddTab(t);
-            Call(ZoneHooks().MarkProfileChanged);
+            FHost.ZoneChanged();
         });
     }
     QObject::connect(pmAddPlaylist2, &QMenu::aboutToShow, pmAddPlaylist2, [this] { Bind(pmAddPlaylist2); });
@@ -487,14 +473,14 @@ TWorkZoneMenus::TWorkZoneMenus(QWidget *AOwner, int AFixedZone) : FFixedZone(AFi
     QMenu *m = pmZone2Control = new QMenu(AOwner);
     m->setObjectName(QStringLiteral("pmZone2Control"));
     TZoneHandler &h = ZoneHandler();
-    AddZoneMenuItem(m, "MenuItem1", "Rename...", false, [&h](bool) {
+    AddZoneMenuItem(m, "MenuItem1", "Rename...", false, [this, &h](bool) {
         h.CmdRename();
-        Call(ZoneHooks().MarkProfileChanged);
+        FHost.ZoneChanged();
     });
-    AddZoneMenuItem(m, "MenuItem2", "Delete", false, [&h](bool) {
-        Call(ZoneHooks().ClosePrelisten);
+    AddZoneMenuItem(m, "MenuItem2", "Delete", false, [this, &h](bool) {
+        FHost.ZoneTabClosing();
         h.CmdDelete();
-        Call(ZoneHooks().MarkProfileChanged);
+        FHost.ZoneChanged();
     });
     AddTabColorMenu(m, {"Default4", "Custom4", "Default3", "Custom3"}, [&h](bool AFont, bool AReset) {
         if (AFont)
@@ -508,9 +494,9 @@ TWorkZoneMenus::TWorkZoneMenus(QWidget *AOwner, int AFixedZone) : FFixedZone(AFi
     m->addSeparator();
     AddZoneMenuItem(m, "Load3", "Load...", false, [&h](bool) { h.CmdLoad(); });
     AddZoneMenuItem(m, "Save3", "Save...", false, [&h](bool) { h.CmdSave(); });
-    AddZoneMenuItem(m, "Changegridsize1", "Change grid size...", false, [&h](bool) {
+    AddZoneMenuItem(m, "Changegridsize1", "Change grid size...", false, [this, &h](bool) {
         h.CmdGridResize();
-        Call(ZoneHooks().MarkProfileChanged);
+        FHost.ZoneChanged();
     });
     AddHotKeyModifierMenu(m, "Hotkeymodifier1", [&h](int ABase) { h.CmdHotKeyModifier(ABase); });
     AddZoneMenuItem(m, "Playonlyonecartatatime1", "Play only one cart at a time", true,
@@ -615,16 +601,17 @@ void TZoneHandler::CmdAddTab(int InTabType)
     if (!UAC::HasPerm(ucAddDelTabs, true) || !FZone.Valid())
         return;
     QString caption = ProposedTabCaption(InTabType, FZone.Tabs->Count());
-    if (ZoneInputQuery(QStringLiteral("New tab"), QStringLiteral("Enter name"), caption)) {
+    IZoneHost &host = *FZone.Host;
+    if (host.ZoneInputQuery(QStringLiteral("New tab"), QStringLiteral("Enter name"), caption)) {
         TPlaylistTab *tab = FZone.Tabs->Add();
         tab->Caption = caption;
         tab->TabType = InTabType;
-        const bool web = ZoneHooks().FinishInitDone && ZoneHooks().FinishInitDone();
-        CreateZoneTabPage(*FZone.Tabs, *FZone.TabCtrl, *FZone.PageCtrl, FZone.Tabs->Count() - 1, web, false);
-        Call(ZoneHooks().UpdateInterfaceFromProfile);
+        CreateZoneTabPage(*FZone.Tabs, *FZone.TabCtrl, *FZone.PageCtrl, FZone.Tabs->Count() - 1,
+                          host.ZoneStartupDone(), false);
+        host.ZoneFrameAdded();
         FZone.PageCtrl->SetPageIndex(FZone.Tabs->Count() - 1);
     }
-    Call(ZoneHooks().LoadButtonStyles);
+    host.ZoneReloadButtonStyles();
 }
 
 void TZoneHandler::CmdDelete()
@@ -659,7 +646,7 @@ void TZoneHandler::CmdDelete()
         FZone.TabCtrl->SetActiveTab(fixed - 1);
     }
     FZone.TabCtrl->Invalidate();
-    AddPlaceholderIfEmpty(FZone);
+    AddPlaceholderIfEmpty(*FZone.Tabs, *FZone.TabCtrl);
 }
 
 bool TZoneHandler::Rename(const TZone &AZone, int ATabIndex)
@@ -667,7 +654,8 @@ bool TZoneHandler::Rename(const TZone &AZone, int ATabIndex)
     if (!UAC::HasPerm(ucAddDelTabs, true) || !ValidClicked(AZone, ATabIndex))
         return false;
     QString caption = AZone.TabCtrl->tabText(ATabIndex);
-    if (!ZoneInputQuery(QStringLiteral("Rename tab"), QStringLiteral("Enter name"), caption) || !ValidClicked(AZone, ATabIndex))
+    if (!AZone.Host->ZoneInputQuery(QStringLiteral("Rename tab"), QStringLiteral("Enter name"), caption) ||
+        !ValidClicked(AZone, ATabIndex))
         return false;
     AZone.TabCtrl->SetTabCaption(ATabIndex, caption);
     AZone.Tabs->GetItem(ATabIndex - AZone.TabCtrl->FixedTabs)->Caption = caption;
@@ -692,7 +680,7 @@ void TZoneHandler::SetColor(const TZone &AZone, int APageIndex, bool AFont, bool
         TProfileStd *p = Profile();
         QStringList custom = p ? p->CustomColors : QStringList();
         QColor qc = c == clNone ? QColor() : TColorToQColor(c);
-        if (!ZonePickColor(qc, custom))
+        if (!AZone.Host->ZonePickColor(qc, custom))
             return;
         c = QColorToTColor(qc);
         if (p)
@@ -730,8 +718,7 @@ void TZoneHandler::LoadOrSaveCartWall(const TZone &AZone, int ATabIndex, bool AS
     if (AZone.Tabs->GetItem(page)->TabType != ttCartWall)
         return;
     QString fn;
-    const auto &dlg = ZoneHooks().CartFileDialog ? ZoneHooks().CartFileDialog : DefaultCartFileDialog;
-    if (!dlg(ASave, p->GetCartWallSaveDir(), fn))
+    if (!AZone.Host->ZoneCartFileDialog(ASave, p->GetCartWallSaveDir(), fn))
         return;
     fn = CartWallFileName(fn);
     // The dialog may have run other commands: the tab is looked up again.
@@ -784,7 +771,8 @@ void TZoneHandler::CmdQueueMode(bool B)
             if (auto *aux = dynamic_cast<IQueueModeFrame *>(ZonePageFrame(*FZone.PageCtrl, page)))
                 aux->SetQueueMode(B);
     }
-    Call(ZoneHooks().MarkProfileChanged);
+    if (FZone.Host)
+        FZone.Host->ZoneChanged();
 }
 
 void TZoneHandler::CmdNoUAC(bool B)

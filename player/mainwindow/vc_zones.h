@@ -116,41 +116,48 @@ void SetZonePageTab(TMyTabSheet2 *APage, TPlaylistTab *ATab);
 
 // ---- zones ----
 
+// What the zones ask of the window they belong to, and the dialogs they open; given to each
+// zone when it is made. The dialogs are the widget ones unless a host answers them itself.
+class IZoneHost
+{
+public:
+    // Web pages get their frames only once start-up is done.
+    virtual bool ZoneStartupDone() const = 0;
+    // A new tab's frame takes the profile's fonts and colours.
+    virtual void ZoneFrameAdded() = 0;
+    // After the add command, done or cancelled: the button skins again.
+    virtual void ZoneReloadButtonStyles() = 0;
+    // A tab is about to go: the pre-listen may play from it.
+    virtual void ZoneTabClosing() = 0;
+    // The tabs changed: the profile has changes to save.
+    virtual void ZoneChanged() = 0;
+    // The one-line entry dialog; true on OK.
+    virtual bool ZoneInputQuery(const QString &ACaption, const QString &APrompt, QString &AValue);
+    // The colour dialog with the custom colours; true on OK.
+    virtual bool ZonePickColor(QColor &AColor, QStringList &ACustomColors);
+    // The cart-wall file dialog ("Cart wall (*.cart)") starting in ADir; true and the chosen
+    // file on OK.
+    virtual bool ZoneCartFileDialog(bool ASave, const QString &ADir, QString &AFileName);
+
+protected:
+    ~IZoneHost() = default;
+};
+
 struct TZone
 {
     TrkSmartTabs *TabCtrl = nullptr;
     TPlaylistTabs *Tabs = nullptr;
     TSuPageControl2 *PageCtrl = nullptr;
-    bool Valid() const { return TabCtrl && Tabs && PageCtrl; }
+    IZoneHost *Host = nullptr; // the window it belongs to
+    bool Valid() const { return TabCtrl && Tabs && PageCtrl && Host; }
 };
 
-// Where work zone AIndex (0..3) lives; the windows register their zones when they make
-// them. A zone not registered yet is empty and its commands do nothing.
-void SetWorkZone(int AIndex, const TZone &AZone);
+// Where work zone AIndex (0..3) lives and whose it is; the windows register their zones when
+// they make them and clear them when they go. A zone not registered is empty and its
+// commands do nothing.
+void SetWorkZone(int AIndex, const TZone &AZone, IZoneHost &AHost);
+void ClearWorkZone(int AIndex);
 TZone WorkZone(int AIndex);
-
-// What the zones ask of the windows and of the user. Tests answer the dialogs.
-struct TZoneHooks
-{
-    std::function<bool()> FinishInitDone;                  // web frames are made only after start-up
-    std::function<void()> UpdateInterfaceFromProfile;      // fonts and colours for a new frame
-    std::function<void()> LoadButtonStyles;
-    std::function<void()> ClosePrelisten;
-    std::function<void()> MarkProfileChanged;
-    // The one-line entry dialog; true on OK.
-    std::function<bool(const QString &ACaption, const QString &APrompt, QString &AValue)> InputQuery;
-    // The colour dialog with the custom colours; true on OK.
-    std::function<bool(QColor &AColor, QStringList &ACustomColors)> PickColor;
-    // The cart-wall file dialog ("Cart wall (*.cart)|*.cart") starting in ADir; true and the
-    // chosen file on OK.
-    std::function<bool(bool ASave, const QString &ADir, QString &AFileName)> CartFileDialog;
-};
-TZoneHooks &ZoneHooks();
-// The one-line entry dialog through the hook (the widget dialog without one).
-bool ZoneInputQuery(const QString &ACaption, const QString &APrompt, QString &AValue);
-// The colour dialog with the custom colours through the hook (the widget dialog without
-// one); true on OK.
-bool ZonePickColor(QColor &AColor, QStringList &ACustomColors);
 
 // Adds caption, page and frame for tab AIndex of ATabs.
 void CreateZoneTabPage(TPlaylistTabs &ATabs, TrkSmartTabs &ATabCtrl, TSuPageControl2 &APageCtrl, int AIndex,
@@ -166,7 +173,7 @@ void MoveTab(TSuPageControl2 &P, TPlaylistTabs &Z, int AFrom, int ATo);
 // Every cart wall on APages takes the profile's CartWallFont.
 void ApplyCartWallFont(TSuPageControl2 &APages);
 // The blank caption of an empty zone without fixed captions.
-void AddPlaceholderIfEmpty(const TZone &AZone);
+void AddPlaceholderIfEmpty(const TPlaylistTabs &ATabs, TrkSmartTabs &ATabCtrl);
 // A cart-wall file name with its extension made ".cart".
 QString CartWallFileName(const QString &AChosen);
 
@@ -179,8 +186,8 @@ QString CartWallFileName(const QString &AChosen);
 class TWorkZoneEvents
 {
 public:
-    TWorkZoneEvents(int AZone, TrkSmartTabs &AStrip, TSuPageControl2 &APages, QWidget *AFixedPages = nullptr,
-                    std::function<void(int)> AShowFixedPage = {});
+    TWorkZoneEvents(IZoneHost &AHost, int AZone, TrkSmartTabs &AStrip, TSuPageControl2 &APages,
+                    QWidget *AFixedPages = nullptr, std::function<void(int)> AShowFixedPage = {});
     void TabChange();
     void TabMove(int AFrom, int ATo);
     void PageChange();
@@ -200,6 +207,7 @@ public:
 
 private:
     TPlaylistTab *Tab(int AStripIndex) const;
+    IZoneHost &FHost;
     int FZone;
     TrkSmartTabs &FStrip;
     TSuPageControl2 &FPages;
@@ -249,7 +257,7 @@ private:
 class TWorkZoneMenus
 {
 public:
-    explicit TWorkZoneMenus(QWidget *AOwner, int AFixedZone = -1);
+    TWorkZoneMenus(IZoneHost &AHost, QWidget *AOwner, int AFixedZone = -1);
     QMenu *pmAddPlaylist2 = nullptr;
     QMenu *pmZone2Control = nullptr;
     QAction *Action(const char *AName) const;
@@ -258,6 +266,7 @@ public:
 
 private:
     void Bind(QMenu *AMenu);
+    IZoneHost &FHost;
     int FFixedZone;
 };
 

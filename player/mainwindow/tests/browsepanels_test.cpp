@@ -12,6 +12,7 @@
 #include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/mainwindow/vc_zones.h"
+#include "player/mainwindow/tests/zonetesthost.h"
 #include "player/panels/fr_fileexplorer.h"
 #include "player/panels/fr_notepad.h"
 #include "player/panels/fr_search.h"
@@ -48,13 +49,13 @@ protected:
         for (int z = 0; z < 2; ++z) {
             Strips[z] = new TrkSmartTabs(Window.get());
             Pages[z] = new TSuPageControl2(Window.get());
-            SetWorkZone(z, {Strips[z], nullptr, Pages[z]});
+            SetWorkZone(z, {Strips[z], nullptr, Pages[z]}, Host);
         }
     }
     void TearDown() override
     {
         for (int z = 0; z < 2; ++z)
-            SetWorkZone(z, {});
+            ClearWorkZone(z);
         Window.reset();
         LeaveBrowseTabFrames();
         PlayerIni()->UseExplorerTree = OldTree;
@@ -77,6 +78,7 @@ protected:
 
     QTemporaryDir Dir;
     TProfileStd Prof;
+    zonetest::TTestZoneHost Host;
     bool OldTree = false;
     std::unique_ptr<QWidget> Window;
     TrkSmartTabs *Strips[2] = {};

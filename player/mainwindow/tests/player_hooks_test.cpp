@@ -3,6 +3,7 @@
 #include "player/mainwindow/player_hooks.h"
 
 #include "player/mainwindow/vc_zones.h"
+#include "player/reports/ui/fr_log.h"
 #include "player/playout/playerservices.h"
 
 #include "testsupport/testutil.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-// `vc::VisValues().OnLevels`, `TForm1::MainLogHooks`, `vc::ItemEditors()` are written
+// `vc::VisValues().OnLevels`, `vc::TLogViewHooks::ShowColumns`, `vc::ItemEditors()` are written
 // qualified or not: compare the last name.
 QString LastName(QString AName)
 {
@@ -118,21 +119,21 @@ TEST(PlayerHooks, AGroupNamesEachUnsetMember)
     EXPECT_EQ(vc::UnsetHookNames(table), QStringList{"g.C"});
 }
 
-// The player's groups name their members: the zones' pre-listen hook cleared, the overlay manager gone and
-// each tab type without a frame show by name, never as the bare group.
+// The player's groups name their members: the log views' pre-listen hook cleared, the overlay
+// manager gone and each tab type without a frame show by name, never as the bare group.
 TEST(PlayerHooks, TheGroupsOfThePlayerNameTheirMembers)
 {
-    const vc::TZoneHooks savedZone = vc::ZoneHooks();
+    const vc::TLogViewHooks savedLog = vc::LogViewHooks();
     vc::IOverlayService *savedOverlays = vc::OverlayService();
-    vc::ZoneHooks().ClosePrelisten = {};
+    vc::LogViewHooks().Prelisten = {};
     vc::SetOverlayService(nullptr);
     const QStringList unset = vc::UnsetHookNames(vc::PlayerHooks());
-    vc::ZoneHooks() = savedZone;
+    vc::LogViewHooks() = savedLog;
     vc::SetOverlayService(savedOverlays);
 
-    EXPECT_TRUE(unset.contains(QStringLiteral("vc::ZoneHooks.ClosePrelisten")));
+    EXPECT_TRUE(unset.contains(QStringLiteral("vc::TLogViewHooks.Prelisten")));
     EXPECT_TRUE(unset.contains(QStringLiteral("PlayerServices.CloseAllOverlays")));
-    for (const char *group : {"vc::ZoneHooks", "PlayerServices", "vc::RegisterZoneFrame"})
+    for (const char *group : {"vc::TLogViewHooks", "PlayerServices", "vc::RegisterZoneFrame"})
         EXPECT_FALSE(unset.contains(QString::fromLatin1(group))) << group;
     // "Playlist" to "Log": every type the "+" menus offer.
     for (int type = vc::ttPlaylist; type <= vc::ttLog; ++type)

@@ -26,6 +26,7 @@
 #include "player/mainwindow/vc_layout.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
 #include "player/mainwindow/vc_searchpanels.h"
+#include "player/mainwindow/vc_tabstrip.h"
 #include "player/mainwindow/vc_playlistzone.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_auxplayer.h"
@@ -49,6 +50,10 @@
 #include "controls/suvirtualtree.h"
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QTest>
+#include <QFile>
+#include <QHeaderView>
 #include <QScopeGuard>
 #include <QComboBox>
 #include <QFileDialog>
@@ -319,20 +324,26 @@ TEST_F(PlayerConnections, DoubleClickPlaysUnderThePlaybackRightAndTheLogFollows)
     EXPECT_EQ(PlaybackLines(), (QStringList{"1 Pause", "1 Unpause", "1 Stop"}));
 }
 
-// The left panel's log page holds the log view; its filters go into the profile and come
-// back with it, and the view's tree takes the focus.
+// The left panel's log page holds the window's own log view: its columns and filters go into
+// the profile file and come back with it, and a click in its list gives the list the focus.
 TEST_F(PlayerConnections, TheLogPageKeepsItsFiltersInTheProfile)
 {
-    auto *fr = Form->Layout()->MainLogFr->findChild<TLogFr *>();
+    TLogFr *fr = Form->MainLogView;
     ASSERT_TRUE(fr);
-    ASSERT_TRUE(Form->MainLogHooks.FocusWidget);
-    EXPECT_EQ(Form->MainLogHooks.FocusWidget(), fr->lvReport);
+    EXPECT_EQ(fr->parentWidget(), Form->Layout()->MainLogFr);
+    EXPECT_EQ(Form->Layout()->MainLogFr->findChildren<TLogFr *>().size(), 1);
+    QHeaderView *header = fr->lvReport->header();
+    ASSERT_TRUE(header->isSectionHidden(3)) << "the file name column starts hidden";
+
+    // The user shows the file name column and picks errors of file type 2.
+    header->setSectionHidden(3, false);
     fr->SetFilter(vc::TReportFilter::rfErrors);
     fr->SetFileType(2);
     const QString prf = Dir + QStringLiteral("/Log.prf");
     ASSERT_TRUE(Form->SaveProfile(prf));
     EXPECT_EQ(Profile()->MainLogFilter, int(vc::TReportFilter::rfErrors));
     EXPECT_EQ(Profile()->MainLogFileType, 2);
+    header->setSectionHidden(3, true);
     fr->SetFilter(vc::TReportFilter::rfAll);
     fr->SetFileType(-1);
     Form->LoadProfile(prf);
@@ -340,11 +351,40 @@ TEST_F(PlayerConnections, TheLogPageKeepsItsFiltersInTheProfile)
     EXPECT_EQ(fr->Filter(), vc::TReportFilter::rfErrors);
     EXPECT_TRUE(fr->Errors1->isChecked());
     EXPECT_EQ(fr->FileType(), 2);
-    // A stored filter the view does not know shows everything.
-    TProfileStd odd;
-    odd.MainLogFilter = 9;
-    Form->MainLogHooks.RestoreOptions(odd);
-    EXPECT_EQ(fr->Filter(), vc::TReportFilter::rfAll);
+    EXPECT_FALSE(header->isSectionHidden(3));
+
+    // A file whose stored filter the view does not know shows everything.
+    QFile file(prf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    file.close();
+    static const QRegularExpression key(QStringLiteral("(MainLogFilter\\W+)\\d+"));
+    ASSERT_TRUE(saved.contains(key)) << saved.toStdString();
+    struct Case
+    {
+        const char *Stored;
+        vc::TReportFilter Shown;
+    };
+    for (const Case &c : {Case{"9", vc::TReportFilter::rfAll}, Case{"-1", vc::TReportFilter::rfAll},
+                          Case{"3", vc::TReportFilter::rfTracks}}) {
+        QString edited = saved;
+        edited.replace(key, QStringLiteral("\\1") + QLatin1String(c.Stored));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(edited.toUtf8());
+        file.close();
+        Form->LoadProfile(prf);
+        Pump();
+        EXPECT_EQ(fr->Filter(), c.Shown) << c.Stored;
+    }
+
+    // The log strip shows the main log; a click in its list puts the focus there.
+    Form->Layout()->rkSmartTabs5->SetActiveTab(0);
+    QApplication::setActiveWindow(Form);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fr->lvReport->isVisible());
+    ASSERT_FALSE(fr->lvReport->hasFocus());
+    QTest::mouseClick(fr->lvReport->viewport(), Qt::LeftButton, {}, fr->lvReport->viewport()->rect().center());
+    EXPECT_TRUE(vctest::waitUntil([&] { return fr->lvReport->hasFocus(); }, 5000));
 }
 
 // "Show in playlist" of a log row selects the item's row in its playlist tab; an item that

@@ -11,6 +11,7 @@
 #include "playback/tests/playout_fixture.h"
 #include "player/mainwindow/player_composition.h"
 #include "player/mainwindow/vc_playlistzone.h"
+#include "player/mainwindow/tests/zonetesthost.h"
 #include "player/panels/fr_playlist.h"
 #include "player/panels/fr_playlistmodel.h"
 #include "controls/suvirtualtree.h"
@@ -52,7 +53,7 @@ protected:
         Window = std::make_unique<QWidget>();
         Strip = new TrkSmartTabs(Window.get());
         Pages = new TSuPageControl2(Window.get());
-        Zone = std::make_unique<TPlaylistZone>(*Strip, *Pages);
+        Zone = std::make_unique<TPlaylistZone>(Host, *Strip, *Pages);
         Pc = std::make_unique<TPlaybackControl>();
         Pc->SetMainPlayback(Pb.get());
         Zone->SetPlaybackControl(Pc.get());
@@ -129,6 +130,7 @@ protected:
     std::unique_ptr<QWidget> Window;
     TrkSmartTabs *Strip = nullptr;
     TSuPageControl2 *Pages = nullptr;
+    zonetest::TTestZoneHost Host;
     std::unique_ptr<TPlaylistZone> Zone;
     std::unique_ptr<TPlaybackControl> Pc;
     std::vector<int> CurChanges;
@@ -150,6 +152,8 @@ TEST_F(PlaylistZoneTest, TheLastPlaylistIsKeptAndACartWallGoesAfterTheQuestion)
     EXPECT_EQ(Prof.PlaylistTabs->Count(), 1);
     EXPECT_EQ(Pages->ActivePageIndex(), 0);
     EXPECT_EQ(Strip->ActiveTab(), 0);
+    // Each delete closes the pre-listen first, which may play from the tab.
+    EXPECT_EQ(Host.TabsClosing, 2);
 }
 
 TEST_F(PlaylistZoneTest, ThePlayingPlaylistHandsOverBeforeItsTabGoes)
@@ -260,25 +264,15 @@ TEST_F(PlaylistZoneTest, ShowingAPlaylistWithoutACurrentOneMakesItCurrent)
 TEST_F(PlaylistZoneTest, AddedTabsAreProposedByTypeAndShown)
 {
     Tabs("PC");
-    QStringList presets;
-    std::deque<QString> answers = {"Late", "Jingles"};
-    ZoneHooks().InputQuery = [&](const QString &ACaption, const QString &, QString &AValue) {
-        presets << ACaption + QStringLiteral(": ") + AValue;
-        if (answers.empty())
-            return false;
-        AValue = answers.front();
-        answers.pop_front();
-        return true;
-    };
-    int changes = 0;
-    ZoneHooks().MarkProfileChanged = [&] { ++changes; };
+    Host.Names = {"Late", "Jingles"};
+    const int changes = Host.Changes;
     Zone->Addplaylistplayable1Click(ttPlaylist);
     Zone->Addplaylistplayable1Click(ttCartWall);
     Zone->Addplaylistplayable1Click(ttWeb); // cancelled
-    ZoneHooks() = {};
-    EXPECT_EQ(presets, (QStringList{"New tab: PL2", "New tab: CART3", "New tab: WEB4"}));
+    EXPECT_EQ(Host.Questions, (QStringList{"New tab: PL2", "New tab: CART3", "New tab: WEB4"}));
     EXPECT_EQ(Captions(), (QStringList{"Playlist 0", "Tab 1", "Late", "Jingles"}));
-    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(Host.Changes - changes, 3);
+    EXPECT_EQ(Host.FramesAdded, 2);
     EXPECT_EQ(Strip->ActiveTab(), 3);
     EXPECT_EQ(Pages->ActivePageIndex(), 3);
     // The new playlist is one the playback control can play.

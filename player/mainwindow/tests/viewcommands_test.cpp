@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 
@@ -33,13 +35,36 @@ using namespace vc;
 
 class ViewCommands : public mainwindowtest::UserWindowTest
 {
-protected:
-    void TearDown() override
-    {
-        ZoneHooks().PickColor = nullptr;
-        UserWindowTest::TearDown();
-    }
 };
+
+// The colour dialog as the user meets it: the colour it opened on and its first custom
+// colour are kept; the user picks AColor, adds it as the second custom colour and presses OK
+// or Cancel.
+struct TColourAnswer
+{
+    QColor Started, FirstCustom;
+    bool Shown = false;
+};
+TColourAnswer AnswerColourDialog(const std::function<void()> &ATrigger, const QColor &AColor, bool AOk)
+{
+    TColourAnswer seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+        if (!d || seen.Shown)
+            return;
+        seen.Shown = true;
+        seen.Started = d->currentColor();
+        seen.FirstCustom = QColorDialog::customColor(0);
+        d->setCurrentColor(AColor);
+        QColorDialog::setCustomColor(1, AColor);
+        AOk ? d->accept() : d->reject();
+    });
+    poll.start();
+    ATrigger();
+    return seen;
+}
 
 // Every new item with and without its right: what the tick, the setting and the shown
 // state are afterwards. An auto-check item keeps its toggled tick when refused; the
@@ -243,50 +268,44 @@ TEST_F(ViewCommands, FontColorRecoloursTheLabelAndStoresTheCustomColours)
     ASSERT_TRUE(Form->Fontcolor3 && Form->ClockPopup);
     Profile()->CustomColors = QStringList{QStringLiteral("#102030")};
     Form->lbTimeDisplay->setPalette(QPalette());
-    QColor started;
-    QStringList offered;
-    bool ok = false;
-    ZoneHooks().PickColor = [&](QColor &AColor, QStringList &ACustom) {
-        started = AColor;
-        offered = ACustom;
-        AColor = QColor(200, 0, 0);
-        ACustom = QStringList{QStringLiteral("#102030"), QStringLiteral("#c80000")};
-        return ok;
-    };
+    // What the window still has queued runs first, as the dialog's own event loop would run it.
+    QCoreApplication::processEvents();
+    const QColor red(200, 0, 0);
     const QColor hourBefore = Form->lbThisHour->palette().color(QPalette::WindowText);
     const QColor clockBefore = Form->lbTimeDisplay->palette().color(QPalette::WindowText);
     Profile()->ClockFontColor = 0;
     Profile()->HourFontColor = 0;
+    const auto trigger = [this] { Form->Fontcolor3->trigger(); };
 
     // Cancelled: nothing changes.
     Form->ClockPopup->setProperty("vcTag", 1);
-    Form->Fontcolor3->trigger();
-    EXPECT_EQ(started, hourBefore);
-    EXPECT_EQ(offered, QStringList{QStringLiteral("#102030")});
+    TColourAnswer seen = AnswerColourDialog(trigger, red, false);
+    ASSERT_TRUE(seen.Shown);
+    EXPECT_EQ(seen.Started, hourBefore);
+    EXPECT_EQ(seen.FirstCustom, QColor(0x10, 0x20, 0x30));
     EXPECT_EQ(Form->lbThisHour->palette().color(QPalette::WindowText), hourBefore);
     EXPECT_EQ(Profile()->HourFontColor, 0);
-    EXPECT_EQ(Profile()->CustomColors.size(), 1);
+    EXPECT_EQ(Profile()->CustomColors, QStringList{QStringLiteral("#102030")});
 
     // The hour label's menu.
-    ok = true;
-    Form->Fontcolor3->trigger();
-    EXPECT_EQ(Form->lbThisHour->palette().color(QPalette::WindowText), QColor(200, 0, 0));
+    seen = AnswerColourDialog(trigger, red, true);
+    ASSERT_TRUE(seen.Shown);
+    EXPECT_EQ(Form->lbThisHour->palette().color(QPalette::WindowText), red);
     EXPECT_EQ(Form->lbTimeDisplay->palette().color(QPalette::WindowText), clockBefore);
-    EXPECT_EQ(Profile()->HourFontColor, QColorToTColor(QColor(200, 0, 0)));
+    EXPECT_EQ(Profile()->HourFontColor, QColorToTColor(red));
     EXPECT_EQ(Profile()->ClockFontColor, QColorToTColor(clockBefore));
-    EXPECT_EQ(Profile()->CustomColors, (QStringList{QStringLiteral("#102030"), QStringLiteral("#c80000")}));
+    ASSERT_GE(Profile()->CustomColors.size(), 2);
+    EXPECT_EQ(Profile()->CustomColors.mid(0, 2), (QStringList{QStringLiteral("#102030"), QStringLiteral("#c80000")}));
 
     // The clock label's menu, opened by the label itself.
     Form->lbTimeDisplay->customContextMenuRequested(QPoint(1, 1));
     Form->ClockPopup->hide();
     EXPECT_EQ(Form->ClockPopup->property("vcTag").toInt(), 0);
-    ZoneHooks().PickColor = [](QColor &AColor, QStringList &) {
-        AColor = QColor(0, 0, 150);
-        return true;
-    };
-    Form->Fontcolor3->trigger();
+    seen = AnswerColourDialog(trigger, QColor(0, 0, 150), true);
+    ASSERT_TRUE(seen.Shown);
+    EXPECT_EQ(seen.Started, clockBefore);
     EXPECT_EQ(Profile()->ClockFontColor, QColorToTColor(QColor(0, 0, 150)));
-    EXPECT_EQ(Profile()->HourFontColor, QColorToTColor(QColor(200, 0, 0)));
+    EXPECT_EQ(Profile()->HourFontColor, QColorToTColor(red));
 }
 
 TEST_F(ViewCommands, ColorsAndFontsOpensTheSettingsWindowsColourPage)

@@ -10,6 +10,7 @@
 #include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/mainwindow/vc_zones.h"
+#include "player/mainwindow/tests/zonetesthost.h"
 #include "player/playout/tests/playout_testutil.h"
 
 #include <QAction>
@@ -79,18 +80,6 @@ protected:
             Boxes << ACaption + QStringLiteral(": ") + AText;
             return IDYES;
         });
-        ZoneHooks().InputQuery = [this](const QString &ACaption, const QString &, QString &AValue) {
-            Presets << ACaption + QStringLiteral(": ") + AValue;
-            if (Names.empty())
-                return false;
-            AValue = Names.front();
-            Names.pop_front();
-            return true;
-        };
-        ZoneHooks().CartFileDialog = [this](bool, const QString &, QString &AFileName) {
-            AFileName = ChosenFile;
-            return true;
-        };
         RegisterZoneFrame(ttCartWall, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) {
             return new TCartStandIn; // the zone gives it its page
             (void)APage;
@@ -106,20 +95,19 @@ protected:
         for (const char *c : {"File Explorer", "Search", "Schedule", "FX"})
             Strips[3]->addTab(QLatin1String(c));
         for (int z = 0; z < 4; ++z) {
-            SetWorkZone(z, {Strips[z], nullptr, Pages[z]});
-            Events[z] = std::make_unique<TWorkZoneEvents>(z, *Strips[z], *Pages[z], z == 3 ? FixedPages : nullptr,
+            SetWorkZone(z, {Strips[z], nullptr, Pages[z]}, Host);
+            Events[z] = std::make_unique<TWorkZoneEvents>(Host, z, *Strips[z], *Pages[z], z == 3 ? FixedPages : nullptr,
                                                           [this](int AIndex) { FixedShown.push_back(AIndex); });
         }
     }
     void TearDown() override
     {
         for (int z = 0; z < 4; ++z)
-            SetWorkZone(z, {});
+            ClearWorkZone(z);
         for (auto &e : Events)
             e.reset();
         Window.reset();
         RegisterZoneFrame(ttCartWall, {});
-        ZoneHooks() = {};
         SetMessageBoxPresenter(OldPresenter);
         SetProfile(nullptr);
     }
@@ -154,9 +142,11 @@ protected:
 
     TProfileStd Prof;
     TMessageBoxPresenter OldPresenter;
-    QStringList Boxes, Presets;
-    std::deque<QString> Names;
-    QString ChosenFile;
+    QStringList Boxes;
+    zonetest::TTestZoneHost Host;
+    std::deque<QString> &Names = Host.Names;
+    QStringList &Presets = Host.Questions;
+    QString &ChosenFile = Host.ChosenFile;
     std::unique_ptr<QWidget> Window;
     TrkSmartTabs *Strips[4] = {};
     TSuPageControl2 *Pages[4] = {};
@@ -283,6 +273,9 @@ TEST_F(ZoneTest, ProposedCaptionsCountTheZonesTabs)
     ZoneHandler().CmdAddTab(99);
     EXPECT_EQ(Presets, (QStringList{"New tab: AUX0", "New tab: CART1", "New tab: SEARCH2", "New tab: 2"}));
     EXPECT_EQ(TabsOf(0).Count(), 2);
+    // Only the added tabs' frames ask for the profile's look; the button skins follow every add.
+    EXPECT_EQ(Host.FramesAdded, 2);
+    EXPECT_EQ(Host.ButtonStyleLoads, 4);
     Names = {"S"};
     ZoneHandler().CmdAddTab(ttSearch);
     Presets.clear();
@@ -357,27 +350,30 @@ TEST_F(ZoneTest, ColoursAndOptionsOfTheClickedTab)
     ZoneHandler().UpdateTabVars(0);
     Names = {"A"};
     ZoneHandler().CmdAddTab(ttAuxPlayer);
-    ZoneHooks().PickColor = [](QColor &AColor, QStringList &ACustom) {
-        AColor = QColor(10, 20, 30);
-        ACustom = {QStringLiteral("#010203")};
-        return true;
-    };
+    Prof.CustomColors = {QStringLiteral("#aabbcc")};
+    for (int i = 0; i < 2; ++i)
+        Host.Colours.push_back({QColor(10, 20, 30), {QStringLiteral("#010203")}});
     Strips[0]->RightClickTabIdx = 0;
     ZoneHandler().CmdSetBgColor();
     ZoneHandler().CmdSetFontColor();
+    // The dialog starts without a colour for a tab that has none, with the profile's custom
+    // colours; a cancelled one changes nothing.
+    ASSERT_EQ(Host.ColoursStarted.size(), 2);
+    EXPECT_FALSE(Host.ColoursStarted[0].isValid());
+    EXPECT_EQ(Host.CustomOffered[0], QStringList{"#aabbcc"});
+    ZoneHandler().CmdSetBgColor();
     TPlaylistTab *t = TabsOf(0).GetItem(0);
     EXPECT_EQ(t->Color, vc::RGBToColor(10, 20, 30));
     EXPECT_EQ(Strips[0]->OnGetTabBgColor(0), QColor(10, 20, 30));
     EXPECT_EQ(Prof.CustomColors, QStringList{"#010203"});
     ZoneHandler().CmdResetFontColor();
     EXPECT_EQ(t->FontColor, clNone);
-    int changes = 0;
-    ZoneHooks().MarkProfileChanged = [&] { ++changes; };
+    const int changes = Host.Changes;
     ZoneHandler().CmdQueueMode(true);
     ZoneHandler().CmdNoUAC(true);
     EXPECT_TRUE(t->QueueMode);
     EXPECT_TRUE(t->NoUAC);
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Host.Changes - changes, 1);
 }
 
 // ---- tab states ----
@@ -478,7 +474,7 @@ namespace {
 
 TEST_F(ZoneTest, TheTabMenuBindsItsZoneAndShowsTheItemsOfTheClickedType)
 {
-    TWorkZoneMenus menus(Window.get());
+    TWorkZoneMenus menus(Host, Window.get());
     Events[1]->TabMenu = menus.pmZone2Control;
     ZoneHandler().UpdateTabVars(1);
     Names = {"AUX0", "CART1"};
@@ -509,6 +505,14 @@ TEST_F(ZoneTest, TheTabMenuBindsItsZoneAndShowsTheItemsOfTheClickedType)
     Strips[1]->RightClickTabIdx = 1;
     menus.Action("Ctrl")->trigger();
     EXPECT_EQ(dynamic_cast<TCartStandIn *>(ZonePageFrame(*Pages[1], 1))->Base, 1);
+    // "Delete" closes the pre-listen before the tab goes, and the host hears of the change.
+    const int changes = Host.Changes;
+    Strips[1]->RightClickTabIdx = 0;
+    menus.Action("MenuItem2")->trigger();
+    EXPECT_EQ(Host.TabsClosing, 1);
+    EXPECT_EQ(Host.Changes - changes, 1);
+    ASSERT_EQ(TabsOf(1).Count(), 1);
+    EXPECT_EQ(TabsOf(1).GetItem(0)->TabType, ttCartWall);
     // The add menu lists the types in order, the playlist hidden.
     QList<int> types;
     for (QAction *a : menus.pmAddPlaylist2->actions())

@@ -12,6 +12,7 @@
 #include "playback/filetypes.h"
 #include "player/playout/vc_uac.h"
 #include "ui/filetypemenu_widgets.h"
+#include "ui/interfacestrings_widgets.h"
 #include "ui/uihelpers_widgets.h"
 
 #include <QActionGroup>
@@ -50,6 +51,12 @@ TLogViewHooks &LogViewHooks()
 {
     static TLogViewHooks hooks;
     return hooks;
+}
+
+TReportFilter ReportFilterOf(int AValue)
+{
+    return AValue >= int(TReportFilter::rfAll) && AValue <= int(TReportFilter::rfTracks) ? TReportFilter(AValue)
+                                                                                          : TReportFilter::rfAll;
 }
 
 int TLogRowsModel::rowCount(const QModelIndex &AParent) const
@@ -325,6 +332,20 @@ void TLogFr::SetFileType(int Value)
 {
     FFileType = Value;
     DoUpdateListView(false);
+}
+
+void TLogFr::SaveMainOptions(TProfileStd &AProfile) const
+{
+    SaveTreeColumns(lvReport, AProfile.Col_Report);
+    AProfile.MainLogFilter = int(FFilter);
+    AProfile.MainLogFileType = FFileType;
+}
+
+void TLogFr::RestoreMainOptions(const TProfileStd &AProfile)
+{
+    RestoreTreeColumns(lvReport, AProfile.Col_Report);
+    SetFilter(vc::ReportFilterOf(AProfile.MainLogFilter));
+    SetFileType(AProfile.MainLogFileType);
 }
 
 bool TLogFr::MatchesFileType(const QString &AFileName) const

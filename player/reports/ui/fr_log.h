@@ -26,6 +26,7 @@ class QLineEdit;
 class QMenu;
 class QRadioButton;
 class TLogFr;
+class TProfileStd;
 
 namespace vc {
 
@@ -40,6 +41,9 @@ struct TLogViewHooks
     std::function<void(QTreeView *ATree)> ShowColumns;
 };
 TLogViewHooks &LogViewHooks();
+
+// A stored filter; one the view does not know shows everything.
+TReportFilter ReportFilterOf(int AValue);
 
 // The rows of a view: references to the main log's entries, which it does not own.
 class TLogRowsModel : public QAbstractTableModel
@@ -87,6 +91,10 @@ public:
     int FileType() const { return FFileType; }
     void SetFileType(int Value);
     bool MatchesFileType(const QString &AFileName) const;
+    // As the main window's log view: its columns, filter and file type in the profile
+    // (Col_Report, MainLogFilter, MainLogFileType).
+    void SaveMainOptions(TProfileStd &AProfile) const;
+    void RestoreMainOptions(const TProfileStd &AProfile);
     void FindText(const QString &AText, bool ADown);
     void TranslateFrame();
 
