@@ -876,6 +876,9 @@ void TForm1::LoadProfile(const QString &AFileName)
     if (Fullscreen1)
         Fullscreen1->setChecked(p->FormFullScreen);
     LoadLogo();
+    // The left strip's tab, fixed tabs included; one the profile no longer has keeps the strip.
+    if (FLayout && p->LeftTabIdx >= 0 && p->LeftTabIdx < FLayout->rkSmartTabs2->TabCount())
+        FLayout->rkSmartTabs2->SetActiveTab(p->LeftTabIdx);
     ShowPlaylistVUMeter(p->VUMeterNearPlaylist);
     if (VUmeterneartheplaylist1)
         VUmeterneartheplaylist1->setChecked(p->VUMeterNearPlaylist);

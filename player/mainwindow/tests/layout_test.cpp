@@ -350,6 +350,29 @@ TEST_F(LayoutWindow, TheLeftPanelsViewItemsShowTheirTab)
     EXPECT_EQ(Form->Layout()->rkSmartTabs2->ActiveTab(), 3);
 }
 
+TEST_F(LayoutWindow, TheLeftPanelsTabComesBackWithItsProfile)
+{
+    Form->show();
+    TrkSmartTabs *strip = Form->Layout()->rkSmartTabs2;
+    const QString fn = Dir + QStringLiteral("/Left.prf");
+    // Each fixed tab as the strip's user chose it, and an index the strip no longer has.
+    for (const int tab : {1, 2, 3, 0}) {
+        SCOPED_TRACE(tab);
+        strip->SetActiveTab(tab);
+        ASSERT_TRUE(Form->SaveProfile(fn));
+        strip->SetActiveTab(tab == 0 ? 2 : 0);
+        Form->LoadProfile(fn);
+        EXPECT_EQ(strip->ActiveTab(), tab);
+        EXPECT_EQ(Profile()->LeftTabIdx, tab);
+        EXPECT_TRUE(Form->Layout()->PageControl1->isVisible());
+    }
+    strip->SetActiveTab(2);
+    Profile()->LeftTabIdx = 9;
+    ASSERT_TRUE(Form->SaveProfile(fn));
+    Form->LoadProfile(fn);
+    EXPECT_EQ(strip->ActiveTab(), 2);
+}
+
 TEST_F(LayoutWindow, SplittersAreFlatInTheProfilesColour)
 {
     Profile()->SplitterColor = 0x0000FF; // red in the stored byte order
