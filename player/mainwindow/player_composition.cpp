@@ -349,10 +349,10 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     // The chips' select and delete dialogs.
     RegisterTagDialogs();
     RegisterPlaylistTabFrames();
-    RegisterBrowseTabFrames();
+    RegisterBrowseTabFrames(ALayers.Settings);
     RegisterAuxPlayerTabFrames();
     RegisterCartWallTabFrames();
-    RegisterSearchTabFrames();
+    RegisterSearchTabFrames(ALayers.Settings);
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
     ConnectLogViews();

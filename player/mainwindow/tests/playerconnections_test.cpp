@@ -789,7 +789,7 @@ TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
     ASSERT_TRUE(vctest::waitUntil([&] { return shown == 1; }, 20000));
     EXPECT_EQ(info->FileNameBox()->toolTip(), Wav(QStringLiteral("two")));
 
-    vc::RegisterSearchTabFrames();
+    vc::RegisterSearchTabFrames(Station->Settings());
     EXPECT_TRUE(vc::HasZoneFrame(vc::ttSearch));
     vc::LeaveSearchTabFrames();
     EXPECT_FALSE(vc::HasZoneFrame(vc::ttSearch));

@@ -172,7 +172,7 @@ protected:
         ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Music"), Lib));
         UserWindowTest::SetUp();
         vc::SetPlaybackShutdown(false);
-        vc::ComposePlayerLayers({Audio, MainPlayback});
+        vc::ComposePlayerLayers({Station->Settings(), Audio, MainPlayback});
         vc::SetMessageBoxPresenter([this](const QString &T, const QString &, int) {
             Boxes << T;
             return IDOK;
