@@ -350,7 +350,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     RegisterTagDialogs();
     RegisterPlaylistTabFrames();
     RegisterBrowseTabFrames(ALayers.Settings);
-    RegisterAuxPlayerTabFrames();
+    RegisterAuxPlayerTabFrames(ALayers.Settings);
     RegisterCartWallTabFrames();
     RegisterSearchTabFrames(ALayers.Settings);
     JoinBroadcastToPlayout();

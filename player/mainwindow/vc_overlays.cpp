@@ -134,10 +134,10 @@ void StopQuickJingleOverlays()
     }
 }
 
-void RegisterAuxPlayerTabFrames()
+void RegisterAuxPlayerTabFrames(IProgramSettings &ASettings)
 {
-    RegisterZoneFrame(ttAuxPlayer, [](TMyTabSheet2 *APage, TPlaylistTab &ATab, bool) -> QWidget * {
-        auto *fr = new TAuxTabFrame(APage);
+    RegisterZoneFrame(ttAuxPlayer, [settings = &ASettings](TMyTabSheet2 *APage, TPlaylistTab &ATab, bool) -> QWidget * {
+        auto *fr = new TAuxTabFrame(*settings, APage);
         fr->Tab = &ATab;
         fr->Init();
         return fr;

@@ -36,4 +36,14 @@ private:
     TSystemIni &FSystem;
 };
 
+// The running program's: the settings module's player and system settings (there from its
+// start to its end) and the profile the main window registered.
+class TModuleSettings final : public IProgramSettings
+{
+public:
+    TProfileStd *LoadedProfile() const override;
+    TPlayerIni &Player() const override;
+    TSystemIni &System() const override;
+};
+
 } // namespace vc

@@ -50,10 +50,6 @@
 
 namespace vc {
 
-TProfileStd *TStation::TModuleSettings::LoadedProfile() const { return ::Profile(); }
-TPlayerIni &TStation::TModuleSettings::Player() const { return *::PlayerIni(); }
-TSystemIni &TStation::TModuleSettings::System() const { return *::SystemIni(); }
-
 namespace {
 
 // A measurement still running when the audio engine goes would read through freed streams.

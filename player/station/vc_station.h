@@ -91,14 +91,6 @@ public:
     void Stop();
 
 private:
-    class TModuleSettings final : public IProgramSettings
-    {
-    public:
-        TProfileStd *LoadedProfile() const override;
-        TPlayerIni &Player() const override;
-        TSystemIni &System() const override;
-    };
-
     TParts FParts;
     TModuleSettings FSettings;
     TdmPlayer *FDm = nullptr;

@@ -713,7 +713,7 @@ TEST_F(PlayerConnections, QuickJinglesPlayStopAndRestartAsOverlayPlayers)
 // volume, no push-to-talk): the real frames are found, not only look-alikes.
 TEST_F(PlayerConnections, AFocusedAuxiliaryPlayersListMakesItTheActiveOne)
 {
-    auto *aux = new vc::TAuxPlayerFr(Form->centralWidget());
+    auto *aux = new vc::TAuxPlayerFr(Station->Settings(), Form->centralWidget());
     aux->Init();
     aux->show();
     QApplication::setActiveWindow(Form);

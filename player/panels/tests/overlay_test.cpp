@@ -555,7 +555,7 @@ protected:
     vc::TAuxPlayerFr &MakeAux(int AOutput)
     {
         Tab.AuxOutput = AOutput;
-        Aux = std::make_unique<vc::TAuxPlayerFr>();
+        Aux = std::make_unique<vc::TAuxPlayerFr>(Settings);
         Aux->Tab = &Tab;
         Aux->Init();
         return *Aux;
@@ -564,6 +564,8 @@ protected:
     double AuxLevel() const { return ToneAmplitude(AuxFreq, int64_t(Out.size()) - vctest::Rate / 10) / Amp * 100; }
     static constexpr double AuxFreq = 1000.0;
     TPlaylistTab Tab;
+    // The player reads the program's settings, as the overlay players beside it do.
+    const vc::TModuleSettings Settings;
     std::unique_ptr<vc::TAuxPlayerFr> Aux;
     bool AuxFails = false;
 };
