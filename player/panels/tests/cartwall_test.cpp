@@ -73,7 +73,7 @@ protected:
         vc::CartServices().MainPlayback = [this] { return Pb.get(); };
         vc::CartServices().OutputMixer = [] { return 0u; };
         vc::OverlayServices().MainPlayback = [this] { return Pb.get(); };
-        Manager = std::make_unique<vc::TOverlayManager>(&Pages, nullptr);
+        Manager = std::make_unique<vc::TOverlayManager>(Settings, &Pages, nullptr);
         Add(Track(QStringLiteral("main.wav"), 60, MainFreq));
         Start();
         Run(vctest::Rate / 2);
@@ -134,6 +134,7 @@ protected:
     TReports Reports;
     TProfileStd Prof;
     TSuPageControl2 Pages;
+    const vc::TModuleSettings Settings;
     std::unique_ptr<vc::TOverlayManager> Manager;
     std::vector<std::unique_ptr<TCartPanel>> Panels;
     std::vector<std::unique_ptr<TCartMachineFr>> Frames_;
