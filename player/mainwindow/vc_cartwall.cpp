@@ -10,6 +10,7 @@
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_cartmachine.h"
 #include "player/panels/frm_jinlist.h"
+#include "player/station/vc_station.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -106,7 +107,7 @@ void ComposeCartWall(TForm1 &AForm)
         a->setObjectName(QStringLiteral("Assign1"));
         QObject::connect(a, &QAction::triggered, &AForm, [form] {
             if (form)
-                ShowJingleListDialog(form);
+                ShowJingleListDialog(form, form->Station().Settings().LoadedProfile());
         });
     }
 }

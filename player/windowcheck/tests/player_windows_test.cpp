@@ -439,7 +439,7 @@ const TDialogCase kDialogs[] = {
     {"DSPListFrm", [](QWidget *o) { return new TDSPListFrm(o); }},
     {"PluginFoldersFrm", [](QWidget *o) { return new TPluginFoldersFrm(o); }},
     {"frmEditCart", [](QWidget *o) { return new TfrmEditCart(o); }},
-    {"frmJinList", [](QWidget *o) { return new TfrmJinList(o); }},
+    {"frmJinList", [](QWidget *o) { return new TfrmJinList(Profile(), o); }},
     {"ProgressFrm", [](QWidget *o) { return new TProgressFrm(o); }},
     {"TeaserFrm", [](QWidget *o) { return new TTeaserFrm(o); }},
     {"TeaserSettingsFrm", [](QWidget *o) { return new TTeaserSettingsFrm(PlayerIni(), o); }},
