@@ -351,7 +351,7 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     RegisterPlaylistTabFrames();
     RegisterBrowseTabFrames(ALayers.Settings);
     RegisterAuxPlayerTabFrames(ALayers.Settings);
-    RegisterCartWallTabFrames();
+    RegisterCartWallTabFrames(ALayers.Settings);
     RegisterSearchTabFrames(ALayers.Settings);
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();

@@ -77,14 +77,14 @@ public:
 
 } // namespace
 
-void RegisterCartWallTabFrames()
+void RegisterCartWallTabFrames(IProgramSettings &ASettings)
 {
-    RegisterZoneFrame(ttCartWall, [](TMyTabSheet2 *APage, TPlaylistTab &ATab, bool) -> QWidget * {
-        auto *fr = new TCartWallTabFr(APage);
+    RegisterZoneFrame(ttCartWall, [settings = &ASettings](TMyTabSheet2 *APage, TPlaylistTab &ATab, bool) -> QWidget * {
+        auto *fr = new TCartWallTabFr(*settings, APage);
         fr->FT = &ATab;
         fr->Init();
         fr->OnLayoutChanged = [] { MarkProfileChanged(); };
-        if (const TProfileStd *p = Profile())
+        if (const TProfileStd *p = settings->LoadedProfile())
             fr->SetCartFont(*p->CartWallFont);
         return fr;
     });

@@ -102,7 +102,7 @@ protected:
     }
     TCartMachineFr *Frame(int ACols, int ARows)
     {
-        Frames_.push_back(std::make_unique<TCartMachineFr>());
+        Frames_.push_back(std::make_unique<TCartMachineFr>(Settings));
         TCartMachineFr *f = Frames_.back().get();
         f->resize(400, 300);
         f->Init();
