@@ -6,6 +6,7 @@
 #include "bench_util.h"
 #include "core/playerini.h"
 #include "core/settingsstartup.h"
+#include "core/systemini.h"
 #include "data/db_sqlite.h"
 #include "data/tags_manager.h"
 #include "player/panels/fr_search.h"
@@ -41,7 +42,8 @@ int main(int argc, char **argv)
         return 1;
     PlayerIni()->SearchMaxResults = 0;
 
-    vc::TSearchFr fr;
+    const vc::TSettingsRefs settings(nullptr, *PlayerIni(), *SystemIni());
+    vc::TSearchFr fr(settings);
     fr.resize(900, 700);
     fr.Init(true);
     fr.show();

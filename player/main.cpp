@@ -134,7 +134,7 @@ int main(int argc, char **argv)
     dm_stats = station.Stats();
     // A restart for a restored backup closes the start-up log's writer first.
     vc::AddRestartClosingHook([] { CloseStartupLog(); });
-    vc::ComposePlayerLayers({Audio, MainPlayback});
+    vc::ComposePlayerLayers({station.Settings(), Audio, MainPlayback});
     form = new TForm1(station);
     vc::ComposeMainWindow(*form);
     // The stream archive's record panel follows the recorders' own stops.

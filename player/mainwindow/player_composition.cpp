@@ -349,10 +349,10 @@ void ComposePlayerLayers(const TPlayerLayers &ALayers)
     // The chips' select and delete dialogs.
     RegisterTagDialogs();
     RegisterPlaylistTabFrames();
-    RegisterBrowseTabFrames();
-    RegisterAuxPlayerTabFrames();
-    RegisterCartWallTabFrames();
-    RegisterSearchTabFrames();
+    RegisterBrowseTabFrames(ALayers.Settings);
+    RegisterAuxPlayerTabFrames(ALayers.Settings);
+    RegisterCartWallTabFrames(ALayers.Settings);
+    RegisterSearchTabFrames(ALayers.Settings);
     JoinBroadcastToPlayout();
     ComposeSchedulerLists();
     ConnectLogViews();

@@ -10,8 +10,11 @@ class TPlayback;
 
 namespace vc {
 
+class IProgramSettings;
+
 struct TPlayerLayers
 {
+    IProgramSettings &Settings; // what the tab frames it registers read
     TAudio *Audio = nullptr; // the input manager that line and microphone entries play from
     // The data module's main playback, composed like every playback the player makes.
     // The program calls ComposePlayerLayers right after creating the data module, before

@@ -16,6 +16,7 @@
 #include "player/panels/sushelltreeview.h"
 #include "player/scheduler/vc_commandservices.h"
 #include "player/scheduler/vc_schedulerwiring.h"
+#include "player/station/vc_station.h"
 
 #include <QDir>
 #include <QLayout>
@@ -30,10 +31,9 @@ namespace {
 QPointer<TFileExplorerTreeFr> GMainExplorerTree;
 QPointer<TFileExplorerFr> GMainExplorerList;
 
-bool UseTree()
+bool UseTree(const IProgramSettings &ASettings)
 {
-    const TPlayerIni *ini = PlayerIni();
-    return ini && ini->UseExplorerTree;
+    return ASettings.Player().UseExplorerTree;
 }
 
 // An explorer tab keeps its folder in FileName, and the list also its quick-access folders.
@@ -97,21 +97,21 @@ void ShowNotepadText(int AZone, int ATabIndex, const QString &AText)
 }
 
 
-void RegisterBrowseTabFrames()
+void RegisterBrowseTabFrames(IProgramSettings &ASettings)
 {
     // The trees show the playable files and the playlists.
     ShellTreeExtensions() = SupportedExtensions();
     ShellTreeExtensions() << QStringLiteral("m3u") << QStringLiteral("m3u8");
-    RegisterZoneFrame(ttFileExplorer, [](TMyTabSheet2 *, TPlaylistTab &, bool ARestoring) -> QWidget * {
-        if (UseTree()) {
-            auto *fr = new TExplorerTreeTabFr;
+    RegisterZoneFrame(ttFileExplorer, [settings = &ASettings](TMyTabSheet2 *, TPlaylistTab &, bool ARestoring) -> QWidget * {
+        if (UseTree(*settings)) {
+            auto *fr = new TExplorerTreeTabFr(*settings);
             fr->Init();
             // A new tab opens at the Desktop level; a restored one gets its folder.
             if (!ARestoring)
                 fr->Refresh();
             return fr;
         }
-        auto *fr = new TExplorerTabFr;
+        auto *fr = new TExplorerTabFr(*settings);
         fr->Init();
         if (!ARestoring)
             fr->SetFolder(QDir::homePath());
@@ -123,8 +123,8 @@ void RegisterBrowseTabFrames()
         fr->SetRichText(ATab.NotepadContents);
         return fr;
     });
-    RegisterZoneFrame(ttWeb, [](TMyTabSheet2 *, TPlaylistTab &, bool) -> QWidget * {
-        auto *fr = new TWebTabFr;
+    RegisterZoneFrame(ttWeb, [settings = &ASettings](TMyTabSheet2 *, TPlaylistTab &, bool) -> QWidget * {
+        auto *fr = new TWebTabFr(*settings);
         fr->Init();
         return fr;
     });
@@ -148,8 +148,9 @@ void ComposeBrowsePanels(TForm1 &AForm)
     if (!lay || !lay->TabSheet1)
         return;
     QWidget *page = lay->TabSheet1;
-    if (UseTree()) {
-        auto *fr = new TFileExplorerTreeFr(page);
+    IProgramSettings &settings = AForm.Station().Settings();
+    if (UseTree(settings)) {
+        auto *fr = new TFileExplorerTreeFr(settings, page);
         fr->setObjectName(QStringLiteral("MainExplorerTreeFr"));
         page->layout()->addWidget(fr);
         fr->Init();
@@ -157,7 +158,7 @@ void ComposeBrowsePanels(TForm1 &AForm)
         GMainExplorerList = nullptr;
         return;
     }
-    auto *fr = new TFileExplorerFr(page);
+    auto *fr = new TFileExplorerFr(settings, page);
     fr->setObjectName(QStringLiteral("MainExplorerFr"));
     page->layout()->addWidget(fr);
     fr->Init();

@@ -11,10 +11,12 @@ class TProfileStd;
 
 namespace vc {
 
+class IProgramSettings;
+
 // The zone tab frames of the browse panels and notepads, the scheduler's notepad hook, and
 // the trees' extension list. Part of
 // ComposePlayerLayers; LeaveBrowseTabFrames undoes it.
-void RegisterBrowseTabFrames();
+void RegisterBrowseTabFrames(IProgramSettings &ASettings);
 void LeaveBrowseTabFrames();
 // "load text" for tab ATabIndex of command zone 2 or 3 (work zones 0 and 1): its frame
 // shows AText; a tab whose page is not built yet keeps it for its frame.

@@ -10,6 +10,7 @@
 #include "player/mainwindow/vc_zones.h"
 #include "player/panels/fr_cartmachine.h"
 #include "player/panels/frm_jinlist.h"
+#include "player/station/vc_station.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -76,14 +77,14 @@ public:
 
 } // namespace
 
-void RegisterCartWallTabFrames()
+void RegisterCartWallTabFrames(IProgramSettings &ASettings)
 {
-    RegisterZoneFrame(ttCartWall, [](TMyTabSheet2 *APage, TPlaylistTab &ATab, bool) -> QWidget * {
-        auto *fr = new TCartWallTabFr(APage);
+    RegisterZoneFrame(ttCartWall, [settings = &ASettings](TMyTabSheet2 *APage, TPlaylistTab &ATab, bool) -> QWidget * {
+        auto *fr = new TCartWallTabFr(*settings, APage);
         fr->FT = &ATab;
         fr->Init();
         fr->OnLayoutChanged = [] { MarkProfileChanged(); };
-        if (const TProfileStd *p = Profile())
+        if (const TProfileStd *p = settings->LoadedProfile())
             fr->SetCartFont(*p->CartWallFont);
         return fr;
     });
@@ -106,7 +107,7 @@ void ComposeCartWall(TForm1 &AForm)
         a->setObjectName(QStringLiteral("Assign1"));
         QObject::connect(a, &QAction::triggered, &AForm, [form] {
             if (form)
-                ShowJingleListDialog(form);
+                ShowJingleListDialog(form, form->Station().Settings().LoadedProfile());
         });
     }
 }

@@ -6,8 +6,10 @@ class TForm1;
 
 namespace vc {
 
-// Cart tabs show a cart machine frame. Part of ComposePlayerLayers.
-void RegisterCartWallTabFrames();
+class IProgramSettings;
+
+// Cart tabs show a cart machine frame over ASettings. Part of ComposePlayerLayers.
+void RegisterCartWallTabFrames(IProgramSettings &ASettings);
 void LeaveCartWallTabFrames();
 // The quick-jingle list ("Assign..." under the Jingles menu). Part of ComposeMainWindow.
 void ComposeCartWall(TForm1 &AForm);

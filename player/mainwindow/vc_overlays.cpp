@@ -15,6 +15,7 @@
 #include "player/panels/sucartpanel.h"
 #include "player/remote/vc_remotehost.h"
 #include "player/scheduler/vc_scheduler.h"
+#include "player/station/vc_station.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -134,10 +135,10 @@ void StopQuickJingleOverlays()
     }
 }
 
-void RegisterAuxPlayerTabFrames()
+void RegisterAuxPlayerTabFrames(IProgramSettings &ASettings)
 {
-    RegisterZoneFrame(ttAuxPlayer, [](TMyTabSheet2 *APage, TPlaylistTab &ATab, bool) -> QWidget * {
-        auto *fr = new TAuxTabFrame(APage);
+    RegisterZoneFrame(ttAuxPlayer, [settings = &ASettings](TMyTabSheet2 *APage, TPlaylistTab &ATab, bool) -> QWidget * {
+        auto *fr = new TAuxTabFrame(*settings, APage);
         fr->Tab = &ATab;
         fr->Init();
         return fr;
@@ -156,7 +157,7 @@ void ComposeOverlayPlayers(TForm1 &AForm)
     TMainLayout *l = AForm.Layout();
     if (!l || !l->pcOverlay || OverlayManager())
         return;
-    auto *m = new TOverlayManager(l->pcOverlay, std::make_unique<TLogStripTabs>(l->rkSmartTabs5));
+    auto *m = new TOverlayManager(AForm.Station().Settings(), l->pcOverlay, std::make_unique<TLogStripTabs>(l->rkSmartTabs5));
     m->setParent(&AForm);
     SetOverlayService(m);
     SchedulerHost().OpenOverlay = OpenScheduledOverlay;

@@ -7,9 +7,11 @@ class TForm1;
 
 namespace vc {
 
-// Auxiliary player tabs (type 6) show an auxiliary player kept in the tab. Part of
-// ComposePlayerLayers.
-void RegisterAuxPlayerTabFrames();
+class IProgramSettings;
+
+// Auxiliary player tabs (type 6) show an auxiliary player kept in the tab, over ASettings.
+// Part of ComposePlayerLayers.
+void RegisterAuxPlayerTabFrames(IProgramSettings &ASettings);
 // A quick jingle (the profile's slot AIndex) plays as an overlay player; a press while it
 // plays stops it (or restarts it with the setting), with "only one" every other playing
 // jingle too.

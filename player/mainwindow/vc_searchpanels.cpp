@@ -9,6 +9,7 @@
 #include "player/panels/fr_fileinfo.h"
 #include "player/panels/fr_search.h"
 #include "player/playout/dm_player.h"
+#include "player/station/vc_station.h"
 
 #include <QLayout>
 #include <QLineEdit>
@@ -58,10 +59,10 @@ public:
 
 } // namespace
 
-void RegisterSearchTabFrames()
+void RegisterSearchTabFrames(IProgramSettings &ASettings)
 {
-    RegisterZoneFrame(ttSearch, [](TMyTabSheet2 *APage, TPlaylistTab &, bool) -> QWidget * {
-        auto *fr = new TSearchTabFrame(APage);
+    RegisterZoneFrame(ttSearch, [settings = &ASettings](TMyTabSheet2 *APage, TPlaylistTab &, bool) -> QWidget * {
+        auto *fr = new TSearchTabFrame(*settings, APage);
         fr->Init();
         fr->UpdateProfileSettings();
         return fr;
@@ -112,7 +113,7 @@ void ComposeSearchAndInfoPanels(TForm1 &AForm)
     if (!lay)
         return;
     if (lay->TabSheet2 && !GMainSearch) {
-        auto *fr = new TSearchFr(lay->TabSheet2);
+        auto *fr = new TSearchFr(AForm.Station().Settings(), lay->TabSheet2);
         lay->TabSheet2->layout()->setContentsMargins(3, 3, 3, 3);
         lay->TabSheet2->layout()->addWidget(fr);
         fr->Init();
@@ -120,7 +121,7 @@ void ComposeSearchAndInfoPanels(TForm1 &AForm)
         GMainSearch = fr;
     }
     if (lay->pnFileInfo && !GTrackInfo) {
-        auto *fr = new TFileInfoFr(lay->pnFileInfo);
+        auto *fr = new TFileInfoFr(AForm.Station().Settings(), lay->pnFileInfo);
         lay->pnFileInfo->layout()->addWidget(fr);
         fr->FPlaybackControl = ::PlaybackControl;
         fr->Initialize();

@@ -7,11 +7,12 @@ class TProfileStd;
 
 namespace vc {
 
+class IProgramSettings;
 class TSearchFr;
 class TFileInfoFr;
 
 // The search tabs' frames (type 3).
-void RegisterSearchTabFrames();
+void RegisterSearchTabFrames(IProgramSettings &ASettings);
 void LeaveSearchTabFrames();
 // The fixed search panel and the track-information frame of AForm.
 void ComposeSearchAndInfoPanels(TForm1 &AForm);

@@ -13,6 +13,7 @@
 #include "player/settings/frm_crossfades.h"
 #include "player/settings/frm_settings.h"
 #include "player/settings/settings_apply.h"
+#include "player/station/vc_station.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -24,19 +25,24 @@ bool OpenSettingsWindow(TForm1 &AForm, int ACatIdx, int ACatSubIdx)
 {
     if (!UAC::HasPerm(ucSettings, true))
         return false;
+    IProgramSettings &settings = AForm.Station().Settings();
+    TSettingsTargets targets;
+    targets.Player = &settings.Player();
+    targets.System = &settings.System();
+    targets.Profile = settings.LoadedProfile();
     std::unique_ptr<TfrmSettings> dialog;
     try {
-        dialog.reset(CreateSettingsForm(&AForm));
+        dialog.reset(CreateSettingsForm(&AForm, targets));
     } catch (const Exception &e) {
         MyMessageBox(e.Message(), QStringLiteral("Error"), MB_ICONERROR);
         return false;
     }
     dialog->ItemSel = ACatIdx;
     dialog->ItemSelSub = ACatSubIdx;
-    const QString buttonStyle = Profile() ? Profile()->PlaybackButtonStyle : QString();
+    const QString buttonStyle = targets.Profile->PlaybackButtonStyle;
     if (dialog->exec() != QDialog::Accepted)
         return false;
-    ApplySettingsAfterOk(AForm, *dialog, Profile() && Profile()->PlaybackButtonStyle != buttonStyle);
+    ApplySettingsAfterOk(AForm, *dialog, targets.Profile->PlaybackButtonStyle != buttonStyle);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "player/scheduler/ui/frm_sweepers.h"
 #include "player/settings/frm_hotkey.h"
 #include "player/mainwindow/plmain.h"
+#include "player/station/vc_station.h"
 #include "player/mainwindow/vc_settingswindow.h"
 #include "player/onair/vc_formcommands.h"
 #include "player/onair/frm_playbackqueuewnd.h"
@@ -154,10 +155,13 @@ void TForm1::N48Click()
 {
     if (!UAC::HasPerm(ucSettings, true))
         return;
-    ShowHotKeysDialog(this, Profile());
+    TProfileStd *p = FStation.Settings().LoadedProfile();
+    if (!p)
+        return;
+    ShowHotKeysDialog(this, *p);
     // Whatever the dialog's result: the registration follows the profile's keys.
-    if (VcWndProc && Profile())
-        VcWndProc->RegisterGlobalHotKeys(*Profile()->HotKeysGlobal);
+    if (VcWndProc)
+        VcWndProc->RegisterGlobalHotKeys(*p->HotKeysGlobal);
 }
 
 void TForm1::Crossfades2Click()

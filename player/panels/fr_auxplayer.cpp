@@ -56,10 +56,9 @@ namespace {
 constexpr uint32_t FailedMixer = 0xFFFFFFFFu;
 constexpr int HistoryMax = 10;
 
-int ProfileInt(int TProfile::*AField, int ADefault)
+int ProfileInt(const TProfileStd *AProfile, int TProfile::*AField, int ADefault)
 {
-    const TProfileStd *p = Profile();
-    return p ? p->*AField : ADefault;
+    return AProfile ? AProfile->*AField : ADefault;
 }
 
 QToolButton *Button(QWidget *AParent, const char *AName, const QString &AHint, bool ACheckable = false)
@@ -88,7 +87,8 @@ QList<TAuxPlayerFr *> &GetAuxPlayerFrames()
 
 // ---- the frame ----------------------------------------------------------------------------------
 
-TAuxPlayerFr::TAuxPlayerFr(QWidget *AOwner) : QWidget(AOwner)
+TAuxPlayerFr::TAuxPlayerFr(const IProgramSettings &ASettings, QWidget *AOwner)
+    : QWidget(AOwner), FSettings(ASettings)
 {
     setObjectName(QStringLiteral("AuxPlayerFr"));
     auto *lay = new QVBoxLayout(this);
@@ -279,7 +279,9 @@ void TAuxPlayerFr::InitPlayback()
     FPlayback->ExternalProcs().ExecCmd = [this](const QString &ACmd, int32_t) {
         if (GetCommandKind(ACmd) == ckStop && FPlayback)
             QMetaObject::invokeMethod(
-                this, [this] { FPlayback->Stop(ProfileInt(&TProfile::StopFadeDuration, 1000)); }, Qt::QueuedConnection);
+                this,
+                [this] { FPlayback->Stop(ProfileInt(FSettings.LoadedProfile(), &TProfile::StopFadeDuration, 1000)); },
+                Qt::QueuedConnection);
         return TScheduleCmdRes();
     };
     ApplyPlaybackOptions();
@@ -289,8 +291,8 @@ void TAuxPlayerFr::ApplyPlaybackSettings()
 {
     if (!FPlayback)
         return;
-    FPlayback->SetPlayerSettings(PlayerIni());
-    if (TProfileStd *p = Profile()) {
+    FPlayback->SetPlayerSettings(&FSettings.Player());
+    if (TProfileStd *p = FSettings.LoadedProfile()) {
         FPlayback->SetProfileSettings(p);
         FPlayback->SetFileTypes(p->GetFileTypes());
     }
@@ -380,7 +382,7 @@ void TAuxPlayerFr::SetQueueMode(bool AValue)
 void TAuxPlayerFr::UpdateProfileSettings()
 {
     UpdateColors();
-    if (const TProfileStd *p = Profile()) {
+    if (const TProfileStd *p = FSettings.LoadedProfile()) {
         if (p->CurTrackFont)
             NowPlayingBar1->setFont(p->CurTrackFont->ToQFont());
         if (p->CountersFont)
@@ -391,7 +393,7 @@ void TAuxPlayerFr::UpdateProfileSettings()
 
 void TAuxPlayerFr::UpdateColors()
 {
-    const TProfileStd *p = Profile();
+    const TProfileStd *p = FSettings.LoadedProfile();
     if (!p)
         return;
     QPalette pal = ToolBar1->palette();
@@ -442,7 +444,7 @@ void TAuxPlayerFr::Play()
     const std::vector<int> sel = FFrame->SelectedRows(1);
     const int row = sel.empty() ? 0 : sel.front();
     pl->SetCurrentTrack(pl->GetPlaylistItem(std::clamp(row, 0, pl->Count() - 1)));
-    FPlayback->Play(ProfileInt(&TProfile::NextTrackFadeOut, 1500), true);
+    FPlayback->Play(ProfileInt(FSettings.LoadedProfile(), &TProfile::NextTrackFadeOut, 1500), true);
     tmrPlayback->start();
 }
 
@@ -451,7 +453,7 @@ void TAuxPlayerFr::Pause()
     if (!UAC::HasPerm(ucPlayback, true) || !FPlayback)
         return;
     ApplyPlaybackSettings();
-    const int fade = PlayerIni() ? PlayerIni()->PauseFadeOut : 150;
+    const int fade = FSettings.Player().PauseFadeOut;
     if (FPlayback->PlaybackState() == TPlaybackState::psPlay)
         FPlayback->Pause(fade);
     else if (FPlayback->PlaybackState() == TPlaybackState::psPause)
@@ -469,7 +471,7 @@ void TAuxPlayerFr::StopClick()
     ApplyPlaybackSettings();
     const TPlaybackState st = FPlayback->PlaybackState();
     const bool was = (st == TPlaybackState::psPlay || st == TPlaybackState::psPause) && !FPlayback->StopFlag();
-    FPlayback->Stop(ProfileInt(&TProfile::StopFadeDuration, 1000));
+    FPlayback->Stop(ProfileInt(FSettings.LoadedProfile(), &TProfile::StopFadeDuration, 1000));
     NowPlayingBar1->SetTitle(QString());
     NowPlayingBar1->SetPos(0);
     NowPlayingBar1->FadeOut = 0;
@@ -488,7 +490,7 @@ void TAuxPlayerFr::Next()
     if (!UAC::HasPerm(ucPlayback, true) || !FPlayback)
         return;
     ApplyPlaybackSettings();
-    FPlayback->Next(ProfileInt(&TProfile::NextTrackFadeOut, 1500));
+    FPlayback->Next(ProfileInt(FSettings.LoadedProfile(), &TProfile::NextTrackFadeOut, 1500));
 }
 
 void TAuxPlayerFr::SetRepeat(bool ADown)
@@ -524,8 +526,7 @@ void TAuxPlayerFr::VolumeChanged(int APosition)
     if (!FPlayback)
         return;
     ApplyPlaybackSettings();
-    const TSystemIni *sys = SystemIni();
-    FPlayback->SetStreamVolume(VolumeOf(APosition, sys && sys->Lg));
+    FPlayback->SetStreamVolume(VolumeOf(APosition, FSettings.System().Lg));
 }
 
 void TAuxPlayerFr::PlaybackTimer()
@@ -537,7 +538,8 @@ void TAuxPlayerFr::PlaybackTimer()
     const int64_t len = e ? e->GetPlaybackLen() : 0;
     const TPlaybackState st = FPlayback->PlaybackState();
     const bool on = st == TPlaybackState::psPlay || st == TPlaybackState::psPause;
-    const QString pad = Profile() && Profile()->CountersFont && Profile()->CountersFont->ToQFont().italic()
+    const TProfileStd *p = FSettings.LoadedProfile();
+    const QString pad = p && p->CountersFont && p->CountersFont->ToQFont().italic()
                             ? QStringLiteral("\u202F")
                             : QString();
     edToEnd2->setVisible(on);
@@ -676,7 +678,7 @@ void TAuxPlayerFr::OpenPlaylistFile(const QString &AFN, bool AAddToHistory)
 
 void TAuxPlayerFr::AddToHistory(const QString &AFN)
 {
-    TProfileStd *p = Profile();
+    TProfileStd *p = FSettings.LoadedProfile();
     if (!p)
         return;
     QStringList &h = p->AuxPlaylistHistory;
@@ -691,7 +693,7 @@ void TAuxPlayerFr::AddToHistory(const QString &AFN)
 void TAuxPlayerFr::BuildHistoryMenu()
 {
     PopupMenu2->clear();
-    const TProfileStd *p = Profile();
+    const TProfileStd *p = FSettings.LoadedProfile();
     if (!p)
         return;
     for (const QString &f : p->AuxPlaylistHistory) {

@@ -4,6 +4,7 @@
 // slider and playlist files. While it plays it may lower the main playlist through an
 // overlay entry. Everything it keeps lives in its tab's settings item. Main thread only.
 #include "player/panels/overlay_manager.h"
+#include "player/playout/vc_programsettings.h"
 
 #include <QDialog>
 #include <QString>
@@ -46,7 +47,7 @@ class TAuxPlayerFr : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TAuxPlayerFr(QWidget *AOwner = nullptr);
+    explicit TAuxPlayerFr(const IProgramSettings &ASettings, QWidget *AOwner = nullptr);
     ~TAuxPlayerFr() override;
 
     TPlaylistTab *Tab = nullptr;
@@ -116,6 +117,8 @@ protected:
 
 private:
     void InitPlayback();
+
+    const IProgramSettings &FSettings;
     void ApplyPlaybackSettings();
     void ApplyPlaybackOptions();
     void OnAfterPlay();

@@ -46,7 +46,6 @@ constexpr TColor FrameGapColor = 8026746; // RGB 122,122,122: the gaps between b
 constexpr int HotKeyWindowMs = 700;
 constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18;
 
-TProfileStd *Prof() { return Profile(); }
 
 struct TStamp
 {
@@ -84,7 +83,8 @@ protected:
 
 // ---- frame ------------------------------------------------------------------------------
 
-TCartMachineFr::TCartMachineFr(QWidget *AOwner) : QWidget(AOwner)
+TCartMachineFr::TCartMachineFr(const IProgramSettings &ASettings, QWidget *AOwner)
+    : QWidget(AOwner), FSettings(ASettings)
 {
     setObjectName(QStringLiteral("CartMachineFr"));
     QFont f(QStringLiteral("Tahoma"));
@@ -194,7 +194,7 @@ void TCartMachineFr::CartPanelPlay(TCartButton *, QString &AFN, bool &ASkip)
 
 void TCartMachineFr::CartPanelGetColors(TColor &ADisabledColor)
 {
-    const TProfileStd *p = Prof();
+    const TProfileStd *p = FSettings.LoadedProfile();
     ADisabledColor = p && ColorLuminance(p->WindowColor) < 100 ? TColor(6445643) : TColor(14155007);
 }
 
@@ -204,7 +204,7 @@ void TCartMachineFr::CartPanelCellStateChange(TCartPanel *ACP, int AIdx, TCartBu
     if (!b)
         return;
     TOverlayManager *m = OverlayManager();
-    const TProfileStd *p = Prof();
+    const TProfileStd *p = FSettings.LoadedProfile();
     const TCartButtonState s = b->GetState();
     // Also a button emptied while it played gives its entry back: the playlist never stays
     // lowered for a cart that no longer sounds.
@@ -319,7 +319,7 @@ void TCartMachineFr::Clear1Click()
     if (!it || !it->FBtn)
         return;
     it->FBtn->SetState(TCartButtonState::cbsNormal);
-    const TProfileStd *p = Prof();
+    const TProfileStd *p = FSettings.LoadedProfile();
     it->SetFontColor(p ? p->CartWallFont->Color : clBlack);
     it->SetFN(QString());
     it->SetTitle(QString());

@@ -7,6 +7,7 @@
 // Beside it: the hot-key router that sends keys to the panel a tapped modifier chooses, and
 // the "Resize Cart Wall" dialog. Main thread only.
 #include "player/panels/sucartpanel.h"
+#include "player/playout/vc_programsettings.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -23,7 +24,7 @@ class TCartMachineFr : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TCartMachineFr(QWidget *AOwner = nullptr);
+    explicit TCartMachineFr(const IProgramSettings &ASettings, QWidget *AOwner = nullptr);
     ~TCartMachineFr() override;
 
     // Builds and wires the panel; FT is set before.
@@ -60,6 +61,9 @@ public:
     std::function<void()> OnLayoutChanged;
     // The Edit Cart dialog for the item; unset: the widget dialog.
     static std::function<void(TCartItem2 *, TCartMachineFr *)> EditCartDialog;
+
+private:
+    const IProgramSettings &FSettings;
 };
 
 // Sends a key to the cart panel its modifier chose: a modifier tapped alone less than 700 ms

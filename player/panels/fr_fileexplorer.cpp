@@ -175,10 +175,9 @@ void ExplorerCuebench(const QString &AFN)
     LaunchCuebench(AFN, FindOwnWindow(QStringLiteral("TForm1")));
 }
 
-void ExplorerDoubleClickFile(const QString &AFN)
+void ExplorerDoubleClickFile(const TProfileStd *AProfile, const QString &AFN)
 {
-    const TProfileStd *p = Profile();
-    const int f = p ? p->OtherListsDoubleClickFunction : 1;
+    const int f = AProfile ? AProfile->OtherListsDoubleClickFunction : 1;
     if (f == 0)
         ExplorerPrelisten(AFN);
     else if (f == 1)
@@ -216,7 +215,8 @@ void ProbeFolder(QObject *AContext, const QString &APath, std::function<void(boo
 
 // ---- the list frame ------------------------------------------------------------------------
 
-TFileExplorerFr::TFileExplorerFr(QWidget *AParent) : QWidget(AParent)
+TFileExplorerFr::TFileExplorerFr(const vc::IProgramSettings &ASettings, QWidget *AParent)
+    : QWidget(AParent), FSettings(ASettings)
 {
     setObjectName(QStringLiteral("FileExplorerFr"));
     auto *outer = new QVBoxLayout(this);
@@ -326,7 +326,7 @@ void TFileExplorerFr::Init()
 
 void TFileExplorerFr::UpdateColors()
 {
-    const TProfileStd *p = Profile();
+    const TProfileStd *p = FSettings.LoadedProfile();
     if (!p)
         return;
     SetBaseColor({JamShellList1, JamShellCombo1}, p->ListsColor);
@@ -497,7 +497,7 @@ void TFileExplorerFr::OpenIndex(const QModelIndex &AIndex)
     // A desktop shortcut has no default command here.
     if (IsShortcut(path))
         return;
-    ExplorerDoubleClickFile(path);
+    ExplorerDoubleClickFile(FSettings.LoadedProfile(), path);
 }
 
 bool TFileExplorerFr::eventFilter(QObject *AWatched, QEvent *AEvent)
@@ -519,7 +519,8 @@ bool TFileExplorerFr::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 // ---- the tree frame ------------------------------------------------------------------------
 
-TFileExplorerTreeFr::TFileExplorerTreeFr(QWidget *AParent) : QWidget(AParent)
+TFileExplorerTreeFr::TFileExplorerTreeFr(const vc::IProgramSettings &ASettings, QWidget *AParent)
+    : QWidget(AParent), FSettings(ASettings)
 {
     setObjectName(QStringLiteral("FileExplorerTreeFr"));
     auto *l = new QVBoxLayout(this);
@@ -552,7 +553,7 @@ TFileExplorerTreeFr::TFileExplorerTreeFr(QWidget *AParent) : QWidget(AParent)
     ShowSearchBar1->setVisible(false);
     connect(ShowSearchBar1, &QAction::toggled, this, [this](bool AOn) {
         Edit1->setVisible(AOn);
-        if (TProfileStd *p = Profile())
+        if (TProfileStd *p = FSettings.LoadedProfile())
             p->ExplorerSearchBar = AOn;
     });
     connect(SuShellTreeView1, &QWidget::customContextMenuRequested, this,
@@ -569,7 +570,7 @@ void TFileExplorerTreeFr::Init()
 
 void TFileExplorerTreeFr::UpdateColors()
 {
-    const TProfileStd *p = Profile();
+    const TProfileStd *p = FSettings.LoadedProfile();
     if (!p)
         return;
     SetBaseColor({SuShellTreeView1, Edit1}, p->ListsColor);
@@ -577,7 +578,7 @@ void TFileExplorerTreeFr::UpdateColors()
 
 void TFileExplorerTreeFr::ApplyTreeFont()
 {
-    const TProfileStd *p = Profile();
+    const TProfileStd *p = FSettings.LoadedProfile();
     if (!p)
         return;
     const QFont f = p->MainFont->ToQFont();
@@ -654,7 +655,7 @@ void TFileExplorerTreeFr::AddSelected()
 
 void TFileExplorerTreeFr::DoubleClickSelected()
 {
-    const TProfileStd *p = Profile();
+    const TProfileStd *p = FSettings.LoadedProfile();
     const int f = p ? p->OtherListsDoubleClickFunction : 1;
     if (f == 0)
         ExplorerPrelisten(FN);

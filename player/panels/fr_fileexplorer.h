@@ -8,6 +8,8 @@
 // A folder is given to the list only after a worker has found it to be a directory, so a
 // missing drive or a hung share never stalls the window; the list's own reading runs on
 // the file-system model's thread.
+#include "player/playout/vc_programsettings.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,7 @@ class QAction;
 class QHBoxLayout;
 class TSuButtonAcc;
 class TSuPanel;
+class TProfileStd;
 class TSuShellTreeView;
 
 // ---- what both frames do with a file ----
@@ -35,8 +38,9 @@ void ExplorerAddToPlaylist(const QString &AFN);
 void ExplorerPrelisten(const QString &AFN);
 // Cuebench on AFN (ucEditPlaylist), reporting to the main window.
 void ExplorerCuebench(const QString &AFN);
-// The profile's OtherListsDoubleClickFunction: 0 pre-listen, 1 add, else nothing.
-void ExplorerDoubleClickFile(const QString &AFN);
+// AProfile's OtherListsDoubleClickFunction (without a profile, 1): 0 pre-listen, 1 add,
+// else nothing.
+void ExplorerDoubleClickFile(const TProfileStd *AProfile, const QString &AFN);
 // The file patterns the list shows: each supported extension, then playlists, line inputs
 // and shortcuts; matched without regard to case.
 QStringList ExplorerNameFilters();
@@ -48,7 +52,7 @@ class TFileExplorerFr : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFileExplorerFr(QWidget *AParent = nullptr);
+    explicit TFileExplorerFr(const vc::IProgramSettings &ASettings, QWidget *AParent = nullptr);
     ~TFileExplorerFr() override;
 
     void Init();
@@ -97,6 +101,7 @@ private:
     void FillFolderBox();
     void OpenIndex(const class QModelIndex &AIndex);
 
+    const vc::IProgramSettings &FSettings;
     TSuPanel *SuPanel1 = nullptr;
     QComboBox *JamShellCombo1 = nullptr;
     QListView *JamShellList1 = nullptr;
@@ -122,7 +127,7 @@ class TFileExplorerTreeFr : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFileExplorerTreeFr(QWidget *AParent = nullptr);
+    explicit TFileExplorerTreeFr(const vc::IProgramSettings &ASettings, QWidget *AParent = nullptr);
 
     void Init();
     void UpdateColors();
@@ -151,6 +156,7 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    const vc::IProgramSettings &FSettings;
     TSuShellTreeView *SuShellTreeView1 = nullptr;
     QLineEdit *Edit1 = nullptr;
     QMenu *PopupMenu1 = nullptr;

@@ -125,7 +125,8 @@ void TFileInfoFr::SetHelperProgram(const QString &AProgram)
     GHelperProgram = AProgram;
 }
 
-TFileInfoFr::TFileInfoFr(QWidget *AParent) : QWidget(AParent)
+TFileInfoFr::TFileInfoFr(const IProgramSettings &ASettings, QWidget *AParent)
+    : QWidget(AParent), FSettings(ASettings)
 {
     setObjectName(QStringLiteral("FileInfoFr"));
     auto *outer = new QVBoxLayout(this);
@@ -299,7 +300,7 @@ QWidget *TFileInfoFr::PictureBox() const
 
 void TFileInfoFr::Initialize()
 {
-    if (const TProfileStd *p = Profile(); p && p->WindowFont) {
+    if (const TProfileStd *p = FSettings.LoadedProfile(); p && p->WindowFont) {
         const QFont f = p->WindowFont->ToQFont();
         for (QWidget *w : findChildren<QWidget *>())
             if (qobject_cast<QLineEdit *>(w) || qobject_cast<QLabel *>(w))
@@ -420,7 +421,7 @@ void TFileInfoFr::UpdateTagEdit(bool AForce, int AIdx, bool ANoStartTLThrd)
     } else if (IsTrackListEntry(fn)) {
         TTrackList &tl = CommonTrackList();
         const bool selected = tl.TrackSelected(fn);
-        if (selected || (PlayerIni() && PlayerIni()->TrackListSelectTrackOnTrackInfo)) {
+        if (selected || FSettings.Player().TrackListSelectTrackOnTrackInfo) {
             if (selected) {
                 name = tl.GetNextTrack(fn, false, true);
             } else if (ANoStartTLThrd) {

@@ -6,6 +6,7 @@
 // ("vellacast_helper --picresize"), which is listened to only as the process started here.
 #include "core/playlistentry.h"
 #include "platform/winapi/ipc_window.h"
+#include "player/playout/vc_programsettings.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -45,7 +46,7 @@ class TFileInfoFr : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFileInfoFr(QWidget *AParent = nullptr);
+    explicit TFileInfoFr(const IProgramSettings &ASettings, QWidget *AParent = nullptr);
     ~TFileInfoFr() override;
 
     TPlaybackControl *FPlaybackControl = nullptr;
@@ -105,6 +106,8 @@ protected:
 
 private:
     void ShowEntry(const TPlaylistEntry &AEntry, const QString &AInfo);
+
+    const IProgramSettings &FSettings;
     void StartTagRead();
     void SetEditPending();
     void ShowSaveButtons(bool AShow);

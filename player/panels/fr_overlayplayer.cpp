@@ -50,14 +50,6 @@ constexpr uint32_t FailedMixer = 0xFFFFFFFFu;
 std::unique_ptr<TLog> GOverlayLog;
 bool GOverlayLogTried = false;
 
-TProfileStd *Prof() { return Profile(); }
-
-template <class C> int ProfileValue(int C::*AField, int ADefault)
-{
-    const TProfileStd *p = Profile();
-    return p ? p->*AField : ADefault;
-}
-
 QDateTime OverlayClock()
 {
     const TOverlayServices &s = OverlayServices();
@@ -124,7 +116,8 @@ protected:
 
 // ---- the frame ----------------------------------------------------------------------------------
 
-TOverlayPlaybackFr::TOverlayPlaybackFr(QWidget *AOwner) : QWidget(AOwner)
+TOverlayPlaybackFr::TOverlayPlaybackFr(const IProgramSettings &ASettings, QWidget *AOwner)
+    : QWidget(AOwner), FSettings(ASettings)
 {
     setObjectName(QStringLiteral("OverlayPlaybackFr"));
     FPlaylist = std::make_unique<TPlaylist>();
@@ -225,13 +218,13 @@ void TOverlayPlaybackFr::Init()
     lbPosition->clear();
 
     const TOverlayServices &s = OverlayServices();
-    const TPlayerIni *pi = PlayerIni();
+    const TPlayerIni *pi = &FSettings.Player();
     uint32_t mixer = 0;
     if (s.OutputMixer) {
         FPlaybackMixer = s.OutputMixer(FStreamType);
     } else {
         FPlaybackMixer = 0;
-        const TSystemIni *sys = SystemIni();
+        const TSystemIni *sys = &FSettings.System();
         const TOutputDevice *d = sys && sys->OutputDevice->Count() > 3 ? sys->OutputDevice->Items(3) : nullptr;
         if (FStreamType == TOverlayStreamType::stJingle && !(d && d->DevType == TOutputDevice::TOutputDevType::odNotUsed)) {
             TdmPlayer::InitPlayerOutputDevice(FPlaybackMixer, 0, 3, false);
@@ -586,7 +579,7 @@ void TOverlayPlaybackFr::BeforePlay()
     const int n = FPlaylist->Count();
     const QString line = n < 2 ? QStringLiteral("[A] %1").arg(name)
                                : QStringLiteral("[A] %1/%2 %3").arg(idx + 1).arg(n).arg(name);
-    const TPlayerIni *pi = PlayerIni();
+    const TPlayerIni *pi = &FSettings.Player();
     if (IPlayReportService *r = PlayReportService()) {
         const bool withInfo = pi && pi->StoreTrackInfoInReport;
         r->WriteReport(line, TReportType::rtNone, cur->FN, withInfo ? &cur->T : nullptr, cur->ItemId);

@@ -36,7 +36,7 @@ class TOverlayPlaybackFr : public QWidget, public IOverlayFrame
 {
     Q_OBJECT
 public:
-    explicit TOverlayPlaybackFr(QWidget *AOwner = nullptr);
+    explicit TOverlayPlaybackFr(const IProgramSettings &ASettings, QWidget *AOwner = nullptr);
     ~TOverlayPlaybackFr() override;
 
     // Sets the playback up on its output and loads the items.
@@ -97,6 +97,14 @@ public:
 
 private:
     void LoadPlaybackItem();
+    TProfileStd *Prof() const { return FSettings.LoadedProfile(); }
+    template <class C> int ProfileValue(int C::*AField, int ADefault) const
+    {
+        const TProfileStd *p = Prof();
+        return p ? p->*AField : ADefault;
+    }
+
+    const IProgramSettings &FSettings;
     void StopOwnPlayback();
     void StopPlayback();
     void Unregister();

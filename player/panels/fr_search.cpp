@@ -330,7 +330,8 @@ QString SearchTimeText(int64_t AMs)
 
 // ---- the model --------------------------------------------------------------------------------
 
-TSearchModel::TSearchModel(QObject *AParent) : QAbstractTableModel(AParent)
+TSearchModel::TSearchModel(const IProgramSettings &ASettings, QObject *AParent)
+    : QAbstractTableModel(AParent), FSettings(ASettings)
 {
     for (const TColumnDef &c : ColumnDefs)
         FCaptions << QLatin1String(c.Caption);
@@ -429,7 +430,8 @@ QString TSearchModel::CellText(int ARow, int AColumn) const
         return SearchTimeText(out - (e.CueIn >= 0 ? e.CueIn : 0));
     }
     case 3: {
-        const int type = Profile() ? Profile()->FnPlaylistColType : 0;
+        const TProfileStd *p = FSettings.LoadedProfile();
+        const int type = p ? p->FnPlaylistColType : 0;
         const QString name = QFileInfo(r.FN).fileName();
         if (type == 1)
             return name + QStringLiteral("  (") + r.FN + QLatin1Char(')');
@@ -558,7 +560,7 @@ void TSearchLoadFolderThrd::ScanFolder(TState &AState, const QString &AFolder)
 
 // ---- the frame --------------------------------------------------------------------------------
 
-TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
+TSearchFr::TSearchFr(const IProgramSettings &ASettings, QWidget *AParent) : QWidget(AParent), FSettings(ASettings)
 {
     setObjectName(QStringLiteral("SearchFrame"));
     FrameList().append(this);
@@ -608,7 +610,7 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
     TagsList1->setFixedHeight(edFindText->sizeHint().height());
     lay->addWidget(TagsList1);
 
-    FModel = new TSearchModel(this);
+    FModel = new TSearchModel(FSettings, this);
     FLV = new QTreeView(this);
     FLV->setObjectName(QStringLiteral("FLV"));
     FLV->setAccessibleName(QStringLiteral("Search results"));
@@ -663,7 +665,7 @@ TSearchFr::TSearchFr(QWidget *AParent) : QWidget(AParent)
             [this] { ShowPlaylistColumnsForm(FLV); });
     connect(pmColumns, &QMenu::aboutToShow, this, [this] {
         // A screen reader sorts through the menu instead of the header.
-        if (!SystemIni() || !SystemIni()->ScreenReaderMode) {
+        if (!FSettings.System().ScreenReaderMode) {
             Sort1->menuAction()->setVisible(false);
             return;
         }
@@ -776,7 +778,7 @@ void TSearchFr::Init(bool ANoTr)
 
 void TSearchFr::UpdateColors()
 {
-    const TProfileStd *p = Profile();
+    const TProfileStd *p = FSettings.LoadedProfile();
     if (!p)
         return;
     FBaseColor = TColorToQColor(p->ListsColor);
@@ -800,7 +802,7 @@ void TSearchFr::LeftAlignButtonCaptions()
 
 void TSearchFr::UpdateProfileSettings()
 {
-    if (const TProfileStd *p = Profile())
+    if (const TProfileStd *p = FSettings.LoadedProfile())
         ApplyTreeSelectionStyle(FLV, p->SelectionSystemLists, p->SelectionColorLists, FCurrentStyleSystem);
 }
 
@@ -890,7 +892,7 @@ void TSearchFr::RestoreColumns(const TMyColumns &AColumns)
 void TSearchFr::RestartSearchTimer()
 {
     tmrSearch.stop();
-    tmrSearch.setInterval(PlayerIni() ? PlayerIni()->SearchDelay : 300);
+    tmrSearch.setInterval(FSettings.Player().SearchDelay);
     tmrSearch.start();
 }
 
@@ -940,7 +942,7 @@ void TSearchFr::UpdateStatusCount()
         lbStatus->setText(QStringLiteral("No library chosen: choose a search source"));
         return;
     }
-    const int max = PlayerIni() ? PlayerIni()->SearchMaxResults : 1000;
+    const int max = FSettings.Player().SearchMaxResults;
     const QString mark = max != 0 && FTotalTracks >= max ? QStringLiteral("+") : QString();
     // Found by a plain scan meanwhile: the same rows, only slower.
     const QString building = dmSQLite && dmSQLite->SearchIndexBuilding() ? QStringLiteral(" (search index being built)")
@@ -982,7 +984,7 @@ void TSearchFr::BuildSearchQuery()
     const TAddInfoStorageType st = GetAdditionalInfoStorage();
     const bool nocase = st != TAddInfoStorageType::aiNotSet && st != TAddInfoStorageType::aiMySQL;
     FSearchQuery = base + QLatin1Char(' ') + SearchOrderByClause(FSortColumn, FSearchSortDir < 0, nocase);
-    const int max = PlayerIni() ? PlayerIni()->SearchMaxResults : 1000;
+    const int max = FSettings.Player().SearchMaxResults;
     if (max != 0)
         FSearchQuery = QStringLiteral("%1 LIMIT %2").arg(FSearchQuery).arg(max);
 }
@@ -1088,7 +1090,7 @@ void TSearchFr::UpdateSourceCaption()
     LeftAlignButtonCaptions();
     btSource->setToolTip(FFolder);
     QString caption = QLatin1Char(' ') + text;
-    if (SystemIni() && SystemIni()->ScreenReaderMode)
+    if (FSettings.System().ScreenReaderMode)
         caption = FStrings[6] + caption;
     btSource->setText(caption);
     btSource->setAccessibleName(caption.trimmed());
@@ -1099,7 +1101,7 @@ void TSearchFr::UpdateFieldCaption()
     LeftAlignButtonCaptions();
     const QString name = FCurField >= 0 ? FFieldCaptions[FCurField] : FStrings[0];
     QString caption = QLatin1Char(' ') + name;
-    if (SystemIni() && SystemIni()->ScreenReaderMode)
+    if (FSettings.System().ScreenReaderMode)
         caption = StaticText1->text() + caption;
     btField->setText(caption);
     btField->setAccessibleName(caption.trimmed());
@@ -1231,7 +1233,8 @@ void TSearchFr::ListDoubleClick()
         return;
     if (!::PlaybackControl || ::PlaybackControl->GetPlaylistIdx() == -1)
         return;
-    const int fn = Profile() ? Profile()->OtherListsDoubleClickFunction : 1;
+    const TProfileStd *p = FSettings.LoadedProfile();
+    const int fn = p ? p->OtherListsDoubleClickFunction : 1;
     if (fn == 0)
         PrelistenSelected();
     else if (fn == 1)

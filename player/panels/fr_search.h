@@ -14,6 +14,7 @@
 #include "core/signal.h"
 #include "data/db_sqlite.h"
 #include "platform/winapi/ipc_window.h"
+#include "player/playout/vc_programsettings.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -70,7 +71,7 @@ class TSearchModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit TSearchModel(QObject *AParent = nullptr);
+    explicit TSearchModel(const IProgramSettings &ASettings, QObject *AParent = nullptr);
     ~TSearchModel() override;
 
     int rowCount(const QModelIndex &AParent = {}) const override;
@@ -94,6 +95,7 @@ private:
     void RequestRow(int ARow) const;
     void RowRead(uint64_t AGeneration, int ARow, std::shared_ptr<const TPlaylistEntry> AEntry);
 
+    const IProgramSettings &FSettings;
     std::vector<TSearchRow> FRows;
     QStringList FCaptions;
     uint64_t FGeneration = 0;
@@ -124,7 +126,7 @@ class TSearchFr : public QWidget, public IPrelistenTrackEnum
 {
     Q_OBJECT
 public:
-    explicit TSearchFr(QWidget *AParent = nullptr);
+    explicit TSearchFr(const IProgramSettings &ASettings, QWidget *AParent = nullptr);
     ~TSearchFr() override;
 
     void Init(bool ANoTr = false);
@@ -196,6 +198,7 @@ protected:
     void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
+    const IProgramSettings &FSettings;
     bool PrepareFolderSource();
     void BuildSearchQuery();
     void StartFolderLoad();

@@ -33,7 +33,8 @@ bool ViewTakesScheme(const QString &AScheme)
 
 } // namespace
 
-TWebBrowserFr::TWebBrowserFr(QWidget *AParent) : QWidget(AParent)
+TWebBrowserFr::TWebBrowserFr(const IProgramSettings &ASettings, QWidget *AParent)
+    : QWidget(AParent), FSettings(ASettings)
 {
     setObjectName(QStringLiteral("WebBrowserFr"));
     auto *l = new QVBoxLayout(this);
@@ -89,8 +90,8 @@ TWebBrowserFr::~TWebBrowserFr()
 
 void TWebBrowserFr::Init()
 {
-    SetUseEdge(!PlayerIni() || PlayerIni()->UseEdgeBrowser);
-    const TProfileStd *p = Profile();
+    SetUseEdge(FSettings.Player().UseEdgeBrowser);
+    const TProfileStd *p = FSettings.LoadedProfile();
     const QString text = cbURL->currentText();
     cbURL->clear();
     if (p)
@@ -175,7 +176,7 @@ void TWebBrowserFr::ShowEngineFailure(const QString &AReason)
     if (!AReason.isEmpty())
         hint += AReason + QStringLiteral("\n\n");
     hint += WebEngineInstallHint();
-    const QString support = PlayerIni() ? PlayerIni()->SupportURL.trimmed() : QString();
+    const QString support = FSettings.Player().SupportURL.trimmed();
     if (!support.isEmpty())
         hint += QStringLiteral("\n\nFor more information please see this link\n") + support;
     mBrowserHint->setPlainText(hint);
@@ -217,7 +218,7 @@ QStringList TWebBrowserFr::AddToHistory(const QStringList &ALines, const QString
 void TWebBrowserFr::EnterAddress()
 {
     NavigateToAddress();
-    TProfileStd *p = Profile();
+    TProfileStd *p = FSettings.LoadedProfile();
     const QStringList old = p ? p->BrowserHistory.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : History();
     const QStringList lines = AddToHistory(old, FLastNavAddress);
     const QString typed = cbURL->currentText();

@@ -3,6 +3,8 @@
 // browser view made on first use, when the web engine module is loaded (a hint in its place
 // when it cannot be). Its pages keep their data in "EdgeData" of the data
 // folder; nothing is filled in or remembered from forms. Main thread.
+#include "player/playout/vc_programsettings.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -21,7 +23,7 @@ class TWebBrowserFr : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TWebBrowserFr(QWidget *AParent = nullptr);
+    explicit TWebBrowserFr(const IProgramSettings &ASettings, QWidget *AParent = nullptr);
     ~TWebBrowserFr() override;
 
     // The engine setting and the history's lines.
@@ -61,6 +63,7 @@ signals:
     void NavigationCompleted(bool AOk);
 
 private:
+    const IProgramSettings &FSettings;
     void EnsureBrowser();
     void ShowEngineFailure(const QString &AReason = QString());
 

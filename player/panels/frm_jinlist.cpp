@@ -93,7 +93,7 @@ void WriteJingleList(const QString &AFileName, const QStringList &ASlots)
     WriteFileAtomically(AFileName, out);
 }
 
-TfrmJinList::TfrmJinList(QWidget *AOwner) : QDialog(AOwner)
+TfrmJinList::TfrmJinList(TProfileStd *AProfile, QWidget *AOwner) : QDialog(AOwner), FProfile(AProfile)
 {
     setObjectName(QStringLiteral("frmJinList"));
     setWindowTitle(QStringLiteral("Jingles list"));
@@ -219,14 +219,14 @@ TfrmJinList::TfrmJinList(QWidget *AOwner) : QDialog(AOwner)
     // The on-air level is the profile's as soon as the bar moves, also when cancelled.
     connect(tbVolume, &QSlider::valueChanged, this, [this](int AValue) {
         lbVol->setText(QString::number(AValue));
-        if (TProfileStd *p = Profile())
-            p->JVol = AValue;
+        if (FProfile)
+            FProfile->JVol = AValue;
     });
 
     // The design texts; the language file gives the station's own.
     TranslateForm(this, QStringLiteral("JinList.Captions"), false);
     QStringList files;
-    if (const TProfileStd *p = Profile()) {
+    if (const TProfileStd *p = FProfile) {
         for (int i = 0; i < SlotCount; ++i)
             files << (i < p->Jingles->Count() ? p->Jingles->GetItem(i)->Value : QString());
         tbVolume->setValue(p->JVol);
@@ -322,7 +322,7 @@ bool TfrmJinList::SaveList(const QString &AFileName)
 
 void TfrmJinList::StoreToProfile()
 {
-    TProfileStd *p = Profile();
+    TProfileStd *p = FProfile;
     if (!p)
         return;
     while (ListView1->topLevelItemCount() < SlotCount) {
@@ -341,9 +341,9 @@ void TfrmJinList::StoreToProfile()
     p->JingleOnlyOne = chOneJingle->isChecked();
 }
 
-bool ShowJingleListDialog(QWidget *AOwner)
+bool ShowJingleListDialog(QWidget *AOwner, TProfileStd *AProfile)
 {
-    TfrmJinList d(AOwner);
+    TfrmJinList d(AProfile, AOwner);
     return d.exec() == QDialog::Accepted;
 }
 

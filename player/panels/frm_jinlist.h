@@ -14,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QTreeWidget;
+class TProfileStd;
 
 namespace vc {
 
@@ -29,7 +30,8 @@ class TfrmJinList : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmJinList(QWidget *AOwner = nullptr);
+    // AProfile: the profile whose quick jingles are edited; null: none is read or stored.
+    explicit TfrmJinList(TProfileStd *AProfile, QWidget *AOwner = nullptr);
 
     // The slots' paths as the list shows them.
     QStringList Slots() const;
@@ -55,10 +57,12 @@ public:
 
 private:
     void FillRows(const QStringList &ASlots);
+
+    TProfileStd *FProfile;
     void UpdateButtons();
 };
 
 // Opens the dialog modally over AOwner; true on OK.
-bool ShowJingleListDialog(QWidget *AOwner);
+bool ShowJingleListDialog(QWidget *AOwner, TProfileStd *AProfile);
 
 } // namespace vc

@@ -74,8 +74,9 @@ void CloseAuxPlayers()
         delete f;
 }
 
-TOverlayManager::TOverlayManager(TSuPageControl2 *APages, std::unique_ptr<IOverlayTabStrip> ATabs)
-    : FPageControl(APages), FTabControl(std::move(ATabs))
+TOverlayManager::TOverlayManager(const IProgramSettings &ASettings, TSuPageControl2 *APages,
+                                 std::unique_ptr<IOverlayTabStrip> ATabs)
+    : FSettings(ASettings), FPageControl(APages), FTabControl(std::move(ATabs))
 {
     FUpdateTimer.setSingleShot(true);
     FUpdateTimer.setInterval(50);
@@ -182,7 +183,7 @@ TOverlayPlaybackFr *TOverlayManager::NewPlaybackWnd(const QString &AFN, const QS
 {
     VC_ASSERT_MAIN_THREAD();
     TMyTabSheet2 *page = FPageControl->AddTab();
-    auto *fr = new TOverlayPlaybackFr(page);
+    auto *fr = new TOverlayPlaybackFr(FSettings, page);
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(fr);
@@ -262,7 +263,7 @@ void TOverlayManager::CloseByDtmf(const QString &ADtmf)
     for (const auto &e : FWinList)
         if (e->Frame && !e->IsCustomItem && e->Frame->DtmfOut().compare(ADtmf, Qt::CaseInsensitive) == 0)
             hits.push_back(e.get());
-    const TPlayerIni *pi = PlayerIni();
+    const TPlayerIni &pi = FSettings.Player();
     for (TOverlayItem *e : hits) {
         if (e->WMCloseSent)
             continue;
@@ -270,7 +271,7 @@ void TOverlayManager::CloseByDtmf(const QString &ADtmf)
         TOverlayPlaybackFr *fr = e->Frame;
         TPlaylist *pl = fr->Playlist();
         TPlaylistItem *cur = pl ? pl->CurrentTrack() : nullptr;
-        if (cur && pi && pi->DTMFSkipExitFT && ::PlaybackControl && ::PlaybackControl->ItemTypeInDTMFSkipList(cur))
+        if (cur && pi.DTMFSkipExitFT && ::PlaybackControl && ::PlaybackControl->ItemTypeInDTMFSkipList(cur))
             ::PlaybackControl->ProcessDTMFExitSkip(pl, QString(), found);
         e->WMCloseSent = true;
         if (!found)
@@ -281,8 +282,7 @@ void TOverlayManager::CloseByDtmf(const QString &ADtmf)
 
 bool TOverlayManager::MutedByRelay(const TOverlayItem *AItem) const
 {
-    const TPlayerIni *pi = PlayerIni();
-    return IsRelayActive() && !(AItem && AItem->OverrideRelay) && (pi ? pi->RelayPlaylistVolume : 0) == 0;
+    return IsRelayActive() && !(AItem && AItem->OverrideRelay) && FSettings.Player().RelayPlaylistVolume == 0;
 }
 
 void TOverlayManager::UpdateOverlayTabs()

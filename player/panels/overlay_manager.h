@@ -13,6 +13,7 @@
 // The manager only answers; each holder ramps the main playback itself after adding or
 // removing its entry. Main thread only.
 #include "player/playout/playerservices.h"
+#include "player/playout/vc_programsettings.h"
 #include "player/remote/vc_remote.h"
 
 #include <QDateTime>
@@ -89,8 +90,9 @@ class TOverlayManager : public QObject, public IOverlayService
 {
 public:
     // Page 0 of APages stands behind the main log and is never touched (one is added when
-    // the control has none). ATabs may be null. The manager becomes OverlayManager().
-    TOverlayManager(TSuPageControl2 *APages, std::unique_ptr<IOverlayTabStrip> ATabs);
+    // the control has none). ATabs may be null. The manager becomes OverlayManager(); it and
+    // its players read ASettings.
+    TOverlayManager(const IProgramSettings &ASettings, TSuPageControl2 *APages, std::unique_ptr<IOverlayTabStrip> ATabs);
     ~TOverlayManager() override;
     TOverlayManager(const TOverlayManager &) = delete;
     TOverlayManager &operator=(const TOverlayManager &) = delete;
@@ -133,6 +135,7 @@ public:
 
 private:
     bool MutedByRelay(const TOverlayItem *AItem) const;
+    const IProgramSettings &FSettings;
     QTimer FUpdateTimer;
     TSuPageControl2 *FPageControl = nullptr;
     std::unique_ptr<IOverlayTabStrip> FTabControl;

@@ -278,9 +278,8 @@ void TSettingsStringList::Clear()
 
 // ---- TAdvancedSettingsFrm -------------------------------------------------------------
 
-TAdvancedSettingsFrm::TAdvancedSettingsFrm(QWidget *AOwner, TPlayerIni *APlayerIni, TSystemIni *ASystemIni)
-    : TFormEx(AOwner), FPlayerIni(APlayerIni ? APlayerIni : PlayerIni()),
-      FSystemIni(ASystemIni ? ASystemIni : SystemIni())
+TAdvancedSettingsFrm::TAdvancedSettingsFrm(QWidget *AOwner, TPlayerIni &APlayerIni, TSystemIni &ASystemIni)
+    : TFormEx(AOwner), FPlayerIni(&APlayerIni), FSystemIni(&ASystemIni)
 {
     setObjectName(QStringLiteral("AdvancedSettingsFrm"));
     setWindowTitle(QStringLiteral("Advanced"));
@@ -420,8 +419,8 @@ void TAdvancedSettingsFrm::showEvent(QShowEvent *AEvent)
     TranslateComponent(this, GetLangFileName(), QStringLiteral("Advanced.Captions"), QStringLiteral("Caption"), false);
 }
 
-void ShowAdvancedSettings(QWidget *AOwner)
+void ShowAdvancedSettings(QWidget *AOwner, TPlayerIni &APlayerIni, TSystemIni &ASystemIni)
 {
-    TAdvancedSettingsFrm f(AOwner);
+    TAdvancedSettingsFrm f(AOwner, APlayerIni, ASystemIni);
     f.exec();
 }

@@ -55,9 +55,8 @@ class TAdvancedSettingsFrm : public TFormEx
 {
     Q_OBJECT
 public:
-    // The objects edited: the program's ones when null.
-    explicit TAdvancedSettingsFrm(QWidget *AOwner = nullptr, TPlayerIni *APlayerIni = nullptr,
-                                  TSystemIni *ASystemIni = nullptr);
+    // The objects edited.
+    explicit TAdvancedSettingsFrm(QWidget *AOwner, TPlayerIni &APlayerIni, TSystemIni &ASystemIni);
 
     QTableWidget *VL;
     QPushButton *Button1, *Button2;
@@ -80,4 +79,4 @@ private:
     bool FShown = false;
 };
 
-void ShowAdvancedSettings(QWidget *AOwner);
+void ShowAdvancedSettings(QWidget *AOwner, TPlayerIni &APlayerIni, TSystemIni &ASystemIni);

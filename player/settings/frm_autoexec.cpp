@@ -91,8 +91,8 @@ void TAutoexecFrm::accept()
     TFormEx::accept();
 }
 
-void ShowStartupCommands(QWidget *AOwner, TPlayerIni *APlayer)
+void ShowStartupCommands(QWidget *AOwner, TPlayerIni &APlayer)
 {
-    TAutoexecFrm f(APlayer ? APlayer : PlayerIni(), AOwner);
+    TAutoexecFrm f(&APlayer, AOwner);
     f.exec();
 }

@@ -35,4 +35,4 @@ private:
 };
 
 // Shows the dialog (owned by AOwner) modally on the program's player settings.
-void ShowStartupCommands(QWidget *AOwner, TPlayerIni *APlayer = nullptr);
+void ShowStartupCommands(QWidget *AOwner, TPlayerIni &APlayer);

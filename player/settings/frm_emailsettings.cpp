@@ -117,8 +117,8 @@ void TEmailSettingsFrm::btOKClick()
     accept();
 }
 
-void ShowEmailSettings(QWidget *AOwner, TPlayerIni *APlayer)
+void ShowEmailSettings(QWidget *AOwner, TPlayerIni &APlayer)
 {
-    TEmailSettingsFrm f(APlayer ? APlayer : PlayerIni(), AOwner);
+    TEmailSettingsFrm f(&APlayer, AOwner);
     f.exec();
 }

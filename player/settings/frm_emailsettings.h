@@ -47,4 +47,4 @@ private:
     bool FShown = false;
 };
 
-void ShowEmailSettings(QWidget *AOwner = nullptr, TPlayerIni *APlayer = nullptr);
+void ShowEmailSettings(QWidget *AOwner, TPlayerIni &APlayer);

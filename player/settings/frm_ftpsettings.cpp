@@ -59,8 +59,8 @@ void TFTPSettingsFrm::btOKClick()
     accept();
 }
 
-void ShowFTPSettings(QWidget *AOwner, TPlayerIni *APlayer)
+void ShowFTPSettings(QWidget *AOwner, TPlayerIni &APlayer)
 {
-    TFTPSettingsFrm f(APlayer ? APlayer : PlayerIni(), AOwner);
+    TFTPSettingsFrm f(&APlayer, AOwner);
     f.exec();
 }

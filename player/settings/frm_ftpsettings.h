@@ -32,4 +32,4 @@ private:
     bool FShown = false;
 };
 
-void ShowFTPSettings(QWidget *AOwner = nullptr, TPlayerIni *APlayer = nullptr);
+void ShowFTPSettings(QWidget *AOwner, TPlayerIni &APlayer);

@@ -222,8 +222,8 @@ void TSuHotKey::focusOutEvent(QFocusEvent *AEvent)
 
 // ---- TfrmHK ---------------------------------------------------------------------------
 
-TfrmHK::TfrmHK(TProfile *AProfile, QWidget *AParent)
-    : TFormEx(AParent), FProfile(AProfile ? AProfile : Profile())
+TfrmHK::TfrmHK(TProfile &AProfile, QWidget *AParent)
+    : TFormEx(AParent), FProfile(&AProfile)
 {
     setObjectName(QStringLiteral("frmHK"));
     setWindowTitle(QStringLiteral("Hot keys"));
@@ -544,15 +544,12 @@ void TfrmHK::showEvent(QShowEvent *AEvent)
     PlacePanel();
 }
 
-void ShowHotKeysDialog(QWidget *AParent, TProfile *AProfile)
+void ShowHotKeysDialog(QWidget *AParent, TProfile &AProfile)
 {
-    TProfile *p = AProfile ? AProfile : Profile();
-    if (!p)
-        return;
     {
-        TfrmHK f(p, AParent);
+        TfrmHK f(AProfile, AParent);
         f.exec();
     }
-    if (VcWndProc && p->HotKeysGlobal)
-        VcWndProc->RegisterGlobalHotKeys(*p->HotKeysGlobal);
+    if (VcWndProc && AProfile.HotKeysGlobal)
+        VcWndProc->RegisterGlobalHotKeys(*AProfile.HotKeysGlobal);
 }

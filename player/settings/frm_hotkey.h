@@ -75,8 +75,8 @@ public:
     // The slots with a global box, in the order the boxes are filled.
     static constexpr std::array<int, 5> GlobalSlots = {1, 2, 8, 3, 14};
 
-    // AProfile: the profile edited (the program's one when null).
-    explicit TfrmHK(TProfile *AProfile = nullptr, QWidget *AParent = nullptr);
+    // AProfile: the profile edited.
+    explicit TfrmHK(TProfile &AProfile, QWidget *AParent = nullptr);
 
     // Indexed by slot; null where a slot has no control (0 and 12 have no key box, 0, 9 and
     // 12 no check box, only 1, 2, 3, 8 and 14 a global box).
@@ -120,4 +120,4 @@ private:
 };
 
 // Modal; afterwards the profile's global hot keys are registered again, whatever the result.
-void ShowHotKeysDialog(QWidget *AParent = nullptr, TProfile *AProfile = nullptr);
+void ShowHotKeysDialog(QWidget *AParent, TProfile &AProfile);

@@ -116,7 +116,7 @@ void TFrmHttpRequest::btOKClick()
 void TFrmHttpRequest::btWizardClick()
 {
     QString url;
-    if (!RunRequestWizard(url, FPlayer, this))
+    if (!RunRequestWizard(url, *FPlayer, this))
         return;
     edURL->setText(url);
     cbMethod->setCurrentIndex(0);

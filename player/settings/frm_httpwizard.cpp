@@ -151,9 +151,9 @@ void TRequestWizardFrm::btNextClick()
     }
 }
 
-bool RunRequestWizard(QString &AURL, TPlayerIni *APlayer, QWidget *AOwner)
+bool RunRequestWizard(QString &AURL, TPlayerIni &APlayer, QWidget *AOwner)
 {
-    TRequestWizardFrm f(APlayer ? APlayer : PlayerIni(), AOwner);
+    TRequestWizardFrm f(&APlayer, AOwner);
     if (f.exec() != QDialog::Accepted)
         return false;
     AURL = f.Res;

@@ -49,4 +49,4 @@ private:
 };
 
 // Shows the wizard modally; true on OK with the built address in AURL.
-bool RunRequestWizard(QString &AURL, TPlayerIni *APlayer = nullptr, QWidget *AOwner = nullptr);
+bool RunRequestWizard(QString &AURL, TPlayerIni &APlayer, QWidget *AOwner = nullptr);

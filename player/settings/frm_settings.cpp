@@ -85,12 +85,6 @@ TfrmSettings::TfrmSettings(QWidget *AOwner, const TSettingsTargets &ATargets) : 
     setWindowTitle(QStringLiteral("Settings"));
     DeviceLists = [](vc::TSoundDeviceListKind AKind) { return GetSoundDeviceList(AKind); };
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    if (!FTargets.Player)
-        FTargets.Player = PlayerIni();
-    if (!FTargets.System)
-        FTargets.System = SystemIni();
-    if (!FTargets.Profile)
-        FTargets.Profile = Profile();
     if (!FTargets.Player || !FTargets.System || !FTargets.Profile)
         throw Exception(QStringLiteral("The settings are not loaded"));
     if (FTargets.PlayerFile.isEmpty())

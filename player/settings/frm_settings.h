@@ -5,7 +5,7 @@
 // back in page order and saves "system.ini", then "player.ini" under the broadcast lock;
 // Cancel copies nothing. The caller saves the profile.
 //
-//   auto *f = CreateSettingsForm(mainWindow);
+//   auto *f = CreateSettingsForm(mainWindow, targets);
 //   f->ItemSel = 2; f->ItemSelSub = 1;   // Playback - Fading
 //   if (f->exec() == QDialog::Accepted) { ...read the change flags... }
 //   delete f;
@@ -46,8 +46,8 @@ private:
     QString FCaption;
 };
 
-// What the dialog edits and where OK saves it; the program's own objects and files by
-// default.
+// What the dialog edits (all three objects required) and where OK saves it (the program's
+// own files by default).
 struct TSettingsTargets
 {
     TPlayerIni *Player = nullptr;
@@ -63,7 +63,7 @@ class TfrmSettings : public TFormEx
 {
     Q_OBJECT
 public:
-    explicit TfrmSettings(QWidget *AOwner = nullptr, const TSettingsTargets &ATargets = {});
+    TfrmSettings(QWidget *AOwner, const TSettingsTargets &ATargets);
     ~TfrmSettings() override;
 
     // The number of cards of pcSettings, and the rows of the fully expanded tree.
@@ -206,7 +206,7 @@ private:
 
 // A new dialog owned by AOwner, translated, its tree and item lists prepared. The Scheduler
 // category takes the caption of AOwner's "Schedule1" action.
-TfrmSettings *CreateSettingsForm(QWidget *AOwner, const TSettingsTargets &ATargets = {});
+TfrmSettings *CreateSettingsForm(QWidget *AOwner, const TSettingsTargets &ATargets);
 // True for the four built-in style names, whatever the letter case.
 bool IsReservedStyleName(const QString &AName);
 // Whether the main and the monitor outputs both have no real device.

@@ -428,7 +428,7 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
     p.Text("edVTFolder", QStringLiteral("Voice track folder:"), P, "VoiceTracksFolder");
     connect(p.Button("btAdvancedSettings", QStringLiteral("Advanced configuration...")), &QPushButton::clicked, this,
             [this] {
-                TAdvancedSettingsFrm f(this, FTargets.Player, FTargets.System);
+                TAdvancedSettingsFrm f(this, *FTargets.Player, *FTargets.System);
                 f.exec();
             });
     p.List("cbPriority", QStringLiteral("Priority"), {QStringLiteral("Idle"), QStringLiteral("Normal"), QStringLiteral("High")},
@@ -442,7 +442,7 @@ void TfrmSettings::BuildGeneral(QWidget *ACard)
     }
     p.Check("cbAutoexec", QStringLiteral("Execute a command"), P, "AutostartCommandsEnabled");
     connect(p.Button("btAutoexec", QStringLiteral("..."), QStringLiteral("Startup commands")), &QPushButton::clicked, this,
-            [this] { ShowStartupCommands(this, FTargets.Player); });
+            [this] { ShowStartupCommands(this, *FTargets.Player); });
     p.Check("chPreventSleep", QStringLiteral("Prevent the computer from entering sleep mode"), S, "DisableScreensaver");
 }
 
@@ -959,7 +959,7 @@ void TfrmSettings::BuildReport()
                       "btExportArtworkNextSelect", [] { return GetNextArtworkExportFileName(); });
         p.Check("cbFTPOn", QStringLiteral("Copy to FTP"), P, "bFTPOn");
         connect(p.Button("btFTPSettings", QStringLiteral("FTP settings...")), &QPushButton::clicked, this,
-                [this] { ShowFTPSettings(this, FTargets.Player); });
+                [this] { ShowFTPSettings(this, *FTargets.Player); });
         connect(p.Button("btDefaultArtwork", QStringLiteral("Default artwork...")), &QPushButton::clicked, this, [this] {
             ShowDefaultArtworkDialog(this, QStringLiteral("Default Artwork"), FTargets.DataFolder + QStringLiteral("nocover.png"));
         });
@@ -976,7 +976,7 @@ void TfrmSettings::BuildReport()
         p.Check("cbUseHttp", QStringLiteral("Use HTTP Request (send artist/title/duration info to specified URL)"), P,
                 "bHTTPOn");
         connect(p.Button("btnEmailSettings", QStringLiteral("E-mail settings...")), &QPushButton::clicked, this,
-                [this] { ShowEmailSettings(this, FTargets.Player); });
+                [this] { ShowEmailSettings(this, *FTargets.Player); });
     }
 }
 
@@ -1044,7 +1044,7 @@ void TfrmSettings::BuildControls(QWidget *ACard)
     p.List("cbMouseDoubleOtherLists", QStringLiteral("Mouse double-click function in file explorer and search:"),
            {QStringLiteral("Prelisten"), QStringLiteral("Add to the playlist")}, R, "OtherListsDoubleClickFunction");
     connect(p.Button("btHotKeys", QStringLiteral("Hot Keys...")), &QPushButton::clicked, this,
-            [this, R] { ShowHotKeysDialog(this, R); });
+            [this, R] { ShowHotKeysDialog(this, *R); });
 }
 
 void TfrmSettings::BuildDtmf(QWidget *ACard)

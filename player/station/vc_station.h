@@ -23,6 +23,8 @@
 //   StopSchedulerAndSave()  scheduler timer, settings, users
 //   StopPlayout()           detectors, the data module's end ("Exit")
 //   Stop()                  jobs, scheduler wiring, archives, data module, statistics
+#include "player/playout/vc_programsettings.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -55,6 +57,11 @@ public:
     Tdm_stats *Stats() const;
     bool Started() const { return FDm != nullptr; }
 
+    // What the windows' frames and dialogs read: the settings module's player and system
+    // settings (there from the program's start to its end) and the profile the main window
+    // loaded.
+    IProgramSettings &Settings() { return FSettings; }
+
     void StartPlayout();
     // AShowForm prepares a plug-in's window; plug-ins report to the data module's window.
     void StartPlugins(const std::function<void(QObject *)> &AShowForm, const QString &AConfirmText);
@@ -85,6 +92,7 @@ public:
 
 private:
     TParts FParts;
+    TModuleSettings FSettings;
     TdmPlayer *FDm = nullptr;
     Tdm_stats *FStats = nullptr;
     std::unique_ptr<TBroadcaster> FBroadcaster;

@@ -9,6 +9,7 @@
 #include "core/profile.h"
 #include "core/settingscollections.h"
 #include "core/settingsstartup.h"
+#include "core/systemini.h"
 #include "player/mainwindow/vc_tabstates.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/mainwindow/vc_zones.h"
@@ -43,8 +44,7 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         SetProfile(&Prof);
-        OldTree = PlayerIni()->UseExplorerTree;
-        RegisterBrowseTabFrames();
+        RegisterBrowseTabFrames(Settings);
         Window = std::make_unique<QWidget>();
         for (int z = 0; z < 2; ++z) {
             Strips[z] = new TrkSmartTabs(Window.get());
@@ -58,7 +58,6 @@ protected:
             ClearWorkZone(z);
         Window.reset();
         LeaveBrowseTabFrames();
-        PlayerIni()->UseExplorerTree = OldTree;
         SetProfile(nullptr);
     }
     TPlaylistTab *AddTab(int AZone, const QString &ACaption, int AType)
@@ -79,7 +78,10 @@ protected:
     QTemporaryDir Dir;
     TProfileStd Prof;
     zonetest::TTestZoneHost Host;
-    bool OldTree = false;
+    // The frames' own settings, so no case leaves a changed value to the next.
+    TPlayerIni Player;
+    TSystemIni System;
+    TSettingsRefs Settings{&Prof, Player, System};
     std::unique_ptr<QWidget> Window;
     TrkSmartTabs *Strips[2] = {};
     TSuPageControl2 *Pages[2] = {};
@@ -124,7 +126,7 @@ TEST_F(BrowseTabs, ExplorerTabsKeepTheirFolder)
 {
     const QString music = QDir::cleanPath(Dir.path());
     // The list, with its quick-access folders.
-    PlayerIni()->UseExplorerTree = false;
+    Player.UseExplorerTree = false;
     TPlaylistTab *list = AddTab(0, QStringLiteral("Files"), ttFileExplorer);
     list->FileName = music;
     list->ShowQuickAccessFolders = true;
@@ -143,7 +145,7 @@ TEST_F(BrowseTabs, ExplorerTabsKeepTheirFolder)
     EXPECT_TRUE(list->ShowQuickAccessFolders);
 
     // The tree: only the folder.
-    PlayerIni()->UseExplorerTree = true;
+    Player.UseExplorerTree = true;
     TPlaylistTab *tree = AddTab(1, QStringLiteral("Tree"), ttFileExplorer);
     tree->FileName = music;
     auto *tf = dynamic_cast<TFileExplorerTreeFr *>(Build(1, 0, true));
@@ -157,7 +159,7 @@ TEST_F(BrowseTabs, ExplorerTabsKeepTheirFolder)
 
 TEST_F(BrowseTabs, ASearchTabKeepsItsFieldOrderAndColumns)
 {
-    RegisterSearchTabFrames();
+    RegisterSearchTabFrames(Settings);
     TPlaylistTab *tab = AddTab(0, QStringLiteral("Find"), ttSearch);
     tab->SearchIdx = sfAlbum;
     tab->SearchSortDir = -1;

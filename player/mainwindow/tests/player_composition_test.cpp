@@ -35,6 +35,7 @@
 #include "player/playout/vc_tracklistcommon.h"
 #include "player/mainwindow/plmain.h"
 #include "player/mainwindow/tests/mainwindow_testutil.h"
+#include "player/playout/vc_programsettings.h"
 #include "player/mainwindow/vc_zones.h"
 #include "player/mainwindow/vc_tabstrip.h"
 #include "player/playout/ui/fr_songrequest.h"
@@ -66,6 +67,10 @@ protected:
         // Later tests in this process make their own frames and answer their own boxes.
         vc::LeavePlayerLayers();
     }
+    // What the tab frames the composition registers read, kept until it is left.
+    TPlayerIni Player;
+    TSystemIni System;
+    vc::TSettingsRefs Settings{nullptr, Player, System};
 };
 
 TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
@@ -73,7 +78,7 @@ TEST_F(PlayerComposition, EveryHookIsSetWithoutAWindow)
     TSystemIni ini;
     TPlayerIni player;
     TAudio audio(&ini, [](const QString &) {}, &player);
-    vc::ComposePlayerLayers({&audio});
+    vc::ComposePlayerLayers({Settings, &audio});
 
     // Engine selection knows every engine, the container one included.
     TPlaybackEngineClass cls = nullptr;
@@ -139,7 +144,7 @@ TEST_F(PlayerComposition, FileAccessTakesTheSettingAndTheLibraryFolders)
     TSystemIni ini;
     TPlayerIni player;
     TAudio audio(&ini, [](const QString &) {}, &player);
-    vc::ComposePlayerLayers({&audio});
+    vc::ComposePlayerLayers({Settings, &audio});
     const struct
     {
         const char *File;
@@ -168,7 +173,7 @@ TEST_F(PlayerComposition, PlaylistsReadTheProgramsSettings)
     TSystemIni ini;
     TPlayerIni player;
     TAudio audio(&ini, [](const QString &) {}, &player);
-    vc::ComposePlayerLayers({&audio});
+    vc::ComposePlayerLayers({Settings, &audio});
     const IPlaybackSettings *s = GetPlaybackSettings();
     ASSERT_NE(s, nullptr);
 
@@ -213,7 +218,7 @@ TEST_F(PlayerComposition, TeasersTakeTracksTagsAndGainFromThePlayer)
     TSystemIni ini;
     TPlayerIni player;
     TAudio audio(&ini, [](const QString &) {}, &player);
-    vc::ComposePlayerLayers({&audio});
+    vc::ComposePlayerLayers({Settings, &audio});
     EXPECT_TRUE(vc::HasTeaserServices());
 
     TPlayerIni *process = PlayerIni();
@@ -291,7 +296,7 @@ TEST_F(PlayerComposition, APlaybackChoosesTheEngineOfEachEntry)
     // Directly, and as the data module's main playback through the layers.
     const std::function<void(TPlayback &)> composers[] = {
         [](TPlayback &pb) { vc::ComposePlayback(pb); },
-        [](TPlayback &pb) { vc::ComposePlayerLayers({nullptr, &pb}); },
+        [this](TPlayback &pb) { vc::ComposePlayerLayers({Settings, nullptr, &pb}); },
     };
     for (const auto &compose : composers) {
         TPlayback pb(mixer, nullptr, [] { return QDateTime::currentDateTime(); });
@@ -321,7 +326,7 @@ TEST_F(PlayerComposition, SchedulerTabShowsTheListAndTakesTheHandOver)
     TSystemIni ini;
     TPlayerIni player;
     TAudio audio(&ini, [](const QString &) {}, &player);
-    vc::ComposePlayerLayers({&audio});
+    vc::ComposePlayerLayers({Settings, &audio});
     ASSERT_TRUE(vc::HasZoneFrame(vc::ttScheduler));
     EXPECT_TRUE(vc::SchedulerFrameHost().ShowPrintDialog);
     EXPECT_FALSE(vc::SchedulerFrameHost().FlashColor) << "no main window, no flash";
@@ -381,7 +386,7 @@ TEST_F(PlayerComposition, StatisticsTabShowsTheStatisticsFrame)
     TSystemIni ini;
     TPlayerIni player;
     TAudio audio(&ini, [](const QString &) {}, &player);
-    vc::ComposePlayerLayers({&audio});
+    vc::ComposePlayerLayers({Settings, &audio});
     ASSERT_TRUE(vc::HasZoneFrame(vc::ttStats));
     TPlaylistTab tab;
     tab.TabType = vc::ttStats;
@@ -402,9 +407,10 @@ TEST_F(PlayerComposition, EveryTypeOfTheAddMenuOpensItsFrame)
     TSystemIni ini;
     TPlayerIni player;
     TAudio audio(&ini, [](const QString &) {}, &player);
-    vc::ComposePlayerLayers({&audio});
+    vc::ComposePlayerLayers({Settings, &audio});
     TProfileStd profile;
     SetProfile(&profile);
+    Settings.SetProfile(&profile);
     // The menu's order; the playlist (0) belongs to the main zone, which has its frame too.
     const int types[] = {vc::ttAuxPlayer, vc::ttCartWall, vc::ttSearch, vc::ttScheduler, vc::ttFileExplorer, vc::ttNotepad,
                          vc::ttStats,     vc::ttSongRequests, vc::ttPlaybackQueue, vc::ttLog, vc::ttWeb};

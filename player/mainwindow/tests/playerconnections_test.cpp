@@ -753,7 +753,7 @@ TEST_F(PlayerConnections, QuickJinglesPlayStopAndRestartAsOverlayPlayers)
 // volume, no push-to-talk): the real frames are found, not only look-alikes.
 TEST_F(PlayerConnections, AFocusedAuxiliaryPlayersListMakesItTheActiveOne)
 {
-    auto *aux = new vc::TAuxPlayerFr(Form->centralWidget());
+    auto *aux = new vc::TAuxPlayerFr(Station->Settings(), Form->centralWidget());
     aux->Init();
     aux->show();
     QApplication::setActiveWindow(Form);
@@ -829,7 +829,7 @@ TEST_F(PlayerConnections, SearchAndTrackInformationPanelsAreConnected)
     ASSERT_TRUE(vctest::waitUntil([&] { return shown == 1; }, 20000));
     EXPECT_EQ(info->FileNameBox()->toolTip(), Wav(QStringLiteral("two")));
 
-    vc::RegisterSearchTabFrames();
+    vc::RegisterSearchTabFrames(Station->Settings());
     EXPECT_TRUE(vc::HasZoneFrame(vc::ttSearch));
     vc::LeaveSearchTabFrames();
     EXPECT_FALSE(vc::HasZoneFrame(vc::ttSearch));

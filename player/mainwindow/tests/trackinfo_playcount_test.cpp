@@ -62,7 +62,7 @@ protected:
         p.DBPath = Dir.filePath(QStringLiteral("tracks.db"));
         p.UsrDir = Dir.path();
         InitAdditionalInfoStorage(TAddInfoStorageType::aiSQLite, p);
-        vc::ComposePlayerLayers({nullptr, MainPlayback});
+        vc::ComposePlayerLayers({Station->Settings(), nullptr, MainPlayback});
         LoadFreshProfile();
         // The start times and totals below add the files' own lengths.
         PlayWithoutMixing();

@@ -187,7 +187,8 @@ TEST_F(TransportSkin, NoPicturesLeaveTheButtonsAsTheyAre)
 // and its times show only where they fit right of Loop and "Stop after playing track".
 TEST_F(TransportSkin, AuxiliaryPlayersTakeTheStyleAndShowTheirTimesOnlyWhereTheyFit)
 {
-    vc::TAuxPlayerFr aux;
+    const vc::TModuleSettings settings;
+    vc::TAuxPlayerFr aux(settings);
     // Its tool bar shows the shared button images.
     for (QToolButton *b : {aux.ToolButton3, aux.ToolButton4, aux.ToolButton6, aux.ToolButton1, aux.ToolButton2,
                            aux.ToolButton7})

@@ -73,7 +73,7 @@ protected:
         vc::CartServices().MainPlayback = [this] { return Pb.get(); };
         vc::CartServices().OutputMixer = [] { return 0u; };
         vc::OverlayServices().MainPlayback = [this] { return Pb.get(); };
-        Manager = std::make_unique<vc::TOverlayManager>(&Pages, nullptr);
+        Manager = std::make_unique<vc::TOverlayManager>(Settings, &Pages, nullptr);
         Add(Track(QStringLiteral("main.wav"), 60, MainFreq));
         Start();
         Run(vctest::Rate / 2);
@@ -102,7 +102,7 @@ protected:
     }
     TCartMachineFr *Frame(int ACols, int ARows)
     {
-        Frames_.push_back(std::make_unique<TCartMachineFr>());
+        Frames_.push_back(std::make_unique<TCartMachineFr>(Settings));
         TCartMachineFr *f = Frames_.back().get();
         f->resize(400, 300);
         f->Init();
@@ -134,6 +134,7 @@ protected:
     TReports Reports;
     TProfileStd Prof;
     TSuPageControl2 Pages;
+    const vc::TModuleSettings Settings;
     std::unique_ptr<vc::TOverlayManager> Manager;
     std::vector<std::unique_ptr<TCartPanel>> Panels;
     std::vector<std::unique_ptr<TCartMachineFr>> Frames_;

@@ -7,7 +7,9 @@
 #include "player/panels/tests/playlistframe_fixture.h"
 #include "player/playout/tests/playlistframe_testutil.h"
 
+#include "core/playerini.h"
 #include "core/profile.h"
+#include "core/systemini.h"
 #include "playback/m3u.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/vc_playbackcontrol.h"
@@ -322,11 +324,14 @@ protected:
     TPlaybackControl Control;
     std::unique_ptr<playouttest::TOneTab> Tabs;
     TPlaybackControl *OldControl = nullptr;
+    TPlayerIni Player;
+    TSystemIni System;
+    vc::TSettingsRefs Settings{&Prof, Player, System};
 };
 
 TEST_F(Explorers, TheListShowsTracksAndAddsThemByDoubleClickAndInsert)
 {
-    TFileExplorerFr fr;
+    TFileExplorerFr fr(Settings);
     fr.Init();
     fr.resize(300, 500);
     fr.show();
@@ -369,7 +374,7 @@ TEST_F(Explorers, TheListShowsTracksAndAddsThemByDoubleClickAndInsert)
 
 TEST_F(Explorers, QuickAccessButtons)
 {
-    TFileExplorerFr fr;
+    TFileExplorerFr fr(Settings);
     fr.Init();
     fr.SetShowQuickAccessFolders(true);
     EXPECT_TRUE(fr.QuickButtons().isEmpty());
@@ -395,7 +400,7 @@ TEST_F(Explorers, QuickAccessButtons)
 
 TEST_F(Explorers, TheTreeFindsAddsAndIgnoresShiftInsert)
 {
-    TFileExplorerTreeFr fr;
+    TFileExplorerTreeFr fr(Settings);
     fr.Init();
     fr.resize(300, 500);
     fr.show();

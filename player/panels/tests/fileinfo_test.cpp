@@ -9,6 +9,7 @@
 #include "player/panels/tests/playlistframe_fixture.h"
 
 #include "core/datafolder.h"
+#include "core/playerini.h"
 #include "core/settingsstartup.h"
 #include "core/systemini.h"
 #include "data/tags_helperlink.h"
@@ -108,7 +109,7 @@ protected:
         Tabs.F = Fr.get();
         Pc = std::make_unique<TPlaybackControl>();
         Pc->SetPageControl(&Tabs);
-        Info = std::make_unique<TFileInfoFr>();
+        Info = std::make_unique<TFileInfoFr>(Settings);
         Info->FPlaybackControl = Pc.get();
         Info->resize(1000, 110);
         Info->Initialize();
@@ -167,6 +168,9 @@ protected:
 
     OneTab Tabs;
     std::unique_ptr<TPlaybackControl> Pc;
+    TPlayerIni Player;
+    TSystemIni System;
+    vc::TSettingsRefs Settings{&Prof, Player, System};
     std::unique_ptr<TFileInfoFr> Info;
     int Shown = 0;
     int Pictures = 0;

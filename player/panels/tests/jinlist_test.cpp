@@ -23,7 +23,6 @@ class JingleList : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetProfile(&Prof);
         while (Prof.Jingles->Count() < 10)
             Prof.Jingles->Add();
         Prof.Jingles->GetItem(0)->Value = QStringLiteral("/j/one.wav");
@@ -34,7 +33,6 @@ protected:
     void TearDown() override
     {
         TfrmJinList::CheckJingles = nullptr;
-        SetProfile(nullptr);
     }
     QString Write(const QString &AName, const QByteArray &AData)
     {
@@ -51,7 +49,7 @@ protected:
 
 TEST_F(JingleList, ASavedListIsUtf16WithABomAndTenCrLfLines)
 {
-    TfrmJinList d;
+    TfrmJinList d(&Prof);
     d.SetSlot(0, QStringLiteral("/j/Mühle.wav"));
     d.SetSlot(1, QString());
     d.SetSlot(4, QString());
@@ -75,7 +73,7 @@ TEST_F(JingleList, ASavedListIsUtf16WithABomAndTenCrLfLines)
     EXPECT_EQ(out.value(0), QStringLiteral("10"));
     EXPECT_EQ(out.value(1), QStringLiteral("/j/Mühle.wav|||||||||/j/ten.wav"));
 
-    TfrmJinList e;
+    TfrmJinList e(&Prof);
     ASSERT_TRUE(e.LoadList(f));
     EXPECT_EQ(e.Slots(), d.Slots());
     EXPECT_EQ(e.ListView1->topLevelItem(0)->text(1), QStringLiteral("Mühle.wav"));
@@ -84,7 +82,7 @@ TEST_F(JingleList, ASavedListIsUtf16WithABomAndTenCrLfLines)
 
 TEST_F(JingleList, ShortLongAnsiAndUnreadableLists)
 {
-    TfrmJinList d;
+    TfrmJinList d(&Prof);
     QStringList got;
     ASSERT_TRUE(vc::ReadJingleList(Write(QStringLiteral("3.lst"), "\xEF\xBB\xBF/a\r\n/b\r\n/c\r\n"), got));
     EXPECT_EQ(got, QStringList({"/a", "/b", "/c", "", "", "", "", "", "", ""}));
@@ -111,7 +109,7 @@ TEST_F(JingleList, ShortLongAnsiAndUnreadableLists)
 TEST_F(JingleList, OkStoresSlotsAndFadesAndTheBarWritesAtOnce)
 {
     {
-        TfrmJinList d;
+        TfrmJinList d(&Prof);
         d.tbVolume->setValue(60);
         EXPECT_EQ(Prof.JVol, 60) << "written as the bar moves";
         d.reject();
@@ -119,7 +117,7 @@ TEST_F(JingleList, OkStoresSlotsAndFadesAndTheBarWritesAtOnce)
     EXPECT_EQ(Prof.JVol, 60) << "kept after Cancel";
     EXPECT_EQ(Checks, 0);
 
-    TfrmJinList d;
+    TfrmJinList d(&Prof);
     EXPECT_EQ(d.ListView1->topLevelItem(9)->text(2), QStringLiteral("/j/ten.wav"));
     d.nbJinFI->setValue(1.5);
     d.nbJinFO->setValue(0);

@@ -86,7 +86,7 @@ protected:
         s.OutputMixer = [this](TOverlayStreamType) { return OutputFails ? 0xFFFFFFFFu : uint32_t(Mixer); };
         s.Clock = [this] { return QDateTime(QDate(2024, 5, 1), QTime(0, 0)).addMSecs(Frames * 1000 / vctest::Rate); };
         Captions << QStringLiteral("Log");
-        Manager = std::make_unique<TOverlayManager>(&Pages, std::make_unique<TTabs>(Captions, Active, Pages));
+        Manager = std::make_unique<TOverlayManager>(Settings, &Pages, std::make_unique<TTabs>(Captions, Active, Pages));
         Add(Track(QStringLiteral("main.wav"), 60, MainFreq));
         Start();
         Run(vctest::Rate / 2);
@@ -151,6 +151,8 @@ protected:
     TSuPageControl2 Pages;
     QStringList Captions;
     int Active = 0;
+    // The program's settings, which the tests change as an operator would.
+    const vc::TModuleSettings Settings;
     std::unique_ptr<TOverlayManager> Manager;
     bool OutputFails = false;
 };
@@ -555,7 +557,7 @@ protected:
     vc::TAuxPlayerFr &MakeAux(int AOutput)
     {
         Tab.AuxOutput = AOutput;
-        Aux = std::make_unique<vc::TAuxPlayerFr>();
+        Aux = std::make_unique<vc::TAuxPlayerFr>(Settings);
         Aux->Tab = &Tab;
         Aux->Init();
         return *Aux;

@@ -78,16 +78,13 @@ protected:
         dbtest::OpenTrackStorage(GetParam(), Dir.path() + QLatin1Char('/'), DBName);
         ASSERT_TRUE(dmSQLite && dmSQLite->PingResult());
         ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Main"), Lib));
-        OldMax = PlayerIni()->SearchMaxResults;
-        Fr = std::make_unique<TSearchFr>();
+        Fr = std::make_unique<TSearchFr>(Settings);
         Fr->resize(900, 500);
         Fr->Init(true);
     }
     void TearDown() override
     {
         Fr.reset();
-        if (PlayerIni())
-            PlayerIni()->SearchMaxResults = OldMax;
         EXPECT_TRUE(WaitForPanelWorkers(20000));
         DoneAdditionalInfoStorage();
         FreeTagLibLoader();
@@ -139,7 +136,10 @@ protected:
     QTemporaryDir Dir;
     QString DBName;
     int32_t Lib = -1;
-    int OldMax = 1000;
+    // The frame's own settings, so no case leaves a changed value to the next.
+    TPlayerIni Player;
+    TSystemIni System;
+    vc::TSettingsRefs Settings{nullptr, Player, System};
     std::map<QString, QString> Keys;
     std::unique_ptr<TSearchFr> Fr;
 };
@@ -260,7 +260,7 @@ TEST_P(SearchFrame, TheLimitMarksAFullResultWithAPlus)
                  {0, 1000, "1000 tracks", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Max);
-        PlayerIni()->SearchMaxResults = c.Max;
+        Player.SearchMaxResults = c.Max;
         Search(sfFilename, QStringLiteral("bulk"));
         EXPECT_EQ(Fr->TotalTracks(), c.Rows);
         EXPECT_EQ(Fr->Status()->text(), QLatin1String(c.Status));
@@ -299,10 +299,10 @@ TEST_P(SearchFrame, SourcesAndTheirCaptions)
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(items, QStringList({"(All)", "-", "Main", "Other", "-", "Folder..."}));
     // A screen reader hears what the buttons are for.
-    SystemIni()->ScreenReaderMode = true;
+    System.ScreenReaderMode = true;
     Fr->SetLibraryId(Lib);
     Fr->ChooseField(sfAlbum);
-    SystemIni()->ScreenReaderMode = false;
+    System.ScreenReaderMode = false;
     EXPECT_EQ(Fr->SourceButton()->text(), QStringLiteral("Search source Main"));
     EXPECT_EQ(Fr->FieldButton()->text(), QStringLiteral("Search in Album"));
 }
@@ -424,7 +424,7 @@ TEST_P(SearchFrame, TypingSearchesOnceAfterThePauseAndEscapeClears)
     Fr->SetLibraryId(Lib);
     Fr->ChooseField(sfTitle);
     Fr->FlushSearchTimer();
-    PlayerIni()->SearchDelay = 50;
+    Player.SearchDelay = 50;
     int searches = 0;
     Fr->OnSearched.connect([&searches] { ++searches; });
     Fr->show();
@@ -440,7 +440,6 @@ TEST_P(SearchFrame, TypingSearchesOnceAfterThePauseAndEscapeClears)
     EXPECT_TRUE(Fr->SearchBox()->text().isEmpty());
     ASSERT_TRUE(vctest::waitUntil([&] { return searches >= 2; }));
     EXPECT_EQ(Fr->TotalTracks(), 4);
-    PlayerIni()->SearchDelay = 300;
 }
 
 // The leftmost column holding a pixel clearly darker than the widget's own background.
@@ -495,9 +494,9 @@ TEST_P(SearchFrame, HintsOnlyForCutTextsCaptionsFromTheLeftAndTheFrameColour)
     // The list's border takes the profile's frame colour.
     TProfileStd prof;
     prof.FrameColor = 0x0000FF; // red in TColor's BGR order
-    SetProfile(&prof);
+    Settings.SetProfile(&prof);
     Fr->UpdateColors();
-    SetProfile(nullptr);
+    Settings.SetProfile(nullptr);
     const QImage list = lv->grab().toImage();
     EXPECT_EQ(QColor(list.pixel(0, list.height() / 2)), QColor(Qt::red));
 }

@@ -5,6 +5,7 @@
 
 #include "core/playerini.h"
 #include "core/profile.h"
+#include "core/systemini.h"
 #include "core/settingsstartup.h"
 #include "player/panels/tests/panel_testutil.h"
 #include "player/panels/tests/webengine_testpath.h"
@@ -50,8 +51,7 @@ protected:
             s.connectToHost(QStringLiteral("127.0.0.1"), quint16(Port));
             return s.waitForConnected(200);
         }, 10000));
-        SetProfile(&Prof);
-        Fr = std::make_unique<TWebBrowserFr>();
+        Fr = std::make_unique<TWebBrowserFr>(Settings);
         Fr->Init();
         Fr->resize(800, 600);
         Fr->show();
@@ -59,7 +59,6 @@ protected:
     void TearDown() override
     {
         Fr.reset();
-        SetProfile(nullptr);
         Server.kill();
         Server.waitForFinished();
     }
@@ -88,6 +87,9 @@ protected:
     QProcess Server;
     int Port = 0;
     TProfileStd Prof;
+    TPlayerIni Player;
+    TSystemIni System;
+    vc::TSettingsRefs Settings{&Prof, Player, System};
     std::unique_ptr<TWebBrowserFr> Fr;
 };
 
@@ -119,7 +121,7 @@ TEST_F(WebPage, NavigatesBackForwardResetAndKeepsTheHistory)
     EXPECT_EQ(Fr->History(), history);
     EXPECT_EQ(Prof.BrowserHistory, history.join(QLatin1Char('\n')));
     // Another tab starts with the same history.
-    TWebBrowserFr other;
+    TWebBrowserFr other(Settings);
     other.Init();
     EXPECT_EQ(other.History(), history);
 }
@@ -129,8 +131,8 @@ TEST_F(WebPage, APageProcessThatDiesShowsTheHintWithTheSupportLinkOnlyWhenSet)
     playouttest::EnsureSettingsModule();
     for (const QString support : {QString(), QStringLiteral("https://support.example/vc")}) {
         SCOPED_TRACE(support.toStdString());
-        PlayerIni()->SupportURL = support;
-        Fr = std::make_unique<TWebBrowserFr>();
+        Player.SupportURL = support;
+        Fr = std::make_unique<TWebBrowserFr>(Settings);
         Fr->Init();
         Fr->resize(800, 600);
         Fr->show();
@@ -149,7 +151,6 @@ TEST_F(WebPage, APageProcessThatDiesShowsTheHintWithTheSupportLinkOnlyWhenSet)
             EXPECT_TRUE(hint.endsWith(QStringLiteral("this link\n") + support));
         EXPECT_FALSE(view->Widget()->isVisible());
     }
-    PlayerIni()->SupportURL.clear();
 }
 
 TEST_F(WebPage, AnAddressWithoutSchemeIsTriedOverHttps)

@@ -8,6 +8,8 @@
 #include "player/panels/vc_webengineloader.h"
 
 #include "controls/suaccessible.h"
+#include "core/playerini.h"
+#include "core/systemini.h"
 #include "testsupport/testutil.h"
 
 #include <QComboBox>
@@ -50,6 +52,9 @@ protected:
     void TearDown() override { vc::SetWebEngineModulePath(QStringLiteral(VC_WEBENGINE_MODULE)); }
     QString P(const QString &ARel) const { return Dir.filePath(ARel); }
     QTemporaryDir Dir;
+    TPlayerIni Player;
+    TSystemIni System;
+    vc::TSettingsRefs Settings{nullptr, Player, System};
 };
 
 TEST_F(NoWebEngine, TheWebTabAndThePrintWindowSayWhyAndTheReportCanStillBeSaved)
@@ -84,7 +89,7 @@ TEST_F(NoWebEngine, TheWebTabAndThePrintWindowSayWhyAndTheReportCanStillBeSaved)
         EXPECT_EQ(vc::WebEngine(&error), nullptr);
         EXPECT_TRUE(error.contains(QLatin1String(c.Reason))) << error.toStdString();
 
-        vc::TWebBrowserFr fr;
+        vc::TWebBrowserFr fr(Settings);
         fr.Init();
         fr.show();
         fr.findChild<QComboBox *>(QStringLiteral("cbURL"))->setEditText(QStringLiteral("about:blank"));
@@ -133,7 +138,7 @@ TEST_F(NoWebEngine, AsRootWithItsSandboxTheEngineIsNotStarted)
     QString error;
     EXPECT_EQ(vc::WebEngine(&error), nullptr);
     EXPECT_TRUE(error.contains(QLatin1String("root user"))) << error.toStdString();
-    vc::TWebBrowserFr fr;
+    vc::TWebBrowserFr fr(Settings);
     fr.Init();
     fr.show();
     fr.findChild<QComboBox *>(QStringLiteral("cbURL"))->setEditText(QStringLiteral("about:blank"));

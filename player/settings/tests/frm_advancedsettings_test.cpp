@@ -109,7 +109,7 @@ TEST_F(Advanced, OkWithoutEditsLeavesBothFilesByteIdenticalInEachLocale)
         QLocale::setDefault(loc);
         Save(QStringLiteral("_before"));
         {
-            TAdvancedSettingsFrm f(nullptr, &Player, &System);
+            TAdvancedSettingsFrm f(nullptr, Player, System);
             ASSERT_EQ(f.VL->rowCount(), 94);
             f.show();
             QTest::mouseClick(f.Button1, Qt::LeftButton);
@@ -129,7 +129,7 @@ TEST_F(Advanced, OneEditOfEachTypeReachesTheSavedText)
 {
     const QLocale old;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    TAdvancedSettingsFrm f(nullptr, &Player, &System);
+    TAdvancedSettingsFrm f(nullptr, Player, System);
     f.show();
     f.activateWindow();
     QApplication::setActiveWindow(&f);
@@ -183,7 +183,7 @@ TEST_F(Advanced, ABadValueWritesNothingNamesItsRowAndKeepsTheDialogOpen)
     Save(QStringLiteral("_before"));
     for (const Case &c : cases) {
         Boxes.Texts.clear();
-        TAdvancedSettingsFrm f(nullptr, &Player, &System);
+        TAdvancedSettingsFrm f(nullptr, Player, System);
         f.show();
         SetCell(f, "PlayerIni.CountStartTimeFor", QStringLiteral("5")); // a good row before it
         SetCell(f, "PlayerIni.StrStreamHideURL", QStringLiteral("hidden")); // and after it
@@ -204,7 +204,7 @@ TEST_F(Advanced, CancelChangesNothing)
 {
     Save(QStringLiteral("_before"));
     {
-        TAdvancedSettingsFrm f(nullptr, &Player, &System);
+        TAdvancedSettingsFrm f(nullptr, Player, System);
         f.show();
         SetCell(f, "PlayerIni.PreloadTime", QStringLiteral("1"));
         SetCell(f, "PlayerIni.Preload", QStringLiteral("False"));
@@ -218,7 +218,7 @@ TEST_F(Advanced, CancelChangesNothing)
 
 TEST_F(Advanced, BooleanRowsPickFromAListAndAStringReadingTrueStaysText)
 {
-    TAdvancedSettingsFrm f(nullptr, &Player, &System);
+    TAdvancedSettingsFrm f(nullptr, Player, System);
     f.show();
     f.activateWindow();
     QApplication::setActiveWindow(&f);
@@ -253,6 +253,6 @@ TEST_F(Advanced, BooleanRowsPickFromAListAndAStringReadingTrueStaysText)
 
 TEST_F(Advanced, EveryInputIsNamedAndReachedByTab)
 {
-    TAdvancedSettingsFrm f(nullptr, &Player, &System);
+    TAdvancedSettingsFrm f(nullptr, Player, System);
     EXPECT_EQ(settingstest::KeyboardFaults(&f), QStringList());
 }

@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         vc::InstallAccessibleControls(); // as the program does before its first window
-        F = std::make_unique<TfrmHK>(&Prof);
+        F = std::make_unique<TfrmHK>(Prof);
     }
     // Clicks the slot's box and types the key.
     void Capture(int ASlot, Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
@@ -207,7 +207,7 @@ TEST(HotKeysOpening, SlotOneOnAndNineOffOpensWithBothOnAndAShortListIsCompleted)
     prof.HotKeys->Clear();
     for (int v : {0, 80, 83, 78, 66, 82, 77, 84, 32, -13})
         prof.HotKeys->Add()->Value = v;
-    TfrmHK f(&prof);
+    TfrmHK f(prof);
     ASSERT_EQ(prof.HotKeys->Count(), 18);
     EXPECT_EQ(prof.HotKeys->Items(9)->Value, 13);
     EXPECT_TRUE(f.CheckBox[1]->isChecked());
@@ -239,7 +239,7 @@ TEST_F(HotKeys, GlobalBoxesStoreKeyAndModifiersAndClearEmpties)
     EXPECT_EQ(Prof.HotKeysGlobal->Items(14)->Value, 0x4D | 0x8000);
 
     // a new dialog shows what is stored
-    TfrmHK again(&Prof);
+    TfrmHK again(Prof);
     EXPECT_EQ(vc::ShortcutToHotKeyValue(again.HotKey[14]->HotKey()), 0x4D | 0x8000);
 }
 
@@ -274,7 +274,7 @@ TEST(HotKeyDefaults, AFreshProfileSavesTheDefaultTable)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("d.prf"));
     TProfileStd prof;
-    { TfrmHK f(&prof); }
+    { TfrmHK f(prof); }
     vc::SaveSettingsFile(&prof, path, false);
     TProfileStd fresh;
     vc::LoadSettingsFile(&fresh, path);
@@ -292,7 +292,7 @@ TEST_F(HotKeys, EveryInputIsNamedAndReachedByTab)
 TEST(HotKeysDialog, ClosingRegistersTheGlobalKeysAgain)
 {
     TProfileStd prof;
-    TfrmHK probe(&prof); // completes the lists
+    TfrmHK probe(prof); // completes the lists
     prof.HotKeysGlobal->Items(2)->Value = 0x70 | 0x4000;
     auto *old = VcWndProc;
     TVcWndProc wnd;
@@ -304,7 +304,7 @@ TEST(HotKeysDialog, ClosingRegistersTheGlobalKeysAgain)
                 f->Button1->click();
     });
     closer.start(20);
-    ShowHotKeysDialog(nullptr, &prof);
+    ShowHotKeysDialog(nullptr, prof);
     VcWndProc = old;
     ASSERT_EQ(wnd.HotKeys().size(), 18);
     EXPECT_EQ(wnd.HotKeys()[2], 0x70 | 0x4000);

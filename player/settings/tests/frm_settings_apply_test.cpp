@@ -636,10 +636,11 @@ TEST_F(SettingsEngine, AChangedAuxDeviceRecreatesThePlayersOnItsOutput)
         return 0u;
     };
     TPlaylistTab tabs[3];
+    const vc::TModuleSettings settings;
     std::vector<std::unique_ptr<vc::TAuxPlayerFr>> players;
     for (int i = 0; i < 3; ++i) {
         tabs[i].AuxOutput = i + 1; // the main mixer, AUX 1, AUX 2
-        players.push_back(std::make_unique<vc::TAuxPlayerFr>());
+        players.push_back(std::make_unique<vc::TAuxPlayerFr>(settings));
         players.back()->Tab = &tabs[i];
         players.back()->Init();
     }

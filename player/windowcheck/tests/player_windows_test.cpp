@@ -172,7 +172,7 @@ protected:
         ASSERT_TRUE(dmSQLite->LibraryCreate(QStringLiteral("Music"), Lib));
         UserWindowTest::SetUp();
         vc::SetPlaybackShutdown(false);
-        vc::ComposePlayerLayers({Audio, MainPlayback});
+        vc::ComposePlayerLayers({Station->Settings(), Audio, MainPlayback});
         vc::SetMessageBoxPresenter([this](const QString &T, const QString &, int) {
             Boxes << T;
             return IDOK;
@@ -394,8 +394,8 @@ struct TDialogCase
 };
 
 const TDialogCase kDialogs[] = {
-    {"frmSettings", [](QWidget *o) { return new TfrmSettings(o); }},
-    {"AdvancedSettingsFrm", [](QWidget *o) { return new TAdvancedSettingsFrm(o, PlayerIni()); }},
+    {"frmSettings", [](QWidget *o) { return new TfrmSettings(o, {PlayerIni(), SystemIni(), Profile()}); }},
+    {"AdvancedSettingsFrm", [](QWidget *o) { return new TAdvancedSettingsFrm(o, *PlayerIni(), *SystemIni()); }},
     {"AutoexecFrm", [](QWidget *o) { return new TAutoexecFrm(PlayerIni(), o); }},
     {"CustomEncodersFrm", [](QWidget *o) { return new TCustomEncodersFrm(o); }},
     {"DevicesFrm", [](QWidget *o) { return new TDevicesFrm(o); }},
@@ -403,7 +403,7 @@ const TDialogCase kDialogs[] = {
     {"EmailSettingsFrm", [](QWidget *o) { return new TEmailSettingsFrm(PlayerIni(), o); }},
     {"FTPSettingsFrm", [](QWidget *o) { return new TFTPSettingsFrm(PlayerIni(), o); }},
     {"FileTypeBedFrm", [](QWidget *o) { return new TFileTypeBedFrm(o); }},
-    {"frmHK", [](QWidget *o) { return new TfrmHK(Profile(), o); }},
+    {"frmHK", [](QWidget *o) { return new TfrmHK(*Profile(), o); }},
     {"MicBedFrm", [](QWidget *o) { return new TMicBedFrm(SystemIni(), o); }},
     {"MySqlFrm", [](QWidget *o) { return new TMySqlFrm(SystemIni(), o); }},
     {"SQLiteFrm", [](QWidget *o) { return new TSQLiteFrm(SystemIni(), o); }},
@@ -439,7 +439,7 @@ const TDialogCase kDialogs[] = {
     {"DSPListFrm", [](QWidget *o) { return new TDSPListFrm(o); }},
     {"PluginFoldersFrm", [](QWidget *o) { return new TPluginFoldersFrm(o); }},
     {"frmEditCart", [](QWidget *o) { return new TfrmEditCart(o); }},
-    {"frmJinList", [](QWidget *o) { return new TfrmJinList(o); }},
+    {"frmJinList", [](QWidget *o) { return new TfrmJinList(Profile(), o); }},
     {"ProgressFrm", [](QWidget *o) { return new TProgressFrm(o); }},
     {"TeaserFrm", [](QWidget *o) { return new TTeaserFrm(o); }},
     {"TeaserSettingsFrm", [](QWidget *o) { return new TTeaserSettingsFrm(PlayerIni(), o); }},

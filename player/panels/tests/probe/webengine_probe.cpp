@@ -1,6 +1,8 @@
 // Shows when the web engine joins a process: a web tab is made and shown, then a page is
 // opened in it. "webengine_probe <module>" prints one line per step, "<step> <mapped>",
 // where mapped is 1 once the engine's library is in the process's memory map.
+#include "core/playerini.h"
+#include "core/systemini.h"
 #include "player/panels/fr_webbrowser.h"
 #include "player/panels/vc_webengineloader.h"
 
@@ -34,7 +36,11 @@ int main(int argc, char **argv)
         return 2;
     vc::SetWebEngineModulePath(QString::fromLocal8Bit(argv[1]));
     Report("start");
-    vc::TWebBrowserFr fr;
+    // No settings module here: the tab reads settings of its own, at their defaults.
+    TPlayerIni player;
+    TSystemIni system;
+    const vc::TSettingsRefs settings(nullptr, player, system);
+    vc::TWebBrowserFr fr(settings);
     fr.Init();
     fr.resize(640, 480);
     fr.show();
