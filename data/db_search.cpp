@@ -246,6 +246,72 @@ QString TrigramInsert(const QString &AId, const QString &AFrom, const QString &A
         .arg(ATable);
 }
 
+// MariaDB/MySQL: every run of one and of two weights of a track's artist and title (and of
+// its path when both are empty, as the search reads it then), one row each with the texts
+// it is in (ShortArtist, ShortTitle, ShortPath), so a search for a text of one or two
+// weights reads the tracks holding it instead of scanning the weight table. A text
+// longer than the positions counted marks its track with an empty gram, as above.
+QString ShortGramInsert(const QString &AId, const QString &AFrom,
+                        const QString &ATable = QStringLiteral("tracksearch_short"))
+{
+    return QStringLiteral(
+               "INSERT IGNORE INTO %4 (gram, track_id, cols) SELECT IF(S.n < 0, '', SUBSTRING(W.w, 2 * S.n + 1, 2 * "
+               "K.k)) AS g, W.id, BIT_OR(W.c) FROM (SELECT X.id, C.c, CASE C.c WHEN %5 THEN X.a WHEN %6 THEN X.t ELSE "
+               "X.f END AS w FROM (SELECT %1 AS id, WEIGHT_STRING(I.artist) AS a, WEIGHT_STRING(I.title) AS t, "
+               "IF(COALESCE(I.artist, '') = '' AND COALESCE(I.title, '') = '', WEIGHT_STRING(T.fn COLLATE "
+               "utf8mb4_unicode_ci), NULL) AS f FROM %2 WHERE T.track_id IS NOT NULL OR I.track_id IS NOT NULL) X "
+               "JOIN (SELECT %5 AS c UNION ALL SELECT %6 UNION ALL SELECT %7) C) W JOIN (SELECT 1 AS k UNION ALL "
+               "SELECT 2) K JOIN tracksearch_seq S ON S.n >= IF(LENGTH(W.w) > %3, -1, 0) AND S.n <= LENGTH(W.w) DIV "
+               "2 - K.k GROUP BY g, W.id")
+        .arg(AId, AFrom)
+        .arg(2 * TrigramPositions)
+        .arg(ATable)
+        .arg(ShortArtist)
+        .arg(ShortTitle)
+        .arg(ShortPath);
+}
+
+// MariaDB/MySQL: the weights of each tag of a track's list (as far as MySQLTagBytes), one
+// row each, so a search by a tag, which matches a whole tag of the list, reads the tracks
+// holding it. A list of more than MySQLTagsPerTrack tags marks its track with a tag no
+// weights make (one byte); while any track is marked, tags are looked up by trigrams.
+// (The positions are bounded by a constant too: bounded by the list alone, the server
+// joins every position with every track.)
+constexpr int MySQLTagBytes = 1000;
+constexpr int MySQLTagsPerTrack = 64;
+QString TagWeightInsert(const QString &AId, const QString &AFrom,
+                        const QString &ATable = QStringLiteral("tracksearch_tags"))
+{
+    const QString tabs = QStringLiteral("(LENGTH(X.g) - LENGTH(REPLACE(X.g, CHAR(9), '')))");
+    return QStringLiteral(
+               "INSERT IGNORE INTO %3 (tag, track_id) SELECT IF(P.n < 0, X'00', LEFT(WEIGHT_STRING(P.p), %4)), P.id "
+               "FROM (SELECT X.id, S.n, SUBSTRING_INDEX(SUBSTRING_INDEX(X.g, CHAR(9), S.n + 1), CHAR(9), -1) AS p FROM "
+               "(SELECT %1 AS id, T.tagslist AS g FROM %2 WHERE T.track_id IS NOT NULL) X JOIN tracksearch_seq S ON "
+               "S.n BETWEEN -1 AND %7 AND S.n >= IF(%5 >= %6, -1, 0) AND S.n <= %5) P WHERE P.n < 0 OR LENGTH(P.p) > 0")
+        .arg(AId, AFrom, ATable)
+        .arg(MySQLTagBytes)
+        .arg(tabs)
+        .arg(MySQLTagsPerTrack)
+        .arg(MySQLTagsPerTrack - 1);
+}
+
+// The tracks that may hold the tag whose weights AWeights gives.
+QString MySQLTagClause(const QString &AWeights)
+{
+    return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_tags WHERE tag = LEFT(%1, %2))")
+        .arg(AWeights)
+        .arg(MySQLTagBytes);
+}
+
+// The tracks that may hold the text whose weights AWeights gives (one or two) in the texts
+// AColumns names.
+QString MySQLShortClause(const QString &AWeights, int AColumns)
+{
+    return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_short WHERE gram = %1 AND cols & %2)")
+        .arg(AWeights)
+        .arg(AColumns);
+}
+
 // The first, middle and last trigram of the text whose weights AWeights gives.
 std::array<QString, 3> TextTrigrams(const QString &AWeights)
 {
@@ -327,9 +393,10 @@ QString WeightRefresh(const QString &AId)
         QStringLiteral("(SELECT 1 AS one) A LEFT JOIN tracks2 T ON T.track_id = %1 LEFT JOIN taginfo I ON I.track_id = %1")
             .arg(AId);
     return QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1; INSERT INTO tracksearch (track_id, %2) %3; "
-                          "DELETE FROM tracksearch_tri WHERE track_id = %1; %4; %5;")
+                          "DELETE FROM tracksearch_tri WHERE track_id = %1; %4; DELETE FROM tracksearch_short WHERE "
+                          "track_id = %1; %6; DELETE FROM tracksearch_tags WHERE track_id = %1; %7; %5;")
         .arg(AId, QLatin1String(WeightColumns), WeightSelect(AId, from), TrigramInsert(AId, from),
-             MySQLOrderInsert(AId, from));
+             MySQLOrderInsert(AId, from), ShortGramInsert(AId, from), TagWeightInsert(AId, from));
 }
 
 QString WeightOf(const QString &AParam)
@@ -591,33 +658,44 @@ QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool
 }
 
 QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
-                              const std::function<bool(const QString &)> &ATrigrams, bool AAccentsCount)
+                              const std::function<TWeightLookup(const QString &, bool)> &ALookup, bool AAccentsCount)
 {
     if (AMySQL) {
         QStringList parts;
         QString narrowed;
-        // Texts of three weights or more are looked up by their trigrams; shorter ones, and
-        // texts the trigram table does not hold, scan the weight table.
+        // Tags are looked up whole, texts of three weights or more by their trigrams, artists
+        // and titles of one or two in the short texts' table; others, and texts the tables
+        // do not hold, scan the weight table.
+        auto lookup = [&](const QString &AText) { return ALookup ? ALookup(AText, false) : TWeightLookup::Scan; };
         auto trigrams = [&](const QString &AText, const QString &AParam) {
-            if (!ATrigrams || !ATrigrams(AText))
+            if (lookup(AText) != TWeightLookup::Trigrams)
                 return false;
             narrowed += TrigramClause(WeightOf(AParam));
             return true;
         };
         auto add = [&](const QString &AText, const char *AParam, std::initializer_list<const char *> AColumns,
-                       bool ATrigramsHold = false) {
+                       int AShortColumns = 0) {
             if (AText.isEmpty())
                 return;
-            if (ATrigramsHold && trigrams(AText, QLatin1String(AParam)))
-                return;
+            if (AShortColumns) {
+                const TWeightLookup kind = lookup(AText);
+                if (kind == TWeightLookup::Trigrams) {
+                    narrowed += TrigramClause(WeightOf(QLatin1String(AParam)));
+                    return;
+                }
+                if (kind == TWeightLookup::Short) {
+                    narrowed += MySQLShortClause(WeightOf(QLatin1String(AParam)), AShortColumns);
+                    return;
+                }
+            }
             QStringList any;
             for (const char *c : AColumns)
                 any << QStringLiteral("%1 IS NULL OR INSTR(%1, %2) > 0").arg(QLatin1String(c), WeightOf(QLatin1String(AParam)));
             parts << u'(' + any.join(QStringLiteral(" OR ")) + u')';
         };
-        add(AParams.Artist, "search_artist", {"artist", "fn"}, true);
-        add(AParams.Title, "search_title", {"title", "fn"}, true);
-        add(AParams.ArtistTitle, "search_artisttitle", {"artist", "title", "fn"}, true);
+        add(AParams.Artist, "search_artist", {"artist", "fn"}, ShortArtist | ShortPath);
+        add(AParams.Title, "search_title", {"title", "fn"}, ShortTitle | ShortPath);
+        add(AParams.ArtistTitle, "search_artisttitle", {"artist", "title", "fn"}, ShortArtist | ShortTitle | ShortPath);
         add(AParams.ArtistTitleFilename, "search_artisttitlefilename", {"artist", "title", "fn"});
         add(AParams.Album, "search_album", {"album"});
         add(AParams.Year, "search_year", {"year"});
@@ -629,7 +707,11 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
             const QStringList tags = AParams.TagsString.split(u'\t');
             for (int i = 0; i < tags.size(); ++i) {
                 const QString param = QStringLiteral("search_tag_%1").arg(i);
-                if (!tags[i].isEmpty() && !trigrams(tags[i], param))
+                if (tags[i].isEmpty())
+                    continue;
+                if (ALookup && ALookup(QString(), true) == TWeightLookup::Tags)
+                    narrowed += MySQLTagClause(WeightOf(param));
+                else if (!trigrams(tags[i], param))
                     parts << QStringLiteral("(tags IS NULL OR INSTR(tags, %1) > 0)").arg(WeightOf(param));
             }
         }
@@ -1008,11 +1090,14 @@ void TdmSQLite::PrepareMySQLSearchIndex()
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch (track_id BIGINT NOT NULL PRIMARY KEY, %1)")
                 .arg(columns.join(QStringLiteral(", "))));
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_built (done INT, upto BIGINT)"));
-    // The trigram table and the order keys came later than the weights: where one is new,
-    // the triggers are made again to keep it and the whole index is filled again.
+    // The trigram table, the order keys and the short texts came later than the weights:
+    // where one is new, the triggers are made again to keep it and the whole index is
+    // filled again (in the background when it is large).
     const bool triNew = !TableExists(QStringLiteral("tracksearch_tri"));
     const bool orderNew = !TableExists(QStringLiteral("tracksearch_order"));
-    if (triNew || orderNew) {
+    const bool shortNew = !TableExists(QStringLiteral("tracksearch_short"));
+    const bool tagsNew = !TableExists(QStringLiteral("tracksearch_tags"));
+    if (triNew || orderNew || shortNew || tagsNew) {
         for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
             ExecSQL(QStringLiteral("DROP TRIGGER IF EXISTS tracksearch_%1").arg(QLatin1String(t)));
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_built"));
@@ -1020,6 +1105,14 @@ void TdmSQLite::PrepareMySQLSearchIndex()
     if (triNew)
         ExecSQL(QStringLiteral("CREATE TABLE tracksearch_tri (tri VARBINARY(6) NOT NULL, track_id BIGINT NOT NULL, "
                                "PRIMARY KEY (tri, track_id), KEY tracksearch_tri_track (track_id))"));
+    if (shortNew)
+        ExecSQL(QStringLiteral("CREATE TABLE tracksearch_short (gram VARBINARY(4) NOT NULL, track_id BIGINT NOT NULL, "
+                               "cols TINYINT NOT NULL, PRIMARY KEY (gram, track_id), KEY tracksearch_short_track "
+                               "(track_id))"));
+    if (tagsNew)
+        ExecSQL(QStringLiteral("CREATE TABLE tracksearch_tags (tag VARBINARY(%1) NOT NULL, track_id BIGINT NOT NULL, "
+                               "PRIMARY KEY (tag, track_id), KEY tracksearch_tags_track (track_id))")
+                    .arg(MySQLTagBytes));
     if (orderNew) {
         QStringList keys;
         for (const TMySQLOrder &o : MySQLOrders)
@@ -1189,6 +1282,10 @@ bool TdmSQLite::FillMySQLSearchIndex(int ARanges)
                     .arg(QLatin1String(WeightColumns), WeightSelect(QStringLiteral("A.id"), tracks)));
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_tri WHERE %1").arg(range));
         ExecSQL(TrigramInsert(QStringLiteral("A.id"), tracks));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_short WHERE %1").arg(range));
+        ExecSQL(ShortGramInsert(QStringLiteral("A.id"), tracks));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags WHERE %1").arg(range));
+        ExecSQL(TagWeightInsert(QStringLiteral("A.id"), tracks));
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_order WHERE %1").arg(range));
         ExecSQL(MySQLOrderInsert(QStringLiteral("A.id"),
                                  QStringLiteral("(%1) A LEFT JOIN taginfo I ON I.track_id = A.id").arg(keyed)));
@@ -1197,7 +1294,7 @@ bool TdmSQLite::FillMySQLSearchIndex(int ARanges)
         FMySQLFillUpto = to;
     }
     // Rows of ids past the last track (tracks deleted while no trigger ran), a batch at a time.
-    for (const char *t : {"tracksearch", "tracksearch_tri", "tracksearch_order"})
+    for (const char *t : {"tracksearch", "tracksearch_tri", "tracksearch_short", "tracksearch_tags", "tracksearch_order"})
         while (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE track_id > %2)")
                              .arg(QLatin1String(t))
                              .arg(FMySQLFillUpto),
@@ -1352,19 +1449,34 @@ bool TdmSQLite::SearchIndexReady()
     return ready;
 }
 
-bool TdmSQLite::HasTrigrams(const QString &AText)
+vc::TWeightLookup TdmSQLite::WeightLookup(const QString &AText, bool ATag)
 {
     // The server's own weights: a character may have none or several.
-    int64_t usable = 0;
+    int64_t kind = 0;
     Exec(
         [&] {
-            usable = ScalarInt(QStringLiteral("SELECT LENGTH(%1) >= 6 AND NOT EXISTS (SELECT 1 FROM tracksearch_tri "
-                                              "WHERE tri = '')")
-                                   .arg(WeightOf(QStringLiteral("p0"))),
-                               {{QStringLiteral("p0"), vc::TextValue(AText)}}, 0);
+            if (ATag) {
+                kind = ScalarInt(QStringLiteral("SELECT 3 * (NOT EXISTS (SELECT 1 FROM tracksearch_tags WHERE tag = X'00'))"),
+                                 {}, 0);
+                return;
+            }
+            kind = ScalarInt(QStringLiteral("SELECT CASE WHEN LENGTH(%1) >= 6 THEN 2 * (NOT EXISTS (SELECT 1 FROM "
+                                            "tracksearch_tri WHERE tri = '')) WHEN LENGTH(%1) IN (2, 4) THEN NOT "
+                                            "EXISTS (SELECT 1 FROM tracksearch_short WHERE gram = '') ELSE 0 END")
+                                 .arg(WeightOf(QStringLiteral("p0"))),
+                             {{QStringLiteral("p0"), vc::TextValue(AText)}}, 0);
         },
         QStringLiteral("SearchIndex"), false);
-    return usable == 1;
+    switch (kind) {
+    case 1:
+        return vc::TWeightLookup::Short;
+    case 2:
+        return vc::TWeightLookup::Trigrams;
+    case 3:
+        return vc::TWeightLookup::Tags;
+    default:
+        return vc::TWeightLookup::Scan;
+    }
 }
 
 TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams)
@@ -1473,7 +1585,8 @@ QString TdmSQLite::SearchIndexConditions(const TLibraryBuildQueryParams &AParams
 {
     if (!IsMySQL())
         return vc::SearchIndexConditions(AParams, false, {}, TextLikeKeepsAccents());
-    return vc::SearchIndexConditions(AParams, true, [this](const QString &AText) { return HasTrigrams(AText); });
+    return vc::SearchIndexConditions(AParams, true,
+                                     [this](const QString &AText, bool ATag) { return WeightLookup(AText, ATag); });
 }
 
 QString TdmSQLite::SearchIndexClause(const TLibraryBuildQueryParams &AParams)
@@ -1726,19 +1839,31 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
     bool walkIt = true, sortCandidates = false;
     if (!clause.isEmpty()) {
         QStringList counts;
+        // The rows of one lookup, counted up to a limit bound later (%2).
+        auto limited = [&](const QString &AFrom) {
+            counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2) X)").arg(AFrom);
+        };
         auto count = [&](const QString &AParam) {
             const QString weights = WeightOf(AParam);
             if (!clause.contains(TrigramClause(weights)))
                 return;
             for (const QString &t : TextTrigrams(weights))
-                counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM tracksearch_tri WHERE tri = %1 LIMIT %2) X)")
-                              .arg(t);
+                limited(QStringLiteral("tracksearch_tri WHERE tri = %1").arg(t));
         };
-        for (const char *p : {"search_artist", "search_title", "search_artisttitle"})
-            count(QLatin1String(p));
+        for (const TShortText &t : ShortTexts) {
+            const QString param = QStringLiteral("search_") + QLatin1String(t.Param);
+            count(param);
+            const QString weights = WeightOf(param);
+            if (clause.contains(MySQLShortClause(weights, t.Columns)))
+                limited(QStringLiteral("tracksearch_short WHERE gram = %1 AND cols & %3").arg(weights).arg(t.Columns));
+        }
         const QStringList tags = AParams.TagsString.split(u'\t');
-        for (int i = 0; i < tags.size(); ++i)
-            count(QStringLiteral("search_tag_%1").arg(i));
+        for (int i = 0; i < tags.size(); ++i) {
+            const QString param = QStringLiteral("search_tag_%1").arg(i);
+            count(param);
+            if (clause.contains(MySQLTagClause(WeightOf(param))))
+                limited(QStringLiteral("tracksearch_tags WHERE tag = LEFT(%1, %3)").arg(WeightOf(param)).arg(MySQLTagBytes));
+        }
         // Counted as far as the page first (a rare text's common trigrams cost no more),
         // then as far as MySQLWalkRows where the order is longer than the walk.
         auto fewest = [&](int AUpTo) -> int64_t {
@@ -1864,9 +1989,10 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
 int64_t TdmSQLite::CheckMySQLSearchIndex()
 {
     if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND "
-                                 "table_name IN ('tracksearch', 'tracksearch_tri', 'tracksearch_built')"),
+                                 "table_name IN ('tracksearch', 'tracksearch_tri', 'tracksearch_short', "
+                                 "'tracksearch_tags', 'tracksearch_built')"),
                   {}, 0)
-            < 3
+            < 5
         || ScalarInt(QStringLiteral("SELECT COALESCE(MAX(done), 0) FROM tracksearch_built"), {}, 0) != 1)
         return 0; // not built yet: the next connect fills it
     // Every track's weights and trigrams worked out again and compared with the index, in
@@ -1879,16 +2005,24 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
                     .arg(c.Bytes);
     ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected (tri VARBINARY(6) NOT NULL, "
                            "track_id BIGINT NOT NULL, PRIMARY KEY (tri, track_id), KEY (track_id))"));
+    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected_short (gram VARBINARY(4) NOT "
+                           "NULL, track_id BIGINT NOT NULL, cols TINYINT NOT NULL, PRIMARY KEY (gram, track_id), KEY "
+                           "(track_id))"));
+    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected_tags (tag VARBINARY(%1) NOT "
+                           "NULL, track_id BIGINT NOT NULL, PRIMARY KEY (tag, track_id), KEY (track_id))")
+                .arg(MySQLTagBytes));
     ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_stale (id BIGINT NOT NULL PRIMARY KEY)"));
     const int64_t last = ScalarInt(
         QStringLiteral("SELECT GREATEST(COALESCE((SELECT MAX(track_id) FROM tracks2), -1), COALESCE((SELECT "
                        "MAX(track_id) FROM taginfo), -1), COALESCE((SELECT MAX(track_id) FROM tracksearch), -1), "
-                       "COALESCE((SELECT MAX(track_id) FROM tracksearch_tri), -1))"),
+                       "COALESCE((SELECT MAX(track_id) FROM tracksearch_tri), -1), COALESCE((SELECT MAX(track_id) "
+                       "FROM tracksearch_short), -1), COALESCE((SELECT MAX(track_id) FROM tracksearch_tags), -1))"),
         {}, -1);
     const int64_t first = ScalarInt(
         QStringLiteral("SELECT LEAST(COALESCE((SELECT MIN(track_id) FROM tracks2), 0), COALESCE((SELECT "
                        "MIN(track_id) FROM taginfo), 0), COALESCE((SELECT MIN(track_id) FROM tracksearch), 0), "
-                       "COALESCE((SELECT MIN(track_id) FROM tracksearch_tri), 0))"),
+                       "COALESCE((SELECT MIN(track_id) FROM tracksearch_tri), 0), COALESCE((SELECT MIN(track_id) "
+                       "FROM tracksearch_short), 0), COALESCE((SELECT MIN(track_id) FROM tracksearch_tags), 0))"),
         {}, 0);
     int64_t stale = 0;
     for (int64_t upto = first - 1; upto < last; upto += MySQLFillIds) {
@@ -1903,6 +2037,8 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
         TDbTransaction tr(*this, true);
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_stale"));
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected"));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected_short"));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected_tags"));
         // Weights missing or different, and rows of no track.
         ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT A.id FROM %1 LEFT JOIN tracksearch S ON "
                                "S.track_id = A.id WHERE S.track_id IS NULL OR NOT (%2)")
@@ -1920,6 +2056,24 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
                                "JOIN tracksearch_expected E ON E.tri = G.tri AND E.track_id = G.track_id WHERE %1 AND "
                                "E.track_id IS NULL")
                     .arg(rangeOf(QStringLiteral("G.track_id"))));
+        // Short texts missing or in other texts, and left over.
+        ExecSQL(ShortGramInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected_short")));
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM "
+                               "tracksearch_expected_short E LEFT JOIN tracksearch_short G ON G.gram = E.gram AND "
+                               "G.track_id = E.track_id WHERE G.track_id IS NULL OR G.cols <> E.cols"));
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM tracksearch_short G "
+                               "LEFT JOIN tracksearch_expected_short E ON E.gram = G.gram AND E.track_id = G.track_id "
+                               "WHERE %1 AND E.track_id IS NULL")
+                    .arg(rangeOf(QStringLiteral("G.track_id"))));
+        // Tags missing, and left over.
+        ExecSQL(TagWeightInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected_tags")));
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM tracksearch_expected_tags "
+                               "E LEFT JOIN tracksearch_tags G ON G.tag = E.tag AND G.track_id = E.track_id WHERE "
+                               "G.track_id IS NULL"));
+        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM tracksearch_tags G LEFT "
+                               "JOIN tracksearch_expected_tags E ON E.tag = G.tag AND E.track_id = G.track_id WHERE %1 "
+                               "AND E.track_id IS NULL")
+                    .arg(rangeOf(QStringLiteral("G.track_id"))));
         const int64_t found = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM tracksearch_stale"), {}, 0);
         if (found > 0) {
             const QString fix = QStringLiteral("tracksearch_stale A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
@@ -1929,11 +2083,17 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
                         .arg(QLatin1String(WeightColumns), WeightSelect(QStringLiteral("A.id"), fix)));
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_tri WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
             ExecSQL(TrigramInsert(QStringLiteral("A.id"), fix));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_short WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
+            ExecSQL(ShortGramInsert(QStringLiteral("A.id"), fix));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
+            ExecSQL(TagWeightInsert(QStringLiteral("A.id"), fix));
         }
         tr.Commit();
         stale += found;
     }
     ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected"));
+    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected_short"));
+    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected_tags"));
     ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_stale"));
     return stale;
 }

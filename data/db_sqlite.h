@@ -35,6 +35,7 @@ struct sqlite3;
 class QTimer;
 namespace vc {
 class TSearchReaders;
+enum class TWeightLookup;
 }
 
 // A failed statement or connection step. Carries the statement and the engine's code.
@@ -341,8 +342,8 @@ private:
     // The integrity pass over MySQL's index: tracks whose rows are missing, differ or are
     // left over get them made again; how many did.
     int64_t CheckMySQLSearchIndex();
-    // Whether a searched text has three collation weights or more (MySQL's trigram lookup).
-    bool HasTrigrams(const QString &AText);
+    // How MySQL's index looks a searched text (or with ATag, any tag) up.
+    vc::TWeightLookup WeightLookup(const QString &AText, bool ATag = false);
     QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams);
     // The index's query for AParams (SQLite), its texts of common trigrams looked up by
     // their rarest ones as the index counts them now, and about which share of the index's
