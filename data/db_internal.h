@@ -180,11 +180,16 @@ QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool
 // weight table, in the short texts' table (one or two weights), by its trigrams, or (a
 // tag) in the table of whole tags.
 enum class TWeightLookup { Scan, Short, Trigrams, Tags };
+struct TWeights
+{
+    TWeightLookup Lookup = TWeightLookup::Scan;
+    int Count = 0; // the text's weights
+};
 // The conditions that narrow a search down through the index; empty when none can. On
 // MySQL, each text as ALookup says (called with the text, or with ATag for any tag); on
 // SQLite, with AAccentsCount, texts with a character the folding drops by that character too.
 QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
-                              const std::function<TWeightLookup(const QString &AText, bool ATag)> &ALookup = {},
+                              const std::function<TWeights(const QString &AText, bool ATag)> &ALookup = {},
                               bool AAccentsCount = false);
 
 // A key whose byte order is the NOCASEACC order of AValue as SQLite sorts it (NULL first,

@@ -312,27 +312,45 @@ QString MySQLShortClause(const QString &AWeights, int AColumns)
         .arg(AColumns);
 }
 
-// The first, middle and last trigram of the text whose weights AWeights gives.
-std::array<QString, 3> TextTrigrams(const QString &AWeights)
+// At most this many of a text's trigrams are looked up, spread over it from its first to
+// its last: the server starts from the rarest of them (it measures each in the index) and
+// tests the others track by track, so a text of common trigrams with a rare one in it
+// reads about as many candidates as that one has.
+constexpr int MySQLTrigramsUsed = 8;
+
+// The byte offsets (from 1) in the weights of a text of AWeights weights of the trigrams
+// looked up.
+QList<int> TrigramOffsets(int AWeights)
 {
-    const QString at[] = {QStringLiteral("1"), QStringLiteral("2 * ((LENGTH(%1) DIV 2 - 3) DIV 2) + 1").arg(AWeights),
-                          QStringLiteral("LENGTH(%1) - 5").arg(AWeights)};
-    std::array<QString, 3> trigrams;
-    for (int i = 0; i < 3; ++i)
-        trigrams[size_t(i)] = QStringLiteral("SUBSTRING(%1, %2, 6)").arg(AWeights, at[i]);
-    return trigrams;
+    const int all = AWeights - 2;
+    const int used = std::min(all, MySQLTrigramsUsed);
+    QList<int> at;
+    for (int i = 0; i < used; ++i) {
+        const int p = used == 1 ? 0 : int((int64_t(i) * (all - 1) + (used - 1) / 2) / (used - 1));
+        if (at.isEmpty() || at.last() != 2 * p + 1)
+            at << 2 * p + 1;
+    }
+    return at;
 }
 
-// The tracks that may hold the text whose weights AWeights gives (three or more).
-QString TrigramClause(const QString &AWeights)
+QString TrigramAt(const QString &AWeights, int AOffset)
 {
-    const std::array<QString, 3> trigrams = TextTrigrams(AWeights);
-    QStringList where;
-    for (int i = 0; i < 3; ++i)
-        where << QStringLiteral("G%1.tri = %2").arg(i).arg(trigrams[size_t(i)]);
-    return QStringLiteral(" AND L.track_id IN (SELECT G0.track_id FROM tracksearch_tri G0 JOIN tracksearch_tri G1 ON "
-                          "G1.track_id = G0.track_id JOIN tracksearch_tri G2 ON G2.track_id = G0.track_id WHERE %1)")
-        .arg(where.join(QStringLiteral(" AND ")));
+    return QStringLiteral("SUBSTRING(%1, %2, 6)").arg(AWeights).arg(AOffset);
+}
+
+// The tracks that may hold the text whose weights AWeights gives (ACount of them, three or
+// more).
+QString TrigramClause(const QString &AWeights, int ACount)
+{
+    const QList<int> at = TrigramOffsets(ACount);
+    QStringList joins, where;
+    for (qsizetype i = 0; i < at.size(); ++i) {
+        if (i > 0)
+            joins << QStringLiteral(" JOIN tracksearch_tri G%1 ON G%1.track_id = G0.track_id").arg(i);
+        where << QStringLiteral("G%1.tri = %2").arg(i).arg(TrigramAt(AWeights, at[i]));
+    }
+    return QStringLiteral(" AND L.track_id IN (SELECT G0.track_id FROM tracksearch_tri G0%1 WHERE %2)")
+        .arg(joins.join(QString()), where.join(QStringLiteral(" AND ")));
 }
 
 // The weights of track AId from the tables named in AFrom (joined as T and I).
@@ -658,7 +676,7 @@ QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool
 }
 
 QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
-                              const std::function<TWeightLookup(const QString &, bool)> &ALookup, bool AAccentsCount)
+                              const std::function<TWeights(const QString &, bool)> &ALookup, bool AAccentsCount)
 {
     if (AMySQL) {
         QStringList parts;
@@ -666,11 +684,12 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
         // Tags are looked up whole, texts of three weights or more by their trigrams, artists
         // and titles of one or two in the short texts' table; others, and texts the tables
         // do not hold, scan the weight table.
-        auto lookup = [&](const QString &AText) { return ALookup ? ALookup(AText, false) : TWeightLookup::Scan; };
+        auto lookup = [&](const QString &AText) { return ALookup ? ALookup(AText, false) : TWeights(); };
         auto trigrams = [&](const QString &AText, const QString &AParam) {
-            if (lookup(AText) != TWeightLookup::Trigrams)
+            const TWeights w = lookup(AText);
+            if (w.Lookup != TWeightLookup::Trigrams)
                 return false;
-            narrowed += TrigramClause(WeightOf(AParam));
+            narrowed += TrigramClause(WeightOf(AParam), w.Count);
             return true;
         };
         auto add = [&](const QString &AText, const char *AParam, std::initializer_list<const char *> AColumns,
@@ -678,12 +697,12 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
             if (AText.isEmpty())
                 return;
             if (AShortColumns) {
-                const TWeightLookup kind = lookup(AText);
-                if (kind == TWeightLookup::Trigrams) {
-                    narrowed += TrigramClause(WeightOf(QLatin1String(AParam)));
+                const TWeights w = lookup(AText);
+                if (w.Lookup == TWeightLookup::Trigrams) {
+                    narrowed += TrigramClause(WeightOf(QLatin1String(AParam)), w.Count);
                     return;
                 }
-                if (kind == TWeightLookup::Short) {
+                if (w.Lookup == TWeightLookup::Short) {
                     narrowed += MySQLShortClause(WeightOf(QLatin1String(AParam)), AShortColumns);
                     return;
                 }
@@ -709,7 +728,7 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
                 const QString param = QStringLiteral("search_tag_%1").arg(i);
                 if (tags[i].isEmpty())
                     continue;
-                if (ALookup && ALookup(QString(), true) == TWeightLookup::Tags)
+                if (ALookup && ALookup(QString(), true).Lookup == TWeightLookup::Tags)
                     narrowed += MySQLTagClause(WeightOf(param));
                 else if (!trigrams(tags[i], param))
                     parts << QStringLiteral("(tags IS NULL OR INSTR(tags, %1) > 0)").arg(WeightOf(param));
@@ -1449,34 +1468,32 @@ bool TdmSQLite::SearchIndexReady()
     return ready;
 }
 
-vc::TWeightLookup TdmSQLite::WeightLookup(const QString &AText, bool ATag)
+vc::TWeights TdmSQLite::WeightLookup(const QString &AText, bool ATag)
 {
     // The server's own weights: a character may have none or several.
-    int64_t kind = 0;
+    vc::TWeights w;
     Exec(
         [&] {
             if (ATag) {
-                kind = ScalarInt(QStringLiteral("SELECT 3 * (NOT EXISTS (SELECT 1 FROM tracksearch_tags WHERE tag = X'00'))"),
-                                 {}, 0);
+                if (ScalarInt(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM tracksearch_tags WHERE tag = X'00')"), {}, 0) == 1)
+                    w.Lookup = vc::TWeightLookup::Tags;
                 return;
             }
-            kind = ScalarInt(QStringLiteral("SELECT CASE WHEN LENGTH(%1) >= 6 THEN 2 * (NOT EXISTS (SELECT 1 FROM "
-                                            "tracksearch_tri WHERE tri = '')) WHEN LENGTH(%1) IN (2, 4) THEN NOT "
-                                            "EXISTS (SELECT 1 FROM tracksearch_short WHERE gram = '') ELSE 0 END")
-                                 .arg(WeightOf(QStringLiteral("p0"))),
-                             {{QStringLiteral("p0"), vc::TextValue(AText)}}, 0);
+            QSqlQuery q = Prepare(QStringLiteral("SELECT LENGTH(%1) DIV 2, NOT EXISTS (SELECT 1 FROM tracksearch_tri WHERE "
+                                                 "tri = ''), NOT EXISTS (SELECT 1 FROM tracksearch_short WHERE gram = '')")
+                                      .arg(WeightOf(QStringLiteral("p0"))));
+            q.bindValue(QStringLiteral(":p0"), vc::TextValue(AText));
+            Run(q);
+            if (!q.next())
+                return;
+            w.Count = q.value(0).toInt();
+            if (w.Count >= 3 && q.value(1).toInt() == 1)
+                w.Lookup = vc::TWeightLookup::Trigrams;
+            else if ((w.Count == 1 || w.Count == 2) && q.value(2).toInt() == 1)
+                w.Lookup = vc::TWeightLookup::Short;
         },
         QStringLiteral("SearchIndex"), false);
-    switch (kind) {
-    case 1:
-        return vc::TWeightLookup::Short;
-    case 2:
-        return vc::TWeightLookup::Trigrams;
-    case 3:
-        return vc::TWeightLookup::Tags;
-    default:
-        return vc::TWeightLookup::Scan;
-    }
+    return w;
 }
 
 TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams)
@@ -1843,12 +1860,14 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
         auto limited = [&](const QString &AFrom) {
             counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2) X)").arg(AFrom);
         };
+        // The trigrams the clause looks up, each by its offset in the text's weights.
         auto count = [&](const QString &AParam) {
             const QString weights = WeightOf(AParam);
-            if (!clause.contains(TrigramClause(weights)))
-                return;
-            for (const QString &t : TextTrigrams(weights))
-                limited(QStringLiteral("tracksearch_tri WHERE tri = %1").arg(t));
+            const QRegularExpression at(QStringLiteral("G[0-9]+\\.tri = ")
+                                        + QRegularExpression::escape(TrigramAt(weights, 0).chopped(5))
+                                        + QStringLiteral("([0-9]+), 6\\)"));
+            for (const QRegularExpressionMatch &m : at.globalMatch(clause))
+                limited(QStringLiteral("tracksearch_tri WHERE tri = %1").arg(TrigramAt(weights, m.captured(1).toInt())));
         };
         for (const TShortText &t : ShortTexts) {
             const QString param = QStringLiteral("search_") + QLatin1String(t.Param);

@@ -35,7 +35,7 @@ struct sqlite3;
 class QTimer;
 namespace vc {
 class TSearchReaders;
-enum class TWeightLookup;
+struct TWeights;
 }
 
 // A failed statement or connection step. Carries the statement and the engine's code.
@@ -343,7 +343,7 @@ private:
     // left over get them made again; how many did.
     int64_t CheckMySQLSearchIndex();
     // How MySQL's index looks a searched text (or with ATag, any tag) up.
-    vc::TWeightLookup WeightLookup(const QString &AText, bool ATag = false);
+    vc::TWeights WeightLookup(const QString &AText, bool ATag = false);
     QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams);
     // The index's query for AParams (SQLite), its texts of common trigrams looked up by
     // their rarest ones as the index counts them now, and about which share of the index's
