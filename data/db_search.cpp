@@ -1983,12 +1983,18 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
         for (const TLibraryTrack &t : std::as_const(list))
             ids << QString::number(t.TrackId);
         // The keyless tracks with the first page's worth of the rest, sorted by the server;
-        // where those do not fill the page, with all of them.
+        // where those do not fill the page, with all of them. Without keyless tracks the
+        // ids are in the kept order, so the rows of the first part come before all others
+        // and only the rest is read after them.
+        qsizetype from = 0;
         for (qsizetype run : {keyless.size() + limit, ids.size()}) {
-            list.clear();
-            total = 0;
-            const QString sql = built + QStringLiteral(" AND L.track_id IN (%1) ").arg(ids.mid(0, run).join(u','))
-                                + m.captured(0).mid(1);
+            if (!keyless.isEmpty() || from == 0) {
+                list.clear();
+                total = 0;
+                from = 0;
+            }
+            const QString sql = built + QStringLiteral(" AND L.track_id IN (%1) ").arg(ids.mid(from, run - from).join(u','))
+                                + QStringLiteral("%1 LIMIT %2").arg(m.captured(1)).arg(limit - list.size());
             QSqlQuery w = Prepare(sql);
             bind(w, sql);
             Run(w);
@@ -1996,6 +2002,7 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
                 vc::AddSearchRow(list, total, w.value(0), w.value(1), w.value(2));
             if (list.size() == limit || run >= ids.size())
                 break;
+            from = keyless.isEmpty() ? run : 0;
         }
         if (list.size() < limit && sortCandidates)
             return false; // the candidates read did not fill the page; more may
