@@ -72,8 +72,9 @@ struct Backend
                       : s.DB + QStringLiteral("_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(AName);
     }
 
-    // A statement on the server outside any of the bench's databases.
-    static QVariant ServerScalar(const QString &ASQL)
+    // A statement on the server outside any of the bench's databases; a failure ends the
+    // bench unless AMayFail.
+    static QVariant ServerScalar(const QString &ASQL, bool AMayFail = false)
     {
         const QString conn = QStringLiteral("bench_server");
         QVariant v;
@@ -84,13 +85,13 @@ struct Backend
             db.setUserName(s.User);
             db.setPassword(s.Pass);
             db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + s.Socket);
-            if (!db.open())
-                Fail(db.lastError().text());
             QSqlQuery q(db);
-            if (!q.exec(ASQL))
-                Fail(q.lastError().text());
-            if (q.next())
+            if (!db.open() || !q.exec(ASQL)) {
+                if (!AMayFail)
+                    Fail(db.lastError().text() + u' ' + q.lastError().text());
+            } else if (q.next()) {
                 v = q.value(0);
+            }
             db.close();
         }
         QSqlDatabase::removeDatabase(conn);
@@ -298,21 +299,8 @@ struct Backend
     ~Backend()
     {
         M.reset();
-        if (MySQL && !DBName.isEmpty() && !(Kept() && DBName == MySQLName(QStringLiteral("search")))) {
-            const QString conn = QStringLiteral("bench_drop");
-            {
-                const MySQLSettings s;
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), conn);
-                db.setHostName(QStringLiteral("localhost"));
-                db.setUserName(s.User);
-                db.setPassword(s.Pass);
-                db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + s.Socket);
-                if (db.open())
-                    QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(DBName));
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(conn);
-        }
+        if (MySQL && !DBName.isEmpty() && !(Kept() && DBName == MySQLName(QStringLiteral("search"))))
+            ServerScalar(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(DBName), true);
     }
 };
 

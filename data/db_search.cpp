@@ -2073,33 +2073,22 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
                                "%1 AND NOT EXISTS (SELECT 1 FROM tracks2 T WHERE T.track_id = S.track_id) AND NOT "
                                "EXISTS (SELECT 1 FROM taginfo I WHERE I.track_id = S.track_id)")
                     .arg(rangeOf(QStringLiteral("S.track_id"))));
-        // Trigrams missing, and trigrams left over.
+        // Rows of a table of grams missing (or with other columns), and rows left over.
+        auto compare = [&](const char *AExpected, const char *ATable, const char *AKey, const char *ASame) {
+            ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM %1 E LEFT JOIN %2 G "
+                                   "ON G.%3 = E.%3 AND G.track_id = E.track_id WHERE G.track_id IS NULL OR NOT (%4)")
+                        .arg(QLatin1String(AExpected), QLatin1String(ATable), QLatin1String(AKey), QLatin1String(ASame)));
+            ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM %2 G LEFT JOIN %1 E "
+                                   "ON E.%3 = G.%3 AND E.track_id = G.track_id WHERE %4 AND E.track_id IS NULL")
+                        .arg(QLatin1String(AExpected), QLatin1String(ATable), QLatin1String(AKey),
+                             rangeOf(QStringLiteral("G.track_id"))));
+        };
         ExecSQL(TrigramInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected")));
-        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM tracksearch_expected E "
-                               "LEFT JOIN tracksearch_tri G ON G.tri = E.tri AND G.track_id = E.track_id WHERE "
-                               "G.track_id IS NULL"));
-        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM tracksearch_tri G LEFT "
-                               "JOIN tracksearch_expected E ON E.tri = G.tri AND E.track_id = G.track_id WHERE %1 AND "
-                               "E.track_id IS NULL")
-                    .arg(rangeOf(QStringLiteral("G.track_id"))));
-        // Short texts missing or in other texts, and left over.
+        compare("tracksearch_expected", "tracksearch_tri", "tri", "TRUE");
         ExecSQL(ShortGramInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected_short")));
-        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM "
-                               "tracksearch_expected_short E LEFT JOIN tracksearch_short G ON G.gram = E.gram AND "
-                               "G.track_id = E.track_id WHERE G.track_id IS NULL OR G.cols <> E.cols"));
-        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM tracksearch_short G "
-                               "LEFT JOIN tracksearch_expected_short E ON E.gram = G.gram AND E.track_id = G.track_id "
-                               "WHERE %1 AND E.track_id IS NULL")
-                    .arg(rangeOf(QStringLiteral("G.track_id"))));
-        // Tags missing, and left over.
+        compare("tracksearch_expected_short", "tracksearch_short", "gram", "G.cols = E.cols");
         ExecSQL(TagWeightInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected_tags")));
-        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM tracksearch_expected_tags "
-                               "E LEFT JOIN tracksearch_tags G ON G.tag = E.tag AND G.track_id = E.track_id WHERE "
-                               "G.track_id IS NULL"));
-        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM tracksearch_tags G LEFT "
-                               "JOIN tracksearch_expected_tags E ON E.tag = G.tag AND E.track_id = G.track_id WHERE %1 "
-                               "AND E.track_id IS NULL")
-                    .arg(rangeOf(QStringLiteral("G.track_id"))));
+        compare("tracksearch_expected_tags", "tracksearch_tags", "tag", "TRUE");
         const int64_t found = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM tracksearch_stale"), {}, 0);
         if (found > 0) {
             const QString fix = QStringLiteral("tracksearch_stale A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
