@@ -24,7 +24,9 @@ vc_start_mariadb() {
     cat "$dir/install.log" >&2
     return 1
   fi
-  "$server" --no-defaults --datadir="$dir/data" --socket="$dir/sock" --skip-networking \
+  # Its temporary tables in its own folder too: a shared /tmp may be cleaned under it.
+  mkdir -p "$dir/tmp"
+  "$server" --no-defaults --datadir="$dir/data" --socket="$dir/sock" --skip-networking --tmpdir="$dir/tmp" \
     --user=root --pid-file="$dir/pid" --log-error="$dir/server.log" >/dev/null 2>&1 &
   local pid=$!
   echo "$pid" >"$VC_TEST_SERVICES/mariadb.pid"
