@@ -184,6 +184,7 @@ struct TWeights
 {
     TWeightLookup Lookup = TWeightLookup::Scan;
     int Count = 0; // the text's weights
+    QList<int> Trigrams; // the offsets in them of the trigrams looked up (empty: spread)
 };
 // The conditions that narrow a search down through the index; empty when none can. On
 // MySQL, each text as ALookup says (called with the text, or with ATag for any tag); on

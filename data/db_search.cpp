@@ -312,24 +312,14 @@ QString MySQLShortClause(const QString &AWeights, int AColumns)
         .arg(AColumns);
 }
 
-// At most this many of a text's trigrams are looked up, spread over it from its first to
-// its last: the server starts from the rarest of them (it measures each in the index) and
-// tests the others track by track, so a text of common trigrams with a rare one in it
-// reads about as many candidates as that one has.
-constexpr int MySQLTrigramsUsed = 8;
-
-// The byte offsets (from 1) in the weights of a text of AWeights weights of the trigrams
-// looked up.
+// The byte offsets (from 1) in the weights of a text of AWeights weights of its first,
+// middle and last trigram: the ones a text is looked up by where every trigram of it is
+// common.
 QList<int> TrigramOffsets(int AWeights)
 {
     const int all = AWeights - 2;
-    const int used = std::min(all, MySQLTrigramsUsed);
-    QList<int> at;
-    for (int i = 0; i < used; ++i) {
-        const int p = used == 1 ? 0 : int((int64_t(i) * (all - 1) + (used - 1) / 2) / (used - 1));
-        if (at.isEmpty() || at.last() != 2 * p + 1)
-            at << 2 * p + 1;
-    }
+    QList<int> at{1, 2 * ((all - 1) / 2) + 1, 2 * (all - 1) + 1};
+    at.erase(std::unique(at.begin(), at.end()), at.end());
     return at;
 }
 
@@ -338,11 +328,11 @@ QString TrigramAt(const QString &AWeights, int AOffset)
     return QStringLiteral("SUBSTRING(%1, %2, 6)").arg(AWeights).arg(AOffset);
 }
 
-// The tracks that may hold the text whose weights AWeights gives (ACount of them, three or
-// more).
-QString TrigramClause(const QString &AWeights, int ACount)
+// The tracks that may hold the text whose weights AWeights gives (three or more), by the
+// trigrams chosen for it.
+QString TrigramClause(const QString &AWeights, const vc::TWeights &AText)
 {
-    const QList<int> at = TrigramOffsets(ACount);
+    const QList<int> at = AText.Trigrams.isEmpty() ? TrigramOffsets(AText.Count) : AText.Trigrams;
     QStringList joins, where;
     for (qsizetype i = 0; i < at.size(); ++i) {
         if (i > 0)
@@ -689,7 +679,7 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
             const TWeights w = lookup(AText);
             if (w.Lookup != TWeightLookup::Trigrams)
                 return false;
-            narrowed += TrigramClause(WeightOf(AParam), w.Count);
+            narrowed += TrigramClause(WeightOf(AParam), w);
             return true;
         };
         auto add = [&](const QString &AText, const char *AParam, std::initializer_list<const char *> AColumns,
@@ -699,7 +689,7 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
             if (AShortColumns) {
                 const TWeights w = lookup(AText);
                 if (w.Lookup == TWeightLookup::Trigrams) {
-                    narrowed += TrigramClause(WeightOf(QLatin1String(AParam)), w.Count);
+                    narrowed += TrigramClause(WeightOf(QLatin1String(AParam)), w);
                     return;
                 }
                 if (w.Lookup == TWeightLookup::Short) {
@@ -1099,6 +1089,7 @@ void TdmSQLite::CreateOrderIndexes()
 void TdmSQLite::PrepareMySQLSearchIndex()
 {
     FMySQLOrder = false;
+    FMySQLTrigramChoice.clear();
     FMySQLLibraryTables.clear();
     // Table changes commit at once here: every step can run again, and the index is only
     // used once a fill has completed (tracksearch_built), the triggers keeping it current
@@ -1487,13 +1478,58 @@ vc::TWeights TdmSQLite::WeightLookup(const QString &AText, bool ATag)
             if (!q.next())
                 return;
             w.Count = q.value(0).toInt();
-            if (w.Count >= 3 && q.value(1).toInt() == 1)
+            if (w.Count >= 3 && q.value(1).toInt() == 1) {
                 w.Lookup = vc::TWeightLookup::Trigrams;
+                w.Trigrams = ChooseMySQLTrigrams(AText, w.Count);
+            }
             else if ((w.Count == 1 || w.Count == 2) && q.value(2).toInt() == 1)
                 w.Lookup = vc::TWeightLookup::Short;
         },
         QStringLiteral("SearchIndex"), false);
     return w;
+}
+
+QList<int> TdmSQLite::ChooseMySQLTrigrams(const QString &AText, int AWeights)
+{
+    // Each trigram's tracks are counted up to MySQLWalkRows (of at most Counted trigrams
+    // spread over the text). The rarest under that, with those at most TrigramSpread times
+    // as common, TrigramsUsed in all: each one more costs a lookup per candidate, which a
+    // common one hardly repays. Where every one is that common, the first, middle and
+    // last. Any trigram of the text narrows soundly, so the choice may lag behind the tracks.
+    if (const auto it = FMySQLTrigramChoice.find(AText); it != FMySQLTrigramChoice.end())
+        return it->second;
+    const int all = AWeights - 2;
+    constexpr int Counted = 32;
+    QList<int> offsets;
+    for (int i = 0, n = std::min(all, Counted); i < n; ++i)
+        offsets << 2 * (n == 1 ? 0 : int(int64_t(i) * (all - 1) / (n - 1))) + 1;
+    QStringList counts;
+    const QString weights = WeightOf(QStringLiteral("p0"));
+    for (int at : std::as_const(offsets))
+        counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM tracksearch_tri WHERE tri = %1 LIMIT %2) X)")
+                      .arg(TrigramAt(weights, at))
+                      .arg(MySQLWalkRows);
+    QSqlQuery q = Prepare(QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
+    q.bindValue(QStringLiteral(":p0"), vc::TextValue(AText));
+    Run(q);
+    QList<QPair<int64_t, int>> found;
+    if (q.next())
+        for (qsizetype i = 0; i < offsets.size(); ++i)
+            found.append({q.value(int(i)).toLongLong(), offsets[i]});
+    std::stable_sort(found.begin(), found.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
+    QList<int> chosen;
+    if (!found.isEmpty() && found.first().first < MySQLWalkRows)
+        for (const auto &[rows, at] : std::as_const(found))
+            if (chosen.size() < TrigramsUsed && rows < MySQLWalkRows
+                && double(rows) <= std::max<double>(found.first().first, TrigramRareRows) * TrigramSpread)
+                chosen << at;
+    if (chosen.isEmpty())
+        chosen = TrigramOffsets(AWeights);
+    std::sort(chosen.begin(), chosen.end());
+    if (FMySQLTrigramChoice.size() >= 1024)
+        FMySQLTrigramChoice.clear();
+    FMySQLTrigramChoice[AText] = chosen;
+    return chosen;
 }
 
 TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams)
