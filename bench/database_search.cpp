@@ -61,8 +61,61 @@ struct Backend
     int InsertSerial = 0;
     int LibrarySize = 100000;
 
-    // VC_BENCH_DIR keeps the generated SQLite libraries there and uses them again in
-    // later runs (the generation of a million tracks takes minutes).
+    // VC_BENCH_DIR keeps the generated libraries and uses them again in later runs (the
+    // generation of a million tracks takes minutes): SQLite files there, and on MariaDB
+    // databases of fixed names, kept by a server whose data folder is kept as well.
+    bool Kept() const { return !qEnvironmentVariableIsEmpty("VC_BENCH_DIR"); }
+    QString MySQLName(const QString &AName) const
+    {
+        const MySQLSettings s;
+        return Kept() ? s.DB + QStringLiteral("_bench_kept_%1_%2").arg(AName).arg(LibrarySize)
+                      : s.DB + QStringLiteral("_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(AName);
+    }
+
+    // A statement on the server outside any of the bench's databases; a failure ends the
+    // bench unless AMayFail.
+    static QVariant ServerScalar(const QString &ASQL, bool AMayFail = false)
+    {
+        const QString conn = QStringLiteral("bench_server");
+        QVariant v;
+        {
+            const MySQLSettings s;
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), conn);
+            db.setHostName(QStringLiteral("localhost"));
+            db.setUserName(s.User);
+            db.setPassword(s.Pass);
+            db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + s.Socket);
+            QSqlQuery q(db);
+            if (!db.open() || !q.exec(ASQL)) {
+                if (!AMayFail)
+                    Fail(db.lastError().text() + u' ' + q.lastError().text());
+            } else if (q.next()) {
+                v = q.value(0);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(conn);
+        return v;
+    }
+
+    // A kept library whose generation was finished (the mark written after its rows).
+    bool KeptLibraryThere(const QString &AName) const
+    {
+        if (!Kept())
+            return false;
+        if (!MySQL)
+            return QFile::exists(DBPath(AName));
+        const QString db = MySQLName(AName);
+        if (ServerScalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = '%1' AND "
+                                        "table_name = 'bench_generated'")
+                             .arg(db))
+                .toInt()
+            == 1)
+            return true;
+        ServerScalar(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(db)); // a generation cut short
+        return false;
+    }
+
     QString DBPath(const QString &AName) const
     {
         const QString keep = qEnvironmentVariable("VC_BENCH_DIR");
@@ -78,7 +131,7 @@ struct Backend
         });
         if (MySQL) {
             const MySQLSettings s;
-            DBName = s.DB + QStringLiteral("_bench_%1_%2").arg(QCoreApplication::applicationPid()).arg(AName);
+            DBName = MySQLName(AName);
             M->Connect(s.Socket, s.User, s.Pass, DBName);
         } else {
             M->Connect(DBPath(AName));
@@ -110,7 +163,8 @@ struct Backend
 
     void Generate()
     {
-        if (!MySQL && !qEnvironmentVariableIsEmpty("VC_BENCH_DIR") && QFile::exists(DBPath(QStringLiteral("search")))) {
+        const char *const backend = MySQL ? "MariaDB" : "SQLite";
+        if (KeptLibraryThere(QStringLiteral("search"))) {
             const auto start = std::chrono::steady_clock::now();
             Connect(QStringLiteral("search"));
             QList<TLibraryListItem> libs;
@@ -119,7 +173,13 @@ struct Backend
                 Fail(QStringLiteral("the kept library has no library"));
             Library = libs.first().Id;
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::fprintf(stderr, "database_search: SQLite, %d tracks kept: connect took %.1f s\n", LibrarySize, s);
+            std::fprintf(stderr, "database_search: %s, %d tracks kept: connect took %.1f s%s\n", backend, LibrarySize, s,
+                         M->SearchIndexBuilding() ? " (the index is being built)" : "");
+            // A kept library whose index build was cut short goes on with it.
+            while (M->SearchIndexBuilding())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::fprintf(stderr, "database_search: ready after %.1f s\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             return;
         }
         Connect(QStringLiteral("search"));
@@ -128,6 +188,19 @@ struct Backend
         const QString conn = QStringLiteral("bench_raw_%1").arg(MySQL);
         {
             QSqlDatabase db = RawConnection(conn, QStringLiteral("search"));
+            if (MySQL) {
+                // The rows go in without the index's triggers, as from a program that rebuilt
+                // the tables: the next connect finds them gone and fills the index whole.
+                QStringList triggers;
+                QSqlQuery t(db);
+                t.exec(QStringLiteral("SELECT trigger_name FROM information_schema.triggers WHERE trigger_schema = "
+                                      "DATABASE() AND trigger_name LIKE 'tracksearch%'"));
+                while (t.next())
+                    triggers << t.value(0).toString();
+                for (const QString &name : triggers)
+                    if (!QSqlQuery(db).exec(QStringLiteral("DROP TRIGGER `%1`").arg(name)))
+                        Fail(QStringLiteral("cannot drop the trigger %1").arg(name));
+            }
             QSqlQuery(db).exec(QStringLiteral("BEGIN"));
             constexpr int Rows = 200;
             auto insert = [&](const QString &AHead, int AColumns, const std::function<void(QSqlQuery &, int)> &ABind) {
@@ -178,10 +251,8 @@ struct Backend
             if (!MySQL) {
                 QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
                 QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            } else {
-                // The triggers kept the index while the rows went in; the build is timed
-                // as the first connect to a database from before the index makes it.
-                QSqlQuery(db).exec(QStringLiteral("DELETE FROM tracksearch_built"));
+            } else if (Kept() && !QSqlQuery(db).exec(QStringLiteral("CREATE TABLE bench_generated (n INT)"))) {
+                Fail(QStringLiteral("cannot mark the kept library"));
             }
             db.close();
         }
@@ -194,8 +265,7 @@ struct Backend
         const auto start = TClock::now();
         Connect(QStringLiteral("search"));
         const double s = seconds(start);
-        std::fprintf(stderr, "database_search: %s, %d tracks: connect took %.2f s%s\n", MySQL ? "MariaDB" : "SQLite",
-                     LibrarySize, s, M->SearchIndexBuilding() ? " (the index is being built)" : " (index built)");
+        std::fprintf(stderr, "database_search: %s, %d tracks: connect took %.2f s%s\n", backend, LibrarySize, s, M->SearchIndexBuilding() ? " (the index is being built)" : " (index built)");
         if (!M->SearchIndexBuilding())
             return;
         // The first search while the index is built, against the plain scan of the same search.
@@ -229,21 +299,8 @@ struct Backend
     ~Backend()
     {
         M.reset();
-        if (MySQL && !DBName.isEmpty()) {
-            const QString conn = QStringLiteral("bench_drop");
-            {
-                const MySQLSettings s;
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), conn);
-                db.setHostName(QStringLiteral("localhost"));
-                db.setUserName(s.User);
-                db.setPassword(s.Pass);
-                db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + s.Socket);
-                if (db.open())
-                    QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(DBName));
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(conn);
-        }
+        if (MySQL && !DBName.isEmpty() && !(Kept() && DBName == MySQLName(QStringLiteral("search"))))
+            ServerScalar(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(DBName), true);
     }
 };
 

@@ -176,11 +176,21 @@ QString SearchIndexMatch(const TLibraryBuildQueryParams &AParams, const TSearchI
 QString SearchIndexAccent(const QString &AText);
 // The value for tag number AIndex of AParams' tags: folded on SQLite, as it is on MySQL.
 QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool AMySQL);
+// How MySQL's index looks a searched text up, by its collation weights: scanning the
+// weight table, in the short texts' table (one or two weights), by its trigrams, or (a
+// tag) in the table of whole tags.
+enum class TWeightLookup { Scan, Short, Trigrams, Tags };
+struct TWeights
+{
+    TWeightLookup Lookup = TWeightLookup::Scan;
+    int Count = 0; // the text's weights
+    QList<int> Trigrams; // the offsets in them of the trigrams looked up (empty: spread)
+};
 // The conditions that narrow a search down through the index; empty when none can. On
-// MySQL, texts ATrigrams accepts are looked up by their trigrams; on SQLite, with
-// AAccentsCount, texts with a character the folding drops by that character too.
+// MySQL, each text as ALookup says (called with the text, or with ATag for any tag); on
+// SQLite, with AAccentsCount, texts with a character the folding drops by that character too.
 QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
-                              const std::function<bool(const QString &)> &ATrigrams = {},
+                              const std::function<TWeights(const QString &AText, bool ATag)> &ALookup = {},
                               bool AAccentsCount = false);
 
 // A key whose byte order is the NOCASEACC order of AValue as SQLite sorts it (NULL first,

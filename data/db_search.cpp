@@ -246,27 +246,101 @@ QString TrigramInsert(const QString &AId, const QString &AFrom, const QString &A
         .arg(ATable);
 }
 
-// The first, middle and last trigram of the text whose weights AWeights gives.
-std::array<QString, 3> TextTrigrams(const QString &AWeights)
+// MariaDB/MySQL: every run of one and of two weights of a track's artist and title (and of
+// its path when both are empty, as the search reads it then), one row each with the texts
+// it is in (ShortArtist, ShortTitle, ShortPath), so a search for a text of one or two
+// weights reads the tracks holding it instead of scanning the weight table. A text
+// longer than the positions counted marks its track with an empty gram, as above.
+QString ShortGramInsert(const QString &AId, const QString &AFrom,
+                        const QString &ATable = QStringLiteral("tracksearch_short"))
 {
-    const QString at[] = {QStringLiteral("1"), QStringLiteral("2 * ((LENGTH(%1) DIV 2 - 3) DIV 2) + 1").arg(AWeights),
-                          QStringLiteral("LENGTH(%1) - 5").arg(AWeights)};
-    std::array<QString, 3> trigrams;
-    for (int i = 0; i < 3; ++i)
-        trigrams[size_t(i)] = QStringLiteral("SUBSTRING(%1, %2, 6)").arg(AWeights, at[i]);
-    return trigrams;
+    return QStringLiteral(
+               "INSERT IGNORE INTO %4 (gram, track_id, cols) SELECT IF(S.n < 0, '', SUBSTRING(W.w, 2 * S.n + 1, 2 * "
+               "K.k)) AS g, W.id, BIT_OR(W.c) FROM (SELECT X.id, C.c, CASE C.c WHEN %5 THEN X.a WHEN %6 THEN X.t ELSE "
+               "X.f END AS w FROM (SELECT %1 AS id, WEIGHT_STRING(I.artist) AS a, WEIGHT_STRING(I.title) AS t, "
+               "IF(COALESCE(I.artist, '') = '' AND COALESCE(I.title, '') = '', WEIGHT_STRING(T.fn COLLATE "
+               "utf8mb4_unicode_ci), NULL) AS f FROM %2 WHERE T.track_id IS NOT NULL OR I.track_id IS NOT NULL) X "
+               "JOIN (SELECT %5 AS c UNION ALL SELECT %6 UNION ALL SELECT %7) C) W JOIN (SELECT 1 AS k UNION ALL "
+               "SELECT 2) K JOIN tracksearch_seq S ON S.n >= IF(LENGTH(W.w) > %3, -1, 0) AND S.n <= LENGTH(W.w) DIV "
+               "2 - K.k GROUP BY g, W.id")
+        .arg(AId, AFrom)
+        .arg(2 * TrigramPositions)
+        .arg(ATable)
+        .arg(ShortArtist)
+        .arg(ShortTitle)
+        .arg(ShortPath);
 }
 
-// The tracks that may hold the text whose weights AWeights gives (three or more).
-QString TrigramClause(const QString &AWeights)
+// MariaDB/MySQL: the weights of each tag of a track's list (as far as MySQLTagBytes), one
+// row each, so a search by a tag, which matches a whole tag of the list, reads the tracks
+// holding it. A list of more than MySQLTagsPerTrack tags marks its track with a tag no
+// weights make (one byte); while any track is marked, tags are looked up by trigrams.
+// (The positions are bounded by a constant too: bounded by the list alone, the server
+// joins every position with every track.)
+constexpr int MySQLTagBytes = 1000;
+constexpr int MySQLTagsPerTrack = 64;
+QString TagWeightInsert(const QString &AId, const QString &AFrom,
+                        const QString &ATable = QStringLiteral("tracksearch_tags"))
 {
-    const std::array<QString, 3> trigrams = TextTrigrams(AWeights);
-    QStringList where;
-    for (int i = 0; i < 3; ++i)
-        where << QStringLiteral("G%1.tri = %2").arg(i).arg(trigrams[size_t(i)]);
-    return QStringLiteral(" AND L.track_id IN (SELECT G0.track_id FROM tracksearch_tri G0 JOIN tracksearch_tri G1 ON "
-                          "G1.track_id = G0.track_id JOIN tracksearch_tri G2 ON G2.track_id = G0.track_id WHERE %1)")
-        .arg(where.join(QStringLiteral(" AND ")));
+    const QString tabs = QStringLiteral("(LENGTH(X.g) - LENGTH(REPLACE(X.g, CHAR(9), '')))");
+    return QStringLiteral(
+               "INSERT IGNORE INTO %3 (tag, track_id) SELECT IF(P.n < 0, X'00', LEFT(WEIGHT_STRING(P.p), %4)), P.id "
+               "FROM (SELECT X.id, S.n, SUBSTRING_INDEX(SUBSTRING_INDEX(X.g, CHAR(9), S.n + 1), CHAR(9), -1) AS p FROM "
+               "(SELECT %1 AS id, T.tagslist AS g FROM %2 WHERE T.track_id IS NOT NULL) X JOIN tracksearch_seq S ON "
+               "S.n BETWEEN -1 AND %7 AND S.n >= IF(%5 >= %6, -1, 0) AND S.n <= %5) P WHERE P.n < 0 OR LENGTH(P.p) > 0")
+        .arg(AId, AFrom, ATable)
+        .arg(MySQLTagBytes)
+        .arg(tabs)
+        .arg(MySQLTagsPerTrack)
+        .arg(MySQLTagsPerTrack - 1);
+}
+
+// The tracks that may hold the tag whose weights AWeights gives.
+QString MySQLTagClause(const QString &AWeights)
+{
+    return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_tags WHERE tag = LEFT(%1, %2))")
+        .arg(AWeights)
+        .arg(MySQLTagBytes);
+}
+
+// The tracks that may hold the text whose weights AWeights gives (one or two) in the texts
+// AColumns names.
+QString MySQLShortClause(const QString &AWeights, int AColumns)
+{
+    return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_short WHERE gram = %1 AND cols & %2)")
+        .arg(AWeights)
+        .arg(AColumns);
+}
+
+// The byte offsets (from 1) in the weights of a text of AWeights weights of its first,
+// middle and last trigram: the ones a text is looked up by where every trigram of it is
+// common.
+QList<int> TrigramOffsets(int AWeights)
+{
+    const int all = AWeights - 2;
+    QList<int> at{1, 2 * ((all - 1) / 2) + 1, 2 * (all - 1) + 1};
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+}
+
+QString TrigramAt(const QString &AWeights, int AOffset)
+{
+    return QStringLiteral("SUBSTRING(%1, %2, 6)").arg(AWeights).arg(AOffset);
+}
+
+// The tracks that may hold the text whose weights AWeights gives (three or more), by the
+// trigrams chosen for it.
+QString TrigramClause(const QString &AWeights, const vc::TWeights &AText)
+{
+    const QList<int> at = AText.Trigrams.isEmpty() ? TrigramOffsets(AText.Count) : AText.Trigrams;
+    QStringList joins, where;
+    for (qsizetype i = 0; i < at.size(); ++i) {
+        if (i > 0)
+            joins << QStringLiteral(" JOIN tracksearch_tri G%1 ON G%1.track_id = G0.track_id").arg(i);
+        where << QStringLiteral("G%1.tri = %2").arg(i).arg(TrigramAt(AWeights, at[i]));
+    }
+    return QStringLiteral(" AND L.track_id IN (SELECT G0.track_id FROM tracksearch_tri G0%1 WHERE %2)")
+        .arg(joins.join(QString()), where.join(QStringLiteral(" AND ")));
 }
 
 // The weights of track AId from the tables named in AFrom (joined as T and I).
@@ -327,9 +401,10 @@ QString WeightRefresh(const QString &AId)
         QStringLiteral("(SELECT 1 AS one) A LEFT JOIN tracks2 T ON T.track_id = %1 LEFT JOIN taginfo I ON I.track_id = %1")
             .arg(AId);
     return QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1; INSERT INTO tracksearch (track_id, %2) %3; "
-                          "DELETE FROM tracksearch_tri WHERE track_id = %1; %4; %5;")
+                          "DELETE FROM tracksearch_tri WHERE track_id = %1; %4; DELETE FROM tracksearch_short WHERE "
+                          "track_id = %1; %6; DELETE FROM tracksearch_tags WHERE track_id = %1; %7; %5;")
         .arg(AId, QLatin1String(WeightColumns), WeightSelect(AId, from), TrigramInsert(AId, from),
-             MySQLOrderInsert(AId, from));
+             MySQLOrderInsert(AId, from), ShortGramInsert(AId, from), TagWeightInsert(AId, from));
 }
 
 QString WeightOf(const QString &AParam)
@@ -591,33 +666,45 @@ QString SearchIndexTag(const TLibraryBuildQueryParams &AParams, int AIndex, bool
 }
 
 QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMySQL,
-                              const std::function<bool(const QString &)> &ATrigrams, bool AAccentsCount)
+                              const std::function<TWeights(const QString &, bool)> &ALookup, bool AAccentsCount)
 {
     if (AMySQL) {
         QStringList parts;
         QString narrowed;
-        // Texts of three weights or more are looked up by their trigrams; shorter ones, and
-        // texts the trigram table does not hold, scan the weight table.
+        // Tags are looked up whole, texts of three weights or more by their trigrams, artists
+        // and titles of one or two in the short texts' table; others, and texts the tables
+        // do not hold, scan the weight table.
+        auto lookup = [&](const QString &AText) { return ALookup ? ALookup(AText, false) : TWeights(); };
         auto trigrams = [&](const QString &AText, const QString &AParam) {
-            if (!ATrigrams || !ATrigrams(AText))
+            const TWeights w = lookup(AText);
+            if (w.Lookup != TWeightLookup::Trigrams)
                 return false;
-            narrowed += TrigramClause(WeightOf(AParam));
+            narrowed += TrigramClause(WeightOf(AParam), w);
             return true;
         };
         auto add = [&](const QString &AText, const char *AParam, std::initializer_list<const char *> AColumns,
-                       bool ATrigramsHold = false) {
+                       int AShortColumns = 0) {
             if (AText.isEmpty())
                 return;
-            if (ATrigramsHold && trigrams(AText, QLatin1String(AParam)))
-                return;
+            if (AShortColumns) {
+                const TWeights w = lookup(AText);
+                if (w.Lookup == TWeightLookup::Trigrams) {
+                    narrowed += TrigramClause(WeightOf(QLatin1String(AParam)), w);
+                    return;
+                }
+                if (w.Lookup == TWeightLookup::Short) {
+                    narrowed += MySQLShortClause(WeightOf(QLatin1String(AParam)), AShortColumns);
+                    return;
+                }
+            }
             QStringList any;
             for (const char *c : AColumns)
                 any << QStringLiteral("%1 IS NULL OR INSTR(%1, %2) > 0").arg(QLatin1String(c), WeightOf(QLatin1String(AParam)));
             parts << u'(' + any.join(QStringLiteral(" OR ")) + u')';
         };
-        add(AParams.Artist, "search_artist", {"artist", "fn"}, true);
-        add(AParams.Title, "search_title", {"title", "fn"}, true);
-        add(AParams.ArtistTitle, "search_artisttitle", {"artist", "title", "fn"}, true);
+        add(AParams.Artist, "search_artist", {"artist", "fn"}, ShortArtist | ShortPath);
+        add(AParams.Title, "search_title", {"title", "fn"}, ShortTitle | ShortPath);
+        add(AParams.ArtistTitle, "search_artisttitle", {"artist", "title", "fn"}, ShortArtist | ShortTitle | ShortPath);
         add(AParams.ArtistTitleFilename, "search_artisttitlefilename", {"artist", "title", "fn"});
         add(AParams.Album, "search_album", {"album"});
         add(AParams.Year, "search_year", {"year"});
@@ -629,7 +716,11 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
             const QStringList tags = AParams.TagsString.split(u'\t');
             for (int i = 0; i < tags.size(); ++i) {
                 const QString param = QStringLiteral("search_tag_%1").arg(i);
-                if (!tags[i].isEmpty() && !trigrams(tags[i], param))
+                if (tags[i].isEmpty())
+                    continue;
+                if (ALookup && ALookup(QString(), true).Lookup == TWeightLookup::Tags)
+                    narrowed += MySQLTagClause(WeightOf(param));
+                else if (!trigrams(tags[i], param))
                     parts << QStringLiteral("(tags IS NULL OR INSTR(tags, %1) > 0)").arg(WeightOf(param));
             }
         }
@@ -998,6 +1089,7 @@ void TdmSQLite::CreateOrderIndexes()
 void TdmSQLite::PrepareMySQLSearchIndex()
 {
     FMySQLOrder = false;
+    FMySQLTrigramChoice.clear();
     FMySQLLibraryTables.clear();
     // Table changes commit at once here: every step can run again, and the index is only
     // used once a fill has completed (tracksearch_built), the triggers keeping it current
@@ -1008,11 +1100,14 @@ void TdmSQLite::PrepareMySQLSearchIndex()
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch (track_id BIGINT NOT NULL PRIMARY KEY, %1)")
                 .arg(columns.join(QStringLiteral(", "))));
     ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS tracksearch_built (done INT, upto BIGINT)"));
-    // The trigram table and the order keys came later than the weights: where one is new,
-    // the triggers are made again to keep it and the whole index is filled again.
+    // The trigram table, the order keys and the short texts came later than the weights:
+    // where one is new, the triggers are made again to keep it and the whole index is
+    // filled again (in the background when it is large).
     const bool triNew = !TableExists(QStringLiteral("tracksearch_tri"));
     const bool orderNew = !TableExists(QStringLiteral("tracksearch_order"));
-    if (triNew || orderNew) {
+    const bool shortNew = !TableExists(QStringLiteral("tracksearch_short"));
+    const bool tagsNew = !TableExists(QStringLiteral("tracksearch_tags"));
+    if (triNew || orderNew || shortNew || tagsNew) {
         for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
             ExecSQL(QStringLiteral("DROP TRIGGER IF EXISTS tracksearch_%1").arg(QLatin1String(t)));
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_built"));
@@ -1020,6 +1115,14 @@ void TdmSQLite::PrepareMySQLSearchIndex()
     if (triNew)
         ExecSQL(QStringLiteral("CREATE TABLE tracksearch_tri (tri VARBINARY(6) NOT NULL, track_id BIGINT NOT NULL, "
                                "PRIMARY KEY (tri, track_id), KEY tracksearch_tri_track (track_id))"));
+    if (shortNew)
+        ExecSQL(QStringLiteral("CREATE TABLE tracksearch_short (gram VARBINARY(4) NOT NULL, track_id BIGINT NOT NULL, "
+                               "cols TINYINT NOT NULL, PRIMARY KEY (gram, track_id), KEY tracksearch_short_track "
+                               "(track_id))"));
+    if (tagsNew)
+        ExecSQL(QStringLiteral("CREATE TABLE tracksearch_tags (tag VARBINARY(%1) NOT NULL, track_id BIGINT NOT NULL, "
+                               "PRIMARY KEY (tag, track_id), KEY tracksearch_tags_track (track_id))")
+                    .arg(MySQLTagBytes));
     if (orderNew) {
         QStringList keys;
         for (const TMySQLOrder &o : MySQLOrders)
@@ -1189,6 +1292,10 @@ bool TdmSQLite::FillMySQLSearchIndex(int ARanges)
                     .arg(QLatin1String(WeightColumns), WeightSelect(QStringLiteral("A.id"), tracks)));
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_tri WHERE %1").arg(range));
         ExecSQL(TrigramInsert(QStringLiteral("A.id"), tracks));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_short WHERE %1").arg(range));
+        ExecSQL(ShortGramInsert(QStringLiteral("A.id"), tracks));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags WHERE %1").arg(range));
+        ExecSQL(TagWeightInsert(QStringLiteral("A.id"), tracks));
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_order WHERE %1").arg(range));
         ExecSQL(MySQLOrderInsert(QStringLiteral("A.id"),
                                  QStringLiteral("(%1) A LEFT JOIN taginfo I ON I.track_id = A.id").arg(keyed)));
@@ -1197,7 +1304,7 @@ bool TdmSQLite::FillMySQLSearchIndex(int ARanges)
         FMySQLFillUpto = to;
     }
     // Rows of ids past the last track (tracks deleted while no trigger ran), a batch at a time.
-    for (const char *t : {"tracksearch", "tracksearch_tri", "tracksearch_order"})
+    for (const char *t : {"tracksearch", "tracksearch_tri", "tracksearch_short", "tracksearch_tags", "tracksearch_order"})
         while (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE track_id > %2)")
                              .arg(QLatin1String(t))
                              .arg(FMySQLFillUpto),
@@ -1352,19 +1459,77 @@ bool TdmSQLite::SearchIndexReady()
     return ready;
 }
 
-bool TdmSQLite::HasTrigrams(const QString &AText)
+vc::TWeights TdmSQLite::WeightLookup(const QString &AText, bool ATag)
 {
     // The server's own weights: a character may have none or several.
-    int64_t usable = 0;
+    vc::TWeights w;
     Exec(
         [&] {
-            usable = ScalarInt(QStringLiteral("SELECT LENGTH(%1) >= 6 AND NOT EXISTS (SELECT 1 FROM tracksearch_tri "
-                                              "WHERE tri = '')")
-                                   .arg(WeightOf(QStringLiteral("p0"))),
-                               {{QStringLiteral("p0"), vc::TextValue(AText)}}, 0);
+            if (ATag) {
+                if (ScalarInt(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM tracksearch_tags WHERE tag = X'00')"), {}, 0) == 1)
+                    w.Lookup = vc::TWeightLookup::Tags;
+                return;
+            }
+            QSqlQuery q = Prepare(QStringLiteral("SELECT LENGTH(%1) DIV 2, NOT EXISTS (SELECT 1 FROM tracksearch_tri WHERE "
+                                                 "tri = ''), NOT EXISTS (SELECT 1 FROM tracksearch_short WHERE gram = '')")
+                                      .arg(WeightOf(QStringLiteral("p0"))));
+            q.bindValue(QStringLiteral(":p0"), vc::TextValue(AText));
+            Run(q);
+            if (!q.next())
+                return;
+            w.Count = q.value(0).toInt();
+            if (w.Count >= 3 && q.value(1).toInt() == 1) {
+                w.Lookup = vc::TWeightLookup::Trigrams;
+                w.Trigrams = ChooseMySQLTrigrams(AText, w.Count);
+            }
+            else if ((w.Count == 1 || w.Count == 2) && q.value(2).toInt() == 1)
+                w.Lookup = vc::TWeightLookup::Short;
         },
         QStringLiteral("SearchIndex"), false);
-    return usable == 1;
+    return w;
+}
+
+QList<int> TdmSQLite::ChooseMySQLTrigrams(const QString &AText, int AWeights)
+{
+    // Each trigram's tracks are counted up to MySQLWalkRows (of at most Counted trigrams
+    // spread over the text). The rarest under that, with those at most TrigramSpread times
+    // as common, TrigramsUsed in all: each one more costs a lookup per candidate, which a
+    // common one hardly repays. Where every one is that common, the first, middle and
+    // last. Any trigram of the text narrows soundly, so the choice may lag behind the tracks.
+    if (const auto it = FMySQLTrigramChoice.find(AText); it != FMySQLTrigramChoice.end())
+        return it->second;
+    const int all = AWeights - 2;
+    constexpr int Counted = 32;
+    QList<int> offsets;
+    for (int i = 0, n = std::min(all, Counted); i < n; ++i)
+        offsets << 2 * (n == 1 ? 0 : int(int64_t(i) * (all - 1) / (n - 1))) + 1;
+    QStringList counts;
+    const QString weights = WeightOf(QStringLiteral("p0"));
+    for (int at : std::as_const(offsets))
+        counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM tracksearch_tri WHERE tri = %1 LIMIT %2) X)")
+                      .arg(TrigramAt(weights, at))
+                      .arg(MySQLWalkRows);
+    QSqlQuery q = Prepare(QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
+    q.bindValue(QStringLiteral(":p0"), vc::TextValue(AText));
+    Run(q);
+    QList<QPair<int64_t, int>> found;
+    if (q.next())
+        for (qsizetype i = 0; i < offsets.size(); ++i)
+            found.append({q.value(int(i)).toLongLong(), offsets[i]});
+    std::stable_sort(found.begin(), found.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
+    QList<int> chosen;
+    if (!found.isEmpty() && found.first().first < MySQLWalkRows)
+        for (const auto &[rows, at] : std::as_const(found))
+            if (chosen.size() < TrigramsUsed && rows < MySQLWalkRows
+                && double(rows) <= std::max<double>(found.first().first, TrigramRareRows) * TrigramSpread)
+                chosen << at;
+    if (chosen.isEmpty())
+        chosen = TrigramOffsets(AWeights);
+    std::sort(chosen.begin(), chosen.end());
+    if (FMySQLTrigramChoice.size() >= 1024)
+        FMySQLTrigramChoice.clear();
+    FMySQLTrigramChoice[AText] = chosen;
+    return chosen;
 }
 
 TdmSQLite::TIndexMatch TdmSQLite::NarrowSearchIndexMatch(const TLibraryBuildQueryParams &AParams)
@@ -1473,7 +1638,8 @@ QString TdmSQLite::SearchIndexConditions(const TLibraryBuildQueryParams &AParams
 {
     if (!IsMySQL())
         return vc::SearchIndexConditions(AParams, false, {}, TextLikeKeepsAccents());
-    return vc::SearchIndexConditions(AParams, true, [this](const QString &AText) { return HasTrigrams(AText); });
+    return vc::SearchIndexConditions(AParams, true,
+                                     [this](const QString &AText, bool ATag) { return WeightLookup(AText, ATag); });
 }
 
 QString TdmSQLite::SearchIndexClause(const TLibraryBuildQueryParams &AParams)
@@ -1726,19 +1892,33 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
     bool walkIt = true, sortCandidates = false;
     if (!clause.isEmpty()) {
         QStringList counts;
+        // The rows of one lookup, counted up to a limit bound later (%2).
+        auto limited = [&](const QString &AFrom) {
+            counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2) X)").arg(AFrom);
+        };
+        // The trigrams the clause looks up, each by its offset in the text's weights.
         auto count = [&](const QString &AParam) {
             const QString weights = WeightOf(AParam);
-            if (!clause.contains(TrigramClause(weights)))
-                return;
-            for (const QString &t : TextTrigrams(weights))
-                counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM tracksearch_tri WHERE tri = %1 LIMIT %2) X)")
-                              .arg(t);
+            const QRegularExpression at(QStringLiteral("G[0-9]+\\.tri = ")
+                                        + QRegularExpression::escape(TrigramAt(weights, 0).chopped(5))
+                                        + QStringLiteral("([0-9]+), 6\\)"));
+            for (const QRegularExpressionMatch &m : at.globalMatch(clause))
+                limited(QStringLiteral("tracksearch_tri WHERE tri = %1").arg(TrigramAt(weights, m.captured(1).toInt())));
         };
-        for (const char *p : {"search_artist", "search_title", "search_artisttitle"})
-            count(QLatin1String(p));
+        for (const TShortText &t : ShortTexts) {
+            const QString param = QStringLiteral("search_") + QLatin1String(t.Param);
+            count(param);
+            const QString weights = WeightOf(param);
+            if (clause.contains(MySQLShortClause(weights, t.Columns)))
+                limited(QStringLiteral("tracksearch_short WHERE gram = %1 AND cols & %3").arg(weights).arg(t.Columns));
+        }
         const QStringList tags = AParams.TagsString.split(u'\t');
-        for (int i = 0; i < tags.size(); ++i)
-            count(QStringLiteral("search_tag_%1").arg(i));
+        for (int i = 0; i < tags.size(); ++i) {
+            const QString param = QStringLiteral("search_tag_%1").arg(i);
+            count(param);
+            if (clause.contains(MySQLTagClause(WeightOf(param))))
+                limited(QStringLiteral("tracksearch_tags WHERE tag = LEFT(%1, %3)").arg(WeightOf(param)).arg(MySQLTagBytes));
+        }
         // Counted as far as the page first (a rare text's common trigrams cost no more),
         // then as far as MySQLWalkRows where the order is longer than the walk.
         auto fewest = [&](int AUpTo) -> int64_t {
@@ -1839,12 +2019,18 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
         for (const TLibraryTrack &t : std::as_const(list))
             ids << QString::number(t.TrackId);
         // The keyless tracks with the first page's worth of the rest, sorted by the server;
-        // where those do not fill the page, with all of them.
+        // where those do not fill the page, with all of them. Without keyless tracks the
+        // ids are in the kept order, so the rows of the first part come before all others
+        // and only the rest is read after them.
+        qsizetype from = 0;
         for (qsizetype run : {keyless.size() + limit, ids.size()}) {
-            list.clear();
-            total = 0;
-            const QString sql = built + QStringLiteral(" AND L.track_id IN (%1) ").arg(ids.mid(0, run).join(u','))
-                                + m.captured(0).mid(1);
+            if (!keyless.isEmpty() || from == 0) {
+                list.clear();
+                total = 0;
+                from = 0;
+            }
+            const QString sql = built + QStringLiteral(" AND L.track_id IN (%1) ").arg(ids.mid(from, run - from).join(u','))
+                                + QStringLiteral("%1 LIMIT %2").arg(m.captured(1)).arg(limit - list.size());
             QSqlQuery w = Prepare(sql);
             bind(w, sql);
             Run(w);
@@ -1852,6 +2038,7 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
                 vc::AddSearchRow(list, total, w.value(0), w.value(1), w.value(2));
             if (list.size() == limit || run >= ids.size())
                 break;
+            from = keyless.isEmpty() ? run : 0;
         }
         if (list.size() < limit && sortCandidates)
             return false; // the candidates read did not fill the page; more may
@@ -1864,9 +2051,10 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
 int64_t TdmSQLite::CheckMySQLSearchIndex()
 {
     if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND "
-                                 "table_name IN ('tracksearch', 'tracksearch_tri', 'tracksearch_built')"),
+                                 "table_name IN ('tracksearch', 'tracksearch_tri', 'tracksearch_short', "
+                                 "'tracksearch_tags', 'tracksearch_built')"),
                   {}, 0)
-            < 3
+            < 5
         || ScalarInt(QStringLiteral("SELECT COALESCE(MAX(done), 0) FROM tracksearch_built"), {}, 0) != 1)
         return 0; // not built yet: the next connect fills it
     // Every track's weights and trigrams worked out again and compared with the index, in
@@ -1879,16 +2067,24 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
                     .arg(c.Bytes);
     ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected (tri VARBINARY(6) NOT NULL, "
                            "track_id BIGINT NOT NULL, PRIMARY KEY (tri, track_id), KEY (track_id))"));
+    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected_short (gram VARBINARY(4) NOT "
+                           "NULL, track_id BIGINT NOT NULL, cols TINYINT NOT NULL, PRIMARY KEY (gram, track_id), KEY "
+                           "(track_id))"));
+    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected_tags (tag VARBINARY(%1) NOT "
+                           "NULL, track_id BIGINT NOT NULL, PRIMARY KEY (tag, track_id), KEY (track_id))")
+                .arg(MySQLTagBytes));
     ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_stale (id BIGINT NOT NULL PRIMARY KEY)"));
     const int64_t last = ScalarInt(
         QStringLiteral("SELECT GREATEST(COALESCE((SELECT MAX(track_id) FROM tracks2), -1), COALESCE((SELECT "
                        "MAX(track_id) FROM taginfo), -1), COALESCE((SELECT MAX(track_id) FROM tracksearch), -1), "
-                       "COALESCE((SELECT MAX(track_id) FROM tracksearch_tri), -1))"),
+                       "COALESCE((SELECT MAX(track_id) FROM tracksearch_tri), -1), COALESCE((SELECT MAX(track_id) "
+                       "FROM tracksearch_short), -1), COALESCE((SELECT MAX(track_id) FROM tracksearch_tags), -1))"),
         {}, -1);
     const int64_t first = ScalarInt(
         QStringLiteral("SELECT LEAST(COALESCE((SELECT MIN(track_id) FROM tracks2), 0), COALESCE((SELECT "
                        "MIN(track_id) FROM taginfo), 0), COALESCE((SELECT MIN(track_id) FROM tracksearch), 0), "
-                       "COALESCE((SELECT MIN(track_id) FROM tracksearch_tri), 0))"),
+                       "COALESCE((SELECT MIN(track_id) FROM tracksearch_tri), 0), COALESCE((SELECT MIN(track_id) "
+                       "FROM tracksearch_short), 0), COALESCE((SELECT MIN(track_id) FROM tracksearch_tags), 0))"),
         {}, 0);
     int64_t stale = 0;
     for (int64_t upto = first - 1; upto < last; upto += MySQLFillIds) {
@@ -1903,6 +2099,8 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
         TDbTransaction tr(*this, true);
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_stale"));
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected"));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected_short"));
+        ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected_tags"));
         // Weights missing or different, and rows of no track.
         ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT A.id FROM %1 LEFT JOIN tracksearch S ON "
                                "S.track_id = A.id WHERE S.track_id IS NULL OR NOT (%2)")
@@ -1911,15 +2109,22 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
                                "%1 AND NOT EXISTS (SELECT 1 FROM tracks2 T WHERE T.track_id = S.track_id) AND NOT "
                                "EXISTS (SELECT 1 FROM taginfo I WHERE I.track_id = S.track_id)")
                     .arg(rangeOf(QStringLiteral("S.track_id"))));
-        // Trigrams missing, and trigrams left over.
+        // Rows of a table of grams missing (or with other columns), and rows left over.
+        auto compare = [&](const char *AExpected, const char *ATable, const char *AKey, const char *ASame) {
+            ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM %1 E LEFT JOIN %2 G "
+                                   "ON G.%3 = E.%3 AND G.track_id = E.track_id WHERE G.track_id IS NULL OR NOT (%4)")
+                        .arg(QLatin1String(AExpected), QLatin1String(ATable), QLatin1String(AKey), QLatin1String(ASame)));
+            ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM %2 G LEFT JOIN %1 E "
+                                   "ON E.%3 = G.%3 AND E.track_id = G.track_id WHERE %4 AND E.track_id IS NULL")
+                        .arg(QLatin1String(AExpected), QLatin1String(ATable), QLatin1String(AKey),
+                             rangeOf(QStringLiteral("G.track_id"))));
+        };
         ExecSQL(TrigramInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected")));
-        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM tracksearch_expected E "
-                               "LEFT JOIN tracksearch_tri G ON G.tri = E.tri AND G.track_id = E.track_id WHERE "
-                               "G.track_id IS NULL"));
-        ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM tracksearch_tri G LEFT "
-                               "JOIN tracksearch_expected E ON E.tri = G.tri AND E.track_id = G.track_id WHERE %1 AND "
-                               "E.track_id IS NULL")
-                    .arg(rangeOf(QStringLiteral("G.track_id"))));
+        compare("tracksearch_expected", "tracksearch_tri", "tri", "TRUE");
+        ExecSQL(ShortGramInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected_short")));
+        compare("tracksearch_expected_short", "tracksearch_short", "gram", "G.cols = E.cols");
+        ExecSQL(TagWeightInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected_tags")));
+        compare("tracksearch_expected_tags", "tracksearch_tags", "tag", "TRUE");
         const int64_t found = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM tracksearch_stale"), {}, 0);
         if (found > 0) {
             const QString fix = QStringLiteral("tracksearch_stale A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
@@ -1929,11 +2134,17 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
                         .arg(QLatin1String(WeightColumns), WeightSelect(QStringLiteral("A.id"), fix)));
             ExecSQL(QStringLiteral("DELETE FROM tracksearch_tri WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
             ExecSQL(TrigramInsert(QStringLiteral("A.id"), fix));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_short WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
+            ExecSQL(ShortGramInsert(QStringLiteral("A.id"), fix));
+            ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
+            ExecSQL(TagWeightInsert(QStringLiteral("A.id"), fix));
         }
         tr.Commit();
         stale += found;
     }
     ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected"));
+    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected_short"));
+    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected_tags"));
     ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_stale"));
     return stale;
 }

@@ -35,6 +35,7 @@ struct sqlite3;
 class QTimer;
 namespace vc {
 class TSearchReaders;
+struct TWeights;
 }
 
 // A failed statement or connection step. Carries the statement and the engine's code.
@@ -341,8 +342,9 @@ private:
     // The integrity pass over MySQL's index: tracks whose rows are missing, differ or are
     // left over get them made again; how many did.
     int64_t CheckMySQLSearchIndex();
-    // Whether a searched text has three collation weights or more (MySQL's trigram lookup).
-    bool HasTrigrams(const QString &AText);
+    // How MySQL's index looks a searched text (or with ATag, any tag) up.
+    vc::TWeights WeightLookup(const QString &AText, bool ATag = false);
+    QList<int> ChooseMySQLTrigrams(const QString &AText, int AWeights);
     QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams);
     // The index's query for AParams (SQLite), its texts of common trigrams looked up by
     // their rarest ones as the index counts them now, and about which share of the index's
@@ -458,6 +460,9 @@ private:
     int FMySQLFillRanges = 0;
     bool FMySQLOrder = false; // MySQL's kept order can be walked on this connection
     QStringList FMySQLLibraryTables; // as the connect found them
+    // MySQL: the trigrams a text is looked up by (their offsets in its weights), chosen by
+    // how many tracks hold each; only a matter of speed, so kept while connected.
+    std::unordered_map<QString, QList<int>> FMySQLTrigramChoice;
     sqlite3_stmt *FSearchStmt = nullptr;
     QString FSearchStmtSQL;
     sqlite3_stmt *FRuleFieldsStmt = nullptr; // GetTrackRecords with ARuleFields, on SQLite

@@ -866,6 +866,58 @@ TEST_P(DbSearchIndexTest, IndexWithoutOrderOrCopiesIsCompletedOnOpen)
     EXPECT_TRUE(FSink.TakeErrors().isEmpty());
 }
 
+// An index on the server from before its short texts and whole tags gets them on the next
+// connect (filled again whole, as after a bulk import), and searches by one or two
+// characters of an artist or a title, and by a tag, then read them.
+TEST_P(DbSearchIndexTest, ServerIndexWithoutShortTextsOrTagsIsCompletedOnOpen)
+{
+    if (!IsMySQL())
+        GTEST_SKIP() << "the server's index";
+    M->Disconnect();
+    {
+        auto raw = Raw();
+        raw->Exec(QStringLiteral("DROP TABLE tracksearch_short"));
+        raw->Exec(QStringLiteral("DROP TABLE tracksearch_tags"));
+        // The older triggers wrote neither.
+        for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
+            raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
+        raw->Exec(QStringLiteral("UPDATE taginfo SET artist = 'Qz' WHERE track_id = %1").arg(IdOf("kino")));
+    }
+    ConnectModule(*M);
+    ASSERT_TRUE(M->PingResult()) << FSink.TakeErrors().join(u'\n').toStdString();
+    ASSERT_TRUE(vctest::waitUntil([&] { return !M->SearchIndexBuilding(); }, 60000));
+    EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT done FROM tracksearch_built")).toInt(), 1);
+    EXPECT_GT(Raw()->Scalar(QStringLiteral("SELECT COUNT(DISTINCT track_id) FROM tracksearch_short")).toInt(), 0);
+    EXPECT_GT(Raw()->Scalar(QStringLiteral("SELECT COUNT(DISTINCT track_id) FROM tracksearch_tags")).toInt(), 0);
+    for (const char *text : {"q", "QZ", "é", "ö"}) {
+        SCOPED_TRACE(text);
+        for (QString TLibraryBuildQueryParams::*field :
+             {&TLibraryBuildQueryParams::Artist, &TLibraryBuildQueryParams::Title, &TLibraryBuildQueryParams::ArtistTitle}) {
+            TLibraryBuildQueryParams p;
+            p.LibraryId = FLib;
+            p.*field = QString::fromUtf8(text);
+            EXPECT_TRUE(M->LibraryBuildQuery(p).contains(QStringLiteral("tracksearch_short")));
+            EXPECT_TRUE(Search(p, true) == Search(p, false));
+        }
+    }
+    EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("qz")), true)), std::set<std::string>({"kino"}));
+    TLibraryBuildQueryParams rock;
+    rock.LibraryId = FLib;
+    rock.TagsString = QStringLiteral("ROCK");
+    EXPECT_TRUE(M->LibraryBuildQuery(rock).contains(QStringLiteral("tracksearch_tags")));
+    EXPECT_TRUE(Search(rock, true) == Search(rock, false));
+    EXPECT_FALSE(Search(rock, true).Rows.isEmpty());
+    // The new triggers keep both.
+    Raw()->Exec(QStringLiteral("UPDATE taginfo SET artist = 'Xw' WHERE track_id = %1").arg(IdOf("kino")));
+    Raw()->Exec(QStringLiteral("UPDATE tracks2 SET tagslist = 'Polka' WHERE track_id = %1").arg(IdOf("kino")));
+    EXPECT_EQ(Keys(Search(ArtistSearch(QStringLiteral("xw")), true)), std::set<std::string>({"kino"}));
+    EXPECT_TRUE(Keys(Search(ArtistSearch(QStringLiteral("qz")), true)).empty());
+    TLibraryBuildQueryParams polka;
+    polka.TagsString = QStringLiteral("polka");
+    EXPECT_EQ(Keys(Search(polka, true)), std::set<std::string>({"kino"}));
+    ExpectEveryCaseAnswersAsThePlainSearch();
+}
+
 TEST_P(DbSearchIndexTest, ChangedTracksAreFoundAtOnce)
 {
     const auto found = [&](const TLibraryBuildQueryParams &p) {
@@ -974,7 +1026,8 @@ TEST_P(DbSearchIndexTest, DatabaseFromBeforeTheIndexIsMigratedOnOpen)
         for (const char *t : {"tracks_ins", "tracks_upd", "tracks_del", "taginfo_ins", "taginfo_upd", "taginfo_del"})
             raw->Exec(QStringLiteral("DROP TRIGGER tracksearch_%1").arg(QLatin1String(t)));
         raw->Exec(QStringLiteral("DROP TABLE tracksearch"));
-        const QStringList own = IsMySQL() ? QStringList{"tracksearch_built", "tracksearch_tri", "tracksearch_seq", "tracksearch_order"}
+        const QStringList own = IsMySQL() ? QStringList{"tracksearch_built", "tracksearch_tri", "tracksearch_seq", "tracksearch_order",
+                                                         "tracksearch_short", "tracksearch_tags"}
                                           : QStringList{"tracksearch_queue", "tracksearch_tags", "tracksearch_order", "tracksearch_short"};
         for (const QString &t : own)
             raw->Exec(QStringLiteral("DROP TABLE %1").arg(t));
@@ -1237,7 +1290,8 @@ TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheServersIndex)
     const int64_t acdc = IdOf("acdc"), kino = IdOf("kino");
     {
         // Damage as a program writing the index itself would: wrong weights, a lost row, a
-        // row of no track, lost trigrams, a trigram too many, trigrams of no track.
+        // row of no track, lost trigrams, a trigram too many, trigrams of no track, a short
+        // text lost, one in the wrong texts, one of no track, a tag lost and a tag too many.
         auto raw = Raw();
         raw->Exec(QStringLiteral("UPDATE tracksearch SET artist = 'zzz' WHERE track_id = %1").arg(acdc));
         raw->Exec(QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1").arg(IdOf("cafe")));
@@ -1245,14 +1299,31 @@ TEST_P(DbSearchIndexTest, IntegrityPassRepairsTheServersIndex)
         raw->Exec(QStringLiteral("DELETE FROM tracksearch_tri WHERE track_id = %1").arg(kino));
         raw->Exec(QStringLiteral("INSERT INTO tracksearch_tri (tri, track_id) VALUES ('zzzzzz', %1)").arg(IdOf("axb")));
         raw->Exec(QStringLiteral("INSERT INTO tracksearch_tri (tri, track_id) VALUES ('zzzzzz', 88888)"));
+        raw->Exec(QStringLiteral("DELETE FROM tracksearch_short WHERE track_id = %1 AND gram = WEIGHT_STRING(CONVERT('к' "
+                                 "USING utf8mb4) COLLATE utf8mb4_unicode_ci)")
+                      .arg(kino));
+        raw->Exec(QStringLiteral("UPDATE tracksearch_short SET cols = 2 WHERE track_id = %1 AND cols = 1 LIMIT 1").arg(acdc));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_short (gram, track_id, cols) VALUES ('zz', 77777, 1)"));
+        raw->Exec(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id = %1").arg(IdOf("plain")));
+        raw->Exec(QStringLiteral("INSERT INTO tracksearch_tags (tag, track_id) VALUES ('zz', %1)").arg(IdOf("axb")));
     }
+    TLibraryBuildQueryParams byK = ArtistSearch(QStringLiteral("к"));
+    byK.LibraryId = FLib;
+    ASSERT_TRUE(M->LibraryBuildQuery(byK).contains(QStringLiteral("tracksearch_short")));
+    EXPECT_TRUE(Keys(Search(byK, true)).empty());
     TLibraryBuildQueryParams byKino = ArtistSearch(QStringLiteral("кино"));
     ASSERT_TRUE(ByTrigrams(byKino));
     EXPECT_TRUE(Keys(Search(byKino, true)).empty()); // the damage shows
 
     const QString infos = check();
-    EXPECT_TRUE(infos.contains(QStringLiteral("Search index: 6 tracks out of date"))) << infos.toStdString();
+    EXPECT_TRUE(infos.contains(QStringLiteral("Search index: 8 tracks out of date"))) << infos.toStdString();
     EXPECT_EQ(Keys(Search(byKino, true)), std::set<std::string>({"kino"}));
+    EXPECT_EQ(Keys(Search(byK, true)), std::set<std::string>({"kino"}));
+    for (const auto &[table, column] : {std::pair{"tracksearch_short", "gram"}, std::pair{"tracksearch_tags", "tag"}})
+        EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE track_id = 77777 OR %2 = 'zz'")
+                                    .arg(QLatin1String(table), QLatin1String(column)))
+                      .toInt(),
+                  0);
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT COUNT(*) FROM tracksearch WHERE track_id = 99999")).toInt(), 0);
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT COUNT(*) FROM tracksearch_tri WHERE tri = 'zzzzzz'")).toInt(), 0);
     EXPECT_EQ(Raw()->Scalar(QStringLiteral("SELECT COUNT(*) FROM tracksearch WHERE artist = 'zzz'")).toInt(), 0);

@@ -223,8 +223,9 @@ protected:
     QStringList NewDatabaseTables() const
     {
         if (IsMySQL())
-            return {"libraries",       "taginfo",         "tracks2",         "tracksearch", "tracksearch_built",
-                    "tracksearch_order", "tracksearch_seq", "tracksearch_tri", "version"};
+            return {"libraries",         "taginfo",         "tracks2",           "tracksearch",
+                    "tracksearch_built", "tracksearch_order", "tracksearch_seq", "tracksearch_short",
+                    "tracksearch_tags",  "tracksearch_tri",   "version"};
         return {"libraries",           "taginfo",           "tracks2",
                 "tracksearch",         "tracksearch_config", "tracksearch_content",
                 "tracksearch_data",    "tracksearch_docsize", "tracksearch_idx",

@@ -3,6 +3,8 @@
 # on no network port. scripts/test stops it through $VC_TEST_SERVICES/mariadb.pid.
 # Exports VC_TEST_MYSQL_SOCKET, VC_TEST_MYSQL_USER, VC_TEST_MYSQL_PASS and VC_TEST_MYSQL_DB;
 # the user may also create databases named "$VC_TEST_MYSQL_DB" followed by anything.
+# A data folder already there (a kept $VC_TEST_SERVICES, as the benches keep their libraries)
+# is started again as it is, its user given a new password.
 # Installs nothing: the packages come from scripts/install-deps.
 
 vc_start_mariadb() {
@@ -16,13 +18,15 @@ vc_start_mariadb() {
     return 1
   fi
   mkdir -p "$dir"
-  if ! "$install" --no-defaults --datadir="$dir/data" --user=root \
+  if [ ! -d "$dir/data/mysql" ] && ! "$install" --no-defaults --datadir="$dir/data" --user=root \
       --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1; then
     echo "mariadb.sh: mariadb-install-db failed:" >&2
     cat "$dir/install.log" >&2
     return 1
   fi
-  "$server" --no-defaults --datadir="$dir/data" --socket="$dir/sock" --skip-networking \
+  # Its temporary tables in its own folder too: a shared /tmp may be cleaned under it.
+  mkdir -p "$dir/tmp"
+  "$server" --no-defaults --datadir="$dir/data" --socket="$dir/sock" --skip-networking --tmpdir="$dir/tmp" \
     --user=root --pid-file="$dir/pid" --log-error="$dir/server.log" >/dev/null 2>&1 &
   local pid=$!
   echo "$pid" >"$VC_TEST_SERVICES/mariadb.pid"
@@ -49,8 +53,9 @@ vc_start_mariadb() {
   local pass
   pass="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
   "$client" --no-defaults -S "$dir/sock" -uroot -e "
-    CREATE DATABASE vc_test CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
-    CREATE USER 'vc'@'localhost' IDENTIFIED BY '$pass';
+    CREATE DATABASE IF NOT EXISTS vc_test CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci;
+    CREATE USER IF NOT EXISTS 'vc'@'localhost' IDENTIFIED BY '$pass';
+    ALTER USER 'vc'@'localhost' IDENTIFIED BY '$pass';
     GRANT ALL ON \`vc\\_test%\`.* TO 'vc'@'localhost';" || return 1
 
   export VC_TEST_MYSQL_SOCKET="$dir/sock"
