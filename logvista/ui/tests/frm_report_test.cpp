@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+#include "testsupport/filedialogs.h"
 #include "testsupport/accessibilitycheck.h"
 
 namespace {
@@ -176,8 +177,7 @@ TEST_F(ReportWindow, TheExportDialogStartsInTheUsersFoldersNotTheWorkingFolder)
             if (answer.isEmpty()) {
                 d->reject();
             } else {
-                d->selectFile(answer);
-                static_cast<QDialog *>(d)->accept();
+                vctest::ChooseInFileDialog(*d, answer);
             }
         }
     });

@@ -48,6 +48,7 @@
 #include "player/settings/frm_settings.h"
 #include "controls/suaccessible.h"
 #include "controls/suvirtualtree.h"
+#include "testsupport/filedialogs.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -168,8 +169,7 @@ TEST_F(PlayerConnections, TrackInsertButtonsInsertWhatTheirDialogGives)
 
     const auto pick = [](const QString &AText) {
         return [AText](QFileDialog &D) {
-            D.selectFile(AText);
-            static_cast<QDialog &>(D).accept(); // QFileDialog checks the choice first
+            vctest::ChooseInFileDialog(D, AText);
         };
     };
     const struct

@@ -28,6 +28,7 @@
 #include "controls/suaccessible.h"
 #include "player/playout/vc_playbackcontrol.h"
 #include "controls/suvirtualtree.h"
+#include "testsupport/filedialogs.h"
 #include "testsupport/testutil.h"
 
 #include <QApplication>
@@ -85,8 +86,7 @@ std::function<void(QFileDialog &)> Choose(const QString &AFile)
 {
     return [AFile](QFileDialog &D) {
         D.setDirectory(QFileInfo(AFile).absolutePath());
-        D.selectFile(QFileInfo(AFile).fileName());
-        static_cast<QDialog &>(D).accept();
+        vctest::ChooseInFileDialog(D, QFileInfo(AFile).fileName());
     };
 }
 
@@ -542,8 +542,7 @@ TEST_F(PlaylistCommands, CopyToFolderNumbersOnlyAWholeList)
         Select(Fr, c.Rows);
         AnswerFileDialog([dir](QFileDialog &D) {
             D.setDirectory(dir);
-            D.selectFile(dir);
-            static_cast<QDialog &>(D).accept();
+            vctest::ChooseInFileDialog(D, dir);
         });
         Form->N64->trigger();
         ASSERT_TRUE(WaitFor([&] { return QDir(dir).entryList(QDir::Files).size() == c.Files.size(); }));

@@ -11,6 +11,7 @@
 #include "player/playout/ui/frm_addtracklist.h"
 #include "player/playout/ui/frm_selectpreset.h"
 #include "player/playout/ui/frm_tracklistpreset.h"
+#include "testsupport/filedialogs.h"
 #include "testsupport/testutil.h"
 
 #include <QAction>
@@ -419,8 +420,7 @@ void PickInFileDialog(const QString &APath, QString *AFilter)
         }
         if (AFilter)
             *AFilter = d->nameFilters().join(QLatin1Char(';'));
-        d->selectFile(APath);
-        QMetaObject::invokeMethod(d, "accept");
+        vctest::ChooseInFileDialog(*d, APath);
     });
 }
 

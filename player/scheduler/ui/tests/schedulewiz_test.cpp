@@ -6,6 +6,7 @@
 #include "player/scheduler/ui/frm_schedulewiz.h"
 #include "player/scheduler/vc_itemeditors.h"
 #include "player/scheduler/vc_schedulelist.h"
+#include "testsupport/filedialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,8 +102,7 @@ void PickInFileDialog(const QString &APath)
     QTimer::singleShot(0, [APath] {
         auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
-        d->selectFile(APath);
-        static_cast<QDialog *>(d)->accept(); // QFileDialog checks the choice first
+        vctest::ChooseInFileDialog(*d, APath);
     });
 }
 
@@ -501,8 +501,7 @@ TEST_F(WizardTest, BackupFileTakesTheExtensionOfTheArchiveWritten)
         ASSERT_NE(d, nullptr);
         suffix = d->defaultSuffix();
         filters = d->nameFilters();
-        d->selectFile(TestFolder() + QStringLiteral("/nightly"));
-        static_cast<QDialog *>(d)->accept();
+        vctest::ChooseInFileDialog(*d, TestFolder() + QStringLiteral("/nightly"));
     });
     f.btBackupFN->click();
     EXPECT_EQ(suffix, QStringLiteral("zip"));
