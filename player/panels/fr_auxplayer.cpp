@@ -56,11 +56,6 @@ namespace {
 constexpr uint32_t FailedMixer = 0xFFFFFFFFu;
 constexpr int HistoryMax = 10;
 
-int ProfileInt(const TProfileStd *AProfile, int TProfile::*AField, int ADefault)
-{
-    return AProfile ? AProfile->*AField : ADefault;
-}
-
 QToolButton *Button(QWidget *AParent, const char *AName, const QString &AHint, bool ACheckable = false)
 {
     auto *b = new QToolButton(AParent);
@@ -280,7 +275,7 @@ void TAuxPlayerFr::InitPlayback()
         if (GetCommandKind(ACmd) == ckStop && FPlayback)
             QMetaObject::invokeMethod(
                 this,
-                [this] { FPlayback->Stop(ProfileInt(FSettings.LoadedProfile(), &TProfile::StopFadeDuration, 1000)); },
+                [this] { FPlayback->Stop(FSettings.ProfileInt(&TProfile::StopFadeDuration, 1000)); },
                 Qt::QueuedConnection);
         return TScheduleCmdRes();
     };
@@ -444,7 +439,7 @@ void TAuxPlayerFr::Play()
     const std::vector<int> sel = FFrame->SelectedRows(1);
     const int row = sel.empty() ? 0 : sel.front();
     pl->SetCurrentTrack(pl->GetPlaylistItem(std::clamp(row, 0, pl->Count() - 1)));
-    FPlayback->Play(ProfileInt(FSettings.LoadedProfile(), &TProfile::NextTrackFadeOut, 1500), true);
+    FPlayback->Play(FSettings.ProfileInt(&TProfile::NextTrackFadeOut, 1500), true);
     tmrPlayback->start();
 }
 
@@ -471,7 +466,7 @@ void TAuxPlayerFr::StopClick()
     ApplyPlaybackSettings();
     const TPlaybackState st = FPlayback->PlaybackState();
     const bool was = (st == TPlaybackState::psPlay || st == TPlaybackState::psPause) && !FPlayback->StopFlag();
-    FPlayback->Stop(ProfileInt(FSettings.LoadedProfile(), &TProfile::StopFadeDuration, 1000));
+    FPlayback->Stop(FSettings.ProfileInt(&TProfile::StopFadeDuration, 1000));
     NowPlayingBar1->SetTitle(QString());
     NowPlayingBar1->SetPos(0);
     NowPlayingBar1->FadeOut = 0;
@@ -490,7 +485,7 @@ void TAuxPlayerFr::Next()
     if (!UAC::HasPerm(ucPlayback, true) || !FPlayback)
         return;
     ApplyPlaybackSettings();
-    FPlayback->Next(ProfileInt(FSettings.LoadedProfile(), &TProfile::NextTrackFadeOut, 1500));
+    FPlayback->Next(FSettings.ProfileInt(&TProfile::NextTrackFadeOut, 1500));
 }
 
 void TAuxPlayerFr::SetRepeat(bool ADown)

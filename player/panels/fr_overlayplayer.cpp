@@ -218,14 +218,14 @@ void TOverlayPlaybackFr::Init()
     lbPosition->clear();
 
     const TOverlayServices &s = OverlayServices();
-    const TPlayerIni *pi = &FSettings.Player();
+    const TPlayerIni &pi = FSettings.Player();
     uint32_t mixer = 0;
     if (s.OutputMixer) {
         FPlaybackMixer = s.OutputMixer(FStreamType);
     } else {
         FPlaybackMixer = 0;
-        const TSystemIni *sys = &FSettings.System();
-        const TOutputDevice *d = sys && sys->OutputDevice->Count() > 3 ? sys->OutputDevice->Items(3) : nullptr;
+        const TSystemIni &sys = FSettings.System();
+        const TOutputDevice *d = sys.OutputDevice->Count() > 3 ? sys.OutputDevice->Items(3) : nullptr;
         if (FStreamType == TOverlayStreamType::stJingle && !(d && d->DevType == TOutputDevice::TOutputDevType::odNotUsed)) {
             TdmPlayer::InitPlayerOutputDevice(FPlaybackMixer, 0, 3, false);
             FOwnMixer = FPlaybackMixer != 0 && FPlaybackMixer != FailedMixer;
@@ -234,15 +234,14 @@ void TOverlayPlaybackFr::Init()
     if (FPlaybackMixer) {
         mixer = FPlaybackMixer;
     } else if (::Audio) {
-        const bool music = FStreamType == TOverlayStreamType::stSchedule ? (!pi || pi->ProcessOverlayEvents)
-                                                                         : (!pi || pi->ProcessJingles);
+        const bool music = FStreamType == TOverlayStreamType::stSchedule ? pi.ProcessOverlayEvents : pi.ProcessJingles;
         mixer = music ? ::Audio->MusicMixer() : ::Audio->MainMixer();
     }
 
     FPlayback = std::make_unique<TPlayback>(mixer, &CommonTrackList(), [] { return OverlayClock(); });
     FPlayback->Name = QStringLiteral("Overlay");
-    FPlayback->SetPlayerSettings(pi);
-    if (TProfileStd *p = Prof()) {
+    FPlayback->SetPlayerSettings(&pi);
+    if (TProfileStd *p = FSettings.LoadedProfile()) {
         FPlayback->SetProfileSettings(p);
         FPlayback->SetFileTypes(p->GetFileTypes());
     }
@@ -325,7 +324,8 @@ void TOverlayPlaybackFr::StartPlayback()
     ApplyMute();
     AttenuateMain(true);
     if (FStreamType == TOverlayStreamType::stJingle) {
-        const int fi = ProfileValue(&TProfileStd::JingleFadeIn, 0), fo = ProfileValue(&TProfileStd::JingleFadeOut, 0);
+        const int fi = FSettings.ProfileInt(&TProfileStd::JingleFadeIn, 0);
+        const int fo = FSettings.ProfileInt(&TProfileStd::JingleFadeOut, 0);
         for (int i = 0; i < FPlaylist->Count(); ++i) {
             TPlaylistItem *it = FPlaylist->GetPlaylistItem(i);
             it->FadeInFixed = fi;
@@ -339,7 +339,7 @@ void TOverlayPlaybackFr::StartPlayback()
         FPlaylist->SetCurrentTrack(FPlaylist->GetPlaylistItem(0));
     FPlayback->Play(0, false);
     if (FStreamType == TOverlayStreamType::stJingle) {
-        const int v = ProfileValue(&TProfileStd::JinglVolume, 100);
+        const int v = FSettings.ProfileInt(&TProfileStd::JinglVolume, 100);
         FPlayback->SetStreamVolume(v);
         const QSignalBlocker b(tbVolume);
         tbVolume->setValue(v);
@@ -361,7 +361,7 @@ void TOverlayPlaybackFr::AttenuateMain(bool AStarting)
     if (!FPauseFlag)
         SlideMainVolume(m->GetPlaylistVolume(nullptr), FSlideTime);
     else if (main && main->PlaybackState() == TPlaybackState::psPlay)
-        main->Pause(ProfileValue(&TProfile::ScheduleFadeTime, 600));
+        main->Pause(FSettings.ProfileInt(&TProfile::ScheduleFadeTime, 600));
     ::SetRelayMuted(m->GetOverrideRelayState(nullptr));
 }
 
@@ -377,7 +377,7 @@ void TOverlayPlaybackFr::PlaybackTimer()
     pb->setValue(int(pos * 1000 / end));
     const int64_t r = end - pos;
     lbPosition->setText(QStringLiteral("\u2013 ") + TPrelistenFrm::FormatTime(r));
-    if (r <= ProfileValue(&TProfile::ScheduleFadeTime, 600) && !FPlaybackEndFlag && FPlaylist->Count() > 0 &&
+    if (r <= FSettings.ProfileInt(&TProfile::ScheduleFadeTime, 600) && !FPlaybackEndFlag && FPlaylist->Count() > 0 &&
         FPlaylist->CurrentTrack() == FPlaylist->GetPlaylistItem(FPlaylist->Count() - 1) &&
         e->Kind() != TPlayerKind::pkNetworkStream && e->GetPlaybackLen() > 0) {
         Debug(QStringLiteral("PlaybackTimer - Volume"));
@@ -403,7 +403,7 @@ void TOverlayPlaybackFr::VolumeChanged(int AValue)
         return;
     FPlayback->SetStreamVolume(AValue);
     if (FStreamType == TOverlayStreamType::stJingle)
-        if (TProfileStd *p = Prof())
+        if (TProfileStd *p = FSettings.LoadedProfile())
             p->JinglVolume = AValue;
 }
 
@@ -444,8 +444,8 @@ void TOverlayPlaybackFr::StopOwnPlayback()
 {
     if (!FPlayback)
         return;
-    FPlayback->Stop(FStreamType == TOverlayStreamType::stJingle ? ProfileValue(&TProfileStd::JingleFadeOut, 0)
-                                                                : ProfileValue(&TProfile::OverlayFadeOut, 400));
+    FPlayback->Stop(FStreamType == TOverlayStreamType::stJingle ? FSettings.ProfileInt(&TProfileStd::JingleFadeOut, 0)
+                                                                : FSettings.ProfileInt(&TProfile::OverlayFadeOut, 400));
 }
 
 void TOverlayPlaybackFr::StopPlayback()
@@ -480,7 +480,7 @@ void TOverlayPlaybackFr::RestoreMain()
     SlideMainVolume(m->GetPlaylistVolume(nullptr), FSlideTime);
     TPlayback *main = OverlayMainPlayback();
     if (!m->GetPlaylistPause(nullptr) && main && main->PlaybackState() == TPlaybackState::psPause)
-        main->Unpause(ProfileValue(&TProfile::ScheduleFadeTime, 600));
+        main->Unpause(FSettings.ProfileInt(&TProfile::ScheduleFadeTime, 600));
     ::SetRelayMuted(m->GetOverrideRelayState(nullptr));
     if (FCastTitleSent) {
         FCastTitleSent = false;
@@ -540,11 +540,11 @@ void TOverlayPlaybackFr::OnPlayerCreated(TPlayback *, TPlaybackEngine *APlayer)
     if (FStreamType == TOverlayStreamType::stSchedule && FPlaylist->Count() > 0) {
         const TPlaylistItem *cur = FPlaylist->CurrentTrack();
         if (cur == FPlaylist->GetPlaylistItem(0)) {
-            APlayer->SetTimeMark(TTimeMarkType::tmFadeIn, ProfileValue(&TProfile::OverlayFadeIn, 300));
+            APlayer->SetTimeMark(TTimeMarkType::tmFadeIn, FSettings.ProfileInt(&TProfile::OverlayFadeIn, 300));
             Debug(QStringLiteral("Set first track FI"));
         }
         if (cur == FPlaylist->GetPlaylistItem(FPlaylist->Count() - 1)) {
-            const int fo = ProfileValue(&TProfile::OverlayFadeOut, 400);
+            const int fo = FSettings.ProfileInt(&TProfile::OverlayFadeOut, 400);
             APlayer->SetTimeMark(TTimeMarkType::tmFadeOut, fo);
             APlayer->SetTimeMark(TTimeMarkType::tmFadeOutDuration, fo);
             APlayer->TimeMarkFixed.Include(TTimeMarkType::tmFadeOut);
@@ -579,9 +579,8 @@ void TOverlayPlaybackFr::BeforePlay()
     const int n = FPlaylist->Count();
     const QString line = n < 2 ? QStringLiteral("[A] %1").arg(name)
                                : QStringLiteral("[A] %1/%2 %3").arg(idx + 1).arg(n).arg(name);
-    const TPlayerIni *pi = &FSettings.Player();
     if (IPlayReportService *r = PlayReportService()) {
-        const bool withInfo = pi && pi->StoreTrackInfoInReport;
+        const bool withInfo = FSettings.Player().StoreTrackInfoInReport;
         r->WriteReport(line, TReportType::rtNone, cur->FN, withInfo ? &cur->T : nullptr, cur->ItemId);
     } else {
         WriteMainLog(line, rtNone);
@@ -599,7 +598,7 @@ void TOverlayPlaybackFr::ReportEvent(const QString &AMsg, int AType)
 
 void TOverlayPlaybackFr::TakeOverCastTitle()
 {
-    const TProfileStd *p = Prof();
+    const TProfileStd *p = FSettings.LoadedProfile();
     if (!p || !p->SendOverlayEventsTitlesWhenPaused || !FRefOverlay)
         return;
     if (!FPauseFlag && FRefOverlay->PlaylistVol != 0)

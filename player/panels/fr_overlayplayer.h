@@ -97,12 +97,6 @@ public:
 
 private:
     void LoadPlaybackItem();
-    TProfileStd *Prof() const { return FSettings.LoadedProfile(); }
-    template <class C> int ProfileValue(int C::*AField, int ADefault) const
-    {
-        const TProfileStd *p = Prof();
-        return p ? p->*AField : ADefault;
-    }
 
     const IProgramSettings &FSettings;
     void StopOwnPlayback();

@@ -15,6 +15,13 @@ public:
     virtual TProfileStd *LoadedProfile() const = 0;
     virtual TPlayerIni &Player() const = 0;
     virtual TSystemIni &System() const = 0;
+
+    // A number of the loaded profile; ADefault before its first load.
+    template <class C> int ProfileInt(int C::*AField, int ADefault) const
+    {
+        const TProfileStd *p = LoadedProfile();
+        return p ? p->*AField : ADefault;
+    }
 };
 
 // Over settings the caller keeps for as long as this lives.
