@@ -295,21 +295,52 @@ QString TagWeightInsert(const QString &AId, const QString &AFrom,
         .arg(MySQLTagsPerTrack - 1);
 }
 
-// The tracks that may hold the tag whose weights AWeights gives.
-QString MySQLTagClause(const QString &AWeights)
+// The tables of grams kept beside the weights, each filled for a set of tracks by its
+// insert and checked by its key (and by Same, where a row holds more than its key).
+struct TGramTable
 {
-    return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_tags WHERE tag = LEFT(%1, %2))")
-        .arg(AWeights)
-        .arg(MySQLTagBytes);
+    const char *Name;
+    const char *Key;
+    const char *Same;
+    QString (*Insert)(const QString &AId, const QString &AFrom, const QString &ATable);
+};
+const TGramTable GramTables[] = {{"tracksearch_tri", "tri", "TRUE", TrigramInsert},
+                                 {"tracksearch_short", "gram", "G.cols = E.cols", ShortGramInsert},
+                                 {"tracksearch_tags", "tag", "TRUE", TagWeightInsert}};
+
+// The statements that make the gram rows of the tracks AId names in AFrom again, those
+// AWhere selects deleted first.
+QStringList GramRefill(const QString &AWhere, const QString &AId, const QString &AFrom)
+{
+    QStringList sql;
+    for (const TGramTable &g : GramTables)
+        sql << QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(g.Name), AWhere)
+            << g.Insert(AId, AFrom, QLatin1String(g.Name));
+    return sql;
 }
 
-// The tracks that may hold the text whose weights AWeights gives (one or two) in the texts
-// AColumns names.
-QString MySQLShortClause(const QString &AWeights, int AColumns)
+// The rows of a table of grams that one searched text reads: a trigram, a short text of
+// weights AWeights in the texts AColumns names, a tag of weights AWeights.
+QString MySQLTrigramRows(const QString &ATrigram) { return QStringLiteral("tracksearch_tri WHERE tri = ") + ATrigram; }
+QString MySQLShortRows(const QString &AWeights, int AColumns)
 {
-    return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM tracksearch_short WHERE gram = %1 AND cols & %2)")
-        .arg(AWeights)
-        .arg(AColumns);
+    return QStringLiteral("tracksearch_short WHERE gram = %1 AND cols & %2").arg(AWeights).arg(AColumns);
+}
+QString MySQLTagRows(const QString &AWeights)
+{
+    return QStringLiteral("tracksearch_tags WHERE tag = LEFT(%1, %2)").arg(AWeights).arg(MySQLTagBytes);
+}
+
+// The tracks the rows ARows name.
+QString MySQLTracksIn(const QString &ARows)
+{
+    return QStringLiteral(" AND L.track_id IN (SELECT track_id FROM %1)").arg(ARows);
+}
+
+// How many ARows there are, counted no further than AUpTo.
+QString MySQLCountedRows(const QString &ARows, int AUpTo)
+{
+    return QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2) X)").arg(ARows).arg(AUpTo);
 }
 
 // The byte offsets (from 1) in the weights of a text of AWeights weights of its first,
@@ -400,11 +431,10 @@ QString WeightRefresh(const QString &AId)
     const QString from =
         QStringLiteral("(SELECT 1 AS one) A LEFT JOIN tracks2 T ON T.track_id = %1 LEFT JOIN taginfo I ON I.track_id = %1")
             .arg(AId);
-    return QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1; INSERT INTO tracksearch (track_id, %2) %3; "
-                          "DELETE FROM tracksearch_tri WHERE track_id = %1; %4; DELETE FROM tracksearch_short WHERE "
-                          "track_id = %1; %6; DELETE FROM tracksearch_tags WHERE track_id = %1; %7; %5;")
-        .arg(AId, QLatin1String(WeightColumns), WeightSelect(AId, from), TrigramInsert(AId, from),
-             MySQLOrderInsert(AId, from), ShortGramInsert(AId, from), TagWeightInsert(AId, from));
+    return QStringLiteral("DELETE FROM tracksearch WHERE track_id = %1; INSERT INTO tracksearch (track_id, %2) %3; ")
+               .arg(AId, QLatin1String(WeightColumns), WeightSelect(AId, from))
+           + GramRefill(QStringLiteral("track_id = ") + AId, AId, from).join(QStringLiteral("; ")) + QStringLiteral("; ")
+           + MySQLOrderInsert(AId, from) + u';';
 }
 
 QString WeightOf(const QString &AParam)
@@ -675,28 +705,22 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
         // and titles of one or two in the short texts' table; others, and texts the tables
         // do not hold, scan the weight table.
         auto lookup = [&](const QString &AText) { return ALookup ? ALookup(AText, false) : TWeights(); };
-        auto trigrams = [&](const QString &AText, const QString &AParam) {
-            const TWeights w = lookup(AText);
-            if (w.Lookup != TWeightLookup::Trigrams)
+        // Narrows by the lookup AWeights says for the text of AParam; false where it has none.
+        auto narrow = [&](const TWeights &AWeights, const QString &AParam, int AShortColumns) {
+            if (AWeights.Lookup == TWeightLookup::Trigrams)
+                narrowed += TrigramClause(WeightOf(AParam), AWeights);
+            else if (AWeights.Lookup == TWeightLookup::Short && AShortColumns)
+                narrowed += MySQLTracksIn(MySQLShortRows(WeightOf(AParam), AShortColumns));
+            else
                 return false;
-            narrowed += TrigramClause(WeightOf(AParam), w);
             return true;
         };
         auto add = [&](const QString &AText, const char *AParam, std::initializer_list<const char *> AColumns,
                        int AShortColumns = 0) {
             if (AText.isEmpty())
                 return;
-            if (AShortColumns) {
-                const TWeights w = lookup(AText);
-                if (w.Lookup == TWeightLookup::Trigrams) {
-                    narrowed += TrigramClause(WeightOf(QLatin1String(AParam)), w);
-                    return;
-                }
-                if (w.Lookup == TWeightLookup::Short) {
-                    narrowed += MySQLShortClause(WeightOf(QLatin1String(AParam)), AShortColumns);
-                    return;
-                }
-            }
+            if (AShortColumns && narrow(lookup(AText), QLatin1String(AParam), AShortColumns))
+                return;
             QStringList any;
             for (const char *c : AColumns)
                 any << QStringLiteral("%1 IS NULL OR INSTR(%1, %2) > 0").arg(QLatin1String(c), WeightOf(QLatin1String(AParam)));
@@ -714,13 +738,14 @@ QString SearchIndexConditions(const TLibraryBuildQueryParams &AParams, bool AMyS
         add(AParams.Filename, "search_fn", {"fn"});
         if (!AParams.TagsString.trimmed().isEmpty()) {
             const QStringList tags = AParams.TagsString.split(u'\t');
+            const bool whole = ALookup && ALookup(QString(), true).Lookup == TWeightLookup::Tags;
             for (int i = 0; i < tags.size(); ++i) {
                 const QString param = QStringLiteral("search_tag_%1").arg(i);
                 if (tags[i].isEmpty())
                     continue;
-                if (ALookup && ALookup(QString(), true).Lookup == TWeightLookup::Tags)
-                    narrowed += MySQLTagClause(WeightOf(param));
-                else if (!trigrams(tags[i], param))
+                if (whole)
+                    narrowed += MySQLTracksIn(MySQLTagRows(WeightOf(param)));
+                else if (!narrow(lookup(tags[i]), param, 0))
                     parts << QStringLiteral("(tags IS NULL OR INSTR(tags, %1) > 0)").arg(WeightOf(param));
             }
         }
@@ -1290,12 +1315,8 @@ bool TdmSQLite::FillMySQLSearchIndex(int ARanges)
         ExecSQL(QStringLiteral("DELETE FROM tracksearch WHERE %1").arg(range));
         ExecSQL(QStringLiteral("REPLACE INTO tracksearch (track_id, %1) %2")
                     .arg(QLatin1String(WeightColumns), WeightSelect(QStringLiteral("A.id"), tracks)));
-        ExecSQL(QStringLiteral("DELETE FROM tracksearch_tri WHERE %1").arg(range));
-        ExecSQL(TrigramInsert(QStringLiteral("A.id"), tracks));
-        ExecSQL(QStringLiteral("DELETE FROM tracksearch_short WHERE %1").arg(range));
-        ExecSQL(ShortGramInsert(QStringLiteral("A.id"), tracks));
-        ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags WHERE %1").arg(range));
-        ExecSQL(TagWeightInsert(QStringLiteral("A.id"), tracks));
+        for (const QString &sql : GramRefill(range, QStringLiteral("A.id"), tracks))
+            ExecSQL(sql);
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_order WHERE %1").arg(range));
         ExecSQL(MySQLOrderInsert(QStringLiteral("A.id"),
                                  QStringLiteral("(%1) A LEFT JOIN taginfo I ON I.track_id = A.id").arg(keyed)));
@@ -1304,14 +1325,18 @@ bool TdmSQLite::FillMySQLSearchIndex(int ARanges)
         FMySQLFillUpto = to;
     }
     // Rows of ids past the last track (tracks deleted while no trigger ran), a batch at a time.
-    for (const char *t : {"tracksearch", "tracksearch_tri", "tracksearch_short", "tracksearch_tags", "tracksearch_order"})
+    QStringList kept{QStringLiteral("tracksearch")};
+    for (const TGramTable &g : GramTables)
+        kept << QLatin1String(g.Name);
+    kept << QStringLiteral("tracksearch_order");
+    for (const QString &t : std::as_const(kept))
         while (ScalarInt(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE track_id > %2)")
-                             .arg(QLatin1String(t))
+                             .arg(t)
                              .arg(FMySQLFillUpto),
                          {}, 0)) {
             TDbTransaction tr(*this, true);
             ExecSQL(QStringLiteral("DELETE FROM %1 WHERE track_id > %2 LIMIT %3")
-                        .arg(QLatin1String(t))
+                        .arg(t)
                         .arg(FMySQLFillUpto)
                         .arg(MySQLFillIds * 20));
             tr.Commit();
@@ -1506,9 +1531,7 @@ QList<int> TdmSQLite::ChooseMySQLTrigrams(const QString &AText, int AWeights)
     QStringList counts;
     const QString weights = WeightOf(QStringLiteral("p0"));
     for (int at : std::as_const(offsets))
-        counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM tracksearch_tri WHERE tri = %1 LIMIT %2) X)")
-                      .arg(TrigramAt(weights, at))
-                      .arg(MySQLWalkRows);
+        counts << MySQLCountedRows(MySQLTrigramRows(TrigramAt(weights, at)), MySQLWalkRows);
     QSqlQuery q = Prepare(QStringLiteral("SELECT ") + counts.join(QStringLiteral(", ")));
     q.bindValue(QStringLiteral(":p0"), vc::TextValue(AText));
     Run(q);
@@ -1891,45 +1914,45 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
     // tested by the search's own conditions alone.
     bool walkIt = true, sortCandidates = false;
     if (!clause.isEmpty()) {
-        QStringList counts;
-        // The rows of one lookup, counted up to a limit bound later (%2).
-        auto limited = [&](const QString &AFrom) {
-            counts << QStringLiteral("(SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT %2) X)").arg(AFrom);
+        QStringList lookups; // the rows each lookup of the clause reads
+        // A table's rows where the clause narrows by them.
+        auto lookedUp = [&](const QString &ARows) {
+            if (clause.contains(MySQLTracksIn(ARows)))
+                lookups << ARows;
         };
         // The trigrams the clause looks up, each by its offset in the text's weights.
-        auto count = [&](const QString &AParam) {
+        auto trigrams = [&](const QString &AParam) {
             const QString weights = WeightOf(AParam);
             const QRegularExpression at(QStringLiteral("G[0-9]+\\.tri = ")
                                         + QRegularExpression::escape(TrigramAt(weights, 0).chopped(5))
                                         + QStringLiteral("([0-9]+), 6\\)"));
             for (const QRegularExpressionMatch &m : at.globalMatch(clause))
-                limited(QStringLiteral("tracksearch_tri WHERE tri = %1").arg(TrigramAt(weights, m.captured(1).toInt())));
+                lookups << MySQLTrigramRows(TrigramAt(weights, m.captured(1).toInt()));
         };
         for (const TShortText &t : ShortTexts) {
             const QString param = QStringLiteral("search_") + QLatin1String(t.Param);
-            count(param);
-            const QString weights = WeightOf(param);
-            if (clause.contains(MySQLShortClause(weights, t.Columns)))
-                limited(QStringLiteral("tracksearch_short WHERE gram = %1 AND cols & %3").arg(weights).arg(t.Columns));
+            trigrams(param);
+            lookedUp(MySQLShortRows(WeightOf(param), t.Columns));
         }
         const QStringList tags = AParams.TagsString.split(u'\t');
         for (int i = 0; i < tags.size(); ++i) {
             const QString param = QStringLiteral("search_tag_%1").arg(i);
-            count(param);
-            if (clause.contains(MySQLTagClause(WeightOf(param))))
-                limited(QStringLiteral("tracksearch_tags WHERE tag = LEFT(%1, %3)").arg(WeightOf(param)).arg(MySQLTagBytes));
+            trigrams(param);
+            lookedUp(MySQLTagRows(WeightOf(param)));
         }
         // Counted as far as the page first (a rare text's common trigrams cost no more),
         // then as far as MySQLWalkRows where the order is longer than the walk.
         auto fewest = [&](int AUpTo) -> int64_t {
-            const QString sql =
-                QStringLiteral("SELECT LEAST(%1, %2)").arg(counts.join(QStringLiteral(", ")).arg(AUpTo)).arg(AUpTo);
+            QStringList counts;
+            for (const QString &rows : std::as_const(lookups))
+                counts << MySQLCountedRows(rows, AUpTo);
+            const QString sql = QStringLiteral("SELECT LEAST(%1, %2)").arg(counts.join(QStringLiteral(", "))).arg(AUpTo);
             QSqlQuery q = Prepare(sql);
             bind(q, sql);
             Run(q);
             return q.next() ? q.value(0).toLongLong() : -1;
         };
-        if (!counts.isEmpty()) {
+        if (!lookups.isEmpty()) {
             if (fewest(limit) < limit)
                 return false;
             // Too few to promise the page within the walk: their keys are sorted instead.
@@ -2050,11 +2073,17 @@ bool TdmSQLite::ReadMySQLOrderedPage(const QString &AQuery, const TLibraryBuildQ
 
 int64_t TdmSQLite::CheckMySQLSearchIndex()
 {
+    // The index's tables: the weights and the tables of grams, whose rows are worked out
+    // again into temporary tables of their shape.
+    QStringList tables{QStringLiteral("tracksearch")};
+    for (const TGramTable &g : GramTables)
+        tables << QLatin1String(g.Name);
+    auto expected = [](const TGramTable &AGrams) { return QLatin1String(AGrams.Name) + QStringLiteral("_expected"); };
     if (ScalarInt(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = DATABASE() AND "
-                                 "table_name IN ('tracksearch', 'tracksearch_tri', 'tracksearch_short', "
-                                 "'tracksearch_tags', 'tracksearch_built')"),
+                                 "table_name IN ('%1', 'tracksearch_built')")
+                      .arg(tables.join(QStringLiteral("', '"))),
                   {}, 0)
-            < 5
+            < tables.size() + 1
         || ScalarInt(QStringLiteral("SELECT COALESCE(MAX(done), 0) FROM tracksearch_built"), {}, 0) != 1)
         return 0; // not built yet: the next connect fills it
     // Every track's weights and trigrams worked out again and compared with the index, in
@@ -2065,27 +2094,18 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
         same << QStringLiteral("S.%1 <=> IF(LENGTH(WEIGHT_STRING(%2)) > %3, NULL, WEIGHT_STRING(%2))")
                     .arg(QLatin1String(c.Name), QLatin1String(c.Source))
                     .arg(c.Bytes);
-    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected (tri VARBINARY(6) NOT NULL, "
-                           "track_id BIGINT NOT NULL, PRIMARY KEY (tri, track_id), KEY (track_id))"));
-    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected_short (gram VARBINARY(4) NOT "
-                           "NULL, track_id BIGINT NOT NULL, cols TINYINT NOT NULL, PRIMARY KEY (gram, track_id), KEY "
-                           "(track_id))"));
-    ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_expected_tags (tag VARBINARY(%1) NOT "
-                           "NULL, track_id BIGINT NOT NULL, PRIMARY KEY (tag, track_id), KEY (track_id))")
-                .arg(MySQLTagBytes));
+    for (const TGramTable &g : GramTables)
+        ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 LIKE %2").arg(expected(g), QLatin1String(g.Name)));
     ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS tracksearch_stale (id BIGINT NOT NULL PRIMARY KEY)"));
-    const int64_t last = ScalarInt(
-        QStringLiteral("SELECT GREATEST(COALESCE((SELECT MAX(track_id) FROM tracks2), -1), COALESCE((SELECT "
-                       "MAX(track_id) FROM taginfo), -1), COALESCE((SELECT MAX(track_id) FROM tracksearch), -1), "
-                       "COALESCE((SELECT MAX(track_id) FROM tracksearch_tri), -1), COALESCE((SELECT MAX(track_id) "
-                       "FROM tracksearch_short), -1), COALESCE((SELECT MAX(track_id) FROM tracksearch_tags), -1))"),
-        {}, -1);
-    const int64_t first = ScalarInt(
-        QStringLiteral("SELECT LEAST(COALESCE((SELECT MIN(track_id) FROM tracks2), 0), COALESCE((SELECT "
-                       "MIN(track_id) FROM taginfo), 0), COALESCE((SELECT MIN(track_id) FROM tracksearch), 0), "
-                       "COALESCE((SELECT MIN(track_id) FROM tracksearch_tri), 0), COALESCE((SELECT MIN(track_id) "
-                       "FROM tracksearch_short), 0), COALESCE((SELECT MIN(track_id) FROM tracksearch_tags), 0))"),
-        {}, 0);
+    // The ids of the tracks and of every table of the index.
+    auto ends = [&](const char *AEnd, const char *AOf, int ANone) {
+        QStringList of;
+        for (const QString &t : QStringList{QStringLiteral("tracks2"), QStringLiteral("taginfo")} + tables)
+            of << QStringLiteral("COALESCE((SELECT %1(track_id) FROM %2), %3)").arg(QLatin1String(AOf), t).arg(ANone);
+        return ScalarInt(QStringLiteral("SELECT %1(%2)").arg(QLatin1String(AEnd), of.join(QStringLiteral(", "))), {}, ANone);
+    };
+    const int64_t last = ends("GREATEST", "MAX", -1);
+    const int64_t first = ends("LEAST", "MIN", 0);
     int64_t stale = 0;
     for (int64_t upto = first - 1; upto < last; upto += MySQLFillIds) {
         auto rangeOf = [&](const QString &AColumn) {
@@ -2098,9 +2118,8 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
                                    .arg(range);
         TDbTransaction tr(*this, true);
         ExecSQL(QStringLiteral("DELETE FROM tracksearch_stale"));
-        ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected"));
-        ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected_short"));
-        ExecSQL(QStringLiteral("DELETE FROM tracksearch_expected_tags"));
+        for (const TGramTable &g : GramTables)
+            ExecSQL(QStringLiteral("DELETE FROM %1").arg(expected(g)));
         // Weights missing or different, and rows of no track.
         ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT A.id FROM %1 LEFT JOIN tracksearch S ON "
                                "S.track_id = A.id WHERE S.track_id IS NULL OR NOT (%2)")
@@ -2110,21 +2129,16 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
                                "EXISTS (SELECT 1 FROM taginfo I WHERE I.track_id = S.track_id)")
                     .arg(rangeOf(QStringLiteral("S.track_id"))));
         // Rows of a table of grams missing (or with other columns), and rows left over.
-        auto compare = [&](const char *AExpected, const char *ATable, const char *AKey, const char *ASame) {
+        for (const TGramTable &g : GramTables) {
+            const QString name = QLatin1String(g.Name), key = QLatin1String(g.Key);
+            ExecSQL(g.Insert(QStringLiteral("A.id"), tracks, expected(g)));
             ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT E.track_id FROM %1 E LEFT JOIN %2 G "
                                    "ON G.%3 = E.%3 AND G.track_id = E.track_id WHERE G.track_id IS NULL OR NOT (%4)")
-                        .arg(QLatin1String(AExpected), QLatin1String(ATable), QLatin1String(AKey), QLatin1String(ASame)));
+                        .arg(expected(g), name, key, QLatin1String(g.Same)));
             ExecSQL(QStringLiteral("INSERT IGNORE INTO tracksearch_stale (id) SELECT G.track_id FROM %2 G LEFT JOIN %1 E "
                                    "ON E.%3 = G.%3 AND E.track_id = G.track_id WHERE %4 AND E.track_id IS NULL")
-                        .arg(QLatin1String(AExpected), QLatin1String(ATable), QLatin1String(AKey),
-                             rangeOf(QStringLiteral("G.track_id"))));
-        };
-        ExecSQL(TrigramInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected")));
-        compare("tracksearch_expected", "tracksearch_tri", "tri", "TRUE");
-        ExecSQL(ShortGramInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected_short")));
-        compare("tracksearch_expected_short", "tracksearch_short", "gram", "G.cols = E.cols");
-        ExecSQL(TagWeightInsert(QStringLiteral("A.id"), tracks, QStringLiteral("tracksearch_expected_tags")));
-        compare("tracksearch_expected_tags", "tracksearch_tags", "tag", "TRUE");
+                        .arg(expected(g), name, key, rangeOf(QStringLiteral("G.track_id"))));
+        }
         const int64_t found = ScalarInt(QStringLiteral("SELECT COUNT(*) FROM tracksearch_stale"), {}, 0);
         if (found > 0) {
             const QString fix = QStringLiteral("tracksearch_stale A LEFT JOIN tracks2 T ON T.track_id = A.id LEFT JOIN "
@@ -2132,19 +2146,15 @@ int64_t TdmSQLite::CheckMySQLSearchIndex()
             ExecSQL(QStringLiteral("DELETE FROM tracksearch WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
             ExecSQL(QStringLiteral("INSERT INTO tracksearch (track_id, %1) %2")
                         .arg(QLatin1String(WeightColumns), WeightSelect(QStringLiteral("A.id"), fix)));
-            ExecSQL(QStringLiteral("DELETE FROM tracksearch_tri WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
-            ExecSQL(TrigramInsert(QStringLiteral("A.id"), fix));
-            ExecSQL(QStringLiteral("DELETE FROM tracksearch_short WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
-            ExecSQL(ShortGramInsert(QStringLiteral("A.id"), fix));
-            ExecSQL(QStringLiteral("DELETE FROM tracksearch_tags WHERE track_id IN (SELECT id FROM tracksearch_stale)"));
-            ExecSQL(TagWeightInsert(QStringLiteral("A.id"), fix));
+            for (const QString &sql :
+                 GramRefill(QStringLiteral("track_id IN (SELECT id FROM tracksearch_stale)"), QStringLiteral("A.id"), fix))
+                ExecSQL(sql);
         }
         tr.Commit();
         stale += found;
     }
-    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected"));
-    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected_short"));
-    ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_expected_tags"));
+    for (const TGramTable &g : GramTables)
+        ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS %1").arg(expected(g)));
     ExecSQL(QStringLiteral("DROP TEMPORARY TABLE IF EXISTS tracksearch_stale"));
     return stale;
 }
