@@ -9,7 +9,6 @@
 #include "player/mainwindow/frm_notes.h"
 #include "player/playout/dm_player.h"
 #include "player/playout/ui/frm_repeat.h"
-#include "player/playout/vc_wndproc.h"
 #include "player/scheduler/ui/frm_sweepers.h"
 #include "player/settings/frm_hotkey.h"
 #include "player/mainwindow/plmain.h"
@@ -158,10 +157,8 @@ void TForm1::N48Click()
     TProfileStd *p = FStation.Settings().LoadedProfile();
     if (!p)
         return;
+    // Whatever the dialog's result, it registers the profile's global keys again.
     ShowHotKeysDialog(this, *p);
-    // Whatever the dialog's result: the registration follows the profile's keys.
-    if (VcWndProc)
-        VcWndProc->RegisterGlobalHotKeys(*p->HotKeysGlobal);
 }
 
 void TForm1::Crossfades2Click()
